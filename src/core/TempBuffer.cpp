@@ -1,16 +1,14 @@
 #include "core/TempBuffer.h"
 
 #include "core/Console.h"
+#include "core/EngineHeap.h"
 #include "core/GameEngineCore.h"
-
-#include <cstdlib>
 
 TempBuffer::TempBuffer(uint32_t bytes) : mSize(bytes) {
     mMark = static_cast<int32_t>(GameEngineCore::GetTempBufferMark());
     mpData = GameEngineCore::AllocTempBuffer(bytes);
     if (mpData == nullptr) {
-        // The C heap stands in for the engine heap until it lands.
-        mpData = std::malloc(bytes == 0 ? 1 : bytes);
+        mpData = EngineHeap::Alloc(bytes == 0 ? 1 : bytes);
         mMark = kHeapMark;
         ConsoleLog(0, nullptr, "Temp buffer failed to allocate %u bytes, allocating from heap.\n", bytes);
     }
@@ -21,7 +19,7 @@ void TempBuffer::Free() {
         return;
     mbFreed = true;
     if (mMark == kHeapMark)
-        std::free(mpData);
+        EngineHeap::Free(mpData);
     else
         GameEngineCore::SetTempBufferMark(static_cast<uint32_t>(mMark));
     mpData = nullptr;

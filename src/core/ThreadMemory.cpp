@@ -1,17 +1,15 @@
 #include "core/ThreadMemory.h"
 
-#include <cstdlib>
-
-// The buffers come from the C heap until the engine heap lands.
+#include "core/EngineHeap.h"
 
 ThreadMemory::~ThreadMemory() {
-    std::free(mpTempBuffer);
-    std::free(mpScratchBuffer);
+    EngineHeap::Free(mpTempBuffer);
+    EngineHeap::Free(mpScratchBuffer);
 }
 
 bool ThreadMemory::EnsureTempBuffer() {
     if (mpTempBuffer == nullptr)
-        mpTempBuffer = static_cast<uint8_t*>(std::malloc(kTempBufferSize));
+        mpTempBuffer = static_cast<uint8_t*>(EngineHeap::Alloc(kTempBufferSize));
     return mpTempBuffer != nullptr;
 }
 
@@ -45,7 +43,7 @@ void* ThreadMemory::LockTempBuffer() {
 
 void* ThreadMemory::AllocScratch(uint32_t bytes) {
     if (mpScratchBuffer == nullptr)
-        mpScratchBuffer = static_cast<uint8_t*>(std::malloc(kScratchBufferSize));
+        mpScratchBuffer = static_cast<uint8_t*>(EngineHeap::Alloc(kScratchBufferSize));
     if (mpScratchBuffer == nullptr || bytes > kScratchBufferSize - mScratchMark)
         return nullptr;
     void* block = mpScratchBuffer + mScratchMark;

@@ -1,0 +1,268 @@
+#include "core/MemoryPool.h"
+
+#include "core/Console.h"
+#include "core/EngineHeap.h"
+#include "platform/DebugOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t M = MemoryPool::kFreeMarker;
+
+std::uint32_t Word(const void* element, int word) {
+    std::uint32_t value;
+    std::memcpy(&value, static_cast<const unsigned char*>(element) + 4 * word, sizeof value);
+    return value;
+}
+
+// Installs a console that echoes every level, and captures what it writes.
+class ConsoleCapture {
+public:
+    ConsoleCapture() {
+        mConsole.mEchoLevel = 4;
+        SetConsole(&mConsole);
+        DebugOutput::SetCapture(&mText);
+    }
+    ~ConsoleCapture() {
+        DebugOutput::SetCapture(nullptr);
+        SetConsole(nullptr);
+    }
+    ConsoleBase mConsole;
+    std::string mText;
+};
+
+// Stands in for the script runtime's function reference until that class exists.
+struct FakeLuaFunction {
+    unsigned char bytes[40];
+};
+
+} // namespace
+
+TEST(MemoryPool, FindPoolForSizeGivesTheSmallestSizeClassThatFits) {
+    struct Case {
+        std::size_t bytes;
+        int elementSize;
+    };
+    const Case cases[] = {{0, 8},   {1, 8},    {8, 8},     {9, 12},     {20, 24},     {24, 24},    {25, 40},
+                          {57, 96}, {97, 192}, {193, 512}, {513, 1024}, {1000, 1024}, {1024, 1024}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        MemoryPool* pool = MemoryPool::FindPoolForSize(c.bytes);
+        ASSERT_NE(pool, nullptr);
+        EXPECT_EQ(pool->GetElementSize(), c.elementSize);
+        EXPECT_EQ(pool->GetTag(), -2);
+    }
+    EXPECT_EQ(MemoryPool::FindPoolForSize(1025), nullptr);
+}
+
+TEST(MemoryPool, SizeClassPoolGoesAfterEqualSizesAndBeforeLargerOnes) {
+    MemoryPool* block24 = MemoryPool::FindPoolForSize(20);
+    {
+        MemoryPool same(true, "Same24", 24, 4, 4, -2);
+        EXPECT_EQ(MemoryPool::FindPoolForSize(20), block24);
+        MemoryPool smaller(true, "Block20", 20, 4, 4, -2);
+        EXPECT_EQ(MemoryPool::FindPoolForSize(20), &smaller);
+        EXPECT_EQ(MemoryPool::FindPoolForSize(21), block24);
+        MemoryPool largest(true, "Block2048", 2048, 1, 1, -2);
+        EXPECT_EQ(MemoryPool::FindPoolForSize(1025), &largest);
+    }
+    // Destroyed pools leave the list.
+    EXPECT_EQ(MemoryPool::FindPoolForSize(20), block24);
+    EXPECT_EQ(MemoryPool::FindPoolForSize(1025), nullptr);
+}
+
+TEST(MemoryPool, FreshBlockThreadsEveryElementWithTheFreeMarker) {
+    std::uint32_t storage[8] = {}; // four 8-byte elements
+    MemoryPool::Block block(8, -2, storage);
+    ASSERT_TRUE(block.Init(4));
+    // Each element: number of the next free element counted from 1, then the marker.
+    const std::uint32_t expected[8] = {2, M, 3, M, 4, M, 0, M};
+    EXPECT_TRUE(std::equal(std::begin(storage), std::end(storage), std::begin(expected)));
+    EXPECT_EQ(block.mFreeCount, 4);
+    EXPECT_EQ(block.mCapacity, 4);
+    EXPECT_EQ(block.mFreeHead, 1u);
+}
+
+TEST(MemoryPool, AllocClearsTheMarkerAndFreePushesOnTheFreeList) {
+    MemoryPool pool(false, "Test", 8, 4, 4, -2);
+    void* e[4];
+    for (void*& element : e)
+        element = pool.Alloc();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(e[i], static_cast<unsigned char*>(e[0]) + 8 * i);
+        EXPECT_EQ(Word(e[i], 1), 0u);
+    }
+    EXPECT_TRUE(pool.Free(e[2]));
+    EXPECT_EQ(Word(e[2], 0), 0u); // the list was empty
+    EXPECT_EQ(Word(e[2], 1), M);
+    EXPECT_TRUE(pool.Free(e[0]));
+    EXPECT_EQ(Word(e[0], 0), 3u); // element 2, counted from 1
+    EXPECT_EQ(Word(e[0], 1), M);
+    EXPECT_EQ(pool.Alloc(), e[0]);
+    EXPECT_EQ(pool.Alloc(), e[2]);
+    EXPECT_EQ(pool.GetBlockCount(), 1);
+    for (void* element : e)
+        pool.Free(element);
+}
+
+TEST(MemoryPool, ElementsSmallerThanEightBytesStillHoldLinkAndMarker) {
+    MemoryPool pool(false, "Tiny", 1, 2, 2, -2);
+    EXPECT_EQ(pool.GetElementSize(), 8);
+    void* a = pool.Alloc();
+    void* b = pool.Alloc();
+    EXPECT_EQ(b, static_cast<unsigned char*>(a) + 8);
+    pool.Free(b);
+    pool.Free(a);
+    EXPECT_EQ(Word(a, 0), 2u);
+    EXPECT_EQ(Word(a, 1), M);
+}
+
+TEST(MemoryPool, FullNonGrowingPoolHandsOutEngineHeapBlocksAndTakesThemBack) {
+    MemoryPool& pool = GetClassPool<FakeLuaFunction, kLUAFunctionPool>();
+    ASSERT_EQ(pool.GetElementSize(), static_cast<int>(sizeof(FakeLuaFunction)));
+    std::vector<void*> objects;
+    for (int i = 0; i < 512; ++i)
+        objects.push_back(pool.Alloc());
+    EXPECT_EQ(pool.GetUsedBytes(), 512 * std::int64_t{sizeof(FakeLuaFunction)});
+
+    void* overflow = pool.Alloc(); // the 513th
+    ASSERT_NE(overflow, nullptr);
+    EXPECT_FALSE(pool.GetFirstBlock()->Contains(overflow));
+    EXPECT_GE(EngineHeap::GetSize(overflow), sizeof(FakeLuaFunction));
+    EXPECT_EQ(pool.GetBlockCount(), 1);
+    EXPECT_EQ(pool.GetUsedBytes(), 512 * std::int64_t{sizeof(FakeLuaFunction)});
+
+    std::memset(overflow, 0xEE, sizeof(FakeLuaFunction));
+    EXPECT_TRUE(pool.Free(overflow)); // back to the engine heap (the sanitizer checks the free)
+    for (void* object : objects)
+        EXPECT_TRUE(pool.Free(object));
+    EXPECT_EQ(pool.GetUsedBytes(), 0);
+}
+
+TEST(MemoryPool, GrowingPoolRefusesPointersItDoesNotHold) {
+    MemoryPool pool(false, "Test", 16, 4, 4, -2);
+    void* element = pool.Alloc();
+    int local = 0;
+    EXPECT_FALSE(pool.Free(&local));
+    EXPECT_FALSE(pool.Free(static_cast<unsigned char*>(element) + 4)); // inside an element
+    EXPECT_EQ(pool.GetUsedBytes(), 16);
+    EXPECT_TRUE(pool.Free(element));
+    EXPECT_EQ(pool.GetUsedBytes(), 0);
+}
+
+TEST(MemoryPool, GrowsByTheGrowCountWithNewBlocksFirst) {
+    MemoryPool pool(false, "Test", 16, 4, 2, -2);
+    std::vector<void*> elements;
+    for (int i = 0; i < 7; ++i)
+        elements.push_back(pool.Alloc());
+    EXPECT_EQ(pool.GetBlockCount(), 3); // 4 + 2 + 2
+    EXPECT_EQ(pool.GetTotalBytes(), 8 * 16);
+    EXPECT_EQ(pool.GetUsedBytes(), 7 * 16);
+    EXPECT_TRUE(pool.GetFirstBlock()->Contains(elements[6]));
+    // A freed element of the oldest block is found again once the newer ones are full.
+    pool.Free(elements[1]);
+    EXPECT_EQ(pool.Alloc(), static_cast<unsigned char*>(elements[6]) + 16);
+    EXPECT_EQ(pool.Alloc(), elements[1]);
+    for (void* element : elements)
+        pool.Free(element);
+}
+
+TEST(MemoryPool, ReleasingEmptyBlocksAfterTwoGrowthsKeepsOnlyTheNewest) {
+    MemoryPool pool(false, "Test", 24, 4, 4, -2);
+    std::vector<void*> elements;
+    for (int i = 0; i < 12; ++i)
+        elements.push_back(pool.Alloc());
+    ASSERT_EQ(pool.GetBlockCount(), 3);
+    const MemoryPool::Block* newest = pool.GetFirstBlock();
+    for (void* element : elements)
+        EXPECT_TRUE(pool.Free(element));
+
+    MemoryPool::ReleaseAllEmptyBlocks();
+    EXPECT_EQ(pool.GetBlockCount(), 1);
+    EXPECT_EQ(pool.GetFirstBlock(), newest);
+    EXPECT_EQ(pool.GetTotalBytes(), 4 * 24);
+    void* again = pool.Alloc();
+    EXPECT_NE(std::find(elements.begin() + 8, elements.end(), again), elements.end());
+    pool.Free(again);
+}
+
+TEST(MemoryPool, ReleaseKeepsBlocksWithLiveElements) {
+    MemoryPool pool(false, "Test", 24, 4, 4, -2);
+    std::vector<void*> elements;
+    for (int i = 0; i < 12; ++i)
+        elements.push_back(pool.Alloc());
+    // Free all but one element of the middle block.
+    for (int i = 0; i < 12; ++i) {
+        if (i != 5)
+            pool.Free(elements[i]);
+    }
+    pool.ReleaseEmptyBlocks();
+    EXPECT_EQ(pool.GetBlockCount(), 2); // the empty newest head and the middle block
+    EXPECT_EQ(pool.GetUsedBytes(), 24);
+    EXPECT_TRUE(pool.Free(elements[5]));
+}
+
+TEST(MemoryPool, PoolWithoutInitialElementsGrowsOnFirstAlloc) {
+    MemoryPool pool(false, "Test", 32, 0, 2, -2);
+    EXPECT_EQ(pool.GetBlockCount(), 1);
+    EXPECT_EQ(pool.GetTotalBytes(), 0);
+    void* element = pool.Alloc();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(pool.GetBlockCount(), 2);
+    pool.ReleaseEmptyBlocks(); // the empty first block goes
+    EXPECT_EQ(pool.GetBlockCount(), 1);
+    EXPECT_TRUE(pool.Free(element));
+}
+
+TEST(MemoryPool, ReclaimPutsBackElementsStillInUseAndCountsThem) {
+    std::uint32_t storage[16] = {};
+    MemoryPool::Block block(16, -2, storage);
+    ASSERT_TRUE(block.Init(4));
+    block.Pop();
+    block.Pop();
+    EXPECT_EQ(block.Reclaim(), 2);
+    EXPECT_EQ(block.mFreeCount, 4);
+    EXPECT_EQ(block.Reclaim(), 0);
+}
+
+TEST(MemoryPool, LogsGrowthAndOverflowOnTheConsole) {
+    ConsoleCapture capture;
+    MemoryPool::LogGrowing("Agent", 1024);
+    EXPECT_EQ(capture.mConsole.mLevel, 2);
+    EXPECT_EQ(capture.mConsole.mpChannel, nullptr);
+    MemoryPool::LogOverflow("Node");
+    EXPECT_EQ(capture.mConsole.mLevel, 1);
+    EXPECT_EQ(capture.mConsole.mpChannel, nullptr);
+    EXPECT_EQ(capture.mText, "Growing pool \"Agent\" to 1024\nOverflowing pool \"Node\"\n");
+}
+
+TEST(MemoryPool, AllocationWritesNothingToTheConsole) {
+    ConsoleCapture capture;
+    MemoryPool growing(false, "Test", 8, 1, 1, -2);
+    MemoryPool fixed(false, "Fixed", 8, 1, 0, -2);
+    void* a = growing.Alloc();
+    void* b = growing.Alloc();
+    void* c = fixed.Alloc();
+    void* d = fixed.Alloc();
+    growing.Free(a);
+    growing.Free(b);
+    fixed.Free(c);
+    fixed.Free(d);
+    EXPECT_EQ(capture.mText, "");
+}
+
+TEST(MemoryPool, LogWithoutAConsoleIsDropped) {
+    std::string text;
+    DebugOutput::SetCapture(&text);
+    SetConsole(nullptr);
+    MemoryPool::LogOverflow("Node");
+    DebugOutput::SetCapture(nullptr);
+    EXPECT_EQ(text, "");
+}
