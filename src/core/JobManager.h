@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// A batch of jobs that one caller submits and then waits for. Protocol: Begin with the number
+// of jobs, then at most that many Submit and CompleteOne calls together, then Wait. The
+// source and destination of every submitted job belong to the caller and must stay alive
+// until Wait returns.
+class JobSet {
+public:
+    virtual ~JobSet() = default;
+
+    // Starts a batch of count jobs and forgets any failure of the previous batch.
+    virtual void Begin(int count) = 0;
+    // Returns once every job submitted so far has finished; when fewer jobs were submitted
+    // than begun, the rest may still be submitted after it returns. Always true.
+    virtual bool Wait() = 0;
+    // Counts one job of the batch as done by the caller itself.
+    virtual void CompleteOne() = 0;
+    // Queues the raw inflation of source into destination; the job fails unless the stream
+    // ends and fills exactly destinationCapacity bytes.
+    virtual void Submit(const void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity) = 0;
+    // Whether a job of the current batch failed (corrupt or short data, or never run); read it
+    // after Wait.
+    virtual bool HasFailed() const = 0;
+};
+
+// Runs jobs on worker threads.
+class JobManager {
+public:
+    virtual ~JobManager() = default;
+
+    // A new job set bound to this manager. Once the manager is gone the set may only be waited
+    // on and destroyed.
+    virtual std::unique_ptr<JobSet> CreateJobSet() = 0;
+};

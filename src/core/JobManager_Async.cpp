@@ -1,0 +1,80 @@
+#include "core/JobManager_Async.h"
+
+#include "core/JobSet_Async.h"
+#include "core/RawInflate.h"
+#include "platform/ProcessorInfo.h"
+
+#include <climits>
+
+// No practical ceiling on the semaphore: a release refused at a ceiling of 0xFFFF would leave
+// a queued job without a worker and its set waiting for ever.
+JobManager_Async::JobManager_Async(int reportedProcessorCount) : mSemaphore(0, INT_MAX) {
+    int workers = reportedProcessorCount > 0 ? reportedProcessorCount : 1;
+    mbRunning.store(true);
+    for (int i = 0; i < workers; ++i) {
+        mWorkers.push_back(std::make_unique<Thread>(&JobManager_Async::WorkerLoop, this));
+        // A worker that fails to start stays in the list without a thread; waiting skips it.
+        mWorkers.back()->Start();
+    }
+}
+
+JobManager_Async::JobManager_Async() : JobManager_Async(ProcessorInfo::GetProcessorCount()) {}
+
+JobManager_Async::~JobManager_Async() {
+    mbRunning.store(false);
+    mSemaphore.Release(static_cast<int>(mWorkers.size()));
+    Thread::WaitForAll(mWorkers, Thread::kInfinite);
+    mWorkers.clear();
+
+    // Their sets would otherwise wait for them for ever.
+    std::deque<Job> dropped;
+    {
+        CriticalSectionLock lock(mQueueLock);
+        dropped.swap(mQueue);
+    }
+    for (const Job& job : dropped)
+        job.mpSet->FinishJob(false);
+}
+
+std::unique_ptr<JobSet> JobManager_Async::CreateJobSet() {
+    return std::make_unique<JobSet_Async>(*this);
+}
+
+void JobManager_Async::QueueJob(JobSet_Async* set, const void* source, uint32_t sourceLength, void* destination,
+                                uint32_t destinationCapacity) {
+    {
+        CriticalSectionLock lock(mQueueLock);
+        mQueue.push_back({eJobRawInflate, set, source, sourceLength, destination, destinationCapacity});
+    }
+    mSemaphore.Release(1);
+}
+
+bool JobManager_Async::RunJob(const Job& job) {
+    switch (job.mKind) {
+    case eJobRawInflate: {
+        uint32_t produced = job.mDestinationCapacity;
+        int result = RawInflate(job.mpDestination, &produced, job.mpSource, job.mSourceLength);
+        return result == 0 && produced == job.mDestinationCapacity;
+    }
+    }
+    return false;
+}
+
+int JobManager_Async::WorkerLoop(void* argument) {
+    JobManager_Async& manager = *static_cast<JobManager_Async*>(argument);
+    while (manager.mbRunning.load()) {
+        manager.mSemaphore.Acquire();
+        if (!manager.mbRunning.load())
+            break;
+        Job job;
+        {
+            CriticalSectionLock lock(manager.mQueueLock);
+            if (manager.mQueue.empty())
+                continue;
+            job = manager.mQueue.front();
+            manager.mQueue.pop_front();
+        }
+        job.mpSet->FinishJob(RunJob(job));
+    }
+    return 0;
+}

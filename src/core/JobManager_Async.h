@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/JobManager.h"
+#include "core/Thread.h"
+#include "platform/CriticalSection.h"
+#include "platform/Semaphore.h"
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class JobSet_Async;
+
+// Runs jobs first in, first out on one worker thread per processor. The only job kind is
+// the raw inflation of a compressed archive chunk. Destroying the manager stops and joins the
+// workers; jobs still queued then are not run, and their sets report them as failed.
+class JobManager_Async final : public JobManager {
+public:
+    // One worker per processor the platform reports.
+    JobManager_Async();
+    // One worker per reported processor; at least one, also when the report is 0 or less.
+    explicit JobManager_Async(int reportedProcessorCount);
+    ~JobManager_Async() override;
+
+    std::unique_ptr<JobSet> CreateJobSet() override;
+
+    int GetWorkerCount() const { return static_cast<int>(mWorkers.size()); }
+
+    // Queues one raw-inflate job of the set and wakes a worker. Thread-safe.
+    void QueueJob(JobSet_Async* set, const void* source, uint32_t sourceLength, void* destination,
+                  uint32_t destinationCapacity);
+
+private:
+    enum JobKind { eJobRawInflate = 0 };
+
+    struct Job {
+        JobKind mKind;
+        JobSet_Async* mpSet;
+        const void* mpSource;
+        uint32_t mSourceLength;
+        void* mpDestination;
+        uint32_t mDestinationCapacity;
+    };
+
+    static int WorkerLoop(void* manager);
+    static bool RunJob(const Job& job);
+
+    std::atomic<bool> mbRunning{false};
+    std::vector<std::unique_ptr<Thread>> mWorkers;
+    CriticalSection mQueueLock;
+    std::deque<Job> mQueue;
+    Semaphore mSemaphore;
+};

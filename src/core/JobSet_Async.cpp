@@ -1,0 +1,55 @@
+#include "core/JobSet_Async.h"
+
+#include "core/JobManager_Async.h"
+#include "core/Thread.h"
+
+JobSet_Async::~JobSet_Async() {
+    Wait();
+}
+
+void JobSet_Async::Begin(int count) {
+    // A negative batch would otherwise leave Wait waiting for an event that never comes.
+    if (count < 0)
+        count = 0;
+    mDone.Reset();
+    mTotal = count;
+    mPending.store(count, std::memory_order_release);
+    mSubmitted = 0;
+    mbFailed.store(false, std::memory_order_release);
+}
+
+void JobSet_Async::Submit(const void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity) {
+    ++mSubmitted;
+    mManager.QueueJob(this, source, sourceLength, destination, destinationCapacity);
+}
+
+void JobSet_Async::CompleteOne() {
+    ++mSubmitted;
+    FinishOne();
+}
+
+void JobSet_Async::FinishJob(bool succeeded) {
+    // Recorded before the count drops, so a waiter that sees the count also sees the failure.
+    if (!succeeded)
+        mbFailed.store(true, std::memory_order_release);
+    FinishOne();
+}
+
+void JobSet_Async::FinishOne() {
+    // The last thing a worker does with the set: once the count drops, a waiter may return
+    // and destroy it. Event::Set is safe against that.
+    if (mPending.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        mDone.Set();
+}
+
+bool JobSet_Async::Wait() {
+    if (mSubmitted < mTotal) {
+        // The event only fires when the whole batch is done; poll for the part submitted so
+        // far. The pending count cannot reach 0 here, so no worker is left touching the event.
+        while (mTotal - mPending.load(std::memory_order_acquire) < mSubmitted)
+            Thread::Sleep(5);
+    } else if (mTotal != 0) {
+        mDone.Wait();
+    }
+    return true;
+}

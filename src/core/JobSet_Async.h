@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/JobManager.h"
+#include "platform/Event.h"
+
+#include <atomic>
+
+class JobManager_Async;
+
+// The job set of JobManager_Async. Only the submitting thread calls Begin, Submit,
+// CompleteOne and Wait; workers only report finished jobs.
+class JobSet_Async final : public JobSet {
+public:
+    explicit JobSet_Async(JobManager_Async& manager) : mManager(manager) {}
+    // Waits for the jobs already submitted, so that no worker touches the set afterwards.
+    ~JobSet_Async() override;
+
+    void Begin(int count) override;
+    bool Wait() override;
+    void CompleteOne() override;
+    void Submit(const void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity) override;
+    bool HasFailed() const override { return mbFailed.load(std::memory_order_acquire); }
+
+    // Called by a worker (or by the manager for a job it drops) once per submitted job.
+    void FinishJob(bool succeeded);
+
+private:
+    void FinishOne();
+
+    JobManager_Async& mManager;
+    Event mDone;
+    int mTotal = 0;
+    std::atomic<int> mPending{0};
+    int mSubmitted = 0;
+    std::atomic<bool> mbFailed{false};
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+// Inflates a raw deflate stream (no zlib header, 15-bit window) in one call that must finish.
+// On success returns 0 (Z_OK) and stores the produced length into *destinationLength, which
+// holds the destination's capacity on entry. A stream that needs a dictionary, or whose input
+// runs out before its end, gives -3 (Z_DATA_ERROR); a destination too small for the whole
+// stream gives -5 (Z_BUF_ERROR); other failures return zlib's own code. On failure the
+// destination holds whatever was produced and *destinationLength is left as it was.
+// Thread-safe: job workers and archive readers call it at the same time.
+int RawInflate(void* destination, uint32_t* destinationLength, const void* source, uint32_t sourceLength);

@@ -1,0 +1,22 @@
+#include "core/UID.h"
+
+#include "core/Console.h"
+
+namespace UID {
+
+int Generator::GetNextUniqueID(bool advance) {
+    if (miNextUniqueID == kWrapID || miNextUniqueID < kFirstID) {
+        ConsoleLog(0, nullptr, "Wrapping unique ID generator around to beginning...\n");
+        miNextUniqueID = kFirstID;
+    }
+    int id = miNextUniqueID;
+    if (advance)
+        ++miNextUniqueID;
+    return id;
+}
+
+} // namespace UID
+
+int ReturnMinusOne() {
+    return -1;
+}

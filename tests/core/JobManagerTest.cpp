@@ -1,0 +1,206 @@
+#include "core/JobManager_Async.h"
+#include "core/JobSet_Async.h"
+
+#include "RawDeflate.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Three chunks of different sizes, packed, with room for the inflated bytes.
+struct Chunks {
+    Chunks(size_t count = 3) {
+        for (size_t i = 0; i < count; ++i) {
+            original.push_back(MakeSampleBytes(20000 + 3000 * i, static_cast<uint32_t>(i) + 10));
+            packed.push_back(MakeRawDeflate(original.back()));
+            out.emplace_back(original.back().size(), 0xEE);
+        }
+    }
+    void Submit(JobSet& set, size_t i) {
+        set.Submit(packed[i].data(), static_cast<uint32_t>(packed[i].size()), out[i].data(),
+                   static_cast<uint32_t>(out[i].size()));
+    }
+    std::vector<std::vector<uint8_t>> original, packed, out;
+};
+
+TEST(JobManager_Async, StartsOneWorkerPerProcessorAndAtLeastOne) {
+    const struct {
+        int reported;
+        int workers;
+    } cases[] = {{1, 1}, {0, 1}, {-3, 1}, {3, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reported);
+        JobManager_Async manager(c.reported);
+        EXPECT_EQ(manager.GetWorkerCount(), c.workers);
+    }
+    JobManager_Async platformManager;
+    EXPECT_GE(platformManager.GetWorkerCount(), 1);
+}
+
+TEST(JobSet_Async, WaitReturnsAfterEveryChunkIsInflated) {
+    for (int workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        JobManager_Async manager(workers);
+        std::unique_ptr<JobSet> set = manager.CreateJobSet();
+        Chunks chunks;
+        set->Begin(3);
+        for (size_t i = 0; i < 3; ++i)
+            chunks.Submit(*set, i);
+        EXPECT_TRUE(set->Wait());
+        EXPECT_FALSE(set->HasFailed());
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(chunks.out[i], chunks.original[i]) << "chunk " << i;
+    }
+}
+
+TEST(JobSet_Async, CorruptOrShortChunksAreReportedAsFailures) {
+    JobManager_Async manager(2);
+    std::unique_ptr<JobSet> set = manager.CreateJobSet();
+    struct Case {
+        const char* name;
+        void (*spoil)(Chunks&);
+    };
+    const Case cases[] = {
+        {"truncated stream", [](Chunks& c) { c.packed[1].resize(c.packed[1].size() / 2); }},
+        {"invalid block",
+         [](Chunks& c) {
+             c.packed[1] = {0x07, 0x00};
+         }},
+        {"stream shorter than the chunk", [](Chunks& c) { c.out[1].resize(c.out[1].size() + 1); }},
+        {"destination smaller than the stream", [](Chunks& c) { c.out[1].resize(c.out[1].size() - 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chunks chunks;
+        c.spoil(chunks);
+        set->Begin(3);
+        for (size_t i = 0; i < 3; ++i)
+            chunks.Submit(*set, i);
+        set->Wait();
+        EXPECT_TRUE(set->HasFailed());
+        EXPECT_EQ(chunks.out[0], chunks.original[0]);
+        EXPECT_EQ(chunks.out[2], chunks.original[2]);
+    }
+    // The next batch starts without the old failure.
+    Chunks good;
+    set->Begin(1);
+    good.Submit(*set, 0);
+    set->Wait();
+    EXPECT_FALSE(set->HasFailed());
+}
+
+TEST(JobSet_Async, BeginZeroThenWaitReturnsAtOnce) {
+    JobManager_Async manager(1);
+    std::unique_ptr<JobSet> set = manager.CreateJobSet();
+    set->Begin(0);
+    EXPECT_TRUE(set->Wait());
+    EXPECT_FALSE(set->HasFailed());
+    set->Begin(-1);
+    EXPECT_TRUE(set->Wait());
+}
+
+TEST(JobSet_Async, InlineCompletionsCountTowardsTheBatch) {
+    JobManager_Async manager(2);
+    std::unique_ptr<JobSet> set = manager.CreateJobSet();
+    Chunks chunks;
+    set->Begin(3);
+    set->CompleteOne();
+    chunks.Submit(*set, 1);
+    chunks.Submit(*set, 2);
+    set->Wait();
+    EXPECT_EQ(chunks.out[1], chunks.original[1]);
+    EXPECT_EQ(chunks.out[2], chunks.original[2]);
+
+    set->Begin(2);
+    set->CompleteOne();
+    set->CompleteOne();
+    EXPECT_TRUE(set->Wait()); // every job done inline: the set is already signalled
+    EXPECT_FALSE(set->HasFailed());
+}
+
+TEST(JobSet_Async, WaitWithPartOfTheBatchSubmittedWaitsForThatPart) {
+    JobManager_Async manager(2);
+    std::unique_ptr<JobSet> set = manager.CreateJobSet();
+    Chunks chunks;
+    set->Begin(3);
+    chunks.Submit(*set, 0);
+    chunks.Submit(*set, 1);
+    set->Wait();
+    EXPECT_EQ(chunks.out[0], chunks.original[0]);
+    EXPECT_EQ(chunks.out[1], chunks.original[1]);
+    chunks.Submit(*set, 2);
+    set->Wait();
+    EXPECT_EQ(chunks.out[2], chunks.original[2]);
+    EXPECT_FALSE(set->HasFailed());
+}
+
+TEST(JobSet_Async, DestroyingASetWaitsForItsSubmittedJobs) {
+    JobManager_Async manager(2);
+    Chunks chunks(8);
+    {
+        std::unique_ptr<JobSet> set = manager.CreateJobSet();
+        set->Begin(8);
+        for (size_t i = 0; i < 8; ++i)
+            chunks.Submit(*set, i);
+    }
+    // No worker may write into the buffers or the set after this point.
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(chunks.out[i], chunks.original[i]) << "chunk " << i;
+}
+
+TEST(JobManager_Async, ShutsDownWithJobsStillQueuedAndTheirSetsDoNotHang) {
+    Chunks chunks(64);
+    std::unique_ptr<JobSet> set;
+    {
+        JobManager_Async manager(1);
+        set = manager.CreateJobSet();
+        set->Begin(64);
+        for (size_t i = 0; i < 64; ++i)
+            chunks.Submit(*set, i);
+    }
+    // Whatever the workers had not taken was dropped and counted as failed.
+    EXPECT_TRUE(set->Wait());
+    bool allInflated = true;
+    for (size_t i = 0; i < 64; ++i)
+        allInflated = allInflated && chunks.out[i] == chunks.original[i];
+    EXPECT_TRUE(allInflated || set->HasFailed());
+    EXPECT_FALSE(allInflated && set->HasFailed());
+}
+
+TEST(JobManager_Async, MoreThan0xFFFFQueuedJobsAllRun) {
+    // A large first job keeps the only worker busy while the rest queue up behind it.
+    std::vector<uint8_t> zeros(64u << 20);
+    std::vector<uint8_t> packedZeros = MakeRawDeflate(zeros);
+    // An empty final stored block: a whole stream that inflates to no bytes.
+    static const uint8_t kEmptyStream[] = {0x01, 0x00, 0x00, 0xFF, 0xFF};
+    JobManager_Async manager(1);
+    std::unique_ptr<JobSet> set = manager.CreateJobSet();
+    const int kJobs = 0x10000 + 100;
+    set->Begin(kJobs);
+    set->Submit(packedZeros.data(), static_cast<uint32_t>(packedZeros.size()), zeros.data(),
+                static_cast<uint32_t>(zeros.size()));
+    uint8_t unused = 0;
+    for (int i = 1; i < kJobs; ++i)
+        set->Submit(kEmptyStream, sizeof kEmptyStream, &unused, 0);
+    EXPECT_TRUE(set->Wait());
+    EXPECT_FALSE(set->HasFailed());
+}
+
+TEST(JobManager_Async, ManyManagersStartAndStopCleanly) {
+    for (int i = 0; i < 20; ++i) {
+        JobManager_Async manager(3);
+        if (i % 2 == 0) {
+            Chunks chunks(1);
+            std::unique_ptr<JobSet> set = manager.CreateJobSet();
+            set->Begin(1);
+            chunks.Submit(*set, 0);
+            set->Wait();
+            EXPECT_EQ(chunks.out[0], chunks.original[0]);
+        }
+    }
+}
+
+} // namespace
