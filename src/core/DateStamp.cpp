@@ -65,7 +65,7 @@ double DateStamp::SecondsSince(const DateStamp& other) const {
     return static_cast<double>(GetTime() - other.GetTime());
 }
 
-std::string DateStamp::ToString() const {
+String DateStamp::ToString() const {
     static const char kWeekdays[7][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char kMonths[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -75,10 +75,7 @@ std::string DateStamp::ToString() const {
     std::memset(buffer, 0, sizeof buffer);
     std::snprintf(buffer, sizeof buffer, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", mWday < 7 ? kWeekdays[mWday] : "???",
                   mMon < 12 ? kMonths[mMon] : "???", mMday, mHour, mMin, mSec, 1900 + mYear);
-    std::string text(buffer);
-    size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return std::string();
-    size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
+    String text(buffer);
+    text.Trim();
+    return text;
 }

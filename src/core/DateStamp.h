@@ -1,13 +1,13 @@
 #pragma once
 
+#include "core/String.h"
+
 #include <cstdint>
 #include <ctime>
-#include <string>
 
 // A compact local calendar time: the broken-down fields of the C library's local time, each
 // cut to its low 8 (or 16) bits. Times are taken and compared in 64 bits, so nothing wraps in
 // 2038; the stored year (years since 1900) does wrap from 2156 on.
-// ToString returns a std::string until the engine String lands.
 class DateStamp {
 public:
     // The value of mIsdst for a daylight flag of -1 ("let the C library decide").
@@ -33,7 +33,7 @@ public:
     // GetTime of this stamp minus GetTime of the other.
     double SecondsSince(const DateStamp& other) const;
     // The C library's asctime text ("Wed Dec  1 09:05:07 2010"), without the newline.
-    std::string ToString() const;
+    String ToString() const;
 
     uint8_t mSec = 0;
     uint8_t mMin = 0;

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "core/LinkedList.h"
+#include "core/String.h"
 
 #include <cstdint>
 #include <map>
-#include <string>
 
 // A named performance counter with the calls it made into other counters. Every counter is in
 // a process-wide list from construction to destruction. Main thread only.
-// The name is a std::string until the engine String lands.
 class PerfCounter : public ListNode<PerfCounter> {
 public:
     struct ChildCallInfo {
@@ -22,7 +21,7 @@ public:
     PerfCounter(const PerfCounter&) = delete;
     PerfCounter& operator=(const PerfCounter&) = delete;
 
-    const std::string& GetName() const { return mName; }
+    const String& GetName() const { return mName; }
 
     // The record of calls into child, created (stamped with the cycle counter) on first use.
     ChildCallInfo& GetChildCallInfo(PerfCounter* child);
@@ -38,7 +37,7 @@ public:
     static LinkedList<PerfCounter>& GetAllCounters();
 
 private:
-    std::string mName;
+    String mName;
     // Ordered by the callee's address, as the report lists them.
     std::map<PerfCounter*, ChildCallInfo> mChildCalls;
 };

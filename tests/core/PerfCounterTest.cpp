@@ -31,7 +31,8 @@ TEST(PerfCounter, ChildrenAreListedInMapOrderAndOtherNeedsTimeAndChildren) {
     PerfCounter* first = &a < &b ? &a : &b;
     PerfCounter* second = first == &a ? &b : &a;
     auto line = [](PerfCounter* c) {
-        return "    " + c->GetName() + (c->GetName() == "a" ? " : 0.125 (1)\n" : " : 0.25 (1)\n");
+        std::string name = c->GetName().c_str();
+        return "    " + name + (name == "a" ? " : 0.125 (1)\n" : " : 0.25 (1)\n");
     };
 
     CapturedConsole console;
