@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+
+// Files on disk, shaped like the system calls the engine's file objects were written against:
+// three open modes, 32-bit positions with the old seek rules, whole-count reads and writes,
+// and a recorded error code per failure (WindowsError::GetLast). Paths use '/'; they are
+// used as given (no case folding, no search). Safe from any thread; one handle is not meant
+// to be used by two threads at once.
+namespace PlatformFile {
+
+using Handle = int;
+constexpr Handle kNoHandle = -1;
+
+// What Seek and GetSize answer on failure. Positions and sizes therefore stop below 4 GB.
+constexpr uint32_t kInvalidPosition = 0xFFFFFFFF;
+constexpr uint32_t kInvalidSize = 0xFFFFFFFF;
+
+enum OpenMode {
+    eModeWrite = 1,  // create the file, or truncate it; read and write
+    eModeRead = 2,   // an existing file, read only
+    eModeAppend = 4, // open or create, positioned at the end; read and write
+};
+
+enum SeekMethod {
+    eSeekBegin = 0,
+    eSeekCurrent = 1,
+    eSeekEnd = 2, // from the end: size plus offset
+};
+
+// kNoHandle on failure. Any mode other than the three fails with kErrorInvalidParameter.
+// A folder cannot be opened (kErrorAccessDenied). While open for writing, the file may still
+// be read and written by others: POSIX has no share modes.
+Handle Open(const char* path, int mode);
+// Releases the handle whatever the outcome; false (kErrorInvalidHandle) for an unknown one.
+bool Close(Handle handle);
+
+// The new position, or kInvalidPosition with the position unchanged: a target before the
+// start fails with kErrorNegativeSeek, one at or beyond 4 GB - 1 with kErrorInvalidParameter,
+// an unknown method with kErrorInvalidParameter. Seeking past the end is allowed.
+uint32_t Seek(Handle handle, int32_t offset, int method);
+
+// Reads until count bytes, the end of the file or an error; *read gets the bytes moved in
+// every case (also on failure). Reaching the end is not a failure.
+bool Read(Handle handle, void* buffer, uint32_t count, uint32_t* read);
+// Writes all count bytes or fails; *written gets the bytes that reached the file.
+bool Write(Handle handle, const void* buffer, uint32_t count, uint32_t* written);
+
+// The low 32 bits of the size, or kInvalidSize (kErrorInvalidHandle for an unknown handle).
+uint32_t GetSize(Handle handle);
+
+// Pushes written bytes to the device, so a file renamed over another after it is complete.
+bool Flush(Handle handle);
+
+// Renames a file, replacing a file that has the new name, in one step when both lie in the
+// same folder: a reader sees the old file or the new one, never a mixture.
+bool Rename(const char* from, const char* to);
+// Deletes a file (not a folder).
+bool Delete(const char* path);
+
+// Test support: the next count calls of one kind on the calling thread fail with the given
+// code before reaching the system (reads and writes move no bytes).
+enum Operation { eOperationOpen, eOperationSeek, eOperationRead, eOperationWrite, eOperationCount };
+void InjectFailures(Operation operation, int count, uint32_t code);
+// Injected failures not yet used up; a test reads how many calls were made from it.
+int GetInjectedFailures(Operation operation);
+void ClearInjectedFailures();
+
+} // namespace PlatformFile

@@ -1,0 +1,253 @@
+#include "platform/PlatformFile.h"
+
+#include "platform/TestTempFolder.h"
+#include "platform/WindowsError.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+using PlatformFile::Handle;
+using PlatformFile::kInvalidPosition;
+using PlatformFile::kNoHandle;
+
+class PlatformFileTest : public testing::Test {
+protected:
+    void SetUp() override { WindowsError::SetLast(0); }
+    void TearDown() override {
+        if (mHandle != kNoHandle)
+            PlatformFile::Close(mHandle);
+        PlatformFile::ClearInjectedFailures();
+    }
+
+    // Opens a name in the folder; the fixture closes it.
+    Handle OpenHere(const std::string& name, int mode) {
+        mHandle = PlatformFile::Open((mFolder / name).c_str(), mode);
+        return mHandle;
+    }
+
+    TestTempFolder mFolder;
+    Handle mHandle = kNoHandle;
+};
+
+TEST_F(PlatformFileTest, EachModeTreatsExistingAndMissingFilesAsItsRuleSays) {
+    struct Case {
+        int mode;
+        bool exists;
+        bool opens;
+        const char* contentsAfter; // null: no file afterwards
+        uint32_t positionAfterOpen;
+    };
+    const Case cases[] = {
+        {PlatformFile::eModeWrite, true, true, "", 0},       // truncated
+        {PlatformFile::eModeWrite, false, true, "", 0},      // created
+        {PlatformFile::eModeRead, true, true, "hello", 0},   // kept
+        {PlatformFile::eModeRead, false, false, nullptr, 0}, // not created
+        {PlatformFile::eModeAppend, true, true, "hello", 5}, // kept, at the end
+        {PlatformFile::eModeAppend, false, true, "", 0},     // created
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.exists ? " existing" : " missing"));
+        TestTempFolder folder;
+        if (c.exists)
+            folder.WriteFile("f.bin", "hello");
+        Handle handle = PlatformFile::Open((folder / "f.bin").c_str(), c.mode);
+        EXPECT_EQ(handle != kNoHandle, c.opens);
+        if (handle != kNoHandle) {
+            EXPECT_EQ(PlatformFile::Seek(handle, 0, PlatformFile::eSeekCurrent), c.positionAfterOpen);
+            EXPECT_TRUE(PlatformFile::Close(handle));
+        } else {
+            EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorFileNotFound);
+        }
+        EXPECT_EQ(folder.Exists("f.bin"), c.contentsAfter != nullptr);
+        if (c.contentsAfter != nullptr) {
+            EXPECT_EQ(folder.ReadFile("f.bin"), c.contentsAfter);
+        }
+    }
+}
+
+TEST_F(PlatformFileTest, UnsupportedModesFailWithoutTouchingTheDisk) {
+    mFolder.WriteFile("kept.bin", "hello");
+    for (int mode : {0, 3, 5, 6, 8, -1}) {
+        SCOPED_TRACE(mode);
+        WindowsError::SetLast(0);
+        EXPECT_EQ(OpenHere("new.bin", mode), kNoHandle);
+        EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorInvalidParameter);
+        EXPECT_EQ(OpenHere("kept.bin", mode), kNoHandle);
+    }
+    EXPECT_FALSE(mFolder.Exists("new.bin"));
+    EXPECT_EQ(mFolder.ReadFile("kept.bin"), "hello");
+}
+
+TEST_F(PlatformFileTest, AMissingFolderIsPathNotFoundAndAMissingFileIsFileNotFound) {
+    EXPECT_EQ(OpenHere("nothing.bin", PlatformFile::eModeRead), kNoHandle);
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorFileNotFound);
+    EXPECT_EQ(OpenHere("no/such/folder/file.bin", PlatformFile::eModeRead), kNoHandle);
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorPathNotFound);
+    EXPECT_EQ(OpenHere("no/file.bin", PlatformFile::eModeWrite), kNoHandle);
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorPathNotFound);
+}
+
+TEST_F(PlatformFileTest, AFolderCannotBeOpenedAsAFile) {
+    std::filesystem::create_directory(mFolder / "sub");
+    for (int mode : {PlatformFile::eModeWrite, PlatformFile::eModeRead, PlatformFile::eModeAppend}) {
+        SCOPED_TRACE(mode);
+        WindowsError::SetLast(0);
+        EXPECT_EQ(OpenHere("sub", mode), kNoHandle);
+        EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorAccessDenied);
+    }
+}
+
+TEST_F(PlatformFileTest, SeeksFollowTheOldRulesAndAFailedSeekLeavesThePosition) {
+    mFolder.WriteFile("f.bin", std::string(100, 'x'));
+    ASSERT_NE(OpenHere("f.bin", PlatformFile::eModeRead), kNoHandle);
+    struct Case {
+        int32_t offset;
+        int method;
+        uint32_t result;
+        uint32_t error; // recorded on failure
+    };
+    const Case cases[] = {
+        {10, PlatformFile::eSeekBegin, 10, 0},
+        {-5, PlatformFile::eSeekBegin, kInvalidPosition, WindowsError::kErrorNegativeSeek},
+        {10, PlatformFile::eSeekCurrent, 20, 0},
+        {-21, PlatformFile::eSeekCurrent, kInvalidPosition, WindowsError::kErrorNegativeSeek},
+        {-20, PlatformFile::eSeekCurrent, 0, 0},
+        {-10, PlatformFile::eSeekEnd, 90, 0},
+        {50, PlatformFile::eSeekEnd, 150, 0}, // past the end is allowed
+        {-101, PlatformFile::eSeekEnd, kInvalidPosition, WindowsError::kErrorNegativeSeek},
+        {0, 3, kInvalidPosition, WindowsError::kErrorInvalidParameter},
+    };
+    uint32_t position = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset << " from " << c.method);
+        WindowsError::SetLast(0);
+        EXPECT_EQ(PlatformFile::Seek(mHandle, c.offset, c.method), c.result);
+        EXPECT_EQ(WindowsError::GetLast(), c.error);
+        if (c.result != kInvalidPosition)
+            position = c.result;
+        EXPECT_EQ(PlatformFile::Seek(mHandle, 0, PlatformFile::eSeekCurrent), position);
+    }
+}
+
+TEST_F(PlatformFileTest, PositionsAndSizesStopJustBelowFourGigabytes) {
+    std::error_code error;
+    mFolder.WriteFile("big.bin", "");
+    std::filesystem::resize_file(mFolder / "big.bin", 0xFFFFFFF0ull, error);
+    if (error)
+        GTEST_SKIP() << "no sparse file of 4 GB here: " << error.message();
+    ASSERT_NE(OpenHere("big.bin", PlatformFile::eModeRead), kNoHandle);
+    EXPECT_EQ(PlatformFile::GetSize(mHandle), 0xFFFFFFF0u);
+    EXPECT_EQ(PlatformFile::Seek(mHandle, 14, PlatformFile::eSeekEnd), 0xFFFFFFFEu);
+    EXPECT_EQ(PlatformFile::Seek(mHandle, 15, PlatformFile::eSeekEnd), kInvalidPosition);
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorInvalidParameter);
+    EXPECT_EQ(PlatformFile::Seek(mHandle, 0, PlatformFile::eSeekCurrent), 0xFFFFFFFEu);
+    PlatformFile::Close(mHandle);
+    mHandle = kNoHandle;
+
+    // Beyond 4 GB only the low 32 bits of the size are told.
+    std::filesystem::resize_file(mFolder / "big.bin", 0x100000005ull, error);
+    if (error)
+        GTEST_SKIP() << "no sparse file beyond 4 GB here: " << error.message();
+    ASSERT_NE(OpenHere("big.bin", PlatformFile::eModeRead), kNoHandle);
+    EXPECT_EQ(PlatformFile::GetSize(mHandle), 5u);
+}
+
+TEST_F(PlatformFileTest, ReadsStopAtTheEndWithoutFailing) {
+    mFolder.WriteFile("f.bin", "0123456789");
+    ASSERT_NE(OpenHere("f.bin", PlatformFile::eModeRead), kNoHandle);
+    char buffer[16] = {};
+    uint32_t read = 99;
+    ASSERT_EQ(PlatformFile::Seek(mHandle, 6, PlatformFile::eSeekBegin), 6u);
+    EXPECT_TRUE(PlatformFile::Read(mHandle, buffer, 16, &read));
+    EXPECT_EQ(read, 4u);
+    EXPECT_EQ(std::string(buffer, 4), "6789");
+    EXPECT_TRUE(PlatformFile::Read(mHandle, buffer, 16, &read));
+    EXPECT_EQ(read, 0u);
+}
+
+TEST_F(PlatformFileTest, AReadOnlyHandleRefusesWrites) {
+    mFolder.WriteFile("f.bin", "abc");
+    ASSERT_NE(OpenHere("f.bin", PlatformFile::eModeRead), kNoHandle);
+    uint32_t written = 99;
+    EXPECT_FALSE(PlatformFile::Write(mHandle, "xyz", 3, &written));
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorAccessDenied);
+    EXPECT_EQ(mFolder.ReadFile("f.bin"), "abc");
+}
+
+TEST_F(PlatformFileTest, WritesPastTheEndExtendTheFileAndGetSizeSeesThem) {
+    ASSERT_NE(OpenHere("f.bin", PlatformFile::eModeWrite), kNoHandle);
+    uint32_t written = 0;
+    ASSERT_EQ(PlatformFile::Seek(mHandle, 4, PlatformFile::eSeekBegin), 4u);
+    EXPECT_TRUE(PlatformFile::Write(mHandle, "ab", 2, &written));
+    EXPECT_EQ(written, 2u);
+    EXPECT_EQ(PlatformFile::GetSize(mHandle), 6u);
+    EXPECT_TRUE(PlatformFile::Flush(mHandle));
+    EXPECT_EQ(mFolder.ReadFile("f.bin"), std::string("\0\0\0\0ab", 6));
+}
+
+TEST_F(PlatformFileTest, AnUnknownHandleIsInvalid) {
+    uint32_t count = 99;
+    char buffer[4];
+    EXPECT_EQ(PlatformFile::GetSize(kNoHandle), PlatformFile::kInvalidSize);
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorInvalidHandle);
+    WindowsError::SetLast(0);
+    EXPECT_FALSE(PlatformFile::Read(kNoHandle, buffer, 4, &count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorInvalidHandle);
+    WindowsError::SetLast(0);
+    EXPECT_EQ(PlatformFile::Seek(kNoHandle, 0, PlatformFile::eSeekBegin), kInvalidPosition);
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorInvalidHandle);
+    WindowsError::SetLast(0);
+    EXPECT_FALSE(PlatformFile::Close(kNoHandle));
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorInvalidHandle);
+}
+
+TEST_F(PlatformFileTest, RenameReplacesTheTargetInOneStep) {
+    mFolder.WriteFile("save.tmp", "new");
+    mFolder.WriteFile("save.bin", "old contents");
+    EXPECT_TRUE(PlatformFile::Rename((mFolder / "save.tmp").c_str(), (mFolder / "save.bin").c_str()));
+    EXPECT_FALSE(mFolder.Exists("save.tmp"));
+    EXPECT_EQ(mFolder.ReadFile("save.bin"), "new");
+}
+
+TEST_F(PlatformFileTest, RenameAndDeleteReportMissingFilesAndFolders) {
+    mFolder.WriteFile("a.bin", "a");
+    EXPECT_FALSE(PlatformFile::Rename((mFolder / "none.bin").c_str(), (mFolder / "b.bin").c_str()));
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorFileNotFound);
+    EXPECT_FALSE(PlatformFile::Rename((mFolder / "a.bin").c_str(), (mFolder / "none/b.bin").c_str()));
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorPathNotFound);
+    EXPECT_EQ(mFolder.ReadFile("a.bin"), "a");
+
+    EXPECT_FALSE(PlatformFile::Delete((mFolder / "none.bin").c_str()));
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorFileNotFound);
+    std::filesystem::create_directory(mFolder / "sub");
+    EXPECT_FALSE(PlatformFile::Delete((mFolder / "sub").c_str()));
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorAccessDenied);
+    EXPECT_TRUE(PlatformFile::Delete((mFolder / "a.bin").c_str()));
+    EXPECT_FALSE(mFolder.Exists("a.bin"));
+}
+
+TEST_F(PlatformFileTest, InjectedFailuresAreUsedUpOnePerCallOfTheirKind) {
+    mFolder.WriteFile("f.bin", "0123456789");
+    ASSERT_NE(OpenHere("f.bin", PlatformFile::eModeRead), kNoHandle);
+    PlatformFile::InjectFailures(PlatformFile::eOperationRead, 2, WindowsError::kErrorNotReady);
+    char buffer[4];
+    uint32_t read = 99;
+    EXPECT_EQ(PlatformFile::Seek(mHandle, 2, PlatformFile::eSeekBegin), 2u); // other kinds unaffected
+    EXPECT_FALSE(PlatformFile::Read(mHandle, buffer, 4, &read));
+    EXPECT_EQ(read, 0u);
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorNotReady);
+    EXPECT_EQ(PlatformFile::GetInjectedFailures(PlatformFile::eOperationRead), 1);
+    EXPECT_FALSE(PlatformFile::Read(mHandle, buffer, 4, &read));
+    EXPECT_TRUE(PlatformFile::Read(mHandle, buffer, 4, &read));
+    EXPECT_EQ(std::string(buffer, read), "2345"); // the failed calls moved nothing
+}
+
+} // namespace
