@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <variant>
 
 // A callback wrapping a plain function of one T. The constructor used fixes the kind, which
 // says how Call1 hands the value over: kind 1 a copy, kinds 2 to 5 the value's address (as
@@ -27,21 +28,11 @@ public:
 
     explicit Function1(ValueFunction function)
         requires std::is_copy_constructible_v<T>
-        : mpFunction(reinterpret_cast<ErasedFunction>(function)) {
-        mKind = kKindValue;
-    }
-    explicit Function1(PointerFunction function) : mpFunction(reinterpret_cast<ErasedFunction>(function)) {
-        mKind = kKindPointer;
-    }
-    explicit Function1(ConstPointerFunction function) : mpFunction(reinterpret_cast<ErasedFunction>(function)) {
-        mKind = kKindConstPointer;
-    }
-    explicit Function1(ConstReferenceFunction function) : mpFunction(reinterpret_cast<ErasedFunction>(function)) {
-        mKind = kKindConstReference;
-    }
-    explicit Function1(ReferenceFunction function) : mpFunction(reinterpret_cast<ErasedFunction>(function)) {
-        mKind = kKindReference;
-    }
+        : Function1(Stored(function), kKindValue) {}
+    explicit Function1(PointerFunction function) : Function1(Stored(function), kKindPointer) {}
+    explicit Function1(ConstPointerFunction function) : Function1(Stored(function), kKindConstPointer) {}
+    explicit Function1(ConstReferenceFunction function) : Function1(Stored(function), kKindConstReference) {}
+    explicit Function1(ReferenceFunction function) : Function1(Stored(function), kKindReference) {}
 
     // Null when the pool (and the engine heap) give no block; the callback is then not built.
     static void* operator new(std::size_t) noexcept { return SizeClassAllocation<Function1>::Alloc("Function1"); }
@@ -50,32 +41,33 @@ public:
     // Equal to a Function1 of the same T wrapping the same function.
     bool Equals(const FunctionBase& other) const override {
         const auto* same = dynamic_cast<const Function1*>(&other);
-        return same != nullptr && same->mpFunction == mpFunction;
+        return same != nullptr && same->mFunction == mFunction;
     }
 
     MetaClassDescription* GetArgumentDescription() const override { return ::GetMetaClassDescription<T>(); }
 
-    // value points to a T; a null value calls nothing. The description is not consulted.
+    // value points to a T; a null value calls nothing, and so does a kind that does not match
+    // the wrapped function. The description is not consulted.
     void Call1(const void* value, MetaClassDescription* /*type*/) override {
-        if (value == nullptr || mpFunction == nullptr)
+        if (value == nullptr)
             return;
         T* typed = const_cast<T*>(static_cast<const T*>(value));
         switch (mKind) {
         case kKindValue:
             if constexpr (std::is_copy_constructible_v<T>)
-                reinterpret_cast<ValueFunction>(mpFunction)(*typed);
+                Invoke<ValueFunction>(*typed);
             break;
         case kKindPointer:
-            reinterpret_cast<PointerFunction>(mpFunction)(typed);
+            Invoke<PointerFunction>(typed);
             break;
         case kKindConstPointer:
-            reinterpret_cast<ConstPointerFunction>(mpFunction)(typed);
+            Invoke<ConstPointerFunction>(typed);
             break;
         case kKindConstReference:
-            reinterpret_cast<ConstReferenceFunction>(mpFunction)(*typed);
+            Invoke<ConstReferenceFunction>(*typed);
             break;
         case kKindReference:
-            reinterpret_cast<ReferenceFunction>(mpFunction)(*typed);
+            Invoke<ReferenceFunction>(*typed);
             break;
         default:
             break;
@@ -83,7 +75,15 @@ public:
     }
 
 private:
-    // The function as its constructor received it; cast back to that type (by kind) to call.
-    using ErasedFunction = void (*)();
-    ErasedFunction mpFunction;
+    using Stored = std::variant<ValueFunction, PointerFunction, ConstPointerFunction, ConstReferenceFunction,
+                                ReferenceFunction>;
+
+    Function1(Stored function, std::uint16_t kind) : mFunction(function) { mKind = kind; }
+
+    template <class F, class Argument> void Invoke(Argument&& argument) {
+        if (const F* function = std::get_if<F>(&mFunction); function != nullptr && *function != nullptr)
+            (*function)(static_cast<Argument&&>(argument));
+    }
+
+    Stored mFunction;
 };

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <variant>
 
 template <class T> class Ptr;
 
@@ -38,25 +39,22 @@ public:
 
     Method1(C* object, ValueMethod method)
         requires std::is_copy_constructible_v<T>
-        : Method1(object, reinterpret_cast<ErasedMethod>(method), kKindValue) {}
-    Method1(C* object, ConstReferenceMethod method)
-        : Method1(object, reinterpret_cast<ErasedMethod>(method), kKindConstReference) {}
-    Method1(C* object, PointerMethod method) : Method1(object, reinterpret_cast<ErasedMethod>(method), kKindPointer) {}
-    Method1(C* object, ConstPointerMethod method)
-        : Method1(object, reinterpret_cast<ErasedMethod>(method), kKindConstPointer) {}
-    Method1(C* object, ReferenceMethod method)
-        : Method1(object, reinterpret_cast<ErasedMethod>(method), kKindReference) {}
+        : Method1(object, Stored(method), kKindValue) {}
+    Method1(C* object, ConstReferenceMethod method) : Method1(object, Stored(method), kKindConstReference) {}
+    Method1(C* object, PointerMethod method) : Method1(object, Stored(method), kKindPointer) {}
+    Method1(C* object, ConstPointerMethod method) : Method1(object, Stored(method), kKindConstPointer) {}
+    Method1(C* object, ReferenceMethod method) : Method1(object, Stored(method), kKindReference) {}
     Method1(C* object, ConstValueMethod method)
         requires std::is_copy_constructible_v<T>
-        : Method1(object, reinterpret_cast<ErasedMethod>(method), kKindValue + kKindConstMethod) {}
+        : Method1(object, Stored(method), kKindValue + kKindConstMethod) {}
     Method1(C* object, ConstConstReferenceMethod method)
-        : Method1(object, reinterpret_cast<ErasedMethod>(method), kKindConstReference + kKindConstMethod) {}
+        : Method1(object, Stored(method), kKindConstReference + kKindConstMethod) {}
     Method1(C* object, ConstPointerMethodOfConst method)
-        : Method1(object, reinterpret_cast<ErasedMethod>(method), kKindPointer + kKindConstMethod) {}
+        : Method1(object, Stored(method), kKindPointer + kKindConstMethod) {}
     Method1(C* object, ConstConstPointerMethod method)
-        : Method1(object, reinterpret_cast<ErasedMethod>(method), kKindConstPointer + kKindConstMethod) {}
+        : Method1(object, Stored(method), kKindConstPointer + kKindConstMethod) {}
     Method1(C* object, ConstReferenceMethodOfConst method)
-        : Method1(object, reinterpret_cast<ErasedMethod>(method), kKindReference + kKindConstMethod) {}
+        : Method1(object, Stored(method), kKindReference + kKindConstMethod) {}
 
     ~Method1() override { mpObject = nullptr; }
 
@@ -67,7 +65,7 @@ public:
     // Equal to a Method1 of the same C, T and P wrapping the same member function of the same object.
     bool Equals(const FunctionBase& other) const override {
         const auto* same = dynamic_cast<const Method1*>(&other);
-        return same != nullptr && same->mpMethod == mpMethod && same->mpObject == mpObject;
+        return same != nullptr && same->mMethod == mMethod && same->mpObject == mpObject;
     }
 
     void* GetObject() const override { return mpObject; }
@@ -75,44 +73,44 @@ public:
     void SetObject(void* object) override { mpObject = static_cast<C*>(object); }
     MetaClassDescription* GetArgumentDescription() const override { return ::GetMetaClassDescription<T>(); }
 
-    // value points to a T; nothing is called without an object or for a null value.
+    // value points to a T; nothing is called without an object, for a null value, or for a
+    // kind that does not match the wrapped member function.
     void Call1(const void* value, MetaClassDescription* /*type*/) override {
-        if (mpObject == nullptr || value == nullptr || mpMethod == nullptr)
+        if (mpObject == nullptr || value == nullptr)
             return;
-        C& object = *mpObject;
         T* typed = const_cast<T*>(static_cast<const T*>(value));
         switch (mKind) {
         case kKindValue:
             if constexpr (std::is_copy_constructible_v<T>)
-                (object.*reinterpret_cast<ValueMethod>(mpMethod))(*typed);
+                Invoke<ValueMethod>(*typed);
             break;
         case kKindConstReference:
-            (object.*reinterpret_cast<ConstReferenceMethod>(mpMethod))(*typed);
+            Invoke<ConstReferenceMethod>(*typed);
             break;
         case kKindPointer:
-            (object.*reinterpret_cast<PointerMethod>(mpMethod))(typed);
+            Invoke<PointerMethod>(typed);
             break;
         case kKindConstPointer:
-            (object.*reinterpret_cast<ConstPointerMethod>(mpMethod))(typed);
+            Invoke<ConstPointerMethod>(typed);
             break;
         case kKindReference:
-            (object.*reinterpret_cast<ReferenceMethod>(mpMethod))(*typed);
+            Invoke<ReferenceMethod>(*typed);
             break;
         case kKindValue + kKindConstMethod:
             if constexpr (std::is_copy_constructible_v<T>)
-                (object.*reinterpret_cast<ConstValueMethod>(mpMethod))(*typed);
+                Invoke<ConstValueMethod>(*typed);
             break;
         case kKindConstReference + kKindConstMethod:
-            (object.*reinterpret_cast<ConstConstReferenceMethod>(mpMethod))(*typed);
+            Invoke<ConstConstReferenceMethod>(*typed);
             break;
         case kKindPointer + kKindConstMethod:
-            (object.*reinterpret_cast<ConstPointerMethodOfConst>(mpMethod))(typed);
+            Invoke<ConstPointerMethodOfConst>(typed);
             break;
         case kKindConstPointer + kKindConstMethod:
-            (object.*reinterpret_cast<ConstConstPointerMethod>(mpMethod))(typed);
+            Invoke<ConstConstPointerMethod>(typed);
             break;
         case kKindReference + kKindConstMethod:
-            (object.*reinterpret_cast<ConstReferenceMethodOfConst>(mpMethod))(*typed);
+            Invoke<ConstReferenceMethodOfConst>(*typed);
             break;
         default:
             break;
@@ -120,12 +118,18 @@ public:
     }
 
 private:
-    // The member function as its constructor received it; cast back to that type (by kind) to
-    // call. Member-function pointers compare with their object adjustment.
-    using ErasedMethod = void (C::*)();
+    // Member-function pointers compare with their object adjustment.
+    using Stored = std::variant<ValueMethod, ConstReferenceMethod, PointerMethod, ConstPointerMethod, ReferenceMethod,
+                                ConstValueMethod, ConstConstReferenceMethod, ConstPointerMethodOfConst,
+                                ConstConstPointerMethod, ConstReferenceMethodOfConst>;
 
-    Method1(C* object, ErasedMethod method, std::uint16_t kind) : mpMethod(method), mpObject(object) { mKind = kind; }
+    Method1(C* object, Stored method, std::uint16_t kind) : mMethod(method), mpObject(object) { mKind = kind; }
 
-    ErasedMethod mpMethod;
+    template <class M, class Argument> void Invoke(Argument&& argument) {
+        if (const M* method = std::get_if<M>(&mMethod); method != nullptr && *method != nullptr)
+            (mpObject->**method)(static_cast<Argument&&>(argument));
+    }
+
+    Stored mMethod;
     C* mpObject;
 };
