@@ -14,7 +14,12 @@
 
 // Failing allocations return null instead of ending the test program, so the typed entries'
 // answer to an engine heap without a block can be seen.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QF_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(QF_TEST_ASAN)
 extern "C" const char* __asan_default_options() {
     return "allocator_may_return_null=1";
 }
