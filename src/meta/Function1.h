@@ -26,8 +26,7 @@ public:
     static constexpr std::uint16_t kKindConstReference = 4;
     static constexpr std::uint16_t kKindReference = 5;
 
-    explicit Function1(ValueFunction function)
-        requires std::is_copy_constructible_v<T>
+    explicit Function1(ValueFunction function) requires std::is_copy_constructible_v<T>
         : Function1(Stored(function), kKindValue) {}
     explicit Function1(PointerFunction function) : Function1(Stored(function), kKindPointer) {}
     explicit Function1(ConstPointerFunction function) : Function1(Stored(function), kKindConstPointer) {}
@@ -75,8 +74,8 @@ public:
     }
 
 private:
-    using Stored = std::variant<ValueFunction, PointerFunction, ConstPointerFunction, ConstReferenceFunction,
-                                ReferenceFunction>;
+    using Stored =
+        std::variant<ValueFunction, PointerFunction, ConstPointerFunction, ConstReferenceFunction, ReferenceFunction>;
 
     Function1(Stored function, std::uint16_t kind) : mFunction(function) { mKind = kind; }
 

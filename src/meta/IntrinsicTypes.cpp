@@ -40,8 +40,8 @@ void CopyConstructLine(void* memory, const void* source) {
 }
 void DestroyLine(void*) {}
 
-constexpr MetaTypedEntries kLineEntries = {&NewLine, &DeleteLine, &ConstructLine, &CopyConstructLine, &DestroyLine,
-                                           nullptr};
+constexpr MetaTypedEntries kLineEntries = {&NewLine,           &DeleteLine,  &ConstructLine,
+                                           &CopyConstructLine, &DestroyLine, nullptr};
 
 } // namespace
 

@@ -33,15 +33,9 @@ template <class T> struct MetaTypeName<std::less<T>> {
     static constexpr auto kName = MetaTemplateName("struct std::less", MetaTypeName<T>::kName);
 };
 
-template <> struct MetaClassRegistration<long32> {
-    static void RegisterMetaClass(MetaClassDescription* description);
-};
-template <> struct MetaClassRegistration<ulong32> {
-    static void RegisterMetaClass(MetaClassDescription* description);
-};
-template <> struct MetaClassRegistration<String> {
-    static void RegisterMetaClass(MetaClassDescription* description);
-};
+template <> struct MetaClassRegistration<long32> { static void RegisterMetaClass(MetaClassDescription* description); };
+template <> struct MetaClassRegistration<ulong32> { static void RegisterMetaClass(MetaClassDescription* description); };
+template <> struct MetaClassRegistration<String> { static void RegisterMetaClass(MetaClassDescription* description); };
 // One member, "mLength" (int); a new line record is zero, a copy copies the record's bytes.
 template <> struct MetaClassRegistration<TextBuffer::Line> {
     static void RegisterMetaClass(MetaClassDescription* description);

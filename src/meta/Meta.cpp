@@ -17,8 +17,8 @@ char* MemberAddress(void* object, const MetaMemberDescription* member) {
 
 } // namespace
 
-MetaOpResult WalkMembers(void* object, MetaClassDescription* description, MetaMemberDescription*,
-                         MetaOperationId id, MetaOperation fallback, void* userData) {
+MetaOpResult WalkMembers(void* object, MetaClassDescription* description, MetaMemberDescription*, MetaOperationId id,
+                         MetaOperation fallback, void* userData) {
     MetaOpResult result = eMetaOp_Succeed;
     if (description == nullptr)
         return result;
@@ -53,8 +53,7 @@ MetaOpResult MetaOperation_Equivalence(void* object, MetaClassDescription* descr
     return eMetaOp_Fail;
 }
 
-MetaOpResult MetaOperation_GetObjectNameDefault(void*, MetaClassDescription*, MetaMemberDescription*,
-                                                void* userData) {
+MetaOpResult MetaOperation_GetObjectNameDefault(void*, MetaClassDescription*, MetaMemberDescription*, void* userData) {
     if (userData != nullptr)
         *static_cast<String*>(userData) = "Z4 Object";
     return eMetaOp_Fail;
@@ -93,8 +92,8 @@ MetaOpResult MetaOperation_ObjectState(void* object, MetaClassDescription* descr
     return result;
 }
 
-MetaOpResult MetaOperation_CollectTyped(void* object, MetaClassDescription* description,
-                                        MetaMemberDescription* member, void* userData) {
+MetaOpResult MetaOperation_CollectTyped(void* object, MetaClassDescription* description, MetaMemberDescription* member,
+                                        void* userData) {
     auto* request = static_cast<CollectTyped*>(userData);
     if (request == nullptr || request->mpCollection == nullptr)
         return eMetaOp_Fail;
@@ -109,8 +108,8 @@ MetaOpResult MetaOperation_CollectTyped(void* object, MetaClassDescription* desc
     return WalkMembers(object, description, member, eMetaOpCollectTyped, &MetaOperation_CollectTyped, userData);
 }
 
-MetaOpResult MetaOperation_VisitDefault(void* object, MetaClassDescription* description,
-                                        MetaMemberDescription* member, void* userData) {
+MetaOpResult MetaOperation_VisitDefault(void* object, MetaClassDescription* description, MetaMemberDescription* member,
+                                        void* userData) {
     return WalkMembers(object, description, member, eMetaOpVisit, &MetaOperation_VisitDefault, userData);
 }
 

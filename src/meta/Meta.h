@@ -56,11 +56,11 @@ MetaOpResult MetaOperation_ObjectState(void* object, MetaClassDescription* descr
                                        void* userData);
 // Operation 28: adds the object when it is of the wanted type (or derives from it, when asked),
 // else searches its members (CollectTyped record).
-MetaOpResult MetaOperation_CollectTyped(void* object, MetaClassDescription* description,
-                                        MetaMemberDescription* member, void* userData);
+MetaOpResult MetaOperation_CollectTyped(void* object, MetaClassDescription* description, MetaMemberDescription* member,
+                                        void* userData);
 // Operation 31: walks the members with itself as the fallback.
-MetaOpResult MetaOperation_VisitDefault(void* object, MetaClassDescription* description,
-                                        MetaMemberDescription* member, void* userData);
+MetaOpResult MetaOperation_VisitDefault(void* object, MetaClassDescription* description, MetaMemberDescription* member,
+                                        void* userData);
 
 // The default a requester of id calls when the type registered nothing; null for ids without
 // one.

@@ -74,8 +74,7 @@ template <class T, class C, class M> std::int32_t MemberOffset(M C::*member) {
 template <class T, class Base> std::int32_t BaseOffset() {
     T* object = UnconstructedObject<T>();
     Base* base = object;
-    return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(base) -
-                                     reinterpret_cast<std::uintptr_t>(object));
+    return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(base) - reinterpret_cast<std::uintptr_t>(object));
 }
 
 template <class P> struct MemberPointer;
@@ -128,8 +127,7 @@ public:
 
     // The member kMember (&T::mName) appended to the chain, typed by its declared type, or by
     // MemberType when the layout gives another type of the same size (an enum stored as int).
-    template <auto kMember,
-              class MemberType = typename MetaLayout::MemberPointer<decltype(kMember)>::Member>
+    template <auto kMember, class MemberType = typename MetaLayout::MemberPointer<decltype(kMember)>::Member>
     MetaMemberDescription* Member(const char* name, std::uint32_t flags = 0) {
         using Declared = typename MetaLayout::MemberPointer<decltype(kMember)>::Member;
         static_assert(std::is_base_of_v<typename MetaLayout::MemberPointer<decltype(kMember)>::Class, T>,
@@ -154,8 +152,8 @@ public:
     MetaMemberDescription* BaseClass(const char* name = MetaBaseClassMemberName<Base>::kName.c_str(),
                                      std::uint32_t flags = 0) {
         static_assert(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>, "Base is a base class of T");
-        static_assert(requires { static_cast<T*>(std::declval<Base*>()); },
-                      "a registered base is neither virtual nor ambiguous");
+        static_assert(
+            requires { static_cast<T*>(std::declval<Base*>()); }, "a registered base is neither virtual nor ambiguous");
         static MetaMemberDescription sRecord;
         return Add(&sRecord, name, MetaLayout::BaseOffset<T, Base>(), flags | kMetaMemberBaseClass,
                    &MetaClassDescription_Typed<Base>::GetMetaClassDescription);

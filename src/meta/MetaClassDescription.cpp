@@ -243,6 +243,7 @@ MetaClassDescription* MetaClassDescription::CreateRunTime(const char* typeName, 
         return nullptr;
     }
     auto* description = new (memory) MetaClassDescription();
+    description->mpExt = ""; // not a resource, yet unlike static types not null
     description->mFlags = flags | kMetaClassRunTime;
     description->Initialize(name);
     return description;

@@ -16,14 +16,14 @@
 class SerializedVersionInfo;
 
 // Description flags (bits ORed into MetaClassDescription::mFlags).
-inline constexpr std::uint32_t kMetaClassNotSerialized = 0x1;  // default serialise skips the type
-inline constexpr std::uint32_t kMetaClassNoSizeBlock = 0x2;    // members of the type carry no size block
-inline constexpr std::uint32_t kMetaClassSetOnly4 = 0x4;       // numbers, String, handles; nothing tests it
-inline constexpr std::uint32_t kMetaClassSetOnly8 = 0x8;       // dialog and language types; nothing tests it
-inline constexpr std::uint32_t kMetaClassSetOnly20 = 0x20;     // EnumBase; nothing tests it
-inline constexpr std::uint32_t kMetaClassContainer = 0x100;    // scripts see it through ContainerInterface
-inline constexpr std::uint32_t kMetaClassScriptText = 0x200;   // scripts see the value as its text
-inline constexpr std::uint32_t kMetaClassRunTime = 0x400;      // heap-built; FreeAll frees it and its name
+inline constexpr std::uint32_t kMetaClassNotSerialized = 0x1; // default serialise skips the type
+inline constexpr std::uint32_t kMetaClassNoSizeBlock = 0x2;   // members of the type carry no size block
+inline constexpr std::uint32_t kMetaClassSetOnly4 = 0x4;      // numbers, String, handles; nothing tests it
+inline constexpr std::uint32_t kMetaClassSetOnly8 = 0x8;      // dialog and language types; nothing tests it
+inline constexpr std::uint32_t kMetaClassSetOnly20 = 0x20;    // EnumBase; nothing tests it
+inline constexpr std::uint32_t kMetaClassContainer = 0x100;   // scripts see it through ContainerInterface
+inline constexpr std::uint32_t kMetaClassScriptText = 0x200;  // scripts see the value as its text
+inline constexpr std::uint32_t kMetaClassRunTime = 0x400;     // heap-built; FreeAll frees it and its name
 inline constexpr std::uint32_t kMetaClassRefreshScriptTable = 0x800;
 inline constexpr std::uint32_t kMetaClassNoObjectState = 0x2000; // the object-state walk skips the type
 inline constexpr std::uint32_t kMetaClassEnumWrapper = 0x8000;
@@ -90,7 +90,7 @@ public:
 
 // A type's typed entry points; any may be null.
 struct MetaTypedEntries {
-    void* (*mpNew)() = nullptr;            // a default-constructed instance on the engine heap, or null
+    void* (*mpNew)() = nullptr; // a default-constructed instance on the engine heap, or null
     void (*mpDelete)(void* object) = nullptr;
     void (*mpConstruct)(void* memory) = nullptr;
     void (*mpCopyConstruct)(void* memory, const void* source) = nullptr;
@@ -146,15 +146,15 @@ public:
 
     // The typed entry points; each does nothing (or returns null) without a table or entry.
     void* New();
-    void Delete(void* object);   // nothing for null
+    void Delete(void* object); // nothing for null
     void Construct(void* memory);
     void CopyConstruct(void* memory, const void* source);
-    void Destroy(void* object);  // nothing for null
+    void Destroy(void* object); // nothing for null
     void CastToConcreteObject(void** object, MetaClassDescription** description);
 
     // A description built at run time (script enumerations): allocated on the engine heap with
-    // its own copy of the name, flagged 0x400 with flags, and initialised. Null when the heap
-    // gives no block. FreeAll frees it.
+    // its own copy of the name, an empty extension, flagged 0x400 with flags, and initialised.
+    // Null when the heap gives no block. FreeAll frees it.
     static MetaClassDescription* CreateRunTime(const char* typeName, std::uint32_t flags);
     // Appends a member allocated on the engine heap (flags | 0x400), its type already resolved.
     // The name is not copied. Null when the heap gives no block.

@@ -131,16 +131,15 @@ template <long long kValue> constexpr auto MetaNumberName() {
 // A type nested in a template, which no specialisation can reach, names itself inside its class
 // with META_TYPE_NAME_MEMBER. A type without a name does not compile.
 template <class T> struct MetaTypeName {
-    static_assert(requires { requires std::is_same_v<typename T::MetaTypeNameOwner, T>; },
-                  "the type has no name: add META_TYPE_NAME(Type, \"class Type\") beside it");
+    static_assert(
+        requires { requires std::is_same_v<typename T::MetaTypeNameOwner, T>; },
+        "the type has no name: add META_TYPE_NAME(Type, \"class Type\") beside it");
     static constexpr auto kName = T::kMetaTypeName;
 };
 
 // The compiler's name of a plain type; Type must not contain a comma (use an alias).
 #define META_TYPE_NAME(Type, text)                                                                                     \
-    template <> struct MetaTypeName<Type> {                                                                            \
-        static constexpr MetaName kName{text};                                                                         \
-    }
+    template <> struct MetaTypeName<Type> { static constexpr MetaName kName{text}; }
 
 // Inside a class: its name, for types nested in templates. The owner alias keeps a derived
 // class from passing its base's name off as its own.

@@ -37,15 +37,13 @@ public:
     // Added to the kinds above for const member functions.
     static constexpr std::uint16_t kKindConstMethod = 5;
 
-    Method1(C* object, ValueMethod method)
-        requires std::is_copy_constructible_v<T>
+    Method1(C* object, ValueMethod method) requires std::is_copy_constructible_v<T>
         : Method1(object, Stored(method), kKindValue) {}
     Method1(C* object, ConstReferenceMethod method) : Method1(object, Stored(method), kKindConstReference) {}
     Method1(C* object, PointerMethod method) : Method1(object, Stored(method), kKindPointer) {}
     Method1(C* object, ConstPointerMethod method) : Method1(object, Stored(method), kKindConstPointer) {}
     Method1(C* object, ReferenceMethod method) : Method1(object, Stored(method), kKindReference) {}
-    Method1(C* object, ConstValueMethod method)
-        requires std::is_copy_constructible_v<T>
+    Method1(C* object, ConstValueMethod method) requires std::is_copy_constructible_v<T>
         : Method1(object, Stored(method), kKindValue + kKindConstMethod) {}
     Method1(C* object, ConstConstReferenceMethod method)
         : Method1(object, Stored(method), kKindConstReference + kKindConstMethod) {}

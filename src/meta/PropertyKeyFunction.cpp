@@ -2,8 +2,7 @@
 
 #include "core/EngineHeap.h"
 
-PropertyKeyFunction::PropertyKeyFunction(PropertySet* propertySet, Symbol key)
-    : mpPropertySet(propertySet), mKey(key) {
+PropertyKeyFunction::PropertyKeyFunction(PropertySet* propertySet, Symbol key) : mpPropertySet(propertySet), mKey(key) {
     mKind = kKind;
 }
 

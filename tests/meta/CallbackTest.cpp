@@ -157,12 +157,11 @@ TEST_F(CallbackTest, Method1CallsTheMemberFunctionOnItsObject) {
     EXPECT_EQ(byPointer.mKind, 8);
     EXPECT_EQ(constByPointer.mKind, 14);
     EXPECT_EQ(constByValue.mKind, 11);
-    for (FunctionBase* callback : std::vector<FunctionBase*>{&byValue, &byReference, &byPointer, &constByPointer,
-                                                             &constByValue})
+    for (FunctionBase* callback :
+         std::vector<FunctionBase*>{&byValue, &byReference, &byPointer, &constByPointer, &constByValue})
         callback->Call1(&value, nullptr);
-    EXPECT_EQ(listener.mReceived,
-              (std::vector<std::string>{"value 0.500000", "reference 0.500000", "pointer 0.500000",
-                                        "const method 0.500000", "const value 0.500000"}));
+    EXPECT_EQ(listener.mReceived, (std::vector<std::string>{"value 0.500000", "reference 0.500000", "pointer 0.500000",
+                                                            "const method 0.500000", "const value 0.500000"}));
     EXPECT_EQ(byValue.GetObject(), &listener);
 }
 

@@ -75,9 +75,9 @@ protected:
 };
 
 bool ReadsUninitialised(const MetaClassDescription& d) {
-    return d.mpExt == nullptr && d.mpTypeInfoName == nullptr && d.mHash == 0 && d.mFlags == 0 &&
-           d.mClassSize == 0 && d.mpSerializedVersionInfo == nullptr && d.mpFirstMember == nullptr &&
-           d.mMetaOperationsList == nullptr && d.mpNext == nullptr && d.mpTypedEntries == nullptr;
+    return d.mpExt == nullptr && d.mpTypeInfoName == nullptr && d.mHash == 0 && d.mFlags == 0 && d.mClassSize == 0 &&
+           d.mpSerializedVersionInfo == nullptr && d.mpFirstMember == nullptr && d.mMetaOperationsList == nullptr &&
+           d.mpNext == nullptr && d.mpTypedEntries == nullptr;
 }
 
 } // namespace
@@ -336,7 +336,8 @@ TEST_F(MetaClassDescriptionTest, FreeAllFreesDescriptionsBuiltAtRunTime) {
     MetaClassDescription* enumeration = MetaClassDescription::CreateRunTime("ScriptEnum:Mood", 0x20c);
     ASSERT_NE(enumeration, nullptr);
     EXPECT_EQ(enumeration->mFlags, 0x2000060Cu);
-    EXPECT_EQ(enumeration->mpExt, nullptr);
+    EXPECT_STREQ(enumeration->mpExt, "");
+    EXPECT_EQ(MetaClassDescription::FindByExtension(""), nullptr);
     MetaMemberDescription* value =
         enumeration->AddRunTimeMember("mCurValue", GetMetaClassDescription<String>(), kMetaMemberNamedTexts);
     ASSERT_NE(value, nullptr);

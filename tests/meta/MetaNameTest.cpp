@@ -154,6 +154,7 @@ TEST(MetaTypeName, RegisteredDescriptionsCarryTheNameAndTheHashOfTheWorkedExampl
         EXPECT_EQ(std::string(c.description->GetTypeName()), c.typeName);
         EXPECT_EQ(c.description->mHash, c.hash);
         EXPECT_EQ(c.description->GetTypeSymbol(), Symbol(c.typeName));
-        EXPECT_TRUE(c.description->HasHash(static_cast<std::uint32_t>(c.hash), static_cast<std::uint32_t>(c.hash >> 32)));
+        EXPECT_TRUE(
+            c.description->HasHash(static_cast<std::uint32_t>(c.hash), static_cast<std::uint32_t>(c.hash >> 32)));
     }
 }

@@ -249,16 +249,26 @@ TEST_F(MetaOperationTest, DispatchFallsBackToEachIdsDefault) {
         MetaOpResult result;
     };
     const Case cases[] = {
-        {eMetaOpAddToCache, eMetaOp_NotHandled},   {eMetaOpLoadDependencies, eMetaOp_NotHandled},
-        {eMetaOpScriptLock, eMetaOp_NotHandled},   {eMetaOpScriptUnlock, eMetaOp_NotHandled},
-        {eMetaOpSetObjectName, eMetaOp_NotHandled}, {eMetaOpUnlock, eMetaOp_NotHandled},
-        {eMetaOpLock, eMetaOp_NotHandled},         {eMetaOpPlay, eMetaOp_Fail},
-        {eMetaOpCreateAnimMixer, eMetaOp_Fail},    {eMetaOpFromString, eMetaOp_Fail},
-        {eMetaOpToString, eMetaOp_Fail},           {eMetaOpSerialize, eMetaOp_NotHandled},
-        {eMetaOpLoad, eMetaOp_NotHandled},         {eMetaOpSerializedVersionInfo, eMetaOp_NotHandled},
-        {eMetaOpConvertFrom, eMetaOp_NotHandled},  {eMetaOpComparison, eMetaOp_NotHandled},
-        {eMetaOpArithmetic, eMetaOp_NotHandled},   {eMetaOpLocate, eMetaOp_NotHandled},
-        {eMetaOpReserved2, eMetaOp_NotHandled},    {eMetaOpVisit, eMetaOp_Succeed},
+        {eMetaOpAddToCache, eMetaOp_NotHandled},
+        {eMetaOpLoadDependencies, eMetaOp_NotHandled},
+        {eMetaOpScriptLock, eMetaOp_NotHandled},
+        {eMetaOpScriptUnlock, eMetaOp_NotHandled},
+        {eMetaOpSetObjectName, eMetaOp_NotHandled},
+        {eMetaOpUnlock, eMetaOp_NotHandled},
+        {eMetaOpLock, eMetaOp_NotHandled},
+        {eMetaOpPlay, eMetaOp_Fail},
+        {eMetaOpCreateAnimMixer, eMetaOp_Fail},
+        {eMetaOpFromString, eMetaOp_Fail},
+        {eMetaOpToString, eMetaOp_Fail},
+        {eMetaOpSerialize, eMetaOp_NotHandled},
+        {eMetaOpLoad, eMetaOp_NotHandled},
+        {eMetaOpSerializedVersionInfo, eMetaOp_NotHandled},
+        {eMetaOpConvertFrom, eMetaOp_NotHandled},
+        {eMetaOpComparison, eMetaOp_NotHandled},
+        {eMetaOpArithmetic, eMetaOp_NotHandled},
+        {eMetaOpLocate, eMetaOp_NotHandled},
+        {eMetaOpReserved2, eMetaOp_NotHandled},
+        {eMetaOpVisit, eMetaOp_Succeed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -285,13 +295,13 @@ TEST_F(MetaOperationTest, WalkMembersFailsWhenOneMemberFailsYetVisitsEveryMember
     Mixed mixed;
     EXPECT_EQ(Meta::WalkMembers(&mixed, GetMetaClassDescription<Mixed>(), nullptr, kTestOp, nullptr, nullptr),
               eMetaOp_Fail);
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"Succeeds:mFirst", "Fails:mFailing", "NotHandled:mSkipped",
-                                                "Succeeds:mLast"}));
+    EXPECT_EQ(gCalls,
+              (std::vector<std::string>{"Succeeds:mFirst", "Fails:mFailing", "NotHandled:mSkipped", "Succeeds:mLast"}));
 
     // The fallback serves the member type without the operation.
     gCalls.clear();
-    EXPECT_EQ(Meta::WalkMembers(&mixed, GetMetaClassDescription<Mixed>(), nullptr, kTestOp,
-                                &Record<eMetaOp_NotHandled>, nullptr),
+    EXPECT_EQ(Meta::WalkMembers(&mixed, GetMetaClassDescription<Mixed>(), nullptr, kTestOp, &Record<eMetaOp_NotHandled>,
+                                nullptr),
               eMetaOp_Fail);
     EXPECT_EQ(gCalls.size(), 5u);
     EXPECT_EQ(gCalls[3], "Silent:mSilent");
@@ -326,9 +336,9 @@ TEST_F(MetaOperationTest, ObjectStateWalkSkipsWhatIsLeftOutAndReportsWhenVerbose
     holder.mPair.mB.mValue = -1;
 
     Meta::ObjectState state;
-    EXPECT_EQ(Meta::PerformOperation(&holder, GetMetaClassDescription<StateHolder>(), nullptr, eMetaOpObjectState,
-                                     &state),
-              eMetaOp_Succeed);
+    EXPECT_EQ(
+        Meta::PerformOperation(&holder, GetMetaClassDescription<StateHolder>(), nullptr, eMetaOpObjectState, &state),
+        eMetaOp_Succeed);
     const std::uint32_t expected = ((3u * 31u) + 5u) * 31u + 0xFFFFFFFFu;
     EXPECT_EQ(state.mCRC, expected);
     EXPECT_EQ(console.Text(), "");
@@ -337,10 +347,9 @@ TEST_F(MetaOperationTest, ObjectStateWalkSkipsWhatIsLeftOutAndReportsWhenVerbose
     verbose.mbVerbose = true;
     Meta::MetaOperation_ObjectState(&holder, GetMetaClassDescription<StateHolder>(), nullptr, &verbose);
     EXPECT_EQ(verbose.mCRC, expected);
-    EXPECT_EQ(console.Text(), "State\nState\nState after - StampedPair:mPair - " +
-                                  std::to_string(static_cast<std::int32_t>(expected)) +
-                                  "\nState after - StateHolder - " +
-                                  std::to_string(static_cast<std::int32_t>(expected)) + "\n");
+    EXPECT_EQ(console.Text(),
+              "State\nState\nState after - StampedPair:mPair - " + std::to_string(static_cast<std::int32_t>(expected)) +
+                  "\nState after - StateHolder - " + std::to_string(static_cast<std::int32_t>(expected)) + "\n");
 }
 
 TEST_F(MetaOperationTest, ObjectStateOfATypeLeftOutIsSuccessWithTheCrcUnchanged) {
