@@ -11,6 +11,8 @@
 namespace {
 
 ConsoleBase* gpConsole = nullptr;
+// Constant-initialised, so an installer running during static initialisation is never undone.
+constinit ConsoleLineDescriptionGetter gpLineDescriptionGetter = nullptr;
 
 // printf into a 1024-byte buffer, or into a heap String when the result is longer, so a long
 // message keeps its closing newline.
@@ -176,9 +178,10 @@ void ConsoleBase::CompleteLine() {
         echo.push_back('\n');
         DebugOutput::Write(echo.c_str());
     }
+    MetaClassDescription* lineType = gpLineDescriptionGetter != nullptr ? gpLineDescriptionGetter() : nullptr;
     // Indexed, so a listener that removes itself does not invalidate the walk.
     for (std::size_t i = 0; i < mListeners.size(); ++i)
-        mListeners[i]->Call1(line, nullptr);
+        mListeners[i]->Call1(line, lineType);
 }
 
 ConsoleBase* GetConsole() {
@@ -186,6 +189,10 @@ ConsoleBase* GetConsole() {
 }
 void SetConsole(ConsoleBase* console) {
     gpConsole = console;
+}
+
+void SetConsoleLineDescriptionGetter(ConsoleLineDescriptionGetter getter) {
+    gpLineDescriptionGetter = getter;
 }
 
 void ConsoleLog(int level, const char* channel, const char* format, ...) {

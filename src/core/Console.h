@@ -9,6 +9,7 @@
 #include <vector>
 
 class FunctionBase;
+class MetaClassDescription;
 
 // The engine's message sink: an output stream whose characters are collected into lines in a
 // TextBuffer ring. A message is written by setting mLevel and mpChannel and inserting text;
@@ -94,6 +95,12 @@ private:
     ConsoleStreamBuf mStreamBuf;
     TextBuffer mTextBuffer;
 };
+
+// Listeners receive each line with the description of TextBuffer::Line that this getter
+// returns. The type registry, which lies above core, installs it once; without it listeners
+// receive null.
+using ConsoleLineDescriptionGetter = MetaClassDescription* (*)();
+void SetConsoleLineDescriptionGetter(ConsoleLineDescriptionGetter getter);
 
 // The one console of the process, owned by the application; null when there is none.
 ConsoleBase* GetConsole();

@@ -41,7 +41,7 @@ public:
         unsigned char mFlags[4];
         unsigned char mChannel[4];
         unsigned char mLevel[4];
-        unsigned char mNext[4];
+        [[maybe_unused]] unsigned char mNext[4]; // read by the buffer through its offset
     };
     static_assert(sizeof(Line) == Line::kHeaderSize && alignof(Line) == 1);
 
