@@ -118,4 +118,62 @@ bool StripRoot(std::string_view root, std::string_view path, std::string_view* r
     return true;
 }
 
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
+    if (pattern.find_first_of("/\\") != std::string_view::npos)
+        return false;
+    enum Kind : unsigned char { eLiteral, eOne, eAny, eAnyBeforeDot, eDotOrEnd };
+    struct Token {
+        Kind kind;
+        char c;
+    };
+    std::vector<Token> tokens;
+    tokens.reserve(pattern.size());
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        const bool atEnd = i + 1 == pattern.size();
+        if (c == '*')
+            tokens.push_back({next == '.' ? eAnyBeforeDot : eAny, c});
+        else if (c == '?')
+            tokens.push_back({eOne, c});
+        else if (c == '.' && (atEnd || next == '*' || next == '?'))
+            tokens.push_back({eDotOrEnd, c});
+        else
+            tokens.push_back({eLiteral, LowerAscii(c)});
+    }
+    const std::size_t lastDot = name.rfind('.');
+    const std::size_t columns = name.size() + 1;
+    // matches[t * columns + n]: tokens from t on match the name from n on. Filled from the back,
+    // so the cost stays tokens times characters whatever the stars.
+    std::vector<unsigned char> matches((tokens.size() + 1) * columns, 0);
+    matches[tokens.size() * columns + name.size()] = 1;
+    for (std::size_t t = tokens.size(); t-- > 0;) {
+        const Token token = tokens[t];
+        for (std::size_t n = name.size() + 1; n-- > 0;) {
+            const bool more = n < name.size();
+            const unsigned char* after = &matches[(t + 1) * columns];
+            bool match = false;
+            switch (token.kind) {
+            case eLiteral:
+                match = more && LowerAscii(name[n]) == token.c && after[n + 1];
+                break;
+            case eOne:
+                match = more && name[n] != '.' && after[n + 1];
+                break;
+            case eAny:
+                match = after[n] || (more && matches[t * columns + n + 1]);
+                break;
+            case eAnyBeforeDot:
+                match = after[n] || (more && n != lastDot && matches[t * columns + n + 1]);
+                break;
+            case eDotOrEnd:
+                match = (more && name[n] == '.' && after[n + 1]) || (!more && after[n]);
+                break;
+            }
+            matches[t * columns + n] = match ? 1 : 0;
+        }
+    }
+    return matches[0] != 0;
+}
+
 } // namespace PlatformPath

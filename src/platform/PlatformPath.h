@@ -43,4 +43,15 @@ bool SamePath(std::string_view a, std::string_view b);
 // "/games/x" is not inside "/games/xy".
 bool StripRoot(std::string_view root, std::string_view path, std::string_view* rest);
 
+// Whether a folder listing's name matches a search pattern by the rules of the old system's
+// folder searches, which data relies on:
+// - ASCII letters ignore case; '*' matches any run of characters, dots included, or none;
+// - '?' matches exactly one character other than '.' ("a?c" matches "abc", not "a.c");
+// - a '.' that ends the pattern or is followed by '*' or '?' also matches the end of a name
+//   without one, so "*.*" matches "README" as well as "a.b", and "readme.*" matches "readme";
+// - a '*' just before a '.' cannot take the name's last dot, so "*." matches names without an
+//   extension only.
+// The pattern is one name: a separator in it matches nothing on this system.
+bool MatchesPattern(std::string_view pattern, std::string_view name);
+
 } // namespace PlatformPath

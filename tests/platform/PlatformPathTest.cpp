@@ -95,4 +95,49 @@ TEST(PlatformPath, StripRootAcceptsOnlyPathsInsideTheRoot) {
     }
 }
 
+TEST(PlatformPath, PatternsMatchNamesAsTheOldFolderSearchesDid) {
+    struct Case {
+        std::string_view pattern;
+        std::string_view name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.*", "README", true},
+        {"*.*", "a.b", true},
+        {"*.*", ".hidden", true},
+        {"*", "README", true},
+        {"*", "", true},
+        {"*.prop", "Data.PROP", true},
+        {"*.PROP", "data.prop", true},
+        {"*.prop", "Data.PROPX", false},
+        {"*.prop", "prop", false},
+        {"*.txt", "a.b.txt", true},
+        {"*.krarch", "Game_Data.krarch", true},
+        {"a?c", "abc", true},
+        {"a?c", "a.c", false}, // '?' never stands for a dot
+        {"a?c", "ac", false},  // nor for nothing
+        {"a?c", "abbc", false},
+        {"??", "ab", true},
+        {"*.", "README", true}, // names without an extension
+        {"*.", "a.b", false},
+        {"readme.*", "README", true},
+        {"readme.*", "readme.txt", true},
+        {"readme.*", "readmeX", false},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"**", "", true},
+        {"data.prop", "DATA.PROP", true},
+        {"data.prop", "data.props", false},
+        {"", "", true},
+        {"", "a", false},
+        {"sub/a.txt", "a.txt", false},
+        {"sub\\a.txt", "sub\\a.txt", false},
+        {"\xc4*", "\xe4x", false}, // only ASCII letters fold
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " ~ " + std::string(c.name));
+        EXPECT_EQ(PlatformPath::MatchesPattern(c.pattern, c.name), c.match);
+    }
+}
+
 } // namespace
