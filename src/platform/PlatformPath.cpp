@@ -142,16 +142,15 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
             tokens.push_back({eLiteral, LowerAscii(c)});
     }
     const std::size_t lastDot = name.rfind('.');
-    const std::size_t columns = name.size() + 1;
-    // matches[t * columns + n]: tokens from t on match the name from n on. Filled from the back,
-    // so the cost stays tokens times characters whatever the stars.
-    std::vector<unsigned char> matches((tokens.size() + 1) * columns, 0);
-    matches[tokens.size() * columns + name.size()] = 1;
+    // row[n]: the tokens from t on match the name from n on; after[n]: the same from t + 1 on.
+    // Filled from the back, so the cost stays tokens times characters whatever the stars.
+    std::vector<unsigned char> row(name.size() + 1, 0);
+    std::vector<unsigned char> after(name.size() + 1, 0);
+    after[name.size()] = 1;
     for (std::size_t t = tokens.size(); t-- > 0;) {
         const Token token = tokens[t];
         for (std::size_t n = name.size() + 1; n-- > 0;) {
             const bool more = n < name.size();
-            const unsigned char* after = &matches[(t + 1) * columns];
             bool match = false;
             switch (token.kind) {
             case eLiteral:
@@ -161,19 +160,20 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
                 match = more && name[n] != '.' && after[n + 1];
                 break;
             case eAny:
-                match = after[n] || (more && matches[t * columns + n + 1]);
+                match = after[n] || (more && row[n + 1]);
                 break;
             case eAnyBeforeDot:
-                match = after[n] || (more && n != lastDot && matches[t * columns + n + 1]);
+                match = after[n] || (more && n != lastDot && row[n + 1]);
                 break;
             case eDotOrEnd:
                 match = (more && name[n] == '.' && after[n + 1]) || (!more && after[n]);
                 break;
             }
-            matches[t * columns + n] = match ? 1 : 0;
+            row[n] = match ? 1 : 0;
         }
+        row.swap(after);
     }
-    return matches[0] != 0;
+    return after[0] != 0;
 }
 
 } // namespace PlatformPath
