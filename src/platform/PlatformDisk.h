@@ -57,10 +57,11 @@ bool MakeDirectory(std::string_view path);
 bool MakeDirectories(std::string_view root, std::string_view path);
 
 // Deletes everything inside folder and keeps the folder itself, empty. Refused: an empty path
-// (kErrorInvalidParameter), a missing folder (kErrorPathNotFound), the file-system root and any folder that is not one
-// of the allowed roots or inside one after symbolic links and ".." are resolved (kErrorAccessDenied). Symbolic links
-// inside are deleted, never followed; folders of another file system mounted inside and folders nested deeper than
-// kMaxDeleteDepth are left in place. Goes on past a failure and answers false with the first failure's code.
+// (kErrorInvalidParameter), a missing folder (kErrorPathNotFound), the file-system root and any
+// folder that is not one of the allowed roots or inside one after symbolic links and ".." are
+// resolved (kErrorAccessDenied). Symbolic links inside are deleted, never followed; folders of
+// another file system mounted inside and folders nested deeper than kMaxDeleteDepth are left in
+// place. Goes on past a failure and answers false with the first failure's code.
 constexpr int kMaxDeleteDepth = 128;
 bool DeleteContents(std::string_view folder, const std::vector<std::string>& allowedRoots);
 
