@@ -242,6 +242,17 @@ TEST_F(DeleteContentsTest, EmptiesTheFolderAndKeepsIt) {
     ExpectOutsideIntact();
 }
 
+TEST_F(DeleteContentsTest, FoldersNestedTooDeepAreLeftInPlaceAndReported) {
+    std::string nested = "root/data/deep";
+    for (int level = 0; level < PlatformDisk::kMaxDeleteDepth + 2; ++level)
+        nested += "/d";
+    fs::create_directories(mFolder / nested);
+    EXPECT_FALSE(PlatformDisk::DeleteContents(mFolder / "root/data", mRoots));
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorFilenameTooLong);
+    EXPECT_EQ(List("root/data"), (std::vector<std::string>{"deep"})); // everything else went
+    ExpectOutsideIntact();
+}
+
 TEST_F(DeleteContentsTest, RefusesEmptyRootAndOutsidePaths) {
     struct Case {
         std::string folder;
