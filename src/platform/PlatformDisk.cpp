@@ -1,0 +1,376 @@
+#include "platform/PlatformDisk.h"
+
+#include "platform/PlatformFile.h"
+#include "platform/PlatformPath.h"
+#include "platform/WindowsError.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace PlatformDisk {
+
+namespace {
+
+constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr uint32_t kCopyBufferSize = 64 * 1024;
+// Room left for the temporary name's decoration within the 255 bytes a name may have.
+constexpr std::size_t kMaxTempBaseName = 200;
+
+std::string NormalizeDiskPath(std::string_view path) {
+    std::string result = PlatformPath::ToDiskSeparators(path);
+    while (result.size() > 1 && result.back() == '/')
+        result.pop_back();
+    return result;
+}
+
+bool IsReadOnly(const struct stat& info) {
+    return (info.st_mode & S_IWUSR) == 0;
+}
+
+// Keeps the first failure of a walk that goes on past failures.
+void KeepFirst(uint32_t* first, uint32_t code) {
+    if (*first == WindowsError::kErrorSuccess)
+        *first = code;
+}
+
+// Empties the folder open as folderFd (which it takes over), depth levels below the folder
+// the caller named.
+void ClearFolder(int folderFd, dev_t device, int depth, uint32_t* firstError) {
+    DIR* dir = fdopendir(folderFd);
+    if (dir == nullptr) {
+        KeepFirst(firstError, WindowsError::FromErrno(errno));
+        close(folderFd);
+        return;
+    }
+    // Names are collected first: deleting while reading may make a listing skip entries.
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    const int fd = dirfd(dir);
+    for (const std::string& name : names) {
+        struct stat info;
+        if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) // gone already: that is what was asked
+                KeepFirst(firstError, WindowsError::FromErrno(errno));
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            if (info.st_dev != device) {
+                KeepFirst(firstError, WindowsError::kErrorAccessDenied);
+                continue;
+            }
+            if (depth + 1 >= kMaxDeleteDepth) {
+                KeepFirst(firstError, WindowsError::kErrorFilenameTooLong);
+                continue;
+            }
+            const int childFd = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (childFd < 0) {
+                KeepFirst(firstError, WindowsError::FromErrno(errno));
+                continue;
+            }
+            ClearFolder(childFd, device, depth + 1, firstError);
+            if (unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
+                KeepFirst(firstError, WindowsError::FromErrno(errno));
+        } else if (unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
+            KeepFirst(firstError, WindowsError::FromErrno(errno));
+        }
+    }
+    closedir(dir);
+}
+
+// The canonical form of a path (links and ".." resolved), or empty when it does not exist.
+std::string Canonical(const std::string& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return std::string();
+    std::string result(resolved);
+    free(resolved);
+    return result;
+}
+
+bool IsInsideOrSame(const std::string& path, const std::string& root) {
+    if (root.empty() || root == "/")
+        return false;
+    return path == root ||
+           (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
+}
+
+} // namespace
+
+void RecordError(int error, std::string_view path) {
+    if (error != ENOENT) {
+        WindowsError::SetLast(error == ENOTDIR ? WindowsError::kErrorPathNotFound : WindowsError::FromErrno(error));
+        return;
+    }
+    const std::string folder = NormalizeDiskPath(PlatformPath::FolderPart(PlatformPath::ToDiskSeparators(path)));
+    struct stat info;
+    if (!folder.empty() && (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+        WindowsError::SetLast(WindowsError::kErrorPathNotFound);
+        return;
+    }
+    WindowsError::SetLast(WindowsError::kErrorFileNotFound);
+}
+
+bool Exists(std::string_view path) {
+    const std::string diskPath(path);
+    struct stat info;
+    if (stat(diskPath.c_str(), &info) != 0) {
+        RecordError(errno, diskPath);
+        return false;
+    }
+    return true;
+}
+
+bool IsDirectory(std::string_view path) {
+    const std::string diskPath(path);
+    struct stat info;
+    if (stat(diskPath.c_str(), &info) != 0) {
+        RecordError(errno, diskPath);
+        return false;
+    }
+    return S_ISDIR(info.st_mode);
+}
+
+int GetAccess(std::string_view path) {
+    const std::string diskPath(path);
+    struct stat info;
+    if (stat(diskPath.c_str(), &info) != 0) {
+        RecordError(errno, diskPath);
+        return 0;
+    }
+    int bits = 0;
+    if (access(diskPath.c_str(), R_OK) == 0)
+        bits |= kAccessReadable;
+    // access() alone would call a read-only file writable for the superuser.
+    if (!IsReadOnly(info) && access(diskPath.c_str(), W_OK) == 0)
+        bits |= kAccessWritable;
+    return bits;
+}
+
+bool SetAccess(std::string_view path, int mode) {
+    const std::string diskPath(path);
+    struct stat info;
+    if (stat(diskPath.c_str(), &info) != 0) {
+        RecordError(errno, diskPath);
+        return false;
+    }
+    mode_t permissions = info.st_mode & 07777;
+    if ((mode & kModeWrite) != 0)
+        permissions |= S_IWUSR;
+    else
+        permissions &= ~kAnyWrite;
+    if ((mode & kModeRead) != 0)
+        permissions |= S_IRUSR;
+    if (chmod(diskPath.c_str(), permissions) != 0) {
+        RecordError(errno, diskPath);
+        return false;
+    }
+    return true;
+}
+
+bool CopyFile(std::string_view source, std::string_view target, bool failIfExists) {
+    const std::string sourcePath(source);
+    const std::string targetPath(target);
+    struct stat targetInfo;
+    if (stat(targetPath.c_str(), &targetInfo) == 0) {
+        if (failIfExists) {
+            WindowsError::SetLast(WindowsError::kErrorFileExists);
+            return false;
+        }
+        if (S_ISDIR(targetInfo.st_mode) || IsReadOnly(targetInfo)) {
+            WindowsError::SetLast(WindowsError::kErrorAccessDenied);
+            return false;
+        }
+    }
+    const PlatformFile::Handle in = PlatformFile::Open(sourcePath.c_str(), PlatformFile::eModeRead);
+    if (in == PlatformFile::kNoHandle)
+        return false;
+    struct stat sourceInfo;
+    if (fstat(in, &sourceInfo) != 0) {
+        RecordError(errno, sourcePath);
+        PlatformFile::Close(in);
+        return false;
+    }
+
+    std::string temp(PlatformPath::FolderPart(targetPath));
+    temp += '.';
+    temp += PlatformPath::FileNamePart(targetPath).substr(0, kMaxTempBaseName);
+    temp += ".copy-XXXXXX";
+    const PlatformFile::Handle out = mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0) {
+        RecordError(errno, targetPath);
+        PlatformFile::Close(in);
+        return false;
+    }
+
+    // The first failure's code: later clean-up calls must not replace it.
+    uint32_t error = WindowsError::kErrorSuccess;
+    auto fail = [&error] {
+        const uint32_t code = WindowsError::GetLast();
+        KeepFirst(&error, code != WindowsError::kErrorSuccess ? code : WindowsError::kErrorInvalidFunction);
+    };
+    std::vector<char> buffer(kCopyBufferSize);
+    for (;;) {
+        uint32_t read = 0;
+        if (!PlatformFile::Read(in, buffer.data(), kCopyBufferSize, &read)) {
+            fail();
+            break;
+        }
+        if (read == 0)
+            break;
+        if (!PlatformFile::Write(out, buffer.data(), read, nullptr)) {
+            fail();
+            break;
+        }
+    }
+    if (error == WindowsError::kErrorSuccess) {
+        // The copy keeps the source's permissions and last-write time, as the old copy did.
+        const timespec times[2] = {{0, UTIME_NOW}, sourceInfo.st_mtim};
+        if (fchmod(out, sourceInfo.st_mode & 07777) != 0 || futimens(out, times) != 0) {
+            RecordError(errno, targetPath);
+            fail();
+        }
+    }
+    if (error == WindowsError::kErrorSuccess && !PlatformFile::Flush(out))
+        fail();
+    PlatformFile::Close(in);
+    if (!PlatformFile::Close(out))
+        fail();
+    if (error == WindowsError::kErrorSuccess) {
+        if (!failIfExists) {
+            if (!PlatformFile::Rename(temp.c_str(), targetPath.c_str()))
+                fail();
+        } else if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, targetPath.c_str(), RENAME_NOREPLACE) != 0) {
+            // Another writer may have made the target since the check above. A file system that
+            // cannot refuse to replace leaves only that check.
+            if (errno != EINVAL)
+                KeepFirst(&error, errno == EEXIST ? WindowsError::kErrorFileExists : WindowsError::FromErrno(errno));
+            else if (!PlatformFile::Rename(temp.c_str(), targetPath.c_str()))
+                fail();
+        }
+    }
+    if (error == WindowsError::kErrorSuccess)
+        return true;
+    unlink(temp.c_str());
+    WindowsError::SetLast(error);
+    return false;
+}
+
+bool DeleteFile(std::string_view path) {
+    const std::string diskPath(path);
+    struct stat info;
+    if (lstat(diskPath.c_str(), &info) != 0) {
+        RecordError(errno, diskPath);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode) || (!S_ISLNK(info.st_mode) && IsReadOnly(info))) {
+        WindowsError::SetLast(WindowsError::kErrorAccessDenied);
+        return false;
+    }
+    return PlatformFile::Delete(diskPath.c_str());
+}
+
+bool MakeDirectory(std::string_view path) {
+    const std::string diskPath(path);
+    if (mkdir(diskPath.c_str(), 0777) != 0) {
+        RecordError(errno, diskPath);
+        return false;
+    }
+    return true;
+}
+
+bool MakeDirectories(std::string_view root, std::string_view path) {
+    const std::string rootPath = NormalizeDiskPath(root);
+    const std::string fullPath = NormalizeDiskPath(path);
+    if (rootPath.empty() || fullPath.compare(0, rootPath.size(), rootPath) != 0) {
+        WindowsError::SetLast(WindowsError::kErrorAccessDenied);
+        return false;
+    }
+    std::string_view rest = std::string_view(fullPath).substr(rootPath.size());
+    if (!rest.empty() && rest.front() != '/' && rootPath != "/") {
+        WindowsError::SetLast(WindowsError::kErrorAccessDenied); // "/games/xy" is not below "/games/x"
+        return false;
+    }
+    if (!PlatformPath::IsContainedName(rest.empty() || rest.front() != '/' ? rest : rest.substr(1))) {
+        WindowsError::SetLast(WindowsError::kErrorAccessDenied);
+        return false;
+    }
+    if (!IsDirectory(rootPath)) {
+        WindowsError::SetLast(WindowsError::kErrorPathNotFound);
+        return false;
+    }
+    std::string current = rootPath;
+    for (std::string_view component : PlatformPath::SplitComponents(rest)) {
+        if (current.back() != '/')
+            current += '/';
+        current += component;
+        if (mkdir(current.c_str(), 0777) == 0)
+            continue;
+        const int error = errno;
+        struct stat info;
+        if (error == EEXIST && stat(current.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            continue;
+        RecordError(error, current);
+        return false;
+    }
+    return true;
+}
+
+bool DeleteContents(std::string_view folder, const std::vector<std::string>& allowedRoots) {
+    if (folder.empty()) {
+        WindowsError::SetLast(WindowsError::kErrorInvalidParameter);
+        return false;
+    }
+    const std::string diskPath = NormalizeDiskPath(folder);
+    if (diskPath == "/") {
+        WindowsError::SetLast(WindowsError::kErrorAccessDenied);
+        return false;
+    }
+    const std::string canonical = Canonical(diskPath);
+    if (canonical.empty()) {
+        const int error = errno;
+        WindowsError::SetLast(error == ENOENT || error == ENOTDIR ? WindowsError::kErrorPathNotFound
+                                                                  : WindowsError::FromErrno(error));
+        return false;
+    }
+    bool allowed = false;
+    for (const std::string& root : allowedRoots) {
+        if (!root.empty() && IsInsideOrSame(canonical, Canonical(NormalizeDiskPath(root)))) {
+            allowed = true;
+            break;
+        }
+    }
+    if (!allowed || canonical == "/") {
+        WindowsError::SetLast(WindowsError::kErrorAccessDenied);
+        return false;
+    }
+    const int fd = open(canonical.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        RecordError(errno, canonical);
+        return false;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        RecordError(errno, canonical);
+        close(fd);
+        return false;
+    }
+    uint32_t firstError = WindowsError::kErrorSuccess;
+    ClearFolder(fd, info.st_dev, 0, &firstError);
+    if (firstError != WindowsError::kErrorSuccess) {
+        WindowsError::SetLast(firstError);
+        return false;
+    }
+    return true;
+}
+
+} // namespace PlatformDisk

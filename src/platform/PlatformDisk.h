@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Files and folders on disk by path: existence, access bits, the read-only state, copying,
+// deleting and making folders, shaped like the calls the engine's folder code was written
+// against. Paths are disk paths with '/' used as given (no case folding, no containment: names
+// from data go through PathResolver first). Every failure records its code for the calling
+// thread (WindowsError::GetLast). Safe from any thread.
+//
+// The old system's read-only attribute is the owner's write permission here: a file without it
+// is not writable, cannot be deleted and cannot be copied over, whoever runs the program.
+namespace PlatformDisk {
+
+// Records the code for a system call on path that failed with errno error. A missing name
+// whose folder is missing too is kErrorPathNotFound, as the old system told them apart.
+void RecordError(int error, std::string_view path);
+
+// False with kErrorFileNotFound or kErrorPathNotFound when nothing of that name exists.
+bool Exists(std::string_view path);
+// True for a folder (symbolic links followed); false for a file or a missing path.
+bool IsDirectory(std::string_view path);
+
+// Access bits: kAccessReadable when the path exists and can be read, plus kAccessWritable when
+// it can be written and is not read-only. 0 for a missing path.
+enum AccessBits { kAccessWritable = 0x1, kAccessReadable = 0x2 };
+int GetAccess(std::string_view path);
+
+// The permission modes of the old C runtime's chmod: without kModeWrite the path becomes
+// read-only (no write permission for anyone); with it the owner may write again. kModeRead
+// makes sure the owner may read. Other bits are ignored.
+enum AccessMode { kModeWrite = 0x80, kModeRead = 0x100 };
+bool SetAccess(std::string_view path, int mode);
+
+// Copies a file's bytes, permissions and last-write time to target. The copy is written to a
+// temporary file beside the target and renamed over it when complete, so a failed copy leaves
+// the old target intact and no partial file. Fails with kErrorFileExists when failIfExists and
+// the target exists, with kErrorAccessDenied when the target is a folder or read-only or the
+// source is a folder.
+bool CopyFile(std::string_view source, std::string_view target, bool failIfExists);
+
+// Deletes a file (a symbolic link itself, not its target). A folder or a read-only file is
+// refused with kErrorAccessDenied.
+bool DeleteFile(std::string_view path);
+
+// Makes one folder: kErrorAlreadyExists when the name exists, kErrorPathNotFound when its
+// parent does not.
+bool MakeDirectory(std::string_view path);
+
+// Makes every missing folder of path below root, outermost first. The root itself must exist
+// and is never made; a path outside root (compared exactly, '\\' taken as '/') or with a ".."
+// component below it is refused with kErrorAccessDenied. A file standing where a folder belongs
+// fails with kErrorAlreadyExists. True when path exists as a folder afterwards.
+bool MakeDirectories(std::string_view root, std::string_view path);
+
+// Deletes everything inside folder and keeps the folder itself, empty. Refused: an empty path
+// (kErrorInvalidParameter), a missing folder (kErrorPathNotFound), the file-system root and any
+// folder that is not one of the allowed roots or inside one after symbolic links and ".." are
+// resolved (kErrorAccessDenied). Symbolic links inside are deleted, never followed; folders of
+// another file system mounted inside and folders nested deeper than kMaxDeleteDepth are left in
+// place. Goes on past a failure and answers false with the first failure's code.
+constexpr int kMaxDeleteDepth = 128;
+bool DeleteContents(std::string_view folder, const std::vector<std::string>& allowedRoots);
+
+} // namespace PlatformDisk
