@@ -41,8 +41,8 @@ MetaOpResult ContainerInterface::MetaOperation_ScriptLock(void*, MetaClassDescri
     return eMetaOp_Succeed;
 }
 
-MetaOpResult ContainerInterface::MetaOperation_CollectTyped(void* object, MetaClassDescription*,
-                                                            MetaMemberDescription*, void* userData) {
+MetaOpResult ContainerInterface::MetaOperation_CollectTyped(void* object, MetaClassDescription*, MetaMemberDescription*,
+                                                            void* userData) {
     auto* container = static_cast<ContainerInterface*>(object);
     if (container == nullptr)
         return eMetaOp_Succeed;
@@ -59,8 +59,8 @@ MetaOpResult ContainerInterface::MetaOperation_CollectTyped(void* object, MetaCl
     return eMetaOp_Succeed;
 }
 
-MetaOpResult ContainerInterface::MetaOperation_ObjectState(void* object, MetaClassDescription*,
-                                                           MetaMemberDescription*, void* userData) {
+MetaOpResult ContainerInterface::MetaOperation_ObjectState(void* object, MetaClassDescription*, MetaMemberDescription*,
+                                                           void* userData) {
     auto* container = static_cast<ContainerInterface*>(object);
     auto* state = static_cast<Meta::ObjectState*>(userData);
     if (container == nullptr || state == nullptr)

@@ -21,9 +21,9 @@
 // The Boost set's interface is public. Its description is flagged not serialised (the owner
 // stores the elements itself) and has the object-state operation only. Main thread only.
 template <class Tag>
-using IntrusiveSetHook =
-    boost::intrusive::set_base_hook<boost::intrusive::tag<Tag>, boost::intrusive::link_mode<boost::intrusive::auto_unlink>,
-                                    boost::intrusive::optimize_size<true>>;
+using IntrusiveSetHook = boost::intrusive::set_base_hook<boost::intrusive::tag<Tag>,
+                                                         boost::intrusive::link_mode<boost::intrusive::auto_unlink>,
+                                                         boost::intrusive::optimize_size<true>>;
 
 namespace IntrusiveSetDetail {
 
@@ -74,7 +74,6 @@ public:
 };
 
 template <class K, class T, class Tag, class Less> struct MetaTypeName<IntrusiveSet<K, T, Tag, Less>> {
-    static constexpr auto kName = MetaTemplateName("class IntrusiveSet", MetaTypeName<K>::kName,
-                                                   MetaTypeName<T>::kName, MetaTypeName<Tag>::kName,
-                                                   MetaTypeName<Less>::kName);
+    static constexpr auto kName = MetaTemplateName("class IntrusiveSet", MetaTypeName<K>::kName, MetaTypeName<T>::kName,
+                                                   MetaTypeName<Tag>::kName, MetaTypeName<Less>::kName);
 };

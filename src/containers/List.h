@@ -19,9 +19,7 @@ public:
 
     // For lists of owning pointers: deletes every element through its (virtual) destructor,
     // then empties the list.
-    void DeleteAll()
-    requires std::is_pointer_v<T>
-    {
+    void DeleteAll() requires std::is_pointer_v<T> {
         for (T element : static_cast<Base&>(*this))
             delete element;
         Base::clear();

@@ -53,8 +53,8 @@ public:
         String name;
         auto it = Walk(index);
         if (it != Base::end())
-            Meta::PerformOperation(const_cast<K*>(&it->first), ::GetMetaClassDescription<K>(), nullptr,
-                                   eMetaOpToString, &name);
+            Meta::PerformOperation(const_cast<K*>(&it->first), ::GetMetaClassDescription<K>(), nullptr, eMetaOpToString,
+                                   &name);
         return name;
     }
     void* GetElement(int index) override {

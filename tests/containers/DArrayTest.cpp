@@ -103,8 +103,8 @@ TEST(DArray, ObjectStateVisitsEveryElementInOrder) {
         array.Add(Labelled{id, 0});
     Meta::ObjectState state;
     Labelled::sVisits.clear();
-    EXPECT_EQ(Meta::PerformOperation(&array, GetMetaClassDescription<DArray<Labelled>>(), nullptr,
-                                     eMetaOpObjectState, &state),
+    EXPECT_EQ(Meta::PerformOperation(&array, GetMetaClassDescription<DArray<Labelled>>(), nullptr, eMetaOpObjectState,
+                                     &state),
               eMetaOp_Fail);
     EXPECT_EQ(Labelled::sVisits, (std::vector<int>{3, -1, 2}));
 }

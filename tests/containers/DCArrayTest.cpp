@@ -259,7 +259,7 @@ TEST_F(DCArrayTest, ACopyKeepsTheSourceCapacity) {
 }
 
 TEST_F(DCArrayTest, AssignmentNeverShrinksTheCapacity) {
-    const DCArray<Tracked> small = MakeArray({"small a"});                                    // capacity 4
+    const DCArray<Tracked> small = MakeArray({"small a"});                                             // capacity 4
     const DCArray<Tracked> large = MakeArray({"large a", "large b", "large c", "large d", "large e"}); // 8
 
     DCArray<Tracked> target = MakeArray({"t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9"}); // 16

@@ -39,9 +39,9 @@ TEST(List, ObjectStateVisitsEveryElementFromTheFront) {
     list.push_back(Labelled{7, 0});
     Meta::ObjectState state;
     Labelled::sVisits.clear();
-    EXPECT_EQ(Meta::PerformOperation(&list, GetMetaClassDescription<List<Labelled>>(), nullptr, eMetaOpObjectState,
-                                     &state),
-              eMetaOp_Fail);
+    EXPECT_EQ(
+        Meta::PerformOperation(&list, GetMetaClassDescription<List<Labelled>>(), nullptr, eMetaOpObjectState, &state),
+        eMetaOp_Fail);
     EXPECT_EQ(Labelled::sVisits, (std::vector<int>{-6, 5, 7}));
 }
 

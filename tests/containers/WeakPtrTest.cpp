@@ -45,9 +45,7 @@ TEST(WeakPtr, TwoWeakPointersShareOneSlotThatOutlivesTheObject) {
 TEST(WeakPtr, AnObjectFreesAnUnusedSlotWhenDestroyed) {
     const std::int64_t before = SlotBytesInUse();
     auto* target = new Target;
-    {
-        WeakPtr<Target> weak(target);
-    }
+    { WeakPtr<Target> weak(target); }
     EXPECT_NE(target->mpWeakPointerSlot, nullptr); // kept for the next weak pointer
     EXPECT_GT(SlotBytesInUse(), before);
     {
