@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -118,4 +119,11 @@ TEST(IntrusiveSet, ObjectStateVisitsTheElementsInKeyOrder) {
               eMetaOp_Fail);
     EXPECT_EQ(KeyRecord::sVisits, expected);
     EXPECT_EQ(expected.size(), 4u);
+}
+
+TEST(IntrusiveSet, ItsDescriptionIsNotSerialisedAndHasNoMembers) {
+    MetaClassDescription* description = GetMetaClassDescription<KeySet>();
+    EXPECT_EQ(std::string(description->GetTypeName()), "IntrusiveSet<Symbol,KeyRecord,TagTestKeySet,less<Symbol>>");
+    EXPECT_EQ(description->mFlags & ~kMetaClassInitialized, kMetaClassNotSerialized);
+    EXPECT_EQ(description->mpFirstMember, nullptr);
 }
