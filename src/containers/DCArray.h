@@ -210,10 +210,15 @@ public:
     void SetElement(int index, const void*, const void* value, MetaClassDescription*) override {
         if (!InRange(index))
             return;
-        if (value != nullptr)
+        if (value != nullptr) {
             mpStorage[index] = *static_cast<const T*>(value);
-        else
+        } else if constexpr (std::is_nothrow_default_constructible_v<T>) {
+            // In place: no temporary T on the stack, whatever T's size.
+            mpStorage[index].~T();
+            ::new (static_cast<void*>(mpStorage + index)) T();
+        } else {
             mpStorage[index] = T();
+        }
     }
 
     static void RegisterMetaClass(MetaClassDescription* description) {

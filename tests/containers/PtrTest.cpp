@@ -54,8 +54,6 @@ protected:
 
 } // namespace
 
-META_TYPE_NAME(CountedNode, "class CountedNode");
-
 TEST_F(PtrTest, SelfAssignmentOfTheLastReferenceKeepsTheObject) {
     Ptr<CountedNode> node(new CountedNode("node"));
     Ptr<CountedNode>& alias = node;
