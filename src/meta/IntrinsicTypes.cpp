@@ -17,6 +17,12 @@ void MetaClassRegistration<String>::RegisterMetaClass(MetaClassDescription* desc
     description->mFlags |= kMetaClassSetOnly4;
 }
 
+void MetaClassRegistration<Symbol>::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<Symbol> b(description);
+    b.Flags(kMetaClassNoSizeBlock | kMetaClassNoSizeCheck);
+    b.Member<&Symbol::mCrc64>("mCrc64");
+}
+
 namespace {
 
 // A line record is plain bytes that only its TextBuffer constructs, so its entries work on the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/String.h"
+#include "core/Symbol.h"
 #include "core/TextBuffer.h"
 #include "meta/Long32.h"
 #include "meta/MetaClassRegistration.h"
@@ -26,6 +27,7 @@ META_TYPE_NAME(float, "float");
 META_TYPE_NAME(double, "double");
 META_TYPE_NAME(void, "void");
 META_TYPE_NAME(String, "class String");
+META_TYPE_NAME(Symbol, "class Symbol");
 META_TYPE_NAME(TextBuffer::Line, "class TextBuffer::Line");
 
 // The ordering argument of the ordered containers' names.
@@ -36,6 +38,9 @@ template <class T> struct MetaTypeName<std::less<T>> {
 template <> struct MetaClassRegistration<long32> { static void RegisterMetaClass(MetaClassDescription* description); };
 template <> struct MetaClassRegistration<ulong32> { static void RegisterMetaClass(MetaClassDescription* description); };
 template <> struct MetaClassRegistration<String> { static void RegisterMetaClass(MetaClassDescription* description); };
+// Its layout only (flags 0x400002, one member "mCrc64"); the value operations come with the
+// intrinsic operations.
+template <> struct MetaClassRegistration<Symbol> { static void RegisterMetaClass(MetaClassDescription* description); };
 // One member, "mLength" (int); a new line record is zero, a copy copies the record's bytes.
 template <> struct MetaClassRegistration<TextBuffer::Line> {
     static void RegisterMetaClass(MetaClassDescription* description);

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "containers/ElementOperation.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/Meta.h"
+#include "meta/MetaClassBuilder.h"
+#include "meta/MetaClassDescription_Typed.h"
+
+#include <boost/intrusive/set.hpp>
+
+#include <functional>
+
+// The engine's intrusive ordered set: a Boost.Intrusive red-black tree whose links live in the
+// elements. An element record of type T derives from IntrusiveSetHook<Tag> (parent word with the
+// colour in bit 0, left, right) and names its key with
+//     const K& GetIntrusiveSetKey() const;
+// Keys are unique (insert_unique leaves a set holding an equal key unchanged). Hooks unlink
+// themselves: destroying an element takes it out of its set, and destroying or clearing the set
+// unlinks every element without freeing it. The set owns nothing, so a copy starts empty.
+//
+// The Boost set's interface is public. Its description is flagged not serialised (the owner
+// stores the elements itself) and has the object-state operation only. Main thread only.
+template <class Tag>
+using IntrusiveSetHook = boost::intrusive::set_base_hook<boost::intrusive::tag<Tag>,
+                                                         boost::intrusive::link_mode<boost::intrusive::auto_unlink>,
+                                                         boost::intrusive::optimize_size<true>>;
+
+namespace IntrusiveSetDetail {
+
+template <class K, class T> struct KeyOfValue {
+    using type = K;
+    const K& operator()(const T& value) const { return value.GetIntrusiveSetKey(); }
+};
+
+template <class K, class T, class Tag, class Less>
+using BaseSet = boost::intrusive::set<T, boost::intrusive::base_hook<IntrusiveSetHook<Tag>>,
+                                      boost::intrusive::constant_time_size<false>, boost::intrusive::compare<Less>,
+                                      boost::intrusive::key_of_value<KeyOfValue<K, T>>>;
+
+} // namespace IntrusiveSetDetail
+
+template <class K, class T, class Tag, class Less = std::less<K>>
+class IntrusiveSet : public IntrusiveSetDetail::BaseSet<K, T, Tag, Less> {
+public:
+    using Base = IntrusiveSetDetail::BaseSet<K, T, Tag, Less>;
+
+    IntrusiveSet() = default;
+    // The elements stay in the source: an element is in one set per hook.
+    IntrusiveSet(const IntrusiveSet&) : Base() {}
+    IntrusiveSet& operator=(const IntrusiveSet&) = delete;
+
+    static void RegisterMetaClass(MetaClassDescription* description) {
+        MetaClassBuilder<IntrusiveSet> b(description);
+        b.Flags(kMetaClassNotSerialized);
+        b.template Operation<eMetaOpObjectState>(&MetaOperation_ObjectState);
+    }
+
+    // Operation 15: the element type's operation 15 (or the default walk) on every element in
+    // ascending key order with the caller's user data; every element is visited, 0 when any
+    // failed.
+    static MetaOpResult MetaOperation_ObjectState(void* object, MetaClassDescription*, MetaMemberDescription*,
+                                                  void* userData) {
+        auto* set = static_cast<IntrusiveSet*>(object);
+        if (set == nullptr)
+            return eMetaOp_Succeed;
+        MetaClassDescription* element = ::GetMetaClassDescription<T>();
+        MetaOperation function =
+            ContainerDetail::ElementOperation(element, eMetaOpObjectState, &Meta::MetaOperation_ObjectState);
+        bool ok = true;
+        for (T& value : static_cast<Base&>(*set))
+            ok &= ContainerDetail::Succeeded(function(&value, element, nullptr, userData));
+        return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+    }
+};
+
+template <class K, class T, class Tag, class Less> struct MetaTypeName<IntrusiveSet<K, T, Tag, Less>> {
+    static constexpr auto kName = MetaTemplateName("class IntrusiveSet", MetaTypeName<K>::kName, MetaTypeName<T>::kName,
+                                                   MetaTypeName<Tag>::kName, MetaTypeName<Less>::kName);
+};

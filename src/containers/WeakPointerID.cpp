@@ -1,0 +1,8 @@
+#include "containers/WeakPointerID.h"
+
+#include "containers/WeakPointerSlot.h"
+
+WeakPointerID::~WeakPointerID() {
+    WeakPointerSlot::ObjectDestroyed(mpWeakPointerSlot);
+    mpWeakPointerSlot = nullptr;
+}

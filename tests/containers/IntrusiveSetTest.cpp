@@ -1,0 +1,129 @@
+#include "containers/IntrusiveSet.h"
+
+#include "core/Symbol.h"
+#include "meta/Meta.h"
+#include "meta/MetaClassBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TagTestKeySet {};
+
+// A key record that lives in a set through its hook, like a property set's key records.
+struct KeyRecord : IntrusiveSetHook<TagTestKeySet> {
+    static void RegisterMetaClass(MetaClassDescription* description);
+    static std::vector<int> sVisits;
+
+    KeyRecord(const char* name, int value) : mKeyName(name), mValue(value) {}
+    const Symbol& GetIntrusiveSetKey() const { return mKeyName; }
+
+    Symbol mKeyName;
+    int mValue;
+};
+std::vector<int> KeyRecord::sVisits;
+
+MetaOpResult KeyRecordObjectState(void* object, MetaClassDescription*, MetaMemberDescription*, void*) {
+    const int value = static_cast<KeyRecord*>(object)->mValue;
+    KeyRecord::sVisits.push_back(value);
+    return value < 0 ? eMetaOp_Fail : eMetaOp_Succeed;
+}
+
+void KeyRecord::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<KeyRecord>(description).Operation<eMetaOpObjectState>(&KeyRecordObjectState);
+}
+
+using KeySet = IntrusiveSet<Symbol, KeyRecord, TagTestKeySet>;
+
+std::vector<int> Values(const KeySet& set) {
+    std::vector<int> values;
+    for (const KeyRecord& record : set)
+        values.push_back(record.mValue);
+    return values;
+}
+
+} // namespace
+
+META_TYPE_NAME(TagTestKeySet, "struct TagTestKeySet");
+META_TYPE_NAME(KeyRecord, "class KeyRecord");
+
+TEST(IntrusiveSet, KeepsOneElementPerKeyInKeyOrder) {
+    KeyRecord a("alpha", 1);
+    KeyRecord b("beta", 2);
+    KeyRecord again("ALPHA", 3); // the same Symbol as "alpha"
+    KeySet set;
+    EXPECT_TRUE(set.insert_unique(a).second);
+    EXPECT_TRUE(set.insert_unique(b).second);
+    EXPECT_FALSE(set.insert_unique(again).second);
+    EXPECT_FALSE(again.is_linked());
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(set.begin()->mKeyName < std::next(set.begin())->mKeyName, true);
+    auto found = set.find(Symbol("beta"));
+    ASSERT_NE(found, set.end());
+    EXPECT_EQ(&*found, &b);
+    EXPECT_NE(set.lower_bound(Symbol("alpha")), set.end());
+}
+
+TEST(IntrusiveSet, AnElementUnlinksItselfWhenDestroyed) {
+    KeySet set;
+    KeyRecord kept("kept", 1);
+    set.insert_unique(kept);
+    {
+        KeyRecord shortLived("short lived", 2);
+        set.insert_unique(shortLived);
+        EXPECT_EQ(set.size(), 2u);
+    }
+    EXPECT_EQ(Values(set), (std::vector<int>{1}));
+}
+
+TEST(IntrusiveSet, DestroyingTheSetUnlinksItsElementsWithoutFreeingThem) {
+    MetaClassDescription* description = GetMetaClassDescription<KeySet>();
+    KeyRecord a("alpha", 1);
+    KeyRecord b("beta", 2);
+    void* set = description->New();
+    ASSERT_NE(set, nullptr);
+    static_cast<KeySet*>(set)->insert_unique(a);
+    static_cast<KeySet*>(set)->insert_unique(b);
+    description->Delete(set);
+    EXPECT_FALSE(a.is_linked());
+    EXPECT_FALSE(b.is_linked());
+    EXPECT_EQ(a.mValue, 1);
+}
+
+TEST(IntrusiveSet, CopyingThroughTheDescriptionYieldsAnEmptySet) {
+    MetaClassDescription* description = GetMetaClassDescription<KeySet>();
+    KeyRecord a("alpha", 1);
+    KeySet source;
+    source.insert_unique(a);
+    alignas(KeySet) unsigned char memory[sizeof(KeySet)];
+    description->CopyConstruct(memory, &source);
+    auto* copy = reinterpret_cast<KeySet*>(memory);
+    EXPECT_TRUE(copy->empty());
+    EXPECT_EQ(Values(source), (std::vector<int>{1}));
+    description->Destroy(copy);
+    EXPECT_TRUE(a.is_linked());
+}
+
+TEST(IntrusiveSet, ObjectStateVisitsTheElementsInKeyOrder) {
+    KeyRecord records[] = {{"c", 3}, {"a", -1}, {"d", 4}, {"b", 2}};
+    KeySet set;
+    for (KeyRecord& record : records)
+        set.insert_unique(record);
+    std::vector<int> expected = Values(set);
+    Meta::ObjectState state;
+    KeyRecord::sVisits.clear();
+    EXPECT_EQ(Meta::PerformOperation(&set, GetMetaClassDescription<KeySet>(), nullptr, eMetaOpObjectState, &state),
+              eMetaOp_Fail);
+    EXPECT_EQ(KeyRecord::sVisits, expected);
+    EXPECT_EQ(expected.size(), 4u);
+}
+
+TEST(IntrusiveSet, ItsDescriptionIsNotSerialisedAndHasNoMembers) {
+    MetaClassDescription* description = GetMetaClassDescription<KeySet>();
+    EXPECT_EQ(std::string(description->GetTypeName()), "IntrusiveSet<Symbol,KeyRecord,TagTestKeySet,less<Symbol>>");
+    EXPECT_EQ(description->mFlags & ~kMetaClassInitialized, kMetaClassNotSerialized);
+    EXPECT_EQ(description->mpFirstMember, nullptr);
+}
