@@ -136,7 +136,8 @@ void DirectoryWin32::RefreshSubdirectories() {
     if (!GetFolderIdentity(GetDiskFolder(), &own))
         return;
     if (tRefreshing.size() >= static_cast<std::size_t>(kMaxRefreshDepth)) {
-        ConsoleLog(0, kChannel, "DirectoryWin32::RefreshSubdirectories: \"%s\" lies too deep; its sub-folders are not mounted\n",
+        ConsoleLog(0, kChannel,
+                   "DirectoryWin32::RefreshSubdirectories: \"%s\" lies too deep; its sub-folders are not mounted\n",
                    mPath.c_str());
         return;
     }

@@ -500,7 +500,8 @@ bool FileSysBase::MakeParentFolders(const String& diskPath) {
     static const int kWritableRoots[] = {kRootUser, kRootProject, kRootTool};
     std::string root;
     if (!FindContainingRoot(parent, kWritableRoots, 3, true, &root)) {
-        ConsoleLog(0, kChannel, "FileSysBase::MakeParentFolders: \"%s\" lies outside the user, project and tool folders\n",
+        ConsoleLog(0, kChannel,
+                   "FileSysBase::MakeParentFolders: \"%s\" lies outside the user, project and tool folders\n",
                    diskPath.c_str());
         WindowsError::SetLast(WindowsError::kErrorAccessDenied);
         return false;
@@ -543,8 +544,7 @@ bool FileSysBase::ExtractFileFromArchive(const String& name, const String& diskP
     const std::string temporary = target + ".tmp";
     if (read != size) {
         ConsoleLog(0, kChannel, "FileSysBase::ExtractFileFromArchive: Unable to read \"%s\"\n", name.c_str());
-    } else if (PlatformDisk::Exists(target) &&
-               (PlatformDisk::GetAccess(target) & PlatformDisk::kAccessWritable) == 0) {
+    } else if (PlatformDisk::Exists(target) && (PlatformDisk::GetAccess(target) & PlatformDisk::kAccessWritable) == 0) {
         WindowsError::SetLast(WindowsError::kErrorAccessDenied);
     } else if (PlatformDisk::MakeDirectories(root, PlatformPath::FolderPart(target))) {
         const PlatformFile::Handle out = PlatformFile::Open(temporary.c_str(), PlatformFile::eModeWrite);

@@ -32,7 +32,7 @@ class FileInterface;
 // The process working directory is never changed.
 class FileSysBase {
 public:
-    static constexpr int kRootUser = 0;     // saves and user files
+    static constexpr int kRootUser = 0; // saves and user files
     static constexpr int kRootProject = 1;
     static constexpr int kRootGameData = 2; // the fallback current directory
     static constexpr int kRootTool = 3;
