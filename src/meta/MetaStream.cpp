@@ -184,6 +184,7 @@ bool MetaStream::OpenForRead(std::int32_t startOffset) {
     }
     mpFile = file;
     mpFileSystem = fileSystem;
+    mDataSize = file->GetSize();
     mFullName = fileSystem->GetCurrentDirectoryPath() + mFileName;
 
     bool headerRead = true;
@@ -545,7 +546,7 @@ std::uint32_t MetaStream::GetPos() {
 std::uint32_t MetaStream::GetBytesLeft() {
     if (mpFile == nullptr)
         return 0;
-    const std::uint32_t size = mpFile->GetSize();
+    const std::uint32_t size = mMode == eModeRead ? mDataSize : mpFile->GetSize();
     const std::uint32_t position = GetPos();
     return size > position ? size - position : 0;
 }
@@ -570,7 +571,7 @@ std::uint32_t MetaStream::Seek(std::int32_t position, int origin) {
 void MetaStream::Advance(std::int32_t count) {
     if (mpFile == nullptr || count == 0)
         return;
-    if (mMode != eModeRead || !mbBlockMode) {
+    if (mMode != eModeRead || (!mbBlockMode && count < 0)) {
         mpFile->Seek(count, FileInterface::kSeekCurrent);
         return;
     }

@@ -116,7 +116,8 @@ public:
     // reading can only move forward, reading and dropping the bytes; a target behind the
     // position fails the stream and answers FileInterface::kInvalidPosition.
     std::uint32_t Seek(std::int32_t position, int origin);
-    // Moves count bytes forward, as Seek from the current position.
+    // Moves count bytes from the current position. Reading forward fails the stream when the
+    // data ends first; only plain reading and writing can move back.
     void Advance(std::int32_t count);
 
     // Writing: adds the layout's type hash and version CRC unless the type is already listed.
@@ -215,4 +216,6 @@ private:
     // Reading: the bytes of the current block that the file delivered (the final block may be
     // short).
     std::int32_t mBlockLength = 0;
+    // Reading: the file's size when it was opened.
+    std::uint32_t mDataSize = 0;
 };

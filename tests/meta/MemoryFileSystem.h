@@ -75,9 +75,9 @@ public:
     String GetCurrentDirectoryPath() override { return String("mem/"); }
     bool SetCurrentDirectoryByPath(const String& path) override { return IsMine(path); }
     bool SetCurrentDirectoryByIndex(int root) override { return root >= 0 && root <= 3; }
-    bool SetCurrentDirectory(Directory* directory) override { return directory == this; }
+    bool SetCurrentDirectory(FileSystemAccess::Directory* directory) override { return directory == this; }
     String GetDirectoryPath(int) override { return String("mem/"); }
-    Directory* FindDirectory(const String& path) override { return IsMine(path) ? this : nullptr; }
+    FileSystemAccess::Directory* FindDirectory(const String& path) override { return IsMine(path) ? this : nullptr; }
 
     // Directory
     bool IsDisabled() override { return false; }

@@ -539,6 +539,17 @@ TEST_P(MetaStreamSkipTest, ContentsRunningPastTheirSectionFailTheStream) {
     EXPECT_NE(Lines()[0].text.find("a section's contents ran 2 bytes past its end"), std::string::npos);
 }
 
+TEST_P(MetaStreamSkipTest, AdvancingPastTheEndStopsThereAndFailsTheStream) {
+    mFolder.WriteFile("skip.bin", Encode(FormOf(GetParam()), LE32(0) + SkipBody()));
+    MetaStream stream;
+    ASSERT_TRUE(stream.Open(PathOf("skip.bin"), MetaStream::eModeRead));
+    stream.Advance(10000);
+    EXPECT_EQ(stream.GetPos(), 4u + 4 + SkipBody().size());
+    EXPECT_EQ(stream.GetErrorFlags(), kMetaStreamErrorFailed);
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_NE(Lines()[0].text.find("skipped past the end of the data (322 of 10000 bytes)"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndBlockForms, MetaStreamSkipTest,
                          ::testing::Values(0x4D545245u, 0x4D424553u, 0xFB4A1764u, 0x64AFDEAAu),
                          [](const ::testing::TestParamInfo<std::uint32_t>& info) {
