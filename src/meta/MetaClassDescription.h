@@ -166,8 +166,8 @@ public:
     SerializedVersionInfo* GetVersionInfo();
 
     // Shut-down: every cached layout is freed, every static description, member and named-value
-    // record is cleared to zero, every one built at run time is freed, and the registry is empty. Getters initialise their
-    // descriptions again on next use.
+    // record is cleared to zero, every one built at run time is freed, and the registry is
+    // empty. Getters initialise their descriptions again on next use.
     static void FreeAll();
 
     const char* mpExt = nullptr; // resource extension without the dot, or null

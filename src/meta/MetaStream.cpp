@@ -29,8 +29,8 @@ struct MagicForm {
 
 constexpr MagicForm kMagicForms[] = {
     {MetaStream::kMagicMBIN, 1, 0, 0, 0},       {MetaStream::kMagicMBES, 1, 64, 64, 100},
-    {MetaStream::kMagicV2A, 2, 128, 32, 80},     {MetaStream::kMagicV2B, 2, 128, 32, 80},
-    {MetaStream::kMagicV2C, 2, 128, 32, 80},     {MetaStream::kMagicMTRE, 3, 0, 0, 0},
+    {MetaStream::kMagicV2A, 2, 128, 32, 80},    {MetaStream::kMagicV2B, 2, 128, 32, 80},
+    {MetaStream::kMagicV2C, 2, 128, 32, 80},    {MetaStream::kMagicMTRE, 3, 0, 0, 0},
     {MetaStream::kMagicBlocked, 3, 256, 8, 24},
 };
 
@@ -177,7 +177,8 @@ bool MetaStream::Open(const String& name, int mode, std::int32_t startOffset) {
 
 bool MetaStream::OpenForRead(std::int32_t startOffset) {
     FileSystemAccess* fileSystem = GetFileSystemAccess();
-    FileInterface* file = fileSystem != nullptr ? fileSystem->OpenFile(mFileName, FileInterface::kModeRead, 1) : nullptr;
+    FileInterface* file =
+        fileSystem != nullptr ? fileSystem->OpenFile(mFileName, FileInterface::kModeRead, 1) : nullptr;
     if (file == nullptr) {
         ConsoleLog(0, nullptr, "MetaStream::Open: Unable to open \"%s\".\n", mFileName.c_str());
         return false;
@@ -188,7 +189,8 @@ bool MetaStream::OpenForRead(std::int32_t startOffset) {
     mFullName = fileSystem->GetCurrentDirectoryPath() + mFileName;
 
     bool headerRead = true;
-    if (startOffset > 0 && mpFile->Seek(startOffset, FileInterface::kSeekBegin) != static_cast<std::uint32_t>(startOffset))
+    if (startOffset > 0 &&
+        mpFile->Seek(startOffset, FileInterface::kSeekBegin) != static_cast<std::uint32_t>(startOffset))
         headerRead = false;
 
     // An empty file keeps these: a plain version-1 stream without classes.
@@ -253,7 +255,10 @@ bool MetaStream::ReadClassTable(std::uint32_t count) {
             entry.mTypeSymbolCrc = std::uint64_t{LoadLE32(bytes)} | std::uint64_t{LoadLE32(bytes + 4)} << 32;
         } else {
             String name;
-            SerializeString(name);
+            if (!SerializeString(name)) {
+                ClearClassTable();
+                return false;
+            }
             MetaClassDescription* description = MetaClassDescription::FindBySymbol(Symbol(name));
             if (description == nullptr) {
                 MetaClassDescription::NormalizeTypeName(name);
@@ -268,8 +273,10 @@ bool MetaStream::ReadClassTable(std::uint32_t count) {
             entry.mTypeSymbolCrc = description != nullptr ? description->mHash : Symbol(name).mCrc64;
         }
         ReadU32(entry.mVersionCrc);
-        if (mFailures != failuresBefore)
+        if (mFailures != failuresBefore) {
+            ClearClassTable();
             return false;
+        }
     }
     return true;
 }
@@ -357,11 +364,10 @@ bool MetaStream::CloseWrite() {
     fileSystem->SetCurrentDirectory(directory);
 
     const String temporaryName = mFileName + ".tmp";
-    FileInterface* out = IsUsableFileName(mFileName) ? directory->OpenFile(temporaryName, FileInterface::kModeWrite)
-                                                     : nullptr;
+    FileInterface* out =
+        IsUsableFileName(mFileName) ? directory->OpenFile(temporaryName, FileInterface::kModeWrite) : nullptr;
     if (out == nullptr) {
-        ConsoleLog(0, kFileSystemChannel, "MetaStream::Close: Unable to open for writing \"%s\".\n",
-                   mFileName.c_str());
+        ConsoleLog(0, kFileSystemChannel, "MetaStream::Close: Unable to open for writing \"%s\".\n", mFileName.c_str());
         return false;
     }
 
@@ -395,8 +401,8 @@ bool MetaStream::CloseWrite() {
         }
     }
     // The final partial block is stored as it is.
-    if (mBlockFill > 0 && out->Write(mBlockBuffer, static_cast<std::uint32_t>(mBlockFill)) !=
-                              static_cast<std::uint32_t>(mBlockFill))
+    if (mBlockFill > 0 &&
+        out->Write(mBlockBuffer, static_cast<std::uint32_t>(mBlockFill)) != static_cast<std::uint32_t>(mBlockFill))
         mbWriteFailed = true;
     mBlockFill = 0;
 

@@ -42,12 +42,12 @@ public:
     };
 
     // The accepted magics (file order is little-endian: MBIN is stored as "NIBM").
-    static constexpr std::uint32_t kMagicMBIN = 0x4D42494E;   // version 1, plain
-    static constexpr std::uint32_t kMagicMBES = 0x4D424553;   // version 1, blocks 64/64/100
-    static constexpr std::uint32_t kMagicV2A = 0xFB4A1764;    // version 2, blocks 128/32/80
-    static constexpr std::uint32_t kMagicV2B = 0xEB794091;    // version 2, blocks 128/32/80
-    static constexpr std::uint32_t kMagicV2C = 0x64AFDEFB;    // version 2, blocks 128/32/80
-    static constexpr std::uint32_t kMagicMTRE = 0x4D545245;   // version 3, plain
+    static constexpr std::uint32_t kMagicMBIN = 0x4D42494E;    // version 1, plain
+    static constexpr std::uint32_t kMagicMBES = 0x4D424553;    // version 1, blocks 64/64/100
+    static constexpr std::uint32_t kMagicV2A = 0xFB4A1764;     // version 2, blocks 128/32/80
+    static constexpr std::uint32_t kMagicV2B = 0xEB794091;     // version 2, blocks 128/32/80
+    static constexpr std::uint32_t kMagicV2C = 0x64AFDEFB;     // version 2, blocks 128/32/80
+    static constexpr std::uint32_t kMagicMTRE = 0x4D545245;    // version 3, plain
     static constexpr std::uint32_t kMagicBlocked = 0x64AFDEAA; // version 3, blocks 256/8/24; what Close writes
 
     static constexpr std::uint32_t kMaxClasses = 1000;

@@ -78,8 +78,8 @@ struct Form {
 };
 
 constexpr Form kForms[] = {
-    {0x4D42494E, 1, 0, 0, 0},      {0x4D424553, 1, 64, 64, 100}, {0xFB4A1764, 2, 128, 32, 80},
-    {0xEB794091, 2, 128, 32, 80},  {0x64AFDEFB, 2, 128, 32, 80}, {0x4D545245, 3, 0, 0, 0},
+    {0x4D42494E, 1, 0, 0, 0},     {0x4D424553, 1, 64, 64, 100}, {0xFB4A1764, 2, 128, 32, 80},
+    {0xEB794091, 2, 128, 32, 80}, {0x64AFDEFB, 2, 128, 32, 80}, {0x4D545245, 3, 0, 0, 0},
     {0x64AFDEAA, 3, 256, 8, 24},
 };
 const Form& FormOf(std::uint32_t magic) {
@@ -190,8 +190,8 @@ TEST_F(MetaStreamTest, EveryAcceptedMagicReadsBack) {
     const std::string padding = Pattern(1000, 7);
     for (const Form& form : kForms) {
         SCOPED_TRACE(::testing::Message() << std::hex << form.magic);
-        const std::string region = ClassTable(form, {{"int", 0x2144DF1C}, {"String", 0xFFFFFFFF}}) +
-                                   LE32(0xA1B2C3D4) + LE32(5) + "hello" + LE32(4 + 1000) + padding + LE32(77);
+        const std::string region = ClassTable(form, {{"int", 0x2144DF1C}, {"String", 0xFFFFFFFF}}) + LE32(0xA1B2C3D4) +
+                                   LE32(5) + "hello" + LE32(4 + 1000) + padding + LE32(77);
         mFolder.WriteFile("form.bin", Encode(form, region));
 
         MetaStream stream;
@@ -327,9 +327,9 @@ TEST_F(MetaStreamTest, AThousandClassesAreReadAndOneMoreIsRefused) {
     EXPECT_EQ(stream.GetErrorFlags(), kMetaStreamErrorFailed);
     EXPECT_EQ(stream.GetClassCount(), 0);
     const std::string full = mFolder.Path() + "/too-many.bin";
-    EXPECT_EQ(Lines(), (std::vector<ConsoleLine>{{0, "FileSystem",
-                                                  "MetaStream::Open: \"" + full +
-                                                      "\" lists 1001 classes; at most 1000 are read."}}));
+    EXPECT_EQ(Lines(),
+              (std::vector<ConsoleLine>{
+                  {0, "FileSystem", "MetaStream::Open: \"" + full + "\" lists 1001 classes; at most 1000 are read."}}));
     EXPECT_TRUE(stream.Close());
 }
 
@@ -345,15 +345,29 @@ TEST_F(MetaStreamTest, ClassCountBeyondTheDataIsRefusedBeforeReadingTheTable) {
     EXPECT_NE(Lines()[0].text.find("900 classes do not fit the 24 bytes left"), std::string::npos);
 }
 
+TEST_F(MetaStreamTest, ClassTableWithANameBeyondTheDataIsRefused) {
+    GetMetaClassDescription<int>();
+    mFolder.WriteFile("cut-table.bin", LE32(0x4D42494E) + LE32(2) +    // two classes
+                                           LE32(3) + "int" + LE32(1) + // the first
+                                           LE32(500) + "Vec");         // a name cut short
+    MetaStream stream;
+    EXPECT_FALSE(stream.Open(PathOf("cut-table.bin"), MetaStream::eModeRead));
+    EXPECT_EQ(stream.GetErrorFlags(), kMetaStreamErrorFailed);
+    EXPECT_EQ(stream.GetClassCount(), 0);
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_NE(Lines()[0].text.find("a string of 500 bytes does not fit the 3 bytes left"), std::string::npos);
+}
+
 TEST_F(MetaStreamTest, OldClassNamesResolveThroughNormalisationAndTheUpgradeTable) {
     GetMetaClassDescription<TestTexture>();
     for (std::uint32_t magic : {0x4D42494Eu, 0xEB794091u}) {
         SCOPED_TRACE(::testing::Message() << std::hex << magic);
         mConsole.Clear();
         const Form& form = FormOf(magic);
-        mFolder.WriteFile("old.bin", Encode(form, ClassTable(form, {{"class D3DTexture", 7},
-                                                                     {"class Z4Texture", 8},
-                                                                     {"struct Not A Type", 9}})));
+        mFolder.WriteFile(
+            "old.bin",
+            Encode(form,
+                   ClassTable(form, {{"class D3DTexture", 7}, {"class Z4Texture", 8}, {"struct Not A Type", 9}})));
         MetaStream stream;
         ASSERT_TRUE(stream.Open(PathOf("old.bin"), MetaStream::eModeRead));
         ASSERT_EQ(stream.GetClassCount(), 3);
@@ -363,8 +377,8 @@ TEST_F(MetaStreamTest, OldClassNamesResolveThroughNormalisationAndTheUpgradeTabl
         EXPECT_EQ(stream.GetClassEntry(1).mTypeSymbolCrc, texture);
         EXPECT_EQ(stream.GetClassEntry(2).mTypeSymbolCrc, Symbol("NotAType").mCrc64);
         EXPECT_EQ(stream.FindClassEntry(GetMetaClassDescription<TestTexture>()), &stream.GetClassEntry(0));
-        EXPECT_EQ(Lines(), (std::vector<ConsoleLine>{
-                               {2, "", "Warning! Didn't find meta class desription for \"NotAType\""}}));
+        EXPECT_EQ(Lines(),
+                  (std::vector<ConsoleLine>{{2, "", "Warning! Didn't find meta class desription for \"NotAType\""}}));
         EXPECT_EQ(stream.GetErrorFlags(), 0u);
     }
 }
@@ -418,8 +432,8 @@ TEST_F(MetaStreamTest, ReadingPastTheEndDeliversWhatIsThereZeroFillsAndFails) {
 
 TEST_F(MetaStreamTest, StringsAreCutAtAZeroByteAndAnEmptyLengthKeepsTheText) {
     const Form& form = FormOf(0x4D545245);
-    mFolder.WriteFile("strings.bin", Encode(form, LE32(0) + LE32(5) + std::string("ab\0cd", 5) + LE32(0) + LE32(3) +
-                                                      "xyz"));
+    mFolder.WriteFile("strings.bin",
+                      Encode(form, LE32(0) + LE32(5) + std::string("ab\0cd", 5) + LE32(0) + LE32(3) + "xyz"));
     MetaStream stream;
     ASSERT_TRUE(stream.Open(PathOf("strings.bin"), MetaStream::eModeRead));
     String text("before");
@@ -699,8 +713,8 @@ TEST_F(MetaStreamTest, AReplaceThatFailsLeavesTheExistingFileAndNoTemporary) {
     EXPECT_FALSE(Write("save.bin", [](MetaStream& stream) { stream.WriteData("new", 3); }));
     EXPECT_EQ(mFolder.ReadFile("save.bin"), "old contents");
     EXPECT_FALSE(mFolder.Exists("save.bin.tmp"));
-    EXPECT_EQ(Lines(), (std::vector<ConsoleLine>{
-                           {0, "FileSystem", "MetaStream::Close: Unable to replace \"save.bin\"."}}));
+    EXPECT_EQ(Lines(),
+              (std::vector<ConsoleLine>{{0, "FileSystem", "MetaStream::Close: Unable to replace \"save.bin\"."}}));
 }
 
 TEST_F(MetaStreamTest, ASuccessfulWriteReplacesTheExistingFile) {
@@ -747,9 +761,9 @@ TEST_F(MetaStreamTest, WriteToAnUnmountedFolderGoesToTheGameDataRoot) {
     const std::string elsewhere = mFolder.Path() + "/not-mounted/";
     ASSERT_TRUE(Write("not-mounted/save.bin", [](MetaStream& stream) { stream.WriteData("x", 1); }));
     EXPECT_TRUE(data.Exists("save.bin"));
-    EXPECT_EQ(Lines(), (std::vector<ConsoleLine>{{0, "",
-                                                  "Won't write to \"" + elsewhere + "\", writing to \"" + data.Path() +
-                                                      "/\" instead."}}));
+    EXPECT_EQ(Lines(),
+              (std::vector<ConsoleLine>{
+                  {0, "", "Won't write to \"" + elsewhere + "\", writing to \"" + data.Path() + "/\" instead."}}));
 }
 
 TEST_F(MetaStreamTest, UnqualifiedNameIsSavedToTheGameDataRoot) {

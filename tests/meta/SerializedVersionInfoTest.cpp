@@ -71,7 +71,9 @@ struct PairWithUnblockedName {
 };
 
 struct Hidden {
-    static void RegisterMetaClass(MetaClassDescription* d) { MetaClassBuilder<Hidden>(d).Flags(kMetaClassNotSerialized); }
+    static void RegisterMetaClass(MetaClassDescription* d) {
+        MetaClassBuilder<Hidden>(d).Flags(kMetaClassNotSerialized);
+    }
     int mValue = 0;
 };
 // BlockedPair plus a member flagged 0x1 and a member whose type is flagged 0x1.
@@ -91,7 +93,9 @@ struct PairWithSkipped {
 
 // A nested layout, and the same outer type over a nested type with one member renamed.
 struct Inner {
-    static void RegisterMetaClass(MetaClassDescription* d) { MetaClassBuilder<Inner>(d).Member<&Inner::mValue>("mValue"); }
+    static void RegisterMetaClass(MetaClassDescription* d) {
+        MetaClassBuilder<Inner>(d).Member<&Inner::mValue>("mValue");
+    }
     int mValue = 0;
 };
 struct InnerRenamed {
@@ -273,8 +277,9 @@ TEST_F(SerializedVersionInfoTest, FreeAllReleasesTheCachedLayouts) {
     MetaClassDescription::FreeAll();
     MetaClassDescription* outer = GetMetaClassDescription<Outer>();
     EXPECT_EQ(outer->mpSerializedVersionInfo, nullptr);
-    EXPECT_EQ(outer->GetVersionInfo()->mVersionCrc,
-              ExpectedCrc(true).Member("mInner", Layout<Inner>()->mVersionCrc).Member("mLabel", kBlockedEmptyCrc).Value());
+    EXPECT_EQ(
+        outer->GetVersionInfo()->mVersionCrc,
+        ExpectedCrc(true).Member("mInner", Layout<Inner>()->mVersionCrc).Member("mLabel", kBlockedEmptyCrc).Value());
 }
 
 } // namespace

@@ -100,7 +100,9 @@ public:
         delete file;
         return closed;
     }
-    String GetCurrentDirectoryPath() override { return mpCurrent != nullptr ? String(mpCurrent->mPath + "/") : String(); }
+    String GetCurrentDirectoryPath() override {
+        return mpCurrent != nullptr ? String(mpCurrent->mPath + "/") : String();
+    }
     bool SetCurrentDirectoryByPath(const String& path) override {
         Folder* folder = Find(path);
         if (folder == nullptr)
