@@ -10,7 +10,6 @@
 #include <vector>
 
 class FileInterface;
-class FileMemory;
 class FileSystemAccess;
 class MetaClassDescription;
 

@@ -725,6 +725,20 @@ TEST_F(MetaStreamTest, ASuccessfulWriteReplacesTheExistingFile) {
     EXPECT_TRUE(Lines().empty());
 }
 
+TEST_F(MetaStreamTest, ABodyThatCouldNotBeWrittenWholeIsNotSaved) {
+    mFolder.WriteFile("save.bin", "old contents");
+    EXPECT_FALSE(Write("save.bin", [](MetaStream& stream) {
+        stream.WriteData("new", 3);
+        EXPECT_EQ(stream.WriteData(nullptr, 4), 0u);
+        EXPECT_EQ(stream.GetErrorFlags(), kMetaStreamErrorFailed);
+    }));
+    EXPECT_EQ(mFolder.ReadFile("save.bin"), "old contents");
+    EXPECT_EQ(mpRoot->mOpens, 0);
+    EXPECT_EQ(Lines(),
+              (std::vector<ConsoleLine>{
+                  {0, "FileSystem", "MetaStream::Close: \"save.bin\" was not written: its contents are incomplete."}}));
+}
+
 TEST_F(MetaStreamTest, DisabledDirectoryGetsNothingAndNoMessage) {
     mpRoot->mbDisabled = true;
     EXPECT_FALSE(Write("save.bin", [](MetaStream& stream) { stream.WriteData("new", 3); }));
