@@ -57,3 +57,10 @@ void MetaClassRegistration<TextBuffer::Line>::RegisterMetaClass(MetaClassDescrip
     // The record's first field, a 32-bit length kept as bytes.
     b.MemberAt<int, 0>("mLength");
 }
+
+void MetaClassRegistration<Vector2>::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<Vector2> b(description);
+    b.Flags(kMetaClassNoSizeBlock | kMetaClassSetOnly4);
+    b.Member<&Vector2::x>("x");
+    b.Member<&Vector2::y>("y");
+}

@@ -3,6 +3,7 @@
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "core/TextBuffer.h"
+#include "core/Vector2.h"
 #include "meta/Long32.h"
 #include "meta/MetaClassRegistration.h"
 #include "meta/MetaName.h"
@@ -29,6 +30,7 @@ META_TYPE_NAME(void, "void");
 META_TYPE_NAME(String, "class String");
 META_TYPE_NAME(Symbol, "class Symbol");
 META_TYPE_NAME(TextBuffer::Line, "class TextBuffer::Line");
+META_TYPE_NAME(Vector2, "class Vector2");
 
 // The ordering argument of the ordered containers' names.
 template <class T> struct MetaTypeName<std::less<T>> {
@@ -45,3 +47,5 @@ template <> struct MetaClassRegistration<Symbol> { static void RegisterMetaClass
 template <> struct MetaClassRegistration<TextBuffer::Line> {
     static void RegisterMetaClass(MetaClassDescription* description);
 };
+// Layouts only: "x", "y" (float), flags 6.
+template <> struct MetaClassRegistration<Vector2> { static void RegisterMetaClass(MetaClassDescription* description); };

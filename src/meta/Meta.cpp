@@ -138,9 +138,11 @@ MetaOperation GetDefaultOperation(MetaOperationId id) {
         return &MetaOperation_CollectTyped;
     case eMetaOpVisit:
         return &MetaOperation_VisitDefault;
+    case eMetaOpSerializedVersionInfo:
+        return &MetaOperation_BuildVersionInfo;
     // Defaults still to come, answered "not handled" meanwhile: convert (6) with the conversions,
-    // serialise (20) and load (25) with the meta stream, version information (21) with the
-    // layouts, comparison (41) and arithmetic (42) with their warnings.
+    // serialise (20) and load (25) with the default serialise, comparison (41) and arithmetic
+    // (42) with their warnings.
     default:
         return nullptr;
     }

@@ -262,7 +262,6 @@ TEST_F(MetaOperationTest, DispatchFallsBackToEachIdsDefault) {
         {eMetaOpToString, eMetaOp_Fail},
         {eMetaOpSerialize, eMetaOp_NotHandled},
         {eMetaOpLoad, eMetaOp_NotHandled},
-        {eMetaOpSerializedVersionInfo, eMetaOp_NotHandled},
         {eMetaOpConvertFrom, eMetaOp_NotHandled},
         {eMetaOpComparison, eMetaOp_NotHandled},
         {eMetaOpArithmetic, eMetaOp_NotHandled},
