@@ -3,6 +3,7 @@
 // a serialiser would. What was read is written to a new stream and must read back the same.
 #include "core/String.h"
 #include "core/Vector2.h"
+#include "meta/MathTypes.h"
 #include "meta/MemoryFileSystem.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaStream.h"

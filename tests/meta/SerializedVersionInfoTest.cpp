@@ -3,6 +3,7 @@
 #include "core/Crc.h"
 #include "core/Symbol.h"
 #include "core/Vector2.h"
+#include "meta/MathTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription.h"
