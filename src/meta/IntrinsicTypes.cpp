@@ -1,26 +1,190 @@
 #include "meta/IntrinsicTypes.h"
 
 #include "core/EngineHeap.h"
+#include "meta/DebugString.h"
+#include "meta/EnumBase.h"
+#include "meta/Flags.h"
+#include "meta/IntrinsicEquivalence.h"
+#include "meta/IntrinsicText.h"
+#include "meta/MathTypes.h"
 #include "meta/MetaClassBuilder.h"
+#include "meta/MetaComparison.h"
+#include "meta/MetaConversion.h"
+#include "meta/MetaInterpolation.h"
 
 #include <cstring>
 
+namespace {
+
+constexpr std::uint32_t kNumberFlags = kMetaClassNoSizeBlock | kMetaClassSetOnly4;
+
+// Operations 4 and 14: registered by a few types, requested by nothing.
+MetaOpResult Succeeds(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+    return eMetaOp_Succeed;
+}
+
+// The operations every number type with comparison and arithmetic registers: equivalence,
+// checksum, comparison and arithmetic, after the ones the caller installs first.
+template <class T> void AddNumberOperations(MetaClassBuilder<T>& b) {
+    b.template Operation<eMetaOpObjectState>(&Intrinsic::MetaOperation_ObjectState<T>);
+    b.template Operation<eMetaOpEquivalence>(&Intrinsic::MetaOperation_Equivalence<T>);
+    b.template Operation<eMetaOpComparison>(&Intrinsic::MetaOperation_Comparison<T>);
+    b.template Operation<eMetaOpArithmetic>(&Intrinsic::MetaOperation_Arithmetic<T>);
+}
+
+} // namespace
+
+// Operations are installed in the order of the start-up steps: to text, from text, 14,
+// checksum, equivalence, interpolation, conversion, comparison, arithmetic.
+
+void MetaClassRegistration<bool>::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<bool> b(description);
+    b.Flags(kNumberFlags);
+    b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<bool>);
+    b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<bool>);
+    b.Operation<eMetaOpReserved14>(&Succeeds);
+    b.Operation<eMetaOpObjectState>(&Intrinsic::MetaOperation_ObjectState<bool>);
+    b.Operation<eMetaOpEquivalence>(&Intrinsic::MetaOperation_Equivalence<bool>);
+    b.Operation<eMetaOpInterpolate>(&Intrinsic::MetaOperation_Interpolate<bool>);
+}
+
+void MetaClassRegistration<char>::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<char> b(description);
+    b.Flags(kNumberFlags);
+    AddNumberOperations(b);
+}
+
+void MetaClassRegistration<unsigned char>::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<unsigned char> b(description);
+    b.Flags(kNumberFlags);
+    b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<unsigned char>);
+    AddNumberOperations(b);
+}
+
+void MetaClassRegistration<short>::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<short> b(description);
+    b.Flags(kNumberFlags);
+    AddNumberOperations(b);
+}
+
+void MetaClassRegistration<unsigned short>::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<unsigned short> b(description);
+    b.Flags(kNumberFlags);
+    b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<unsigned short>);
+    AddNumberOperations(b);
+}
+
+void MetaClassRegistration<int>::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<int> b(description);
+    b.Flags(kNumberFlags);
+    b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<int>);
+    b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<int>);
+    b.Operation<eMetaOpReserved14>(&Succeeds);
+    b.Operation<eMetaOpObjectState>(&Intrinsic::MetaOperation_ObjectState<int>);
+    b.Operation<eMetaOpEquivalence>(&Intrinsic::MetaOperation_Equivalence<int>);
+    b.Operation<eMetaOpInterpolate>(&Intrinsic::MetaOperation_Interpolate<int>);
+    b.Operation<eMetaOpConvertFrom>(&Intrinsic::MetaOperation_ConvertFrom<int>);
+    b.Operation<eMetaOpComparison>(&Intrinsic::MetaOperation_Comparison<int>);
+    b.Operation<eMetaOpArithmetic>(&Intrinsic::MetaOperation_Arithmetic<int>);
+}
+
+// Text only: no equivalence (the default compares the bytes), checksum, comparison or arithmetic.
+void MetaClassRegistration<unsigned int>::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<unsigned int> b(description);
+    b.Flags(kNumberFlags);
+    b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<unsigned int>);
+    b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<unsigned int>);
+}
+
 void MetaClassRegistration<long32>::RegisterMetaClass(MetaClassDescription* description) {
-    description->mFlags |= kMetaClassNoSizeBlock | kMetaClassSetOnly4;
+    MetaClassBuilder<long32> b(description);
+    b.Flags(kNumberFlags);
+    b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<long32>);
+    AddNumberOperations(b);
 }
 
 void MetaClassRegistration<ulong32>::RegisterMetaClass(MetaClassDescription* description) {
-    description->mFlags |= kMetaClassNoSizeBlock | kMetaClassSetOnly4;
+    MetaClassBuilder<ulong32> b(description);
+    b.Flags(kNumberFlags);
+    b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<ulong32>);
+    b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<ulong32>);
+    b.Operation<eMetaOpObjectState>(&Intrinsic::MetaOperation_ObjectState<ulong32>);
+    b.Operation<eMetaOpEquivalence>(&Intrinsic::MetaOperation_Equivalence<ulong32>);
+    b.Operation<eMetaOpInterpolate>(&Intrinsic::MetaOperation_Interpolate<ulong32>);
+    b.Operation<eMetaOpConvertFrom>(&Intrinsic::MetaOperation_ConvertFrom<ulong32>);
+    b.Operation<eMetaOpComparison>(&Intrinsic::MetaOperation_Comparison<ulong32>);
+    b.Operation<eMetaOpArithmetic>(&Intrinsic::MetaOperation_Arithmetic<ulong32>);
+}
+
+void MetaClassRegistration<std::uint64_t>::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<std::uint64_t> b(description);
+    b.Flags(kNumberFlags);
+    b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<std::uint64_t>);
+    b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<std::uint64_t>);
+    b.Operation<eMetaOpObjectState>(&Intrinsic::MetaOperation_ObjectState<std::uint64_t>);
+}
+
+void MetaClassRegistration<float>::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<float> b(description);
+    b.Flags(kNumberFlags);
+    b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<float>);
+    b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<float>);
+    b.Operation<eMetaOpReserved14>(&Succeeds);
+    b.Operation<eMetaOpObjectState>(&Intrinsic::MetaOperation_ObjectState<float>);
+    b.Operation<eMetaOpEquivalence>(&Intrinsic::MetaOperation_Equivalence<float>);
+    b.Operation<eMetaOpInterpolate>(&Intrinsic::MetaOperation_Interpolate<float>);
+    b.Operation<eMetaOpComparison>(&Intrinsic::MetaOperation_Comparison<float>);
+    b.Operation<eMetaOpArithmetic>(&Intrinsic::MetaOperation_Arithmetic<float>);
+}
+
+void MetaClassRegistration<double>::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<double> b(description);
+    b.Flags(kNumberFlags);
+    AddNumberOperations(b);
 }
 
 void MetaClassRegistration<String>::RegisterMetaClass(MetaClassDescription* description) {
-    description->mFlags |= kMetaClassSetOnly4;
+    MetaClassBuilder<String> b(description);
+    b.Flags(kMetaClassSetOnly4);
+    b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<String>);
+    b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<String>);
+    b.Operation<eMetaOpObjectState>(&Intrinsic::MetaOperation_ObjectState<String>);
+    b.Operation<eMetaOpEquivalence>(&Intrinsic::MetaOperation_Equivalence<String>);
+    b.Operation<eMetaOpInterpolate>(&Intrinsic::MetaOperation_Interpolate<String>);
+    b.Operation<eMetaOpConvertFrom>(&Intrinsic::MetaOperation_ConvertFrom<String>);
+}
+
+// No preset flags: a DebugString member is blocked. Its equivalence compares the texts, as
+// String's does; the default would compare the string objects' bytes.
+void DebugString::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<DebugString> b(description);
+    b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<DebugString>);
+    b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<DebugString>);
+    b.Operation<eMetaOpObjectState>(&Intrinsic::MetaOperation_ObjectState<DebugString>);
+    b.Operation<eMetaOpEquivalence>(&Intrinsic::MetaOperation_Equivalence<DebugString>);
+    b.Operation<eMetaOpConvertFrom>(&Intrinsic::MetaOperation_ConvertFrom<DebugString>);
 }
 
 void MetaClassRegistration<Symbol>::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<Symbol> b(description);
     b.Flags(kMetaClassNoSizeBlock | kMetaClassNoSizeCheck);
     b.Member<&Symbol::mCrc64>("mCrc64");
+    b.Operation<eMetaOpEquivalence>(&Intrinsic::MetaOperation_Equivalence<Symbol>);
+    b.Operation<eMetaOpConvertFrom>(&Intrinsic::MetaOperation_ConvertFrom<Symbol>);
+    b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<Symbol>);
+    b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<Symbol>);
+}
+
+void Flags::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<Flags> b(description);
+    b.Flags(kMetaClassNoSizeBlock);
+    b.Member<&Flags::mFlags, int>("mFlags");
+    b.Operation<eMetaOpConvertFrom>(&Intrinsic::MetaOperation_ConvertFrom<Flags>);
+    b.Operation<eMetaOpReserved4>(&Succeeds);
+}
+
+void EnumBase::RegisterMetaClass(MetaClassDescription* description) {
+    description->mFlags |= kMetaClassNotSerialized | kMetaClassSetOnly20;
 }
 
 namespace {
@@ -57,3 +221,28 @@ void MetaClassRegistration<TextBuffer::Line>::RegisterMetaClass(MetaClassDescrip
     // The record's first field, a 32-bit length kept as bytes.
     b.MemberAt<int, 0>("mLength");
 }
+
+namespace Meta {
+
+void RegisterIntrinsicTypes() {
+    GetMetaClassDescription<bool>();
+    GetMetaClassDescription<char>();
+    GetMetaClassDescription<unsigned char>();
+    GetMetaClassDescription<short>();
+    GetMetaClassDescription<unsigned short>();
+    GetMetaClassDescription<int>();
+    GetMetaClassDescription<unsigned int>();
+    GetMetaClassDescription<long32>();
+    GetMetaClassDescription<ulong32>();
+    GetMetaClassDescription<std::uint64_t>();
+    GetMetaClassDescription<float>();
+    GetMetaClassDescription<double>();
+    GetMetaClassDescription<String>();
+    GetMetaClassDescription<DebugString>();
+    GetMetaClassDescription<Symbol>();
+    GetMetaClassDescription<Flags>();
+    GetMetaClassDescription<Vector3>();
+    GetMetaClassDescription<Quaternion>();
+}
+
+} // namespace Meta

@@ -3,6 +3,7 @@
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "core/TextBuffer.h"
+#include "core/Vector2.h"
 #include "meta/Long32.h"
 #include "meta/MetaClassRegistration.h"
 #include "meta/MetaName.h"
@@ -35,13 +36,41 @@ template <class T> struct MetaTypeName<std::less<T>> {
     static constexpr auto kName = MetaTemplateName("struct std::less", MetaTypeName<T>::kName);
 };
 
-template <> struct MetaClassRegistration<long32> { static void RegisterMetaClass(MetaClassDescription* description); };
-template <> struct MetaClassRegistration<ulong32> { static void RegisterMetaClass(MetaClassDescription* description); };
-template <> struct MetaClassRegistration<String> { static void RegisterMetaClass(MetaClassDescription* description); };
-// Its layout only (flags 0x400002, one member "mCrc64"); the value operations come with the
-// intrinsic operations.
-template <> struct MetaClassRegistration<Symbol> { static void RegisterMetaClass(MetaClassDescription* description); };
+// The builders of the intrinsic types: the number types and bool (flags 6), String (flags 4)
+// and Symbol (flags 0x400002, one member "mCrc64"), each with the operations it registers (the
+// text, equivalence, checksum, comparison, arithmetic, interpolation and conversion operations
+// of meta/Intrinsic*.h, meta/MetaComparison.h, meta/MetaInterpolation.h, meta/MetaConversion.h).
+// DebugString, Flags and EnumBase register themselves (meta/DebugString.h, meta/Flags.h,
+// meta/EnumBase.h); their builders are in IntrinsicTypes.cpp too.
+#define QF_INTRINSIC_REGISTRATION(Type)                                                                                \
+    template <> struct MetaClassRegistration<Type> { static void RegisterMetaClass(MetaClassDescription* description); }
+QF_INTRINSIC_REGISTRATION(bool);
+QF_INTRINSIC_REGISTRATION(char);
+QF_INTRINSIC_REGISTRATION(unsigned char);
+QF_INTRINSIC_REGISTRATION(short);
+QF_INTRINSIC_REGISTRATION(unsigned short);
+QF_INTRINSIC_REGISTRATION(int);
+QF_INTRINSIC_REGISTRATION(unsigned int);
+QF_INTRINSIC_REGISTRATION(long32);
+QF_INTRINSIC_REGISTRATION(ulong32);
+QF_INTRINSIC_REGISTRATION(std::uint64_t);
+QF_INTRINSIC_REGISTRATION(float);
+QF_INTRINSIC_REGISTRATION(double);
+QF_INTRINSIC_REGISTRATION(String);
+QF_INTRINSIC_REGISTRATION(Symbol);
+#undef QF_INTRINSIC_REGISTRATION
+
 // One member, "mLength" (int); a new line record is zero, a copy copies the record's bytes.
 template <> struct MetaClassRegistration<TextBuffer::Line> {
     static void RegisterMetaClass(MetaClassDescription* description);
 };
+
+namespace Meta {
+
+// The start-up steps of the intrinsic types: initialises the descriptions of the number types,
+// bool, String, DebugString, Symbol, Flags, Vector3 and Quaternion, whose builders install
+// their operations, so lookups by hash find them before any other code asks for them. Calling it
+// again changes nothing.
+void RegisterIntrinsicTypes();
+
+} // namespace Meta

@@ -3,6 +3,8 @@
 #include "core/Console.h"
 #include "core/String.h"
 #include "meta/MetaClassDescription.h"
+#include "meta/MetaComparison.h"
+#include "meta/MetaConversion.h"
 #include "meta/TypedObjectCollection.h"
 
 #include <cstring>
@@ -138,9 +140,16 @@ MetaOperation GetDefaultOperation(MetaOperationId id) {
         return &MetaOperation_CollectTyped;
     case eMetaOpVisit:
         return &MetaOperation_VisitDefault;
-    // Defaults still to come, answered "not handled" meanwhile: convert (6) with the conversions,
-    // serialise (20) and load (25) with the meta stream, version information (21) with the
-    // layouts, comparison (41) and arithmetic (42) with their warnings.
+    case eMetaOpSerializedVersionInfo:
+        return &MetaOperation_BuildVersionInfo;
+    case eMetaOpConvertFrom:
+        return &MetaOperation_ConvertFrom;
+    case eMetaOpComparison:
+        return &DefaultComparisonMetaOp;
+    case eMetaOpArithmetic:
+        return &DefaultArithmeticMetaOp;
+    // Defaults still to come, answered "not handled" meanwhile: serialise (20) and load (25)
+    // with the default serialisation.
     default:
         return nullptr;
     }

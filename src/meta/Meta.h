@@ -62,6 +62,13 @@ MetaOpResult MetaOperation_CollectTyped(void* object, MetaClassDescription* desc
 MetaOpResult MetaOperation_VisitDefault(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                         void* userData);
 
+// Operation 21 (user data: the SerializedVersionInfo to fill): the type's layout from its member
+// chain and its version CRC, the CRC-32 of FF FF FF FF (blocked type) or 00 00 00 00, then of
+// each stored member's name and its type's version CRC (4 bytes, little-endian). Members and
+// member types flagged 0x1 are left out; a type flagged 0x1 answers 2 and fills nothing.
+MetaOpResult MetaOperation_BuildVersionInfo(void* object, MetaClassDescription* description,
+                                            MetaMemberDescription* member, void* userData);
+
 // The default a requester of id calls when the type registered nothing; null for ids without
 // one.
 MetaOperation GetDefaultOperation(MetaOperationId id);

@@ -266,11 +266,6 @@ MetaMemberDescription* MetaClassDescription::AddRunTimeMember(const char* name, 
     return member;
 }
 
-void MetaClassDescription::ReleaseVersionInfo(MetaClassDescription* description) {
-    // Nothing builds version information yet; its builder owns the release once it does.
-    description->mpSerializedVersionInfo = nullptr;
-}
-
 void MetaClassDescription::FreeAll() {
     MetaClassDescription* description = spFirstMetaClassDescription;
     while (description != nullptr) {

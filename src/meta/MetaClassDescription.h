@@ -160,9 +160,14 @@ public:
     // The name is not copied. Null when the heap gives no block.
     MetaMemberDescription* AddRunTimeMember(const char* name, MetaClassDescription* type, std::uint32_t flags);
 
-    // Shut-down: every static description, member and named-value record is cleared to zero,
-    // every one built at run time is freed, and the registry is empty. Getters initialise their
-    // descriptions again on next use.
+    // The type's serialised layout and version CRC, built on the first request (by the type's
+    // operation 21, else Meta::MetaOperation_BuildVersionInfo) and cached until FreeAll. Null
+    // only when the heap gives no block for the record.
+    SerializedVersionInfo* GetVersionInfo();
+
+    // Shut-down: every cached layout is freed, every static description, member and named-value
+    // record is cleared to zero, every one built at run time is freed, and the registry is
+    // empty. Getters initialise their descriptions again on next use.
     static void FreeAll();
 
     const char* mpExt = nullptr; // resource extension without the dot, or null

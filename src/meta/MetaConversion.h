@@ -1,0 +1,41 @@
+#pragma once
+
+#include "meta/MetaOperation.h"
+
+// Operation 6: converting a value of one type into another. The object passed to the operation
+// is the target: its description is the one passed, and the value is written in place.
+namespace Meta {
+
+// User data of operation 6. The source is only read.
+struct ConvertFrom {
+    void* mpFromObject = nullptr;
+    MetaClassDescription* mpFromObjDescription = nullptr;
+};
+
+// The default of operation 6, in this order: two containers element by element (through the
+// container conversion below, when one is installed); an enumeration wrapper (a type with an
+// EnumBase base) to int; int to short (the low 16 bits). Anything else returns 0 without a
+// message; the requester decides what a failed conversion means.
+MetaOpResult MetaOperation_ConvertFrom(void* object, MetaClassDescription* description, MetaMemberDescription* member,
+                                       void* userData);
+
+// The containers' part of the default conversion. The container library installs it, since the
+// registry cannot see ContainerInterface. It answers 2 (not handled) unless both the target and
+// the source have a ContainerInterface base; otherwise it appends each source element (and key)
+// to the target, converted through the element type's operation 6 or this default where the
+// element types differ, and answers 1 even when single elements failed to convert.
+using ContainerConversion = MetaOpResult (*)(void* target, MetaClassDescription* targetDescription, void* source,
+                                             MetaClassDescription* sourceDescription);
+void SetContainerConversion(ContainerConversion conversion);
+ContainerConversion GetContainerConversion();
+
+} // namespace Meta
+
+// Operation 6 of the intrinsic types, for T = ulong32 (from int), int (from Flags and unsigned
+// int), Flags (from int), String (nothing: always 0), DebugString (from String) and Symbol (from
+// String: the Symbol of the text). A source they do not take goes to the default above.
+namespace Intrinsic {
+template <class T>
+MetaOpResult MetaOperation_ConvertFrom(void* object, MetaClassDescription* description, MetaMemberDescription* member,
+                                       void* userData);
+} // namespace Intrinsic

@@ -1,0 +1,743 @@
+#include "meta/MetaStream.h"
+
+#include "core/Console.h"
+#include "core/Symbol.h"
+#include "meta/MetaClassDescription.h"
+#include "resources/FileInterface.h"
+#include "resources/FileMemory.h"
+#include "resources/FileSystemAccess.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+bool MetaStream::sbBlockWrite = false;
+
+namespace {
+
+constexpr const char* kFileSystemChannel = "FileSystem";
+
+// Block sizes, cipher periods and inversion periods of the transformed forms.
+struct MagicForm {
+    std::uint32_t mMagic;
+    int mVersion;
+    std::int32_t mBlockSize; // 0: plain
+    std::int32_t mCipherPeriod;
+    std::int32_t mInversionPeriod;
+};
+
+constexpr MagicForm kMagicForms[] = {
+    {MetaStream::kMagicMBIN, 1, 0, 0, 0},       {MetaStream::kMagicMBES, 1, 64, 64, 100},
+    {MetaStream::kMagicV2A, 2, 128, 32, 80},    {MetaStream::kMagicV2B, 2, 128, 32, 80},
+    {MetaStream::kMagicV2C, 2, 128, 32, 80},    {MetaStream::kMagicMTRE, 3, 0, 0, 0},
+    {MetaStream::kMagicBlocked, 3, 256, 8, 24},
+};
+
+// A stored version-3 class record: hash and CRC. Older records hold at least a length and a CRC.
+constexpr std::uint32_t kClassRecordBytesV3 = 12;
+constexpr std::uint32_t kClassRecordBytesMin = 8;
+
+// Pieces in which Close moves the body from memory through the transform.
+constexpr std::uint32_t kCloseCopyBytes = 0x4000;
+
+std::uint32_t LoadLE32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+void StoreLE32(std::uint8_t* p, std::uint32_t value) {
+    p[0] = static_cast<std::uint8_t>(value);
+    p[1] = static_cast<std::uint8_t>(value >> 8);
+    p[2] = static_cast<std::uint8_t>(value >> 16);
+    p[3] = static_cast<std::uint8_t>(value >> 24);
+}
+
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+// Both separators count alike: the name after the last of either, and the folder through it.
+String NamePart(const String& path) {
+    for (std::size_t i = path.size(); i > 0; --i) {
+        if (IsSeparator(path[i - 1]))
+            return String(path.substr(i));
+    }
+    return path;
+}
+
+String FolderPart(const String& path) {
+    for (std::size_t i = path.size(); i > 0; --i) {
+        if (IsSeparator(path[i - 1]))
+            return String(path.substr(0, i));
+    }
+    return String();
+}
+
+// A drive ("C:..."), a network path ("\\server...") or a path from the root ("/home/...").
+bool IsQualifiedPath(const String& path) {
+    if (path.empty())
+        return false;
+    if (IsSeparator(path[0]))
+        return true;
+    return path.size() >= 2 && (path[1] == ':' || path[1] == '\\');
+}
+
+bool IsUsableFileName(const String& name) {
+    return !name.empty() && name != "." && name != "..";
+}
+
+} // namespace
+
+// Turns the process-wide block-write switch on for a scope, and off on every way out.
+class MetaStream::BlockWriteScope {
+public:
+    BlockWriteScope() { sbBlockWrite = true; }
+    ~BlockWriteScope() { sbBlockWrite = false; }
+    BlockWriteScope(const BlockWriteScope&) = delete;
+    BlockWriteScope& operator=(const BlockWriteScope&) = delete;
+};
+
+MetaStream::MetaStream() {
+    mSectionStack.reserve(64);
+}
+
+MetaStream::~MetaStream() {
+    Close();
+    ClearClassTable();
+}
+
+void MetaStream::ClearClassTable() {
+    for (ClassEntry& entry : mClasses)
+        SerializedVersionInfo::Delete(entry.mpVersionInfo);
+    mClasses.clear();
+}
+
+void MetaStream::SetBlockParameters(std::int32_t blockSize, std::int32_t cipherPeriod, std::int32_t inversionPeriod) {
+    mbBlockMode = true;
+    mBlockSize = blockSize;
+    mCipherPeriod = cipherPeriod;
+    mInversionPeriod = inversionPeriod;
+}
+
+void MetaStream::ResetBlockState() {
+    mCipher.InitDefaultKey();
+    std::memset(mBlockBuffer, 0, sizeof mBlockBuffer);
+    mBlockIndex = 0;
+    mBlockFill = 0;
+    mBlockLength = 0;
+}
+
+void MetaStream::TransformBlock(bool decipher) {
+    if (mBlockIndex % mCipherPeriod == 0) {
+        if (decipher)
+            mCipher.Decrypt(mBlockBuffer, static_cast<std::size_t>(mBlockSize));
+        else
+            mCipher.Encrypt(mBlockBuffer, static_cast<std::size_t>(mBlockSize));
+    } else if (mBlockIndex % mInversionPeriod != 0) {
+        for (std::int32_t i = 0; i < mBlockSize; ++i)
+            mBlockBuffer[i] = static_cast<std::uint8_t>(~mBlockBuffer[i]);
+    }
+}
+
+void MetaStream::Fail(const char* format, ...) {
+    mErrorFlags |= kMetaStreamErrorFailed;
+    if (mFailures++ > 0)
+        return; // one line per stream: a damaged file would otherwise repeat it for every value
+    char what[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(what, sizeof what, format, arguments);
+    va_end(arguments);
+    ConsoleLog(0, kFileSystemChannel, "MetaStream: \"%s\": %s at offset 0x%X.\n", mFullName.c_str(), what,
+               static_cast<unsigned>(GetPos()));
+}
+
+bool MetaStream::Open(const String& name, int mode, std::int32_t startOffset) {
+    if (mpFile != nullptr)
+        Close();
+    ClearClassTable();
+    mSectionStack.clear();
+    mMode = mode == eModeRead ? eModeRead : eModeWrite;
+    mFileName = NamePart(name);
+    mFullName = mFileName;
+    mWriteDirectory.clear();
+    mVersion = 1;
+    mbBlockMode = false;
+    mBlockSize = 64;
+    mCipherPeriod = 64;
+    mInversionPeriod = 100;
+    mBlockPosition = 0;
+    mBlockIndex = 0;
+    mBlockFill = 0;
+    mBlockLength = 0;
+    mbWriteFailed = false;
+    mFailures = 0;
+    return mMode == eModeRead ? OpenForRead(startOffset) : OpenForWrite(name);
+}
+
+bool MetaStream::OpenForRead(std::int32_t startOffset) {
+    FileSystemAccess* fileSystem = GetFileSystemAccess();
+    FileInterface* file =
+        fileSystem != nullptr ? fileSystem->OpenFile(mFileName, FileInterface::kModeRead, 1) : nullptr;
+    if (file == nullptr) {
+        ConsoleLog(0, nullptr, "MetaStream::Open: Unable to open \"%s\".\n", mFileName.c_str());
+        return false;
+    }
+    mpFile = file;
+    mpFileSystem = fileSystem;
+    mDataSize = file->GetSize();
+    mFullName = fileSystem->GetCurrentDirectoryPath() + mFileName;
+
+    bool headerRead = true;
+    if (startOffset > 0 &&
+        mpFile->Seek(startOffset, FileInterface::kSeekBegin) != static_cast<std::uint32_t>(startOffset))
+        headerRead = false;
+
+    // An empty file keeps these: a plain version-1 stream without classes.
+    std::uint32_t magic = kMagicMBIN;
+    std::uint8_t bytes[4] = {};
+    if (headerRead) {
+        const std::uint32_t got = mpFile->Read(bytes, 4);
+        if (got == 4)
+            magic = LoadLE32(bytes);
+        else if (got != 0)
+            headerRead = false;
+    }
+    const MagicForm* form = nullptr;
+    for (const MagicForm& candidate : kMagicForms) {
+        if (candidate.mMagic == magic)
+            form = &candidate;
+    }
+    if (!headerRead || form == nullptr) {
+        ConsoleLog(0, kFileSystemChannel, "MetaStream::Open: \"%s\" is not a meta stream file.\n", mFullName.c_str());
+        Close();
+        mErrorFlags |= kMetaStreamErrorFailed;
+        return false;
+    }
+    mVersion = form->mVersion;
+    if (form->mBlockSize != 0) {
+        SetBlockParameters(form->mBlockSize, form->mCipherPeriod, form->mInversionPeriod);
+        ResetBlockState();
+    }
+
+    std::uint32_t count = 0;
+    const std::uint32_t got = ReadAvailable(bytes, 4);
+    if (got == 4) {
+        count = LoadLE32(bytes);
+    } else if (got != 0) {
+        Fail("the class count is cut short");
+        return false;
+    }
+    if (count > kMaxClasses) {
+        ConsoleLog(0, kFileSystemChannel, "MetaStream::Open: \"%s\" lists %u classes; at most %u are read.\n",
+                   mFullName.c_str(), count, kMaxClasses);
+        mErrorFlags |= kMetaStreamErrorFailed;
+        return false;
+    }
+    if (count == 0)
+        return true;
+    return ReadClassTable(count);
+}
+
+bool MetaStream::ReadClassTable(std::uint32_t count) {
+    const std::uint32_t recordBytes = mVersion >= 3 ? kClassRecordBytesV3 : kClassRecordBytesMin;
+    const std::uint32_t left = GetBytesLeft();
+    if (count > left / recordBytes) {
+        Fail("%u classes do not fit the %u bytes left", count, left);
+        return false;
+    }
+    const std::int32_t failuresBefore = mFailures;
+    mClasses.resize(count);
+    for (ClassEntry& entry : mClasses) {
+        std::uint8_t bytes[8] = {};
+        if (mVersion >= 3) {
+            ReadData(bytes, 8);
+            entry.mTypeSymbolCrc = std::uint64_t{LoadLE32(bytes)} | std::uint64_t{LoadLE32(bytes + 4)} << 32;
+        } else {
+            String name;
+            if (!SerializeString(name)) {
+                ClearClassTable();
+                return false;
+            }
+            MetaClassDescription* description = MetaClassDescription::FindBySymbol(Symbol(name));
+            if (description == nullptr) {
+                MetaClassDescription::NormalizeTypeName(name);
+                description = MetaClassDescription::FindBySymbol(Symbol(name));
+            }
+            if (description == nullptr) {
+                name = MetaClassDescription::UpgradeTypeName(name);
+                description = MetaClassDescription::FindBySymbol(Symbol(name));
+            }
+            if (description == nullptr)
+                ConsoleLog(2, nullptr, "Warning! Didn't find meta class desription for \"%s\"\n", name.c_str());
+            entry.mTypeSymbolCrc = description != nullptr ? description->mHash : Symbol(name).mCrc64;
+        }
+        ReadU32(entry.mVersionCrc);
+        if (mFailures != failuresBefore) {
+            ClearClassTable();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MetaStream::OpenForWrite(const String& name) {
+    FileSystemAccess* fileSystem = GetFileSystemAccess();
+    if (fileSystem == nullptr) {
+        ConsoleLog(0, nullptr, "MetaStream::Open: Unable to open \"%s\".\n", mFileName.c_str());
+        return false;
+    }
+    const String folder = FolderPart(name);
+    if (!fileSystem->SetCurrentDirectoryByPath(folder)) {
+        ConsoleLog(0, nullptr, "Won't write to \"%s\", writing to \"%s\" instead.\n", folder.c_str(),
+                   fileSystem->GetDirectoryPath(FileSystemAccess::kRootGameData).c_str());
+        fileSystem->SetCurrentDirectoryByIndex(FileSystemAccess::kRootGameData);
+    }
+    mFullName = fileSystem->GetCurrentDirectoryPath() + mFileName;
+    mVersion = 3;
+    SetBlockParameters(256, 8, 24);
+    if (!IsQualifiedPath(name)) {
+        ConsoleLog(0, nullptr,
+                   "MetaStreams open for write should have a qualified path name! Saving to home directory.\n");
+        fileSystem->SetCurrentDirectoryByIndex(FileSystemAccess::kRootGameData);
+    }
+    String directory = FolderPart(mFullName);
+    directory.ToBackslashes();
+    if (!fileSystem->SetCurrentDirectoryByPath(directory)) {
+        ConsoleLog(0, nullptr, "MetaStream::Open: Unable to find directory \"%s\"\n", directory.c_str());
+        fileSystem->SetCurrentDirectoryByIndex(FileSystemAccess::kRootGameData);
+    }
+    mWriteDirectory = fileSystem->GetCurrentDirectoryPath();
+    mpFileSystem = fileSystem;
+    mpFile = new FileMemory();
+    return true;
+}
+
+void MetaStream::ReleaseFile() {
+    FileInterface* file = mpFile;
+    mpFile = nullptr;
+    mBlockFill = 0;
+    mBlockLength = 0;
+    if (file == nullptr)
+        return;
+    if (mMode == eModeRead && mpFileSystem != nullptr && mpFileSystem == GetFileSystemAccess()) {
+        mpFileSystem->CloseFile(file);
+    } else {
+        // The file system that opened it is gone, or the stream made it (the write body).
+        file->Close();
+        delete file;
+    }
+}
+
+bool MetaStream::Close() {
+    if (mpFile == nullptr)
+        return true;
+    if (mMode == eModeRead) {
+        ReleaseFile();
+        return true;
+    }
+    const bool written = CloseWrite();
+    ReleaseFile();
+    return written;
+}
+
+bool MetaStream::CloseWrite() {
+    auto* body = static_cast<FileMemory*>(mpFile);
+    const std::uint32_t bodyLength = body->Tell();
+    body->Seek(0, FileInterface::kSeekBegin);
+
+    FileSystemAccess* fileSystem = GetFileSystemAccess();
+    FileSystemAccess::Directory* directory =
+        fileSystem != nullptr ? fileSystem->FindDirectory(mWriteDirectory) : nullptr;
+    if (directory == nullptr) {
+        ConsoleLog(0, kFileSystemChannel, "MetaStream::Close: Unable to find directory \"%s\" to write \"%s\".\n",
+                   mWriteDirectory.c_str(), mFileName.c_str());
+        return false;
+    }
+    if (directory->IsDisabled())
+        return false;
+    if (mbWriteFailed) {
+        ConsoleLog(0, kFileSystemChannel, "MetaStream::Close: \"%s\" was not written: its contents are incomplete.\n",
+                   mFileName.c_str());
+        return false;
+    }
+    fileSystem->SetCurrentDirectory(directory);
+
+    const String temporaryName = mFileName + ".tmp";
+    FileInterface* out =
+        IsUsableFileName(mFileName) ? directory->OpenFile(temporaryName, FileInterface::kModeWrite) : nullptr;
+    if (out == nullptr) {
+        ConsoleLog(0, kFileSystemChannel, "MetaStream::Close: Unable to open for writing \"%s\".\n", mFileName.c_str());
+        return false;
+    }
+
+    // The stream writes the new file through its own WriteData; the body stays in hand.
+    mpFile = out;
+    mbWriteFailed = false;
+    std::uint8_t bytes[8];
+    StoreLE32(bytes, kMagicBlocked);
+    if (out->Write(bytes, 4) != 4)
+        mbWriteFailed = true;
+
+    ResetBlockState();
+    {
+        BlockWriteScope blockWrite;
+        WriteU32(static_cast<std::uint32_t>(mClasses.size()));
+        for (const ClassEntry& entry : mClasses) {
+            StoreLE32(bytes, static_cast<std::uint32_t>(entry.mTypeSymbolCrc));
+            StoreLE32(bytes + 4, static_cast<std::uint32_t>(entry.mTypeSymbolCrc >> 32));
+            WriteData(bytes, 8);
+            WriteU32(entry.mVersionCrc);
+        }
+        std::uint8_t piece[kCloseCopyBytes];
+        std::uint32_t copied = 0;
+        while (copied < bodyLength && !mbWriteFailed) {
+            const std::uint32_t want = std::min(kCloseCopyBytes, bodyLength - copied);
+            const std::uint32_t got = body->Read(piece, want);
+            WriteData(piece, got);
+            copied += got;
+            if (got != want)
+                mbWriteFailed = true;
+        }
+    }
+    // The final partial block is stored as it is.
+    if (mBlockFill > 0 &&
+        out->Write(mBlockBuffer, static_cast<std::uint32_t>(mBlockFill)) != static_cast<std::uint32_t>(mBlockFill))
+        mbWriteFailed = true;
+    mBlockFill = 0;
+
+    mpFile = body;
+    const bool closed = fileSystem->CloseFile(out);
+    if (mbWriteFailed || !closed) {
+        ConsoleLog(0, kFileSystemChannel, "MetaStream::Close: Unable to write \"%s\".\n", mFileName.c_str());
+        directory->DeleteFile(temporaryName);
+        return false;
+    }
+    if (!directory->ReplaceFile(temporaryName, mFileName)) {
+        ConsoleLog(0, kFileSystemChannel, "MetaStream::Close: Unable to replace \"%s\".\n", mFileName.c_str());
+        directory->DeleteFile(temporaryName);
+        return false;
+    }
+    return true;
+}
+
+std::uint32_t MetaStream::WriteData(const void* source, std::uint32_t count) {
+    if (count == 0)
+        return 0;
+    if (mpFile == nullptr || source == nullptr) {
+        mbWriteFailed = true;
+        mErrorFlags |= kMetaStreamErrorFailed;
+        return 0;
+    }
+    if (sbBlockWrite)
+        return WriteBlocks(source, count);
+    const std::uint32_t written = mpFile->Write(source, count);
+    if (written != count) {
+        mbWriteFailed = true;
+        Fail("a write took %u of %u bytes", written, count);
+    }
+    return written;
+}
+
+std::uint32_t MetaStream::WriteBlocks(const void* source, std::uint32_t count) {
+    const auto* bytes = static_cast<const std::uint8_t*>(source);
+    std::uint32_t taken = 0;
+    while (taken < count) {
+        const std::uint32_t room = static_cast<std::uint32_t>(mBlockSize - mBlockFill);
+        const std::uint32_t n = std::min(room, count - taken);
+        std::memcpy(mBlockBuffer + mBlockFill, bytes + taken, n);
+        mBlockFill += static_cast<std::int32_t>(n);
+        taken += n;
+        if (mBlockFill == mBlockSize) {
+            TransformBlock(false);
+            mBlockPosition = mpFile->Tell();
+            if (mpFile->Write(mBlockBuffer, static_cast<std::uint32_t>(mBlockSize)) !=
+                static_cast<std::uint32_t>(mBlockSize))
+                mbWriteFailed = true;
+            ++mBlockIndex;
+            mBlockFill = 0;
+        }
+    }
+    return count;
+}
+
+std::uint32_t MetaStream::ReadData(void* destination, std::uint32_t count) {
+    if (count == 0 || destination == nullptr)
+        return 0;
+    if (mpFile == nullptr) {
+        std::memset(destination, 0, count);
+        mErrorFlags |= kMetaStreamErrorFailed;
+        return 0;
+    }
+    const std::uint32_t delivered = ReadAvailable(destination, count);
+    if (delivered < count) {
+        std::memset(static_cast<std::uint8_t*>(destination) + delivered, 0, count - delivered);
+        Fail("read past the end of the data (%u of %u bytes)", delivered, count);
+    }
+    return delivered;
+}
+
+std::uint32_t MetaStream::ReadAvailable(void* destination, std::uint32_t count) {
+    if (mpFile == nullptr)
+        return 0;
+    if (mbBlockMode && mMode == eModeRead)
+        return ReadBlocks(destination, count);
+    if (destination != nullptr)
+        return mpFile->Read(destination, count);
+    // Dropping bytes in a plain file is a seek, limited to what the file holds.
+    const std::uint32_t left = GetBytesLeft();
+    const std::uint32_t n = std::min(left, count);
+    mpFile->Seek(static_cast<std::int32_t>(GetPos() + n), FileInterface::kSeekBegin);
+    return n;
+}
+
+std::uint32_t MetaStream::ReadBlocks(void* destination, std::uint32_t count) {
+    auto* bytes = static_cast<std::uint8_t*>(destination);
+    std::uint32_t delivered = 0;
+    while (delivered < count) {
+        if (mBlockFill == 0) {
+            mBlockPosition = mpFile->Tell();
+            const std::uint32_t got = mpFile->Read(mBlockBuffer, static_cast<std::uint32_t>(mBlockSize));
+            mBlockLength = static_cast<std::int32_t>(std::min(got, static_cast<std::uint32_t>(mBlockSize)));
+            if (mBlockLength == 0)
+                break;
+            // The final block, when short, is stored as it is.
+            if (mBlockLength == mBlockSize)
+                TransformBlock(true);
+            ++mBlockIndex;
+        }
+        const std::uint32_t available = static_cast<std::uint32_t>(mBlockLength - mBlockFill);
+        if (available == 0)
+            break; // the data ended inside a short final block
+        const std::uint32_t n = std::min(available, count - delivered);
+        if (bytes != nullptr)
+            std::memcpy(bytes + delivered, mBlockBuffer + mBlockFill, n);
+        mBlockFill += static_cast<std::int32_t>(n);
+        delivered += n;
+        if (mBlockFill == mBlockSize)
+            mBlockFill = 0;
+    }
+    return delivered;
+}
+
+void MetaStream::Skip(std::uint32_t count) {
+    const std::uint32_t skipped = ReadAvailable(nullptr, count);
+    if (skipped < count)
+        Fail("skipped past the end of the data (%u of %u bytes)", skipped, count);
+}
+
+void MetaStream::MoveTo(std::uint32_t target) {
+    const std::uint32_t position = GetPos();
+    if (target == position || mpFile == nullptr)
+        return;
+    if (!mbBlockMode) {
+        mpFile->Seek(static_cast<std::int32_t>(target), FileInterface::kSeekBegin);
+        return;
+    }
+    if (target < position) {
+        Fail("a block-transformed stream cannot move back to 0x%X", static_cast<unsigned>(target));
+        return;
+    }
+    Skip(target - position);
+}
+
+std::uint32_t MetaStream::GetPos() {
+    if (mpFile == nullptr)
+        return 0;
+    if (mMode == eModeRead && mbBlockMode && mBlockFill > 0)
+        return mBlockPosition + static_cast<std::uint32_t>(mBlockFill);
+    return mpFile->Tell();
+}
+
+std::uint32_t MetaStream::GetBytesLeft() {
+    if (mpFile == nullptr)
+        return 0;
+    const std::uint32_t size = mMode == eModeRead ? mDataSize : mpFile->GetSize();
+    const std::uint32_t position = GetPos();
+    return size > position ? size - position : 0;
+}
+
+std::uint32_t MetaStream::Seek(std::int32_t position, int origin) {
+    if (mpFile == nullptr)
+        return 0;
+    if (mMode != eModeRead || !mbBlockMode)
+        return mpFile->Seek(position, origin);
+    const std::int64_t base = origin == FileInterface::kSeekCurrent ? std::int64_t{GetPos()}
+                              : origin == FileInterface::kSeekEnd   ? std::int64_t{mpFile->GetSize()}
+                                                                    : 0;
+    const std::int64_t target = base + position;
+    if (target < std::int64_t{GetPos()} || target > std::int64_t{UINT32_MAX}) {
+        Fail("a block-transformed stream cannot seek to %lld", static_cast<long long>(target));
+        return FileInterface::kInvalidPosition;
+    }
+    MoveTo(static_cast<std::uint32_t>(target));
+    return GetPos();
+}
+
+void MetaStream::Advance(std::int32_t count) {
+    if (mpFile == nullptr || count == 0)
+        return;
+    if (mMode != eModeRead || (!mbBlockMode && count < 0)) {
+        mpFile->Seek(count, FileInterface::kSeekCurrent);
+        return;
+    }
+    if (count < 0) {
+        Fail("a block-transformed stream cannot move back %lld bytes", -static_cast<long long>(count));
+        return;
+    }
+    Skip(static_cast<std::uint32_t>(count));
+}
+
+void MetaStream::ReadU32(std::uint32_t& value) {
+    std::uint8_t bytes[4];
+    ReadData(bytes, 4);
+    value = LoadLE32(bytes);
+}
+
+void MetaStream::WriteU32(std::uint32_t value) {
+    std::uint8_t bytes[4];
+    StoreLE32(bytes, value);
+    WriteData(bytes, 4);
+}
+
+void MetaStream::BeginBlock() {
+    const std::uint32_t position = GetPos();
+    if (mMode != eModeRead) {
+        mSectionStack.push_back(position);
+        WriteU32(position); // replaced by the size at EndBlock
+        return;
+    }
+    std::uint32_t size = 0;
+    ReadU32(size);
+    // The size counts its own four bytes; the section's end must lie inside the data.
+    const std::uint32_t left = GetBytesLeft();
+    std::uint64_t end = std::uint64_t{position} + size;
+    if (size < 4) {
+        Fail("a section size of %u is below 4", size);
+        end = std::uint64_t{position} + 4;
+    } else if (size - 4 > left) {
+        Fail("a section of %u bytes does not fit the %u bytes left", size, left);
+        end = std::uint64_t{position} + 4 + left;
+    }
+    mSectionStack.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(end, UINT32_MAX)));
+}
+
+void MetaStream::EndBlock() {
+    if (mSectionStack.empty()) {
+        mErrorFlags |= kMetaStreamErrorFailed;
+        return;
+    }
+    const std::uint32_t end = mSectionStack.back();
+    mSectionStack.pop_back();
+    if (mpFile == nullptr)
+        return;
+    if (mMode != eModeRead) {
+        const std::uint32_t size = mpFile->Tell() - end;
+        mpFile->Seek(static_cast<std::int32_t>(end), FileInterface::kSeekBegin);
+        WriteU32(size);
+        mpFile->Seek(0, FileInterface::kSeekEnd);
+        return;
+    }
+    const std::uint32_t position = GetPos();
+    if (position > end) {
+        Fail("a section's contents ran %u bytes past its end", position - end);
+        if (!mbBlockMode)
+            mpFile->Seek(static_cast<std::int32_t>(end), FileInterface::kSeekBegin);
+        return;
+    }
+    MoveTo(end);
+}
+
+void MetaStream::SkipToBlockEnd() {
+    if (mMode != eModeRead || mSectionStack.empty())
+        return;
+    const std::uint32_t end = mSectionStack.back();
+    if (GetPos() > end) {
+        Fail("a section's contents ran %u bytes past its end", GetPos() - end);
+        return;
+    }
+    MoveTo(end);
+}
+
+bool MetaStream::ReadText(std::uint32_t length, String& text) {
+    const std::uint32_t left = GetBytesLeft();
+    if (length > left) {
+        Fail("a string of %u bytes does not fit the %u bytes left", length, left);
+        return false;
+    }
+    String read(length, '\0');
+    ReadData(read.data(), length);
+    read.resize(std::strlen(read.c_str()));
+    text = std::move(read);
+    return true;
+}
+
+bool MetaStream::SerializeString(String& text) {
+    const std::int32_t failuresBefore = mFailures;
+    if (mMode != eModeRead) {
+        const auto length = static_cast<std::uint32_t>(text.size());
+        WriteU32(length);
+        if (length != 0)
+            WriteData(text.data(), length);
+        return mFailures == failuresBefore && !mbWriteFailed;
+    }
+    std::uint32_t length = 0;
+    ReadU32(length);
+    if (length != 0)
+        ReadText(length, text);
+    return mFailures == failuresBefore;
+}
+
+bool MetaStream::SerializeStdString(std::string& text) {
+    if (mMode != eModeRead) {
+        String engineText(text.data(), text.size());
+        return SerializeString(engineText);
+    }
+    String engineText(text.data(), text.size());
+    const bool ok = SerializeString(engineText);
+    text.assign(engineText.data(), engineText.size());
+    return ok;
+}
+
+void MetaStream::AddClassEntry(const SerializedVersionInfo& info) {
+    if (mMode == eModeRead)
+        return;
+    for (const ClassEntry& entry : mClasses) {
+        if (entry.mTypeSymbolCrc == info.mTypeSymbolCrc)
+            return;
+    }
+    mClasses.push_back(ClassEntry{info.mTypeSymbolCrc, info.mVersionCrc, nullptr});
+}
+
+MetaStream::ClassEntry* MetaStream::FindClassEntry(MetaClassDescription* description) {
+    if (description == nullptr)
+        return nullptr;
+    for (ClassEntry& entry : mClasses) {
+        if (description->HasHash(static_cast<std::uint32_t>(entry.mTypeSymbolCrc),
+                                 static_cast<std::uint32_t>(entry.mTypeSymbolCrc >> 32)))
+            return &entry;
+    }
+    return nullptr;
+}
+
+void MetaStream::AddMissingMemberHandler(MissingMemberHandler handler, void* userData) {
+    if (handler != nullptr)
+        mMissingMemberHandlers.push_back(HandlerEntry{handler, userData});
+}
+
+void MetaStream::RemoveMissingMemberHandler(MissingMemberHandler handler, void* userData) {
+    for (auto it = mMissingMemberHandlers.end(); it != mMissingMemberHandlers.begin();) {
+        --it;
+        if (it->mpHandler == handler && it->mpUserData == userData) {
+            mMissingMemberHandlers.erase(it);
+            return;
+        }
+    }
+}
+
+bool MetaStream::CallMissingMemberHandler(const SerializedVersionInfo::MemberDesc& member) {
+    if (mMissingMemberHandlers.empty())
+        return false;
+    const HandlerEntry& entry = mMissingMemberHandlers.back();
+    return entry.mpHandler(this, &member, entry.mpUserData);
+}
