@@ -75,11 +75,14 @@ private:
 
 FileSysBase::FileSysBase() : mpThreadData(std::make_unique<ThreadDataSlot>(this)) {
     gpFileSysBase = this;
+    SetFileSystemAccess(this);
 }
 
 FileSysBase::~FileSysBase() {
     if (gpFileSysBase == this)
         gpFileSysBase = nullptr;
+    if (GetFileSystemAccess() == this)
+        SetFileSystemAccess(nullptr);
     // Unlinked without a word and without being destroyed: their owners may mount them in the
     // next file system.
     while (mDirectories.RemoveHead() != nullptr) {
@@ -110,7 +113,7 @@ FileSys_Directory* FileSysBase::GetDirectory(int number) const {
     return IsRootNumber(number) ? mRoots[number].Get() : nullptr;
 }
 
-String FileSysBase::GetDirectoryPath(int number) const {
+String FileSysBase::GetDirectoryPath(int number) {
     FileSys_Directory* root = GetDirectory(number);
     return root != nullptr ? root->GetPath() : String();
 }
@@ -149,6 +152,10 @@ bool FileSysBase::SetCurrentDirectory(FileSys_Directory* directory) {
         return false;
     SetCurrentDirectoryDirect(directory);
     return true;
+}
+
+bool FileSysBase::SetCurrentDirectory(Directory* directory) {
+    return SetCurrentDirectory(dynamic_cast<FileSys_Directory*>(directory));
 }
 
 bool FileSysBase::SetCurrentDirectoryByIndex(int number) {
@@ -367,7 +374,7 @@ FileInterface* FileSysBase::OpenFileStdio(const char* name, const char* mode) {
     return OpenFile(String(name), fileMode, kOpenAnywhere);
 }
 
-bool FileSysBase::CloseFile(FileInterface* file) {
+bool FileSysBase::CloseFileGlobal(FileInterface* file) {
     if (file == nullptr)
         return false;
     if (FileSys_Directory* directory = file->GetDirectory())
@@ -380,7 +387,7 @@ bool FileSysBase::CloseFile(FileInterface* file) {
 bool FileSysBase::CloseFileAndClear(Ptr<FileInterface>& holder) {
     FileInterface* file = holder.Get();
     holder = nullptr;
-    return CloseFile(file);
+    return CloseFileGlobal(file);
 }
 
 namespace {

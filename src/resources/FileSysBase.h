@@ -7,6 +7,7 @@
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "resources/FileSys_Directory.h"
+#include "resources/FileSystemAccess.h"
 
 #include <atomic>
 #include <cstddef>
@@ -24,18 +25,17 @@ class FileInterface;
 // finds a file by name goes through it; it forwards each request to the first directory that
 // holds the file.
 //
-// One object at a time: its constructor makes it the process's file system (Get) and its
-// destructor undoes that. It neither owns nor destroys the directories mounted in it.
+// One object at a time: its constructor makes it the process's file system (Get, and the
+// FileSystemAccess of the layers below) and its destructor undoes that. It neither owns nor
+// destroys the directories mounted in it.
 //
 // Threads: mounting and the roots change on the main thread only; other threads (the sound
 // layer's) open, read and close files, each with its own current directory and recorded error.
 // The process working directory is never changed.
-class FileSysBase {
+class FileSysBase : public FileSystemAccess {
 public:
-    static constexpr int kRootUser = 0; // saves and user files
-    static constexpr int kRootProject = 1;
-    static constexpr int kRootGameData = 2; // the fallback current directory
-    static constexpr int kRootTool = 3;
+    // Root numbers: kRootUser (saves and user files), kRootProject, kRootGameData (the fallback
+    // current directory), kRootTool.
     static constexpr int kRootCount = 4;
 
     // The where argument of OpenFile.
@@ -51,7 +51,7 @@ public:
     };
 
     FileSysBase();
-    virtual ~FileSysBase();
+    ~FileSysBase() override;
     FileSysBase(const FileSysBase&) = delete;
     FileSysBase& operator=(const FileSysBase&) = delete;
 
@@ -62,19 +62,20 @@ public:
     // Stores the root (null clears it) and logs its path; it is not mounted. Always true.
     bool SetDirectory(int number, FileSys_Directory* directory);
     FileSys_Directory* GetDirectory(int number) const;
-    String GetDirectoryPath(int number) const;
+    String GetDirectoryPath(int number) override;
     // Every root and the calling thread's current directory become null.
     void ClearRoots();
 
     // The calling thread's current directory.
     // False for null or when the directory cannot be made current.
     bool SetCurrentDirectory(FileSys_Directory* directory);
-    bool SetCurrentDirectoryByIndex(int number);
-    bool SetCurrentDirectoryByPath(const String& path);
+    bool SetCurrentDirectory(Directory* directory) override;
+    bool SetCurrentDirectoryByIndex(int number) override;
+    bool SetCurrentDirectoryByPath(const String& path) override;
     // Stores it without asking the directory (folders call this from their MakeCurrent).
     void SetCurrentDirectoryDirect(FileSys_Directory* directory);
     FileSys_Directory* GetCurrentDirectory();
-    String GetCurrentDirectoryPath();
+    String GetCurrentDirectoryPath() override;
 
     // The search list. AddDirectory links the directory at the front or the back; a directory
     // already mounted, or one whose path is the path of a mounted one, is not mounted again
@@ -84,7 +85,7 @@ public:
     void RemoveDirectoryA(FileSys_Directory* directory);
     int GetMountedCount() const { return mDirectories.GetCount(); }
     FileSys_Directory* GetMountedHead() const { return mDirectories.GetHead(); }
-    FileSys_Directory* FindDirectory(const String& path);
+    FileSys_Directory* FindDirectory(const String& path) override;
     FileSys_Directory* FindDirectoryForFile(const String& name);
     // False for an empty name.
     bool FileExists(const String& name);
@@ -106,14 +107,14 @@ public:
     // create). Writing goes to the mounted folder named by the name's folder part, else to the
     // game data root, else to the current directory, and writes the bare file name there. A
     // successful open makes the file's directory current. Files come back through CloseFile.
-    FileInterface* OpenFile(const String& name, int mode, int where = kOpenAnywhere);
+    FileInterface* OpenFile(const String& name, int mode, int where = kOpenAnywhere) override;
     FileInterface* OpenFileBySymbol(const Symbol& symbol, int mode);
     // The first letter of the mode selects it: 'r' read, 'w' write, 'a' append; anything else
     // (and a null mode) gives null. A null name is the empty name.
     FileInterface* OpenFileStdio(const char* name, const char* mode);
     // Hands the file to the directory that opened it, or closes and deletes it; false for null.
-    static bool CloseFile(FileInterface* file);
-    static bool CloseFileGlobal(FileInterface* file) { return CloseFile(file); }
+    bool CloseFile(FileInterface* file) override { return CloseFileGlobal(file); }
+    static bool CloseFileGlobal(FileInterface* file);
     // Takes the file out of the holder (left null) and closes it.
     static bool CloseFileAndClear(Ptr<FileInterface>& holder);
     // The file operations for code written against C streams; 0 for a null file. A size times

@@ -29,7 +29,7 @@ bool RewriteThroughTemporary(FileSys_Directory* holder, const String& name, cons
     if (out == nullptr)
         return false;
     const bool complete = out->Write(bytes, count) == count;
-    const bool closed = FileSysBase::CloseFile(out);
+    const bool closed = FileSysBase::CloseFileGlobal(out);
     if (complete && closed && holder->ReplaceFile(temporary, name))
         return true;
     holder->DeleteFile(temporary);

@@ -7,6 +7,7 @@
 #include "core/LinkedList.h"
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "resources/FileSystemAccess.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,8 +40,11 @@ struct SymbolLookup {
 // directory is the child of at most one parent; destroying it takes it out of its parent's
 // list, out of the mounted list, out of the roots and out of every thread's current directory.
 //
+// It is also the directory the code below the file system (the meta stream) sees through
+// FileSystemAccess.
+//
 // Threads: the tree is built and changed on the main thread; other threads only look up in it.
-class FileSys_Directory : public ListNode<FileSys_Directory, 0> {
+class FileSys_Directory : public ListNode<FileSys_Directory, 0>, public FileSystemAccess::Directory {
 public:
     // Flags word.
     static constexpr uint32_t kFlagRemovableMedia = 0x2; // failed searches may be repeated
@@ -73,7 +77,7 @@ public:
 
     // The virtual operations, in the order of their slots.
 
-    virtual ~FileSys_Directory();
+    ~FileSys_Directory() override;
     // Stores the path, takes the flags (keeping the disabled bit), mounts sub-folders when
     // refresh is true, then SetFlagsRecursive(flags).
     virtual void Init(const String& path, bool refresh, uint32_t flags);
@@ -84,7 +88,7 @@ public:
     // Sets or clears the disabled bit when the filter is empty or the path contains it
     // (ignoring case); with recursive, every child tests the filter against its own path.
     virtual void SetDisabled(bool disabled, bool recursive, const String& pathFilter);
-    virtual bool IsDisabled() const { return (mFlags & kFlagDisabled) != 0; }
+    bool IsDisabled() override { return (mFlags & kFlagDisabled) != 0; }
     virtual void RefreshSubdirectories() {}
     // The child directory for a folder name inside this one, made when missing; null when it
     // cannot be had.
@@ -108,14 +112,14 @@ public:
     virtual bool HasFile(const String& name) = 0;
     // Opens the file of that name here; the caller gives it back through FileSysBase::CloseFile.
     // Modes are FileInterface's. Null when disabled or when the file cannot be opened.
-    virtual FileInterface* OpenFile(const String& name, int mode) = 0;
+    FileInterface* OpenFile(const String& name, int mode) override = 0;
     virtual FileInterface* OpenFileBySymbol(const Symbol& /*symbol*/, int /*mode*/) { return nullptr; }
     // Closes and deletes a file this directory opened; false for null, else the close result.
     virtual bool CloseFile(FileInterface* file);
     virtual bool GetFileTimes(const String& /*name*/, FileTimes* /*times*/) { return false; }
     virtual bool IsFileNearReadPosition(const String& /*name*/, uint32_t /*limit*/) { return false; }
     virtual bool CopyFile(const String& source, const String& destination) = 0;
-    virtual bool DeleteFile(const String& name) = 0;
+    bool DeleteFile(const String& name) override = 0;
     // Finds: the first call starts a search (ending any running one), next calls go on with the
     // same pattern until the empty String; EndFind abandons it. One search per directory.
     virtual String FindFirstDirectory(const String& pattern) = 0;
@@ -153,7 +157,7 @@ public:
     // Puts the file named source in place of the file named target in one step (both names in
     // this directory), so a reader finds the old file or the new one, never part of either.
     // False when it cannot; the target is then as it was.
-    virtual bool ReplaceFile(const String& /*source*/, const String& /*target*/) { return false; }
+    bool ReplaceFile(const String& /*source*/, const String& /*target*/) override { return false; }
 
     uint32_t GetFlags() const { return mFlags; }
     int GetChildCount() const { return static_cast<int>(mChildren.size()); }

@@ -39,7 +39,7 @@ protected:
         std::string bytes(file->GetSize(), '\0');
         bytes.resize(file->Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
         EXPECT_EQ(file->GetDirectory(), &directory);
-        FileSysBase::CloseFile(file);
+        FileSysBase::CloseFileGlobal(file);
         return bytes;
     }
 
@@ -131,7 +131,7 @@ TEST_F(DirectoryWin32Test, WritingANameThatExistsInAnotherCaseReplacesThatFile) 
     FileInterface* file = folder->OpenFile("save.DAT", FileInterface::kModeWrite);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Write("new", 3), 3u);
-    FileSysBase::CloseFile(file);
+    FileSysBase::CloseFileGlobal(file);
     EXPECT_EQ(mFolder.ReadFile("Save.dat"), "new");
     EXPECT_FALSE(mFolder.Exists("save.DAT"));
 }
@@ -144,7 +144,7 @@ TEST_F(DirectoryWin32Test, AMissingFileFailsToOpenWithTheUsualMessages) {
     // Append creates the file; a write into a missing folder fails.
     FileInterface* appended = folder->OpenFile("new.bin", FileInterface::kModeAppend);
     ASSERT_NE(appended, nullptr);
-    FileSysBase::CloseFile(appended);
+    FileSysBase::CloseFileGlobal(appended);
     EXPECT_TRUE(mFolder.Exists("new.bin"));
     EXPECT_EQ(folder->OpenFile("nowhere/new.bin", FileInterface::kModeWrite), nullptr);
 }
@@ -482,7 +482,7 @@ TEST_F(DirectoryWin32Test, OpenFileBySymbolOpensFromTheFolderThatHoldsIt) {
     char bytes[3] = {};
     EXPECT_EQ(file->Read(bytes, 3), 3u);
     EXPECT_EQ(std::string(bytes, 3), "ogg");
-    FileSysBase::CloseFile(file);
+    FileSysBase::CloseFileGlobal(file);
     EXPECT_EQ(root->OpenFileBySymbol(Symbol("none.ogg"), FileInterface::kModeRead), nullptr);
     EXPECT_TRUE(mConsole.Lines().empty());
 }

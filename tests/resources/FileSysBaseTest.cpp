@@ -4,6 +4,7 @@
 #include "MemoryDirectory.h"
 #include "StringComparison.h"
 #include "StringFile.h"
+#include "meta/MetaStream.h"
 #include "platform/PlatformCurrentDirectory.h"
 #include "platform/PlatformFile.h"
 #include "platform/TestTempFolder.h"
@@ -60,7 +61,7 @@ protected:
         if (file == nullptr)
             return "<null>";
         std::string bytes = ReadAll(file);
-        EXPECT_TRUE(FileSysBase::CloseFile(file));
+        EXPECT_TRUE(FileSysBase::CloseFileGlobal(file));
         return bytes;
     }
     bool WriteThrough(const String& name, const std::string& bytes) {
@@ -68,7 +69,7 @@ protected:
         if (file == nullptr)
             return false;
         const bool written = file->Write(bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size();
-        return FileSysBase::CloseFile(file) && written;
+        return FileSysBase::CloseFileGlobal(file) && written;
     }
 
     TestTempFolder mFolder;
@@ -211,7 +212,7 @@ TEST_F(FileSysBaseTest, ReadAndAppendFindExistingFilesOnly) {
     FileInterface* file = mFileSystem.OpenFile("LOG.TXT", FileInterface::kModeAppend);
     ASSERT_NE(file, nullptr);
     file->Write(",two", 4);
-    FileSysBase::CloseFile(file);
+    FileSysBase::CloseFileGlobal(file);
     EXPECT_EQ(mFolder.ReadFile("tool/log.txt"), "one,two");
 }
 
@@ -240,22 +241,22 @@ TEST_F(FileSysBaseTest, OpenFileStdioTakesTheModeFromTheFirstLetter) {
         mFolder.WriteFile("data/s.txt", "stdio");
         FileInterface* file = mFileSystem.OpenFileStdio("s.txt", c.mode);
         EXPECT_EQ(file != nullptr, c.opens);
-        FileSysBase::CloseFile(file);
+        FileSysBase::CloseFileGlobal(file);
     }
     EXPECT_EQ(mFileSystem.OpenFileStdio("s.txt", nullptr), nullptr);
     FileInterface* reader = mFileSystem.OpenFileStdio("s.txt", "rb");
     ASSERT_NE(reader, nullptr);
     EXPECT_TRUE(reader->IsOpenForRead());
     EXPECT_EQ(ReadAll(reader), "stdio");
-    FileSysBase::CloseFile(reader);
+    FileSysBase::CloseFileGlobal(reader);
     EXPECT_EQ(mFileSystem.OpenFileStdio(nullptr, "r"), nullptr);
 }
 
 TEST(FileSysBaseClose, FilesGoBackToTheirDirectoryOrAreClosedAndDeleted) {
-    EXPECT_FALSE(FileSysBase::CloseFile(nullptr));
+    EXPECT_FALSE(FileSysBase::CloseFileGlobal(nullptr));
     MemoryDirectory directory("/d/", {{"a", "x"}});
     FileInterface* owned = directory.OpenFile("a", FileInterface::kModeRead);
-    EXPECT_TRUE(FileSysBase::CloseFile(owned));
+    EXPECT_TRUE(FileSysBase::CloseFileGlobal(owned));
     EXPECT_EQ(directory.mCloseCalls, 1);
     // Without a directory: closed and deleted here (LeakSanitizer checks the delete).
     EXPECT_TRUE(FileSysBase::CloseFileGlobal(new StringFile("loose")));
@@ -436,7 +437,7 @@ TEST_F(FileSysBaseTest, FindsRunInTheCurrentDirectory) {
     EXPECT_TRUE(mFileSystem.SetCurrentDirectoryByIndex(FileSysBase::kRootUser));
     EXPECT_EQ(mFileSystem.GetCurrentDirectory(), mUser.get());
     EXPECT_FALSE(mFileSystem.SetCurrentDirectoryByPath("nowhere\\"));
-    EXPECT_FALSE(mFileSystem.SetCurrentDirectory(nullptr));
+    EXPECT_FALSE(mFileSystem.SetCurrentDirectory(static_cast<FileSys_Directory*>(nullptr)));
     EXPECT_EQ(mFileSystem.GetCurrentDirectory(), mUser.get());
     mFileSystem.ClearRoots();
     EXPECT_EQ(mFileSystem.GetCurrentDirectory(), nullptr);
@@ -500,7 +501,7 @@ TEST_F(FileSysBaseTest, OpenFileBySymbolOpensTheFirstHolderAndMakesItCurrent) {
     FileSys_Directory* music = mData->FindDirectory("music");
     EXPECT_EQ(file->GetDirectory(), music);
     EXPECT_EQ(mFileSystem.GetCurrentDirectory(), music);
-    FileSysBase::CloseFile(file);
+    FileSysBase::CloseFileGlobal(file);
 
     SymbolLookup lookup;
     lookup.mSymbol = Symbol("THEME.ogg");
@@ -546,4 +547,43 @@ TEST_F(FileSysBaseTest, CollectionsWalkTheSearchListInOrder) {
     mFileSystem.CollectFilePaths(paths, "*.lua");
     EXPECT_EQ(paths["save.lua"], mFolder / "user/save.lua");
     EXPECT_EQ(paths["boot.lua"], mFolder / "data/boot.lua");
+}
+
+TEST_F(FileSysBaseTest, ItIsTheFileSystemTheMetaStreamWritesAndReadsThrough) {
+    EXPECT_EQ(GetFileSystemAccess(), &mFileSystem);
+    const std::string body = "stream body";
+    {
+        MetaStream stream;
+        ASSERT_TRUE(stream.Open(String(mFolder / "user/Game.PROP"), MetaStream::eModeWrite));
+        EXPECT_EQ(stream.GetWriteDirectory(), mFolder / "user/");
+        stream.WriteData(body.data(), static_cast<uint32_t>(body.size()));
+        ASSERT_TRUE(stream.Close());
+    }
+    EXPECT_TRUE(mFolder.Exists("user/Game.PROP"));
+    EXPECT_FALSE(mFolder.Exists("user/Game.PROP.tmp"));
+
+    MetaStream reader;
+    ASSERT_TRUE(reader.Open("game.prop", MetaStream::eModeRead));
+    std::string read(body.size(), '\0');
+    EXPECT_EQ(reader.ReadData(read.data(), static_cast<uint32_t>(read.size())), body.size());
+    EXPECT_EQ(read, body);
+    EXPECT_EQ(reader.GetFullName(), mFolder / "user/game.prop");
+    EXPECT_TRUE(reader.Close());
+    EXPECT_TRUE(mConsole.Lines().empty());
+
+    // Through the interface, directories are the mounted ones.
+    FileSystemAccess* access = &mFileSystem;
+    EXPECT_EQ(access->FindDirectory(String(mFolder / "TOOL\\")), mTool.get());
+    EXPECT_TRUE(access->SetCurrentDirectory(static_cast<FileSystemAccess::Directory*>(mTool.get())));
+    EXPECT_EQ(access->GetCurrentDirectoryPath(), mFolder / "tool/");
+    EXPECT_FALSE(access->SetCurrentDirectory(static_cast<FileSystemAccess::Directory*>(nullptr)));
+}
+
+TEST(FileSysBaseRoots, ItInstallsItselfAsTheFileSystemAccessForItsLife) {
+    EXPECT_EQ(GetFileSystemAccess(), nullptr);
+    {
+        FileSysBase fileSystem;
+        EXPECT_EQ(GetFileSystemAccess(), &fileSystem);
+    }
+    EXPECT_EQ(GetFileSystemAccess(), nullptr);
 }
