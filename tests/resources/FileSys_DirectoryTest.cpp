@@ -174,6 +174,21 @@ TEST(FileSys_Directory, FindDirectoryForFileSearchesDepthFirstParentFirst) {
     EXPECT_EQ(tree.root.FindDirectoryForFile("shared.txt"), &tree.root);
 }
 
+TEST(FileSys_Directory, AFolderAndAnArchiveBesideItAnswerInTheOrderOfTheirPaths) {
+    MemoryDirectory parent("/g/");
+    MemoryDirectory sounds("/g/sounds/", {{"click.wav", "folder"}});
+    MemoryDirectory archive("/g/data.krarch", {{"click.wav", "archive"}});
+    MemoryDirectory zip("/g/zzz.zip", {{"click.wav", "zip"}});
+    parent.InsertChild(&zip);
+    parent.InsertChild(&sounds);
+    parent.InsertChild(&archive);
+    EXPECT_EQ(parent.FindDirectoryForFile("click.wav"), &archive);
+    archive.SetDisabled(true, false, String());
+    EXPECT_EQ(parent.FindDirectoryForFile("click.wav"), &sounds);
+    parent.AddFile("click.wav", "parent");
+    EXPECT_EQ(parent.FindDirectoryForFile("click.wav"), &parent);
+}
+
 TEST(FileSys_Directory, ADisabledDirectoryHidesItsWholeSubtreeFromFileLookups) {
     Tree tree;
     tree.deep.AddFile("deep.txt", "d");
