@@ -8,6 +8,7 @@
 #include "platform/PlatformFile.h"
 #include "platform/PlatformPath.h"
 #include "platform/WindowsError.h"
+#include "resources/DirectoryWin32.h"
 #include "resources/FileInterface.h"
 #include "resources/LogWindowsError.h"
 
@@ -122,6 +123,9 @@ std::string FileSysBase::GetRootDiskPath(int number) const {
     FileSys_Directory* root = GetDirectory(number);
     if (root == nullptr)
         return std::string();
+    // A folder knows its path as the disk spells it.
+    if (auto* folder = dynamic_cast<DirectoryWin32*>(root))
+        return folder->GetDiskFolder();
     const String path = root->GetPath();
     return path.empty() ? std::string() : ToAbsoluteDiskPath(path);
 }

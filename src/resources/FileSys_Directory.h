@@ -93,7 +93,8 @@ public:
     // The child directory for a folder name inside this one, made when missing; null when it
     // cannot be had.
     virtual FileSys_Directory* CreateSubdirectory(const String& name) = 0;
-    // A null directory, this directory or one already in the list is ignored.
+    // A null directory, this directory or one already in the list is ignored; one in another
+    // directory's list moves here.
     virtual void AddChild(FileSys_Directory* directory, bool atFront);
     // Keeps the children in ascending order of their paths lower-cased, with separators
     // compared as '\' (so folders on either system order alike); an equal key goes before the

@@ -220,6 +220,26 @@ TEST_F(DirectoryWin32Test, RefreshLeavesOutALinkBackIntoTheTree) {
     EXPECT_EQ(mConsole.Lines(), expected);
 }
 
+TEST_F(DirectoryWin32Test, RefreshStopsAtItsDepthLimit) {
+    std::string nested;
+    for (int level = 1; level <= DirectoryWin32::kMaxRefreshDepth + 3; ++level)
+        nested += "d/";
+    MakeFolder(nested);
+    auto root = Folder("", true);
+    int depth = 0;
+    const FileSys_Directory* deepest = root.get();
+    while (deepest->GetChildCount() > 0) {
+        deepest = deepest->GetChild(0);
+        ++depth;
+    }
+    EXPECT_EQ(depth, DirectoryWin32::kMaxRefreshDepth);
+    const std::vector<ConsoleLine> expected = {{0, "FileSystem",
+                                                "DirectoryWin32::RefreshSubdirectories: \"" +
+                                                    std::string(deepest->GetPath()) +
+                                                    "\" lies too deep; its sub-folders are not mounted"}};
+    EXPECT_EQ(mConsole.Lines(), expected);
+}
+
 TEST_F(DirectoryWin32Test, FindsSkipWhatTheyDoNotListAndHiddenFoldersButNotHiddenFiles) {
     MakeFolder("onlydirs/one");
     MakeFolder("onlydirs/two");
