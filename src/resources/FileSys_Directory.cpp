@@ -1,0 +1,260 @@
+#include "resources/FileSys_Directory.h"
+
+#include "platform/PlatformPath.h"
+#include "resources/FileInterface.h"
+#include "resources/FileSysBase.h"
+
+#include <algorithm>
+
+namespace {
+
+FileSys_Directory::Mounter gArchiveMounter = nullptr;
+FileSys_Directory::Mounter gZipMounter = nullptr;
+
+// The ordering key of a child: its path lower-cased, separators as '\', so a tree of '/' paths
+// orders exactly as the same tree of '\' paths did.
+String OrderKey(const String& path) {
+    String key = path;
+    key.ToLower();
+    for (char& c : key) {
+        if (c == '/')
+            c = '\\';
+    }
+    return key;
+}
+
+} // namespace
+
+void FileSys_Directory::SetArchiveMounter(Mounter mounter) {
+    gArchiveMounter = mounter;
+}
+
+void FileSys_Directory::SetZipMounter(Mounter mounter) {
+    gZipMounter = mounter;
+}
+
+FileSys_Directory::Mounter FileSys_Directory::GetArchiveMounter() {
+    return gArchiveMounter;
+}
+
+FileSys_Directory::Mounter FileSys_Directory::GetZipMounter() {
+    return gZipMounter;
+}
+
+SymbolLookup& FileSys_Directory::LastLookup() {
+    static SymbolLookup lookup;
+    return lookup;
+}
+
+void FileSys_Directory::ForgetLastLookup() {
+    LastLookup() = SymbolLookup();
+}
+
+FileSys_Directory::~FileSys_Directory() {
+    DetachFromFileSystem();
+    ClearChildren();
+    if (mpParent != nullptr)
+        mpParent->RemoveChild(this);
+    mOwned.clear();
+}
+
+void FileSys_Directory::DetachFromFileSystem() {
+    if (mbDetached)
+        return;
+    mbDetached = true;
+    ForgetLastLookup();
+    if (FileSysBase* fileSystem = FileSysBase::Get())
+        fileSystem->OnDirectoryDestroyed(this);
+}
+
+void FileSys_Directory::Init(const String& path, bool refresh, uint32_t flags) {
+    SetPath(path);
+    mFlags = (flags & ~kFlagDisabled) | (mFlags & kFlagDisabled);
+    if (refresh)
+        RefreshSubdirectories();
+    SetFlagsRecursive(flags);
+}
+
+void FileSys_Directory::SetDisabled(bool disabled, bool recursive, const String& pathFilter) {
+    ForgetLastLookup();
+    if (pathFilter.empty() || GetPath().ContainsNoCase(pathFilter)) {
+        if (disabled)
+            mFlags |= kFlagDisabled;
+        else
+            mFlags &= ~kFlagDisabled;
+    }
+    if (recursive) {
+        for (const Ptr<FileSys_Directory>& child : mChildren)
+            child->SetDisabled(disabled, recursive, pathFilter);
+    }
+}
+
+void FileSys_Directory::AddChild(FileSys_Directory* directory, bool atFront) {
+    if (directory == nullptr || directory == this ||
+        std::find(mChildren.begin(), mChildren.end(), Ptr<FileSys_Directory>(directory)) != mChildren.end())
+        return;
+    ForgetLastLookup();
+    if (directory->mpParent != nullptr)
+        directory->mpParent->RemoveChild(directory);
+    mChildren.insert(atFront ? mChildren.begin() : mChildren.end(), Ptr<FileSys_Directory>(directory));
+    directory->mpParent = this;
+}
+
+void FileSys_Directory::InsertChild(FileSys_Directory* directory) {
+    if (directory == nullptr || directory == this ||
+        std::find(mChildren.begin(), mChildren.end(), Ptr<FileSys_Directory>(directory)) != mChildren.end())
+        return;
+    const String key = OrderKey(directory->GetPath());
+    auto position = mChildren.begin();
+    while (position != mChildren.end() && OrderKey((*position)->GetPath()) < key)
+        ++position;
+    ForgetLastLookup();
+    if (directory->mpParent != nullptr)
+        directory->mpParent->RemoveChild(directory);
+    mChildren.insert(position, Ptr<FileSys_Directory>(directory));
+    directory->mpParent = this;
+}
+
+FileSys_Directory* FileSys_Directory::GetChild(int index) const {
+    if (index < 0 || index >= GetChildCount())
+        return nullptr;
+    return mChildren[static_cast<std::size_t>(index)].Get();
+}
+
+bool FileSys_Directory::RemoveChild(FileSys_Directory* directory) {
+    auto it = std::find(mChildren.begin(), mChildren.end(), Ptr<FileSys_Directory>(directory));
+    if (it == mChildren.end())
+        return false;
+    ForgetLastLookup();
+    mChildren.erase(it);
+    if (directory->mpParent == this)
+        directory->mpParent = nullptr;
+    return true;
+}
+
+void FileSys_Directory::ClearChildren() {
+    ForgetLastLookup();
+    for (const Ptr<FileSys_Directory>& child : mChildren) {
+        if (child->mpParent == this)
+            child->mpParent = nullptr;
+    }
+    mChildren.clear();
+}
+
+void FileSys_Directory::Adopt(FileSys_Directory* directory) {
+    if (directory != nullptr)
+        mOwned.emplace_back(directory);
+}
+
+Set<String> FileSys_Directory::GetChildPaths() {
+    Set<String> paths;
+    for (const Ptr<FileSys_Directory>& child : mChildren)
+        paths.insert(child->GetPath());
+    return paths;
+}
+
+void FileSys_Directory::MountArchives() {
+    MakeCurrent();
+    MountFiles("*.krarch", gArchiveMounter);
+    MountFiles("*.zip", gZipMounter);
+    // By index: a child's own mounting may not change this list, but nothing here relies on it.
+    for (int i = 0; i < GetChildCount(); ++i)
+        GetChild(i)->MountArchives();
+}
+
+void FileSys_Directory::MountFiles(const char* pattern, Mounter mounter) {
+    const String path = GetPath();
+    // Sorted and without duplicates; a file already mounted (a second call) is left alone.
+    Set<String> names;
+    for (String name = FindFirstFile(pattern); !name.empty(); name = FindNextFile(pattern)) {
+        if (FindDirectory(path + name + "\\") == nullptr)
+            names.insert(name);
+    }
+    if (mounter == nullptr)
+        return;
+    for (const String& name : names) {
+        FileSys_Directory* directory = mounter(path + name, name, GetMediaKind());
+        if (directory == nullptr)
+            continue;
+        InsertChild(directory);
+        Adopt(directory);
+    }
+}
+
+bool FileSys_Directory::CloseFile(FileInterface* file) {
+    if (file == nullptr)
+        return false;
+    const bool closed = file->Close();
+    delete file;
+    return closed;
+}
+
+void FileSys_Directory::CollectFilePaths(Map<String, String>& map, const String& pattern) {
+    if (IsDisabled())
+        return;
+    for (String name = FindFirstFile(pattern); !name.empty(); name = FindNextFile(pattern)) {
+        name.ToLower();
+        String key(PlatformPath::FileNamePart(name));
+        if (map.find(key) == map.end())
+            map[key] = GetPath() + name;
+    }
+    for (int i = 0; i < GetChildCount(); ++i)
+        GetChild(i)->CollectFilePaths(map, pattern);
+}
+
+void FileSys_Directory::CollectFileNames(Set<String>& set, const String& pattern) {
+    if (IsDisabled())
+        return;
+    for (String name = FindFirstFile(pattern); !name.empty(); name = FindNextFile(pattern)) {
+        name.ToLower();
+        set.insert(String(PlatformPath::FileNamePart(name)));
+    }
+    for (int i = 0; i < GetChildCount(); ++i)
+        GetChild(i)->CollectFileNames(set, pattern);
+}
+
+FileSys_Directory* FileSys_Directory::FindDirectoryForFile(const String& name) {
+    if (IsDisabled())
+        return nullptr;
+    if (HasFile(name))
+        return this;
+    for (int i = 0; i < GetChildCount(); ++i) {
+        if (FileSys_Directory* holder = GetChild(i)->FindDirectoryForFile(name)) {
+            if (FileSysBase* fileSystem = FileSysBase::Get())
+                fileSystem->SetCurrentDirectory(holder);
+            return holder;
+        }
+    }
+    return nullptr;
+}
+
+bool FileSys_Directory::ExpandPath(String* name) {
+    FileSys_Directory* holder = FindDirectoryForFile(*name);
+    if (holder == nullptr)
+        return false;
+    *name = holder->GetPath() + *name;
+    return true;
+}
+
+void FileSys_Directory::SetFlagsRecursive(uint32_t flags) {
+    mFlags = (flags & ~kFlagDisabled) | (mFlags & kFlagDisabled);
+    for (const Ptr<FileSys_Directory>& child : mChildren)
+        child->SetFlagsRecursive(flags);
+}
+
+uint32_t FileSys_Directory::GetMediaKind() const {
+    if (IsRemovableMedia())
+        return kFlagRemovableMedia;
+    if (IsUserStorage())
+        return kFlagUserStorage;
+    if (IsOtherMedia())
+        return kFlagOtherMedia;
+    return 1;
+}
+
+bool FileSys_Directory::ShouldRetryAfterError() const {
+    if (!IsRemovableMedia())
+        return false;
+    FileSysBase* fileSystem = FileSysBase::Get();
+    return fileSystem != nullptr && fileSystem->IsDeviceNotReadyError();
+}
