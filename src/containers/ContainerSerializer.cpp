@@ -30,8 +30,8 @@ void ContainerSerializer::WriteCount(MetaStream& stream, std::int32_t count) {
 bool ContainerSerializer::ReadCount(MetaStream& stream, MetaClassDescription* container, std::int32_t& count) {
     std::uint8_t bytes[4] = {};
     stream.ReadData(bytes, 4);
-    const std::uint32_t value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
-                                std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+    const std::uint32_t value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+                                std::uint32_t{bytes[3]} << 24;
     count = static_cast<std::int32_t>(value);
     if (count >= 0)
         return true;

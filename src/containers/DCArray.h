@@ -291,9 +291,8 @@ public:
     static MetaOpResult MetaOperation_FromString(void* object, MetaClassDescription*, MetaMemberDescription* member,
                                                  void* userData) {
         auto* array = static_cast<DCArray*>(object);
-        return ContainerInterface::MetaOperation_FromString(static_cast<ContainerInterface*>(array),
-                                                            ::GetMetaClassDescription<ContainerInterface>(), member,
-                                                            userData);
+        return ContainerInterface::MetaOperation_FromString(
+            static_cast<ContainerInterface*>(array), ::GetMetaClassDescription<ContainerInterface>(), member, userData);
     }
 
     // Operation 15: the element type's operation 15 (or the default walk) on each element with
