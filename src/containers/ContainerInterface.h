@@ -60,5 +60,28 @@ public:
     // whatever the element's size (fewer for an element smaller than four bytes); 1.
     static MetaOpResult MetaOperation_ObjectState(void* object, MetaClassDescription* description,
                                                   MetaMemberDescription* member, void* userData);
+
+    // The containers' from-string routine (object: the ContainerInterface; user data: the
+    // source String), which arrays install as operation 10: a keyed container is left as it is,
+    // any other is emptied through ClearElements. No element is made from the text. 1.
+    static MetaOpResult MetaOperation_FromString(void* object, MetaClassDescription* description,
+                                                 MetaMemberDescription* member, void* userData);
+    // The containers' to-string routine, which arrays install as operation 23: writes nothing
+    // into the out String; 1.
+    static MetaOpResult MetaOperation_ToString(void* object, MetaClassDescription* description,
+                                               MetaMemberDescription* member, void* userData);
+
+    // The container branch of the default conversion (operation 6), installed with
+    // Meta::SetContainerConversion when the interface's description is built. 2 unless both
+    // objects have a ContainerInterface base. Otherwise each source element i in turn (the count
+    // asked again after each) is added to the target with AddElement at index i: keys and values
+    // are taken as they are when the two containers' key (respectively element) descriptions
+    // are the same, else converted into a fresh object of the target's type through its
+    // operation 6 (or the default), which is deleted after the add. A conversion that fails
+    // leaves the fresh object as it was made; a type that cannot be made gives a null (default)
+    // key or value. The target is not emptied first. 1, whatever single elements did; a
+    // container converted into itself stays as it is.
+    static MetaOpResult ConvertContainer(void* target, MetaClassDescription* targetDescription, void* source,
+                                         MetaClassDescription* sourceDescription);
 };
 META_TYPE_NAME(ContainerInterface, "class ContainerInterface");

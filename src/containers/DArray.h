@@ -1,11 +1,13 @@
 #pragma once
 
+#include "containers/ContainerSerializer.h"
 #include "containers/ElementOperation.h"
 #include "core/EngineHeap.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaStream.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -139,9 +141,55 @@ public:
         MetaClassBuilder<DArray> b(description);
         b.template Member<&DArray::mSize>("mSize");
         b.template Member<&DArray::mCapacity>("mCapacity");
-        // Operation 20 (serialise) belongs first in the list, before 15; it comes with the meta
-        // stream.
+        b.template Operation<eMetaOpSerialize>(&MetaOperation_Serialize);
         b.template Operation<eMetaOpObjectState>(&MetaOperation_ObjectState);
+    }
+
+    // Operation 20 (user data: the MetaStream): the count (u32), then each element in index
+    // order by the element type's operation 20 (or the default). Reading appends, reserving for
+    // the count first (see ContainerSerializer for the limits on a count read from a file);
+    // each appended slot is zeroed before it is read into, so an element whose type stores
+    // nothing reads as zero. Every element is visited; 0 when any failed or the read was cut
+    // short.
+    static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description, MetaMemberDescription*,
+                                                void* userData) {
+        auto* array = static_cast<DArray*>(object);
+        auto* stream = static_cast<MetaStream*>(userData);
+        if (array == nullptr || stream == nullptr)
+            return eMetaOp_Fail;
+        MetaClassDescription* element = ::GetMetaClassDescription<T>();
+        if (stream->IsWrite()) {
+            ContainerSerializer::WriteCount(*stream, array->mSize);
+            bool ok = true;
+            for (int i = 0; i < array->mSize; ++i)
+                ok &= ContainerDetail::Succeeded(
+                    ContainerSerializer::SerializeElement(array->mpStorage + i, element, *stream));
+            return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+        }
+        std::int32_t count = 0;
+        if (!ContainerSerializer::ReadCount(*stream, description, count))
+            return eMetaOp_Fail;
+        if (count == 0)
+            return eMetaOp_Succeed;
+        ContainerSerializer reader(*stream, description, element, count);
+        const std::int64_t capacity = std::int64_t{array->mCapacity} + reader.GetReservation();
+        if (reader.GetReservation() > 0 && capacity <= std::numeric_limits<int>::max())
+            array->Reallocate(static_cast<int>(capacity)); // without a block, the appends grow by the rule
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (!reader.BeginElement())
+                break;
+            T* added = array->AddNewElement();
+            if (added == nullptr) {
+                reader.FailNoMemory(i);
+                break;
+            }
+            if (!reader.EndPart(ContainerSerializer::SerializeElement(added, element, *stream))) {
+                --array->mSize;
+                break;
+            }
+            reader.EndElement();
+        }
+        return reader.GetResult();
     }
 
     // Operation 15: the element type's operation 15 (or the default walk) on every element in

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "containers/ContainerInterface.h"
+#include "containers/ContainerSerializer.h"
 #include "containers/ElementOperation.h"
 #include "core/EngineHeap.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaStream.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -222,17 +224,75 @@ public:
     }
 
     static void RegisterMetaClass(MetaClassDescription* description) {
+        // The interface's builder installs the containers' conversion, which must be in place
+        // before any conversion reaches a container.
+        ::GetMetaClassDescription<ContainerInterface>();
         MetaClassBuilder<DCArray> b(description);
         b.Flags(kMetaClassContainer);
         b.template BaseClass<ContainerInterface>();
         b.template Member<&DCArray::mSize>("mSize");
         b.template Member<&DCArray::mCapacity>("mCapacity");
-        // Operation 20 (serialise) belongs first in the list, before 15; it comes with the meta
-        // stream.
+        b.template Operation<eMetaOpSerialize>(&MetaOperation_Serialize);
         b.template Operation<eMetaOpObjectState>(&MetaOperation_ObjectState);
         b.template Operation<eMetaOpEquivalence>(&MetaOperation_Equivalence);
-        // Operations 10 (from string) and 23 (to string) follow 9; they come with the text
-        // operations.
+        b.template Operation<eMetaOpFromString>(&MetaOperation_FromString);
+        b.template Operation<eMetaOpToString>(&ContainerInterface::MetaOperation_ToString);
+    }
+
+    // Operation 20 (user data: the MetaStream): the count (u32), then each element by the
+    // element type's operation 20 (or the default). Reading appends to the elements already
+    // held, reserving for the count first (see ContainerSerializer for the limits on a count
+    // read from a file). Every element is visited; 0 when any failed or the read was cut short.
+    // Counted pointers store nothing, so an array of them is its count alone and reads back as
+    // that many null pointers.
+    static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description, MetaMemberDescription*,
+                                                void* userData) {
+        auto* array = static_cast<DCArray*>(object);
+        auto* stream = static_cast<MetaStream*>(userData);
+        if (array == nullptr || stream == nullptr)
+            return eMetaOp_Fail;
+        MetaClassDescription* element = array->GetContainerDataClassDescription();
+        if (stream->IsWrite()) {
+            ContainerSerializer::WriteCount(*stream, array->mSize);
+            bool ok = true;
+            for (int i = 0; i < array->mSize; ++i)
+                ok &= ContainerDetail::Succeeded(
+                    ContainerSerializer::SerializeElement(array->mpStorage + i, element, *stream));
+            return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+        }
+        std::int32_t count = 0;
+        if (!ContainerSerializer::ReadCount(*stream, description, count))
+            return eMetaOp_Fail;
+        if (count == 0)
+            return eMetaOp_Succeed;
+        ContainerSerializer reader(*stream, description, element, count);
+        const std::int64_t capacity = std::int64_t{array->mCapacity} + reader.GetReservation();
+        if (reader.GetReservation() > 0 && capacity <= std::numeric_limits<int>::max())
+            array->Reallocate(static_cast<int>(capacity)); // without a block, the appends grow by the rule
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (!reader.BeginElement())
+                break;
+            T* added = array->AddNewElement();
+            if (added == nullptr) {
+                reader.FailNoMemory(i);
+                break;
+            }
+            if (!reader.EndPart(ContainerSerializer::SerializeElement(added, element, *stream))) {
+                array->DestroyElements(array->mSize - 1);
+                break;
+            }
+            reader.EndElement();
+        }
+        return reader.GetResult();
+    }
+
+    // Operation 10: the containers' from-string routine, which empties the array and makes no
+    // element from the text; 1.
+    static MetaOpResult MetaOperation_FromString(void* object, MetaClassDescription*, MetaMemberDescription* member,
+                                                 void* userData) {
+        auto* array = static_cast<DCArray*>(object);
+        return ContainerInterface::MetaOperation_FromString(
+            static_cast<ContainerInterface*>(array), ::GetMetaClassDescription<ContainerInterface>(), member, userData);
     }
 
     // Operation 15: the element type's operation 15 (or the default walk) on each element with

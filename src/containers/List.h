@@ -1,12 +1,15 @@
 #pragma once
 
+#include "containers/ContainerSerializer.h"
 #include "containers/ElementOperation.h"
 #include "core/StdAllocator.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaStream.h"
 
+#include <cstdint>
 #include <list>
 #include <type_traits>
 
@@ -26,9 +29,44 @@ public:
     }
 
     static void RegisterMetaClass(MetaClassDescription* description) {
-        // Operation 20 (serialise) belongs first in the list, before 15; it comes with the meta
-        // stream.
-        MetaClassBuilder<List>(description).template Operation<eMetaOpObjectState>(&MetaOperation_ObjectState);
+        MetaClassBuilder<List> b(description);
+        b.template Operation<eMetaOpSerialize>(&MetaOperation_Serialize);
+        b.template Operation<eMetaOpObjectState>(&MetaOperation_ObjectState);
+    }
+
+    // Operation 20 (user data: the MetaStream): the count (u32), then each element from the
+    // front by the element type's operation 20 (or the default). Reading appends a default T at
+    // the back for each element and reads into it. Every element is visited; 0 when any failed
+    // or the read was cut short (see ContainerSerializer).
+    static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description, MetaMemberDescription*,
+                                                void* userData) {
+        auto* list = static_cast<List*>(object);
+        auto* stream = static_cast<MetaStream*>(userData);
+        if (list == nullptr || stream == nullptr)
+            return eMetaOp_Fail;
+        MetaClassDescription* element = ::GetMetaClassDescription<T>();
+        if (stream->IsWrite()) {
+            ContainerSerializer::WriteCount(*stream, static_cast<std::int32_t>(list->size()));
+            bool ok = true;
+            for (T& value : static_cast<Base&>(*list))
+                ok &= ContainerDetail::Succeeded(ContainerSerializer::SerializeElement(&value, element, *stream));
+            return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+        }
+        std::int32_t count = 0;
+        if (!ContainerSerializer::ReadCount(*stream, description, count))
+            return eMetaOp_Fail;
+        ContainerSerializer reader(*stream, description, element, count);
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (!reader.BeginElement())
+                break;
+            T& added = list->emplace_back();
+            if (!reader.EndPart(ContainerSerializer::SerializeElement(&added, element, *stream))) {
+                list->pop_back();
+                break;
+            }
+            reader.EndElement();
+        }
+        return reader.GetResult();
     }
 
     // Operation 15: the element type's operation 15 (or the default walk) on every element from

@@ -1,16 +1,21 @@
 #pragma once
 
 #include "containers/ContainerInterface.h"
+#include "containers/ContainerSerializer.h"
 #include "containers/ElementOperation.h"
 #include "core/StdAllocator.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaStream.h"
 
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 // The engine's ordered map: a standard red-black map on the engine allocator, reachable by index
@@ -91,13 +96,70 @@ public:
     }
 
     static void RegisterMetaClass(MetaClassDescription* description) {
+        // The interface's builder installs the containers' conversion, which must be in place
+        // before any conversion reaches a container.
+        ::GetMetaClassDescription<ContainerInterface>();
         MetaClassBuilder<Map> b(description);
         b.Flags(kMetaClassContainer);
         b.template BaseClass<ContainerInterface>();
-        // Operation 20 (serialise) belongs first in the list, before 15; it comes with the meta
-        // stream.
+        b.template Operation<eMetaOpSerialize>(&MetaOperation_Serialize);
         b.template Operation<eMetaOpObjectState>(&MetaOperation_ObjectState);
         b.template Operation<eMetaOpEquivalence>(&MetaOperation_Equivalence);
+    }
+
+    // Operation 20 (user data: the MetaStream): the entry count (u32), then each entry in key
+    // order as the key followed by the value, each by its type's operation 20 (or the default).
+    // Reading merges: each key is read into a fresh K, then the value is read into the entry of
+    // that key, inserted with a default V when new; entries already held keep their place, and
+    // a key read twice ends with the last value. An entry cut short by the end of the data is
+    // not kept, and an entry it was being read into gets its old value back. Every entry is
+    // visited; 0 when any key or value failed or the read was cut short (see
+    // ContainerSerializer).
+    static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description, MetaMemberDescription*,
+                                                void* userData) {
+        auto* map = static_cast<Map*>(object);
+        auto* stream = static_cast<MetaStream*>(userData);
+        if (map == nullptr || stream == nullptr)
+            return eMetaOp_Fail;
+        MetaClassDescription* keyType = map->GetContainerKeyClassDescription();
+        MetaClassDescription* valueType = map->GetContainerDataClassDescription();
+        if (stream->IsWrite()) {
+            ContainerSerializer::WriteCount(*stream, map->GetNumberOfElements());
+            bool ok = true;
+            for (auto& entry : static_cast<Base&>(*map)) {
+                ok &= ContainerDetail::Succeeded(
+                    ContainerSerializer::SerializeElement(const_cast<K*>(&entry.first), keyType, *stream));
+                ok &= ContainerDetail::Succeeded(
+                    ContainerSerializer::SerializeElement(&entry.second, valueType, *stream));
+            }
+            return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+        }
+        std::int32_t count = 0;
+        if (!ContainerSerializer::ReadCount(*stream, description, count))
+            return eMetaOp_Fail;
+        ContainerSerializer reader(*stream, description, valueType, count);
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (!reader.BeginElement())
+                break;
+            K key{};
+            if (!reader.EndPart(ContainerSerializer::SerializeElement(&key, keyType, *stream)))
+                break;
+            auto [it, inserted] = map->Base::try_emplace(std::move(key));
+            std::optional<V> previous;
+            if constexpr (std::is_copy_constructible_v<V>) {
+                if (!inserted)
+                    previous.emplace(it->second);
+            }
+            if (!reader.EndPart(ContainerSerializer::SerializeElement(&it->second, valueType, *stream))) {
+                if (inserted)
+                    map->Base::erase(it);
+                else if (previous.has_value())
+                    it->second = std::move(*previous);
+                break;
+            }
+            reader.EndElement();
+        }
+        return reader.GetResult();
     }
 
     // Operation 15: for each entry in key order, the key type's operation 15 on the key, then the

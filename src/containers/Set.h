@@ -1,13 +1,18 @@
 #pragma once
 
 #include "containers/ContainerInterface.h"
+#include "containers/ContainerSerializer.h"
+#include "containers/ElementOperation.h"
 #include "core/StdAllocator.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaStream.h"
 
+#include <cstdint>
 #include <functional>
 #include <set>
+#include <utility>
 
 // The engine's ordered set of unique values: a standard red-black set on the engine allocator,
 // reachable by index through ContainerInterface. Index i is the i-th element in ascending order
@@ -54,12 +59,51 @@ public:
     // Does nothing: a set's elements are its keys.
     void SetElement(int, const void*, const void*, MetaClassDescription*) override {}
 
+    // Operation 20 is the set's only operation; the others fall to the defaults, which reach
+    // ContainerInterface through the base member.
     static void RegisterMetaClass(MetaClassDescription* description) {
+        // The interface's builder installs the containers' conversion, which must be in place
+        // before any conversion reaches a container.
+        ::GetMetaClassDescription<ContainerInterface>();
         MetaClassBuilder<Set> b(description);
         b.Flags(kMetaClassContainer);
         b.template BaseClass<ContainerInterface>();
-        // Operation 20 (serialise), the set's only operation, comes with the meta stream. The
-        // others fall to the defaults, which reach ContainerInterface through the base member.
+        b.template Operation<eMetaOpSerialize>(&MetaOperation_Serialize);
+    }
+
+    // Operation 20 (user data: the MetaStream): the count (u32), then each element in order by
+    // the element type's operation 20 (or the default). Reading reads each element into a fresh
+    // T and inserts it, so an element equal to one held (or read before) is dropped. Every
+    // element is visited; 0 when any failed or the read was cut short (see ContainerSerializer).
+    static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description, MetaMemberDescription*,
+                                                void* userData) {
+        auto* set = static_cast<Set*>(object);
+        auto* stream = static_cast<MetaStream*>(userData);
+        if (set == nullptr || stream == nullptr)
+            return eMetaOp_Fail;
+        MetaClassDescription* element = set->GetContainerDataClassDescription();
+        if (stream->IsWrite()) {
+            ContainerSerializer::WriteCount(*stream, set->GetNumberOfElements());
+            bool ok = true;
+            for (const T& value : static_cast<Base&>(*set))
+                ok &= ContainerDetail::Succeeded(
+                    ContainerSerializer::SerializeElement(const_cast<T*>(&value), element, *stream));
+            return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+        }
+        std::int32_t count = 0;
+        if (!ContainerSerializer::ReadCount(*stream, description, count))
+            return eMetaOp_Fail;
+        ContainerSerializer reader(*stream, description, element, count);
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (!reader.BeginElement())
+                break;
+            T value{};
+            if (!reader.EndPart(ContainerSerializer::SerializeElement(&value, element, *stream)))
+                break;
+            set->Base::insert(std::move(value));
+            reader.EndElement();
+        }
+        return reader.GetResult();
     }
 
 private:

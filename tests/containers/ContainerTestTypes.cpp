@@ -2,6 +2,7 @@
 
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
+#include "meta/MetaStream.h"
 
 #include <cstdio>
 
@@ -35,7 +36,40 @@ MetaOpResult NamedKeyToString(void* object, MetaClassDescription*, MetaMemberDes
     return eMetaOp_Succeed;
 }
 
+MetaOpResult WordSerialize(void* object, MetaClassDescription*, MetaMemberDescription*, void* userData) {
+    auto* word = static_cast<Word*>(object);
+    auto* stream = static_cast<MetaStream*>(userData);
+    std::uint8_t bytes[4] = {};
+    if (stream->IsWrite()) {
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<std::uint8_t>(word->mValue >> (8 * i));
+        stream->WriteData(bytes, 4);
+    } else {
+        stream->ReadData(bytes, 4);
+        word->mValue = 0;
+        for (int i = 0; i < 4; ++i)
+            word->mValue |= std::uint32_t{bytes[i]} << (8 * i);
+    }
+    return word->mValue == Word::kRefused ? eMetaOp_Fail : eMetaOp_Succeed;
+}
+
+MetaOpResult UnstoredSerialize(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+    return eMetaOp_Succeed;
+}
+
 } // namespace
+
+void Word::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<Word> b(description);
+    b.Member<&Word::mValue>("mValue");
+    b.Operation<eMetaOpSerialize>(&WordSerialize);
+}
+
+void Unstored::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<Unstored> b(description);
+    b.Member<&Unstored::mValue>("mValue");
+    b.Operation<eMetaOpSerialize>(&UnstoredSerialize);
+}
 
 void Labelled::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<Labelled> b(description);

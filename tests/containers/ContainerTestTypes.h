@@ -57,3 +57,21 @@ struct Record28 {
     friend auto operator<=>(const Record28&, const Record28&) = default;
 };
 META_TYPE_NAME(Record28, "struct Record28");
+
+// Stored by its own operation 20 as its four bytes, little-endian. The operation fails (after
+// moving the bytes) for the value kRefused, which stands for an element that cannot be stored.
+struct Word {
+    static constexpr std::uint32_t kRefused = 0xBAD;
+    static void RegisterMetaClass(MetaClassDescription* description);
+    std::uint32_t mValue = 0;
+    friend auto operator<=>(const Word&, const Word&) = default;
+};
+META_TYPE_NAME(Word, "struct Word");
+
+// Stored as nothing by an operation 20 of its own that answers 1: a record whose form is empty
+// although the description does not say so.
+struct Unstored {
+    static void RegisterMetaClass(MetaClassDescription* description);
+    int mValue = 0;
+};
+META_TYPE_NAME(Unstored, "struct Unstored");

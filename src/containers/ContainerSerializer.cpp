@@ -1,0 +1,120 @@
+#include "containers/ContainerSerializer.h"
+
+#include "core/Console.h"
+#include "meta/Meta.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaStream.h"
+#include "resources/FileInterface.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kStreamChannel = "FileSystem";
+
+} // namespace
+
+MetaOpResult ContainerSerializer::SerializeElement(void* element, MetaClassDescription* description,
+                                                   MetaStream& stream) {
+    return Meta::PerformOperation(element, description, nullptr, eMetaOpSerialize, &stream);
+}
+
+void ContainerSerializer::WriteCount(MetaStream& stream, std::int32_t count) {
+    const auto value = static_cast<std::uint32_t>(count);
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+    stream.WriteData(bytes, 4);
+}
+
+bool ContainerSerializer::ReadCount(MetaStream& stream, MetaClassDescription* container, std::int32_t& count) {
+    std::uint8_t bytes[4] = {};
+    stream.ReadData(bytes, 4);
+    const std::uint32_t value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+                                std::uint32_t{bytes[3]} << 24;
+    count = static_cast<std::int32_t>(value);
+    if (count >= 0)
+        return true;
+    // Never written by a container: the data is damaged, and what follows cannot be trusted.
+    if ((stream.GetErrorFlags() & kMetaStreamErrorFailed) == 0) {
+        ConsoleLog(0, kStreamChannel, "MetaStream: \"%s\": %s holds a negative count (%d) at offset 0x%X.\n",
+                   stream.GetFullName().c_str(), container != nullptr ? container->GetTypeName().c_str() : "?", count,
+                   static_cast<unsigned>(stream.GetPos() - 4));
+    }
+    stream.SetErrorFlags(kMetaStreamErrorFailed);
+    count = 0;
+    return false;
+}
+
+ContainerSerializer::ContainerSerializer(MetaStream& stream, MetaClassDescription* container,
+                                         MetaClassDescription* element, std::int32_t count)
+    : mStream(stream), mpContainer(container), mpElement(element), mCount(count) {
+    const bool storesNothing = element != nullptr && (element->mFlags & kMetaClassNotSerialized) != 0 &&
+                               element->FindOperation(eMetaOpSerialize) == nullptr;
+    const std::int64_t limit = storesNothing ? kMaxElementsWithoutBytes : std::int64_t{BytesLeft()};
+    mReservation = static_cast<std::int32_t>(std::clamp<std::int64_t>(limit, 0, std::max(count, 0)));
+}
+
+std::uint32_t ContainerSerializer::BytesLeft() const {
+    FileInterface* file = mStream.GetFile();
+    if (file == nullptr)
+        return 0;
+    const std::uint32_t size = file->GetSize();
+    const std::uint32_t position = mStream.GetPos();
+    return size > position ? size - position : 0;
+}
+
+bool ContainerSerializer::StreamFailed() const {
+    return (mStream.GetErrorFlags() & kMetaStreamErrorFailed) != 0;
+}
+
+void ContainerSerializer::FailStream(const char* what) {
+    if (!StreamFailed()) {
+        ConsoleLog(0, kStreamChannel, "MetaStream: \"%s\": %s %s at offset 0x%X.\n", mStream.GetFullName().c_str(),
+                   mpContainer != nullptr ? mpContainer->GetTypeName().c_str() : "?", what,
+                   static_cast<unsigned>(mStream.GetPos()));
+    }
+    mStream.SetErrorFlags(kMetaStreamErrorFailed);
+    mbOk = false;
+}
+
+bool ContainerSerializer::BeginElement() {
+    if (StreamFailed() && BytesLeft() == 0) {
+        // Whatever was read now would be zeros.
+        mbOk = false;
+        return false;
+    }
+    if (mElementsWithoutBytes >= kMaxElementsWithoutBytes) {
+        char what[160];
+        std::snprintf(what, sizeof what, "lists %d elements of %s that store nothing; at most %d are read", mCount,
+                      mpElement != nullptr ? mpElement->GetTypeName().c_str() : "?", kMaxElementsWithoutBytes);
+        FailStream(what);
+        return false;
+    }
+    mbFailedBeforeElement = StreamFailed();
+    mElementStart = mStream.GetPos();
+    return true;
+}
+
+bool ContainerSerializer::EndPart(MetaOpResult result) {
+    if (result == eMetaOp_Fail)
+        mbOk = false;
+    // Only a failure of this element's own reads shows that it ran out; one that happened
+    // before leaves the element to be judged by the next BeginElement.
+    if (!mbFailedBeforeElement && StreamFailed() && BytesLeft() == 0) {
+        mbOk = false;
+        return false;
+    }
+    return true;
+}
+
+void ContainerSerializer::EndElement() {
+    if (mStream.GetPos() == mElementStart)
+        ++mElementsWithoutBytes;
+}
+
+void ContainerSerializer::FailNoMemory(std::int32_t index) {
+    char what[96];
+    std::snprintf(what, sizeof what, "has no memory for element %d of %d", index, mCount);
+    FailStream(what);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "meta/MetaOperation.h"
+
+#include <cstdint>
+
+class MetaClassDescription;
+class MetaStream;
+
+// What the containers' serialise operations (20) share: the u32 count before the elements, the
+// element serialiser, and the guard of a read whose count comes from outside data.
+//
+// A read count is checked before anything is allocated and while the elements are read:
+// - a negative count is damaged data: the stream fails and the container stays as it was;
+// - the up-front reservation is the count, but no more than the bytes left in the file (every
+//   stored element takes at least one), so a hostile count costs nothing; beyond it the
+//   container grows by its own rule;
+// - once the stream has failed and no byte is left, every further element would be zeros: the
+//   read stops and fails, and the element that ran into the end is not kept;
+// - elements that take no bytes (counted pointers, records with nothing stored) cannot be
+//   checked against the data, so one read takes at most kMaxElementsWithoutBytes of them.
+// Every stop fails the stream (kMetaStreamErrorFailed) and the operation answers 0; a console
+// line names the file and the container unless the stream had already failed.
+class ContainerSerializer {
+public:
+    static constexpr std::int32_t kMaxElementsWithoutBytes = 1 << 16;
+
+    // The element's operation 20, else the registry's default serialise (2, not handled, while
+    // there is none). The member argument is null.
+    static MetaOpResult SerializeElement(void* element, MetaClassDescription* description, MetaStream& stream);
+
+    // Writes the count as a u32, little-endian.
+    static void WriteCount(MetaStream& stream, std::int32_t count);
+    // Reads the u32 count into count. A count above 2^31 - 1 is negative as the int32 it is
+    // stored as: false, with the stream failed and a console line naming container.
+    static bool ReadCount(MetaStream& stream, MetaClassDescription* container, std::int32_t& count);
+
+    // The guard of one read of count elements of type element into container.
+    ContainerSerializer(MetaStream& stream, MetaClassDescription* container, MetaClassDescription* element,
+                        std::int32_t count);
+    ContainerSerializer(const ContainerSerializer&) = delete;
+    ContainerSerializer& operator=(const ContainerSerializer&) = delete;
+
+    // Slots worth reserving before the elements are read.
+    std::int32_t GetReservation() const { return mReservation; }
+
+    // Before each element (a map's key and value are one): false when the read cannot go on; it
+    // has then failed.
+    bool BeginElement();
+    // After each serialiser call of the element with its result: false when the call ran into
+    // the end of the data, so the element is to be dropped and the read ends (failed).
+    bool EndPart(MetaOpResult result);
+    // After the element is kept.
+    void EndElement();
+    // The container could not make room for the element: the read ends, failed.
+    void FailNoMemory(std::int32_t index);
+
+    // 1 when every element was read and none of their serialisers failed, else 0.
+    MetaOpResult GetResult() const { return mbOk ? eMetaOp_Succeed : eMetaOp_Fail; }
+
+private:
+    std::uint32_t BytesLeft() const;
+    bool StreamFailed() const;
+    void FailStream(const char* what);
+
+    MetaStream& mStream;
+    MetaClassDescription* mpContainer;
+    MetaClassDescription* mpElement;
+    std::int32_t mCount;
+    std::int32_t mReservation = 0;
+    std::int32_t mElementsWithoutBytes = 0;
+    std::uint32_t mElementStart = 0;
+    bool mbFailedBeforeElement = false;
+    bool mbOk = true;
+};

@@ -1,0 +1,309 @@
+// Stored forms of the containers (operation 20) and the arrays' text forms.
+#include "ContainerTestTypes.h"
+#include "StreamFixture.h"
+#include "containers/DArray.h"
+#include "containers/DCArray.h"
+#include "containers/List.h"
+#include "containers/Map.h"
+#include "containers/Ptr.h"
+#include "containers/SArray.h"
+#include "containers/Set.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+using StreamFixture::Bytes;
+using StreamFixture::LE32;
+
+namespace {
+
+Word W(std::uint32_t value) {
+    return Word{value};
+}
+
+template <class Container> std::vector<std::uint32_t> Values(const Container& container) {
+    std::vector<std::uint32_t> values;
+    for (const Word& word : container)
+        values.push_back(word.mValue);
+    return values;
+}
+
+DCArray<Word> Array(std::initializer_list<std::uint32_t> values) {
+    DCArray<Word> array;
+    for (std::uint32_t value : values)
+        array.AddNewElement()->mValue = value;
+    return array;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> Entries(const Map<Word, Word>& map) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;
+    for (const auto& [key, value] : map)
+        entries.emplace_back(key.mValue, value.mValue);
+    return entries;
+}
+
+// The operation ids of a description in the order they were installed.
+std::vector<int> InstalledOperations(MetaClassDescription* description) {
+    std::vector<int> ids;
+    for (const MetaOperationDescription* r = description->mMetaOperationsList; r != nullptr; r = r->mpNext)
+        ids.insert(ids.begin(), r->id);
+    return ids;
+}
+
+} // namespace
+
+TEST(ContainerDescription, OperationsAreInstalledInTheirOrder) {
+    struct Case {
+        const char* name;
+        MetaClassDescription* description;
+        std::vector<int> ids;
+    };
+    const Case cases[] = {
+        {"DCArray", GetMetaClassDescription<DCArray<Word>>(), {20, 15, 9, 10, 23}},
+        {"Map", GetMetaClassDescription<Map<Word, Word>>(), {20, 15, 9}},
+        {"Set", GetMetaClassDescription<Set<Word>>(), {20}},
+        {"DArray", GetMetaClassDescription<DArray<Word>>(), {20, 15}},
+        {"List", GetMetaClassDescription<List<Word>>(), {20, 15}},
+        {"SArray", GetMetaClassDescription<SArray<Word, 2>>(), {20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(InstalledOperations(c.description), c.ids);
+    }
+}
+
+TEST(DCArray, WritesTheCountThenEachElementInIndexOrder) {
+    StreamFixture::Streams streams;
+    struct Case {
+        DCArray<Word> array;
+        std::string body;
+    };
+    Case cases[] = {
+        {Array({}), Bytes({0, 0, 0, 0})},
+        {Array({0x11223344, 5}), Bytes({2, 0, 0, 0, 0x44, 0x33, 0x22, 0x11, 5, 0, 0, 0})},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.array.GetSize());
+        const StreamFixture::Written written = streams.Write(c.array);
+        EXPECT_EQ(written.mResult, eMetaOp_Succeed);
+        EXPECT_EQ(written.mBody, c.body);
+    }
+}
+
+TEST(DCArray, ReadingAppendsAfterTheHeldElementsAndReservesForTheCountFirst) {
+    StreamFixture::Streams streams;
+    DCArray<Word> array = Array({7}); // [z], capacity 4
+    ASSERT_EQ(array.GetCapacity(), 4);
+    const StreamFixture::Read read = streams.ReadInto(array, LE32(2) + LE32(8) + LE32(9));
+    EXPECT_EQ(read.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(read.mErrorFlags, 0u);
+    EXPECT_EQ(read.mConsumed, 12u);
+    EXPECT_EQ(Values(array), (std::vector<std::uint32_t>{7, 8, 9}));
+    // Grown by the count in one step, not by the add rule (which would give 4 -> 8).
+    EXPECT_EQ(array.GetCapacity(), 6);
+}
+
+TEST(DCArray, AnEmptyFormLeavesTheArrayUntouched) {
+    StreamFixture::Streams streams;
+    DCArray<Word> array = Array({7});
+    const StreamFixture::Read read = streams.ReadInto(array, LE32(0));
+    EXPECT_EQ(read.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(read.mConsumed, 4u);
+    EXPECT_EQ(Values(array), (std::vector<std::uint32_t>{7}));
+    EXPECT_EQ(array.GetCapacity(), 4);
+}
+
+TEST(DCArray, NestedArraysNestWithoutFramingAndReadBack) {
+    StreamFixture::Streams streams;
+    DCArray<DCArray<Word>> nested;
+    *nested.AddNewElement() = Array({0x78});
+    nested.AddNewElement();
+    const StreamFixture::Written written = streams.Write(nested);
+    EXPECT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(written.mBody, Bytes({2, 0, 0, 0, 1, 0, 0, 0, 0x78, 0, 0, 0, 0, 0, 0, 0}));
+
+    DCArray<DCArray<Word>> back;
+    const StreamFixture::Read read = streams.ReadInto(back, written.mBody);
+    EXPECT_EQ(read.mResult, eMetaOp_Succeed);
+    ASSERT_EQ(back.GetSize(), 2);
+    EXPECT_EQ(Values(back[0]), (std::vector<std::uint32_t>{0x78}));
+    EXPECT_TRUE(back[1].IsEmpty());
+}
+
+TEST(DCArray, AnArrayOfCountedPointersIsItsCountAloneAndReadsBackAsNulls) {
+    StreamFixture::Streams streams;
+    Labelled agents[3];
+    DCArray<Ptr<Labelled>> array;
+    for (Labelled& agent : agents)
+        *array.AddNewElement() = &agent;
+    const StreamFixture::Written written = streams.Write(array);
+    EXPECT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(written.mBody, LE32(3));
+
+    const StreamFixture::Read read = streams.ReadInto(array, written.mBody);
+    EXPECT_EQ(read.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(read.mErrorFlags, 0u);
+    ASSERT_EQ(array.GetSize(), 6);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(array[i].Get(), &agents[i]);
+    for (int i = 3; i < 6; ++i)
+        EXPECT_EQ(array[i].Get(), nullptr);
+}
+
+TEST(DCArray, AFailedElementFailsTheOperationAndTheOthersAreStillDone) {
+    StreamFixture::Streams streams;
+    DCArray<Word> array = Array({1, Word::kRefused, 3});
+    const StreamFixture::Written written = streams.Write(array);
+    EXPECT_EQ(written.mResult, eMetaOp_Fail);
+    EXPECT_EQ(written.mBody, LE32(3) + LE32(1) + LE32(Word::kRefused) + LE32(3));
+
+    DCArray<Word> back;
+    const StreamFixture::Read read = streams.ReadInto(back, written.mBody);
+    EXPECT_EQ(read.mResult, eMetaOp_Fail);
+    EXPECT_EQ(read.mErrorFlags, 0u); // the element failed, not the data
+    EXPECT_EQ(Values(back), (std::vector<std::uint32_t>{1, Word::kRefused, 3}));
+}
+
+TEST(DCArray, FromTextEmptiesTheArrayAndToTextWritesNothing) {
+    MetaClassDescription* description = GetMetaClassDescription<DCArray<Word>>();
+    DCArray<Word> array = Array({1, 2});
+    String text("3,4");
+    EXPECT_EQ(Meta::PerformOperation(&array, description, nullptr, eMetaOpFromString, &text), eMetaOp_Succeed);
+    EXPECT_TRUE(array.IsEmpty());
+    EXPECT_EQ(array.GetCapacity(), 4);
+
+    array = Array({1, 2});
+    String out("unchanged");
+    EXPECT_EQ(Meta::PerformOperation(&array, description, nullptr, eMetaOpToString, &out), eMetaOp_Succeed);
+    EXPECT_EQ(out, "unchanged");
+}
+
+TEST(Map, WritesTheCountThenKeyAndValueInKeyOrder) {
+    StreamFixture::Streams streams;
+    Map<Word, Word> map;
+    map[W(2)] = W(0xA);
+    map[W(1)] = W(0xB);
+    const StreamFixture::Written written = streams.Write(map);
+    EXPECT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(written.mBody, LE32(2) + LE32(1) + LE32(0xB) + LE32(2) + LE32(0xA));
+
+    Map<Word, Word> empty;
+    EXPECT_EQ(streams.Write(empty).mBody, LE32(0));
+}
+
+TEST(Map, ReadingMergesAndAKeyReadTwiceKeepsTheLastValue) {
+    StreamFixture::Streams streams;
+    Map<Word, Word> map;
+    map[W(1)] = W(0x4);
+    map[W(2)] = W(0x5);
+    // {1: x} into {1: y, 2: z}
+    StreamFixture::Read read = streams.ReadInto(map, LE32(1) + LE32(1) + LE32(0x3));
+    EXPECT_EQ(read.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(Entries(map), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 0x3}, {2, 0x5}}));
+
+    read = streams.ReadInto(map, LE32(2) + LE32(9) + LE32(0x6) + LE32(9) + LE32(0x7));
+    EXPECT_EQ(read.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(Entries(map), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 0x3}, {2, 0x5}, {9, 0x7}}));
+}
+
+TEST(Map, ValuesThatAreContainersAreReadIntoTheHeldValue) {
+    StreamFixture::Streams streams;
+    Map<Word, DCArray<Word>> map;
+    map[W(1)] = Array({0x10});
+    const std::string body = LE32(1) + LE32(1) + LE32(2) + LE32(0x11) + LE32(0x12);
+    EXPECT_EQ(streams.Write(map).mBody, LE32(1) + LE32(1) + LE32(1) + LE32(0x10));
+    const StreamFixture::Read read = streams.ReadInto(map, body);
+    EXPECT_EQ(read.mResult, eMetaOp_Succeed);
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_EQ(Values(map[W(1)]), (std::vector<std::uint32_t>{0x10, 0x11, 0x12}));
+}
+
+TEST(Map, AFailedKeyOrValueFailsTheOperationAndTheOthersAreStillDone) {
+    StreamFixture::Streams streams;
+    Map<Word, Word> map;
+    map[W(1)] = W(Word::kRefused);
+    map[W(2)] = W(3);
+    const StreamFixture::Written written = streams.Write(map);
+    EXPECT_EQ(written.mResult, eMetaOp_Fail);
+    EXPECT_EQ(written.mBody, LE32(2) + LE32(1) + LE32(Word::kRefused) + LE32(2) + LE32(3));
+    Map<Word, Word> back;
+    const StreamFixture::Read read = streams.ReadInto(back, written.mBody);
+    EXPECT_EQ(read.mResult, eMetaOp_Fail);
+    EXPECT_EQ(Entries(back), Entries(map));
+}
+
+TEST(Set, WritesInOrderAndReadingKeepsOneOfEqualElements) {
+    StreamFixture::Streams streams;
+    Set<Word> set;
+    set.insert(W(5));
+    set.insert(W(2));
+    const StreamFixture::Written written = streams.Write(set);
+    EXPECT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(written.mBody, LE32(2) + LE32(2) + LE32(5));
+
+    // Two equal elements in the stream, one of them already held.
+    const StreamFixture::Read read = streams.ReadInto(set, LE32(3) + LE32(7) + LE32(7) + LE32(5));
+    EXPECT_EQ(read.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(read.mConsumed, 16u);
+    EXPECT_EQ(Values(set), (std::vector<std::uint32_t>{2, 5, 7}));
+}
+
+TEST(List, WritesFromTheFrontAndReadingAppendsAtTheBack) {
+    StreamFixture::Streams streams;
+    List<Word> list;
+    list.push_back(W(9));
+    list.push_back(W(1));
+    const StreamFixture::Written written = streams.Write(list);
+    EXPECT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(written.mBody, LE32(2) + LE32(9) + LE32(1));
+
+    List<Word> one;
+    one.push_back(W(4));
+    const StreamFixture::Read read = streams.ReadInto(one, written.mBody);
+    EXPECT_EQ(read.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(Values(one), (std::vector<std::uint32_t>{4, 9, 1}));
+}
+
+TEST(DArray, WritesTheCountAndReadingAppendsAfterReservingForTheCount) {
+    StreamFixture::Streams streams;
+    DArray<Word> array;
+    array.Add(W(3));
+    const StreamFixture::Written written = streams.Write(array);
+    EXPECT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(written.mBody, LE32(1) + LE32(3));
+
+    const StreamFixture::Read read = streams.ReadInto(array, LE32(2) + LE32(6) + LE32(Word::kRefused));
+    EXPECT_EQ(read.mResult, eMetaOp_Fail);
+    EXPECT_EQ(Values(array), (std::vector<std::uint32_t>{3, 6, Word::kRefused}));
+    EXPECT_EQ(array.GetCapacity(), 10); // 8 + 2, reserved at once
+}
+
+TEST(DArray, ElementsThatStoreNothingReadAsZero) {
+    StreamFixture::Streams streams;
+    DArray<Unstored> array;
+    const StreamFixture::Read read = streams.ReadInto(array, LE32(2));
+    EXPECT_EQ(read.mResult, eMetaOp_Succeed);
+    ASSERT_EQ(array.GetSize(), 2);
+    EXPECT_EQ(array[0].mValue, 0);
+    EXPECT_EQ(array[1].mValue, 0);
+}
+
+TEST(SArray, IsItsElementsWithoutACountBothWays) {
+    StreamFixture::Streams streams;
+    SArray<Word, 4> array;
+    for (int i = 0; i < 4; ++i)
+        array[i] = W(static_cast<std::uint32_t>(i + 1));
+    const StreamFixture::Written written = streams.Write(array);
+    EXPECT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(written.mBody, LE32(1) + LE32(2) + LE32(3) + LE32(4));
+
+    SArray<Word, 4> back;
+    const StreamFixture::Read read = streams.ReadInto(back, LE32(7) + LE32(Word::kRefused) + LE32(8) + LE32(9));
+    EXPECT_EQ(read.mResult, eMetaOp_Fail);
+    EXPECT_EQ(read.mConsumed, 16u);
+    EXPECT_EQ(Values(back), (std::vector<std::uint32_t>{7, Word::kRefused, 8, 9}));
+}
