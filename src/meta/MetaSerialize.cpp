@@ -126,7 +126,8 @@ void SkipGoneMember(MetaStream& stream, const SerializedVersionInfo::MemberDesc&
         // Without size blocks nothing tells where a blocked member ends; reading on would take
         // its bytes for the next member's.
         if (FailFirst(stream))
-            ConsoleLog(0, nullptr, "(\"%s\") Member \"%s\" of \"%s\" is gone and cannot be skipped without size blocks.\n",
+            ConsoleLog(0, nullptr,
+                       "(\"%s\") Member \"%s\" of \"%s\" is gone and cannot be skipped without size blocks.\n",
                        stream.GetFileName().c_str(), stored.mName.c_str(), host->GetTypeName().c_str());
     }
 }

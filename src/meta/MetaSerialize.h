@@ -43,10 +43,10 @@ void SetUpdateLoadingHook(UpdateLoadingHook hook);
 
 // User data of operation 25: what the object cache asks for and what it gets back.
 struct LoadRequest {
-    String mFileName;                 // the resource's file, found through the mounted directories
-    std::int32_t mBytesConsumed = 0;  // out: the bytes the object's serialise read
-    void* mpObject = nullptr;         // out: the new object, the caller's to delete
-    bool mbLoaded = false;            // out
+    String mFileName;                // the resource's file, found through the mounted directories
+    std::int32_t mBytesConsumed = 0; // out: the bytes the object's serialise read
+    void* mpObject = nullptr;        // out: the new object, the caller's to delete
+    bool mbLoaded = false;           // out
 };
 
 // Operation 25's default: opens a meta stream on the request's file and fills a new object of

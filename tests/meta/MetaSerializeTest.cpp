@@ -218,7 +218,6 @@ void Link::RegisterMetaClass(MetaClassDescription* d) {
     b.Operation<eMetaOpSerialize>(&SerializeLink);
 }
 
-
 // Version CRCs of older layouts; each test uses its own so cached layouts never mix.
 constexpr std::uint32_t kOldCrc = 0x0BAD0001;
 
@@ -275,8 +274,7 @@ protected:
 
     // Records each member offered; when asked to, consumes it by reading two bytes, less than a
     // blocked member holds (the block's end is found anyway).
-    static bool RecordingHandler(MetaStream* stream, const SerializedVersionInfo::MemberDesc* member,
-                                 void* userData) {
+    static bool RecordingHandler(MetaStream* stream, const SerializedVersionInfo::MemberDesc* member, void* userData) {
         auto* test = static_cast<MetaSerializeTest*>(userData);
         test->mHandled.push_back(std::string(member->mName));
         if (!test->mbHandlerConsumes)
@@ -315,8 +313,8 @@ TEST_F(MetaSerializeTest, IntStringAndNestedObjectWriteTheirBytesAndBlocks) {
     outer.mInner.mB = 0.5f;
     const StreamContents written = Write(outer);
     EXPECT_EQ(mResult, eMetaOp_Succeed);
-    const std::string expected = LE32(3) +                        // mCount
-                                 Block(Text("abc")) +             // mName: size 11, length 3, "abc"
+    const std::string expected = LE32(3) +                            // mCount
+                                 Block(Text("abc")) +                 // mName: size 11, length 3, "abc"
                                  Block(LE32(0xFFFFFFFF) + F32(0.5f)); // mInner: size 12, mA, mB
     EXPECT_EQ(written.mBody, expected);
     EXPECT_EQ(written.mBody.substr(4, 4), LE32(11));
@@ -395,9 +393,8 @@ TEST_F(MetaSerializeTest, NestedTypeMissingFromTheClassTableFailsTheWholeRead) {
 }
 
 TEST_F(MetaSerializeTest, RenamedMemberIsSkippedByItsBlockAndTheNewOneKeepsItsValue) {
-    PutVersionFile<Renamed>(kOldCrc, {kIntMember("mCount"),
-                                      {"mOldName", Symbol("String").mCrc64, 28, true},
-                                      kIntMember("mTail")});
+    PutVersionFile<Renamed>(
+        kOldCrc, {kIntMember("mCount"), {"mOldName", Symbol("String").mCrc64, 28, true}, kIntMember("mTail")});
     Renamed renamed;
     const std::string body = LE32(5) + Block(Text("hello")) + LE32(9);
     EXPECT_EQ(Read(renamed, {{HashOf<Renamed>(), kOldCrc}}, body), eMetaOp_Succeed);
@@ -431,8 +428,7 @@ TEST_F(MetaSerializeTest, ChangedMemberTypeIsReadAsTheOldTypeAndConverted) {
 }
 
 TEST_F(MetaSerializeTest, GoneUnblockedMemberIsSkippedByItsStoredSize) {
-    PutVersionFile<Shrunk>(kOldCrc + 3,
-                           {{"mGone", Symbol("unsigned __int64").mCrc64, 8, false}, kIntMember("mKept")});
+    PutVersionFile<Shrunk>(kOldCrc + 3, {{"mGone", Symbol("unsigned __int64").mCrc64, 8, false}, kIntMember("mKept")});
     Shrunk shrunk;
     const std::string body = LE64(0x1111111122222222ull) + LE32(3);
     EXPECT_EQ(Read(shrunk, {{HashOf<Shrunk>(), kOldCrc + 3}}, body), eMetaOp_Succeed);
@@ -538,10 +534,10 @@ TEST_F(MetaSerializeTest, GoneBlockedMemberInAFileWithoutSectionsFailsTheStream)
     Shrunk shrunk;
     EXPECT_EQ(Read(shrunk, {{HashOf<Shrunk>(), kOldCrc + 10}}, Text("note") + LE32(6)), eMetaOp_Succeed);
     EXPECT_EQ(mErrorFlags, kMetaStreamErrorFailed);
-    EXPECT_EQ(Lines(),
-              (std::vector<ConsoleLine>{
-                  {0, "", "(\"in.bin\") Member \"mNote\" of \"Shrunk\" is gone and cannot be skipped without size "
-                          "blocks."}}));
+    EXPECT_EQ(Lines(), (std::vector<ConsoleLine>{
+                           {0, "",
+                            "(\"in.bin\") Member \"mNote\" of \"Shrunk\" is gone and cannot be skipped without size "
+                            "blocks."}}));
 }
 
 TEST_F(MetaSerializeTest, UpdateLoadingHookRunsAtEveryLevelOfTheDefault) {
@@ -670,7 +666,8 @@ TEST_F(MetaLoadDefaultTest, TypeThatCannotCreateObjectsLoadsNothing) {
     EXPECT_EQ(Meta::MetaOperation_LoadDefault(nullptr, GetMetaClassDescription<Uncreatable>(), nullptr, &request),
               eMetaOp_Fail);
     EXPECT_EQ(request.mpObject, nullptr);
-    EXPECT_EQ(Lines(), (std::vector<ConsoleLine>{{0, "", "(\"u.bin\") An object of \"Uncreatable\" cannot be created."}}));
+    EXPECT_EQ(Lines(),
+              (std::vector<ConsoleLine>{{0, "", "(\"u.bin\") An object of \"Uncreatable\" cannot be created."}}));
 }
 
 } // namespace
