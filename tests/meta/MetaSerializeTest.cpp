@@ -296,7 +296,7 @@ protected:
 };
 
 StoredMember kIntMember(const char* name) {
-    return {name, Symbol("int").mCrc64, 4, false};
+    return {name, HashOf<int>(), 4, false};
 }
 
 TEST_F(MetaSerializeTest, DefaultsOfSerialiseAndLoadAreThisWalkAndThisLoad) {
@@ -393,8 +393,8 @@ TEST_F(MetaSerializeTest, NestedTypeMissingFromTheClassTableFailsTheWholeRead) {
 }
 
 TEST_F(MetaSerializeTest, RenamedMemberIsSkippedByItsBlockAndTheNewOneKeepsItsValue) {
-    PutVersionFile<Renamed>(
-        kOldCrc, {kIntMember("mCount"), {"mOldName", Symbol("String").mCrc64, 28, true}, kIntMember("mTail")});
+    PutVersionFile<Renamed>(kOldCrc,
+                            {kIntMember("mCount"), {"mOldName", HashOf<String>(), 28, true}, kIntMember("mTail")});
     Renamed renamed;
     const std::string body = LE32(5) + Block(Text("hello")) + LE32(9);
     EXPECT_EQ(Read(renamed, {{HashOf<Renamed>(), kOldCrc}}, body), eMetaOp_Succeed);
@@ -428,7 +428,7 @@ TEST_F(MetaSerializeTest, ChangedMemberTypeIsReadAsTheOldTypeAndConverted) {
 }
 
 TEST_F(MetaSerializeTest, GoneUnblockedMemberIsSkippedByItsStoredSize) {
-    PutVersionFile<Shrunk>(kOldCrc + 3, {{"mGone", Symbol("unsigned __int64").mCrc64, 8, false}, kIntMember("mKept")});
+    PutVersionFile<Shrunk>(kOldCrc + 3, {{"mGone", HashOf<std::uint64_t>(), 8, false}, kIntMember("mKept")});
     Shrunk shrunk;
     const std::string body = LE64(0x1111111122222222ull) + LE32(3);
     EXPECT_EQ(Read(shrunk, {{HashOf<Shrunk>(), kOldCrc + 3}}, body), eMetaOp_Succeed);
@@ -449,9 +449,9 @@ TEST_F(MetaSerializeTest, StoredMemberOfAnUnknownTypeIsReportedAndSkipped) {
 }
 
 TEST_F(MetaSerializeTest, MissingMemberHandlerIsOfferedEachGoneMember) {
-    PutVersionFile<Shrunk>(kOldCrc + 5, {{"mNote", Symbol("String").mCrc64, 28, true},
-                                         {"mFlag", Symbol("unsigned short").mCrc64, 2, false},
-                                         kIntMember("mKept")});
+    PutVersionFile<Shrunk>(
+        kOldCrc + 5,
+        {{"mNote", HashOf<String>(), 28, true}, {"mFlag", HashOf<unsigned short>(), 2, false}, kIntMember("mKept")});
     const std::string body = Block(Text("note")) + "\xAA\xBB" + LE32(6);
     for (bool consumes : {true, false}) {
         SCOPED_TRACE(consumes);
@@ -484,7 +484,7 @@ TEST_F(MetaSerializeTest, UnblockedMemberThatReadsOtherThanItsStoredSizeFailsThe
 
 TEST_F(MetaSerializeTest, OlderLayoutOfANestedTypeIsReadThroughItsOwnVersionFile) {
     const std::uint64_t innerHash = HashOf<Inner>();
-    PutVersionFile<Inner>(kOldCrc + 7, {{"mGone", Symbol("int").mCrc64, 4, false}, kIntMember("mA")});
+    PutVersionFile<Inner>(kOldCrc + 7, {{"mGone", HashOf<int>(), 4, false}, kIntMember("mA")});
     PutVersionFile<Outer>(kOldCrc + 8, {kIntMember("mCount"), {"mInner", innerHash, 8, true}});
     Outer outer;
     outer.mName = "untouched";
@@ -530,7 +530,7 @@ TEST_F(MetaSerializeTest, FileWithoutSectionsIsReadWithoutBlocks) {
 
 TEST_F(MetaSerializeTest, GoneBlockedMemberInAFileWithoutSectionsFailsTheStream) {
     mFileSystem.mbSections = false;
-    PutVersionFile<Shrunk>(kOldCrc + 10, {{"mNote", Symbol("String").mCrc64, 28, true}, kIntMember("mKept")});
+    PutVersionFile<Shrunk>(kOldCrc + 10, {{"mNote", HashOf<String>(), 28, true}, kIntMember("mKept")});
     Shrunk shrunk;
     EXPECT_EQ(Read(shrunk, {{HashOf<Shrunk>(), kOldCrc + 10}}, Text("note") + LE32(6)), eMetaOp_Succeed);
     EXPECT_EQ(mErrorFlags, kMetaStreamErrorFailed);
