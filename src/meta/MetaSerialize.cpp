@@ -24,21 +24,12 @@ thread_local int tReadDepth = 0;
 
 class ReadDepthScope {
 public:
-    explicit ReadDepthScope(bool reading) : mbCounted(reading) {
-        if (mbCounted)
-            ++tReadDepth;
-    }
-    ~ReadDepthScope() {
-        if (mbCounted)
-            --tReadDepth;
-    }
+    ReadDepthScope() { ++tReadDepth; }
+    ~ReadDepthScope() { --tReadDepth; }
     ReadDepthScope(const ReadDepthScope&) = delete;
     ReadDepthScope& operator=(const ReadDepthScope&) = delete;
 
-    bool TooDeep() const { return mbCounted && tReadDepth > kMaxSerializeDepth; }
-
-private:
-    bool mbCounted;
+    bool TooDeep() const { return tReadDepth > kMaxSerializeDepth; }
 };
 
 bool HasFailed(const MetaStream& stream) {
@@ -231,7 +222,7 @@ MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* descrip
         return SerializeCurrentLayout(object, description, *stream, sections);
     }
 
-    const ReadDepthScope depth(true);
+    const ReadDepthScope depth;
     if (depth.TooDeep()) {
         if (FailFirst(*stream))
             ConsoleLog(0, nullptr, "(\"%s\") \"%s\" is nested more than %d levels deep.\n",
