@@ -5,6 +5,7 @@
 #include "meta/EnumBase.h"
 #include "meta/Flags.h"
 #include "meta/IntrinsicEquivalence.h"
+#include "meta/IntrinsicSerialize.h"
 #include "meta/IntrinsicText.h"
 #include "meta/MathTypes.h"
 #include "meta/MetaClassBuilder.h"
@@ -34,12 +35,13 @@ template <class T> void AddNumberOperations(MetaClassBuilder<T>& b) {
 
 } // namespace
 
-// Operations are installed in the order of the start-up steps: to text, from text, 14,
-// checksum, equivalence, interpolation, conversion, comparison, arithmetic.
+// Operations are installed in the order of the start-up steps: serialise, to text, from text,
+// 14, checksum, equivalence, interpolation, conversion, comparison, arithmetic.
 
 void MetaClassRegistration<bool>::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<bool> b(description);
     b.Flags(kNumberFlags);
+    b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<bool>);
     b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<bool>);
     b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<bool>);
     b.Operation<eMetaOpReserved14>(&Succeeds);
@@ -51,12 +53,14 @@ void MetaClassRegistration<bool>::RegisterMetaClass(MetaClassDescription* descri
 void MetaClassRegistration<char>::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<char> b(description);
     b.Flags(kNumberFlags);
+    b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<char>);
     AddNumberOperations(b);
 }
 
 void MetaClassRegistration<unsigned char>::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<unsigned char> b(description);
     b.Flags(kNumberFlags);
+    b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<unsigned char>);
     b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<unsigned char>);
     AddNumberOperations(b);
 }
@@ -64,12 +68,14 @@ void MetaClassRegistration<unsigned char>::RegisterMetaClass(MetaClassDescriptio
 void MetaClassRegistration<short>::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<short> b(description);
     b.Flags(kNumberFlags);
+    b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<short>);
     AddNumberOperations(b);
 }
 
 void MetaClassRegistration<unsigned short>::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<unsigned short> b(description);
     b.Flags(kNumberFlags);
+    b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<unsigned short>);
     b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<unsigned short>);
     AddNumberOperations(b);
 }
@@ -77,6 +83,7 @@ void MetaClassRegistration<unsigned short>::RegisterMetaClass(MetaClassDescripti
 void MetaClassRegistration<int>::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<int> b(description);
     b.Flags(kNumberFlags);
+    b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<int>);
     b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<int>);
     b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<int>);
     b.Operation<eMetaOpReserved14>(&Succeeds);
@@ -92,6 +99,7 @@ void MetaClassRegistration<int>::RegisterMetaClass(MetaClassDescription* descrip
 void MetaClassRegistration<unsigned int>::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<unsigned int> b(description);
     b.Flags(kNumberFlags);
+    b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<unsigned int>);
     b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<unsigned int>);
     b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<unsigned int>);
 }
@@ -99,6 +107,7 @@ void MetaClassRegistration<unsigned int>::RegisterMetaClass(MetaClassDescription
 void MetaClassRegistration<long32>::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<long32> b(description);
     b.Flags(kNumberFlags);
+    b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<long32>);
     b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<long32>);
     AddNumberOperations(b);
 }
@@ -106,6 +115,7 @@ void MetaClassRegistration<long32>::RegisterMetaClass(MetaClassDescription* desc
 void MetaClassRegistration<ulong32>::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<ulong32> b(description);
     b.Flags(kNumberFlags);
+    b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<ulong32>);
     b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<ulong32>);
     b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<ulong32>);
     b.Operation<eMetaOpObjectState>(&Intrinsic::MetaOperation_ObjectState<ulong32>);
@@ -119,6 +129,7 @@ void MetaClassRegistration<ulong32>::RegisterMetaClass(MetaClassDescription* des
 void MetaClassRegistration<std::uint64_t>::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<std::uint64_t> b(description);
     b.Flags(kNumberFlags);
+    b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<std::uint64_t>);
     b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<std::uint64_t>);
     b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<std::uint64_t>);
     b.Operation<eMetaOpObjectState>(&Intrinsic::MetaOperation_ObjectState<std::uint64_t>);
@@ -127,6 +138,7 @@ void MetaClassRegistration<std::uint64_t>::RegisterMetaClass(MetaClassDescriptio
 void MetaClassRegistration<float>::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<float> b(description);
     b.Flags(kNumberFlags);
+    b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<float>);
     b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<float>);
     b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<float>);
     b.Operation<eMetaOpReserved14>(&Succeeds);
@@ -140,12 +152,14 @@ void MetaClassRegistration<float>::RegisterMetaClass(MetaClassDescription* descr
 void MetaClassRegistration<double>::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<double> b(description);
     b.Flags(kNumberFlags);
+    b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<double>);
     AddNumberOperations(b);
 }
 
 void MetaClassRegistration<String>::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<String> b(description);
     b.Flags(kMetaClassSetOnly4);
+    b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<String>);
     b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<String>);
     b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<String>);
     b.Operation<eMetaOpObjectState>(&Intrinsic::MetaOperation_ObjectState<String>);
@@ -158,6 +172,7 @@ void MetaClassRegistration<String>::RegisterMetaClass(MetaClassDescription* desc
 // String's does; the default would compare the string objects' bytes.
 void DebugString::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<DebugString> b(description);
+    b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<DebugString>);
     b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<DebugString>);
     b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<DebugString>);
     b.Operation<eMetaOpObjectState>(&Intrinsic::MetaOperation_ObjectState<DebugString>);
@@ -173,6 +188,7 @@ void MetaClassRegistration<Symbol>::RegisterMetaClass(MetaClassDescription* desc
     b.Operation<eMetaOpConvertFrom>(&Intrinsic::MetaOperation_ConvertFrom<Symbol>);
     b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<Symbol>);
     b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<Symbol>);
+    b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<Symbol>);
 }
 
 void Flags::RegisterMetaClass(MetaClassDescription* description) {

@@ -38,8 +38,9 @@ template <class T> struct MetaTypeName<std::less<T>> {
 
 // The builders of the intrinsic types: the number types and bool (flags 6), String (flags 4)
 // and Symbol (flags 0x400002, one member "mCrc64"), each with the operations it registers (the
-// text, equivalence, checksum, comparison, arithmetic, interpolation and conversion operations
-// of meta/Intrinsic*.h, meta/MetaComparison.h, meta/MetaInterpolation.h, meta/MetaConversion.h).
+// serialise, text, equivalence, checksum, comparison, arithmetic, interpolation and conversion
+// operations of meta/Intrinsic*.h, meta/MetaComparison.h, meta/MetaInterpolation.h,
+// meta/MetaConversion.h).
 // DebugString, Flags and EnumBase register themselves (meta/DebugString.h, meta/Flags.h,
 // meta/EnumBase.h); their builders are in IntrinsicTypes.cpp too.
 #define QF_INTRINSIC_REGISTRATION(Type)                                                                                \

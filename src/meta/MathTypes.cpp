@@ -1,6 +1,7 @@
 #include "meta/MathTypes.h"
 
 #include "core/String.h"
+#include "meta/IntrinsicSerialize.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaInterpolation.h"
@@ -134,6 +135,7 @@ void MetaClassRegistration<Vector2>::RegisterMetaClass(MetaClassDescription* des
 void MetaClassRegistration<Vector3>::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<Vector3> b(description);
     b.Flags(kMathFlags);
+    b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<Vector3>);
     b.Member<&Vector3::x>("x");
     b.Member<&Vector3::y>("y");
     b.Member<&Vector3::z>("z");
@@ -146,6 +148,7 @@ void MetaClassRegistration<Vector3>::RegisterMetaClass(MetaClassDescription* des
 void MetaClassRegistration<Quaternion>::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<Quaternion> b(description);
     b.Flags(kMathFlags);
+    b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<Quaternion>);
     b.Member<&Quaternion::x>("x");
     b.Member<&Quaternion::y>("y");
     b.Member<&Quaternion::z>("z");

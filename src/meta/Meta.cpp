@@ -5,6 +5,7 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaComparison.h"
 #include "meta/MetaConversion.h"
+#include "meta/MetaSerialize.h"
 #include "meta/TypedObjectCollection.h"
 
 #include <cstring>
@@ -148,8 +149,10 @@ MetaOperation GetDefaultOperation(MetaOperationId id) {
         return &DefaultComparisonMetaOp;
     case eMetaOpArithmetic:
         return &DefaultArithmeticMetaOp;
-    // Defaults still to come, answered "not handled" meanwhile: serialise (20) and load (25)
-    // with the default serialisation.
+    case eMetaOpSerialize:
+        return &MetaOperation_Serialize;
+    case eMetaOpLoad:
+        return &MetaOperation_LoadDefault;
     default:
         return nullptr;
     }

@@ -49,7 +49,6 @@ bool operator==(const MemberRow& a, const MemberRow& b) {
 } // namespace
 
 // The operations each type answers itself; every other id goes to the requester's default.
-// (Serialisation, id 20, is not part of these descriptions yet.)
 TEST_F(IntrinsicTypesTest, EachTypeRegistersItsSizeFlagsAndOperations) {
     struct Case {
         const char* name;
@@ -59,26 +58,26 @@ TEST_F(IntrinsicTypesTest, EachTypeRegistersItsSizeFlagsAndOperations) {
         std::set<int> operations;
     };
     const Case cases[] = {
-        {"bool", GetMetaClassDescription<bool>(), 1, 6, {23, 10, 14, 15, 9, 12}},
-        {"char", GetMetaClassDescription<char>(), 1, 6, {15, 9, 41, 42}},
-        {"unsigned char", GetMetaClassDescription<unsigned char>(), 1, 6, {23, 15, 9, 41, 42}},
-        {"short", GetMetaClassDescription<short>(), 2, 6, {15, 9, 41, 42}},
-        {"unsigned short", GetMetaClassDescription<unsigned short>(), 2, 6, {23, 15, 9, 41, 42}},
-        {"int", GetMetaClassDescription<int>(), 4, 6, {23, 10, 14, 15, 9, 12, 6, 41, 42}},
-        {"unsigned int", GetMetaClassDescription<unsigned int>(), 4, 6, {23, 10}},
-        {"long", GetMetaClassDescription<long32>(), 4, 6, {23, 15, 9, 41, 42}},
-        {"unsigned long", GetMetaClassDescription<ulong32>(), 4, 6, {23, 10, 15, 9, 12, 6, 41, 42}},
-        {"unsigned __int64", GetMetaClassDescription<std::uint64_t>(), 8, 6, {23, 10, 15}},
-        {"float", GetMetaClassDescription<float>(), 4, 6, {23, 10, 14, 15, 9, 12, 41, 42}},
-        {"double", GetMetaClassDescription<double>(), 8, 6, {15, 9, 41, 42}},
-        {"String", GetMetaClassDescription<String>(), sizeof(String), 4, {23, 10, 15, 9, 12, 6}},
-        {"DebugString", GetMetaClassDescription<DebugString>(), sizeof(String), 0, {23, 10, 15, 9, 6}},
-        {"Symbol", GetMetaClassDescription<Symbol>(), 8, 0x400002, {9, 6, 23, 10}},
+        {"bool", GetMetaClassDescription<bool>(), 1, 6, {20, 23, 10, 14, 15, 9, 12}},
+        {"char", GetMetaClassDescription<char>(), 1, 6, {20, 15, 9, 41, 42}},
+        {"unsigned char", GetMetaClassDescription<unsigned char>(), 1, 6, {20, 23, 15, 9, 41, 42}},
+        {"short", GetMetaClassDescription<short>(), 2, 6, {20, 15, 9, 41, 42}},
+        {"unsigned short", GetMetaClassDescription<unsigned short>(), 2, 6, {20, 23, 15, 9, 41, 42}},
+        {"int", GetMetaClassDescription<int>(), 4, 6, {20, 23, 10, 14, 15, 9, 12, 6, 41, 42}},
+        {"unsigned int", GetMetaClassDescription<unsigned int>(), 4, 6, {20, 23, 10}},
+        {"long", GetMetaClassDescription<long32>(), 4, 6, {20, 23, 15, 9, 41, 42}},
+        {"unsigned long", GetMetaClassDescription<ulong32>(), 4, 6, {20, 23, 10, 15, 9, 12, 6, 41, 42}},
+        {"unsigned __int64", GetMetaClassDescription<std::uint64_t>(), 8, 6, {20, 23, 10, 15}},
+        {"float", GetMetaClassDescription<float>(), 4, 6, {20, 23, 10, 14, 15, 9, 12, 41, 42}},
+        {"double", GetMetaClassDescription<double>(), 8, 6, {20, 15, 9, 41, 42}},
+        {"String", GetMetaClassDescription<String>(), sizeof(String), 4, {20, 23, 10, 15, 9, 12, 6}},
+        {"DebugString", GetMetaClassDescription<DebugString>(), sizeof(String), 0, {20, 23, 10, 15, 9, 6}},
+        {"Symbol", GetMetaClassDescription<Symbol>(), 8, 0x400002, {9, 6, 23, 10, 20}},
         {"Flags", GetMetaClassDescription<Flags>(), 4, 2, {6, 4}},
         {"EnumBase", GetMetaClassDescription<EnumBase>(), 1, 0x21, {}},
         {"Vector2", GetMetaClassDescription<Vector2>(), 8, 6, {9}},
-        {"Vector3", GetMetaClassDescription<Vector3>(), 12, 6, {23, 10, 9, 12}},
-        {"Quaternion", GetMetaClassDescription<Quaternion>(), 16, 6, {23, 10, 9, 12}},
+        {"Vector3", GetMetaClassDescription<Vector3>(), 12, 6, {20, 23, 10, 9, 12}},
+        {"Quaternion", GetMetaClassDescription<Quaternion>(), 16, 6, {20, 23, 10, 9, 12}},
         {"Polar", GetMetaClassDescription<Polar>(), 12, 0, {9}},
         {"TRange<float>", GetMetaClassDescription<TRange<float>>(), 8, 6, {}},
     };

@@ -260,8 +260,6 @@ TEST_F(MetaOperationTest, DispatchFallsBackToEachIdsDefault) {
         {eMetaOpCreateAnimMixer, eMetaOp_Fail},
         {eMetaOpFromString, eMetaOp_Fail},
         {eMetaOpToString, eMetaOp_Fail},
-        {eMetaOpSerialize, eMetaOp_NotHandled},
-        {eMetaOpLoad, eMetaOp_NotHandled},
         {eMetaOpLocate, eMetaOp_NotHandled},
         {eMetaOpReserved2, eMetaOp_NotHandled},
         {eMetaOpVisit, eMetaOp_Succeed},

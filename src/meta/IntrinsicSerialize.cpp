@@ -1,0 +1,135 @@
+#include "meta/IntrinsicSerialize.h"
+
+#include "core/String.h"
+#include "core/Symbol.h"
+#include "meta/DebugString.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/Long32.h"
+#include "meta/MathTypes.h"
+#include "meta/Meta.h"
+#include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaStream.h"
+#include "meta/SerializedVersionInfo.h"
+#include "resources/FileInterface.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+// The unsigned integer of a value's stored width.
+template <std::size_t kBytes> struct StoredBits;
+template <> struct StoredBits<1> { using Type = std::uint8_t; };
+template <> struct StoredBits<2> { using Type = std::uint16_t; };
+template <> struct StoredBits<4> { using Type = std::uint32_t; };
+template <> struct StoredBits<8> { using Type = std::uint64_t; };
+
+// Writes or reads the value's bits as little-endian bytes, whatever the host's order.
+template <class T> void SerializeBits(MetaStream& stream, T& value) {
+    using Bits = typename StoredBits<sizeof(T)>::Type;
+    std::uint8_t bytes[sizeof(T)];
+    if (stream.IsWrite()) {
+        const Bits bits = std::bit_cast<Bits>(value);
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        stream.WriteData(bytes, sizeof bytes);
+        return;
+    }
+    // A value cut short by the end of the data is zero, not a mix of its bytes and zeros.
+    if (stream.ReadData(bytes, sizeof bytes) != sizeof bytes)
+        std::memset(bytes, 0, sizeof bytes);
+    Bits bits = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        bits = static_cast<Bits>(bits | static_cast<Bits>(Bits{bytes[i]} << (8 * i)));
+    value = std::bit_cast<T>(bits);
+}
+
+void Serialize(void* object, MetaStream& stream, std::type_identity<bool>) {
+    bool& value = *static_cast<bool*>(object);
+    std::uint8_t stored = value ? '1' : '0';
+    SerializeBits(stream, stored);
+    if (stream.IsRead())
+        value = stored == '1';
+}
+
+void Serialize(void* object, MetaStream& stream, std::type_identity<String>) {
+    stream.SerializeString(*static_cast<String*>(object));
+}
+
+void Serialize(void*, MetaStream& stream, std::type_identity<DebugString>) {
+    String text;
+    if (stream.IsWrite()) {
+        stream.SerializeString(text);
+        return;
+    }
+    FileInterface* file = stream.GetFile();
+    if (file != nullptr && file->GetStreamHintA())
+        stream.SerializeString(text); // read and dropped: the text never reaches the object
+}
+
+void Serialize(void* object, MetaStream& stream, std::type_identity<Symbol>) {
+    if (stream.IsWrite()) {
+        SerializedVersionInfo* info = GetMetaClassDescription<Symbol>()->GetVersionInfo();
+        if (info != nullptr)
+            stream.AddClassEntry(*info);
+    }
+    SerializeBits(stream, static_cast<Symbol*>(object)->mCrc64);
+    DebugString text;
+    Meta::PerformOperation(&text, GetMetaClassDescription<DebugString>(), nullptr, eMetaOpSerialize, &stream);
+}
+
+void Serialize(void* object, MetaStream& stream, std::type_identity<Vector3>) {
+    Vector3& v = *static_cast<Vector3*>(object);
+    for (float* component : {&v.x, &v.y, &v.z})
+        SerializeBits(stream, *component);
+}
+
+void Serialize(void* object, MetaStream& stream, std::type_identity<Quaternion>) {
+    Quaternion& q = *static_cast<Quaternion*>(object);
+    for (float* component : {&q.x, &q.y, &q.z, &q.w})
+        SerializeBits(stream, *component);
+}
+
+// The numbers: their bits at their width.
+template <class T> void Serialize(void* object, MetaStream& stream, std::type_identity<T>) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    SerializeBits(stream, *static_cast<T*>(object));
+}
+
+} // namespace
+
+namespace Intrinsic {
+
+template <class T>
+MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription*, MetaMemberDescription*, void* userData) {
+    auto* stream = static_cast<MetaStream*>(userData);
+    if (object == nullptr || stream == nullptr)
+        return eMetaOp_Fail;
+    Serialize(object, *stream, std::type_identity<T>());
+    return eMetaOp_Succeed;
+}
+
+#define QF_SERIALIZE(T)                                                                                                \
+    template MetaOpResult MetaOperation_Serialize<T>(void*, MetaClassDescription*, MetaMemberDescription*, void*)
+QF_SERIALIZE(bool);
+QF_SERIALIZE(char);
+QF_SERIALIZE(unsigned char);
+QF_SERIALIZE(short);
+QF_SERIALIZE(unsigned short);
+QF_SERIALIZE(int);
+QF_SERIALIZE(unsigned int);
+QF_SERIALIZE(long32);
+QF_SERIALIZE(ulong32);
+QF_SERIALIZE(std::uint64_t);
+QF_SERIALIZE(float);
+QF_SERIALIZE(double);
+QF_SERIALIZE(String);
+QF_SERIALIZE(DebugString);
+QF_SERIALIZE(Symbol);
+QF_SERIALIZE(Vector3);
+QF_SERIALIZE(Quaternion);
+#undef QF_SERIALIZE
+
+} // namespace Intrinsic

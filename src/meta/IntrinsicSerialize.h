@@ -1,0 +1,28 @@
+#pragma once
+
+#include "meta/MetaOperation.h"
+
+// Operation 20 (serialise, user data: the MetaStream) of the intrinsic types and of Vector3 and
+// Quaternion. Values are written and read as explicit little-endian bytes of their stored width,
+// without size blocks:
+//   bool                    1 byte, the character '1' or '0'; reading gives true only for '1'
+//   char, unsigned char     1 byte
+//   short, unsigned short   2 bytes
+//   int, unsigned int, long32, ulong32, float   4 bytes (float: its IEEE bits)
+//   std::uint64_t, double   8 bytes, low word first
+//   String                  u32 length, then the bytes (MetaStream::SerializeString)
+//   DebugString             writes an empty text; reads and drops one only when the file holds
+//                           debug strings (FileInterface::GetStreamHintA); the object is left as
+//                           it was
+//   Symbol                  writing adds Symbol's layout to the class table; the 8 bytes of the
+//                           hash, then a DebugString
+//   Vector3, Quaternion     each component as a float (x, y, z[, w])
+// A number cut short by the end of the data reads as 0 and fails the stream; the operations still answer 1, so callers
+// check the stream's error flags. 0 only without an object or a stream.
+namespace Intrinsic {
+
+template <class T>
+MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description, MetaMemberDescription* member,
+                                     void* userData);
+
+} // namespace Intrinsic
