@@ -307,3 +307,43 @@ TEST(SArray, IsItsElementsWithoutACountBothWays) {
     EXPECT_EQ(read.mConsumed, 16u);
     EXPECT_EQ(Values(back), (std::vector<std::uint32_t>{7, Word::kRefused, 8, 9}));
 }
+
+TEST(DCArray, NestedStringArraysHaveTheExactStoredForm) {
+    StreamFixture::Streams streams;
+    DCArray<DCArray<String>> nested;
+    *nested.AddNewElement()->AddNewElement() = String("x");
+    nested.AddNewElement();
+    const StreamFixture::Written written = streams.Write(nested);
+    EXPECT_EQ(written.mResult, eMetaOp_Succeed);
+    // count 2; [count 1, length 1, 'x']; [count 0]
+    EXPECT_EQ(written.mBody, Bytes({2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x78, 0, 0, 0, 0}));
+
+    DCArray<DCArray<String>> empty;
+    EXPECT_EQ(streams.Write(empty).mBody, Bytes({0, 0, 0, 0}));
+
+    DCArray<DCArray<String>> back;
+    const StreamFixture::Read read = streams.ReadInto(back, written.mBody);
+    EXPECT_EQ(read.mResult, eMetaOp_Succeed);
+    ASSERT_EQ(back.GetSize(), 2);
+    ASSERT_EQ(back[0].GetSize(), 1);
+    EXPECT_EQ(std::string(back[0][0].c_str()), "x");
+    EXPECT_TRUE(back[1].IsEmpty());
+}
+
+TEST(SArray, OfFourFloatsIsSixteenBytesWithoutACount) {
+    StreamFixture::Streams streams;
+    SArray<float, 4> array;
+    const float values[4] = {1.0f, -2.5f, 0.0f, 3.25f};
+    for (int i = 0; i < 4; ++i)
+        array[i] = values[i];
+    const StreamFixture::Written written = streams.Write(array);
+    EXPECT_EQ(written.mResult, eMetaOp_Succeed);
+    ASSERT_EQ(written.mBody.size(), 16u);
+
+    SArray<float, 4> back;
+    const StreamFixture::Read read = streams.ReadInto(back, written.mBody);
+    EXPECT_EQ(read.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(read.mConsumed, 16u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(back[i], values[i]);
+}
