@@ -128,8 +128,14 @@ MetaOpResult SerializeChangedLayout(void* object, MetaClassDescription* descript
     SerializedVersionInfo* layout =
         SerializedVersionInfo::Retrieve(static_cast<std::uint32_t>(entry.mTypeSymbolCrc),
                                         static_cast<std::uint32_t>(entry.mTypeSymbolCrc >> 32), entry.mVersionCrc);
-    if (layout == nullptr)
+    if (layout == nullptr) {
+        // Nothing tells how many bytes the old layout took, so every later read would be out of
+        // step: the stream fails rather than hand back an object filled from misplaced bytes.
+        if (FailFirst(stream))
+            ConsoleLog(0, nullptr, "(\"%s\") Older layout of \"%s\" (version %08X) not found; it cannot be read.\n",
+                       stream.GetFileName().c_str(), description->GetTypeName().c_str(), entry.mVersionCrc);
         return eMetaOp_Fail;
+    }
 
     MetaOpResult result = eMetaOp_Succeed;
     for (const SerializedVersionInfo::MemberDesc& stored : layout->mMembers) {

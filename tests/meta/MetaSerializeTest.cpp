@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -508,7 +509,15 @@ TEST_F(MetaSerializeTest, OlderLayoutWithoutItsVersionFileFailsWithoutTouchingTh
     MetaClassDescription* d = GetMetaClassDescription<Shrunk>();
     const std::string name(SerializedVersionInfo::GetFileName(d->GetHashLow(), d->GetHashHigh(), kOldCrc + 9, true));
     EXPECT_EQ(name.substr(0, 14), "struct_Shrunk(");
-    EXPECT_EQ(Lines(), (std::vector<ConsoleLine>{{0, "", "MetaStream::Open: Unable to open \"" + name + "\"."}}));
+    // Without the old layout nothing says where the object ends: the stream fails, so a load
+    // never reports an object read from misplaced bytes as a success.
+    EXPECT_EQ(mErrorFlags, kMetaStreamErrorFailed);
+    char version[16];
+    std::snprintf(version, sizeof version, "%08X", kOldCrc + 9);
+    EXPECT_EQ(Lines(), (std::vector<ConsoleLine>{
+                           {0, "", "MetaStream::Open: Unable to open \"" + name + "\"."},
+                           {0, "", "(\"in.bin\") Older layout of \"Shrunk\" (version " + std::string(version) +
+                                       ") not found; it cannot be read."}}));
 }
 
 // Files without size blocks hold the same members without their sizes.
