@@ -1,8 +1,11 @@
 #pragma once
 
+#include "containers/ElementOperation.h"
 #include "meta/MetaOperation.h"
+#include "meta/MetaStream.h"
 
 #include <cstdint>
+#include <limits>
 
 class MetaClassDescription;
 class MetaStream;
@@ -73,3 +76,43 @@ private:
     bool mbFailedBeforeElement = false;
     bool mbOk = true;
 };
+
+// Operation 20 of the arrays with contiguous storage (DCArray, DArray): the count, then each
+// element in index order. Reading appends to the elements already held, reserving for the count
+// first within the guard's limits; an element the read was cut short in is removed again.
+// Every element is visited; 0 when any failed or the read was cut short.
+template <class Array>
+MetaOpResult SerializeContiguousArray(Array& array, MetaClassDescription* description, MetaClassDescription* element,
+                                      MetaStream& stream) {
+    if (stream.IsWrite()) {
+        ContainerSerializer::WriteCount(stream, array.GetSize());
+        bool ok = true;
+        for (int i = 0; i < array.GetSize(); ++i)
+            ok &= ContainerDetail::Succeeded(ContainerSerializer::SerializeElement(&array[i], element, stream));
+        return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+    }
+    std::int32_t count = 0;
+    if (!ContainerSerializer::ReadCount(stream, description, count))
+        return eMetaOp_Fail;
+    if (count == 0)
+        return eMetaOp_Succeed;
+    ContainerSerializer reader(stream, description, element, count);
+    const std::int64_t capacity = std::int64_t{array.GetCapacity()} + reader.GetReservation();
+    if (reader.GetReservation() > 0 && capacity <= std::numeric_limits<int>::max())
+        array.Reallocate(static_cast<int>(capacity)); // without a block, the appends grow by the rule
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (!reader.BeginElement())
+            break;
+        auto* added = array.AddNewElement();
+        if (added == nullptr) {
+            reader.FailNoMemory(i);
+            break;
+        }
+        if (!reader.EndPart(ContainerSerializer::SerializeElement(added, element, stream))) {
+            array.RemoveElement(array.GetSize() - 1);
+            break;
+        }
+        reader.EndElement();
+    }
+    return reader.GetResult();
+}

@@ -158,38 +158,7 @@ public:
         if (array == nullptr || stream == nullptr)
             return eMetaOp_Fail;
         MetaClassDescription* element = ::GetMetaClassDescription<T>();
-        if (stream->IsWrite()) {
-            ContainerSerializer::WriteCount(*stream, array->mSize);
-            bool ok = true;
-            for (int i = 0; i < array->mSize; ++i)
-                ok &= ContainerDetail::Succeeded(
-                    ContainerSerializer::SerializeElement(array->mpStorage + i, element, *stream));
-            return ok ? eMetaOp_Succeed : eMetaOp_Fail;
-        }
-        std::int32_t count = 0;
-        if (!ContainerSerializer::ReadCount(*stream, description, count))
-            return eMetaOp_Fail;
-        if (count == 0)
-            return eMetaOp_Succeed;
-        ContainerSerializer reader(*stream, description, element, count);
-        const std::int64_t capacity = std::int64_t{array->mCapacity} + reader.GetReservation();
-        if (reader.GetReservation() > 0 && capacity <= std::numeric_limits<int>::max())
-            array->Reallocate(static_cast<int>(capacity)); // without a block, the appends grow by the rule
-        for (std::int32_t i = 0; i < count; ++i) {
-            if (!reader.BeginElement())
-                break;
-            T* added = array->AddNewElement();
-            if (added == nullptr) {
-                reader.FailNoMemory(i);
-                break;
-            }
-            if (!reader.EndPart(ContainerSerializer::SerializeElement(added, element, *stream))) {
-                --array->mSize;
-                break;
-            }
-            reader.EndElement();
-        }
-        return reader.GetResult();
+        return SerializeContiguousArray(*array, description, element, *stream);
     }
 
     // Operation 15: the element type's operation 15 (or the default walk) on every element in
