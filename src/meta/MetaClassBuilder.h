@@ -36,8 +36,10 @@
 #include "core/Console.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaEnum.h"
 #include "meta/MetaName.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -136,6 +138,21 @@ public:
         static MetaMemberDescription sRecord;
         return Add(&sRecord, name, MetaLayout::MemberOffset<T>(kMember), flags,
                    &MetaClassDescription_Typed<MemberType>::GetMetaClassDescription);
+    }
+
+    // An int member whose values have names (flag 0x40): typed int whatever its C++ type (an
+    // enum of int's size), its list built from values, which run from the last listed (the
+    // head) to the first: b.EnumMember<&Lamp::meMode>("meMode", {{"eOff", 0}, {"eOn", 1}}).
+    template <auto kMember, std::size_t N>
+    MetaMemberDescription* EnumMember(const char* name, const MetaEnumName (&values)[N], std::uint32_t flags = 0) {
+        static MetaEnumValue sValues[N];
+        MetaMemberDescription* record = Member<kMember, int>(name, flags | kMetaMemberEnumValues);
+        MetaEnum::LinkValues(record, sValues, values, N);
+        return record;
+    }
+    // The same with an empty list (names the type gives none of).
+    template <auto kMember> MetaMemberDescription* EnumMember(const char* name, std::uint32_t flags = 0) {
+        return Member<kMember, int>(name, flags | kMetaMemberEnumValues);
     }
 
     // A member of a record kept as raw bytes, at a fixed offset.

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "meta/EnumBase.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaEnumWrapper.h"
+#include "meta/MetaName.h"
+
+// The navigation camera. Only its mode enumeration is here so far: the registry describes it
+// at start-up, and property keys and scripts hold values of it.
+class NavCam {
+public:
+    enum {
+        eNone = 1,
+        eLookAt = 2,
+        eOrbit = 3,
+        eAnimation_Track = 4,
+        eAnimation_Time = 5,
+        eAnimation_Pos_ProceduralLookAt = 6,
+        eScenePosition = 7,
+        eDynamicConversationCamera = 8,
+    };
+
+    // 0 has no name: the owner's constructor sets the value.
+    struct EnumMode : EnumBase {
+        static void RegisterMetaClass(MetaClassDescription* description);
+        int mVal = 0;
+    };
+};
+META_TYPE_NAME(NavCam::EnumMode, "struct NavCam::EnumMode");
+
+inline void NavCam::EnumMode::RegisterMetaClass(MetaClassDescription* description) {
+    MetaEnumWrapper<EnumMode>::Register(description,
+                                        {{"eNone", eNone},
+                                         {"eLookAt", eLookAt},
+                                         {"eOrbit", eOrbit},
+                                         {"eAnimation_Track", eAnimation_Track},
+                                         {"eAnimation_Time", eAnimation_Time},
+                                         {"eAnimation_Pos_ProceduralLookAt", eAnimation_Pos_ProceduralLookAt},
+                                         {"eScenePosition", eScenePosition},
+                                         {"eDynamicConversationCamera", eDynamicConversationCamera}});
+}
