@@ -56,12 +56,7 @@ ContainerSerializer::ContainerSerializer(MetaStream& stream, MetaClassDescriptio
 }
 
 std::uint32_t ContainerSerializer::BytesLeft() const {
-    FileInterface* file = mStream.GetFile();
-    if (file == nullptr)
-        return 0;
-    const std::uint32_t size = file->GetSize();
-    const std::uint32_t position = mStream.GetPos();
-    return size > position ? size - position : 0;
+    return mStream.GetBytesLeft();
 }
 
 bool ContainerSerializer::StreamFailed() const {

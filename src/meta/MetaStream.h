@@ -111,6 +111,9 @@ public:
 
     // The position in the file that the next read or write concerns.
     std::uint32_t GetPos();
+    // Reading: the bytes of data after the current position (0 when nothing is open). Readers
+    // check counts read from a file against it before allocating.
+    std::uint32_t GetBytesLeft();
     // Writing and plain reading: the file's own seek (origins of FileInterface). Block-mode
     // reading can only move forward, reading and dropping the bytes; a target behind the
     // position fails the stream and answers FileInterface::kInvalidPosition.
@@ -179,7 +182,6 @@ private:
     // Reading: moves to the target, forward only in block mode.
     void MoveTo(std::uint32_t target);
     void Skip(std::uint32_t count);
-    std::uint32_t GetBytesLeft();
 
     void ReadU32(std::uint32_t& value);
     void WriteU32(std::uint32_t value);

@@ -9,19 +9,6 @@
 #include <cstring>
 #include <utility>
 
-namespace {
-
-std::uint32_t BytesLeft(MetaStream& stream) {
-    FileInterface* file = stream.GetFile();
-    if (file == nullptr)
-        return 0;
-    const std::uint32_t size = file->GetSize();
-    const std::uint32_t position = stream.GetPos();
-    return size > position ? size - position : 0;
-}
-
-} // namespace
-
 BinaryBuffer::BinaryBuffer(const BinaryBuffer& other) {
     SetData(other.mpData != nullptr ? other.mDataSize : 0, other.mpData);
 }
@@ -101,7 +88,7 @@ MetaOpResult BinaryBuffer::MetaOperation_Serialize(void* object, MetaClassDescri
     buffer->Clear();
     if (count <= 0)
         return eMetaOp_Succeed;
-    const std::uint32_t left = BytesLeft(*stream);
+    const std::uint32_t left = stream->GetBytesLeft();
     if (static_cast<std::uint32_t>(count) > left) {
         if ((stream->GetErrorFlags() & kMetaStreamErrorFailed) == 0)
             ConsoleLog(
