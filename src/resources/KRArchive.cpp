@@ -2,7 +2,6 @@
 
 #include "core/Console.h"
 #include "core/GameEngineCore.h"
-#include "core/RawInflate.h"
 #include "platform/PlatformPath.h"
 #include "resources/FileInterface.h"
 #include "resources/FileSysBase.h"
@@ -16,6 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -144,6 +146,37 @@ String Lowered(const String& text) {
     return lowered;
 }
 
+// Inflates a raw deflate stream that must end having produced exactly expected bytes. The
+// output grows with what the stream produces rather than with what it claims.
+bool InflateExactly(const uint8_t* source, uint32_t sourceLength, uint32_t expected, std::vector<uint8_t>* out) {
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return false;
+    stream.next_in = const_cast<Bytef*>(source);
+    stream.avail_in = sourceLength;
+    out->resize(std::min<std::size_t>(expected, std::max<std::size_t>(65536, std::size_t(sourceLength) * 8)));
+    bool ended = false;
+    for (;;) {
+        if (stream.total_out == out->size() && out->size() < expected)
+            out->resize(std::min<std::size_t>(expected, out->size() * 2));
+        stream.next_out = out->data() + stream.total_out;
+        stream.avail_out = static_cast<uInt>(out->size() - stream.total_out);
+        const uLong consumed = stream.total_in;
+        const uLong produced = stream.total_out;
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_STREAM_END) {
+            ended = true;
+            break;
+        }
+        // Damaged, or stuck: the input ended, or the output is full at the size expected.
+        if ((result != Z_OK && result != Z_BUF_ERROR) || (stream.total_in == consumed && stream.total_out == produced))
+            break;
+    }
+    const bool exact = ended && stream.total_out == expected;
+    inflateEnd(&stream);
+    return exact;
+}
+
 JobManager* gpJobManager = nullptr;
 
 } // namespace
@@ -212,6 +245,10 @@ void KRArchive::Reset() {
 
 bool KRArchive::OpenArchive(const String& path) {
     CriticalSectionLock lock(mLock);
+    // Files of an earlier opening would read the new tables through their old windows.
+    for (KRArchive_File* file : mOpenFiles)
+        file->OnArchiveDestroyed(this);
+    mOpenFiles.clear();
     Reset();
     SetPath(path);
     ForgetLastLookup();
@@ -350,11 +387,11 @@ bool KRArchive::ReadHeaderAndDirectory() {
     }
 
     // The directory, inflated and deciphered.
-    DirectoryBuffer directory{uint32_t(directorySize)};
-    if (directorySize > 0 && directory.Get() == nullptr) {
-        LogRefusal(mPath, Format("no memory for a directory of %d bytes", directorySize));
-        return false;
-    }
+    // The plain directory: read as it stands, or inflated into a buffer that grows only with
+    // what the stream really produces, so a false size costs nothing.
+    std::unique_ptr<DirectoryBuffer> plain;
+    std::vector<uint8_t> inflated;
+    uint8_t* directory = nullptr;
     if (compressedSize >= 0) {
         if (uint32_t(compressedSize) > reader.Remaining()) {
             LogRefusal(mPath, Format("the compressed directory of %d bytes does not fit the 0x%x bytes left",
@@ -366,27 +403,32 @@ bool KRArchive::ReadHeaderAndDirectory() {
                                      directorySize));
             return false;
         }
-        std::unique_ptr<uint8_t[]> compressed(new (std::nothrow) uint8_t[std::size_t(compressedSize) + 1]);
-        if (compressed == nullptr || !reader.ReadBytes(compressed.get(), uint32_t(compressedSize)))
+        std::vector<uint8_t> compressed(static_cast<std::size_t>(compressedSize));
+        if (!reader.ReadBytes(compressed.data(), uint32_t(compressedSize)))
             return truncated("compressed directory");
-        uint32_t produced = uint32_t(directorySize);
-        const int result = RawInflate(directory.Get(), &produced, compressed.get(), uint32_t(compressedSize));
-        if (result != 0 || produced != uint32_t(directorySize)) {
+        if (!InflateExactly(compressed.data(), uint32_t(compressedSize), uint32_t(directorySize), &inflated)) {
             LogRefusal(mPath, Format("the compressed directory does not inflate to its %d bytes", directorySize));
             return false;
         }
+        directory = inflated.data();
     } else {
         if (uint32_t(directorySize) > reader.Remaining()) {
             LogRefusal(mPath, Format("the directory of %d bytes does not fit the 0x%x bytes left at offset 0x%x",
                                      directorySize, reader.Remaining(), reader.Position()));
             return false;
         }
-        if (!reader.ReadBytes(directory.Get(), uint32_t(directorySize)))
+        plain = std::make_unique<DirectoryBuffer>(uint32_t(directorySize));
+        directory = plain->Get();
+        if (directorySize > 0 && directory == nullptr) {
+            LogRefusal(mPath, Format("no memory for a directory of %d bytes", directorySize));
+            return false;
+        }
+        if (!reader.ReadBytes(directory, uint32_t(directorySize)))
             return truncated("directory");
     }
     if (mbEnciphered && directorySize >= 8) {
         mBlowfish.InitDefaultKey();
-        mBlowfish.Decrypt(directory.Get(), std::size_t(directorySize) & ~std::size_t(7));
+        mBlowfish.Decrypt(directory, std::size_t(directorySize) & ~std::size_t(7));
     }
 
     mDataStart = int32_t(reader.Position());
@@ -416,7 +458,7 @@ bool KRArchive::ReadHeaderAndDirectory() {
     }
 
     String reason;
-    if (!ParseDirectory(directory.Get(), uint32_t(directorySize), uint32_t(dataArea), uint32_t(mDataStart), &reason)) {
+    if (!ParseDirectory(directory, uint32_t(directorySize), uint32_t(dataArea), uint32_t(mDataStart), &reason)) {
         LogRefusal(mPath, reason);
         return false;
     }

@@ -16,7 +16,7 @@ class KRArchive;
 // reads nothing.
 //
 // The file stops reading (its size and reads answer 0) once closed or once its archive is
-// destroyed; it is deleted by the directory that opened it.
+// destroyed or opened anew; it is deleted by the directory that opened it.
 class KRArchive_File : public FileInterface {
 public:
     KRArchive_File() = default;
@@ -54,7 +54,8 @@ public:
 private:
     friend class KRArchive;
 
-    // From an archive being destroyed: forget it, and the directory when it is that one.
+    // From an archive being destroyed or opened anew: forget it, and the directory when it is
+    // that one.
     void OnArchiveDestroyed(KRArchive* archive);
     void Detach();
 

@@ -57,6 +57,22 @@ TEST_F(KRArchiveFormat, EveryVersionStoredChunkedAndEncipheredReadsBack) {
     }
 }
 
+// Long, alike names: the directory inflates to many times its compressed size.
+TEST_F(KRArchiveFormat, ACompressedDirectoryOfThousandsOfEntriesReadsWhole) {
+    KRArchiveWriter writer;
+    writer.mbChunked = true;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string name = "characters/agents/props/long_shared_folder_name_" + std::to_string(i) + ".prop";
+        writer.AddFile(name, std::to_string(i));
+    }
+    bool opened = false;
+    auto archive = Open("many.krarch", writer.Build(), &opened);
+    ASSERT_TRUE(opened);
+    EXPECT_GT(writer.mDirectorySize, 300000u);
+    EXPECT_EQ(archive->GetEntryCount(), 6000);
+    EXPECT_EQ(ReadEntry(*archive, "characters/agents/props/long_shared_folder_name_5999.prop"), "5999");
+}
+
 TEST_F(KRArchiveFormat, AFirstInt32OfZeroIsAnEmptyDirectoryWithNothingElse) {
     bool opened = false;
     auto archive = Open("empty.krarch", std::string(4, '\0') + "data bytes", &opened);
@@ -207,6 +223,11 @@ TEST_F(KRArchiveFormat, DamagedHeadersAndDirectoriesAreRefusedWithOneLine) {
         std::string bytes = chunkedBytes;
         KRArchiveWriter::PatchInt32(bytes, directorySizeField, int32_t(chunked.mDirectorySize) + 1);
         cases.push_back({"a directory that does not inflate to its size", bytes});
+    }
+    {
+        std::string bytes = chunkedBytes;
+        KRArchiveWriter::PatchInt32(bytes, directorySizeField, int32_t(chunked.mDirectorySize) - 1);
+        cases.push_back({"a directory that inflates to more than its size", bytes});
     }
     {
         std::string bytes = chunkedBytes;
@@ -451,12 +472,19 @@ TEST_F(KRArchiveFile, CarriesTheArchivesMediaKindAndReadsIndependentlyWhenDuplic
     archive->CloseFile(file);
 }
 
-TEST_F(KRArchiveFile, AFileThatOutlivesItsArchiveReadsNothing) {
+TEST_F(KRArchiveFile, AFileThatOutlivesItsArchiveOrItsOpeningReadsNothing) {
     auto archive = Open("gone.krarch", SampleWriter(8, false, false).Build());
     FileInterface* file = mFileSystem.OpenFile("a.txt", FileInterface::kModeRead);
     ASSERT_EQ(file, nullptr); // the archive is not mounted
     file = archive->OpenFile("a.txt", FileInterface::kModeRead);
     ASSERT_NE(file, nullptr);
+    file->SetDirectory(archive.get());
+    FileInterface* beforeReopening = archive->OpenFile("b.txt", FileInterface::kModeRead);
+    ASSERT_TRUE(archive->OpenArchive("/game/data/gone.krarch"));
+    EXPECT_EQ(beforeReopening->GetSize(), 0u);
+    EXPECT_TRUE(FileSysBase::CloseFileGlobal(beforeReopening));
+    EXPECT_TRUE(FileSysBase::CloseFileGlobal(file));
+    file = archive->OpenFile("a.txt", FileInterface::kModeRead);
     file->SetDirectory(archive.get());
     archive.reset();
     char byte = 0;
