@@ -268,6 +268,13 @@ bool KRArchive::OpenArchive(const String& path) {
     // The folder that opened the data file may go before the archive does: the archive closes
     // the file itself.
     mpDataFile->SetDirectory(nullptr);
+    // Reading it would take the other archive's lock inside this one's chunked read, and two
+    // such archives read from two threads would wait on each other for ever.
+    if (mpDataFile->IsInArchive()) {
+        LogRefusal(mPath, "its file lies inside another archive");
+        Reset();
+        return false;
+    }
     if (!ReadHeaderAndDirectory()) {
         Reset();
         return false;

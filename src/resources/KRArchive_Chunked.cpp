@@ -41,25 +41,6 @@ CriticalSection& ChunkedReadLock() {
 
 uint8_t* gpStagingBuffer = nullptr;
 
-// A chunked read that reaches, through its data file, another chunked read on the same thread
-// (an archive whose file lies in a chunked archive) would overwrite the staging buffer it is
-// using; the inner read is refused instead.
-thread_local bool tInChunkedRead = false;
-
-class ChunkedReadScope {
-public:
-    ChunkedReadScope() : mLock(ChunkedReadLock()), mbNested(tInChunkedRead) { tInChunkedRead = true; }
-    ~ChunkedReadScope() { tInChunkedRead = mbNested; }
-    ChunkedReadScope(const ChunkedReadScope&) = delete;
-    ChunkedReadScope& operator=(const ChunkedReadScope&) = delete;
-
-    bool IsNested() const { return mbNested; }
-
-private:
-    CriticalSectionLock mLock;
-    bool mbNested;
-};
-
 MemoryPool& CacheEntryPool() {
     return GetClassPool<KRArchive::CacheEntry, kKRArchiveCacheEntryPool>();
 }
@@ -182,12 +163,7 @@ KRArchive::CacheEntry* KRArchive::TakeCacheEntry(int chunk) {
 }
 
 uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count) {
-    ChunkedReadScope scope;
-    if (scope.IsNested()) {
-        DebugOutput::Printf("KRArchive: \"%s\" lies in a chunked archive read at the same time; not read\n",
-                            mPath.c_str());
-        return 0;
-    }
+    CriticalSectionLock lock(ChunkedReadLock());
     if (mpJobSet == nullptr || mpDataFile == nullptr || gpStagingBuffer == nullptr || mChunkTable.empty() || count == 0)
         return 0;
 

@@ -177,6 +177,23 @@ TEST_F(KRArchiveFormat, AFileThatCannotBeOpenedLeavesTheArchiveEmpty) {
     EXPECT_EQ(archive.GetPath(), "/game/data/missing.krarch\\");
 }
 
+// An archive file that the file system finds only inside another archive.
+TEST_F(KRArchiveFormat, AnArchiveWhoseFileLiesInsideAnotherArchiveIsRefused) {
+    KRArchiveWriter inner = SampleWriter(8, true, false);
+    KRArchiveWriter outer;
+    outer.mbChunked = true;
+    outer.AddFile("inner.krarch", inner.Build());
+    auto outerArchive = Open("outer.krarch", outer.Build());
+    mFileSystem.AddDirectory(outerArchive.get(), false);
+    mConsole.Clear();
+    KRArchive archive;
+    EXPECT_FALSE(archive.OpenArchive("/game/data/inner.krarch"));
+    EXPECT_EQ(FileSystemLines(),
+              (std::vector<ConsoleLine>{
+                  {0, "FileSystem", RefusalPrefix("inner.krarch") + "its file lies inside another archive"}}));
+    EXPECT_EQ(archive.GetEntryCount(), 0);
+}
+
 // Each damaged archive is refused with one line, and the archive stays empty but usable.
 TEST_F(KRArchiveFormat, DamagedHeadersAndDirectoriesAreRefusedWithOneLine) {
     struct Case {
