@@ -1,7 +1,7 @@
 #include "core/JobManager_Async.h"
 #include "core/JobSet_Async.h"
 
-#include "RawDeflate.h"
+#include "DeflateSamples.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/RawInflate.h"
 
-#include "RawDeflate.h"
+#include "DeflateSamples.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,773 @@
+#include "resources/KRArchive.h"
+
+#include "core/Console.h"
+#include "core/GameEngineCore.h"
+#include "platform/PlatformPath.h"
+#include "resources/FileInterface.h"
+#include "resources/FileSysBase.h"
+#include "resources/KRArchive_File.h"
+#include "resources/SymbolCodeTable.h"
+#include "resources/SymbolCodeTableFile.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include <zlib.h>
+
+namespace {
+
+const char kChannel[] = "FileSystem";
+
+constexpr uint32_t kInvalidSize = 0xFFFFFFFF;
+constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
+// Bytes of a directory entry besides its name: name length, reserved, offset, size.
+constexpr uint32_t kEntryFixedBytes = 16;
+// Deflate cannot expand a stream by more than this (a run of length codes of 258 bytes each
+// packed into a quarter bit); a directory claiming more than its compressed size allows is
+// refused before anything is allocated for it.
+constexpr int64_t kMaxInflateRatio = 1032;
+
+inline int32_t LoadLE32(const uint8_t* p) {
+    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+// Position and end over the directory bytes; nothing is read past the end.
+class ByteReader {
+public:
+    ByteReader(const uint8_t* data, uint32_t size) : mpData(data), mSize(size) {}
+
+    uint32_t Position() const { return mPosition; }
+    uint32_t Remaining() const { return mSize - mPosition; }
+    bool ReadInt32(int32_t* value) {
+        const uint8_t* bytes = Take(4);
+        if (bytes == nullptr)
+            return false;
+        *value = LoadLE32(bytes);
+        return true;
+    }
+    // The next count bytes, or null (nothing consumed) when fewer remain.
+    const uint8_t* Take(uint32_t count) {
+        if (count > Remaining())
+            return nullptr;
+        const uint8_t* bytes = mpData + mPosition;
+        mPosition += count;
+        return bytes;
+    }
+
+private:
+    const uint8_t* mpData;
+    uint32_t mSize;
+    uint32_t mPosition = 0;
+};
+
+// The header fields, read in order from the data file within its size.
+class FileFieldReader {
+public:
+    FileFieldReader(FileInterface& file, uint32_t size) : mFile(file), mSize(size) {}
+
+    uint32_t Position() const { return mPosition; }
+    uint32_t Remaining() const { return mSize - mPosition; }
+    bool ReadBytes(void* destination, uint32_t count) {
+        if (count > Remaining())
+            return false;
+        const uint32_t got = mFile.Read(destination, count);
+        mPosition += got;
+        return got == count;
+    }
+    bool ReadInt32(int32_t* value) {
+        uint8_t bytes[4];
+        if (!ReadBytes(bytes, 4))
+            return false;
+        *value = LoadLE32(bytes);
+        return true;
+    }
+    // After a reader that moved the file on its own.
+    void Resync() { mPosition = mFile.Tell(); }
+
+private:
+    FileInterface& mFile;
+    uint32_t mSize;
+    uint32_t mPosition = 0;
+};
+
+// The plain directory: the main thread's scratch buffer when it is free and large enough,
+// otherwise a heap block.
+class DirectoryBuffer {
+public:
+    explicit DirectoryBuffer(uint32_t size) {
+        if (size == 0)
+            return;
+        if (IsMainThread() && !GameEngineCore::IsTempBufferLocked() && size < GameEngineCore::GetTempBufferFree()) {
+            mpBytes = static_cast<uint8_t*>(GameEngineCore::LockTempBuffer());
+            mbScratch = mpBytes != nullptr;
+        }
+        if (mpBytes == nullptr) {
+            mpHeap.reset(new (std::nothrow) uint8_t[size]);
+            mpBytes = mpHeap.get();
+        }
+    }
+    ~DirectoryBuffer() {
+        if (mbScratch)
+            GameEngineCore::UnlockTempBuffer();
+    }
+    DirectoryBuffer(const DirectoryBuffer&) = delete;
+    DirectoryBuffer& operator=(const DirectoryBuffer&) = delete;
+
+    uint8_t* Get() const { return mpBytes; }
+
+private:
+    uint8_t* mpBytes = nullptr;
+    bool mbScratch = false;
+    std::unique_ptr<uint8_t[]> mpHeap;
+};
+
+String Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+String Format(const char* format, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return String(text);
+}
+
+void LogRefusal(const String& path, const String& reason) {
+    ConsoleLog(0, kChannel, "KRArchive::OpenArchive: \"%s\" is refused: %s\n", path.c_str(), reason.c_str());
+}
+
+String Lowered(const String& text) {
+    String lowered = text;
+    lowered.ToLower();
+    return lowered;
+}
+
+// Inflates a raw deflate stream that must end having produced exactly expected bytes. The
+// output grows with what the stream produces rather than with what it claims.
+bool InflateExactly(const uint8_t* source, uint32_t sourceLength, uint32_t expected, std::vector<uint8_t>* out) {
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return false;
+    stream.next_in = const_cast<Bytef*>(source);
+    stream.avail_in = sourceLength;
+    out->resize(std::min<std::size_t>(expected, std::max<std::size_t>(65536, std::size_t(sourceLength) * 8)));
+    bool ended = false;
+    for (;;) {
+        if (stream.total_out == out->size() && out->size() < expected)
+            out->resize(std::min<std::size_t>(expected, out->size() * 2));
+        stream.next_out = out->data() + stream.total_out;
+        stream.avail_out = static_cast<uInt>(out->size() - stream.total_out);
+        const uLong consumed = stream.total_in;
+        const uLong produced = stream.total_out;
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_STREAM_END) {
+            ended = true;
+            break;
+        }
+        // Damaged, or stuck: the input ended, or the output is full at the size expected.
+        if ((result != Z_OK && result != Z_BUF_ERROR) || (stream.total_in == consumed && stream.total_out == produced))
+            break;
+    }
+    const bool exact = ended && stream.total_out == expected;
+    inflateEnd(&stream);
+    return exact;
+}
+
+JobManager* gpJobManager = nullptr;
+
+} // namespace
+
+KRArchive::KRArchive() {
+    EnterArchiveList(this);
+}
+
+KRArchive::~KRArchive() {
+    DetachFromFileSystem();
+    {
+        CriticalSectionLock lock(mLock);
+        for (KRArchive_File* file : mOpenFiles)
+            file->OnArchiveDestroyed(this);
+        mOpenFiles.clear();
+        Reset();
+    }
+    LeaveArchiveList(this);
+    ReleaseStagingBufferIfUnused();
+}
+
+void KRArchive::SetJobManager(JobManager* manager) {
+    gpJobManager = manager;
+}
+
+JobManager* KRArchive::GetJobManager() {
+    return gpJobManager;
+}
+
+void KRArchive::InstallMounter() {
+    FileSys_Directory::SetArchiveMounter(&KRArchive::Mount);
+}
+
+FileSys_Directory* KRArchive::Mount(const String& filePath, const String& /*fileName*/, uint32_t mediaKind) {
+    auto* archive = new KRArchive();
+    archive->SetFlagsRecursive(mediaKind);
+    archive->OpenArchive(filePath);
+    return archive;
+}
+
+void KRArchive::Reset() {
+    ReleaseChunkReading();
+    if (mpDataFile != nullptr) {
+        FileSysBase::CloseFileGlobal(mpDataFile);
+        mpDataFile = nullptr;
+    }
+    mFileTable.clear();
+    mpNames.reset();
+    mFolderSet.clear();
+    mpSymbolTable.reset();
+    mChunkTable.clear();
+    mChunkStarts.clear();
+    mpFindArchive = nullptr;
+    mbEnciphered = false;
+    mDataStart = 0;
+    mDataSize = 0;
+    mReservedWord = kDefaultReservedWord;
+    mDataMode = kDataModeStored;
+    mReservedPair[0] = mReservedPair[1] = 0;
+    mbFirstStreamSwitch = false;
+    mbSecondStreamSwitch = false;
+    mChunkSizeKB = kDefaultChunkSizeKB;
+    mReadPosition = 0;
+    mpParentArchive = nullptr;
+}
+
+bool KRArchive::OpenArchive(const String& path) {
+    CriticalSectionLock lock(mLock);
+    // Files of an earlier opening would read the new tables through their old windows.
+    for (KRArchive_File* file : mOpenFiles)
+        file->OnArchiveDestroyed(this);
+    mOpenFiles.clear();
+    Reset();
+    SetPath(path);
+    ForgetLastLookup();
+
+    const String fileName(PlatformPath::FileNamePart(path));
+    FileSysBase* fileSystem = FileSysBase::Get();
+    // The retry is bounded: the recorded error that drives it may never change.
+    for (int attempt = 0; fileSystem != nullptr && attempt < kMaxOpenAttempts; ++attempt) {
+        mpDataFile = fileSystem->OpenFile(fileName, FileInterface::kModeRead, FileSysBase::kOpenAnywhere);
+        if (mpDataFile != nullptr || !ShouldRetryAfterError())
+            break;
+    }
+    if (mpDataFile == nullptr) {
+        ConsoleLog(0, nullptr, "Failed to open archive: \"%s\".\n", path.c_str());
+        return false;
+    }
+    // The folder that opened the data file may go before the archive does: the archive closes
+    // the file itself.
+    mpDataFile->SetDirectory(nullptr);
+    // Reading it would take the other archive's lock inside this one's chunked read, and two
+    // such archives read from two threads would wait on each other for ever.
+    if (mpDataFile->IsInArchive()) {
+        LogRefusal(mPath, "its file lies inside another archive");
+        Reset();
+        return false;
+    }
+    if (!ReadHeaderAndDirectory()) {
+        Reset();
+        return false;
+    }
+    FindParent();
+    if (IsChunked() && !PrepareChunkReading()) {
+        LogRefusal(mPath, "no memory for reading its chunks");
+        Reset();
+        return false;
+    }
+    return true;
+}
+
+bool KRArchive::ReadHeaderAndDirectory() {
+    FileInterface& file = *mpDataFile;
+    const uint32_t fileSize = file.GetSize();
+    if (fileSize == kInvalidSize || fileSize > kMaxPosition) {
+        LogRefusal(mPath, "its size cannot be had or is beyond 2 GB");
+        return false;
+    }
+    if (file.Seek(0, FileInterface::kSeekBegin) != 0) {
+        LogRefusal(mPath, "its file cannot be read from the start");
+        return false;
+    }
+    FileFieldReader reader(file, fileSize);
+    auto truncated = [&](const char* field) {
+        LogRefusal(mPath,
+                   Format("the file ends in the %s (offset 0x%x of 0x%x bytes)", field, reader.Position(), fileSize));
+        return false;
+    };
+
+    int32_t version = 0;
+    if (!reader.ReadInt32(&version))
+        return truncated("version");
+    int32_t directorySize = 0;
+    int32_t compressedSize = -1;
+    if (version < 1) {
+        // No header at all: the value is the plain directory's size.
+        directorySize = version;
+    } else {
+        int32_t value = 0;
+        if (!reader.ReadInt32(&value))
+            return truncated("enciphered flag");
+        mbEnciphered = value != 0;
+        if (version >= 2 && !reader.ReadInt32(&mReservedWord))
+            return truncated("reserved word");
+        if (version >= 3) {
+            int32_t chunkCount = 0;
+            if (!reader.ReadInt32(&mDataMode))
+                return truncated("data mode");
+            if (!reader.ReadInt32(&chunkCount))
+                return truncated("chunk count");
+            if (chunkCount < 0 || uint32_t(chunkCount) > reader.Remaining() / 4) {
+                LogRefusal(mPath, Format("the chunk count %d does not fit the 0x%x bytes left at offset 0x%x",
+                                         chunkCount, reader.Remaining(), reader.Position()));
+                return false;
+            }
+            mChunkTable.resize(std::size_t(chunkCount));
+            for (int32_t& stored : mChunkTable) {
+                if (!reader.ReadInt32(&stored))
+                    return truncated("chunk table");
+            }
+            if (!reader.ReadInt32(&mDataSize))
+                return truncated("data size");
+        }
+        if (version >= 4 && (!reader.ReadInt32(&mReservedPair[0]) || !reader.ReadInt32(&mReservedPair[1])))
+            return truncated("reserved pair");
+        if (version >= 5) {
+            int32_t first = 0, second = 0;
+            if (!reader.ReadInt32(&first) || !reader.ReadInt32(&second))
+                return truncated("stream switches");
+            mbFirstStreamSwitch = first != 0;
+            mbSecondStreamSwitch = second != 0;
+        }
+        if (version >= 7) {
+            if (!reader.ReadInt32(&mChunkSizeKB))
+                return truncated("chunk size");
+            if (mChunkSizeKB < 1 || mChunkSizeKB > kMaxChunkSizeKB) {
+                LogRefusal(mPath,
+                           Format("the chunk size of %d KB is not between 1 and %d KB", mChunkSizeKB, kMaxChunkSizeKB));
+                return false;
+            }
+        }
+        if (version >= 8) {
+            uint8_t present = 0;
+            if (!reader.ReadBytes(&present, 1))
+                return truncated("symbol table flag");
+            if (present != 0) {
+                auto table = std::make_unique<SymbolCodeTable>();
+                if (!ReadSymbolCodeTable(file, *table)) {
+                    LogRefusal(mPath, Format("its symbol table does not read (offset 0x%x)", reader.Position()));
+                    return false;
+                }
+                mpSymbolTable = std::move(table);
+                reader.Resync();
+            }
+        }
+        if (!reader.ReadInt32(&directorySize))
+            return truncated("directory size");
+        if (version >= 6 && IsChunked() && !reader.ReadInt32(&compressedSize))
+            return truncated("compressed directory size");
+    }
+
+    if (directorySize < 0) {
+        LogRefusal(mPath, Format("the directory size %d is negative", directorySize));
+        return false;
+    }
+    const int64_t chunkLength = ChunkLength();
+    if (IsChunked()) {
+        for (std::size_t i = 0; i < mChunkTable.size(); ++i) {
+            if (mChunkTable[i] < 1 || uint32_t(mChunkTable[i]) > kStagingBufferSize) {
+                LogRefusal(mPath, Format("chunk %zu has a stored size of %d bytes (at most %u)", i, mChunkTable[i],
+                                         kStagingBufferSize));
+                return false;
+            }
+        }
+    }
+
+    // The directory, inflated and deciphered.
+    // The plain directory: read as it stands, or inflated into a buffer that grows only with
+    // what the stream really produces, so a false size costs nothing.
+    std::unique_ptr<DirectoryBuffer> plain;
+    std::vector<uint8_t> inflated;
+    uint8_t* directory = nullptr;
+    if (compressedSize >= 0) {
+        if (uint32_t(compressedSize) > reader.Remaining()) {
+            LogRefusal(mPath, Format("the compressed directory of %d bytes does not fit the 0x%x bytes left",
+                                     compressedSize, reader.Remaining()));
+            return false;
+        }
+        if (int64_t{directorySize} > int64_t{compressedSize} * kMaxInflateRatio + 64) {
+            LogRefusal(mPath, Format("a compressed directory of %d bytes cannot inflate to %d bytes", compressedSize,
+                                     directorySize));
+            return false;
+        }
+        std::vector<uint8_t> compressed(static_cast<std::size_t>(compressedSize));
+        if (!reader.ReadBytes(compressed.data(), uint32_t(compressedSize)))
+            return truncated("compressed directory");
+        if (!InflateExactly(compressed.data(), uint32_t(compressedSize), uint32_t(directorySize), &inflated)) {
+            LogRefusal(mPath, Format("the compressed directory does not inflate to its %d bytes", directorySize));
+            return false;
+        }
+        directory = inflated.data();
+    } else {
+        if (uint32_t(directorySize) > reader.Remaining()) {
+            LogRefusal(mPath, Format("the directory of %d bytes does not fit the 0x%x bytes left at offset 0x%x",
+                                     directorySize, reader.Remaining(), reader.Position()));
+            return false;
+        }
+        plain = std::make_unique<DirectoryBuffer>(uint32_t(directorySize));
+        directory = plain->Get();
+        if (directorySize > 0 && directory == nullptr) {
+            LogRefusal(mPath, Format("no memory for a directory of %d bytes", directorySize));
+            return false;
+        }
+        if (!reader.ReadBytes(directory, uint32_t(directorySize)))
+            return truncated("directory");
+    }
+    if (mbEnciphered && directorySize >= 8) {
+        mBlowfish.InitDefaultKey();
+        mBlowfish.Decrypt(directory, std::size_t(directorySize) & ~std::size_t(7));
+    }
+
+    mDataStart = int32_t(reader.Position());
+    const int64_t dataBytes = int64_t{fileSize} - mDataStart;
+    if (IsChunked()) {
+        const int64_t streamLength = chunkLength * int64_t(mChunkTable.size());
+        if (streamLength > kMaxPosition - mDataStart) {
+            LogRefusal(mPath, Format("%zu chunks of %d KB reach beyond 2 GB", mChunkTable.size(), mChunkSizeKB));
+            return false;
+        }
+        mChunkStarts.assign(1, 0);
+        for (int32_t stored : mChunkTable)
+            mChunkStarts.push_back(mChunkStarts.back() + stored);
+        if (mChunkStarts.back() > dataBytes) {
+            LogRefusal(mPath, Format("its chunks need 0x%llx bytes but 0x%llx follow the directory",
+                                     static_cast<unsigned long long>(mChunkStarts.back()),
+                                     static_cast<unsigned long long>(dataBytes)));
+            return false;
+        }
+    }
+    const int64_t dataArea = IsChunked() ? chunkLength * int64_t(mChunkTable.size()) : dataBytes;
+    if (mDataSize < 0 || (!IsChunked() && mDataSize > dataArea) ||
+        (IsChunked() && mDataSize > std::max(dataArea, dataBytes))) {
+        LogRefusal(mPath, Format("the data size %d does not fit its data area of 0x%llx bytes", mDataSize,
+                                 static_cast<unsigned long long>(dataArea)));
+        return false;
+    }
+
+    String reason;
+    if (!ParseDirectory(directory, uint32_t(directorySize), uint32_t(dataArea), uint32_t(mDataStart), &reason)) {
+        LogRefusal(mPath, reason);
+        return false;
+    }
+    return true;
+}
+
+bool KRArchive::ParseDirectory(const uint8_t* bytes, uint32_t size, uint32_t dataArea, uint32_t dataStart,
+                               String* reason) {
+    // An empty directory holds neither count: nothing is in the archive.
+    if (size == 0)
+        return true;
+    ByteReader reader(bytes, size);
+    auto truncated = [&](const char* what) {
+        *reason = Format("the directory ends in %s (offset 0x%x of %u bytes)", what, reader.Position(), size);
+        return false;
+    };
+
+    int32_t folderCount = 0;
+    if (!reader.ReadInt32(&folderCount))
+        return truncated("the folder count");
+    if (folderCount < 0 || uint32_t(folderCount) > reader.Remaining() / 4) {
+        *reason = Format("the folder count %d does not fit the directory's %u bytes", folderCount, size);
+        return false;
+    }
+    FileSysBase* fileSystem = FileSysBase::Get();
+    const String gameData = fileSystem != nullptr ? fileSystem->GetDirectoryPath(FileSysBase::kRootGameData) : String();
+    Set<String> folders;
+    for (int32_t i = 0; i < folderCount; ++i) {
+        int32_t length = 0;
+        if (!reader.ReadInt32(&length))
+            return truncated("a folder name length");
+        const uint8_t* name = length >= 0 ? reader.Take(uint32_t(length)) : nullptr;
+        if (name == nullptr) {
+            *reason = Format("folder %d has a name of %d bytes where 0x%x remain", i, length, reader.Remaining());
+            return false;
+        }
+        folders.insert(Lowered(gameData + String(reinterpret_cast<const char*>(name), std::size_t(length))));
+    }
+
+    int32_t fileCount = 0;
+    if (!reader.ReadInt32(&fileCount))
+        return truncated("the file count");
+    if (fileCount < 0 || uint32_t(fileCount) > reader.Remaining() / kEntryFixedBytes) {
+        *reason = Format("the file count %d does not fit the directory's %u bytes", fileCount, size);
+        return false;
+    }
+    struct Parsed {
+        uint32_t mNameAt;
+        uint32_t mNameLength;
+        FileInfo mInfo;
+    };
+    std::vector<Parsed> parsed;
+    parsed.reserve(std::size_t(fileCount));
+    std::size_t namesBytes = 0;
+    for (int32_t i = 0; i < fileCount; ++i) {
+        int32_t length = 0;
+        if (!reader.ReadInt32(&length))
+            return truncated("a file name length");
+        const uint32_t nameAt = reader.Position();
+        if (length < 0 || reader.Take(uint32_t(length)) == nullptr) {
+            *reason = Format("file %d has a name of %d bytes where 0x%x remain", i, length, reader.Remaining());
+            return false;
+        }
+        FileInfo info;
+        int32_t reserved = 0;
+        if (!reader.ReadInt32(&reserved) || !reader.ReadInt32(&info.mOffset) || !reader.ReadInt32(&info.mSize))
+            return truncated("a file entry");
+        if (info.mOffset < 0 || info.mSize < 0 || int64_t{info.mOffset} + info.mSize > int64_t{dataArea}) {
+            *reason = Format("file \"%.*s\" at 0x%x, %d bytes, lies outside the data area of 0x%x bytes at 0x%x",
+                             length > 200 ? 200 : length, reinterpret_cast<const char*>(bytes + nameAt),
+                             uint32_t(info.mOffset), info.mSize, dataArea, dataStart);
+            return false;
+        }
+        parsed.push_back({nameAt, uint32_t(length), info});
+        namesBytes += std::size_t(length) + 1;
+    }
+
+    mFolderSet = std::move(folders);
+    mpNames.reset(new char[namesBytes + 1]);
+    char* names = mpNames.get();
+    for (const Parsed& entry : parsed) {
+        std::memcpy(names, bytes + entry.mNameAt, entry.mNameLength);
+        names[entry.mNameLength] = '\0';
+        // Equal names keep their directory order: the multimap inserts after its equals.
+        mFileTable.emplace(std::string_view(names, entry.mNameLength), entry.mInfo);
+        names += entry.mNameLength + 1;
+    }
+    return true;
+}
+
+const KRArchive::FileInfo* KRArchive::FindFirstEntry(std::string_view name) const {
+    auto it = mFileTable.find(name);
+    if (it == mFileTable.end())
+        return nullptr;
+    // find may land on any of several equals; the first is at the lower bound.
+    return &mFileTable.lower_bound(name)->second;
+}
+
+KRArchive* KRArchive::FindHolder(std::string_view name) {
+    for (KRArchive* archive = this; archive != nullptr; archive = archive->mpParentArchive) {
+        if (archive->mFileTable.find(name) != archive->mFileTable.end())
+            return archive;
+    }
+    return nullptr;
+}
+
+std::vector<KRArchive::FileInfo> KRArchive::FindEntries(const String& name) const {
+    std::vector<FileInfo> entries;
+    auto range = mFileTable.equal_range(std::string_view(name));
+    for (auto it = range.first; it != range.second; ++it)
+        entries.push_back(it->second);
+    return entries;
+}
+
+FileSys_Directory* KRArchive::FindDirectory(const String& path) {
+    if (IsDisabled() || path.empty())
+        return nullptr;
+    for (KRArchive* archive = this; archive != nullptr; archive = archive->mpParentArchive) {
+        if (!archive->mPath.empty() && PlatformPath::SamePath(path, archive->mPath))
+            return archive;
+        for (const String& folder : archive->mFolderSet) {
+            if (PlatformPath::SamePath(path, folder))
+                return this;
+        }
+    }
+    return nullptr;
+}
+
+FileInterface* KRArchive::OpenFile(const String& name, int mode) {
+    return OpenEntry(name, mode, this);
+}
+
+FileInterface* KRArchive::OpenEntry(const String& name, int mode, KRArchive* opener) {
+    if (IsDisabled())
+        return nullptr;
+    CriticalSectionLock lock(mLock);
+    if (mode == FileInterface::kModeWrite)
+        return nullptr;
+    const String key = Lowered(name);
+    auto range = mFileTable.equal_range(std::string_view(key));
+    if (range.first == range.second)
+        return mpParentArchive != nullptr ? mpParentArchive->OpenEntry(name, mode, opener) : nullptr;
+
+    // Of several copies, the one nearest to where the data file stands.
+    const int64_t standing = mpDataFile != nullptr ? int64_t{mpDataFile->Tell()} - mDataStart : 0;
+    const FileInfo* nearest = nullptr;
+    int64_t nearestDistance = 0;
+    for (auto it = range.first; it != range.second; ++it) {
+        const int64_t distance = std::abs(int64_t{it->second.mOffset} - standing);
+        if (nearest == nullptr || distance < nearestDistance) {
+            nearest = &it->second;
+            nearestDistance = distance;
+            if (distance == 0)
+                break;
+        }
+    }
+
+    auto* file = new KRArchive_File();
+    file->Open(name, mode, GetMediaKind());
+    file->SetWindow(this, opener, mDataStart + nearest->mOffset, nearest->mSize);
+    return file;
+}
+
+bool KRArchive::IsFileNearReadPosition(const String& name, uint32_t limit) {
+    const String key = Lowered(name);
+    KRArchive* holder = FindHolder(std::string_view(key));
+    if (holder == nullptr)
+        return false;
+    const FileInfo* info = holder->FindFirstEntry(std::string_view(key));
+    return holder->IsRangeNearReadPosition(holder->mDataStart + info->mOffset, info->mSize, limit);
+}
+
+String KRArchive::FindFirstFile(const String& pattern) {
+    if (IsDisabled())
+        return String();
+    CriticalSectionLock lock(mLock);
+    mpFindArchive = this;
+    mFindPosition = mFileTable.begin();
+    return NextFindMatch(pattern);
+}
+
+String KRArchive::FindNextFile(const String& pattern) {
+    if (IsDisabled())
+        return String();
+    CriticalSectionLock lock(mLock);
+    return NextFindMatch(pattern);
+}
+
+String KRArchive::NextFindMatch(const String& pattern) {
+    const String loweredPattern = Lowered(pattern);
+    while (mpFindArchive != nullptr) {
+        while (mFindPosition != mpFindArchive->mFileTable.end()) {
+            const std::string_view name = (mFindPosition++)->first;
+            String candidate(name);
+            candidate.ToLower();
+            if (loweredPattern.WildcardMatch(candidate))
+                return candidate;
+        }
+        mpFindArchive = mpFindArchive->mpParentArchive;
+        if (mpFindArchive != nullptr)
+            mFindPosition = mpFindArchive->mFileTable.begin();
+    }
+    return String();
+}
+
+void KRArchive::EndFind() {
+    CriticalSectionLock lock(mLock);
+    mpFindArchive = nullptr;
+}
+
+void KRArchive::CollectFilePaths(Map<String, String>& map, const String& pattern) {
+    if (IsDisabled())
+        return;
+    CriticalSectionLock lock(mLock);
+    const String loweredPattern = Lowered(pattern);
+    const String path = GetPath();
+    for (const auto& [name, info] : mFileTable) {
+        String key(name);
+        if (loweredPattern.WildcardMatch(key) && map.find(key) == map.end())
+            map[key] = path + key;
+    }
+    if (mpParentArchive != nullptr)
+        mpParentArchive->CollectFilePaths(map, pattern);
+}
+
+void KRArchive::CollectFileNames(Set<String>& set, const String& pattern) {
+    if (IsDisabled())
+        return;
+    CriticalSectionLock lock(mLock);
+    const String loweredPattern = Lowered(pattern);
+    for (const auto& [name, info] : mFileTable) {
+        String key(name);
+        if (loweredPattern.WildcardMatch(key))
+            set.insert(key);
+    }
+    if (mpParentArchive != nullptr)
+        mpParentArchive->CollectFileNames(set, pattern);
+}
+
+FileSys_Directory* KRArchive::FindDirectoryForFile(const String& name) {
+    if (IsDisabled())
+        return nullptr;
+    const String key = Lowered(name);
+    if (FindHolder(std::string_view(key)) == nullptr)
+        return nullptr;
+    return mpDataFile != nullptr && mpDataFile->ReservedCheck() ? this : nullptr;
+}
+
+bool KRArchive::ExpandPath(String* name) {
+    if (IsDisabled())
+        return false;
+    const String pattern = Lowered(*name);
+    for (const auto& [entry, info] : mFileTable) {
+        String candidate(entry);
+        if (pattern.WildcardMatch(candidate)) {
+            *name = candidate;
+            return true;
+        }
+    }
+    return mpParentArchive != nullptr && mpParentArchive->ExpandPath(name);
+}
+
+bool KRArchive::IsChunkCached(int chunk) const {
+    return chunk >= 0 && std::size_t(chunk) < mChunkEntries.size() && mChunkEntries[std::size_t(chunk)] != nullptr;
+}
+
+uint32_t KRArchive::SeekData(int32_t position, int origin) {
+    CriticalSectionLock lock(mLock);
+    if (IsChunked()) {
+        if (origin == FileInterface::kSeekBegin)
+            mReadPosition = position;
+        return static_cast<uint32_t>(mReadPosition);
+    }
+    return mpDataFile != nullptr ? mpDataFile->Seek(position, origin) : 0;
+}
+
+uint32_t KRArchive::ReadData(void* buffer, uint32_t count) {
+    CriticalSectionLock lock(mLock);
+    if (IsChunked())
+        return ReadChunked(buffer, count);
+    return mpDataFile != nullptr ? mpDataFile->Read(buffer, count) : 0;
+}
+
+bool KRArchive::IsRangeNearReadPosition(int32_t position, int32_t length, uint32_t limit) {
+    CriticalSectionLock lock(mLock);
+    if (mpDataFile == nullptr)
+        return false;
+    if (!IsChunked())
+        return mpDataFile->IsRangeNearReadPosition(uint32_t(position), uint32_t(length), limit);
+    const int64_t offset = int64_t{position} - mDataStart;
+    if (offset < 0 || mChunkTable.empty())
+        return false;
+    const std::size_t chunk = std::min(std::size_t(offset / ChunkLength()), mChunkTable.size() - 1);
+    return mpDataFile->IsRangeNearReadPosition(uint32_t(mDataStart + mChunkStarts[chunk]), uint32_t(length), limit);
+}
+
+void KRArchive::AttachFile(KRArchive_File* file) {
+    CriticalSectionLock lock(mLock);
+    mOpenFiles.insert(file);
+}
+
+void KRArchive::DetachFile(KRArchive_File* file) {
+    CriticalSectionLock lock(mLock);
+    mOpenFiles.erase(file);
+}

@@ -1,0 +1,270 @@
+#pragma once
+
+#include "containers/Set.h"
+#include "core/JobManager.h"
+#include "core/String.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaName.h"
+#include "platform/CriticalSection.h"
+#include "resources/Blowfish.h"
+#include "resources/FileSys_Directory.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string_view>
+#include <vector>
+
+class FileInterface;
+class KRArchive_File;
+class SymbolCodeTable;
+
+// One archive file ("*.krarch") mounted as a directory whose files are the archive's entries.
+//
+// File layout (all integers little-endian int32; a field exists only from the version named):
+//   version (a value below 1 is instead the plain directory's size and nothing else follows),
+//   enciphered (1), reserved word (2), data mode (3: 2 = chunked, else stored), chunk count
+//   and that many stored chunk sizes (3), data size (3), reserved pair (4), two stream
+//   switches (5), chunk size in KB (7), a symbol-table byte and the table (8), directory size
+//   (1), compressed directory size (6, chunked mode only), then the directory: folder count,
+//   each folder {length, bytes}, file count, each file {name length, name, reserved, offset,
+//   size}. Versions above 8 read as 8. The data area follows the directory: stored entries lie
+//   at data start + offset; chunked archives hold chunks of chunk size x 1024 bytes of the
+//   uncompressed stream, each raw-deflated (stored size below the chunk length) or raw
+//   (stored size at least the chunk length). An enciphered archive enciphers the plain
+//   directory and every stored chunk over their leading whole 8-byte blocks.
+//
+// The archive is outside input: every count, size, offset and length is checked against the
+// directory and the file before anything is allocated, and an archive that fails a check is
+// refused with one console line. A refused archive, like one whose file cannot be opened,
+// stays mounted and empty.
+//
+// Lookups that fail here continue in the parent archive (a global archive, see
+// InitGlobalArchives). Entry names are lower-case; a name asked for is lower-cased first.
+//
+// Threads: the tables change only while the archive opens, on the main thread. Every file
+// operation and every data read holds the archive's lock; a chunked read also holds the one
+// process-wide chunked-read lock, always taken after an archive's lock.
+class KRArchive : public FileSys_Directory {
+public:
+    // One entry of the directory: offset (from the data start when stored, in the
+    // uncompressed stream when chunked) and size in bytes; the third word is unused.
+    struct FileInfo {
+        static void RegisterMetaClass(MetaClassDescription*) {}
+
+        int32_t mOffset = 0;
+        int32_t mSize = 0;
+        int32_t mReserved = 0;
+    };
+    // Orders FileInfo records by offset (signed): one record per offset.
+    struct FileInfoCompare {
+        static void RegisterMetaClass(MetaClassDescription*) {}
+
+        bool operator()(const FileInfo& a, const FileInfo& b) const { return a.mOffset < b.mOffset; }
+    };
+    using FileInfoSet = Set<FileInfo, FileInfoCompare>;
+
+    // A chunk of a chunked archive held inflated for the next small read of it.
+    struct CacheEntry;
+
+    static constexpr int32_t kDataModeStored = 1;
+    static constexpr int32_t kDataModeChunked = 2;
+    static constexpr int32_t kNewestVersion = 8;
+    static constexpr int32_t kDefaultReservedWord = 2;
+    static constexpr int32_t kDefaultChunkSizeKB = 64;
+    // Chunks are staged whole, so a chunk can be no larger than the staging buffer.
+    static constexpr int32_t kMaxChunkSizeKB = 2048;
+    // The shared buffer that receives stored chunk bytes before they are inflated.
+    static constexpr uint32_t kStagingBufferSize = 2 * 1024 * 1024;
+    static constexpr int kMaxCacheEntries = 8;
+    // Attempts to open the archive's file on removable media, the first included.
+    static constexpr int kMaxOpenAttempts = 4;
+
+    KRArchive();
+    // Closes the data file, frees the chunk cache, leaves the list of archives and stops
+    // being anyone's parent. Files still open from it read nothing afterwards.
+    ~KRArchive() override;
+
+    // Opens the archive file at path: its data file is opened through the file system by the
+    // path's file name, then the header and directory are read and the parent is looked for
+    // among the global archives. False, with the archive left empty, when the file cannot be
+    // opened ("Failed to open archive: ...") or is refused (one line on "FileSystem").
+    bool OpenArchive(const String& path);
+
+    // The archive's data stream, which its files read through; positions count from the start
+    // of the archive file (data start + offset). Stored: the data file's seek and read. Chunked:
+    // SeekData sets the read position for origin 0 only and answers it; ReadData inflates the
+    // chunks the read touches and answers the bytes delivered, which stop short before the
+    // first chunk that cannot be read or inflated (never garbage). A chunked read waits for
+    // every job it submitted before it returns.
+    uint32_t SeekData(int32_t position, int origin);
+    uint32_t ReadData(void* buffer, uint32_t count);
+    // Whether reading length bytes at position (counted as for SeekData) would be cheap.
+    bool IsRangeNearReadPosition(int32_t position, int32_t length, uint32_t limit);
+
+    // Global archives: the "global*.krarch" files of basePath + "global\\". The folder is
+    // mounted at the front of the search list and returned for the caller to keep while it
+    // holds any; each archive in it is opened and flagged global, and every archive opened
+    // afterwards whose file name contains a global archive's name after "global" takes the
+    // first such (in creation order) as its parent. Null, with the folder dropped, when it
+    // holds none.
+    static std::unique_ptr<FileSys_Directory> InitGlobalArchives(const String& basePath);
+    // Clears every archive's parent, then destroys every global archive.
+    static void ReleaseGlobalArchives();
+
+    // Makes FileSys_Directory::MountArchives mount "*.krarch" files as archives. Start-up
+    // calls it before mounting.
+    static void InstallMounter();
+    // The mounter itself: a new archive with the folder's media kind, opened on filePath
+    // (kept, empty, when the open fails).
+    static FileSys_Directory* Mount(const String& filePath, const String& fileName, uint32_t mediaKind);
+
+    // The job manager whose workers inflate chunks; chunked archives opened while none is set
+    // inflate on the reading thread. The manager must outlive the archives opened with it.
+    static void SetJobManager(JobManager* manager);
+    static JobManager* GetJobManager();
+
+    // FileSys_Directory. GetPath is the archive's path followed by '\'.
+    String GetPath() const override { return mPath + "\\"; }
+    bool MakeCurrent() override { return true; }
+    FileSys_Directory* CreateSubdirectory(const String& /*name*/) override { return nullptr; }
+    // An archive has no children.
+    void AddChild(FileSys_Directory* /*directory*/, bool /*atFront*/) override {}
+    void InsertChild(FileSys_Directory* /*directory*/) override {}
+    // This archive, or one of its parents, when the path names it (as its path followed by a
+    // separator); this archive when the path is one of the folders of this archive or of a
+    // parent. Null when disabled.
+    FileSys_Directory* FindDirectory(const String& path) override;
+    Set<String> GetChildPaths() override { return Set<String>(); }
+    // An archive holds nothing to mount.
+    void MountArchives() override {}
+    bool HasFile(const String& /*name*/) override { return false; }
+    // Reading only. The entry of that name (lower-cased); among entries sharing the name, the
+    // one nearest to where the data file stands. Falls through to the parent.
+    FileInterface* OpenFile(const String& name, int mode) override;
+    bool GetFileTimes(const String& /*name*/, FileTimes* /*times*/) override { return false; }
+    bool IsFileNearReadPosition(const String& name, uint32_t limit) override;
+    bool CopyFile(const String& /*source*/, const String& /*destination*/) override { return false; }
+    // Removing entries belongs to archive building.
+    bool DeleteFile(const String& /*name*/) override { return false; }
+    String FindFirstDirectory(const String& /*pattern*/) override { return String(); }
+    String FindNextDirectory(const String& /*pattern*/) override { return String(); }
+    // Entry names matching the pattern (String::WildcardMatch), this archive's table first,
+    // then each parent's.
+    String FindFirstFile(const String& pattern) override;
+    String FindNextFile(const String& pattern) override;
+    int GetFileAccess(const String& /*name*/) override { return kAccessReadable; }
+    bool SetFileAccess(const String& /*name*/, int /*access*/) override { return false; }
+    void CollectFilePaths(Map<String, String>& map, const String& pattern) override;
+    void CollectFileNames(Set<String>& set, const String& pattern) override;
+    // This archive when it or a parent holds the name (exactly, lower-cased); only this
+    // archive's disabled bit counts.
+    FileSys_Directory* FindDirectoryForFile(const String& name) override;
+    // The first entry name of this archive or a parent that the name, lower-cased, matches as
+    // a pattern replaces it (the bare entry name).
+    bool ExpandPath(String* name) override;
+    void EndFind() override;
+
+    // What the archive holds.
+    bool IsEnciphered() const { return mbEnciphered; }
+    bool IsGlobal() const { return mbGlobal; }
+    bool IsChunked() const { return mDataMode == kDataModeChunked; }
+    KRArchive* GetParentArchive() const { return mpParentArchive; }
+    int32_t GetDataStart() const { return mDataStart; }
+    int32_t GetDataSize() const { return mDataSize; }
+    int32_t GetReservedWord() const { return mReservedWord; }
+    int32_t GetDataMode() const { return mDataMode; }
+    int32_t GetReservedPairSecond() const { return mReservedPair[1]; }
+    bool GetFirstStreamSwitch() const { return mbFirstStreamSwitch; }
+    bool GetSecondStreamSwitch() const { return mbSecondStreamSwitch; }
+    int32_t GetChunkSizeKB() const { return mChunkSizeKB; }
+    const std::vector<int32_t>& GetChunkTable() const { return mChunkTable; }
+    // Null when the archive carries none.
+    SymbolCodeTable* GetSymbolTable() const { return mpSymbolTable.get(); }
+    const Set<String>& GetFolderSet() const { return mFolderSet; }
+    int GetEntryCount() const { return static_cast<int>(mFileTable.size()); }
+    // Every entry of that exact name, in table order.
+    std::vector<FileInfo> FindEntries(const String& name) const;
+    // The chunk cache: entries in use, and whether a chunk is held.
+    int GetCacheEntryCount() const { return mCacheEntryCount; }
+    bool IsChunkCached(int chunk) const;
+
+    CriticalSection& GetLock() { return mLock; }
+
+private:
+    friend class KRArchive_File;
+    using FileTable = std::multimap<std::string_view, FileInfo>;
+
+    // Empties the archive: tables, header fields, data file, chunk state.
+    void Reset();
+    // Reads header and directory from the open data file; false (logged) when refused.
+    bool ReadHeaderAndDirectory();
+    bool ParseDirectory(const uint8_t* bytes, uint32_t size, uint32_t fileSize, uint32_t dataStart, String* reason);
+    void FindParent();
+    FileInterface* OpenEntry(const String& name, int mode, KRArchive* opener);
+    // The list of every archive object, in creation order (KRArchive_Global.cpp).
+    static void EnterArchiveList(KRArchive* archive);
+    static void LeaveArchiveList(KRArchive* archive);
+    static bool IsArchiveListEmpty();
+    // First entry of that exact name in this archive only, or null.
+    const FileInfo* FindFirstEntry(std::string_view name) const;
+    // The archive of the chain (this, then parents) holding the name, with its table range.
+    KRArchive* FindHolder(std::string_view name);
+    String NextFindMatch(const String& pattern);
+
+    // Chunked reading (KRArchive_Chunked.cpp).
+    bool PrepareChunkReading();
+    void ReleaseChunkReading();
+    uint32_t ReadChunked(void* buffer, uint32_t count);
+    CacheEntry* TakeCacheEntry(int chunk);
+    void TouchCacheEntry(CacheEntry* entry);
+    void ForgetCacheEntry(CacheEntry* entry);
+    // Frees the shared staging buffer once no archive object is left.
+    static void ReleaseStagingBufferIfUnused();
+    int64_t ChunkLength() const { return int64_t{mChunkSizeKB} * 1024; }
+
+    // Open files, so that they stop reading when the archive goes.
+    void AttachFile(KRArchive_File* file);
+    void DetachFile(KRArchive_File* file);
+
+    bool mbEnciphered = false;
+    bool mbGlobal = false;
+    KRArchive* mpParentArchive = nullptr;
+
+    // Entry names, each followed by a zero byte; the file table's keys point into it.
+    std::unique_ptr<char[]> mpNames;
+    int32_t mDataStart = 0;
+    int32_t mDataSize = 0;
+    int32_t mReservedWord = kDefaultReservedWord;
+    int32_t mDataMode = kDataModeStored;
+    int32_t mReservedPair[2] = {0, 0};
+    bool mbFirstStreamSwitch = false;
+    bool mbSecondStreamSwitch = false;
+    int32_t mChunkSizeKB = kDefaultChunkSizeKB;
+    std::vector<int32_t> mChunkTable;
+    // Where each chunk's stored bytes start, from the data start; one more than the chunks.
+    std::vector<int64_t> mChunkStarts;
+    int32_t mReadPosition = 0;
+    std::unique_ptr<SymbolCodeTable> mpSymbolTable;
+    Set<String> mFolderSet;
+    FileTable mFileTable;
+
+    // The running find: whose table, and where in it.
+    KRArchive* mpFindArchive = nullptr;
+    FileTable::const_iterator mFindPosition;
+
+    FileInterface* mpDataFile = nullptr;
+    Blowfish mBlowfish;
+    CriticalSection mLock;
+    std::set<KRArchive_File*> mOpenFiles;
+
+    std::unique_ptr<JobSet> mpJobSet;
+    int mCacheEntryCount = 0;
+    CacheEntry* mpCacheOldest = nullptr;
+    CacheEntry* mpCacheNewest = nullptr;
+    std::vector<CacheEntry*> mChunkEntries;
+};
+
+META_TYPE_NAME(KRArchive::FileInfo, "struct KRArchive::FileInfo");
+META_TYPE_NAME(KRArchive::FileInfoCompare, "struct FileInfoCompare");

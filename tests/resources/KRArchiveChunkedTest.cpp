@@ -1,0 +1,233 @@
+// Chunked reads of KRArchive: what a read stages, inflates, caches and delivers.
+#include "resources/KRArchive.h"
+
+#include "KRArchiveTestSupport.h"
+#include "StringFile.h"
+#include "core/JobManager_Async.h"
+#include "platform/DebugOutput.h"
+#include "platform/TestTempFolder.h"
+#include "resources/DirectoryWin32.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kChunk = 65536;
+
+// Compressible bytes that differ from chunk to chunk.
+std::string Stream(std::size_t size, uint32_t seed = 1) {
+    std::string bytes(size, '\0');
+    uint32_t state = seed;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (i % 97 == 0)
+            state = state * 1664525u + 1013904223u;
+        bytes[i] = static_cast<char>('a' + (state >> 24) % 7 + i % 3);
+    }
+    return bytes;
+}
+
+// One entry "all" over the whole stream of an archive of 64 KB chunks.
+class KRArchiveChunked : public KRArchiveFixture {
+protected:
+    void SetUp() override {
+        KRArchiveFixture::SetUp();
+        KRArchive::SetJobManager(&mJobs);
+    }
+
+    std::unique_ptr<KRArchive> OpenStream(const std::string& stream, bool compress = true, bool enciphered = false) {
+        KRArchiveWriter writer;
+        writer.mbChunked = true;
+        writer.mbCompressChunks = compress;
+        writer.mbEnciphered = enciphered;
+        writer.AddFile("all", stream);
+        auto archive = Open("chunks.krarch", writer.Build());
+        mFile = archive->OpenFile("all", FileInterface::kModeRead);
+        EXPECT_NE(mFile, nullptr);
+        return archive;
+    }
+    std::string ReadAt(uint32_t position, uint32_t count) {
+        mJobs.mRecord = {};
+        mFile->Seek(int32_t(position), FileInterface::kSeekBegin);
+        std::string bytes(count, '\0');
+        bytes.resize(mFile->Read(bytes.data(), count));
+        return bytes;
+    }
+    void TearDown() override {
+        if (mFile != nullptr)
+            FileSysBase::CloseFileGlobal(mFile);
+        KRArchiveFixture::TearDown();
+    }
+
+    RecordingJobManager mJobs;
+    FileInterface* mFile = nullptr;
+};
+
+TEST_F(KRArchiveChunked, TenBytesAcrossAChunkBoundaryCacheBothChunks) {
+    const std::string stream = Stream(4 * kChunk);
+    auto archive = OpenStream(stream);
+    EXPECT_EQ(ReadAt(65530, 10), stream.substr(65530, 10));
+    EXPECT_EQ(mJobs.mRecord.mBegins, std::vector<int>{2});
+    EXPECT_EQ(mJobs.mRecord.mSubmits, 2);
+    EXPECT_EQ(archive->GetCacheEntryCount(), 2);
+    EXPECT_TRUE(archive->IsChunkCached(0));
+    EXPECT_TRUE(archive->IsChunkCached(1));
+    EXPECT_FALSE(archive->IsChunkCached(2));
+}
+
+TEST_F(KRArchiveChunked, WholeChunksAtABoundaryInflateStraightIntoTheDestination) {
+    const std::string stream = Stream(4 * kChunk);
+    auto archive = OpenStream(stream);
+    EXPECT_EQ(ReadAt(kChunk, 2 * kChunk), stream.substr(kChunk, 2 * kChunk));
+    EXPECT_EQ(mJobs.mRecord.mBegins, std::vector<int>{2});
+    EXPECT_EQ(mJobs.mRecord.mSubmits, 2);
+    EXPECT_EQ(archive->GetCacheEntryCount(), 0);
+}
+
+TEST_F(KRArchiveChunked, AReadWhollyInCachedChunksSubmitsNoJob) {
+    const std::string stream = Stream(4 * kChunk);
+    auto archive = OpenStream(stream);
+    ReadAt(65530, 10);
+    for (uint32_t position : {65530u, 65531u, 65536u, 10u}) {
+        SCOPED_TRACE(position);
+        EXPECT_EQ(ReadAt(position, 6), stream.substr(position, 6));
+        EXPECT_EQ(mJobs.mRecord.mSubmits, 0);
+        EXPECT_EQ(mJobs.mRecord.mCompletes, position == 65531u ? 2 : 1);
+    }
+}
+
+TEST_F(KRArchiveChunked, TheNinthPartlyUsedChunkReusesTheOldestEntry) {
+    const std::string stream = Stream(10 * kChunk);
+    auto archive = OpenStream(stream);
+    for (uint32_t chunk = 0; chunk < 9; ++chunk)
+        EXPECT_EQ(ReadAt(chunk * kChunk + 5, 3), stream.substr(chunk * kChunk + 5, 3));
+    EXPECT_EQ(archive->GetCacheEntryCount(), KRArchive::kMaxCacheEntries);
+    EXPECT_FALSE(archive->IsChunkCached(0));
+    for (int chunk = 1; chunk < 9; ++chunk)
+        EXPECT_TRUE(archive->IsChunkCached(chunk));
+    EXPECT_EQ(ReadAt(7, 3), stream.substr(7, 3));
+    EXPECT_EQ(mJobs.mRecord.mSubmits, 1);
+    EXPECT_FALSE(archive->IsChunkCached(1));
+}
+
+TEST_F(KRArchiveChunked, AChunkStoredRawIsCopiedWithoutInflating) {
+    const std::string stream = Pattern(3 * kChunk, 5); // does not compress
+    auto archive = OpenStream(stream);
+    EXPECT_EQ(archive->GetChunkTable(), (std::vector<int32_t>{int32_t(kChunk), int32_t(kChunk), int32_t(kChunk)}));
+    EXPECT_EQ(ReadAt(100, 2 * kChunk), stream.substr(100, 2 * kChunk));
+    EXPECT_EQ(mJobs.mRecord.mSubmits, 0);
+    EXPECT_EQ(mJobs.mRecord.mCompletes, 3);
+    EXPECT_EQ(archive->GetCacheEntryCount(), 0);
+}
+
+// 48 raw chunks are 3 MB of stored bytes: more than the staging buffer holds at once.
+TEST_F(KRArchiveChunked, AReadBeyondTheStagingBufferGoesInBatches) {
+    for (bool enciphered : {false, true}) {
+        SCOPED_TRACE(enciphered);
+        const std::string stream = Pattern(50 * kChunk, 6);
+        auto archive = OpenStream(stream, false, enciphered);
+        EXPECT_EQ(ReadAt(kChunk + 1, 48 * kChunk), stream.substr(kChunk + 1, 48 * kChunk));
+        EXPECT_EQ(mJobs.mRecord.mBegins, (std::vector<int>{32, 17}));
+        FileSysBase::CloseFileGlobal(mFile);
+        mFile = nullptr;
+    }
+}
+
+// Chunk 1's stored bytes are damaged: no read delivers bytes of it, and nothing of it stays
+// cached, while chunk 0 still reads.
+TEST_F(KRArchiveChunked, AChunkThatDoesNotInflateEndsTheReadShort) {
+    const std::string stream = Stream(3 * kChunk);
+    KRArchiveWriter writer;
+    writer.mbChunked = true;
+    writer.AddFile("all", stream);
+    std::string bytes = writer.Build();
+    const std::size_t chunk1 = writer.mDataStart + std::size_t(writer.mStoredSizes[0]);
+    for (std::size_t i = 0; i < 16; ++i)
+        bytes[chunk1 + i] = '\xFF';
+    auto archive = Open("damaged.krarch", bytes);
+    mFile = archive->OpenFile("all", FileInterface::kModeRead);
+    ASSERT_NE(mFile, nullptr);
+
+    EXPECT_EQ(ReadAt(65530, 10), "");
+    EXPECT_FALSE(archive->IsChunkCached(0));
+    EXPECT_FALSE(archive->IsChunkCached(1));
+    EXPECT_EQ(ReadAt(0, 3 * kChunk), "");
+    EXPECT_EQ(ReadAt(5, 10), stream.substr(5, 10));
+    EXPECT_EQ(ReadAt(2 * kChunk, kChunk), stream.substr(2 * kChunk));
+}
+
+// The real workers, several threads reading the same archive in pieces of every size.
+TEST_F(KRArchiveChunked, TheJobWorkersDeliverTheSameBytesToConcurrentReaders) {
+    JobManager_Async workers(4);
+    KRArchive::SetJobManager(&workers);
+    const std::string stream = Stream(40 * kChunk + 123, 9);
+    KRArchiveWriter writer;
+    writer.mbChunked = true;
+    writer.mbEnciphered = true;
+    writer.mChunkSizeKB = 16;
+    writer.AddFile("all", stream);
+    writer.AddFile("tail", "the end");
+    auto archive = Open("threads.krarch", writer.Build());
+
+    std::vector<std::string> results(4);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            FileInterface* file = archive->OpenFile("all", FileInterface::kModeRead);
+            const uint32_t pieces[] = {1, 7, 16384, 70000, 1000000};
+            const uint32_t piece = pieces[(t + 1) % 5];
+            std::string buffer(piece, '\0');
+            for (uint32_t got; (got = file->Read(buffer.data(), piece)) != 0;)
+                results[std::size_t(t)].append(buffer.data(), got);
+            archive->CloseFile(file);
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    for (const std::string& result : results)
+        EXPECT_EQ(result, stream);
+    EXPECT_EQ(ReadEntry(*archive, "tail"), "the end");
+    archive.reset();
+}
+
+// A data file that loses bytes after the archive opened: the read ends, with the platform's
+// debug line, and a later read of what is still there works.
+TEST(KRArchiveChunkedOnDisk, AShortReadOfStoredChunkBytesReportsAndReturnsNothing) {
+    TestTempFolder folder;
+    FileSysBase fileSystem;
+    std::filesystem::create_directory(folder / "data");
+    DirectoryWin32 data(String(folder / "data/"), false);
+    fileSystem.SetDirectory(FileSysBase::kRootGameData, &data);
+    fileSystem.AddDirectory(&data, true);
+
+    const std::string stream = Pattern(3 * kChunk, 4);
+    KRArchiveWriter writer;
+    writer.mbChunked = true;
+    writer.AddFile("all", stream);
+    const std::string bytes = writer.Build();
+    folder.WriteFile("data/cut.krarch", bytes);
+
+    std::string debug;
+    DebugOutput::SetCapture(&debug);
+    {
+        KRArchive archive;
+        ASSERT_TRUE(archive.OpenArchive(String(folder / "data/cut.krarch")));
+        std::filesystem::resize_file(folder / "data/cut.krarch", bytes.size() - 100);
+        FileInterface* file = archive.OpenFile("all", FileInterface::kModeRead);
+        std::string out(3 * kChunk, '\0');
+        EXPECT_EQ(file->Read(out.data(), 3 * kChunk), 0u);
+        EXPECT_EQ(file->Read(out.data(), kChunk), kChunk);
+        EXPECT_EQ(out.substr(0, kChunk), stream.substr(0, kChunk));
+        archive.CloseFile(file);
+    }
+    DebugOutput::SetCapture(nullptr);
+    EXPECT_NE(debug.find("Failed to read from archive data file. Expecting 65536 bytes, got 65436 bytes"),
+              std::string::npos)
+        << debug;
+}
+
+} // namespace
