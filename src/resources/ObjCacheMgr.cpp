@@ -49,6 +49,17 @@ ObjCacheMgr::~ObjCacheMgr() {
     }
     ClearPersistentFlags();
     FlushCache();
+    // What is left is referenced from outside (or pinned): it leaves the cache for good.
+    for (Bucket& bucket : mBuckets) {
+        while (!bucket.empty()) {
+            HandleObjectInfo& record = *bucket.begin();
+            bucket.erase(bucket.begin());
+            record.SetUnloadable(false);
+            --mRecordCount;
+            record.ModifyHandleCount(-1);
+        }
+    }
+    HandleObjectInfo::DeleteDeadRecords();
     // Records still referenced stay valid for their handles, outside every list.
     while (HandleObjectInfo* record = HandleObjectInfo::GetFirstRecord())
         HandleObjectInfo::UnlinkRecord(record);
@@ -58,8 +69,6 @@ ObjCacheMgr::~ObjCacheMgr() {
     Meta::SetUpdateLoadingHook(nullptr);
     if (gpObjCacheMgr == this)
         gpObjCacheMgr = nullptr;
-    for (Bucket& bucket : mBuckets)
-        bucket.clear();
     mLoadCallbacks.DeleteAll(
         [](const FunctionBase* callback) { return (callback->mFlags & FunctionBase::kFlagKeep) != 0; });
 }

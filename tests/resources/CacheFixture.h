@@ -22,6 +22,12 @@ class CacheTest : public testing::Test {
 protected:
     CacheTest() {
         mFileSystem.AddDirectory(&mData, true);
+        // As start-up registers the engine's types, so lookups by extension find them.
+        GetMetaClassDescription<TestResource>();
+        GetMetaClassDescription<TestDerivedResource>();
+        GetMetaClassDescription<TestOther>();
+        GetMetaClassDescription<TestTexture>();
+        GetMetaClassDescription<TestReentrant>();
         // Records other tests left behind without a cache are freed, so counts start clean.
         HandleObjectInfo::DeleteDeadRecords();
         mConsole.Clear();
