@@ -179,8 +179,10 @@ TEST_F(ObjCacheMgrReclaimTexturesTest, WithoutAVideoBudgetTheVideoReclaimUnloads
 }
 
 TEST_F(ObjCacheMgrReclaimTexturesTest, TheReleaseHookRunsFirst) {
-    static int sReleases = 0;
-    static std::int64_t sInUseAtRelease = -1;
+    static int sReleases;
+    static std::int64_t sInUseAtRelease;
+    sReleases = 0;
+    sInUseAtRelease = -1;
     ObjCacheMgr::SetReclaimReleaseHook([] {
         ++sReleases;
         sInUseAtRelease = ObjCacheMgr::GetHeapInUse(0);
