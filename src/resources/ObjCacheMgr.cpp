@@ -5,11 +5,14 @@
 #include "render/RenderCounters.h"
 
 #include <iterator>
+#include <utility>
 
 namespace {
 
 ObjCacheMgr* gpObjCacheMgr = nullptr;
-Ptr<HandleObjectInfo> gNullObjectInfo;
+// Holds one handle reference while a cache exists. A plain pointer: a static Ptr would drop its
+// reference at exit, after the record pool may already be gone.
+HandleObjectInfo* gpNullObjectInfo = nullptr;
 
 String LowerCase(const String& name) {
     String lower = name;
@@ -25,10 +28,12 @@ bool IsDrawnThisFrame(const HandleObjectInfo* record) {
 
 ObjCacheMgr::ObjCacheMgr() {
     gpObjCacheMgr = this;
-    gNullObjectInfo = HandleObjectInfo::Create(String(), nullptr, nullptr);
-    if (gNullObjectInfo) {
-        gNullObjectInfo->SetPersistent(true);
-        gNullObjectInfo->SetFlags(HandleObjectInfo::kFlagFailed);
+    const Ptr<HandleObjectInfo> null = HandleObjectInfo::Create(String(), nullptr, nullptr);
+    if (null) {
+        null->SetPersistent(true);
+        null->SetFlags(HandleObjectInfo::kFlagFailed);
+        null->ModifyHandleCount(1);
+        gpNullObjectInfo = null.Get();
     }
     Meta::SetUpdateLoadingHook(&ObjCacheMgr::UpdateLoading);
     RenderCounters::SetRenderStartHook(&ObjCacheMgr::AdvanceLoadingCall);
@@ -37,9 +42,9 @@ ObjCacheMgr::ObjCacheMgr() {
 ObjCacheMgr::~ObjCacheMgr() {
     // Nothing counts as drawn in the current frame any more, so every object can go.
     RenderCounters::RaiseRenderFrameNumber();
-    if (gNullObjectInfo) {
-        gNullObjectInfo->SetPersistent(false);
-        gNullObjectInfo = nullptr;
+    if (HandleObjectInfo* null = std::exchange(gpNullObjectInfo, nullptr)) {
+        null->SetPersistent(false);
+        null->ModifyHandleCount(-1);
     }
     for (HandleObjectInfo* record = HandleObjectInfo::GetFirstRecord(); record != nullptr;) {
         HandleObjectInfo* next = HandleObjectInfo::GetNextRecord(record);
@@ -78,11 +83,11 @@ ObjCacheMgr* ObjCacheMgr::Get() {
 }
 
 HandleObjectInfo* ObjCacheMgr::GetNullObjectInfo() {
-    return gNullObjectInfo.Get();
+    return gpNullObjectInfo;
 }
 
 HandleObjectInfo* ObjCacheMgr::NullRecord() const {
-    return gNullObjectInfo.Get();
+    return gpNullObjectInfo;
 }
 
 std::uint32_t ObjCacheMgr::GetNameBucket(const String& name) {
