@@ -156,7 +156,9 @@ bool HandleObjectInfo::Load(const String& fileName) {
     if (TestFlags(kFlagFailed) || mpObjectDescription == nullptr)
         return false;
     MarkUsed();
-    if (TestFlags(kFlagLoaded))
+    // An object made in memory for a record outside the cache has no file to come from: it is
+    // what the record holds, not a stale copy to replace.
+    if (TestFlags(kFlagLoaded) || (mpObject != nullptr && !IsCacheEntry()))
         return true;
 
     SetFlags(kFlagLoading);

@@ -86,8 +86,9 @@ public:
 
     // Loads the object through the type's operation 25 (by default a meta stream on the file)
     // from fileName, or from the record's own name when it is empty. False at once while the
-    // record is loading or has failed; true at once when it is loaded. A failure marks the
-    // record failed and logs "Failed to load: <name>" on channel "Cache".
+    // record is loading or has failed; true at once when it is loaded, or when it is outside
+    // the cache and holds an object. A failure marks the record failed and logs
+    // "Failed to load: <name>" on channel "Cache".
     bool Load(const String& fileName);
     // Clears the load state and loads again; the load's own result.
     bool Reload(const String& fileName);

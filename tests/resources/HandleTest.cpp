@@ -225,6 +225,17 @@ TEST_F(HandleTest, LoadingDependenciesLoadsTheObjectAndLocksItMeanwhile) {
     EXPECT_EQ(missing.GetObjectInfo()->GetLockCount(), 0);
 }
 
+TEST_F(HandleTest, LoadingDependenciesOfAnObjectMadeInMemoryKeepsTheObject) {
+    auto* made = NewTestObject<TestResource>();
+    made->mValue = 8;
+    Handle<TestResource> handle(HandleObjectInfo::Create("", GetMetaClassDescription<TestResource>(), made));
+    MetaClassDescription* description = GetMetaClassDescription<Handle<TestResource>>();
+    EXPECT_EQ(Meta::PerformOperation(&handle, description, nullptr, eMetaOpLoadDependencies, nullptr), eMetaOp_Succeed);
+    EXPECT_EQ(handle.GetObject(), made);
+    EXPECT_EQ(made->mValue, 8);
+    EXPECT_FALSE(handle.HasLoadFailed());
+}
+
 TEST_F(HandleTest, AComputedValueComesFromTheCreatorTheAnimationLayerInstalls) {
     MetaClassDescription* description = GetMetaClassDescription<Handle<TestResource>>();
     void* made = reinterpret_cast<void*>(0x1);
