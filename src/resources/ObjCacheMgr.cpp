@@ -1,0 +1,376 @@
+#include "resources/ObjCacheMgr.h"
+
+#include "core/Console.h"
+#include "meta/MetaSerialize.h"
+#include "render/RenderCounters.h"
+
+#include <iterator>
+#include <utility>
+
+namespace {
+
+ObjCacheMgr* gpObjCacheMgr = nullptr;
+// Holds one handle reference while a cache exists. A plain pointer: a static Ptr would drop its
+// reference at exit, after the record pool may already be gone.
+HandleObjectInfo* gpNullObjectInfo = nullptr;
+
+String LowerCase(const String& name) {
+    String lower = name;
+    lower.ToLower();
+    return lower;
+}
+
+bool IsDrawnThisFrame(const HandleObjectInfo* record) {
+    return record->GetLastRenderedFrame() == RenderCounters::GetRenderFrameNumber();
+}
+
+} // namespace
+
+ObjCacheMgr::ObjCacheMgr() {
+    gpObjCacheMgr = this;
+    const Ptr<HandleObjectInfo> null = HandleObjectInfo::Create(String(), nullptr, nullptr);
+    if (null) {
+        null->SetPersistent(true);
+        null->SetFlags(HandleObjectInfo::kFlagFailed);
+        null->ModifyHandleCount(1);
+        gpNullObjectInfo = null.Get();
+    }
+    Meta::SetUpdateLoadingHook(&ObjCacheMgr::UpdateLoading);
+    RenderCounters::SetRenderStartHook(&ObjCacheMgr::AdvanceLoadingCall);
+}
+
+ObjCacheMgr::~ObjCacheMgr() {
+    // Nothing counts as drawn in the current frame any more, so every object can go.
+    RenderCounters::RaiseRenderFrameNumber();
+    if (HandleObjectInfo* null = std::exchange(gpNullObjectInfo, nullptr)) {
+        null->SetPersistent(false);
+        null->ModifyHandleCount(-1);
+    }
+    for (HandleObjectInfo* record = HandleObjectInfo::GetFirstRecord(); record != nullptr;) {
+        HandleObjectInfo* next = HandleObjectInfo::GetNextRecord(record);
+        if (record->IsCacheEntry() && !record->TestFlags(HandleObjectInfo::kFlagPersistent) && record->HasFailed())
+            FlushCachedObject(record);
+        record = next;
+    }
+    ClearPersistentFlags();
+    FlushCache();
+    // What is left is referenced from outside (or pinned): it leaves the cache for good.
+    for (Bucket& bucket : mBuckets) {
+        while (!bucket.empty()) {
+            HandleObjectInfo& record = *bucket.begin();
+            bucket.erase(bucket.begin());
+            record.SetUnloadable(false);
+            --mRecordCount;
+            record.ModifyHandleCount(-1);
+        }
+    }
+    HandleObjectInfo::DeleteDeadRecords();
+    // Records still referenced stay valid for their handles, outside every list.
+    while (HandleObjectInfo* record = HandleObjectInfo::GetFirstRecord())
+        HandleObjectInfo::UnlinkRecord(record);
+
+    if (RenderCounters::GetRenderStartHook() == &ObjCacheMgr::AdvanceLoadingCall)
+        RenderCounters::SetRenderStartHook(nullptr);
+    Meta::SetUpdateLoadingHook(nullptr);
+    if (gpObjCacheMgr == this)
+        gpObjCacheMgr = nullptr;
+    mLoadCallbacks.DeleteAll(
+        [](const FunctionBase* callback) { return (callback->mFlags & FunctionBase::kFlagKeep) != 0; });
+}
+
+ObjCacheMgr* ObjCacheMgr::Get() {
+    return gpObjCacheMgr;
+}
+
+HandleObjectInfo* ObjCacheMgr::GetNullObjectInfo() {
+    return gpNullObjectInfo;
+}
+
+HandleObjectInfo* ObjCacheMgr::NullRecord() const {
+    return gpNullObjectInfo;
+}
+
+std::uint32_t ObjCacheMgr::GetNameBucket(const String& name) {
+    return name.CRC32(true) >> HandleObjectInfo::kBucketShift;
+}
+
+HandleObjectInfo* ObjCacheMgr::Lookup(const String& lowerCaseName) {
+    Bucket& bucket = mBuckets[GetNameBucket(lowerCaseName)];
+    auto found = bucket.find(lowerCaseName);
+    return found != bucket.end() ? &*found : nullptr;
+}
+
+bool ObjCacheMgr::ExistObject(const String& name) {
+    return Lookup(LowerCase(name)) != nullptr;
+}
+
+HandleObjectInfo* ObjCacheMgr::FindCachedObject(const String& name) {
+    HandleObjectInfo* record = Lookup(LowerCase(name));
+    return record != nullptr ? record : NullRecord();
+}
+
+Ptr<HandleObjectInfo> ObjCacheMgr::AddCachedObject(const String& name, void* object, MetaClassDescription* type) {
+    const String lower = LowerCase(name);
+    if (lower.empty())
+        return Ptr<HandleObjectInfo>(NullRecord());
+    if (HandleObjectInfo* existing = Lookup(lower)) {
+        // One record per name: a second record would be out of every bucket and never found.
+        return Ptr<HandleObjectInfo>(existing->GetTypeDescription() == type ? existing : NullRecord());
+    }
+    Ptr<HandleObjectInfo> record = HandleObjectInfo::Create(lower, type, object);
+    if (!record)
+        return Ptr<HandleObjectInfo>(NullRecord());
+    record->SetUnloadable(true);
+    if (object != nullptr) {
+        record->SetFlags(HandleObjectInfo::kFlagLoaded);
+        Meta::PerformOperation(object, type, nullptr, eMetaOpAddToCache, record.Get());
+    } else {
+        record->SetFlags(HandleObjectInfo::kFlagLoadPending);
+    }
+    mBuckets[record->GetBucketIndex()].insert_unique(*record);
+    record->ModifyHandleCount(1); // the cache's own reference
+    ++mRecordCount;
+    return record;
+}
+
+HandleObjectInfo* ObjCacheMgr::FindOrAddObjectInfo(const String& name, MetaClassDescription* type) {
+    const String lower = LowerCase(name);
+    if (lower.empty())
+        return NullRecord();
+    if (HandleObjectInfo* existing = Lookup(lower))
+        return type != nullptr && existing->GetTypeDescription() != type ? NullRecord() : existing;
+    if (type == nullptr)
+        type = MetaClassDescription::FindByExtension(lower.Extension().c_str());
+    if (type == nullptr)
+        return NullRecord();
+    // The cache keeps its own reference, so the record outlives the returned Ptr.
+    return AddCachedObject(lower, nullptr, type).Get();
+}
+
+bool ObjCacheMgr::RenameCachedObject(const String& oldName, const String& newName) {
+    const String oldLower = LowerCase(oldName);
+    const String newLower = LowerCase(newName);
+    HandleObjectInfo* record = Lookup(oldLower);
+    if (record == nullptr || newLower.empty())
+        return false;
+    if (newLower == oldLower)
+        return true;
+    if (Lookup(newLower) != nullptr)
+        return false;
+    Bucket& bucket = mBuckets[record->GetBucketIndex()];
+    if (record == mpIterationNode && !mbIterationNodeFlushed) {
+        // The iteration goes on from the record's successor in its old place.
+        auto next = std::next(bucket.iterator_to(*record));
+        mpIterationNode = next != bucket.end() ? &*next : nullptr;
+        mbIterationNodeFlushed = true;
+    }
+    bucket.erase(bucket.iterator_to(*record));
+    record->SetUnloadable(false);
+    record->SetObjectName(newLower);
+    record->SetUnloadable(true);
+    mBuckets[record->GetBucketIndex()].insert_unique(*record);
+    return true;
+}
+
+bool ObjCacheMgr::FlushCachedObject(HandleObjectInfo* record) {
+    // Only a record in a bucket holds the cache's reference to drop.
+    if (record == nullptr || !record->is_linked())
+        return false;
+    ConsoleLog(2, nullptr, "ObjCacheMgr::FlushCachedObject: Flushing \"%s\"\n", record->GetObjectName().c_str());
+    if (!record->HasFailed() && !(record->IsCacheEntry() && !record->TestFlags(HandleObjectInfo::kFlagLoaded)))
+        record->Unload();
+    // Unloading ran the object's destructor, which may have flushed the record already.
+    if (!record->is_linked())
+        return true;
+    record->SetUnloadable(false);
+    Bucket& bucket = mBuckets[record->GetBucketIndex()];
+    auto position = bucket.iterator_to(*record);
+    if (record == mpIterationNode) {
+        auto next = std::next(position);
+        mpIterationNode = next != bucket.end() ? &*next : nullptr;
+        mbIterationNodeFlushed = true;
+    }
+    bucket.erase(position);
+    --mRecordCount;
+    record->ModifyHandleCount(-1);
+    return true;
+}
+
+bool ObjCacheMgr::FlushCachedObjectOfHandle(HandleBase& handle) {
+    const Ptr<HandleObjectInfo> record(handle.GetObjectInfo());
+    handle.Clear();
+    return FlushCachedObject(record.Get());
+}
+
+bool ObjCacheMgr::IsUnloadableAndIdle(const HandleObjectInfo* record) {
+    return record->IsCacheEntry() && record->GetObject() != nullptr &&
+           !record->TestFlags(HandleObjectInfo::kFlagPersistent | HandleObjectInfo::kFlagLoading) &&
+           record->GetLockCount() <= 0 && !IsDrawnThisFrame(record);
+}
+
+bool ObjCacheMgr::IsFlushable(const HandleObjectInfo* record) {
+    if (!record->IsCacheEntry())
+        return false;
+    if (record->GetObject() != nullptr &&
+        (record->TestFlags(HandleObjectInfo::kFlagPersistent | HandleObjectInfo::kFlagLoading) ||
+         record->GetLockCount() > 0 || IsDrawnThisFrame(record)))
+        return false;
+    return record->GetHandleCount() == 1;
+}
+
+int ObjCacheMgr::UnloadAll(MetaClassDescription* type) {
+    int count = 0;
+    for (HandleObjectInfo* record = HandleObjectInfo::GetFirstRecord(); record != nullptr;) {
+        HandleObjectInfo* next = HandleObjectInfo::GetNextRecord(record);
+        if (IsUnloadableAndIdle(record) && (type == nullptr || record->GetTypeDescription() == type)) {
+            ++count;
+            if (record->GetHandleCount() == 1)
+                FlushCachedObject(record);
+            else
+                record->Unload();
+        }
+        record = next;
+    }
+    return count;
+}
+
+int ObjCacheMgr::UnloadAllUnloadable() {
+    const int count = UnloadAll(nullptr);
+    ConsoleLog(2, nullptr, "ObjCacheMgr::UnloadAllUnloadable : Unloaded %d objects\n", count);
+    return count;
+}
+
+int ObjCacheMgr::UnloadAllOfType(MetaClassDescription* type) {
+    if (type == nullptr)
+        return 0;
+    const int count = UnloadAll(type);
+    ConsoleLog(2, nullptr, "ObjCacheMgr::UnloadAllOfType : Unloaded %d objects\n", count);
+    return count;
+}
+
+int ObjCacheMgr::FlushCache() {
+    while (UnloadAllUnloadable() > 0) {
+    }
+
+    // Failed and never-loaded entries that others still reference: the loading update may
+    // release those references, and what only the cache then holds is flushed.
+    bool flushed = true;
+    while (flushed) {
+        flushed = false;
+        for (HandleObjectInfo* record = HandleObjectInfo::GetFirstRecord(); record != nullptr;) {
+            if (!record->IsCacheEntry() || record->TestFlags(HandleObjectInfo::kFlagPersistent) ||
+                !(record->HasFailed() || !record->TestFlags(HandleObjectInfo::kFlagLoaded)) ||
+                record->GetHandleCount() == 1) {
+                record = HandleObjectInfo::GetNextRecord(record);
+                continue;
+            }
+            HandleObjectInfo* next = nullptr;
+            {
+                // Held through the update, which may run any script, sweeps included.
+                const Ptr<HandleObjectInfo> hold(record);
+                UpdateLoading();
+                next = HandleObjectInfo::GetNextRecord(record);
+            }
+            if (IsFlushable(record) && FlushCachedObject(record)) {
+                flushed = true;
+                break;
+            }
+            record = next;
+        }
+    }
+
+    const int count = HandleObjectInfo::FlushUnreferencedObjects();
+    HandleObjectInfo::DeleteDeadRecords();
+    return count;
+}
+
+int ObjCacheMgr::FlushUnreferenced() {
+    int count = 0;
+    if (++mFlushUnreferencedNesting == 1)
+        count = HandleObjectInfo::FlushUnreferencedObjects();
+    --mFlushUnreferencedNesting;
+    return count;
+}
+
+void ObjCacheMgr::Purge() {
+    FlushUnreferenced();
+    HandleObjectInfo::DeleteDeadRecords();
+}
+
+void ObjCacheMgr::ClearPersistentFlags() {
+    for (HandleObjectInfo* record = HandleObjectInfo::GetFirstRecord(); record != nullptr;
+         record = HandleObjectInfo::GetNextRecord(record)) {
+        if (record->IsCacheEntry())
+            record->SetPersistent(false);
+    }
+}
+
+HandleObjectInfo* ObjCacheMgr::IterateFrom(Bucket::iterator position) {
+    while (mIterationBucket < kBucketCount) {
+        Bucket& bucket = mBuckets[mIterationBucket];
+        for (; position != bucket.end(); ++position) {
+            if (!position->HasFailed()) {
+                mpIterationNode = &*position;
+                return mpIterationNode;
+            }
+        }
+        if (++mIterationBucket < kBucketCount)
+            position = mBuckets[mIterationBucket].begin();
+    }
+    mpIterationNode = nullptr;
+    return NullRecord();
+}
+
+HandleObjectInfo* ObjCacheMgr::GetFirstCachedObject() {
+    mIterationBucket = 0;
+    mbIterationNodeFlushed = false;
+    return IterateFrom(mBuckets[0].begin());
+}
+
+HandleObjectInfo* ObjCacheMgr::GetNextCachedObject() {
+    if (mIterationBucket >= kBucketCount)
+        return NullRecord();
+    Bucket& bucket = mBuckets[mIterationBucket];
+    Bucket::iterator position;
+    if (mbIterationNodeFlushed) {
+        mbIterationNodeFlushed = false;
+        position = mpIterationNode != nullptr ? bucket.iterator_to(*mpIterationNode) : bucket.end();
+    } else if (mpIterationNode != nullptr) {
+        position = std::next(bucket.iterator_to(*mpIterationNode));
+    } else {
+        position = bucket.end();
+    }
+    return IterateFrom(position);
+}
+
+void ObjCacheMgr::CollectCachedObjects(Set<String>& names, const char* pattern) {
+    const String wildcard(pattern);
+    for (Bucket& bucket : mBuckets) {
+        for (HandleObjectInfo& record : bucket) {
+            if (pattern == nullptr || wildcard.WildcardMatch(record.GetObjectName()))
+                names.insert(record.GetObjectName());
+        }
+    }
+}
+
+HandleObjectInfo* ObjCacheMgr::FindObjectInfoByObject(const void* object) {
+    if (object != nullptr) {
+        for (Bucket& bucket : mBuckets) {
+            for (HandleObjectInfo& record : bucket) {
+                if (record.GetObject() == object)
+                    return &record;
+            }
+        }
+    }
+    return NullRecord();
+}
+
+void ObjCacheMgr::AddLoadCallback(FunctionBase* callback) {
+    if (callback != nullptr)
+        mLoadCallbacks.AddTail(callback);
+}
+
+void ObjCacheMgr::RemoveLoadCallback(FunctionBase* callback) {
+    if (callback != nullptr)
+        mLoadCallbacks.Remove(callback);
+}
