@@ -341,6 +341,11 @@ bool MetaStream::Close() {
     return written;
 }
 
+void MetaStream::Abandon() {
+    if (mpFile != nullptr)
+        ReleaseFile();
+}
+
 bool MetaStream::CloseWrite() {
     auto* body = static_cast<FileMemory*>(mpFile);
     const std::uint32_t bodyLength = body->Tell();

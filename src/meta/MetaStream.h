@@ -87,6 +87,9 @@ public:
     // the target untouched, when the directory is gone or disabled or anything fails (a
     // console line says which, except for a disabled directory). True when nothing is open.
     bool Close();
+    // Closes without writing anything: a write stream's body is dropped and the target stays as
+    // it was (for a serialise that failed half way). Reading: as Close.
+    void Abandon();
 
     // Writing: the bytes taken (fewer only when the file failed). While the block-write switch
     // is on (inside Close) the bytes are gathered into transformed blocks.

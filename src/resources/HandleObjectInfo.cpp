@@ -261,7 +261,14 @@ bool HandleObjectInfo::QuickSave() {
     MetaStream stream;
     if (!stream.Open(path, MetaStream::eModeWrite))
         return false;
-    Meta::PerformSerialize(mpObject, mpObjectDescription, nullptr, stream);
+    // A serialise that failed half way would replace a good file with a broken one.
+    if (Meta::PerformSerialize(mpObject, mpObjectDescription, nullptr, stream) == eMetaOp_Fail ||
+        (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0) {
+        ConsoleLog(0, kFileSystemChannel, "HandleObjectInfo::QuickSave: \"%s\" could not be written; the file is kept.\n",
+                   mObjectName.c_str());
+        stream.Abandon();
+        return false;
+    }
     return stream.Close();
 }
 

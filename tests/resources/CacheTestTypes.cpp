@@ -3,6 +3,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
 #include "render/RenderCounters.h"
 #include "resources/HandleObjectInfo.h"
 
@@ -50,7 +51,25 @@ MetaOpResult LoadReentrant(void*, MetaClassDescription*, MetaMemberDescription*,
     return eMetaOp_Fail;
 }
 
+MetaOpResult SerializeUnwritable(void* object, MetaClassDescription*, MetaMemberDescription*, void* userData) {
+    auto* value = &static_cast<TestUnwritable*>(object)->mValue;
+    auto* stream = static_cast<MetaStream*>(userData);
+    if (stream->IsWrite()) {
+        stream->WriteData(value, 2);
+        return eMetaOp_Fail;
+    }
+    stream->ReadData(value, 4);
+    return eMetaOp_Succeed;
+}
+
 } // namespace
+
+void TestUnwritable::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<TestUnwritable> b(description);
+    b.Extension("tunw");
+    b.Member<&TestUnwritable::mValue>("mValue");
+    b.Operation<eMetaOpSerialize>(&SerializeUnwritable);
+}
 
 TestTexture::~TestTexture() {
     RenderCounters::AddVideoMemoryInUse(-mCounted);

@@ -77,6 +77,15 @@ public:
 };
 META_TYPE_NAME(TestReentrant, "class TestReentrant");
 
+// Reads one int as its stored form but fails half way through writing it, as a serialiser
+// that meets a value it cannot store does. Extension "tunw".
+class TestUnwritable {
+public:
+    static void RegisterMetaClass(MetaClassDescription* description);
+    int mValue = 0;
+};
+META_TYPE_NAME(TestUnwritable, "class TestUnwritable");
+
 // A default-constructed T on the engine heap, as the type's Delete expects.
 template <class T> T* NewTestObject() {
     return static_cast<T*>(GetMetaClassDescription<T>()->New());

@@ -334,6 +334,17 @@ TEST_F(HandleObjectInfoQuickSaveTest, WritesTheObjectBackToItsFile) {
     EXPECT_EQ(handle.GetObject()->mValue, 11);
 }
 
+TEST_F(HandleObjectInfoQuickSaveTest, ASerialiseThatFailsHalfWayKeepsTheFile) {
+    const std::string stored = StreamFile({}, LE32(10));
+    mFolder.WriteFile("kept.tunw", stored);
+    Handle<TestUnwritable> handle("kept.tunw");
+    ASSERT_NE(handle.GetObject(), nullptr);
+    EXPECT_EQ(handle.GetObject()->mValue, 10);
+    EXPECT_FALSE(handle.QuickSave());
+    EXPECT_EQ(mFolder.ReadFile("kept.tunw"), stored);
+    EXPECT_TRUE(HasLine({0, "FileSystem", "HandleObjectInfo::QuickSave: \"kept.tunw\" could not be written; the file is kept."}));
+}
+
 TEST_F(HandleObjectInfoQuickSaveTest, ARecordThatCannotLoadDoesNotOverwriteItsFile) {
     mFolder.WriteFile("damaged.tres", "not a stream");
     Handle<TestResource> handle("damaged.tres");
