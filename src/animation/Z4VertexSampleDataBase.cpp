@@ -156,8 +156,15 @@ bool Z4VertexSampleDataBase::Resize(std::int32_t count) {
 
 void Z4VertexSampleDataBase::Lerp(const Z4VertexSampleDataBase& other, float t, std::int32_t start) {
     const std::int32_t count = other.mNumVerts;
-    if (count < 1 || start < 0 || !HoldsVectors() || !other.HoldsVectors())
+    if (count < 1 || start < 0 || !other.HoldsVectors())
         return;
+    // Growing by another block's count with an element size of one's own could ask for far
+    // more than either block holds: sizes must agree, and an empty block takes the other's.
+    if (mVertSize != other.mVertSize) {
+        if (mNumVerts != 0)
+            return;
+        mVertSize = other.mVertSize;
+    }
     const std::int64_t needed = std::int64_t{start} + count;
     if (needed > mNumVerts && (needed > INT32_MAX || !Resize(static_cast<std::int32_t>(needed))))
         return;

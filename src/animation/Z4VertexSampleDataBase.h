@@ -65,9 +65,10 @@ public:
     // changed, for a negative count or when the allocator gives nothing.
     bool Resize(std::int32_t count);
     // For i below other's element count: this[start + i] += t * (other[i] - this[start + i]),
-    // x, y and z alike, after enlarging this block to start + that count (new elements 0). Does
-    // nothing when other is empty, when either block's elements hold no Vector3, or when the
-    // enlargement fails.
+    // x, y and z alike, after enlarging this block to start + that count (new elements 0). An
+    // empty block first takes other's element size. Does nothing when other is empty or its
+    // elements hold no Vector3, when the element sizes differ and this block is not empty, or
+    // when the enlargement fails.
     void Lerp(const Z4VertexSampleDataBase& other, float t, std::int32_t start = 0);
     // Scales every element to unit length; one shorter than 1e-20 stays as it is.
     void NormalizeSamples();

@@ -118,6 +118,24 @@ TEST(Z4VertexSampleDataBase, LerpBlendsTowardTheSourceAndGrowsToIt) {
     EXPECT_EQ(target->mNumVerts, 2);
 }
 
+TEST(Z4VertexSampleDataBase, LerpBlendsOnlyElementsOfOneSize) {
+    // An empty block read with an absurd element size takes the source's size instead of
+    // growing to the source's count of its own elements.
+    Ptr<Z4VertexSampleDataBase> empty = MakeBlock({});
+    empty->mVertSize = 0x7FFFFFFF;
+    Ptr<Z4VertexSampleDataBase> source = MakeBlock({{2.0f, 4.0f, 6.0f}, {1.0f, 1.0f, 1.0f}});
+    empty->Lerp(*source, 0.5f);
+    EXPECT_EQ(empty->mVertSize, 12);
+    ExpectVectorsNear(Vectors(empty.Get()), {{1.0f, 2.0f, 3.0f}, {0.5f, 0.5f, 0.5f}});
+
+    Ptr<Z4VertexSampleDataBase> wide = MakeBlock({});
+    wide->mVertSize = 16;
+    ASSERT_TRUE(wide->Resize(1));
+    wide->Lerp(*source, 0.5f);
+    EXPECT_EQ(wide->mNumVerts, 1);
+    ExpectVectorsNear(Vectors(wide.Get()), {{0.0f, 0.0f, 0.0f}}, 0.0f);
+}
+
 TEST(Z4VertexSampleDataBase, NormalizeLeavesNearZeroSamples) {
     Ptr<Z4VertexSampleDataBase> block = MakeBlock({{3.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1e-21f, 0.0f}});
     block->NormalizeSamples();
