@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/Symbol.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaName.h"
+
+#include <cstdint>
+
+// The root of every animated value: keyed values, compressed key tracks, single values and the
+// mixers. A value names its target (mName) and says through mFlags what kind of target it drives
+// and how it mixes; ComputeValue gives its value at a time.
+//
+// Its description is "class AnimationValueInterfaceBase" with the members "mName" (Symbol) and
+// "mFlags" (int) and no operation; the class is abstract, so its description creates nothing.
+// Main thread only.
+class AnimationValueInterfaceBase {
+public:
+    // Bits of mFlags.
+    static constexpr std::uint32_t kValueDisabled = 0x1;        // left out of every blend
+    static constexpr std::uint32_t kValuePropertyTarget = 0x20; // drives the agent property mName
+    static constexpr std::uint32_t kValueHomogenized = 0x200;   // joint data in homogenised form
+    static constexpr std::uint32_t kValueStyleTarget = 0x1000;  // given to the agent's style
+    static constexpr std::uint32_t kValueApplyPending = 0x2000; // write the property even if unchanged
+    static constexpr std::uint32_t kValueOwnedByMixer = 0x4000; // the mixer entry deletes the value
+    static constexpr std::uint32_t kMixerResortPending = 0x8000;
+    static constexpr std::uint32_t kValueAdditive = 0x10000; // writes the additive slot, contribution 0
+    static constexpr std::uint32_t kValueNotOwned = 0x20000; // the listing animation does not destroy it
+    static constexpr std::uint32_t kMixerSkipPaused = 0x40000;
+    // Bits 24 to 31: the target kind, a signed 8-bit code.
+    static constexpr int kTargetKindShift = 24;
+
+    AnimationValueInterfaceBase() = default;
+    AnimationValueInterfaceBase(const AnimationValueInterfaceBase&) = default;
+    AnimationValueInterfaceBase& operator=(const AnimationValueInterfaceBase&) = default;
+    virtual ~AnimationValueInterfaceBase() = default;
+
+    // Time of the first key; a value without keys starts after it ends.
+    virtual float GetStartTime() const { return 10000.0f; }
+    virtual float GetEndTime() const { return 0.0f; }
+    // The description of the value type T.
+    virtual MetaClassDescription* GetValueType() = 0;
+    // Fills the ComputedValue<T> record result points to (T being GetValueType's type) with the
+    // value at time. The weight is the controller's active weight; values do not use it.
+    virtual void ComputeValue(void* result, float time, float weight) = 0;
+    virtual bool IsConstant() const { return false; }
+    virtual bool IsEmpty() const { return false; }
+    // The most-derived type's description and the start of the most-derived object (which is
+    // not this sub-object for keyed values).
+    virtual MetaClassDescription* GetMetaClassDescription();
+    virtual void* GetThis() { return this; }
+
+    bool IsAdditive() const { return (mFlags & kValueAdditive) != 0; }
+    // Bits 24 to 31 of mFlags read as a signed 8-bit number.
+    std::int32_t GetTargetKind() const { return static_cast<std::int8_t>(mFlags >> kTargetKindShift); }
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+
+    Symbol mName;
+    std::uint32_t mFlags = 0;
+};
+META_TYPE_NAME(AnimationValueInterfaceBase, "class AnimationValueInterfaceBase");

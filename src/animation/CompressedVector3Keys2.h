@@ -1,0 +1,26 @@
+#pragma once
+
+#include "animation/AnimationValueInterfaceBase.h"
+#include "animation/CompressedTimeKeys.h"
+#include "animation/PackedBits.h"
+#include "meta/MetaName.h"
+
+// A track of bit-packed Vector3 keys: the key times in a time-key track and the quantised
+// key values in one packed stream, both usually borrowed from the animation's data buffer.
+// Derives from the base directly (no typed layer); its value type is Vector3.
+//
+// Description "class CompressedVector3Keys2": one member, "Baseclass_AnimationValueInterfaceBase", no
+// operation. A copy copies the name, flags and both packed streams (owned bits are duplicated).
+class CompressedVector3Keys2 : public AnimationValueInterfaceBase {
+public:
+    MetaClassDescription* GetValueType() override;
+    // Decoding of the packed stream is not built yet: the record is left as the caller prepared it.
+    void ComputeValue(void* result, float time, float weight) override;
+    MetaClassDescription* GetMetaClassDescription() override;
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+
+    CompressedTimeKeys mTimeKeys;
+    PackedBits mValueStream;
+};
+META_TYPE_NAME(CompressedVector3Keys2, "class CompressedVector3Keys2");

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "animation/AnimationValueInterfaceBase.h"
+#include "animation/CompressedTimeKeys.h"
+#include "animation/PackedBits.h"
+#include "animation/Z4VertexSampleDataBase.h"
+#include "containers/Ptr.h"
+#include "meta/MetaName.h"
+
+#include <cstdint>
+
+// A vertex animation of vertex normals: one packed stream of whole frames (the first absolute, each
+// later one relative to the frame before) with the key times in a time-key track, of which two
+// decoded frames are kept. Derives from the base directly; its value type is
+// Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>.
+//
+// Description "class CompressedVertexNormalKeys": one member, "Baseclass_AnimationValueInterfaceBase", no
+// operation. A copy copies the name, flags, both packed streams (owned bits are duplicated), a
+// new reference to each frame block and the counts; destruction drops the next frame's
+// reference, then the current one's.
+class CompressedVertexNormalKeys : public AnimationValueInterfaceBase {
+public:
+    MetaClassDescription* GetValueType() override;
+    // Decoding of the frame stream is not built yet: the record is left as the caller prepared it.
+    void ComputeValue(void* result, float time, float weight) override;
+    MetaClassDescription* GetMetaClassDescription() override;
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+
+    CompressedTimeKeys mTimeKeys;
+    PackedBits mFrameStream;
+    Ptr<Z4VertexSampleDataBase> mpCurrentFrame; // frame mDecodedFrame
+    Ptr<Z4VertexSampleDataBase> mpNextFrame;    // frame mDecodedFrame + 1
+    std::uint16_t mKeyCount = 0;
+    std::uint16_t mVertexCount = 0;
+    std::uint16_t mDecodedFrame = 0;
+};
+META_TYPE_NAME(CompressedVertexNormalKeys, "class CompressedVertexNormalKeys");

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "animation/AnimationValueInterfaceBase.h"
+#include "core/Quaternion.h"
+#include "meta/MetaName.h"
+#include "meta/MetaOperation.h"
+
+#include <cstdint>
+
+// A constant Quaternion animated value. Its stored form (operation 20) is the 32-bit rotation code
+// (Quaternion::Compress32 / Decompress32), so a written value reads back as the nearest rotation
+// the code can hold.
+// It derives from the base directly; ComputeValue gives the value at every time (into the
+// additive slot with contribution 0 when additive, else with contribution 1).
+//
+// Description "class SingleQuaternionValue": one member, "Baseclass_AnimationValueInterfaceBase", and
+// operation 20; the base part is not in the stored form.
+class SingleQuaternionValue : public AnimationValueInterfaceBase {
+public:
+    MetaClassDescription* GetValueType() override;
+    // result is a ComputedValue<Quaternion>.
+    void ComputeValue(void* result, float time, float weight) override;
+    bool IsConstant() const override { return true; }
+    MetaClassDescription* GetMetaClassDescription() override;
+
+    static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
+                                                MetaMemberDescription* member, void* userData);
+    static void RegisterMetaClass(MetaClassDescription* description);
+
+    Quaternion mValue;
+};
+META_TYPE_NAME(SingleQuaternionValue, "class SingleQuaternionValue");

@@ -1,0 +1,10 @@
+#include "animation/TransformType.h"
+
+#include "meta/MathTypes.h"
+#include "meta/MetaClassBuilder.h"
+
+void MetaClassRegistration<Transform>::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<Transform> b(description);
+    b.Member<&Transform::mRot>("mRot");
+    b.Member<&Transform::mTrans>("mTrans");
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/Transform.h"
+#include "meta/MetaClassRegistration.h"
+#include "meta/MetaName.h"
+
+// The description of the Transform value type that animated values produce: "class Transform",
+// members "mRot" (Quaternion) and "mTrans" (Vector3), no flags. New and Construct give the
+// identity rotation and a zero translation.
+META_TYPE_NAME(Transform, "class Transform");
+template <> struct MetaClassRegistration<Transform> {
+    static void RegisterMetaClass(MetaClassDescription* description);
+};

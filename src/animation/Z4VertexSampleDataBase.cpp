@@ -1,0 +1,244 @@
+#include "animation/Z4VertexSampleDataBase.h"
+
+#include "core/Console.h"
+#include "core/MemoryPool.h"
+#include "core/PoolFigures.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaClassBuilder.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "resources/FileInterface.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+
+// Element data is stored and kept as little-endian floats.
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+constexpr const char* kStreamChannel = "FileSystem";
+
+std::uint32_t BytesLeft(MetaStream& stream) {
+    FileInterface* file = stream.GetFile();
+    if (file == nullptr)
+        return 0;
+    const std::uint32_t size = file->GetSize();
+    const std::uint32_t position = stream.GetPos();
+    return size > position ? size - position : 0;
+}
+
+// Fails the stream over sample data it cannot read; only a stream's first failure is logged.
+void FailStream(MetaStream& stream, const char* what, const Z4VertexSampleDataBase& header, std::uint32_t offset) {
+    if ((stream.GetErrorFlags() & kMetaStreamErrorFailed) == 0) {
+        ConsoleLog(0, kStreamChannel,
+                   "MetaStream: \"%s\": Z4VertexSampleDataBase of %d samples of %d bytes %s at offset 0x%X.\n",
+                   stream.GetFullName().c_str(), static_cast<int>(header.mNumVerts), static_cast<int>(header.mVertSize),
+                   what, static_cast<unsigned>(offset));
+    }
+    stream.SetErrorFlags(kMetaStreamErrorFailed);
+}
+
+constexpr MetaTypedEntries kNoTypedEntries{};
+
+} // namespace
+
+IZ4Allocator* Z4VertexSampleDataBase::GetHeapAllocator() {
+    static Z4HeapAllocator sAllocator;
+    return &sAllocator;
+}
+
+MemoryPool& Z4VertexSampleDataBase::GetPool() {
+    return GetClassPool<Z4VertexSampleDataBase, kZ4VertexSampleDataBasePool>();
+}
+
+Z4VertexSampleDataBase* Z4VertexSampleDataBase::Create(IZ4Allocator* allocator) {
+    void* memory = GetPool().Alloc(sizeof(Z4VertexSampleDataBase), "Z4VertexSampleDataBase");
+    if (memory == nullptr)
+        return nullptr;
+    return ::new (memory) Z4VertexSampleDataBase(allocator);
+}
+
+Z4VertexSampleDataBase* Z4VertexSampleDataBase::CreateCopy(const Z4VertexSampleDataBase& source,
+                                                           IZ4Allocator* allocator) {
+    std::uint8_t* data = nullptr;
+    const std::size_t bytes = source.GetByteSize();
+    if (bytes != 0) {
+        data = static_cast<std::uint8_t*>(allocator->Allocate(bytes));
+        if (data == nullptr)
+            return nullptr;
+        std::memcpy(data, source.mpData, bytes);
+    }
+    Z4VertexSampleDataBase* block = Create(allocator);
+    if (block == nullptr) {
+        allocator->Free(data);
+        return nullptr;
+    }
+    block->mNumVerts = source.mNumVerts;
+    block->mVertSize = source.mVertSize;
+    block->mpData = data;
+    return block;
+}
+
+void Z4VertexSampleDataBase::AdjustRefCount(Z4VertexSampleDataBase* block, int delta) {
+    if (block == nullptr)
+        return;
+    block->mRefCount += delta;
+    if (block->mRefCount != 0)
+        return;
+    if (block->mpData != nullptr)
+        block->mpAllocator->Free(block->mpData);
+    block->~Z4VertexSampleDataBase();
+    GetPool().Free(block);
+}
+
+void PtrModifyRefCount(Z4VertexSampleDataBase* block, int delta) {
+    Z4VertexSampleDataBase::AdjustRefCount(block, delta);
+}
+
+Z4VertexSampleDataBase* Z4VertexSampleDataBase::MakeUnique(Ptr<Z4VertexSampleDataBase>& reference) {
+    Z4VertexSampleDataBase* block = reference.Get();
+    if (block != nullptr && block->mRefCount < 2)
+        return block;
+    Z4VertexSampleDataBase* fresh =
+        block == nullptr ? Create(GetHeapAllocator()) : CreateCopy(*block, GetHeapAllocator());
+    if (fresh == nullptr)
+        return nullptr;
+    reference = fresh;
+    return fresh;
+}
+
+Z4VertexSampleDataBase* Z4VertexSampleDataBase::GetOrCreate(Ptr<Z4VertexSampleDataBase>& reference) {
+    if (reference.Get() == nullptr) {
+        Z4VertexSampleDataBase* block = Create(GetHeapAllocator());
+        if (block == nullptr)
+            return nullptr;
+        reference = block;
+    }
+    return reference.Get();
+}
+
+Vector3 Z4VertexSampleDataBase::GetVector(std::int32_t index) const {
+    float components[3];
+    std::memcpy(components, ElementAt(index), sizeof components);
+    return {components[0], components[1], components[2]};
+}
+
+void Z4VertexSampleDataBase::SetVector(std::int32_t index, const Vector3& value) {
+    const float components[3] = {value.x, value.y, value.z};
+    std::memcpy(ElementAt(index), components, sizeof components);
+}
+
+bool Z4VertexSampleDataBase::Resize(std::int32_t count) {
+    if (count == mNumVerts)
+        return true;
+    if (count < 0)
+        return false;
+    const std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(mVertSize);
+    std::uint8_t* data = nullptr;
+    if (bytes != 0) {
+        data = static_cast<std::uint8_t*>(mpAllocator->Allocate(bytes));
+        if (data == nullptr)
+            return false;
+        std::memset(data, 0, bytes);
+        const std::size_t kept = std::min(bytes, GetByteSize());
+        if (kept != 0)
+            std::memcpy(data, mpData, kept);
+    }
+    if (mpData != nullptr)
+        mpAllocator->Free(mpData);
+    mpData = data;
+    mNumVerts = count;
+    return true;
+}
+
+void Z4VertexSampleDataBase::Lerp(const Z4VertexSampleDataBase& other, float t, std::int32_t start) {
+    const std::int32_t count = other.mNumVerts;
+    if (count < 1 || start < 0 || !other.HoldsVectors())
+        return;
+    // Growing by another block's count with an element size of one's own could ask for far
+    // more than either block holds: sizes must agree, and an empty block takes the other's.
+    if (mVertSize != other.mVertSize) {
+        if (mNumVerts != 0)
+            return;
+        mVertSize = other.mVertSize;
+    }
+    const std::int64_t needed = std::int64_t{start} + count;
+    if (needed > mNumVerts && (needed > INT32_MAX || !Resize(static_cast<std::int32_t>(needed))))
+        return;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const Vector3 target = GetVector(start + i);
+        const Vector3 source = other.GetVector(i);
+        SetVector(start + i, {target.x + t * (source.x - target.x), target.y + t * (source.y - target.y),
+                              target.z + t * (source.z - target.z)});
+    }
+}
+
+void Z4VertexSampleDataBase::NormalizeSamples() {
+    if (!HoldsVectors())
+        return;
+    for (std::int32_t i = 0; i < mNumVerts; ++i) {
+        Vector3 sample = GetVector(i);
+        sample.Normalize();
+        SetVector(i, sample);
+    }
+}
+
+MetaOpResult Z4VertexSampleDataBase::MetaOperation_Serialize(void* object, MetaClassDescription* description,
+                                                             MetaMemberDescription* member, void* userData) {
+    auto* block = static_cast<Z4VertexSampleDataBase*>(object);
+    auto& stream = *static_cast<MetaStream*>(userData);
+    if (stream.IsWrite()) {
+        MetaOpResult result = Meta::MetaOperation_Serialize(object, description, member, userData);
+        const std::size_t bytes = block->GetByteSize();
+        if (bytes != 0 && stream.WriteData(block->mpData, static_cast<std::uint32_t>(bytes)) != bytes)
+            result = eMetaOp_Fail;
+        return result;
+    }
+
+    // The sizes go into a bare header first: the block keeps its data until the new data is in.
+    Z4VertexSampleDataBase header;
+    header.mNumVerts = 0;
+    header.mVertSize = 0;
+    if (Meta::MetaOperation_Serialize(&header, description, member, userData) == eMetaOp_Fail ||
+        (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0)
+        return eMetaOp_Fail;
+    const std::uint32_t offset = stream.GetPos();
+    if (header.mNumVerts < 0 || header.mVertSize < 0) {
+        FailStream(stream, "has a negative size", header, offset);
+        return eMetaOp_Fail;
+    }
+    const std::uint64_t bytes = std::uint64_t(header.mNumVerts) * std::uint64_t(header.mVertSize);
+    if (bytes > BytesLeft(stream)) {
+        FailStream(stream, "is longer than the data left", header, offset);
+        return eMetaOp_Fail;
+    }
+    if (block->mpAllocator == nullptr)
+        block->mpAllocator = GetHeapAllocator();
+    std::uint8_t* data = nullptr;
+    if (bytes != 0) {
+        data = static_cast<std::uint8_t*>(block->mpAllocator->Allocate(static_cast<std::size_t>(bytes)));
+        if (data == nullptr) {
+            FailStream(stream, "cannot be given memory", header, offset);
+            return eMetaOp_Fail;
+        }
+        stream.ReadData(data, static_cast<std::uint32_t>(bytes));
+    }
+    if (block->mpData != nullptr)
+        block->mpAllocator->Free(block->mpData);
+    block->mpData = data;
+    block->mNumVerts = header.mNumVerts;
+    block->mVertSize = header.mVertSize;
+    return (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0 ? eMetaOp_Fail : eMetaOp_Succeed;
+}
+
+void Z4VertexSampleDataBase::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<Z4VertexSampleDataBase> b(description);
+    // Blocks are made by code only, from their pool.
+    b.TypedEntries(&kNoTypedEntries);
+    b.Member<&Z4VertexSampleDataBase::mNumVerts>("mNumVerts");
+    b.Member<&Z4VertexSampleDataBase::mVertSize>("mVertSize");
+    b.Operation<eMetaOpSerialize>(&Z4VertexSampleDataBase::MetaOperation_Serialize);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "containers/Ptr.h"
+#include "core/IZ4Allocator.h"
+#include "core/Vector3.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaName.h"
+#include "meta/MetaOperation.h"
+
+#include <cstdint>
+
+class MemoryPool;
+
+// A shared block of per-vertex samples (positions or normals, one Vector3 in the first 12 bytes
+// of each element): a pooled, reference-counted, copy-on-write array of mNumVerts elements of
+// mVertSize bytes whose memory comes from mpAllocator. Blocks come from the pool
+// "Z4VertexSampleDataBase" and are held through Ptr<Z4VertexSampleDataBase>: the block goes back
+// to the pool, its data to its allocator, when the last reference is dropped. A block held by
+// two or more references is never written; writers first call MakeUnique on their reference.
+//
+// Elements are little-endian floats, addressed through memcpy so any element size is safe; the
+// vector operations touch only blocks whose elements hold a whole Vector3 (mVertSize >= 12).
+//
+// Its description, "class Z4VertexSampleDataBase", has the members "mNumVerts" and "mVertSize"
+// (int) and operation 20 (MetaOperation_Serialize); it creates, copies and destroys nothing.
+// Main thread only.
+class Z4VertexSampleDataBase {
+public:
+    static constexpr std::int32_t kDefaultVertSize = 12;
+
+    // A header that owns nothing; only pooled blocks hold data.
+    explicit Z4VertexSampleDataBase(IZ4Allocator* allocator = nullptr) : mpAllocator(allocator) {}
+    Z4VertexSampleDataBase(const Z4VertexSampleDataBase&) = delete;
+    Z4VertexSampleDataBase& operator=(const Z4VertexSampleDataBase&) = delete;
+
+    // The allocator of blocks that live across frames: the engine heap.
+    static IZ4Allocator* GetHeapAllocator();
+    static MemoryPool& GetPool();
+
+    // A new empty block (no elements, element size 12) with reference count 0; null when the
+    // pool gives no block.
+    static Z4VertexSampleDataBase* Create(IZ4Allocator* allocator);
+    // A new block with reference count 0 holding a copy of source's elements in memory from
+    // allocator; null when the pool or the allocator gives nothing.
+    static Z4VertexSampleDataBase* CreateCopy(const Z4VertexSampleDataBase& source, IZ4Allocator* allocator);
+    // Adds delta to the count; at 0 the data goes back to the allocator and the block to the
+    // pool. Null does nothing.
+    static void AdjustRefCount(Z4VertexSampleDataBase* block, int delta);
+
+    // Copy on write: a block that reference alone holds is answered as it is; a shared one is
+    // replaced in reference by a heap copy; a null reference receives a new empty heap block.
+    // Null, with reference unchanged, when no block or memory can be had.
+    static Z4VertexSampleDataBase* MakeUnique(Ptr<Z4VertexSampleDataBase>& reference);
+    // The block of reference; a null reference first receives a new empty heap block. Null when
+    // none can be had.
+    static Z4VertexSampleDataBase* GetOrCreate(Ptr<Z4VertexSampleDataBase>& reference);
+
+    bool HoldsVectors() const { return mVertSize >= static_cast<std::int32_t>(sizeof(float) * 3); }
+    // Element index (0 <= index < mNumVerts) of a block that HoldsVectors.
+    Vector3 GetVector(std::int32_t index) const;
+    void SetVector(std::int32_t index, const Vector3& value);
+
+    // Nothing when count equals mNumVerts; otherwise new zero-filled data of count elements from
+    // the allocator, the common elements copied, the old data freed. False, with nothing
+    // changed, for a negative count or when the allocator gives nothing.
+    bool Resize(std::int32_t count);
+    // For i below other's element count: this[start + i] += t * (other[i] - this[start + i]),
+    // x, y and z alike, after enlarging this block to start + that count (new elements 0). An
+    // empty block first takes other's element size. Does nothing when other is empty or its
+    // elements hold no Vector3, when the element sizes differ and this block is not empty, or
+    // when the enlargement fails.
+    void Lerp(const Z4VertexSampleDataBase& other, float t, std::int32_t start = 0);
+    // Scales every element to unit length; one shorter than 1e-20 stays as it is.
+    void NormalizeSamples();
+
+    // Operation 20: "mNumVerts" and "mVertSize" through the default member walk, then exactly
+    // mNumVerts x mVertSize bytes of element data. Reading checks the sizes against the bytes
+    // left before allocating through the block's allocator: a negative size or data the stream
+    // cannot hold fails the stream with a console line and leaves the block as it was.
+    static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
+                                                MetaMemberDescription* member, void* userData);
+    static void RegisterMetaClass(MetaClassDescription* description);
+
+    IZ4Allocator* mpAllocator;
+    std::int32_t mRefCount = 0;
+    std::int32_t mNumVerts = 0;
+    std::int32_t mVertSize = kDefaultVertSize;
+    std::uint8_t* mpData = nullptr;
+
+private:
+    std::uint8_t* ElementAt(std::int32_t index) const {
+        return mpData + static_cast<std::size_t>(index) * static_cast<std::size_t>(mVertSize);
+    }
+    std::size_t GetByteSize() const {
+        return static_cast<std::size_t>(mNumVerts) * static_cast<std::size_t>(mVertSize);
+    }
+};
+META_TYPE_NAME(Z4VertexSampleDataBase, "class Z4VertexSampleDataBase");
+
+// The count hook of Ptr<Z4VertexSampleDataBase>.
+void PtrModifyRefCount(Z4VertexSampleDataBase* block, int delta);

@@ -1,0 +1,358 @@
+// Evaluation of keyed vertex-sample values and the key side of keyed values.
+#include "animation/KeyframedValue.h"
+#include "AnimationTestSupport.h"
+#include "animation/ComputedValue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using Key = KeyframedValueInterface;
+using Record = ComputedValue<PositionSample>;
+
+// The record as a mixer prepares it: a sentinel in both slots, so untouched slots show.
+struct Prepared {
+    PositionSample mSentinel = MakeSample<PositionSample>({{-7.0f, -7.0f, -7.0f}});
+    Record mRecord;
+    Prepared() {
+        mRecord.mValue = mSentinel;
+        mRecord.mAdditiveValue = mSentinel;
+        mRecord.mContribution = 0.5f;
+        mRecord.mPassThrough = 0.25f;
+    }
+};
+
+Record Evaluate(KeyedPositions& value, float time) {
+    Record record;
+    value.ComputeValue(&record, time, 1.0f);
+    return record;
+}
+
+// Two keys at 0 and 2 holding one vector each, (10, -10, 0) and (20, -20, 4).
+KeyedPositions TwoKeys(std::int32_t lowMode, std::int32_t highMode) {
+    KeyedPositions value;
+    AddKey(value, 0.0f, lowMode, MakeSample<PositionSample>({{10.0f, -10.0f, 0.0f}}));
+    AddKey(value, 2.0f, highMode, MakeSample<PositionSample>({{20.0f, -20.0f, 4.0f}}));
+    value.ComputeRecipTimes();
+    return value;
+}
+
+} // namespace
+
+TEST(KeyframedValue, WithoutKeysYieldsANullSampleAndNoContribution) {
+    KeyedPositions value;
+    Prepared prepared;
+    value.ComputeValue(&prepared.mRecord, 3.0f, 1.0f);
+    EXPECT_EQ(prepared.mRecord.mValue.mpData.Get(), nullptr);
+    EXPECT_EQ(prepared.mRecord.mContribution, 0.0f);
+    EXPECT_EQ(prepared.mRecord.mAdditiveValue, prepared.mSentinel);
+    EXPECT_EQ(prepared.mRecord.mPassThrough, 0.25f);
+
+    value.mFlags = AnimationValueInterfaceBase::kValueAdditive;
+    Prepared additive;
+    value.ComputeValue(&additive.mRecord, 3.0f, 1.0f);
+    EXPECT_EQ(additive.mRecord.mAdditiveValue.mpData.Get(), nullptr);
+    EXPECT_EQ(additive.mRecord.mValue, additive.mSentinel);
+    EXPECT_EQ(additive.mRecord.mContribution, 0.0f);
+}
+
+TEST(KeyframedValue, OneKeyYieldsThatKeysBlockAtEveryTime) {
+    for (std::int32_t mode : {Key::eTangentUnknown, Key::eTangentKnot, Key::eTangentStepped}) {
+        KeyedPositions value;
+        AddKey(value, 5.0f, mode, MakeSample<PositionSample>({{1.0f, 2.0f, 3.0f}}));
+        for (float time : {3.0f, 5.0f, 9.0f}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " time " << time);
+            const Record record = Evaluate(value, time);
+            EXPECT_EQ(record.mValue, value.mSamples[0].mValue); // shared, not copied
+            EXPECT_EQ(record.mContribution, 1.0f);
+        }
+    }
+}
+
+TEST(KeyframedValue, OutsideTheKeysHoldsTheFirstOrLastKey) {
+    KeyedPositions value = TwoKeys(Key::eTangentKnot, Key::eTangentKnot);
+    EXPECT_EQ(Evaluate(value, -1.0f).mValue, value.mSamples[0].mValue);
+    EXPECT_EQ(Evaluate(value, 2.0f).mValue, value.mSamples[1].mValue);
+    EXPECT_EQ(Evaluate(value, 7.0f).mValue, value.mSamples[1].mValue);
+}
+
+TEST(KeyframedValue, ATimeOnAKeyStartsTheSegmentAtThatKey) {
+    // Stepped keys hold their own value, so the segment chosen shows directly.
+    KeyedPositions value;
+    for (int i = 0; i < 5; ++i) {
+        const auto f = static_cast<float>(i);
+        AddKey(value, f, Key::eTangentStepped, MakeSample<PositionSample>({{f, f, f}}));
+    }
+    value.ComputeRecipTimes();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Evaluate(value, static_cast<float>(i)).mValue, value.mSamples[i].mValue);
+        EXPECT_EQ(Evaluate(value, static_cast<float>(i) + 0.999f).mValue, value.mSamples[i].mValue);
+    }
+}
+
+TEST(KeyframedValue, KeysAtTheSameTimeStartTheSegmentAtTheLastOfThem) {
+    KeyedPositions value;
+    AddKey(value, 0.0f, Key::eTangentStepped, MakeSample<PositionSample>({{0.0f, 0.0f, 0.0f}}));
+    AddKey(value, 1.0f, Key::eTangentStepped, MakeSample<PositionSample>({{1.0f, 0.0f, 0.0f}}));
+    AddKey(value, 1.0f, Key::eTangentStepped, MakeSample<PositionSample>({{2.0f, 0.0f, 0.0f}}));
+    AddKey(value, 3.0f, Key::eTangentStepped, MakeSample<PositionSample>({{3.0f, 0.0f, 0.0f}}));
+    value.ComputeRecipTimes();
+    EXPECT_EQ(Evaluate(value, 1.0f).mValue, value.mSamples[2].mValue);
+    EXPECT_EQ(Evaluate(value, 2.0f).mValue, value.mSamples[2].mValue);
+}
+
+TEST(KeyframedValue, TwoKnotsInterpolateLinearlyIntoABlockOfTheResultsOwn) {
+    KeyedPositions value = TwoKeys(Key::eTangentKnot, Key::eTangentKnot);
+    const Record middle = Evaluate(value, 1.0f);
+    ExpectVectorsNear(Vectors(middle.mValue), {{15.0f, -15.0f, 2.0f}});
+    EXPECT_EQ(middle.mContribution, 1.0f);
+    EXPECT_EQ(middle.mValue.mpData->mRefCount, 1);
+    ExpectVectorsNear(Vectors(Evaluate(value, 0.5f).mValue), {{12.5f, -12.5f, 1.0f}});
+    // The keys keep their data.
+    ExpectVectorsNear(Vectors(value.mSamples[0].mValue), {{10.0f, -10.0f, 0.0f}});
+    ExpectVectorsNear(Vectors(value.mSamples[1].mValue), {{20.0f, -20.0f, 4.0f}});
+    EXPECT_EQ(value.mSamples[0].mValue.mpData->mRefCount, 1);
+}
+
+TEST(KeyframedValue, ATimeOnAnInnerKnotGivesACopyOfThatKey) {
+    KeyedPositions value = TwoKeys(Key::eTangentKnot, Key::eTangentKnot);
+    AddKey(value, 4.0f, Key::eTangentKnot, MakeSample<PositionSample>({{0.0f, 0.0f, 0.0f}}));
+    value.ComputeRecipTimes();
+    const Record record = Evaluate(value, 2.0f);
+    ExpectVectorsNear(Vectors(record.mValue), {{20.0f, -20.0f, 4.0f}}, 0.0f);
+}
+
+TEST(KeyframedValue, ASteppedStartKeyHoldsOverTheWholeSegment) {
+    // A stepped upper key does not step the segment: it is a curve with reflected points.
+    struct Case {
+        std::int32_t low;
+        std::int32_t high;
+        float time;
+        std::vector<Vector3> expected;
+    };
+    const Case cases[] = {
+        {Key::eTangentStepped, Key::eTangentKnot, 1.9f, {{10.0f, -10.0f, 0.0f}}},
+        {Key::eTangentStepped, Key::eTangentFlat, 1.0f, {{10.0f, -10.0f, 0.0f}}},
+        {Key::eTangentKnot, Key::eTangentStepped, 1.0f, {{15.0f, -15.0f, 2.0f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.low << " " << c.high);
+        KeyedPositions value = TwoKeys(c.low, c.high);
+        ExpectVectorsNear(Vectors(Evaluate(value, c.time).mValue), c.expected);
+    }
+}
+
+TEST(KeyframedValue, CurvesFollowTheTangentModesOfBothKeys) {
+    struct Case {
+        const char* name;
+        std::int32_t low;
+        std::int32_t high;
+        float time;
+        Vector3 expected;
+    };
+    // p1 = (10, -10, 0), p2 = (20, -20, 4), segment parameter time / 2.
+    const Case cases[] = {
+        // Both flat: zero slope at both ends (smooth step).
+        {"flat 0.5", Key::eTangentFlat, Key::eTangentFlat, 0.5f, {11.5625f, -11.5625f, 0.625f}},
+        {"flat 1", Key::eTangentFlat, Key::eTangentFlat, 1.0f, {15.0f, -15.0f, 2.0f}},
+        // Reflected outer points make a straight line.
+        {"unknown", Key::eTangentUnknown, Key::eTangentUnknown, 0.5f, {12.5f, -12.5f, 1.0f}},
+        // Smooth ends without neighbours use the segment's own keys (tangent half the slope).
+        {"smooth", Key::eTangentSmooth, Key::eTangentSmooth, 1.0f, {15.0f, -15.0f, 2.0f}},
+        // A mode outside the five behaves as unknown.
+        {"other", 9, -3, 0.5f, {12.5f, -12.5f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyedPositions value = TwoKeys(c.low, c.high);
+        const Record record = Evaluate(value, c.time);
+        ExpectVectorsNear(Vectors(record.mValue), {c.expected});
+        EXPECT_EQ(record.mContribution, 1.0f);
+    }
+}
+
+TEST(KeyframedValue, FlatTangentGivesZeroSlopeAtThatEndOnly) {
+    // Flat low key, knot-reflected high key: the slope at the start is 0, at the end it is not.
+    KeyedPositions value = TwoKeys(Key::eTangentFlat, Key::eTangentUnknown);
+    const float nearStart = Vectors(Evaluate(value, 0.002f).mValue)[0].x - 10.0f;
+    const float nearEnd = 20.0f - Vectors(Evaluate(value, 1.998f).mValue)[0].x;
+    EXPECT_LT(std::fabs(nearStart), 1e-4f);
+    EXPECT_GT(nearEnd, 1e-3f);
+}
+
+TEST(KeyframedValue, SmoothKeysTakeTheirNeighboursAsOuterPoints) {
+    KeyedPositions value;
+    const float xs[] = {0.0f, 10.0f, 20.0f, 40.0f};
+    for (int i = 0; i < 4; ++i)
+        AddKey(value, static_cast<float>(i), Key::eTangentSmooth, MakeSample<PositionSample>({{xs[i], 0.0f, 0.0f}}));
+    value.ComputeRecipTimes();
+    // Segment 1..2 at 0.5 with p0 = 0, p1 = 10, p2 = 20, p3 = 40.
+    ExpectVectorsNear(Vectors(Evaluate(value, 1.5f).mValue), {{14.375f, 0.0f, 0.0f}});
+}
+
+TEST(KeyframedValue, AdditiveValuesWriteTheAdditiveSlotWithNoContribution) {
+    KeyedPositions value = TwoKeys(Key::eTangentKnot, Key::eTangentKnot);
+    value.mFlags = AnimationValueInterfaceBase::kValueAdditive;
+    for (float time : {-1.0f, 1.0f, 5.0f}) {
+        SCOPED_TRACE(time);
+        Prepared prepared;
+        value.ComputeValue(&prepared.mRecord, time, 1.0f);
+        EXPECT_EQ(prepared.mRecord.mValue, prepared.mSentinel);
+        EXPECT_EQ(prepared.mRecord.mContribution, 0.0f);
+        EXPECT_EQ(prepared.mRecord.mPassThrough, 0.25f);
+        ASSERT_NE(prepared.mRecord.mAdditiveValue.mpData.Get(), nullptr);
+        EXPECT_NE(prepared.mRecord.mAdditiveValue, prepared.mSentinel);
+    }
+    Prepared prepared;
+    value.ComputeValue(&prepared.mRecord, 1.0f, 1.0f);
+    ExpectVectorsNear(Vectors(prepared.mRecord.mAdditiveValue), {{15.0f, -15.0f, 2.0f}});
+}
+
+TEST(KeyframedValue, TheRecordReleasesTheSampleItHeldBefore) {
+    KeyedPositions value = TwoKeys(Key::eTangentKnot, Key::eTangentKnot);
+    Record record;
+    record.mValue = value.mSamples[0].mValue;
+    ASSERT_EQ(value.mSamples[0].mValue.mpData->mRefCount, 2);
+    value.ComputeValue(&record, 7.0f, 1.0f);
+    EXPECT_EQ(value.mSamples[0].mValue.mpData->mRefCount, 1);
+    EXPECT_EQ(value.mSamples[1].mValue.mpData->mRefCount, 2);
+}
+
+TEST(KeyframedValue, BlendsOfDifferentLengthsTakeTheUpperKeysLength) {
+    KeyedPositions value;
+    AddKey(value, 0.0f, Key::eTangentKnot,
+           MakeSample<PositionSample>({{2.0f, 2.0f, 2.0f}, {4.0f, 4.0f, 4.0f}, {6.0f, 6.0f, 6.0f}}));
+    AddKey(
+        value, 1.0f, Key::eTangentKnot,
+        MakeSample<PositionSample>(
+            {{4.0f, 4.0f, 4.0f}, {8.0f, 8.0f, 8.0f}, {10.0f, 10.0f, 10.0f}, {20.0f, 0.0f, 2.0f}, {-8.0f, 6.0f, 1.0f}}));
+    value.ComputeRecipTimes();
+    ExpectVectorsNear(
+        Vectors(Evaluate(value, 0.5f).mValue),
+        {{3.0f, 3.0f, 3.0f}, {6.0f, 6.0f, 6.0f}, {8.0f, 8.0f, 8.0f}, {10.0f, 0.0f, 1.0f}, {-4.0f, 3.0f, 0.5f}});
+}
+
+TEST(KeyframedValue, ANullLowerKnotSharesTheUpperBlockOnlyInTheLastMillionth) {
+    KeyedPositions value;
+    AddKey(value, 0.0f, Key::eTangentKnot, PositionSample());
+    AddKey(value, 1.0f, Key::eTangentKnot, MakeSample<PositionSample>({{4.0f, 8.0f, -2.0f}}));
+    value.ComputeRecipTimes();
+    EXPECT_EQ(Evaluate(value, 0.9999995f).mValue, value.mSamples[1].mValue);
+    const Record before = Evaluate(value, 0.5f);
+    EXPECT_NE(before.mValue, value.mSamples[1].mValue);
+    ExpectVectorsNear(Vectors(before.mValue), {{2.0f, 4.0f, -1.0f}});
+    // The keys are not changed by evaluating them.
+    EXPECT_EQ(value.mSamples[0].mValue.mpData.Get(), nullptr);
+}
+
+TEST(KeyframedValue, CurvesOfNormalsAreRenormalisedAndTheirBlendsAreNot) {
+    KeyedNormals value;
+    auto key = [&](float time, std::int32_t mode, Vector3 normal) {
+        auto* k = value.mSamples.AddNewElement();
+        k->mTime = time;
+        k->mTangentMode = mode;
+        k->mValue = MakeSample<NormalSample>({normal});
+    };
+    key(0.0f, Key::eTangentFlat, {1.0f, 0.0f, 0.0f});
+    key(1.0f, Key::eTangentKnot, {0.0f, 1.0f, 0.0f});
+    key(2.0f, Key::eTangentKnot, {0.0f, 0.0f, 1.0f});
+    value.ComputeRecipTimes();
+
+    ComputedValue<NormalSample> curve;
+    value.ComputeValue(&curve, 0.5f, 1.0f);
+    // Flat start (p0 = p2), reflected end (p3 = 2 p2 - p1): (0.625, 0.375, 0) before scaling.
+    Vector3 expected(0.625f, 0.375f, 0.0f);
+    expected.Normalize();
+    ExpectVectorsNear(Vectors(curve.mValue), {expected});
+    EXPECT_NEAR(Length(Vectors(curve.mValue)[0]), 1.0f, 1e-6f);
+
+    ComputedValue<NormalSample> blend;
+    value.ComputeValue(&blend, 1.5f, 1.0f);
+    ExpectVectorsNear(Vectors(blend.mValue), {{0.0f, 0.5f, 0.5f}});
+}
+
+TEST(KeyframedValue, AnswersItsTimeRangeAndWhetherItIsConstant) {
+    KeyedPositions value;
+    EXPECT_EQ(value.GetStartTime(), 1000000.0f);
+    EXPECT_EQ(value.GetEndTime(), 0.0f);
+    EXPECT_TRUE(value.IsEmpty());
+    EXPECT_TRUE(value.IsConstant());
+    AddKey(value, 5.0f, Key::eTangentKnot, PositionSample());
+    EXPECT_FALSE(value.IsEmpty());
+    EXPECT_TRUE(value.IsConstant());
+    AddKey(value, 7.5f, Key::eTangentKnot, PositionSample());
+    EXPECT_EQ(value.GetStartTime(), 5.0f);
+    EXPECT_EQ(value.GetEndTime(), 7.5f);
+    EXPECT_FALSE(value.IsConstant());
+}
+
+TEST(KeyframedValue, ReciprocalsFollowTheKeyGaps) {
+    KeyedPositions value;
+    for (float time : {0.0f, 0.5f, 0.5f, 2.0f, 2.0001f, 2.0003f})
+        AddKey(value, time, Key::eTangentKnot, PositionSample());
+    value.ComputeRecipTimes();
+    const float expected[] = {2.0f, 0.0f, 1.0f / 1.5f, 0.0f, 1.0f / (2.0003f - 2.0001f), 1.0f};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(value.mSamples[i].mRecipTimeToNextSample, expected[i]);
+    }
+}
+
+TEST(KeyframedValue, KeysCloserThanATenThousandthHoldTheLowerKey) {
+    KeyedPositions value;
+    AddKey(value, 0.0f, Key::eTangentKnot, MakeSample<PositionSample>({{1.0f, 1.0f, 1.0f}}));
+    AddKey(value, 0.00005f, Key::eTangentKnot, MakeSample<PositionSample>({{9.0f, 9.0f, 9.0f}}));
+    value.ComputeRecipTimes();
+    ExpectVectorsNear(Vectors(Evaluate(value, 0.00004f).mValue), {{1.0f, 1.0f, 1.0f}}, 0.0f);
+}
+
+TEST(KeyframedValueInterface, TheKeySideReadsKeysAndFlags) {
+    KeyedPositions value = TwoKeys(Key::eTangentKnot, Key::eTangentStepped);
+    value.mName = Symbol("head");
+    value.mFlags = 0x7F010020;
+    KeyframedValueInterface& keys = value;
+    Symbol name;
+    keys.GetName(name);
+    EXPECT_EQ(name, Symbol("head"));
+    EXPECT_EQ(keys.GetNumSamples(), 2);
+    EXPECT_EQ(keys.GetSample(1), &value.mSamples[1]);
+    EXPECT_EQ(keys.GetSampleValue(1), &value.mSamples[1].mValue);
+    EXPECT_EQ(keys.GetSampleType(), GetMetaClassDescription<KeyedPositions::Sample>());
+    EXPECT_EQ(keys.GetValueType(), GetMetaClassDescription<PositionSample>());
+    EXPECT_TRUE(keys.TestFlags(0x10000));
+    EXPECT_FALSE(keys.TestFlags(0x20000));
+    EXPECT_EQ(keys.GetFlagsTopByte(), 127);
+    keys.SetFlags(0xFF000000);
+    EXPECT_EQ(keys.GetFlagsTopByte(), -1);
+    keys.ClearFlags(0x10020);
+    EXPECT_EQ(value.mFlags, 0xFF000000u);
+}
+
+TEST(KeyframedValueInterface, TheBareInterfaceAnswersNothing) {
+    KeyframedValueInterface keys;
+    Symbol name("x");
+    keys.GetName(name);
+    EXPECT_TRUE(name.IsEmpty());
+    EXPECT_EQ(keys.GetNumSamples(), 0);
+    EXPECT_EQ(keys.GetSampleType(), nullptr);
+    EXPECT_EQ(keys.GetValueType(), nullptr);
+    EXPECT_FALSE(keys.TestFlags(0xFFFFFFFF));
+    EXPECT_EQ(keys.GetFlagsTopByte(), 0);
+    EXPECT_EQ(keys.GetMetaClassDescription(), GetMetaClassDescription<KeyframedValueInterface>());
+}
+
+TEST(KeyframedValue, BothSidesAnswerTheWholeObjectAndItsDescription) {
+    KeyedNormals value;
+    AnimationValueInterfaceBase& valueSide = value;
+    KeyframedValueInterface& keySide = value;
+    ASSERT_NE(static_cast<void*>(&valueSide), static_cast<void*>(&value));
+    EXPECT_EQ(valueSide.GetThis(), static_cast<void*>(&value));
+    EXPECT_EQ(keySide.GetThis(), static_cast<void*>(&value));
+    EXPECT_EQ(valueSide.GetMetaClassDescription(), GetMetaClassDescription<KeyedNormals>());
+    EXPECT_EQ(keySide.GetMetaClassDescription(), GetMetaClassDescription<KeyedNormals>());
+    EXPECT_EQ(valueSide.GetValueType(), GetMetaClassDescription<NormalSample>());
+}

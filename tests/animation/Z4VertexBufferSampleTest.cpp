@@ -1,0 +1,117 @@
+// Vertex sample values: the interpolation that keyed values use, the curve, and the stored form.
+#include "animation/Z4VertexBufferSample.h"
+#include "AnimationTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string F32s(std::initializer_list<float> values) {
+    std::string bytes;
+    for (float v : values)
+        bytes += F32(v);
+    return bytes;
+}
+
+} // namespace
+
+TEST(Z4VertexBufferSample, InterpolationFromNullSharesTheTargetOnlyAboveTheThreshold) {
+    const Ptr<Z4VertexSampleDataBase> none;
+    const Ptr<Z4VertexSampleDataBase> b = MakeBlock({{10.0f, -20.0f, 30.0f}});
+    struct Case {
+        float x;
+        bool shared;
+    };
+    // 0.9999989 and the threshold itself are not above 0.999999f.
+    const Case cases[] = {{1.0f, true}, {2.0f, true}, {0.9999995f, true}, {0.999999f, false}, {0.9999989f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        Ptr<Z4VertexSampleDataBase> out;
+        Z4VertexBufferSampleBase::Interpolate(none, b, c.x, out);
+        if (c.shared) {
+            EXPECT_EQ(out.Get(), b.Get());
+        } else {
+            ASSERT_NE(out.Get(), nullptr);
+            EXPECT_NE(out.Get(), b.Get());
+            EXPECT_EQ(out->mRefCount, 1);
+            ExpectVectorsNear(Vectors(out.Get()), {{10.0f * c.x, -20.0f * c.x, 30.0f * c.x}}, 0.0f);
+        }
+    }
+}
+
+TEST(Z4VertexBufferSample, InterpolationNeverWritesTheSourceBlocks) {
+    const Ptr<Z4VertexSampleDataBase> a = MakeBlock({{1.0f, 1.0f, 1.0f}});
+    const Ptr<Z4VertexSampleDataBase> b = MakeBlock({{3.0f, 5.0f, 7.0f}});
+    const Ptr<Z4VertexSampleDataBase> none;
+    Ptr<Z4VertexSampleDataBase> out;
+
+    Z4VertexBufferSampleBase::Interpolate(a, b, 0.5f, out);
+    ExpectVectorsNear(Vectors(out.Get()), {{2.0f, 3.0f, 4.0f}}, 0.0f);
+    ExpectVectorsNear(Vectors(a.Get()), {{1.0f, 1.0f, 1.0f}}, 0.0f);
+    EXPECT_EQ(a->mRefCount, 1);
+
+    // Toward null: a private copy of a, unchanged.
+    Z4VertexBufferSampleBase::Interpolate(a, none, 0.5f, out);
+    EXPECT_NE(out.Get(), a.Get());
+    ExpectVectorsNear(Vectors(out.Get()), {{1.0f, 1.0f, 1.0f}}, 0.0f);
+
+    // By 2: the reflection 2 b - a.
+    Z4VertexBufferSampleBase::Interpolate(a, b, 2.0f, out);
+    ExpectVectorsNear(Vectors(out.Get()), {{5.0f, 9.0f, 13.0f}}, 0.0f);
+
+    // Between two nulls: an empty block of the output's own.
+    Z4VertexBufferSampleBase::Interpolate(none, none, 0.5f, out);
+    ASSERT_NE(out.Get(), nullptr);
+    EXPECT_EQ(out->mNumVerts, 0);
+}
+
+TEST(Z4VertexBufferSample, CurvesCountMissingSamplesAsZero) {
+    const Ptr<Z4VertexSampleDataBase> points[4] = {Ptr<Z4VertexSampleDataBase>(), MakeBlock({{2.0f, 0.0f, 0.0f}}),
+                                                   MakeBlock({{4.0f, 0.0f, 0.0f}, {8.0f, 0.0f, 0.0f}}),
+                                                   MakeBlock({{6.0f, 0.0f, 0.0f}})};
+    Ptr<Z4VertexSampleDataBase> out;
+    Z4VertexBufferSampleBase::EvaluateCatmullRom(points, 0.5f, false, out);
+    // Sample 0: p = (0, 2, 4, 6); sample 1: p = (0, 0, 8, 0).
+    ExpectVectorsNear(Vectors(out.Get()), {{3.0f, 0.0f, 0.0f}, {4.5f, 0.0f, 0.0f}});
+    // t is clamped to the segment.
+    Z4VertexBufferSampleBase::EvaluateCatmullRom(points, 3.0f, false, out);
+    ExpectVectorsNear(Vectors(out.Get()), {{4.0f, 0.0f, 0.0f}, {8.0f, 0.0f, 0.0f}});
+    Z4VertexBufferSampleBase::EvaluateCatmullRom(points, -1.0f, true, out);
+    ExpectVectorsNear(Vectors(out.Get()), {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}});
+}
+
+TEST(Z4VertexBufferSample, SerialisingASharedBlockGivesTheWriterItsOwnCopy) {
+    AnimationStreams streams;
+    PositionSample writer = MakeSample<PositionSample>({{1.0f, 2.0f, 3.0f}});
+    const PositionSample other = writer;
+    EXPECT_EQ(streams.Write(writer), eMetaOp_Succeed);
+    EXPECT_NE(writer.mpData.Get(), other.mpData.Get());
+    EXPECT_EQ(other.mpData->mRefCount, 1);
+    EXPECT_EQ(writer.mpData->mRefCount, 1);
+    ExpectVectorsNear(Vectors(other), {{1.0f, 2.0f, 3.0f}}, 0.0f);
+    EXPECT_EQ(streams.Written().mBody, LE32(1) + LE32(12) + F32s({1.0f, 2.0f, 3.0f}));
+}
+
+TEST(Z4VertexBufferSample, ANullSampleIsStoredAsAnEmptyBlock) {
+    AnimationStreams streams;
+    NormalSample sample;
+    EXPECT_EQ(streams.Write(sample), eMetaOp_Succeed);
+    EXPECT_EQ(streams.Written().mBody, LE32(0) + LE32(12));
+    ASSERT_NE(sample.mpData.Get(), nullptr);
+    EXPECT_EQ(sample.mpData->mNumVerts, 0);
+}
+
+TEST(Z4VertexBufferSample, ReadingReplacesOnlyTheReadersBlock) {
+    AnimationStreams streams;
+    PositionSample source = MakeSample<PositionSample>({{4.0f, 5.0f, 6.0f}, {7.0f, 8.0f, 9.0f}});
+    ASSERT_EQ(streams.Write(source), eMetaOp_Succeed);
+
+    PositionSample reader = MakeSample<PositionSample>({{0.0f, 0.0f, 0.0f}});
+    const PositionSample keeper = reader;
+    EXPECT_EQ(streams.ReadBack(reader), eMetaOp_Succeed);
+    EXPECT_EQ(streams.ErrorFlags(), 0u);
+    ExpectVectorsNear(Vectors(reader), {{4.0f, 5.0f, 6.0f}, {7.0f, 8.0f, 9.0f}}, 0.0f);
+    ExpectVectorsNear(Vectors(keeper), {{0.0f, 0.0f, 0.0f}}, 0.0f);
+}

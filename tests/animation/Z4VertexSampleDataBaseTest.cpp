@@ -1,0 +1,222 @@
+// Shared vertex-sample blocks: counting, copy on write, resizing, blending and their stored form.
+#include "animation/Z4VertexSampleDataBase.h"
+#include "AnimationTestSupport.h"
+#include "core/MemoryPool.h"
+#include "resources/ConsoleRecorder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+using testing::HasSubstr;
+
+namespace {
+
+// Counts what passes through it, on the engine heap.
+class CountingAllocator final : public IZ4Allocator {
+public:
+    void* Allocate(std::size_t bytes) override {
+        ++mAllocations;
+        return Z4VertexSampleDataBase::GetHeapAllocator()->Allocate(bytes);
+    }
+    void Free(void* block) override {
+        ++mFrees;
+        Z4VertexSampleDataBase::GetHeapAllocator()->Free(block);
+    }
+    int mAllocations = 0;
+    int mFrees = 0;
+};
+
+std::string F32s(std::initializer_list<float> values) {
+    std::string bytes;
+    for (float v : values)
+        bytes += F32(v);
+    return bytes;
+}
+
+StreamClass BlockClass() {
+    return CurrentClass(GetMetaClassDescription<Z4VertexSampleDataBase>());
+}
+
+} // namespace
+
+TEST(Z4VertexSampleDataBase, TheLastReferenceReturnsDataAndBlock) {
+    MemoryPool& pool = Z4VertexSampleDataBase::GetPool();
+    const std::int64_t usedBefore = pool.GetUsedBytes();
+    CountingAllocator allocator;
+    {
+        Ptr<Z4VertexSampleDataBase> first(Z4VertexSampleDataBase::Create(&allocator));
+        ASSERT_TRUE(first->Resize(4));
+        EXPECT_EQ(pool.GetUsedBytes(), usedBefore + pool.GetElementSize());
+        Ptr<Z4VertexSampleDataBase> second = first;
+        EXPECT_EQ(first->mRefCount, 2);
+        first.Reset();
+        EXPECT_EQ(second->mRefCount, 1);
+        EXPECT_EQ(allocator.mFrees, 0);
+    }
+    EXPECT_EQ(allocator.mAllocations, 1);
+    EXPECT_EQ(allocator.mFrees, 1);
+    EXPECT_EQ(pool.GetUsedBytes(), usedBefore);
+}
+
+TEST(Z4VertexSampleDataBase, MakeUniqueCreatesKeepsOrCopies) {
+    // Null: a new empty heap block held once.
+    Ptr<Z4VertexSampleDataBase> empty;
+    Z4VertexSampleDataBase* created = Z4VertexSampleDataBase::MakeUnique(empty);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(empty.Get(), created);
+    EXPECT_EQ(created->mRefCount, 1);
+    EXPECT_EQ(created->mNumVerts, 0);
+    EXPECT_EQ(created->mVertSize, 12);
+    EXPECT_EQ(created->mpData, nullptr);
+    EXPECT_EQ(created->mpAllocator, Z4VertexSampleDataBase::GetHeapAllocator());
+
+    // Held alone: unchanged.
+    Ptr<Z4VertexSampleDataBase> alone = MakeBlock({{1.0f, 2.0f, 3.0f}});
+    Z4VertexSampleDataBase* block = alone.Get();
+    EXPECT_EQ(Z4VertexSampleDataBase::MakeUnique(alone), block);
+
+    // Shared: the reference moves to a copy; the other holder keeps the old block.
+    Ptr<Z4VertexSampleDataBase> other = alone;
+    Z4VertexSampleDataBase* copy = Z4VertexSampleDataBase::MakeUnique(alone);
+    ASSERT_NE(copy, block);
+    EXPECT_EQ(alone.Get(), copy);
+    EXPECT_EQ(other.Get(), block);
+    EXPECT_EQ(copy->mRefCount, 1);
+    EXPECT_EQ(block->mRefCount, 1);
+    EXPECT_NE(copy->mpData, block->mpData);
+    ExpectVectorsNear(Vectors(copy), {{1.0f, 2.0f, 3.0f}}, 0.0f);
+}
+
+TEST(Z4VertexSampleDataBase, ResizeKeepsTheCommonElementsAndZeroesTheRest) {
+    Ptr<Z4VertexSampleDataBase> block = MakeBlock({{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}});
+    ASSERT_TRUE(block->Resize(3));
+    ExpectVectorsNear(Vectors(block.Get()), {{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}, {0.0f, 0.0f, 0.0f}}, 0.0f);
+    ASSERT_TRUE(block->Resize(1));
+    ExpectVectorsNear(Vectors(block.Get()), {{1.0f, 2.0f, 3.0f}}, 0.0f);
+    EXPECT_FALSE(block->Resize(-1));
+    EXPECT_EQ(block->mNumVerts, 1);
+    ASSERT_TRUE(block->Resize(0));
+    EXPECT_EQ(block->mpData, nullptr);
+}
+
+TEST(Z4VertexSampleDataBase, LerpBlendsTowardTheSourceAndGrowsToIt) {
+    Ptr<Z4VertexSampleDataBase> target = MakeBlock({{2.0f, 4.0f, 6.0f}});
+    Ptr<Z4VertexSampleDataBase> source = MakeBlock({{4.0f, 0.0f, 6.0f}, {8.0f, -8.0f, 2.0f}});
+    target->Lerp(*source, 0.25f);
+    ExpectVectorsNear(Vectors(target.Get()), {{2.5f, 3.0f, 6.0f}, {2.0f, -2.0f, 0.5f}});
+
+    Ptr<Z4VertexSampleDataBase> offset = MakeBlock({{1.0f, 1.0f, 1.0f}});
+    offset->Lerp(*source, 1.0f, 1);
+    ExpectVectorsNear(Vectors(offset.Get()), {{1.0f, 1.0f, 1.0f}, {4.0f, 0.0f, 6.0f}, {8.0f, -8.0f, 2.0f}});
+
+    // An empty source changes nothing, not even the length.
+    Ptr<Z4VertexSampleDataBase> nothing = MakeBlock({});
+    target->Lerp(*nothing, 0.5f);
+    EXPECT_EQ(target->mNumVerts, 2);
+}
+
+TEST(Z4VertexSampleDataBase, LerpBlendsOnlyElementsOfOneSize) {
+    // An empty block read with an absurd element size takes the source's size instead of
+    // growing to the source's count of its own elements.
+    Ptr<Z4VertexSampleDataBase> empty = MakeBlock({});
+    empty->mVertSize = 0x7FFFFFFF;
+    Ptr<Z4VertexSampleDataBase> source = MakeBlock({{2.0f, 4.0f, 6.0f}, {1.0f, 1.0f, 1.0f}});
+    empty->Lerp(*source, 0.5f);
+    EXPECT_EQ(empty->mVertSize, 12);
+    ExpectVectorsNear(Vectors(empty.Get()), {{1.0f, 2.0f, 3.0f}, {0.5f, 0.5f, 0.5f}});
+
+    Ptr<Z4VertexSampleDataBase> wide = MakeBlock({});
+    wide->mVertSize = 16;
+    ASSERT_TRUE(wide->Resize(1));
+    wide->Lerp(*source, 0.5f);
+    EXPECT_EQ(wide->mNumVerts, 1);
+    ExpectVectorsNear(Vectors(wide.Get()), {{0.0f, 0.0f, 0.0f}}, 0.0f);
+}
+
+TEST(Z4VertexSampleDataBase, NormalizeLeavesNearZeroSamples) {
+    Ptr<Z4VertexSampleDataBase> block = MakeBlock({{3.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1e-21f, 0.0f}});
+    block->NormalizeSamples();
+    ExpectVectorsNear(Vectors(block.Get()), {{0.6f, 0.0f, 0.8f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1e-21f, 0.0f}}, 1e-7f);
+}
+
+TEST(Z4VertexSampleDataBase, WritesItsCountsThenItsBytes) {
+    AnimationStreams streams;
+    Ptr<Z4VertexSampleDataBase> block = MakeBlock({{1.0f, 2.0f, 3.0f}, {-1.0f, 0.5f, 8.0f}});
+    EXPECT_EQ(streams.Write(*block), eMetaOp_Succeed);
+    EXPECT_EQ(streams.Written().mBody, LE32(2) + LE32(12) + F32s({1.0f, 2.0f, 3.0f, -1.0f, 0.5f, 8.0f}));
+    ASSERT_EQ(streams.Written().mClasses.size(), 1u);
+    EXPECT_EQ(streams.Written().mClasses[0], BlockClass());
+}
+
+TEST(Z4VertexSampleDataBase, ReadsIntoNewDataFromItsAllocator) {
+    AnimationStreams streams;
+    CountingAllocator allocator;
+    Ptr<Z4VertexSampleDataBase> block(Z4VertexSampleDataBase::Create(&allocator));
+    block->Resize(1);
+    const MetaOpResult result =
+        streams.Read(*block, {BlockClass()}, LE32(1) + LE32(16) + F32s({5.0f, 6.0f, 7.0f, 9.0f}));
+    EXPECT_EQ(result, eMetaOp_Succeed);
+    EXPECT_EQ(streams.ErrorFlags(), 0u);
+    EXPECT_EQ(block->mNumVerts, 1);
+    EXPECT_EQ(block->mVertSize, 16);
+    ExpectVectorsNear(Vectors(block.Get()), {{5.0f, 6.0f, 7.0f}}, 0.0f);
+    EXPECT_EQ(allocator.mAllocations, 2);
+    EXPECT_EQ(allocator.mFrees, 1);
+    block.Reset();
+    EXPECT_EQ(allocator.mFrees, 2);
+}
+
+TEST(Z4VertexSampleDataBase, SizesTheDataCannotHoldFailAndKeepTheBlock) {
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* message;
+    };
+    const std::string data = F32s({1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f});
+    const Case cases[] = {
+        {"negative count", LE32(0xFFFFFFFF) + LE32(12) + data, "of -1 samples of 12 bytes has a negative size"},
+        {"negative size", LE32(2) + LE32(0xFFFFFFF4) + data, "of 2 samples of -12 bytes has a negative size"},
+        {"one sample too many", LE32(3) + LE32(12) + data, "of 3 samples of 12 bytes is longer than the data left"},
+        {"product beyond 32 bits", LE32(0x7FFFFFFF) + LE32(0x7FFFFFFF) + data, "is longer than the data left"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleRecorder console;
+        AnimationStreams streams;
+        Ptr<Z4VertexSampleDataBase> block = MakeBlock({{9.0f, 9.0f, 9.0f}});
+        EXPECT_EQ(streams.Read(*block, {BlockClass()}, c.body), eMetaOp_Fail);
+        EXPECT_NE(streams.ErrorFlags() & kMetaStreamErrorFailed, 0u);
+        EXPECT_EQ(block->mVertSize, 12);
+        ExpectVectorsNear(Vectors(block.Get()), {{9.0f, 9.0f, 9.0f}}, 0.0f);
+        ASSERT_EQ(console.Lines().size(), 1u);
+        EXPECT_THAT(console.Lines()[0].text, HasSubstr(c.message));
+        EXPECT_EQ(console.Lines()[0].channel, "FileSystem");
+    }
+}
+
+TEST(Z4VertexSampleDataBase, TheLimitOfTheDataIsReadAndOneByteLessIsNot) {
+    AnimationStreams streams;
+    Ptr<Z4VertexSampleDataBase> block = MakeBlock({});
+    const std::string body = LE32(2) + LE32(6) + std::string(12, '\x01');
+    EXPECT_EQ(streams.Read(*block, {BlockClass()}, body), eMetaOp_Succeed);
+    EXPECT_EQ(block->mNumVerts, 2);
+    EXPECT_EQ(block->mVertSize, 6);
+    EXPECT_EQ(streams.BytesRead(), 20u);
+
+    ConsoleRecorder console;
+    Ptr<Z4VertexSampleDataBase> other = MakeBlock({});
+    EXPECT_EQ(streams.Read(*other, {BlockClass()}, body.substr(0, body.size() - 1)), eMetaOp_Fail);
+    EXPECT_EQ(other->mNumVerts, 0);
+}
+
+TEST(Z4VertexSampleDataBase, AStreamWithoutItsClassFailsBeforeTouchingTheBlock) {
+    ConsoleRecorder console;
+    AnimationStreams streams;
+    Ptr<Z4VertexSampleDataBase> block = MakeBlock({{1.0f, 1.0f, 1.0f}});
+    EXPECT_EQ(streams.Read(*block, {}, LE32(0) + LE32(12)), eMetaOp_Fail);
+    EXPECT_EQ(block->mNumVerts, 1);
+    EXPECT_FALSE(console.Lines().empty());
+}
