@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
 
     ZipBuilder mixed;
     mixed.Add("deflated.txt", Text(3000), true);
-    mixed.Add("sub/extra.bin", "with a local extra field").mLocalExtra = std::string("\x0a\x00\x04\x00\x01\x02\x03\x04", 8);
+    mixed.Add("sub/extra.bin", "with a local extra field").mLocalExtra =
+        std::string("\x0a\x00\x04\x00\x01\x02\x03\x04", 8);
     mixed.Add("a/x.txt", "first x");
     mixed.Add("b/x.txt", "second x");
     mixed.Add("empty.dat", "");

@@ -149,7 +149,7 @@ public:
     bool GetFileTimes(const String& /*name*/, FileTimes* /*times*/) override { return false; }
     bool IsFileNearReadPosition(const String& name, uint32_t limit) override;
     bool CopyFile(const String& /*source*/, const String& /*destination*/) override { return false; }
-    // RemoveFile.
+    // RemoveFile of the name lower-cased, as lookups take it.
     bool DeleteFile(const String& name) override;
     String FindFirstDirectory(const String& /*pattern*/) override { return String(); }
     String FindNextDirectory(const String& /*pattern*/) override { return String(); }
@@ -239,9 +239,9 @@ public:
     // Makes the archive file at the archive's path (SetPath) from the queue alone, then reads
     // it. Entries are the queued files' lower-cased file names, in queue order in the data; a
     // queued path whose folder is not mounted is skipped ("KRArchive::AddQueuedFile: Unable to
-    // find directory ..."), one that cannot be opened is skipped silently. The queue is emptied
-    // once the files are added. The progress sees each queued file added (1/n .. 1), then the
-    // chunks compressed (chunked mode) and the data copied.
+    // find directory ..."), one that cannot be opened is skipped silently. Every Build empties
+    // the queue, whether or not it succeeds. The progress sees each queued file added (1/n ..
+    // 1), then the chunks compressed (chunked mode) and the data copied.
     bool Build(const ProgressCallback& progress = nullptr);
     // Gives entries new contents and adds new ones: map from a replacement file (found by its
     // file name through the file system) to the entry it stands for. An entry is found by its

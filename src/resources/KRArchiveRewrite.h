@@ -71,8 +71,8 @@ public:
     // The whole source, cut into chunks of the archive's chunk size (the last one padded with
     // zeros), each raw-deflated at level 9 or stored raw when it does not shrink, enciphered
     // when the archive is; the stored sizes go to the table.
-    bool WriteCompressedChunks(FileInterface* output, FileInterface* source, const KRArchive::ProgressCallback* progress,
-                               std::vector<int32_t>* table);
+    bool WriteCompressedChunks(FileInterface* output, FileInterface* source,
+                               const KRArchive::ProgressCallback* progress, std::vector<int32_t>* table);
     // In chunked mode, compresses the finished uncompressed work file (open for writing; it is
     // closed) into the work file compressedName and answers that, open for reading, with the
     // image's chunk table set; in stored mode answers the uncompressed work file reopened for

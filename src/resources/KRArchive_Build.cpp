@@ -487,8 +487,7 @@ bool KRArchiveRewrite::CopyFromData(int64_t offset, uint32_t count, FileInterfac
 }
 
 bool KRArchiveRewrite::WriteCompressedChunks(FileInterface* output, FileInterface* source,
-                                             const KRArchive::ProgressCallback* progress,
-                                             std::vector<int32_t>* table) {
+                                             const KRArchive::ProgressCallback* progress, std::vector<int32_t>* table) {
     const auto chunkLength = static_cast<uint32_t>(mArchive.ChunkLength());
     const uint32_t total = source->GetSize();
     if (total == kInvalidSize || source->Seek(0, FileInterface::kSeekBegin) != 0)
@@ -562,8 +561,8 @@ bool KRArchiveRewrite::WriteArchiveFile(FileInterface* dataFile, Image& image,
     const String path = mArchive.mPath;
     const String fileName(PlatformPath::FileNamePart(path));
     const String folderPath(PlatformPath::FolderPart(path));
-    FileSys_Directory* folder = fileSystem != nullptr && !folderPath.empty() ? fileSystem->FindDirectory(folderPath)
-                                                                             : nullptr;
+    FileSys_Directory* folder =
+        fileSystem != nullptr && !folderPath.empty() ? fileSystem->FindDirectory(folderPath) : nullptr;
     if (fileName.empty())
         return Fail("the archive has no path");
     if (folder == nullptr || folder == &mArchive)

@@ -25,8 +25,8 @@ String Lowered(const String& text) {
 
 // One entry of the image whose bytes give way to new ones (a replacement file) or to nothing.
 struct Edit {
-    std::size_t mEntry;            // index into the image's entries
-    FileInterface* mpSource;       // null: the entry is taken out
+    std::size_t mEntry;      // index into the image's entries
+    FileInterface* mpSource; // null: the entry is taken out
     uint32_t mNewSize;
     const char* mpSourceName;
 };
@@ -167,9 +167,9 @@ bool KRArchive::UpdateFiles(const Map<String, String>& replacements) {
     std::vector<Addition> additions;
     for (const auto& [fileName, entryName] : replacements) {
         const String bareFile(PlatformPath::FileNamePart(fileName));
-        FileInterface* source = fileSystem != nullptr
-                                    ? fileSystem->OpenFile(bareFile, FileInterface::kModeRead, FileSysBase::kOpenAnywhere)
-                                    : nullptr;
+        FileInterface* source =
+            fileSystem != nullptr ? fileSystem->OpenFile(bareFile, FileInterface::kModeRead, FileSysBase::kOpenAnywhere)
+                                  : nullptr;
         if (source == nullptr)
             return rewrite.Fail("the replacement \"%s\" cannot be opened", fileName.c_str());
         sources.push_back(source);
@@ -211,7 +211,8 @@ bool KRArchive::UpdateFiles(const Map<String, String>& replacements) {
 }
 
 bool KRArchive::DeleteFile(const String& name) {
-    return RemoveFile(name);
+    // Entry names are lower-case; the file system hands the name as the caller wrote it.
+    return RemoveFile(Lowered(name));
 }
 
 bool KRArchive::RemoveFile(const String& name) {

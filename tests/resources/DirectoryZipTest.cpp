@@ -143,8 +143,8 @@ TEST_F(DirectoryZipTest, EntriesInFoldersDeflatedOrWithLocalExtrasReadByteForByt
         EXPECT_EQ(ReadEntry(*zip, PlatformPath::ToLowerAscii(key)), expected);
         EXPECT_EQ(ReadEntry(*zip, key, 7), expected);
     }
-    EXPECT_EQ(zip->GetFolders(), (Set<String>{"/game/data/", "/game/data/a/b/c/", "/game/data/deep/folder/name/",
-                                              "/game/data/sub/"}));
+    EXPECT_EQ(zip->GetFolders(),
+              (Set<String>{"/game/data/", "/game/data/a/b/c/", "/game/data/deep/folder/name/", "/game/data/sub/"}));
 }
 
 TEST_F(DirectoryZipTest, OfEntriesWithOneFileNameTheOneListedLastWins) {
@@ -308,9 +308,10 @@ TEST_F(DirectoryZipTest, AnEntryWhoseLocalHeaderDisagreesDoesNotOpen) {
     auto zip = Open("odd.zip", builder.Build());
     mConsole.Clear();
     EXPECT_EQ(zip->OpenFile("odd.txt", FileInterface::kModeRead), nullptr);
-    EXPECT_EQ(mConsole.Lines(),
-              (std::vector<ConsoleLine>{
-                  {0, "FileSystem", "DirectoryZip::OpenFile: \"odd.txt\" of \"/game/data/odd.zip\" cannot be opened"}}));
+    EXPECT_EQ(
+        mConsole.Lines(),
+        (std::vector<ConsoleLine>{
+            {0, "FileSystem", "DirectoryZip::OpenFile: \"odd.txt\" of \"/game/data/odd.zip\" cannot be opened"}}));
     EXPECT_EQ(zip->GetHandlesInUse(), 0);
     EXPECT_EQ(ReadEntry(*zip, "good.txt"), "good");
 }

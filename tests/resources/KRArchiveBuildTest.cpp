@@ -157,8 +157,7 @@ TEST_F(KRArchiveBuild, QueuedFoldersBecomeTheArchivesFoldersAndFileObjectsAddNon
     EXPECT_EQ(archive.GetQueue().back().mFolderIndex, -1);
 
     ASSERT_TRUE(archive.Build());
-    EXPECT_EQ(archive.GetFolderSet(), (Set<String>{Lowered(DataPath() + "more/"),
-                                                   Lowered(DataPath() + "src/")}));
+    EXPECT_EQ(archive.GetFolderSet(), (Set<String>{Lowered(DataPath() + "more/"), Lowered(DataPath() + "src/")}));
     EXPECT_EQ(ReadEntry(archive, "object.bin"), "object");
     EXPECT_EQ(ReadEntry(archive, "b.bin"), "bb");
     // The caller's file stays open.
@@ -228,8 +227,9 @@ TEST_F(KRArchiveBuild, AFailedBuildLeavesTheOldFileAndSaysWhy) {
         ASSERT_EQ(lines.size(), 1u);
         const ConsoleLine& line = lines.back();
         EXPECT_EQ(line.channel, "FileSystem");
-        EXPECT_EQ(line.text.rfind("KRArchive::Build: \"" + std::string(DataPath()) + "keep.krarch\" is not rewritten: ", 0),
-                  0u)
+        EXPECT_EQ(
+            line.text.rfind("KRArchive::Build: \"" + std::string(DataPath()) + "keep.krarch\" is not rewritten: ", 0),
+            0u)
             << line.text;
         EXPECT_NE(line.text.find(test.reason), std::string::npos) << line.text;
     }

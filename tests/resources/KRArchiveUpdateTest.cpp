@@ -47,7 +47,9 @@ protected:
         mOriginal = writer.Build();
         return OpenWritten("save.krarch", mOriginal);
     }
-    void WriteReplacement(const std::string& name, const std::string& bytes) { mFolder.WriteFile("tool/" + name, bytes); }
+    void WriteReplacement(const std::string& name, const std::string& bytes) {
+        mFolder.WriteFile("tool/" + name, bytes);
+    }
     // The archive on disk is byte for byte the one written, the archive reads it, and nothing
     // of the rewrite is left about.
     void ExpectUnchanged(KRArchive& archive) {
@@ -114,10 +116,9 @@ TEST_F(KRArchiveUpdate, AnUnknownEntryIsAddedUnderItsLowerCasedFileNameAndAFileN
     WriteReplacement("extra.new", "an added entry");
     WriteReplacement("second.new", "new second");
     ASSERT_TRUE(archive->UpdateFiles({{"extra.new", "Saves/Extra.SAV"}, {"second.new", "scenes\\Second.bin"}}));
-    EXPECT_EQ(Entries(*archive), (std::vector<Entry>{{"extra.sav", 130, 14},
-                                                     {"first.bin", 0, 100},
-                                                     {"second.bin", 100, 10},
-                                                     {"third.bin", 110, 20}}));
+    EXPECT_EQ(Entries(*archive),
+              (std::vector<Entry>{
+                  {"extra.sav", 130, 14}, {"first.bin", 0, 100}, {"second.bin", 100, 10}, {"third.bin", 110, 20}}));
     EXPECT_EQ(ReadEntry(*archive, "EXTRA.sav"), "an added entry");
     EXPECT_EQ(ReadEntry(*archive, "second.bin"), "new second");
     EXPECT_EQ(ReadEntry(*archive, "third.bin"), mThree[2].second);
@@ -136,8 +137,8 @@ TEST_F(KRArchiveUpdate, ReplacementsAreLaidOutInOffsetOrderAndTheBytesBetweenKep
 
     EXPECT_EQ(Entries(*archive), (std::vector<Entry>{{"early.bin", 100, 5}, {"late.bin", 4985, 30}}));
     const std::string& old = writer.mStream;
-    const std::string expected = old.substr(0, 100) + std::string(5, 'E') + old.substr(120, 4880) +
-                                 std::string(30, 'L') + old.substr(5010);
+    const std::string expected =
+        old.substr(0, 100) + std::string(5, 'E') + old.substr(120, 4880) + std::string(30, 'L') + old.substr(5010);
     EXPECT_EQ(mFolder.ReadFile("data/save.krarch").substr(archive->GetDataStart()), expected);
 }
 
@@ -176,7 +177,9 @@ TEST_F(KRArchiveUpdate, AnUpdateThatCannotBeMadeChangesNothing) {
         {"two replacements of one entry",
          {{"first.new", "first.bin"}, {"other.new", "FIRST.bin"}},
          "two replacements name \"first.bin\""},
-        {"two additions of one name", {{"first.new", "x/new.bin"}, {"other.new", "y/new.bin"}}, "two replacements add \"new.bin\""},
+        {"two additions of one name",
+         {{"first.new", "x/new.bin"}, {"other.new", "y/new.bin"}},
+         "two replacements add \"new.bin\""},
         {"an entry sharing bytes", {{"first.new", "second.bin"}}, "\"alias.bin\" shares bytes with \"second.bin\""},
     };
     WriteReplacement("first.new", "replacement");
@@ -260,7 +263,7 @@ TEST_F(KRArchiveUpdate, RemovingAnEntryPacksWhatFollowsIt) {
         writer.AddFile("b.bin", std::string(10, 'b'));
         writer.AddFile("c.bin", "ccccc");
         auto archive = OpenWritten("save.krarch", writer.Build());
-        ASSERT_TRUE(archive->DeleteFile("b.bin"));
+        ASSERT_TRUE(archive->DeleteFile("B.bin"));
         EXPECT_EQ(Entries(*archive), (std::vector<Entry>{{"a.bin", 0, 10}, {"c.bin", 10, 5}}));
         if (!chunked) {
             EXPECT_EQ(archive->GetDataSize(), 15);

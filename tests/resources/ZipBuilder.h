@@ -19,8 +19,8 @@ public:
         bool mbDeflate = false;
         std::string mLocalExtra;
         // What the headers claim instead of the truth.
-        std::optional<uint32_t> mClaimedSize;       // uncompressed, in both headers
-        std::optional<std::string> mStoredData;     // the data bytes as written
+        std::optional<uint32_t> mClaimedSize;   // uncompressed, in both headers
+        std::optional<std::string> mStoredData; // the data bytes as written
         std::optional<uint16_t> mClaimedMethod;
     };
 
@@ -45,11 +45,11 @@ public:
             const auto localOffset = static_cast<uint32_t>(out.size());
 
             Put32(out, 0x04034b50);
-            Put16(out, 20);     // version needed
-            Put16(out, 0);      // flags
+            Put16(out, 20); // version needed
+            Put16(out, 0);  // flags
             Put16(out, method);
-            Put16(out, 0);      // time
-            Put16(out, 0x21);   // date: 1980-01-01
+            Put16(out, 0);    // time
+            Put16(out, 0x21); // date: 1980-01-01
             Put32(out, crc);
             Put32(out, static_cast<uint32_t>(data.size()));
             Put32(out, size);
@@ -70,11 +70,11 @@ public:
             Put32(central, static_cast<uint32_t>(data.size()));
             Put32(central, size);
             Put16(central, static_cast<uint16_t>(entry.mName.size()));
-            Put16(central, 0);  // extra
-            Put16(central, 0);  // comment
-            Put16(central, 0);  // disk
-            Put16(central, 0);  // internal attributes
-            Put32(central, 0);  // external attributes
+            Put16(central, 0); // extra
+            Put16(central, 0); // comment
+            Put16(central, 0); // disk
+            Put16(central, 0); // internal attributes
+            Put32(central, 0); // external attributes
             Put32(central, localOffset);
             central += entry.mName;
         }
