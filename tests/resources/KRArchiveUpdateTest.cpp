@@ -4,6 +4,7 @@
 
 #include "KRArchiveOnDisk.h"
 #include "KRArchiveWriter.h"
+#include "core/GameEngineCore.h"
 #include "platform/PlatformFile.h"
 #include "platform/PlatformPath.h"
 #include "platform/WindowsError.h"
@@ -240,6 +241,29 @@ TEST_F(KRArchiveUpdate, AWriteFailingAtAnyPointLeavesTheArchiveAsItWas) {
         }
         EXPECT_TRUE(done);
     }
+}
+
+TEST_F(KRArchiveUpdate, CopiesGoThroughTheScratchBufferInPiecesAndLeaveItAsTheyFoundIt) {
+    GameEngineCore::InitMainThread();
+    const uint32_t mark = GameEngineCore::GetTempBufferMark();
+    auto archive = OpenThree();
+    // Larger than the scratch buffer, so it moves in several pieces.
+    const std::string large = Pattern(4u << 20, 8);
+    WriteReplacement("first.new", large);
+    ASSERT_TRUE(archive->UpdateFiles({{"first.new", "first.bin"}}));
+    EXPECT_FALSE(GameEngineCore::IsTempBufferLocked());
+    EXPECT_EQ(GameEngineCore::GetTempBufferMark(), mark);
+    EXPECT_EQ(ReadEntry(*archive, "first.bin"), large);
+    EXPECT_EQ(ReadEntry(*archive, "third.bin"), mThree[2].second);
+
+    // Lent out already: a heap block serves, and the loan is left alone.
+    GameEngineCore::LockTempBuffer();
+    WriteReplacement("first.new", "small again");
+    EXPECT_TRUE(archive->UpdateFiles({{"first.new", "first.bin"}}));
+    EXPECT_TRUE(GameEngineCore::IsTempBufferLocked());
+    GameEngineCore::UnlockTempBuffer();
+    EXPECT_EQ(ReadEntry(*archive, "first.bin"), "small again");
+    EXPECT_EQ(ReadEntry(*archive, "second.bin"), mThree[1].second);
 }
 
 TEST_F(KRArchiveUpdate, AFailingDiskWriteLeavesTheArchiveAsItWas) {
