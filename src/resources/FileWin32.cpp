@@ -108,3 +108,7 @@ uint32_t FileWin32::Write(const void* buffer, uint32_t count) {
 bool FileWin32::ShouldRetryAfterError() {
     return IsRemovableMedia() && WindowsError::IsDeviceNotReady(WindowsError::GetLast());
 }
+
+bool FileWin32::Flush() {
+    return IsOpen() && PlatformFile::Flush(mHandle);
+}

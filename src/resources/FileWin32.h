@@ -36,6 +36,8 @@ public:
     uint32_t Read(void* buffer, uint32_t count) override;
     uint32_t Write(const void* buffer, uint32_t count) override;
     bool ShouldRetryAfterError() override;
+    // Pushes what was written to the device; false when closed or when the device refuses.
+    bool Flush();
 
     bool IsOpen() const { return mHandle != PlatformFile::kNoHandle; }
 

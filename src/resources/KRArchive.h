@@ -1,5 +1,7 @@
 #pragma once
 
+#include "containers/DCArray.h"
+#include "containers/Map.h"
 #include "containers/Set.h"
 #include "core/JobManager.h"
 #include "core/String.h"
@@ -10,6 +12,7 @@
 #include "resources/FileSys_Directory.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -146,8 +149,8 @@ public:
     bool GetFileTimes(const String& /*name*/, FileTimes* /*times*/) override { return false; }
     bool IsFileNearReadPosition(const String& name, uint32_t limit) override;
     bool CopyFile(const String& /*source*/, const String& /*destination*/) override { return false; }
-    // Removing entries belongs to archive building.
-    bool DeleteFile(const String& /*name*/) override { return false; }
+    // RemoveFile of the name lower-cased, as lookups take it.
+    bool DeleteFile(const String& name) override;
     String FindFirstDirectory(const String& /*pattern*/) override { return String(); }
     String FindNextDirectory(const String& /*pattern*/) override { return String(); }
     // Entry names matching the pattern (String::WildcardMatch), this archive's table first,
@@ -192,12 +195,80 @@ public:
 
     CriticalSection& GetLock() { return mLock; }
 
+    // Building and rewriting (KRArchive_Build.cpp, KRArchive_Update.cpp). Every rewrite puts the
+    // whole new archive in "<name>.tmp" beside the archive file, checks every write, flushes it
+    // and renames it over the file; the archive then reads the new file. On any failure the
+    // call answers false, logged, with the file and the archive as they were. Work files lie in
+    // the tool directory (root 3): "data.temp", "uncompress_data.temp", "temp.data",
+    // "uncompressed_temp.data", "compressed_temp.data"; each is deleted once used. The archive
+    // is disabled while it is rewritten (its earlier state is restored after), and files open
+    // from it stop reading once a rewrite succeeds. Main thread; under the archive lock.
+
+    // The fraction done, 0 to 1.
+    using ProgressCallback = std::function<void(float)>;
+    // A file waiting to be built into the archive: a path whose folder part a mounted directory
+    // holds, or an open file object (the caller's, left open); the folder index names the entry
+    // of the queue's folder names it adds to the archive's folders (-1: none).
+    struct QueuedFile {
+        String mName;
+        int32_t mFolderIndex = -1;
+        FileInterface* mpFile = nullptr;
+    };
+    // "user.krarch" is filled with zeros up to this size whenever it is rewritten; 0 turns the
+    // padding off. A setting of the platform.
+    static constexpr uint32_t kDefaultSaveGameSize = 3145728;
+    static void SetSaveGameSize(uint32_t bytes);
+    static uint32_t GetSaveGameSize();
+
+    // The form Build writes: data mode (kDataModeChunked, else stored), encipherment, and the
+    // chunk size in KB (1 to kMaxChunkSizeKB). Only before the archive reads a file (false,
+    // unchanged, once it does, or for a chunk size outside the range); rewrites keep the form
+    // the archive has.
+    bool SetDataMode(int32_t mode);
+    bool SetEnciphered(bool enciphered);
+    bool SetChunkSizeKB(int32_t kilobytes);
+
+    // Queues a file by path; sourceFolder is the folder it came from, kept (relative to the game
+    // data directory, lower-case) among the archive's folders. False, queuing nothing, when the
+    // name is queued already and replace is false; replace queues it again.
+    bool QueueFile(const String& name, const String& sourceFolder, bool replace);
+    // Queues an open file under its own name (GetName); the same rule for names queued twice.
+    bool QueueFileObject(FileInterface* file, bool replace);
+    const std::vector<QueuedFile>& GetQueue() const { return mQueue; }
+    const DCArray<String>& GetQueueFolders() const { return mQueueFolders; }
+    // Makes the archive file at the archive's path (SetPath) from the queue alone, then reads
+    // it. Entries are the queued files' lower-cased file names, in queue order in the data; a
+    // queued path whose folder is not mounted is skipped ("KRArchive::AddQueuedFile: Unable to
+    // find directory ..."), one that cannot be opened is skipped silently. Every Build empties
+    // the queue, whether or not it succeeds. The progress sees each queued file added (1/n ..
+    // 1), then the chunks compressed (chunked mode) and the data copied.
+    bool Build(const ProgressCallback& progress = nullptr);
+    // Gives entries new contents and adds new ones: map from a replacement file (found by its
+    // file name through the file system) to the entry it stands for. An entry is found by its
+    // name lower-cased, else by its lower-cased file name, which names an added entry. Only
+    // the replaced entries change size; what follows each moves with it. False, changing
+    // nothing, when a replacement cannot be opened or read, two replace the same entry, or a
+    // replaced entry shares bytes with another.
+    bool UpdateFiles(const Map<String, String>& replacements);
+    // Takes out the first entry of that name (exact); what follows moves down. A chunked archive
+    // is rebuilt whole. False when there is no such entry or the rewrite fails.
+    bool RemoveFile(const String& name);
+    // Keeps only the entries whose names are not in the set, their bytes packed in table order.
+    bool RemoveFiles(const Set<String>& names);
+    // The header and directory of the archive's present tables, at the output's position.
+    bool WriteHeader(FileInterface* output);
+
 private:
+    friend class KRArchiveRewrite;
+
     friend class KRArchive_File;
     using FileTable = std::multimap<std::string_view, FileInfo>;
 
     // Empties the archive: tables, header fields, data file, chunk state.
     void Reset();
+    // After a rewrite: reads the new file in place of the old one, keeping the parent; files
+    // open from the old one stop reading (KRArchive_Build.cpp).
+    bool AdoptRewrittenFile(FileInterface* file);
     // Reads header and directory from the open data file; false (logged) when refused.
     bool ReadHeaderAndDirectory();
     bool ParseDirectory(const uint8_t* bytes, uint32_t size, uint32_t fileSize, uint32_t dataStart, String* reason);
@@ -258,6 +329,11 @@ private:
     Blowfish mBlowfish;
     CriticalSection mLock;
     std::set<KRArchive_File*> mOpenFiles;
+
+    // The build queue.
+    Set<String> mQueuedNames;
+    DCArray<String> mQueueFolders;
+    std::vector<QueuedFile> mQueue;
 
     std::unique_ptr<JobSet> mpJobSet;
     int mCacheEntryCount = 0;

@@ -1,0 +1,79 @@
+// Writes the seed corpus of the zip_directory fuzz target: zips from the tests' zip builder
+// (stored, deflated, folders, local extra fields, claimed sizes, a damaged stream) and from the
+// unzip library's own writer. Usage: zip_directory_seeds <folder>   (fuzz/corpus/zip_directory/)
+#include "resources/ZipBuilder.h"
+
+#include <minizip/zip.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+bool WriteSeed(const std::string& folder, const std::string& name, const std::string& bytes) {
+    std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return out.good();
+}
+
+std::string Text(std::size_t size) {
+    std::string bytes;
+    while (bytes.size() < size)
+        bytes += "the quick brown fox " + std::to_string(bytes.size()) + "\n";
+    bytes.resize(size);
+    return bytes;
+}
+
+bool WriteLibraryZip(const std::string& path) {
+    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    if (zip == nullptr)
+        return false;
+    bool ok = true;
+    const std::pair<const char*, std::string> files[] = {
+        {"Scripts/", ""}, {"Scripts/Boot.lua", "-- boot\n"}, {"Data/Big.txt", Text(5000)}, {"ReadMe.txt", "read me"}};
+    for (const auto& [name, bytes] : files) {
+        static const char extra[] = "\x55\x54\x05\x00\x03\x00\x00\x00\x00";
+        ok = zipOpenNewFileInZip(zip, name, nullptr, extra, 9, nullptr, 0, nullptr, bytes.size() > 16 ? Z_DEFLATED : 0,
+                                 Z_DEFAULT_COMPRESSION) == ZIP_OK &&
+             zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK &&
+             zipCloseFileInZip(zip) == ZIP_OK && ok;
+    }
+    return zipClose(zip, "a comment") == ZIP_OK && ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    bool written = true;
+
+    ZipBuilder plain;
+    plain.Add("Data/Textures/Wood.D3DTX", "wood texture");
+    plain.Add("ReadMe.txt", "read me first");
+    written = WriteSeed(folder, "stored", plain.Build()) && written;
+
+    ZipBuilder mixed;
+    mixed.Add("deflated.txt", Text(3000), true);
+    mixed.Add("sub/extra.bin", "with a local extra field").mLocalExtra =
+        std::string("\x0a\x00\x04\x00\x01\x02\x03\x04", 8);
+    mixed.Add("a/x.txt", "first x");
+    mixed.Add("b/x.txt", "second x");
+    mixed.Add("empty.dat", "");
+    mixed.Add("folder/", "");
+    written = WriteSeed(folder, "mixed", mixed.Build()) && written;
+
+    ZipBuilder hostile;
+    hostile.Add("claims.txt", Text(300), true).mClaimedSize = 40;
+    hostile.Add("damaged.bin", Text(200), true).mStoredData = std::string(16, '\xff');
+    hostile.Add("method.bin", "odd method").mClaimedMethod = 99;
+    hostile.Add("good.txt", "good");
+    written = WriteSeed(folder, "hostile", hostile.Build()) && written;
+
+    written = WriteLibraryZip(folder + "/library") && written;
+    return written ? 0 : 1;
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "containers/Map.h"
+#include "containers/Set.h"
+#include "core/String.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaName.h"
+#include "resources/FileSys_Directory.h"
+
+#include <cstdint>
+#include <mutex>
+#include <set>
+
+class FileInterface;
+class FileZip;
+
+// A zip file mounted as a read-only directory: its entries are found and opened by their bare
+// file name, lower-cased, whatever folder of the zip they lie in (of several entries with the
+// same file name, the one listed last in the central directory wins). Reading the zip format
+// is the unzip library's (minizip), over the engine's own file objects (ZipFileFunctions.h).
+//
+// Entries open as FileZip objects, each reading through one handle of this zip's own pool of
+// kPoolSize unzip handles; a handle is opened on the zip file the first time its slot is
+// needed and kept until the directory goes.
+//
+// The zip is outside input: what the library reports is trusted only as far as the library
+// checks it, and an entry never reads past its uncompressed size. A zip that cannot be read
+// stays mounted and empty, with one line on "FileSystem".
+//
+// Threads: the entry table does not change after OpenZip; entries may be opened, read and
+// closed from any thread (the pool is guarded), one thread per open file.
+class DirectoryZip : public FileSys_Directory {
+public:
+    // Where an entry lies: its record in the central directory (the library's unz_file_pos)
+    // and its uncompressed size.
+    struct zipFileInfo {
+        static void RegisterMetaClass(MetaClassDescription*) {}
+
+        uint32_t mDirectoryOffset = 0;
+        uint32_t mEntryNumber = 0;
+        uint32_t mSize = 0;
+    };
+    using EntryMap = Map<String, zipFileInfo>;
+
+    static constexpr int kPoolSize = 8;
+    // The longest stored name the central directory can hold.
+    static constexpr uint32_t kMaxStoredNameLength = 0xFFFF;
+
+    // Makes FileSys_Directory::MountArchives mount "*.zip" files as zip directories.
+    static void InstallMounter();
+    // The mounter: a new zip directory with the folder's media kind, opened on filePath (the
+    // full path, so the zip is read from its own folder and its path names it).
+    static FileSys_Directory* Mount(const String& filePath, const String& fileName, uint32_t mediaKind);
+
+    DirectoryZip() = default;
+    // Files still open from it read nothing afterwards.
+    ~DirectoryZip() override;
+
+    // Reads the entry list of the zip file named name (a bare name is looked up through the
+    // file system, a path is read from its own folder; ZipFileFunctions.h). The path becomes
+    // name followed by '\'. Keys: the bare file names, lower-cased; folders: the name's folder
+    // part followed by each entry's folder part, lower-cased. Entries that name a folder (a
+    // name ending in a separator) add their folder and no key. False, with the directory left
+    // empty and a line on "FileSystem", when the file is not a readable zip.
+    bool OpenZip(const String& name);
+
+    // FileSys_Directory. Lookups, finds and opens honour the disabled bit, as every other
+    // directory's do.
+    bool MakeCurrent() override { return true; }
+    FileSys_Directory* CreateSubdirectory(const String& /*name*/) override { return nullptr; }
+    // This zip for its own path, or for a path (lower-cased, separators alike) in the folder
+    // set; null for the empty path.
+    FileSys_Directory* FindDirectory(const String& path) override;
+    Set<String> GetChildPaths() override { return Set<String>(); }
+    // Nothing inside a zip can be mounted: its entries cannot seek.
+    void MountArchives() override {}
+    bool HasFile(const String& /*name*/) override { return false; }
+    // Reading only: a FileZip over the entry whose key is the name lower-cased, named as the
+    // caller wrote it. Null for another mode, a name the zip does not hold, or an entry the
+    // library cannot open (logged). With every handle of the pool in use, the file has no
+    // handle and reads nothing (logged).
+    FileInterface* OpenFile(const String& name, int mode) override;
+    bool CopyFile(const String& /*source*/, const String& /*destination*/) override { return false; }
+    bool DeleteFile(const String& /*name*/) override { return false; }
+    String FindFirstDirectory(const String& /*pattern*/) override { return String(); }
+    String FindNextDirectory(const String& /*pattern*/) override { return String(); }
+    // Keys in byte order that match the pattern, lower-cased (String::WildcardMatch); the
+    // empty String at the end and after it until the next FindFirstFile.
+    String FindFirstFile(const String& pattern) override;
+    String FindNextFile(const String& pattern) override;
+    int GetFileAccess(const String& /*name*/) override { return kAccessReadable; }
+    bool SetFileAccess(const String& /*name*/, int /*access*/) override { return false; }
+    void CollectFilePaths(Map<String, String>& /*map*/, const String& /*pattern*/) override {}
+    // The keys matching the pattern.
+    void CollectFileNames(Set<String>& set, const String& pattern) override;
+    // This zip when it holds the name (lower-cased, exactly), else the first child that does.
+    // The calling thread's current directory is left alone.
+    FileSys_Directory* FindDirectoryForFile(const String& name) override;
+    bool ExpandPath(String* /*name*/) override { return false; }
+    void EndFind() override;
+
+    const EntryMap& GetEntries() const { return mEntries; }
+    const Set<String>& GetFolders() const { return mFolders; }
+    // Pool slots whose handle is lent to an open file.
+    int GetHandlesInUse();
+
+private:
+    friend class FileZip;
+
+    struct PoolSlot {
+        void* mpHandle = nullptr;
+        bool mbInUse = false;
+    };
+
+    // A slot with an open handle, marked in use, for the file; -1 when every slot is busy or
+    // no handle can be opened. Either way the file is known as open until ReleaseSlot.
+    int TakeSlot(FileZip* file, void** handle);
+    // Closes the entry open on the slot's handle and frees the slot (-1: none).
+    void ReleaseSlot(FileZip* file, int slot);
+    // The zip file's name for the library: the path without its last character.
+    String ZipFileName() const;
+    void CloseHandles();
+
+    EntryMap mEntries;
+    EntryMap::const_iterator mFindPosition = mEntries.end();
+    Set<String> mFolders;
+
+    std::mutex mPoolMutex;
+    PoolSlot mPool[kPoolSize];
+    std::set<FileZip*> mOpenFiles;
+};
+
+META_TYPE_NAME(DirectoryZip::zipFileInfo, "struct DirectoryZip::zipFileInfo");

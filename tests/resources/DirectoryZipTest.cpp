@@ -1,0 +1,457 @@
+// Zip files as directories: the entry table, FileZip reads through the handle pool, damaged
+// zips, and zips mounted from folders on disk.
+#include "resources/DirectoryZip.h"
+
+#include "ConsoleRecorder.h"
+#include "MemoryDirectory.h"
+#include "ZipBuilder.h"
+#include "platform/PlatformPath.h"
+#include "platform/TestTempFolder.h"
+#include "resources/DirectoryWin32.h"
+#include "resources/FileInterface.h"
+#include "resources/FileSysBase.h"
+#include "resources/FileZip.h"
+
+#include <gtest/gtest.h>
+
+#include <minizip/zip.h>
+
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Bytes that do not repeat, so a read from the wrong place shows.
+std::string Pattern(std::size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    uint32_t state = seed * 2654435761u + 1;
+    for (char& c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 23);
+    }
+    return bytes;
+}
+
+std::string ReadAll(FileInterface* file, uint32_t piece = 1u << 20) {
+    std::string bytes;
+    std::string buffer(piece, '\0');
+    for (;;) {
+        const uint32_t got = file->Read(buffer.data(), piece);
+        if (got == 0)
+            break;
+        bytes.append(buffer.data(), got);
+    }
+    return bytes;
+}
+
+std::vector<String> Keys(const DirectoryZip& zip) {
+    std::vector<String> keys;
+    for (const auto& [key, info] : zip.GetEntries())
+        keys.push_back(key);
+    return keys;
+}
+
+// A game data folder in memory that zips are put into and opened from.
+class DirectoryZipTest : public testing::Test {
+protected:
+    static constexpr const char* kDataPath = "/game/data/";
+
+    void SetUp() override {
+        mFileSystem.SetDirectory(FileSysBase::kRootGameData, &mFolder);
+        mFileSystem.AddDirectory(&mFolder, true);
+        mConsole.Clear();
+    }
+
+    // Puts the bytes into the folder and opens them as a zip by the name given (bare or path).
+    std::unique_ptr<DirectoryZip> Open(const std::string& fileName, const std::string& bytes,
+                                       const std::string& openAs = "") {
+        mFolder.AddFile(fileName, bytes);
+        auto zip = std::make_unique<DirectoryZip>();
+        zip->OpenZip(String(openAs.empty() ? std::string(kDataPath) + fileName : openAs));
+        return zip;
+    }
+
+    std::string ReadEntry(DirectoryZip& zip, const std::string& name, uint32_t piece = 1u << 20) {
+        FileInterface* file = zip.OpenFile(String(name), FileInterface::kModeRead);
+        if (file == nullptr)
+            return "<null>";
+        std::string bytes = ReadAll(file, piece);
+        EXPECT_TRUE(zip.CloseFile(file));
+        return bytes;
+    }
+
+    ConsoleRecorder mConsole;
+    FileSysBase mFileSystem;
+    MemoryDirectory mFolder{kDataPath};
+};
+
+TEST_F(DirectoryZipTest, KeysAreTheLowerCasedFileNamesAndFoldersTheEntriesFolders) {
+    ZipBuilder builder;
+    builder.Add("Data/Textures/Wood.D3DTX", "wood texture");
+    builder.Add("ReadMe.txt", "read me first");
+    // Opened by its bare name, as the original mounting did.
+    auto zip = Open("wood.zip", builder.Build(), "wood.zip");
+
+    EXPECT_EQ(Keys(*zip), (std::vector<String>{"readme.txt", "wood.d3dtx"}));
+    EXPECT_EQ(zip->GetFolders(), (Set<String>{"", "data/textures/"}));
+    EXPECT_EQ(zip->GetPath(), "wood.zip\\");
+    EXPECT_EQ(zip->FindDirectory("Data\\Textures"), zip.get());
+    EXPECT_EQ(zip->FindDirectory(""), nullptr);
+
+    FileInterface* file = zip->OpenFile("README.TXT", FileInterface::kModeRead);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetName(), "README.TXT");
+    EXPECT_EQ(file->GetSize(), 13u);
+    EXPECT_TRUE(file->IsInZip());
+    EXPECT_TRUE(file->IsOpenForRead());
+    EXPECT_EQ(ReadAll(file), "read me first");
+    EXPECT_TRUE(zip->CloseFile(file));
+    EXPECT_EQ(ReadEntry(*zip, "Wood.d3dtx"), "wood texture");
+    EXPECT_TRUE(mConsole.Lines().empty());
+}
+
+TEST_F(DirectoryZipTest, EntriesInFoldersDeflatedOrWithLocalExtrasReadByteForByte) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        bool deflate;
+        const char* extra;
+    };
+    const Case cases[] = {
+        {"a/b/c/Stored.bin", 3000, false, ""},
+        {"Deflated.txt", 70000, true, ""},
+        {"deep/folder/name/Inflate.dat", 200000, true, ""},
+        {"sub/Extra.bin", 500, false, "\x55\x54\x05\x00\x01\x02\x03\x04\x05"},
+        {"sub/ExtraDeflated.bin", 9000, true, "\x0a\x00\x04\x00\xaa\xbb\xcc\xdd"},
+        {"sub/Empty.bin", 0, false, ""},
+    };
+    ZipBuilder builder;
+    for (unsigned i = 0; i < std::size(cases); ++i) {
+        // Half of each entry repeats, so deflate has something to do.
+        std::string bytes = Pattern(cases[i].size / 2, i) + std::string(cases[i].size - cases[i].size / 2, 'x');
+        builder.Add(cases[i].name, bytes, cases[i].deflate).mLocalExtra = cases[i].extra;
+    }
+    auto zip = Open("mixed.zip", builder.Build());
+
+    for (unsigned i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string& expected = builder.mEntries[i].mBytes;
+        const std::string key(PlatformPath::FileNamePart(cases[i].name));
+        EXPECT_EQ(ReadEntry(*zip, PlatformPath::ToLowerAscii(key)), expected);
+        EXPECT_EQ(ReadEntry(*zip, key, 7), expected);
+    }
+    EXPECT_EQ(zip->GetFolders(),
+              (Set<String>{"/game/data/", "/game/data/a/b/c/", "/game/data/deep/folder/name/", "/game/data/sub/"}));
+}
+
+TEST_F(DirectoryZipTest, OfEntriesWithOneFileNameTheOneListedLastWins) {
+    ZipBuilder builder;
+    builder.Add("a/x.txt", "from a");
+    builder.Add("b/x.txt", "from b");
+    auto zip = Open("twice.zip", builder.Build());
+    EXPECT_EQ(Keys(*zip), (std::vector<String>{"x.txt"}));
+    EXPECT_EQ(ReadEntry(*zip, "x.txt"), "from b");
+}
+
+TEST_F(DirectoryZipTest, OnlyReadingOpensAndHasFileIsFalseWhileLookupsFindTheEntry) {
+    ZipBuilder builder;
+    builder.Add("held.txt", "held");
+    auto zip = Open("one.zip", builder.Build());
+    EXPECT_EQ(zip->OpenFile("held.txt", FileInterface::kModeWrite), nullptr);
+    EXPECT_EQ(zip->OpenFile("held.txt", FileInterface::kModeAppend), nullptr);
+    EXPECT_EQ(zip->OpenFile("missing.txt", FileInterface::kModeRead), nullptr);
+    EXPECT_FALSE(zip->HasFile("held.txt"));
+    EXPECT_EQ(zip->FindDirectoryForFile("HELD.txt"), zip.get());
+    EXPECT_EQ(zip->FindDirectoryForFile("missing.txt"), nullptr);
+    EXPECT_EQ(zip->GetFileAccess("anything"), FileSys_Directory::kAccessReadable);
+    EXPECT_FALSE(zip->DeleteFile("held.txt"));
+    EXPECT_EQ(ReadEntry(*zip, "held.txt"), "held");
+}
+
+TEST_F(DirectoryZipTest, FindsWalkTheKeysInByteOrder) {
+    ZipBuilder builder;
+    builder.Add("b.txt", "b");
+    builder.Add("folder/", "");
+    builder.Add("a.txt", "a");
+    builder.Add("c.dat", "c");
+    auto zip = Open("find.zip", builder.Build());
+
+    // The folder's own entry adds its folder and no key, which would end every find at once.
+    EXPECT_EQ(Keys(*zip), (std::vector<String>{"a.txt", "b.txt", "c.dat"}));
+    EXPECT_EQ(zip->FindFirstFile("*.TXT"), "a.txt");
+    EXPECT_EQ(zip->FindNextFile("*.TXT"), "b.txt");
+    EXPECT_EQ(zip->FindNextFile("*.TXT"), "");
+    EXPECT_EQ(zip->FindNextFile("*"), "");
+    EXPECT_EQ(zip->FindFirstFile("*"), "a.txt");
+    Set<String> names;
+    zip->CollectFileNames(names, "*.dat");
+    EXPECT_EQ(names, (Set<String>{"c.dat"}));
+}
+
+TEST_F(DirectoryZipTest, ADisabledZipFindsAndOpensNothing) {
+    ZipBuilder builder;
+    builder.Add("a.txt", "a");
+    auto zip = Open("off.zip", builder.Build());
+    zip->SetDisabled(true, true, String());
+    EXPECT_EQ(zip->OpenFile("a.txt", FileInterface::kModeRead), nullptr);
+    EXPECT_EQ(zip->FindDirectoryForFile("a.txt"), nullptr);
+    EXPECT_EQ(zip->FindFirstFile("*"), "");
+    zip->SetDisabled(false, true, String());
+    EXPECT_EQ(ReadEntry(*zip, "a.txt"), "a");
+}
+
+TEST_F(DirectoryZipTest, SeeksAnswerThePositionWithoutMoving) {
+    ZipBuilder builder;
+    const std::string bytes = Pattern(300, 3);
+    builder.Add("seek.bin", bytes, true);
+    auto zip = Open("seek.zip", builder.Build());
+    FileInterface* file = zip->OpenFile("seek.bin", FileInterface::kModeRead);
+    ASSERT_NE(file, nullptr);
+    std::string head(100, '\0');
+    ASSERT_EQ(file->Read(head.data(), 100), 100u);
+    EXPECT_EQ(file->Seek(0, FileInterface::kSeekBegin), 100u);
+    EXPECT_EQ(file->Seek(-50, FileInterface::kSeekEnd), 100u);
+    EXPECT_EQ(file->Tell(), 100u);
+    std::string next(10, '\0');
+    ASSERT_EQ(file->Read(next.data(), 10), 10u);
+    EXPECT_EQ(next, bytes.substr(100, 10));
+    EXPECT_EQ(file->GetDataPointer(), nullptr);
+    EXPECT_EQ(file->Write("x", 1), 0u);
+    zip->CloseFile(file);
+}
+
+TEST_F(DirectoryZipTest, EightEntriesOpenAtOnceAndANinthReadsNothingUntilOneCloses) {
+    ZipBuilder builder;
+    for (int i = 0; i < 10; ++i)
+        builder.Add("f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
+    auto zip = Open("pool.zip", builder.Build());
+
+    std::vector<FileInterface*> open;
+    for (int i = 0; i < DirectoryZip::kPoolSize; ++i) {
+        open.push_back(zip->OpenFile(String("f" + std::to_string(i) + ".txt"), FileInterface::kModeRead));
+        ASSERT_NE(open.back(), nullptr);
+    }
+    EXPECT_EQ(zip->GetHandlesInUse(), DirectoryZip::kPoolSize);
+    mConsole.Clear();
+    FileInterface* ninth = zip->OpenFile("f8.txt", FileInterface::kModeRead);
+    ASSERT_NE(ninth, nullptr);
+    EXPECT_EQ(ninth->GetSize(), 6u);
+    char byte = 0;
+    EXPECT_EQ(ninth->Read(&byte, 1), 0u);
+    EXPECT_EQ(mConsole.Lines(), (std::vector<ConsoleLine>{
+                                    {0, "FileSystem",
+                                     "DirectoryZip::OpenFile: all 8 handles of \"/game/data/pool.zip\" are in use; "
+                                     "\"f8.txt\" reads nothing"},
+                                }));
+    zip->CloseFile(ninth);
+
+    // Each open file reads its own entry through its own handle, interleaved.
+    for (int i = DirectoryZip::kPoolSize - 1; i >= 0; --i) {
+        char first[2] = {};
+        ASSERT_EQ(open[i]->Read(first, 2), 2u);
+        EXPECT_EQ(std::string(first, 2), "fi");
+    }
+    zip->CloseFile(open[3]);
+    EXPECT_EQ(zip->GetHandlesInUse(), DirectoryZip::kPoolSize - 1);
+    EXPECT_EQ(ReadEntry(*zip, "f9.txt"), "file 9");
+    for (int i = 0; i < DirectoryZip::kPoolSize; ++i) {
+        if (i != 3)
+            zip->CloseFile(open[i]);
+    }
+    EXPECT_EQ(zip->GetHandlesInUse(), 0);
+}
+
+TEST_F(DirectoryZipTest, AReadNeverPassesTheEntrysUncompressedSize) {
+    ZipBuilder builder;
+    // The headers claim 10 bytes of an entry whose data inflates to 30.
+    ZipBuilder::Entry& claimed = builder.Add("short.txt", "0123456789abcdefghijklmnopqrst", true);
+    claimed.mClaimedSize = 10;
+    builder.Add("after.txt", "after");
+    auto zip = Open("claims.zip", builder.Build());
+
+    FileInterface* file = zip->OpenFile("short.txt", FileInterface::kModeRead);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetSize(), 10u);
+    std::string bytes(64, '#');
+    EXPECT_EQ(file->Read(bytes.data(), 64), 10u);
+    EXPECT_EQ(bytes.substr(0, 11), "0123456789#");
+    EXPECT_EQ(file->Read(bytes.data(), 64), 0u);
+    zip->CloseFile(file);
+    EXPECT_EQ(ReadEntry(*zip, "after.txt"), "after");
+}
+
+TEST_F(DirectoryZipTest, DamagedDataReadsNothingWithOneLine) {
+    ZipBuilder builder;
+    ZipBuilder::Entry& damaged = builder.Add("damaged.bin", std::string(100, 'd'), true);
+    damaged.mStoredData = std::string("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
+    auto zip = Open("damaged.zip", builder.Build());
+
+    FileInterface* file = zip->OpenFile("damaged.bin", FileInterface::kModeRead);
+    ASSERT_NE(file, nullptr);
+    std::string bytes(100, '\0');
+    EXPECT_EQ(file->Read(bytes.data(), 100), 0u);
+    EXPECT_EQ(file->Read(bytes.data(), 100), 0u);
+    EXPECT_EQ(file->Tell(), 0u);
+    zip->CloseFile(file);
+    ASSERT_EQ(mConsole.Lines().size(), 1u);
+    EXPECT_EQ(mConsole.Lines()[0].channel, "FileSystem");
+    EXPECT_EQ(mConsole.Lines()[0].text.rfind("FileZip::Read: \"damaged.bin\" is damaged at byte 0", 0), 0u);
+}
+
+TEST_F(DirectoryZipTest, AnEntryWhoseLocalHeaderDisagreesDoesNotOpen) {
+    ZipBuilder builder;
+    builder.Add("good.txt", "good");
+    builder.Add("odd.txt", "odd").mClaimedMethod = 99;
+    auto zip = Open("odd.zip", builder.Build());
+    mConsole.Clear();
+    EXPECT_EQ(zip->OpenFile("odd.txt", FileInterface::kModeRead), nullptr);
+    EXPECT_EQ(
+        mConsole.Lines(),
+        (std::vector<ConsoleLine>{
+            {0, "FileSystem", "DirectoryZip::OpenFile: \"odd.txt\" of \"/game/data/odd.zip\" cannot be opened"}}));
+    EXPECT_EQ(zip->GetHandlesInUse(), 0);
+    EXPECT_EQ(ReadEntry(*zip, "good.txt"), "good");
+}
+
+TEST_F(DirectoryZipTest, AFileThatIsNoZipMountsEmptyWithOneLine) {
+    ZipBuilder builder;
+    builder.Add("a.txt", std::string(200, 'a'));
+    builder.Add("b.txt", std::string(200, 'b'));
+    const std::string whole = builder.Build();
+    const std::string unreadable = "\" is not a readable zip";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string message;
+        std::size_t entries;
+    };
+    const Case cases[] = {
+        {"text.zip", "this is not a zip file at all", unreadable, 0},
+        {"empty.zip", "", unreadable, 0},
+        // The end record cut short still names a central directory, which no longer reads.
+        {"cut.zip", whole.substr(0, whole.size() - 10), "\" is damaged after 0 entries", 0},
+        // The second central record's signature spoilt: the first entry stays.
+        {"half.zip", std::string(whole).replace(whole.size() - 22 - 51, 4, "XXXX"), "\" is damaged after 1 entries", 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        mConsole.Clear();
+        auto zip = Open(test.name, test.bytes);
+        EXPECT_EQ(zip->GetEntries().size(), test.entries);
+        ASSERT_EQ(mConsole.Lines().size(), 1u);
+        EXPECT_EQ(mConsole.Lines()[0].channel, "FileSystem");
+        const std::string& text = mConsole.Lines()[0].text;
+        EXPECT_EQ(text.rfind("DirectoryZip::OpenZip: ", 0), 0u) << text;
+        EXPECT_NE(text.find("/game/data/" + std::string(test.name) + test.message), std::string::npos) << text;
+    }
+}
+
+TEST_F(DirectoryZipTest, ZipsOfOneNameInTwoFoldersEachReadTheirOwn) {
+    MemoryDirectory other("/game/other/");
+    mFileSystem.AddDirectory(&other, true);
+    ZipBuilder first, second;
+    first.Add("inside.txt", "first zip");
+    second.Add("inside.txt", "second zip, longer");
+    mFolder.AddFile("pack.zip", first.Build());
+    other.AddFile("pack.zip", second.Build());
+
+    DirectoryZip a, b;
+    a.OpenZip("/game/data/pack.zip");
+    b.OpenZip("/game/other/pack.zip");
+    EXPECT_EQ(ReadEntry(a, "inside.txt"), "first zip");
+    EXPECT_EQ(ReadEntry(b, "inside.txt"), "second zip, longer");
+    EXPECT_EQ(ReadEntry(a, "inside.txt"), "first zip");
+}
+
+TEST_F(DirectoryZipTest, AFileOutlivingItsZipReadsNothing) {
+    ZipBuilder builder;
+    builder.Add("kept.txt", "kept open");
+    auto zip = Open("gone.zip", builder.Build());
+    FileInterface* file = zip->OpenFile("kept.txt", FileInterface::kModeRead);
+    ASSERT_NE(file, nullptr);
+    file->SetDirectory(zip.get());
+    zip.reset();
+    char byte = 0;
+    EXPECT_EQ(file->Read(&byte, 1), 0u);
+    EXPECT_EQ(file->GetDirectory(), nullptr);
+    EXPECT_TRUE(FileSysBase::CloseFileGlobal(file));
+}
+
+TEST(DirectoryZipEntryMap, SetElementWithoutAValueStoresZerosAndFindWantsTheWholeKey) {
+    DirectoryZip::EntryMap map;
+    const String key = "wood.d3dtx";
+    const DirectoryZip::zipFileInfo info{7, 8, 9};
+    map.SetElement(0, &key, &info, nullptr);
+    map.SetElement(0, &key, nullptr, nullptr);
+    ASSERT_NE(map.Find(key), nullptr);
+    EXPECT_EQ(map.Find(key)->mDirectoryOffset, 0u);
+    EXPECT_EQ(map.Find(key)->mEntryNumber, 0u);
+    EXPECT_EQ(map.Find(key)->mSize, 0u);
+    EXPECT_EQ(map.Find("wood"), nullptr);
+    EXPECT_EQ(map.GetElementName(0), key);
+}
+
+// Zips written by the unzip library's own writer, in folders on disk mounted as start-up
+// mounts them.
+class DirectoryZipMount : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(mFolder / "data/sub");
+        DirectoryZip::InstallMounter();
+    }
+    void TearDown() override { FileSys_Directory::SetZipMounter(nullptr); }
+
+    void WriteZip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
+        zipFile zip = zipOpen((mFolder / name).c_str(), APPEND_STATUS_CREATE);
+        ASSERT_NE(zip, nullptr);
+        for (const auto& [entry, bytes] : files) {
+            // A local extra field, as some writers leave: the reader must step over it.
+            static const char extra[] = "\x55\x54\x05\x00\x03\x00\x00\x00\x00";
+            ASSERT_EQ(zipOpenNewFileInZip(zip, entry.c_str(), nullptr, extra, 9, nullptr, 0, nullptr,
+                                          bytes.size() > 16 ? Z_DEFLATED : 0, Z_DEFAULT_COMPRESSION),
+                      ZIP_OK);
+            ASSERT_EQ(zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())), ZIP_OK);
+            ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+        }
+        ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+    }
+    std::string ReadThrough(const String& name) {
+        FileInterface* file = mFileSystem.OpenFile(name, FileInterface::kModeRead);
+        if (file == nullptr)
+            return "<null>";
+        std::string bytes = ReadAll(file);
+        EXPECT_TRUE(FileSysBase::CloseFileGlobal(file));
+        return bytes;
+    }
+
+    TestTempFolder mFolder;
+    ConsoleRecorder mConsole;
+    FileSysBase mFileSystem;
+};
+
+TEST_F(DirectoryZipMount, ZipsInMountedFoldersMountOnceAndOpenThroughTheFileSystem) {
+    const std::string large = Pattern(100000, 9) + std::string(100000, 'z');
+    WriteZip("data/Pack.zip", {{"Scripts/Boot.lua", "-- boot"}, {"Textures/Large.bin", large}});
+    WriteZip("data/sub/more.zip", {{"voice/line.txt", "from the sub-folder zip"}});
+    DirectoryWin32 data(String(mFolder / "data/"), true);
+    mFileSystem.SetDirectory(FileSysBase::kRootGameData, &data);
+    mFileSystem.AddDirectory(&data, true);
+    data.MountArchives();
+    data.MountArchives();
+
+    ASSERT_EQ(data.GetChildCount(), 2);
+    auto* pack = dynamic_cast<DirectoryZip*>(data.GetChild(0));
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(pack->GetPath(), mFolder / "data/Pack.zip\\");
+    EXPECT_EQ(data.GetChild(1)->GetChildCount(), 1);
+    EXPECT_EQ(ReadThrough("BOOT.lua"), "-- boot");
+    EXPECT_EQ(ReadThrough("large.bin"), large);
+    EXPECT_EQ(ReadThrough("line.txt"), "from the sub-folder zip");
+    EXPECT_EQ(ReadThrough("scripts/boot.lua"), "<null>");
+    EXPECT_EQ(mFileSystem.FindDirectory(String(mFolder / "data/pack.zip")), pack);
+}
+
+} // namespace
