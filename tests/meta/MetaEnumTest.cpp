@@ -2,6 +2,7 @@
 
 #include "StreamTestFiles.h"
 #include "dlg/data/DlgNodeCriteria.h"
+#include "media/MovieCaptureInfo.h"
 #include "meta/EnumBase.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
@@ -12,7 +13,6 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
-#include "motion/MovieCaptureInfo.h"
 #include "motion/NavCam.h"
 #include "resources/ConsoleRecorder.h"
 

@@ -1,0 +1,192 @@
+#include "services/Note.h"
+
+#include "core/Console.h"
+#include "meta/Meta.h"
+#include "meta/MetaClassBuilder.h"
+#include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+
+#include <cstdint>
+#include <new>
+
+namespace {
+
+// A stored entry holds at least its id and the lengths of its three strings, whatever its
+// stamp holds and whether the file has size blocks.
+constexpr std::uint32_t kMinStoredEntryBytes = 16;
+
+MetaOpResult Succeeds(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+    return eMetaOp_Succeed;
+}
+
+bool SerializeU32(MetaStream& stream, std::uint32_t& value) {
+    std::uint8_t bytes[4];
+    if (stream.IsWrite()) {
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+        return stream.WriteData(bytes, 4) == 4;
+    }
+    const bool read = stream.ReadData(bytes, 4) == 4;
+    value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+            std::uint32_t{bytes[3]} << 24;
+    return read;
+}
+
+bool StreamFailed(const MetaStream& stream) {
+    return (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0;
+}
+
+// The registration the extension lookup depends on, run before main.
+[[maybe_unused]] const bool sNoteRegistered = (Note::InitExtensionName(), true);
+
+} // namespace
+
+void Note::Entry::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<Entry> b(description);
+    b.BaseClass<UID::Owner>();
+    b.Member<&Entry::mAuthor>("mAuthor");
+    b.Member<&Entry::mStamp>("mStamp");
+    b.Member<&Entry::mCategory>("mCategory");
+    b.Member<&Entry::mText>("mText");
+}
+
+Note::Note(const Note& other) : UID::Generator(other), UID::Owner(other), mName(other.mName) {
+    CopyEntries(other);
+}
+
+Note& Note::operator=(const Note& other) {
+    if (this == &other)
+        return *this;
+    ClearEntries();
+    mName = other.mName;
+    CopyEntries(other);
+    miUniqueID = other.miUniqueID;
+    miNextUniqueID = other.miNextUniqueID;
+    return *this;
+}
+
+Note::~Note() {
+    ClearEntries();
+}
+
+void Note::CopyEntries(const Note& other) {
+    for (const Ptr<Entry>& entry : other.mEntries) {
+        if (entry)
+            Append(new (std::nothrow) Entry(*entry));
+    }
+}
+
+bool Note::Append(Entry* entry) {
+    if (entry == nullptr)
+        return false;
+    if (!mEntries.AppendElement(Ptr<Entry>(entry))) {
+        delete entry;
+        return false;
+    }
+    return true;
+}
+
+Note::Entry* Note::AddEntry() {
+    auto* entry = new (std::nothrow) Entry(*this);
+    if (entry == nullptr)
+        return nullptr;
+    entry->mStamp.SetToNow();
+    return Append(entry) ? entry : nullptr;
+}
+
+Ptr<Note::Entry> Note::GetEntry(int id) const {
+    for (const Ptr<Entry>& entry : mEntries) {
+        if (entry && entry->miUniqueID == id)
+            return entry;
+    }
+    return nullptr;
+}
+
+void Note::RemoveEntry(int id) {
+    for (int i = 0; i < mEntries.GetSize(); ++i) {
+        Entry* entry = mEntries[i].Get();
+        if (entry != nullptr && entry->miUniqueID == id) {
+            mEntries.RemoveElement(i);
+            delete entry;
+            return;
+        }
+    }
+}
+
+void Note::ClearEntries() {
+    while (!mEntries.IsEmpty()) {
+        Entry* entry = mEntries[0].Get();
+        mEntries.RemoveElement(0);
+        delete entry;
+    }
+}
+
+void Note::InitExtensionName() {
+    GetMetaClassDescription<Note>();
+}
+
+void Note::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<Note> b(description);
+    b.Extension("note");
+    b.BaseClass<UID::Generator>();
+    b.BaseClass<UID::Owner>();
+    b.Member<&Note::mEntries>("mEntries", kMetaMemberNotSerialized);
+    b.Member<&Note::mName>("mName");
+    b.Operation<eMetaOpSerialize>(&MetaOperation_Serialize);
+    b.Operation<eMetaOpReserved4>(&Succeeds);
+    b.Operation<eMetaOpReserved32>(&Succeeds);
+}
+
+MetaOpResult Note::MetaOperation_Serialize(void* object, MetaClassDescription* description,
+                                           MetaMemberDescription* member, void* userData) {
+    auto* note = static_cast<Note*>(object);
+    auto* stream = static_cast<MetaStream*>(userData);
+    if (note == nullptr || stream == nullptr)
+        return eMetaOp_Fail;
+
+    bool ok = Meta::MetaOperation_Serialize(object, description, member, userData) != eMetaOp_Fail;
+
+    std::uint32_t count = stream->IsWrite() ? static_cast<std::uint32_t>(note->mEntries.GetSize()) : 0;
+    ok &= SerializeU32(*stream, count);
+    MetaClassDescription* entryType = ::GetMetaClassDescription<Entry>();
+    if (stream->IsWrite()) {
+        for (Ptr<Entry>& entry : note->mEntries)
+            ok &= entry && Meta::PerformSerialize(entry.Get(), entryType, nullptr, *stream) != eMetaOp_Fail;
+        return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+    }
+
+    const std::uint32_t left = stream->GetBytesLeft();
+    if (count > left / kMinStoredEntryBytes) {
+        if (!StreamFailed(*stream))
+            ConsoleLog(0, "FileSystem",
+                       "MetaStream: \"%s\": a note of %u entries where %u bytes are left at offset 0x%X.\n",
+                       stream->GetFullName().c_str(), count, left, static_cast<unsigned>(stream->GetPos()));
+        stream->SetErrorFlags(kMetaStreamErrorFailed);
+        return eMetaOp_Fail;
+    }
+    // The entries take provisional ids from the generator until their stored ones are read.
+    const int storedNextID = note->miNextUniqueID;
+    for (std::uint32_t i = 0; i < count && !StreamFailed(*stream); ++i) {
+        auto* entry = new (std::nothrow) Entry(*note);
+        if (!note->Append(entry)) {
+            ok = false;
+            break;
+        }
+        ok &= Meta::PerformSerialize(entry, entryType, nullptr, *stream) != eMetaOp_Fail;
+    }
+    note->miNextUniqueID = storedNextID;
+
+    // A note file names its note: a stored name that differs gives way to the file's.
+    String fileName = stream->GetFileName().FileName();
+    const String extension = fileName.Extension();
+    fileName.RemoveExtension();
+    const char* ownExtension = description != nullptr ? description->mpExt : nullptr;
+    if (ownExtension != nullptr && extension.EqualsNoCase(String(ownExtension)) &&
+        !fileName.EqualsNoCase(note->mName)) {
+        ConsoleLog(0, nullptr, "Warning, serialized note \"%s\" has incorrect internal name.  Updating... \n",
+                   stream->GetFullName().c_str());
+        note->mName = fileName;
+    }
+    return ok && !StreamFailed(*stream) ? eMetaOp_Succeed : eMetaOp_Fail;
+}

@@ -1,0 +1,226 @@
+#include "media/AudioData.h"
+
+#include "meta/DescriptionInfo.h"
+#include "meta/ObjectStreams.h"
+#include "platform/PlatformDisk.h"
+#include "platform/TestTempFolder.h"
+#include "resources/ConsoleRecorder.h"
+#include "resources/DirectoryWin32.h"
+#include "resources/FileSysBase.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string LE16(std::uint16_t value) {
+    return std::string{static_cast<char>(value), static_cast<char>(value >> 8)};
+}
+
+// A header of a 2.5 s stereo 16-bit 44.1 kHz Ogg Vorbis stream.
+AudioData MakeHeader() {
+    AudioData data;
+    data.mFilename = "line_042.wav";
+    data.mLength = 2.5f;
+    data.mFormat.mFormatTag = 0x6750;
+    data.mFormat.mChannels = 2;
+    data.mFormat.mSamplesPerSec = 44100;
+    data.mFormat.mAvgBytesPerSec = 176400;
+    data.mFormat.mBlockAlign = 4;
+    data.mFormat.mBitsPerSample = 16;
+    return data;
+}
+
+// Its stored form: the members, the format fields in their stored order, two zero words.
+const std::string kHeaderBody = Block(Text("line_042.wav")) + F32(2.5f) + LE16(2) + LE16(16) + LE32(44100) +
+                                LE32(176400) + LE16(4) + LE16(0x6750) + LE32(0) + LE32(0);
+
+std::vector<StreamClass> HeaderClasses() {
+    return {CurrentClass(GetMetaClassDescription<AudioData>())};
+}
+
+} // namespace
+
+TEST(AudioData, DescriptionNameHashMembersAndOperations) {
+    MetaClassDescription* d = GetMetaClassDescription<AudioData>();
+    EXPECT_STREQ(d->mpTypeInfoName, "class AudioData");
+    EXPECT_EQ(d->mHash, Symbol("AudioData").GetCRC());
+    EXPECT_EQ(d->mFlags & ~kMetaClassInitialized, 0u);
+    EXPECT_EQ(d->mpExt, nullptr); // "aud" files are sounds
+    EXPECT_EQ(MembersOf(d), (std::vector<MemberInfo>{{"mFilename", "String", 0}, {"mLength", "float", 0}}));
+    EXPECT_EQ(OperationsOf(d), (std::vector<int>{20, 29}));
+    EXPECT_EQ(d->mpTypedEntries->mpCastToConcreteObject, nullptr);
+}
+
+TEST(AudioData, TheTypesCopyCopiesEveryField) {
+    AudioData source = MakeHeader();
+    source.mFormat.mExtraSize = 18;
+    source.mStreamFileName = "data/line_042.aud";
+    source.mPayloadOffset = 77;
+    source.mPayloadSize = 1000;
+    MetaClassDescription* d = GetMetaClassDescription<AudioData>();
+    alignas(AudioData) unsigned char memory[sizeof(AudioData)];
+    d->CopyConstruct(memory, &source);
+    auto* copy = reinterpret_cast<AudioData*>(memory);
+    EXPECT_EQ(copy->mFilename, source.mFilename);
+    EXPECT_EQ(copy->mLength, source.mLength);
+    EXPECT_EQ(copy->mFormat, source.mFormat);
+    EXPECT_EQ(copy->mStreamFileName, source.mStreamFileName);
+    EXPECT_EQ(copy->mPayloadOffset, 77);
+    EXPECT_EQ(copy->mPayloadSize, 1000);
+    d->Destroy(copy);
+}
+
+TEST(AudioData, IsStoredAsItsMembersTheFormatAndTwoZeroWords) {
+    ObjectStreams streams;
+    AudioData data = MakeHeader();
+    data.mFormat.mExtraSize = 18;
+    const ObjectStreams::Written written = streams.Write(data);
+    EXPECT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(written.mFile.mBody, kHeaderBody);
+}
+
+TEST(AudioData, ReadingGivesExtraSizeEighteenDropsTheTrailingWordsAndFindsThePayload) {
+    ObjectStreams streams;
+    const std::string payload = "OggS-and-the-rest";
+    // Trailing words that are not zero are read and dropped.
+    std::string body = kHeaderBody;
+    body.replace(body.size() - 8, 8, LE32(0xAAAAAAAA) + LE32(0x55555555));
+    AudioData back;
+    back.mFormat.mExtraSize = 3;
+    const ObjectStreams::Read read = streams.ReadInto(back, body + payload, HeaderClasses(), "line_042.aud");
+    EXPECT_EQ(read.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(read.mConsumed, kHeaderBody.size());
+
+    AudioData expected = MakeHeader();
+    expected.mFormat.mExtraSize = AudioData::kExtraSizeOnRead;
+    EXPECT_EQ(back.mFilename, expected.mFilename);
+    EXPECT_EQ(back.mLength, 2.5f);
+    EXPECT_EQ(back.mFormat, expected.mFormat);
+    EXPECT_EQ(back.mStreamFileName, "mem/line_042.aud");
+    const std::string& file = streams.mFiles.mFiles["line_042.aud"];
+    EXPECT_EQ(back.mPayloadOffset, static_cast<std::int32_t>(file.size() - payload.size()));
+    EXPECT_EQ(back.mPayloadSize, static_cast<std::int32_t>(payload.size()));
+}
+
+TEST(AudioData, AHeaderCutShortFailsTheRead) {
+    ObjectStreams streams;
+    AudioData back;
+    const ObjectStreams::Read read =
+        streams.ReadInto(back, kHeaderBody.substr(0, kHeaderBody.size() - 10), HeaderClasses());
+    EXPECT_EQ(read.mResult, eMetaOp_Fail);
+    EXPECT_NE(read.mErrorFlags & kMetaStreamErrorFailed, 0u);
+    EXPECT_EQ(back.mPayloadSize, 0);
+}
+
+namespace {
+
+// Objects the type's load operation made go back through the type.
+struct DeleteThroughType {
+    void operator()(AudioData* data) const { GetMetaClassDescription<AudioData>()->Delete(data); }
+};
+using LoadedAudioData = std::unique_ptr<AudioData, DeleteThroughType>;
+
+// A game data folder on disk, mounted in a file system.
+class AudioDataRewriteTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Meta::RegisterIntrinsicTypes();
+        std::filesystem::create_directory(mFolder / "data");
+        mData = std::make_unique<DirectoryWin32>(String(mFolder / "data/"), true);
+        mFileSystem.SetDirectory(FileSysBase::kRootGameData, mData.get());
+        mFileSystem.AddDirectory(mData.get(), true);
+        mConsole.Clear();
+    }
+
+    // Loads the header of a file in the folder through the type's load operation.
+    LoadedAudioData Load(const char* name) {
+        Meta::LoadRequest request;
+        request.mFileName = name;
+        MetaClassDescription* d = GetMetaClassDescription<AudioData>();
+        if (Meta::PerformOperation(nullptr, d, nullptr, eMetaOpLoad, &request) != eMetaOp_Succeed)
+            return nullptr;
+        return LoadedAudioData(static_cast<AudioData*>(request.mpObject));
+    }
+
+    MetaOpResult Rewrite(AudioData& data) {
+        return Meta::PerformOperation(&data, GetMetaClassDescription<AudioData>(), nullptr, eMetaOpReserved29, nullptr);
+    }
+
+    std::string Payload(const AudioData& data, const std::string& file) {
+        return file.substr(static_cast<std::size_t>(data.mPayloadOffset));
+    }
+
+    TestTempFolder mFolder;
+    ConsoleRecorder mConsole;
+    FileSysBase mFileSystem;
+    std::unique_ptr<DirectoryWin32> mData;
+};
+
+} // namespace
+
+TEST_F(AudioDataRewriteTest, TheRewrittenFileKeepsItsPayloadBehindAHeaderOfWholeBlocks) {
+    std::string payload = "OggS";
+    for (int i = 0; i < 600; ++i)
+        payload += static_cast<char>(i * 7);
+    mFolder.WriteFile("data/line.aud", StreamFile(HeaderClasses(), kHeaderBody) + payload);
+
+    LoadedAudioData data = Load("line.aud");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->mPayloadSize, static_cast<std::int32_t>(payload.size()));
+    data->mFilename = "renamed_line.wav";
+    data->mLength = 3.0f;
+
+    ASSERT_EQ(Rewrite(*data), eMetaOp_Succeed);
+    const std::string file = mFolder.ReadFile("data/line.aud");
+    EXPECT_EQ(file.substr(0, 4), LE32(MetaStream::kMagicBlocked));
+    EXPECT_EQ((data->mPayloadOffset - 4) % 256, 0);
+    EXPECT_EQ(data->mPayloadSize, static_cast<std::int32_t>(payload.size()));
+    EXPECT_EQ(Payload(*data, file), payload);
+    EXPECT_FALSE(mFolder.Exists("data/line.aud.rewrite"));
+
+    // The new header reads back whole, and finds the payload where the rewrite put it.
+    LoadedAudioData again = Load("line.aud");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->mFilename, "renamed_line.wav");
+    EXPECT_EQ(again->mLength, 3.0f);
+    EXPECT_EQ(again->mFormat, data->mFormat);
+    EXPECT_EQ(again->mPayloadOffset, data->mPayloadOffset);
+    EXPECT_EQ(again->mPayloadSize, data->mPayloadSize);
+
+    // A second rewrite of a block-form file changes nothing that matters.
+    ASSERT_EQ(Rewrite(*again), eMetaOp_Succeed);
+    EXPECT_EQ(mFolder.ReadFile("data/line.aud"), file);
+    EXPECT_EQ(mConsole.Lines(), std::vector<ConsoleLine>{});
+}
+
+TEST_F(AudioDataRewriteTest, AReadOnlyFileIsRewrittenAndStaysReadOnly) {
+    mFolder.WriteFile("data/locked.aud", StreamFile(HeaderClasses(), kHeaderBody) + "payload");
+    ASSERT_TRUE(mData->SetFileAccess(String("locked.aud"), FileSys_Directory::kAccessReadable));
+    LoadedAudioData data = Load("locked.aud");
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(Rewrite(*data), eMetaOp_Succeed);
+    EXPECT_EQ(mData->GetFileAccess(String("locked.aud")), FileSys_Directory::kAccessReadable);
+    EXPECT_EQ(Payload(*data, mFolder.ReadFile("data/locked.aud")), "payload");
+    mData->SetFileAccess(String("locked.aud"), FileSys_Directory::kAccessReadable | FileSys_Directory::kAccessWritable);
+}
+
+TEST_F(AudioDataRewriteTest, AHeaderWithNoFileBehindItIsReportedAndWritesNothing) {
+    AudioData data = MakeHeader();
+    EXPECT_EQ(Rewrite(data), eMetaOp_Fail); // never read from a file
+    data.mStreamFileName = String(mFolder / "data/") + "missing.aud";
+    EXPECT_EQ(Rewrite(data), eMetaOp_Fail);
+    data.mStreamFileName = String(mFolder / "elsewhere/") + "line.aud";
+    EXPECT_EQ(Rewrite(data), eMetaOp_Fail);
+    const auto reported = std::count_if(mConsole.Lines().begin(), mConsole.Lines().end(), [](const ConsoleLine& line) {
+        return line.text.rfind("AudioData::MetaOperation_RewriteFile: Unable to ", 0) == 0;
+    });
+    EXPECT_EQ(reported, 3);
+    EXPECT_TRUE(std::filesystem::is_empty(mFolder / "data"));
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "StreamTestFiles.h"
+#include "core/String.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/Meta.h"
+#include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Writes objects of registered types to meta stream files of a memory file system ("mem/") and
+// reads them back, for tests of the types' stored forms. Files keep the names given, since some
+// types read the name of the file they come from.
+class ObjectStreams {
+public:
+    struct Written {
+        MetaOpResult mResult = eMetaOp_Fail;
+        StreamContents mFile;
+    };
+    struct Read {
+        MetaOpResult mResult = eMetaOp_Fail;
+        std::uint32_t mErrorFlags = 0;
+        std::uint32_t mConsumed = 0; // body bytes the operation read
+    };
+
+    ObjectStreams() { Meta::RegisterIntrinsicTypes(); }
+
+    // The class table and body of a file holding object through T's operation 20 (or the
+    // default walk).
+    template <class T> Written Write(T& object, const std::string& name = "object.bin") {
+        Written written;
+        {
+            MetaStream stream;
+            if (!stream.Open(String(("mem/" + name).c_str()), MetaStream::eModeWrite))
+                return written;
+            written.mResult = Meta::PerformSerialize(&object, GetMetaClassDescription<T>(), nullptr, stream);
+            if (!stream.Close())
+                return written;
+        }
+        written.mFile = ReadStreamFile(name);
+        return written;
+    }
+
+    // Reads body, stored after a class table listing classes, into object from a file so named.
+    template <class T>
+    Read ReadInto(T& object, const std::string& body, const std::vector<StreamClass>& classes = {},
+                  const std::string& name = "in.bin") {
+        Read read;
+        mFiles.mFiles[name] = StreamFile(classes, body);
+        MetaStream stream;
+        if (!stream.Open(String(name.c_str()), MetaStream::eModeRead))
+            return read;
+        const std::uint32_t start = stream.GetPos();
+        read.mResult = Meta::PerformSerialize(&object, GetMetaClassDescription<T>(), nullptr, stream);
+        read.mErrorFlags = stream.GetErrorFlags();
+        read.mConsumed = stream.GetPos() - start;
+        return read;
+    }
+
+    // Reads a file Write made back into object, from a file so named.
+    template <class T> Read ReadBack(T& object, const Written& written, const std::string& name = "in.bin") {
+        return ReadInto(object, written.mFile.mBody, written.mFile.mClasses, name);
+    }
+
+    MemoryFileSystem mFiles;
+};
