@@ -1,6 +1,7 @@
 #include "animation/IdleSlotDefaults.h"
 
 #include "meta/IntrinsicTypes.h"
+#include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 
 #include <type_traits>
@@ -9,10 +10,6 @@ namespace {
 
 // A copy is a byte copy of the record, as its typed entries promise.
 static_assert(std::is_trivially_copyable_v<IdleSlotDefaults>);
-
-MetaOpResult Succeeds(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-    return eMetaOp_Succeed;
-}
 
 } // namespace
 
@@ -23,6 +20,6 @@ void IdleSlotDefaults::RegisterMetaClass(MetaClassDescription* description) {
     b.Member<&IdleSlotDefaults::mTransitionOutDefault>("mTransitionOutDefault");
     b.Member<&IdleSlotDefaults::mBasePriority>("mBasePriority");
     b.Member<&IdleSlotDefaults::mSlotFriendlyName>("mSlotFriendlyName");
-    b.Operation<eMetaOpScriptLock>(&Succeeds);
-    b.Operation<eMetaOpScriptUnlock>(&Succeeds);
+    b.Operation<eMetaOpScriptLock>(&Meta::MetaOperation_Succeed);
+    b.Operation<eMetaOpScriptUnlock>(&Meta::MetaOperation_Succeed);
 }

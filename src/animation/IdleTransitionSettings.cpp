@@ -11,10 +11,6 @@
 
 namespace {
 
-MetaOpResult Succeeds(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-    return eMetaOp_Succeed;
-}
-
 std::uint32_t AddWord(std::uint32_t crc, std::uint32_t word) {
     const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
                                    static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
@@ -27,9 +23,9 @@ void IdleTransitionSettings::RegisterMetaClass(MetaClassDescription* description
     MetaClassBuilder<IdleTransitionSettings> b(description);
     b.Member<&IdleTransitionSettings::mTransitionTime>("mTransitionTime");
     b.Member<&IdleTransitionSettings::mTransitionStyleDummy>("mTransitionStyleDummy");
-    b.Operation<eMetaOpReserved4>(&Succeeds);
-    b.Operation<eMetaOpReserved46>(&Succeeds);
-    b.Operation<eMetaOpReserved34>(&Succeeds);
+    b.Operation<eMetaOpReserved4>(&Meta::MetaOperation_Succeed);
+    b.Operation<eMetaOpReserved46>(&Meta::MetaOperation_Succeed);
+    b.Operation<eMetaOpReserved34>(&Meta::MetaOperation_Succeed);
     b.Operation<eMetaOpSerialize>(&MetaOperation_Serialize);
     b.Operation<eMetaOpObjectState>(&MetaOperation_ObjectState);
 }

@@ -1,6 +1,7 @@
 #include "language/TextAlignmentType.h"
 
 #include "core/Console.h"
+#include "meta/Meta.h"
 #include "core/String.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassBuilder.h"
@@ -19,17 +20,13 @@ constexpr AlignmentName kAlignmentNames[] = {
     {"Bottom", TextAlignmentType::eBottom},
 };
 
-MetaOpResult Succeeds(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-    return eMetaOp_Succeed;
-}
-
 } // namespace
 
 void TextAlignmentType::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<TextAlignmentType> b(description);
     b.Member<&TextAlignmentType::mAlignmentType>("mAlignmentType");
-    b.Operation<eMetaOpReserved4>(&Succeeds);
-    b.Operation<eMetaOpReserved34>(&Succeeds);
+    b.Operation<eMetaOpReserved4>(&Meta::MetaOperation_Succeed);
+    b.Operation<eMetaOpReserved34>(&Meta::MetaOperation_Succeed);
     b.Operation<eMetaOpFromString>(&MetaOperation_FromString);
 }
 

@@ -1,6 +1,7 @@
 #include "meta/IntrinsicTypes.h"
 
 #include "core/EngineHeap.h"
+#include "meta/Meta.h"
 #include "meta/DebugString.h"
 #include "meta/EnumBase.h"
 #include "meta/Flags.h"
@@ -18,11 +19,6 @@
 namespace {
 
 constexpr std::uint32_t kNumberFlags = kMetaClassNoSizeBlock | kMetaClassSetOnly4;
-
-// Operations 4 and 14: registered by a few types, requested by nothing.
-MetaOpResult Succeeds(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-    return eMetaOp_Succeed;
-}
 
 // The operations every number type with comparison and arithmetic registers: equivalence,
 // checksum, comparison and arithmetic, after the ones the caller installs first.
@@ -44,7 +40,7 @@ void MetaClassRegistration<bool>::RegisterMetaClass(MetaClassDescription* descri
     b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<bool>);
     b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<bool>);
     b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<bool>);
-    b.Operation<eMetaOpReserved14>(&Succeeds);
+    b.Operation<eMetaOpReserved14>(&Meta::MetaOperation_Succeed);
     b.Operation<eMetaOpObjectState>(&Intrinsic::MetaOperation_ObjectState<bool>);
     b.Operation<eMetaOpEquivalence>(&Intrinsic::MetaOperation_Equivalence<bool>);
     b.Operation<eMetaOpInterpolate>(&Intrinsic::MetaOperation_Interpolate<bool>);
@@ -86,7 +82,7 @@ void MetaClassRegistration<int>::RegisterMetaClass(MetaClassDescription* descrip
     b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<int>);
     b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<int>);
     b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<int>);
-    b.Operation<eMetaOpReserved14>(&Succeeds);
+    b.Operation<eMetaOpReserved14>(&Meta::MetaOperation_Succeed);
     b.Operation<eMetaOpObjectState>(&Intrinsic::MetaOperation_ObjectState<int>);
     b.Operation<eMetaOpEquivalence>(&Intrinsic::MetaOperation_Equivalence<int>);
     b.Operation<eMetaOpInterpolate>(&Intrinsic::MetaOperation_Interpolate<int>);
@@ -141,7 +137,7 @@ void MetaClassRegistration<float>::RegisterMetaClass(MetaClassDescription* descr
     b.Operation<eMetaOpSerialize>(&Intrinsic::MetaOperation_Serialize<float>);
     b.Operation<eMetaOpToString>(&Intrinsic::MetaOperation_ToString<float>);
     b.Operation<eMetaOpFromString>(&Intrinsic::MetaOperation_FromString<float>);
-    b.Operation<eMetaOpReserved14>(&Succeeds);
+    b.Operation<eMetaOpReserved14>(&Meta::MetaOperation_Succeed);
     b.Operation<eMetaOpObjectState>(&Intrinsic::MetaOperation_ObjectState<float>);
     b.Operation<eMetaOpEquivalence>(&Intrinsic::MetaOperation_Equivalence<float>);
     b.Operation<eMetaOpInterpolate>(&Intrinsic::MetaOperation_Interpolate<float>);
@@ -196,7 +192,7 @@ void Flags::RegisterMetaClass(MetaClassDescription* description) {
     b.Flags(kMetaClassNoSizeBlock);
     b.Member<&Flags::mFlags, int>("mFlags");
     b.Operation<eMetaOpConvertFrom>(&Intrinsic::MetaOperation_ConvertFrom<Flags>);
-    b.Operation<eMetaOpReserved4>(&Succeeds);
+    b.Operation<eMetaOpReserved4>(&Meta::MetaOperation_Succeed);
 }
 
 void EnumBase::RegisterMetaClass(MetaClassDescription* description) {

@@ -44,6 +44,10 @@ MetaOpResult MetaOperation_Failed(void*, MetaClassDescription*, MetaMemberDescri
     return eMetaOp_Fail;
 }
 
+MetaOpResult MetaOperation_Succeed(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+    return eMetaOp_Succeed;
+}
+
 MetaOpResult MetaOperation_Equivalence(void* object, MetaClassDescription* description, MetaMemberDescription*,
                                        void* userData) {
     auto* equivalence = static_cast<Equivalence*>(userData);

@@ -43,6 +43,9 @@ MetaOpResult MetaOperation_NotHandled(void* object, MetaClassDescription* descri
                                       void* userData);
 MetaOpResult MetaOperation_Failed(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                   void* userData);
+// Do nothing; 1. Registered by types for operations they answer without doing anything.
+MetaOpResult MetaOperation_Succeed(void* object, MetaClassDescription* description, MetaMemberDescription* member,
+                                   void* userData);
 
 // Operation 9: compares the two values' bytes over the type's size and stores the outcome in
 // the Equivalence record; returns 0.

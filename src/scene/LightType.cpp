@@ -1,6 +1,7 @@
 #include "scene/LightType.h"
 
 #include "core/String.h"
+#include "meta/Meta.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassBuilder.h"
 
@@ -13,17 +14,13 @@ constexpr const char* kLightTypeNames[] = {
     "Directional", "Point Light", "Local Ambient Light", "Directional casting shadows", "Point casting shadows",
 };
 
-MetaOpResult Succeeds(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-    return eMetaOp_Succeed;
-}
-
 } // namespace
 
 void LightType::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<LightType> b(description);
     b.Member<&LightType::mLightType>("mLightType");
-    b.Operation<eMetaOpReserved4>(&Succeeds);
-    b.Operation<eMetaOpReserved34>(&Succeeds);
+    b.Operation<eMetaOpReserved4>(&Meta::MetaOperation_Succeed);
+    b.Operation<eMetaOpReserved34>(&Meta::MetaOperation_Succeed);
     b.Operation<eMetaOpFromString>(&MetaOperation_FromString);
 }
 

@@ -16,10 +16,6 @@ namespace {
 // stamp holds and whether the file has size blocks.
 constexpr std::uint32_t kMinStoredEntryBytes = 16;
 
-MetaOpResult Succeeds(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-    return eMetaOp_Succeed;
-}
-
 bool SerializeU32(MetaStream& stream, std::uint32_t& value) {
     std::uint8_t bytes[4];
     if (stream.IsWrite()) {
@@ -134,8 +130,8 @@ void Note::RegisterMetaClass(MetaClassDescription* description) {
     b.Member<&Note::mEntries>("mEntries", kMetaMemberNotSerialized);
     b.Member<&Note::mName>("mName");
     b.Operation<eMetaOpSerialize>(&MetaOperation_Serialize);
-    b.Operation<eMetaOpReserved4>(&Succeeds);
-    b.Operation<eMetaOpReserved32>(&Succeeds);
+    b.Operation<eMetaOpReserved4>(&Meta::MetaOperation_Succeed);
+    b.Operation<eMetaOpReserved32>(&Meta::MetaOperation_Succeed);
 }
 
 MetaOpResult Note::MetaOperation_Serialize(void* object, MetaClassDescription* description,
