@@ -38,7 +38,7 @@ public:
     };
 
     InverseKinematics() = default;
-    // The base's copy; a lock of its own on the target animation; names, chain length and a
+    // The base's copy; a lock of its own on the target animation; end joint, chain length and a
     // chain array of its own (the source's size and capacity); an embedded animation whose values
     // are copies of the source's, which the copied entries name instead of the source's.
     InverseKinematics(const InverseKinematics& other);
