@@ -1,0 +1,100 @@
+#pragma once
+
+#include "animation/Animation.h"
+#include "containers/DCArray.h"
+#include "containers/WeakPtr.h"
+#include "core/Quaternion.h"
+#include "core/String.h"
+#include "core/Vector3.h"
+#include "meta/MathTypes.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaName.h"
+#include "meta/MetaOperation.h"
+
+#include <cstdint>
+
+class Agent;
+class PropertySet;
+class Procedural_LookAt_Value;
+
+// An animation whose one value (a Procedural_LookAt_Value) turns a joint of an agent, the host
+// node, towards a target node, within angle windows (Constraint, in degrees). A chore applies it
+// to an agent (operation 3); its configuration comes from the chore resource's property keys.
+//
+// Here: the fields, the type description, the copy and the stored form. Binding to an agent
+// (keys, private node, mixers) and the solve come with the scene and chore layers.
+//
+// Description "class Procedural_LookAt": "Baseclass_Animation" (0x10), "mHostNode",
+// "mTargetAgent", "mTargetNode", "mTargetOffset", "mbUsePrivateNode"; operations 20, 11 (the
+// animation's length), 2 and 3. The constraints are not a registered member and are not stored.
+class Procedural_LookAt : public Animation {
+public:
+    // One window of allowed yaw (left-right) and pitch (up) angles and the offsets added when it
+    // is the chosen one. A window whose maximum equals its minimum limits nothing on its axis.
+    //
+    // Description "struct Procedural_LookAt::Constraint": the six floats in this order, no
+    // operations. New, Construct and an array element set without a value hold the defaults.
+    struct Constraint {
+        float mMaxLeftRight = 30.0f;
+        float mMinLeftRight = -30.0f;
+        float mMaxUp = 35.0f;
+        float mMinUp = -20.0f;
+        float mLeftRightFixedOffsset = 0.0f;
+        float mUpDownFixedOffsset = 0.0f;
+
+        static void RegisterMetaClass(MetaClassDescription* description);
+    };
+
+    // No value yet (Create adds one); length 1 second.
+    Procedural_LookAt();
+    // Everything but the key callbacks, which stay with the source's owner: the property-set
+    // pointer, the agent (another weak reference), names, flag, offset, neutral rotation, forced
+    // constraint and a constraint array of its own (the source's size and capacity). The values
+    // are copies of the source's, and the first one belongs to the copy.
+    Procedural_LookAt(const Procedural_LookAt& other);
+    Procedural_LookAt& operator=(const Procedural_LookAt&) = delete;
+    ~Procedural_LookAt() override = default;
+
+    MetaClassDescription* GetMetaClassDescription() override;
+    void* GetThis() override { return this; }
+
+    // A new look-at on the engine heap with a new value listed first and owned by it; null when
+    // the heap gives no room. Delete it through its description (Delete).
+    static Procedural_LookAt* Create();
+
+    // The first value when it is a look-at value (so the look-at can drive it), else null.
+    Procedural_LookAt_Value* GetLookAtValue() const;
+    // Makes this look-at the owner of its first value, when that is a look-at value.
+    void ClaimFirstValue();
+
+    // Key callback of "Use Private Node".
+    void SetUsePrivateNode(bool usePrivateNode) { mbUsePrivateNode = usePrivateNode; }
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+
+    // 20: the object's Animation part through the animation's own operation 20 (so the stored
+    // form is exactly an animation's; nothing of the look-at's own fields), then ClaimFirstValue.
+    // Answers 1.
+    static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
+                                                MetaMemberDescription* member, void* userData);
+    // 2: nothing; 1.
+    static MetaOpResult MetaOperation_Reserved2(void* object, MetaClassDescription* description,
+                                                MetaMemberDescription* member, void* userData);
+    // 3 (user data: the chore's apply context): ClaimFirstValue. The rest of applying needs an
+    // agent, which the scene layer brings; without one the look-at stays unbound. Answers 1.
+    static MetaOpResult MetaOperation_Apply(void* object, MetaClassDescription* description,
+                                            MetaMemberDescription* member, void* userData);
+
+    PropertySet* mpProps = nullptr; // where its key callbacks are; not counted
+    WeakPtr<Agent> mpAgent;
+    String mHostNode;
+    String mTargetAgent; // "cam" (exactly) selects the current camera's agent
+    String mTargetNode;
+    bool mbUsePrivateNode = true;
+    Vector3 mTargetOffset;
+    Quaternion mNeutralRotation;
+    std::int32_t mForcedConstraint = -1; // the one constraint allowed, or -1 for all
+    DCArray<Constraint> mConstraints;
+};
+META_TYPE_NAME(Procedural_LookAt, "class Procedural_LookAt");
+META_TYPE_NAME(Procedural_LookAt::Constraint, "struct Procedural_LookAt::Constraint");

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "animation/AnimatedValueInterface.h"
+#include "animation/TransformType.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaName.h"
+#include "meta/MetaOperation.h"
+
+class Procedural_LookAt;
+
+// The one value of a Procedural_LookAt: a Transform value named after the node it turns (tag 3,
+// a skeleton-joint value), whose rotation the look-at computes. Until the look-at's solve
+// exists it leaves the caller's record as prepared.
+//
+// Description "class Procedural_LookAt_Value": "Baseclass_AnimatedValueInterface<Transform>"
+// (0x10); operation 20 stores nothing. A copy keeps the source's owner (not counted): the
+// look-at that copies its values claims its own.
+class Procedural_LookAt_Value : public AnimatedValueInterface<Transform> {
+public:
+    static constexpr std::uint32_t kInitialFlags = 0x3000000;
+
+    Procedural_LookAt_Value() { mFlags = kInitialFlags; }
+
+    MetaClassDescription* GetMetaClassDescription() override;
+    void* GetThis() override { return this; }
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+    // 20: nothing is read or written; 1.
+    static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
+                                                MetaMemberDescription* member, void* userData);
+
+    Procedural_LookAt* mpOwner = nullptr;
+};
+META_TYPE_NAME(Procedural_LookAt_Value, "class Procedural_LookAt_Value");
