@@ -43,13 +43,16 @@ protected:
     static PropertySet& Of(const Handle<PropertySet>& handle) { return *handle.GetObject(); }
 
     // The file the engine writes for the set.
-    static std::string WriteFile(PropertySet& set) {
+    static std::string WriteFile(PropertySet& set, MetaOpResult* result = nullptr) {
         MemoryFileSystem files;
         {
             MetaStream stream;
             if (!stream.Open("mem/out.prop", MetaStream::eModeWrite))
                 return std::string();
-            Meta::PerformSerialize(&set, GetMetaClassDescription<PropertySet>(), nullptr, stream);
+            const MetaOpResult r =
+                Meta::PerformSerialize(&set, GetMetaClassDescription<PropertySet>(), nullptr, stream);
+            if (result != nullptr)
+                *result = r;
         }
         return files.mFiles["out.prop"];
     }

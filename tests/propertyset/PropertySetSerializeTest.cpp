@@ -160,6 +160,10 @@ TEST_F(PropertySetSerializeTest, ASetThatCannotBeSerializedWritesNothingAndSaysS
     Of(handle).SetKeyValue<int>(Symbol("kept"), 1, true);
     EXPECT_EQ(WrittenBody(Of(handle)), "");
     EXPECT_TRUE(HasLine(0, "Cannot serialize \"fixed.prop\".\n"));
+    // Writing nothing is a failed write, so no caller keeps the empty file.
+    MetaOpResult written = eMetaOp_Succeed;
+    WriteFile(Of(handle), &written);
+    EXPECT_EQ(written, eMetaOp_Fail);
 
     // Nor is anything read into it.
     PropertySet source;
@@ -177,10 +181,14 @@ TEST_F(PropertySetSerializeTest, AGroupOfAnUnknownTypeKeepsTheKeysBeforeItAndFai
                              StoredSymbol("class NoSuchType") + LE32(1) + StoredSymbol("lost") + LE32(5) +
                              Group(GetMetaClassDescription<int>(), {{Symbol("after"), LE32(6)}});
     PropertySet set;
-    MetaOpResult result = eMetaOp_Succeed;
-    const std::uint32_t errors = ReadFile(set, HandFile(1, 0x8000, {}, keys), &result);
-    EXPECT_EQ(result, eMetaOp_Fail);
-    EXPECT_NE(errors & kMetaStreamErrorFailed, 0u);
+    MemoryFileSystem files;
+    files.mFiles["unknown.prop"] = HandFile(1, 0x8000, {}, keys);
+    MetaStream stream;
+    ASSERT_TRUE(stream.Open("unknown.prop", MetaStream::eModeRead));
+    EXPECT_EQ(Meta::PerformSerialize(&set, GetMetaClassDescription<PropertySet>(), nullptr, stream), eMetaOp_Fail);
+    EXPECT_NE(stream.GetErrorFlags() & kMetaStreamErrorFailed, 0u);
+    // The rest of the key section is skipped: what follows the set is read from its place.
+    EXPECT_EQ(stream.GetBytesLeft(), 0u);
     EXPECT_EQ(*set.GetKeyValuePtr<int>(Symbol("before"), false), 4);
     EXPECT_FALSE(set.ExistKey(Symbol("lost"), false));
     EXPECT_FALSE(set.ExistKey(Symbol("after"), false));
@@ -221,6 +229,17 @@ TEST_F(PropertySetSerializeTest, TheSetStoredAfterTheKeysOfFlag0x400IsReadAndThr
     EXPECT_EQ(result, eMetaOp_Succeed);
     EXPECT_TRUE(set.ExistKey(Symbol("outer"), false));
     EXPECT_FALSE(set.ExistKey(Symbol("inner"), false));
+}
+
+TEST_F(PropertySetSerializeTest, Flag0x400IsNotWrittenSinceNoSetFollowsTheKeys) {
+    PropertySet set;
+    set.mPropertyFlags.Set(PropertySet::kFlagReadExtraSet | 0x10);
+    set.SetKeyValue<int>(Symbol("key"), 1, true);
+    EXPECT_EQ(SplitBody(WrittenBody(set)).mFlags, 0x10u);
+    EXPECT_TRUE(set.mPropertyFlags.Test(PropertySet::kFlagReadExtraSet));
+    PropertySet read;
+    EXPECT_EQ(ReadFile(read, WriteFile(set)), 0u);
+    EXPECT_TRUE(read.ExistKey(Symbol("key"), false));
 }
 
 TEST_F(PropertySetSerializeTest, SetsNestedBeyondTheLimitFailTheStream) {

@@ -145,6 +145,20 @@ TEST_F(PropertySetKeysTest, ARemovedKeyIsFoundUntilTheNextPassAndRestoringKeepsI
     EXPECT_TRUE(set.ExistKey(kOther, false));
 }
 
+TEST_F(PropertySetKeysTest, AKeySetAgainAfterItsRemovalKeepsItsNewValue) {
+    PropertySet set;
+    set.SetKeyValue<int>(kKey, 1, true);
+    set.SetKeyValue<int>(kOther, 1, true);
+    ASSERT_TRUE(set.RemoveKey(kKey));
+    ASSERT_TRUE(set.RemoveKey(kOther));
+    set.SetKeyValue<int>(kKey, 2, true);
+    set.AddKey(kOther, GetMetaClassDescription<int>());
+    PropertySet::UpdateModifiedSets();
+    ASSERT_NE(set.GetKeyValuePtr<int>(kKey, false), nullptr);
+    EXPECT_EQ(*set.GetKeyValuePtr<int>(kKey, false), 2);
+    EXPECT_TRUE(set.ExistKey(kOther, false));
+}
+
 TEST_F(PropertySetKeysTest, AddingAKeyKeepsAValueAlreadyThere) {
     PropertySet set;
     set.AddKey(kKey, GetMetaClassDescription<float>());
@@ -180,13 +194,22 @@ TEST_F(PropertySetKeysTest, AModifiedCachedSetIsMadePersistentWithAConsoleLine) 
     EXPECT_TRUE(mConsole.Lines().empty());
 }
 
-TEST_F(PropertySetKeysTest, AKeyForwarderStoresItsValueInTheKey) {
+float gForwarded = 0.0f;
+void OnForwarded(float value) {
+    gForwarded = value;
+}
+
+TEST_F(PropertySetKeysTest, AKeyForwarderStoresItsValueInTheKeyWhoseCallbacksHearOfIt) {
     PropertySet target;
-    PropertyKeyFunction forward(&target, kKey);
-    const float value = 0.25f;
-    forward.Call1(&value, GetMetaClassDescription<float>());
+    target.AddKeyCallback<float>(kKey, &OnForwarded);
+    PropertySet source;
+    source.AddKeyCallback(kOther, new PropertyKeyFunction(&target, kKey));
+    source.SetKeyValue<float>(kOther, 0.25f, true);
+    gForwarded = 0.0f;
+    PropertySet::UpdateModifiedSets();
     ASSERT_NE(target.GetKeyValuePtr<float>(kKey, false), nullptr);
     EXPECT_EQ(*target.GetKeyValuePtr<float>(kKey, false), 0.25f);
+    EXPECT_EQ(gForwarded, 0.25f);
 }
 
 class PropertySetParentsTest : public PropertySetKeysTest {};

@@ -217,8 +217,13 @@ PropertySet::KeyInfo* PropertySet::FindKeyInParents(Symbol key, Walk& walk) {
 }
 
 PropertySet::KeyInfo* PropertySet::GetKeyInfo(Symbol key, bool create, bool searchParents) {
-    if (KeyInfo* local = FindLocalKey(key))
+    if (KeyInfo* local = FindLocalKey(key)) {
+        // Asked to exist, a key marked removed stays: the value about to be stored must not be
+        // freed by the next pass.
+        if (create)
+            local->mFlags &= ~KeyInfo::kFlagRemoved;
         return local;
+    }
     if (create) {
         auto* info = new KeyInfo();
         if (info == nullptr)
@@ -235,7 +240,9 @@ PropertySet::KeyInfo* PropertySet::GetKeyInfo(Symbol key, bool create, bool sear
 }
 
 void PropertySet::AddKey(Symbol key, MetaClassDescription* type) {
-    if (FindLocalKey(key) == nullptr) {
+    if (KeyInfo* local = FindLocalKey(key)) {
+        local->mFlags &= ~KeyInfo::kFlagRemoved;
+    } else {
         if (auto* info = new KeyInfo()) {
             info->mKeyName = key;
             info->mValue.SetValue(nullptr, type);
@@ -443,9 +450,12 @@ void PropertySet::RemoveParent(const Handle<PropertySet>& parentHandle, std::int
     const Handle<PropertySet> handle(parentHandle);
     PropertySet* parent = LoadedParent(handle);
 
+    const bool removeKeys = mode == 1 || mode == 2;
     std::vector<Symbol, StdAllocator<Symbol>> fromParent;
     if (parent != nullptr) {
         for (const KeyInfo& info : mKeyMap) {
+            if (!removeKeys)
+                break;
             Walk walk(this);
             if (FindKeyOrigin(info.mKeyName, walk) == parent)
                 fromParent.push_back(info.mKeyName);
@@ -454,7 +464,7 @@ void PropertySet::RemoveParent(const Handle<PropertySet>& parentHandle, std::int
     }
     mParentList.remove_if([&handle](const Handle<PropertySet>& entry) { return entry.EqualTo(handle); });
 
-    if (mode == 1 || mode == 2) {
+    if (removeKeys) {
         for (const Symbol& key : fromParent) {
             if (KeyInfo* local = FindLocalKey(key)) {
                 local->mFlags |= KeyInfo::kFlagRemoved;

@@ -168,12 +168,14 @@ public:
 
     // Keys and values --------------------------------------------------------------------------
 
-    // The local record (also one marked removed); else, with create, a new local record with an
-    // empty value (the key counts as changed; null only when the pool gives nothing); else, with
-    // searchParents, the first record found in the usable parents, depth first.
+    // The local record (also one marked removed; with create its removed mark is cleared); else,
+    // with create, a new local record with an empty value (the key counts as changed; null only
+    // when the pool gives nothing); else, with searchParents, the first record found in the
+    // usable parents, depth first.
     KeyInfo* GetKeyInfo(Symbol key, bool create, bool searchParents);
-    // A new local key with a default value of the type (a key already local keeps its value);
-    // either way the key counts as changed and the set is marked modified (0x20).
+    // A new local key with a default value of the type (a key already local keeps its value and
+    // loses a removed mark); either way the key counts as changed and the set is marked modified
+    // (0x20).
     void AddKey(Symbol key, MetaClassDescription* type);
     // A key found only in a parent gets a local copy of the nearest parent's value.
     void MakeKeyLocal(Symbol key);
@@ -279,8 +281,9 @@ public:
     // record is the owner's.
     int CallCallbacksForOwner(void* object);
     // One modification pass: frees the keys marked removed, delivers pending callbacks in at
-    // most kMaxSweeps sweeps, leaves the modified list. With propagation, each child gets the
-    // remaining state bits and its own pass.
+    // most kMaxSweeps sweeps, leaves the modified list (unless the callbacks removed keys, which
+    // a later pass frees). With propagation, each child gets the remaining state bits and its
+    // own pass. Callbacks may change any set, but must not destroy the one being passed over.
     void ProcessModifications(bool propagateToChildren);
     // Passes over the head of the modified list until it is empty. A set passed over
     // kMaxPassesPerUpdate times in one call (callbacks that keep changing each other) is left

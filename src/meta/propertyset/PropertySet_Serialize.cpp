@@ -261,7 +261,9 @@ MetaOpResult PropertySet::MetaOperation_Serialize(void* object, MetaClassDescrip
     if (set->mPropertyFlags.Test(kFlagNotSerializable)) {
         const Handle<PropertySet> handle = set->GetHandle();
         ConsoleLog(0, nullptr, "Cannot serialize \"%s\".\n", handle.GetObjectName().c_str());
-        return eMetaOp_NotHandled;
+        // A write that wrote nothing has failed: a caller that took it for done would store a
+        // file (or a container) that cannot be read back.
+        return stream->IsWrite() ? eMetaOp_Fail : eMetaOp_NotHandled;
     }
     const bool reading = stream->IsRead();
     if (reading && tNestedReads >= kMaxNestedReads) {
@@ -281,21 +283,24 @@ MetaOpResult PropertySet::MetaOperation_Serialize(void* object, MetaClassDescrip
         set->mPropVersion = 0;
     else if (set->mPropVersion < 1)
         set->mPropVersion = 1;
+    // The queue flags are never stored. Nor is 0x400 written: the writer stores no set after the
+    // keys, and a reader finding the flag would take whatever follows for one.
     constexpr std::uint32_t kQueueFlags = kFlagPostLoadQueued | kFlagPostLoadLocked;
-    const std::uint32_t queueFlags = set->mPropertyFlags.mFlags & kQueueFlags;
-    set->mPropertyFlags.Clear(kQueueFlags);
+    const std::uint32_t unwritten = reading ? kQueueFlags : kQueueFlags | kFlagReadExtraSet;
+    const std::uint32_t keptFlags = set->mPropertyFlags.mFlags & unwritten;
+    set->mPropertyFlags.Clear(unwritten);
 
     bool ok =
         Meta::MetaOperation_Serialize(set, GetMetaClassDescription<PropertySet>(), nullptr, stream) != eMetaOp_Fail;
     if (reading && StreamFailed(*stream)) {
-        set->mPropertyFlags.mFlags = (set->mPropertyFlags.mFlags & ~kQueueFlags) | queueFlags;
+        set->mPropertyFlags.mFlags = (set->mPropertyFlags.mFlags & ~unwritten) | keptFlags;
         return eMetaOp_Fail;
     }
 
     const std::uint32_t loaded = set->mPropertyFlags.mFlags & kFlagLoadedFromFile;
     if (reading)
         set->mPropertyFlags.Clear(kFlagLoadedFromFile);
-    set->mPropertyFlags.mFlags = (set->mPropertyFlags.mFlags & ~kQueueFlags) | queueFlags;
+    set->mPropertyFlags.mFlags = (set->mPropertyFlags.mFlags & ~unwritten) | keptFlags;
 
     stream->BeginBlock();
     if (reading) {
