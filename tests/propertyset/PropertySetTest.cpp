@@ -118,6 +118,20 @@ TEST_F(PropertySetKeysTest, WritingThroughTheValuePointerChangesTheValueWithoutA
     EXPECT_EQ(value.x, 9.0f);
 }
 
+TEST_F(PropertySetKeysTest, ReadingAStringSetReplacesTheTargetsElements) {
+    PropertySet set;
+    Set<String> stored;
+    stored.insert(String("b"));
+    set.SetKeyValue<Set<String>>(kKey, stored, true);
+    Set<String> target;
+    target.insert(String("a"));
+    ASSERT_TRUE(set.GetKeyValue<Set<String>>(kKey, target, false));
+    EXPECT_EQ(target, stored);
+    Set<String>* held = set.GetKeyValuePtr<Set<String>>(kKey, false);
+    ASSERT_TRUE(set.GetKeyValue<Set<String>>(kKey, *held, false));
+    EXPECT_EQ(*held, stored);
+}
+
 TEST_F(PropertySetKeysTest, SettingWithoutOverwriteLeavesAKeyAParentHolds) {
     Handle<PropertySet> parent = MakeSet("parent.prop");
     Of(parent).SetKeyValue<String>(kKey, String("parent"), true);
