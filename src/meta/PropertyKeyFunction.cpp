@@ -2,6 +2,16 @@
 
 #include "core/EngineHeap.h"
 
+namespace {
+
+PropertyKeyFunction::StoreFunction gpStoreFunction = nullptr;
+
+} // namespace
+
+void PropertyKeyFunction::SetStoreFunction(StoreFunction function) {
+    gpStoreFunction = function;
+}
+
 PropertyKeyFunction::PropertyKeyFunction(PropertySet* propertySet, Symbol key) : mpPropertySet(propertySet), mKey(key) {
     mKind = kKind;
 }
@@ -23,4 +33,7 @@ bool PropertyKeyFunction::Equals(const FunctionBase& other) const {
     return same != nullptr && same->mpPropertySet == mpPropertySet && same->mKey == mKey;
 }
 
-void PropertyKeyFunction::Call1(const void*, MetaClassDescription*) {}
+void PropertyKeyFunction::Call1(const void* value, MetaClassDescription* type) {
+    if (mpPropertySet != nullptr && gpStoreFunction != nullptr)
+        gpStoreFunction(mpPropertySet, mKey, value, type);
+}

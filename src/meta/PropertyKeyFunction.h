@@ -10,9 +10,17 @@ class PropertySet;
 
 // A callback that writes its argument into one key of a property set (creating the key), so a
 // change of one set's key is forwarded to another's. Allocated on the engine heap.
+//
+// Property sets live in a library above this one, which installs the store (SetStoreFunction)
+// when its first set is made; until then Call1 does nothing.
 class PropertyKeyFunction : public FunctionBase {
 public:
     static constexpr std::uint16_t kKind = 3;
+
+    // Finds or creates the key in the set and stores a copy of the value (of the given type)
+    // in it, which notifies the key's own callbacks.
+    using StoreFunction = void (*)(PropertySet* propertySet, Symbol key, const void* value, MetaClassDescription* type);
+    static void SetStoreFunction(StoreFunction function);
 
     PropertyKeyFunction(PropertySet* propertySet, Symbol key);
     ~PropertyKeyFunction() override;
@@ -24,8 +32,8 @@ public:
     // Equal to a PropertyKeyFunction of the same set and key.
     bool Equals(const FunctionBase& other) const override;
 
-    // Stores a copy of the value, of the given type, in the key. Property sets do not exist
-    // yet, so for now this does nothing.
+    // Stores a copy of the value, of the given type, in the key through the installed store;
+    // nothing without a set or a store.
     void Call1(const void* value, MetaClassDescription* type) override;
 
     PropertySet* mpPropertySet;
