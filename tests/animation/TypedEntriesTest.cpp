@@ -1,14 +1,18 @@
 // What the registry's typed entries make of the constant values and the vertex samples.
 #include "animation/ComputedValue.h"
+#include "animation/ResourceGroups.h"
 #include "animation/SingleQuaternionValue.h"
 #include "animation/SingleVector3Value.h"
 #include "animation/Z4VertexBufferSample.h"
 #include "core/MemoryPool.h"
+#include "meta/DescriptionInfo.h"
+#include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -84,6 +88,21 @@ TEST(Z4VertexBufferSample, DeletingTheLastReferenceReturnsTheSamplesToTheirPool)
         d->Destroy(memory);
         EXPECT_EQ(pool.GetUsedBytes(), usedBefore);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ResourceGroups, OperationFourSucceedsAndLeavesTheGroups) {
+    MetaClassDescription* d = GetMetaClassDescription<ResourceGroups>();
+    EXPECT_STREQ(d->mpTypeInfoName, "class ResourceGroups");
+    EXPECT_EQ(MembersOf(d), (std::vector<MemberInfo>{{"mGroups", "Map<String,float,less<String>>", 0}}));
+    ResourceGroups groups;
+    groups.mGroups[String("body")] = 0.5f;
+    EXPECT_EQ(Meta::PerformOperation(&groups, d, nullptr, eMetaOpReserved4, nullptr), eMetaOp_Succeed);
+    ASSERT_EQ(groups.mGroups.size(), 1u);
+    EXPECT_EQ(groups.mGroups[String("body")], 0.5f);
 }
 
 } // namespace
