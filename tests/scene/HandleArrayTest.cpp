@@ -149,4 +149,22 @@ TEST_F(HandleArrayTest, AnEmptyElementIsStoredAsAZeroLengthName) {
     EXPECT_EQ(Held(mB), 3); // the written array's and two read
 }
 
+TEST_F(HandleArrayTest, ArraysOfLocksDropOneLockAndOneReferencePerElement) {
+    DCArray<HandleLock<Scene>> locks;
+    for (HandleObjectInfo* record : {mA, mB, mB}) {
+        const HandleLock<Scene> lock(record);
+        locks.AddElement(locks.GetSize(), nullptr, &lock, nullptr);
+    }
+    EXPECT_EQ(mA->GetLockCount(), 1);
+    EXPECT_EQ(mB->GetLockCount(), 2);
+    locks.RemoveElement(0);
+    EXPECT_EQ(mA->GetLockCount(), 0);
+    EXPECT_EQ(Held(mA), 0);
+    EXPECT_EQ(mB->GetLockCount(), 2);
+    EXPECT_EQ(Held(mB), 2);
+    locks.ClearElements();
+    EXPECT_EQ(mB->GetLockCount(), 0);
+    EXPECT_EQ(Held(mB), 0);
+}
+
 } // namespace
