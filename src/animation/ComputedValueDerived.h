@@ -12,8 +12,8 @@ template <class T> class ComputedValueDerived;
 
 // The computed value of handles, what operation 48 of every Handle<T> makes. One record serves
 // every handle type: a Handle<T> is a HandleBase whose T matters only when it is set by name,
-// and a computed value is only ever pointed at records. Fields as ComputedValue<T>: the value, a second (additive) value, the
-// contribution (0 when new) and the weight (1 when new).
+// and a computed value is only ever pointed at records. Fields as ComputedValue<T>: the value,
+// a second (additive) value, the contribution (0 when new) and the weight (1 when new).
 //
 // Records come from the engine's size-class pool that fits them, tagged "ComputedValueDerived";
 // deleting one releases both handles and returns it there. Main thread only.

@@ -71,7 +71,8 @@ TEST(SingleQuaternionValue, TheConstantGoesToTheAdditivePartWithNoContributionWh
 TEST(Z4VertexBufferSample, DeletingTheLastReferenceReturnsTheSamplesToTheirPool) {
     MemoryPool& pool = Z4VertexSampleDataBase::GetPool();
     const std::int64_t usedBefore = pool.GetUsedBytes();
-    for (MetaClassDescription* d : {GetMetaClassDescription<NormalSample>(), GetMetaClassDescription<PositionSample>()}) {
+    for (MetaClassDescription* d :
+         {GetMetaClassDescription<NormalSample>(), GetMetaClassDescription<PositionSample>()}) {
         SCOPED_TRACE(d->mpTypeInfoName);
         auto* first = static_cast<Z4VertexBufferSampleBase*>(d->New());
         ASSERT_NE(first, nullptr);

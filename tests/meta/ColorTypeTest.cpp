@@ -16,8 +16,8 @@ TEST(ColorType, DescriptionNameFlagsMembersAndOperations) {
     EXPECT_STREQ(d->mpTypeInfoName, "class Color");
     EXPECT_EQ(d->mHash, Symbol("Color").GetCRC());
     EXPECT_EQ(d->mFlags & ~kMetaClassInitialized, 6u);
-    EXPECT_EQ(MembersOf(d), (std::vector<MemberInfo>{
-                                {"r", "float", 0}, {"g", "float", 0}, {"b", "float", 0}, {"a", "float", 0}}));
+    EXPECT_EQ(MembersOf(d),
+              (std::vector<MemberInfo>{{"r", "float", 0}, {"g", "float", 0}, {"b", "float", 0}, {"a", "float", 0}}));
     EXPECT_EQ(OperationsOf(d), (std::vector<int>{23, 10, 9}));
     auto* made = static_cast<Color*>(d->New());
     ASSERT_NE(made, nullptr);
