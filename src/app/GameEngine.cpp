@@ -74,7 +74,8 @@ void GameEngine::Shutdown() {
 
 bool GameEngine::ReadBootScript(String* text) {
     FileSysBase* fileSystem = FileSysBase::Get();
-    FileInterface* file = fileSystem != nullptr ? fileSystem->OpenFile(kBootScriptName, FileInterface::kModeRead) : nullptr;
+    FileInterface* file =
+        fileSystem != nullptr ? fileSystem->OpenFile(kBootScriptName, FileInterface::kModeRead) : nullptr;
     if (file == nullptr) {
         ConsoleLog(0, nullptr, "Error: no mounted folder, archive or zip file holds \"%s\"; there is nothing to boot\n",
                    kBootScriptName);

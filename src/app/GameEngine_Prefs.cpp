@@ -3,8 +3,8 @@
 #include "app/GameEngine.h"
 #include "core/Console.h"
 #include "core/Symbol.h"
-#include "meta/MetaSerialize.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "platform/PlatformPath.h"
 #include "resources/FileSysBase.h"
@@ -26,8 +26,7 @@ void ReadUserPrefs(PropertySet* set) {
         ConsoleLog(0, nullptr, "Error: \"%s\" cannot be opened; the game preferences start empty\n", kUserPrefsFile);
         return;
     }
-    const MetaOpResult result =
-        Meta::PerformSerialize(set, GetMetaClassDescription<PropertySet>(), nullptr, stream);
+    const MetaOpResult result = Meta::PerformSerialize(set, GetMetaClassDescription<PropertySet>(), nullptr, stream);
     if (result == eMetaOp_Fail || stream.GetErrorFlags() != 0) {
         set->Clear();
         ConsoleLog(0, nullptr, "Error: \"%s\" is damaged; the game preferences start empty\n", kUserPrefsFile);

@@ -169,9 +169,8 @@ TEST_F(GameEngineTest, ReadBootScriptDeliversTheWholeScript) {
 }
 
 TEST_F(GameEngineTest, ArchivesZipsAndFoldersOfTheDataFolderOpenByName) {
-    Write("pack.krarch", ArchiveOf({{"room.txt", "from the archive"},
-                                    {"room.prop", PrefsFile("Ambient Light", 0.5f)}},
-                                   true));
+    Write("pack.krarch",
+          ArchiveOf({{"room.txt", "from the archive"}, {"room.prop", PrefsFile("Ambient Light", 0.5f)}}, true));
     Write("extras.zip", ZipOf({{"lamp.txt", "from the zip"}}));
     Write("Loose.TXT", "from the folder");
     Write("deep/deeper/deep.txt", "from a sub-folder");
