@@ -7,6 +7,8 @@
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"
 
+class MetaStream;
+
 // What DependencyLoader<N> does, whatever N: the list's stream form and the loading of the
 // named resources. A list lives on the engine heap, made and freed through the description of
 // DCArray<String>, and has exactly one owner.
