@@ -3,7 +3,8 @@
 // texture, as files holding them would be read, with an object cache in place so that handles
 // and dependency lists resolve (the lists' names find no files). Each object is then copied and
 // the copies destroyed first. What was read is written, read back into fresh objects and written
-// again: the two writes must be equal, and the second read must not fail.
+// again: when the first write succeeded, the two writes must be equal and the second read must
+// not fail.
 #include "chore_stream_support.h"
 #include "meta/StreamTestFiles.h"
 #include "resources/ObjCacheMgr.h"
@@ -36,13 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RegisterTypes();
         return new HintedMemoryFileSystem();
     }();
-    static ObjCacheMgr* cache = new ObjCacheMgr();
     static const std::vector<StreamClass> classes = [] {
+        ObjCacheMgr cache;
         Contents sample;
         Fill(sample);
         return Write(sample).mClasses;
     }();
 
+    // A cache of its own per input: whatever the input made it load goes with it.
+    ObjCacheMgr cache;
     {
         Contents read;
         fileSystem->mFiles["in.bin"] = StreamFile(classes, std::string(reinterpret_cast<const char*>(data), size));
@@ -54,21 +57,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         CheckCopies(read);
 
-        const StreamContents written = Write(read);
-        fileSystem->mFiles["in.bin"] = StreamFile(written.mClasses, written.mBody);
-        Contents again;
-        {
-            MetaStream back;
-            if (!back.Open("in.bin", MetaStream::eModeRead))
-                std::abort();
-            SerializeAll(again, back);
-            if (back.GetErrorFlags() != 0)
+        bool ok = false;
+        const StreamContents written = Write(read, &ok);
+        if (ok) {
+            fileSystem->mFiles["in.bin"] = StreamFile(written.mClasses, written.mBody);
+            Contents again;
+            {
+                MetaStream back;
+                if (!back.Open("in.bin", MetaStream::eModeRead))
+                    std::abort();
+                SerializeAll(again, back);
+                if (back.GetErrorFlags() != 0)
+                    std::abort();
+            }
+            if (Write(again).mBody != written.mBody)
                 std::abort();
         }
-        if (Write(again).mBody != written.mBody)
-            std::abort();
     }
-    // Names the input made the cache record go with their last handles.
-    cache->Purge();
     return 0;
 }

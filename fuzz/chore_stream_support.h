@@ -33,14 +33,16 @@ inline void RegisterTypes() {
     GetMetaClassDescription<DCArray<int>>();
 }
 
-template <class T> void Serialize(T& object, MetaStream& stream) {
-    Meta::PerformSerialize(&object, GetMetaClassDescription<T>(), nullptr, stream);
+template <class T> bool Serialize(T& object, MetaStream& stream) {
+    return Meta::PerformSerialize(&object, GetMetaClassDescription<T>(), nullptr, stream) != eMetaOp_Fail;
 }
 
-inline void SerializeAll(Contents& contents, MetaStream& stream) {
-    Serialize(contents.mChore, stream);
-    Serialize(contents.mTable, stream);
-    Serialize(contents.mTexture, stream);
+// False when one of the three answered 0.
+inline bool SerializeAll(Contents& contents, MetaStream& stream) {
+    const bool chore = Serialize(contents.mChore, stream);
+    const bool table = Serialize(contents.mTable, stream);
+    const bool texture = Serialize(contents.mTexture, stream);
+    return chore && table && texture;
 }
 
 // Every member and element set, so a write lists every layout the objects walk. Needs the object
@@ -76,12 +78,15 @@ inline void Fill(Contents& contents) {
     texture.mTextureData.SetData(4, pixels);
 }
 
-// The body a write produces, and the class table it lists (in "mem/").
-inline StreamContents Write(Contents& contents) {
+// The body a write produces, and the class table it lists (in "mem/"); ok is false when a
+// serialise failed (a chore whose editor properties are flagged never to be written).
+inline StreamContents Write(Contents& contents, bool* ok = nullptr) {
     MetaStream stream;
     if (!stream.Open("mem/out.bin", MetaStream::eModeWrite))
         std::abort();
-    SerializeAll(contents, stream);
+    const bool serialized = SerializeAll(contents, stream);
+    if (ok != nullptr)
+        *ok = serialized;
     if (!stream.Close())
         std::abort();
     return ReadStreamFile("out.bin");
