@@ -2,6 +2,7 @@
 #include "dlg/data/DlgConditionSet.h"
 #include "DlgTestSupport.h"
 #include "dlg/data/DlgConditionInput.h"
+#include "dlg/data/DlgConditionRule.h"
 #include "dlg/data/DlgConditionTime.h"
 #include "dlg/data/DlgNodeWait.h"
 #include "meta/Meta.h"
@@ -42,7 +43,10 @@ TEST(DlgConditionSet, ReadingReplacesTheConditionsWithTheStoredKindsInOrder) {
     DlgConditionSet set;
     set.AddCondition(NewTime(1, DlgConditionTime::eIndefinitely, 2.5f));
     set.AddCondition(NewInput(2));
-    set.AddCondition(NewTime(3, DlgConditionTime::eTimed, 0.5f));
+    auto* rule = new DlgConditionRule();
+    rule->mDlgObjID = Id(3);
+    rule->mRule.mName = "Ready";
+    set.AddCondition(rule);
     ASSERT_EQ(streams.Write(set), eMetaOp_Succeed);
     const std::string& body = streams.Written().mBody;
     EXPECT_EQ(body.substr(0, 12), LE32(3) + LE64(GetMetaClassDescription<DlgConditionTime>()->mHash));
@@ -59,7 +63,10 @@ TEST(DlgConditionSet, ReadingReplacesTheConditionsWithTheStoredKindsInOrder) {
     EXPECT_EQ(first->mSeconds, 2.5f);
     ASSERT_NE(dynamic_cast<DlgConditionInput*>(read.GetCondition(1)), nullptr);
     EXPECT_EQ(read.GetCondition(1)->mDlgObjID, Id(2));
-    EXPECT_EQ(static_cast<DlgConditionTime*>(read.GetCondition(2))->mSeconds, 0.5f);
+    auto* third = dynamic_cast<DlgConditionRule*>(read.GetCondition(2));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->mDlgObjID, Id(3));
+    EXPECT_EQ(std::string(third->mRule.mName), "Ready");
 }
 
 TEST(DlgConditionSet, AStoredPlainConditionOrUnknownTypeFailsTheRead) {
@@ -92,13 +99,17 @@ TEST(DlgConditionSet, AWaitNodeCopyOwnsCopiesOfItsConditions) {
     auto source = std::make_unique<DlgNodeWait>();
     source->AddCondition(NewTime(1, DlgConditionTime::eTimed, 3.0f));
     source->AddCondition(NewInput(2));
+    auto* rule = new DlgConditionRule();
+    rule->mRule.mName = "Ready";
+    source->AddCondition(rule);
     DlgNodeWait copy(*source);
-    ASSERT_EQ(copy.GetNumberOfConditions(), 2);
+    ASSERT_EQ(copy.GetNumberOfConditions(), 3);
     EXPECT_NE(copy.GetCondition(0), source->GetCondition(0));
     source.reset();
     EXPECT_EQ(static_cast<DlgConditionTime*>(copy.GetCondition(0))->mSeconds, 3.0f);
     EXPECT_EQ(copy.GetCondition(1)->mDlgObjID, Id(2));
     EXPECT_EQ(copy.GetCondition(1)->GetMetaClassDescription(), GetMetaClassDescription<DlgConditionInput>());
+    EXPECT_EQ(std::string(static_cast<DlgConditionRule*>(copy.GetCondition(2))->mRule.mName), "Ready");
 }
 
 TEST(DlgConditionSet, RenewingIdsRenewsEveryCondition) {

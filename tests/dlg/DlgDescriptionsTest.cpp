@@ -5,6 +5,7 @@
 #include "core/Symbol.h"
 #include "dlg/data/DlgChildSetConditionalCase.h"
 #include "dlg/data/DlgConditionInput.h"
+#include "dlg/data/DlgConditionRule.h"
 #include "dlg/data/DlgConditionSet.h"
 #include "dlg/data/DlgConditionTime.h"
 #include "dlg/data/DlgConditionalCase.h"
@@ -12,6 +13,7 @@
 #include "dlg/data/DlgNodeCriteria.h"
 #include "dlg/data/DlgNodeExit.h"
 #include "dlg/data/DlgNodeJump.h"
+#include "dlg/data/DlgNodeLogic.h"
 #include "dlg/data/DlgNodeNotes.h"
 #include "dlg/data/DlgNodeParallel.h"
 #include "dlg/data/DlgNodeScript.h"
@@ -199,6 +201,12 @@ TEST(DlgDescriptions, NamesHashesFlagsMembersAndOperations) {
          {kConditionBase, {"mDurationClass", "int", 0x40}, {"mSeconds", "float", 0}},
          {}},
         {GetMetaClassDescription<DlgConditionInput>(), "class DlgConditionInput", 0, {kConditionBase}, {}},
+        {GetMetaClassDescription<DlgConditionRule>(),
+         "class DlgConditionRule",
+         0,
+         {kConditionBase, {"mRule", "Rule", 0}},
+         {}},
+        {GetMetaClassDescription<DlgNodeLogic>(), "class DlgNodeLogic", 0x8, {kNodeBase, {"mRule", "Rule", 0}}, {}},
         {GetMetaClassDescription<DlgNodeInstanceSequence::ElemInstanceData>(),
          "struct DlgNodeInstanceSequence::ElemInstanceData",
          0,

@@ -5,6 +5,7 @@
 #include "dlg/data/DlgNodeConditional.h"
 #include "dlg/data/DlgNodeExit.h"
 #include "dlg/data/DlgNodeJump.h"
+#include "dlg/data/DlgNodeLogic.h"
 #include "dlg/data/DlgNodeNotes.h"
 #include "dlg/data/DlgNodeParallel.h"
 #include "dlg/data/DlgNodeScript.h"
@@ -197,4 +198,21 @@ TEST(DlgNode, KindsReadBackWhatTheyWrote) {
     DlgNodeText readText;
     ASSERT_EQ(streams.ReadBack(readText), eMetaOp_Succeed);
     EXPECT_EQ(readText.mLangResProxy.mID, 4321u);
+}
+
+TEST(DlgNode, ALogicNodeCopiesAndStoresItsRule) {
+    DlgStreams streams;
+    auto source = std::make_unique<DlgNodeLogic>();
+    source->mRule.mName = "Gate";
+    source->mRule.mActions.mLogicGroups.AddNewElement()->mName = "open";
+    DlgNodeLogic copy(*source);
+    source.reset();
+    EXPECT_EQ(std::string(copy.mRule.mName), "Gate");
+    ASSERT_EQ(copy.mRule.mActions.mLogicGroups.GetSize(), 1);
+    ASSERT_EQ(streams.Write(copy), eMetaOp_Succeed);
+    DlgNodeLogic read;
+    ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
+    EXPECT_EQ(std::string(read.mRule.mName), "Gate");
+    ASSERT_EQ(read.mRule.mActions.mLogicGroups.GetSize(), 1);
+    EXPECT_EQ(std::string(read.mRule.mActions.mLogicGroups[0].mName), "open");
 }

@@ -3,7 +3,9 @@
 #include "DlgTestSupport.h"
 #include "dlg/data/DlgVisibilityConditions.h"
 #include "meta/propertyset/PropertySet.h"
-#include "resources/ConsoleRecorder.h"
+#include "resources/HandleObjectInfo.h"
+#include "resources/ObjCacheMgr.h"
+#include "services/Rule.h"
 
 #include <gtest/gtest.h>
 
@@ -64,26 +66,56 @@ TEST(DlgVisibilityConditions, StartsWithoutRuleAndWithTheEvaluationBudget) {
     EXPECT_FALSE(conditions.mbDiesOff);
 }
 
-TEST(DlgVisibilityConditions, AStoredRuleFailsTheReadInsteadOfMisreadingIt) {
+TEST(DlgVisibilityConditions, AnEmptyRuleIsNotStoredButKept) {
     DlgStreams streams;
     DlgVisibilityConditions conditions;
-    conditions.mFlags = Flags(DlgVisibilityConditions::eHasRule | 0x100);
+    conditions.mFlags = Flags(0x100);
+    Rule* rule = conditions.GetRule();
     ASSERT_EQ(streams.Write(conditions), eMetaOp_Succeed);
-    EXPECT_EQ(conditions.mFlags, Flags(DlgVisibilityConditions::eHasRule | 0x100));
+    EXPECT_EQ(conditions.GetRule(), rule);
+    EXPECT_EQ(conditions.mFlags, Flags(0x101));
     DlgVisibilityConditions read;
     ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
-    EXPECT_EQ(read.mFlags, Flags(0x100)); // written without the rule bit
+    EXPECT_EQ(read.mFlags, Flags(0x100));
+    EXPECT_FALSE(read.HasRule(false));
+}
 
-    // Data that does announce a rule.
-    const std::vector<StreamClass> classes = streams.Written().mClasses;
-    std::string body = streams.Written().mBody;
-    const std::size_t flagsAt = body.find(LE32(0x100));
-    ASSERT_NE(flagsAt, std::string::npos);
-    body.replace(flagsAt, 4, LE32(0x101));
-    ConsoleRecorder console;
-    DlgVisibilityConditions withRule;
-    EXPECT_EQ(streams.Read(withRule, classes, body), eMetaOp_Fail);
-    EXPECT_NE(streams.ErrorFlags() & kMetaStreamErrorFailed, 0u);
-    ASSERT_EQ(console.Lines().size(), 1u);
-    EXPECT_EQ(console.Lines()[0].channel, "Dlg System");
+TEST(DlgVisibilityConditions, AStoredRuleIsReadIntoARuleBoundToTheGameLogic) {
+    ObjCacheMgr cache;
+    DlgStreams streams;
+    {
+        DlgVisibilityConditions conditions;
+        conditions.mbDiesOff = true;
+        Rule* rule = conditions.GetRule();
+        EXPECT_EQ(rule->mFlags, Flags(0x1 | Rule::kFlagEmbedded)); // 0x2 cleared, 0x4 set
+        EXPECT_EQ(std::string(rule->mhLogicProps.GetObjectName()), "runtime_game_logic.prop");
+        rule->mName = "Visible";
+        rule->mConditions.mLogicGroups.AddNewElement()->mName = "check";
+        EXPECT_TRUE(conditions.HasRule(true));
+        ASSERT_EQ(streams.Write(conditions), eMetaOp_Succeed);
+
+        DlgVisibilityConditions read;
+        ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
+        EXPECT_EQ(streams.ErrorFlags(), 0u);
+        EXPECT_TRUE(read.mbDiesOff);
+        ASSERT_TRUE(read.HasRule(true));
+        Rule* readRule = read.GetRule();
+        EXPECT_EQ(std::string(readRule->mName), "Visible");
+        EXPECT_EQ(std::string(readRule->mhLogicProps.GetObjectName()), "runtime_game_logic.prop");
+        ASSERT_EQ(readRule->mConditions.mLogicGroups.GetSize(), 1);
+    }
+    HandleObjectInfo::DeleteDeadRecords();
+}
+
+TEST(DlgVisibilityConditions, ACopyOwnsACopyOfTheRule) {
+    auto source = std::make_unique<DlgVisibilityConditions>();
+    source->GetRule()->mName = "mine";
+    DlgVisibilityConditions copy(*source);
+    DlgVisibilityConditions assigned;
+    assigned.GetRule()->mName = "replaced";
+    assigned = *source;
+    EXPECT_NE(copy.GetRule(), source->GetRule());
+    source.reset();
+    EXPECT_EQ(std::string(copy.GetRule()->mName), "mine");
+    EXPECT_EQ(std::string(assigned.GetRule()->mName), "mine");
 }
