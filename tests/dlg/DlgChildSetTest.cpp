@@ -4,6 +4,8 @@
 #include "dlg/data/DlgConditionalCase.h"
 #include "dlg/data/DlgNodeParallel.h"
 #include "dlg/data/DlgNodeSequence.h"
+#include "meta/Meta.h"
+#include "meta/TypedObjectCollection.h"
 #include "resources/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
@@ -151,4 +153,31 @@ TEST(DlgChildSet, FindsChildrenByIdAndByChainStart) {
     ASSERT_EQ(ids.GetSize(), 3);
     EXPECT_EQ(ids[1], Id(1));
     EXPECT_EQ(ids[2], Id(2));
+}
+
+TEST(DlgChildSet, ObjectStateAndCollectingReachEachChildThroughItsOwnType) {
+    const auto state = [](DlgChildSet& set) {
+        Meta::ObjectState record;
+        EXPECT_EQ(
+            Meta::PerformOperation(&set, GetMetaClassDescription<DlgChildSet>(), nullptr, eMetaOpObjectState, &record),
+            eMetaOp_Succeed);
+        return record.mCRC;
+    };
+    DlgNodeSequence::DlgChildSetElement a;
+    DlgNodeSequence::DlgChildSetElement b;
+    a.AddChild(NewChild<DlgNodeSequence::Element>(1, "x"));
+    b.AddChild(NewChild<DlgNodeSequence::Element>(1, "x"));
+    EXPECT_EQ(state(a), state(b));
+    static_cast<DlgNodeSequence::Element*>(b.GetChild(0))->mPlayPosition = DlgNodeSequence::Element::eLast;
+    EXPECT_NE(state(a), state(b)); // a member only the element kind has
+
+    DlgNodeSequence node;
+    node.mElements.AddChild(NewChild<DlgNodeSequence::Element>(2, "y"));
+    node.mElements.AddChild(NewChild<DlgNodeSequence::Element>(3, "z"));
+    TypedObjectCollection found(GetMetaClassDescription<DlgNodeSequence::Element>());
+    Meta::CollectTyped collect{&found, GetMetaClassDescription<DlgNodeSequence::Element>(), 0};
+    Meta::PerformOperation(&node, GetMetaClassDescription<DlgNodeSequence>(), nullptr, eMetaOpCollectTyped, &collect);
+    ASSERT_EQ(found.GetCount(), 2);
+    EXPECT_EQ(found.GetItem(0), static_cast<void*>(node.mElements.GetChild(0)));
+    EXPECT_EQ(found.GetItem(1), static_cast<void*>(node.mElements.GetChild(1)));
 }

@@ -75,9 +75,11 @@ TEST(DlgVisibilityConditions, AnEmptyRuleIsNotStoredButKept) {
     EXPECT_EQ(conditions.GetRule(), rule);
     EXPECT_EQ(conditions.mFlags, Flags(0x101));
     DlgVisibilityConditions read;
+    read.GetRule()->mName = "before";
     ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
     EXPECT_EQ(read.mFlags, Flags(0x100));
     EXPECT_FALSE(read.HasRule(false));
+    EXPECT_EQ(std::string(read.GetRule()->mName), ""); // made anew, not the one from before
 }
 
 TEST(DlgVisibilityConditions, AStoredRuleIsReadIntoARuleBoundToTheGameLogic) {

@@ -85,6 +85,11 @@ MetaOpResult DlgVisibilityConditions::MetaOperation_Serialize(void* object, Meta
         conditions->mFlags.Clear(eHasRule);
     }
     const MetaOpResult result = Meta::MetaOperation_Serialize(object, description, member, userData);
+    if (!write && !conditions->mFlags.Test(eHasRule)) {
+        // A rule held from before would come back on the next GetRule as if it had been read.
+        delete conditions->mpRule;
+        conditions->mpRule = nullptr;
+    }
     if (conditions->mFlags.Test(eHasRule)) {
         Rule* rule = conditions->GetRule();
         if (rule != nullptr)
