@@ -1,5 +1,6 @@
 // Property sets of dialog objects and visibility conditions: what is stored and what copies own.
 #include "dlg/data/DlgObjectProps.h"
+#include "dlg/data/DlgStatePropKeyOwner.h"
 #include "DlgTestSupport.h"
 #include "dlg/data/DlgVisibilityConditions.h"
 #include "meta/propertyset/PropertySet.h"
@@ -120,4 +121,12 @@ TEST(DlgVisibilityConditions, ACopyOwnsACopyOfTheRule) {
     source.reset();
     EXPECT_EQ(std::string(copy.GetRule()->mName), "mine");
     EXPECT_EQ(std::string(assigned.GetRule()->mName), "mine");
+}
+
+TEST(DlgStatePropKeyOwner, TheFirstKeyOfAnIdWinsAndUnknownIdsGiveTheEmptyKey) {
+    DlgStatePropKeyOwner owner;
+    owner.AddStatePropKey(Symbol("node"), 256, String("vis died off"));
+    owner.AddStatePropKey(Symbol("node"), 256, String("other"));
+    EXPECT_EQ(owner.GetStatePropKey(256), Symbol("nodevis died off"));
+    EXPECT_EQ(owner.GetStatePropKey(1), Symbol());
 }
