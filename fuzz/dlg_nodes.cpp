@@ -1,9 +1,8 @@
 // Dialog nodes read from meta stream bodies: any bytes, after a header whose class table lists
-// the current layouts, are read as a sequence, a parallel, a conditional, a wait and a logic node
-// (child sets and condition sets create their elements by the type hashes they read). The nodes
-// are copied and the copies destroyed after their sources. What was read is written, read back
-// into fresh nodes and written again: the two writes must be equal, and the second read must not
-// fail.
+// the current layouts, are read as the node kinds of dlg_nodes_support.h (child sets and
+// condition sets create their elements by the type hashes they read). The nodes are copied and
+// the copies destroyed after their sources. What was read is written, read back into fresh nodes
+// and written again: the two writes must be equal, and the second read must not fail.
 #include "dlg_nodes_support.h"
 
 #include <cstdint>

@@ -1,12 +1,16 @@
 #pragma once
 
 // What the dlg_nodes fuzz target reads and its seed writer writes: a sequence node, a parallel
-// node, a conditional node, a wait node and a logic node, one after the other in one stream body.
+// node, a conditional node, a wait node, a logic node, a chore node, an exchange node and an idle
+// node, one after the other in one stream body.
 #include "dlg/data/DlgConditionInput.h"
 #include "dlg/data/DlgConditionRule.h"
 #include "dlg/data/DlgConditionTime.h"
 #include "dlg/data/DlgConditionalCase.h"
+#include "dlg/data/DlgNodeChore.h"
 #include "dlg/data/DlgNodeConditional.h"
+#include "dlg/data/DlgNodeExchange.h"
+#include "dlg/data/DlgNodeIdle.h"
 #include "dlg/data/DlgNodeLogic.h"
 #include "dlg/data/DlgNodeParallel.h"
 #include "dlg/data/DlgNodeSequence.h"
@@ -27,6 +31,9 @@ struct Contents {
     DlgNodeConditional mConditional;
     DlgNodeWait mWait;
     DlgNodeLogic mLogic;
+    DlgNodeChore mChore;
+    DlgNodeExchange mExchange;
+    DlgNodeIdle mIdle;
 };
 
 template <class T> void Serialize(T& object, MetaStream& stream) {
@@ -39,6 +46,9 @@ inline void SerializeAll(Contents& contents, MetaStream& stream) {
     Serialize(contents.mConditional, stream);
     Serialize(contents.mWait, stream);
     Serialize(contents.mLogic, stream);
+    Serialize(contents.mChore, stream);
+    Serialize(contents.mExchange, stream);
+    Serialize(contents.mIdle, stream);
 }
 
 // The body a write produces and the class table it lists (through the memory file system).
@@ -71,6 +81,11 @@ inline void Fill(Contents& contents) {
     rule->mRule.mName = "ready";
     contents.mWait.AddCondition(rule);
     contents.mLogic.mRule.mName = "logic";
+    contents.mChore.mPriority = 5;
+    DlgNodeExchange::Entry* entry = contents.mExchange.mEntries.AddNewElement();
+    entry->mID = 1;
+    entry->mType = DlgNodeExchange::Entry::eLine;
+    contents.mIdle.mOverrideOptionTime = DlgNodeIdle::eOverride;
 }
 
 } // namespace DlgNodesFuzz

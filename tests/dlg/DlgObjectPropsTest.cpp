@@ -1,7 +1,7 @@
 // Property sets of dialog objects and visibility conditions: what is stored and what copies own.
 #include "dlg/data/DlgObjectProps.h"
-#include "dlg/data/DlgStatePropKeyOwner.h"
 #include "DlgTestSupport.h"
+#include "dlg/data/DlgStatePropKeyOwner.h"
 #include "dlg/data/DlgVisibilityConditions.h"
 #include "meta/propertyset/PropertySet.h"
 #include "resources/HandleObjectInfo.h"
