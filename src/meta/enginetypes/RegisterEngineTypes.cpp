@@ -1,6 +1,7 @@
 #include "meta/enginetypes/RegisterEngineTypes.h"
 
 #include "animation/CompressedPhonemeKeys.h"
+#include "animation/ComputedValueDerived.h"
 #include "animation/CompressedQuaternionKeys2.h"
 #include "animation/CompressedTransformKeys.h"
 #include "animation/CompressedVector3Keys2.h"
@@ -45,6 +46,7 @@
 #include "media/AudioData.h"
 #include "media/MovieCaptureInfo.h"
 #include "media/StringFilter.h"
+#include "meta/ColorType.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MathTypes.h"
 #include "meta/MetaClassDescription_Typed.h"
@@ -61,7 +63,9 @@
 #include "render/Z4SamplerStateBlock.h"
 #include "render/Z4Texture.h"
 #include "resources/Handle.h"
+#include "resources/HandleLock.h"
 #include "scene/LightType.h"
+#include "scene/Scene.h"
 #include "services/Rules.h"
 
 namespace {
@@ -78,13 +82,19 @@ void RegisterEngineTypes() {
     // The intrinsic types, whose getters install their serialise, text, checksum, equivalence,
     // interpolation, conversion, comparison and arithmetic operations.
     RegisterIntrinsicTypes();
+    Register<AnimOrChore, PhonemeKey>();
+    // Handle values that animation can compute (operation 48 of every handle type).
+    ComputedValueDerived<HandleBase>::InstallCreator();
+
+    Register<Color>();
 
     Register<CompressedPhonemeKeys, CompressedQuaternionKeys2, CompressedTransformKeys, CompressedVector3Keys2,
              CompressedVertexNormalKeys, CompressedVertexPositionKeys>();
 
-    Register<DCArray<bool>, DCArray<DCArray<String>>, DCArray<float>, DCArray<Handle<AnimOrChore>>,
+    Register<DCArray<bool>, DCArray<Color>, DCArray<DCArray<String>>, DCArray<float>, DCArray<Handle<AnimOrChore>>,
              DCArray<Handle<AudioData>>, DCArray<Handle<Chore>>,
-             DCArray<Handle<PropertySet>>, DCArray<Handle<Rules>>, DCArray<Handle<Z4Texture>>, DCArray<int>,
+             DCArray<Handle<PropertySet>>, DCArray<Handle<Rules>>, DCArray<Handle<Scene>>, DCArray<Handle<Z4Texture>>,
+             DCArray<HandleLock<Scene>>, DCArray<int>,
              DCArray<String>, DCArray<Vector3>>();
 
     Register<DlgConditionalCase, DlgConditionInput, DlgConditionRule, DlgConditionTime>();
