@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -136,6 +137,27 @@ TEST(StringKeyedMap, PositionsDefaultToZeroAndAreNotReachedPastTheEnd) {
     EXPECT_EQ(stored->z, 0.0f);
     EXPECT_EQ(container.GetElement(1), nullptr);
     EXPECT_EQ(container.GetElement(5), nullptr);
+}
+
+TEST(StringKeyedMap, PositionsCompareByTheirOwnToleranceAndAreStoredAsThreeFloats) {
+    MetaClassDescription* description = GetMetaClassDescription<Map<String, Vector3>>();
+    Map<String, Vector3> a;
+    Map<String, Vector3> b;
+    a["spot"] = Vector3(1.0f, 2.0f, 3.0f);
+    b["spot"] = Vector3(1.00001f, 2.0f, 3.0f);
+    auto equal = [&] {
+        Meta::Equivalence record{false, &b};
+        Meta::PerformOperation(&a, description, nullptr, eMetaOpEquivalence, &record);
+        return record.mbEqual;
+    };
+    EXPECT_TRUE(equal());
+    b["spot"].z = 3.1f;
+    EXPECT_FALSE(equal());
+
+    StreamFixture::Streams streams;
+    const std::string body = LE32(1) + StringBody("spot") + LE32(std::bit_cast<std::uint32_t>(1.0f)) +
+                             LE32(std::bit_cast<std::uint32_t>(2.0f)) + LE32(std::bit_cast<std::uint32_t>(3.0f));
+    EXPECT_EQ(streams.Write(a).mBody, body);
 }
 
 TEST(StringKeyedMap, SettingAListReplacesItsTextsAndKeepsTheLargerCapacity) {
