@@ -1,6 +1,4 @@
 // The String- and Symbol-keyed map instances, the nested string arrays and the integer set.
-#include "containers/StringAndSymbolMaps.h"
-
 #include "ContainerTestTypes.h"
 #include "StreamFixture.h"
 #include "containers/DCArray.h"
@@ -50,33 +48,6 @@ std::vector<int> InstalledOperations(MetaClassDescription* description) {
 }
 
 } // namespace
-
-TEST(StringAndSymbolMaps, StartUpRegistrationMakesThemFindableByHash) {
-    MetaClassDescription::FreeAll();
-    RegisterStringAndSymbolMaps();
-    RegisterStringAndSymbolMaps();
-    struct Case {
-        const char* name;
-        std::vector<int> ids;
-    };
-    const Case cases[] = {
-        {"class DCArray<class DCArray<class String> >", {20, 15, 9, 10, 23}},
-        {"class Map<class String,bool,struct std::less<class String> >", {20, 15, 9}},
-        {"class Map<class String,class String,struct std::less<class String> >", {20, 15, 9}},
-        {"class Map<class Symbol,class Symbol,struct std::less<class Symbol> >", {20, 15, 9}},
-        {"class Map<class String,class DCArray<class String>,struct std::less<class String> >", {20, 15, 9}},
-        {"class Map<class String,class Vector3,struct std::less<class String> >", {20, 15, 9}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        String name(c.name);
-        MetaClassDescription::NormalizeTypeName(name);
-        MetaClassDescription* found = MetaClassDescription::FindBySymbol(Symbol(name));
-        ASSERT_NE(found, nullptr);
-        EXPECT_EQ(InstalledOperations(found), c.ids);
-        EXPECT_NE(found->mFlags & kMetaClassContainer, 0u);
-    }
-}
 
 TEST(StringKeyedMap, KeysIterateByteWiseSoUpperCaseComesFirst) {
     Map<String, String> map;

@@ -10,6 +10,7 @@
 #include "meta/propertyset/PropertySet.h"
 #include "resources/Handle.h"
 #include "resources/HandleLock.h"
+#include "services/Rules.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,7 @@ TEST_F(HandleArraysTest, ArraysStoreEachResourceNameAndAnEmptyHandleAsAnEmptyNam
     ExpectNamesStoredAndReadBack<PropertySet>("module_a.prop", "module_b.prop", "PropertySet");
     ExpectNamesStoredAndReadBack<SoundData>("door.wav", "step.ogg", "SoundData");
     ExpectNamesStoredAndReadBack<AudioData>("music.aud", "voice.aud", "AudioData");
+    ExpectNamesStoredAndReadBack<Rules>("town.rules", "castle.rules", "Rules");
 }
 
 TEST_F(HandleArraysTest, GrowingRemovingAndClearingReleaseExactlyOneReferencePerElement) {

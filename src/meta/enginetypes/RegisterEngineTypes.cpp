@@ -18,6 +18,7 @@
 #include "language/TextAlignmentType.h"
 #include "media/AudioData.h"
 #include "media/MovieCaptureInfo.h"
+#include "media/SoundData.h"
 #include "media/StringFilter.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MathTypes.h"
@@ -56,7 +57,7 @@ void RegisterEngineTypes() {
              CompressedVertexNormalKeys, CompressedVertexPositionKeys>();
 
     Register<DCArray<bool>, DCArray<DCArray<String>>, DCArray<float>, DCArray<Handle<AudioData>>,
-             DCArray<Handle<PropertySet>>, DCArray<Handle<Rules>>, DCArray<Handle<Z4Texture>>, DCArray<int>,
+             DCArray<Handle<SoundData>>, DCArray<Handle<PropertySet>>, DCArray<Handle<Rules>>, DCArray<Handle<Z4Texture>>, DCArray<int>,
              DCArray<String>, DCArray<Vector3>>();
 
     Register<IdleSlotDefaults, InverseKinematics, InverseKinematicsAttach,
