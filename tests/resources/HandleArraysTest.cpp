@@ -2,6 +2,7 @@
 // locked animations.
 #include "CacheFixture.h"
 #include "animation/Animation.h"
+#include "chore/Chore.h"
 #include "containers/DCArray.h"
 #include "containers/StreamFixture.h"
 #include "media/AudioData.h"
@@ -66,6 +67,7 @@ TEST_F(HandleArraysTest, ArraysStoreEachResourceNameAndAnEmptyHandleAsAnEmptyNam
     ExpectNamesStoredAndReadBack<SoundData>("door.wav", "step.ogg", "SoundData");
     ExpectNamesStoredAndReadBack<AudioData>("music.aud", "voice.aud", "AudioData");
     ExpectNamesStoredAndReadBack<Rules>("town.rules", "castle.rules", "Rules");
+    ExpectNamesStoredAndReadBack<Chore>("wave.chore", "bow.chore", "Chore");
 }
 
 TEST_F(HandleArraysTest, GrowingRemovingAndClearingReleaseExactlyOneReferencePerElement) {
