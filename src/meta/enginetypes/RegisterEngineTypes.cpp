@@ -15,6 +15,7 @@
 #include "chore/AnimOrChore.h"
 #include "chore/Chore.h"
 #include "chore/PhonemeTable.h"
+#include "chore/StyleGuideRef.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "containers/Set.h"
@@ -68,7 +69,8 @@ void RegisterEngineTypes() {
     Register<Handle<PhonemeTable>, IdleSlotDefaults, InverseKinematics, InverseKinematicsAttach,
              KeyframedValue<Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>>, LightType>();
 
-    Register<Map<String, bool>, Map<String, float>, Map<String, int>, Map<String, String>>();
+    Register<Map<String, bool>, Map<String, float>, Map<String, int>, Map<String, String>,
+             Map<String, StyleGuideRef>>();
     Register<Map<Symbol, Symbol>>();
     Register<Map<String, DCArray<String>>, Map<String, Vector3>, MovieCaptureInfo, NavCam::EnumMode, PhonemeKey,
              PhonemeTable, Polar, Procedural_LookAt>();

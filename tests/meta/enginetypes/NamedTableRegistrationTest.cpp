@@ -35,6 +35,7 @@ TEST(NamedTableRegistration, TablesAndResourceListsAreRegisteredAtStartUp) {
         {"class Map<class Symbol,class Symbol,struct std::less<class Symbol> >", {20, 15, 9}},
         {"class Map<class String,class DCArray<class String>,struct std::less<class String> >", {20, 15, 9}},
         {"class Map<class String,class Vector3,struct std::less<class String> >", {20, 15, 9}},
+        {"class Map<class String,class StyleGuideRef,struct std::less<class String> >", {20, 15, 9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
