@@ -53,13 +53,24 @@ public:
     MetaClassDescription* GetContainerDataClassDescription() const override { return ::GetMetaClassDescription<V>(); }
     int GetNumberOfElements() const override { return static_cast<int>(Base::size()); }
     // The key's text by the key type's operation 23; empty past the end or when the key type has
-    // no text operation.
+    // no text operation. A pointer key is named by the object it points at (through that
+    // object's type), so an untyped or null pointer has no name.
     String GetElementName(int index) const override {
         String name;
         auto it = Walk(index);
-        if (it != Base::end())
+        if (it == Base::end())
+            return name;
+        if constexpr (std::is_pointer_v<K>) {
+            using Pointee = std::remove_cv_t<std::remove_pointer_t<K>>;
+            if constexpr (!std::is_void_v<Pointee>) {
+                if (it->first != nullptr)
+                    Meta::PerformOperation(const_cast<Pointee*>(it->first), ::GetMetaClassDescription<Pointee>(),
+                                           nullptr, eMetaOpToString, &name);
+            }
+        } else {
             Meta::PerformOperation(const_cast<K*>(&it->first), ::GetMetaClassDescription<K>(), nullptr, eMetaOpToString,
                                    &name);
+        }
         return name;
     }
     void* GetElement(int index) override {

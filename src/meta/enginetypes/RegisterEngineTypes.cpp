@@ -16,6 +16,7 @@
 #include "chore/AnimOrChore.h"
 #include "chore/Chore.h"
 #include "chore/PhonemeTable.h"
+#include "chore/StyleGuideRef.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "containers/Set.h"
@@ -45,6 +46,7 @@
 #include "language/TextAlignmentType.h"
 #include "media/AudioData.h"
 #include "media/MovieCaptureInfo.h"
+#include "media/SoundData.h"
 #include "media/StringFilter.h"
 #include "meta/ColorType.h"
 #include "meta/IntrinsicTypes.h"
@@ -92,7 +94,7 @@ void RegisterEngineTypes() {
              CompressedVertexNormalKeys, CompressedVertexPositionKeys>();
 
     Register<DCArray<bool>, DCArray<Color>, DCArray<DCArray<String>>, DCArray<float>, DCArray<Handle<AnimOrChore>>,
-             DCArray<Handle<AudioData>>, DCArray<Handle<Chore>>,
+             DCArray<Handle<AudioData>>, DCArray<Handle<SoundData>>, DCArray<Handle<Chore>>,
              DCArray<Handle<PropertySet>>, DCArray<Handle<Rules>>, DCArray<Handle<Scene>>, DCArray<Handle<Z4Texture>>,
              DCArray<HandleLock<Scene>>, DCArray<int>,
              DCArray<String>, DCArray<Vector3>>();
@@ -108,7 +110,8 @@ void RegisterEngineTypes() {
     Register<Handle<PhonemeTable>, IdleSlotDefaults, InverseKinematics, InverseKinematicsAttach,
              KeyframedValue<Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>>, LightType>();
 
-    Register<Map<String, bool>, Map<String, float>, Map<String, int>, Map<String, String>>();
+    Register<Map<String, bool>, Map<String, float>, Map<String, int>, Map<String, String>,
+             Map<String, StyleGuideRef>>();
     Register<Map<Symbol, Symbol>>();
     Register<Map<String, DCArray<String>>, Map<String, Vector3>, MovieCaptureInfo, NavCam::EnumMode, PhonemeKey,
              PhonemeTable, Polar, Procedural_LookAt>();

@@ -1,0 +1,3 @@
+#include "media/SoundData.h"
+
+void SoundData::RegisterMetaClass(MetaClassDescription*) {}

@@ -1,0 +1,3 @@
+#include "scene/Agent.h"
+
+void Agent::RegisterMetaClass(MetaClassDescription*) {}

@@ -1,0 +1,93 @@
+#include "scene/AgentBoundingBoxMap.h"
+
+#include "meta/Meta.h"
+#include "meta/MetaClassBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Names every agent "agent" while installed (Agent has no text operation of its own).
+MetaOpResult NameAgent(void* object, MetaClassDescription*, MetaMemberDescription*, void* userData) {
+    if (object == nullptr || userData == nullptr)
+        return eMetaOp_Fail;
+    *static_cast<String*>(userData) = "agent";
+    return eMetaOp_Succeed;
+}
+
+} // namespace
+
+TEST(AgentBoundingBoxMap, SetElementInsertsOrReplacesTheListWithoutCopyingBoxes) {
+    Agent agent;
+    BoundingBox first;
+    BoundingBox second;
+    AgentBoundingBoxMap map;
+    ContainerInterface& container = map;
+    Agent* key = &agent;
+
+    container.SetElement(0, &key, nullptr, nullptr);
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_TRUE(map[key].empty());
+
+    Vector<BoundingBox*> boxes;
+    boxes.push_back(&first);
+    boxes.push_back(&second);
+    container.SetElement(0, &key, &boxes, nullptr);
+    ASSERT_EQ(map[key].size(), 2u);
+    EXPECT_EQ(map[key][0], &first);
+    EXPECT_EQ(map[key][1], &second);
+
+    container.SetElement(0, &key, nullptr, nullptr);
+    EXPECT_TRUE(map[key].empty());
+    EXPECT_EQ(map.size(), 1u);
+}
+
+TEST(AgentBoundingBoxMap, IndicesStopAtTheEnd) {
+    Agent agents[2];
+    AgentBoundingBoxMap map;
+    map[&agents[0]];
+    map[&agents[1]];
+    ContainerInterface& container = map;
+    ASSERT_EQ(container.GetNumberOfElements(), 2);
+    EXPECT_NE(container.GetKey(1), nullptr);
+    EXPECT_EQ(container.GetKey(2), nullptr);
+    EXPECT_EQ(container.GetElement(2), nullptr);
+    EXPECT_EQ(container.GetElementName(2), "");
+    container.RemoveElement(2);
+    container.RemoveElement(-1);
+    EXPECT_EQ(map.size(), 2u);
+    container.RemoveElement(1);
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_EQ(map.begin()->first, &agents[0] < &agents[1] ? &agents[0] : &agents[1]);
+}
+
+TEST(AgentBoundingBoxMap, DescribesAgentPointersAndBoxListsAndNamesEntriesByTheAgent) {
+    AgentBoundingBoxMap map;
+    EXPECT_EQ(map.GetContainerKeyClassDescription()->GetTypeName(), "Agent*");
+    EXPECT_EQ(map.GetContainerDataClassDescription()->GetTypeName(), "Vector<BoundingBox*>");
+    EXPECT_EQ(map.GetContainerKeyClassDescription()->mpFirstMember, nullptr);
+
+    Agent agent;
+    map[&agent];
+    EXPECT_EQ(map.GetElementName(0), "");
+    MetaInstallOperation<Agent, eMetaOpToString>(&NameAgent);
+    EXPECT_EQ(map.GetElementName(0), "agent");
+    EXPECT_EQ(map.GetElementName(1), "");
+    MetaClassDescription::FreeAll();
+}
+
+TEST(AgentBoundingBoxMap, DestroyingTheMapLeavesAgentsAndBoxesAlone) {
+    auto agent = std::make_unique<Agent>();
+    auto box = std::make_unique<BoundingBox>(Vector3(1.0f, 2.0f, 3.0f), Vector3(4.0f, 5.0f, 6.0f));
+    {
+        MetaClassDescription* description = GetMetaClassDescription<AgentBoundingBoxMap>();
+        void* made = description->New();
+        ASSERT_NE(made, nullptr);
+        (*static_cast<AgentBoundingBoxMap*>(made))[agent.get()].push_back(box.get());
+        description->Delete(made);
+    }
+    // Still ours to use and free.
+    EXPECT_EQ(box->mMax.z, 6.0f);
+}
