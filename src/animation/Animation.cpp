@@ -1,6 +1,7 @@
 #include "animation/Animation.h"
 
 #include "core/Console.h"
+#include "meta/CopyAsMostDerived.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
@@ -103,23 +104,7 @@ Vector<AnimationValueInterfaceBase*> Animation::CopyValuesFrom(const Animation& 
 }
 
 AnimationValueInterfaceBase* Animation::CopyValue(AnimationValueInterfaceBase& value) {
-    MetaClassDescription* description = value.GetMetaClassDescription();
-    void* source = value.GetThis();
-    const MetaTypedEntries* entries = description != nullptr ? description->mpTypedEntries : nullptr;
-    if (entries == nullptr || entries->mpCopyConstruct == nullptr || entries->mpDestroy == nullptr)
-        return nullptr;
-    void* memory = EngineHeap::Alloc(description->mClassSize);
-    if (memory == nullptr)
-        return nullptr;
-    entries->mpCopyConstruct(memory, source);
-    auto* copy = static_cast<AnimationValueInterfaceBase*>(
-        description->CastToBaseClass(memory, ::GetMetaClassDescription<AnimationValueInterfaceBase>()));
-    if (copy == nullptr) {
-        // A description that does not list the value base cannot give the value back.
-        entries->mpDestroy(memory);
-        EngineHeap::Free(memory);
-    }
-    return copy;
+    return CopyAsMostDerived(value);
 }
 
 void Animation::DeleteValue(AnimationValueInterfaceBase* value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "meta/DescriptionInfo.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
 
@@ -8,32 +9,9 @@
 #include <string>
 #include <vector>
 
-// A registered member as the tests compare it: name, normalised type name, flags.
-struct MemberInfo {
-    std::string mName;
-    std::string mType;
-    std::uint32_t mFlags;
-    bool operator==(const MemberInfo&) const = default;
-    friend std::ostream& operator<<(std::ostream& out, const MemberInfo& m) {
-        return out << "{" << m.mName << ", " << m.mType << ", 0x" << std::hex << m.mFlags << std::dec << "}";
-    }
-};
-
-inline std::vector<MemberInfo> Members(MetaClassDescription* description) {
-    std::vector<MemberInfo> members;
-    for (MetaMemberDescription* m = description->mpFirstMember; m != nullptr; m = m->mpNextMember)
-        members.push_back(
-            {m->mpName, std::string(m->GetMemberType()->GetTypeName()), m->mFlags & ~kMetaMemberTypeResolved});
-    return members;
-}
-
-// The operation ids in the order they were installed (the list runs the other way).
-inline std::vector<int> Operations(MetaClassDescription* description) {
-    std::vector<int> ids;
-    for (const MetaOperationDescription* r = description->mMetaOperationsList; r != nullptr; r = r->mpNext)
-        ids.insert(ids.begin(), r->id);
-    return ids;
-}
+// What the tests compare of a description, under the names these suites use.
+inline std::vector<MemberInfo> Members(MetaClassDescription* description) { return MembersOf(description); }
+inline std::vector<int> Operations(MetaClassDescription* description) { return OperationsOf(description); }
 
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription_Typed.h"

@@ -3,25 +3,11 @@
 #include "containers/ContainerSerializer.h"
 #include "core/Console.h"
 #include "core/EngineHeap.h"
+#include "meta/CopyAsMostDerived.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-
-namespace {
-// A copy of child through its most-derived type, on the engine heap; null when that type
-// cannot be copied or the heap gives nothing.
-DlgChild* CopyChild(DlgChild* child) {
-    MetaClassDescription* type = child->GetMetaClassDescription();
-    if (type->mpTypedEntries == nullptr || type->mpTypedEntries->mpCopyConstruct == nullptr)
-        return nullptr;
-    void* memory = EngineHeap::Alloc(type->mClassSize);
-    if (memory == nullptr)
-        return nullptr;
-    type->CopyConstruct(memory, child->GetThis());
-    return static_cast<DlgChild*>(type->CastToBaseClass(memory, ::GetMetaClassDescription<DlgChild>()));
-}
-} // namespace
 
 DlgChildSet::DlgChildSet(const DlgChildSet& other) {
     *this = other;
@@ -33,7 +19,7 @@ DlgChildSet& DlgChildSet::operator=(const DlgChildSet& other) {
     ClearChildren();
     for (const Ptr<DlgChild>& child : other.mChildren) {
         if (child) {
-            DlgChild* copy = CopyChild(child.Get());
+            DlgChild* copy = CopyAsMostDerived(*child);
             if (copy != nullptr)
                 AddChild(copy);
         }

@@ -3,23 +3,11 @@
 #include "containers/ContainerSerializer.h"
 #include "core/Console.h"
 #include "core/EngineHeap.h"
+#include "meta/CopyAsMostDerived.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-
-namespace {
-DlgCondition* CopyCondition(DlgCondition* condition) {
-    MetaClassDescription* type = condition->GetMetaClassDescription();
-    if (type->mpTypedEntries == nullptr || type->mpTypedEntries->mpCopyConstruct == nullptr)
-        return nullptr;
-    void* memory = EngineHeap::Alloc(type->mClassSize);
-    if (memory == nullptr)
-        return nullptr;
-    type->CopyConstruct(memory, condition->GetThis());
-    return static_cast<DlgCondition*>(type->CastToBaseClass(memory, ::GetMetaClassDescription<DlgCondition>()));
-}
-} // namespace
 
 DlgConditionSet::DlgConditionSet(const DlgConditionSet& other) {
     *this = other;
@@ -31,7 +19,7 @@ DlgConditionSet& DlgConditionSet::operator=(const DlgConditionSet& other) {
     Clear();
     for (const Ptr<DlgCondition>& condition : other.mConditions) {
         if (condition) {
-            DlgCondition* copy = CopyCondition(condition.Get());
+            DlgCondition* copy = CopyAsMostDerived(*condition);
             if (copy != nullptr)
                 AddCondition(copy);
         }
