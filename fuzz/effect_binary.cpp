@@ -9,6 +9,7 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/StreamTestFiles.h"
+#include "record_stream_support.h"
 #include "render/Z4EffectBinaryDataHlsl_D3D.h"
 
 #include <cstdint>
@@ -18,33 +19,12 @@
 
 namespace {
 
-struct Written {
-    std::vector<StreamClass> mClasses;
-    std::string mBody;
-};
-
-Written Write(Z4EffectBinaryDataHlsl_D3D& effect) {
-    {
-        MetaStream stream;
-        if (!stream.Open("mem/out.bin", MetaStream::eModeWrite))
-            std::abort();
-        Meta::PerformSerialize(&effect, GetMetaClassDescription<Z4EffectBinaryDataHlsl_D3D>(), nullptr, stream);
-        if (!stream.Close())
-            std::abort();
-    }
-    StreamContents contents = ReadStreamFile("out.bin");
-    if (!contents.mbRead)
-        std::abort();
-    return {contents.mClasses, contents.mBody};
-}
+using RecordStream::Write;
+using RecordStream::Written;
 
 // Reads the file "in.bin"; true when the stream did not fail.
 bool Read(Z4EffectBinaryDataHlsl_D3D& effect) {
-    MetaStream stream;
-    if (!stream.Open("in.bin", MetaStream::eModeRead))
-        return false;
-    Meta::PerformSerialize(&effect, GetMetaClassDescription<Z4EffectBinaryDataHlsl_D3D>(), nullptr, stream);
-    return stream.GetErrorFlags() == 0;
+    return RecordStream::Read(effect, "in.bin");
 }
 
 // The class table of an effect with one technique of one pass: every type the walk reads.

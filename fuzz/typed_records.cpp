@@ -14,6 +14,7 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/StreamTestFiles.h"
+#include "record_stream_support.h"
 #include "services/Note.h"
 
 #include <cstdint>
@@ -25,34 +26,9 @@ namespace {
 
 MemoryFileSystem* gFileSystem = nullptr;
 
-struct Written {
-    std::vector<StreamClass> mClasses;
-    std::string mBody;
-};
-
-template <class T> Written Write(T& record) {
-    {
-        MetaStream stream;
-        if (!stream.Open("mem/out.bin", MetaStream::eModeWrite))
-            std::abort();
-        Meta::PerformSerialize(&record, GetMetaClassDescription<T>(), nullptr, stream);
-        if (!stream.Close())
-            std::abort();
-    }
-    StreamContents contents = ReadStreamFile("out.bin");
-    if (!contents.mbRead)
-        std::abort();
-    return {contents.mClasses, contents.mBody};
-}
-
-// Reads the named file; true when the stream did not fail.
-template <class T> bool Read(T& record, const char* name) {
-    MetaStream stream;
-    if (!stream.Open(name, MetaStream::eModeRead))
-        return false;
-    Meta::PerformSerialize(&record, GetMetaClassDescription<T>(), nullptr, stream);
-    return stream.GetErrorFlags() == 0;
-}
+using RecordStream::Read;
+using RecordStream::Write;
+using RecordStream::Written;
 
 // The class table of a record holding one of everything it can hold.
 template <class T> const std::vector<StreamClass>& Classes(T (*makeFull)()) {
