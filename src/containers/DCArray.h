@@ -26,8 +26,6 @@
 // When the heap gives no block, the operation that needed it changes nothing and reports it
 // (null or false); nothing is placed in a missing block. Main thread only.
 template <class T> class DCArray : public ContainerInterface {
-    static_assert(alignof(T) <= alignof(std::max_align_t), "the engine heap does not over-align");
-
 public:
     DCArray() = default;
     // Keeps the source's capacity, not just its size.
@@ -311,6 +309,8 @@ public:
 
 private:
     static T* Allocate(int capacity) {
+        // Checked here, not on the class, so that a type can hold an array of itself.
+        static_assert(alignof(T) <= alignof(std::max_align_t), "the engine heap does not over-align");
         if (static_cast<std::size_t>(capacity) > std::numeric_limits<std::size_t>::max() / sizeof(T))
             return nullptr;
         return static_cast<T*>(EngineHeap::Alloc(static_cast<std::size_t>(capacity) * sizeof(T)));
