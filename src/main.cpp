@@ -1,3 +1,5 @@
+#include "app/GameEngine.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -14,20 +16,36 @@ void PrintUsage() {
                 "  --version      show the engine version\n");
 }
 
+int UsageError(const char* message, const char* argument) {
+    std::fprintf(stderr, "quillfen: %s: %s\nTry 'quillfen --help'.\n", message, argument);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    StartupOptions options;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
+        const char* argument = argv[i];
+        if (std::strcmp(argument, "--help") == 0) {
             PrintUsage();
             return 0;
         }
-        if (std::strcmp(argv[i], "--version") == 0) {
+        if (std::strcmp(argument, "--version") == 0) {
             std::printf("quillfen 0.1\n");
             return 0;
         }
+        if (std::strcmp(argument, "--headless") == 0) {
+            options.mbHeadless = true;
+        } else if (std::strcmp(argument, "--data") == 0) {
+            if (i + 1 == argc)
+                return UsageError("missing folder after", argument);
+            options.mDataFolder = argv[++i];
+        } else if (std::strncmp(argument, "--data=", 7) == 0) {
+            options.mDataFolder = argument + 7;
+        } else {
+            return UsageError("unknown option", argument);
+        }
     }
-    std::fprintf(stderr, "quillfen: the application shell is not built yet; only the engine libraries and "
-                         "their tests exist so far.\n");
-    return 2;
+    return GameEngine::Main(options);
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -66,8 +67,7 @@ void KRArchive::FindParent() {
         const std::string_view globalName = PlatformPath::FileNamePart(global->mPath);
         const std::string_view suffix =
             globalName.size() > kGlobalPrefixLength ? globalName.substr(kGlobalPrefixLength) : std::string_view();
-        ConsoleLog(0, nullptr, "Checking global archive with suffix %.*s...\n", static_cast<int>(suffix.size()),
-                   suffix.data());
+        ConsoleLog(0, nullptr, "Checking global archive with suffix %s...\n", std::string(suffix).c_str());
         if (ownName.find(suffix) != std::string_view::npos) {
             ConsoleLog(0, nullptr, "Match! Setting as parent...\n");
             mpParentArchive = global;

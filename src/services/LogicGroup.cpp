@@ -96,8 +96,8 @@ LogicGroup::LogicGroup(const LogicGroup& other)
 LogicGroup& LogicGroup::operator=(const LogicGroup& other) {
     if (this == &other)
         return *this;
-    if (HasDescendant(&other)) {
-        // Replacing the children would destroy the source while it is being read.
+    if (HasDescendant(&other) || other.HasDescendant(this)) {
+        // Replacing the children would destroy the source, or change it, while it is read.
         const LogicGroup copy(other);
         return *this = copy;
     }

@@ -63,7 +63,7 @@ public:
     LogicGroup(std::int32_t groupOperator, std::int32_t type);
     LogicGroup(const LogicGroup& other);
     // Copies all six members, children deeply. The child storage is kept when it holds the
-    // source's capacity. A group may be assigned one of its own descendants.
+    // source's capacity. A group may be assigned one of its own descendants or ancestors.
     LogicGroup& operator=(const LogicGroup& other);
     ~LogicGroup() = default;
 

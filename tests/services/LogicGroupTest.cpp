@@ -206,6 +206,19 @@ TEST_F(LogicGroupTest, AssignmentLeavesTheSourcesChildrenAndKeepsStorageThatHold
     }
 }
 
+TEST_F(LogicGroupTest, AGroupCanBeAssignedOneOfItsOwnAncestors) {
+    LogicGroup root = MakeGroup("root", {"Game Logic"}, 2);
+    root.mLogicGroups[1].mLogicGroups.AppendElement(MakeGroup("deep", {"Elaine"}, 1));
+    LogicGroup before = root;
+    const std::string expected = Stored(before);
+
+    LogicGroup& deep = root.mLogicGroups[1].mLogicGroups[0];
+    deep = root;
+    EXPECT_EQ(Stored(deep), expected);
+    root.mLogicGroups[0] = root;
+    EXPECT_EQ(root.mLogicGroups[0].mLogicGroups[1].mLogicGroups[0].mName, "root");
+}
+
 TEST_F(LogicGroupTest, AGroupCanBeAssignedOneOfItsOwnDescendants) {
     LogicGroup root = MakeGroup("root", {}, 2);
     root.mLogicGroups[1].mLogicGroups.AppendElement(MakeGroup("deep", {"Elaine"}, 2));

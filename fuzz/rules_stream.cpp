@@ -1,0 +1,107 @@
+// Rule sets, rules and logic groups read from meta stream bodies: the first byte picks the record
+// (RulesStreamFuzz::Record), the rest is its body, after the class table of a full record of that
+// kind. A record read without error is written, read back into a fresh record and written again:
+// both writes must be equal and the second read must not fail. Every record is also copied and
+// assigned over a full one, and the copies written, so the copies' ownership is exercised too.
+#include "meta/MemoryFileSystem.h"
+#include "meta/Meta.h"
+#include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "meta/StreamTestFiles.h"
+#include "rules_stream_support.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+MemoryFileSystem* gFileSystem = nullptr;
+
+struct Written {
+    std::vector<StreamClass> mClasses;
+    std::string mBody;
+};
+
+template <class T> Written Write(T& record) {
+    {
+        MetaStream stream;
+        if (!stream.Open("mem/out.bin", MetaStream::eModeWrite))
+            std::abort();
+        Meta::PerformSerialize(&record, GetMetaClassDescription<T>(), nullptr, stream);
+        if (!stream.Close())
+            std::abort();
+    }
+    StreamContents contents = ReadStreamFile("out.bin");
+    if (!contents.mbRead)
+        std::abort();
+    return {contents.mClasses, contents.mBody};
+}
+
+// Reads the named file; true when the stream did not fail.
+template <class T> bool Read(T& record, const char* name) {
+    MetaStream stream;
+    if (!stream.Open(name, MetaStream::eModeRead))
+        return false;
+    Meta::PerformSerialize(&record, GetMetaClassDescription<T>(), nullptr, stream);
+    return stream.GetErrorFlags() == 0;
+}
+
+template <class T> const std::vector<StreamClass>& Classes(T (*makeFull)()) {
+    static const std::vector<StreamClass> classes = [makeFull] {
+        T full = makeFull();
+        return Write(full).mClasses;
+    }();
+    return classes;
+}
+
+template <class T> void RoundTrip(const std::string& body, T (*makeFull)(), const char* name) {
+    gFileSystem->mFiles[name] = StreamFile(Classes(makeFull), body);
+    T read;
+    const bool readWell = Read(read, name);
+
+    // Whatever was read, copies and assignments own what they hold.
+    T copy(read);
+    T assigned = makeFull();
+    assigned = read;
+    Write(copy);
+    Write(assigned);
+    if (!readWell)
+        return;
+
+    const Written first = Write(read);
+    gFileSystem->mFiles[name] = StreamFile(first.mClasses, first.mBody);
+    T again;
+    if (!Read(again, name))
+        std::abort();
+    if (Write(again).mBody != first.mBody)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (gFileSystem == nullptr) {
+        gFileSystem = new MemoryFileSystem();
+        RulesStreamFuzz::RegisterTypes();
+    }
+    gFileSystem->mFiles.clear();
+    if (size == 0)
+        return 0;
+    const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
+    switch (data[0] % 3) {
+    case RulesStreamFuzz::eRules:
+        RoundTrip(body, &RulesStreamFuzz::FullRules, "Fuzz.rules");
+        break;
+    case RulesStreamFuzz::eRule:
+        RoundTrip(body, &RulesStreamFuzz::FullRule, "in.bin");
+        break;
+    default:
+        RoundTrip(body, &RulesStreamFuzz::FullGroup, "in.bin");
+        break;
+    }
+    PropertySet::UpdateModifiedSets();
+    return 0;
+}

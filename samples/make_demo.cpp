@@ -1,0 +1,103 @@
+// Writes the binary files of the sample game in samples/demo/: the preference defaults, an
+// archive and a zip file, each built by the engine's own writers. The script and the text
+// files beside them are written by hand.
+// Usage: make_demo <folder>           writes the files into the folder
+//        make_demo --check <folder>   exits 1 unless the folder's files are exactly these
+#include "KRArchiveWriter.h"
+#include "ZipBuilder.h"
+#include "app/GameEngine.h"
+#include "app/PropFileBytes.h"
+#include "containers/Set.h"
+#include "core/Symbol.h"
+#include "meta/MathTypes.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using DemoFile = std::pair<std::string, std::string>; // name in the folder, bytes
+
+std::vector<DemoFile> DemoFiles() {
+    std::vector<DemoFile> files;
+
+    // Defaults of the window and of the game: "prefs_gamewindow.prop" marks the folder whose
+    // "prefs_*" files the preferences inherit from.
+    files.emplace_back("prefs_gamewindow.prop", PropFileBytes([](PropertySet& set) {
+                           set.SetKeyValue<bool>(Symbol("Windowed"), true, true);
+                           set.SetKeyValue<Vector2>(Symbol("Fullscreen Size"), Vector2(1024.0f, 768.0f), true);
+                       }));
+    files.emplace_back("prefs_general.prop", PropFileBytes([](PropertySet& set) {
+                           Set<String> localizations;
+                           localizations.insert(String("english"));
+                           set.SetKeyValue<Set<String>>(Symbol("Open Localizations"), localizations, true);
+                           set.SetKeyValue<bool>(Symbol("Enable Subtitles"), true, true);
+                           set.SetKeyValue<float>(Symbol("Volume Master"), 0.8f, true);
+                       }));
+
+    // An archive with a room's properties and its text, chunk-compressed like shipped data.
+    KRArchiveWriter archive;
+    archive.mbChunked = true;
+    archive.AddFile("demo_room.prop", PropFileBytes([](PropertySet& set) {
+                        set.SetKeyValue<String>(Symbol("Room Name"), String("Reading Room"), true);
+                        set.SetKeyValue<float>(Symbol("Ambient Light"), 0.6f, true);
+                        set.SetKeyValue<Vector3>(Symbol("Entry Point"), Vector3(0.0f, 0.0f, 2.5f), true);
+                    }));
+    archive.AddFile("demo_room.txt", "A small reading room with one lamp and a window onto the rain.\n");
+    files.emplace_back("demo.krarch", archive.Build());
+
+    // A zip file with a prop and a deflated note.
+    ZipBuilder zip;
+    zip.Add("demo_lamp.prop", PropFileBytes([](PropertySet& set) {
+                set.SetKeyValue<int>(Symbol("Lamp Watts"), 40, true);
+                set.SetKeyValue<bool>(Symbol("Lamp On"), false, true);
+            }));
+    zip.Add("demo_notes.txt", "The lamp is off until the player finds the switch.\n", true);
+    files.emplace_back("demo_extras.zip", zip.Build());
+    return files;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return out.good();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
+    if (argc != 2 && !check) {
+        std::fprintf(stderr, "usage: %s [--check] <folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[argc - 1];
+    GameEngine::RegisterAvailableTypes();
+    int failures = 0;
+    for (const auto& [name, bytes] : DemoFiles()) {
+        const std::string path = folder + "/" + name;
+        if (bytes.empty()) {
+            std::fprintf(stderr, "make_demo: %s could not be built\n", name.c_str());
+            ++failures;
+        } else if (check) {
+            if (ReadFile(path) != bytes) {
+                std::fprintf(stderr, "make_demo: %s differs from what make_demo writes; regenerate it\n", path.c_str());
+                ++failures;
+            }
+        } else if (!WriteFile(path, bytes)) {
+            std::fprintf(stderr, "make_demo: cannot write %s\n", path.c_str());
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,51 @@
+#include "app/Application.h"
+
+#include "app/ConsoleLineWriter.h"
+#include "resources/KRArchive.h"
+
+#include <utility>
+
+namespace {
+Application* gpApplication = nullptr;
+}
+
+Application::Application() : mpPreviousConsole(GetConsole()) {
+    mConsole.mName = "Engine console";
+    // The writer prints every line itself; the console's own echo would print level 0 twice.
+    mConsole.mEchoLevel = -1;
+    mConsole.AddListener(new ConsoleLineWriter());
+    SetConsole(&mConsole);
+    mpFileSystem = std::make_unique<FileSysBase>();
+    mpObjCache = std::make_unique<ObjCacheMgr>();
+    gpApplication = this;
+}
+
+Application::~Application() {
+    mGamePrefs.Clear();
+    mPrefs.Clear();
+    // Persistent records (the preferences) go too: nothing outlives the cycle.
+    mpObjCache->ClearPersistentFlags();
+    mpObjCache->FlushCache();
+    mpObjCache.reset();
+    // Archives lose their global parents before any directory goes.
+    KRArchive::ReleaseGlobalArchives();
+    mpGlobalArchives.reset();
+    mpFileSystem->ClearRoots();
+    // In reverse order of mounting, as start-up built them.
+    while (!mMountedRoots.empty())
+        mMountedRoots.pop_back();
+    mpFileSystem.reset();
+    if (GetConsole() == &mConsole)
+        SetConsole(mpPreviousConsole);
+    if (gpApplication == this)
+        gpApplication = nullptr;
+}
+
+Application* Application::Get() {
+    return gpApplication;
+}
+
+FileSys_Directory* Application::AddMountedRoot(std::unique_ptr<FileSys_Directory> directory) {
+    mMountedRoots.push_back(std::move(directory));
+    return mMountedRoots.back().get();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/FunctionBase.h"
+
+class MetaClassDescription;
+
+// A console listener that writes every completed line of level mMaxLevel or below to the
+// platform's debug output (standard error), one line per message: "[Channel] text", or the
+// bare text for a line without a channel. The application's console carries one, so the log
+// reaches the terminal with its channels.
+class ConsoleLineWriter : public FunctionBase {
+public:
+    explicit ConsoleLineWriter(int maxLevel = kDefaultMaxLevel) : mMaxLevel(maxLevel) {}
+
+    // Levels 0 and 1 carry start-up, errors and warnings; 2 to 5 are chatter.
+    static constexpr int kDefaultMaxLevel = 1;
+
+    bool Equals(const FunctionBase& other) const override { return &other == this; }
+    // value is a TextBuffer::Line.
+    void Call1(const void* value, MetaClassDescription* type) override;
+
+    int mMaxLevel;
+};

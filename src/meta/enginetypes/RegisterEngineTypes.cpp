@@ -1,0 +1,84 @@
+#include "meta/enginetypes/RegisterEngineTypes.h"
+
+#include "animation/CompressedPhonemeKeys.h"
+#include "animation/CompressedQuaternionKeys2.h"
+#include "animation/CompressedTransformKeys.h"
+#include "animation/CompressedVector3Keys2.h"
+#include "animation/CompressedVertexNormalKeys.h"
+#include "animation/CompressedVertexPositionKeys.h"
+#include "animation/IdleSlotDefaults.h"
+#include "animation/KeyframedValue.h"
+#include "animation/PhonemeKey.h"
+#include "animation/SingleQuaternionValue.h"
+#include "animation/SingleVector3Value.h"
+#include "animation/Z4VertexBufferSample.h"
+#include "containers/DCArray.h"
+#include "containers/Map.h"
+#include "containers/Set.h"
+#include "language/TextAlignmentType.h"
+#include "media/AudioData.h"
+#include "media/MovieCaptureInfo.h"
+#include "media/StringFilter.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MathTypes.h"
+#include "meta/MetaClassDescription_Typed.h"
+#include "meta/UIDTypes.h"
+#include "meta/propertyset/PropertySet.h"
+#include "motion/InverseKinematics.h"
+#include "motion/InverseKinematicsAttach.h"
+#include "motion/NavCam.h"
+#include "motion/ProceduralEyes.h"
+#include "motion/Procedural_LookAt.h"
+#include "motion/Procedural_LookAt_Value.h"
+#include "render/Z4EffectBinaryDataHlsl_D3D.h"
+#include "render/Z4RenderStateBlock.h"
+#include "render/Z4Texture.h"
+#include "resources/Handle.h"
+#include "scene/LightType.h"
+#include "services/Rules.h"
+
+namespace {
+
+template <class... T> void Register() {
+    (GetMetaClassDescription<T>(), ...);
+}
+
+} // namespace
+
+namespace Meta {
+
+void RegisterEngineTypes() {
+    // The intrinsic types, whose getters install their serialise, text, checksum, equivalence,
+    // interpolation, conversion, comparison and arithmetic operations.
+    RegisterIntrinsicTypes();
+
+    Register<CompressedPhonemeKeys, CompressedQuaternionKeys2, CompressedTransformKeys, CompressedVector3Keys2,
+             CompressedVertexNormalKeys, CompressedVertexPositionKeys>();
+
+    Register<DCArray<bool>, DCArray<DCArray<String>>, DCArray<float>, DCArray<Handle<AudioData>>,
+             DCArray<Handle<PropertySet>>, DCArray<Handle<Rules>>, DCArray<Handle<Z4Texture>>, DCArray<int>,
+             DCArray<String>, DCArray<Vector3>>();
+
+    Register<IdleSlotDefaults, InverseKinematics, InverseKinematicsAttach,
+             KeyframedValue<Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>>, LightType>();
+
+    Register<Map<String, bool>, Map<String, float>, Map<String, int>, Map<String, String>>();
+    Register<Map<Symbol, Symbol>>();
+    Register<Map<String, DCArray<String>>, Map<String, Vector3>, MovieCaptureInfo, NavCam::EnumMode, PhonemeKey,
+             Polar, Procedural_LookAt>();
+    Register<Procedural_LookAt::Constraint, DCArray<Procedural_LookAt::Constraint>, Procedural_LookAt_Value,
+             ProceduralEyes>();
+    Register<Set<String>, SingleQuaternionValue, SingleVector3Value>();
+    Register<StringFilter>();
+    Register<Symbol, TRange<float>>();
+    Register<UID::Generator, UID::Owner>();
+    Register<Vector2, Vector3>();
+    Register<Z4RenderStateBlock>();
+    Register<TextAlignmentType>();
+    Register<Z4EffectBinaryDataHlsl_D3D>();
+
+    // Registered on the way by the mixer operations of the animated value types.
+    Register<PropertySet, Handle<PropertySet>>();
+}
+
+} // namespace Meta
