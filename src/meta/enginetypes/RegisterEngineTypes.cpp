@@ -12,6 +12,9 @@
 #include "animation/SingleQuaternionValue.h"
 #include "animation/SingleVector3Value.h"
 #include "animation/Z4VertexBufferSample.h"
+#include "chore/AnimOrChore.h"
+#include "chore/Chore.h"
+#include "chore/PhonemeTable.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "containers/Set.h"
@@ -32,6 +35,7 @@
 #include "motion/Procedural_LookAt_Value.h"
 #include "render/Z4EffectBinaryDataHlsl_D3D.h"
 #include "render/Z4RenderStateBlock.h"
+#include "render/Z4SamplerStateBlock.h"
 #include "render/Z4Texture.h"
 #include "resources/Handle.h"
 #include "scene/LightType.h"
@@ -55,17 +59,17 @@ void RegisterEngineTypes() {
     Register<CompressedPhonemeKeys, CompressedQuaternionKeys2, CompressedTransformKeys, CompressedVector3Keys2,
              CompressedVertexNormalKeys, CompressedVertexPositionKeys>();
 
-    Register<DCArray<bool>, DCArray<DCArray<String>>, DCArray<float>, DCArray<Handle<AudioData>>,
+    Register<DCArray<bool>, DCArray<DCArray<String>>, DCArray<float>, DCArray<Handle<AnimOrChore>>, DCArray<Handle<AudioData>>, DCArray<Handle<Chore>>,
              DCArray<Handle<PropertySet>>, DCArray<Handle<Rules>>, DCArray<Handle<Z4Texture>>, DCArray<int>,
              DCArray<String>, DCArray<Vector3>>();
 
-    Register<IdleSlotDefaults, InverseKinematics, InverseKinematicsAttach,
+    Register<Handle<PhonemeTable>, IdleSlotDefaults, InverseKinematics, InverseKinematicsAttach,
              KeyframedValue<Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>>, LightType>();
 
     Register<Map<String, bool>, Map<String, float>, Map<String, int>, Map<String, String>>();
     Register<Map<Symbol, Symbol>>();
     Register<Map<String, DCArray<String>>, Map<String, Vector3>, MovieCaptureInfo, NavCam::EnumMode, PhonemeKey,
-             Polar, Procedural_LookAt>();
+             PhonemeTable, Polar, Procedural_LookAt>();
     Register<Procedural_LookAt::Constraint, DCArray<Procedural_LookAt::Constraint>, Procedural_LookAt_Value,
              ProceduralEyes>();
     Register<Set<String>, SingleQuaternionValue, SingleVector3Value>();
@@ -73,7 +77,7 @@ void RegisterEngineTypes() {
     Register<Symbol, TRange<float>>();
     Register<UID::Generator, UID::Owner>();
     Register<Vector2, Vector3>();
-    Register<Z4RenderStateBlock>();
+    Register<Z4RenderStateBlock, Z4SamplerStateBlock>();
     Register<TextAlignmentType>();
     Register<Z4EffectBinaryDataHlsl_D3D>();
 

@@ -81,6 +81,9 @@ TEST_F(RegisterEngineTypesTest, EveryRegisteredTypeIsFoundByItsHashAndItsExtensi
             EXPECT_EQ(MetaClassDescription::FindByExtension(d->mpExt), d);
         }
     }
+    MetaClassDescription* phonemeTable = MetaClassDescription::FindByExtension("ptable");
+    ASSERT_NE(phonemeTable, nullptr);
+    EXPECT_EQ(phonemeTable->GetTypeName(), "PhonemeTable");
     for (const char* name : {"class PropertySet", "class DCArray<class Handle<class Rules> >", "class SingleVector3Value",
                              "class DCArray<class Procedural_LookAt::Constraint>", "struct NavCam::EnumMode",
                              "class Map<class String,class String,struct std::less<class String> >",

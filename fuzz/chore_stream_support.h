@@ -1,0 +1,95 @@
+#pragma once
+
+// What the chore_stream fuzz target and its seed writer share: the objects a fuzzed body is read
+// into, a filled sample of them, and the write of all three.
+#include "chore/Chore.h"
+#include "chore/PhonemeTable.h"
+#include "core/Symbol.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/Meta.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "meta/StreamTestFiles.h"
+#include "render/Z4Texture.h"
+#include "resources/Handle.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace ChoreStreamFuzz {
+
+struct Contents {
+    Chore mChore;
+    PhonemeTable mTable;
+    Z4Texture mTexture;
+};
+
+inline void RegisterTypes() {
+    Meta::RegisterIntrinsicTypes();
+    GetMetaClassDescription<Chore>();
+    GetMetaClassDescription<PhonemeTable>();
+    GetMetaClassDescription<Z4Texture>();
+    GetMetaClassDescription<DCArray<String>>();
+    GetMetaClassDescription<DCArray<int>>();
+}
+
+template <class T> bool Serialize(T& object, MetaStream& stream) {
+    return Meta::PerformSerialize(&object, GetMetaClassDescription<T>(), nullptr, stream) != eMetaOp_Fail;
+}
+
+// False when one of the three answered 0.
+inline bool SerializeAll(Contents& contents, MetaStream& stream) {
+    const bool chore = Serialize(contents.mChore, stream);
+    const bool table = Serialize(contents.mTable, stream);
+    const bool texture = Serialize(contents.mTexture, stream);
+    return chore && table && texture;
+}
+
+// Every member and element set, so a write lists every layout the objects walk. Needs the object
+// cache for the handles' names.
+inline void Fill(Contents& contents) {
+    Chore& chore = contents.mChore;
+    chore.mName = "wave.chore";
+    chore.mLength = 1.5f;
+    chore.mChoreSceneFile = "room.scene";
+    chore.mSynchronizedToLocalization = Symbol("hello");
+    chore.mEditorProps.SetKeyValue<int>(Symbol("Layer"), 2, true);
+    DCArray<String> names;
+    names.AppendElement(String("arm.anm"));
+    names.AppendElement(String("step.chore"));
+    chore.mDependencies.SetNames(names);
+    chore.AddResource()->mhObject.SetObject(String("arm.anm"), GetMetaClassDescription<Animation>());
+    chore.AddAgent()->mAgentName = "Bob";
+
+    PhonemeTable& table = contents.mTable;
+    table.mName = "bob.ptable";
+    PhonemeTable::PhonemeEntry& entry = table.mAnimations[Symbol("AH")];
+    entry.mAnimation.SetAnimation(Handle<Animation>(String("mouth_ah.anm")));
+    entry.mRelativePriority = 2;
+    table.mAnimations[Symbol("OO")].mAnimation.SetChore(Handle<Chore>(String("mouth_oo.chore")));
+
+    Z4Texture& texture = contents.mTexture;
+    texture.mName = "brick.d3dtx";
+    texture.mbHasTextureData = true;
+    texture.mWidth = 2;
+    texture.mHeight = 2;
+    texture.mAlphaMode = Z4Texture::eTxAlphaBlend;
+    const std::uint8_t pixels[4] = {1, 2, 3, 4};
+    texture.mTextureData.SetData(4, pixels);
+}
+
+// The body a write produces, and the class table it lists (in "mem/"); ok is false when a
+// serialise failed (a chore whose editor properties are flagged never to be written).
+inline StreamContents Write(Contents& contents, bool* ok = nullptr) {
+    MetaStream stream;
+    if (!stream.Open("mem/out.bin", MetaStream::eModeWrite))
+        std::abort();
+    const bool serialized = SerializeAll(contents, stream);
+    if (ok != nullptr)
+        *ok = serialized;
+    if (!stream.Close())
+        std::abort();
+    return ReadStreamFile("out.bin");
+}
+
+} // namespace ChoreStreamFuzz

@@ -1,0 +1,38 @@
+#include "render/ToolProps.h"
+
+#include "meta/MetaClassBuilder.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "meta/propertyset/PropertySet.h"
+
+void ToolProps::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<ToolProps> b(description);
+    b.Flags(kMetaClassNoSizeCheck | kMetaClassNoSizeBlock);
+    b.Member<&ToolProps::mbHasProps>("mbHasProps");
+    b.Operation<eMetaOpSerialize>(&MetaOperation_Serialize);
+}
+
+MetaOpResult ToolProps::MetaOperation_Serialize(void* object, MetaClassDescription*, MetaMemberDescription*,
+                                                void* userData) {
+    auto* props = static_cast<ToolProps*>(object);
+    auto* stream = static_cast<MetaStream*>(userData);
+    if (props == nullptr || stream == nullptr)
+        return eMetaOp_Fail;
+
+    if (stream->IsWrite()) {
+        props->mbHasProps = false;
+        const char none = '0';
+        stream->WriteData(&none, 1);
+        return eMetaOp_Succeed;
+    }
+
+    char marker = 0;
+    stream->ReadData(&marker, 1);
+    props->mbHasProps = marker == '1';
+    if (!props->mbHasProps)
+        return eMetaOp_Succeed;
+    PropertySet skipped;
+    return Meta::PerformSerialize(&skipped, GetMetaClassDescription<PropertySet>(), nullptr, *stream) == eMetaOp_Fail
+               ? eMetaOp_Fail
+               : eMetaOp_Succeed;
+}

@@ -1,0 +1,215 @@
+#include "chore/Chore.h"
+
+#include "ChoreTestSupport.h"
+#include "core/Symbol.h"
+#include "meta/Meta.h"
+#include "meta/MetaClassDescription_Typed.h"
+#include "meta/TypedObjectCollection.h"
+#include "meta/propertyset/PropertySet.h"
+#include "resources/HandleObjectInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> MemberNames(MetaClassDescription* description) {
+    std::vector<std::string> names;
+    for (MetaMemberDescription* m = description->mpFirstMember; m != nullptr; m = m->mpNextMember)
+        names.emplace_back(m->mpName);
+    return names;
+}
+
+// A chore with every member set, one resource and one agent.
+void Fill(Chore& chore) {
+    chore.mName = "sit.chore";
+    chore.mFlags.mFlags = 5;
+    chore.mLength = 2.5f;
+    chore.mRenderDelay = 3;
+    chore.mChoreSceneFile = "room.scene";
+    chore.mSynchronizedToLocalization = Symbol("greeting");
+    chore.AddResource()->mhObject.SetObject(String("walk.tdep"), GetMetaClassDescription<TestDependent>());
+    chore.AddAgent()->mAgentName = "Bob";
+}
+
+using ChoreStreamTest = ChoreCacheTest;
+
+TEST(Chore, IsFoundByItsExtensionAndListsItsMembersInStoredOrder) {
+    MetaClassDescription* description = GetMetaClassDescription<Chore>();
+    EXPECT_EQ(MetaClassDescription::FindByExtension("chore"), description);
+    EXPECT_EQ(MetaClassDescription::FindByExtension("CHORE"), description);
+    EXPECT_EQ(MemberNames(description),
+              (std::vector<std::string>{"mName", "mFlags", "mLength", "mNumResources", "mNumAgents", "mEditorProps",
+                                        "mChoreSceneFile", "mRenderDelay", "mSynchronizedToLocalization",
+                                        "mDependencies"}));
+}
+
+TEST_F(ChoreStreamTest, IsStoredAsItsMembersThenItsResourcesAndAgents) {
+    Chore chore;
+    Fill(chore);
+    chore.mNumResources = 7; // the counts come from the arrays
+
+    PropertySet emptySet;
+    const std::string setBody = mStreams.Write(emptySet, "set.bin").mFile.mBody;
+    const ObjectStreams::Written written = mStreams.Write(chore);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    const std::string expected = Block(Text("sit.chore")) + LE32(5) + F32(2.5f) + LE32(1) + LE32(1) +
+                                 Block(setBody) + Block(Text("room.scene")) + LE32(3) +
+                                 LE64(Symbol("greeting").GetCRC()) + LE32(0) +
+                                 Block("0") +                 // no dependency list
+                                 Block(Text("walk.tdep")) +   // the resource's handle
+                                 Block(Text("Bob"));          // the agent's name
+    EXPECT_EQ(written.mFile.mBody, expected);
+    EXPECT_EQ(chore.mNumResources, 1);
+
+    Chore back;
+    back.AddAgent()->mAgentName = "Stale"; // reading replaces the elements
+    const ObjectStreams::Read read = mStreams.ReadBack(back, written);
+    EXPECT_EQ(read.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(read.mErrorFlags, 0u);
+    EXPECT_EQ(read.mConsumed, expected.size());
+    EXPECT_EQ(back.mName, "sit.chore");
+    EXPECT_EQ(back.mLength, 2.5f);
+    EXPECT_EQ(back.mRenderDelay, 3);
+    EXPECT_EQ(back.mChoreSceneFile, "room.scene");
+    EXPECT_EQ(back.mSynchronizedToLocalization, Symbol("greeting"));
+    EXPECT_EQ(back.mDependencies.GetNames(), nullptr);
+    ASSERT_EQ(back.mResources.GetSize(), 1);
+    EXPECT_EQ(back.mResources[0]->mhObject.GetObjectName(), "walk.tdep");
+    ASSERT_EQ(back.mAgents.GetSize(), 1);
+    EXPECT_EQ(back.mAgents[0]->mAgentName, "Bob");
+    EXPECT_EQ(back.mNumAgents, 1);
+}
+
+TEST_F(ChoreStreamTest, ReadingLoadsTheNamedDependencies) {
+    AddDependentFile("needed.tdep", {});
+    Chore chore;
+    chore.mDependencies.SetNames(Names({"needed.tdep"}));
+    const ObjectStreams::Written written = mStreams.Write(chore);
+    Chore back;
+    EXPECT_EQ(mStreams.ReadBack(back, written).mResult, eMetaOp_Succeed);
+    ASSERT_NE(back.mDependencies.GetNames(), nullptr);
+    EXPECT_TRUE(IsLoaded("needed.tdep"));
+}
+
+TEST_F(ChoreStreamTest, CountsThatCannotFitTheDataFailTheRead) {
+    struct Case {
+        const char* label;
+        std::int32_t resources;
+        std::int32_t agents;
+    };
+    for (const Case& c : {Case{"too many resources", 1000000, 0}, Case{"negative agents", 0, -1},
+                          Case{"a sum past the data", 0x7FFFFFFF, 0x7FFFFFFF}}) {
+        SCOPED_TRACE(c.label);
+        mConsole.Clear();
+        Chore chore;
+        const ObjectStreams::Written written = mStreams.Write(chore);
+        // The counts sit after the name (a size block), the flags and the length.
+        std::string body = written.mFile.mBody;
+        const std::size_t at = Block(Text("")).size() + 8;
+        body.replace(at, 8, LE32(static_cast<std::uint32_t>(c.resources)) + LE32(static_cast<std::uint32_t>(c.agents)));
+        Chore back;
+        const ObjectStreams::Read read = mStreams.ReadInto(back, body, written.mFile.mClasses);
+        EXPECT_EQ(read.mResult, eMetaOp_Fail);
+        EXPECT_NE(read.mErrorFlags & kMetaStreamErrorFailed, 0u);
+        EXPECT_EQ(back.mResources.GetSize(), 0);
+        EXPECT_EQ(back.mNumResources, 0);
+        EXPECT_EQ(back.mNumAgents, 0);
+        EXPECT_EQ(LinesOn("FileSystem").size(), 1u) << testing::PrintToString(mConsole.Lines());
+    }
+}
+
+TEST_F(ChoreStreamTest, ACopySharesTheElementsButOwnsItsDependencyListAndNoRecord) {
+    Chore chore;
+    Fill(chore);
+    chore.mDependencies.SetNames(Names({"a.tdep"}));
+    const Ptr<HandleObjectInfo> record(HandleObjectInfo::Create(String("sit.chore"), GetMetaClassDescription<Chore>(), nullptr));
+    EXPECT_EQ(Meta::PerformOperation(&chore, GetMetaClassDescription<Chore>(), nullptr, eMetaOpAddToCache, record.Get()),
+              eMetaOp_Succeed);
+    EXPECT_EQ(chore.GetObjectInfo(), record.Get());
+
+    MetaClassDescription* description = GetMetaClassDescription<Chore>();
+    auto* copy = static_cast<Chore*>(description->New());
+    ASSERT_NE(copy, nullptr);
+    description->Destroy(copy);
+    description->CopyConstruct(copy, &chore);
+    EXPECT_EQ(copy->mName, "sit.chore");
+    EXPECT_EQ(copy->mLength, 2.5f);
+    EXPECT_EQ(copy->mNumResources, 1);
+    ASSERT_EQ(copy->mResources.GetSize(), 1);
+    EXPECT_EQ(copy->mResources[0].Get(), chore.mResources[0].Get());
+    EXPECT_EQ(chore.mResources[0]->mRefCount, 2);
+    EXPECT_EQ(copy->mAgents[0].Get(), chore.mAgents[0].Get());
+    ASSERT_NE(copy->mDependencies.GetNames(), nullptr);
+    EXPECT_NE(copy->mDependencies.GetNames(), chore.mDependencies.GetNames());
+    EXPECT_EQ(copy->GetObjectInfo(), nullptr);
+    description->Delete(copy);
+    EXPECT_EQ(chore.mResources[0]->mRefCount, 1);
+}
+
+TEST_F(ChoreStreamTest, LoadedThroughTheCacheItKeepsItsRecordAndAnswersItsOperations) {
+    Chore stored;
+    stored.mLength = 4.0f;
+    const ObjectStreams::Written written = mStreams.Write(stored);
+    mStreams.mFiles.mFiles["wave.chore"] = StreamFile(written.mFile.mClasses, written.mFile.mBody);
+
+    Handle<Chore> handle(String("wave.chore"));
+    Chore* chore = handle.GetObject();
+    ASSERT_NE(chore, nullptr);
+    EXPECT_EQ(chore->GetObjectInfo(), handle.GetObjectInfo());
+
+    MetaClassDescription* description = GetMetaClassDescription<Chore>();
+    float length = 0.0f;
+    EXPECT_EQ(Meta::PerformOperation(chore, description, nullptr, eMetaOpGetLength, &length), eMetaOp_Succeed);
+    EXPECT_EQ(length, 4.0f);
+    String name("renamed.chore");
+    EXPECT_EQ(Meta::PerformOperation(chore, description, nullptr, eMetaOpSetObjectName, &name), eMetaOp_Succeed);
+    EXPECT_EQ(chore->mName, "renamed.chore");
+    // Nothing plays before the playback layer exists.
+    EXPECT_EQ(Meta::PerformOperation(chore, description, nullptr, eMetaOpPlay, nullptr), eMetaOp_Fail);
+}
+
+TEST_F(ChoreStreamTest, LoadingDependenciesLoadsEveryResourceAndTheList) {
+    AddDependentFile("listed.tdep", {});
+    AddDependentFile("played.tdep", {});
+    Chore chore;
+    chore.mDependencies.SetNames(Names({"listed.tdep"}));
+    chore.AddResource()->mhObject.SetObject(String("played.tdep"), GetMetaClassDescription<TestDependent>());
+    chore.AddResource(); // an empty handle is nothing to load
+    EXPECT_EQ(Meta::PerformOperation(&chore, GetMetaClassDescription<Chore>(), nullptr, eMetaOpLoadDependencies,
+                                     nullptr),
+              eMetaOp_Succeed);
+    EXPECT_TRUE(IsLoaded("listed.tdep"));
+    EXPECT_TRUE(IsLoaded("played.tdep"));
+
+    chore.AddResource()->mhObject.SetObject(String("missing.tdep"), GetMetaClassDescription<TestDependent>());
+    EXPECT_EQ(Meta::PerformOperation(&chore, GetMetaClassDescription<Chore>(), nullptr, eMetaOpLoadDependencies,
+                                     nullptr),
+              eMetaOp_Fail);
+}
+
+TEST_F(ChoreStreamTest, ObjectStateAndCollectionReachTheElements) {
+    MetaClassDescription* description = GetMetaClassDescription<Chore>();
+    Chore chore;
+    Fill(chore);
+    Meta::ObjectState before;
+    Meta::PerformOperation(&chore, description, nullptr, eMetaOpObjectState, &before);
+    chore.mAgents[0]->mAgentName = "Ann";
+    Meta::ObjectState after;
+    Meta::PerformOperation(&chore, description, nullptr, eMetaOpObjectState, &after);
+    EXPECT_NE(before.mCRC, after.mCRC);
+
+    chore.AddAgent()->mAgentName = "Cy";
+    TypedObjectCollection agents(GetMetaClassDescription<ChoreAgent>());
+    Meta::CollectTyped collect;
+    collect.mpCollection = &agents;
+    collect.mpWanted = GetMetaClassDescription<ChoreAgent>();
+    EXPECT_EQ(Meta::PerformOperation(&chore, description, nullptr, eMetaOpCollectTyped, &collect), eMetaOp_Succeed);
+    ASSERT_EQ(agents.GetCount(), 2);
+    EXPECT_EQ(agents.GetItem(0), chore.mAgents[0].Get());
+    EXPECT_EQ(agents.GetItem(1), chore.mAgents[1].Get());
+}
+
+} // namespace
