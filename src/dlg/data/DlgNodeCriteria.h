@@ -1,13 +1,19 @@
 #pragma once
 
+#include "containers/Set.h"
 #include "meta/EnumBase.h"
+#include "meta/Flags.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaEnumWrapper.h"
 #include "meta/MetaName.h"
 
-// The criteria a dialog node's children are tested by. Only its enumerations are here so far:
-// the registry describes them at start-up. 0 has no name in any of them: the owner's
-// constructor sets the values.
+// A filter of dialog nodes by kind (type ids) and class flags, combined under a test type,
+// thresholds and a default result. The enumerations are described at start-up; 0 has no name in
+// any of them, and the criteria's constructor sets their values.
+//
+// Description "class DlgNodeCriteria": "mTestType", "mFlagsThreshold", "mCriteriaThreshold",
+// "mDefaultResult" (the enumeration wrappers), "mClassFlags" (Flags), "mClassIDs" (Set<int>);
+// no operations, no cast to a concrete object (the class is not polymorphic).
 class DlgNodeCriteria {
 public:
     struct EnumTestT : EnumBase {
@@ -22,7 +28,24 @@ public:
         static void RegisterMetaClass(MetaClassDescription* description);
         int mVal = 0;
     };
+
+    DlgNodeCriteria() {
+        mTestType.mVal = 1;
+        mFlagsThreshold.mVal = 1;
+        mCriteriaThreshold.mVal = 1;
+        mDefaultResult.mVal = 2;
+    }
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+
+    EnumTestT mTestType;
+    EnumThresholdT mFlagsThreshold;
+    EnumThresholdT mCriteriaThreshold;
+    EnumDefaultResultT mDefaultResult;
+    Flags mClassFlags;
+    Set<int> mClassIDs;
 };
+META_TYPE_NAME(DlgNodeCriteria, "class DlgNodeCriteria");
 META_TYPE_NAME(DlgNodeCriteria::EnumTestT, "struct DlgNodeCriteria::EnumTestT");
 META_TYPE_NAME(DlgNodeCriteria::EnumThresholdT, "struct DlgNodeCriteria::EnumThresholdT");
 META_TYPE_NAME(DlgNodeCriteria::EnumDefaultResultT, "struct DlgNodeCriteria::EnumDefaultResultT");

@@ -18,6 +18,29 @@
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "containers/Set.h"
+#include "dlg/data/DlgConditionInput.h"
+#include "dlg/data/DlgConditionRule.h"
+#include "dlg/data/DlgConditionTime.h"
+#include "dlg/data/DlgConditionalCase.h"
+#include "dlg/data/DlgNodeChore.h"
+#include "dlg/data/DlgNodeConditional.h"
+#include "dlg/data/DlgNodeExchange.h"
+#include "dlg/data/DlgNodeExit.h"
+#include "dlg/data/DlgNodeIdle.h"
+#include "dlg/data/DlgNodeJump.h"
+#include "dlg/data/DlgNodeLogic.h"
+#include "dlg/data/DlgNodeNotes.h"
+#include "dlg/data/DlgNodeParallel.h"
+#include "dlg/data/DlgNodeScript.h"
+#include "dlg/data/DlgNodeSequence.h"
+#include "dlg/data/DlgNodeStart.h"
+#include "dlg/data/DlgNodeText.h"
+#include "dlg/data/DlgNodeWait.h"
+#include "dlg/data/DlgObjID.h"
+#include "dlg/data/DlgObjectProps.h"
+#include "dlg/runtime/DlgNodeInstanceParallel.h"
+#include "dlg/runtime/DlgNodeInstanceSequence.h"
+#include "language/LanguageResProxy.h"
 #include "language/TextAlignmentType.h"
 #include "media/AudioData.h"
 #include "media/MovieCaptureInfo.h"
@@ -59,9 +82,18 @@ void RegisterEngineTypes() {
     Register<CompressedPhonemeKeys, CompressedQuaternionKeys2, CompressedTransformKeys, CompressedVector3Keys2,
              CompressedVertexNormalKeys, CompressedVertexPositionKeys>();
 
-    Register<DCArray<bool>, DCArray<DCArray<String>>, DCArray<float>, DCArray<Handle<AnimOrChore>>, DCArray<Handle<AudioData>>, DCArray<Handle<Chore>>,
+    Register<DCArray<bool>, DCArray<DCArray<String>>, DCArray<float>, DCArray<Handle<AnimOrChore>>,
+             DCArray<Handle<AudioData>>, DCArray<Handle<Chore>>,
              DCArray<Handle<PropertySet>>, DCArray<Handle<Rules>>, DCArray<Handle<Z4Texture>>, DCArray<int>,
              DCArray<String>, DCArray<Vector3>>();
+
+    Register<DlgConditionalCase, DlgConditionInput, DlgConditionRule, DlgConditionTime>();
+    Register<DlgNodeConditional, DlgNodeChore, DlgNodeExchange, DlgNodeExit, DlgNodeIdle, DlgNodeJump, DlgNodeLogic,
+             DlgNodeNotes, DlgObjectProps, DlgNodeScript, DlgNodeSequence, DlgNodeSequence::Element, DlgNodeParallel,
+             DlgNodeParallel::PElement, DlgNodeStart, DlgNodeText, DlgNodeWait, LanguageResProxy>();
+    Register<Map<DlgObjID, int, DlgObjIDLess>, DlgNodeInstanceSequence::ElemInstanceData,
+             DCArray<DlgNodeInstanceSequence::ElemInstanceData>, DlgNodeInstanceParallel::ElemInstanceData,
+             DCArray<DlgNodeInstanceParallel::ElemInstanceData>>();
 
     Register<Handle<PhonemeTable>, IdleSlotDefaults, InverseKinematics, InverseKinematicsAttach,
              KeyframedValue<Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>>, LightType>();

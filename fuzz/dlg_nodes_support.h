@@ -1,0 +1,91 @@
+#pragma once
+
+// What the dlg_nodes fuzz target reads and its seed writer writes: a sequence node, a parallel
+// node, a conditional node, a wait node, a logic node, a chore node, an exchange node and an idle
+// node, one after the other in one stream body.
+#include "dlg/data/DlgConditionInput.h"
+#include "dlg/data/DlgConditionRule.h"
+#include "dlg/data/DlgConditionTime.h"
+#include "dlg/data/DlgConditionalCase.h"
+#include "dlg/data/DlgNodeChore.h"
+#include "dlg/data/DlgNodeConditional.h"
+#include "dlg/data/DlgNodeExchange.h"
+#include "dlg/data/DlgNodeIdle.h"
+#include "dlg/data/DlgNodeLogic.h"
+#include "dlg/data/DlgNodeParallel.h"
+#include "dlg/data/DlgNodeSequence.h"
+#include "dlg/data/DlgNodeWait.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/Meta.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "meta/StreamTestFiles.h"
+
+#include <cstdlib>
+
+namespace DlgNodesFuzz {
+
+struct Contents {
+    DlgNodeSequence mSequence;
+    DlgNodeParallel mParallel;
+    DlgNodeConditional mConditional;
+    DlgNodeWait mWait;
+    DlgNodeLogic mLogic;
+    DlgNodeChore mChore;
+    DlgNodeExchange mExchange;
+    DlgNodeIdle mIdle;
+};
+
+template <class T> void Serialize(T& object, MetaStream& stream) {
+    Meta::PerformSerialize(&object, GetMetaClassDescription<T>(), nullptr, stream);
+}
+
+inline void SerializeAll(Contents& contents, MetaStream& stream) {
+    Serialize(contents.mSequence, stream);
+    Serialize(contents.mParallel, stream);
+    Serialize(contents.mConditional, stream);
+    Serialize(contents.mWait, stream);
+    Serialize(contents.mLogic, stream);
+    Serialize(contents.mChore, stream);
+    Serialize(contents.mExchange, stream);
+    Serialize(contents.mIdle, stream);
+}
+
+// The body a write produces and the class table it lists (through the memory file system).
+inline StreamContents Write(Contents& contents) {
+    MetaStream stream;
+    if (!stream.Open("mem/out.bin", MetaStream::eModeWrite))
+        std::abort();
+    SerializeAll(contents, stream);
+    if (!stream.Close())
+        std::abort();
+    return ReadStreamFile("out.bin");
+}
+
+// Contents with something in every part: children of each kind, conditions of each kind, a
+// visibility rule, property sets.
+inline void Fill(Contents& contents) {
+    auto* element = new DlgNodeSequence::Element();
+    element->mDlgObjID = DlgObjID(Symbol("element"));
+    element->mRepeat = DlgNodeSequence::Element::eMaxPlusOne;
+    element->mVisCond.GetRule()->mName = "visible";
+    element->mVisCond.GetRule()->mConditions.mLogicGroups.AddNewElement();
+    contents.mSequence.mElements.AddChild(element);
+    contents.mSequence.mElemUseCriteria.mClassIDs.insert(12);
+    contents.mSequence.mDlgObjectProps.GetProps(DlgObjectProps::eUserProps)->SetKeyValue(Symbol("k"), 3, true);
+    contents.mParallel.mPElements.AddChild(new DlgNodeParallel::PElement());
+    contents.mConditional.mCases.AddChild(new DlgConditionalCase());
+    contents.mWait.AddCondition(new DlgConditionTime());
+    contents.mWait.AddCondition(new DlgConditionInput());
+    auto* rule = new DlgConditionRule();
+    rule->mRule.mName = "ready";
+    contents.mWait.AddCondition(rule);
+    contents.mLogic.mRule.mName = "logic";
+    contents.mChore.mPriority = 5;
+    DlgNodeExchange::Entry* entry = contents.mExchange.mEntries.AddNewElement();
+    entry->mID = 1;
+    entry->mType = DlgNodeExchange::Entry::eLine;
+    contents.mIdle.mOverrideOptionTime = DlgNodeIdle::eOverride;
+}
+
+} // namespace DlgNodesFuzz

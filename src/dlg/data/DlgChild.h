@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/String.h"
+#include "core/Symbol.h"
+#include "dlg/data/DlgChainHead.h"
+#include "dlg/data/DlgObjectPropsOwner.h"
+#include "dlg/data/DlgStatePropKeyOwner.h"
+#include "dlg/data/DlgVisibilityConditions.h"
+
+#include <cstddef>
+
+// An entry of a container (a case, a sequence or parallel element, ...): the head of its own
+// sub-chain. Abstract: each child kind gives its type id and label.
+//
+// Description "class DlgChild" (type flags 0x8): "Baseclass_DlgChainHead" (0x30), "mName"
+// (Symbol), "Baseclass_DlgVisibilityConditionsOwner" (0x10), "Baseclass_DlgObjectPropsOwner"
+// (0x10); operation 36 (user data: a DlgObjID that receives the child's id; 1).
+//
+// Children live on the engine heap (operator new and delete below), like those the registry
+// makes, so a child set deletes every child the same way.
+class DlgChild : public DlgChainHead,
+                 public DlgObjectPropsOwner,
+                 public DlgStatePropKeyOwner,
+                 public DlgVisibilityConditionsOwner {
+public:
+    DlgChild(const DlgChild&) = default;
+    DlgChild& operator=(const DlgChild&) = default;
+    ~DlgChild() override = default;
+
+    MetaClassDescription* GetMetaClassDescription() override;
+    void* GetThis() override { return this; }
+    // With newID the child's id is renewed (0); then the parents of its property sets.
+    virtual bool Initialize(bool newID);
+    virtual int GetType() const = 0;
+    virtual const String& GetTypeLabel() const = 0;
+
+    // No parent groups until the dialog system settings provide them.
+    void CollectParentProps(int kind, Set<Handle<PropertySet>>& out) override;
+
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block) noexcept;
+    static void* operator new(std::size_t, void* memory) noexcept { return memory; }
+    static void operator delete(void*, void*) noexcept {}
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+    static MetaOpResult MetaOperation_GetID(void* object, MetaClassDescription* description,
+                                            MetaMemberDescription* member, void* userData);
+
+    Symbol mName;
+
+protected:
+    DlgChild() = default;
+};
+META_TYPE_NAME(DlgChild, "class DlgChild");

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "dlg/data/DlgChildSet.h"
+
+// The cases of a conditional node.
+//
+// Description "class DlgChildSetConditionalCase": "Baseclass_DlgChildSet" (0x10).
+class DlgChildSetConditionalCase : public DlgChildSet {
+public:
+    DlgChildSetConditionalCase() = default;
+    DlgChildSetConditionalCase(const DlgChildSetConditionalCase&) = default;
+    DlgChildSetConditionalCase& operator=(const DlgChildSetConditionalCase&) = default;
+
+    MetaClassDescription* GetChildClassDescription() override;
+    MetaClassDescription* GetMetaClassDescription() override;
+    void* GetThis() override { return this; }
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+};
+META_TYPE_NAME(DlgChildSetConditionalCase, "class DlgChildSetConditionalCase");

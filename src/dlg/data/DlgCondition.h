@@ -1,0 +1,33 @@
+#pragma once
+
+#include "containers/WeakPointerID.h"
+#include "dlg/data/DlgObjIDOwner.h"
+
+#include <cstddef>
+
+// A condition of a choice or a wait node (a rule, a time, an input). Abstract: the registry
+// creates only the kinds (New of DlgCondition gives null; Construct and CopyConstruct do
+// nothing).
+//
+// Description "class DlgCondition" (type flags 0x8): "Baseclass_DlgObjIDOwner" (0x30).
+// Conditions live on the engine heap, like those the registry makes.
+class DlgCondition : public WeakPointerID, public DlgObjIDOwner {
+public:
+    ~DlgCondition() override = default;
+    DlgCondition& operator=(const DlgCondition&) = delete;
+
+    MetaClassDescription* GetMetaClassDescription() override;
+    void* GetThis() override { return this; }
+
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block) noexcept;
+    static void* operator new(std::size_t, void* memory) noexcept { return memory; }
+    static void operator delete(void*, void*) noexcept {}
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+
+protected:
+    DlgCondition() = default;
+    DlgCondition(const DlgCondition&) = default;
+};
+META_TYPE_NAME(DlgCondition, "class DlgCondition");

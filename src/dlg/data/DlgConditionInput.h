@@ -1,0 +1,18 @@
+#pragma once
+
+#include "dlg/data/DlgCondition.h"
+
+// Holds once the player gives input. Stores exactly its DlgCondition part.
+//
+// Description "class DlgConditionInput": "Baseclass_DlgCondition" (0x10).
+class DlgConditionInput : public DlgCondition {
+public:
+    DlgConditionInput() = default;
+    DlgConditionInput(const DlgConditionInput&) = default;
+
+    MetaClassDescription* GetMetaClassDescription() override;
+    void* GetThis() override { return this; }
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+};
+META_TYPE_NAME(DlgConditionInput, "class DlgConditionInput");

@@ -1,0 +1,13 @@
+#include "dlg/data/DlgConditionRule.h"
+
+#include "meta/MetaClassBuilder.h"
+
+MetaClassDescription* DlgConditionRule::GetMetaClassDescription() {
+    return ::GetMetaClassDescription<DlgConditionRule>();
+}
+
+void DlgConditionRule::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<DlgConditionRule> b(description);
+    b.BaseClass<DlgCondition>();
+    b.Member<&DlgConditionRule::mRule>("mRule");
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "dlg/data/DlgCondition.h"
+#include "services/Rule.h"
+
+// Holds while its game-logic rule does.
+//
+// Description "class DlgConditionRule": "Baseclass_DlgCondition" (0x10), "mRule" (Rule).
+class DlgConditionRule : public DlgCondition {
+public:
+    DlgConditionRule() = default;
+    DlgConditionRule(const DlgConditionRule&) = default;
+
+    MetaClassDescription* GetMetaClassDescription() override;
+    void* GetThis() override { return this; }
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+
+    Rule mRule;
+};
+META_TYPE_NAME(DlgConditionRule, "class DlgConditionRule");

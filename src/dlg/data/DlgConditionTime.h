@@ -1,0 +1,24 @@
+#pragma once
+
+#include "dlg/data/DlgCondition.h"
+
+// Holds for a time: mSeconds when timed, for ever when indefinite.
+//
+// Description "class DlgConditionTime": "Baseclass_DlgCondition" (0x10), "mDurationClass"
+// (int, 0x40), "mSeconds" (float).
+class DlgConditionTime : public DlgCondition {
+public:
+    enum { eTimed = 1, eIndefinitely = 2 };
+
+    DlgConditionTime() = default;
+    DlgConditionTime(const DlgConditionTime&) = default;
+
+    MetaClassDescription* GetMetaClassDescription() override;
+    void* GetThis() override { return this; }
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+
+    int mDurationClass = eTimed;
+    float mSeconds = 1.0f;
+};
+META_TYPE_NAME(DlgConditionTime, "class DlgConditionTime");

@@ -1,0 +1,88 @@
+#include "dlg/data/DlgNode.h"
+
+#include "core/EngineHeap.h"
+#include "meta/MetaClassBuilder.h"
+#include "meta/MetaSerialize.h"
+
+#include <new>
+
+DlgNode::DlgNode(int chainContextTypeID)
+    : mPrev(DlgObjID(), chainContextTypeID), mNext(DlgObjID(), chainContextTypeID),
+      mChainContextTypeID(chainContextTypeID) {}
+
+DlgNode::DlgNode(const DlgNode& other)
+    : WeakPointerID(other), DlgObjIDOwner(other), DlgObjectPropsOwner(other), DlgStatePropKeyOwner(other),
+      TaskOwner(other), DlgVisibilityConditionsOwner(other), mPrev(other.mPrev), mNext(other.mNext), mName(other.mName),
+      mFlags(other.mFlags), mChainContextTypeID(other.mChainContextTypeID) {}
+
+DlgNode::~DlgNode() {
+    mChildSets.clear();
+}
+
+MetaClassDescription* DlgNode::GetMetaClassDescription() {
+    return ::GetMetaClassDescription<DlgNode>();
+}
+
+bool DlgNode::Initialize() {
+    if (mChainContextTypeID == 1) {
+        const Flags& flags = GetClassFlags();
+        int type = 1;
+        if (flags.Test(eClassAction))
+            type = 2;
+        else if (flags.Test(eClassData))
+            type = 3;
+        if (type != 1) {
+            mChainContextTypeID = type;
+            mPrev.mRequiredCCType = type;
+            mNext.mRequiredCCType = type;
+        }
+    }
+    return RefreshAllParents();
+}
+
+int DlgNode::GetChildSets(DCArray<Ptr<DlgChildSet>>&) {
+    return 0;
+}
+
+void DlgNode::CollectParentProps(int, Set<Handle<PropertySet>>&) {}
+
+const DlgObjID& DlgNode::GetChainHeadID() const {
+    return mFlags.Test(eFirstInChain) ? mPrev.mDlgObjID : DlgObjID::kNullID;
+}
+
+Ptr<DlgChildSet> DlgNode::FindChildSet(Symbol name) const {
+    const Ptr<DlgChildSet>* set = mChildSets.Find(name);
+    return set != nullptr ? *set : nullptr;
+}
+
+void* DlgNode::operator new(std::size_t bytes) {
+    void* block = EngineHeap::Alloc(bytes);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void DlgNode::operator delete(void* block) noexcept {
+    EngineHeap::Free(block);
+}
+
+void DlgNode::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<DlgNode> b(description);
+    b.Flags(kMetaClassSetOnly8);
+    b.BaseClass<DlgObjIDOwner>(MetaBaseClassMemberName<DlgObjIDOwner>::kName.c_str(), kMetaMemberSetOnly20);
+    b.BaseClass<DlgVisibilityConditionsOwner>();
+    b.BaseClass<DlgObjectPropsOwner>();
+    b.BaseClass<TaskOwner>();
+    b.Member<&DlgNode::mPrev>("mPrev", kMetaMemberSetOnly20);
+    b.Member<&DlgNode::mNext>("mNext", kMetaMemberSetOnly20);
+    b.Member<&DlgNode::mName>("mName", kMetaMemberSetOnly20);
+    b.Member<&DlgNode::mFlags>("mFlags", kMetaMemberSetOnly20);
+    b.Member<&DlgNode::mChainContextTypeID>("mChainContextTypeID", kMetaMemberSetOnly20);
+    b.Operation<eMetaOpSerialize>(&DlgNode::MetaOperation_Serialize);
+}
+
+MetaOpResult DlgNode::MetaOperation_Serialize(void* object, MetaClassDescription* description,
+                                              MetaMemberDescription* member, void* userData) {
+    return Meta::MetaOperation_Serialize(object, description, member, userData) != eMetaOp_Fail ? eMetaOp_Succeed
+                                                                                                : eMetaOp_Fail;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "containers/DCArray.h"
+#include "containers/Map.h"
+#include "containers/Ptr.h"
+#include "containers/Set.h"
+#include "containers/WeakPointerID.h"
+#include "core/Symbol.h"
+#include "dlg/data/DlgChildSet.h"
+#include "dlg/data/DlgNodeLink.h"
+#include "dlg/data/DlgObjIDOwner.h"
+#include "dlg/data/DlgObjectPropsOwner.h"
+#include "dlg/data/DlgStatePropKeyOwner.h"
+#include "dlg/data/DlgVisibilityConditions.h"
+#include "dlg/data/TaskOwner.h"
+#include "meta/Flags.h"
+
+#include <cstddef>
+
+// A node of a dialog chain. Abstract: each kind gives its type id and class flags, and a kind
+// that owns child sets holds them as members and enters them into mChildSets by name when it is
+// constructed (also when copied), so the map always names the node's own sets and owns nothing.
+//
+// Description "class DlgNode" (type flags 0x8): "Baseclass_DlgObjIDOwner" (0x30),
+// "Baseclass_DlgVisibilityConditionsOwner", "Baseclass_DlgObjectPropsOwner",
+// "Baseclass_TaskOwner" (0x10 each), "mPrev", "mNext", "mName", "mFlags",
+// "mChainContextTypeID" (0x20 each); operation 20 (the default walk, its result as 1 or 0).
+//
+// Nodes live on the engine heap, like those the registry makes.
+class DlgNode : public WeakPointerID,
+                public DlgObjIDOwner,
+                public DlgObjectPropsOwner,
+                public DlgStatePropKeyOwner,
+                public TaskOwner,
+                public DlgVisibilityConditionsOwner {
+public:
+    enum : std::uint32_t { eFirstInChain = 0x4 };
+    enum : std::uint32_t { eClassAction = 0x1, eClassData = 0x4, eClassHasChildSets = 0x20 };
+
+    ~DlgNode() override;
+    DlgNode& operator=(const DlgNode&) = delete;
+
+    MetaClassDescription* GetMetaClassDescription() override;
+    void* GetThis() override { return this; }
+
+    // An unspecified chain-context type (1) becomes 2 for an action kind, else 3 for a data
+    // kind; then the parents of the property sets.
+    virtual bool Initialize();
+    virtual const Flags& GetClassFlags() const = 0;
+    virtual int GetType() const = 0;
+    // Appends the node's child sets in the kind's order; the array's count afterwards (0 and
+    // untouched for a leaf kind).
+    virtual int GetChildSets(DCArray<Ptr<DlgChildSet>>& out);
+    virtual Ptr<DlgChildSet> GetChildSet() { return nullptr; }
+
+    // No parent groups until the dialog system settings provide them.
+    void CollectParentProps(int kind, Set<Handle<PropertySet>>& out) override;
+
+    // With bit 0x4 of mFlags, the chain head in mPrev; else the null id.
+    const DlgObjID& GetChainHeadID() const;
+    void AddChildSet(Symbol name, const Ptr<DlgChildSet>& set) { mChildSets[name] = set; }
+    Ptr<DlgChildSet> FindChildSet(Symbol name) const;
+
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block) noexcept;
+    static void* operator new(std::size_t, void* memory) noexcept { return memory; }
+    static void operator delete(void*, void*) noexcept {}
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+    static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
+                                                MetaMemberDescription* member, void* userData);
+
+    DlgNodeLink mPrev;
+    DlgNodeLink mNext;
+    Map<Symbol, Ptr<DlgChildSet>> mChildSets; // run time only; names the kind's member sets
+    Symbol mName;
+    Flags mFlags;
+    int mChainContextTypeID = 1;
+
+protected:
+    explicit DlgNode(int chainContextTypeID = 1);
+    // Copies every base and member but the child-set map, which the kind fills with its own sets.
+    DlgNode(const DlgNode& other);
+};
+META_TYPE_NAME(DlgNode, "class DlgNode");

@@ -1,0 +1,29 @@
+#include "dlg/data/DlgNodeChore.h"
+
+#include "meta/MetaClassBuilder.h"
+#include "meta/MetaSerialize.h"
+
+MetaClassDescription* DlgNodeChore::GetMetaClassDescription() {
+    return ::GetMetaClassDescription<DlgNodeChore>();
+}
+
+const Flags& DlgNodeChore::GetClassFlags() const {
+    static const Flags sFlags(0x01);
+    return sFlags;
+}
+
+void DlgNodeChore::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<DlgNodeChore> b(description);
+    b.Flags(kMetaClassSetOnly8);
+    b.Member<&DlgNodeChore::mChore>("mChore");
+    b.Member<&DlgNodeChore::mPriority>("mPriority");
+    b.Member<&DlgNodeChore::mLooping>("mLooping");
+    b.BaseClass<DlgNode>();
+    b.Operation<eMetaOpSerialize>(&DlgNodeChore::MetaOperation_Serialize);
+}
+
+MetaOpResult DlgNodeChore::MetaOperation_Serialize(void* object, MetaClassDescription* description,
+                                                   MetaMemberDescription* member, void* userData) {
+    return Meta::MetaOperation_Serialize(object, description, member, userData) != eMetaOp_Fail ? eMetaOp_Succeed
+                                                                                                : eMetaOp_Fail;
+}

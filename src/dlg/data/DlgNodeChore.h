@@ -1,0 +1,31 @@
+#pragma once
+
+#include "chore/Chore.h"
+#include "dlg/data/DlgNode.h"
+#include "resources/Handle.h"
+
+// Plays a chore (type 3, class flags 0x01). Its own members are stored before its DlgNode part.
+//
+// Description "class DlgNodeChore" (type flags 0x8): "mChore" (Handle<Chore>), "mPriority" (int),
+// "mLooping" (bool), "Baseclass_DlgNode" (0x10); operation 20 (the default walk, as 1 or 0).
+class DlgNodeChore : public DlgNode {
+public:
+    static constexpr int kType = 3;
+
+    DlgNodeChore() = default;
+    DlgNodeChore(const DlgNodeChore&) = default;
+
+    MetaClassDescription* GetMetaClassDescription() override;
+    void* GetThis() override { return this; }
+    const Flags& GetClassFlags() const override;
+    int GetType() const override { return kType; }
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+    static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
+                                                MetaMemberDescription* member, void* userData);
+
+    Handle<Chore> mChore;
+    int mPriority = 100;
+    bool mLooping = false;
+};
+META_TYPE_NAME(DlgNodeChore, "class DlgNodeChore");

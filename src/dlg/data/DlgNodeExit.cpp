@@ -1,0 +1,18 @@
+#include "dlg/data/DlgNodeExit.h"
+
+#include "meta/MetaClassBuilder.h"
+
+MetaClassDescription* DlgNodeExit::GetMetaClassDescription() {
+    return ::GetMetaClassDescription<DlgNodeExit>();
+}
+
+const Flags& DlgNodeExit::GetClassFlags() const {
+    static const Flags sFlags(0x01);
+    return sFlags;
+}
+
+void DlgNodeExit::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<DlgNodeExit> b(description);
+    b.Flags(kMetaClassSetOnly8);
+    b.BaseClass<DlgNode>();
+}

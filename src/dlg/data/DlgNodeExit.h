@@ -1,0 +1,22 @@
+#pragma once
+
+#include "dlg/data/DlgNode.h"
+
+// Ends the dialog (type 5, class flags 0x01). Nothing of its own.
+//
+// Description "class DlgNodeExit" (type flags 0x8): "Baseclass_DlgNode" (0x10).
+class DlgNodeExit : public DlgNode {
+public:
+    static constexpr int kType = 5;
+
+    DlgNodeExit() = default;
+    DlgNodeExit(const DlgNodeExit&) = default;
+
+    MetaClassDescription* GetMetaClassDescription() override;
+    void* GetThis() override { return this; }
+    const Flags& GetClassFlags() const override;
+    int GetType() const override { return kType; }
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+};
+META_TYPE_NAME(DlgNodeExit, "class DlgNodeExit");

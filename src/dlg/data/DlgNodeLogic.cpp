@@ -1,0 +1,19 @@
+#include "dlg/data/DlgNodeLogic.h"
+
+#include "meta/MetaClassBuilder.h"
+
+MetaClassDescription* DlgNodeLogic::GetMetaClassDescription() {
+    return ::GetMetaClassDescription<DlgNodeLogic>();
+}
+
+const Flags& DlgNodeLogic::GetClassFlags() const {
+    static const Flags sFlags(0x01);
+    return sFlags;
+}
+
+void DlgNodeLogic::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<DlgNodeLogic> b(description);
+    b.Flags(kMetaClassSetOnly8);
+    b.BaseClass<DlgNode>();
+    b.Member<&DlgNodeLogic::mRule>("mRule");
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "dlg/data/DlgNode.h"
+#include "services/Rule.h"
+
+// Evaluates a game-logic rule (type 8, class flags 0x01).
+//
+// Description "class DlgNodeLogic" (type flags 0x8): "Baseclass_DlgNode" (0x10), "mRule" (Rule).
+class DlgNodeLogic : public DlgNode {
+public:
+    static constexpr int kType = 8;
+
+    DlgNodeLogic() = default;
+    DlgNodeLogic(const DlgNodeLogic&) = default;
+
+    MetaClassDescription* GetMetaClassDescription() override;
+    void* GetThis() override { return this; }
+    const Flags& GetClassFlags() const override;
+    int GetType() const override { return kType; }
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+
+    Rule mRule;
+};
+META_TYPE_NAME(DlgNodeLogic, "class DlgNodeLogic");

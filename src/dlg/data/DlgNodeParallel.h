@@ -1,0 +1,66 @@
+#pragma once
+
+#include "dlg/data/DlgChild.h"
+#include "dlg/data/DlgChildSet.h"
+#include "dlg/data/DlgNode.h"
+#include "dlg/data/DlgNodeCriteria.h"
+
+// Starts the chains of all its elements at once (type 16, class flags 0x62). Its elements are
+// the child set "pelements".
+//
+// Description "class DlgNodeParallel" (type flags 0x8): "Baseclass_DlgNode" (0x10), "mPElements"
+// (0x20), "mElemUseCriteria" (0x20).
+class DlgNodeParallel : public DlgNode {
+public:
+    static constexpr int kType = 16;
+
+    // An element (child type 107, label "Element:").
+    //
+    // Description "class DlgNodeParallel::PElement" (type flags 0x8): "Baseclass_DlgChild" (0x10).
+    class PElement : public DlgChild {
+    public:
+        static constexpr int kType = 107;
+
+        PElement() = default;
+        PElement(const PElement&) = default;
+
+        MetaClassDescription* GetMetaClassDescription() override;
+        void* GetThis() override { return this; }
+        int GetType() const override { return kType; }
+        const String& GetTypeLabel() const override;
+
+        static void RegisterMetaClass(MetaClassDescription* description);
+    };
+
+    // Description "class DlgNodeParallel::DlgChildSetElement": "Baseclass_DlgChildSet" (0x10).
+    class DlgChildSetElement : public DlgChildSet {
+    public:
+        DlgChildSetElement() = default;
+        DlgChildSetElement(const DlgChildSetElement&) = default;
+        DlgChildSetElement& operator=(const DlgChildSetElement&) = default;
+
+        MetaClassDescription* GetChildClassDescription() override;
+        MetaClassDescription* GetMetaClassDescription() override;
+        void* GetThis() override { return this; }
+
+        static void RegisterMetaClass(MetaClassDescription* description);
+    };
+
+    DlgNodeParallel();
+    DlgNodeParallel(const DlgNodeParallel& other);
+
+    MetaClassDescription* GetMetaClassDescription() override;
+    void* GetThis() override { return this; }
+    const Flags& GetClassFlags() const override;
+    int GetType() const override { return kType; }
+    int GetChildSets(DCArray<Ptr<DlgChildSet>>& out) override;
+    Ptr<DlgChildSet> GetChildSet() override { return &mPElements; }
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+
+    DlgChildSetElement mPElements;
+    DlgNodeCriteria mElemUseCriteria;
+};
+META_TYPE_NAME(DlgNodeParallel, "class DlgNodeParallel");
+META_TYPE_NAME(DlgNodeParallel::PElement, "class DlgNodeParallel::PElement");
+META_TYPE_NAME(DlgNodeParallel::DlgChildSetElement, "class DlgNodeParallel::DlgChildSetElement");

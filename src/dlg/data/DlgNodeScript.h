@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/String.h"
+#include "dlg/data/DlgNode.h"
+
+// Runs a script chunk (type 9, class flags 0x01).
+//
+// Description "class DlgNodeScript" (type flags 0x8): "Baseclass_DlgNode" (0x10), "mScriptText"
+// (String, 0x20), "mbBlocking" (bool), "mbExecuteOnInstanceRetire" (bool).
+class DlgNodeScript : public DlgNode {
+public:
+    static constexpr int kType = 9;
+
+    DlgNodeScript() = default;
+    DlgNodeScript(const DlgNodeScript&) = default;
+
+    MetaClassDescription* GetMetaClassDescription() override;
+    void* GetThis() override { return this; }
+    const Flags& GetClassFlags() const override;
+    int GetType() const override { return kType; }
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+
+    String mScriptText;
+    bool mbBlocking = false;
+    bool mbExecuteOnInstanceRetire = false;
+};
+META_TYPE_NAME(DlgNodeScript, "class DlgNodeScript");

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "dlg/data/DlgChild.h"
+#include "dlg/data/DlgChildSet.h"
+#include "dlg/data/DlgNode.h"
+#include "dlg/data/DlgNodeCriteria.h"
+
+// Plays one of its elements each time the dialog reaches it (type 10, class flags 0x62). Its
+// elements are the child set "elements".
+//
+// Description "class DlgNodeSequence" (type flags 0x8): "Baseclass_DlgNode" (0x10), "mElements"
+// (0x20), "mPlaybackMode" (int, 0x40), "mLifetimeMode" (int, 0x40), "mElemUseCriteria" (0x20).
+class DlgNodeSequence : public DlgNode {
+public:
+    static constexpr int kType = 10;
+    enum { eSequential = 1, eShuffle = 2 };
+    enum { eLooping = 1, eSingleSequence = 2, eSingleSequenceRepeatFinal = 3 };
+
+    // An element (child type 103, label "Element:"): how many visits it plays on and where it
+    // stands in a cycle. Stored values are not checked against the names.
+    //
+    // Description "class DlgNodeSequence::Element" (type flags 0x8): "Baseclass_DlgChild" (0x10),
+    // "mRepeat" (int, 0x40; "eMaxPlusOne" carries entry flag 0x20), "mPlayPosition" (int, 0x40).
+    class Element : public DlgChild {
+    public:
+        static constexpr int kType = 103;
+        enum { eIndefinitely = 1, eOne = 2, eTwo = 3, eThree = 4, eFour = 5, eFive = 6, eSix = 7, eMaxPlusOne = 8 };
+        enum { eUnspecified = 1, eFirst = 2, eLast = 3 };
+
+        Element() = default;
+        Element(const Element&) = default;
+
+        MetaClassDescription* GetMetaClassDescription() override;
+        void* GetThis() override { return this; }
+        int GetType() const override { return kType; }
+        const String& GetTypeLabel() const override;
+
+        static void RegisterMetaClass(MetaClassDescription* description);
+
+        int mRepeat = eOne;
+        int mPlayPosition = eUnspecified;
+    };
+
+    // Description "class DlgNodeSequence::DlgChildSetElement": "Baseclass_DlgChildSet" (0x10).
+    class DlgChildSetElement : public DlgChildSet {
+    public:
+        DlgChildSetElement() = default;
+        DlgChildSetElement(const DlgChildSetElement&) = default;
+        DlgChildSetElement& operator=(const DlgChildSetElement&) = default;
+
+        MetaClassDescription* GetChildClassDescription() override;
+        MetaClassDescription* GetMetaClassDescription() override;
+        void* GetThis() override { return this; }
+
+        static void RegisterMetaClass(MetaClassDescription* description);
+    };
+
+    DlgNodeSequence();
+    DlgNodeSequence(const DlgNodeSequence& other);
+
+    MetaClassDescription* GetMetaClassDescription() override;
+    void* GetThis() override { return this; }
+    const Flags& GetClassFlags() const override;
+    int GetType() const override { return kType; }
+    int GetChildSets(DCArray<Ptr<DlgChildSet>>& out) override;
+    Ptr<DlgChildSet> GetChildSet() override { return &mElements; }
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+
+    int mPlaybackMode = eSequential;
+    int mLifetimeMode = eSingleSequenceRepeatFinal;
+    DlgChildSetElement mElements;
+    DlgNodeCriteria mElemUseCriteria;
+};
+META_TYPE_NAME(DlgNodeSequence, "class DlgNodeSequence");
+META_TYPE_NAME(DlgNodeSequence::Element, "class DlgNodeSequence::Element");
+META_TYPE_NAME(DlgNodeSequence::DlgChildSetElement, "class DlgNodeSequence::DlgChildSetElement");

@@ -1,0 +1,18 @@
+#include "dlg/data/DlgNodeStart.h"
+
+#include "meta/MetaClassBuilder.h"
+
+MetaClassDescription* DlgNodeStart::GetMetaClassDescription() {
+    return ::GetMetaClassDescription<DlgNodeStart>();
+}
+
+const Flags& DlgNodeStart::GetClassFlags() const {
+    static const Flags sFlags(0x42);
+    return sFlags;
+}
+
+void DlgNodeStart::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<DlgNodeStart> b(description);
+    b.Flags(kMetaClassSetOnly8);
+    b.BaseClass<DlgNode>();
+}

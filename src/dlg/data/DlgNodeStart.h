@@ -1,0 +1,22 @@
+#pragma once
+
+#include "dlg/data/DlgNode.h"
+
+// Where a dialog starts (type 11, class flags 0x42). Nothing of its own.
+//
+// Description "class DlgNodeStart" (type flags 0x8): "Baseclass_DlgNode" (0x10).
+class DlgNodeStart : public DlgNode {
+public:
+    static constexpr int kType = 11;
+
+    DlgNodeStart() = default;
+    DlgNodeStart(const DlgNodeStart&) = default;
+
+    MetaClassDescription* GetMetaClassDescription() override;
+    void* GetThis() override { return this; }
+    const Flags& GetClassFlags() const override;
+    int GetType() const override { return kType; }
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+};
+META_TYPE_NAME(DlgNodeStart, "class DlgNodeStart");

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "dlg/data/DlgNode.h"
+#include "language/LanguageResProxy.h"
+
+// A localised line shown as text (type 12, class flags 0x54).
+//
+// Description "class DlgNodeText" (type flags 0x8): "Baseclass_DlgNode" (0x10), "mLangResProxy"
+// (LanguageResProxy, 0x20).
+class DlgNodeText : public DlgNode {
+public:
+    static constexpr int kType = 12;
+
+    DlgNodeText() = default;
+    DlgNodeText(const DlgNodeText&) = default;
+
+    MetaClassDescription* GetMetaClassDescription() override;
+    void* GetThis() override { return this; }
+    const Flags& GetClassFlags() const override;
+    int GetType() const override { return kType; }
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+
+    LanguageResProxy mLangResProxy;
+};
+META_TYPE_NAME(DlgNodeText, "class DlgNodeText");

@@ -1,0 +1,160 @@
+#include "scene/Scene.h"
+
+#include "animation/ComputedValueDerived.h"
+#include "meta/DescriptionInfo.h"
+#include "meta/Meta.h"
+#include "meta/MetaConversion.h"
+#include "resources/ObjCacheMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// An object cache for scene handles; nothing is loaded, only records are made.
+class SceneHandleTest : public testing::Test {
+protected:
+    SceneHandleTest() {
+        GetMetaClassDescription<Scene>();
+        HandleObjectInfo::DeleteDeadRecords();
+    }
+
+    static MetaOpResult Convert(HandleLock<Scene>& lock, void* source, MetaClassDescription* sourceType) {
+        Meta::ConvertFrom from{source, sourceType};
+        return Meta::PerformOperation(&lock, GetMetaClassDescription<HandleLock<Scene>>(), nullptr, eMetaOpConvertFrom,
+                                      &from);
+    }
+
+    std::unique_ptr<ObjCacheMgr> mpCache = std::make_unique<ObjCacheMgr>();
+};
+
+TEST_F(SceneHandleTest, HandleAndLockDescriptionsCarryTheirFlagsAndOperations) {
+    MetaClassDescription* handle = GetMetaClassDescription<Handle<Scene>>();
+    EXPECT_STREQ(handle->mpTypeInfoName, "class Handle<class Scene>");
+    EXPECT_EQ(handle->mFlags & ~kMetaClassInitialized, 0x20004u);
+    EXPECT_EQ(OperationsOf(handle), (std::vector<int>{20, 15, 23, 10, 9, 6, 13, 24, 48}));
+
+    MetaClassDescription* lock = GetMetaClassDescription<HandleLock<Scene>>();
+    EXPECT_STREQ(lock->mpTypeInfoName, "class HandleLock<class Scene>");
+    EXPECT_EQ(lock->mFlags & ~kMetaClassInitialized, 0x4u);
+    EXPECT_EQ(OperationsOf(lock), (std::vector<int>{20, 15, 23, 10, 9, 6}));
+
+    EXPECT_EQ(MetaClassDescription::FindByExtension("SCENE"), GetMetaClassDescription<Scene>());
+}
+
+TEST_F(SceneHandleTest, ConvertingANameMovesOneLockAndOneReferenceToTheNamedScene) {
+    HandleLock<Scene> lock(String("a.scene"));
+    HandleObjectInfo* a = lock.GetObjectInfo();
+    ASSERT_NE(a, ObjCacheMgr::GetNullObjectInfo());
+    const int aHandles = a->GetHandleCount();
+    ASSERT_EQ(a->GetLockCount(), 1);
+
+    String name("B.scene");
+    EXPECT_EQ(Convert(lock, &name, GetMetaClassDescription<String>()), eMetaOp_Succeed);
+    HandleObjectInfo* b = lock.GetObjectInfo();
+    EXPECT_EQ(b->GetObjectName(), "b.scene");
+    EXPECT_EQ(a->GetLockCount(), 0);
+    EXPECT_EQ(a->GetHandleCount(), aHandles - 1);
+    EXPECT_EQ(b->GetLockCount(), 1);
+    EXPECT_EQ(b->GetHandleCount(), 2); // the cache's and the lock's
+}
+
+TEST_F(SceneHandleTest, ConvertingAHandleLocksItsRecordAndTheSameSceneChangesNothing) {
+    HandleLock<Scene> lock(String("a.scene"));
+    HandleObjectInfo* a = lock.GetObjectInfo();
+    Handle<Scene> same(String("a.scene"));
+    const int handles = a->GetHandleCount();
+    EXPECT_EQ(Convert(lock, &same, GetMetaClassDescription<Handle<Scene>>()), eMetaOp_Succeed);
+    EXPECT_EQ(lock.GetObjectInfo(), a);
+    EXPECT_EQ(a->GetLockCount(), 1);
+    EXPECT_EQ(a->GetHandleCount(), handles);
+
+    Handle<Scene> other(String("c.scene"));
+    EXPECT_EQ(Convert(lock, &other, GetMetaClassDescription<Handle<Scene>>()), eMetaOp_Succeed);
+    EXPECT_EQ(lock.GetObjectInfo(), other.GetObjectInfo());
+    EXPECT_EQ(a->GetLockCount(), 0);
+    EXPECT_EQ(other.GetObjectInfo()->GetLockCount(), 1);
+}
+
+TEST_F(SceneHandleTest, AnIntGoesToTheDefaultConversionAndLeavesTheLock) {
+    HandleLock<Scene> lock(String("a.scene"));
+    HandleObjectInfo* a = lock.GetObjectInfo();
+    int number = 7;
+    EXPECT_EQ(Convert(lock, &number, GetMetaClassDescription<int>()), eMetaOp_Fail);
+    EXPECT_EQ(lock.GetObjectInfo(), a);
+    EXPECT_EQ(a->GetLockCount(), 1);
+}
+
+class ComputedSceneValueTest : public SceneHandleTest {
+protected:
+    ComputedSceneValueTest() { ComputedValueDerived<HandleBase>::InstallCreator(); }
+    ~ComputedSceneValueTest() override { HandleBase::SetComputedValueCreator(nullptr); }
+
+    static ComputedValueDerived<HandleBase>* Create() {
+        void* made = nullptr;
+        EXPECT_EQ(Meta::PerformOperation(nullptr, GetMetaClassDescription<Handle<Scene>>(), nullptr,
+                                         eMetaOpCreateComputedValue, &made),
+                  eMetaOp_Succeed);
+        return static_cast<ComputedValueDerived<HandleBase>*>(static_cast<ComputedValueBase*>(made));
+    }
+};
+
+TEST_F(ComputedSceneValueTest, EachCreationGivesAnIndependentEmptyRecord) {
+    ComputedValueDerived<HandleBase>* first = Create();
+    ComputedValueDerived<HandleBase>* second = Create();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    for (ComputedValueDerived<HandleBase>* record : {first, second}) {
+        EXPECT_TRUE(record->mValue.IsEmpty());
+        EXPECT_TRUE(record->mAdditiveValue.IsEmpty());
+        EXPECT_EQ(record->mContribution, 0.0f);
+        EXPECT_EQ(record->mPassThrough, 1.0f);
+        EXPECT_FALSE(record->HasContribution());
+        EXPECT_EQ(record->GetValue(), &record->mValue);
+    }
+    first->mContribution = 2e-6f;
+    EXPECT_TRUE(first->HasContribution());
+    EXPECT_FALSE(second->HasContribution());
+    delete static_cast<ComputedValueBase*>(first);
+    delete static_cast<ComputedValueBase*>(second);
+}
+
+TEST_F(ComputedSceneValueTest, ApplyingSwitchesTheTargetWhateverTheWeightAndDeletingReleasesBothHandles) {
+    Handle<Scene> target(String("old.scene"));
+    HandleObjectInfo* old = target.GetObjectInfo();
+    ComputedValueDerived<HandleBase>* record = Create();
+    ASSERT_NE(record, nullptr);
+    record->mValue = Handle<Scene>(String("new.scene"));
+    record->mAdditiveValue = Handle<Scene>(String("new.scene"));
+    HandleObjectInfo* fresh = record->mValue.GetObjectInfo();
+    EXPECT_EQ(fresh->GetHandleCount(), 3);
+
+    record->ApplyTo(&target, 0.0f);
+    EXPECT_EQ(target.GetObjectInfo(), fresh);
+    EXPECT_EQ(old->GetHandleCount(), 1);
+    EXPECT_EQ(fresh->GetHandleCount(), 4);
+
+    delete static_cast<ComputedValueBase*>(record);
+    EXPECT_EQ(fresh->GetHandleCount(), 2);
+
+    ComputedValueDerived<HandleBase>* empty = Create();
+    ASSERT_NE(empty, nullptr);
+    empty->ApplyTo(&target, 1.0f);
+    EXPECT_TRUE(target.IsEmpty());
+    EXPECT_EQ(fresh->GetHandleCount(), 1);
+    delete static_cast<ComputedValueBase*>(empty);
+}
+
+TEST_F(ComputedSceneValueTest, WithoutTheCreatorTheOperationAnswersNullAndSucceeds) {
+    HandleBase::SetComputedValueCreator(nullptr);
+    void* made = &made;
+    EXPECT_EQ(Meta::PerformOperation(nullptr, GetMetaClassDescription<Handle<Scene>>(), nullptr,
+                                     eMetaOpCreateComputedValue, &made),
+              eMetaOp_Succeed);
+    EXPECT_EQ(made, nullptr);
+}
+
+} // namespace
