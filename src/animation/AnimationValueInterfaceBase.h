@@ -3,8 +3,11 @@
 #include "core/Symbol.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
+#include "meta/MetaOperation.h"
 
 #include <cstdint>
+
+class MetaStream;
 
 // The root of every animated value: keyed values, compressed key tracks, single values and the
 // mixers. A value names its target (mName) and says through mFlags what kind of target it drives
@@ -48,6 +51,10 @@ public:
     // not this sub-object for keyed values).
     virtual MetaClassDescription* GetMetaClassDescription();
     virtual void* GetThis() { return this; }
+
+    // Stores or loads the whole value as its most-derived type: that type's operation 20, or the
+    // default member walk when it has none.
+    MetaOpResult Serialize(MetaStream& stream);
 
     bool IsAdditive() const { return (mFlags & kValueAdditive) != 0; }
     // Bits 24 to 31 of mFlags read as a signed 8-bit number.

@@ -47,6 +47,7 @@
 #include "media/AudioData.h"
 #include "media/MovieCaptureInfo.h"
 #include "media/SoundData.h"
+#include "media/SoundReverbPreset.h"
 #include "media/StringFilter.h"
 #include "meta/ColorType.h"
 #include "meta/IntrinsicTypes.h"
@@ -66,8 +67,10 @@
 #include "render/Z4Texture.h"
 #include "resources/Handle.h"
 #include "resources/HandleLock.h"
+#include "scene/CameraFacingTypes.h"
 #include "scene/LightType.h"
 #include "scene/Scene.h"
+#include "scene/ZTestFunction.h"
 #include "services/Rules.h"
 
 namespace {
@@ -88,7 +91,7 @@ void RegisterEngineTypes() {
     // Handle values that animation can compute (operation 48 of every handle type).
     ComputedValueDerived<HandleBase>::InstallCreator();
 
-    Register<Color>();
+    Register<CameraFacingTypes, Color>();
 
     Register<CompressedPhonemeKeys, CompressedQuaternionKeys2, CompressedTransformKeys, CompressedVector3Keys2,
              CompressedVertexNormalKeys, CompressedVertexPositionKeys>();
@@ -118,12 +121,12 @@ void RegisterEngineTypes() {
     Register<Procedural_LookAt::Constraint, DCArray<Procedural_LookAt::Constraint>, Procedural_LookAt_Value,
              ProceduralEyes>();
     Register<Set<String>, SingleQuaternionValue, SingleVector3Value>();
-    Register<StringFilter>();
+    Register<SoundReverbPreset, StringFilter>();
     Register<Symbol, TRange<float>>();
     Register<UID::Generator, UID::Owner>();
     Register<Vector2, Vector3>();
     Register<Z4RenderStateBlock, Z4SamplerStateBlock>();
-    Register<TextAlignmentType>();
+    Register<TextAlignmentType, ZTestFunction>();
     Register<Z4EffectBinaryDataHlsl_D3D>();
 
     // Registered on the way by the mixer operations of the animated value types.

@@ -1,0 +1,3 @@
+#include "dialog/DFA.h"
+
+DFA<String> gStageDirectionDFA;

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "containers/DArray.h"
+#include "containers/Map.h"
+#include "containers/SArray.h"
+#include "core/Symbol.h"
+#include "meta/Long32.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaName.h"
+
+#include <cstdint>
+
+// A mesh resource. So far only the records its arrays hold; their stored forms are the
+// default member walk over the members listed below (members flagged 0x1 are not stored).
+class D3DMesh {
+public:
+    // One bone of a palette. Description "struct D3DMesh::PaletteEntry": "mBoneName" (Symbol),
+    // "mSkeletonIndex" (int, 0x1: resolved against the skeleton at run time).
+    struct PaletteEntry {
+        static void RegisterMetaClass(MetaClassDescription* description);
+
+        Symbol mBoneName;
+        std::int32_t mSkeletonIndex = 0;
+    };
+
+    // Description "struct D3DMesh::BoneEntry": "mBoneName" (Symbol), "mSkeletonIndex" (unsigned
+    // long, 0x1), "mTextureIndex" (unsigned long).
+    struct BoneEntry {
+        static void RegisterMetaClass(MetaClassDescription* description);
+
+        Symbol mBoneName;
+        ulong32 mSkeletonIndex = 0;
+        ulong32 mTextureIndex = 0;
+    };
+
+    // Description "struct D3DMesh::SkinningEntry": "mNumVerts", "mBoneCount" (unsigned long),
+    // "mBoneIndex" (SArray<unsigned short,3>). A new entry is all zero.
+    struct SkinningEntry {
+        static void RegisterMetaClass(MetaClassDescription* description);
+
+        ulong32 mNumVerts = 0;
+        ulong32 mBoneCount = 0;
+        SArray<unsigned short, 3> mBoneIndex;
+    };
+
+    // Description "struct D3DMesh::VertexAnimation": "mName" (Symbol), "mResourceGroupMembership"
+    // (Map<Symbol,float>), "mStartIndex" (int, the first vertex), "mNumVertices" (int).
+    struct VertexAnimation {
+        static void RegisterMetaClass(MetaClassDescription* description);
+
+        Symbol mName;
+        Map<Symbol, float> mResourceGroupMembership;
+        std::int32_t mStartIndex = 0;
+        std::int32_t mNumVertices = 0;
+    };
+
+    // Description "struct D3DMesh::AnimatedVertexEntry": "mGroupName", "mSubGroupName" (Symbol),
+    // "mBufferIndices" (DArray<int>), "mResourceGroupMembership" (Map<Symbol,float>),
+    // "mBufferOffset" (int).
+    struct AnimatedVertexEntry {
+        static void RegisterMetaClass(MetaClassDescription* description);
+
+        Symbol mGroupName;
+        Symbol mSubGroupName;
+        DArray<int> mBufferIndices;
+        Map<Symbol, float> mResourceGroupMembership;
+        std::int32_t mBufferOffset = 0;
+    };
+};
+META_TYPE_NAME(D3DMesh::PaletteEntry, "struct D3DMesh::PaletteEntry");
+META_TYPE_NAME(D3DMesh::BoneEntry, "struct D3DMesh::BoneEntry");
+META_TYPE_NAME(D3DMesh::SkinningEntry, "struct D3DMesh::SkinningEntry");
+META_TYPE_NAME(D3DMesh::VertexAnimation, "struct D3DMesh::VertexAnimation");
+META_TYPE_NAME(D3DMesh::AnimatedVertexEntry, "struct D3DMesh::AnimatedVertexEntry");

@@ -1,0 +1,59 @@
+#include "scene/CameraFacingTypes.h"
+#include "scene/ZTestFunction.h"
+
+#include "meta/DescriptionInfo.h"
+#include "meta/MetaClassDescription_Typed.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct WrapperCase {
+    MetaClassDescription* mpDescription;
+    const char* mpName;
+    const char* mpMember;
+    std::vector<int> mOperations;
+    int mNewValue;
+};
+
+// Both hold one int at the start; New, Construct and CopyConstruct are checked on that word.
+TEST(DepthAndFacingTypes, DescriptionsAndValuesOfNewObjects) {
+    const std::vector<WrapperCase> cases = {
+        {GetMetaClassDescription<ZTestFunction>(), "class ZTestFunction", "mZTestType", {4, 34}, 4},
+        {GetMetaClassDescription<CameraFacingTypes>(), "class CameraFacingTypes", "mCameraFacingType", {4}, 0},
+    };
+    for (const WrapperCase& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        MetaClassDescription* d = c.mpDescription;
+        EXPECT_STREQ(d->mpTypeInfoName, c.mpName);
+        EXPECT_EQ(d->mClassSize, 4u);
+        EXPECT_EQ(MembersOf(d), (std::vector<MemberInfo>{{c.mpMember, "int", 0}}));
+        EXPECT_EQ(OperationsOf(d), c.mOperations);
+
+        void* made = d->New();
+        ASSERT_NE(made, nullptr);
+        int word = -1;
+        std::memcpy(&word, made, 4);
+        EXPECT_EQ(word, c.mNewValue);
+
+        alignas(int) unsigned char memory[4] = {0xAA, 0xAA, 0xAA, 0xAA};
+        d->Construct(memory);
+        std::memcpy(&word, memory, 4);
+        EXPECT_EQ(word, c.mNewValue);
+
+        const int stored = 7;
+        std::memcpy(made, &stored, 4);
+        d->CopyConstruct(memory, made);
+        std::memcpy(&word, memory, 4);
+        EXPECT_EQ(word, 7);
+        // A null target is left alone.
+        d->Construct(nullptr);
+        d->CopyConstruct(nullptr, made);
+        d->Delete(made);
+    }
+}
+
+} // namespace
