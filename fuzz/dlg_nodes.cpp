@@ -2,7 +2,8 @@
 // the current layouts, are read as the node kinds of dlg_nodes_support.h (child sets and
 // condition sets create their elements by the type hashes they read). The nodes are copied and
 // the copies destroyed after their sources. What was read is written, read back into fresh nodes
-// and written again: the two writes must be equal, and the second read must not fail.
+// and written again: when the first write succeeded, the two writes must be equal and the second
+// read must not fail.
 #include "dlg_nodes_support.h"
 
 #include <cstdint>
@@ -34,7 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto copy = std::make_unique<Contents>(*read);
     read.reset();
 
-    const StreamContents written = Write(*copy);
+    bool ok = false;
+    const StreamContents written = Write(*copy, &ok);
+    if (!ok)
+        return 0;
     fileSystem->mFiles["in.bin"] = StreamFile(written.mClasses, written.mBody);
     Contents again;
     MetaStream back;

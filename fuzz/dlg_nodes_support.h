@@ -36,27 +36,32 @@ struct Contents {
     DlgNodeIdle mIdle;
 };
 
-template <class T> void Serialize(T& object, MetaStream& stream) {
-    Meta::PerformSerialize(&object, GetMetaClassDescription<T>(), nullptr, stream);
+template <class T> bool Serialize(T& object, MetaStream& stream) {
+    return Meta::PerformSerialize(&object, GetMetaClassDescription<T>(), nullptr, stream) != eMetaOp_Fail;
 }
 
-inline void SerializeAll(Contents& contents, MetaStream& stream) {
-    Serialize(contents.mSequence, stream);
-    Serialize(contents.mParallel, stream);
-    Serialize(contents.mConditional, stream);
-    Serialize(contents.mWait, stream);
-    Serialize(contents.mLogic, stream);
-    Serialize(contents.mChore, stream);
-    Serialize(contents.mExchange, stream);
-    Serialize(contents.mIdle, stream);
+// False when any node failed; all are serialised regardless.
+inline bool SerializeAll(Contents& contents, MetaStream& stream) {
+    bool ok = Serialize(contents.mSequence, stream);
+    ok &= Serialize(contents.mParallel, stream);
+    ok &= Serialize(contents.mConditional, stream);
+    ok &= Serialize(contents.mWait, stream);
+    ok &= Serialize(contents.mLogic, stream);
+    ok &= Serialize(contents.mChore, stream);
+    ok &= Serialize(contents.mExchange, stream);
+    ok &= Serialize(contents.mIdle, stream);
+    return ok;
 }
 
-// The body a write produces and the class table it lists (through the memory file system).
-inline StreamContents Write(Contents& contents) {
+// The body a write produces and the class table it lists (through the memory file system); ok
+// is false when a serialise failed (a node whose property sets are flagged never to be written).
+inline StreamContents Write(Contents& contents, bool* ok = nullptr) {
     MetaStream stream;
     if (!stream.Open("mem/out.bin", MetaStream::eModeWrite))
         std::abort();
-    SerializeAll(contents, stream);
+    const bool serialized = SerializeAll(contents, stream);
+    if (ok != nullptr)
+        *ok = serialized;
     if (!stream.Close())
         std::abort();
     return ReadStreamFile("out.bin");

@@ -690,6 +690,8 @@ bool MetaStream::SerializeString(String& text) {
     ReadU32(length);
     if (length != 0)
         ReadText(length, text);
+    else if (mFailures == failuresBefore)
+        text.clear(); // else an empty text would read back as whatever the object held before
     return mFailures == failuresBefore;
 }
 

@@ -98,9 +98,9 @@ public:
     // the stream fails when the data ends first.
     std::uint32_t ReadData(void* destination, std::uint32_t count);
 
-    // A u32 byte length and the bytes. Reading a length of 0 leaves the text as it was; a text
-    // is cut at its first zero byte; a length beyond the bytes left fails the stream and leaves
-    // the text. False when the stream failed doing it.
+    // A u32 byte length and the bytes. Reading a length of 0 empties the text; a text is cut at
+    // its first zero byte; a length beyond the bytes left fails the stream and leaves the text.
+    // False when the stream failed doing it.
     bool SerializeString(String& text);
     bool SerializeStdString(std::string& text);
 

@@ -430,7 +430,7 @@ TEST_F(MetaStreamTest, ReadingPastTheEndDeliversWhatIsThereZeroFillsAndFails) {
     }
 }
 
-TEST_F(MetaStreamTest, StringsAreCutAtAZeroByteAndAnEmptyLengthKeepsTheText) {
+TEST_F(MetaStreamTest, StringsAreCutAtAZeroByteAndAnEmptyLengthEmptiesTheText) {
     const Form& form = FormOf(0x4D545245);
     mFolder.WriteFile("strings.bin",
                       Encode(form, LE32(0) + LE32(5) + std::string("ab\0cd", 5) + LE32(0) + LE32(3) + "xyz"));
@@ -439,9 +439,10 @@ TEST_F(MetaStreamTest, StringsAreCutAtAZeroByteAndAnEmptyLengthKeepsTheText) {
     String text("before");
     EXPECT_TRUE(stream.SerializeString(text));
     EXPECT_EQ(std::string(text), "ab");
-    text = "kept";
+    // An empty text must not read back as what the object held before (a default, say).
+    text = "default";
     EXPECT_TRUE(stream.SerializeString(text));
-    EXPECT_EQ(std::string(text), "kept");
+    EXPECT_EQ(std::string(text), "");
     std::string standard;
     EXPECT_TRUE(stream.SerializeStdString(standard));
     EXPECT_EQ(standard, "xyz");
@@ -464,6 +465,17 @@ TEST_F(MetaStreamTest, StringLongerThanTheDataLeftIsRefusedWithoutTouchingTheTex
         EXPECT_NE(Lines()[0].text.find("a string of 4294967280 bytes does not fit the 3 bytes left"),
                   std::string::npos);
     }
+}
+
+TEST_F(MetaStreamTest, StringWhoseLengthIsCutShortLeavesTheText) {
+    const Form& form = FormOf(0x4D545245);
+    mFolder.WriteFile("short.bin", Encode(form, LE32(0) + "ab"));
+    MetaStream stream;
+    ASSERT_TRUE(stream.Open(PathOf("short.bin"), MetaStream::eModeRead));
+    String text("unchanged");
+    EXPECT_FALSE(stream.SerializeString(text));
+    EXPECT_EQ(std::string(text), "unchanged");
+    EXPECT_NE(stream.GetErrorFlags(), 0u);
 }
 
 TEST_F(MetaStreamTest, SectionSizesOutsideTheDataFailTheStream) {

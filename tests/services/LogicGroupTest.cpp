@@ -139,6 +139,23 @@ TEST_F(LogicGroupTest, ATreeWithItemsAndNestedChildrenReadsBackAsStored) {
     EXPECT_EQ(back.mLogicGroups[1].mLogicGroups[0].mName, "deep");
 }
 
+TEST_F(LogicGroupTest, EmptyNamesReadBackEmptyRatherThanTheDefaultZero) {
+    LogicGroup group = MakeGroup("", {"Game Logic"}, 1);
+    group.mLogicGroups[0].mName = "";
+    group.mLogicGroups.AddNewElement()->mName = "";
+    const ObjectStreams::Written written = mStreams.Write(group);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+
+    LogicGroup back;
+    const ObjectStreams::Read read = mStreams.ReadBack(back, written);
+    EXPECT_EQ(read.mErrorFlags, 0u);
+    EXPECT_EQ(back.mName, "");
+    ASSERT_EQ(back.mLogicGroups.GetSize(), 2);
+    EXPECT_EQ(back.mLogicGroups[0].mName, "");
+    EXPECT_EQ(back.mLogicGroups[1].mName, "");
+    EXPECT_EQ(Stored(back), written.mFile.mBody);
+}
+
 TEST_F(LogicGroupTest, TwoStoredItemsOfOneNameAreReadIntoOneEntry) {
     Map<String, LogicGroup::LogicItem> first;
     first[String("Guybrush")] = MakeItem("Guybrush", 1);
