@@ -31,7 +31,7 @@ inline LogicGroup FullGroup() {
     item.mKeyComparisonList[Symbol("Score")] = 4;
     item.mKeyActionList[Symbol("Met")] = 1;
     LogicGroup* child = group.mLogicGroups.AddNewElement();
-    child->mItems[String("Guybrush")].SetKeyValue<int>(Symbol("Lives"), 2, true);
+    child->mItems[String("Wanderer")].SetKeyValue<int>(Symbol("Lives"), 2, true);
     return group;
 }
 

@@ -11,7 +11,7 @@ void PrintUsage() {
                 "\n"
                 "Options:\n"
                 "  --data DIR     the game's data folder (default: the current folder)\n"
-                "  --headless     no window, no sound device; time and input are injected\n"
+                "  --headless     no window, no sound device\n"
                 "  --help         show this text\n"
                 "  --version      show the engine version\n");
 }

@@ -23,7 +23,7 @@ TEST(ChoreContainers, AnOwnerMakesFindsAndDeletesItsChore) {
 
 TEST(ChoreContainers, AgentArraysCountEveryCopyAndRelease) {
     auto* agent = new ChoreAgent;
-    agent->mAgentName = "guybrush";
+    agent->mAgentName = "wanderer";
     DCArray<Ptr<ChoreAgent>> agents;
     agents.AppendElement(Ptr<ChoreAgent>(agent));
     EXPECT_EQ(agent->mRefCount, 1);

@@ -116,7 +116,7 @@ TEST_F(LogicGroupTest, ADefaultGroupIsStoredAsOneEmptyMapEmptyArrayOneOneAndZero
 }
 
 TEST_F(LogicGroupTest, ATreeWithItemsAndNestedChildrenReadsBackAsStored) {
-    LogicGroup group = MakeGroup("root", {"Game Logic", "Guybrush"}, 2);
+    LogicGroup group = MakeGroup("root", {"Game Logic", "Wanderer"}, 2);
     group.mLogicGroups[1].mLogicGroups.AppendElement(MakeGroup("deep", {"Elaine"}, 1));
     const ObjectStreams::Written written = mStreams.Write(group);
     ASSERT_EQ(written.mResult, eMetaOp_Succeed);
@@ -127,9 +127,9 @@ TEST_F(LogicGroupTest, ATreeWithItemsAndNestedChildrenReadsBackAsStored) {
     EXPECT_EQ(read.mErrorFlags, 0u);
     EXPECT_EQ(Stored(back), written.mFile.mBody);
     ASSERT_EQ(back.mLogicGroups.GetSize(), 2);
-    const LogicGroup::LogicItem* item = back.mItems.Find(String("Guybrush"));
+    const LogicGroup::LogicItem* item = back.mItems.Find(String("Wanderer"));
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->mName, "Guybrush");
+    EXPECT_EQ(item->mName, "Wanderer");
     int score = 0;
     EXPECT_TRUE(const_cast<LogicGroup::LogicItem*>(item)->GetKeyValue<int>(Symbol("Score"), score, false));
     EXPECT_EQ(score, 8);
@@ -158,8 +158,8 @@ TEST_F(LogicGroupTest, EmptyNamesReadBackEmptyRatherThanTheDefaultZero) {
 
 TEST_F(LogicGroupTest, TwoStoredItemsOfOneNameAreReadIntoOneEntry) {
     Map<String, LogicGroup::LogicItem> first;
-    first[String("Guybrush")] = MakeItem("Guybrush", 1);
-    LogicGroup::LogicItem& other = first[String("Guybrush")];
+    first[String("Wanderer")] = MakeItem("Wanderer", 1);
+    LogicGroup::LogicItem& other = first[String("Wanderer")];
     const ObjectStreams::Written written = mStreams.Write(first);
     ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     const std::string firstEntry = written.mFile.mBody.substr(4);
@@ -268,15 +268,15 @@ TEST_F(LogicGroupTest, AnItemIsStoredAsItsSetThenNameAndThreeKeyMaps) {
     const std::string emptySet = Block(LE32(1) + LE32(0x20) + Block(LE32(0)) + Block(LE32(0)));
     EXPECT_EQ(Stored(item), emptySet + Block(Text("")) + Block(LE32(0)) + Block(LE32(0)) + Block(LE32(0)));
 
-    item.mName = "Guybrush";
+    item.mName = "Wanderer";
     item.mKeyComparisonList[Symbol("Score")] = 3;
     const std::string comparison = LE32(1) + LE64(Symbol("Score").GetCRC()) + LE32(0) + LE32(3);
     EXPECT_EQ(Stored(item),
-              emptySet + Block(Text("Guybrush")) + Block(LE32(0)) + Block(comparison) + Block(LE32(0)));
+              emptySet + Block(Text("Wanderer")) + Block(LE32(0)) + Block(comparison) + Block(LE32(0)));
 }
 
 TEST_F(LogicGroupTest, ItemCopiesAndAssignmentsTakeKeysNameAndMapsAndOwnThem) {
-    auto source = std::make_unique<LogicGroup::LogicItem>(MakeItem("Guybrush", 5));
+    auto source = std::make_unique<LogicGroup::LogicItem>(MakeItem("Wanderer", 5));
     const std::string stored = Stored(*source);
 
     LogicGroup::LogicItem copy(*source);

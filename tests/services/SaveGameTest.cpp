@@ -10,7 +10,7 @@ namespace {
 
 SaveGame::AgentInfo Placed() {
     SaveGame::AgentInfo info;
-    info.mAgentName = "Guybrush";
+    info.mAgentName = "Wanderer";
     info.mPosition = Vector3(1.0f, 2.0f, 3.0f);
     info.mQuaternion = Quaternion(0.5f, 0.5f, 0.5f, 0.5f);
     info.mbAttached = true;
@@ -59,7 +59,7 @@ TEST(SaveGameAgentInfo, CopiesCarryEveryFieldAndStoresLeaveTheLastWordOut) {
     infos.AppendElement(Placed());
     DCArray<SaveGame::AgentInfo> copy(infos);
     ASSERT_EQ(copy.GetSize(), 1);
-    EXPECT_EQ(copy[0].mAgentName, "Guybrush");
+    EXPECT_EQ(copy[0].mAgentName, "Wanderer");
     EXPECT_EQ(copy[0].mQuaternion, Quaternion(0.5f, 0.5f, 0.5f, 0.5f));
     EXPECT_EQ(copy[0].mAttachedToNode, Symbol("seat"));
     EXPECT_EQ(copy[0].mRuntimeWord, 77);
@@ -71,7 +71,7 @@ TEST(SaveGameAgentInfo, CopiesCarryEveryFieldAndStoresLeaveTheLastWordOut) {
     const ObjectStreams::Read result = streams.ReadBack(read, written);
     ASSERT_EQ(result.mResult, eMetaOp_Succeed);
     ASSERT_EQ(read.GetSize(), 1);
-    EXPECT_EQ(read[0].mAgentName, "Guybrush");
+    EXPECT_EQ(read[0].mAgentName, "Wanderer");
     EXPECT_EQ(read[0].mPosition, Vector3(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(read[0].mQuaternion, Quaternion(0.5f, 0.5f, 0.5f, 0.5f));
     EXPECT_TRUE(read[0].mbAttached);
