@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Console.h"
+#include "core/JobManager_Async.h"
 #include "meta/propertyset/PropertySet.h"
 #include "resources/FileSysBase.h"
 #include "resources/FileSys_Directory.h"
@@ -11,7 +12,8 @@
 #include <vector>
 
 // The one application object of an engine cycle: it owns the console, the file system, the
-// object cache, the directories start-up mounted and the two preference handles. Created by
+// object cache, the directories start-up mounted, the two preference handles and the job
+// workers that inflate archive chunks. Created by
 // GameEngine::Initialize, destroyed by GameEngine::Shutdown; Get is null outside that span.
 //
 // Construction makes its console the global console (writing to standard error through a
@@ -40,6 +42,8 @@ public:
     // ("game_prefs.prop", the user's file).
     Handle<PropertySet> mPrefs;
     Handle<PropertySet> mGamePrefs;
+    // Made once the preferences are in place; archives hand their chunks to it.
+    std::unique_ptr<JobManager_Async> mpJobManager;
 
 private:
     ConsoleBase* mpPreviousConsole;

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "core/Console.h"
+#include "core/GameEngineCore.h"
 #include "resources/DirectoryZip.h"
 #include "resources/FileInterface.h"
 #include "resources/FileSysBase.h"
@@ -38,6 +39,7 @@ bool GameEngine::Initialize(const StartupOptions& options) {
         return true;
     gpOwnedApplication = std::make_unique<Application>();
     Application* app = gpOwnedApplication.get();
+    GameEngineCore::InitMainThread();
 
     // The main preferences: a runtime set that receives every value set while the game runs
     // and is never written itself (its values reach the disk through the game preferences).
@@ -62,6 +64,10 @@ bool GameEngine::Initialize(const StartupOptions& options) {
     if (!LoadPrefs())
         return false;
     ApplyPrefs();
+
+    // The job workers come after the preferences and the type registry.
+    app->mpJobManager = std::make_unique<JobManager_Async>();
+    KRArchive::SetJobManager(app->mpJobManager.get());
     return true;
 }
 

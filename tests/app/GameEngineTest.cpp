@@ -4,12 +4,14 @@
 
 #include "app/PropFileBytes.h"
 #include "containers/Set.h"
+#include "core/GameEngineCore.h"
 #include "core/Symbol.h"
 #include "platform/DebugOutput.h"
 #include "platform/PlatformCurrentDirectory.h"
 #include "platform/TestTempFolder.h"
 #include "resources/FileInterface.h"
 #include "resources/FileSysBase.h"
+#include "resources/KRArchive.h"
 #include "resources/KRArchiveWriter.h"
 #include "resources/ZipBuilder.h"
 
@@ -156,16 +158,22 @@ TEST_F(GameEngineTest, WithoutADataFolderTheCurrentFolderIsTheGameData) {
     EXPECT_TRUE(Logged("Found \"_boot.lua\" (9 bytes) in " + DataPath() + "/\n")) << mLog;
 }
 
-TEST_F(GameEngineTest, ReadBootScriptDeliversTheWholeScript) {
+TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeThroughTheJobWorkers) {
     std::string script = "-- boot\n";
     while (script.size() < 200000)
         script += "print(\"a line of the boot script\")\n";
     Write("pack.krarch", ArchiveOf({{"_boot.lua", script}}, true));
     ASSERT_TRUE(GameEngine::Initialize(Options()));
+    // The archive's chunks go to the job workers while the engine runs.
+    ASSERT_NE(KRArchive::GetJobManager(), nullptr);
+    EXPECT_TRUE(GameEngineCore::IsMainThread());
 
     String text;
     ASSERT_TRUE(GameEngine::ReadBootScript(&text));
     EXPECT_EQ(std::string(text), script);
+
+    GameEngine::Shutdown();
+    EXPECT_EQ(KRArchive::GetJobManager(), nullptr);
 }
 
 TEST_F(GameEngineTest, ArchivesZipsAndFoldersOfTheDataFolderOpenByName) {
