@@ -1,12 +1,14 @@
 #pragma once
 
 // What the dlg_nodes fuzz target reads and its seed writer writes: a sequence node, a parallel
-// node, a conditional node, a wait node, a logic node, a chore node, an exchange node and an idle
-// node, one after the other in one stream body.
+// node, a conditional node, a wait node, a logic node, a chore node, an exchange node, an idle node
+// and a choices node, one after the other in one stream body.
+#include "dlg/data/DlgChoice.h"
 #include "dlg/data/DlgConditionInput.h"
 #include "dlg/data/DlgConditionRule.h"
 #include "dlg/data/DlgConditionTime.h"
 #include "dlg/data/DlgConditionalCase.h"
+#include "dlg/data/DlgNodeChoices.h"
 #include "dlg/data/DlgNodeChore.h"
 #include "dlg/data/DlgNodeConditional.h"
 #include "dlg/data/DlgNodeExchange.h"
@@ -34,6 +36,7 @@ struct Contents {
     DlgNodeChore mChore;
     DlgNodeExchange mExchange;
     DlgNodeIdle mIdle;
+    DlgNodeChoices mChoices;
 };
 
 template <class T> bool Serialize(T& object, MetaStream& stream) {
@@ -50,6 +53,7 @@ inline bool SerializeAll(Contents& contents, MetaStream& stream) {
     ok &= Serialize(contents.mChore, stream);
     ok &= Serialize(contents.mExchange, stream);
     ok &= Serialize(contents.mIdle, stream);
+    ok &= Serialize(contents.mChoices, stream);
     return ok;
 }
 
@@ -91,6 +95,12 @@ inline void Fill(Contents& contents) {
     entry->mID = 1;
     entry->mType = DlgNodeExchange::Entry::eLine;
     contents.mIdle.mOverrideOptionTime = DlgNodeIdle::eOverride;
+    auto* choice = new DlgChoice();
+    choice->mName = Symbol("choice");
+    choice->AddCondition(new DlgConditionInput());
+    contents.mChoices.mChoices.AddChild(choice);
+    contents.mChoices.mPreChoice.AddChild(new DlgChoicesChildPre());
+    contents.mChoices.mPostChoice.AddChild(new DlgChoicesChildPost());
 }
 
 } // namespace DlgNodesFuzz

@@ -166,3 +166,12 @@ void MetaClassRegistration<Polar>::RegisterMetaClass(MetaClassDescription* descr
     b.Member<&Polar::mPhi>("mPhi");
     b.Operation<eMetaOpEquivalence>(&PolarEquivalence);
 }
+
+void MetaClassRegistration<Rect>::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<Rect> b(description);
+    b.Flags(kMetaClassNoSizeBlock);
+    b.Member<&Rect::left>("left");
+    b.Member<&Rect::right>("right");
+    b.Member<&Rect::top>("top");
+    b.Member<&Rect::bottom>("bottom");
+}

@@ -2,6 +2,7 @@
 
 #include "core/Polar.h"
 #include "core/Quaternion.h"
+#include "core/Rect.h"
 #include "core/TRange.h"
 #include "core/Vector2.h"
 #include "core/Vector3.h"
@@ -17,6 +18,7 @@
 //   Quaternion  flags 6, "x" "y" "z" "w";    text "%f,%f,%f,%f", exact equivalence, interpolation (Slerp)
 //   Polar       no flags, "mR" "mTheta" "mPhi"; equivalence within 1e-6 on each component
 //   TRange<T>   flags 6, "min" "max";        the default walk only
+//   Rect        flag 2, "left" "right" "top" "bottom" (int32); the default walk only
 // From text reads each component with atof from what is left of the text, then drops the text
 // through the next ','; without a ',' the remaining components take the same number again, so
 // "1,2" gives (1, 2, 2) and "5" gives (5, 5, 5). A parsed quaternion is not normalised.
@@ -24,6 +26,7 @@ META_TYPE_NAME(Vector2, "class Vector2");
 META_TYPE_NAME(Vector3, "class Vector3");
 META_TYPE_NAME(Quaternion, "class Quaternion");
 META_TYPE_NAME(Polar, "class Polar");
+META_TYPE_NAME(Rect, "struct Rect");
 template <class T> struct MetaTypeName<TRange<T>> {
     static constexpr auto kName = MetaTemplateName("class TRange", MetaTypeName<T>::kName);
 };
@@ -34,6 +37,7 @@ template <> struct MetaClassRegistration<Quaternion> {
     static void RegisterMetaClass(MetaClassDescription* description);
 };
 template <> struct MetaClassRegistration<Polar> { static void RegisterMetaClass(MetaClassDescription* description); };
+template <> struct MetaClassRegistration<Rect> { static void RegisterMetaClass(MetaClassDescription* description); };
 
 template <class T> struct MetaClassRegistration<TRange<T>> {
     static void RegisterMetaClass(MetaClassDescription* description) {

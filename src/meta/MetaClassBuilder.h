@@ -87,6 +87,12 @@ template <class C, class M> struct MemberPointer<M C::*> {
 
 } // namespace MetaLayout
 
+// One named bit as a builder lists it.
+struct MetaFlagName {
+    const char* mpName;
+    std::uint32_t mMask;
+};
+
 // Installs operation kId on T's description with a static record of its own, unless the
 // description already has an operation with that id (the first installed wins).
 template <class T, MetaOperationId kId> void MetaInstallOperation(MetaOperation function) {
@@ -153,6 +159,23 @@ public:
     // The same with an empty list (names the type gives none of).
     template <auto kMember> MetaMemberDescription* EnumMember(const char* name, std::uint32_t flags = 0) {
         return Member<kMember, int>(name, flags | kMetaMemberEnumValues);
+    }
+
+    // A 32-bit flags member whose single bits have names (flag 0x40000), its list built from
+    // flags, which run from the last listed (the head) to the first:
+    // b.FlagMember<&Lamp::mFlags>("mFlags", {{"Lit", 1}, {"Broken", 2}}). A registration that
+    // runs again without FreeAll in between finds the records linked and leaves them.
+    template <auto kMember, std::size_t N>
+    MetaMemberDescription* FlagMember(const char* name, const MetaFlagName (&flags)[N], std::uint32_t memberFlags = 0) {
+        static MetaFlagDescription sFlags[N];
+        MetaMemberDescription* record = Member<kMember>(name, memberFlags | kMetaMemberFlagNames);
+        if (sFlags[0].mpName == nullptr) {
+            for (std::size_t i = 0; i < N; ++i) {
+                sFlags[i] = MetaFlagDescription{flags[i].mpName, flags[i].mMask, record->mpFlagNames};
+                record->mpFlagNames = &sFlags[i];
+            }
+        }
+        return record;
     }
 
     // A member of a record kept as raw bytes, at a fixed offset.

@@ -3,12 +3,18 @@
 #include "DlgTestSupport.h"
 #include "containers/Map.h"
 #include "core/Symbol.h"
+#include "dlg/data/DlgChildSetChoice.h"
 #include "dlg/data/DlgChildSetConditionalCase.h"
+#include "dlg/data/DlgChoice.h"
+#include "dlg/data/DlgChoicesChildPost.h"
+#include "dlg/data/DlgChoicesChildPre.h"
 #include "dlg/data/DlgConditionInput.h"
 #include "dlg/data/DlgConditionRule.h"
 #include "dlg/data/DlgConditionSet.h"
 #include "dlg/data/DlgConditionTime.h"
 #include "dlg/data/DlgConditionalCase.h"
+#include "dlg/data/DlgFolderChild.h"
+#include "dlg/data/DlgNodeChoices.h"
 #include "dlg/data/DlgNodeConditional.h"
 #include "dlg/data/DlgNodeCriteria.h"
 #include "dlg/data/DlgNodeExit.h"
@@ -155,6 +161,34 @@ TEST(DlgDescriptions, NamesHashesFlagsMembersAndOperations) {
           {"mhJumpToDlg", "Handle<Dlg>", 0}},
          {}},
         {GetMetaClassDescription<DlgConditionalCase>(), "class DlgConditionalCase", 0x8, {kChildBase}, {}},
+        {GetMetaClassDescription<DlgNodeChoices>(),
+         "class DlgNodeChoices",
+         0x8,
+         {kNodeBase,
+          {"mChoices", "DlgChildSetChoice", 0x20},
+          {"mPreChoice", "DlgChildSetChoicesChildPre", 0x20},
+          {"mPostChoice", "DlgChildSetChoicesChildPost", 0x20}},
+         {}},
+        // The child part is listed first although the condition set comes first in memory.
+        {GetMetaClassDescription<DlgChoice>(),
+         "class DlgChoice",
+         0x8,
+         {kChildBase, {"Baseclass_DlgConditionSet", "DlgConditionSet", 0x10}},
+         {}},
+        {GetMetaClassDescription<DlgChoicesChildPre>(), "class DlgChoicesChildPre", 0x8, {kChildBase}, {}},
+        {GetMetaClassDescription<DlgChoicesChildPost>(), "class DlgChoicesChildPost", 0x8, {kChildBase}, {}},
+        {GetMetaClassDescription<DlgFolderChild>(), "class DlgFolderChild", 0x8, {kChildBase}, {}},
+        {GetMetaClassDescription<DlgChildSetChoice>(), "class DlgChildSetChoice", 0, {kChildSetBase}, {}},
+        {GetMetaClassDescription<DlgChildSetChoicesChildPre>(),
+         "class DlgChildSetChoicesChildPre",
+         0,
+         {kChildSetBase},
+         {}},
+        {GetMetaClassDescription<DlgChildSetChoicesChildPost>(),
+         "class DlgChildSetChoicesChildPost",
+         0,
+         {kChildSetBase},
+         {}},
         {GetMetaClassDescription<DlgNodeParallel::PElement>(),
          "class DlgNodeParallel::PElement",
          0x8,
@@ -272,6 +306,8 @@ TEST(DlgDescriptions, PolymorphicKindsCastToTheirConcreteObjectAndValueTypesDoNo
     const std::pair<const char*, MetaClassDescription*> polymorphic[] = {
         {"DlgNodeWait", GetMetaClassDescription<DlgNodeWait>()},
         {"DlgNodeSequence::Element", GetMetaClassDescription<DlgNodeSequence::Element>()},
+        {"DlgChoice", GetMetaClassDescription<DlgChoice>()},
+        {"DlgNodeChoices", GetMetaClassDescription<DlgNodeChoices>()},
         {"DlgChildSetConditionalCase", GetMetaClassDescription<DlgChildSetConditionalCase>()},
         {"DlgConditionInput", GetMetaClassDescription<DlgConditionInput>()},
         {"DlgCondition", GetMetaClassDescription<DlgCondition>()},
@@ -316,16 +352,66 @@ TEST(DlgDescriptions, ChildSetsNameTheChildKindTheyHold) {
     DlgChildSetConditionalCase cases;
     DlgNodeSequence::DlgChildSetElement elements;
     DlgNodeParallel::DlgChildSetElement pelements;
+    DlgChildSetChoice choices;
+    DlgChildSetChoicesChildPre pre;
+    DlgChildSetChoicesChildPost post;
     EXPECT_EQ(cases.GetChildClassDescription(), GetMetaClassDescription<DlgConditionalCase>());
     EXPECT_EQ(elements.GetChildClassDescription(), GetMetaClassDescription<DlgNodeSequence::Element>());
     EXPECT_EQ(pelements.GetChildClassDescription(), GetMetaClassDescription<DlgNodeParallel::PElement>());
+    EXPECT_EQ(choices.GetChildClassDescription(), GetMetaClassDescription<DlgChoice>());
+    EXPECT_EQ(pre.GetChildClassDescription(), GetMetaClassDescription<DlgChoicesChildPre>());
+    EXPECT_EQ(post.GetChildClassDescription(), GetMetaClassDescription<DlgChoicesChildPost>());
     EXPECT_EQ(DlgConditionalCase().GetType(), 104);
 }
 
-TEST(DlgDescriptions, WaitNodeLayoutListsOnlyItsTwoBases) {
+TEST(DlgDescriptions, ChildKindsAnswerTheirTypeIdAndLabel) {
+    const DlgChoice choice;
+    const DlgChoicesChildPre pre;
+    const DlgChoicesChildPost post;
+    const DlgFolderChild folderChild;
+    const struct {
+        const DlgChild* mpChild;
+        int mType;
+        const char* mpLabel;
+    } kinds[] = {
+        {&choice, 100, "Choice:"},
+        {&pre, 101, "Pre Choice:"},
+        {&post, 102, "Post Choice:"},
+        {&folderChild, 105, "Chain:"},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.mpLabel);
+        EXPECT_EQ(k.mpChild->GetType(), k.mType);
+        EXPECT_EQ(k.mpChild->GetTypeLabel(), k.mpLabel);
+    }
+}
+
+TEST(DlgDescriptions, EveryInterfaceOfAChoiceAnswersForTheWholeChoice) {
+    DlgChoice choice;
+    MetaClassDescription* choiceType = GetMetaClassDescription<DlgChoice>();
+    DlgChild* child = &choice;
+    DlgConditionSet* conditions = &choice;
+    // The child part does not start the object.
+    EXPECT_NE(static_cast<void*>(child), static_cast<void*>(&choice));
+    EXPECT_EQ(child->GetMetaClassDescription(), choiceType);
+    EXPECT_EQ(conditions->GetMetaClassDescription(), choiceType);
+    EXPECT_EQ(child->GetThis(), static_cast<void*>(&choice));
+    EXPECT_EQ(conditions->GetThis(), static_cast<void*>(&choice));
+    EXPECT_EQ(choiceType->CastToBaseClass(&choice, GetMetaClassDescription<DlgChild>()), static_cast<void*>(child));
+
+    void* object = static_cast<void*>(child);
+    MetaClassDescription* type = GetMetaClassDescription<DlgChild>();
+    type->CastToConcreteObject(&object, &type);
+    EXPECT_EQ(object, static_cast<void*>(&choice));
+    EXPECT_EQ(type, choiceType);
+}
+
+TEST(DlgDescriptions, WaitNodeAndChoiceLayoutsListOnlyTheirTwoBases) {
     DlgStreams streams;
     EXPECT_EQ(LayoutNames(GetMetaClassDescription<DlgNodeWait>()),
               (std::vector<std::string>{"Baseclass_DlgNode", "Baseclass_DlgConditionSet"}));
+    EXPECT_EQ(LayoutNames(GetMetaClassDescription<DlgChoice>()),
+              (std::vector<std::string>{"Baseclass_DlgChild", "Baseclass_DlgConditionSet"}));
 }
 
 TEST(DlgDescriptions, NamedValueListsRunHeadFirst) {

@@ -2,6 +2,7 @@
 // the stored form of node kinds.
 #include "DlgTestSupport.h"
 #include "dlg/data/DlgConditionalCase.h"
+#include "dlg/data/DlgNodeChoices.h"
 #include "dlg/data/DlgNodeConditional.h"
 #include "dlg/data/DlgNodeExit.h"
 #include "dlg/data/DlgNodeJump.h"
@@ -43,6 +44,7 @@ TEST(DlgNode, InitializeDerivesAnUnspecifiedChainContextFromTheClassFlags) {
         {"exit 0x01", std::make_unique<DlgNodeExit>(), 2},         {"text 0x54", std::make_unique<DlgNodeText>(), 3},
         {"sequence 0x62", std::make_unique<DlgNodeSequence>(), 1}, {"start 0x42", std::make_unique<DlgNodeStart>(), 1},
         {"jump 0x02", std::make_unique<DlgNodeJump>(), 1},         {"notes 0x08", std::make_unique<DlgNodeNotes>(), 1},
+        {"choices 0x61", std::make_unique<DlgNodeChoices>(), 2},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.mKind);

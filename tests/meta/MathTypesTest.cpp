@@ -1,5 +1,7 @@
 #include "meta/MathTypes.h"
 
+#include "DescriptionInfo.h"
+#include "ObjectStreams.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
 
@@ -7,6 +9,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -104,4 +107,32 @@ TEST_F(MathTypesTest, PolarEquivalenceAllowsOneMillionthOnEachComponent) {
     EXPECT_FALSE(Equivalent(Polar(1.0f, 0.5f, 0.25f), Polar(1.00001f, 0.5f, 0.25f)));
     EXPECT_FALSE(Equivalent(Polar(1.0f, 0.5f, 0.25f), Polar(1.0f, 0.5001f, 0.25f)));
     EXPECT_FALSE(Equivalent(Polar(1.0f, 0.5f, 0.25f), Polar(1.0f, 0.5f, 0.2501f)));
+}
+
+// A placement rectangle: four int32 in the order left, right, top, bottom; flag 0x2 keeps a
+// size block from framing it where it is a member of another record.
+TEST_F(MathTypesTest, RectIsFourSignedWordsLeftRightTopBottom) {
+    MetaClassDescription* d = GetMetaClassDescription<Rect>();
+    EXPECT_EQ(d->GetTypeName(), "Rect");
+    EXPECT_EQ(d->mHash, Symbol("Rect").GetCRC());
+    EXPECT_EQ(d->mFlags & ~kMetaClassInitialized, kMetaClassNoSizeBlock);
+    EXPECT_EQ(MembersOf(d), (std::vector<MemberInfo>{
+                                {"left", "int", 0}, {"right", "int", 0}, {"top", "int", 0}, {"bottom", "int", 0}}));
+    EXPECT_TRUE(OperationsOf(d).empty());
+
+    ObjectStreams streams;
+    Rect placement{100, 600, -100, 450};
+    const ObjectStreams::Written written = streams.Write(placement);
+    EXPECT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(written.mFile.mBody, std::string("\x64\x00\x00\x00"
+                                               "\x58\x02\x00\x00"
+                                               "\x9C\xFF\xFF\xFF"
+                                               "\xC2\x01\x00\x00",
+                                               16));
+    Rect back;
+    const ObjectStreams::Read read = streams.ReadBack(back, written);
+    EXPECT_EQ(read.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(read.mErrorFlags, 0u);
+    EXPECT_EQ(read.mConsumed, 16u);
+    EXPECT_EQ(back, placement);
 }

@@ -1,6 +1,7 @@
 #include "meta/MetaEnum.h"
 
 #include "StreamTestFiles.h"
+#include "dialog/DialogItem.h"
 #include "dlg/data/DlgNodeCriteria.h"
 #include "media/MovieCaptureInfo.h"
 #include "meta/EnumBase.h"
@@ -127,6 +128,15 @@ TEST_F(MetaEnumWrapperTest, EachWrapperHasItsValueMemberThenTheEmptyBaseAndLists
         {"DlgNodeCriteria::EnumDefaultResultT",
          &MetaClassDescription_Typed<DlgNodeCriteria::EnumDefaultResultT>::GetMetaClassDescription,
          {{"eDefaultToNotPass", 2}, {"eDefaultToPass", 1}}},
+        {"DialogItem::EnumPlaybackMode",
+         &MetaClassDescription_Typed<DialogItem::EnumPlaybackMode>::GetMetaClassDescription,
+         {{"first_then_shuffle_repeat_remaining", 6},
+          {"shuffle_die_off", 5},
+          {"shuffle_repeat_final", 4},
+          {"shuffle_repeat_all", 3},
+          {"sequential_die_off", 2},
+          {"sequential_repeat_final", 1},
+          {"sequential_looping", 0}}},
     };
     for (const WrapperCase& c : cases) {
         SCOPED_TRACE(c.mpLabel);
@@ -206,6 +216,7 @@ TEST_F(MetaEnumWrapperTest, TheEmptyTextFailsForEveryWrapper) {
         {&FromText<DlgNodeCriteria::EnumTestT>, "EnumTestT"},
         {&FromText<DlgNodeCriteria::EnumThresholdT>, "EnumThresholdT"},
         {&FromText<DlgNodeCriteria::EnumDefaultResultT>, "EnumDefaultResultT"},
+        {&FromText<DialogItem::EnumPlaybackMode>, "EnumPlaybackMode"},
     };
     for (const auto& [fromText, shortName] : wrappers) {
         SCOPED_TRACE(shortName);
@@ -223,6 +234,8 @@ TEST_F(MetaEnumWrapperTest, AValueConvertsToItsName) {
     EXPECT_EQ(ToText<NavCam::EnumMode>(2), "eLookAt");
     EXPECT_EQ(ToText<NavCam::EnumMode>(8), "eDynamicConversationCamera");
     EXPECT_EQ(ToText<DlgNodeCriteria::EnumDefaultResultT>(1), "eDefaultToPass");
+    EXPECT_EQ(ToText<DialogItem::EnumPlaybackMode>(0), "sequential_looping");
+    EXPECT_EQ(ToText<DialogItem::EnumPlaybackMode>(6), "first_then_shuffle_repeat_remaining");
 }
 
 TEST_F(MetaEnumWrapperTest, AValueWithoutANameFailsWithTheEnginesToTextLine) {

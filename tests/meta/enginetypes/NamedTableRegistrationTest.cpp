@@ -30,6 +30,7 @@ TEST(NamedTableRegistration, TablesAndResourceListsAreRegisteredAtStartUp) {
         {"class DCArray<class DCArray<class String> >", {20, 15, 9, 10, 23}},
         {"class DCArray<class Handle<class SoundData> >", {20, 15, 9, 10, 23}},
         {"class DCArray<class Handle<class PropertySet> >", {20, 15, 9, 10, 23}},
+        {"class Map<int,class LanguageResource,struct std::less<int> >", {20, 15, 9}},
         {"class Map<class String,bool,struct std::less<class String> >", {20, 15, 9}},
         {"class Map<class String,class String,struct std::less<class String> >", {20, 15, 9}},
         {"class Map<class Symbol,class Symbol,struct std::less<class Symbol> >", {20, 15, 9}},

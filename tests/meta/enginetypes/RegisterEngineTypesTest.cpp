@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,8 +42,8 @@ std::map<std::uint64_t, Snapshot> TakeSnapshot() {
         // Member types are compared by getter: resolving them here would register them.
         Snapshot s{d->mFlags, {}, OperationsOf(d), {}};
         for (MetaMemberDescription* m = d->mpFirstMember; m != nullptr; m = m->mpNextMember)
-            s.mMembers.push_back({m->mpName, m->mFlags & ~kMetaMemberTypeResolved,
-                                  reinterpret_cast<const void*>(m->mpGetMemberType)});
+            s.mMembers.push_back(
+                {m->mpName, m->mFlags & ~kMetaMemberTypeResolved, reinterpret_cast<const void*>(m->mpGetMemberType)});
         for (const MetaOperationDescription* r = d->mMetaOperationsList; r != nullptr; r = r->mpNext)
             s.mOperationFunctions.push_back(reinterpret_cast<const void*>(r->mpOpFn));
         snapshot[d->mHash] = s;
@@ -84,10 +85,21 @@ TEST_F(RegisterEngineTypesTest, EveryRegisteredTypeIsFoundByItsHashAndItsExtensi
     MetaClassDescription* phonemeTable = MetaClassDescription::FindByExtension("ptable");
     ASSERT_NE(phonemeTable, nullptr);
     EXPECT_EQ(phonemeTable->GetTypeName(), "PhonemeTable");
-    for (const char* name : {"class PropertySet", "class DCArray<class Handle<class Rules> >", "class SingleVector3Value",
-                             "class DCArray<class Procedural_LookAt::Constraint>", "struct NavCam::EnumMode",
-                             "class Map<class String,class String,struct std::less<class String> >",
-                             "class Set<class String,struct std::less<class String> >"}) {
+    for (const auto& [extension, name] :
+         {std::pair<const char*, const char*>{"lang", "LanguageRes"}, {"skl", "Skeleton"}}) {
+        SCOPED_TRACE(extension);
+        MetaClassDescription* found = MetaClassDescription::FindByExtension(extension);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->GetTypeName(), name);
+    }
+    for (const char* name :
+         {"class PropertySet", "class DCArray<class Handle<class Rules> >", "class SingleVector3Value",
+          "class DCArray<class Procedural_LookAt::Constraint>", "struct NavCam::EnumMode",
+          "class Map<class String,class String,struct std::less<class String> >",
+          "class Set<class String,struct std::less<class String> >", "struct Rect", "class Scene::AgentInfo",
+          "class ActingOverridablePropOwner", "struct DialogItem::EnumPlaybackMode", "class DlgChoice",
+          "class DlgChoicesChildPre", "class DlgChoicesChildPost", "class DlgFolderChild", "class DlgNodeChoices",
+          "class LanguageRes", "class Skeleton", "class Handle<class Skeleton>"}) {
         SCOPED_TRACE(name);
         String normalised(name);
         MetaClassDescription::NormalizeTypeName(normalised);

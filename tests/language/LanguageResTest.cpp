@@ -1,0 +1,161 @@
+#include "language/LanguageRes.h"
+
+#include "meta/DescriptionInfo.h"
+#include "meta/ObjectStreams.h"
+#include "resources/ObjCacheMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using FlagNames = std::vector<std::pair<std::string, std::uint32_t>>;
+
+FlagNames FlagNamesOf(MetaClassDescription* description, const char* member) {
+    FlagNames names;
+    for (MetaFlagDescription* f = description->FindMember(String(member))->mpFlagNames; f != nullptr; f = f->mpNext)
+        names.emplace_back(f->mpName, f->mMask);
+    return names;
+}
+
+LanguageResLocal Local(const char* prefix, const char* text, std::uint32_t info) {
+    LanguageResLocal local;
+    local.mPrefix = prefix;
+    local.mText = text;
+    local.mLocalInfo.mFlags = Flags(info);
+    return local;
+}
+
+class LanguageResTest : public testing::Test {
+protected:
+    std::unique_ptr<ObjCacheMgr> mpCache = std::make_unique<ObjCacheMgr>();
+    ObjectStreams mStreams;
+};
+
+} // namespace
+
+TEST_F(LanguageResTest, DescriptionListsTheStoredMembersInTheirOrder) {
+    MetaClassDescription* d = GetMetaClassDescription<LanguageRes>();
+    EXPECT_STREQ(d->mpTypeInfoName, "class LanguageRes");
+    EXPECT_EQ(d->mHash, Symbol("LanguageRes").GetCRC());
+    EXPECT_STREQ(d->mpExt, "lang");
+    EXPECT_EQ(d->mFlags & ~kMetaClassInitialized, kMetaClassSetOnly8);
+    EXPECT_EQ(MembersOf(d), (std::vector<MemberInfo>{{"mID", "unsignedlong", 0},
+                                                     {"mIDAlias", "unsignedlong", 0},
+                                                     {"mhAnimation", "Handle<Animation>", 0},
+                                                     {"mhVoiceData", "Handle<SoundData>", 0},
+                                                     {"mLocalData", "DCArray<LanguageResLocal>", 0},
+                                                     {"mLengthOverride", "float", 0},
+                                                     {"mResolvedLocalData", "LanguageResLocal", 0},
+                                                     {"mFlags", "Flags", kMetaMemberFlagNames}}));
+    EXPECT_EQ(FlagNamesOf(d, "mFlags"), (FlagNames{{"No Anim", 32},
+                                                   {"Is Silent", 16},
+                                                   {"Is Voiced", 8},
+                                                   {"Hide Subtitles", 4},
+                                                   {"Lipsync ignore text", 2},
+                                                   {"Synthesized", 1}}));
+    EXPECT_EQ(OperationsOf(d), (std::vector<int>{18, 19, 2, 15, 27, 26}));
+    EXPECT_EQ(
+        MembersOf(GetMetaClassDescription<LanguageResLocal>()),
+        (std::vector<MemberInfo>{{"mPrefix", "String", 0}, {"mText", "String", 0}, {"mLocalInfo", "LocalizeInfo", 0}}));
+    EXPECT_EQ(MembersOf(GetMetaClassDescription<LocalizeInfo>()), (std::vector<MemberInfo>{{"mFlags", "Flags", 0}}));
+
+    LanguageRes record;
+    for (MetaOperationId id : {eMetaOpScriptLock, eMetaOpScriptUnlock, eMetaOpReserved2}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(Meta::PerformOperation(&record, d, nullptr, id, nullptr), eMetaOp_Succeed);
+    }
+    // No language database can own the record yet, so there is nothing to lock.
+    for (MetaOperationId id : {eMetaOpLock, eMetaOpUnlock}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(Meta::PerformOperation(&record, d, nullptr, id, nullptr), eMetaOp_NotHandled);
+    }
+}
+
+TEST_F(LanguageResTest, TheRegistryMakesNoRecordButBuildsAndCopiesThem) {
+    MetaClassDescription* d = GetMetaClassDescription<LanguageRes>();
+    EXPECT_EQ(d->New(), nullptr);
+    LanguageRes source;
+    source.mID = 12;
+    source.mUnknown1 = 5;
+    source.mUnknown2 = 6;
+    source.mLocalData.AppendElement(Local("GUARD", "Halt!", 1));
+    alignas(LanguageRes) unsigned char memory[sizeof(LanguageRes)];
+    d->CopyConstruct(memory, &source);
+    auto* copy = reinterpret_cast<LanguageRes*>(memory);
+    EXPECT_EQ(copy->mID, 12u);
+    EXPECT_EQ(copy->mUnknown1, 5u);
+    EXPECT_EQ(copy->mUnknown2, 6u);
+    ASSERT_EQ(copy->mLocalData.GetSize(), 1);
+    EXPECT_EQ(copy->mLocalData[0].mText, "Halt!");
+    d->Destroy(copy);
+}
+
+// Ids first, flags last; the handles by their names; locals as a count and then each.
+TEST_F(LanguageResTest, ARecordReadsBackEveryStoredMember) {
+    LanguageRes record;
+    record.mID = 0x00201005;
+    record.mIDAlias = 0x00201006;
+    record.mhAnimation.SetObject(String("line.anm"));
+    record.mhVoiceData.SetObject(String("line.wav"));
+    record.mLocalData.AppendElement(Local("GUARD", "Halt!", 1));
+    record.mLocalData.AppendElement(Local("GUARD", "Halt, you!", 0x101));
+    record.mLengthOverride = 2.5f;
+    record.mResolvedLocalData = Local("", "resolved", 2);
+    record.mFlags = Flags(LanguageRes::eIsSilent | LanguageRes::eNoAnim);
+    const ObjectStreams::Written written = mStreams.Write(record);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    const std::string& body = written.mFile.mBody;
+    EXPECT_EQ(body.substr(0, 8), LE32(0x00201005) + LE32(0x00201006));
+    EXPECT_EQ(body.substr(body.size() - 4), LE32(0x30));
+
+    LanguageRes back;
+    const ObjectStreams::Read read = mStreams.ReadBack(back, written);
+    EXPECT_EQ(read.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(read.mErrorFlags, 0u);
+    EXPECT_EQ(read.mConsumed, body.size());
+    EXPECT_EQ(back.mID, 0x00201005u);
+    EXPECT_EQ(back.mIDAlias, 0x00201006u);
+    EXPECT_EQ(back.mhAnimation.GetObjectName(), "line.anm");
+    EXPECT_EQ(back.mhVoiceData.GetObjectName(), "line.wav");
+    ASSERT_EQ(back.mLocalData.GetSize(), 2);
+    EXPECT_EQ(back.mLocalData[1].mPrefix, "GUARD");
+    EXPECT_EQ(back.mLocalData[1].mText, "Halt, you!");
+    EXPECT_EQ(back.mLocalData[1].mLocalInfo.mFlags, Flags(0x101));
+    EXPECT_EQ(back.mLengthOverride, 2.5f);
+    EXPECT_EQ(back.mResolvedLocalData.mText, "resolved");
+    EXPECT_EQ(back.mFlags, Flags(0x30));
+
+    // A record cut short leaves the stream failed.
+    for (std::size_t length : {std::size_t{4}, body.size() / 2, body.size() - 1}) {
+        SCOPED_TRACE(length);
+        LanguageRes cut;
+        EXPECT_NE(mStreams.ReadInto(cut, body.substr(0, length), written.mFile.mClasses).mErrorFlags, 0u);
+    }
+}
+
+TEST_F(LanguageResTest, ClearingEmptiesTheRecordAndTheFileNameIsTheUnsignedId) {
+    LanguageRes record;
+    record.mID = 0x80000001u;
+    EXPECT_EQ(record.GetFileName(), "2147483649.lang");
+    record.mIDAlias = 3;
+    record.mFlags = Flags(LanguageRes::eIsVoiced);
+    record.mhAnimation.SetObject(String("line.anm"));
+    record.mLocalData.AppendElement(Local("A", "b", 1));
+    record.mResolvedLocalData = Local("A", "b", 1);
+    record.mLengthOverride = 3.0f;
+    record.Clear();
+    EXPECT_EQ(record.mID, 0u);
+    EXPECT_EQ(record.mIDAlias, 0u);
+    EXPECT_EQ(record.mFlags, Flags());
+    EXPECT_TRUE(record.mhAnimation.GetObjectName().empty());
+    EXPECT_EQ(record.mLocalData.GetSize(), 0);
+    EXPECT_TRUE(record.mResolvedLocalData.mText.empty());
+    EXPECT_EQ(record.mResolvedLocalData.mLocalInfo, LocalizeInfo());
+    EXPECT_EQ(record.mLengthOverride, 0.0f);
+    EXPECT_EQ(record.GetFileName(), "0.lang");
+}
