@@ -14,18 +14,6 @@
 #include <string>
 
 namespace {
-DlgObjID Id(std::uint64_t value) {
-    return DlgObjID(Symbol::FromCRC(value));
-}
-
-template <class Child> Child* NewChild(std::uint64_t id, const char* name) {
-    auto* child = new Child();
-    child->mDlgObjID = Id(id);
-    child->mName = Symbol(name);
-    child->mLink.mDlgObjID = Id(id + 100);
-    return child;
-}
-
 // The stream table of a child set written alone: the set's class and its child kinds'.
 std::vector<StreamClass> SetClasses(MetaClassDescription* set) {
     return {CurrentClass(set), CurrentClass(GetMetaClassDescription<DlgChildSet>())};

@@ -13,10 +13,6 @@
 #include <memory>
 
 namespace {
-DlgObjID Id(std::uint64_t value) {
-    return DlgObjID(Symbol::FromCRC(value));
-}
-
 DlgConditionTime* NewTime(std::uint64_t id, int durationClass, float seconds) {
     auto* condition = new DlgConditionTime();
     condition->mDlgObjID = Id(id);

@@ -13,18 +13,6 @@
 #include <string>
 
 namespace {
-DlgObjID Id(std::uint64_t value) {
-    return DlgObjID(Symbol::FromCRC(value));
-}
-
-template <class Child> Child* NewChild(std::uint64_t id, const char* name) {
-    auto* child = new Child();
-    child->mDlgObjID = Id(id);
-    child->mName = Symbol(name);
-    child->mLink.mDlgObjID = Id(id + 100);
-    return child;
-}
-
 DlgChoice* NewChoice(std::uint64_t id, const char* name, float seconds) {
     DlgChoice* choice = NewChild<DlgChoice>(id, name);
     choice->AddCondition(new DlgConditionInput());

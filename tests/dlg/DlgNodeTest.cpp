@@ -21,10 +21,6 @@
 #include <memory>
 
 namespace {
-DlgObjID Id(std::uint64_t value) {
-    return DlgObjID(Symbol::FromCRC(value));
-}
-
 DlgNodeSequence::Element* NewElement(std::uint64_t id, int repeat) {
     auto* element = new DlgNodeSequence::Element();
     element->mDlgObjID = Id(id);

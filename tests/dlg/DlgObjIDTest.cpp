@@ -11,9 +11,6 @@
 #include <vector>
 
 namespace {
-DlgObjID Id(std::uint64_t value) {
-    return DlgObjID(Symbol::FromCRC(value));
-}
 using IdMap = Map<DlgObjID, int, DlgObjIDLess>;
 } // namespace
 

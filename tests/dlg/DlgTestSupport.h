@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Symbol.h"
+#include "dlg/data/DlgObjID.h"
 #include "meta/DescriptionInfo.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
@@ -8,6 +10,19 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+// An id from a plain number, and a child with its id, name and link id (id + 100).
+inline DlgObjID Id(std::uint64_t value) {
+    return DlgObjID(Symbol::FromCRC(value));
+}
+
+template <class Child> Child* NewChild(std::uint64_t id, const char* name) {
+    auto* child = new Child();
+    child->mDlgObjID = Id(id);
+    child->mName = Symbol(name);
+    child->mLink.mDlgObjID = Id(id + 100);
+    return child;
+}
 
 // What the tests compare of a description, under the names these suites use.
 inline std::vector<MemberInfo> Members(MetaClassDescription* description) { return MembersOf(description); }
