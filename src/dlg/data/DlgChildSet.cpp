@@ -1,8 +1,7 @@
 #include "dlg/data/DlgChildSet.h"
 
-#include "containers/ContainerSerializer.h"
-#include "core/Console.h"
 #include "core/EngineHeap.h"
+#include "dlg/data/DlgTypedElements.h"
 #include "meta/CopyAsMostDerived.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
@@ -89,53 +88,12 @@ MetaOpResult DlgChildSet::MetaOperation_Serialize(void* object, MetaClassDescrip
     auto* stream = static_cast<MetaStream*>(userData);
     if (set == nullptr || stream == nullptr)
         return eMetaOp_Fail;
-    MetaClassDescription* symbolType = ::GetMetaClassDescription<Symbol>();
     if (stream->IsWrite()) {
-        ContainerSerializer::WriteCount(*stream, set->mChildren.GetSize());
-        for (Ptr<DlgChild>& child : set->mChildren) {
-            MetaClassDescription* type = child->GetMetaClassDescription();
-            Symbol hash = type->GetTypeSymbol();
-            Meta::PerformSerialize(&hash, symbolType, nullptr, *stream);
-            Meta::PerformSerialize(child->GetThis(), type, nullptr, *stream);
-        }
+        DlgTypedElements::Write(*stream, set->mChildren);
         return eMetaOp_Succeed;
     }
-    std::int32_t count = 0;
-    if (!ContainerSerializer::ReadCount(*stream, description, count))
-        return eMetaOp_Fail;
-    MetaClassDescription* childBase = ::GetMetaClassDescription<DlgChild>();
-    ContainerSerializer reader(*stream, description, set->GetChildClassDescription(), count);
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (!reader.BeginElement())
-            break;
-        Symbol hash;
-        if (!reader.EndPart(Meta::PerformSerialize(&hash, symbolType, nullptr, *stream)))
-            break;
-        MetaClassDescription* type = MetaClassDescription::FindBySymbol(hash);
-        if (type == nullptr || !type->IsA(childBase)) {
-            ConsoleLog(0, "Dlg System", "%s: child %d of a child set has the unknown type %016llx\n",
-                       stream->GetFullName().c_str(), static_cast<int>(i),
-                       static_cast<unsigned long long>(hash.GetCRC()));
-            stream->SetErrorFlags(kMetaStreamErrorFailed);
-            return eMetaOp_Fail;
-        }
-        void* created = type->New();
-        if (created == nullptr) {
-            // The abstract DlgChild itself cannot be made either.
-            ConsoleLog(0, "Dlg System", "%s: child %d of a child set cannot be created\n",
-                       stream->GetFullName().c_str(), static_cast<int>(i));
-            stream->SetErrorFlags(kMetaStreamErrorFailed);
-            return eMetaOp_Fail;
-        }
-        auto* child = static_cast<DlgChild*>(type->CastToBaseClass(created, childBase));
-        if (!reader.EndPart(Meta::PerformSerialize(created, type, nullptr, *stream))) {
-            delete child;
-            break;
-        }
-        set->AddChild(child);
-        reader.EndElement();
-    }
-    return reader.GetResult();
+    return DlgTypedElements::Read<DlgChild>(*stream, description, set->GetChildClassDescription(), "child",
+                                            "child set", [] {}, [set](DlgChild* child) { set->AddChild(child); });
 }
 
 MetaOpResult DlgChildSet::MetaOperation_CollectTyped(void* object, MetaClassDescription* description,

@@ -1,8 +1,7 @@
 #include "dlg/data/DlgConditionSet.h"
 
-#include "containers/ContainerSerializer.h"
-#include "core/Console.h"
 #include "core/EngineHeap.h"
+#include "dlg/data/DlgTypedElements.h"
 #include "meta/CopyAsMostDerived.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
@@ -60,54 +59,13 @@ MetaOpResult DlgConditionSet::MetaOperation_Serialize(void* object, MetaClassDes
     auto* stream = static_cast<MetaStream*>(userData);
     if (set == nullptr || stream == nullptr)
         return eMetaOp_Fail;
-    MetaClassDescription* symbolType = ::GetMetaClassDescription<Symbol>();
     if (stream->IsWrite()) {
-        ContainerSerializer::WriteCount(*stream, set->mConditions.GetSize());
-        for (Ptr<DlgCondition>& condition : set->mConditions) {
-            MetaClassDescription* type = condition->GetMetaClassDescription();
-            Symbol hash = type->GetTypeSymbol();
-            Meta::PerformSerialize(&hash, symbolType, nullptr, *stream);
-            Meta::PerformSerialize(condition->GetThis(), type, nullptr, *stream);
-        }
+        DlgTypedElements::Write(*stream, set->mConditions);
         return eMetaOp_Succeed;
     }
-    std::int32_t count = 0;
-    if (!ContainerSerializer::ReadCount(*stream, description, count))
-        return eMetaOp_Fail;
-    set->Clear();
-    MetaClassDescription* conditionBase = ::GetMetaClassDescription<DlgCondition>();
-    ContainerSerializer reader(*stream, description, conditionBase, count);
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (!reader.BeginElement())
-            break;
-        Symbol hash;
-        if (!reader.EndPart(Meta::PerformSerialize(&hash, symbolType, nullptr, *stream)))
-            break;
-        MetaClassDescription* type = MetaClassDescription::FindBySymbol(hash);
-        if (type == nullptr || !type->IsA(conditionBase)) {
-            ConsoleLog(0, "Dlg System", "%s: condition %d of a condition set has the unknown type %016llx\n",
-                       stream->GetFullName().c_str(), static_cast<int>(i),
-                       static_cast<unsigned long long>(hash.GetCRC()));
-            stream->SetErrorFlags(kMetaStreamErrorFailed);
-            return eMetaOp_Fail;
-        }
-        void* created = type->New();
-        if (created == nullptr) {
-            // DlgCondition itself cannot be made, so a stored plain condition ends the read.
-            ConsoleLog(0, "Dlg System", "%s: condition %d of a condition set cannot be created\n",
-                       stream->GetFullName().c_str(), static_cast<int>(i));
-            stream->SetErrorFlags(kMetaStreamErrorFailed);
-            return eMetaOp_Fail;
-        }
-        auto* condition = static_cast<DlgCondition*>(type->CastToBaseClass(created, conditionBase));
-        if (!reader.EndPart(Meta::PerformSerialize(created, type, nullptr, *stream))) {
-            delete condition;
-            break;
-        }
-        set->AddCondition(condition);
-        reader.EndElement();
-    }
-    return reader.GetResult();
+    return DlgTypedElements::Read<DlgCondition>(
+        *stream, description, ::GetMetaClassDescription<DlgCondition>(), "condition", "condition set",
+        [set] { set->Clear(); }, [set](DlgCondition* condition) { set->AddCondition(condition); });
 }
 
 MetaOpResult DlgConditionSet::MetaOperation_Visit(void* object, MetaClassDescription*, MetaMemberDescription*,
