@@ -16,6 +16,7 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/StreamTestFiles.h"
+#include "record_stream_support.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -34,9 +35,7 @@ struct Contents {
     CompressedVertexNormalKeys mTrack;
 };
 
-template <class T> void Serialize(T& object, MetaStream& stream) {
-    Meta::PerformSerialize(&object, GetMetaClassDescription<T>(), nullptr, stream);
-}
+using RecordStream::Serialize;
 
 void SerializeAll(Contents& contents, MetaStream& stream) {
     Serialize(contents.mPositions, stream);
@@ -46,14 +45,8 @@ void SerializeAll(Contents& contents, MetaStream& stream) {
 }
 
 // The body a write produces, and the class table it lists.
-StreamContents Write(Contents& contents) {
-    MetaStream stream;
-    if (!stream.Open("mem/out.bin", MetaStream::eModeWrite))
-        std::abort();
-    SerializeAll(contents, stream);
-    if (!stream.Close())
-        std::abort();
-    return ReadStreamFile("out.bin");
+RecordStream::Written Write(Contents& contents) {
+    return RecordStream::WriteWith([&](MetaStream& stream) { SerializeAll(contents, stream); });
 }
 
 template <class T> void EvaluateAround(KeyframedValue<T>& value) {
@@ -101,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EvaluateAround(read.mPositions);
     EvaluateAround(read.mNormals);
 
-    const StreamContents written = Write(read);
+    const RecordStream::Written written = Write(read);
     fileSystem->mFiles["in.bin"] = StreamFile(written.mClasses, written.mBody);
     Contents again;
     MetaStream back;

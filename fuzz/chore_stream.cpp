@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckCopies(read);
 
         bool ok = false;
-        const StreamContents written = Write(read, &ok);
+        const RecordStream::Written written = Write(read, &ok);
         if (ok) {
             fileSystem->mFiles["in.bin"] = StreamFile(written.mClasses, written.mBody);
             Contents again;

@@ -6,6 +6,7 @@
 #include "chore/PhonemeTable.h"
 #include "core/Symbol.h"
 #include "meta/IntrinsicTypes.h"
+#include "record_stream_support.h"
 #include "meta/Meta.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -33,9 +34,7 @@ inline void RegisterTypes() {
     GetMetaClassDescription<DCArray<int>>();
 }
 
-template <class T> bool Serialize(T& object, MetaStream& stream) {
-    return Meta::PerformSerialize(&object, GetMetaClassDescription<T>(), nullptr, stream) != eMetaOp_Fail;
-}
+using RecordStream::Serialize;
 
 // False when one of the three answered 0.
 inline bool SerializeAll(Contents& contents, MetaStream& stream) {
@@ -80,16 +79,8 @@ inline void Fill(Contents& contents) {
 
 // The body a write produces, and the class table it lists (in "mem/"); ok is false when a
 // serialise failed (a chore whose editor properties are flagged never to be written).
-inline StreamContents Write(Contents& contents, bool* ok = nullptr) {
-    MetaStream stream;
-    if (!stream.Open("mem/out.bin", MetaStream::eModeWrite))
-        std::abort();
-    const bool serialized = SerializeAll(contents, stream);
-    if (ok != nullptr)
-        *ok = serialized;
-    if (!stream.Close())
-        std::abort();
-    return ReadStreamFile("out.bin");
+inline RecordStream::Written Write(Contents& contents, bool* ok = nullptr) {
+    return RecordStream::WriteWith([&](MetaStream& stream) { return SerializeAll(contents, stream); }, ok);
 }
 
 } // namespace ChoreStreamFuzz

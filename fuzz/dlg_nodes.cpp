@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     read.reset();
 
     bool ok = false;
-    const StreamContents written = Write(*copy, &ok);
+    const RecordStream::Written written = Write(*copy, &ok);
     if (!ok)
         return 0;
     fileSystem->mFiles["in.bin"] = StreamFile(written.mClasses, written.mBody);

@@ -18,6 +18,7 @@
 #include "dlg/data/DlgNodeSequence.h"
 #include "dlg/data/DlgNodeWait.h"
 #include "meta/IntrinsicTypes.h"
+#include "record_stream_support.h"
 #include "meta/Meta.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -39,9 +40,7 @@ struct Contents {
     DlgNodeChoices mChoices;
 };
 
-template <class T> bool Serialize(T& object, MetaStream& stream) {
-    return Meta::PerformSerialize(&object, GetMetaClassDescription<T>(), nullptr, stream) != eMetaOp_Fail;
-}
+using RecordStream::Serialize;
 
 // False when any node failed; all are serialised regardless.
 inline bool SerializeAll(Contents& contents, MetaStream& stream) {
@@ -59,16 +58,8 @@ inline bool SerializeAll(Contents& contents, MetaStream& stream) {
 
 // The body a write produces and the class table it lists (through the memory file system); ok
 // is false when a serialise failed (a node whose property sets are flagged never to be written).
-inline StreamContents Write(Contents& contents, bool* ok = nullptr) {
-    MetaStream stream;
-    if (!stream.Open("mem/out.bin", MetaStream::eModeWrite))
-        std::abort();
-    const bool serialized = SerializeAll(contents, stream);
-    if (ok != nullptr)
-        *ok = serialized;
-    if (!stream.Close())
-        std::abort();
-    return ReadStreamFile("out.bin");
+inline RecordStream::Written Write(Contents& contents, bool* ok = nullptr) {
+    return RecordStream::WriteWith([&](MetaStream& stream) { return SerializeAll(contents, stream); }, ok);
 }
 
 // Contents with something in every part: children of each kind, conditions of each kind, a

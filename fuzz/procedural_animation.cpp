@@ -10,6 +10,7 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/StreamTestFiles.h"
+#include "record_stream_support.h"
 #include "motion/InverseKinematics.h"
 #include "motion/ProceduralEyes.h"
 #include "motion/Procedural_LookAt.h"
@@ -37,9 +38,7 @@ struct Contents {
     InverseKinematics mIK;
 };
 
-template <class T> void Serialize(T& object, MetaStream& stream) {
-    Meta::PerformSerialize(&object, GetMetaClassDescription<T>(), nullptr, stream);
-}
+using RecordStream::Serialize;
 
 void SerializeAll(Contents& contents, MetaStream& stream) {
     Serialize(contents.mAnimation, stream);
@@ -49,14 +48,8 @@ void SerializeAll(Contents& contents, MetaStream& stream) {
 }
 
 // The body a write produces, and the class table it lists.
-StreamContents Write(Contents& contents) {
-    MetaStream stream;
-    if (!stream.Open("mem/out.bin", MetaStream::eModeWrite))
-        std::abort();
-    SerializeAll(contents, stream);
-    if (!stream.Close())
-        std::abort();
-    return ReadStreamFile("out.bin");
+RecordStream::Written Write(Contents& contents) {
+    return RecordStream::WriteWith([&](MetaStream& stream) { SerializeAll(contents, stream); });
 }
 
 void CheckCopies(const Contents& contents) {
@@ -90,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckCopies(read);
 
-    const StreamContents written = Write(read);
+    const RecordStream::Written written = Write(read);
     fileSystem->mFiles["in.bin"] = StreamFile(written.mClasses, written.mBody);
     Contents again;
     MetaStream back;

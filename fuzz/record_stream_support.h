@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace RecordStream {
@@ -20,20 +21,37 @@ struct Written {
     std::string mBody;
 };
 
-// The record's class table and body as written; aborts when the stream cannot be written.
-template <class T> Written Write(T& record) {
+// True when the object's serialise did not answer 0.
+template <class T> bool Serialize(T& object, MetaStream& stream) {
+    return Meta::PerformSerialize(&object, GetMetaClassDescription<T>(), nullptr, stream) != eMetaOp_Fail;
+}
+
+// The class table and body of a stream written by serialize(stream); *ok is false when serialize
+// answered false. Aborts when the stream cannot be written or read back.
+template <class F> Written WriteWith(F serialize, bool* ok = nullptr) {
+    bool serialized = true;
     {
         MetaStream stream;
         if (!stream.Open("mem/out.bin", MetaStream::eModeWrite))
             std::abort();
-        Meta::PerformSerialize(&record, GetMetaClassDescription<T>(), nullptr, stream);
+        if constexpr (std::is_same_v<decltype(serialize(stream)), bool>)
+            serialized = serialize(stream);
+        else
+            serialize(stream);
         if (!stream.Close())
             std::abort();
     }
+    if (ok != nullptr)
+        *ok = serialized;
     StreamContents contents = ReadStreamFile("out.bin");
     if (!contents.mbRead)
         std::abort();
     return {contents.mClasses, contents.mBody};
+}
+
+// The record's class table and body as written.
+template <class T> Written Write(T& record) {
+    return WriteWith([&](MetaStream& stream) { Serialize(record, stream); });
 }
 
 // Reads the named file; true when the stream did not fail.

@@ -8,6 +8,8 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +45,13 @@ public:
         }
         written.mFile = ReadStreamFile(name);
         return written;
+    }
+
+    // The body of a file holding object, for comparing stored forms; the write must succeed.
+    template <class T> std::string StoredBody(T& object) {
+        const Written written = Write(object);
+        EXPECT_EQ(written.mResult, eMetaOp_Succeed);
+        return written.mFile.mBody;
     }
 
     // Reads body, stored after a class table listing classes, into object from a file so named.

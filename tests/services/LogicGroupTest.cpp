@@ -47,13 +47,6 @@ class LogicGroupTest : public testing::Test {
 protected:
     ~LogicGroupTest() override { PropertySet::UpdateModifiedSets(); }
 
-    // The stored form, the sharpest test of two trees being equal.
-    template <class T> std::string Stored(T& object) {
-        const ObjectStreams::Written written = mStreams.Write(object);
-        EXPECT_EQ(written.mResult, eMetaOp_Succeed);
-        return written.mFile.mBody;
-    }
-
     ObjectStreams mStreams;
 };
 
@@ -105,14 +98,14 @@ TEST(LogicGroupDescriptions, NamesHashesMembersAndNoOperations) {
 
 TEST_F(LogicGroupTest, ADefaultGroupIsStoredAsOneEmptyMapEmptyArrayOneOneAndZero) {
     LogicGroup group;
-    EXPECT_EQ(Stored(group), kDefaultGroupBody);
+    EXPECT_EQ(mStreams.StoredBody(group), kDefaultGroupBody);
 
     LogicGroup back(2, 2);
     back.mName = "other";
     const ObjectStreams::Read read = mStreams.ReadBack(back, mStreams.Write(group));
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mConsumed, kDefaultGroupBody.size());
-    EXPECT_EQ(Stored(back), kDefaultGroupBody);
+    EXPECT_EQ(mStreams.StoredBody(back), kDefaultGroupBody);
 }
 
 TEST_F(LogicGroupTest, ATreeWithItemsAndNestedChildrenReadsBackAsStored) {
@@ -125,7 +118,7 @@ TEST_F(LogicGroupTest, ATreeWithItemsAndNestedChildrenReadsBackAsStored) {
     const ObjectStreams::Read read = mStreams.ReadBack(back, written);
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mErrorFlags, 0u);
-    EXPECT_EQ(Stored(back), written.mFile.mBody);
+    EXPECT_EQ(mStreams.StoredBody(back), written.mFile.mBody);
     ASSERT_EQ(back.mLogicGroups.GetSize(), 2);
     const LogicGroup::LogicItem* item = back.mItems.Find(String("Wanderer"));
     ASSERT_NE(item, nullptr);
@@ -153,7 +146,7 @@ TEST_F(LogicGroupTest, EmptyNamesReadBackEmptyRatherThanTheDefaultZero) {
     ASSERT_EQ(back.mLogicGroups.GetSize(), 2);
     EXPECT_EQ(back.mLogicGroups[0].mName, "");
     EXPECT_EQ(back.mLogicGroups[1].mName, "");
-    EXPECT_EQ(Stored(back), written.mFile.mBody);
+    EXPECT_EQ(mStreams.StoredBody(back), written.mFile.mBody);
 }
 
 TEST_F(LogicGroupTest, TwoStoredItemsOfOneNameAreReadIntoOneEntry) {
@@ -169,7 +162,7 @@ TEST_F(LogicGroupTest, TwoStoredItemsOfOneNameAreReadIntoOneEntry) {
     other.SetKeyValue<int>(Symbol("Lives"), 3, true);
     other.mKeyActionList.clear();
     other.mKeyActionList[Symbol("Lives")] = 2;
-    const std::string secondEntry = Stored(first).substr(4);
+    const std::string secondEntry = mStreams.StoredBody(first).substr(4);
 
     Map<String, LogicGroup::LogicItem> back;
     const ObjectStreams::Read read =
@@ -185,13 +178,13 @@ TEST_F(LogicGroupTest, TwoStoredItemsOfOneNameAreReadIntoOneEntry) {
 
 TEST_F(LogicGroupTest, ACopyOwnsItsWholeTree) {
     auto source = std::make_unique<LogicGroup>(MakeGroup("root", {"Game Logic"}, 3));
-    const std::string stored = Stored(*source);
+    const std::string stored = mStreams.StoredBody(*source);
     LogicGroup copy(*source);
-    EXPECT_EQ(Stored(copy), stored);
+    EXPECT_EQ(mStreams.StoredBody(copy), stored);
     EXPECT_EQ(copy.mLogicGroups.GetCapacity(), source->mLogicGroups.GetCapacity());
 
     copy.mLogicGroups[0].mItems.begin()->second.SetKeyValue<int>(Symbol("Score"), 99, true);
-    EXPECT_EQ(Stored(*source), stored);
+    EXPECT_EQ(mStreams.StoredBody(*source), stored);
     source.reset(); // frees only its own children and items
     EXPECT_EQ(copy.mLogicGroups[2].mName, "root.2");
     EXPECT_EQ(copy.mLogicGroups[2].mItems.begin()->second.mName, "Game Logic");
@@ -213,8 +206,8 @@ TEST_F(LogicGroupTest, AssignmentLeavesTheSourcesChildrenAndKeepsStorageThatHold
 
         ASSERT_EQ(target.mLogicGroups.GetSize(), c.mSourceChildren);
         for (int i = 0; i < c.mSourceChildren; ++i)
-            EXPECT_EQ(Stored(target.mLogicGroups[i]), Stored(const_cast<LogicGroup&>(source.mLogicGroups[i])));
-        EXPECT_EQ(Stored(target), Stored(const_cast<LogicGroup&>(source)));
+            EXPECT_EQ(mStreams.StoredBody(target.mLogicGroups[i]), mStreams.StoredBody(const_cast<LogicGroup&>(source.mLogicGroups[i])));
+        EXPECT_EQ(mStreams.StoredBody(target), mStreams.StoredBody(const_cast<LogicGroup&>(source)));
         const int sourceCapacity = source.mLogicGroups.GetCapacity();
         EXPECT_EQ(target.mLogicGroups.GetCapacity(), std::max(ownCapacity, sourceCapacity));
         if (ownCapacity >= sourceCapacity) {
@@ -227,11 +220,11 @@ TEST_F(LogicGroupTest, AGroupCanBeAssignedOneOfItsOwnAncestors) {
     LogicGroup root = MakeGroup("root", {"Game Logic"}, 2);
     root.mLogicGroups[1].mLogicGroups.AppendElement(MakeGroup("deep", {"Elaine"}, 1));
     LogicGroup before = root;
-    const std::string expected = Stored(before);
+    const std::string expected = mStreams.StoredBody(before);
 
     LogicGroup& deep = root.mLogicGroups[1].mLogicGroups[0];
     deep = root;
-    EXPECT_EQ(Stored(deep), expected);
+    EXPECT_EQ(mStreams.StoredBody(deep), expected);
     root.mLogicGroups[0] = root;
     EXPECT_EQ(root.mLogicGroups[0].mLogicGroups[1].mLogicGroups[0].mName, "root");
 }
@@ -240,10 +233,10 @@ TEST_F(LogicGroupTest, AGroupCanBeAssignedOneOfItsOwnDescendants) {
     LogicGroup root = MakeGroup("root", {}, 2);
     root.mLogicGroups[1].mLogicGroups.AppendElement(MakeGroup("deep", {"Elaine"}, 2));
     LogicGroup deep = root.mLogicGroups[1].mLogicGroups[0];
-    const std::string expected = Stored(deep);
+    const std::string expected = mStreams.StoredBody(deep);
 
     root = root.mLogicGroups[1].mLogicGroups[0];
-    EXPECT_EQ(Stored(root), expected);
+    EXPECT_EQ(mStreams.StoredBody(root), expected);
     root = root.mLogicGroups[0];
     EXPECT_EQ(root.mName, "deep.0");
     EXPECT_TRUE(root.mLogicGroups.IsEmpty());
@@ -266,18 +259,18 @@ TEST_F(LogicGroupTest, AnItemIsStoredAsItsSetThenNameAndThreeKeyMaps) {
     LogicGroup::LogicItem item;
     // The set: version (raised to 1 on writing), flags with the item's 0x20, no parents, no keys.
     const std::string emptySet = Block(LE32(1) + LE32(0x20) + Block(LE32(0)) + Block(LE32(0)));
-    EXPECT_EQ(Stored(item), emptySet + Block(Text("")) + Block(LE32(0)) + Block(LE32(0)) + Block(LE32(0)));
+    EXPECT_EQ(mStreams.StoredBody(item), emptySet + Block(Text("")) + Block(LE32(0)) + Block(LE32(0)) + Block(LE32(0)));
 
     item.mName = "Wanderer";
     item.mKeyComparisonList[Symbol("Score")] = 3;
     const std::string comparison = LE32(1) + LE64(Symbol("Score").GetCRC()) + LE32(0) + LE32(3);
-    EXPECT_EQ(Stored(item),
+    EXPECT_EQ(mStreams.StoredBody(item),
               emptySet + Block(Text("Wanderer")) + Block(LE32(0)) + Block(comparison) + Block(LE32(0)));
 }
 
 TEST_F(LogicGroupTest, ItemCopiesAndAssignmentsTakeKeysNameAndMapsAndOwnThem) {
     auto source = std::make_unique<LogicGroup::LogicItem>(MakeItem("Wanderer", 5));
-    const std::string stored = Stored(*source);
+    const std::string stored = mStreams.StoredBody(*source);
 
     LogicGroup::LogicItem copy(*source);
     LogicGroup::LogicItem assigned{String("Old")};
@@ -287,7 +280,7 @@ TEST_F(LogicGroupTest, ItemCopiesAndAssignmentsTakeKeysNameAndMapsAndOwnThem) {
     source.reset();
 
     for (LogicGroup::LogicItem* item : {&copy, &assigned}) {
-        EXPECT_EQ(Stored(*item), stored);
+        EXPECT_EQ(mStreams.StoredBody(*item), stored);
         EXPECT_FALSE(item->ExistKey(Symbol("Gone"), false));
         int score = 0;
         EXPECT_TRUE(item->GetKeyValue<int>(Symbol("Score"), score, false));
@@ -295,7 +288,7 @@ TEST_F(LogicGroupTest, ItemCopiesAndAssignmentsTakeKeysNameAndMapsAndOwnThem) {
     }
     LogicGroup::LogicItem& alias = assigned;
     assigned = alias;
-    EXPECT_EQ(Stored(assigned), stored);
+    EXPECT_EQ(mStreams.StoredBody(assigned), stored);
 }
 
 TEST(LogicItemEntries, NewGivesItemsWholeBlocksAndTheCopyEntriesCopy) {

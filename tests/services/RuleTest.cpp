@@ -42,12 +42,6 @@ protected:
         HandleObjectInfo::DeleteDeadRecords();
     }
 
-    template <class T> std::string Stored(T& object) {
-        const ObjectStreams::Written written = mStreams.Write(object);
-        EXPECT_EQ(written.mResult, eMetaOp_Succeed);
-        return written.mFile.mBody;
-    }
-
     ObjectStreams mStreams;
 };
 
@@ -70,7 +64,7 @@ TEST(RuleDescription, NameFlagsMembersAndOperations) {
 
 TEST_F(RuleTest, ADefaultRuleIsStoredWithFlagsThreeAndConditionActionAndElseGroups) {
     Rule rule;
-    EXPECT_EQ(Stored(rule), Block(Text("")) + LE32(3) + Block(StoredGroup(1, 1)) + Block(StoredGroup(1, 2)) +
+    EXPECT_EQ(mStreams.StoredBody(rule), Block(Text("")) + LE32(3) + Block(StoredGroup(1, 1)) + Block(StoredGroup(1, 2)) +
                                 Block(StoredGroup(1, 2)) + Block(Text("")));
 }
 
@@ -84,7 +78,7 @@ TEST_F(RuleTest, ARuleReadsBackItsSixMembersAndNothingOfItsRunTimeState) {
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mErrorFlags, 0u);
     EXPECT_EQ(read.mConsumed, written.mFile.mBody.size());
-    EXPECT_EQ(Stored(back), written.mFile.mBody);
+    EXPECT_EQ(mStreams.StoredBody(back), written.mFile.mBody);
     EXPECT_EQ(back.mName, "OpenDoor");
     EXPECT_EQ(back.mFlags.mFlags, 0x23u);
     EXPECT_EQ(back.mAgentCategory, "Doors");
@@ -96,16 +90,16 @@ TEST_F(RuleTest, ACopyTakesTheStoredMembersAndTheBoundSetButNoRunTimeState) {
     auto source = std::make_unique<Rule>(MakeRule());
     source->mhRuntimeProps = SetHandle("state.prop");
     source->mScriptRefCount = 2;
-    const std::string stored = Stored(*source);
+    const std::string stored = mStreams.StoredBody(*source);
 
     Rule copy(*source);
-    EXPECT_EQ(Stored(copy), stored);
+    EXPECT_EQ(mStreams.StoredBody(copy), stored);
     EXPECT_EQ(copy.mhLogicProps.GetObjectInfo(), source->mhLogicProps.GetObjectInfo());
     EXPECT_TRUE(copy.mhRuntimeProps.IsEmpty());
     EXPECT_EQ(copy.mScriptRefCount, 0);
 
     source.reset(); // frees only its own groups
-    EXPECT_EQ(Stored(copy), stored);
+    EXPECT_EQ(mStreams.StoredBody(copy), stored);
 }
 
 TEST_F(RuleTest, AnAssignedRuleKeepsItsOwnRunTimeState) {
@@ -117,7 +111,7 @@ TEST_F(RuleTest, AnAssignedRuleKeepsItsOwnRunTimeState) {
     target.mConditions.mLogicGroups.AddNewElement();
 
     target = source;
-    EXPECT_EQ(Stored(target), Stored(const_cast<Rule&>(source)));
+    EXPECT_EQ(mStreams.StoredBody(target), mStreams.StoredBody(const_cast<Rule&>(source)));
     EXPECT_EQ(target.mhLogicProps.GetObjectInfo(), source.mhLogicProps.GetObjectInfo());
     EXPECT_EQ(target.mhRuntimeProps.GetObjectInfo(), runtime.GetObjectInfo());
     EXPECT_EQ(target.mScriptRefCount, 1);
@@ -129,13 +123,13 @@ TEST_F(RuleTest, TheTypesCopyConstructAndNewMakeWorkingRules) {
     alignas(Rule) unsigned char memory[sizeof(Rule)];
     d->CopyConstruct(memory, &source);
     auto* copy = reinterpret_cast<Rule*>(memory);
-    EXPECT_EQ(Stored(*copy), Stored(source));
+    EXPECT_EQ(mStreams.StoredBody(*copy), mStreams.StoredBody(source));
     d->Destroy(copy);
 
     auto* made = static_cast<Rule*>(d->New());
     ASSERT_NE(made, nullptr);
     Rule fresh;
-    EXPECT_EQ(Stored(*made), Stored(fresh));
+    EXPECT_EQ(mStreams.StoredBody(*made), mStreams.StoredBody(fresh));
     d->Delete(made);
 }
 

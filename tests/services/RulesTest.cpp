@@ -36,12 +36,6 @@ protected:
         HandleObjectInfo::DeleteDeadRecords();
     }
 
-    template <class T> std::string Stored(T& object) {
-        const ObjectStreams::Written written = mStreams.Write(object);
-        EXPECT_EQ(written.mResult, eMetaOp_Succeed);
-        return written.mFile.mBody;
-    }
-
     ObjectStreams mStreams;
 };
 
@@ -95,9 +89,9 @@ TEST_F(RulesTest, IsStoredAsFlagsHandleThenABlockOfNamesAndRulesInNameOrder) {
     AddRule(rules, "Alpha", 1);
     Rule alpha = *rules.mRuleMap[String("Alpha")];
     Rule beta = *rules.mRuleMap[String("beta")];
-    const std::string ruleBodies = Stored(alpha) + Stored(beta);
+    const std::string ruleBodies = mStreams.StoredBody(alpha) + mStreams.StoredBody(beta);
     const std::string names = LE32(2) + Text("Alpha") + Text("beta");
-    EXPECT_EQ(Stored(rules), LE32(1) + Block(Text("")) + Block(names + ruleBodies));
+    EXPECT_EQ(mStreams.StoredBody(rules), LE32(1) + Block(Text("")) + Block(names + ruleBodies));
 }
 
 TEST_F(RulesTest, ReadingMakesARuleOfItsOwnPerNameAndSetsTheLoadedFlag) {
