@@ -6,11 +6,11 @@
 #include "chore/PhonemeTable.h"
 #include "core/Symbol.h"
 #include "meta/IntrinsicTypes.h"
-#include "record_stream_support.h"
 #include "meta/Meta.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/StreamTestFiles.h"
+#include "record_stream_support.h"
 #include "render/Z4Texture.h"
 #include "resources/Handle.h"
 

@@ -18,11 +18,11 @@
 #include "dlg/data/DlgNodeSequence.h"
 #include "dlg/data/DlgNodeWait.h"
 #include "meta/IntrinsicTypes.h"
-#include "record_stream_support.h"
 #include "meta/Meta.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/StreamTestFiles.h"
+#include "record_stream_support.h"
 
 #include <cstdlib>
 

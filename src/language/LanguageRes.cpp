@@ -6,18 +6,6 @@
 
 #include <cstdio>
 
-namespace {
-
-// Records are made inside their databases: the registry's New gives none.
-constexpr MetaTypedEntries kLanguageResEntries = {nullptr,
-                                                  &MetaClassDescription_Typed<LanguageRes>::Delete,
-                                                  &MetaClassDescription_Typed<LanguageRes>::Construct,
-                                                  &MetaClassDescription_Typed<LanguageRes>::CopyConstruct,
-                                                  &MetaClassDescription_Typed<LanguageRes>::Destroy,
-                                                  nullptr};
-
-} // namespace
-
 void LanguageResLocal::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<LanguageResLocal> b(description);
     b.Member<&LanguageResLocal::mPrefix>("mPrefix");
@@ -45,7 +33,9 @@ String LanguageRes::GetFileName() const {
 
 void LanguageRes::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<LanguageRes> b(description);
-    b.Flags(kMetaClassSetOnly8).Extension("lang").TypedEntries(&kLanguageResEntries);
+    b.Flags(kMetaClassSetOnly8)
+        .Extension("lang")
+        .TypedEntries(&MetaClassDescription_Typed<LanguageRes>::kTypedEntriesWithoutNew);
     b.Member<&LanguageRes::mID>("mID");
     b.Member<&LanguageRes::mIDAlias>("mIDAlias");
     b.Member<&LanguageRes::mhAnimation>("mhAnimation");

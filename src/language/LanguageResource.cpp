@@ -10,28 +10,6 @@
 #include <string>
 #include <string_view>
 
-namespace {
-
-// Records are made inside their databases: the registry's New gives none.
-constexpr MetaTypedEntries kLanguageResourceEntries = {nullptr,
-                                                       &MetaClassDescription_Typed<LanguageResource>::Delete,
-                                                       &MetaClassDescription_Typed<LanguageResource>::Construct,
-                                                       &MetaClassDescription_Typed<LanguageResource>::CopyConstruct,
-                                                       &MetaClassDescription_Typed<LanguageResource>::Destroy,
-                                                       nullptr};
-
-String Trimmed(const String& text) {
-    constexpr std::string_view kBlanks = " \t\r\n";
-    const std::string_view view(text.c_str(), text.size());
-    const std::size_t first = view.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos)
-        return String();
-    const std::size_t last = view.find_last_not_of(kBlanks);
-    return String(view.substr(first, last - first + 1));
-}
-
-} // namespace
-
 LanguageResource& LanguageResource::operator=(const LanguageResource& other) {
     if (this == &other)
         return *this;
@@ -78,7 +56,8 @@ void LanguageResource::SetId(int id) {
 }
 
 void LanguageResource::SetPrefix(const String& prefix) {
-    mPrefix = Trimmed(prefix);
+    mPrefix = prefix;
+    mPrefix.Trim();
     Changed();
 }
 
@@ -95,7 +74,8 @@ void LanguageResource::SetText(const String& text) {
             normalised += c;
         }
     }
-    mText = Trimmed(String(std::string_view(normalised)));
+    mText = String(std::string_view(normalised));
+    mText.Trim();
     Changed();
 }
 
@@ -129,7 +109,7 @@ void LanguageResource::SetModified(bool modified) {
 
 void LanguageResource::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<LanguageResource> b(description);
-    b.Extension("langres").TypedEntries(&kLanguageResourceEntries);
+    b.Extension("langres").TypedEntries(&MetaClassDescription_Typed<LanguageResource>::kTypedEntriesWithoutNew);
     b.Member<&LanguageResource::mId>("mId");
     b.Member<&LanguageResource::mPrefix>("mPrefix");
     b.Member<&LanguageResource::mText>("mText");

@@ -95,6 +95,12 @@ public:
             entries.mpCastToConcreteObject = &CastToConcreteObject;
         return entries;
     }();
+    // The same without New, for types whose objects only their owners make.
+    static constexpr MetaTypedEntries kTypedEntriesWithoutNew = [] {
+        MetaTypedEntries entries = kTypedEntries;
+        entries.mpNew = nullptr;
+        return entries;
+    }();
 };
 
 // T's description, initialised on first use. Inside a class that overrides the virtual

@@ -25,8 +25,12 @@ template <class Child> Child* NewChild(std::uint64_t id, const char* name) {
 }
 
 // What the tests compare of a description, under the names these suites use.
-inline std::vector<MemberInfo> Members(MetaClassDescription* description) { return MembersOf(description); }
-inline std::vector<int> Operations(MetaClassDescription* description) { return OperationsOf(description); }
+inline std::vector<MemberInfo> Members(MetaClassDescription* description) {
+    return MembersOf(description);
+}
+inline std::vector<int> Operations(MetaClassDescription* description) {
+    return OperationsOf(description);
+}
 
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription_Typed.h"

@@ -40,8 +40,7 @@ LogicGroup MakeGroup(const char* name, std::vector<const char*> targets, int chi
 
 // The stored form of a default group: operator, empty item map, empty child array, group
 // operator, type, name "0".
-const std::string kDefaultGroupBody =
-    LE32(1) + Block(LE32(0)) + Block(LE32(0)) + LE32(1) + LE32(1) + Block(Text("0"));
+const std::string kDefaultGroupBody = LE32(1) + Block(LE32(0)) + Block(LE32(0)) + LE32(1) + LE32(1) + Block(Text("0"));
 
 class LogicGroupTest : public testing::Test {
 protected:
@@ -206,7 +205,8 @@ TEST_F(LogicGroupTest, AssignmentLeavesTheSourcesChildrenAndKeepsStorageThatHold
 
         ASSERT_EQ(target.mLogicGroups.GetSize(), c.mSourceChildren);
         for (int i = 0; i < c.mSourceChildren; ++i)
-            EXPECT_EQ(mStreams.StoredBody(target.mLogicGroups[i]), mStreams.StoredBody(const_cast<LogicGroup&>(source.mLogicGroups[i])));
+            EXPECT_EQ(mStreams.StoredBody(target.mLogicGroups[i]),
+                      mStreams.StoredBody(const_cast<LogicGroup&>(source.mLogicGroups[i])));
         EXPECT_EQ(mStreams.StoredBody(target), mStreams.StoredBody(const_cast<LogicGroup&>(source)));
         const int sourceCapacity = source.mLogicGroups.GetCapacity();
         EXPECT_EQ(target.mLogicGroups.GetCapacity(), std::max(ownCapacity, sourceCapacity));

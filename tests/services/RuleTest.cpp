@@ -64,8 +64,8 @@ TEST(RuleDescription, NameFlagsMembersAndOperations) {
 
 TEST_F(RuleTest, ADefaultRuleIsStoredWithFlagsThreeAndConditionActionAndElseGroups) {
     Rule rule;
-    EXPECT_EQ(mStreams.StoredBody(rule), Block(Text("")) + LE32(3) + Block(StoredGroup(1, 1)) + Block(StoredGroup(1, 2)) +
-                                Block(StoredGroup(1, 2)) + Block(Text("")));
+    EXPECT_EQ(mStreams.StoredBody(rule), Block(Text("")) + LE32(3) + Block(StoredGroup(1, 1)) +
+                                             Block(StoredGroup(1, 2)) + Block(StoredGroup(1, 2)) + Block(Text("")));
 }
 
 TEST_F(RuleTest, ARuleReadsBackItsSixMembersAndNothingOfItsRunTimeState) {

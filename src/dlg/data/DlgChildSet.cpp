@@ -92,8 +92,9 @@ MetaOpResult DlgChildSet::MetaOperation_Serialize(void* object, MetaClassDescrip
         DlgTypedElements::Write(*stream, set->mChildren);
         return eMetaOp_Succeed;
     }
-    return DlgTypedElements::Read<DlgChild>(*stream, description, set->GetChildClassDescription(), "child",
-                                            "child set", [] {}, [set](DlgChild* child) { set->AddChild(child); });
+    return DlgTypedElements::Read<DlgChild>(
+        *stream, description, set->GetChildClassDescription(), "child", "child set", [] {},
+        [set](DlgChild* child) { set->AddChild(child); });
 }
 
 MetaOpResult DlgChildSet::MetaOperation_CollectTyped(void* object, MetaClassDescription* description,
