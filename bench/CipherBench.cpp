@@ -1,5 +1,5 @@
 // Blowfish throughput over 1 MB beside memcpy of the same size, and the cost of keying.
-#include "resources/Blowfish.h"
+#include "files/Blowfish.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Building a stream in a FileMemory the way the meta stream writer does (small writes, a seek
 // back to patch each section's size) and copying it out, against a std::vector that grows.
-#include "resources/FileInterface_MemBuffer.h"
-#include "resources/FileMemory.h"
+#include "files/FileInterface_MemBuffer.h"
+#include "files/FileMemory.h"
 
 #include <benchmark/benchmark.h>
 

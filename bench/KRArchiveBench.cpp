@@ -3,7 +3,7 @@
 // The archive lies in a memory folder, so both sides pay for inflation and copying only.
 #include "core/JobManager_Async.h"
 #include "core/RawInflate.h"
-#include "resources/FileInterface.h"
+#include "files/FileInterface.h"
 #include "resources/FileSysBase.h"
 #include "resources/KRArchive.h"
 #include "resources/KRArchiveWriter.h"

@@ -1,7 +1,7 @@
 // Pool Alloc/Free against malloc/free of the same size, and the TLSF heap's malloc/free.
-#include "core/MemoryPool.h"
-#include "core/StdAllocator.h"
-#include "core/Tlsf.h"
+#include "core/memory/MemoryPool.h"
+#include "core/memory/StdAllocator.h"
+#include "core/memory/Tlsf.h"
 
 #include <benchmark/benchmark.h>
 

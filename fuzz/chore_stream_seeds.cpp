@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
     PropertySet props;
     props.SetKeyValue<int>(Symbol("Quality"), 3, true);
     const std::string set = Body(props);
-    const std::size_t toolProps = Block(LE32(kDefaultSamplerStateWord)).size() + Block(Text("brick.d3dtx")).size() +
-                                  Block(Text("")).size();
+    const std::size_t toolProps =
+        Block(LE32(kDefaultSamplerStateWord)).size() + Block(Text("brick.d3dtx")).size() + Block(Text("")).size();
     std::string withProps = texture;
     if (withProps[toolProps] != '0')
         std::abort();

@@ -10,12 +10,12 @@
 #include "containers/Ptr.h"
 #include "containers/SArray.h"
 #include "containers/Set.h"
-#include "meta/Meta.h"
+#include "files/FileMemory.h"
 #include "meta/MemoryFileSystem.h"
+#include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaStream.h"
-#include "resources/FileMemory.h"
 
 #include <compare>
 #include <cstdint>

@@ -5,11 +5,11 @@
 // read must neither fail nor leave bytes behind. Once every handle is gone, flushing the cache
 // must leave it empty with no lock left on any record.
 #include "containers/DCArray.h"
+#include "files/FileMemory.h"
 #include "meta/MemoryFileSystem.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaStream.h"
-#include "resources/FileMemory.h"
 #include "resources/Handle.h"
 #include "resources/HandleBase.h"
 #include "resources/HandleLock.h"

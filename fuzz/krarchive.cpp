@@ -3,7 +3,7 @@
 // damaged data but never deliver garbage: what both reads delivered must agree.
 #include "resources/KRArchive.h"
 #include "core/JobManager_Async.h"
-#include "resources/FileInterface.h"
+#include "files/FileInterface.h"
 #include "resources/FileSysBase.h"
 #include "resources/MemoryDirectory.h"
 

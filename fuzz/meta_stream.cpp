@@ -2,7 +2,7 @@
 // a small registered type (Vector2, looked up in the class table), a string and a section, as
 // a serialiser would. What was read is written to a new stream and must read back the same.
 #include "core/String.h"
-#include "core/Vector2.h"
+#include "core/math/Vector2.h"
 #include "meta/MathTypes.h"
 #include "meta/MemoryFileSystem.h"
 #include "meta/MetaClassDescription_Typed.h"

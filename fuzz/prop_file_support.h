@@ -9,7 +9,7 @@
 #include "meta/MathTypes.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/StreamTestFiles.h"
-#include "meta/propertyset/PropertySet.h"
+#include "propertyset/PropertySet.h"
 #include "resources/Handle.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 // Zips: any bytes mounted as a zip file, then every entry read twice at once through two pooled
 // handles, whole and in pieces whose sizes come from the input, and more entries opened than
 // the pool holds. No read may pass an entry's size, and what both reads delivered must agree.
+#include "files/FileInterface.h"
 #include "resources/DirectoryZip.h"
-#include "resources/FileInterface.h"
 #include "resources/FileSysBase.h"
 #include "resources/MemoryDirectory.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resources/BitBuffer.h"
+#include "files/BitBuffer.h"
 
 // A BitBuffer that copies as a value, for the packed key streams of compressed animated values:
 // a copy of owned bits owns a copy of its own, a copy of borrowed bits (the animation's data

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "animation/AnimationValueInterfaceBase.h"
-#include "core/Quaternion.h"
+#include "core/math/Quaternion.h"
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "animation/AnimationValueInterfaceBase.h"
-#include "core/Vector3.h"
+#include "core/math/Vector3.h"
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"
 

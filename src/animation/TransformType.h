@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Transform.h"
+#include "core/math/Transform.h"
 #include "meta/MetaClassRegistration.h"
 #include "meta/MetaName.h"
 

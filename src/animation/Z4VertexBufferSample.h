@@ -2,7 +2,7 @@
 
 #include "animation/Z4VertexSampleDataBase.h"
 #include "containers/Ptr.h"
-#include "core/IZ4Allocator.h"
+#include "core/memory/IZ4Allocator.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"

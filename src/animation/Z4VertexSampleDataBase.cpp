@@ -1,13 +1,13 @@
 #include "animation/Z4VertexSampleDataBase.h"
 
 #include "core/Console.h"
-#include "core/MemoryPool.h"
-#include "core/PoolFigures.h"
+#include "core/memory/MemoryPool.h"
+#include "core/memory/PoolFigures.h"
+#include "files/FileInterface.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "resources/FileInterface.h"
 
 #include <algorithm>
 #include <bit>

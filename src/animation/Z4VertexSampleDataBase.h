@@ -1,8 +1,8 @@
 #pragma once
 
 #include "containers/Ptr.h"
-#include "core/IZ4Allocator.h"
-#include "core/Vector3.h"
+#include "core/math/Vector3.h"
+#include "core/memory/IZ4Allocator.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"

@@ -2,7 +2,7 @@
 
 #include "core/Console.h"
 #include "core/JobManager_Async.h"
-#include "meta/propertyset/PropertySet.h"
+#include "propertyset/PropertySet.h"
 #include "resources/FileSysBase.h"
 #include "resources/FileSys_Directory.h"
 #include "resources/Handle.h"

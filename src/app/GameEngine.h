@@ -2,7 +2,7 @@
 
 #include "containers/Set.h"
 #include "core/String.h"
-#include "meta/propertyset/PropertySet.h"
+#include "propertyset/PropertySet.h"
 #include "resources/Handle.h"
 
 #include <cstdint>

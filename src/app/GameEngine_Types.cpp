@@ -2,10 +2,10 @@
 
 #include "animation/Animation.h"
 #include "meta/MetaClassDescription_Typed.h"
-#include "meta/enginetypes/RegisterEngineTypes.h"
 #include "render/Z4Texture.h"
 #include "services/Note.h"
 #include "services/Rules.h"
+#include "startup/RegisterEngineTypes.h"
 
 void GameEngine::RegisterAvailableTypes() {
     Meta::RegisterEngineTypes();

@@ -3,7 +3,7 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"
-#include "meta/propertyset/PropertySet.h"
+#include "propertyset/PropertySet.h"
 
 // The part of an acting object whose property values a chore or a style may override: the
 // overriding values live in their own property set.

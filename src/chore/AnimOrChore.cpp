@@ -181,7 +181,7 @@ MetaOpResult AnimOrChore::MetaOperation_LoadDependencies(void* object, MetaClass
         ok &= Meta::PerformOperation(&animation, GetMetaClassDescription<Handle<Animation>>(), nullptr,
                                      eMetaOpLoadDependencies, nullptr) != eMetaOp_Fail;
     if (!chore.IsEmpty())
-        ok &= Meta::PerformOperation(&chore, GetMetaClassDescription<Handle<Chore>>(), nullptr,
-                                     eMetaOpLoadDependencies, nullptr) != eMetaOp_Fail;
+        ok &= Meta::PerformOperation(&chore, GetMetaClassDescription<Handle<Chore>>(), nullptr, eMetaOpLoadDependencies,
+                                     nullptr) != eMetaOp_Fail;
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }

@@ -126,8 +126,7 @@ MetaOpResult Chore::MetaOperation_Play(void*, MetaClassDescription*, MetaMemberD
     return eMetaOp_Fail;
 }
 
-MetaOpResult Chore::MetaOperation_LoadDependencies(void* object, MetaClassDescription*, MetaMemberDescription*,
-                                                   void*) {
+MetaOpResult Chore::MetaOperation_LoadDependencies(void* object, MetaClassDescription*, MetaMemberDescription*, void*) {
     auto* chore = static_cast<Chore*>(object);
     if (chore == nullptr)
         return eMetaOp_Fail;
@@ -138,8 +137,8 @@ MetaOpResult Chore::MetaOperation_LoadDependencies(void* object, MetaClassDescri
     bool ok = true;
     for (const Ptr<ChoreResource>& resource : resources) {
         if (resource && !resource->mhObject.IsEmpty())
-            ok &= Meta::PerformOperation(&resource->mhObject, handleType, nullptr, eMetaOpLoadDependencies,
-                                         nullptr) != eMetaOp_Fail;
+            ok &= Meta::PerformOperation(&resource->mhObject, handleType, nullptr, eMetaOpLoadDependencies, nullptr) !=
+                  eMetaOp_Fail;
     }
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
@@ -184,9 +183,9 @@ MetaOpResult Chore::MetaOperation_Serialize(void* object, MetaClassDescription* 
     const std::int32_t resources = chore->mNumResources;
     const std::int32_t agents = chore->mNumAgents;
     const std::uint32_t left = stream->GetBytesLeft();
-    const bool fits = resources >= 0 && agents >= 0 &&
-                      static_cast<std::uint64_t>(resources) + static_cast<std::uint64_t>(agents) <=
-                          left / kMinStoredElementBytes;
+    const bool fits =
+        resources >= 0 && agents >= 0 &&
+        static_cast<std::uint64_t>(resources) + static_cast<std::uint64_t>(agents) <= left / kMinStoredElementBytes;
     if (!fits) {
         if (!StreamFailed(*stream))
             ConsoleLog(0, "FileSystem",

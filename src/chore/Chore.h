@@ -11,7 +11,7 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"
-#include "meta/propertyset/PropertySet.h"
+#include "propertyset/PropertySet.h"
 #include "resources/HandleObjectInfo.h"
 
 #include <cstdint>

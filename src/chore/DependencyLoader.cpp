@@ -62,9 +62,9 @@ MetaOpResult Serialize(DCArray<String>*& list, MetaStream& stream) {
         if (list == nullptr)
             return eMetaOp_Succeed;
         Symbol type = listType->GetTypeSymbol();
-        const bool ok = Meta::PerformSerialize(&type, GetMetaClassDescription<Symbol>(), nullptr, stream) !=
-                            eMetaOp_Fail &&
-                        Meta::PerformSerialize(list, listType, nullptr, stream) != eMetaOp_Fail;
+        const bool ok =
+            Meta::PerformSerialize(&type, GetMetaClassDescription<Symbol>(), nullptr, stream) != eMetaOp_Fail &&
+            Meta::PerformSerialize(list, listType, nullptr, stream) != eMetaOp_Fail;
         return ok ? eMetaOp_Succeed : eMetaOp_Fail;
     }
 

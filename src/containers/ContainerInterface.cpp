@@ -2,7 +2,7 @@
 
 #include "containers/ElementOperation.h"
 #include "core/Crc.h"
-#include "core/EngineHeap.h"
+#include "core/memory/EngineHeap.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaConversion.h"

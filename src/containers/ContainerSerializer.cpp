@@ -1,10 +1,10 @@
 #include "containers/ContainerSerializer.h"
 
 #include "core/Console.h"
+#include "files/FileInterface.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaStream.h"
-#include "resources/FileInterface.h"
 
 #include <algorithm>
 #include <cstdio>

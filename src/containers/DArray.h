@@ -2,7 +2,7 @@
 
 #include "containers/ContainerSerializer.h"
 #include "containers/ElementOperation.h"
-#include "core/EngineHeap.h"
+#include "core/memory/EngineHeap.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"

@@ -3,7 +3,7 @@
 #include "containers/ContainerInterface.h"
 #include "containers/ContainerSerializer.h"
 #include "containers/ElementOperation.h"
-#include "core/EngineHeap.h"
+#include "core/memory/EngineHeap.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "containers/ContainerInterface.h"
-#include "core/StdAllocator.h"
+#include "core/memory/StdAllocator.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription_Typed.h"
 

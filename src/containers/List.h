@@ -2,7 +2,7 @@
 
 #include "containers/ContainerSerializer.h"
 #include "containers/ElementOperation.h"
-#include "core/StdAllocator.h"
+#include "core/memory/StdAllocator.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"

@@ -3,7 +3,7 @@
 #include "containers/ContainerInterface.h"
 #include "containers/ContainerSerializer.h"
 #include "containers/ElementOperation.h"
-#include "core/StdAllocator.h"
+#include "core/memory/StdAllocator.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"

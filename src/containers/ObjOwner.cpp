@@ -1,8 +1,8 @@
 #include "containers/ObjOwner.h"
 
 #include "core/Console.h"
-#include "core/MemoryPool.h"
-#include "core/PoolFigures.h"
+#include "core/memory/MemoryPool.h"
+#include "core/memory/PoolFigures.h"
 
 #include <new>
 

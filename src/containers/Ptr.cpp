@@ -1,6 +1,6 @@
 #include "containers/Ptr.h"
 
-#include "core/EngineHeap.h"
+#include "core/memory/EngineHeap.h"
 
 #include <new>
 

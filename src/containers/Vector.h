@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/StdAllocator.h"
+#include "core/memory/StdAllocator.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"

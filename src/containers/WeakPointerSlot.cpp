@@ -1,7 +1,7 @@
 #include "containers/WeakPointerSlot.h"
 
-#include "core/MemoryPool.h"
-#include "core/PoolFigures.h"
+#include "core/memory/MemoryPool.h"
+#include "core/memory/PoolFigures.h"
 
 #include <new>
 

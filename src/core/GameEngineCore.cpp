@@ -1,7 +1,7 @@
 #include "core/GameEngineCore.h"
 
 #include "core/FrameTimer.h"
-#include "core/ThreadMemory.h"
+#include "core/memory/ThreadMemory.h"
 
 #include <atomic>
 #include <thread>

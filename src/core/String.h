@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/StdAllocator.h"
+#include "core/memory/StdAllocator.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ThreadMemory.h"
+#include "core/memory/ThreadMemory.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -18,8 +18,8 @@ public:
     // and no callback. Description: typed entry points only, no members.
     template <class U> class State {
     public:
-        META_TYPE_NAME_MEMBER(State, MetaNameJoin(MetaTemplateName("class DFA", MetaTypeName<T>::kName),
-                                                  MetaName{"::"}, MetaTemplateName("State", MetaTypeName<U>::kName)));
+        META_TYPE_NAME_MEMBER(State, MetaNameJoin(MetaTemplateName("class DFA", MetaTypeName<T>::kName), MetaName{"::"},
+                                                  MetaTemplateName("State", MetaTypeName<U>::kName)));
 
         static void RegisterMetaClass(MetaClassDescription*) {}
 

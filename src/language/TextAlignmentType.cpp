@@ -1,9 +1,9 @@
 #include "language/TextAlignmentType.h"
 
 #include "core/Console.h"
-#include "meta/Meta.h"
 #include "core/String.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 
 namespace {

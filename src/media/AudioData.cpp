@@ -1,13 +1,13 @@
 #include "media/AudioData.h"
 
 #include "core/Console.h"
-#include "core/StdAllocator.h"
+#include "core/memory/StdAllocator.h"
+#include "files/FileInterface.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "platform/PlatformPath.h"
-#include "resources/FileInterface.h"
 #include "resources/FileSysBase.h"
 #include "resources/FileSys_Directory.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Color.h"
+#include "core/math/Color.h"
 #include "meta/MetaClassRegistration.h"
 #include "meta/MetaName.h"
 

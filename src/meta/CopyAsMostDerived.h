@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/EngineHeap.h"
+#include "core/memory/EngineHeap.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaClassDescription_Typed.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "files/FileInterface.h"
 #include "meta/DebugString.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Long32.h"
@@ -10,7 +11,6 @@
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
-#include "resources/FileInterface.h"
 
 #include <bit>
 #include <cstdint>

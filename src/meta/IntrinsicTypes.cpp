@@ -1,7 +1,6 @@
 #include "meta/IntrinsicTypes.h"
 
-#include "core/EngineHeap.h"
-#include "meta/Meta.h"
+#include "core/memory/EngineHeap.h"
 #include "meta/DebugString.h"
 #include "meta/EnumBase.h"
 #include "meta/Flags.h"
@@ -9,6 +8,7 @@
 #include "meta/IntrinsicSerialize.h"
 #include "meta/IntrinsicText.h"
 #include "meta/MathTypes.h"
+#include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaComparison.h"
 #include "meta/MetaConversion.h"

@@ -3,7 +3,7 @@
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "core/TextBuffer.h"
-#include "core/Vector2.h"
+#include "core/math/Vector2.h"
 #include "meta/Long32.h"
 #include "meta/MetaClassRegistration.h"
 #include "meta/MetaName.h"

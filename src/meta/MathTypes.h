@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/Polar.h"
-#include "core/Quaternion.h"
-#include "core/Rect.h"
-#include "core/TRange.h"
-#include "core/Vector2.h"
-#include "core/Vector3.h"
+#include "core/math/Polar.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Rect.h"
+#include "core/math/TRange.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassRegistration.h"

@@ -1,8 +1,8 @@
 #include "meta/MetaClassDescription.h"
 
 #include "core/Console.h"
-#include "core/EngineHeap.h"
 #include "core/TextBuffer.h"
+#include "core/memory/EngineHeap.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaName.h"
 

@@ -1,8 +1,8 @@
 #include "meta/MetaInterpolation.h"
 
-#include "core/Quaternion.h"
 #include "core/String.h"
-#include "core/Vector3.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3.h"
 #include "meta/IntrinsicValue.h"
 #include "meta/Long32.h"
 

@@ -1,11 +1,11 @@
 #include "meta/MetaSerialize.h"
 
 #include "core/Console.h"
+#include "files/FileInterface.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaConversion.h"
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
-#include "resources/FileInterface.h"
 
 #include <algorithm>
 #include <cstdint>

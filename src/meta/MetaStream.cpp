@@ -2,10 +2,10 @@
 
 #include "core/Console.h"
 #include "core/Symbol.h"
+#include "files/FileInterface.h"
+#include "files/FileMemory.h"
+#include "files/FileSystemAccess.h"
 #include "meta/MetaClassDescription.h"
-#include "resources/FileInterface.h"
-#include "resources/FileMemory.h"
-#include "resources/FileSystemAccess.h"
 
 #include <algorithm>
 #include <cstdarg>

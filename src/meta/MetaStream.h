@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/StdAllocator.h"
 #include "core/String.h"
+#include "core/memory/StdAllocator.h"
+#include "files/Blowfish.h"
 #include "meta/SerializedVersionInfo.h"
-#include "resources/Blowfish.h"
 
 #include <cstdint>
 #include <string>

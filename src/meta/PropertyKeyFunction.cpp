@@ -1,6 +1,6 @@
 #include "meta/PropertyKeyFunction.h"
 
-#include "core/EngineHeap.h"
+#include "core/memory/EngineHeap.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include "core/Console.h"
 #include "core/Crc.h"
-#include "core/EngineHeap.h"
 #include "core/Symbol.h"
+#include "core/memory/EngineHeap.h"
+#include "files/FileInterface.h"
+#include "files/FileSystemAccess.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaStream.h"
-#include "resources/FileInterface.h"
-#include "resources/FileSystemAccess.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/StdAllocator.h"
 #include "core/String.h"
+#include "core/memory/StdAllocator.h"
 #include "meta/MetaName.h"
 
 #include <cstdint>

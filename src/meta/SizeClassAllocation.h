@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/EngineHeap.h"
-#include "core/MemoryPool.h"
+#include "core/memory/EngineHeap.h"
+#include "core/memory/MemoryPool.h"
 
 // Allocation of small objects of type T from the size-class pool that fits them, looked up on
 // first use and kept; the engine heap serves them only when no pool is large enough.

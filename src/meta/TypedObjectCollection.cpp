@@ -1,6 +1,6 @@
 #include "meta/TypedObjectCollection.h"
 
-#include "core/EngineHeap.h"
+#include "core/memory/EngineHeap.h"
 
 #include <climits>
 #include <cstring>

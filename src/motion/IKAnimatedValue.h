@@ -2,7 +2,7 @@
 
 #include "animation/AnimationValueInterfaceBase.h"
 #include "animation/TransformType.h"
-#include "core/Quaternion.h"
+#include "core/math/Quaternion.h"
 #include "meta/MetaClassDescription.h"
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 
 #include "animation/Animation.h"
 #include "containers/DArray.h"
-#include "core/Quaternion.h"
 #include "core/Symbol.h"
-#include "core/Vector3.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"

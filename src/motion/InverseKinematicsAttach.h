@@ -2,8 +2,8 @@
 
 #include "animation/Animation.h"
 #include "containers/DArray.h"
-#include "core/Quaternion.h"
 #include "core/Symbol.h"
+#include "core/math/Quaternion.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"

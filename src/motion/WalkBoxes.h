@@ -1,7 +1,7 @@
 #pragma once
 
 #include "containers/SArray.h"
-#include "core/Vector3.h"
+#include "core/math/Vector3.h"
 #include "meta/Flags.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"

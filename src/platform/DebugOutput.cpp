@@ -28,6 +28,8 @@ void Printf(const char* format, ...) {
     Write(buffer);
 }
 
-void SetCapture(std::string* capture) { gpCapture = capture; }
+void SetCapture(std::string* capture) {
+    gpCapture = capture;
+}
 
 } // namespace DebugOutput

@@ -1,10 +1,10 @@
 #include "render/BinaryBuffer.h"
 
 #include "core/Console.h"
-#include "core/EngineHeap.h"
+#include "core/memory/EngineHeap.h"
+#include "files/FileInterface.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaStream.h"
-#include "resources/FileInterface.h"
 
 #include <cstring>
 #include <utility>

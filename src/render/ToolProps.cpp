@@ -3,7 +3,7 @@
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/propertyset/PropertySet.h"
+#include "propertyset/PropertySet.h"
 
 void ToolProps::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<ToolProps> b(description);

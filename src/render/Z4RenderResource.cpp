@@ -1,6 +1,6 @@
 #include "render/Z4RenderResource.h"
 
-#include "render/RenderCounters.h"
+#include "rendercounters/RenderCounters.h"
 
 Z4RenderResource::~Z4RenderResource() {
     SetByteSize(0);

@@ -6,19 +6,17 @@
 #include "resources/HandleObjectInfo.h"
 
 Z4Texture::Z4Texture(const Z4Texture& other)
-    : Z4RenderResource(other), mSamplerState(other.mSamplerState), mName(other.mName),
-      mImportName(other.mImportName), mToolProps(other.mToolProps), mbHasTextureData(other.mbHasTextureData),
-      mbIsMipMapped(other.mbIsMipMapped), mbEmbedMipMaps(other.mbEmbedMipMaps),
-      mbWiiForceUncompressed(other.mbWiiForceUncompressed), mbAlphaHDR(other.mbAlphaHDR),
-      mbEncrypted(other.mbEncrypted), mbEnablePreview(other.mbEnablePreview),
+    : Z4RenderResource(other), mSamplerState(other.mSamplerState), mName(other.mName), mImportName(other.mImportName),
+      mToolProps(other.mToolProps), mbHasTextureData(other.mbHasTextureData), mbIsMipMapped(other.mbIsMipMapped),
+      mbEmbedMipMaps(other.mbEmbedMipMaps), mbWiiForceUncompressed(other.mbWiiForceUncompressed),
+      mbAlphaHDR(other.mbAlphaHDR), mbEncrypted(other.mbEncrypted), mbEnablePreview(other.mbEnablePreview),
       mbForcePreviewRebuild(other.mbForcePreviewRebuild), mNumMipLevels(other.mNumMipLevels),
-      mD3DFormat(other.mD3DFormat), mWidth(other.mWidth), mHeight(other.mHeight),
-      mWiiForceWidth(other.mWiiForceWidth), mWiiForceHeight(other.mWiiForceHeight), mType(other.mType),
-      mTextureDataFormats(other.mTextureDataFormats), mTplTexutreDataSize(other.mTplTexutreDataSize),
-      mTplAlphaDataSize(other.mTplAlphaDataSize), mJPEGTextureDataSize(other.mJPEGTextureDataSize),
-      mAlphaMode(other.mAlphaMode), mWiiTextureFormat(other.mWiiTextureFormat),
-      mDetailMapBrightness(other.mDetailMapBrightness), mNormalMapFmt(other.mNormalMapFmt),
-      mTextureData(other.mTextureData) {}
+      mD3DFormat(other.mD3DFormat), mWidth(other.mWidth), mHeight(other.mHeight), mWiiForceWidth(other.mWiiForceWidth),
+      mWiiForceHeight(other.mWiiForceHeight), mType(other.mType), mTextureDataFormats(other.mTextureDataFormats),
+      mTplTexutreDataSize(other.mTplTexutreDataSize), mTplAlphaDataSize(other.mTplAlphaDataSize),
+      mJPEGTextureDataSize(other.mJPEGTextureDataSize), mAlphaMode(other.mAlphaMode),
+      mWiiTextureFormat(other.mWiiTextureFormat), mDetailMapBrightness(other.mDetailMapBrightness),
+      mNormalMapFmt(other.mNormalMapFmt), mTextureData(other.mTextureData) {}
 
 Z4Texture::~Z4Texture() = default;
 
@@ -58,10 +56,9 @@ void Z4Texture::RegisterMetaClass(MetaClassDescription* description) {
                                                         {"eTxNoAlpha", eTxNoAlpha},
                                                         {"eTxAlphaTest", eTxAlphaTest},
                                                         {"eTxAlphaBlend", eTxAlphaBlend}});
-    b.EnumMember<&Z4Texture::mWiiTextureFormat>("mWiiTextureFormat",
-                                                {{"eTxWiiFormatDefault", eTxWiiFormatDefault},
-                                                 {"eTxWiiFormatAlphaOnly", eTxWiiFormatAlphaOnly},
-                                                 {"eTxWiiFormatRGBA24", eTxWiiFormatRGBA24}});
+    b.EnumMember<&Z4Texture::mWiiTextureFormat>("mWiiTextureFormat", {{"eTxWiiFormatDefault", eTxWiiFormatDefault},
+                                                                      {"eTxWiiFormatAlphaOnly", eTxWiiFormatAlphaOnly},
+                                                                      {"eTxWiiFormatRGBA24", eTxWiiFormatRGBA24}});
     b.Member<&Z4Texture::mbAlphaHDR>("mbAlphaHDR");
     b.Member<&Z4Texture::mbEncrypted>("mbEncrypted");
     b.Member<&Z4Texture::mDetailMapBrightness>("mDetailMapBrightness");
@@ -78,8 +75,7 @@ MetaOpResult Z4Texture::MetaOperation_SetObjectName(void* object, MetaClassDescr
     return eMetaOp_Succeed;
 }
 
-MetaOpResult Z4Texture::MetaOperation_GetLength(void*, MetaClassDescription*, MetaMemberDescription*,
-                                                void* userData) {
+MetaOpResult Z4Texture::MetaOperation_GetLength(void*, MetaClassDescription*, MetaMemberDescription*, void* userData) {
     if (userData == nullptr)
         return eMetaOp_Fail;
     *static_cast<float*>(userData) = -1.0f;
@@ -109,7 +105,7 @@ MetaOpResult Z4Texture::MetaOperation_Serialize(void* object, MetaClassDescripti
             texture->mTextureData.Clear();
         return ok ? eMetaOp_Succeed : eMetaOp_Fail;
     }
-    ok &= Meta::PerformSerialize(&texture->mTextureData, GetMetaClassDescription<BinaryBuffer>(), nullptr,
-                                 *stream) != eMetaOp_Fail;
+    ok &= Meta::PerformSerialize(&texture->mTextureData, GetMetaClassDescription<BinaryBuffer>(), nullptr, *stream) !=
+          eMetaOp_Fail;
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }

@@ -1,6 +1,8 @@
 #include "resources/DirectoryWin32.h"
 
 #include "core/Console.h"
+#include "files/FileWin32.h"
+#include "files/LogWindowsError.h"
 #include "platform/DirectoryEntry.h"
 #include "platform/FolderIdentity.h"
 #include "platform/PlatformCurrentDirectory.h"
@@ -9,8 +11,6 @@
 #include "platform/PlatformPath.h"
 #include "platform/WindowsError.h"
 #include "resources/FileSysBase.h"
-#include "resources/FileWin32.h"
-#include "resources/LogWindowsError.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,16 +1,16 @@
 #include "resources/FileSysBase.h"
 
 #include "core/Console.h"
-#include "core/EngineHeap.h"
 #include "core/TlsPtr.h"
+#include "core/memory/EngineHeap.h"
+#include "files/FileInterface.h"
+#include "files/LogWindowsError.h"
 #include "platform/PlatformCurrentDirectory.h"
 #include "platform/PlatformDisk.h"
 #include "platform/PlatformFile.h"
 #include "platform/PlatformPath.h"
 #include "platform/WindowsError.h"
 #include "resources/DirectoryWin32.h"
-#include "resources/FileInterface.h"
-#include "resources/LogWindowsError.h"
 
 #include <algorithm>
 #include <limits>

@@ -6,8 +6,8 @@
 #include "core/LinkedList.h"
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "files/FileSystemAccess.h"
 #include "resources/FileSys_Directory.h"
-#include "resources/FileSystemAccess.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // The data-file checksum footer of FileSysBase.
 
 #include "core/Crc.h"
-#include "core/EngineHeap.h"
-#include "resources/FileInterface.h"
+#include "core/memory/EngineHeap.h"
+#include "files/FileInterface.h"
 #include "resources/FileSysBase.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "resources/FileSys_Directory.h"
 
+#include "files/FileInterface.h"
 #include "platform/PlatformPath.h"
-#include "resources/FileInterface.h"
 #include "resources/FileSysBase.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "core/LinkedList.h"
 #include "core/String.h"
 #include "core/Symbol.h"
-#include "resources/FileSystemAccess.h"
+#include "files/FileSystemAccess.h"
 
 #include <cstdint>
 #include <memory>

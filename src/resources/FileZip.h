@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resources/FileInterface.h"
+#include "files/FileInterface.h"
 
 #include <cstdint>
 

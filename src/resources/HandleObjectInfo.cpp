@@ -3,14 +3,14 @@
 #include "core/Console.h"
 #include "core/Crc.h"
 #include "core/GameEngineCore.h"
-#include "core/MemoryPool.h"
-#include "core/PoolFigures.h"
+#include "core/memory/MemoryPool.h"
+#include "core/memory/PoolFigures.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "render/RenderCounters.h"
+#include "rendercounters/RenderCounters.h"
 #include "resources/FileSysBase.h"
 #include "resources/ObjCacheMgr.h"
 
@@ -264,7 +264,8 @@ bool HandleObjectInfo::QuickSave() {
     // A serialise that failed half way would replace a good file with a broken one.
     if (Meta::PerformSerialize(mpObject, mpObjectDescription, nullptr, stream) == eMetaOp_Fail ||
         (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0) {
-        ConsoleLog(0, kFileSystemChannel, "HandleObjectInfo::QuickSave: \"%s\" could not be written; the file is kept.\n",
+        ConsoleLog(0, kFileSystemChannel,
+                   "HandleObjectInfo::QuickSave: \"%s\" could not be written; the file is kept.\n",
                    mObjectName.c_str());
         stream.Abandon();
         return false;

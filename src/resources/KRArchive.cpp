@@ -2,12 +2,12 @@
 
 #include "core/Console.h"
 #include "core/GameEngineCore.h"
+#include "files/FileInterface.h"
+#include "files/SymbolCodeTable.h"
+#include "files/SymbolCodeTableFile.h"
 #include "platform/PlatformPath.h"
-#include "resources/FileInterface.h"
 #include "resources/FileSysBase.h"
 #include "resources/KRArchive_File.h"
-#include "resources/SymbolCodeTable.h"
-#include "resources/SymbolCodeTableFile.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -5,10 +5,10 @@
 #include "containers/Set.h"
 #include "core/JobManager.h"
 #include "core/String.h"
+#include "files/Blowfish.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
 #include "platform/CriticalSection.h"
-#include "resources/Blowfish.h"
 #include "resources/FileSys_Directory.h"
 
 #include <cstdint>

@@ -5,15 +5,15 @@
 #include "core/Console.h"
 #include "core/GameEngineCore.h"
 #include "core/RawDeflate.h"
+#include "files/Blowfish.h"
+#include "files/FileInterface.h"
+#include "files/FileWin32.h"
+#include "files/SymbolCodeTable.h"
+#include "files/SymbolCodeTableFile.h"
 #include "platform/PlatformPath.h"
-#include "resources/Blowfish.h"
-#include "resources/FileInterface.h"
 #include "resources/FileSysBase.h"
-#include "resources/FileWin32.h"
 #include "resources/KRArchiveRewrite.h"
 #include "resources/KRArchive_File.h"
-#include "resources/SymbolCodeTable.h"
-#include "resources/SymbolCodeTableFile.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,14 +2,14 @@
 // and inflated on the job manager's workers, straight into the caller's buffer for chunks a
 // read uses whole and into a small per-archive cache for the partly used chunks at its ends.
 
-#include "core/EngineHeap.h"
 #include "core/JobManager.h"
-#include "core/MemoryPool.h"
-#include "core/PoolFigures.h"
 #include "core/RawInflate.h"
+#include "core/memory/EngineHeap.h"
+#include "core/memory/MemoryPool.h"
+#include "core/memory/PoolFigures.h"
+#include "files/FileInterface.h"
 #include "platform/CriticalSection.h"
 #include "platform/DebugOutput.h"
-#include "resources/FileInterface.h"
 #include "resources/KRArchive.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "resources/KRArchive_File.h"
 
+#include "files/SymbolCodeTable.h"
 #include "resources/FileSysBase.h"
 #include "resources/KRArchive.h"
-#include "resources/SymbolCodeTable.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // taken out (RemoveFile), entries dropped and the rest packed (RemoveFiles).
 #include "resources/KRArchive.h"
 
+#include "files/FileInterface.h"
 #include "platform/PlatformPath.h"
-#include "resources/FileInterface.h"
 #include "resources/FileSysBase.h"
 #include "resources/KRArchiveRewrite.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/Console.h"
 #include "meta/MetaSerialize.h"
-#include "render/RenderCounters.h"
+#include "rendercounters/RenderCounters.h"
 
 #include <iterator>
 #include <utility>

@@ -5,7 +5,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "platform/Clock.h"
-#include "render/RenderCounters.h"
+#include "rendercounters/RenderCounters.h"
 #include "resources/ObjCacheMgr.h"
 
 #include <algorithm>

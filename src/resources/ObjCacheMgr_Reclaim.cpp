@@ -1,11 +1,11 @@
 // Memory reclaim of the object cache: least recently used objects first.
 
 #include "core/Console.h"
-#include "core/EngineHeap.h"
 #include "core/GameEngineCore.h"
-#include "core/MemoryPool.h"
-#include "core/TempBuffer.h"
-#include "render/RenderCounters.h"
+#include "core/memory/EngineHeap.h"
+#include "core/memory/MemoryPool.h"
+#include "core/memory/TempBuffer.h"
+#include "rendercounters/RenderCounters.h"
 #include "resources/ObjCacheMgr.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "containers/Map.h"
 #include "containers/Vector.h"
-#include "core/BoundingBox.h"
+#include "core/math/BoundingBox.h"
 #include "meta/MetaName.h"
 #include "scene/Agent.h"
 

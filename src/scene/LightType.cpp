@@ -1,8 +1,8 @@
 #include "scene/LightType.h"
 
 #include "core/String.h"
-#include "meta/Meta.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 
 #include <iterator>

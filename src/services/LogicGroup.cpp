@@ -1,7 +1,7 @@
 #include "services/LogicGroup.h"
 
-#include "core/MemoryPool.h"
-#include "core/PoolFigures.h"
+#include "core/memory/MemoryPool.h"
+#include "core/memory/PoolFigures.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
 

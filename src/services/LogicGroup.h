@@ -7,7 +7,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
-#include "meta/propertyset/PropertySet.h"
+#include "propertyset/PropertySet.h"
 
 #include <cstddef>
 #include <cstdint>

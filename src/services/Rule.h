@@ -5,7 +5,7 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"
-#include "meta/propertyset/PropertySet.h"
+#include "propertyset/PropertySet.h"
 #include "resources/Handle.h"
 #include "services/LogicGroup.h"
 
@@ -24,8 +24,8 @@ class Rule {
 public:
     // mFlags bits.
     static constexpr std::uint32_t kFlagsDefault = 0x3;
-    static constexpr std::uint32_t kFlagEmbedded = 0x4;               // set by owners of embedded rules
-    static constexpr std::uint32_t kFlagDeactivateOnExecute = 0x20;   // off after its actions ran
+    static constexpr std::uint32_t kFlagEmbedded = 0x4;             // set by owners of embedded rules
+    static constexpr std::uint32_t kFlagDeactivateOnExecute = 0x20; // off after its actions ran
 
     // Flags 0x3, empty name and category; conditions of type 1, actions and else of type 2,
     // each with operator 1; no bound set and no run-time set.

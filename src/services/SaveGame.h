@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/Quaternion.h"
 #include "core/String.h"
 #include "core/Symbol.h"
-#include "core/Vector3.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
 

@@ -14,8 +14,8 @@
 #include "animation/SingleQuaternionValue.h"
 #include "animation/SingleVector3Value.h"
 #include "animation/TransformType.h"
-#include "core/EngineHeap.h"
 #include "core/Symbol.h"
+#include "core/memory/EngineHeap.h"
 #include "meta/MathTypes.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "animation/Animation.h"
 #include "AnimationTestSupport.h"
 #include "animation/SingleVector3Value.h"
-#include "core/EngineHeap.h"
 #include "core/Symbol.h"
+#include "core/memory/EngineHeap.h"
 #include "meta/Flags.h"
 #include "resources/ConsoleRecorder.h"
 

@@ -3,7 +3,7 @@
 #include "animation/KeyframedValue.h"
 #include "animation/Z4VertexBufferSample.h"
 #include "animation/Z4VertexSampleDataBase.h"
-#include "core/Vector3.h"
+#include "core/math/Vector3.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaSerialize.h"

@@ -5,7 +5,7 @@
 #include "animation/CompressedVertexNormalKeys.h"
 #include "animation/CompressedVertexPositionKeys.h"
 #include "animation/PackedBits.h"
-#include "core/EngineHeap.h"
+#include "core/memory/EngineHeap.h"
 
 #include <gtest/gtest.h>
 

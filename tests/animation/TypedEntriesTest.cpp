@@ -4,7 +4,7 @@
 #include "animation/SingleQuaternionValue.h"
 #include "animation/SingleVector3Value.h"
 #include "animation/Z4VertexBufferSample.h"
-#include "core/MemoryPool.h"
+#include "core/memory/MemoryPool.h"
 #include "meta/DescriptionInfo.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"

@@ -1,7 +1,7 @@
 // Shared vertex-sample blocks: counting, copy on write, resizing, blending and their stored form.
 #include "animation/Z4VertexSampleDataBase.h"
 #include "AnimationTestSupport.h"
-#include "core/MemoryPool.h"
+#include "core/memory/MemoryPool.h"
 #include "resources/ConsoleRecorder.h"
 
 #include <gmock/gmock.h>

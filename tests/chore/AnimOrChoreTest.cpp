@@ -180,8 +180,7 @@ TEST_F(AnimOrChoreTest, LoadingDependenciesLoadsTheSetHandle) {
               eMetaOp_Succeed);
     EXPECT_TRUE(IsLoaded("wave.chore"));
     reference.SetChore(Handle<Chore>(String("missing.chore")));
-    EXPECT_EQ(Meta::PerformOperation(&reference, description, nullptr, eMetaOpLoadDependencies, nullptr),
-              eMetaOp_Fail);
+    EXPECT_EQ(Meta::PerformOperation(&reference, description, nullptr, eMetaOpLoadDependencies, nullptr), eMetaOp_Fail);
 }
 
 } // namespace

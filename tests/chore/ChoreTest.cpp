@@ -5,7 +5,7 @@
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/TypedObjectCollection.h"
-#include "meta/propertyset/PropertySet.h"
+#include "propertyset/PropertySet.h"
 #include "resources/HandleObjectInfo.h"
 
 #include <gtest/gtest.h>
@@ -40,10 +40,10 @@ TEST(Chore, IsFoundByItsExtensionAndListsItsMembersInStoredOrder) {
     MetaClassDescription* description = GetMetaClassDescription<Chore>();
     EXPECT_EQ(MetaClassDescription::FindByExtension("chore"), description);
     EXPECT_EQ(MetaClassDescription::FindByExtension("CHORE"), description);
-    EXPECT_EQ(MemberNames(description),
-              (std::vector<std::string>{"mName", "mFlags", "mLength", "mNumResources", "mNumAgents", "mEditorProps",
-                                        "mChoreSceneFile", "mRenderDelay", "mSynchronizedToLocalization",
-                                        "mDependencies"}));
+    EXPECT_EQ(
+        MemberNames(description),
+        (std::vector<std::string>{"mName", "mFlags", "mLength", "mNumResources", "mNumAgents", "mEditorProps",
+                                  "mChoreSceneFile", "mRenderDelay", "mSynchronizedToLocalization", "mDependencies"}));
 }
 
 TEST_F(ChoreStreamTest, IsStoredAsItsMembersThenItsResourcesAndAgents) {
@@ -55,12 +55,11 @@ TEST_F(ChoreStreamTest, IsStoredAsItsMembersThenItsResourcesAndAgents) {
     const std::string setBody = mStreams.Write(emptySet, "set.bin").mFile.mBody;
     const ObjectStreams::Written written = mStreams.Write(chore);
     ASSERT_EQ(written.mResult, eMetaOp_Succeed);
-    const std::string expected = Block(Text("sit.chore")) + LE32(5) + F32(2.5f) + LE32(1) + LE32(1) +
-                                 Block(setBody) + Block(Text("room.scene")) + LE32(3) +
-                                 LE64(Symbol("greeting").GetCRC()) + LE32(0) +
-                                 Block("0") +                 // no dependency list
-                                 Block(Text("walk.tdep")) +   // the resource's handle
-                                 Block(Text("Bob"));          // the agent's name
+    const std::string expected = Block(Text("sit.chore")) + LE32(5) + F32(2.5f) + LE32(1) + LE32(1) + Block(setBody) +
+                                 Block(Text("room.scene")) + LE32(3) + LE64(Symbol("greeting").GetCRC()) + LE32(0) +
+                                 Block("0") +               // no dependency list
+                                 Block(Text("walk.tdep")) + // the resource's handle
+                                 Block(Text("Bob"));        // the agent's name
     EXPECT_EQ(written.mFile.mBody, expected);
     EXPECT_EQ(chore.mNumResources, 1);
 
@@ -125,9 +124,11 @@ TEST_F(ChoreStreamTest, ACopySharesTheElementsButOwnsItsDependencyListAndNoRecor
     Chore chore;
     Fill(chore);
     chore.mDependencies.SetNames(Names({"a.tdep"}));
-    const Ptr<HandleObjectInfo> record(HandleObjectInfo::Create(String("sit.chore"), GetMetaClassDescription<Chore>(), nullptr));
-    EXPECT_EQ(Meta::PerformOperation(&chore, GetMetaClassDescription<Chore>(), nullptr, eMetaOpAddToCache, record.Get()),
-              eMetaOp_Succeed);
+    const Ptr<HandleObjectInfo> record(
+        HandleObjectInfo::Create(String("sit.chore"), GetMetaClassDescription<Chore>(), nullptr));
+    EXPECT_EQ(
+        Meta::PerformOperation(&chore, GetMetaClassDescription<Chore>(), nullptr, eMetaOpAddToCache, record.Get()),
+        eMetaOp_Succeed);
     EXPECT_EQ(chore.GetObjectInfo(), record.Get());
 
     MetaClassDescription* description = GetMetaClassDescription<Chore>();
@@ -178,16 +179,16 @@ TEST_F(ChoreStreamTest, LoadingDependenciesLoadsEveryResourceAndTheList) {
     chore.mDependencies.SetNames(Names({"listed.tdep"}));
     chore.AddResource()->mhObject.SetObject(String("played.tdep"), GetMetaClassDescription<TestDependent>());
     chore.AddResource(); // an empty handle is nothing to load
-    EXPECT_EQ(Meta::PerformOperation(&chore, GetMetaClassDescription<Chore>(), nullptr, eMetaOpLoadDependencies,
-                                     nullptr),
-              eMetaOp_Succeed);
+    EXPECT_EQ(
+        Meta::PerformOperation(&chore, GetMetaClassDescription<Chore>(), nullptr, eMetaOpLoadDependencies, nullptr),
+        eMetaOp_Succeed);
     EXPECT_TRUE(IsLoaded("listed.tdep"));
     EXPECT_TRUE(IsLoaded("played.tdep"));
 
     chore.AddResource()->mhObject.SetObject(String("missing.tdep"), GetMetaClassDescription<TestDependent>());
-    EXPECT_EQ(Meta::PerformOperation(&chore, GetMetaClassDescription<Chore>(), nullptr, eMetaOpLoadDependencies,
-                                     nullptr),
-              eMetaOp_Fail);
+    EXPECT_EQ(
+        Meta::PerformOperation(&chore, GetMetaClassDescription<Chore>(), nullptr, eMetaOpLoadDependencies, nullptr),
+        eMetaOp_Fail);
 }
 
 TEST_F(ChoreStreamTest, ObjectStateAndCollectionReachTheElements) {

@@ -100,9 +100,10 @@ TEST(DependencyLoader, AStoredTypeThatIsNoListOfNamesIsDeletedAndFails) {
     EXPECT_EQ(read.mResult, eMetaOp_Fail);
     EXPECT_EQ(loader.GetNames(), nullptr);
     ASSERT_EQ(console.Lines().size(), 1u);
-    EXPECT_EQ(console.Lines()[0],
-              (ConsoleLine{0, "FileSystem",
-                           "MetaStream: \"mem/list.bin\": a dependency list of type DCArray<int> is no list of names."}));
+    EXPECT_EQ(
+        console.Lines()[0],
+        (ConsoleLine{0, "FileSystem",
+                     "MetaStream: \"mem/list.bin\": a dependency list of type DCArray<int> is no list of names."}));
 }
 
 TEST(DependencyLoader, CopiesOwnTheirListsAndReleaseFreesTheList) {

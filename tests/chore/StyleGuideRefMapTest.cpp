@@ -44,8 +44,8 @@ TEST_F(StyleGuideRefMapTest, TheReferenceDescribesItsMembersInOrder) {
     for (MetaMemberDescription* m = GetMetaClassDescription<StyleGuideRef>()->mpFirstMember; m != nullptr;
          m = m->mpNextMember)
         names.emplace_back(m->mpName);
-    EXPECT_EQ(names, (std::vector<std::string>{"mhStyleGuide", "mPaletteClassUID", "mPaletteClassGroupUID", "mOverridden",
-                                               "mPaletteClassIndex", "mPalettesUsed"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"mhStyleGuide", "mPaletteClassUID", "mPaletteClassGroupUID",
+                                               "mOverridden", "mPaletteClassIndex", "mPalettesUsed"}));
     StyleMap map;
     EXPECT_EQ(map.GetContainerDataClassDescription(), GetMetaClassDescription<StyleGuideRef>());
     EXPECT_EQ(MetaClassDescription::FindByExtension("style"), GetMetaClassDescription<StyleGuide>());

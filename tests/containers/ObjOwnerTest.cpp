@@ -1,6 +1,6 @@
 #include "containers/ObjOwner.h"
 
-#include "core/MemoryPool.h"
+#include "core/memory/MemoryPool.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "containers/Set.h"
 #include "core/String.h"
 #include "core/Symbol.h"
-#include "core/Vector3.h"
+#include "core/math/Vector3.h"
 #include "meta/MathTypes.h"
 #include "meta/Meta.h"
 
@@ -171,8 +171,8 @@ TEST(StringKeyedMap, ListsAreStoredWithTheirOwnCountsAndReadIntoTheHeldList) {
     Map<String, DCArray<String>> map;
     map["k"] = Strings({"p", "q"}, 4);
     map["e"] = Strings({}, 0);
-    const std::string body = LE32(2) + StringBody("e") + LE32(0) + StringBody("k") + LE32(2) + StringBody("p") +
-                             StringBody("q");
+    const std::string body =
+        LE32(2) + StringBody("e") + LE32(0) + StringBody("k") + LE32(2) + StringBody("p") + StringBody("q");
     EXPECT_EQ(streams.Write(map).mBody, body);
 
     // Reading appends to the list already held under a key.
@@ -229,7 +229,8 @@ TEST(SymbolKeyedMap, AKeyWithTheTopBitSetSortsAfterEveryKeyWithout) {
     std::vector<std::uint64_t> order;
     for (const auto& entry : map)
         order.push_back(entry.first.GetCRC());
-    EXPECT_EQ(order, (std::vector<std::uint64_t>{1, 0x00000000FFFFFFFFull, 0x7FFFFFFFFFFFFFFFull, 0x8000000000000000ull}));
+    EXPECT_EQ(order,
+              (std::vector<std::uint64_t>{1, 0x00000000FFFFFFFFull, 0x7FFFFFFFFFFFFFFFull, 0x8000000000000000ull}));
 }
 
 TEST(SymbolKeyedMap, IndicesNameNothingOnAnEmptyMapAndANegativeIndexRemovesNothing) {
@@ -293,8 +294,7 @@ TEST(SymbolKeyedMap, KeysAndValuesAreStoredAsTheir64BitValues) {
     auto form = [](std::uint64_t crc) {
         return LE32(static_cast<std::uint32_t>(crc)) + LE32(static_cast<std::uint32_t>(crc >> 32)) + LE32(0);
     };
-    const std::string body =
-        LE32(2) + form(3) + form(0x1122334455667788ull) + form(0x8000000000000001ull) + form(2);
+    const std::string body = LE32(2) + form(3) + form(0x1122334455667788ull) + form(0x8000000000000001ull) + form(2);
     EXPECT_EQ(streams.Write(map).mBody, body);
     Map<Symbol, Symbol> back;
     EXPECT_EQ(streams.ReadInto(back, body).mResult, eMetaOp_Succeed);

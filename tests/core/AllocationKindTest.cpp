@@ -1,4 +1,4 @@
-#include "core/AllocationKind.h"
+#include "core/memory/AllocationKind.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "MathTestUtil.h"
 
-#include "core/BoundingBox.h"
-#include "core/BoundingVolume.h"
-#include "core/MathUtil.h"
-#include "core/Sphere.h"
+#include "core/math/BoundingBox.h"
+#include "core/math/BoundingVolume.h"
+#include "core/math/MathUtil.h"
+#include "core/math/Sphere.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "MathTestUtil.h"
 
-#include "core/CompactEncoding.h"
-#include "core/MathUtil.h"
-#include "core/Quaternion.h"
-#include "core/Vector2.h"
-#include "core/Vector3.h"
+#include "core/math/CompactEncoding.h"
+#include "core/math/MathUtil.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
 
 #include <gtest/gtest.h>
 

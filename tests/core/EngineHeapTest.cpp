@@ -1,5 +1,5 @@
-#include "core/EngineHeap.h"
-#include "core/IZ4Allocator.h"
+#include "core/memory/EngineHeap.h"
+#include "core/memory/IZ4Allocator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "MathTestUtil.h"
 
-#include "core/Geometry.h"
-#include "core/MathUtil.h"
+#include "core/math/Geometry.h"
+#include "core/math/MathUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Quaternion.h"
-#include "core/Vector3.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3.h"
 
 #include <gtest/gtest.h>
 

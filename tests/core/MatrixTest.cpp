@@ -1,8 +1,8 @@
 #include "MathTestUtil.h"
 
-#include "core/MathUtil.h"
-#include "core/Matrix4.h"
-#include "core/Projection.h"
+#include "core/math/MathUtil.h"
+#include "core/math/Matrix4.h"
+#include "core/math/Projection.h"
 
 #include <gtest/gtest.h>
 

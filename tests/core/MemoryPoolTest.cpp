@@ -1,7 +1,7 @@
-#include "core/MemoryPool.h"
+#include "core/memory/MemoryPool.h"
 
 #include "core/Console.h"
-#include "core/EngineHeap.h"
+#include "core/memory/EngineHeap.h"
 #include "platform/DebugOutput.h"
 
 #include <gtest/gtest.h>

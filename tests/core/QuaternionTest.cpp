@@ -1,7 +1,7 @@
 #include "MathTestUtil.h"
 
-#include "core/MathUtil.h"
-#include "core/Quaternion.h"
+#include "core/math/MathUtil.h"
+#include "core/math/Quaternion.h"
 
 #include <gtest/gtest.h>
 

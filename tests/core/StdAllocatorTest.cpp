@@ -1,6 +1,6 @@
-#include "core/StdAllocator.h"
+#include "core/memory/StdAllocator.h"
 
-#include "core/Tlsf.h"
+#include "core/memory/Tlsf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/TempBuffer.h"
+#include "core/memory/TempBuffer.h"
 #include "core/GameEngineCore.h"
-#include "core/ThreadMemory.h"
+#include "core/memory/ThreadMemory.h"
 
 #include "CapturedConsole.h"
 

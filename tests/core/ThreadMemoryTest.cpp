@@ -1,4 +1,4 @@
-#include "core/ThreadMemory.h"
+#include "core/memory/ThreadMemory.h"
 #include "core/GameEngineCore.h"
 
 #include <gtest/gtest.h>

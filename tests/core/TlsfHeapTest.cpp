@@ -1,4 +1,4 @@
-#include "core/TlsfHeap.h"
+#include "core/memory/TlsfHeap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/Tlsf.h"
+#include "core/memory/Tlsf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "MathTestUtil.h"
 
 #include "core/Console.h"
-#include "core/MathUtil.h"
-#include "core/Polar.h"
-#include "core/Transform.h"
-#include "core/Vector3.h"
+#include "core/math/MathUtil.h"
+#include "core/math/Polar.h"
+#include "core/math/Transform.h"
+#include "core/math/Vector3.h"
 #include "platform/DebugOutput.h"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "dlg/data/DlgNodeStart.h"
 #include "dlg/data/DlgNodeText.h"
 #include "meta/Meta.h"
-#include "meta/propertyset/PropertySet.h"
+#include "propertyset/PropertySet.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "DlgTestSupport.h"
 #include "dlg/data/DlgStatePropKeyOwner.h"
 #include "dlg/data/DlgVisibilityConditions.h"
-#include "meta/propertyset/PropertySet.h"
+#include "propertyset/PropertySet.h"
 #include "resources/HandleObjectInfo.h"
 #include "resources/ObjCacheMgr.h"
 #include "services/Rule.h"

@@ -3,7 +3,7 @@
 #include "meta/PropertyKeyFunction.h"
 
 #include "core/LinkedList.h"
-#include "core/MemoryPool.h"
+#include "core/memory/MemoryPool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/String.h"
-#include "resources/FileInterface.h"
-#include "resources/FileMemory.h"
-#include "resources/FileSystemAccess.h"
+#include "files/FileInterface.h"
+#include "files/FileMemory.h"
+#include "files/FileSystemAccess.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -514,10 +514,10 @@ TEST_F(MetaSerializeTest, OlderLayoutWithoutItsVersionFileFailsWithoutTouchingTh
     EXPECT_EQ(mErrorFlags, kMetaStreamErrorFailed);
     char version[16];
     std::snprintf(version, sizeof version, "%08X", kOldCrc + 9);
-    EXPECT_EQ(Lines(), (std::vector<ConsoleLine>{
-                           {0, "", "MetaStream::Open: Unable to open \"" + name + "\"."},
-                           {0, "", "(\"in.bin\") Older layout of \"Shrunk\" (version " + std::string(version) +
-                                       ") not found; it cannot be read."}}));
+    EXPECT_EQ(Lines(), (std::vector<ConsoleLine>{{0, "", "MetaStream::Open: Unable to open \"" + name + "\"."},
+                                                 {0, "",
+                                                  "(\"in.bin\") Older layout of \"Shrunk\" (version " +
+                                                      std::string(version) + ") not found; it cannot be read."}}));
 }
 
 // Files without size blocks hold the same members without their sizes.

@@ -2,13 +2,13 @@
 
 #include "TestFileSystem.h"
 #include "core/Symbol.h"
+#include "files/Blowfish.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "platform/PlatformFile.h"
 #include "platform/TestTempFolder.h"
 #include "platform/WindowsError.h"
-#include "resources/Blowfish.h"
 #include "resources/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>

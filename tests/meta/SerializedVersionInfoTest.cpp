@@ -4,7 +4,7 @@
 #include "TestFileSystem.h"
 #include "core/Crc.h"
 #include "core/Symbol.h"
-#include "core/Vector2.h"
+#include "core/math/Vector2.h"
 #include "meta/MathTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"

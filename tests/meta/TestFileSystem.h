@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/String.h"
+#include "files/FileInterface.h"
+#include "files/FileSystemAccess.h"
+#include "files/FileWin32.h"
 #include "platform/PlatformFile.h"
-#include "resources/FileInterface.h"
-#include "resources/FileSystemAccess.h"
-#include "resources/FileWin32.h"
 
 #include <cctype>
 #include <filesystem>

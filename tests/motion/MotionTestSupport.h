@@ -10,5 +10,9 @@
 #include <vector>
 
 // What the tests compare of a description, under the names these suites use.
-inline std::vector<MemberInfo> Members(MetaClassDescription* description) { return MembersOf(description); }
-inline std::vector<int> Operations(MetaClassDescription* description) { return OperationsOf(description); }
+inline std::vector<MemberInfo> Members(MetaClassDescription* description) {
+    return MembersOf(description);
+}
+inline std::vector<int> Operations(MetaClassDescription* description) {
+    return OperationsOf(description);
+}

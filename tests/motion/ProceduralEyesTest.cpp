@@ -1,8 +1,8 @@
 // The eyes: their values, typed entries, (absent) stored form, copies and operations.
 #include "motion/ProceduralEyes.h"
 #include "animation/AnimationTestSupport.h"
-#include "core/EngineHeap.h"
 #include "core/Symbol.h"
+#include "core/memory/EngineHeap.h"
 #include "meta/Meta.h"
 #include "motion/Procedural_Eyes_Value.h"
 #include "motion/Procedural_LookAt_Value.h"

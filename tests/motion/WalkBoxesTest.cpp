@@ -23,9 +23,9 @@ TEST(WalkBoxesRecords, DescriptionsListTheStoredMembersInOrder) {
     using Names = std::vector<std::string>;
     EXPECT_EQ(MemberNames(GetMetaClassDescription<WalkBoxes::Edge>()),
               (Names{"mV1", "mV2", "mEdgeDest", "mEdgeDestEdge", "mEdgeDir", "mMaxRadius"}));
-    EXPECT_EQ(MemberNames(GetMetaClassDescription<WalkBoxes::Tri>()),
-              (Names{"mFlags", "mNormal", "mQuadBuddy", "mMaxRadius", "mVerts", "mEdgeInfo", "mVertOffsets",
-                     "mVertScales"}));
+    EXPECT_EQ(
+        MemberNames(GetMetaClassDescription<WalkBoxes::Tri>()),
+        (Names{"mFlags", "mNormal", "mQuadBuddy", "mMaxRadius", "mVerts", "mEdgeInfo", "mVertOffsets", "mVertScales"}));
     EXPECT_EQ(MemberNames(GetMetaClassDescription<WalkBoxes::Vert>()), (Names{"mFlags", "mPos"}));
     EXPECT_EQ(MemberNames(GetMetaClassDescription<WalkBoxes::Quad>()), (Names{"mVerts"}));
     EXPECT_EQ(GetMetaClassDescription<WalkBoxes::Vert>()->mClassSize, 16u);

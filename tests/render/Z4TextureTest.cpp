@@ -3,11 +3,11 @@
 #include "RenderStreams.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
-#include "meta/propertyset/PropertySet.h"
-#include "render/RenderCounters.h"
+#include "propertyset/PropertySet.h"
 #include "render/RenderStateLayout.h"
 #include "render/ToolProps.h"
 #include "render/Z4SamplerStateBlock.h"
+#include "rendercounters/RenderCounters.h"
 #include "resources/ConsoleRecorder.h"
 #include "resources/HandleObjectInfo.h"
 
@@ -55,12 +55,11 @@ void Fill(Z4Texture& texture) {
 
 // The stored members of a texture Fill made, in chain order.
 std::string FilledMembers(bool hasTextureData) {
-    return Block(LE32(0x14)) + // the sampler word with address U clamped
-           Block(Text("brick.d3dtx")) + Block(Text("brick.tga")) +
-           "0" + // tool properties: never written
+    return Block(LE32(0x14)) +                                           // the sampler word with address U clamped
+           Block(Text("brick.d3dtx")) + Block(Text("brick.tga")) + "0" + // tool properties: never written
            Bool(hasTextureData) + "1" + "0" + LE32(3) + LE32(894720068) + LE32(64) + LE32(32) + LE32(16) + LE32(8) +
-           "1" + LE32(2) + LE32(0x11) + LE32(100) + LE32(50) + LE32(25) + LE32(1) + LE32(2) + "0" + "1" +
-           F32(0.75f) + LE32(6);
+           "1" + LE32(2) + LE32(0x11) + LE32(100) + LE32(50) + LE32(25) + LE32(1) + LE32(2) + "0" + "1" + F32(0.75f) +
+           LE32(6);
 }
 
 std::vector<std::string> MemberNames(MetaClassDescription* description) {
@@ -82,14 +81,33 @@ TEST(Z4Texture, IsFoundByItsExtensionAndListsItsMembersInStoredOrder) {
     MetaClassDescription* description = GetMetaClassDescription<Z4Texture>();
     EXPECT_EQ(MetaClassDescription::FindByExtension("d3dtx"), description);
     EXPECT_NE(description->mFlags & kMetaClassSetOnly200000, 0u);
-    EXPECT_EQ(MemberNames(description),
-              (std::vector<std::string>{"mSamplerState", "mName", "mImportName", "mToolProps", "mbHasTextureData",
-                                        "mbIsMipMapped", "mbEmbedMipMaps", "mNumMipLevels", "mD3DFormat", "mWidth",
-                                        "mHeight", "mWiiForceWidth", "mWiiForceHeight", "mbWiiForceUncompressed",
-                                        "mType", "mTextureDataFormats", "mTplTexutreDataSize", "mTplAlphaDataSize",
-                                        "mJPEGTextureDataSize", "mAlphaMode", "mWiiTextureFormat", "mbAlphaHDR",
-                                        "mbEncrypted", "mDetailMapBrightness", "mNormalMapFmt", "mbEnablePreview",
-                                        "mbForcePreviewRebuild"}));
+    EXPECT_EQ(MemberNames(description), (std::vector<std::string>{"mSamplerState",
+                                                                  "mName",
+                                                                  "mImportName",
+                                                                  "mToolProps",
+                                                                  "mbHasTextureData",
+                                                                  "mbIsMipMapped",
+                                                                  "mbEmbedMipMaps",
+                                                                  "mNumMipLevels",
+                                                                  "mD3DFormat",
+                                                                  "mWidth",
+                                                                  "mHeight",
+                                                                  "mWiiForceWidth",
+                                                                  "mWiiForceHeight",
+                                                                  "mbWiiForceUncompressed",
+                                                                  "mType",
+                                                                  "mTextureDataFormats",
+                                                                  "mTplTexutreDataSize",
+                                                                  "mTplAlphaDataSize",
+                                                                  "mJPEGTextureDataSize",
+                                                                  "mAlphaMode",
+                                                                  "mWiiTextureFormat",
+                                                                  "mbAlphaHDR",
+                                                                  "mbEncrypted",
+                                                                  "mDetailMapBrightness",
+                                                                  "mNormalMapFmt",
+                                                                  "mbEnablePreview",
+                                                                  "mbForcePreviewRebuild"}));
     EXPECT_EQ(NamedValues(description, "mAlphaMode"),
               (std::vector<std::pair<std::string, int>>{
                   {"eTxAlphaBlend", 2}, {"eTxAlphaTest", 1}, {"eTxNoAlpha", 0}, {"eTxAlphaUnkown", -1}}));
@@ -152,7 +170,8 @@ TEST(Z4Texture, PixelsPastTheEndOfTheDataFailTheRead) {
     EXPECT_NE(read.mErrorFlags & kMetaStreamErrorFailed, 0u);
     EXPECT_EQ(back.mTextureData.mpData, nullptr);
     ASSERT_EQ(console.Lines().size(), 1u) << testing::PrintToString(console.Lines());
-    EXPECT_EQ(console.Lines()[0].text, "MetaStream: \"mem/in.bin\": BinaryBuffer of 5 bytes where 4 are left at offset 0x9F.");
+    EXPECT_EQ(console.Lines()[0].text,
+              "MetaStream: \"mem/in.bin\": BinaryBuffer of 5 bytes where 4 are left at offset 0x9F.");
 }
 
 TEST(Z4Texture, AnswersTheResourceOperations) {
@@ -248,7 +267,8 @@ TEST(ToolProps, ReadingAOneConsumesTheFollowingPropertySet) {
         SCOPED_TRACE(c.marker);
         ToolProps props;
         props.mbHasProps = !c.hasProps;
-        const RenderStreams::Read read = streams.ReadInto(props, c.marker + set.mFile.mBody + "tail", set.mFile.mClasses);
+        const RenderStreams::Read read =
+            streams.ReadInto(props, c.marker + set.mFile.mBody + "tail", set.mFile.mClasses);
         EXPECT_EQ(read.mResult, eMetaOp_Succeed);
         EXPECT_EQ(read.mErrorFlags, 0u);
         EXPECT_EQ(props.mbHasProps, c.hasProps);
@@ -264,7 +284,8 @@ TEST(ToolProps, ATextureWrittenWithPropertiesLoadsWithThePropertiesSkipped) {
     texture.mbHasTextureData = false;
     const RenderStreams::Written written = streams.Write(texture);
     std::string body = written.mFile.mBody;
-    const std::size_t at = Block(LE32(0x14)).size() + Block(Text("brick.d3dtx")).size() + Block(Text("brick.tga")).size();
+    const std::size_t at =
+        Block(LE32(0x14)).size() + Block(Text("brick.d3dtx")).size() + Block(Text("brick.tga")).size();
     ASSERT_EQ(body[at], '0');
     body.replace(at, 1, "1" + set.mFile.mBody);
     std::vector<StreamClass> classes = written.mFile.mClasses;

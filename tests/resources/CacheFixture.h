@@ -5,7 +5,7 @@
 #include "MemoryDirectory.h"
 #include "core/GameEngineCore.h"
 #include "meta/StreamTestFiles.h"
-#include "render/RenderCounters.h"
+#include "rendercounters/RenderCounters.h"
 #include "resources/FileSysBase.h"
 #include "resources/ObjCacheMgr.h"
 

@@ -4,7 +4,7 @@
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "render/RenderCounters.h"
+#include "rendercounters/RenderCounters.h"
 #include "resources/HandleObjectInfo.h"
 
 int TestResource::sLive = 0;

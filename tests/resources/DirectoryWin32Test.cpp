@@ -2,10 +2,10 @@
 
 #include "ConsoleRecorder.h"
 #include "StringComparison.h"
+#include "files/FileInterface.h"
 #include "platform/PlatformCurrentDirectory.h"
 #include "platform/TestTempFolder.h"
 #include "platform/WindowsError.h"
-#include "resources/FileInterface.h"
 #include "resources/FileSysBase.h"
 
 #include <gtest/gtest.h>

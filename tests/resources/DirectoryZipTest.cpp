@@ -5,10 +5,10 @@
 #include "ConsoleRecorder.h"
 #include "MemoryDirectory.h"
 #include "ZipBuilder.h"
+#include "files/FileInterface.h"
 #include "platform/PlatformPath.h"
 #include "platform/TestTempFolder.h"
 #include "resources/DirectoryWin32.h"
-#include "resources/FileInterface.h"
 #include "resources/FileSysBase.h"
 #include "resources/FileZip.h"
 

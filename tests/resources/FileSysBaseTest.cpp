@@ -3,14 +3,14 @@
 #include "ConsoleRecorder.h"
 #include "MemoryDirectory.h"
 #include "StringComparison.h"
-#include "StringFile.h"
+#include "files/FileInterface.h"
+#include "files/StringFile.h"
 #include "meta/MetaStream.h"
 #include "platform/PlatformCurrentDirectory.h"
 #include "platform/PlatformFile.h"
 #include "platform/TestTempFolder.h"
 #include "platform/WindowsError.h"
 #include "resources/DirectoryWin32.h"
-#include "resources/FileInterface.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "media/AudioData.h"
 #include "media/SoundData.h"
 #include "meta/Meta.h"
-#include "meta/propertyset/PropertySet.h"
+#include "propertyset/PropertySet.h"
 #include "resources/Handle.h"
 #include "resources/HandleLock.h"
 #include "services/Rules.h"

@@ -342,7 +342,8 @@ TEST_F(HandleObjectInfoQuickSaveTest, ASerialiseThatFailsHalfWayKeepsTheFile) {
     EXPECT_EQ(handle.GetObject()->mValue, 10);
     EXPECT_FALSE(handle.QuickSave());
     EXPECT_EQ(mFolder.ReadFile("kept.tunw"), stored);
-    EXPECT_TRUE(HasLine({0, "FileSystem", "HandleObjectInfo::QuickSave: \"kept.tunw\" could not be written; the file is kept."}));
+    EXPECT_TRUE(HasLine(
+        {0, "FileSystem", "HandleObjectInfo::QuickSave: \"kept.tunw\" could not be written; the file is kept."}));
 }
 
 TEST_F(HandleObjectInfoQuickSaveTest, ARecordThatCannotLoadDoesNotOverwriteItsFile) {

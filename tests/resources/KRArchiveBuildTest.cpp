@@ -3,8 +3,8 @@
 
 #include "KRArchiveOnDisk.h"
 #include "KRArchiveWriter.h"
+#include "files/FileMemory.h"
 #include "platform/PlatformPath.h"
-#include "resources/FileMemory.h"
 
 #include <gtest/gtest.h>
 

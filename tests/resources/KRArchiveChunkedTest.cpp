@@ -2,8 +2,8 @@
 #include "resources/KRArchive.h"
 
 #include "KRArchiveTestSupport.h"
-#include "StringFile.h"
 #include "core/JobManager_Async.h"
+#include "files/StringFile.h"
 #include "platform/DebugOutput.h"
 #include "platform/TestTempFolder.h"
 #include "resources/DirectoryWin32.h"

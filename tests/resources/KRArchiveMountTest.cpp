@@ -4,10 +4,10 @@
 #include "ConsoleRecorder.h"
 #include "KRArchiveWriter.h"
 #include "StringComparison.h"
+#include "files/FileInterface.h"
 #include "meta/MetaStream.h"
 #include "platform/TestTempFolder.h"
 #include "resources/DirectoryWin32.h"
-#include "resources/FileInterface.h"
 #include "resources/FileSysBase.h"
 
 #include <gtest/gtest.h>

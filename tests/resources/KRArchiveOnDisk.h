@@ -2,9 +2,9 @@
 
 #include "ConsoleRecorder.h"
 #include "KRArchiveWriter.h"
+#include "files/FileInterface.h"
 #include "platform/TestTempFolder.h"
 #include "resources/DirectoryWin32.h"
-#include "resources/FileInterface.h"
 #include "resources/FileSysBase.h"
 #include "resources/KRArchive.h"
 

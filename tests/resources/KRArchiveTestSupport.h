@@ -5,7 +5,7 @@
 #include "MemoryDirectory.h"
 #include "core/JobManager.h"
 #include "core/RawInflate.h"
-#include "resources/FileInterface.h"
+#include "files/FileInterface.h"
 #include "resources/FileSysBase.h"
 #include "resources/KRArchive.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/RawDeflate.h"
-#include "resources/Blowfish.h"
+#include "files/Blowfish.h"
 
 #include <algorithm>
 #include <cstdint>

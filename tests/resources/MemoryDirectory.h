@@ -1,9 +1,9 @@
 #pragma once
 
 #include "StringComparison.h"
+#include "files/FileInterface.h"
+#include "files/FileMemory.h"
 #include "platform/PlatformPath.h"
-#include "resources/FileInterface.h"
-#include "resources/FileMemory.h"
 #include "resources/FileSys_Directory.h"
 
 #include <map>

@@ -5,7 +5,7 @@
 #include "core/CycleTimer.h"
 #include "core/GameEngineCore.h"
 #include "platform/ManualClock.h"
-#include "render/RenderCounters.h"
+#include "rendercounters/RenderCounters.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "CacheFixture.h"
 #include "StringComparison.h"
-#include "render/RenderCounters.h"
+#include "rendercounters/RenderCounters.h"
 #include "resources/HandleLock.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "containers/StreamFixture.h"
 #include "media/AudioData.h"
-#include "meta/propertyset/PropertySet.h"
+#include "propertyset/PropertySet.h"
 #include "render/Z4Texture.h"
 #include "resources/ObjCacheMgr.h"
 #include "services/Rules.h"

@@ -30,7 +30,7 @@ void ExpectDefault(const SaveGame::AgentInfo& info) {
 }
 
 TEST(SaveGameAgentInfo, DescriptionListsTheStoredMembersInOrder) {
-    const std::vector<std::string> expected = {"mAgentName",  "mPosition",        "mQuaternion",
+    const std::vector<std::string> expected = {"mAgentName", "mPosition",        "mQuaternion",
                                                "mbAttached", "mAttachedToAgent", "mAttachedToNode"};
     std::vector<std::string> names;
     for (const MemberInfo& m : MembersOf(GetMetaClassDescription<SaveGame::AgentInfo>()))

@@ -1,6 +1,6 @@
 #include "dlg/data/DlgChild.h"
 
-#include "core/EngineHeap.h"
+#include "core/memory/EngineHeap.h"
 #include "meta/MetaClassBuilder.h"
 
 #include <new>

@@ -1,6 +1,6 @@
 #include "dlg/data/DlgConditionSet.h"
 
-#include "core/EngineHeap.h"
+#include "core/memory/EngineHeap.h"
 #include "dlg/data/DlgTypedElements.h"
 #include "meta/CopyAsMostDerived.h"
 #include "meta/Meta.h"

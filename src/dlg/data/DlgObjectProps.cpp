@@ -5,7 +5,7 @@
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/propertyset/PropertySet.h"
+#include "propertyset/PropertySet.h"
 
 namespace {
 constexpr int kKinds[] = {DlgObjectProps::eUserProps, DlgObjectProps::eProductionProps, DlgObjectProps::eToolProps};

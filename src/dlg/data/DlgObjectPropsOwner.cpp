@@ -3,7 +3,7 @@
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/propertyset/PropertySet.h"
+#include "propertyset/PropertySet.h"
 
 bool DlgObjectPropsOwner::RefreshParents(int kind) {
     Set<Handle<PropertySet>> parents;

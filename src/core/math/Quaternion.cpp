@@ -1,0 +1,255 @@
+#include "core/math/Quaternion.h"
+
+#include "core/math/MathUtil.h"
+#include "core/math/Polar.h"
+
+#include <cmath>
+
+Quaternion Quaternion::operator*(const Quaternion& q) const {
+    return {w * q.x + x * q.w + y * q.z - z * q.y, w * q.y - x * q.z + y * q.w + z * q.x,
+            w * q.z + x * q.y - y * q.x + z * q.w, w * q.w - x * q.x - y * q.y - z * q.z};
+}
+
+Vector3 operator*(const Vector3& v, const Quaternion& q) {
+    float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    return {(1.0f - 2.0f * yy - 2.0f * zz) * v.x + (2.0f * xy - 2.0f * wz) * v.y + (2.0f * xz + 2.0f * wy) * v.z,
+            (2.0f * xy + 2.0f * wz) * v.x + (1.0f - 2.0f * xx - 2.0f * zz) * v.y + (2.0f * yz - 2.0f * wx) * v.z,
+            (2.0f * xz - 2.0f * wy) * v.x + (2.0f * yz + 2.0f * wx) * v.y + (1.0f - 2.0f * xx - 2.0f * yy) * v.z};
+}
+
+void Quaternion::Normalize() {
+    // In double, as Length: the squares of a quaternion near the 1e-20 threshold underflow in float.
+    double dx = x, dy = y, dz = z, dw = w;
+    float len = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz + dw * dw));
+    if (len < 1e-20f) {
+        *this = Identity;
+        return;
+    }
+    float inv = 1.0f / len;
+    x *= inv;
+    y *= inv;
+    z *= inv;
+    w *= inv;
+}
+
+void Quaternion::Slerp(const Quaternion& target, float t, Quaternion& out) const {
+    Quaternion b = target;
+    float k = Dot(*this, b);
+    if (k < 0.0f) {
+        b = -b;
+        k = -k;
+    }
+    float wa, wb;
+    if (1.0f - k > 1e-6f) {
+        float theta = MathF::Acos(k);
+        float sinTheta = MathF::Sin(theta);
+        wa = MathF::Sin((1.0f - t) * theta) / sinTheta;
+        wb = MathF::Sin(t * theta) / sinTheta;
+    } else {
+        // Nearly equal rotations (or k not a number): linear weights.
+        wa = 1.0f - t;
+        wb = t;
+    }
+    out.x = wa * x + wb * b.x;
+    out.y = wa * y + wb * b.y;
+    out.z = wa * z + wb * b.z;
+    out.w = wa * w + wb * b.w;
+}
+
+Quaternion Slerp(const Quaternion& from, const Quaternion& to, float t) {
+    Quaternion out;
+    from.Slerp(to, t, out);
+    return out;
+}
+
+void Quaternion::SetEuler(float ax, float ay, float az) {
+    float sx = MathF::Sin(ax * 0.5f), cx = MathF::Cos(ax * 0.5f);
+    float sy = MathF::Sin(ay * 0.5f), cy = MathF::Cos(ay * 0.5f);
+    float sz = MathF::Sin(az * 0.5f), cz = MathF::Cos(az * 0.5f);
+    w = cx * cy * cz + sx * sy * sz;
+    x = sx * cy * cz - cx * sy * sz;
+    y = cx * sy * cz + sx * cy * sz;
+    z = cx * cy * sz - sx * sy * cz;
+    Normalize();
+}
+
+void Quaternion::GetEuler(float& ax, float& ay, float& az) const {
+    float s = x * y + z * w;
+    if (s > 0.499f) {
+        ay = 2.0f * MathF::Atan2(x, w);
+        az = kHalfPi;
+        ax = 0.0f;
+    } else if (s < -0.499f) {
+        ay = -2.0f * MathF::Atan2(x, w);
+        az = -kHalfPi;
+        ax = 0.0f;
+    } else {
+        ay = MathF::Atan2(2.0f * y * w - 2.0f * x * z, 1.0f - 2.0f * y * y - 2.0f * z * z);
+        az = MathF::Asin(2.0f * s);
+        ax = MathF::Atan2(2.0f * x * w - 2.0f * y * z, 1.0f - 2.0f * x * x - 2.0f * z * z);
+    }
+}
+
+void Quaternion::GetAxisAngle(Vector3& axis, float& angle) const {
+    // A unit quaternion can carry a w a rounding step beyond 1, where acos has no value.
+    angle = 2.0f * MathF::Acos(Clamp(w, -1.0f, 1.0f));
+    if ((angle > -1e-6f && angle < 1e-6f) || (angle > 6.2831845f && angle < 6.2831864f)) {
+        axis = Vector3::Right;
+        return;
+    }
+    float s = 1.0f / MathF::Sin(angle * 0.5f);
+    axis = Vector3(x * s, y * s, z * s);
+    axis.Normalize();
+}
+
+void Quaternion::SetRotationVector(const Vector3& v) {
+    float theta = Length(v);
+    // Below the threshold a series avoids dividing by a tiny angle.
+    float k = theta < 0.06499675f ? 0.5f - theta * theta / 48.0f : MathF::Sin(theta * 0.5f) / theta;
+    w = MathF::Cos(theta * 0.5f);
+    x = v.x * k;
+    y = v.y * k;
+    z = v.z * k;
+}
+
+void Quaternion::GetRotationVector(Vector3& out) const {
+    Vector3 axis(x, y, z);
+    float n = Length(axis);
+    if (n < 0.001f) {
+        out = Vector3();
+        return;
+    }
+    float angle = 2.0f * MathF::Acos(Clamp(w, -1.0f, 1.0f));
+    out = axis * (angle / n);
+}
+
+void Quaternion::SetDirection(const Vector3& direction) {
+    float len = Length(direction);
+    if (!(len >= 0.999999f && len <= 1.000001f))
+        return;
+    SetEuler(-MathF::Asin(Clamp(direction.y, -1.0f, 1.0f)), MathF::Atan2(direction.x, direction.z), 0.0f);
+}
+
+void Quaternion::CatmullRom(const Quaternion& q0, const Quaternion& q1, const Quaternion& q2, const Quaternion& q3,
+                            float t, Quaternion& out) {
+    if (!(t > 0.0f))
+        t = 0.0f;
+    else if (!(t < 1.0f))
+        t = 1.0f;
+    Quaternion l01, l12, l23, l012, l123;
+    q0.Slerp(q1, t + 1.0f, l01);
+    q1.Slerp(q2, t, l12);
+    q2.Slerp(q3, t - 1.0f, l23);
+    l01.Slerp(l12, (t + 1.0f) / 2.0f, l012);
+    l12.Slerp(l23, t / 2.0f, l123);
+    l012.Slerp(l123, t, out);
+}
+
+// The direction grid of the rotation codes. The vector part, made non-negative and normalised,
+// is a direction in the first octant; its pitch picks a row e (0 at +Y, rows at the horizon)
+// and its yaw one of the row's 2e + 1 cells. Row e owns the indices e^2 .. e^2 + 2e.
+namespace {
+
+uint64_t DirectionIndex(const Vector3& magnitudes, uint32_t rows) {
+    Vector3 d = magnitudes;
+    if (Length(d) < 1e-20f)
+        return 0;
+    d.Normalize();
+    Polar polar(d);
+    float pitch = Abs(polar.mPhi) * kRadiansToDegrees;
+    float yaw = Abs(polar.mTheta) * kRadiansToDegrees;
+    float rowsF = static_cast<float>(rows);
+    uint64_t e = rows - MathF::TruncToCode(pitch / 90.0f * rowsF, rows);
+    uint32_t yawResolution = static_cast<uint32_t>(2 * e);
+    uint64_t yawIndex = MathF::TruncToCode(yaw / 90.0f * static_cast<float>(yawResolution), yawResolution);
+    return e * e + yawIndex;
+}
+
+// The unit direction of a cell, with the signs still to be applied.
+Vector3 DirectionFromIndex(uint64_t index, uint32_t rows) {
+    // Exact integer square root: a float root can round up to the next row's number.
+    uint64_t e = static_cast<uint64_t>(std::sqrt(static_cast<double>(index)));
+    while (e * e > index)
+        --e;
+    while ((e + 1) * (e + 1) <= index)
+        ++e;
+    float rowsF = static_cast<float>(rows);
+    float pitch = (rowsF - static_cast<float>(e)) / rowsF * 90.0f;
+    uint64_t yawResolution = 2 * e;
+    float yaw =
+        yawResolution == 0 ? 0.0f : static_cast<float>(index - e * e) / static_cast<float>(yawResolution) * 90.0f;
+    Vector3 d;
+    Polar(1.0f, yaw * kDegreesToRadians, pitch * kDegreesToRadians).ToVector3(d);
+    return d;
+}
+
+// Sets q from the decoded parts: the direction is scaled to the length the w leaves for it.
+void Assemble(Quaternion& q, Vector3 d, float w, uint32_t signBits) {
+    float len = Length(d);
+    if (len >= 1e-20f)
+        d = d * (MathF::Sqrt(Abs(1.0f - w * w)) / len);
+    q.x = (signBits & 1u) != 0 ? -d.x : d.x;
+    q.y = (signBits & 2u) != 0 ? -d.y : d.y;
+    q.z = (signBits & 4u) != 0 ? -d.z : d.z;
+    q.w = w;
+    q.Normalize();
+}
+
+uint32_t WCode(float w, uint32_t maxCode) {
+    // Normalised w can sit a rounding step above 1; sqrt of the negative difference has no value.
+    float rest = 1.0f - w;
+    return MathF::TruncToCode(MathF::Sqrt(rest > 0.0f ? rest : 0.0f) * static_cast<float>(maxCode), maxCode);
+}
+
+constexpr uint32_t kRows32 = 510;
+constexpr uint32_t kRows64 = 65534;
+
+} // namespace
+
+uint32_t Quaternion::Compress32() {
+    Normalize();
+    if (w < 0.0f)
+        *this = -*this;
+    uint32_t wCode = WCode(w, 2047);
+    uint32_t signs = (x < 0.0f ? 1u : 0u) | (y < 0.0f ? 2u : 0u) | (z < 0.0f ? 4u : 0u);
+    uint64_t index = DirectionIndex(Vector3(Abs(x), Abs(y), Abs(z)), kRows32);
+    return signs | wCode << 3 | static_cast<uint32_t>(index) << 14;
+}
+
+void Quaternion::Decompress32(uint32_t code) {
+    uint32_t wCode = code >> 3 & 0x7FFu;
+    if (wCode == 0) {
+        *this = Identity;
+        return;
+    }
+    float c = static_cast<float>(wCode) / 2047.0f;
+    Assemble(*this, DirectionFromIndex(code >> 14, kRows32), 1.0f - c * c, code & 7u);
+}
+
+uint64_t Quaternion::Compress64() const {
+    uint64_t flags = (x < 0.0f ? 1u : 0u) | (y < 0.0f ? 2u : 0u) | (z < 0.0f ? 4u : 0u);
+    Quaternion q = *this;
+    q.Normalize();
+    if (q.w < 0.0f) {
+        q = -q;
+        flags |= 8u;
+    }
+    uint64_t wCode = WCode(q.w, 4095);
+    uint64_t index = DirectionIndex(Vector3(Abs(q.x), Abs(q.y), Abs(q.z)), kRows64);
+    return flags | wCode << 4 | index << 16;
+}
+
+void Quaternion::Decompress64(uint64_t code) {
+    bool negativeW = (code & 8u) != 0;
+    uint32_t wCode = static_cast<uint32_t>(code >> 4 & 0xFFFu);
+    if (wCode == 0) {
+        *this = Quaternion(0.0f, 0.0f, 0.0f, negativeW ? -1.0f : 1.0f);
+        return;
+    }
+    float c = static_cast<float>(wCode) / 4095.0f;
+    float wValue = 1.0f - c * c;
+    Assemble(*this, DirectionFromIndex(code >> 16 & 0xFFFFFFFFull, kRows64), negativeW ? -wValue : wValue,
+             static_cast<uint32_t>(code & 7u));
+}

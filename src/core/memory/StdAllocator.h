@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/memory/EngineHeap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <type_traits>
+
+// The small-block heap: a 2 MB TLSF region, made on first use, that serves String storage.
+// Guarded by one mutex, so strings may be made and released on any thread.
+namespace SmallBlockHeap {
+
+inline constexpr std::size_t kRegionBytes = 0x200000;
+
+// A block from the small-block heap, or from the engine heap (without accounting) when the
+// heap is full, the request too large for it, or its region could not be had. Null only when
+// both fail.
+void* Alloc(std::size_t bytes);
+// A block inside the region goes back to the small-block heap, any other to the engine heap;
+// null is ignored.
+void Free(void* block);
+// Engine-heap storage, for elements that are not char.
+inline void* AllocLarge(std::size_t bytes) {
+    return EngineHeap::Alloc(bytes);
+}
+
+// region <= p < region + kRegionBytes; false while there is no region.
+bool Contains(const void* p);
+// The region's start; null until the first allocation.
+const void* GetRegion();
+// Sum of the usable sizes of the live small-heap blocks, and the largest it has been.
+std::int32_t GetBytesInUse();
+std::int32_t GetPeakBytes();
+
+} // namespace SmallBlockHeap
+
+// Destroys the small-block heap and frees its region. Every block taken from it must be gone
+// first: one released afterwards would be handed to the engine heap. Nothing in the engine
+// calls it; the region normally lives until the process ends.
+void ShutdownSmallBlockHeap();
+
+// The engine's allocator for String and for standard containers. char storage comes from the
+// small-block heap; other element types from the engine heap. Releasing sends a block inside
+// the small-block region back to it and any other block to the engine heap. Failure throws
+// std::bad_alloc, as standard containers expect.
+template <class T> struct StdAllocator {
+    using value_type = T;
+
+    StdAllocator() noexcept = default;
+    template <class U> StdAllocator(const StdAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        static_assert(alignof(T) <= alignof(std::max_align_t), "the engine heap does not over-align");
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
+            throw std::bad_array_new_length();
+        std::size_t bytes = n == 0 ? 1 : n * sizeof(T);
+        void* block;
+        if constexpr (std::is_same_v<T, char>)
+            block = SmallBlockHeap::Alloc(bytes);
+        else
+            block = EngineHeap::Alloc(bytes);
+        if (block == nullptr)
+            throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t) noexcept { SmallBlockHeap::Free(block); }
+
+    template <class U> bool operator==(const StdAllocator<U>&) const noexcept { return true; }
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "files/FileInterface.h"
+#include "platform/PlatformFile.h"
+
+#include <cstdint>
+
+// A file on disk. The name it is opened with is the full path; '\' and '/' both separate.
+//
+// On removable media (kFlagMediaRemovable) an open, read or seek that fails with a
+// device-not-ready code is repeated a few times before it gives up; elsewhere failures are
+// answered at once. Writes are never repeated: a short write shows only in the count.
+class FileWin32 : public FileInterface {
+public:
+    // Attempts of one call on removable media, the first included.
+    static constexpr int kMaxAttempts = 4;
+
+    FileWin32() = default;
+    // Closes a handle still open (without a message).
+    ~FileWin32() override;
+
+    // Modes 1, 2 and 4 (see FileInterface); any other fails. An open file is closed first.
+    // A failure writes three console lines (the call, the system error, and the path on the
+    // "FileSystem" channel) and leaves the object closed and usable.
+    bool Open(const String& name, int mode, uint32_t flags) override;
+    // False when not open; the handle is released whatever the system answers.
+    bool Close() override;
+    // Origin 0 is from the start (also for unknown origins), 1 from the position, 2 from the
+    // end (size plus offset). 0 when closed; kInvalidPosition on failure, with the position
+    // unchanged. A seek from the start to the current position makes no system call.
+    uint32_t Seek(int32_t offset, int origin) override;
+    // 0 when closed.
+    uint32_t Tell() override;
+    // The low 32 bits of the size; kInvalidSize of the platform when closed.
+    uint32_t GetSize() override;
+    uint32_t Read(void* buffer, uint32_t count) override;
+    uint32_t Write(const void* buffer, uint32_t count) override;
+    bool ShouldRetryAfterError() override;
+    // Pushes what was written to the device; false when closed or when the device refuses.
+    bool Flush();
+
+    bool IsOpen() const { return mHandle != PlatformFile::kNoHandle; }
+
+private:
+    PlatformFile::Handle mHandle = PlatformFile::kNoHandle;
+    uint32_t mPosition = 0;
+};

@@ -1,0 +1,366 @@
+// The "prop" file form of property sets and their linking to parents after loads.
+#include "core/Console.h"
+#include "core/TlsPtr.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/Meta.h"
+#include "meta/MetaClassBuilder.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "propertyset/PropertySet.h"
+#include "resources/HandleObjectInfo.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdint>
+#include <vector>
+
+// The sets whose linking to their parents waits until the outermost property-set load ends,
+// and how deep such loads are nested. One per thread (sets load on the main thread).
+class PropertySet::PostLoadQueue {
+public:
+    static PostLoadQueue* Get() {
+        static TlsPtr<PostLoadQueue> sSlot;
+        return sSlot.Get();
+    }
+
+    // Links every queued set in queue order, including those queued meanwhile, and drops the
+    // locks that kept them loaded.
+    void Process() {
+        for (std::size_t i = 0; i < mSets.size(); ++i) {
+            PropertySet* set = mSets[i];
+            if (set == nullptr)
+                continue; // destroyed while waiting
+            mSets[i] = nullptr;
+            set->RegisterWithParents();
+            if (set->mPropertyFlags.Test(kFlagPostLoadLocked) && set->mpObjectInfo != nullptr)
+                set->mpObjectInfo->ModifyLockCount(-1);
+            set->mPropertyFlags.Clear(kFlagPostLoadQueued | kFlagPostLoadLocked);
+        }
+        mSets.clear();
+    }
+
+    int mLoadDepth = 0;
+    std::vector<PropertySet*, StdAllocator<PropertySet*>> mSets;
+};
+
+namespace {
+
+// Reads of sets nested inside sets (values, the thrown-away set of flag 0x400) on this thread;
+// a file could nest them without end.
+thread_local int tNestedReads = 0;
+constexpr int kMaxNestedReads = 64;
+
+// Smallest stored group and key, to check counts from a file against the bytes left: a Symbol
+// is at least its 8-byte hash, a name at least its 4-byte length.
+constexpr std::uint32_t kMinSymbolBytes = 8;
+constexpr std::uint32_t kMinNameBytes = 4;
+constexpr std::uint32_t kCountBytes = 4;
+
+void SerializeU32(MetaStream& stream, std::uint32_t& value) {
+    std::uint8_t bytes[4];
+    if (stream.IsWrite()) {
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+        stream.WriteData(bytes, 4);
+        return;
+    }
+    if (stream.ReadData(bytes, 4) != 4) {
+        value = 0;
+        return;
+    }
+    value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+            std::uint32_t{bytes[3]} << 24;
+}
+
+bool SerializeSymbol(MetaStream& stream, Symbol& symbol) {
+    return Meta::PerformSerialize(&symbol, GetMetaClassDescription<Symbol>(), nullptr, stream) != eMetaOp_Fail;
+}
+
+bool StreamFailed(const MetaStream& stream) {
+    return (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0;
+}
+
+// A type named in a file of version 0: renamed types are upgraded before the name is hashed.
+MetaClassDescription* FindTypeByName(const String& stored) {
+    String name = stored;
+    MetaClassDescription::NormalizeTypeName(name);
+    return MetaClassDescription::FindBySymbol(Symbol(MetaClassDescription::UpgradeTypeName(name)));
+}
+
+MetaOpResult SetObjectNameAccepted(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+    return eMetaOp_Succeed;
+}
+
+void* NewSet() {
+    return new PropertySet();
+}
+
+void DeleteSet(void* object) {
+    delete static_cast<PropertySet*>(object);
+}
+
+constexpr MetaTypedEntries kSetEntries{
+    &NewSet,
+    &DeleteSet,
+    &MetaClassDescription_Typed<PropertySet>::Construct,
+    &MetaClassDescription_Typed<PropertySet>::CopyConstruct,
+    &MetaClassDescription_Typed<PropertySet>::Destroy,
+    nullptr,
+};
+
+} // namespace
+
+void PropertySet::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<PropertySet> b(description);
+    b.Extension("prop");
+    b.TypedEntries(&kSetEntries);
+    b.Member<&PropertySet::mPropVersion>("mPropVersion");
+    b.Member<&PropertySet::mPropertyFlags>("mPropertyFlags");
+    b.Member<&PropertySet::mParentList>("mParentList");
+    // The keys are stored by the set's own serialise.
+    b.Member<&PropertySet::mKeyMap>("mKeyMap", kMetaMemberNotSerialized);
+    b.Operation<eMetaOpSerialize>(&MetaOperation_Serialize);
+    b.Operation<eMetaOpSetObjectName>(&SetObjectNameAccepted);
+    b.Operation<eMetaOpAddToCache>(&MetaOperation_AddToCache);
+    b.Operation<eMetaOpLoad>(&MetaOperation_Load);
+}
+
+int PropertySet::GetPostLoadDepth() {
+    PostLoadQueue* queue = PostLoadQueue::Get();
+    return queue != nullptr ? queue->mLoadDepth : 0;
+}
+
+int PropertySet::GetPostLoadQueueLength() {
+    PostLoadQueue* queue = PostLoadQueue::Get();
+    if (queue == nullptr)
+        return 0;
+    return static_cast<int>(
+        std::count_if(queue->mSets.begin(), queue->mSets.end(), [](PropertySet* set) { return set != nullptr; }));
+}
+
+void PropertySet::RemoveFromPostLoadQueue() {
+    if (!mPropertyFlags.Test(kFlagPostLoadQueued))
+        return;
+    mPropertyFlags.Clear(kFlagPostLoadQueued);
+    if (PostLoadQueue* queue = PostLoadQueue::Get())
+        std::replace(queue->mSets.begin(), queue->mSets.end(), this, static_cast<PropertySet*>(nullptr));
+}
+
+MetaOpResult PropertySet::SerializeKeys(MetaStream& stream) {
+    bool ok = true;
+    // Groups in type-hash order, so the same set always gives the same file. A key without a
+    // value has no type to be grouped under and is not written.
+    std::vector<MetaClassDescription*, StdAllocator<MetaClassDescription*>> types;
+    for (const KeyInfo& info : mKeyMap) {
+        MetaClassDescription* type = info.mValue.GetType();
+        if (type != nullptr && std::find(types.begin(), types.end(), type) == types.end())
+            types.push_back(type);
+    }
+    std::sort(types.begin(), types.end(),
+              [](const MetaClassDescription* a, const MetaClassDescription* b) { return a->mHash < b->mHash; });
+
+    std::uint32_t groups = static_cast<std::uint32_t>(types.size());
+    SerializeU32(stream, groups);
+    for (MetaClassDescription* type : types) {
+        Symbol typeSymbol = type->GetTypeSymbol();
+        ok &= SerializeSymbol(stream, typeSymbol);
+        std::uint32_t count = static_cast<std::uint32_t>(std::count_if(
+            mKeyMap.begin(), mKeyMap.end(), [type](const KeyInfo& info) { return info.mValue.GetType() == type; }));
+        SerializeU32(stream, count);
+        for (KeyInfo& info : mKeyMap) {
+            if (info.GetValueType() != type)
+                continue;
+            Symbol key = info.mKeyName;
+            ok &= SerializeSymbol(stream, key);
+            ok &= Meta::PerformSerialize(info.GetValuePtr(), type, nullptr, stream) != eMetaOp_Fail;
+        }
+    }
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+PropertySet::KeysRead PropertySet::ReadKeys(MetaStream& stream) {
+    const bool symbols = mPropVersion >= 1;
+    const std::uint32_t keyBytes = symbols ? kMinSymbolBytes : kMinNameBytes;
+    const std::uint32_t groupBytes = keyBytes + kCountBytes;
+    // The data cannot be followed any further: what was read stays, the stream fails.
+    const auto abandon = [&stream](const char* format, auto... arguments) {
+        ConsoleLog(0, nullptr, format, stream.GetFileName().c_str(), arguments...);
+        stream.SetErrorFlags(kMetaStreamErrorFailed);
+        return eKeysAbandoned;
+    };
+
+    std::uint32_t groups = 0;
+    SerializeU32(stream, groups);
+    if (groups > stream.GetBytesLeft() / groupBytes)
+        return abandon("(\"%s\") A property set's %u key groups do not fit the bytes left.\n", groups);
+    bool ok = true;
+    for (std::uint32_t group = 0; group < groups; ++group) {
+        MetaClassDescription* type = nullptr;
+        std::uint64_t typeHash = 0;
+        if (symbols) {
+            Symbol typeSymbol;
+            SerializeSymbol(stream, typeSymbol);
+            typeHash = typeSymbol.GetCRC();
+            type = MetaClassDescription::FindBySymbol(typeSymbol);
+        } else {
+            String name;
+            stream.SerializeString(name);
+            typeHash = Symbol(name).GetCRC();
+            type = FindTypeByName(name);
+        }
+        if (StreamFailed(stream))
+            return eKeysAbandoned;
+        if (type == nullptr || !PropertyValue::CanHold(type))
+            return abandon("(\"%s\") No type a property can hold has the hash %016" PRIX64
+                           " (key group %u); the rest of the set is skipped.\n",
+                           typeHash, group);
+
+        std::uint32_t count = 0;
+        SerializeU32(stream, count);
+        if (count > stream.GetBytesLeft() / keyBytes)
+            return abandon("(\"%s\") A property set's %u keys of group %u do not fit the bytes left.\n", count, group);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            Symbol key;
+            if (symbols) {
+                SerializeSymbol(stream, key);
+            } else {
+                String name;
+                stream.SerializeString(name);
+                key = Symbol(name);
+            }
+            if (StreamFailed(stream))
+                return eKeysAbandoned;
+            KeyInfo* info = GetKeyInfo(key, true, false);
+            if (info == nullptr || !info->SetValue(this, nullptr, type))
+                return abandon("(\"%s\") No memory for the value of key %016" PRIX64 ".\n", key.GetCRC());
+            ok &= Meta::PerformSerialize(info->GetValuePtr(), type, nullptr, stream) != eMetaOp_Fail;
+            if (StreamFailed(stream))
+                return eKeysAbandoned;
+        }
+    }
+
+    if (mPropertyFlags.Test(kFlagReadExtraSet)) {
+        // A set stored after the keys that the engine reads and throws away.
+        PropertySet* extra = new PropertySet();
+        if (extra == nullptr)
+            return abandon("(\"%s\") No memory for the set stored after the keys.\n");
+        ok &= Meta::PerformSerialize(extra, GetMetaClassDescription<PropertySet>(), nullptr, stream) != eMetaOp_Fail;
+        delete extra;
+        if (StreamFailed(stream))
+            return eKeysAbandoned;
+    }
+    return ok ? eKeysRead : eKeysFailed;
+}
+
+MetaOpResult PropertySet::MetaOperation_Serialize(void* object, MetaClassDescription*, MetaMemberDescription*,
+                                                  void* userData) {
+    auto* set = static_cast<PropertySet*>(object);
+    auto* stream = static_cast<MetaStream*>(userData);
+    if (set == nullptr || stream == nullptr)
+        return eMetaOp_Fail;
+    if (set->mPropertyFlags.Test(kFlagNotSerializable)) {
+        const Handle<PropertySet> handle = set->GetHandle();
+        ConsoleLog(0, nullptr, "Cannot serialize \"%s\".\n", handle.GetObjectName().c_str());
+        // A write that wrote nothing has failed: a caller that took it for done would store a
+        // file (or a container) that cannot be read back.
+        return stream->IsWrite() ? eMetaOp_Fail : eMetaOp_NotHandled;
+    }
+    const bool reading = stream->IsRead();
+    if (reading && tNestedReads >= kMaxNestedReads) {
+        ConsoleLog(0, nullptr, "(\"%s\") Property sets are nested more than %d deep.\n", stream->GetFileName().c_str(),
+                   kMaxNestedReads);
+        stream->SetErrorFlags(kMetaStreamErrorFailed);
+        return eMetaOp_Fail;
+    }
+    struct NestedRead {
+        explicit NestedRead(bool reading) : mbReading(reading) { tNestedReads += mbReading ? 1 : 0; }
+        ~NestedRead() { tNestedReads -= mbReading ? 1 : 0; }
+        bool mbReading;
+    } nested(reading);
+
+    // Written files always carry Symbols, which only versions from 1 on hold.
+    if (reading)
+        set->mPropVersion = 0;
+    else if (set->mPropVersion < 1)
+        set->mPropVersion = 1;
+    // The queue flags are never stored. Nor is 0x400 written: the writer stores no set after the
+    // keys, and a reader finding the flag would take whatever follows for one.
+    constexpr std::uint32_t kQueueFlags = kFlagPostLoadQueued | kFlagPostLoadLocked;
+    const std::uint32_t unwritten = reading ? kQueueFlags : kQueueFlags | kFlagReadExtraSet;
+    const std::uint32_t keptFlags = set->mPropertyFlags.mFlags & unwritten;
+    set->mPropertyFlags.Clear(unwritten);
+
+    bool ok =
+        Meta::MetaOperation_Serialize(set, GetMetaClassDescription<PropertySet>(), nullptr, stream) != eMetaOp_Fail;
+    if (reading && StreamFailed(*stream)) {
+        set->mPropertyFlags.mFlags = (set->mPropertyFlags.mFlags & ~unwritten) | keptFlags;
+        return eMetaOp_Fail;
+    }
+
+    const std::uint32_t loaded = set->mPropertyFlags.mFlags & kFlagLoadedFromFile;
+    if (reading)
+        set->mPropertyFlags.Clear(kFlagLoadedFromFile);
+    set->mPropertyFlags.mFlags = (set->mPropertyFlags.mFlags & ~unwritten) | keptFlags;
+
+    stream->BeginBlock();
+    if (reading) {
+        const KeysRead keys = set->ReadKeys(*stream);
+        if (keys == eKeysAbandoned) {
+            // A stream that cannot be followed: the keys read so far stay, but the set is
+            // neither linked nor marked loaded.
+            stream->SkipToBlockEnd();
+            stream->EndBlock();
+            return eMetaOp_Fail;
+        }
+        ok &= keys == eKeysRead;
+    } else {
+        ok &= set->SerializeKeys(*stream) != eMetaOp_Fail;
+    }
+    stream->EndBlock();
+
+    PostLoadQueue* queue = PostLoadQueue::Get();
+    if (queue == nullptr || queue->mLoadDepth == 0) {
+        set->RegisterWithParents();
+    } else if (!set->mPropertyFlags.Test(kFlagPostLoadQueued)) {
+        set->mPropertyFlags.Set(kFlagPostLoadQueued);
+        queue->mSets.push_back(set);
+    }
+    if (reading)
+        set->mPropertyFlags.mFlags = (set->mPropertyFlags.mFlags & ~kFlagLoadedFromFile) | loaded;
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+MetaOpResult PropertySet::MetaOperation_SetObjectName(void* object, MetaClassDescription* description,
+                                                      MetaMemberDescription* member, void* userData) {
+    return SetObjectNameAccepted(object, description, member, userData);
+}
+
+MetaOpResult PropertySet::MetaOperation_AddToCache(void* object, MetaClassDescription*, MetaMemberDescription*,
+                                                   void* userData) {
+    auto* set = static_cast<PropertySet*>(object);
+    auto* record = static_cast<HandleObjectInfo*>(userData);
+    if (set == nullptr)
+        return eMetaOp_Fail;
+    set->AttachObjectInfo(record);
+    // A set waiting to be linked must not be unloaded before it is.
+    if (record != nullptr && set->mpObjectInfo == record && set->mPropertyFlags.Test(kFlagPostLoadQueued) &&
+        !set->mPropertyFlags.Test(kFlagPostLoadLocked)) {
+        set->mPropertyFlags.Set(kFlagPostLoadLocked);
+        record->ModifyLockCount(1);
+    }
+    return eMetaOp_Succeed;
+}
+
+MetaOpResult PropertySet::MetaOperation_Load(void* object, MetaClassDescription* description,
+                                             MetaMemberDescription* member, void* userData) {
+    PostLoadQueue* queue = PostLoadQueue::Get();
+    if (queue != nullptr)
+        ++queue->mLoadDepth;
+    Meta::MetaOperation_LoadDefault(object, description, member, userData);
+    if (queue != nullptr) {
+        if (queue->mLoadDepth == 1)
+            queue->Process();
+        --queue->mLoadDepth;
+    }
+    return eMetaOp_Succeed;
+}

@@ -1,0 +1,357 @@
+#include "propertyset/PropertySet.h"
+
+#include "PropertySetFixture.h"
+#include "PropertyTestTypes.h"
+#include "core/math/Vector3.h"
+#include "meta/MathTypes.h"
+#include "render/Z4Texture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The stored forms of a set: the members, then the key section.
+struct StoredSet {
+    std::int32_t mVersion = 0;
+    std::uint32_t mFlags = 0;
+    std::string mParents; // the parent list's contents
+    std::string mKeys;    // the key section's contents
+};
+
+std::uint32_t ReadLE32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= std::uint32_t{static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)])} << (8 * i);
+    return value;
+}
+
+// Splits the body of a written file (a set at its start) into its parts.
+StoredSet SplitBody(const std::string& body) {
+    StoredSet stored;
+    stored.mVersion = static_cast<std::int32_t>(ReadLE32(body, 0));
+    stored.mFlags = ReadLE32(body, 4);
+    const std::uint32_t parentsSize = ReadLE32(body, 8);
+    stored.mParents = body.substr(12, parentsSize - 4);
+    const std::size_t keysAt = 8 + parentsSize;
+    const std::uint32_t keysSize = ReadLE32(body, keysAt);
+    stored.mKeys = body.substr(keysAt + 4, keysSize - 4);
+    return stored;
+}
+
+class PropertySetSerializeTest : public PropertySetTest {
+protected:
+    // The body of the file written for the set.
+    static std::string WrittenBody(PropertySet& set) {
+        const std::string file = WriteFile(set);
+        MemoryFileSystem files;
+        files.mFiles["written.prop"] = file;
+        return ReadStreamFile("written.prop").mBody;
+    }
+    static std::string Group(MetaClassDescription* type, const std::vector<std::pair<Symbol, std::string>>& keys) {
+        std::string bytes = StoredSymbol(type->GetTypeSymbol()) + LE32(static_cast<std::uint32_t>(keys.size()));
+        for (const auto& [key, value] : keys)
+            bytes += StoredSymbol(key) + value;
+        return bytes;
+    }
+};
+
+TEST_F(PropertySetSerializeTest, IntAndFloatKeysWriteTwoGroupsWithKeysInSymbolOrder) {
+    PropertySet set;
+    const std::vector<const char*> names = {"Speed", "Alpha", "Zeta", "Height", "Count"};
+    std::vector<Symbol> ints;
+    std::vector<Symbol> floats;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const Symbol key(names[i]);
+        if (i % 2 == 0) {
+            set.SetKeyValue<int>(key, static_cast<int>(i), true);
+            ints.push_back(key);
+        } else {
+            set.SetKeyValue<float>(key, static_cast<float>(i) + 0.5f, true);
+            floats.push_back(key);
+        }
+    }
+    std::sort(ints.begin(), ints.end());
+    std::sort(floats.begin(), floats.end());
+    std::vector<std::pair<Symbol, std::string>> intKeys;
+    for (const Symbol& key : ints)
+        intKeys.emplace_back(key, LE32(static_cast<std::uint32_t>(*set.GetKeyValuePtr<int>(key, false))));
+    std::vector<std::pair<Symbol, std::string>> floatKeys;
+    for (const Symbol& key : floats)
+        floatKeys.emplace_back(key, F32(*set.GetKeyValuePtr<float>(key, false)));
+
+    MetaClassDescription* intType = GetMetaClassDescription<int>();
+    MetaClassDescription* floatType = GetMetaClassDescription<float>();
+    std::string groups = intType->mHash < floatType->mHash ? Group(intType, intKeys) + Group(floatType, floatKeys)
+                                                           : Group(floatType, floatKeys) + Group(intType, intKeys);
+    const StoredSet stored = SplitBody(WrittenBody(set));
+    EXPECT_EQ(stored.mKeys, LE32(2) + groups);
+    // Each Symbol takes its hash and the empty debug string's length.
+    EXPECT_EQ(stored.mKeys.size(), 4u + 2u * (12u + 4u) + names.size() * (12u + 4u));
+
+    PropertySet empty;
+    EXPECT_EQ(SplitBody(WrittenBody(empty)).mKeys, LE32(0));
+}
+
+TEST_F(PropertySetSerializeTest, AVersionBelowOneIsWrittenAsOneAndHigherVersionsStay) {
+    for (const auto& [version, written] : std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 1}, {-3, 1}, {5, 5}}) {
+        SCOPED_TRACE(version);
+        PropertySet set;
+        set.mPropVersion = version;
+        EXPECT_EQ(SplitBody(WrittenBody(set)).mVersion, written);
+        PropertySet read;
+        EXPECT_EQ(ReadFile(read, WriteFile(set)), 0u);
+        EXPECT_EQ(read.mPropVersion, written);
+    }
+}
+
+TEST_F(PropertySetSerializeTest, ASetReadsBackAsItWasWritten) {
+    Handle<PropertySet> parent = MakeSet("Base.prop");
+    Of(parent).SetKeyValue<int>(Symbol("inherited"), 1, true);
+    PropertySet set;
+    ASSERT_TRUE(set.AddParent(parent, false));
+    set.mPropertyFlags.Set(0x8000);
+    set.SetKeyValue<int>(Symbol("int"), -7, true);
+    set.SetKeyValue<float>(Symbol("float"), 2.5f, true);
+    set.SetKeyValue<bool>(Symbol("bool"), true, true);
+    set.SetKeyValue<String>(Symbol("text"), String("words"), true);
+    set.SetKeyValue<Vector3>(Symbol("position"), Vector3(1.0f, 2.0f, 3.0f), true);
+    set.SetKeyValue<Handle<PropertySet>>(Symbol("link"), parent, true);
+    const std::string file = WriteFile(set);
+
+    PropertySet read;
+    MetaOpResult result = eMetaOp_Fail;
+    ASSERT_EQ(ReadFile(read, file, &result), 0u);
+    EXPECT_EQ(result, eMetaOp_Succeed);
+    EXPECT_EQ(*read.GetKeyValuePtr<int>(Symbol("int"), false), -7);
+    EXPECT_EQ(*read.GetKeyValuePtr<float>(Symbol("float"), false), 2.5f);
+    EXPECT_TRUE(*read.GetKeyValuePtr<bool>(Symbol("bool"), false));
+    EXPECT_EQ(*read.GetKeyValuePtr<String>(Symbol("text"), false), "words");
+    EXPECT_EQ(read.GetKeyValuePtr<Vector3>(Symbol("position"), false)->y, 2.0f);
+    EXPECT_TRUE(read.GetKeyValuePtr<Handle<PropertySet>>(Symbol("link"), false)->EqualTo(parent));
+    ASSERT_EQ(read.GetParentList().size(), 1u);
+    EXPECT_EQ(read.GetParentList().front().GetObjectName(), "base.prop");
+    EXPECT_TRUE(read.mPropertyFlags.Test(0x8000));
+    // Read outside any property-set load, it links to its parents at once.
+    EXPECT_EQ(Of(parent).GetChildCount(), 2);
+    EXPECT_EQ(*read.GetKeyValuePtr<int>(Symbol("inherited"), true), 1);
+    EXPECT_EQ(WriteFile(read), file);
+}
+
+TEST_F(PropertySetSerializeTest, AVersion0GroupOfD3DTextureHandlesReadsAsZ4TextureHandles) {
+    GetMetaClassDescription<Handle<Z4Texture>>();
+    const std::string keys = LE32(1) + Text("Handle<D3DTexture>") + LE32(1) + Text("Diffuse Map") + Text("Brick.d3dtx");
+    PropertySet set;
+    ASSERT_EQ(ReadFile(set, HandFile(0, 0, {}, keys)), 0u);
+    EXPECT_EQ(set.mPropVersion, 0);
+    const Symbol key("diffuse map");
+    ASSERT_EQ(set.GetKeyType(key), GetMetaClassDescription<Handle<Z4Texture>>());
+    EXPECT_EQ(set.GetKeyValuePtr<Handle<Z4Texture>>(key, false)->GetObjectName(), "brick.d3dtx");
+    EXPECT_EQ(MetaClassDescription::FindByExtension("d3dtx"), GetMetaClassDescription<Z4Texture>());
+}
+
+TEST_F(PropertySetSerializeTest, ASetThatCannotBeSerializedWritesNothingAndSaysSo) {
+    Handle<PropertySet> handle = MakeSet("Fixed.prop");
+    Of(handle).mPropertyFlags.Set(PropertySet::kFlagNotSerializable);
+    Of(handle).SetKeyValue<int>(Symbol("kept"), 1, true);
+    EXPECT_EQ(WrittenBody(Of(handle)), "");
+    EXPECT_TRUE(HasLine(0, "Cannot serialize \"fixed.prop\".\n"));
+    // Writing nothing is a failed write, so no caller keeps the empty file.
+    MetaOpResult written = eMetaOp_Succeed;
+    WriteFile(Of(handle), &written);
+    EXPECT_EQ(written, eMetaOp_Fail);
+
+    // Nor is anything read into it.
+    PropertySet source;
+    source.SetKeyValue<int>(Symbol("new"), 2, true);
+    mConsole.Clear();
+    MetaOpResult result = eMetaOp_Fail;
+    ReadFile(Of(handle), WriteFile(source), &result);
+    EXPECT_EQ(result, eMetaOp_NotHandled);
+    EXPECT_FALSE(Of(handle).ExistKey(Symbol("new"), false));
+    EXPECT_TRUE(HasLine(0, "Cannot serialize \"fixed.prop\".\n"));
+}
+
+TEST_F(PropertySetSerializeTest, AGroupOfAnUnknownTypeKeepsTheKeysBeforeItAndFailsTheStream) {
+    const std::string keys = LE32(3) + Group(GetMetaClassDescription<int>(), {{Symbol("before"), LE32(4)}}) +
+                             StoredSymbol("class NoSuchType") + LE32(1) + StoredSymbol("lost") + LE32(5) +
+                             Group(GetMetaClassDescription<int>(), {{Symbol("after"), LE32(6)}});
+    PropertySet set;
+    MemoryFileSystem files;
+    files.mFiles["unknown.prop"] = HandFile(1, 0x8000, {}, keys);
+    MetaStream stream;
+    ASSERT_TRUE(stream.Open("unknown.prop", MetaStream::eModeRead));
+    EXPECT_EQ(Meta::PerformSerialize(&set, GetMetaClassDescription<PropertySet>(), nullptr, stream), eMetaOp_Fail);
+    EXPECT_NE(stream.GetErrorFlags() & kMetaStreamErrorFailed, 0u);
+    // The rest of the key section is skipped: what follows the set is read from its place.
+    EXPECT_EQ(stream.GetBytesLeft(), 0u);
+    EXPECT_EQ(*set.GetKeyValuePtr<int>(Symbol("before"), false), 4);
+    EXPECT_FALSE(set.ExistKey(Symbol("lost"), false));
+    EXPECT_FALSE(set.ExistKey(Symbol("after"), false));
+    EXPECT_FALSE(set.mPropertyFlags.Test(PropertySet::kFlagLoadedFromFile));
+    EXPECT_TRUE(HasLineContaining("(key group 1); the rest of the set is skipped."));
+}
+
+TEST_F(PropertySetSerializeTest, CountsBeyondTheBytesLeftAreRefusedBeforeAnythingIsMade) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"groups", LE32(0xFFFFFFFF)},
+        {"keys", LE32(1) + StoredSymbol(GetMetaClassDescription<int>()->GetTypeSymbol()) + LE32(0x40000000) +
+                     StoredSymbol("one") + LE32(1)},
+        {"keys of version 0", LE32(1) + Text("int") + LE32(3) + Text("a") + LE32(1)},
+    };
+    for (const auto& [name, keys] : cases) {
+        SCOPED_TRACE(name);
+        mConsole.Clear();
+        PropertySet set;
+        const bool version0 = name == "keys of version 0";
+        EXPECT_NE(ReadFile(set, HandFile(version0 ? 0 : 1, 0, {}, keys)) & kMetaStreamErrorFailed, 0u);
+        Set<Symbol> read;
+        set.GetKeys(read, false);
+        EXPECT_TRUE(read.empty());
+        EXPECT_TRUE(HasLineContaining("do not fit the bytes left"));
+    }
+}
+
+TEST_F(PropertySetSerializeTest, TheSetStoredAfterTheKeysOfFlag0x400IsReadAndThrownAway) {
+    PropertySet inner;
+    inner.SetKeyValue<int>(Symbol("inner"), 1, true);
+    const StoredSet stored = SplitBody(WrittenBody(inner));
+    const std::string innerForm = LE32(1) + LE32(0) + Block(stored.mParents) + Block(stored.mKeys);
+    const std::string keys = LE32(1) + Group(GetMetaClassDescription<int>(), {{Symbol("outer"), LE32(2)}}) + innerForm;
+
+    PropertySet set;
+    MetaOpResult result = eMetaOp_Fail;
+    EXPECT_EQ(ReadFile(set, HandFile(1, 0x400, {}, keys), &result), 0u);
+    EXPECT_EQ(result, eMetaOp_Succeed);
+    EXPECT_TRUE(set.ExistKey(Symbol("outer"), false));
+    EXPECT_FALSE(set.ExistKey(Symbol("inner"), false));
+}
+
+TEST_F(PropertySetSerializeTest, Flag0x400IsNotWrittenSinceNoSetFollowsTheKeys) {
+    PropertySet set;
+    set.mPropertyFlags.Set(PropertySet::kFlagReadExtraSet | 0x10);
+    set.SetKeyValue<int>(Symbol("key"), 1, true);
+    EXPECT_EQ(SplitBody(WrittenBody(set)).mFlags, 0x10u);
+    EXPECT_TRUE(set.mPropertyFlags.Test(PropertySet::kFlagReadExtraSet));
+    PropertySet read;
+    EXPECT_EQ(ReadFile(read, WriteFile(set)), 0u);
+    EXPECT_TRUE(read.ExistKey(Symbol("key"), false));
+}
+
+TEST_F(PropertySetSerializeTest, SetsNestedBeyondTheLimitFailTheStream) {
+    // Each level asks for one more set after its keys.
+    std::string form = LE32(1) + LE32(0) + Block(LE32(0)) + Block(LE32(0));
+    for (int level = 0; level < 100; ++level)
+        form = LE32(1) + LE32(0x400) + Block(LE32(0)) + Block(LE32(0) + form);
+    PropertySet set;
+    const std::string file = StreamFile(
+        {CurrentClass(GetMetaClassDescription<PropertySet>()), CurrentClass(GetMetaClassDescription<Flags>())}, form);
+    EXPECT_NE(ReadFile(set, file) & kMetaStreamErrorFailed, 0u);
+    EXPECT_TRUE(HasLineContaining("Property sets are nested more than 64 deep."));
+}
+
+class PropertySetLoadTest : public PropertySetSerializeTest {
+protected:
+    ~PropertySetLoadTest() override { ProbeValue::sProbe = nullptr; }
+};
+
+TEST_F(PropertySetLoadTest, ASetWhoseParentIsNotLoadedLinksBothInOnePostLoadPhase) {
+    mData.AddFile("a.prop", HandFile(1, 0, {"b.prop"}, LE32(0)));
+    mData.AddFile("b.prop", HandFile(1, 0, {"c.prop"}, LE32(0)));
+    mData.AddFile(
+        "c.prop",
+        HandFile(1, 0, {}, LE32(1) + Group(GetMetaClassDescription<ProbeValue>(), {{Symbol("probe"), LE32(7)}})));
+    // While c loads (b links to its parent, late in the phase) b still waits in the queue,
+    // locked in the cache.
+    int depthSeen = -1;
+    std::uint32_t bFlagsSeen = 0;
+    int bLocksSeen = -1;
+    ProbeValue::sProbe = [&] {
+        depthSeen = PropertySet::GetPostLoadDepth();
+        HandleObjectInfo* b = mCache.FindCachedObject("b.prop");
+        if (b->GetObject() != nullptr)
+            bFlagsSeen = static_cast<PropertySet*>(b->GetObject())->mPropertyFlags.mFlags;
+        bLocksSeen = b->GetLockCount();
+    };
+
+    Handle<PropertySet> a("a.prop");
+    PropertySet* set = a.GetObject();
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(depthSeen, 2);
+    EXPECT_EQ(bFlagsSeen & (PropertySet::kFlagPostLoadQueued | PropertySet::kFlagPostLoadLocked),
+              PropertySet::kFlagPostLoadQueued | PropertySet::kFlagPostLoadLocked);
+    EXPECT_EQ(bLocksSeen, 2); // the queue's lock and a's, its child
+
+    EXPECT_EQ(PropertySet::GetPostLoadDepth(), 0);
+    EXPECT_EQ(PropertySet::GetPostLoadQueueLength(), 0);
+    HandleObjectInfo* b = mCache.FindCachedObject("b.prop");
+    HandleObjectInfo* c = mCache.FindCachedObject("c.prop");
+    ASSERT_NE(b->GetObject(), nullptr);
+    ASSERT_NE(c->GetObject(), nullptr);
+    auto* bSet = static_cast<PropertySet*>(b->GetObject());
+    auto* cSet = static_cast<PropertySet*>(c->GetObject());
+    EXPECT_EQ(bSet->mPropertyFlags.mFlags & (PropertySet::kFlagPostLoadQueued | PropertySet::kFlagPostLoadLocked), 0u);
+    EXPECT_EQ(b->GetLockCount(), 1);
+    EXPECT_EQ(c->GetLockCount(), 1);
+    EXPECT_EQ(a.GetObjectInfo()->GetLockCount(), 0);
+    ASSERT_EQ(bSet->GetChildCount(), 1);
+    EXPECT_EQ(bSet->GetChild(0), set);
+    ASSERT_EQ(cSet->GetChildCount(), 1);
+    EXPECT_EQ(cSet->GetChild(0), bSet);
+    ASSERT_NE(set->GetKeyValuePtr<ProbeValue>(Symbol("probe"), true), nullptr);
+    EXPECT_EQ(set->GetKeyValuePtr<ProbeValue>(Symbol("probe"), true)->mValue, 7);
+}
+
+TEST_F(PropertySetLoadTest, ASetThatDiesWhileWaitingInTheQueueLeavesIt) {
+    // A set held as a value waits in the queue; the load of its holder then fails, which
+    // destroys both.
+    const std::string inner = LE32(1) + LE32(0) + Block(LE32(1) + Text("e.prop")) + Block(LE32(0));
+    const std::string keys = LE32(2) + StoredSymbol(GetMetaClassDescription<PropertySet>()->GetTypeSymbol()) + LE32(1) +
+                             StoredSymbol("inner") + inner + StoredSymbol("class NoSuchType") + LE32(0);
+    mData.AddFile("d.prop", HandFile(1, 0, {}, keys));
+    Handle<PropertySet> d("d.prop");
+    EXPECT_EQ(d.GetObject(), nullptr);
+    EXPECT_TRUE(d.HasLoadFailed());
+    EXPECT_EQ(PropertySet::GetPostLoadDepth(), 0);
+    EXPECT_EQ(PropertySet::GetPostLoadQueueLength(), 0);
+}
+
+TEST_F(PropertySetLoadTest, ParentsThatNameEachOtherDoNotHangLookupsOrNotices) {
+    mData.AddFile("x.prop", HandFile(1, 0, {"y.prop"}, LE32(0)));
+    mData.AddFile("y.prop", HandFile(1, 0, {"x.prop", "y.prop"},
+                                     LE32(1) + Group(GetMetaClassDescription<int>(), {{Symbol("y"), LE32(1)}})));
+    Handle<PropertySet> x("x.prop");
+    Handle<PropertySet> y("y.prop");
+    ASSERT_NE(x.GetObject(), nullptr);
+    ASSERT_NE(y.GetObject(), nullptr);
+    // Close the loop both ways.
+    Of(y).RegisterWithParents();
+    EXPECT_EQ(Of(x).GetChildCount(), 1);
+
+    EXPECT_EQ(Of(x).GetKeyValuePtr(Symbol("missing"), true), nullptr);
+    EXPECT_EQ(*Of(x).GetKeyValuePtr<int>(Symbol("y"), true), 1);
+    Set<Symbol> keys;
+    Of(x).GetKeys(keys, true);
+    EXPECT_EQ(keys.size(), 1u);
+    Set<Handle<PropertySet>> parents;
+    Of(x).GetParents(parents, true);
+    EXPECT_EQ(parents.size(), 2u);
+    EXPECT_TRUE(Of(x).GetKeyOriginHandle(Symbol("y")).EqualTo(y));
+    EXPECT_FALSE(Of(x).AddParent(y, false));
+
+    // A change of x goes round the loop once.
+    Of(x).SetKeyValue<int>(Symbol("z"), 2, true);
+    Of(x).ProcessModifications(true);
+    PropertySet::UpdateModifiedSets();
+    EXPECT_EQ(*Of(y).GetKeyValuePtr<int>(Symbol("z"), true), 2);
+
+    // Let the loop go, so the cache can unload both.
+    Of(y).ClearParents();
+    Of(x).ClearParents();
+}
+
+} // namespace
