@@ -389,7 +389,7 @@ TEST(Tlsf, RandomOperationsKeepBlocksIntactAndTheHeapConsistent) {
         }
     };
     for (int step = 0; step < 20000; ++step) {
-        unsigned op = random() % 10;
+        auto op = static_cast<unsigned>(random() % 10);
         std::size_t bytes = random() % 8 == 0 ? 1 + random() % 20000 : 1 + random() % 300;
         auto fill = static_cast<unsigned char>(random());
         if (op < 4 || live.empty()) {

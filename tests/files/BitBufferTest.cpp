@@ -79,7 +79,7 @@ TEST(BitBuffer, RandomValuesReadBackAsWritten) {
     std::vector<std::pair<uint32_t, uint32_t>> written; // value, width
     std::size_t total = 0;
     while (total < 4000) {
-        const uint32_t width = random() % 33;
+        const auto width = static_cast<uint32_t>(random() % 33);
         const uint32_t value = width == 0 ? 0 : uint32_t(random()) >> (32 - width);
         written.emplace_back(value, width);
         total += width;

@@ -155,7 +155,7 @@ TEST(SymbolCodeTable, WriteThenReadGivesTheSameTable) {
     SymbolCodeTable table;
     std::mt19937 random(17);
     for (int i = 0; i < 300; ++i)
-        table.AddSymbol(Symbol::FromCRC(uint64_t(random()) << 32 | random()), random() % 1000);
+        table.AddSymbol(Symbol::FromCRC(uint64_t(random()) << 32 | random()), static_cast<uint32_t>(random() % 1000));
     ASSERT_TRUE(table.Build());
 
     Bytes stored = {0xEE}; // Write appends

@@ -578,9 +578,9 @@ TEST_P(MetaStreamSkipTest, AdvancingPastTheEndStopsThereAndFailsTheStream) {
 
 INSTANTIATE_TEST_SUITE_P(PlainAndBlockForms, MetaStreamSkipTest,
                          ::testing::Values(0x4D545245u, 0x4D424553u, 0xFB4A1764u, 0x64AFDEAAu),
-                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                         [](const ::testing::TestParamInfo<std::uint32_t>& paramInfo) {
                              char name[16];
-                             std::snprintf(name, sizeof name, "Magic%08X", info.param);
+                             std::snprintf(name, sizeof name, "Magic%08X", paramInfo.param);
                              return std::string(name);
                          });
 

@@ -151,9 +151,9 @@ TEST_F(BinaryBufferTest, TheRegistryMakesEmptyBuffersAndDeepCopies) {
     auto* copy = reinterpret_cast<BinaryBuffer*>(memory);
     EXPECT_NE(copy->mpData, made->mpData);
     EXPECT_EQ(BytesOf(*copy), "data");
+    // The copy owns its own bytes: destroying it leaves the original's intact.
     description->Destroy(copy);
-    EXPECT_EQ(copy->mpData, nullptr);
-    EXPECT_EQ(copy->mDataSize, 0);
+    EXPECT_EQ(BytesOf(*made), "data");
     description->Delete(made);
 }
 

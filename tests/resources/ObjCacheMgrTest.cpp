@@ -343,14 +343,14 @@ TEST_F(ObjCacheMgrTest, CollectingNamesMatchesTheWildcardIgnoringCase) {
         {"scene?tres", {}}, // '?' never stands for '.'
         {"scen?.tres", {"scene.tres"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mPattern != nullptr ? c.mPattern : "(null)");
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.mPattern != nullptr ? cs.mPattern : "(null)");
         Set<String> names;
-        mCache.CollectCachedObjects(names, c.mPattern);
+        mCache.CollectCachedObjects(names, cs.mPattern);
         std::vector<std::string> got;
         for (const String& name : names)
             got.push_back(std::string(name));
-        EXPECT_EQ(got, c.mNames);
+        EXPECT_EQ(got, cs.mNames);
     }
 }
 
