@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,6 +38,13 @@ public:
     ConsoleBase mConsole;
     std::string mText;
 };
+
+std::string AlreadyFreeLine(const void* element, int elementSize) {
+    char line[128];
+    std::snprintf(line, sizeof line, "MemoryPool::Free: element %p of %d bytes is already free; ignored\n", element,
+                  elementSize);
+    return line;
+}
 
 // Stands in for the script runtime's function reference until that class exists.
 struct FakeLuaFunction {
@@ -154,6 +162,54 @@ TEST(MemoryPool, GrowingPoolRefusesPointersItDoesNotHold) {
     EXPECT_FALSE(pool.Free(static_cast<unsigned char*>(element) + 4)); // inside an element
     EXPECT_EQ(pool.GetUsedBytes(), 16);
     EXPECT_TRUE(pool.Free(element));
+    EXPECT_EQ(pool.GetUsedBytes(), 0);
+}
+
+// Growing and non-growing pools, with the element freed twice in the newest block and in an
+// older one.
+TEST(MemoryPool, SecondFreeOfAnElementIsLoggedOnMemoryAndIgnored) {
+    struct Case {
+        int growCount;
+        int freedIndex;
+    };
+    for (Case c : {Case{2, 5}, Case{2, 1}, Case{0, 1}}) {
+        SCOPED_TRACE(testing::Message() << "grow " << c.growCount << ", element " << c.freedIndex);
+        MemoryPool pool(false, "Test", 16, 4, c.growCount, -2);
+        std::vector<void*> elements;
+        for (int i = 0; i < 6; ++i)
+            elements.push_back(pool.Alloc());
+        const std::int64_t used = pool.GetUsedBytes(); // a fixed pool's overflow blocks do not count
+        void* twice = elements[c.freedIndex];
+        ConsoleCapture capture;
+        EXPECT_TRUE(pool.Free(twice));
+        EXPECT_FALSE(pool.Free(twice));
+        EXPECT_EQ(capture.mConsole.mLevel, 0);
+        EXPECT_STREQ(capture.mConsole.mpChannel, "Memory");
+        EXPECT_EQ(capture.mText, AlreadyFreeLine(twice, 16));
+        EXPECT_EQ(pool.GetUsedBytes(), used - 16);
+
+        // Handed out once only: the next allocation takes it, the one after does not.
+        EXPECT_EQ(pool.Alloc(), twice);
+        void* next = pool.Alloc();
+        EXPECT_NE(next, twice);
+        elements.push_back(next);
+        for (void* element : elements)
+            EXPECT_TRUE(pool.Free(element));
+        EXPECT_EQ(pool.GetUsedBytes(), 0);
+    }
+}
+
+TEST(MemoryPool, LiveElementHoldingTheMarkerWordIsStillFreed) {
+    MemoryPool pool(false, "Test", 16, 4, 4, -2);
+    void* a = pool.Alloc();
+    void* b = pool.Alloc();
+    const std::uint32_t data[4] = {1, M, M, 0}; // the object's own bytes happen to look free
+    std::memcpy(a, data, sizeof data);
+    ConsoleCapture capture;
+    EXPECT_TRUE(pool.Free(a));
+    EXPECT_EQ(capture.mText, "");
+    EXPECT_EQ(pool.GetUsedBytes(), 16);
+    EXPECT_TRUE(pool.Free(b));
     EXPECT_EQ(pool.GetUsedBytes(), 0);
 }
 

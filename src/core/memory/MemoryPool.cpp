@@ -113,6 +113,18 @@ std::int64_t MemoryPool::Block::IndexOf(const void* p) const {
     return index;
 }
 
+bool MemoryPool::Block::IsFree(std::uint32_t index) const {
+    if (ReadWord(static_cast<const unsigned char*>(ElementAt(static_cast<int>(index))), 1) != kFreeMarker)
+        return false;
+    std::uint32_t number = mFreeHead;
+    for (int step = 0; step < mFreeCount && number != 0; ++step) {
+        if (number == index + 1)
+            return true;
+        number = ReadWord(static_cast<const unsigned char*>(ElementAt(static_cast<int>(number - 1))), 0);
+    }
+    return false;
+}
+
 int MemoryPool::Block::Reclaim() {
     int reclaimed = 0;
     for (int i = 0; i < mCapacity; ++i) {
@@ -203,6 +215,11 @@ bool MemoryPool::Free(void* element) {
             std::int64_t index = block->IndexOf(element);
             if (index < 0)
                 return false;
+            if (block->IsFree(static_cast<std::uint32_t>(index))) {
+                ConsoleLog(0, "Memory", "MemoryPool::Free: element %p of %d bytes is already free; ignored\n", element,
+                           mElementSize);
+                return false;
+            }
             block->Push(static_cast<std::uint32_t>(index));
             return true;
         }
