@@ -55,8 +55,9 @@ public:
     // Caches a new record for the lower-cased name, with the object when one is given (the
     // record is then loaded and the object attached, operation 0; the cache owns it from now
     // on) or load pending without. A name already cached gives its record when the type is the
-    // same, the null record when not; the object is then not taken. An empty name gives the
-    // null record.
+    // same, the null record when not; an empty name gives the null record. The object is taken
+    // exactly when the result holds it (GetObject() is the object); otherwise the caller still
+    // owns it and deletes it.
     Ptr<HandleObjectInfo> AddCachedObject(const String& name, void* object, MetaClassDescription* type);
     // The same for an object of type T made in memory, as a handle.
     template <class T> Handle<T> AddCachedObject(const String& name, T* object) {
