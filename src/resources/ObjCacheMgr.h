@@ -89,8 +89,8 @@ public:
     int UnloadAllOfType(MetaClassDescription* type);
     // Unloads all that can be (repeatedly, as unloads release handles), then flushes the cache
     // entries that are not persistent and failed or not loaded once nothing but the cache holds
-    // them, then runs the pending-flush pass and the sweep. Returns what the pending-flush pass
-    // flushed.
+    // them, then runs the pending-flush pass over every record, pending or not, and the sweep.
+    // Returns what the pending-flush pass flushed.
     int FlushCache();
     // The pending-flush pass, guarded against re-entry from the unloads it causes.
     int FlushUnreferenced();
