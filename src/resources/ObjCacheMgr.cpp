@@ -221,11 +221,11 @@ int ObjCacheMgr::UnloadAll(MetaClassDescription* type) {
     for (HandleObjectInfo* record = HandleObjectInfo::GetFirstRecord(); record != nullptr;) {
         HandleObjectInfo* next = HandleObjectInfo::GetNextRecord(record);
         if (IsUnloadableAndIdle(record) && (type == nullptr || record->GetTypeDescription() == type)) {
-            ++count;
-            if (record->GetHandleCount() == 1)
-                FlushCachedObject(record);
-            else
-                record->Unload();
+            // Only what really went counts: FlushCache repeats while this finds any, and Unload
+            // refuses a record marked for reload that still holds its object.
+            const bool gone = record->GetHandleCount() == 1 ? FlushCachedObject(record) : record->Unload();
+            if (gone)
+                ++count;
         }
         record = next;
     }

@@ -82,8 +82,8 @@ public:
 
     // Unloads every object that is unloadable and idle (a cache entry with an object, neither
     // persistent nor loading, unlocked, not drawn in the current render frame): a record only
-    // the cache holds is flushed, others keep their record. Returns the number of records acted
-    // on.
+    // the cache holds is flushed, others keep their record. Returns the number of records
+    // flushed or unloaded (not those Unload refuses, such as one marked for reload).
     int UnloadAllUnloadable();
     // The same restricted to records of the type.
     int UnloadAllOfType(MetaClassDescription* type);
