@@ -49,8 +49,14 @@ bool GameEngine::Initialize(const StartupOptions& options) {
         return false;
     }
     app->mPrefs = app->mpObjCache->AddCachedObject<PropertySet>("prefs.prop", prefs);
-    if (HandleObjectInfo* record = app->mPrefs.GetObjectInfo())
-        record->SetPersistent(true);
+    HandleObjectInfo* record = app->mPrefs.GetObjectInfo();
+    if (record == nullptr || record->GetObject() != prefs) {
+        // Not taken by the cache: still ours.
+        delete prefs;
+        ConsoleLog(0, nullptr, "Error: the main preferences cannot be cached\n");
+        return false;
+    }
+    record->SetPersistent(true);
     prefs->mPropertyFlags.Set(PropertySet::kFlagNotSerializable);
 
     RegisterAvailableTypes();

@@ -12,6 +12,7 @@
 #include "meta/MetaStream.h"
 #include "rendercounters/RenderCounters.h"
 #include "resources/FileSysBase.h"
+#include "resources/HandleBase.h"
 #include "resources/ObjCacheMgr.h"
 
 #include <algorithm>
@@ -148,7 +149,7 @@ bool HandleObjectInfo::Load(const String& fileName) {
         return false;
     // The load runs loading updates and types' code, which may flush this record from the
     // cache; the reference keeps it from the sweep until the load is done.
-    const Ptr<HandleObjectInfo> self(this);
+    const HandleBase self(this);
     if (!TestFlags(kFlagFailed | kFlagLoaded)) {
         if (ObjCacheMgr* cache = ObjCacheMgr::Get())
             cache->FlushUnreferenced();
@@ -236,7 +237,7 @@ MetaOpResult HandleObjectInfo::LocateDefault(void*, MetaClassDescription*, MetaM
 }
 
 bool HandleObjectInfo::QuickSave() {
-    const Ptr<HandleObjectInfo> self(this);
+    const HandleBase self(this);
     if (HasFailed() || (IsCacheEntry() && !TestFlags(kFlagLoaded)))
         Load(String());
 
@@ -273,11 +274,11 @@ bool HandleObjectInfo::QuickSave() {
     return stream.Close();
 }
 
-int HandleObjectInfo::FlushUnreferencedObjects() {
+int HandleObjectInfo::FlushUnreferencedObjects(bool evenWithNothingPending) {
     const int pending = gPendingFlushCount;
     gPendingFlushCount = 0;
     ObjCacheMgr* cache = ObjCacheMgr::Get();
-    if (pending <= 0 || cache == nullptr)
+    if ((pending <= 0 && !evenWithNothingPending) || cache == nullptr)
         return 0;
     int flushed = 0;
     for (HandleObjectInfo* record = GlobalList().GetHead(); record != nullptr;) {

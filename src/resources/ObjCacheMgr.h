@@ -55,8 +55,9 @@ public:
     // Caches a new record for the lower-cased name, with the object when one is given (the
     // record is then loaded and the object attached, operation 0; the cache owns it from now
     // on) or load pending without. A name already cached gives its record when the type is the
-    // same, the null record when not; the object is then not taken. An empty name gives the
-    // null record.
+    // same, the null record when not; an empty name gives the null record. The object is taken
+    // exactly when the result holds it (GetObject() is the object); otherwise the caller still
+    // owns it and deletes it.
     Ptr<HandleObjectInfo> AddCachedObject(const String& name, void* object, MetaClassDescription* type);
     // The same for an object of type T made in memory, as a handle.
     template <class T> Handle<T> AddCachedObject(const String& name, T* object) {
@@ -81,15 +82,15 @@ public:
 
     // Unloads every object that is unloadable and idle (a cache entry with an object, neither
     // persistent nor loading, unlocked, not drawn in the current render frame): a record only
-    // the cache holds is flushed, others keep their record. Returns the number of records acted
-    // on.
+    // the cache holds is flushed, others keep their record. Returns the number of records
+    // flushed or unloaded (not those Unload refuses, such as one marked for reload).
     int UnloadAllUnloadable();
     // The same restricted to records of the type.
     int UnloadAllOfType(MetaClassDescription* type);
     // Unloads all that can be (repeatedly, as unloads release handles), then flushes the cache
     // entries that are not persistent and failed or not loaded once nothing but the cache holds
-    // them, then runs the pending-flush pass and the sweep. Returns what the pending-flush pass
-    // flushed.
+    // them, then runs the pending-flush pass over every record, pending or not, and the sweep.
+    // Returns what the pending-flush pass flushed.
     int FlushCache();
     // The pending-flush pass, guarded against re-entry from the unloads it causes.
     int FlushUnreferenced();

@@ -6,6 +6,8 @@
 #include "containers/Set.h"
 #include "core/GameEngineCore.h"
 #include "core/Symbol.h"
+#include "core/memory/MemoryPool.h"
+#include "core/memory/PoolFigures.h"
 #include "files/FileInterface.h"
 #include "platform/DebugOutput.h"
 #include "platform/PlatformCurrentDirectory.h"
@@ -13,10 +15,12 @@
 #include "resources/FileSysBase.h"
 #include "resources/KRArchive.h"
 #include "resources/KRArchiveWriter.h"
+#include "resources/ObjCacheMgr.h"
 #include "resources/ZipBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -293,6 +297,33 @@ TEST_F(GameEngineTest, ADamagedUserPreferenceFileLeavesTheGamePreferencesEmpty) 
     EXPECT_EQ(value, 0.5f);
     String text;
     EXPECT_TRUE(GameEngine::ReadBootScript(&text));
+}
+
+TEST_F(GameEngineTest, AUserFileNamingTheGamePreferencesAsItsParentLeavesNoSetBehind) {
+    // Reading the user's file caches its parent's name before the game preferences are made.
+    std::string userPrefs;
+    {
+        ObjCacheMgr cache;
+        const Handle<PropertySet> parent = cache.AddCachedObject<PropertySet>("game_prefs.prop", new PropertySet());
+        userPrefs = PropFileBytes([&](PropertySet& set) {
+            set.SetKeyValue<float>(Symbol("Volume Master"), 0.25f, true);
+            set.AddParent(parent, false);
+        });
+    }
+    ASSERT_FALSE(userPrefs.empty());
+    Write("prefs.prop", userPrefs);
+    Write("_boot.lua", "print(1)\n");
+    MemoryPool& sets = GetClassPool<PropertySet, kPropertySetPool>();
+    const std::int64_t before = sets.GetUsedBytes();
+
+    ASSERT_TRUE(GameEngine::Initialize(Options()));
+    EXPECT_TRUE(Logged("Error: \"game_prefs.prop\" is cached already; the preferences read from \"prefs.prop\" are "
+                       "dropped\n"))
+        << mLog;
+    String text;
+    EXPECT_TRUE(GameEngine::ReadBootScript(&text));
+    GameEngine::Shutdown();
+    EXPECT_EQ(sets.GetUsedBytes(), before);
 }
 
 TEST_F(GameEngineTest, GlobalArchivesParentTheArchivesNamedWithTheirSuffixAndMountOnce) {

@@ -9,6 +9,7 @@
 #include "render/Z4SamplerStateBlock.h"
 #include "rendercounters/RenderCounters.h"
 #include "resources/ConsoleRecorder.h"
+#include "resources/HandleBase.h"
 #include "resources/HandleObjectInfo.h"
 
 #include <gtest/gtest.h>
@@ -196,10 +197,10 @@ TEST(Z4Texture, ReportsItsSizesToItsCacheRecordAndCopiesHoldNoVideoMemory) {
         texture.SetByteSize(3000);
         EXPECT_EQ(RenderCounters::GetVideoMemoryInUse(), before + 3000);
 
-        const Ptr<HandleObjectInfo> record(HandleObjectInfo::Create(String("brick.d3dtx"), description, nullptr));
-        ASSERT_TRUE(record);
-        EXPECT_EQ(Meta::PerformOperation(&texture, description, nullptr, eMetaOpAddToCache, record.Get()),
-                  eMetaOp_Succeed);
+        const HandleBase held(HandleObjectInfo::Create(String("brick.d3dtx"), description, nullptr));
+        HandleObjectInfo* record = held.GetObjectInfo();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(Meta::PerformOperation(&texture, description, nullptr, eMetaOpAddToCache, record), eMetaOp_Succeed);
         EXPECT_EQ(record->GetHeapSizeKB(), 1);
         EXPECT_EQ(record->GetVramSizeKB(), 3);
 
