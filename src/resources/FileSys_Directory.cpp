@@ -173,7 +173,7 @@ void FileSys_Directory::MountFiles(const char* pattern, Mounter mounter) {
     if (mounter == nullptr)
         return;
     for (const String& name : names) {
-        FileSys_Directory* directory = mounter(path + name, name, GetMediaKind());
+        FileSys_Directory* directory = mounter(this, path + name, name, GetMediaKind());
         if (directory == nullptr)
             continue;
         InsertChild(directory);

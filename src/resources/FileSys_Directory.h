@@ -63,10 +63,13 @@ public:
     };
 
     // Makes, opens and returns the directory for one archive or zip file that MountArchives
-    // found in a folder, or null. filePath is the folder's path followed by fileName; the
-    // directory's GetPath must name that file (a trailing separator is allowed), so a second
-    // MountArchives recognises it as mounted. The folder takes ownership.
-    using Mounter = FileSys_Directory* (*)(const String& filePath, const String& fileName, uint32_t mediaKind);
+    // found in a folder, or null. The file is opened through that folder (by fileName), never
+    // looked up by path, which an earlier archive or zip may claim. filePath is the folder's path
+    // followed by fileName; the directory's GetPath must name that file (a trailing separator is
+    // allowed), so a second MountArchives recognises it as mounted. The folder takes ownership
+    // and outlives the directory.
+    using Mounter = FileSys_Directory* (*)(FileSys_Directory* folder, const String& filePath, const String& fileName,
+                                           uint32_t mediaKind);
     // Until the archive and zip directories install theirs, MountArchives mounts nothing.
     static void SetArchiveMounter(Mounter mounter);
     static void SetZipMounter(Mounter mounter);

@@ -210,10 +210,11 @@ void KRArchive::InstallMounter() {
     FileSys_Directory::SetArchiveMounter(&KRArchive::Mount);
 }
 
-FileSys_Directory* KRArchive::Mount(const String& filePath, const String& /*fileName*/, uint32_t mediaKind) {
+FileSys_Directory* KRArchive::Mount(FileSys_Directory* folder, const String& filePath, const String& /*fileName*/,
+                                    uint32_t mediaKind) {
     auto* archive = new KRArchive();
     archive->SetFlagsRecursive(mediaKind);
-    archive->OpenArchive(filePath);
+    archive->OpenArchive(filePath, folder);
     return archive;
 }
 
@@ -243,7 +244,7 @@ void KRArchive::Reset() {
     mpParentArchive = nullptr;
 }
 
-bool KRArchive::OpenArchive(const String& path) {
+bool KRArchive::OpenArchive(const String& path, FileSys_Directory* folder) {
     CriticalSectionLock lock(mLock);
     // Files of an earlier opening would read the new tables through their old windows.
     for (KRArchive_File* file : mOpenFiles)
@@ -256,8 +257,11 @@ bool KRArchive::OpenArchive(const String& path) {
     const String fileName(PlatformPath::FileNamePart(path));
     FileSysBase* fileSystem = FileSysBase::Get();
     // The retry is bounded: the recorded error that drives it may never change.
-    for (int attempt = 0; fileSystem != nullptr && attempt < kMaxOpenAttempts; ++attempt) {
-        mpDataFile = fileSystem->OpenFile(fileName, FileInterface::kModeRead, FileSysBase::kOpenAnywhere);
+    for (int attempt = 0; (folder != nullptr || fileSystem != nullptr) && attempt < kMaxOpenAttempts; ++attempt) {
+        // By name, the first folder holding a file of that name would answer, not this one.
+        mpDataFile = folder != nullptr
+                         ? folder->OpenFile(fileName, FileInterface::kModeRead)
+                         : fileSystem->OpenFile(fileName, FileInterface::kModeRead, FileSysBase::kOpenAnywhere);
         if (mpDataFile != nullptr || !ShouldRetryAfterError())
             break;
     }

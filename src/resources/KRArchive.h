@@ -89,11 +89,12 @@ public:
     // being anyone's parent. Files still open from it read nothing afterwards.
     ~KRArchive() override;
 
-    // Opens the archive file at path: its data file is opened through the file system by the
-    // path's file name, then the header and directory are read and the parent is looked for
-    // among the global archives. False, with the archive left empty, when the file cannot be
-    // opened ("Failed to open archive: ...") or is refused (one line on "FileSystem").
-    bool OpenArchive(const String& path);
+    // Opens the archive file at path: its data file is the path's file name opened in folder
+    // (the folder that holds it), or without one looked up through the file system by that
+    // name; then the header and directory are read and the parent is looked for among the
+    // global archives. False, with the archive left empty, when the file cannot be opened
+    // ("Failed to open archive: ...") or is refused (one line on "FileSystem").
+    bool OpenArchive(const String& path, FileSys_Directory* folder = nullptr);
 
     // The archive's data stream, which its files read through; positions count from the start
     // of the archive file (data start + offset). Stored: the data file's seek and read. Chunked:
@@ -119,9 +120,10 @@ public:
     // Makes FileSys_Directory::MountArchives mount "*.krarch" files as archives. Start-up
     // calls it before mounting.
     static void InstallMounter();
-    // The mounter itself: a new archive with the folder's media kind, opened on filePath
-    // (kept, empty, when the open fails).
-    static FileSys_Directory* Mount(const String& filePath, const String& fileName, uint32_t mediaKind);
+    // The mounter itself: a new archive with the folder's media kind, opened on filePath in
+    // that folder (kept, empty, when the open fails).
+    static FileSys_Directory* Mount(FileSys_Directory* folder, const String& filePath, const String& fileName,
+                                    uint32_t mediaKind);
 
     // The job manager whose workers inflate chunks; chunked archives opened while none is set
     // inflate on the reading thread. The manager must outlive the archives opened with it.

@@ -221,7 +221,7 @@ TEST_F(GameEngineTest, BadArchivesAndZipsAreReportedAndStartUpGoesOn) {
             << mLog;
     }
     EXPECT_TRUE(Logged("[FileSystem] DirectoryZip::OpenZip: \"")) << mLog;
-    EXPECT_TRUE(Logged("d_broken.zip\" is not a readable zip\n")) << mLog;
+    EXPECT_TRUE(Logged("d_broken.zip\" is not a readable zip: it has no end record\n")) << mLog;
     EXPECT_TRUE(Logged("Mounted archive \"" + DataPath() + "/e_good.krarch\" (2 files)\n")) << mLog;
 }
 

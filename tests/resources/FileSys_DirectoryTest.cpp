@@ -272,7 +272,9 @@ namespace {
 // Mounters that record what they were asked and mount memory directories.
 std::vector<std::string> gMounted;
 
-FileSys_Directory* MountMemoryDirectory(const String& filePath, const String& fileName, uint32_t mediaKind) {
+FileSys_Directory* MountMemoryDirectory(FileSys_Directory* folder, const String& filePath, const String& fileName,
+                                        uint32_t mediaKind) {
+    EXPECT_EQ(filePath, folder->GetPath() + fileName);
     gMounted.push_back(std::string(fileName) + " " + std::to_string(mediaKind));
     auto* directory = new MemoryDirectory(std::string(filePath) + "\\");
     directory->SetFlagsRecursive(mediaKind);

@@ -93,6 +93,22 @@ TEST_F(KRArchiveMount, ArchivesInAFolderAreMountedOnceAndOpenThroughTheFileSyste
     FileSysBase::CloseFileGlobal(inArchive);
 }
 
+// The bare file name would find the first folder's archive file for both.
+TEST_F(KRArchiveMount, ArchivesOfOneFileNameInTwoFoldersEachReadTheirOwnFile) {
+    mFolder.WriteFile("data/pack.krarch", ArchiveOf({{"top.txt", "from the top pack"}}));
+    std::filesystem::create_directory(mFolder / "data/sub");
+    mFolder.WriteFile("data/sub/pack.krarch", ArchiveOf({{"sub.txt", "from the sub-folder pack"}}, true));
+    MountData();
+
+    EXPECT_EQ(ReadThrough("top.txt"), "from the top pack");
+    EXPECT_EQ(ReadThrough("sub.txt"), "from the sub-folder pack");
+    auto* sub = dynamic_cast<KRArchive*>(mData->GetChild(1)->GetChild(0));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->IsChunked());
+    for (const ConsoleLine& line : mConsole.Lines())
+        EXPECT_NE(line.level, 0) << line;
+}
+
 TEST_F(KRArchiveMount, AMetaStreamOpenedByNameReadsAnEntryOfAMountedArchive) {
     const std::string body = "a stream body inside an archive";
     MountData();
