@@ -217,11 +217,14 @@ TEST_F(PlaybackTest, PlayActivatesTheRootWithItsChildrenAndStopDeactivatesThem) 
     root->Kill();
 }
 
-TEST_F(PlaybackTest, PlayingAChildAgainUnderAnActiveRootActivatesIt) {
+TEST_F(PlaybackTest, PlayingAChildUnderAnActiveRootPlaysAndActivatesIt) {
     Ptr<PlaybackController> root = Make();
     Ptr<PlaybackController> child = Make();
     child->SetParent(root.Get());
     root->Play();
+    // Active through its root, not yet playing: Play still starts it.
+    child->Play();
+    EXPECT_TRUE(child->TestFlags(kPlaying));
     child->Stop();
     EXPECT_FALSE(child->IsActive());
 
@@ -255,6 +258,24 @@ TEST_F(PlaybackTest, KillDeactivatesCallsStateThenKillCallbacksAndDetachesTheTre
     EXPECT_EQ(parent->GetRefCount(), 1);
     EXPECT_EQ(child->GetRefCount(), 1);
     parent->Kill();
+}
+
+TEST_F(PlaybackTest, ObjectDataMayReachItsControllerWhenDeleted) {
+    LoggingCallback pattern(&mCalls, nullptr, "watcher");
+    PlaybackController* c = new PlaybackController();
+    c->mKillCallbacks.Add(Log("watcher"));
+    KillWatcher* watcher = c->GetObjData<KillWatcher>(Symbol(), true);
+    ASSERT_NE(watcher, nullptr);
+    watcher->mpController = c;
+    watcher->mpPattern = &pattern;
+    bool removed = false;
+    watcher->mpRemoved = &removed;
+
+    PlaybackController::DeleteUnreferenced();
+
+    // It found its callback: the lists were still there when the object data went.
+    EXPECT_TRUE(removed);
+    EXPECT_THAT(mDeletions, ElementsAre("watcher"));
 }
 
 TEST_F(PlaybackTest, ParentCannotBeTheControllerOrItsDescendant) {

@@ -61,6 +61,19 @@ struct ControllerHolder {
 };
 META_TYPE_NAME(ControllerHolder, "class ControllerHolder");
 
+// Object data that, as a sound does, takes its own kill callback off its controller when deleted.
+struct KillWatcher {
+    ~KillWatcher() {
+        if (mpController != nullptr)
+            *mpRemoved = mpController->mKillCallbacks.Remove(*mpPattern);
+    }
+    static void RegisterMetaClass(MetaClassDescription*) {}
+    PlaybackController* mpController = nullptr;
+    const FunctionBase* mpPattern = nullptr;
+    bool* mpRemoved = nullptr;
+};
+META_TYPE_NAME(KillWatcher, "class KillWatcher");
+
 // Registers the controller's type, installs scene and script hooks of its own (restoring the
 // ones it found), records the console, and expects every controller a test made to be gone
 // once the test let go of them.

@@ -92,6 +92,21 @@ TEST_F(PlaybackUpdateTest, StoppedOrPausedControllerDoesNotAdvance) {
     EXPECT_EQ(paused->GetTime(), 0.0f);
 }
 
+TEST_F(PlaybackUpdateTest, StoppedChildUnderAnInactiveRootDoesNotAdvance) {
+    Ptr<PlaybackController> root = Make();
+    Ptr<PlaybackController> child = Make();
+    child->SetParent(root.Get());
+    child->Play(); // playing, but inactive with its root
+    Pass(0.0f);
+    child->Stop();
+
+    Pass(0.5f);
+
+    EXPECT_FALSE(child->TestFlags(kPlaying));
+    EXPECT_EQ(child->GetTime(), 0.0f);
+    root->Kill();
+}
+
 TEST_F(PlaybackUpdateTest, EndReachedCompletesThenKillsAtTheNextPass) {
     Ptr<PlaybackController> c = Playing(1.0f);
     Watch(*c, "c");
@@ -201,6 +216,7 @@ TEST_F(PlaybackUpdateTest, FadeOutWithoutContributionOrDurationStopsAndKillsAtOn
         float duration;
     };
     for (const Case& tc : {Case{"no duration", 1.0f, 0.0f}, Case{"negative duration", 1.0f, -1.0f},
+                           Case{"duration not a number", 1.0f, std::numeric_limits<float>::quiet_NaN()},
                            Case{"no contribution", 0.0f, 2.0f}}) {
         SCOPED_TRACE(tc.name);
         mCalls.clear();
@@ -291,6 +307,18 @@ TEST_F(PlaybackUpdateTest, FadeToReplacesARunningFadeOut) {
 
     EXPECT_EQ(c->GetContribution(), 1.0f);
     EXPECT_FALSE(c->TestFlags(kEndReached | kFadeBits));
+    c->Kill();
+}
+
+TEST_F(PlaybackUpdateTest, FadeToANonFiniteValueChangesNothing) {
+    Ptr<PlaybackController> c = Playing();
+    c->SetContribution(0.5f);
+
+    c->FadeTo(1.0f, 0.5f, std::numeric_limits<float>::quiet_NaN(), true, ePlaybackFadeLinear);
+    c->FadeTo(1.0f, std::numeric_limits<float>::infinity(), 1.0f, true, ePlaybackFadeLinear);
+
+    EXPECT_EQ(c->GetContribution(), 0.5f);
+    EXPECT_FALSE(c->TestFlags(kFadeBits | kPaused));
     c->Kill();
 }
 
