@@ -63,6 +63,8 @@ public:
     // name ending in a separator) add their folder and no key. False, with the directory left
     // empty and a line on "FileSystem", when the file is not a readable zip.
     bool OpenZip(const String& name);
+    // Whether the last OpenZip succeeded: false for a zip mounted empty.
+    bool IsOpen();
 
     // FileSys_Directory. Lookups, finds and opens honour the disabled bit, as every other
     // directory's do.
