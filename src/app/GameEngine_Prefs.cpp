@@ -50,7 +50,7 @@ bool GameEngine::LoadPrefs() {
     if (fileSystem->FileExists(kUserPrefsFile))
         ReadUserPrefs(gamePrefs);
     else
-        ConsoleLog(1, nullptr, "No \"%s\" found: the game preferences start empty\n", kUserPrefsFile);
+        ConsoleLog(0, nullptr, "No \"%s\" found: the game preferences start empty\n", kUserPrefsFile);
     app->mGamePrefs = app->mpObjCache->AddCachedObject<PropertySet>(kGamePrefsName, gamePrefs);
     if (HandleObjectInfo* record = app->mGamePrefs.GetObjectInfo())
         record->SetPersistent(true);
@@ -71,7 +71,7 @@ bool GameEngine::LoadPrefs() {
                 continue;
             }
             if (!gamePrefs->IsParent(defaults, true) && gamePrefs->AddParent(defaults, false))
-                ConsoleLog(1, nullptr, "Loaded preference defaults \"%s\"\n", defaults.GetObjectName().c_str());
+                ConsoleLog(0, nullptr, "Loaded preference defaults \"%s\"\n", defaults.GetObjectName().c_str());
         }
     }
 
