@@ -3,6 +3,7 @@
 #include "containers/Set.h"
 #include "core/String.h"
 #include "propertyset/PropertySet.h"
+#include "resources/FileSys_Directory.h"
 #include "resources/Handle.h"
 
 #include <cstdint>
@@ -13,6 +14,8 @@ struct StartupOptions {
     String mDataFolder;
     // No window and no sound device. Only the headless form exists so far.
     bool mbHeadless = false;
+    // The console's diagnostic detail (levels above 0) goes to standard error too.
+    bool mbVerbose = false;
 };
 
 // The engine's start-up, boot and shut-down, as far as the built subsystems reach: the
@@ -57,8 +60,13 @@ public:
     static void ApplyPrefs();
 
     // Finds the boot script through the file system and reads it whole into *text. False,
-    // with one console line, when no mounted directory holds it or it cannot be read.
+    // with one console line, when no mounted directory holds it or it cannot be read; the line
+    // says which: none holds it, or where it is and why it cannot be opened or read.
     static bool ReadBootScript(String* text);
+
+    // A mounted directory's path as messages show it: '/' only, one at a time, and no
+    // separator after the name of an archive or zip file.
+    static String GetDisplayPath(FileSys_Directory* directory);
 
     // The main and the game preferences; null outside an engine cycle.
     static Handle<PropertySet>* GetPrefs();

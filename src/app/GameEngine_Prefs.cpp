@@ -50,7 +50,7 @@ bool GameEngine::LoadPrefs() {
     if (fileSystem->FileExists(kUserPrefsFile))
         ReadUserPrefs(gamePrefs);
     else
-        ConsoleLog(1, nullptr, "No \"%s\" found: the game preferences start empty\n", kUserPrefsFile);
+        ConsoleLog(0, nullptr, "No \"%s\" found: the game preferences start empty\n", kUserPrefsFile);
     app->mGamePrefs = app->mpObjCache->AddCachedObject<PropertySet>(kGamePrefsName, gamePrefs);
     HandleObjectInfo* record = app->mGamePrefs.GetObjectInfo();
     if (record == nullptr || record->GetObject() != gamePrefs) {
@@ -80,7 +80,7 @@ bool GameEngine::LoadPrefs() {
                 continue;
             }
             if (gamePrefs != nullptr && !gamePrefs->IsParent(defaults, true) && gamePrefs->AddParent(defaults, false))
-                ConsoleLog(1, nullptr, "Loaded preference defaults \"%s\"\n", defaults.GetObjectName().c_str());
+                ConsoleLog(0, nullptr, "Loaded preference defaults \"%s\"\n", defaults.GetObjectName().c_str());
         }
     }
 

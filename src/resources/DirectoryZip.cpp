@@ -311,6 +311,12 @@ bool DirectoryZip::OpenZip(const String& name, FileSys_Directory* folder) {
     return true;
 }
 
+bool DirectoryZip::IsOpen() {
+    // The listing handle stays in the pool's first slot until the zip is closed.
+    std::lock_guard<std::mutex> lock(mPoolMutex);
+    return mPool[0].mpHandle != nullptr;
+}
+
 String DirectoryZip::ZipFileName() const {
     const String path = GetPath();
     return path.empty() ? path : String(path.substr(0, path.size() - 1));

@@ -75,6 +75,8 @@ public:
     // False, with the directory left empty and a line on "FileSystem", when the file is not a
     // readable zip or is too large; a valid zip without entries is true.
     bool OpenZip(const String& name, FileSys_Directory* folder = nullptr);
+    // Whether the last OpenZip succeeded: false for a zip mounted empty.
+    bool IsOpen();
 
     // FileSys_Directory. Lookups, finds and opens honour the disabled bit, as every other
     // directory's do.

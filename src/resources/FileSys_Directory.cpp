@@ -1,15 +1,33 @@
 #include "resources/FileSys_Directory.h"
 
+#include "core/Console.h"
 #include "files/FileInterface.h"
+#include "platform/PlatformFile.h"
 #include "platform/PlatformPath.h"
+#include "platform/WindowsError.h"
 #include "resources/FileSysBase.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 FileSys_Directory::Mounter gArchiveMounter = nullptr;
 FileSys_Directory::Mounter gZipMounter = nullptr;
+
+// Each mounted archive and zip file keeps its file open. While a walk mounts them, these
+// descriptors are held back, so that running out leaves the engine enough to go on with.
+constexpr int kMountReserve = 32;
+// What one mount may open at once beyond the reserve: its file, a folder listing, a handle.
+// Mounting stops before a mount could run short, so nothing fails half-way for want of one.
+constexpr int kMountHeadroom = 4;
+
+// One walk of MountArchives over a tree, on the thread that runs it.
+struct MountRun {
+    PlatformFile::DescriptorReserve mReserve{kMountReserve};
+    bool mbOutOfDescriptors = false;
+};
+thread_local MountRun* tpMountRun = nullptr;
 
 // The ordering key of a child: its path lower-cased, separators as '\', so a tree of '/' paths
 // orders exactly as the same tree of '\' paths did.
@@ -154,12 +172,18 @@ Set<String> FileSys_Directory::GetChildPaths() {
 }
 
 void FileSys_Directory::MountArchives() {
+    // The outermost call of the thread's walk owns its state.
+    std::optional<MountRun> own;
+    if (tpMountRun == nullptr)
+        tpMountRun = &own.emplace();
     MakeCurrent();
     MountFiles("*.krarch", gArchiveMounter);
     MountFiles("*.zip", gZipMounter);
     // By index: a child's own mounting may not change this list, but nothing here relies on it.
     for (int i = 0; i < GetChildCount(); ++i)
         GetChild(i)->MountArchives();
+    if (own)
+        tpMountRun = nullptr;
 }
 
 void FileSys_Directory::MountFiles(const char* pattern, Mounter mounter) {
@@ -173,7 +197,27 @@ void FileSys_Directory::MountFiles(const char* pattern, Mounter mounter) {
     if (mounter == nullptr)
         return;
     for (const String& name : names) {
-        FileSys_Directory* directory = mounter(this, path + name, name, GetMediaKind());
+        if (tpMountRun->mbOutOfDescriptors)
+            return;
+        FileSys_Directory* directory = nullptr;
+        bool outOfDescriptors = !PlatformFile::HasSpareDescriptors(kMountHeadroom);
+        if (!outOfDescriptors) {
+            WindowsError::SetLast(WindowsError::kErrorSuccess);
+            directory = mounter(this, path + name, name, GetMediaKind());
+            outOfDescriptors = WindowsError::GetLast() == WindowsError::kErrorTooManyOpenFiles;
+        }
+        if (outOfDescriptors) {
+            // Mounting stops here, and the reserve goes back for what the engine opens next;
+            // what is mounted already stays.
+            delete directory;
+            tpMountRun->mbOutOfDescriptors = true;
+            tpMountRun->mReserve.Release();
+            ConsoleLog(0, "FileSystem",
+                       "FileSys_Directory::MountArchives: the process has run out of file descriptors (limit %u): "
+                       "\"%s\" and the archives and zip files after it are not mounted\n",
+                       PlatformFile::GetDescriptorLimit(), (path + name).c_str());
+            return;
+        }
         if (directory == nullptr)
             continue;
         InsertChild(directory);

@@ -109,7 +109,9 @@ public:
     virtual Set<String> GetChildPaths();
     virtual void DeleteContents() {}
     // Mounts every archive and zip file lying in this directory (each once), then does the
-    // same in every child.
+    // same in every child. When the process runs out of file descriptors, the file that found
+    // none is not mounted, one line on "FileSystem" says so, and the walk mounts nothing more;
+    // what it mounted stays, and descriptors held back during the walk are free again.
     virtual void MountArchives();
     // Whether the name (relative, folders allowed, wildcards in its last component match
     // too) is here. Does not look at the disabled bit.

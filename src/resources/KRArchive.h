@@ -95,6 +95,8 @@ public:
     // global archives. False, with the archive left empty, when the file cannot be opened
     // ("Failed to open archive: ...") or is refused (one line on "FileSystem").
     bool OpenArchive(const String& path, FileSys_Directory* folder = nullptr);
+    // Whether the last OpenArchive succeeded: false for an archive mounted empty.
+    bool IsOpen() const { return mpDataFile != nullptr; }
 
     // The archive's data stream, which its files read through; positions count from the start
     // of the archive file (data start + offset). Stored: the data file's seek and read. Chunked:
