@@ -28,10 +28,6 @@ unzFile OpenHandle(const String& zipName) {
 
 } // namespace
 
-void DirectoryZip::InstallMounter() {
-    FileSys_Directory::SetZipMounter(&DirectoryZip::Mount);
-}
-
 FileSys_Directory* DirectoryZip::Mount(const String& filePath, const String& /*fileName*/, uint32_t mediaKind) {
     auto* zip = new DirectoryZip();
     zip->SetFlagsRecursive(mediaKind);

@@ -46,9 +46,8 @@ public:
     // The longest stored name the central directory can hold.
     static constexpr uint32_t kMaxStoredNameLength = 0xFFFF;
 
-    // Makes FileSys_Directory::MountArchives mount "*.zip" files as zip directories.
-    static void InstallMounter();
-    // The mounter: a new zip directory with the folder's media kind, opened on filePath (the
+    // The "*.zip" mounter of FileSys_Directory::MountArchives (ResourcesHooks::mpMountZip): a new
+    // zip directory with the folder's media kind, opened on filePath (the
     // full path, so the zip is read from its own folder and its path names it).
     static FileSys_Directory* Mount(const String& filePath, const String& fileName, uint32_t mediaKind);
 

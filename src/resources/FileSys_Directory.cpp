@@ -3,13 +3,11 @@
 #include "files/FileInterface.h"
 #include "platform/PlatformPath.h"
 #include "resources/FileSysBase.h"
+#include "resources/ResourcesHooks.h"
 
 #include <algorithm>
 
 namespace {
-
-FileSys_Directory::Mounter gArchiveMounter = nullptr;
-FileSys_Directory::Mounter gZipMounter = nullptr;
 
 // The ordering key of a child: its path lower-cased, separators as '\', so a tree of '/' paths
 // orders exactly as the same tree of '\' paths did.
@@ -24,22 +22,6 @@ String OrderKey(const String& path) {
 }
 
 } // namespace
-
-void FileSys_Directory::SetArchiveMounter(Mounter mounter) {
-    gArchiveMounter = mounter;
-}
-
-void FileSys_Directory::SetZipMounter(Mounter mounter) {
-    gZipMounter = mounter;
-}
-
-FileSys_Directory::Mounter FileSys_Directory::GetArchiveMounter() {
-    return gArchiveMounter;
-}
-
-FileSys_Directory::Mounter FileSys_Directory::GetZipMounter() {
-    return gZipMounter;
-}
 
 SymbolLookup& FileSys_Directory::LastLookup() {
     static SymbolLookup lookup;
@@ -155,14 +137,14 @@ Set<String> FileSys_Directory::GetChildPaths() {
 
 void FileSys_Directory::MountArchives() {
     MakeCurrent();
-    MountFiles("*.krarch", gArchiveMounter);
-    MountFiles("*.zip", gZipMounter);
+    MountFiles("*.krarch", GetResourcesHooks().mpMountArchive);
+    MountFiles("*.zip", GetResourcesHooks().mpMountZip);
     // By index: a child's own mounting may not change this list, but nothing here relies on it.
     for (int i = 0; i < GetChildCount(); ++i)
         GetChild(i)->MountArchives();
 }
 
-void FileSys_Directory::MountFiles(const char* pattern, Mounter mounter) {
+void FileSys_Directory::MountFiles(const char* pattern, decltype(ResourcesHooks::mpMountArchive) mounter) {
     const String path = GetPath();
     // Sorted and without duplicates; a file already mounted (a second call) is left alone.
     Set<String> names;

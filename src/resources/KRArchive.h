@@ -116,10 +116,8 @@ public:
     // Clears every archive's parent, then destroys every global archive.
     static void ReleaseGlobalArchives();
 
-    // Makes FileSys_Directory::MountArchives mount "*.krarch" files as archives. Start-up
-    // calls it before mounting.
-    static void InstallMounter();
-    // The mounter itself: a new archive with the folder's media kind, opened on filePath
+    // The "*.krarch" mounter of FileSys_Directory::MountArchives (ResourcesHooks::mpMountArchive):
+    // a new archive with the folder's media kind, opened on filePath
     // (kept, empty, when the open fails).
     static FileSys_Directory* Mount(const String& filePath, const String& fileName, uint32_t mediaKind);
 

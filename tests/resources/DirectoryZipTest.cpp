@@ -11,6 +11,7 @@
 #include "resources/DirectoryWin32.h"
 #include "resources/FileSysBase.h"
 #include "resources/FileZip.h"
+#include "resources/ResourcesHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -400,9 +401,10 @@ class DirectoryZipMount : public testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(mFolder / "data/sub");
-        DirectoryZip::InstallMounter();
+        InstallResourcesHooks();
     }
-    void TearDown() override { FileSys_Directory::SetZipMounter(nullptr); }
+    void TearDown() override { SetResourcesHooks(mPreviousHooks); }
+    const ResourcesHooks mPreviousHooks = GetResourcesHooks();
 
     void WriteZip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
         zipFile zip = zipOpen((mFolder / name).c_str(), APPEND_STATUS_CREATE);
