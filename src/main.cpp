@@ -1,4 +1,5 @@
 #include "app/GameEngine.h"
+#include "startup/Startup.h"
 
 #include <cstdio>
 #include <cstring>
@@ -53,5 +54,6 @@ int main(int argc, char** argv) {
             return UsageError("unknown option", argument);
         }
     }
+    Startup::InstallAll();
     return GameEngine::Main(options);
 }

@@ -1,5 +1,6 @@
 #include "app/GameEngine.h"
 
+#include "app/AppHooks.h"
 #include "app/Application.h"
 #include "app/ConsoleLineWriter.h"
 #include "core/Console.h"
@@ -81,12 +82,16 @@ bool GameEngine::Initialize(const StartupOptions& options) {
     record->SetPersistent(true);
     prefs->mPropertyFlags.Set(PropertySet::kFlagNotSerializable);
 
-    RegisterAvailableTypes();
+    // Every type, so files naming one by hash or extension find it.
+    void (*registerEngineTypes)() = GetAppHooks().mpRegisterEngineTypes;
+    if (registerEngineTypes == nullptr) {
+        ConsoleLog(0, nullptr, "Error: start-up installed no type registration; the engine cannot start\n");
+        return false;
+    }
+    registerEngineTypes();
     if (!options.mbHeadless)
         ConsoleLog(0, nullptr, "There is no game window yet: running headless\n");
 
-    KRArchive::InstallMounter();
-    DirectoryZip::InstallMounter();
     if (!MountGameData(options.mDataFolder))
         return false;
     if (!LoadPrefs())

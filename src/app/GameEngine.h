@@ -40,10 +40,6 @@ public:
     // Tears down whatever Initialize built; safe after a failed or no Initialize.
     static void Shutdown();
 
-    // Registers the types the engine's libraries define so far, so files naming them by hash
-    // or extension find them.
-    static void RegisterAvailableTypes();
-
     // Mounts the data folder as root 2 at the front of the search list, its "Localized"
     // folder (every localisation switched off), its global archives and every archive and zip
     // file in it. False, with one console line, when the folder does not exist.

@@ -1,5 +1,6 @@
 #include "core/Console.h"
 
+#include "core/CoreHooks.h"
 #include "core/FunctionBase.h"
 #include "platform/DebugOutput.h"
 
@@ -11,8 +12,6 @@
 namespace {
 
 ConsoleBase* gpConsole = nullptr;
-// Constant-initialised, so an installer running during static initialisation is never undone.
-constinit ConsoleLineDescriptionGetter gpLineDescriptionGetter = nullptr;
 
 // printf into a 1024-byte buffer, or into a heap String when the result is longer, so a long
 // message keeps its closing newline.
@@ -178,7 +177,8 @@ void ConsoleBase::CompleteLine() {
         echo.push_back('\n');
         DebugOutput::Write(echo.c_str());
     }
-    MetaClassDescription* lineType = gpLineDescriptionGetter != nullptr ? gpLineDescriptionGetter() : nullptr;
+    MetaClassDescription* (*getLineType)() = GetCoreHooks().mpGetConsoleLineDescription;
+    MetaClassDescription* lineType = getLineType != nullptr ? getLineType() : nullptr;
     // Indexed, so a listener that removes itself does not invalidate the walk.
     for (std::size_t i = 0; i < mListeners.size(); ++i)
         mListeners[i]->Call1(line, lineType);
@@ -189,10 +189,6 @@ ConsoleBase* GetConsole() {
 }
 void SetConsole(ConsoleBase* console) {
     gpConsole = console;
-}
-
-void SetConsoleLineDescriptionGetter(ConsoleLineDescriptionGetter getter) {
-    gpLineDescriptionGetter = getter;
 }
 
 void ConsoleLog(int level, const char* channel, const char* format, ...) {

@@ -9,13 +9,13 @@
 #include <vector>
 
 class FunctionBase;
-class MetaClassDescription;
 
 // The engine's message sink: an output stream whose characters are collected into lines in a
 // TextBuffer ring. A message is written by setting mLevel and mpChannel and inserting text;
 // they stay in force until changed. At each '\n' the current line is stamped with them, echoed
 // to the platform's debug output when mLevel <= mEchoLevel, and handed to every listener's
-// Call1 as a TextBuffer::Line.
+// Call1 as a TextBuffer::Line, with the description CoreHooks::mpGetConsoleLineDescription
+// gives (null while it is not installed).
 //
 // Main thread only. Listeners must not print to the console from inside their call.
 class ConsoleBase : public std::ostream {
@@ -95,12 +95,6 @@ private:
     ConsoleStreamBuf mStreamBuf;
     TextBuffer mTextBuffer;
 };
-
-// Listeners receive each line with the description of TextBuffer::Line that this getter
-// returns. The type registry, which lies above core, installs it once; without it listeners
-// receive null.
-using ConsoleLineDescriptionGetter = MetaClassDescription* (*)();
-void SetConsoleLineDescriptionGetter(ConsoleLineDescriptionGetter getter);
 
 // The one console of the process, owned by the application; null when there is none.
 ConsoleBase* GetConsole();

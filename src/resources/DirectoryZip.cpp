@@ -183,10 +183,6 @@ const char* CheckEntry(const unz_file_info64& info, const unsigned char* extra, 
 
 } // namespace
 
-void DirectoryZip::InstallMounter() {
-    FileSys_Directory::SetZipMounter(&DirectoryZip::Mount);
-}
-
 FileSys_Directory* DirectoryZip::Mount(FileSys_Directory* folder, const String& filePath, const String& /*fileName*/,
                                        uint32_t mediaKind) {
     auto* zip = new DirectoryZip();

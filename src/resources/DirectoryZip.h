@@ -54,10 +54,9 @@ public:
     // The longest stored name the central directory can hold.
     static constexpr uint32_t kMaxStoredNameLength = 0xFFFF;
 
-    // Makes FileSys_Directory::MountArchives mount "*.zip" files as zip directories.
-    static void InstallMounter();
-    // The mounter: a new zip directory with the folder's media kind, opened on filePath through
-    // the folder that found it.
+    // The "*.zip" mounter of FileSys_Directory::MountArchives (ResourcesHooks::mpMountZip): a new
+    // zip directory with the folder's media kind, opened on filePath through the folder that
+    // found it.
     static FileSys_Directory* Mount(FileSys_Directory* folder, const String& filePath, const String& fileName,
                                     uint32_t mediaKind);
 

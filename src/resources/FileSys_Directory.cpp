@@ -6,14 +6,12 @@
 #include "platform/PlatformPath.h"
 #include "platform/WindowsError.h"
 #include "resources/FileSysBase.h"
+#include "resources/ResourcesHooks.h"
 
 #include <algorithm>
 #include <optional>
 
 namespace {
-
-FileSys_Directory::Mounter gArchiveMounter = nullptr;
-FileSys_Directory::Mounter gZipMounter = nullptr;
 
 // Each mounted archive and zip file keeps its file open. While a walk mounts them, these
 // descriptors are held back, so that running out leaves the engine enough to go on with.
@@ -42,22 +40,6 @@ String OrderKey(const String& path) {
 }
 
 } // namespace
-
-void FileSys_Directory::SetArchiveMounter(Mounter mounter) {
-    gArchiveMounter = mounter;
-}
-
-void FileSys_Directory::SetZipMounter(Mounter mounter) {
-    gZipMounter = mounter;
-}
-
-FileSys_Directory::Mounter FileSys_Directory::GetArchiveMounter() {
-    return gArchiveMounter;
-}
-
-FileSys_Directory::Mounter FileSys_Directory::GetZipMounter() {
-    return gZipMounter;
-}
 
 SymbolLookup& FileSys_Directory::LastLookup() {
     static SymbolLookup lookup;
@@ -177,8 +159,8 @@ void FileSys_Directory::MountArchives() {
     if (tpMountRun == nullptr)
         tpMountRun = &own.emplace();
     MakeCurrent();
-    MountFiles("*.krarch", gArchiveMounter);
-    MountFiles("*.zip", gZipMounter);
+    MountFiles("*.krarch", GetResourcesHooks().mpMountArchive);
+    MountFiles("*.zip", GetResourcesHooks().mpMountZip);
     // By index: a child's own mounting may not change this list, but nothing here relies on it.
     for (int i = 0; i < GetChildCount(); ++i)
         GetChild(i)->MountArchives();
@@ -186,7 +168,7 @@ void FileSys_Directory::MountArchives() {
         tpMountRun = nullptr;
 }
 
-void FileSys_Directory::MountFiles(const char* pattern, Mounter mounter) {
+void FileSys_Directory::MountFiles(const char* pattern, decltype(ResourcesHooks::mpMountArchive) mounter) {
     const String path = GetPath();
     // Sorted and without duplicates; a file already mounted (a second call) is left alone.
     Set<String> names;

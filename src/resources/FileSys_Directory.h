@@ -8,6 +8,7 @@
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "files/FileSystemAccess.h"
+#include "resources/ResourcesHooks.h"
 
 #include <cstdint>
 #include <memory>
@@ -62,18 +63,6 @@ public:
         uint64_t mCreationTime = 0;
     };
 
-    // Makes, opens and returns the directory for one archive or zip file that MountArchives
-    // found in a folder, or null. The file is opened through that folder (by fileName), never
-    // looked up by path, which an earlier archive or zip may claim. filePath is the folder's path
-    // followed by fileName; the directory's GetPath must name that file (a trailing separator is
-    // allowed), so a second MountArchives recognises it as mounted. The folder takes ownership
-    // and outlives the directory.
-    using Mounter = FileSys_Directory* (*)(FileSys_Directory* folder, const String& filePath, const String& fileName,
-                                           uint32_t mediaKind);
-    // Until the archive and zip directories install theirs, MountArchives mounts nothing.
-    static void SetArchiveMounter(Mounter mounter);
-    static void SetZipMounter(Mounter mounter);
-
     FileSys_Directory() = default;
     FileSys_Directory(const FileSys_Directory&) = delete;
     FileSys_Directory& operator=(const FileSys_Directory&) = delete;
@@ -108,7 +97,8 @@ public:
     virtual FileSys_Directory* FindDirectory(const String& path) = 0;
     virtual Set<String> GetChildPaths();
     virtual void DeleteContents() {}
-    // Mounts every archive and zip file lying in this directory (each once), then does the
+    // Mounts every archive and zip file lying in this directory (each once, through
+    // ResourcesHooks::mpMountArchive and mpMountZip; nothing while they are null), then does the
     // same in every child. When the process runs out of file descriptors, the file that found
     // none is not mounted, one line on "FileSystem" says so, and the walk mounts nothing more;
     // what it mounted stays, and descriptors held back during the walk are free again.
@@ -188,14 +178,11 @@ protected:
     static SymbolLookup& LastLookup();
     static void ForgetLastLookup();
 
-    static Mounter GetArchiveMounter();
-    static Mounter GetZipMounter();
-
     String mPath;
     uint32_t mFlags = 0;
 
 private:
-    void MountFiles(const char* pattern, Mounter mounter);
+    void MountFiles(const char* pattern, decltype(ResourcesHooks::mpMountArchive) mounter);
 
     Vector<Ptr<FileSys_Directory>> mChildren;
     FileSys_Directory* mpParent = nullptr;

@@ -14,6 +14,7 @@
 #include "resources/FileSysBase.h"
 #include "resources/HandleBase.h"
 #include "resources/ObjCacheMgr.h"
+#include "resources/ResourcesHooks.h"
 
 #include <algorithm>
 
@@ -29,9 +30,6 @@ LinkedList<HandleObjectInfo, 0>& GlobalList() {
 
 int gPendingFlushCount = 0;
 int gDeadCount = 0;
-
-HandleObjectInfo::PrefsRecordQuery gpPrefsRecord = nullptr;
-HandleObjectInfo::SavePrefsFunction gpSavePrefs = nullptr;
 
 MemoryPool& RecordPool() {
     return GetClassPool<HandleObjectInfo, kHandleObjectInfoPool>();
@@ -248,9 +246,11 @@ bool HandleObjectInfo::QuickSave() {
                    mObjectName.c_str());
         return false;
     }
-    if (gpPrefsRecord != nullptr && gpPrefsRecord() == this) {
+    // QuickSave of the engine's main preferences goes to the application.
+    const ResourcesHooks& hooks = GetResourcesHooks();
+    if (hooks.mpGetPrefsRecord != nullptr && hooks.mpGetPrefsRecord() == this) {
         ConsoleLog(0, kFileSystemChannel, "HandleObjectInfo::QuickSave: Saved to \"%s\".\n", mObjectName.c_str());
-        return gpSavePrefs != nullptr && gpSavePrefs();
+        return hooks.mpSavePrefs != nullptr && hooks.mpSavePrefs();
     }
 
     MarkUsed();
@@ -310,11 +310,6 @@ int HandleObjectInfo::DeleteDeadRecords() {
         record = next;
     }
     return deleted;
-}
-
-void HandleObjectInfo::SetPrefsHooks(PrefsRecordQuery prefsRecord, SavePrefsFunction savePrefs) {
-    gpPrefsRecord = prefsRecord;
-    gpSavePrefs = savePrefs;
 }
 
 HandleObjectInfo* HandleObjectInfo::GetFirstRecord() {

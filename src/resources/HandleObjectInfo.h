@@ -115,12 +115,6 @@ public:
     static MetaOpResult LocateDefault(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                       void* userData);
 
-    // QuickSave of the engine's main preferences goes to the application, which installs these:
-    // the record of the main preferences, and what saves the game preferences.
-    using PrefsRecordQuery = HandleObjectInfo* (*)();
-    using SavePrefsFunction = bool (*)();
-    static void SetPrefsHooks(PrefsRecordQuery prefsRecord, SavePrefsFunction savePrefs);
-
     // The global list, oldest record first.
     static HandleObjectInfo* GetFirstRecord();
     static HandleObjectInfo* GetNextRecord(const HandleObjectInfo* record);

@@ -206,10 +206,6 @@ JobManager* KRArchive::GetJobManager() {
     return gpJobManager;
 }
 
-void KRArchive::InstallMounter() {
-    FileSys_Directory::SetArchiveMounter(&KRArchive::Mount);
-}
-
 FileSys_Directory* KRArchive::Mount(FileSys_Directory* folder, const String& filePath, const String& /*fileName*/,
                                     uint32_t mediaKind) {
     auto* archive = new KRArchive();

@@ -119,11 +119,9 @@ public:
     // Clears every archive's parent, then destroys every global archive.
     static void ReleaseGlobalArchives();
 
-    // Makes FileSys_Directory::MountArchives mount "*.krarch" files as archives. Start-up
-    // calls it before mounting.
-    static void InstallMounter();
-    // The mounter itself: a new archive with the folder's media kind, opened on filePath in
-    // that folder (kept, empty, when the open fails).
+    // The "*.krarch" mounter of FileSys_Directory::MountArchives (ResourcesHooks::mpMountArchive):
+    // a new archive with the folder's media kind, opened on filePath in that folder (kept, empty,
+    // when the open fails).
     static FileSys_Directory* Mount(FileSys_Directory* folder, const String& filePath, const String& fileName,
                                     uint32_t mediaKind);
 

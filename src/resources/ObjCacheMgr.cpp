@@ -34,8 +34,6 @@ ObjCacheMgr::ObjCacheMgr() {
         null->ModifyHandleCount(1);
         gpNullObjectInfo = null.Get();
     }
-    Meta::SetUpdateLoadingHook(&ObjCacheMgr::UpdateLoading);
-    RenderCounters::SetRenderStartHook(&ObjCacheMgr::AdvanceLoadingCall);
 }
 
 ObjCacheMgr::~ObjCacheMgr() {
@@ -68,9 +66,6 @@ ObjCacheMgr::~ObjCacheMgr() {
     while (HandleObjectInfo* record = HandleObjectInfo::GetFirstRecord())
         HandleObjectInfo::UnlinkRecord(record);
 
-    if (RenderCounters::GetRenderStartHook() == &ObjCacheMgr::AdvanceLoadingCall)
-        RenderCounters::SetRenderStartHook(nullptr);
-    Meta::SetUpdateLoadingHook(nullptr);
     if (gpObjCacheMgr == this)
         gpObjCacheMgr = nullptr;
     mLoadCallbacks.DeleteAll(

@@ -117,8 +117,8 @@ public:
     void RemoveLoadCallback(FunctionBase* callback);
 
     // The loading-progress call. Loads (and every default serialise) run UpdateLoading: the load
-    // callbacks, then, while a call is set and at most every 0.15 s, the call itself through the
-    // runner the script runtime installs. Suppressed more than 10 s after start (or the last
+    // callbacks, then, while a call is set and at most every 0.15 s, the call itself through
+    // ResourcesHooks::mpRunLoadingCall. Suppressed more than 10 s after start (or the last
     // resume) during the first 3 s after the call was set. Nothing runs until the render
     // device enables loading updates (RenderCounters).
     static void UpdateLoading();
@@ -126,15 +126,13 @@ public:
     // pending) and raises the render delay to at least 4. An empty one clears the current call
     // at the third render start, so the last progress stays on screen for two more frames.
     static void SetLoadingCall(const String& command);
-    // At the start of each frame's rendering (the render-start hook of RenderCounters).
+    // At the start of each frame's rendering (RenderCountersHooks::mpRenderStart, while a cache
+    // exists).
     static void AdvanceLoadingCall();
     static void ClearLoadingCall();
     static const String& GetLoadingCall();
     // The start, last-set and last-run stamps := the cycle counter (start-up and resume).
     static void ResetLoadingStamps();
-    // Runs a script command at once (not as a script thread); results are discarded.
-    using LoadingCallRunner = void (*)(const String& command);
-    static void SetLoadingCallRunner(LoadingCallRunner runner);
 
     // Memory reclaim, least recently used first. Heap in use is the engine heap's bytes plus
     // the video memory in use (there is no separate video budget).
@@ -155,9 +153,6 @@ public:
     // Moves the reclaim candidates to the head of the global record list, least recently used
     // first and, within a frame, largest first. Returns their number.
     int SortReclaimCandidates(MetaClassDescription* type, bool all, bool vram);
-    // Releases what no longer plays (the movies) before a reclaim; installed by the media layer.
-    using ReclaimReleaseHook = void (*)();
-    static void SetReclaimReleaseHook(ReclaimReleaseHook hook);
 
     // The reclaim orderings: whether a comes before b. A later last-used frame comes first; in
     // the same frame, the smaller size (heap, video or both, in KB).

@@ -2,6 +2,7 @@
 // "Localized" folder, the preference chain, and finding the boot script.
 #include "app/GameEngine.h"
 
+#include "app/AppHooks.h"
 #include "app/PropFileBytes.h"
 #include "containers/Set.h"
 #include "core/GameEngineCore.h"
@@ -21,6 +22,7 @@
 #include "resources/KRArchiveWriter.h"
 #include "resources/ObjCacheMgr.h"
 #include "resources/ZipBuilder.h"
+#include "startup/Startup.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +75,7 @@ std::string LocalizationsFile(std::vector<const char*> names) {
 class GameEngineTest : public testing::Test {
 protected:
     void SetUp() override {
-        GameEngine::RegisterAvailableTypes();
+        Startup::InstallAll();
         DebugOutput::SetCapture(&mLog);
     }
     void TearDown() override {
@@ -170,6 +172,16 @@ TEST_F(GameEngineTest, WithoutADataFolderTheCurrentFolderIsTheGameData) {
 
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(Logged("Found \"_boot.lua\" (9 bytes) in " + DataPath() + "/\n")) << mLog;
+}
+
+TEST_F(GameEngineTest, WithoutTheTypeRegistrationTheEngineDoesNotStart) {
+    Write("_boot.lua", "print(1)\n");
+    const AppHooks installed = GetAppHooks();
+    SetAppHooks(AppHooks{});
+    const bool started = GameEngine::Initialize(Options());
+    SetAppHooks(installed);
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(Logged("Error: start-up installed no type registration; the engine cannot start\n")) << mLog;
 }
 
 TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeThroughTheJobWorkers) {

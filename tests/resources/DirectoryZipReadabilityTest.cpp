@@ -2,6 +2,7 @@
 // entries that cannot be read are skipped and leave their names to the next holder, Zip64
 // sizes, empty zips and long comments, entries that end early, and zips of 2 GiB and more.
 #include "resources/DirectoryZip.h"
+#include "resources/ResourcesHooks.h"
 
 #include "ConsoleRecorder.h"
 #include "MemoryDirectory.h"
@@ -90,12 +91,13 @@ private:
 class DirectoryZipReadability : public testing::Test {
 protected:
     void SetUp() override {
-        DirectoryZip::InstallMounter();
+        InstallResourcesHooks();
         mFileSystem.SetDirectory(FileSysBase::kRootGameData, &mData);
         mFileSystem.AddDirectory(&mData, true);
         mConsole.Clear();
     }
-    void TearDown() override { FileSys_Directory::SetZipMounter(nullptr); }
+    void TearDown() override { SetResourcesHooks(mPreviousHooks); }
+    const ResourcesHooks mPreviousHooks = GetResourcesHooks();
 
     // The bytes of the file the file system finds under the name, read in pieces until a read
     // comes back short; "<null>" when none opens.

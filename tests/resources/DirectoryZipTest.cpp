@@ -13,6 +13,7 @@
 #include "resources/FileSysBase.h"
 #include "resources/FileZip.h"
 #include "resources/KRArchive.h"
+#include "resources/ResourcesHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -455,12 +456,10 @@ class DirectoryZipMount : public testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(mFolder / "data/sub");
-        DirectoryZip::InstallMounter();
+        InstallResourcesHooks();
     }
-    void TearDown() override {
-        FileSys_Directory::SetZipMounter(nullptr);
-        FileSys_Directory::SetArchiveMounter(nullptr);
-    }
+    void TearDown() override { SetResourcesHooks(mPreviousHooks); }
+    const ResourcesHooks mPreviousHooks = GetResourcesHooks();
 
     void WriteZip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
         zipFile zip = zipOpen((mFolder / name).c_str(), APPEND_STATUS_CREATE);
@@ -552,7 +551,6 @@ TEST_F(DirectoryZipMount, AZipMirroringTheDataLayoutLeavesTheRealFolderItsZipsAn
 // An archive's folder set names folders of the data root; a zip lying in one of them is still
 // read from the folder on disk.
 TEST_F(DirectoryZipMount, AZipInAFolderAnArchiveListsIsReadFromThatFolder) {
-    KRArchive::InstallMounter();
     std::filesystem::create_directories(mFolder / "data/textures");
     KRArchiveWriter writer;
     writer.mFolders = {"textures"};

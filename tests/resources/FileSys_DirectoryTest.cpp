@@ -4,6 +4,7 @@
 #include "MemoryDirectory.h"
 #include "StringComparison.h"
 #include "resources/FileSysBase.h"
+#include "resources/ResourcesHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -285,13 +286,13 @@ class MountArchivesTest : public testing::Test {
 protected:
     void SetUp() override {
         gMounted.clear();
-        FileSys_Directory::SetArchiveMounter(&MountMemoryDirectory);
-        FileSys_Directory::SetZipMounter(&MountMemoryDirectory);
+        ResourcesHooks hooks = mPreviousHooks;
+        hooks.mpMountArchive = &MountMemoryDirectory;
+        hooks.mpMountZip = &MountMemoryDirectory;
+        SetResourcesHooks(hooks);
     }
-    void TearDown() override {
-        FileSys_Directory::SetArchiveMounter(nullptr);
-        FileSys_Directory::SetZipMounter(nullptr);
-    }
+    void TearDown() override { SetResourcesHooks(mPreviousHooks); }
+    const ResourcesHooks mPreviousHooks = GetResourcesHooks();
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/TestTempFolder.h"
 #include "resources/DirectoryWin32.h"
 #include "resources/FileSysBase.h"
+#include "resources/ResourcesHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,13 @@ class KRArchiveMount : public testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directory(mFolder / "data");
-        KRArchive::InstallMounter();
+        InstallResourcesHooks();
     }
     void TearDown() override {
         KRArchive::ReleaseGlobalArchives();
-        FileSys_Directory::SetArchiveMounter(nullptr);
+        SetResourcesHooks(mPreviousHooks);
     }
+    const ResourcesHooks mPreviousHooks = GetResourcesHooks();
     // Mounts the data root (after the files are written) and clears the console.
     void MountData() {
         mData = std::make_unique<DirectoryWin32>(DataPath(), true);

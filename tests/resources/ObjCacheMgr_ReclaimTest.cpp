@@ -186,12 +186,13 @@ TEST_F(ObjCacheMgrReclaimTexturesTest, TheReleaseHookRunsFirst) {
     static std::int64_t sInUseAtRelease;
     sReleases = 0;
     sInUseAtRelease = -1;
-    ObjCacheMgr::SetReclaimReleaseHook([] {
+    ResourcesHooks hooks = GetResourcesHooks();
+    hooks.mpReleaseForReclaim = [] {
         ++sReleases;
         sInUseAtRelease = ObjCacheMgr::GetHeapInUse(0);
-    });
+    };
+    SetResourcesHooks(hooks);
     mCache.ReclaimHeap(1, 0, nullptr, false);
-    ObjCacheMgr::SetReclaimReleaseHook(nullptr);
     EXPECT_EQ(sReleases, 1);
     EXPECT_EQ(sInUseAtRelease, 6000);
 }

@@ -30,8 +30,7 @@ MemoryPool MakeSizeClassPool(const PoolFigures& f) {
     return MemoryPool(true, f.mpName, f.mElementSize, f.mInitialCount, f.mGrowCount, f.mTag);
 }
 
-// The size-class pools, made together on first use (and by the static initialiser below), in
-// their fixed order.
+// The size-class pools, made together on first use, in their fixed order.
 void EnsureSizeClassPools() {
     static_assert(kSizeClassPoolCount == 10);
     static MemoryPool pools[kSizeClassPoolCount] = {
@@ -43,8 +42,6 @@ void EnsureSizeClassPools() {
     };
     (void)pools;
 }
-
-[[maybe_unused]] const bool gSizeClassPoolsMade = (EnsureSizeClassPools(), true);
 
 } // namespace
 
