@@ -48,18 +48,25 @@ MemoryPool& CacheEntryPool() {
 // Without a job manager chunks inflate on the reading thread, inside Submit.
 class InlineJobSet final : public JobSet {
 public:
-    void Begin(int /*count*/) override { mbFailed = false; }
-    bool Wait() override { return true; }
-    void CompleteOne() override {}
-    void Submit(const void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity) override {
-        uint32_t produced = destinationCapacity;
-        if (RawInflate(destination, &produced, source, sourceLength) != 0 || produced != destinationCapacity)
-            mbFailed = true;
+    void Begin(int /*count*/) override {
+        mPosition = 0;
+        mFirstFailed = -1;
     }
-    bool HasFailed() const override { return mbFailed; }
+    bool Wait() override { return true; }
+    void CompleteOne() override { ++mPosition; }
+    void Submit(const void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity) override {
+        const int position = mPosition++;
+        uint32_t produced = destinationCapacity;
+        const bool inflated =
+            RawInflate(destination, &produced, source, sourceLength) == 0 && produced == destinationCapacity;
+        if (!inflated && mFirstFailed < 0)
+            mFirstFailed = position;
+    }
+    int FirstFailedJob() const override { return mFirstFailed; }
 
 private:
-    bool mbFailed = false;
+    int mPosition = 0;
+    int mFirstFailed = -1;
 };
 
 } // namespace
