@@ -9,6 +9,7 @@
 #include "core/Symbol.h"
 #include "files/FileSystemAccess.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -187,7 +188,8 @@ protected:
     static Mounter GetZipMounter();
 
     String mPath;
-    uint32_t mFlags = 0;
+    // Read by lookups on any thread while a rewrite disables the directory on another.
+    std::atomic<uint32_t> mFlags{0};
 
 private:
     void MountFiles(const char* pattern, Mounter mounter);

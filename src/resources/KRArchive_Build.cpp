@@ -238,7 +238,7 @@ bool KRArchive::WriteHeader(FileInterface* output) {
 bool KRArchive::AdoptRewrittenFile(FileInterface* file) {
     CriticalSectionLock lock(mLock);
     for (KRArchive_File* open : mOpenFiles)
-        open->OnArchiveDestroyed(this);
+        open->OnArchiveDestroyed(this, false);
     mOpenFiles.clear();
     KRArchive* parent = mpParentArchive;
     Reset();
