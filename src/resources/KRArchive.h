@@ -94,7 +94,8 @@ public:
     // Opens the archive file at path: its data file is opened through the file system by the
     // path's file name, then the header and directory are read and the parent is looked for
     // among the global archives. False, with the archive left empty, when the file cannot be
-    // opened ("Failed to open archive: ...") or is refused (one line on "FileSystem").
+    // opened ("Failed to open archive: ...") or is refused (one line on "FileSystem"). Main
+    // thread (it makes the chunk cache's pool); other threads may use the archive meanwhile.
     bool OpenArchive(const String& path);
 
     // The archive's data stream, which its files read through; positions count from the start
@@ -206,7 +207,9 @@ public:
     // the tool directory (root 3): "data.temp", "uncompress_data.temp", "temp.data",
     // "uncompressed_temp.data", "compressed_temp.data"; each is deleted once used. The archive
     // is disabled while it is rewritten (its earlier state is restored after), and files open
-    // from it stop reading once a rewrite succeeds. Main thread; under the archive lock.
+    // from it stop reading once a rewrite succeeds. Main thread, one rewrite at a time: the
+    // archive's lock is held only while its data is read and while it takes the new file, never
+    // while the file system is searched (which takes other archives' locks).
 
     // The fraction done, 0 to 1.
     using ProgressCallback = std::function<void(float)>;
