@@ -5,11 +5,21 @@
 #include "resources/FileSysBase.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
 FileSys_Directory::Mounter gArchiveMounter = nullptr;
 FileSys_Directory::Mounter gZipMounter = nullptr;
+
+// Moves on whenever a tree changes: a thread's last answer from an earlier generation is void.
+std::atomic<uint64_t> gLookupGeneration{0};
+
+struct ThreadLastLookup {
+    SymbolLookup mLookup;
+    uint64_t mGeneration = 0;
+};
+thread_local ThreadLastLookup tLastLookup;
 
 // The ordering key of a child: its path lower-cased, separators as '\', so a tree of '/' paths
 // orders exactly as the same tree of '\' paths did.
@@ -42,12 +52,16 @@ FileSys_Directory::Mounter FileSys_Directory::GetZipMounter() {
 }
 
 SymbolLookup& FileSys_Directory::LastLookup() {
-    static SymbolLookup lookup;
-    return lookup;
+    const uint64_t generation = gLookupGeneration.load(std::memory_order_acquire);
+    if (tLastLookup.mGeneration != generation) {
+        tLastLookup.mLookup = SymbolLookup();
+        tLastLookup.mGeneration = generation;
+    }
+    return tLastLookup.mLookup;
 }
 
 void FileSys_Directory::ForgetLastLookup() {
-    LastLookup() = SymbolLookup();
+    gLookupGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 FileSys_Directory::~FileSys_Directory() {

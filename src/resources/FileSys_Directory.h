@@ -178,9 +178,10 @@ protected:
     // destructors call it first, so nothing reaches them half destroyed.
     void DetachFromFileSystem();
 
-    // The last answer of a symbol resolution, shared by every directory: a repeated Symbol is
-    // answered from it. It is forgotten whenever a tree changes (children, disabled state,
-    // mounting, destruction), so it never names a directory that is gone or no longer searched.
+    // The calling thread's last answer of a symbol resolution, shared by every directory: a
+    // repeated Symbol is answered from it. Every thread's is forgotten whenever a tree changes
+    // (children, disabled state, mounting, destruction), so it never names a directory that is
+    // gone or no longer searched.
     static SymbolLookup& LastLookup();
     static void ForgetLastLookup();
 
