@@ -121,7 +121,8 @@ TEST_F(FrameTimerTest, FrameNumberAdvancesOnEveryStepWhetherOrNotTimeAdvances) {
 }
 
 TEST_F(FrameTimerTest, PausedSystemGivesZeroDelta) {
-    static bool sPaused = true;
+    static bool sPaused;
+    sPaused = true;
     FrameTimer::SetSystemPausedQuery([] { return sPaused; });
     EXPECT_FLOAT_EQ(Frame(16), 0.0f);
     sPaused = false;
