@@ -47,7 +47,7 @@ public:
     // ("game_prefs.prop", the user's file).
     Handle<PropertySet> mPrefs;
     Handle<PropertySet> mGamePrefs;
-    // Made once the preferences are in place; archives hand their chunks to it.
+    // Made before anything is mounted; archives hand their chunks to it.
     std::unique_ptr<JobManager_Async> mpJobManager;
 
 private:

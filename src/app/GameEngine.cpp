@@ -92,15 +92,14 @@ bool GameEngine::Initialize(const StartupOptions& options) {
     if (!options.mbHeadless)
         ConsoleLog(0, nullptr, "There is no game window yet: running headless\n");
 
+    // The job workers before mounting: an archive binds to the manager there is when it opens.
+    app->mpJobManager = std::make_unique<JobManager_Async>();
+    KRArchive::SetJobManager(app->mpJobManager.get());
     if (!MountGameData(options.mDataFolder))
         return false;
     if (!LoadPrefs())
         return false;
     ApplyPrefs();
-
-    // The job workers come after the preferences and the type registry.
-    app->mpJobManager = std::make_unique<JobManager_Async>();
-    KRArchive::SetJobManager(app->mpJobManager.get());
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "resources/ResourcesHooks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -27,6 +28,15 @@ struct MountRun {
 };
 thread_local MountRun* tpMountRun = nullptr;
 
+// Moves on whenever a tree changes: a thread's last answer from an earlier generation is void.
+std::atomic<uint64_t> gLookupGeneration{0};
+
+struct ThreadLastLookup {
+    SymbolLookup mLookup;
+    uint64_t mGeneration = 0;
+};
+thread_local ThreadLastLookup tLastLookup;
+
 // The ordering key of a child: its path lower-cased, separators as '\', so a tree of '/' paths
 // orders exactly as the same tree of '\' paths did.
 String OrderKey(const String& path) {
@@ -42,12 +52,16 @@ String OrderKey(const String& path) {
 } // namespace
 
 SymbolLookup& FileSys_Directory::LastLookup() {
-    static SymbolLookup lookup;
-    return lookup;
+    const uint64_t generation = gLookupGeneration.load(std::memory_order_acquire);
+    if (tLastLookup.mGeneration != generation) {
+        tLastLookup.mLookup = SymbolLookup();
+        tLastLookup.mGeneration = generation;
+    }
+    return tLastLookup.mLookup;
 }
 
 void FileSys_Directory::ForgetLastLookup() {
-    LastLookup() = SymbolLookup();
+    gLookupGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 FileSys_Directory::~FileSys_Directory() {

@@ -10,6 +10,7 @@
 #include "files/FileSystemAccess.h"
 #include "resources/ResourcesHooks.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -172,14 +173,16 @@ protected:
     // destructors call it first, so nothing reaches them half destroyed.
     void DetachFromFileSystem();
 
-    // The last answer of a symbol resolution, shared by every directory: a repeated Symbol is
-    // answered from it. It is forgotten whenever a tree changes (children, disabled state,
-    // mounting, destruction), so it never names a directory that is gone or no longer searched.
+    // The calling thread's last answer of a symbol resolution, shared by every directory: a
+    // repeated Symbol is answered from it. Every thread's is forgotten whenever a tree changes
+    // (children, disabled state, mounting, destruction), so it never names a directory that is
+    // gone or no longer searched.
     static SymbolLookup& LastLookup();
     static void ForgetLastLookup();
 
     String mPath;
-    uint32_t mFlags = 0;
+    // Read by lookups on any thread while a rewrite disables the directory on another.
+    std::atomic<uint32_t> mFlags{0};
 
 private:
     void MountFiles(const char* pattern, decltype(ResourcesHooks::mpMountArchive) mounter);

@@ -3,6 +3,7 @@
 #include "app/GameEngine.h"
 
 #include "app/AppHooks.h"
+#include "app/Application.h"
 #include "app/PropFileBytes.h"
 #include "containers/Set.h"
 #include "core/GameEngineCore.h"
@@ -190,13 +191,19 @@ TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeThroughTheJobWorkers) {
         script += "print(\"a line of the boot script\")\n";
     Write("pack.krarch", ArchiveOf({{"_boot.lua", script}}, true));
     ASSERT_TRUE(GameEngine::Initialize(Options()));
-    // The archive's chunks go to the job workers while the engine runs.
-    ASSERT_NE(KRArchive::GetJobManager(), nullptr);
+    // The archive was mounted with the job workers already there.
+    Application* app = Application::Get();
+    ASSERT_NE(app, nullptr);
+    ASSERT_NE(app->mpJobManager, nullptr);
+    EXPECT_EQ(KRArchive::GetJobManager(), app->mpJobManager.get());
     EXPECT_TRUE(GameEngineCore::IsMainThread());
+    const int jobsBefore = app->mpJobManager->GetJobsRun();
 
     String text;
     ASSERT_TRUE(GameEngine::ReadBootScript(&text));
     EXPECT_EQ(std::string(text), script);
+    // Every whole 64 KB chunk of the script was inflated by a worker.
+    EXPECT_GE(app->mpJobManager->GetJobsRun() - jobsBefore, int(script.size() / 65536));
 
     GameEngine::Shutdown();
     EXPECT_EQ(KRArchive::GetJobManager(), nullptr);

@@ -123,7 +123,8 @@ TEST_F(FrameTimerTest, FrameNumberAdvancesOnEveryStepWhetherOrNotTimeAdvances) {
 }
 
 TEST_F(FrameTimerTest, PausedSystemGivesZeroDelta) {
-    static bool sPaused = true;
+    static bool sPaused;
+    sPaused = true;
     CoreHooks hooks = GetCoreHooks();
     hooks.mpIsSystemPaused = [] { return sPaused; };
     SetCoreHooks(hooks);

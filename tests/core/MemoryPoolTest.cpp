@@ -291,11 +291,17 @@ TEST(MemoryPool, ReclaimPutsBackElementsStillInUseAndCountsThem) {
 TEST(MemoryPool, LogsGrowthAndOverflowOnTheConsole) {
     ConsoleCapture capture;
     MemoryPool::LogGrowing("Agent", 1024);
-    EXPECT_EQ(capture.mConsole.mLevel, 2);
-    EXPECT_EQ(capture.mConsole.mpChannel, nullptr);
     MemoryPool::LogOverflow("Node");
-    EXPECT_EQ(capture.mConsole.mLevel, 1);
-    EXPECT_EQ(capture.mConsole.mpChannel, nullptr);
+    // Each line carries the level and channel of its own call.
+    const TextBuffer& ring = capture.mConsole.GetTextBuffer();
+    const TextBuffer::Line* growing = ring.GetOldestLine();
+    ASSERT_NE(growing, nullptr);
+    EXPECT_EQ(growing->GetLevel(), 2);
+    EXPECT_EQ(growing->GetChannel(), nullptr);
+    const TextBuffer::Line* overflow = ring.GetNextLine(growing);
+    ASSERT_NE(overflow, nullptr);
+    EXPECT_EQ(overflow->GetLevel(), 1);
+    EXPECT_EQ(overflow->GetChannel(), nullptr);
     EXPECT_EQ(capture.mText, "Growing pool \"Agent\" to 1024\nOverflowing pool \"Node\"\n");
 }
 
