@@ -140,6 +140,20 @@ bool IsDirectory(std::string_view path) {
     return S_ISDIR(info.st_mode);
 }
 
+bool IsReadableDirectory(std::string_view path) {
+    const std::string diskPath(path);
+    if (!IsDirectory(diskPath)) {
+        if (Exists(diskPath))
+            WindowsError::SetLast(WindowsError::kErrorPathNotFound);
+        return false;
+    }
+    if (access(diskPath.c_str(), R_OK | X_OK) != 0) {
+        RecordError(errno, diskPath);
+        return false;
+    }
+    return true;
+}
+
 int GetAccess(std::string_view path) {
     const std::string diskPath(path);
     struct stat info;

@@ -23,6 +23,9 @@ void RecordError(int error, std::string_view path);
 bool Exists(std::string_view path);
 // True for a folder (symbolic links followed); false for a file or a missing path.
 bool IsDirectory(std::string_view path);
+// A folder whose names can be listed and opened (read and search permission); false with the
+// recorded code otherwise (kErrorAccessDenied for a folder without them).
+bool IsReadableDirectory(std::string_view path);
 
 // Access bits: kAccessReadable when the path exists and can be read, plus kAccessWritable when
 // it can be written and is not read-only. 0 for a missing path.
