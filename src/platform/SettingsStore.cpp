@@ -231,21 +231,35 @@ bool SettingsStore::ReadLines(const std::string& path, std::vector<Line>* lines)
         }
     }
     close(file);
+    *lines = SplitLines(bytes);
+    return true;
+}
 
+std::vector<SettingsStore::Line> SettingsStore::SplitLines(std::string_view bytes) {
+    std::vector<Line> lines;
     size_t start = 0;
     while (start < bytes.size()) {
         size_t end = bytes.find('\n', start);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = bytes.size();
-        std::string_view text(bytes.data() + start, end - start);
+        std::string_view text = bytes.substr(start, end - start);
         if (!text.empty() && text.back() == '\r')
             text.remove_suffix(1);
         Line line;
         ParseLine(text, &line);
-        lines->push_back(std::move(line));
+        lines.push_back(std::move(line));
         start = end + 1;
     }
-    return true;
+    return lines;
+}
+
+std::vector<SettingsStore::Value> SettingsStore::ParseValues(std::string_view text) {
+    std::vector<Value> values;
+    for (Line& line : SplitLines(text)) {
+        if (line.mbParsed && !line.mbKeyOnly)
+            values.push_back({std::move(line.mKey), std::move(line.mName), std::move(line.mValue)});
+    }
+    return values;
 }
 
 size_t SettingsStore::FindValue(const std::vector<Line>& lines, std::string_view key, std::string_view name) {

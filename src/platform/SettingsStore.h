@@ -19,7 +19,8 @@
 // A write takes an advisory lock on kLockFileName for its read-modify-write, writes the whole
 // file to a temporary beside it and renames it over the old one: a reader in any process sees
 // the old file or the new one, never a mixture, and two writers never lose each other's values.
-// Failures record their code (WindowsError). Safe from any thread.
+// Failures record their code (WindowsError). The operations are safe from any thread; the
+// default folder comes from the environment, so it is found on the main thread.
 class SettingsStore {
 public:
     static constexpr const char* kUserFileName = "settings.txt";
@@ -54,6 +55,17 @@ public:
     static std::string Escape(std::string_view text);
     static bool Unescape(std::string_view text, std::string* out);
 
+    // One value of a settings text.
+    struct Value {
+        std::string mKey;
+        std::string mName;
+        std::string mValue;
+        bool operator==(const Value&) const = default;
+    };
+    // The values of a settings text in the order of their lines, as the store reads its files:
+    // key-only lines, comments and lines that do not parse hold none.
+    static std::vector<Value> ParseValues(std::string_view text);
+
 private:
     struct Line {
         std::string mRaw; // the line as read, for lines kept as they are
@@ -65,6 +77,7 @@ private:
     };
 
     static bool ReadLines(const std::string& path, std::vector<Line>* lines);
+    static std::vector<Line> SplitLines(std::string_view bytes);
     static bool ParseLine(std::string_view text, Line* line);
     static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
     // The index of the value's line, or kNotFound.

@@ -22,7 +22,7 @@ public:
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
     // $XDG_RUNTIME_DIR, else the user's cache folder ($XDG_CACHE_HOME, ~/.cache), made when
-    // missing; false when there is neither.
+    // missing; false when there is neither. Reads the environment: main thread.
     static bool GetDefaultFolder(std::string* folder);
 
     // "<executable>-<folder name>-<16 hex digits>.lock": the names made safe for a file name
