@@ -1,4 +1,5 @@
 #include "app/GameEngine.h"
+#include "platform/PlatformProcess.h"
 #include "startup/Startup.h"
 
 #include <cstdio>
@@ -26,6 +27,8 @@ int UsageError(const char* message, const char* argument) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The install values and the instance lock are keyed by the executable's name.
+    GameEngine::SetExecutablePath(PlatformProcess::GetExecutablePath().c_str());
     StartupOptions options;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];

@@ -19,3 +19,10 @@ const AppHooks& GetAppHooks();
 // Replaces every hook at once: an installer copies GetAppHooks(), sets its own and passes it
 // back. Install<Lib>Hooks() only (tests excepted).
 void SetAppHooks(const AppHooks& hooks);
+
+// What app answers for the libraries below it:
+// - message boxes (platform) are written to the engine console, at level 0 without a channel,
+//   as "caption: text" (the console's writer puts them on standard error); without a console
+//   they stay headless boxes on standard error;
+// - assertion reports (CoreHooks::mpReportAssert) go to the platform object's ReportAssert.
+void InstallAppHooks();

@@ -67,4 +67,17 @@ public:
     // The main and the game preferences; null outside an engine cycle.
     static Handle<PropertySet>* GetPrefs();
     static Handle<PropertySet>* GetGamePrefs();
+
+    // The full path of the executable, stored once by the process entry; "" until then.
+    static void SetExecutablePath(const char* path);
+    static const char* GetExecutablePath();
+
+    // The restart flag: set by the platform's restart request, cleared by a start-up that
+    // succeeded. A restart keeps the start folder the first start captured.
+    static void RequestRestart();
+    static bool IsRestartRequested();
+    static void ClearRestartRequest();
+
+    // Whether a start-up command text reached the engine; none does yet, so always false.
+    static bool IsRunningFromCommandLine();
 };
