@@ -1,6 +1,7 @@
 #include "render/Z4Texture.h"
 
 #include "core/Console.h"
+#include "core/GameEngineCore.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -487,7 +488,8 @@ MetaOpResult Z4Texture::MetaOperation_Serialize(void* object, MetaClassDescripti
         texture->ReleaseData();
         return eMetaOp_Fail;
     }
-    if (RenderDevice::IsCreated())
+    // Elsewhere the device texture waits for the first use on the main thread.
+    if (RenderDevice::IsCreated() && IsMainThread())
         texture->GetDeviceTexture();
     return eMetaOp_Succeed;
 }

@@ -23,9 +23,10 @@
 // order of the fields below), then, only when mbHasTextureData is true, the image as a u32 byte
 // count and a DDS file (render/DdsImage.h). Reading decodes an uncompressed image into the pixel
 // grid and keeps any other as its bytes; a malformed image leaves the texture without image,
-// grid or device texture, with one console line on "Render", and the read answers 0. A read
-// while the device exists makes the device texture at once; otherwise it is made when first
-// asked for.
+// grid or device texture, with one console line on "Render", and the read answers 0. A read on
+// the main thread while the device exists makes the device texture at once; otherwise it is
+// made when first asked for. Reading a texture that holds no device texture is safe on any
+// thread.
 //
 // Description "class Z4Texture", flags 0x200000, extension "d3dtx"; operations 22, 11, 3, 0, 20.
 // Copies take their own copy of the image and grid, hold no device texture (0 bytes of video

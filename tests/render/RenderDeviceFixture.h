@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GameEngineCore.h"
 #include "core/math/Color.h"
 #include "core/math/Vector2.h"
 #include "platform/HeadlessRenderBackend.h"
@@ -31,6 +32,7 @@ protected:
     static constexpr std::uint32_t kWindow = 7;
 
     void SetUp() override {
+        GameEngineCore::InitMainThread();
         mSavedHooks = GetRenderHooks();
         sDisplay = RenderDisplayState();
         sDisplay.mbWindowed = true;
