@@ -189,13 +189,15 @@ bool Z4Texture::SetPixels(std::int32_t width, std::int32_t height, const std::ui
     BinaryBuffer image;
     if (!DdsImage::Write(width, height, pixels, alpha, &image))
         return false;
-    ReleaseData();
+    // Copied before anything is released: the pixels may be this texture's own grid.
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    mGridPixels.assign(pixels, pixels + count);
+    std::vector<std::uint32_t> grid(pixels, pixels + count);
     if (!alpha) {
-        for (std::uint32_t& pixel : mGridPixels)
+        for (std::uint32_t& pixel : grid)
             pixel |= 0xFF000000u;
     }
+    ReleaseData();
+    mGridPixels = std::move(grid);
     mGridWidth = width;
     mGridHeight = height;
     mTextureData = std::move(image);

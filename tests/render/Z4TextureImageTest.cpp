@@ -211,6 +211,13 @@ TEST(Z4TextureImage, PixelsSetOnATextureSurviveItsStoredForm) {
         EXPECT_EQ(Pixels(back), Pixels(texture));
         EXPECT_EQ(Pixels(back)[1], alpha ? 0u : 0xFF000000u);
     }
+
+    // A texture's own grid given back to it.
+    Z4Texture texture;
+    ASSERT_TRUE(texture.SetPixels(3, 2, pixels.data(), true));
+    ASSERT_TRUE(texture.SetPixels(2, 3, texture.GetGridPixels().data(), false));
+    EXPECT_EQ(texture.GetPixel(0.0f, 0.0f), 0xFF223344u);
+    EXPECT_EQ(texture.GetPixel(0.5f, 0.9f), 0xFFDCBA98u);
 }
 
 TEST(Z4TextureGrid, GetPixelReadsTheCellOfTheTruncatedProductAndZeroOutside) {
