@@ -189,7 +189,7 @@ int OpenState(lua_State* L) {
     for (int family = 0; family < static_cast<int>(ScriptFunctionFamily::eCount); ++family)
         LUAFunctionEntry::RegisterList(L, *LUAFunctionEntry::GetListHead(static_cast<ScriptFunctionFamily>(family)));
 
-    for (int i = 0; i < eScriptRefCoroutineResume; ++i) {
+    for (std::size_t i = 0; i < eScriptRefCoroutineResume; ++i) {
         lua_pushstring(L, kInternedStrings[i]);
         gRefs[i] = luaL_ref(L, LUA_GLOBALSINDEX);
     }
@@ -276,8 +276,8 @@ void ScriptManager::Shutdown() {
     EngineEntry([] {
         RunShutdownHooks();
         if (gpMainState != nullptr) {
-            for (int ref = 0; ref < eScriptRefCount; ++ref)
-                ReleaseRef(gRefs[ref]);
+            for (int ref : gRefs)
+                ReleaseRef(ref);
         }
     });
     CloseState();

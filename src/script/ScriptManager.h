@@ -99,7 +99,8 @@ public:
     // The lua_Alloc of the state (ud is ignored). Blocks below kLuaPoolBlockLimit come from the
     // pool while it has room, others from the engine heap, whose share is counted in
     // GetLuaBytesInMainHeap with the heap's own block size. A failure returns null and leaves
-    // the old block as it was, so Lua raises its memory error.
+    // the old block as it was, so Lua raises its memory error; a shrink that cannot be served
+    // keeps its block and succeeds.
     static void* LuaAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
     // Frees one block of LuaAlloc wherever it lies; null is ignored.
     static void LuaFree(void* ptr);

@@ -95,9 +95,14 @@ void* ScriptManager::LuaAlloc(void* /*ud*/, void* ptr, std::size_t osize, std::s
             if (void* block = gLuaPool.mHeap.Realloc(ptr, PoolRequest(nsize))) {
                 if (IsAligned(block))
                     return block;
-                // The data moved to a block Lua cannot use: on to the engine heap from there.
-                ptr = block;
-                osize = std::min(osize, nsize);
+                // The data moved to a block Lua should not use: on to the engine heap from
+                // there, or keep it when the heap has nothing (the old block is gone).
+                void* moved = AllocFromMainHeap(nsize);
+                if (moved == nullptr)
+                    return block;
+                std::memcpy(moved, block, std::min(osize, nsize));
+                gLuaPool.mHeap.Free(block);
+                return moved;
             }
         }
         void* block = AllocFromMainHeap(nsize);
@@ -111,8 +116,11 @@ void* ScriptManager::LuaAlloc(void* /*ud*/, void* ptr, std::size_t osize, std::s
     }
     // On the engine heap: a block that shrinks below the limit moves into the pool when it fits.
     void* block = AllocNew(nsize);
-    if (block == nullptr)
-        return nullptr;
+    if (block == nullptr) {
+        // A shrink that cannot move keeps its larger block: failing it would raise a memory
+        // error in the collector's resizing.
+        return nsize < osize ? ptr : nullptr;
+    }
     std::memcpy(block, ptr, std::min(osize, nsize));
     LuaFree(ptr);
     return block;
