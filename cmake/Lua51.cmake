@@ -5,7 +5,8 @@
 # The edits, each checked to apply exactly once (a different tarball stops the configure step):
 # - numbers are 32-bit floats: scanned with strtof, printed with "%.14g" of the float;
 # - conversions of numbers to int and lua_Integer saturate (NaN gives 0) instead of being
-#   undefined outside the target's range;
+#   undefined outside the target's range; string.format's integer conversions, os.date and
+#   os.difftime take their integers through them instead of casting the number;
 # - == and lua_equal of a table on the left and a value of another type call the table's
 #   "__eq" and take the truth of its result (stock Lua answers false without asking);
 # - luaL_loadfile hands every file to the loader set with luaL_setloadfilehook (the engine's
@@ -170,6 +171,17 @@ static const char *match (MatchState *ms, const char *s, const char *p) {
 static const char *match_ (MatchState *ms, const char *s, const char *p) {
   init:")
         string(REPLACE "ms.L = L;" "ms.L = L; ms.matchdepth = MAXMATCHDEPTH;" text "${text}")
+        qf_lua_edit("sprintf(buff, form, (int)luaL_checknumber(L, arg));"
+                    "sprintf(buff, form, (int)luaL_checkinteger(L, arg));")
+        qf_lua_edit("sprintf(buff, form, (LUA_INTFRM_T)luaL_checknumber(L, arg));"
+                    "sprintf(buff, form, (LUA_INTFRM_T)luaL_checkinteger(L, arg));")
+        qf_lua_edit("sprintf(buff, form, (unsigned LUA_INTFRM_T)luaL_checknumber(L, arg));"
+                    "sprintf(buff, form, (unsigned LUA_INTFRM_T)luaL_checkinteger(L, arg));")
+    elseif(name STREQUAL "loslib.c")
+        qf_lua_edit("luaL_opt(L, (time_t)luaL_checknumber, 2, time(NULL))"
+                    "luaL_opt(L, (time_t)luaL_checkinteger, 2, time(NULL))")
+        qf_lua_edit("difftime((time_t)(luaL_checknumber(L, 1)),\n                             (time_t)(luaL_optnumber(L, 2, 0)))"
+                    "difftime((time_t)(luaL_checkinteger(L, 1)),\n                             (time_t)(luaL_optinteger(L, 2, 0)))")
     elseif(name STREQUAL "ltable.c")
         qf_lua_edit("  if (cast(unsigned int, key-1) < cast(unsigned int, t->sizearray))"
                     "  if (cast(unsigned int, key)-1u < cast(unsigned int, t->sizearray))  /* INT_MIN-1 overflows */")

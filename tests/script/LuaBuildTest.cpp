@@ -42,6 +42,9 @@ TEST_F(LuaBuildTest, NumbersOutsideAnIntegersRangeSaturate) {
         {"string.sub('abc', 2^40)", ""},     {"string.sub('abc', -2^40)", "abc"},
         {"string.sub('abc', 0/0, 2)", "ab"}, {"select('#', unpack({1, 2}, 2^31, 2^31))", "1"},
         {"string.rep('ab', -2^40)", ""},
+        {"string.format('%d|%x|%c', -1e20, -1, 65.9)", "-9223372036854775808|ffffffffffffffff|A"},
+        {"os.date('!%Y', 1e30) == nil", "true"},
+        {"os.difftime(1e30, -1e30) > 0", "true"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
