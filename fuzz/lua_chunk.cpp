@@ -2,8 +2,8 @@
 // pool, base globals, prelude and edited Lua). The target, not the engine, bounds each run: a
 // memory cap in an allocator that forwards to the script manager's, and one work budget spent
 // by executed instructions (a count hook), by allocated bytes, and by the library functions
-// whose time does not show in either (pattern matching, repetition, shifting and sorting
-// tables, full collections), which are metered before they run. Functions that would reach
+// whose time does not show in either (pattern matching with its backtracking, repetition,
+// shifting and sorting tables, full collections), which are metered before they run. Functions that would reach
 // outside the process (files, the process's exit, standard input) are taken away first.
 #include "script/ScriptManager.h"
 
@@ -49,8 +49,27 @@ double Length(lua_State* L, int index) {
                : 16.0;
 }
 
+// Backtracking bounds a match: every start of the subject, times the subject's length for
+// each item that expands ('*', '+', '-', "%b", a back-reference) and twice for each '?'.
+// Counted over the whole pattern text, so a character in a set counts too: an upper bound.
 double PatternCost(lua_State* L) {
-    return Length(L, 1) * Length(L, 2);
+    const double subject = Length(L, 1);
+    double cost = subject * Length(L, 2);
+    if (lua_type(L, 2) != LUA_TSTRING)
+        return cost;
+    std::size_t length = 0;
+    const char* pattern = lua_tolstring(L, 2, &length);
+    for (std::size_t i = 0; i < length && cost < kWorkBudget; ++i) {
+        const char c = pattern[i];
+        if (c == '*' || c == '+' || c == '-')
+            cost *= subject;
+        else if (c == '?')
+            cost *= 2.0;
+        else if (c == '%' && i + 1 < length &&
+                 (pattern[i + 1] == 'b' || (pattern[i + 1] >= '0' && pattern[i + 1] <= '9')))
+            cost *= subject;
+    }
+    return cost;
 }
 double RepeatCost(lua_State* L) {
     return Length(L, 1) * std::fmax(lua_tonumber(L, 2), 0.0);
