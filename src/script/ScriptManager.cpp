@@ -77,7 +77,7 @@ bool AllowNativeCalls() {
     return allow;
 }
 
-void SetField(lua_State* L, const char* table, const char* field) {
+void ClearField(lua_State* L, const char* table, const char* field) {
     lua_getglobal(L, table);
     if (lua_istable(L, -1)) {
         lua_pushnil(L);
@@ -88,9 +88,9 @@ void SetField(lua_State* L, const char* table, const char* field) {
 
 // Game data and save games must not run commands or load native code.
 void RemoveNativeCalls(lua_State* L) {
-    SetField(L, "os", "execute");
-    SetField(L, "io", "popen");
-    SetField(L, "package", "loadlib");
+    ClearField(L, "os", "execute");
+    ClearField(L, "io", "popen");
+    ClearField(L, "package", "loadlib");
     // require's searchers of native libraries (the third and fourth) load code as loadlib does.
     lua_getglobal(L, "package");
     if (lua_istable(L, -1)) {
