@@ -146,11 +146,16 @@ ConsoleBase& ConsoleBase::operator<<(double value) {
 }
 
 void ConsoleBase::Log(int level, const char* channel, const char* text) {
-    if (text == nullptr)
+    if (text == nullptr || *text == '\0')
         return;
     CriticalSectionLock lock(mLock);
     for (; *text != '\0'; ++text)
         PutCharLocked(*text, level, channel);
+    if (text[-1] != '\n') {
+        mbLineFromLog = true;
+        mLineLevel = level;
+        mpLineChannel = channel;
+    }
 }
 
 void ConsoleBase::Print(const char* text) {
@@ -158,7 +163,7 @@ void ConsoleBase::Print(const char* text) {
         return;
     CriticalSectionLock lock(mLock);
     for (; *text != '\0'; ++text)
-        PutCharLocked(*text, mLevel, mpChannel);
+        PutStreamCharLocked(*text);
 }
 
 void ConsoleBase::Printf(const char* format, ...) {
@@ -170,13 +175,22 @@ void ConsoleBase::Printf(const char* format, ...) {
 
 bool ConsoleBase::PutChar(char c) {
     CriticalSectionLock lock(mLock);
-    PutCharLocked(c, mLevel, mpChannel);
+    PutStreamCharLocked(c);
     return true;
 }
 
+void ConsoleBase::PutStreamCharLocked(char c) {
+    if (mbLineFromLog)
+        PutCharLocked(c, mLineLevel, mpLineChannel);
+    else
+        PutCharLocked(c, mLevel, mpChannel);
+}
+
 void ConsoleBase::PutCharLocked(char c, int level, const char* channel) {
-    if (c == '\n')
+    if (c == '\n') {
+        mbLineFromLog = false;
         CompleteLine(level, channel);
+    }
     mTextBuffer.PutChar(c);
 }
 

@@ -110,6 +110,9 @@ private:
 
     template <class T> ConsoleBase& Insert(const T& value);
     void PutCharLocked(char c, int level, const char* channel);
+    // Text written without a level (Print, PutChar, the stream) into a line that Log began: the
+    // line keeps the level and channel of that Log.
+    void PutStreamCharLocked(char c);
     void CompleteLine(int level, const char* channel);
 
     CriticalSection mLock;
@@ -118,6 +121,10 @@ private:
     // removed during them.
     int mWalkDepth = 0;
     bool mbRemovedDuringWalk = false;
+    // The level and channel of the last Log that wrote into the line not yet completed.
+    bool mbLineFromLog = false;
+    int mLineLevel = 0;
+    const char* mpLineChannel = nullptr;
     ConsoleStreamBuf mStreamBuf;
     TextBuffer mTextBuffer;
 };

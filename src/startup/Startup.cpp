@@ -11,11 +11,13 @@
 #include "media/MediaHooks.h"
 #include "meta/MetaHooks.h"
 #include "motion/MotionHooks.h"
+#include "playback/PlaybackHooks.h"
 #include "propertyset/PropertySetHooks.h"
 #include "render/RenderHooks.h"
 #include "rendercounters/RenderCountersHooks.h"
 #include "resources/ResourcesHooks.h"
 #include "scene/SceneHooks.h"
+#include "script/ScriptHooks.h"
 #include "services/ServicesHooks.h"
 
 namespace {
@@ -34,6 +36,7 @@ void InstallAll() {
     InstallContainersHooks();
     InstallResourcesHooks();
     InstallPropertySetHooks();
+    InstallAppHooks();
     InstallAnimationHooks();
     InstallStartupHooks();
 
@@ -46,7 +49,10 @@ std::vector<HookState> ListHooks() {
     AddHooks(hooks, "meta", GetMetaHooks());
     AddHooks(hooks, "rendercounters", GetRenderCountersHooks());
     AddHooks(hooks, "resources", GetResourcesHooks());
+    AddHooks(hooks, "playback", GetPlaybackHooks());
+    AddHooks(hooks, "render", GetRenderHooks());
     AddHooks(hooks, "app", GetAppHooks());
+    AddHooks(hooks, "script", GetScriptHooks());
     return hooks;
 }
 
@@ -58,6 +64,7 @@ void RegisterEngineTypes() {
     RegisterMetaTypes();
     RegisterContainersTypes();
     RegisterPropertySetTypes();
+    RegisterPlaybackTypes();
     RegisterRenderTypes();
     RegisterSceneTypes();
     RegisterAnimationTypes();

@@ -4,6 +4,7 @@
 
 #include "app/Platform.h"
 #include "core/Console.h"
+#include "core/CoreHooks.h"
 #include "core/Diagnostics.h"
 #include "core/GameEngineCore.h"
 #include "platform/MessageBox.h"
@@ -26,8 +27,9 @@ protected:
     }
     void TearDown() override {
         MessageBox::SetSink(nullptr);
-        SetAssertReporter(nullptr);
+        SetCoreHooks(mPreviousCoreHooks);
     }
+    const CoreHooks mPreviousCoreHooks = GetCoreHooks();
 };
 
 TEST_F(AppHooksTest, MessageBoxesReachTheConsoleAtLevelZeroOnALineOfTheirOwn) {

@@ -1,6 +1,7 @@
 // The platform object: its folders, settings, language, fatal errors, descriptions and the
 // platform preferences.
 #include "app/Platform.h"
+#include "startup/Startup.h"
 
 #include "app/AppHooks.h"
 #include "app/ConsoleLineWriter.h"
@@ -442,7 +443,7 @@ class PlatformPrefsTest : public PlatformTest {
 protected:
     void SetUp() override {
         PlatformTest::SetUp();
-        GameEngine::RegisterAvailableTypes();
+        Startup::InstallAll();
         DebugOutput::SetCapture(&mLog);
         StartupOptions options;
         options.mDataFolder = String(MakeFolder("data"));

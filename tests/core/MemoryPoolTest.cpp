@@ -4,6 +4,8 @@
 #include "core/memory/EngineHeap.h"
 #include "platform/DebugOutput.h"
 
+#include "resources/ConsoleRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -180,12 +182,12 @@ TEST(MemoryPool, SecondFreeOfAnElementIsLoggedOnMemoryAndIgnored) {
             elements.push_back(pool.Alloc());
         const std::int64_t used = pool.GetUsedBytes(); // a fixed pool's overflow blocks do not count
         void* twice = elements[c.freedIndex];
-        ConsoleCapture capture;
+        ConsoleRecorder console;
         EXPECT_TRUE(pool.Free(twice));
         EXPECT_FALSE(pool.Free(twice));
-        EXPECT_EQ(capture.mConsole.mLevel, 0);
-        EXPECT_STREQ(capture.mConsole.mpChannel, "Memory");
-        EXPECT_EQ(capture.mText, AlreadyFreeLine(twice, 16));
+        std::string line = AlreadyFreeLine(twice, 16);
+        line.pop_back();
+        EXPECT_EQ(console.Lines(), (std::vector<ConsoleLine>{{0, "Memory", line}}));
         EXPECT_EQ(pool.GetUsedBytes(), used - 16);
 
         // Handed out once only: the next allocation takes it, the one after does not.

@@ -2,6 +2,8 @@
 
 #include "CapturedConsole.h"
 
+#include "resources/ConsoleRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -138,11 +140,14 @@ TEST(TlsfHeap, RefusesPointersThatAreNotLiveBlocksItHandedOut) {
         freed,  moved};
     for (void* p : refused) {
         SCOPED_TRACE(p);
-        CapturedConsole console;
+        ConsoleRecorder console;
         heap.Free(p);
         EXPECT_EQ(heap.Realloc(p, 8), nullptr);
-        EXPECT_STREQ(GetConsole()->mpChannel, "Memory");
-        EXPECT_EQ(console.Text(), NotABlockLine("Free", p) + NotABlockLine("Realloc", p));
+        ASSERT_EQ(console.Lines().size(), 2u);
+        for (const ConsoleLine& line : console.Lines())
+            EXPECT_EQ(line.channel, "Memory");
+        EXPECT_EQ(console.Lines()[0].text + "\n", NotABlockLine("Free", p));
+        EXPECT_EQ(console.Lines()[1].text + "\n", NotABlockLine("Realloc", p));
         EXPECT_EQ(heap.GetUsedBytes(), used);
         EXPECT_EQ(Walk(region.start()), blocks);
     }

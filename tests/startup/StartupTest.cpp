@@ -12,11 +12,33 @@
 
 namespace {
 
-// Hooks whose installing library is not there yet: the platform object (app), the script
-// runtime, movies (media) and the user's preference file (app). Each stays null until then.
+// Hooks whose installing library is not there yet: the engine cycle (pausing), the script
+// runtime's loading call and object bindings, movies (media), the user's preference file, the
+// scene (time scale), the display settings and game window, the effect manager, subtitles,
+// dialogs and input. Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
-    "core.mpIsSystemPaused",         "core.mpReportAssert",        "resources.mpRunLoadingCall",
-    "resources.mpReleaseForReclaim", "resources.mpGetPrefsRecord", "resources.mpSavePrefs",
+    "core.mpIsSystemPaused",
+    "playback.mpGetSceneTimeScale",
+    "playback.mpUnbindScriptObject",
+    "render.mpComputeLetterboxViewport",
+    "render.mpDeviceCreated",
+    "render.mpDeviceReleasing",
+    "render.mpEffectAcceptsQualityTier",
+    "render.mpGetDisplayState",
+    "render.mpGetGameWindowRect",
+    "render.mpGetMainPrefs",
+    "render.mpPrepareGameWindow",
+    "render.mpReleaseCursorState",
+    "render.mpSetFullscreenSize",
+    "render.mpSetWindowed",
+    "resources.mpGetPrefsRecord",
+    "resources.mpReleaseForReclaim",
+    "resources.mpRunLoadingCall",
+    "resources.mpSavePrefs",
+    "script.mpClearDialogTestCallback",
+    "script.mpClearSubtitleCallbacks",
+    "script.mpDetachAllSubtitles",
+    "script.mpReleaseInputMapperReferences",
 };
 
 // Every type the start-up names, as the registry spells it.
