@@ -13,7 +13,7 @@
 namespace {
 
 // Hooks whose installing library is not there yet: the engine cycle (pausing), the script
-// runtime's loading call and object bindings, movies (media), the user's preference file, the
+// runtime's object bindings, movies (media), the user's preference file, the
 // scene (time scale), the display settings and game window, the effect manager, subtitles,
 // dialogs and input. Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
@@ -33,7 +33,6 @@ const std::set<std::string> kNotInstalledYet = {
     "render.mpSetWindowed",
     "resources.mpGetPrefsRecord",
     "resources.mpReleaseForReclaim",
-    "resources.mpRunLoadingCall",
     "resources.mpSavePrefs",
     "script.mpClearDialogTestCallback",
     "script.mpClearSubtitleCallbacks",
