@@ -80,6 +80,7 @@
 #include "scene/CameraFacingTypes.h"
 #include "scene/LightType.h"
 #include "scene/Scene.h"
+#include "scene/SceneHooks.h"
 #include "scene/ZTestFunction.h"
 #include "services/Rules.h"
 
@@ -142,6 +143,8 @@ void RegisterEngineTypes() {
 
     // Registered on the way by the mixer operations of the animated value types.
     Register<PropertySet, Handle<PropertySet>, Skeleton, Handle<Skeleton>>();
+
+    RegisterSceneTypes();
 }
 
 } // namespace Meta

@@ -1,0 +1,36 @@
+#include "scene/SceneHooks.h"
+
+#include "containers/DCArray.h"
+#include "meta/MetaClassDescription_Typed.h"
+#include "resources/Handle.h"
+#include "resources/HandleLock.h"
+#include "scene/Agent.h"
+#include "scene/CameraFacingTypes.h"
+#include "scene/LightType.h"
+#include "scene/Scene.h"
+#include "scene/Selectable.h"
+#include "scene/Trigger.h"
+#include "scene/ZTestFunction.h"
+
+namespace {
+
+SceneHooks sHooks;
+
+template <class... T> void RegisterTypes() {
+    (GetMetaClassDescription<T>(), ...);
+}
+
+} // namespace
+
+const SceneHooks& GetSceneHooks() {
+    return sHooks;
+}
+
+void SetSceneHooks(const SceneHooks& hooks) {
+    sHooks = hooks;
+}
+
+void RegisterSceneTypes() {
+    RegisterTypes<Agent, CameraFacingTypes, DCArray<Handle<Scene>>, DCArray<HandleLock<Scene>>, LightType, Scene,
+                  Scene::AgentInfo, Selectable, Trigger, ZTestFunction>();
+}
