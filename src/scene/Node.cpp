@@ -83,23 +83,14 @@ void Node::UpdateGlobalTransform() {
     if (IsGlobalValid())
         return;
     // The stale nodes from here up to the first valid ancestor (or the root); the invariant
-    // says everything above that one is valid too. Computed top down, without recursion.
-    constexpr int kInline = 32;
-    Node* inlineChain[kInline];
-    std::vector<Node*> longChain;
-    int count = 0;
-    for (Node* node = this; node != nullptr && !node->IsGlobalValid(); node = node->mpParent) {
-        if (count < kInline) {
-            inlineChain[count] = node;
-        } else {
-            if (longChain.empty())
-                longChain.assign(inlineChain, inlineChain + kInline);
-            longChain.push_back(node);
-        }
-        ++count;
-    }
-    for (int i = count - 1; i >= 0; --i) {
-        Node* node = count <= kInline ? inlineChain[i] : longChain[static_cast<std::size_t>(i)];
+    // says everything above that one is valid too. Computed top down, without recursion. Main
+    // thread only, and nothing here calls out, so one buffer serves every query.
+    static std::vector<Node*> sChain;
+    sChain.clear();
+    for (Node* node = this; node != nullptr && !node->IsGlobalValid(); node = node->mpParent)
+        sChain.push_back(node);
+    for (auto it = sChain.rbegin(); it != sChain.rend(); ++it) {
+        Node* node = *it;
         if (node->mpParent == nullptr) {
             node->mGlobalTransform = Transform(node->mLocalRotation, node->mLocalPosition);
         } else {
