@@ -267,6 +267,12 @@ DCArray<String> ScriptManager::Execute(const String& command) {
         if (StartThread(L, function)) {
             // What the thread yielded or returned, or its error message, as text.
             const int last = lua_gettop(L);
+            // A thread may hand back as many values as the stack holds: room for two more.
+            if (!lua_checkstack(L, 2)) {
+                ConsoleLog(0, kOutputChannel, "Command \"%s\" gave more values than can be read\n", command.c_str());
+                lua_settop(L, top);
+                return;
+            }
             for (int i = function; i <= last; ++i) {
                 PushGlobal(L, "tostring");
                 lua_pushvalue(L, i);
@@ -298,6 +304,11 @@ bool ScriptManager::StartThread(lua_State* L, int index) {
     EngineEntry([&] {
         const int top = lua_gettop(L);
         const int arguments = top - index;
+        // The coroutine, coroutine.resume and copies of the arguments go above them.
+        if (!lua_checkstack(L, arguments + 3)) {
+            lua_settop(L, index - 1);
+            return;
+        }
         PushRef(L, eScriptRefCreateCoroutine);
         lua_pushvalue(L, index);
         if (lua_pcall(L, 1, 1, 0) != 0 || !lua_isthread(L, -1)) {

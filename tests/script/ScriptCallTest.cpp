@@ -111,6 +111,51 @@ TEST_F(ScriptCallTest, ACommandThatDoesNotCompileAnswersFailed) {
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
+TEST_F(ScriptCallTest, AHostileCommandGivesTextsAndLeavesTheStateUsable) {
+    lua_State* L = Init();
+    // As many values as a thread can hand back: each needs room on the stack to become text.
+    DCArray<String> many = ScriptManager::Execute("local t = {} for i = 1, 7998 do t[i] = i end return unpack(t)");
+    ASSERT_EQ(many.GetSize(), 7998);
+    EXPECT_EQ(many[0], "1");
+    EXPECT_EQ(many[7997], "7998");
+    EXPECT_EQ(lua_gettop(L), 0);
+    // One more and the thread's values do not fit: its error comes back instead.
+    EXPECT_EQ(Texts(ScriptManager::Execute("local t = {} for i = 1, 7999 do t[i] = i end return unpack(t)")),
+              std::vector<std::string>{"too many results to resume"});
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    struct Case {
+        const char* name;
+        const char* setup;
+        const char* command;
+        std::vector<std::string> results;
+    };
+    const Case cases[] = {
+        {"a value whose text cannot be made",
+         "",
+         "return setmetatable({}, { __tostring = function() return {} end }), 2",
+         {"", "2"}},
+        {"a value whose text yields",
+         "",
+         "return setmetatable({}, { __tostring = function() coroutine.yield() end })",
+         {""}},
+        {"tostring replaced by a failing function",
+         "tostring = function() error_is_nil() end",
+         "return 1, 2",
+         {"", ""}},
+        {"loadstring removed", "loadstring = nil", "return 1", {"FAILED"}},
+        {"loadstring giving no function", "loadstring = function() return 42 end", "return 1", {"FAILED"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Init();
+        Run(c.setup);
+        EXPECT_EQ(Texts(ScriptManager::Execute(c.command)), c.results);
+        EXPECT_EQ(lua_gettop(ScriptManager::GetState()), 0);
+        EXPECT_EQ(Run("assert(1 + 1 == 2)"), "");
+    }
+}
+
 TEST_F(ScriptCallTest, CallFunctionAtLeavesResultsOnTheStackWithThreadCallsOnOrOff) {
     lua_State* L = Init();
     Run("function pair(a) return a, a .. '!' end\n"

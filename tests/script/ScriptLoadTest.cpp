@@ -213,6 +213,86 @@ TEST_F(ScriptLoadTest, EachFileLeavesItsSetupFunctionAndEveryOneRunsAtAgentSetup
     EXPECT_EQ(ScriptManager::GetAgentSetupCallbackCount(), 0);
 }
 
+TEST_F(ScriptLoadTest, AHostileFileFailsWithItsLinesAndLeavesTheStateUsable) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        // The start of the level-0 "Error:" line's message; empty when the file did not load.
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a syntax error", "function (", ""},
+        {"a precompiled chunk", std::string("\x1bLua\x51\0\x01\x04", 8), ""},
+        {"nesting past the parser's limit", "return " + std::string(300, '(') + "1" + std::string(300, ')'), ""},
+        {"binary garbage", std::string("\0\xff\xfe\x01garbage\0\0", 13), ""},
+        {"unbounded recursion", "local function f() return 1 + f() end\nf()",
+         "[string \"hostile.lua\"]:1: stack overflow"},
+        {"loading itself without end", "dofile('hostile.lua')",
+         "[string \"hostile.lua\"]:1: chunk has too many syntax levels"},
+        {"a yield outside any thread", "coroutine.yield(1)", "attempt to yield across metamethod/C-call boundary"},
+        {"a metamethod raising on every global read",
+         "setmetatable(_G, { __index = function(t, k) return nosuch.field end })\nreturn missing",
+         "[string \"hostile.lua\"]:1: C stack overflow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddFile("hostile.lua", c.bytes);
+        lua_State* L = Init();
+        mpConsole->Clear();
+
+        EXPECT_FALSE(ScriptManager::DoLoad("hostile.lua"));
+        const std::vector<ConsoleLine> lines = LinesAt(0);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), FailedToLoad("hostile.lua"));
+        if (c.error[0] == '\0') {
+            EXPECT_EQ(lines.size(), 1u);
+        } else {
+            ASSERT_EQ(lines.size(), 2u);
+            const std::string prefix = "ScriptManager::DoLoad( hostile.lua ) Error: ";
+            EXPECT_EQ(lines[0].text.substr(0, prefix.size() + std::strlen(c.error)), prefix + c.error);
+        }
+        EXPECT_EQ(lua_gettop(L), 0);
+        EXPECT_FALSE(GameEngineCore::IsTempBufferLocked());
+        EXPECT_EQ(ScriptManager::GetAgentSetupCallbackCount(), 1);
+        EXPECT_TRUE(ScriptManager::GetCurrentScriptName().empty());
+        Run("setmetatable(_G, nil)");
+        EXPECT_EQ(Eval("1 + 1"), "2");
+    }
+}
+
+TEST_F(ScriptLoadTest, AFileReplacingWhatDoLoadCallsAfterwardsStillLoads) {
+    AddFile("replaces.lua", "krSetErrorOnGlobalCreation = 5\n"
+                            "OnSetupAgent = setmetatable({}, { __call = function() error('never') end })\n"
+                            "replaced = true");
+    lua_State* L = Init();
+    mpConsole->Clear();
+    EXPECT_TRUE(ScriptManager::DoLoad("replaces.lua"));
+    EXPECT_TRUE(LinesAt(0).empty());
+    EXPECT_EQ(lua_gettop(L), 0);
+    // A table is referenced as it stands; calling it at set-up is the script's affair.
+    EXPECT_GT(ScriptManager::GetAgentSetupCallback(0), 0);
+    ScriptManager::CallAgentSetupCallbacks(nullptr, nullptr);
+    EXPECT_EQ(Eval("replaced"), "true");
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(ScriptLoadTest, ASetupCallbackThatFailsDoesNotStopTheOthers) {
+    AddFile("a.lua", "function OnSetupAgent(agent) local t = nil; t.x = agent end");
+    AddFile("b.lua", "function OnSetupAgent(agent) seen = agent end");
+    lua_State* L = Init();
+    ASSERT_TRUE(ScriptManager::DoLoad("a.lua"));
+    ASSERT_TRUE(ScriptManager::DoLoad("b.lua"));
+    mpConsole->Clear();
+    const char* agent = "hero";
+    ScriptManager::CallAgentSetupCallbacks(
+        [](lua_State* state, void* name) { lua_pushstring(state, static_cast<char*>(name)); },
+        const_cast<char*>(agent));
+    EXPECT_EQ(Eval("seen"), "hero");
+    // Errors of engine-initiated calls are silent.
+    EXPECT_TRUE(mpConsole->Lines().empty());
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
 TEST_F(ScriptLoadTest, ThePendingScriptStartsOnAFreshStateAtTheNextUpdate) {
     AddFile("first.lua", "ran = 'first'");
     AddFile("second.lua", "ran = 'second'");
