@@ -22,6 +22,15 @@ function(qf_add_test_suite subsystem)
                          PROPERTIES TIMEOUT 300)
 endfunction()
 
+# qf_add_test_support(<name> HEADERS ... DEPENDS ...): one header-only level of tests/support/,
+# included as "testsupport/<header>", linking what its headers use.
+function(qf_add_test_support name)
+    cmake_parse_arguments(ARG "" "" "HEADERS;DEPENDS" ${ARGN})
+    add_library(${name} INTERFACE ${ARG_HEADERS})
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPENDS} GTest::gtest)
+endfunction()
+
 # qf_add_benchmark(<name> SOURCES ... DEPENDS ...): a Google Benchmark program under bench/.
 function(qf_add_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
@@ -38,7 +47,8 @@ function(qf_add_fuzzer name)
         target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
         target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     else()
-        add_executable(fuzz_${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+        add_executable(fuzz_${name} ${ARG_SOURCES})
+        target_link_libraries(fuzz_${name} PRIVATE fuzz_replay_main)
         add_test(NAME fuzz.${name}.replay
                  COMMAND fuzz_${name} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
         set_tests_properties(fuzz.${name}.replay PROPERTIES TIMEOUT 300)

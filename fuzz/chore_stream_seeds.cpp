@@ -3,8 +3,8 @@
 // unknown type and of a type that is no list of names, and a texture with tool properties.
 // Usage: chore_stream_seeds <folder>   (fuzz/corpus/chore_stream/)
 #include "chore_stream_support.h"
-#include "meta/MemoryFileSystem.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/MemoryFileSystem.h"
 
 #include <cstdio>
 #include <fstream>

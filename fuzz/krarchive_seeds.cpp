@@ -1,7 +1,7 @@
 // Writes the seed corpus of the krarchive fuzz target with the tests' archive writer: stored,
 // chunked and enciphered archives of every version, one with a symbol table, one of the
 // header-less form. Usage: krarchive_seeds <folder>   (fuzz/corpus/krarchive/)
-#include "resources/KRArchiveWriter.h"
+#include "testsupport/KRArchiveWriter.h"
 
 #include <cstdio>
 #include <fstream>

@@ -3,9 +3,9 @@
 // set of flag 0x400, a set holding a set, a set naming itself and an unknown type, hostile counts,
 // a file cut short, and one set as the engine writes it (block form).
 // Usage: prop_file_seeds <folder>   (fuzz/corpus/prop_file/)
-#include "meta/MemoryFileSystem.h"
 #include "meta/MetaSerialize.h"
 #include "prop_file_support.h"
+#include "testsupport/MemoryFileSystem.h"
 
 #include <cstdio>
 #include <fstream>

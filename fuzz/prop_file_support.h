@@ -8,9 +8,9 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MathTypes.h"
 #include "meta/MetaClassDescription_Typed.h"
-#include "meta/StreamTestFiles.h"
 #include "propertyset/PropertySet.h"
 #include "resources/Handle.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <string>
 #include <vector>

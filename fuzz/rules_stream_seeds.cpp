@@ -3,10 +3,10 @@
 // claiming a huge number of names, a group nested deeper than any reader goes, and an item map
 // naming one item twice.
 // Usage: rules_stream_seeds <folder>   (fuzz/corpus/rules_stream/)
-#include "meta/MemoryFileSystem.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "rules_stream_support.h"
+#include "testsupport/MemoryFileSystem.h"
 
 #include <cstdio>
 #include <fstream>

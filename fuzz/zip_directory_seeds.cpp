@@ -1,7 +1,7 @@
 // Writes the seed corpus of the zip_directory fuzz target: zips from the tests' zip builder
 // (stored, deflated, folders, local extra fields, claimed sizes, a damaged stream) and from the
 // unzip library's own writer. Usage: zip_directory_seeds <folder>   (fuzz/corpus/zip_directory/)
-#include "resources/ZipBuilder.h"
+#include "testsupport/ZipBuilder.h"
 
 #include <minizip/zip.h>
 

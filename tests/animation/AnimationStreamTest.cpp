@@ -6,7 +6,7 @@
 #include "animation/SingleVector3Value.h"
 #include "core/Symbol.h"
 #include "meta/MathTypes.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

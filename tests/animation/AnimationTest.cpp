@@ -6,7 +6,7 @@
 #include "core/Symbol.h"
 #include "core/memory/EngineHeap.h"
 #include "meta/Flags.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "animation/Z4VertexSampleDataBase.h"
 #include "AnimationTestSupport.h"
 #include "core/memory/MemoryPool.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,18 +2,19 @@
 // "Localized" folder, the preference chain, and finding the boot script.
 #include "app/GameEngine.h"
 
-#include "app/PropFileBytes.h"
 #include "containers/Set.h"
 #include "core/GameEngineCore.h"
 #include "core/Symbol.h"
 #include "files/FileInterface.h"
 #include "platform/DebugOutput.h"
 #include "platform/PlatformCurrentDirectory.h"
-#include "platform/TestTempFolder.h"
+#include "propertyset/PropertySet.h"
 #include "resources/FileSysBase.h"
 #include "resources/KRArchive.h"
-#include "resources/KRArchiveWriter.h"
-#include "resources/ZipBuilder.h"
+#include "testsupport/KRArchiveWriter.h"
+#include "testsupport/ObjectStreams.h"
+#include "testsupport/TestTempFolder.h"
+#include "testsupport/ZipBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +43,11 @@ std::string ZipOf(const Files& files) {
 }
 
 std::string PrefsFile(const char* key, float value) {
-    return PropFileBytes([&](PropertySet& set) { set.SetKeyValue<float>(Symbol(key), value, true); });
+    return StoredFileBytes<PropertySet>([&](PropertySet& set) { set.SetKeyValue<float>(Symbol(key), value, true); });
 }
 
 std::string LocalizationsFile(std::vector<const char*> names) {
-    return PropFileBytes([&](PropertySet& set) {
+    return StoredFileBytes<PropertySet>([&](PropertySet& set) {
         Set<String> open;
         for (const char* name : names)
             open.insert(String(name));

@@ -1,7 +1,7 @@
 #include "chore/ActingOverridablePropOwner.h"
 
 #include "ChoreTestSupport.h"
-#include "meta/DescriptionInfo.h"
+#include "testsupport/DescriptionInfo.h"
 
 #include <gtest/gtest.h>
 

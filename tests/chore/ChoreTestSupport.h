@@ -7,11 +7,11 @@
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/ObjectStreams.h"
-#include "meta/StreamTestFiles.h"
-#include "resources/ConsoleRecorder.h"
 #include "resources/HandleObjectInfo.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/ObjectStreams.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "ChoreTestSupport.h"
 #include "chore/StyleGuideRef.h"
 #include "containers/Map.h"
-#include "meta/ObjectStreams.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "containers/Map.h"
 #include "containers/Ptr.h"
 #include "containers/Set.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "files/FileMemory.h"
-#include "meta/MemoryFileSystem.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaStream.h"
+#include "testsupport/MemoryFileSystem.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,7 +1,7 @@
 #include "dialog/DialogItem.h"
 
 #include "meta/Meta.h"
-#include "meta/ObjectStreams.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "dlg/data/DlgNodeSequence.h"
 #include "meta/Meta.h"
 #include "meta/TypedObjectCollection.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 

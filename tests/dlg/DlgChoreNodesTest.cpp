@@ -4,7 +4,7 @@
 #include "dlg/data/DlgNodeExchange.h"
 #include "dlg/data/DlgNodeIdle.h"
 
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 

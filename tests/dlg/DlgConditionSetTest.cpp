@@ -6,7 +6,7 @@
 #include "dlg/data/DlgConditionTime.h"
 #include "dlg/data/DlgNodeWait.h"
 #include "meta/Meta.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 

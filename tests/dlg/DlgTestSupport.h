@@ -2,9 +2,9 @@
 
 #include "core/Symbol.h"
 #include "dlg/data/DlgObjID.h"
-#include "meta/DescriptionInfo.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
+#include "testsupport/DescriptionInfo.h"
 
 #include <cstdint>
 #include <ostream>
@@ -37,7 +37,7 @@ inline std::vector<int> Operations(MetaClassDescription* description) {
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
-#include "meta/StreamTestFiles.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "media/AudioData.h"
 
-#include "meta/DescriptionInfo.h"
-#include "meta/ObjectStreams.h"
 #include "platform/PlatformDisk.h"
-#include "platform/TestTempFolder.h"
-#include "resources/ConsoleRecorder.h"
 #include "resources/DirectoryWin32.h"
 #include "resources/FileSysBase.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include "meta/MetaEnum.h"
 
-#include "StreamTestFiles.h"
 #include "dialog/DialogItem.h"
 #include "dlg/data/DlgNodeCriteria.h"
 #include "media/MovieCaptureInfo.h"
@@ -15,7 +14,8 @@
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
 #include "motion/NavCam.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include "meta/MetaSerialize.h"
 
-#include "StreamTestFiles.h"
 #include "core/Symbol.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
@@ -9,7 +8,8 @@
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "platform/PlatformFile.h"
-#include "platform/TestTempFolder.h"
 #include "platform/WindowsError.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include "motion/IKAnimatedValue.h"
 #include "motion/InverseKinematicsAttach.h"
 #include "motion/InverseKinematicsBase.h"
-#include "resources/ConsoleRecorder.h"
 #include "resources/FileSysBase.h"
-#include "resources/MemoryDirectory.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/MemoryDirectory.h"
 
 #include <gtest/gtest.h>
 

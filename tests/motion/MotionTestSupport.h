@@ -1,8 +1,8 @@
 #pragma once
 
-#include "meta/DescriptionInfo.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
+#include "testsupport/DescriptionInfo.h"
 
 #include <cstdint>
 #include <ostream>

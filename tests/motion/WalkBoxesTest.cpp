@@ -1,8 +1,8 @@
 #include "motion/WalkBoxes.h"
 
 #include "containers/DCArray.h"
-#include "meta/DescriptionInfo.h"
-#include "meta/ObjectStreams.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 

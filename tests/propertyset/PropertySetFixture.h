@@ -1,16 +1,16 @@
 #pragma once
 
-#include "meta/MemoryFileSystem.h"
 #include "meta/Meta.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/StreamTestFiles.h"
 #include "propertyset/PropertySet.h"
-#include "resources/ConsoleRecorder.h"
 #include "resources/FileSysBase.h"
 #include "resources/HandleObjectInfo.h"
-#include "resources/MemoryDirectory.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/MemoryDirectory.h"
+#include "testsupport/MemoryFileSystem.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <gtest/gtest.h>
 

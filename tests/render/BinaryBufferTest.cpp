@@ -2,7 +2,7 @@
 
 #include "RenderStreams.h"
 #include "meta/MetaClassDescription_Typed.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 

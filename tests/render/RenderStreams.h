@@ -4,7 +4,7 @@
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/StreamTestFiles.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <cstdint>
 #include <string>

@@ -8,8 +8,8 @@
 #include "render/ToolProps.h"
 #include "render/Z4SamplerStateBlock.h"
 #include "rendercounters/RenderCounters.h"
-#include "resources/ConsoleRecorder.h"
 #include "resources/HandleObjectInfo.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "CacheTestTypes.h"
-#include "ConsoleRecorder.h"
-#include "MemoryDirectory.h"
 #include "core/GameEngineCore.h"
-#include "meta/StreamTestFiles.h"
 #include "rendercounters/RenderCounters.h"
 #include "resources/FileSysBase.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/MemoryDirectory.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <gtest/gtest.h>
 

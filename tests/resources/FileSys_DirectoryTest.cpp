@@ -1,9 +1,9 @@
 #include "resources/FileSys_Directory.h"
 
-#include "ConsoleRecorder.h"
-#include "MemoryDirectory.h"
 #include "StringComparison.h"
 #include "resources/FileSysBase.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/MemoryDirectory.h"
 
 #include <gtest/gtest.h>
 

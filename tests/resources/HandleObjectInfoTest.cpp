@@ -4,10 +4,10 @@
 #include "StringComparison.h"
 #include "core/Crc.h"
 #include "meta/Meta.h"
-#include "platform/TestTempFolder.h"
 #include "resources/DirectoryWin32.h"
 #include "resources/Handle.h"
 #include "resources/HandleLock.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 

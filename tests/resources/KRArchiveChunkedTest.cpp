@@ -3,10 +3,10 @@
 
 #include "KRArchiveTestSupport.h"
 #include "core/JobManager_Async.h"
-#include "files/StringFile.h"
 #include "platform/DebugOutput.h"
-#include "platform/TestTempFolder.h"
 #include "resources/DirectoryWin32.h"
+#include "testsupport/StringFile.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 
 #include "KRArchiveTestSupport.h"
 #include "StringComparison.h"
-#include "files/StringFile.h"
 #include "files/SymbolCodeTable.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "resources/KRArchive_File.h"
+#include "testsupport/StringFile.h"
 
 #include <gtest/gtest.h>
 

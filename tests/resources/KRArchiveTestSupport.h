@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ConsoleRecorder.h"
-#include "KRArchiveWriter.h"
-#include "MemoryDirectory.h"
 #include "core/JobManager.h"
 #include "core/RawInflate.h"
 #include "files/FileInterface.h"
 #include "resources/FileSysBase.h"
 #include "resources/KRArchive.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/KRArchiveWriter.h"
+#include "testsupport/MemoryDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "scene/Scene.h"
 
 #include "animation/ComputedValueDerived.h"
-#include "meta/DescriptionInfo.h"
 #include "meta/Meta.h"
 #include "meta/MetaConversion.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/DescriptionInfo.h"
 
 #include <gtest/gtest.h>
 

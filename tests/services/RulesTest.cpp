@@ -1,10 +1,10 @@
 #include "services/Rules.h"
 
 #include "containers/Set.h"
-#include "meta/DescriptionInfo.h"
-#include "meta/ObjectStreams.h"
-#include "resources/ConsoleRecorder.h"
 #include "resources/HandleObjectInfo.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 

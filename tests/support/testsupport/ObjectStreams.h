@@ -1,12 +1,12 @@
 #pragma once
 
-#include "StreamTestFiles.h"
 #include "core/String.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -77,3 +77,23 @@ public:
 
     MemoryFileSystem mFiles;
 };
+
+// The bytes of the meta stream file the engine writes for the object that fill builds, written
+// into a memory file system of its own, so the file system installed meanwhile (if any) sees
+// nothing. Empty when the write fails.
+template <class T, class Fill> std::string StoredFileBytes(Fill fill) {
+    MemoryFileSystem files;
+    {
+        T object;
+        fill(object);
+        MetaStream stream;
+        if (!stream.Open("mem/written.bin", MetaStream::eModeWrite))
+            return std::string();
+        const MetaOpResult result = Meta::PerformSerialize(&object, GetMetaClassDescription<T>(), nullptr, stream);
+        if (result == eMetaOp_Fail || stream.GetErrorFlags() != 0) {
+            stream.Abandon();
+            return std::string();
+        }
+    }
+    return files.mFiles["written.bin"];
+}

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "MemoryFileSystem.h"
 #include "core/String.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
+#include "testsupport/MemoryFileSystem.h"
 
 #include <bit>
 #include <cstdint>
