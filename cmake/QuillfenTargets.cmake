@@ -10,12 +10,12 @@ function(qf_add_library name)
 endfunction()
 
 # qf_add_test_suite(<subsystem> SOURCES ... DEPENDS ...): one GoogleTest executable per
-# subsystem, <subsystem>_tests, registered with ctest test by test.
+# subsystem, <subsystem>_tests, registered with ctest test by test. It links the library it tests
+# and the tests/support level its helpers need; helpers of its own sit beside its sources.
 function(qf_add_test_suite subsystem)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
     set(exe ${subsystem}_tests)
     add_executable(${exe} ${ARG_SOURCES})
-    target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${exe} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
     include(GoogleTest)
     gtest_discover_tests(${exe} TEST_PREFIX "${subsystem}." DISCOVERY_TIMEOUT 60

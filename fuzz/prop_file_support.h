@@ -31,10 +31,6 @@ inline void RegisterTypes() {
     GetMetaClassDescription<PropertySet::KeyInfo>();
 }
 
-inline std::string StoredSymbol(const char* text) {
-    return LE64(Symbol(text).GetCRC()) + LE32(0);
-}
-
 inline std::string Group(MetaClassDescription* type, const std::vector<std::pair<const char*, std::string>>& keys) {
     std::string bytes = LE64(type->mHash) + LE32(0) + LE32(static_cast<std::uint32_t>(keys.size()));
     for (const auto& [key, value] : keys)

@@ -2,6 +2,7 @@
 
 #include "ChoreTestSupport.h"
 #include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 

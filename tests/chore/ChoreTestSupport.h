@@ -94,15 +94,6 @@ protected:
         return record != nullptr && record->GetObject() != nullptr;
     }
 
-    std::vector<ConsoleLine> LinesOn(const std::string& channel) const {
-        std::vector<ConsoleLine> lines;
-        for (const ConsoleLine& line : mConsole.Lines()) {
-            if (line.channel == channel)
-                lines.push_back(line);
-        }
-        return lines;
-    }
-
     ConsoleRecorder mConsole;
     ObjectStreams mStreams;
     std::unique_ptr<ObjCacheMgr> mpCache = std::make_unique<ObjCacheMgr>();

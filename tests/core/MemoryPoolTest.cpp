@@ -3,6 +3,7 @@
 #include "core/Console.h"
 #include "core/memory/EngineHeap.h"
 #include "platform/DebugOutput.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +22,6 @@ std::uint32_t Word(const void* element, int word) {
     std::memcpy(&value, static_cast<const unsigned char*>(element) + 4 * word, sizeof value);
     return value;
 }
-
-// Installs a console that echoes every level, and captures what it writes.
-class ConsoleCapture {
-public:
-    ConsoleCapture() {
-        mConsole.mEchoLevel = 4;
-        SetConsole(&mConsole);
-        DebugOutput::SetCapture(&mText);
-    }
-    ~ConsoleCapture() {
-        DebugOutput::SetCapture(nullptr);
-        SetConsole(nullptr);
-    }
-    ConsoleBase mConsole;
-    std::string mText;
-};
 
 // Stands in for the script runtime's function reference until that class exists.
 struct FakeLuaFunction {
@@ -233,18 +218,18 @@ TEST(MemoryPool, ReclaimPutsBackElementsStillInUseAndCountsThem) {
 }
 
 TEST(MemoryPool, LogsGrowthAndOverflowOnTheConsole) {
-    ConsoleCapture capture;
+    ConsoleRecorder capture(4); // echoes every level
     MemoryPool::LogGrowing("Agent", 1024);
-    EXPECT_EQ(capture.mConsole.mLevel, 2);
-    EXPECT_EQ(capture.mConsole.mpChannel, nullptr);
+    EXPECT_EQ(capture.Console().mLevel, 2);
+    EXPECT_EQ(capture.Console().mpChannel, nullptr);
     MemoryPool::LogOverflow("Node");
-    EXPECT_EQ(capture.mConsole.mLevel, 1);
-    EXPECT_EQ(capture.mConsole.mpChannel, nullptr);
-    EXPECT_EQ(capture.mText, "Growing pool \"Agent\" to 1024\nOverflowing pool \"Node\"\n");
+    EXPECT_EQ(capture.Console().mLevel, 1);
+    EXPECT_EQ(capture.Console().mpChannel, nullptr);
+    EXPECT_EQ(capture.Echo(), "Growing pool \"Agent\" to 1024\nOverflowing pool \"Node\"\n");
 }
 
 TEST(MemoryPool, AllocationWritesNothingToTheConsole) {
-    ConsoleCapture capture;
+    ConsoleRecorder capture(4); // echoes every level
     MemoryPool growing(false, "Test", 8, 1, 1, -2);
     MemoryPool fixed(false, "Fixed", 8, 1, 0, -2);
     void* a = growing.Alloc();
@@ -255,7 +240,7 @@ TEST(MemoryPool, AllocationWritesNothingToTheConsole) {
     growing.Free(b);
     fixed.Free(c);
     fixed.Free(d);
-    EXPECT_EQ(capture.mText, "");
+    EXPECT_EQ(capture.Echo(), "");
 }
 
 TEST(MemoryPool, LogWithoutAConsoleIsDropped) {

@@ -15,11 +15,6 @@ std::string LE16(std::uint16_t value) {
     return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
 }
 
-// A Symbol as stored: its hash, then an empty debug text.
-std::string StoredSymbol(const Symbol& symbol) {
-    return LE64(symbol.mCrc64) + LE32(0);
-}
-
 TEST(D3DMeshRecords, RunTimeIndicesAreListedButNotStored) {
     EXPECT_EQ(MembersOf(GetMetaClassDescription<D3DMesh::PaletteEntry>()),
               (std::vector<MemberInfo>{{"mBoneName", "Symbol", 0}, {"mSkeletonIndex", "int", 0x1}}));

@@ -1,9 +1,9 @@
 #include "core/Console.h"
 
-#include "core/CapturedConsole.h"
 #include "core/TextBuffer.h"
 #include "meta/Function1.h"
 #include "meta/MetaClassDescription.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ public:
 
 TEST(ConsoleLineDescription, ListenersReceiveTheLineWithItsDescription) {
     gSeen.clear();
-    CapturedConsole console;
+    ConsoleRecorder console;
     GetConsole()->AddListener(new LineReader());
     GetConsole()->Print("abc\n");
     ASSERT_EQ(gSeen.size(), 1u);
@@ -59,7 +59,7 @@ TEST(ConsoleLineDescription, ListenersReceiveTheLineWithItsDescription) {
 }
 
 TEST(ConsoleLineDescription, TypedEntriesMakeZeroedAndCopiedLineRecords) {
-    CapturedConsole console;
+    ConsoleRecorder console;
     GetConsole()->Print("hello\n");
     MetaClassDescription* type = GetMetaClassDescription<TextBuffer::Line>();
     auto* fresh = static_cast<TextBuffer::Line*>(type->New());

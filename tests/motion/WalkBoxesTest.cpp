@@ -12,13 +12,6 @@
 
 namespace {
 
-std::vector<std::string> MemberNames(MetaClassDescription* description) {
-    std::vector<std::string> names;
-    for (const MemberInfo& m : MembersOf(description))
-        names.push_back(m.mName);
-    return names;
-}
-
 TEST(WalkBoxesRecords, DescriptionsListTheStoredMembersInOrder) {
     using Names = std::vector<std::string>;
     EXPECT_EQ(MemberNames(GetMetaClassDescription<WalkBoxes::Edge>()),

@@ -100,16 +100,6 @@ protected:
         return bytes;
     }
 
-    // The lines logged on the file system channel.
-    std::vector<ConsoleLine> FileSystemLines() const {
-        std::vector<ConsoleLine> lines;
-        for (const ConsoleLine& line : mConsole.Lines()) {
-            if (line.channel == "FileSystem")
-                lines.push_back(line);
-        }
-        return lines;
-    }
-
     ConsoleRecorder mConsole;
     FileSysBase mFileSystem;
     MemoryDirectory mFolder{kDataPath};

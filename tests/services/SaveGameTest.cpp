@@ -32,10 +32,7 @@ void ExpectDefault(const SaveGame::AgentInfo& info) {
 TEST(SaveGameAgentInfo, DescriptionListsTheStoredMembersInOrder) {
     const std::vector<std::string> expected = {"mAgentName", "mPosition",        "mQuaternion",
                                                "mbAttached", "mAttachedToAgent", "mAttachedToNode"};
-    std::vector<std::string> names;
-    for (const MemberInfo& m : MembersOf(GetMetaClassDescription<SaveGame::AgentInfo>()))
-        names.push_back(m.mName);
-    EXPECT_EQ(names, expected);
+    EXPECT_EQ(MemberNames(GetMetaClassDescription<SaveGame::AgentInfo>()), expected);
 }
 
 TEST(SaveGameAgentInfo, SetElementWithoutValueGivesTheDefaultRecord) {

@@ -21,8 +21,9 @@ struct ConsoleLine {
     }
 };
 
-// Installs a console for the life of the scope and records every line it completes, with
-// its level and channel. The debug echo is captured too, so nothing reaches standard error.
+// Installs a console for the life of the scope and records every line it completes, with its
+// level and channel, and the text it echoes to the platform debug output (lines at or below its
+// echo level), so nothing reaches standard error. The previous console comes back afterwards.
 class ConsoleRecorder {
 public:
     ConsoleRecorder() : mpPrevious(GetConsole()) {
@@ -30,6 +31,8 @@ public:
         SetConsole(&mConsole);
         DebugOutput::SetCapture(&mEcho);
     }
+    // A console that echoes every line up to echoLevel.
+    explicit ConsoleRecorder(int echoLevel) : ConsoleRecorder() { mConsole.mEchoLevel = echoLevel; }
     ~ConsoleRecorder() {
         DebugOutput::SetCapture(nullptr);
         SetConsole(mpPrevious);
@@ -38,7 +41,48 @@ public:
     ConsoleRecorder& operator=(const ConsoleRecorder&) = delete;
 
     const std::vector<ConsoleLine>& Lines() const { return mLines; }
-    void Clear() { mLines.clear(); }
+    // What the console echoed, each line ending in '\n'.
+    const std::string& Echo() const { return mEcho; }
+    ConsoleBase& Console() { return mConsole; }
+    void Clear() {
+        mLines.clear();
+        mEcho.clear();
+    }
+
+    // The lines recorded on one channel.
+    std::vector<ConsoleLine> LinesOn(const std::string& channel) const {
+        std::vector<ConsoleLine> lines;
+        for (const ConsoleLine& line : mLines) {
+            if (line.channel == channel)
+                lines.push_back(line);
+        }
+        return lines;
+    }
+    bool HasLine(const ConsoleLine& wanted) const {
+        for (const ConsoleLine& line : mLines) {
+            if (line == wanted)
+                return true;
+        }
+        return false;
+    }
+    // A line of the level on any channel, given as the engine prints it: the recorded text has
+    // no '\n'.
+    bool HasLine(int level, std::string text) const {
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        for (const ConsoleLine& line : mLines) {
+            if (line.level == level && line.text == text)
+                return true;
+        }
+        return false;
+    }
+    bool HasLineContaining(const std::string& part) const {
+        for (const ConsoleLine& line : mLines) {
+            if (line.text.find(part) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
 
 private:
     class Listener : public FunctionBase {

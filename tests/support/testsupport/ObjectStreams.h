@@ -6,6 +6,7 @@
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "meta/SerializedVersionInfo.h"
 #include "testsupport/StreamTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,15 @@
 #include <vector>
 
 // Writes objects of registered types to meta stream files of a memory file system ("mem/") and
-// reads them back, for tests of the types' stored forms. Files keep the names given, since some
-// types read the name of the file they come from.
+// reads them back through their operation 20 (or the default walk), for tests of the types'
+// stored forms. Files keep the names given, since some types read the name of the file they
+// come from. Layouts read from version files are forgotten when the streams come and go, so
+// one test's version files do not reach the next.
 class ObjectStreams {
 public:
     struct Written {
         MetaOpResult mResult = eMetaOp_Fail;
-        StreamContents mFile;
+        StreamContents mFile; // empty when the stream could not be written
     };
     struct Read {
         MetaOpResult mResult = eMetaOp_Fail;
@@ -29,22 +32,30 @@ public:
         std::uint32_t mConsumed = 0; // body bytes the operation read
     };
 
-    ObjectStreams() { Meta::RegisterIntrinsicTypes(); }
+    ObjectStreams() {
+        SerializedVersionInfo::ClearCache();
+        Meta::RegisterIntrinsicTypes();
+    }
+    ~ObjectStreams() { SerializedVersionInfo::ClearCache(); }
+    ObjectStreams(const ObjectStreams&) = delete;
+    ObjectStreams& operator=(const ObjectStreams&) = delete;
 
-    // The class table and body of a file holding object through T's operation 20 (or the
-    // default walk).
-    template <class T> Written Write(T& object, const std::string& name = "object.bin") {
+    // The class table and body of a file holding the object.
+    Written Write(void* object, MetaClassDescription* description, const std::string& name = "out.bin") {
         Written written;
         {
             MetaStream stream;
             if (!stream.Open(String(("mem/" + name).c_str()), MetaStream::eModeWrite))
                 return written;
-            written.mResult = Meta::PerformSerialize(&object, GetMetaClassDescription<T>(), nullptr, stream);
+            written.mResult = Meta::PerformSerialize(object, description, nullptr, stream);
             if (!stream.Close())
                 return written;
         }
         written.mFile = ReadStreamFile(name);
         return written;
+    }
+    template <class T> Written Write(T& object, const std::string& name = "out.bin") {
+        return Write(&object, GetMetaClassDescription<T>(), name);
     }
 
     // The body of a file holding object, for comparing stored forms; the write must succeed.
@@ -75,7 +86,7 @@ public:
         return ReadInto(object, written.mFile.mBody, written.mFile.mClasses, name);
     }
 
-    MemoryFileSystem mFiles;
+    HintedMemoryFileSystem mFiles;
 };
 
 // The bytes of the meta stream file the engine writes for the object that fill builds, written
