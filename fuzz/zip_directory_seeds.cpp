@@ -1,21 +1,15 @@
 // Writes the seed corpus of the zip_directory fuzz target: zips from the tests' zip builder
 // (stored, deflated, folders, local extra fields, claimed sizes, a damaged stream) and from the
 // unzip library's own writer. Usage: zip_directory_seeds <folder>   (fuzz/corpus/zip_directory/)
+#include "seed_files.h"
 #include "testsupport/ZipBuilder.h"
 
 #include <minizip/zip.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
-
-bool WriteSeed(const std::string& folder, const std::string& name, const std::string& bytes) {
-    std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return out.good();
-}
 
 std::string Text(std::size_t size) {
     std::string bytes;
