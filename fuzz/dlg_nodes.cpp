@@ -5,6 +5,7 @@
 // and written again: when the first write succeeded, the two writes must be equal and the second
 // read must not fail.
 #include "dlg_nodes_support.h"
+#include "meta/MetaHooks.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +16,7 @@ using namespace DlgNodesFuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static HintedMemoryFileSystem* fileSystem = [] {
-        Meta::RegisterIntrinsicTypes();
+        RegisterMetaTypes();
         return new HintedMemoryFileSystem();
     }();
     static const std::vector<StreamClass> classes = [] {

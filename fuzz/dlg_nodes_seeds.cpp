@@ -3,19 +3,18 @@
 // with a hostile child count; the first with a child type hash that names no type.
 // Usage: dlg_nodes_seeds <folder>   (fuzz/corpus/dlg_nodes/)
 #include "dlg_nodes_support.h"
+#include "meta/MetaHooks.h"
 #include "seed_files.h"
 
 #include <cstdio>
 #include <string>
-
-namespace {} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: dlg_nodes_seeds <folder>\n");
         return 2;
     }
-    Meta::RegisterIntrinsicTypes();
+    RegisterMetaTypes();
     HintedMemoryFileSystem fileSystem;
     const std::string folder = argv[1];
 

@@ -3,11 +3,11 @@
 // files beside them are written by hand.
 // Usage: make_demo <folder>           writes the files into the folder
 //        make_demo --check <folder>   exits 1 unless the folder's files are exactly these
-#include "app/GameEngine.h"
 #include "containers/Set.h"
 #include "core/Symbol.h"
 #include "meta/MathTypes.h"
 #include "propertyset/PropertySet.h"
+#include "startup/Startup.h"
 #include "testsupport/KRArchiveWriter.h"
 #include "testsupport/ObjectStreams.h"
 #include "testsupport/ZipBuilder.h"
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[argc - 1];
-    GameEngine::RegisterAvailableTypes();
+    Startup::InstallAll();
     int failures = 0;
     for (const auto& [name, bytes] : DemoFiles()) {
         const std::string path = folder + "/" + name;

@@ -33,9 +33,6 @@ bool StreamFailed(const MetaStream& stream) {
     return (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0;
 }
 
-// The registration the extension lookup depends on, run before main.
-[[maybe_unused]] const bool sNoteRegistered = (Note::InitExtensionName(), true);
-
 } // namespace
 
 void Note::Entry::RegisterMetaClass(MetaClassDescription* description) {
@@ -116,10 +113,6 @@ void Note::ClearEntries() {
         mEntries.RemoveElement(0);
         delete entry;
     }
-}
-
-void Note::InitExtensionName() {
-    GetMetaClassDescription<Note>();
 }
 
 void Note::RegisterMetaClass(MetaClassDescription* description) {

@@ -1,6 +1,7 @@
 // Handles of every resource type as animation values: the computed value the animation library
 // makes for them, and locked animations set from text.
 #include "animation/Animation.h"
+#include "animation/AnimationHooks.h"
 #include "animation/ComputedValueDerived.h"
 
 #include "meta/Meta.h"
@@ -8,6 +9,7 @@
 #include "resources/HandleBase.h"
 #include "resources/HandleLock.h"
 #include "resources/HandleObjectInfo.h"
+#include "resources/ResourcesHooks.h"
 #include "testsupport/ObjectCacheTest.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +18,8 @@ namespace {
 
 class ComputedHandleValueTest : public ObjectCacheTest {
 protected:
-    ComputedHandleValueTest() { ComputedValueDerived<HandleBase>::InstallCreator(); }
-    ~ComputedHandleValueTest() override { HandleBase::SetComputedValueCreator(nullptr); }
+    ComputedHandleValueTest() { InstallAnimationHooks(); }
+    ~ComputedHandleValueTest() override { SetResourcesHooks(mPreviousHooks); }
 
     static ComputedValueDerived<HandleBase>* Create() {
         void* made = nullptr;
@@ -26,6 +28,8 @@ protected:
                   eMetaOp_Succeed);
         return static_cast<ComputedValueDerived<HandleBase>*>(static_cast<ComputedValueBase*>(made));
     }
+
+    const ResourcesHooks mPreviousHooks = GetResourcesHooks();
 };
 
 TEST_F(ComputedHandleValueTest, EachCreationGivesAnIndependentEmptyRecord) {
@@ -76,7 +80,9 @@ TEST_F(ComputedHandleValueTest, ApplyingSwitchesTheTargetWhateverTheWeightAndDel
 }
 
 TEST_F(ComputedHandleValueTest, WithoutTheCreatorTheOperationAnswersNullAndSucceeds) {
-    HandleBase::SetComputedValueCreator(nullptr);
+    ResourcesHooks hooks = GetResourcesHooks();
+    hooks.mpCreateComputedValue = nullptr;
+    SetResourcesHooks(hooks);
     void* made = &made;
     EXPECT_EQ(Meta::PerformOperation(nullptr, GetMetaClassDescription<Handle<Animation>>(), nullptr,
                                      eMetaOpCreateComputedValue, &made),

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,13 @@ std::uint32_t Word(const void* element, int word) {
     std::uint32_t value;
     std::memcpy(&value, static_cast<const unsigned char*>(element) + 4 * word, sizeof value);
     return value;
+}
+
+std::string AlreadyFreeLine(const void* element, int elementSize) {
+    char line[128];
+    std::snprintf(line, sizeof line, "MemoryPool::Free: element %p of %d bytes is already free; ignored\n", element,
+                  elementSize);
+    return line;
 }
 
 // Stands in for the script runtime's function reference until that class exists.
@@ -142,6 +150,54 @@ TEST(MemoryPool, GrowingPoolRefusesPointersItDoesNotHold) {
     EXPECT_EQ(pool.GetUsedBytes(), 0);
 }
 
+// Growing and non-growing pools, with the element freed twice in the newest block and in an
+// older one.
+TEST(MemoryPool, SecondFreeOfAnElementIsLoggedOnMemoryAndIgnored) {
+    struct Case {
+        int growCount;
+        int freedIndex;
+    };
+    for (Case c : {Case{2, 5}, Case{2, 1}, Case{0, 1}}) {
+        SCOPED_TRACE(testing::Message() << "grow " << c.growCount << ", element " << c.freedIndex);
+        MemoryPool pool(false, "Test", 16, 4, c.growCount, -2);
+        std::vector<void*> elements;
+        for (int i = 0; i < 6; ++i)
+            elements.push_back(pool.Alloc());
+        const std::int64_t used = pool.GetUsedBytes(); // a fixed pool's overflow blocks do not count
+        void* twice = elements[c.freedIndex];
+        ConsoleRecorder console;
+        EXPECT_TRUE(pool.Free(twice));
+        EXPECT_FALSE(pool.Free(twice));
+        std::string line = AlreadyFreeLine(twice, 16);
+        line.pop_back();
+        EXPECT_EQ(console.Lines(), (std::vector<ConsoleLine>{{0, "Memory", line}}));
+        EXPECT_EQ(pool.GetUsedBytes(), used - 16);
+
+        // Handed out once only: the next allocation takes it, the one after does not.
+        EXPECT_EQ(pool.Alloc(), twice);
+        void* next = pool.Alloc();
+        EXPECT_NE(next, twice);
+        elements.push_back(next);
+        for (void* element : elements)
+            EXPECT_TRUE(pool.Free(element));
+        EXPECT_EQ(pool.GetUsedBytes(), 0);
+    }
+}
+
+TEST(MemoryPool, LiveElementHoldingTheMarkerWordIsStillFreed) {
+    MemoryPool pool(false, "Test", 16, 4, 4, -2);
+    void* a = pool.Alloc();
+    void* b = pool.Alloc();
+    const std::uint32_t data[4] = {1, M, M, 0}; // the object's own bytes happen to look free
+    std::memcpy(a, data, sizeof data);
+    ConsoleRecorder capture(4); // echoes every level
+    EXPECT_TRUE(pool.Free(a));
+    EXPECT_EQ(capture.Echo(), "");
+    EXPECT_EQ(pool.GetUsedBytes(), 16);
+    EXPECT_TRUE(pool.Free(b));
+    EXPECT_EQ(pool.GetUsedBytes(), 0);
+}
+
 TEST(MemoryPool, GrowsByTheGrowCountWithNewBlocksFirst) {
     MemoryPool pool(false, "Test", 16, 4, 2, -2);
     std::vector<void*> elements;
@@ -220,11 +276,10 @@ TEST(MemoryPool, ReclaimPutsBackElementsStillInUseAndCountsThem) {
 TEST(MemoryPool, LogsGrowthAndOverflowOnTheConsole) {
     ConsoleRecorder capture(4); // echoes every level
     MemoryPool::LogGrowing("Agent", 1024);
-    EXPECT_EQ(capture.Console().mLevel, 2);
-    EXPECT_EQ(capture.Console().mpChannel, nullptr);
     MemoryPool::LogOverflow("Node");
-    EXPECT_EQ(capture.Console().mLevel, 1);
-    EXPECT_EQ(capture.Console().mpChannel, nullptr);
+    // Each line carries the level and channel of its own call.
+    EXPECT_EQ(capture.Lines(), (std::vector<ConsoleLine>{{2, "", "Growing pool \"Agent\" to 1024"},
+                                                         {1, "", "Overflowing pool \"Node\""}}));
     EXPECT_EQ(capture.Echo(), "Growing pool \"Agent\" to 1024\nOverflowing pool \"Node\"\n");
 }
 

@@ -133,7 +133,11 @@ TEST(NormalToSpherical, NaNNormalGivesZeroAnglesAndIsReportedOnlyFiftyTimes) {
         allZero = allZero && theta == 0.0f && phi == 0.0f;
     }
     EXPECT_TRUE(allZero);
-    EXPECT_EQ(CountOccurrences(console.Echo(), "NormalToSpherical - given invalid normal"), 50u);
+    // Fifty in the whole process: a repeated run of this test sees none.
+    static std::size_t sEarlierReports = 0;
+    const std::size_t reports = CountOccurrences(console.Echo(), "NormalToSpherical - given invalid normal");
+    EXPECT_EQ(sEarlierReports + reports, 50u);
+    sEarlierReports += reports;
 }
 
 TEST(Transform, ComposesOuterAfterInner) {

@@ -1,6 +1,7 @@
 #include "media/AudioData.h"
 
 #include "media/SoundData.h"
+#include "meta/MetaHooks.h"
 #include "platform/PlatformDisk.h"
 #include "resources/DirectoryWin32.h"
 #include "resources/FileSysBase.h"
@@ -135,7 +136,7 @@ using LoadedAudioData = std::unique_ptr<AudioData, DeleteThroughType>;
 class AudioDataRewriteTest : public testing::Test {
 protected:
     void SetUp() override {
-        Meta::RegisterIntrinsicTypes();
+        RegisterMetaTypes();
         std::filesystem::create_directory(mFolder / "data");
         mData = std::make_unique<DirectoryWin32>(String(mFolder / "data/"), true);
         mFileSystem.SetDirectory(FileSysBase::kRootGameData, mData.get());

@@ -4,6 +4,7 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "propertyset/PropertySet.h"
+#include "propertyset/PropertySetHooks.h"
 #include "testsupport/MemoryFileSystem.h"
 #include "testsupport/ObjectCacheTest.h"
 #include "testsupport/StreamTestFiles.h"
@@ -18,8 +19,10 @@
 class PropertySetTest : public ObjectCacheTest {
 protected:
     PropertySetTest() {
-        // As start-up registers the engine's types, so ".prop" names find PropertySet.
+        // As start-up registers the engine's types, so ".prop" names find PropertySet, and
+        // installs the store of key forwarders.
         GetMetaClassDescription<PropertySet>();
+        InstallPropertySetHooks();
         mConsole.Clear();
     }
     ~PropertySetTest() override {

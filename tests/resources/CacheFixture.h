@@ -2,7 +2,10 @@
 
 #include "CacheTestTypes.h"
 #include "core/GameEngineCore.h"
+#include "meta/MetaHooks.h"
 #include "rendercounters/RenderCounters.h"
+#include "rendercounters/RenderCountersHooks.h"
+#include "resources/ResourcesHooks.h"
 #include "testsupport/ObjectCacheTest.h"
 #include "testsupport/StreamTestFiles.h"
 
@@ -16,6 +19,8 @@
 class CacheTest : public ObjectCacheTest {
 protected:
     CacheTest() {
+        // As start-up installs them: the cache's loading update and render-start turn.
+        InstallResourcesHooks();
         // As start-up registers the engine's types, so lookups by extension find them.
         GetMetaClassDescription<TestResource>();
         GetMetaClassDescription<TestDerivedResource>();
@@ -28,6 +33,9 @@ protected:
         // Whatever a test left loaded goes with the cache, and with it every video byte counted.
         mpCache.reset();
         EXPECT_EQ(RenderCounters::GetVideoMemoryInUse(), 0);
+        SetResourcesHooks(mPreviousResourcesHooks);
+        SetMetaHooks(mPreviousMetaHooks);
+        SetRenderCountersHooks(mPreviousRenderCountersHooks);
     }
 
     // A TestResource file holding the value.
@@ -45,4 +53,8 @@ protected:
             GameEngineCore::UpdateFrameTimer(0.0f);
     }
     static std::int32_t Frame() { return GameEngineCore::GetFrameNumber(); }
+
+    const ResourcesHooks mPreviousResourcesHooks = GetResourcesHooks();
+    const MetaHooks mPreviousMetaHooks = GetMetaHooks();
+    const RenderCountersHooks mPreviousRenderCountersHooks = GetRenderCountersHooks();
 };

@@ -1,4 +1,4 @@
-#include "startup/RegisterEngineTypes.h"
+#include "startup/Startup.h"
 
 #include "meta/MetaClassDescription.h"
 #include "meta/SerializedVersionInfo.h"

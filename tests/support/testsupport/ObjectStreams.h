@@ -4,6 +4,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaHooks.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
@@ -34,7 +35,7 @@ public:
 
     ObjectStreams() {
         SerializedVersionInfo::ClearCache();
-        Meta::RegisterIntrinsicTypes();
+        RegisterMetaTypes();
     }
     ~ObjectStreams() { SerializedVersionInfo::ClearCache(); }
     ObjectStreams(const ObjectStreams&) = delete;
