@@ -1,7 +1,7 @@
 #include "propertyset/PropertySet.h"
 
-#include "PropertySetFixture.h"
 #include "meta/Method1.h"
+#include "testsupport/PropertySetTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "propertyset/PropertySet.h"
 
-#include "PropertySetFixture.h"
 #include "PropertyTestTypes.h"
 #include "core/math/Vector3.h"
 #include "meta/MathTypes.h"
+#include "testsupport/PropertySetTest.h"
 
 #include <gtest/gtest.h>
 

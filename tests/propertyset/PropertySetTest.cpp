@@ -1,12 +1,12 @@
 #include "propertyset/PropertySet.h"
 
-#include "PropertySetFixture.h"
 #include "containers/DCArray.h"
 #include "core/math/Vector2.h"
 #include "core/math/Vector3.h"
 #include "meta/MathTypes.h"
 #include "meta/PropertyKeyFunction.h"
 #include "testsupport/HandleArrayChecks.h"
+#include "testsupport/PropertySetTest.h"
 
 #include <gtest/gtest.h>
 
