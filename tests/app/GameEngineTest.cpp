@@ -3,7 +3,6 @@
 #include "app/GameEngine.h"
 
 #include "AppStartup.h"
-#include "ScopedPermissionChecks.h"
 #include "app/AppHooks.h"
 #include "app/Application.h"
 #include "containers/Set.h"
@@ -23,6 +22,7 @@
 #include "testsupport/ObjectStreams.h"
 #include "testsupport/PipeWatchdog.h"
 #include "testsupport/ScopedDescriptorLimit.h"
+#include "testsupport/ScopedPermissionChecks.h"
 #include "testsupport/TestTempFolder.h"
 #include "testsupport/ZipBuilder.h"
 
