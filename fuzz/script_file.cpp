@@ -5,8 +5,8 @@
 // garbage), anything else the rest enciphered as the engine stores scripts and kept as "f.lenc".
 #include "files/Blowfish.h"
 #include "resources/FileSysBase.h"
-#include "resources/MemoryDirectory.h"
 #include "script/ScriptManager.h"
+#include "testsupport/MemoryDirectory.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "app/StartupCommands.h"
 
 #include "app/AppHooks.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 #include "files/Blowfish.h"
 #include "meta/MetaHooks.h"
 #include "propertyset/PropertySetHooks.h"
-#include "resources/ConsoleRecorder.h"
-#include "resources/MemoryDirectory.h"
 #include "resources/ResourcesHooks.h"
 #include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/MemoryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -80,12 +80,11 @@ protected:
         return text;
     }
 
-    // The recorded lines on one channel.
+    // The texts of the recorded lines on one channel.
     std::vector<std::string> LinesOn(const std::string& channel) const {
         std::vector<std::string> texts;
-        for (const ConsoleLine& line : mpConsole->Lines())
-            if (line.channel == channel)
-                texts.push_back(line.text);
+        for (const ConsoleLine& line : mpConsole->LinesOn(channel))
+            texts.push_back(line.text);
         return texts;
     }
 
