@@ -3,6 +3,7 @@
 #include "app/AppHooks.h"
 #include "app/Application.h"
 #include "app/ConsoleLineWriter.h"
+#include "app/GameLogicProps.h"
 #include "app/Platform.h"
 #include "core/Console.h"
 #include "core/GameEngineCore.h"
@@ -108,6 +109,7 @@ bool GameEngine::Initialize(const StartupOptions& options) {
         return false;
     RecordStartupUsage();
     ApplyPrefs();
+    InitGameLogicProps();
     // The start-up's usage statistics reach "prefs.prop" at once.
     app->mPrefs.QuickSave();
     return true;
@@ -124,6 +126,7 @@ void GameEngine::Shutdown() {
         app->mPrefs.QuickSave();
     }
     PropertySet::UpdateModifiedSets();
+    ReleaseGameLogicProps();
     ResetTimedTextPrefs();
     SaveGamePrefs();
     gpOwnedApplication.reset();
