@@ -53,6 +53,7 @@ std::vector<HookState> ListHooks() {
     AddHooks(hooks, "render", GetRenderHooks());
     AddHooks(hooks, "app", GetAppHooks());
     AddHooks(hooks, "script", GetScriptHooks());
+    AddHooks(hooks, "scene", GetSceneHooks());
     return hooks;
 }
 
