@@ -266,6 +266,35 @@ TEST_F(PreferencesTest, NothingIsSavedForAutorunOrWithoutGamePreferences) {
     EXPECT_NE(ReadUser("prefs.prop"), before);
 }
 
+TEST_F(PreferencesTest, ASaveThatCannotBeWrittenAnswersFalseAndKeepsTheUsersFile) {
+    ScopedPermissionChecks checks;
+    ASSERT_TRUE(GameEngine::Initialize(Options()));
+    const std::string before = ReadUser("prefs.prop");
+    ASSERT_FALSE(before.empty());
+    Prefs()->SetKeyValue<float>(Symbol("Volume Voice"), 0.5f, true);
+    // No new file can be made beside the old one.
+    ASSERT_EQ(::chmod(UserPath().c_str(), 0555), 0);
+    const std::string probe = UserPath() + "/probe";
+    if (const int made = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0644); made >= 0) {
+        ::close(made);
+        ::unlink(probe.c_str());
+        ::chmod(UserPath().c_str(), 0755);
+        GTEST_SKIP() << "folder permissions do not hold for this process";
+    }
+    const bool saved = GameEngine::SaveGamePrefs();
+    ::chmod(UserPath().c_str(), 0755);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadUser("prefs.prop"), before);
+    EXPECT_FALSE(UserHas("prefs.prop.tmp"));
+    EXPECT_TRUE(Logged("Unable to open for writing \"prefs.prop\"")) << mLog;
+    // Once the folder takes files again the value set meanwhile is saved.
+    EXPECT_TRUE(GameEngine::SaveGamePrefs());
+    PropertySet file;
+    ASSERT_TRUE(ReadUserFile(&file));
+    EXPECT_TRUE(Has<float>(file, "Volume Voice", 0.5f));
+}
+
 TEST_F(PreferencesTest, ApplyPrefsPutsTheDefaultsInMemoryAndTheMirrorsFollowTheKeys) {
     Write("prefs_gamewindow.prop", PropFileBytes([](PropertySet& set) {
               set.SetKeyValue<Vector2>(Symbol("Fullscreen Size"), Vector2(800.0f, 600.0f), true);
