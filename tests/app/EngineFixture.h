@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppStartup.h"
 #include "app/AppHooks.h"
 #include "app/Application.h"
 #include "app/GameEngine.h"
@@ -7,32 +8,22 @@
 #include "core/Symbol.h"
 #include "core/TextBuffer.h"
 #include "files/FileInterface.h"
-#include "meta/MemoryFileSystem.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "platform/DebugOutput.h"
-#include "platform/ScopedEnvironment.h"
-#include "platform/TestTempFolder.h"
 #include "propertyset/PropertySet.h"
 #include "resources/FileSysBase.h"
-#include "startup/Startup.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/MemoryFileSystem.h"
+#include "testsupport/ScopedEnvironment.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-// One console line with its level.
-struct LevelLine {
-    int level;
-    std::string text; // without the line feed
-    bool operator==(const LevelLine&) const = default;
-    friend std::ostream& operator<<(std::ostream& out, const LevelLine& line) {
-        return out << "{" << line.level << ", \"" << line.text << "\"}";
-    }
-};
 
 // A game data folder and a home folder in a temporary folder, the user's variables pointed into
 // that home (so the user folder is "<home>/Documents/Quillfen Games/data/"), the engine started
@@ -46,7 +37,7 @@ protected:
         std::filesystem::create_directories(Home());
         std::filesystem::create_directories(DataPath());
         GameEngine::SetExecutablePath(kExecutable);
-        Startup::InstallAll();
+        InstallAppStartup();
         DebugOutput::SetCapture(&mLog);
         // Death tests re-run the test in a new process, since the job workers are threads.
         GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -106,25 +97,27 @@ protected:
                stream.GetErrorFlags() == 0;
     }
     bool Logged(const std::string& text) const { return mLog.find(text) != std::string::npos; }
-    // From now on every line of the running engine's console is kept, with its level, in mLines.
+    // From now on every line of the running engine's console is kept, with its level and channel,
+    // in mLines. (A ConsoleRecorder would be replaced by the console the engine installs.)
     void RecordLines() {
         class Recorder : public FunctionBase {
         public:
-            explicit Recorder(std::vector<LevelLine>* lines) : mpLines(lines) {}
+            explicit Recorder(std::vector<ConsoleLine>* lines) : mpLines(lines) {}
             bool Equals(const FunctionBase& other) const override { return &other == this; }
             void Call1(const void* value, MetaClassDescription* /*type*/) override {
                 const auto* line = static_cast<const TextBuffer::Line*>(value);
-                mpLines->push_back({line->GetLevel(), line->GetText()});
+                const char* channel = line->GetChannel();
+                mpLines->push_back({line->GetLevel(), channel != nullptr ? channel : "", line->GetText()});
             }
 
         private:
-            std::vector<LevelLine>* mpLines;
+            std::vector<ConsoleLine>* mpLines;
         };
         ASSERT_NE(Application::Get(), nullptr);
         Application::Get()->mConsole.AddListener(new Recorder(&mLines));
     }
     bool HasLine(int level, const std::string& text) const {
-        for (const LevelLine& line : mLines) {
+        for (const ConsoleLine& line : mLines) {
             if (line.level == level && line.text == text)
                 return true;
         }
@@ -135,5 +128,5 @@ protected:
     TestTempFolder mFolder;
     ScopedEnvironment mEnvironment;
     std::string mLog;
-    std::vector<LevelLine> mLines;
+    std::vector<ConsoleLine> mLines;
 };

@@ -2,10 +2,10 @@
 // preferences as its parent, and what changing its source keeps or clears.
 #include "app/GameLogicProps.h"
 
-#include "app/EngineFixture.h"
-#include "app/PropFileBytes.h"
+#include "EngineFixture.h"
 #include "resources/HandleObjectInfo.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +22,12 @@ protected:
         return Logic() != nullptr && Logic()->GetKeyValue<bool>(Symbol(key), value, true) && value;
     }
     void WriteDefaults(const char* defaultName) {
-        WriteUser("prefs.prop", PropFileBytes([&](PropertySet& set) {
+        WriteUser("prefs.prop", StoredFileBytes<PropertySet>([&](PropertySet& set) {
                       set.SetKeyValue<String>(Symbol("Default Game Logic Properties"), String(defaultName), true);
                   }));
     }
     static std::string BoolFile(const char* key) {
-        return PropFileBytes([&](PropertySet& set) { set.SetKeyValue<bool>(Symbol(key), true, true); });
+        return StoredFileBytes<PropertySet>([&](PropertySet& set) { set.SetKeyValue<bool>(Symbol(key), true, true); });
     }
 };
 

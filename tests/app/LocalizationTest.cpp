@@ -3,10 +3,10 @@
 // system language.
 #include "app/GameEngine.h"
 
-#include "app/EngineFixture.h"
-#include "app/PropFileBytes.h"
+#include "EngineFixture.h"
 #include "containers/Map.h"
 #include "containers/Set.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 

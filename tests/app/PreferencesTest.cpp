@@ -3,15 +3,15 @@
 // ApplyPrefs puts in memory and the mirrors of the key callbacks.
 #include "app/GameEngine.h"
 
-#include "app/EngineFixture.h"
+#include "EngineFixture.h"
+#include "ScopedPermissionChecks.h"
 #include "app/Platform.h"
-#include "app/PropFileBytes.h"
 #include "core/math/Vector2.h"
 #include "meta/MathTypes.h"
-#include "platform/ScopedPermissionChecks.h"
 #include "platform/WindowSystem.h"
 #include "platform/WindowsConstants.h"
 #include "resources/Handle.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ TEST_F(PreferencesTest, ARestartIsNotCountedAsAShutDown) {
 }
 
 TEST_F(PreferencesTest, StartingWithSpaceHeldReplacesTheUserFileByTheFirstKeys) {
-    WriteUser("prefs.prop", PropFileBytes([](PropertySet& set) {
+    WriteUser("prefs.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
                   set.SetKeyValue<float>(Symbol("Volume Master"), 0.3f, true);
                   set.SetKeyValue<int32_t>(Symbol("Usage Launch Count"), 7, true);
                   set.SetKeyValue<bool>(Symbol("Windowed"), false, true);
@@ -164,7 +164,7 @@ TEST_F(PreferencesTest, TheInstallLanguageDecidesWhetherTheFirstFileTurnsSubtitl
 }
 
 TEST_F(PreferencesTest, ADamagedUserFileIsKeptBesideAndTheStartUsesTheDefaults) {
-    const std::string good = PropFileBytes([](PropertySet& set) {
+    const std::string good = StoredFileBytes<PropertySet>([](PropertySet& set) {
         set.SetKeyValue<float>(Symbol("Volume Master"), 0.25f, true);
         set.SetKeyValue<int32_t>(Symbol("Usage Launch Count"), 9, true);
     });
@@ -185,8 +185,9 @@ TEST_F(PreferencesTest, ADamagedUserFileIsKeptBesideAndTheStartUsesTheDefaults) 
         {"random bytes", std::string("\x93\x11\xfe\x07\x42\x00\x9c\xd1\x55\xaa\x01\x80\x7f\x33\x10\xee", 16)},
         {"empty", ""},
     };
-    Write("prefs_gamewindow.prop",
-          PropFileBytes([](PropertySet& set) { set.SetKeyValue<float>(Symbol("Volume Master"), 0.5f, true); }));
+    Write("prefs_gamewindow.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
+              set.SetKeyValue<float>(Symbol("Volume Master"), 0.5f, true);
+          }));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(UserPath() + "/prefs.prop.bad");
@@ -236,8 +237,8 @@ TEST_F(PreferencesTest, AUserFileThatCanBeNeitherReadNorSetAsideIsNeverOverwritt
 }
 
 TEST_F(PreferencesTest, SavingWritesTheUserFolderOnlyAndLeavesTheGamesOwnFile) {
-    const std::string shipped =
-        PropFileBytes([](PropertySet& set) { set.SetKeyValue<float>(Symbol("Volume Master"), 0.25f, true); });
+    const std::string shipped = StoredFileBytes<PropertySet>(
+        [](PropertySet& set) { set.SetKeyValue<float>(Symbol("Volume Master"), 0.25f, true); });
     Write("prefs.prop", shipped);
     ASSERT_TRUE(GameEngine::Initialize(Options()));
     // The game's file stands for the user's until the first save makes the user's own.
@@ -296,11 +297,12 @@ TEST_F(PreferencesTest, ASaveThatCannotBeWrittenAnswersFalseAndKeepsTheUsersFile
 }
 
 TEST_F(PreferencesTest, ApplyPrefsPutsTheDefaultsInMemoryAndTheMirrorsFollowTheKeys) {
-    Write("prefs_gamewindow.prop", PropFileBytes([](PropertySet& set) {
+    Write("prefs_gamewindow.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
               set.SetKeyValue<Vector2>(Symbol("Fullscreen Size"), Vector2(800.0f, 600.0f), true);
           }));
-    Write("prefs_general.prop",
-          PropFileBytes([](PropertySet& set) { set.SetKeyValue<bool>(Symbol("Enable Subtitles"), true, true); }));
+    Write("prefs_general.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
+              set.SetKeyValue<bool>(Symbol("Enable Subtitles"), true, true);
+          }));
     EXPECT_EQ(GameEngine::GetTimedTextMinSeconds(), 1.0f) << "without an engine";
     EXPECT_EQ(GameEngine::GetTimedTextSecondsPerLetter(), 0.075f) << "without an engine";
     ASSERT_TRUE(GameEngine::Initialize(Options()));
@@ -331,7 +333,7 @@ TEST_F(PreferencesTest, ApplyPrefsPutsTheDefaultsInMemoryAndTheMirrorsFollowTheK
     GameEngine::Shutdown();
 
     // Stored values reach the mirrors at the start, and changes at the next modification pass.
-    WriteUser("prefs.prop", PropFileBytes([](PropertySet& set) {
+    WriteUser("prefs.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
                   set.SetKeyValue<float>(Symbol("Volume Music"), 0.4f, true);
                   set.SetKeyValue<float>(Symbol("Audio Mix Ambient"), 0.7f, true);
                   set.SetKeyValue<float>(Symbol("Quantize FPS"), 30.0f, true);
@@ -369,7 +371,7 @@ TEST_F(PreferencesTest, TheEngineCallbacksOfLanguagesAndDialogsReachTheirHooks) 
         calls.push_back("choices " + std::string(set.GetObjectName()));
     };
     SetAppHooks(hooks);
-    WriteUser("prefs.prop", PropFileBytes([](PropertySet& set) {
+    WriteUser("prefs.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
                   set.SetKeyValue<String>(Symbol("Game Language Database"), String("german.langdb"), true);
                   set.SetKeyValue<String>(Symbol("Game Language"), String("german"), true);
                   set.SetKeyValue<bool>(Symbol("Enable Dialog System 2.0"), false, true);

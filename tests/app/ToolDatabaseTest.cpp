@@ -2,9 +2,9 @@
 // local-database switch and the tool preference file.
 #include "app/ToolDatabase.h"
 
-#include "app/EngineFixture.h"
-#include "app/PropFileBytes.h"
+#include "EngineFixture.h"
 #include "resources/FileSysBase.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +108,7 @@ TEST_F(ToolDatabaseTest, TheConnectionStateIsResetAndReleasedUnlessDialog20Runs)
 
 TEST_F(ToolDatabaseTest, UseOnlyLocalDatabaseReadsTheMainPreferencesAtEveryCall) {
     EXPECT_FALSE(GameEngine::UseOnlyLocalDatabase()) << "without an engine";
-    WriteUser("prefs.prop", PropFileBytes([](PropertySet& set) {
+    WriteUser("prefs.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
                   set.SetKeyValue<bool>(Symbol(kSqlUseOnlyLocalDatabaseKey), true, true);
               }));
     ASSERT_TRUE(GameEngine::Initialize(Options()));
