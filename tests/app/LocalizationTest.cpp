@@ -93,6 +93,25 @@ TEST_F(LocalizationTest, EnablingAFolderThatExistsAndOneThatDoesNotGivesOneLineE
     EXPECT_EQ(ReadThrough("shared.txt"), "shared");
 }
 
+TEST_F(LocalizationTest, WithoutALocalizedFolderTheNamesAreKeptAndNothingIsLogged) {
+    Write("english/voice.txt", "english");
+    ASSERT_TRUE(GameEngine::Initialize(Options()));
+    RecordLines();
+    GameEngine::SetLocalizationEnabled(String("english"), true);
+    PropertySet::UpdateModifiedSets();
+
+    EXPECT_EQ(Names(Open()), (std::vector<std::string>{"english"}));
+    EXPECT_FALSE(GameEngine::IsLocalizationEnabled(String("english")));
+    EXPECT_TRUE(mLines.empty()) << testing::PrintToString(mLines);
+    Map<String, bool> languageStates;
+    Map<String, bool> otherStates;
+    GameEngine::CollectLocalizations(languageStates, otherStates);
+    EXPECT_TRUE(languageStates.empty());
+    EXPECT_TRUE(otherStates.empty());
+    // A plain sub-folder of the data is searched as always.
+    EXPECT_EQ(ReadThrough("voice.txt"), "english");
+}
+
 TEST_F(LocalizationTest, LanguagesFollowTheGameLanguageAndOtherLocalizationsTheirFolders) {
     LanguageHooks languages;
     LanguageHooks::sGameLanguage = String("French");
