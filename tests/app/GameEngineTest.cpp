@@ -4,7 +4,6 @@
 
 #include "AppStartup.h"
 #include "EngineFixture.h"
-#include "ScopedPermissionChecks.h"
 #include "app/AppHooks.h"
 #include "app/Application.h"
 #include "app/Platform.h"
@@ -25,6 +24,7 @@
 #include "testsupport/ObjectStreams.h"
 #include "testsupport/PipeWatchdog.h"
 #include "testsupport/ScopedDescriptorLimit.h"
+#include "testsupport/ScopedPermissionChecks.h"
 #include "testsupport/TestTempFolder.h"
 #include "testsupport/ZipBuilder.h"
 

@@ -4,7 +4,6 @@
 #include "app/GameEngine.h"
 
 #include "EngineFixture.h"
-#include "ScopedPermissionChecks.h"
 #include "app/Platform.h"
 #include "core/math/Vector2.h"
 #include "meta/MathTypes.h"
@@ -12,6 +11,7 @@
 #include "platform/WindowsConstants.h"
 #include "resources/Handle.h"
 #include "testsupport/ObjectStreams.h"
+#include "testsupport/ScopedPermissionChecks.h"
 
 #include <gtest/gtest.h>
 
