@@ -56,10 +56,14 @@ const std::set<std::string> kNotInstalledYet = {
     "scene.mpFindSkeletonNode",
     "scene.mpReleaseScriptObject",
     "scene.mpSetWalkAnimatorHidden",
+    "script.mpAddDialogInstanceCallback",
+    "script.mpAddDlgInstanceCallback",
     "script.mpClearDialogTestCallback",
     "script.mpClearSubtitleCallbacks",
     "script.mpDetachAllSubtitles",
     "script.mpReleaseInputMapperReferences",
+    "script.mpRemoveDialogInstanceCallback",
+    "script.mpRemoveDlgInstanceCallback",
 };
 
 // Every type the start-up names, as the registry spells it.
