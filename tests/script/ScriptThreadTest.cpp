@@ -200,6 +200,21 @@ TEST_F(ScriptThreadTest, MakingAWaitingThreadDeadRemovesItsOneCallbackAndCountOn
     EXPECT_EQ(PlaybackController::GetFirstController(), nullptr);
 }
 
+TEST_F(ScriptThreadTest, AControllerWaitedOnOutlivesItsOwnersUntilTheWaitEnds) {
+    gpWaitedController = new PlaybackController();
+    Ptr<ScriptObject> thread = Start("TWait(); woke = true");
+    // Killed without its completion callbacks and let go by everyone else: the wait keeps it.
+    gpWaitedController->Kill();
+    PlaybackController::DeleteUnreferenced();
+    ASSERT_EQ(PlaybackController::GetFirstController(), gpWaitedController);
+    EXPECT_EQ(gpWaitedController->GetRefCount(), 1);
+    // The state's end lets go of the wait, then of the controller.
+    ScriptManager::Shutdown();
+    EXPECT_EQ(PlaybackController::GetFirstController(), nullptr);
+    EXPECT_EQ(thread->mpWaitController, nullptr);
+    EXPECT_EQ(thread->mWaitDialogInstance, -1);
+}
+
 TEST_F(ScriptThreadTest, KillAllLetsGoOfEveryWaitAndThread) {
     Ptr<PlaybackController> controller(new PlaybackController());
     gpWaitedController = controller.Get();
