@@ -37,10 +37,13 @@ void InstallAll() {
     InstallResourcesHooks();
     InstallPropertySetHooks();
     InstallAppHooks();
+    InstallSceneHooks();
     InstallAnimationHooks();
     InstallStartupHooks();
 
     Meta::RegisterEngineTypes();
+    // Pools the engine makes at start-up rather than on first use.
+    CreateScenePools();
 }
 
 std::vector<HookState> ListHooks() {

@@ -13,12 +13,11 @@
 namespace {
 
 // Hooks whose installing library is not there yet: the engine cycle (pausing), the script
-// runtime's loading call and object bindings, movies (media), the user's preference file, the
-// scene (time scale), the display settings and game window, the effect manager, subtitles,
-// dialogs and input. Each stays null until its library installs it.
+// runtime's loading call, object bindings and function calls, movies (media), the user's
+// preference file, the display settings and game window, the effect manager, subtitles, acting,
+// dialogs, physics and input. Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
     "core.mpIsSystemPaused",
-    "playback.mpGetSceneTimeScale",
     "playback.mpUnbindScriptObject",
     "render.mpComputeLetterboxViewport",
     "render.mpDeviceCreated",
@@ -46,10 +45,14 @@ const std::set<std::string> kNotInstalledYet = {
     "scene.mpAttachStyle",
     "scene.mpAttachText",
     "scene.mpAttachWalkAnimator",
+    "scene.mpCallScriptFunction",
     "scene.mpCallSetupAgentHooks",
+    "scene.mpDeleteAllActingStatuses",
     "scene.mpFindSkeletonNode",
     "scene.mpReleaseScriptObject",
+    "scene.mpResetDialogs",
     "scene.mpSetWalkAnimatorHidden",
+    "scene.mpStopAllPhysicsMotion",
     "script.mpClearDialogTestCallback",
     "script.mpClearSubtitleCallbacks",
     "script.mpDetachAllSubtitles",
@@ -115,7 +118,9 @@ const char* const kRegisteredTypes[] = {
     "class DCArray<class Handle<class Scene> >",
     "class DCArray<class HandleLock<class Scene> >",
     "struct LightType",
+    "class Scene",
     "class Scene::AgentInfo",
+    "class SceneInstData",
     "struct ZTestFunction",
     // animation
     "class PhonemeKey",
