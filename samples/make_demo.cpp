@@ -1,5 +1,5 @@
 // Writes the binary files of the sample game in samples/demo/: the preference defaults, an
-// archive and a zip file, each built by the engine's own writers. The script and the text
+// archive, a zip file and a scene, each built by the engine's own writers. The script and the text
 // files beside them are written by hand.
 // Usage: make_demo <folder>           writes the files into the folder
 //        make_demo --check <folder>   exits 1 unless the folder's files are exactly these
@@ -9,6 +9,10 @@
 #include "containers/Set.h"
 #include "core/Symbol.h"
 #include "meta/MathTypes.h"
+#include "meta/MemoryFileSystem.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "scene/Scene.h"
 #include "startup/Startup.h"
 
 #include <cstdio>
@@ -22,6 +26,41 @@
 namespace {
 
 using DemoFile = std::pair<std::string, std::string>; // name in the folder, bytes
+
+// The reading room as a scene file: its own agent, which carries the scene keys, and the agents
+// of the room at their start places. Empty when the write fails or does not read back.
+std::string DemoSceneBytes() {
+    Scene scene;
+    scene.mName = "demo_room";
+    scene.AddAgent("demo_room", Handle<PropertySet>())
+        ->mAgentSceneProps.SetKeyValue<float>(Symbol("Scene Time Scale"), 1.0f, true);
+    const Quaternion noTurn(0.0f, 0.0f, 0.0f, 1.0f);
+    scene.FindOrCreateAgentInfo("Lamp", Handle<PropertySet>(), Vector3(1.0f, 0.0f, -1.5f), noTurn, false)
+        ->mAgentSceneProps.SetKeyValue<bool>(Symbol("Lamp On"), false, true);
+    scene.FindOrCreateAgentInfo("Chair", Handle<PropertySet>(), Vector3(-0.5f, 0.0f, 0.75f), noTurn, false);
+    scene.FindOrCreateAgentInfo("Window", Handle<PropertySet>(), Vector3(0.0f, 1.5f, -3.0f), noTurn, false)
+        ->mAgentSceneProps.SetKeyValue<bool>(Symbol("Scene: Start Visibility"), true, true);
+
+    MemoryFileSystem files;
+    {
+        MetaStream stream;
+        if (!stream.Open("mem/demo_room.scene", MetaStream::eModeWrite))
+            return std::string();
+        if (Meta::PerformSerialize(&scene, GetMetaClassDescription<Scene>(), nullptr, stream) == eMetaOp_Fail ||
+            stream.GetErrorFlags() != 0) {
+            stream.Abandon();
+            return std::string();
+        }
+    }
+    // The engine must read back what it wrote, every record included.
+    Scene back;
+    MetaStream stream;
+    if (!stream.Open("demo_room.scene", MetaStream::eModeRead) ||
+        Meta::PerformSerialize(&back, GetMetaClassDescription<Scene>(), nullptr, stream) == eMetaOp_Fail ||
+        back.mAgentList.GetCount() != scene.mAgentList.GetCount())
+        return std::string();
+    return files.mFiles["demo_room.scene"];
+}
 
 std::vector<DemoFile> DemoFiles() {
     std::vector<DemoFile> files;
@@ -59,6 +98,8 @@ std::vector<DemoFile> DemoFiles() {
             }));
     zip.Add("demo_notes.txt", "The lamp is off until the player finds the switch.\n", true);
     files.emplace_back("demo_extras.zip", zip.Build());
+
+    files.emplace_back("demo_room.scene", DemoSceneBytes());
     return files;
 }
 
