@@ -1,9 +1,13 @@
 #include "SceneTestSupport.h"
 #include "meta/ColorType.h"
+#include "playback/PlaybackConstants.h"
+#include "playback/PlaybackController.h"
+#include "playback/PlaybackHooks.h"
 #include "scene/LightInstance.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -421,4 +425,42 @@ TEST_F(SceneLifeTest, TheRequestQueuesKeepOneAddPerNameAndThePreOpenHookSeesTheP
     Scene::CallPreOpenHook();
     EXPECT_EQ(seen, "EngineOnScenePreOpen(cellar)");
     EXPECT_EQ(Scene::PendingOpenCommand(), "go");
+}
+
+// Only a changed value, NaN included, asks the controllers whose tree plays in this scene to
+// resynchronise.
+TEST_F(SceneLifeTest, AChangedTimeScaleFlagsExactlyTheControllersOfTheScene) {
+    Scene* room = CacheScene("room");
+    Scene* hall = CacheScene("hall");
+    Ptr<PlaybackController> root(new PlaybackController());
+    Ptr<PlaybackController> child(new PlaybackController());
+    Ptr<PlaybackController> elsewhere(new PlaybackController());
+    ASSERT_TRUE(child->SetParent(root.Get()));
+    root->SetScene(room);
+    elsewhere->SetScene(hall);
+    const auto flagged = [&] {
+        std::vector<bool> out{root->TestFlags(PlaybackFlags::kResynchronise),
+                              child->TestFlags(PlaybackFlags::kResynchronise),
+                              elsewhere->TestFlags(PlaybackFlags::kResynchronise)};
+        for (PlaybackController* c : {root.Get(), child.Get(), elsewhere.Get()})
+            c->ClearFlags(PlaybackFlags::kResynchronise);
+        return out;
+    };
+
+    room->SetTimeScale(1.0f);
+    EXPECT_EQ(flagged(), (std::vector<bool>{false, false, false}));
+    room->SetTimeScale(0.5f);
+    EXPECT_EQ(flagged(), (std::vector<bool>{true, true, false}));
+    // What playback asks the scenes, as start-up installs it.
+    const PlaybackHooks saved = GetPlaybackHooks();
+    InstallSceneHooks();
+    EXPECT_EQ(root->GetSceneTimeScale(), 0.5f);
+    EXPECT_EQ(elsewhere->GetSceneTimeScale(), 1.0f);
+    SetPlaybackHooks(saved);
+    room->SetTimeScale(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(flagged(), (std::vector<bool>{true, true, false}));
+    room->SetTimeScale(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(flagged(), (std::vector<bool>{true, true, false}));
+    child->SetParent(nullptr);
+    PlaybackController::DeleteUnreferenced();
 }
