@@ -238,16 +238,18 @@ TEST_F(SceneFileTest, ADamagedFileFailsWithAMessageAndLeavesNoRecordBehind) {
     struct Case {
         const char* mWhat;
         std::string mBody;
+        std::string mLine; // a part of the console line
     };
     std::vector<Case> cases;
     for (std::size_t length : {std::size_t{3}, std::size_t{10}, body.size() / 2, body.size() - 1})
-        cases.push_back({"cut short", body.substr(0, length)});
+        cases.push_back({"cut short", body.substr(0, length), "in.bin"});
     std::string hugeCount = body;
     hugeCount.replace(hugeCount.find(LE32(2), 12), 4, LE32(0x40000000));
-    cases.push_back({"count beyond the bytes", hugeCount});
+    cases.push_back(
+        {"count beyond the bytes", hugeCount, "Scene file \"in.bin\": 1073741824 agent records do not fit the"});
     std::string badBlock = body;
     badBlock.replace(badBlock.find(Text("Second")) - 4, 4, LE32(0xFFFFFF));
-    cases.push_back({"damaged record", badBlock});
+    cases.push_back({"damaged record", badBlock, "a section of 16777215 bytes does not fit"});
     (void)block;
 
     for (const Case& c : cases) {
@@ -258,7 +260,7 @@ TEST_F(SceneFileTest, ADamagedFileFailsWithAMessageAndLeavesNoRecordBehind) {
         const ObjectStreams::Read read = streams.ReadInto(target, c.mBody, written.mFile.mClasses);
         EXPECT_EQ(read.mResult, eMetaOp_Fail);
         EXPECT_NE(read.mErrorFlags & kMetaStreamErrorFailed, 0u);
-        EXPECT_FALSE(mConsole.Lines().empty());
+        EXPECT_TRUE(HasLineContaining(c.mLine));
         EXPECT_EQ(RecordNames(&target), (std::vector<std::string>{"Held"}));
         EXPECT_EQ(PropertySet::GetPostLoadQueueLength(), 0);
     }
