@@ -8,10 +8,10 @@
 // runtime sets let go the cache flushes empty with no record left behind.
 #include "resources/FileSysBase.h"
 #include "resources/HandleObjectInfo.h"
-#include "resources/MemoryDirectory.h"
 #include "resources/ObjCacheMgr.h"
 #include "scene/Agent.h"
 #include "scene_file_support.h"
+#include "testsupport/MemoryDirectory.h"
 
 #include <cstdint>
 #include <cstdlib>

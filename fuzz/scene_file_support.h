@@ -2,7 +2,6 @@
 
 // What the scene_file fuzz target and its seed writer share: the types a scene file names, the
 // well-formed files beside the fuzzed one, and the engine's writer of scenes.
-#include "meta/MemoryFileSystem.h"
 #include "meta/Meta.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -10,6 +9,7 @@
 #include "propertyset/PropertySetHooks.h"
 #include "scene/Scene.h"
 #include "scene/SceneHooks.h"
+#include "testsupport/MemoryFileSystem.h"
 
 #include <string>
 

@@ -3,18 +3,19 @@
 // files beside them are written by hand.
 // Usage: make_demo <folder>           writes the files into the folder
 //        make_demo --check <folder>   exits 1 unless the folder's files are exactly these
-#include "KRArchiveWriter.h"
-#include "ZipBuilder.h"
-#include "app/PropFileBytes.h"
 #include "containers/Set.h"
 #include "core/Symbol.h"
 #include "meta/MathTypes.h"
-#include "meta/MemoryFileSystem.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "propertyset/PropertySet.h"
 #include "scene/Scene.h"
 #include "startup/Startup.h"
+#include "testsupport/KRArchiveWriter.h"
+#include "testsupport/ObjectStreams.h"
+#include "testsupport/ZipBuilder.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -30,36 +31,28 @@ using DemoFile = std::pair<std::string, std::string>; // name in the folder, byt
 // The reading room as a scene file: its own agent, which carries the scene keys, and the agents
 // of the room at their start places. Empty when the write fails or does not read back.
 std::string DemoSceneBytes() {
-    Scene scene;
-    scene.mName = "demo_room";
-    scene.AddAgent("demo_room", Handle<PropertySet>())
-        ->mAgentSceneProps.SetKeyValue<float>(Symbol("Scene Time Scale"), 1.0f, true);
-    const Quaternion noTurn(0.0f, 0.0f, 0.0f, 1.0f);
-    scene.FindOrCreateAgentInfo("Lamp", Handle<PropertySet>(), Vector3(1.0f, 0.0f, -1.5f), noTurn, false)
-        ->mAgentSceneProps.SetKeyValue<bool>(Symbol("Lamp On"), false, true);
-    scene.FindOrCreateAgentInfo("Chair", Handle<PropertySet>(), Vector3(-0.5f, 0.0f, 0.75f), noTurn, false);
-    scene.FindOrCreateAgentInfo("Window", Handle<PropertySet>(), Vector3(0.0f, 1.5f, -3.0f), noTurn, false)
-        ->mAgentSceneProps.SetKeyValue<bool>(Symbol("Scene: Start Visibility"), true, true);
+    const std::string bytes = StoredFileBytes<Scene>([](Scene& scene) {
+        scene.mName = "demo_room";
+        scene.AddAgent("demo_room", Handle<PropertySet>())
+            ->mAgentSceneProps.SetKeyValue<float>(Symbol("Scene Time Scale"), 1.0f, true);
+        const Quaternion noTurn(0.0f, 0.0f, 0.0f, 1.0f);
+        scene.FindOrCreateAgentInfo("Lamp", Handle<PropertySet>(), Vector3(1.0f, 0.0f, -1.5f), noTurn, false)
+            ->mAgentSceneProps.SetKeyValue<bool>(Symbol("Lamp On"), false, true);
+        scene.FindOrCreateAgentInfo("Chair", Handle<PropertySet>(), Vector3(-0.5f, 0.0f, 0.75f), noTurn, false);
+        scene.FindOrCreateAgentInfo("Window", Handle<PropertySet>(), Vector3(0.0f, 1.5f, -3.0f), noTurn, false)
+            ->mAgentSceneProps.SetKeyValue<bool>(Symbol("Scene: Start Visibility"), true, true);
+    });
 
-    MemoryFileSystem files;
-    {
-        MetaStream stream;
-        if (!stream.Open("mem/demo_room.scene", MetaStream::eModeWrite))
-            return std::string();
-        if (Meta::PerformSerialize(&scene, GetMetaClassDescription<Scene>(), nullptr, stream) == eMetaOp_Fail ||
-            stream.GetErrorFlags() != 0) {
-            stream.Abandon();
-            return std::string();
-        }
-    }
     // The engine must read back what it wrote, every record included.
+    MemoryFileSystem files;
+    files.mFiles["demo_room.scene"] = bytes;
     Scene back;
     MetaStream stream;
-    if (!stream.Open("demo_room.scene", MetaStream::eModeRead) ||
+    if (bytes.empty() || !stream.Open("demo_room.scene", MetaStream::eModeRead) ||
         Meta::PerformSerialize(&back, GetMetaClassDescription<Scene>(), nullptr, stream) == eMetaOp_Fail ||
-        back.mAgentList.GetCount() != scene.mAgentList.GetCount())
+        back.mAgentList.GetCount() != 4)
         return std::string();
-    return files.mFiles["demo_room.scene"];
+    return bytes;
 }
 
 std::vector<DemoFile> DemoFiles() {
@@ -67,22 +60,28 @@ std::vector<DemoFile> DemoFiles() {
 
     // Defaults of the window and of the game: "prefs_gamewindow.prop" marks the folder whose
     // "prefs_*" files the preferences inherit from.
-    files.emplace_back("prefs_gamewindow.prop", PropFileBytes([](PropertySet& set) {
+    files.emplace_back("prefs_gamewindow.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
                            set.SetKeyValue<bool>(Symbol("Windowed"), true, true);
                            set.SetKeyValue<Vector2>(Symbol("Fullscreen Size"), Vector2(1024.0f, 768.0f), true);
                        }));
-    files.emplace_back("prefs_general.prop", PropFileBytes([](PropertySet& set) {
+    files.emplace_back("prefs_general.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
                            Set<String> localizations;
                            localizations.insert(String("english"));
                            set.SetKeyValue<Set<String>>(Symbol("Open Localizations"), localizations, true);
                            set.SetKeyValue<bool>(Symbol("Enable Subtitles"), true, true);
                            set.SetKeyValue<float>(Symbol("Volume Master"), 0.8f, true);
                        }));
+    // The platform's own settings, read when the game data is mounted.
+    files.emplace_back("prefs_platform.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
+                           set.SetKeyValue<String>(Symbol("Save Game Title"), String("Quillfen Demo"), true);
+                           set.SetKeyValue<String>(Symbol("Save Game File"), String("demo_save"), true);
+                           set.SetKeyValue<int32_t>(Symbol("Save Game Size"), 65536, true);
+                       }));
 
     // An archive with a room's properties and its text, chunk-compressed like shipped data.
     KRArchiveWriter archive;
     archive.mbChunked = true;
-    archive.AddFile("demo_room.prop", PropFileBytes([](PropertySet& set) {
+    archive.AddFile("demo_room.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
                         set.SetKeyValue<String>(Symbol("Room Name"), String("Reading Room"), true);
                         set.SetKeyValue<float>(Symbol("Ambient Light"), 0.6f, true);
                         set.SetKeyValue<Vector3>(Symbol("Entry Point"), Vector3(0.0f, 0.0f, 2.5f), true);
@@ -92,7 +91,7 @@ std::vector<DemoFile> DemoFiles() {
 
     // A zip file with a prop and a deflated note.
     ZipBuilder zip;
-    zip.Add("demo_lamp.prop", PropFileBytes([](PropertySet& set) {
+    zip.Add("demo_lamp.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
                 set.SetKeyValue<int>(Symbol("Lamp Watts"), 40, true);
                 set.SetKeyValue<bool>(Symbol("Lamp On"), false, true);
             }));

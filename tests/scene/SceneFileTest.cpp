@@ -1,7 +1,7 @@
 #include "SceneTestSupport.h"
 #include "meta/ColorType.h"
-#include "meta/DescriptionInfo.h"
 #include "render/ShadowLightMap.h"
+#include "testsupport/DescriptionInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -260,7 +260,7 @@ TEST_F(SceneFileTest, ADamagedFileFailsWithAMessageAndLeavesNoRecordBehind) {
         const ObjectStreams::Read read = streams.ReadInto(target, c.mBody, written.mFile.mClasses);
         EXPECT_EQ(read.mResult, eMetaOp_Fail);
         EXPECT_NE(read.mErrorFlags & kMetaStreamErrorFailed, 0u);
-        EXPECT_TRUE(HasLineContaining(c.mLine));
+        EXPECT_TRUE(mConsole.HasLineContaining(c.mLine));
         EXPECT_EQ(RecordNames(&target), (std::vector<std::string>{"Held"}));
         EXPECT_EQ(PropertySet::GetPostLoadQueueLength(), 0);
     }
@@ -269,7 +269,7 @@ TEST_F(SceneFileTest, ADamagedFileFailsWithAMessageAndLeavesNoRecordBehind) {
     mData.AddFile("cut.scene", StreamFile(written.mFile.mClasses, body.substr(0, body.size() - 5)));
     Handle<Scene> cut{String("cut.scene")};
     EXPECT_EQ(cut.GetObject(), nullptr);
-    EXPECT_TRUE(HasLineContaining("Failed to load: cut.scene"));
+    EXPECT_TRUE(mConsole.HasLineContaining("Failed to load: cut.scene"));
 }
 
 TEST_F(SceneFileTest, ANewOrCopiedSceneHasTheDefaultsAndItsOperationsAnswer) {

@@ -63,7 +63,7 @@ TEST_F(SceneLifeTest, OpenMakesTheOwnAgentThenReferencedAgentsThenTheRestAndLeav
 
     mConsole.Clear();
     room->Open();
-    EXPECT_TRUE(HasLine(0, "Scene \"room\" is already active, can't initialize twice!"));
+    EXPECT_TRUE(mConsole.HasLine(0, "Scene \"room\" is already active, can't initialize twice!"));
     EXPECT_EQ(Agent::GetAgentCount(), 4);
 
     room->Close();
@@ -102,8 +102,8 @@ TEST_F(SceneLifeTest, TwoReferencedScenesWithOneNameGiveOneAgentAndTheTwoLinesFo
     room->Open();
     EXPECT_EQ(AgentNames(), (std::vector<std::string>{"X"}));
     EXPECT_EQ(RecordNames(room), (std::vector<std::string>{"X"}));
-    EXPECT_TRUE(HasLine(0, "Scene::CreateReferencedAgents: An agent named \"X\" already exists"));
-    EXPECT_TRUE(HasLine(0, "Scene::CreateReferencedAgents: Can't create referenced agent."));
+    EXPECT_TRUE(mConsole.HasLine(0, "Scene::CreateReferencedAgents: An agent named \"X\" already exists"));
+    EXPECT_TRUE(mConsole.HasLine(0, "Scene::CreateReferencedAgents: Can't create referenced agent."));
 
     // A scene referenced already changes nothing.
     mConsole.Clear();
@@ -155,15 +155,15 @@ TEST_F(SceneLifeTest, CreatingTwiceGivesTheSameAgentAndAnInactiveSceneWarns) {
     mConsole.Clear();
     Ptr<Agent> again = room->CreateAgent("Guard", Handle<PropertySet>(), Origin(), NoTurn(), false);
     EXPECT_EQ(again.Get(), guard.Get());
-    EXPECT_TRUE(HasLine(0, "An agent named \"Guard\" already exists!"));
+    EXPECT_TRUE(mConsole.HasLine(0, "An agent named \"Guard\" already exists!"));
     EXPECT_EQ(Agent::GetAgentCount(), 1);
 
     Scene* closed = CacheScene("closed");
     mConsole.Clear();
     Ptr<Agent> early = closed->CreateAgent("Early", Handle<PropertySet>(), Origin(), NoTurn(), false);
     ASSERT_TRUE(early);
-    EXPECT_TRUE(HasLine(0, "WARNING! Agent 'Early' was created in Scene 'closed', but the scene has not been "
-                           "initialized.  Please try not to create agents in uninitialized scenes"));
+    EXPECT_TRUE(mConsole.HasLine(0, "WARNING! Agent 'Early' was created in Scene 'closed', but the scene has not been "
+                                    "initialized.  Please try not to create agents in uninitialized scenes"));
     EXPECT_TRUE(early->IsPending());
     closed->Open();
     EXPECT_FALSE(early->IsPending());
@@ -232,7 +232,7 @@ TEST_F(SceneLifeTest, QueuedDeletionsSkipRepeatsAndDeadAgentsAndAreRefusedWhileC
     mConsole.Clear();
     Ptr<Agent> late = room->CreateAgent("Late", Handle<PropertySet>(), Origin(), NoTurn(), false);
     room->QueueAgentForDeletion(late);
-    EXPECT_TRUE(HasLine(0, "Unable to delete agent; scene is shutting down."));
+    EXPECT_TRUE(mConsole.HasLine(0, "Unable to delete agent; scene is shutting down."));
     EXPECT_EQ(room->GetQueuedDeletionCount(), 0);
     EXPECT_EQ(AgentNames(), (std::vector<std::string>{"Late"}));
 }

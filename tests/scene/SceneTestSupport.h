@@ -1,10 +1,10 @@
 #pragma once
 
 #include "AgentTestSupport.h"
-#include "meta/ObjectStreams.h"
 #include "resources/ObjCacheMgr.h"
 #include "scene/LightGroup.h"
 #include "scene/Scene.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,20 @@
 namespace {
 
 // Hooks whose installing library is not there yet: the engine cycle (pausing), the script
-// runtime's loading call, object bindings and function calls, movies (media), the user's
-// preference file, the display settings and game window, the effect manager, subtitles, acting,
-// dialogs, physics and input. Each stays null until its library installs it.
+// runtime's loading call, object bindings and function calls, movies (media), the display
+// settings and game window, the effect manager, subtitles, languages, acting, dialogs, physics
+// and input. Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
+    "app.mpGetGameLanguage",
+    "app.mpIsDlg20SystemEnabled",
+    "app.mpIsLanguageLocalization",
+    "app.mpIsLanguageName",
+    "app.mpOnChoicePresentationChanged",
+    "app.mpOnDialogDebuggingModeChanged",
+    "app.mpOnDialogGameLanguageChanged",
+    "app.mpOnEnableDialogSystemChanged",
+    "app.mpSetGameLanguage",
+    "app.mpSetGameLanguageDatabase",
     "core.mpIsSystemPaused",
     "playback.mpUnbindScriptObject",
     "render.mpComputeLetterboxViewport",
@@ -25,15 +35,12 @@ const std::set<std::string> kNotInstalledYet = {
     "render.mpEffectAcceptsQualityTier",
     "render.mpGetDisplayState",
     "render.mpGetGameWindowRect",
-    "render.mpGetMainPrefs",
     "render.mpPrepareGameWindow",
     "render.mpReleaseCursorState",
     "render.mpSetFullscreenSize",
     "render.mpSetWindowed",
-    "resources.mpGetPrefsRecord",
     "resources.mpReleaseForReclaim",
     "resources.mpRunLoadingCall",
-    "resources.mpSavePrefs",
     "scene.mpApplyPendingAgentStates",
     "scene.mpAttachFootsteps",
     "scene.mpAttachLipSync",
