@@ -388,7 +388,7 @@ TEST_F(FindOrCreatePropertySetTest, AMissingOrFailedFileGivesANewEmptySetCachedU
     Handle<PropertySet> made = FindOrCreatePropertySet("\"Guard:Room\" Runtime Properties");
     ASSERT_NE(made.GetObject(), nullptr);
     EXPECT_EQ(mCache.FindCachedObject("\"guard:room\" runtime properties"), made.GetObjectInfo());
-    EXPECT_FALSE(HasLineContaining("Failed to load"));
+    EXPECT_FALSE(mConsole.HasLineContaining("Failed to load"));
     EXPECT_EQ(FindOrCreatePropertySet("\"Guard:Room\" Runtime Properties").GetObject(), made.GetObject());
 
     mData.AddFile("broken.prop", "not a stream");
