@@ -13,9 +13,9 @@
 namespace {
 
 // Hooks whose installing library is not there yet: the engine cycle (pausing), the script
-// runtime's loading call, object bindings and function calls, movies (media), the display
-// settings and game window, the effect manager, subtitles, languages, acting, dialogs, physics
-// and input. Each stays null until its library installs it.
+// runtime's object bindings and function calls, movies (media), the display settings and game
+// window, the effect manager, subtitles, languages, acting, dialogs, physics and input. Each
+// stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
     "app.mpGetGameLanguage",
     "app.mpIsDlg20SystemEnabled",
@@ -40,7 +40,6 @@ const std::set<std::string> kNotInstalledYet = {
     "render.mpSetFullscreenSize",
     "render.mpSetWindowed",
     "resources.mpReleaseForReclaim",
-    "resources.mpRunLoadingCall",
     "scene.mpApplyPendingAgentStates",
     "scene.mpAttachFootsteps",
     "scene.mpAttachLipSync",
