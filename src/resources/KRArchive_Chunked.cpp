@@ -1,6 +1,8 @@
-// Chunked reads of KRArchive: stored chunk bytes are staged in one shared buffer, deciphered,
-// and inflated on the job manager's workers, straight into the caller's buffer for chunks a
-// read uses whole and into a small per-archive cache for the partly used chunks at its ends.
+// Chunked reads of KRArchive: stored chunk bytes are staged in a buffer the reading thread takes
+// for the read, then deciphered and inflated as jobs (on the job manager's workers and on the
+// reading thread), straight into the caller's buffer for chunks a read uses whole and into a
+// small per-archive cache for the partly used chunks at its ends. Reads of different archives
+// run side by side: each holds only its own archive's lock.
 
 #include "core/Console.h"
 #include "core/JobManager.h"
@@ -34,14 +36,63 @@ namespace {
 constexpr int64_t kMinReadHint = 262144;
 constexpr uint32_t kReadHintLimit = 1000;
 
-// Serialises every chunked read of the process; guards the staging buffer, every archive's
-// chunk cache and the cache entry pool.
-CriticalSection& ChunkedReadLock() {
+// Staging buffers not in use by a read. A read takes one and gives it back, so there are as many
+// as reads ever ran at once; they are freed once no archive object is left.
+CriticalSection& StagingLock() {
     static CriticalSection lock;
     return lock;
 }
 
-uint8_t* gpStagingBuffer = nullptr;
+std::vector<uint8_t*>& FreeStagingBuffers() {
+    static std::vector<uint8_t*> buffers;
+    return buffers;
+}
+
+uint8_t* TakeStagingBuffer() {
+    CriticalSectionLock lock(StagingLock());
+    std::vector<uint8_t*>& buffers = FreeStagingBuffers();
+    if (!buffers.empty()) {
+        uint8_t* buffer = buffers.back();
+        buffers.pop_back();
+        return buffer;
+    }
+    // Room to give every buffer back without allocating then.
+    buffers.reserve(buffers.capacity() + 1);
+    return static_cast<uint8_t*>(EngineHeap::Alloc(KRArchive::kStagingBufferSize));
+}
+
+void GiveBackStagingBuffer(uint8_t* buffer) {
+    if (buffer == nullptr)
+        return;
+    CriticalSectionLock lock(StagingLock());
+    FreeStagingBuffers().push_back(buffer);
+}
+
+// A read's staging buffer, given back when the read ends.
+class StagingBuffer {
+public:
+    StagingBuffer() : mpBuffer(TakeStagingBuffer()) {}
+    ~StagingBuffer() { GiveBackStagingBuffer(mpBuffer); }
+    StagingBuffer(const StagingBuffer&) = delete;
+    StagingBuffer& operator=(const StagingBuffer&) = delete;
+
+    uint8_t* Get() const { return mpBuffer; }
+
+private:
+    uint8_t* mpBuffer;
+};
+
+// The pool has no lock of its own and reads of different archives take entries at once.
+CriticalSection& CacheEntryPoolLock() {
+    static CriticalSection lock;
+    return lock;
+}
+
+// A job's prepare step: the stored bytes' whole blocks deciphered in place with the archive's
+// keyed cipher, which no one changes while the read's jobs run.
+void DecipherStored(const void* cipher, void* bytes, uint32_t length) {
+    static_cast<const Blowfish*>(cipher)->Decrypt(bytes, length & ~uint32_t(7));
+}
 
 MemoryPool& CacheEntryPool() {
     return GetClassPool<KRArchive::CacheEntry, kKRArchiveCacheEntryPool>();
@@ -80,21 +131,22 @@ bool KRArchive::PrepareChunkReading() {
     JobManager* manager = GetJobManager();
     mpJobSet = manager != nullptr ? manager->CreateJobSet() : std::make_unique<InlineJobSet>();
     mChunkEntries.assign(mChunkTable.size(), nullptr);
-    CriticalSectionLock lock(ChunkedReadLock());
-    if (gpStagingBuffer == nullptr)
-        gpStagingBuffer = static_cast<uint8_t*>(EngineHeap::Alloc(kStagingBufferSize));
-    return mpJobSet != nullptr && gpStagingBuffer != nullptr;
+    // At least one staging buffer exists from the first chunked archive on.
+    uint8_t* staging = TakeStagingBuffer();
+    GiveBackStagingBuffer(staging);
+    return mpJobSet != nullptr && staging != nullptr;
 }
 
 void KRArchive::ReleaseChunkReading() {
-    CriticalSectionLock lock(ChunkedReadLock());
-    // No job is pending: every read waits for its own before it returns.
+    // Under the archive's lock, which every read holds: no job of this archive is pending.
+    CriticalSectionLock lock(mLock);
     mpJobSet.reset();
     mChunkEntries.clear();
     while (CacheEntry* entry = mpCacheOldest) {
         mpCacheOldest = entry->mpNext;
         EngineHeap::Free(entry->mpBuffer);
         entry->~CacheEntry();
+        CriticalSectionLock poolLock(CacheEntryPoolLock());
         CacheEntryPool().Free(entry);
     }
     mpCacheNewest = nullptr;
@@ -102,11 +154,14 @@ void KRArchive::ReleaseChunkReading() {
 }
 
 void KRArchive::ReleaseStagingBufferIfUnused() {
-    CriticalSectionLock lock(ChunkedReadLock());
-    if (gpStagingBuffer != nullptr && IsArchiveListEmpty()) {
-        EngineHeap::Free(gpStagingBuffer);
-        gpStagingBuffer = nullptr;
-    }
+    CriticalSectionLock lock(StagingLock());
+    if (!IsArchiveListEmpty())
+        return;
+    std::vector<uint8_t*>& buffers = FreeStagingBuffers();
+    for (uint8_t* buffer : buffers)
+        EngineHeap::Free(buffer);
+    buffers.clear();
+    buffers.shrink_to_fit();
 }
 
 void KRArchive::TouchCacheEntry(CacheEntry* entry) {
@@ -146,11 +201,16 @@ void KRArchive::ForgetCacheEntry(CacheEntry* entry) {
 KRArchive::CacheEntry* KRArchive::TakeCacheEntry(int chunk) {
     CacheEntry* entry = nullptr;
     if (mCacheEntryCount < kMaxCacheEntries) {
-        void* record = CacheEntryPool().Alloc(sizeof(CacheEntry), "CacheEntry");
+        void* record = nullptr;
+        {
+            CriticalSectionLock poolLock(CacheEntryPoolLock());
+            record = CacheEntryPool().Alloc(sizeof(CacheEntry), "CacheEntry");
+        }
         if (record == nullptr)
             return nullptr;
         auto* buffer = static_cast<uint8_t*>(EngineHeap::Alloc(std::size_t(ChunkLength())));
         if (buffer == nullptr) {
+            CriticalSectionLock poolLock(CacheEntryPoolLock());
             CacheEntryPool().Free(record);
             return nullptr;
         }
@@ -175,8 +235,8 @@ KRArchive::CacheEntry* KRArchive::TakeCacheEntry(int chunk) {
 }
 
 uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry) {
-    CriticalSectionLock lock(ChunkedReadLock());
-    if (mpJobSet == nullptr || mpDataFile == nullptr || gpStagingBuffer == nullptr || mChunkTable.empty() || count == 0)
+    // The caller holds the archive's lock.
+    if (mpJobSet == nullptr || mpDataFile == nullptr || mChunkTable.empty() || count == 0)
         return 0;
 
     const int64_t chunkLength = ChunkLength();
@@ -185,6 +245,7 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
     if (start < 0 || start >= streamLength)
         return 0;
     const int64_t end = start + std::min<int64_t>(count, streamLength - start);
+    const int64_t firstChunk = start / chunkLength;
     const int64_t lastChunk = (end - 1) / chunkLength;
     auto* destination = static_cast<uint8_t*>(buffer);
 
@@ -200,6 +261,30 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
         const int64_t to = std::min(chunkStart + chunkLength, end);
         return Span{from - chunkStart, uint32_t(to - from), destination + (from - start)};
     };
+
+    // Small reads mostly land in cached chunks: copies only, no staging and no job set.
+    bool allCached = true;
+    for (int64_t c = firstChunk; c <= lastChunk && allCached; ++c)
+        allCached = mChunkEntries[std::size_t(c)] != nullptr;
+    if (allCached) {
+        for (int64_t c = firstChunk; c <= lastChunk; ++c) {
+            CacheEntry* cached = mChunkEntries[std::size_t(c)];
+            const Span span = spanOf(c);
+            std::memcpy(span.mpDestination, cached->mpBuffer + span.mInChunk, span.mTake);
+            TouchCacheEntry(cached);
+        }
+        mReadPosition += int32_t(end - start);
+        return uint32_t(end - start);
+    }
+
+    StagingBuffer staging;
+    if (staging.Get() == nullptr) {
+        ConsoleLog(0, "FileSystem", "KRArchive::ReadData: no memory to stage the chunks of \"%s\"\n", mPath.c_str());
+        return 0;
+    }
+    if (mbEnciphered)
+        mBlowfish.InitDefaultKey();
+
     struct DelayedCopy {
         CacheEntry* mpEntry;
         int64_t mChunk;
@@ -209,7 +294,7 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
     int64_t delivered = 0;
     int64_t filePosition = -1;
     bool hinted = false;
-    for (int64_t chunk = start / chunkLength; chunk <= lastChunk;) {
+    for (int64_t chunk = firstChunk; chunk <= lastChunk;) {
         // A batch: the chunks whose stored bytes fit the staging buffer together (at least one).
         int64_t batchEnd = chunk;
         int64_t staged = 0;
@@ -223,17 +308,19 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
         }
         const int batchCount = int(batchEnd - chunk);
         mpJobSet->Begin(batchCount);
-        // The chunk each job of the batch stands for, by its place among the batch's jobs.
-        std::vector<int64_t> jobChunks;
-        jobChunks.reserve(std::size_t(batchCount));
+        // The chunk each job of the batch stands for, by its place among the batch's jobs; kept
+        // by the archive so that a read allocates nothing once the archive has read before.
+        std::vector<int64_t>& jobChunks = mBatchJobChunks;
+        jobChunks.clear();
+        std::vector<uint8_t>& fromCache = mBatchFromCache;
+        fromCache.assign(std::size_t(batchCount), 0);
 
         // Cached chunks first: their entries may be reused by the partly used chunks below.
-        std::vector<bool> fromCache(std::size_t(batchCount), false);
         for (int64_t c = chunk; c < batchEnd; ++c) {
             CacheEntry* cached = mChunkEntries[std::size_t(c)];
             if (cached == nullptr)
                 continue;
-            fromCache[std::size_t(c - chunk)] = true;
+            fromCache[std::size_t(c - chunk)] = 1;
             const Span span = spanOf(c);
             std::memcpy(span.mpDestination, cached->mpBuffer + span.mInChunk, span.mTake);
             TouchCacheEntry(cached);
@@ -248,7 +335,7 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
         char problem[96] = "";
         uint32_t used = 0;
         for (int64_t c = chunk; c < batchEnd; ++c) {
-            if (fromCache[std::size_t(c - chunk)])
+            if (fromCache[std::size_t(c - chunk)] != 0)
                 continue;
             const Span span = spanOf(c);
             const uint32_t stored = uint32_t(mChunkTable[std::size_t(c)]);
@@ -270,8 +357,8 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
                     break;
                 }
             }
-            uint8_t* staging = gpStagingBuffer + used;
-            const uint32_t got = mpDataFile->Read(staging, stored);
+            uint8_t* stagedBytes = staging.Get() + used;
+            const uint32_t got = mpDataFile->Read(stagedBytes, stored);
             filePosition += got;
             if (got != stored) {
                 DebugOutput::Printf("Failed to read from archive data file. Expecting %d bytes, got %d bytes\n",
@@ -281,17 +368,23 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
                 break;
             }
             used += stored;
-            if (mbEnciphered) {
-                mBlowfish.InitDefaultKey();
-                mBlowfish.Decrypt(staging, stored & ~uint32_t(7));
-            }
             jobChunks.push_back(c);
+            // Compressed chunks are deciphered by the job that inflates them.
+            auto submit = [&](void* into) {
+                if (mbEnciphered)
+                    mpJobSet->SubmitPrepared(stagedBytes, stored, into, uint32_t(chunkLength), &DecipherStored,
+                                             &mBlowfish);
+                else
+                    mpJobSet->Submit(stagedBytes, stored, into, uint32_t(chunkLength));
+            };
             if (int64_t{stored} >= chunkLength) {
                 // Stored raw.
-                std::memcpy(span.mpDestination, staging + span.mInChunk, span.mTake);
+                if (mbEnciphered)
+                    DecipherStored(&mBlowfish, stagedBytes, stored);
+                std::memcpy(span.mpDestination, stagedBytes + span.mInChunk, span.mTake);
                 mpJobSet->CompleteOne();
             } else if (span.mTake == chunkLength) {
-                mpJobSet->Submit(staging, stored, span.mpDestination, uint32_t(chunkLength));
+                submit(span.mpDestination);
             } else {
                 // Only the two ends of a read are used in part.
                 CacheEntry* taken = delayedCount < 2 ? TakeCacheEntry(int(c)) : nullptr;
@@ -301,7 +394,7 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
                     std::snprintf(problem, sizeof problem, "has no room in the chunk cache");
                     break;
                 }
-                mpJobSet->Submit(staging, stored, taken->mpBuffer, uint32_t(chunkLength));
+                submit(taken->mpBuffer);
                 delayed[delayedCount++] = {taken, c, span};
             }
         }

@@ -3,6 +3,7 @@
 
 #include "KRArchiveTestSupport.h"
 #include "core/JobManager_Async.h"
+#include "core/RawInflate.h"
 #include "platform/DebugOutput.h"
 #include "resources/DirectoryWin32.h"
 #include "testsupport/StringFile.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,8 +98,10 @@ TEST_F(KRArchiveChunked, AReadWhollyInCachedChunksSubmitsNoJob) {
     for (uint32_t position : {65530u, 65531u, 65536u, 10u}) {
         SCOPED_TRACE(position);
         EXPECT_EQ(ReadAt(position, 6), stream.substr(position, 6));
+        // Copies only: the job set is not even begun.
+        EXPECT_TRUE(mJobs.mRecord.mBegins.empty());
         EXPECT_EQ(mJobs.mRecord.mSubmits, 0);
-        EXPECT_EQ(mJobs.mRecord.mCompletes, position == 65531u ? 2 : 1);
+        EXPECT_EQ(mJobs.mRecord.mWaits, 0);
     }
 }
 
@@ -211,6 +216,72 @@ TEST_F(KRArchiveChunked, TheJobWorkersDeliverTheSameBytesToConcurrentReaders) {
         EXPECT_EQ(result, stream);
     EXPECT_EQ(ReadEntry(*archive, "tail"), "the end");
     archive.reset();
+}
+
+// Jobs inflate inside Submit; Wait holds the caller until the gate opens.
+class GatedJobManager : public JobManager {
+public:
+    GatedJobManager() : mGate(mOpen.get_future().share()) {}
+    std::unique_ptr<JobSet> CreateJobSet() override { return std::make_unique<GatedSet>(this); }
+    void Open() { mOpen.set_value(); }
+
+private:
+    std::promise<void> mOpen;
+
+public:
+    std::promise<void> mWaiting;
+    std::shared_future<void> mGate;
+
+private:
+    class GatedSet : public JobSet {
+    public:
+        explicit GatedSet(GatedJobManager* manager) : mpManager(manager) {}
+        void Begin(int /*count*/) override {}
+        bool Wait() override {
+            if (!mbWaited) {
+                mbWaited = true;
+                mpManager->mWaiting.set_value();
+                mpManager->mGate.wait();
+            }
+            return true;
+        }
+        void CompleteOne() override {}
+        void Submit(const void* source, uint32_t sourceLength, void* destination, uint32_t capacity) override {
+            RawInflate(destination, &capacity, source, sourceLength);
+        }
+        int FirstFailedJob() const override { return -1; }
+
+    private:
+        GatedJobManager* mpManager;
+        bool mbWaited = false;
+    };
+};
+
+// One thread's read of an archive is held in the middle (its jobs never finish); a read of
+// another archive on another thread still completes.
+TEST_F(KRArchiveChunked, AReadOfOneArchiveDoesNotWaitForAReadOfAnother) {
+    const std::string held = Stream(4 * kChunk, 3);
+    const std::string free = Stream(4 * kChunk, 4);
+    GatedJobManager gated;
+    KRArchive::SetJobManager(&gated);
+    KRArchiveWriter heldWriter;
+    heldWriter.mbChunked = true;
+    heldWriter.AddFile("all", held);
+    auto heldArchive = Open("held.krarch", heldWriter.Build());
+    KRArchive::SetJobManager(nullptr);
+    KRArchiveWriter freeWriter;
+    freeWriter.mbChunked = true;
+    freeWriter.AddFile("all", free);
+    auto freeArchive = Open("free.krarch", freeWriter.Build());
+
+    std::future<std::string> heldRead = std::async(std::launch::async, [&] { return ReadEntry(*heldArchive, "all"); });
+    gated.mWaiting.get_future().wait();
+    std::future<std::string> freeRead = std::async(std::launch::async, [&] { return ReadEntry(*freeArchive, "all"); });
+    const bool freeFinished = freeRead.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    gated.Open();
+    EXPECT_TRUE(freeFinished);
+    EXPECT_EQ(freeRead.get(), free);
+    EXPECT_EQ(heldRead.get(), held);
 }
 
 // A data file that loses bytes after the archive opened: the read delivers the chunks before
