@@ -348,13 +348,14 @@ private:
     DCArray<String> mQueueFolders;
     std::vector<QueuedFile> mQueue;
 
-    std::unique_ptr<JobSet> mpJobSet;
+    // Two, so that a read's next batch is staged while the last one inflates.
+    std::unique_ptr<JobSet> mpJobSets[2];
     int mCacheEntryCount = 0;
     CacheEntry* mpCacheOldest = nullptr;
     CacheEntry* mpCacheNewest = nullptr;
     std::vector<CacheEntry*> mChunkEntries;
     // A read's bookkeeping per batch, kept so that reads allocate nothing.
-    std::vector<int64_t> mBatchJobChunks;
+    std::vector<int64_t> mBatchJobChunks[2];
     std::vector<uint8_t> mBatchFromCache;
 };
 

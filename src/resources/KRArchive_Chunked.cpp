@@ -129,18 +129,20 @@ bool KRArchive::PrepareChunkReading() {
     // entry: making a pool links it into the list of all pools, which only the main thread uses.
     CacheEntryPool();
     JobManager* manager = GetJobManager();
-    mpJobSet = manager != nullptr ? manager->CreateJobSet() : std::make_unique<InlineJobSet>();
+    for (std::unique_ptr<JobSet>& jobs : mpJobSets)
+        jobs = manager != nullptr ? manager->CreateJobSet() : std::make_unique<InlineJobSet>();
     mChunkEntries.assign(mChunkTable.size(), nullptr);
     // At least one staging buffer exists from the first chunked archive on.
     uint8_t* staging = TakeStagingBuffer();
     GiveBackStagingBuffer(staging);
-    return mpJobSet != nullptr && staging != nullptr;
+    return mpJobSets[0] != nullptr && mpJobSets[1] != nullptr && staging != nullptr;
 }
 
 void KRArchive::ReleaseChunkReading() {
     // Under the archive's lock, which every read holds: no job of this archive is pending.
     CriticalSectionLock lock(mLock);
-    mpJobSet.reset();
+    for (std::unique_ptr<JobSet>& jobs : mpJobSets)
+        jobs.reset();
     mChunkEntries.clear();
     while (CacheEntry* entry = mpCacheOldest) {
         mpCacheOldest = entry->mpNext;
@@ -236,7 +238,7 @@ KRArchive::CacheEntry* KRArchive::TakeCacheEntry(int chunk) {
 
 uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry) {
     // The caller holds the archive's lock.
-    if (mpJobSet == nullptr || mpDataFile == nullptr || mChunkTable.empty() || count == 0)
+    if (mpJobSets[0] == nullptr || mpDataFile == nullptr || mChunkTable.empty() || count == 0)
         return 0;
 
     const int64_t chunkLength = ChunkLength();
@@ -277,11 +279,6 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
         return uint32_t(end - start);
     }
 
-    StagingBuffer staging;
-    if (staging.Get() == nullptr) {
-        ConsoleLog(0, "FileSystem", "KRArchive::ReadData: no memory to stage the chunks of \"%s\"\n", mPath.c_str());
-        return 0;
-    }
     if (mbEnciphered)
         mBlowfish.InitDefaultKey();
 
@@ -290,12 +287,41 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
         int64_t mChunk;
         Span mSpan;
     };
+    // Two batches are in flight at once, each with its own job set and staging buffer: the
+    // reading thread stages the next batch while the workers still inflate the last one, so no
+    // worker idles at a batch's end.
+    struct Batch {
+        JobSet* mpJobs = nullptr;
+        std::vector<int64_t>* mpJobChunks = nullptr;
+        StagingBuffer* mpStaging = nullptr;
+        int64_t mFirst = 0;
+        int64_t mEnd = 0;
+        DelayedCopy mDelayed[2];
+        int mDelayedCount = 0;
+        // The first chunk of the batch that cannot be had, and why.
+        int64_t mBadChunk = 0;
+        char mProblem[96] = "";
+    };
+    StagingBuffer firstStaging;
+    std::unique_ptr<StagingBuffer> secondStaging;
+    Batch batches[2];
+    batches[0].mpJobs = mpJobSets[0].get();
+    batches[1].mpJobs = mpJobSets[1].get();
+    batches[0].mpJobChunks = &mBatchJobChunks[0];
+    batches[1].mpJobChunks = &mBatchJobChunks[1];
+    batches[0].mpStaging = &firstStaging;
 
-    int64_t delivered = 0;
     int64_t filePosition = -1;
     bool hinted = false;
-    for (int64_t chunk = firstChunk; chunk <= lastChunk;) {
-        // A batch: the chunks whose stored bytes fit the staging buffer together (at least one).
+    // Stages the chunks from chunk on whose stored bytes fit the staging buffer together (at
+    // least one) and submits their jobs; false when no staging buffer could be had.
+    auto startBatch = [&](Batch& batch, int64_t chunk) {
+        if (batch.mpStaging == nullptr) {
+            secondStaging = std::make_unique<StagingBuffer>();
+            batch.mpStaging = secondStaging.get();
+        }
+        if (batch.mpStaging->Get() == nullptr)
+            return false;
         int64_t batchEnd = chunk;
         int64_t staged = 0;
         for (; batchEnd <= lastChunk; ++batchEnd) {
@@ -306,11 +332,15 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
                 break;
             staged += stored;
         }
+        batch.mFirst = chunk;
+        batch.mEnd = batchEnd;
+        batch.mBadChunk = batchEnd;
+        batch.mDelayedCount = 0;
         const int batchCount = int(batchEnd - chunk);
-        mpJobSet->Begin(batchCount);
-        // The chunk each job of the batch stands for, by its place among the batch's jobs; kept
-        // by the archive so that a read allocates nothing once the archive has read before.
-        std::vector<int64_t>& jobChunks = mBatchJobChunks;
+        JobSet& jobs = *batch.mpJobs;
+        jobs.Begin(batchCount);
+        // The chunk each job of the batch stands for, by its place among the batch's jobs.
+        std::vector<int64_t>& jobChunks = *batch.mpJobChunks;
         jobChunks.clear();
         std::vector<uint8_t>& fromCache = mBatchFromCache;
         fromCache.assign(std::size_t(batchCount), 0);
@@ -325,14 +355,9 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
             std::memcpy(span.mpDestination, cached->mpBuffer + span.mInChunk, span.mTake);
             TouchCacheEntry(cached);
             jobChunks.push_back(c);
-            mpJobSet->CompleteOne();
+            jobs.CompleteOne();
         }
 
-        DelayedCopy delayed[2];
-        int delayedCount = 0;
-        // The first chunk of the batch that cannot be had, and why.
-        int64_t badChunk = batchEnd;
-        char problem[96] = "";
         uint32_t used = 0;
         for (int64_t c = chunk; c < batchEnd; ++c) {
             if (fromCache[std::size_t(c - chunk)] != 0)
@@ -351,20 +376,21 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
                 filePosition = mpDataFile->Seek(int32_t(position), FileInterface::kSeekBegin);
                 if (filePosition != position) {
                     DebugOutput::Printf("Failed to seek archive data file to %lld\n", static_cast<long long>(position));
-                    badChunk = c;
-                    std::snprintf(problem, sizeof problem, "cannot be sought to (offset %lld)",
+                    batch.mBadChunk = c;
+                    std::snprintf(batch.mProblem, sizeof batch.mProblem, "cannot be sought to (offset %lld)",
                                   static_cast<long long>(position));
                     break;
                 }
             }
-            uint8_t* stagedBytes = staging.Get() + used;
+            uint8_t* stagedBytes = batch.mpStaging->Get() + used;
             const uint32_t got = mpDataFile->Read(stagedBytes, stored);
             filePosition += got;
             if (got != stored) {
                 DebugOutput::Printf("Failed to read from archive data file. Expecting %d bytes, got %d bytes\n",
                                     int(stored), int(got));
-                badChunk = c;
-                std::snprintf(problem, sizeof problem, "cannot be read (%u of its %u stored bytes)", got, stored);
+                batch.mBadChunk = c;
+                std::snprintf(batch.mProblem, sizeof batch.mProblem, "cannot be read (%u of its %u stored bytes)", got,
+                              stored);
                 break;
             }
             used += stored;
@@ -372,63 +398,101 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
             // Compressed chunks are deciphered by the job that inflates them.
             auto submit = [&](void* into) {
                 if (mbEnciphered)
-                    mpJobSet->SubmitPrepared(stagedBytes, stored, into, uint32_t(chunkLength), &DecipherStored,
-                                             &mBlowfish);
+                    jobs.SubmitPrepared(stagedBytes, stored, into, uint32_t(chunkLength), &DecipherStored, &mBlowfish);
                 else
-                    mpJobSet->Submit(stagedBytes, stored, into, uint32_t(chunkLength));
+                    jobs.Submit(stagedBytes, stored, into, uint32_t(chunkLength));
             };
             if (int64_t{stored} >= chunkLength) {
                 // Stored raw.
                 if (mbEnciphered)
                     DecipherStored(&mBlowfish, stagedBytes, stored);
                 std::memcpy(span.mpDestination, stagedBytes + span.mInChunk, span.mTake);
-                mpJobSet->CompleteOne();
+                jobs.CompleteOne();
             } else if (span.mTake == chunkLength) {
                 submit(span.mpDestination);
             } else {
                 // Only the two ends of a read are used in part.
-                CacheEntry* taken = delayedCount < 2 ? TakeCacheEntry(int(c)) : nullptr;
+                CacheEntry* taken = batch.mDelayedCount < 2 ? TakeCacheEntry(int(c)) : nullptr;
                 if (taken == nullptr) {
-                    mpJobSet->CompleteOne();
-                    badChunk = c;
-                    std::snprintf(problem, sizeof problem, "has no room in the chunk cache");
+                    jobs.CompleteOne();
+                    batch.mBadChunk = c;
+                    std::snprintf(batch.mProblem, sizeof batch.mProblem, "has no room in the chunk cache");
                     break;
                 }
                 submit(taken->mpBuffer);
-                delayed[delayedCount++] = {taken, c, span};
+                batch.mDelayed[batch.mDelayedCount++] = {taken, c, span};
             }
         }
         // Every path waits for what it submitted before the buffers are touched again.
         for (std::size_t accounted = jobChunks.size(); accounted < std::size_t(batchCount); ++accounted)
-            mpJobSet->CompleteOne();
-        if (!mpJobSet->Wait()) {
-            badChunk = chunk;
-            std::snprintf(problem, sizeof problem, "was not inflated (the wait for the job workers failed)");
-        } else if (const int failedJob = mpJobSet->FirstFailedJob(); failedJob >= 0 &&
-                                                                     std::size_t(failedJob) < jobChunks.size() &&
-                                                                     jobChunks[std::size_t(failedJob)] < badChunk) {
-            badChunk = jobChunks[std::size_t(failedJob)];
-            std::snprintf(problem, sizeof problem, "does not inflate to its %lld bytes",
+            jobs.CompleteOne();
+        return true;
+    };
+    // Waits for the batch's jobs and makes the delayed copies of the chunks before its first
+    // failure; false when the batch failed.
+    auto finishBatch = [&](Batch& batch) {
+        JobSet& jobs = *batch.mpJobs;
+        const std::vector<int64_t>& jobChunks = *batch.mpJobChunks;
+        if (!jobs.Wait()) {
+            batch.mBadChunk = batch.mFirst;
+            std::snprintf(batch.mProblem, sizeof batch.mProblem,
+                          "was not inflated (the wait for the job workers failed)");
+        } else if (const int failedJob = jobs.FirstFailedJob(); failedJob >= 0 &&
+                                                                std::size_t(failedJob) < jobChunks.size() &&
+                                                                jobChunks[std::size_t(failedJob)] < batch.mBadChunk) {
+            batch.mBadChunk = jobChunks[std::size_t(failedJob)];
+            std::snprintf(batch.mProblem, sizeof batch.mProblem, "does not inflate to its %lld bytes",
                           static_cast<long long>(chunkLength));
         }
         // Jobs are placed in chunk order, so every chunk before the first failed one inflated.
-        for (int i = 0; i < delayedCount; ++i) {
-            const DelayedCopy& copy = delayed[i];
-            if (copy.mChunk < badChunk)
+        for (int i = 0; i < batch.mDelayedCount; ++i) {
+            const DelayedCopy& copy = batch.mDelayed[i];
+            if (copy.mChunk < batch.mBadChunk)
                 std::memcpy(copy.mSpan.mpDestination, copy.mpEntry->mpBuffer + copy.mSpan.mInChunk, copy.mSpan.mTake);
             else
                 ForgetCacheEntry(copy.mpEntry);
         }
-        delivered = std::max<int64_t>(0, std::min(badChunk * chunkLength, end) - start);
-        if (badChunk < batchEnd) {
-            const String where = entry != nullptr ? String(" (entry \"") + entry + "\")" : String();
-            ConsoleLog(0, "FileSystem",
-                       "KRArchive::ReadData: chunk %lld of \"%s\"%s %s; the read ends after %lld of %u bytes\n",
-                       static_cast<long long>(badChunk), mPath.c_str(), where.c_str(), problem,
-                       static_cast<long long>(delivered), count);
+        return batch.mBadChunk >= batch.mEnd;
+    };
+
+    if (!startBatch(batches[0], firstChunk)) {
+        ConsoleLog(0, "FileSystem", "KRArchive::ReadData: no memory to stage the chunks of \"%s\"\n", mPath.c_str());
+        return 0;
+    }
+    Batch* failed = nullptr;
+    for (int current = 0;; current ^= 1) {
+        Batch& batch = batches[current];
+        const bool staged = batch.mBadChunk >= batch.mEnd;
+        Batch& next = batches[current ^ 1];
+        bool nextStarted = false;
+        if (staged && batch.mEnd <= lastChunk) {
+            nextStarted = startBatch(next, batch.mEnd);
+            if (!nextStarted) {
+                next.mFirst = next.mEnd = next.mBadChunk = batch.mEnd;
+                std::snprintf(next.mProblem, sizeof next.mProblem, "has no staging buffer (no memory)");
+                failed = &next;
+            }
+        }
+        if (!finishBatch(batch)) {
+            failed = &batch;
+            // Nothing after a failure is delivered; what was submitted is still waited for.
+            if (nextStarted) {
+                next.mBadChunk = next.mFirst;
+                finishBatch(next);
+            }
             break;
         }
-        chunk = batchEnd;
+        if (!nextStarted)
+            break;
+    }
+    const int64_t goodEnd = failed != nullptr ? std::min(failed->mBadChunk * chunkLength, end) : end;
+    const int64_t delivered = std::max<int64_t>(0, goodEnd - start);
+    if (failed != nullptr) {
+        const String where = entry != nullptr ? String(" (entry \"") + entry + "\")" : String();
+        ConsoleLog(0, "FileSystem",
+                   "KRArchive::ReadData: chunk %lld of \"%s\"%s %s; the read ends after %lld of %u bytes\n",
+                   static_cast<long long>(failed->mBadChunk), mPath.c_str(), where.c_str(), failed->mProblem,
+                   static_cast<long long>(delivered), count);
     }
     mReadPosition += int32_t(delivered);
     return uint32_t(delivered);

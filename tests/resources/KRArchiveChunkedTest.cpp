@@ -184,6 +184,54 @@ TEST_F(KRArchiveChunked, AChunkThatDoesNotInflateEndsTheReadBeforeIt) {
     }
 }
 
+// The next batch is staged while the first one inflates. A damaged chunk in the first batch
+// still ends the read before it: the second batch's jobs are waited for, and its partly used
+// last chunk is not left cached.
+TEST_F(KRArchiveChunked, AFailureInOneBatchDropsTheBatchStagedAfterIt) {
+    // Chunks 0-30 raw, 31 compressed (damaged), 32-40 raw, 41 compressed: the first batch is
+    // chunks 0-31, the second 32-41.
+    const std::string stream =
+        Pattern(31 * kChunk, 7) + Stream(kChunk, 8) + Pattern(9 * kChunk, 9) + Stream(kChunk, 10);
+    KRArchiveWriter writer;
+    writer.mbChunked = true;
+    writer.AddFile("all", stream);
+    std::string bytes = writer.Build();
+    std::size_t damaged = writer.mDataStart;
+    for (int c = 0; c < 31; ++c)
+        damaged += std::size_t(writer.mStoredSizes[std::size_t(c)]);
+    ASSERT_LT(writer.mStoredSizes[31], int32_t(kChunk));
+    ASSERT_LT(writer.mStoredSizes[41], int32_t(kChunk));
+    for (std::size_t i = 0; i < 16; ++i)
+        bytes[damaged + i] = '\xFF';
+    const uint32_t asked = 42 * kChunk - 10;
+    JobManager_Async workers(3);
+    for (JobManager* manager : {static_cast<JobManager*>(&mJobs), static_cast<JobManager*>(&workers)}) {
+        SCOPED_TRACE(manager == &mJobs ? "reading thread" : "job workers");
+        KRArchive::SetJobManager(manager);
+        auto archive = Open("batches.krarch", bytes);
+        mFile = archive->OpenFile("all", FileInterface::kModeRead);
+        ASSERT_NE(mFile, nullptr);
+        mConsole.Clear();
+
+        EXPECT_EQ(ReadAt(0, asked), stream.substr(0, 31 * kChunk));
+        if (manager == &mJobs) {
+            EXPECT_EQ(mJobs.mRecord.mBegins, (std::vector<int>{32, 10}));
+        }
+        EXPECT_FALSE(archive->IsChunkCached(41));
+        EXPECT_EQ(mConsole.LinesOn("FileSystem"),
+                  (std::vector<ConsoleLine>{
+                      {0, "FileSystem",
+                       "KRArchive::ReadData: chunk 31 of \"/game/data/batches.krarch\" (entry \"all\") does not "
+                       "inflate to its 65536 bytes; the read ends after " +
+                           std::to_string(31 * kChunk) + " of " + std::to_string(asked) + " bytes"}}));
+        // The second batch's chunks read on their own.
+        EXPECT_EQ(ReadAt(32 * kChunk, 10 * kChunk - 10), stream.substr(32 * kChunk, 10 * kChunk - 10));
+        EXPECT_TRUE(archive->IsChunkCached(41));
+        FileSysBase::CloseFileGlobal(mFile);
+        mFile = nullptr;
+    }
+}
+
 // The real workers, several threads reading the same archive in pieces of every size.
 TEST_F(KRArchiveChunked, TheJobWorkersDeliverTheSameBytesToConcurrentReaders) {
     JobManager_Async workers(4);
