@@ -50,6 +50,9 @@ std::string WhyNotOpened(FileSys_Directory* holder, std::uint32_t code) {
 int GameEngine::Main(const StartupOptions& options) {
     int exitCode = kExitFailed;
     if (Initialize(options)) {
+        if (!options.mCommandLine.empty())
+            ConsoleLog(0, nullptr, "The start-up command \"%s\" waits for the engine cycle: it was not run\n",
+                       options.mCommandLine.c_str());
         String script;
         if (ReadBootScript(&script)) {
             ConsoleLog(0, nullptr, "Running scripts is not built yet: \"%s\" was read but not run\n", kBootScriptName);

@@ -17,6 +17,8 @@ struct StartupOptions {
     bool mbHeadless = false;
     // The console's diagnostic detail (levels above 0) goes to standard error too.
     bool mbVerbose = false;
+    // A start-up command text ("LoadScript other.lua"; see StartupCommands.h); empty for none.
+    String mCommandLine;
 };
 
 // The engine's start-up, boot and shut-down, as far as the built subsystems reach: the

@@ -13,7 +13,7 @@
 namespace {
 
 // Hooks whose installing library is not there yet: the engine cycle (pausing), the script
-// runtime's loading call and object bindings, movies (media), the scene (time scale), the
+// runtime's object bindings, movies (media), the scene (time scale), the
 // display settings and game window, the effect manager, subtitles, languages, dialogs and
 // input. Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
@@ -41,7 +41,6 @@ const std::set<std::string> kNotInstalledYet = {
     "render.mpSetFullscreenSize",
     "render.mpSetWindowed",
     "resources.mpReleaseForReclaim",
-    "resources.mpRunLoadingCall",
     "scene.mpApplyPendingAgentStates",
     "scene.mpAttachFootsteps",
     "scene.mpAttachLipSync",
