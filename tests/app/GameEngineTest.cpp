@@ -174,7 +174,8 @@ TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeThroughTheJobWorkers) {
     String text;
     ASSERT_TRUE(GameEngine::ReadBootScript(&text));
     EXPECT_EQ(std::string(text), script);
-    // Every whole 64 KB chunk of the script was inflated by a worker.
+    // Every whole 64 KB chunk of the script was inflated as a job of the workers' manager (by a
+    // worker, or by the reading thread while it waited).
     EXPECT_GE(jobs->GetJobsRun() - jobsBefore, int(script.size() / 65536));
 
     GameEngine::Shutdown();
