@@ -38,10 +38,13 @@ void InstallAll() {
     InstallPropertySetHooks();
     InstallAppHooks();
     InstallScriptHooks();
+    InstallSceneHooks();
     InstallAnimationHooks();
     InstallStartupHooks();
 
     Meta::RegisterEngineTypes();
+    // Pools the engine makes at start-up rather than on first use.
+    CreateScenePools();
 }
 
 std::vector<HookState> ListHooks() {

@@ -13,9 +13,9 @@
 namespace {
 
 // Hooks whose installing library is not there yet: the engine cycle (pausing), the script
-// runtime's object bindings, movies (media), the scene (time scale), the
-// display settings and game window, the effect manager, subtitles, languages, dialogs and
-// input. Each stays null until its library installs it.
+// runtime's object bindings and function calls, movies (media), the display settings and game
+// window, the effect manager, subtitles, languages, acting, dialogs, physics and input. Each
+// stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
     "app.mpGetGameLanguage",
     "app.mpIsDlg20SystemEnabled",
@@ -28,7 +28,6 @@ const std::set<std::string> kNotInstalledYet = {
     "app.mpSetGameLanguage",
     "app.mpSetGameLanguageDatabase",
     "core.mpIsSystemPaused",
-    "playback.mpGetSceneTimeScale",
     "playback.mpUnbindScriptObject",
     "render.mpComputeLetterboxViewport",
     "render.mpDeviceCreated",
@@ -52,10 +51,14 @@ const std::set<std::string> kNotInstalledYet = {
     "scene.mpAttachStyle",
     "scene.mpAttachText",
     "scene.mpAttachWalkAnimator",
+    "scene.mpCallScriptFunction",
     "scene.mpCallSetupAgentHooks",
+    "scene.mpDeleteAllActingStatuses",
     "scene.mpFindSkeletonNode",
     "scene.mpReleaseScriptObject",
+    "scene.mpResetDialogs",
     "scene.mpSetWalkAnimatorHidden",
+    "scene.mpStopAllPhysicsMotion",
     "script.mpAddDialogInstanceCallback",
     "script.mpAddDlgInstanceCallback",
     "script.mpClearDialogTestCallback",
@@ -125,7 +128,9 @@ const char* const kRegisteredTypes[] = {
     "class DCArray<class Handle<class Scene> >",
     "class DCArray<class HandleLock<class Scene> >",
     "struct LightType",
+    "class Scene",
     "class Scene::AgentInfo",
+    "class SceneInstData",
     "struct ZTestFunction",
     // animation
     "class PhonemeKey",
