@@ -78,7 +78,7 @@ Ptr<ScriptObject> ScriptManager::ToScriptObject(lua_State* L, int index, bool qu
     }
     const int table = index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
     PushScriptObjectKey(L);
-    lua_gettable(L, table);
+    lua_rawget(L, table);
     Ptr<ScriptObject> result;
     if (lua_type(L, -1) == LUA_TUSERDATA && lua_objlen(L, -1) >= sizeof(ScriptObject*))
         result = *static_cast<ScriptObject**>(lua_touserdata(L, -1));

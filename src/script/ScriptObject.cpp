@@ -102,15 +102,11 @@ void ScriptObject::SetObject(void* object, MetaClassDescription* type) {
             gObjectMap.erase(found);
         if (oldType != nullptr)
             Meta::PerformOperation(old, oldType, nullptr, eMetaOpScriptUnlock, nullptr);
-        if (IsHandleRecordType(oldType))
-            static_cast<HandleObjectInfo*>(old)->ModifyHandleCount(-1);
     }
     if (object == nullptr)
         return;
     mpObject = object;
     mpObjectDescription = type;
-    if (IsHandleRecordType(type))
-        static_cast<HandleObjectInfo*>(object)->ModifyHandleCount(1);
     if (type != nullptr)
         Meta::PerformOperation(object, type, nullptr, eMetaOpScriptLock, nullptr);
     gObjectMap[object] = this;
@@ -179,7 +175,7 @@ void ScriptObject::ReleaseToLua(lua_State* L, bool tableOnTop) {
     if (HasTable()) {
         const int table = tableOnTop ? lua_gettop(L) : PushTable(L, true);
         ScriptManager::PushScriptObjectKey(L);
-        lua_gettable(L, table);
+        lua_rawget(L, table);
         ScriptManager::PushRef(L, eScriptRefGarbageCollectedMetaTable);
         lua_setmetatable(L, -2);
         lua_pop(L, 1);

@@ -68,8 +68,8 @@ public:
     static int GetReleasedCount();
 
     // Binds an object and its type (null unbinds): the old object's script unlock (operation
-    // 19) and map entry go, the new one's script lock (18) and entry come. A bound cache record
-    // holds one handle count, so it outlives the table.
+    // 19) and map entry go, the new one's script lock (18) and entry come (a cache record's
+    // lock is a handle count, so it outlives the table).
     void SetObject(void* object, MetaClassDescription* type);
     // Makes the record a Symbol value; its table gets "SymbolMetaTable".
     void SetSymbol(const Symbol& symbol);
