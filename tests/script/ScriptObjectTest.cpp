@@ -5,6 +5,8 @@
 #include "core/math/Vector3.h"
 #include "meta/ColorType.h"
 #include "meta/MathTypes.h"
+#include "playback/PlaybackController.h"
+#include "playback/PlaybackHooks.h"
 #include "resources/HandleObjectInfo.h"
 #include "script/ScriptObject.h"
 
@@ -244,6 +246,30 @@ TEST_F(ScriptObjectTest, HandleArgumentsByNameOrObject) {
     EXPECT_EQ(Eval("PropName({})"), "");
     EXPECT_THAT(ErrorLines(),
                 ElementsAre(EndsWith(": Parameter at index 1 is not a valid Z4 object! (no script object)")));
+}
+
+TEST_F(ScriptObjectTest, ADeletedControllersTableLeadsNowhere) {
+    const PlaybackHooks saved = GetPlaybackHooks();
+    InstallScriptHooks();
+    // Whether the table leads to an engine object.
+    lua_register(ScriptManager::GetState(), "IsObject", [](lua_State* L) {
+        Ptr<ScriptObject> object = ScriptManager::ToScriptObject(L, 1, true);
+        lua_pushboolean(L, object != nullptr && object->mpObject != nullptr ? 1 : 0);
+        return 1;
+    });
+    {
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ScriptManager::PushValue(ScriptManager::GetState(), *controller);
+        lua_setglobal(ScriptManager::GetState(), "c");
+        EXPECT_EQ(controller->GetScriptObjectCount(), 1);
+        EXPECT_EQ(Eval("IsObject(c)"), "true");
+    }
+    PlaybackController::DeleteUnreferenced();
+    EXPECT_EQ(Eval("IsObject(c)"), "false");
+    EXPECT_EQ(Run("c = nil collectgarbage('collect')"), "");
+    EXPECT_EQ(ScriptObject::GetReleasedCount(), 0);
+    EXPECT_EQ(ScriptObject::GetLiveCount(), 1);
+    SetPlaybackHooks(saved);
 }
 
 } // namespace

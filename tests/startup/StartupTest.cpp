@@ -28,7 +28,6 @@ const std::set<std::string> kNotInstalledYet = {
     "app.mpSetGameLanguage",
     "app.mpSetGameLanguageDatabase",
     "core.mpIsSystemPaused",
-    "playback.mpUnbindScriptObject",
     "render.mpComputeLetterboxViewport",
     "render.mpDeviceCreated",
     "render.mpDeviceReleasing",
