@@ -1,0 +1,142 @@
+// The scene's share of every frame: the queued requests, preparing and collecting the render
+// objects, the end of the frame.
+#include "core/Console.h"
+#include "core/GameEngineCore.h"
+#include "rendercounters/RenderCounters.h"
+#include "scene/Scene.h"
+#include "scene/SceneHooks.h"
+
+namespace {
+
+// The loaded scene of the request's name (loading it now when it can); null when there is none.
+Scene* LoadRequestedScene(const String& name, Handle<Scene>& handle) {
+    handle.SetObject(name);
+    return handle.IsEmpty() ? nullptr : handle.GetObject();
+}
+
+void RunCommand(const String& command) {
+    if (command.empty())
+        return;
+    if (auto execute = GetSceneHooks().mpExecuteScript)
+        execute(command);
+}
+
+void CallSceneFunction(const char* function, Scene* scene) {
+    if (auto call = GetSceneHooks().mpCallSceneFunction)
+        call(function, scene);
+}
+
+void OpenPending() {
+    const SceneHooks& hooks = GetSceneHooks();
+    if (hooks.mpResetScriptGCStats != nullptr)
+        hooks.mpResetScriptGCStats();
+    Scene::RemoveAll();
+    Handle<Scene> handle;
+    if (Scene* scene = LoadRequestedScene(Scene::PendingOpenName(), handle)) {
+        RenderCounters::RaiseRenderFrameNumber();
+        scene->Open();
+        RunCommand(Scene::PendingOpenCommand());
+        CallSceneFunction("EngineOnSceneOpenFinished", scene);
+        if (hooks.mpResetSubtitleSequences != nullptr)
+            hooks.mpResetSubtitleSequences();
+        scene->Preload();
+    }
+    Scene::PendingOpenName().clear();
+    Scene::PendingOpenCommand().clear();
+}
+
+void AddPending() {
+    DCArray<Scene::AddSceneInfo>& adds = Scene::PendingAdds();
+    // A command may queue more adds: they are carried out in this frame too.
+    for (int i = 0; i < adds.GetSize(); ++i) {
+        const Scene::AddSceneInfo request = adds[i];
+        Handle<Scene> handle;
+        Scene* scene = LoadRequestedScene(request.mSceneName, handle);
+        if (scene == nullptr)
+            continue;
+        if (!scene->IsActive()) {
+            scene->Open();
+            scene->Preload();
+        }
+        RunCommand(request.mCommand);
+        CallSceneFunction("EngineOnSceneAddFinished", scene);
+    }
+    adds.ClearElements();
+}
+
+} // namespace
+
+void Scene::UpdateAll() {
+    for (Scene* scene = ActiveScenes().GetHead(); scene != nullptr; scene = ActiveScenes().Next(scene))
+        scene->DestroyQueuedAgents();
+
+    const SceneHooks& hooks = GetSceneHooks();
+    if ((!PendingOpenName().empty() || PendingRemovals().GetSize() > 0) && hooks.mpCollectScriptGarbage != nullptr)
+        hooks.mpCollectScriptGarbage();
+
+    if (hooks.mpHasScriptState != nullptr && hooks.mpHasScriptState()) {
+        if (!PendingOpenName().empty())
+            OpenPending();
+        AddPending();
+    }
+
+    DCArray<String>& removals = PendingRemovals();
+    for (int i = 0; i < removals.GetSize(); ++i) {
+        if (Scene* scene = FindActiveScene(removals[i]))
+            scene->Close();
+    }
+    removals.ClearElements();
+}
+
+void Scene::Preload() {
+    if (!mbPreloadable)
+        return;
+    ConsoleLog(2, nullptr, "Preloading Scene '%s' on frame %d...\n", mName.c_str(), GameEngineCore::GetFrameNumber());
+    for (RenderObjectInterface* object = mRenderObjects.GetHead(); object != nullptr;
+         object = mRenderObjects.Next(object)) {
+        if (object->GetAgent() == nullptr || !object->GetAgent()->IsHidden())
+            object->Prepare();
+    }
+    mbPreparedToRender = true;
+}
+
+void Scene::PrepareToRender() {
+    if (mbPreparedToRender)
+        return;
+    for (RenderObjectInterface* object = mRenderObjects.GetHead(); object != nullptr;
+         object = mRenderObjects.Next(object)) {
+        if (object->GetAgent() == nullptr || !object->GetAgent()->IsHidden())
+            object->Prepare();
+    }
+    mbPreparedToRender = true;
+}
+
+void Scene::Render(Agent* camera, std::int32_t cullingMode, std::uint32_t passMask) {
+    if (mbHidden || camera == nullptr)
+        return;
+    const RenderContext context{&mPassLists, passMask, camera, cullingMode, 0};
+    for (RenderObjectInterface* object = mRenderObjects.GetHead(); object != nullptr;
+         object = mRenderObjects.Next(object)) {
+        if (object->GetAgent() == nullptr || !object->GetAgent()->IsHidden())
+            object->Collect(context);
+    }
+}
+
+void Scene::EndRender() {
+    mPassLists.Reset();
+}
+
+void Scene::AddRenderObject(RenderObjectInterface* object) {
+    if (object == nullptr)
+        return;
+    const std::int32_t layer = object->GetRenderLayer();
+    RenderObjectInterface* before = mRenderObjects.GetHead();
+    while (before != nullptr && before->GetRenderLayer() <= layer)
+        before = mRenderObjects.Next(before);
+    mRenderObjects.Insert(before, object);
+}
+
+void Scene::RemoveRenderObject(RenderObjectInterface* object) {
+    if (object != nullptr)
+        mRenderObjects.Remove(object);
+}
