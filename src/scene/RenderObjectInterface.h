@@ -37,3 +37,20 @@ public:
     Agent* mpAgent = nullptr; // counts nothing
     std::int32_t mRenderLayer = 0;
 };
+
+// A viewport of a scene (a second view drawn into an area of the screen) as the scene sees it:
+// the scene keeps them in creation order, renders the visible ones after its main view and
+// resets their pass lists at the end of the frame. The viewport adds itself to its scene and
+// removes itself before it goes. Main thread only.
+class RenderObject_Viewport : public ListNode<RenderObject_Viewport, 0> {
+public:
+    virtual ~RenderObject_Viewport() = default;
+
+    // Collects the viewport's own view for the passes of the mask.
+    virtual void Render(std::uint32_t passMask) = 0;
+    virtual void ResetPassLists() = 0;
+
+    Agent* GetAgent() const { return mpAgent; }
+
+    Agent* mpAgent = nullptr; // counts nothing
+};

@@ -362,11 +362,19 @@ public:
     void Preload();
     // Prepares the render objects of visible agents once per opening.
     void PrepareToRender();
-    // Collects the visible render objects for the camera into the pass lists (nothing without
-    // a camera or while hidden).
+    // Nothing while hidden. Hands the scene's post-effect values to the renderer (the tint and
+    // levels only with after effects on), collects the visible render objects for the camera
+    // (none without one), then renders the visible viewports.
     void Render(Agent* camera, std::int32_t cullingMode, std::uint32_t passMask);
-    // Resets the pass lists.
+    // Like Render for the one object, whether its agent is hidden or not, without viewports.
+    void RenderSingleObject(RenderObjectInterface* object, Agent* camera, std::int32_t cullingMode,
+                            std::uint32_t passMask);
+    // Resets the pass lists, then each viewport's.
     void EndRender();
+    void AddViewport(RenderObject_Viewport* viewport);
+    void RemoveViewport(RenderObject_Viewport* viewport);
+    // The viewports whose agent is not hidden.
+    std::int32_t CountVisibleViewports() const;
     // Files the object after the last one of a layer not greater than its own, so that equal
     // layers keep their order of insertion.
     void AddRenderObject(RenderObjectInterface* object);
@@ -464,6 +472,7 @@ public:
     LinkedList<CameraLayer, 0> mCameraLayers; // newest first
     WeakPtr<Agent> mCurrentCamera;
     LinkedList<RenderObjectInterface, 0> mRenderObjects; // by render layer; not owned
+    LinkedList<RenderObject_Viewport, 0> mViewports;     // creation order; not owned
     LinkedList<LightInstance, 0> mLightInstances;
     LinkedList<LightGroup, 0> mLightGroups; // owned
     Ptr<HandleObjectInfo> mpObjectInfo;     // counts nothing
@@ -510,6 +519,11 @@ private:
     void SetReverbScale(float scale);
     void SetWalkBoxesValue(const void* value, MetaClassDescription* type);
     void SetSpecularEnabled(bool on) { mSpecularEnabled = on ? 1.0f : 0.0f; }
+
+    // Steps 1 and 2 of Render: false while hidden, else the post-effect values are handed on.
+    bool BeginRender();
+    // Collects one object for the camera and finalises the passes.
+    void CollectObject(RenderObjectInterface* object, Agent* camera, std::int32_t cullingMode, std::uint32_t passMask);
 
     // Deletes the records after last (every record for null), which a failed read added.
     void DeleteRecordsAfter(AgentInfo* last);

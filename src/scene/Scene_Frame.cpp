@@ -2,6 +2,7 @@
 // objects, the end of the frame.
 #include "core/Console.h"
 #include "core/GameEngineCore.h"
+#include "render/RenderPostEffects.h"
 #include "rendercounters/RenderCounters.h"
 #include "scene/Scene.h"
 #include "scene/SceneHooks.h"
@@ -111,19 +112,91 @@ void Scene::PrepareToRender() {
     mbPreparedToRender = true;
 }
 
-void Scene::Render(Agent* camera, std::int32_t cullingMode, std::uint32_t passMask) {
-    if (mbHidden || camera == nullptr)
-        return;
-    const RenderContext context{&mPassLists, passMask, camera, cullingMode, 0};
-    for (RenderObjectInterface* object = mRenderObjects.GetHead(); object != nullptr;
-         object = mRenderObjects.Next(object)) {
-        if (object->GetAgent() == nullptr || !object->GetAgent()->IsHidden())
-            object->Collect(context);
+namespace {
+
+bool IsShown(const Agent* agent) {
+    return agent == nullptr || !agent->IsHidden();
+}
+
+} // namespace
+
+bool Scene::BeginRender() {
+    if (mbHidden)
+        return false;
+    RenderPostEffects& effects = RenderPostEffects::Get();
+    effects.m2DShadowBIntensity = m2DShadowBIntensity;
+    effects.m2DShadowCIntensity = m2DShadowCIntensity;
+    // A camera's own tint and levels win once cameras carry them.
+    if (mbAfterEffectEnabled) {
+        effects.mTintOpacity = mFXColorOpacity;
+        effects.mTintColor = mFXColor;
+        effects.mLevelsBlack = mFXLevelsBlack;
+        effects.mLevelsWhite = mFXLevelsWhite;
+        effects.mLevelsIntensity = mFXLevelsIntensity;
+        effects.mLevelsSaturationR = mFXLevelsSaturationR;
+        effects.mLevelsSaturationG = mFXLevelsSaturationG;
+        effects.mLevelsSaturationB = mFXLevelsSaturationB;
+        effects.mLevelsSaturationRGB = mFXLevelsSaturationRGB;
+        effects.mbCartoon = mbFXCartoonActive;
     }
+    return true;
+}
+
+void Scene::CollectObject(RenderObjectInterface* object, Agent* camera, std::int32_t cullingMode,
+                          std::uint32_t passMask) {
+    const RenderContext context{&mPassLists, passMask, camera, cullingMode, 0};
+    object->Collect(context);
+}
+
+void Scene::Render(Agent* camera, std::int32_t cullingMode, std::uint32_t passMask) {
+    if (!BeginRender())
+        return;
+    if (camera != nullptr) {
+        for (RenderObjectInterface* object = mRenderObjects.GetHead(); object != nullptr;
+             object = mRenderObjects.Next(object)) {
+            if (IsShown(object->GetAgent()))
+                CollectObject(object, camera, cullingMode, passMask);
+        }
+    }
+    for (RenderObject_Viewport* viewport = mViewports.GetHead(); viewport != nullptr;
+         viewport = mViewports.Next(viewport)) {
+        if (IsShown(viewport->GetAgent()))
+            viewport->Render(passMask);
+    }
+}
+
+void Scene::RenderSingleObject(RenderObjectInterface* object, Agent* camera, std::int32_t cullingMode,
+                               std::uint32_t passMask) {
+    if (!BeginRender() || camera == nullptr || object == nullptr)
+        return;
+    CollectObject(object, camera, cullingMode, passMask);
 }
 
 void Scene::EndRender() {
     mPassLists.Reset();
+    for (RenderObject_Viewport* viewport = mViewports.GetHead(); viewport != nullptr;
+         viewport = mViewports.Next(viewport))
+        viewport->ResetPassLists();
+}
+
+void Scene::AddViewport(RenderObject_Viewport* viewport) {
+    if (viewport != nullptr)
+        mViewports.AddTail(viewport);
+}
+
+void Scene::RemoveViewport(RenderObject_Viewport* viewport) {
+    if (viewport != nullptr)
+        mViewports.Remove(viewport);
+}
+
+std::int32_t Scene::CountVisibleViewports() const {
+    std::int32_t count = 0;
+    for (const RenderObject_Viewport* viewport = mViewports.GetHead(); viewport != nullptr;
+         viewport = mViewports.Next(viewport)) {
+        if (IsShown(viewport->GetAgent()))
+            ++count;
+    }
+    return count;
 }
 
 void Scene::AddRenderObject(RenderObjectInterface* object) {

@@ -1,5 +1,6 @@
 #include "SceneTestSupport.h"
 #include "core/GameEngineCore.h"
+#include "render/RenderPostEffects.h"
 #include "rendercounters/RenderCounters.h"
 
 #include <gtest/gtest.h>
@@ -210,4 +211,83 @@ TEST_F(SceneFrameTest, RenderObjectsAreCollectedByLayerThenInsertionAndPassLists
     mRoom->Render(camera.Get(), 0, 1);
     EXPECT_EQ(gEvents, (std::vector<std::string>{"collect -3", "collect 5a", "collect 5b", "collect 1"}));
     mRoom->EndRender();
+}
+
+namespace {
+
+class LoggingViewport : public RenderObject_Viewport {
+public:
+    LoggingViewport(Scene* scene, std::string name, Agent* agent) : mpScene(scene), mName(std::move(name)) {
+        mpAgent = agent;
+        mpScene->AddViewport(this);
+    }
+    ~LoggingViewport() override { mpScene->RemoveViewport(this); }
+    void Render(std::uint32_t passMask) override {
+        gEvents.push_back("viewport " + mName + " " + std::to_string(passMask));
+    }
+    void ResetPassLists() override { gEvents.push_back("reset " + mName); }
+
+    Scene* mpScene;
+    std::string mName;
+};
+
+} // namespace
+
+TEST_F(SceneFrameTest, ViewportsRenderWithoutACameraUnlessTheirAgentIsHidden) {
+    Ptr<Agent> shown = CreateAndSetUp(mRoom, "Shown");
+    Ptr<Agent> hidden = CreateAndSetUp(mRoom, "Hidden");
+    hidden->SetVisible(false);
+    LoggingViewport first(mRoom, "first", shown.Get());
+    LoggingViewport second(mRoom, "second", hidden.Get());
+    LoggingViewport third(mRoom, "third", nullptr);
+    LoggingObject object("object", 0);
+    AddObject(mRoom, object);
+
+    EXPECT_EQ(mRoom->CountVisibleViewports(), 2);
+    mRoom->Render(nullptr, 0, 6);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"viewport first 6", "viewport third 6"}));
+    gEvents.clear();
+    mRoom->EndRender();
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"reset first", "reset second", "reset third"}));
+
+    // One object is collected even when its agent is hidden; the viewports are not asked.
+    gEvents.clear();
+    LoggingObject single("single", 0, hidden.Get());
+    mRoom->RenderSingleObject(&single, shown.Get(), 0, 1);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"collect single"}));
+    mRoom->EndRender();
+}
+
+TEST_F(SceneFrameTest, TintAndLevelsReachTheRendererOnlyWithAfterEffects) {
+    RenderPostEffects& effects = RenderPostEffects::Get();
+    effects = RenderPostEffects();
+    mRoom->m2DShadowBIntensity = 0.25f;
+    mRoom->m2DShadowCIntensity = 0.5f;
+    mRoom->mFXColor = Color(1.0f, 0.0f, 0.0f, 1.0f);
+    mRoom->mFXColorOpacity = 0.75f;
+    mRoom->mFXLevelsWhite = 0.9f;
+    mRoom->mFXLevelsSaturationRGB = 0.3f;
+    mRoom->mbFXCartoonActive = true;
+
+    mRoom->Render(nullptr, 0, 1);
+    EXPECT_EQ(effects.m2DShadowBIntensity, 0.25f);
+    EXPECT_EQ(effects.m2DShadowCIntensity, 0.5f);
+    EXPECT_EQ(effects.mTintOpacity, 0.0f);
+    EXPECT_EQ(effects.mLevelsWhite, 0.0f);
+    EXPECT_FALSE(effects.mbCartoon);
+
+    mRoom->mbAfterEffectEnabled = true;
+    mRoom->Render(nullptr, 0, 1);
+    EXPECT_EQ(effects.mTintOpacity, 0.75f);
+    EXPECT_EQ(effects.mTintColor.r, 1.0f);
+    EXPECT_EQ(effects.mLevelsWhite, 0.9f);
+    EXPECT_EQ(effects.mLevelsSaturationRGB, 0.3f);
+    EXPECT_TRUE(effects.mbCartoon);
+
+    // A hidden scene hands nothing on.
+    effects = RenderPostEffects();
+    mRoom->SetHidden(true);
+    mRoom->Render(nullptr, 0, 1);
+    EXPECT_EQ(effects.m2DShadowBIntensity, 0.0f);
+    effects = RenderPostEffects();
 }
