@@ -65,10 +65,14 @@ const std::set<std::string> kNotInstalledYet = {
     "scene.mpResetSubtitleSequences",
     "scene.mpSetWalkAnimatorHidden",
     "scene.mpStopAllPhysicsMotion",
+    "script.mpAddDialogInstanceCallback",
+    "script.mpAddDlgInstanceCallback",
     "script.mpClearDialogTestCallback",
     "script.mpClearSubtitleCallbacks",
     "script.mpDetachAllSubtitles",
     "script.mpReleaseInputMapperReferences",
+    "script.mpRemoveDialogInstanceCallback",
+    "script.mpRemoveDlgInstanceCallback",
 };
 
 // Every type the start-up names, as the registry spells it.
