@@ -100,6 +100,9 @@ public:
         return ReadFile(object, StreamFile(classes, body));
     }
 
+    // Whether the files read claim to hold size blocks (FileInterface::GetStreamHintB).
+    void SetSizeBlocks(bool sizeBlocks) { mFileSystem.mbSections = sizeBlocks; }
+
     std::uint32_t ErrorFlags() const { return mErrorFlags; }
     std::uint32_t BytesRead() const { return mBytesRead; }
 
