@@ -22,17 +22,17 @@
 #include "mesh/D3DMesh.h"
 #include "meta/ColorType.h"
 #include "meta/MathTypes.h"
-#include "meta/MemoryFileSystem.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/StreamTestFiles.h"
 #include "record_stream_support.h"
 #include "render/Z4Texture.h"
 #include "resources/Handle.h"
 #include "resources/ObjCacheMgr.h"
 #include "services/Note.h"
+#include "testsupport/MemoryFileSystem.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,9 @@
 // Stored forms of keyed values of every type: the layout the default walk writes, the fixed
 // read of a matching layout and the reciprocals it derives.
 #include "KeyframedTestValues.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/ObjectStreams.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -51,7 +53,7 @@ KeyframedValue<float> FloatKeys(std::initializer_list<float> times) {
 
 TYPED_TEST(KeyedStreams, AWrittenValueReadsBackEveryFieldThroughTheFixedLayout) {
     using V = KeyValues<TypeParam>;
-    AnimationStreams streams;
+    ObjectStreams streams;
     KeyframedValue<TypeParam> source;
     source.mName = Symbol("jaw");
     source.mFlags = 0xFF012020;
@@ -60,21 +62,24 @@ TYPED_TEST(KeyedStreams, AWrittenValueReadsBackEveryFieldThroughTheFixedLayout) 
     AddKeys(source, {{0.25f, V::B()}, {1.0f, V::A()}, {1.0f, V::C()}, {3.5f, V::B()}}, Key::eTangentSmooth);
     source.mSamples[0].mTangentMode = Key::eTangentKnot;
     source.mSamples[2].mbInterpolateToNextKey = false;
-    ASSERT_EQ(streams.Write(source), eMetaOp_Succeed);
+    const ObjectStreams::Written written = streams.Write(source);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
 
     KeyframedValue<TypeParam> read;
     AddKeys(read, {{9.0f, V::C()}}, Key::eTangentFlat); // replaced by the read
-    ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
-    EXPECT_EQ(streams.ErrorFlags(), 0u);
+    const ObjectStreams::Read result = streams.ReadBack(read, written);
+    ASSERT_EQ(result.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(result.mErrorFlags, 0u);
     ExpectSameKeys(read, source);
 
     // The fixed read trusts the matching layout and never looks at the size words: a wrong one
     // around the value side (which the member walk would refuse) changes nothing.
-    std::string body = streams.Written().mBody;
+    std::string body = written.mFile.mBody;
     body.replace(0, 4, LE32(4));
     KeyframedValue<TypeParam> again;
-    ASSERT_EQ(streams.Read(again, streams.Written().mClasses, body), eMetaOp_Succeed);
-    EXPECT_EQ(streams.ErrorFlags(), 0u);
+    const ObjectStreams::Read reread = streams.ReadInto(again, body, written.mFile.mClasses);
+    ASSERT_EQ(reread.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(reread.mErrorFlags, 0u);
     ExpectSameKeys(again, source);
 }
 
@@ -125,46 +130,49 @@ TEST(KeyframedValueStream, TheSampleVersionIsThatOfTheStoredFieldsAlone) {
 }
 
 TEST(KeyframedValueStream, ValuesWithoutSizeBlocksOfTheirOwnStoreNoSizeWord) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     KeyframedValue<Vector3> value;
     value.mName = Symbol("root");
     value.mFlags = 0x04000000;
     value.mMaxVal = {1.0f, 2.0f, 3.0f};
     AddKey(value, 0.5f, Key::eTangentFlat, Vector3(4.0f, 5.0f, 6.0f));
     value.mSamples[0].mRecipTimeToNextSample = 9.0f;
-    ASSERT_EQ(streams.Write(value), eMetaOp_Succeed);
+    const ObjectStreams::Written written = streams.Write(value);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     const std::string expected =
         Block(Block(SymbolForm("root") + LE32(0x04000000))) // value side
         + F32(0.0f) + F32(0.0f) + F32(0.0f)                 // mMinVal
         + F32(1.0f) + F32(2.0f) + F32(3.0f)                 // mMaxVal
         + Block(LE32(1) + F32(0.5f) + "1" + LE32(Key::eTangentFlat) + F32(4.0f) + F32(5.0f) + F32(6.0f));
-    EXPECT_EQ(streams.Written().mBody, expected);
+    EXPECT_EQ(written.mFile.mBody, expected);
 }
 
 TEST(KeyframedValueStream, HandlesStoreASizeWordBeforeEachValue) {
     ObjCacheMgr cache;
-    AnimationStreams streams;
+    ObjectStreams streams;
     KeyframedValue<TextureHandle> value;
     value.mMinVal = TextureHandle(String("a.d3dtx"));
     AddKey(value, 1.0f, Key::eTangentKnot, TextureHandle(String("b.d3dtx")));
-    ASSERT_EQ(streams.Write(value), eMetaOp_Succeed);
+    const ObjectStreams::Written written = streams.Write(value);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     const std::string expected = Block(Block(SymbolForm("") + LE32(0))) + Block(Text("a.d3dtx")) + Block(Text("")) +
                                  Block(LE32(1) + F32(1.0f) + "1" + LE32(Key::eTangentKnot) + Block(Text("b.d3dtx")));
-    EXPECT_EQ(streams.Written().mBody, expected);
+    EXPECT_EQ(written.mFile.mBody, expected);
 }
 
 TEST(KeyframedValueStream, StreamsWithoutSizeBlocksReadWithoutThem) {
     ObjCacheMgr cache;
-    AnimationStreams streams;
-    streams.SetSizeBlocks(false);
+    ObjectStreams streams;
+    streams.mFiles.mbSections = false;
     const std::vector<StreamClass> classes = {CurrentClass(GetMetaClassDescription<KeyframedValue<TextureHandle>>())};
     const std::string body = SymbolForm("eyes") + LE32(0x20) + Text("a.d3dtx") + Text("b.d3dtx") + LE32(2) + F32(0.0f) +
                              "1" + LE32(Key::eTangentKnot) + Text("c.d3dtx") + F32(2.0f) + "0" +
                              LE32(Key::eTangentFlat) + Text("d.d3dtx");
     KeyframedValue<TextureHandle> read;
-    ASSERT_EQ(streams.Read(read, classes, body), eMetaOp_Succeed);
-    EXPECT_EQ(streams.ErrorFlags(), 0u);
-    EXPECT_EQ(streams.BytesRead(), body.size());
+    const ObjectStreams::Read result = streams.ReadInto(read, body, classes);
+    ASSERT_EQ(result.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(result.mErrorFlags, 0u);
+    EXPECT_EQ(result.mConsumed, body.size());
     EXPECT_EQ(read.mName, Symbol("eyes"));
     EXPECT_EQ(read.mMaxVal.GetObjectName(), "b.d3dtx");
     ASSERT_EQ(read.mSamples.GetSize(), 2);
@@ -189,61 +197,70 @@ TEST(KeyframedValueStream, TheFixedReadDerivesTheReciprocals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.times.size());
-        AnimationStreams streams;
+        ObjectStreams streams;
         KeyframedValue<float> source;
         for (float time : c.times)
             AddKey(source, time, Key::eTangentKnot, time);
-        ASSERT_EQ(streams.Write(source), eMetaOp_Succeed);
+        const ObjectStreams::Written written = streams.Write(source);
+        ASSERT_EQ(written.mResult, eMetaOp_Succeed);
         KeyframedValue<float> read;
-        ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
+        const ObjectStreams::Read result = streams.ReadBack(read, written);
+        ASSERT_EQ(result.mResult, eMetaOp_Succeed);
         ASSERT_EQ(read.mSamples.GetSize(), static_cast<std::int32_t>(c.reciprocals.size()));
         for (std::size_t i = 0; i < c.reciprocals.size(); ++i)
             EXPECT_FLOAT_EQ(read.mSamples[static_cast<std::int32_t>(i)].mRecipTimeToNextSample, c.reciprocals[i]) << i;
     }
     // 0.0001 s after the first key: the lower key holds over the gap.
     KeyframedValue<float> close = FloatKeys({0.0f, 0.0001f});
-    AnimationStreams streams;
-    ASSERT_EQ(streams.Write(close), eMetaOp_Succeed);
+    ObjectStreams streams;
+    const ObjectStreams::Written written = streams.Write(close);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     KeyframedValue<float> read;
-    ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
+    const ObjectStreams::Read result = streams.ReadBack(read, written);
+    ASSERT_EQ(result.mResult, eMetaOp_Succeed);
     ComputedValue<float> record;
     read.ComputeValue(&record, 0.00009f, 1.0f);
     EXPECT_EQ(record.mValue, 0.0f);
 }
 
 TEST(KeyframedValueStream, NoKeysStoredGivesNoKeys) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     KeyframedValue<float> empty;
     empty.mName = Symbol("x");
-    ASSERT_EQ(streams.Write(empty), eMetaOp_Succeed);
+    const ObjectStreams::Written written = streams.Write(empty);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     KeyframedValue<float> read = FloatKeys({1.0f, 2.0f});
-    ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
+    const ObjectStreams::Read result = streams.ReadBack(read, written);
+    ASSERT_EQ(result.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mName, Symbol("x"));
     EXPECT_TRUE(read.IsEmpty());
 }
 
 TEST(KeyframedValueStream, AnInterpolationByteOtherThanTheTrueByteReadsFalse) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     KeyframedValue<float> source = FloatKeys({0.0f});
-    ASSERT_EQ(streams.Write(source), eMetaOp_Succeed);
-    std::string body = streams.Written().mBody;
+    const ObjectStreams::Written written = streams.Write(source);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    std::string body = written.mFile.mBody;
     const std::size_t flag = body.size() - 4 - 4 - 1; // then the mode and the value
     ASSERT_EQ(body[flag], '1');
     for (char stored : {'1', '0', 'T', '\x01', 't'}) {
         SCOPED_TRACE(static_cast<int>(stored));
         body[flag] = stored;
         KeyframedValue<float> read;
-        EXPECT_EQ(streams.Read(read, streams.Written().mClasses, body), eMetaOp_Succeed);
+        const ObjectStreams::Read result = streams.ReadInto(read, body, written.mFile.mClasses);
+        EXPECT_EQ(result.mResult, eMetaOp_Succeed);
         ASSERT_EQ(read.mSamples.GetSize(), 1);
         EXPECT_EQ(read.mSamples[0].mbInterpolateToNextKey, stored == '1');
     }
 }
 
 TEST(KeyframedValueStream, ACountTheDataCannotHoldFailsBeforeAllocating) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     KeyframedValue<float> source = FloatKeys({0.0f, 1.0f});
-    ASSERT_EQ(streams.Write(source), eMetaOp_Succeed);
-    std::string body = streams.Written().mBody;
+    const ObjectStreams::Written written = streams.Write(source);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    std::string body = written.mFile.mBody;
     // The count follows the value side, the range (two floats) and the size word of the keys.
     const std::size_t count = Block(Block(SymbolForm("") + LE32(0))).size() + 8 + 4;
     ASSERT_EQ(body.substr(count, 4), LE32(2));
@@ -252,8 +269,9 @@ TEST(KeyframedValueStream, ACountTheDataCannotHoldFailsBeforeAllocating) {
         body.replace(count, 4, LE32(hostile));
         ConsoleRecorder console;
         KeyframedValue<float> read;
-        EXPECT_EQ(streams.Read(read, streams.Written().mClasses, body), eMetaOp_Fail);
-        EXPECT_NE(streams.ErrorFlags() & kMetaStreamErrorFailed, 0u);
+        const ObjectStreams::Read result = streams.ReadInto(read, body, written.mFile.mClasses);
+        EXPECT_EQ(result.mResult, eMetaOp_Fail);
+        EXPECT_NE(result.mErrorFlags & kMetaStreamErrorFailed, 0u);
         EXPECT_TRUE(read.IsEmpty());
         ASSERT_EQ(console.Lines().size(), 1u);
         EXPECT_THAT(console.Lines()[0].text, HasSubstr("keys of \"KeyframedValue<float>\" cannot fit"));
@@ -261,30 +279,34 @@ TEST(KeyframedValueStream, ACountTheDataCannotHoldFailsBeforeAllocating) {
 }
 
 TEST(KeyframedValueStream, ATruncatedValueFailsTheRead) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     KeyframedValue<float> source = FloatKeys({0.0f, 1.0f});
-    ASSERT_EQ(streams.Write(source), eMetaOp_Succeed);
-    const std::string body = streams.Written().mBody;
+    const ObjectStreams::Written written = streams.Write(source);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    const std::string body = written.mFile.mBody;
     ConsoleRecorder console;
     KeyframedValue<float> read;
-    EXPECT_EQ(streams.Read(read, streams.Written().mClasses, body.substr(0, body.size() - 2)), eMetaOp_Fail);
-    EXPECT_NE(streams.ErrorFlags() & kMetaStreamErrorFailed, 0u);
+    const ObjectStreams::Read result = streams.ReadInto(read, body.substr(0, body.size() - 2), written.mFile.mClasses);
+    EXPECT_EQ(result.mResult, eMetaOp_Fail);
+    EXPECT_NE(result.mErrorFlags & kMetaStreamErrorFailed, 0u);
     EXPECT_EQ(console.Lines().size(), 1u);
 }
 
 TEST(KeyframedValueStream, ALayoutTheFileDoesNotListOrAnotherVersionGoesToTheMemberWalk) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     KeyframedValue<float> source = FloatKeys({0.0f, 1.0f});
-    ASSERT_EQ(streams.Write(source), eMetaOp_Succeed);
+    const ObjectStreams::Written written = streams.Write(source);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     {
         ConsoleRecorder console;
         KeyframedValue<float> read;
-        EXPECT_EQ(streams.Read(read, {}, streams.Written().mBody), eMetaOp_Fail);
+        const ObjectStreams::Read result = streams.ReadInto(read, written.mFile.mBody, {});
+        EXPECT_EQ(result.mResult, eMetaOp_Fail);
         ASSERT_EQ(console.Lines().size(), 1u);
         EXPECT_THAT(console.Lines()[0].text, HasSubstr("Version information \"KeyframedValue<float>\" not found"));
     }
     {
-        std::vector<StreamClass> classes = streams.Written().mClasses;
+        std::vector<StreamClass> classes = written.mFile.mClasses;
         const std::uint64_t hash = GetMetaClassDescription<KeyframedValue<float>>()->mHash;
         for (StreamClass& c : classes) {
             if (c.mHash == hash)
@@ -292,7 +314,8 @@ TEST(KeyframedValueStream, ALayoutTheFileDoesNotListOrAnotherVersionGoesToTheMem
         }
         ConsoleRecorder console;
         KeyframedValue<float> read;
-        EXPECT_EQ(streams.Read(read, classes, streams.Written().mBody), eMetaOp_Fail);
+        const ObjectStreams::Read result = streams.ReadInto(read, written.mFile.mBody, classes);
+        EXPECT_EQ(result.mResult, eMetaOp_Fail);
         // The walk first looks for the stored layout's description file.
         ASSERT_EQ(console.Lines().size(), 2u);
         EXPECT_THAT(console.Lines()[0].text, HasSubstr("Unable to open \"KeyframedValue_float_("));
