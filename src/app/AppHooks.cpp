@@ -1,10 +1,12 @@
 #include "app/AppHooks.h"
 
+#include "app/GameEngine.h"
 #include "app/Platform.h"
 #include "core/Console.h"
 #include "core/CoreHooks.h"
 #include "core/GameEngineCore.h"
 #include "platform/MessageBox.h"
+#include "render/RenderHooks.h"
 
 #include <string>
 
@@ -33,6 +35,16 @@ int ReportAssertToPlatform(const char* title, int value1, int value2, const char
     return platform != nullptr ? platform->ReportAssert(title, value1, value2, message) : 1;
 }
 
+bool IsSystemPausedByPlatform() {
+    Platform* platform = GetPlatform();
+    return platform != nullptr && platform->IsSystemPaused();
+}
+
+PropertySet* GetMainPrefs() {
+    Handle<PropertySet>* prefs = GameEngine::GetPrefs();
+    return prefs != nullptr ? prefs->GetObject() : nullptr;
+}
+
 } // namespace
 
 const AppHooks& GetAppHooks() {
@@ -47,5 +59,9 @@ void InstallAppHooks() {
     MessageBox::SetSink(&gConsoleMessageBoxSink);
     CoreHooks core = GetCoreHooks();
     core.mpReportAssert = &ReportAssertToPlatform;
+    core.mpIsSystemPaused = &IsSystemPausedByPlatform;
     SetCoreHooks(core);
+    RenderHooks render = GetRenderHooks();
+    render.mpGetMainPrefs = &GetMainPrefs;
+    SetRenderHooks(render);
 }

@@ -24,5 +24,8 @@ void SetAppHooks(const AppHooks& hooks);
 // - message boxes (platform) are written to the engine console, at level 0 without a channel,
 //   as "caption: text" (the console's writer puts them on standard error); without a console
 //   they stay headless boxes on standard error;
-// - assertion reports (CoreHooks::mpReportAssert) go to the platform object's ReportAssert.
+// - assertion reports (CoreHooks::mpReportAssert) go to the platform object's ReportAssert;
+// - the frame timer asks the platform object whether the system pauses the game
+//   (CoreHooks::mpIsSystemPaused; never without a platform object);
+// - the render device reads the main preferences (RenderHooks::mpGetMainPrefs).
 void InstallAppHooks();

@@ -3,27 +3,48 @@
 #include "app/AppHooks.h"
 #include "app/Application.h"
 #include "app/ConsoleLineWriter.h"
+#include "app/EngineSteps.h"
+#include "app/GameWindow.h"
+#include "app/Platform.h"
 #include "core/Console.h"
-#include "core/GameEngineCore.h"
+#include "core/FrameTimer.h"
+#include "core/Symbol.h"
 #include "files/FileInterface.h"
 #include "files/FileWin32.h"
+#include "meta/MetaClassDescription.h"
+#include "platform/DebugOutput.h"
+#include "platform/MessageBox.h"
+#include "platform/PlatformCurrentDirectory.h"
+#include "platform/PlatformPath.h"
+#include "platform/SingleInstanceLock.h"
+#include "platform/WindowSystem.h"
+#include "platform/WindowsConstants.h"
 #include "platform/WindowsError.h"
+#include "render/RenderDevice.h"
 #include "resources/DirectoryWin32.h"
 #include "resources/DirectoryZip.h"
 #include "resources/FileSysBase.h"
 #include "resources/HandleObjectInfo.h"
 #include "resources/KRArchive.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
 namespace {
 
 std::unique_ptr<Application> gpOwnedApplication;
+// Made once per process and kept across restarts, as the render device is.
+std::unique_ptr<GameWindow> gpGameWindow;
+// The window-hosting set-up of Run, undone at every shut-down.
+bool gbHostingSetUp = false;
+bool gbSpaceHeld = false;
 
 // A boot script is a few kilobytes; a size far beyond any script is a wrong file, not
 // something to allocate for.
 constexpr std::uint32_t kMaxBootScriptSize = 16u * 1024u * 1024u;
+
+constexpr const char* kMessageBoxCaption = "Quillfen Games";
 
 // Why the boot script that a directory holds did not open; code is what the open recorded.
 std::string WhyNotOpened(FileSys_Directory* holder, std::uint32_t code) {
@@ -41,31 +62,14 @@ std::string WhyNotOpened(FileSys_Directory* holder, std::uint32_t code) {
     return reason.empty() ? WindowsError::GetText(code) : reason;
 }
 
-} // namespace
-
-int GameEngine::Main(const StartupOptions& options) {
-    int exitCode = kExitFailed;
-    if (Initialize(options)) {
-        String script;
-        if (ReadBootScript(&script)) {
-            ConsoleLog(0, nullptr, "Running scripts is not built yet: \"%s\" was read but not run\n", kBootScriptName);
-            exitCode = kExitBooted;
-        }
-    }
-    Shutdown();
-    return exitCode;
+PropertySet* LoadedPrefs() {
+    Handle<PropertySet>* prefs = GameEngine::GetPrefs();
+    return prefs != nullptr ? prefs->GetObject() : nullptr;
 }
 
-bool GameEngine::Initialize(const StartupOptions& options) {
-    if (Application::Get() != nullptr)
-        return true;
-    gpOwnedApplication = std::make_unique<Application>();
-    Application* app = gpOwnedApplication.get();
-    app->SetLogLevel(options.mbVerbose ? ConsoleLineWriter::kVerboseMaxLevel : ConsoleLineWriter::kDefaultMaxLevel);
-    GameEngineCore::InitMainThread();
-
-    // The main preferences: a runtime set that receives every value set while the game runs
-    // and is never written itself (its values reach the disk through the game preferences).
+// The main preferences: a runtime set that receives every value set while the game runs and is
+// never written itself (its values reach the disk through the game preferences).
+bool MakeMainPrefs(Application* app) {
     auto* prefs = new PropertySet();
     if (prefs == nullptr) {
         ConsoleLog(0, nullptr, "Error: no memory for the main preferences\n");
@@ -80,8 +84,97 @@ bool GameEngine::Initialize(const StartupOptions& options) {
         return false;
     }
     record->SetPersistent(true);
+    // Locked for the whole cycle, so that flushing the cache at shut-down keeps them to the end.
+    record->ModifyLockCount(1);
+    app->mbPrefsLocked = true;
     prefs->mPropertyFlags.Set(PropertySet::kFlagNotSerializable);
+    return true;
+}
 
+} // namespace
+
+int GameEngine::ProcessEntry(const StartupOptions& options) {
+    // One binary serves many games: the lock is per executable and game data folder. It lives
+    // as long as the process, restarts included.
+    static SingleInstanceLock sInstanceLock;
+    const std::string executable(PlatformPath::FileNamePart(GetExecutablePath()));
+    const std::string dataFolder = options.mDataFolder.empty()
+                                       ? PlatformCurrentDirectory::Get()
+                                       : PlatformCurrentDirectory::MakeAbsolute(std::string(options.mDataFolder));
+    if (sInstanceLock.Acquire(executable, dataFolder) == SingleInstanceLock::eHeldElsewhere) {
+        DebugOutput::Printf("%s: another process runs the game in \"%s\"; this one ends\n",
+                            executable.empty() ? "quillfen" : executable.c_str(), dataFolder.c_str());
+        return kExitQuit;
+    }
+    return Main(options);
+}
+
+int GameEngine::Main(const StartupOptions& startOptions) {
+    // The data folder as the first start sees it: a cycle moves the thread's current folder,
+    // and a restart must find the same game.
+    StartupOptions options = startOptions;
+    options.mDataFolder =
+        String(options.mDataFolder.empty() ? PlatformCurrentDirectory::Get()
+                                           : PlatformCurrentDirectory::MakeAbsolute(std::string(options.mDataFolder)));
+    GetFrameTimer().SetFixedStep(options.mFixedStep);
+    SetFrameLimit(options.mFrameLimit);
+    int exitCode = kExitFailed;
+    do {
+        const bool restarting = IsRestartRequested();
+        if (!Initialize(options)) {
+            exitCode = kExitFailed;
+            // Starting again would fail again: the process ends instead of looping.
+            if (restarting)
+                ClearRestartRequest();
+            Shutdown();
+            break;
+        }
+        String script;
+        if (!ReadBootScript(&script)) {
+            exitCode = kExitNoBootScript;
+            Shutdown();
+            break;
+        }
+        RunEngineStep(eEngineStepSetBootScript);
+        if (Application* app = Application::Get()) {
+            // The start-up text is never acted on.
+            app->mpCommandText = nullptr;
+            app->mbInRun = true;
+        }
+        Run();
+        exitCode = kExitQuit;
+        // The frame limit ends the process, a restart asked for meanwhile included.
+        if (IsFrameLimitReached())
+            ClearRestartRequest();
+        Shutdown();
+    } while (IsRestartRequested());
+    return exitCode;
+}
+
+bool GameEngine::Initialize(const StartupOptions& options) {
+    const bool restarting = IsRestartRequested();
+    InitMainThread();
+    RecordStartTime();
+    gbSpaceHeld = (WindowSystem::Get().GetAsyncKeyState(Win32::kVkSpace) & 0x8000) != 0;
+    SetGameName("");
+    SetFriendlyName("");
+    // The scratch buffer exists from start-up on.
+    LockTempBuffer();
+    UnlockTempBuffer();
+    if (Application::Get() != nullptr)
+        return true;
+
+    gpOwnedApplication = std::make_unique<Application>();
+    Application* app = gpOwnedApplication.get();
+    app->SetLogLevel(options.mbVerbose ? ConsoleLineWriter::kVerboseMaxLevel : ConsoleLineWriter::kDefaultMaxLevel);
+    app->mbChoreAgentGroupFilter = true;
+    SetFrameTimerMode(1);
+    RunEngineStep(eEngineStepResetDlg20Mode);
+    if (const std::string notBuilt = ListEmptyEngineSteps(); !notBuilt.empty())
+        ConsoleLog(kEngineStepsNotBuiltLevel, nullptr, "Engine steps not built yet: %s\n", notBuilt.c_str());
+
+    if (!MakeMainPrefs(app))
+        return false;
     // Every type, so files naming one by hash or extension find it.
     void (*registerEngineTypes)() = GetAppHooks().mpRegisterEngineTypes;
     if (registerEngineTypes == nullptr) {
@@ -89,25 +182,180 @@ bool GameEngine::Initialize(const StartupOptions& options) {
         return false;
     }
     registerEngineTypes();
+    // The platform and its job workers before mounting: an archive binds to the manager there
+    // is when it opens.
+    Platform::Create(options.mDataFolder);
+    KRArchive::SetJobManager(GetPlatform()->GetJobManager());
     if (!options.mbHeadless)
-        ConsoleLog(0, nullptr, "There is no game window yet: running headless\n");
+        ConsoleLog(0, nullptr, "There is no window backend with a display yet: running headless\n");
 
-    // The job workers before mounting: an archive binds to the manager there is when it opens.
-    app->mpJobManager = std::make_unique<JobManager_Async>();
-    KRArchive::SetJobManager(app->mpJobManager.get());
+    MountToolDirectory();
+    RunEngineStep(eEngineStepInitDirectInput);
+    RunEngineStep(eEngineStepInitKeyNames);
+    RunEngineStep(eEngineStepSetUpSystemMessages);
     if (!MountGameData(options.mDataFolder))
         return false;
+    MountUserDirectory();
     if (!LoadPrefs())
         return false;
+    if (!MountProjectDirectory())
+        return false;
+    RunEngineStep(eEngineStepUsageStatisticsAtStartup);
     ApplyPrefs();
+    RunEngineStep(eEngineStepInitModulePropertyHandles);
+    GetFrameTimer().SetTimeSource(FrameTimer::eTimeSourceMilliseconds);
+    RunEngineStep(eEngineStepRegisterStartupCommands);
+    RunEngineStep(eEngineStepInitGameLogicProps);
+
+    if (!CreateGameWindow()) {
+        GetPlatform()->FatalError(1);
+        return false;
+    }
+    EngineStepArgs args;
+    args.mbRestarting = restarting;
+    if (!RunEngineStep(eEngineStepInitSoundSystem, args)) {
+        GetPlatform()->FatalError(2);
+        return false;
+    }
+    // The subsystems made anew hear the preference values once.
+    if (PropertySet* prefs = LoadedPrefs(); restarting && prefs != nullptr)
+        prefs->CallAllCallbacks();
+    RunEngineStep(eEngineStepCreateDlgManager, args);
+    RunEngineStep(eEngineStepStartScripts, args);
+    RunEngineStep(eEngineStepInitDialogSystem, args);
+    RunEngineStep(eEngineStepLoadGameLanguageDatabase, args);
+
+    SetResetCode(0, true);
+    ClearRestartRequest();
+    RunEngineStep(eEngineStepSaveGamePrefs, args);
     return true;
 }
 
+bool GameEngine::CreateGameWindow() {
+    if (gpGameWindow != nullptr && gpGameWindow->GetHWND() != kNoWindow) {
+        // A restart: the window and the device stay; only the device's own resources are new.
+        RenderDevice::RestoreAfterRestart();
+        return true;
+    }
+    gpGameWindow.reset();
+    gpGameWindow = std::make_unique<GameWindow>();
+    if (!gpGameWindow->Create())
+        return false;
+    return RenderDevice::Create(gpGameWindow->GetHWND());
+}
+
+bool GameEngine::CreateAndShowGameWindow() {
+    if (!CreateGameWindow())
+        return false;
+    gpGameWindow->Show(Win32::kSwShowNormal);
+    ShowSystemCursor(false);
+    return true;
+}
+
+int GameEngine::Run() {
+    // What the window-hosting layer needs; here only the parental check can refuse.
+    if (!gbHostingSetUp) {
+        Platform* platform = GetPlatform();
+        if (platform != nullptr && !platform->VerifyParentalAccess()) {
+            MessageBox::Show("The application failed to intialize.", kMessageBoxCaption, Win32::kMbOk);
+            return 1;
+        }
+        gbHostingSetUp = true;
+    }
+    Application* app = Application::Get();
+    // No start-up text reaches the run: the window is shown and the boot script runs.
+    if (gpGameWindow != nullptr)
+        gpGameWindow->Show(Win32::kSwShowNormal);
+    if (app == nullptr)
+        return 1;
+    app->Run();
+    RunEngineStep(eEngineStepRemoveAllScenes);
+    if (!IsRestartRequested() && gpGameWindow != nullptr) {
+        gpGameWindow->Destroy();
+        gpGameWindow.reset();
+    }
+    app->mExitCode = 1;
+    app->mbInRun = false;
+    return 1;
+}
+
 void GameEngine::Shutdown() {
-    if (gpOwnedApplication == nullptr)
+    Application* app = Application::Get();
+    if (app == nullptr && GetPlatform() == nullptr && gpGameWindow == nullptr)
         return;
-    PropertySet::UpdateModifiedSets();
+    const bool restarting = IsRestartRequested();
+    EngineStepArgs args;
+    args.mbRestarting = restarting;
+
+    if (!restarting && LoadedPrefs() != nullptr) {
+        RunEngineStep(eEngineStepUsageStatisticsAtShutdown, args);
+        RunEngineStep(eEngineStepSaveGamePrefs, args);
+    }
+    RunEngineStep(eEngineStepCallShutdownCallback, args);
+    RunEngineStep(eEngineStepRemoveAllScenes, args);
+    RunEngineStep(eEngineStepReleaseLanguageDatabaseRecord, args);
+    RunEngineStep(eEngineStepRemoveInputEventHandlers, args);
+    RunEngineStep(eEngineStepKillAllControllers, args);
+    RunEngineStep(eEngineStepReleaseCursorState, args);
+    RunEngineStep(eEngineStepDeleteStartupCommands, args);
+    RunEngineStep(eEngineStepUpdateModifiedSets, args);
+    RunEngineStep(eEngineStepResetDialogManager, args);
+    RunEngineStep(eEngineStepUpdateModifiedSets, args);
+    RunEngineStep(eEngineStepShutdownScripts, args);
+    RunEngineStep(eEngineStepDeleteActingStatuses, args);
+    if (app != nullptr)
+        RunEngineStep(eEngineStepResetDialogUI, args);
+    RunEngineStep(eEngineStepReleaseDialogGlobals, args);
+    RunEngineStep(eEngineStepDestroyDlgManager, args);
+    RunEngineStep(eEngineStepReleaseGameLogicProps, args);
+    RunEngineStep(eEngineStepDeleteUnreferencedControllers, args);
+    RunEngineStep(eEngineStepReleaseGameLanguageDatabase, args);
+    RunEngineStep(eEngineStepDeleteProjectionCameras, args);
+    RunEngineStep(eEngineStepReleaseModulePropertyHandles, args);
+    RunEngineStep(eEngineStepResetSaveGameState, args);
+    RunEngineStep(eEngineStepDeleteUnreferencedControllers, args);
+    RunEngineStep(eEngineStepResetSkinningParameterCache, args);
+
+    ObjCacheMgr* cache = app != nullptr ? app->mpObjCache.get() : nullptr;
+    if (cache != nullptr) {
+        cache->ClearPersistentFlags();
+        cache->FlushCache();
+    }
+    if (RenderDevice::IsCreated()) {
+        if (restarting)
+            RenderDevice::ReleaseForRestart();
+        else
+            RenderDevice::Shutdown();
+    }
+    if (cache != nullptr) {
+        if (PropertySet* prefs = LoadedPrefs()) {
+            prefs->SetKeyValue<float>(Symbol("Timed Text Seconds Per Letter"), 0.075f, true);
+            prefs->SetKeyValue<float>(Symbol("Timed Text Min Seconds"), 1.0f, true);
+        }
+        RunEngineStep(eEngineStepSaveGamePrefs, args);
+        app->ReleasePrefs();
+        cache->ClearPersistentFlags();
+        cache->FlushCache();
+    }
+    RunEngineStep(eEngineStepShutdownSoundSystem, args);
+    RunEngineStep(eEngineStepReleaseNotesAndMail, args);
+    gbHostingSetUp = false;
+
+    if (!restarting && gpGameWindow != nullptr) {
+        gpGameWindow->Destroy();
+        gpGameWindow.reset();
+    }
     gpOwnedApplication.reset();
+    // Archives are gone with the application; nothing hands the workers a chunk any more.
+    if (Platform* platform = GetPlatform();
+        platform != nullptr && KRArchive::GetJobManager() == platform->GetJobManager())
+        KRArchive::SetJobManager(nullptr);
+    Platform::Destroy();
+    MetaClassDescription::FreeAll();
+}
+
+bool GameEngine::WasSpaceHeldAtStartup() {
+    return gbSpaceHeld;
 }
 
 bool GameEngine::ReadBootScript(String* text) {

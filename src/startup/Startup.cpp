@@ -2,6 +2,7 @@
 
 #include "animation/AnimationHooks.h"
 #include "app/AppHooks.h"
+#include "app/EngineSteps.h"
 #include "chore/ChoreHooks.h"
 #include "containers/ContainersHooks.h"
 #include "core/CoreHooks.h"
@@ -18,6 +19,7 @@
 #include "resources/ResourcesHooks.h"
 #include "scene/SceneHooks.h"
 #include "script/ScriptHooks.h"
+#include "scriptapi/ScriptApi.h"
 #include "services/ServicesHooks.h"
 
 namespace {
@@ -39,8 +41,10 @@ void InstallAll() {
     InstallAppHooks();
     InstallAnimationHooks();
     InstallStartupHooks();
+    InstallEngineSteps();
 
     Meta::RegisterEngineTypes();
+    RegisterScriptFunctions();
 }
 
 std::vector<HookState> ListHooks() {
@@ -54,6 +58,10 @@ std::vector<HookState> ListHooks() {
     AddHooks(hooks, "app", GetAppHooks());
     AddHooks(hooks, "script", GetScriptHooks());
     AddHooks(hooks, "scene", GetSceneHooks());
+    for (int id = 0; id < eEngineStepCount; ++id) {
+        const EngineStep& step = GetEngineStep(static_cast<EngineStepId>(id));
+        hooks.push_back({"engine", step.mpName, step.mpRun != nullptr});
+    }
     return hooks;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/AppHooks.h"
 #include "app/Application.h"
+#include "app/Platform.h"
 #include "app/PropFileBytes.h"
 #include "containers/Set.h"
 #include "core/GameEngineCore.h"
@@ -16,6 +17,7 @@
 #include "platform/PlatformCurrentDirectory.h"
 #include "platform/PlatformFile.h"
 #include "platform/ScopedDescriptorLimit.h"
+#include "platform/ScopedEnvironment.h"
 #include "platform/ScopedPermissionChecks.h"
 #include "platform/TestTempFolder.h"
 #include "resources/FileSysBase.h"
@@ -76,6 +78,8 @@ std::string LocalizationsFile(std::vector<const char*> names) {
 class GameEngineTest : public testing::Test {
 protected:
     void SetUp() override {
+        // The user folder goes to the documents folder of this home.
+        mEnvironment.IsolateUser(mFolder / "home");
         Startup::InstallAll();
         DebugOutput::SetCapture(&mLog);
     }
@@ -89,10 +93,17 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(mFolder / ("data/" + name)).parent_path());
         mFolder.WriteFile("data/" + name, bytes);
     }
-    StartupOptions Options() const {
+    // Two frames of a thirtieth of a second: the boot script runs in the first.
+    static StartupOptions RunOptions() {
         StartupOptions options;
-        options.mDataFolder = String(DataPath());
         options.mbHeadless = true;
+        options.mFixedStep = 1.0f / 30.0f;
+        options.mFrameLimit = 2;
+        return options;
+    }
+    StartupOptions Options() const {
+        StartupOptions options = RunOptions();
+        options.mDataFolder = String(DataPath());
         return options;
     }
     // The file's bytes as the file system finds them; "<none>" when no directory holds it.
@@ -109,6 +120,7 @@ protected:
     PropertySet* Prefs() const { return GameEngine::GetPrefs()->GetObject(); }
 
     TestTempFolder mFolder;
+    ScopedEnvironment mEnvironment;
     std::string mLog;
 };
 
@@ -133,10 +145,14 @@ TEST_F(GameEngineTest, MainBootsOnlyWhenTheFileSystemFindsTheBootScript) {
         {"only in a localisation that is off",
          {{"Localized/english/_boot.lua", script}},
          true,
-         1,
+         GameEngine::kExitNoBootScript,
          "Error: no mounted folder, archive or zip file holds \"_boot.lua\""},
-        {"nowhere", {{"other.lua", script}}, true, 1, "holds \"_boot.lua\"; there is nothing to boot"},
-        {"no data folder", {}, false, 1, "does not exist or is not a folder"},
+        {"nowhere",
+         {{"other.lua", script}},
+         true,
+         GameEngine::kExitNoBootScript,
+         "holds \"_boot.lua\"; there is nothing to boot"},
+        {"no data folder", {}, false, GameEngine::kExitFailed, "does not exist or is not a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,14 +165,12 @@ TEST_F(GameEngineTest, MainBootsOnlyWhenTheFileSystemFindsTheBootScript) {
             folder.WriteFile("data/" + name, bytes);
         }
         mLog.clear();
-        StartupOptions options;
+        StartupOptions options = RunOptions();
         options.mDataFolder = String(data);
-        options.mbHeadless = true;
 
         EXPECT_EQ(GameEngine::Main(options), c.exitCode);
         EXPECT_TRUE(Logged(c.logged)) << mLog;
-        EXPECT_EQ(Logged("Running scripts is not built yet: \"_boot.lua\" was read but not run\n"), c.exitCode == 0)
-            << mLog;
+        EXPECT_EQ(Logged("[ScriptOutput] hello\n"), c.exitCode == GameEngine::kExitQuit) << mLog;
         EXPECT_EQ(GameEngine::GetPrefs(), nullptr);
         EXPECT_EQ(FileSysBase::Get(), nullptr);
     }
@@ -166,8 +180,7 @@ TEST_F(GameEngineTest, WithoutADataFolderTheCurrentFolderIsTheGameData) {
     Write("_boot.lua", "print(1)\n");
     const std::string previous = PlatformCurrentDirectory::Get();
     ASSERT_TRUE(PlatformCurrentDirectory::Set(DataPath()));
-    StartupOptions options;
-    options.mbHeadless = true;
+    const StartupOptions options = RunOptions();
     const int exitCode = GameEngine::Main(options);
     PlatformCurrentDirectory::Set(previous);
 
@@ -191,19 +204,20 @@ TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeThroughTheJobWorkers) {
         script += "print(\"a line of the boot script\")\n";
     Write("pack.krarch", ArchiveOf({{"_boot.lua", script}}, true));
     ASSERT_TRUE(GameEngine::Initialize(Options()));
-    // The archive was mounted with the job workers already there.
-    Application* app = Application::Get();
-    ASSERT_NE(app, nullptr);
-    ASSERT_NE(app->mpJobManager, nullptr);
-    EXPECT_EQ(KRArchive::GetJobManager(), app->mpJobManager.get());
+    // The archive was mounted with the platform's job workers already there.
+    Platform* platform = GetPlatform();
+    ASSERT_NE(platform, nullptr);
+    JobManager_Async* jobs = platform->GetJobManager();
+    ASSERT_NE(jobs, nullptr);
+    EXPECT_EQ(KRArchive::GetJobManager(), jobs);
     EXPECT_TRUE(GameEngineCore::IsMainThread());
-    const int jobsBefore = app->mpJobManager->GetJobsRun();
+    const int jobsBefore = jobs->GetJobsRun();
 
     String text;
     ASSERT_TRUE(GameEngine::ReadBootScript(&text));
     EXPECT_EQ(std::string(text), script);
     // Every whole 64 KB chunk of the script was inflated by a worker.
-    EXPECT_GE(app->mpJobManager->GetJobsRun() - jobsBefore, int(script.size() / 65536));
+    EXPECT_GE(jobs->GetJobsRun() - jobsBefore, int(script.size() / 65536));
 
     GameEngine::Shutdown();
     EXPECT_EQ(KRArchive::GetJobManager(), nullptr);
@@ -280,7 +294,7 @@ TEST_F(GameEngineTest, PipesAndOtherNonRegularFilesAreSkippedWithOneLineEachAndS
     // Were an open to wait for a writer, this one comes after a while, so the test ends.
     PipeWatchdog watchdog(pipes);
 
-    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitBooted);
+    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitQuit);
     EXPECT_FALSE(watchdog.Released()) << "start-up waited for a writer of a pipe";
     for (const std::string& pipe : pipes) {
         SCOPED_TRACE(pipe);
@@ -351,7 +365,7 @@ TEST_F(GameEngineTest, ABootScriptThatIsFoundButCannotBeReadIsReportedWithWhereA
             continue;
         }
         mLog.clear();
-        EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitFailed);
+        EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitNoBootScript);
         std::string logged = c.logged;
         logged.replace(logged.find("{data}"), 6, DataPath());
         EXPECT_TRUE(Logged(logged)) << mLog;
@@ -369,7 +383,7 @@ TEST_F(GameEngineTest, PermissionProblemsAreReportedAsSuch) {
         ::close(probe);
         GTEST_SKIP() << "file permissions do not hold for this process";
     }
-    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitFailed);
+    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitNoBootScript);
     EXPECT_TRUE(Logged("Error: \"_boot.lua\" in " + DataPath() +
                        "/ cannot be opened: permission denied; there is nothing to boot\n"))
         << mLog;
@@ -381,7 +395,7 @@ TEST_F(GameEngineTest, PermissionProblemsAreReportedAsSuch) {
     Write("prefs_general.prop", LocalizationsFile({"english"}));
     ::chmod((DataPath() + "/Localized/english").c_str(), 0);
     mLog.clear();
-    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitBooted);
+    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitQuit);
     EXPECT_TRUE(Logged("Failed to enable localization: \"english\": the folder \"" + DataPath() +
                        "/Localized/english/\" cannot be read: permission denied\n"))
         << mLog;
@@ -391,7 +405,7 @@ TEST_F(GameEngineTest, PermissionProblemsAreReportedAsSuch) {
     // Nor is a "Localized" folder that cannot be read searched for one.
     ::chmod((DataPath() + "/Localized").c_str(), 0);
     mLog.clear();
-    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitBooted);
+    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitQuit);
     EXPECT_TRUE(Logged("Failed to enable localization: \"english\": the folder \"" + DataPath() +
                        "/Localized/\" cannot be read: permission denied\n"))
         << mLog;
@@ -451,7 +465,7 @@ TEST_F(GameEngineTest, PathsPrintWithOneSeparatorAndDebugDetailOnlyWhenAsked) {
     Write("pack.krarch", ArchiveOf({{"a.txt", "a"}}));
     StartupOptions options = Options();
     options.mDataFolder = String(mFolder.Path() + "/./data//");
-    EXPECT_EQ(GameEngine::Main(options), GameEngine::kExitBooted);
+    EXPECT_EQ(GameEngine::Main(options), GameEngine::kExitQuit);
     EXPECT_TRUE(Logged("Mounted archive \"" + DataPath() + "/pack.krarch\" (1 files)\n")) << mLog;
     EXPECT_TRUE(Logged("Found \"_boot.lua\" (9 bytes) in " + DataPath() + "/\n")) << mLog;
     EXPECT_FALSE(Logged("//")) << mLog;
@@ -462,7 +476,7 @@ TEST_F(GameEngineTest, PathsPrintWithOneSeparatorAndDebugDetailOnlyWhenAsked) {
 
     mLog.clear();
     options.mbVerbose = true;
-    EXPECT_EQ(GameEngine::Main(options), GameEngine::kExitBooted);
+    EXPECT_EQ(GameEngine::Main(options), GameEngine::kExitQuit);
     EXPECT_TRUE(Logged("[FileSystem] FileSysBase::RemoveDirectoryA: Removing -: " + DataPath() + "/\n")) << mLog;
 }
 

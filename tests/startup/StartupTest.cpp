@@ -12,12 +12,12 @@
 
 namespace {
 
-// Hooks whose installing library is not there yet: the engine cycle (pausing), the script
-// runtime's loading call and object bindings, movies (media), the user's preference file, the
-// scene (time scale), the display settings and game window, the effect manager, subtitles,
-// dialogs and input. Each stays null until its library installs it.
+// Hooks whose installing library is not there yet: the script runtime's loading call and object
+// bindings, movies (media), the user's preference file, the scene (time scale), the display
+// settings and game window, the effect manager, subtitles, dialogs and input; and the engine
+// cycle's steps of subsystems not built (app/EngineSteps.h). Each stays null until its library
+// installs it.
 const std::set<std::string> kNotInstalledYet = {
-    "core.mpIsSystemPaused",
     "playback.mpGetSceneTimeScale",
     "playback.mpUnbindScriptObject",
     "render.mpComputeLetterboxViewport",
@@ -26,7 +26,6 @@ const std::set<std::string> kNotInstalledYet = {
     "render.mpEffectAcceptsQualityTier",
     "render.mpGetDisplayState",
     "render.mpGetGameWindowRect",
-    "render.mpGetMainPrefs",
     "render.mpPrepareGameWindow",
     "render.mpReleaseCursorState",
     "render.mpSetFullscreenSize",
@@ -54,6 +53,63 @@ const std::set<std::string> kNotInstalledYet = {
     "script.mpClearSubtitleCallbacks",
     "script.mpDetachAllSubtitles",
     "script.mpReleaseInputMapperReferences",
+    "engine.ResetDlg20Mode",
+    "engine.InitDirectInput",
+    "engine.InputMapper::InitKeyNames",
+    "engine.InitSystemMessages",
+    "engine.UsageStatisticsAtStartup",
+    "engine.RegisterStartupCommands",
+    "engine.InitGameLogicProps",
+    "engine.InitSoundSystem",
+    "engine.DlgManager::Create",
+    "engine.DialogManager::Initialize",
+    "engine.GetGameLanguageDatabase",
+    "engine.GameEngine::SaveGamePrefs",
+    "engine.Scene::RemoveAll",
+    "engine.SetWindowed",
+    "engine.ShowSplashScreens",
+    "engine.PendingSystemMessages::Process",
+    "engine.UpdateSoundSystem",
+    "engine.InputMapper::UpdateAll",
+    "engine.Scene::UpdateAll",
+    "engine.SaveGame::UpdatePendingRestore",
+    "engine.DialogManager::Update",
+    "engine.ChoreInst::UpdateAll",
+    "engine.AnimationManager::UpdateAll",
+    "engine.NavCam::PeriodicCall",
+    "engine.Mover::UpdateAll",
+    "engine.Trigger::UpdateAll",
+    "engine.MoviePlayer::UpdateAll",
+    "engine.WalkAnimator::UpdateAll",
+    "engine.ScriptManager::CallFunctionNoThread",
+    "engine.SteamAchieve::RunCallbacks",
+    "engine.Scene::PrepareToRender",
+    "engine.NotifyEffectManagerFrame",
+    "engine.RenderScenes",
+    "engine.GameWindow::UpdateMessageMap",
+    "engine.GameWindow::NotifyFramePresented",
+    "engine.ResetSkinningParameterCache",
+    "engine.Scene::EndRender",
+    "engine.UsageStatisticsAtShutdown",
+    "engine.GameEngine::CallShutdownCallback",
+    "engine.ClearLanguageDatabasePersistence",
+    "engine.InputMapper::RemoveAllHandlers",
+    "engine.ReleaseCursorState",
+    "engine.DeleteStartupCommands",
+    "engine.DialogManager::Reset",
+    "engine.ActingPaletteClass::DeleteAllStatuses",
+    "engine.DialogUI::Reset",
+    "engine.ReleaseDialogGlobalPropertySet",
+    "engine.DlgManager::Destroy",
+    "engine.ReleaseGameLogicProps",
+    "engine.ReleaseGameLanguageDatabase",
+    "engine.Camera::DeleteProjectionCameras",
+    "engine.ResetSaveGameState",
+    "engine.ShutdownSoundSystem",
+    "engine.ReleaseNotesAndMail",
+    "engine.MoviePlayer::PauseAll",
+    "engine.PauseAllChannels",
+    "engine.SetMasterMute",
 };
 
 // Every type the start-up names, as the registry spells it.
