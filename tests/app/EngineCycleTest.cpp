@@ -186,6 +186,9 @@ TEST_F(EngineCycleTest, ARestartKeepsTheWindowAndTheDeviceAndBootsAgain) {
     EngineStepRecorder steps;
     std::vector<WindowHandle> windows;
     steps.Observe(eEngineStepSetBootScript, [&](const EngineStepArgs&) { windows.push_back(Window()); });
+    std::vector<int32_t> windowedFrames;
+    steps.Observe(eEngineStepApplyWindowedPreference,
+                  [&](const EngineStepArgs&) { windowedFrames.push_back(GameEngine::GetFrameNumber()); });
     std::vector<bool> restarting;
     steps.Observe(eEngineStepStartScripts,
                   [&](const EngineStepArgs& args) { restarting.push_back(args.mbRestarting); });
@@ -202,7 +205,8 @@ TEST_F(EngineCycleTest, ARestartKeepsTheWindowAndTheDeviceAndBootsAgain) {
     EXPECT_EQ(headless->GetCounters().mCreates - createsBefore, 1);
     // Keyed to the frame number, which the restart does not reset.
     EXPECT_EQ(steps.Count(eEngineStepShowSplashScreens), 1);
-    EXPECT_LE(steps.Count(eEngineStepApplyWindowedPreference), 1);
+    // Frame 3 was the second cycle's first.
+    EXPECT_EQ(windowedFrames, std::vector<int32_t>{3});
     EXPECT_FALSE(GameEngine::IsRestartRequested());
     ExpectNothingLeft();
 }
