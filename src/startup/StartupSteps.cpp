@@ -88,6 +88,36 @@ bool RunPendingBootScript(const EngineStepArgs&) {
     return true;
 }
 
+// Calls the Lua global function of that name with no arguments, outside any script thread;
+// nothing when the state has no such function. Its errors are logged on "ScriptError" when
+// asked, else dropped.
+void CallGlobalFunction(const String& name, bool logErrors) {
+    if (!ScriptManager::FunctionExists(name))
+        return;
+    ScriptManager::EngineEntry([&] {
+        lua_State* L = ScriptManager::GetState();
+        if (L == nullptr)
+            return;
+        lua_getglobal(L, name.c_str());
+        if (lua_pcall(L, 0, 0, 0) != 0) {
+            const char* message = lua_tostring(L, -1);
+            if (logErrors)
+                ConsoleLog(0, "ScriptError", "%s\n", message != nullptr ? message : "(an error that is not a string)");
+            lua_pop(L, 1);
+        }
+    });
+}
+
+bool CallPostUpdateScript(const EngineStepArgs&) {
+    CallGlobalFunction(String(GameEngine::kPostUpdateScriptName), false);
+    return true;
+}
+
+bool CallShutdownCallback(const EngineStepArgs&) {
+    CallGlobalFunction(GameEngine::GetShutdownCallbackName(), true);
+    return true;
+}
+
 } // namespace
 
 void InstallEngineSteps() {
@@ -99,5 +129,7 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepStartScripts, &StartScripts);
     SetEngineStep(eEngineStepSetBootScript, &SetBootScript);
     SetEngineStep(eEngineStepUpdateScripts, &RunPendingBootScript);
+    SetEngineStep(eEngineStepCallPostUpdateScript, &CallPostUpdateScript);
+    SetEngineStep(eEngineStepCallShutdownCallback, &CallShutdownCallback);
     SetEngineStep(eEngineStepShutdownScripts, &ShutdownScripts);
 }

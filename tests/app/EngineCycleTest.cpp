@@ -11,6 +11,7 @@
 #include "platform/WindowsConstants.h"
 #include "render/RenderDevice.h"
 #include "resources/FileSysBase.h"
+#include "script/ScriptManager.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,36 @@ TEST_F(EngineCycleTest, StartUpLeavesTheScratchBufferMadeAndUnlockedAndTheResetR
     EXPECT_TRUE(GameEngine::GetResetUserBit(2));
     EXPECT_FALSE(GameEngine::IsRestartRequested());
     EXPECT_EQ(GameEngine::GetFrameTimerMode(), 1);
+}
+
+TEST_F(EngineCycleTest, ShutDownCallsTheNamedScriptFunctionWhileTheScriptsStillRun) {
+    Write("_boot.lua", "function OnLeave() print('leaving the game') end\n"
+                       "function OnLeaveBroken() local x = nil + 1 end\n");
+    struct Case {
+        const char* mpName;
+        const char* mpExpected;
+    };
+    for (const Case& c :
+         {Case{"OnLeave", "[ScriptOutput] leaving the game\n"},
+          Case{"OnLeaveBroken", "[ScriptError] _boot.lua:2: attempt to perform arithmetic on a nil value\n"},
+          Case{"Missing", ""}}) {
+        SCOPED_TRACE(c.mpName);
+        mLog.clear();
+        GameEngine::SetShutdownCallback(String(c.mpName));
+        EngineStepRecorder steps;
+        std::vector<bool> scriptsRunning;
+        steps.Observe(eEngineStepCallShutdownCallback,
+                      [&](const EngineStepArgs&) { scriptsRunning.push_back(ScriptManager::GetState() != nullptr); });
+        EXPECT_EQ(GameEngine::Main(Options(2)), GameEngine::kExitQuit) << mLog;
+        EXPECT_EQ(scriptsRunning, std::vector<bool>{true});
+        EXPECT_EQ(steps.CallsAmong({eEngineStepCallShutdownCallback, eEngineStepShutdownScripts}),
+                  (std::vector<EngineStepId>{eEngineStepCallShutdownCallback, eEngineStepShutdownScripts}));
+        if (*c.mpExpected != '\0') {
+            EXPECT_EQ(CountLogged(c.mpExpected), 1) << mLog;
+        }
+        EXPECT_EQ(CountLogged("[ScriptError]"), c.mpName == std::string("OnLeaveBroken") ? 1 : 0) << mLog;
+    }
+    GameEngine::SetShutdownCallback(String());
 }
 
 TEST_F(EngineCycleTest, ARestartKeepsTheWindowAndTheDeviceAndBootsAgain) {

@@ -253,6 +253,34 @@ TEST_F(EngineFrameTest, ThePostUpdateScriptHookIsCalledOnlyWhileItIsOn) {
     EXPECT_EQ(steps.Count(eEngineStepCallPostUpdateScript), 1);
 }
 
+TEST_F(EngineFrameTest, ThePostUpdateHookCallsTheScriptFunctionAndDropsItsErrors) {
+    // The boot script runs in the first advancing frame and defines the function.
+    Write("_boot.lua", "updates = 0\n"
+                       "function EnginePostUpdate()\n"
+                       "  updates = updates + 1\n"
+                       "  print('post update ' .. updates)\n"
+                       "  if updates == 2 then local broken = nil + 1 end\n"
+                       "end\n");
+    RunEngineStep(eEngineStepSetBootScript);
+    GameEngine::Loop();
+    EXPECT_EQ(CountLogged("post update"), 0) << mLog;
+    GameEngine::SetDoPostUpdateScriptCall(true);
+    GameEngine::Loop();
+    GameEngine::Loop();
+    GameEngine::Loop();
+    EXPECT_TRUE(Logged("[ScriptOutput] post update 1\n[ScriptOutput] post update 2\n[ScriptOutput] post update 3\n"))
+        << mLog;
+    EXPECT_FALSE(Logged("[ScriptError]")) << mLog;
+}
+
+TEST_F(EngineFrameTest, WithoutTheScriptFunctionThePostUpdateHookCallsAndLogsNothing) {
+    GameEngine::Loop();
+    const std::string before = mLog;
+    GameEngine::SetDoPostUpdateScriptCall(true);
+    GameEngine::Loop();
+    EXPECT_EQ(mLog, before);
+}
+
 class CountingPeriodic final : public Periodic {
 public:
     void PeriodicCall() override { ++mCalls; }
