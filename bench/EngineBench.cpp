@@ -1,8 +1,9 @@
 // The engine cycle with nothing to do: a headless engine on a data folder holding only an idle
 // boot script, no scene open. One pass of the run loop (a frame, the platform update, the
 // hardware-exit poll, the cursor, the yield and the pump) gives the idle frame rate; one
-// GameEngine::Loop the cost of the frame alone. Both grow as the subsystems fill the engine
-// step table, which is what they are here to watch.
+// GameEngine::Loop the cost of the frame alone, and the same frame without rendering the cost
+// of the cycle's steps. They grow as the subsystems fill the engine step table, which is what
+// they are here to watch.
 #include "app/Application.h"
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
@@ -10,6 +11,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/WindowSystem.h"
 #include "platform/WindowsConstants.h"
+#include "rendercounters/RenderCounters.h"
 #include "startup/Startup.h"
 
 #include <benchmark/benchmark.h>
@@ -90,5 +92,23 @@ void BM_IdleEngineLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_IdleEngineLoop);
+
+// The same frame with rendering switched off: the cycle's own cost, without the headless
+// backend's clear and present of the whole back buffer.
+void BM_IdleEngineLoopWithoutRender(benchmark::State& state) {
+    IdleEngine engine;
+    if (!engine.IsStarted()) {
+        state.SkipWithError("the engine did not start");
+        return;
+    }
+    GameEngine::Loop();
+    RenderCounters::SetRenderingEnabled(false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GameEngine::Loop());
+    RenderCounters::SetRenderingEnabled(true);
+    engine.ClearLog();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IdleEngineLoopWithoutRender);
 
 } // namespace
