@@ -6,7 +6,6 @@
 // set written without failure must read back without error and write the same bytes again.
 // After every input the post-load depth and queue are empty, and once the sets are gone the
 // cache flushes empty with no record left behind.
-#include "meta/MemoryFileSystem.h"
 #include "meta/Meta.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -15,8 +14,9 @@
 #include "propertyset/PropertySet.h"
 #include "resources/FileSysBase.h"
 #include "resources/HandleObjectInfo.h"
-#include "resources/MemoryDirectory.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/MemoryDirectory.h"
+#include "testsupport/MemoryFileSystem.h"
 
 #include <cstdint>
 #include <cstdlib>

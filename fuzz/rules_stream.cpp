@@ -3,14 +3,14 @@
 // kind. A record read without error is written, read back into a fresh record and written again:
 // both writes must be equal and the second read must not fail. Every record is also copied and
 // assigned over a full one, and the copies written, so the copies' ownership is exercised too.
-#include "meta/MemoryFileSystem.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/StreamTestFiles.h"
 #include "record_stream_support.h"
 #include "rules_stream_support.h"
+#include "testsupport/MemoryFileSystem.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <cstdint>
 #include <cstdlib>

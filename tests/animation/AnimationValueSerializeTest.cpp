@@ -2,6 +2,7 @@
 #include "AnimationTestSupport.h"
 #include "animation/SingleVector3Value.h"
 #include "containers/DCArray.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ std::string WriteThroughRoot(AnimationValueInterfaceBase& value) {
 }
 
 TEST(AnimationValueInterfaceBase, SerializeWritesTheMostDerivedTypeFromTheRoot) {
-    AnimationStreams streams;
+    ObjectStreams streams;
 
     // A keyed value's root is not at the object's start.
     KeyedNormals keyed;
@@ -29,13 +30,15 @@ TEST(AnimationValueInterfaceBase, SerializeWritesTheMostDerivedTypeFromTheRoot) 
     AddKey(keyed, 0.5f, KeyframedValueInterface::eTangentKnot, MakeSample<NormalSample>({{1.0f, 2.0f, 3.0f}}));
     AnimationValueInterfaceBase& keyedRoot = keyed;
     ASSERT_NE(static_cast<void*>(&keyedRoot), static_cast<void*>(&keyed));
-    ASSERT_EQ(streams.Write(keyed), eMetaOp_Succeed);
-    EXPECT_EQ(WriteThroughRoot(keyedRoot), streams.Written().mBody);
+    ObjectStreams::Written written = streams.Write(keyed);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(WriteThroughRoot(keyedRoot), written.mFile.mBody);
 
     SingleVector3Value single;
     single.mValue = {0.5f, -1.0f, 2.0f};
-    ASSERT_EQ(streams.Write(single), eMetaOp_Succeed);
-    EXPECT_EQ(WriteThroughRoot(single), streams.Written().mBody);
+    written = streams.Write(single);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(WriteThroughRoot(single), written.mFile.mBody);
 }
 
 template <class Keyed> void ExpectDefaultSampleAdded() {

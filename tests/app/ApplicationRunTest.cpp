@@ -1,9 +1,9 @@
 // The message loop: its passes, the pump, message filters, idle handlers, pausing and the
 // system cursor.
-#include "app/EngineFixture.h"
-#include "app/EngineStepRecorder.h"
+#include "AppEngineFixture.h"
 #include "app/HardwareExit.h"
 #include "platform/WindowsConstants.h"
+#include "testsupport/EngineStepRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 
 namespace {
 
-class ApplicationRunTest : public EngineFixture {
+class ApplicationRunTest : public AppEngineFixture {
 protected:
     void SetUp() override {
-        EngineFixture::SetUp();
+        AppEngineFixture::SetUp();
         Write("_boot.lua", "print(1)\n");
         Start();
         GameWindow::Get()->Show(Win32::kSwShowNormal);

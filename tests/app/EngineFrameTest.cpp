@@ -1,12 +1,12 @@
 // One engine frame and its render step, counted through the engine step table.
-#include "app/EngineFixture.h"
-#include "app/EngineStepRecorder.h"
+#include "AppEngineFixture.h"
 #include "core/Periodic.h"
 #include "platform/HeadlessRenderBackend.h"
 #include "platform/RenderBackend.h"
 #include "platform/WindowsConstants.h"
 #include "playback/PlaybackConstants.h"
 #include "playback/PlaybackController.h"
+#include "testsupport/EngineStepRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,10 @@
 
 namespace {
 
-class EngineFrameTest : public EngineFixture {
+class EngineFrameTest : public AppEngineFixture {
 protected:
     void SetUp() override {
-        EngineFixture::SetUp();
+        AppEngineFixture::SetUp();
         Write("_boot.lua", "print(1)\n");
         Start();
         // As the run shows it: visible and active.
@@ -251,34 +251,6 @@ TEST_F(EngineFrameTest, ThePostUpdateScriptHookIsCalledOnlyWhileItIsOn) {
     GameEngine::GetFrameTimer().SetTimeScale(0.0f);
     GameEngine::Loop();
     EXPECT_EQ(steps.Count(eEngineStepCallPostUpdateScript), 1);
-}
-
-TEST_F(EngineFrameTest, ThePostUpdateHookCallsTheScriptFunctionAndDropsItsErrors) {
-    // The boot script runs in the first advancing frame and defines the function.
-    Write("_boot.lua", "updates = 0\n"
-                       "function EnginePostUpdate()\n"
-                       "  updates = updates + 1\n"
-                       "  print('post update ' .. updates)\n"
-                       "  if updates == 2 then local broken = nil + 1 end\n"
-                       "end\n");
-    RunEngineStep(eEngineStepSetBootScript);
-    GameEngine::Loop();
-    EXPECT_EQ(CountLogged("post update"), 0) << mLog;
-    GameEngine::SetDoPostUpdateScriptCall(true);
-    GameEngine::Loop();
-    GameEngine::Loop();
-    GameEngine::Loop();
-    EXPECT_TRUE(Logged("[ScriptOutput] post update 1\n[ScriptOutput] post update 2\n[ScriptOutput] post update 3\n"))
-        << mLog;
-    EXPECT_FALSE(Logged("[ScriptError]")) << mLog;
-}
-
-TEST_F(EngineFrameTest, WithoutTheScriptFunctionThePostUpdateHookCallsAndLogsNothing) {
-    GameEngine::Loop();
-    const std::string before = mLog;
-    GameEngine::SetDoPostUpdateScriptCall(true);
-    GameEngine::Loop();
-    EXPECT_EQ(mLog, before);
 }
 
 class CountingPeriodic final : public Periodic {

@@ -1,6 +1,6 @@
 // The engine's small services: the flags word, names, scratch memory, storage access and the
 // sub-project index.
-#include "app/EngineFixture.h"
+#include "AppEngineFixture.h"
 #include "core/memory/ThreadMemory.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 namespace {
 
-class EngineServicesTest : public EngineFixture {
+class EngineServicesTest : public AppEngineFixture {
 protected:
     void TearDown() override {
         GameEngine::SetFlagsWord(GameEngine::kInitialFlags);

@@ -2,10 +2,11 @@
 // "Localized" folder, the preference chain, and finding the boot script.
 #include "app/GameEngine.h"
 
+#include "AppStartup.h"
+#include "ScopedPermissionChecks.h"
 #include "app/AppHooks.h"
 #include "app/Application.h"
 #include "app/Platform.h"
-#include "app/PropFileBytes.h"
 #include "containers/Set.h"
 #include "core/GameEngineCore.h"
 #include "core/Symbol.h"
@@ -13,19 +14,20 @@
 #include "core/memory/PoolFigures.h"
 #include "files/FileInterface.h"
 #include "platform/DebugOutput.h"
-#include "platform/PipeWatchdog.h"
 #include "platform/PlatformCurrentDirectory.h"
 #include "platform/PlatformFile.h"
-#include "platform/ScopedDescriptorLimit.h"
-#include "platform/ScopedEnvironment.h"
-#include "platform/ScopedPermissionChecks.h"
-#include "platform/TestTempFolder.h"
+#include "propertyset/PropertySet.h"
 #include "resources/FileSysBase.h"
 #include "resources/KRArchive.h"
-#include "resources/KRArchiveWriter.h"
 #include "resources/ObjCacheMgr.h"
-#include "resources/ZipBuilder.h"
-#include "startup/Startup.h"
+#include "testsupport/EngineStepRecorder.h"
+#include "testsupport/KRArchiveWriter.h"
+#include "testsupport/ObjectStreams.h"
+#include "testsupport/PipeWatchdog.h"
+#include "testsupport/ScopedDescriptorLimit.h"
+#include "testsupport/ScopedEnvironment.h"
+#include "testsupport/TestTempFolder.h"
+#include "testsupport/ZipBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -61,11 +63,11 @@ std::string ZipOf(const Files& files) {
 }
 
 std::string PrefsFile(const char* key, float value) {
-    return PropFileBytes([&](PropertySet& set) { set.SetKeyValue<float>(Symbol(key), value, true); });
+    return StoredFileBytes<PropertySet>([&](PropertySet& set) { set.SetKeyValue<float>(Symbol(key), value, true); });
 }
 
 std::string LocalizationsFile(std::vector<const char*> names) {
-    return PropFileBytes([&](PropertySet& set) {
+    return StoredFileBytes<PropertySet>([&](PropertySet& set) {
         Set<String> open;
         for (const char* name : names)
             open.insert(String(name));
@@ -80,7 +82,7 @@ protected:
     void SetUp() override {
         // The user folder goes to the documents folder of this home.
         mEnvironment.IsolateUser(mFolder / "home");
-        Startup::InstallAll();
+        InstallAppStartup();
         DebugOutput::SetCapture(&mLog);
     }
     void TearDown() override {
@@ -168,9 +170,11 @@ TEST_F(GameEngineTest, MainBootsOnlyWhenTheFileSystemFindsTheBootScript) {
         StartupOptions options = RunOptions();
         options.mDataFolder = String(data);
 
+        // The boot hands the found script to the script runtime, which this suite leaves out.
+        EngineStepRecorder steps;
         EXPECT_EQ(GameEngine::Main(options), c.exitCode);
         EXPECT_TRUE(Logged(c.logged)) << mLog;
-        EXPECT_EQ(Logged("[ScriptOutput] hello\n"), c.exitCode == GameEngine::kExitQuit) << mLog;
+        EXPECT_EQ(steps.Count(eEngineStepSetBootScript), c.exitCode == GameEngine::kExitQuit ? 1 : 0);
         EXPECT_EQ(GameEngine::GetPrefs(), nullptr);
         EXPECT_EQ(FileSysBase::Get(), nullptr);
     }
@@ -560,7 +564,7 @@ TEST_F(GameEngineTest, AUserFileNamingTheGamePreferencesAsItsParentLeavesNoSetBe
     {
         ObjCacheMgr cache;
         const Handle<PropertySet> parent = cache.AddCachedObject<PropertySet>("game_prefs.prop", new PropertySet());
-        userPrefs = PropFileBytes([&](PropertySet& set) {
+        userPrefs = StoredFileBytes<PropertySet>([&](PropertySet& set) {
             set.SetKeyValue<float>(Symbol("Volume Master"), 0.25f, true);
             set.AddParent(parent, false);
         });

@@ -1,8 +1,8 @@
 #include "platform/PlatformDisk.h"
 
 #include "platform/PlatformFile.h"
-#include "platform/TestTempFolder.h"
 #include "platform/WindowsError.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 

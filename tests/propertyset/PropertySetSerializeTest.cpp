@@ -1,10 +1,9 @@
 #include "propertyset/PropertySet.h"
 
-#include "PropertySetFixture.h"
 #include "PropertyTestTypes.h"
 #include "core/math/Vector3.h"
 #include "meta/MathTypes.h"
-#include "render/Z4Texture.h"
+#include "testsupport/PropertySetTest.h"
 
 #include <gtest/gtest.h>
 
@@ -142,24 +141,12 @@ TEST_F(PropertySetSerializeTest, ASetReadsBackAsItWasWritten) {
     EXPECT_EQ(WriteFile(read), file);
 }
 
-TEST_F(PropertySetSerializeTest, AVersion0GroupOfD3DTextureHandlesReadsAsZ4TextureHandles) {
-    GetMetaClassDescription<Handle<Z4Texture>>();
-    const std::string keys = LE32(1) + Text("Handle<D3DTexture>") + LE32(1) + Text("Diffuse Map") + Text("Brick.d3dtx");
-    PropertySet set;
-    ASSERT_EQ(ReadFile(set, HandFile(0, 0, {}, keys)), 0u);
-    EXPECT_EQ(set.mPropVersion, 0);
-    const Symbol key("diffuse map");
-    ASSERT_EQ(set.GetKeyType(key), GetMetaClassDescription<Handle<Z4Texture>>());
-    EXPECT_EQ(set.GetKeyValuePtr<Handle<Z4Texture>>(key, false)->GetObjectName(), "brick.d3dtx");
-    EXPECT_EQ(MetaClassDescription::FindByExtension("d3dtx"), GetMetaClassDescription<Z4Texture>());
-}
-
 TEST_F(PropertySetSerializeTest, ASetThatCannotBeSerializedWritesNothingAndSaysSo) {
     Handle<PropertySet> handle = MakeSet("Fixed.prop");
     Of(handle).mPropertyFlags.Set(PropertySet::kFlagNotSerializable);
     Of(handle).SetKeyValue<int>(Symbol("kept"), 1, true);
     EXPECT_EQ(WrittenBody(Of(handle)), "");
-    EXPECT_TRUE(HasLine(0, "Cannot serialize \"fixed.prop\".\n"));
+    EXPECT_TRUE(mConsole.HasLine(0, "Cannot serialize \"fixed.prop\".\n"));
     // Writing nothing is a failed write, so no caller keeps the empty file.
     MetaOpResult written = eMetaOp_Succeed;
     WriteFile(Of(handle), &written);
@@ -173,7 +160,7 @@ TEST_F(PropertySetSerializeTest, ASetThatCannotBeSerializedWritesNothingAndSaysS
     ReadFile(Of(handle), WriteFile(source), &result);
     EXPECT_EQ(result, eMetaOp_NotHandled);
     EXPECT_FALSE(Of(handle).ExistKey(Symbol("new"), false));
-    EXPECT_TRUE(HasLine(0, "Cannot serialize \"fixed.prop\".\n"));
+    EXPECT_TRUE(mConsole.HasLine(0, "Cannot serialize \"fixed.prop\".\n"));
 }
 
 TEST_F(PropertySetSerializeTest, AGroupOfAnUnknownTypeKeepsTheKeysBeforeItAndFailsTheStream) {
@@ -193,7 +180,7 @@ TEST_F(PropertySetSerializeTest, AGroupOfAnUnknownTypeKeepsTheKeysBeforeItAndFai
     EXPECT_FALSE(set.ExistKey(Symbol("lost"), false));
     EXPECT_FALSE(set.ExistKey(Symbol("after"), false));
     EXPECT_FALSE(set.mPropertyFlags.Test(PropertySet::kFlagLoadedFromFile));
-    EXPECT_TRUE(HasLineContaining("(key group 1); the rest of the set is skipped."));
+    EXPECT_TRUE(mConsole.HasLineContaining("(key group 1); the rest of the set is skipped."));
 }
 
 TEST_F(PropertySetSerializeTest, CountsBeyondTheBytesLeftAreRefusedBeforeAnythingIsMade) {
@@ -212,7 +199,7 @@ TEST_F(PropertySetSerializeTest, CountsBeyondTheBytesLeftAreRefusedBeforeAnythin
         Set<Symbol> read;
         set.GetKeys(read, false);
         EXPECT_TRUE(read.empty());
-        EXPECT_TRUE(HasLineContaining("do not fit the bytes left"));
+        EXPECT_TRUE(mConsole.HasLineContaining("do not fit the bytes left"));
     }
 }
 
@@ -251,7 +238,7 @@ TEST_F(PropertySetSerializeTest, SetsNestedBeyondTheLimitFailTheStream) {
     const std::string file = StreamFile(
         {CurrentClass(GetMetaClassDescription<PropertySet>()), CurrentClass(GetMetaClassDescription<Flags>())}, form);
     EXPECT_NE(ReadFile(set, file) & kMetaStreamErrorFailed, 0u);
-    EXPECT_TRUE(HasLineContaining("Property sets are nested more than 64 deep."));
+    EXPECT_TRUE(mConsole.HasLineContaining("Property sets are nested more than 64 deep."));
 }
 
 class PropertySetLoadTest : public PropertySetSerializeTest {

@@ -6,8 +6,8 @@
 #include "core/math/TRange.h"
 #include "core/math/Vector2.h"
 #include "core/math/Vector3.h"
-#include "script/ScriptFixture.h"
 #include "script/ScriptObject.h"
+#include "testsupport/ScriptFixture.h"
 
 #include <cstdint>
 #include <functional>

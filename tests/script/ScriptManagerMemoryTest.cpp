@@ -2,7 +2,7 @@
 // blocks moving between the two as they grow and shrink, and the low-memory thresholds.
 #include "core/memory/EngineHeap.h"
 #include "core/memory/TlsfHeap.h"
-#include "script/ScriptFixture.h"
+#include "testsupport/ScriptFixture.h"
 
 #include <cstdint>
 #include <cstring>

@@ -2,8 +2,8 @@
 // script-function lists, the references and the prelude, engine entries and the panic, and
 // shut-down with its hooks.
 #include "script/LUAFunctionEntry.h"
-#include "script/ScriptFixture.h"
 #include "script/ScriptHooks.h"
+#include "testsupport/ScriptFixture.h"
 
 #include <set>
 #include <string>

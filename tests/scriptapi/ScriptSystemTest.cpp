@@ -4,7 +4,7 @@
 #include "app/HardwareExit.h"
 #include "platform/WindowSystem.h"
 #include "platform/WindowsConstants.h"
-#include "script/ScriptFixture.h"
+#include "testsupport/ScriptFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,10 @@
 #include "app/GameWindow.h"
 #include "core/FrameTimer.h"
 #include "platform/DebugOutput.h"
-#include "platform/ScopedEnvironment.h"
-#include "platform/TestTempFolder.h"
 #include "platform/WindowSystem.h"
 #include "rendercounters/RenderCounters.h"
-#include "startup/Startup.h"
+#include "testsupport/ScopedEnvironment.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +17,19 @@
 
 // A game data folder in a temporary folder, the user's folders inside it too, and everything the
 // engine's console wrote. The engine's process-wide switches (restart flag, pause, frame timer,
-// render counters) are put back after each test.
+// render counters) are put back after each test. A suite says how far start-up goes: app's own
+// suite installs app and what lies below it, the start-up suite the whole start-up.
 class EngineFixture : public testing::Test {
 protected:
+    virtual void InstallStartup() = 0;
+
     static constexpr float kStep = 1.0f / 30.0f;
 
     void SetUp() override {
         mEnvironment.IsolateUser(mFolder / "home");
         std::filesystem::create_directories(mFolder / "home");
         std::filesystem::create_directories(DataPath());
-        Startup::InstallAll();
+        InstallStartup();
         DebugOutput::SetCapture(&mLog);
     }
     void TearDown() override {
