@@ -7,6 +7,7 @@
 #include "core/GameEngineCore.h"
 #include "platform/MessageBox.h"
 #include "render/RenderHooks.h"
+#include "resources/ResourcesHooks.h"
 
 #include <string>
 
@@ -40,6 +41,11 @@ bool IsSystemPausedByPlatform() {
     return platform != nullptr && platform->IsSystemPaused();
 }
 
+HandleObjectInfo* GetMainPrefsRecord() {
+    Handle<PropertySet>* prefs = GameEngine::GetPrefs();
+    return prefs != nullptr ? prefs->GetObjectInfo() : nullptr;
+}
+
 PropertySet* GetMainPrefs() {
     Handle<PropertySet>* prefs = GameEngine::GetPrefs();
     return prefs != nullptr ? prefs->GetObject() : nullptr;
@@ -61,6 +67,12 @@ void InstallAppHooks() {
     core.mpReportAssert = &ReportAssertToPlatform;
     core.mpIsSystemPaused = &IsSystemPausedByPlatform;
     SetCoreHooks(core);
+
+    ResourcesHooks resources = GetResourcesHooks();
+    resources.mpGetPrefsRecord = &GetMainPrefsRecord;
+    resources.mpSavePrefs = &GameEngine::SaveGamePrefs;
+    SetResourcesHooks(resources);
+
     RenderHooks render = GetRenderHooks();
     render.mpGetMainPrefs = &GetMainPrefs;
     SetRenderHooks(render);

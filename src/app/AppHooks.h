@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/String.h"
+#include "propertyset/PropertySet.h"
+#include "resources/Handle.h"
+
 // What app asks of the start-up layer above it. Each hook is set by the Install<Lib>Hooks() of
 // the library named beside it, through SetAppHooks. Main thread only.
 struct AppHooks {
@@ -8,12 +12,40 @@ struct AppHooks {
     // without it the engine does not start.
     void (*mpRegisterEngineTypes)() = nullptr;
 
+    // language (not there yet): whether a localisation's name is one of the known languages, and
+    // whether it is a language localisation. Null: no name is.
+    bool (*mpIsLanguageName)(const String& name) = nullptr;
+    bool (*mpIsLanguageLocalization)(const String& name) = nullptr;
+    // language (not there yet): the game language (null: empty), and the key callbacks of "Game
+    // Language" and "Game Language Database". Null: nothing changes.
+    String (*mpGetGameLanguage)() = nullptr;
+    void (*mpSetGameLanguage)(const String& language) = nullptr;
+    void (*mpSetGameLanguageDatabase)(const String& database) = nullptr;
+    // dlg runtime (not there yet): whether the Dialog 2.0 system is on. Null: the classic dialogs.
+    bool (*mpIsDlg20SystemEnabled)() = nullptr;
+    // dlg runtime (not there yet): the key callbacks of "Enable Dialog System 2.0", "Game
+    // Language", "Dialog Debugging Mode" and "Choice Presentation Properties". Null: nothing.
+    void (*mpOnEnableDialogSystemChanged)(bool enabled) = nullptr;
+    void (*mpOnDialogGameLanguageChanged)(const String& language) = nullptr;
+    void (*mpOnDialogDebuggingModeChanged)(bool enabled) = nullptr;
+    void (*mpOnChoicePresentationChanged)(const Handle<PropertySet>& properties) = nullptr;
+
     // Each hook by name with whether it is set, for the start-up check.
     template <class Visit> void ForEach(Visit&& visit) const {
         visit("mpRegisterEngineTypes", mpRegisterEngineTypes != nullptr);
+        visit("mpIsLanguageName", mpIsLanguageName != nullptr);
+        visit("mpIsLanguageLocalization", mpIsLanguageLocalization != nullptr);
+        visit("mpGetGameLanguage", mpGetGameLanguage != nullptr);
+        visit("mpSetGameLanguage", mpSetGameLanguage != nullptr);
+        visit("mpSetGameLanguageDatabase", mpSetGameLanguageDatabase != nullptr);
+        visit("mpIsDlg20SystemEnabled", mpIsDlg20SystemEnabled != nullptr);
+        visit("mpOnEnableDialogSystemChanged", mpOnEnableDialogSystemChanged != nullptr);
+        visit("mpOnDialogGameLanguageChanged", mpOnDialogGameLanguageChanged != nullptr);
+        visit("mpOnDialogDebuggingModeChanged", mpOnDialogDebuggingModeChanged != nullptr);
+        visit("mpOnChoicePresentationChanged", mpOnChoicePresentationChanged != nullptr);
     }
 };
-static_assert(sizeof(AppHooks) == 1 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(AppHooks) == 11 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const AppHooks& GetAppHooks();
 // Replaces every hook at once: an installer copies GetAppHooks(), sets its own and passes it
@@ -27,5 +59,8 @@ void SetAppHooks(const AppHooks& hooks);
 // - assertion reports (CoreHooks::mpReportAssert) go to the platform object's ReportAssert;
 // - the frame timer asks the platform object whether the system pauses the game
 //   (CoreHooks::mpIsSystemPaused; never without a platform object);
+// - the object cache's quick-save of the main preferences (ResourcesHooks::mpGetPrefsRecord,
+//   mpSavePrefs) saves the game preferences to the user's "prefs.prop"
+//   (GameEngine::SaveGamePrefs);
 // - the render device reads the main preferences (RenderHooks::mpGetMainPrefs).
 void InstallAppHooks();

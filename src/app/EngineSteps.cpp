@@ -1,6 +1,7 @@
 #include "app/EngineSteps.h"
 
 #include "app/GameEngine.h"
+#include "app/GameLogicProps.h"
 #include "core/Periodic.h"
 #include "core/memory/MemoryPool.h"
 #include "playback/PlaybackController.h"
@@ -44,6 +45,34 @@ bool UpdatePeriodics(const EngineStepArgs&) {
     return true;
 }
 
+bool RecordStartupUsage(const EngineStepArgs&) {
+    GameEngine::RecordStartupUsage();
+    return true;
+}
+
+bool RecordShutdownUsage(const EngineStepArgs&) {
+    GameEngine::RecordShutdownUsage();
+    return true;
+}
+
+bool StartGameLogicProps(const EngineStepArgs&) {
+    InitGameLogicProps();
+    return true;
+}
+
+bool StopGameLogicProps(const EngineStepArgs&) {
+    ReleaseGameLogicProps();
+    return true;
+}
+
+// The quick-save of the main preferences, which writes the game preferences to the user's
+// "prefs.prop" (GameEngine::SaveGamePrefs, through the object cache's hook).
+bool SaveGamePrefs(const EngineStepArgs&) {
+    if (Handle<PropertySet>* prefs = GameEngine::GetPrefs())
+        prefs->QuickSave();
+    return true;
+}
+
 bool RenderFrame(const EngineStepArgs&) {
     return GameEngine::RenderFrame();
 }
@@ -69,16 +98,16 @@ constinit EngineStep gSteps[] = {
     {"InitDirectInput", "media", nullptr},
     {"InputMapper::InitKeyNames", "media", nullptr},
     {"InitSystemMessages", "app", nullptr},
-    {"UsageStatisticsAtStartup", "app", nullptr},
+    {"GameEngine::RecordStartupUsage", "app", &RecordStartupUsage},
     {"InitModulePropertyHandles", "scene", nullptr},
     {"RegisterStartupCommands", "app", nullptr},
-    {"InitGameLogicProps", "app", nullptr},
+    {"InitGameLogicProps", "app", &StartGameLogicProps},
     {"InitSoundSystem", "media", nullptr},
     {"DlgManager::Create", "dlg", nullptr},
     {"ScriptManager::Startup", "script", nullptr},
     {"DialogManager::Initialize", "dialog", nullptr},
     {"GetGameLanguageDatabase", "language", nullptr},
-    {"GameEngine::SaveGamePrefs", "app", nullptr},
+    {"GameEngine::SaveGamePrefs", "app", &SaveGamePrefs},
     {"ScriptManager::SetBootScript", "script", nullptr},
     {"Scene::RemoveAll", "scene", nullptr},
     {"GameEngine::UpdateFrameTimer", "core", &UpdateFrameTimer},
@@ -115,7 +144,7 @@ constinit EngineStep gSteps[] = {
     {"ResetSkinningParameterCache", "renderframe", nullptr},
     {"Scene::EndRender", "scene", nullptr},
     {"LinearHeap::Reset", "render", &ResetRenderHeap},
-    {"UsageStatisticsAtShutdown", "app", nullptr},
+    {"GameEngine::RecordShutdownUsage", "app", &RecordShutdownUsage},
     {"GameEngine::CallShutdownCallback", "script", nullptr},
     {"ClearLanguageDatabasePersistence", "language", nullptr},
     {"InputMapper::RemoveAllHandlers", "media", nullptr},
@@ -128,7 +157,7 @@ constinit EngineStep gSteps[] = {
     {"DialogUI::Reset", "dialog", nullptr},
     {"ReleaseDialogGlobalPropertySet", "dialog", nullptr},
     {"DlgManager::Destroy", "dlg", nullptr},
-    {"ReleaseGameLogicProps", "app", nullptr},
+    {"ReleaseGameLogicProps", "app", &StopGameLogicProps},
     {"PlaybackController::DeleteUnreferenced", "playback", &DeleteUnreferencedControllers},
     {"ReleaseGameLanguageDatabase", "language", nullptr},
     {"Camera::DeleteProjectionCameras", "scene", nullptr},

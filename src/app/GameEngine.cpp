@@ -38,7 +38,6 @@ std::unique_ptr<Application> gpOwnedApplication;
 std::unique_ptr<GameWindow> gpGameWindow;
 // The window-hosting set-up of Run, undone at every shut-down.
 bool gbHostingSetUp = false;
-bool gbSpaceHeld = false;
 
 // A boot script is a few kilobytes; a size far beyond any script is a wrong file, not
 // something to allocate for.
@@ -60,11 +59,6 @@ std::string WhyNotOpened(FileSys_Directory* holder, std::uint32_t code) {
         return "permission denied";
     const std::string reason = FileWin32::GetRefusalReason(code);
     return reason.empty() ? WindowsError::GetText(code) : reason;
-}
-
-PropertySet* LoadedPrefs() {
-    Handle<PropertySet>* prefs = GameEngine::GetPrefs();
-    return prefs != nullptr ? prefs->GetObject() : nullptr;
 }
 
 // The main preferences: a runtime set that receives every value set while the game runs and is
@@ -155,7 +149,8 @@ bool GameEngine::Initialize(const StartupOptions& options) {
     const bool restarting = IsRestartRequested();
     InitMainThread();
     RecordStartTime();
-    gbSpaceHeld = (WindowSystem::Get().GetAsyncKeyState(Win32::kVkSpace) & 0x8000) != 0;
+    // Space held while the game starts asks for fresh, windowed preferences.
+    SetSpaceHeldAtStart((WindowSystem::Get().GetAsyncKeyState(Win32::kVkSpace) & 0x8000) != 0);
     SetGameName("");
     SetFriendlyName("");
     // The scratch buffer exists from start-up on.
@@ -218,7 +213,7 @@ bool GameEngine::Initialize(const StartupOptions& options) {
         return false;
     }
     // The subsystems made anew hear the preference values once.
-    if (PropertySet* prefs = LoadedPrefs(); restarting && prefs != nullptr)
+    if (PropertySet* prefs = GetLoadedPrefs(); restarting && prefs != nullptr)
         prefs->CallAllCallbacks();
     RunEngineStep(eEngineStepCreateDlgManager, args);
     RunEngineStep(eEngineStepStartScripts, args);
@@ -287,7 +282,7 @@ void GameEngine::Shutdown() {
     EngineStepArgs args;
     args.mbRestarting = restarting;
 
-    if (!restarting && LoadedPrefs() != nullptr) {
+    if (!restarting && GetLoadedPrefs() != nullptr) {
         RunEngineStep(eEngineStepUsageStatisticsAtShutdown, args);
         RunEngineStep(eEngineStepSaveGamePrefs, args);
     }
@@ -328,10 +323,7 @@ void GameEngine::Shutdown() {
             RenderDevice::Shutdown();
     }
     if (cache != nullptr) {
-        if (PropertySet* prefs = LoadedPrefs()) {
-            prefs->SetKeyValue<float>(Symbol("Timed Text Seconds Per Letter"), 0.075f, true);
-            prefs->SetKeyValue<float>(Symbol("Timed Text Min Seconds"), 1.0f, true);
-        }
+        ResetTimedTextPrefs();
         RunEngineStep(eEngineStepSaveGamePrefs, args);
         app->ReleasePrefs();
         cache->ClearPersistentFlags();
@@ -352,10 +344,6 @@ void GameEngine::Shutdown() {
         KRArchive::SetJobManager(nullptr);
     Platform::Destroy();
     MetaClassDescription::FreeAll();
-}
-
-bool GameEngine::WasSpaceHeldAtStartup() {
-    return gbSpaceHeld;
 }
 
 bool GameEngine::ReadBootScript(String* text) {

@@ -1,4 +1,5 @@
-// The file-system roots the platform gives: tool (3), user (0) and project (1).
+// The file-system roots the platform gives besides the game data and the user folder: tool (3)
+// and project (1).
 #include "app/Application.h"
 #include "app/GameEngine.h"
 #include "app/Platform.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kRootUser = 0;
 constexpr int kRootProject = 1;
 constexpr int kRootTool = 3;
 
@@ -44,23 +44,6 @@ void GameEngine::MountToolDirectory() {
         fileSystem->AddDirectory(tool, true);
     fileSystem->SetDirectory(kRootTool, tool);
     fileSystem->SetCurrentDirectoryDirect(tool);
-}
-
-bool GameEngine::MountUserDirectory() {
-    Application* app = Application::Get();
-    Platform* platform = GetPlatform();
-    if (app == nullptr || platform == nullptr)
-        return true;
-    std::unique_ptr<FileSys_Directory> directory;
-    platform->GetUserDirectory(directory);
-    if (directory == nullptr)
-        return true;
-    FileSysBase* fileSystem = app->mpFileSystem.get();
-    FileSys_Directory* user = app->AddMountedRoot(std::move(directory));
-    fileSystem->AddDirectory(user, true);
-    fileSystem->SetDirectory(kRootUser, user);
-    user->MountArchives();
-    return true;
 }
 
 bool GameEngine::MountProjectDirectory() {

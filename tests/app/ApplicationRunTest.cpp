@@ -22,7 +22,7 @@ protected:
     }
     void TearDown() override {
         WindowSystem::Get().GetQueue().Clear();
-        EngineFixture::TearDown();
+        AppEngineFixture::TearDown();
     }
 };
 

@@ -6,6 +6,12 @@ quillfen="$1"
 sample="$2"
 failures=0
 
+# The engine makes the user's folder and preference file: keep them in a home of the test's own.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME="$home"
+unset XDG_DOCUMENTS_DIR XDG_CONFIG_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
+
 # expect <exit code> <text the output must hold> <arguments...>
 expect() {
     code="$1"
@@ -75,5 +81,12 @@ expect 3 "Error: no mounted folder, archive or zip file holds \"_boot.lua\"; the
     --data "$empty" --headless
 expect 1 "does not exist or is not a folder" --data "$empty/missing" --headless
 rmdir "$empty"
+
+# The user's preferences are made once, in the documents folder, and count every start.
+[ -f "$home/Documents/Quillfen Games/demo/prefs.prop" ] || {
+    echo "FAIL: no prefs.prop in the user folder"
+    failures=$((failures + 1))
+}
+expect_not "Creating preferences!" --data "$sample" --headless
 
 [ "$failures" -eq 0 ]

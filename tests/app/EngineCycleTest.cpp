@@ -1,6 +1,7 @@
 // The engine cycle as the executable drives it: start-up, the boot, the run loop, quitting,
 // restarting and shut-down.
 #include "AppEngineFixture.h"
+#include "app/AppHooks.h"
 #include "app/HardwareExit.h"
 #include "app/Platform.h"
 #include "platform/HeadlessRenderBackend.h"
@@ -133,10 +134,14 @@ TEST_F(EngineCycleTest, StartUpLeavesTheScratchBufferMadeAndUnlockedAndTheResetR
 
 TEST_F(EngineCycleTest, AFailingStartUpWithARestartPendingEndsInsteadOfLooping) {
     Write("_boot.lua", "print(1)\n");
-    std::filesystem::remove_all(DataPath());
+    // A start-up without type registration fails (missing game data ends the process instead).
+    const AppHooks installed = GetAppHooks();
+    SetAppHooks(AppHooks{});
     GameEngine::RequestRestart();
-    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitFailed);
-    EXPECT_EQ(CountLogged("does not exist or is not a folder"), 1) << mLog;
+    const int exitCode = GameEngine::Main(Options());
+    SetAppHooks(installed);
+    EXPECT_EQ(exitCode, GameEngine::kExitFailed);
+    EXPECT_EQ(CountLogged("Error: start-up installed no type registration"), 1) << mLog;
     EXPECT_FALSE(GameEngine::IsRestartRequested());
     ExpectNothingLeft();
 }

@@ -19,7 +19,7 @@ protected:
         GameEngine::SetFriendlyName("");
         GameEngine::SetSaveDataGameName("");
         GameEngine::SetSaveDataComment("by Quillfen");
-        EngineFixture::TearDown();
+        AppEngineFixture::TearDown();
     }
 };
 

@@ -3,7 +3,7 @@
 #include "app/GameEngine.h"
 
 #include "AppStartup.h"
-#include "ScopedPermissionChecks.h"
+#include "EngineFixture.h"
 #include "app/AppHooks.h"
 #include "app/Application.h"
 #include "app/Platform.h"
@@ -26,6 +26,7 @@
 #include "testsupport/PipeWatchdog.h"
 #include "testsupport/ScopedDescriptorLimit.h"
 #include "testsupport/ScopedEnvironment.h"
+#include "testsupport/ScopedPermissionChecks.h"
 #include "testsupport/TestTempFolder.h"
 #include "testsupport/ZipBuilder.h"
 
@@ -75,99 +76,44 @@ std::string LocalizationsFile(std::vector<const char*> names) {
     });
 }
 
-// A game data folder in a temporary folder, the engine started on it, and everything the
-// engine's console wrote.
-class GameEngineTest : public testing::Test {
-protected:
-    void SetUp() override {
-        // The user folder goes to the documents folder of this home.
-        mEnvironment.IsolateUser(mFolder / "home");
-        InstallAppStartup();
-        DebugOutput::SetCapture(&mLog);
-    }
-    void TearDown() override {
-        GameEngine::Shutdown();
-        DebugOutput::SetCapture(nullptr);
-    }
-
-    std::string DataPath() const { return mFolder / "data"; }
-    void Write(const std::string& name, const std::string& bytes) {
-        std::filesystem::create_directories(std::filesystem::path(mFolder / ("data/" + name)).parent_path());
-        mFolder.WriteFile("data/" + name, bytes);
-    }
-    // Two frames of a thirtieth of a second: the boot script runs in the first.
-    static StartupOptions RunOptions() {
-        StartupOptions options;
-        options.mbHeadless = true;
-        options.mFixedStep = 1.0f / 30.0f;
-        options.mFrameLimit = 2;
-        return options;
-    }
-    StartupOptions Options() const {
-        StartupOptions options = RunOptions();
-        options.mDataFolder = String(DataPath());
-        return options;
-    }
-    // The file's bytes as the file system finds them; "<none>" when no directory holds it.
-    static std::string ReadThrough(const char* name) {
-        FileInterface* file = FileSysBase::Get()->OpenFile(name, FileInterface::kModeRead);
-        if (file == nullptr)
-            return "<none>";
-        std::string bytes(file->GetSize(), '\0');
-        bytes.resize(file->Read(bytes.data(), file->GetSize()));
-        FileSysBase::CloseFileGlobal(file);
-        return bytes;
-    }
-    bool Logged(const std::string& text) const { return mLog.find(text) != std::string::npos; }
-    PropertySet* Prefs() const { return GameEngine::GetPrefs()->GetObject(); }
-
-    TestTempFolder mFolder;
-    ScopedEnvironment mEnvironment;
-    std::string mLog;
-};
+class GameEngineTest : public EngineFixture {};
 
 TEST_F(GameEngineTest, MainBootsOnlyWhenTheFileSystemFindsTheBootScript) {
     const std::string script = "print(\"hello\")\n";
     struct Case {
         const char* name;
         Files files;
-        bool makeDataFolder;
         int exitCode;
         std::string logged;
     };
     const Case cases[] = {
-        {"loose in the data folder", {{"_boot.lua", script}}, true, 0, "Found \"_boot.lua\" (15 bytes) in "},
+        {"loose in the data folder", {{"_boot.lua", script}}, 0, "Found \"_boot.lua\" (15 bytes) in "},
         {"inside an archive",
          {{"scripts.krarch", ArchiveOf({{"_boot.lua", script}}, true)}},
-         true,
          0,
          "/data/scripts.krarch\n"},
-        {"inside a zip file", {{"scripts.zip", ZipOf({{"_boot.lua", script}})}}, true, 0, "/data/scripts.zip\n"},
-        {"in a sub-folder", {{"scripts/_boot.lua", script}}, true, 0, "scripts/"},
+        {"inside a zip file", {{"scripts.zip", ZipOf({{"_boot.lua", script}})}}, 0, "/data/scripts.zip\n"},
+        {"in a sub-folder", {{"scripts/_boot.lua", script}}, 0, "scripts/"},
         {"only in a localisation that is off",
          {{"Localized/english/_boot.lua", script}},
-         true,
          GameEngine::kExitNoBootScript,
          "Error: no mounted folder, archive or zip file holds \"_boot.lua\""},
         {"nowhere",
          {{"other.lua", script}},
-         true,
          GameEngine::kExitNoBootScript,
          "holds \"_boot.lua\"; there is nothing to boot"},
-        {"no data folder", {}, false, GameEngine::kExitFailed, "does not exist or is not a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestTempFolder folder;
         const std::string data = folder / "data";
-        if (c.makeDataFolder)
-            std::filesystem::create_directory(data);
+        std::filesystem::create_directory(data);
         for (const auto& [name, bytes] : c.files) {
             std::filesystem::create_directories(std::filesystem::path(data + "/" + name).parent_path());
             folder.WriteFile("data/" + name, bytes);
         }
         mLog.clear();
-        StartupOptions options = RunOptions();
+        StartupOptions options = Options();
         options.mDataFolder = String(data);
 
         // The boot hands the found script to the script runtime, which this suite leaves out.
@@ -180,11 +126,24 @@ TEST_F(GameEngineTest, MainBootsOnlyWhenTheFileSystemFindsTheBootScript) {
     }
 }
 
+TEST_F(GameEngineTest, WithoutGameDataTheFatalErrorEndsTheProcess) {
+    std::filesystem::remove_all(DataPath());
+    EXPECT_EXIT(
+        {
+            DebugOutput::SetCapture(nullptr);
+            GameEngine::Main(Options());
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1),
+        "Error: the game data folder \".*/data\" does not exist or is not a folder\nError: Could not load game "
+        "data!(.|\n)*Error: Unfortunately, this error cannot be recovered\\.\n$");
+}
+
 TEST_F(GameEngineTest, WithoutADataFolderTheCurrentFolderIsTheGameData) {
     Write("_boot.lua", "print(1)\n");
     const std::string previous = PlatformCurrentDirectory::Get();
     ASSERT_TRUE(PlatformCurrentDirectory::Set(DataPath()));
-    const StartupOptions options = RunOptions();
+    const StartupOptions options = Options();
     const int exitCode = GameEngine::Main(options);
     PlatformCurrentDirectory::Set(previous);
 
@@ -209,9 +168,8 @@ TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeThroughTheJobWorkers) {
     Write("pack.krarch", ArchiveOf({{"_boot.lua", script}}, true));
     ASSERT_TRUE(GameEngine::Initialize(Options()));
     // The archive was mounted with the platform's job workers already there.
-    Platform* platform = GetPlatform();
-    ASSERT_NE(platform, nullptr);
-    JobManager_Async* jobs = platform->GetJobManager();
+    ASSERT_NE(GetPlatform(), nullptr);
+    JobManager_Async* jobs = GetPlatform()->GetJobManager();
     ASSERT_NE(jobs, nullptr);
     EXPECT_EQ(KRArchive::GetJobManager(), jobs);
     EXPECT_TRUE(GameEngineCore::IsMainThread());
@@ -225,6 +183,7 @@ TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeThroughTheJobWorkers) {
 
     GameEngine::Shutdown();
     EXPECT_EQ(KRArchive::GetJobManager(), nullptr);
+    EXPECT_EQ(GetPlatform(), nullptr);
 }
 
 TEST_F(GameEngineTest, ArchivesZipsAndFoldersOfTheDataFolderOpenByName) {
@@ -308,7 +267,11 @@ TEST_F(GameEngineTest, PipesAndOtherNonRegularFilesAreSkippedWithOneLineEachAndS
     }
     EXPECT_TRUE(Logged("Skipped archive \"" + pipes[0] + "\": it cannot be read\n")) << mLog;
     EXPECT_TRUE(Logged("Skipped zip file \"" + pipes[1] + "\": it cannot be read\n")) << mLog;
-    EXPECT_TRUE(Logged("Error: \"prefs.prop\" cannot be opened; the game preferences start empty\n")) << mLog;
+    // The game's own file is left alone; the user's new file hides it.
+    EXPECT_TRUE(Logged("Error: \"prefs.prop\" in " + DataPath() +
+                       "/ cannot be opened; the preferences start from their defaults\n"))
+        << mLog;
+    EXPECT_TRUE(UserHas("prefs.prop"));
     EXPECT_TRUE(Logged("Error: the preference file \"prefs_sound.prop\" cannot be loaded\n")) << mLog;
     EXPECT_TRUE(Logged("Mounted archive \"" + DataPath() + "/good.krarch\" (1 files)\n")) << mLog;
     EXPECT_TRUE(Logged("Found \"_boot.lua\" (9 bytes) in " + DataPath() + "/\n")) << mLog;
@@ -399,7 +362,9 @@ TEST_F(GameEngineTest, PermissionProblemsAreReportedAsSuch) {
     Write("prefs_general.prop", LocalizationsFile({"english"}));
     ::chmod((DataPath() + "/Localized/english").c_str(), 0);
     mLog.clear();
-    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitQuit);
+    StartupOptions verbose = Options();
+    verbose.mbVerbose = true;
+    EXPECT_EQ(GameEngine::Main(verbose), GameEngine::kExitQuit);
     EXPECT_TRUE(Logged("Failed to enable localization: \"english\": the folder \"" + DataPath() +
                        "/Localized/english/\" cannot be read: permission denied\n"))
         << mLog;
@@ -409,19 +374,22 @@ TEST_F(GameEngineTest, PermissionProblemsAreReportedAsSuch) {
     // Nor is a "Localized" folder that cannot be read searched for one.
     ::chmod((DataPath() + "/Localized").c_str(), 0);
     mLog.clear();
-    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitQuit);
+    EXPECT_EQ(GameEngine::Main(verbose), GameEngine::kExitQuit);
     EXPECT_TRUE(Logged("Failed to enable localization: \"english\": the folder \"" + DataPath() +
                        "/Localized/\" cannot be read: permission denied\n"))
         << mLog;
     ::chmod((DataPath() + "/Localized").c_str(), 0755);
 
-    // A data folder that cannot be read ends the start.
+    // A data folder that cannot be read ends the process through the fatal error.
     ::chmod(DataPath().c_str(), 0);
-    mLog.clear();
-    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitFailed);
-    EXPECT_TRUE(Logged("Error: the game data folder \"" + DataPath() + "\" cannot be read: permission denied\n"))
-        << mLog;
-    EXPECT_FALSE(Logged("there is nothing to boot")) << mLog;
+    EXPECT_EXIT(
+        {
+            DebugOutput::SetCapture(nullptr);
+            GameEngine::Main(Options());
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1),
+        "Error: the game data folder \".*/data\" cannot be read: permission denied\nError: Could not load game data!");
     ::chmod(DataPath().c_str(), 0755);
 }
 
@@ -491,7 +459,9 @@ TEST_F(GameEngineTest, OnlyTheLocalizationsThePreferencesOpenAreSearched) {
     Write("Localized/french/only_french.txt", "french");
     Write("prefs_gamewindow.prop", PrefsFile("Window Scale", 1.0f));
     Write("prefs_general.prop", LocalizationsFile({"english", "german"}));
-    ASSERT_TRUE(GameEngine::Initialize(Options()));
+    StartupOptions options = Options();
+    options.mbVerbose = true;
+    ASSERT_TRUE(GameEngine::Initialize(options));
 
     EXPECT_EQ(ReadThrough("shared.txt"), "shared");
     EXPECT_EQ(ReadThrough("only_english.txt"), "english");
@@ -550,7 +520,11 @@ TEST_F(GameEngineTest, ADamagedUserPreferenceFileLeavesTheGamePreferencesEmpty) 
     Write("_boot.lua", "print(1)\n");
     ASSERT_TRUE(GameEngine::Initialize(Options()));
 
-    EXPECT_TRUE(Logged("Error: \"prefs.prop\" is damaged; the game preferences start empty\n")) << mLog;
+    EXPECT_TRUE(
+        Logged("Error: \"prefs.prop\" in " + DataPath() + "/ is damaged; the preferences start from their defaults\n"))
+        << mLog;
+    // The game's own file stays as it was.
+    EXPECT_EQ(mFolder.ReadFile("data/prefs.prop"), sound.substr(0, sound.size() - 6));
     float value = 0.0f;
     EXPECT_TRUE(Prefs()->GetKeyValue<float>(Symbol("Volume Master"), value, true));
     EXPECT_EQ(value, 0.5f);

@@ -10,7 +10,7 @@
 #include "resources/FileSysBase.h"
 #include "script/ScriptManager.h"
 #include "startup/Startup.h"
-#include "testsupport/EngineFixture.h"
+#include "testsupport/EngineCycleFixture.h"
 #include "testsupport/EngineStepRecorder.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@
 
 namespace {
 
-class EngineBootTest : public EngineFixture {
+class EngineBootTest : public EngineCycleFixture {
 protected:
     void InstallStartup() override { Startup::InstallAll(); }
     // Started and shown as a run shows the window.

@@ -13,11 +13,20 @@
 namespace {
 
 // Hooks whose installing library is not there yet: the script runtime's loading call and object
-// bindings, movies (media), the user's preference file, the scene (time scale), the display
-// settings and game window, the effect manager, subtitles, dialogs and input; and the engine
-// cycle's steps of subsystems not built (app/EngineSteps.h). Each stays null until its library
-// installs it.
+// bindings, movies (media), the scene (time scale), the display settings and game window, the
+// effect manager, subtitles, languages, dialogs and input; and the engine cycle's steps of
+// subsystems not built (app/EngineSteps.h). Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
+    "app.mpGetGameLanguage",
+    "app.mpIsDlg20SystemEnabled",
+    "app.mpIsLanguageLocalization",
+    "app.mpIsLanguageName",
+    "app.mpOnChoicePresentationChanged",
+    "app.mpOnDialogDebuggingModeChanged",
+    "app.mpOnDialogGameLanguageChanged",
+    "app.mpOnEnableDialogSystemChanged",
+    "app.mpSetGameLanguage",
+    "app.mpSetGameLanguageDatabase",
     "playback.mpGetSceneTimeScale",
     "playback.mpUnbindScriptObject",
     "render.mpComputeLetterboxViewport",
@@ -30,10 +39,8 @@ const std::set<std::string> kNotInstalledYet = {
     "render.mpReleaseCursorState",
     "render.mpSetFullscreenSize",
     "render.mpSetWindowed",
-    "resources.mpGetPrefsRecord",
     "resources.mpReleaseForReclaim",
     "resources.mpRunLoadingCall",
-    "resources.mpSavePrefs",
     "scene.mpApplyPendingAgentStates",
     "scene.mpAttachFootsteps",
     "scene.mpAttachLipSync",
@@ -57,14 +64,11 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.InitDirectInput",
     "engine.InputMapper::InitKeyNames",
     "engine.InitSystemMessages",
-    "engine.UsageStatisticsAtStartup",
     "engine.RegisterStartupCommands",
-    "engine.InitGameLogicProps",
     "engine.InitSoundSystem",
     "engine.DlgManager::Create",
     "engine.DialogManager::Initialize",
     "engine.GetGameLanguageDatabase",
-    "engine.GameEngine::SaveGamePrefs",
     "engine.Scene::RemoveAll",
     "engine.SetWindowed",
     "engine.ShowSplashScreens",
@@ -89,7 +93,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.GameWindow::NotifyFramePresented",
     "engine.ResetSkinningParameterCache",
     "engine.Scene::EndRender",
-    "engine.UsageStatisticsAtShutdown",
     "engine.ClearLanguageDatabasePersistence",
     "engine.InputMapper::RemoveAllHandlers",
     "engine.ReleaseCursorState",
@@ -99,7 +102,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.DialogUI::Reset",
     "engine.ReleaseDialogGlobalPropertySet",
     "engine.DlgManager::Destroy",
-    "engine.ReleaseGameLogicProps",
     "engine.ReleaseGameLanguageDatabase",
     "engine.Camera::DeleteProjectionCameras",
     "engine.ResetSaveGameState",

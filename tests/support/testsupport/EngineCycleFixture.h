@@ -19,7 +19,7 @@
 // engine's console wrote. The engine's process-wide switches (restart flag, pause, frame timer,
 // render counters) are put back after each test. A suite says how far start-up goes: app's own
 // suite installs app and what lies below it, the start-up suite the whole start-up.
-class EngineFixture : public testing::Test {
+class EngineCycleFixture : public testing::Test {
 protected:
     virtual void InstallStartup() = 0;
 
