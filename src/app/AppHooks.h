@@ -11,6 +11,15 @@ struct AppHooks {
     // calls it at every start of an engine cycle, since shut-down may free every description;
     // without it the engine does not start.
     void (*mpRegisterEngineTypes)() = nullptr;
+    // script: stores the top-level script that the next advancing frame starts on a new script
+    // state, with the value of its global "loaded" (ScriptManager::SetBootScript). Null: the
+    // start-up command "LoadScript" fails.
+    void (*mpSetBootScript)(const String& name, bool loaded) = nullptr;
+    // script: calls the global script function of that name with text as its one argument, a
+    // string value that is never pasted into script text (ScriptManager::CallFunctionWithString);
+    // false, with a console line, when there is no script state or no such function. Null: the
+    // start-up command "SetLanguageDatabase" fails.
+    bool (*mpCallScriptFunction)(const char* function, const String& text) = nullptr;
 
     // language (not there yet): whether a localisation's name is one of the known languages, and
     // whether it is a language localisation. Null: no name is.
@@ -33,6 +42,8 @@ struct AppHooks {
     // Each hook by name with whether it is set, for the start-up check.
     template <class Visit> void ForEach(Visit&& visit) const {
         visit("mpRegisterEngineTypes", mpRegisterEngineTypes != nullptr);
+        visit("mpSetBootScript", mpSetBootScript != nullptr);
+        visit("mpCallScriptFunction", mpCallScriptFunction != nullptr);
         visit("mpIsLanguageName", mpIsLanguageName != nullptr);
         visit("mpIsLanguageLocalization", mpIsLanguageLocalization != nullptr);
         visit("mpGetGameLanguage", mpGetGameLanguage != nullptr);
@@ -45,7 +56,7 @@ struct AppHooks {
         visit("mpOnChoicePresentationChanged", mpOnChoicePresentationChanged != nullptr);
     }
 };
-static_assert(sizeof(AppHooks) == 11 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(AppHooks) == 13 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const AppHooks& GetAppHooks();
 // Replaces every hook at once: an installer copies GetAppHooks(), sets its own and passes it

@@ -2,6 +2,7 @@
 
 #include "app/GameEngine.h"
 #include "app/GameLogicProps.h"
+#include "app/StartupCommands.h"
 #include "core/Periodic.h"
 #include "core/memory/MemoryPool.h"
 #include "playback/PlaybackController.h"
@@ -73,6 +74,16 @@ bool SaveGamePrefs(const EngineStepArgs&) {
     return true;
 }
 
+bool AddStartupCommands(const EngineStepArgs&) {
+    RegisterStartupCommands(&GameEngine::RunWithCommand);
+    return true;
+}
+
+bool RemoveStartupCommands(const EngineStepArgs&) {
+    DeleteStartupCommands();
+    return true;
+}
+
 bool RenderFrame(const EngineStepArgs&) {
     return GameEngine::RenderFrame();
 }
@@ -100,7 +111,7 @@ constinit EngineStep gSteps[] = {
     {"InitSystemMessages", "app", nullptr},
     {"GameEngine::RecordStartupUsage", "app", &RecordStartupUsage},
     {"InitModulePropertyHandles", "scene", nullptr},
-    {"RegisterStartupCommands", "app", nullptr},
+    {"RegisterStartupCommands", "app", &AddStartupCommands},
     {"InitGameLogicProps", "app", &StartGameLogicProps},
     {"InitSoundSystem", "media", nullptr},
     {"DlgManager::Create", "dlg", nullptr},
@@ -150,7 +161,7 @@ constinit EngineStep gSteps[] = {
     {"InputMapper::RemoveAllHandlers", "media", nullptr},
     {"PlaybackController::KillAll", "playback", &KillAllControllers},
     {"ReleaseCursorState", "app", nullptr},
-    {"DeleteStartupCommands", "app", nullptr},
+    {"DeleteStartupCommands", "app", &RemoveStartupCommands},
     {"DialogManager::Reset", "dialog", nullptr},
     {"ScriptManager::Shutdown", "script", nullptr},
     {"ActingPaletteClass::DeleteAllStatuses", "chore", nullptr},

@@ -38,6 +38,8 @@ std::unique_ptr<Application> gpOwnedApplication;
 std::unique_ptr<GameWindow> gpGameWindow;
 // The window-hosting set-up of Run, undone at every shut-down.
 bool gbHostingSetUp = false;
+// The start-up text the application borrows while it starts.
+String gCommandText;
 
 // A boot script is a few kilobytes; a size far beyond any script is a wrong file, not
 // something to allocate for.
@@ -131,7 +133,11 @@ int GameEngine::Main(const StartupOptions& startOptions) {
         }
         RunEngineStep(eEngineStepSetBootScript);
         if (Application* app = Application::Get()) {
-            // The start-up text is never acted on.
+            // The start-up text is kept until here and never acted on: every start boots
+            // "_boot.lua".
+            if (app->mpCommandText != nullptr && app->mpCommandText[0] != '\0')
+                ConsoleLog(0, nullptr, "The start-up command \"%s\" is not run: every start boots \"%s\"\n",
+                           app->mpCommandText, kBootScriptName);
             app->mpCommandText = nullptr;
             app->mbInRun = true;
         }
@@ -161,6 +167,8 @@ bool GameEngine::Initialize(const StartupOptions& options) {
 
     gpOwnedApplication = std::make_unique<Application>();
     Application* app = gpOwnedApplication.get();
+    gCommandText = options.mCommandLine;
+    app->mpCommandText = gCommandText.c_str();
     app->SetLogLevel(options.mbVerbose ? ConsoleLineWriter::kVerboseMaxLevel : ConsoleLineWriter::kDefaultMaxLevel);
     app->mbChoreAgentGroupFilter = true;
     SetFrameTimerMode(1);
@@ -272,6 +280,16 @@ int GameEngine::Run() {
     app->mExitCode = 1;
     app->mbInRun = false;
     return 1;
+}
+
+int GameEngine::RunWithCommand(const char* command) {
+    Application* app = Application::Get();
+    if (app == nullptr)
+        return 1;
+    gCommandText = command != nullptr ? command : "";
+    app->mpCommandText = command != nullptr ? gCommandText.c_str() : nullptr;
+    app->mbInRun = true;
+    return Run();
 }
 
 void GameEngine::Shutdown() {

@@ -29,6 +29,8 @@ struct StartupOptions {
     // Seconds every frame measures instead of the real clock, so a run replays exactly; 0
     // for the real clock.
     float mFixedStep = 0.0f;
+    // A start-up command text ("LoadScript other.lua"; see StartupCommands.h); empty for none.
+    String mCommandLine;
 };
 
 // The engine cycle: start-up, the run with its message loop and engine frames, shut-down, and
@@ -70,6 +72,9 @@ public:
     // Shows the game window and runs the message loop until the quit message; then takes the
     // scenes down and, unless a restart is pending, the game window.
     static int Run();
+    // The run of the start-up commands "Run" and "LoadScript": the command text kept, the
+    // application marked in run, Run inline. 1 without an application.
+    static int RunWithCommand(const char* command);
     // Tears down whatever Initialize built, in the reverse order of the layers; safe after a
     // failed or no Initialize. Keeps the game window and the render device while a restart is
     // pending.

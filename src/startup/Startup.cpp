@@ -39,6 +39,7 @@ void InstallAll() {
     InstallResourcesHooks();
     InstallPropertySetHooks();
     InstallAppHooks();
+    InstallScriptHooks();
     InstallAnimationHooks();
     InstallStartupHooks();
     InstallEngineSteps();

@@ -89,4 +89,13 @@ rmdir "$empty"
 }
 expect_not "Creating preferences!" --data "$sample" --headless
 
+# Start-up commands: the arguments after the options, each quoted as the command text needs.
+expect 0 "LoadScript SCRIPT" --help
+expect 0 "The start-up command \"LoadScript other.lua\" is not run: every start boots \"_boot.lua\"" \
+    --data "$sample" --headless LoadScript other.lua
+expect 0 "The start-up command \"SetLanguageDatabase \"my database\"\"" \
+    --data "$sample" --headless SetLanguageDatabase "my database"
+expect 0 "The start-up command \"LoadScript --verbose\"" --data "$sample" --headless LoadScript --verbose
+expect 2 "quillfen: a start-up command cannot carry the argument:  padded" --data "$sample" LoadScript " padded"
+
 [ "$failures" -eq 0 ]

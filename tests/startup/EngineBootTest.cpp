@@ -76,7 +76,10 @@ TEST_F(EngineBootTest, ScriptErrorsOfTheBootScriptAreLoggedAndTheRunGoesOn) {
     Write("_boot.lua", "print('first')\nlocal x = nil + 1\n");
     EXPECT_EQ(GameEngine::Main(Options(3)), GameEngine::kExitQuit);
     EXPECT_TRUE(Logged("[ScriptOutput] first\n")) << mLog;
-    EXPECT_TRUE(Logged("[ScriptError] _boot.lua:2: attempt to perform arithmetic on a nil value\n")) << mLog;
+    EXPECT_TRUE(
+        Logged("ScriptManager::DoLoad( _boot.lua ) Error: [string \"_boot.lua\"]:2: attempt to perform "
+               "arithmetic on a nil value\n[ScriptOutput] ScriptManager::DoLoad:\"_boot.lua\" failed to load.\n"))
+        << mLog;
     EXPECT_EQ(GameEngine::GetFramesRun(), 3);
 }
 
@@ -89,7 +92,8 @@ TEST_F(EngineBootTest, ShutDownCallsTheNamedScriptFunctionWhileTheScriptsStillRu
     };
     for (const Case& c :
          {Case{"OnLeave", "[ScriptOutput] leaving the game\n"},
-          Case{"OnLeaveBroken", "[ScriptError] _boot.lua:2: attempt to perform arithmetic on a nil value\n"},
+          Case{"OnLeaveBroken",
+               "[ScriptError] [string \"_boot.lua\"]:2: attempt to perform arithmetic on a nil value\n"},
           Case{"Missing", ""}}) {
         SCOPED_TRACE(c.mpName);
         mLog.clear();

@@ -12,10 +12,10 @@
 
 namespace {
 
-// Hooks whose installing library is not there yet: the script runtime's loading call and object
-// bindings, movies (media), the scene (time scale), the display settings and game window, the
-// effect manager, subtitles, languages, dialogs and input; and the engine cycle's steps of
-// subsystems not built (app/EngineSteps.h). Each stays null until its library installs it.
+// Hooks whose installing library is not there yet: the script runtime's object bindings, movies
+// (media), the scene (time scale), the display settings and game window, the effect manager,
+// subtitles, languages, dialogs and input; and the engine cycle's steps of subsystems not built
+// (app/EngineSteps.h). Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
     "app.mpGetGameLanguage",
     "app.mpIsDlg20SystemEnabled",
@@ -40,7 +40,6 @@ const std::set<std::string> kNotInstalledYet = {
     "render.mpSetFullscreenSize",
     "render.mpSetWindowed",
     "resources.mpReleaseForReclaim",
-    "resources.mpRunLoadingCall",
     "scene.mpApplyPendingAgentStates",
     "scene.mpAttachFootsteps",
     "scene.mpAttachLipSync",
@@ -64,7 +63,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.InitDirectInput",
     "engine.InputMapper::InitKeyNames",
     "engine.InitSystemMessages",
-    "engine.RegisterStartupCommands",
     "engine.InitSoundSystem",
     "engine.DlgManager::Create",
     "engine.DialogManager::Initialize",
@@ -96,7 +94,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.ClearLanguageDatabasePersistence",
     "engine.InputMapper::RemoveAllHandlers",
     "engine.ReleaseCursorState",
-    "engine.DeleteStartupCommands",
     "engine.DialogManager::Reset",
     "engine.ActingPaletteClass::DeleteAllStatuses",
     "engine.DialogUI::Reset",
