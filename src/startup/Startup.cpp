@@ -40,11 +40,14 @@ void InstallAll() {
     InstallPropertySetHooks();
     InstallAppHooks();
     InstallScriptHooks();
+    InstallSceneHooks();
     InstallAnimationHooks();
     InstallStartupHooks();
     InstallEngineSteps();
 
     Meta::RegisterEngineTypes();
+    // Pools the engine makes at start-up rather than on first use.
+    CreateScenePools();
     RegisterScriptFunctions();
 }
 

@@ -7,6 +7,7 @@
 #include "core/String.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
+#include "scene/Scene.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
 
@@ -19,6 +20,11 @@ bool InitModuleHandles(const EngineStepArgs&) {
 
 bool ReleaseModuleHandles(const EngineStepArgs&) {
     ReleaseModulePropertyHandles();
+    return true;
+}
+
+bool RemoveAllScenes(const EngineStepArgs&) {
+    Scene::RemoveAll();
     return true;
 }
 
@@ -82,6 +88,7 @@ bool CallShutdownCallback(const EngineStepArgs&) {
 void InstallEngineSteps() {
     // scene
     SetEngineStep(eEngineStepInitModulePropertyHandles, &InitModuleHandles);
+    SetEngineStep(eEngineStepRemoveAllScenes, &RemoveAllScenes);
     SetEngineStep(eEngineStepSetupPendingAgents, &SetupPendingAgents);
     SetEngineStep(eEngineStepReleaseModulePropertyHandles, &ReleaseModuleHandles);
     // script

@@ -161,7 +161,7 @@ TEST_F(GameEngineTest, WithoutTheTypeRegistrationTheEngineDoesNotStart) {
     EXPECT_TRUE(Logged("Error: start-up installed no type registration; the engine cannot start\n")) << mLog;
 }
 
-TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeThroughTheJobWorkers) {
+TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeAsJobsOfThePlatformsJobManager) {
     std::string script = "-- boot\n";
     while (script.size() < 200000)
         script += "print(\"a line of the boot script\")\n";
@@ -178,7 +178,8 @@ TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeThroughTheJobWorkers) {
     String text;
     ASSERT_TRUE(GameEngine::ReadBootScript(&text));
     EXPECT_EQ(std::string(text), script);
-    // Every whole 64 KB chunk of the script was inflated by a worker.
+    // Every whole 64 KB chunk of the script was inflated as a job of the workers' manager (by a
+    // worker, or by the reading thread while it waited).
     EXPECT_GE(jobs->GetJobsRun() - jobsBefore, int(script.size() / 65536));
 
     GameEngine::Shutdown();

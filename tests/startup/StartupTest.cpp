@@ -12,10 +12,10 @@
 
 namespace {
 
-// Hooks whose installing library is not there yet: the script runtime's object bindings, movies
-// (media), the scene (time scale), the display settings and game window, the effect manager,
-// subtitles, languages, dialogs and input; and the engine cycle's steps of subsystems not built
-// (app/EngineSteps.h). Each stays null until its library installs it.
+// Hooks whose installing library is not there yet: the script runtime's object bindings and
+// function calls, movies (media), the display settings and game window, the effect manager,
+// subtitles, languages, acting, dialogs, physics and input; and the engine cycle's steps of
+// subsystems not built (app/EngineSteps.h). Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
     "app.mpGetGameLanguage",
     "app.mpIsDlg20SystemEnabled",
@@ -27,7 +27,6 @@ const std::set<std::string> kNotInstalledYet = {
     "app.mpOnEnableDialogSystemChanged",
     "app.mpSetGameLanguage",
     "app.mpSetGameLanguageDatabase",
-    "playback.mpGetSceneTimeScale",
     "playback.mpUnbindScriptObject",
     "render.mpComputeLetterboxViewport",
     "render.mpDeviceCreated",
@@ -51,10 +50,14 @@ const std::set<std::string> kNotInstalledYet = {
     "scene.mpAttachStyle",
     "scene.mpAttachText",
     "scene.mpAttachWalkAnimator",
+    "scene.mpCallScriptFunction",
     "scene.mpCallSetupAgentHooks",
+    "scene.mpDeleteAllActingStatuses",
     "scene.mpFindSkeletonNode",
     "scene.mpReleaseScriptObject",
+    "scene.mpResetDialogs",
     "scene.mpSetWalkAnimatorHidden",
+    "scene.mpStopAllPhysicsMotion",
     "script.mpClearDialogTestCallback",
     "script.mpClearSubtitleCallbacks",
     "script.mpDetachAllSubtitles",
@@ -67,7 +70,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.DlgManager::Create",
     "engine.DialogManager::Initialize",
     "engine.GetGameLanguageDatabase",
-    "engine.Scene::RemoveAll",
     "engine.SetWindowed",
     "engine.ShowSplashScreens",
     "engine.PendingSystemMessages::Process",
@@ -168,7 +170,9 @@ const char* const kRegisteredTypes[] = {
     "class DCArray<class Handle<class Scene> >",
     "class DCArray<class HandleLock<class Scene> >",
     "struct LightType",
+    "class Scene",
     "class Scene::AgentInfo",
+    "class SceneInstData",
     "struct ZTestFunction",
     // animation
     "class PhonemeKey",
