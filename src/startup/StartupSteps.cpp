@@ -28,6 +28,27 @@ bool RemoveAllScenes(const EngineStepArgs&) {
     return true;
 }
 
+bool UpdateScenes(const EngineStepArgs&) {
+    Scene::UpdateAll();
+    return true;
+}
+
+// Every active scene that is not hidden.
+bool PrepareScenesToRender(const EngineStepArgs&) {
+    for (Scene* scene = Scene::ActiveScenes().GetHead(); scene != nullptr; scene = Scene::ActiveScenes().Next(scene)) {
+        if (!scene->IsHidden())
+            scene->PrepareToRender();
+    }
+    return true;
+}
+
+// Every active scene, hidden ones included.
+bool EndRenderScenes(const EngineStepArgs&) {
+    for (Scene* scene = Scene::ActiveScenes().GetHead(); scene != nullptr; scene = Scene::ActiveScenes().Next(scene))
+        scene->EndRender();
+    return true;
+}
+
 bool SetupPendingAgents(const EngineStepArgs&) {
     Agent::SetupPendingAgents();
     return true;
@@ -89,7 +110,10 @@ void InstallEngineSteps() {
     // scene
     SetEngineStep(eEngineStepInitModulePropertyHandles, &InitModuleHandles);
     SetEngineStep(eEngineStepRemoveAllScenes, &RemoveAllScenes);
+    SetEngineStep(eEngineStepUpdateScenes, &UpdateScenes);
     SetEngineStep(eEngineStepSetupPendingAgents, &SetupPendingAgents);
+    SetEngineStep(eEngineStepPrepareScenesToRender, &PrepareScenesToRender);
+    SetEngineStep(eEngineStepEndRenderScenes, &EndRenderScenes);
     SetEngineStep(eEngineStepReleaseModulePropertyHandles, &ReleaseModuleHandles);
     // script
     SetEngineStep(eEngineStepStartScripts, &StartScripts);
