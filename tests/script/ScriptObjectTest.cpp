@@ -1,5 +1,4 @@
-#include "ScriptFixture.h"
-
+#include "script/ScriptObject.h"
 #include "core/math/Color.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Vector3.h"
@@ -8,7 +7,7 @@
 #include "playback/PlaybackController.h"
 #include "playback/PlaybackHooks.h"
 #include "resources/HandleObjectInfo.h"
-#include "script/ScriptObject.h"
+#include "testsupport/ScriptFixture.h"
 
 #include <gmock/gmock.h>
 
