@@ -27,7 +27,6 @@ const std::set<std::string> kNotInstalledYet = {
     "app.mpOnEnableDialogSystemChanged",
     "app.mpSetGameLanguage",
     "app.mpSetGameLanguageDatabase",
-    "playback.mpUnbindScriptObject",
     "render.mpComputeLetterboxViewport",
     "render.mpDeviceCreated",
     "render.mpDeviceReleasing",
