@@ -1,4 +1,5 @@
 #include "animation/AnimationMixer.h"
+#include "animation/ComputedValueDerived.h"
 #include "core/GameEngineCore.h"
 #include "meta/MathTypes.h"
 #include "meta/Meta.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -561,6 +563,90 @@ TEST_F(MixerTest, OperationSevenMakesAnEmptyMixerUnlessAskedForNone) {
     MixerRequest none{1, nullptr};
     EXPECT_EQ(Meta::PerformOperation(nullptr, description, nullptr, eMetaOpCreateAnimMixer, &none), eMetaOp_Succeed);
     EXPECT_EQ(none.mpMixer, nullptr);
+}
+
+// Computed values ------------------------------------------------------------------------------------
+
+template <class T> std::unique_ptr<ComputedValueBase> Computed(const T& value, float contribution) {
+    ComputedValueDerived<T>* computed = ComputedValueDerived<T>::Create();
+    computed->mValue = value;
+    computed->mContribution = contribution;
+    return std::unique_ptr<ComputedValueBase>(computed);
+}
+
+TEST(ComputedValueTest, HasContributionAboveOneMillionthOnly) {
+    const std::unique_ptr<ComputedValueBase> fresh(ComputedValueDerived<float>::Create());
+    EXPECT_FALSE(fresh->HasContribution());
+    EXPECT_FALSE(Computed(1.0f, 1e-6f)->HasContribution());
+    EXPECT_TRUE(Computed(1.0f, 2e-6f)->HasContribution());
+    EXPECT_FALSE(Computed(1.0f, std::nanf(""))->HasContribution());
+
+    std::unique_ptr<ComputedValueDerived<Transform>> transform(ComputedValueDerived<Transform>::Create());
+    EXPECT_FALSE(transform->HasContribution());
+    transform->mRotContribution = 0.5f;
+    EXPECT_TRUE(transform->HasContribution());
+    transform->mRotContribution = 1e-6f;
+    transform->mTransContribution = 0.5f;
+    EXPECT_TRUE(transform->HasContribution());
+    EXPECT_EQ(transform->GetValue(), static_cast<ComputedValue<Transform>*>(transform.get()));
+}
+
+TEST(ComputedValueTest, ApplyToFollowsEachTypesRule) {
+    float f = 0.0f;
+    Computed(10.0f, 0.5f)->ApplyTo(&f, 1.0f);
+    EXPECT_FLOAT_EQ(f, 5.0f);
+    f = 1.0f;
+    Computed(10.0f, std::nanf(""))->ApplyTo(&f, 1.0f);
+    EXPECT_FLOAT_EQ(f, 1.0f) << "a weight that is not a number changes nothing";
+
+    for (const auto& [value, expected] : {std::pair{3, 1}, std::pair{-3, -1}}) {
+        int i = 0;
+        Computed(value, 0.5f)->ApplyTo(&i, 1.0f);
+        EXPECT_EQ(i, expected) << value;
+    }
+
+    for (const auto& [weight, copied] : {std::pair{0.5f, true}, std::pair{0.49f, false}}) {
+        bool b = false;
+        Computed(true, 1.0f)->ApplyTo(&b, weight);
+        EXPECT_EQ(b, copied) << weight;
+        String text("old");
+        Computed(String("new"), weight)->ApplyTo(&text, 1.0f);
+        EXPECT_EQ(text, String(copied ? "new" : "old")) << weight;
+    }
+
+    Vector3 v(0.0f, 0.0f, 0.0f);
+    Computed(Vector3(2.0f, 4.0f, 6.0f), 0.5f)->ApplyTo(&v, 1.0f);
+    EXPECT_FLOAT_EQ(v.y, 2.0f);
+
+    PhonemeKey key;
+    PhonemeKey other;
+    other.mPhoneme = Symbol("AA");
+    Computed(other, 1.0f)->ApplyTo(&key, 1.0f);
+    EXPECT_EQ(key.mPhoneme, PhonemeKey::GetDefault().mPhoneme);
+
+    std::unique_ptr<ComputedValueDerived<Transform>> transform(ComputedValueDerived<Transform>::Create());
+    transform->mValue.mTrans = Vector3(1.0f, 2.0f, 3.0f);
+    transform->mValue.mRot = Quaternion(0.0f, 0.0f, 0.6f, 0.8f);
+    transform->mTransContribution = 1.0f;
+    transform->mRotContribution = 0.0f;
+    Transform target;
+    transform->ApplyTo(&target, 1.0f);
+    EXPECT_FLOAT_EQ(target.mTrans.z, 3.0f);
+    EXPECT_EQ(target.mRot, Quaternion::Identity);
+}
+
+TEST(ComputedValueTest, OperationFortyEightMakesAFreshRecord) {
+    RegisterComputedValueCreators();
+    ComputedValueBase* made = nullptr;
+    EXPECT_EQ(Meta::PerformOperation(nullptr, GetMetaClassDescription<Transform>(), nullptr, eMetaOpCreateComputedValue,
+                                     &made),
+              eMetaOp_Succeed);
+    ASSERT_NE(made, nullptr);
+    const std::unique_ptr<ComputedValueBase> owned(made);
+    const auto* record = static_cast<const ComputedValue<Transform>*>(made->GetValue());
+    EXPECT_FLOAT_EQ(record->mPassThrough, 1.0f);
+    EXPECT_EQ(record->mAdditiveValue.mRot, Quaternion::Identity);
+    EXPECT_FALSE(made->HasContribution());
 }
 
 } // namespace
