@@ -12,6 +12,7 @@
 #include "render/RenderHooks.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
+#include "scene/Scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,7 +163,7 @@ Camera::Camera(const Camera& other)
 }
 
 Camera::~Camera() {
-    mbPushed = false;
+    SetPushed(false);
     if (Agent* agent = mpAgent.Get()) {
         if (PropertySet* props = agent->GetRuntimeProperties())
             props->RemoveCallbacksForOwner(this);
@@ -278,6 +279,14 @@ void Camera::SetPushed(bool pushed) {
     if (pushed == mbPushed)
         return;
     mbPushed = pushed;
+    Agent* agent = mpAgent.Get();
+    Scene* scene = agent != nullptr ? agent->GetScene() : nullptr;
+    if (scene == nullptr)
+        return;
+    if (pushed)
+        scene->PushCamera(agent);
+    else
+        scene->PopCamera(agent);
 }
 
 void Camera::GetDepthOfField(float* farDepth, float* nearDepth, float* farRamp, float* nearRamp) const {

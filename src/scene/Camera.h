@@ -51,7 +51,8 @@ public:
     // (not the projection cameras'), listens to no node and registers no callbacks.
     Camera(const Camera& other);
     Camera& operator=(const Camera&) = delete;
-    // Leaves its scene's stack when pushed, removes its key callbacks and leaves the lists.
+    // Leaves its scene's camera layer when pushed, removes its key callbacks and leaves the
+    // lists.
     ~Camera() override;
 
     // From the engine heap, as the registry's New makes them.
@@ -83,7 +84,7 @@ public:
     // Refused on a locked (projection) camera.
     void SetOrthographic(bool orthographic);
     void SetOrthoParameters(float left, float right, float top, float bottom, float nearClip, float farClip);
-    // Only records the flag: the scene's camera stack comes with the camera layers.
+    // Pushes the agent onto its scene's base camera layer, or takes it off.
     void SetPushed(bool pushed);
     void SetCullObjects(bool cull) { mbCullObjects = cull; }
     void SetDOFEnabled(bool enabled) { mbDOFEnabled = enabled; }

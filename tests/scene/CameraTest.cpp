@@ -219,6 +219,29 @@ TEST_F(CameraTest, UpdateAllProjectionsRebuildsTheSidePlanesForTheNewWindow) {
     EXPECT_TRUE(camera->mbViewDirty);
 }
 
+TEST_F(CameraTest, CameraPushPutsTheAgentOnTheBaseLayerOnceAndDestroyingTheCameraTakesItOff) {
+    Scene::CameraLayer* base = mRoom->AddCameraLayer(String("Room"), 0);
+    ASSERT_NE(base, nullptr);
+    Camera* other = MakeCamera("Other");
+    Camera* camera = MakeCamera("Cam");
+    Ptr<Agent> agent = camera->GetAgent();
+    other->SetPushed(true);
+    PropertySet* props = agent->GetRuntimeProperties();
+    props->SetKeyValue(Symbol("Camera Push"), true, true);
+    PropertySet::UpdateModifiedSets();
+    camera->SetPushed(true);
+    EXPECT_TRUE(camera->mbPushed);
+    EXPECT_EQ(base->GetCameraCount(), 2);
+    EXPECT_EQ(mRoom->GetCamera().Get(), agent.Get());
+
+    agent->GetNode()->RemoveObjData<Camera>(Symbol());
+    EXPECT_EQ(base->GetCameraCount(), 1);
+    EXPECT_EQ(mRoom->GetCamera().Get(), other->GetAgent().Get());
+
+    other->SetPushed(false);
+    EXPECT_EQ(base->GetCameraCount(), 0);
+}
+
 // Orthographic and projection cameras ------------------------------------------------------------------
 
 TEST_F(CameraTest, ProjectionCamerasAreSharedPerExactMatrixLockedAndDeletedTogether) {
