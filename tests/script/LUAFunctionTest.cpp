@@ -1,10 +1,10 @@
 // Script-function callbacks: equality of LUAFunction and LUAPropertyKeyCallback, calls with
 // their argument, released references, and the console-line callback of TextBuffer lines.
 #include "script/LUAFunction.h"
-#include "ScriptFixture.h"
 #include "core/TextBuffer.h"
 #include "meta/Function1.h"
 #include "meta/IntrinsicTypes.h"
+#include "testsupport/ScriptFixture.h"
 
 #include <string>
 
