@@ -559,6 +559,16 @@ bool RenderDevice::IsLetterboxed() {
     return Display().mbForcedAspect;
 }
 
+float RenderDevice::GetRenderAspectRatio() {
+    if (Display().mbForcedAspect)
+        return Display().mForcedAspectRatio;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    GetScreenSize(&width, &height);
+    return static_cast<float>(static_cast<double>(static_cast<std::uint32_t>(width)) /
+                              static_cast<double>(static_cast<std::uint32_t>(height)));
+}
+
 void RenderDevice::SetLetterboxEnabled(bool enabled) {
     D().mbLetterboxEnabled = enabled;
 }

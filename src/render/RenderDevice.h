@@ -121,6 +121,9 @@ public:
     static void GetScreenSize(std::int32_t* width, std::int32_t* height);
     // Whether the forced-aspect switch of the display state is on.
     static bool IsLetterboxed();
+    // The forced aspect ratio while the forced-aspect switch is on, else the back buffer's
+    // width over height (0 / 0 without a device gives NaN, as the division gives it).
+    static float GetRenderAspectRatio();
     // The renderer's letterbox-enable switch (on at start): off while passes must cover the
     // whole back buffer.
     static void SetLetterboxEnabled(bool enabled);
