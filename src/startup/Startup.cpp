@@ -20,6 +20,7 @@
 #include "resources/ResourcesHooks.h"
 #include "scene/SceneHooks.h"
 #include "script/ScriptHooks.h"
+#include "script/ScriptManager.h"
 #include "scriptapi/ScriptApi.h"
 #include "services/ServicesHooks.h"
 
@@ -94,8 +95,32 @@ void RegisterEngineTypes() {
 
 } // namespace Meta
 
+namespace {
+
+// Scenes reach the script runtime through these: scene stands below script in the graph.
+void CallScriptFunctionForScene(const char* function, const String& argument) {
+    ScriptManager::CallFunctionWithString(function, argument);
+}
+
+bool HasScriptState() {
+    return ScriptManager::GetState() != nullptr;
+}
+
+void ExecuteScriptForScene(const String& command) {
+    ScriptManager::Execute(command);
+}
+
+} // namespace
+
 void InstallStartupHooks() {
     AppHooks app = GetAppHooks();
     app.mpRegisterEngineTypes = &Meta::RegisterEngineTypes;
     SetAppHooks(app);
+
+    SceneHooks scene = GetSceneHooks();
+    scene.mpCallScriptFunction = &CallScriptFunctionForScene;
+    scene.mpHasScriptState = &HasScriptState;
+    scene.mpCollectScriptGarbage = &ScriptManager::CollectGarbage;
+    scene.mpExecuteScript = &ExecuteScriptForScene;
+    SetSceneHooks(scene);
 }

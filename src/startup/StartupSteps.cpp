@@ -7,6 +7,7 @@
 #include "core/String.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
+#include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
@@ -46,6 +47,11 @@ bool PrepareScenesToRender(const EngineStepArgs&) {
 bool EndRenderScenes(const EngineStepArgs&) {
     for (Scene* scene = Scene::ActiveScenes().GetHead(); scene != nullptr; scene = Scene::ActiveScenes().Next(scene))
         scene->EndRender();
+    return true;
+}
+
+bool DeleteProjectionCameras(const EngineStepArgs&) {
+    Camera::DeleteProjectionCameras();
     return true;
 }
 
@@ -115,6 +121,7 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepPrepareScenesToRender, &PrepareScenesToRender);
     SetEngineStep(eEngineStepEndRenderScenes, &EndRenderScenes);
     SetEngineStep(eEngineStepReleaseModulePropertyHandles, &ReleaseModuleHandles);
+    SetEngineStep(eEngineStepDeleteProjectionCameras, &DeleteProjectionCameras);
     // script
     SetEngineStep(eEngineStepStartScripts, &StartScripts);
     SetEngineStep(eEngineStepSetBootScript, &SetBootScript);
