@@ -21,10 +21,8 @@ namespace {
 
 const char kChannel[] = "FileSystem";
 
-// One resolver for every folder: its lower-case indices are per disk folder anyway.
 PathResolver& Resolver() {
-    static PathResolver resolver;
-    return resolver;
+    return DirectoryWin32::GetResolver();
 }
 
 bool HasWildcard(std::string_view text) {
@@ -60,6 +58,12 @@ public:
 };
 
 } // namespace
+
+PathResolver& DirectoryWin32::GetResolver() {
+    // One resolver for every folder: its lower-case indices are per disk folder anyway.
+    static PathResolver resolver;
+    return resolver;
+}
 
 DirectoryWin32::DirectoryWin32(const String& path, bool refresh) {
     Init(path, refresh, 0);
@@ -116,7 +120,8 @@ bool DirectoryWin32::ResolveName(const String& name, PathResolver::Purpose purpo
         WindowsError::SetLast(WindowsError::kErrorPathNotFound);
         return false;
     }
-    return Resolver().Resolve(GetDiskFolder(), name, purpose, diskPath);
+    // The folder keeps an index, so names looked up here again and again cost no call to the disk.
+    return Resolver().ResolveIndexed(GetDiskFolder(), name, purpose, diskPath);
 }
 
 String DirectoryWin32::SubfolderPath(const std::string& name) const {
