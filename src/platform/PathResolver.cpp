@@ -68,6 +68,20 @@ bool PathResolver::ResolveIndexed(std::string_view root, std::string_view name, 
     return ResolveImpl(root, name, purpose, true, diskPath);
 }
 
+int PathResolver::HasName(const std::string& folder, std::string_view name) {
+    if (tSyncedBy != this)
+        SyncChanges();
+    IndexEntry entry;
+    switch (FindNoCase(folder, name, true, &entry)) {
+    case eFound:
+        return 1;
+    case eMissing:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
 bool PathResolver::ResolveImpl(std::string_view root, std::string_view name, Purpose purpose, bool indexRoot,
                                std::string* diskPath) {
     if (!PlatformPath::IsContainedName(name)) {

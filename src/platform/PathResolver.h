@@ -58,6 +58,11 @@ public:
     // call to the disk (folders that are searched again and again: the mounted ones).
     bool ResolveIndexed(std::string_view root, std::string_view name, Purpose purpose, std::string* diskPath);
 
+    // Whether the folder (a disk path: '/' separators, none at the end) holds an entry of that one
+    // name in any case, from the folder's index (made when missing): 1 or 0. -1 when the folder
+    // cannot be listed; the caller then resolves the name. For lookups that pass many folders.
+    int HasName(const std::string& folder, std::string_view name);
+
     // While one lives on a thread, that thread's lookups with this resolver take the changes the
     // system reported once, when the scope began, instead of at every lookup: a walk through many
     // folders then asks the system once. Scopes nest.

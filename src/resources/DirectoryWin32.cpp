@@ -25,12 +25,21 @@ PathResolver& Resolver() {
     return DirectoryWin32::GetResolver();
 }
 
+// Plain loops: a walk through the mounted folders asks these of the same name in every folder.
 bool HasWildcard(std::string_view text) {
-    return text.find_first_of("*?") != std::string_view::npos;
+    for (const char c : text) {
+        if (c == '*' || c == '?')
+            return true;
+    }
+    return false;
 }
 
 bool HasSeparator(std::string_view text) {
-    return text.find_first_of("/\\") != std::string_view::npos;
+    for (const char c : text) {
+        if (PlatformPath::IsSeparator(c))
+            return true;
+    }
+    return false;
 }
 
 // A name that can stand for a file of the folder: inside it, with a real last component.
@@ -248,6 +257,15 @@ bool DirectoryWin32::HasFile(const String& name) {
         return false;
     const std::string_view last = PlatformPath::FileNamePart(name);
     if (!HasWildcard(last)) {
+        // A bare name, the common case of a walk through the mounted folders: the folder's index
+        // answers it without building paths.
+        if (last.size() == name.size()) {
+            const int held = Resolver().HasName(GetDiskFolder(), last);
+            if (held == 0)
+                WindowsError::SetLast(WindowsError::kErrorFileNotFound);
+            if (held >= 0)
+                return held == 1;
+        }
         std::string disk;
         return ResolveName(name, PathResolver::eForReading, &disk);
     }
