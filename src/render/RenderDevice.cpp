@@ -483,6 +483,10 @@ void RenderDevice::Present() {
     SetUpDevice(false, false);
 }
 
+RenderDisplayState& RenderDevice::GetDisplayState() {
+    return Display();
+}
+
 bool RenderDevice::IsDeviceLost() {
     return D().mbLost;
 }

@@ -5,6 +5,7 @@
 #include "core/math/Rect.h"
 #include "core/math/Vector2.h"
 #include "platform/RenderBackend.h"
+#include "render/RenderHooks.h"
 #include "render/RenderStateLayout.h"
 #include "render/RenderViewport.h"
 #include "render/Z4RenderStateBlock.h"
@@ -103,6 +104,8 @@ public:
     // Presents; after a display change makes the device anew for the display state instead
     // (and clears the change); a lost device is reset once the backend allows it.
     static void Present();
+    // The display state the device follows (RenderHooks::mpGetDisplayState, else its own).
+    static RenderDisplayState& GetDisplayState();
     static bool IsDeviceLost();
     // False when the frame is entered already.
     static bool EnterFrame();

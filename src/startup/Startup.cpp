@@ -2,6 +2,7 @@
 
 #include "animation/AnimationHooks.h"
 #include "app/AppHooks.h"
+#include "app/EngineSteps.h"
 #include "chore/ChoreHooks.h"
 #include "containers/ContainersHooks.h"
 #include "core/CoreHooks.h"
@@ -19,6 +20,7 @@
 #include "resources/ResourcesHooks.h"
 #include "scene/SceneHooks.h"
 #include "script/ScriptHooks.h"
+#include "scriptapi/ScriptApi.h"
 #include "services/ServicesHooks.h"
 
 namespace {
@@ -42,10 +44,12 @@ void InstallAll() {
     InstallSceneHooks();
     InstallAnimationHooks();
     InstallStartupHooks();
+    InstallEngineSteps();
 
     Meta::RegisterEngineTypes();
     // Pools the engine makes at start-up rather than on first use.
     CreateScenePools();
+    RegisterScriptFunctions();
 }
 
 std::vector<HookState> ListHooks() {
@@ -59,6 +63,10 @@ std::vector<HookState> ListHooks() {
     AddHooks(hooks, "app", GetAppHooks());
     AddHooks(hooks, "script", GetScriptHooks());
     AddHooks(hooks, "scene", GetSceneHooks());
+    for (int id = 0; id < eEngineStepCount; ++id) {
+        const EngineStep& step = GetEngineStep(static_cast<EngineStepId>(id));
+        hooks.push_back({"engine", step.mpName, step.mpRun != nullptr});
+    }
     return hooks;
 }
 
