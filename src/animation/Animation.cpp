@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kChannel = "Animation";
-
 bool IsOwned(const AnimationValueInterfaceBase* value) {
     return (value->mFlags & AnimationValueInterfaceBase::kValueNotOwned) == 0;
 }
@@ -94,7 +92,8 @@ Vector<AnimationValueInterfaceBase*> Animation::CopyValuesFrom(const Animation& 
                 listed = nullptr;
             }
             if (listed == nullptr) {
-                ConsoleLog(0, kChannel, "Animation: a copy leaves out a value of type %s\n",
+                ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kAnimation,
+                           "Animation: a copy leaves out a value of type %s\n",
                            value->GetMetaClassDescription()->GetTypeName().c_str());
             }
         }
@@ -159,8 +158,9 @@ MetaOpResult Animation::MetaOperation_Serialize(void* object, MetaClassDescripti
     std::uint32_t count = static_cast<std::uint32_t>(animation->mValues.GetSize());
     SerializeU32(*stream, count);
     if (stream->IsRead() && count > 0 && (stream->GetErrorFlags() & kMetaStreamErrorFailed) == 0) {
-        ConsoleLog(0, kChannel, "Animation: \"%s\" holds %u values, which are not loaded\n",
-                   stream->GetFullName().c_str(), static_cast<unsigned>(count));
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kAnimation,
+                   "Animation: \"%s\" holds %u values, which are not loaded\n", stream->GetFullName().c_str(),
+                   static_cast<unsigned>(count));
     }
     stream->EndBlock();
     if (animation->mName.IsEmpty())

@@ -27,9 +27,7 @@
 // deletes it with itself or ClearValues. Owned values live on the engine heap (NewValue, or a
 // description's New).
 //
-// Description "class Animation", extension "anm", members "mVersion" (int), "mFlags" (Flags),
-// "mName" (Symbol), "mLength" (float), "mAdditiveMask" (float) and "mValues" (flag 0x1, left
-// out of the default walk); operations 11 and 20. Main thread only.
+// Main thread only.
 class Animation {
 public:
     // The version a written file carries.

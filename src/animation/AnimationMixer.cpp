@@ -66,7 +66,7 @@ void AnimationMixerBase::AddValue(PlaybackController* controller, AnimationValue
         return;
     auto* entry = new AnimationMixerValueInfo();
     if (entry == nullptr) {
-        ConsoleLog(0, "Animation", "Out of mixer entries\n");
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kAnimation, "Out of mixer entries\n");
         return;
     }
     entry->mpMixer = this;

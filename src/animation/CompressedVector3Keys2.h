@@ -9,8 +9,7 @@
 // key values in one packed stream, both usually borrowed from the animation's data buffer.
 // Derives from the base directly (no typed layer); its value type is Vector3.
 //
-// Description "class CompressedVector3Keys2": one member, "Baseclass_AnimationValueInterfaceBase", no
-// operation. A copy copies the name, flags and both packed streams (owned bits are duplicated).
+// A copy copies the name, flags and both packed streams (owned bits are duplicated).
 class CompressedVector3Keys2 : public AnimationValueInterfaceBase {
 public:
     MetaClassDescription* GetValueType() override;

@@ -14,10 +14,9 @@
 // decoded frames are kept. Derives from the base directly; its value type is
 // Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>.
 //
-// Description "class CompressedVertexNormalKeys": one member, "Baseclass_AnimationValueInterfaceBase", no
-// operation. A copy copies the name, flags, both packed streams (owned bits are duplicated), a
-// new reference to each frame block and the counts; destruction drops the next frame's
-// reference, then the current one's.
+// A copy copies the name, flags, both packed streams (owned bits are duplicated), a new reference
+// to each frame block and the counts; destruction drops the next frame's reference, then the
+// current one's.
 class CompressedVertexNormalKeys : public AnimationValueInterfaceBase {
 public:
     MetaClassDescription* GetValueType() override;

@@ -14,10 +14,9 @@
 // decoded frames are kept. Derives from the base directly; its value type is
 // Z4VertexBufferSample<Z4PositionSampleData, Z4HeapAllocator>.
 //
-// Description "class CompressedVertexPositionKeys": one member, "Baseclass_AnimationValueInterfaceBase", no
-// operation. A copy copies the name, flags, both packed streams (owned bits are duplicated), a
-// new reference to each frame block and the counts; destruction drops the next frame's
-// reference, then the current one's.
+// A copy copies the name, flags, both packed streams (owned bits are duplicated), a new reference
+// to each frame block and the counts; destruction drops the next frame's reference, then the
+// current one's.
 class CompressedVertexPositionKeys : public AnimationValueInterfaceBase {
 public:
     MetaClassDescription* GetValueType() override;

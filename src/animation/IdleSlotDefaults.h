@@ -8,10 +8,8 @@
 // The defaults of one idle slot: its transitions in, between idles and out, its base priority
 // and its display name. The idle preferences hold one per slot.
 //
-// Description "class IdleSlotDefaults": "mTransitionInDefault", "mTransitionDefault",
-// "mTransitionOutDefault" (IdleTransitionSettings), "mBasePriority" (int), "mSlotFriendlyName"
-// (Symbol); operations 18 and 19 (do nothing, 1). A new record has three transitions of 0.25 s
-// in style 4, priority 100 and an empty name. A copy is the record's bytes.
+// A new record has three transitions of 0.25 s in style 4, priority 100 and an empty name. A copy
+// is the record's bytes.
 class IdleSlotDefaults {
 public:
     static constexpr int kDefaultBasePriority = 100;

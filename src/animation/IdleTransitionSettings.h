@@ -8,10 +8,7 @@
 // style. The style is not a registered member: serialising passes it through
 // mTransitionStyleDummy, so the stream holds the time and then the style.
 //
-// Description "class IdleTransitionSettings": "mTransitionTime" (float),
-// "mTransitionStyleDummy" (int); operations 4, 46 and 34 (do nothing, 1), 20
-// (MetaOperation_Serialize) and 15 (MetaOperation_ObjectState). A new record lasts 0.25 s with
-// style 4 (ease).
+// A new record lasts 0.25 s with style 4 (ease).
 class IdleTransitionSettings {
 public:
     static constexpr float kDefaultTransitionTime = 0.25f;

@@ -24,14 +24,9 @@
 // starts the object; the value side (AnimatedValueInterface<T>) follows it, and both answer the
 // start of the whole object from GetThis.
 //
-// Description "class KeyframedValue<T>", members in stream order:
-//   "Baseclass_AnimatedValueInterface<T>" (that literal text for every T), flag 0x10;
-//   "Baseclass_KeyframedValueInterface", flag 0x10 (its type is not serialised);
-//   "mMinVal", "mMaxVal" (T), kept and stored but never read by evaluation;
-//   "mSamples" (DCArray<KeyframedValue<T>::Sample>).
-// Operation 20 (MetaOperation_Serialize) writes by the default member walk and reads a stream
-// that lists this layout's version CRC with a fixed-layout fast read. A copy copies the name,
-// flags, range and every key (T's copy).
+// Operation 20 (MetaOperation_Serialize) writes by the default member walk and reads a stream that
+// lists this layout's version CRC with a fixed-layout fast read. A copy copies the name, flags,
+// range and every key (T's copy).
 //
 // Evaluation uses KeyframedValueRules<T> and CatmullRomCurve<T> through
 // EvaluateKeyframeSegment; an instance exists for the value types that supply both. Main thread
@@ -232,7 +227,7 @@ template <class T> MetaOpResult KeyframedValue<T>::ReadStoredLayout(MetaStream& 
     const std::uint32_t left = stream.GetBytesLeft();
     if ((stream.GetErrorFlags() & kMetaStreamErrorFailed) == 0 &&
         (stored > static_cast<std::uint32_t>(INT32_MAX) || stored > left / leastKeySize)) {
-        ConsoleLog(0, nullptr, "(\"%s\") %u keys of \"%s\" cannot fit the %u bytes left.\n",
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "(\"%s\") %u keys of \"%s\" cannot fit the %u bytes left.\n",
                    stream.GetFileName().c_str(), static_cast<unsigned>(stored), own->GetTypeName().c_str(),
                    static_cast<unsigned>(left));
         stream.SetErrorFlags(kMetaStreamErrorFailed);
@@ -243,8 +238,8 @@ template <class T> MetaOpResult KeyframedValue<T>::ReadStoredLayout(MetaStream& 
     const auto count = static_cast<std::int32_t>(stored);
     mSamples.Resize(count);
     if (mSamples.GetSize() != count) {
-        ConsoleLog(0, nullptr, "(\"%s\") No memory for %d keys of \"%s\".\n", stream.GetFileName().c_str(), count,
-                   own->GetTypeName().c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "(\"%s\") No memory for %d keys of \"%s\".\n",
+                   stream.GetFileName().c_str(), count, own->GetTypeName().c_str());
         stream.SetErrorFlags(kMetaStreamErrorFailed);
         return eMetaOp_Fail;
     }

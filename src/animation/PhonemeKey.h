@@ -8,10 +8,6 @@
 
 // One phoneme of lip sync: which phoneme, its fade-in, hold and fade-out times and the
 // contribution it reaches. A new key is the default key: "Neutral", times 0, contribution 1.
-//
-// Description "class PhonemeKey": members "mPhoneme" (Symbol), "mFadeInTime", "mHoldTime",
-// "mFadeOutTime", "mTargetContribution" (float), no flags; operations 23 (fails: a key has no
-// text form), 20 (the default member walk), 10 and 9.
 class PhonemeKey {
 public:
     PhonemeKey() : PhonemeKey(GetDefault()) {}

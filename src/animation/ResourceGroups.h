@@ -6,8 +6,6 @@
 #include "meta/MetaName.h"
 
 // The resource groups an object belongs to, each with its weight.
-//
-// Description "class ResourceGroups": one member "mGroups"; operation 4 (does nothing, 1).
 class ResourceGroups {
 public:
     static void RegisterMetaClass(MetaClassDescription* description);

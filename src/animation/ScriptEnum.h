@@ -8,9 +8,6 @@
 // A value of an enumeration that a script defines: the current value's text. Scripts define an
 // enumeration as a description of its own ("ScriptEnum:" and the name) with the same layout, so
 // property sets and animated values hold values of it like values of this type.
-//
-// Description "class ScriptEnum": member "mCurValue" (String); no operation until a script
-// defines an enumeration (RegisterEnumOperations).
 class ScriptEnum {
 public:
     bool operator==(const ScriptEnum&) const = default;

@@ -12,9 +12,6 @@
 // the code can hold.
 // It derives from the base directly; ComputeValue gives the value at every time (into the
 // additive slot with contribution 0 when additive, else with contribution 1).
-//
-// Description "class SingleQuaternionValue": one member, "Baseclass_AnimationValueInterfaceBase", and
-// operation 20; the base part is not in the stored form.
 class SingleQuaternionValue : public AnimationValueInterfaceBase {
 public:
     MetaClassDescription* GetValueType() override;

@@ -67,9 +67,10 @@ MetaOpResult SingleVector3Value::MetaOperation_Serialize(void* object, MetaClass
     if (UnpackWord(word, single->mValue))
         return eMetaOp_Succeed;
     if ((stream.GetErrorFlags() & kMetaStreamErrorFailed) == 0) {
-        ConsoleLog(
-            0, "FileSystem", "MetaStream: \"%s\": SingleVector3Value word 0x%08X names no range at offset 0x%X.\n",
-            stream.GetFullName().c_str(), static_cast<unsigned>(word), static_cast<unsigned>(stream.GetPos() - 4));
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "MetaStream: \"%s\": SingleVector3Value word 0x%08X names no range at offset 0x%X.\n",
+                   stream.GetFullName().c_str(), static_cast<unsigned>(word),
+                   static_cast<unsigned>(stream.GetPos() - 4));
     }
     stream.SetErrorFlags(kMetaStreamErrorFailed);
     return eMetaOp_Fail;

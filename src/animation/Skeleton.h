@@ -18,17 +18,9 @@
 
 // A character's joint hierarchy (resource "skl"). So far its registered layout and stored form,
 // enough for Handle<Skeleton>; building instances of it out of scene nodes comes with them.
-//
-// Description "class Skeleton" (extension "skl"): one member "mEntries"; the default walk, so an
-// "skl" file holds the joint count and then each joint member by member.
 class Skeleton {
 public:
     // One joint.
-    //
-    // Description "class Skeleton::Entry": "mJointName", "mParentName" (Symbol), "mParentIndex"
-    // (int), "mBoneLength" (float, not stored), "mLocalPos", "mLocalQuat", "mRestXform",
-    // "mGlobalTranslationScale", "mLocalTranslationScale", "mAnimTranslationScale",
-    // "mResourceGroupMembership" (Map<String,float>), "mFlags" (bit 0x1: an essential joint).
     class Entry {
     public:
         enum : std::uint32_t { eEssential = 0x1 };

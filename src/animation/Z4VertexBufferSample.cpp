@@ -72,7 +72,8 @@ MetaOpResult Z4VertexBufferSampleBase::MetaOperation_Serialize(void* object, Met
             return Meta::PerformSerialize(source, blockType, nullptr, stream);
         }
         if ((stream.GetErrorFlags() & kMetaStreamErrorFailed) == 0)
-            ConsoleLog(0, "FileSystem", "MetaStream: \"%s\": no memory for a vertex sample block at offset 0x%X.\n",
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                       "MetaStream: \"%s\": no memory for a vertex sample block at offset 0x%X.\n",
                        stream.GetFullName().c_str(), static_cast<unsigned>(stream.GetPos()));
         stream.SetErrorFlags(kMetaStreamErrorFailed);
         return eMetaOp_Fail;

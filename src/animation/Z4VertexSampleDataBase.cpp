@@ -19,8 +19,6 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-constexpr const char* kStreamChannel = "FileSystem";
-
 std::uint32_t BytesLeft(MetaStream& stream) {
     FileInterface* file = stream.GetFile();
     if (file == nullptr)
@@ -33,7 +31,7 @@ std::uint32_t BytesLeft(MetaStream& stream) {
 // Fails the stream over sample data it cannot read; only a stream's first failure is logged.
 void FailStream(MetaStream& stream, const char* what, const Z4VertexSampleDataBase& header, std::uint32_t offset) {
     if ((stream.GetErrorFlags() & kMetaStreamErrorFailed) == 0) {
-        ConsoleLog(0, kStreamChannel,
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
                    "MetaStream: \"%s\": Z4VertexSampleDataBase of %d samples of %d bytes %s at offset 0x%X.\n",
                    stream.GetFullName().c_str(), static_cast<int>(header.mNumVerts), static_cast<int>(header.mVertSize),
                    what, static_cast<unsigned>(offset));

@@ -24,7 +24,7 @@ public:
         // A box starts on a line of its own.
         Platform::CompleteConsoleLine();
         const std::string line = MessageBox::FormatHeadless(text, caption);
-        ConsoleLog(0, nullptr, "%s", line.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "%s", line.c_str());
         return MessageBox::GetDefaultAnswer(flags);
     }
 };

@@ -68,7 +68,7 @@ std::string WhyNotOpened(FileSys_Directory* holder, std::uint32_t code) {
 bool MakeMainPrefs(Application* app) {
     auto* prefs = new PropertySet();
     if (prefs == nullptr) {
-        ConsoleLog(0, nullptr, "Error: no memory for the main preferences\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: no memory for the main preferences\n");
         return false;
     }
     app->mPrefs = app->mpObjCache->AddCachedObject<PropertySet>("prefs.prop", prefs);
@@ -76,7 +76,7 @@ bool MakeMainPrefs(Application* app) {
     if (record == nullptr || record->GetObject() != prefs) {
         // Not taken by the cache: still ours.
         delete prefs;
-        ConsoleLog(0, nullptr, "Error: the main preferences cannot be cached\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: the main preferences cannot be cached\n");
         return false;
     }
     record->SetPersistent(true);
@@ -136,8 +136,9 @@ int GameEngine::Main(const StartupOptions& startOptions) {
             // The start-up text is kept until here and never acted on: every start boots
             // "_boot.lua".
             if (app->mpCommandText != nullptr && app->mpCommandText[0] != '\0')
-                ConsoleLog(0, nullptr, "The start-up command \"%s\" is not run: every start boots \"%s\"\n",
-                           app->mpCommandText, kBootScriptName);
+                ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                           "The start-up command \"%s\" is not run: every start boots \"%s\"\n", app->mpCommandText,
+                           kBootScriptName);
             app->mpCommandText = nullptr;
             app->mbInRun = true;
         }
@@ -181,7 +182,8 @@ bool GameEngine::Initialize(const StartupOptions& options) {
     // Every type, so files naming one by hash or extension find it.
     void (*registerEngineTypes)() = GetAppHooks().mpRegisterEngineTypes;
     if (registerEngineTypes == nullptr) {
-        ConsoleLog(0, nullptr, "Error: start-up installed no type registration; the engine cannot start\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Error: start-up installed no type registration; the engine cannot start\n");
         return false;
     }
     registerEngineTypes();
@@ -190,7 +192,8 @@ bool GameEngine::Initialize(const StartupOptions& options) {
     Platform::Create(options.mDataFolder);
     KRArchive::SetJobManager(GetPlatform()->GetJobManager());
     if (!options.mbHeadless)
-        ConsoleLog(0, nullptr, "There is no window backend with a display yet: running headless\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "There is no window backend with a display yet: running headless\n");
 
     MountToolDirectory();
     RunEngineStep(eEngineStepInitDirectInput);
@@ -368,7 +371,8 @@ bool GameEngine::ReadBootScript(String* text) {
     FileSysBase* fileSystem = FileSysBase::Get();
     FileSys_Directory* holder = fileSystem != nullptr ? fileSystem->FindDirectoryForFile(kBootScriptName) : nullptr;
     if (holder == nullptr) {
-        ConsoleLog(0, nullptr, "Error: no mounted folder, archive or zip file holds \"%s\"; there is nothing to boot\n",
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Error: no mounted folder, archive or zip file holds \"%s\"; there is nothing to boot\n",
                    kBootScriptName);
         return false;
     }
@@ -377,15 +381,16 @@ bool GameEngine::ReadBootScript(String* text) {
     FileInterface* file = fileSystem->OpenFile(kBootScriptName, FileInterface::kModeRead);
     if (file == nullptr) {
         const std::string reason = WhyNotOpened(holder, WindowsError::GetLast());
-        ConsoleLog(0, nullptr, "Error: \"%s\" in %s cannot be opened: %s; there is nothing to boot\n", kBootScriptName,
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Error: \"%s\" in %s cannot be opened: %s; there is nothing to boot\n", kBootScriptName,
                    where.c_str(), reason.c_str());
         return false;
     }
     const std::uint32_t size = file->GetSize();
     if (size > kMaxBootScriptSize) {
         FileSysBase::CloseFileGlobal(file);
-        ConsoleLog(0, nullptr, "Error: \"%s\" in %s is %u bytes, more than any script can be\n", kBootScriptName,
-                   where.c_str(), size);
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: \"%s\" in %s is %u bytes, more than any script can be\n",
+                   kBootScriptName, where.c_str(), size);
         return false;
     }
     text->assign(size, '\0');
@@ -393,12 +398,13 @@ bool GameEngine::ReadBootScript(String* text) {
     FileSysBase::CloseFileGlobal(file);
     if (read != size) {
         text->clear();
-        ConsoleLog(0, nullptr, "Error: \"%s\" in %s could not be read (%u of %u bytes)%s\n", kBootScriptName,
-                   where.c_str(), read, size,
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: \"%s\" in %s could not be read (%u of %u bytes)%s\n",
+                   kBootScriptName, where.c_str(), read, size,
                    dynamic_cast<DirectoryZip*>(holder) != nullptr ? ": its entry in the zip file is damaged" : "");
         return false;
     }
-    ConsoleLog(0, nullptr, "Found \"%s\" (%u bytes) in %s\n", kBootScriptName, size, where.c_str());
+    ConsoleLog(ConsoleLevel::kMessage, nullptr, "Found \"%s\" (%u bytes) in %s\n", kBootScriptName, size,
+               where.c_str());
     return true;
 }
 

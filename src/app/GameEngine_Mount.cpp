@@ -91,9 +91,11 @@ void LogMountedFiles(FileSys_Directory* directory) {
         if (kind != nullptr) {
             const String path = GameEngine::GetDisplayPath(child);
             if (open)
-                ConsoleLog(0, nullptr, "Mounted %s \"%s\" (%d files)\n", kind, path.c_str(), count);
+                ConsoleLog(ConsoleLevel::kMessage, nullptr, "Mounted %s \"%s\" (%d files)\n", kind, path.c_str(),
+                           count);
             else
-                ConsoleLog(0, nullptr, "Skipped %s \"%s\": it cannot be read\n", kind, path.c_str());
+                ConsoleLog(ConsoleLevel::kMessage, nullptr, "Skipped %s \"%s\": it cannot be read\n", kind,
+                           path.c_str());
         }
         LogMountedFiles(child);
     }
@@ -126,11 +128,11 @@ bool GameEngine::MountGameData(const String& startDirectory) {
     if (found == nullptr) {
         const std::string diskFolder = CleanFolderPath(startDirectory);
         if (!PlatformDisk::IsDirectory(diskFolder))
-            ConsoleLog(0, nullptr, "Error: the game data folder \"%s\" does not exist or is not a folder\n",
-                       diskFolder.c_str());
+            ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                       "Error: the game data folder \"%s\" does not exist or is not a folder\n", diskFolder.c_str());
         else
-            ConsoleLog(0, nullptr, "Error: the game data folder \"%s\" cannot be read: %s\n", diskFolder.c_str(),
-                       ListingProblem(diskFolder).c_str());
+            ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: the game data folder \"%s\" cannot be read: %s\n",
+                       diskFolder.c_str(), ListingProblem(diskFolder).c_str());
         platform->FatalError(3);
         return false;
     }
@@ -196,20 +198,22 @@ void GameEngine::EnableLocalizations(const Set<String>& names) {
         FileSys_Directory* folder = localized->FindDirectory(localizedPath + name + "\\");
         if (folder == nullptr || folder == localized) {
             if (localizedProblem.empty())
-                ConsoleLog(1, nullptr, "Failed to enable localization: \"%s\"\n", name.c_str());
+                ConsoleLog(ConsoleLevel::kNotice, nullptr, "Failed to enable localization: \"%s\"\n", name.c_str());
             else
-                ConsoleLog(1, nullptr, "Failed to enable localization: \"%s\": the folder \"%s\" cannot be read: %s\n",
+                ConsoleLog(ConsoleLevel::kNotice, nullptr,
+                           "Failed to enable localization: \"%s\": the folder \"%s\" cannot be read: %s\n",
                            name.c_str(), GameEngine::GetDisplayPath(localized).c_str(), localizedProblem.c_str());
             continue;
         }
         if (const std::string problem = ListingProblem(folder); !problem.empty()) {
-            ConsoleLog(1, nullptr, "Failed to enable localization: \"%s\": the folder \"%s\" cannot be read: %s\n",
-                       name.c_str(), GameEngine::GetDisplayPath(folder).c_str(), problem.c_str());
+            ConsoleLog(ConsoleLevel::kNotice, nullptr,
+                       "Failed to enable localization: \"%s\": the folder \"%s\" cannot be read: %s\n", name.c_str(),
+                       GameEngine::GetDisplayPath(folder).c_str(), problem.c_str());
             continue;
         }
         folder->SetDisabled(false, true, String());
         folder->MountArchives();
-        ConsoleLog(1, nullptr, "Enabled localization: \"%s\"\n", name.c_str());
+        ConsoleLog(ConsoleLevel::kNotice, nullptr, "Enabled localization: \"%s\"\n", name.c_str());
     }
 }
 
@@ -296,7 +300,7 @@ void GameEngine::UpdateLanguageLocalizations() {
         }
     }
     for (const String& name : open)
-        ConsoleLog(0, nullptr, "%s\n", name.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "%s\n", name.c_str());
     prefs->SetKeyValue<Set<String>>(Symbol(kOpenLocalizations), open, true);
 }
 
@@ -318,13 +322,14 @@ void GameEngine::SelectSystemLanguageDatabase() {
     const String database = language + "." + kLanguageDatabaseExtension;
     FileSysBase* fileSystem = FileSysBase::Get();
     if (fileSystem == nullptr || !fileSystem->FileExists(database)) {
-        ConsoleLog(0, nullptr,
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
                    "Warning, unable to find language database \"%s\" to match system language setting \"%s\".\n",
                    database.c_str(), language.c_str());
         return;
     }
-    ConsoleLog(0, nullptr, "Enabling language database \"%s\" to match system language setting \"%s\".\n",
-               database.c_str(), language.c_str());
+    ConsoleLog(ConsoleLevel::kMessage, nullptr,
+               "Enabling language database \"%s\" to match system language setting \"%s\".\n", database.c_str(),
+               language.c_str());
     if (hooks.mpSetGameLanguageDatabase != nullptr)
         hooks.mpSetGameLanguageDatabase(database);
     prefs->SetKeyValue<String>(Symbol(kGameLanguageDatabase), database, true);

@@ -114,8 +114,8 @@ bool WriteUserPrefs(PropertySet* set) {
     if (Meta::PerformSerialize(set, GetMetaClassDescription<PropertySet>(), nullptr, stream) == eMetaOp_Fail ||
         (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0) {
         stream.Abandon();
-        ConsoleLog(0, nullptr, "Error: the preferences could not be written; \"%s\" is kept as it was\n",
-                   kUserPrefsFile);
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Error: the preferences could not be written; \"%s\" is kept as it was\n", kUserPrefsFile);
         return false;
     }
     return stream.Close();
@@ -123,11 +123,11 @@ bool WriteUserPrefs(PropertySet* set) {
 
 // The user's first file: windowed when Space was held, subtitles by the install's language.
 bool CreateUserPrefs() {
-    ConsoleLog(0, nullptr, "Creating preferences!\n");
+    ConsoleLog(ConsoleLevel::kMessage, nullptr, "Creating preferences!\n");
     FileSysBase* fileSystem = FileSysBase::Get();
     if (fileSystem == nullptr || fileSystem->GetDirectory(kRootUser) == nullptr) {
-        ConsoleLog(0, nullptr, "Error: there is no user folder to hold \"%s\"; the preferences are not saved\n",
-                   kUserPrefsFile);
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Error: there is no user folder to hold \"%s\"; the preferences are not saved\n", kUserPrefsFile);
         return false;
     }
     PropertySet set;
@@ -164,22 +164,23 @@ void RecoverUserPrefs(PropertySet* set, ReadResult result, FileSys_Directory* ho
     if (holder != nullptr && holder == userFolder) {
         if (!holder->ReplaceFile(kUserPrefsFile, kSetAsideFile)) {
             gbUserPrefsKept = true;
-            ConsoleLog(0, nullptr,
+            ConsoleLog(ConsoleLevel::kMessage, nullptr,
                        "Error: \"%s\" in %s %s and cannot be set aside; the preferences start from their defaults "
                        "and are not saved\n",
                        kUserPrefsFile, where.c_str(), problem);
             return;
         }
-        ConsoleLog(0, nullptr,
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
                    "Error: \"%s\" in %s %s; it is kept as \"%s\" and the preferences start from their defaults\n",
                    kUserPrefsFile, where.c_str(), problem, kSetAsideFile);
     } else {
-        ConsoleLog(0, nullptr, "Error: \"%s\" in %s %s; the preferences start from their defaults\n", kUserPrefsFile,
-                   where.c_str(), problem);
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Error: \"%s\" in %s %s; the preferences start from their defaults\n", kUserPrefsFile, where.c_str(),
+                   problem);
     }
     if (CreateUserPrefs() && ReadUserPrefs(set) != ReadResult::eRead)
-        ConsoleLog(0, nullptr, "Error: the new \"%s\" cannot be read back; the preferences start empty\n",
-                   kUserPrefsFile);
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Error: the new \"%s\" cannot be read back; the preferences start empty\n", kUserPrefsFile);
 }
 
 } // namespace
@@ -209,7 +210,7 @@ bool GameEngine::LoadPrefs() {
 
     auto* gamePrefs = new PropertySet();
     if (gamePrefs == nullptr) {
-        ConsoleLog(0, nullptr, "Error: no memory for the game preferences\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: no memory for the game preferences\n");
         return true;
     }
     // The user folder is first in the search list, so its file is the one read.
@@ -224,8 +225,9 @@ bool GameEngine::LoadPrefs() {
         // Not taken by the cache (a file read above named it first): still ours. The game
         // preferences are whatever the cache holds under the name.
         delete gamePrefs;
-        ConsoleLog(0, nullptr, "Error: \"%s\" is cached already; the preferences read from \"%s\" are dropped\n",
-                   kGamePrefsName, kUserPrefsFile);
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Error: \"%s\" is cached already; the preferences read from \"%s\" are dropped\n", kGamePrefsName,
+                   kUserPrefsFile);
         gamePrefs = app->mGamePrefs.GetObject();
     }
     if (record != nullptr)
@@ -243,11 +245,13 @@ bool GameEngine::LoadPrefs() {
         for (const String& name : names) {
             Handle<PropertySet> defaults{String(PlatformPath::FileNamePart(name))};
             if (defaults.GetObject() == nullptr) {
-                ConsoleLog(0, nullptr, "Error: the preference file \"%s\" cannot be loaded\n", name.c_str());
+                ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: the preference file \"%s\" cannot be loaded\n",
+                           name.c_str());
                 continue;
             }
             if (gamePrefs != nullptr && !gamePrefs->IsParent(defaults, true) && gamePrefs->AddParent(defaults, false))
-                ConsoleLog(0, nullptr, "Loaded preference defaults \"%s\"\n", defaults.GetObjectName().c_str());
+                ConsoleLog(ConsoleLevel::kMessage, nullptr, "Loaded preference defaults \"%s\"\n",
+                           defaults.GetObjectName().c_str());
         }
     }
 

@@ -54,7 +54,8 @@ bool GameEngine::MountProjectDirectory() {
     std::unique_ptr<FileSys_Directory> directory;
     platform->GetProjectDirectory(directory);
     if (directory == nullptr) {
-        ConsoleLog(0, nullptr, "Error: the platform gives no project folder; the engine cannot start\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Error: the platform gives no project folder; the engine cannot start\n");
         return false;
     }
     FileSysBase* fileSystem = app->mpFileSystem.get();

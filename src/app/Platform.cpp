@@ -219,9 +219,10 @@ void Platform::LoadPlatformPrefs() {
         set->GetKeyValue<int32_t>(Symbol("Save Game Size"), prefs.mSaveGameSize, true);
         set->GetKeyValue<bool>(Symbol("Require Sign In"), prefs.mbRequireSignIn, true);
         set->GetKeyValue<Handle<Z4Texture>>(Symbol("Reset Texture"), prefs.mResetTexture, true);
-        ConsoleLog(3, nullptr, "Loaded %s\n", kPrefsFileName);
+        ConsoleLog(ConsoleLevel::kVerbose, nullptr, "Loaded %s\n", kPrefsFileName);
     } else {
-        ConsoleLog(0, nullptr, "WARNING - Failed to load %s, using default values\n", kPrefsFileName);
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "WARNING - Failed to load %s, using default values\n",
+                   kPrefsFileName);
     }
     if (gpPlatform != nullptr)
         gpPlatform->OnPlatformPrefsLoaded(handle);

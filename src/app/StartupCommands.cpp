@@ -15,7 +15,7 @@ EngineRunFunction gpEngineRun = nullptr;
 
 bool RunEngine(const char* command) {
     if (gpEngineRun == nullptr) {
-        ConsoleLog(0, nullptr, "Start-up command \"%s\": there is no engine to run\n", command);
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Start-up command \"%s\": there is no engine to run\n", command);
         return false;
     }
     gpEngineRun(nullptr);
@@ -46,12 +46,12 @@ bool Cmd_GameEngineRun::Execute(const DCArray<String>&) {
 
 bool Cmd_LoadScript::Execute(const DCArray<String>& arguments) {
     if (arguments.IsEmpty()) {
-        ConsoleLog(0, nullptr, "Start-up command \"LoadScript\": the script to load is missing\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Start-up command \"LoadScript\": the script to load is missing\n");
         return false;
     }
     void (*setBootScript)(const String&, bool) = GetAppHooks().mpSetBootScript;
     if (setBootScript == nullptr) {
-        ConsoleLog(0, nullptr, "Start-up command \"LoadScript\": there is no script runtime\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Start-up command \"LoadScript\": there is no script runtime\n");
         return false;
     }
     setBootScript(arguments[0], false);
@@ -60,12 +60,14 @@ bool Cmd_LoadScript::Execute(const DCArray<String>& arguments) {
 
 bool Cmd_SetLanguageDatabase::Execute(const DCArray<String>& arguments) {
     if (arguments.IsEmpty()) {
-        ConsoleLog(0, nullptr, "Start-up command \"SetLanguageDatabase\": the database name is missing\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Start-up command \"SetLanguageDatabase\": the database name is missing\n");
         return false;
     }
     bool (*callScriptFunction)(const char*, const String&) = GetAppHooks().mpCallScriptFunction;
     if (callScriptFunction == nullptr) {
-        ConsoleLog(0, nullptr, "Start-up command \"SetLanguageDatabase\": there is no script runtime\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Start-up command \"SetLanguageDatabase\": there is no script runtime\n");
         return false;
     }
     return callScriptFunction("LanguageSetDatabase", arguments[0]);

@@ -96,14 +96,15 @@ bool MatchesNameFilter(const String& name, const String& filterList) {
 bool WriteToolDatabasePrefs() {
     FileSysBase* fileSystem = FileSysBase::Get();
     if (fileSystem == nullptr || fileSystem->GetDirectory(FileSysBase::kRootTool) == nullptr) {
-        ConsoleLog(0, nullptr, "Error: there is no tool folder to hold \"%s\"\n", kToolDatabasePrefsFile);
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: there is no tool folder to hold \"%s\"\n",
+                   kToolDatabasePrefsFile);
         return false;
     }
     const String folderPath = fileSystem->GetDirectoryPath(FileSysBase::kRootTool) + "Preferences\\";
     FileSys_Directory* folder = fileSystem->CreateDirectory(folderPath);
     if (folder == nullptr) {
-        ConsoleLog(0, nullptr, "Error: the folder \"%s\" cannot be made; \"%s\" is not written\n", folderPath.c_str(),
-                   kToolDatabasePrefsFile);
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: the folder \"%s\" cannot be made; \"%s\" is not written\n",
+                   folderPath.c_str(), kToolDatabasePrefsFile);
         return false;
     }
     if (folder->HasFile(kToolDatabasePrefsFile))
@@ -124,6 +125,6 @@ bool WriteToolDatabasePrefs() {
     if (folder->HasFile(kToolDatabasePrefsFile))
         folder->SetFileAccess(kToolDatabasePrefsFile, FileSys_Directory::kAccessReadable);
     if (!written)
-        ConsoleLog(0, nullptr, "Error: \"%s\" could not be written\n", kToolDatabasePrefsFile);
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: \"%s\" could not be written\n", kToolDatabasePrefsFile);
     return written;
 }

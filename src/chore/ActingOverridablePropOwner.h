@@ -8,9 +8,8 @@
 // The part of an acting object whose property values a chore or a style may override: the
 // overriding values live in their own property set.
 //
-// Description "class ActingOverridablePropOwner": one member "mOverridableValues"
-// (PropertySet); operation 20. Layout chosen here (no file gives it yet): the stored form is
-// the property set through its own serialise, in a size block.
+// Layout chosen here (no file gives it yet): the stored form is the property set through its own
+// serialise, in a size block.
 class ActingOverridablePropOwner {
 public:
     ActingOverridablePropOwner() = default;

@@ -18,8 +18,7 @@
 // assigning) never unlocks a record it did not lock. A copy of a locked reference takes locks of
 // its own.
 //
-// Description "class AnimOrChore", flags 0x4; members "mhAnim" (Handle<Animation>) and
-// "mhChore" (Handle<Chore>); operations 6, 23, 10, 9, 13. Main thread only.
+// Main thread only.
 class AnimOrChore {
 public:
     AnimOrChore() = default;

@@ -188,7 +188,7 @@ MetaOpResult Chore::MetaOperation_Serialize(void* object, MetaClassDescription* 
         static_cast<std::uint64_t>(resources) + static_cast<std::uint64_t>(agents) <= left / kMinStoredElementBytes;
     if (!fits) {
         if (!StreamFailed(*stream))
-            ConsoleLog(0, "FileSystem",
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
                        "MetaStream: \"%s\": a chore of %d resources and %d agents where %u bytes are left at "
                        "offset 0x%X.\n",
                        stream->GetFullName().c_str(), resources, agents, left, static_cast<unsigned>(stream->GetPos()));

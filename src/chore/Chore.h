@@ -24,9 +24,6 @@
 // resource and then each agent by its default walk, mNumResources and mNumAgents of them with no
 // further count. Writing sets the two counts from the arrays first.
 //
-// Description "class Chore", extension "chore"; members "mName", "mFlags", "mLength",
-// "mNumResources", "mNumAgents", "mEditorProps", "mChoreSceneFile", "mRenderDelay",
-// "mSynchronizedToLocalization", "mDependencies"; operations 11, 3, 13, 22, 15, 20, 0, 28.
 //
 // Copies share the resource and agent elements by reference, take their own dependency list and
 // are attached to no cache record. Main thread only.

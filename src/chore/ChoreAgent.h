@@ -11,9 +11,6 @@
 //
 // Elements of a chore's agent array are shared by reference (Ptr<ChoreAgent>): the last
 // reference deletes the element. Made with new.
-//
-// Description "class ChoreAgent": member "mAgentName" (String); no operations, so the default
-// walk stores it (a size block around the name).
 class ChoreAgent {
 public:
     ChoreAgent() = default;

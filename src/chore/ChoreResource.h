@@ -12,9 +12,6 @@
 //
 // Elements of a chore's resource array are shared by reference (Ptr<ChoreResource>): the last
 // reference deletes the element. Made with new.
-//
-// Description "class ChoreResource": member "mhObject" (HandleBase); no operations, so the
-// default walk stores it (a size block around the name).
 class ChoreResource {
 public:
     ChoreResource() = default;

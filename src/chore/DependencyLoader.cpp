@@ -86,7 +86,8 @@ MetaOpResult Serialize(DCArray<String>*& list, MetaStream& stream) {
     }
     auto* names = static_cast<DCArray<String>*>(storedType->CastToBaseClass(object, listType));
     if (names == nullptr) {
-        ConsoleLog(0, "FileSystem", "MetaStream: \"%s\": a dependency list of type %s is no list of names.\n",
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "MetaStream: \"%s\": a dependency list of type %s is no list of names.\n",
                    stream.GetFullName().c_str(), storedType->GetTypeName().c_str());
         storedType->Delete(object);
         return eMetaOp_Fail;

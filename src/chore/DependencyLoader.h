@@ -37,9 +37,6 @@ void LoadAll(const DCArray<String>* list);
 
 // The resources an object needs loaded before it is used, as a list of names. Copies take their
 // own copy of the list; each loader frees only its own.
-//
-// Description "class DependencyLoader<N>", flags 0x100000, no members; operations 20 (the
-// stream form of DependencyList::Serialize) and 17 (deletes the list; 1).
 template <int N> class DependencyLoader {
 public:
     DependencyLoader() = default;

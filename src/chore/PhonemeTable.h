@@ -16,13 +16,9 @@
 // the mouth and its priority. The resource of "ptable" files. What lip sync does with it comes
 // with the acting layer.
 //
-// Description "class PhonemeTable", extension "ptable"; members "mName" (flag 0x20) and
-// "mAnimations"; operations 20 (the default walk) and 22 (mName becomes the resource name).
 // Copies copy the name and every entry.
 class PhonemeTable {
 public:
-    // Description "struct PhonemeTable::PhonemeEntry": members "mAnimation" (AnimOrChore) and
-    // "mRelativePriority" (int); no operations.
     struct PhonemeEntry {
         static void RegisterMetaClass(MetaClassDescription* description);
 

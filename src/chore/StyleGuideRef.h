@@ -18,10 +18,7 @@ META_TYPE_NAME(StyleGuide, "class StyleGuide");
 // A reference to an actor's style guide and the palette class chosen from it; classic dialog
 // objects keep their style overrides as a Map<String, StyleGuideRef> by actor.
 //
-// Description "class StyleGuideRef": members "mhStyleGuide", "mPaletteClassUID",
-// "mPaletteClassGroupUID", "mOverridden", "mPaletteClassIndex", "mPalettesUsed"; stored by the
-// default walk until the acting layer brings its own serialise. A new reference names no guide
-// and has every number 0 and no palettes used.
+// A new reference names no guide and has every number 0 and no palettes used.
 class StyleGuideRef {
 public:
     static void RegisterMetaClass(MetaClassDescription* description);

@@ -9,11 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-constexpr const char* kStreamChannel = "FileSystem";
-
-} // namespace
+namespace {} // namespace
 
 MetaOpResult ContainerSerializer::SerializeElement(void* element, MetaClassDescription* description,
                                                    MetaStream& stream) {
@@ -37,8 +33,9 @@ bool ContainerSerializer::ReadCount(MetaStream& stream, MetaClassDescription* co
         return true;
     // Never written by a container: the data is damaged, and what follows cannot be trusted.
     if ((stream.GetErrorFlags() & kMetaStreamErrorFailed) == 0) {
-        ConsoleLog(0, kStreamChannel, "MetaStream: \"%s\": %s holds a negative count (%d) at offset 0x%X.\n",
-                   stream.GetFullName().c_str(), container != nullptr ? container->GetTypeName().c_str() : "?", count,
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "MetaStream: \"%s\": %s holds a negative count (%d) at offset 0x%X.\n", stream.GetFullName().c_str(),
+                   container != nullptr ? container->GetTypeName().c_str() : "?", count,
                    static_cast<unsigned>(stream.GetPos() - 4));
     }
     stream.SetErrorFlags(kMetaStreamErrorFailed);
@@ -65,9 +62,9 @@ bool ContainerSerializer::StreamFailed() const {
 
 void ContainerSerializer::FailStream(const char* what) {
     if (!StreamFailed()) {
-        ConsoleLog(0, kStreamChannel, "MetaStream: \"%s\": %s %s at offset 0x%X.\n", mStream.GetFullName().c_str(),
-                   mpContainer != nullptr ? mpContainer->GetTypeName().c_str() : "?", what,
-                   static_cast<unsigned>(mStream.GetPos()));
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "MetaStream: \"%s\": %s %s at offset 0x%X.\n",
+                   mStream.GetFullName().c_str(), mpContainer != nullptr ? mpContainer->GetTypeName().c_str() : "?",
+                   what, static_cast<unsigned>(mStream.GetPos()));
     }
     mStream.SetErrorFlags(kMetaStreamErrorFailed);
     mbOk = false;

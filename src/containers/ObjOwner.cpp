@@ -19,7 +19,8 @@ void* ObjOwner::AddObjData(void* object, MetaClassDescription* description, cons
         return nullptr;
     void* memory = GetObjDataPool().Alloc(sizeof(ObjData), "ObjData");
     if (memory == nullptr) {
-        ConsoleLog(0, "Memory", "ObjOwner: no record for an attachment of type %s\n", description->mpTypeInfoName);
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kMemory,
+                   "ObjOwner: no record for an attachment of type %s\n", description->mpTypeInfoName);
         return nullptr;
     }
     auto* record = ::new (memory) ObjData();

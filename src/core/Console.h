@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ConsoleChannels.h"
+
 #include "core/String.h"
 #include "core/TextBuffer.h"
 #include "platform/CriticalSection.h"

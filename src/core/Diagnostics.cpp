@@ -53,7 +53,7 @@ void LogScriptGCStats(int32_t objectsFreed) {
     line.imbue(std::locale::classic());
     line << "Script GC: num objs freed: " << objectsFreed << " (avg: " << stats.mAverageObjects
          << "), time since last: " << seconds << " (avg: " << stats.mAverageSeconds << ")\n";
-    ConsoleLog(0, nullptr, "%s", line.str().c_str());
+    ConsoleLog(ConsoleLevel::kMessage, nullptr, "%s", line.str().c_str());
 }
 
 void ResetScriptGCStats() {

@@ -52,7 +52,7 @@ void PerfCounter::PrintReport(float totalSeconds) const {
         line.imbue(std::locale::classic());
         line << std::string(static_cast<size_t>(gReportIndent), ' ') << child->mName << " : " << info.mTotalSeconds
              << " (" << info.mCallCount << ")\n";
-        ConsoleLog(0, nullptr, "%s", line.str().c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "%s", line.str().c_str());
         // A counter that calls itself, directly or through others, is listed but not expanded
         // again: that would never end.
         if (std::find(gReporting.begin(), gReporting.end(), child) == gReporting.end())
@@ -64,7 +64,7 @@ void PerfCounter::PrintReport(float totalSeconds) const {
         line.imbue(std::locale::classic());
         line << std::string(static_cast<size_t>(gReportIndent), ' ') << "Other: " << (totalSeconds - childSeconds)
              << "\n";
-        ConsoleLog(0, nullptr, "%s", line.str().c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "%s", line.str().c_str());
     }
     gReportIndent -= 4;
     gReporting.pop_back();

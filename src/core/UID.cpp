@@ -6,7 +6,7 @@ namespace UID {
 
 int Generator::GetNextUniqueID(bool advance) {
     if (miNextUniqueID == kWrapID || miNextUniqueID < kFirstID) {
-        ConsoleLog(0, nullptr, "Wrapping unique ID generator around to beginning...\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Wrapping unique ID generator around to beginning...\n");
         miNextUniqueID = kFirstID;
     }
     int id = miNextUniqueID;

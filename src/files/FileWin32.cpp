@@ -49,12 +49,14 @@ bool FileWin32::Open(const String& name, int mode, uint32_t flags) {
         // What the old system could not meet gets one line that says what it is, rather
         // than a system error text that would mislead.
         if (const std::string reason = GetRefusalReason(error); !reason.empty()) {
-            ConsoleLog(0, "FileSystem", "FileWin32::Open: \"%s\" is not opened: %s\n", mName.c_str(), reason.c_str());
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                       "FileWin32::Open: \"%s\" is not opened: %s\n", mName.c_str(), reason.c_str());
             return false;
         }
-        ConsoleLog(0, nullptr, "FileWin32::Open\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "FileWin32::Open\n");
         LogWindowsError(error);
-        ConsoleLog(0, "FileSystem", "FileWin32::Open:Failed to open \"%s\"\n", mName.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "FileWin32::Open:Failed to open \"%s\"\n",
+                   mName.c_str());
         return false;
     }
     mHandle = handle;

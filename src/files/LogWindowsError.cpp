@@ -11,5 +11,5 @@ void LogWindowsError() {
 
 void LogWindowsError(uint32_t code) {
     const std::string line = WindowsError::FormatLogLine(code);
-    ConsoleLog(0, nullptr, "%s", line.c_str());
+    ConsoleLog(ConsoleLevel::kMessage, nullptr, "%s", line.c_str());
 }

@@ -112,8 +112,9 @@ bool SymbolCodeTable::Build() {
         pending.push_back({item.node->mpLeft, item.depth + 1, item.code});
     }
     if (deepest > kMaxCodeLength) {
-        ConsoleLog(0, "FileSystem", "Symbol code table of %zu symbols needs codes of %u bits; at most %u fit\n",
-                   mLeaves.size(), deepest, kMaxCodeLength);
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "Symbol code table of %zu symbols needs codes of %u bits; at most %u fit\n", mLeaves.size(), deepest,
+                   kMaxCodeLength);
         return false;
     }
     return true;
@@ -124,14 +125,16 @@ bool SymbolCodeTable::Read(const void* data, std::size_t byteCount, std::size_t*
         *bytesRead = 0;
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (bytes == nullptr || byteCount < 4) {
-        ConsoleLog(0, "FileSystem", "Symbol code table is truncated: %zu bytes, no symbol count\n",
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "Symbol code table is truncated: %zu bytes, no symbol count\n",
                    bytes == nullptr ? std::size_t(0) : byteCount);
         return false;
     }
     const int32_t count = int32_t(LoadLE32(bytes));
     const std::size_t available = (byteCount - 4) / kStoredLeafBytes;
     if (count < 0 || std::size_t(count) > available) {
-        ConsoleLog(0, "FileSystem", "Symbol code table lists %d symbols but holds room for %zu\n", count, available);
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "Symbol code table lists %d symbols but holds room for %zu\n", count, available);
         return false;
     }
 

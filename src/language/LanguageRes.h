@@ -18,8 +18,6 @@ class HandleObjectInfo;
 
 // One localisation of a line of the newer language system: speaker prefix, text, and the
 // language and localisations it is written for.
-//
-// Description "class LanguageResLocal": "mPrefix", "mText", "mLocalInfo"; the default walk.
 struct LanguageResLocal {
     static void RegisterMetaClass(MetaClassDescription* description);
 
@@ -40,11 +38,7 @@ META_TYPE_NAME(LanguageResLocal, "class LanguageResLocal");
 // the operations that need no database; lengths, playback, loading by name and locking the
 // owning dialogs come with the databases.
 //
-// Description "class LanguageRes" (extension "lang", type flags 0x8): "mID", "mIDAlias"
-// (unsigned long), "mhAnimation", "mhVoiceData", "mLocalData", "mLengthOverride",
-// "mResolvedLocalData", "mFlags" (named bits 32 "No Anim" down to 1 "Synthesized"); operations
-// 18 and 19 (1), 2 (1), 15 (the default state walk), 27 and 26 (2: no database can own the
-// record yet). The registry's New gives null: records are made inside databases.
+// The registry's New gives null: records are made inside databases.
 class LanguageRes {
 public:
     enum : std::uint32_t {

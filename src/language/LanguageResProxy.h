@@ -6,9 +6,6 @@
 #include "meta/MetaOperation.h"
 
 // A reference to a localised line of the newer language system by its record id (0: none).
-//
-// Description "class LanguageResProxy": member "mID" (unsigned long); operations 15 (the
-// default walk, 1) and 23.
 class LanguageResProxy {
 public:
     LanguageResProxy() = default;

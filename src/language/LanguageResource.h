@@ -25,11 +25,7 @@ public:
 // registered layout, its stored form and its edits; lengths, playback and loading by name come
 // with the database.
 //
-// Description "class LanguageResource" (extension "langres"): "mId", "mPrefix", "mText",
-// "mhAnimation", "mhVoiceData", "mShared", "mAllowSharing", "mbNoAnim", "mpLipsyncAnimation"
-// (not stored), "mFlags" (named bits 16 "Is Silent" down to 1 "Synthesized"); operations 18,
-// 19 and 2 (1), 20 (the default walk, then SetId with the id read). The registry's New gives
-// null: records are made inside databases.
+// The registry's New gives null: records are made inside databases.
 class LanguageResource {
 public:
     enum : std::uint32_t {

@@ -8,8 +8,6 @@
 
 // For which language and which extra localisations a line is written: the low byte is the
 // language index (0: none), bit 8 + i the localisation with registry index i (24 at most).
-//
-// Description "struct LocalizeInfo": one member "mFlags" (Flags), so it is stored as one u32.
 struct LocalizeInfo {
     static void RegisterMetaClass(MetaClassDescription* description);
 

@@ -42,6 +42,6 @@ MetaOpResult TextAlignmentType::MetaOperation_FromString(void* object, MetaClass
             return eMetaOp_Succeed;
         }
     }
-    ConsoleLog(0, nullptr, "Attempt to set unknown text alignment type \"%s\"\n", text->c_str());
+    ConsoleLog(ConsoleLevel::kMessage, nullptr, "Attempt to set unknown text alignment type \"%s\"\n", text->c_str());
     return eMetaOp_Fail;
 }

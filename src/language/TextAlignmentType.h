@@ -7,8 +7,7 @@
 // How text lines up: one horizontal or one vertical alignment, as the text keys "Text Alignment
 // Horizontal" and "Text Alignment Vertical" hold it.
 //
-// Description "class TextAlignmentType": one member "mAlignmentType" (int); operations 4 and 34
-// (do nothing, 1) and 10 (MetaOperation_FromString). A new value is 0 ("None").
+// A new value is 0 ("None").
 class TextAlignmentType {
 public:
     enum {

@@ -161,13 +161,15 @@ MetaOpResult AudioData::MetaOperation_RewriteFile(void* object, MetaClassDescrip
                                        ? fileSystem->FindDirectory(String(PlatformPath::FolderPart(path)))
                                        : nullptr;
     if (directory == nullptr) {
-        ConsoleLog(0, nullptr, "AudioData::MetaOperation_RewriteFile: Unable to find \"%s\".\n", path.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "AudioData::MetaOperation_RewriteFile: Unable to find \"%s\".\n",
+                   path.c_str());
         return eMetaOp_Fail;
     }
 
     Bytes payload;
     if (!ReadPayload(directory, name, data->mPayloadOffset, payload)) {
-        ConsoleLog(0, nullptr, "AudioData::MetaOperation_RewriteFile: Unable to read \"%s\".\n", path.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "AudioData::MetaOperation_RewriteFile: Unable to read \"%s\".\n",
+                   path.c_str());
         return eMetaOp_Fail;
     }
 
@@ -184,7 +186,8 @@ MetaOpResult AudioData::MetaOperation_RewriteFile(void* object, MetaClassDescrip
     directory->SetFileAccess(name, access);
 
     if (!ok) {
-        ConsoleLog(0, nullptr, "AudioData::MetaOperation_RewriteFile: Unable to write \"%s\".\n", path.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "AudioData::MetaOperation_RewriteFile: Unable to write \"%s\".\n",
+                   path.c_str());
         return eMetaOp_Fail;
     }
     data->mPayloadOffset = static_cast<std::int32_t>(offset);

@@ -11,9 +11,7 @@
 // the file by the compressed payload that the sound layer plays. The header records the file
 // name, the length and the payload's wave format; reading it also notes where the payload lies.
 //
-// Description "class AudioData" (no extension of its own: "aud" files are sounds), members
-// "mFilename" and "mLength"; operations 20 (MetaOperation_Serialize) and 29
-// (MetaOperation_RewriteFile). Registered on first use. Copies copy every field.
+// Registered on first use. Copies copy every field.
 class AudioData {
 public:
     // The payload's format, in the fields of the platform's wave-format record.

@@ -13,10 +13,6 @@ public:
     // One raw input event as the mappers pass it on. The agent it concerns is a weak reference:
     // copies share it, and it reads null once the agent is gone. A default event is all zero,
     // with no filter and no agent.
-    //
-    // Description "struct InputMapper::RawEvent", members in stored order: "mKey", "mType" (int,
-    // each flagged 0x40 with an empty list of names), "mX", "mY" (float), "mController" (int),
-    // "mIMAPFilter" (DArray<InputMapper*>); the agent is not stored.
     struct RawEvent {
         static void RegisterMetaClass(MetaClassDescription* description);
 

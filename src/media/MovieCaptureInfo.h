@@ -9,9 +9,7 @@
 // Movie-capture settings: frames per second and the compressor. The registry describes them at
 // start-up; nothing in the engine reads them.
 //
-// Description "class MovieCaptureInfo": "mFPS" (int), "mCType" (the compressor enumeration,
-// stored in a size block); operation 4 (does nothing, 1). A new record has 30 frames per second
-// and the compressor "Uncompressed".
+// A new record has 30 frames per second and the compressor "Uncompressed".
 class MovieCaptureInfo {
 public:
     // 0 has no name: the owner's constructor sets the value.

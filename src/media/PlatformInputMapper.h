@@ -6,8 +6,7 @@
 // Translates platform input codes into the engine's. So far only the pair it maps.
 class PlatformInputMapper {
 public:
-    // Description "struct PlatformInputMapper::EventMapping": "mPlatformInputCode",
-    // "mInputCode" (int). A new pair is (0, 0).
+    // A new pair is (0, 0).
     struct EventMapping {
         static void RegisterMetaClass(MetaClassDescription* description);
 

@@ -5,8 +5,7 @@
 
 // A reverb preset of the sound system, as a scene's "Scene Audio Reverb" key holds it.
 //
-// Description "class SoundReverbPreset": one member "mPreset" (int); no operations. A new
-// value holds 0.
+// A new value holds 0.
 class SoundReverbPreset {
 public:
     static void RegisterMetaClass(MetaClassDescription* description);

@@ -5,9 +5,7 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
 
-// A set of filter strings. Description "class StringFilter": one member "mFilterStrings"
-// (Set<String,less<String>>); no flags and no operations, so the default walk stores it. A new
-// filter is empty; a copy has a set of its own.
+// A set of filter strings.  A new filter is empty; a copy has a set of its own.
 class StringFilter {
 public:
     static void RegisterMetaClass(MetaClassDescription* description);

@@ -16,7 +16,8 @@ MetaOpResult D3DMesh::MetaOperation_Serialize(void*, MetaClassDescription*, Meta
     if (stream == nullptr)
         return eMetaOp_Fail;
     if ((stream->GetErrorFlags() & kMetaStreamErrorFailed) == 0)
-        ConsoleLog(0, nullptr, "(\"%s\") Meshes cannot be read or written yet.\n", stream->GetFileName().c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "(\"%s\") Meshes cannot be read or written yet.\n",
+                   stream->GetFileName().c_str());
     stream->SetErrorFlags(kMetaStreamErrorFailed);
     return eMetaOp_Fail;
 }

@@ -15,8 +15,7 @@
 // them) read and write by name, and the records its arrays hold, whose stored forms are the
 // default member walk over the members listed below (members flagged 0x1 are not stored).
 //
-// Description "class D3DMesh", extension "d3dmesh", flag 0x200000; no members yet. Its
-// operation 20 refuses: a mesh file is never read as an empty mesh.
+// Its operation 20 refuses: a mesh file is never read as an empty mesh.
 class D3DMesh {
 public:
     static void RegisterMetaClass(MetaClassDescription* description);
@@ -24,8 +23,7 @@ public:
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
 
-    // One bone of a palette. Description "struct D3DMesh::PaletteEntry": "mBoneName" (Symbol),
-    // "mSkeletonIndex" (int, 0x1: resolved against the skeleton at run time).
+    // One bone of a palette.
     struct PaletteEntry {
         static void RegisterMetaClass(MetaClassDescription* description);
 
@@ -33,8 +31,6 @@ public:
         std::int32_t mSkeletonIndex = 0;
     };
 
-    // Description "struct D3DMesh::BoneEntry": "mBoneName" (Symbol), "mSkeletonIndex" (unsigned
-    // long, 0x1), "mTextureIndex" (unsigned long).
     struct BoneEntry {
         static void RegisterMetaClass(MetaClassDescription* description);
 
@@ -43,8 +39,7 @@ public:
         ulong32 mTextureIndex = 0;
     };
 
-    // Description "struct D3DMesh::SkinningEntry": "mNumVerts", "mBoneCount" (unsigned long),
-    // "mBoneIndex" (SArray<unsigned short,3>). A new entry is all zero.
+    // A new entry is all zero.
     struct SkinningEntry {
         static void RegisterMetaClass(MetaClassDescription* description);
 
@@ -53,8 +48,6 @@ public:
         SArray<unsigned short, 3> mBoneIndex;
     };
 
-    // Description "struct D3DMesh::VertexAnimation": "mName" (Symbol), "mResourceGroupMembership"
-    // (Map<Symbol,float>), "mStartIndex" (int, the first vertex), "mNumVertices" (int).
     struct VertexAnimation {
         static void RegisterMetaClass(MetaClassDescription* description);
 
@@ -64,9 +57,6 @@ public:
         std::int32_t mNumVertices = 0;
     };
 
-    // Description "struct D3DMesh::AnimatedVertexEntry": "mGroupName", "mSubGroupName" (Symbol),
-    // "mBufferIndices" (DArray<int>), "mResourceGroupMembership" (Map<Symbol,float>),
-    // "mBufferOffset" (int).
     struct AnimatedVertexEntry {
         static void RegisterMetaClass(MetaClassDescription* description);
 

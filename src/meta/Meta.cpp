@@ -75,7 +75,7 @@ MetaOpResult MetaOperation_ObjectState(void* object, MetaClassDescription* descr
         (member != nullptr && (member->mFlags & kMetaMemberNoObjectState) != 0))
         return eMetaOp_Succeed;
     if (state->mbVerbose)
-        ConsoleLog(0, nullptr, "State\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "State\n");
 
     MetaOpResult result = eMetaOp_Succeed;
     for (MetaMemberDescription* m = description->mpFirstMember; m != nullptr; m = m->mpNextMember) {
@@ -94,7 +94,8 @@ MetaOpResult MetaOperation_ObjectState(void* object, MetaClassDescription* descr
         String where = description->GetTypeName();
         if (member != nullptr && member->mpName != nullptr)
             where = where + ":" + member->mpName;
-        ConsoleLog(0, nullptr, "State after - %s - %d\n", where.c_str(), static_cast<std::int32_t>(state->mCRC));
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "State after - %s - %d\n", where.c_str(),
+                   static_cast<std::int32_t>(state->mCRC));
     }
     return result;
 }

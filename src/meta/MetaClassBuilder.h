@@ -211,7 +211,7 @@ private:
                                std::uint32_t flags, MetaClassDescriptionGetter getter) {
         if (record->mpHostClass != nullptr) {
             // Linking it again would close the chain into a loop.
-            ConsoleLog(0, nullptr, "Member \"%s\" of %s is registered twice\n", name,
+            ConsoleLog(ConsoleLevel::kMessage, nullptr, "Member \"%s\" of %s is registered twice\n", name,
                        mpDescription->GetTypeName().c_str());
             return record;
         }

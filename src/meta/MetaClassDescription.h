@@ -45,8 +45,9 @@ inline constexpr std::uint32_t kMetaMemberNoObjectState = 0x2000;
 inline constexpr std::uint32_t kMetaMemberFlagNames = 0x40000; // mpFlagNames names single bits
 inline constexpr std::uint32_t kMetaMemberTypeResolved = 0x10000000;
 
-// Named-value record flag: the record and its name were allocated on the engine heap.
-inline constexpr std::uint32_t kMetaEnumValueRunTime = 0x400;
+// Named-value record flags.
+inline constexpr std::uint32_t kMetaEnumValueRangeEnd = 0x20; // marks the end of a range, not a setting
+inline constexpr std::uint32_t kMetaEnumValueRunTime = 0x400; // record and name are on the engine heap
 
 // One named value of an enumerated member, or one allowed text of a script enumeration.
 // Builders prepend, so a list runs from the last value listed to the first.

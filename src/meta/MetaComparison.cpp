@@ -16,7 +16,7 @@ MetaOpResult WarnOnce(std::set<String>& warned, const char* operationName, MetaC
     String message = String("Need to implement ") + operationName + " for \"" +
                      (description != nullptr ? description->GetTypeName() : String()) + "\"";
     if (warned.insert(message).second)
-        ConsoleLog(0, nullptr, "%s\n", message.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "%s\n", message.c_str());
     return eMetaOp_Fail;
 }
 

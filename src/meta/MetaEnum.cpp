@@ -45,7 +45,8 @@ MetaOpResult FromString(const MetaMemberDescription* valueMember, const char* sh
         value = named->mValue;
         return eMetaOp_Succeed;
     }
-    ConsoleLog(0, nullptr, "MetaOperation_FromString: %s - Enum value \"%s\" not found!\n", shortName, text.c_str());
+    ConsoleLog(ConsoleLevel::kMessage, nullptr, "MetaOperation_FromString: %s - Enum value \"%s\" not found!\n",
+               shortName, text.c_str());
     return eMetaOp_Fail;
 }
 
@@ -56,7 +57,8 @@ MetaOpResult ToString(const MetaMemberDescription* valueMember, const char* shor
         return eMetaOp_Succeed;
     }
     // "Totring" is the engine's own spelling of this line; log readers match it.
-    ConsoleLog(0, nullptr, "MetaOperation_Totring: %s - Value \"%d\" not found!\n", shortName, static_cast<int>(value));
+    ConsoleLog(ConsoleLevel::kMessage, nullptr, "MetaOperation_Totring: %s - Value \"%d\" not found!\n", shortName,
+               static_cast<int>(value));
     return eMetaOp_Fail;
 }
 

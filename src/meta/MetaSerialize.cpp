@@ -63,7 +63,8 @@ void CheckConsumedSize(MetaStream& stream, std::uint32_t start, const Serialized
         return;
     const std::uint32_t consumed = stream.GetPos() - start;
     if (consumed != stored.mSize && FailFirst(stream))
-        ConsoleLog(0, nullptr, "(\"%s\") Member \"%s\" of \"%s\" took %u bytes where its layout gives %u.\n",
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "(\"%s\") Member \"%s\" of \"%s\" took %u bytes where its layout gives %u.\n",
                    stream.GetFileName().c_str(), stored.mName.c_str(), host->GetTypeName().c_str(), consumed,
                    stored.mSize);
 }
@@ -108,7 +109,7 @@ void SkipGoneMember(MetaStream& stream, const SerializedVersionInfo::MemberDesc&
         // Without size blocks nothing tells where a blocked member ends; reading on would take
         // its bytes for the next member's.
         if (FailFirst(stream))
-            ConsoleLog(0, nullptr,
+            ConsoleLog(ConsoleLevel::kMessage, nullptr,
                        "(\"%s\") Member \"%s\" of \"%s\" is gone and cannot be skipped without size blocks.\n",
                        stream.GetFileName().c_str(), stored.mName.c_str(), host->GetTypeName().c_str());
     }
@@ -123,7 +124,8 @@ MetaOpResult SerializeChangedLayout(void* object, MetaClassDescription* descript
         // Nothing tells how many bytes the old layout took, so every later read would be out of
         // step: the stream fails rather than hand back an object filled from misplaced bytes.
         if (FailFirst(stream))
-            ConsoleLog(0, nullptr, "(\"%s\") Older layout of \"%s\" (version %08X) not found; it cannot be read.\n",
+            ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                       "(\"%s\") Older layout of \"%s\" (version %08X) not found; it cannot be read.\n",
                        stream.GetFileName().c_str(), description->GetTypeName().c_str(), entry.mVersionCrc);
         return eMetaOp_Fail;
     }
@@ -150,8 +152,8 @@ MetaOpResult SerializeChangedLayout(void* object, MetaClassDescription* descript
         }
 
         if (!gone) {
-            ConsoleLog(2, nullptr, "(\"%s\") The type of %s has changed.\n", stream.GetFileName().c_str(),
-                       stored.mName.c_str());
+            ConsoleLog(ConsoleLevel::kDetail, nullptr, "(\"%s\") The type of %s has changed.\n",
+                       stream.GetFileName().c_str(), stored.mName.c_str());
             MetaClassDescription* storedType =
                 MetaClassDescription::FindByHash(static_cast<std::uint32_t>(stored.mTypeSymbolCrc),
                                                  static_cast<std::uint32_t>(stored.mTypeSymbolCrc >> 32));
@@ -226,15 +228,15 @@ MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* descrip
     const ReadDepthScope depth;
     if (depth.TooDeep()) {
         if (FailFirst(*stream))
-            ConsoleLog(0, nullptr, "(\"%s\") \"%s\" is nested more than %d levels deep.\n",
+            ConsoleLog(ConsoleLevel::kMessage, nullptr, "(\"%s\") \"%s\" is nested more than %d levels deep.\n",
                        stream->GetFileName().c_str(), description->GetTypeName().c_str(), kMaxSerializeDepth);
         return eMetaOp_Fail;
     }
     const MetaStream::ClassEntry* entry = stream->FindClassEntry(description);
     if (entry == nullptr) {
         if (FailFirst(*stream))
-            ConsoleLog(0, nullptr, "(\"%s\") Version information \"%s\" not found.\n", stream->GetFileName().c_str(),
-                       description->GetTypeName().c_str());
+            ConsoleLog(ConsoleLevel::kMessage, nullptr, "(\"%s\") Version information \"%s\" not found.\n",
+                       stream->GetFileName().c_str(), description->GetTypeName().c_str());
         return eMetaOp_Fail;
     }
     if (entry->mVersionCrc == info->mVersionCrc)
@@ -257,8 +259,8 @@ MetaOpResult MetaOperation_LoadDefault(void*, MetaClassDescription* description,
     const std::uint32_t start = stream.GetPos();
     void* object = description->New();
     if (object == nullptr) {
-        ConsoleLog(0, nullptr, "(\"%s\") An object of \"%s\" cannot be created.\n", stream.GetFileName().c_str(),
-                   description->GetTypeName().c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "(\"%s\") An object of \"%s\" cannot be created.\n",
+                   stream.GetFileName().c_str(), description->GetTypeName().c_str());
         return eMetaOp_Fail;
     }
     PerformSerialize(object, description, nullptr, stream);

@@ -16,8 +16,6 @@ bool MetaStream::sbBlockWrite = false;
 
 namespace {
 
-constexpr const char* kFileSystemChannel = "FileSystem";
-
 // Block sizes, cipher periods and inversion periods of the transformed forms.
 struct MagicForm {
     std::uint32_t mMagic;
@@ -148,8 +146,8 @@ void MetaStream::Fail(const char* format, ...) {
     va_start(arguments, format);
     std::vsnprintf(what, sizeof what, format, arguments);
     va_end(arguments);
-    ConsoleLog(0, kFileSystemChannel, "MetaStream: \"%s\": %s at offset 0x%X.\n", mFullName.c_str(), what,
-               static_cast<unsigned>(GetPos()));
+    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "MetaStream: \"%s\": %s at offset 0x%X.\n",
+               mFullName.c_str(), what, static_cast<unsigned>(GetPos()));
 }
 
 bool MetaStream::Open(const String& name, int mode, std::int32_t startOffset) {
@@ -180,7 +178,7 @@ bool MetaStream::OpenForRead(std::int32_t startOffset) {
     FileInterface* file =
         fileSystem != nullptr ? fileSystem->OpenFile(mFileName, FileInterface::kModeRead, 1) : nullptr;
     if (file == nullptr) {
-        ConsoleLog(0, nullptr, "MetaStream::Open: Unable to open \"%s\".\n", mFileName.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "MetaStream::Open: Unable to open \"%s\".\n", mFileName.c_str());
         return false;
     }
     mpFile = file;
@@ -209,7 +207,8 @@ bool MetaStream::OpenForRead(std::int32_t startOffset) {
             form = &candidate;
     }
     if (!headerRead || form == nullptr) {
-        ConsoleLog(0, kFileSystemChannel, "MetaStream::Open: \"%s\" is not a meta stream file.\n", mFullName.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "MetaStream::Open: \"%s\" is not a meta stream file.\n", mFullName.c_str());
         Close();
         mErrorFlags |= kMetaStreamErrorFailed;
         return false;
@@ -229,8 +228,9 @@ bool MetaStream::OpenForRead(std::int32_t startOffset) {
         return false;
     }
     if (count > kMaxClasses) {
-        ConsoleLog(0, kFileSystemChannel, "MetaStream::Open: \"%s\" lists %u classes; at most %u are read.\n",
-                   mFullName.c_str(), count, kMaxClasses);
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "MetaStream::Open: \"%s\" lists %u classes; at most %u are read.\n", mFullName.c_str(), count,
+                   kMaxClasses);
         mErrorFlags |= kMetaStreamErrorFailed;
         return false;
     }
@@ -269,7 +269,8 @@ bool MetaStream::ReadClassTable(std::uint32_t count) {
                 description = MetaClassDescription::FindBySymbol(Symbol(name));
             }
             if (description == nullptr)
-                ConsoleLog(2, nullptr, "Warning! Didn't find meta class desription for \"%s\"\n", name.c_str());
+                ConsoleLog(ConsoleLevel::kDetail, nullptr, "Warning! Didn't find meta class desription for \"%s\"\n",
+                           name.c_str());
             entry.mTypeSymbolCrc = description != nullptr ? description->mHash : Symbol(name).mCrc64;
         }
         ReadU32(entry.mVersionCrc);
@@ -284,27 +285,28 @@ bool MetaStream::ReadClassTable(std::uint32_t count) {
 bool MetaStream::OpenForWrite(const String& name) {
     FileSystemAccess* fileSystem = GetFileSystemAccess();
     if (fileSystem == nullptr) {
-        ConsoleLog(0, nullptr, "MetaStream::Open: Unable to open \"%s\".\n", mFileName.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "MetaStream::Open: Unable to open \"%s\".\n", mFileName.c_str());
         return false;
     }
     const String folder = FolderPart(name);
     if (!fileSystem->SetCurrentDirectoryByPath(folder)) {
-        ConsoleLog(0, nullptr, "Won't write to \"%s\", writing to \"%s\" instead.\n", folder.c_str(),
-                   fileSystem->GetDirectoryPath(FileSystemAccess::kRootGameData).c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Won't write to \"%s\", writing to \"%s\" instead.\n",
+                   folder.c_str(), fileSystem->GetDirectoryPath(FileSystemAccess::kRootGameData).c_str());
         fileSystem->SetCurrentDirectoryByIndex(FileSystemAccess::kRootGameData);
     }
     mFullName = fileSystem->GetCurrentDirectoryPath() + mFileName;
     mVersion = 3;
     SetBlockParameters(256, 8, 24);
     if (!IsQualifiedPath(name)) {
-        ConsoleLog(0, nullptr,
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
                    "MetaStreams open for write should have a qualified path name! Saving to home directory.\n");
         fileSystem->SetCurrentDirectoryByIndex(FileSystemAccess::kRootGameData);
     }
     String directory = FolderPart(mFullName);
     directory.ToBackslashes();
     if (!fileSystem->SetCurrentDirectoryByPath(directory)) {
-        ConsoleLog(0, nullptr, "MetaStream::Open: Unable to find directory \"%s\"\n", directory.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "MetaStream::Open: Unable to find directory \"%s\"\n",
+                   directory.c_str());
         fileSystem->SetCurrentDirectoryByIndex(FileSystemAccess::kRootGameData);
     }
     mWriteDirectory = fileSystem->GetCurrentDirectoryPath();
@@ -355,15 +357,16 @@ bool MetaStream::CloseWrite() {
     FileSystemAccess::Directory* directory =
         fileSystem != nullptr ? fileSystem->FindDirectory(mWriteDirectory) : nullptr;
     if (directory == nullptr) {
-        ConsoleLog(0, kFileSystemChannel, "MetaStream::Close: Unable to find directory \"%s\" to write \"%s\".\n",
-                   mWriteDirectory.c_str(), mFileName.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "MetaStream::Close: Unable to find directory \"%s\" to write \"%s\".\n", mWriteDirectory.c_str(),
+                   mFileName.c_str());
         return false;
     }
     if (directory->IsDisabled())
         return false;
     if (mbWriteFailed) {
-        ConsoleLog(0, kFileSystemChannel, "MetaStream::Close: \"%s\" was not written: its contents are incomplete.\n",
-                   mFileName.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "MetaStream::Close: \"%s\" was not written: its contents are incomplete.\n", mFileName.c_str());
         return false;
     }
     fileSystem->SetCurrentDirectory(directory);
@@ -372,7 +375,8 @@ bool MetaStream::CloseWrite() {
     FileInterface* out =
         IsUsableFileName(mFileName) ? directory->OpenFile(temporaryName, FileInterface::kModeWrite) : nullptr;
     if (out == nullptr) {
-        ConsoleLog(0, kFileSystemChannel, "MetaStream::Close: Unable to open for writing \"%s\".\n", mFileName.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "MetaStream::Close: Unable to open for writing \"%s\".\n", mFileName.c_str());
         return false;
     }
 
@@ -414,12 +418,14 @@ bool MetaStream::CloseWrite() {
     mpFile = body;
     const bool closed = fileSystem->CloseFile(out);
     if (mbWriteFailed || !closed) {
-        ConsoleLog(0, kFileSystemChannel, "MetaStream::Close: Unable to write \"%s\".\n", mFileName.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "MetaStream::Close: Unable to write \"%s\".\n",
+                   mFileName.c_str());
         directory->DeleteFile(temporaryName);
         return false;
     }
     if (!directory->ReplaceFile(temporaryName, mFileName)) {
-        ConsoleLog(0, kFileSystemChannel, "MetaStream::Close: Unable to replace \"%s\".\n", mFileName.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "MetaStream::Close: Unable to replace \"%s\".\n", mFileName.c_str());
         directory->DeleteFile(temporaryName);
         return false;
     }

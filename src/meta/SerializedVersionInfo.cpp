@@ -50,7 +50,6 @@ SerializedVersionInfo* MetaClassDescription::GetVersionInfo() {
 
 namespace {
 
-constexpr const char* kFileSystemChannel = "FileSystem";
 constexpr std::uint32_t kVersionFileMarker = 0xFFFFFFFF;
 constexpr std::uint32_t kVersionFileFormat = 1;
 
@@ -159,7 +158,8 @@ bool ReadVersionFile(MetaStream& stream, SerializedVersionInfo& record) {
     } else {
         // The older form starts with a string that nothing reads.
         if (marker > in.BytesLeft()) {
-            ConsoleLog(0, kFileSystemChannel, "SerializedVersionInfo: \"%s\" starts with a text of %u bytes in %u.\n",
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                       "SerializedVersionInfo: \"%s\" starts with a text of %u bytes in %u.\n",
                        record.mFileName.c_str(), marker, in.BytesLeft());
             return false;
         }
@@ -178,8 +178,9 @@ bool ReadVersionFile(MetaStream& stream, SerializedVersionInfo& record) {
         return false;
     const std::uint32_t left = in.BytesLeft();
     if (count > left / MinimumMemberBytes(format)) {
-        ConsoleLog(0, kFileSystemChannel, "SerializedVersionInfo: \"%s\" lists %u members in %u bytes.\n",
-                   record.mFileName.c_str(), count, left);
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "SerializedVersionInfo: \"%s\" lists %u members in %u bytes.\n", record.mFileName.c_str(), count,
+                   left);
         return false;
     }
     record.mMembers.reserve(count);
@@ -276,8 +277,8 @@ bool SerializedVersionInfo::Save() const {
 
     MetaStream stream;
     if (!stream.Open(folder + "Meta\\" + name, MetaStream::eModeWrite, 0)) {
-        ConsoleLog(0, kFileSystemChannel, "SerializedVersionInfo::Save: Unable to open \"%s\" for writing.\n",
-                   name.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "SerializedVersionInfo::Save: Unable to open \"%s\" for writing.\n", name.c_str());
         return false;
     }
     WriteU32(stream, kVersionFileMarker);

@@ -23,9 +23,6 @@ class SklNodeData;
 // Here: the fields, the description, the copy and the length. The chain build and the solve
 // come with the scene and animation layers, and with them the reference to the node above the
 // chain (counted, taken anew by a copy).
-//
-// Description "class InverseKinematics": "Baseclass_InverseKinematicsBase" (0x10),
-// "mhTargetAnimation"; operations 20, 11 and 3.
 class InverseKinematics : public InverseKinematicsBase {
 public:
     // One joint of the chain, end joint first.

@@ -21,9 +21,6 @@ class SklNodeData;
 // Here: the fields, the description, the copy and the length. The chain build and the solve
 // come with the scene and animation layers, and with them the reference to the node above the
 // chain (counted, taken anew by a copy).
-//
-// Description "class InverseKinematicsAttach": "Baseclass_InverseKinematicsBase" (0x10) only;
-// operations 11 (always 1.0) and 3.
 class InverseKinematicsAttach : public InverseKinematicsBase {
 public:
     // One joint of the chain, end joint first.

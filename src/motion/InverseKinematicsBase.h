@@ -17,8 +17,6 @@ class SkeletonInstance;
 // Here: the fields, the description and the copy. Binding, the chain and the solver come with
 // the scene, animation and chore layers, and with them the reference to the playback controller
 // the object is applied under (counted, taken anew by a copy).
-//
-// Description "class InverseKinematicsBase": no members, no operations.
 class InverseKinematicsBase : public ListNode<InverseKinematicsBase, 0> {
 public:
     virtual ~InverseKinematicsBase() = default;

@@ -15,9 +15,6 @@ class Procedural_Eyes_Value;
 //
 // Here: the fields, the values, the type description and the copy. Binding to an agent and the
 // solve come with the scene and chore layers.
-//
-// Description "class ProceduralEyes": "Baseclass_Animation" (0x10) only; operations 20 (stores
-// nothing), 11 (the animation's length), 2 and 3.
 class ProceduralEyes : public Animation {
 public:
     // The three values, listed in the order of the fields below and owned by the animation;

@@ -24,16 +24,13 @@ class Procedural_LookAt_Value;
 // Here: the fields, the type description, the copy and the stored form. Binding to an agent
 // (keys, private node, mixers) and the solve come with the scene and chore layers.
 //
-// Description "class Procedural_LookAt": "Baseclass_Animation" (0x10), "mHostNode",
-// "mTargetAgent", "mTargetNode", "mTargetOffset", "mbUsePrivateNode"; operations 20, 11 (the
-// animation's length), 2 and 3. The constraints are not a registered member and are not stored.
+// The constraints are not a registered member and are not stored.
 class Procedural_LookAt : public Animation {
 public:
     // One window of allowed yaw (left-right) and pitch (up) angles and the offsets added when it
     // is the chosen one. A window whose maximum equals its minimum limits nothing on its axis.
     //
-    // Description "struct Procedural_LookAt::Constraint": the six floats in this order, no
-    // operations. New, Construct and an array element set without a value hold the defaults.
+    // New, Construct and an array element set without a value hold the defaults.
     struct Constraint {
         float mMaxLeftRight = 30.0f;
         float mMinLeftRight = -30.0f;

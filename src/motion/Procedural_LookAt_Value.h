@@ -12,9 +12,7 @@ class Procedural_LookAt;
 // a skeleton-joint value), whose rotation the look-at computes. Until the look-at's solve
 // exists it leaves the caller's record as prepared.
 //
-// Description "class Procedural_LookAt_Value": "Baseclass_AnimatedValueInterface<Transform>"
-// (0x10); operation 20 stores nothing. A copy keeps the source's owner (not counted): the
-// look-at that copies its values claims its own.
+// A copy keeps the source's owner (not counted): the look-at that copies its values claims its own.
 class Procedural_LookAt_Value : public AnimatedValueInterface<Transform> {
 public:
     static constexpr std::uint32_t kInitialFlags = 0x3000000;

@@ -12,9 +12,7 @@
 // forms are the default member walk over the members listed below, in that order.
 class WalkBoxes {
 public:
-    // One edge of a triangle. Description "struct WalkBoxes::Edge": "mV1", "mV2", "mEdgeDest",
-    // "mEdgeDestEdge", "mEdgeDir" (int), "mMaxRadius" (float); the leading flag word is not
-    // listed, so it is never stored. A new edge has the flag word 0 (the others are zeroed too).
+    // One edge of a triangle.  A new edge has the flag word 0 (the others are zeroed too).
     struct Edge {
         static void RegisterMetaClass(MetaClassDescription* description);
 
@@ -27,11 +25,8 @@ public:
         float mMaxRadius = 0.0f;
     };
 
-    // One triangle. Description "struct WalkBoxes::Tri": "mFlags" (Flags), "mNormal",
-    // "mQuadBuddy" (int), "mMaxRadius" (float), "mVerts" (SArray<int,3>), "mEdgeInfo"
-    // (SArray<WalkBoxes::Edge,3>), "mVertOffsets" (SArray<int,3>), "mVertScales"
-    // (SArray<float,3>). A new triangle has no normal and no quad buddy (-1 each); every other
-    // field is zero.
+    // One triangle.  A new triangle has no normal and no quad buddy (-1 each); every other field is
+    // zero.
     struct Tri {
         static void RegisterMetaClass(MetaClassDescription* description);
 
@@ -45,8 +40,7 @@ public:
         SArray<float, 3> mVertScales;
     };
 
-    // One vertex. Description "struct WalkBoxes::Vert": "mFlags" (Flags), "mPos" (Vector3). A
-    // new vertex is all zero.
+    // One vertex.  A new vertex is all zero.
     struct Vert {
         static void RegisterMetaClass(MetaClassDescription* description);
 
@@ -54,7 +48,7 @@ public:
         Vector3 mPos;
     };
 
-    // Four vertex indices. Description "struct WalkBoxes::Quad": "mVerts" (SArray<int,4>).
+    // Four vertex indices.
     struct Quad {
         static void RegisterMetaClass(MetaClassDescription* description);
 

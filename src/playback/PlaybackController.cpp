@@ -172,7 +172,7 @@ void PlaybackController::Update(float scaledStep, float unscaledStep) {
 void PlaybackController::Advance(float scaledStep, float unscaledStep) {
     using namespace PlaybackFlags;
     if (!(mLength >= kPlaybackMinLength)) {
-        ConsoleLog(1, nullptr, "Playback Controller has zero length!\n");
+        ConsoleLog(ConsoleLevel::kNotice, nullptr, "Playback Controller has zero length!\n");
         CallCompletionCallbacks();
         Kill();
         return;
@@ -214,7 +214,7 @@ void PlaybackController::CheckLeak() {
     using namespace PlaybackFlags;
     if ((mFlags & (kPlaying | kPaused | kLooping)) == 0 || (mFlags & (kKilled | kFadingOut | kNoLeakCheck)) != 0)
         return;
-    ConsoleLog(2, nullptr, "Possibly leaked playback controller\n");
+    ConsoleLog(ConsoleLevel::kDetail, nullptr, "Possibly leaked playback controller\n");
     Stop();
     Kill();
 }

@@ -86,7 +86,7 @@ PlaybackController* PlaybackController::GetRoot() const {
 void PlaybackController::SetTime(float time) {
     float result = time;
     if (!std::isfinite(result)) {
-        ConsoleLog(1, nullptr, "Bad time in PlaybackController\n");
+        ConsoleLog(ConsoleLevel::kNotice, nullptr, "Bad time in PlaybackController\n");
         result = 0.0f;
     } else if (!(mLength > 0.0f)) {
         result = 0.0f;

@@ -65,7 +65,7 @@ bool PropertySet::KeyInfo::SetValue(PropertySet* set, const void* value, MetaCla
         return stored;
     HandleObjectInfo* record = set->mpObjectInfo;
     if (record != nullptr && record->IsCacheEntry() && !record->TestFlags(HandleObjectInfo::kFlagPersistent)) {
-        ConsoleLog(2, nullptr, "\"%s\" has been modified, marking it a non-purgable.\n",
+        ConsoleLog(ConsoleLevel::kDetail, nullptr, "\"%s\" has been modified, marking it a non-purgable.\n",
                    record->GetObjectName().c_str());
         record->SetPersistent(true);
     }

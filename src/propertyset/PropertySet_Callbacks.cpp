@@ -188,7 +188,7 @@ int PropertySet::CallRecord(KeyCallbacks* record, void* owner, bool clearPending
             break; // no set provides the key: the record waits, pending
         MetaClassDescription* type = info->GetValueType();
         if (!ArgumentFits(callback->GetArgumentDescription(), type)) {
-            ConsoleLog(1, nullptr,
+            ConsoleLog(ConsoleLevel::kNotice, nullptr,
                        "A callback of property key %016" PRIX64 " takes %s, but the key holds %s; it is not called.\n",
                        key.GetCRC(), callback->GetArgumentDescription()->GetTypeName().c_str(),
                        type->GetTypeName().c_str());
@@ -379,7 +379,7 @@ void PropertySet::UpdateModifiedSets() {
         gbUpdateLoopReported = false;
     } else if (!gbUpdateLoopReported) {
         gbUpdateLoopReported = true;
-        ConsoleLog(0, nullptr,
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
                    "PropertySet::UpdateModifiedSets: key callbacks keep changing %d property set(s); they are left "
                    "for the next update.\n",
                    left);

@@ -198,7 +198,7 @@ PropertySet::KeysRead PropertySet::ReadKeys(MetaStream& stream) {
     const std::uint32_t groupBytes = keyBytes + kCountBytes;
     // The data cannot be followed any further: what was read stays, the stream fails.
     const auto abandon = [&stream](const char* format, auto... arguments) {
-        ConsoleLog(0, nullptr, format, stream.GetFileName().c_str(), arguments...);
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, format, stream.GetFileName().c_str(), arguments...);
         stream.SetErrorFlags(kMetaStreamErrorFailed);
         return eKeysAbandoned;
     };
@@ -274,15 +274,15 @@ MetaOpResult PropertySet::MetaOperation_Serialize(void* object, MetaClassDescrip
         return eMetaOp_Fail;
     if (set->mPropertyFlags.Test(kFlagNotSerializable)) {
         const Handle<PropertySet> handle = set->GetHandle();
-        ConsoleLog(0, nullptr, "Cannot serialize \"%s\".\n", handle.GetObjectName().c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Cannot serialize \"%s\".\n", handle.GetObjectName().c_str());
         // A write that wrote nothing has failed: a caller that took it for done would store a
         // file (or a container) that cannot be read back.
         return stream->IsWrite() ? eMetaOp_Fail : eMetaOp_NotHandled;
     }
     const bool reading = stream->IsRead();
     if (reading && tNestedReads >= kMaxNestedReads) {
-        ConsoleLog(0, nullptr, "(\"%s\") Property sets are nested more than %d deep.\n", stream->GetFileName().c_str(),
-                   kMaxNestedReads);
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "(\"%s\") Property sets are nested more than %d deep.\n",
+                   stream->GetFileName().c_str(), kMaxNestedReads);
         stream->SetErrorFlags(kMetaStreamErrorFailed);
         return eMetaOp_Fail;
     }

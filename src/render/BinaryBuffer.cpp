@@ -91,9 +91,10 @@ MetaOpResult BinaryBuffer::MetaOperation_Serialize(void* object, MetaClassDescri
     const std::uint32_t left = stream->GetBytesLeft();
     if (static_cast<std::uint32_t>(count) > left) {
         if ((stream->GetErrorFlags() & kMetaStreamErrorFailed) == 0)
-            ConsoleLog(
-                0, "FileSystem", "MetaStream: \"%s\": BinaryBuffer of %d bytes where %u are left at offset 0x%X.\n",
-                stream->GetFullName().c_str(), static_cast<int>(count), left, static_cast<unsigned>(stream->GetPos()));
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                       "MetaStream: \"%s\": BinaryBuffer of %d bytes where %u are left at offset 0x%X.\n",
+                       stream->GetFullName().c_str(), static_cast<int>(count), left,
+                       static_cast<unsigned>(stream->GetPos()));
         stream->SetErrorFlags(kMetaStreamErrorFailed);
         return eMetaOp_Fail;
     }

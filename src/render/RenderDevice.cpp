@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr const char* kRenderChannel = "Render";
 constexpr const char* kWindowedKey = "Windowed";
 constexpr const char* kBackgroundColorKey = "Background Color";
 constexpr const char* kFullscreenSizeKey = "Fullscreen Size";
@@ -268,7 +267,8 @@ int ShaderLevel(const RenderDeviceCaps& caps) {
         return 2;
     if (caps.mPixelShaderVersion >= 0x104)
         return 1;
-    ConsoleLog(0, kRenderChannel, "WARNING: Can't use new renderign system -  PS version < 1.4 \n");
+    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kRender,
+               "WARNING: Can't use new renderign system -  PS version < 1.4 \n");
     return 0;
 }
 
@@ -336,10 +336,11 @@ bool RenderDevice::Create(std::uint32_t window) {
     const bool windowed = display.mbWindowed;
     Vector2 size = windowed ? display.mWindowSize : display.mFullscreenSize;
     if (!windowed && !HasDisplayMode(Pixels(size.x), Pixels(size.y))) {
-        ConsoleLog(0, kRenderChannel, "Display does not support %dx%d in fullscreen.\n", Pixels(size.x),
-                   Pixels(size.y));
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kRender, "Display does not support %dx%d in fullscreen.\n",
+                   Pixels(size.x), Pixels(size.y));
         FindNearestDisplayResolution(size.x, size.y);
-        ConsoleLog(0, kRenderChannel, "Switching to %dx%d\n", Pixels(size.x), Pixels(size.y));
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kRender, "Switching to %dx%d\n", Pixels(size.x),
+                   Pixels(size.y));
     }
     RegisterPreferenceCallbacks();
     if (auto prepare = GetRenderHooks().mpPrepareGameWindow; prepare != nullptr)
@@ -354,8 +355,8 @@ bool RenderDevice::Create(std::uint32_t window) {
     params.mBackBufferHeight = Pixels(size.y);
     ChooseMultisampling(caps, &params);
     if (Backend().CreateDevice(params) != eRenderOk) {
-        ConsoleLog(0, kRenderChannel, "Cannot create the render device (%dx%d, %s).\n", params.mBackBufferWidth,
-                   params.mBackBufferHeight, windowed ? "windowed" : "fullscreen");
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kRender, "Cannot create the render device (%dx%d, %s).\n",
+                   params.mBackBufferWidth, params.mBackBufferHeight, windowed ? "windowed" : "fullscreen");
         return false;
     }
     d.mbCreated = true;

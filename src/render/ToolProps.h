@@ -6,8 +6,6 @@
 
 // Whether a texture was stored with the import tool's property set. The engine never keeps
 // those properties: it writes textures without them and skips them when reading.
-//
-// Description "class ToolProps": flags 0x400002, member "mbHasProps" (bool), operation 20.
 class ToolProps {
 public:
     static void RegisterMetaClass(MetaClassDescription* description);

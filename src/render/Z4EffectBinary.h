@@ -14,7 +14,6 @@
 //
 // Stored form (ours: no stored effect of the original is read yet): "mEffectType" (int), then
 // "mEffectData", the compiled forms as a DCArray of Direct3D records, by the default walk.
-// Description "class Z4EffectBinary", flags 0x200000, extension "z4fxb"; operation 0.
 class Z4EffectBinary : public Z4RenderResource {
 public:
     // The heap size an effect reports to its cache record besides its program bytes.

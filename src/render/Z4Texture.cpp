@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr const char* kRenderChannel = "Render";
-
 // One channel of a ramp colour as a byte.
 std::uint32_t ChannelByte(float value) {
     const float scaled = value * 255.0f;
@@ -485,8 +483,8 @@ MetaOpResult Z4Texture::MetaOperation_Serialize(void* object, MetaClassDescripti
     }
     const char* reason = nullptr;
     if (!texture->DecodeImage(&reason)) {
-        ConsoleLog(0, kRenderChannel, "Z4Texture: \"%s\": the image is refused: %s.\n", stream->GetFullName().c_str(),
-                   reason != nullptr ? reason : "unreadable");
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kRender, "Z4Texture: \"%s\": the image is refused: %s.\n",
+                   stream->GetFullName().c_str(), reason != nullptr ? reason : "unreadable");
         texture->ReleaseData();
         return eMetaOp_Fail;
     }

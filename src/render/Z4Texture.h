@@ -28,7 +28,6 @@
 // made when first asked for. Reading a texture that holds no device texture is safe on any
 // thread.
 //
-// Description "class Z4Texture", flags 0x200000, extension "d3dtx"; operations 22, 11, 3, 0, 20.
 // Copies take their own copy of the image and grid, hold no device texture (0 bytes of video
 // memory) and no sub-textures.
 //

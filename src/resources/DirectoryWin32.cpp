@@ -19,8 +19,6 @@
 
 namespace {
 
-const char kChannel[] = "FileSystem";
-
 PathResolver& Resolver() {
     return DirectoryWin32::GetResolver();
 }
@@ -151,7 +149,7 @@ void DirectoryWin32::RefreshSubdirectories() {
     if (!GetFolderIdentity(GetDiskFolder(), &own))
         return;
     if (tRefreshing.size() >= static_cast<std::size_t>(kMaxRefreshDepth)) {
-        ConsoleLog(0, kChannel,
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
                    "DirectoryWin32::RefreshSubdirectories: \"%s\" lies too deep; its sub-folders are not mounted\n",
                    mPath.c_str());
         return;
@@ -177,7 +175,7 @@ void DirectoryWin32::RefreshSubdirectories() {
         if (!GetFolderIdentity(disk, &identity))
             continue;
         if (std::find(tRefreshing.begin(), tRefreshing.end(), identity) != tRefreshing.end()) {
-            ConsoleLog(1, kChannel,
+            ConsoleLog(ConsoleLevel::kNotice, ConsoleChannel::kFileSystem,
                        "DirectoryWin32::RefreshSubdirectories: \"%s\" leads back into a folder above it and is not "
                        "mounted\n",
                        path.c_str());
@@ -246,8 +244,8 @@ void DirectoryWin32::DeleteContents() {
     }
     if (!PlatformDisk::DeleteContents(GetDiskFolder(), roots)) {
         const uint32_t code = WindowsError::GetLast();
-        ConsoleLog(0, kChannel, "DirectoryWin32::DeleteContents: Unable to delete the contents of \"%s\"\n",
-                   mPath.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "DirectoryWin32::DeleteContents: Unable to delete the contents of \"%s\"\n", mPath.c_str());
         LogWindowsError(code);
     }
 }
@@ -286,8 +284,9 @@ FileInterface* DirectoryWin32::OpenFile(const String& name, int mode) {
     std::string disk;
     if (!ResolveName(name, purpose, &disk)) {
         if (!PlatformPath::IsContainedName(name)) {
-            ConsoleLog(0, kChannel, "DirectoryWin32::OpenFile: \"%s\" does not name a file inside \"%s\"\n",
-                       name.c_str(), mPath.c_str());
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                       "DirectoryWin32::OpenFile: \"%s\" does not name a file inside \"%s\"\n", name.c_str(),
+                       mPath.c_str());
             return nullptr;
         }
         // Missing: the open below fails and says so as every failed open does.
@@ -386,7 +385,7 @@ bool DirectoryWin32::CopyFile(const String& source, const String& destination) {
                         ResolveName(destination, PathResolver::eForWriting, &to) &&
                         PlatformDisk::CopyFile(from, to, false);
     if (!copied)
-        ConsoleLog(0, kChannel, "Failed to copy file: %s\n", source.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "Failed to copy file: %s\n", source.c_str());
     return copied;
 }
 
@@ -395,7 +394,8 @@ bool DirectoryWin32::DeleteFile(const String& name) {
     if (ResolveName(name, PathResolver::eForReading, &disk) && PlatformDisk::DeleteFile(disk))
         return true;
     const uint32_t code = WindowsError::GetLast();
-    ConsoleLog(0, kChannel, "Unable to delete file: %s%s\n", mPath.c_str(), name.c_str());
+    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "Unable to delete file: %s%s\n", mPath.c_str(),
+               name.c_str());
     LogWindowsError(code);
     return false;
 }

@@ -17,8 +17,6 @@
 
 namespace {
 
-const char kChannel[] = "FileSystem";
-
 // The end of central directory record: signature, then (from byte 10) the entry count, the
 // central directory's size and offset, and the comment's length.
 constexpr uint32_t kEndRecordSignature = 0x06054b50;
@@ -223,8 +221,8 @@ bool DirectoryZip::OpenZip(const String& name, FileSys_Directory* folder) {
     // damaged one, and misses some end records.
     FileInterface* file = ZipFileFunctions::OpenZipFile(mSource, name);
     if (file == nullptr) {
-        ConsoleLog(0, kChannel, "DirectoryZip::OpenZip: \"%s\" is not a readable zip: it cannot be opened\n",
-                   name.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "DirectoryZip::OpenZip: \"%s\" is not a readable zip: it cannot be opened\n", name.c_str());
         return false;
     }
     const uint32_t size = file->GetSize();
@@ -233,13 +231,14 @@ bool DirectoryZip::OpenZip(const String& name, FileSys_Directory* folder) {
         endRecord = FindEndRecord(*file, size);
     FileSysBase::CloseFileGlobal(file);
     if (size > ZipFileFunctions::kLastPosition) {
-        ConsoleLog(0, kChannel, "DirectoryZip::OpenZip: \"%s\" is too large: zips are read up to %u bytes\n",
-                   name.c_str(), ZipFileFunctions::kLastPosition);
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "DirectoryZip::OpenZip: \"%s\" is too large: zips are read up to %u bytes\n", name.c_str(),
+                   ZipFileFunctions::kLastPosition);
         return false;
     }
     if (!endRecord) {
-        ConsoleLog(0, kChannel, "DirectoryZip::OpenZip: \"%s\" is not a readable zip: it has no end record\n",
-                   name.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "DirectoryZip::OpenZip: \"%s\" is not a readable zip: it has no end record\n", name.c_str());
         return false;
     }
     // Nothing to list: the library refuses an end record at offset 0, which an empty zip has.
@@ -249,7 +248,8 @@ bool DirectoryZip::OpenZip(const String& name, FileSys_Directory* folder) {
 
     unzFile handle = OpenHandle(name, &mSource);
     if (handle == nullptr) {
-        ConsoleLog(0, kChannel, "DirectoryZip::OpenZip: \"%s\" is not a readable zip\n", name.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "DirectoryZip::OpenZip: \"%s\" is not a readable zip\n", name.c_str());
         return false;
     }
     // The listing handle serves as the pool's first.
@@ -286,8 +286,9 @@ bool DirectoryZip::OpenZip(const String& name, FileSys_Directory* folder) {
         uint64_t compressed = 0;
         char detail[160];
         if (const char* reason = CheckEntry(info, extra.data(), &uncompressed, &compressed, detail)) {
-            ConsoleLog(0, kChannel, "DirectoryZip::OpenZip: \"%s\" of \"%s\" is skipped: %s\n", stored.c_str(),
-                       name.c_str(), reason);
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                       "DirectoryZip::OpenZip: \"%s\" of \"%s\" is skipped: %s\n", stored.c_str(), name.c_str(),
+                       reason);
             result = unzGoToNextFile(handle);
             continue;
         }
@@ -300,8 +301,9 @@ bool DirectoryZip::OpenZip(const String& name, FileSys_Directory* folder) {
         result = unzGoToNextFile(handle);
     }
     if (result != UNZ_END_OF_LIST_OF_FILE) {
-        ConsoleLog(0, kChannel, "DirectoryZip::OpenZip: the central directory of \"%s\" is damaged after %d entries\n",
-                   name.c_str(), count);
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "DirectoryZip::OpenZip: the central directory of \"%s\" is damaged after %d entries\n", name.c_str(),
+                   count);
     }
     mFindPosition = mEntries.end();
     return true;
@@ -340,14 +342,15 @@ FileInterface* DirectoryZip::OpenFile(const String& name, int mode) {
     file->SetName(name);
     file->SetDirectory(this);
     if (!file->OpenCurrent(this, *info)) {
-        ConsoleLog(0, kChannel, "DirectoryZip::OpenFile: \"%s\" of \"%s\" cannot be opened\n", name.c_str(),
-                   ZipFileName().c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "DirectoryZip::OpenFile: \"%s\" of \"%s\" cannot be opened\n", name.c_str(), ZipFileName().c_str());
         file->Close();
         return nullptr;
     }
     if (!file->HasHandle()) {
-        ConsoleLog(0, kChannel, "DirectoryZip::OpenFile: all %d handles of \"%s\" are in use; \"%s\" reads nothing\n",
-                   kPoolSize, ZipFileName().c_str(), name.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "DirectoryZip::OpenFile: all %d handles of \"%s\" are in use; \"%s\" reads nothing\n", kPoolSize,
+                   ZipFileName().c_str(), name.c_str());
     }
     return file.release();
 }

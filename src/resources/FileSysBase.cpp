@@ -18,8 +18,6 @@
 
 namespace {
 
-const char kChannel[] = "FileSystem";
-
 FileSysBase* gpFileSysBase = nullptr;
 
 const char* const kRootLabels[FileSysBase::kRootCount] = {
@@ -106,7 +104,7 @@ bool FileSysBase::SetDirectory(int number, FileSys_Directory* directory) {
         return true;
     mRoots[number] = directory;
     if (directory != nullptr)
-        ConsoleLog(1, nullptr, "%s%s\n", kRootLabels[number], directory->GetPath().c_str());
+        ConsoleLog(ConsoleLevel::kNotice, nullptr, "%s%s\n", kRootLabels[number], directory->GetPath().c_str());
     return true;
 }
 
@@ -210,7 +208,8 @@ void FileSysBase::RemoveDirectoryA(FileSys_Directory* directory) {
         mDirectories.GetHead() == directory || directory->mpPrev != nullptr || directory->mpNext != nullptr;
     if (!mounted)
         return;
-    ConsoleLog(1, kChannel, "FileSysBase::RemoveDirectoryA: Removing -: %s\n", directory->GetPath().c_str());
+    ConsoleLog(ConsoleLevel::kNotice, ConsoleChannel::kFileSystem, "FileSysBase::RemoveDirectoryA: Removing -: %s\n",
+               directory->GetPath().c_str());
     mDirectories.Remove(directory);
 }
 
@@ -513,7 +512,7 @@ bool FileSysBase::MakeParentFolders(const String& diskPath) {
     static const int kWritableRoots[] = {kRootUser, kRootProject, kRootTool};
     std::string root;
     if (!FindContainingRoot(parent, kWritableRoots, 3, true, &root)) {
-        ConsoleLog(0, kChannel,
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
                    "FileSysBase::MakeParentFolders: \"%s\" lies outside the user, project and tool folders\n",
                    diskPath.c_str());
         WindowsError::SetLast(WindowsError::kErrorAccessDenied);
@@ -539,7 +538,8 @@ bool FileSysBase::ExtractFileFromArchive(const String& name, const String& diskP
     static const int kExtractRoots[] = {kRootUser, kRootTool};
     std::string root;
     if (!FindContainingRoot(target, kExtractRoots, 2, false, &root)) {
-        ConsoleLog(0, kChannel, "FileSysBase::ExtractFileFromArchive: \"%s\" lies outside the user and tool folders\n",
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "FileSysBase::ExtractFileFromArchive: \"%s\" lies outside the user and tool folders\n",
                    diskPath.c_str());
         CloseFile(file);
         return false;
@@ -556,7 +556,8 @@ bool FileSysBase::ExtractFileFromArchive(const String& name, const String& diskP
     bool written = false;
     const std::string temporary = target + ".tmp";
     if (read != size) {
-        ConsoleLog(0, kChannel, "FileSysBase::ExtractFileFromArchive: Unable to read \"%s\"\n", name.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "FileSysBase::ExtractFileFromArchive: Unable to read \"%s\"\n", name.c_str());
     } else if (PlatformDisk::Exists(target) && (PlatformDisk::GetAccess(target) & PlatformDisk::kAccessWritable) == 0) {
         WindowsError::SetLast(WindowsError::kErrorAccessDenied);
     } else if (PlatformDisk::MakeDirectories(root, PlatformPath::FolderPart(target))) {
@@ -572,7 +573,8 @@ bool FileSysBase::ExtractFileFromArchive(const String& name, const String& diskP
     EngineHeap::Free(buffer);
     if (!written && read == size) {
         const uint32_t code = WindowsError::GetLast();
-        ConsoleLog(0, kChannel, "FileSysBase::ExtractFileFromArchive: Unable to write \"%s\"\n", diskPath.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "FileSysBase::ExtractFileFromArchive: Unable to write \"%s\"\n", diskPath.c_str());
         LogWindowsError(code);
     }
     return written;

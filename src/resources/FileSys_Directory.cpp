@@ -208,7 +208,7 @@ void FileSys_Directory::MountFiles(const char* pattern, decltype(ResourcesHooks:
             delete directory;
             tpMountRun->mbOutOfDescriptors = true;
             tpMountRun->mReserve.Release();
-            ConsoleLog(0, "FileSystem",
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
                        "FileSys_Directory::MountArchives: the process has run out of file descriptors (limit %u): "
                        "\"%s\" and the archives and zip files after it are not mounted\n",
                        PlatformFile::GetDescriptorLimit(), (path + name).c_str());

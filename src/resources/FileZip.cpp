@@ -74,7 +74,8 @@ void FileZip::LogFailure(const char* format, ...) {
     va_start(arguments, format);
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
-    ConsoleLog(0, "FileSystem", "FileZip::Read: \"%s\" of \"%s\" %s\n", mName.c_str(), mZipName.c_str(), text);
+    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "FileZip::Read: \"%s\" of \"%s\" %s\n",
+               mName.c_str(), mZipName.c_str(), text);
 }
 
 uint32_t FileZip::Read(void* buffer, uint32_t count) {

@@ -129,7 +129,8 @@ HandleObjectInfo* HandleBase::FindLockRecord(const String& name, MetaClassDescri
         type = record->GetTypeDescription();
     }
     if (type == nullptr || lockType == nullptr || !type->IsA(lockType)) {
-        ConsoleLog(1, "Cache", "\"%s\" is not a resource of type %s; the lock is not taken.\n", name.c_str(),
+        ConsoleLog(ConsoleLevel::kNotice, ConsoleChannel::kCache,
+                   "\"%s\" is not a resource of type %s; the lock is not taken.\n", name.c_str(),
                    lockType != nullptr ? lockType->GetTypeName().c_str() : "(none)");
         return nullptr;
     }
@@ -137,7 +138,8 @@ HandleObjectInfo* HandleBase::FindLockRecord(const String& name, MetaClassDescri
         record = cache->FindOrAddObjectInfo(name, type);
     if (record == ObjCacheMgr::GetNullObjectInfo()) {
         // Cached under another type.
-        ConsoleLog(1, "Cache", "\"%s\" is not a resource of type %s; the lock is not taken.\n", name.c_str(),
+        ConsoleLog(ConsoleLevel::kNotice, ConsoleChannel::kCache,
+                   "\"%s\" is not a resource of type %s; the lock is not taken.\n", name.c_str(),
                    lockType->GetTypeName().c_str());
         return nullptr;
     }

@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr const char* kCacheChannel = "Cache";
-constexpr const char* kFileSystemChannel = "FileSystem";
-
 LinkedList<HandleObjectInfo, 0>& GlobalList() {
     static LinkedList<HandleObjectInfo, 0> sList;
     return sList;
@@ -180,10 +177,10 @@ bool HandleObjectInfo::Load(const String& fileName) {
     }
 
     if (HasFailed()) {
-        ConsoleLog(1, kCacheChannel, "Failed to load: %s\n", mObjectName.c_str());
+        ConsoleLog(ConsoleLevel::kNotice, ConsoleChannel::kCache, "Failed to load: %s\n", mObjectName.c_str());
     } else {
         SetHeapSize(static_cast<std::uint64_t>(std::max<std::int32_t>(request.mBytesConsumed, 0)));
-        ConsoleLog(2, kCacheChannel, "Loaded: %s\n", mObjectName.c_str());
+        ConsoleLog(ConsoleLevel::kDetail, ConsoleChannel::kCache, "Loaded: %s\n", mObjectName.c_str());
     }
     ClearFlags(kFlagLoading);
     return !HasFailed();
@@ -199,7 +196,8 @@ bool HandleObjectInfo::Unload() {
         return false;
     const std::int32_t age = static_cast<std::int32_t>(static_cast<std::uint32_t>(GameEngineCore::GetFrameNumber()) -
                                                        static_cast<std::uint32_t>(mLastUsedFrame));
-    ConsoleLog(2, nullptr, "HandleObjectInfo::Unload : Unloading: %s (%d frames old.)\n", mObjectName.c_str(), age);
+    ConsoleLog(ConsoleLevel::kDetail, nullptr, "HandleObjectInfo::Unload : Unloading: %s (%d frames old.)\n",
+               mObjectName.c_str(), age);
     ClearFlags(kFlagLoaded);
     SetFlags(kLoadOnDemandMask);
     MarkUsed();
@@ -242,14 +240,15 @@ bool HandleObjectInfo::QuickSave() {
     String path = mObjectName;
     FileSysBase* fileSystem = FileSysBase::Get();
     if (fileSystem == nullptr || !fileSystem->CanResolvePath(&path)) {
-        ConsoleLog(0, kFileSystemChannel, "HandleObjectInfo::QuickSave: No file named \"%s\" could be found!\n",
-                   mObjectName.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "HandleObjectInfo::QuickSave: No file named \"%s\" could be found!\n", mObjectName.c_str());
         return false;
     }
     // QuickSave of the engine's main preferences goes to the application.
     const ResourcesHooks& hooks = GetResourcesHooks();
     if (hooks.mpGetPrefsRecord != nullptr && hooks.mpGetPrefsRecord() == this) {
-        ConsoleLog(0, kFileSystemChannel, "HandleObjectInfo::QuickSave: Saved to \"%s\".\n", mObjectName.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "HandleObjectInfo::QuickSave: Saved to \"%s\".\n", mObjectName.c_str());
         return hooks.mpSavePrefs != nullptr && hooks.mpSavePrefs();
     }
 
@@ -265,7 +264,7 @@ bool HandleObjectInfo::QuickSave() {
     // A serialise that failed half way would replace a good file with a broken one.
     if (Meta::PerformSerialize(mpObject, mpObjectDescription, nullptr, stream) == eMetaOp_Fail ||
         (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0) {
-        ConsoleLog(0, kFileSystemChannel,
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
                    "HandleObjectInfo::QuickSave: \"%s\" could not be written; the file is kept.\n",
                    mObjectName.c_str());
         stream.Abandon();

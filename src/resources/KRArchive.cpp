@@ -21,8 +21,6 @@
 
 namespace {
 
-const char kChannel[] = "FileSystem";
-
 constexpr uint32_t kInvalidSize = 0xFFFFFFFF;
 constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
 // Bytes of a directory entry besides its name: name length, reserved, offset, size.
@@ -137,7 +135,8 @@ String Format(const char* format, ...) {
 }
 
 void LogRefusal(const String& path, const String& reason) {
-    ConsoleLog(0, kChannel, "KRArchive::OpenArchive: \"%s\" is refused: %s\n", path.c_str(), reason.c_str());
+    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "KRArchive::OpenArchive: \"%s\" is refused: %s\n",
+               path.c_str(), reason.c_str());
 }
 
 String Lowered(const String& text) {
@@ -262,7 +261,7 @@ bool KRArchive::OpenArchive(const String& path, FileSys_Directory* folder) {
             break;
     }
     if (mpDataFile == nullptr) {
-        ConsoleLog(0, nullptr, "Failed to open archive: \"%s\".\n", path.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Failed to open archive: \"%s\".\n", path.c_str());
         return false;
     }
     // The folder that opened the data file may go before the archive does: the archive closes

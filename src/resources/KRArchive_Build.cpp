@@ -24,7 +24,6 @@
 
 namespace {
 
-const char kChannel[] = "FileSystem";
 const char kUserArchiveName[] = "user.krarch";
 
 constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
@@ -166,7 +165,8 @@ bool AddQueuedFile(KRArchiveRewrite& rewrite, const DCArray<String>& folders, Fi
         FileSysBase* fileSystem = FileSysBase::Get();
         FileSys_Directory* directory = fileSystem != nullptr ? fileSystem->FindDirectory(folder) : nullptr;
         if (directory == nullptr) {
-            ConsoleLog(0, nullptr, "KRArchive::AddQueuedFile: Unable to find directory \"%s\"\n", folder.c_str());
+            ConsoleLog(ConsoleLevel::kMessage, nullptr, "KRArchive::AddQueuedFile: Unable to find directory \"%s\"\n",
+                       folder.c_str());
             return true;
         }
         // A missing file is passed over without the folder's complaint.
@@ -187,7 +187,7 @@ bool AddQueuedFile(KRArchiveRewrite& rewrite, const DCArray<String>& folders, Fi
         ok = rewrite.Copy(source, output, size, record.mName.c_str());
     if (ok) {
         image->mEntries.push_back({std::string(fileName), static_cast<int32_t>(offset), static_cast<int32_t>(size)});
-        ConsoleLog(1, nullptr, "Added: \"%s\" to archive.\n", fileName.c_str());
+        ConsoleLog(ConsoleLevel::kNotice, nullptr, "Added: \"%s\" to archive.\n", fileName.c_str());
         if (record.mFolderIndex >= 0 && record.mFolderIndex < folders.GetSize())
             image->mFolders.emplace_back(folders[record.mFolderIndex]);
     }
@@ -254,8 +254,8 @@ bool KRArchive::AdoptRewrittenFile(FileInterface* file) {
     }
     mpParentArchive = parent;
     if (IsChunked() && !PrepareChunkReading()) {
-        ConsoleLog(0, kChannel, "KRArchive::OpenArchive: \"%s\" is refused: no memory for reading its chunks\n",
-                   mPath.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "KRArchive::OpenArchive: \"%s\" is refused: no memory for reading its chunks\n", mPath.c_str());
         Reset();
         return false;
     }
@@ -293,7 +293,8 @@ bool KRArchiveRewrite::Fail(const char* format, ...) {
     va_start(arguments, format);
     std::vsnprintf(reason, sizeof reason, format, arguments);
     va_end(arguments);
-    ConsoleLog(0, kChannel, "%s: \"%s\" is not rewritten: %s\n", mpOperation, mArchive.mPath.c_str(), reason);
+    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "%s: \"%s\" is not rewritten: %s\n", mpOperation,
+               mArchive.mPath.c_str(), reason);
     return false;
 }
 
@@ -598,7 +599,7 @@ bool KRArchiveRewrite::WriteArchiveFile(FileInterface* dataFile, Image& image,
         const uint32_t size = output->GetSize();
         if (pad > 0 && size != kInvalidSize) {
             if (size > pad) {
-                ConsoleLog(0, nullptr, "******** Archive is bigger than pad size!\n");
+                ConsoleLog(ConsoleLevel::kMessage, nullptr, "******** Archive is bigger than pad size!\n");
             } else if (size < pad && EnsureBuffer()) {
                 std::memset(mpBuffer, 0, mBufferSize);
                 for (uint32_t left = pad - size; ok && left > 0;) {

@@ -456,7 +456,8 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
     };
 
     if (!startBatch(batches[0], firstChunk)) {
-        ConsoleLog(0, "FileSystem", "KRArchive::ReadData: no memory to stage the chunks of \"%s\"\n", mPath.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "KRArchive::ReadData: no memory to stage the chunks of \"%s\"\n", mPath.c_str());
         return 0;
     }
     Batch* failed = nullptr;
@@ -489,7 +490,7 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
     const int64_t delivered = std::max<int64_t>(0, goodEnd - start);
     if (failed != nullptr) {
         const String where = entry != nullptr ? String(" (entry \"") + entry + "\")" : String();
-        ConsoleLog(0, "FileSystem",
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
                    "KRArchive::ReadData: chunk %lld of \"%s\"%s %s; the read ends after %lld of %u bytes\n",
                    static_cast<long long>(failed->mBadChunk), mPath.c_str(), where.c_str(), failed->mProblem,
                    static_cast<long long>(delivered), count);

@@ -59,7 +59,7 @@ bool KRArchive::IsArchiveListEmpty() {
 }
 
 void KRArchive::FindParent() {
-    ConsoleLog(2, nullptr, "Looking for globals for %s\n", mPath.c_str());
+    ConsoleLog(ConsoleLevel::kDetail, nullptr, "Looking for globals for %s\n", mPath.c_str());
     const std::string_view ownName = PlatformPath::FileNamePart(mPath);
     for (KRArchive* global : ArchiveListSnapshot()) {
         if (!global->mbGlobal)
@@ -67,9 +67,10 @@ void KRArchive::FindParent() {
         const std::string_view globalName = PlatformPath::FileNamePart(global->mPath);
         const std::string_view suffix =
             globalName.size() > kGlobalPrefixLength ? globalName.substr(kGlobalPrefixLength) : std::string_view();
-        ConsoleLog(0, nullptr, "Checking global archive with suffix %s...\n", std::string(suffix).c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Checking global archive with suffix %s...\n",
+                   std::string(suffix).c_str());
         if (ownName.find(suffix) != std::string_view::npos) {
-            ConsoleLog(0, nullptr, "Match! Setting as parent...\n");
+            ConsoleLog(ConsoleLevel::kMessage, nullptr, "Match! Setting as parent...\n");
             mpParentArchive = global;
             return;
         }
@@ -80,7 +81,7 @@ std::unique_ptr<FileSys_Directory> KRArchive::InitGlobalArchives(const String& b
     const String path = basePath + "global\\";
     auto folder = std::make_unique<DirectoryWin32>();
     folder->Init(path, false, kFlagRemovableMedia);
-    ConsoleLog(1, nullptr, "InitGlobalArchives: path is %s\n", path.c_str());
+    ConsoleLog(ConsoleLevel::kNotice, nullptr, "InitGlobalArchives: path is %s\n", path.c_str());
     FileSysBase* fileSystem = FileSysBase::Get();
     if (fileSystem != nullptr)
         fileSystem->AddDirectory(folder.get(), true);
@@ -94,16 +95,16 @@ std::unique_ptr<FileSys_Directory> KRArchive::InitGlobalArchives(const String& b
     folder->EndFind();
 
     for (const String& name : names) {
-        ConsoleLog(0, nullptr, "Found global archive: %s\n", name.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Found global archive: %s\n", name.c_str());
         auto* archive = new KRArchive();
         archive->OpenArchive(folder->GetStoredPath() + name, folder.get());
         archive->mbGlobal = true;
     }
     if (!names.empty()) {
-        ConsoleLog(0, nullptr, "Found global archives...adding global directory\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Found global archives...adding global directory\n");
         return folder;
     }
-    ConsoleLog(1, nullptr, "No global archives found\n");
+    ConsoleLog(ConsoleLevel::kNotice, nullptr, "No global archives found\n");
     if (fileSystem != nullptr)
         fileSystem->RemoveDirectoryA(folder.get());
     return nullptr;

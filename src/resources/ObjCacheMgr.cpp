@@ -213,7 +213,8 @@ bool ObjCacheMgr::FlushCachedObject(HandleObjectInfo* record) {
     // Only a record in a bucket holds the cache's reference to drop.
     if (record == nullptr || !record->is_linked())
         return false;
-    ConsoleLog(2, nullptr, "ObjCacheMgr::FlushCachedObject: Flushing \"%s\"\n", record->GetObjectName().c_str());
+    ConsoleLog(ConsoleLevel::kDetail, nullptr, "ObjCacheMgr::FlushCachedObject: Flushing \"%s\"\n",
+               record->GetObjectName().c_str());
     if (!record->HasFailed() && !(record->IsCacheEntry() && !record->TestFlags(HandleObjectInfo::kFlagLoaded)))
         record->Unload();
     // Unloading ran the object's destructor, which may have flushed the record already.
@@ -273,7 +274,7 @@ int ObjCacheMgr::UnloadAll(MetaClassDescription* type) {
 
 int ObjCacheMgr::UnloadAllUnloadable() {
     const int count = UnloadAll(nullptr);
-    ConsoleLog(2, nullptr, "ObjCacheMgr::UnloadAllUnloadable : Unloaded %d objects\n", count);
+    ConsoleLog(ConsoleLevel::kDetail, nullptr, "ObjCacheMgr::UnloadAllUnloadable : Unloaded %d objects\n", count);
     return count;
 }
 
@@ -281,7 +282,7 @@ int ObjCacheMgr::UnloadAllOfType(MetaClassDescription* type) {
     if (type == nullptr)
         return 0;
     const int count = UnloadAll(type);
-    ConsoleLog(2, nullptr, "ObjCacheMgr::UnloadAllOfType : Unloaded %d objects\n", count);
+    ConsoleLog(ConsoleLevel::kDetail, nullptr, "ObjCacheMgr::UnloadAllOfType : Unloaded %d objects\n", count);
     return count;
 }
 

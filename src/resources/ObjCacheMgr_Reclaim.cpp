@@ -113,10 +113,10 @@ bool ObjCacheMgr::ReclaimHeap(std::int64_t bytes, int heap, MetaClassDescription
     HandleObjectInfo::DeleteDeadRecords();
 
     const std::int64_t now = GetHeapInUse(heap);
-    ConsoleLog(0, nullptr, "Reclaimed %lld bytes from heap %d (%lld bytes requested) : \n",
+    ConsoleLog(ConsoleLevel::kMessage, nullptr, "Reclaimed %lld bytes from heap %d (%lld bytes requested) : \n",
                static_cast<long long>(before - now), heap, static_cast<long long>(bytes));
     if (now > target)
-        ConsoleLog(0, nullptr, "Failed to reclaim requested memory!\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Failed to reclaim requested memory!\n");
     return now <= target;
 }
 
@@ -148,10 +148,10 @@ bool ObjCacheMgr::ReclaimVram(std::int64_t bytes, bool all) {
     HandleObjectInfo::DeleteDeadRecords();
 
     const std::int64_t now = figure();
-    ConsoleLog(0, nullptr, "Reclaimed %lld bytes of vram (%lld bytes requested) : \n",
+    ConsoleLog(ConsoleLevel::kMessage, nullptr, "Reclaimed %lld bytes of vram (%lld bytes requested) : \n",
                static_cast<long long>(before - now), static_cast<long long>(bytes));
     if (now > target)
-        ConsoleLog(0, nullptr, "Failed to reclaim requested vram!\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Failed to reclaim requested vram!\n");
     return now <= target;
 }
 

@@ -189,7 +189,7 @@ bool Agent::SetName(const String& name) {
         // A second record of one name would be lost to every lookup by name.
         Scene::AgentInfo* holder = scene->FindAgentInfo(newSymbol);
         if (holder != nullptr && holder != info) {
-            ConsoleLog(0, nullptr,
+            ConsoleLog(ConsoleLevel::kMessage, nullptr,
                        "Agent::SetName: scene \"%s\" already has an agent named \"%s\"; \"%s\" keeps its name\n",
                        scene->GetName().c_str(), name.c_str(), mName.c_str());
             return false;
@@ -319,7 +319,7 @@ void Agent::HideAttachments(bool hide, Node* start) {
 // Set-up ------------------------------------------------------------------------------------------------
 
 void Agent::SetupAgent() {
-    ConsoleLog(4, nullptr, "Agent::SetupAgent: Setting up \"%s\"\n", mName.c_str());
+    ConsoleLog(ConsoleLevel::kDebug, nullptr, "Agent::SetupAgent: Setting up \"%s\"\n", mName.c_str());
     InitVisibility();
     if (PropertySet* props = GetRuntimeProperties()) {
         props->AddKeyCallback(Symbol(kRuntimeVisibleKey), new Method1<Agent, bool>(this, &Agent::SetVisible));
@@ -357,8 +357,8 @@ void Agent::AttachFromSceneKeys() {
         return;
     if (!mpNode->AttachTo(targetNode.Get(), false)) {
         // Scene data that hangs agents from each other in a loop.
-        ConsoleLog(0, nullptr, "Agent \"%s\" cannot attach to \"%s\": it would hang from itself\n", mName.c_str(),
-                   agentName.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Agent \"%s\" cannot attach to \"%s\": it would hang from itself\n",
+                   mName.c_str(), agentName.c_str());
     }
 }
 

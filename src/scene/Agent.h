@@ -145,10 +145,6 @@ public:
     static AgentSet& AgentsByName();
     static int GetAgentCount() { return AllAgents().GetCount(); }
 
-    // Description "class Agent": members "mName", "mbHidden", "mpNode", "mpScene", "mhProps";
-    // no typed entries (only CreateAgent makes agents); operations eMetaOpScriptLock and
-    // eMetaOpScriptUnlock count the bound script objects, eMetaOpGetObjectName writes
-    // "Agent: " and the name.
     static void RegisterMetaClass(MetaClassDescription* description);
     static MetaOpResult MetaOperation_ScriptLock(void* object, MetaClassDescription* description,
                                                  MetaMemberDescription* member, void* userData);

@@ -59,9 +59,6 @@ public:
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* memory) noexcept;
 
-    // Description "class Camera": the settings members (not the agent, which a stored camera
-    // cannot name) in the order "mHFOV", "mNearClip", "mFarClip", the depth of field, the FX
-    // colour and levels.
     static void RegisterMetaClass(MetaClassDescription* description);
 
     static LinkedList<Camera, 0>& AllCameras();

@@ -6,8 +6,7 @@
 // The camera-facing mode of a mesh drawn facing the camera: 0 and 1 select the renderer's two
 // ways of turning the world matrix.
 //
-// Description "class CameraFacingTypes": one member "mCameraFacingType" (int); operation 4 (do
-// nothing, 1). A new value holds 0.
+// A new value holds 0.
 class CameraFacingTypes {
 public:
     static void RegisterMetaClass(MetaClassDescription* description);

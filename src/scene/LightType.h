@@ -6,8 +6,7 @@
 
 // The kind of a light, as a light's "Light Type" key and its description hold it.
 //
-// Description "class LightType": one member "mLightType" (int); operations 4 and 34 (do
-// nothing, 1) and 10 (MetaOperation_FromString). A new value is 0 ("Directional").
+// A new value is 0 ("Directional").
 class LightType {
 public:
     enum {

@@ -181,7 +181,8 @@ MetaOpResult Scene::MetaOperation_Serialize(void* object, MetaClassDescription* 
 
     if (!listed || StreamFailed(*stream)) {
         if (!StreamFailed(*stream)) {
-            ConsoleLog(0, nullptr, "Scene \"%s\": an agent record of \"%s\" is damaged; the scene is not read.\n",
+            ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                       "Scene \"%s\": an agent record of \"%s\" is damaged; the scene is not read.\n",
                        scene->mName.c_str(), stream->GetFileName().c_str());
             stream->SetErrorFlags(kMetaStreamErrorFailed);
         }
@@ -326,8 +327,9 @@ bool Scene::AgentList::Serialize(MetaStream& stream) {
         for (AgentInfo* info = GetHead(); info != nullptr; info = Next(info))
             ok &= Meta::PerformSerialize(info, element, nullptr, stream) != eMetaOp_Fail;
     } else if (!StreamFailed(stream) && count > stream.GetBytesLeft() / kMinStoredRecordBytes) {
-        ConsoleLog(0, nullptr, "Scene file \"%s\": %u agent records do not fit the %u bytes left.\n",
-                   stream.GetFileName().c_str(), count, stream.GetBytesLeft());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Scene file \"%s\": %u agent records do not fit the %u bytes left.\n", stream.GetFileName().c_str(),
+                   count, stream.GetBytesLeft());
         stream.SetErrorFlags(kMetaStreamErrorFailed);
         stream.SkipToBlockEnd();
         ok = false;

@@ -87,9 +87,7 @@ public:
     // order) and mAgentInfoSet (by name; destroying a record takes it out of the set, never out
     // of the list).
     //
-    // Description "class Scene::AgentInfo": "mpAgent" (the shared pointer description, not
-    // stored), "mAgentName", "mAgentSceneProps"; operation 20. The stored form is therefore the
-    // name and the property set.
+    // The stored form is therefore the name and the property set.
     class AgentInfo : public ListNode<AgentInfo, 0>, public IntrusiveSetHook<TagAgentInfoSet> {
     public:
         AgentInfo() = default;
@@ -141,8 +139,6 @@ public:
     using AgentInfoSet = IntrusiveSet<Symbol, AgentInfo, TagAgentInfoSet>;
 
     // The scene's records in creation order; the list owns them (DeleteAll, its destruction).
-    // Description "class LinkedList<class Scene::AgentInfo,0>": not serialised by the member
-    // walk (the scene stores it itself), operation 15 over every record.
     class AgentList : public LinkedList<AgentInfo, 0> {
     public:
         AgentList() = default;
@@ -166,7 +162,6 @@ public:
         String mSceneName;
         String mCommand;
 
-        // Description "struct Scene::AddSceneInfo": "mSceneName", "mCommand".
         static void RegisterMetaClass(MetaClassDescription* description);
     };
 
@@ -211,11 +206,8 @@ public:
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* memory) noexcept;
 
-    // Description "class Scene", extension "scene": members "mTimeScale" and "mbActive" (not
-    // stored), "mbHidden", "mName", "mAgentList" (stored by operation 20 itself),
-    // "mReferencedScenes", "mbAfterEffectEnabled", "mGlowClearColor", the 2-D shadow, colour
-    // tint and levels members. Operations 20, 11 (1.0), 22 (the name), 24 ("Scene: " and the
-    // name), 0 (keeps the cache record), 2.
+    // Operations 20, 11 (1.0), 22 (the name), 24 ("Scene: " and the name), 0 (keeps the cache
+    // record), 2.
     static void RegisterMetaClass(MetaClassDescription* description);
     // 20: the member walk, then the agent list with the property-set links of its records held
     // until it is read (PropertySet::PostLoadBatch). Reading then files the new records by name

@@ -16,8 +16,7 @@ class Scene;
 // scripts and chores change scene-wide settings through that agent. Deleting it (with the
 // agent's node data) removes every key callback the scene owns from the set.
 //
-// Description "class SceneInstData": no members, no operations; typed entries make nothing
-// (only AttachToAgent does), Delete and Destroy run the destructor. Engine heap. Main thread only.
+// Engine heap. Main thread only.
 class SceneInstData {
 public:
     SceneInstData(const Ptr<Agent>& agent, Scene* scene) : mpAgent(agent), mpScene(scene) {}

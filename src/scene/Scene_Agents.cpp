@@ -116,11 +116,11 @@ Ptr<Agent> Scene::CreateAgent(const String& name, const Handle<PropertySet>& cla
     if (info == nullptr)
         return Ptr<Agent>();
     if (info->mpAgent) {
-        ConsoleLog(0, nullptr, "An agent named \"%s\" already exists!\n", name.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "An agent named \"%s\" already exists!\n", name.c_str());
     } else {
         CreateAgentInternal(info);
         if (!mbActive) {
-            ConsoleLog(0, nullptr,
+            ConsoleLog(ConsoleLevel::kMessage, nullptr,
                        "WARNING! Agent '%s' was created in Scene '%s', but the scene has not been initialized.  "
                        "Please try not to create agents in uninitialized scenes\n",
                        name.c_str(), mName.c_str());
@@ -213,9 +213,11 @@ void Scene::CreateReferencedAgents() {
                 mAgentInfoSet.insert_unique(*info);
             }
             if (info->mpAgent) {
-                ConsoleLog(0, nullptr, "Scene::CreateReferencedAgents: An agent named \"%s\" already exists\n",
+                ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                           "Scene::CreateReferencedAgents: An agent named \"%s\" already exists\n",
                            source->mAgentName.c_str());
-                ConsoleLog(0, nullptr, "Scene::CreateReferencedAgents: Can't create referenced agent.\n");
+                ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                           "Scene::CreateReferencedAgents: Can't create referenced agent.\n");
                 continue;
             }
             if (ResolveScene(info->mhReferencedScene) == nullptr)
@@ -318,7 +320,7 @@ void Scene::UnlockReferencedScenes() {
 
 void Scene::QueueAgentForDeletion(const Ptr<Agent>& agent) {
     if (mbShuttingDown) {
-        ConsoleLog(0, nullptr, "Unable to delete agent; scene is shutting down.\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Unable to delete agent; scene is shutting down.\n");
         return;
     }
     if (agent)

@@ -92,7 +92,8 @@ void Scene::UpdateAll() {
 void Scene::Preload() {
     if (!mbPreloadable)
         return;
-    ConsoleLog(2, nullptr, "Preloading Scene '%s' on frame %d...\n", mName.c_str(), GameEngineCore::GetFrameNumber());
+    ConsoleLog(ConsoleLevel::kDetail, nullptr, "Preloading Scene '%s' on frame %d...\n", mName.c_str(),
+               GameEngineCore::GetFrameNumber());
     for (RenderObjectInterface* object = mRenderObjects.GetHead(); object != nullptr;
          object = mRenderObjects.Next(object)) {
         if (object->GetAgent() == nullptr || !object->GetAgent()->IsHidden())

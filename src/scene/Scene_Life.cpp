@@ -24,7 +24,8 @@ LinkedList<Scene, 0>& Scene::ActiveScenes() {
 
 void Scene::Open() {
     if (mbActive) {
-        ConsoleLog(0, nullptr, "Scene \"%s\" is already active, can't initialize twice!\n", mName.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Scene \"%s\" is already active, can't initialize twice!\n",
+                   mName.c_str());
         return;
     }
     mbShuttingDown = false;

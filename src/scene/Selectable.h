@@ -58,8 +58,6 @@ public:
 
     static LinkedList<Selectable, 0>& AllSelectables();
 
-    // Description "class Selectable": members "mbGameSelectable", "mSelectionOrder",
-    // "mBoundingBox"; typed entries from the constructors, New and Delete through the pool.
     static void RegisterMetaClass(MetaClassDescription* description);
 
     BoundingBox mBoundingBox;

@@ -63,8 +63,6 @@ public:
 
     static LinkedList<Trigger, 0>& AllTriggers();
 
-    // Description "class Trigger": members "mEnteredCallback", "mExitedCallback",
-    // "mTargetName", "mbEnabled"; typed entries from the constructors.
     static void RegisterMetaClass(MetaClassDescription* description);
 
     Ptr<Agent> mpAgent;

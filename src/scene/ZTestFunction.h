@@ -6,8 +6,7 @@
 // A depth comparison in the numbering of the render device's comparison functions: 1 never,
 // 2 less, 3 equal, 4 less or equal, 5 greater, 6 not equal, 7 greater or equal, 8 always.
 //
-// Description "class ZTestFunction": one member "mZTestType" (int); operations 4 and 34 (do
-// nothing, 1). A new value holds 4.
+// A new value holds 4.
 class ZTestFunction {
 public:
     static void RegisterMetaClass(MetaClassDescription* description);

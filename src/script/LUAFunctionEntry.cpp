@@ -26,8 +26,8 @@ void LUAFunctionEntry::RegisterList(lua_State* L, LUAFunctionEntry* head) {
         const bool taken = !lua_isnil(L, -1);
         lua_pop(L, 1);
         if (taken) {
-            ConsoleLog(0, "ScriptError", "Script function \"%s\" is a global already; the first one is kept\n",
-                       entry->mpName);
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError,
+                       "Script function \"%s\" is a global already; the first one is kept\n", entry->mpName);
             continue;
         }
         lua_pushcclosure(L, entry->mpFunction, 0);

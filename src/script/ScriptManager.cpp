@@ -230,7 +230,7 @@ bool ScriptManager::Initialize() {
 
     lua_State* L = lua_newstate(&ScriptManager::LuaAlloc, nullptr);
     if (L == nullptr) {
-        ConsoleLog(0, nullptr, "Error: no memory for a script state\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: no memory for a script state\n");
         return false;
     }
     lua_atpanic(L, &ScriptManager::LuaPanic);
@@ -239,7 +239,8 @@ bool ScriptManager::Initialize() {
     bool loaded = TakePendingLoadedFlag();
     if (lua_cpcall(L, &OpenState, &loaded) != 0) {
         const char* message = lua_tostring(L, -1);
-        ConsoleLog(0, nullptr, "Error: the script state cannot be built: %s\n", message != nullptr ? message : "?");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: the script state cannot be built: %s\n",
+                   message != nullptr ? message : "?");
         CloseState();
         return false;
     }
@@ -261,7 +262,8 @@ void ScriptManager::Startup() {
 
 void ScriptManager::Shutdown() {
     if (gpMainState != nullptr && lua_runlevel(gpMainState) > 0) {
-        ConsoleLog(0, "ScriptError", "ScriptManager::Shutdown refused: Lua code is running\n");
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError,
+                   "ScriptManager::Shutdown refused: Lua code is running\n");
         return;
     }
     EngineEntry([] {
@@ -303,7 +305,8 @@ bool ScriptManager::EngineEntry(void (*body)(void*), void* data) {
     gpEntryJump = nullptr;
     if (gbPanicCutRuns && gpMainState != nullptr) {
         // The C frames of those runs are gone; the state cannot be entered again.
-        ConsoleLog(0, nullptr, "Error: the script state is closed: a Lua panic cut off calls in progress\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Error: the script state is closed: a Lua panic cut off calls in progress\n");
         CloseState();
     }
     gbPanicCutRuns = false;
@@ -326,12 +329,13 @@ int ScriptManager::LuaPanic(lua_State* L) {
         text = lua_typename(L, lua_type(L, -1));
         break;
     }
-    ConsoleLog(0, nullptr, "PANIC: unprotected error in call to Lua API%s\n", text);
+    ConsoleLog(ConsoleLevel::kMessage, nullptr, "PANIC: unprotected error in call to Lua API%s\n", text);
     if (gpEntryJump != nullptr) {
         gbPanicCutRuns = lua_runlevel(L) > 0;
         std::longjmp(*gpEntryJump, 1);
     }
-    ConsoleLog(0, nullptr, "Error: Lua was called outside every engine entry; there is nowhere to return to\n");
+    ConsoleLog(ConsoleLevel::kMessage, nullptr,
+               "Error: Lua was called outside every engine entry; there is nowhere to return to\n");
     return 0;
 }
 

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr const char* kOutputChannel = "ScriptOutput";
-constexpr const char* kErrorChannel = "ScriptError";
-
 bool gbThreadCalls = true;
 
 // Without metamethods: a script may guard its globals with a metatable that raises.
@@ -68,7 +65,8 @@ int ScriptManager::GetFunctionRef(const String& name) {
         lua_pushlstring(L, name.data(), name.size());
         lua_rawget(L, LUA_GLOBALSINDEX);
         if (!lua_isfunction(L, -1))
-            ConsoleLog(0, kOutputChannel, "Lua Function %s can not be found!\n", name.c_str());
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptOutput, "Lua Function %s can not be found!\n",
+                       name.c_str());
         // A value that exists is referenced whatever it is; nil gets none.
         reference = luaL_ref(L, LUA_GLOBALSINDEX);
     });
@@ -84,7 +82,8 @@ bool ScriptManager::GetGlobalFunction(lua_State* L, const String& name, int* ind
             *index = lua_gettop(L);
         found = lua_isfunction(L, -1);
         if (!found)
-            ConsoleLog(0, kErrorChannel, "Function \"%s\" does not exist.\n", name.c_str());
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "Function \"%s\" does not exist.\n",
+                       name.c_str());
     });
     return found;
 }
@@ -114,8 +113,8 @@ bool ScriptManager::ExecuteNoThreadAndCheck(lua_State* L, int index) {
             return;
         }
         const char* message = lua_tostring(L, -1);
-        ConsoleLog(0, kOutputChannel, "ScriptManager::ExecuteNoThreadAndCheck failed: %s\n",
-                   message != nullptr ? message : "");
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptOutput,
+                   "ScriptManager::ExecuteNoThreadAndCheck failed: %s\n", message != nullptr ? message : "");
         lua_pop(L, 1);
     });
     return succeeded;
@@ -200,7 +199,8 @@ bool ScriptManager::CallFunctionWithString(const char* function, const String& t
     lua_State* L = GetState();
     const String name(function);
     if (L == nullptr) {
-        ConsoleLog(0, kErrorChannel, "Function \"%s\" cannot be called: there is no script state\n", name.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError,
+                   "Function \"%s\" cannot be called: there is no script state\n", name.c_str());
         return false;
     }
     bool found = false;
@@ -258,7 +258,8 @@ DCArray<String> ScriptManager::Execute(const String& command) {
         lua_pcall(L, 1, 1, 0);
         const int function = lua_gettop(L);
         if (!lua_isfunction(L, function)) {
-            ConsoleLog(0, kOutputChannel, "Command \"%s\" failed to compile.\n", command.c_str());
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptOutput, "Command \"%s\" failed to compile.\n",
+                       command.c_str());
             results.AppendElement(String("FAILED"));
             lua_settop(L, top);
             return;
@@ -268,7 +269,8 @@ DCArray<String> ScriptManager::Execute(const String& command) {
             const int last = lua_gettop(L);
             // A thread may hand back as many values as the stack holds: room for two more.
             if (!lua_checkstack(L, 2)) {
-                ConsoleLog(0, kOutputChannel, "Command \"%s\" gave more values than can be read\n", command.c_str());
+                ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptOutput,
+                           "Command \"%s\" gave more values than can be read\n", command.c_str());
                 lua_settop(L, top);
                 return;
             }

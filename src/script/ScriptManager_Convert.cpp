@@ -24,11 +24,9 @@
 
 namespace {
 
-constexpr const char* kErrorChannel = "ScriptError";
-
 void ReportWrongForm(lua_State* L, const char* message) {
     const String location = ScriptManager::GetCallerLocation(L);
-    ConsoleLog(0, kErrorChannel, "%s%s", location.c_str(), message);
+    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%s%s", location.c_str(), message);
 }
 
 int Absolute(lua_State* L, int index) {
@@ -214,7 +212,8 @@ void ScriptManager::PushPropertyValue(lua_State* L, PropertySet* set, const Symb
     if (type == nullptr) {
         if (warn) {
             const String location = GetCallerLocation(L);
-            ConsoleLog(0, "ScriptOutput", "%s:Property Value Key \"\" was not found.\n", location.c_str());
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptOutput,
+                       "%s:Property Value Key \"\" was not found.\n", location.c_str());
         }
         lua_pushnil(L);
         return;
@@ -229,7 +228,7 @@ void ScriptManager::StorePropertyValue(lua_State* L, PropertySet* set, const Sym
         return;
     if (!set->ExistKey(key, true)) {
         if (!GameEngine::IsRunningFromCommandLine())
-            ConsoleLog(0, nullptr, "Key \"\" not found in property set\n");
+            ConsoleLog(ConsoleLevel::kMessage, nullptr, "Key \"\" not found in property set\n");
         return;
     }
     if (!set->mPropertyFlags.Test(0x200 | 0x10))

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr const char* kOutputChannel = "ScriptOutput";
-
 String gPendingScript;
 bool gbPendingLoaded = false;
 String gCurrentScriptName;
@@ -158,7 +156,7 @@ int RunTitleFile(lua_State* L, const char* file) {
         status = lua_pcall(L, 0, LUA_MULTRET, 0);
         if (status != 0) {
             const char* message = lua_tostring(L, -1);
-            ConsoleLog(0, nullptr, "ScriptManager::ReturnToTitle( '%s' ) Error: %s\n", file,
+            ConsoleLog(ConsoleLevel::kMessage, nullptr, "ScriptManager::ReturnToTitle( '%s' ) Error: %s\n", file,
                        message != nullptr ? message : "");
         }
     }
@@ -205,14 +203,14 @@ bool ScriptManager::DoLoad(const String& file) {
                 status = lua_pcall(L, 0, LUA_MULTRET, 0);
                 if (status != 0) {
                     const char* message = lua_tostring(L, -1);
-                    ConsoleLog(0, nullptr, "ScriptManager::DoLoad( %s ) Error: %s\n", name,
+                    ConsoleLog(ConsoleLevel::kMessage, nullptr, "ScriptManager::DoLoad( %s ) Error: %s\n", name,
                                message != nullptr ? message : "");
                 }
             } else {
                 // The Part's line below is all a user sees by default; why is detail.
                 const char* message = lua_tostring(L, -1);
-                ConsoleLog(1, kOutputChannel, "ScriptManager::DoLoad( %s ): %s\n", name,
-                           message != nullptr ? message : "");
+                ConsoleLog(ConsoleLevel::kNotice, ConsoleChannel::kScriptOutput, "ScriptManager::DoLoad( %s ): %s\n",
+                           name, message != nullptr ? message : "");
             }
             lua_settop(L, top);
             // Each file contributes the set-up function as it stands right after it ran.
@@ -224,7 +222,8 @@ bool ScriptManager::DoLoad(const String& file) {
         });
     }
     if (status != 0) {
-        ConsoleLog(0, kOutputChannel, "ScriptManager::DoLoad:\"%s\" failed to load.\n", file.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptOutput,
+                   "ScriptManager::DoLoad:\"%s\" failed to load.\n", file.c_str());
         return false;
     }
     gCurrentScriptName = file;
@@ -262,8 +261,8 @@ void ScriptManager::LoadSystemFile() {
         lua_pushlstring(L, file.data(), file.size());
         if (lua_pcall(L, 1, 0, 0) != 0) {
             const char* message = lua_tostring(L, -1);
-            ConsoleLog(1, kOutputChannel, "ScriptManager::LoadSystemFile( %s ): %s\n", file.c_str(),
-                       message != nullptr ? message : "");
+            ConsoleLog(ConsoleLevel::kNotice, ConsoleChannel::kScriptOutput,
+                       "ScriptManager::LoadSystemFile( %s ): %s\n", file.c_str(), message != nullptr ? message : "");
         }
         lua_settop(L, top);
     });
@@ -327,7 +326,7 @@ void ScriptManager::AddAgentSetupCallback(int reference) {
     // The list grows to 8, then doubles.
     const int size = gAgentSetupCallbacks.GetSize();
     if (size == gAgentSetupCallbacks.GetCapacity() && !gAgentSetupCallbacks.Reallocate(size == 0 ? 8 : size * 2)) {
-        ConsoleLog(0, nullptr, "Error: no memory for an agent set-up callback; it is dropped\n");
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: no memory for an agent set-up callback; it is dropped\n");
         ReleaseRef(reference);
         return;
     }

@@ -65,8 +65,8 @@ bool ScriptManager::CreateLuaPool() {
         return true;
     void* block = EngineHeap::Alloc(kLuaPoolSize);
     if (block == nullptr) {
-        ConsoleLog(0, "Memory", "The script pool (%zu bytes) cannot be allocated; scripts use the engine heap\n",
-                   kLuaPoolSize);
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kMemory,
+                   "The script pool (%zu bytes) cannot be allocated; scripts use the engine heap\n", kLuaPoolSize);
         return false;
     }
     auto* start = static_cast<unsigned char*>(block);
@@ -75,7 +75,8 @@ bool ScriptManager::CreateLuaPool() {
         EngineHeap::Free(block);
         // Forget the region, so that no engine-heap block is taken for one of the pool's.
         gLuaPool.mHeap.Init(-1, nullptr, nullptr);
-        ConsoleLog(0, "Memory", "The script pool cannot be set up; scripts use the engine heap\n");
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kMemory,
+                   "The script pool cannot be set up; scripts use the engine heap\n");
         return false;
     }
     gLuaPool.mpBlock = block;

@@ -8,12 +8,10 @@
 
 namespace {
 
-constexpr const char* kErrorChannel = "ScriptError";
-
 void ReportNotObject(lua_State* L, int index, const char* why) {
     const String location = ScriptManager::GetCallerLocation(L);
-    ConsoleLog(0, kErrorChannel, "%s: Parameter at index %d is not a valid Z4 object! (%s)\n", location.c_str(), index,
-               why);
+    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError,
+               "%s: Parameter at index %d is not a valid Z4 object! (%s)\n", location.c_str(), index, why);
 }
 
 // The property set of a property-set table's record, loaded on demand; null when the table has

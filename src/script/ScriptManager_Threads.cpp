@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* kErrorChannel = "ScriptError";
-
 LinkedList<ScriptObject, 0> gThreads;
 lua_State* gpCurrentThreadState = nullptr;
 // Holds one count while set.
@@ -182,7 +180,8 @@ void ScriptManager::ResumeThread(ScriptObject* thread, int n) {
             if (failed) {
                 const int message = status != 0 ? lua_gettop(main) : first + 1;
                 const char* text = lua_gettop(main) >= message ? lua_tostring(main, message) : nullptr;
-                ConsoleLog(0, kErrorChannel, "Script thread failed: %s\n", text != nullptr ? text : "?");
+                ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "Script thread failed: %s\n",
+                           text != nullptr ? text : "?");
             }
         }
         lua_settop(main, top);
@@ -194,7 +193,8 @@ void ScriptManager::SleepThread(ScriptObject* thread) {
         return;
     if ((thread->mFlags & ScriptObject::kFlagNoSleep) != 0) {
         String location = GetCallerLocation(gpCurrentThreadState != nullptr ? gpCurrentThreadState : GetState());
-        ConsoleLog(0, kErrorChannel, "%sThis thread is not allowed to sleep!\n", location.c_str());
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%sThis thread is not allowed to sleep!\n",
+                   location.c_str());
     }
     if (thread->meKind != ScriptObject::ExecutingThread && thread->meKind != ScriptObject::SleepingThread)
         return;
@@ -222,7 +222,8 @@ void ScriptManager::WaitForController(ScriptObject* thread, PlaybackController* 
         return;
     auto* callback = new ControllerWaitCallback(thread, &ScriptObject::OnControllerEnded);
     if (callback == nullptr) {
-        ConsoleLog(0, kErrorChannel, "ScriptManager::WaitForController: no memory for the wait\n");
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError,
+                   "ScriptManager::WaitForController: no memory for the wait\n");
         return;
     }
     // A wait on another controller lets go of it first.
@@ -330,8 +331,8 @@ void ScriptManager::SweepDeadThreads() {
         ScriptObject* next = GetNextThread(thread);
         if (thread->meKind == ScriptObject::DeadThread) {
             if (thread->mRefCount != 0)
-                ConsoleLog(0, nullptr, "Dead thread still referenced! Refs: %d id: %s\n", thread->mRefCount,
-                           thread->GetName());
+                ConsoleLog(ConsoleLevel::kMessage, nullptr, "Dead thread still referenced! Refs: %d id: %s\n",
+                           thread->mRefCount, thread->GetName());
             else
                 KillThread(thread);
         }
@@ -349,10 +350,11 @@ void ScriptManager::PaceCollection() {
     lua_State* L = GetState();
     if (L == nullptr || !IsLuaMemoryLow() || SecondsFrom(gLastPacingStamp) <= kPacingInterval)
         return;
-    ConsoleLog(1, nullptr, "Lua memory is low, running partial collection...\n");
-    ConsoleLog(1, nullptr, "  sLuaInMainHeap() %d\n", GetLuaBytesInMainHeap());
-    ConsoleLog(1, nullptr, "  sLuaHeap.GetPercentUsed()    %f\n", static_cast<double>(GetLuaHeap().GetUsage()));
-    ConsoleLog(1, nullptr, "  LuaGetRemainingPoolObjects() %d\n", 0);
+    ConsoleLog(ConsoleLevel::kNotice, nullptr, "Lua memory is low, running partial collection...\n");
+    ConsoleLog(ConsoleLevel::kNotice, nullptr, "  sLuaInMainHeap() %d\n", GetLuaBytesInMainHeap());
+    ConsoleLog(ConsoleLevel::kNotice, nullptr, "  sLuaHeap.GetPercentUsed()    %f\n",
+               static_cast<double>(GetLuaHeap().GetUsage()));
+    ConsoleLog(ConsoleLevel::kNotice, nullptr, "  LuaGetRemainingPoolObjects() %d\n", 0);
     const std::uint64_t start = CycleStamp();
     EngineEntry([&] {
         while (SecondsFrom(start) < kPacingSlice) {
@@ -367,7 +369,7 @@ void ScriptManager::CollectGarbage() {
     lua_State* L = GetState();
     if (L == nullptr)
         return;
-    ConsoleLog(2, nullptr, "Forcing full Lua garbage collection...\n");
+    ConsoleLog(ConsoleLevel::kDetail, nullptr, "Forcing full Lua garbage collection...\n");
     EngineEntry([&] { lua_gc(L, LUA_GCCOLLECT, 0); });
     gLastPacingStamp = CycleStamp();
 }

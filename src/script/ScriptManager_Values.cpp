@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr const char* kOutputChannel = "ScriptOutput";
-constexpr const char* kErrorChannel = "ScriptError";
-
 ConsoleBase& Stream(int level, const char* channel) {
     ConsoleBase* console = GetConsole();
     if (console == nullptr) {
@@ -77,7 +74,7 @@ int ScriptManager::LuaAlert(lua_State* L) {
     for (int i = 1; i <= count; ++i) {
         // Numbers are skipped: only true strings are messages.
         if (lua_type(L, i) == LUA_TSTRING)
-            ConsoleLog(0, kErrorChannel, "%s\n", lua_tostring(L, i));
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%s\n", lua_tostring(L, i));
     }
     return 0;
 }
@@ -104,7 +101,7 @@ int ScriptManager::LuaPrint(lua_State* L) {
     }
     luaL_addchar(&line, '\n');
     luaL_pushresult(&line);
-    ConsoleLog(0, kOutputChannel, "%s", lua_tostring(L, -1));
+    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptOutput, "%s", lua_tostring(L, -1));
     return 0;
 }
 
@@ -151,11 +148,11 @@ void ScriptManager::PushScriptObjectKey(lua_State* L) {
 }
 
 ConsoleBase& ScriptManager::OutputStream(int level) {
-    return Stream(level, kOutputChannel);
+    return Stream(level, ConsoleChannel::kScriptOutput);
 }
 
 ConsoleBase& ScriptManager::ErrorStream(int level) {
-    return Stream(level, kErrorChannel);
+    return Stream(level, ConsoleChannel::kScriptError);
 }
 
 int ScriptManager::PushVector2(lua_State* L, const Vector2& value) {

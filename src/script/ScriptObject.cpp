@@ -244,7 +244,8 @@ void ScriptObject::ReportTypeMismatch() {
     if (L == nullptr)
         return;
     const String location = ScriptManager::GetCallerLocation(L);
-    ConsoleLog(0, "ScriptError", "%s: ScriptObject is not of requested type.\n", location.c_str());
+    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%s: ScriptObject is not of requested type.\n",
+               location.c_str());
 }
 
 void ScriptObject::OnControllerEnded(PlaybackController* /*controller*/) {

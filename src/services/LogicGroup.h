@@ -16,18 +16,12 @@
 // per target) and child groups. A group owns its items and children by value, so a copy is a
 // copy of the whole tree.
 //
-// Description "class LogicGroup", no flags, no operations; the default walk stores, in order:
-//   "mOperator" (int), "mItems" (Map<String, LogicGroup::LogicItem>),
-//   "mLogicGroups" (DCArray<LogicGroup>), "mGroupOperator" (int), "mType" (int), "mName" (String).
 // A default group is stored as 1, an empty map, an empty array, 1, 1 and "0".
 class LogicGroup {
 public:
     // One item: a property set of keys with values, the target's name and, per key, a negate
     // flag, a comparison code and an action code.
     //
-    // Description "class LogicGroup::LogicItem", no flags, no operations:
-    //   "Baseclass_PropertySet" (0x10), "mName" (String), "mKeyNegateList" (Map<Symbol, bool>),
-    //   "mKeyComparisonList" (Map<Symbol, int>), "mKeyActionList" (Map<Symbol, int>).
     // The typed New and Delete take items from a pool of their own, labelled "PropertySet".
     class LogicItem : public PropertySet {
     public:

@@ -148,7 +148,7 @@ MetaOpResult Note::MetaOperation_Serialize(void* object, MetaClassDescription* d
     const std::uint32_t left = stream->GetBytesLeft();
     if (count > left / kMinStoredEntryBytes) {
         if (!StreamFailed(*stream))
-            ConsoleLog(0, "FileSystem",
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
                        "MetaStream: \"%s\": a note of %u entries where %u bytes are left at offset 0x%X.\n",
                        stream->GetFullName().c_str(), count, left, static_cast<unsigned>(stream->GetPos()));
         stream->SetErrorFlags(kMetaStreamErrorFailed);
@@ -173,7 +173,8 @@ MetaOpResult Note::MetaOperation_Serialize(void* object, MetaClassDescription* d
     const char* ownExtension = description != nullptr ? description->mpExt : nullptr;
     if (ownExtension != nullptr && extension.EqualsNoCase(String(ownExtension)) &&
         !fileName.EqualsNoCase(note->mName)) {
-        ConsoleLog(0, nullptr, "Warning, serialized note \"%s\" has incorrect internal name.  Updating... \n",
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Warning, serialized note \"%s\" has incorrect internal name.  Updating... \n",
                    stream->GetFullName().c_str());
         note->mName = fileName;
     }

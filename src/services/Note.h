@@ -17,17 +17,9 @@
 // The generator base hands out the ids of the note's entries; the owner base is the note's own
 // id in its collection (-1 = none). The note owns its entries: every Ptr in mEntries refers to
 // an entry this note made and deletes. Copies never share entries.
-//
-// Description "class Note", extension "note", registered at start-up (RegisterServicesTypes) so
-// that the extension lookup finds it from the start:
-//   "Baseclass_UID::Generator" (0x10), "Baseclass_UID::Owner" (0x10),
-//   "mEntries" (DCArray<Ptr<Note::Entry>>, 0x1: the serialise below stores it), "mName" (String)
-//   operations 20 (MetaOperation_Serialize), 4 and 32 (do nothing, 1).
 class Note : public UID::Generator, public UID::Owner {
 public:
-    // One dated entry. Description "class Note::Entry": "Baseclass_UID::Owner" (0x10), "mAuthor",
-    // "mStamp" (DateStamp), "mCategory" (a note category's name), "mText"; no operations, so the
-    // default walk stores it.
+    // One dated entry.
     class Entry : public UID::Owner {
     public:
         Entry() = default;

@@ -14,12 +14,6 @@
 // One game-logic rule: a condition group, an action group performed when the conditions hold
 // and an else group performed when they do not. Rules live in a rule set (Rules) or embedded in
 // dialog elements, nodes and conditions.
-//
-// Description "class Rule", flags 0x804 (0x800: a script object of a rule refreshes its table
-// each time it is pushed to a script), no extension; members, which are also the stored form:
-//   "mName" (String), "mFlags" (Flags), "mConditions", "mActions", "mElse" (LogicGroup),
-//   "mAgentCategory" (String)
-// operations 20 (MetaOperation_Serialize), 18 and 19 (script references).
 class Rule {
 public:
     // mFlags bits.

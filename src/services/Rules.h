@@ -16,11 +16,6 @@
 //
 // The set owns its rules: every pointer in mRuleMap is a rule this set made (or was given) and
 // deletes. Copies never share rules: a copy holds copies of its own.
-//
-// Description "class Rules", no flags, extension "rules":
-//   "mFlags" (Flags), "mhLogicProps" (Handle<PropertySet>),
-//   "mRuleMap" (Map<String, Rule *>, 0x1: the serialise below stores the rules)
-// operations 20 (MetaOperation_Serialize) and 22 (accepts any name, changes nothing).
 class Rules {
 public:
     static constexpr std::uint32_t kFlagLoaded = 0x1; // set by construction and by reading

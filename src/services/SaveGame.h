@@ -15,10 +15,6 @@ public:
     // Where an agent stood and what it was attached to. A default record has the identity
     // rotation, a zero position, empty names and no attachment, which is also what an array of
     // them stores for an element set without a value.
-    //
-    // Description "struct SaveGame::AgentInfo", members in stored order: "mAgentName",
-    // "mPosition", "mQuaternion", "mbAttached", "mAttachedToAgent", "mAttachedToNode"; no
-    // operations, so the default walk stores it.
     struct AgentInfo {
         static void RegisterMetaClass(MetaClassDescription* description);
 

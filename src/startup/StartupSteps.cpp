@@ -94,7 +94,8 @@ void CallGlobalFunction(const String& name, bool logErrors) {
         if (lua_pcall(L, 0, 0, 0) != 0) {
             const char* message = lua_tostring(L, -1);
             if (logErrors)
-                ConsoleLog(0, "ScriptError", "%s\n", message != nullptr ? message : "(an error that is not a string)");
+                ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%s\n",
+                           message != nullptr ? message : "(an error that is not a string)");
             lua_pop(L, 1);
         }
     });

@@ -33,7 +33,7 @@ void Polar::ToVector3(Vector3& out) const {
 void NormalToSpherical(const Vector3& normal, float& theta, float& phi) {
     if (std::isnan(normal.x) || std::isnan(normal.y) || std::isnan(normal.z)) {
         if (gInvalidNormalReports < kMaxInvalidNormalReports) {
-            ConsoleLog(0, nullptr, "NormalToSpherical - given invalid normal\n");
+            ConsoleLog(ConsoleLevel::kMessage, nullptr, "NormalToSpherical - given invalid normal\n");
             ++gInvalidNormalReports;
         }
         theta = 0.0f;

@@ -213,7 +213,8 @@ bool MemoryPool::Free(void* element) {
             if (index < 0)
                 return false;
             if (block->IsFree(static_cast<std::uint32_t>(index))) {
-                ConsoleLog(0, "Memory", "MemoryPool::Free: element %p of %d bytes is already free; ignored\n", element,
+                ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kMemory,
+                           "MemoryPool::Free: element %p of %d bytes is already free; ignored\n", element,
                            mElementSize);
                 return false;
             }
@@ -272,9 +273,9 @@ MemoryPool* MemoryPool::FindPoolForSize(std::size_t bytes) {
 }
 
 void MemoryPool::LogGrowing(const char* name, int newCount) {
-    ConsoleLog(2, nullptr, "Growing pool \"%s\" to %d\n", name, newCount);
+    ConsoleLog(ConsoleLevel::kDetail, nullptr, "Growing pool \"%s\" to %d\n", name, newCount);
 }
 
 void MemoryPool::LogOverflow(const char* name) {
-    ConsoleLog(1, nullptr, "Overflowing pool \"%s\"\n", name);
+    ConsoleLog(ConsoleLevel::kNotice, nullptr, "Overflowing pool \"%s\"\n", name);
 }

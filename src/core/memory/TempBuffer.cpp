@@ -10,7 +10,8 @@ TempBuffer::TempBuffer(uint32_t bytes) : mSize(bytes) {
     if (mpData == nullptr) {
         mpData = EngineHeap::Alloc(bytes == 0 ? 1 : bytes);
         mMark = kHeapMark;
-        ConsoleLog(0, nullptr, "Temp buffer failed to allocate %u bytes, allocating from heap.\n", bytes);
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Temp buffer failed to allocate %u bytes, allocating from heap.\n",
+                   bytes);
     }
 }
 

@@ -46,7 +46,8 @@ bool TlsfHeap::IsLiveBlock(const void* block, const char* operation) const {
         if (offset % kBytesPerLiveBit == 0 && (mpLiveBits[bit / 8] & (1u << (bit % 8))) != 0)
             return true;
     }
-    ConsoleLog(0, "Memory", "TlsfHeap::%s: %p is not a block of this heap; ignored\n", operation, block);
+    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kMemory,
+               "TlsfHeap::%s: %p is not a block of this heap; ignored\n", operation, block);
     return false;
 }
 

@@ -5,8 +5,6 @@
 
 // A dialog document (extension "dlog"). So far only what handles to it need: its name and its
 // description; its folders, nodes and members come with the document itself.
-//
-// Description "class Dlg": extension "dlog"; no members yet.
 class Dlg {
 public:
     static void RegisterMetaClass(MetaClassDescription* description);

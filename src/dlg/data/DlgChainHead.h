@@ -3,8 +3,6 @@
 #include "dlg/data/DlgNodeLink.h"
 
 // The start of a chain: mLink names its first node (the null id for an empty chain).
-//
-// Description "class DlgChainHead": "Baseclass_DlgObjIDOwner" (0x10), "mLink" (DlgNodeLink).
 class DlgChainHead : public DlgObjIDOwner {
 public:
     // With newID the head's own id is renewed (0); otherwise it stays the null id.

@@ -12,9 +12,6 @@
 // An entry of a container (a case, a sequence or parallel element, ...): the head of its own
 // sub-chain. Abstract: each child kind gives its type id and label.
 //
-// Description "class DlgChild" (type flags 0x8): "Baseclass_DlgChainHead" (0x30), "mName"
-// (Symbol), "Baseclass_DlgVisibilityConditionsOwner" (0x10), "Baseclass_DlgObjectPropsOwner"
-// (0x10); operation 36 (user data: a DlgObjID that receives the child's id; 1).
 //
 // Children live on the engine heap (operator new and delete below), like those the registry
 // makes, so a child set deletes every child the same way.

@@ -8,9 +8,8 @@
 // destroying it deletes each child, and a copy holds copies of the children (made through their
 // own types), never the same ones.
 //
-// Description "class DlgChildSet": no members; operations 20, 28, 31 and 15.
-// Stored form: the child count (int32), then per child the Symbol of its type name and the
-// child through its own type.
+// Stored form: the child count (int32), then per child the Symbol of its type name and the child
+// through its own type.
 class DlgChildSet {
 public:
     DlgChildSet() = default;

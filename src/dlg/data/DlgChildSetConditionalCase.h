@@ -3,8 +3,6 @@
 #include "dlg/data/DlgChildSet.h"
 
 // The cases of a conditional node.
-//
-// Description "class DlgChildSetConditionalCase": "Baseclass_DlgChildSet" (0x10).
 class DlgChildSetConditionalCase : public DlgChildSet {
 public:
     DlgChildSetConditionalCase() = default;

@@ -6,9 +6,8 @@
 // One choice of a choices node (child type 100, label "Choice:"): the conditions that must all
 // hold for the player to take it, and the chain it heads.
 //
-// Description "class DlgChoice" (type flags 0x8): "Baseclass_DlgChild" (0x10), then
-// "Baseclass_DlgConditionSet" (0x10). The stored form is thus the child part before the
-// conditions, although the condition set comes first in memory.
+// The stored form is thus the child part before the conditions, although the condition set comes
+// first in memory.
 class DlgChoice : public DlgConditionSet, public DlgChild {
 public:
     static constexpr int kType = 100;

@@ -4,8 +4,6 @@
 
 // The child of a choices node whose chain runs after whichever choice is taken (child type 102, label
 // "Post Choice:"). A node uses only the first of its set.
-//
-// Description "class DlgChoicesChildPost" (type flags 0x8): "Baseclass_DlgChild" (0x10).
 class DlgChoicesChildPost : public DlgChild {
 public:
     static constexpr int kType = 102;

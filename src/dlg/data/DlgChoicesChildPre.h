@@ -4,8 +4,6 @@
 
 // The child of a choices node whose chain runs before whichever choice is taken (child type 101, label
 // "Pre Choice:"). A node uses only the first of its set.
-//
-// Description "class DlgChoicesChildPre" (type flags 0x8): "Baseclass_DlgChild" (0x10).
 class DlgChoicesChildPre : public DlgChild {
 public:
     static constexpr int kType = 101;

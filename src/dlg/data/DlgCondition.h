@@ -9,7 +9,6 @@
 // creates only the kinds (New of DlgCondition gives null; Construct and CopyConstruct do
 // nothing).
 //
-// Description "class DlgCondition" (type flags 0x8): "Baseclass_DlgObjIDOwner" (0x30).
 // Conditions live on the engine heap, like those the registry makes.
 class DlgCondition : public WeakPointerID, public DlgObjIDOwner {
 public:

@@ -3,8 +3,6 @@
 #include "dlg/data/DlgCondition.h"
 
 // Holds once the player gives input. Stores exactly its DlgCondition part.
-//
-// Description "class DlgConditionInput": "Baseclass_DlgCondition" (0x10).
 class DlgConditionInput : public DlgCondition {
 public:
     DlgConditionInput() = default;

@@ -4,8 +4,6 @@
 #include "services/Rule.h"
 
 // Holds while its game-logic rule does.
-//
-// Description "class DlgConditionRule": "Baseclass_DlgCondition" (0x10), "mRule" (Rule).
 class DlgConditionRule : public DlgCondition {
 public:
     DlgConditionRule() = default;

@@ -7,9 +7,8 @@
 // Conditions that must all hold. The set owns them: clearing or destroying it deletes each,
 // and a copy holds copies (made through their own types), never the same ones.
 //
-// Description "class DlgConditionSet": no members; operations 20 and 31.
-// Stored form: the count (u32), then per condition the Symbol of its type name and the
-// condition through its own type.
+// Stored form: the count (u32), then per condition the Symbol of its type name and the condition
+// through its own type.
 class DlgConditionSet {
 public:
     DlgConditionSet() = default;

@@ -3,9 +3,6 @@
 #include "dlg/data/DlgCondition.h"
 
 // Holds for a time: mSeconds when timed, for ever when indefinite.
-//
-// Description "class DlgConditionTime": "Baseclass_DlgCondition" (0x10), "mDurationClass"
-// (int, 0x40), "mSeconds" (float).
 class DlgConditionTime : public DlgCondition {
 public:
     enum { eTimed = 1, eIndefinitely = 2 };

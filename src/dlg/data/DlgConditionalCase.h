@@ -3,8 +3,6 @@
 #include "dlg/data/DlgChild.h"
 
 // A case of a conditional node (child type 104, label "Case:").
-//
-// Description "class DlgConditionalCase" (type flags 0x8): "Baseclass_DlgChild" (0x10).
 class DlgConditionalCase : public DlgChild {
 public:
     static constexpr int kType = 104;

@@ -4,9 +4,6 @@
 
 // A child of a dialog folder: the head of one top-level chain (child type 105, label
 // "Chain:").
-//
-// Description "class DlgFolderChild" (type flags 0x8): "Baseclass_DlgChild" (0x10); no
-// operation of its own.
 class DlgFolderChild : public DlgChild {
 public:
     static constexpr int kType = 105;

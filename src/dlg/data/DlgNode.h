@@ -21,10 +21,6 @@
 // that owns child sets holds them as members and enters them into mChildSets by name when it is
 // constructed (also when copied), so the map always names the node's own sets and owns nothing.
 //
-// Description "class DlgNode" (type flags 0x8): "Baseclass_DlgObjIDOwner" (0x30),
-// "Baseclass_DlgVisibilityConditionsOwner", "Baseclass_DlgObjectPropsOwner",
-// "Baseclass_TaskOwner" (0x10 each), "mPrev", "mNext", "mName", "mFlags",
-// "mChainContextTypeID" (0x20 each); operation 20 (the default walk, its result as 1 or 0).
 //
 // Nodes live on the engine heap, like those the registry makes.
 class DlgNode : public WeakPointerID,

@@ -8,9 +8,6 @@
 // Offers the player its choices (type 1, class flags 0x61). Its child sets are "choices",
 // "pre-choices" and "post-choices"; of the last two only the first child is used, its chain
 // running before or after whichever choice is taken.
-//
-// Description "class DlgNodeChoices" (type flags 0x8): "Baseclass_DlgNode" (0x10), "mChoices",
-// "mPreChoice", "mPostChoice" (0x20 each).
 class DlgNodeChoices : public DlgNode {
 public:
     static constexpr int kType = 1;

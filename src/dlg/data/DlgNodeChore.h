@@ -5,9 +5,6 @@
 #include "resources/Handle.h"
 
 // Plays a chore (type 3, class flags 0x01). Its own members are stored before its DlgNode part.
-//
-// Description "class DlgNodeChore" (type flags 0x8): "mChore" (Handle<Chore>), "mPriority" (int),
-// "mLooping" (bool), "Baseclass_DlgNode" (0x10); operation 20 (the default walk, as 1 or 0).
 class DlgNodeChore : public DlgNode {
 public:
     static constexpr int kType = 3;

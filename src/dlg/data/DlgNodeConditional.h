@@ -5,9 +5,6 @@
 
 // Runs the chain of the first case whose visibility conditions pass (type 2, class flags 0x62).
 // Its cases are the child set "cases".
-//
-// Description "class DlgNodeConditional" (type flags 0x8): "Baseclass_DlgNode" (0x10),
-// "mCases" (0x20).
 class DlgNodeConditional : public DlgNode {
 public:
     static constexpr int kType = 2;

@@ -10,10 +10,6 @@
 // A filter of dialog nodes by kind (type ids) and class flags, combined under a test type,
 // thresholds and a default result. The enumerations are described at start-up; 0 has no name in
 // any of them, and the criteria's constructor sets their values.
-//
-// Description "class DlgNodeCriteria": "mTestType", "mFlagsThreshold", "mCriteriaThreshold",
-// "mDefaultResult" (the enumeration wrappers), "mClassFlags" (Flags), "mClassIDs" (Set<int>);
-// no operations, no cast to a concrete object (the class is not polymorphic).
 class DlgNodeCriteria {
 public:
     struct EnumTestT : EnumBase {

@@ -50,7 +50,8 @@ MetaOpResult DlgNodeExchange::MetaOperation_Serialize(void* object, MetaClassDes
     node->mFlags.Clear(eHasNotes | eHasLines);
     bool ok = Meta::MetaOperation_Serialize(object, description, member, userData) != eMetaOp_Fail;
     if (!stream->IsWrite() && node->mFlags.Test(eHasNotes | eHasLines)) {
-        ConsoleLog(0, "Dlg System", "%s: exchange holds line or note collections, which cannot be read here\n",
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kDlgSystem,
+                   "%s: exchange holds line or note collections, which cannot be read here\n",
                    stream->GetFullName().c_str());
         stream->SetErrorFlags(kMetaStreamErrorFailed);
         node->mFlags.Clear(eHasNotes | eHasLines);

@@ -8,10 +8,6 @@
 // A conversation exchange (type 4, class flags 0x51): the order of its lines and notes, and an
 // authored chore that performs them. The line and note collections the entries name come with
 // the dialog lines; until then an exchange has neither.
-//
-// Description "class DlgNodeExchange" (type flags 0x8): "mhChore" (Handle<Chore>),
-// "Baseclass_DlgNode" (0x10), "mEntries" (DCArray<DlgNodeExchange::Entry>, 0x20); operations 20
-// and 28.
 class DlgNodeExchange : public DlgNode {
 public:
     static constexpr int kType = 4;
@@ -19,8 +15,6 @@ public:
     enum : std::uint32_t { eHasNotes = 0x1, eHasLines = 0x2 };
 
     // One line or note of the exchange, by its id in its collection.
-    //
-    // Description "class DlgNodeExchange::Entry": "mID" (int), "mType" (int, 0x40).
     class Entry {
     public:
         enum { eLine = 1, eNote = 2 };

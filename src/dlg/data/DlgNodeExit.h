@@ -3,8 +3,6 @@
 #include "dlg/data/DlgNode.h"
 
 // Ends the dialog (type 5, class flags 0x01). Nothing of its own.
-//
-// Description "class DlgNodeExit" (type flags 0x8): "Baseclass_DlgNode" (0x10).
 class DlgNodeExit : public DlgNode {
 public:
     static constexpr int kType = 5;

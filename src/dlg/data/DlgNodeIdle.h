@@ -6,11 +6,6 @@
 
 // Starts an idle (type 6, class flags 0x01), optionally overriding the idle slot's transition
 // time and style.
-//
-// Description "class DlgNodeIdle" (type flags 0x8): "Baseclass_DlgNode" (0x10), "mhIdle"
-// (Handle<Chore>), "mOverrideOptionTime" and "mOverrideOptionStyle" (int, 0x40, each with a list
-// of its own), "mTransitionTimeOverride" (float), "mTransitionStyleOverride" (int, 0x20),
-// "mIdleSlot" (int, 0x20).
 class DlgNodeIdle : public DlgNode {
 public:
     static constexpr int kType = 6;

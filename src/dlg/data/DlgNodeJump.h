@@ -6,10 +6,6 @@
 #include "resources/Handle.h"
 
 // Continues at another node, by link or by name, in this dialog or another (type 7, class flags 0x02).
-//
-// Description "class DlgNodeJump" (type flags 0x8): "Baseclass_DlgNode" (0x10), "mJumpToLink"
-// (DlgNodeLink, 0x20), "mJumpToName" (Symbol), "mJumpTargetClass" (int, 0x40), "mJumpBehavior"
-// (int, 0x40), "mhJumpToDlg" (Handle<Dlg>; empty: the jump's own dialog).
 class DlgNodeJump : public DlgNode {
 public:
     static constexpr int kType = 7;

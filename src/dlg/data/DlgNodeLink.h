@@ -4,9 +4,6 @@
 
 // One link of a chain: the id of the node (or chain head) it names, the null id for none, and
 // the chain-context type it requires (1 unspecified, 2 action, 3 data).
-//
-// Description "class DlgNodeLink": "Baseclass_DlgObjIDOwner" (0x10), "mRequiredCCType" (int);
-// operation 31 (a leaf: 1, visits nothing, keeps the id).
 class DlgNodeLink : public DlgObjIDOwner {
 public:
     DlgNodeLink() = default;

@@ -4,8 +4,6 @@
 #include "services/Rule.h"
 
 // Evaluates a game-logic rule (type 8, class flags 0x01).
-//
-// Description "class DlgNodeLogic" (type flags 0x8): "Baseclass_DlgNode" (0x10), "mRule" (Rule).
 class DlgNodeLogic : public DlgNode {
 public:
     static constexpr int kType = 8;

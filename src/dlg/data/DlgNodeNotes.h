@@ -4,9 +4,6 @@
 #include "dlg/data/DlgNode.h"
 
 // Notes for the writers; does nothing when reached (type 14, class flags 0x08).
-//
-// Description "class DlgNodeNotes" (type flags 0x8): "Baseclass_DlgNode" (0x10), "mNoteText"
-// (String, 0x20); operation 4 (does nothing, 1).
 class DlgNodeNotes : public DlgNode {
 public:
     static constexpr int kType = 14;

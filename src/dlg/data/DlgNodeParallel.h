@@ -7,16 +7,11 @@
 
 // Starts the chains of all its elements at once (type 16, class flags 0x62). Its elements are
 // the child set "pelements".
-//
-// Description "class DlgNodeParallel" (type flags 0x8): "Baseclass_DlgNode" (0x10), "mPElements"
-// (0x20), "mElemUseCriteria" (0x20).
 class DlgNodeParallel : public DlgNode {
 public:
     static constexpr int kType = 16;
 
     // An element (child type 107, label "Element:").
-    //
-    // Description "class DlgNodeParallel::PElement" (type flags 0x8): "Baseclass_DlgChild" (0x10).
     class PElement : public DlgChild {
     public:
         static constexpr int kType = 107;
@@ -32,7 +27,6 @@ public:
         static void RegisterMetaClass(MetaClassDescription* description);
     };
 
-    // Description "class DlgNodeParallel::DlgChildSetElement": "Baseclass_DlgChildSet" (0x10).
     class DlgChildSetElement : public DlgChildSet {
     public:
         DlgChildSetElement() = default;

@@ -4,9 +4,6 @@
 #include "dlg/data/DlgNode.h"
 
 // Runs a script chunk (type 9, class flags 0x01).
-//
-// Description "class DlgNodeScript" (type flags 0x8): "Baseclass_DlgNode" (0x10), "mScriptText"
-// (String, 0x20), "mbBlocking" (bool), "mbExecuteOnInstanceRetire" (bool).
 class DlgNodeScript : public DlgNode {
 public:
     static constexpr int kType = 9;

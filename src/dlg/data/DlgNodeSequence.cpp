@@ -26,7 +26,7 @@ void DlgNodeSequence::Element::RegisterMetaClass(MetaClassDescription* descripti
                                                                                 {"eOne", eOne}});
     for (MetaEnumValue* value = repeat->mpEnumValues; value != nullptr; value = value->mpNext) {
         if (value->mValue == eMaxPlusOne)
-            value->mFlags |= 0x20;
+            value->mFlags |= kMetaEnumValueRangeEnd;
     }
     b.EnumMember<&Element::mPlayPosition>("mPlayPosition",
                                           {{"eLast", eLast}, {"eFirst", eFirst}, {"eUnspecified", eUnspecified}});

@@ -7,9 +7,6 @@
 
 // Plays one of its elements each time the dialog reaches it (type 10, class flags 0x62). Its
 // elements are the child set "elements".
-//
-// Description "class DlgNodeSequence" (type flags 0x8): "Baseclass_DlgNode" (0x10), "mElements"
-// (0x20), "mPlaybackMode" (int, 0x40), "mLifetimeMode" (int, 0x40), "mElemUseCriteria" (0x20).
 class DlgNodeSequence : public DlgNode {
 public:
     static constexpr int kType = 10;
@@ -18,9 +15,6 @@ public:
 
     // An element (child type 103, label "Element:"): how many visits it plays on and where it
     // stands in a cycle. Stored values are not checked against the names.
-    //
-    // Description "class DlgNodeSequence::Element" (type flags 0x8): "Baseclass_DlgChild" (0x10),
-    // "mRepeat" (int, 0x40; "eMaxPlusOne" carries entry flag 0x20), "mPlayPosition" (int, 0x40).
     class Element : public DlgChild {
     public:
         static constexpr int kType = 103;
@@ -41,7 +35,6 @@ public:
         int mPlayPosition = eUnspecified;
     };
 
-    // Description "class DlgNodeSequence::DlgChildSetElement": "Baseclass_DlgChildSet" (0x10).
     class DlgChildSetElement : public DlgChildSet {
     public:
         DlgChildSetElement() = default;

@@ -3,8 +3,6 @@
 #include "dlg/data/DlgNode.h"
 
 // Where a dialog starts (type 11, class flags 0x42). Nothing of its own.
-//
-// Description "class DlgNodeStart" (type flags 0x8): "Baseclass_DlgNode" (0x10).
 class DlgNodeStart : public DlgNode {
 public:
     static constexpr int kType = 11;

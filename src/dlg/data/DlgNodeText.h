@@ -4,9 +4,6 @@
 #include "language/LanguageResProxy.h"
 
 // A localised line shown as text (type 12, class flags 0x54).
-//
-// Description "class DlgNodeText" (type flags 0x8): "Baseclass_DlgNode" (0x10), "mLangResProxy"
-// (LanguageResProxy, 0x20).
 class DlgNodeText : public DlgNode {
 public:
     static constexpr int kType = 12;

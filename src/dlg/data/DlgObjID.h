@@ -7,8 +7,6 @@
 
 // The identity of a dialog object: a Symbol. A default id is the null id kNullID, which is not
 // 0; GenerateNewID gives 0, the value of every id made at run time.
-//
-// Description "class DlgObjID": member "mID" (Symbol); operation 23 (the id in 16 hex digits).
 class DlgObjID {
 public:
     DlgObjID();

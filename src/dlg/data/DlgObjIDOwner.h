@@ -7,8 +7,6 @@
 
 // The part of a dialog object that holds its identity. Every dialog class overrides the two
 // queries for its most-derived type, which is how the registry stores and casts them.
-//
-// Description "class DlgObjIDOwner": member "mDlgObjID" (DlgObjID, 0x20); operation 31.
 class DlgObjIDOwner {
 public:
     DlgObjIDOwner() = default;

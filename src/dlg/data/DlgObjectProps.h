@@ -10,9 +10,6 @@ class PropertySet;
 // Up to three property sets of a dialog object, made on demand: kind 1 the user properties,
 // kind 2 the production properties, kind 4 a third set that never gets parents. A set's bit
 // in mFlags tells that it exists. The sets are owned: a copy gets copies of its own.
-//
-// Description "class DlgObjectProps": member "mFlags" (Flags); operations 20 and 4 (does
-// nothing, 1).
 class DlgObjectProps {
 public:
     enum : std::uint32_t { eUserProps = 1, eProductionProps = 2, eToolProps = 4 };

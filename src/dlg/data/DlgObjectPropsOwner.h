@@ -11,9 +11,6 @@ class PropertySet;
 
 // The property sets of a dialog node or child, whose user (1) and production (2) sets take
 // their parents from what the owner's CollectParentProps names.
-//
-// Description "class DlgObjectPropsOwner": member "mDlgObjectProps"; operation 20 (the
-// default walk, then RefreshAllParents after a read).
 class DlgObjectPropsOwner {
 public:
     DlgObjectPropsOwner() = default;

@@ -50,17 +50,17 @@ MetaOpResult Read(MetaStream& stream, MetaClassDescription* description, MetaCla
             break;
         MetaClassDescription* type = MetaClassDescription::FindBySymbol(hash);
         if (type == nullptr || !type->IsA(base)) {
-            ConsoleLog(0, "Dlg System", "%s: %s %d of a %s has the unknown type %016llx\n",
-                       stream.GetFullName().c_str(), elementNoun, static_cast<int>(i), setNoun,
-                       static_cast<unsigned long long>(hash.GetCRC()));
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kDlgSystem,
+                       "%s: %s %d of a %s has the unknown type %016llx\n", stream.GetFullName().c_str(), elementNoun,
+                       static_cast<int>(i), setNoun, static_cast<unsigned long long>(hash.GetCRC()));
             stream.SetErrorFlags(kMetaStreamErrorFailed);
             return eMetaOp_Fail;
         }
         void* created = type->New();
         if (created == nullptr) {
             // The abstract base itself cannot be made, so a stored plain base ends the read.
-            ConsoleLog(0, "Dlg System", "%s: %s %d of a %s cannot be created\n", stream.GetFullName().c_str(),
-                       elementNoun, static_cast<int>(i), setNoun);
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kDlgSystem, "%s: %s %d of a %s cannot be created\n",
+                       stream.GetFullName().c_str(), elementNoun, static_cast<int>(i), setNoun);
             stream.SetErrorFlags(kMetaStreamErrorFailed);
             return eMetaOp_Fail;
         }

@@ -11,9 +11,6 @@ class Rule;
 
 // Which node kinds below a node or child must be reachable for it to be visible: bit t-1 of
 // mNodeTypeFlags selects node type t (0: no test), within a budget of node evaluations.
-//
-// Description "class DlgDownstreamVisibilityConditions": "mNodeTypeFlags" (Flags),
-// "mMaxNumNodeEvals" (int).
 class DlgDownstreamVisibilityConditions {
 public:
     static void RegisterMetaClass(MetaClassDescription* description);
@@ -26,9 +23,6 @@ META_TYPE_NAME(DlgDownstreamVisibilityConditions, "class DlgDownstreamVisibility
 // Whether a node or child is visible: a die-off switch, a downstream test, a script expression
 // and, with bit 0 of mFlags, a game-logic rule stored after the members. The rule is owned and
 // made on demand; a copy gets a copy of it.
-//
-// Description "class DlgVisibilityConditions": "mbDiesOff" (bool), "mFlags" (Flags),
-// "mDownstreamVisCond", "mScriptVisCond" (String); operations 20 and 4 (does nothing, 1).
 class DlgVisibilityConditions : public WeakPointerID {
 public:
     enum : std::uint32_t { eHasRule = 0x1 };
@@ -64,8 +58,6 @@ private:
 META_TYPE_NAME(DlgVisibilityConditions, "class DlgVisibilityConditions");
 
 // The visibility data of a dialog node or child.
-//
-// Description "class DlgVisibilityConditionsOwner": member "mVisCond".
 class DlgVisibilityConditionsOwner {
 public:
     static void RegisterMetaClass(MetaClassDescription* description);

@@ -5,9 +5,6 @@
 #include "meta/MetaName.h"
 
 // The task a dialog object belongs to.
-//
-// Description "class TaskOwner": member "mTaskID" (unsigned long, 0x20); operations 4 (does
-// nothing, 1) and 20 (the default member walk).
 class TaskOwner {
 public:
     TaskOwner() = default;

@@ -10,7 +10,6 @@
 // DCArray<ElemInstanceData>, which is stored with a running dialog.
 class DlgNodeInstanceParallel {
 public:
-    // Description "struct DlgNodeInstanceParallel::ElemInstanceData": "mElemID" (DlgObjID).
     struct ElemInstanceData {
         static void RegisterMetaClass(MetaClassDescription* description) {
             MetaClassBuilder<ElemInstanceData> b(description);

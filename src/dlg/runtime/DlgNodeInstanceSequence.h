@@ -12,10 +12,6 @@
 class DlgNodeInstanceSequence {
 public:
     // One element's state: its id and the visits it still plays on.
-    //
-    // Description "struct DlgNodeInstanceSequence::ElemInstanceData": "mElemID" (DlgObjID),
-    // "miCurNumUsesRemaining" (int); operation 9 (member-wise: the record has padding bytes,
-    // which a byte comparison would read).
     struct ElemInstanceData {
         static void RegisterMetaClass(MetaClassDescription* description) {
             MetaClassBuilder<ElemInstanceData> b(description);
