@@ -199,12 +199,14 @@ TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeThroughTheJobWorkers) {
     EXPECT_EQ(KRArchive::GetJobManager(), app->mpJobManager.get());
     EXPECT_TRUE(GameEngineCore::IsMainThread());
     const int jobsBefore = app->mpJobManager->GetJobsRun();
+    EXPECT_EQ(app->mpJobManager->GetStartedWorkerCount(), 0); // mounting inflates nothing
 
     String text;
     ASSERT_TRUE(GameEngine::ReadBootScript(&text));
     EXPECT_EQ(std::string(text), script);
-    // Every whole 64 KB chunk of the script was inflated by a worker.
+    // Every whole 64 KB chunk of the script was inflated by a worker, started for it.
     EXPECT_GE(app->mpJobManager->GetJobsRun() - jobsBefore, int(script.size() / 65536));
+    EXPECT_EQ(app->mpJobManager->GetStartedWorkerCount(), app->mpJobManager->GetWorkerCount());
 
     GameEngine::Shutdown();
     EXPECT_EQ(KRArchive::GetJobManager(), nullptr);

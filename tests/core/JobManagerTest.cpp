@@ -40,6 +40,22 @@ TEST(JobManager_Async, StartsOneWorkerPerProcessorAndAtLeastOne) {
     EXPECT_GE(platformManager.GetWorkerCount(), 1);
 }
 
+TEST(JobManager_Async, StartsItsWorkersWithTheFirstJob) {
+    JobManager_Async manager(3);
+    std::unique_ptr<JobSet> set = manager.CreateJobSet();
+    EXPECT_EQ(manager.GetStartedWorkerCount(), 0);
+    Chunks chunks;
+    set->Begin(2);
+    set->CompleteOne(); // the caller's own share starts nothing
+    EXPECT_EQ(manager.GetStartedWorkerCount(), 0);
+    chunks.Submit(*set, 0);
+    EXPECT_EQ(manager.GetStartedWorkerCount(), 3);
+    EXPECT_TRUE(set->Wait());
+    EXPECT_FALSE(set->HasFailed());
+    EXPECT_EQ(manager.GetJobsRun(), 1);
+    EXPECT_EQ(chunks.out[0], chunks.original[0]);
+}
+
 TEST(JobSet_Async, WaitReturnsAfterEveryChunkIsInflated) {
     for (int workers : {1, 4}) {
         SCOPED_TRACE(workers);
