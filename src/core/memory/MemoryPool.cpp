@@ -28,10 +28,6 @@ void WriteWord(unsigned char* element, int word, std::uint32_t value) {
     std::memcpy(element + 4 * word, &value, sizeof value);
 }
 
-std::size_t Slot(std::uintptr_t key, std::size_t mask) {
-    return static_cast<std::size_t>(((key >> 4) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-}
-
 MemoryPool MakeSizeClassPool(const PoolFigures& f) {
     return MemoryPool(true, f.mpName, f.mElementSize, f.mInitialCount, f.mGrowCount, f.mTag);
 }
@@ -53,13 +49,17 @@ void EnsureSizeClassPools() {
 
 // ---- MemoryPool::Block ----
 
-MemoryPool::Block::Block(int elementSize, int tag) : mElementSize(elementSize), mTag(tag), mbOwnsStorage(true) {}
+MemoryPool::Block::Block(int elementSize, int tag)
+    : mElementSize(elementSize), mTag(tag), mbOwnsStorage(true),
+      mReciprocal(~std::uint64_t{0} / static_cast<std::uint64_t>(elementSize) + 1) {}
 
 MemoryPool::Block::Block(int elementSize, int tag, void* storage)
-    : mElementSize(elementSize), mTag(tag), mbOwnsStorage(false), mpStorage(static_cast<unsigned char*>(storage)) {}
+    : mElementSize(elementSize), mTag(tag), mbOwnsStorage(false), mpStorage(static_cast<unsigned char*>(storage)),
+      mReciprocal(~std::uint64_t{0} / static_cast<std::uint64_t>(elementSize) + 1) {}
 
 MemoryPool::Block::~Block() {
-    EngineHeap::Free(mpLiveBits);
+    if (mbOwnsLiveBits)
+        EngineHeap::Free(mpLiveBits);
     if (mbOwnsStorage)
         EngineHeap::Free(mpStorage);
 }
@@ -73,19 +73,22 @@ bool MemoryPool::Block::Init(int count) {
     if (count <= 0 || static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(mElementSize) > UINT32_MAX)
         return false;
     const std::size_t words = (static_cast<std::size_t>(count) + 63) / 64;
-    auto* bits = static_cast<std::uint64_t*>(EngineHeap::Alloc(words * sizeof(std::uint64_t)));
-    if (bits == nullptr)
-        return false;
+    // A pool puts the map right after the block record (see CreateBlock).
+    std::uint64_t* bits = mpLiveBits;
+    if (bits == nullptr) {
+        bits = static_cast<std::uint64_t*>(EngineHeap::Alloc(words * sizeof(std::uint64_t)));
+        if (bits == nullptr)
+            return false;
+        mpLiveBits = bits;
+        mbOwnsLiveBits = true;
+    }
     std::memset(bits, 0, words * sizeof(std::uint64_t));
     if (mpStorage == nullptr) {
         mpStorage = static_cast<unsigned char*>(EngineHeap::AllocAligned(static_cast<std::size_t>(count) * mElementSize,
                                                                          GetStorageAlignment(mElementSize, count)));
-        if (mpStorage == nullptr) {
-            EngineHeap::Free(bits);
+        if (mpStorage == nullptr)
             return false;
-        }
     }
-    EngineHeap::Free(mpLiveBits);
     mpLiveBits = bits;
     mFreeHead = 0;
     mNextUnused = 0;
@@ -128,13 +131,12 @@ std::int64_t MemoryPool::Block::IndexOf(const void* p) const {
     std::uintptr_t offset = address - start;
     if (offset >= static_cast<std::uintptr_t>(mCapacity) * static_cast<std::uintptr_t>(mElementSize))
         return -1;
-    // Init keeps a block's storage below 4 GB, and a 32-bit division is markedly cheaper.
-    auto offset32 = static_cast<std::uint32_t>(offset);
-    auto size32 = static_cast<std::uint32_t>(mElementSize);
-    std::uint32_t index = offset32 / size32;
-    if (index * size32 != offset32)
+    // Init keeps a block's storage below 4 GB, where multiplying by the rounded-up reciprocal
+    // gives the exact quotient, without a division.
+    const auto index = static_cast<std::uint64_t>((static_cast<unsigned __int128>(offset) * mReciprocal) >> 64);
+    if (index * static_cast<std::uint64_t>(mElementSize) != offset)
         return -1;
-    return index;
+    return static_cast<std::int64_t>(index);
 }
 
 bool MemoryPool::Block::IsFree(std::uint32_t index) const {
@@ -163,17 +165,6 @@ bool MemoryPool::Block::Contains(const void* p) const {
 
 // ---- MemoryPool::BlockTable ----
 
-MemoryPool::Block* MemoryPool::BlockTable::Find(std::uintptr_t key) const {
-    if (mpKeys == nullptr)
-        return nullptr;
-    for (std::size_t slot = Slot(key, mMask);; slot = (slot + 1) & mMask) {
-        if (mpKeys[slot] == key)
-            return mpBlocks[slot];
-        if (mpKeys[slot] == 0)
-            return nullptr;
-    }
-}
-
 bool MemoryPool::BlockTable::Add(std::uintptr_t key, Block* block) {
     if (mpKeys == nullptr || 2 * (mCount + 1) > mMask + 1) {
         const std::size_t slots = mpKeys == nullptr ? 16 : 2 * (mMask + 1);
@@ -193,7 +184,7 @@ bool MemoryPool::BlockTable::Add(std::uintptr_t key, Block* block) {
         Clear();
         *this = grown;
     }
-    std::size_t slot = Slot(key, mMask);
+    std::size_t slot = BlockTable::Slot(key, mMask);
     while (mpKeys[slot] != 0)
         slot = (slot + 1) & mMask;
     mpKeys[slot] = key;
@@ -205,7 +196,7 @@ bool MemoryPool::BlockTable::Add(std::uintptr_t key, Block* block) {
 void MemoryPool::BlockTable::Remove(std::uintptr_t key) {
     if (mpKeys == nullptr)
         return;
-    std::size_t slot = Slot(key, mMask);
+    std::size_t slot = BlockTable::Slot(key, mMask);
     while (mpKeys[slot] != key) {
         if (mpKeys[slot] == 0)
             return;
@@ -214,7 +205,7 @@ void MemoryPool::BlockTable::Remove(std::uintptr_t key) {
     // Shift later entries of the run back, so no probe stops early at the hole.
     std::size_t hole = slot;
     for (std::size_t next = (hole + 1) & mMask; mpKeys[next] != 0; next = (next + 1) & mMask) {
-        const std::size_t home = Slot(mpKeys[next], mMask);
+        const std::size_t home = BlockTable::Slot(mpKeys[next], mMask);
         const bool movable = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
         if (movable) {
             mpKeys[hole] = mpKeys[next];
@@ -245,14 +236,14 @@ MemoryPool::MemoryPool(bool sizeClass, const char*, int elementSize, int initial
         gSizeClassPools.Insert(position, this);
         mbInSizeClassList = true;
     }
-    void* record = EngineHeap::Alloc(sizeof(Block));
-    if (record != nullptr) {
-        Block* block = new (record) Block(mElementSize, mTag);
-        if (mInitialCount > 0)
-            block->Init(mInitialCount);
-        if (!AddBlock(block))
-            return;
+    Block* block = mInitialCount > 0 ? CreateBlock(mInitialCount) : nullptr;
+    if (block == nullptr) {
+        // Without initial elements, or when they could not be had: a block without storage.
+        if (void* record = EngineHeap::Alloc(sizeof(Block)))
+            block = new (record) Block(mElementSize, mTag);
     }
+    if (block != nullptr)
+        AddBlock(block);
 }
 
 MemoryPool::MemoryPool(const PoolFigures& figures, int elementSize)
@@ -268,10 +259,14 @@ MemoryPool::~MemoryPool() {
 }
 
 MemoryPool::Block* MemoryPool::CreateBlock(int count) {
-    void* record = EngineHeap::Alloc(sizeof(Block));
+    // The live map shares the record's allocation, so Free touches one place less.
+    const std::size_t words = (static_cast<std::size_t>(std::max(count, 0)) + 63) / 64;
+    void* record = EngineHeap::Alloc(sizeof(Block) + words * sizeof(std::uint64_t));
     if (record == nullptr)
         return nullptr;
     Block* block = new (record) Block(mElementSize, mTag);
+    static_assert(sizeof(Block) % alignof(std::uint64_t) == 0);
+    block->mpLiveBits = reinterpret_cast<std::uint64_t*>(static_cast<unsigned char*>(record) + sizeof(Block));
     if (!block->Init(count)) {
         block->~Block();
         EngineHeap::Free(record);
@@ -283,10 +278,9 @@ MemoryPool::Block* MemoryPool::CreateBlock(int count) {
 void MemoryPool::NoteAlignment(std::size_t alignment) {
     if (mAlignments[0] == alignment || mAlignments[1] == alignment)
         return;
-    if (mAlignments[0] == 0)
-        mAlignments[0] = alignment;
-    else if (mAlignments[1] == 0)
-        mAlignments[1] = alignment;
+    // The grown blocks' alignment, noted last, is tried first: they are the many.
+    mAlignments[1] = mAlignments[0];
+    mAlignments[0] = alignment;
 }
 
 bool MemoryPool::AddBlock(Block* block) {
@@ -323,18 +317,6 @@ void MemoryPool::DestroyBlock(Block* block) {
     EngineHeap::Free(block);
 }
 
-MemoryPool::Block* MemoryPool::FindBlock(const void* p) const {
-    const auto address = reinterpret_cast<std::uintptr_t>(p);
-    for (std::size_t alignment : mAlignments) {
-        if (alignment == 0)
-            break;
-        Block* block = mTable.Find(address & ~std::uintptr_t{alignment - 1});
-        if (block != nullptr && block->Contains(p))
-            return block;
-    }
-    return nullptr;
-}
-
 void* MemoryPool::Alloc(std::size_t, const char*) {
     Block* block = mHasFree.GetHead();
     if (block == nullptr) {
@@ -356,6 +338,8 @@ void* MemoryPool::Alloc(std::size_t, const char*) {
 }
 
 bool MemoryPool::Free(void* element) {
+    // The element is written below; start fetching it while its block is looked up.
+    __builtin_prefetch(element, 1);
     Block* block = FindBlock(element);
     if (block == nullptr) {
         if (mGrowCount == 0) {
@@ -375,9 +359,17 @@ bool MemoryPool::Free(void* element) {
     }
     block->Push(static_cast<std::uint32_t>(index));
     ++mFreeElements;
-    if (!block->mbHasFree) {
-        mHasFree.AddTail(block);
+    // The block goes first, so the element just freed is the next handed out; only a new
+    // block's never-used elements go before it.
+    Block* head = mHasFree.GetHead();
+    if (block != head) {
+        if (block->mbHasFree)
+            mHasFree.Remove(block);
         block->mbHasFree = true;
+        if (head != nullptr && head->mNextUnused < head->mCapacity)
+            mHasFree.Insert(LinkedList<Block, 1>::Next(head), block);
+        else
+            mHasFree.AddHead(block);
     }
     if (block->mFreeCount == block->mCapacity)
         ++mEmptyBlocks;

@@ -18,9 +18,10 @@
 // beside the block, since a live element's data may hold the marker.
 //
 // Alloc and Free take constant time: the blocks with free elements are on a list of their own,
-// and a block's storage is aligned to its size rounded up to a power of two, so Free finds
-// the owning block from the pointer's aligned base in a small table, without touching memory
-// the pool does not hold.
+// the block last freed into first (after a new block that still has never-used elements), so
+// the element handed out is most often the one just freed, still in the cache; a block's storage is aligned to its size
+// rounded up to a power of two, so Free finds the owning block from the pointer's aligned base in a small table,
+// without touching memory the pool does not hold.
 //
 // Elements lie at multiples of the element size from a 16-byte aligned start, so an element
 // is aligned to the largest power of two (up to 16) dividing its size; a class pool of
@@ -73,11 +74,13 @@ public:
         int mTag;
         bool mbOwnsStorage;
         bool mbHasFree = false; // on the pool's list of blocks with free elements
+        bool mbOwnsLiveBits = false;
         int mCapacity = 0;
         int mFreeCount = 0;
         int mNextUnused = 0; // elements from here on were never handed out
         unsigned char* mpStorage = nullptr;
         std::uint64_t* mpLiveBits = nullptr; // one bit per element, set while handed out
+        std::uint64_t mReciprocal;           // 2^64 / mElementSize rounded up, for IndexOf
     };
 
     // The name only labels diagnostics; it is not kept. Element sizes below 8 are raised to 8.
@@ -128,7 +131,19 @@ private:
         std::size_t mMask = 0; // slots - 1; no slots while mpKeys is null
         std::size_t mCount = 0;
 
-        Block* Find(std::uintptr_t key) const;
+        Block* Find(std::uintptr_t key) const {
+            if (mpKeys == nullptr)
+                return nullptr;
+            for (std::size_t slot = Slot(key, mMask);; slot = (slot + 1) & mMask) {
+                if (mpKeys[slot] == key)
+                    return mpBlocks[slot];
+                if (mpKeys[slot] == 0)
+                    return nullptr;
+            }
+        }
+        static std::size_t Slot(std::uintptr_t key, std::size_t mask) {
+            return static_cast<std::size_t>(((key >> 4) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        }
         bool Add(std::uintptr_t key, Block* block);
         void Remove(std::uintptr_t key);
         void Clear();
@@ -139,7 +154,17 @@ private:
     // table cannot grow.
     bool AddBlock(Block* block);
     void DestroyBlock(Block* block);
-    Block* FindBlock(const void* p) const;
+    Block* FindBlock(const void* p) const {
+        const auto address = reinterpret_cast<std::uintptr_t>(p);
+        for (std::size_t alignment : mAlignments) {
+            if (alignment == 0)
+                break;
+            Block* block = mTable.Find(address & ~std::uintptr_t{alignment - 1});
+            if (block != nullptr && block->Contains(p))
+                return block;
+        }
+        return nullptr;
+    }
     void NoteAlignment(std::size_t alignment);
 
     LinkedList<Block, 0> mBlocks;  // newest first
