@@ -12,6 +12,7 @@
 #include "testsupport/ObjectStreams.h"
 #include "testsupport/ZipBuilder.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -39,6 +40,12 @@ std::vector<DemoFile> DemoFiles() {
                            set.SetKeyValue<Set<String>>(Symbol("Open Localizations"), localizations, true);
                            set.SetKeyValue<bool>(Symbol("Enable Subtitles"), true, true);
                            set.SetKeyValue<float>(Symbol("Volume Master"), 0.8f, true);
+                       }));
+    // The platform's own settings, read when the game data is mounted.
+    files.emplace_back("prefs_platform.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
+                           set.SetKeyValue<String>(Symbol("Save Game Title"), String("Quillfen Demo"), true);
+                           set.SetKeyValue<String>(Symbol("Save Game File"), String("demo_save"), true);
+                           set.SetKeyValue<int32_t>(Symbol("Save Game Size"), 65536, true);
                        }));
 
     // An archive with a room's properties and its text, chunk-compressed like shipped data.

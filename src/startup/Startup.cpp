@@ -37,6 +37,7 @@ void InstallAll() {
     InstallResourcesHooks();
     InstallPropertySetHooks();
     InstallAppHooks();
+    InstallScriptHooks();
     InstallAnimationHooks();
     InstallStartupHooks();
 

@@ -13,10 +13,20 @@
 namespace {
 
 // Hooks whose installing library is not there yet: the engine cycle (pausing), the script
-// runtime's loading call and object bindings, movies (media), the user's preference file, the
-// scene (time scale), the display settings and game window, the effect manager, subtitles,
-// dialogs and input. Each stays null until its library installs it.
+// runtime's object bindings, movies (media), the scene (time scale), the
+// display settings and game window, the effect manager, subtitles, languages, dialogs and
+// input. Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
+    "app.mpGetGameLanguage",
+    "app.mpIsDlg20SystemEnabled",
+    "app.mpIsLanguageLocalization",
+    "app.mpIsLanguageName",
+    "app.mpOnChoicePresentationChanged",
+    "app.mpOnDialogDebuggingModeChanged",
+    "app.mpOnDialogGameLanguageChanged",
+    "app.mpOnEnableDialogSystemChanged",
+    "app.mpSetGameLanguage",
+    "app.mpSetGameLanguageDatabase",
     "core.mpIsSystemPaused",
     "playback.mpGetSceneTimeScale",
     "playback.mpUnbindScriptObject",
@@ -26,15 +36,11 @@ const std::set<std::string> kNotInstalledYet = {
     "render.mpEffectAcceptsQualityTier",
     "render.mpGetDisplayState",
     "render.mpGetGameWindowRect",
-    "render.mpGetMainPrefs",
     "render.mpPrepareGameWindow",
     "render.mpReleaseCursorState",
     "render.mpSetFullscreenSize",
     "render.mpSetWindowed",
-    "resources.mpGetPrefsRecord",
     "resources.mpReleaseForReclaim",
-    "resources.mpRunLoadingCall",
-    "resources.mpSavePrefs",
     "scene.mpApplyPendingAgentStates",
     "scene.mpAttachFootsteps",
     "scene.mpAttachLipSync",
