@@ -378,7 +378,10 @@ bool MemoryPool::Free(void* element) {
 
 void MemoryPool::ReleaseEmptyBlocks() {
     Block* head = mBlocks.GetHead();
-    if (head == nullptr)
+    // A pool of one block has nothing to release. Reading no more than the block list then
+    // lets another thread use such a pool under its own lock (the archive chunk cache does)
+    // while the main thread releases every pool's empty blocks.
+    if (head == nullptr || LinkedList<Block, 0>::Next(head) == nullptr)
         return;
     // Most frames nothing is empty but the head; then there is nothing to walk.
     const int keptEmpty = head->mFreeCount == head->mCapacity ? 1 : 0;
