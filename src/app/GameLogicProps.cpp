@@ -2,9 +2,7 @@
 
 #include "app/GameEngine.h"
 #include "core/Symbol.h"
-#include "resources/FileSysBase.h"
 #include "resources/HandleObjectInfo.h"
-#include "resources/ObjCacheMgr.h"
 
 namespace {
 
@@ -15,29 +13,6 @@ Handle<PropertySet> gGameLogicProps;
 // Whether the runtime set's record was made persistent here (and is made transient again when
 // the handle lets it go).
 bool gbHeldHere = false;
-
-// The cached set of that name when it loads, else a new empty one cached under the name.
-Handle<PropertySet> FindOrCreatePropertySet(const String& name) {
-    ObjCacheMgr* cache = ObjCacheMgr::Get();
-    if (cache == nullptr)
-        return Handle<PropertySet>();
-    // Only what exists is loaded: a load of a missing file would log its failure.
-    FileSysBase* fileSystem = FileSysBase::Get();
-    if (cache->ExistObject(name) || (fileSystem != nullptr && fileSystem->FileExists(name))) {
-        Handle<PropertySet> handle(name);
-        if (handle.GetObject() != nullptr)
-            return handle;
-        // The record of a failed load would refuse the new set.
-        cache->FlushCachedObjectOfHandle(handle);
-    }
-    auto* set = new PropertySet();
-    if (set == nullptr)
-        return Handle<PropertySet>();
-    Handle<PropertySet> made = cache->AddCachedObject<PropertySet>(name, set);
-    if (made.GetObject() != set)
-        delete set;
-    return made;
-}
 
 void Hold() {
     HandleObjectInfo* record = gGameLogicProps.GetObjectInfo();

@@ -43,14 +43,6 @@ bool FailFirst(MetaStream& stream) {
     return first;
 }
 
-// Archives may be built without size blocks; files that say so are read without them.
-bool SectionsUsed(MetaStream& stream) {
-    if (stream.IsWrite())
-        return true;
-    FileInterface* file = stream.GetFile();
-    return file == nullptr || file->GetStreamHintB();
-}
-
 void* MemberAddress(void* object, const MetaMemberDescription* member) {
     return static_cast<char*>(object) + member->mOffset;
 }
@@ -193,6 +185,14 @@ MetaOpResult SerializeChangedLayout(void* object, MetaClassDescription* descript
 
 } // namespace
 
+bool UsesSizeBlocks(MetaStream& stream) {
+    // Archives may be built without size blocks; files that say so are read without them.
+    if (stream.IsWrite())
+        return true;
+    FileInterface* file = stream.GetFile();
+    return file == nullptr || file->GetStreamHintB();
+}
+
 MetaOpResult PerformSerialize(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                               MetaStream& stream) {
     MetaOperation serialize = description != nullptr ? description->FindOperation(eMetaOpSerialize) : nullptr;
@@ -216,7 +216,7 @@ MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* descrip
     SerializedVersionInfo* info = description->GetVersionInfo();
     if (info == nullptr)
         return eMetaOp_Fail;
-    const bool sections = SectionsUsed(*stream);
+    const bool sections = UsesSizeBlocks(*stream);
 
     if (stream->IsWrite()) {
         stream->AddClassEntry(*info);

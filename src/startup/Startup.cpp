@@ -9,6 +9,7 @@
 #include "dlg/data/DlgDataHooks.h"
 #include "language/LanguageHooks.h"
 #include "media/MediaHooks.h"
+#include "mesh/MeshHooks.h"
 #include "meta/MetaHooks.h"
 #include "motion/MotionHooks.h"
 #include "playback/PlaybackHooks.h"
@@ -38,10 +39,13 @@ void InstallAll() {
     InstallPropertySetHooks();
     InstallAppHooks();
     InstallScriptHooks();
+    InstallSceneHooks();
     InstallAnimationHooks();
     InstallStartupHooks();
 
     Meta::RegisterEngineTypes();
+    // Pools the engine makes at start-up rather than on first use.
+    CreateScenePools();
 }
 
 std::vector<HookState> ListHooks() {
@@ -71,6 +75,7 @@ void RegisterEngineTypes() {
     RegisterSceneTypes();
     RegisterAnimationTypes();
     RegisterChoreTypes();
+    RegisterMeshTypes();
     RegisterMotionTypes();
     RegisterMediaTypes();
     RegisterLanguageTypes();

@@ -157,7 +157,7 @@ TEST_F(GameEngineTest, WithoutTheTypeRegistrationTheEngineDoesNotStart) {
     EXPECT_TRUE(Logged("Error: start-up installed no type registration; the engine cannot start\n")) << mLog;
 }
 
-TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeThroughTheJobWorkers) {
+TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeAsJobsOfThePlatformsJobManager) {
     std::string script = "-- boot\n";
     while (script.size() < 200000)
         script += "print(\"a line of the boot script\")\n";
@@ -175,7 +175,8 @@ TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeThroughTheJobWorkers) {
     String text;
     ASSERT_TRUE(GameEngine::ReadBootScript(&text));
     EXPECT_EQ(std::string(text), script);
-    // Every whole 64 KB chunk of the script was inflated by a worker, started for it.
+    // Every whole 64 KB chunk of the script was inflated as a job of the workers' manager (by a
+    // worker, or by the reading thread while it waited); the workers started for them.
     EXPECT_GE(jobs->GetJobsRun() - jobsBefore, int(script.size() / 65536));
     EXPECT_EQ(jobs->GetStartedWorkerCount(), jobs->GetWorkerCount());
 

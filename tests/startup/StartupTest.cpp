@@ -13,9 +13,9 @@
 namespace {
 
 // Hooks whose installing library is not there yet: the engine cycle (pausing), the script
-// runtime's object bindings, movies (media), the scene (time scale), the
-// display settings and game window, the effect manager, subtitles, languages, dialogs and
-// input. Each stays null until its library installs it.
+// runtime's object bindings and function calls, movies (media), the display settings and game
+// window, the effect manager, subtitles, languages, acting, dialogs, physics and input. Each
+// stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
     "app.mpGetGameLanguage",
     "app.mpIsDlg20SystemEnabled",
@@ -28,7 +28,6 @@ const std::set<std::string> kNotInstalledYet = {
     "app.mpSetGameLanguage",
     "app.mpSetGameLanguageDatabase",
     "core.mpIsSystemPaused",
-    "playback.mpGetSceneTimeScale",
     "playback.mpUnbindScriptObject",
     "render.mpComputeLetterboxViewport",
     "render.mpDeviceCreated",
@@ -52,14 +51,28 @@ const std::set<std::string> kNotInstalledYet = {
     "scene.mpAttachStyle",
     "scene.mpAttachText",
     "scene.mpAttachWalkAnimator",
+    "scene.mpCallScriptFunction",
+    "scene.mpCallSceneFunction",
     "scene.mpCallSetupAgentHooks",
+    "scene.mpCollectScriptGarbage",
+    "scene.mpDeleteAllActingStatuses",
+    "scene.mpExecuteScript",
     "scene.mpFindSkeletonNode",
+    "scene.mpHasScriptState",
     "scene.mpReleaseScriptObject",
+    "scene.mpResetDialogs",
+    "scene.mpResetScriptGCStats",
+    "scene.mpResetSubtitleSequences",
     "scene.mpSetWalkAnimatorHidden",
+    "scene.mpStopAllPhysicsMotion",
+    "script.mpAddDialogInstanceCallback",
+    "script.mpAddDlgInstanceCallback",
     "script.mpClearDialogTestCallback",
     "script.mpClearSubtitleCallbacks",
     "script.mpDetachAllSubtitles",
     "script.mpReleaseInputMapperReferences",
+    "script.mpRemoveDialogInstanceCallback",
+    "script.mpRemoveDlgInstanceCallback",
 };
 
 // Every type the start-up names, as the registry spells it.
@@ -121,7 +134,9 @@ const char* const kRegisteredTypes[] = {
     "class DCArray<class Handle<class Scene> >",
     "class DCArray<class HandleLock<class Scene> >",
     "struct LightType",
+    "class Scene",
     "class Scene::AgentInfo",
+    "class SceneInstData",
     "struct ZTestFunction",
     // animation
     "class PhonemeKey",
@@ -132,7 +147,21 @@ const char* const kRegisteredTypes[] = {
     "class CompressedVertexNormalKeys",
     "class CompressedVertexPositionKeys",
     "class IdleSlotDefaults",
+    "class KeyframedValue<bool>",
+    "class KeyframedValue<class Color>",
+    "class KeyframedValue<float>",
+    "class KeyframedValue<class Handle<class Z4Texture> >",
+    "class KeyframedValue<int>",
+    "class KeyframedValue<class PhonemeKey>",
+    "class KeyframedValue<class Quaternion>",
+    "class KeyframedValue<class ScriptEnum>",
+    "class KeyframedValue<class String>",
+    "class KeyframedValue<class Z4VertexBufferSample<class Z4PositionSampleData,class Z4HeapAllocator> >",
     "class KeyframedValue<class Z4VertexBufferSample<class Z4NormalSampleData,class Z4HeapAllocator> >",
+    "class KeyframedValue<class Transform>",
+    "class KeyframedValue<class Vector3>",
+    "class ScriptEnum",
+    "class Transform",
     "class SingleQuaternionValue",
     "class SingleVector3Value",
     "class Skeleton",
@@ -146,6 +175,12 @@ const char* const kRegisteredTypes[] = {
     "class Handle<class PhonemeTable>",
     "class Map<class String,class StyleGuideRef,struct std::less<class String> >",
     "class PhonemeTable",
+    "class KeyframedValue<class AnimOrChore>",
+    "class KeyframedValue<class Handle<class PhonemeTable> >",
+    // mesh
+    "class D3DMesh",
+    "class Handle<class D3DMesh>",
+    "class KeyframedValue<class Handle<class D3DMesh> >",
     // motion
     "class InverseKinematics",
     "class InverseKinematicsAttach",
@@ -161,6 +196,7 @@ const char* const kRegisteredTypes[] = {
     "class MovieCaptureInfo",
     "class SoundReverbPreset",
     "class StringFilter",
+    "class KeyframedValue<class Handle<class SoundData> >",
     // language
     "class LanguageRes",
     "class LanguageResProxy",
