@@ -8,19 +8,33 @@
 
 // No practical ceiling on the semaphore: a release refused at a ceiling of 0xFFFF would leave
 // a queued job without a worker and its set waiting for ever.
-JobManager_Async::JobManager_Async(int reportedProcessorCount) : mSemaphore(0, INT_MAX) {
-    int workers = reportedProcessorCount > 0 ? reportedProcessorCount : 1;
+JobManager_Async::JobManager_Async(int reportedProcessorCount)
+    : mWorkerCount(reportedProcessorCount > 0 ? reportedProcessorCount : 1), mSemaphore(0, INT_MAX) {
     mbRunning.store(true);
-    for (int i = 0; i < workers; ++i) {
+}
+
+void JobManager_Async::StartWorkers() {
+    if (mbStarted.load(std::memory_order_acquire))
+        return;
+    CriticalSectionLock lock(mStartLock);
+    if (mbStarted.load(std::memory_order_relaxed))
+        return;
+    for (int i = 0; i < mWorkerCount; ++i) {
         mWorkers.push_back(std::make_unique<Thread>(&JobManager_Async::WorkerLoop, this));
         // A worker that fails to start stays in the list without a thread; waiting skips it.
         mWorkers.back()->Start();
     }
+    mbStarted.store(true, std::memory_order_release);
+}
+
+int JobManager_Async::GetStartedWorkerCount() const {
+    return mbStarted.load(std::memory_order_acquire) ? static_cast<int>(mWorkers.size()) : 0;
 }
 
 JobManager_Async::JobManager_Async() : JobManager_Async(ProcessorInfo::GetProcessorCount()) {}
 
 JobManager_Async::~JobManager_Async() {
+    CriticalSectionLock starting(mStartLock);
     mbRunning.store(false);
     mSemaphore.Release(static_cast<int>(mWorkers.size()));
     Thread::WaitForAll(mWorkers, Thread::kInfinite);
@@ -43,6 +57,7 @@ std::unique_ptr<JobSet> JobManager_Async::CreateJobSet() {
 void JobManager_Async::QueueJob(JobSet_Async* set, int position, const void* source, uint32_t sourceLength,
                                 void* destination, uint32_t destinationCapacity, JobSet::PrepareFunction prepare,
                                 const void* context) {
+    StartWorkers();
     {
         CriticalSectionLock lock(mQueueLock);
         mQueue.push_back(

@@ -14,8 +14,9 @@ class JobSet_Async;
 
 // Runs jobs first in, first out on one worker thread per processor. The only job kind is
 // the raw inflation of a compressed archive chunk, after an optional prepare step on its bytes
-// (deciphering). Destroying the manager stops and joins the
-// workers; jobs still queued then are not run, and their sets report them as failed.
+// (deciphering). The workers start with the first job queued, so a run that never reads a
+// compressed chunk starts no thread. Destroying the manager stops and joins the workers; jobs
+// still queued then are not run, and their sets report them as failed.
 class JobManager_Async final : public JobManager {
 public:
     // One worker per processor the platform reports.
@@ -26,7 +27,10 @@ public:
 
     std::unique_ptr<JobSet> CreateJobSet() override;
 
-    int GetWorkerCount() const { return static_cast<int>(mWorkers.size()); }
+    // The workers it runs once started.
+    int GetWorkerCount() const { return mWorkerCount; }
+    // The workers started so far: 0 until the first job is queued, then GetWorkerCount.
+    int GetStartedWorkerCount() const;
     // Jobs run so far, failed ones included: by the workers, and by the threads of the sets
     // that ran their own (JobSet_Async).
     int GetJobsRun() const { return mJobsRun.load(std::memory_order_acquire); }
@@ -58,10 +62,14 @@ private:
         const void* mpContext;
     };
 
+    void StartWorkers();
     static int WorkerLoop(void* manager);
     static bool RunJob(const Job& job);
     void FinishJob(const Job& job, bool succeeded);
 
+    int mWorkerCount;
+    std::atomic<bool> mbStarted{false};
+    CriticalSection mStartLock; // guards mWorkers while they start
     std::atomic<bool> mbRunning{false};
     std::atomic<int> mJobsRun{0};
     std::vector<std::unique_ptr<Thread>> mWorkers;

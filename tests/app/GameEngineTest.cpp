@@ -174,13 +174,15 @@ TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeAsJobsOfThePlatformsJobManag
     EXPECT_EQ(KRArchive::GetJobManager(), jobs);
     EXPECT_TRUE(GameEngineCore::IsMainThread());
     const int jobsBefore = jobs->GetJobsRun();
+    EXPECT_EQ(jobs->GetStartedWorkerCount(), 0); // mounting inflates nothing
 
     String text;
     ASSERT_TRUE(GameEngine::ReadBootScript(&text));
     EXPECT_EQ(std::string(text), script);
     // Every whole 64 KB chunk of the script was inflated as a job of the workers' manager (by a
-    // worker, or by the reading thread while it waited).
+    // worker, or by the reading thread while it waited); the workers started for them.
     EXPECT_GE(jobs->GetJobsRun() - jobsBefore, int(script.size() / 65536));
+    EXPECT_EQ(jobs->GetStartedWorkerCount(), jobs->GetWorkerCount());
 
     GameEngine::Shutdown();
     EXPECT_EQ(KRArchive::GetJobManager(), nullptr);

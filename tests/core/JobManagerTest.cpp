@@ -41,6 +41,24 @@ TEST(JobManager_Async, StartsOneWorkerPerProcessorAndAtLeastOne) {
     EXPECT_GE(platformManager.GetWorkerCount(), 1);
 }
 
+TEST(JobManager_Async, StartsItsWorkersWithTheFirstJob) {
+    JobManager_Async manager(3);
+    std::unique_ptr<JobSet> set = manager.CreateJobSet();
+    EXPECT_EQ(manager.GetStartedWorkerCount(), 0);
+    Chunks chunks;
+    set->Begin(3);
+    set->CompleteOne(); // the caller's own share starts nothing
+    EXPECT_EQ(manager.GetStartedWorkerCount(), 0);
+    chunks.Submit(*set, 0); // queued: the batch's last job is run by the caller
+    EXPECT_EQ(manager.GetStartedWorkerCount(), 3);
+    chunks.Submit(*set, 1);
+    EXPECT_TRUE(set->Wait());
+    EXPECT_FALSE(set->HasFailed());
+    EXPECT_EQ(manager.GetJobsRun(), 2);
+    EXPECT_EQ(chunks.out[0], chunks.original[0]);
+    EXPECT_EQ(chunks.out[1], chunks.original[1]);
+}
+
 TEST(JobSet_Async, WaitReturnsAfterEveryChunkIsInflated) {
     for (int workers : {1, 4}) {
         SCOPED_TRACE(workers);

@@ -71,16 +71,28 @@ TEST(MemoryPool, SizeClassPoolGoesAfterEqualSizesAndBeforeLargerOnes) {
     EXPECT_EQ(MemoryPool::FindPoolForSize(1025), nullptr);
 }
 
-TEST(MemoryPool, FreshBlockThreadsEveryElementWithTheFreeMarker) {
-    std::uint32_t storage[8] = {}; // four 8-byte elements
+TEST(MemoryPool, FreshBlockLeavesItsStorageUntouchedUntilHandedOut) {
+    constexpr std::uint32_t kUntouched = 0xAAAAAAAA;
+    std::uint32_t storage[8]; // four 8-byte elements
+    std::fill(std::begin(storage), std::end(storage), kUntouched);
     MemoryPool::Block block(8, -2, storage);
     ASSERT_TRUE(block.Init(4));
-    // Each element: number of the next free element counted from 1, then the marker.
-    const std::uint32_t expected[8] = {2, M, 3, M, 4, M, 0, M};
-    EXPECT_TRUE(std::equal(std::begin(storage), std::end(storage), std::begin(expected)));
+    EXPECT_TRUE(std::all_of(std::begin(storage), std::end(storage), [](std::uint32_t w) { return w == kUntouched; }));
     EXPECT_EQ(block.mFreeCount, 4);
     EXPECT_EQ(block.mCapacity, 4);
-    EXPECT_EQ(block.mFreeHead, 1u);
+
+    // Only the element handed out is written; a freed one carries its link and the marker.
+    EXPECT_EQ(block.Pop(), &storage[0]);
+    EXPECT_EQ(storage[1], 0u);
+    EXPECT_EQ(storage[2], kUntouched);
+    block.Push(0);
+    EXPECT_EQ(storage[0], 0u);
+    EXPECT_EQ(storage[1], M);
+    // The free list goes before the never-used elements.
+    EXPECT_EQ(block.Pop(), &storage[0]);
+    EXPECT_EQ(block.Pop(), &storage[2]);
+    EXPECT_EQ(storage[4], kUntouched);
+    EXPECT_EQ(block.mFreeCount, 2);
 }
 
 TEST(MemoryPool, AllocClearsTheMarkerAndFreePushesOnTheFreeList) {
@@ -248,6 +260,42 @@ TEST(MemoryPool, ReleaseKeepsBlocksWithLiveElements) {
     EXPECT_EQ(pool.GetBlockCount(), 2); // the empty newest head and the middle block
     EXPECT_EQ(pool.GetUsedBytes(), 24);
     EXPECT_TRUE(pool.Free(elements[5]));
+}
+
+// Enough blocks that the table finding a block from a pointer grows several times, then loses
+// most of them again: every element is still found, refused twice and told from foreign ones.
+TEST(MemoryPool, ElementsOfManyBlocksAreFoundAfterBlocksComeAndGo) {
+    MemoryPool pool(false, "Many", 24, 5, 3, -2);
+    std::vector<void*> elements;
+    for (int i = 0; i < 302; ++i)
+        elements.push_back(pool.Alloc());
+    ASSERT_EQ(pool.GetBlockCount(), 100);
+    // Empty every other grown block, and release them.
+    for (std::size_t i = 5; i < elements.size(); ++i) {
+        if ((i - 5) / 3 % 2 == 0) {
+            EXPECT_TRUE(pool.Free(elements[i]));
+            elements[i] = nullptr;
+        }
+    }
+    pool.ReleaseEmptyBlocks();
+    EXPECT_EQ(pool.GetBlockCount(), 51);
+    std::erase(elements, nullptr);
+    EXPECT_EQ(pool.GetUsedBytes(), static_cast<std::int64_t>(elements.size()) * 24);
+    EXPECT_EQ(pool.GetTotalBytes(), (5 + 50 * 3) * 24);
+
+    int local = 0;
+    EXPECT_FALSE(pool.Free(&local));
+    ConsoleRecorder console;
+    for (void* element : elements) {
+        EXPECT_FALSE(pool.Free(static_cast<unsigned char*>(element) + 8));
+        EXPECT_TRUE(pool.Free(element));
+        EXPECT_FALSE(pool.Free(element));
+    }
+    EXPECT_EQ(console.Lines().size(), elements.size());
+    EXPECT_EQ(pool.GetUsedBytes(), 0);
+    pool.ReleaseEmptyBlocks();
+    EXPECT_EQ(pool.GetBlockCount(), 1);
+    EXPECT_EQ(pool.GetTotalBytes(), 3 * 24);
 }
 
 TEST(MemoryPool, PoolWithoutInitialElementsGrowsOnFirstAlloc) {

@@ -8,6 +8,11 @@ void* EngineHeap::Alloc(std::size_t bytes) {
     return std::malloc(bytes);
 }
 
+void* EngineHeap::AllocAligned(std::size_t bytes, std::size_t alignment) {
+    void* block = nullptr;
+    return posix_memalign(&block, alignment, bytes) == 0 ? block : nullptr;
+}
+
 void* EngineHeap::Realloc(void* block, std::size_t bytes) {
     return std::realloc(block, bytes);
 }

@@ -9,6 +9,9 @@ class EngineHeap {
 public:
     // Null on failure; callers decide what failing means for them.
     static void* Alloc(std::size_t bytes);
+    // A block whose start is a multiple of alignment (a power of two, at least the size of a
+    // pointer); released with Free. Null on failure.
+    static void* AllocAligned(std::size_t bytes, std::size_t alignment);
     // C runtime realloc: null on failure with the old block untouched.
     static void* Realloc(void* block, std::size_t bytes);
     // Null is allowed.

@@ -4,6 +4,7 @@
 #include "core/memory/EngineHeap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -15,6 +16,7 @@ constinit LinkedList<MemoryPool, 0> gAllPools;
 constinit LinkedList<MemoryPool, 1> gSizeClassPools;
 
 constexpr int kMinimumElementSize = 8;
+constexpr std::size_t kMinimumAlignment = 16;
 
 std::uint32_t ReadWord(const unsigned char* element, int word) {
     std::uint32_t value;
@@ -47,40 +49,67 @@ void EnsureSizeClassPools() {
 
 // ---- MemoryPool::Block ----
 
-MemoryPool::Block::Block(int elementSize, int tag) : mElementSize(elementSize), mTag(tag), mbOwnsStorage(true) {}
+MemoryPool::Block::Block(int elementSize, int tag)
+    : mElementSize(elementSize), mTag(tag), mbOwnsStorage(true),
+      mReciprocal(~std::uint64_t{0} / static_cast<std::uint64_t>(elementSize) + 1) {}
 
 MemoryPool::Block::Block(int elementSize, int tag, void* storage)
-    : mElementSize(elementSize), mTag(tag), mbOwnsStorage(false), mpStorage(static_cast<unsigned char*>(storage)) {}
+    : mElementSize(elementSize), mTag(tag), mbOwnsStorage(false), mpStorage(static_cast<unsigned char*>(storage)),
+      mReciprocal(~std::uint64_t{0} / static_cast<std::uint64_t>(elementSize) + 1) {}
 
 MemoryPool::Block::~Block() {
-    Reclaim();
+    if (mbOwnsLiveBits)
+        EngineHeap::Free(mpLiveBits);
     if (mbOwnsStorage)
         EngineHeap::Free(mpStorage);
+}
+
+std::size_t MemoryPool::Block::GetStorageAlignment(int elementSize, int count) {
+    const auto bytes = static_cast<std::uint64_t>(elementSize) * static_cast<std::uint64_t>(std::max(count, 1));
+    return std::max<std::size_t>(std::bit_ceil(bytes), kMinimumAlignment);
 }
 
 bool MemoryPool::Block::Init(int count) {
     if (count <= 0 || static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(mElementSize) > UINT32_MAX)
         return false;
+    const std::size_t words = (static_cast<std::size_t>(count) + 63) / 64;
+    // A pool puts the map right after the block record (see CreateBlock).
+    std::uint64_t* bits = mpLiveBits;
+    if (bits == nullptr) {
+        bits = static_cast<std::uint64_t*>(EngineHeap::Alloc(words * sizeof(std::uint64_t)));
+        if (bits == nullptr)
+            return false;
+        mpLiveBits = bits;
+        mbOwnsLiveBits = true;
+    }
+    std::memset(bits, 0, words * sizeof(std::uint64_t));
     if (mpStorage == nullptr) {
-        mpStorage = static_cast<unsigned char*>(EngineHeap::Alloc(static_cast<std::size_t>(count) * mElementSize));
+        mpStorage = static_cast<unsigned char*>(EngineHeap::AllocAligned(static_cast<std::size_t>(count) * mElementSize,
+                                                                         GetStorageAlignment(mElementSize, count)));
         if (mpStorage == nullptr)
             return false;
     }
-    for (int i = 0; i < count; ++i) {
-        unsigned char* element = static_cast<unsigned char*>(ElementAt(i));
-        WriteWord(element, 0, i + 1 < count ? static_cast<std::uint32_t>(i + 2) : 0);
-        WriteWord(element, 1, kFreeMarker);
-    }
-    mFreeHead = 1;
+    mpLiveBits = bits;
+    mFreeHead = 0;
+    mNextUnused = 0;
     mFreeCount = count;
     mCapacity = count;
     return true;
 }
 
 void* MemoryPool::Block::Pop() {
-    unsigned char* element = static_cast<unsigned char*>(ElementAt(static_cast<int>(mFreeHead - 1)));
-    mFreeHead = ReadWord(element, 0);
+    std::uint32_t index;
+    unsigned char* element;
+    if (mFreeHead != 0) {
+        index = mFreeHead - 1;
+        element = static_cast<unsigned char*>(ElementAt(static_cast<int>(index)));
+        mFreeHead = ReadWord(element, 0);
+    } else {
+        index = static_cast<std::uint32_t>(mNextUnused++);
+        element = static_cast<unsigned char*>(ElementAt(static_cast<int>(index)));
+    }
     WriteWord(element, 1, 0);
+    mpLiveBits[index / 64] |= std::uint64_t{1} << (index % 64);
     --mFreeCount;
     return element;
 }
@@ -89,6 +118,7 @@ void MemoryPool::Block::Push(std::uint32_t index) {
     unsigned char* element = static_cast<unsigned char*>(ElementAt(static_cast<int>(index)));
     WriteWord(element, 0, mFreeHead);
     WriteWord(element, 1, kFreeMarker);
+    mpLiveBits[index / 64] &= ~(std::uint64_t{1} << (index % 64));
     mFreeHead = index + 1;
     ++mFreeCount;
 }
@@ -101,32 +131,25 @@ std::int64_t MemoryPool::Block::IndexOf(const void* p) const {
     std::uintptr_t offset = address - start;
     if (offset >= static_cast<std::uintptr_t>(mCapacity) * static_cast<std::uintptr_t>(mElementSize))
         return -1;
-    // Init keeps a block's storage below 4 GB, and a 32-bit division is markedly cheaper.
-    auto offset32 = static_cast<std::uint32_t>(offset);
-    auto size32 = static_cast<std::uint32_t>(mElementSize);
-    std::uint32_t index = offset32 / size32;
-    if (index * size32 != offset32)
+    // Init keeps a block's storage below 4 GB, where multiplying by the rounded-up reciprocal
+    // gives the exact quotient, without a division.
+    const auto index = static_cast<std::uint64_t>((static_cast<unsigned __int128>(offset) * mReciprocal) >> 64);
+    if (index * static_cast<std::uint64_t>(mElementSize) != offset)
         return -1;
-    return index;
+    return static_cast<std::int64_t>(index);
 }
 
 bool MemoryPool::Block::IsFree(std::uint32_t index) const {
-    if (ReadWord(static_cast<const unsigned char*>(ElementAt(static_cast<int>(index))), 1) != kFreeMarker)
-        return false;
-    std::uint32_t number = mFreeHead;
-    for (int step = 0; step < mFreeCount && number != 0; ++step) {
-        if (number == index + 1)
-            return true;
-        number = ReadWord(static_cast<const unsigned char*>(ElementAt(static_cast<int>(number - 1))), 0);
-    }
-    return false;
+    return (mpLiveBits[index / 64] & (std::uint64_t{1} << (index % 64))) == 0;
 }
 
 int MemoryPool::Block::Reclaim() {
     int reclaimed = 0;
-    for (int i = 0; i < mCapacity; ++i) {
-        if (ReadWord(static_cast<unsigned char*>(ElementAt(i)), 1) != kFreeMarker) {
-            Push(static_cast<std::uint32_t>(i));
+    const int words = (mCapacity + 63) / 64;
+    for (int w = 0; w < words; ++w) {
+        while (mpLiveBits[w] != 0) {
+            const int bit = std::countr_zero(mpLiveBits[w]);
+            Push(static_cast<std::uint32_t>(w * 64 + bit));
             ++reclaimed;
         }
     }
@@ -138,6 +161,66 @@ bool MemoryPool::Block::Contains(const void* p) const {
     auto start = reinterpret_cast<std::uintptr_t>(mpStorage);
     return mpStorage != nullptr && address >= start &&
            address - start < static_cast<std::uintptr_t>(mCapacity) * static_cast<std::uintptr_t>(mElementSize);
+}
+
+// ---- MemoryPool::BlockTable ----
+
+bool MemoryPool::BlockTable::Add(std::uintptr_t key, Block* block) {
+    if (mpKeys == nullptr || 2 * (mCount + 1) > mMask + 1) {
+        const std::size_t slots = mpKeys == nullptr ? 16 : 2 * (mMask + 1);
+        auto* keys = static_cast<std::uintptr_t*>(EngineHeap::Alloc(slots * sizeof(std::uintptr_t)));
+        auto* blocks = static_cast<Block**>(EngineHeap::Alloc(slots * sizeof(Block*)));
+        if (keys == nullptr || blocks == nullptr) {
+            EngineHeap::Free(keys);
+            EngineHeap::Free(blocks);
+            return false;
+        }
+        std::memset(keys, 0, slots * sizeof(std::uintptr_t));
+        BlockTable grown{keys, blocks, slots - 1, 0};
+        for (std::size_t i = 0; mpKeys != nullptr && i <= mMask; ++i) {
+            if (mpKeys[i] != 0)
+                grown.Add(mpKeys[i], mpBlocks[i]);
+        }
+        Clear();
+        *this = grown;
+    }
+    std::size_t slot = BlockTable::Slot(key, mMask);
+    while (mpKeys[slot] != 0)
+        slot = (slot + 1) & mMask;
+    mpKeys[slot] = key;
+    mpBlocks[slot] = block;
+    ++mCount;
+    return true;
+}
+
+void MemoryPool::BlockTable::Remove(std::uintptr_t key) {
+    if (mpKeys == nullptr)
+        return;
+    std::size_t slot = BlockTable::Slot(key, mMask);
+    while (mpKeys[slot] != key) {
+        if (mpKeys[slot] == 0)
+            return;
+        slot = (slot + 1) & mMask;
+    }
+    // Shift later entries of the run back, so no probe stops early at the hole.
+    std::size_t hole = slot;
+    for (std::size_t next = (hole + 1) & mMask; mpKeys[next] != 0; next = (next + 1) & mMask) {
+        const std::size_t home = BlockTable::Slot(mpKeys[next], mMask);
+        const bool movable = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
+        if (movable) {
+            mpKeys[hole] = mpKeys[next];
+            mpBlocks[hole] = mpBlocks[next];
+            hole = next;
+        }
+    }
+    mpKeys[hole] = 0;
+    --mCount;
+}
+
+void MemoryPool::BlockTable::Clear() {
+    EngineHeap::Free(mpKeys);
+    EngineHeap::Free(mpBlocks);
+    *this = BlockTable{};
 }
 
 // ---- MemoryPool ----
@@ -153,93 +236,167 @@ MemoryPool::MemoryPool(bool sizeClass, const char*, int elementSize, int initial
         gSizeClassPools.Insert(position, this);
         mbInSizeClassList = true;
     }
-    void* record = EngineHeap::Alloc(sizeof(Block));
-    if (record != nullptr) {
-        Block* block = new (record) Block(mElementSize, mTag);
-        if (mInitialCount > 0)
-            block->Init(mInitialCount);
-        mBlocks.AddHead(block);
+    Block* block = mInitialCount > 0 ? CreateBlock(mInitialCount) : nullptr;
+    if (block == nullptr) {
+        // Without initial elements, or when they could not be had: a block without storage.
+        if (void* record = EngineHeap::Alloc(sizeof(Block)))
+            block = new (record) Block(mElementSize, mTag);
     }
+    if (block != nullptr)
+        AddBlock(block);
 }
 
 MemoryPool::MemoryPool(const PoolFigures& figures, int elementSize)
     : MemoryPool(false, figures.mpName, elementSize, figures.mInitialCount, figures.mGrowCount, figures.mTag) {}
 
 MemoryPool::~MemoryPool() {
-    while (Block* block = mBlocks.RemoveHead())
+    while (Block* block = mBlocks.GetHead())
         DestroyBlock(block);
+    mTable.Clear();
     gAllPools.Remove(this);
     if (mbInSizeClassList)
         gSizeClassPools.Remove(this);
 }
 
 MemoryPool::Block* MemoryPool::CreateBlock(int count) {
-    void* record = EngineHeap::Alloc(sizeof(Block));
+    // The live map shares the record's allocation, so Free touches one place less.
+    const std::size_t words = (static_cast<std::size_t>(std::max(count, 0)) + 63) / 64;
+    void* record = EngineHeap::Alloc(sizeof(Block) + words * sizeof(std::uint64_t));
     if (record == nullptr)
         return nullptr;
     Block* block = new (record) Block(mElementSize, mTag);
+    static_assert(sizeof(Block) % alignof(std::uint64_t) == 0);
+    block->mpLiveBits = reinterpret_cast<std::uint64_t*>(static_cast<unsigned char*>(record) + sizeof(Block));
     if (!block->Init(count)) {
-        DestroyBlock(block);
+        block->~Block();
+        EngineHeap::Free(record);
         return nullptr;
     }
     return block;
 }
 
+void MemoryPool::NoteAlignment(std::size_t alignment) {
+    if (mAlignments[0] == alignment || mAlignments[1] == alignment)
+        return;
+    // The grown blocks' alignment, noted last, is tried first: they are the many.
+    mAlignments[1] = mAlignments[0];
+    mAlignments[0] = alignment;
+}
+
+bool MemoryPool::AddBlock(Block* block) {
+    if (block->mpStorage != nullptr) {
+        if (!mTable.Add(reinterpret_cast<std::uintptr_t>(block->mpStorage), block)) {
+            block->~Block();
+            EngineHeap::Free(block);
+            return false;
+        }
+        NoteAlignment(Block::GetStorageAlignment(mElementSize, block->mCapacity));
+    }
+    mBlocks.AddHead(block);
+    if (block->mFreeCount > 0) {
+        mHasFree.AddHead(block);
+        block->mbHasFree = true;
+    }
+    mTotalElements += block->mCapacity;
+    mFreeElements += block->mFreeCount;
+    ++mEmptyBlocks;
+    return true;
+}
+
 void MemoryPool::DestroyBlock(Block* block) {
+    mBlocks.Remove(block);
+    if (block->mbHasFree)
+        mHasFree.Remove(block);
+    if (block->mpStorage != nullptr)
+        mTable.Remove(reinterpret_cast<std::uintptr_t>(block->mpStorage));
+    mTotalElements -= block->mCapacity;
+    mFreeElements -= block->mFreeCount;
+    if (block->mFreeCount == block->mCapacity)
+        --mEmptyBlocks;
     block->~Block();
     EngineHeap::Free(block);
 }
 
 void* MemoryPool::Alloc(std::size_t, const char*) {
-    for (;;) {
-        for (Block* block = mBlocks.GetHead(); block != nullptr; block = LinkedList<Block, 0>::Next(block)) {
-            if (block->mFreeCount > 0)
-                return block->Pop();
-        }
+    Block* block = mHasFree.GetHead();
+    if (block == nullptr) {
         if (mGrowCount == 0)
             return EngineHeap::Alloc(static_cast<std::size_t>(mElementSize));
-        Block* block = CreateBlock(mGrowCount);
-        if (block == nullptr)
+        block = CreateBlock(mGrowCount);
+        if (block == nullptr || !AddBlock(block))
             return nullptr;
-        mBlocks.AddHead(block);
     }
+    if (block->mFreeCount == block->mCapacity)
+        --mEmptyBlocks;
+    void* element = block->Pop();
+    --mFreeElements;
+    if (block->mFreeCount == 0) {
+        mHasFree.Remove(block);
+        block->mbHasFree = false;
+    }
+    return element;
 }
 
 bool MemoryPool::Free(void* element) {
-    for (Block* block = mBlocks.GetHead(); block != nullptr; block = LinkedList<Block, 0>::Next(block)) {
-        if (block->Contains(element)) {
-            // A pointer into the middle of an element would corrupt the free list.
-            std::int64_t index = block->IndexOf(element);
-            if (index < 0)
-                return false;
-            if (block->IsFree(static_cast<std::uint32_t>(index))) {
-                ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kMemory,
-                           "MemoryPool::Free: element %p of %d bytes is already free; ignored\n", element,
-                           mElementSize);
-                return false;
-            }
-            block->Push(static_cast<std::uint32_t>(index));
+    // The element is written below; start fetching it while its block is looked up.
+    __builtin_prefetch(element, 1);
+    Block* block = FindBlock(element);
+    if (block == nullptr) {
+        if (mGrowCount == 0) {
+            EngineHeap::Free(element);
             return true;
         }
+        return false;
     }
-    if (mGrowCount == 0) {
-        EngineHeap::Free(element);
-        return true;
+    // A pointer into the middle of an element would corrupt the free list.
+    std::int64_t index = block->IndexOf(element);
+    if (index < 0)
+        return false;
+    if (block->IsFree(static_cast<std::uint32_t>(index))) {
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kMemory,
+                   "MemoryPool::Free: element %p of %d bytes is already free; ignored\n", element, mElementSize);
+        return false;
     }
-    return false;
+    block->Push(static_cast<std::uint32_t>(index));
+    ++mFreeElements;
+    // The block goes first, so the element just freed is the next handed out; only a new
+    // block's never-used elements go before it.
+    Block* head = mHasFree.GetHead();
+    if (block != head) {
+        if (block->mbHasFree)
+            mHasFree.Remove(block);
+        block->mbHasFree = true;
+        if (head != nullptr && head->mNextUnused < head->mCapacity)
+            mHasFree.Insert(LinkedList<Block, 1>::Next(head), block);
+        else
+            mHasFree.AddHead(block);
+    }
+    if (block->mFreeCount == block->mCapacity)
+        ++mEmptyBlocks;
+    return true;
 }
 
 void MemoryPool::ReleaseEmptyBlocks() {
     Block* head = mBlocks.GetHead();
-    if (head == nullptr)
+    // A pool of one block has nothing to release. Reading no more than the block list then
+    // lets another thread use such a pool under its own lock (the archive chunk cache does)
+    // while the main thread releases every pool's empty blocks.
+    if (head == nullptr || LinkedList<Block, 0>::Next(head) == nullptr)
         return;
-    Block* block = LinkedList<Block, 0>::Next(head);
-    while (block != nullptr) {
-        Block* next = LinkedList<Block, 0>::Next(block);
-        if (block->mFreeCount == block->mCapacity) {
-            mBlocks.Remove(block);
+    // Most frames nothing is empty but the head; then there is nothing to walk.
+    const int keptEmpty = head->mFreeCount == head->mCapacity ? 1 : 0;
+    if (mEmptyBlocks <= keptEmpty)
+        return;
+    // A storage-less block (a pool made without initial elements) is on no list but this one,
+    // and only ever the oldest.
+    Block* oldest = mBlocks.GetTail();
+    if (oldest != head && oldest->mCapacity == 0)
+        DestroyBlock(oldest);
+    Block* block = mHasFree.GetHead();
+    while (block != nullptr && mEmptyBlocks > keptEmpty) {
+        Block* next = LinkedList<Block, 1>::Next(block);
+        if (block != head && block->mFreeCount == block->mCapacity)
             DestroyBlock(block);
-        }
         block = next;
     }
 }
@@ -247,20 +404,6 @@ void MemoryPool::ReleaseEmptyBlocks() {
 void MemoryPool::ReleaseAllEmptyBlocks() {
     for (MemoryPool* pool = gAllPools.GetHead(); pool != nullptr; pool = LinkedList<MemoryPool, 0>::Next(pool))
         pool->ReleaseEmptyBlocks();
-}
-
-std::int64_t MemoryPool::GetTotalBytes() const {
-    std::int64_t total = 0;
-    for (const Block* block = mBlocks.GetHead(); block != nullptr; block = LinkedList<Block, 0>::Next(block))
-        total += static_cast<std::int64_t>(block->mCapacity) * block->mElementSize;
-    return total;
-}
-
-std::int64_t MemoryPool::GetUsedBytes() const {
-    std::int64_t used = 0;
-    for (const Block* block = mBlocks.GetHead(); block != nullptr; block = LinkedList<Block, 0>::Next(block))
-        used += static_cast<std::int64_t>(block->mCapacity - block->mFreeCount) * block->mElementSize;
-    return used;
 }
 
 MemoryPool* MemoryPool::FindPoolForSize(std::size_t bytes) {

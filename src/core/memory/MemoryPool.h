@@ -12,7 +12,16 @@
 //
 // A free element holds, in its first 32-bit word, the number of the next free element of its
 // block counted from 1 (0 ends the list), and in its second word kFreeMarker; handing it out
-// sets the second word to 0. Elements are at least 8 bytes.
+// sets the second word to 0. Elements are at least 8 bytes. A block hands out its elements
+// from its free list first, then in order from the part never used, so storage is touched
+// only when an element is first handed out; whether an element is live is kept in a bit map
+// beside the block, since a live element's data may hold the marker.
+//
+// Alloc and Free take constant time: the blocks with free elements are on a list of their own,
+// the block last freed into first (after a new block that still has never-used elements), so
+// the element handed out is most often the one just freed, still in the cache; a block's storage is aligned to its size
+// rounded up to a power of two, so Free finds the owning block from the pointer's aligned base in a small table,
+// without touching memory the pool does not hold.
 //
 // Elements lie at multiples of the element size from a 16-byte aligned start, so an element
 // is aligned to the largest power of two (up to 16) dividing its size; a class pool of
@@ -23,45 +32,55 @@ class MemoryPool : public ListNode<MemoryPool, 0>, public ListNode<MemoryPool, 1
 public:
     static constexpr std::uint32_t kFreeMarker = 0x12345678;
 
-    // One run of elements. The record and its storage come from the engine heap.
-    class Block : public ListNode<Block, 0> {
+    // One run of elements. The record and its storage come from the engine heap. List 0 holds
+    // every block of the pool, list 1 those with free elements.
+    class Block : public ListNode<Block, 0>, public ListNode<Block, 1> {
     public:
         // An empty block that will allocate and own its storage.
         Block(int elementSize, int tag);
         // A block over the caller's storage (which must hold the count given to Init); the
         // block never frees it.
         Block(int elementSize, int tag, void* storage);
-        // Reclaims the elements still in use, then frees owned storage.
+        // Frees owned storage and the live map; elements still in use become invalid.
         ~Block();
         Block(const Block&) = delete;
         Block& operator=(const Block&) = delete;
 
-        // Threads count elements into the free list, allocating the storage first when the
-        // block has none. False when that allocation fails or would reach 4 GB.
+        // Makes count elements free, allocating the storage first when the block has none
+        // (aligned to GetStorageAlignment). No element is written. False when an allocation
+        // fails or the storage would reach 4 GB.
         bool Init(int count);
-        // Pops the first free element; the caller checks mFreeCount first.
+        // Takes the first free element, or else the first never used; the caller checks
+        // mFreeCount first.
         void* Pop();
         // Pushes element index back on the free list.
         void Push(std::uint32_t index);
         // The index of the element starting at p, or -1 when p is not an element's start in
         // this block.
         std::int64_t IndexOf(const void* p) const;
-        // True when element index is on the free list. The marker alone is not proof, since a
-        // live element's data may hold the same word; the list is walked only when it matches.
+        // True when element index is not handed out.
         bool IsFree(std::uint32_t index) const;
-        // Puts every element not marked free back on the free list; returns how many there were.
+        // Puts every element still handed out back on the free list; returns how many there were.
         int Reclaim();
         // True when p lies inside the storage.
         bool Contains(const void* p) const;
         void* ElementAt(int index) const { return mpStorage + static_cast<std::size_t>(index) * mElementSize; }
 
+        // The alignment Init gives owned storage of count elements of elementSize bytes.
+        static std::size_t GetStorageAlignment(int elementSize, int count);
+
         std::uint32_t mFreeHead = 0; // first free element counted from 1; 0: none
         int mElementSize;
         int mTag;
         bool mbOwnsStorage;
+        bool mbHasFree = false; // on the pool's list of blocks with free elements
+        bool mbOwnsLiveBits = false;
         int mCapacity = 0;
         int mFreeCount = 0;
+        int mNextUnused = 0; // elements from here on were never handed out
         unsigned char* mpStorage = nullptr;
+        std::uint64_t* mpLiveBits = nullptr; // one bit per element, set while handed out
+        std::uint64_t mReciprocal;           // 2^64 / mElementSize rounded up, for IndexOf
     };
 
     // The name only labels diagnostics; it is not kept. Element sizes below 8 are raised to 8.
@@ -89,8 +108,8 @@ public:
     // ReleaseEmptyBlocks on every pool; run once per frame.
     static void ReleaseAllEmptyBlocks();
 
-    std::int64_t GetTotalBytes() const;
-    std::int64_t GetUsedBytes() const;
+    std::int64_t GetTotalBytes() const { return mTotalElements * mElementSize; }
+    std::int64_t GetUsedBytes() const { return (mTotalElements - mFreeElements) * mElementSize; }
     int GetElementSize() const { return mElementSize; }
     int GetBlockCount() const { return mBlocks.GetCount(); }
     int GetTag() const { return mTag; }
@@ -105,10 +124,56 @@ public:
     static void LogOverflow(const char* name);
 
 private:
-    Block* CreateBlock(int count);
-    static void DestroyBlock(Block* block);
+    // Open-addressed table from a block's storage start to the block.
+    struct BlockTable {
+        std::uintptr_t* mpKeys = nullptr; // 0: empty slot
+        Block** mpBlocks = nullptr;
+        std::size_t mMask = 0; // slots - 1; no slots while mpKeys is null
+        std::size_t mCount = 0;
 
-    LinkedList<Block, 0> mBlocks; // newest first
+        Block* Find(std::uintptr_t key) const {
+            if (mpKeys == nullptr)
+                return nullptr;
+            for (std::size_t slot = Slot(key, mMask);; slot = (slot + 1) & mMask) {
+                if (mpKeys[slot] == key)
+                    return mpBlocks[slot];
+                if (mpKeys[slot] == 0)
+                    return nullptr;
+            }
+        }
+        static std::size_t Slot(std::uintptr_t key, std::size_t mask) {
+            return static_cast<std::size_t>(((key >> 4) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        }
+        bool Add(std::uintptr_t key, Block* block);
+        void Remove(std::uintptr_t key);
+        void Clear();
+    };
+
+    Block* CreateBlock(int count);
+    // Links a new block at the head and makes it findable; false (block destroyed) when the
+    // table cannot grow.
+    bool AddBlock(Block* block);
+    void DestroyBlock(Block* block);
+    Block* FindBlock(const void* p) const {
+        const auto address = reinterpret_cast<std::uintptr_t>(p);
+        for (std::size_t alignment : mAlignments) {
+            if (alignment == 0)
+                break;
+            Block* block = mTable.Find(address & ~std::uintptr_t{alignment - 1});
+            if (block != nullptr && block->Contains(p))
+                return block;
+        }
+        return nullptr;
+    }
+    void NoteAlignment(std::size_t alignment);
+
+    LinkedList<Block, 0> mBlocks;  // newest first
+    LinkedList<Block, 1> mHasFree; // new blocks first, blocks that regain a free element last
+    BlockTable mTable;
+    std::size_t mAlignments[2] = {0, 0}; // the storage alignments of this pool's blocks
+    std::int64_t mTotalElements = 0;
+    std::int64_t mFreeElements = 0;
+    int mEmptyBlocks = 0; // blocks with every element free, storage-less ones included
     int mElementSize;
     int mInitialCount;
     int mGrowCount;

@@ -9,7 +9,9 @@
 #include <type_traits>
 
 // The small-block heap: a 2 MB TLSF region, made on first use, that serves String storage.
-// Guarded by one mutex, so strings may be made and released on any thread.
+// Strings may be made and released on any thread: blocks of up to 512 bytes a thread releases
+// are kept in a small cache of that thread and serve its next requests of the same size
+// without a lock; the heap itself is guarded by one mutex.
 namespace SmallBlockHeap {
 
 inline constexpr std::size_t kRegionBytes = 0x200000;
@@ -30,8 +32,11 @@ inline void* AllocLarge(std::size_t bytes) {
 bool Contains(const void* p);
 // The region's start; null until the first allocation.
 const void* GetRegion();
-// Sum of the usable sizes of the live small-heap blocks, and the largest it has been.
+// Sum of the usable sizes of the live small-heap blocks (blocks waiting in a thread's cache are
+// not live), exact once no other thread is making or releasing strings.
 std::int32_t GetBytesInUse();
+// The largest sum of the usable sizes of the blocks TLSF had handed out, to callers or to a
+// thread's cache; never below GetBytesInUse.
 std::int32_t GetPeakBytes();
 
 } // namespace SmallBlockHeap

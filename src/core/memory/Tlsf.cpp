@@ -1,6 +1,7 @@
 #include "core/memory/Tlsf.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -58,6 +59,13 @@ void Store(unsigned char* at, u32 value) {
     std::memcpy(at, &value, sizeof value);
 }
 
+// The owner of a used block may read its size word without the heap's lock (a thread cache
+// of the small-block heap does) while a neighbour's free or split flips the word's flag bits
+// under the lock: the word is always accessed atomically. Header offsets are multiples of 4.
+std::atomic_ref<u32> SizeWord(const unsigned char* at) {
+    return std::atomic_ref<u32>(*reinterpret_cast<u32*>(const_cast<unsigned char*>(at)));
+}
+
 // Size rounded up to the alignment and at least the smallest block; 0 when it cannot be
 // served at all.
 u32 AdjustRequestSize(std::size_t size, std::size_t align) {
@@ -97,8 +105,17 @@ class Heap {
 public:
     explicit Heap(void* base) : mpBase(static_cast<unsigned char*>(base)) {}
 
-    u32 Field(u32 block, u32 field) const { return Load(mpBase + block + field); }
-    void SetField(u32 block, u32 field, u32 value) { Store(mpBase + block + field, value); }
+    u32 Field(u32 block, u32 field) const {
+        if (field == kSizeAt)
+            return SizeWord(mpBase + block + field).load(std::memory_order_relaxed);
+        return Load(mpBase + block + field);
+    }
+    void SetField(u32 block, u32 field, u32 value) {
+        if (field == kSizeAt)
+            SizeWord(mpBase + block + field).store(value, std::memory_order_relaxed);
+        else
+            Store(mpBase + block + field, value);
+    }
 
     u32 Size(u32 b) const { return Field(b, kSizeAt) & ~kFlagBits; }
     void SetSize(u32 b, u32 size) { SetField(b, kSizeAt, size | (Field(b, kSizeAt) & kFlagBits)); }
@@ -416,7 +433,8 @@ void tlsf_free(tlsf_t heap, void* block) {
 std::size_t tlsf_block_size(void* block) {
     if (block == nullptr)
         return 0;
-    return Load(static_cast<const unsigned char*>(block) - kBlockHeaderOverhead) & ~kFlagBits;
+    return SizeWord(static_cast<const unsigned char*>(block) - kBlockHeaderOverhead).load(std::memory_order_relaxed) &
+           ~kFlagBits;
 }
 
 std::size_t tlsf_overhead() {

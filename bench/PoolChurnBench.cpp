@@ -1,0 +1,142 @@
+// Pool churn against glibc malloc: with N objects live, each step frees one at a random place
+// and makes a new one there. The per-step cost should not depend on N.
+#include "PeerRatio.h"
+#include "core/memory/MemoryPool.h"
+#include "core/memory/PoolFigures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kElementBytes = 40;
+
+// A cheap random index stream, so the step costs the allocator, not the generator.
+struct Steps {
+    std::uint64_t mState = 0x9E3779B97F4A7C15ull;
+    std::size_t Next(std::size_t count) {
+        mState ^= mState << 13;
+        mState ^= mState >> 7;
+        mState ^= mState << 17;
+        return static_cast<std::size_t>((mState >> 11) % count);
+    }
+};
+
+// Live objects made in a shuffled order, so neither allocator starts from a tidy free list.
+template <class AllocFn, class FreeFn> std::vector<void*> FillLive(std::size_t count, AllocFn alloc, FreeFn free) {
+    std::vector<void*> live(count * 2);
+    for (void*& p : live)
+        p = alloc(0);
+    std::shuffle(live.begin(), live.end(), std::mt19937(7));
+    for (std::size_t i = count; i < live.size(); ++i)
+        free(live[i], 0);
+    live.resize(count);
+    return live;
+}
+
+void BM_PoolChurn40(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const PoolFigures& f = kSizeClassPools[4]; // "Block40"
+    MemoryPool pool(false, "Churn", kElementBytes, f.mInitialCount, f.mGrowCount, f.mTag);
+    std::vector<void*> live = FillLive(
+        count, [&](std::size_t) { return pool.Alloc(); }, [&](void* p, std::size_t) { pool.Free(p); });
+    Steps steps;
+    for (auto _ : state) {
+        void*& slot = live[steps.Next(count)];
+        pool.Free(slot);
+        slot = pool.Alloc();
+        benchmark::DoNotOptimize(slot);
+    }
+    state.SetItemsProcessed(state.iterations());
+    for (void* p : live)
+        pool.Free(p);
+}
+
+void BM_MallocChurn40(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<void*> live = FillLive(
+        count, [](std::size_t) { return std::malloc(kElementBytes); }, [](void* p, std::size_t) { std::free(p); });
+    Steps steps;
+    for (auto _ : state) {
+        void*& slot = live[steps.Next(count)];
+        std::free(slot);
+        slot = std::malloc(kElementBytes);
+        benchmark::DoNotOptimize(slot);
+    }
+    state.SetItemsProcessed(state.iterations());
+    for (void* p : live)
+        std::free(p);
+}
+
+// Mixed sizes through the size-class pools: each slot keeps its size and so its pool.
+struct MixedSlot {
+    void* mpObject;
+    MemoryPool* mpPool;
+    std::size_t mBytes;
+};
+
+std::vector<MixedSlot> MixedSlots(std::size_t count) {
+    std::vector<MixedSlot> slots(count);
+    std::mt19937 random(11);
+    for (MixedSlot& slot : slots) {
+        slot.mBytes = 8 + random() % 185; // "Block8" to "Block192"
+        slot.mpPool = MemoryPool::FindPoolForSize(slot.mBytes);
+        slot.mpObject = nullptr;
+    }
+    return slots;
+}
+
+void BM_SizeClassChurnMixed(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<MixedSlot> slots = MixedSlots(count);
+    for (MixedSlot& slot : slots)
+        slot.mpObject = slot.mpPool->Alloc();
+    Steps steps;
+    for (auto _ : state) {
+        MixedSlot& slot = slots[steps.Next(count)];
+        slot.mpPool->Free(slot.mpObject);
+        slot.mpObject = slot.mpPool->Alloc();
+        benchmark::DoNotOptimize(slot.mpObject);
+    }
+    state.SetItemsProcessed(state.iterations());
+    for (MixedSlot& slot : slots)
+        slot.mpPool->Free(slot.mpObject);
+    MemoryPool::ReleaseAllEmptyBlocks();
+}
+
+void BM_MallocChurnMixed(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<MixedSlot> slots = MixedSlots(count);
+    for (MixedSlot& slot : slots)
+        slot.mpObject = std::malloc(slot.mBytes);
+    Steps steps;
+    for (auto _ : state) {
+        MixedSlot& slot = slots[steps.Next(count)];
+        std::free(slot.mpObject);
+        slot.mpObject = std::malloc(slot.mBytes);
+        benchmark::DoNotOptimize(slot.mpObject);
+    }
+    state.SetItemsProcessed(state.iterations());
+    for (MixedSlot& slot : slots)
+        std::free(slot.mpObject);
+}
+
+} // namespace
+
+BENCHMARK(BM_PoolChurn40)->Arg(1000)->Arg(1000000);
+BENCHMARK(BM_MallocChurn40)->Arg(1000)->Arg(1000000);
+BENCHMARK(BM_SizeClassChurnMixed)->Arg(1000)->Arg(1000000);
+BENCHMARK(BM_MallocChurnMixed)->Arg(1000)->Arg(1000000);
+
+int main(int argc, char** argv) {
+    return peer_ratio::Main(argc, argv,
+                            {{"BM_PoolChurn40/1000", "BM_MallocChurn40/1000"},
+                             {"BM_PoolChurn40/1000000", "BM_MallocChurn40/1000000"},
+                             {"BM_SizeClassChurnMixed/1000", "BM_MallocChurnMixed/1000"},
+                             {"BM_SizeClassChurnMixed/1000000", "BM_MallocChurnMixed/1000000"}});
+}
