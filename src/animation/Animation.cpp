@@ -17,19 +17,6 @@ bool IsOwned(const AnimationValueInterfaceBase* value) {
     return (value->mFlags & AnimationValueInterfaceBase::kValueNotOwned) == 0;
 }
 
-void SerializeU32(MetaStream& stream, std::uint32_t& value) {
-    std::uint8_t bytes[4];
-    if (stream.IsWrite()) {
-        for (int i = 0; i < 4; ++i)
-            bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-        stream.WriteData(bytes, 4);
-        return;
-    }
-    stream.ReadData(bytes, 4);
-    value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-            std::uint32_t{bytes[3]} << 24;
-}
-
 // The text after the last '/' or '\'.
 String FileNamePart(const String& path) {
     const std::size_t slash = path.find_last_of("/\\");
@@ -157,8 +144,8 @@ MetaOpResult Animation::MetaOperation_Serialize(void* object, MetaClassDescripti
     Meta::MetaOperation_Serialize(animation, ::GetMetaClassDescription<Animation>(), member, stream);
     stream->BeginBlock();
     std::uint32_t count = static_cast<std::uint32_t>(animation->mValues.GetSize());
-    SerializeU32(*stream, count);
-    if (stream->IsRead() && count > 0 && (stream->GetErrorFlags() & kMetaStreamErrorFailed) == 0) {
+    stream->Serialize(count);
+    if (stream->IsRead() && count > 0 && !stream->HasFailed()) {
         ConsoleLog(0, kChannel, "Animation: \"%s\" holds %u values, which are not loaded\n",
                    stream->GetFullName().c_str(), static_cast<unsigned>(count));
     }

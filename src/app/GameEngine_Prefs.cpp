@@ -27,7 +27,7 @@ void ReadUserPrefs(PropertySet* set) {
         return;
     }
     const MetaOpResult result = Meta::PerformSerialize(set, GetMetaClassDescription<PropertySet>(), nullptr, stream);
-    if (result == eMetaOp_Fail || stream.GetErrorFlags() != 0) {
+    if (result == eMetaOp_Fail || stream.HasFailed()) {
         set->Clear();
         ConsoleLog(0, nullptr, "Error: \"%s\" is damaged; the game preferences start empty\n", kUserPrefsFile);
     }

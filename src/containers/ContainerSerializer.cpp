@@ -21,27 +21,18 @@ MetaOpResult ContainerSerializer::SerializeElement(void* element, MetaClassDescr
 }
 
 void ContainerSerializer::WriteCount(MetaStream& stream, std::int32_t count) {
-    const auto value = static_cast<std::uint32_t>(count);
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-    stream.WriteData(bytes, 4);
+    stream.Serialize(count);
 }
 
 bool ContainerSerializer::ReadCount(MetaStream& stream, MetaClassDescription* container, std::int32_t& count) {
-    std::uint8_t bytes[4] = {};
-    stream.ReadData(bytes, 4);
-    const std::uint32_t value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-                                std::uint32_t{bytes[3]} << 24;
-    count = static_cast<std::int32_t>(value);
+    count = 0;
+    stream.Serialize(count);
     if (count >= 0)
         return true;
     // Never written by a container: the data is damaged, and what follows cannot be trusted.
-    if ((stream.GetErrorFlags() & kMetaStreamErrorFailed) == 0) {
-        ConsoleLog(0, kStreamChannel, "MetaStream: \"%s\": %s holds a negative count (%d) at offset 0x%X.\n",
-                   stream.GetFullName().c_str(), container != nullptr ? container->GetTypeName().c_str() : "?", count,
-                   static_cast<unsigned>(stream.GetPos() - 4));
-    }
-    stream.SetErrorFlags(kMetaStreamErrorFailed);
+    stream.FailWithLine(kStreamChannel, "MetaStream: \"%s\": %s holds a negative count (%d) at offset 0x%X.\n",
+                        stream.GetFullName().c_str(), container != nullptr ? container->GetTypeName().c_str() : "?",
+                        count, static_cast<unsigned>(stream.GetPos() - 4));
     count = 0;
     return false;
 }
@@ -59,22 +50,13 @@ std::uint32_t ContainerSerializer::BytesLeft() const {
     return mStream.GetBytesLeft();
 }
 
-bool ContainerSerializer::StreamFailed() const {
-    return (mStream.GetErrorFlags() & kMetaStreamErrorFailed) != 0;
-}
-
 void ContainerSerializer::FailStream(const char* what) {
-    if (!StreamFailed()) {
-        ConsoleLog(0, kStreamChannel, "MetaStream: \"%s\": %s %s at offset 0x%X.\n", mStream.GetFullName().c_str(),
-                   mpContainer != nullptr ? mpContainer->GetTypeName().c_str() : "?", what,
-                   static_cast<unsigned>(mStream.GetPos()));
-    }
-    mStream.SetErrorFlags(kMetaStreamErrorFailed);
+    mStream.Fail("%s %s", mpContainer != nullptr ? mpContainer->GetTypeName().c_str() : "?", what);
     mbOk = false;
 }
 
 bool ContainerSerializer::BeginElement() {
-    if (StreamFailed() && BytesLeft() == 0) {
+    if (mStream.HasFailed() && BytesLeft() == 0) {
         // Whatever was read now would be zeros.
         mbOk = false;
         return false;
@@ -86,7 +68,7 @@ bool ContainerSerializer::BeginElement() {
         FailStream(what);
         return false;
     }
-    mbFailedBeforeElement = StreamFailed();
+    mbFailedBeforeElement = mStream.HasFailed();
     mElementStart = mStream.GetPos();
     return true;
 }
@@ -96,7 +78,7 @@ bool ContainerSerializer::EndPart(MetaOpResult result) {
         mbOk = false;
     // Only a failure of this element's own reads shows that it ran out; one that happened
     // before leaves the element to be judged by the next BeginElement.
-    if (!mbFailedBeforeElement && StreamFailed() && BytesLeft() == 0) {
+    if (!mbFailedBeforeElement && mStream.HasFailed() && BytesLeft() == 0) {
         mbOk = false;
         return false;
     }

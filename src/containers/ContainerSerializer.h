@@ -63,7 +63,6 @@ public:
 
 private:
     std::uint32_t BytesLeft() const;
-    bool StreamFailed() const;
     void FailStream(const char* what);
 
     MetaStream& mStream;

@@ -1,5 +1,6 @@
 #include "files/BitBuffer.h"
 
+#include "core/ByteOrder.h"
 #include "core/memory/EngineHeap.h"
 
 #include <bit>
@@ -134,8 +135,8 @@ uint32_t BitBuffer::Load(std::size_t bit, uint32_t count) const {
     const std::size_t first = bit / 8;
     const uint32_t shift = uint32_t(bit % 8);
     uint64_t window = 0;
-    if (std::endian::native == std::endian::little && mByteCapacity - first >= 8) {
-        std::memcpy(&window, mpData + first, 8);
+    if (mByteCapacity - first >= 8) {
+        window = LoadLE64(mpData + first);
     } else {
         // Near the end of the storage only the bytes that hold the value may be touched.
         const std::size_t needed = (shift + count + 7) / 8;

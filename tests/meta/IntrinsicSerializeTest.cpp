@@ -151,12 +151,8 @@ TEST_F(IntrinsicSerializeTest, DebugStringIsWrittenEmptyAndItsStoredTextIsDroppe
         SCOPED_TRACE(debugStrings);
         mFileSystem.mbDebugStrings = debugStrings;
         std::uint32_t after = 0;
-        const DebugString value = Read<DebugString>(body, DebugString("before"), [&](MetaStream& s) {
-            std::uint8_t bytes[4] = {};
-            s.ReadData(bytes, 4);
-            after = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-                    std::uint32_t{bytes[3]} << 24;
-        });
+        const DebugString value =
+            Read<DebugString>(body, DebugString("before"), [&](MetaStream& s) { s.Serialize(after); });
         EXPECT_EQ(std::string(value), "before");
         // With debug strings the text is consumed; without, the reader is still in front of it.
         EXPECT_EQ(after, debugStrings ? 0xC0FFEEu : 6u);

@@ -3,7 +3,6 @@
 #include "containers/ContainerSerializer.h"
 #include "containers/DCArray.h"
 #include "containers/Ptr.h"
-#include "core/Console.h"
 #include "core/Symbol.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription.h"
@@ -50,18 +49,16 @@ MetaOpResult Read(MetaStream& stream, MetaClassDescription* description, MetaCla
             break;
         MetaClassDescription* type = MetaClassDescription::FindBySymbol(hash);
         if (type == nullptr || !type->IsA(base)) {
-            ConsoleLog(0, "Dlg System", "%s: %s %d of a %s has the unknown type %016llx\n",
-                       stream.GetFullName().c_str(), elementNoun, static_cast<int>(i), setNoun,
-                       static_cast<unsigned long long>(hash.GetCRC()));
-            stream.SetErrorFlags(kMetaStreamErrorFailed);
+            stream.FailWithLine("Dlg System", "%s: %s %d of a %s has the unknown type %016llx\n",
+                                stream.GetFullName().c_str(), elementNoun, static_cast<int>(i), setNoun,
+                                static_cast<unsigned long long>(hash.GetCRC()));
             return eMetaOp_Fail;
         }
         void* created = type->New();
         if (created == nullptr) {
             // The abstract base itself cannot be made, so a stored plain base ends the read.
-            ConsoleLog(0, "Dlg System", "%s: %s %d of a %s cannot be created\n", stream.GetFullName().c_str(),
-                       elementNoun, static_cast<int>(i), setNoun);
-            stream.SetErrorFlags(kMetaStreamErrorFailed);
+            stream.FailWithLine("Dlg System", "%s: %s %d of a %s cannot be created\n", stream.GetFullName().c_str(),
+                                elementNoun, static_cast<int>(i), setNoun);
             return eMetaOp_Fail;
         }
         auto* element = static_cast<Base*>(type->CastToBaseClass(created, base));
