@@ -140,11 +140,12 @@ MetaOpResult Animation::MetaOperation_Serialize(void* object, MetaClassDescripti
         return eMetaOp_Fail;
     if (stream->IsWrite())
         animation->mVersion = kCurrentVersion;
-    // The walk's answer is not consulted: a damaged stream is the stream's to report.
-    Meta::MetaOperation_Serialize(animation, ::GetMetaClassDescription<Animation>(), member, stream);
+    const bool failedBefore = stream->HasFailed();
+    const bool walked = Meta::MetaOperation_Serialize(animation, ::GetMetaClassDescription<Animation>(), member,
+                                                      stream) != eMetaOp_Fail;
     stream->BeginBlock();
     std::uint32_t count = static_cast<std::uint32_t>(animation->mValues.GetSize());
-    stream->Serialize(count);
+    const bool counted = stream->Serialize(count);
     if (stream->IsRead() && count > 0 && !stream->HasFailed()) {
         ConsoleLog(0, kChannel, "Animation: \"%s\" holds %u values, which are not loaded\n",
                    stream->GetFullName().c_str(), static_cast<unsigned>(count));
@@ -152,5 +153,7 @@ MetaOpResult Animation::MetaOperation_Serialize(void* object, MetaClassDescripti
     stream->EndBlock();
     if (animation->mName.IsEmpty())
         animation->mName = Symbol(FileNamePart(stream->GetFileName()));
-    return eMetaOp_Succeed;
+    // A file cut short or damaged here is no animation, though its name and length may be set.
+    const bool failedHere = !failedBefore && stream->HasFailed();
+    return walked && counted && !failedHere ? eMetaOp_Succeed : eMetaOp_Fail;
 }

@@ -34,7 +34,8 @@ MetaOpResult SingleQuaternionValue::MetaOperation_Serialize(void* object, MetaCl
         return stream.Serialize(word) ? eMetaOp_Succeed : eMetaOp_Fail;
     }
     std::uint32_t word = 0;
-    stream.Serialize(word);
+    if (!stream.Serialize(word))
+        return eMetaOp_Fail;
     single->mValue.Decompress32(word);
     return eMetaOp_Succeed;
 }

@@ -58,7 +58,8 @@ MetaOpResult SingleVector3Value::MetaOperation_Serialize(void* object, MetaClass
         stream.Serialize(word);
         return Meta::PerformSerialize(&single->mValue, vector, nullptr, stream);
     }
-    stream.Serialize(word);
+    if (!stream.Serialize(word))
+        return eMetaOp_Fail;
     if (word == kEscapeWord)
         return Meta::PerformSerialize(&single->mValue, vector, nullptr, stream);
     if (UnpackWord(word, single->mValue))

@@ -26,7 +26,8 @@ void ContainerSerializer::WriteCount(MetaStream& stream, std::int32_t count) {
 
 bool ContainerSerializer::ReadCount(MetaStream& stream, MetaClassDescription* container, std::int32_t& count) {
     count = 0;
-    stream.Serialize(count);
+    if (!stream.Serialize(count))
+        return false; // cut short: the stream has failed
     if (count >= 0)
         return true;
     // Never written by a container: the data is damaged, and what follows cannot be trusted.

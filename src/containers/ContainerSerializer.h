@@ -34,8 +34,9 @@ public:
 
     // Writes the count as a u32, little-endian.
     static void WriteCount(MetaStream& stream, std::int32_t count);
-    // Reads the u32 count into count. A count above 2^31 - 1 is negative as the int32 it is
-    // stored as: false, with the stream failed and a console line naming container.
+    // Reads the u32 count into count. False, with the stream failed, when the data ends inside
+    // the count; a count above 2^31 - 1 is negative as the int32 it is stored as: false too, with
+    // a console line naming container. The count is then 0.
     static bool ReadCount(MetaStream& stream, MetaClassDescription* container, std::int32_t& count);
 
     // The guard of one read of count elements of type element into container.

@@ -101,8 +101,8 @@ MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription*, MetaMe
     auto* stream = static_cast<MetaStream*>(userData);
     if (object == nullptr || stream == nullptr)
         return eMetaOp_Fail;
-    Serialize(object, *stream, std::type_identity<T>());
-    return eMetaOp_Succeed;
+    // A value cut short by the end of the data, or not taken whole by a write, is a failure.
+    return Serialize(object, *stream, std::type_identity<T>()) ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 #define QF_SERIALIZE(T)                                                                                                \

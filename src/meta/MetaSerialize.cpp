@@ -209,9 +209,15 @@ MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* descrip
         return eMetaOp_Fail;
     const bool sections = SectionsUsed(*stream);
 
+    // A walk during which the stream failed (a read cut short, a section or size that did not
+    // match) answers failure, whatever its members answered.
+    const bool failedBefore = stream->HasFailed();
+    const auto checked = [&](MetaOpResult result) {
+        return !failedBefore && stream->HasFailed() ? eMetaOp_Fail : result;
+    };
     if (stream->IsWrite()) {
         stream->AddClassEntry(*info);
-        return SerializeCurrentLayout(object, description, *stream, sections);
+        return checked(SerializeCurrentLayout(object, description, *stream, sections));
     }
 
     const ReadDepthScope depth;
@@ -227,8 +233,8 @@ MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* descrip
         return eMetaOp_Fail;
     }
     if (entry->mVersionCrc == info->mVersionCrc)
-        return SerializeCurrentLayout(object, description, *stream, sections);
-    return SerializeChangedLayout(object, description, *stream, *entry, sections);
+        return checked(SerializeCurrentLayout(object, description, *stream, sections));
+    return checked(SerializeChangedLayout(object, description, *stream, *entry, sections));
 }
 
 MetaOpResult MetaOperation_LoadDefault(void*, MetaClassDescription* description, MetaMemberDescription*,

@@ -169,7 +169,8 @@ PropertySet::KeysRead PropertySet::ReadKeys(MetaStream& stream) {
     };
 
     std::uint32_t groups = 0;
-    stream.Serialize(groups);
+    if (!stream.Serialize(groups))
+        return eKeysAbandoned;
     if (groups > stream.GetBytesLeft() / groupBytes)
         return abandon("(\"%s\") A property set's %u key groups do not fit the bytes left.\n", groups);
     bool ok = true;
@@ -195,7 +196,8 @@ PropertySet::KeysRead PropertySet::ReadKeys(MetaStream& stream) {
                            typeHash, group);
 
         std::uint32_t count = 0;
-        stream.Serialize(count);
+        if (!stream.Serialize(count))
+            return eKeysAbandoned;
         if (count > stream.GetBytesLeft() / keyBytes)
             return abandon("(\"%s\") A property set's %u keys of group %u do not fit the bytes left.\n", count, group);
         for (std::uint32_t k = 0; k < count; ++k) {

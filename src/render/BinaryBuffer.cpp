@@ -72,15 +72,16 @@ MetaOpResult BinaryBuffer::MetaOperation_Serialize(void* object, MetaClassDescri
     if (stream->IsWrite()) {
         std::uint32_t count =
             buffer->mpData != nullptr && buffer->mDataSize > 0 ? static_cast<std::uint32_t>(buffer->mDataSize) : 0;
-        stream->Serialize(count);
-        if (count > 0)
-            stream->WriteData(buffer->mpData, count);
-        return eMetaOp_Succeed;
+        const bool written =
+            stream->Serialize(count) && (count == 0 || stream->WriteData(buffer->mpData, count) == count);
+        return written ? eMetaOp_Succeed : eMetaOp_Fail;
     }
 
     std::int32_t count = 0;
-    stream->Serialize(count);
+    const bool counted = stream->Serialize(count);
     buffer->Clear();
+    if (!counted)
+        return eMetaOp_Fail;
     if (count <= 0)
         return eMetaOp_Succeed;
     const std::uint32_t left = stream->GetBytesLeft();
@@ -92,6 +93,6 @@ MetaOpResult BinaryBuffer::MetaOperation_Serialize(void* object, MetaClassDescri
         stream->Advance(count);
         return eMetaOp_Fail;
     }
-    stream->ReadData(buffer->mpData, static_cast<std::uint32_t>(count));
-    return eMetaOp_Succeed;
+    const std::uint32_t delivered = stream->ReadData(buffer->mpData, static_cast<std::uint32_t>(count));
+    return delivered == static_cast<std::uint32_t>(count) ? eMetaOp_Succeed : eMetaOp_Fail;
 }

@@ -1,5 +1,6 @@
 // Serialising an animated value through its root, and the sample arrays of keyed values.
 #include "AnimationTestSupport.h"
+#include "animation/SingleQuaternionValue.h"
 #include "animation/SingleVector3Value.h"
 #include "containers/DCArray.h"
 
@@ -36,6 +37,24 @@ TEST(AnimationValueInterfaceBase, SerializeWritesTheMostDerivedTypeFromTheRoot) 
     single.mValue = {0.5f, -1.0f, 2.0f};
     ASSERT_EQ(streams.Write(single), eMetaOp_Succeed);
     EXPECT_EQ(WriteThroughRoot(single), streams.Written().mBody);
+}
+
+TEST(SingleValues, AValueCutShortFailsTheStreamAndAnswersFailure) {
+    const std::string cuts[] = {"", std::string("\x01\x02", 2), LE32(0xFFFFFFFF) + F32(1.0f)};
+    for (const std::string& body : cuts) {
+        SCOPED_TRACE(body.size());
+        AnimationStreams streams;
+        SingleVector3Value vector;
+        EXPECT_EQ(streams.Read(vector, {}, body), eMetaOp_Fail);
+        EXPECT_EQ(streams.ErrorFlags(), kMetaStreamErrorFailed);
+    }
+    for (const std::string& body : {std::string(), std::string("\x01\x02\x03", 3)}) {
+        SCOPED_TRACE(body.size());
+        AnimationStreams streams;
+        SingleQuaternionValue quaternion;
+        EXPECT_EQ(streams.Read(quaternion, {}, body), eMetaOp_Fail);
+        EXPECT_EQ(streams.ErrorFlags(), kMetaStreamErrorFailed);
+    }
 }
 
 template <class Keyed> void ExpectDefaultSampleAdded() {

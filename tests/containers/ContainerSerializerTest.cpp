@@ -158,6 +158,23 @@ TEST(ContainerSerializer, ACountOfTwoToTheThirtyFirstIsNegativeAndChangesNothing
     }
 }
 
+TEST(ContainerSerializer, ACountCutShortFailsAndChangesNothing) {
+    for (const std::string& body : {std::string(), Bytes({1, 0})}) {
+        for (const Kind& kind : Kinds()) {
+            SCOPED_TRACE(kind.mpTypeName);
+            SCOPED_TRACE(body.size());
+            ConsoleRecorder console;
+            StreamFixture::Streams streams;
+            const Outcome outcome = kind.mRead(streams, body);
+            EXPECT_EQ(outcome.mRead.mResult, eMetaOp_Fail);
+            EXPECT_EQ(outcome.mRead.mErrorFlags, kMetaStreamErrorFailed);
+            EXPECT_EQ(outcome.mValues, kind.mUnchanged);
+            ASSERT_EQ(console.Lines().size(), 1u);
+            EXPECT_TRUE(IsReadPastTheEndLine(console.Lines()[0])) << console.Lines()[0];
+        }
+    }
+}
+
 TEST(ContainerSerializer, AnElementCutShortIsNotKept) {
     // Count 3: two whole words, then two bytes of a third.
     const std::string body = LE32(3) + LE32(1) + LE32(2) + Bytes({3, 0});

@@ -110,6 +110,27 @@ TEST(DlgVisibilityConditions, AStoredRuleIsReadIntoARuleBoundToTheGameLogic) {
     HandleObjectInfo::DeleteDeadRecords();
 }
 
+TEST(DlgVisibilityConditions, ARecordCutShortAnywhereAnswersFailure) {
+    ObjCacheMgr cache;
+    {
+        DlgStreams streams;
+        DlgVisibilityConditions conditions;
+        Rule* rule = conditions.GetRule();
+        rule->mName = "Visible";
+        rule->mConditions.mLogicGroups.AddNewElement()->mName = "check";
+        ASSERT_EQ(streams.Write(conditions), eMetaOp_Succeed);
+        const StreamContents written = streams.Written();
+        // Every cut, in the members and in the rule after them.
+        for (std::size_t cut = 0; cut < written.mBody.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            DlgVisibilityConditions read;
+            EXPECT_EQ(streams.Read(read, written.mClasses, written.mBody.substr(0, cut)), eMetaOp_Fail);
+            EXPECT_EQ(streams.ErrorFlags(), kMetaStreamErrorFailed);
+        }
+    }
+    HandleObjectInfo::DeleteDeadRecords();
+}
+
 TEST(DlgVisibilityConditions, ACopyOwnsACopyOfTheRule) {
     auto source = std::make_unique<DlgVisibilityConditions>();
     source->GetRule()->mName = "mine";

@@ -101,7 +101,7 @@ TEST(InverseKinematicsBase, TheBaseDescriptionDeletesAndCastsAWholeKind) {
     d->Delete(static_cast<InverseKinematicsBase*>(attach));
 }
 
-TEST(InverseKinematics, SerializingWalksTheMembersAndAnswersOne) {
+TEST(InverseKinematics, SerializingWalksTheMembersAndAnswersWhatTheWalkAnswers) {
     AnimationStreams streams;
     InverseKinematics ik;
     ik.mTargetNode = Symbol("hand");
@@ -110,9 +110,9 @@ TEST(InverseKinematics, SerializingWalksTheMembersAndAnswersOne) {
     // The empty base in its size block, then the lock's name (empty) in its own.
     EXPECT_EQ(streams.Written().mBody, Block("") + Block(Text("")));
 
-    // A cut-short file fails the stream; the answer is still 1.
+    // A cut-short file fails the stream and the read.
     InverseKinematics read;
-    EXPECT_EQ(streams.Read(read, streams.Written().mClasses, LE32(4) + LE32(40)), eMetaOp_Succeed);
+    EXPECT_EQ(streams.Read(read, streams.Written().mClasses, LE32(4) + LE32(40)), eMetaOp_Fail);
     EXPECT_NE(streams.ErrorFlags() & kMetaStreamErrorFailed, 0u);
     EXPECT_TRUE(read.mhTargetAnimation.IsEmpty());
 }

@@ -216,6 +216,21 @@ TEST_F(PropertySetSerializeTest, CountsBeyondTheBytesLeftAreRefusedBeforeAnythin
     }
 }
 
+TEST_F(PropertySetSerializeTest, AFileCutShortInsideTheKeyCountsAnswersFailure) {
+    const std::string keys = LE32(1) + StoredSymbol(GetMetaClassDescription<int>()->GetTypeSymbol()) + LE32(1) +
+                             StoredSymbol("one") + LE32(1);
+    const std::string file = HandFile(1, 0, {}, keys);
+    // Cut inside the group count, and inside the key count of the group.
+    for (std::size_t kept : {std::size_t{2}, std::size_t{18}}) {
+        SCOPED_TRACE(kept);
+        PropertySet set;
+        MetaOpResult result = eMetaOp_Succeed;
+        EXPECT_EQ(ReadFile(set, file.substr(0, file.size() - keys.size() + kept), &result), kMetaStreamErrorFailed);
+        EXPECT_EQ(result, eMetaOp_Fail);
+        EXPECT_FALSE(set.ExistKey(Symbol("one"), false));
+    }
+}
+
 TEST_F(PropertySetSerializeTest, TheSetStoredAfterTheKeysOfFlag0x400IsReadAndThrownAway) {
     PropertySet inner;
     inner.SetKeyValue<int>(Symbol("inner"), 1, true);

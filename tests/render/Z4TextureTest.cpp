@@ -276,6 +276,19 @@ TEST(ToolProps, ReadingAOneConsumesTheFollowingPropertySet) {
     }
 }
 
+TEST(ToolProps, AMarkerOrPropertySetCutShortAnswersFailure) {
+    RenderStreams streams;
+    const RenderStreams::Written set = StoredPropertySet(streams);
+    ASSERT_EQ(set.mResult, eMetaOp_Succeed);
+    for (const std::string& body : {std::string(), "1" + set.mFile.mBody.substr(0, 6)}) {
+        SCOPED_TRACE(body.size());
+        ToolProps props;
+        const RenderStreams::Read read = streams.ReadInto(props, body, set.mFile.mClasses);
+        EXPECT_EQ(read.mResult, eMetaOp_Fail);
+        EXPECT_EQ(read.mErrorFlags, kMetaStreamErrorFailed);
+    }
+}
+
 TEST(ToolProps, ATextureWrittenWithPropertiesLoadsWithThePropertiesSkipped) {
     RenderStreams streams;
     const RenderStreams::Written set = StoredPropertySet(streams);

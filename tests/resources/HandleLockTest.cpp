@@ -95,6 +95,15 @@ TEST_F(HandleLockTest, AStoredNameIsLockedWhenItIsOfTheLocksType) {
     EXPECT_EQ(derived.GetObjectInfo()->GetLockCount(), 1);
 }
 
+TEST_F(HandleLockTest, ANameCutShortAnswersFailureAndLocksNothing) {
+    StreamFixture::Streams streams;
+    Lock lock;
+    const StreamFixture::Read read = streams.ReadInto(lock, NameBody("Locked.TRES").substr(0, 6));
+    EXPECT_EQ(read.mResult, eMetaOp_Fail);
+    EXPECT_EQ(read.mErrorFlags, kMetaStreamErrorFailed);
+    EXPECT_TRUE(lock.IsEmpty());
+}
+
 TEST_F(HandleLockTest, ReadingIntoASetLockUnlocksTheOldRecordFirst) {
     StreamFixture::Streams streams;
     Lock lock("old.tres");
