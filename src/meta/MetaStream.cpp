@@ -726,10 +726,10 @@ bool MetaStream::SerializeString(String& text) {
     }
     std::uint32_t length = 0;
     Serialize(length);
+    // A stored length of 0 leaves the text as it was: files rely on a member's default (set by
+    // its constructor) surviving an empty stored value.
     if (length != 0)
         ReadText(length, text);
-    else if (mFailures == failuresBefore)
-        text.clear(); // else an empty text would read back as whatever the object held before
     return mFailures == failuresBefore;
 }
 

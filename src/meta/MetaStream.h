@@ -108,9 +108,10 @@ public:
     bool Serialize(std::uint64_t& value);
     bool Serialize(float& value);
 
-    // A u32 byte length and the bytes. Reading a length of 0 empties the text; a text is cut at
-    // its first zero byte; a length beyond the bytes left fails the stream and leaves the text.
-    // False when the stream failed doing it.
+    // A u32 byte length and the bytes. Reading a length of 0 leaves the text as it was (a
+    // default survives an empty stored value); a text is cut at its first zero byte; a length
+    // beyond the bytes left fails the stream and leaves the text. False when the stream failed
+    // doing it.
     bool SerializeString(String& text);
     bool SerializeStdString(std::string& text);
 

@@ -430,7 +430,7 @@ TEST_F(MetaStreamTest, ReadingPastTheEndDeliversWhatIsThereZeroFillsAndFails) {
     }
 }
 
-TEST_F(MetaStreamTest, StringsAreCutAtAZeroByteAndAnEmptyLengthEmptiesTheText) {
+TEST_F(MetaStreamTest, StringsAreCutAtAZeroByteAndAnEmptyLengthKeepsTheText) {
     const Form& form = FormOf(0x4D545245);
     mFolder.WriteFile("strings.bin",
                       Encode(form, LE32(0) + LE32(5) + std::string("ab\0cd", 5) + LE32(0) + LE32(3) + "xyz"));
@@ -439,11 +439,11 @@ TEST_F(MetaStreamTest, StringsAreCutAtAZeroByteAndAnEmptyLengthEmptiesTheText) {
     String text("before");
     EXPECT_TRUE(stream.SerializeString(text));
     EXPECT_EQ(std::string(text), "ab");
-    // An empty text must not read back as what the object held before (a default, say).
+    // A default held before an empty stored text survives it.
     text = "default";
     EXPECT_TRUE(stream.SerializeString(text));
-    EXPECT_EQ(std::string(text), "");
-    std::string standard;
+    EXPECT_EQ(std::string(text), "default");
+    std::string standard("before");
     EXPECT_TRUE(stream.SerializeStdString(standard));
     EXPECT_EQ(standard, "xyz");
     EXPECT_EQ(stream.GetErrorFlags(), 0u);
