@@ -1,8 +1,9 @@
 // Rule sets, rules and logic groups read from meta stream bodies: the first byte picks the record
 // (RulesStreamFuzz::Record), the rest is its body, after the class table of a full record of that
 // kind. A record read without error is written and read back into a fresh record twice over:
-// neither read back may fail, and the second and third writes must be equal. The first round may
-// change the stored form: a text stored with a length but a leading zero byte reads as empty, is
+// when the first write could be read back (no property set flagged never to be written), neither
+// read back may fail and the second and third writes must be equal. The first round may change
+// the stored form: a text stored with a length but a leading zero byte reads as empty, is
 // written as an empty text and reads back as its holder's default (a logic group's name "0").
 // Every record is also copied and assigned over a full one, and the copies written, so the
 // copies' ownership is exercised too.
@@ -50,7 +51,10 @@ template <class T> void RoundTrip(const std::string& body, T (*makeFull)(), cons
     if (!readWell)
         return;
 
-    const Written first = Write(read);
+    bool writable = false;
+    const Written first = Write(read, &writable);
+    if (!writable)
+        return;
     gFileSystem->mFiles[name] = StreamFile(first.mClasses, first.mBody);
     T settled;
     if (!Read(settled, name))

@@ -242,9 +242,9 @@ MetaOpResult PropertySet::MetaOperation_Serialize(void* object, MetaClassDescrip
     if (set->mPropertyFlags.Test(kFlagNotSerializable)) {
         const Handle<PropertySet> handle = set->GetHandle();
         ConsoleLog(0, nullptr, "Cannot serialize \"%s\".\n", handle.GetObjectName().c_str());
-        // A write that wrote nothing has failed: a caller that took it for done would store a
-        // file (or a container) that cannot be read back.
-        return stream->IsWrite() ? eMetaOp_Fail : eMetaOp_NotHandled;
+        // Not handled, in both modes: a structure holding such a set (the runtime preferences)
+        // still saves its other members.
+        return eMetaOp_NotHandled;
     }
     const bool reading = stream->IsRead();
     if (reading && tNestedReads >= kMaxNestedReads) {

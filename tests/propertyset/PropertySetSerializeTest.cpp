@@ -43,6 +43,23 @@ StoredSet SplitBody(const std::string& body) {
     return stored;
 }
 
+// A structure that holds a set among other members, as the engine holds its runtime preferences.
+struct SetHolder {
+    int mVolume = 0;
+    PropertySet mPrefs;
+    static void RegisterMetaClass(MetaClassDescription* description) {
+        MetaClassBuilder<SetHolder> b(description);
+        b.Member<&SetHolder::mVolume>("mVolume");
+        b.Member<&SetHolder::mPrefs>("mPrefs");
+    }
+};
+
+} // namespace
+
+META_TYPE_NAME(SetHolder, "struct SetHolder");
+
+namespace {
+
 class PropertySetSerializeTest : public PropertySetTest {
 protected:
     // The body of the file written for the set.
@@ -160,10 +177,9 @@ TEST_F(PropertySetSerializeTest, ASetThatCannotBeSerializedWritesNothingAndSaysS
     Of(handle).SetKeyValue<int>(Symbol("kept"), 1, true);
     EXPECT_EQ(WrittenBody(Of(handle)), "");
     EXPECT_TRUE(HasLine(0, "Cannot serialize \"fixed.prop\".\n"));
-    // Writing nothing is a failed write, so no caller keeps the empty file.
     MetaOpResult written = eMetaOp_Succeed;
     WriteFile(Of(handle), &written);
-    EXPECT_EQ(written, eMetaOp_Fail);
+    EXPECT_EQ(written, eMetaOp_NotHandled);
 
     // Nor is anything read into it.
     PropertySet source;
@@ -174,6 +190,22 @@ TEST_F(PropertySetSerializeTest, ASetThatCannotBeSerializedWritesNothingAndSaysS
     EXPECT_EQ(result, eMetaOp_NotHandled);
     EXPECT_FALSE(Of(handle).ExistKey(Symbol("new"), false));
     EXPECT_TRUE(HasLine(0, "Cannot serialize \"fixed.prop\".\n"));
+}
+
+TEST_F(PropertySetSerializeTest, AStructureHoldingASetThatCannotBeSerializedStillSaves) {
+    SetHolder holder;
+    holder.mVolume = 7;
+    holder.mPrefs.mPropertyFlags.Set(PropertySet::kFlagNotSerializable);
+    holder.mPrefs.SetKeyValue<int>(Symbol("runtime only"), 1, true);
+    MemoryFileSystem files;
+    MetaStream stream;
+    ASSERT_TRUE(stream.Open("mem/holder.bin", MetaStream::eModeWrite));
+    EXPECT_EQ(Meta::PerformSerialize(&holder, GetMetaClassDescription<SetHolder>(), nullptr, stream), eMetaOp_Succeed);
+    EXPECT_FALSE(stream.HasFailed());
+    ASSERT_TRUE(stream.Close());
+    // The volume, then the set's member block with nothing in it.
+    EXPECT_EQ(ReadStreamFile("holder.bin").mBody, LE32(7) + LE32(4));
+    EXPECT_TRUE(HasLineContaining("Cannot serialize"));
 }
 
 TEST_F(PropertySetSerializeTest, AGroupOfAnUnknownTypeKeepsTheKeysBeforeItAndFailsTheStream) {
