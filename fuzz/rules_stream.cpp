@@ -37,29 +37,41 @@ template <class T> const std::vector<StreamClass>& Classes(T (*makeFull)()) {
     return classes;
 }
 
-template <class T> void RoundTrip(const std::string& body, T (*makeFull)(), const char* name) {
-    gFileSystem->mFiles[name] = StreamFile(Classes(makeFull), body);
+// Writes the record read from the named file; false (and nothing written) when it was not read
+// well or could not be read back as written. Copies and assignments of it are written too.
+template <class T> bool WriteRead(const char* name, T (*makeFull)(), Written& written) {
     T read;
     const bool readWell = Read(read, name);
 
     // Whatever was read, copies and assignments own what they hold.
-    T copy(read);
-    T assigned = makeFull();
-    assigned = read;
-    Write(copy);
-    Write(assigned);
+    {
+        T copy(read);
+        T assigned = makeFull();
+        assigned = read;
+        Write(copy);
+        Write(assigned);
+    }
     if (!readWell)
-        return;
-
+        return false;
     bool writable = false;
-    const Written first = Write(read, &writable);
-    if (!writable)
+    written = Write(read, &writable);
+    return writable;
+}
+
+template <class T> void RoundTrip(const std::string& body, T (*makeFull)(), const char* name) {
+    gFileSystem->mFiles[name] = StreamFile(Classes(makeFull), body);
+    Written first;
+    if (!WriteRead(name, makeFull, first))
         return;
+    // One record at a time: deeply nested records take much memory.
     gFileSystem->mFiles[name] = StreamFile(first.mClasses, first.mBody);
-    T settled;
-    if (!Read(settled, name))
-        std::abort();
-    const Written second = Write(settled);
+    Written second;
+    {
+        T settled;
+        if (!Read(settled, name))
+            std::abort();
+        second = Write(settled);
+    }
     gFileSystem->mFiles[name] = StreamFile(second.mClasses, second.mBody);
     T again;
     if (!Read(again, name))
