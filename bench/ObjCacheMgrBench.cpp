@@ -1,12 +1,17 @@
 // Object cache lookups by name among many cached records (mixed-case names, as data gives
-// them), the purge of a frame in which nothing changed, and handle copies.
+// them), loading many new resources one after another, the purge of a frame in which nothing
+// changed, and handle copies.
+#include "core/memory/MemoryPool.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaSerialize.h"
 #include "resources/Handle.h"
 #include "resources/ObjCacheMgr.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,16 +24,37 @@ struct BenchResource {
     }
 };
 
+// A small resource its type makes in memory when asked to load, so a load costs what the cache
+// does around it and no file reading.
+struct SmallResource {
+    int mValue = 0;
+
+    static MetaOpResult Load(void*, MetaClassDescription* description, MetaMemberDescription*, void* userData) {
+        auto* request = static_cast<Meta::LoadRequest*>(userData);
+        request->mpObject = description->New();
+        request->mbLoaded = request->mpObject != nullptr;
+        request->mBytesConsumed = static_cast<std::int32_t>(sizeof(SmallResource));
+        return request->mbLoaded ? eMetaOp_Succeed : eMetaOp_Fail;
+    }
+    static void RegisterMetaClass(MetaClassDescription* description) {
+        MetaClassBuilder<SmallResource> b(description);
+        b.Extension("small");
+        b.Member<&SmallResource::mValue>("mValue");
+        b.Operation<eMetaOpLoad>(&Load);
+    }
+};
+
 } // namespace
 
 META_TYPE_NAME(BenchResource, "struct BenchResource");
+META_TYPE_NAME(SmallResource, "struct SmallResource");
 
 namespace {
 
-std::vector<String> Names(int count) {
+std::vector<String> Names(int count, const char* extension = "BRES") {
     std::vector<String> names;
     for (int i = 0; i < count; ++i)
-        names.push_back(String(("Scenes/Town/Agent_" + std::to_string(i) + ".BRES").c_str()));
+        names.push_back(String(("Scenes/Town/Agent_" + std::to_string(i) + "." + extension).c_str()));
     return names;
 }
 
@@ -46,6 +72,39 @@ void BM_FindCachedName(benchmark::State& state) {
     handles.clear();
 }
 BENCHMARK(BM_FindCachedName)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// Each iteration loads N resources the cache has not seen, in a fresh cache, keeping a handle on
+// each as a scene does. "per_load" is the time of one load; it stays flat as N grows when a load
+// costs the same however many records the cache holds.
+void BM_LoadNewResources(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const std::vector<String> names = Names(count, "small");
+    GetMetaClassDescription<SmallResource>();
+    double seconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto cache = std::make_unique<ObjCacheMgr>();
+        std::vector<Handle<SmallResource>> handles;
+        handles.reserve(names.size());
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        for (const String& name : names) {
+            handles.emplace_back(name);
+            benchmark::DoNotOptimize(handles.back().GetObject());
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        handles.clear();
+        cache.reset();
+        // As the engine frame does, so every iteration starts from the pools' first blocks.
+        MemoryPool::ReleaseAllEmptyBlocks();
+        state.ResumeTiming();
+    }
+    const double loads = static_cast<double>(count) * static_cast<double>(state.iterations());
+    state.counters["per_load_ns"] = benchmark::Counter(seconds * 1e9 / loads);
+    state.SetItemsProcessed(static_cast<std::int64_t>(loads));
+}
+BENCHMARK(BM_LoadNewResources)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_PurgeWithNothingToDo(benchmark::State& state) {
     ObjCacheMgr cache;

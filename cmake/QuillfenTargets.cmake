@@ -18,7 +18,13 @@ function(qf_add_test_suite subsystem)
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${exe} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
     include(GoogleTest)
-    gtest_discover_tests(${exe} TEST_PREFIX "${subsystem}." DISCOVERY_TIMEOUT 60
+    # QF_TEST_REPEAT runs each test that many times in its process, so state kept once per
+    # process must survive a second run.
+    set(repeat)
+    if(QF_TEST_REPEAT GREATER 1)
+        set(repeat EXTRA_ARGS --gtest_repeat=${QF_TEST_REPEAT})
+    endif()
+    gtest_discover_tests(${exe} TEST_PREFIX "${subsystem}." DISCOVERY_TIMEOUT 60 ${repeat}
                          PROPERTIES TIMEOUT 300)
 endfunction()
 

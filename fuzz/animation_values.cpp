@@ -13,6 +13,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MathTypes.h"
 #include "meta/Meta.h"
+#include "meta/MetaHooks.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/StreamTestFiles.h"
@@ -70,7 +71,7 @@ template <class T> void EvaluateAround(KeyframedValue<T>& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static HintedMemoryFileSystem* fileSystem = [] {
-        Meta::RegisterIntrinsicTypes();
+        RegisterMetaTypes();
         return new HintedMemoryFileSystem();
     }();
     // The class table of every layout the values walk, as a written file lists it.

@@ -7,6 +7,7 @@
 #include "core/Symbol.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
+#include "meta/MetaHooks.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/StreamTestFiles.h"
@@ -26,7 +27,7 @@ struct Contents {
 };
 
 inline void RegisterTypes() {
-    Meta::RegisterIntrinsicTypes();
+    RegisterMetaTypes();
     GetMetaClassDescription<Chore>();
     GetMetaClassDescription<PhonemeTable>();
     GetMetaClassDescription<Z4Texture>();

@@ -9,6 +9,7 @@
 // byte reads as empty and is written as an empty text, which reads back as the default of its
 // holder (a logic group's name "0"), as in files of the original tools.
 #include "dlg_nodes_support.h"
+#include "meta/MetaHooks.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +20,7 @@ using namespace DlgNodesFuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static HintedMemoryFileSystem* fileSystem = [] {
-        Meta::RegisterIntrinsicTypes();
+        RegisterMetaTypes();
         return new HintedMemoryFileSystem();
     }();
     static const std::vector<StreamClass> classes = [] {

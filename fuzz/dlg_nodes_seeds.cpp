@@ -3,6 +3,7 @@
 // with a hostile child count; the first with a child type hash that names no type.
 // Usage: dlg_nodes_seeds <folder>   (fuzz/corpus/dlg_nodes/)
 #include "dlg_nodes_support.h"
+#include "meta/MetaHooks.h"
 
 #include <cstdio>
 #include <fstream>
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: dlg_nodes_seeds <folder>\n");
         return 2;
     }
-    Meta::RegisterIntrinsicTypes();
+    RegisterMetaTypes();
     HintedMemoryFileSystem fileSystem;
     const std::string folder = argv[1];
 

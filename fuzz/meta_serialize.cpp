@@ -15,6 +15,7 @@
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaHooks.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
@@ -194,7 +195,7 @@ std::string TakeBlock(const uint8_t*& data, size_t& size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzFileSystem* fileSystem = [] {
-        Meta::RegisterIntrinsicTypes();
+        RegisterMetaTypes();
         GetMetaClassDescription<FuzzRecord>();
         return new FuzzFileSystem();
     }();

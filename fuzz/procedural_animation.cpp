@@ -7,6 +7,7 @@
 #include "animation/Animation.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
+#include "meta/MetaHooks.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/StreamTestFiles.h"
@@ -64,7 +65,7 @@ void CheckCopies(const Contents& contents) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static HintedMemoryFileSystem* fileSystem = [] {
-        Meta::RegisterIntrinsicTypes();
+        RegisterMetaTypes();
         return new HintedMemoryFileSystem();
     }();
     // The class table of every layout the objects walk, as a written file lists it.

@@ -8,6 +8,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MathTypes.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaHooks.h"
 #include "meta/StreamTestFiles.h"
 #include "propertyset/PropertySet.h"
 #include "resources/Handle.h"
@@ -19,7 +20,7 @@ namespace PropFileFuzz {
 
 // As start-up registers the engine's types, so hashes in files find them.
 inline void RegisterTypes() {
-    Meta::RegisterIntrinsicTypes();
+    RegisterMetaTypes();
     GetMetaClassDescription<Vector2>();
     GetMetaClassDescription<Vector3>();
     GetMetaClassDescription<Quaternion>();

@@ -1,6 +1,7 @@
 // Writes the seed corpus of the zip_directory fuzz target: zips from the tests' zip builder
-// (stored, deflated, folders, local extra fields, claimed sizes, a damaged stream) and from the
-// unzip library's own writer. Usage: zip_directory_seeds <folder>   (fuzz/corpus/zip_directory/)
+// (stored, deflated, folders, local extra fields, claimed sizes, a damaged stream, skipped
+// entries, Zip64 sizes, a long comment, an empty zip) and from the unzip library's own writer.
+// Usage: zip_directory_seeds <folder>   (fuzz/corpus/zip_directory/)
 #include "resources/ZipBuilder.h"
 
 #include <minizip/zip.h>
@@ -73,6 +74,18 @@ int main(int argc, char** argv) {
     hostile.Add("method.bin", "odd method").mClaimedMethod = 99;
     hostile.Add("good.txt", "good");
     written = WriteSeed(folder, "hostile", hostile.Build()) && written;
+
+    // Entries that are skipped at mount, Zip64 sizes and a long comment.
+    ZipBuilder unreadable;
+    unreadable.Add("bzip2.txt", Text(100), true).mClaimedMethod = 12;
+    unreadable.Add("secret.txt", "encrypted").mFlags = 1;
+    unreadable.Add("zip64.txt", Text(2000), true).mZip64Size = 2000;
+    unreadable.Add("stored64.txt", "stored, Zip64 sizes").mZip64Size = 19;
+    unreadable.Add("huge.bin", "", true).mZip64Size = 5ull << 30;
+    unreadable.Add("good.txt", "good");
+    unreadable.mComment = std::string(70000, 'c').substr(0, 0xFFFF);
+    written = WriteSeed(folder, "unreadable", unreadable.Build()) && written;
+    written = WriteSeed(folder, "empty", ZipBuilder().Build()) && written;
 
     written = WriteLibraryZip(folder + "/library") && written;
     return written ? 0 : 1;

@@ -5,11 +5,11 @@
 //        make_demo --check <folder>   exits 1 unless the folder's files are exactly these
 #include "KRArchiveWriter.h"
 #include "ZipBuilder.h"
-#include "app/GameEngine.h"
 #include "app/PropFileBytes.h"
 #include "containers/Set.h"
 #include "core/Symbol.h"
 #include "meta/MathTypes.h"
+#include "startup/Startup.h"
 
 #include <cstdio>
 #include <cstring>
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[argc - 1];
-    GameEngine::RegisterAvailableTypes();
+    Startup::InstallAll();
     int failures = 0;
     for (const auto& [name, bytes] : DemoFiles()) {
         const std::string path = folder + "/" + name;

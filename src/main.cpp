@@ -1,4 +1,6 @@
 #include "app/GameEngine.h"
+#include "platform/PlatformProcess.h"
+#include "startup/Startup.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,7 @@ void PrintUsage() {
                 "Options:\n"
                 "  --data DIR     the game's data folder (default: the current folder)\n"
                 "  --headless     no window, no sound device\n"
+                "  --verbose      also write the console's diagnostic detail\n"
                 "  --help         show this text\n"
                 "  --version      show the engine version\n");
 }
@@ -24,6 +27,8 @@ int UsageError(const char* message, const char* argument) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The install values and the instance lock are keyed by the executable's name.
+    GameEngine::SetExecutablePath(PlatformProcess::GetExecutablePath().c_str());
     StartupOptions options;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
@@ -37,15 +42,21 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argument, "--headless") == 0) {
             options.mbHeadless = true;
-        } else if (std::strcmp(argument, "--data") == 0) {
-            if (i + 1 == argc)
+        } else if (std::strcmp(argument, "--verbose") == 0) {
+            options.mbVerbose = true;
+        } else if (std::strcmp(argument, "--data") == 0 || std::strncmp(argument, "--data=", 7) == 0) {
+            const bool separate = argument[6] == '\0';
+            if (separate && i + 1 == argc)
                 return UsageError("missing folder after", argument);
-            options.mDataFolder = argv[++i];
-        } else if (std::strncmp(argument, "--data=", 7) == 0) {
-            options.mDataFolder = argument + 7;
+            const char* folder = separate ? argv[++i] : argument + 7;
+            // An empty folder would silently mean the current one.
+            if (folder[0] == '\0')
+                return UsageError("empty folder after", "--data");
+            options.mDataFolder = folder;
         } else {
             return UsageError("unknown option", argument);
         }
     }
+    Startup::InstallAll();
     return GameEngine::Main(options);
 }

@@ -12,7 +12,3 @@ void ComputedValueDerived<HandleBase>::ApplyTo(void* target, float /*weight*/) {
 void* ComputedValueDerived<HandleBase>::CreateForHandle(MetaClassDescription* /*handleDescription*/) {
     return static_cast<ComputedValueBase*>(Create());
 }
-
-void ComputedValueDerived<HandleBase>::InstallCreator() {
-    HandleBase::SetComputedValueCreator(&CreateForHandle);
-}

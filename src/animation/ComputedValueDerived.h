@@ -10,7 +10,7 @@
 
 template <class T> class ComputedValueDerived;
 
-// The computed value of handles, what operation 48 of every Handle<T> makes. One record serves
+// The computed value of handles, what eMetaOpCreateComputedValue of every Handle<T> makes. One record serves
 // every handle type: a Handle<T> is a HandleBase whose T matters only when it is set by name,
 // and a computed value is only ever pointed at records. Fields as ComputedValue<T>: the value,
 // a second (additive) value, the contribution (0 when new) and the weight (1 when new).
@@ -33,11 +33,9 @@ public:
     // a handle switches completely or not at all. An empty value empties the target.
     void ApplyTo(void* target, float weight) override;
 
-    // The creator of meta operation 48 of every handle type (HandleBase::SetComputedValueCreator);
-    // the out pointer it fills is a ComputedValueBase*.
+    // The creator of eMetaOpCreateComputedValue of every handle type
+    // (ResourcesHooks::mpCreateComputedValue); the out pointer it fills is a ComputedValueBase*.
     static void* CreateForHandle(MetaClassDescription* handleDescription);
-    // Installs CreateForHandle; start-up calls it once, before any animation is mixed.
-    static void InstallCreator();
 
 private:
     ComputedValueDerived() = default;

@@ -9,11 +9,11 @@ namespace {
 Application* gpApplication = nullptr;
 }
 
-Application::Application() : mpPreviousConsole(GetConsole()) {
+Application::Application() : mpPreviousConsole(GetConsole()), mpLineWriter(new ConsoleLineWriter()) {
     mConsole.mName = "Engine console";
     // The writer prints every line itself; the console's own echo would print level 0 twice.
     mConsole.mEchoLevel = -1;
-    mConsole.AddListener(new ConsoleLineWriter());
+    mConsole.AddListener(mpLineWriter);
     SetConsole(&mConsole);
     mpFileSystem = std::make_unique<FileSysBase>();
     mpObjCache = std::make_unique<ObjCacheMgr>();
@@ -48,6 +48,10 @@ Application::~Application() {
 
 Application* Application::Get() {
     return gpApplication;
+}
+
+void Application::SetLogLevel(int maxLevel) {
+    mpLineWriter->mMaxLevel = maxLevel;
 }
 
 FileSys_Directory* Application::AddMountedRoot(std::unique_ptr<FileSys_Directory> directory) {

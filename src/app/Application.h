@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class ConsoleLineWriter;
+
 // The one application object of an engine cycle: it owns the console, the file system, the
 // object cache, the directories start-up mounted, the two preference handles and the job
 // workers that inflate archive chunks. Created by
@@ -32,6 +34,9 @@ public:
     // Keeps a directory start-up mounted; it lives until the application goes.
     FileSys_Directory* AddMountedRoot(std::unique_ptr<FileSys_Directory> directory);
 
+    // The highest console level written to standard error (ConsoleLineWriter).
+    void SetLogLevel(int maxLevel);
+
     ConsoleBase mConsole;
     std::unique_ptr<FileSysBase> mpFileSystem;
     std::unique_ptr<ObjCacheMgr> mpObjCache;
@@ -42,9 +47,11 @@ public:
     // ("game_prefs.prop", the user's file).
     Handle<PropertySet> mPrefs;
     Handle<PropertySet> mGamePrefs;
-    // Made once the preferences are in place; archives hand their chunks to it.
+    // Made before anything is mounted; archives hand their chunks to it.
     std::unique_ptr<JobManager_Async> mpJobManager;
 
 private:
     ConsoleBase* mpPreviousConsole;
+    // Owned by the console's listener list.
+    ConsoleLineWriter* mpLineWriter;
 };

@@ -12,8 +12,10 @@ class ConsoleLineWriter : public FunctionBase {
 public:
     explicit ConsoleLineWriter(int maxLevel = kDefaultMaxLevel) : mMaxLevel(maxLevel) {}
 
-    // Levels 0 and 1 carry start-up, errors and warnings; 2 to 5 are chatter.
-    static constexpr int kDefaultMaxLevel = 1;
+    // Level 0 carries ordinary messages and errors; 1 and above are the engine's diagnostic
+    // detail, written only when asked for (kVerboseMaxLevel).
+    static constexpr int kDefaultMaxLevel = 0;
+    static constexpr int kVerboseMaxLevel = 5;
 
     bool Equals(const FunctionBase& other) const override { return &other == this; }
     // value is a TextBuffer::Line.

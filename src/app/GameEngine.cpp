@@ -1,15 +1,21 @@
 #include "app/GameEngine.h"
 
+#include "app/AppHooks.h"
 #include "app/Application.h"
+#include "app/ConsoleLineWriter.h"
 #include "core/Console.h"
 #include "core/GameEngineCore.h"
 #include "files/FileInterface.h"
+#include "files/FileWin32.h"
+#include "platform/WindowsError.h"
+#include "resources/DirectoryWin32.h"
 #include "resources/DirectoryZip.h"
 #include "resources/FileSysBase.h"
 #include "resources/HandleObjectInfo.h"
 #include "resources/KRArchive.h"
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -18,6 +24,22 @@ std::unique_ptr<Application> gpOwnedApplication;
 // A boot script is a few kilobytes; a size far beyond any script is a wrong file, not
 // something to allocate for.
 constexpr std::uint32_t kMaxBootScriptSize = 16u * 1024u * 1024u;
+
+// Why the boot script that a directory holds did not open; code is what the open recorded.
+std::string WhyNotOpened(FileSys_Directory* holder, std::uint32_t code) {
+    if (dynamic_cast<DirectoryZip*>(holder) != nullptr)
+        return "its entry in the zip file is damaged";
+    if (dynamic_cast<KRArchive*>(holder) != nullptr)
+        return "the archive cannot read it";
+    const String folder = holder->FindFirstDirectory(GameEngine::kBootScriptName);
+    holder->EndFind();
+    if (!folder.empty())
+        return "it is a folder";
+    if (code == WindowsError::kErrorAccessDenied)
+        return "permission denied";
+    const std::string reason = FileWin32::GetRefusalReason(code);
+    return reason.empty() ? WindowsError::GetText(code) : reason;
+}
 
 } // namespace
 
@@ -39,6 +61,7 @@ bool GameEngine::Initialize(const StartupOptions& options) {
         return true;
     gpOwnedApplication = std::make_unique<Application>();
     Application* app = gpOwnedApplication.get();
+    app->SetLogLevel(options.mbVerbose ? ConsoleLineWriter::kVerboseMaxLevel : ConsoleLineWriter::kDefaultMaxLevel);
     GameEngineCore::InitMainThread();
 
     // The main preferences: a runtime set that receives every value set while the game runs
@@ -49,25 +72,34 @@ bool GameEngine::Initialize(const StartupOptions& options) {
         return false;
     }
     app->mPrefs = app->mpObjCache->AddCachedObject<PropertySet>("prefs.prop", prefs);
-    if (HandleObjectInfo* record = app->mPrefs.GetObjectInfo())
-        record->SetPersistent(true);
+    HandleObjectInfo* record = app->mPrefs.GetObjectInfo();
+    if (record == nullptr || record->GetObject() != prefs) {
+        // Not taken by the cache: still ours.
+        delete prefs;
+        ConsoleLog(0, nullptr, "Error: the main preferences cannot be cached\n");
+        return false;
+    }
+    record->SetPersistent(true);
     prefs->mPropertyFlags.Set(PropertySet::kFlagNotSerializable);
 
-    RegisterAvailableTypes();
+    // Every type, so files naming one by hash or extension find it.
+    void (*registerEngineTypes)() = GetAppHooks().mpRegisterEngineTypes;
+    if (registerEngineTypes == nullptr) {
+        ConsoleLog(0, nullptr, "Error: start-up installed no type registration; the engine cannot start\n");
+        return false;
+    }
+    registerEngineTypes();
     if (!options.mbHeadless)
-        ConsoleLog(1, nullptr, "There is no game window yet: running headless\n");
+        ConsoleLog(0, nullptr, "There is no game window yet: running headless\n");
 
-    KRArchive::InstallMounter();
-    DirectoryZip::InstallMounter();
+    // The job workers before mounting: an archive binds to the manager there is when it opens.
+    app->mpJobManager = std::make_unique<JobManager_Async>();
+    KRArchive::SetJobManager(app->mpJobManager.get());
     if (!MountGameData(options.mDataFolder))
         return false;
     if (!LoadPrefs())
         return false;
     ApplyPrefs();
-
-    // The job workers come after the preferences and the type registry.
-    app->mpJobManager = std::make_unique<JobManager_Async>();
-    KRArchive::SetJobManager(app->mpJobManager.get());
     return true;
 }
 
@@ -80,15 +112,21 @@ void GameEngine::Shutdown() {
 
 bool GameEngine::ReadBootScript(String* text) {
     FileSysBase* fileSystem = FileSysBase::Get();
-    FileInterface* file =
-        fileSystem != nullptr ? fileSystem->OpenFile(kBootScriptName, FileInterface::kModeRead) : nullptr;
-    if (file == nullptr) {
+    FileSys_Directory* holder = fileSystem != nullptr ? fileSystem->FindDirectoryForFile(kBootScriptName) : nullptr;
+    if (holder == nullptr) {
         ConsoleLog(0, nullptr, "Error: no mounted folder, archive or zip file holds \"%s\"; there is nothing to boot\n",
                    kBootScriptName);
         return false;
     }
-    // A successful open makes the file's directory current.
-    const String where = fileSystem->GetCurrentDirectoryPath();
+    const String where = GetDisplayPath(holder);
+    WindowsError::SetLast(WindowsError::kErrorSuccess);
+    FileInterface* file = fileSystem->OpenFile(kBootScriptName, FileInterface::kModeRead);
+    if (file == nullptr) {
+        const std::string reason = WhyNotOpened(holder, WindowsError::GetLast());
+        ConsoleLog(0, nullptr, "Error: \"%s\" in %s cannot be opened: %s; there is nothing to boot\n", kBootScriptName,
+                   where.c_str(), reason.c_str());
+        return false;
+    }
     const std::uint32_t size = file->GetSize();
     if (size > kMaxBootScriptSize) {
         FileSysBase::CloseFileGlobal(file);
@@ -101,12 +139,28 @@ bool GameEngine::ReadBootScript(String* text) {
     FileSysBase::CloseFileGlobal(file);
     if (read != size) {
         text->clear();
-        ConsoleLog(0, nullptr, "Error: \"%s\" in %s could not be read (%u of %u bytes)\n", kBootScriptName,
-                   where.c_str(), read, size);
+        ConsoleLog(0, nullptr, "Error: \"%s\" in %s could not be read (%u of %u bytes)%s\n", kBootScriptName,
+                   where.c_str(), read, size,
+                   dynamic_cast<DirectoryZip*>(holder) != nullptr ? ": its entry in the zip file is damaged" : "");
         return false;
     }
     ConsoleLog(0, nullptr, "Found \"%s\" (%u bytes) in %s\n", kBootScriptName, size, where.c_str());
     return true;
+}
+
+String GameEngine::GetDisplayPath(FileSys_Directory* directory) {
+    String path = directory->GetPath();
+    String shown;
+    for (char c : path) {
+        if (c == '\\')
+            c = '/';
+        if (c != '/' || shown.empty() || shown.back() != '/')
+            shown += c;
+    }
+    // An archive or zip file is a file: no separator after its name.
+    if (dynamic_cast<DirectoryWin32*>(directory) == nullptr && shown.size() > 1 && shown.back() == '/')
+        shown.pop_back();
+    return shown;
 }
 
 Handle<PropertySet>* GameEngine::GetPrefs() {

@@ -3,6 +3,7 @@
 #include "containers/Set.h"
 #include "core/String.h"
 #include "propertyset/PropertySet.h"
+#include "resources/FileSys_Directory.h"
 #include "resources/Handle.h"
 
 #include <cstdint>
@@ -13,6 +14,8 @@ struct StartupOptions {
     String mDataFolder;
     // No window and no sound device. Only the headless form exists so far.
     bool mbHeadless = false;
+    // The console's diagnostic detail (levels above 0) goes to standard error too.
+    bool mbVerbose = false;
 };
 
 // The engine's start-up, boot and shut-down, as far as the built subsystems reach: the
@@ -37,10 +40,6 @@ public:
     // Tears down whatever Initialize built; safe after a failed or no Initialize.
     static void Shutdown();
 
-    // Registers the types the engine's libraries define so far, so files naming them by hash
-    // or extension find them.
-    static void RegisterAvailableTypes();
-
     // Mounts the data folder as root 2 at the front of the search list, its "Localized"
     // folder (every localisation switched off), its global archives and every archive and zip
     // file in it. False, with one console line, when the folder does not exist.
@@ -57,10 +56,28 @@ public:
     static void ApplyPrefs();
 
     // Finds the boot script through the file system and reads it whole into *text. False,
-    // with one console line, when no mounted directory holds it or it cannot be read.
+    // with one console line, when no mounted directory holds it or it cannot be read; the line
+    // says which: none holds it, or where it is and why it cannot be opened or read.
     static bool ReadBootScript(String* text);
+
+    // A mounted directory's path as messages show it: '/' only, one at a time, and no
+    // separator after the name of an archive or zip file.
+    static String GetDisplayPath(FileSys_Directory* directory);
 
     // The main and the game preferences; null outside an engine cycle.
     static Handle<PropertySet>* GetPrefs();
     static Handle<PropertySet>* GetGamePrefs();
+
+    // The full path of the executable, stored once by the process entry; "" until then.
+    static void SetExecutablePath(const char* path);
+    static const char* GetExecutablePath();
+
+    // The restart flag: set by the platform's restart request, cleared by a start-up that
+    // succeeded. A restart keeps the start folder the first start captured.
+    static void RequestRestart();
+    static bool IsRestartRequested();
+    static void ClearRestartRequest();
+
+    // Whether a start-up command text reached the engine; none does yet, so always false.
+    static bool IsRunningFromCommandLine();
 };

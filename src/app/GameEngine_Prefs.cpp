@@ -50,9 +50,18 @@ bool GameEngine::LoadPrefs() {
     if (fileSystem->FileExists(kUserPrefsFile))
         ReadUserPrefs(gamePrefs);
     else
-        ConsoleLog(1, nullptr, "No \"%s\" found: the game preferences start empty\n", kUserPrefsFile);
+        ConsoleLog(0, nullptr, "No \"%s\" found: the game preferences start empty\n", kUserPrefsFile);
     app->mGamePrefs = app->mpObjCache->AddCachedObject<PropertySet>(kGamePrefsName, gamePrefs);
-    if (HandleObjectInfo* record = app->mGamePrefs.GetObjectInfo())
+    HandleObjectInfo* record = app->mGamePrefs.GetObjectInfo();
+    if (record == nullptr || record->GetObject() != gamePrefs) {
+        // Not taken by the cache (a file read above named it first): still ours. The game
+        // preferences are whatever the cache holds under the name.
+        delete gamePrefs;
+        ConsoleLog(0, nullptr, "Error: \"%s\" is cached already; the preferences read from \"%s\" are dropped\n",
+                   kGamePrefsName, kUserPrefsFile);
+        gamePrefs = app->mGamePrefs.GetObject();
+    }
+    if (record != nullptr)
         record->SetPersistent(true);
 
     // The default files lie beside "prefs_gamewindow.prop". Listed first, so the loads (which
@@ -70,8 +79,8 @@ bool GameEngine::LoadPrefs() {
                 ConsoleLog(0, nullptr, "Error: the preference file \"%s\" cannot be loaded\n", name.c_str());
                 continue;
             }
-            if (!gamePrefs->IsParent(defaults, true) && gamePrefs->AddParent(defaults, false))
-                ConsoleLog(1, nullptr, "Loaded preference defaults \"%s\"\n", defaults.GetObjectName().c_str());
+            if (gamePrefs != nullptr && !gamePrefs->IsParent(defaults, true) && gamePrefs->AddParent(defaults, false))
+                ConsoleLog(0, nullptr, "Loaded preference defaults \"%s\"\n", defaults.GetObjectName().c_str());
         }
     }
 

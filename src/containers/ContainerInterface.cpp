@@ -31,7 +31,6 @@ void ContainerInterface::operator delete(void* block) noexcept {
 void ContainerInterface::RegisterMetaClass(MetaClassDescription* description) {
     // The interface alone is abstract: New answers null, Construct and CopyConstruct do nothing,
     // Delete and Destroy run the virtual destructor.
-    Meta::SetContainerConversion(&ConvertContainer);
     MetaClassBuilder<ContainerInterface> b(description);
     b.Operation<eMetaOpScriptLock>(&MetaOperation_ScriptLock);
     b.Operation<eMetaOpScriptUnlock>(&MetaOperation_ScriptLock);

@@ -71,9 +71,9 @@ public:
     static MetaOpResult MetaOperation_ToString(void* object, MetaClassDescription* description,
                                                MetaMemberDescription* member, void* userData);
 
-    // The container branch of the default conversion (operation 6), installed with
-    // Meta::SetContainerConversion when the interface's description is built. 2 unless both
-    // objects have a ContainerInterface base. Otherwise each source element i in turn (the count
+    // The container branch of the default eMetaOpConvertFrom (MetaHooks::mpConvertContainer, set
+    // by InstallContainersHooks). eMetaOp_NotHandled unless both objects have a
+    // ContainerInterface base. Otherwise each source element i in turn (the count
     // asked again after each) is added to the target with AddElement at index i: keys and values
     // are taken as they are when the two containers' key (respectively element) descriptions
     // are the same, else converted into a fresh object of the target's type through its

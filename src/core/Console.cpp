@@ -1,18 +1,18 @@
 #include "core/Console.h"
 
+#include "core/CoreHooks.h"
 #include "core/FunctionBase.h"
 #include "platform/DebugOutput.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <locale>
 
 namespace {
 
-ConsoleBase* gpConsole = nullptr;
-// Constant-initialised, so an installer running during static initialisation is never undone.
-constinit ConsoleLineDescriptionGetter gpLineDescriptionGetter = nullptr;
+std::atomic<ConsoleBase*> gpConsole{nullptr};
 
 // printf into a 1024-byte buffer, or into a heap String when the result is longer, so a long
 // message keeps its closing newline.
@@ -76,11 +76,15 @@ ConsoleBase::ConsoleBase() : std::ostream(nullptr), mName("Unnamed console"), mS
 }
 
 ConsoleBase::~ConsoleBase() {
-    if (gpConsole == this)
-        gpConsole = nullptr;
-    // A listener added twice is deleted once.
+    ConsoleBase* self = this;
+    gpConsole.compare_exchange_strong(self, nullptr);
+    // A listener added twice is deleted once; one removed is not the console's any more.
     std::vector<FunctionBase*> listeners;
-    listeners.swap(mListeners);
+    for (const ListenerEntry& entry : mListeners) {
+        if (!entry.mbRemoved)
+            listeners.push_back(entry.mpListener);
+    }
+    mListeners.clear();
     std::sort(listeners.begin(), listeners.end());
     listeners.erase(std::unique(listeners.begin(), listeners.end()), listeners.end());
     for (FunctionBase* listener : listeners)
@@ -88,6 +92,8 @@ ConsoleBase::~ConsoleBase() {
 }
 
 template <class T> ConsoleBase& ConsoleBase::Insert(const T& value) {
+    // The stream's state and put area are shared by every thread that inserts.
+    CriticalSectionLock lock(mLock);
     if (mbEnabled)
         static_cast<std::ostream&>(*this) << value;
     return *this;
@@ -139,11 +145,25 @@ ConsoleBase& ConsoleBase::operator<<(double value) {
     return Insert(value);
 }
 
+void ConsoleBase::Log(int level, const char* channel, const char* text) {
+    if (text == nullptr || *text == '\0')
+        return;
+    CriticalSectionLock lock(mLock);
+    for (; *text != '\0'; ++text)
+        PutCharLocked(*text, level, channel);
+    if (text[-1] != '\n') {
+        mbLineFromLog = true;
+        mLineLevel = level;
+        mpLineChannel = channel;
+    }
+}
+
 void ConsoleBase::Print(const char* text) {
     if (text == nullptr)
         return;
+    CriticalSectionLock lock(mLock);
     for (; *text != '\0'; ++text)
-        PutChar(*text);
+        PutStreamCharLocked(*text);
 }
 
 void ConsoleBase::Printf(const char* format, ...) {
@@ -154,55 +174,91 @@ void ConsoleBase::Printf(const char* format, ...) {
 }
 
 bool ConsoleBase::PutChar(char c) {
-    if (c == '\n')
-        CompleteLine();
-    mTextBuffer.PutChar(c);
+    CriticalSectionLock lock(mLock);
+    PutStreamCharLocked(c);
     return true;
 }
 
+void ConsoleBase::PutStreamCharLocked(char c) {
+    if (mbLineFromLog)
+        PutCharLocked(c, mLineLevel, mpLineChannel);
+    else
+        PutCharLocked(c, mLevel, mpChannel);
+}
+
+void ConsoleBase::PutCharLocked(char c, int level, const char* channel) {
+    if (c == '\n') {
+        mbLineFromLog = false;
+        CompleteLine(level, channel);
+    }
+    mTextBuffer.PutChar(c);
+}
+
+void ConsoleBase::ClearText() {
+    CriticalSectionLock lock(mLock);
+    mTextBuffer.Clear();
+}
+
 void ConsoleBase::AddListener(FunctionBase* listener) {
-    if (listener != nullptr)
-        mListeners.push_back(listener);
+    if (listener == nullptr)
+        return;
+    CriticalSectionLock lock(mLock);
+    mListeners.push_back({listener, false});
 }
 
 void ConsoleBase::RemoveListener(FunctionBase* listener) {
-    mListeners.erase(std::remove(mListeners.begin(), mListeners.end(), listener), mListeners.end());
+    CriticalSectionLock lock(mLock);
+    if (mWalkDepth == 0) {
+        std::erase_if(mListeners, [listener](const ListenerEntry& entry) { return entry.mpListener == listener; });
+        return;
+    }
+    // A walk indexes the list: the entries are only marked until it ends.
+    for (ListenerEntry& entry : mListeners) {
+        if (entry.mpListener == listener && !entry.mbRemoved) {
+            entry.mbRemoved = true;
+            mbRemovedDuringWalk = true;
+        }
+    }
 }
 
-void ConsoleBase::CompleteLine() {
-    mTextBuffer.StampCurrentLine(mLevel, mpChannel);
+void ConsoleBase::CompleteLine(int level, const char* channel) {
+    mTextBuffer.StampCurrentLine(level, channel);
     TextBuffer::Line* line = mTextBuffer.GetCurrentLine();
-    if (mLevel <= mEchoLevel) {
+    if (level <= mEchoLevel) {
         // One write with the newline: a long line keeps it.
         String echo(line->GetText());
         echo.push_back('\n');
         DebugOutput::Write(echo.c_str());
     }
-    MetaClassDescription* lineType = gpLineDescriptionGetter != nullptr ? gpLineDescriptionGetter() : nullptr;
-    // Indexed, so a listener that removes itself does not invalidate the walk.
-    for (std::size_t i = 0; i < mListeners.size(); ++i)
-        mListeners[i]->Call1(line, lineType);
+    MetaClassDescription* (*getLineType)() = GetCoreHooks().mpGetConsoleLineDescription;
+    MetaClassDescription* lineType = getLineType != nullptr ? getLineType() : nullptr;
+    // Only the entries present now; indexed, since a listener may add entries (which may move
+    // the list), and removals during the walk only mark.
+    const std::size_t count = mListeners.size();
+    ++mWalkDepth;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!mListeners[i].mbRemoved)
+            mListeners[i].mpListener->Call1(line, lineType);
+    }
+    if (--mWalkDepth == 0 && mbRemovedDuringWalk) {
+        mbRemovedDuringWalk = false;
+        std::erase_if(mListeners, [](const ListenerEntry& entry) { return entry.mbRemoved; });
+    }
 }
 
 ConsoleBase* GetConsole() {
-    return gpConsole;
+    return gpConsole.load(std::memory_order_acquire);
 }
 void SetConsole(ConsoleBase* console) {
-    gpConsole = console;
-}
-
-void SetConsoleLineDescriptionGetter(ConsoleLineDescriptionGetter getter) {
-    gpLineDescriptionGetter = getter;
+    gpConsole.store(console, std::memory_order_release);
 }
 
 void ConsoleLog(int level, const char* channel, const char* format, ...) {
-    ConsoleBase* console = gpConsole;
+    ConsoleBase* console = GetConsole();
     if (console == nullptr)
         return;
-    console->mLevel = level;
-    console->mpChannel = channel;
     va_list args;
     va_start(args, format);
-    FormatAndPrint(format, args, [console](const char* text) { console->Print(text); });
+    FormatAndPrint(format, args, [console, level, channel](const char* text) { console->Log(level, channel, text); });
     va_end(args);
 }

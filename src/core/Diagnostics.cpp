@@ -1,11 +1,11 @@
 #include "core/Diagnostics.h"
 
 #include "core/Console.h"
+#include "core/CoreHooks.h"
 #include "core/CycleTimer.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <locale>
@@ -32,8 +32,6 @@ const bool gbStatsStamped = [] {
     GetScriptGCStats();
     return true;
 }();
-
-std::atomic<AssertReporter> gAssertReporter{nullptr};
 
 } // namespace
 
@@ -67,10 +65,6 @@ void ResetScriptGCStats() {
     stats.mAverageSeconds = 0.0f;
 }
 
-void SetAssertReporter(AssertReporter reporter) {
-    gAssertReporter.store(reporter);
-}
-
 int ReportAssert(int value1, int value2, const char* format, ...) {
     char message[4096];
     va_list args;
@@ -79,7 +73,7 @@ int ReportAssert(int value1, int value2, const char* format, ...) {
     va_end(args);
 
     const char* title = "Enountered Assert";
-    AssertReporter reporter = gAssertReporter.load();
+    int (*reporter)(const char*, int, int, const char*) = GetCoreHooks().mpReportAssert;
     if (reporter != nullptr)
         return reporter(title, value1, value2, message);
     DebugOutput::Printf("%s: %s\n", title, message);

@@ -11,13 +11,9 @@ void LogScriptGCStats(int32_t objectsFreed);
 // Zeroes the call count, totals and averages; the time of the previous report is kept.
 void ResetScriptGCStats();
 
-// Receives assertion reports: (title, value, value, message) -> the platform's answer.
-using AssertReporter = int (*)(const char* title, int value1, int value2, const char* message);
-// Installed by the application's platform object at start-up; null writes the report to the
-// platform debug output and answers 0.
-void SetAssertReporter(AssertReporter reporter);
 // Formats the message (at most 4095 characters) and passes it with the title "Enountered
-// Assert" and the two values to the installed reporter; returns its answer.
+// Assert" and the two values to CoreHooks::mpReportAssert; returns its answer. Without that
+// hook the report goes to the platform debug output and the answer is 0.
 int ReportAssert(int value1, int value2, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // A trace hook at a few points of start-up; it does nothing.

@@ -1,23 +1,16 @@
 #include "core/FrameTimer.h"
 
+#include "core/CoreHooks.h"
 #include "core/CycleTimer.h"
 #include "platform/Clock.h"
 #include "platform/Sleep.h"
 
-#include <atomic>
-
 namespace {
-
-std::atomic<FrameTimer::SystemPausedQuery> gSystemPausedQuery{nullptr};
 
 constexpr float kStallSeconds = 5.0f;
 constexpr float kMaximumFrameSeconds = 0.2f;
 
 } // namespace
-
-void FrameTimer::SetSystemPausedQuery(SystemPausedQuery query) {
-    gSystemPausedQuery.store(query);
-}
 
 FrameTimer::FrameTimer() {
     Clock& clock = Clock::Get();
@@ -70,7 +63,8 @@ void FrameTimer::Update(float /*minimumFrameTime*/) {
 
     delta *= mTimeScale;
 
-    SystemPausedQuery paused = gSystemPausedQuery.load();
+    // Asked once per step (CoreHooks::mpIsSystemPaused).
+    bool (*paused)() = GetCoreHooks().mpIsSystemPaused;
     if (paused != nullptr && paused())
         delta = 0.0f;
 

@@ -5,7 +5,8 @@
 // The engine's frame clock. Once per frame, before anything else advances, Update measures the
 // real time since the previous frame, clamps it (a stall over 5 s counts as no time, anything
 // over 0.2 s as 0.2 s), scales it and publishes it as the frame delta; it also keeps the frame
-// number, the total game time and the average delta of recent frames. Main thread only.
+// number, the total game time and the average delta of recent frames. A step whose
+// CoreHooks::mpIsSystemPaused answers true has a delta of 0. Main thread only.
 class FrameTimer {
 public:
     enum TimeSource {
@@ -48,11 +49,6 @@ public:
     void SetSleepPerFrame(float seconds) { mSleepPerFrame = seconds; }
     void SetFixedFrameTime(float seconds) { mFixedFrameTime = seconds; }
     void SetFrameTimeOverride(float seconds) { mFrameTimeOverride = seconds; }
-
-    // Asked once per step; a true answer makes the delta 0. Installed at start-up by the
-    // application's platform object; null means never paused.
-    using SystemPausedQuery = bool (*)();
-    static void SetSystemPausedQuery(SystemPausedQuery query);
 
 private:
     int32_t mFrameNumber = 0;

@@ -23,7 +23,10 @@ public:
     virtual void Submit(const void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity) = 0;
     // Whether a job of the current batch failed (corrupt or short data, or never run); read it
     // after Wait.
-    virtual bool HasFailed() const = 0;
+    virtual bool HasFailed() const { return FirstFailedJob() >= 0; }
+    // The first failed job of the current batch, counted by its place among the batch's Submit
+    // and CompleteOne calls (from 0), or -1 when none failed; read it after Wait.
+    virtual int FirstFailedJob() const = 0;
 };
 
 // Runs jobs on worker threads.

@@ -33,18 +33,18 @@ JobManager_Async::~JobManager_Async() {
         dropped.swap(mQueue);
     }
     for (const Job& job : dropped)
-        job.mpSet->FinishJob(false);
+        job.mpSet->FinishJob(job.mPosition, false);
 }
 
 std::unique_ptr<JobSet> JobManager_Async::CreateJobSet() {
     return std::make_unique<JobSet_Async>(*this);
 }
 
-void JobManager_Async::QueueJob(JobSet_Async* set, const void* source, uint32_t sourceLength, void* destination,
-                                uint32_t destinationCapacity) {
+void JobManager_Async::QueueJob(JobSet_Async* set, int position, const void* source, uint32_t sourceLength,
+                                void* destination, uint32_t destinationCapacity) {
     {
         CriticalSectionLock lock(mQueueLock);
-        mQueue.push_back({eJobRawInflate, set, source, sourceLength, destination, destinationCapacity});
+        mQueue.push_back({eJobRawInflate, set, position, source, sourceLength, destination, destinationCapacity});
     }
     mSemaphore.Release(1);
 }
@@ -74,7 +74,10 @@ int JobManager_Async::WorkerLoop(void* argument) {
             job = manager.mQueue.front();
             manager.mQueue.pop_front();
         }
-        job.mpSet->FinishJob(RunJob(job));
+        const bool succeeded = RunJob(job);
+        // Counted before the set hears of it, so a caller whose Wait returned sees the count.
+        manager.mJobsRun.fetch_add(1, std::memory_order_acq_rel);
+        job.mpSet->FinishJob(job.mPosition, succeeded);
     }
     return 0;
 }

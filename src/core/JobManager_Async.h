@@ -26,9 +26,12 @@ public:
     std::unique_ptr<JobSet> CreateJobSet() override;
 
     int GetWorkerCount() const { return static_cast<int>(mWorkers.size()); }
+    // Jobs the workers have run so far, failed ones included.
+    int GetJobsRun() const { return mJobsRun.load(std::memory_order_acquire); }
 
-    // Queues one raw-inflate job of the set and wakes a worker. Thread-safe.
-    void QueueJob(JobSet_Async* set, const void* source, uint32_t sourceLength, void* destination,
+    // Queues one raw-inflate job of the set, submitted at that place of its batch, and wakes a
+    // worker. Thread-safe.
+    void QueueJob(JobSet_Async* set, int position, const void* source, uint32_t sourceLength, void* destination,
                   uint32_t destinationCapacity);
 
 private:
@@ -37,6 +40,7 @@ private:
     struct Job {
         JobKind mKind;
         JobSet_Async* mpSet;
+        int mPosition;
         const void* mpSource;
         uint32_t mSourceLength;
         void* mpDestination;
@@ -47,6 +51,7 @@ private:
     static bool RunJob(const Job& job);
 
     std::atomic<bool> mbRunning{false};
+    std::atomic<int> mJobsRun{0};
     std::vector<std::unique_ptr<Thread>> mWorkers;
     CriticalSection mQueueLock;
     std::deque<Job> mQueue;

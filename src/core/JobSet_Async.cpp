@@ -15,12 +15,12 @@ void JobSet_Async::Begin(int count) {
     mTotal = count;
     mPending.store(count, std::memory_order_release);
     mSubmitted = 0;
-    mbFailed.store(false, std::memory_order_release);
+    mFirstFailed.store(kNoFailure, std::memory_order_release);
 }
 
 void JobSet_Async::Submit(const void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity) {
-    ++mSubmitted;
-    mManager.QueueJob(this, source, sourceLength, destination, destinationCapacity);
+    const int position = mSubmitted++;
+    mManager.QueueJob(this, position, source, sourceLength, destination, destinationCapacity);
 }
 
 void JobSet_Async::CompleteOne() {
@@ -28,11 +28,19 @@ void JobSet_Async::CompleteOne() {
     FinishOne();
 }
 
-void JobSet_Async::FinishJob(bool succeeded) {
+void JobSet_Async::FinishJob(int position, bool succeeded) {
     // Recorded before the count drops, so a waiter that sees the count also sees the failure.
-    if (!succeeded)
-        mbFailed.store(true, std::memory_order_release);
+    if (!succeeded) {
+        int first = mFirstFailed.load(std::memory_order_acquire);
+        while (position < first && !mFirstFailed.compare_exchange_weak(first, position, std::memory_order_acq_rel)) {
+        }
+    }
     FinishOne();
+}
+
+int JobSet_Async::FirstFailedJob() const {
+    const int first = mFirstFailed.load(std::memory_order_acquire);
+    return first == kNoFailure ? -1 : first;
 }
 
 void JobSet_Async::FinishOne() {

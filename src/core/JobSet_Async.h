@@ -4,6 +4,7 @@
 #include "platform/Event.h"
 
 #include <atomic>
+#include <climits>
 
 class JobManager_Async;
 
@@ -19,10 +20,11 @@ public:
     bool Wait() override;
     void CompleteOne() override;
     void Submit(const void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity) override;
-    bool HasFailed() const override { return mbFailed.load(std::memory_order_acquire); }
+    int FirstFailedJob() const override;
 
-    // Called by a worker (or by the manager for a job it drops) once per submitted job.
-    void FinishJob(bool succeeded);
+    // Called by a worker (or by the manager for a job it drops) once per submitted job, with
+    // the place the job was submitted at.
+    void FinishJob(int position, bool succeeded);
 
 private:
     void FinishOne();
@@ -32,5 +34,7 @@ private:
     int mTotal = 0;
     std::atomic<int> mPending{0};
     int mSubmitted = 0;
-    std::atomic<bool> mbFailed{false};
+    // The lowest place of a failed job; kNoFailure when none failed.
+    static constexpr int kNoFailure = INT_MAX;
+    std::atomic<int> mFirstFailed{kNoFailure};
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -11,6 +12,11 @@ namespace {
 std::deque<std::string>& ChannelTable() {
     static std::deque<std::string> sTable;
     return sTable;
+}
+// Consoles on several threads share the table.
+std::mutex& ChannelTableLock() {
+    static std::mutex sLock;
+    return sLock;
 }
 
 uint32_t LoadField(const unsigned char* bytes) {
@@ -37,6 +43,7 @@ int TextBuffer::Line::GetLevel() const {
 uint32_t TextBuffer::InternChannel(const char* channel) {
     if (channel == nullptr)
         return 0;
+    std::lock_guard<std::mutex> lock(ChannelTableLock());
     std::deque<std::string>& table = ChannelTable();
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (table[i] == channel)
@@ -47,6 +54,7 @@ uint32_t TextBuffer::InternChannel(const char* channel) {
 }
 
 const char* TextBuffer::GetChannelName(uint32_t index) {
+    std::lock_guard<std::mutex> lock(ChannelTableLock());
     const std::deque<std::string>& table = ChannelTable();
     if (index == 0 || index > table.size())
         return nullptr;

@@ -70,7 +70,7 @@ public:
     uint32_t GetSize() const { return mSize; }
 
     // Channels are kept in one process-wide table of their texts, so a line's 32-bit channel
-    // field can name them. Index 0 is the null channel.
+    // field can name them. Index 0 is the null channel. Both are safe from any thread.
     static uint32_t InternChannel(const char* channel);
     static const char* GetChannelName(uint32_t index);
 

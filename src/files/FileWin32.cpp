@@ -4,6 +4,22 @@
 #include "files/LogWindowsError.h"
 #include "platform/WindowsError.h"
 
+#include <string>
+
+std::string FileWin32::GetRefusalReason(uint32_t error) {
+    switch (error) {
+    case WindowsError::kErrorNotRegularFile:
+        return "it is not a regular file but a pipe, socket or device";
+    case WindowsError::kErrorFileTooLarge:
+        return "it is 4 GB or larger, beyond the 32-bit sizes of the engine's files";
+    case WindowsError::kErrorTooManyOpenFiles:
+        return "the process has no file descriptor left (limit " + std::to_string(PlatformFile::GetDescriptorLimit()) +
+               ")";
+    default:
+        return std::string();
+    }
+}
+
 FileWin32::~FileWin32() {
     // The old objects leaked the handle here; nothing can reach it once the object is gone.
     if (IsOpen())
@@ -30,6 +46,12 @@ bool FileWin32::Open(const String& name, int mode, uint32_t flags) {
     }
     if (handle == PlatformFile::kNoHandle) {
         const uint32_t error = WindowsError::GetLast();
+        // What the old system could not meet gets one line that says what it is, rather
+        // than a system error text that would mislead.
+        if (const std::string reason = GetRefusalReason(error); !reason.empty()) {
+            ConsoleLog(0, "FileSystem", "FileWin32::Open: \"%s\" is not opened: %s\n", mName.c_str(), reason.c_str());
+            return false;
+        }
         ConsoleLog(0, nullptr, "FileWin32::Open\n");
         LogWindowsError(error);
         ConsoleLog(0, "FileSystem", "FileWin32::Open:Failed to open \"%s\"\n", mName.c_str());

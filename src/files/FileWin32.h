@@ -4,6 +4,7 @@
 #include "platform/PlatformFile.h"
 
 #include <cstdint>
+#include <string>
 
 // A file on disk. The name it is opened with is the full path; '\' and '/' both separate.
 //
@@ -21,7 +22,9 @@ public:
 
     // Modes 1, 2 and 4 (see FileInterface); any other fails. An open file is closed first.
     // A failure writes three console lines (the call, the system error, and the path on the
-    // "FileSystem" channel) and leaves the object closed and usable.
+    // "FileSystem" channel) and leaves the object closed and usable. What is not a regular
+    // file, a file of 4 GB or more and a process out of descriptors get one line each on
+    // "FileSystem" that says so instead. WindowsError::GetLast holds the failure's code.
     bool Open(const String& name, int mode, uint32_t flags) override;
     // False when not open; the handle is released whatever the system answers.
     bool Close() override;
@@ -31,7 +34,8 @@ public:
     uint32_t Seek(int32_t offset, int origin) override;
     // 0 when closed.
     uint32_t Tell() override;
-    // The low 32 bits of the size; kInvalidSize of the platform when closed.
+    // The size; kInvalidSize of the platform when closed, or when the file has grown to 4 GB or
+    // more since it was opened (a larger one does not open).
     uint32_t GetSize() override;
     uint32_t Read(void* buffer, uint32_t count) override;
     uint32_t Write(const void* buffer, uint32_t count) override;
@@ -40,6 +44,10 @@ public:
     bool Flush();
 
     bool IsOpen() const { return mHandle != PlatformFile::kNoHandle; }
+
+    // What a failed open's code means when it is one of the refusals that get their own line
+    // (not a regular file, 4 GB or more, no descriptor left); empty for any other code.
+    static std::string GetRefusalReason(uint32_t error);
 
 private:
     PlatformFile::Handle mHandle = PlatformFile::kNoHandle;

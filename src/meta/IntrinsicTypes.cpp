@@ -233,28 +233,3 @@ void MetaClassRegistration<TextBuffer::Line>::RegisterMetaClass(MetaClassDescrip
     // The record's first field, a 32-bit length kept as bytes.
     b.MemberAt<int, 0>("mLength");
 }
-
-namespace Meta {
-
-void RegisterIntrinsicTypes() {
-    GetMetaClassDescription<bool>();
-    GetMetaClassDescription<char>();
-    GetMetaClassDescription<unsigned char>();
-    GetMetaClassDescription<short>();
-    GetMetaClassDescription<unsigned short>();
-    GetMetaClassDescription<int>();
-    GetMetaClassDescription<unsigned int>();
-    GetMetaClassDescription<long32>();
-    GetMetaClassDescription<ulong32>();
-    GetMetaClassDescription<std::uint64_t>();
-    GetMetaClassDescription<float>();
-    GetMetaClassDescription<double>();
-    GetMetaClassDescription<String>();
-    GetMetaClassDescription<DebugString>();
-    GetMetaClassDescription<Symbol>();
-    GetMetaClassDescription<Flags>();
-    GetMetaClassDescription<Vector3>();
-    GetMetaClassDescription<Quaternion>();
-}
-
-} // namespace Meta

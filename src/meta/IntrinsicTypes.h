@@ -65,13 +65,3 @@ QF_INTRINSIC_REGISTRATION(Symbol);
 template <> struct MetaClassRegistration<TextBuffer::Line> {
     static void RegisterMetaClass(MetaClassDescription* description);
 };
-
-namespace Meta {
-
-// The start-up steps of the intrinsic types: initialises the descriptions of the number types,
-// bool, String, DebugString, Symbol, Flags, Vector3 and Quaternion, whose builders install
-// their operations, so lookups by hash find them before any other code asks for them. Calling it
-// again changes nothing.
-void RegisterIntrinsicTypes();
-
-} // namespace Meta

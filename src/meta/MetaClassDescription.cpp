@@ -1,9 +1,6 @@
 #include "meta/MetaClassDescription.h"
 
-#include "core/Console.h"
-#include "core/TextBuffer.h"
 #include "core/memory/EngineHeap.h"
-#include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaName.h"
 
 #include <cstring>
@@ -48,10 +45,6 @@ char* CopyToEngineHeap(const char* text) {
         std::memcpy(copy, text, bytes);
     return copy;
 }
-
-// The console hands every completed line to its listeners with this description.
-[[maybe_unused]] const bool gConsoleLineDescriptionInstalled =
-    (SetConsoleLineDescriptionGetter(&MetaClassDescription_Typed<TextBuffer::Line>::GetMetaClassDescription), true);
 
 } // namespace
 

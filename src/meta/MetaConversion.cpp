@@ -8,14 +8,13 @@
 #include "meta/IntrinsicValue.h"
 #include "meta/Long32.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaHooks.h"
 
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
 namespace {
-
-Meta::ContainerConversion gContainerConversion = nullptr;
 
 // Copies the source's 32 bits into the target when the source is of type S.
 template <class S> bool CopyWordFrom(void* target, const Meta::ConvertFrom& from) {
@@ -29,14 +28,6 @@ template <class S> bool CopyWordFrom(void* target, const Meta::ConvertFrom& from
 
 namespace Meta {
 
-void SetContainerConversion(ContainerConversion conversion) {
-    gContainerConversion = conversion;
-}
-
-ContainerConversion GetContainerConversion() {
-    return gContainerConversion;
-}
-
 MetaOpResult MetaOperation_ConvertFrom(void* object, MetaClassDescription* description, MetaMemberDescription*,
                                        void* userData) {
     auto* from = static_cast<ConvertFrom*>(userData);
@@ -46,8 +37,8 @@ MetaOpResult MetaOperation_ConvertFrom(void* object, MetaClassDescription* descr
     MetaClassDescription* source = from->mpFromObjDescription;
 
     // Containers; when only one side is one, the steps below decide.
-    if (gContainerConversion != nullptr) {
-        const MetaOpResult result = gContainerConversion(object, description, from->mpFromObject, source);
+    if (const auto convertContainer = GetMetaHooks().mpConvertContainer) {
+        const MetaOpResult result = convertContainer(object, description, from->mpFromObject, source);
         if (result != eMetaOp_NotHandled)
             return result;
     }

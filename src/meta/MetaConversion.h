@@ -12,22 +12,12 @@ struct ConvertFrom {
     MetaClassDescription* mpFromObjDescription = nullptr;
 };
 
-// The default of operation 6, in this order: two containers element by element (through the
-// container conversion below, when one is installed); an enumeration wrapper (a type with an
-// EnumBase base) to int; int to short (the low 16 bits). Anything else returns 0 without a
-// message; the requester decides what a failed conversion means.
+// The default of eMetaOpConvertFrom, in this order: two containers element by element (through
+// MetaHooks::mpConvertContainer, when it is installed); an enumeration wrapper (a type with an
+// EnumBase base) to int; int to short (the low 16 bits). Anything else answers eMetaOp_Fail
+// without a message; the requester decides what a failed conversion means.
 MetaOpResult MetaOperation_ConvertFrom(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                        void* userData);
-
-// The containers' part of the default conversion. The container library installs it, since the
-// registry cannot see ContainerInterface. It answers 2 (not handled) unless both the target and
-// the source have a ContainerInterface base; otherwise it appends each source element (and key)
-// to the target, converted through the element type's operation 6 or this default where the
-// element types differ, and answers 1 even when single elements failed to convert.
-using ContainerConversion = MetaOpResult (*)(void* target, MetaClassDescription* targetDescription, void* source,
-                                             MetaClassDescription* sourceDescription);
-void SetContainerConversion(ContainerConversion conversion);
-ContainerConversion GetContainerConversion();
 
 } // namespace Meta
 

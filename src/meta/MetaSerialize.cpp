@@ -4,6 +4,7 @@
 #include "files/FileInterface.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaConversion.h"
+#include "meta/MetaHooks.h"
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
 
@@ -14,8 +15,6 @@
 namespace Meta {
 
 namespace {
-
-UpdateLoadingHook sUpdateLoadingHook = nullptr;
 
 // Nesting of default serialises that read, per thread: a file can describe data nested without
 // end (a layout that contains itself, containers of records of containers), so the depth is
@@ -180,10 +179,6 @@ MetaOpResult SerializeChangedLayout(void* object, MetaClassDescription* descript
 
 } // namespace
 
-void SetUpdateLoadingHook(UpdateLoadingHook hook) {
-    sUpdateLoadingHook = hook;
-}
-
 MetaOpResult PerformSerialize(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                               MetaStream& stream) {
     MetaOperation serialize = description != nullptr ? description->FindOperation(eMetaOpSerialize) : nullptr;
@@ -194,8 +189,8 @@ MetaOpResult PerformSerialize(void* object, MetaClassDescription* description, M
 
 MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                      void* userData) {
-    if (sUpdateLoadingHook != nullptr)
-        sUpdateLoadingHook();
+    if (void (*updateLoading)() = GetMetaHooks().mpUpdateLoading)
+        updateLoading();
     auto* stream = static_cast<MetaStream*>(userData);
     if (description == nullptr || stream == nullptr)
         return eMetaOp_Fail;

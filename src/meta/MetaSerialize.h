@@ -29,18 +29,13 @@ inline constexpr int kMaxSerializeDepth = 256;
 // member answered non-zero, else 0 (the remaining members are still processed); 0 as well when
 // the older layout cannot be retrieved, reading nests deeper than kMaxSerializeDepth, or the
 // stream failed during the walk (a read cut short, a section that does not match).
-// Each call first runs the update-loading hook.
+// Each call first runs MetaHooks::mpUpdateLoading.
 MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                      void* userData);
 
 // Serialises object through the type's operation 20, else the default above.
 MetaOpResult PerformSerialize(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                               MetaStream& stream);
-
-// The object cache's chance to run its load callbacks and progress step during long loads; run
-// at the start of every default serialise at every level. Null (the start value) runs nothing.
-using UpdateLoadingHook = void (*)();
-void SetUpdateLoadingHook(UpdateLoadingHook hook);
 
 // User data of operation 25: what the object cache asks for and what it gets back.
 struct LoadRequest {

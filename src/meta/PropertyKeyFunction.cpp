@@ -1,16 +1,7 @@
 #include "meta/PropertyKeyFunction.h"
 
 #include "core/memory/EngineHeap.h"
-
-namespace {
-
-PropertyKeyFunction::StoreFunction gpStoreFunction = nullptr;
-
-} // namespace
-
-void PropertyKeyFunction::SetStoreFunction(StoreFunction function) {
-    gpStoreFunction = function;
-}
+#include "meta/MetaHooks.h"
 
 PropertyKeyFunction::PropertyKeyFunction(PropertySet* propertySet, Symbol key) : mpPropertySet(propertySet), mKey(key) {
     mKind = kKind;
@@ -34,6 +25,7 @@ bool PropertyKeyFunction::Equals(const FunctionBase& other) const {
 }
 
 void PropertyKeyFunction::Call1(const void* value, MetaClassDescription* type) {
-    if (mpPropertySet != nullptr && gpStoreFunction != nullptr)
-        gpStoreFunction(mpPropertySet, mKey, value, type);
+    const auto store = GetMetaHooks().mpStorePropertyKey;
+    if (mpPropertySet != nullptr && store != nullptr)
+        store(mpPropertySet, mKey, value, type);
 }

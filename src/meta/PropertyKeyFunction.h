@@ -11,16 +11,11 @@ class PropertySet;
 // A callback that writes its argument into one key of a property set (creating the key), so a
 // change of one set's key is forwarded to another's. Allocated on the engine heap.
 //
-// Property sets live in a library above this one, which installs the store (SetStoreFunction)
-// when its first set is made; until then Call1 does nothing.
+// Property sets live in a library above this one, which installs the store
+// (MetaHooks::mpStorePropertyKey); until then Call1 does nothing.
 class PropertyKeyFunction : public FunctionBase {
 public:
     static constexpr std::uint16_t kKind = 3;
-
-    // Finds or creates the key in the set and stores a copy of the value (of the given type)
-    // in it, which notifies the key's own callbacks.
-    using StoreFunction = void (*)(PropertySet* propertySet, Symbol key, const void* value, MetaClassDescription* type);
-    static void SetStoreFunction(StoreFunction function);
 
     PropertyKeyFunction(PropertySet* propertySet, Symbol key);
     ~PropertyKeyFunction() override;

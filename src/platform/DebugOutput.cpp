@@ -2,16 +2,20 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 std::string* gpCapture = nullptr;
-}
+// Archive readers report on their own threads while the console echoes on others.
+std::mutex gCaptureLock;
+} // namespace
 
 namespace DebugOutput {
 
 void Write(const char* text) {
     if (text == nullptr)
         return;
+    std::lock_guard<std::mutex> lock(gCaptureLock);
     if (gpCapture != nullptr) {
         gpCapture->append(text);
         return;
@@ -29,6 +33,7 @@ void Printf(const char* format, ...) {
 }
 
 void SetCapture(std::string* capture) {
+    std::lock_guard<std::mutex> lock(gCaptureLock);
     gpCapture = capture;
 }
 

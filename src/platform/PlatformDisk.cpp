@@ -140,6 +140,23 @@ bool IsDirectory(std::string_view path) {
     return S_ISDIR(info.st_mode);
 }
 
+bool CanList(std::string_view folder) {
+    const std::string diskPath(folder);
+    DIR* dir = opendir(diskPath.c_str());
+    if (dir == nullptr) {
+        RecordError(errno, diskPath);
+        return false;
+    }
+    closedir(dir);
+    // Listing needs the read permission; reaching what is listed needs the search one.
+    struct stat info;
+    if (stat((diskPath + "/.").c_str(), &info) != 0) {
+        RecordError(errno, diskPath);
+        return false;
+    }
+    return true;
+}
+
 int GetAccess(std::string_view path) {
     const std::string diskPath(path);
     struct stat info;

@@ -23,6 +23,10 @@ void RecordError(int error, std::string_view path);
 bool Exists(std::string_view path);
 // True for a folder (symbolic links followed); false for a file or a missing path.
 bool IsDirectory(std::string_view path);
+// True when the folder can be listed and what it holds reached; otherwise false with the
+// system's code: kErrorAccessDenied when a permission is missing, kErrorPathNotFound when it
+// is no folder.
+bool CanList(std::string_view folder);
 
 // Access bits: kAccessReadable when the path exists and can be read, plus kAccessWritable when
 // it can be written and is not read-only. 0 for a missing path.

@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +75,9 @@ Handle Open(const char* path, int mode) {
         WindowsError::SetLast(WindowsError::kErrorInvalidParameter);
         return kNoHandle;
     }
+    // Non-blocking, so that a pipe cannot hold the open until a writer comes; cleared below
+    // for the regular file that is all this opens. No terminal becomes the controlling one.
+    flags |= O_NONBLOCK | O_NOCTTY;
     int fd;
     do {
         fd = open(path, flags, 0666);
@@ -94,6 +99,23 @@ Handle Open(const char* path, int mode) {
     if (S_ISDIR(info.st_mode)) {
         close(fd);
         WindowsError::SetLast(WindowsError::kErrorAccessDenied);
+        return kNoHandle;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        WindowsError::SetLast(WindowsError::kErrorNotRegularFile);
+        return kNoHandle;
+    }
+    // Sizes and positions are 32 bits: a larger file would be read as its low bits.
+    if (mode != eModeWrite && static_cast<uint64_t>(info.st_size) >= kInvalidSize) {
+        close(fd);
+        WindowsError::SetLast(WindowsError::kErrorFileTooLarge);
+        return kNoHandle;
+    }
+    const int statusFlags = fcntl(fd, F_GETFL);
+    if (statusFlags < 0 || fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) != 0) {
+        RecordErrno(errno);
+        close(fd);
         return kNoHandle;
     }
     if (mode == eModeAppend && lseek(fd, 0, SEEK_END) < 0) {
@@ -221,7 +243,11 @@ uint32_t GetSize(Handle handle) {
         RecordErrno(errno);
         return kInvalidSize;
     }
-    return static_cast<uint32_t>(static_cast<uint64_t>(info.st_size));
+    if (static_cast<uint64_t>(info.st_size) >= kInvalidSize) {
+        WindowsError::SetLast(WindowsError::kErrorFileTooLarge);
+        return kInvalidSize;
+    }
+    return static_cast<uint32_t>(info.st_size);
 }
 
 bool Flush(Handle handle) {
@@ -260,6 +286,47 @@ bool Delete(const char* path) {
         return false;
     }
     return true;
+}
+
+uint32_t GetDescriptorLimit() {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return limit.rlim_cur > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(limit.rlim_cur);
+}
+
+bool HasSpareDescriptors(int count) {
+    DescriptorReserve probe(count);
+    if (probe.GetHeld() >= count)
+        return true;
+    WindowsError::SetLast(WindowsError::kErrorTooManyOpenFiles);
+    return false;
+}
+
+DescriptorReserve::DescriptorReserve(int count) {
+    if (count > kMaxCount)
+        count = kMaxCount;
+    if (count <= 0)
+        return;
+    const int first = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (first < 0)
+        return;
+    mHandles[mHeld++] = first;
+    while (mHeld < count) {
+        const int copy = fcntl(first, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0)
+            break;
+        mHandles[mHeld++] = copy;
+    }
+}
+
+DescriptorReserve::~DescriptorReserve() {
+    Release();
+}
+
+void DescriptorReserve::Release() {
+    while (mHeld > 0)
+        close(mHandles[--mHeld]);
 }
 
 void InjectFailures(Operation operation, int count, uint32_t code) {

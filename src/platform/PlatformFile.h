@@ -29,8 +29,12 @@ enum SeekMethod {
 };
 
 // kNoHandle on failure. Any mode other than the three fails with kErrorInvalidParameter.
-// A folder cannot be opened (kErrorAccessDenied). While open for writing, the file may still
-// be read and written by others: POSIX has no share modes.
+// Only regular files open: a folder fails with kErrorAccessDenied; a pipe, socket or device
+// with kErrorNotRegularFile, at once (a pipe without a writer would block the open for ever).
+// A file of kInvalidSize bytes or more fails to open for reading or appending with
+// kErrorFileTooLarge: its size and positions do not fit 32 bits. Running out of descriptors
+// is kErrorTooManyOpenFiles. While open for writing, the file may still be read and written by
+// others: POSIX has no share modes.
 Handle Open(const char* path, int mode);
 // Releases the handle whatever the outcome; false (kErrorInvalidHandle) for an unknown one.
 bool Close(Handle handle);
@@ -46,7 +50,8 @@ bool Read(Handle handle, void* buffer, uint32_t count, uint32_t* read);
 // Writes all count bytes or fails; *written gets the bytes that reached the file.
 bool Write(Handle handle, const void* buffer, uint32_t count, uint32_t* written);
 
-// The low 32 bits of the size, or kInvalidSize (kErrorInvalidHandle for an unknown handle).
+// The size, or kInvalidSize: kErrorInvalidHandle for an unknown handle, kErrorFileTooLarge
+// when the file has grown to kInvalidSize bytes or more since it was opened.
 uint32_t GetSize(Handle handle);
 
 // Pushes written bytes to the device, so a file renamed over another after it is complete.
@@ -57,6 +62,33 @@ bool Flush(Handle handle);
 bool Rename(const char* from, const char* to);
 // Deletes a file (not a folder).
 bool Delete(const char* path);
+
+// How many descriptors the process may hold open (its soft limit); 0 when unknown.
+uint32_t GetDescriptorLimit();
+// Whether count more descriptors could be opened now (it opens and closes them); false with
+// kErrorTooManyOpenFiles when they could not.
+bool HasSpareDescriptors(int count);
+
+// Holds a few descriptors while work that opens files one after another (mounting archives)
+// runs, so that when that work runs out the engine still has these for what it must open
+// afterwards (its boot script, the folders it lists). Release gives them back; the
+// destructor too. Holds fewer, or none, when the process has fewer to spare.
+class DescriptorReserve {
+public:
+    explicit DescriptorReserve(int count);
+    ~DescriptorReserve();
+    DescriptorReserve(const DescriptorReserve&) = delete;
+    DescriptorReserve& operator=(const DescriptorReserve&) = delete;
+
+    void Release();
+    int GetHeld() const { return mHeld; }
+
+    static constexpr int kMaxCount = 64;
+
+private:
+    Handle mHandles[kMaxCount];
+    int mHeld = 0;
+};
 
 // Test support: the next count calls of one kind on the calling thread fail with the given
 // code before reaching the system (reads and writes move no bytes).

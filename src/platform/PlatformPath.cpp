@@ -86,6 +86,26 @@ std::string ToLowerAscii(std::string_view text) {
     return result;
 }
 
+std::string NormalizeAbsolute(std::string_view path) {
+    std::vector<std::string_view> kept;
+    for (std::string_view component : SplitComponents(path)) {
+        if (component == "..") {
+            if (!kept.empty())
+                kept.pop_back();
+        } else {
+            kept.push_back(component);
+        }
+    }
+    if (kept.empty())
+        return "/";
+    std::string out;
+    for (std::string_view component : kept) {
+        out += '/';
+        out += component;
+    }
+    return out;
+}
+
 bool SamePath(std::string_view a, std::string_view b) {
     a = TrimTrailingSeparators(a);
     b = TrimTrailingSeparators(b);

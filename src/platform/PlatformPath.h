@@ -34,6 +34,12 @@ std::string ToDiskSeparators(std::string_view path);
 
 std::string ToLowerAscii(std::string_view text);
 
+// An absolute disk path in its plain form, by its text alone: '\\' taken as '/', repeated
+// separators and "." components dropped, ".." taking away the component before it (never above
+// "/"), no separator at the end ("/" stays "/"). A path not starting with a separator is taken
+// as starting with one.
+std::string NormalizeAbsolute(std::string_view path);
+
 // Whether two paths name the same place by the engine's rules: separators compare alike, ASCII
 // letters ignore case, and separators at the end do not count ("A\\b\\" equals "a/B").
 bool SamePath(std::string_view a, std::string_view b);

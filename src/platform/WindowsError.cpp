@@ -43,6 +43,7 @@ constexpr CodeText kTexts[] = {
     {kErrorFileTooLarge, "The file size exceeds the limit allowed and cannot be saved."},
     {kErrorIoDevice, "The request could not be performed because of an I/O device error."},
     {kErrorCantResolveFilename, "The name of the file cannot be resolved by the system."},
+    {kErrorNotRegularFile, "The name is not a regular file but a pipe, socket or device."},
 };
 
 } // namespace

@@ -40,6 +40,9 @@ constexpr uint32_t kErrorCantResolveFilename = 1921;
 // An errno with no counterpart above is reported as this bit plus the errno (the system
 // leaves codes with this bit to applications), with the C library's text.
 constexpr uint32_t kErrnoCodeBit = 0x20000000;
+// Codes of our own for what the old system had no name for, above every errno value.
+// A pipe, socket or device where a file was expected: the engine opens regular files only.
+constexpr uint32_t kErrorNotRegularFile = kErrnoCodeBit | 0x10000;
 
 // The calling thread's recorded code; 0 until a platform call fails.
 uint32_t GetLast();

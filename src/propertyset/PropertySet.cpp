@@ -6,7 +6,6 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
-#include "meta/PropertyKeyFunction.h"
 #include "propertyset/PropertySetWalk.h"
 #include "resources/HandleObjectInfo.h"
 
@@ -16,12 +15,6 @@ namespace {
 
 MetaClassDescription* SetDescription() {
     return GetMetaClassDescription<PropertySet>();
-}
-
-// What a PropertyKeyFunction does with the value it is called with.
-void StoreKeyFunctionValue(PropertySet* set, Symbol key, const void* value, MetaClassDescription* type) {
-    if (PropertySet::KeyInfo* info = set->GetKeyInfo(key, true, false))
-        info->SetValue(set, value, type);
 }
 
 void* NewKeyInfo() {
@@ -98,11 +91,7 @@ void PropertySet::operator delete(void* memory) noexcept {
         GetClassPool<PropertySet, kPropertySetPool>().Free(memory);
 }
 
-PropertySet::PropertySet() {
-    // Key forwarders can only exist once a set does.
-    static const bool sStoreInstalled = (PropertyKeyFunction::SetStoreFunction(&StoreKeyFunctionValue), true);
-    (void)sStoreInstalled;
-}
+PropertySet::PropertySet() = default;
 
 PropertySet::PropertySet(const PropertySet& other) : PropertySet() {
     CopyFrom(other);

@@ -20,6 +20,13 @@ public:
     // Nothing for a field outside the table; bits beyond the field's width are dropped.
     void SetValue(RenderStateField field, std::uint32_t value);
 
+    // Sets the alpha-test and blend fields of one of the device's blend modes
+    // (RenderDevice::kBlendNormal .. kBlendAlphaSubtract); the other fields keep their values.
+    // With alpha, the modes without blending that have a blending twin take it: normal becomes
+    // alpha, alpha test becomes alpha with alpha test, add becomes alpha add. False, and nothing
+    // changes, for a mode outside 0..9.
+    bool SetBlendMode(int mode, bool alpha);
+
     bool operator==(const Z4RenderStateBlock& other) const;
 
     // The block new blocks copy.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/String.h"
+#include "core/math/Color.h"
+#include "core/math/Vector2.h"
 #include "meta/Flags.h"
 #include "meta/Long32.h"
 #include "meta/MetaClassDescription.h"
@@ -12,17 +14,25 @@
 #include "render/Z4SamplerStateBlock.h"
 
 #include <cstdint>
+#include <vector>
 
-// A texture resource ("d3dtx"): its registered members and, after them, its pixel data.
+// A texture resource ("d3dtx"): its registered members, its image, the pixel grid scripts read,
+// and the device texture made from them.
 //
 // Stored form (operation 20): the members by the default walk, in chain order (which is not the
-// order of the fields below), then, only when mbHasTextureData is true, the pixel data as a u32
-// byte count and the bytes. Reading a texture without data leaves mTextureData empty. The
-// layout of the bytes (formats, mip levels) is the device's concern; this class only keeps them.
+// order of the fields below), then, only when mbHasTextureData is true, the image as a u32 byte
+// count and a DDS file (render/DdsImage.h). Reading decodes an uncompressed image into the pixel
+// grid and keeps any other as its bytes; a malformed image leaves the texture without image,
+// grid or device texture, with one console line on "Render", and the read answers 0. A read on
+// the main thread while the device exists makes the device texture at once; otherwise it is
+// made when first asked for. Reading a texture that holds no device texture is safe on any
+// thread.
 //
 // Description "class Z4Texture", flags 0x200000, extension "d3dtx"; operations 22, 11, 3, 0, 20.
-// Copies take their own copy of the pixel data, hold no device objects (0 bytes of video memory)
-// and no sub-textures.
+// Copies take their own copy of the image and grid, hold no device texture (0 bytes of video
+// memory) and no sub-textures.
+//
+// Everything that touches the device texture is main thread only.
 class Z4Texture : public Z4RenderResource {
 public:
     enum AlphaMode : int {
@@ -48,6 +58,59 @@ public:
     // The first of the two sub-textures the device may attach; null when unset. The level of
     // detail is not read.
     Z4Texture* GetSubTexture(float lod) const;
+
+    // The device texture, made from the image or grid when there is none yet and the device
+    // exists; 0 when there is nothing to make it from or it cannot be made.
+    RenderTextureId GetDeviceTexture();
+    // Drops the device texture (0 bytes of video memory); the image and grid stay, so it can be
+    // made again.
+    void ReleaseDeviceObjects() override;
+    // Drops the device texture, the image and the grid; mbHasTextureData becomes false.
+    void ReleaseData();
+
+    // Replaces the contents by a width x height, one-level, 8-bit single-channel managed device
+    // texture that the movie decoder writes through Lock. *buffer and *pitch get
+    // the level's bytes and row pitch as a lock gives them, for the decoder's records; write
+    // only between Lock and Unlock. False, with no data, when the device cannot make it.
+    bool CreateLockable(std::int32_t width, std::int32_t height, void** buffer, std::int32_t* pitch);
+    // The bytes and row pitch of a level of the device texture until Unlock. False when there
+    // is no device texture or the level cannot be locked.
+    bool Lock(int level, void** buffer, std::int32_t* pitch);
+    void Unlock(int level);
+
+    // Replaces the contents by a width x height, one-level, 32-bit ARGB texture whose every row
+    // holds bands of ceil(width / bands) columns: the first band has the start colour, each
+    // next one the previous plus (end - start) / (bands - 1); alpha 255; each channel
+    // trunc(value x 255), clamped to 0..255. One band is the start colour. Bands 0 or more than
+    // the width: no data at all (false). A device texture that cannot be locked is dropped with
+    // the rest (false).
+    static bool CreateBandedRamp(Z4Texture* texture, std::int32_t width, std::int32_t height, const Color& start,
+                                 const Color& end, std::int32_t bands);
+
+    // Replaces the contents by a 256 x 256 X8R8G8B8 copy of the picture last presented (the
+    // window's client area when windowed), point-sampled; the image is stored with the texture.
+    // False, and nothing changes, when there is no picture.
+    bool CaptureFrame();
+    static constexpr std::int32_t kCaptureSize = 256;
+
+    // Replaces the contents by the pixels (ARGB words, top row first) as a one-level 32-bit
+    // texture, stored as an A8R8G8B8 image (X8R8G8B8 without alpha). False for a size outside
+    // what an image may have.
+    bool SetPixels(std::int32_t width, std::int32_t height, const std::uint32_t* pixels, bool alpha);
+
+    // The pixel grid: 0 x 0 without one.
+    std::int32_t GetGridWidth() const { return mGridWidth; }
+    std::int32_t GetGridHeight() const { return mGridHeight; }
+    const std::vector<std::uint32_t>& GetGridPixels() const { return mGridPixels; }
+    // The pixel (an ARGB word: bytes blue, green, red, alpha) at column trunc(width x u), row
+    // trunc(height x v); 0 without a grid or outside it.
+    std::uint32_t GetPixel(float u, float v) const;
+    // Places texture A at posA with sizeA and B at posB with sizeB, and counts the samples of
+    // their overlap where both pixels have a non-zero alpha (8.8 fixed-point sampling, the
+    // denser texture stepping one texel). 0 without both grids, for no overlap, and for sizes
+    // or places that are not finite positive numbers.
+    static std::int32_t CountOverlappingOpaquePixels(const Z4Texture* a, const Vector2& posA, const Vector2& sizeA,
+                                                     const Z4Texture* b, const Vector2& posB, const Vector2& sizeB);
 
     static void RegisterMetaClass(MetaClassDescription* description);
 
@@ -93,8 +156,26 @@ public:
     float mDetailMapBrightness = 0.0f;
     ulong32 mNormalMapFmt = 0;
 
-    // Not members: the pixel data, and the device's sub-textures (not owned).
+    // Not members: the image as stored (a DDS file), the device's sub-textures (not owned).
     BinaryBuffer mTextureData;
     Z4Texture* mpSubTextures[2] = {nullptr, nullptr};
+
+private:
+    // Reads the image in mTextureData into the grid or keeps it opaque; false for a malformed
+    // one (reason set).
+    bool DecodeImage(const char** reason);
+    void ClearGrid();
+    // Fills a new one-level 32-bit device texture from the grid; false when it cannot.
+    bool MakeDeviceTextureFromGrid();
+    bool MakeDeviceTextureFromImage();
+
+    std::int32_t mGridWidth = 0;
+    std::int32_t mGridHeight = 0;
+    std::vector<std::uint32_t> mGridPixels;
+    // The device texture and what it was made as.
+    RenderTextureId mDeviceTexture = 0;
+    // The image is a block-compressed one the device takes as it is (see DdsImage).
+    std::int32_t mImageFormat = 0;
+    int mImageLevels = 0;
 };
 META_TYPE_NAME(Z4Texture, "class Z4Texture");

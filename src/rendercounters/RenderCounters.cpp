@@ -1,11 +1,12 @@
 #include "rendercounters/RenderCounters.h"
 
+#include "rendercounters/RenderCountersHooks.h"
+
 #include <algorithm>
 
 namespace {
 
 std::int32_t gRenderFrameNumber = 0;
-RenderCounters::RenderStartHook gpRenderStartHook = nullptr;
 std::int32_t gRenderDelay = 0;
 bool gbRenderingEnabled = true;
 std::int64_t gVideoMemoryInUse = 0;
@@ -19,21 +20,13 @@ std::int32_t RenderCounters::GetRenderFrameNumber() {
 
 void RenderCounters::BeginRenderFrame() {
     RaiseRenderFrameNumber();
-    if (gpRenderStartHook != nullptr)
-        gpRenderStartHook();
+    if (void (*renderStart)() = GetRenderCountersHooks().mpRenderStart)
+        renderStart();
 }
 
 void RenderCounters::RaiseRenderFrameNumber() {
     // Unsigned arithmetic: the number wraps instead of overflowing.
     gRenderFrameNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(gRenderFrameNumber) + 1u);
-}
-
-void RenderCounters::SetRenderStartHook(RenderStartHook hook) {
-    gpRenderStartHook = hook;
-}
-
-RenderCounters::RenderStartHook RenderCounters::GetRenderStartHook() {
-    return gpRenderStartHook;
 }
 
 std::int32_t RenderCounters::GetRenderDelay() {

@@ -5,7 +5,8 @@
 // The renderer's process-wide counters and switches, kept apart from the device so that the
 // layers below the renderer (the object cache) can read them: the render frame number, the
 // render delay, the rendering switch, the video memory that render resources hold, whether
-// loading updates run yet, and the one hook called when a frame's rendering starts.
+// loading updates run yet. RenderCountersHooks::mpRenderStart is called when a frame's rendering
+// starts.
 //
 // Without a render device nothing raises the video-memory figure, so it stays 0. Main thread
 // only.
@@ -14,16 +15,10 @@ public:
     // Raised by one when a frame's rendering starts (and once more by a scene switch and the
     // cache's shut-down). Records drawn in the current render frame carry this number.
     static std::int32_t GetRenderFrameNumber();
-    // The render start of a frame: the frame number + 1, then the render-start hook.
+    // The render start of a frame: the frame number + 1, then RenderCountersHooks::mpRenderStart.
     static void BeginRenderFrame();
     // + 1 without calling the hook, so that nothing counts as drawn in the current frame.
     static void RaiseRenderFrameNumber();
-
-    // Called by BeginRenderFrame after the number is raised; null calls nothing. One slot:
-    // the object cache advances its loading call from it.
-    using RenderStartHook = void (*)();
-    static void SetRenderStartHook(RenderStartHook hook);
-    static RenderStartHook GetRenderStartHook();
 
     // Frames during which rendering is held back; never below 0.
     static std::int32_t GetRenderDelay();

@@ -68,7 +68,6 @@ DirectoryWin32::DirectoryWin32(const String& path, bool refresh) {
 DirectoryWin32::~DirectoryWin32() {
     DetachFromFileSystem();
     mSearch.Close();
-    mNameMap.clear();
 }
 
 void DirectoryWin32::SetPath(const String& path) {
@@ -80,12 +79,14 @@ void DirectoryWin32::SetPath(const String& path) {
             stored += '/';
     }
     FileSys_Directory::SetPath(stored);
+    CriticalSectionLock lock(mCacheLock);
     mDiskFolder.clear();
     mbDiskFolderResolved = false;
     mNameMap.clear();
 }
 
-const std::string& DirectoryWin32::GetDiskFolder() {
+std::string DirectoryWin32::GetDiskFolder() {
+    CriticalSectionLock lock(mCacheLock);
     if (mbDiskFolderResolved)
         return mDiskFolder;
     std::string plain(WithoutTrailingSeparators(PlatformPath::ToDiskSeparators(mPath)));
@@ -217,7 +218,10 @@ FileSys_Directory* DirectoryWin32::FindDirectory(const String& path) {
 
 void DirectoryWin32::DeleteContents() {
     ClearChildren();
-    mNameMap.clear();
+    {
+        CriticalSectionLock lock(mCacheLock);
+        mNameMap.clear();
+    }
     std::vector<std::string> roots;
     if (FileSysBase* fileSystem = FileSysBase::Get()) {
         for (int number : {FileSysBase::kRootUser, FileSysBase::kRootProject, FileSysBase::kRootTool}) {
@@ -303,15 +307,18 @@ bool DirectoryWin32::ResolveSymbol(SymbolLookup* lookup) {
         return last.mbFound;
     }
     last = SymbolLookup();
-    if (mNameMap.empty())
-        FillNameMap();
-    // The empty Symbol's entry only marks the folder as listed; it names no file.
-    if (!lookup->mSymbol.IsEmpty()) {
-        if (const String* name = mNameMap.Find(lookup->mSymbol)) {
-            last.mSymbol = lookup->mSymbol;
-            last.mbFound = true;
-            last.mpDirectory = this;
-            last.mName = *name;
+    {
+        CriticalSectionLock lock(mCacheLock);
+        if (mNameMap.empty())
+            FillNameMap();
+        // The empty Symbol's entry only marks the folder as listed; it names no file.
+        if (!lookup->mSymbol.IsEmpty()) {
+            if (const String* name = mNameMap.Find(lookup->mSymbol)) {
+                last.mSymbol = lookup->mSymbol;
+                last.mbFound = true;
+                last.mpDirectory = this;
+                last.mName = *name;
+            }
         }
     }
     if (last.mbFound) {

@@ -3,6 +3,7 @@
 #include "containers/Map.h"
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "platform/CriticalSection.h"
 #include "platform/DirectorySearch.h"
 #include "platform/PathResolver.h"
 #include "resources/FileSys_Directory.h"
@@ -76,15 +77,17 @@ public:
     // False when the file is missing or its mode cannot be changed.
     bool SetFileAccess(const String& name, int access) override;
     // Lists the folder once, on the first resolution that reaches it, into the name map, which
-    // is not refreshed afterwards; a repeated Symbol is answered from the shared last answer.
+    // is not refreshed afterwards; a repeated Symbol is answered from the calling thread's last
+    // answer. Any thread.
     bool ResolveSymbol(SymbolLookup* lookup) override;
     void EndFind() override;
     // Refused when the target is read-only.
     bool ReplaceFile(const String& source, const String& target) override;
 
     // The folder as the disk knows it: '/' separators, no trailing one, each component in the
-    // case it has on disk when the folder exists.
-    const std::string& GetDiskFolder();
+    // case it has on disk when the folder exists. Any thread.
+    std::string GetDiskFolder();
+    // Not while other threads resolve Symbols here.
     const NameMap& GetNameMap() const { return mNameMap; }
 
 private:
@@ -97,6 +100,8 @@ private:
     void FillNameMap();
     String SubfolderPath(const std::string& name) const;
 
+    // Guards what lookups on any thread fill in on first use: the disk folder and the name map.
+    CriticalSection mCacheLock;
     std::string mDiskFolder;
     bool mbDiskFolderResolved = false;
     DirectorySearch mSearch;

@@ -6,6 +6,7 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
 #include "resources/FileSys_Directory.h"
+#include "resources/ZipFileFunctions.h"
 
 #include <cstdint>
 #include <mutex>
@@ -17,28 +18,35 @@ class FileZip;
 // A zip file mounted as a read-only directory: its entries are found and opened by their bare
 // file name, lower-cased, whatever folder of the zip they lie in (of several entries with the
 // same file name, the one listed last in the central directory wins). Reading the zip format
-// is the unzip library's (minizip), over the engine's own file objects (ZipFileFunctions.h).
+// is the unzip library's (minizip), over the engine's own file objects (ZipFileFunctions.h);
+// the zip layer finds the end record itself, reads Zip64 sizes and checks each entry's CRC-32.
+//
+// Only stored and deflated entries that are not encrypted and whose sizes fit the 32-bit
+// positions of file objects can be read. Any other entry is skipped when the zip opens, with
+// one line: it claims no name, so a lookup goes on to the next directory that holds one.
 //
 // Entries open as FileZip objects, each reading through one handle of this zip's own pool of
 // kPoolSize unzip handles; a handle is opened on the zip file the first time its slot is
 // needed and kept until the directory goes.
 //
 // The zip is outside input: what the library reports is trusted only as far as the library
-// checks it, and an entry never reads past its uncompressed size. A zip that cannot be read
+// checks it, an entry never reads past its uncompressed size and a read that reaches its end
+// fails unless the CRC-32 agrees. A zip that cannot be read (or is 4 GiB - 1 bytes or larger)
 // stays mounted and empty, with one line on "FileSystem".
 //
 // Threads: the entry table does not change after OpenZip; entries may be opened, read and
 // closed from any thread (the pool is guarded), one thread per open file.
 class DirectoryZip : public FileSys_Directory {
 public:
-    // Where an entry lies: its record in the central directory (the library's unz_file_pos)
-    // and its uncompressed size.
+    // Where an entry lies: its record in the central directory (the library's unz_file_pos),
+    // its uncompressed size and the CRC-32 its bytes must have.
     struct zipFileInfo {
         static void RegisterMetaClass(MetaClassDescription*) {}
 
         uint32_t mDirectoryOffset = 0;
         uint32_t mEntryNumber = 0;
         uint32_t mSize = 0;
+        uint32_t mCrc = 0;
     };
     using EntryMap = Map<String, zipFileInfo>;
 
@@ -46,23 +54,28 @@ public:
     // The longest stored name the central directory can hold.
     static constexpr uint32_t kMaxStoredNameLength = 0xFFFF;
 
-    // Makes FileSys_Directory::MountArchives mount "*.zip" files as zip directories.
-    static void InstallMounter();
-    // The mounter: a new zip directory with the folder's media kind, opened on filePath (the
-    // full path, so the zip is read from its own folder and its path names it).
-    static FileSys_Directory* Mount(const String& filePath, const String& fileName, uint32_t mediaKind);
+    // The "*.zip" mounter of FileSys_Directory::MountArchives (ResourcesHooks::mpMountZip): a new
+    // zip directory with the folder's media kind, opened on filePath through the folder that
+    // found it.
+    static FileSys_Directory* Mount(FileSys_Directory* folder, const String& filePath, const String& fileName,
+                                    uint32_t mediaKind);
 
     DirectoryZip() = default;
     // Files still open from it read nothing afterwards.
     ~DirectoryZip() override;
 
-    // Reads the entry list of the zip file named name (a bare name is looked up through the
-    // file system, a path is read from its own folder; ZipFileFunctions.h). The path becomes
-    // name followed by '\'. Keys: the bare file names, lower-cased; folders: the name's folder
-    // part followed by each entry's folder part, lower-cased. Entries that name a folder (a
-    // name ending in a separator) add their folder and no key. False, with the directory left
-    // empty and a line on "FileSystem", when the file is not a readable zip.
-    bool OpenZip(const String& name);
+    // Reads the entry list of the zip file named name: with a folder, the name's file-name part
+    // opened in that folder, which must outlive this directory; without one, a bare name is
+    // looked up through the file system and a path is read from the mounted folder of that path
+    // (OpenFileForZip). The path becomes name followed by '\'. Keys: the bare file names,
+    // lower-cased; folders: each entry's folder part, lower-cased, relative to the zip (so a zip
+    // never answers for a folder of the disk). Entries that name a folder (a name ending in a
+    // separator) add their folder and no key; entries that cannot be read add neither (logged).
+    // False, with the directory left empty and a line on "FileSystem", when the file is not a
+    // readable zip or is too large; a valid zip without entries is true.
+    bool OpenZip(const String& name, FileSys_Directory* folder = nullptr);
+    // Whether the last OpenZip succeeded: false for a zip mounted empty.
+    bool IsOpen();
 
     // FileSys_Directory. Lookups, finds and opens honour the disabled bit, as every other
     // directory's do.
@@ -121,6 +134,7 @@ private:
     String ZipFileName() const;
     void CloseHandles();
 
+    ZipFileFunctions::Source mSource;
     EntryMap mEntries;
     EntryMap::const_iterator mFindPosition = mEntries.end();
     Set<String> mFolders;

@@ -1,15 +1,41 @@
 #include "resources/FileSys_Directory.h"
 
+#include "core/Console.h"
 #include "files/FileInterface.h"
+#include "platform/PlatformFile.h"
 #include "platform/PlatformPath.h"
+#include "platform/WindowsError.h"
 #include "resources/FileSysBase.h"
+#include "resources/ResourcesHooks.h"
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 
 namespace {
 
-FileSys_Directory::Mounter gArchiveMounter = nullptr;
-FileSys_Directory::Mounter gZipMounter = nullptr;
+// Each mounted archive and zip file keeps its file open. While a walk mounts them, these
+// descriptors are held back, so that running out leaves the engine enough to go on with.
+constexpr int kMountReserve = 32;
+// What one mount may open at once beyond the reserve: its file, a folder listing, a handle.
+// Mounting stops before a mount could run short, so nothing fails half-way for want of one.
+constexpr int kMountHeadroom = 4;
+
+// One walk of MountArchives over a tree, on the thread that runs it.
+struct MountRun {
+    PlatformFile::DescriptorReserve mReserve{kMountReserve};
+    bool mbOutOfDescriptors = false;
+};
+thread_local MountRun* tpMountRun = nullptr;
+
+// Moves on whenever a tree changes: a thread's last answer from an earlier generation is void.
+std::atomic<uint64_t> gLookupGeneration{0};
+
+struct ThreadLastLookup {
+    SymbolLookup mLookup;
+    uint64_t mGeneration = 0;
+};
+thread_local ThreadLastLookup tLastLookup;
 
 // The ordering key of a child: its path lower-cased, separators as '\', so a tree of '/' paths
 // orders exactly as the same tree of '\' paths did.
@@ -25,29 +51,17 @@ String OrderKey(const String& path) {
 
 } // namespace
 
-void FileSys_Directory::SetArchiveMounter(Mounter mounter) {
-    gArchiveMounter = mounter;
-}
-
-void FileSys_Directory::SetZipMounter(Mounter mounter) {
-    gZipMounter = mounter;
-}
-
-FileSys_Directory::Mounter FileSys_Directory::GetArchiveMounter() {
-    return gArchiveMounter;
-}
-
-FileSys_Directory::Mounter FileSys_Directory::GetZipMounter() {
-    return gZipMounter;
-}
-
 SymbolLookup& FileSys_Directory::LastLookup() {
-    static SymbolLookup lookup;
-    return lookup;
+    const uint64_t generation = gLookupGeneration.load(std::memory_order_acquire);
+    if (tLastLookup.mGeneration != generation) {
+        tLastLookup.mLookup = SymbolLookup();
+        tLastLookup.mGeneration = generation;
+    }
+    return tLastLookup.mLookup;
 }
 
 void FileSys_Directory::ForgetLastLookup() {
-    LastLookup() = SymbolLookup();
+    gLookupGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 FileSys_Directory::~FileSys_Directory() {
@@ -154,15 +168,21 @@ Set<String> FileSys_Directory::GetChildPaths() {
 }
 
 void FileSys_Directory::MountArchives() {
+    // The outermost call of the thread's walk owns its state.
+    std::optional<MountRun> own;
+    if (tpMountRun == nullptr)
+        tpMountRun = &own.emplace();
     MakeCurrent();
-    MountFiles("*.krarch", gArchiveMounter);
-    MountFiles("*.zip", gZipMounter);
+    MountFiles("*.krarch", GetResourcesHooks().mpMountArchive);
+    MountFiles("*.zip", GetResourcesHooks().mpMountZip);
     // By index: a child's own mounting may not change this list, but nothing here relies on it.
     for (int i = 0; i < GetChildCount(); ++i)
         GetChild(i)->MountArchives();
+    if (own)
+        tpMountRun = nullptr;
 }
 
-void FileSys_Directory::MountFiles(const char* pattern, Mounter mounter) {
+void FileSys_Directory::MountFiles(const char* pattern, decltype(ResourcesHooks::mpMountArchive) mounter) {
     const String path = GetPath();
     // Sorted and without duplicates; a file already mounted (a second call) is left alone.
     Set<String> names;
@@ -173,7 +193,27 @@ void FileSys_Directory::MountFiles(const char* pattern, Mounter mounter) {
     if (mounter == nullptr)
         return;
     for (const String& name : names) {
-        FileSys_Directory* directory = mounter(path + name, name, GetMediaKind());
+        if (tpMountRun->mbOutOfDescriptors)
+            return;
+        FileSys_Directory* directory = nullptr;
+        bool outOfDescriptors = !PlatformFile::HasSpareDescriptors(kMountHeadroom);
+        if (!outOfDescriptors) {
+            WindowsError::SetLast(WindowsError::kErrorSuccess);
+            directory = mounter(this, path + name, name, GetMediaKind());
+            outOfDescriptors = WindowsError::GetLast() == WindowsError::kErrorTooManyOpenFiles;
+        }
+        if (outOfDescriptors) {
+            // Mounting stops here, and the reserve goes back for what the engine opens next;
+            // what is mounted already stays.
+            delete directory;
+            tpMountRun->mbOutOfDescriptors = true;
+            tpMountRun->mReserve.Release();
+            ConsoleLog(0, "FileSystem",
+                       "FileSys_Directory::MountArchives: the process has run out of file descriptors (limit %u): "
+                       "\"%s\" and the archives and zip files after it are not mounted\n",
+                       PlatformFile::GetDescriptorLimit(), (path + name).c_str());
+            return;
+        }
         if (directory == nullptr)
             continue;
         InsertChild(directory);

@@ -8,7 +8,9 @@
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "files/FileSystemAccess.h"
+#include "resources/ResourcesHooks.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -62,15 +64,6 @@ public:
         uint64_t mCreationTime = 0;
     };
 
-    // Makes, opens and returns the directory for one archive or zip file that MountArchives
-    // found in a folder, or null. filePath is the folder's path followed by fileName; the
-    // directory's GetPath must name that file (a trailing separator is allowed), so a second
-    // MountArchives recognises it as mounted. The folder takes ownership.
-    using Mounter = FileSys_Directory* (*)(const String& filePath, const String& fileName, uint32_t mediaKind);
-    // Until the archive and zip directories install theirs, MountArchives mounts nothing.
-    static void SetArchiveMounter(Mounter mounter);
-    static void SetZipMounter(Mounter mounter);
-
     FileSys_Directory() = default;
     FileSys_Directory(const FileSys_Directory&) = delete;
     FileSys_Directory& operator=(const FileSys_Directory&) = delete;
@@ -105,8 +98,11 @@ public:
     virtual FileSys_Directory* FindDirectory(const String& path) = 0;
     virtual Set<String> GetChildPaths();
     virtual void DeleteContents() {}
-    // Mounts every archive and zip file lying in this directory (each once), then does the
-    // same in every child.
+    // Mounts every archive and zip file lying in this directory (each once, through
+    // ResourcesHooks::mpMountArchive and mpMountZip; nothing while they are null), then does the
+    // same in every child. When the process runs out of file descriptors, the file that found
+    // none is not mounted, one line on "FileSystem" says so, and the walk mounts nothing more;
+    // what it mounted stays, and descriptors held back during the walk are free again.
     virtual void MountArchives();
     // Whether the name (relative, folders allowed, wildcards in its last component match
     // too) is here. Does not look at the disabled bit.
@@ -177,20 +173,19 @@ protected:
     // destructors call it first, so nothing reaches them half destroyed.
     void DetachFromFileSystem();
 
-    // The last answer of a symbol resolution, shared by every directory: a repeated Symbol is
-    // answered from it. It is forgotten whenever a tree changes (children, disabled state,
-    // mounting, destruction), so it never names a directory that is gone or no longer searched.
+    // The calling thread's last answer of a symbol resolution, shared by every directory: a
+    // repeated Symbol is answered from it. Every thread's is forgotten whenever a tree changes
+    // (children, disabled state, mounting, destruction), so it never names a directory that is
+    // gone or no longer searched.
     static SymbolLookup& LastLookup();
     static void ForgetLastLookup();
 
-    static Mounter GetArchiveMounter();
-    static Mounter GetZipMounter();
-
     String mPath;
-    uint32_t mFlags = 0;
+    // Read by lookups on any thread while a rewrite disables the directory on another.
+    std::atomic<uint32_t> mFlags{0};
 
 private:
-    void MountFiles(const char* pattern, Mounter mounter);
+    void MountFiles(const char* pattern, decltype(ResourcesHooks::mpMountArchive) mounter);
 
     Vector<Ptr<FileSys_Directory>> mChildren;
     FileSys_Directory* mpParent = nullptr;

@@ -1,9 +1,12 @@
 #include "resources/FileZip.h"
 
 #include "core/Console.h"
+#include "core/Crc.h"
 #include "resources/DirectoryZip.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 
 #include <minizip/unzip.h>
 
@@ -18,20 +21,24 @@ FileZip::~FileZip() {
     Close();
 }
 
-bool FileZip::OpenCurrent(DirectoryZip* zip, uint32_t directoryOffset, uint32_t entryNumber, uint32_t size) {
+bool FileZip::OpenCurrent(DirectoryZip* zip, const DirectoryZip::zipFileInfo& entry) {
     mpZip = zip;
-    mSize = size;
+    mSize = entry.mSize;
+    mExpectedCrc = entry.mCrc;
+    mCrc = 0;
+    mbFailed = false;
     mPosition = 0;
     mFlags |= kFlagOpenForRead | kFlagInZip;
     if (zip == nullptr)
         return false;
+    mZipName = zip->ZipFileName();
     void* handle = nullptr;
     mSlot = zip->TakeSlot(this, &handle);
     if (mSlot < 0)
         return true;
     unz_file_pos position{};
-    position.pos_in_zip_directory = directoryOffset;
-    position.num_of_file = entryNumber;
+    position.pos_in_zip_directory = entry.mDirectoryOffset;
+    position.num_of_file = entry.mEntryNumber;
     if (unzGoToFilePos(handle, &position) != UNZ_OK || unzOpenCurrentFile(handle) != UNZ_OK) {
         zip->ReleaseSlot(this, mSlot);
         mSlot = -1;
@@ -58,8 +65,20 @@ void FileZip::Detach() {
     SetDirectory(nullptr);
 }
 
+void FileZip::LogFailure(const char* format, ...) {
+    if (mbFailureLogged)
+        return;
+    mbFailureLogged = true;
+    char text[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    ConsoleLog(0, "FileSystem", "FileZip::Read: \"%s\" of \"%s\" %s\n", mName.c_str(), mZipName.c_str(), text);
+}
+
 uint32_t FileZip::Read(void* buffer, uint32_t count) {
-    if (mpHandle == nullptr || buffer == nullptr || mPosition >= mSize)
+    if (mpHandle == nullptr || buffer == nullptr || mbFailed || mPosition >= mSize)
         return 0;
     uint32_t remaining = std::min(count, mSize - mPosition);
     uint32_t total = 0;
@@ -67,18 +86,24 @@ uint32_t FileZip::Read(void* buffer, uint32_t count) {
         const uint32_t want = std::min(remaining, kMaxReadPerCall);
         const int got = unzReadCurrentFile(mpHandle, static_cast<char*>(buffer) + total, want);
         if (got < 0) {
-            if (!mbFailureLogged) {
-                mbFailureLogged = true;
-                ConsoleLog(0, "FileSystem", "FileZip::Read: \"%s\" is damaged at byte %u (unzip error %d)\n",
-                           mName.c_str(), mPosition + total, got);
-            }
+            mbFailed = true;
+            LogFailure("is damaged at byte %u (unzip error %d)", mPosition + total, got);
             break;
         }
         // The library never delivers more than asked; a zero is the end of the entry's data.
-        if (got == 0 || static_cast<uint32_t>(got) > want)
+        if (got == 0 || static_cast<uint32_t>(got) > want) {
+            mbFailed = true;
+            LogFailure("ends at byte %u of %u", mPosition + total, mSize);
             break;
+        }
         total += static_cast<uint32_t>(got);
         remaining -= static_cast<uint32_t>(got);
+    }
+    mCrc = CRC32(mCrc, buffer, total);
+    if (!mbFailed && mPosition + total == mSize && mCrc != mExpectedCrc) {
+        mbFailed = true;
+        LogFailure("is damaged: its CRC-32 is 0x%08x, not 0x%08x", mCrc, mExpectedCrc);
+        return 0;
     }
     mPosition += total;
     return total;

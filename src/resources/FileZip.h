@@ -1,18 +1,19 @@
 #pragma once
 
 #include "files/FileInterface.h"
+#include "resources/DirectoryZip.h"
 
 #include <cstdint>
-
-class DirectoryZip;
 
 // One entry of a zip directory opened for reading: the entry's bytes from its start, in order,
 // inflated by the unzip library through one pooled handle of its zip (DirectoryZip).
 //
 // Only sequential reading is possible: Seek answers the position and does not move. Reads
 // never deliver more than the entry's uncompressed size; a read the library cannot complete
-// (damaged data, a file without a handle) delivers what it had before the failure, often 0,
-// and logs the first failure on "FileSystem".
+// (damaged data, data that ends early, a file without a handle) delivers what it had before
+// the failure, often 0. The read that reaches the end of the entry checks the CRC-32 of every
+// byte delivered: on a mismatch it delivers nothing. After a failure every read delivers
+// nothing; the first failure is logged on "FileSystem".
 //
 // Made by DirectoryZip::OpenFile and given back through FileSysBase::CloseFile. A file whose
 // zip directory is destroyed first reads nothing afterwards.
@@ -39,7 +40,7 @@ public:
     // to the entry's central-directory record and opens its data (the library reads the local
     // header). The file is marked open for reading and inside a zip. False, with no handle kept,
     // when the library cannot open the entry; true without a handle when the pool is busy.
-    bool OpenCurrent(DirectoryZip* zip, uint32_t directoryOffset, uint32_t entryNumber, uint32_t size);
+    bool OpenCurrent(DirectoryZip* zip, const DirectoryZip::zipFileInfo& entry);
 
     bool HasHandle() const { return mpHandle != nullptr; }
 
@@ -48,8 +49,16 @@ private:
 
     // From the zip directory being destroyed: the handle is gone with it.
     void Detach();
+    // Logs the first failure only, with the entry's and the zip's names.
+    void LogFailure(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     uint32_t mSize = 0;
+    uint32_t mExpectedCrc = 0;
+    // Of the bytes delivered so far.
+    uint32_t mCrc = 0;
+    // For messages: the zip may be gone when a read fails.
+    String mZipName;
+    bool mbFailed = false;
     void* mpHandle = nullptr;
     uint32_t mPosition = 0;
     DirectoryZip* mpZip = nullptr;

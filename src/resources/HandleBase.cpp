@@ -8,10 +8,9 @@
 #include "meta/MetaConversion.h"
 #include "meta/MetaStream.h"
 #include "resources/ObjCacheMgr.h"
+#include "resources/ResourcesHooks.h"
 
 namespace {
-
-HandleBase::ComputedValueCreator gpComputedValueCreator = nullptr;
 
 HandleBase* AsHandle(void* object) {
     return static_cast<HandleBase*>(object);
@@ -280,15 +279,11 @@ MetaOpResult HandleBase::ConvertFromTyped(HandleBase* handle, MetaClassDescripti
     return Meta::MetaOperation_ConvertFrom(handle, targetDescription, nullptr, userData);
 }
 
-void HandleBase::SetComputedValueCreator(ComputedValueCreator creator) {
-    gpComputedValueCreator = creator;
-}
-
 MetaOpResult HandleBase::CreateComputedValueTyped(MetaClassDescription* handleDescription, void* userData) {
     if (userData == nullptr)
         return eMetaOp_Fail;
-    *static_cast<void**>(userData) =
-        gpComputedValueCreator != nullptr ? gpComputedValueCreator(handleDescription) : nullptr;
+    const auto create = GetResourcesHooks().mpCreateComputedValue;
+    *static_cast<void**>(userData) = create != nullptr ? create(handleDescription) : nullptr;
     return eMetaOp_Succeed;
 }
 

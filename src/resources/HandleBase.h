@@ -122,10 +122,9 @@ public:
     // from it; otherwise null, with a warning.
     static HandleObjectInfo* FindLockRecord(const String& name, MetaClassDescription* lockType);
 
-    // Operation 48 makes a computed value for the animation mixers, a class of the animation
-    // layer, which installs the creator; without it operation 48 gives null.
-    using ComputedValueCreator = void* (*)(MetaClassDescription* handleDescription);
-    static void SetComputedValueCreator(ComputedValueCreator creator);
+    // eMetaOpCreateComputedValue makes a computed value for the animation mixers, a class of the
+    // animation layer, through ResourcesHooks::mpCreateComputedValue; without it the out pointer
+    // is null.
     static MetaOpResult CreateComputedValueTyped(MetaClassDescription* handleDescription, void* userData);
 
 protected:

@@ -12,7 +12,9 @@
 #include "meta/MetaStream.h"
 #include "rendercounters/RenderCounters.h"
 #include "resources/FileSysBase.h"
+#include "resources/HandleBase.h"
 #include "resources/ObjCacheMgr.h"
+#include "resources/ResourcesHooks.h"
 
 #include <algorithm>
 
@@ -28,9 +30,6 @@ LinkedList<HandleObjectInfo, 0>& GlobalList() {
 
 int gPendingFlushCount = 0;
 int gDeadCount = 0;
-
-HandleObjectInfo::PrefsRecordQuery gpPrefsRecord = nullptr;
-HandleObjectInfo::SavePrefsFunction gpSavePrefs = nullptr;
 
 MemoryPool& RecordPool() {
     return GetClassPool<HandleObjectInfo, kHandleObjectInfoPool>();
@@ -148,7 +147,7 @@ bool HandleObjectInfo::Load(const String& fileName) {
         return false;
     // The load runs loading updates and types' code, which may flush this record from the
     // cache; the reference keeps it from the sweep until the load is done.
-    const Ptr<HandleObjectInfo> self(this);
+    const HandleBase self(this);
     if (!TestFlags(kFlagFailed | kFlagLoaded)) {
         if (ObjCacheMgr* cache = ObjCacheMgr::Get())
             cache->FlushUnreferenced();
@@ -236,7 +235,7 @@ MetaOpResult HandleObjectInfo::LocateDefault(void*, MetaClassDescription*, MetaM
 }
 
 bool HandleObjectInfo::QuickSave() {
-    const Ptr<HandleObjectInfo> self(this);
+    const HandleBase self(this);
     if (HasFailed() || (IsCacheEntry() && !TestFlags(kFlagLoaded)))
         Load(String());
 
@@ -247,9 +246,11 @@ bool HandleObjectInfo::QuickSave() {
                    mObjectName.c_str());
         return false;
     }
-    if (gpPrefsRecord != nullptr && gpPrefsRecord() == this) {
+    // QuickSave of the engine's main preferences goes to the application.
+    const ResourcesHooks& hooks = GetResourcesHooks();
+    if (hooks.mpGetPrefsRecord != nullptr && hooks.mpGetPrefsRecord() == this) {
         ConsoleLog(0, kFileSystemChannel, "HandleObjectInfo::QuickSave: Saved to \"%s\".\n", mObjectName.c_str());
-        return gpSavePrefs != nullptr && gpSavePrefs();
+        return hooks.mpSavePrefs != nullptr && hooks.mpSavePrefs();
     }
 
     MarkUsed();
@@ -272,11 +273,11 @@ bool HandleObjectInfo::QuickSave() {
     return stream.Close();
 }
 
-int HandleObjectInfo::FlushUnreferencedObjects() {
+int HandleObjectInfo::FlushUnreferencedObjects(bool evenWithNothingPending) {
     const int pending = gPendingFlushCount;
     gPendingFlushCount = 0;
     ObjCacheMgr* cache = ObjCacheMgr::Get();
-    if (pending <= 0 || cache == nullptr)
+    if ((pending <= 0 && !evenWithNothingPending) || cache == nullptr)
         return 0;
     int flushed = 0;
     for (HandleObjectInfo* record = GlobalList().GetHead(); record != nullptr;) {
@@ -308,11 +309,6 @@ int HandleObjectInfo::DeleteDeadRecords() {
         record = next;
     }
     return deleted;
-}
-
-void HandleObjectInfo::SetPrefsHooks(PrefsRecordQuery prefsRecord, SavePrefsFunction savePrefs) {
-    gpPrefsRecord = prefsRecord;
-    gpSavePrefs = savePrefs;
 }
 
 HandleObjectInfo* HandleObjectInfo::GetFirstRecord() {

@@ -22,8 +22,9 @@ struct ObjCacheBucketTag;
 //
 // Every record is also on one process-wide list in creation order, which the cache's passes
 // walk. A record lives until its handle count is 0 and the next sweep (DeleteDeadRecords) frees
-// it; Ptr<HandleObjectInfo> counts as a handle reference. Records come from the pool
-// "HandleObjectInfo".
+// it. A Ptr<HandleObjectInfo> does not count: only handles, script references and the cache's
+// own reference do, so the handle count says who really holds the record. Records come from the
+// pool "HandleObjectInfo".
 //
 // Main thread only: records, counters and the list take no locks.
 class HandleObjectInfo : public ListNode<HandleObjectInfo, 0>, public IntrusiveSetHook<ObjCacheBucketTag> {
@@ -53,7 +54,7 @@ public:
     // A new record on the pool, appended to the global list: the name as given, its bucket
     // index, type and object stored, no flags, last used -1, no handles or locks. Null when the
     // pool gives nothing. The object is not attached (operation 0); the cache does that when
-    // it enters the record.
+    // it enters the record. The caller gives it its first handle before any sweep can run.
     static Ptr<HandleObjectInfo> Create(const String& name, MetaClassDescription* type, void* object);
 
     // Records are made only by Create and freed only by the sweep.
@@ -63,8 +64,8 @@ public:
     HandleObjectInfo& operator=(const HandleObjectInfo&) = delete;
 
     // Adds delta and returns the new count. A decrease to 1 of a cache entry that is neither
-    // persistent nor loaded (only the cache holds it) raises the pending-flush count; a count
-    // of 0 raises the dead count.
+    // persistent nor loaded (a release that leaves the cache as the only holder) raises the
+    // pending-flush count; a count of 0 raises the dead count.
     std::int32_t ModifyHandleCount(std::int32_t delta);
     // Adds delta and returns the new count. With the object in memory, leaving 0 applies the
     // type's operation 27 (lock) and returning to 0 operation 26 (unlock).
@@ -102,10 +103,10 @@ public:
     // needed. False when there is no object to write or no file of that name.
     bool QuickSave();
 
-    // The pending-flush pass: when records became held by the cache alone since the last pass,
-    // flushes every cache entry that is neither persistent nor loaded and held by the cache
-    // alone. Returns the number flushed.
-    static int FlushUnreferencedObjects();
+    // The pending-flush pass: when records became held by the cache alone since the last pass
+    // (or always, with evenWithNothingPending), flushes every cache entry that is neither
+    // persistent nor loaded and held by the cache alone. Returns the number flushed.
+    static int FlushUnreferencedObjects(bool evenWithNothingPending = false);
     // The sweep: when handle counts reached 0 since the last sweep, frees every record of the
     // list whose count is 0, deleting an object it still holds. Returns the number freed.
     static int DeleteDeadRecords();
@@ -113,12 +114,6 @@ public:
     // Operation 44's default: asks the file system whether the request's file exists.
     static MetaOpResult LocateDefault(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                       void* userData);
-
-    // QuickSave of the engine's main preferences goes to the application, which installs these:
-    // the record of the main preferences, and what saves the game preferences.
-    using PrefsRecordQuery = HandleObjectInfo* (*)();
-    using SavePrefsFunction = bool (*)();
-    static void SetPrefsHooks(PrefsRecordQuery prefsRecord, SavePrefsFunction savePrefs);
 
     // The global list, oldest record first.
     static HandleObjectInfo* GetFirstRecord();
@@ -186,8 +181,3 @@ public:
     std::uint16_t mVramSizeKB = 0;
 };
 META_TYPE_NAME(HandleObjectInfo, "class HandleObjectInfo");
-
-// A Ptr<HandleObjectInfo> is a handle reference.
-inline void PtrModifyRefCount(HandleObjectInfo* record, int delta) {
-    record->ModifyHandleCount(delta);
-}

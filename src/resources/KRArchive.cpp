@@ -187,7 +187,7 @@ KRArchive::~KRArchive() {
     {
         CriticalSectionLock lock(mLock);
         for (KRArchive_File* file : mOpenFiles)
-            file->OnArchiveDestroyed(this);
+            file->OnArchiveDestroyed(this, true);
         mOpenFiles.clear();
         Reset();
     }
@@ -203,14 +203,11 @@ JobManager* KRArchive::GetJobManager() {
     return gpJobManager;
 }
 
-void KRArchive::InstallMounter() {
-    FileSys_Directory::SetArchiveMounter(&KRArchive::Mount);
-}
-
-FileSys_Directory* KRArchive::Mount(const String& filePath, const String& /*fileName*/, uint32_t mediaKind) {
+FileSys_Directory* KRArchive::Mount(FileSys_Directory* folder, const String& filePath, const String& /*fileName*/,
+                                    uint32_t mediaKind) {
     auto* archive = new KRArchive();
     archive->SetFlagsRecursive(mediaKind);
-    archive->OpenArchive(filePath);
+    archive->OpenArchive(filePath, folder);
     return archive;
 }
 
@@ -240,11 +237,11 @@ void KRArchive::Reset() {
     mpParentArchive = nullptr;
 }
 
-bool KRArchive::OpenArchive(const String& path) {
+bool KRArchive::OpenArchive(const String& path, FileSys_Directory* folder) {
     CriticalSectionLock lock(mLock);
     // Files of an earlier opening would read the new tables through their old windows.
     for (KRArchive_File* file : mOpenFiles)
-        file->OnArchiveDestroyed(this);
+        file->OnArchiveDestroyed(this, false);
     mOpenFiles.clear();
     Reset();
     SetPath(path);
@@ -253,8 +250,11 @@ bool KRArchive::OpenArchive(const String& path) {
     const String fileName(PlatformPath::FileNamePart(path));
     FileSysBase* fileSystem = FileSysBase::Get();
     // The retry is bounded: the recorded error that drives it may never change.
-    for (int attempt = 0; fileSystem != nullptr && attempt < kMaxOpenAttempts; ++attempt) {
-        mpDataFile = fileSystem->OpenFile(fileName, FileInterface::kModeRead, FileSysBase::kOpenAnywhere);
+    for (int attempt = 0; (folder != nullptr || fileSystem != nullptr) && attempt < kMaxOpenAttempts; ++attempt) {
+        // By name, the first folder holding a file of that name would answer, not this one.
+        mpDataFile = folder != nullptr
+                         ? folder->OpenFile(fileName, FileInterface::kModeRead)
+                         : fileSystem->OpenFile(fileName, FileInterface::kModeRead, FileSysBase::kOpenAnywhere);
         if (mpDataFile != nullptr || !ShouldRetryAfterError())
             break;
     }
@@ -562,14 +562,15 @@ const KRArchive::FileInfo* KRArchive::FindFirstEntry(std::string_view name) cons
 }
 
 KRArchive* KRArchive::FindHolder(std::string_view name) {
-    for (KRArchive* archive = this; archive != nullptr; archive = archive->mpParentArchive) {
-        if (archive->mFileTable.find(name) != archive->mFileTable.end())
-            return archive;
-    }
-    return nullptr;
+    // Each table under its own archive's lock, taken child first as opening does.
+    CriticalSectionLock lock(mLock);
+    if (mFileTable.find(name) != mFileTable.end())
+        return this;
+    return mpParentArchive != nullptr ? mpParentArchive->FindHolder(name) : nullptr;
 }
 
 std::vector<KRArchive::FileInfo> KRArchive::FindEntries(const String& name) const {
+    CriticalSectionLock lock(mLock);
     std::vector<FileInfo> entries;
     auto range = mFileTable.equal_range(std::string_view(name));
     for (auto it = range.first; it != range.second; ++it)
@@ -577,18 +578,31 @@ std::vector<KRArchive::FileInfo> KRArchive::FindEntries(const String& name) cons
     return entries;
 }
 
+String KRArchive::GetPath() const {
+    CriticalSectionLock lock(mLock);
+    return mPath + "\\";
+}
+
+String KRArchive::GetStoredPath() const {
+    CriticalSectionLock lock(mLock);
+    return mPath;
+}
+
 FileSys_Directory* KRArchive::FindDirectory(const String& path) {
     if (IsDisabled() || path.empty())
         return nullptr;
-    for (KRArchive* archive = this; archive != nullptr; archive = archive->mpParentArchive) {
-        if (!archive->mPath.empty() && PlatformPath::SamePath(path, archive->mPath))
-            return archive;
-        for (const String& folder : archive->mFolderSet) {
-            if (PlatformPath::SamePath(path, folder))
-                return this;
-        }
+    return FindDirectoryInChain(path, this);
+}
+
+FileSys_Directory* KRArchive::FindDirectoryInChain(const String& path, KRArchive* asked) {
+    CriticalSectionLock lock(mLock);
+    if (!mPath.empty() && PlatformPath::SamePath(path, mPath))
+        return this;
+    for (const String& folder : mFolderSet) {
+        if (PlatformPath::SamePath(path, folder))
+            return asked;
     }
-    return nullptr;
+    return mpParentArchive != nullptr ? mpParentArchive->FindDirectoryInChain(path, asked) : nullptr;
 }
 
 FileInterface* KRArchive::OpenFile(const String& name, int mode) {
@@ -628,11 +642,14 @@ FileInterface* KRArchive::OpenEntry(const String& name, int mode, KRArchive* ope
 
 bool KRArchive::IsFileNearReadPosition(const String& name, uint32_t limit) {
     const String key = Lowered(name);
+    CriticalSectionLock lock(mLock);
     KRArchive* holder = FindHolder(std::string_view(key));
     if (holder == nullptr)
         return false;
+    CriticalSectionLock holderLock(holder->mLock);
+    // The holder's table may have changed since it was found.
     const FileInfo* info = holder->FindFirstEntry(std::string_view(key));
-    return holder->IsRangeNearReadPosition(holder->mDataStart + info->mOffset, info->mSize, limit);
+    return info != nullptr && holder->IsRangeNearReadPosition(holder->mDataStart + info->mOffset, info->mSize, limit);
 }
 
 String KRArchive::FindFirstFile(const String& pattern) {
@@ -706,6 +723,8 @@ FileSys_Directory* KRArchive::FindDirectoryForFile(const String& name) {
     if (IsDisabled())
         return nullptr;
     const String key = Lowered(name);
+    // Held across both questions, so a reopening cannot close the data file in between.
+    CriticalSectionLock lock(mLock);
     if (FindHolder(std::string_view(key)) == nullptr)
         return nullptr;
     return mpDataFile != nullptr && mpDataFile->ReservedCheck() ? this : nullptr;
@@ -715,6 +734,7 @@ bool KRArchive::ExpandPath(String* name) {
     if (IsDisabled())
         return false;
     const String pattern = Lowered(*name);
+    CriticalSectionLock lock(mLock);
     for (const auto& [entry, info] : mFileTable) {
         String candidate(entry);
         if (pattern.WildcardMatch(candidate)) {
@@ -726,6 +746,7 @@ bool KRArchive::ExpandPath(String* name) {
 }
 
 bool KRArchive::IsChunkCached(int chunk) const {
+    CriticalSectionLock lock(mLock);
     return chunk >= 0 && std::size_t(chunk) < mChunkEntries.size() && mChunkEntries[std::size_t(chunk)] != nullptr;
 }
 
@@ -739,10 +760,10 @@ uint32_t KRArchive::SeekData(int32_t position, int origin) {
     return mpDataFile != nullptr ? mpDataFile->Seek(position, origin) : 0;
 }
 
-uint32_t KRArchive::ReadData(void* buffer, uint32_t count) {
+uint32_t KRArchive::ReadData(void* buffer, uint32_t count, const char* entry) {
     CriticalSectionLock lock(mLock);
     if (IsChunked())
-        return ReadChunked(buffer, count);
+        return ReadChunked(buffer, count, entry);
     return mpDataFile != nullptr ? mpDataFile->Read(buffer, count) : 0;
 }
 

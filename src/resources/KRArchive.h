@@ -46,9 +46,11 @@ class SymbolCodeTable;
 // Lookups that fail here continue in the parent archive (a global archive, see
 // InitGlobalArchives). Entry names are lower-case; a name asked for is lower-cased first.
 //
-// Threads: the tables change only while the archive opens, on the main thread. Every file
-// operation and every data read holds the archive's lock; a chunked read also holds the one
-// process-wide chunked-read lock, always taken after an archive's lock.
+// Threads: files and lookups may be used from any thread while the archive is opened anew or
+// rewritten on another. Every lookup, file operation and data read holds the archive's lock
+// (and each parent's in turn, child first); a chunked read also holds the one process-wide
+// chunked-read lock, always taken after an archive's lock. Files of a reopened or rewritten
+// archive stop reading. Destroying an archive while other threads use it is not allowed.
 class KRArchive : public FileSys_Directory {
 public:
     // One entry of the directory: offset (from the data start when stored, in the
@@ -89,20 +91,25 @@ public:
     // being anyone's parent. Files still open from it read nothing afterwards.
     ~KRArchive() override;
 
-    // Opens the archive file at path: its data file is opened through the file system by the
-    // path's file name, then the header and directory are read and the parent is looked for
-    // among the global archives. False, with the archive left empty, when the file cannot be
-    // opened ("Failed to open archive: ...") or is refused (one line on "FileSystem").
-    bool OpenArchive(const String& path);
+    // Opens the archive file at path: its data file is the path's file name opened in folder
+    // (the folder that holds it), or without one looked up through the file system by that
+    // name; then the header and directory are read and the parent is looked for among the
+    // global archives. False, with the archive left empty, when the file cannot be opened
+    // ("Failed to open archive: ...") or is refused (one line on "FileSystem"). Main thread (it
+    // makes the chunk cache's pool); other threads may use the archive meanwhile.
+    bool OpenArchive(const String& path, FileSys_Directory* folder = nullptr);
+    // Whether the last OpenArchive succeeded: false for an archive mounted empty.
+    bool IsOpen() const { return mpDataFile != nullptr; }
 
     // The archive's data stream, which its files read through; positions count from the start
     // of the archive file (data start + offset). Stored: the data file's seek and read. Chunked:
     // SeekData sets the read position for origin 0 only and answers it; ReadData inflates the
-    // chunks the read touches and answers the bytes delivered, which stop short before the
-    // first chunk that cannot be read or inflated (never garbage). A chunked read waits for
-    // every job it submitted before it returns.
+    // chunks the read touches and answers the bytes delivered: every byte before the first
+    // chunk that cannot be read or inflated, none of it (never garbage), with one line on
+    // "FileSystem" naming the archive, the entry (when given) and the chunk. A chunked read
+    // waits for every job it submitted before it returns.
     uint32_t SeekData(int32_t position, int origin);
-    uint32_t ReadData(void* buffer, uint32_t count);
+    uint32_t ReadData(void* buffer, uint32_t count, const char* entry = nullptr);
     // Whether reading length bytes at position (counted as for SeekData) would be cheap.
     bool IsRangeNearReadPosition(int32_t position, int32_t length, uint32_t limit);
 
@@ -116,12 +123,11 @@ public:
     // Clears every archive's parent, then destroys every global archive.
     static void ReleaseGlobalArchives();
 
-    // Makes FileSys_Directory::MountArchives mount "*.krarch" files as archives. Start-up
-    // calls it before mounting.
-    static void InstallMounter();
-    // The mounter itself: a new archive with the folder's media kind, opened on filePath
-    // (kept, empty, when the open fails).
-    static FileSys_Directory* Mount(const String& filePath, const String& fileName, uint32_t mediaKind);
+    // The "*.krarch" mounter of FileSys_Directory::MountArchives (ResourcesHooks::mpMountArchive):
+    // a new archive with the folder's media kind, opened on filePath in that folder (kept, empty,
+    // when the open fails).
+    static FileSys_Directory* Mount(FileSys_Directory* folder, const String& filePath, const String& fileName,
+                                    uint32_t mediaKind);
 
     // The job manager whose workers inflate chunks; chunked archives opened while none is set
     // inflate on the reading thread. The manager must outlive the archives opened with it.
@@ -129,7 +135,8 @@ public:
     static JobManager* GetJobManager();
 
     // FileSys_Directory. GetPath is the archive's path followed by '\'.
-    String GetPath() const override { return mPath + "\\"; }
+    String GetPath() const override;
+    String GetStoredPath() const override;
     bool MakeCurrent() override { return true; }
     FileSys_Directory* CreateSubdirectory(const String& /*name*/) override { return nullptr; }
     // An archive has no children.
@@ -202,7 +209,9 @@ public:
     // the tool directory (root 3): "data.temp", "uncompress_data.temp", "temp.data",
     // "uncompressed_temp.data", "compressed_temp.data"; each is deleted once used. The archive
     // is disabled while it is rewritten (its earlier state is restored after), and files open
-    // from it stop reading once a rewrite succeeds. Main thread; under the archive lock.
+    // from it stop reading once a rewrite succeeds. Main thread, one rewrite at a time: the
+    // archive's lock is held only while its data is read and while it takes the new file, never
+    // while the file system is searched (which takes other archives' locks).
 
     // The fraction done, 0 to 1.
     using ProgressCallback = std::function<void(float)>;
@@ -274,6 +283,7 @@ private:
     bool ParseDirectory(const uint8_t* bytes, uint32_t size, uint32_t fileSize, uint32_t dataStart, String* reason);
     void FindParent();
     FileInterface* OpenEntry(const String& name, int mode, KRArchive* opener);
+    FileSys_Directory* FindDirectoryInChain(const String& path, KRArchive* asked);
     // The list of every archive object, in creation order (KRArchive_Global.cpp).
     static void EnterArchiveList(KRArchive* archive);
     static void LeaveArchiveList(KRArchive* archive);
@@ -287,7 +297,7 @@ private:
     // Chunked reading (KRArchive_Chunked.cpp).
     bool PrepareChunkReading();
     void ReleaseChunkReading();
-    uint32_t ReadChunked(void* buffer, uint32_t count);
+    uint32_t ReadChunked(void* buffer, uint32_t count, const char* entry);
     CacheEntry* TakeCacheEntry(int chunk);
     void TouchCacheEntry(CacheEntry* entry);
     void ForgetCacheEntry(CacheEntry* entry);
@@ -327,7 +337,7 @@ private:
 
     FileInterface* mpDataFile = nullptr;
     Blowfish mBlowfish;
-    CriticalSection mLock;
+    mutable CriticalSection mLock;
     std::set<KRArchive_File*> mOpenFiles;
 
     // The build queue.

@@ -200,17 +200,20 @@ bool AddQueuedFile(KRArchiveRewrite& rewrite, const DCArray<String>& folders, Fi
 } // namespace
 
 bool KRArchive::Build(const ProgressCallback& progress) {
-    CriticalSectionLock lock(mLock);
     KRArchiveRewrite rewrite(*this, "KRArchive::Build");
     const ProgressCallback* report = progress ? &progress : nullptr;
     KRArchiveRewrite::Image image;
 
     // Every queued record is taken now, whatever becomes of the build.
     std::vector<QueuedFile> queue;
-    queue.swap(mQueue);
-    const DCArray<String> folders = mQueueFolders;
-    mQueuedNames.clear();
-    mQueueFolders.Resize(0);
+    DCArray<String> folders;
+    {
+        CriticalSectionLock lock(mLock);
+        queue.swap(mQueue);
+        folders = mQueueFolders;
+        mQueuedNames.clear();
+        mQueueFolders.Resize(0);
+    }
 
     const bool chunked = IsChunked();
     const char* uncompressedName = chunked ? "uncompress_data.temp" : "data.temp";
@@ -239,7 +242,7 @@ bool KRArchive::WriteHeader(FileInterface* output) {
 bool KRArchive::AdoptRewrittenFile(FileInterface* file) {
     CriticalSectionLock lock(mLock);
     for (KRArchive_File* open : mOpenFiles)
-        open->OnArchiveDestroyed(this);
+        open->OnArchiveDestroyed(this, false);
     mOpenFiles.clear();
     KRArchive* parent = mpParentArchive;
     Reset();
@@ -296,6 +299,7 @@ bool KRArchiveRewrite::Fail(const char* format, ...) {
 }
 
 KRArchiveRewrite::Image KRArchiveRewrite::CurrentImage() const {
+    CriticalSectionLock lock(mArchive.mLock);
     Image image;
     FileSysBase* fileSystem = FileSysBase::Get();
     // The reader put the game data directory's path in front of each stored folder name.
@@ -475,10 +479,21 @@ bool KRArchiveRewrite::CopyFromData(int64_t offset, uint32_t count, FileInterfac
     while (copied < count) {
         const int64_t position = int64_t{mArchive.mDataStart} + offset + copied;
         const uint32_t want = std::min(mBufferSize, count - copied);
-        if (position > kMaxPosition || mArchive.SeekData(static_cast<int32_t>(position), FileInterface::kSeekBegin) !=
-                                           static_cast<uint32_t>(position))
+        bool reached = false;
+        uint32_t got = 0;
+        {
+            // Seek and read as one step: files still open on other threads read through the
+            // same data stream.
+            CriticalSectionLock lock(mArchive.mLock);
+            reached = position <= kMaxPosition &&
+                      mArchive.SeekData(static_cast<int32_t>(position), FileInterface::kSeekBegin) ==
+                          static_cast<uint32_t>(position);
+            if (reached)
+                got = mArchive.ReadData(mpBuffer, want);
+        }
+        if (!reached)
             return Fail("its data cannot be reached at 0x%llx", static_cast<unsigned long long>(position));
-        if (mArchive.ReadData(mpBuffer, want) != want)
+        if (got != want)
             return Fail("its data cannot be read at 0x%llx", static_cast<unsigned long long>(position));
         if (output->Write(mpBuffer, want) != want)
             return Fail("its data cannot be written to the work file");

@@ -2,6 +2,7 @@
 // and inflated on the job manager's workers, straight into the caller's buffer for chunks a
 // read uses whole and into a small per-archive cache for the partly used chunks at its ends.
 
+#include "core/Console.h"
 #include "core/JobManager.h"
 #include "core/RawInflate.h"
 #include "core/memory/EngineHeap.h"
@@ -13,6 +14,7 @@
 #include "resources/KRArchive.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -48,23 +50,33 @@ MemoryPool& CacheEntryPool() {
 // Without a job manager chunks inflate on the reading thread, inside Submit.
 class InlineJobSet final : public JobSet {
 public:
-    void Begin(int /*count*/) override { mbFailed = false; }
-    bool Wait() override { return true; }
-    void CompleteOne() override {}
-    void Submit(const void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity) override {
-        uint32_t produced = destinationCapacity;
-        if (RawInflate(destination, &produced, source, sourceLength) != 0 || produced != destinationCapacity)
-            mbFailed = true;
+    void Begin(int /*count*/) override {
+        mPosition = 0;
+        mFirstFailed = -1;
     }
-    bool HasFailed() const override { return mbFailed; }
+    bool Wait() override { return true; }
+    void CompleteOne() override { ++mPosition; }
+    void Submit(const void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity) override {
+        const int position = mPosition++;
+        uint32_t produced = destinationCapacity;
+        const bool inflated =
+            RawInflate(destination, &produced, source, sourceLength) == 0 && produced == destinationCapacity;
+        if (!inflated && mFirstFailed < 0)
+            mFirstFailed = position;
+    }
+    int FirstFailedJob() const override { return mFirstFailed; }
 
 private:
-    bool mbFailed = false;
+    int mPosition = 0;
+    int mFirstFailed = -1;
 };
 
 } // namespace
 
 bool KRArchive::PrepareChunkReading() {
+    // Made by the thread that opens the archive, not by the first reader thread that needs an
+    // entry: making a pool links it into the list of all pools, which only the main thread uses.
+    CacheEntryPool();
     JobManager* manager = GetJobManager();
     mpJobSet = manager != nullptr ? manager->CreateJobSet() : std::make_unique<InlineJobSet>();
     mChunkEntries.assign(mChunkTable.size(), nullptr);
@@ -162,7 +174,7 @@ KRArchive::CacheEntry* KRArchive::TakeCacheEntry(int chunk) {
     return entry;
 }
 
-uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count) {
+uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry) {
     CriticalSectionLock lock(ChunkedReadLock());
     if (mpJobSet == nullptr || mpDataFile == nullptr || gpStagingBuffer == nullptr || mChunkTable.empty() || count == 0)
         return 0;
@@ -190,6 +202,7 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count) {
     };
     struct DelayedCopy {
         CacheEntry* mpEntry;
+        int64_t mChunk;
         Span mSpan;
     };
 
@@ -210,27 +223,31 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count) {
         }
         const int batchCount = int(batchEnd - chunk);
         mpJobSet->Begin(batchCount);
-        int accounted = 0;
+        // The chunk each job of the batch stands for, by its place among the batch's jobs.
+        std::vector<int64_t> jobChunks;
+        jobChunks.reserve(std::size_t(batchCount));
 
         // Cached chunks first: their entries may be reused by the partly used chunks below.
         std::vector<bool> fromCache(std::size_t(batchCount), false);
         for (int64_t c = chunk; c < batchEnd; ++c) {
-            CacheEntry* entry = mChunkEntries[std::size_t(c)];
-            if (entry == nullptr)
+            CacheEntry* cached = mChunkEntries[std::size_t(c)];
+            if (cached == nullptr)
                 continue;
             fromCache[std::size_t(c - chunk)] = true;
             const Span span = spanOf(c);
-            std::memcpy(span.mpDestination, entry->mpBuffer + span.mInChunk, span.mTake);
-            TouchCacheEntry(entry);
+            std::memcpy(span.mpDestination, cached->mpBuffer + span.mInChunk, span.mTake);
+            TouchCacheEntry(cached);
+            jobChunks.push_back(c);
             mpJobSet->CompleteOne();
-            ++accounted;
         }
 
         DelayedCopy delayed[2];
         int delayedCount = 0;
-        bool failed = false;
+        // The first chunk of the batch that cannot be had, and why.
+        int64_t badChunk = batchEnd;
+        char problem[96] = "";
         uint32_t used = 0;
-        for (int64_t c = chunk; c < batchEnd && !failed; ++c) {
+        for (int64_t c = chunk; c < batchEnd; ++c) {
             if (fromCache[std::size_t(c - chunk)])
                 continue;
             const Span span = spanOf(c);
@@ -247,7 +264,9 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count) {
                 filePosition = mpDataFile->Seek(int32_t(position), FileInterface::kSeekBegin);
                 if (filePosition != position) {
                     DebugOutput::Printf("Failed to seek archive data file to %lld\n", static_cast<long long>(position));
-                    failed = true;
+                    badChunk = c;
+                    std::snprintf(problem, sizeof problem, "cannot be sought to (offset %lld)",
+                                  static_cast<long long>(position));
                     break;
                 }
             }
@@ -257,7 +276,8 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count) {
             if (got != stored) {
                 DebugOutput::Printf("Failed to read from archive data file. Expecting %d bytes, got %d bytes\n",
                                     int(stored), int(got));
-                failed = true;
+                badChunk = c;
+                std::snprintf(problem, sizeof problem, "cannot be read (%u of its %u stored bytes)", got, stored);
                 break;
             }
             used += stored;
@@ -265,7 +285,7 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count) {
                 mBlowfish.InitDefaultKey();
                 mBlowfish.Decrypt(staging, stored & ~uint32_t(7));
             }
-            ++accounted;
+            jobChunks.push_back(c);
             if (int64_t{stored} >= chunkLength) {
                 // Stored raw.
                 std::memcpy(span.mpDestination, staging + span.mInChunk, span.mTake);
@@ -274,31 +294,47 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count) {
                 mpJobSet->Submit(staging, stored, span.mpDestination, uint32_t(chunkLength));
             } else {
                 // Only the two ends of a read are used in part.
-                CacheEntry* entry = delayedCount < 2 ? TakeCacheEntry(int(c)) : nullptr;
-                if (entry == nullptr) {
+                CacheEntry* taken = delayedCount < 2 ? TakeCacheEntry(int(c)) : nullptr;
+                if (taken == nullptr) {
                     mpJobSet->CompleteOne();
-                    failed = true;
+                    badChunk = c;
+                    std::snprintf(problem, sizeof problem, "has no room in the chunk cache");
                     break;
                 }
-                mpJobSet->Submit(staging, stored, entry->mpBuffer, uint32_t(chunkLength));
-                delayed[delayedCount++] = {entry, span};
+                mpJobSet->Submit(staging, stored, taken->mpBuffer, uint32_t(chunkLength));
+                delayed[delayedCount++] = {taken, c, span};
             }
         }
         // Every path waits for what it submitted before the buffers are touched again.
-        for (; accounted < batchCount; ++accounted)
+        for (std::size_t accounted = jobChunks.size(); accounted < std::size_t(batchCount); ++accounted)
             mpJobSet->CompleteOne();
-        const bool waited = mpJobSet->Wait();
-        if (failed || !waited || mpJobSet->HasFailed()) {
-            // Which job failed is not known: nothing inflated in this batch is kept.
-            for (int i = 0; i < delayedCount; ++i)
-                ForgetCacheEntry(delayed[i].mpEntry);
+        if (!mpJobSet->Wait()) {
+            badChunk = chunk;
+            std::snprintf(problem, sizeof problem, "was not inflated (the wait for the job workers failed)");
+        } else if (const int failedJob = mpJobSet->FirstFailedJob(); failedJob >= 0 &&
+                                                                     std::size_t(failedJob) < jobChunks.size() &&
+                                                                     jobChunks[std::size_t(failedJob)] < badChunk) {
+            badChunk = jobChunks[std::size_t(failedJob)];
+            std::snprintf(problem, sizeof problem, "does not inflate to its %lld bytes",
+                          static_cast<long long>(chunkLength));
+        }
+        // Jobs are placed in chunk order, so every chunk before the first failed one inflated.
+        for (int i = 0; i < delayedCount; ++i) {
+            const DelayedCopy& copy = delayed[i];
+            if (copy.mChunk < badChunk)
+                std::memcpy(copy.mSpan.mpDestination, copy.mpEntry->mpBuffer + copy.mSpan.mInChunk, copy.mSpan.mTake);
+            else
+                ForgetCacheEntry(copy.mpEntry);
+        }
+        delivered = std::max<int64_t>(0, std::min(badChunk * chunkLength, end) - start);
+        if (badChunk < batchEnd) {
+            const String where = entry != nullptr ? String(" (entry \"") + entry + "\")" : String();
+            ConsoleLog(0, "FileSystem",
+                       "KRArchive::ReadData: chunk %lld of \"%s\"%s %s; the read ends after %lld of %u bytes\n",
+                       static_cast<long long>(badChunk), mPath.c_str(), where.c_str(), problem,
+                       static_cast<long long>(delivered), count);
             break;
         }
-        for (int i = 0; i < delayedCount; ++i) {
-            const Span& span = delayed[i].mSpan;
-            std::memcpy(span.mpDestination, delayed[i].mpEntry->mpBuffer + span.mInChunk, span.mTake);
-        }
-        delivered = std::min(batchEnd * chunkLength, end) - start;
         chunk = batchEnd;
     }
     mReadPosition += int32_t(delivered);

@@ -6,38 +6,74 @@
 
 #include <algorithm>
 
+namespace {
+
+// Leaves the archive's lock that KRArchive_File::LockArchive entered.
+class ArchiveLock {
+public:
+    explicit ArchiveLock(KRArchive* archive) : mpArchive(archive) {}
+    ~ArchiveLock() {
+        if (mpArchive != nullptr)
+            mpArchive->GetLock().Leave();
+    }
+    ArchiveLock(const ArchiveLock&) = delete;
+    ArchiveLock& operator=(const ArchiveLock&) = delete;
+
+    KRArchive* Get() const { return mpArchive; }
+
+private:
+    KRArchive* mpArchive;
+};
+
+} // namespace
+
 KRArchive_File::~KRArchive_File() {
     Detach();
 }
 
-void KRArchive_File::Detach() {
-    if (mpArchive != nullptr)
-        mpArchive->DetachFile(this);
-    if (mpOpener != nullptr && mpOpener != mpArchive)
-        mpOpener->DetachFile(this);
-    mpArchive = nullptr;
-    mpOpener = nullptr;
+KRArchive* KRArchive_File::LockArchive() {
+    for (;;) {
+        KRArchive* archive = mpArchive.load(std::memory_order_acquire);
+        if (archive == nullptr)
+            return nullptr;
+        archive->GetLock().Enter();
+        // Reopened or rewritten while this thread waited: the window no longer means anything.
+        if (mpArchive.load(std::memory_order_acquire) == archive)
+            return archive;
+        archive->GetLock().Leave();
+    }
 }
 
-void KRArchive_File::OnArchiveDestroyed(KRArchive* archive) {
-    if (GetDirectory() == archive)
+void KRArchive_File::Detach() {
+    KRArchive* archive = mpArchive.exchange(nullptr, std::memory_order_acq_rel);
+    KRArchive* opener = mpOpener.exchange(nullptr, std::memory_order_acq_rel);
+    // Under each archive's lock, so an archive that is walking its files waits for this one
+    // to leave before the file can go.
+    if (archive != nullptr)
+        archive->DetachFile(this);
+    if (opener != nullptr && opener != archive)
+        opener->DetachFile(this);
+}
+
+void KRArchive_File::OnArchiveDestroyed(KRArchive* archive, bool destroyed) {
+    if (destroyed && GetDirectory() == archive)
         SetDirectory(nullptr);
-    if (mpArchive == archive)
-        mpArchive = nullptr;
-    if (mpOpener == archive)
-        mpOpener = nullptr;
+    KRArchive* expected = archive;
+    mpArchive.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+    expected = archive;
+    mpOpener.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
 }
 
 void KRArchive_File::SetWindow(KRArchive* archive, KRArchive* opener, int32_t start, int32_t size) {
     Detach();
-    mpArchive = archive;
-    mpOpener = opener;
     mWindowStart = start;
     mSize = size;
-    if (mpArchive != nullptr)
-        mpArchive->AttachFile(this);
-    if (mpOpener != nullptr && mpOpener != mpArchive)
-        mpOpener->AttachFile(this);
+    mpArchive.store(archive, std::memory_order_release);
+    mpOpener.store(opener, std::memory_order_release);
+    if (archive != nullptr)
+        archive->AttachFile(this);
+    if (opener != nullptr && opener != archive)
+        opener->AttachFile(this);
 }
 
 bool KRArchive_File::Open(const String& name, int /*mode*/, uint32_t flags) {
@@ -52,21 +88,30 @@ bool KRArchive_File::Close() {
 }
 
 FileInterface* KRArchive_File::GetDataPointer() {
-    if (mpArchive == nullptr)
+    KRArchive* archive = mpArchive.load(std::memory_order_acquire);
+    if (archive == nullptr)
         return nullptr;
     auto* duplicate = new KRArchive_File();
     duplicate->mName = mName;
     duplicate->SetFlags(mFlags);
     duplicate->SetDirectory(GetDirectory());
     duplicate->mPosition = mPosition;
-    duplicate->SetWindow(mpArchive, mpOpener, mWindowStart, mSize);
+    // Attached without holding this archive's lock: the opener's lock is always taken first.
+    duplicate->SetWindow(archive, mpOpener.load(std::memory_order_acquire), mWindowStart, mSize);
+    // An archive reopened before the duplicate was attached has let go of this file; the
+    // duplicate's window would read the new tables.
+    if (mpArchive.load(std::memory_order_acquire) != archive) {
+        duplicate->Detach();
+        delete duplicate;
+        return nullptr;
+    }
     return duplicate;
 }
 
 uint32_t KRArchive_File::Seek(int32_t offset, int origin) {
-    if (mpArchive == nullptr)
+    ArchiveLock lock(LockArchive());
+    if (lock.Get() == nullptr)
         return 0;
-    CriticalSectionLock lock(mpArchive->GetLock());
     if (origin == kSeekBegin)
         mPosition = offset;
     else if (origin == kSeekCurrent)
@@ -77,42 +122,47 @@ uint32_t KRArchive_File::Seek(int32_t offset, int origin) {
 }
 
 uint32_t KRArchive_File::GetSize() {
-    return mpArchive != nullptr ? static_cast<uint32_t>(mSize) : 0;
+    return mpArchive.load(std::memory_order_acquire) != nullptr ? static_cast<uint32_t>(mSize) : 0;
 }
 
 bool KRArchive_File::IsRangeNearReadPosition(uint32_t offset, uint32_t length, uint32_t limit) {
-    if (mpArchive == nullptr || offset > uint32_t(mSize))
+    ArchiveLock lock(LockArchive());
+    if (lock.Get() == nullptr || offset > uint32_t(mSize))
         return false;
     const uint32_t inWindow = std::min(length, uint32_t(mSize) - offset);
-    return mpArchive->IsRangeNearReadPosition(mWindowStart + int32_t(offset), int32_t(inWindow), limit);
+    return lock.Get()->IsRangeNearReadPosition(mWindowStart + int32_t(offset), int32_t(inWindow), limit);
 }
 
 uint32_t KRArchive_File::Read(void* buffer, uint32_t count) {
-    if (mpArchive == nullptr)
+    ArchiveLock lock(LockArchive());
+    KRArchive* archive = lock.Get();
+    if (archive == nullptr)
         return 0;
-    CriticalSectionLock lock(mpArchive->GetLock());
     // Outside the window there is nothing of this entry to read.
     if (mPosition < 0 || mPosition >= mSize)
         return 0;
     const uint32_t wanted = static_cast<uint32_t>(std::min<int64_t>(count, mSize - mPosition));
     const int32_t target = mWindowStart + static_cast<int32_t>(mPosition);
-    if (mpArchive->SeekData(target, kSeekBegin) != static_cast<uint32_t>(target))
+    if (archive->SeekData(target, kSeekBegin) != static_cast<uint32_t>(target))
         return 0;
-    const uint32_t got = mpArchive->ReadData(buffer, wanted);
+    const uint32_t got = archive->ReadData(buffer, wanted, mName.c_str());
     mPosition += std::min(got, wanted);
     return std::min(got, wanted);
 }
 
 bool KRArchive_File::GetStreamHintA() {
-    return mpArchive == nullptr || !mpArchive->GetFirstStreamSwitch();
+    ArchiveLock lock(LockArchive());
+    return lock.Get() == nullptr || !lock.Get()->GetFirstStreamSwitch();
 }
 
 bool KRArchive_File::GetStreamHintB() {
-    return mpArchive == nullptr || !mpArchive->GetSecondStreamSwitch();
+    ArchiveLock lock(LockArchive());
+    return lock.Get() == nullptr || !lock.Get()->GetSecondStreamSwitch();
 }
 
 void* KRArchive_File::GetStreamData() {
-    return mpArchive != nullptr ? mpArchive->GetSymbolTable() : nullptr;
+    ArchiveLock lock(LockArchive());
+    return lock.Get() != nullptr ? lock.Get()->GetSymbolTable() : nullptr;
 }
 
 bool KRArchive_File::ShouldRetryAfterError() {

@@ -2,6 +2,7 @@
 
 #include "files/FileInterface.h"
 
+#include <atomic>
 #include <cstdint>
 
 class KRArchive;
@@ -16,7 +17,12 @@ class KRArchive;
 // reads nothing.
 //
 // The file stops reading (its size and reads answer 0) once closed or once its archive is
-// destroyed or opened anew; it is deleted by the directory that opened it.
+// destroyed, opened anew or rewritten; it is deleted by the directory that opened it.
+//
+// Threads: one file object is used by one thread at a time, but its archive may be opened
+// anew or rewritten on another thread meanwhile: every operation that uses the archive takes
+// the archive's lock and checks the archive pointer again under it. Destroying the archive
+// while other threads still use its files is not allowed.
 class KRArchive_File : public FileInterface {
 public:
     KRArchive_File() = default;
@@ -48,21 +54,25 @@ public:
     // archive holds the entry; opener is the archive the file was asked of (the same, or an
     // archive whose parent chain leads to it). Both learn of the file.
     void SetWindow(KRArchive* archive, KRArchive* opener, int32_t start, int32_t size);
-    KRArchive* GetArchive() const { return mpArchive; }
+    KRArchive* GetArchive() const { return mpArchive.load(std::memory_order_acquire); }
     int32_t GetWindowStart() const { return mWindowStart; }
 
 private:
     friend class KRArchive;
 
-    // From an archive being destroyed or opened anew: forget it, and the directory when it is
-    // that one.
-    void OnArchiveDestroyed(KRArchive* archive);
+    // From an archive being destroyed, opened anew or rewritten, under its lock: forget it,
+    // and also the directory when it is being destroyed.
+    void OnArchiveDestroyed(KRArchive* archive, bool destroyed);
     void Detach();
+    // The archive, locked and checked again under its lock; null (nothing locked) when the file
+    // has none. The caller leaves the archive's lock.
+    KRArchive* LockArchive();
 
     int32_t mWindowStart = 0;
     int32_t mSize = 0;
     // Wide, so that no seek can wrap it back into the window.
     int64_t mPosition = 0;
-    KRArchive* mpArchive = nullptr;
-    KRArchive* mpOpener = nullptr;
+    // Cleared from the thread that reopens or rewrites the archive.
+    std::atomic<KRArchive*> mpArchive{nullptr};
+    std::atomic<KRArchive*> mpOpener{nullptr};
 };

@@ -96,7 +96,7 @@ std::unique_ptr<FileSys_Directory> KRArchive::InitGlobalArchives(const String& b
     for (const String& name : names) {
         ConsoleLog(0, nullptr, "Found global archive: %s\n", name.c_str());
         auto* archive = new KRArchive();
-        archive->OpenArchive(folder->GetStoredPath() + name);
+        archive->OpenArchive(folder->GetStoredPath() + name, folder.get());
         archive->mbGlobal = true;
     }
     if (!names.empty()) {

@@ -146,7 +146,6 @@ bool WriteSpliced(KRArchiveRewrite& rewrite, KRArchiveRewrite::Image& image, Fil
 } // namespace
 
 bool KRArchive::UpdateFiles(const Map<String, String>& replacements) {
-    CriticalSectionLock lock(mLock);
     KRArchiveRewrite rewrite(*this, "KRArchive::UpdateFiles");
     if (mpDataFile == nullptr)
         return rewrite.Fail("the archive is not open");
@@ -216,16 +215,19 @@ bool KRArchive::DeleteFile(const String& name) {
 }
 
 bool KRArchive::RemoveFile(const String& name) {
-    CriticalSectionLock lock(mLock);
-    // The first entry of the name in table order, as a lookup finds it.
-    const FileInfo* info = FindFirstEntry(std::string_view(name));
-    if (info == nullptr || mpDataFile == nullptr)
-        return false;
+    // Only the main thread changes the tables, so they stay as read here.
+    std::size_t index = 0;
+    {
+        CriticalSectionLock lock(mLock);
+        // The first entry of the name in table order, as a lookup finds it.
+        const FileInfo* info = FindFirstEntry(std::string_view(name));
+        if (info == nullptr || mpDataFile == nullptr)
+            return false;
+        for (auto it = mFileTable.begin(); it != mFileTable.end() && &it->second != info; ++it)
+            ++index;
+    }
     KRArchiveRewrite rewrite(*this, "KRArchive::RemoveFile");
     KRArchiveRewrite::Image image = rewrite.CurrentImage();
-    std::size_t index = 0;
-    for (auto it = mFileTable.begin(); it != mFileTable.end() && &it->second != info; ++it)
-        ++index;
 
     FileInterface* work = rewrite.OpenWork("temp.data", FileInterface::kModeWrite);
     if (work == nullptr)
@@ -238,7 +240,6 @@ bool KRArchive::RemoveFile(const String& name) {
 }
 
 bool KRArchive::RemoveFiles(const Set<String>& names) {
-    CriticalSectionLock lock(mLock);
     KRArchiveRewrite rewrite(*this, "KRArchive::RemoveFiles");
     if (mpDataFile == nullptr)
         return rewrite.Fail("the archive is not open");

@@ -28,15 +28,12 @@ bool IsDrawnThisFrame(const HandleObjectInfo* record) {
 
 ObjCacheMgr::ObjCacheMgr() {
     gpObjCacheMgr = this;
-    const Ptr<HandleObjectInfo> null = HandleObjectInfo::Create(String(), nullptr, nullptr);
-    if (null) {
+    if (const Ptr<HandleObjectInfo> null = HandleObjectInfo::Create(String(), nullptr, nullptr)) {
         null->SetPersistent(true);
         null->SetFlags(HandleObjectInfo::kFlagFailed);
         null->ModifyHandleCount(1);
         gpNullObjectInfo = null.Get();
     }
-    Meta::SetUpdateLoadingHook(&ObjCacheMgr::UpdateLoading);
-    RenderCounters::SetRenderStartHook(&ObjCacheMgr::AdvanceLoadingCall);
 }
 
 ObjCacheMgr::~ObjCacheMgr() {
@@ -69,9 +66,6 @@ ObjCacheMgr::~ObjCacheMgr() {
     while (HandleObjectInfo* record = HandleObjectInfo::GetFirstRecord())
         HandleObjectInfo::UnlinkRecord(record);
 
-    if (RenderCounters::GetRenderStartHook() == &ObjCacheMgr::AdvanceLoadingCall)
-        RenderCounters::SetRenderStartHook(nullptr);
-    Meta::SetUpdateLoadingHook(nullptr);
     if (gpObjCacheMgr == this)
         gpObjCacheMgr = nullptr;
     mLoadCallbacks.DeleteAll(
@@ -143,7 +137,6 @@ HandleObjectInfo* ObjCacheMgr::FindOrAddObjectInfo(const String& name, MetaClass
         type = MetaClassDescription::FindByExtension(lower.Extension().c_str());
     if (type == nullptr)
         return NullRecord();
-    // The cache keeps its own reference, so the record outlives the returned Ptr.
     return AddCachedObject(lower, nullptr, type).Get();
 }
 
@@ -197,9 +190,9 @@ bool ObjCacheMgr::FlushCachedObject(HandleObjectInfo* record) {
 }
 
 bool ObjCacheMgr::FlushCachedObjectOfHandle(HandleBase& handle) {
-    const Ptr<HandleObjectInfo> record(handle.GetObjectInfo());
+    HandleObjectInfo* record = handle.GetObjectInfo();
     handle.Clear();
-    return FlushCachedObject(record.Get());
+    return FlushCachedObject(record);
 }
 
 bool ObjCacheMgr::IsUnloadableAndIdle(const HandleObjectInfo* record) {
@@ -223,11 +216,11 @@ int ObjCacheMgr::UnloadAll(MetaClassDescription* type) {
     for (HandleObjectInfo* record = HandleObjectInfo::GetFirstRecord(); record != nullptr;) {
         HandleObjectInfo* next = HandleObjectInfo::GetNextRecord(record);
         if (IsUnloadableAndIdle(record) && (type == nullptr || record->GetTypeDescription() == type)) {
-            ++count;
-            if (record->GetHandleCount() == 1)
-                FlushCachedObject(record);
-            else
-                record->Unload();
+            // Only what really went counts: FlushCache repeats while this finds any, and Unload
+            // refuses a record marked for reload that still holds its object.
+            const bool gone = record->GetHandleCount() == 1 ? FlushCachedObject(record) : record->Unload();
+            if (gone)
+                ++count;
         }
         record = next;
     }
@@ -267,7 +260,7 @@ int ObjCacheMgr::FlushCache() {
             HandleObjectInfo* next = nullptr;
             {
                 // Held through the update, which may run any script, sweeps included.
-                const Ptr<HandleObjectInfo> hold(record);
+                const HandleBase hold(record);
                 UpdateLoading();
                 next = HandleObjectInfo::GetNextRecord(record);
             }
@@ -279,7 +272,9 @@ int ObjCacheMgr::FlushCache() {
         }
     }
 
-    const int count = HandleObjectInfo::FlushUnreferencedObjects();
+    // Records made by lookups that nobody took a handle on raised no pending flush: this pass
+    // looks at every record.
+    const int count = HandleObjectInfo::FlushUnreferencedObjects(true);
     HandleObjectInfo::DeleteDeadRecords();
     return count;
 }

@@ -55,8 +55,9 @@ public:
     // Caches a new record for the lower-cased name, with the object when one is given (the
     // record is then loaded and the object attached, operation 0; the cache owns it from now
     // on) or load pending without. A name already cached gives its record when the type is the
-    // same, the null record when not; the object is then not taken. An empty name gives the
-    // null record.
+    // same, the null record when not; an empty name gives the null record. The object is taken
+    // exactly when the result holds it (GetObject() is the object); otherwise the caller still
+    // owns it and deletes it.
     Ptr<HandleObjectInfo> AddCachedObject(const String& name, void* object, MetaClassDescription* type);
     // The same for an object of type T made in memory, as a handle.
     template <class T> Handle<T> AddCachedObject(const String& name, T* object) {
@@ -81,15 +82,15 @@ public:
 
     // Unloads every object that is unloadable and idle (a cache entry with an object, neither
     // persistent nor loading, unlocked, not drawn in the current render frame): a record only
-    // the cache holds is flushed, others keep their record. Returns the number of records acted
-    // on.
+    // the cache holds is flushed, others keep their record. Returns the number of records
+    // flushed or unloaded (not those Unload refuses, such as one marked for reload).
     int UnloadAllUnloadable();
     // The same restricted to records of the type.
     int UnloadAllOfType(MetaClassDescription* type);
     // Unloads all that can be (repeatedly, as unloads release handles), then flushes the cache
     // entries that are not persistent and failed or not loaded once nothing but the cache holds
-    // them, then runs the pending-flush pass and the sweep. Returns what the pending-flush pass
-    // flushed.
+    // them, then runs the pending-flush pass over every record, pending or not, and the sweep.
+    // Returns what the pending-flush pass flushed.
     int FlushCache();
     // The pending-flush pass, guarded against re-entry from the unloads it causes.
     int FlushUnreferenced();
@@ -116,8 +117,8 @@ public:
     void RemoveLoadCallback(FunctionBase* callback);
 
     // The loading-progress call. Loads (and every default serialise) run UpdateLoading: the load
-    // callbacks, then, while a call is set and at most every 0.15 s, the call itself through the
-    // runner the script runtime installs. Suppressed more than 10 s after start (or the last
+    // callbacks, then, while a call is set and at most every 0.15 s, the call itself through
+    // ResourcesHooks::mpRunLoadingCall. Suppressed more than 10 s after start (or the last
     // resume) during the first 3 s after the call was set. Nothing runs until the render
     // device enables loading updates (RenderCounters).
     static void UpdateLoading();
@@ -125,15 +126,13 @@ public:
     // pending) and raises the render delay to at least 4. An empty one clears the current call
     // at the third render start, so the last progress stays on screen for two more frames.
     static void SetLoadingCall(const String& command);
-    // At the start of each frame's rendering (the render-start hook of RenderCounters).
+    // At the start of each frame's rendering (RenderCountersHooks::mpRenderStart, while a cache
+    // exists).
     static void AdvanceLoadingCall();
     static void ClearLoadingCall();
     static const String& GetLoadingCall();
     // The start, last-set and last-run stamps := the cycle counter (start-up and resume).
     static void ResetLoadingStamps();
-    // Runs a script command at once (not as a script thread); results are discarded.
-    using LoadingCallRunner = void (*)(const String& command);
-    static void SetLoadingCallRunner(LoadingCallRunner runner);
 
     // Memory reclaim, least recently used first. Heap in use is the engine heap's bytes plus
     // the video memory in use (there is no separate video budget).
@@ -154,9 +153,6 @@ public:
     // Moves the reclaim candidates to the head of the global record list, least recently used
     // first and, within a frame, largest first. Returns their number.
     int SortReclaimCandidates(MetaClassDescription* type, bool all, bool vram);
-    // Releases what no longer plays (the movies) before a reclaim; installed by the media layer.
-    using ReclaimReleaseHook = void (*)();
-    static void SetReclaimReleaseHook(ReclaimReleaseHook hook);
 
     // The reclaim orderings: whether a comes before b. A later last-used frame comes first; in
     // the same frame, the smaller size (heap, video or both, in KB).

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "rendercounters/RenderCounters.h"
 #include "resources/ObjCacheMgr.h"
+#include "resources/ResourcesHooks.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -38,7 +39,6 @@ struct LoadingState {
     std::uint64_t mStartStamp = CycleCount();
     std::uint64_t mLastSetStamp = mStartStamp;
     std::uint64_t mLastRunStamp = mStartStamp;
-    ObjCacheMgr::LoadingCallRunner mpRunner = nullptr;
 };
 
 LoadingState& State() {
@@ -54,7 +54,8 @@ const bool gbStampsTaken = [] {
 
 void RunProgressScript() {
     LoadingState& state = State();
-    if (state.mbProgressRunning || state.mpRunner == nullptr)
+    void (*run)(const String& command) = GetResourcesHooks().mpRunLoadingCall;
+    if (state.mbProgressRunning || run == nullptr)
         return;
     const double sinceRun = SecondsSince(state.mLastRunStamp);
     if (sinceRun >= 0.0 && sinceRun <= kMinimumRunInterval)
@@ -63,7 +64,7 @@ void RunProgressScript() {
     RenderCounters::SetRenderDelay(0);
     state.mbProgressRunning = true;
     const String command = state.mCurrentCall; // the script may set another call
-    state.mpRunner(command);
+    run(command);
     state.mbProgressRunning = false;
     state.mLastRunStamp = CycleCount();
     RenderCounters::SetRenderDelay(std::max({RenderCounters::GetRenderDelay(), savedDelay, kMinimumRenderDelay}));
@@ -134,8 +135,4 @@ void ObjCacheMgr::ResetLoadingStamps() {
     state.mStartStamp = CycleCount();
     state.mLastSetStamp = state.mStartStamp;
     state.mLastRunStamp = state.mStartStamp;
-}
-
-void ObjCacheMgr::SetLoadingCallRunner(LoadingCallRunner runner) {
-    State().mpRunner = runner;
 }

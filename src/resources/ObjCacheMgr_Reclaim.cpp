@@ -7,6 +7,7 @@
 #include "core/memory/TempBuffer.h"
 #include "rendercounters/RenderCounters.h"
 #include "resources/ObjCacheMgr.h"
+#include "resources/ResourcesHooks.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,8 +15,6 @@
 #include <memory>
 
 namespace {
-
-ObjCacheMgr::ReclaimReleaseHook gpReclaimReleaseHook = nullptr;
 
 std::int32_t FramesSince(std::int32_t frame) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(GameEngineCore::GetFrameNumber()) -
@@ -40,10 +39,6 @@ bool ObjCacheMgr::ReclaimOrderByVramSize(const HandleObjectInfo* a, const Handle
 
 bool ObjCacheMgr::ReclaimOrderByTotalSize(const HandleObjectInfo* a, const HandleObjectInfo* b) {
     return ReclaimOrder(a, b, [](const HandleObjectInfo* r) { return r->GetHeapSizeKB() + r->GetVramSizeKB(); });
-}
-
-void ObjCacheMgr::SetReclaimReleaseHook(ReclaimReleaseHook hook) {
-    gpReclaimReleaseHook = hook;
 }
 
 std::int64_t ObjCacheMgr::GetHeapInUse(int heap) {
@@ -95,8 +90,9 @@ int ObjCacheMgr::SortReclaimCandidates(MetaClassDescription* type, bool all, boo
 }
 
 bool ObjCacheMgr::ReclaimHeap(std::int64_t bytes, int heap, MetaClassDescription* type, bool all) {
-    if (gpReclaimReleaseHook != nullptr)
-        gpReclaimReleaseHook();
+    // What no longer plays (the movies) goes first.
+    if (void (*release)() = GetResourcesHooks().mpReleaseForReclaim)
+        release();
     MemoryPool::ReleaseAllEmptyBlocks();
 
     bytes = std::max<std::int64_t>(bytes, 0);

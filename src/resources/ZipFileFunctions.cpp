@@ -4,57 +4,104 @@
 #include "platform/PlatformPath.h"
 #include "resources/FileSysBase.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <minizip/ioapi.h>
 
 namespace {
 
-// Counts above 32 bits are cut to what one engine call can move; the library asks again.
-uint32_t ClampCount(uLong count) {
-    return count > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                        : static_cast<uint32_t>(count);
+constexpr uint32_t kMaxSignedSeek = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
+// The most a read past the end record is filled: more than the library's 16 KB input buffer.
+constexpr uint64_t kMaxFill = 64 * 1024;
+
+// One open stream: the file and the library's position in it, which the file follows only when
+// bytes are read.
+struct ZipStream {
+    FileInterface* mpFile = nullptr;
+    uint64_t mPosition = 0;
+    uint32_t mEnd = 0;
+};
+
+// Moves the file to the position in signed 32-bit steps; false when a step fails.
+bool PlaceFile(FileInterface* file, uint32_t position) {
+    if (file->Tell() == position)
+        return true;
+    if (position <= kMaxSignedSeek)
+        return file->Seek(static_cast<int32_t>(position), FileInterface::kSeekBegin) == position;
+    return file->Seek(static_cast<int32_t>(kMaxSignedSeek), FileInterface::kSeekBegin) == kMaxSignedSeek &&
+           file->Seek(static_cast<int32_t>(position - kMaxSignedSeek), FileInterface::kSeekCurrent) == position;
 }
 
-voidpf ZCALLBACK ZipFileFuncOpen(voidpf /*opaque*/, const char* name, int mode) {
-    return OpenFileForZip(name, (mode & ZLIB_FILEFUNC_MODE_READ) != 0 ? "rb" : "wb");
+voidpf ZCALLBACK ZipFileFuncOpen(voidpf opaque, const void* name, int mode) {
+    // The unzip library only reads.
+    if ((mode & ZLIB_FILEFUNC_MODE_READ) == 0 || opaque == nullptr)
+        return nullptr;
+    const auto* source = static_cast<const ZipFileFunctions::Source*>(opaque);
+    FileInterface* file =
+        ZipFileFunctions::OpenZipFile(*source, String(name != nullptr ? static_cast<const char*>(name) : ""));
+    if (file == nullptr)
+        return nullptr;
+    const uint32_t size = file->GetSize();
+    auto* stream = new ZipStream();
+    stream->mpFile = file;
+    stream->mEnd = std::min({source->mEnd, size, ZipFileFunctions::kLastPosition});
+    return stream;
 }
 
 uLong ZCALLBACK ZipFileFuncRead(voidpf /*opaque*/, voidpf stream, void* buffer, uLong size) {
-    return static_cast<FileInterface*>(stream)->Read(buffer, ClampCount(size));
-}
-
-uLong ZCALLBACK ZipFileFuncWrite(voidpf /*opaque*/, voidpf stream, const void* buffer, uLong size) {
-    return static_cast<FileInterface*>(stream)->Write(buffer, ClampCount(size));
-}
-
-long ZCALLBACK ZipFileFuncTell(voidpf /*opaque*/, voidpf stream) {
-    const uint32_t position = static_cast<FileInterface*>(stream)->Tell();
-    return position == FileInterface::kInvalidPosition ? -1L : static_cast<long>(position);
-}
-
-long ZCALLBACK ZipFileFuncSeek(voidpf /*opaque*/, voidpf stream, uLong offset, int origin) {
-    auto* file = static_cast<FileInterface*>(stream);
-    if (origin == ZLIB_FILEFUNC_SEEK_SET && offset == file->Tell())
+    auto* zipStream = static_cast<ZipStream*>(stream);
+    if (size == 0 || zipStream->mPosition >= zipStream->mEnd ||
+        !PlaceFile(zipStream->mpFile, static_cast<uint32_t>(zipStream->mPosition)))
         return 0;
-    // Engine positions are 32-bit and signed on the way in.
-    if (offset > static_cast<uLong>(std::numeric_limits<int32_t>::max()))
-        return -1;
-    int engineOrigin = FileInterface::kSeekBegin;
+    const auto inView = static_cast<uint32_t>(std::min<uint64_t>(size, zipStream->mEnd - zipStream->mPosition));
+    const uint32_t got = zipStream->mpFile->Read(buffer, inView);
+    uint64_t delivered = got;
+    if (got == inView && size > inView) {
+        const uint64_t fill = std::min<uint64_t>(size - inView, kMaxFill);
+        std::memset(static_cast<char*>(buffer) + inView, 0, fill);
+        delivered += fill;
+    }
+    zipStream->mPosition += delivered;
+    return static_cast<uLong>(delivered);
+}
+
+uLong ZCALLBACK ZipFileFuncWrite(voidpf /*opaque*/, voidpf /*stream*/, const void* /*buffer*/, uLong /*size*/) {
+    return 0;
+}
+
+ZPOS64_T ZCALLBACK ZipFileFuncTell(voidpf /*opaque*/, voidpf stream) {
+    return static_cast<ZipStream*>(stream)->mPosition;
+}
+
+// Only moves the stream's position; the file follows at the next read. Offsets from the current
+// position or the end are signed, as the library passes them.
+long ZCALLBACK ZipFileFuncSeek(voidpf /*opaque*/, voidpf stream, ZPOS64_T offset, int origin) {
+    auto* zipStream = static_cast<ZipStream*>(stream);
+    int64_t base = 0;
     if (origin == ZLIB_FILEFUNC_SEEK_CUR)
-        engineOrigin = FileInterface::kSeekCurrent;
+        base = static_cast<int64_t>(zipStream->mPosition);
     else if (origin == ZLIB_FILEFUNC_SEEK_END)
-        engineOrigin = FileInterface::kSeekEnd;
+        base = zipStream->mEnd;
     else if (origin != ZLIB_FILEFUNC_SEEK_SET)
         return -1;
-    const uint32_t position = file->Seek(static_cast<int32_t>(offset), engineOrigin);
-    return position == FileInterface::kInvalidPosition ? -1L : 0L;
+    if (origin == ZLIB_FILEFUNC_SEEK_SET && offset > ZipFileFunctions::kLastPosition)
+        return -1;
+    const int64_t target = base + static_cast<int64_t>(offset);
+    if (target < 0 || target > int64_t{ZipFileFunctions::kLastPosition})
+        return -1;
+    zipStream->mPosition = static_cast<uint64_t>(target);
+    return 0;
 }
 
 // 0 for a clean close, as the library's own stdio functions answer.
 int ZCALLBACK ZipFileFuncClose(voidpf /*opaque*/, voidpf stream) {
-    return FileSysBase::CloseFileGlobal(static_cast<FileInterface*>(stream)) ? 0 : -1;
+    auto* zipStream = static_cast<ZipStream*>(stream);
+    const bool closed = FileSysBase::CloseFileGlobal(zipStream->mpFile);
+    delete zipStream;
+    return closed ? 0 : -1;
 }
 
 int ZCALLBACK ZipFileFuncTestError(voidpf /*opaque*/, voidpf /*stream*/) {
@@ -63,16 +110,28 @@ int ZCALLBACK ZipFileFuncTestError(voidpf /*opaque*/, voidpf /*stream*/) {
 
 } // namespace
 
-void ZipFileFunctions::Fill(void* fileFunctionTable) {
-    auto* table = static_cast<zlib_filefunc_def*>(fileFunctionTable);
-    table->zopen_file = &ZipFileFuncOpen;
+FileInterface* ZipFileFunctions::OpenZipFile(const Source& source, const String& name) {
+    FileInterface* file = nullptr;
+    if (source.mpFolder != nullptr)
+        file = source.mpFolder->OpenFile(String(PlatformPath::FileNamePart(name)), FileInterface::kModeRead);
+    else
+        file = OpenFileForZip(name.c_str(), "rb");
+    // The unzip handle owns the stream and closes it itself; the folder may go first.
+    if (file != nullptr)
+        file->SetDirectory(nullptr);
+    return file;
+}
+
+void ZipFileFunctions::Fill(void* fileFunctionTable64, Source* source) {
+    auto* table = static_cast<zlib_filefunc64_def*>(fileFunctionTable64);
+    table->zopen64_file = &ZipFileFuncOpen;
     table->zread_file = &ZipFileFuncRead;
     table->zwrite_file = &ZipFileFuncWrite;
-    table->ztell_file = &ZipFileFuncTell;
-    table->zseek_file = &ZipFileFuncSeek;
+    table->ztell64_file = &ZipFileFuncTell;
+    table->zseek64_file = &ZipFileFuncSeek;
     table->zclose_file = &ZipFileFuncClose;
     table->zerror_file = &ZipFileFuncTestError;
-    table->opaque = nullptr;
+    table->opaque = source;
 }
 
 FileInterface* OpenFileForZip(const char* name, const char* mode) {

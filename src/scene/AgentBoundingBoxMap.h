@@ -2,11 +2,9 @@
 
 #include "containers/Map.h"
 #include "containers/Vector.h"
-#include "core/math/BoundingBox.h"
 #include "meta/MetaName.h"
 #include "scene/Agent.h"
-
-META_TYPE_NAME(BoundingBox, "class BoundingBox");
+#include "scene/BoundingBoxType.h"
 
 // The bounding boxes gathered per agent (each render bucket keeps one). Run-time only: it has a
 // description but is never stored. Neither the agents nor the boxes are owned: destroying the

@@ -15,9 +15,19 @@ void Scene::RegisterMetaClass(MetaClassDescription* description) {
     b.Member<&Scene::mReferencedScenes>("mReferencedScenes");
 }
 
+Scene::AgentInfo* Scene::FindAgentInfo(const Symbol& name) {
+    auto found = mAgentInfoSet.find(name);
+    return found != mAgentInfoSet.end() ? &*found : nullptr;
+}
+
+Ptr<Agent> Scene::GetSceneAgent() {
+    AgentInfo* info = FindAgentInfo(Symbol(mName));
+    return info != nullptr ? info->mpAgent : Ptr<Agent>();
+}
+
 Scene::AgentInfo::AgentInfo(const AgentInfo& other)
-    : mpPrev(other.mpPrev), mpNext(other.mpNext), mpAgent(other.mpAgent), mAgentName(other.mAgentName),
-      mAgentNameSymbol(other.mAgentNameSymbol), mFlags(other.mFlags) {}
+    : IntrusiveSetHook<TagAgentInfoSet>(), mpPrev(other.mpPrev), mpNext(other.mpNext), mpAgent(other.mpAgent),
+      mAgentName(other.mAgentName), mAgentNameSymbol(other.mAgentNameSymbol), mFlags(other.mFlags) {}
 
 void Scene::AgentInfo::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<AgentInfo> b(description);

@@ -16,9 +16,6 @@ namespace {
 // stamp holds and whether the file has size blocks.
 constexpr std::uint32_t kMinStoredEntryBytes = 16;
 
-// The registration the extension lookup depends on, run before main.
-[[maybe_unused]] const bool sNoteRegistered = (Note::InitExtensionName(), true);
-
 } // namespace
 
 void Note::Entry::RegisterMetaClass(MetaClassDescription* description) {
@@ -99,10 +96,6 @@ void Note::ClearEntries() {
         mEntries.RemoveElement(0);
         delete entry;
     }
-}
-
-void Note::InitExtensionName() {
-    GetMetaClassDescription<Note>();
 }
 
 void Note::RegisterMetaClass(MetaClassDescription* description) {

@@ -18,8 +18,8 @@
 // id in its collection (-1 = none). The note owns its entries: every Ptr in mEntries refers to
 // an entry this note made and deletes. Copies never share entries.
 //
-// Description "class Note", extension "note", registered during static initialisation so that
-// the extension lookup finds it from the start:
+// Description "class Note", extension "note", registered at start-up (RegisterServicesTypes) so
+// that the extension lookup finds it from the start:
 //   "Baseclass_UID::Generator" (0x10), "Baseclass_UID::Owner" (0x10),
 //   "mEntries" (DCArray<Ptr<Note::Entry>>, 0x1: the serialise below stores it), "mName" (String)
 //   operations 20 (MetaOperation_Serialize), 4 and 32 (do nothing, 1).
@@ -62,8 +62,6 @@ public:
     // Deletes every entry, front first.
     void ClearEntries();
 
-    // Called once during static initialisation; see above.
-    static void InitExtensionName();
     static void RegisterMetaClass(MetaClassDescription* description);
 
     // Operation 20 (user data: the MetaStream). The default walk (generator, id, name), then the

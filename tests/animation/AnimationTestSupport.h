@@ -6,6 +6,7 @@
 #include "core/math/Vector3.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
+#include "meta/MetaHooks.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
@@ -76,7 +77,7 @@ class AnimationStreams {
 public:
     AnimationStreams() {
         SerializedVersionInfo::ClearCache();
-        Meta::RegisterIntrinsicTypes();
+        RegisterMetaTypes();
     }
     ~AnimationStreams() { SerializedVersionInfo::ClearCache(); }
 

@@ -2,23 +2,40 @@
 // "Localized" folder, the preference chain, and finding the boot script.
 #include "app/GameEngine.h"
 
+#include "app/AppHooks.h"
+#include "app/Application.h"
 #include "app/PropFileBytes.h"
 #include "containers/Set.h"
 #include "core/GameEngineCore.h"
 #include "core/Symbol.h"
+#include "core/memory/MemoryPool.h"
+#include "core/memory/PoolFigures.h"
 #include "files/FileInterface.h"
 #include "platform/DebugOutput.h"
+#include "platform/PipeWatchdog.h"
 #include "platform/PlatformCurrentDirectory.h"
+#include "platform/PlatformFile.h"
+#include "platform/ScopedDescriptorLimit.h"
+#include "platform/ScopedPermissionChecks.h"
 #include "platform/TestTempFolder.h"
 #include "resources/FileSysBase.h"
 #include "resources/KRArchive.h"
 #include "resources/KRArchiveWriter.h"
+#include "resources/ObjCacheMgr.h"
 #include "resources/ZipBuilder.h"
+#include "startup/Startup.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -59,7 +76,7 @@ std::string LocalizationsFile(std::vector<const char*> names) {
 class GameEngineTest : public testing::Test {
 protected:
     void SetUp() override {
-        GameEngine::RegisterAvailableTypes();
+        Startup::InstallAll();
         DebugOutput::SetCapture(&mLog);
     }
     void TearDown() override {
@@ -110,8 +127,8 @@ TEST_F(GameEngineTest, MainBootsOnlyWhenTheFileSystemFindsTheBootScript) {
          {{"scripts.krarch", ArchiveOf({{"_boot.lua", script}}, true)}},
          true,
          0,
-         "scripts.krarch\\"},
-        {"inside a zip file", {{"scripts.zip", ZipOf({{"_boot.lua", script}})}}, true, 0, "scripts.zip"},
+         "/data/scripts.krarch\n"},
+        {"inside a zip file", {{"scripts.zip", ZipOf({{"_boot.lua", script}})}}, true, 0, "/data/scripts.zip\n"},
         {"in a sub-folder", {{"scripts/_boot.lua", script}}, true, 0, "scripts/"},
         {"only in a localisation that is off",
          {{"Localized/english/_boot.lua", script}},
@@ -158,19 +175,35 @@ TEST_F(GameEngineTest, WithoutADataFolderTheCurrentFolderIsTheGameData) {
     EXPECT_TRUE(Logged("Found \"_boot.lua\" (9 bytes) in " + DataPath() + "/\n")) << mLog;
 }
 
+TEST_F(GameEngineTest, WithoutTheTypeRegistrationTheEngineDoesNotStart) {
+    Write("_boot.lua", "print(1)\n");
+    const AppHooks installed = GetAppHooks();
+    SetAppHooks(AppHooks{});
+    const bool started = GameEngine::Initialize(Options());
+    SetAppHooks(installed);
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(Logged("Error: start-up installed no type registration; the engine cannot start\n")) << mLog;
+}
+
 TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeThroughTheJobWorkers) {
     std::string script = "-- boot\n";
     while (script.size() < 200000)
         script += "print(\"a line of the boot script\")\n";
     Write("pack.krarch", ArchiveOf({{"_boot.lua", script}}, true));
     ASSERT_TRUE(GameEngine::Initialize(Options()));
-    // The archive's chunks go to the job workers while the engine runs.
-    ASSERT_NE(KRArchive::GetJobManager(), nullptr);
+    // The archive was mounted with the job workers already there.
+    Application* app = Application::Get();
+    ASSERT_NE(app, nullptr);
+    ASSERT_NE(app->mpJobManager, nullptr);
+    EXPECT_EQ(KRArchive::GetJobManager(), app->mpJobManager.get());
     EXPECT_TRUE(GameEngineCore::IsMainThread());
+    const int jobsBefore = app->mpJobManager->GetJobsRun();
 
     String text;
     ASSERT_TRUE(GameEngine::ReadBootScript(&text));
     EXPECT_EQ(std::string(text), script);
+    // Every whole 64 KB chunk of the script was inflated by a worker.
+    EXPECT_GE(app->mpJobManager->GetJobsRun() - jobsBefore, int(script.size() / 65536));
 
     GameEngine::Shutdown();
     EXPECT_EQ(KRArchive::GetJobManager(), nullptr);
@@ -206,6 +239,11 @@ TEST_F(GameEngineTest, BadArchivesAndZipsAreReportedAndStartUpGoesOn) {
     Write("c_cut.krarch", good.substr(0, good.size() / 2));
     Write("d_broken.zip", "PK not a zip");
     Write("e_good.krarch", good);
+    // Good bytes, then 4 GB of zeros: read by the low bits of its size, it passed as good.
+    Write("f_huge.krarch", good);
+    std::error_code error;
+    std::filesystem::resize_file(DataPath() + "/f_huge.krarch", 0x100000000ull + good.size(), error);
+    ASSERT_FALSE(error) << error.message();
     ASSERT_TRUE(GameEngine::Initialize(Options()));
 
     EXPECT_EQ(ReadThrough("good.txt"), "good");
@@ -217,8 +255,215 @@ TEST_F(GameEngineTest, BadArchivesAndZipsAreReportedAndStartUpGoesOn) {
             << mLog;
     }
     EXPECT_TRUE(Logged("[FileSystem] DirectoryZip::OpenZip: \"")) << mLog;
-    EXPECT_TRUE(Logged("d_broken.zip\" is not a readable zip\n")) << mLog;
+    EXPECT_TRUE(Logged("d_broken.zip\" is not a readable zip: it has no end record\n")) << mLog;
     EXPECT_TRUE(Logged("Mounted archive \"" + DataPath() + "/e_good.krarch\" (2 files)\n")) << mLog;
+    // What was refused is not reported as mounted.
+    for (const char* name : {"a_broken.krarch", "b_empty.krarch", "c_cut.krarch", "d_broken.zip", "f_huge.krarch"}) {
+        SCOPED_TRACE(name);
+        const char* kind = std::string(name).ends_with(".zip") ? "zip file" : "archive";
+        EXPECT_TRUE(
+            Logged(std::string("Skipped ") + kind + " \"" + DataPath() + "/" + name + "\": it cannot be read\n"))
+            << mLog;
+        EXPECT_FALSE(Logged(std::string("Mounted ") + kind + " \"" + DataPath() + "/" + name)) << mLog;
+    }
+}
+
+TEST_F(GameEngineTest, PipesAndOtherNonRegularFilesAreSkippedWithOneLineEachAndStartUpGoesOn) {
+    Write("_boot.lua", "print(1)\n");
+    Write("good.krarch", ArchiveOf({{"good.txt", "good"}}));
+    Write("prefs_gamewindow.prop", PrefsFile("Window Scale", 2.0f));
+    std::vector<std::string> pipes;
+    for (const char* name : {"a_pipe.krarch", "b_pipe.zip", "prefs.prop", "prefs_sound.prop"}) {
+        pipes.push_back(DataPath() + "/" + name);
+        ASSERT_EQ(mkfifo(pipes.back().c_str(), 0666), 0);
+    }
+    // Were an open to wait for a writer, this one comes after a while, so the test ends.
+    PipeWatchdog watchdog(pipes);
+
+    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitBooted);
+    EXPECT_FALSE(watchdog.Released()) << "start-up waited for a writer of a pipe";
+    for (const std::string& pipe : pipes) {
+        SCOPED_TRACE(pipe);
+        EXPECT_TRUE(Logged("[FileSystem] FileWin32::Open: \"" + pipe +
+                           "\" is not opened: it is not a regular file but a pipe, socket or device\n"))
+            << mLog;
+    }
+    EXPECT_TRUE(Logged("Skipped archive \"" + pipes[0] + "\": it cannot be read\n")) << mLog;
+    EXPECT_TRUE(Logged("Skipped zip file \"" + pipes[1] + "\": it cannot be read\n")) << mLog;
+    EXPECT_TRUE(Logged("Error: \"prefs.prop\" cannot be opened; the game preferences start empty\n")) << mLog;
+    EXPECT_TRUE(Logged("Error: the preference file \"prefs_sound.prop\" cannot be loaded\n")) << mLog;
+    EXPECT_TRUE(Logged("Mounted archive \"" + DataPath() + "/good.krarch\" (1 files)\n")) << mLog;
+    EXPECT_TRUE(Logged("Found \"_boot.lua\" (9 bytes) in " + DataPath() + "/\n")) << mLog;
+}
+
+TEST_F(GameEngineTest, ABootScriptThatIsFoundButCannotBeReadIsReportedWithWhereAndWhy) {
+    const std::string script = "print(1)\n";
+    // A zip whose entry's local header is damaged: it cannot be opened.
+    std::string badHeader = ZipOf({{"_boot.lua", script}});
+    badHeader[0] = 'X';
+    // A zip whose entry's data does not inflate: it opens but cannot be read.
+    ZipBuilder badData;
+    badData.Add("_boot.lua", script, true).mStoredData = std::string(12, '\xff');
+    struct Case {
+        const char* name;
+        std::function<bool()> make; // false: cannot be made here
+        std::string logged;
+    };
+    const std::string none = "Error: no mounted folder, archive or zip file holds";
+    // Were the pipe's open to wait for a writer, this one comes after a while.
+    PipeWatchdog watchdog({DataPath() + "/_boot.lua"});
+    const Case cases[] = {
+        {"a folder", [this] { return std::filesystem::create_directories(DataPath() + "/_boot.lua"); },
+         "Error: \"_boot.lua\" in {data}/ cannot be opened: it is a folder; there is nothing to boot\n"},
+        {"a pipe", [this] { return mkfifo((DataPath() + "/_boot.lua").c_str(), 0666) == 0; },
+         "Error: \"_boot.lua\" in {data}/ cannot be opened: it is not a regular file but a pipe, socket or device; "
+         "there is nothing to boot\n"},
+        {"4 GB and 10 bytes, which would be taken for 10",
+         [&] {
+             Write("_boot.lua", script + "x");
+             std::error_code error;
+             std::filesystem::resize_file(DataPath() + "/_boot.lua", 0x10000000Aull, error);
+             return !error;
+         },
+         "Error: \"_boot.lua\" in {data}/ cannot be opened: it is 4 GB or larger, beyond the 32-bit sizes of the "
+         "engine's files; there is nothing to boot\n"},
+        {"a zip entry with a damaged header",
+         [&] {
+             Write("scripts.zip", badHeader);
+             return true;
+         },
+         "Error: \"_boot.lua\" in {data}/scripts.zip cannot be opened: its entry in the zip file is damaged; there is "
+         "nothing to boot\n"},
+        {"a zip entry with damaged data",
+         [&] {
+             Write("scripts.zip", badData.Build());
+             return true;
+         },
+         "Error: \"_boot.lua\" in {data}/scripts.zip could not be read (0 of 9 bytes): its entry in the zip file is "
+         "damaged\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(DataPath());
+        std::filesystem::create_directories(DataPath());
+        if (!c.make()) {
+            ADD_FAILURE() << "cannot make " << c.name << " here";
+            continue;
+        }
+        mLog.clear();
+        EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitFailed);
+        std::string logged = c.logged;
+        logged.replace(logged.find("{data}"), 6, DataPath());
+        EXPECT_TRUE(Logged(logged)) << mLog;
+        EXPECT_FALSE(Logged(none)) << mLog;
+    }
+}
+
+TEST_F(GameEngineTest, PermissionProblemsAreReportedAsSuch) {
+    // Root passes over permissions unless the capabilities that let it are put aside.
+    ScopedPermissionChecks checks;
+    Write("_boot.lua", "print(1)\n");
+    ::chmod((DataPath() + "/_boot.lua").c_str(), 0);
+    const int probe = ::open((DataPath() + "/_boot.lua").c_str(), O_RDONLY);
+    if (probe >= 0) {
+        ::close(probe);
+        GTEST_SKIP() << "file permissions do not hold for this process";
+    }
+    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitFailed);
+    EXPECT_TRUE(Logged("Error: \"_boot.lua\" in " + DataPath() +
+                       "/ cannot be opened: permission denied; there is nothing to boot\n"))
+        << mLog;
+
+    // A localisation folder that cannot be read is not enabled.
+    ::chmod((DataPath() + "/_boot.lua").c_str(), 0644);
+    Write("Localized/english/voice.txt", "english");
+    Write("prefs_gamewindow.prop", PrefsFile("Window Scale", 1.0f));
+    Write("prefs_general.prop", LocalizationsFile({"english"}));
+    ::chmod((DataPath() + "/Localized/english").c_str(), 0);
+    mLog.clear();
+    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitBooted);
+    EXPECT_TRUE(Logged("Failed to enable localization: \"english\": the folder \"" + DataPath() +
+                       "/Localized/english/\" cannot be read: permission denied\n"))
+        << mLog;
+    EXPECT_FALSE(Logged("Enabled localization: \"english\"")) << mLog;
+    ::chmod((DataPath() + "/Localized/english").c_str(), 0755);
+
+    // Nor is a "Localized" folder that cannot be read searched for one.
+    ::chmod((DataPath() + "/Localized").c_str(), 0);
+    mLog.clear();
+    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitBooted);
+    EXPECT_TRUE(Logged("Failed to enable localization: \"english\": the folder \"" + DataPath() +
+                       "/Localized/\" cannot be read: permission denied\n"))
+        << mLog;
+    ::chmod((DataPath() + "/Localized").c_str(), 0755);
+
+    // A data folder that cannot be read ends the start.
+    ::chmod(DataPath().c_str(), 0);
+    mLog.clear();
+    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitFailed);
+    EXPECT_TRUE(Logged("Error: the game data folder \"" + DataPath() + "\" cannot be read: permission denied\n"))
+        << mLog;
+    EXPECT_FALSE(Logged("there is nothing to boot")) << mLog;
+    ::chmod(DataPath().c_str(), 0755);
+}
+
+TEST_F(GameEngineTest, RunningOutOfDescriptorsStopsMountingWithALineAndKeepsWhatIsMounted) {
+    Write("_boot.lua", "print(1)\n");
+    constexpr int kArchives = 60;
+    auto name = [](int i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "pack%02d", i);
+        return std::string(text);
+    };
+    for (int i = 0; i < kArchives; ++i)
+        Write(name(i) + ".krarch", ArchiveOf({{name(i) + ".txt", name(i)}}));
+    {
+        // Room for some of the archives beyond what mounting holds back.
+        ScopedDescriptorLimit limit(50);
+        ASSERT_TRUE(GameEngine::Initialize(Options()));
+        String text;
+        EXPECT_TRUE(GameEngine::ReadBootScript(&text));
+        EXPECT_EQ(std::string(text), "print(1)\n");
+
+        int mounted = 0;
+        while (mounted < kArchives && ReadThrough((name(mounted) + ".txt").c_str()) == name(mounted))
+            ++mounted;
+        EXPECT_GT(mounted, 0);
+        EXPECT_LT(mounted, kArchives);
+        for (int i = mounted; i < kArchives; ++i)
+            EXPECT_EQ(ReadThrough((name(i) + ".txt").c_str()), "<none>") << name(i);
+        if (mounted < kArchives) {
+            EXPECT_TRUE(Logged("[FileSystem] FileSys_Directory::MountArchives: the process has run out of file "
+                               "descriptors (limit " +
+                               std::to_string(PlatformFile::GetDescriptorLimit()) + "): \"" + DataPath() + "/" +
+                               name(mounted) + ".krarch\" and the archives and zip files after it are not mounted\n"))
+                << mLog;
+            EXPECT_TRUE(Logged("Mounted archive \"" + DataPath() + "/" + name(mounted - 1) + ".krarch\" (1 files)\n"))
+                << mLog;
+            EXPECT_FALSE(Logged(name(mounted) + ".krarch\" (")) << mLog;
+        }
+        GameEngine::Shutdown();
+    }
+}
+
+TEST_F(GameEngineTest, PathsPrintWithOneSeparatorAndDebugDetailOnlyWhenAsked) {
+    Write("_boot.lua", "print(1)\n");
+    Write("pack.krarch", ArchiveOf({{"a.txt", "a"}}));
+    StartupOptions options = Options();
+    options.mDataFolder = String(mFolder.Path() + "/./data//");
+    EXPECT_EQ(GameEngine::Main(options), GameEngine::kExitBooted);
+    EXPECT_TRUE(Logged("Mounted archive \"" + DataPath() + "/pack.krarch\" (1 files)\n")) << mLog;
+    EXPECT_TRUE(Logged("Found \"_boot.lua\" (9 bytes) in " + DataPath() + "/\n")) << mLog;
+    EXPECT_FALSE(Logged("//")) << mLog;
+    EXPECT_FALSE(Logged("/./")) << mLog;
+    EXPECT_FALSE(Logged("\\")) << mLog;
+    // The folders leave the search list at every exit: detail for whoever asks for it.
+    EXPECT_FALSE(Logged("Removing -:")) << mLog;
+
+    mLog.clear();
+    options.mbVerbose = true;
+    EXPECT_EQ(GameEngine::Main(options), GameEngine::kExitBooted);
+    EXPECT_TRUE(Logged("[FileSystem] FileSysBase::RemoveDirectoryA: Removing -: " + DataPath() + "/\n")) << mLog;
 }
 
 TEST_F(GameEngineTest, OnlyTheLocalizationsThePreferencesOpenAreSearched) {
@@ -293,6 +538,33 @@ TEST_F(GameEngineTest, ADamagedUserPreferenceFileLeavesTheGamePreferencesEmpty) 
     EXPECT_EQ(value, 0.5f);
     String text;
     EXPECT_TRUE(GameEngine::ReadBootScript(&text));
+}
+
+TEST_F(GameEngineTest, AUserFileNamingTheGamePreferencesAsItsParentLeavesNoSetBehind) {
+    // Reading the user's file caches its parent's name before the game preferences are made.
+    std::string userPrefs;
+    {
+        ObjCacheMgr cache;
+        const Handle<PropertySet> parent = cache.AddCachedObject<PropertySet>("game_prefs.prop", new PropertySet());
+        userPrefs = PropFileBytes([&](PropertySet& set) {
+            set.SetKeyValue<float>(Symbol("Volume Master"), 0.25f, true);
+            set.AddParent(parent, false);
+        });
+    }
+    ASSERT_FALSE(userPrefs.empty());
+    Write("prefs.prop", userPrefs);
+    Write("_boot.lua", "print(1)\n");
+    MemoryPool& sets = GetClassPool<PropertySet, kPropertySetPool>();
+    const std::int64_t before = sets.GetUsedBytes();
+
+    ASSERT_TRUE(GameEngine::Initialize(Options()));
+    EXPECT_TRUE(Logged("Error: \"game_prefs.prop\" is cached already; the preferences read from \"prefs.prop\" are "
+                       "dropped\n"))
+        << mLog;
+    String text;
+    EXPECT_TRUE(GameEngine::ReadBootScript(&text));
+    GameEngine::Shutdown();
+    EXPECT_EQ(sets.GetUsedBytes(), before);
 }
 
 TEST_F(GameEngineTest, GlobalArchivesParentTheArchivesNamedWithTheirSuffixAndMountOnce) {

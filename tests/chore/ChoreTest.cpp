@@ -6,6 +6,7 @@
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/TypedObjectCollection.h"
 #include "propertyset/PropertySet.h"
+#include "resources/HandleBase.h"
 #include "resources/HandleObjectInfo.h"
 
 #include <gtest/gtest.h>
@@ -124,12 +125,11 @@ TEST_F(ChoreStreamTest, ACopySharesTheElementsButOwnsItsDependencyListAndNoRecor
     Chore chore;
     Fill(chore);
     chore.mDependencies.SetNames(Names({"a.tdep"}));
-    const Ptr<HandleObjectInfo> record(
-        HandleObjectInfo::Create(String("sit.chore"), GetMetaClassDescription<Chore>(), nullptr));
-    EXPECT_EQ(
-        Meta::PerformOperation(&chore, GetMetaClassDescription<Chore>(), nullptr, eMetaOpAddToCache, record.Get()),
-        eMetaOp_Succeed);
-    EXPECT_EQ(chore.GetObjectInfo(), record.Get());
+    const HandleBase held(HandleObjectInfo::Create(String("sit.chore"), GetMetaClassDescription<Chore>(), nullptr));
+    HandleObjectInfo* record = held.GetObjectInfo();
+    EXPECT_EQ(Meta::PerformOperation(&chore, GetMetaClassDescription<Chore>(), nullptr, eMetaOpAddToCache, record),
+              eMetaOp_Succeed);
+    EXPECT_EQ(chore.GetObjectInfo(), record);
 
     MetaClassDescription* description = GetMetaClassDescription<Chore>();
     auto* copy = static_cast<Chore*>(description->New());

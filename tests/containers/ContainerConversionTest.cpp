@@ -2,12 +2,14 @@
 #include "containers/ContainerInterface.h"
 
 #include "ContainerTestTypes.h"
+#include "containers/ContainersHooks.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "containers/Set.h"
 #include "meta/Long32.h"
 #include "meta/Meta.h"
 #include "meta/MetaConversion.h"
+#include "meta/MetaHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +37,15 @@ template <class T> std::vector<T> Elements(const DCArray<T>& array) {
     return std::vector<T>(array.begin(), array.end());
 }
 
+// As at start-up: the default conversion asks the containers first.
+class ContainerConversion : public testing::Test {
+protected:
+    void SetUp() override { InstallContainersHooks(); }
+};
+
 } // namespace
 
-TEST(ContainerInterface, ConversionConvertsElementsWhoseTypesDiffer) {
+TEST_F(ContainerConversion, ConversionConvertsElementsWhoseTypesDiffer) {
     DCArray<int> source = Array<int>({1, -2, 3});
     DCArray<ulong32> words;
     EXPECT_EQ(Convert(words, source), eMetaOp_Succeed);
@@ -53,7 +61,7 @@ TEST(ContainerInterface, ConversionConvertsElementsWhoseTypesDiffer) {
     EXPECT_EQ(Elements(floats), (std::vector<float>{0.0f, 0.0f, 0.0f}));
 }
 
-TEST(ContainerInterface, ConversionAddsAtTheSourceIndicesWithoutEmptyingTheTarget) {
+TEST_F(ContainerConversion, ConversionAddsAtTheSourceIndicesWithoutEmptyingTheTarget) {
     DCArray<int> source = Array<int>({1, 2});
     DCArray<int> target = Array<int>({9});
     EXPECT_EQ(Convert(target, source), eMetaOp_Succeed);
@@ -64,7 +72,7 @@ TEST(ContainerInterface, ConversionAddsAtTheSourceIndicesWithoutEmptyingTheTarge
     EXPECT_EQ(Elements(target), (std::vector<int>{1, 2, 9}));
 }
 
-TEST(ContainerInterface, ConversionOfElementsOfTheSameTypeCopiesThem) {
+TEST_F(ContainerConversion, ConversionOfElementsOfTheSameTypeCopiesThem) {
     Tracked::sLive = 0;
     {
         DCArray<Tracked> source;
@@ -79,7 +87,7 @@ TEST(ContainerInterface, ConversionOfElementsOfTheSameTypeCopiesThem) {
     EXPECT_EQ(Tracked::sLive, 0);
 }
 
-TEST(ContainerInterface, ConversionBetweenKeyedAndUnkeyedContainers) {
+TEST_F(ContainerConversion, ConversionBetweenKeyedAndUnkeyedContainers) {
     Map<int, int> map;
     map[2] = 20;
     map[1] = 10;
@@ -109,13 +117,13 @@ TEST(ContainerInterface, ConversionBetweenKeyedAndUnkeyedContainers) {
     EXPECT_EQ(std::vector<int>(set.begin(), set.end()), (std::vector<int>{3, 4}));
 }
 
-TEST(ContainerInterface, AContainerConvertedIntoItselfStaysAsItIs) {
+TEST_F(ContainerConversion, AContainerConvertedIntoItselfStaysAsItIs) {
     DCArray<int> array = Array<int>({1, 2});
     EXPECT_EQ(Convert(array, array), eMetaOp_Succeed);
     EXPECT_EQ(Elements(array), (std::vector<int>{1, 2}));
 }
 
-TEST(ContainerInterface, ConversionIsNotTheContainersWhenOnlyOneSideIsAContainer) {
+TEST_F(ContainerConversion, ConversionIsNotTheContainersWhenOnlyOneSideIsAContainer) {
     DCArray<int> array = Array<int>({5});
     int number = 7;
     EXPECT_EQ(Convert(number, array), eMetaOp_Fail);
@@ -127,7 +135,13 @@ TEST(ContainerInterface, ConversionIsNotTheContainersWhenOnlyOneSideIsAContainer
               eMetaOp_NotHandled);
 }
 
-TEST(ContainerInterface, EveryContainerBuilderInstallsTheConversion) {
+TEST(ContainerInterface, TheContainersHooksInstallTheConversionForGood) {
+    MetaHooks hooks = GetMetaHooks();
+    hooks.mpConvertContainer = nullptr;
+    SetMetaHooks(hooks);
+    InstallContainersHooks();
+    EXPECT_EQ(GetMetaHooks().mpConvertContainer, &ContainerInterface::ConvertContainer);
+    // Freeing and building descriptions again leaves it in place.
     const std::pair<const char*, std::function<void()>> builders[] = {
         {"DCArray", [] { GetMetaClassDescription<DCArray<Word>>(); }},
         {"Map", [] { GetMetaClassDescription<Map<Word, int>>(); }},
@@ -135,10 +149,9 @@ TEST(ContainerInterface, EveryContainerBuilderInstallsTheConversion) {
     };
     for (const auto& [name, build] : builders) {
         SCOPED_TRACE(name);
-        Meta::SetContainerConversion(nullptr);
         MetaClassDescription::FreeAll();
         build();
-        EXPECT_EQ(Meta::GetContainerConversion(), &ContainerInterface::ConvertContainer);
+        EXPECT_EQ(GetMetaHooks().mpConvertContainer, &ContainerInterface::ConvertContainer);
     }
 }
 

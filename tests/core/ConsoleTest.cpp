@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <locale>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,6 +51,25 @@ private:
     std::vector<Record>* mpRecords;
     int mId;
     int* mpDeletions;
+};
+
+// Records its id and the line's text, then runs its action.
+class ActingListener : public FunctionBase {
+public:
+    ActingListener(std::vector<std::string>* calls, std::string id) : mpCalls(calls), mId(std::move(id)) {}
+    bool Equals(const FunctionBase& other) const override { return &other == this; }
+    void Call1(const void* value, MetaClassDescription* /*type*/) override {
+        mpCalls->push_back(mId + ":" + static_cast<const TextBuffer::Line*>(value)->GetText());
+        // A copy: the action may replace itself.
+        if (std::function<void()> action = mAction)
+            action();
+    }
+
+    std::function<void()> mAction;
+
+private:
+    std::vector<std::string>* mpCalls;
+    std::string mId;
 };
 
 std::vector<std::string> Texts(const std::vector<Record>& records) {
@@ -272,6 +293,7 @@ TEST_F(ConsoleBaseTest, ConsoleLogStampsAndPrintsEvenPast1023Characters) {
     ConsoleLog(0, "FileSystem", "missing \"%s\"\n", "a.prop");
     const std::string longName(1500, 'z');
     ConsoleLog(3, "ScriptError", "%s\n", longName.c_str());
+    mConsole.mLevel = 2;
     mConsole.Printf("%s!\n", longName.c_str());
     ASSERT_EQ(mLines.size(), 3u);
     EXPECT_EQ(mLines[0].text, "missing \"a.prop\"");
@@ -280,6 +302,7 @@ TEST_F(ConsoleBaseTest, ConsoleLogStampsAndPrintsEvenPast1023Characters) {
     EXPECT_EQ(mLines[1].level, 3);
     EXPECT_EQ(mLines[1].channel, "ScriptError");
     EXPECT_EQ(mLines[2].text, longName + "!");
+    EXPECT_EQ(mLines[2].level, 2);
     EXPECT_EQ(mEcho, "missing \"a.prop\"\n");
 }
 
@@ -302,6 +325,149 @@ TEST(ConsoleBase, OwnsItsListenersAndDeletesEachOnce) {
     EXPECT_EQ(deletions, 1);
     delete removed;
     EXPECT_EQ(deletions, 2);
+}
+
+TEST(ConsoleBase, ListenersRemovedOrAddedDuringALineFollowTheCallbackListRule) {
+    std::vector<std::string> calls;
+    auto selfRemover = std::make_unique<ActingListener>(&calls, "self");
+    auto kept = std::make_unique<ActingListener>(&calls, "kept");
+    auto nextRemover = std::make_unique<ActingListener>(&calls, "next");
+    auto removedAhead = std::make_unique<ActingListener>(&calls, "ahead");
+    auto* appender = new ActingListener(&calls, "appender");
+    auto appended = std::make_unique<ActingListener>(&calls, "appended");
+    {
+        ConsoleBase console;
+        selfRemover->mAction = [&] { console.RemoveListener(selfRemover.get()); };
+        nextRemover->mAction = [&] { console.RemoveListener(removedAhead.get()); };
+        appender->mAction = [&] {
+            console.AddListener(appended.release());
+            appender->mAction = nullptr;
+        };
+        // The console owns what it holds at its end; the rest stay with the test.
+        console.AddListener(selfRemover.get());
+        console.AddListener(kept.release());
+        console.AddListener(nextRemover.get());
+        console.AddListener(removedAhead.get());
+        console.AddListener(appender);
+
+        console.Print("one\n");
+        // The listener after the one that removed itself still gets the line; the one removed
+        // before it was reached does not; the one added waits for the next line.
+        EXPECT_EQ(calls, (std::vector<std::string>{"self:one", "kept:one", "next:one", "appender:one"}));
+
+        calls.clear();
+        nextRemover->mAction = nullptr;
+        console.Print("two\n");
+        EXPECT_EQ(calls, (std::vector<std::string>{"kept:two", "next:two", "appender:two", "appended:two"}));
+        console.RemoveListener(nextRemover.get());
+    }
+    // Removed entries were never deleted by the console.
+    EXPECT_NE(selfRemover, nullptr);
+    EXPECT_NE(removedAhead, nullptr);
+}
+
+TEST(ConsoleBase, ARemovalInsideANestedLineTakesEffectAfterTheOutermostWalk) {
+    std::vector<std::string> calls;
+    ConsoleBase console;
+    auto* printer = new ActingListener(&calls, "printer");
+    auto* later = new ActingListener(&calls, "later");
+    auto* remover = new ActingListener(&calls, "remover");
+    console.AddListener(printer);
+    console.AddListener(later);
+    console.AddListener(remover);
+    // The first line makes the printer write a second one from inside its call; during that
+    // inner walk the remover takes "later" out.
+    printer->mAction = [&] {
+        printer->mAction = nullptr;
+        remover->mAction = [&] { console.RemoveListener(later); };
+        console.Print("inner\n");
+        remover->mAction = nullptr;
+    };
+    console.Print("outer\n");
+    // Who was called, in order (the inner text joins the line being completed).
+    auto callers = [&calls] {
+        std::vector<std::string> ids;
+        for (const std::string& call : calls)
+            ids.push_back(call.substr(0, call.find(':')));
+        return ids;
+    };
+    EXPECT_EQ(callers(), (std::vector<std::string>{"printer", "printer", "later", "remover", "remover"}));
+    calls.clear();
+    console.Print("after\n");
+    EXPECT_EQ(calls, (std::vector<std::string>{"printer:after", "remover:after"}));
+    delete later;
+}
+
+TEST(ConsoleBase, LogStampsItsOwnLevelAndChannelAndLeavesTheStreamState) {
+    std::vector<Record> lines;
+    ConsoleBase console;
+    SetConsole(&console);
+    console.AddListener(new RecordingListener(&lines, 1));
+    console.mLevel = 3;
+    console.mpChannel = "Render";
+    ConsoleLog(0, "FileSystem", "logged\n");
+    console.Print("printed\n");
+    SetConsole(nullptr);
+    EXPECT_EQ(console.mLevel, 3);
+    EXPECT_STREQ(console.mpChannel, "Render");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].level, 0);
+    EXPECT_EQ(lines[0].channel, "FileSystem");
+    EXPECT_EQ(lines[1].level, 3);
+    EXPECT_EQ(lines[1].channel, "Render");
+}
+
+TEST(ConsoleBase, LinesLoggedFromManyThreadsArriveWholeWithTheirOwnLevelAndChannel) {
+    constexpr int kThreads = 4;
+    constexpr int kLinesEach = 300;
+    const char* const channels[kThreads] = {"Render", "Cache", "FileSystem", "Dialog System"};
+    std::vector<Record> lines;
+    std::string echo;
+    ConsoleBase console;
+    console.mEchoLevel = 1;
+    DebugOutput::SetCapture(&echo);
+    SetConsole(&console);
+    console.AddListener(new RecordingListener(&lines, 1));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &channels] {
+            for (int i = 0; i < kLinesEach; ++i)
+                ConsoleLog(t, channels[t], "thread %d line %d\n", t, i);
+        });
+    }
+    // The main thread writes through the stream state meanwhile.
+    for (int i = 0; i < kLinesEach; ++i) {
+        console.mLevel = 2;
+        console.mpChannel = "Main";
+        console.Printf("main line %d\n", i);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    SetConsole(nullptr);
+    DebugOutput::SetCapture(nullptr);
+
+    ASSERT_EQ(lines.size(), std::size_t((kThreads + 1) * kLinesEach));
+    int next[kThreads + 1] = {};
+    for (const Record& line : lines) {
+        int thread = -1, index = -1;
+        if (std::sscanf(line.text.c_str(), "thread %d line %d", &thread, &index) == 2) {
+            ASSERT_TRUE(thread >= 0 && thread < kThreads) << line.text;
+            EXPECT_EQ(line.level, thread) << line.text;
+            EXPECT_EQ(line.channel, channels[thread]) << line.text;
+        } else {
+            ASSERT_EQ(std::sscanf(line.text.c_str(), "main line %d", &index), 1) << line.text;
+            thread = kThreads;
+            EXPECT_EQ(line.level, 2) << line.text;
+            EXPECT_EQ(line.channel, "Main") << line.text;
+        }
+        // Each writer's lines in the order it wrote them, none lost or merged.
+        EXPECT_EQ(index, next[thread]++) << line.text;
+    }
+    // Levels 0 and 1 are echoed, each line whole.
+    std::size_t echoed = 0;
+    for (std::size_t at = echo.find('\n'); at != std::string::npos; at = echo.find('\n', at + 1))
+        ++echoed;
+    EXPECT_EQ(echoed, std::size_t(2 * kLinesEach));
 }
 
 TEST(ConsoleBase, DestroyingTheGlobalConsoleClearsIt) {

@@ -1,5 +1,6 @@
 #include "core/Diagnostics.h"
 
+#include "core/CoreHooks.h"
 #include "core/CycleTimer.h"
 #include "platform/ManualClock.h"
 
@@ -37,11 +38,14 @@ std::string gReportedTitle;
 std::string gReportedMessage;
 
 TEST(ReportAssert, PassesTheFormattedMessageToTheInstalledReporter) {
-    SetAssertReporter([](const char* title, int value1, int value2, const char* message) {
+    const CoreHooks previous = GetCoreHooks();
+    CoreHooks hooks = previous;
+    hooks.mpReportAssert = [](const char* title, int value1, int value2, const char* message) {
         gReportedTitle = title;
         gReportedMessage = message + std::string(" ") + std::to_string(value1) + "," + std::to_string(value2);
         return 4;
-    });
+    };
+    SetCoreHooks(hooks);
     EXPECT_EQ(ReportAssert(3, 9, "bad %s %d", "index", 12), 4);
     EXPECT_EQ(gReportedTitle, "Enountered Assert");
     EXPECT_EQ(gReportedMessage, "bad index 12 3,9");
@@ -49,7 +53,7 @@ TEST(ReportAssert, PassesTheFormattedMessageToTheInstalledReporter) {
     // A percent sign in the formatted text is not formatted a second time.
     EXPECT_EQ(ReportAssert(0, 0, "%s", "100%d"), 4);
     EXPECT_EQ(gReportedMessage, "100%d 0,0");
-    SetAssertReporter(nullptr);
+    SetCoreHooks(previous);
 }
 
 TEST(ReportAssert, WithoutAReporterWritesToTheDebugOutput) {

@@ -1,5 +1,6 @@
 #include "core/FrameTimer.h"
 
+#include "core/CoreHooks.h"
 #include "core/CycleTimer.h"
 #include "core/GameEngineCore.h"
 #include "platform/ManualClock.h"
@@ -16,7 +17,7 @@ protected:
         mTimer->Init();
     }
     void TearDown() override {
-        FrameTimer::SetSystemPausedQuery(nullptr);
+        SetCoreHooks(mPreviousHooks);
         mTimer.reset();
         Clock::Set(nullptr);
     }
@@ -31,6 +32,7 @@ protected:
 
     ManualClock mClock;
     std::unique_ptr<FrameTimer> mTimer;
+    const CoreHooks mPreviousHooks = GetCoreHooks();
 };
 
 TEST_F(FrameTimerTest, ClampsLongFramesAndScalesTheResult) {
@@ -121,8 +123,11 @@ TEST_F(FrameTimerTest, FrameNumberAdvancesOnEveryStepWhetherOrNotTimeAdvances) {
 }
 
 TEST_F(FrameTimerTest, PausedSystemGivesZeroDelta) {
-    static bool sPaused = true;
-    FrameTimer::SetSystemPausedQuery([] { return sPaused; });
+    static bool sPaused;
+    sPaused = true;
+    CoreHooks hooks = GetCoreHooks();
+    hooks.mpIsSystemPaused = [] { return sPaused; };
+    SetCoreHooks(hooks);
     EXPECT_FLOAT_EQ(Frame(16), 0.0f);
     sPaused = false;
     EXPECT_FLOAT_EQ(Frame(16), 0.016f);

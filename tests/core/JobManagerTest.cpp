@@ -51,6 +51,8 @@ TEST(JobSet_Async, WaitReturnsAfterEveryChunkIsInflated) {
             chunks.Submit(*set, i);
         EXPECT_TRUE(set->Wait());
         EXPECT_FALSE(set->HasFailed());
+        EXPECT_EQ(set->FirstFailedJob(), -1);
+        EXPECT_EQ(manager.GetJobsRun(), 3);
         for (size_t i = 0; i < 3; ++i)
             EXPECT_EQ(chunks.out[i], chunks.original[i]) << "chunk " << i;
     }
@@ -81,6 +83,7 @@ TEST(JobSet_Async, CorruptOrShortChunksAreReportedAsFailures) {
             chunks.Submit(*set, i);
         set->Wait();
         EXPECT_TRUE(set->HasFailed());
+        EXPECT_EQ(set->FirstFailedJob(), 1);
         EXPECT_EQ(chunks.out[0], chunks.original[0]);
         EXPECT_EQ(chunks.out[2], chunks.original[2]);
     }
@@ -90,6 +93,27 @@ TEST(JobSet_Async, CorruptOrShortChunksAreReportedAsFailures) {
     good.Submit(*set, 0);
     set->Wait();
     EXPECT_FALSE(set->HasFailed());
+    EXPECT_EQ(set->FirstFailedJob(), -1);
+}
+
+// The place counts inline completions too, and the earliest failure is the one reported
+// whichever worker finishes first.
+TEST(JobSet_Async, TheFirstFailedJobIsTheEarliestPlaceOfTheBatch) {
+    JobManager_Async manager(4);
+    std::unique_ptr<JobSet> set = manager.CreateJobSet();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        Chunks chunks(6);
+        chunks.packed[3].resize(chunks.packed[3].size() / 2);
+        chunks.packed[5] = {0x07, 0x00};
+        set->Begin(7);
+        set->CompleteOne();
+        for (size_t i = 0; i < 6; ++i)
+            chunks.Submit(*set, i);
+        set->Wait();
+        EXPECT_EQ(set->FirstFailedJob(), 4);
+        EXPECT_EQ(chunks.out[2], chunks.original[2]);
+    }
 }
 
 TEST(JobSet_Async, BeginZeroThenWaitReturnsAtOnce) {

@@ -4,10 +4,13 @@
 #include "core/memory/EngineHeap.h"
 #include "platform/DebugOutput.h"
 
+#include "resources/ConsoleRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,6 +40,13 @@ public:
     ConsoleBase mConsole;
     std::string mText;
 };
+
+std::string AlreadyFreeLine(const void* element, int elementSize) {
+    char line[128];
+    std::snprintf(line, sizeof line, "MemoryPool::Free: element %p of %d bytes is already free; ignored\n", element,
+                  elementSize);
+    return line;
+}
 
 // Stands in for the script runtime's function reference until that class exists.
 struct FakeLuaFunction {
@@ -157,6 +167,54 @@ TEST(MemoryPool, GrowingPoolRefusesPointersItDoesNotHold) {
     EXPECT_EQ(pool.GetUsedBytes(), 0);
 }
 
+// Growing and non-growing pools, with the element freed twice in the newest block and in an
+// older one.
+TEST(MemoryPool, SecondFreeOfAnElementIsLoggedOnMemoryAndIgnored) {
+    struct Case {
+        int growCount;
+        int freedIndex;
+    };
+    for (Case c : {Case{2, 5}, Case{2, 1}, Case{0, 1}}) {
+        SCOPED_TRACE(testing::Message() << "grow " << c.growCount << ", element " << c.freedIndex);
+        MemoryPool pool(false, "Test", 16, 4, c.growCount, -2);
+        std::vector<void*> elements;
+        for (int i = 0; i < 6; ++i)
+            elements.push_back(pool.Alloc());
+        const std::int64_t used = pool.GetUsedBytes(); // a fixed pool's overflow blocks do not count
+        void* twice = elements[c.freedIndex];
+        ConsoleRecorder console;
+        EXPECT_TRUE(pool.Free(twice));
+        EXPECT_FALSE(pool.Free(twice));
+        std::string line = AlreadyFreeLine(twice, 16);
+        line.pop_back();
+        EXPECT_EQ(console.Lines(), (std::vector<ConsoleLine>{{0, "Memory", line}}));
+        EXPECT_EQ(pool.GetUsedBytes(), used - 16);
+
+        // Handed out once only: the next allocation takes it, the one after does not.
+        EXPECT_EQ(pool.Alloc(), twice);
+        void* next = pool.Alloc();
+        EXPECT_NE(next, twice);
+        elements.push_back(next);
+        for (void* element : elements)
+            EXPECT_TRUE(pool.Free(element));
+        EXPECT_EQ(pool.GetUsedBytes(), 0);
+    }
+}
+
+TEST(MemoryPool, LiveElementHoldingTheMarkerWordIsStillFreed) {
+    MemoryPool pool(false, "Test", 16, 4, 4, -2);
+    void* a = pool.Alloc();
+    void* b = pool.Alloc();
+    const std::uint32_t data[4] = {1, M, M, 0}; // the object's own bytes happen to look free
+    std::memcpy(a, data, sizeof data);
+    ConsoleCapture capture;
+    EXPECT_TRUE(pool.Free(a));
+    EXPECT_EQ(capture.mText, "");
+    EXPECT_EQ(pool.GetUsedBytes(), 16);
+    EXPECT_TRUE(pool.Free(b));
+    EXPECT_EQ(pool.GetUsedBytes(), 0);
+}
+
 TEST(MemoryPool, GrowsByTheGrowCountWithNewBlocksFirst) {
     MemoryPool pool(false, "Test", 16, 4, 2, -2);
     std::vector<void*> elements;
@@ -235,11 +293,17 @@ TEST(MemoryPool, ReclaimPutsBackElementsStillInUseAndCountsThem) {
 TEST(MemoryPool, LogsGrowthAndOverflowOnTheConsole) {
     ConsoleCapture capture;
     MemoryPool::LogGrowing("Agent", 1024);
-    EXPECT_EQ(capture.mConsole.mLevel, 2);
-    EXPECT_EQ(capture.mConsole.mpChannel, nullptr);
     MemoryPool::LogOverflow("Node");
-    EXPECT_EQ(capture.mConsole.mLevel, 1);
-    EXPECT_EQ(capture.mConsole.mpChannel, nullptr);
+    // Each line carries the level and channel of its own call.
+    const TextBuffer& ring = capture.mConsole.GetTextBuffer();
+    const TextBuffer::Line* growing = ring.GetOldestLine();
+    ASSERT_NE(growing, nullptr);
+    EXPECT_EQ(growing->GetLevel(), 2);
+    EXPECT_EQ(growing->GetChannel(), nullptr);
+    const TextBuffer::Line* overflow = ring.GetNextLine(growing);
+    ASSERT_NE(overflow, nullptr);
+    EXPECT_EQ(overflow->GetLevel(), 1);
+    EXPECT_EQ(overflow->GetChannel(), nullptr);
     EXPECT_EQ(capture.mText, "Growing pool \"Agent\" to 1024\nOverflowing pool \"Node\"\n");
 }
 

@@ -1,8 +1,14 @@
 #include "core/memory/TlsfHeap.h"
 
+#include "CapturedConsole.h"
+
+#include "resources/ConsoleRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -13,6 +19,30 @@ struct RegionFixture {
     void* end() { return words.data() + words.size(); }
     std::vector<std::uint64_t> words;
 };
+
+std::string NotABlockLine(const char* operation, const void* p) {
+    char line[128];
+    std::snprintf(line, sizeof line, "TlsfHeap::%s: %p is not a block of this heap; ignored\n", operation, p);
+    return line;
+}
+
+struct Walked {
+    void* block;
+    std::size_t size;
+    int used;
+    bool operator==(const Walked&) const = default;
+};
+
+std::vector<Walked> Walk(tlsf_t heap) {
+    std::vector<Walked> blocks;
+    tlsf_walk_heap(
+        heap,
+        [](void* block, std::size_t size, int used, void* user) {
+            static_cast<std::vector<Walked>*>(user)->push_back({block, size, used});
+        },
+        &blocks);
+    return blocks;
+}
 
 } // namespace
 
@@ -84,4 +114,72 @@ TEST(TlsfHeap, HeapOverATooSmallRegionServesNothing) {
     EXPECT_EQ(heap.GetUsedBytes(), 0u);
     EXPECT_EQ(heap.GetUsage(), 0.0f);
     heap.Check();
+}
+
+// Pointers it never handed out, or no longer owns, are refused without touching the heap or
+// its count: outside the region, the control structure, inside a live block, a block already
+// freed, and a block moved by Realloc.
+TEST(TlsfHeap, RefusesPointersThatAreNotLiveBlocksItHandedOut) {
+    RegionFixture region(16 * 1024);
+    TlsfHeap heap;
+    ASSERT_TRUE(heap.Init(-1, region.start(), region.end()));
+    void* live = heap.Alloc(64);
+    void* freed = heap.Alloc(32);
+    void* moved = heap.Alloc(16);
+    void* keep = heap.Alloc(16); // keeps moved from growing in place
+    ASSERT_TRUE(live && freed && moved && keep);
+    heap.Free(freed);
+    void* movedTo = heap.Realloc(moved, 200);
+    ASSERT_NE(movedTo, moved);
+    const std::uint32_t used = heap.GetUsedBytes();
+    const std::vector<Walked> blocks = Walk(region.start());
+
+    int local = 0;
+    void* const refused[] = {
+        &local, region.start(), static_cast<unsigned char*>(live) + 4, static_cast<unsigned char*>(live) + 8,
+        freed,  moved};
+    for (void* p : refused) {
+        SCOPED_TRACE(p);
+        ConsoleRecorder console;
+        heap.Free(p);
+        EXPECT_EQ(heap.Realloc(p, 8), nullptr);
+        ASSERT_EQ(console.Lines().size(), 2u);
+        for (const ConsoleLine& line : console.Lines())
+            EXPECT_EQ(line.channel, "Memory");
+        EXPECT_EQ(console.Lines()[0].text + "\n", NotABlockLine("Free", p));
+        EXPECT_EQ(console.Lines()[1].text + "\n", NotABlockLine("Realloc", p));
+        EXPECT_EQ(heap.GetUsedBytes(), used);
+        EXPECT_EQ(Walk(region.start()), blocks);
+    }
+
+    // The heap still works, and hands out no block twice.
+    void* a = heap.Alloc(32);
+    void* b = heap.Alloc(32);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    for (void* p : {a, b, live, movedTo, keep})
+        heap.Free(p);
+    EXPECT_EQ(heap.GetUsedBytes(), 3180u);
+}
+
+TEST(TlsfHeap, BlocksFromEveryEntryPointCanBeFreed) {
+    RegionFixture region(16 * 1024);
+    TlsfHeap heap;
+    ASSERT_TRUE(heap.Init(-1, region.start(), region.end()));
+    CapturedConsole console;
+    void* plain = heap.Alloc(24);
+    void* aligned = heap.AllocAligned(24, 32);
+    void* fromNull = heap.Realloc(nullptr, 24);
+    void* grown = heap.Realloc(heap.Alloc(24), 48);
+    ASSERT_TRUE(plain && aligned && fromNull && grown);
+    EXPECT_EQ(heap.Realloc(fromNull, 0), nullptr); // frees it
+    for (void* p : {plain, aligned, grown})
+        heap.Free(p);
+    EXPECT_EQ(heap.GetUsedBytes(), 3180u);
+    EXPECT_EQ(console.Text(), "");
+    // Initialising again starts from an empty heap: nothing of before is a block.
+    ASSERT_TRUE(heap.Init(-1, region.start(), region.end()));
+    heap.Free(plain);
+    EXPECT_EQ(console.Text(), NotABlockLine("Free", plain));
+    EXPECT_EQ(heap.GetUsedBytes(), 3180u);
 }

@@ -141,7 +141,11 @@ TEST(NormalToSpherical, NaNNormalGivesZeroAnglesAndIsReportedOnlyFiftyTimes) {
     SetConsole(previous);
 
     EXPECT_TRUE(allZero);
-    EXPECT_EQ(CountOccurrences(captured, "NormalToSpherical - given invalid normal"), 50u);
+    // Fifty in the whole process: a repeated run of this test sees none.
+    static std::size_t sEarlierReports = 0;
+    const std::size_t reports = CountOccurrences(captured, "NormalToSpherical - given invalid normal");
+    EXPECT_EQ(sEarlierReports + reports, 50u);
+    sEarlierReports += reports;
 }
 
 TEST(Transform, ComposesOuterAfterInner) {

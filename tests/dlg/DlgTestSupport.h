@@ -4,6 +4,7 @@
 #include "dlg/data/DlgObjID.h"
 #include "meta/DescriptionInfo.h"
 #include "meta/MetaClassDescription.h"
+#include "meta/MetaHooks.h"
 #include "meta/MetaOperation.h"
 
 #include <cstdint>
@@ -55,7 +56,7 @@ class DlgStreams {
 public:
     DlgStreams() {
         SerializedVersionInfo::ClearCache();
-        Meta::RegisterIntrinsicTypes();
+        RegisterMetaTypes();
     }
     ~DlgStreams() { SerializedVersionInfo::ClearCache(); }
 

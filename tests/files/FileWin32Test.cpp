@@ -1,6 +1,7 @@
 #include "files/FileWin32.h"
 
 #include "files/StringFile.h"
+#include "platform/PipeWatchdog.h"
 #include "platform/PlatformFile.h"
 #include "platform/TestTempFolder.h"
 #include "platform/WindowsError.h"
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -61,6 +64,51 @@ TEST_F(FileWin32Test, OpeningAMissingFileForReadingFailsWithThreeLinesNamingTheF
     EXPECT_TRUE(OpenHere(file, "missing.bin", FileInterface::kModeRead));
     EXPECT_EQ(file.GetSize(), 8u);
     EXPECT_TRUE(file.Close());
+}
+
+TEST_F(FileWin32Test, WhatTheEngineCannotOpenGetsOneLineThatSaysWhy) {
+    ASSERT_EQ(mkfifo(PathOf("pipe.krarch").c_str(), 0666), 0);
+    std::error_code error;
+    mFolder.WriteFile("huge.zip", "");
+    std::filesystem::resize_file(PathOf("huge.zip"), 0x10000000Aull, error);
+    if (error)
+        GTEST_SKIP() << "no sparse file beyond 4 GB here: " << error.message();
+    PipeWatchdog watchdog({PathOf("pipe.krarch")});
+    struct Case {
+        const char* name;
+        uint32_t code;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"pipe.krarch", WindowsError::kErrorNotRegularFile, "it is not a regular file but a pipe, socket or device"},
+        {"huge.zip", WindowsError::kErrorFileTooLarge,
+         "it is 4 GB or larger, beyond the 32-bit sizes of the engine's files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mConsole.Clear();
+        FileWin32 file;
+        EXPECT_FALSE(OpenHere(file, c.name, FileInterface::kModeRead));
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(WindowsError::GetLast(), c.code);
+        const std::vector<ConsoleLine> expected = {
+            {0, "FileSystem", "FileWin32::Open: \"" + PathOf(c.name) + "\" is not opened: " + c.reason}};
+        EXPECT_EQ(mConsole.Lines(), expected);
+    }
+    EXPECT_FALSE(watchdog.Released());
+
+    // Out of descriptors: the line says so, with the limit.
+    mConsole.Clear();
+    mFolder.WriteFile("plain.bin", "x");
+    PlatformFile::InjectFailures(PlatformFile::eOperationOpen, 1, WindowsError::kErrorTooManyOpenFiles);
+    FileWin32 file;
+    EXPECT_FALSE(OpenHere(file, "plain.bin", FileInterface::kModeRead));
+    const std::vector<ConsoleLine> expected = {
+        {0, "FileSystem",
+         "FileWin32::Open: \"" + PathOf("plain.bin") +
+             "\" is not opened: the process has no file descriptor left (limit " +
+             std::to_string(PlatformFile::GetDescriptorLimit()) + ")"}};
+    EXPECT_EQ(mConsole.Lines(), expected);
 }
 
 TEST_F(FileWin32Test, UnsupportedModesAlwaysFail) {

@@ -1,6 +1,7 @@
 #include "media/AudioData.h"
 
 #include "meta/DescriptionInfo.h"
+#include "meta/MetaHooks.h"
 #include "meta/ObjectStreams.h"
 #include "platform/PlatformDisk.h"
 #include "platform/TestTempFolder.h"
@@ -131,7 +132,7 @@ using LoadedAudioData = std::unique_ptr<AudioData, DeleteThroughType>;
 class AudioDataRewriteTest : public testing::Test {
 protected:
     void SetUp() override {
-        Meta::RegisterIntrinsicTypes();
+        RegisterMetaTypes();
         std::filesystem::create_directory(mFolder / "data");
         mData = std::make_unique<DirectoryWin32>(String(mFolder / "data/"), true);
         mFileSystem.SetDirectory(FileSysBase::kRootGameData, mData.get());

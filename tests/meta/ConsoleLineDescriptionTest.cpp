@@ -4,6 +4,7 @@
 #include "core/TextBuffer.h"
 #include "meta/Function1.h"
 #include "meta/MetaClassDescription.h"
+#include "meta/MetaHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ public:
 } // namespace
 
 TEST(ConsoleLineDescription, ListenersReceiveTheLineWithItsDescription) {
+    InstallMetaHooks();
     gSeen.clear();
     CapturedConsole console;
     GetConsole()->AddListener(new LineReader());

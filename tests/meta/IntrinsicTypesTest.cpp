@@ -6,6 +6,7 @@
 #include "meta/Flags.h"
 #include "meta/MathTypes.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +141,7 @@ TEST_F(IntrinsicTypesTest, RegistrationMakesTheTypesFindableAndASecondRunChanges
     const Symbol quaternionName("Quaternion");
     EXPECT_EQ(MetaClassDescription::FindBySymbol(intName), nullptr);
 
-    Meta::RegisterIntrinsicTypes();
+    RegisterMetaTypes();
     MetaClassDescription* number = MetaClassDescription::FindBySymbol(intName);
     ASSERT_EQ(number, GetMetaClassDescription<int>());
     ASSERT_EQ(MetaClassDescription::FindBySymbol(quaternionName), GetMetaClassDescription<Quaternion>());
@@ -149,16 +150,16 @@ TEST_F(IntrinsicTypesTest, RegistrationMakesTheTypesFindableAndASecondRunChanges
 
     const MetaOperationDescription* head = number->mMetaOperationsList;
     const std::set<int> ids = OperationIds(number);
-    Meta::RegisterIntrinsicTypes();
+    RegisterMetaTypes();
     EXPECT_EQ(number->mMetaOperationsList, head);
     EXPECT_EQ(OperationIds(number), ids);
 }
 
 TEST_F(IntrinsicTypesTest, AfterARestartTheSameOperationsAreInstalledAgainWithoutLoops) {
-    Meta::RegisterIntrinsicTypes();
+    RegisterMetaTypes();
     const std::set<int> before = OperationIds(GetMetaClassDescription<String>());
     MetaClassDescription::FreeAll();
-    Meta::RegisterIntrinsicTypes();
+    RegisterMetaTypes();
     MetaClassDescription* text = GetMetaClassDescription<String>();
     EXPECT_EQ(OperationIds(text), before);
     // The static records are linked again, each once.

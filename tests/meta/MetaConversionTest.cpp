@@ -9,6 +9,7 @@
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -59,12 +60,19 @@ class MetaConversionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         MetaClassDescription::FreeAll();
-        Meta::SetContainerConversion(nullptr);
+        UseContainerConversion(nullptr);
     }
     void TearDown() override {
-        Meta::SetContainerConversion(nullptr);
+        SetMetaHooks(mPreviousHooks);
         MetaClassDescription::FreeAll();
     }
+    static void UseContainerConversion(decltype(MetaHooks::mpConvertContainer) conversion) {
+        MetaHooks hooks = GetMetaHooks();
+        hooks.mpConvertContainer = conversion;
+        SetMetaHooks(hooks);
+    }
+
+    const MetaHooks mPreviousHooks = GetMetaHooks();
 };
 
 // Operation 6 into target from source, as the requesters call it.
@@ -180,7 +188,7 @@ MetaOpResult FakeContainers(void*, MetaClassDescription* target, void*, MetaClas
 
 TEST_F(MetaConversionTest, TheInstalledContainerConversionIsAskedFirst) {
     gContainerCalls.clear();
-    Meta::SetContainerConversion(&FakeContainers);
+    UseContainerConversion(&FakeContainers);
     double pretend = 0.0;
     EXPECT_EQ(ConvertByDefault(pretend, 1), eMetaOp_Succeed);
     // Not handled there: the default goes on with its own steps.

@@ -7,6 +7,7 @@
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaHooks.h"
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
 #include "resources/ConsoleRecorder.h"
@@ -231,10 +232,10 @@ protected:
     // As at start-up: stored layouts name the intrinsic types by hash.
     void SetUp() override {
         SerializedVersionInfo::ClearCache();
-        Meta::RegisterIntrinsicTypes();
+        RegisterMetaTypes();
     }
     void TearDown() override {
-        Meta::SetUpdateLoadingHook(nullptr);
+        SetMetaHooks(mPreviousHooks);
         SerializedVersionInfo::ClearCache();
         MetaClassDescription::FreeAll();
     }
@@ -294,6 +295,7 @@ protected:
     MetaStream::MissingMemberHandler mpHandler = nullptr;
     std::vector<std::string> mHandled;
     bool mbHandlerConsumes = false;
+    const MetaHooks mPreviousHooks = GetMetaHooks();
 };
 
 StoredMember kIntMember(const char* name) {
@@ -573,7 +575,9 @@ TEST_F(MetaSerializeTest, GoneBlockedMemberInAFileWithoutSectionsFailsTheStream)
 TEST_F(MetaSerializeTest, UpdateLoadingHookRunsAtEveryLevelOfTheDefault) {
     static int sCalls;
     sCalls = 0;
-    Meta::SetUpdateLoadingHook([] { ++sCalls; });
+    MetaHooks hooks = GetMetaHooks();
+    hooks.mpUpdateLoading = [] { ++sCalls; };
+    SetMetaHooks(hooks);
     Outer outer;
     const StreamContents written = Write(outer);
     EXPECT_EQ(sCalls, 2); // Outer and Inner; the numbers and String have their own serialise

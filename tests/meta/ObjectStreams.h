@@ -5,6 +5,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaHooks.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 
@@ -29,7 +30,7 @@ public:
         std::uint32_t mConsumed = 0; // body bytes the operation read
     };
 
-    ObjectStreams() { Meta::RegisterIntrinsicTypes(); }
+    ObjectStreams() { RegisterMetaTypes(); }
 
     // The class table and body of a file holding object through T's operation 20 (or the
     // default walk).

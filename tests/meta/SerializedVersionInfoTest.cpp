@@ -10,6 +10,7 @@
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaHooks.h"
 #include "platform/TestTempFolder.h"
 #include "resources/ConsoleRecorder.h"
 
@@ -313,7 +314,7 @@ class SerializedVersionInfoFileTest : public SerializedVersionInfoTest {
 protected:
     void SetUp() override {
         SerializedVersionInfo::ClearCache();
-        Meta::RegisterIntrinsicTypes();
+        RegisterMetaTypes();
     }
     void TearDown() override {
         SerializedVersionInfo::ClearCache();

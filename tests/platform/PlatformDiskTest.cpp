@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -46,6 +47,26 @@ TEST_F(PlatformDiskTest, ExistenceAndFoldersAreToldApart) {
     EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorFileNotFound);
     EXPECT_FALSE(PlatformDisk::IsDirectory(mFolder / "missing/dir"));
     EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorPathNotFound);
+}
+
+TEST_F(PlatformDiskTest, AReadableFolderCanBeListedAndEntered) {
+    mFolder.WriteFile("file", "x");
+    fs::create_directory(mFolder / "dir");
+    EXPECT_TRUE(PlatformDisk::CanList(mFolder / "dir"));
+    EXPECT_FALSE(PlatformDisk::CanList(mFolder / "file"));
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorPathNotFound);
+    EXPECT_FALSE(PlatformDisk::CanList(mFolder / "missing"));
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorFileNotFound);
+}
+
+TEST_F(PlatformDiskTest, AFolderWithoutReadPermissionIsNotReadable) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads every folder";
+    fs::create_directory(mFolder / "dir");
+    fs::permissions(mFolder / "dir", fs::perms::owner_write);
+    EXPECT_FALSE(PlatformDisk::CanList(mFolder / "dir"));
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorAccessDenied);
+    fs::permissions(mFolder / "dir", fs::perms::owner_all);
 }
 
 TEST_F(PlatformDiskTest, ReadOnlyFilesAnswerExistsButNotWritable) {

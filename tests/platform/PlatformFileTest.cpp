@@ -1,14 +1,22 @@
 #include "platform/PlatformFile.h"
 
+#include "platform/PipeWatchdog.h"
+#include "platform/ScopedDescriptorLimit.h"
 #include "platform/TestTempFolder.h"
 #include "platform/WindowsError.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <system_error>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -147,15 +155,110 @@ TEST_F(PlatformFileTest, PositionsAndSizesStopJustBelowFourGigabytes) {
     EXPECT_EQ(PlatformFile::Seek(mHandle, 15, PlatformFile::eSeekEnd), kInvalidPosition);
     EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorInvalidParameter);
     EXPECT_EQ(PlatformFile::Seek(mHandle, 0, PlatformFile::eSeekCurrent), 0xFFFFFFFEu);
-    PlatformFile::Close(mHandle);
-    mHandle = kNoHandle;
+}
 
-    // Beyond 4 GB only the low 32 bits of the size are told.
-    std::filesystem::resize_file(mFolder / "big.bin", 0x100000005ull, error);
-    if (error)
-        GTEST_SKIP() << "no sparse file beyond 4 GB here: " << error.message();
-    ASSERT_NE(OpenHere("big.bin", PlatformFile::eModeRead), kNoHandle);
-    EXPECT_EQ(PlatformFile::GetSize(mHandle), 5u);
+TEST_F(PlatformFileTest, FilesOfFourGigabytesOrMoreAreRefusedRatherThanToldByTheirLowBits) {
+    struct Case {
+        uint64_t size;
+        int mode;
+        bool opens;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFEull, PlatformFile::eModeRead, true}, // the largest size there is a position for
+        {0xFFFFFFFFull, PlatformFile::eModeRead, false},
+        {0x10000000Aull, PlatformFile::eModeRead, false}, // 4 GB + 10 bytes: its low bits say 10
+        {0x10000000Aull, PlatformFile::eModeAppend, false},
+        {0x10000000Aull, PlatformFile::eModeWrite, true}, // truncated, so nothing is too large
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.size << " mode " << c.mode);
+        std::error_code error;
+        mFolder.WriteFile("big.bin", "");
+        std::filesystem::resize_file(mFolder / "big.bin", c.size, error);
+        if (error)
+            GTEST_SKIP() << "no sparse file beyond 4 GB here: " << error.message();
+        WindowsError::SetLast(0);
+        const Handle handle = PlatformFile::Open((mFolder / "big.bin").c_str(), c.mode);
+        EXPECT_EQ(handle != kNoHandle, c.opens);
+        if (handle == kNoHandle) {
+            EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorFileTooLarge);
+            EXPECT_EQ(std::filesystem::file_size(mFolder / "big.bin"), c.size); // untouched
+            continue;
+        }
+        EXPECT_EQ(PlatformFile::GetSize(handle), c.mode == PlatformFile::eModeWrite ? 0u : uint32_t(c.size));
+        PlatformFile::Close(handle);
+    }
+
+    // A file that grows past the limit while open has no size to tell.
+    std::error_code error;
+    ASSERT_NE(OpenHere("grown.bin", PlatformFile::eModeWrite), kNoHandle);
+    std::filesystem::resize_file(mFolder / "grown.bin", 0x100000005ull, error);
+    ASSERT_FALSE(error) << error.message();
+    WindowsError::SetLast(0);
+    EXPECT_EQ(PlatformFile::GetSize(mHandle), PlatformFile::kInvalidSize);
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorFileTooLarge);
+}
+
+TEST_F(PlatformFileTest, OnlyRegularFilesOpenAndAPipeWithoutAWriterDoesNotBlock) {
+    ASSERT_EQ(mkfifo((mFolder / "pipe.krarch").c_str(), 0666), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = mFolder / "socket.zip";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // On a fault the open of the pipe waits for a writer; this one comes after a while.
+    PipeWatchdog watchdog({mFolder / "pipe.krarch"});
+
+    const std::string paths[] = {mFolder / "pipe.krarch", socketPath, "/dev/null"};
+    for (const std::string& path : paths) {
+        for (int mode : {PlatformFile::eModeRead, PlatformFile::eModeWrite, PlatformFile::eModeAppend}) {
+            SCOPED_TRACE(testing::Message() << path << " mode " << mode);
+            WindowsError::SetLast(0);
+            const Handle handle = PlatformFile::Open(path.c_str(), mode);
+            EXPECT_EQ(handle, kNoHandle);
+            if (handle != kNoHandle)
+                PlatformFile::Close(handle);
+            // A socket cannot even be opened; what it answers is the system's.
+            if (path != socketPath)
+                EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorNotRegularFile);
+            else
+                EXPECT_NE(WindowsError::GetLast(), WindowsError::kErrorSuccess);
+        }
+    }
+    EXPECT_FALSE(watchdog.Released()) << "an open waited for a writer of the pipe";
+    close(listener);
+}
+
+TEST_F(PlatformFileTest, ADescriptorReserveKeepsDescriptorsForWhatComesAfterTheOthersRunOut) {
+    mFolder.WriteFile("f.bin", "x");
+    const std::string path = mFolder / "f.bin";
+    std::vector<Handle> handles;
+    {
+        ScopedDescriptorLimit limit(10);
+        PlatformFile::DescriptorReserve reserve(4);
+        EXPECT_EQ(reserve.GetHeld(), 4);
+        for (Handle handle; (handle = PlatformFile::Open(path.c_str(), PlatformFile::eModeRead)) != kNoHandle;)
+            handles.push_back(handle);
+        EXPECT_EQ(handles.size(), 6u);
+        EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorTooManyOpenFiles);
+        WindowsError::SetLast(0);
+        EXPECT_FALSE(PlatformFile::HasSpareDescriptors(1));
+        EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorTooManyOpenFiles);
+        reserve.Release();
+        EXPECT_TRUE(PlatformFile::HasSpareDescriptors(4));
+        EXPECT_FALSE(PlatformFile::HasSpareDescriptors(5));
+        for (Handle handle; (handle = PlatformFile::Open(path.c_str(), PlatformFile::eModeRead)) != kNoHandle;)
+            handles.push_back(handle);
+        EXPECT_EQ(handles.size(), 10u);
+        // Only what is free can be held.
+        PlatformFile::DescriptorReserve none(4);
+        EXPECT_EQ(none.GetHeld(), 0);
+    }
+    for (Handle handle : handles)
+        PlatformFile::Close(handle);
 }
 
 TEST_F(PlatformFileTest, ReadsStopAtTheEndWithoutFailing) {

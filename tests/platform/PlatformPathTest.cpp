@@ -140,4 +140,27 @@ TEST(PlatformPath, PatternsMatchNamesAsTheOldFolderSearchesDid) {
     }
 }
 
+TEST(PlatformPath, NormalizingAnAbsolutePathWorksOnTheTextAlone) {
+    struct Case {
+        std::string_view path;
+        std::string_view normal;
+    };
+    const Case cases[] = {
+        {"/games/demo", "/games/demo"},
+        {"/games/demo/", "/games/demo"},
+        {"//games///demo//", "/games/demo"},
+        {"/games/./demo/.", "/games/demo"},
+        {"/games/x/../demo", "/games/demo"},
+        {"/games/demo/..", "/games"},
+        {"/../../games", "/games"}, // never above the root
+        {"/", "/"},
+        {"/..", "/"},
+        {"", "/"},
+        {"\\games\\demo\\", "/games/demo"},
+        {"games/demo", "/games/demo"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlatformPath::NormalizeAbsolute(c.path), c.normal) << c.path;
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "meta/MetaStream.h"
 #include "meta/StreamTestFiles.h"
 #include "propertyset/PropertySet.h"
+#include "propertyset/PropertySetHooks.h"
 #include "resources/ConsoleRecorder.h"
 #include "resources/FileSysBase.h"
 #include "resources/HandleObjectInfo.h"
@@ -25,8 +26,10 @@ class PropertySetTest : public testing::Test {
 protected:
     PropertySetTest() {
         mFileSystem.AddDirectory(&mData, true);
-        // As start-up registers the engine's types, so ".prop" names find PropertySet.
+        // As start-up registers the engine's types, so ".prop" names find PropertySet, and
+        // installs the store of key forwarders.
         GetMetaClassDescription<PropertySet>();
+        InstallPropertySetHooks();
         HandleObjectInfo::DeleteDeadRecords();
         mConsole.Clear();
     }

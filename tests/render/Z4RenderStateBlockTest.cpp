@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -28,8 +29,15 @@ TEST(Z4RenderStateBlock, ANewBlockHoldsTheDefaultRenderState) {
     EXPECT_EQ(block.GetValue(eRenderStateDepthWrite), 1u);
     EXPECT_EQ(block.GetValue(eRenderStateDepthFunction), 4u);
     EXPECT_EQ(block.GetValue(eRenderStateCullMode), 3u);
-    EXPECT_EQ(block.GetValue(eRenderStateBlendMode), 0u);
+    EXPECT_EQ(block.GetValue(eRenderStateCullFlip), 0u);
+    EXPECT_EQ(block.GetValue(eRenderStateAlphaTest), 0u);
+    EXPECT_EQ(block.GetValue(eRenderStateAlphaFunction), 8u);
+    EXPECT_EQ(block.GetValue(eRenderStateBlend), 0u);
+    EXPECT_EQ(block.GetValue(eRenderStateBlendOperation), 1u);
+    EXPECT_EQ(block.GetValue(eRenderStateSourceBlend), 2u);
+    EXPECT_EQ(block.GetValue(eRenderStateDestinationBlend), 1u);
     EXPECT_EQ(block.GetValue(eRenderStateColorWriteMask), 0xFu);
+    EXPECT_EQ(block.GetValue(eRenderStateBlendFactor), 0xFFFFFFFFu);
     EXPECT_EQ(block, Z4RenderStateBlock::GetDefault());
 
     // The registry's new blocks too, on the heap and in place.
@@ -74,6 +82,24 @@ TEST(Z4RenderStateBlock, FieldsOutsideTheTableAreIgnored) {
     block.SetValue(static_cast<RenderStateField>(-1), 7);
     EXPECT_EQ(block, Z4RenderStateBlock::GetDefault());
     EXPECT_EQ(block.GetValue(eRenderStateFieldCount), 0u);
+}
+
+TEST(Z4RenderStateBlock, AlphaBlendModesTakeTheBlendingTwinsOfNormalAlphaTestAndAdd) {
+    // mode with alpha -> the mode whose states it gets; modes above 9 are ignored.
+    const std::pair<int, int> cases[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 4},
+                                         {5, 8}, {6, 6}, {7, 7}, {8, 8}, {9, 9}};
+    for (const auto& [mode, twin] : cases) {
+        SCOPED_TRACE(mode);
+        Z4RenderStateBlock promoted;
+        Z4RenderStateBlock direct;
+        ASSERT_TRUE(promoted.SetBlendMode(mode, true));
+        ASSERT_TRUE(direct.SetBlendMode(twin, false));
+        EXPECT_EQ(promoted, direct);
+    }
+    Z4RenderStateBlock block;
+    EXPECT_FALSE(block.SetBlendMode(10, true));
+    EXPECT_FALSE(block.SetBlendMode(-1, false));
+    EXPECT_EQ(block, Z4RenderStateBlock::GetDefault());
 }
 
 TEST(RenderStateLayout, TheDefaultSamplerWordIsWrapWrapFiltered) {

@@ -1,5 +1,6 @@
 #include "render/Z4Texture.h"
 
+#include "DdsBuilder.h"
 #include "RenderStreams.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
@@ -9,6 +10,7 @@
 #include "render/Z4SamplerStateBlock.h"
 #include "rendercounters/RenderCounters.h"
 #include "resources/ConsoleRecorder.h"
+#include "resources/HandleBase.h"
 #include "resources/HandleObjectInfo.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +25,13 @@ std::string Bool(bool value) {
     return value ? "1" : "0";
 }
 
-// A texture with every stored member set and four bytes of pixels.
+// A 2 x 1 image: a half-transparent and an opaque pixel.
+const std::string& Image() {
+    static const std::string image = DdsBuilder::Uncompressed(2, 1, 32, {0x80112233u, 0xFF445566u}).Bytes();
+    return image;
+}
+
+// A texture with every stored member set and a 2 x 1 image.
 void Fill(Z4Texture& texture) {
     texture.mSamplerState.SetValue(eSamplerStateAddressU, 0);
     texture.mName = "brick.d3dtx";
@@ -49,8 +57,7 @@ void Fill(Z4Texture& texture) {
     texture.mDetailMapBrightness = 0.75f;
     texture.mNormalMapFmt = 6;
     texture.mbEnablePreview = true;
-    const std::uint8_t pixels[4] = {1, 2, 3, 4};
-    texture.mTextureData.SetData(4, pixels);
+    texture.mTextureData.SetData(static_cast<std::int32_t>(Image().size()), Image().data());
 }
 
 // The stored members of a texture Fill made, in chain order.
@@ -121,14 +128,14 @@ TEST(Z4Texture, IsFoundByItsExtensionAndListsItsMembersInStoredOrder) {
     EXPECT_EQ(description->FindMember(String("mNormalMapFmt"))->GetMemberType()->GetTypeName(), "unsignedlong");
 }
 
-TEST(Z4Texture, IsStoredAsItsMembersThenItsPixelsWithoutToolProperties) {
+TEST(Z4Texture, IsStoredAsItsMembersThenItsImageWithoutToolProperties) {
     RenderStreams streams;
     Z4Texture texture;
     Fill(texture);
     texture.mToolProps.mbHasProps = true;
     const RenderStreams::Written written = streams.Write(texture);
     ASSERT_EQ(written.mResult, eMetaOp_Succeed);
-    const std::string expected = FilledMembers(true) + LE32(4) + std::string("\x01\x02\x03\x04", 4);
+    const std::string expected = FilledMembers(true) + LE32(static_cast<std::uint32_t>(Image().size())) + Image();
     EXPECT_EQ(written.mFile.mBody, expected);
     EXPECT_FALSE(texture.mToolProps.mbHasProps);
 
@@ -145,15 +152,17 @@ TEST(Z4Texture, IsStoredAsItsMembersThenItsPixelsWithoutToolProperties) {
     EXPECT_EQ(back.mDetailMapBrightness, 0.75f);
     EXPECT_EQ(back.mNormalMapFmt, 6u);
     EXPECT_FALSE(back.mbEnablePreview); // not stored
-    ASSERT_EQ(back.mTextureData.mDataSize, 4);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.mTextureData.mpData), 4), "\x01\x02\x03\x04");
+    ASSERT_EQ(back.mTextureData.mDataSize, static_cast<std::int32_t>(Image().size()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.mTextureData.mpData), Image().size()), Image());
+    EXPECT_EQ(back.GetGridPixels(), (std::vector<std::uint32_t>{0x80112233u, 0xFF445566u}));
 
-    // Without the flag no pixels follow the members, and reading drops the ones held.
+    // Without the flag no image follows the members, and reading drops the one held.
     texture.mbHasTextureData = false;
     const RenderStreams::Written bare = streams.Write(texture);
     EXPECT_EQ(bare.mFile.mBody, FilledMembers(false));
     EXPECT_EQ(streams.ReadBack(back, bare).mResult, eMetaOp_Succeed);
     EXPECT_EQ(back.mTextureData.mpData, nullptr);
+    EXPECT_EQ(back.GetGridWidth(), 0);
 }
 
 TEST(Z4Texture, PixelsPastTheEndOfTheDataFailTheRead) {
@@ -193,13 +202,13 @@ TEST(Z4Texture, ReportsItsSizesToItsCacheRecordAndCopiesHoldNoVideoMemory) {
     {
         Z4Texture texture;
         Fill(texture);
-        texture.SetByteSize(3000);
+        texture.SetSize(3000);
         EXPECT_EQ(RenderCounters::GetVideoMemoryInUse(), before + 3000);
 
-        const Ptr<HandleObjectInfo> record(HandleObjectInfo::Create(String("brick.d3dtx"), description, nullptr));
-        ASSERT_TRUE(record);
-        EXPECT_EQ(Meta::PerformOperation(&texture, description, nullptr, eMetaOpAddToCache, record.Get()),
-                  eMetaOp_Succeed);
+        const HandleBase held(HandleObjectInfo::Create(String("brick.d3dtx"), description, nullptr));
+        HandleObjectInfo* record = held.GetObjectInfo();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(Meta::PerformOperation(&texture, description, nullptr, eMetaOpAddToCache, record), eMetaOp_Succeed);
         EXPECT_EQ(record->GetHeapSizeKB(), 1);
         EXPECT_EQ(record->GetVramSizeKB(), 3);
 
@@ -207,9 +216,9 @@ TEST(Z4Texture, ReportsItsSizesToItsCacheRecordAndCopiesHoldNoVideoMemory) {
         ASSERT_NE(copy, nullptr);
         description->Destroy(copy);
         description->CopyConstruct(copy, &texture);
-        EXPECT_EQ(copy->GetByteSize(), 0);
+        EXPECT_EQ(copy->GetSize(), 0);
         EXPECT_EQ(copy->mImportName, "brick.tga");
-        ASSERT_EQ(copy->mTextureData.mDataSize, 4);
+        ASSERT_EQ(copy->mTextureData.mDataSize, static_cast<std::int32_t>(Image().size()));
         EXPECT_NE(copy->mTextureData.mpData, texture.mTextureData.mpData);
         description->Delete(copy);
         EXPECT_EQ(RenderCounters::GetVideoMemoryInUse(), before + 3000);

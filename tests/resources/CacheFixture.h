@@ -4,10 +4,13 @@
 #include "ConsoleRecorder.h"
 #include "MemoryDirectory.h"
 #include "core/GameEngineCore.h"
+#include "meta/MetaHooks.h"
 #include "meta/StreamTestFiles.h"
 #include "rendercounters/RenderCounters.h"
+#include "rendercounters/RenderCountersHooks.h"
 #include "resources/FileSysBase.h"
 #include "resources/ObjCacheMgr.h"
+#include "resources/ResourcesHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,8 @@
 class CacheTest : public testing::Test {
 protected:
     CacheTest() {
+        // As start-up installs them: the cache's loading update and render-start turn.
+        InstallResourcesHooks();
         mFileSystem.AddDirectory(&mData, true);
         // As start-up registers the engine's types, so lookups by extension find them.
         GetMetaClassDescription<TestResource>();
@@ -36,6 +41,9 @@ protected:
         // Whatever a test left loaded goes with the cache, and with it every video byte counted.
         mpCache.reset();
         EXPECT_EQ(RenderCounters::GetVideoMemoryInUse(), 0);
+        SetResourcesHooks(mPreviousResourcesHooks);
+        SetMetaHooks(mPreviousMetaHooks);
+        SetRenderCountersHooks(mPreviousRenderCountersHooks);
     }
 
     // A TestResource file holding the value.
@@ -71,6 +79,9 @@ protected:
         return false;
     }
 
+    const ResourcesHooks mPreviousResourcesHooks = GetResourcesHooks();
+    const MetaHooks mPreviousMetaHooks = GetMetaHooks();
+    const RenderCountersHooks mPreviousRenderCountersHooks = GetRenderCountersHooks();
     ConsoleRecorder mConsole;
     FileSysBase mFileSystem;
     MemoryDirectory mData{"/data/"};

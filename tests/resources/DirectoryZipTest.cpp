@@ -3,6 +3,7 @@
 #include "resources/DirectoryZip.h"
 
 #include "ConsoleRecorder.h"
+#include "KRArchiveWriter.h"
 #include "MemoryDirectory.h"
 #include "ZipBuilder.h"
 #include "files/FileInterface.h"
@@ -11,11 +12,14 @@
 #include "resources/DirectoryWin32.h"
 #include "resources/FileSysBase.h"
 #include "resources/FileZip.h"
+#include "resources/KRArchive.h"
+#include "resources/ResourcesHooks.h"
 
 #include <gtest/gtest.h>
 
 #include <minizip/zip.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -143,8 +147,8 @@ TEST_F(DirectoryZipTest, EntriesInFoldersDeflatedOrWithLocalExtrasReadByteForByt
         EXPECT_EQ(ReadEntry(*zip, PlatformPath::ToLowerAscii(key)), expected);
         EXPECT_EQ(ReadEntry(*zip, key, 7), expected);
     }
-    EXPECT_EQ(zip->GetFolders(),
-              (Set<String>{"/game/data/", "/game/data/a/b/c/", "/game/data/deep/folder/name/", "/game/data/sub/"}));
+    // Relative to the zip, whatever path it was opened by.
+    EXPECT_EQ(zip->GetFolders(), (Set<String>{"", "a/b/c/", "deep/folder/name/", "sub/"}));
 }
 
 TEST_F(DirectoryZipTest, OfEntriesWithOneFileNameTheOneListedLastWins) {
@@ -266,9 +270,10 @@ TEST_F(DirectoryZipTest, EightEntriesOpenAtOnceAndANinthReadsNothingUntilOneClos
 
 TEST_F(DirectoryZipTest, AReadNeverPassesTheEntrysUncompressedSize) {
     ZipBuilder builder;
-    // The headers claim 10 bytes of an entry whose data inflates to 30.
+    // The headers claim 10 bytes (and their CRC-32) of an entry whose data inflates to 30.
     ZipBuilder::Entry& claimed = builder.Add("short.txt", "0123456789abcdefghijklmnopqrst", true);
     claimed.mClaimedSize = 10;
+    claimed.mClaimedCrc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>("0123456789"), 10));
     builder.Add("after.txt", "after");
     auto zip = Open("claims.zip", builder.Build());
 
@@ -298,14 +303,65 @@ TEST_F(DirectoryZipTest, DamagedDataReadsNothingWithOneLine) {
     zip->CloseFile(file);
     ASSERT_EQ(mConsole.Lines().size(), 1u);
     EXPECT_EQ(mConsole.Lines()[0].channel, "FileSystem");
-    EXPECT_EQ(mConsole.Lines()[0].text.rfind("FileZip::Read: \"damaged.bin\" is damaged at byte 0", 0), 0u);
+    EXPECT_EQ(mConsole.Lines()[0].text.rfind(
+                  "FileZip::Read: \"damaged.bin\" of \"/game/data/damaged.zip\" is damaged at byte 0", 0),
+              0u);
+}
+
+// Entries whose data is sound for the library but not what was stored: a flipped byte of a
+// stored entry, and a deflated stream of other bytes. Every read before the end delivers; the
+// read that reaches the end fails with one line.
+TEST_F(DirectoryZipTest, AnEntryFailingItsCrcFailsTheReadThatReachesItsEndWithOneLine) {
+    const std::string bytes = Pattern(5000, 11);
+    std::string flipped = bytes;
+    flipped[4321] ^= 0x20;
+    ZipBuilder builder;
+    builder.Add("stored.bin", bytes).mStoredData = flipped;
+    builder.Add("deflated.bin", bytes, true).mStoredData = ZipBuilder::Deflate(flipped);
+    builder.Add("sound.bin", bytes, true);
+    auto zip = Open("crc.zip", builder.Build());
+    const uint32_t crc =
+        static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    const uint32_t flippedCrc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(flipped.data()), static_cast<uInt>(flipped.size())));
+    char expected[160];
+    for (const char* name : {"stored.bin", "deflated.bin"}) {
+        SCOPED_TRACE(name);
+        mConsole.Clear();
+        FileInterface* file = zip->OpenFile(name, FileInterface::kModeRead);
+        ASSERT_NE(file, nullptr);
+        std::string head(4000, '\0');
+        ASSERT_EQ(file->Read(head.data(), 4000), 4000u);
+        EXPECT_EQ(head, bytes.substr(0, 4000));
+        std::string rest(2000, '\0');
+        EXPECT_EQ(file->Read(rest.data(), 2000), 0u);
+        EXPECT_EQ(file->Read(rest.data(), 2000), 0u);
+        zip->CloseFile(file);
+        std::snprintf(expected, sizeof expected,
+                      "FileZip::Read: \"%s\" of \"/game/data/crc.zip\" is damaged: its CRC-32 is 0x%08x, not 0x%08x",
+                      name, flippedCrc, crc);
+        EXPECT_EQ(mConsole.Lines(), (std::vector<ConsoleLine>{{0, "FileSystem", expected}}));
+        // Read whole at once, the one read fails.
+        file = zip->OpenFile(name, FileInterface::kModeRead);
+        ASSERT_NE(file, nullptr);
+        std::string whole(5000, '\0');
+        EXPECT_EQ(file->Read(whole.data(), 5000), 0u);
+        zip->CloseFile(file);
+    }
+    mConsole.Clear();
+    EXPECT_EQ(ReadEntry(*zip, "sound.bin"), bytes);
+    EXPECT_EQ(ReadEntry(*zip, "sound.bin", 7), bytes);
+    EXPECT_TRUE(mConsole.Lines().empty());
 }
 
 TEST_F(DirectoryZipTest, AnEntryWhoseLocalHeaderDisagreesDoesNotOpen) {
     ZipBuilder builder;
     builder.Add("good.txt", "good");
-    builder.Add("odd.txt", "odd").mClaimedMethod = 99;
-    auto zip = Open("odd.zip", builder.Build());
+    builder.Add("odd.txt", "odd");
+    std::string bytes = builder.Build();
+    // The second local header (after 30 + 8 + 4 bytes) claims deflate; the central record, stored.
+    bytes[42 + 8] = 8;
+    auto zip = Open("odd.zip", bytes);
     mConsole.Clear();
     EXPECT_EQ(zip->OpenFile("odd.txt", FileInterface::kModeRead), nullptr);
     EXPECT_EQ(
@@ -331,8 +387,8 @@ TEST_F(DirectoryZipTest, AFileThatIsNoZipMountsEmptyWithOneLine) {
     const Case cases[] = {
         {"text.zip", "this is not a zip file at all", unreadable, 0},
         {"empty.zip", "", unreadable, 0},
-        // The end record cut short still names a central directory, which no longer reads.
-        {"cut.zip", whole.substr(0, whole.size() - 10), "\" is damaged after 0 entries", 0},
+        // The end record cut short is no end record.
+        {"cut.zip", whole.substr(0, whole.size() - 10), unreadable + ": it has no end record", 0},
         // The second central record's signature spoilt: the first entry stays.
         {"half.zip", std::string(whole).replace(whole.size() - 22 - 51, 4, "XXXX"), "\" is damaged after 1 entries", 1},
     };
@@ -400,9 +456,10 @@ class DirectoryZipMount : public testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(mFolder / "data/sub");
-        DirectoryZip::InstallMounter();
+        InstallResourcesHooks();
     }
-    void TearDown() override { FileSys_Directory::SetZipMounter(nullptr); }
+    void TearDown() override { SetResourcesHooks(mPreviousHooks); }
+    const ResourcesHooks mPreviousHooks = GetResourcesHooks();
 
     void WriteZip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
         zipFile zip = zipOpen((mFolder / name).c_str(), APPEND_STATUS_CREATE);
@@ -427,9 +484,19 @@ protected:
         return bytes;
     }
 
+    // Mounts the data folder (after the files are written) as start-up mounts it.
+    void MountData() {
+        mData = std::make_unique<DirectoryWin32>(String(mFolder / "data/"), true);
+        mFileSystem.SetDirectory(FileSysBase::kRootGameData, mData.get());
+        mFileSystem.AddDirectory(mData.get(), true);
+        mConsole.Clear();
+        mData->MountArchives();
+    }
+
     TestTempFolder mFolder;
     ConsoleRecorder mConsole;
     FileSysBase mFileSystem;
+    std::unique_ptr<DirectoryWin32> mData;
 };
 
 TEST_F(DirectoryZipMount, ZipsInMountedFoldersMountOnceAndOpenThroughTheFileSystem) {
@@ -452,6 +519,57 @@ TEST_F(DirectoryZipMount, ZipsInMountedFoldersMountOnceAndOpenThroughTheFileSyst
     EXPECT_EQ(ReadThrough("line.txt"), "from the sub-folder zip");
     EXPECT_EQ(ReadThrough("scripts/boot.lua"), "<null>");
     EXPECT_EQ(mFileSystem.FindDirectory(String(mFolder / "data/pack.zip")), pack);
+}
+
+// A zip whose entries mirror the data layout sorts before the real folder it mirrors: it must
+// neither answer for that folder's path nor be where the folder's own zips are read from.
+TEST_F(DirectoryZipMount, AZipMirroringTheDataLayoutLeavesTheRealFolderItsZipsAndWrites) {
+    std::filesystem::create_directories(mFolder / "data/textures");
+    WriteZip("data/pack.zip", {{"Textures/Wood.txt", "wood from the pack"}, {"ReadMe.txt", "read me"}});
+    WriteZip("data/textures/more.zip", {{"more.txt", "from the folder's own zip"}});
+    mFolder.WriteFile("data/textures/loose.txt", "loose");
+    MountData();
+
+    auto* pack = dynamic_cast<DirectoryZip*>(mData->GetChild(0));
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(pack->GetFolders(), (Set<String>{"", "textures/"}));
+    FileSys_Directory* textures = mFileSystem.FindDirectory(String(mFolder / "data/textures/"));
+    ASSERT_NE(textures, nullptr);
+    EXPECT_NE(dynamic_cast<DirectoryWin32*>(textures), nullptr);
+    EXPECT_EQ(ReadThrough("more.txt"), "from the folder's own zip");
+    EXPECT_EQ(ReadThrough("wood.txt"), "wood from the pack");
+    EXPECT_EQ(ReadThrough("loose.txt"), "loose");
+
+    FileInterface* written = mFileSystem.OpenFile(String(mFolder / "data/textures/new.txt"), FileInterface::kModeWrite);
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->Write("new", 3), 3u);
+    EXPECT_TRUE(FileSysBase::CloseFileGlobal(written));
+    EXPECT_EQ(mFolder.ReadFile("data/textures/new.txt"), "new");
+    EXPECT_TRUE(mConsole.Lines().empty());
+}
+
+// An archive's folder set names folders of the data root; a zip lying in one of them is still
+// read from the folder on disk.
+TEST_F(DirectoryZipMount, AZipInAFolderAnArchiveListsIsReadFromThatFolder) {
+    std::filesystem::create_directories(mFolder / "data/textures");
+    KRArchiveWriter writer;
+    writer.mFolders = {"textures"};
+    writer.AddFile("packed.txt", "from the archive");
+    mFolder.WriteFile("data/a.krarch", writer.Build());
+    WriteZip("data/textures/more.zip", {{"more.txt", "from the folder's zip"}});
+    MountData();
+
+    ASSERT_EQ(mFileSystem.FindDirectory(String(mFolder / "data/textures/")), mData->GetChild(0));
+    EXPECT_EQ(ReadThrough("packed.txt"), "from the archive");
+    EXPECT_EQ(ReadThrough("more.txt"), "from the folder's zip");
+}
+
+TEST_F(DirectoryZipMount, ZipsOfOneNameInTwoFoldersEachReadTheirOwn) {
+    WriteZip("data/pack.zip", {{"top.txt", "from the top zip"}});
+    WriteZip("data/sub/pack.zip", {{"sub.txt", "from the sub-folder zip"}});
+    MountData();
+    EXPECT_EQ(ReadThrough("top.txt"), "from the top zip");
+    EXPECT_EQ(ReadThrough("sub.txt"), "from the sub-folder zip");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "MemoryDirectory.h"
 #include "StringComparison.h"
 #include "resources/FileSysBase.h"
+#include "resources/ResourcesHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -272,7 +273,9 @@ namespace {
 // Mounters that record what they were asked and mount memory directories.
 std::vector<std::string> gMounted;
 
-FileSys_Directory* MountMemoryDirectory(const String& filePath, const String& fileName, uint32_t mediaKind) {
+FileSys_Directory* MountMemoryDirectory(FileSys_Directory* folder, const String& filePath, const String& fileName,
+                                        uint32_t mediaKind) {
+    EXPECT_EQ(filePath, folder->GetPath() + fileName);
     gMounted.push_back(std::string(fileName) + " " + std::to_string(mediaKind));
     auto* directory = new MemoryDirectory(std::string(filePath) + "\\");
     directory->SetFlagsRecursive(mediaKind);
@@ -283,13 +286,13 @@ class MountArchivesTest : public testing::Test {
 protected:
     void SetUp() override {
         gMounted.clear();
-        FileSys_Directory::SetArchiveMounter(&MountMemoryDirectory);
-        FileSys_Directory::SetZipMounter(&MountMemoryDirectory);
+        ResourcesHooks hooks = mPreviousHooks;
+        hooks.mpMountArchive = &MountMemoryDirectory;
+        hooks.mpMountZip = &MountMemoryDirectory;
+        SetResourcesHooks(hooks);
     }
-    void TearDown() override {
-        FileSys_Directory::SetArchiveMounter(nullptr);
-        FileSys_Directory::SetZipMounter(nullptr);
-    }
+    void TearDown() override { SetResourcesHooks(mPreviousHooks); }
+    const ResourcesHooks mPreviousHooks = GetResourcesHooks();
 };
 
 } // namespace

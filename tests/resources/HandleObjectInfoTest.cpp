@@ -41,7 +41,8 @@ TEST(HandleObjectInfoSizes, KilobytesAreRoundedUpAndCapped) {
         {100ull * 1024 * 1024, 0xFFFF},
         {0xFFFFFFFFFFFFFFFFull, 0xFFFF},
     };
-    Ptr<HandleObjectInfo> record = HandleObjectInfo::Create("sizes", nullptr, nullptr);
+    const HandleBase handle(HandleObjectInfo::Create("sizes", nullptr, nullptr));
+    HandleObjectInfo* record = handle.GetObjectInfo();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mBytes);
         record->SetHeapSize(c.mBytes);
@@ -52,7 +53,8 @@ TEST(HandleObjectInfoSizes, KilobytesAreRoundedUpAndCapped) {
 }
 
 TEST(HandleObjectInfoName, TheTopByteOfTheFlagsIsTheBucketOfTheName) {
-    Ptr<HandleObjectInfo> record = HandleObjectInfo::Create("Props/Foo.PROP", nullptr, nullptr);
+    const HandleBase handle(HandleObjectInfo::Create("Props/Foo.PROP", nullptr, nullptr));
+    HandleObjectInfo* record = handle.GetObjectInfo();
     const std::string name = "Props/Foo.PROP";
     EXPECT_EQ(record->GetFlags(), CRC32(0, name.data(), name.size()) & 0xFF000000u);
     record->SetFlags(kLoaded | HandleObjectInfo::kFlagCacheEntry);
@@ -60,7 +62,8 @@ TEST(HandleObjectInfoName, TheTopByteOfTheFlagsIsTheBucketOfTheName) {
     const std::string lower = "props/foo.prop";
     EXPECT_EQ(record->GetBucketIndex(), CRC32(0, lower.data(), lower.size()) >> 24);
     EXPECT_EQ(record->GetFlags() & 0x00FFFFFFu, kLoaded | HandleObjectInfo::kFlagCacheEntry);
-    EXPECT_EQ(HandleObjectInfo::Create("", nullptr, nullptr)->GetBucketIndex(), 0u);
+    const HandleBase unnamed(HandleObjectInfo::Create("", nullptr, nullptr));
+    EXPECT_EQ(unnamed.GetObjectInfo()->GetBucketIndex(), 0u);
 }
 
 TEST_F(HandleObjectInfoTest, ANotLoadedEntryWhoseOnlyHandleGoesIsFlushedAndFreedByThePurge) {
@@ -78,6 +81,34 @@ TEST_F(HandleObjectInfoTest, ANotLoadedEntryWhoseOnlyHandleGoesIsFlushedAndFreed
     EXPECT_FALSE(mCache.ExistObject("never.tres"));
     EXPECT_EQ(HandleObjectInfo::GetRecordCount(), records);
     EXPECT_TRUE(HasLine({2, "", "ObjCacheMgr::FlushCachedObject: Flushing \"never.tres\""}));
+}
+
+TEST_F(HandleObjectInfoTest, OnlyAReleaseThatLeavesTheCacheAloneRaisesThePendingFlush) {
+    AddResourceFile("loaded.tres", 1);
+    mCache.Purge();
+    ASSERT_EQ(HandleObjectInfo::GetPendingFlushCount(), 0);
+    // New records, with and without a handle, and a load: nobody let go of anything.
+    HandleObjectInfo* lone = mCache.FindOrAddObjectInfo("lone.tres", nullptr);
+    Handle<TestResource> held("held.tres");
+    Handle<TestResource> loaded("loaded.tres");
+    ASSERT_NE(loaded.GetObject(), nullptr);
+    const Ptr<HandleObjectInfo> copied(held.GetObjectInfo());
+    EXPECT_EQ(lone->GetHandleCount(), 1); // the cache's own
+    EXPECT_EQ(held.GetObjectInfo()->GetHandleCount(), 2);
+    EXPECT_EQ(loaded.GetObjectInfo()->GetHandleCount(), 2);
+    EXPECT_EQ(HandleObjectInfo::GetPendingFlushCount(), 0);
+    mCache.Purge();
+    for (const char* name : {"lone.tres", "held.tres", "loaded.tres"})
+        EXPECT_TRUE(mCache.ExistObject(name)) << name;
+
+    // The handle goes and leaves the cache alone with a record that is not loaded: the next
+    // pass flushes every such record.
+    held.Clear();
+    EXPECT_EQ(HandleObjectInfo::GetPendingFlushCount(), 1);
+    mCache.Purge();
+    EXPECT_FALSE(mCache.ExistObject("held.tres"));
+    EXPECT_FALSE(mCache.ExistObject("lone.tres"));
+    EXPECT_TRUE(mCache.ExistObject("loaded.tres"));
 }
 
 TEST_F(HandleObjectInfoTest, ThePendingPassFlushesAndTheSweepFrees) {
@@ -260,9 +291,9 @@ TEST_F(HandleObjectInfoTest, LocateAsksTheFileSystem) {
     EXPECT_TRUE(away.GetObjectInfo()->HasFailed());
     EXPECT_FALSE(away.GetObjectInfo()->TestFlags(kLocated));
 
-    Ptr<HandleObjectInfo> unnamed = HandleObjectInfo::Create("", GetMetaClassDescription<TestResource>(), nullptr);
-    EXPECT_FALSE(unnamed->Locate());
-    EXPECT_EQ(unnamed->GetFlags(), 0u);
+    const HandleBase unnamed(HandleObjectInfo::Create("", GetMetaClassDescription<TestResource>(), nullptr));
+    EXPECT_FALSE(unnamed.GetObjectInfo()->Locate());
+    EXPECT_EQ(unnamed.GetObjectInfo()->GetFlags(), 0u);
 }
 
 TEST_F(HandleObjectInfoTest, QuickSaveOfANameNoDirectoryHoldsWritesNothing) {
@@ -276,8 +307,9 @@ TEST_F(HandleObjectInfoTest, QuickSaveOfANameNoDirectoryHoldsWritesNothing) {
 TEST_F(HandleObjectInfoTest, TheSweepDeletesTheObjectOfARecordNobodyCanReach) {
     const int live = TestResource::sLive;
     {
-        Ptr<HandleObjectInfo> record =
-            HandleObjectInfo::Create("", GetMetaClassDescription<TestResource>(), NewTestObject<TestResource>());
+        Handle<TestResource> handle(
+            HandleObjectInfo::Create("", GetMetaClassDescription<TestResource>(), NewTestObject<TestResource>()));
+        EXPECT_EQ(handle.GetObjectInfo()->GetHandleCount(), 1);
         EXPECT_EQ(TestResource::sLive, live + 1);
     }
     mCache.Purge();

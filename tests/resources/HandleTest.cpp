@@ -8,6 +8,7 @@
 #include "meta/Meta.h"
 #include "meta/MetaConversion.h"
 #include "resources/HandleBase.h"
+#include "resources/ResourcesHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -261,12 +262,15 @@ TEST_F(HandleTest, AComputedValueComesFromTheCreatorTheAnimationLayerInstalls) {
 
     static MetaClassDescription* sAskedFor = nullptr;
     static int sValue = 0;
-    HandleBase::SetComputedValueCreator([](MetaClassDescription* handleDescription) -> void* {
+    const ResourcesHooks previous = GetResourcesHooks();
+    ResourcesHooks hooks = previous;
+    hooks.mpCreateComputedValue = [](MetaClassDescription* handleDescription) -> void* {
         sAskedFor = handleDescription;
         return &sValue;
-    });
+    };
+    SetResourcesHooks(hooks);
     Meta::PerformOperation(nullptr, description, nullptr, eMetaOpCreateComputedValue, &made);
-    HandleBase::SetComputedValueCreator(nullptr);
+    SetResourcesHooks(previous);
     EXPECT_EQ(made, &sValue);
     EXPECT_EQ(sAskedFor, description);
 }

@@ -137,9 +137,10 @@ TEST_F(KRArchiveChunked, AReadBeyondTheStagingBufferGoesInBatches) {
     }
 }
 
-// Chunk 1's stored bytes are damaged: no read delivers bytes of it, and nothing of it stays
-// cached, while chunk 0 still reads.
-TEST_F(KRArchiveChunked, AChunkThatDoesNotInflateEndsTheReadShort) {
+// Chunk 1's stored bytes are damaged: a read delivers what lies before it, names the archive,
+// the entry and the chunk, and keeps nothing of chunk 1 cached; the other chunks still read.
+// Inflated on the reading thread and on the job workers alike.
+TEST_F(KRArchiveChunked, AChunkThatDoesNotInflateEndsTheReadBeforeIt) {
     const std::string stream = Stream(3 * kChunk);
     KRArchiveWriter writer;
     writer.mbChunked = true;
@@ -148,16 +149,33 @@ TEST_F(KRArchiveChunked, AChunkThatDoesNotInflateEndsTheReadShort) {
     const std::size_t chunk1 = writer.mDataStart + std::size_t(writer.mStoredSizes[0]);
     for (std::size_t i = 0; i < 16; ++i)
         bytes[chunk1 + i] = '\xFF';
-    auto archive = Open("damaged.krarch", bytes);
-    mFile = archive->OpenFile("all", FileInterface::kModeRead);
-    ASSERT_NE(mFile, nullptr);
+    auto line = [](uint32_t delivered, uint32_t asked) {
+        return ConsoleLine{0, "FileSystem",
+                           "KRArchive::ReadData: chunk 1 of \"/game/data/damaged.krarch\" (entry \"all\") does not "
+                           "inflate to its 65536 bytes; the read ends after " +
+                               std::to_string(delivered) + " of " + std::to_string(asked) + " bytes"};
+    };
+    JobManager_Async workers(3);
+    for (JobManager* manager : {static_cast<JobManager*>(&mJobs), static_cast<JobManager*>(&workers)}) {
+        SCOPED_TRACE(manager == &mJobs ? "reading thread" : "job workers");
+        KRArchive::SetJobManager(manager);
+        auto archive = Open("damaged.krarch", bytes);
+        mFile = archive->OpenFile("all", FileInterface::kModeRead);
+        ASSERT_NE(mFile, nullptr);
+        mConsole.Clear();
 
-    EXPECT_EQ(ReadAt(65530, 10), "");
-    EXPECT_FALSE(archive->IsChunkCached(0));
-    EXPECT_FALSE(archive->IsChunkCached(1));
-    EXPECT_EQ(ReadAt(0, 3 * kChunk), "");
-    EXPECT_EQ(ReadAt(5, 10), stream.substr(5, 10));
-    EXPECT_EQ(ReadAt(2 * kChunk, kChunk), stream.substr(2 * kChunk));
+        EXPECT_EQ(ReadAt(65530, 10), stream.substr(65530, 6));
+        EXPECT_TRUE(archive->IsChunkCached(0));
+        EXPECT_FALSE(archive->IsChunkCached(1));
+        EXPECT_EQ(ReadAt(0, 3 * kChunk), stream.substr(0, kChunk));
+        EXPECT_EQ(ReadAt(kChunk + 5, 10), "");
+        EXPECT_EQ(FileSystemLines(), (std::vector<ConsoleLine>{line(6, 10), line(kChunk, 3 * kChunk), line(0, 10)}));
+        EXPECT_EQ(ReadAt(5, 10), stream.substr(5, 10));
+        EXPECT_EQ(ReadAt(2 * kChunk, kChunk), stream.substr(2 * kChunk));
+        EXPECT_FALSE(archive->IsChunkCached(1));
+        FileSysBase::CloseFileGlobal(mFile);
+        mFile = nullptr;
+    }
 }
 
 // The real workers, several threads reading the same archive in pieces of every size.
@@ -194,10 +212,12 @@ TEST_F(KRArchiveChunked, TheJobWorkersDeliverTheSameBytesToConcurrentReaders) {
     archive.reset();
 }
 
-// A data file that loses bytes after the archive opened: the read ends, with the platform's
-// debug line, and a later read of what is still there works.
-TEST(KRArchiveChunkedOnDisk, AShortReadOfStoredChunkBytesReportsAndReturnsNothing) {
+// A data file that loses bytes after the archive opened: the read delivers the chunks before
+// the one cut short, with the platform's debug line and a console line, and a later read of what
+// is still there works.
+TEST(KRArchiveChunkedOnDisk, AShortReadOfStoredChunkBytesDeliversTheChunksBeforeIt) {
     TestTempFolder folder;
+    ConsoleRecorder console;
     FileSysBase fileSystem;
     std::filesystem::create_directory(folder / "data");
     DirectoryWin32 data(String(folder / "data/"), false);
@@ -219,15 +239,31 @@ TEST(KRArchiveChunkedOnDisk, AShortReadOfStoredChunkBytesReportsAndReturnsNothin
         std::filesystem::resize_file(folder / "data/cut.krarch", bytes.size() - 100);
         FileInterface* file = archive.OpenFile("all", FileInterface::kModeRead);
         std::string out(3 * kChunk, '\0');
-        EXPECT_EQ(file->Read(out.data(), 3 * kChunk), 0u);
+        EXPECT_EQ(file->Read(out.data(), 3 * kChunk), 2 * kChunk);
+        EXPECT_EQ(out.substr(0, 2 * kChunk), stream.substr(0, 2 * kChunk));
+        EXPECT_EQ(file->Read(out.data(), kChunk), 0u);
+        file->Seek(5, FileInterface::kSeekBegin);
         EXPECT_EQ(file->Read(out.data(), kChunk), kChunk);
-        EXPECT_EQ(out.substr(0, kChunk), stream.substr(0, kChunk));
+        EXPECT_EQ(out.substr(0, kChunk), stream.substr(5, kChunk));
         archive.CloseFile(file);
     }
     DebugOutput::SetCapture(nullptr);
     EXPECT_NE(debug.find("Failed to read from archive data file. Expecting 65536 bytes, got 65436 bytes"),
               std::string::npos)
         << debug;
+    const std::string where = "chunk 2 of \"" + (folder / "data/cut.krarch") + "\" (entry \"all\") cannot be read ";
+    std::vector<ConsoleLine> lines;
+    for (const ConsoleLine& line : console.Lines()) {
+        if (line.channel == "FileSystem")
+            lines.push_back(line);
+    }
+    EXPECT_EQ(lines, (std::vector<ConsoleLine>{
+                         {0, "FileSystem",
+                          "KRArchive::ReadData: " + where +
+                              "(65436 of its 65536 stored bytes); the read ends after 131072 of 196608 bytes"},
+                         {0, "FileSystem",
+                          "KRArchive::ReadData: " + where +
+                              "(65436 of its 65536 stored bytes); the read ends after 0 of 65536 bytes"}}));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/TestTempFolder.h"
 #include "resources/DirectoryWin32.h"
 #include "resources/FileSysBase.h"
+#include "resources/ResourcesHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,13 @@ class KRArchiveMount : public testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directory(mFolder / "data");
-        KRArchive::InstallMounter();
+        InstallResourcesHooks();
     }
     void TearDown() override {
         KRArchive::ReleaseGlobalArchives();
-        FileSys_Directory::SetArchiveMounter(nullptr);
+        SetResourcesHooks(mPreviousHooks);
     }
+    const ResourcesHooks mPreviousHooks = GetResourcesHooks();
     // Mounts the data root (after the files are written) and clears the console.
     void MountData() {
         mData = std::make_unique<DirectoryWin32>(DataPath(), true);
@@ -91,6 +93,22 @@ TEST_F(KRArchiveMount, ArchivesInAFolderAreMountedOnceAndOpenThroughTheFileSyste
         mFileSystem.OpenFile("scene.txt", FileInterface::kModeRead, FileSysBase::kOpenFromArchive);
     EXPECT_NE(inArchive, nullptr);
     FileSysBase::CloseFileGlobal(inArchive);
+}
+
+// The bare file name would find the first folder's archive file for both.
+TEST_F(KRArchiveMount, ArchivesOfOneFileNameInTwoFoldersEachReadTheirOwnFile) {
+    mFolder.WriteFile("data/pack.krarch", ArchiveOf({{"top.txt", "from the top pack"}}));
+    std::filesystem::create_directory(mFolder / "data/sub");
+    mFolder.WriteFile("data/sub/pack.krarch", ArchiveOf({{"sub.txt", "from the sub-folder pack"}}, true));
+    MountData();
+
+    EXPECT_EQ(ReadThrough("top.txt"), "from the top pack");
+    EXPECT_EQ(ReadThrough("sub.txt"), "from the sub-folder pack");
+    auto* sub = dynamic_cast<KRArchive*>(mData->GetChild(1)->GetChild(0));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->IsChunked());
+    for (const ConsoleLine& line : mConsole.Lines())
+        EXPECT_NE(line.level, 0) << line;
 }
 
 TEST_F(KRArchiveMount, AMetaStreamOpenedByNameReadsAnEntryOfAMountedArchive) {

@@ -36,24 +36,31 @@ private:
         explicit RecordingSet(Record* record) : mpRecord(record) {}
         void Begin(int count) override {
             mpRecord->mBegins.push_back(count);
-            mbFailed = false;
+            mPosition = 0;
+            mFirstFailed = -1;
         }
         bool Wait() override {
             ++mpRecord->mWaits;
             return true;
         }
-        void CompleteOne() override { ++mpRecord->mCompletes; }
+        void CompleteOne() override {
+            ++mpRecord->mCompletes;
+            ++mPosition;
+        }
         void Submit(const void* source, uint32_t sourceLength, void* destination, uint32_t capacity) override {
             ++mpRecord->mSubmits;
+            const int position = mPosition++;
             uint32_t produced = capacity;
-            if (RawInflate(destination, &produced, source, sourceLength) != 0 || produced != capacity)
-                mbFailed = true;
+            if ((RawInflate(destination, &produced, source, sourceLength) != 0 || produced != capacity) &&
+                mFirstFailed < 0)
+                mFirstFailed = position;
         }
-        bool HasFailed() const override { return mbFailed; }
+        int FirstFailedJob() const override { return mFirstFailed; }
 
     private:
         Record* mpRecord;
-        bool mbFailed = false;
+        int mPosition = 0;
+        int mFirstFailed = -1;
     };
 };
 

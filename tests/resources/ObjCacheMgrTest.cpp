@@ -247,6 +247,21 @@ TEST_F(ObjCacheMgrTest, FlushingTheCacheUnloadsAllAndDropsWhatOnlyItHolds) {
     EXPECT_TRUE(mCache.ExistObject("persistent.tres"));
 }
 
+TEST_F(ObjCacheMgrTest, FlushingTheCacheEndsWhenARecordMarkedForReloadKeepsItsObject) {
+    AddResourceFile("stale.tres", 1);
+    Handle<TestResource> stale("stale.tres");
+    ASSERT_NE(stale.GetObject(), nullptr);
+    // Marked for reload, the record keeps its object until the next load and refuses to unload.
+    stale.GetObjectInfo()->MarkForReload();
+    mConsole.Clear();
+    ASSERT_EQ(mCache.UnloadAllUnloadable(), 0);
+    EXPECT_TRUE(HasLine({2, "", "ObjCacheMgr::UnloadAllUnloadable : Unloaded 0 objects"}));
+    // Shut-down flushes the same way.
+    mCache.FlushCache();
+    EXPECT_TRUE(mCache.ExistObject("stale.tres"));
+    EXPECT_NE(stale.GetObjectInfo()->GetObject(), nullptr);
+}
+
 // A load callback that lets go of a handle.
 class ReleaseOnLoad : public FunctionBase {
 public:

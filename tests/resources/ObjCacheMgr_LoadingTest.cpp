@@ -29,10 +29,11 @@ protected:
         RenderCounters::SetRenderDelay(0);
         RenderCounters::SetLoadingUpdatesEnabled(true);
         spRuns = &mRuns;
-        ObjCacheMgr::SetLoadingCallRunner(&Record);
+        ResourcesHooks hooks = GetResourcesHooks();
+        hooks.mpRunLoadingCall = &Record;
+        SetResourcesHooks(hooks);
     }
     ~ObjCacheMgrLoadingTest() override {
-        ObjCacheMgr::SetLoadingCallRunner(nullptr);
         spRuns = nullptr;
         sbReenter = false;
         RenderCounters::SetLoadingUpdatesEnabled(false);

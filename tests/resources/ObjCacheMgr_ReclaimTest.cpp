@@ -58,23 +58,26 @@ TEST(ObjCacheMgrReclaimOrder, ALaterFrameComesFirstWhateverTheSizeAndThenTheSmal
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        Ptr<HandleObjectInfo> recentLarge = HandleObjectInfo::Create("a", nullptr, nullptr);
-        Ptr<HandleObjectInfo> oldSmall = HandleObjectInfo::Create("b", nullptr, nullptr);
-        Ptr<HandleObjectInfo> recentSmall = HandleObjectInfo::Create("c", nullptr, nullptr);
+        const HandleBase records[] = {HandleBase(HandleObjectInfo::Create("a", nullptr, nullptr)),
+                                      HandleBase(HandleObjectInfo::Create("b", nullptr, nullptr)),
+                                      HandleBase(HandleObjectInfo::Create("c", nullptr, nullptr))};
+        HandleObjectInfo* recentLarge = records[0].GetObjectInfo();
+        HandleObjectInfo* oldSmall = records[1].GetObjectInfo();
+        HandleObjectInfo* recentSmall = records[2].GetObjectInfo();
         recentLarge->mLastUsedFrame = 20;
         recentSmall->mLastUsedFrame = 20;
         oldSmall->mLastUsedFrame = 10;
         recentLarge->SetHeapSize(c.mHeap * 90 * 1024);
         recentLarge->SetVramSize(c.mVram * 90 * 1024);
-        for (HandleObjectInfo* small : {oldSmall.Get(), recentSmall.Get()}) {
+        for (HandleObjectInfo* small : {oldSmall, recentSmall}) {
             small->SetHeapSize(c.mHeap * 1024);
             small->SetVramSize(c.mVram * 1024);
         }
-        EXPECT_TRUE(c.mOrder(recentLarge.Get(), oldSmall.Get()));
-        EXPECT_FALSE(c.mOrder(oldSmall.Get(), recentLarge.Get()));
-        EXPECT_TRUE(c.mOrder(recentSmall.Get(), recentLarge.Get()));
-        EXPECT_FALSE(c.mOrder(recentLarge.Get(), recentSmall.Get()));
-        EXPECT_FALSE(c.mOrder(recentSmall.Get(), recentSmall.Get()));
+        EXPECT_TRUE(c.mOrder(recentLarge, oldSmall));
+        EXPECT_FALSE(c.mOrder(oldSmall, recentLarge));
+        EXPECT_TRUE(c.mOrder(recentSmall, recentLarge));
+        EXPECT_FALSE(c.mOrder(recentLarge, recentSmall));
+        EXPECT_FALSE(c.mOrder(recentSmall, recentSmall));
     }
     HandleObjectInfo::DeleteDeadRecords();
 }
@@ -183,12 +186,13 @@ TEST_F(ObjCacheMgrReclaimTexturesTest, TheReleaseHookRunsFirst) {
     static std::int64_t sInUseAtRelease;
     sReleases = 0;
     sInUseAtRelease = -1;
-    ObjCacheMgr::SetReclaimReleaseHook([] {
+    ResourcesHooks hooks = GetResourcesHooks();
+    hooks.mpReleaseForReclaim = [] {
         ++sReleases;
         sInUseAtRelease = ObjCacheMgr::GetHeapInUse(0);
-    });
+    };
+    SetResourcesHooks(hooks);
     mCache.ReclaimHeap(1, 0, nullptr, false);
-    ObjCacheMgr::SetReclaimReleaseHook(nullptr);
     EXPECT_EQ(sReleases, 1);
     EXPECT_EQ(sInUseAtRelease, 6000);
 }

@@ -11,6 +11,11 @@
 // each with a local header, then the central directory and its end record. Each entry can
 // carry a local extra field, or claim sizes, a name or a method its bytes do not have, so
 // tests can make damaged and hostile zips as easily as sound ones.
+//
+// Entries can also carry general purpose flags (encryption), a central extra field and Zip64
+// sizes, the zip a comment, and gaps of zero bytes before entries or the central directory:
+// BuildPieces gives a zip of gaps as the bytes written and where they lie, so a test can serve
+// a zip of several GiB from a few bytes.
 class ZipBuilder {
 public:
     struct Entry {
@@ -22,63 +27,119 @@ public:
         std::optional<uint32_t> mClaimedSize;   // uncompressed, in both headers
         std::optional<std::string> mStoredData; // the data bytes as written
         std::optional<uint16_t> mClaimedMethod;
+        std::optional<uint32_t> mClaimedCrc;
+        uint16_t mFlags = 0; // general purpose flags, in both headers
+        std::string mCentralExtra;
+        // Both headers give their sizes as 0xFFFFFFFF and a Zip64 extra field holds this
+        // uncompressed size and the data's size (in front of any other extra field).
+        std::optional<uint64_t> mZip64Size;
+        uint64_t mGapBefore = 0; // zero bytes before the local header
+    };
+
+    // Bytes of the zip and where they lie; what lies between pieces is zeros.
+    struct Piece {
+        uint64_t mOffset = 0;
+        std::string mBytes;
     };
 
     std::vector<Entry> mEntries;
+    std::string mComment;
+    uint64_t mGapBeforeCentral = 0;
 
     Entry& Add(const std::string& name, const std::string& bytes, bool deflate = false) {
-        mEntries.push_back({name, bytes, deflate, {}, {}, {}, {}});
+        Entry entry;
+        entry.mName = name;
+        entry.mBytes = bytes;
+        entry.mbDeflate = deflate;
+        mEntries.push_back(std::move(entry));
         return mEntries.back();
     }
 
+    // The whole zip; without gaps.
     std::string Build() const {
+        uint64_t size = 0;
+        std::string whole;
+        for (const Piece& piece : BuildPieces(&size)) {
+            whole.resize(static_cast<std::size_t>(piece.mOffset), '\0');
+            whole += piece.mBytes;
+        }
+        return whole;
+    }
+
+    // The zip as pieces; *wholeSize gets its size, gaps included.
+    std::vector<Piece> BuildPieces(uint64_t* wholeSize) const {
+        std::vector<Piece> pieces;
         std::string out;
+        uint64_t outAt = 0; // where out begins
+        auto gap = [&](uint64_t length) {
+            if (length == 0)
+                return;
+            pieces.push_back({outAt, out});
+            outAt += out.size() + length;
+            out.clear();
+        };
         std::string central;
         for (const Entry& entry : mEntries) {
+            gap(entry.mGapBefore);
             const std::string data = entry.mStoredData ? *entry.mStoredData
                                      : entry.mbDeflate ? Deflate(entry.mBytes)
                                                        : entry.mBytes;
-            const uint32_t crc = static_cast<uint32_t>(
-                crc32(0, reinterpret_cast<const Bytef*>(entry.mBytes.data()), static_cast<uInt>(entry.mBytes.size())));
+            const uint32_t crc =
+                entry.mClaimedCrc ? *entry.mClaimedCrc
+                                  : static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(entry.mBytes.data()),
+                                                                static_cast<uInt>(entry.mBytes.size())));
             const uint32_t size = entry.mClaimedSize ? *entry.mClaimedSize : static_cast<uint32_t>(entry.mBytes.size());
             const uint16_t method = entry.mClaimedMethod ? *entry.mClaimedMethod : (entry.mbDeflate ? 8 : 0);
-            const auto localOffset = static_cast<uint32_t>(out.size());
+            const auto localOffset = static_cast<uint32_t>(outAt + out.size());
+            std::string zip64;
+            if (entry.mZip64Size) {
+                Put16(zip64, 0x0001);
+                Put16(zip64, 16);
+                Put64(zip64, *entry.mZip64Size);
+                Put64(zip64, data.size());
+            }
+            const uint32_t storedSize = entry.mZip64Size ? 0xFFFFFFFF : static_cast<uint32_t>(data.size());
+            const uint32_t headerSize = entry.mZip64Size ? 0xFFFFFFFF : size;
+            const std::string localExtra = zip64 + entry.mLocalExtra;
+            const std::string centralExtra = zip64 + entry.mCentralExtra;
 
             Put32(out, 0x04034b50);
-            Put16(out, 20); // version needed
-            Put16(out, 0);  // flags
+            Put16(out, entry.mZip64Size ? 45 : 20); // version needed
+            Put16(out, entry.mFlags);
             Put16(out, method);
             Put16(out, 0);    // time
             Put16(out, 0x21); // date: 1980-01-01
             Put32(out, crc);
-            Put32(out, static_cast<uint32_t>(data.size()));
-            Put32(out, size);
+            Put32(out, storedSize);
+            Put32(out, headerSize);
             Put16(out, static_cast<uint16_t>(entry.mName.size()));
-            Put16(out, static_cast<uint16_t>(entry.mLocalExtra.size()));
+            Put16(out, static_cast<uint16_t>(localExtra.size()));
             out += entry.mName;
-            out += entry.mLocalExtra;
+            out += localExtra;
             out += data;
 
             Put32(central, 0x02014b50);
-            Put16(central, 20); // made by
-            Put16(central, 20); // needed
-            Put16(central, 0);
+            Put16(central, 20);                         // made by
+            Put16(central, entry.mZip64Size ? 45 : 20); // needed
+            Put16(central, entry.mFlags);
             Put16(central, method);
             Put16(central, 0);
             Put16(central, 0x21);
             Put32(central, crc);
-            Put32(central, static_cast<uint32_t>(data.size()));
-            Put32(central, size);
+            Put32(central, storedSize);
+            Put32(central, headerSize);
             Put16(central, static_cast<uint16_t>(entry.mName.size()));
-            Put16(central, 0); // extra
+            Put16(central, static_cast<uint16_t>(centralExtra.size()));
             Put16(central, 0); // comment
             Put16(central, 0); // disk
             Put16(central, 0); // internal attributes
             Put32(central, 0); // external attributes
             Put32(central, localOffset);
             central += entry.mName;
+            central += centralExtra;
         }
-        const auto centralOffset = static_cast<uint32_t>(out.size());
+        gap(mGapBeforeCentral);
+        const auto centralOffset = static_cast<uint32_t>(outAt + out.size());
         out += central;
         Put32(out, 0x06054b50);
         Put16(out, 0);
@@ -87,8 +148,11 @@ public:
         Put16(out, static_cast<uint16_t>(mEntries.size()));
         Put32(out, static_cast<uint32_t>(central.size()));
         Put32(out, centralOffset);
-        Put16(out, 0);
-        return out;
+        Put16(out, static_cast<uint16_t>(mComment.size()));
+        out += mComment;
+        pieces.push_back({outAt, out});
+        *wholeSize = outAt + out.size();
+        return pieces;
     }
 
     static std::string Deflate(const std::string& bytes) {
@@ -113,5 +177,9 @@ private:
     static void Put32(std::string& out, uint32_t value) {
         for (int shift = 0; shift < 32; shift += 8)
             out += static_cast<char>((value >> shift) & 0xFF);
+    }
+    static void Put64(std::string& out, uint64_t value) {
+        Put32(out, static_cast<uint32_t>(value));
+        Put32(out, static_cast<uint32_t>(value >> 32));
     }
 };

@@ -5,9 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
+
+// An agent of no scene for the length of a test: only its address is used.
+class ScopedAgent {
+public:
+    ScopedAgent() : mpAgent(Agent::CreateAgent(String("agent"), nullptr)) {}
+    ~ScopedAgent() { Agent::DeleteAgent(mpAgent); }
+    ScopedAgent(const ScopedAgent&) = delete;
+    ScopedAgent& operator=(const ScopedAgent&) = delete;
+
+    Agent* get() const { return mpAgent.Get(); }
+
+private:
+    Ptr<Agent> mpAgent;
+};
 
 // Names every agent "agent" while installed (Agent has no text operation of its own).
 MetaOpResult NameAgent(void* object, MetaClassDescription*, MetaMemberDescription*, void* userData) {
@@ -20,12 +36,12 @@ MetaOpResult NameAgent(void* object, MetaClassDescription*, MetaMemberDescriptio
 } // namespace
 
 TEST(AgentBoundingBoxMap, SetElementInsertsOrReplacesTheListWithoutCopyingBoxes) {
-    Agent agent;
+    ScopedAgent agent;
     BoundingBox first;
     BoundingBox second;
     AgentBoundingBoxMap map;
     ContainerInterface& container = map;
-    Agent* key = &agent;
+    Agent* key = agent.get();
 
     container.SetElement(0, &key, nullptr, nullptr);
     ASSERT_EQ(map.size(), 1u);
@@ -45,10 +61,10 @@ TEST(AgentBoundingBoxMap, SetElementInsertsOrReplacesTheListWithoutCopyingBoxes)
 }
 
 TEST(AgentBoundingBoxMap, IndicesStopAtTheEnd) {
-    Agent agents[2];
+    ScopedAgent agents[2];
     AgentBoundingBoxMap map;
-    map[&agents[0]];
-    map[&agents[1]];
+    map[agents[0].get()];
+    map[agents[1].get()];
     ContainerInterface& container = map;
     ASSERT_EQ(container.GetNumberOfElements(), 2);
     EXPECT_NE(container.GetKey(1), nullptr);
@@ -60,7 +76,7 @@ TEST(AgentBoundingBoxMap, IndicesStopAtTheEnd) {
     EXPECT_EQ(map.size(), 2u);
     container.RemoveElement(1);
     ASSERT_EQ(map.size(), 1u);
-    EXPECT_EQ(map.begin()->first, &agents[0] < &agents[1] ? &agents[0] : &agents[1]);
+    EXPECT_EQ(map.begin()->first, std::min(agents[0].get(), agents[1].get(), std::less<Agent*>()));
 }
 
 TEST(AgentBoundingBoxMap, DescribesAgentPointersAndBoxListsAndNamesEntriesByTheAgent) {
@@ -69,8 +85,8 @@ TEST(AgentBoundingBoxMap, DescribesAgentPointersAndBoxListsAndNamesEntriesByTheA
     EXPECT_EQ(map.GetContainerDataClassDescription()->GetTypeName(), "Vector<BoundingBox*>");
     EXPECT_EQ(map.GetContainerKeyClassDescription()->mpFirstMember, nullptr);
 
-    Agent agent;
-    map[&agent];
+    ScopedAgent agent;
+    map[agent.get()];
     EXPECT_EQ(map.GetElementName(0), "");
     MetaInstallOperation<Agent, eMetaOpToString>(&NameAgent);
     EXPECT_EQ(map.GetElementName(0), "agent");
@@ -79,7 +95,7 @@ TEST(AgentBoundingBoxMap, DescribesAgentPointersAndBoxListsAndNamesEntriesByTheA
 }
 
 TEST(AgentBoundingBoxMap, DestroyingTheMapLeavesAgentsAndBoxesAlone) {
-    auto agent = std::make_unique<Agent>();
+    ScopedAgent agent;
     auto box = std::make_unique<BoundingBox>(Vector3(1.0f, 2.0f, 3.0f), Vector3(4.0f, 5.0f, 6.0f));
     {
         MetaClassDescription* description = GetMetaClassDescription<AgentBoundingBoxMap>();

@@ -1,10 +1,12 @@
 #include "scene/Scene.h"
 
+#include "animation/AnimationHooks.h"
 #include "animation/ComputedValueDerived.h"
 #include "meta/DescriptionInfo.h"
 #include "meta/Meta.h"
 #include "meta/MetaConversion.h"
 #include "resources/ObjCacheMgr.h"
+#include "resources/ResourcesHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +91,8 @@ TEST_F(SceneHandleTest, AnIntGoesToTheDefaultConversionAndLeavesTheLock) {
 
 class ComputedSceneValueTest : public SceneHandleTest {
 protected:
-    ComputedSceneValueTest() { ComputedValueDerived<HandleBase>::InstallCreator(); }
-    ~ComputedSceneValueTest() override { HandleBase::SetComputedValueCreator(nullptr); }
+    ComputedSceneValueTest() { InstallAnimationHooks(); }
+    ~ComputedSceneValueTest() override { SetResourcesHooks(mPreviousHooks); }
 
     static ComputedValueDerived<HandleBase>* Create() {
         void* made = nullptr;
@@ -99,6 +101,8 @@ protected:
                   eMetaOp_Succeed);
         return static_cast<ComputedValueDerived<HandleBase>*>(static_cast<ComputedValueBase*>(made));
     }
+
+    const ResourcesHooks mPreviousHooks = GetResourcesHooks();
 };
 
 TEST_F(ComputedSceneValueTest, EachCreationGivesAnIndependentEmptyRecord) {
@@ -149,7 +153,9 @@ TEST_F(ComputedSceneValueTest, ApplyingSwitchesTheTargetWhateverTheWeightAndDele
 }
 
 TEST_F(ComputedSceneValueTest, WithoutTheCreatorTheOperationAnswersNullAndSucceeds) {
-    HandleBase::SetComputedValueCreator(nullptr);
+    ResourcesHooks hooks = GetResourcesHooks();
+    hooks.mpCreateComputedValue = nullptr;
+    SetResourcesHooks(hooks);
     void* made = &made;
     EXPECT_EQ(Meta::PerformOperation(nullptr, GetMetaClassDescription<Handle<Scene>>(), nullptr,
                                      eMetaOpCreateComputedValue, &made),

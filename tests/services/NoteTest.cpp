@@ -5,6 +5,7 @@
 #include "meta/UIDTypes.h"
 #include "resources/ConsoleRecorder.h"
 #include "services/DateStampType.h"
+#include "services/ServicesHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,12 @@
 #include <string>
 #include <vector>
 
-// First in the suite on purpose: nothing has asked for the note's description yet, so only the
-// registration during static initialisation can have put its extension in the registry.
-TEST(NoteRegistration, TheNoteExtensionIsKnownFromProgramStart) {
+// The registry freed first, so only the services' registration can put the note's extension in
+// it.
+TEST(NoteRegistration, TheNoteExtensionIsKnownOnceTheServicesTypesAreRegistered) {
+    MetaClassDescription::FreeAll();
+    EXPECT_EQ(MetaClassDescription::FindByExtension("note"), nullptr);
+    RegisterServicesTypes();
     MetaClassDescription* found = MetaClassDescription::FindByExtension("note");
     ASSERT_NE(found, nullptr);
     EXPECT_STREQ(found->mpTypeInfoName, "class Note");

@@ -1,6 +1,6 @@
 // The name tables and resource lists that start-up registers: found by hash at once, with the
 // operations of their container kind in the order installed.
-#include "startup/RegisterEngineTypes.h"
+#include "startup/Startup.h"
 
 #include "meta/MetaClassDescription.h"
 

@@ -1,4 +1,4 @@
-#include "startup/RegisterEngineTypes.h"
+#include "startup/Startup.h"
 
 #include "meta/DescriptionInfo.h"
 #include "meta/MetaClassDescription.h"

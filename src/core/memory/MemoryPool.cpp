@@ -30,8 +30,7 @@ MemoryPool MakeSizeClassPool(const PoolFigures& f) {
     return MemoryPool(true, f.mpName, f.mElementSize, f.mInitialCount, f.mGrowCount, f.mTag);
 }
 
-// The size-class pools, made together on first use (and by the static initialiser below), in
-// their fixed order.
+// The size-class pools, made together on first use, in their fixed order.
 void EnsureSizeClassPools() {
     static_assert(kSizeClassPoolCount == 10);
     static MemoryPool pools[kSizeClassPoolCount] = {
@@ -43,8 +42,6 @@ void EnsureSizeClassPools() {
     };
     (void)pools;
 }
-
-[[maybe_unused]] const bool gSizeClassPoolsMade = (EnsureSizeClassPools(), true);
 
 } // namespace
 
@@ -111,6 +108,18 @@ std::int64_t MemoryPool::Block::IndexOf(const void* p) const {
     if (index * size32 != offset32)
         return -1;
     return index;
+}
+
+bool MemoryPool::Block::IsFree(std::uint32_t index) const {
+    if (ReadWord(static_cast<const unsigned char*>(ElementAt(static_cast<int>(index))), 1) != kFreeMarker)
+        return false;
+    std::uint32_t number = mFreeHead;
+    for (int step = 0; step < mFreeCount && number != 0; ++step) {
+        if (number == index + 1)
+            return true;
+        number = ReadWord(static_cast<const unsigned char*>(ElementAt(static_cast<int>(number - 1))), 0);
+    }
+    return false;
 }
 
 int MemoryPool::Block::Reclaim() {
@@ -203,6 +212,11 @@ bool MemoryPool::Free(void* element) {
             std::int64_t index = block->IndexOf(element);
             if (index < 0)
                 return false;
+            if (block->IsFree(static_cast<std::uint32_t>(index))) {
+                ConsoleLog(0, "Memory", "MemoryPool::Free: element %p of %d bytes is already free; ignored\n", element,
+                           mElementSize);
+                return false;
+            }
             block->Push(static_cast<std::uint32_t>(index));
             return true;
         }

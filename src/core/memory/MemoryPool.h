@@ -46,6 +46,9 @@ public:
         // The index of the element starting at p, or -1 when p is not an element's start in
         // this block.
         std::int64_t IndexOf(const void* p) const;
+        // True when element index is on the free list. The marker alone is not proof, since a
+        // live element's data may hold the same word; the list is walked only when it matches.
+        bool IsFree(std::uint32_t index) const;
         // Puts every element not marked free back on the free list; returns how many there were.
         int Reclaim();
         // True when p lies inside the storage.
@@ -76,7 +79,9 @@ public:
     void* Alloc(std::size_t size = 0, const char* label = nullptr);
     // True when an element of this pool was taken back, or when a non-growing pool passed a
     // foreign block to the engine heap. False (nothing done) for a pointer no block of a
-    // growing pool holds, or one that is not at an element's start.
+    // growing pool holds, one that is not at an element's start, or an element that is already
+    // free: that second free is logged on "Memory" and ignored, so the element is not handed
+    // out twice.
     bool Free(void* element);
 
     // Frees every empty block except the head (the newest), so the pool keeps at least one.

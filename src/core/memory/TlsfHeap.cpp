@@ -1,6 +1,14 @@
 #include "core/memory/TlsfHeap.h"
 
+#include "core/Console.h"
+#include "core/memory/EngineHeap.h"
+
 #include <cstdint>
+#include <cstring>
+
+TlsfHeap::~TlsfHeap() {
+    EngineHeap::Free(mpLiveBits);
+}
 
 bool TlsfHeap::Init(int kind, void* regionStart, void* regionEnd) {
     auto* start = static_cast<unsigned char*>(regionStart);
@@ -11,54 +19,88 @@ bool TlsfHeap::Init(int kind, void* regionStart, void* regionEnd) {
     mBytesInUse = 0;
     mpRegionStart = start;
     mpRegionEnd = end;
+    EngineHeap::Free(mpLiveBits);
+    mpLiveBits = nullptr;
     if (start == nullptr || end <= start)
         return false;
-    mHeap = tlsf_create(start, static_cast<std::size_t>(end - start));
-    if (mHeap == nullptr)
+    tlsf_t heap = tlsf_create(start, static_cast<std::size_t>(end - start));
+    if (heap == nullptr)
         return false;
     // tlsf_create accepts at most 1 GB plus its overhead, so the size fits.
-    mSize = static_cast<std::uint32_t>(end - start);
+    auto size = static_cast<std::uint32_t>(end - start);
+    std::size_t bitBytes = (size / kBytesPerLiveBit + 7) / 8;
+    mpLiveBits = static_cast<unsigned char*>(EngineHeap::Alloc(bitBytes));
+    if (mpLiveBits == nullptr)
+        return false;
+    std::memset(mpLiveBits, 0, bitBytes);
+    mHeap = heap;
+    mSize = size;
     mBytesInUse = static_cast<std::uint32_t>(tlsf_overhead());
     return true;
+}
+
+bool TlsfHeap::IsLiveBlock(const void* block, const char* operation) const {
+    if (Contains(block)) {
+        auto offset = static_cast<std::size_t>(static_cast<const unsigned char*>(block) - mpRegionStart);
+        std::size_t bit = offset / kBytesPerLiveBit;
+        if (offset % kBytesPerLiveBit == 0 && (mpLiveBits[bit / 8] & (1u << (bit % 8))) != 0)
+            return true;
+    }
+    ConsoleLog(0, "Memory", "TlsfHeap::%s: %p is not a block of this heap; ignored\n", operation, block);
+    return false;
+}
+
+void TlsfHeap::SetLive(const void* block, bool live) {
+    auto offset = static_cast<std::size_t>(static_cast<const unsigned char*>(block) - mpRegionStart);
+    std::size_t bit = offset / kBytesPerLiveBit;
+    auto mask = static_cast<unsigned char>(1u << (bit % 8));
+    if (live)
+        mpLiveBits[bit / 8] |= mask;
+    else
+        mpLiveBits[bit / 8] &= static_cast<unsigned char>(~mask);
+}
+
+void* TlsfHeap::TakeBlock(void* block) {
+    if (block != nullptr) {
+        mBytesInUse += static_cast<std::uint32_t>(tlsf_block_size(block)) + kBlockAccountingExtra;
+        SetLive(block, true);
+    }
+    return block;
 }
 
 void* TlsfHeap::Alloc(std::size_t bytes) {
     if (mHeap == nullptr)
         return nullptr;
-    void* block = tlsf_malloc(mHeap, bytes);
-    if (block != nullptr)
-        mBytesInUse += static_cast<std::uint32_t>(tlsf_block_size(block)) + kBlockAccountingExtra;
-    return block;
+    return TakeBlock(tlsf_malloc(mHeap, bytes));
 }
 
 void* TlsfHeap::AllocAligned(std::size_t bytes, std::size_t alignment) {
     if (mHeap == nullptr)
         return nullptr;
-    void* block = tlsf_memalign(mHeap, alignment, bytes);
-    if (block != nullptr)
-        mBytesInUse += static_cast<std::uint32_t>(tlsf_block_size(block)) + kBlockAccountingExtra;
-    return block;
+    return TakeBlock(tlsf_memalign(mHeap, alignment, bytes));
 }
 
 void* TlsfHeap::Realloc(void* block, std::size_t bytes) {
     if (mHeap == nullptr)
         return nullptr;
-    std::uint32_t oldBytes =
-        block == nullptr ? 0 : static_cast<std::uint32_t>(tlsf_block_size(block)) + kBlockAccountingExtra;
-    void* result = tlsf_realloc(mHeap, block, bytes);
-    bool freed = block != nullptr && bytes == 0;
-    if (result == nullptr && !freed)
+    if (block == nullptr)
+        return Alloc(bytes);
+    if (!IsLiveBlock(block, "Realloc"))
         return nullptr;
-    std::uint32_t newBytes =
-        result == nullptr ? 0 : static_cast<std::uint32_t>(tlsf_block_size(result)) + kBlockAccountingExtra;
-    mBytesInUse = mBytesInUse - oldBytes + newBytes;
-    return result;
+    std::uint32_t oldBytes = static_cast<std::uint32_t>(tlsf_block_size(block)) + kBlockAccountingExtra;
+    void* result = tlsf_realloc(mHeap, block, bytes);
+    if (result == nullptr && bytes != 0)
+        return nullptr;
+    mBytesInUse -= oldBytes;
+    SetLive(block, false);
+    return TakeBlock(result);
 }
 
 void TlsfHeap::Free(void* block) {
-    if (mHeap == nullptr || block == nullptr)
+    if (mHeap == nullptr || block == nullptr || !IsLiveBlock(block, "Free"))
         return;
     mBytesInUse -= static_cast<std::uint32_t>(tlsf_block_size(block)) + kBlockAccountingExtra;
+    SetLive(block, false);
     tlsf_free(mHeap, block);
 }
 

@@ -1,0 +1,210 @@
+# Lua 5.1.5 as the engine runs it: the original tarball of Debian's lua5.1 source package
+# (fetched by scripts/setup into third_party/lua5.1/, never committed), its src/ copied into
+# the build tree with our edits applied, built as the static library `lua51`.
+#
+# The edits, each checked to apply exactly once (a different tarball stops the configure step):
+# - numbers are 32-bit floats: scanned with strtof, printed with "%.14g" of the float;
+# - conversions of numbers to int and lua_Integer saturate (NaN gives 0) instead of being
+#   undefined outside the target's range; string.format's integer conversions, os.date and
+#   os.difftime take their integers through them instead of casting the number;
+# - == and lua_equal of a table on the left and a value of another type call the table's
+#   "__eq" and take the truth of its result (stock Lua answers false without asking);
+# - luaL_loadfile hands every file to the loader set with luaL_setloadfilehook (the engine's
+#   file system) and never reads the disk itself; without a loader it fails with LUA_ERRFILE;
+# - a panic function that returns aborts instead of exiting: the engine's never returns;
+# - lua_runlevel tells how many protected runs (pcall, resume, load, close) are in progress, so
+#   that a panic can tell whether it jumped over any;
+# - precompiled (binary) chunks are refused: Lua does not verify them;
+# - pattern matching nests at most 200 deep ("pattern too complex") instead of overflowing
+#   the C stack on a long pattern;
+# - unpack computes its element count, and table reads their array slot, without signed
+#   overflow.
+
+set(QF_LUA_TARBALL "${PROJECT_SOURCE_DIR}/third_party/lua5.1/lua5.1_5.1.5.orig.tar.gz"
+    CACHE FILEPATH "Original tarball of Debian's lua5.1 source package (scripts/setup fetches it)")
+set(QF_LUA_TARBALL_SHA256 "2640fc56a795f29d28ef15e13c34a47e223960b0240e8cb0a82d9b0738695333")
+
+if(NOT EXISTS "${QF_LUA_TARBALL}")
+    message(FATAL_ERROR "${QF_LUA_TARBALL} is missing: run scripts/setup, which fetches Debian's lua5.1 source")
+endif()
+file(SHA256 "${QF_LUA_TARBALL}" lua_tarball_sha256)
+if(NOT lua_tarball_sha256 STREQUAL QF_LUA_TARBALL_SHA256)
+    message(FATAL_ERROR "${QF_LUA_TARBALL} is not the Lua 5.1.5 tarball this build expects (SHA-256 "
+                        "${lua_tarball_sha256}); remove third_party/lua5.1/ and run scripts/setup again")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QF_LUA_TARBALL}")
+
+set(lua_work "${CMAKE_BINARY_DIR}/lua51")
+set(lua_original "${lua_work}/original/lua-5.1.5/src")
+set(lua_src "${lua_work}/src")
+if(NOT EXISTS "${lua_original}/lvm.c")
+    file(REMOVE_RECURSE "${lua_work}/original")
+    file(ARCHIVE_EXTRACT INPUT "${QF_LUA_TARBALL}" DESTINATION "${lua_work}/original" PATTERNS "lua-5.1.5/src/*")
+endif()
+
+set(lua_library_sources
+    lapi.c lauxlib.c lbaselib.c lcode.c ldblib.c ldebug.c ldo.c ldump.c lfunc.c lgc.c linit.c
+    liolib.c llex.c lmathlib.c lmem.c loadlib.c lobject.c lopcodes.c loslib.c lparser.c
+    lstate.c lstring.c lstrlib.c ltable.c ltablib.c ltm.c lundump.c lvm.c lzio.c)
+file(GLOB lua_headers RELATIVE "${lua_original}" "${lua_original}/*.h")
+
+# Replaces the one occurrence of old in the caller's text; anything else is a configure error.
+# A function, not a macro: a macro would read the backslashes of its arguments again.
+function(qf_lua_edit old new)
+    string(FIND "${text}" "${old}" first)
+    string(FIND "${text}" "${old}" last REVERSE)
+    if(first EQUAL -1 OR NOT first EQUAL last)
+        message(FATAL_ERROR "Lua edit of ${name} does not apply once: ${old}")
+    endif()
+    string(REPLACE "${old}" "${new}" edited "${text}")
+    set(text "${edited}" PARENT_SCOPE)
+endfunction()
+
+foreach(name IN LISTS lua_library_sources lua_headers)
+    file(READ "${lua_original}/${name}" text)
+    if(name STREQUAL "luaconf.h")
+        qf_lua_edit("#define LUA_NUMBER_DOUBLE\n#define LUA_NUMBER\tdouble" "#define LUA_NUMBER\tfloat")
+        qf_lua_edit("#define LUA_NUMBER_SCAN\t\t\"%lf\"" "#define LUA_NUMBER_SCAN\t\t\"%f\"")
+        qf_lua_edit("#define lua_str2number(s,p)\tstrtod((s), (p))" "#define lua_str2number(s,p)\tstrtof((s), (p))")
+        qf_lua_edit("#define lua_number2int(i,d)\t((i)=(int)(d))\n#define lua_number2integer(i,d)\t((i)=(lua_Integer)(d))"
+"#include <stdint.h>
+/* saturating: a float outside the target's range (or NaN) is no undefined cast */
+#define lua_number2int(i,d) \\
+  ((i) = ((d) >= -2147483648.0f && (d) < 2147483648.0f) ? (int)(d) : \\
+         ((d) > 0 ? INT_MAX : ((d) < 0 ? INT_MIN : 0)))
+#define lua_number2integer(i,d) \\
+  ((i) = ((d) >= -9223372036854775808.0f && (d) < 9223372036854775808.0f) ? \\
+         (lua_Integer)(d) : ((d) > 0 ? PTRDIFF_MAX : ((d) < 0 ? PTRDIFF_MIN : 0)))")
+    elseif(name STREQUAL "lvm.h")
+        qf_lua_edit("#define equalobj(L,o1,o2) \\\n\t(ttype(o1) == ttype(o2) && luaV_equalval(L, o1, o2))"
+"#define equalobj(L,o1,o2) \\
+\t((ttype(o1) == ttype(o2)) ? luaV_equalval(L, o1, o2) : \\
+\t (ttistable(o1) && luaV_mixedequal(L, o1, o2)))")
+        qf_lua_edit("LUAI_FUNC int luaV_equalval (lua_State *L, const TValue *t1, const TValue *t2);"
+"LUAI_FUNC int luaV_equalval (lua_State *L, const TValue *t1, const TValue *t2);
+LUAI_FUNC int luaV_mixedequal (lua_State *L, const TValue *t1, const TValue *t2);")
+    elseif(name STREQUAL "lvm.c")
+        qf_lua_edit("\n\nvoid luaV_concat (lua_State *L, int total, int last) {"
+"
+
+/* a table on the left of == with a value of another type: the table's __eq decides */
+int luaV_mixedequal (lua_State *L, const TValue *t1, const TValue *t2) {
+  const TValue *tm = fasttm(L, hvalue(t1)->metatable, TM_EQ);
+  if (tm == NULL) return 0;
+  callTMres(L, L->top, tm, t1, t2);
+  return !l_isfalse(L->top);
+}
+
+
+void luaV_concat (lua_State *L, int total, int last) {")
+    elseif(name STREQUAL "lstate.h")
+        qf_lua_edit("  lua_CFunction panic;  /* to be called in unprotected errors */"
+                    "  lua_CFunction panic;  /* to be called in unprotected errors */\n  int runlevel;  /* protected runs in progress */")
+    elseif(name STREQUAL "lstate.c")
+        qf_lua_edit("  g->panic = NULL;" "  g->panic = NULL;\n  g->runlevel = 0;")
+    elseif(name STREQUAL "lua.h")
+        qf_lua_edit("LUA_API lua_CFunction (lua_atpanic) (lua_State *L, lua_CFunction panicf);"
+                    "LUA_API lua_CFunction (lua_atpanic) (lua_State *L, lua_CFunction panicf);\nLUA_API int (lua_runlevel) (lua_State *L);")
+    elseif(name STREQUAL "lapi.c")
+        qf_lua_edit("LUA_API lua_CFunction lua_atpanic (lua_State *L, lua_CFunction panicf) {"
+"/* protected runs in progress on any thread of the state */
+LUA_API int lua_runlevel (lua_State *L) {
+  return G(L)->runlevel;
+}
+
+
+LUA_API lua_CFunction lua_atpanic (lua_State *L, lua_CFunction panicf) {")
+    elseif(name STREQUAL "ldo.c")
+        qf_lua_edit("  L->errorJmp = &lj;\n" "  L->errorJmp = &lj;\n  G(L)->runlevel++;\n")
+        qf_lua_edit("  L->errorJmp = lj.previous;  /* restore old error handler */"
+                    "  L->errorJmp = lj.previous;  /* restore old error handler */\n  G(L)->runlevel--;")
+        qf_lua_edit("      G(L)->panic(L);\n    }\n    exit(EXIT_FAILURE);"
+                    "      G(L)->panic(L);\n    }\n    abort();  /* a panic function must not return */")
+        qf_lua_edit("  tf = ((c == LUA_SIGNATURE[0]) ? luaU_undump : luaY_parser)(L, p->z,\n                                                             &p->buff, p->name);"
+"  if (c == LUA_SIGNATURE[0]) {  /* unverified bytecode could corrupt the VM */
+    char chunk[LUA_IDSIZE];
+    luaO_chunkid(chunk, p->name, LUA_IDSIZE);
+    luaO_pushfstring(L, \"%s: precompiled chunks are not accepted\", chunk);
+    luaD_throw(L, LUA_ERRSYNTAX);
+  }
+  tf = luaY_parser(L, p->z, &p->buff, p->name);")
+    elseif(name STREQUAL "lauxlib.h")
+        qf_lua_edit("LUALIB_API int (luaL_loadfile) (lua_State *L, const char *filename);"
+"LUALIB_API int (luaL_loadfile) (lua_State *L, const char *filename);
+typedef int (*luaL_LoadFileHook) (lua_State *L, const char *filename);
+LUALIB_API void (luaL_setloadfilehook) (luaL_LoadFileHook hook);")
+    elseif(name STREQUAL "lauxlib.c")
+        qf_lua_edit("LUALIB_API int luaL_loadfile (lua_State *L, const char *filename) {\n  LoadF lf;"
+"static luaL_LoadFileHook loadfilehook = NULL;
+
+LUALIB_API void luaL_setloadfilehook (luaL_LoadFileHook hook) {
+  loadfilehook = hook;
+}
+
+/* files come only through the engine's loader, never straight from the disk */
+LUALIB_API int luaL_loadfile (lua_State *L, const char *filename) {
+  if (loadfilehook != NULL) return loadfilehook(L, filename);
+  lua_pushfstring(L, \"cannot read %s: no file loader\", filename ? filename : \"stdin\");
+  return LUA_ERRFILE;
+}
+
+static int loadfile_stdio (lua_State *L, const char *filename) {
+  LoadF lf;")
+    elseif(name STREQUAL "lstrlib.c")
+        qf_lua_edit("  lua_State *L;\n  int level;  /* total number of captures (finished or unfinished) */"
+                    "  lua_State *L;\n  int matchdepth;  /* nesting left before \"pattern too complex\" */\n  int level;  /* total number of captures (finished or unfinished) */")
+        qf_lua_edit("static const char *match (MatchState *ms, const char *s, const char *p) {\n  init:"
+"static const char *match_ (MatchState *ms, const char *s, const char *p);
+
+#define MAXMATCHDEPTH\t200
+
+/* bounds the recursion of match_, which otherwise follows the pattern's length */
+static const char *match (MatchState *ms, const char *s, const char *p) {
+  const char *res;
+  if (ms->matchdepth-- == 0)
+    luaL_error(ms->L, \"pattern too complex\");
+  res = match_(ms, s, p);
+  ms->matchdepth++;
+  return res;
+}
+
+static const char *match_ (MatchState *ms, const char *s, const char *p) {
+  init:")
+        string(REPLACE "ms.L = L;" "ms.L = L; ms.matchdepth = MAXMATCHDEPTH;" text "${text}")
+        qf_lua_edit("sprintf(buff, form, (int)luaL_checknumber(L, arg));"
+                    "sprintf(buff, form, (int)luaL_checkinteger(L, arg));")
+        qf_lua_edit("sprintf(buff, form, (LUA_INTFRM_T)luaL_checknumber(L, arg));"
+                    "sprintf(buff, form, (LUA_INTFRM_T)luaL_checkinteger(L, arg));")
+        qf_lua_edit("sprintf(buff, form, (unsigned LUA_INTFRM_T)luaL_checknumber(L, arg));"
+                    "sprintf(buff, form, (unsigned LUA_INTFRM_T)luaL_checkinteger(L, arg));")
+    elseif(name STREQUAL "loslib.c")
+        qf_lua_edit("luaL_opt(L, (time_t)luaL_checknumber, 2, time(NULL))"
+                    "luaL_opt(L, (time_t)luaL_checkinteger, 2, time(NULL))")
+        qf_lua_edit("difftime((time_t)(luaL_checknumber(L, 1)),\n                             (time_t)(luaL_optnumber(L, 2, 0)))"
+                    "difftime((time_t)(luaL_checkinteger(L, 1)),\n                             (time_t)(luaL_optinteger(L, 2, 0)))")
+    elseif(name STREQUAL "ltable.c")
+        qf_lua_edit("  if (cast(unsigned int, key-1) < cast(unsigned int, t->sizearray))"
+                    "  if (cast(unsigned int, key)-1u < cast(unsigned int, t->sizearray))  /* INT_MIN-1 overflows */")
+    elseif(name STREQUAL "lbaselib.c")
+        qf_lua_edit("  n = e - i + 1;  /* number of elements */\n  if (n <= 0 || !lua_checkstack(L, n))  /* n <= 0 means arith. overflow */\n    return luaL_error(L, \"too many results to unpack\");\n  lua_rawgeti(L, 1, i);  /* push arg[i] (avoiding overflow problems) */\n  while (i++ < e)  /* push arg[i + 1...e] */\n    lua_rawgeti(L, 1, i);"
+"  /* counted unsigned: e - i + 1 can overflow an int */
+  if ((unsigned int)e - (unsigned int)i >= (unsigned int)INT_MAX ||
+      !lua_checkstack(L, n = (int)((unsigned int)e - (unsigned int)i) + 1))
+    return luaL_error(L, \"too many results to unpack\");
+  for (; i < e; i++)  /* push arg[i...e - 1] */
+    lua_rawgeti(L, 1, i);
+  lua_rawgeti(L, 1, e);  /* push last element (i == e cannot overflow) */")
+    endif()
+    file(WRITE "${lua_work}/staged/${name}" "${text}")
+    # Rewrites the build's copy only when its text changed, so a new configure rebuilds nothing.
+    configure_file("${lua_work}/staged/${name}" "${lua_src}/${name}" COPYONLY)
+endforeach()
+
+list(TRANSFORM lua_library_sources PREPEND "${lua_src}/")
+add_library(lua51 STATIC ${lua_library_sources})
+# The headers are C without C++ guards: C++ includes them through script/Lua.h.
+target_include_directories(lua51 SYSTEM PUBLIC "${lua_src}")
+target_compile_definitions(lua51 PRIVATE LUA_USE_LINUX)
+# Lua's own code is kept as it is written; our warning set is for our code.
+target_compile_options(lua51 PRIVATE -w)
+target_link_libraries(lua51 PUBLIC m ${CMAKE_DL_LIBS})

@@ -1,0 +1,17 @@
+#include "chore/ChoreHooks.h"
+
+#include "chore/ActingOverridablePropOwner.h"
+#include "chore/AnimOrChore.h"
+#include "chore/Chore.h"
+#include "chore/PhonemeTable.h"
+#include "chore/StyleGuideRef.h"
+#include "containers/DCArray.h"
+#include "containers/Map.h"
+#include "meta/RegisterTypes.h"
+#include "resources/Handle.h"
+
+void RegisterChoreTypes() {
+    RegisterTypes<AnimOrChore, ActingOverridablePropOwner, DCArray<Handle<AnimOrChore>>, DCArray<Handle<Chore>>,
+                  Handle<PhonemeTable>>();
+    RegisterTypes<Map<String, StyleGuideRef>, PhonemeTable>();
+}

@@ -1,0 +1,44 @@
+#include "dlg/data/DlgDataHooks.h"
+
+#include "containers/DCArray.h"
+#include "containers/Map.h"
+#include "dlg/data/DlgChoice.h"
+#include "dlg/data/DlgChoicesChildPost.h"
+#include "dlg/data/DlgChoicesChildPre.h"
+#include "dlg/data/DlgConditionInput.h"
+#include "dlg/data/DlgConditionRule.h"
+#include "dlg/data/DlgConditionTime.h"
+#include "dlg/data/DlgConditionalCase.h"
+#include "dlg/data/DlgFolderChild.h"
+#include "dlg/data/DlgNodeChoices.h"
+#include "dlg/data/DlgNodeChore.h"
+#include "dlg/data/DlgNodeConditional.h"
+#include "dlg/data/DlgNodeExchange.h"
+#include "dlg/data/DlgNodeExit.h"
+#include "dlg/data/DlgNodeIdle.h"
+#include "dlg/data/DlgNodeJump.h"
+#include "dlg/data/DlgNodeLogic.h"
+#include "dlg/data/DlgNodeNotes.h"
+#include "dlg/data/DlgNodeParallel.h"
+#include "dlg/data/DlgNodeScript.h"
+#include "dlg/data/DlgNodeSequence.h"
+#include "dlg/data/DlgNodeStart.h"
+#include "dlg/data/DlgNodeText.h"
+#include "dlg/data/DlgNodeWait.h"
+#include "dlg/data/DlgObjID.h"
+#include "dlg/data/DlgObjectProps.h"
+#include "dlg/runtime/DlgNodeInstanceParallel.h"
+#include "dlg/runtime/DlgNodeInstanceSequence.h"
+#include "meta/RegisterTypes.h"
+
+void RegisterDlgDataTypes() {
+    RegisterTypes<DlgChoice, DlgChoicesChildPre, DlgChoicesChildPost, DlgConditionalCase, DlgConditionInput,
+                  DlgConditionRule, DlgConditionTime, DlgFolderChild>();
+    RegisterTypes<DlgNodeChoices, DlgNodeConditional, DlgNodeChore, DlgNodeExchange, DlgNodeExit, DlgNodeIdle,
+                  DlgNodeJump, DlgNodeLogic, DlgNodeNotes, DlgObjectProps, DlgNodeScript, DlgNodeSequence,
+                  DlgNodeSequence::Element, DlgNodeParallel, DlgNodeParallel::PElement, DlgNodeStart, DlgNodeText,
+                  DlgNodeWait>();
+    RegisterTypes<Map<DlgObjID, int, DlgObjIDLess>, DlgNodeInstanceSequence::ElemInstanceData,
+                  DCArray<DlgNodeInstanceSequence::ElemInstanceData>, DlgNodeInstanceParallel::ElemInstanceData,
+                  DCArray<DlgNodeInstanceParallel::ElemInstanceData>>();
+}

@@ -1,0 +1,15 @@
+#include "media/MediaHooks.h"
+
+#include "containers/DCArray.h"
+#include "media/AudioData.h"
+#include "media/MovieCaptureInfo.h"
+#include "media/SoundData.h"
+#include "media/SoundReverbPreset.h"
+#include "media/StringFilter.h"
+#include "meta/RegisterTypes.h"
+#include "resources/Handle.h"
+
+void RegisterMediaTypes() {
+    RegisterTypes<DCArray<Handle<AudioData>>, DCArray<Handle<SoundData>>, MovieCaptureInfo, SoundReverbPreset,
+                  StringFilter>();
+}

@@ -1,0 +1,16 @@
+#include "motion/MotionHooks.h"
+
+#include "containers/DCArray.h"
+#include "meta/RegisterTypes.h"
+#include "motion/InverseKinematics.h"
+#include "motion/InverseKinematicsAttach.h"
+#include "motion/NavCam.h"
+#include "motion/ProceduralEyes.h"
+#include "motion/Procedural_LookAt.h"
+#include "motion/Procedural_LookAt_Value.h"
+
+void RegisterMotionTypes() {
+    RegisterTypes<InverseKinematics, InverseKinematicsAttach, NavCam::EnumMode, Procedural_LookAt>();
+    RegisterTypes<Procedural_LookAt::Constraint, DCArray<Procedural_LookAt::Constraint>, Procedural_LookAt_Value,
+                  ProceduralEyes>();
+}

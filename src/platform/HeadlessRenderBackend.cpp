@@ -1,0 +1,407 @@
+#include "platform/HeadlessRenderBackend.h"
+
+#include <algorithm>
+
+namespace {
+
+// Bytes per pixel of the uncompressed formats; 0 for the rest.
+int BytesPerPixel(std::int32_t format) {
+    switch (format) {
+    case eRenderFormatA8R8G8B8:
+    case eRenderFormatX8R8G8B8:
+    case eRenderFormatR32F:
+        return 4;
+    case eRenderFormatR8G8B8:
+        return 3;
+    case eRenderFormatR5G6B5:
+    case eRenderFormatX1R5G5B5:
+    case eRenderFormatA1R5G5B5:
+    case eRenderFormatA4R4G4B4:
+    case eRenderFormatX4R4G4B4:
+    case eRenderFormatA8L8:
+        return 2;
+    case eRenderFormatA8:
+    case eRenderFormatL8:
+        return 1;
+    case eRenderFormatA16B16G16R16F:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// Bytes per 4 x 4 block of the compressed formats; 0 for the rest.
+int BytesPerBlock(std::int32_t format) {
+    switch (format) {
+    case eRenderFormatDXT1:
+        return 8;
+    case eRenderFormatDXT3:
+    case eRenderFormatDXT5:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+HeadlessRenderBackend::HeadlessRenderBackend() {
+    const std::int32_t sizes[][2] = {{640, 480},   {800, 600},  {1024, 768}, {1280, 720}, {1280, 800},
+                                     {1280, 1024}, {1366, 768}, {1600, 900}, {1920, 1080}};
+    for (const auto& size : sizes) {
+        mModes.push_back({size[0], size[1], 60, eRenderFormatX8R8G8B8});
+        if (size[0] == 1024)
+            mModes.push_back({size[0], size[1], 75, eRenderFormatX8R8G8B8});
+        if (size[0] <= 800)
+            mModes.push_back({size[0], size[1], 60, eRenderFormatR5G6B5});
+    }
+    mMultisampleTypes = {{1, 4}, {2, 1}, {4, 1}};
+    ForgetStates();
+}
+
+HeadlessRenderBackend::~HeadlessRenderBackend() = default;
+
+void HeadlessRenderBackend::LoseDevice(bool resettable) {
+    mbLost = true;
+    mbResettable = resettable;
+}
+
+void HeadlessRenderBackend::SetFrontBuffer(std::int32_t width, std::int32_t height, std::vector<std::uint32_t> pixels) {
+    mFrontWidth = std::max(width, 0);
+    mFrontHeight = std::max(height, 0);
+    mFrontBuffer = std::move(pixels);
+    mFrontBuffer.resize(static_cast<std::size_t>(mFrontWidth) * static_cast<std::size_t>(mFrontHeight));
+}
+
+std::uint32_t HeadlessRenderBackend::GetRenderStateValue(RenderBackendState state) const {
+    return state >= 0 && state < eRenderBackendStateCount ? mStates[static_cast<std::size_t>(state)] : 0;
+}
+
+std::uint32_t HeadlessRenderBackend::GetSamplerStateValue(int stage, RenderBackendSamplerState state) const {
+    if (stage < 0 || stage >= kRenderTextureStageCount || state < 0 || state >= eRenderBackendSamplerStateCount)
+        return 0;
+    return mSamplers[static_cast<std::size_t>(stage)][static_cast<std::size_t>(state)];
+}
+
+RenderTextureId HeadlessRenderBackend::GetBoundTexture(int stage) const {
+    return stage >= 0 && stage < kRenderTextureStageCount ? mBound[static_cast<std::size_t>(stage)] : 0;
+}
+
+std::uint32_t HeadlessRenderBackend::GetBackBufferPixel(std::int32_t x, std::int32_t y) const {
+    if (x < 0 || y < 0 || x >= mWidth || y >= mHeight)
+        return 0;
+    return mBackBuffer[static_cast<std::size_t>(y) * static_cast<std::size_t>(mWidth) + static_cast<std::size_t>(x)];
+}
+
+const HeadlessRenderBackend::Texture* HeadlessRenderBackend::FindTexture(RenderTextureId texture) const {
+    const auto found = mTextures.find(texture);
+    return found != mTextures.end() ? &found->second : nullptr;
+}
+
+std::uint32_t HeadlessRenderBackend::GetVertexDeclarationMask(RenderVertexDeclarationId declaration) const {
+    const auto found = mDeclarations.find(declaration);
+    return found != mDeclarations.end() ? found->second : 0;
+}
+
+int HeadlessRenderBackend::GetDisplayModeCount(std::int32_t format) {
+    return static_cast<int>(
+        std::count_if(mModes.begin(), mModes.end(), [&](const RenderDisplayMode& m) { return m.mFormat == format; }));
+}
+
+bool HeadlessRenderBackend::GetDisplayMode(std::int32_t format, int index, RenderDisplayMode* mode) {
+    if (mode == nullptr || index < 0)
+        return false;
+    for (const RenderDisplayMode& m : mModes) {
+        if (m.mFormat != format)
+            continue;
+        if (index-- == 0) {
+            *mode = m;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HeadlessRenderBackend::CheckMultisampleType(int type, bool, std::uint32_t* qualityLevels) {
+    const auto found = mMultisampleTypes.find(type);
+    if (found == mMultisampleTypes.end() || found->second == 0)
+        return false;
+    if (qualityLevels != nullptr)
+        *qualityLevels = found->second;
+    return true;
+}
+
+bool HeadlessRenderBackend::ApplyParams(const RenderPresentParams& params) {
+    if (params.mBackBufferWidth <= 0 || params.mBackBufferHeight <= 0 || params.mBackBufferWidth > kMaxSurfaceSize ||
+        params.mBackBufferHeight > kMaxSurfaceSize)
+        return false;
+    mParams = params;
+    mWidth = params.mBackBufferWidth;
+    mHeight = params.mBackBufferHeight;
+    mBackBuffer.assign(static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight), 0);
+    mViewport = {0, 0, mWidth, mHeight, 0.0f, 1.0f};
+    mbInScene = false;
+    mbLost = false;
+    ForgetStates();
+    return true;
+}
+
+void HeadlessRenderBackend::ForgetStates() {
+    // A new or reset device starts from the library's own defaults.
+    mStates = {};
+    mStates[eRenderBackendDepthTest] = 1;
+    mStates[eRenderBackendDepthWrite] = 1;
+    mStates[eRenderBackendDepthFunction] = 4;
+    mStates[eRenderBackendCullMode] = 3;
+    mStates[eRenderBackendAlphaFunction] = 8;
+    mStates[eRenderBackendBlendOperation] = 1;
+    mStates[eRenderBackendSourceBlend] = 2;
+    mStates[eRenderBackendDestinationBlend] = 1;
+    mStates[eRenderBackendColorWriteMask] = 0xF;
+    mStates[eRenderBackendBlendFactor] = 0xFFFFFFFFu;
+    for (auto& stage : mSamplers) {
+        stage = {};
+        stage[eRenderBackendAddressU] = 1;
+        stage[eRenderBackendAddressV] = 1;
+        stage[eRenderBackendMagFilter] = 1;
+        stage[eRenderBackendMinFilter] = 1;
+    }
+    mBound = {};
+    mCurrentDeclaration = 0;
+}
+
+RenderResult HeadlessRenderBackend::CreateDevice(const RenderPresentParams& params) {
+    if (mbDevice)
+        ReleaseDevice();
+    if (mbFailCreation || !ApplyParams(params))
+        return eRenderFailed;
+    mbDevice = true;
+    ++mCounters.mCreates;
+    return eRenderOk;
+}
+
+RenderResult HeadlessRenderBackend::ResetDevice(const RenderPresentParams& params) {
+    if (!mbDevice || mbFailCreation)
+        return eRenderFailed;
+    if (mbLost && !mbResettable)
+        return eRenderDeviceLost;
+    for (const auto& [id, texture] : mTextures) {
+        if (texture.mPool == eRenderPoolDefault)
+            return eRenderFailed;
+    }
+    if (!ApplyParams(params))
+        return eRenderFailed;
+    ++mCounters.mResets;
+    return eRenderOk;
+}
+
+void HeadlessRenderBackend::ReleaseDevice() {
+    if (!mbDevice)
+        return;
+    mbDevice = false;
+    mbInScene = false;
+    mbLost = false;
+    mTextures.clear();
+    mDeclarations.clear();
+    mBackBuffer.clear();
+    mWidth = 0;
+    mHeight = 0;
+    ForgetStates();
+    ++mCounters.mReleases;
+}
+
+RenderResult HeadlessRenderBackend::TestCooperativeLevel() {
+    if (!mbDevice)
+        return eRenderFailed;
+    if (!mbLost)
+        return eRenderOk;
+    return mbResettable ? eRenderDeviceNotReset : eRenderDeviceLost;
+}
+
+void HeadlessRenderBackend::GetBackBufferSize(std::int32_t* width, std::int32_t* height) {
+    if (width != nullptr)
+        *width = mWidth;
+    if (height != nullptr)
+        *height = mHeight;
+}
+
+bool HeadlessRenderBackend::BeginScene() {
+    if (!mbDevice || mbInScene)
+        return false;
+    mbInScene = true;
+    ++mCounters.mScenes;
+    return true;
+}
+
+void HeadlessRenderBackend::EndScene() {
+    mbInScene = false;
+}
+
+RenderResult HeadlessRenderBackend::Present() {
+    if (!mbDevice)
+        return eRenderFailed;
+    if (mbLost)
+        return eRenderDeviceLost;
+    mFrontWidth = mWidth;
+    mFrontHeight = mHeight;
+    mFrontBuffer = mBackBuffer;
+    ++mCounters.mPresents;
+    return eRenderOk;
+}
+
+void HeadlessRenderBackend::Clear(std::uint32_t flags, std::uint32_t color, float, std::uint32_t) {
+    if (!mbDevice)
+        return;
+    ++mCounters.mClears;
+    if ((flags & kRenderClearTarget) == 0)
+        return;
+    const std::int32_t x0 = std::clamp(mViewport.mX, 0, mWidth);
+    const std::int32_t y0 = std::clamp(mViewport.mY, 0, mHeight);
+    const std::int32_t x1 =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{mViewport.mX} + mViewport.mWidth, x0, mWidth));
+    const std::int32_t y1 = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{mViewport.mY} + mViewport.mHeight, y0, mHeight));
+    for (std::int32_t y = y0; y < y1; ++y) {
+        std::uint32_t* row = mBackBuffer.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(mWidth);
+        std::fill(row + x0, row + x1, color);
+    }
+}
+
+void HeadlessRenderBackend::SetViewport(const RenderBackendViewport& viewport) {
+    mViewport = viewport;
+}
+
+void HeadlessRenderBackend::SetRenderState(RenderBackendState state, std::uint32_t value) {
+    if (state < 0 || state >= eRenderBackendStateCount)
+        return;
+    ++mCounters.mStateChanges;
+    mStates[static_cast<std::size_t>(state)] = value;
+}
+
+void HeadlessRenderBackend::SetSamplerState(int stage, RenderBackendSamplerState state, std::uint32_t value) {
+    if (stage < 0 || stage >= kRenderTextureStageCount || state < 0 || state >= eRenderBackendSamplerStateCount)
+        return;
+    ++mCounters.mSamplerStateChanges;
+    mSamplers[static_cast<std::size_t>(stage)][static_cast<std::size_t>(state)] = value;
+}
+
+void HeadlessRenderBackend::SetTexture(int stage, RenderTextureId texture) {
+    if (stage < 0 || stage >= kRenderTextureStageCount)
+        return;
+    ++mCounters.mTextureBinds;
+    mBound[static_cast<std::size_t>(stage)] = mTextures.count(texture) != 0 ? texture : 0;
+}
+
+std::uint64_t HeadlessRenderBackend::GetLevelBytes(std::int32_t format, std::int32_t width, std::int32_t height,
+                                                   std::int32_t* pitch) {
+    if (width <= 0 || height <= 0 || width > kMaxSurfaceSize || height > kMaxSurfaceSize)
+        return 0;
+    const auto w = static_cast<std::uint64_t>(width);
+    const auto h = static_cast<std::uint64_t>(height);
+    std::uint64_t rowBytes = 0;
+    std::uint64_t rows = 0;
+    if (const int bpp = BytesPerPixel(format); bpp != 0) {
+        rowBytes = w * static_cast<std::uint64_t>(bpp);
+        rows = h;
+    } else if (const int block = BytesPerBlock(format); block != 0) {
+        rowBytes = ((w + 3) / 4) * static_cast<std::uint64_t>(block);
+        rows = (h + 3) / 4;
+    } else {
+        return 0;
+    }
+    if (pitch != nullptr)
+        *pitch = static_cast<std::int32_t>(rowBytes);
+    return rowBytes * rows;
+}
+
+RenderTextureId HeadlessRenderBackend::CreateTexture(std::int32_t width, std::int32_t height, int levels,
+                                                     std::int32_t format, RenderPool pool) {
+    if (!mbDevice || levels < 1 || levels > 16 || GetLevelBytes(format, width, height, nullptr) == 0)
+        return 0;
+    Texture texture;
+    texture.mWidth = width;
+    texture.mHeight = height;
+    texture.mFormat = format;
+    texture.mPool = pool;
+    for (int level = 0; level < levels; ++level) {
+        std::int32_t pitch = 0;
+        const std::uint64_t bytes =
+            GetLevelBytes(format, std::max(width >> level, 1), std::max(height >> level, 1), &pitch);
+        texture.mLevels.emplace_back(static_cast<std::size_t>(bytes), std::uint8_t{0});
+        texture.mPitches.push_back(pitch);
+    }
+    const RenderTextureId id = mNextTexture++;
+    mTextures.emplace(id, std::move(texture));
+    ++mCounters.mTexturesCreated;
+    return id;
+}
+
+bool HeadlessRenderBackend::LockTexture(RenderTextureId texture, int level, void** bits, std::int32_t* pitch) {
+    const auto found = mTextures.find(texture);
+    if (mbFailLocks || found == mTextures.end() || level < 0 ||
+        level >= static_cast<int>(found->second.mLevels.size()) || (found->second.mLockedLevels & (1 << level)) != 0)
+        return false;
+    found->second.mLockedLevels |= 1 << level;
+    if (bits != nullptr)
+        *bits = found->second.mLevels[static_cast<std::size_t>(level)].data();
+    if (pitch != nullptr)
+        *pitch = found->second.mPitches[static_cast<std::size_t>(level)];
+    return true;
+}
+
+void HeadlessRenderBackend::UnlockTexture(RenderTextureId texture, int level) {
+    const auto found = mTextures.find(texture);
+    if (found != mTextures.end() && level >= 0 && level < 16)
+        found->second.mLockedLevels &= ~(1 << level);
+}
+
+void HeadlessRenderBackend::ReleaseTexture(RenderTextureId texture) {
+    if (mTextures.erase(texture) == 0)
+        return;
+    for (RenderTextureId& bound : mBound) {
+        if (bound == texture)
+            bound = 0;
+    }
+}
+
+void HeadlessRenderBackend::EvictManagedResources() {
+    ++mCounters.mEvictions;
+}
+
+RenderVertexDeclarationId HeadlessRenderBackend::CreateVertexDeclaration(std::uint32_t attributeMask) {
+    if (!mbDevice)
+        return 0;
+    const RenderVertexDeclarationId id = mNextDeclaration++;
+    mDeclarations.emplace(id, attributeMask);
+    ++mCounters.mVertexDeclarationsCreated;
+    return id;
+}
+
+void HeadlessRenderBackend::ReleaseVertexDeclaration(RenderVertexDeclarationId declaration) {
+    mDeclarations.erase(declaration);
+    if (mCurrentDeclaration == declaration)
+        mCurrentDeclaration = 0;
+}
+
+void HeadlessRenderBackend::SetVertexDeclaration(RenderVertexDeclarationId declaration) {
+    mCurrentDeclaration = mDeclarations.count(declaration) != 0 ? declaration : 0;
+}
+
+void HeadlessRenderBackend::DrawPrimitive(int, std::uint32_t, std::uint32_t primitiveCount) {
+    if (!mbDevice)
+        return;
+    ++mCounters.mDraws;
+    mCounters.mPrimitives += primitiveCount;
+}
+
+bool HeadlessRenderBackend::GetFrontBufferData(std::vector<std::uint32_t>* pixels, std::int32_t* width,
+                                               std::int32_t* height) {
+    if (mFrontBuffer.empty() || pixels == nullptr)
+        return false;
+    *pixels = mFrontBuffer;
+    if (width != nullptr)
+        *width = mFrontWidth;
+    if (height != nullptr)
+        *height = mFrontHeight;
+    return true;
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "platform/RenderBackend.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+// The render backend without a display: the back buffer, textures and states live in memory
+// and every call is counted, so tests (and --headless) can see what the device did. Display
+// modes, capabilities and multisample types are configurable; the device can be made to fail
+// its creation or to be lost.
+//
+// A clear fills the viewport's pixels of the back buffer; a present copies the back buffer to
+// the front buffer. A reset refuses while a default-pool texture is alive, as the real device
+// does, so a device that forgets to release them is caught.
+class HeadlessRenderBackend : public RenderBackend {
+public:
+    // Textures and back buffers larger than this on either side are refused.
+    static constexpr std::int32_t kMaxSurfaceSize = 16384;
+
+    struct Counters {
+        int mCreates = 0;
+        int mResets = 0;
+        int mReleases = 0;
+        int mClears = 0;
+        int mScenes = 0; // scenes begun
+        int mPresents = 0;
+        int mStateChanges = 0; // SetRenderState calls
+        int mSamplerStateChanges = 0;
+        int mTextureBinds = 0;
+        int mDraws = 0;
+        std::uint64_t mPrimitives = 0;
+        int mTexturesCreated = 0;
+        int mVertexDeclarationsCreated = 0;
+        int mEvictions = 0;
+    };
+
+    struct Texture {
+        std::int32_t mWidth = 0;
+        std::int32_t mHeight = 0;
+        std::int32_t mFormat = 0;
+        RenderPool mPool = eRenderPoolManaged;
+        std::vector<std::vector<std::uint8_t>> mLevels;
+        std::vector<std::int32_t> mPitches;
+        int mLockedLevels = 0; // a bit per locked level
+    };
+
+    // Display modes 640 x 480 to 1920 x 1080 (X8R8G8B8, 1024 x 768 at two refresh rates, and a
+    // few R5G6B5 modes), shader model 3 with hardware vertex processing, and multisampling:
+    // the non-maskable type with 4 quality levels, 2 and 4 samples with 1.
+    HeadlessRenderBackend();
+    ~HeadlessRenderBackend() override;
+
+    // Configuration.
+    void SetDisplayModes(std::vector<RenderDisplayMode> modes) { mModes = std::move(modes); }
+    void SetDeviceCaps(const RenderDeviceCaps& caps) { mCaps = caps; }
+    // type -> quality levels; a type not listed is refused.
+    void SetMultisampleTypes(std::map<int, std::uint32_t> types) { mMultisampleTypes = std::move(types); }
+    // While set, CreateDevice and ResetDevice answer eRenderFailed.
+    void SetFailDeviceCreation(bool fail) { mbFailCreation = fail; }
+    // Presents answer eRenderDeviceLost from now on; TestCooperativeLevel answers
+    // eRenderDeviceNotReset when resettable, else eRenderDeviceLost, until a reset.
+    void LoseDevice(bool resettable = true);
+    // While set, textures cannot be locked.
+    void SetFailTextureLocks(bool fail) { mbFailLocks = fail; }
+    // The picture the next GetFrontBufferData gives, instead of the last present.
+    void SetFrontBuffer(std::int32_t width, std::int32_t height, std::vector<std::uint32_t> pixels);
+
+    // Inspection.
+    const Counters& GetCounters() const { return mCounters; }
+    void ResetCounters() { mCounters = {}; }
+    std::uint32_t GetRenderStateValue(RenderBackendState state) const;
+    std::uint32_t GetSamplerStateValue(int stage, RenderBackendSamplerState state) const;
+    RenderTextureId GetBoundTexture(int stage) const;
+    const RenderPresentParams& GetPresentParams() const { return mParams; }
+    bool IsInScene() const { return mbInScene; }
+    bool IsLost() const { return mbLost; }
+    // 0 outside the back buffer.
+    std::uint32_t GetBackBufferPixel(std::int32_t x, std::int32_t y) const;
+    const Texture* FindTexture(RenderTextureId texture) const;
+    int GetLiveTextureCount() const { return static_cast<int>(mTextures.size()); }
+    int GetLiveVertexDeclarationCount() const { return static_cast<int>(mDeclarations.size()); }
+    RenderVertexDeclarationId GetCurrentVertexDeclaration() const { return mCurrentDeclaration; }
+    std::uint32_t GetVertexDeclarationMask(RenderVertexDeclarationId declaration) const;
+
+    // RenderBackend.
+    int GetDisplayModeCount(std::int32_t format) override;
+    bool GetDisplayMode(std::int32_t format, int index, RenderDisplayMode* mode) override;
+    RenderDeviceCaps GetDeviceCaps() override { return mCaps; }
+    bool CheckMultisampleType(int type, bool windowed, std::uint32_t* qualityLevels) override;
+    RenderResult CreateDevice(const RenderPresentParams& params) override;
+    RenderResult ResetDevice(const RenderPresentParams& params) override;
+    void ReleaseDevice() override;
+    bool HasDevice() const override { return mbDevice; }
+    RenderResult TestCooperativeLevel() override;
+    void GetBackBufferSize(std::int32_t* width, std::int32_t* height) override;
+    bool BeginScene() override;
+    void EndScene() override;
+    RenderResult Present() override;
+    void Clear(std::uint32_t flags, std::uint32_t color, float z, std::uint32_t stencil) override;
+    void SetViewport(const RenderBackendViewport& viewport) override;
+    RenderBackendViewport GetViewport() override { return mViewport; }
+    void SetRenderState(RenderBackendState state, std::uint32_t value) override;
+    void SetSamplerState(int stage, RenderBackendSamplerState state, std::uint32_t value) override;
+    void SetTexture(int stage, RenderTextureId texture) override;
+    RenderTextureId CreateTexture(std::int32_t width, std::int32_t height, int levels, std::int32_t format,
+                                  RenderPool pool) override;
+    bool LockTexture(RenderTextureId texture, int level, void** bits, std::int32_t* pitch) override;
+    void UnlockTexture(RenderTextureId texture, int level) override;
+    void ReleaseTexture(RenderTextureId texture) override;
+    void EvictManagedResources() override;
+    RenderVertexDeclarationId CreateVertexDeclaration(std::uint32_t attributeMask) override;
+    void ReleaseVertexDeclaration(RenderVertexDeclarationId declaration) override;
+    void SetVertexDeclaration(RenderVertexDeclarationId declaration) override;
+    void DrawPrimitive(int primitiveType, std::uint32_t startVertex, std::uint32_t primitiveCount) override;
+    bool GetFrontBufferData(std::vector<std::uint32_t>* pixels, std::int32_t* width, std::int32_t* height) override;
+
+    // Bytes of one level of a texture of the format, rows of pitch bytes; 0 for an unknown
+    // format or a size out of range.
+    static std::uint64_t GetLevelBytes(std::int32_t format, std::int32_t width, std::int32_t height,
+                                       std::int32_t* pitch);
+
+private:
+    bool ApplyParams(const RenderPresentParams& params);
+    void ForgetStates();
+
+    std::vector<RenderDisplayMode> mModes;
+    RenderDeviceCaps mCaps;
+    std::map<int, std::uint32_t> mMultisampleTypes;
+    bool mbFailCreation = false;
+    bool mbFailLocks = false;
+    bool mbLost = false;
+    bool mbResettable = true;
+
+    bool mbDevice = false;
+    bool mbInScene = false;
+    RenderPresentParams mParams;
+    std::int32_t mWidth = 0;
+    std::int32_t mHeight = 0;
+    std::vector<std::uint32_t> mBackBuffer;
+    std::int32_t mFrontWidth = 0;
+    std::int32_t mFrontHeight = 0;
+    std::vector<std::uint32_t> mFrontBuffer;
+    RenderBackendViewport mViewport;
+    std::array<std::uint32_t, eRenderBackendStateCount> mStates{};
+    std::array<std::array<std::uint32_t, eRenderBackendSamplerStateCount>, kRenderTextureStageCount> mSamplers{};
+    std::array<RenderTextureId, kRenderTextureStageCount> mBound{};
+    std::map<RenderTextureId, Texture> mTextures;
+    RenderTextureId mNextTexture = 1;
+    std::map<RenderVertexDeclarationId, std::uint32_t> mDeclarations;
+    RenderVertexDeclarationId mNextDeclaration = 1;
+    RenderVertexDeclarationId mCurrentDeclaration = 0;
+    Counters mCounters;
+};

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// What the render device asks of the graphics library below it: display modes and device
+// capabilities of the one adapter, a device with a back buffer, its render and sampler states,
+// textures, vertex declarations, draws and presents. The numbering of formats, states and their
+// values is the old graphics library's, because the engine's data stores it (texture formats,
+// blend factors, comparison functions); the names are ours.
+//
+// One backend is installed at a time (Get / Set); without one a headless backend that lives as
+// long as the process answers. Main thread only.
+
+// Surface formats, as texture files store them.
+enum RenderFormat : std::int32_t {
+    eRenderFormatUnknown = 0,
+    eRenderFormatR8G8B8 = 20,
+    eRenderFormatA8R8G8B8 = 21,
+    eRenderFormatX8R8G8B8 = 22,
+    eRenderFormatR5G6B5 = 23,
+    eRenderFormatX1R5G5B5 = 24,
+    eRenderFormatA1R5G5B5 = 25,
+    eRenderFormatA4R4G4B4 = 26,
+    eRenderFormatA8 = 28,
+    eRenderFormatX4R4G4B4 = 30,
+    eRenderFormatL8 = 50,
+    eRenderFormatA8L8 = 51,
+    eRenderFormatR32F = 114,
+    eRenderFormatA16B16G16R16F = 113,
+    // Block-compressed formats are their four letters read as a little-endian word.
+    eRenderFormatDXT1 = 0x31545844,
+    eRenderFormatDXT3 = 0x33545844,
+    eRenderFormatDXT5 = 0x35545844,
+};
+
+// The device's render states. Values: comparisons 1 never .. 8 always (2 less, 4 less or equal,
+// 5 greater); cull 1 none, 2 clockwise, 3 counter-clockwise; blend operation 1 add,
+// 3 reverse subtract; blend factors 1 zero, 2 one, 4 inverse source colour, 5 source alpha,
+// 6 inverse source alpha, 9 destination colour; colour write mask red 1, green 2, blue 4,
+// alpha 8; the blend factor is a packed ARGB colour.
+enum RenderBackendState : int {
+    eRenderBackendDepthTest,
+    eRenderBackendDepthWrite,
+    eRenderBackendDepthFunction,
+    eRenderBackendCullMode,
+    eRenderBackendAlphaTest,
+    eRenderBackendAlphaFunction,
+    eRenderBackendAlphaReference,
+    eRenderBackendBlend,
+    eRenderBackendBlendOperation,
+    eRenderBackendSourceBlend,
+    eRenderBackendDestinationBlend,
+    eRenderBackendColorWriteMask,
+    eRenderBackendBlendFactor,
+    eRenderBackendStateCount
+};
+
+// The sampler states of one texture stage. Address 1 wrap, 3 clamp, 4 border (the device's
+// numbering, not the sampler block's); filters 1 point, 2 linear.
+enum RenderBackendSamplerState : int {
+    eRenderBackendAddressU,
+    eRenderBackendAddressV,
+    eRenderBackendMagFilter,
+    eRenderBackendMinFilter,
+    eRenderBackendMipFilter,
+    eRenderBackendSamplerStateCount
+};
+
+enum RenderResult : int {
+    eRenderOk,
+    eRenderDeviceLost,     // lost; it cannot be reset yet
+    eRenderDeviceNotReset, // lost; a reset may bring it back
+    eRenderFailed,
+};
+
+// Where a texture lives: managed textures survive a device reset, default-pool ones do not.
+enum RenderPool : int { eRenderPoolManaged, eRenderPoolDefault };
+
+// Clear flags.
+inline constexpr std::uint32_t kRenderClearTarget = 0x1;
+inline constexpr std::uint32_t kRenderClearDepth = 0x2;
+inline constexpr std::uint32_t kRenderClearStencil = 0x4;
+
+// Primitive types of draws: 1 points, 2 lines, 3 line strip, 4 triangles, 5 triangle strip,
+// 6 triangle fan.
+inline constexpr int kRenderPrimitiveTriangleList = 4;
+
+inline constexpr int kRenderTextureStageCount = 16;
+
+using RenderTextureId = std::uint32_t;           // 0: none
+using RenderVertexDeclarationId = std::uint32_t; // 0: none
+
+struct RenderDisplayMode {
+    std::int32_t mWidth = 0;
+    std::int32_t mHeight = 0;
+    std::int32_t mRefreshRate = 0;
+    std::int32_t mFormat = eRenderFormatX8R8G8B8;
+};
+
+struct RenderDeviceCaps {
+    // Shader versions as major * 0x100 + minor (0x300 is 3.0, 0x104 is 1.4).
+    std::uint32_t mPixelShaderVersion = 0x300;
+    std::uint32_t mVertexShaderVersion = 0x300;
+    bool mbHardwareVertexProcessing = true;
+};
+
+struct RenderPresentParams {
+    std::uint32_t mWindow = 0; // the window system's handle of the window presented into
+    bool mbWindowed = true;
+    std::int32_t mBackBufferWidth = 0;
+    std::int32_t mBackBufferHeight = 0;
+    int mMultisampleType = 0; // 0 none, 1 the non-maskable type, 2..16 samples
+    std::uint32_t mMultisampleQuality = 0;
+};
+
+struct RenderBackendViewport {
+    std::int32_t mX = 0;
+    std::int32_t mY = 0;
+    std::int32_t mWidth = 0;
+    std::int32_t mHeight = 0;
+    float mMinZ = 0.0f;
+    float mMaxZ = 1.0f;
+    bool operator==(const RenderBackendViewport&) const = default;
+};
+
+class RenderBackend {
+public:
+    virtual ~RenderBackend() = default;
+
+    // The installed backend, or a headless one that lives as long as the process.
+    static RenderBackend& Get();
+    // Installs a backend; null restores the headless one. The caller keeps ownership.
+    static void Set(RenderBackend* backend);
+
+    // The adapter. Modes are listed per format in the adapter's order; several refresh rates of
+    // one size are several modes.
+    virtual int GetDisplayModeCount(std::int32_t format) = 0;
+    virtual bool GetDisplayMode(std::int32_t format, int index, RenderDisplayMode* mode) = 0;
+    virtual RenderDeviceCaps GetDeviceCaps() = 0;
+    // Whether the device can draw with the multisample type; *qualityLevels gets the number of
+    // quality levels it offers (at least 1 when it can).
+    virtual bool CheckMultisampleType(int type, bool windowed, std::uint32_t* qualityLevels) = 0;
+
+    // The device. Creating replaces a device that exists. A reset keeps managed textures and
+    // vertex declarations and drops default-pool textures.
+    virtual RenderResult CreateDevice(const RenderPresentParams& params) = 0;
+    virtual RenderResult ResetDevice(const RenderPresentParams& params) = 0;
+    // Drops the device with every texture and declaration.
+    virtual void ReleaseDevice() = 0;
+    virtual bool HasDevice() const = 0;
+    virtual RenderResult TestCooperativeLevel() = 0;
+    // 0 x 0 without a device.
+    virtual void GetBackBufferSize(std::int32_t* width, std::int32_t* height) = 0;
+
+    // A frame. Clear works inside the current viewport.
+    virtual bool BeginScene() = 0;
+    virtual void EndScene() = 0;
+    virtual RenderResult Present() = 0;
+    virtual void Clear(std::uint32_t flags, std::uint32_t color, float z, std::uint32_t stencil) = 0;
+    virtual void SetViewport(const RenderBackendViewport& viewport) = 0;
+    virtual RenderBackendViewport GetViewport() = 0;
+
+    virtual void SetRenderState(RenderBackendState state, std::uint32_t value) = 0;
+    virtual void SetSamplerState(int stage, RenderBackendSamplerState state, std::uint32_t value) = 0;
+    virtual void SetTexture(int stage, RenderTextureId texture) = 0;
+
+    // Textures: 0 when it cannot be made (no device, a size of 0, an unknown format). Locking
+    // gives the level's bytes and row pitch until the unlock.
+    virtual RenderTextureId CreateTexture(std::int32_t width, std::int32_t height, int levels, std::int32_t format,
+                                          RenderPool pool) = 0;
+    virtual bool LockTexture(RenderTextureId texture, int level, void** bits, std::int32_t* pitch) = 0;
+    virtual void UnlockTexture(RenderTextureId texture, int level) = 0;
+    virtual void ReleaseTexture(RenderTextureId texture) = 0;
+    // Drops the managed textures' device copies; they come back when next used.
+    virtual void EvictManagedResources() = 0;
+
+    // A vertex layout by its attribute mask.
+    virtual RenderVertexDeclarationId CreateVertexDeclaration(std::uint32_t attributeMask) = 0;
+    virtual void ReleaseVertexDeclaration(RenderVertexDeclarationId declaration) = 0;
+    virtual void SetVertexDeclaration(RenderVertexDeclarationId declaration) = 0;
+
+    virtual void DrawPrimitive(int primitiveType, std::uint32_t startVertex, std::uint32_t primitiveCount) = 0;
+
+    // A copy of the picture last presented, as 32-bit ARGB pixels in rows, top row first (the
+    // window's client area when windowed). False when there is none.
+    virtual bool GetFrontBufferData(std::vector<std::uint32_t>* pixels, std::int32_t* width, std::int32_t* height) = 0;
+};

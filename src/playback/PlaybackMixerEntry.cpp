@@ -1,0 +1,3 @@
+#include "playback/PlaybackMixerEntry.h"
+
+PlaybackMixerEntry::~PlaybackMixerEntry() = default;

@@ -1,0 +1,26 @@
+#include "propertyset/PropertySetHooks.h"
+
+#include "containers/DCArray.h"
+#include "meta/MetaHooks.h"
+#include "meta/RegisterTypes.h"
+#include "propertyset/PropertySet.h"
+#include "resources/Handle.h"
+
+namespace {
+
+void StoreKeyFunctionValue(PropertySet* set, Symbol key, const void* value, MetaClassDescription* type) {
+    if (PropertySet::KeyInfo* info = set->GetKeyInfo(key, true, false))
+        info->SetValue(set, value, type);
+}
+
+} // namespace
+
+void RegisterPropertySetTypes() {
+    RegisterTypes<PropertySet, Handle<PropertySet>, DCArray<Handle<PropertySet>>>();
+}
+
+void InstallPropertySetHooks() {
+    MetaHooks meta = GetMetaHooks();
+    meta.mpStorePropertyKey = &StoreKeyFunctionValue;
+    SetMetaHooks(meta);
+}

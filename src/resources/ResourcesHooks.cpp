@@ -1,0 +1,47 @@
+#include "resources/ResourcesHooks.h"
+
+#include "meta/MetaHooks.h"
+#include "rendercounters/RenderCountersHooks.h"
+#include "resources/DirectoryZip.h"
+#include "resources/KRArchive.h"
+#include "resources/ObjCacheMgr.h"
+
+namespace {
+
+constinit ResourcesHooks gResourcesHooks;
+
+// The cache takes its turns only while it exists.
+void UpdateLoadingWhileCached() {
+    if (ObjCacheMgr::Get() != nullptr)
+        ObjCacheMgr::UpdateLoading();
+}
+
+void AdvanceLoadingCallWhileCached() {
+    if (ObjCacheMgr::Get() != nullptr)
+        ObjCacheMgr::AdvanceLoadingCall();
+}
+
+} // namespace
+
+const ResourcesHooks& GetResourcesHooks() {
+    return gResourcesHooks;
+}
+
+void SetResourcesHooks(const ResourcesHooks& hooks) {
+    gResourcesHooks = hooks;
+}
+
+void InstallResourcesHooks() {
+    ResourcesHooks resources = GetResourcesHooks();
+    resources.mpMountArchive = &KRArchive::Mount;
+    resources.mpMountZip = &DirectoryZip::Mount;
+    SetResourcesHooks(resources);
+
+    MetaHooks meta = GetMetaHooks();
+    meta.mpUpdateLoading = &UpdateLoadingWhileCached;
+    SetMetaHooks(meta);
+
+    RenderCountersHooks renderCounters = GetRenderCountersHooks();
+    renderCounters.mpRenderStart = &AdvanceLoadingCallWhileCached;
+    SetRenderCountersHooks(renderCounters);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// The script runtime's upward calls: what the shut-down of a Lua state asks of the libraries
+// above it. Each hook is set by the library named beside it through its Install<Lib>Hooks();
+// a null hook is skipped. Every hook is called also when no Lua state exists (its references
+// are then gone already) and may call ScriptManager::GetState to find out.
+struct ScriptHooks {
+    // language: detaches every subtitle from its playback controller and ends its display.
+    void (*mpDetachAllSubtitles)() = nullptr;
+    // language: forgets the dialog UI's test-callback reference without releasing it.
+    void (*mpClearDialogTestCallback)() = nullptr;
+    // media: every input mapper releases the Lua references of its handlers.
+    void (*mpReleaseInputMapperReferences)() = nullptr;
+    // language: empties the subtitle callback lists (entries not statically owned are deleted).
+    void (*mpClearSubtitleCallbacks)() = nullptr;
+
+    template <class Visit> void ForEach(Visit&& visit) const {
+        visit("mpDetachAllSubtitles", mpDetachAllSubtitles != nullptr);
+        visit("mpClearDialogTestCallback", mpClearDialogTestCallback != nullptr);
+        visit("mpReleaseInputMapperReferences", mpReleaseInputMapperReferences != nullptr);
+        visit("mpClearSubtitleCallbacks", mpClearSubtitleCallbacks != nullptr);
+    }
+};
+static_assert(sizeof(ScriptHooks) == 4 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+
+const ScriptHooks& GetScriptHooks();
+// Replaces every hook at once: an installer copies GetScriptHooks(), sets its own and passes it
+// back. Install<Lib>Hooks() only (tests excepted).
+void SetScriptHooks(const ScriptHooks& hooks);

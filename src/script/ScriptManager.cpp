@@ -1,0 +1,369 @@
+// The Lua state's life: building it (libraries, base globals, script functions, references,
+// metatables, prelude), engine entries and the panic, shut-down.
+#include "script/ScriptManager.h"
+
+#include "app/GameEngine.h"
+#include "core/Console.h"
+#include "core/Symbol.h"
+#include "propertyset/PropertySet.h"
+#include "script/LUAFunctionEntry.h"
+#include "script/ScriptHooks.h"
+
+#include <array>
+#include <csetjmp>
+#include <cstdio>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+lua_State* gpMainState = nullptr;
+constexpr std::array<int, eScriptRefCount> kNoRefs = [] {
+    std::array<int, eScriptRefCount> refs{};
+    refs.fill(LUA_REFNIL);
+    return refs;
+}();
+std::array<int, eScriptRefCount> gRefs = kNoRefs;
+
+// The outermost engine entry's return point while one runs.
+std::jmp_buf* gpEntryJump = nullptr;
+// Whether the last panic cut off protected Lua runs (pcall, resume...) still in progress.
+bool gbPanicCutRuns = false;
+
+// In the order of their references, eScriptRef__ScriptObject first.
+constexpr const char* kInternedStrings[] = {
+    "__ScriptObject", "x",    "y",          "z",     "w",         "r",   "g",     "b",   "a",
+    "code",           "type", "controller", "agent", "agentName", "yaw", "pitch", "min", "max"};
+static_assert(sizeof(kInternedStrings) / sizeof(kInternedStrings[0]) == eScriptRefCoroutineResume);
+
+// Run once per state. The first line names krCreateCoroutine, so that the chunk's frames
+// (named after their first line) are recognised as the thread-start frames.
+constexpr const char kPrelude[] = R"(function krCreateCoroutine(func) return coroutine.create(func) end
+function krResumeCoroutine(co, ...)
+  return coroutine.resume(co, ...)
+end
+_krbCollectGlobals = true
+function krSetErrorOnGlobalCreation()
+  _krbCollectGlobals = false
+end
+function krDoSystemFile(file)
+  _krbCollectGlobals = true
+  dofile(file)
+end
+function krFixupLua50Script(t)
+  local fixed = string.gsub(t, "%f[%w]for ([ %w,_]+) in +([%w_.]+) +do%f[%W]", "for %1 in pairs( %2 ) do")
+  return fixed
+end
+)";
+
+void ClearRefs() {
+    gRefs = kNoRefs;
+}
+
+void CloseState() {
+    if (gpMainState != nullptr) {
+        lua_close(gpMainState);
+        gpMainState = nullptr;
+    }
+    ClearRefs();
+}
+
+bool AllowNativeCalls() {
+    Handle<PropertySet>* prefs = GameEngine::GetPrefs();
+    PropertySet* set = prefs != nullptr ? prefs->GetObject() : nullptr;
+    bool allow = false;
+    if (set != nullptr)
+        set->GetKeyValue<bool>(Symbol(ScriptManager::kAllowNativeCallsKey), allow, true);
+    return allow;
+}
+
+void ClearField(lua_State* L, const char* table, const char* field) {
+    lua_getglobal(L, table);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        lua_setfield(L, -2, field);
+    }
+    lua_pop(L, 1);
+}
+
+// Game data and save games must not run commands or load native code.
+void RemoveNativeCalls(lua_State* L) {
+    ClearField(L, "os", "execute");
+    ClearField(L, "io", "popen");
+    ClearField(L, "package", "loadlib");
+    // require's searchers of native libraries (the third and fourth) load code as loadlib does.
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "loaders");
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            lua_rawseti(L, -2, 4);
+            lua_pushnil(L);
+            lua_rawseti(L, -2, 3);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+// Walks t with lua_next and leaves the first key whose value equals v (lua_equal, so "__eq"
+// applies) on the stack; false, with nothing pushed, when there is none.
+bool FindValue(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_pushnil(L);
+    while (lua_next(L, 1) != 0) {
+        if (lua_equal(L, -1, 2)) {
+            lua_pop(L, 1);
+            return true;
+        }
+        lua_pop(L, 1);
+    }
+    return false;
+}
+
+int TableFind(lua_State* L) {
+    if (!FindValue(L))
+        lua_pushnil(L);
+    return 1;
+}
+
+int TableContains(lua_State* L) {
+    lua_pushboolean(L, FindValue(L) ? 1 : 0);
+    return 1;
+}
+
+void AddTableFunctions(lua_State* L) {
+    lua_getglobal(L, LUA_TABLIBNAME);
+    lua_pushcfunction(L, &TableFind);
+    lua_setfield(L, -2, "find");
+    lua_pushcfunction(L, &TableContains);
+    lua_setfield(L, -2, "contains");
+    lua_pop(L, 1);
+}
+
+// Metamethods of engine-object tables; ScriptObject gives them their behaviour.
+int PropertySetIndex(lua_State*) {
+    return 0;
+}
+int PropertySetNewIndex(lua_State*) {
+    return 0;
+}
+int SymbolEquals(lua_State* L) {
+    lua_pushboolean(L, 0);
+    return 1;
+}
+int CollectScriptObject(lua_State*) {
+    return 0;
+}
+
+void MakeMetaTable(lua_State* L, ScriptRef ref, const char* name,
+                   std::initializer_list<std::pair<const char*, lua_CFunction>> methods) {
+    luaL_newmetatable(L, name);
+    for (const auto& [method, function] : methods) {
+        lua_pushstring(L, method);
+        lua_pushcclosure(L, function, 0);
+        lua_settable(L, -3);
+    }
+    gRefs[ref] = luaL_ref(L, LUA_GLOBALSINDEX);
+}
+
+void TakeGlobalRef(lua_State* L, ScriptRef ref, const char* name) {
+    lua_getglobal(L, name);
+    gRefs[ref] = luaL_ref(L, LUA_GLOBALSINDEX);
+}
+
+// Everything of Initialize that runs inside Lua, under lua_cpcall.
+int OpenState(lua_State* L) {
+    luaL_openlibs(L);
+    if (!AllowNativeCalls())
+        RemoveNativeCalls(L);
+    AddTableFunctions(L);
+
+    lua_pushcfunction(L, &ScriptManager::LuaAlert);
+    lua_setglobal(L, "_ALERT");
+    lua_pushcfunction(L, &ScriptManager::LuaPrint);
+    lua_setglobal(L, "print");
+    lua_pushcfunction(L, &ScriptManager::LuaAlert);
+    lua_setglobal(L, "error");
+
+    for (int family = 0; family < static_cast<int>(ScriptFunctionFamily::eCount); ++family)
+        LUAFunctionEntry::RegisterList(L, *LUAFunctionEntry::GetListHead(static_cast<ScriptFunctionFamily>(family)));
+
+    for (std::size_t i = 0; i < eScriptRefCoroutineResume; ++i) {
+        lua_pushstring(L, kInternedStrings[i]);
+        gRefs[i] = luaL_ref(L, LUA_GLOBALSINDEX);
+    }
+    lua_getglobal(L, LUA_COLIBNAME);
+    lua_getfield(L, -1, "resume");
+    gRefs[eScriptRefCoroutineResume] = luaL_ref(L, LUA_GLOBALSINDEX);
+
+    // A failing prelude is ignored: its functions are then missing.
+    if (luaL_loadstring(L, kPrelude) == 0)
+        lua_pcall(L, 0, LUA_MULTRET, 0);
+
+    MakeMetaTable(L, eScriptRefPropertySetMetaTable, "PropertySetMetaTable",
+                  {{"__index", &PropertySetIndex}, {"__newindex", &PropertySetNewIndex}});
+    MakeMetaTable(L, eScriptRefSymbolMetaTable, "SymbolMetaTable", {{"__eq", &SymbolEquals}});
+    MakeMetaTable(L, eScriptRefGarbageCollectedMetaTable, "GarbageCollectedScriptObjectMetaTable",
+                  {{"__gc", &CollectScriptObject}});
+    lua_settop(L, 0);
+
+    TakeGlobalRef(L, eScriptRefCreateCoroutine, "krCreateCoroutine");
+    TakeGlobalRef(L, eScriptRefResumeCoroutine, "krResumeCoroutine");
+
+    lua_pushboolean(L, 0);
+    lua_setglobal(L, "loaded");
+    lua_pushboolean(L, 0);
+    lua_setglobal(L, "sceneOpenedFromTool");
+    return 0;
+}
+
+void RunShutdownHooks() {
+    const ScriptHooks& hooks = GetScriptHooks();
+    if (hooks.mpDetachAllSubtitles != nullptr)
+        hooks.mpDetachAllSubtitles();
+    if (hooks.mpClearDialogTestCallback != nullptr)
+        hooks.mpClearDialogTestCallback();
+    if (hooks.mpReleaseInputMapperReferences != nullptr)
+        hooks.mpReleaseInputMapperReferences();
+    if (hooks.mpClearSubtitleCallbacks != nullptr)
+        hooks.mpClearSubtitleCallbacks();
+}
+
+} // namespace
+
+bool ScriptManager::Initialize() {
+    Shutdown();
+    if (gpMainState != nullptr)
+        return false; // Lua is running: Shutdown refused and said so
+    CreateLuaPool();
+
+    lua_State* L = lua_newstate(&ScriptManager::LuaAlloc, nullptr);
+    if (L == nullptr) {
+        ConsoleLog(0, nullptr, "Error: no memory for a script state\n");
+        return false;
+    }
+    lua_atpanic(L, &ScriptManager::LuaPanic);
+    gpMainState = L;
+    ClearRefs();
+    if (lua_cpcall(L, &OpenState, nullptr) != 0) {
+        const char* message = lua_tostring(L, -1);
+        ConsoleLog(0, nullptr, "Error: the script state cannot be built: %s\n", message != nullptr ? message : "?");
+        CloseState();
+        return false;
+    }
+    return true;
+}
+
+void ScriptManager::Startup() {
+    Handle<PropertySet>* prefs = GameEngine::GetPrefs();
+    PropertySet* set = prefs != nullptr ? prefs->GetObject() : nullptr;
+    const Symbol key(kProjectScriptKey);
+    if (set == nullptr || !set->ExistKey(key, true))
+        return; // the first frame builds the state
+    String script;
+    set->GetKeyValue<String>(key, script, true);
+    if (!Initialize() || script.empty())
+        return;
+    ConsoleLog(0, nullptr, "Script loading is not built yet: \"%s\" was not loaded\n", script.c_str());
+}
+
+void ScriptManager::Shutdown() {
+    if (gpMainState != nullptr && lua_runlevel(gpMainState) > 0) {
+        ConsoleLog(0, "ScriptError", "ScriptManager::Shutdown refused: Lua code is running\n");
+        return;
+    }
+    EngineEntry([] {
+        RunShutdownHooks();
+        if (gpMainState != nullptr) {
+            for (int ref : gRefs)
+                ReleaseRef(ref);
+        }
+    });
+    CloseState();
+}
+
+lua_State* ScriptManager::GetState() {
+    return gpMainState;
+}
+
+bool ScriptManager::EngineEntry(void (*body)(void*), void* data) {
+    if (gpEntryJump != nullptr) {
+        // Nested: a panic returns to the outermost entry.
+        body(data);
+        return true;
+    }
+    std::jmp_buf jump;
+    gpEntryJump = &jump;
+    if (setjmp(jump) == 0) {
+        body(data);
+        gpEntryJump = nullptr;
+        return true;
+    }
+    gpEntryJump = nullptr;
+    if (gbPanicCutRuns && gpMainState != nullptr) {
+        // The C frames of those runs are gone; the state cannot be entered again.
+        ConsoleLog(0, nullptr, "Error: the script state is closed: a Lua panic cut off calls in progress\n");
+        CloseState();
+    }
+    gbPanicCutRuns = false;
+    return false;
+}
+
+int ScriptManager::LuaPanic(lua_State* L) {
+    // The message is not converted: converting a number allocates, which could raise again.
+    const char* text = "";
+    char number[32];
+    switch (lua_type(L, -1)) {
+    case LUA_TSTRING:
+        text = lua_tostring(L, -1);
+        break;
+    case LUA_TNUMBER:
+        std::snprintf(number, sizeof(number), LUA_NUMBER_FMT, static_cast<double>(lua_tonumber(L, -1)));
+        text = number;
+        break;
+    default:
+        text = lua_typename(L, lua_type(L, -1));
+        break;
+    }
+    ConsoleLog(0, nullptr, "PANIC: unprotected error in call to Lua API%s\n", text);
+    if (gpEntryJump != nullptr) {
+        gbPanicCutRuns = lua_runlevel(L) > 0;
+        std::longjmp(*gpEntryJump, 1);
+    }
+    ConsoleLog(0, nullptr, "Error: Lua was called outside every engine entry; there is nowhere to return to\n");
+    return 0;
+}
+
+int ScriptManager::GetRef(ScriptRef ref) {
+    return ref >= 0 && ref < eScriptRefCount ? gRefs[ref] : LUA_REFNIL;
+}
+
+void ScriptManager::PushRef(lua_State* L, ScriptRef ref) {
+    if (gpMainState == nullptr) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_rawgeti(gpMainState, LUA_GLOBALSINDEX, GetRef(ref));
+    if (L != gpMainState)
+        lua_xmove(gpMainState, L, 1);
+}
+
+void ScriptManager::ReleaseRef(int reference) {
+    if (gpMainState != nullptr && reference >= 0)
+        luaL_unref(gpMainState, LUA_GLOBALSINDEX, reference);
+}
+
+bool ScriptManager::FunctionExists(const String& name) {
+    if (gpMainState == nullptr || name.empty())
+        return false;
+    bool exists = false;
+    EngineEntry([&] {
+        lua_State* L = gpMainState;
+        lua_pushlstring(L, name.data(), name.size());
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        exists = lua_isfunction(L, -1);
+        lua_pop(L, 1);
+    });
+    return exists;
+}

@@ -1,0 +1,192 @@
+// The base globals "_ALERT", "error" and "print", and the values the engine hands to scripts.
+#include "core/Console.h"
+#include "core/math/Color.h"
+#include "core/math/Polar.h"
+#include "core/math/Quaternion.h"
+#include "core/math/TRange.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
+#include "meta/Meta.h"
+#include "meta/MetaOperation.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
+
+#include <cstdio>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+constexpr const char* kOutputChannel = "ScriptOutput";
+constexpr const char* kErrorChannel = "ScriptError";
+
+ConsoleBase& Stream(int level, const char* channel) {
+    ConsoleBase* console = GetConsole();
+    if (console == nullptr) {
+        // Writes nothing: there is no console to take the text.
+        static ConsoleBase* spSilent = [] {
+            auto* silent = new ConsoleBase();
+            silent->mbEnabled = false;
+            return silent;
+        }();
+        return *spSilent;
+    }
+    console->mLevel = level;
+    console->mpChannel = channel;
+    return *console;
+}
+
+int AbsoluteIndex(lua_State* L, int index) {
+    return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
+}
+
+// What print shows of an engine object: symbol: "" for a Symbol (symbols keep no text), else
+// the bound object's text in double quotes.
+void AddScriptObjectText(luaL_Buffer* buffer, ScriptObject* object) {
+    if (object == nullptr)
+        return;
+    if (object->meKind == ScriptObject::SymbolValue) {
+        luaL_addstring(buffer, "symbol: \"\"");
+        return;
+    }
+    luaL_addchar(buffer, '"');
+    if (object->mpObject != nullptr && object->mpObjectDescription != nullptr) {
+        // A memory error in the copy below would leak this text: Lua cannot run its destructor.
+        String text;
+        Meta::PerformOperation(object->mpObject, object->mpObjectDescription, nullptr, eMetaOpGetObjectName, &text);
+        luaL_addlstring(buffer, text.data(), text.size());
+    }
+    luaL_addchar(buffer, '"');
+}
+
+int PushFields(lua_State* L, std::initializer_list<std::pair<ScriptRef, float>> fields) {
+    lua_createtable(L, 0, 0);
+    const int table = lua_gettop(L);
+    for (const auto& [key, value] : fields) {
+        ScriptManager::PushRef(L, key);
+        lua_pushnumber(L, value);
+        lua_settable(L, table);
+    }
+    return table;
+}
+
+} // namespace
+
+int ScriptManager::LuaAlert(lua_State* L) {
+    const int count = lua_gettop(L);
+    for (int i = 1; i <= count; ++i) {
+        // Numbers are skipped: only true strings are messages.
+        if (lua_type(L, i) == LUA_TSTRING)
+            ConsoleLog(0, kErrorChannel, "%s\n", lua_tostring(L, i));
+    }
+    return 0;
+}
+
+int ScriptManager::LuaPrint(lua_State* L) {
+    const int count = lua_gettop(L);
+    lua_getglobal(L, "tostring");
+    const int tostring = count + 1;
+    luaL_Buffer line;
+    luaL_buffinit(L, &line);
+    for (int i = 1; i <= count; ++i) {
+        if (IsScriptObjectTable(L, i)) {
+            AddScriptObjectText(&line, GetScriptObjectOfTable(L, i));
+            continue;
+        }
+        lua_pushvalue(L, tostring);
+        lua_pushvalue(L, i);
+        // A failed call adds its error message.
+        lua_pcall(L, 1, 1, 0);
+        if (lua_isstring(L, -1))
+            luaL_addvalue(&line);
+        else
+            lua_pop(L, 1);
+    }
+    luaL_addchar(&line, '\n');
+    luaL_pushresult(&line);
+    ConsoleLog(0, kOutputChannel, "%s", lua_tostring(L, -1));
+    return 0;
+}
+
+int ScriptManager::Yield(lua_State* L) {
+    return lua_yield(L, 0);
+}
+
+bool ScriptManager::IsString(lua_State* L, int index) {
+    return lua_isstring(L, index) != 0;
+}
+
+const char* ScriptManager::ToString(lua_State* L, int index) {
+    return lua_tolstring(L, index, nullptr);
+}
+
+ScriptObject* ScriptManager::GetScriptObjectOfTable(lua_State* L, int index) {
+    if (!lua_istable(L, index))
+        return nullptr;
+    const int table = AbsoluteIndex(L, index);
+    PushScriptObjectKey(L);
+    lua_gettable(L, table);
+    ScriptObject* object = nullptr;
+    if (lua_type(L, -1) == LUA_TLIGHTUSERDATA)
+        object = static_cast<ScriptObject*>(lua_touserdata(L, -1));
+    else if (lua_type(L, -1) == LUA_TUSERDATA && lua_objlen(L, -1) >= sizeof(ScriptObject*))
+        object = *static_cast<ScriptObject**>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return object;
+}
+
+bool ScriptManager::IsScriptObjectTable(lua_State* L, int index) {
+    if (!lua_istable(L, index))
+        return false;
+    const int table = AbsoluteIndex(L, index);
+    PushScriptObjectKey(L);
+    lua_gettable(L, table);
+    const bool isObject = lua_isuserdata(L, -1) != 0;
+    lua_pop(L, 1);
+    return isObject;
+}
+
+void ScriptManager::PushScriptObjectKey(lua_State* L) {
+    PushRef(L, eScriptRef__ScriptObject);
+}
+
+ConsoleBase& ScriptManager::OutputStream(int level) {
+    return Stream(level, kOutputChannel);
+}
+
+ConsoleBase& ScriptManager::ErrorStream(int level) {
+    return Stream(level, kErrorChannel);
+}
+
+int ScriptManager::PushVector2(lua_State* L, const Vector2& value) {
+    return PushFields(L, {{eScriptRefX, value.x}, {eScriptRefY, value.y}});
+}
+
+int ScriptManager::PushVector3(lua_State* L, const Vector3& value) {
+    return PushFields(L, {{eScriptRefX, value.x}, {eScriptRefY, value.y}, {eScriptRefZ, value.z}});
+}
+
+int ScriptManager::PushQuaternion(lua_State* L, const Quaternion& value) {
+    return PushFields(L,
+                      {{eScriptRefX, value.x}, {eScriptRefY, value.y}, {eScriptRefZ, value.z}, {eScriptRefW, value.w}});
+}
+
+int ScriptManager::PushColor(lua_State* L, const Color& value) {
+    return PushFields(L,
+                      {{eScriptRefR, value.r}, {eScriptRefG, value.g}, {eScriptRefB, value.b}, {eScriptRefA, value.a}});
+}
+
+int ScriptManager::PushPolar(lua_State* L, const Polar& value) {
+    return PushFields(L, {{eScriptRefR, value.mR}, {eScriptRefYaw, value.mTheta}, {eScriptRefPitch, value.mPhi}});
+}
+
+int ScriptManager::PushRange(lua_State* L, const TRange<float>& value) {
+    return PushFields(L, {{eScriptRefMin, value.min}, {eScriptRefMax, value.max}});
+}
+
+int ScriptManager::PushDlgObjID(lua_State* L, std::uint64_t identifier) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "dlg_id: %llu", static_cast<unsigned long long>(identifier));
+    lua_pushstring(L, text);
+    return lua_gettop(L);
+}

@@ -1,0 +1,87 @@
+#include "startup/Startup.h"
+
+#include "animation/AnimationHooks.h"
+#include "app/AppHooks.h"
+#include "chore/ChoreHooks.h"
+#include "containers/ContainersHooks.h"
+#include "core/CoreHooks.h"
+#include "dialog/DialogHooks.h"
+#include "dlg/data/DlgDataHooks.h"
+#include "language/LanguageHooks.h"
+#include "media/MediaHooks.h"
+#include "meta/MetaHooks.h"
+#include "motion/MotionHooks.h"
+#include "playback/PlaybackHooks.h"
+#include "propertyset/PropertySetHooks.h"
+#include "render/RenderHooks.h"
+#include "rendercounters/RenderCountersHooks.h"
+#include "resources/ResourcesHooks.h"
+#include "scene/SceneHooks.h"
+#include "script/ScriptHooks.h"
+#include "services/ServicesHooks.h"
+
+namespace {
+
+template <class Hooks> void AddHooks(std::vector<Startup::HookState>& out, const char* library, const Hooks& hooks) {
+    hooks.ForEach([&](const char* name, bool set) { out.push_back({library, name, set}); });
+}
+
+} // namespace
+
+namespace Startup {
+
+void InstallAll() {
+    // Each installer sets hooks of the libraries below its own.
+    InstallMetaHooks();
+    InstallContainersHooks();
+    InstallResourcesHooks();
+    InstallPropertySetHooks();
+    InstallAppHooks();
+    InstallAnimationHooks();
+    InstallStartupHooks();
+
+    Meta::RegisterEngineTypes();
+}
+
+std::vector<HookState> ListHooks() {
+    std::vector<HookState> hooks;
+    AddHooks(hooks, "core", GetCoreHooks());
+    AddHooks(hooks, "meta", GetMetaHooks());
+    AddHooks(hooks, "rendercounters", GetRenderCountersHooks());
+    AddHooks(hooks, "resources", GetResourcesHooks());
+    AddHooks(hooks, "playback", GetPlaybackHooks());
+    AddHooks(hooks, "render", GetRenderHooks());
+    AddHooks(hooks, "app", GetAppHooks());
+    AddHooks(hooks, "script", GetScriptHooks());
+    AddHooks(hooks, "scene", GetSceneHooks());
+    return hooks;
+}
+
+} // namespace Startup
+
+namespace Meta {
+
+void RegisterEngineTypes() {
+    RegisterMetaTypes();
+    RegisterContainersTypes();
+    RegisterPropertySetTypes();
+    RegisterPlaybackTypes();
+    RegisterRenderTypes();
+    RegisterSceneTypes();
+    RegisterAnimationTypes();
+    RegisterChoreTypes();
+    RegisterMotionTypes();
+    RegisterMediaTypes();
+    RegisterLanguageTypes();
+    RegisterServicesTypes();
+    RegisterDlgDataTypes();
+    RegisterDialogTypes();
+}
+
+} // namespace Meta
+
+void InstallStartupHooks() {
+    AppHooks app = GetAppHooks();
+    app.mpRegisterEngineTypes = &Meta::RegisterEngineTypes;
+    SetAppHooks(app);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <vector>
+
+namespace Startup {
+
+// The one start-up of the process: installs every library's hooks, then registers every
+// library's types (Meta::RegisterEngineTypes), lowest library first. The executable calls it
+// before GameEngine::Main. Main thread, before any job worker runs; calling it again changes
+// nothing.
+void InstallAll();
+
+// One hook of one library, as the start-up check sees it.
+struct HookState {
+    const char* mpLibrary;
+    const char* mpName;
+    bool mbSet;
+};
+// Every hook of every library, lowest library first, with whether it is set.
+std::vector<HookState> ListHooks();
+
+} // namespace Startup
+
+namespace Meta {
+
+// Makes the engine's types known to the registry, one library after another, lowest first, so
+// that meta streams find them by type hash and handles by file extension before anything else
+// asks for them. GameEngine::Initialize runs it (AppHooks::mpRegisterEngineTypes) at every start
+// of an engine cycle: descriptions already made are left as they are, and after
+// MetaClassDescription::FreeAll they are made afresh.
+void RegisterEngineTypes();
+
+} // namespace Meta
+
+// Sets app's AppHooks::mpRegisterEngineTypes to Meta::RegisterEngineTypes.
+void InstallStartupHooks();

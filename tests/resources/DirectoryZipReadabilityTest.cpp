@@ -1,0 +1,355 @@
+// Zips as real tools make them, mounted from a data folder and read through the file system:
+// entries that cannot be read are skipped and leave their names to the next holder, Zip64
+// sizes, empty zips and long comments, entries that end early, and zips of 2 GiB and more.
+#include "resources/DirectoryZip.h"
+#include "resources/ResourcesHooks.h"
+
+#include "ConsoleRecorder.h"
+#include "MemoryDirectory.h"
+#include "ZipBuilder.h"
+#include "files/FileInterface.h"
+#include "resources/FileSysBase.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A file of any size up to what a file object reports that holds the pieces' bytes and zeros
+// elsewhere, so a zip of several GiB costs only its headers and entries.
+class SparseFile : public FileInterface {
+public:
+    SparseFile(std::vector<ZipBuilder::Piece> pieces, uint32_t size) : mPieces(std::move(pieces)), mSize(size) {}
+
+    bool Open(const String&, int, uint32_t) override { return false; }
+    bool Close() override { return true; }
+    uint32_t Seek(int32_t offset, int origin) override {
+        const int64_t base = origin == kSeekCurrent ? int64_t{mPosition} : origin == kSeekEnd ? int64_t{mSize} : 0;
+        const int64_t target = base + offset;
+        if (target < 0 || target >= int64_t{kInvalidPosition})
+            return kInvalidPosition;
+        mPosition = static_cast<uint32_t>(target);
+        return mPosition;
+    }
+    uint32_t Tell() override { return mPosition; }
+    uint32_t GetSize() override { return mSize; }
+    uint32_t Read(void* buffer, uint32_t count) override {
+        if (mPosition >= mSize)
+            return 0;
+        const uint32_t length = std::min(count, mSize - mPosition);
+        auto* out = static_cast<char*>(buffer);
+        std::memset(out, 0, length);
+        const uint64_t start = mPosition;
+        const uint64_t end = start + length;
+        for (const ZipBuilder::Piece& piece : mPieces) {
+            const uint64_t from = std::max(start, piece.mOffset);
+            const uint64_t to = std::min(end, piece.mOffset + piece.mBytes.size());
+            if (from < to)
+                std::memcpy(out + (from - start), piece.mBytes.data() + (from - piece.mOffset), to - from);
+        }
+        mPosition += length;
+        return length;
+    }
+    uint32_t Write(const void*, uint32_t) override { return 0; }
+    bool ShouldRetryAfterError() override { return false; }
+
+private:
+    std::vector<ZipBuilder::Piece> mPieces;
+    uint32_t mSize;
+    uint32_t mPosition = 0;
+};
+
+// The game data folder: files in memory, and sparse files served by name.
+class DataFolder : public MemoryDirectory {
+public:
+    DataFolder() : MemoryDirectory("/game/data/") {}
+
+    void AddSparseFile(const std::string& name, std::vector<ZipBuilder::Piece> pieces, uint32_t size) {
+        AddFile(name, "");
+        mSparse[PlatformPath::ToLowerAscii(name)] = {std::move(pieces), size};
+    }
+    FileInterface* OpenFile(const String& name, int mode) override {
+        auto it = mSparse.find(PlatformPath::ToLowerAscii(std::string(name)));
+        if (it == mSparse.end() || mode != FileInterface::kModeRead)
+            return MemoryDirectory::OpenFile(name, mode);
+        auto* file = new SparseFile(it->second.first, it->second.second);
+        file->SetDirectory(this);
+        return file;
+    }
+
+private:
+    std::map<std::string, std::pair<std::vector<ZipBuilder::Piece>, uint32_t>> mSparse;
+};
+
+class DirectoryZipReadability : public testing::Test {
+protected:
+    void SetUp() override {
+        InstallResourcesHooks();
+        mFileSystem.SetDirectory(FileSysBase::kRootGameData, &mData);
+        mFileSystem.AddDirectory(&mData, true);
+        mConsole.Clear();
+    }
+    void TearDown() override { SetResourcesHooks(mPreviousHooks); }
+    const ResourcesHooks mPreviousHooks = GetResourcesHooks();
+
+    // The bytes of the file the file system finds under the name, read in pieces until a read
+    // comes back short; "<null>" when none opens.
+    std::string ReadThrough(const std::string& name, uint32_t piece = 4096) {
+        FileInterface* file = mFileSystem.OpenFile(String(name), FileInterface::kModeRead);
+        if (file == nullptr)
+            return "<null>";
+        std::string bytes;
+        std::string buffer(piece, '\0');
+        for (;;) {
+            const uint32_t got = file->Read(buffer.data(), piece);
+            bytes.append(buffer.data(), got);
+            if (got < piece)
+                break;
+        }
+        EXPECT_TRUE(FileSysBase::CloseFileGlobal(file));
+        return bytes;
+    }
+    std::vector<std::string> Visible() {
+        Set<String> names;
+        mFileSystem.CollectFileNames(names, "*");
+        return std::vector<std::string>(names.begin(), names.end());
+    }
+    static ConsoleLine Line(const std::string& text) { return {0, "FileSystem", text}; }
+    static std::string Skipped(const std::string& entry, const std::string& zip, const std::string& reason) {
+        return "DirectoryZip::OpenZip: \"" + entry + "\" of \"/game/data/" + zip + "\" is skipped: " + reason;
+    }
+
+    ConsoleRecorder mConsole;
+    FileSysBase mFileSystem;
+    DataFolder mData;
+};
+
+TEST_F(DirectoryZipReadability, EntriesOfOtherMethodsOrEncryptedAreSkippedWithOneLineEach) {
+    struct Case {
+        const char* name;
+        uint16_t method;
+        uint16_t flags;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"bzip2.txt", 12, 0, "it is compressed with method 12 (bzip2), which cannot be read"},
+        {"lzma.txt", 14, 0, "it is compressed with method 14 (LZMA), which cannot be read"},
+        {"ppmd.txt", 98, 0, "it is compressed with method 98 (PPMd), which cannot be read"},
+        {"deflate64.txt", 9, 0, "it is compressed with method 9 (Deflate64), which cannot be read"},
+        {"stored-secret.txt", 0, 1, "it is encrypted"},
+        {"deflated-secret.txt", 8, 1, "it is encrypted"},
+        // Strong encryption marks the method too.
+        {"aes-secret.txt", 99, 1, "it is encrypted"},
+    };
+    ZipBuilder builder;
+    builder.Add("Good.txt", "readable");
+    std::vector<ConsoleLine> expected;
+    for (const Case& test : cases) {
+        ZipBuilder::Entry& entry = builder.Add(std::string("sub/") + test.name, "the entry's own bytes", true);
+        entry.mClaimedMethod = test.method;
+        entry.mFlags = test.flags;
+        expected.push_back(Line(Skipped(std::string("sub/") + test.name, "mods.zip", test.reason)));
+    }
+    builder.Add("After.txt", "after the skipped ones");
+    mData.AddFile("mods.zip", builder.Build());
+    mData.MountArchives();
+
+    EXPECT_EQ(mConsole.Lines(), expected);
+    EXPECT_EQ(Visible(), (std::vector<std::string>{"after.txt", "good.txt", "mods.zip"}));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_FALSE(mFileSystem.FileExists(test.name));
+        EXPECT_EQ(ReadThrough(test.name), "<null>");
+    }
+    EXPECT_EQ(ReadThrough("good.txt"), "readable");
+    EXPECT_EQ(ReadThrough("after.txt"), "after the skipped ones");
+    // Skipped entries claim no folder either.
+    auto* zip = dynamic_cast<DirectoryZip*>(mData.GetChild(0));
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(zip->GetFolders(), (Set<String>{""}));
+}
+
+// A loose file beats every zip of its folder; among the zips the first in path order that holds
+// the name wins, and an entry skipped there leaves the name to the next.
+TEST_F(DirectoryZipReadability, ASkippedEntryLeavesItsNameToTheNextHolderInLookupOrder) {
+    ZipBuilder a, b, c;
+    a.Add("boot.lua", "-- encrypted in a").mFlags = 1;
+    a.Add("shared.txt", "shared from a");
+    a.Add("loose.txt", "loose from a");
+    a.Add("kept.txt", "kept from a");
+    a.Add("later/kept.txt", "later copy in a, encrypted").mFlags = 1;
+    b.Add("boot.lua", "-- boot from b");
+    b.Add("shared.txt", "shared from b");
+    c.Add("boot.lua", "-- boot from c");
+    // Added out of order: mounting orders them by path.
+    mData.AddFile("c.zip", c.Build());
+    mData.AddFile("a.zip", a.Build());
+    mData.AddFile("b.zip", b.Build());
+    mData.AddFile("loose.txt", "the loose file");
+    mData.MountArchives();
+
+    EXPECT_EQ(mConsole.Lines(), (std::vector<ConsoleLine>{
+                                    Line(Skipped("boot.lua", "a.zip", "it is encrypted")),
+                                    Line(Skipped("later/kept.txt", "a.zip", "it is encrypted")),
+                                }));
+    EXPECT_EQ(ReadThrough("BOOT.lua"), "-- boot from b");
+    EXPECT_EQ(ReadThrough("shared.txt"), "shared from a");
+    EXPECT_EQ(ReadThrough("loose.txt"), "the loose file");
+    EXPECT_EQ(ReadThrough("kept.txt"), "kept from a");
+}
+
+TEST_F(DirectoryZipReadability, Zip64SizesAreReadFromTheZip64Field) {
+    const std::string small = "a small stored entry whose sizes are in its Zip64 field";
+    std::string large;
+    for (int i = 0; large.size() < 300000; ++i)
+        large += "line " + std::to_string(i * 7919 % 100003) + "\n";
+    ZipBuilder builder;
+    builder.Add("small.txt", small).mZip64Size = small.size();
+    builder.Add("large.txt", large, true).mZip64Size = large.size();
+    // Another extra field after the Zip64 one, as some writers leave (a time stamp).
+    const std::string stamped = small + " and a stamp";
+    builder.Add("stamped.txt", stamped).mZip64Size = stamped.size();
+    builder.mEntries.back().mCentralExtra = std::string("\x55\x54\x05\x00\x03\x00\x00\x00\x00", 9);
+    // The largest size a file object reports, and one past it.
+    builder.Add("limit.bin", "", true).mZip64Size = 0xFFFFFFFEull;
+    builder.Add("past.bin", "", true).mZip64Size = 0xFFFFFFFFull;
+    builder.Add("huge.bin", "", true).mZip64Size = 5ull << 30;
+    // Marked as Zip64 without the field.
+    builder.Add("unmarked.bin", "x").mClaimedSize = 0xFFFFFFFF;
+    mData.AddFile("zip64.zip", builder.Build());
+    mData.MountArchives();
+
+    EXPECT_EQ(mConsole.Lines(),
+              (std::vector<ConsoleLine>{
+                  Line(Skipped("past.bin", "zip64.zip",
+                               "it is too large (4294967295 bytes; files are read up to 4294967294 bytes)")),
+                  Line(Skipped("huge.bin", "zip64.zip",
+                               "it is too large (5368709120 bytes; files are read up to 4294967294 bytes)")),
+                  Line(Skipped("unmarked.bin", "zip64.zip",
+                               "its sizes are marked as Zip64 but its Zip64 field does not hold them")),
+              }));
+    // Read in pieces larger than the entries and in small ones.
+    EXPECT_EQ(ReadThrough("small.txt"), small);
+    EXPECT_EQ(ReadThrough("small.txt", 5), small);
+    EXPECT_EQ(ReadThrough("large.txt"), large);
+    EXPECT_EQ(ReadThrough("large.txt", 1u << 20), large);
+    EXPECT_EQ(ReadThrough("stamped.txt"), stamped);
+    FileInterface* limit = mFileSystem.OpenFile("limit.bin", FileInterface::kModeRead);
+    ASSERT_NE(limit, nullptr);
+    EXPECT_EQ(limit->GetSize(), 0xFFFFFFFEu);
+    FileSysBase::CloseFileGlobal(limit);
+    EXPECT_FALSE(mFileSystem.FileExists("past.bin"));
+    EXPECT_FALSE(mFileSystem.FileExists("huge.bin"));
+    EXPECT_FALSE(mFileSystem.FileExists("unmarked.bin"));
+}
+
+TEST_F(DirectoryZipReadability, EmptyZipsAndZipsWithTheLongestCommentMount) {
+    struct Case {
+        const char* name;
+        std::size_t commentLength;
+        bool withEntry;
+    };
+    const Case cases[] = {
+        {"empty.zip", 0, false},
+        {"empty-commented.zip", 300, false},
+        {"comment-65513.zip", 65513, true},
+        {"comment-65514.zip", 65514, true},
+        {"comment-65535.zip", 65535, true},
+        {"empty-comment-65535.zip", 65535, false},
+    };
+    for (const Case& test : cases) {
+        ZipBuilder builder;
+        if (test.withEntry)
+            builder.Add(std::string("in-") + test.name + ".txt", std::string("inside ") + test.name, true);
+        // A comment that looks like the start of an end record, to be passed over.
+        if (test.commentLength >= 4)
+            builder.mComment = std::string("PK\x05\x06", 4) + std::string(test.commentLength - 4, 'c');
+        mData.AddFile(test.name, builder.Build());
+    }
+    mData.MountArchives();
+
+    EXPECT_TRUE(mConsole.Lines().empty()) << testing::PrintToString(mConsole.Lines());
+    ASSERT_EQ(mData.GetChildCount(), static_cast<int>(std::size(cases)));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto* zip = dynamic_cast<DirectoryZip*>(mFileSystem.FindDirectory(String("/game/data/") + test.name + "\\"));
+        ASSERT_NE(zip, nullptr);
+        EXPECT_EQ(zip->GetEntries().size(), test.withEntry ? 1u : 0u);
+        if (test.withEntry) {
+            EXPECT_EQ(ReadThrough(std::string("in-") + test.name + ".txt"), std::string("inside ") + test.name);
+        }
+    }
+}
+
+// The data of a deflated entry ends before the size its headers claim (its CRC-32 is that of
+// the bytes there are): the read comes back short, with one line.
+TEST_F(DirectoryZipReadability, AnEntryWhoseDataEndsEarlyReadsShortWithOneLine) {
+    ZipBuilder builder;
+    builder.Add("short.txt", "thirty bytes of deflated data", true).mClaimedSize = 40;
+    mData.AddFile("short.zip", builder.Build());
+    mData.MountArchives();
+    mConsole.Clear();
+
+    EXPECT_EQ(ReadThrough("short.txt", 64), "thirty bytes of deflated data");
+    EXPECT_EQ(mConsole.Lines(),
+              (std::vector<ConsoleLine>{
+                  Line("FileZip::Read: \"short.txt\" of \"/game/data/short.zip\" ends at byte 29 of 40"),
+              }));
+}
+
+// Zips served from a few bytes with gaps of zeros: entries and the central directory beyond
+// 2 GiB, a zip ending at the last position a file object reports, and one a byte larger.
+TEST_F(DirectoryZipReadability, ZipsOf2GiBAndMoreReadUpToTheLastPositionAndLargerOnesAreRefused) {
+    constexpr uint64_t kGiB = 1ull << 30;
+    std::string far;
+    for (int i = 0; far.size() < 100000; ++i)
+        far += "far away " + std::to_string(i) + "\n";
+
+    ZipBuilder twoGiB;
+    twoGiB.Add("near.txt", "at the start");
+    ZipBuilder::Entry& farEntry = twoGiB.Add("far.txt", far, true);
+    farEntry.mGapBefore = 2 * kGiB + 12345;
+    twoGiB.mGapBeforeCentral = 100 * 1024 * 1024;
+    uint64_t twoGiBSize = 0;
+    std::vector<ZipBuilder::Piece> twoGiBPieces = twoGiB.BuildPieces(&twoGiBSize);
+    ASSERT_GT(twoGiBSize, 2 * kGiB);
+    mData.AddSparseFile("two.zip", twoGiBPieces, static_cast<uint32_t>(twoGiBSize));
+
+    // Built once to learn its size without the gap, then with the gap that makes it end at the
+    // last position.
+    ZipBuilder limit;
+    limit.Add("first.txt", "first");
+    limit.Add("last.txt", "the last entry, stored", false);
+    limit.mComment = "limit";
+    uint64_t compactSize = 0;
+    limit.BuildPieces(&compactSize);
+    limit.mEntries[1].mGapBefore = 0xFFFFFFFEull - compactSize;
+    uint64_t limitSize = 0;
+    std::vector<ZipBuilder::Piece> limitPieces = limit.BuildPieces(&limitSize);
+    ASSERT_EQ(limitSize, 0xFFFFFFFEull);
+    mData.AddSparseFile("limit.zip", limitPieces, static_cast<uint32_t>(limitSize));
+    mData.AddSparseFile("past.zip", limitPieces, 0xFFFFFFFFu);
+    mData.MountArchives();
+
+    EXPECT_EQ(mConsole.Lines(), (std::vector<ConsoleLine>{
+                                    Line("DirectoryZip::OpenZip: \"/game/data/past.zip\" is too large: zips are "
+                                         "read up to 4294967294 bytes"),
+                                }));
+    EXPECT_EQ(ReadThrough("near.txt"), "at the start");
+    EXPECT_EQ(ReadThrough("far.txt"), far);
+    EXPECT_EQ(ReadThrough("far.txt", 7), far);
+    EXPECT_EQ(ReadThrough("first.txt"), "first");
+    EXPECT_EQ(ReadThrough("last.txt"), "the last entry, stored");
+    auto* past = dynamic_cast<DirectoryZip*>(mFileSystem.FindDirectory("/game/data/past.zip\\"));
+    ASSERT_NE(past, nullptr);
+    EXPECT_TRUE(past->GetEntries().empty());
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "meta/MathTypes.h"
+#include "propertyset/PropertySetFixture.h"
+#include "scene/Agent.h"
+#include "scene/AgentModules.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+#include "scene/SceneHooks.h"
+#include "scene/TransformMath.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Scenes and agents over the in-memory object cache of PropertySetTest. The scene's own agent
+// creation is not built yet, so MakeRecord and CreateAgent do for a test what the scene does:
+// a record with its scene-level set (class set as parent) in the scene's name set, the agent,
+// a cached runtime set whose parent is the scene-level set, and the start placement.
+//
+// The fixture deletes every agent still alive, restores the hooks and empties the module handle
+// table when the test ends, and checks that no agent is left behind.
+class AgentTest : public PropertySetTest {
+protected:
+    AgentTest() : mSavedHooks(GetSceneHooks()) { mRoom = MakeScene("Room", true); }
+    ~AgentTest() override {
+        DeleteAllAgents();
+        EXPECT_EQ(Agent::GetAgentCount(), 0);
+        EXPECT_TRUE(Agent::AgentsByName().empty());
+        EXPECT_TRUE(Agent::AgentsAwaitingSetup().IsEmpty());
+        mRecords.clear();
+        mScenes.clear();
+        ReleaseModulePropertyHandles();
+        SetSceneHooks(mSavedHooks);
+    }
+
+    Scene* MakeScene(const char* name, bool active) {
+        mScenes.push_back(std::make_unique<Scene>());
+        Scene* scene = mScenes.back().get();
+        scene->mName = name;
+        scene->mbActive = active;
+        return scene;
+    }
+
+    // A record of the scene, with the class set as the scene-level set's parent.
+    Scene::AgentInfo* MakeRecord(Scene* scene, const char* name,
+                                 const Handle<PropertySet>& classProps = Handle<PropertySet>()) {
+        mRecords.push_back(std::make_unique<Scene::AgentInfo>());
+        Scene::AgentInfo* info = mRecords.back().get();
+        info->mAgentName = name;
+        info->mAgentNameSymbol = Symbol(name);
+        scene->mAgentInfoSet.insert_unique(*info);
+        if (!classProps.IsEmpty())
+            info->mAgentSceneProps.AddParent(classProps, false);
+        return info;
+    }
+
+    // The agent of the record, as the scene creates it; not set up.
+    Ptr<Agent> CreateAgentFor(Scene* scene, Scene::AgentInfo* info) {
+        Ptr<Agent> agent = Agent::CreateAgent(info->mAgentName, scene);
+        info->mpAgent = agent;
+        info->mAgentSceneProps.mPropertyFlags.Set(0x1);
+        const std::string runtimeName =
+            "\"" + std::string(info->mAgentName.c_str()) + ":" + scene->mName.c_str() + "\" Runtime Properties";
+        Handle<PropertySet> runtime = MakeSet(runtimeName);
+        Of(runtime).AddParent(info->mAgentSceneProps.GetHandle(), false);
+        agent->SetRuntimeProperties(runtime);
+        Vector3 position;
+        Of(runtime).GetKeyValue(Symbol(Agent::kStartPositionKey), position, true);
+        Quaternion rotation;
+        Of(runtime).GetKeyValue(Symbol(Agent::kStartRotationKey), rotation, true);
+        agent->GetNode()->mLocalPosition = position;
+        agent->GetNode()->Invalidate();
+        agent->GetNode()->mLocalRotation = rotation;
+        agent->GetNode()->Invalidate();
+        return agent;
+    }
+
+    Ptr<Agent> CreateAgent(Scene* scene, const char* name,
+                           const Handle<PropertySet>& classProps = Handle<PropertySet>()) {
+        return CreateAgentFor(scene, MakeRecord(scene, name, classProps));
+    }
+
+    // What the scene's CreateAgent ends with.
+    Ptr<Agent> CreateAndSetUp(Scene* scene, const char* name,
+                              const Handle<PropertySet>& classProps = Handle<PropertySet>()) {
+        Ptr<Agent> agent = CreateAgent(scene, name, classProps);
+        Agent::SetupPendingAgents();
+        return agent;
+    }
+
+    static void DeleteAllAgents() {
+        while (Agent* agent = Agent::AllAgents().GetHead()) {
+            Ptr<Agent> pointer(agent);
+            Agent::DeleteAgent(pointer);
+        }
+        PropertySet::UpdateModifiedSets();
+    }
+
+    static PropertySet& SceneProps(Scene::AgentInfo* info) { return info->mAgentSceneProps; }
+
+    std::vector<std::string> LinesAtLevel(int level) const {
+        std::vector<std::string> lines;
+        for (const ConsoleLine& line : mConsole.Lines()) {
+            if (line.level == level)
+                lines.push_back(line.text);
+        }
+        return lines;
+    }
+
+    SceneHooks mSavedHooks;
+    std::vector<std::unique_ptr<Scene>> mScenes;
+    std::vector<std::unique_ptr<Scene::AgentInfo>> mRecords;
+    Scene* mRoom = nullptr;
+};

@@ -1,0 +1,145 @@
+// The engine's Lua: 32-bit float numbers, the mixed-type "__eq" of a table on the left, the
+// file loader hook, and the refusals that keep hostile scripts from breaking the VM.
+#include "script/ScriptFixture.h"
+
+#include <string>
+
+namespace {
+
+using LuaBuildTest = ScriptFixture;
+
+TEST_F(LuaBuildTest, NumbersAreSinglePrecisionFloatsPrintedWithFourteenDigits) {
+    Init();
+    struct Case {
+        const char* expression;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"0.1", "0.10000000149012"},
+        {"2^24 + 1 == 2^24", "true"},
+        {"16777217", "16777216"},
+        {"1/3", "0.33333334326744"},
+        {"tonumber('0.1') == 0.1", "true"},
+        {"2^24", "16777216"},
+        {"1e39", "inf"},
+        {"0x10", "16"},
+        {"7 % 3", "1"},
+        {"string.format('%d', 3.75)", "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(Eval(c.expression), c.text);
+    }
+}
+
+TEST_F(LuaBuildTest, NumbersOutsideAnIntegersRangeSaturate) {
+    Init();
+    struct Case {
+        const char* expression;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"string.sub('abc', 2^40)", ""},     {"string.sub('abc', -2^40)", "abc"},
+        {"string.sub('abc', 0/0, 2)", "ab"}, {"select('#', unpack({1, 2}, 2^31, 2^31))", "1"},
+        {"string.rep('ab', -2^40)", ""},
+        {"string.format('%d|%x|%c', -1e20, -1, 65.9)", "-9223372036854775808|ffffffffffffffff|A"},
+        {"os.date('!%Y', 1e30) == nil", "true"},
+        {"os.difftime(1e30, -1e30) > 0", "true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(Eval(c.expression), c.text);
+    }
+    for (const char* call : {"unpack({}, -2^31, 2^30)", "unpack({}, 1, 2^30)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_NE(Run(call).find("too many results to unpack"), std::string::npos);
+    }
+}
+
+TEST_F(LuaBuildTest, TableOnTheLeftConsultsItsEqAgainstAnotherType) {
+    Init();
+    ASSERT_EQ(Run("calls = {}\n"
+                  "t = setmetatable({}, {__eq = function(a, b)\n"
+                  "  calls[#calls + 1] = (a == t and 'self' or 'other') .. ':' .. tostring(b)\n"
+                  "  return b == 'x' or b == 1\n"
+                  "end})\n"
+                  "plain = {}"),
+              "");
+    struct Case {
+        const char* expression;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"t == 'x'", "true"},
+        {"t == 'y'", "false"},
+        {"t ~= 'x'", "false"},
+        {"t == 1", "true"},
+        {"t == nil", "false"},
+        {"'x' == t", "false"},            // a string has no __eq
+        {"plain == 'x'", "false"},        // a table without __eq
+        {"t == t", "true"},               // the same table: no call
+        {"table.find({5, t}, 'x')", "2"}, // lua_equal of find: 5 == 'x' is no table
+        {"table.concat(calls, ' ')", "self:x self:y self:x self:1 self:nil self:x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(Eval(c.expression), c.text);
+    }
+}
+
+TEST_F(LuaBuildTest, LuaEqualOfTheApiFollowsTheSameRule) {
+    lua_State* L = Init();
+    ASSERT_EQ(Run("t = setmetatable({}, {__eq = function(a, b) return b == 'x' end})"), "");
+    ScriptManager::EngineEntry([&] {
+        lua_getglobal(L, "t");
+        lua_pushstring(L, "x");
+        EXPECT_EQ(lua_equal(L, -2, -1), 1);
+        EXPECT_EQ(lua_equal(L, -1, -2), 0);
+        lua_pop(L, 2);
+    });
+}
+
+// The loader hook of the test: one file, "hooked.lua".
+int LoadFromTest(lua_State* L, const char* name) {
+    if (std::string(name) != "hooked.lua") {
+        lua_pushfstring(L, "cannot read %s: not in the test", name);
+        return LUA_ERRFILE;
+    }
+    const std::string code = "hooked = (hooked or 0) + 1 return 'ran'";
+    return luaL_loadbuffer(L, code.data(), code.size(), name);
+}
+
+TEST_F(LuaBuildTest, FilesAreReadOnlyThroughTheLoaderHook) {
+    Init();
+    // Without a loader nothing is read, not even a file the process could open.
+    EXPECT_NE(Run("dofile('/etc/hostname')").find("cannot read /etc/hostname: no file loader"), std::string::npos);
+    EXPECT_EQ(Eval("loadfile('CMakeLists.txt')"), "nil");
+
+    luaL_setloadfilehook(&LoadFromTest);
+    EXPECT_EQ(Eval("dofile('hooked.lua')"), "ran");
+    EXPECT_EQ(Eval("select(2, loadfile('other.lua'))"), "cannot read other.lua: not in the test");
+    luaL_setloadfilehook(nullptr);
+    EXPECT_EQ(Eval("hooked"), "1");
+}
+
+TEST_F(LuaBuildTest, PrecompiledChunksAreRefused) {
+    Init();
+    EXPECT_NE(Eval("select(2, loadstring(string.dump(function() return 1 end)))")
+                  .find(": precompiled chunks are not accepted"),
+              std::string::npos);
+    EXPECT_EQ(Eval("select(2, loadstring('\\27Lua garbage', 'bytes'))"),
+              "[string \"bytes\"]: precompiled chunks are not accepted");
+}
+
+TEST_F(LuaBuildTest, DeepPatternsFailInsteadOfOverflowingTheStack) {
+    Init();
+    EXPECT_EQ(Eval("string.find('aaa', 'a?a?a?')"), "1");
+    EXPECT_NE(Run("string.find(string.rep('a', 100000), string.rep('a?', 100000))").find("pattern too complex"),
+              std::string::npos);
+    EXPECT_NE(Run("string.gsub(string.rep('a', 300), string.rep('a?', 300), '')").find("pattern too complex"),
+              std::string::npos);
+    // A long pattern of plain characters does not nest.
+    EXPECT_EQ(Eval("string.find(string.rep('a', 5000), string.rep('a', 5000))"), "1");
+}
+
+} // namespace

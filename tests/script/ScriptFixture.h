@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/Application.h"
+#include "app/GameEngine.h"
+#include "containers/ContainersHooks.h"
+#include "core/Symbol.h"
+#include "meta/MetaHooks.h"
+#include "propertyset/PropertySetHooks.h"
+#include "resources/ConsoleRecorder.h"
+#include "script/ScriptManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// An application with empty main preferences (so the script manager finds its keys), a
+// console that records every line, and the Lua state shut down after each test.
+class ScriptFixture : public testing::Test {
+protected:
+    ScriptFixture() {
+        RegisterMetaTypes();
+        RegisterContainersTypes();
+        RegisterPropertySetTypes();
+        mpApplication->mPrefs =
+            mpApplication->mpObjCache->AddCachedObject<PropertySet>("prefs.prop", new PropertySet());
+        mpConsole = std::make_unique<ConsoleRecorder>();
+    }
+    ~ScriptFixture() override {
+        ScriptManager::Shutdown();
+        mpConsole.reset();
+    }
+
+    PropertySet& Prefs() { return *mpApplication->mPrefs.GetObject(); }
+
+    // Builds the state, failing the test when it cannot.
+    lua_State* Init() {
+        EXPECT_TRUE(ScriptManager::Initialize());
+        lua_State* L = ScriptManager::GetState();
+        EXPECT_NE(L, nullptr);
+        return L;
+    }
+
+    // Runs the chunk on the main state as the engine runs code: protected. The error message,
+    // or "" when it ran.
+    static std::string Run(const std::string& code) {
+        lua_State* L = ScriptManager::GetState();
+        if (L == nullptr)
+            return "no state";
+        std::string error;
+        const bool returned = ScriptManager::EngineEntry([&] {
+            const int top = lua_gettop(L);
+            if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+                const char* message = lua_tostring(L, -1);
+                error = message != nullptr ? message : "(no message)";
+            }
+            lua_settop(L, top);
+        });
+        return returned ? error : "the engine entry did not return";
+    }
+
+    // The value of a Lua expression as tostring gives it; "error: ..." when it fails.
+    static std::string Eval(const std::string& expression) {
+        lua_State* L = ScriptManager::GetState();
+        std::string text;
+        const std::string error = Run("__result = tostring(" + expression + ")");
+        if (!error.empty())
+            return "error: " + error;
+        ScriptManager::EngineEntry([&] {
+            lua_getglobal(L, "__result");
+            text = lua_tostring(L, -1);
+            lua_pop(L, 1);
+        });
+        return text;
+    }
+
+    // The recorded lines on one channel.
+    std::vector<std::string> LinesOn(const std::string& channel) const {
+        std::vector<std::string> texts;
+        for (const ConsoleLine& line : mpConsole->Lines())
+            if (line.channel == channel)
+                texts.push_back(line.text);
+        return texts;
+    }
+
+    std::unique_ptr<Application> mpApplication = std::make_unique<Application>();
+    std::unique_ptr<ConsoleRecorder> mpConsole;
+};

@@ -1,0 +1,167 @@
+// The script pool: small blocks in the TLSF pool, large ones on the engine heap and counted,
+// blocks moving between the two as they grow and shrink, and the low-memory thresholds.
+#include "core/memory/EngineHeap.h"
+#include "core/memory/TlsfHeap.h"
+#include "script/ScriptFixture.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class ScriptManagerMemoryTest : public ScriptFixture {
+protected:
+    void SetUp() override { Init(); }
+    void TearDown() override {
+        for (void* block : mBlocks)
+            ScriptManager::LuaFree(block);
+    }
+
+    static bool InPool(const void* block) { return ScriptManager::GetLuaHeap().Contains(block); }
+    void* Alloc(std::size_t bytes) {
+        void* block = ScriptManager::LuaAlloc(nullptr, nullptr, 0, bytes);
+        mBlocks.push_back(block);
+        return block;
+    }
+
+    std::vector<void*> mBlocks;
+};
+
+TEST_F(ScriptManagerMemoryTest, BlocksBelowTheLimitComeFromThePoolTheRestFromTheHeap) {
+    const std::int32_t start = ScriptManager::GetLuaBytesInMainHeap();
+    struct Case {
+        std::size_t bytes;
+        bool inPool;
+    };
+    const Case cases[] = {{1, true}, {4095, true}, {4096, false}, {100000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::int32_t heapBefore = ScriptManager::GetLuaBytesInMainHeap();
+        void* block = Alloc(c.bytes);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(InPool(block), c.inPool);
+        const std::int32_t counted = c.inPool ? 0 : static_cast<std::int32_t>(EngineHeap::GetSize(block));
+        EXPECT_EQ(ScriptManager::GetLuaBytesInMainHeap(), heapBefore + counted);
+    }
+    for (void* block : mBlocks)
+        EXPECT_EQ(ScriptManager::LuaAlloc(nullptr, block, 1, 0), nullptr);
+    mBlocks.clear();
+    EXPECT_EQ(ScriptManager::GetLuaBytesInMainHeap(), start);
+}
+
+TEST_F(ScriptManagerMemoryTest, GrowingAcrossTheLimitMovesTheBlockAndShrinkingReturnsIt) {
+    const std::int32_t heapBefore = ScriptManager::GetLuaBytesInMainHeap();
+    auto* block = static_cast<unsigned char*>(ScriptManager::LuaAlloc(nullptr, nullptr, 0, 100));
+    ASSERT_TRUE(InPool(block));
+    for (int i = 0; i < 100; ++i)
+        block[i] = static_cast<unsigned char>(i);
+
+    auto* grown = static_cast<unsigned char*>(ScriptManager::LuaAlloc(nullptr, block, 100, 5000));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_FALSE(InPool(grown));
+    EXPECT_EQ(ScriptManager::GetLuaBytesInMainHeap(),
+              heapBefore + static_cast<std::int32_t>(EngineHeap::GetSize(grown)));
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(grown[i], i);
+
+    auto* shrunk = static_cast<unsigned char*>(ScriptManager::LuaAlloc(nullptr, grown, 5000, 200));
+    ASSERT_NE(shrunk, nullptr);
+    EXPECT_TRUE(InPool(shrunk));
+    EXPECT_EQ(ScriptManager::GetLuaBytesInMainHeap(), heapBefore);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(shrunk[i], i);
+
+    // Equal sizes leave the block where it is.
+    EXPECT_EQ(ScriptManager::LuaAlloc(nullptr, shrunk, 200, 200), shrunk);
+    EXPECT_EQ(ScriptManager::LuaAlloc(nullptr, shrunk, 200, 0), nullptr);
+    EXPECT_EQ(ScriptManager::LuaAlloc(nullptr, nullptr, 0, 0), nullptr);
+    EXPECT_EQ(ScriptManager::GetLuaBytesInMainHeap(), heapBefore);
+}
+
+TEST_F(ScriptManagerMemoryTest, PoolBlocksAreAlignedForPointers) {
+    std::vector<void*> blocks;
+    for (std::size_t bytes = 1; bytes < 300; ++bytes) {
+        void* block = Alloc(bytes);
+        ASSERT_TRUE(InPool(block));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 8, 0u) << bytes;
+        blocks.push_back(block);
+    }
+    // Frees, merges, in-place and moving growth keep it.
+    for (std::size_t i = 0; i < blocks.size(); i += 2) {
+        ScriptManager::LuaFree(blocks[i]);
+        blocks[i] = nullptr;
+    }
+    for (std::size_t i = 1; i < blocks.size(); i += 2) {
+        void* grown = ScriptManager::LuaAlloc(nullptr, blocks[i], i + 1, 2 * i + 7);
+        ASSERT_TRUE(InPool(grown));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(grown) % 8, 0u) << i;
+        blocks[i] = grown;
+    }
+    mBlocks.clear();
+    for (void* block : blocks)
+        if (block != nullptr)
+            mBlocks.push_back(block);
+}
+
+TEST_F(ScriptManagerMemoryTest, MemoryIsLowFromFiveMegabytesOnTheHeap) {
+    ASSERT_FALSE(ScriptManager::IsLuaMemoryLow());
+    // Heap blocks until the count reaches the threshold: low exactly from then on.
+    while (ScriptManager::GetLuaBytesInMainHeap() < ScriptManager::kLuaMainHeapLowBytes) {
+        EXPECT_FALSE(ScriptManager::IsLuaMemoryLow());
+        ASSERT_NE(Alloc(65536), nullptr);
+    }
+    EXPECT_TRUE(ScriptManager::IsLuaMemoryLow());
+    ScriptManager::LuaFree(mBlocks.back());
+    mBlocks.pop_back();
+    EXPECT_FALSE(ScriptManager::IsLuaMemoryLow());
+}
+
+TEST_F(ScriptManagerMemoryTest, MemoryIsLowFromEightyPercentOfThePoolUsed) {
+    ASSERT_FALSE(ScriptManager::IsLuaMemoryLow());
+    const TlsfHeap& pool = ScriptManager::GetLuaHeap();
+    while (pool.GetUsage() < ScriptManager::kLuaPoolLowUsage) {
+        EXPECT_FALSE(ScriptManager::IsLuaMemoryLow());
+        void* block = Alloc(4000);
+        ASSERT_TRUE(InPool(block));
+    }
+    EXPECT_TRUE(ScriptManager::IsLuaMemoryLow());
+    ScriptManager::LuaFree(mBlocks.back());
+    mBlocks.pop_back();
+    EXPECT_FALSE(ScriptManager::IsLuaMemoryLow());
+}
+
+TEST_F(ScriptManagerMemoryTest, AFullPoolSpillsSmallBlocksToTheHeap) {
+    const std::int32_t heapBefore = ScriptManager::GetLuaBytesInMainHeap();
+    void* block = nullptr;
+    do {
+        block = Alloc(3000);
+        ASSERT_NE(block, nullptr);
+    } while (InPool(block));
+    EXPECT_EQ(ScriptManager::GetLuaBytesInMainHeap(),
+              heapBefore + static_cast<std::int32_t>(EngineHeap::GetSize(block)));
+    // The state still works with the pool full: its new blocks spill too.
+    EXPECT_EQ(Run("local t = {} for i = 1, 1000 do t[i] = tostring(i) end"), "");
+}
+
+TEST_F(ScriptManagerMemoryTest, ASecondInitializeKeepsThePool) {
+    void* block = Alloc(64);
+    ASSERT_TRUE(InPool(block));
+    ASSERT_TRUE(ScriptManager::Initialize());
+    EXPECT_NE(ScriptManager::GetState(), nullptr);
+    EXPECT_TRUE(InPool(block));
+    // The block is still a live block of the same pool: freeing it is no error.
+    ScriptManager::LuaFree(block);
+    mBlocks.clear();
+    EXPECT_TRUE(LinesOn("Memory").empty());
+}
+
+TEST_F(ScriptManagerMemoryTest, TheStateLivesInThePool) {
+    const std::uint32_t usedWithState = ScriptManager::GetLuaHeap().GetUsedBytes();
+    ScriptManager::Shutdown();
+    EXPECT_EQ(ScriptManager::GetState(), nullptr);
+    EXPECT_LT(ScriptManager::GetLuaHeap().GetUsedBytes(), usedWithState);
+    EXPECT_EQ(ScriptManager::GetLuaBytesInMainHeap(), 0);
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+// The one start-up: every library's hooks in place and every type it registers in the registry,
+// also after the registry was freed (an engine restart).
+#include "startup/Startup.h"
+
+#include "app/AppHooks.h"
+#include "meta/MetaClassDescription.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+// Hooks whose installing library is not there yet: the engine cycle (pausing), the script
+// runtime's loading call and object bindings, movies (media), the user's preference file, the
+// scene (time scale), the display settings and game window, the effect manager, subtitles,
+// dialogs and input. Each stays null until its library installs it.
+const std::set<std::string> kNotInstalledYet = {
+    "core.mpIsSystemPaused",
+    "playback.mpGetSceneTimeScale",
+    "playback.mpUnbindScriptObject",
+    "render.mpComputeLetterboxViewport",
+    "render.mpDeviceCreated",
+    "render.mpDeviceReleasing",
+    "render.mpEffectAcceptsQualityTier",
+    "render.mpGetDisplayState",
+    "render.mpGetGameWindowRect",
+    "render.mpGetMainPrefs",
+    "render.mpPrepareGameWindow",
+    "render.mpReleaseCursorState",
+    "render.mpSetFullscreenSize",
+    "render.mpSetWindowed",
+    "resources.mpGetPrefsRecord",
+    "resources.mpReleaseForReclaim",
+    "resources.mpRunLoadingCall",
+    "resources.mpSavePrefs",
+    "scene.mpApplyPendingAgentStates",
+    "scene.mpAttachFootsteps",
+    "scene.mpAttachLipSync",
+    "scene.mpAttachMoviePlayer",
+    "scene.mpAttachNavCam",
+    "scene.mpAttachPathTo",
+    "scene.mpAttachRenderable",
+    "scene.mpAttachSkeleton",
+    "scene.mpAttachStyle",
+    "scene.mpAttachText",
+    "scene.mpAttachWalkAnimator",
+    "scene.mpCallSetupAgentHooks",
+    "scene.mpFindSkeletonNode",
+    "scene.mpReleaseScriptObject",
+    "scene.mpSetWalkAnimatorHidden",
+    "script.mpClearDialogTestCallback",
+    "script.mpClearSubtitleCallbacks",
+    "script.mpDetachAllSubtitles",
+    "script.mpReleaseInputMapperReferences",
+};
+
+// Every type the start-up names, as the registry spells it.
+const char* const kRegisteredTypes[] = {
+    // meta
+    "bool",
+    "char",
+    "unsigned char",
+    "short",
+    "unsigned short",
+    "int",
+    "unsigned int",
+    "long",
+    "unsigned long",
+    "unsigned __int64",
+    "float",
+    "double",
+    "class String",
+    "class DebugString",
+    "class Symbol",
+    "class Flags",
+    "class Vector3",
+    "class Quaternion",
+    "class Color",
+    "class Polar",
+    "struct Rect",
+    "class TRange<float>",
+    "class UID::Generator",
+    "class UID::Owner",
+    "class Vector2",
+    // containers
+    "class DCArray<bool>",
+    "class DCArray<class Color>",
+    "class DCArray<class DCArray<class String> >",
+    "class DCArray<float>",
+    "class DCArray<int>",
+    "class DCArray<class String>",
+    "class DCArray<class Vector3>",
+    "class Map<class String,bool,struct std::less<class String> >",
+    "class Map<class String,float,struct std::less<class String> >",
+    "class Map<class String,int,struct std::less<class String> >",
+    "class Map<class String,class String,struct std::less<class String> >",
+    "class Map<class Symbol,class Symbol,struct std::less<class Symbol> >",
+    "class Map<class String,class DCArray<class String>,struct std::less<class String> >",
+    "class Map<class String,class Vector3,struct std::less<class String> >",
+    "class Set<class String,struct std::less<class String> >",
+    // propertyset
+    "class PropertySet",
+    "class Handle<class PropertySet>",
+    "class DCArray<class Handle<class PropertySet> >",
+    // render
+    "class DCArray<class Handle<class Z4Texture> >",
+    "class Z4RenderStateBlock",
+    "class Z4SamplerStateBlock",
+    "class Z4EffectBinaryDataHlsl_D3D",
+    "class Z4Texture",
+    // scene
+    "struct CameraFacingTypes",
+    "class DCArray<class Handle<class Scene> >",
+    "class DCArray<class HandleLock<class Scene> >",
+    "struct LightType",
+    "class Scene::AgentInfo",
+    "struct ZTestFunction",
+    // animation
+    "class PhonemeKey",
+    "class CompressedPhonemeKeys",
+    "class CompressedQuaternionKeys2",
+    "class CompressedTransformKeys",
+    "class CompressedVector3Keys2",
+    "class CompressedVertexNormalKeys",
+    "class CompressedVertexPositionKeys",
+    "class IdleSlotDefaults",
+    "class KeyframedValue<class Z4VertexBufferSample<class Z4NormalSampleData,class Z4HeapAllocator> >",
+    "class SingleQuaternionValue",
+    "class SingleVector3Value",
+    "class Skeleton",
+    "class Handle<class Skeleton>",
+    "class Animation",
+    // chore
+    "class AnimOrChore",
+    "class ActingOverridablePropOwner",
+    "class DCArray<class Handle<class AnimOrChore> >",
+    "class DCArray<class Handle<class Chore> >",
+    "class Handle<class PhonemeTable>",
+    "class Map<class String,class StyleGuideRef,struct std::less<class String> >",
+    "class PhonemeTable",
+    // motion
+    "class InverseKinematics",
+    "class InverseKinematicsAttach",
+    "struct NavCam::EnumMode",
+    "class Procedural_LookAt",
+    "class Procedural_LookAt::Constraint",
+    "class DCArray<class Procedural_LookAt::Constraint>",
+    "class Procedural_LookAt_Value",
+    "class ProceduralEyes",
+    // media
+    "class DCArray<class Handle<class AudioData> >",
+    "class DCArray<class Handle<class SoundData> >",
+    "class MovieCaptureInfo",
+    "class SoundReverbPreset",
+    "class StringFilter",
+    // language
+    "class LanguageRes",
+    "class LanguageResProxy",
+    "class Map<int,class LanguageResource,struct std::less<int> >",
+    "struct TextAlignmentType",
+    // services
+    "class DCArray<class Handle<class Rules> >",
+    "class Note",
+    "class Rules",
+    // dlg/data
+    "class DlgChoice",
+    "class DlgChoicesChildPre",
+    "class DlgChoicesChildPost",
+    "class DlgConditionalCase",
+    "class DlgConditionInput",
+    "class DlgConditionRule",
+    "class DlgConditionTime",
+    "class DlgFolderChild",
+    "class DlgNodeChoices",
+    "class DlgNodeConditional",
+    "class DlgNodeChore",
+    "class DlgNodeExchange",
+    "class DlgNodeExit",
+    "class DlgNodeIdle",
+    "class DlgNodeJump",
+    "class DlgNodeLogic",
+    "class DlgNodeNotes",
+    "class DlgObjectProps",
+    "class DlgNodeScript",
+    "class DlgNodeSequence",
+    "class DlgNodeSequence::Element",
+    "class DlgNodeParallel",
+    "class DlgNodeParallel::PElement",
+    "class DlgNodeStart",
+    "class DlgNodeText",
+    "class DlgNodeWait",
+    "class Map<class DlgObjID,int,class DlgObjIDLess>",
+    "struct DlgNodeInstanceSequence::ElemInstanceData",
+    "class DCArray<struct DlgNodeInstanceSequence::ElemInstanceData>",
+    "struct DlgNodeInstanceParallel::ElemInstanceData",
+    "class DCArray<struct DlgNodeInstanceParallel::ElemInstanceData>",
+    // dialog
+    "struct DialogItem::EnumPlaybackMode",
+};
+
+// Each named type is found by its name and by its hash, as the one registered under that name.
+void ExpectEveryTypeFound() {
+    for (const char* name : kRegisteredTypes) {
+        SCOPED_TRACE(name);
+        String normalised(name);
+        MetaClassDescription::NormalizeTypeName(normalised);
+        MetaClassDescription* found = MetaClassDescription::FindBySymbol(Symbol(normalised.c_str()));
+        ASSERT_NE(found, nullptr);
+        EXPECT_TRUE(found->IsInitialized());
+        EXPECT_EQ(MetaClassDescription::FindByHash(found->GetHashLow(), found->GetHashHigh()), found);
+    }
+}
+
+} // namespace
+
+TEST(Startup, EveryHookIsSetExceptThoseWhoseLibraryIsNotThereYet) {
+    Startup::InstallAll();
+    std::set<std::string> unset;
+    for (const Startup::HookState& hook : Startup::ListHooks()) {
+        const std::string name = std::string(hook.mpLibrary) + "." + hook.mpName;
+        if (!hook.mbSet)
+            unset.insert(name);
+    }
+    EXPECT_EQ(unset, kNotInstalledYet);
+}
+
+TEST(Startup, EveryTypeItRegistersIsFoundByNameAndHashAlsoAfterARestart) {
+    MetaClassDescription::FreeAll();
+    Startup::InstallAll();
+    ExpectEveryTypeFound();
+
+    // Shut-down frees every description; the next engine cycle registers them through app's hook.
+    MetaClassDescription::FreeAll();
+    ASSERT_NE(GetAppHooks().mpRegisterEngineTypes, nullptr);
+    GetAppHooks().mpRegisterEngineTypes();
+    ExpectEveryTypeFound();
+    MetaClassDescription::FreeAll();
+}
