@@ -6,8 +6,8 @@
 #include "files/FileInterface.h"
 #include "resources/FileSysBase.h"
 #include "resources/KRArchive.h"
-#include "resources/KRArchiveWriter.h"
-#include "resources/MemoryDirectory.h"
+#include "testsupport/KRArchiveWriter.h"
+#include "testsupport/MemoryDirectory.h"
 
 #include <benchmark/benchmark.h>
 

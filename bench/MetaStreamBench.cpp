@@ -2,8 +2,8 @@
 // enciphered, the others inverted) through a memory file system, beside memcpy of the same
 // size. The argument is the size of each WriteData / ReadData call: 4 is how serialisers
 // move numbers, 65536 shows the transform alone.
-#include "meta/MemoryFileSystem.h"
 #include "meta/MetaStream.h"
+#include "testsupport/MemoryFileSystem.h"
 
 #include <benchmark/benchmark.h>
 

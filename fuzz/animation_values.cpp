@@ -16,8 +16,8 @@
 #include "meta/MetaHooks.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/StreamTestFiles.h"
 #include "record_stream_support.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <algorithm>
 #include <cstdint>

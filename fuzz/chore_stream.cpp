@@ -6,8 +6,8 @@
 // again: when the first write succeeded, the two writes must be equal and the second read must
 // not fail.
 #include "chore_stream_support.h"
-#include "meta/StreamTestFiles.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,22 +3,16 @@
 // unknown type and of a type that is no list of names, and a texture with tool properties.
 // Usage: chore_stream_seeds <folder>   (fuzz/corpus/chore_stream/)
 #include "chore_stream_support.h"
-#include "meta/MemoryFileSystem.h"
 #include "resources/ObjCacheMgr.h"
+#include "seed_files.h"
+#include "testsupport/MemoryFileSystem.h"
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 using namespace ChoreStreamFuzz;
 
 namespace {
-
-bool WriteSeed(const std::string& folder, const std::string& name, const std::string& bytes) {
-    std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return out.good();
-}
 
 template <class T> std::string Body(T& object) {
     MetaStream stream;

@@ -10,10 +10,10 @@
 #include "meta/MetaHooks.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/StreamTestFiles.h"
 #include "record_stream_support.h"
 #include "render/Z4Texture.h"
 #include "resources/Handle.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -11,11 +11,11 @@
 #include "containers/SArray.h"
 #include "containers/Set.h"
 #include "files/FileMemory.h"
-#include "meta/MemoryFileSystem.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaStream.h"
+#include "testsupport/MemoryFileSystem.h"
 
 #include <compare>
 #include <cstdint>

@@ -4,20 +4,10 @@
 // Usage: dlg_nodes_seeds <folder>   (fuzz/corpus/dlg_nodes/)
 #include "dlg_nodes_support.h"
 #include "meta/MetaHooks.h"
+#include "seed_files.h"
 
 #include <cstdio>
-#include <fstream>
 #include <string>
-
-namespace {
-
-bool WriteSeed(const std::string& folder, const std::string& name, const std::string& bytes) {
-    std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return out.good();
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {

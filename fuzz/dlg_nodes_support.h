@@ -21,8 +21,8 @@
 #include "meta/Meta.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/StreamTestFiles.h"
 #include "record_stream_support.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <cstdlib>
 

@@ -3,14 +3,14 @@
 // default member walk (techniques, passes, program buffers, parameter and constant tables,
 // render-state blocks). An effect read without error is written, read back into a fresh record
 // and written again: both writes must be equal and the second read must not fail.
-#include "meta/MemoryFileSystem.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/StreamTestFiles.h"
 #include "record_stream_support.h"
 #include "render/Z4EffectBinaryDataHlsl_D3D.h"
+#include "testsupport/MemoryFileSystem.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,7 +6,6 @@
 // must leave it empty with no lock left on any record.
 #include "containers/DCArray.h"
 #include "files/FileMemory.h"
-#include "meta/MemoryFileSystem.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaStream.h"
@@ -15,6 +14,7 @@
 #include "resources/HandleLock.h"
 #include "resources/HandleObjectInfo.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/MemoryFileSystem.h"
 
 #include <cstdint>
 #include <cstdlib>

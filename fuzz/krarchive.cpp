@@ -5,7 +5,7 @@
 #include "core/JobManager_Async.h"
 #include "files/FileInterface.h"
 #include "resources/FileSysBase.h"
-#include "resources/MemoryDirectory.h"
+#include "testsupport/MemoryDirectory.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,21 +1,13 @@
 // Writes the seed corpus of the krarchive fuzz target with the tests' archive writer: stored,
 // chunked and enciphered archives of every version, one with a symbol table, one of the
 // header-less form. Usage: krarchive_seeds <folder>   (fuzz/corpus/krarchive/)
-#include "resources/KRArchiveWriter.h"
+#include "seed_files.h"
+#include "testsupport/KRArchiveWriter.h"
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
-namespace {
-
-bool WriteSeed(const std::string& folder, const std::string& name, const std::string& bytes) {
-    std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return out.good();
-}
-
-} // namespace
+namespace {} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -19,7 +19,7 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
-#include "meta/StreamTestFiles.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,9 +4,9 @@
 #include "core/String.h"
 #include "core/math/Vector2.h"
 #include "meta/MathTypes.h"
-#include "meta/MemoryFileSystem.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaStream.h"
+#include "testsupport/MemoryFileSystem.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -10,12 +10,12 @@
 #include "meta/MetaHooks.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/StreamTestFiles.h"
 #include "motion/InverseKinematics.h"
 #include "motion/ProceduralEyes.h"
 #include "motion/Procedural_LookAt.h"
 #include "motion/Procedural_LookAt_Value.h"
 #include "record_stream_support.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -8,18 +8,18 @@
 // so; such a write counts as failed here, since it cannot be read back as written.
 // After every input the post-load depth and queue are empty, and once the sets are gone the
 // cache flushes empty with no record left behind.
-#include "meta/MemoryFileSystem.h"
 #include "meta/Meta.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/PropertyKeyFunction.h"
 #include "prop_file_support.h"
 #include "propertyset/PropertySet.h"
-#include "resources/ConsoleRecorder.h"
 #include "resources/FileSysBase.h"
 #include "resources/HandleObjectInfo.h"
-#include "resources/MemoryDirectory.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/MemoryDirectory.h"
+#include "testsupport/MemoryFileSystem.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,23 +3,17 @@
 // set of flag 0x400, a set holding a set, a set naming itself and an unknown type, hostile counts,
 // a file cut short, and one set as the engine writes it (block form).
 // Usage: prop_file_seeds <folder>   (fuzz/corpus/prop_file/)
-#include "meta/MemoryFileSystem.h"
 #include "meta/MetaSerialize.h"
 #include "prop_file_support.h"
+#include "seed_files.h"
+#include "testsupport/MemoryFileSystem.h"
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
 
 using namespace PropFileFuzz;
-
-bool WriteSeed(const std::string& folder, const std::string& name, const std::string& bytes) {
-    std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return out.good();
-}
 
 std::string ManyTypes() {
     return LE32(7) + Group(GetMetaClassDescription<int>(), {{"Health", LE32(5)}, {"Count", LE32(2)}}) +

@@ -9,9 +9,9 @@
 #include "meta/MathTypes.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaHooks.h"
-#include "meta/StreamTestFiles.h"
 #include "propertyset/PropertySet.h"
 #include "resources/Handle.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <string>
 #include <vector>
@@ -30,10 +30,6 @@ inline void RegisterTypes() {
     GetMetaClassDescription<Handle<PropertySet>>();
     GetMetaClassDescription<PropertySet>();
     GetMetaClassDescription<PropertySet::KeyInfo>();
-}
-
-inline std::string StoredSymbol(const char* text) {
-    return LE64(Symbol(text).GetCRC()) + LE32(0);
 }
 
 inline std::string Group(MetaClassDescription* type, const std::vector<std::pair<const char*, std::string>>& keys) {

@@ -2,13 +2,13 @@
 
 // Writing a record into a memory meta stream and reading one back, for the fuzz targets that
 // round-trip typed records. Needs a MemoryFileSystem installed with a "mem" root.
-#include "meta/MemoryFileSystem.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/StreamTestFiles.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/MemoryFileSystem.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <cstdlib>
 #include <string>

@@ -7,14 +7,14 @@
 // written as an empty text and reads back as its holder's default (a logic group's name "0").
 // Every record is also copied and assigned over a full one, and the copies written, so the
 // copies' ownership is exercised too.
-#include "meta/MemoryFileSystem.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/StreamTestFiles.h"
 #include "record_stream_support.h"
 #include "rules_stream_support.h"
+#include "testsupport/MemoryFileSystem.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <cstdint>
 #include <cstdlib>

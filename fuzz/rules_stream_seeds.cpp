@@ -3,24 +3,24 @@
 // claiming a huge number of names, a group nested deeper than any reader goes, and an item map
 // naming one item twice.
 // Usage: rules_stream_seeds <folder>   (fuzz/corpus/rules_stream/)
-#include "meta/MemoryFileSystem.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "rules_stream_support.h"
+#include "seed_files.h"
+#include "testsupport/MemoryFileSystem.h"
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
 
 using namespace RulesStreamFuzz;
 
+using ::WriteSeed;
+
+// A seed: the record's byte, then the body.
 bool WriteSeed(const std::string& folder, const std::string& name, Record record, const std::string& body) {
-    std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
-    out.put(static_cast<char>(record));
-    out.write(body.data(), static_cast<std::streamsize>(body.size()));
-    return out.good();
+    return WriteSeed(folder, name, std::string(1, static_cast<char>(record)) + body);
 }
 
 template <class T> std::string Body(T& record) {

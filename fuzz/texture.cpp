@@ -4,14 +4,14 @@
 // without error is sampled (pixels, the overlap count against itself), written, read back into a
 // fresh texture and written again: the second read must succeed, both writes must be equal and
 // the grids the same.
-#include "meta/MemoryFileSystem.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/StreamTestFiles.h"
 #include "record_stream_support.h"
 #include "render/Z4Texture.h"
+#include "testsupport/MemoryFileSystem.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <cstdint>
 #include <cstdlib>

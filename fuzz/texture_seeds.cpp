@@ -3,23 +3,17 @@
 // DXT1 and DXT5 blocks, a cube map, an unknown code), a texture without image, and refused ones
 // (a cut header, hostile sizes, levels past the data).
 // Usage: texture_seeds <folder>   (fuzz/corpus/texture/)
-#include "meta/MemoryFileSystem.h"
 #include "record_stream_support.h"
-#include "render/DdsBuilder.h"
 #include "render/Z4Texture.h"
+#include "seed_files.h"
+#include "testsupport/DdsBuilder.h"
+#include "testsupport/MemoryFileSystem.h"
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-bool WriteSeed(const std::string& folder, const std::string& name, const std::string& bytes) {
-    std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return out.good();
-}
 
 // The stored body of a texture holding the image.
 std::string Body(const std::string& image, bool hasData = true) {

@@ -8,14 +8,14 @@
 #include "media/AudioData.h"
 #include "media/MovieCaptureInfo.h"
 #include "media/StringFilter.h"
-#include "meta/MemoryFileSystem.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/StreamTestFiles.h"
 #include "record_stream_support.h"
 #include "services/Note.h"
+#include "testsupport/MemoryFileSystem.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "files/FileInterface.h"
 #include "resources/DirectoryZip.h"
 #include "resources/FileSysBase.h"
-#include "resources/MemoryDirectory.h"
+#include "testsupport/MemoryDirectory.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,21 +2,15 @@
 // (stored, deflated, folders, local extra fields, claimed sizes, a damaged stream, skipped
 // entries, Zip64 sizes, a long comment, an empty zip) and from the unzip library's own writer.
 // Usage: zip_directory_seeds <folder>   (fuzz/corpus/zip_directory/)
-#include "resources/ZipBuilder.h"
+#include "seed_files.h"
+#include "testsupport/ZipBuilder.h"
 
 #include <minizip/zip.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
-
-bool WriteSeed(const std::string& folder, const std::string& name, const std::string& bytes) {
-    std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return out.good();
-}
 
 std::string Text(std::size_t size) {
     std::string bytes;

@@ -3,13 +3,14 @@
 // files beside them are written by hand.
 // Usage: make_demo <folder>           writes the files into the folder
 //        make_demo --check <folder>   exits 1 unless the folder's files are exactly these
-#include "KRArchiveWriter.h"
-#include "ZipBuilder.h"
-#include "app/PropFileBytes.h"
 #include "containers/Set.h"
 #include "core/Symbol.h"
 #include "meta/MathTypes.h"
+#include "propertyset/PropertySet.h"
 #include "startup/Startup.h"
+#include "testsupport/KRArchiveWriter.h"
+#include "testsupport/ObjectStreams.h"
+#include "testsupport/ZipBuilder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,11 +29,11 @@ std::vector<DemoFile> DemoFiles() {
 
     // Defaults of the window and of the game: "prefs_gamewindow.prop" marks the folder whose
     // "prefs_*" files the preferences inherit from.
-    files.emplace_back("prefs_gamewindow.prop", PropFileBytes([](PropertySet& set) {
+    files.emplace_back("prefs_gamewindow.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
                            set.SetKeyValue<bool>(Symbol("Windowed"), true, true);
                            set.SetKeyValue<Vector2>(Symbol("Fullscreen Size"), Vector2(1024.0f, 768.0f), true);
                        }));
-    files.emplace_back("prefs_general.prop", PropFileBytes([](PropertySet& set) {
+    files.emplace_back("prefs_general.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
                            Set<String> localizations;
                            localizations.insert(String("english"));
                            set.SetKeyValue<Set<String>>(Symbol("Open Localizations"), localizations, true);
@@ -43,7 +44,7 @@ std::vector<DemoFile> DemoFiles() {
     // An archive with a room's properties and its text, chunk-compressed like shipped data.
     KRArchiveWriter archive;
     archive.mbChunked = true;
-    archive.AddFile("demo_room.prop", PropFileBytes([](PropertySet& set) {
+    archive.AddFile("demo_room.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
                         set.SetKeyValue<String>(Symbol("Room Name"), String("Reading Room"), true);
                         set.SetKeyValue<float>(Symbol("Ambient Light"), 0.6f, true);
                         set.SetKeyValue<Vector3>(Symbol("Entry Point"), Vector3(0.0f, 0.0f, 2.5f), true);
@@ -53,7 +54,7 @@ std::vector<DemoFile> DemoFiles() {
 
     // A zip file with a prop and a deflated note.
     ZipBuilder zip;
-    zip.Add("demo_lamp.prop", PropFileBytes([](PropertySet& set) {
+    zip.Add("demo_lamp.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
                 set.SetKeyValue<int>(Symbol("Lamp Watts"), 40, true);
                 set.SetKeyValue<bool>(Symbol("Lamp On"), false, true);
             }));

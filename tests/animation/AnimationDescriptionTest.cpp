@@ -17,6 +17,7 @@
 #include "core/Symbol.h"
 #include "core/memory/EngineHeap.h"
 #include "meta/MathTypes.h"
+#include "testsupport/DescriptionInfo.h"
 
 #include <gtest/gtest.h>
 

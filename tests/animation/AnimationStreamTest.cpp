@@ -6,7 +6,8 @@
 #include "animation/SingleVector3Value.h"
 #include "core/Symbol.h"
 #include "meta/MathTypes.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,18 +20,6 @@ using testing::HasSubstr;
 namespace {
 
 using Key = KeyframedValueInterface;
-
-std::string F32s(std::initializer_list<float> values) {
-    std::string bytes;
-    for (float v : values)
-        bytes += F32(v);
-    return bytes;
-}
-
-// A Symbol's stored form: its hash and an empty debug text.
-std::string SymbolForm(const char* text) {
-    return LE64(Symbol(text).GetCRC()) + LE32(0);
-}
 
 // The stored form of a sample block.
 std::string BlockForm(std::initializer_list<float> components) {
@@ -52,32 +41,35 @@ KeyedNormals Jaw() {
 } // namespace
 
 TEST(KeyframedValueStream, AKeyStoresTimeInterpolationFlagModeAndValueOnly) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     KeyedNormals value;
     value.mName = Symbol("jaw");
     value.mFlags = 0x10020;
     value.mMaxVal = MakeSample<NormalSample>({{0.0f, 1.0f, 0.0f}});
     AddKey(value, 0.5f, Key::eTangentKnot, MakeSample<NormalSample>({{1.0f, 2.0f, 3.0f}}));
     value.mSamples[0].mRecipTimeToNextSample = 9.0f;
-    ASSERT_EQ(streams.Write(value), eMetaOp_Succeed);
+    const ObjectStreams::Written written = streams.Write(value);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
 
     const std::string expected =
-        Block(Block(SymbolForm("jaw") + LE32(0x10020))) // value side: name, flags
-        + Block(BlockForm({}))                          // mMinVal: a null sample stores an empty block
-        + Block(BlockForm({0.0f, 1.0f, 0.0f}))          // mMaxVal
-        + Block(LE32(1)                                 // mSamples: count
+        Block(Block(StoredSymbol("jaw") + LE32(0x10020))) // value side: name, flags
+        + Block(BlockForm({}))                            // mMinVal: a null sample stores an empty block
+        + Block(BlockForm({0.0f, 1.0f, 0.0f}))            // mMaxVal
+        + Block(LE32(1)                                   // mSamples: count
                 + F32(0.5f) + "1" + LE32(Key::eTangentKnot) + Block(BlockForm({1.0f, 2.0f, 3.0f})));
-    EXPECT_EQ(streams.Written().mBody, expected);
+    EXPECT_EQ(written.mFile.mBody, expected);
 }
 
 TEST(KeyframedValueStream, RoundTripsEveryStoredFieldAndDerivesTheReciprocals) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     KeyedNormals source = Jaw();
-    ASSERT_EQ(streams.Write(source), eMetaOp_Succeed);
+    ObjectStreams::Written written = streams.Write(source);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
 
     KeyedNormals read;
-    EXPECT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
-    EXPECT_EQ(streams.ErrorFlags(), 0u);
+    const ObjectStreams::Read reading = streams.ReadBack(read, written);
+    EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(reading.mErrorFlags, 0u);
     EXPECT_EQ(read.mName, Symbol("jaw"));
     EXPECT_EQ(read.mFlags, 0x40010020u);
     EXPECT_EQ(Vectors(read.mMinVal).size(), 0u);
@@ -99,17 +91,19 @@ TEST(KeyframedValueStream, RoundTripsEveryStoredFieldAndDerivesTheReciprocals) {
     ExpectVectorsNear(Vectors(read.mSamples[2].mValue), {{0.0f, 0.0f, 1.0f}, {0.5f, 0.5f, 0.0f}}, 0.0f);
 
     // Written again, the value gives the same file.
-    const std::string first = streams.Written().mBody;
-    ASSERT_EQ(streams.Write(read), eMetaOp_Succeed);
-    EXPECT_EQ(streams.Written().mBody, first);
+    const std::string first = written.mFile.mBody;
+    written = streams.Write(read);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(written.mFile.mBody, first);
 }
 
 TEST(KeyframedValueStream, AnInterpolationByteOtherThanOneReadsAsFalse) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     KeyedNormals source;
     AddKey(source, 0.0f, Key::eTangentKnot, NormalSample());
-    ASSERT_EQ(streams.Write(source), eMetaOp_Succeed);
-    std::string body = streams.Written().mBody;
+    const ObjectStreams::Written written = streams.Write(source);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    std::string body = written.mFile.mBody;
     // The last key ends with its flag byte, its mode and its value's block.
     const std::size_t flag = body.size() - Block(BlockForm({})).size() - 4 - 1;
     ASSERT_EQ(body[flag], '1');
@@ -117,38 +111,43 @@ TEST(KeyframedValueStream, AnInterpolationByteOtherThanOneReadsAsFalse) {
         SCOPED_TRACE(static_cast<int>(stored));
         body[flag] = stored;
         KeyedNormals read;
-        EXPECT_EQ(streams.Read(read, streams.Written().mClasses, body), eMetaOp_Succeed);
+        const ObjectStreams::Read reading = streams.ReadInto(read, body, written.mFile.mClasses);
+        EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
         ASSERT_EQ(read.mSamples.GetSize(), 1);
         EXPECT_EQ(read.mSamples[0].mbInterpolateToNextKey, stored == '1');
     }
 }
 
 TEST(KeyframedValueStream, ADamagedKeyCountFailsTheRead) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     KeyedNormals source = Jaw();
-    ASSERT_EQ(streams.Write(source), eMetaOp_Succeed);
-    std::string body = streams.Written().mBody;
+    const ObjectStreams::Written written = streams.Write(source);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    std::string body = written.mFile.mBody;
     // The count follows the size word of "mSamples": find it after min and max.
-    const std::size_t count = Block(Block(SymbolForm("jaw") + LE32(0))).size() + Block(BlockForm({})).size() +
+    const std::size_t count = Block(Block(StoredSymbol("jaw") + LE32(0))).size() + Block(BlockForm({})).size() +
                               Block(BlockForm({0.0f, 1.0f, 0.0f})).size() + 4;
     ASSERT_EQ(body.substr(count, 4), LE32(3));
     body.replace(count, 4, LE32(0x7FFFFFFF));
     ConsoleRecorder console;
     KeyedNormals read;
-    EXPECT_EQ(streams.Read(read, streams.Written().mClasses, body), eMetaOp_Fail);
-    EXPECT_NE(streams.ErrorFlags() & kMetaStreamErrorFailed, 0u);
+    const ObjectStreams::Read reading = streams.ReadInto(read, body, written.mFile.mClasses);
+    EXPECT_EQ(reading.mResult, eMetaOp_Fail);
+    EXPECT_NE(reading.mErrorFlags & kMetaStreamErrorFailed, 0u);
     EXPECT_FALSE(console.Lines().empty());
 }
 
 TEST(SingleVector3ValueStream, WritesTheExactFormAndReadsItBack) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     SingleVector3Value value;
     value.mName = Symbol("ignored");
     value.mValue = {0.1f, -2.5f, 1e-7f};
-    ASSERT_EQ(streams.Write(value), eMetaOp_Succeed);
-    EXPECT_EQ(streams.Written().mBody, LE32(0xFFFFFFFF) + F32s({0.1f, -2.5f, 1e-7f}));
+    const ObjectStreams::Written written = streams.Write(value);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(written.mFile.mBody, LE32(0xFFFFFFFF) + F32s({0.1f, -2.5f, 1e-7f}));
     SingleVector3Value read;
-    EXPECT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
+    const ObjectStreams::Read reading = streams.ReadBack(read, written);
+    EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mValue, value.mValue);
     EXPECT_TRUE(read.mName.IsEmpty()); // the base part is not stored
 }
@@ -170,10 +169,11 @@ TEST(SingleVector3ValueStream, PackedWordsGiveRangedVectors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
-        AnimationStreams streams;
+        ObjectStreams streams;
         SingleVector3Value read;
-        EXPECT_EQ(streams.Read(read, {}, LE32(c.word)), eMetaOp_Succeed);
-        EXPECT_EQ(streams.BytesRead(), 4u);
+        const ObjectStreams::Read reading = streams.ReadInto(read, LE32(c.word));
+        EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
+        EXPECT_EQ(reading.mConsumed, 4u);
         EXPECT_FLOAT_EQ(read.mValue.x, c.expected.x);
         EXPECT_FLOAT_EQ(read.mValue.y, c.expected.y);
         EXPECT_FLOAT_EQ(read.mValue.z, c.expected.z);
@@ -182,27 +182,30 @@ TEST(SingleVector3ValueStream, PackedWordsGiveRangedVectors) {
 
 TEST(SingleVector3ValueStream, RangeIndexThreeFailsTheStream) {
     ConsoleRecorder console;
-    AnimationStreams streams;
+    ObjectStreams streams;
     SingleVector3Value read;
     read.mValue = {4.0f, 5.0f, 6.0f};
-    EXPECT_EQ(streams.Read(read, {}, LE32(0xC0000000)), eMetaOp_Fail);
-    EXPECT_NE(streams.ErrorFlags() & kMetaStreamErrorFailed, 0u);
+    const ObjectStreams::Read reading = streams.ReadInto(read, LE32(0xC0000000));
+    EXPECT_EQ(reading.mResult, eMetaOp_Fail);
+    EXPECT_NE(reading.mErrorFlags & kMetaStreamErrorFailed, 0u);
     EXPECT_EQ(read.mValue, Vector3(4.0f, 5.0f, 6.0f));
     ASSERT_EQ(console.Lines().size(), 1u);
     EXPECT_THAT(console.Lines()[0].text, HasSubstr("SingleVector3Value word 0xC0000000 names no range"));
 }
 
 TEST(SingleQuaternionValueStream, StoresThe32BitRotationCode) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     SingleQuaternionValue value;
     value.mValue = {0.0f, 0.70710677f, 0.0f, 0.70710677f};
-    ASSERT_EQ(streams.Write(value), eMetaOp_Succeed);
+    const ObjectStreams::Written written = streams.Write(value);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     Quaternion packed = value.mValue;
-    EXPECT_EQ(streams.Written().mBody, LE32(packed.Compress32()));
+    EXPECT_EQ(written.mFile.mBody, LE32(packed.Compress32()));
     EXPECT_EQ(value.mValue, Quaternion(0.0f, 0.70710677f, 0.0f, 0.70710677f));
 
     SingleQuaternionValue read;
-    EXPECT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
+    const ObjectStreams::Read reading = streams.ReadBack(read, written);
+    EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
     EXPECT_NEAR(read.mValue.x, 0.0f, 1e-3f);
     EXPECT_NEAR(read.mValue.y, 0.70710677f, 1e-3f);
     EXPECT_NEAR(read.mValue.z, 0.0f, 1e-3f);
@@ -232,15 +235,17 @@ TEST(SingleValues, GiveTheirValueAtEveryTime) {
 }
 
 TEST(CompressedKeysStream, OnlyTheBasePartIsStoredByTheDefaultWalk) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     CompressedVertexNormalKeys keys;
     keys.mName = Symbol("face");
     keys.mFlags = 0x40000000;
     keys.mKeyCount = 12;
-    ASSERT_EQ(streams.Write(keys), eMetaOp_Succeed);
-    EXPECT_EQ(streams.Written().mBody, Block(SymbolForm("face") + LE32(0x40000000)));
+    const ObjectStreams::Written written = streams.Write(keys);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(written.mFile.mBody, Block(StoredSymbol("face") + LE32(0x40000000)));
     CompressedVertexNormalKeys read;
-    EXPECT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
+    const ObjectStreams::Read reading = streams.ReadBack(read, written);
+    EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mName, Symbol("face"));
     EXPECT_EQ(read.mFlags, 0x40000000u);
 }

@@ -6,7 +6,8 @@
 #include "core/Symbol.h"
 #include "core/memory/EngineHeap.h"
 #include "meta/Flags.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +31,9 @@ SingleVector3Value* NewVector(const char* name, Vector3 value, std::uint32_t fla
     return single;
 }
 
-// A stored Symbol: its hash and an empty debug text.
-std::string SymbolBytes(Symbol symbol) {
-    return LE64(symbol.GetCRC()) + Text("");
-}
-
 // The body an animation's operation 20 writes for these fields.
 std::string AnimationBody(std::uint32_t flags, Symbol name, float length, float mask, std::uint32_t count) {
-    return LE32(4) + LE32(flags) + SymbolBytes(name) + F32(length) + F32(mask) + Block(LE32(count));
+    return LE32(4) + LE32(flags) + StoredSymbol(name) + F32(length) + F32(mask) + Block(LE32(count));
 }
 
 // The class table of an animation file: the animation and the default-serialised types of its
@@ -69,7 +65,7 @@ TEST(AnimationDescription, NamesItsMembersAndFindsItselfByExtension) {
 }
 
 TEST(AnimationSerialize, WritesItsMembersAndTheValueCountWithoutValues) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     Animation animation;
     animation.mFlags = Flags(0x30);
     animation.mName = Symbol("wave");
@@ -77,38 +73,42 @@ TEST(AnimationSerialize, WritesItsMembersAndTheValueCountWithoutValues) {
     animation.mAdditiveMask = 0.25f;
     animation.AddValue(NewVector("root", {1.0f, 2.0f, 3.0f}));
 
-    EXPECT_EQ(streams.Write(animation), eMetaOp_Succeed);
+    const ObjectStreams::Written written = streams.Write(animation);
+    EXPECT_EQ(written.mResult, eMetaOp_Succeed);
     EXPECT_EQ(animation.mVersion, 4);
-    EXPECT_EQ(streams.Written().mBody, AnimationBody(0x30, Symbol("wave"), 2.5f, 0.25f, 1));
-    ASSERT_FALSE(streams.Written().mClasses.empty());
-    EXPECT_EQ(streams.Written().mClasses[0], CurrentClass(GetMetaClassDescription<Animation>()));
+    EXPECT_EQ(written.mFile.mBody, AnimationBody(0x30, Symbol("wave"), 2.5f, 0.25f, 1));
+    ASSERT_FALSE(written.mFile.mClasses.empty());
+    EXPECT_EQ(written.mFile.mClasses[0], CurrentClass(GetMetaClassDescription<Animation>()));
 }
 
 TEST(AnimationSerialize, AnEmptyNameBecomesTheFileName) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     Animation written;
-    streams.Write(written);
+    const ObjectStreams::Written file = streams.Write(written);
     EXPECT_EQ(written.mName, Symbol("out.bin"));
     // What was written is the empty name.
-    EXPECT_EQ(streams.Written().mBody, AnimationBody(0, Symbol(), 0.0f, 0.0f, 0));
+    EXPECT_EQ(file.mFile.mBody, AnimationBody(0, Symbol(), 0.0f, 0.0f, 0));
 
     Animation read;
-    EXPECT_EQ(streams.Read(read, AnimationClasses(), AnimationBody(0, Symbol(), 1.5f, 0.0f, 0)), eMetaOp_Succeed);
+    const ObjectStreams::Read reading =
+        streams.ReadInto(read, AnimationBody(0, Symbol(), 1.5f, 0.0f, 0), AnimationClasses());
+    EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mName, Symbol("IN.BIN"));
     EXPECT_EQ(read.mLength, 1.5f);
-    EXPECT_EQ(streams.ErrorFlags(), 0u);
+    EXPECT_EQ(reading.mErrorFlags, 0u);
 }
 
 TEST(AnimationSerialize, StoredValuesAreSkippedToTheBlockEndWithAConsoleLine) {
     ConsoleRecorder console;
-    AnimationStreams streams;
+    ObjectStreams streams;
     Animation read;
     // Version 4: count 2, then a data-buffer size, no types: more than this reader takes.
     const std::string block = Block(LE32(2) + LE32(0) + LE32(0) + "tail");
-    const std::string body = LE32(4) + LE32(0) + SymbolBytes(Symbol("walk")) + F32(3.0f) + F32(0.0f) + block;
-    EXPECT_EQ(streams.Read(read, AnimationClasses(), body), eMetaOp_Succeed);
-    EXPECT_EQ(streams.BytesRead(), body.size());
-    EXPECT_EQ(streams.ErrorFlags(), 0u);
+    const std::string body = LE32(4) + LE32(0) + StoredSymbol(Symbol("walk")) + F32(3.0f) + F32(0.0f) + block;
+    const ObjectStreams::Read reading = streams.ReadInto(read, body, AnimationClasses());
+    EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(reading.mConsumed, body.size());
+    EXPECT_EQ(reading.mErrorFlags, 0u);
     EXPECT_EQ(read.mValues.GetSize(), 0);
     EXPECT_EQ(read.mLength, 3.0f);
     ASSERT_EQ(console.Lines().size(), 1u);
@@ -122,15 +122,16 @@ TEST(AnimationSerialize, AFileCutShortAnywhereFailsTheStreamAndAnswersFailure) {
     // Every cut: inside the members, the block size of the value count, the count itself.
     for (std::size_t cut = 0; cut < body.size(); ++cut) {
         SCOPED_TRACE(cut);
-        AnimationStreams streams;
+        ObjectStreams streams;
         Animation read;
-        EXPECT_EQ(streams.Read(read, AnimationClasses(), body.substr(0, cut)), eMetaOp_Fail);
-        EXPECT_EQ(streams.ErrorFlags(), kMetaStreamErrorFailed);
+        const ObjectStreams::Read reading = streams.ReadInto(read, body.substr(0, cut), AnimationClasses());
+        EXPECT_EQ(reading.mResult, eMetaOp_Fail);
+        EXPECT_EQ(reading.mErrorFlags, kMetaStreamErrorFailed);
         EXPECT_EQ(read.mValues.GetSize(), 0);
     }
-    AnimationStreams streams;
+    ObjectStreams streams;
     Animation whole;
-    EXPECT_EQ(streams.Read(whole, AnimationClasses(), body), eMetaOp_Succeed);
+    EXPECT_EQ(streams.ReadInto(whole, body, AnimationClasses()).mResult, eMetaOp_Succeed);
 }
 
 TEST(AnimationLength, OperationElevenGivesTheLength) {

@@ -3,6 +3,7 @@
 #include "animation/SingleQuaternionValue.h"
 #include "animation/SingleVector3Value.h"
 #include "containers/DCArray.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ std::string WriteThroughRoot(AnimationValueInterfaceBase& value) {
 }
 
 TEST(AnimationValueInterfaceBase, SerializeWritesTheMostDerivedTypeFromTheRoot) {
-    AnimationStreams streams;
+    ObjectStreams streams;
 
     // A keyed value's root is not at the object's start.
     KeyedNormals keyed;
@@ -30,30 +31,34 @@ TEST(AnimationValueInterfaceBase, SerializeWritesTheMostDerivedTypeFromTheRoot) 
     AddKey(keyed, 0.5f, KeyframedValueInterface::eTangentKnot, MakeSample<NormalSample>({{1.0f, 2.0f, 3.0f}}));
     AnimationValueInterfaceBase& keyedRoot = keyed;
     ASSERT_NE(static_cast<void*>(&keyedRoot), static_cast<void*>(&keyed));
-    ASSERT_EQ(streams.Write(keyed), eMetaOp_Succeed);
-    EXPECT_EQ(WriteThroughRoot(keyedRoot), streams.Written().mBody);
+    ObjectStreams::Written written = streams.Write(keyed);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(WriteThroughRoot(keyedRoot), written.mFile.mBody);
 
     SingleVector3Value single;
     single.mValue = {0.5f, -1.0f, 2.0f};
-    ASSERT_EQ(streams.Write(single), eMetaOp_Succeed);
-    EXPECT_EQ(WriteThroughRoot(single), streams.Written().mBody);
+    written = streams.Write(single);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(WriteThroughRoot(single), written.mFile.mBody);
 }
 
 TEST(SingleValues, AValueCutShortFailsTheStreamAndAnswersFailure) {
     const std::string cuts[] = {"", std::string("\x01\x02", 2), LE32(0xFFFFFFFF) + F32(1.0f)};
     for (const std::string& body : cuts) {
         SCOPED_TRACE(body.size());
-        AnimationStreams streams;
+        ObjectStreams streams;
         SingleVector3Value vector;
-        EXPECT_EQ(streams.Read(vector, {}, body), eMetaOp_Fail);
-        EXPECT_EQ(streams.ErrorFlags(), kMetaStreamErrorFailed);
+        const ObjectStreams::Read reading = streams.ReadInto(vector, body);
+        EXPECT_EQ(reading.mResult, eMetaOp_Fail);
+        EXPECT_EQ(reading.mErrorFlags, kMetaStreamErrorFailed);
     }
     for (const std::string& body : {std::string(), std::string("\x01\x02\x03", 3)}) {
         SCOPED_TRACE(body.size());
-        AnimationStreams streams;
+        ObjectStreams streams;
         SingleQuaternionValue quaternion;
-        EXPECT_EQ(streams.Read(quaternion, {}, body), eMetaOp_Fail);
-        EXPECT_EQ(streams.ErrorFlags(), kMetaStreamErrorFailed);
+        const ObjectStreams::Read reading = streams.ReadInto(quaternion, body);
+        EXPECT_EQ(reading.mResult, eMetaOp_Fail);
+        EXPECT_EQ(reading.mErrorFlags, kMetaStreamErrorFailed);
     }
 }
 

@@ -4,8 +4,8 @@
 #include "animation/IdleTransitionSettings.h"
 
 #include "core/Crc.h"
-#include "meta/DescriptionInfo.h"
-#include "meta/ObjectStreams.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 

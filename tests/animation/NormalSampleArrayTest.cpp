@@ -3,6 +3,7 @@
 #include "AnimationTestSupport.h"
 #include "animation/KeyframedValue.h"
 #include "containers/DCArray.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -73,15 +74,17 @@ TEST(NormalSampleArray, RemovingAndClearingReleaseOneReferencePerSample) {
 }
 
 TEST(NormalSampleArray, ReadSamplesTakeTheDefaultReciprocal) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     Samples source = SharedSamples(2, 2, MakeBlock({{0.0f, 0.0f, 1.0f}}));
     source[0].mRecipTimeToNextSample = 9.0f;
     source[1].mRecipTimeToNextSample = 0.0f;
-    ASSERT_EQ(streams.Write(source), eMetaOp_Succeed);
+    const ObjectStreams::Written written = streams.Write(source);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
 
     Samples read;
-    EXPECT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
-    EXPECT_EQ(streams.ErrorFlags(), 0u);
+    const ObjectStreams::Read reading = streams.ReadBack(read, written);
+    EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(reading.mErrorFlags, 0u);
     ASSERT_EQ(read.GetSize(), 2);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);

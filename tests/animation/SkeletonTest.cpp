@@ -1,9 +1,9 @@
 // The skeleton resource: its description, its handle's and the stored form of an "skl" file.
 #include "animation/Skeleton.h"
 
-#include "meta/DescriptionInfo.h"
-#include "meta/ObjectStreams.h"
 #include "resources/Handle.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "animation/SingleVector3Value.h"
 #include "animation/Z4VertexBufferSample.h"
 #include "core/memory/MemoryPool.h"
-#include "meta/DescriptionInfo.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "testsupport/DescriptionInfo.h"
 
 #include <gtest/gtest.h>
 

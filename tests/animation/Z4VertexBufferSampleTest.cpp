@@ -1,21 +1,13 @@
 // Vertex sample values: the interpolation that keyed values use, the curve, and the stored form.
 #include "animation/Z4VertexBufferSample.h"
 #include "AnimationTestSupport.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace {
-
-std::string F32s(std::initializer_list<float> values) {
-    std::string bytes;
-    for (float v : values)
-        bytes += F32(v);
-    return bytes;
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(Z4VertexBufferSample, InterpolationFromNullSharesTheTargetOnlyAboveTheThreshold) {
     const Ptr<Z4VertexSampleDataBase> none;
@@ -83,35 +75,39 @@ TEST(Z4VertexBufferSample, CurvesCountMissingSamplesAsZero) {
 }
 
 TEST(Z4VertexBufferSample, SerialisingASharedBlockGivesTheWriterItsOwnCopy) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     PositionSample writer = MakeSample<PositionSample>({{1.0f, 2.0f, 3.0f}});
     const PositionSample other = writer;
-    EXPECT_EQ(streams.Write(writer), eMetaOp_Succeed);
+    const ObjectStreams::Written written = streams.Write(writer);
+    EXPECT_EQ(written.mResult, eMetaOp_Succeed);
     EXPECT_NE(writer.mpData.Get(), other.mpData.Get());
     EXPECT_EQ(other.mpData->mRefCount, 1);
     EXPECT_EQ(writer.mpData->mRefCount, 1);
     ExpectVectorsNear(Vectors(other), {{1.0f, 2.0f, 3.0f}}, 0.0f);
-    EXPECT_EQ(streams.Written().mBody, LE32(1) + LE32(12) + F32s({1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(written.mFile.mBody, LE32(1) + LE32(12) + F32s({1.0f, 2.0f, 3.0f}));
 }
 
 TEST(Z4VertexBufferSample, ANullSampleIsStoredAsAnEmptyBlock) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     NormalSample sample;
-    EXPECT_EQ(streams.Write(sample), eMetaOp_Succeed);
-    EXPECT_EQ(streams.Written().mBody, LE32(0) + LE32(12));
+    const ObjectStreams::Written written = streams.Write(sample);
+    EXPECT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(written.mFile.mBody, LE32(0) + LE32(12));
     ASSERT_NE(sample.mpData.Get(), nullptr);
     EXPECT_EQ(sample.mpData->mNumVerts, 0);
 }
 
 TEST(Z4VertexBufferSample, ReadingReplacesOnlyTheReadersBlock) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     PositionSample source = MakeSample<PositionSample>({{4.0f, 5.0f, 6.0f}, {7.0f, 8.0f, 9.0f}});
-    ASSERT_EQ(streams.Write(source), eMetaOp_Succeed);
+    const ObjectStreams::Written written = streams.Write(source);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
 
     PositionSample reader = MakeSample<PositionSample>({{0.0f, 0.0f, 0.0f}});
     const PositionSample keeper = reader;
-    EXPECT_EQ(streams.ReadBack(reader), eMetaOp_Succeed);
-    EXPECT_EQ(streams.ErrorFlags(), 0u);
+    const ObjectStreams::Read reading = streams.ReadBack(reader, written);
+    EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(reading.mErrorFlags, 0u);
     ExpectVectorsNear(Vectors(reader), {{4.0f, 5.0f, 6.0f}, {7.0f, 8.0f, 9.0f}}, 0.0f);
     ExpectVectorsNear(Vectors(keeper), {{0.0f, 0.0f, 0.0f}}, 0.0f);
 }

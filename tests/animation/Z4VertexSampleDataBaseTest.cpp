@@ -2,7 +2,8 @@
 #include "animation/Z4VertexSampleDataBase.h"
 #include "AnimationTestSupport.h"
 #include "core/memory/MemoryPool.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,13 +29,6 @@ public:
     int mAllocations = 0;
     int mFrees = 0;
 };
-
-std::string F32s(std::initializer_list<float> values) {
-    std::string bytes;
-    for (float v : values)
-        bytes += F32(v);
-    return bytes;
-}
 
 StreamClass BlockClass() {
     return CurrentClass(GetMetaClassDescription<Z4VertexSampleDataBase>());
@@ -143,23 +137,24 @@ TEST(Z4VertexSampleDataBase, NormalizeLeavesNearZeroSamples) {
 }
 
 TEST(Z4VertexSampleDataBase, WritesItsCountsThenItsBytes) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     Ptr<Z4VertexSampleDataBase> block = MakeBlock({{1.0f, 2.0f, 3.0f}, {-1.0f, 0.5f, 8.0f}});
-    EXPECT_EQ(streams.Write(*block), eMetaOp_Succeed);
-    EXPECT_EQ(streams.Written().mBody, LE32(2) + LE32(12) + F32s({1.0f, 2.0f, 3.0f, -1.0f, 0.5f, 8.0f}));
-    ASSERT_EQ(streams.Written().mClasses.size(), 1u);
-    EXPECT_EQ(streams.Written().mClasses[0], BlockClass());
+    const ObjectStreams::Written written = streams.Write(*block);
+    EXPECT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(written.mFile.mBody, LE32(2) + LE32(12) + F32s({1.0f, 2.0f, 3.0f, -1.0f, 0.5f, 8.0f}));
+    ASSERT_EQ(written.mFile.mClasses.size(), 1u);
+    EXPECT_EQ(written.mFile.mClasses[0], BlockClass());
 }
 
 TEST(Z4VertexSampleDataBase, ReadsIntoNewDataFromItsAllocator) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     CountingAllocator allocator;
     Ptr<Z4VertexSampleDataBase> block(Z4VertexSampleDataBase::Create(&allocator));
     block->Resize(1);
-    const MetaOpResult result =
-        streams.Read(*block, {BlockClass()}, LE32(1) + LE32(16) + F32s({5.0f, 6.0f, 7.0f, 9.0f}));
-    EXPECT_EQ(result, eMetaOp_Succeed);
-    EXPECT_EQ(streams.ErrorFlags(), 0u);
+    const ObjectStreams::Read reading =
+        streams.ReadInto(*block, LE32(1) + LE32(16) + F32s({5.0f, 6.0f, 7.0f, 9.0f}), {BlockClass()});
+    EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(reading.mErrorFlags, 0u);
     EXPECT_EQ(block->mNumVerts, 1);
     EXPECT_EQ(block->mVertSize, 16);
     ExpectVectorsNear(Vectors(block.Get()), {{5.0f, 6.0f, 7.0f}}, 0.0f);
@@ -185,10 +180,11 @@ TEST(Z4VertexSampleDataBase, SizesTheDataCannotHoldFailAndKeepTheBlock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ConsoleRecorder console;
-        AnimationStreams streams;
+        ObjectStreams streams;
         Ptr<Z4VertexSampleDataBase> block = MakeBlock({{9.0f, 9.0f, 9.0f}});
-        EXPECT_EQ(streams.Read(*block, {BlockClass()}, c.body), eMetaOp_Fail);
-        EXPECT_NE(streams.ErrorFlags() & kMetaStreamErrorFailed, 0u);
+        const ObjectStreams::Read reading = streams.ReadInto(*block, c.body, {BlockClass()});
+        EXPECT_EQ(reading.mResult, eMetaOp_Fail);
+        EXPECT_NE(reading.mErrorFlags & kMetaStreamErrorFailed, 0u);
         EXPECT_EQ(block->mVertSize, 12);
         ExpectVectorsNear(Vectors(block.Get()), {{9.0f, 9.0f, 9.0f}}, 0.0f);
         ASSERT_EQ(console.Lines().size(), 1u);
@@ -198,25 +194,28 @@ TEST(Z4VertexSampleDataBase, SizesTheDataCannotHoldFailAndKeepTheBlock) {
 }
 
 TEST(Z4VertexSampleDataBase, TheLimitOfTheDataIsReadAndOneByteLessIsNot) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     Ptr<Z4VertexSampleDataBase> block = MakeBlock({});
     const std::string body = LE32(2) + LE32(6) + std::string(12, '\x01');
-    EXPECT_EQ(streams.Read(*block, {BlockClass()}, body), eMetaOp_Succeed);
+    ObjectStreams::Read reading = streams.ReadInto(*block, body, {BlockClass()});
+    EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
     EXPECT_EQ(block->mNumVerts, 2);
     EXPECT_EQ(block->mVertSize, 6);
-    EXPECT_EQ(streams.BytesRead(), 20u);
+    EXPECT_EQ(reading.mConsumed, 20u);
 
     ConsoleRecorder console;
     Ptr<Z4VertexSampleDataBase> other = MakeBlock({});
-    EXPECT_EQ(streams.Read(*other, {BlockClass()}, body.substr(0, body.size() - 1)), eMetaOp_Fail);
+    reading = streams.ReadInto(*other, body.substr(0, body.size() - 1), {BlockClass()});
+    EXPECT_EQ(reading.mResult, eMetaOp_Fail);
     EXPECT_EQ(other->mNumVerts, 0);
 }
 
 TEST(Z4VertexSampleDataBase, AStreamWithoutItsClassFailsBeforeTouchingTheBlock) {
     ConsoleRecorder console;
-    AnimationStreams streams;
+    ObjectStreams streams;
     Ptr<Z4VertexSampleDataBase> block = MakeBlock({{1.0f, 1.0f, 1.0f}});
-    EXPECT_EQ(streams.Read(*block, {}, LE32(0) + LE32(12)), eMetaOp_Fail);
+    const ObjectStreams::Read reading = streams.ReadInto(*block, LE32(0) + LE32(12));
+    EXPECT_EQ(reading.mResult, eMetaOp_Fail);
     EXPECT_EQ(block->mNumVerts, 1);
     EXPECT_FALSE(console.Lines().empty());
 }

@@ -9,7 +9,7 @@
 #include "core/GameEngineCore.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowsConstants.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // "Localized" folder, the preference chain, and finding the boot script.
 #include "app/GameEngine.h"
 
+#include "AppStartup.h"
 #include "app/AppHooks.h"
 #include "app/Application.h"
-#include "app/PropFileBytes.h"
 #include "containers/Set.h"
 #include "core/GameEngineCore.h"
 #include "core/Symbol.h"
@@ -12,18 +12,19 @@
 #include "core/memory/PoolFigures.h"
 #include "files/FileInterface.h"
 #include "platform/DebugOutput.h"
-#include "platform/PipeWatchdog.h"
 #include "platform/PlatformCurrentDirectory.h"
 #include "platform/PlatformFile.h"
-#include "platform/ScopedDescriptorLimit.h"
-#include "platform/ScopedPermissionChecks.h"
-#include "platform/TestTempFolder.h"
+#include "propertyset/PropertySet.h"
 #include "resources/FileSysBase.h"
 #include "resources/KRArchive.h"
-#include "resources/KRArchiveWriter.h"
 #include "resources/ObjCacheMgr.h"
-#include "resources/ZipBuilder.h"
-#include "startup/Startup.h"
+#include "testsupport/KRArchiveWriter.h"
+#include "testsupport/ObjectStreams.h"
+#include "testsupport/PipeWatchdog.h"
+#include "testsupport/ScopedDescriptorLimit.h"
+#include "testsupport/ScopedPermissionChecks.h"
+#include "testsupport/TestTempFolder.h"
+#include "testsupport/ZipBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -59,11 +60,11 @@ std::string ZipOf(const Files& files) {
 }
 
 std::string PrefsFile(const char* key, float value) {
-    return PropFileBytes([&](PropertySet& set) { set.SetKeyValue<float>(Symbol(key), value, true); });
+    return StoredFileBytes<PropertySet>([&](PropertySet& set) { set.SetKeyValue<float>(Symbol(key), value, true); });
 }
 
 std::string LocalizationsFile(std::vector<const char*> names) {
-    return PropFileBytes([&](PropertySet& set) {
+    return StoredFileBytes<PropertySet>([&](PropertySet& set) {
         Set<String> open;
         for (const char* name : names)
             open.insert(String(name));
@@ -76,7 +77,7 @@ std::string LocalizationsFile(std::vector<const char*> names) {
 class GameEngineTest : public testing::Test {
 protected:
     void SetUp() override {
-        Startup::InstallAll();
+        InstallAppStartup();
         DebugOutput::SetCapture(&mLog);
     }
     void TearDown() override {
@@ -546,7 +547,7 @@ TEST_F(GameEngineTest, AUserFileNamingTheGamePreferencesAsItsParentLeavesNoSetBe
     {
         ObjCacheMgr cache;
         const Handle<PropertySet> parent = cache.AddCachedObject<PropertySet>("game_prefs.prop", new PropertySet());
-        userPrefs = PropFileBytes([&](PropertySet& set) {
+        userPrefs = StoredFileBytes<PropertySet>([&](PropertySet& set) {
             set.SetKeyValue<float>(Symbol("Volume Master"), 0.25f, true);
             set.AddParent(parent, false);
         });

@@ -1,25 +1,25 @@
 // The platform object: its folders, settings, language, fatal errors, descriptions and the
 // platform preferences.
 #include "app/Platform.h"
-#include "startup/Startup.h"
 
+#include "AppStartup.h"
 #include "app/AppHooks.h"
 #include "app/ConsoleLineWriter.h"
 #include "app/GameEngine.h"
 #include "app/Platform_PC.h"
-#include "app/PropFileBytes.h"
 #include "core/Console.h"
 #include "core/GameEngineCore.h"
 #include "core/Symbol.h"
 #include "platform/DebugOutput.h"
 #include "platform/PlatformCurrentDirectory.h"
 #include "platform/ProcessorInfo.h"
-#include "platform/ScopedEnvironment.h"
 #include "platform/SettingsStore.h"
-#include "platform/TestTempFolder.h"
 #include "platform/WindowSystem.h"
 #include "platform/WindowsConstants.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/ObjectStreams.h"
+#include "testsupport/ScopedEnvironment.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -443,7 +443,7 @@ class PlatformPrefsTest : public PlatformTest {
 protected:
     void SetUp() override {
         PlatformTest::SetUp();
-        Startup::InstallAll();
+        InstallAppStartup();
         DebugOutput::SetCapture(&mLog);
         StartupOptions options;
         options.mDataFolder = String(MakeFolder("data"));
@@ -487,7 +487,7 @@ TEST_F(PlatformPrefsTest, WithoutTheFileTheDefaultsStayAndAWarningIsLogged) {
 }
 
 TEST_F(PlatformPrefsTest, ThePresentFileOverridesTheDefaultsItNames) {
-    WritePrefs(PropFileBytes([](PropertySet& set) {
+    WritePrefs(StoredFileBytes<PropertySet>([](PropertySet& set) {
         set.SetKeyValue<String>(Symbol("Save Game Title french"), String("Le Jeu"), true);
         set.SetKeyValue<String>(Symbol("Save Game Subtitle korean"), String("subtitle"), true);
         set.SetKeyValue<String>(Symbol("Save Game Description"), String("described"), true);

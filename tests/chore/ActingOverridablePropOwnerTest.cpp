@@ -1,7 +1,8 @@
 #include "chore/ActingOverridablePropOwner.h"
 
 #include "ChoreTestSupport.h"
-#include "meta/DescriptionInfo.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaConversion.h"
 #include "resources/Handle.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,10 @@
 #include "chore/Chore.h"
 #include "chore/PhonemeTable.h"
 
-#include "containers/StreamFixture.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/HandleArrayChecks.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-using StreamFixture::LE32;
 using Entry = PhonemeTable::PhonemeEntry;
 
 class ChoreHandleArrayTest : public testing::Test {
@@ -36,10 +36,10 @@ TEST_F(ChoreHandleArrayTest, ThreeChoresWithOneEmptyWriteCountThreeAndAZeroLengt
             handle.SetObject(String(name));
         chores.AddElement(chores.GetSize(), nullptr, &handle, nullptr);
     }
-    StreamFixture::Streams streams;
-    const StreamFixture::Written written = streams.Write(chores);
+    ObjectStreams streams;
+    const ObjectStreams::Written written = streams.Write(chores);
     EXPECT_EQ(written.mResult, eMetaOp_Succeed);
-    EXPECT_EQ(written.mBody, LE32(3) + LE32(10) + "walk.chore" + LE32(0) + LE32(10) + "talk.chore");
+    EXPECT_EQ(written.mFile.mBody, LE32(3) + LE32(10) + "walk.chore" + LE32(0) + LE32(10) + "talk.chore");
 
     DCArray<Handle<AnimOrChore>> references;
     EXPECT_STREQ(GetMetaClassDescription<DCArray<Handle<AnimOrChore>>>()->mpTypeInfoName,
@@ -76,6 +76,10 @@ TEST_F(ChoreHandleArrayTest, PhonemeEntryCopiesAddAReferenceAndALockedCopyUnlock
     }
     EXPECT_EQ(record->GetLockCount(), 0);
     EXPECT_EQ(record->GetHandleCount(), handles);
+}
+
+TEST_F(ChoreHandleArrayTest, ArraysOfChoreHandlesStoreEachResourceName) {
+    ExpectHandleArrayOf<Chore>("Chore", "wave.chore", "bow.chore");
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "propertyset/PropertySet.h"
 #include "resources/HandleBase.h"
 #include "resources/HandleObjectInfo.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> MemberNames(MetaClassDescription* description) {
-    std::vector<std::string> names;
-    for (MetaMemberDescription* m = description->mpFirstMember; m != nullptr; m = m->mpNextMember)
-        names.emplace_back(m->mpName);
-    return names;
-}
 
 // A chore with every member set, one resource and one agent.
 void Fill(Chore& chore) {
@@ -117,7 +112,7 @@ TEST_F(ChoreStreamTest, CountsThatCannotFitTheDataFailTheRead) {
         EXPECT_EQ(back.mResources.GetSize(), 0);
         EXPECT_EQ(back.mNumResources, 0);
         EXPECT_EQ(back.mNumAgents, 0);
-        EXPECT_EQ(LinesOn("FileSystem").size(), 1u) << testing::PrintToString(mConsole.Lines());
+        EXPECT_EQ(mConsole.LinesOn("FileSystem").size(), 1u) << testing::PrintToString(mConsole.Lines());
     }
 }
 

@@ -7,11 +7,11 @@
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/ObjectStreams.h"
-#include "meta/StreamTestFiles.h"
-#include "resources/ConsoleRecorder.h"
 #include "resources/HandleObjectInfo.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/ObjectStreams.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -92,15 +92,6 @@ protected:
     bool IsLoaded(const char* name) {
         HandleObjectInfo* record = mpCache->FindCachedObject(String(name));
         return record != nullptr && record->GetObject() != nullptr;
-    }
-
-    std::vector<ConsoleLine> LinesOn(const std::string& channel) const {
-        std::vector<ConsoleLine> lines;
-        for (const ConsoleLine& line : mConsole.Lines()) {
-            if (line.channel == channel)
-                lines.push_back(line);
-        }
-        return lines;
     }
 
     ConsoleRecorder mConsole;

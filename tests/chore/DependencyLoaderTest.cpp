@@ -5,6 +5,7 @@
 #include "core/String.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +194,7 @@ TEST_F(DependencyLoaderLoading, AMissingResourceDoesNotStopTheNamesAfterIt) {
     EXPECT_TRUE(IsLoaded("there.tdep"));
     EXPECT_FALSE(IsLoaded("missing.tdep"));
     bool failedLine = false;
-    for (const ConsoleLine& line : LinesOn("Cache"))
+    for (const ConsoleLine& line : mConsole.LinesOn("Cache"))
         failedLine |= line.text == "Failed to load: missing.tdep";
     EXPECT_TRUE(failedLine) << testing::PrintToString(mConsole.Lines());
 }

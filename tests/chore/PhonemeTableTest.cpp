@@ -7,6 +7,8 @@
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "resources/Handle.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +18,6 @@
 namespace {
 
 using PhonemeTableTest = ChoreCacheTest;
-
-std::vector<std::string> MemberNames(MetaClassDescription* description) {
-    std::vector<std::string> names;
-    for (MetaMemberDescription* m = description->mpFirstMember; m != nullptr; m = m->mpNextMember)
-        names.emplace_back(m->mpName);
-    return names;
-}
 
 TEST(PhonemeTable, IsFoundByItsExtensionOnceRegistered) {
     MetaClassDescription* description = GetMetaClassDescription<PhonemeTable>();

@@ -2,7 +2,8 @@
 #include "ChoreTestSupport.h"
 #include "chore/StyleGuideRef.h"
 #include "containers/Map.h"
-#include "meta/ObjectStreams.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +41,9 @@ void ExpectSame(const StyleGuideRef& actual, const StyleGuideRef& expected) {
 } // namespace
 
 TEST_F(StyleGuideRefMapTest, TheReferenceDescribesItsMembersInOrder) {
-    std::vector<std::string> names;
-    for (MetaMemberDescription* m = GetMetaClassDescription<StyleGuideRef>()->mpFirstMember; m != nullptr;
-         m = m->mpNextMember)
-        names.emplace_back(m->mpName);
-    EXPECT_EQ(names, (std::vector<std::string>{"mhStyleGuide", "mPaletteClassUID", "mPaletteClassGroupUID",
-                                               "mOverridden", "mPaletteClassIndex", "mPalettesUsed"}));
+    EXPECT_EQ(MemberNames(GetMetaClassDescription<StyleGuideRef>()),
+              (std::vector<std::string>{"mhStyleGuide", "mPaletteClassUID", "mPaletteClassGroupUID", "mOverridden",
+                                        "mPaletteClassIndex", "mPalettesUsed"}));
     StyleMap map;
     EXPECT_EQ(map.GetContainerDataClassDescription(), GetMetaClassDescription<StyleGuideRef>());
     EXPECT_EQ(MetaClassDescription::FindByExtension("style"), GetMetaClassDescription<StyleGuide>());

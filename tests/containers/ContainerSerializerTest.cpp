@@ -2,14 +2,14 @@
 #include "containers/ContainerSerializer.h"
 
 #include "ContainerTestTypes.h"
-#include "StreamFixture.h"
 #include "containers/DArray.h"
 #include "containers/DCArray.h"
 #include "containers/List.h"
 #include "containers/Map.h"
 #include "containers/Ptr.h"
 #include "containers/Set.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +18,12 @@
 #include <string>
 #include <vector>
 
-using StreamFixture::Bytes;
-using StreamFixture::LE32;
-
 namespace {
 
 constexpr std::int32_t kMax = ContainerSerializer::kMaxElementsWithoutBytes;
 
 struct Outcome {
-    StreamFixture::Read mRead;
+    ObjectStreams::Read mRead;
     std::vector<std::uint32_t> mValues; // a map's as key, value, key, value ...
     int mCapacity = -1;                 // arrays only
 };
@@ -41,7 +38,7 @@ template <class Container> std::vector<std::uint32_t> Values(const Container& co
 // One container kind, holding the element 7 (a map: 7 -> 7) before the read.
 struct Kind {
     const char* mpTypeName;
-    std::function<Outcome(StreamFixture::Streams&, const std::string&)> mRead;
+    std::function<Outcome(ObjectStreams&, const std::string&)> mRead;
     std::vector<std::uint32_t> mUnchanged;
     std::vector<std::uint32_t> mWithOneAndTwo; // after reading the elements 1 and 2 (the entry 1 -> 2)
 };
@@ -49,7 +46,7 @@ struct Kind {
 std::vector<Kind> Kinds() {
     return {
         {"DCArray<Word>",
-         [](StreamFixture::Streams& streams, const std::string& body) {
+         [](ObjectStreams& streams, const std::string& body) {
              DCArray<Word> array;
              array.AddNewElement()->mValue = 7;
              Outcome outcome;
@@ -61,7 +58,7 @@ std::vector<Kind> Kinds() {
          {7},
          {7, 1, 2}},
         {"DArray<Word>",
-         [](StreamFixture::Streams& streams, const std::string& body) {
+         [](ObjectStreams& streams, const std::string& body) {
              DArray<Word> array;
              array.Add(Word{7});
              Outcome outcome;
@@ -73,7 +70,7 @@ std::vector<Kind> Kinds() {
          {7},
          {7, 1, 2}},
         {"List<Word>",
-         [](StreamFixture::Streams& streams, const std::string& body) {
+         [](ObjectStreams& streams, const std::string& body) {
              List<Word> list;
              list.push_back(Word{7});
              Outcome outcome;
@@ -84,7 +81,7 @@ std::vector<Kind> Kinds() {
          {7},
          {7, 1, 2}},
         {"Set<Word,less<Word>>",
-         [](StreamFixture::Streams& streams, const std::string& body) {
+         [](ObjectStreams& streams, const std::string& body) {
              Set<Word> set;
              set.insert(Word{7});
              Outcome outcome;
@@ -95,7 +92,7 @@ std::vector<Kind> Kinds() {
          {7},
          {1, 2, 7}},
         {"Map<Word,Word,less<Word>>",
-         [](StreamFixture::Streams& streams, const std::string& body) {
+         [](ObjectStreams& streams, const std::string& body) {
              Map<Word, Word> map;
              map[Word{7}] = Word{7};
              Outcome outcome;
@@ -125,7 +122,7 @@ TEST(ContainerSerializer, AHugeCountWithEightBytesLeftFailsWithoutABigAllocation
             SCOPED_TRACE(kind.mpTypeName + std::string(" ") + std::to_string(count));
             const std::string body = LE32(count) + LE32(1) + LE32(2);
             ConsoleRecorder console;
-            StreamFixture::Streams streams;
+            ObjectStreams streams;
             const Outcome outcome = kind.mRead(streams, body);
             EXPECT_EQ(outcome.mRead.mResult, eMetaOp_Fail);
             EXPECT_EQ(outcome.mRead.mErrorFlags, kMetaStreamErrorFailed);
@@ -145,7 +142,7 @@ TEST(ContainerSerializer, ACountOfTwoToTheThirtyFirstIsNegativeAndChangesNothing
     for (const Kind& kind : Kinds()) {
         SCOPED_TRACE(kind.mpTypeName);
         ConsoleRecorder console;
-        StreamFixture::Streams streams;
+        ObjectStreams streams;
         const Outcome outcome = kind.mRead(streams, body);
         EXPECT_EQ(outcome.mRead.mResult, eMetaOp_Fail);
         EXPECT_EQ(outcome.mRead.mErrorFlags, kMetaStreamErrorFailed);
@@ -164,7 +161,7 @@ TEST(ContainerSerializer, ACountCutShortFailsAndChangesNothing) {
             SCOPED_TRACE(kind.mpTypeName);
             SCOPED_TRACE(body.size());
             ConsoleRecorder console;
-            StreamFixture::Streams streams;
+            ObjectStreams streams;
             const Outcome outcome = kind.mRead(streams, body);
             EXPECT_EQ(outcome.mRead.mResult, eMetaOp_Fail);
             EXPECT_EQ(outcome.mRead.mErrorFlags, kMetaStreamErrorFailed);
@@ -181,7 +178,7 @@ TEST(ContainerSerializer, AnElementCutShortIsNotKept) {
     for (const Kind& kind : Kinds()) {
         SCOPED_TRACE(kind.mpTypeName);
         ConsoleRecorder console;
-        StreamFixture::Streams streams;
+        ObjectStreams streams;
         const Outcome outcome = kind.mRead(streams, body);
         EXPECT_EQ(outcome.mRead.mResult, eMetaOp_Fail);
         EXPECT_EQ(outcome.mRead.mErrorFlags, kMetaStreamErrorFailed);
@@ -190,11 +187,11 @@ TEST(ContainerSerializer, AnElementCutShortIsNotKept) {
 }
 
 TEST(ContainerSerializer, AMapValueCutShortLeavesTheHeldValueAsItWas) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Map<Word, DCArray<Word>> map;
     map[Word{1}].AddNewElement()->mValue = 0x10;
     // Key 1, then an array of two of which only one word is there.
-    StreamFixture::Read read = streams.ReadInto(map, LE32(1) + LE32(1) + LE32(2) + LE32(0x11));
+    ObjectStreams::Read read = streams.ReadInto(map, LE32(1) + LE32(1) + LE32(2) + LE32(0x11));
     EXPECT_EQ(read.mResult, eMetaOp_Fail);
     ASSERT_EQ(map.size(), 1u);
     EXPECT_EQ(Values(map[Word{1}]), (std::vector<std::uint32_t>{0x10}));
@@ -218,9 +215,9 @@ TEST(ContainerSerializer, NestedHugeCountsEndAtTheDataAndKeepOnlyWholeElements) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ConsoleRecorder console;
-        StreamFixture::Streams streams;
+        ObjectStreams streams;
         DCArray<DCArray<Word>> nested;
-        const StreamFixture::Read read = streams.ReadInto(nested, c.body);
+        const ObjectStreams::Read read = streams.ReadInto(nested, c.body);
         EXPECT_EQ(read.mResult, eMetaOp_Fail);
         EXPECT_EQ(read.mErrorFlags, kMetaStreamErrorFailed);
         std::vector<std::vector<std::uint32_t>> values;
@@ -234,10 +231,10 @@ TEST(ContainerSerializer, NestedHugeCountsEndAtTheDataAndKeepOnlyWholeElements) 
 
 TEST(ContainerSerializer, ADamagedElementDoesNotStopTheElementsAfterIt) {
     ConsoleRecorder console;
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     DCArray<DCArray<Word>> nested;
     // The first inner array's count is negative; the second is whole.
-    const StreamFixture::Read read = streams.ReadInto(nested, LE32(2) + LE32(0x80000000u) + LE32(1) + LE32(5));
+    const ObjectStreams::Read read = streams.ReadInto(nested, LE32(2) + LE32(0x80000000u) + LE32(1) + LE32(5));
     EXPECT_EQ(read.mResult, eMetaOp_Fail);
     EXPECT_EQ(read.mErrorFlags, kMetaStreamErrorFailed);
     EXPECT_EQ(read.mConsumed, 16u);
@@ -250,11 +247,11 @@ TEST(ContainerSerializer, ADamagedElementDoesNotStopTheElementsAfterIt) {
 TEST(ContainerSerializer, ElementsThatStoreNothingAreReadUpToTheLimit) {
     struct Case {
         const char* name;
-        std::function<Outcome(StreamFixture::Streams&, const std::string&)> read;
+        std::function<Outcome(ObjectStreams&, const std::string&)> read;
         const char* line; // null: no line
         std::uint32_t count;
     };
-    const auto readPointers = [](StreamFixture::Streams& streams, const std::string& body) {
+    const auto readPointers = [](ObjectStreams& streams, const std::string& body) {
         DCArray<Ptr<Labelled>> array;
         Outcome outcome;
         outcome.mRead = streams.ReadInto(array, body);
@@ -266,7 +263,7 @@ TEST(ContainerSerializer, ElementsThatStoreNothingAreReadUpToTheLimit) {
         outcome.mCapacity = array.GetCapacity();
         return outcome;
     };
-    const auto readUnstored = [](StreamFixture::Streams& streams, const std::string& body) {
+    const auto readUnstored = [](ObjectStreams& streams, const std::string& body) {
         DCArray<Unstored> array;
         Outcome outcome;
         outcome.mRead = streams.ReadInto(array, body);
@@ -289,7 +286,7 @@ TEST(ContainerSerializer, ElementsThatStoreNothingAreReadUpToTheLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ConsoleRecorder console;
-        StreamFixture::Streams streams;
+        ObjectStreams streams;
         const Outcome outcome = c.read(streams, LE32(c.count));
         EXPECT_EQ(outcome.mRead.mResult, c.line == nullptr ? eMetaOp_Succeed : eMetaOp_Fail);
         EXPECT_EQ(outcome.mRead.mErrorFlags, c.line == nullptr ? 0u : kMetaStreamErrorFailed);

@@ -1,6 +1,5 @@
 // Stored forms of the containers (operation 20) and the arrays' text forms.
 #include "ContainerTestTypes.h"
-#include "StreamFixture.h"
 #include "containers/DArray.h"
 #include "containers/DCArray.h"
 #include "containers/List.h"
@@ -8,6 +7,8 @@
 #include "containers/Ptr.h"
 #include "containers/SArray.h"
 #include "containers/Set.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-using StreamFixture::Bytes;
-using StreamFixture::LE32;
 
 namespace {
 
@@ -46,14 +44,6 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> Entries(const Map<Word, Wor
     return entries;
 }
 
-// The operation ids of a description in the order they were installed.
-std::vector<int> InstalledOperations(MetaClassDescription* description) {
-    std::vector<int> ids;
-    for (const MetaOperationDescription* r = description->mMetaOperationsList; r != nullptr; r = r->mpNext)
-        ids.insert(ids.begin(), r->id);
-    return ids;
-}
-
 } // namespace
 
 TEST(ContainerDescription, OperationsAreInstalledInTheirOrder) {
@@ -72,12 +62,12 @@ TEST(ContainerDescription, OperationsAreInstalledInTheirOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(InstalledOperations(c.description), c.ids);
+        EXPECT_EQ(OperationsOf(c.description), c.ids);
     }
 }
 
 TEST(DCArray, WritesTheCountThenEachElementInIndexOrder) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     struct Case {
         DCArray<Word> array;
         std::string body;
@@ -88,17 +78,17 @@ TEST(DCArray, WritesTheCountThenEachElementInIndexOrder) {
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.array.GetSize());
-        const StreamFixture::Written written = streams.Write(c.array);
+        const ObjectStreams::Written written = streams.Write(c.array);
         EXPECT_EQ(written.mResult, eMetaOp_Succeed);
-        EXPECT_EQ(written.mBody, c.body);
+        EXPECT_EQ(written.mFile.mBody, c.body);
     }
 }
 
 TEST(DCArray, ReadingAppendsAfterTheHeldElementsAndReservesForTheCountFirst) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     DCArray<Word> array = Array({7}); // [z], capacity 4
     ASSERT_EQ(array.GetCapacity(), 4);
-    const StreamFixture::Read read = streams.ReadInto(array, LE32(2) + LE32(8) + LE32(9));
+    const ObjectStreams::Read read = streams.ReadInto(array, LE32(2) + LE32(8) + LE32(9));
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mErrorFlags, 0u);
     EXPECT_EQ(read.mConsumed, 12u);
@@ -108,9 +98,9 @@ TEST(DCArray, ReadingAppendsAfterTheHeldElementsAndReservesForTheCountFirst) {
 }
 
 TEST(DCArray, AnEmptyFormLeavesTheArrayUntouched) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     DCArray<Word> array = Array({7});
-    const StreamFixture::Read read = streams.ReadInto(array, LE32(0));
+    const ObjectStreams::Read read = streams.ReadInto(array, LE32(0));
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mConsumed, 4u);
     EXPECT_EQ(Values(array), (std::vector<std::uint32_t>{7}));
@@ -118,16 +108,16 @@ TEST(DCArray, AnEmptyFormLeavesTheArrayUntouched) {
 }
 
 TEST(DCArray, NestedArraysNestWithoutFramingAndReadBack) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     DCArray<DCArray<Word>> nested;
     *nested.AddNewElement() = Array({0x78});
     nested.AddNewElement();
-    const StreamFixture::Written written = streams.Write(nested);
+    const ObjectStreams::Written written = streams.Write(nested);
     EXPECT_EQ(written.mResult, eMetaOp_Succeed);
-    EXPECT_EQ(written.mBody, Bytes({2, 0, 0, 0, 1, 0, 0, 0, 0x78, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(written.mFile.mBody, Bytes({2, 0, 0, 0, 1, 0, 0, 0, 0x78, 0, 0, 0, 0, 0, 0, 0}));
 
     DCArray<DCArray<Word>> back;
-    const StreamFixture::Read read = streams.ReadInto(back, written.mBody);
+    const ObjectStreams::Read read = streams.ReadInto(back, written.mFile.mBody);
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     ASSERT_EQ(back.GetSize(), 2);
     EXPECT_EQ(Values(back[0]), (std::vector<std::uint32_t>{0x78}));
@@ -135,16 +125,16 @@ TEST(DCArray, NestedArraysNestWithoutFramingAndReadBack) {
 }
 
 TEST(DCArray, AnArrayOfCountedPointersIsItsCountAloneAndReadsBackAsNulls) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Labelled agents[3];
     DCArray<Ptr<Labelled>> array;
     for (Labelled& agent : agents)
         *array.AddNewElement() = &agent;
-    const StreamFixture::Written written = streams.Write(array);
+    const ObjectStreams::Written written = streams.Write(array);
     EXPECT_EQ(written.mResult, eMetaOp_Succeed);
-    EXPECT_EQ(written.mBody, LE32(3));
+    EXPECT_EQ(written.mFile.mBody, LE32(3));
 
-    const StreamFixture::Read read = streams.ReadInto(array, written.mBody);
+    const ObjectStreams::Read read = streams.ReadInto(array, written.mFile.mBody);
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mErrorFlags, 0u);
     ASSERT_EQ(array.GetSize(), 6);
@@ -155,14 +145,14 @@ TEST(DCArray, AnArrayOfCountedPointersIsItsCountAloneAndReadsBackAsNulls) {
 }
 
 TEST(DCArray, AFailedElementFailsTheOperationAndTheOthersAreStillDone) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     DCArray<Word> array = Array({1, Word::kRefused, 3});
-    const StreamFixture::Written written = streams.Write(array);
+    const ObjectStreams::Written written = streams.Write(array);
     EXPECT_EQ(written.mResult, eMetaOp_Fail);
-    EXPECT_EQ(written.mBody, LE32(3) + LE32(1) + LE32(Word::kRefused) + LE32(3));
+    EXPECT_EQ(written.mFile.mBody, LE32(3) + LE32(1) + LE32(Word::kRefused) + LE32(3));
 
     DCArray<Word> back;
-    const StreamFixture::Read read = streams.ReadInto(back, written.mBody);
+    const ObjectStreams::Read read = streams.ReadInto(back, written.mFile.mBody);
     EXPECT_EQ(read.mResult, eMetaOp_Fail);
     EXPECT_EQ(read.mErrorFlags, 0u); // the element failed, not the data
     EXPECT_EQ(Values(back), (std::vector<std::uint32_t>{1, Word::kRefused, 3}));
@@ -183,25 +173,25 @@ TEST(DCArray, FromTextEmptiesTheArrayAndToTextWritesNothing) {
 }
 
 TEST(Map, WritesTheCountThenKeyAndValueInKeyOrder) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Map<Word, Word> map;
     map[W(2)] = W(0xA);
     map[W(1)] = W(0xB);
-    const StreamFixture::Written written = streams.Write(map);
+    const ObjectStreams::Written written = streams.Write(map);
     EXPECT_EQ(written.mResult, eMetaOp_Succeed);
-    EXPECT_EQ(written.mBody, LE32(2) + LE32(1) + LE32(0xB) + LE32(2) + LE32(0xA));
+    EXPECT_EQ(written.mFile.mBody, LE32(2) + LE32(1) + LE32(0xB) + LE32(2) + LE32(0xA));
 
     Map<Word, Word> empty;
-    EXPECT_EQ(streams.Write(empty).mBody, LE32(0));
+    EXPECT_EQ(streams.Write(empty).mFile.mBody, LE32(0));
 }
 
 TEST(Map, ReadingMergesAndAKeyReadTwiceKeepsTheLastValue) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Map<Word, Word> map;
     map[W(1)] = W(0x4);
     map[W(2)] = W(0x5);
     // {1: x} into {1: y, 2: z}
-    StreamFixture::Read read = streams.ReadInto(map, LE32(1) + LE32(1) + LE32(0x3));
+    ObjectStreams::Read read = streams.ReadInto(map, LE32(1) + LE32(1) + LE32(0x3));
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     EXPECT_EQ(Entries(map), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 0x3}, {2, 0x5}}));
 
@@ -211,81 +201,81 @@ TEST(Map, ReadingMergesAndAKeyReadTwiceKeepsTheLastValue) {
 }
 
 TEST(Map, ValuesThatAreContainersAreReadIntoTheHeldValue) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Map<Word, DCArray<Word>> map;
     map[W(1)] = Array({0x10});
     const std::string body = LE32(1) + LE32(1) + LE32(2) + LE32(0x11) + LE32(0x12);
-    EXPECT_EQ(streams.Write(map).mBody, LE32(1) + LE32(1) + LE32(1) + LE32(0x10));
-    const StreamFixture::Read read = streams.ReadInto(map, body);
+    EXPECT_EQ(streams.Write(map).mFile.mBody, LE32(1) + LE32(1) + LE32(1) + LE32(0x10));
+    const ObjectStreams::Read read = streams.ReadInto(map, body);
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     ASSERT_EQ(map.size(), 1u);
     EXPECT_EQ(Values(map[W(1)]), (std::vector<std::uint32_t>{0x10, 0x11, 0x12}));
 }
 
 TEST(Map, AFailedKeyOrValueFailsTheOperationAndTheOthersAreStillDone) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Map<Word, Word> map;
     map[W(1)] = W(Word::kRefused);
     map[W(2)] = W(3);
-    const StreamFixture::Written written = streams.Write(map);
+    const ObjectStreams::Written written = streams.Write(map);
     EXPECT_EQ(written.mResult, eMetaOp_Fail);
-    EXPECT_EQ(written.mBody, LE32(2) + LE32(1) + LE32(Word::kRefused) + LE32(2) + LE32(3));
+    EXPECT_EQ(written.mFile.mBody, LE32(2) + LE32(1) + LE32(Word::kRefused) + LE32(2) + LE32(3));
     Map<Word, Word> back;
-    const StreamFixture::Read read = streams.ReadInto(back, written.mBody);
+    const ObjectStreams::Read read = streams.ReadInto(back, written.mFile.mBody);
     EXPECT_EQ(read.mResult, eMetaOp_Fail);
     EXPECT_EQ(Entries(back), Entries(map));
 }
 
 TEST(Set, WritesInOrderAndReadingKeepsOneOfEqualElements) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Set<Word> set;
     set.insert(W(5));
     set.insert(W(2));
-    const StreamFixture::Written written = streams.Write(set);
+    const ObjectStreams::Written written = streams.Write(set);
     EXPECT_EQ(written.mResult, eMetaOp_Succeed);
-    EXPECT_EQ(written.mBody, LE32(2) + LE32(2) + LE32(5));
+    EXPECT_EQ(written.mFile.mBody, LE32(2) + LE32(2) + LE32(5));
 
     // Two equal elements in the stream, one of them already held.
-    const StreamFixture::Read read = streams.ReadInto(set, LE32(3) + LE32(7) + LE32(7) + LE32(5));
+    const ObjectStreams::Read read = streams.ReadInto(set, LE32(3) + LE32(7) + LE32(7) + LE32(5));
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mConsumed, 16u);
     EXPECT_EQ(Values(set), (std::vector<std::uint32_t>{2, 5, 7}));
 }
 
 TEST(List, WritesFromTheFrontAndReadingAppendsAtTheBack) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     List<Word> list;
     list.push_back(W(9));
     list.push_back(W(1));
-    const StreamFixture::Written written = streams.Write(list);
+    const ObjectStreams::Written written = streams.Write(list);
     EXPECT_EQ(written.mResult, eMetaOp_Succeed);
-    EXPECT_EQ(written.mBody, LE32(2) + LE32(9) + LE32(1));
+    EXPECT_EQ(written.mFile.mBody, LE32(2) + LE32(9) + LE32(1));
 
     List<Word> one;
     one.push_back(W(4));
-    const StreamFixture::Read read = streams.ReadInto(one, written.mBody);
+    const ObjectStreams::Read read = streams.ReadInto(one, written.mFile.mBody);
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     EXPECT_EQ(Values(one), (std::vector<std::uint32_t>{4, 9, 1}));
 }
 
 TEST(DArray, WritesTheCountAndReadingAppendsAfterReservingForTheCount) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     DArray<Word> array;
     array.Add(W(3));
-    const StreamFixture::Written written = streams.Write(array);
+    const ObjectStreams::Written written = streams.Write(array);
     EXPECT_EQ(written.mResult, eMetaOp_Succeed);
-    EXPECT_EQ(written.mBody, LE32(1) + LE32(3));
+    EXPECT_EQ(written.mFile.mBody, LE32(1) + LE32(3));
 
-    const StreamFixture::Read read = streams.ReadInto(array, LE32(2) + LE32(6) + LE32(Word::kRefused));
+    const ObjectStreams::Read read = streams.ReadInto(array, LE32(2) + LE32(6) + LE32(Word::kRefused));
     EXPECT_EQ(read.mResult, eMetaOp_Fail);
     EXPECT_EQ(Values(array), (std::vector<std::uint32_t>{3, 6, Word::kRefused}));
     EXPECT_EQ(array.GetCapacity(), 10); // 8 + 2, reserved at once
 }
 
 TEST(DArray, ElementsThatStoreNothingReadAsZero) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     DArray<Unstored> array;
-    const StreamFixture::Read read = streams.ReadInto(array, LE32(2));
+    const ObjectStreams::Read read = streams.ReadInto(array, LE32(2));
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     ASSERT_EQ(array.GetSize(), 2);
     EXPECT_EQ(array[0].mValue, 0);
@@ -293,36 +283,36 @@ TEST(DArray, ElementsThatStoreNothingReadAsZero) {
 }
 
 TEST(SArray, IsItsElementsWithoutACountBothWays) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     SArray<Word, 4> array;
     for (int i = 0; i < 4; ++i)
         array[i] = W(static_cast<std::uint32_t>(i + 1));
-    const StreamFixture::Written written = streams.Write(array);
+    const ObjectStreams::Written written = streams.Write(array);
     EXPECT_EQ(written.mResult, eMetaOp_Succeed);
-    EXPECT_EQ(written.mBody, LE32(1) + LE32(2) + LE32(3) + LE32(4));
+    EXPECT_EQ(written.mFile.mBody, LE32(1) + LE32(2) + LE32(3) + LE32(4));
 
     SArray<Word, 4> back;
-    const StreamFixture::Read read = streams.ReadInto(back, LE32(7) + LE32(Word::kRefused) + LE32(8) + LE32(9));
+    const ObjectStreams::Read read = streams.ReadInto(back, LE32(7) + LE32(Word::kRefused) + LE32(8) + LE32(9));
     EXPECT_EQ(read.mResult, eMetaOp_Fail);
     EXPECT_EQ(read.mConsumed, 16u);
     EXPECT_EQ(Values(back), (std::vector<std::uint32_t>{7, Word::kRefused, 8, 9}));
 }
 
 TEST(DCArray, NestedStringArraysHaveTheExactStoredForm) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     DCArray<DCArray<String>> nested;
     *nested.AddNewElement()->AddNewElement() = String("x");
     nested.AddNewElement();
-    const StreamFixture::Written written = streams.Write(nested);
+    const ObjectStreams::Written written = streams.Write(nested);
     EXPECT_EQ(written.mResult, eMetaOp_Succeed);
     // count 2; [count 1, length 1, 'x']; [count 0]
-    EXPECT_EQ(written.mBody, Bytes({2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x78, 0, 0, 0, 0}));
+    EXPECT_EQ(written.mFile.mBody, Bytes({2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x78, 0, 0, 0, 0}));
 
     DCArray<DCArray<String>> empty;
-    EXPECT_EQ(streams.Write(empty).mBody, Bytes({0, 0, 0, 0}));
+    EXPECT_EQ(streams.Write(empty).mFile.mBody, Bytes({0, 0, 0, 0}));
 
     DCArray<DCArray<String>> back;
-    const StreamFixture::Read read = streams.ReadInto(back, written.mBody);
+    const ObjectStreams::Read read = streams.ReadInto(back, written.mFile.mBody);
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     ASSERT_EQ(back.GetSize(), 2);
     ASSERT_EQ(back[0].GetSize(), 1);
@@ -331,17 +321,17 @@ TEST(DCArray, NestedStringArraysHaveTheExactStoredForm) {
 }
 
 TEST(SArray, OfFourFloatsIsSixteenBytesWithoutACount) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     SArray<float, 4> array;
     const float values[4] = {1.0f, -2.5f, 0.0f, 3.25f};
     for (int i = 0; i < 4; ++i)
         array[i] = values[i];
-    const StreamFixture::Written written = streams.Write(array);
+    const ObjectStreams::Written written = streams.Write(array);
     EXPECT_EQ(written.mResult, eMetaOp_Succeed);
-    ASSERT_EQ(written.mBody.size(), 16u);
+    ASSERT_EQ(written.mFile.mBody.size(), 16u);
 
     SArray<float, 4> back;
-    const StreamFixture::Read read = streams.ReadInto(back, written.mBody);
+    const ObjectStreams::Read read = streams.ReadInto(back, written.mFile.mBody);
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mConsumed, 16u);
     for (int i = 0; i < 4; ++i)

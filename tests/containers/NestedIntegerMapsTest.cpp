@@ -1,7 +1,7 @@
 // Maps from an integer to a small map from an integer to a value, and the inner maps' stored form.
-#include "StreamFixture.h"
 #include "containers/Map.h"
 #include "meta/Meta.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-using StreamFixture::LE32;
 
 namespace {
 
@@ -81,12 +79,12 @@ TEST(NestedIntegerMap, SetElementReplacesOrEmptiesTheInnerMapAndKeepsTheEntry) {
 }
 
 TEST(NestedIntegerMap, FloatMapIsStoredInKeyOrderAndReadingMerges) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Map<int, float> map;
     map[2] = 0.5f;
     map[1] = 1.5f;
     const std::string body = LE32(2) + LE32(1) + Float(1.5f) + LE32(2) + Float(0.5f);
-    EXPECT_EQ(streams.Write(map).mBody, body);
+    EXPECT_EQ(streams.Write(map).mFile.mBody, body);
 
     Map<int, float> held;
     held[1] = 9.0f;
@@ -100,12 +98,12 @@ TEST(NestedIntegerMap, FloatMapIsStoredInKeyOrderAndReadingMerges) {
 }
 
 TEST(NestedIntegerMap, OuterMapsStoreTheirInnerMapsNested) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Map<int, Map<int, int>> map;
     map[-1][3] = 30;
     map[2];
     const std::string body = LE32(2) + LE32(0xFFFFFFFF) + LE32(1) + LE32(3) + LE32(30) + LE32(2) + LE32(0);
-    EXPECT_EQ(streams.Write(map).mBody, body);
+    EXPECT_EQ(streams.Write(map).mFile.mBody, body);
     Map<int, Map<int, int>> back;
     EXPECT_EQ(streams.ReadInto(back, body).mResult, eMetaOp_Succeed);
     EXPECT_EQ(back, map);

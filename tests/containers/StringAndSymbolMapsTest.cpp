@@ -1,6 +1,5 @@
 // The String- and Symbol-keyed map instances, the nested string arrays and the integer set.
 #include "ContainerTestTypes.h"
-#include "StreamFixture.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "containers/Set.h"
@@ -9,6 +8,8 @@
 #include "core/math/Vector3.h"
 #include "meta/MathTypes.h"
 #include "meta/Meta.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-using StreamFixture::LE32;
 
 namespace {
 
@@ -40,13 +39,6 @@ std::vector<std::string> Texts(const DCArray<String>& array) {
     return texts;
 }
 
-std::vector<int> InstalledOperations(MetaClassDescription* description) {
-    std::vector<int> ids;
-    for (const MetaOperationDescription* r = description->mMetaOperationsList; r != nullptr; r = r->mpNext)
-        ids.insert(ids.begin(), r->id);
-    return ids;
-}
-
 } // namespace
 
 TEST(StringKeyedMap, KeysIterateByteWiseSoUpperCaseComesFirst) {
@@ -65,14 +57,14 @@ TEST(StringKeyedMap, KeysIterateByteWiseSoUpperCaseComesFirst) {
 }
 
 TEST(StringKeyedMap, KeyAndTextValueAreEachALengthAndTheirBytes) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Map<String, String> map;
     map["b"] = "";
     map["a"] = "xy";
     const std::string body = LE32(2) + StringBody("a") + StringBody("xy") + StringBody("b") + StringBody("");
-    StreamFixture::Written written = streams.Write(map);
+    ObjectStreams::Written written = streams.Write(map);
     EXPECT_EQ(written.mResult, eMetaOp_Succeed);
-    EXPECT_EQ(written.mBody, body);
+    EXPECT_EQ(written.mFile.mBody, body);
 
     Map<String, String> back;
     EXPECT_EQ(streams.ReadInto(back, body).mResult, eMetaOp_Succeed);
@@ -80,12 +72,12 @@ TEST(StringKeyedMap, KeyAndTextValueAreEachALengthAndTheirBytes) {
 }
 
 TEST(StringKeyedMap, ReadingAnEntryForAHeldKeyReplacesItsValueAndKeepsTheOthers) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Map<String, bool> map;
     map["held"] = false;
     map["other"] = true;
     // One entry: "held" -> true (a bool is stored as the character '1' or '0').
-    const StreamFixture::Read read = streams.ReadInto(map, LE32(1) + StringBody("held") + "1");
+    const ObjectStreams::Read read = streams.ReadInto(map, LE32(1) + StringBody("held") + "1");
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     ASSERT_EQ(map.size(), 2u);
     EXPECT_TRUE(map["held"]);
@@ -125,10 +117,10 @@ TEST(StringKeyedMap, PositionsCompareByTheirOwnToleranceAndAreStoredAsThreeFloat
     b["spot"].z = 3.1f;
     EXPECT_FALSE(equal());
 
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     const std::string body = LE32(1) + StringBody("spot") + LE32(std::bit_cast<std::uint32_t>(1.0f)) +
                              LE32(std::bit_cast<std::uint32_t>(2.0f)) + LE32(std::bit_cast<std::uint32_t>(3.0f));
-    EXPECT_EQ(streams.Write(a).mBody, body);
+    EXPECT_EQ(streams.Write(a).mFile.mBody, body);
 }
 
 TEST(StringKeyedMap, SettingAListReplacesItsTextsAndKeepsTheLargerCapacity) {
@@ -167,13 +159,13 @@ TEST(StringKeyedMap, SettingAListReplacesItsTextsAndKeepsTheLargerCapacity) {
 }
 
 TEST(StringKeyedMap, ListsAreStoredWithTheirOwnCountsAndReadIntoTheHeldList) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Map<String, DCArray<String>> map;
     map["k"] = Strings({"p", "q"}, 4);
     map["e"] = Strings({}, 0);
     const std::string body =
         LE32(2) + StringBody("e") + LE32(0) + StringBody("k") + LE32(2) + StringBody("p") + StringBody("q");
-    EXPECT_EQ(streams.Write(map).mBody, body);
+    EXPECT_EQ(streams.Write(map).mFile.mBody, body);
 
     // Reading appends to the list already held under a key.
     Map<String, DCArray<String>> back;
@@ -286,7 +278,7 @@ TEST(SymbolKeyedMap, SetElementWithoutAValueStoresTheDefault) {
 }
 
 TEST(SymbolKeyedMap, KeysAndValuesAreStoredAsTheir64BitValues) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Map<Symbol, Symbol> map;
     map[Symbol::FromCRC(0x8000000000000001ull)] = Symbol::FromCRC(2);
     map[Symbol::FromCRC(3)] = Symbol::FromCRC(0x1122334455667788ull);
@@ -295,7 +287,7 @@ TEST(SymbolKeyedMap, KeysAndValuesAreStoredAsTheir64BitValues) {
         return LE32(static_cast<std::uint32_t>(crc)) + LE32(static_cast<std::uint32_t>(crc >> 32)) + LE32(0);
     };
     const std::string body = LE32(2) + form(3) + form(0x1122334455667788ull) + form(0x8000000000000001ull) + form(2);
-    EXPECT_EQ(streams.Write(map).mBody, body);
+    EXPECT_EQ(streams.Write(map).mFile.mBody, body);
     Map<Symbol, Symbol> back;
     EXPECT_EQ(streams.ReadInto(back, body).mResult, eMetaOp_Succeed);
     EXPECT_EQ(back, map);
@@ -303,7 +295,7 @@ TEST(SymbolKeyedMap, KeysAndValuesAreStoredAsTheir64BitValues) {
 
 TEST(IntegerSet, OnlyItsSerialiseIsItsOwnAndItsTypedEntriesMakeWorkingSets) {
     MetaClassDescription* description = GetMetaClassDescription<Set<int>>();
-    EXPECT_EQ(InstalledOperations(description), (std::vector<int>{20}));
+    EXPECT_EQ(OperationsOf(description), (std::vector<int>{20}));
 
     Set<int> source;
     source.insert(3);

@@ -1,16 +1,14 @@
 // Arrays of plain values and of arrays: the element each instance makes without a value, and
 // what reading and clearing do to those elements.
-#include "StreamFixture.h"
 #include "containers/DCArray.h"
 #include "core/String.h"
 #include "meta/ColorType.h"
 #include "meta/IntrinsicTypes.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-
-using StreamFixture::LE32;
 
 namespace {
 
@@ -51,18 +49,18 @@ TEST(ValueArrays, ElementsMadeWithoutAValueHoldTheElementDefault) {
 TEST(ValueArrays, AColourIsStoredAsItsFourChannels) {
     DCArray<Color> array;
     array.AddNewElement()->g = 0.5f;
-    StreamFixture::Streams streams;
-    const StreamFixture::Written written = streams.Write(array);
+    ObjectStreams streams;
+    const ObjectStreams::Written written = streams.Write(array);
     EXPECT_EQ(written.mResult, eMetaOp_Succeed);
-    EXPECT_EQ(written.mBody, LE32(1) + LE32(0) + LE32(0x3F000000) + LE32(0) + LE32(0x3F800000));
+    EXPECT_EQ(written.mFile.mBody, LE32(1) + LE32(0) + LE32(0x3F000000) + LE32(0) + LE32(0x3F800000));
 }
 
 TEST(ValueArrays, AColourThatFailsToReadStaysAsTheDefaultAndTheReadFails) {
     // The stream lists no classes, so the colour's member walk cannot read it; its bytes are
     // there, so the element is kept.
     DCArray<Color> array;
-    StreamFixture::Streams streams;
-    const StreamFixture::Read read =
+    ObjectStreams streams;
+    const ObjectStreams::Read read =
         streams.ReadInto(array, LE32(1) + LE32(0x3F800000) + LE32(0x3F800000) + LE32(0x3F800000) + LE32(0));
     EXPECT_EQ(read.mResult, eMetaOp_Fail);
     ASSERT_EQ(array.GetSize(), 1);

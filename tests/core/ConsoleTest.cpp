@@ -1,9 +1,9 @@
 #include "core/Console.h"
 
-#include "PrintString.h"
 #include "core/FunctionBase.h"
 #include "core/TextBuffer.h"
 #include "platform/DebugOutput.h"
+#include "testsupport/PrintString.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "core/CycleTimer.h"
 #include "platform/ManualClock.h"
 
-#include "CapturedConsole.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ TEST(ScriptGCStats, ReportsTheCollectionAndTheRunningAverages) {
     clock.SetPerformanceCounter(1000); // 1 ms per cycle
     CycleTimer::Global().GetSecondsPerCycle();
 
-    CapturedConsole console;
+    ConsoleRecorder console;
     LogScriptGCStats(7); // stamps the time of this report
     ResetScriptGCStats();
     console.Clear();
@@ -29,7 +29,7 @@ TEST(ScriptGCStats, ReportsTheCollectionAndTheRunningAverages) {
     LogScriptGCStats(20);
     clock.SetCycleCount(1750);
     LogScriptGCStats(10);
-    EXPECT_EQ(console.Text(), "Script GC: num objs freed: 20 (avg: 20), time since last: 0.5 (avg: 0.5)\n"
+    EXPECT_EQ(console.Echo(), "Script GC: num objs freed: 20 (avg: 20), time since last: 0.5 (avg: 0.5)\n"
                               "Script GC: num objs freed: 10 (avg: 15), time since last: 0.25 (avg: 0.375)\n");
     Clock::Set(nullptr);
 }

@@ -3,8 +3,7 @@
 #include "core/Console.h"
 #include "core/memory/EngineHeap.h"
 #include "platform/DebugOutput.h"
-
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,22 +23,6 @@ std::uint32_t Word(const void* element, int word) {
     std::memcpy(&value, static_cast<const unsigned char*>(element) + 4 * word, sizeof value);
     return value;
 }
-
-// Installs a console that echoes every level, and captures what it writes.
-class ConsoleCapture {
-public:
-    ConsoleCapture() {
-        mConsole.mEchoLevel = 4;
-        SetConsole(&mConsole);
-        DebugOutput::SetCapture(&mText);
-    }
-    ~ConsoleCapture() {
-        DebugOutput::SetCapture(nullptr);
-        SetConsole(nullptr);
-    }
-    ConsoleBase mConsole;
-    std::string mText;
-};
 
 std::string AlreadyFreeLine(const void* element, int elementSize) {
     char line[128];
@@ -207,9 +190,9 @@ TEST(MemoryPool, LiveElementHoldingTheMarkerWordIsStillFreed) {
     void* b = pool.Alloc();
     const std::uint32_t data[4] = {1, M, M, 0}; // the object's own bytes happen to look free
     std::memcpy(a, data, sizeof data);
-    ConsoleCapture capture;
+    ConsoleRecorder capture(4); // echoes every level
     EXPECT_TRUE(pool.Free(a));
-    EXPECT_EQ(capture.mText, "");
+    EXPECT_EQ(capture.Echo(), "");
     EXPECT_EQ(pool.GetUsedBytes(), 16);
     EXPECT_TRUE(pool.Free(b));
     EXPECT_EQ(pool.GetUsedBytes(), 0);
@@ -291,24 +274,17 @@ TEST(MemoryPool, ReclaimPutsBackElementsStillInUseAndCountsThem) {
 }
 
 TEST(MemoryPool, LogsGrowthAndOverflowOnTheConsole) {
-    ConsoleCapture capture;
+    ConsoleRecorder capture(4); // echoes every level
     MemoryPool::LogGrowing("Agent", 1024);
     MemoryPool::LogOverflow("Node");
     // Each line carries the level and channel of its own call.
-    const TextBuffer& ring = capture.mConsole.GetTextBuffer();
-    const TextBuffer::Line* growing = ring.GetOldestLine();
-    ASSERT_NE(growing, nullptr);
-    EXPECT_EQ(growing->GetLevel(), 2);
-    EXPECT_EQ(growing->GetChannel(), nullptr);
-    const TextBuffer::Line* overflow = ring.GetNextLine(growing);
-    ASSERT_NE(overflow, nullptr);
-    EXPECT_EQ(overflow->GetLevel(), 1);
-    EXPECT_EQ(overflow->GetChannel(), nullptr);
-    EXPECT_EQ(capture.mText, "Growing pool \"Agent\" to 1024\nOverflowing pool \"Node\"\n");
+    EXPECT_EQ(capture.Lines(), (std::vector<ConsoleLine>{{2, "", "Growing pool \"Agent\" to 1024"},
+                                                         {1, "", "Overflowing pool \"Node\""}}));
+    EXPECT_EQ(capture.Echo(), "Growing pool \"Agent\" to 1024\nOverflowing pool \"Node\"\n");
 }
 
 TEST(MemoryPool, AllocationWritesNothingToTheConsole) {
-    ConsoleCapture capture;
+    ConsoleRecorder capture(4); // echoes every level
     MemoryPool growing(false, "Test", 8, 1, 1, -2);
     MemoryPool fixed(false, "Fixed", 8, 1, 0, -2);
     void* a = growing.Alloc();
@@ -319,7 +295,7 @@ TEST(MemoryPool, AllocationWritesNothingToTheConsole) {
     growing.Free(b);
     fixed.Free(c);
     fixed.Free(d);
-    EXPECT_EQ(capture.mText, "");
+    EXPECT_EQ(capture.Echo(), "");
 }
 
 TEST(MemoryPool, LogWithoutAConsoleIsDropped) {

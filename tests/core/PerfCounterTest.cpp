@@ -1,6 +1,6 @@
 #include "core/PerfCounter.h"
 
-#include "CapturedConsole.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@ TEST(PerfCounter, ReportListsChildrenNestedWithTheTimeLeftAsOther) {
     top.AddChildCall(&loop, 0.5f);
     loop.AddChildCall(&render, 0.5f);
 
-    CapturedConsole console;
+    ConsoleRecorder console;
     top.PrintReport(2.0f);
-    EXPECT_EQ(console.Text(), "    GameEngine::Loop : 1.5 (2)\n"
+    EXPECT_EQ(console.Echo(), "    GameEngine::Loop : 1.5 (2)\n"
                               "        Rendering : 0.5 (1)\n"
                               "        Other: 1\n"
                               "    Other: 0.5\n");
@@ -35,13 +35,13 @@ TEST(PerfCounter, ChildrenAreListedInMapOrderAndOtherNeedsTimeAndChildren) {
         return "    " + name + (name == "a" ? " : 0.125 (1)\n" : " : 0.25 (1)\n");
     };
 
-    CapturedConsole console;
+    ConsoleRecorder console;
     parent.PrintReport(0.0001f); // too short for an "Other" line
-    EXPECT_EQ(console.Text(), line(first) + line(second));
+    EXPECT_EQ(console.Echo(), line(first) + line(second));
 
     console.Clear();
     a.PrintReport(1.0f); // no children: nothing at all
-    EXPECT_EQ(console.Text(), "");
+    EXPECT_EQ(console.Echo(), "");
 }
 
 TEST(PerfCounter, ARecursiveCallIsListedButNotExpandedAgain) {
@@ -51,9 +51,9 @@ TEST(PerfCounter, ARecursiveCallIsListedButNotExpandedAgain) {
     inner.AddChildCall(&outer, 0.25f);
     inner.AddChildCall(&inner, 0.125f);
 
-    CapturedConsole console;
+    ConsoleRecorder console;
     outer.PrintReport(1.0f);
-    const std::string& text = console.Text();
+    const std::string& text = console.Echo();
     EXPECT_NE(text.find("    inner : 0.5 (1)\n"), std::string::npos);
     EXPECT_NE(text.find("        outer : 0.25 (1)\n"), std::string::npos);
     EXPECT_NE(text.find("        inner : 0.125 (1)\n"), std::string::npos);

@@ -1,7 +1,7 @@
 #include "core/String.h"
 
-#include "PrintString.h"
 #include "core/Crc.h"
+#include "testsupport/PrintString.h"
 
 #include <gtest/gtest.h>
 

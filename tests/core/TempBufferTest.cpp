@@ -2,7 +2,7 @@
 #include "core/GameEngineCore.h"
 #include "core/memory/ThreadMemory.h"
 
-#include "CapturedConsole.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST_F(TempBufferTest, NestedBuffersReleasedInReverseOrderRestoreTheStartingMark
 }
 
 TEST_F(TempBufferTest, FallsBackToTheHeapWithAConsoleLineWhileTheBufferIsLocked) {
-    CapturedConsole console;
+    ConsoleRecorder console;
     GameEngineCore::LockTempBuffer();
     uint32_t mark = GameEngineCore::GetTempBufferMark();
     {
@@ -57,19 +57,19 @@ TEST_F(TempBufferTest, FallsBackToTheHeapWithAConsoleLineWhileTheBufferIsLocked)
         EXPECT_TRUE(buffer.IsFromHeap());
         std::memset(buffer.GetData(), 0x5A, 100); // the whole block is writable
     }
-    EXPECT_EQ(console.Text(), "Temp buffer failed to allocate 100 bytes, allocating from heap.\n");
+    EXPECT_EQ(console.Echo(), "Temp buffer failed to allocate 100 bytes, allocating from heap.\n");
     EXPECT_EQ(GameEngineCore::GetTempBufferMark(), mark);
 }
 
 TEST_F(TempBufferTest, FallsBackToTheHeapWhenTheRequestDoesNotFit) {
-    CapturedConsole console;
+    ConsoleRecorder console;
     TempBuffer buffer(ThreadMemory::kTempBufferSize + 1);
     EXPECT_TRUE(buffer.IsFromHeap());
-    EXPECT_NE(console.Text().find("Temp buffer failed to allocate 1572865 bytes"), std::string::npos);
+    EXPECT_NE(console.Echo().find("Temp buffer failed to allocate 1572865 bytes"), std::string::npos);
 }
 
 TEST_F(TempBufferTest, EarlyFreeIsNotRepeatedByTheDestructor) {
-    CapturedConsole console;
+    ConsoleRecorder console;
     GameEngineCore::LockTempBuffer();
     {
         TempBuffer heapBuffer(32);

@@ -1,8 +1,6 @@
 #include "core/memory/TlsfHeap.h"
 
-#include "CapturedConsole.h"
-
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +164,7 @@ TEST(TlsfHeap, BlocksFromEveryEntryPointCanBeFreed) {
     RegionFixture region(16 * 1024);
     TlsfHeap heap;
     ASSERT_TRUE(heap.Init(-1, region.start(), region.end()));
-    CapturedConsole console;
+    ConsoleRecorder console;
     void* plain = heap.Alloc(24);
     void* aligned = heap.AllocAligned(24, 32);
     void* fromNull = heap.Realloc(nullptr, 24);
@@ -176,10 +174,10 @@ TEST(TlsfHeap, BlocksFromEveryEntryPointCanBeFreed) {
     for (void* p : {plain, aligned, grown})
         heap.Free(p);
     EXPECT_EQ(heap.GetUsedBytes(), 3180u);
-    EXPECT_EQ(console.Text(), "");
+    EXPECT_EQ(console.Echo(), "");
     // Initialising again starts from an empty heap: nothing of before is a block.
     ASSERT_TRUE(heap.Init(-1, region.start(), region.end()));
     heap.Free(plain);
-    EXPECT_EQ(console.Text(), NotABlockLine("Free", plain));
+    EXPECT_EQ(console.Echo(), NotABlockLine("Free", plain));
     EXPECT_EQ(heap.GetUsedBytes(), 3180u);
 }

@@ -1,6 +1,6 @@
 #include "core/UID.h"
 
-#include "CapturedConsole.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +18,24 @@ TEST(UIDGenerator, IssuesOneTwoThreeAndPeeksWithoutAdvancing) {
 }
 
 TEST(UIDGenerator, WrapsToOneWithAConsoleLineInsteadOfIssuing0x7FFFFFFF) {
-    CapturedConsole console;
+    ConsoleRecorder console;
     UID::Generator generator;
     generator.miNextUniqueID = 0x7FFFFFFE;
     EXPECT_EQ(generator.GetNextUniqueID(true), 0x7FFFFFFE);
-    EXPECT_EQ(console.Text(), "");
+    EXPECT_EQ(console.Echo(), "");
     EXPECT_EQ(generator.GetNextUniqueID(true), 1);
-    EXPECT_EQ(console.Text(), kWrapMessage);
+    EXPECT_EQ(console.Echo(), kWrapMessage);
     EXPECT_EQ(generator.GetNextUniqueID(true), 2);
 }
 
 TEST(UIDGenerator, ACounterThatIsNotPositiveRestartsAtOne) {
     for (int corrupt : {0, -1, -2147483647 - 1}) {
         SCOPED_TRACE(corrupt);
-        CapturedConsole console;
+        ConsoleRecorder console;
         UID::Generator generator;
         generator.miNextUniqueID = corrupt;
         EXPECT_EQ(generator.GetNextUniqueID(true), 1);
-        EXPECT_EQ(console.Text(), kWrapMessage);
+        EXPECT_EQ(console.Echo(), kWrapMessage);
     }
 }
 
@@ -61,7 +61,7 @@ TEST(UIDOwner, HasNoIdByDefaultAndTakesTheGeneratorsNextOtherwise) {
     EXPECT_EQ(none.miUniqueID, -1);
     EXPECT_EQ(ReturnMinusOne(), -1);
 
-    CapturedConsole console;
+    ConsoleRecorder console;
     UID::Generator generator;
     UID::Owner first(generator);
     UID::Owner second(generator);
@@ -70,7 +70,7 @@ TEST(UIDOwner, HasNoIdByDefaultAndTakesTheGeneratorsNextOtherwise) {
     generator.miNextUniqueID = 0x7FFFFFFF;
     UID::Owner wrapped(generator);
     EXPECT_EQ(wrapped.miUniqueID, 1);
-    EXPECT_EQ(console.Text(), kWrapMessage);
+    EXPECT_EQ(console.Echo(), kWrapMessage);
 
     UID::Owner copy(second); // a copy keeps the id
     EXPECT_EQ(copy.miUniqueID, 2);

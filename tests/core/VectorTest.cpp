@@ -1,11 +1,10 @@
 #include "MathTestUtil.h"
 
-#include "core/Console.h"
 #include "core/math/MathUtil.h"
 #include "core/math/Polar.h"
 #include "core/math/Transform.h"
 #include "core/math/Vector3.h"
-#include "platform/DebugOutput.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -125,11 +124,7 @@ TEST(NormalToSpherical, SphericalToCartesianRestoresTheNormal) {
 
 // This is the only test that passes NaN normals: the report count is process-wide.
 TEST(NormalToSpherical, NaNNormalGivesZeroAnglesAndIsReportedOnlyFiftyTimes) {
-    ConsoleBase console;
-    ConsoleBase* previous = GetConsole();
-    SetConsole(&console);
-    std::string captured;
-    DebugOutput::SetCapture(&captured);
+    ConsoleRecorder console;
     bool allZero = true;
     for (int i = 0; i < 60; ++i) {
         float theta = 1.0f, phi = 1.0f;
@@ -137,13 +132,10 @@ TEST(NormalToSpherical, NaNNormalGivesZeroAnglesAndIsReportedOnlyFiftyTimes) {
                           phi);
         allZero = allZero && theta == 0.0f && phi == 0.0f;
     }
-    DebugOutput::SetCapture(nullptr);
-    SetConsole(previous);
-
     EXPECT_TRUE(allZero);
     // Fifty in the whole process: a repeated run of this test sees none.
     static std::size_t sEarlierReports = 0;
-    const std::size_t reports = CountOccurrences(captured, "NormalToSpherical - given invalid normal");
+    const std::size_t reports = CountOccurrences(console.Echo(), "NormalToSpherical - given invalid normal");
     EXPECT_EQ(sEarlierReports + reports, 50u);
     sEarlierReports += reports;
 }

@@ -1,11 +1,15 @@
 #include "dialog/DialogItem.h"
 
 #include "meta/Meta.h"
-#include "meta/ObjectStreams.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/EnumWrappers.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,4 +60,22 @@ TEST(DialogItemPlaybackMode, IsStoredAsItsValueAlone) {
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mErrorFlags, 0u);
     EXPECT_EQ(back.mVal, DialogItem::eFirstThenShuffleRepeatRemaining);
+}
+
+TEST(DialogItemPlaybackMode, ListsItsModesFromZeroAndRefusesTheEmptyText) {
+    ExpectEnumWrapper(GetMetaClassDescription<Mode>(), "DialogItem::EnumPlaybackMode",
+                      {{"first_then_shuffle_repeat_remaining", 6},
+                       {"shuffle_die_off", 5},
+                       {"shuffle_repeat_final", 4},
+                       {"shuffle_repeat_all", 3},
+                       {"sequential_die_off", 2},
+                       {"sequential_repeat_final", 1},
+                       {"sequential_looping", 0}});
+    std::int32_t value = 1;
+    ConsoleRecorder console;
+    EXPECT_EQ(EnumFromText<Mode>(String(), value), eMetaOp_Fail);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(
+        console.Lines(),
+        (std::vector<ConsoleLine>{{0, "", "MetaOperation_FromString: EnumPlaybackMode - Enum value \"\" not found!"}}));
 }

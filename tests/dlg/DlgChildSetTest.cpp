@@ -6,7 +6,8 @@
 #include "dlg/data/DlgNodeSequence.h"
 #include "meta/Meta.h"
 #include "meta/TypedObjectCollection.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +22,20 @@ std::vector<StreamClass> SetClasses(MetaClassDescription* set) {
 } // namespace
 
 TEST(DlgChildSet, AnEmptySetStoresOnlyItsCount) {
-    DlgStreams streams;
+    ObjectStreams streams;
     DlgChildSetConditionalCase cases;
-    ASSERT_EQ(streams.Write(cases), eMetaOp_Succeed);
+    const ObjectStreams::Written written = streams.Write(cases);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     // The subclass's one base member is a size block around the count.
-    EXPECT_EQ(streams.Written().mBody, Block(LE32(0)));
+    EXPECT_EQ(written.mFile.mBody, Block(LE32(0)));
     DlgChildSetConditionalCase read;
-    ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
+    const ObjectStreams::Read reading = streams.ReadBack(read, written);
+    ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.GetNumberOfChildren(), 0);
 }
 
 TEST(DlgChildSet, ChildrenReadBackAsTheKindsTheirHashesNameInOrder) {
-    DlgStreams streams;
+    ObjectStreams streams;
     DlgChildSetConditionalCase cases;
     cases.AddChild(NewChild<DlgConditionalCase>(1, "first"));
     cases.AddChild(NewChild<DlgNodeParallel::PElement>(2, "second"));
@@ -40,15 +43,17 @@ TEST(DlgChildSet, ChildrenReadBackAsTheKindsTheirHashesNameInOrder) {
     element->mRepeat = DlgNodeSequence::Element::eMaxPlusOne;
     element->mPlayPosition = 0; // no name has 0; stored and read as it is
     cases.AddChild(element);
-    ASSERT_EQ(streams.Write(cases), eMetaOp_Succeed);
-    const std::string& body = streams.Written().mBody;
+    const ObjectStreams::Written written = streams.Write(cases);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    const std::string& body = written.mFile.mBody;
     // Count, then the first child's type hash.
     EXPECT_EQ(body.substr(4, 12), LE32(3) + LE64(GetMetaClassDescription<DlgConditionalCase>()->mHash));
 
     DlgChildSetConditionalCase read;
     read.AddChild(NewChild<DlgConditionalCase>(9, "kept"));
-    ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
-    EXPECT_EQ(streams.ErrorFlags(), 0u);
+    const ObjectStreams::Read reading = streams.ReadBack(read, written);
+    ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(reading.mErrorFlags, 0u);
     ASSERT_EQ(read.GetNumberOfChildren(), 4); // reading appends
     const MetaClassDescription* kinds[] = {
         GetMetaClassDescription<DlgConditionalCase>(), GetMetaClassDescription<DlgConditionalCase>(),
@@ -80,13 +85,14 @@ TEST(DlgChildSet, AHashThatNamesNoChildKindFailsTheRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mWhat);
-        DlgStreams streams;
+        ObjectStreams streams;
         ConsoleRecorder console;
         DlgChildSetConditionalCase set;
         MetaClassDescription* type = GetMetaClassDescription<DlgChildSetConditionalCase>();
-        EXPECT_EQ(streams.Read(set, SetClasses(type), Block(LE32(2) + LE64(c.mHash) + std::string(64, '\0'))),
-                  eMetaOp_Fail);
-        EXPECT_NE(streams.ErrorFlags() & kMetaStreamErrorFailed, 0u);
+        const ObjectStreams::Read reading =
+            streams.ReadInto(set, Block(LE32(2) + LE64(c.mHash) + std::string(64, '\0')), SetClasses(type));
+        EXPECT_EQ(reading.mResult, eMetaOp_Fail);
+        EXPECT_NE(reading.mErrorFlags & kMetaStreamErrorFailed, 0u);
         EXPECT_EQ(set.GetNumberOfChildren(), 0);
         ASSERT_FALSE(console.Lines().empty());
         if (!c.mMessage.empty()) {

@@ -4,7 +4,9 @@
 #include "dlg/data/DlgNodeExchange.h"
 #include "dlg/data/DlgNodeIdle.h"
 
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +15,27 @@
 #include <vector>
 
 TEST(DlgNodeChore, StoresItsOwnMembersBeforeItsNodePart) {
-    DlgStreams streams;
+    ObjectStreams streams;
     EXPECT_EQ(LayoutNames(GetMetaClassDescription<DlgNodeChore>()),
               (std::vector<std::string>{"mChore", "mPriority", "mLooping", "Baseclass_DlgNode"}));
-    EXPECT_EQ(Members(GetMetaClassDescription<DlgNodeChore>()),
+    EXPECT_EQ(MembersOf(GetMetaClassDescription<DlgNodeChore>()),
               (std::vector<MemberInfo>{{"mChore", "Handle<Chore>", 0},
                                        {"mPriority", "int", 0},
                                        {"mLooping", "bool", 0},
                                        {"Baseclass_DlgNode", "DlgNode", 0x10}}));
-    EXPECT_EQ(Operations(GetMetaClassDescription<DlgNodeChore>()), (std::vector<int>{20}));
+    EXPECT_EQ(OperationsOf(GetMetaClassDescription<DlgNodeChore>()), (std::vector<int>{20}));
 
     DlgNodeChore node;
     node.mPriority = 7;
     node.mLooping = true;
     node.mName = Symbol("chore node");
-    ASSERT_EQ(streams.Write(node), eMetaOp_Succeed);
+    const ObjectStreams::Written written = streams.Write(node);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     // The handle's name (empty) in its size block, the priority, the flag, then the node part.
-    EXPECT_EQ(streams.Written().mBody.substr(0, 13), Block(Text("")) + LE32(7) + "1");
+    EXPECT_EQ(written.mFile.mBody.substr(0, 13), Block(Text("")) + LE32(7) + "1");
     DlgNodeChore read;
-    ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
+    const ObjectStreams::Read reading = streams.ReadBack(read, written);
+    ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mPriority, 7);
     EXPECT_TRUE(read.mLooping);
     EXPECT_EQ(read.mName, Symbol("chore node"));
@@ -60,29 +64,29 @@ TEST(DlgChoreNodes, DescriptionsOfTheKindsHoldingChores) {
     const std::vector<MemberInfo> node = {{"Baseclass_DlgNode", "DlgNode", 0x10}};
     MetaClassDescription* exchange = GetMetaClassDescription<DlgNodeExchange>();
     EXPECT_EQ(exchange->mFlags & ~kMetaClassInitialized, 0x8u);
-    EXPECT_EQ(Members(exchange), (std::vector<MemberInfo>{{"mhChore", "Handle<Chore>", 0},
-                                                          {"Baseclass_DlgNode", "DlgNode", 0x10},
-                                                          {"mEntries", "DCArray<DlgNodeExchange::Entry>", 0x20}}));
-    EXPECT_EQ(Operations(exchange), (std::vector<int>{20, 28}));
+    EXPECT_EQ(MembersOf(exchange), (std::vector<MemberInfo>{{"mhChore", "Handle<Chore>", 0},
+                                                            {"Baseclass_DlgNode", "DlgNode", 0x10},
+                                                            {"mEntries", "DCArray<DlgNodeExchange::Entry>", 0x20}}));
+    EXPECT_EQ(OperationsOf(exchange), (std::vector<int>{20, 28}));
     MetaClassDescription* idle = GetMetaClassDescription<DlgNodeIdle>();
     EXPECT_EQ(idle->mFlags & ~kMetaClassInitialized, 0x8u);
-    EXPECT_EQ(Members(idle), (std::vector<MemberInfo>{{"Baseclass_DlgNode", "DlgNode", 0x10},
-                                                      {"mhIdle", "Handle<Chore>", 0},
-                                                      {"mOverrideOptionTime", "int", 0x40},
-                                                      {"mOverrideOptionStyle", "int", 0x40},
-                                                      {"mTransitionTimeOverride", "float", 0},
-                                                      {"mTransitionStyleOverride", "int", 0x20},
-                                                      {"mIdleSlot", "int", 0x20}}));
+    EXPECT_EQ(MembersOf(idle), (std::vector<MemberInfo>{{"Baseclass_DlgNode", "DlgNode", 0x10},
+                                                        {"mhIdle", "Handle<Chore>", 0},
+                                                        {"mOverrideOptionTime", "int", 0x40},
+                                                        {"mOverrideOptionStyle", "int", 0x40},
+                                                        {"mTransitionTimeOverride", "float", 0},
+                                                        {"mTransitionStyleOverride", "int", 0x20},
+                                                        {"mIdleSlot", "int", 0x20}}));
     EXPECT_EQ(GetMetaClassDescription<DlgNodeChore>()->mFlags & ~kMetaClassInitialized, 0x8u);
     MetaClassDescription* entry = GetMetaClassDescription<DlgNodeExchange::Entry>();
     EXPECT_STREQ(entry->mpTypeInfoName, "class DlgNodeExchange::Entry");
-    EXPECT_EQ(Members(entry), (std::vector<MemberInfo>{{"mID", "int", 0}, {"mType", "int", 0x40}}));
+    EXPECT_EQ(MembersOf(entry), (std::vector<MemberInfo>{{"mID", "int", 0}, {"mType", "int", 0x40}}));
     EXPECT_EQ(entry->mpTypedEntries->mpCastToConcreteObject, nullptr);
     std::vector<std::pair<std::string, int>> types;
     for (MetaEnumValue* v = entry->FindMember(String("mType"))->mpEnumValues; v != nullptr; v = v->mpNext)
         types.emplace_back(v->mpName, v->mValue);
     EXPECT_EQ(types, (std::vector<std::pair<std::string, int>>{{"eNote", 2}, {"eLine", 1}}));
-    EXPECT_EQ(Operations(GetMetaClassDescription<DCArray<DlgNodeExchange::Entry>>()),
+    EXPECT_EQ(OperationsOf(GetMetaClassDescription<DCArray<DlgNodeExchange::Entry>>()),
               (std::vector<int>{20, 15, 9, 10, 23}));
 }
 
@@ -104,19 +108,21 @@ TEST(DlgNodeExchange, EntriesOfATypeInOrder) {
 }
 
 TEST(DlgNodeExchange, StoresItsEntriesAfterItsNodePartAndRefusesCollectionsItCannotRead) {
-    DlgStreams streams;
+    ObjectStreams streams;
     DlgNodeExchange exchange;
     exchange.mFlags = Flags(0x1004);
     DlgNodeExchange::Entry* entry = exchange.mEntries.AddNewElement();
     entry->mID = 77;
     entry->mType = DlgNodeExchange::Entry::eNote;
-    ASSERT_EQ(streams.Write(exchange), eMetaOp_Succeed);
-    const std::string body = streams.Written().mBody;
-    const std::vector<StreamClass> classes = streams.Written().mClasses;
+    ObjectStreams::Written written = streams.Write(exchange);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    const std::string body = written.mFile.mBody;
+    const std::vector<StreamClass> classes = written.mFile.mClasses;
     // The entries close the stream: their count, then the two ints of the one entry.
     EXPECT_EQ(body.substr(body.size() - 16), Block(LE32(1) + LE32(77) + LE32(2)));
     DlgNodeExchange read;
-    ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
+    ObjectStreams::Read reading = streams.ReadBack(read, written);
+    ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
     ASSERT_EQ(read.mEntries.GetSize(), 1);
     EXPECT_EQ(read.mEntries[0].mID, 77);
     EXPECT_EQ(read.mEntries[0].mType, DlgNodeExchange::Entry::eNote);
@@ -125,7 +131,8 @@ TEST(DlgNodeExchange, StoresItsEntriesAfterItsNodePartAndRefusesCollectionsItCan
     // Nothing exists to announce, so a write never announces a collection.
     DlgNodeExchange withLines;
     withLines.mFlags = Flags(0x1006);
-    ASSERT_EQ(streams.Write(withLines), eMetaOp_Succeed);
+    written = streams.Write(withLines);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     EXPECT_EQ(withLines.mFlags, Flags(0x1004));
 
     // Data that announces a line collection.
@@ -135,8 +142,9 @@ TEST(DlgNodeExchange, StoresItsEntriesAfterItsNodePartAndRefusesCollectionsItCan
     announcing.replace(flagsAt, 4, LE32(0x1006));
     ConsoleRecorder console;
     DlgNodeExchange refused;
-    EXPECT_EQ(streams.Read(refused, classes, announcing), eMetaOp_Fail);
-    EXPECT_NE(streams.ErrorFlags() & kMetaStreamErrorFailed, 0u);
+    reading = streams.ReadInto(refused, announcing, classes);
+    EXPECT_EQ(reading.mResult, eMetaOp_Fail);
+    EXPECT_NE(reading.mErrorFlags & kMetaStreamErrorFailed, 0u);
     ASSERT_EQ(console.Lines().size(), 1u);
     EXPECT_EQ(console.Lines()[0].text,
               "mem/in.bin: exchange holds line or note collections, which cannot be read here");

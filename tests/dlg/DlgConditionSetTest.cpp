@@ -6,7 +6,8 @@
 #include "dlg/data/DlgConditionTime.h"
 #include "dlg/data/DlgNodeWait.h"
 #include "meta/Meta.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST(DlgConditionTime, StartsTimedForOneSecond) {
 }
 
 TEST(DlgConditionSet, ReadingReplacesTheConditionsWithTheStoredKindsInOrder) {
-    DlgStreams streams;
+    ObjectStreams streams;
     DlgConditionSet set;
     set.AddCondition(NewTime(1, DlgConditionTime::eIndefinitely, 2.5f));
     set.AddCondition(NewInput(2));
@@ -43,14 +44,16 @@ TEST(DlgConditionSet, ReadingReplacesTheConditionsWithTheStoredKindsInOrder) {
     rule->mDlgObjID = Id(3);
     rule->mRule.mName = "Ready";
     set.AddCondition(rule);
-    ASSERT_EQ(streams.Write(set), eMetaOp_Succeed);
-    const std::string& body = streams.Written().mBody;
+    const ObjectStreams::Written written = streams.Write(set);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    const std::string& body = written.mFile.mBody;
     EXPECT_EQ(body.substr(0, 12), LE32(3) + LE64(GetMetaClassDescription<DlgConditionTime>()->mHash));
 
     DlgConditionSet read;
     read.AddCondition(NewInput(99));
-    ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
-    EXPECT_EQ(streams.ErrorFlags(), 0u);
+    const ObjectStreams::Read reading = streams.ReadBack(read, written);
+    ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(reading.mErrorFlags, 0u);
     ASSERT_EQ(read.GetNumberOfConditions(), 3);
     auto* first = dynamic_cast<DlgConditionTime*>(read.GetCondition(0));
     ASSERT_NE(first, nullptr);
@@ -79,12 +82,13 @@ TEST(DlgConditionSet, AStoredPlainConditionOrUnknownTypeFailsTheRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mWhat);
-        DlgStreams streams;
+        ObjectStreams streams;
         ConsoleRecorder console;
         DlgConditionSet set;
         set.AddCondition(NewInput(5));
-        EXPECT_EQ(streams.Read(set, {}, LE32(1) + LE64(c.mHash) + std::string(32, '\0')), eMetaOp_Fail);
-        EXPECT_NE(streams.ErrorFlags() & kMetaStreamErrorFailed, 0u);
+        const ObjectStreams::Read reading = streams.ReadInto(set, LE32(1) + LE64(c.mHash) + std::string(32, '\0'));
+        EXPECT_EQ(reading.mResult, eMetaOp_Fail);
+        EXPECT_NE(reading.mErrorFlags & kMetaStreamErrorFailed, 0u);
         EXPECT_EQ(set.GetNumberOfConditions(), 0);
         ASSERT_FALSE(console.Lines().empty());
         EXPECT_EQ(console.Lines()[0], (ConsoleLine{0, "Dlg System", c.mMessage}));

@@ -30,6 +30,11 @@
 #include "dlg/runtime/DlgNodeInstanceParallel.h"
 #include "dlg/runtime/DlgNodeInstanceSequence.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaEnumWrapper.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/EnumWrappers.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -59,14 +64,6 @@ const MemberInfo kConditionBase{"Baseclass_DlgCondition", "DlgCondition", 0x10};
 std::string Normalised(const std::string& name) {
     String text(name.c_str());
     return std::string(MetaClassDescription::NormalizeTypeName(text));
-}
-
-// The named values of a member, head first.
-std::vector<std::pair<std::string, int>> NamedValues(MetaClassDescription* description, const char* member) {
-    std::vector<std::pair<std::string, int>> values;
-    for (MetaEnumValue* v = description->FindMember(String(member))->mpEnumValues; v != nullptr; v = v->mpNext)
-        values.emplace_back(v->mpName, v->mValue);
-    return values;
 }
 
 } // namespace
@@ -276,8 +273,8 @@ TEST(DlgDescriptions, NamesHashesFlagsMembersAndOperations) {
         EXPECT_EQ(d->mHash, Symbol(normalised.c_str()).GetCRC());
         EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(normalised.c_str())), d);
         EXPECT_EQ(d->mFlags & ~kMetaClassInitialized, c.mFlags);
-        EXPECT_EQ(Members(d), c.mMembers);
-        EXPECT_EQ(Operations(d), c.mOperations);
+        EXPECT_EQ(MembersOf(d), c.mMembers);
+        EXPECT_EQ(OperationsOf(d), c.mOperations);
     }
 }
 
@@ -407,7 +404,7 @@ TEST(DlgDescriptions, EveryInterfaceOfAChoiceAnswersForTheWholeChoice) {
 }
 
 TEST(DlgDescriptions, WaitNodeAndChoiceLayoutsListOnlyTheirTwoBases) {
-    DlgStreams streams;
+    ObjectStreams streams;
     EXPECT_EQ(LayoutNames(GetMetaClassDescription<DlgNodeWait>()),
               (std::vector<std::string>{"Baseclass_DlgNode", "Baseclass_DlgConditionSet"}));
     EXPECT_EQ(LayoutNames(GetMetaClassDescription<DlgChoice>()),
@@ -417,26 +414,53 @@ TEST(DlgDescriptions, WaitNodeAndChoiceLayoutsListOnlyTheirTwoBases) {
 TEST(DlgDescriptions, NamedValueListsRunHeadFirst) {
     using Values = std::vector<std::pair<std::string, int>>;
     MetaClassDescription* element = GetMetaClassDescription<DlgNodeSequence::Element>();
-    EXPECT_EQ(NamedValues(element, "mRepeat"), (Values{{"eOne", 2},
-                                                       {"eTwo", 3},
-                                                       {"eThree", 4},
-                                                       {"eFour", 5},
-                                                       {"eFive", 6},
-                                                       {"eSix", 7},
-                                                       {"eIndefinitely", 1},
-                                                       {"eMaxPlusOne", 8}}));
+    EXPECT_EQ(EnumValuesOf(element, "mRepeat"), (Values{{"eOne", 2},
+                                                        {"eTwo", 3},
+                                                        {"eThree", 4},
+                                                        {"eFour", 5},
+                                                        {"eFive", 6},
+                                                        {"eSix", 7},
+                                                        {"eIndefinitely", 1},
+                                                        {"eMaxPlusOne", 8}}));
     for (MetaEnumValue* v = element->FindMember(String("mRepeat"))->mpEnumValues; v != nullptr; v = v->mpNext)
         EXPECT_EQ(v->mFlags, v->mValue == 8 ? 0x20u : 0u) << v->mpName;
-    EXPECT_EQ(NamedValues(element, "mPlayPosition"), (Values{{"eUnspecified", 1}, {"eFirst", 2}, {"eLast", 3}}));
+    EXPECT_EQ(EnumValuesOf(element, "mPlayPosition"), (Values{{"eUnspecified", 1}, {"eFirst", 2}, {"eLast", 3}}));
 
     MetaClassDescription* sequence = GetMetaClassDescription<DlgNodeSequence>();
-    EXPECT_EQ(NamedValues(sequence, "mPlaybackMode"), (Values{{"eSequential", 1}, {"eShuffle", 2}}));
-    EXPECT_EQ(NamedValues(sequence, "mLifetimeMode"),
+    EXPECT_EQ(EnumValuesOf(sequence, "mPlaybackMode"), (Values{{"eSequential", 1}, {"eShuffle", 2}}));
+    EXPECT_EQ(EnumValuesOf(sequence, "mLifetimeMode"),
               (Values{{"eLooping", 1}, {"eSingleSequence", 2}, {"eSingleSequenceRepeatFinal", 3}}));
-    EXPECT_EQ(NamedValues(GetMetaClassDescription<DlgConditionTime>(), "mDurationClass"),
+    EXPECT_EQ(EnumValuesOf(GetMetaClassDescription<DlgConditionTime>(), "mDurationClass"),
               (Values{{"eIndefinitely", 2}, {"eTimed", 1}}));
     MetaClassDescription* jump = GetMetaClassDescription<DlgNodeJump>();
-    EXPECT_EQ(NamedValues(jump, "mJumpTargetClass"), (Values{{"eToParent", 2}, {"eToName", 1}}));
-    EXPECT_EQ(NamedValues(jump, "mJumpBehavior"),
+    EXPECT_EQ(EnumValuesOf(jump, "mJumpTargetClass"), (Values{{"eToParent", 2}, {"eToName", 1}}));
+    EXPECT_EQ(EnumValuesOf(jump, "mJumpBehavior"),
               (Values{{"eReturn", 3}, {"eJumpExecuteAndReturn", 2}, {"eJumpAndExecute", 1}}));
+}
+
+TEST(DlgNodeCriteriaEnums, ListTheirValuesAndConvertByName) {
+    ExpectEnumWrapper(GetMetaClassDescription<DlgNodeCriteria::EnumTestT>(), "DlgNodeCriteria::EnumTestT",
+                      {{"eForbidden", 2}, {"eRequired", 1}});
+    ExpectEnumWrapper(GetMetaClassDescription<DlgNodeCriteria::EnumThresholdT>(), "DlgNodeCriteria::EnumThresholdT",
+                      {{"eAll", 2}, {"eAny", 1}});
+    ExpectEnumWrapper(GetMetaClassDescription<DlgNodeCriteria::EnumDefaultResultT>(),
+                      "DlgNodeCriteria::EnumDefaultResultT", {{"eDefaultToNotPass", 2}, {"eDefaultToPass", 1}});
+    EXPECT_EQ(EnumToText<DlgNodeCriteria::EnumDefaultResultT>(1), "eDefaultToPass");
+    EXPECT_STREQ(MetaEnumWrapper<DlgNodeCriteria::EnumDefaultResultT>::kShortName.c_str(), "EnumDefaultResultT");
+
+    const std::vector<std::pair<MetaOpResult (*)(const String&, std::int32_t&), std::string>> wrappers = {
+        {&EnumFromText<DlgNodeCriteria::EnumTestT>, "EnumTestT"},
+        {&EnumFromText<DlgNodeCriteria::EnumThresholdT>, "EnumThresholdT"},
+        {&EnumFromText<DlgNodeCriteria::EnumDefaultResultT>, "EnumDefaultResultT"},
+    };
+    for (const auto& [fromText, shortName] : wrappers) {
+        SCOPED_TRACE(shortName);
+        std::int32_t value = 1;
+        ConsoleRecorder console;
+        EXPECT_EQ(fromText(String(), value), eMetaOp_Fail);
+        EXPECT_EQ(value, 1);
+        EXPECT_EQ(console.Lines(),
+                  (std::vector<ConsoleLine>{
+                      {0, "", "MetaOperation_FromString: " + shortName + " - Enum value \"\" not found!"}}));
+    }
 }

@@ -3,6 +3,7 @@
 #include "dlg/runtime/DlgNodeInstanceParallel.h"
 #include "dlg/runtime/DlgNodeInstanceSequence.h"
 #include "meta/Meta.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ TEST(DlgElemInstanceData, ANewRecordHoldsTheNullId) {
 }
 
 TEST(DlgElemInstanceData, ReadingAnArrayOfTwoAppendsTheStoredRecords) {
-    DlgStreams streams;
+    ObjectStreams streams;
     DCArray<SequenceData> array;
     array.AddNewElement()->miCurNumUsesRemaining = 9;
     const std::vector<StreamClass> classes = {CurrentClass(GetMetaClassDescription<SequenceData>()),
@@ -32,8 +33,9 @@ TEST(DlgElemInstanceData, ReadingAnArrayOfTwoAppendsTheStoredRecords) {
     // the empty debug text this file holds), the int bare.
     const std::string body = LE32(2) + Block(LE64(0xAB) + Text("")) + LE32(3) +
                              Block(LE64(0x80000000'00000001ull) + Text("")) + LE32(0xFFFFFFFF);
-    ASSERT_EQ(streams.Read(array, classes, body), eMetaOp_Succeed);
-    EXPECT_EQ(streams.ErrorFlags(), 0u);
+    const ObjectStreams::Read reading = streams.ReadInto(array, body, classes);
+    ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(reading.mErrorFlags, 0u);
     ASSERT_EQ(array.GetSize(), 3);
     EXPECT_EQ(array[0].miCurNumUsesRemaining, 9);
     EXPECT_EQ(array[1].mElemID.mID.GetCRC(), 0xABu);

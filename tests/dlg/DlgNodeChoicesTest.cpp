@@ -6,6 +6,7 @@
 #include "dlg/data/DlgConditionInput.h"
 #include "dlg/data/DlgConditionTime.h"
 #include "dlg/data/DlgFolderChild.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -84,10 +85,11 @@ TEST(DlgNodeChoices, PreAndPostChoiceAreTheFirstChildOfTheirSet) {
 // The child part is written first, then the conditions, though the conditions come first in
 // memory.
 TEST(DlgNodeChoices, AChoiceStoresItsChildPartBeforeItsConditions) {
-    DlgStreams streams;
+    ObjectStreams streams;
     std::unique_ptr<DlgChoice> choice(NewChoice(0x51, "take", 4.5f));
-    ASSERT_EQ(streams.Write(*choice), eMetaOp_Succeed);
-    const std::string& body = streams.Written().mBody;
+    const ObjectStreams::Written written = streams.Write(*choice);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    const std::string& body = written.mFile.mBody;
     const std::size_t name = body.find(LE64(Symbol("take").GetCRC()));
     const std::size_t conditions = body.find(LE32(2) + LE64(GetMetaClassDescription<DlgConditionInput>()->mHash));
     ASSERT_NE(name, std::string::npos);
@@ -95,8 +97,9 @@ TEST(DlgNodeChoices, AChoiceStoresItsChildPartBeforeItsConditions) {
     EXPECT_LT(name, conditions);
 
     DlgChoice read;
-    ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
-    EXPECT_EQ(streams.ErrorFlags(), 0u);
+    const ObjectStreams::Read reading = streams.ReadBack(read, written);
+    ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(reading.mErrorFlags, 0u);
     EXPECT_EQ(read.mDlgObjID, Id(0x51));
     EXPECT_EQ(read.mName, Symbol("take"));
     EXPECT_EQ(read.mLink.mDlgObjID, Id(0x51 + 100));
@@ -106,18 +109,20 @@ TEST(DlgNodeChoices, AChoiceStoresItsChildPartBeforeItsConditions) {
 }
 
 TEST(DlgNodeChoices, ANodeReadsBackItsChoicesAndCompanions) {
-    DlgStreams streams;
+    ObjectStreams streams;
     DlgNodeChoices node;
     node.mDlgObjID = Id(0x40);
     node.mChoices.AddChild(NewChoice(1, "first", 1.0f));
     node.mChoices.AddChild(NewChoice(2, "second", 3.0f));
     node.mPreChoice.AddChild(NewChild<DlgChoicesChildPre>(3, "before"));
     node.mPostChoice.AddChild(NewChild<DlgChoicesChildPost>(4, "after"));
-    ASSERT_EQ(streams.Write(node), eMetaOp_Succeed);
+    const ObjectStreams::Written written = streams.Write(node);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
 
     DlgNodeChoices read;
-    ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
-    EXPECT_EQ(streams.ErrorFlags(), 0u);
+    const ObjectStreams::Read reading = streams.ReadBack(read, written);
+    ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(reading.mErrorFlags, 0u);
     EXPECT_EQ(read.mDlgObjID, Id(0x40));
     ASSERT_EQ(read.mChoices.GetNumberOfChildren(), 2);
     auto* second = static_cast<DlgChoice*>(read.mChoices.GetChild(1));

@@ -15,6 +15,7 @@
 #include "dlg/data/DlgNodeText.h"
 #include "meta/Meta.h"
 #include "propertyset/PropertySet.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +130,7 @@ TEST(DlgNode, RenewingIdsReachesNestedOwnersButNotLinks) {
 }
 
 TEST(DlgNode, KindsReadBackWhatTheyWrote) {
-    DlgStreams streams;
+    ObjectStreams streams;
     DlgNodeSequence sequence;
     sequence.mDlgObjID = Id(0x11);
     sequence.mPrev = DlgNodeLink(Id(0x12), 3);
@@ -144,11 +145,13 @@ TEST(DlgNode, KindsReadBackWhatTheyWrote) {
     sequence.mElemUseCriteria.mTestType.mVal = 2;
     sequence.mElemUseCriteria.mClassFlags = Flags(0x21);
     sequence.mElements.AddChild(NewElement(0x20, 5));
-    ASSERT_EQ(streams.Write(sequence), eMetaOp_Succeed);
+    ObjectStreams::Written written = streams.Write(sequence);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
 
     DlgNodeSequence read;
-    ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
-    EXPECT_EQ(streams.ErrorFlags(), 0u);
+    ObjectStreams::Read reading = streams.ReadBack(read, written);
+    ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(reading.mErrorFlags, 0u);
     EXPECT_EQ(read.mDlgObjID, Id(0x11));
     EXPECT_EQ(read.mPrev.mDlgObjID, Id(0x12));
     EXPECT_EQ(read.mPrev.mRequiredCCType, 3);
@@ -171,9 +174,11 @@ TEST(DlgNode, KindsReadBackWhatTheyWrote) {
     jump.mJumpToLink = DlgNodeLink(Id(0x30), 2);
     jump.mJumpToName = Symbol("target");
     jump.mJumpBehavior = DlgNodeJump::eReturn;
-    ASSERT_EQ(streams.Write(jump), eMetaOp_Succeed);
+    written = streams.Write(jump);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     DlgNodeJump readJump;
-    ASSERT_EQ(streams.ReadBack(readJump), eMetaOp_Succeed);
+    reading = streams.ReadBack(readJump, written);
+    ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
     EXPECT_EQ(readJump.mJumpToLink.mDlgObjID, Id(0x30));
     EXPECT_EQ(readJump.mJumpToLink.mRequiredCCType, 2);
     EXPECT_EQ(readJump.mJumpToName, Symbol("target"));
@@ -183,23 +188,27 @@ TEST(DlgNode, KindsReadBackWhatTheyWrote) {
     DlgNodeScript script;
     script.mScriptText = "Go()";
     script.mbExecuteOnInstanceRetire = true;
-    ASSERT_EQ(streams.Write(script), eMetaOp_Succeed);
+    written = streams.Write(script);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     DlgNodeScript readScript;
-    ASSERT_EQ(streams.ReadBack(readScript), eMetaOp_Succeed);
+    reading = streams.ReadBack(readScript, written);
+    ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
     EXPECT_EQ(std::string(readScript.mScriptText), "Go()");
     EXPECT_FALSE(readScript.mbBlocking);
     EXPECT_TRUE(readScript.mbExecuteOnInstanceRetire);
 
     DlgNodeText text;
     text.mLangResProxy.mID = 4321;
-    ASSERT_EQ(streams.Write(text), eMetaOp_Succeed);
+    written = streams.Write(text);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     DlgNodeText readText;
-    ASSERT_EQ(streams.ReadBack(readText), eMetaOp_Succeed);
+    reading = streams.ReadBack(readText, written);
+    ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
     EXPECT_EQ(readText.mLangResProxy.mID, 4321u);
 }
 
 TEST(DlgNode, ALogicNodeCopiesAndStoresItsRule) {
-    DlgStreams streams;
+    ObjectStreams streams;
     auto source = std::make_unique<DlgNodeLogic>();
     source->mRule.mName = "Gate";
     source->mRule.mActions.mLogicGroups.AddNewElement()->mName = "open";
@@ -207,9 +216,11 @@ TEST(DlgNode, ALogicNodeCopiesAndStoresItsRule) {
     source.reset();
     EXPECT_EQ(std::string(copy.mRule.mName), "Gate");
     ASSERT_EQ(copy.mRule.mActions.mLogicGroups.GetSize(), 1);
-    ASSERT_EQ(streams.Write(copy), eMetaOp_Succeed);
+    const ObjectStreams::Written written = streams.Write(copy);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     DlgNodeLogic read;
-    ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
+    const ObjectStreams::Read reading = streams.ReadBack(read, written);
+    ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
     EXPECT_EQ(std::string(read.mRule.mName), "Gate");
     ASSERT_EQ(read.mRule.mActions.mLogicGroups.GetSize(), 1);
     EXPECT_EQ(std::string(read.mRule.mActions.mLogicGroups[0].mName), "open");

@@ -4,6 +4,7 @@
 #include "containers/Map.h"
 #include "core/Symbol.h"
 #include "meta/IntrinsicText.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -106,16 +107,18 @@ TEST(DlgObjIDMap, SetElementWithoutValueStoresZeroAndReplacesInPlace) {
 }
 
 TEST(DlgObjIDMap, StoresCountThenKeysAndValuesInKeyOrder) {
-    DlgStreams streams;
+    ObjectStreams streams;
     IdMap map;
     map[Id(0x80000000'00000000ull)] = -1;
     map[Id(3)] = 9;
-    ASSERT_EQ(streams.Write(map), eMetaOp_Succeed);
+    const ObjectStreams::Written written = streams.Write(map);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     // A key is its one Symbol, which carries no size block; this file also holds the Symbol's
     // debug text (empty).
-    EXPECT_EQ(streams.Written().mBody,
+    EXPECT_EQ(written.mFile.mBody,
               LE32(2) + LE64(3) + Text("") + LE32(9) + LE64(0x80000000'00000000ull) + Text("") + LE32(0xFFFFFFFF));
     IdMap read;
-    ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
+    const ObjectStreams::Read reading = streams.ReadBack(read, written);
+    ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read, map);
 }

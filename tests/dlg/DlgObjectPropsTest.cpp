@@ -7,25 +7,28 @@
 #include "resources/HandleObjectInfo.h"
 #include "resources/ObjCacheMgr.h"
 #include "services/Rule.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 TEST(DlgObjectProps, ASetWithoutLocalKeysIsNotStoredButKept) {
-    DlgStreams streams;
+    ObjectStreams streams;
     DlgObjectProps props;
     PropertySet* user = props.GetProps(DlgObjectProps::eUserProps);
     props.GetProps(DlgObjectProps::eProductionProps)->SetKeyValue(Symbol("mood"), 3, true);
-    ASSERT_EQ(streams.Write(props), eMetaOp_Succeed);
+    const ObjectStreams::Written written = streams.Write(props);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     // The stored flags name the production set only.
-    EXPECT_EQ(streams.Written().mBody.substr(0, 4), LE32(DlgObjectProps::eProductionProps));
+    EXPECT_EQ(written.mFile.mBody.substr(0, 4), LE32(DlgObjectProps::eProductionProps));
     EXPECT_EQ(props.GetProps(DlgObjectProps::eUserProps), user);
     EXPECT_EQ(props.mFlags, Flags(DlgObjectProps::eUserProps | DlgObjectProps::eProductionProps));
 
     DlgObjectProps read;
     read.GetProps(DlgObjectProps::eToolProps)->SetKeyValue(Symbol("stale"), 1, true);
-    ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
+    const ObjectStreams::Read reading = streams.ReadBack(read, written);
+    ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
     EXPECT_FALSE(read.HasProps(DlgObjectProps::eUserProps));
     EXPECT_FALSE(read.HasProps(DlgObjectProps::eToolProps));
     ASSERT_TRUE(read.HasProps(DlgObjectProps::eProductionProps));
@@ -68,16 +71,18 @@ TEST(DlgVisibilityConditions, StartsWithoutRuleAndWithTheEvaluationBudget) {
 }
 
 TEST(DlgVisibilityConditions, AnEmptyRuleIsNotStoredButKept) {
-    DlgStreams streams;
+    ObjectStreams streams;
     DlgVisibilityConditions conditions;
     conditions.mFlags = Flags(0x100);
     Rule* rule = conditions.GetRule();
-    ASSERT_EQ(streams.Write(conditions), eMetaOp_Succeed);
+    const ObjectStreams::Written written = streams.Write(conditions);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     EXPECT_EQ(conditions.GetRule(), rule);
     EXPECT_EQ(conditions.mFlags, Flags(0x101));
     DlgVisibilityConditions read;
     read.GetRule()->mName = "before";
-    ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
+    const ObjectStreams::Read reading = streams.ReadBack(read, written);
+    ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mFlags, Flags(0x100));
     EXPECT_FALSE(read.HasRule(false));
     EXPECT_EQ(std::string(read.GetRule()->mName), ""); // made anew, not the one from before
@@ -85,7 +90,7 @@ TEST(DlgVisibilityConditions, AnEmptyRuleIsNotStoredButKept) {
 
 TEST(DlgVisibilityConditions, AStoredRuleIsReadIntoARuleBoundToTheGameLogic) {
     ObjCacheMgr cache;
-    DlgStreams streams;
+    ObjectStreams streams;
     {
         DlgVisibilityConditions conditions;
         conditions.mbDiesOff = true;
@@ -95,11 +100,13 @@ TEST(DlgVisibilityConditions, AStoredRuleIsReadIntoARuleBoundToTheGameLogic) {
         rule->mName = "Visible";
         rule->mConditions.mLogicGroups.AddNewElement()->mName = "check";
         EXPECT_TRUE(conditions.HasRule(true));
-        ASSERT_EQ(streams.Write(conditions), eMetaOp_Succeed);
+        const ObjectStreams::Written written = streams.Write(conditions);
+        ASSERT_EQ(written.mResult, eMetaOp_Succeed);
 
         DlgVisibilityConditions read;
-        ASSERT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
-        EXPECT_EQ(streams.ErrorFlags(), 0u);
+        const ObjectStreams::Read reading = streams.ReadBack(read, written);
+        ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
+        EXPECT_EQ(reading.mErrorFlags, 0u);
         EXPECT_TRUE(read.mbDiesOff);
         ASSERT_TRUE(read.HasRule(true));
         Rule* readRule = read.GetRule();
@@ -113,19 +120,21 @@ TEST(DlgVisibilityConditions, AStoredRuleIsReadIntoARuleBoundToTheGameLogic) {
 TEST(DlgVisibilityConditions, ARecordCutShortAnywhereAnswersFailure) {
     ObjCacheMgr cache;
     {
-        DlgStreams streams;
+        ObjectStreams streams;
         DlgVisibilityConditions conditions;
         Rule* rule = conditions.GetRule();
         rule->mName = "Visible";
         rule->mConditions.mLogicGroups.AddNewElement()->mName = "check";
-        ASSERT_EQ(streams.Write(conditions), eMetaOp_Succeed);
-        const StreamContents written = streams.Written();
+        const ObjectStreams::Written written = streams.Write(conditions);
+        ASSERT_EQ(written.mResult, eMetaOp_Succeed);
         // Every cut, in the members and in the rule after them.
-        for (std::size_t cut = 0; cut < written.mBody.size(); ++cut) {
+        for (std::size_t cut = 0; cut < written.mFile.mBody.size(); ++cut) {
             SCOPED_TRACE(cut);
             DlgVisibilityConditions read;
-            EXPECT_EQ(streams.Read(read, written.mClasses, written.mBody.substr(0, cut)), eMetaOp_Fail);
-            EXPECT_EQ(streams.ErrorFlags(), kMetaStreamErrorFailed);
+            const ObjectStreams::Read reading =
+                streams.ReadInto(read, written.mFile.mBody.substr(0, cut), written.mFile.mClasses);
+            EXPECT_EQ(reading.mResult, eMetaOp_Fail);
+            EXPECT_EQ(reading.mErrorFlags, kMetaStreamErrorFailed);
         }
     }
     HandleObjectInfo::DeleteDeadRecords();

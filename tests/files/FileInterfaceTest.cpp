@@ -3,7 +3,7 @@
 #include "core/GameEngineCore.h"
 #include "files/FileInterface_MemBuffer.h"
 #include "files/FileMemory.h"
-#include "files/StringFile.h"
+#include "testsupport/StringFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "files/FileMemory.h"
 
 #include "files/FileInterface_MemBuffer.h"
-#include "files/StringFile.h"
+#include "testsupport/StringFile.h"
 
 #include <gtest/gtest.h>
 

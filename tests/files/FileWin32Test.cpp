@@ -1,11 +1,11 @@
 #include "files/FileWin32.h"
 
-#include "files/StringFile.h"
-#include "platform/PipeWatchdog.h"
 #include "platform/PlatformFile.h"
-#include "platform/TestTempFolder.h"
 #include "platform/WindowsError.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/PipeWatchdog.h"
+#include "testsupport/StringFile.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "files/SymbolCodeTableFile.h"
 
-#include "files/StringFile.h"
 #include "files/SymbolCodeTable.h"
+#include "testsupport/StringFile.h"
 
 #include <gtest/gtest.h>
 

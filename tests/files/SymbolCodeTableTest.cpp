@@ -1,7 +1,7 @@
 #include "files/SymbolCodeTable.h"
 
-#include "core/CapturedConsole.h"
 #include "files/BitBuffer.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -195,12 +195,12 @@ TEST(SymbolCodeTable, ReadRefusesCountsTheBytesDoNotHold) {
         SCOPED_TRACE(c.name);
         SymbolCodeTable table;
         ASSERT_TRUE(table.Read(good.data(), good.size()));
-        CapturedConsole console;
+        ConsoleRecorder console;
         std::size_t used = 99;
 
         EXPECT_FALSE(table.Read(c.bytes.data(), c.bytes.size(), &used));
 
-        EXPECT_EQ(console.Text(), c.message);
+        EXPECT_EQ(console.Echo(), c.message);
         EXPECT_EQ(used, 0u);
         EXPECT_EQ(table.GetLeafCount(), 2u); // the table read before is kept
         EXPECT_NE(table.GetRoot(), nullptr);
@@ -242,11 +242,11 @@ TEST(SymbolCodeTable, WrappingWeightsBuildADeepChainWithoutRecursion) {
     SymbolCodeTable table;
     for (uint64_t i = 0; i < kLeaves; ++i)
         table.AddSymbol(Symbol::FromCRC(i + 1), 0xFFFFFFFF);
-    CapturedConsole console;
+    ConsoleRecorder console;
 
     EXPECT_FALSE(table.Build());
 
-    EXPECT_EQ(console.Text(), "Symbol code table of 50000 symbols needs codes of 49999 bits; at most 32 fit\n");
+    EXPECT_EQ(console.Echo(), "Symbol code table of 50000 symbols needs codes of 49999 bits; at most 32 fit\n");
     const SymbolCodeTable::Node* last = table.FindLeaf(Symbol::FromCRC(kLeaves));
     EXPECT_EQ(last->mCodeLength, 1u);
     EXPECT_EQ(last->mCode, 1u);

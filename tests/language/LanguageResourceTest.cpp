@@ -1,8 +1,8 @@
 #include "language/LanguageResource.h"
 
-#include "meta/DescriptionInfo.h"
-#include "meta/ObjectStreams.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 

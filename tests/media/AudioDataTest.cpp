@@ -1,13 +1,17 @@
 #include "media/AudioData.h"
 
-#include "meta/DescriptionInfo.h"
+#include "media/SoundData.h"
 #include "meta/MetaHooks.h"
-#include "meta/ObjectStreams.h"
 #include "platform/PlatformDisk.h"
-#include "platform/TestTempFolder.h"
-#include "resources/ConsoleRecorder.h"
 #include "resources/DirectoryWin32.h"
 #include "resources/FileSysBase.h"
+#include "resources/Handle.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/HandleArrayChecks.h"
+#include "testsupport/ObjectCacheTest.h"
+#include "testsupport/ObjectStreams.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -224,4 +228,31 @@ TEST_F(AudioDataRewriteTest, AHeaderWithNoFileBehindItIsReportedAndWritesNothing
     });
     EXPECT_EQ(reported, 3);
     EXPECT_TRUE(std::filesystem::is_empty(mFolder / "data"));
+}
+
+namespace {
+
+using AudioHandleTest = ObjectCacheTest;
+
+} // namespace
+
+TEST_F(AudioHandleTest, ArraysOfSoundAndAudioHandlesStoreEachResourceName) {
+    ExpectHandleArrayOf<SoundData>("SoundData", "door.wav", "step.ogg");
+    ExpectHandleArrayOf<AudioData>("AudioData", "music.aud", "voice.aud");
+}
+
+TEST_F(AudioHandleTest, AnAudioHandleReadWithAnEmptyNameKeepsItsResource) {
+    ObjectStreams streams;
+    Handle<AudioData> handle(String("theme.aud"));
+    HandleObjectInfo* record = handle.GetObjectInfo();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(handle.GetTypeDescription(), GetMetaClassDescription<AudioData>());
+
+    const auto name = [](const std::string& text) { return LE32(static_cast<std::uint32_t>(text.size())) + text; };
+    EXPECT_EQ(streams.ReadInto(handle, name("")).mResult, eMetaOp_Succeed);
+    EXPECT_EQ(handle.GetObjectInfo(), record);
+
+    EXPECT_EQ(streams.ReadInto(handle, name("Other.AUD")).mResult, eMetaOp_Succeed);
+    EXPECT_EQ(handle.GetObjectName(), "other.aud");
+    EXPECT_EQ(handle.GetTypeDescription(), GetMetaClassDescription<AudioData>());
 }

@@ -2,8 +2,8 @@
 #include "media/PlatformInputMapper.h"
 
 #include "containers/DCArray.h"
-#include "meta/DescriptionInfo.h"
-#include "meta/ObjectStreams.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 

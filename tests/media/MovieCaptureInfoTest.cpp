@@ -1,11 +1,15 @@
 #include "media/MovieCaptureInfo.h"
 
-#include "meta/DescriptionInfo.h"
-#include "meta/ObjectStreams.h"
+#include "meta/MetaConversion.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/EnumWrappers.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 TEST(MovieCaptureInfo, DescriptionNameHashMembersAndOperations) {
@@ -65,4 +69,30 @@ TEST(MovieCaptureInfo, ANewRecordIsStoredAsThirtyThenCompressorOneInItsBlock) {
     EXPECT_EQ(read.mErrorFlags, 0u);
     EXPECT_EQ(back.mFPS, 30);
     EXPECT_EQ(back.mCType.mVal, 1);
+}
+
+TEST(MovieCaptureInfoCompressorType, ListsItsCompressorsAndTakesAnyIntWithoutARangeCheck) {
+    using Compressor = MovieCaptureInfo::EnumCompressorType;
+    ExpectEnumWrapper(GetMetaClassDescription<Compressor>(), "MovieCaptureInfo::EnumCompressorType",
+                      {{"IV50", 5}, {"MSVC", 4}, {"IV32", 3}, {"CVID", 2}, {"Uncompressed", 1}});
+    EXPECT_EQ(EnumToText<Compressor>(5), "IV50");
+    for (std::int32_t value : {5, 77}) {
+        SCOPED_TRACE(value);
+        Compressor type;
+        type.mVal = 1;
+        int source = value;
+        Meta::ConvertFrom from{&source, GetMetaClassDescription<int>()};
+        EXPECT_EQ(
+            Meta::PerformOperation(&type, GetMetaClassDescription<Compressor>(), nullptr, eMetaOpConvertFrom, &from),
+            eMetaOp_Succeed);
+        EXPECT_EQ(type.mVal, value);
+    }
+
+    std::int32_t value = 1;
+    ConsoleRecorder console;
+    EXPECT_EQ(EnumFromText<Compressor>(String(), value), eMetaOp_Fail);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(console.Lines(),
+              (std::vector<ConsoleLine>{
+                  {0, "", "MetaOperation_FromString: EnumCompressorType - Enum value \"\" not found!"}}));
 }

@@ -1,8 +1,8 @@
 #include "mesh/D3DMesh.h"
 
 #include "containers/DCArray.h"
-#include "meta/DescriptionInfo.h"
-#include "meta/ObjectStreams.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,6 @@ namespace {
 
 std::string LE16(std::uint16_t value) {
     return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-}
-
-// A Symbol as stored: its hash, then an empty debug text.
-std::string StoredSymbol(const Symbol& symbol) {
-    return LE64(symbol.mCrc64) + LE32(0);
 }
 
 TEST(D3DMeshRecords, RunTimeIndicesAreListedButNotStored) {

@@ -1,8 +1,8 @@
 #include "meta/ColorType.h"
 
-#include "DescriptionInfo.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "testsupport/DescriptionInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "core/Console.h"
 
-#include "core/CapturedConsole.h"
 #include "core/TextBuffer.h"
 #include "meta/Function1.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaHooks.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ public:
 TEST(ConsoleLineDescription, ListenersReceiveTheLineWithItsDescription) {
     InstallMetaHooks();
     gSeen.clear();
-    CapturedConsole console;
+    ConsoleRecorder console;
     GetConsole()->AddListener(new LineReader());
     GetConsole()->Print("abc\n");
     ASSERT_EQ(gSeen.size(), 1u);
@@ -61,7 +61,7 @@ TEST(ConsoleLineDescription, ListenersReceiveTheLineWithItsDescription) {
 }
 
 TEST(ConsoleLineDescription, TypedEntriesMakeZeroedAndCopiedLineRecords) {
-    CapturedConsole console;
+    ConsoleRecorder console;
     GetConsole()->Print("hello\n");
     MetaClassDescription* type = GetMetaClassDescription<TextBuffer::Line>();
     auto* fresh = static_cast<TextBuffer::Line*>(type->New());

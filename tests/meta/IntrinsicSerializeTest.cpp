@@ -1,6 +1,5 @@
 #include "meta/IntrinsicSerialize.h"
 
-#include "StreamTestFiles.h"
 #include "core/Symbol.h"
 #include "meta/DebugString.h"
 #include "meta/IntrinsicTypes.h"
@@ -8,7 +7,8 @@
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaStream.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "meta/MathTypes.h"
 
-#include "DescriptionInfo.h"
-#include "ObjectStreams.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 

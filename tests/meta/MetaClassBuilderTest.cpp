@@ -1,7 +1,7 @@
 #include "meta/MetaClassBuilder.h"
 
 #include "MetaTestTypes.h"
-#include "core/CapturedConsole.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -131,9 +131,9 @@ TEST_F(MetaClassBuilderTest, ATypeNestedInAnotherTypesMemberUsesItsOwnDescriptio
 }
 
 TEST_F(MetaClassBuilderTest, AMemberListedTwiceIsReportedAndKeepsTheChainFinite) {
-    CapturedConsole console;
+    ConsoleRecorder console;
     MetaClassDescription* twice = GetMetaClassDescription<TestTwice>();
-    EXPECT_EQ(console.Text(), "Member \"mAgain\" of TestTwice is registered twice\n");
+    EXPECT_EQ(console.Echo(), "Member \"mAgain\" of TestTwice is registered twice\n");
     std::vector<std::string> names;
     for (MetaMemberDescription* m = twice->mpFirstMember; m != nullptr && names.size() < 10; m = m->mpNextMember)
         names.push_back(m->mpName);

@@ -1,10 +1,10 @@
 #include "meta/MetaComparison.h"
 
-#include "core/CapturedConsole.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,7 @@ TEST_F(MetaComparisonTest, FloatingPointComparisonsWithANaNAreAllFalse) {
 }
 
 TEST_F(MetaComparisonTest, TypesWithoutAComparisonWarnOnceAndLeaveTheResultsAlone) {
-    CapturedConsole console;
+    ConsoleRecorder console;
     TestNoCompare a;
     TestNoCompare b;
     Meta::Comparison comparison;
@@ -99,7 +99,7 @@ TEST_F(MetaComparisonTest, TypesWithoutAComparisonWarnOnceAndLeaveTheResultsAlon
     EXPECT_EQ(Meta::PerformOperation(&a, d, nullptr, eMetaOpComparison, &comparison), eMetaOp_Fail);
     EXPECT_TRUE(comparison.mbEqual);
     EXPECT_FALSE(comparison.mbGreater);
-    EXPECT_EQ(console.Text(), "Need to implement MetaOperation_Comparison for \"TestNoCompare\"\n");
+    EXPECT_EQ(console.Echo(), "Need to implement MetaOperation_Comparison for \"TestNoCompare\"\n");
 
     // Arithmetic keeps its own list: the same type is reported once there too.
     console.Clear();
@@ -115,14 +115,14 @@ TEST_F(MetaComparisonTest, TypesWithoutAComparisonWarnOnceAndLeaveTheResultsAlon
     EXPECT_EQ(Meta::PerformOperation(&other, GetMetaClassDescription<TestNoCompareEither>(), nullptr, eMetaOpComparison,
                                      &comparison),
               eMetaOp_Fail);
-    EXPECT_EQ(console.Text(), "Need to implement MetaOperation_Arithmetic for \"TestNoCompare\"\n"
+    EXPECT_EQ(console.Echo(), "Need to implement MetaOperation_Arithmetic for \"TestNoCompare\"\n"
                               "Need to implement MetaOperation_Comparison for \"TestNoCompareEither\"\n");
 
     // The sets outlive a restart of the registry.
     console.Clear();
     MetaClassDescription::FreeAll();
     Meta::PerformOperation(&a, GetMetaClassDescription<TestNoCompare>(), nullptr, eMetaOpComparison, &comparison);
-    EXPECT_EQ(console.Text(), "");
+    EXPECT_EQ(console.Echo(), "");
 }
 
 TEST_F(MetaComparisonTest, ArithmeticWrapsAtTheTypesWidth) {

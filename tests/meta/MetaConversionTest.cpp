@@ -1,6 +1,5 @@
 #include "meta/MetaConversion.h"
 
-#include "core/CapturedConsole.h"
 #include "core/Symbol.h"
 #include "meta/DebugString.h"
 #include "meta/EnumBase.h"
@@ -10,6 +9,7 @@
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaHooks.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +131,7 @@ TEST_F(MetaConversionTest, ABareEnumBaseIsNotReadPastItsEnd) {
 }
 
 TEST_F(MetaConversionTest, UnsupportedPairsFailSilently) {
-    CapturedConsole console;
+    ConsoleRecorder console;
     float decimal = 2.0f;
     EXPECT_EQ(Convert(decimal, 7), eMetaOp_Fail) << "float registers no conversion, the default has none";
     EXPECT_EQ(decimal, 2.0f);
@@ -144,7 +144,7 @@ TEST_F(MetaConversionTest, UnsupportedPairsFailSilently) {
     ulong32 wide(4u);
     EXPECT_EQ(Convert(wide, 1.5f), eMetaOp_Fail);
     EXPECT_EQ(static_cast<std::uint32_t>(wide), 4u);
-    EXPECT_EQ(console.Text(), "");
+    EXPECT_EQ(console.Echo(), "");
 }
 
 TEST_F(MetaConversionTest, RegisteredConversionsCopyTheirSourcesWord) {

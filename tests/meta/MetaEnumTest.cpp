@@ -1,9 +1,5 @@
 #include "meta/MetaEnum.h"
 
-#include "StreamTestFiles.h"
-#include "dialog/DialogItem.h"
-#include "dlg/data/DlgNodeCriteria.h"
-#include "media/MovieCaptureInfo.h"
 #include "meta/EnumBase.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
@@ -14,8 +10,10 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
-#include "motion/NavCam.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/EnumWrappers.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +22,106 @@
 #include <utility>
 #include <vector>
 
+// Wrappers shaped as the engine's own: a camera mode whose values start at 1, a compressor list,
+// three criteria lists held as members, and playback modes that start at 0. The engine's
+// wrappers are checked in the suites of their libraries.
 namespace {
+
+struct TestCamera {
+    enum {
+        eNone = 1,
+        eLookAt = 2,
+        eOrbit = 3,
+        eAnimation_Track = 4,
+        eAnimation_Time = 5,
+        eAnimation_Pos_ProceduralLookAt = 6,
+        eScenePosition = 7,
+        eDynamicConversationCamera = 8,
+    };
+    struct EnumMode : EnumBase {
+        static void RegisterMetaClass(MetaClassDescription* description);
+        int mVal = 0;
+    };
+};
+
+struct TestCapture {
+    struct EnumCompressorType : EnumBase {
+        static void RegisterMetaClass(MetaClassDescription* description);
+        int mVal = 0;
+    };
+};
+
+struct TestChecks {
+    struct EnumTestT : EnumBase {
+        static void RegisterMetaClass(MetaClassDescription* description);
+        int mVal = 0;
+    };
+    struct EnumThresholdT : EnumBase {
+        static void RegisterMetaClass(MetaClassDescription* description);
+        int mVal = 0;
+    };
+    struct EnumDefaultResultT : EnumBase {
+        static void RegisterMetaClass(MetaClassDescription* description);
+        int mVal = 0;
+    };
+};
+
+struct TestPlayback {
+    struct EnumPlaybackMode : EnumBase {
+        static void RegisterMetaClass(MetaClassDescription* description);
+        int mVal = 0;
+    };
+};
+
+} // namespace
+
+META_TYPE_NAME(TestCamera::EnumMode, "struct TestCamera::EnumMode");
+META_TYPE_NAME(TestCapture::EnumCompressorType, "struct TestCapture::EnumCompressorType");
+META_TYPE_NAME(TestChecks::EnumTestT, "struct TestChecks::EnumTestT");
+META_TYPE_NAME(TestChecks::EnumThresholdT, "struct TestChecks::EnumThresholdT");
+META_TYPE_NAME(TestChecks::EnumDefaultResultT, "struct TestChecks::EnumDefaultResultT");
+META_TYPE_NAME(TestPlayback::EnumPlaybackMode, "struct TestPlayback::EnumPlaybackMode");
+
+namespace {
+
+void TestCamera::EnumMode::RegisterMetaClass(MetaClassDescription* description) {
+    MetaEnumWrapper<EnumMode>::Register(description,
+                                        {{"eNone", eNone},
+                                         {"eLookAt", eLookAt},
+                                         {"eOrbit", eOrbit},
+                                         {"eAnimation_Track", eAnimation_Track},
+                                         {"eAnimation_Time", eAnimation_Time},
+                                         {"eAnimation_Pos_ProceduralLookAt", eAnimation_Pos_ProceduralLookAt},
+                                         {"eScenePosition", eScenePosition},
+                                         {"eDynamicConversationCamera", eDynamicConversationCamera}});
+}
+
+void TestCapture::EnumCompressorType::RegisterMetaClass(MetaClassDescription* description) {
+    MetaEnumWrapper<EnumCompressorType>::Register(
+        description, {{"Uncompressed", 1}, {"CVID", 2}, {"IV32", 3}, {"MSVC", 4}, {"IV50", 5}});
+}
+
+void TestChecks::EnumTestT::RegisterMetaClass(MetaClassDescription* description) {
+    MetaEnumWrapper<EnumTestT>::Register(description, {{"eRequired", 1}, {"eForbidden", 2}});
+}
+
+void TestChecks::EnumThresholdT::RegisterMetaClass(MetaClassDescription* description) {
+    MetaEnumWrapper<EnumThresholdT>::Register(description, {{"eAny", 1}, {"eAll", 2}});
+}
+
+void TestChecks::EnumDefaultResultT::RegisterMetaClass(MetaClassDescription* description) {
+    MetaEnumWrapper<EnumDefaultResultT>::Register(description, {{"eDefaultToPass", 1}, {"eDefaultToNotPass", 2}});
+}
+
+void TestPlayback::EnumPlaybackMode::RegisterMetaClass(MetaClassDescription* description) {
+    MetaEnumWrapper<EnumPlaybackMode>::Register(description, {{"sequential_looping", 0},
+                                                              {"sequential_repeat_final", 1},
+                                                              {"sequential_die_off", 2},
+                                                              {"shuffle_repeat_all", 3},
+                                                              {"shuffle_repeat_final", 4},
+                                                              {"shuffle_die_off", 5},
+                                                              {"first_then_shuffle_repeat_remaining", 6}});
+}
 
 enum class TestGait : std::int32_t { eWalk = 1, eRun = 2 };
 
@@ -38,8 +135,8 @@ struct TestCriteria {
         b.EnumMember<&TestCriteria::meGait>("meGait", {{"eWalk", 1}, {"eRun", 2}}, kMetaMemberSetOnly20);
         b.EnumMember<&TestCriteria::mFormat>("mFormat");
     }
-    DlgNodeCriteria::EnumTestT mTestType;
-    DlgNodeCriteria::EnumThresholdT mThreshold;
+    TestChecks::EnumTestT mTestType;
+    TestChecks::EnumThresholdT mThreshold;
     int mPlayback = 1;
     TestGait meGait = TestGait::eWalk;
     int mFormat = 0;
@@ -63,34 +160,7 @@ META_TYPE_NAME(TestIdle, "struct TestIdle");
 
 namespace {
 
-using NamedValues = std::vector<std::pair<std::string, std::int32_t>>;
-
-// A member's list from the head, guarded against a list linked into itself.
-NamedValues ListOf(const MetaMemberDescription* member) {
-    NamedValues values;
-    for (const MetaEnumValue* v = member->mpEnumValues; v != nullptr && values.size() < 64; v = v->mpNext)
-        values.emplace_back(v->mpName != nullptr ? v->mpName : "(null)", v->mValue);
-    return values;
-}
-
-template <class W> String ToText(std::int32_t value, const char* before = "unchanged") {
-    W wrapper;
-    wrapper.mVal = value;
-    String text(before);
-    Meta::PerformOperation(&wrapper, GetMetaClassDescription<W>(), nullptr, eMetaOpToString, &text);
-    return text;
-}
-
-// Operation 10 of W on a wrapper holding value; value receives what the wrapper holds after.
-template <class W> MetaOpResult FromText(const String& text, std::int32_t& value) {
-    W wrapper;
-    wrapper.mVal = value;
-    String source(text);
-    const MetaOpResult result =
-        Meta::PerformOperation(&wrapper, GetMetaClassDescription<W>(), nullptr, eMetaOpFromString, &source);
-    value = wrapper.mVal;
-    return result;
-}
+using NamedValues = EnumValues;
 
 class MetaEnumWrapperTest : public ::testing::Test {
 protected:
@@ -106,8 +176,8 @@ struct WrapperCase {
 
 TEST_F(MetaEnumWrapperTest, EachWrapperHasItsValueMemberThenTheEmptyBaseAndListsItsValuesLastFirst) {
     const std::vector<WrapperCase> cases = {
-        {"NavCam::EnumMode",
-         &MetaClassDescription_Typed<NavCam::EnumMode>::GetMetaClassDescription,
+        {"TestCamera::EnumMode",
+         &MetaClassDescription_Typed<TestCamera::EnumMode>::GetMetaClassDescription,
          {{"eDynamicConversationCamera", 8},
           {"eScenePosition", 7},
           {"eAnimation_Pos_ProceduralLookAt", 6},
@@ -116,20 +186,20 @@ TEST_F(MetaEnumWrapperTest, EachWrapperHasItsValueMemberThenTheEmptyBaseAndLists
           {"eOrbit", 3},
           {"eLookAt", 2},
           {"eNone", 1}}},
-        {"MovieCaptureInfo::EnumCompressorType",
-         &MetaClassDescription_Typed<MovieCaptureInfo::EnumCompressorType>::GetMetaClassDescription,
+        {"TestCapture::EnumCompressorType",
+         &MetaClassDescription_Typed<TestCapture::EnumCompressorType>::GetMetaClassDescription,
          {{"IV50", 5}, {"MSVC", 4}, {"IV32", 3}, {"CVID", 2}, {"Uncompressed", 1}}},
-        {"DlgNodeCriteria::EnumTestT",
-         &MetaClassDescription_Typed<DlgNodeCriteria::EnumTestT>::GetMetaClassDescription,
+        {"TestChecks::EnumTestT",
+         &MetaClassDescription_Typed<TestChecks::EnumTestT>::GetMetaClassDescription,
          {{"eForbidden", 2}, {"eRequired", 1}}},
-        {"DlgNodeCriteria::EnumThresholdT",
-         &MetaClassDescription_Typed<DlgNodeCriteria::EnumThresholdT>::GetMetaClassDescription,
+        {"TestChecks::EnumThresholdT",
+         &MetaClassDescription_Typed<TestChecks::EnumThresholdT>::GetMetaClassDescription,
          {{"eAll", 2}, {"eAny", 1}}},
-        {"DlgNodeCriteria::EnumDefaultResultT",
-         &MetaClassDescription_Typed<DlgNodeCriteria::EnumDefaultResultT>::GetMetaClassDescription,
+        {"TestChecks::EnumDefaultResultT",
+         &MetaClassDescription_Typed<TestChecks::EnumDefaultResultT>::GetMetaClassDescription,
          {{"eDefaultToNotPass", 2}, {"eDefaultToPass", 1}}},
-        {"DialogItem::EnumPlaybackMode",
-         &MetaClassDescription_Typed<DialogItem::EnumPlaybackMode>::GetMetaClassDescription,
+        {"TestPlayback::EnumPlaybackMode",
+         &MetaClassDescription_Typed<TestPlayback::EnumPlaybackMode>::GetMetaClassDescription,
          {{"first_then_shuffle_repeat_remaining", 6},
           {"shuffle_die_off", 5},
           {"shuffle_repeat_final", 4},
@@ -138,71 +208,47 @@ TEST_F(MetaEnumWrapperTest, EachWrapperHasItsValueMemberThenTheEmptyBaseAndLists
           {"sequential_repeat_final", 1},
           {"sequential_looping", 0}}},
     };
-    for (const WrapperCase& c : cases) {
-        SCOPED_TRACE(c.mpLabel);
-        MetaClassDescription* d = c.mpGetter();
-        EXPECT_EQ(d->GetTypeName(), c.mpLabel);
-        EXPECT_EQ(d->mFlags & 0x8008u, 0x8008u);
-        EXPECT_EQ(d->mFlags & kMetaClassNoSizeBlock, 0u);
-        EXPECT_EQ(d->mClassSize, 4u);
-        MetaMemberDescription* value = d->mpFirstMember;
-        ASSERT_NE(value, nullptr);
-        EXPECT_STREQ(value->mpName, "mVal");
-        EXPECT_EQ(value->mFlags, kMetaMemberEnumValues);
-        EXPECT_EQ(value->mOffset, 0);
-        EXPECT_EQ(value->GetMemberType(), GetMetaClassDescription<int>());
-        EXPECT_EQ(ListOf(value), c.mHeadFirst);
-        MetaMemberDescription* base = value->mpNextMember;
-        ASSERT_NE(base, nullptr);
-        EXPECT_STREQ(base->mpName, "Baseclass_EnumBase");
-        EXPECT_EQ(base->mFlags, kMetaMemberBaseClass);
-        EXPECT_EQ(base->GetMemberType(), GetMetaClassDescription<EnumBase>());
-        EXPECT_EQ(base->mpNextMember, nullptr);
-        // Stored layouts know only the value.
-        SerializedVersionInfo* layout = d->GetVersionInfo();
-        ASSERT_NE(layout, nullptr);
-        ASSERT_EQ(layout->mMembers.size(), 1u);
-        EXPECT_EQ(layout->mMembers[0].mName, "mVal");
-    }
+    for (const WrapperCase& c : cases)
+        ExpectEnumWrapper(c.mpGetter(), c.mpLabel, c.mHeadFirst);
 }
 
 TEST_F(MetaEnumWrapperTest, ListsAreBuiltAgainAfterTheRegistryIsFreed) {
-    MetaMemberDescription* before = GetMetaClassDescription<NavCam::EnumMode>()->mpFirstMember;
-    const NamedValues first = ListOf(before);
+    MetaMemberDescription* before = GetMetaClassDescription<TestCamera::EnumMode>()->mpFirstMember;
+    const NamedValues first = EnumValuesOf(before);
     MetaClassDescription::FreeAll();
     EXPECT_EQ(before->mpEnumValues, nullptr);
-    EXPECT_EQ(ListOf(GetMetaClassDescription<NavCam::EnumMode>()->mpFirstMember), first);
+    EXPECT_EQ(EnumValuesOf(GetMetaClassDescription<TestCamera::EnumMode>()->mpFirstMember), first);
 }
 
 TEST_F(MetaEnumWrapperTest, RegisteringAgainKeepsTheListIntact) {
-    MetaClassDescription* d = GetMetaClassDescription<DlgNodeCriteria::EnumTestT>();
+    MetaClassDescription* d = GetMetaClassDescription<TestChecks::EnumTestT>();
     ConsoleRecorder console;
-    DlgNodeCriteria::EnumTestT::RegisterMetaClass(d);
-    EXPECT_EQ(ListOf(d->mpFirstMember), (NamedValues{{"eForbidden", 2}, {"eRequired", 1}}));
+    TestChecks::EnumTestT::RegisterMetaClass(d);
+    EXPECT_EQ(EnumValuesOf(d->mpFirstMember), (NamedValues{{"eForbidden", 2}, {"eRequired", 1}}));
     EXPECT_EQ(d->mpFirstMember->mpNextMember->mpNextMember, nullptr);
 }
 
 TEST_F(MetaEnumWrapperTest, ANameConvertsToItsValue) {
-    NavCam::EnumMode mode;
-    mode.mVal = NavCam::eNone;
+    TestCamera::EnumMode mode;
+    mode.mVal = TestCamera::eNone;
     String text("eLookAt");
-    EXPECT_EQ(
-        Meta::PerformOperation(&mode, GetMetaClassDescription<NavCam::EnumMode>(), nullptr, eMetaOpFromString, &text),
-        eMetaOp_Succeed);
+    EXPECT_EQ(Meta::PerformOperation(&mode, GetMetaClassDescription<TestCamera::EnumMode>(), nullptr, eMetaOpFromString,
+                                     &text),
+              eMetaOp_Succeed);
     EXPECT_EQ(mode.mVal, 2);
 }
 
 TEST_F(MetaEnumWrapperTest, TextThatIsNotExactlyANameFailsAndKeepsTheValue) {
     for (const char* text : {"elookat", " eLookAt", "eLookAt ", "eLookAtX", "ELOOKAT", ""}) {
         SCOPED_TRACE(text);
-        NavCam::EnumMode mode;
-        mode.mVal = NavCam::eOrbit;
+        TestCamera::EnumMode mode;
+        mode.mVal = TestCamera::eOrbit;
         String source(text);
         ConsoleRecorder console;
-        EXPECT_EQ(Meta::PerformOperation(&mode, GetMetaClassDescription<NavCam::EnumMode>(), nullptr, eMetaOpFromString,
-                                         &source),
+        EXPECT_EQ(Meta::PerformOperation(&mode, GetMetaClassDescription<TestCamera::EnumMode>(), nullptr,
+                                         eMetaOpFromString, &source),
                   eMetaOp_Fail);
-        EXPECT_EQ(mode.mVal, NavCam::eOrbit);
+        EXPECT_EQ(mode.mVal, TestCamera::eOrbit);
         EXPECT_EQ(console.Lines(), (std::vector<ConsoleLine>{{0, "",
                                                               "MetaOperation_FromString: EnumMode - Enum value \"" +
                                                                   std::string(text) + "\" not found!"}}));
@@ -211,12 +257,12 @@ TEST_F(MetaEnumWrapperTest, TextThatIsNotExactlyANameFailsAndKeepsTheValue) {
 
 TEST_F(MetaEnumWrapperTest, TheEmptyTextFailsForEveryWrapper) {
     const std::vector<std::pair<MetaOpResult (*)(const String&, std::int32_t&), std::string>> wrappers = {
-        {&FromText<NavCam::EnumMode>, "EnumMode"},
-        {&FromText<MovieCaptureInfo::EnumCompressorType>, "EnumCompressorType"},
-        {&FromText<DlgNodeCriteria::EnumTestT>, "EnumTestT"},
-        {&FromText<DlgNodeCriteria::EnumThresholdT>, "EnumThresholdT"},
-        {&FromText<DlgNodeCriteria::EnumDefaultResultT>, "EnumDefaultResultT"},
-        {&FromText<DialogItem::EnumPlaybackMode>, "EnumPlaybackMode"},
+        {&EnumFromText<TestCamera::EnumMode>, "EnumMode"},
+        {&EnumFromText<TestCapture::EnumCompressorType>, "EnumCompressorType"},
+        {&EnumFromText<TestChecks::EnumTestT>, "EnumTestT"},
+        {&EnumFromText<TestChecks::EnumThresholdT>, "EnumThresholdT"},
+        {&EnumFromText<TestChecks::EnumDefaultResultT>, "EnumDefaultResultT"},
+        {&EnumFromText<TestPlayback::EnumPlaybackMode>, "EnumPlaybackMode"},
     };
     for (const auto& [fromText, shortName] : wrappers) {
         SCOPED_TRACE(shortName);
@@ -231,23 +277,23 @@ TEST_F(MetaEnumWrapperTest, TheEmptyTextFailsForEveryWrapper) {
 }
 
 TEST_F(MetaEnumWrapperTest, AValueConvertsToItsName) {
-    EXPECT_EQ(ToText<NavCam::EnumMode>(2), "eLookAt");
-    EXPECT_EQ(ToText<NavCam::EnumMode>(8), "eDynamicConversationCamera");
-    EXPECT_EQ(ToText<DlgNodeCriteria::EnumDefaultResultT>(1), "eDefaultToPass");
-    EXPECT_EQ(ToText<DialogItem::EnumPlaybackMode>(0), "sequential_looping");
-    EXPECT_EQ(ToText<DialogItem::EnumPlaybackMode>(6), "first_then_shuffle_repeat_remaining");
+    EXPECT_EQ(EnumToText<TestCamera::EnumMode>(2), "eLookAt");
+    EXPECT_EQ(EnumToText<TestCamera::EnumMode>(8), "eDynamicConversationCamera");
+    EXPECT_EQ(EnumToText<TestChecks::EnumDefaultResultT>(1), "eDefaultToPass");
+    EXPECT_EQ(EnumToText<TestPlayback::EnumPlaybackMode>(0), "sequential_looping");
+    EXPECT_EQ(EnumToText<TestPlayback::EnumPlaybackMode>(6), "first_then_shuffle_repeat_remaining");
 }
 
 TEST_F(MetaEnumWrapperTest, AValueWithoutANameFailsWithTheEnginesToTextLine) {
     for (std::int32_t value : {9, 0, -1}) {
         SCOPED_TRACE(value);
         ConsoleRecorder console;
-        NavCam::EnumMode mode;
+        TestCamera::EnumMode mode;
         mode.mVal = value;
         String text("unchanged");
-        EXPECT_EQ(
-            Meta::PerformOperation(&mode, GetMetaClassDescription<NavCam::EnumMode>(), nullptr, eMetaOpToString, &text),
-            eMetaOp_Fail);
+        EXPECT_EQ(Meta::PerformOperation(&mode, GetMetaClassDescription<TestCamera::EnumMode>(), nullptr,
+                                         eMetaOpToString, &text),
+                  eMetaOp_Fail);
         EXPECT_EQ(text, "unchanged");
         EXPECT_EQ(console.Lines(), (std::vector<ConsoleLine>{{0, "",
                                                               "MetaOperation_Totring: EnumMode - Value \"" +
@@ -256,25 +302,25 @@ TEST_F(MetaEnumWrapperTest, AValueWithoutANameFailsWithTheEnginesToTextLine) {
 }
 
 TEST_F(MetaEnumWrapperTest, AnIntConvertsInWithoutARangeCheck) {
-    MetaClassDescription* compressor = GetMetaClassDescription<MovieCaptureInfo::EnumCompressorType>();
+    MetaClassDescription* compressor = GetMetaClassDescription<TestCapture::EnumCompressorType>();
     for (std::int32_t value : {5, 77}) {
         SCOPED_TRACE(value);
-        MovieCaptureInfo::EnumCompressorType type;
+        TestCapture::EnumCompressorType type;
         type.mVal = 1;
         int source = value;
         Meta::ConvertFrom from{&source, GetMetaClassDescription<int>()};
         EXPECT_EQ(Meta::PerformOperation(&type, compressor, nullptr, eMetaOpConvertFrom, &from), eMetaOp_Succeed);
         EXPECT_EQ(type.mVal, value);
     }
-    EXPECT_EQ(ToText<MovieCaptureInfo::EnumCompressorType>(5), "IV50");
+    EXPECT_EQ(EnumToText<TestCapture::EnumCompressorType>(5), "IV50");
 }
 
 TEST_F(MetaEnumWrapperTest, OtherSourcesGoToTheDefaultConversion) {
     // The default takes a wrapper into an int through its EnumBase, and has nothing for a float.
-    NavCam::EnumMode mode;
-    mode.mVal = NavCam::eScenePosition;
+    TestCamera::EnumMode mode;
+    mode.mVal = TestCamera::eScenePosition;
     int target = 0;
-    Meta::ConvertFrom fromWrapper{&mode, GetMetaClassDescription<NavCam::EnumMode>()};
+    Meta::ConvertFrom fromWrapper{&mode, GetMetaClassDescription<TestCamera::EnumMode>()};
     EXPECT_EQ(
         Meta::PerformOperation(&target, GetMetaClassDescription<int>(), nullptr, eMetaOpConvertFrom, &fromWrapper),
         eMetaOp_Succeed);
@@ -282,18 +328,18 @@ TEST_F(MetaEnumWrapperTest, OtherSourcesGoToTheDefaultConversion) {
 
     float number = 3.0f;
     Meta::ConvertFrom fromFloat{&number, GetMetaClassDescription<float>()};
-    EXPECT_EQ(Meta::PerformOperation(&mode, GetMetaClassDescription<NavCam::EnumMode>(), nullptr, eMetaOpConvertFrom,
-                                     &fromFloat),
+    EXPECT_EQ(Meta::PerformOperation(&mode, GetMetaClassDescription<TestCamera::EnumMode>(), nullptr,
+                                     eMetaOpConvertFrom, &fromFloat),
               eMetaOp_Fail);
     EXPECT_EQ(mode.mVal, 7);
 }
 
 TEST(MetaEnumShortTypeName, IsTheLastPartOfTheQualifiedName) {
-    static_assert(MetaEnum::ShortTypeName(MetaName{"struct NavCam::EnumMode"}).view() == "EnumMode");
+    static_assert(MetaEnum::ShortTypeName(MetaName{"struct TestCamera::EnumMode"}).view() == "EnumMode");
     static_assert(MetaEnum::ShortTypeName(MetaName{"struct A::B::EnumX"}).view() == "EnumX");
     static_assert(MetaEnum::ShortTypeName(MetaName{"struct Mode"}).view() == "Mode");
     static_assert(MetaEnum::ShortTypeName(MetaName{"Mode"}).view() == "Mode");
-    EXPECT_STREQ(MetaEnumWrapper<DlgNodeCriteria::EnumDefaultResultT>::kShortName.c_str(), "EnumDefaultResultT");
+    EXPECT_STREQ(MetaEnumWrapper<TestChecks::EnumDefaultResultT>::kShortName.c_str(), "EnumDefaultResultT");
 }
 
 class MetaEnumMemberTest : public ::testing::Test {
@@ -308,14 +354,14 @@ TEST_F(MetaEnumMemberTest, AnEnumeratedMemberIsAnIntWithItsOwnListLastValueFirst
     ASSERT_NE(playback, nullptr);
     EXPECT_EQ(playback->mFlags, kMetaMemberEnumValues);
     EXPECT_EQ(playback->GetMemberType(), GetMetaClassDescription<int>());
-    EXPECT_EQ(ListOf(playback), (NamedValues{{"eShuffle", 2}, {"eSequential", 1}}));
+    EXPECT_EQ(EnumValuesOf(playback), (NamedValues{{"eShuffle", 2}, {"eSequential", 1}}));
 
     // A C++ enum of int's size is registered as int; other flags stay beside 0x40.
     MetaMemberDescription* gait = d->FindMember("meGait");
     ASSERT_NE(gait, nullptr);
     EXPECT_EQ(gait->mFlags, kMetaMemberEnumValues | kMetaMemberSetOnly20);
     EXPECT_EQ(gait->GetMemberType(), GetMetaClassDescription<int>());
-    EXPECT_EQ(ListOf(gait), (NamedValues{{"eRun", 2}, {"eWalk", 1}}));
+    EXPECT_EQ(EnumValuesOf(gait), (NamedValues{{"eRun", 2}, {"eWalk", 1}}));
 
     MetaMemberDescription* format = d->FindMember("mFormat");
     ASSERT_NE(format, nullptr);
@@ -330,8 +376,8 @@ TEST_F(MetaEnumMemberTest, MembersWithTheSameNamesKeepSeparateLists) {
     ASSERT_NE(time, nullptr);
     ASSERT_NE(style, nullptr);
     const NamedValues expected{{"eOverride", 2}, {"eUseDefaults", 1}};
-    EXPECT_EQ(ListOf(time), expected);
-    EXPECT_EQ(ListOf(style), expected);
+    EXPECT_EQ(EnumValuesOf(time), expected);
+    EXPECT_EQ(EnumValuesOf(style), expected);
     for (const MetaEnumValue* a = time->mpEnumValues; a != nullptr; a = a->mpNext) {
         for (const MetaEnumValue* b = style->mpEnumValues; b != nullptr; b = b->mpNext)
             EXPECT_NE(a, b);
@@ -339,7 +385,7 @@ TEST_F(MetaEnumMemberTest, MembersWithTheSameNamesKeepSeparateLists) {
 }
 
 TEST_F(MetaEnumMemberTest, LookupsFindExactNamesAndValuesFromTheHead) {
-    MetaMemberDescription* mode = GetMetaClassDescription<NavCam::EnumMode>()->mpFirstMember;
+    MetaMemberDescription* mode = GetMetaClassDescription<TestCamera::EnumMode>()->mpFirstMember;
     const MetaEnumValue* orbit = MetaEnum::FindName(mode, "eOrbit");
     ASSERT_NE(orbit, nullptr);
     EXPECT_EQ(orbit->mValue, 3);

@@ -1,6 +1,5 @@
 #include "meta/MetaSerialize.h"
 
-#include "StreamTestFiles.h"
 #include "core/Symbol.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
@@ -10,7 +9,8 @@
 #include "meta/MetaHooks.h"
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,11 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "platform/PlatformFile.h"
-#include "platform/TestTempFolder.h"
 #include "platform/WindowsError.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/StreamTestFiles.h"
+#include "testsupport/StringFile.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,27 +35,6 @@ struct TestTexture {
 META_TYPE_NAME(TestTexture, "class Z4Texture");
 
 namespace {
-
-std::string LE32(std::uint32_t value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
-    return bytes;
-}
-
-std::string LE64(std::uint64_t value) {
-    return LE32(static_cast<std::uint32_t>(value)) + LE32(static_cast<std::uint32_t>(value >> 32));
-}
-
-std::string Pattern(std::size_t count, std::uint32_t seed = 1) {
-    std::string bytes(count, '\0');
-    std::uint32_t state = seed * 2654435761u + 1;
-    for (char& c : bytes) {
-        state = state * 1664525u + 1013904223u;
-        c = static_cast<char>(state >> 24);
-    }
-    return bytes;
-}
 
 std::string Inverted(std::string bytes) {
     for (char& c : bytes)

@@ -1,9 +1,9 @@
 #include "meta/Meta.h"
 
 #include "MetaTestTypes.h"
-#include "core/CapturedConsole.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/TypedObjectCollection.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -321,7 +321,7 @@ TEST_F(MetaOperationTest, DefaultEquivalenceComparesTheBytesAndReturnsFailure) {
 }
 
 TEST_F(MetaOperationTest, ObjectStateWalkSkipsWhatIsLeftOutAndReportsWhenVerbose) {
-    CapturedConsole console;
+    ConsoleRecorder console;
     StateHolder holder;
     holder.mCounted.mValue = 3;
     holder.mLeftOut.mValue = 100;
@@ -335,19 +335,19 @@ TEST_F(MetaOperationTest, ObjectStateWalkSkipsWhatIsLeftOutAndReportsWhenVerbose
         eMetaOp_Succeed);
     const std::uint32_t expected = ((3u * 31u) + 5u) * 31u + 0xFFFFFFFFu;
     EXPECT_EQ(state.mCRC, expected);
-    EXPECT_EQ(console.Text(), "");
+    EXPECT_EQ(console.Echo(), "");
 
     Meta::ObjectState verbose;
     verbose.mbVerbose = true;
     Meta::MetaOperation_ObjectState(&holder, GetMetaClassDescription<StateHolder>(), nullptr, &verbose);
     EXPECT_EQ(verbose.mCRC, expected);
-    EXPECT_EQ(console.Text(),
+    EXPECT_EQ(console.Echo(),
               "State\nState\nState after - StampedPair:mPair - " + std::to_string(static_cast<std::int32_t>(expected)) +
                   "\nState after - StateHolder - " + std::to_string(static_cast<std::int32_t>(expected)) + "\n");
 }
 
 TEST_F(MetaOperationTest, ObjectStateOfATypeLeftOutIsSuccessWithTheCrcUnchanged) {
-    CapturedConsole console;
+    ConsoleRecorder console;
     Unstated unstated;
     unstated.mInner.mValue = 9;
     Meta::ObjectState state;
@@ -356,7 +356,7 @@ TEST_F(MetaOperationTest, ObjectStateOfATypeLeftOutIsSuccessWithTheCrcUnchanged)
     EXPECT_EQ(Meta::MetaOperation_ObjectState(&unstated, GetMetaClassDescription<Unstated>(), nullptr, &state),
               eMetaOp_Succeed);
     EXPECT_EQ(state.mCRC, 1234u);
-    EXPECT_EQ(console.Text(), "");
+    EXPECT_EQ(console.Echo(), "");
 }
 
 TEST_F(MetaOperationTest, CollectOfTheObjectsOwnTypeAddsItWithoutLookingInside) {

@@ -1,6 +1,5 @@
 #include "meta/SerializedVersionInfo.h"
 
-#include "StreamTestFiles.h"
 #include "TestFileSystem.h"
 #include "core/Crc.h"
 #include "core/Symbol.h"
@@ -11,8 +10,9 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaHooks.h"
-#include "platform/TestTempFolder.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/StreamTestFiles.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 

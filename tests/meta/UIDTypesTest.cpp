@@ -1,9 +1,9 @@
 #include "meta/UIDTypes.h"
 
-#include "DescriptionInfo.h"
-#include "ObjectStreams.h"
 #include "core/Symbol.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 // The inverse-kinematics base and its two kinds: typed entries, stored form, length and copies.
 #include "motion/InverseKinematics.h"
-#include "animation/AnimationTestSupport.h"
 #include "animation/SingleVector3Value.h"
 #include "core/LinkedList.h"
 #include "core/Symbol.h"
@@ -10,10 +9,11 @@
 #include "motion/IKAnimatedValue.h"
 #include "motion/InverseKinematicsAttach.h"
 #include "motion/InverseKinematicsBase.h"
-#include "resources/ConsoleRecorder.h"
 #include "resources/FileSysBase.h"
-#include "resources/MemoryDirectory.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/MemoryDirectory.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -102,18 +102,20 @@ TEST(InverseKinematicsBase, TheBaseDescriptionDeletesAndCastsAWholeKind) {
 }
 
 TEST(InverseKinematics, SerializingWalksTheMembersAndAnswersWhatTheWalkAnswers) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     InverseKinematics ik;
     ik.mTargetNode = Symbol("hand");
     ik.mChainLength = 3;
-    EXPECT_EQ(streams.Write(ik), eMetaOp_Succeed);
+    const ObjectStreams::Written written = streams.Write(ik);
+    EXPECT_EQ(written.mResult, eMetaOp_Succeed);
     // The empty base in its size block, then the lock's name (empty) in its own.
-    EXPECT_EQ(streams.Written().mBody, Block("") + Block(Text("")));
+    EXPECT_EQ(written.mFile.mBody, Block("") + Block(Text("")));
 
     // A cut-short file fails the stream and the read.
     InverseKinematics read;
-    EXPECT_EQ(streams.Read(read, streams.Written().mClasses, LE32(4) + LE32(40)), eMetaOp_Fail);
-    EXPECT_NE(streams.ErrorFlags() & kMetaStreamErrorFailed, 0u);
+    const ObjectStreams::Read reading = streams.ReadInto(read, LE32(4) + LE32(40), written.mFile.mClasses);
+    EXPECT_EQ(reading.mResult, eMetaOp_Fail);
+    EXPECT_NE(reading.mErrorFlags & kMetaStreamErrorFailed, 0u);
     EXPECT_TRUE(read.mhTargetAnimation.IsEmpty());
 }
 

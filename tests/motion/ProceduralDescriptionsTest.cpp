@@ -1,6 +1,5 @@
 // Type descriptions of the procedural animations: names, hashes, member chains, flags and
 // operations.
-#include "MotionTestSupport.h"
 #include "core/Symbol.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "motion/InverseKinematics.h"
@@ -9,6 +8,7 @@
 #include "motion/ProceduralEyes.h"
 #include "motion/Procedural_LookAt.h"
 #include "motion/Procedural_LookAt_Value.h"
+#include "testsupport/DescriptionInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -103,8 +103,8 @@ TEST(ProceduralDescriptions, NamesHashesMembersAndOperations) {
         EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(c.mNormalised.c_str())), d);
         EXPECT_EQ(d->mFlags & ~kMetaClassInitialized, c.mFlags);
         EXPECT_EQ(d->mpExt, nullptr);
-        EXPECT_EQ(Members(d), c.mMembers);
-        EXPECT_EQ(Operations(d), c.mOperations);
+        EXPECT_EQ(MembersOf(d), c.mMembers);
+        EXPECT_EQ(OperationsOf(d), c.mOperations);
     }
 }
 

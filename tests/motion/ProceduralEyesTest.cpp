@@ -1,11 +1,11 @@
 // The eyes: their values, typed entries, (absent) stored form, copies and operations.
 #include "motion/ProceduralEyes.h"
-#include "animation/AnimationTestSupport.h"
 #include "core/Symbol.h"
 #include "core/memory/EngineHeap.h"
 #include "meta/Meta.h"
 #include "motion/Procedural_Eyes_Value.h"
 #include "motion/Procedural_LookAt_Value.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -40,17 +40,19 @@ TEST(ProceduralEyes, NewListsThreeValuesWithTheirOwnerAndTheLimits) {
 }
 
 TEST(ProceduralEyes, SerializingStoresNothingAndReportsSuccess) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     ProceduralEyes eyes;
     eyes.mName = Symbol("eyes");
-    EXPECT_EQ(streams.Write(eyes), eMetaOp_Succeed);
-    EXPECT_TRUE(streams.Written().mBody.empty());
-    EXPECT_TRUE(streams.Written().mClasses.empty());
+    const ObjectStreams::Written written = streams.Write(eyes);
+    EXPECT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_TRUE(written.mFile.mBody.empty());
+    EXPECT_TRUE(written.mFile.mClasses.empty());
 
     ProceduralEyes read;
-    EXPECT_EQ(streams.Read(read, {}, "unread"), eMetaOp_Succeed);
-    EXPECT_EQ(streams.BytesRead(), 0u);
-    EXPECT_EQ(streams.ErrorFlags(), 0u);
+    const ObjectStreams::Read reading = streams.ReadInto(read, "unread");
+    EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(reading.mConsumed, 0u);
+    EXPECT_EQ(reading.mErrorFlags, 0u);
     EXPECT_EQ(read.mValues.GetSize(), 3);
 }
 

@@ -1,6 +1,5 @@
 // The look-at: its constraint defaults, typed entries, stored form, copies and operations.
 #include "motion/Procedural_LookAt.h"
-#include "animation/AnimationTestSupport.h"
 #include "animation/SingleVector3Value.h"
 #include "containers/ContainerInterface.h"
 #include "core/Symbol.h"
@@ -8,6 +7,7 @@
 #include "meta/Flags.h"
 #include "meta/Meta.h"
 #include "motion/Procedural_LookAt_Value.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -88,15 +88,16 @@ TEST(Procedural_LookAtConstraint, AnArrayElementSetWithoutASourceHoldsTheDefault
 }
 
 TEST(Procedural_LookAtConstraint, AnArrayStoresItsCountAndSixFloatsAnElement) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     DCArray<Constraint> constraints;
     constraints.AppendElement(MakeConstraint(45.0f, -45.0f, 10.0f, -10.0f, 2.0f, -3.0f));
-    streams.Write(constraints);
-    EXPECT_EQ(streams.Written().mBody,
+    const ObjectStreams::Written written = streams.Write(constraints);
+    EXPECT_EQ(written.mFile.mBody,
               LE32(1) + F32(45.0f) + F32(-45.0f) + F32(10.0f) + F32(-10.0f) + F32(2.0f) + F32(-3.0f));
 
     DCArray<Constraint> read;
-    EXPECT_EQ(streams.ReadBack(read), eMetaOp_Succeed);
+    const ObjectStreams::Read reading = streams.ReadBack(read, written);
+    EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
     ASSERT_EQ(read.GetSize(), 1);
     EXPECT_EQ(Words(read[0]), Words(constraints[0]));
 }
@@ -155,15 +156,17 @@ TEST(Procedural_LookAt, SerializingWritesExactlyItsAnimationBase) {
     base.mAdditiveMask = 0.75f;
     base.AddValue(Animation::NewValue<Procedural_LookAt_Value>());
 
-    AnimationStreams lookAtStreams;
-    AnimationStreams baseStreams;
-    EXPECT_EQ(lookAtStreams.Write(*lookAt.mpLookAt), eMetaOp_Succeed);
-    EXPECT_EQ(baseStreams.Write(base), eMetaOp_Succeed);
-    EXPECT_EQ(lookAtStreams.Written().mBody, baseStreams.Written().mBody);
-    EXPECT_EQ(lookAtStreams.Written().mClasses, baseStreams.Written().mClasses);
+    ObjectStreams lookAtStreams;
+    ObjectStreams baseStreams;
+    const ObjectStreams::Written lookAtWritten = lookAtStreams.Write(*lookAt.mpLookAt);
+    EXPECT_EQ(lookAtWritten.mResult, eMetaOp_Succeed);
+    const ObjectStreams::Written baseWritten = baseStreams.Write(base);
+    EXPECT_EQ(baseWritten.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(lookAtWritten.mFile.mBody, baseWritten.mFile.mBody);
+    EXPECT_EQ(lookAtWritten.mFile.mClasses, baseWritten.mFile.mClasses);
     // The base alone: version, flags, name, length, mask and a block with the value count.
-    EXPECT_EQ(lookAtStreams.Written().mBody, LE32(4) + LE32(0x4) + LE64(Symbol("look_at_door").GetCRC()) + Text("") +
-                                                 F32(1.0f) + F32(0.75f) + Block(LE32(1)));
+    EXPECT_EQ(lookAtWritten.mFile.mBody, LE32(4) + LE32(0x4) + LE64(Symbol("look_at_door").GetCRC()) + Text("") +
+                                             F32(1.0f) + F32(0.75f) + Block(LE32(1)));
 }
 
 TEST(Procedural_LookAt, ReadingFillsTheBaseAndClaimsTheFirstValue) {
@@ -173,16 +176,15 @@ TEST(Procedural_LookAt, ReadingFillsTheBaseAndClaimsTheFirstValue) {
     Procedural_LookAt_Value* value = lookAt->GetLookAtValue();
     value->mpOwner = nullptr;
 
-    AnimationStreams streams;
+    ObjectStreams streams;
     const std::string body =
         LE32(4) + LE32(0) + LE64(Symbol("glance").GetCRC()) + Text("") + F32(2.0f) + F32(0.0f) + Block(LE32(0));
-    EXPECT_EQ(streams.Read(
-                  *lookAt.mpLookAt,
-                  {CurrentClass(GetMetaClassDescription<Animation>()), CurrentClass(GetMetaClassDescription<Flags>())},
-                  body),
-              eMetaOp_Succeed);
-    EXPECT_EQ(streams.ErrorFlags(), 0u);
-    EXPECT_EQ(streams.BytesRead(), body.size());
+    const ObjectStreams::Read reading = streams.ReadInto(
+        *lookAt.mpLookAt, body,
+        {CurrentClass(GetMetaClassDescription<Animation>()), CurrentClass(GetMetaClassDescription<Flags>())});
+    EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(reading.mErrorFlags, 0u);
+    EXPECT_EQ(reading.mConsumed, body.size());
     EXPECT_EQ(lookAt->mName, Symbol("glance"));
     EXPECT_EQ(lookAt->mLength, 2.0f);
     EXPECT_EQ(value->mpOwner, lookAt.mpLookAt);
@@ -197,13 +199,12 @@ TEST(Procedural_LookAt, AFileCutShortAnswersFailure) {
     for (std::size_t cut : {std::size_t{2}, body.size() - 2}) {
         SCOPED_TRACE(cut);
         CreatedLookAt lookAt;
-        AnimationStreams streams;
-        EXPECT_EQ(streams.Read(*lookAt.mpLookAt,
-                               {CurrentClass(GetMetaClassDescription<Animation>()),
-                                CurrentClass(GetMetaClassDescription<Flags>())},
-                               body.substr(0, cut)),
-                  eMetaOp_Fail);
-        EXPECT_EQ(streams.ErrorFlags(), kMetaStreamErrorFailed);
+        ObjectStreams streams;
+        const ObjectStreams::Read reading = streams.ReadInto(
+            *lookAt.mpLookAt, body.substr(0, cut),
+            {CurrentClass(GetMetaClassDescription<Animation>()), CurrentClass(GetMetaClassDescription<Flags>())});
+        EXPECT_EQ(reading.mResult, eMetaOp_Fail);
+        EXPECT_EQ(reading.mErrorFlags, kMetaStreamErrorFailed);
     }
 }
 
@@ -213,8 +214,9 @@ TEST(Procedural_LookAt, AFirstValueOfAnotherKindGetsNoOwner) {
     single->mValue = {1.0f, 2.0f, 3.0f};
     lookAt.AddValue(single);
     EXPECT_EQ(lookAt.GetLookAtValue(), nullptr);
-    AnimationStreams streams;
-    EXPECT_EQ(streams.Write(lookAt), eMetaOp_Succeed);
+    ObjectStreams streams;
+    const ObjectStreams::Written written = streams.Write(lookAt);
+    EXPECT_EQ(written.mResult, eMetaOp_Succeed);
     EXPECT_EQ(
         Meta::PerformOperation(&lookAt, GetMetaClassDescription<Procedural_LookAt>(), nullptr, eMetaOpPlay, nullptr),
         eMetaOp_Succeed);
@@ -302,16 +304,18 @@ TEST(Procedural_LookAt, TheUsePrivateNodeKeyStoresItsValue) {
 }
 
 TEST(Procedural_LookAt_Value, StoresNothingAndReportsSuccess) {
-    AnimationStreams streams;
+    ObjectStreams streams;
     Procedural_LookAt_Value value;
     value.mName = Symbol("head");
-    EXPECT_EQ(streams.Write(value), eMetaOp_Succeed);
-    EXPECT_TRUE(streams.Written().mBody.empty());
-    EXPECT_TRUE(streams.Written().mClasses.empty());
+    const ObjectStreams::Written written = streams.Write(value);
+    EXPECT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_TRUE(written.mFile.mBody.empty());
+    EXPECT_TRUE(written.mFile.mClasses.empty());
 
     Procedural_LookAt_Value read;
-    EXPECT_EQ(streams.Read(read, {}, ""), eMetaOp_Succeed);
-    EXPECT_EQ(streams.BytesRead(), 0u);
+    const ObjectStreams::Read reading = streams.ReadInto(read, "");
+    EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(reading.mConsumed, 0u);
     EXPECT_EQ(read.mFlags, 0x3000000u);
 }
 

@@ -1,8 +1,8 @@
 #include "motion/WalkBoxes.h"
 
 #include "containers/DCArray.h"
-#include "meta/DescriptionInfo.h"
-#include "meta/ObjectStreams.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> MemberNames(MetaClassDescription* description) {
-    std::vector<std::string> names;
-    for (const MemberInfo& m : MembersOf(description))
-        names.push_back(m.mName);
-    return names;
-}
 
 TEST(WalkBoxesRecords, DescriptionsListTheStoredMembersInOrder) {
     using Names = std::vector<std::string>;

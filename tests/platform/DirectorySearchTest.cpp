@@ -1,8 +1,8 @@
 #include "platform/DirectorySearch.h"
 
 #include "platform/PathResolver.h"
-#include "platform/TestTempFolder.h"
 #include "platform/WindowsError.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "platform/KnownFolders.h"
 
-#include "platform/ScopedEnvironment.h"
-#include "platform/TestTempFolder.h"
 #include "platform/WindowsError.h"
+#include "testsupport/ScopedEnvironment.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 

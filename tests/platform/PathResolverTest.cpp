@@ -1,7 +1,7 @@
 #include "platform/PathResolver.h"
 
-#include "platform/TestTempFolder.h"
 #include "platform/WindowsError.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 

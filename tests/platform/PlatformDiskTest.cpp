@@ -1,8 +1,9 @@
 #include "platform/PlatformDisk.h"
 
 #include "platform/PlatformFile.h"
-#include "platform/TestTempFolder.h"
 #include "platform/WindowsError.h"
+#include "testsupport/ScopedPermissionChecks.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,8 @@ TEST_F(PlatformDiskTest, AReadableFolderCanBeListedAndEntered) {
 }
 
 TEST_F(PlatformDiskTest, AFolderWithoutReadPermissionIsNotReadable) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser reads every folder";
+    // The superuser reads every folder unless its capabilities to pass over permissions are set aside.
+    ScopedPermissionChecks permissionChecks;
     fs::create_directory(mFolder / "dir");
     fs::permissions(mFolder / "dir", fs::perms::owner_write);
     EXPECT_FALSE(PlatformDisk::CanList(mFolder / "dir"));

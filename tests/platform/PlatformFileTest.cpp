@@ -1,9 +1,9 @@
 #include "platform/PlatformFile.h"
 
-#include "platform/PipeWatchdog.h"
-#include "platform/ScopedDescriptorLimit.h"
-#include "platform/TestTempFolder.h"
 #include "platform/WindowsError.h"
+#include "testsupport/PipeWatchdog.h"
+#include "testsupport/ScopedDescriptorLimit.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/SettingsStore.h"
 
-#include "platform/TestTempFolder.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/SingleInstanceLock.h"
 
-#include "platform/ScopedEnvironment.h"
-#include "platform/TestTempFolder.h"
+#include "testsupport/ScopedEnvironment.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // What the system tells of itself: processor name, distribution and kernel, the user's language.
 #include "platform/ProcessorInfo.h"
-#include "platform/ScopedEnvironment.h"
 #include "platform/SystemLocale.h"
 #include "platform/SystemVersion.h"
 #include "platform/WindowsConstants.h"
+#include "testsupport/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "playback/PlaybackController.h"
 #include "playback/PlaybackHooks.h"
 #include "playback/PlaybackMixerEntry.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -117,14 +117,6 @@ protected:
     // Operation id of the controller's type on c, as the script layer runs it.
     static MetaOpResult ScriptOperation(PlaybackController* c, MetaOperationId id) {
         return Meta::PerformOperation(c, GetMetaClassDescription<PlaybackController>(), nullptr, id, nullptr);
-    }
-
-    bool HasLine(int level, const std::string& text) const {
-        for (const ConsoleLine& line : mConsole.Lines()) {
-            if (line.level == level && line.channel.empty() && line.text + "\n" == text)
-                return true;
-        }
-        return false;
     }
 
     ConsoleRecorder mConsole;

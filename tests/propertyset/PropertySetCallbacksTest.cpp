@@ -1,7 +1,7 @@
 #include "propertyset/PropertySet.h"
 
-#include "PropertySetFixture.h"
 #include "meta/Method1.h"
+#include "testsupport/PropertySetTest.h"
 
 #include <gtest/gtest.h>
 
@@ -177,7 +177,7 @@ TEST_F(PropertySetCallbacksTest, CallbacksThatChangeEachOthersSetsCannotHoldUpAn
     EXPECT_EQ(PropertySet::GetModifiedSetCount(), 1);
     const char* line = "PropertySet::UpdateModifiedSets: key callbacks keep changing 1 property set(s); they are left "
                        "for the next update.\n";
-    EXPECT_TRUE(HasLine(0, line));
+    EXPECT_TRUE(mConsole.HasLine(0, line));
 
     // The next update goes on from there and says nothing more.
     mConsole.Clear();
@@ -281,7 +281,7 @@ TEST_F(PropertySetCallbacksTest, ACallbackTakingAnotherTypeThanTheKeyHoldsIsNotC
     set.SetKeyValue<int>(kKey, 1, true);
     PropertySet::UpdateModifiedSets();
     EXPECT_TRUE(gCalls.empty());
-    EXPECT_TRUE(HasLineContaining("takes String, but the key holds int; it is not called."));
+    EXPECT_TRUE(mConsole.HasLineContaining("takes String, but the key holds int; it is not called."));
 }
 
 TEST_F(PropertySetCallbacksTest, CallbacksAreCheckedAndRemovedByPattern) {

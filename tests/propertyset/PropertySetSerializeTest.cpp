@@ -1,10 +1,9 @@
 #include "propertyset/PropertySet.h"
 
-#include "PropertySetFixture.h"
 #include "PropertyTestTypes.h"
 #include "core/math/Vector3.h"
 #include "meta/MathTypes.h"
-#include "render/Z4Texture.h"
+#include "testsupport/PropertySetTest.h"
 
 #include <gtest/gtest.h>
 
@@ -159,24 +158,13 @@ TEST_F(PropertySetSerializeTest, ASetReadsBackAsItWasWritten) {
     EXPECT_EQ(WriteFile(read), file);
 }
 
-TEST_F(PropertySetSerializeTest, AVersion0GroupOfD3DTextureHandlesReadsAsZ4TextureHandles) {
-    GetMetaClassDescription<Handle<Z4Texture>>();
-    const std::string keys = LE32(1) + Text("Handle<D3DTexture>") + LE32(1) + Text("Diffuse Map") + Text("Brick.d3dtx");
-    PropertySet set;
-    ASSERT_EQ(ReadFile(set, HandFile(0, 0, {}, keys)), 0u);
-    EXPECT_EQ(set.mPropVersion, 0);
-    const Symbol key("diffuse map");
-    ASSERT_EQ(set.GetKeyType(key), GetMetaClassDescription<Handle<Z4Texture>>());
-    EXPECT_EQ(set.GetKeyValuePtr<Handle<Z4Texture>>(key, false)->GetObjectName(), "brick.d3dtx");
-    EXPECT_EQ(MetaClassDescription::FindByExtension("d3dtx"), GetMetaClassDescription<Z4Texture>());
-}
-
 TEST_F(PropertySetSerializeTest, ASetThatCannotBeSerializedWritesNothingAndSaysSo) {
     Handle<PropertySet> handle = MakeSet("Fixed.prop");
     Of(handle).mPropertyFlags.Set(PropertySet::kFlagNotSerializable);
     Of(handle).SetKeyValue<int>(Symbol("kept"), 1, true);
     EXPECT_EQ(WrittenBody(Of(handle)), "");
-    EXPECT_TRUE(HasLine(0, "Cannot serialize \"fixed.prop\".\n"));
+    EXPECT_TRUE(mConsole.HasLine(0, "Cannot serialize \"fixed.prop\".\n"));
+    // Not handled: a structure holding the set still saves, without it.
     MetaOpResult written = eMetaOp_Succeed;
     WriteFile(Of(handle), &written);
     EXPECT_EQ(written, eMetaOp_NotHandled);
@@ -189,7 +177,7 @@ TEST_F(PropertySetSerializeTest, ASetThatCannotBeSerializedWritesNothingAndSaysS
     ReadFile(Of(handle), WriteFile(source), &result);
     EXPECT_EQ(result, eMetaOp_NotHandled);
     EXPECT_FALSE(Of(handle).ExistKey(Symbol("new"), false));
-    EXPECT_TRUE(HasLine(0, "Cannot serialize \"fixed.prop\".\n"));
+    EXPECT_TRUE(mConsole.HasLine(0, "Cannot serialize \"fixed.prop\".\n"));
 }
 
 TEST_F(PropertySetSerializeTest, AStructureHoldingASetThatCannotBeSerializedStillSaves) {
@@ -205,7 +193,7 @@ TEST_F(PropertySetSerializeTest, AStructureHoldingASetThatCannotBeSerializedStil
     ASSERT_TRUE(stream.Close());
     // The volume, then the set's member block with nothing in it.
     EXPECT_EQ(ReadStreamFile("holder.bin").mBody, LE32(7) + LE32(4));
-    EXPECT_TRUE(HasLineContaining("Cannot serialize"));
+    EXPECT_TRUE(mConsole.HasLineContaining("Cannot serialize"));
 }
 
 TEST_F(PropertySetSerializeTest, AGroupOfAnUnknownTypeKeepsTheKeysBeforeItAndFailsTheStream) {
@@ -225,7 +213,7 @@ TEST_F(PropertySetSerializeTest, AGroupOfAnUnknownTypeKeepsTheKeysBeforeItAndFai
     EXPECT_FALSE(set.ExistKey(Symbol("lost"), false));
     EXPECT_FALSE(set.ExistKey(Symbol("after"), false));
     EXPECT_FALSE(set.mPropertyFlags.Test(PropertySet::kFlagLoadedFromFile));
-    EXPECT_TRUE(HasLineContaining("(key group 1); the rest of the set is skipped."));
+    EXPECT_TRUE(mConsole.HasLineContaining("(key group 1); the rest of the set is skipped."));
 }
 
 TEST_F(PropertySetSerializeTest, CountsBeyondTheBytesLeftAreRefusedBeforeAnythingIsMade) {
@@ -244,7 +232,7 @@ TEST_F(PropertySetSerializeTest, CountsBeyondTheBytesLeftAreRefusedBeforeAnythin
         Set<Symbol> read;
         set.GetKeys(read, false);
         EXPECT_TRUE(read.empty());
-        EXPECT_TRUE(HasLineContaining("do not fit the bytes left"));
+        EXPECT_TRUE(mConsole.HasLineContaining("do not fit the bytes left"));
     }
 }
 
@@ -298,7 +286,7 @@ TEST_F(PropertySetSerializeTest, SetsNestedBeyondTheLimitFailTheStream) {
     const std::string file = StreamFile(
         {CurrentClass(GetMetaClassDescription<PropertySet>()), CurrentClass(GetMetaClassDescription<Flags>())}, form);
     EXPECT_NE(ReadFile(set, file) & kMetaStreamErrorFailed, 0u);
-    EXPECT_TRUE(HasLineContaining("Property sets are nested more than 64 deep."));
+    EXPECT_TRUE(mConsole.HasLineContaining("Property sets are nested more than 64 deep."));
 }
 
 class PropertySetLoadTest : public PropertySetSerializeTest {

@@ -1,10 +1,12 @@
 #include "propertyset/PropertySet.h"
 
-#include "PropertySetFixture.h"
+#include "containers/DCArray.h"
 #include "core/math/Vector2.h"
 #include "core/math/Vector3.h"
 #include "meta/MathTypes.h"
 #include "meta/PropertyKeyFunction.h"
+#include "testsupport/HandleArrayChecks.h"
+#include "testsupport/PropertySetTest.h"
 
 #include <gtest/gtest.h>
 
@@ -199,7 +201,7 @@ TEST_F(PropertySetKeysTest, AModifiedCachedSetIsMadePersistentWithAConsoleLine) 
     ASSERT_FALSE(record->TestFlags(HandleObjectInfo::kFlagPersistent));
     Of(handle).SetKeyValue<int>(kKey, 1, true);
     EXPECT_TRUE(record->TestFlags(HandleObjectInfo::kFlagPersistent));
-    EXPECT_TRUE(HasLine(2, "\"level.prop\" has been modified, marking it a non-purgable.\n"));
+    EXPECT_TRUE(mConsole.HasLine(2, "\"level.prop\" has been modified, marking it a non-purgable.\n"));
 
     // A set outside the cache says nothing.
     mConsole.Clear();
@@ -413,3 +415,38 @@ TEST_F(PropertySetParentsTest, AHandleOfALooseSetNamesNoFileAndDiesWithTheSet) {
 }
 
 } // namespace
+
+TEST_F(PropertySetTest, ArraysOfSetHandlesStoreEachResourceName) {
+    ExpectHandleArrayOf<PropertySet>("PropertySet", "module_a.prop", "module_b.prop");
+}
+
+TEST_F(PropertySetTest, GrowingRemovingAndClearingAnArrayOfSetHandlesReleaseExactlyOneReferencePerElement) {
+    Handle<PropertySet> held("shared.prop");
+    HandleObjectInfo* record = held.GetObjectInfo();
+    ASSERT_NE(record, nullptr);
+    const int base = record->GetHandleCount();
+
+    DCArray<Handle<PropertySet>> array;
+    for (int i = 0; i < 4; ++i)
+        *array.AddNewElement() = held;
+    ASSERT_EQ(array.GetCapacity(), 4);
+    EXPECT_EQ(record->GetHandleCount(), base + 4);
+
+    array.AddNewElement(); // grows to 8
+    EXPECT_EQ(array.GetCapacity(), 8);
+    EXPECT_EQ(record->GetHandleCount(), base + 4);
+
+    array.RemoveElement(0);
+    EXPECT_EQ(record->GetHandleCount(), base + 3);
+    static_cast<ContainerInterface&>(array).SetElement(0, nullptr, nullptr, nullptr);
+    EXPECT_EQ(record->GetHandleCount(), base + 2);
+    EXPECT_TRUE(array[0].IsEmpty());
+    {
+        DCArray<Handle<PropertySet>> copy(array);
+        EXPECT_EQ(record->GetHandleCount(), base + 4);
+    }
+    EXPECT_EQ(record->GetHandleCount(), base + 2);
+    array.ClearElements();
+    EXPECT_EQ(record->GetHandleCount(), base);
+    EXPECT_EQ(array.GetSize(), 0);
+}

@@ -1,8 +1,8 @@
 #include "render/BinaryBuffer.h"
 
-#include "RenderStreams.h"
 #include "meta/MetaClassDescription_Typed.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +25,18 @@ BinaryBuffer Holding(const std::string& bytes) {
 
 class BinaryBufferTest : public ::testing::Test {
 protected:
-    RenderStreams mStreams;
+    ObjectStreams mStreams;
 };
 
 TEST_F(BinaryBufferTest, AnEmptyBufferIsStoredAsFourZeroBytesAndReadsBackEmpty) {
     BinaryBuffer empty;
-    const RenderStreams::Written written = mStreams.Write(empty);
+    const ObjectStreams::Written written = mStreams.Write(empty);
     EXPECT_EQ(written.mResult, eMetaOp_Succeed);
     EXPECT_EQ(written.mFile.mBody, std::string(4, '\0'));
     EXPECT_TRUE(written.mFile.mClasses.empty()); // its own serialise lists nothing
 
     BinaryBuffer back;
-    const RenderStreams::Read read = mStreams.ReadBack(back, written);
+    const ObjectStreams::Read read = mStreams.ReadBack(back, written);
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mConsumed, 4u);
     EXPECT_EQ(back.mpData, nullptr);
@@ -45,7 +45,7 @@ TEST_F(BinaryBufferTest, AnEmptyBufferIsStoredAsFourZeroBytesAndReadsBackEmpty) 
 
 TEST_F(BinaryBufferTest, BytesAreStoredAfterTheirCountAndReadBackIntoABlockOfTheirOwn) {
     BinaryBuffer buffer = Holding(std::string("\x01\x00\xFF", 3));
-    const RenderStreams::Written written = mStreams.Write(buffer);
+    const ObjectStreams::Written written = mStreams.Write(buffer);
     EXPECT_EQ(written.mFile.mBody, LE32(3) + std::string("\x01\x00\xFF", 3));
 
     BinaryBuffer back;
@@ -69,7 +69,7 @@ TEST_F(BinaryBufferTest, ReadingReplacesWhatTheBufferHeld) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mpLabel);
         BinaryBuffer buffer = Holding("old bytes");
-        const RenderStreams::Read read = mStreams.ReadInto(buffer, c.mBody);
+        const ObjectStreams::Read read = mStreams.ReadInto(buffer, c.mBody);
         EXPECT_EQ(read.mResult, eMetaOp_Succeed);
         EXPECT_EQ(read.mErrorFlags, 0u);
         EXPECT_EQ(read.mConsumed, c.mConsumed);
@@ -86,7 +86,7 @@ TEST_F(BinaryBufferTest, ACountBeyondTheDataFailsBeforeAnythingIsAllocated) {
         SCOPED_TRACE(count);
         BinaryBuffer buffer = Holding("old");
         ConsoleRecorder console;
-        const RenderStreams::Read read = mStreams.ReadInto(buffer, LE32(count) + "ab");
+        const ObjectStreams::Read read = mStreams.ReadInto(buffer, LE32(count) + "ab");
         EXPECT_EQ(read.mResult, eMetaOp_Fail);
         EXPECT_NE(read.mErrorFlags & kMetaStreamErrorFailed, 0u);
         EXPECT_EQ(buffer.mpData, nullptr);
@@ -103,7 +103,7 @@ TEST_F(BinaryBufferTest, ACountCutShortLeavesTheBufferEmptyAndAnswersFailure) {
         SCOPED_TRACE(body.size());
         BinaryBuffer buffer = Holding("old");
         ConsoleRecorder console;
-        const RenderStreams::Read read = mStreams.ReadInto(buffer, body);
+        const ObjectStreams::Read read = mStreams.ReadInto(buffer, body);
         EXPECT_EQ(read.mResult, eMetaOp_Fail);
         EXPECT_EQ(read.mErrorFlags, kMetaStreamErrorFailed);
         EXPECT_EQ(buffer.mpData, nullptr);

@@ -2,6 +2,7 @@
 #include "containers/DCArray.h"
 #include "meta/Meta.h"
 #include "render/Z4EffectBinaryDataCg.h"
+#include "testsupport/DescriptionInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,6 @@ namespace {
 
 using ConstAssignment = Z4EffectBinaryDataCg::ConstAssignment;
 using Pass = Z4EffectBinaryDataCg::Pass;
-
-std::vector<int> InstalledOperations(MetaClassDescription* description) {
-    std::vector<int> ids;
-    for (const MetaOperationDescription* r = description->mMetaOperationsList; r != nullptr; r = r->mpNext)
-        ids.insert(ids.begin(), r->id);
-    return ids;
-}
 
 } // namespace
 
@@ -33,7 +27,7 @@ TEST(EffectArrays, AreArraysWithTheFullOperationSet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.description->GetTypeName(), c.name);
-        EXPECT_EQ(InstalledOperations(c.description), (std::vector<int>{20, 15, 9, 10, 23}));
+        EXPECT_EQ(OperationsOf(c.description), (std::vector<int>{20, 15, 9, 10, 23}));
     }
 }
 

@@ -5,9 +5,9 @@
 #include "render/RenderStateLayout.h"
 #include "render/Z4Texture.h"
 #include "rendercounters/RenderCounters.h"
-#include "resources/ConsoleRecorder.h"
 #include "resources/HandleObjectInfo.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "render/Z4EffectBinaryData.h"
 
-#include "RenderStreams.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "render/Z4EffectBinaryDataCg.h"
 #include "render/Z4EffectBinaryDataHlsl_D3D.h"
 #include "render/Z4RenderStateBlock.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -188,13 +188,13 @@ TEST(Z4EffectBinaryData, TheStoredFormNestsEveryMemberInChainOrder) {
         Block(LE32(2)) +                                   //   Baseclass_Z4EffectBinaryData
         Block(LE32(1) + LE32(7) + Block(LE32(1) + pass))); //   mTechniques
 
-    RenderStreams streams;
-    const RenderStreams::Written written = streams.Write(effect);
+    ObjectStreams streams;
+    const ObjectStreams::Written written = streams.Write(effect);
     EXPECT_EQ(written.mResult, eMetaOp_Succeed);
     EXPECT_EQ(written.mFile.mBody, expected);
 
     Z4EffectBinaryDataHlsl_D3D back;
-    const RenderStreams::Read read = streams.ReadBack(back, written);
+    const ObjectStreams::Read read = streams.ReadBack(back, written);
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mErrorFlags, 0u);
     EXPECT_EQ(read.mConsumed, expected.size());

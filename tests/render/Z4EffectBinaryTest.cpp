@@ -1,11 +1,11 @@
 #include "render/Z4EffectBinary.h"
 
-#include "RenderStreams.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "render/RenderHooks.h"
 #include "render/Z4Texture.h"
 #include "resources/HandleBase.h"
 #include "resources/HandleObjectInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +34,11 @@ TEST(Z4EffectBinary, IsARegisteredResourceFoundByItsExtension) {
 TEST(Z4EffectBinary, KeepsItsTypeAndCompiledFormsThroughItsStoredForm) {
     Z4EffectBinary effect;
     Fill(effect);
-    RenderStreams streams;
-    const RenderStreams::Written written = streams.Write(effect);
+    ObjectStreams streams;
+    const ObjectStreams::Written written = streams.Write(effect);
     ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     Z4EffectBinary back;
-    const RenderStreams::Read read = streams.ReadBack(back, written);
+    const ObjectStreams::Read read = streams.ReadBack(back, written);
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mErrorFlags, 0u);
     EXPECT_EQ(back.mEffectType, 34);

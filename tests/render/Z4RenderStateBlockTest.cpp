@@ -1,11 +1,11 @@
 #include "render/Z4RenderStateBlock.h"
 
-#include "RenderStreams.h"
 #include "containers/SArray.h"
 #include "meta/Long32.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "render/RenderStateLayout.h"
 #include "render/Z4VertexDeclaration.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -113,9 +113,9 @@ TEST(RenderStateLayout, TheDefaultSamplerWordIsWrapWrapFiltered) {
 }
 
 TEST(Z4RenderStateBlock, IsStoredAsASectionAroundItsThreeWords) {
-    RenderStreams streams;
+    ObjectStreams streams;
     Z4RenderStateBlock block = WithWords(0x11223344u, 0, 0xFFFFFFFFu);
-    const RenderStreams::Written written = streams.Write(block);
+    const ObjectStreams::Written written = streams.Write(block);
     EXPECT_EQ(written.mResult, eMetaOp_Succeed);
     // "mData" is a fixed array: no count, and like every member of a type without flag 0x2 it
     // sits in a size block.
@@ -124,14 +124,14 @@ TEST(Z4RenderStateBlock, IsStoredAsASectionAroundItsThreeWords) {
     EXPECT_EQ(written.mFile.mClasses[0].mHash, GetMetaClassDescription<Z4RenderStateBlock>()->mHash);
 
     Z4RenderStateBlock back;
-    const RenderStreams::Read read = streams.ReadBack(back, written);
+    const ObjectStreams::Read read = streams.ReadBack(back, written);
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mErrorFlags, 0u);
     EXPECT_EQ(back, block);
 }
 
 TEST(SArrayOfWords, IsItsWordsInOrderWithNoCount) {
-    RenderStreams streams;
+    ObjectStreams streams;
     SArray<ulong32, 3> words;
     words[0] = 1;
     words[1] = 2;
@@ -148,10 +148,10 @@ TEST(Z4VertexDeclaration, IsZeroWhenNewAndStoredAsItsFlagsWord) {
     EXPECT_EQ(made->mStreamFlags, 0u);
     description->Delete(made);
 
-    RenderStreams streams;
+    ObjectStreams streams;
     Z4VertexDeclaration declaration;
     declaration.mStreamFlags = 0x1F;
-    const RenderStreams::Written written = streams.Write(declaration);
+    const ObjectStreams::Written written = streams.Write(declaration);
     EXPECT_EQ(written.mFile.mBody, LE32(0x1F));
     Z4VertexDeclaration back;
     EXPECT_EQ(streams.ReadBack(back, written).mResult, eMetaOp_Succeed);

@@ -1,11 +1,11 @@
-#include "DdsBuilder.h"
 #include "RenderDeviceFixture.h"
-#include "RenderStreams.h"
 #include "render/DdsImage.h"
 #include "render/RenderDevice.h"
 #include "render/Z4Texture.h"
 #include "rendercounters/RenderCounters.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/DdsBuilder.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +24,16 @@ struct StoredTexture {
     std::vector<StreamClass> mClasses;
 };
 
-StoredTexture Stored(RenderStreams& streams, const std::string& image) {
+StoredTexture Stored(ObjectStreams& streams, const std::string& image) {
     Z4Texture texture;
     texture.mbHasTextureData = true;
     texture.mTextureData.SetData(static_cast<std::int32_t>(image.size()), image.data());
-    const RenderStreams::Written written = streams.Write(texture);
+    const ObjectStreams::Written written = streams.Write(texture);
     return {written.mFile.mBody, written.mFile.mClasses};
 }
 
 // Reads the image through a texture's stored form.
-RenderStreams::Read ReadImage(RenderStreams& streams, const std::string& image, Z4Texture& texture) {
+ObjectStreams::Read ReadImage(ObjectStreams& streams, const std::string& image, Z4Texture& texture) {
     const StoredTexture stored = Stored(streams, image);
     return streams.ReadInto(texture, stored.mBody, stored.mClasses);
 }
@@ -91,11 +91,11 @@ TEST(Z4TextureImage, UncompressedImagesDecodeIntoArgbPixelsByTheirChannelMasks) 
     levels.mMipCount = 2;
     cases.push_back({"two levels", levels, {1, 2, 3, 4}});
 
-    RenderStreams streams;
+    ObjectStreams streams;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Z4Texture texture;
-        const RenderStreams::Read read = ReadImage(streams, c.dds.Bytes(), texture);
+        const ObjectStreams::Read read = ReadImage(streams, c.dds.Bytes(), texture);
         EXPECT_EQ(read.mResult, eMetaOp_Succeed);
         EXPECT_EQ(read.mErrorFlags, 0u);
         EXPECT_EQ(texture.GetGridWidth() * texture.GetGridHeight(), static_cast<std::int32_t>(c.expected.size()));
@@ -144,14 +144,14 @@ TEST(Z4TextureImage, MalformedImagesLeaveAnEmptyTextureAndOneLine) {
         {"short blocks", DdsBuilder::Compressed("DXT5", 8, 8, std::string(63, 'x')).Bytes(),
          "levels that run past the data"},
     };
-    RenderStreams streams;
+    ObjectStreams streams;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const StoredTexture stored = Stored(streams, c.image);
         ConsoleRecorder console;
         Z4Texture texture;
         texture.mWidth = 4;
-        const RenderStreams::Read read = streams.ReadInto(texture, stored.mBody, stored.mClasses);
+        const ObjectStreams::Read read = streams.ReadInto(texture, stored.mBody, stored.mClasses);
         EXPECT_EQ(read.mResult, eMetaOp_Fail);
         // The image's bytes were all there: what follows the texture can still be read.
         EXPECT_EQ(read.mErrorFlags, 0u);
@@ -173,7 +173,7 @@ TEST(Z4TextureImage, OtherFormatsAreKeptAsTheirBytes) {
     cube.mData = std::string(6 * 16, 'c'); // six faces
     const std::string images[] = {cube.Bytes(), DdsBuilder::Compressed("ATI2", 4, 4, std::string(16, 'a')).Bytes(),
                                   DdsBuilder::Compressed("DXT1", 4, 4, std::string(8, 'd')).Bytes()};
-    RenderStreams streams;
+    ObjectStreams streams;
     for (const std::string& image : images) {
         Z4Texture texture;
         EXPECT_EQ(ReadImage(streams, image, texture).mResult, eMetaOp_Succeed);
@@ -181,7 +181,7 @@ TEST(Z4TextureImage, OtherFormatsAreKeptAsTheirBytes) {
         EXPECT_EQ(texture.GetGridWidth(), 0);
         EXPECT_EQ(texture.GetPixel(0.0f, 0.0f), 0u);
         // Written again byte for byte.
-        const RenderStreams::Written again = streams.Write(texture);
+        const ObjectStreams::Written again = streams.Write(texture);
         EXPECT_EQ(again.mFile.mBody, Stored(streams, image).mBody);
     }
 }
@@ -198,11 +198,11 @@ TEST(Z4TextureImage, PixelsSetOnATextureSurviveItsStoredForm) {
         EXPECT_EQ(texture.mWidth, 3u);
         EXPECT_EQ(texture.mNumMipLevels, 1u);
 
-        RenderStreams streams;
-        const RenderStreams::Written written = streams.Write(texture);
+        ObjectStreams streams;
+        const ObjectStreams::Written written = streams.Write(texture);
         ASSERT_EQ(written.mResult, eMetaOp_Succeed);
         Z4Texture back;
-        const RenderStreams::Read read = streams.ReadBack(back, written);
+        const ObjectStreams::Read read = streams.ReadBack(back, written);
         EXPECT_EQ(read.mResult, eMetaOp_Succeed);
         EXPECT_EQ(back.mName, "banner.d3dtx");
         EXPECT_EQ(back.mD3DFormat, texture.mD3DFormat);
@@ -375,7 +375,7 @@ TEST_F(Z4TextureDevice, TheDeviceTextureHoldsTheGridOrTheCompressedBlocks) {
     const std::string blocks = std::string(64, 'a') + std::string(16, 'b');
     DdsBuilder dds = DdsBuilder::Compressed("DXT5", 8, 8, blocks);
     dds.mMipCount = 2;
-    RenderStreams streams;
+    ObjectStreams streams;
     Z4Texture compressed;
     ASSERT_EQ(ReadImage(streams, dds.Bytes(), compressed).mResult, eMetaOp_Succeed);
     made = mBackend.FindTexture(compressed.GetDeviceTexture());
@@ -470,8 +470,8 @@ TEST_F(Z4TextureDevice, ACapturedFrameIsA256SquareOfTheLastPictureAndIsStoredWit
     EXPECT_EQ(image.GetPixel(255.5f / 256.0f, 255.5f / 256.0f), 0xFF000000u | 127u << 12 | 510u);
     EXPECT_EQ(image.GetPixel(10.5f / 256.0f, 3.5f / 256.0f), 0xFF000000u | 1u << 12 | 20u);
 
-    RenderStreams streams;
-    const RenderStreams::Written written = streams.Write(image);
+    ObjectStreams streams;
+    const ObjectStreams::Written written = streams.Write(image);
     Z4Texture back;
     EXPECT_EQ(streams.ReadBack(back, written).mResult, eMetaOp_Succeed);
     EXPECT_EQ(Pixels(back), Pixels(image));

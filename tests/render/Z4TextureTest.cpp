@@ -1,7 +1,6 @@
 #include "render/Z4Texture.h"
 
-#include "DdsBuilder.h"
-#include "RenderStreams.h"
+#include "meta/Flags.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "propertyset/PropertySet.h"
@@ -9,9 +8,14 @@
 #include "render/ToolProps.h"
 #include "render/Z4SamplerStateBlock.h"
 #include "rendercounters/RenderCounters.h"
-#include "resources/ConsoleRecorder.h"
 #include "resources/HandleBase.h"
 #include "resources/HandleObjectInfo.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/DdsBuilder.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/HandleArrayChecks.h"
+#include "testsupport/ObjectCacheTest.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -69,21 +73,6 @@ std::string FilledMembers(bool hasTextureData) {
            LE32(6);
 }
 
-std::vector<std::string> MemberNames(MetaClassDescription* description) {
-    std::vector<std::string> names;
-    for (MetaMemberDescription* m = description->mpFirstMember; m != nullptr; m = m->mpNextMember)
-        names.emplace_back(m->mpName);
-    return names;
-}
-
-std::vector<std::pair<std::string, int>> NamedValues(MetaClassDescription* description, const char* member) {
-    std::vector<std::pair<std::string, int>> values;
-    MetaMemberDescription* m = description->FindMember(String(member));
-    for (MetaEnumValue* v = m != nullptr ? m->mpEnumValues : nullptr; v != nullptr; v = v->mpNext)
-        values.emplace_back(v->mpName, v->mValue);
-    return values;
-}
-
 TEST(Z4Texture, IsFoundByItsExtensionAndListsItsMembersInStoredOrder) {
     MetaClassDescription* description = GetMetaClassDescription<Z4Texture>();
     EXPECT_EQ(MetaClassDescription::FindByExtension("d3dtx"), description);
@@ -115,10 +104,10 @@ TEST(Z4Texture, IsFoundByItsExtensionAndListsItsMembersInStoredOrder) {
                                                                   "mNormalMapFmt",
                                                                   "mbEnablePreview",
                                                                   "mbForcePreviewRebuild"}));
-    EXPECT_EQ(NamedValues(description, "mAlphaMode"),
+    EXPECT_EQ(EnumValuesOf(description, "mAlphaMode"),
               (std::vector<std::pair<std::string, int>>{
                   {"eTxAlphaBlend", 2}, {"eTxAlphaTest", 1}, {"eTxNoAlpha", 0}, {"eTxAlphaUnkown", -1}}));
-    EXPECT_EQ(NamedValues(description, "mWiiTextureFormat"),
+    EXPECT_EQ(EnumValuesOf(description, "mWiiTextureFormat"),
               (std::vector<std::pair<std::string, int>>{
                   {"eTxWiiFormatRGBA24", 2}, {"eTxWiiFormatAlphaOnly", 1}, {"eTxWiiFormatDefault", 0}}));
     MetaMemberDescription* format = description->FindMember(String("mD3DFormat"));
@@ -129,11 +118,11 @@ TEST(Z4Texture, IsFoundByItsExtensionAndListsItsMembersInStoredOrder) {
 }
 
 TEST(Z4Texture, IsStoredAsItsMembersThenItsImageWithoutToolProperties) {
-    RenderStreams streams;
+    ObjectStreams streams;
     Z4Texture texture;
     Fill(texture);
     texture.mToolProps.mbHasProps = true;
-    const RenderStreams::Written written = streams.Write(texture);
+    const ObjectStreams::Written written = streams.Write(texture);
     ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     const std::string expected = FilledMembers(true) + LE32(static_cast<std::uint32_t>(Image().size())) + Image();
     EXPECT_EQ(written.mFile.mBody, expected);
@@ -141,7 +130,7 @@ TEST(Z4Texture, IsStoredAsItsMembersThenItsImageWithoutToolProperties) {
 
     Z4Texture back;
     back.mbEnablePreview = false;
-    const RenderStreams::Read read = streams.ReadBack(back, written);
+    const ObjectStreams::Read read = streams.ReadBack(back, written);
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mErrorFlags, 0u);
     EXPECT_EQ(read.mConsumed, expected.size());
@@ -158,7 +147,7 @@ TEST(Z4Texture, IsStoredAsItsMembersThenItsImageWithoutToolProperties) {
 
     // Without the flag no image follows the members, and reading drops the one held.
     texture.mbHasTextureData = false;
-    const RenderStreams::Written bare = streams.Write(texture);
+    const ObjectStreams::Written bare = streams.Write(texture);
     EXPECT_EQ(bare.mFile.mBody, FilledMembers(false));
     EXPECT_EQ(streams.ReadBack(back, bare).mResult, eMetaOp_Succeed);
     EXPECT_EQ(back.mTextureData.mpData, nullptr);
@@ -167,14 +156,14 @@ TEST(Z4Texture, IsStoredAsItsMembersThenItsImageWithoutToolProperties) {
 
 TEST(Z4Texture, PixelsPastTheEndOfTheDataFailTheRead) {
     ConsoleRecorder console;
-    RenderStreams streams;
+    ObjectStreams streams;
     Z4Texture texture;
     Fill(texture);
-    const RenderStreams::Written written = streams.Write(texture);
+    const ObjectStreams::Written written = streams.Write(texture);
     const std::string body = FilledMembers(true) + LE32(5) + std::string("\x01\x02\x03\x04", 4);
     Z4Texture back;
     console.Clear();
-    const RenderStreams::Read read = streams.ReadInto(back, body, written.mFile.mClasses);
+    const ObjectStreams::Read read = streams.ReadInto(back, body, written.mFile.mClasses);
     EXPECT_EQ(read.mResult, eMetaOp_Fail);
     EXPECT_NE(read.mErrorFlags & kMetaStreamErrorFailed, 0u);
     EXPECT_EQ(back.mTextureData.mpData, nullptr);
@@ -237,13 +226,13 @@ TEST(Z4SamplerStateBlock, ANewBlockHoldsTheDefaultWordAndIsStoredAsIt) {
     EXPECT_EQ(made->mData, 0x05u);
     EXPECT_EQ(made->GetValue(eSamplerStateAddressV), 1u);
 
-    RenderStreams streams;
+    ObjectStreams streams;
     EXPECT_EQ(streams.Write(*made).mFile.mBody, LE32(0x05));
     description->Delete(made);
 }
 
 // The body of a property set with one int key, and the class table it needs.
-RenderStreams::Written StoredPropertySet(RenderStreams& streams) {
+ObjectStreams::Written StoredPropertySet(ObjectStreams& streams) {
     PropertySet set;
     set.SetKeyValue<int>(Symbol("strength"), 7, true);
     return streams.Write(set);
@@ -253,7 +242,7 @@ TEST(ToolProps, WritesOnlyAZeroAndLeavesNoPropertiesBehind) {
     MetaClassDescription* description = GetMetaClassDescription<ToolProps>();
     EXPECT_EQ(description->mFlags & (kMetaClassNoSizeCheck | kMetaClassNoSizeBlock),
               kMetaClassNoSizeCheck | kMetaClassNoSizeBlock);
-    RenderStreams streams;
+    ObjectStreams streams;
     for (bool had : {false, true}) {
         ToolProps props;
         props.mbHasProps = had;
@@ -263,8 +252,8 @@ TEST(ToolProps, WritesOnlyAZeroAndLeavesNoPropertiesBehind) {
 }
 
 TEST(ToolProps, ReadingAOneConsumesTheFollowingPropertySet) {
-    RenderStreams streams;
-    const RenderStreams::Written set = StoredPropertySet(streams);
+    ObjectStreams streams;
+    const ObjectStreams::Written set = StoredPropertySet(streams);
     ASSERT_EQ(set.mResult, eMetaOp_Succeed);
     struct Case {
         std::string marker;
@@ -276,7 +265,7 @@ TEST(ToolProps, ReadingAOneConsumesTheFollowingPropertySet) {
         SCOPED_TRACE(c.marker);
         ToolProps props;
         props.mbHasProps = !c.hasProps;
-        const RenderStreams::Read read =
+        const ObjectStreams::Read read =
             streams.ReadInto(props, c.marker + set.mFile.mBody + "tail", set.mFile.mClasses);
         EXPECT_EQ(read.mResult, eMetaOp_Succeed);
         EXPECT_EQ(read.mErrorFlags, 0u);
@@ -286,25 +275,25 @@ TEST(ToolProps, ReadingAOneConsumesTheFollowingPropertySet) {
 }
 
 TEST(ToolProps, AMarkerOrPropertySetCutShortAnswersFailure) {
-    RenderStreams streams;
-    const RenderStreams::Written set = StoredPropertySet(streams);
+    ObjectStreams streams;
+    const ObjectStreams::Written set = StoredPropertySet(streams);
     ASSERT_EQ(set.mResult, eMetaOp_Succeed);
     for (const std::string& body : {std::string(), "1" + set.mFile.mBody.substr(0, 6)}) {
         SCOPED_TRACE(body.size());
         ToolProps props;
-        const RenderStreams::Read read = streams.ReadInto(props, body, set.mFile.mClasses);
+        const ObjectStreams::Read read = streams.ReadInto(props, body, set.mFile.mClasses);
         EXPECT_EQ(read.mResult, eMetaOp_Fail);
         EXPECT_EQ(read.mErrorFlags, kMetaStreamErrorFailed);
     }
 }
 
 TEST(ToolProps, ATextureWrittenWithPropertiesLoadsWithThePropertiesSkipped) {
-    RenderStreams streams;
-    const RenderStreams::Written set = StoredPropertySet(streams);
+    ObjectStreams streams;
+    const ObjectStreams::Written set = StoredPropertySet(streams);
     Z4Texture texture;
     Fill(texture);
     texture.mbHasTextureData = false;
-    const RenderStreams::Written written = streams.Write(texture);
+    const ObjectStreams::Written written = streams.Write(texture);
     std::string body = written.mFile.mBody;
     const std::size_t at =
         Block(LE32(0x14)).size() + Block(Text("brick.d3dtx")).size() + Block(Text("brick.tga")).size();
@@ -314,7 +303,7 @@ TEST(ToolProps, ATextureWrittenWithPropertiesLoadsWithThePropertiesSkipped) {
     classes.insert(classes.end(), set.mFile.mClasses.begin(), set.mFile.mClasses.end());
 
     Z4Texture back;
-    const RenderStreams::Read read = streams.ReadInto(back, body, classes);
+    const ObjectStreams::Read read = streams.ReadInto(back, body, classes);
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mErrorFlags, 0u);
     EXPECT_EQ(read.mConsumed, body.size());
@@ -323,3 +312,31 @@ TEST(ToolProps, ATextureWrittenWithPropertiesLoadsWithThePropertiesSkipped) {
 }
 
 } // namespace
+
+namespace {
+
+using TextureHandleTest = ObjectCacheTest;
+
+} // namespace
+
+TEST_F(TextureHandleTest, ArraysOfTextureHandlesStoreEachResourceName) {
+    ExpectHandleArrayOf<Z4Texture>("Z4Texture", "wall.d3dtx", "floor.d3dtx");
+}
+
+TEST_F(TextureHandleTest, AVersion0PropGroupOfD3DTextureHandlesReadsAsZ4TextureHandles) {
+    GetMetaClassDescription<Handle<Z4Texture>>();
+    const std::string keys = LE32(1) + Text("Handle<D3DTexture>") + LE32(1) + Text("Diffuse Map") + Text("Brick.d3dtx");
+    // A prop file of version 0 and no flags or parents, then the one group.
+    ObjectStreams streams;
+    PropertySet set;
+    const ObjectStreams::Read read = streams.ReadInto(
+        set, LE32(0) + LE32(0) + Block(LE32(0)) + Block(keys),
+        {CurrentClass(GetMetaClassDescription<PropertySet>()), CurrentClass(GetMetaClassDescription<Flags>())},
+        "in.prop");
+    ASSERT_EQ(read.mErrorFlags, 0u);
+    EXPECT_EQ(set.mPropVersion, 0);
+    const Symbol key("diffuse map");
+    ASSERT_EQ(set.GetKeyType(key), GetMetaClassDescription<Handle<Z4Texture>>());
+    EXPECT_EQ(set.GetKeyValuePtr<Handle<Z4Texture>>(key, false)->GetObjectName(), "brick.d3dtx");
+    EXPECT_EQ(MetaClassDescription::FindByExtension("d3dtx"), GetMetaClassDescription<Z4Texture>());
+}

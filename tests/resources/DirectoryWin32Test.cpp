@@ -1,12 +1,12 @@
 #include "resources/DirectoryWin32.h"
 
-#include "ConsoleRecorder.h"
 #include "StringComparison.h"
 #include "files/FileInterface.h"
 #include "platform/PlatformCurrentDirectory.h"
-#include "platform/TestTempFolder.h"
 #include "platform/WindowsError.h"
 #include "resources/FileSysBase.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 #include "resources/DirectoryZip.h"
 #include "resources/ResourcesHooks.h"
 
-#include "ConsoleRecorder.h"
-#include "MemoryDirectory.h"
-#include "ZipBuilder.h"
 #include "files/FileInterface.h"
 #include "resources/FileSysBase.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/MemoryDirectory.h"
+#include "testsupport/ZipBuilder.h"
 
 #include <gtest/gtest.h>
 

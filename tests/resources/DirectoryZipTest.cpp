@@ -2,18 +2,19 @@
 // zips, and zips mounted from folders on disk.
 #include "resources/DirectoryZip.h"
 
-#include "ConsoleRecorder.h"
-#include "KRArchiveWriter.h"
-#include "MemoryDirectory.h"
-#include "ZipBuilder.h"
+#include "StringComparison.h"
 #include "files/FileInterface.h"
 #include "platform/PlatformPath.h"
-#include "platform/TestTempFolder.h"
 #include "resources/DirectoryWin32.h"
 #include "resources/FileSysBase.h"
 #include "resources/FileZip.h"
 #include "resources/KRArchive.h"
 #include "resources/ResourcesHooks.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/KRArchiveWriter.h"
+#include "testsupport/MemoryDirectory.h"
+#include "testsupport/TestTempFolder.h"
+#include "testsupport/ZipBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 #include "resources/FileSysBase.h"
 
-#include "ConsoleRecorder.h"
-#include "MemoryDirectory.h"
 #include "StringComparison.h"
 #include "files/FileInterface.h"
-#include "files/StringFile.h"
 #include "meta/MetaStream.h"
 #include "platform/PlatformCurrentDirectory.h"
 #include "platform/PlatformFile.h"
-#include "platform/TestTempFolder.h"
 #include "platform/WindowsError.h"
 #include "resources/DirectoryWin32.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/MemoryDirectory.h"
+#include "testsupport/StringFile.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 

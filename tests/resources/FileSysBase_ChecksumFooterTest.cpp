@@ -1,14 +1,14 @@
 #include "resources/FileSysBase.h"
 
-#include "ConsoleRecorder.h"
-#include "MemoryDirectory.h"
 #include "StringComparison.h"
 #include "core/Crc.h"
-#include "files/StringFile.h"
 #include "platform/PlatformFile.h"
-#include "platform/TestTempFolder.h"
 #include "platform/WindowsError.h"
 #include "resources/DirectoryWin32.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/MemoryDirectory.h"
+#include "testsupport/StringFile.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "resources/FileSys_Directory.h"
 
-#include "ConsoleRecorder.h"
-#include "MemoryDirectory.h"
 #include "StringComparison.h"
 #include "resources/FileSysBase.h"
 #include "resources/ResourcesHooks.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/MemoryDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // ThreadSanitizer as well (scripts/test), which reports any unguarded access these provoke.
 #include "KRArchiveOnDisk.h"
 #include "KRArchiveTestSupport.h"
-#include "KRArchiveWriter.h"
-#include "ZipBuilder.h"
 #include "core/JobManager_Async.h"
 #include "core/Symbol.h"
 #include "core/memory/MemoryPool.h"
-#include "files/StringFile.h"
 #include "resources/DirectoryZip.h"
 #include "resources/ResourcesHooks.h"
+#include "testsupport/KRArchiveWriter.h"
+#include "testsupport/StringFile.h"
+#include "testsupport/ZipBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "CacheFixture.h"
 #include "StringComparison.h"
-#include "containers/StreamFixture.h"
 #include "meta/Meta.h"
 #include "meta/MetaConversion.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,11 @@
 
 namespace {
 
-using StreamFixture::Bytes;
 using HandleLockTest = CacheTest;
 using Lock = HandleLock<TestResource>;
 
 std::string NameBody(const std::string& name) {
-    return StreamFixture::LE32(static_cast<std::uint32_t>(name.size())) + name;
+    return LE32(static_cast<std::uint32_t>(name.size())) + name;
 }
 
 MetaClassDescription* LockDescription() {
@@ -82,7 +81,7 @@ TEST_F(HandleLockTest, ALockedObjectStaysWhenTheCacheIsFlushed) {
 }
 
 TEST_F(HandleLockTest, AStoredNameIsLockedWhenItIsOfTheLocksType) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Lock lock;
     EXPECT_EQ(streams.ReadInto(lock, NameBody("Locked.TRES")).mResult, eMetaOp_Succeed);
     EXPECT_EQ(lock.GetObjectName(), "locked.tres");
@@ -96,16 +95,16 @@ TEST_F(HandleLockTest, AStoredNameIsLockedWhenItIsOfTheLocksType) {
 }
 
 TEST_F(HandleLockTest, ANameCutShortAnswersFailureAndLocksNothing) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Lock lock;
-    const StreamFixture::Read read = streams.ReadInto(lock, NameBody("Locked.TRES").substr(0, 6));
+    const ObjectStreams::Read read = streams.ReadInto(lock, NameBody("Locked.TRES").substr(0, 6));
     EXPECT_EQ(read.mResult, eMetaOp_Fail);
     EXPECT_EQ(read.mErrorFlags, kMetaStreamErrorFailed);
     EXPECT_TRUE(lock.IsEmpty());
 }
 
 TEST_F(HandleLockTest, ReadingIntoASetLockUnlocksTheOldRecordFirst) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Lock lock("old.tres");
     HandleObjectInfo* old = lock.GetObjectInfo();
     streams.ReadInto(lock, NameBody("new.tres"));
@@ -119,7 +118,7 @@ TEST_F(HandleLockTest, ReadingIntoASetLockUnlocksTheOldRecordFirst) {
 }
 
 TEST_F(HandleLockTest, ANameOfAnotherTypeIsNotLockedAndSaysSo) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Handle<TestOther> claimsName("claimed.tres");
     const int cached = mCache.GetCachedObjectCount();
     struct Case {
@@ -132,8 +131,8 @@ TEST_F(HandleLockTest, ANameOfAnotherTypeIsNotLockedAndSaysSo) {
         mConsole.Clear();
         EXPECT_EQ(streams.ReadInto(lock, NameBody(c.mName)).mResult, eMetaOp_Succeed);
         EXPECT_TRUE(lock.IsEmpty());
-        ASSERT_EQ(LinesOn("Cache").size(), 1u);
-        EXPECT_EQ(LinesOn("Cache")[0].level, 1);
+        ASSERT_EQ(mConsole.LinesOn("Cache").size(), 1u);
+        EXPECT_EQ(mConsole.LinesOn("Cache")[0].level, 1);
     }
     EXPECT_EQ(mCache.GetCachedObjectCount(), cached); // nothing cached for the refused names
     EXPECT_EQ(claimsName.GetObjectInfo()->GetLockCount(), 0);
@@ -145,14 +144,14 @@ TEST_F(HandleLockTest, ANameOfAnotherTypeIsNotLockedAndSaysSo) {
 }
 
 TEST_F(HandleLockTest, OnlyACacheEntryIsStoredByName) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Lock cached("cached.tres");
-    EXPECT_EQ(streams.Write(cached).mBody, NameBody("cached.tres"));
+    EXPECT_EQ(streams.Write(cached).mFile.mBody, NameBody("cached.tres"));
     Lock outside(cached);
     mCache.FlushCachedObject(outside.GetObjectInfo());
-    EXPECT_EQ(streams.Write(outside).mBody, Bytes({0, 0, 0, 0}));
+    EXPECT_EQ(streams.Write(outside).mFile.mBody, Bytes({0, 0, 0, 0}));
     Lock empty;
-    EXPECT_EQ(streams.Write(empty).mBody, Bytes({0, 0, 0, 0}));
+    EXPECT_EQ(streams.Write(empty).mFile.mBody, Bytes({0, 0, 0, 0}));
 }
 
 TEST_F(HandleLockTest, TextAndPlainHandlesOfTheSameTypeConvertIntoALock) {

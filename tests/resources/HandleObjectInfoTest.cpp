@@ -4,10 +4,11 @@
 #include "StringComparison.h"
 #include "core/Crc.h"
 #include "meta/Meta.h"
-#include "platform/TestTempFolder.h"
 #include "resources/DirectoryWin32.h"
 #include "resources/Handle.h"
 #include "resources/HandleLock.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST_F(HandleObjectInfoTest, ANotLoadedEntryWhoseOnlyHandleGoesIsFlushedAndFreed
     mCache.Purge();
     EXPECT_FALSE(mCache.ExistObject("never.tres"));
     EXPECT_EQ(HandleObjectInfo::GetRecordCount(), records);
-    EXPECT_TRUE(HasLine({2, "", "ObjCacheMgr::FlushCachedObject: Flushing \"never.tres\""}));
+    EXPECT_TRUE(mConsole.HasLine({2, "", "ObjCacheMgr::FlushCachedObject: Flushing \"never.tres\""}));
 }
 
 TEST_F(HandleObjectInfoTest, OnlyAReleaseThatLeavesTheCacheAloneRaisesThePendingFlush) {
@@ -153,7 +154,7 @@ TEST_F(HandleObjectInfoTest, ALoadReadsTheObjectAttachesItAndLogsIt) {
     EXPECT_EQ(record->GetFlags() & HandleObjectInfo::kLoadStateMask, kLoaded | kLocated);
     EXPECT_EQ(record->GetHeapSizeKB(), 1); // the four bytes the stream consumed
     EXPECT_EQ(record->GetLastUsedFrame(), Frame());
-    EXPECT_EQ(LinesOn("Cache"), (std::vector<ConsoleLine>{{2, "Cache", "Loaded: lamp.tres"}}));
+    EXPECT_EQ(mConsole.LinesOn("Cache"), (std::vector<ConsoleLine>{{2, "Cache", "Loaded: lamp.tres"}}));
     // Loaded: a second load answers at once.
     mConsole.Clear();
     EXPECT_TRUE(record->Load(String()));
@@ -172,7 +173,7 @@ TEST_F(HandleObjectInfoTest, AFailedLoadLogsOnceAndLaterLoadsAnswerFalseSilently
     Handle<TestResource> handle("missing.tres");
     HandleObjectInfo* record = handle.GetObjectInfo();
     EXPECT_EQ(handle.GetObject(), nullptr);
-    EXPECT_EQ(LinesOn("Cache"), (std::vector<ConsoleLine>{{1, "Cache", "Failed to load: missing.tres"}}));
+    EXPECT_EQ(mConsole.LinesOn("Cache"), (std::vector<ConsoleLine>{{1, "Cache", "Failed to load: missing.tres"}}));
     EXPECT_TRUE(record->HasFailed());
     mConsole.Clear();
     EXPECT_FALSE(record->Load(String()));
@@ -300,8 +301,8 @@ TEST_F(HandleObjectInfoTest, QuickSaveOfANameNoDirectoryHoldsWritesNothing) {
     Handle<TestResource> handle("nowhere.tres");
     mConsole.Clear();
     EXPECT_FALSE(handle.QuickSave());
-    EXPECT_TRUE(
-        HasLine({0, "FileSystem", "HandleObjectInfo::QuickSave: No file named \"nowhere.tres\" could be found!"}));
+    EXPECT_TRUE(mConsole.HasLine(
+        {0, "FileSystem", "HandleObjectInfo::QuickSave: No file named \"nowhere.tres\" could be found!"}));
 }
 
 TEST_F(HandleObjectInfoTest, TheSweepDeletesTheObjectOfARecordNobodyCanReach) {
@@ -335,10 +336,8 @@ TEST_F(HandleObjectInfoTest, ScriptReferencesCountAsHandles) {
 
 TEST(HandleObjectInfoDescription, ListsTheRecordFieldsAndMakesNoRecords) {
     MetaClassDescription* description = GetMetaClassDescription<HandleObjectInfo>();
-    std::vector<std::string> members;
-    for (MetaMemberDescription* m = description->mpFirstMember; m != nullptr; m = m->mpNextMember)
-        members.push_back(m->mpName);
-    EXPECT_EQ(members, (std::vector<std::string>{"mObjectName", "mFlags", "mHandleCount", "mLockCount"}));
+    EXPECT_EQ(MemberNames(description),
+              (std::vector<std::string>{"mObjectName", "mFlags", "mHandleCount", "mLockCount"}));
     EXPECT_EQ(description->New(), nullptr);
 }
 
@@ -374,7 +373,7 @@ TEST_F(HandleObjectInfoQuickSaveTest, ASerialiseThatFailsHalfWayKeepsTheFile) {
     EXPECT_EQ(handle.GetObject()->mValue, 10);
     EXPECT_FALSE(handle.QuickSave());
     EXPECT_EQ(mFolder.ReadFile("kept.tunw"), stored);
-    EXPECT_TRUE(HasLine(
+    EXPECT_TRUE(mConsole.HasLine(
         {0, "FileSystem", "HandleObjectInfo::QuickSave: \"kept.tunw\" could not be written; the file is kept."}));
 }
 

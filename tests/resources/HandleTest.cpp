@@ -3,12 +3,12 @@
 #include "CacheFixture.h"
 #include "StringComparison.h"
 #include "containers/Map.h"
-#include "containers/StreamFixture.h"
 #include "core/Crc.h"
 #include "meta/Meta.h"
 #include "meta/MetaConversion.h"
 #include "resources/HandleBase.h"
 #include "resources/ResourcesHooks.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,10 @@
 
 namespace {
 
-using StreamFixture::Bytes;
 using HandleTest = CacheTest;
 
 std::string NameBody(const std::string& name) {
-    return StreamFixture::LE32(static_cast<std::uint32_t>(name.size())) + name;
+    return LE32(static_cast<std::uint32_t>(name.size())) + name;
 }
 
 template <class Target, class Source> MetaOpResult Convert(Target& target, Source& source) {
@@ -32,18 +31,18 @@ template <class Target, class Source> MetaOpResult Convert(Target& target, Sourc
 TEST_F(HandleTest, AHandleIsStoredAsItsLowerCasedName) {
     Handle<TestResource> handle;
     handle.SetObject("Props/Foo.PROP");
-    StreamFixture::Streams streams;
-    const StreamFixture::Written written = streams.Write(handle);
+    ObjectStreams streams;
+    const ObjectStreams::Written written = streams.Write(handle);
     EXPECT_EQ(written.mResult, eMetaOp_Succeed);
-    EXPECT_EQ(written.mBody, Bytes({14, 0, 0, 0}) + "props/foo.prop");
+    EXPECT_EQ(written.mFile.mBody, Bytes({14, 0, 0, 0}) + "props/foo.prop");
 }
 
 TEST_F(HandleTest, AnEmptyHandleIsStoredAsAnEmptyNameAndReadingOneChangesNothing) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Handle<TestResource> empty;
-    EXPECT_EQ(streams.Write(empty).mBody, Bytes({0, 0, 0, 0}));
+    EXPECT_EQ(streams.Write(empty).mFile.mBody, Bytes({0, 0, 0, 0}));
 
-    const StreamFixture::Read read = streams.ReadInto(empty, Bytes({0, 0, 0, 0}));
+    const ObjectStreams::Read read = streams.ReadInto(empty, Bytes({0, 0, 0, 0}));
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mConsumed, 4u);
     EXPECT_TRUE(empty.IsEmpty());
@@ -56,9 +55,9 @@ TEST_F(HandleTest, AnEmptyHandleIsStoredAsAnEmptyNameAndReadingOneChangesNothing
 TEST_F(HandleTest, ANameCutShortAnswersFailureAndLeavesTheHandle) {
     for (const std::string& body : {std::string(Bytes({5, 0})), NameBody("abcde").substr(0, 7)}) {
         SCOPED_TRACE(body.size());
-        StreamFixture::Streams streams;
+        ObjectStreams streams;
         Handle<TestResource> typed("kept.tres");
-        const StreamFixture::Read read = streams.ReadInto(typed, body);
+        const ObjectStreams::Read read = streams.ReadInto(typed, body);
         EXPECT_EQ(read.mResult, eMetaOp_Fail);
         EXPECT_EQ(read.mErrorFlags, kMetaStreamErrorFailed);
         EXPECT_EQ(typed.GetObjectName(), "kept.tres");
@@ -70,7 +69,7 @@ TEST_F(HandleTest, ANameCutShortAnswersFailureAndLeavesTheHandle) {
 }
 
 TEST_F(HandleTest, ReadingANameFindsItsRecordForTheHandlesType) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Handle<TestResource> resource;
     EXPECT_EQ(streams.ReadInto(resource, NameBody("Scenes/Lamp.TRES")).mResult, eMetaOp_Succeed);
     EXPECT_EQ(resource.GetObjectName(), "scenes/lamp.tres");
@@ -88,9 +87,9 @@ TEST_F(HandleTest, ReadingANameFindsItsRecordForTheHandlesType) {
 }
 
 TEST_F(HandleTest, AStoredNameLongerThanTheDataFailsTheStreamAndLeavesTheHandle) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     Handle<TestResource> handle("before.tres");
-    const StreamFixture::Read read = streams.ReadInto(handle, Bytes({0x10, 0, 0, 0}) + "short");
+    const ObjectStreams::Read read = streams.ReadInto(handle, Bytes({0x10, 0, 0, 0}) + "short");
     EXPECT_NE(read.mErrorFlags, 0u);
     EXPECT_EQ(handle.GetObjectName(), "before.tres");
 }
@@ -276,11 +275,11 @@ TEST_F(HandleTest, AComputedValueComesFromTheCreatorTheAnimationLayerInstalls) {
 }
 
 TEST_F(HandleTest, TheUntypedHandleStoresOnlyCacheEntriesAndReadsTheTypeFromTheExtension) {
-    StreamFixture::Streams streams;
+    ObjectStreams streams;
     HandleBase cached(mCache.FindOrAddObjectInfo("cached.tres", nullptr));
-    EXPECT_EQ(streams.Write(cached).mBody, NameBody("cached.tres"));
+    EXPECT_EQ(streams.Write(cached).mFile.mBody, NameBody("cached.tres"));
     HandleBase outside(HandleObjectInfo::Create("outside.tres", GetMetaClassDescription<TestResource>(), nullptr));
-    EXPECT_EQ(streams.Write(outside).mBody, Bytes({0, 0, 0, 0}));
+    EXPECT_EQ(streams.Write(outside).mFile.mBody, Bytes({0, 0, 0, 0}));
 
     HandleBase read;
     streams.ReadInto(read, NameBody("Read/Other.TOTH"));

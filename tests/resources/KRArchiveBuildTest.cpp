@@ -2,9 +2,9 @@
 #include "resources/KRArchive.h"
 
 #include "KRArchiveOnDisk.h"
-#include "KRArchiveWriter.h"
 #include "files/FileMemory.h"
 #include "platform/PlatformPath.h"
+#include "testsupport/KRArchiveWriter.h"
 
 #include <gtest/gtest.h>
 

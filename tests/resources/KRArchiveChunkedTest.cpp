@@ -3,10 +3,10 @@
 
 #include "KRArchiveTestSupport.h"
 #include "core/JobManager_Async.h"
-#include "files/StringFile.h"
 #include "platform/DebugOutput.h"
-#include "platform/TestTempFolder.h"
 #include "resources/DirectoryWin32.h"
+#include "testsupport/StringFile.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -169,7 +169,8 @@ TEST_F(KRArchiveChunked, AChunkThatDoesNotInflateEndsTheReadBeforeIt) {
         EXPECT_FALSE(archive->IsChunkCached(1));
         EXPECT_EQ(ReadAt(0, 3 * kChunk), stream.substr(0, kChunk));
         EXPECT_EQ(ReadAt(kChunk + 5, 10), "");
-        EXPECT_EQ(FileSystemLines(), (std::vector<ConsoleLine>{line(6, 10), line(kChunk, 3 * kChunk), line(0, 10)}));
+        EXPECT_EQ(mConsole.LinesOn("FileSystem"),
+                  (std::vector<ConsoleLine>{line(6, 10), line(kChunk, 3 * kChunk), line(0, 10)}));
         EXPECT_EQ(ReadAt(5, 10), stream.substr(5, 10));
         EXPECT_EQ(ReadAt(2 * kChunk, kChunk), stream.substr(2 * kChunk));
         EXPECT_FALSE(archive->IsChunkCached(1));
@@ -252,18 +253,14 @@ TEST(KRArchiveChunkedOnDisk, AShortReadOfStoredChunkBytesDeliversTheChunksBefore
               std::string::npos)
         << debug;
     const std::string where = "chunk 2 of \"" + (folder / "data/cut.krarch") + "\" (entry \"all\") cannot be read ";
-    std::vector<ConsoleLine> lines;
-    for (const ConsoleLine& line : console.Lines()) {
-        if (line.channel == "FileSystem")
-            lines.push_back(line);
-    }
-    EXPECT_EQ(lines, (std::vector<ConsoleLine>{
-                         {0, "FileSystem",
-                          "KRArchive::ReadData: " + where +
-                              "(65436 of its 65536 stored bytes); the read ends after 131072 of 196608 bytes"},
-                         {0, "FileSystem",
-                          "KRArchive::ReadData: " + where +
-                              "(65436 of its 65536 stored bytes); the read ends after 0 of 65536 bytes"}}));
+    EXPECT_EQ(
+        console.LinesOn("FileSystem"),
+        (std::vector<ConsoleLine>{{0, "FileSystem",
+                                   "KRArchive::ReadData: " + where +
+                                       "(65436 of its 65536 stored bytes); the read ends after 131072 of 196608 bytes"},
+                                  {0, "FileSystem",
+                                   "KRArchive::ReadData: " + where +
+                                       "(65436 of its 65536 stored bytes); the read ends after 0 of 65536 bytes"}}));
 }
 
 } // namespace

@@ -1,15 +1,15 @@
 // Archives mounted from folders on disk, reached through the file system, and global archives.
 #include "resources/KRArchive.h"
 
-#include "ConsoleRecorder.h"
-#include "KRArchiveWriter.h"
 #include "StringComparison.h"
 #include "files/FileInterface.h"
 #include "meta/MetaStream.h"
-#include "platform/TestTempFolder.h"
 #include "resources/DirectoryWin32.h"
 #include "resources/FileSysBase.h"
 #include "resources/ResourcesHooks.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/KRArchiveWriter.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ConsoleRecorder.h"
-#include "KRArchiveWriter.h"
 #include "files/FileInterface.h"
-#include "platform/TestTempFolder.h"
 #include "resources/DirectoryWin32.h"
 #include "resources/FileSysBase.h"
 #include "resources/KRArchive.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/KRArchiveWriter.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 
 #include "KRArchiveTestSupport.h"
 #include "StringComparison.h"
-#include "files/StringFile.h"
 #include "files/SymbolCodeTable.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "resources/KRArchive_File.h"
+#include "testsupport/StringFile.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ TEST_F(KRArchiveFormat, EveryVersionStoredChunkedAndEncipheredReadsBack) {
                 EXPECT_EQ(ReadEntry(*archive, "b.txt"), Pattern(300, 2));
                 EXPECT_EQ(ReadEntry(*archive, "c.dat", 4000), Pattern(70000, 3));
                 EXPECT_EQ(archive->GetFolderSet(), (Set<String>{"/game/data/scenes\\", "/game/data/textures\\"}));
-                EXPECT_TRUE(FileSystemLines().empty());
+                EXPECT_TRUE(mConsole.LinesOn("FileSystem").empty());
             }
         }
     }
@@ -83,7 +83,7 @@ TEST_F(KRArchiveFormat, AFirstInt32OfZeroIsAnEmptyDirectoryWithNothingElse) {
     EXPECT_FALSE(archive->IsChunked());
     EXPECT_EQ(archive->GetReservedWord(), 2);
     EXPECT_EQ(archive->GetChunkSizeKB(), 64);
-    EXPECT_TRUE(FileSystemLines().empty());
+    EXPECT_TRUE(mConsole.LinesOn("FileSystem").empty());
 }
 
 TEST_F(KRArchiveFormat, VersionTwoKeepsItsReservedWordAndHasNoChunkTable) {
@@ -188,7 +188,7 @@ TEST_F(KRArchiveFormat, AnArchiveWhoseFileLiesInsideAnotherArchiveIsRefused) {
     mConsole.Clear();
     KRArchive archive;
     EXPECT_FALSE(archive.OpenArchive("/game/data/inner.krarch"));
-    EXPECT_EQ(FileSystemLines(),
+    EXPECT_EQ(mConsole.LinesOn("FileSystem"),
               (std::vector<ConsoleLine>{
                   {0, "FileSystem", RefusalPrefix("inner.krarch") + "its file lies inside another archive"}}));
     EXPECT_EQ(archive.GetEntryCount(), 0);

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ConsoleRecorder.h"
-#include "KRArchiveWriter.h"
-#include "MemoryDirectory.h"
 #include "core/JobManager.h"
 #include "core/RawInflate.h"
 #include "files/FileInterface.h"
 #include "resources/FileSysBase.h"
 #include "resources/KRArchive.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/KRArchiveWriter.h"
+#include "testsupport/MemoryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -105,16 +105,6 @@ protected:
         }
         archive.CloseFile(file);
         return bytes;
-    }
-
-    // The lines logged on the file system channel.
-    std::vector<ConsoleLine> FileSystemLines() const {
-        std::vector<ConsoleLine> lines;
-        for (const ConsoleLine& line : mConsole.Lines()) {
-            if (line.channel == "FileSystem")
-                lines.push_back(line);
-        }
-        return lines;
     }
 
     ConsoleRecorder mConsole;

@@ -3,11 +3,11 @@
 #include "resources/KRArchive.h"
 
 #include "KRArchiveOnDisk.h"
-#include "KRArchiveWriter.h"
 #include "core/GameEngineCore.h"
 #include "platform/PlatformFile.h"
 #include "platform/PlatformPath.h"
 #include "platform/WindowsError.h"
+#include "testsupport/KRArchiveWriter.h"
 
 #include <gtest/gtest.h>
 

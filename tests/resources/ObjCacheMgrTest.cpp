@@ -146,7 +146,7 @@ TEST_F(ObjCacheMgrTest, FlushingTakesTheRecordOutOfTheCacheButNotFromItsHandles)
     const int live = TestResource::sLive;
     mConsole.Clear();
     EXPECT_TRUE(mCache.FlushCachedObject(record));
-    EXPECT_TRUE(HasLine({2, "", "ObjCacheMgr::FlushCachedObject: Flushing \"flushed.tres\""}));
+    EXPECT_TRUE(mConsole.HasLine({2, "", "ObjCacheMgr::FlushCachedObject: Flushing \"flushed.tres\""}));
     EXPECT_EQ(TestResource::sLive, live - 1);
     EXPECT_FALSE(record->IsCacheEntry());
     EXPECT_EQ(record->GetHandleCount(), 1);
@@ -192,7 +192,7 @@ TEST_F(ObjCacheMgrTest, UnloadingAllSparesLockedPersistentAndJustDrawnObjects) {
 
     mConsole.Clear();
     EXPECT_EQ(mCache.UnloadAllUnloadable(), 2);
-    EXPECT_TRUE(HasLine({2, "", "ObjCacheMgr::UnloadAllUnloadable : Unloaded 2 objects"}));
+    EXPECT_TRUE(mConsole.HasLine({2, "", "ObjCacheMgr::UnloadAllUnloadable : Unloaded 2 objects"}));
     EXPECT_TRUE(locked.GetObjectInfo()->TestFlags(HandleObjectInfo::kFlagLoaded));
     EXPECT_TRUE(persistent.GetObjectInfo()->TestFlags(HandleObjectInfo::kFlagLoaded));
     EXPECT_TRUE(drawn.GetObjectInfo()->TestFlags(HandleObjectInfo::kFlagLoaded));
@@ -215,7 +215,7 @@ TEST_F(ObjCacheMgrTest, UnloadingAllOfATypeLeavesTheOthers) {
     Handle<TestOther> other = mCache.AddCachedObject("b.toth", NewTestObject<TestOther>());
     mConsole.Clear();
     EXPECT_EQ(mCache.UnloadAllOfType(Other()), 1);
-    EXPECT_TRUE(HasLine({2, "", "ObjCacheMgr::UnloadAllOfType : Unloaded 1 objects"}));
+    EXPECT_TRUE(mConsole.HasLine({2, "", "ObjCacheMgr::UnloadAllOfType : Unloaded 1 objects"}));
     EXPECT_EQ(other.GetObjectInfo()->GetObject(), nullptr);
     EXPECT_NE(resource.GetObjectInfo()->GetObject(), nullptr);
 }
@@ -255,7 +255,7 @@ TEST_F(ObjCacheMgrTest, FlushingTheCacheEndsWhenARecordMarkedForReloadKeepsItsOb
     stale.GetObjectInfo()->MarkForReload();
     mConsole.Clear();
     ASSERT_EQ(mCache.UnloadAllUnloadable(), 0);
-    EXPECT_TRUE(HasLine({2, "", "ObjCacheMgr::UnloadAllUnloadable : Unloaded 0 objects"}));
+    EXPECT_TRUE(mConsole.HasLine({2, "", "ObjCacheMgr::UnloadAllUnloadable : Unloaded 0 objects"}));
     // Shut-down flushes the same way.
     mCache.FlushCache();
     EXPECT_TRUE(mCache.ExistObject("stale.tres"));

@@ -132,7 +132,7 @@ TEST_F(ObjCacheMgrReclaimTexturesTest, TheHeapReclaimUnloadsTheOldestUntilItReac
     EXPECT_EQ(ObjCacheMgr::GetHeapInUse(0), 6000);
     EXPECT_TRUE(mCache.ReclaimHeap(2500, 0, nullptr, false));
     EXPECT_EQ(ObjCacheMgr::GetHeapInUse(0), 3000);
-    EXPECT_TRUE(HasLine({0, "", "Reclaimed 3000 bytes from heap 0 (2500 bytes requested) : "}));
+    EXPECT_TRUE(mConsole.HasLine({0, "", "Reclaimed 3000 bytes from heap 0 (2500 bytes requested) : "}));
     EXPECT_FALSE(mTextures[0].IsLoaded());
     EXPECT_FALSE(mTextures[1].IsLoaded());
     EXPECT_TRUE(mTextures[2].IsLoaded());
@@ -176,7 +176,7 @@ TEST_F(ObjCacheMgrReclaimTexturesTest, WithoutAVideoBudgetTheVideoReclaimUnloads
     EXPECT_EQ(ObjCacheMgr::GetVramInUse(), 6000);
 
     EXPECT_TRUE(mCache.ReclaimVram(4000, false));
-    EXPECT_TRUE(HasLine({0, "", "Reclaimed 0 bytes of vram (4000 bytes requested) : "}));
+    EXPECT_TRUE(mConsole.HasLine({0, "", "Reclaimed 0 bytes of vram (4000 bytes requested) : "}));
     EXPECT_EQ(ObjCacheMgr::GetVramInUse(), 5000);
     EXPECT_FALSE(mTextures[0].IsLoaded());
 }

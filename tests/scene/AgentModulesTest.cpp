@@ -1,6 +1,6 @@
 #include "scene/AgentModules.h"
 
-#include "scene/AgentTestSupport.h"
+#include "AgentTestSupport.h"
 #include "scene/Selectable.h"
 #include "scene/Trigger.h"
 

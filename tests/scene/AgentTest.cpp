@@ -1,8 +1,8 @@
 #include "scene/Agent.h"
 
+#include "AgentTestSupport.h"
 #include "meta/Meta.h"
 #include "meta/Method1.h"
-#include "scene/AgentTestSupport.h"
 #include "scene/Selectable.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "TransformMath.h"
 #include "meta/MathTypes.h"
-#include "propertyset/PropertySetFixture.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SceneHooks.h"
-#include "scene/TransformMath.h"
+#include "testsupport/PropertySetTest.h"
 
 #include <gtest/gtest.h>
 

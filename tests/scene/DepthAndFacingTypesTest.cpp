@@ -1,8 +1,8 @@
 #include "scene/CameraFacingTypes.h"
 #include "scene/ZTestFunction.h"
 
-#include "meta/DescriptionInfo.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "testsupport/DescriptionInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "scene/Scene.h"
 
-#include "containers/StreamFixture.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 // element they copy. Scenes stand for every handle type: the arrays do not depend on it.
 namespace {
 
-using StreamFixture::LE32;
 using Scenes = DCArray<Handle<Scene>>;
 
 class HandleArrayTest : public testing::Test {
@@ -132,14 +131,14 @@ TEST_F(HandleArrayTest, CopiesAndTheRegistryEntriesAddAReferencePerElement) {
 
 TEST_F(HandleArrayTest, AnEmptyElementIsStoredAsAZeroLengthName) {
     Scenes array = Make({mA, nullptr, mB});
-    StreamFixture::Streams streams;
-    const StreamFixture::Written written = streams.Write(array);
+    ObjectStreams streams;
+    const ObjectStreams::Written written = streams.Write(array);
     EXPECT_EQ(written.mResult, eMetaOp_Succeed);
-    EXPECT_EQ(written.mBody, LE32(3) + LE32(7) + "a.scene" + LE32(0) + LE32(7) + "b.scene");
+    EXPECT_EQ(written.mFile.mBody, LE32(3) + LE32(7) + "a.scene" + LE32(0) + LE32(7) + "b.scene");
 
     // Reading appends, one reference per element read.
     Scenes read = Make({mB});
-    const StreamFixture::Read result = streams.ReadInto(read, written.mBody);
+    const ObjectStreams::Read result = streams.ReadInto(read, written.mFile.mBody);
     EXPECT_EQ(result.mResult, eMetaOp_Succeed);
     ASSERT_EQ(read.GetSize(), 4);
     EXPECT_EQ(read[1].GetObjectInfo(), mA);

@@ -1,8 +1,8 @@
 #include "scene/LightType.h"
 
-#include "meta/DescriptionInfo.h"
-#include "meta/ObjectStreams.h"
-#include "resources/ConsoleRecorder.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 

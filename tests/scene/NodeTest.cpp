@@ -1,7 +1,7 @@
 #include "scene/Node.h"
 
+#include "TransformMath.h"
 #include "scene/LightType.h"
-#include "scene/TransformMath.h"
 
 #include <gtest/gtest.h>
 

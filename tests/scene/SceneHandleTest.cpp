@@ -1,12 +1,9 @@
 #include "scene/Scene.h"
 
-#include "animation/AnimationHooks.h"
-#include "animation/ComputedValueDerived.h"
-#include "meta/DescriptionInfo.h"
 #include "meta/Meta.h"
 #include "meta/MetaConversion.h"
 #include "resources/ObjCacheMgr.h"
-#include "resources/ResourcesHooks.h"
+#include "testsupport/DescriptionInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -87,80 +84,6 @@ TEST_F(SceneHandleTest, AnIntGoesToTheDefaultConversionAndLeavesTheLock) {
     EXPECT_EQ(Convert(lock, &number, GetMetaClassDescription<int>()), eMetaOp_Fail);
     EXPECT_EQ(lock.GetObjectInfo(), a);
     EXPECT_EQ(a->GetLockCount(), 1);
-}
-
-class ComputedSceneValueTest : public SceneHandleTest {
-protected:
-    ComputedSceneValueTest() { InstallAnimationHooks(); }
-    ~ComputedSceneValueTest() override { SetResourcesHooks(mPreviousHooks); }
-
-    static ComputedValueDerived<HandleBase>* Create() {
-        void* made = nullptr;
-        EXPECT_EQ(Meta::PerformOperation(nullptr, GetMetaClassDescription<Handle<Scene>>(), nullptr,
-                                         eMetaOpCreateComputedValue, &made),
-                  eMetaOp_Succeed);
-        return static_cast<ComputedValueDerived<HandleBase>*>(static_cast<ComputedValueBase*>(made));
-    }
-
-    const ResourcesHooks mPreviousHooks = GetResourcesHooks();
-};
-
-TEST_F(ComputedSceneValueTest, EachCreationGivesAnIndependentEmptyRecord) {
-    ComputedValueDerived<HandleBase>* first = Create();
-    ComputedValueDerived<HandleBase>* second = Create();
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    EXPECT_NE(first, second);
-    for (ComputedValueDerived<HandleBase>* record : {first, second}) {
-        EXPECT_TRUE(record->mValue.IsEmpty());
-        EXPECT_TRUE(record->mAdditiveValue.IsEmpty());
-        EXPECT_EQ(record->mContribution, 0.0f);
-        EXPECT_EQ(record->mPassThrough, 1.0f);
-        EXPECT_FALSE(record->HasContribution());
-        EXPECT_EQ(record->GetValue(), &record->mValue);
-    }
-    first->mContribution = 2e-6f;
-    EXPECT_TRUE(first->HasContribution());
-    EXPECT_FALSE(second->HasContribution());
-    delete static_cast<ComputedValueBase*>(first);
-    delete static_cast<ComputedValueBase*>(second);
-}
-
-TEST_F(ComputedSceneValueTest, ApplyingSwitchesTheTargetWhateverTheWeightAndDeletingReleasesBothHandles) {
-    Handle<Scene> target(String("old.scene"));
-    HandleObjectInfo* old = target.GetObjectInfo();
-    ComputedValueDerived<HandleBase>* record = Create();
-    ASSERT_NE(record, nullptr);
-    record->mValue = Handle<Scene>(String("new.scene"));
-    record->mAdditiveValue = Handle<Scene>(String("new.scene"));
-    HandleObjectInfo* fresh = record->mValue.GetObjectInfo();
-    EXPECT_EQ(fresh->GetHandleCount(), 3);
-
-    record->ApplyTo(&target, 0.0f);
-    EXPECT_EQ(target.GetObjectInfo(), fresh);
-    EXPECT_EQ(old->GetHandleCount(), 1);
-    EXPECT_EQ(fresh->GetHandleCount(), 4);
-
-    delete static_cast<ComputedValueBase*>(record);
-    EXPECT_EQ(fresh->GetHandleCount(), 2);
-
-    ComputedValueDerived<HandleBase>* empty = Create();
-    ASSERT_NE(empty, nullptr);
-    empty->ApplyTo(&target, 1.0f);
-    EXPECT_TRUE(target.IsEmpty());
-    EXPECT_EQ(fresh->GetHandleCount(), 1);
-    delete static_cast<ComputedValueBase*>(empty);
-}
-
-TEST_F(ComputedSceneValueTest, WithoutTheCreatorTheOperationAnswersNullAndSucceeds) {
-    ResourcesHooks hooks = GetResourcesHooks();
-    hooks.mpCreateComputedValue = nullptr;
-    SetResourcesHooks(hooks);
-    void* made = &made;
-    EXPECT_EQ(Meta::PerformOperation(nullptr, GetMetaClassDescription<Handle<Scene>>(), nullptr,
-                                     eMetaOpCreateComputedValue, &made),
-              eMetaOp_Succeed);
-    EXPECT_EQ(made, nullptr);
 }
 
 } // namespace

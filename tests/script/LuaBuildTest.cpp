@@ -1,6 +1,6 @@
 // The engine's Lua: 32-bit float numbers, the mixed-type "__eq" of a table on the left, the
 // file loader hook, and the refusals that keep hostile scripts from breaking the VM.
-#include "script/ScriptFixture.h"
+#include "ScriptFixture.h"
 
 #include <string>
 
@@ -39,8 +39,10 @@ TEST_F(LuaBuildTest, NumbersOutsideAnIntegersRangeSaturate) {
         const char* text;
     };
     const Case cases[] = {
-        {"string.sub('abc', 2^40)", ""},     {"string.sub('abc', -2^40)", "abc"},
-        {"string.sub('abc', 0/0, 2)", "ab"}, {"select('#', unpack({1, 2}, 2^31, 2^31))", "1"},
+        {"string.sub('abc', 2^40)", ""},
+        {"string.sub('abc', -2^40)", "abc"},
+        {"string.sub('abc', 0/0, 2)", "ab"},
+        {"select('#', unpack({1, 2}, 2^31, 2^31))", "1"},
         {"string.rep('ab', -2^40)", ""},
         {"string.format('%d|%x|%c', -1e20, -1, 65.9)", "-9223372036854775808|ffffffffffffffff|A"},
         {"os.date('!%Y', 1e30) == nil", "true"},

@@ -6,8 +6,8 @@
 #include "core/Symbol.h"
 #include "meta/MetaHooks.h"
 #include "propertyset/PropertySetHooks.h"
-#include "resources/ConsoleRecorder.h"
 #include "script/ScriptManager.h"
+#include "testsupport/ConsoleRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -75,12 +75,11 @@ protected:
         return text;
     }
 
-    // The recorded lines on one channel.
+    // The texts of the recorded lines on one channel.
     std::vector<std::string> LinesOn(const std::string& channel) const {
         std::vector<std::string> texts;
-        for (const ConsoleLine& line : mpConsole->Lines())
-            if (line.channel == channel)
-                texts.push_back(line.text);
+        for (const ConsoleLine& line : mpConsole->LinesOn(channel))
+            texts.push_back(line.text);
         return texts;
     }
 

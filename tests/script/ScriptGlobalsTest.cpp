@@ -1,12 +1,12 @@
 // The base globals "error", "_ALERT" and "print", table.find and table.contains, and the
 // values the engine pushes to scripts.
+#include "ScriptFixture.h"
 #include "core/math/Color.h"
 #include "core/math/Polar.h"
 #include "core/math/Quaternion.h"
 #include "core/math/TRange.h"
 #include "core/math/Vector2.h"
 #include "core/math/Vector3.h"
-#include "script/ScriptFixture.h"
 #include "script/ScriptObject.h"
 
 #include <cstdint>

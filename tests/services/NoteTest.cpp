@@ -1,11 +1,11 @@
 #include "services/Note.h"
 
-#include "meta/DescriptionInfo.h"
-#include "meta/ObjectStreams.h"
 #include "meta/UIDTypes.h"
-#include "resources/ConsoleRecorder.h"
 #include "services/DateStampType.h"
 #include "services/ServicesHooks.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The rule table of a rule set: rules by name, held as bare pointers the table does not own.
 #include "containers/Map.h"
-#include "meta/MemoryFileSystem.h"
 #include "meta/Meta.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/StreamTestFiles.h"
 #include "services/Rule.h"
+#include "testsupport/MemoryFileSystem.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "services/Rule.h"
 
-#include "meta/DescriptionInfo.h"
-#include "meta/ObjectStreams.h"
 #include "resources/HandleObjectInfo.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,12 @@
 #include "services/Rules.h"
 
 #include "containers/Set.h"
-#include "meta/DescriptionInfo.h"
-#include "meta/ObjectStreams.h"
-#include "resources/ConsoleRecorder.h"
 #include "resources/HandleObjectInfo.h"
+#include "testsupport/ConsoleRecorder.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/HandleArrayChecks.h"
+#include "testsupport/ObjectCacheTest.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -205,4 +207,14 @@ TEST(RulesCopy, TheTypesEntriesMakeCopyAndFreeSets) {
     d->Delete(made);
     EXPECT_EQ(ValueOf(copy->mRuleMap[String("a")]), 1);
     d->Destroy(copy);
+}
+
+namespace {
+
+using RulesHandleTest = ObjectCacheTest;
+
+} // namespace
+
+TEST_F(RulesHandleTest, ArraysOfRulesHandlesStoreEachResourceName) {
+    ExpectHandleArrayOf<Rules>("Rules", "town.rules", "castle.rules");
 }

@@ -1,8 +1,8 @@
 #include "services/SaveGame.h"
 
 #include "containers/DCArray.h"
-#include "meta/DescriptionInfo.h"
-#include "meta/ObjectStreams.h"
+#include "testsupport/DescriptionInfo.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +32,7 @@ void ExpectDefault(const SaveGame::AgentInfo& info) {
 TEST(SaveGameAgentInfo, DescriptionListsTheStoredMembersInOrder) {
     const std::vector<std::string> expected = {"mAgentName", "mPosition",        "mQuaternion",
                                                "mbAttached", "mAttachedToAgent", "mAttachedToNode"};
-    std::vector<std::string> names;
-    for (const MemberInfo& m : MembersOf(GetMetaClassDescription<SaveGame::AgentInfo>()))
-        names.push_back(m.mName);
-    EXPECT_EQ(names, expected);
+    EXPECT_EQ(MemberNames(GetMetaClassDescription<SaveGame::AgentInfo>()), expected);
 }
 
 TEST(SaveGameAgentInfo, SetElementWithoutValueGivesTheDefaultRecord) {

@@ -1,8 +1,8 @@
 #include "startup/Startup.h"
 
-#include "meta/DescriptionInfo.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/SerializedVersionInfo.h"
+#include "testsupport/DescriptionInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,14 @@
 // The phoneme table's entries by phoneme: resetting an entry releases its references, and a
 // locked entry copied in holds locks of its own, so every lock taken is given back once.
-#include "CacheFixture.h"
 #include "chore/PhonemeTable.h"
+
+#include "testsupport/ObjectCacheTest.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using PhonemeEntryMapTest = CacheTest;
+using PhonemeEntryMapTest = ObjectCacheTest;
 using EntryMap = PhonemeTable::EntryMap;
 
 } // namespace

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "StreamTestFiles.h"
 #include "core/String.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
@@ -8,6 +7,8 @@
 #include "meta/MetaHooks.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "meta/SerializedVersionInfo.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,15 @@
 #include <vector>
 
 // Writes objects of registered types to meta stream files of a memory file system ("mem/") and
-// reads them back, for tests of the types' stored forms. Files keep the names given, since some
-// types read the name of the file they come from.
+// reads them back through their operation 20 (or the default walk), for tests of the types'
+// stored forms. Files keep the names given, since some types read the name of the file they
+// come from. Layouts read from version files are forgotten when the streams come and go, so
+// one test's version files do not reach the next.
 class ObjectStreams {
 public:
     struct Written {
         MetaOpResult mResult = eMetaOp_Fail;
-        StreamContents mFile;
+        StreamContents mFile; // empty when the stream could not be written
     };
     struct Read {
         MetaOpResult mResult = eMetaOp_Fail;
@@ -30,22 +33,30 @@ public:
         std::uint32_t mConsumed = 0; // body bytes the operation read
     };
 
-    ObjectStreams() { RegisterMetaTypes(); }
+    ObjectStreams() {
+        SerializedVersionInfo::ClearCache();
+        RegisterMetaTypes();
+    }
+    ~ObjectStreams() { SerializedVersionInfo::ClearCache(); }
+    ObjectStreams(const ObjectStreams&) = delete;
+    ObjectStreams& operator=(const ObjectStreams&) = delete;
 
-    // The class table and body of a file holding object through T's operation 20 (or the
-    // default walk).
-    template <class T> Written Write(T& object, const std::string& name = "object.bin") {
+    // The class table and body of a file holding the object.
+    Written Write(void* object, MetaClassDescription* description, const std::string& name = "out.bin") {
         Written written;
         {
             MetaStream stream;
             if (!stream.Open(String(("mem/" + name).c_str()), MetaStream::eModeWrite))
                 return written;
-            written.mResult = Meta::PerformSerialize(&object, GetMetaClassDescription<T>(), nullptr, stream);
+            written.mResult = Meta::PerformSerialize(object, description, nullptr, stream);
             if (!stream.Close())
                 return written;
         }
         written.mFile = ReadStreamFile(name);
         return written;
+    }
+    template <class T> Written Write(T& object, const std::string& name = "out.bin") {
+        return Write(&object, GetMetaClassDescription<T>(), name);
     }
 
     // The body of a file holding object, for comparing stored forms; the write must succeed.
@@ -76,5 +87,25 @@ public:
         return ReadInto(object, written.mFile.mBody, written.mFile.mClasses, name);
     }
 
-    MemoryFileSystem mFiles;
+    HintedMemoryFileSystem mFiles;
 };
+
+// The bytes of the meta stream file the engine writes for the object that fill builds, written
+// into a memory file system of its own, so the file system installed meanwhile (if any) sees
+// nothing. Empty when the write fails.
+template <class T, class Fill> std::string StoredFileBytes(Fill fill) {
+    MemoryFileSystem files;
+    {
+        T object;
+        fill(object);
+        MetaStream stream;
+        if (!stream.Open("mem/written.bin", MetaStream::eModeWrite))
+            return std::string();
+        const MetaOpResult result = Meta::PerformSerialize(&object, GetMetaClassDescription<T>(), nullptr, stream);
+        if (result == eMetaOp_Fail || stream.GetErrorFlags() != 0) {
+            stream.Abandon();
+            return std::string();
+        }
+    }
+    return files.mFiles["written.bin"];
+}

@@ -1,14 +1,16 @@
 #pragma once
 
-#include "MemoryFileSystem.h"
 #include "core/String.h"
+#include "core/Symbol.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
+#include "testsupport/MemoryFileSystem.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,29 @@ inline std::string LE64(std::uint64_t value) {
     return LE32(static_cast<std::uint32_t>(value)) + LE32(static_cast<std::uint32_t>(value >> 32));
 }
 
+// The bytes of the values given, each taken as one byte.
+inline std::string Bytes(std::initializer_list<int> values) {
+    std::string bytes;
+    for (int value : values)
+        bytes.push_back(static_cast<char>(value));
+    return bytes;
+}
+
 inline std::string F32(float value) {
     return LE32(std::bit_cast<std::uint32_t>(value));
+}
+
+// The floats one after another.
+inline std::string F32s(std::initializer_list<float> values) {
+    std::string bytes;
+    for (float value : values)
+        bytes += F32(value);
+    return bytes;
+}
+
+// A Symbol as stored: its hash, then an empty debug text.
+inline std::string StoredSymbol(const Symbol& symbol) {
+    return LE64(symbol.GetCRC()) + LE32(0);
 }
 
 // A stream string: u32 length and the bytes.

@@ -1,36 +1,28 @@
 #pragma once
 
-#include "meta/MemoryFileSystem.h"
 #include "meta/Meta.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/StreamTestFiles.h"
 #include "propertyset/PropertySet.h"
 #include "propertyset/PropertySetHooks.h"
-#include "resources/ConsoleRecorder.h"
-#include "resources/FileSysBase.h"
-#include "resources/HandleObjectInfo.h"
-#include "resources/MemoryDirectory.h"
-#include "resources/ObjCacheMgr.h"
+#include "testsupport/MemoryFileSystem.h"
+#include "testsupport/ObjectCacheTest.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-// An object cache over a file system with one directory in memory, "/data/", with the console
-// recorded. Sets are made in memory and cached under a name, or written as prop files and
-// loaded through their handles.
-class PropertySetTest : public testing::Test {
+// The object cache fixture for sets: sets are made in memory and cached under a name, or
+// written as prop files and loaded through their handles.
+class PropertySetTest : public ObjectCacheTest {
 protected:
     PropertySetTest() {
-        mFileSystem.AddDirectory(&mData, true);
         // As start-up registers the engine's types, so ".prop" names find PropertySet, and
         // installs the store of key forwarders.
         GetMetaClassDescription<PropertySet>();
         InstallPropertySetHooks();
-        HandleObjectInfo::DeleteDeadRecords();
         mConsole.Clear();
     }
     ~PropertySetTest() override {
@@ -84,31 +76,4 @@ protected:
             {CurrentClass(GetMetaClassDescription<PropertySet>()), CurrentClass(GetMetaClassDescription<Flags>())},
             LE32(static_cast<std::uint32_t>(version)) + LE32(flags) + Block(parentList) + Block(keySection));
     }
-    // A stored Symbol: its hash and an empty debug string.
-    static std::string StoredSymbol(Symbol symbol) { return LE64(symbol.GetCRC()) + LE32(0); }
-    static std::string StoredSymbol(const char* text) { return StoredSymbol(Symbol(text)); }
-
-    // A line as the engine prints it: the recorded text has no '\n'.
-    bool HasLine(int level, std::string text) const {
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        for (const ConsoleLine& line : mConsole.Lines()) {
-            if (line.level == level && line.text == text)
-                return true;
-        }
-        return false;
-    }
-    bool HasLineContaining(const std::string& part) const {
-        for (const ConsoleLine& line : mConsole.Lines()) {
-            if (line.text.find(part) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-    ConsoleRecorder mConsole;
-    FileSysBase mFileSystem;
-    MemoryDirectory mData{"/data/"};
-    std::unique_ptr<ObjCacheMgr> mpCache = std::make_unique<ObjCacheMgr>();
-    ObjCacheMgr& mCache = *mpCache;
 };

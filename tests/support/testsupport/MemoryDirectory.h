@@ -1,6 +1,5 @@
 #pragma once
 
-#include "StringComparison.h"
 #include "files/FileInterface.h"
 #include "files/FileMemory.h"
 #include "platform/PlatformPath.h"
