@@ -13,6 +13,9 @@ namespace {
 
 constexpr const char* kStreamChannel = "FileSystem";
 
+// The innermost reader on this thread: readers nest as the elements they read do.
+thread_local ContainerSerializer* tInnermost = nullptr;
+
 } // namespace
 
 MetaOpResult ContainerSerializer::SerializeElement(void* element, MetaClassDescription* description,
@@ -40,11 +43,31 @@ bool ContainerSerializer::ReadCount(MetaStream& stream, MetaClassDescription* co
 
 ContainerSerializer::ContainerSerializer(MetaStream& stream, MetaClassDescription* container,
                                          MetaClassDescription* element, std::int32_t count)
-    : mStream(stream), mpContainer(container), mpElement(element), mCount(count) {
-    const bool storesNothing = element != nullptr && (element->mFlags & kMetaClassNotSerialized) != 0 &&
-                               element->FindOperation(eMetaOpSerialize) == nullptr;
-    const std::int64_t limit = storesNothing ? kMaxElementsWithoutBytes : std::int64_t{BytesLeft()};
-    mReservation = static_cast<std::int32_t>(std::clamp<std::int64_t>(limit, 0, std::max(count, 0)));
+    : mStream(stream), mpContainer(container), mpElement(element), mpOuter(tInnermost), mCount(count) {
+    mbStoresNothing = element != nullptr && (element->mFlags & kMetaClassNotSerialized) != 0 &&
+                      element->FindOperation(eMetaOpSerialize) == nullptr;
+    tInnermost = this;
+}
+
+ContainerSerializer::~ContainerSerializer() {
+    tInnermost = mpOuter;
+}
+
+std::int32_t ContainerSerializer::TakeReservation() {
+    std::int64_t limit = kMaxElementsWithoutBytes;
+    if (!mbStoresNothing) {
+        // The bytes that the readers around this one hold for their later elements are theirs.
+        limit = BytesLeft();
+        for (const ContainerSerializer* outer = mpOuter; outer != nullptr; outer = outer->mpOuter)
+            if (&outer->mStream == &mStream)
+                limit -= outer->HeldBytes();
+    }
+    mReservation = static_cast<std::int32_t>(std::clamp<std::int64_t>(limit, 0, std::max(mCount, 0)));
+    return mReservation;
+}
+
+std::int64_t ContainerSerializer::HeldBytes() const {
+    return mbStoresNothing ? 0 : std::max<std::int64_t>(std::int64_t{mReservation} - mBegun, 0);
 }
 
 std::uint32_t ContainerSerializer::BytesLeft() const {
@@ -71,6 +94,7 @@ bool ContainerSerializer::BeginElement() {
     }
     mbFailedBeforeElement = mStream.HasFailed();
     mElementStart = mStream.GetPos();
+    ++mBegun;
     return true;
 }
 

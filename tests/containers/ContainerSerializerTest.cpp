@@ -8,11 +8,13 @@
 #include "containers/Map.h"
 #include "containers/Ptr.h"
 #include "containers/Set.h"
+#include "meta/MetaClassBuilder.h"
 #include "testsupport/ConsoleRecorder.h"
 #include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -106,6 +108,40 @@ std::vector<Kind> Kinds() {
          {7, 7},
          {1, 2, 7, 7}},
     };
+}
+
+// A record holding an array of its own kind, stored as that array. Reading one notes how many
+// array slots the chain of records being read holds at that moment, from sRoot down through the
+// last element of each array.
+struct Branch {
+    static void RegisterMetaClass(MetaClassDescription* description);
+    static const DCArray<Branch>* sRoot;
+    static std::int64_t sPeakSlots;
+    DCArray<Branch> mChildren;
+};
+
+} // namespace
+
+META_TYPE_NAME(Branch, "struct Branch");
+
+namespace {
+
+const DCArray<Branch>* Branch::sRoot = nullptr;
+std::int64_t Branch::sPeakSlots = 0;
+
+MetaOpResult BranchSerialize(void* object, MetaClassDescription*, MetaMemberDescription*, void* userData) {
+    std::int64_t slots = 0;
+    for (const DCArray<Branch>* level = Branch::sRoot; level != nullptr;) {
+        slots += level->GetCapacity();
+        level = level->IsEmpty() ? nullptr : &(*level)[level->GetSize() - 1].mChildren;
+    }
+    Branch::sPeakSlots = std::max(Branch::sPeakSlots, slots);
+    return Meta::PerformOperation(&static_cast<Branch*>(object)->mChildren,
+                                  ::GetMetaClassDescription<DCArray<Branch>>(), nullptr, eMetaOpSerialize, userData);
+}
+
+void Branch::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<Branch>(description).Operation<eMetaOpSerialize>(&BranchSerialize);
 }
 
 bool IsReadPastTheEndLine(const ConsoleLine& line) {
@@ -227,6 +263,48 @@ TEST(ContainerSerializer, NestedHugeCountsEndAtTheDataAndKeepOnlyWholeElements) 
         EXPECT_LE(nested.GetCapacity(), 8);
         EXPECT_EQ(console.Lines().size(), 1u);
     }
+}
+
+TEST(ContainerSerializer, NestedHugeCountsShareTheBytesLeftInsteadOfEachReservingThem) {
+    // 200 arrays, each the first element of the one before, each claiming 2^31 - 1 elements:
+    // each used to reserve a slot per byte left, 80 000 slots held at once for 800 bytes.
+    constexpr int kDepth = 200;
+    std::string body;
+    for (int i = 0; i < kDepth; ++i)
+        body += LE32(0x7FFFFFFF);
+    ConsoleRecorder console;
+    ObjectStreams streams;
+    DCArray<Branch> root;
+    Branch::sRoot = &root;
+    Branch::sPeakSlots = 0;
+    const ObjectStreams::Read read = streams.ReadInto(root, body);
+    Branch::sRoot = nullptr;
+    EXPECT_EQ(read.mResult, eMetaOp_Fail);
+    EXPECT_EQ(read.mErrorFlags, kMetaStreamErrorFailed);
+    EXPECT_TRUE(root.IsEmpty());
+    // Reservations together stay within the bytes; each array beyond them grows by its rule.
+    EXPECT_GT(Branch::sPeakSlots, 0);
+    EXPECT_LE(Branch::sPeakSlots, 2 * static_cast<std::int64_t>(body.size()));
+    ASSERT_EQ(console.Lines().size(), 1u);
+    EXPECT_TRUE(IsReadPastTheEndLine(console.Lines()[0])) << console.Lines()[0];
+}
+
+TEST(ContainerSerializer, NestedCountsTheDataHoldsAreReservedWhole) {
+    // Two arrays of three and two words: every array gets its count at once, none grows.
+    ConsoleRecorder console;
+    ObjectStreams streams;
+    DCArray<DCArray<Word>> nested;
+    const ObjectStreams::Read read =
+        streams.ReadInto(nested, LE32(2) + LE32(3) + LE32(1) + LE32(2) + LE32(3) + LE32(2) + LE32(4) + LE32(5));
+    EXPECT_EQ(read.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(read.mErrorFlags, 0u);
+    EXPECT_EQ(nested.GetCapacity(), 2);
+    ASSERT_EQ(nested.GetSize(), 2);
+    EXPECT_EQ(Values(nested[0]), (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(nested[0].GetCapacity(), 3);
+    EXPECT_EQ(Values(nested[1]), (std::vector<std::uint32_t>{4, 5}));
+    EXPECT_EQ(nested[1].GetCapacity(), 2);
+    EXPECT_TRUE(console.Lines().empty());
 }
 
 TEST(ContainerSerializer, ADamagedElementDoesNotStopTheElementsAfterIt) {
