@@ -23,8 +23,8 @@ MetaOpResult ContainerSerializer::SerializeElement(void* element, MetaClassDescr
     return Meta::PerformOperation(element, description, nullptr, eMetaOpSerialize, &stream);
 }
 
-void ContainerSerializer::WriteCount(MetaStream& stream, std::int32_t count) {
-    stream.Serialize(count);
+bool ContainerSerializer::WriteCount(MetaStream& stream, std::int32_t count) {
+    return stream.Serialize(count);
 }
 
 bool ContainerSerializer::ReadCount(MetaStream& stream, MetaClassDescription* container, std::int32_t& count) {

@@ -34,8 +34,8 @@ public:
     // there is none). The member argument is null.
     static MetaOpResult SerializeElement(void* element, MetaClassDescription* description, MetaStream& stream);
 
-    // Writes the count as a u32, little-endian.
-    static void WriteCount(MetaStream& stream, std::int32_t count);
+    // Writes the count as a u32, little-endian. False when the stream did not take it whole.
+    [[nodiscard]] static bool WriteCount(MetaStream& stream, std::int32_t count);
     // Reads the u32 count into count. False, with the stream failed, when the data ends inside
     // the count; a count above 2^31 - 1 is negative as the int32 it is stored as: false too, with
     // a console line naming container. The count is then 0.
@@ -96,8 +96,7 @@ template <class Array>
 MetaOpResult SerializeContiguousArray(Array& array, MetaClassDescription* description, MetaClassDescription* element,
                                       MetaStream& stream) {
     if (stream.IsWrite()) {
-        ContainerSerializer::WriteCount(stream, array.GetSize());
-        bool ok = true;
+        bool ok = ContainerSerializer::WriteCount(stream, array.GetSize());
         for (int i = 0; i < array.GetSize(); ++i)
             ok &= ContainerDetail::Succeeded(ContainerSerializer::SerializeElement(&array[i], element, stream));
         return ok ? eMetaOp_Succeed : eMetaOp_Fail;

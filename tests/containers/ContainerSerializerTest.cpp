@@ -378,3 +378,34 @@ TEST(ContainerSerializer, ElementsThatStoreNothingAreReadUpToTheLimit) {
         }
     }
 }
+
+TEST(ContainerSerializer, AWriteTheStreamDoesNotTakeAnswersFailure) {
+    // Word's operation 20 answers 1 whatever the stream took, so only the count can show the
+    // loss; an empty container writes nothing else.
+    ConsoleRecorder console;
+    ObjectStreams streams;
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "empty" : "one element");
+        DCArray<Word> array;
+        DArray<Word> plain;
+        List<Word> list;
+        Set<Word> set;
+        Map<Word, Word> map;
+        if (!empty) {
+            array.AddNewElement()->mValue = 1;
+            plain.Add(Word{1});
+            list.push_back(Word{1});
+            set.insert(Word{1});
+            map[Word{1}] = Word{2};
+        }
+        EXPECT_EQ(streams.WriteRefused(array), eMetaOp_Fail);
+        EXPECT_EQ(streams.WriteRefused(plain), eMetaOp_Fail);
+        EXPECT_EQ(streams.WriteRefused(list), eMetaOp_Fail);
+        EXPECT_EQ(streams.WriteRefused(set), eMetaOp_Fail);
+        EXPECT_EQ(streams.WriteRefused(map), eMetaOp_Fail);
+    }
+    // Nothing but the notice about the stream's name each time: the write that was lost
+    // leaves its trace in the answer and the stream's failure.
+    for (const ConsoleLine& line : console.Lines())
+        EXPECT_NE(line.text.find("qualified path name"), std::string::npos) << line;
+}

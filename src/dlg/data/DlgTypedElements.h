@@ -16,15 +16,18 @@
 // its type's Symbol followed by the element in that type's own form.
 namespace DlgTypedElements {
 
-template <class Base> void Write(MetaStream& stream, DCArray<Ptr<Base>>& elements) {
+// 0 when a part of it did not go through (the stream took less than the bytes, or an element's
+// serialiser failed); every element is still written.
+template <class Base> MetaOpResult Write(MetaStream& stream, DCArray<Ptr<Base>>& elements) {
     MetaClassDescription* symbolType = ::GetMetaClassDescription<Symbol>();
-    ContainerSerializer::WriteCount(stream, elements.GetSize());
+    bool ok = ContainerSerializer::WriteCount(stream, elements.GetSize());
     for (Ptr<Base>& element : elements) {
         MetaClassDescription* type = element->GetMetaClassDescription();
         Symbol hash = type->GetTypeSymbol();
-        Meta::PerformSerialize(&hash, symbolType, nullptr, stream);
-        Meta::PerformSerialize(element->GetThis(), type, nullptr, stream);
+        ok &= Meta::PerformSerialize(&hash, symbolType, nullptr, stream) != eMetaOp_Fail;
+        ok &= Meta::PerformSerialize(element->GetThis(), type, nullptr, stream) != eMetaOp_Fail;
     }
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 // Reads elements of types derived from Base and hands each to add (which takes ownership);
