@@ -4,6 +4,7 @@
 // order, and values are built from their bytes, never copied as structs or native integers.
 // The pointers must hold the value's width in bytes; nothing here checks bounds.
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -60,4 +61,12 @@ template <class T> constexpr void StoreLE(std::uint8_t* bytes, T value) {
         StoreLE32(bytes, value);
     else
         StoreLE64(bytes, value);
+}
+
+// The first count bytes (0 to 8) as an unsigned value, for odd widths such as 24-bit pixels.
+constexpr std::uint64_t LoadLEBytes(const std::uint8_t* bytes, std::size_t count) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < count && i < 8; ++i)
+        value |= std::uint64_t{bytes[i]} << (8 * i);
+    return value;
 }

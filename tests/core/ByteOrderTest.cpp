@@ -12,6 +12,10 @@ static_assert(LoadLE16(kBytes) == 0x0708);
 static_assert(LoadLE32(kBytes) == 0x05060708u);
 static_assert(LoadLE64(kBytes) == 0x8102030405060708ull);
 static_assert(LoadLE<std::uint8_t>(kBytes + 7) == 0x81);
+// Odd widths read only their own bytes: a 24-bit pixel does not take the next one's first byte.
+static_assert(LoadLEBytes(kBytes, 3) == 0x060708u);
+static_assert(LoadLEBytes(kBytes, 0) == 0);
+static_assert(LoadLEBytes(kBytes, 8) == LoadLE64(kBytes));
 
 constexpr std::uint64_t RoundTrip64(std::uint64_t value) {
     std::uint8_t bytes[8] = {};
