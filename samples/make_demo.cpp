@@ -1,17 +1,21 @@
 // Writes the binary files of the sample game in samples/demo/: the preference defaults, an
-// archive and a zip file, each built by the engine's own writers. The script and the text
+// archive, a zip file and a scene, each built by the engine's own writers. The script and the text
 // files beside them are written by hand.
 // Usage: make_demo <folder>           writes the files into the folder
 //        make_demo --check <folder>   exits 1 unless the folder's files are exactly these
 #include "containers/Set.h"
 #include "core/Symbol.h"
 #include "meta/MathTypes.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
 #include "propertyset/PropertySet.h"
+#include "scene/Scene.h"
 #include "startup/Startup.h"
 #include "testsupport/KRArchiveWriter.h"
 #include "testsupport/ObjectStreams.h"
 #include "testsupport/ZipBuilder.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -23,6 +27,33 @@
 namespace {
 
 using DemoFile = std::pair<std::string, std::string>; // name in the folder, bytes
+
+// The reading room as a scene file: its own agent, which carries the scene keys, and the agents
+// of the room at their start places. Empty when the write fails or does not read back.
+std::string DemoSceneBytes() {
+    const std::string bytes = StoredFileBytes<Scene>([](Scene& scene) {
+        scene.mName = "demo_room";
+        scene.AddAgent("demo_room", Handle<PropertySet>())
+            ->mAgentSceneProps.SetKeyValue<float>(Symbol("Scene Time Scale"), 1.0f, true);
+        const Quaternion noTurn(0.0f, 0.0f, 0.0f, 1.0f);
+        scene.FindOrCreateAgentInfo("Lamp", Handle<PropertySet>(), Vector3(1.0f, 0.0f, -1.5f), noTurn, false)
+            ->mAgentSceneProps.SetKeyValue<bool>(Symbol("Lamp On"), false, true);
+        scene.FindOrCreateAgentInfo("Chair", Handle<PropertySet>(), Vector3(-0.5f, 0.0f, 0.75f), noTurn, false);
+        scene.FindOrCreateAgentInfo("Window", Handle<PropertySet>(), Vector3(0.0f, 1.5f, -3.0f), noTurn, false)
+            ->mAgentSceneProps.SetKeyValue<bool>(Symbol("Scene: Start Visibility"), true, true);
+    });
+
+    // The engine must read back what it wrote, every record included.
+    MemoryFileSystem files;
+    files.mFiles["demo_room.scene"] = bytes;
+    Scene back;
+    MetaStream stream;
+    if (bytes.empty() || !stream.Open("demo_room.scene", MetaStream::eModeRead) ||
+        Meta::PerformSerialize(&back, GetMetaClassDescription<Scene>(), nullptr, stream) == eMetaOp_Fail ||
+        back.mAgentList.GetCount() != 4)
+        return std::string();
+    return bytes;
+}
 
 std::vector<DemoFile> DemoFiles() {
     std::vector<DemoFile> files;
@@ -39,6 +70,12 @@ std::vector<DemoFile> DemoFiles() {
                            set.SetKeyValue<Set<String>>(Symbol("Open Localizations"), localizations, true);
                            set.SetKeyValue<bool>(Symbol("Enable Subtitles"), true, true);
                            set.SetKeyValue<float>(Symbol("Volume Master"), 0.8f, true);
+                       }));
+    // The platform's own settings, read when the game data is mounted.
+    files.emplace_back("prefs_platform.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
+                           set.SetKeyValue<String>(Symbol("Save Game Title"), String("Quillfen Demo"), true);
+                           set.SetKeyValue<String>(Symbol("Save Game File"), String("demo_save"), true);
+                           set.SetKeyValue<int32_t>(Symbol("Save Game Size"), 65536, true);
                        }));
 
     // An archive with a room's properties and its text, chunk-compressed like shipped data.
@@ -60,6 +97,8 @@ std::vector<DemoFile> DemoFiles() {
             }));
     zip.Add("demo_notes.txt", "The lamp is off until the player finds the switch.\n", true);
     files.emplace_back("demo_extras.zip", zip.Build());
+
+    files.emplace_back("demo_room.scene", DemoSceneBytes());
     return files;
 }
 

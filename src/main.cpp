@@ -1,4 +1,5 @@
 #include "app/GameEngine.h"
+#include "app/StartupCommands.h"
 #include "platform/PlatformProcess.h"
 #include "startup/Startup.h"
 
@@ -8,7 +9,7 @@
 namespace {
 
 void PrintUsage() {
-    std::printf("Usage: quillfen [options]\n"
+    std::printf("Usage: quillfen [options] [COMMAND [ARGUMENT...]]\n"
                 "Runs a game from its data folder: mounts the folder and its archives and boots \"_boot.lua\".\n"
                 "\n"
                 "Options:\n"
@@ -16,7 +17,12 @@ void PrintUsage() {
                 "  --headless     no window, no sound device\n"
                 "  --verbose      also write the console's diagnostic detail\n"
                 "  --help         show this text\n"
-                "  --version      show the engine version\n");
+                "  --version      show the engine version\n"
+                "\n"
+                "Start-up commands (the first argument that is no option and every one after it):\n"
+                "  Run                        start as usual\n"
+                "  LoadScript SCRIPT          boot SCRIPT instead of \"_boot.lua\"\n"
+                "  SetLanguageDatabase NAME   select the language database NAME\n");
 }
 
 int UsageError(const char* message, const char* argument) {
@@ -32,6 +38,13 @@ int main(int argc, char** argv) {
     StartupOptions options;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
+        if (std::strncmp(argument, "--", 2) != 0) {
+            // The start-up command: this word and everything after it, options or not.
+            String refused;
+            if (!BuildCommandLine(argc - i, argv + i, &options.mCommandLine, &refused))
+                return UsageError("a start-up command cannot carry the argument", refused.c_str());
+            break;
+        }
         if (std::strcmp(argument, "--help") == 0) {
             PrintUsage();
             return 0;

@@ -1,10 +1,13 @@
 #include "app/AppHooks.h"
 
+#include "app/GameEngine.h"
 #include "app/Platform.h"
 #include "core/Console.h"
 #include "core/CoreHooks.h"
 #include "core/GameEngineCore.h"
 #include "platform/MessageBox.h"
+#include "render/RenderHooks.h"
+#include "resources/ResourcesHooks.h"
 
 #include <string>
 
@@ -33,6 +36,16 @@ int ReportAssertToPlatform(const char* title, int value1, int value2, const char
     return platform != nullptr ? platform->ReportAssert(title, value1, value2, message) : 1;
 }
 
+HandleObjectInfo* GetMainPrefsRecord() {
+    Handle<PropertySet>* prefs = GameEngine::GetPrefs();
+    return prefs != nullptr ? prefs->GetObjectInfo() : nullptr;
+}
+
+PropertySet* GetMainPrefs() {
+    Handle<PropertySet>* prefs = GameEngine::GetPrefs();
+    return prefs != nullptr ? prefs->GetObject() : nullptr;
+}
+
 } // namespace
 
 const AppHooks& GetAppHooks() {
@@ -48,4 +61,13 @@ void InstallAppHooks() {
     CoreHooks core = GetCoreHooks();
     core.mpReportAssert = &ReportAssertToPlatform;
     SetCoreHooks(core);
+
+    ResourcesHooks resources = GetResourcesHooks();
+    resources.mpGetPrefsRecord = &GetMainPrefsRecord;
+    resources.mpSavePrefs = &GameEngine::SaveGamePrefs;
+    SetResourcesHooks(resources);
+
+    RenderHooks render = GetRenderHooks();
+    render.mpGetMainPrefs = &GetMainPrefs;
+    SetRenderHooks(render);
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/String.h"
+#include "propertyset/PropertySet.h"
+#include "resources/Handle.h"
+
 // What app asks of the start-up layer above it. Each hook is set by the Install<Lib>Hooks() of
 // the library named beside it, through SetAppHooks. Main thread only.
 struct AppHooks {
@@ -7,13 +11,52 @@ struct AppHooks {
     // calls it at every start of an engine cycle, since shut-down may free every description;
     // without it the engine does not start.
     void (*mpRegisterEngineTypes)() = nullptr;
+    // script: stores the top-level script that the next advancing frame starts on a new script
+    // state, with the value of its global "loaded" (ScriptManager::SetBootScript). Null: the
+    // start-up command "LoadScript" fails.
+    void (*mpSetBootScript)(const String& name, bool loaded) = nullptr;
+    // script: calls the global script function of that name with text as its one argument, a
+    // string value that is never pasted into script text (ScriptManager::CallFunctionWithString);
+    // false, with a console line, when there is no script state or no such function. Null: the
+    // start-up command "SetLanguageDatabase" fails.
+    bool (*mpCallScriptFunction)(const char* function, const String& text) = nullptr;
+
+    // language (not there yet): whether a localisation's name is one of the known languages, and
+    // whether it is a language localisation. Null: no name is.
+    bool (*mpIsLanguageName)(const String& name) = nullptr;
+    bool (*mpIsLanguageLocalization)(const String& name) = nullptr;
+    // language (not there yet): the game language (null: empty), and the key callbacks of "Game
+    // Language" and "Game Language Database". Null: nothing changes.
+    String (*mpGetGameLanguage)() = nullptr;
+    void (*mpSetGameLanguage)(const String& language) = nullptr;
+    void (*mpSetGameLanguageDatabase)(const String& database) = nullptr;
+    // dlg runtime (not there yet): whether the Dialog 2.0 system is on. Null: the classic dialogs.
+    bool (*mpIsDlg20SystemEnabled)() = nullptr;
+    // dlg runtime (not there yet): the key callbacks of "Enable Dialog System 2.0", "Game
+    // Language", "Dialog Debugging Mode" and "Choice Presentation Properties". Null: nothing.
+    void (*mpOnEnableDialogSystemChanged)(bool enabled) = nullptr;
+    void (*mpOnDialogGameLanguageChanged)(const String& language) = nullptr;
+    void (*mpOnDialogDebuggingModeChanged)(bool enabled) = nullptr;
+    void (*mpOnChoicePresentationChanged)(const Handle<PropertySet>& properties) = nullptr;
 
     // Each hook by name with whether it is set, for the start-up check.
     template <class Visit> void ForEach(Visit&& visit) const {
         visit("mpRegisterEngineTypes", mpRegisterEngineTypes != nullptr);
+        visit("mpSetBootScript", mpSetBootScript != nullptr);
+        visit("mpCallScriptFunction", mpCallScriptFunction != nullptr);
+        visit("mpIsLanguageName", mpIsLanguageName != nullptr);
+        visit("mpIsLanguageLocalization", mpIsLanguageLocalization != nullptr);
+        visit("mpGetGameLanguage", mpGetGameLanguage != nullptr);
+        visit("mpSetGameLanguage", mpSetGameLanguage != nullptr);
+        visit("mpSetGameLanguageDatabase", mpSetGameLanguageDatabase != nullptr);
+        visit("mpIsDlg20SystemEnabled", mpIsDlg20SystemEnabled != nullptr);
+        visit("mpOnEnableDialogSystemChanged", mpOnEnableDialogSystemChanged != nullptr);
+        visit("mpOnDialogGameLanguageChanged", mpOnDialogGameLanguageChanged != nullptr);
+        visit("mpOnDialogDebuggingModeChanged", mpOnDialogDebuggingModeChanged != nullptr);
+        visit("mpOnChoicePresentationChanged", mpOnChoicePresentationChanged != nullptr);
     }
 };
-static_assert(sizeof(AppHooks) == 1 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(AppHooks) == 13 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const AppHooks& GetAppHooks();
 // Replaces every hook at once: an installer copies GetAppHooks(), sets its own and passes it
@@ -24,5 +67,9 @@ void SetAppHooks(const AppHooks& hooks);
 // - message boxes (platform) are written to the engine console, at level 0 without a channel,
 //   as "caption: text" (the console's writer puts them on standard error); without a console
 //   they stay headless boxes on standard error;
-// - assertion reports (CoreHooks::mpReportAssert) go to the platform object's ReportAssert.
+// - assertion reports (CoreHooks::mpReportAssert) go to the platform object's ReportAssert;
+// - the object cache's quick-save of the main preferences (ResourcesHooks::mpGetPrefsRecord,
+//   mpSavePrefs) saves the game preferences to the user's "prefs.prop"
+//   (GameEngine::SaveGamePrefs);
+// - the render device reads the main preferences (RenderHooks::mpGetMainPrefs).
 void InstallAppHooks();

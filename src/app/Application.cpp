@@ -21,11 +21,6 @@ Application::Application() : mpPreviousConsole(GetConsole()), mpLineWriter(new C
 }
 
 Application::~Application() {
-    // Reads wait for their own jobs, so no chunk is in flight here; archives inflate on the
-    // calling thread from now on.
-    if (KRArchive::GetJobManager() == mpJobManager.get())
-        KRArchive::SetJobManager(nullptr);
-    mpJobManager.reset();
     mGamePrefs.Clear();
     mPrefs.Clear();
     // Persistent records (the preferences) go too: nothing outlives the cycle.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Console.h"
-#include "core/JobManager_Async.h"
 #include "propertyset/PropertySet.h"
 #include "resources/FileSysBase.h"
 #include "resources/FileSys_Directory.h"
@@ -14,8 +13,7 @@
 class ConsoleLineWriter;
 
 // The one application object of an engine cycle: it owns the console, the file system, the
-// object cache, the directories start-up mounted, the two preference handles and the job
-// workers that inflate archive chunks. Created by
+// object cache, the directories start-up mounted and the two preference handles. Created by
 // GameEngine::Initialize, destroyed by GameEngine::Shutdown; Get is null outside that span.
 //
 // Construction makes its console the global console (writing to standard error through a
@@ -47,8 +45,8 @@ public:
     // ("game_prefs.prop", the user's file).
     Handle<PropertySet> mPrefs;
     Handle<PropertySet> mGamePrefs;
-    // Made before anything is mounted; archives hand their chunks to it.
-    std::unique_ptr<JobManager_Async> mpJobManager;
+    // The mirror of "Chore Agent Group Filter Includes Nonskeleton".
+    bool mbChoreAgentGroupFilter = true;
 
 private:
     ConsoleBase* mpPreviousConsole;

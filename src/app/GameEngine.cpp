@@ -3,10 +3,14 @@
 #include "app/AppHooks.h"
 #include "app/Application.h"
 #include "app/ConsoleLineWriter.h"
+#include "app/GameLogicProps.h"
+#include "app/Platform.h"
 #include "core/Console.h"
 #include "core/GameEngineCore.h"
 #include "files/FileInterface.h"
 #include "files/FileWin32.h"
+#include "platform/WindowSystem.h"
+#include "platform/WindowsConstants.h"
 #include "platform/WindowsError.h"
 #include "resources/DirectoryWin32.h"
 #include "resources/DirectoryZip.h"
@@ -46,6 +50,9 @@ std::string WhyNotOpened(FileSys_Directory* holder, std::uint32_t code) {
 int GameEngine::Main(const StartupOptions& options) {
     int exitCode = kExitFailed;
     if (Initialize(options)) {
+        if (!options.mCommandLine.empty())
+            ConsoleLog(0, nullptr, "The start-up command \"%s\" waits for the engine cycle: it was not run\n",
+                       options.mCommandLine.c_str());
         String script;
         if (ReadBootScript(&script)) {
             ConsoleLog(0, nullptr, "Running scripts is not built yet: \"%s\" was read but not run\n", kBootScriptName);
@@ -59,6 +66,8 @@ int GameEngine::Main(const StartupOptions& options) {
 bool GameEngine::Initialize(const StartupOptions& options) {
     if (Application::Get() != nullptr)
         return true;
+    // Space held while the game starts asks for fresh, windowed preferences.
+    SetSpaceHeldAtStart((WindowSystem::Get().GetAsyncKeyState(Win32::kVkSpace) & 0x8000) != 0);
     gpOwnedApplication = std::make_unique<Application>();
     Application* app = gpOwnedApplication.get();
     app->SetLogLevel(options.mbVerbose ? ConsoleLineWriter::kVerboseMaxLevel : ConsoleLineWriter::kDefaultMaxLevel);
@@ -92,22 +101,41 @@ bool GameEngine::Initialize(const StartupOptions& options) {
     if (!options.mbHeadless)
         ConsoleLog(0, nullptr, "There is no game window yet: running headless\n");
 
-    // The job workers before mounting: an archive binds to the manager there is when it opens.
-    app->mpJobManager = std::make_unique<JobManager_Async>();
-    KRArchive::SetJobManager(app->mpJobManager.get());
+    // The platform and its job workers before mounting: an archive binds to the manager there
+    // is when it opens.
+    Platform::Create(options.mDataFolder);
+    KRArchive::SetJobManager(GetPlatform()->GetJobManager());
     if (!MountGameData(options.mDataFolder))
         return false;
+    MountUserDirectory();
     if (!LoadPrefs())
         return false;
+    RecordStartupUsage();
     ApplyPrefs();
+    InitGameLogicProps();
+    // The start-up's usage statistics reach "prefs.prop" at once.
+    app->mPrefs.QuickSave();
     return true;
 }
 
 void GameEngine::Shutdown() {
-    if (gpOwnedApplication == nullptr)
+    if (gpOwnedApplication == nullptr) {
+        Platform::Destroy();
         return;
+    }
+    Application* app = gpOwnedApplication.get();
+    if (!IsRestartRequested() && GetLoadedPrefs() != nullptr) {
+        RecordShutdownUsage();
+        app->mPrefs.QuickSave();
+    }
     PropertySet::UpdateModifiedSets();
+    ReleaseGameLogicProps();
+    ResetTimedTextPrefs();
+    SaveGamePrefs();
     gpOwnedApplication.reset();
+    // Archives went with the application; reads inflate on the calling thread from now on.
+    KRArchive::SetJobManager(nullptr);
+    Platform::Destroy();
 }
 
 bool GameEngine::ReadBootScript(String* text) {

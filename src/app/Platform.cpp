@@ -123,6 +123,10 @@ bool Platform::GetRegistryValue(const String& /*key*/, const String& /*name*/, S
     return false;
 }
 
+bool Platform::GetInstallValue(const String& /*name*/, String& /*out*/) {
+    return false;
+}
+
 bool Platform::UnlockAchievement(const String& /*name*/) {
     return false;
 }

@@ -79,6 +79,9 @@ public:
     virtual bool SetRegistryValue(const String& key, const String& name, int32_t value);
     virtual bool SetRegistryValue(const String& key, const String& name, const String& value);
     virtual bool GetRegistryValue(const String& key, const String& name, String& out);
+    // A value the installer left under the executable's install key; false (out unchanged) when
+    // the key or the value is missing or the value is longer than the engine reads.
+    virtual bool GetInstallValue(const String& name, String& out);
     virtual bool UnlockAchievement(const String& name);
     virtual void ResetStatsAndAchievements(bool achievementsToo);
     virtual void GetAchievements(const Ptr<ScriptObject>& thread);

@@ -186,6 +186,14 @@ bool Platform_PC::GetRegistryValue(const String& key, const String& name, String
     return true;
 }
 
+bool Platform_PC::GetInstallValue(const String& name, String& out) {
+    std::string value;
+    if (!mSettings.GetInstallValue(ExecutableFileName(), CText(name), &value) || value.size() > kMaxInstallValueLength)
+        return false;
+    out = String(std::string(value.c_str()));
+    return true;
+}
+
 void Platform_PC::GetUserDirectory(std::unique_ptr<FileSys_Directory>& out) {
     std::string path = CText(mBaseDirectory);
     if (std::string(GameEngine::GetExecutablePath()) != "autorun.exe") {

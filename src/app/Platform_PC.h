@@ -45,6 +45,7 @@ public:
     bool SetRegistryValue(const String& key, const String& name, int32_t value) override;
     bool SetRegistryValue(const String& key, const String& name, const String& value) override;
     bool GetRegistryValue(const String& key, const String& name, String& out) override;
+    bool GetInstallValue(const String& name, String& out) override;
     void GetUserDirectory(std::unique_ptr<FileSys_Directory>& out) override;
     void GetGameDataDirectory(std::unique_ptr<FileSys_Directory>& out) override;
     void GetProjectDirectory(std::unique_ptr<FileSys_Directory>& out) override;

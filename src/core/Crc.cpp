@@ -1,6 +1,6 @@
 #include "core/Crc.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <array>
 #include <cstring>
@@ -135,21 +135,29 @@ uint64_t CRC64Lowercase(uint64_t crc, const char* text) {
 uint32_t CRC32(uint32_t previous, const void* data, std::size_t length) {
     if (data == nullptr)
         return 0;
-    return static_cast<uint32_t>(crc32_z(previous, static_cast<const Bytef*>(data), length));
+    return libdeflate_crc32(previous, data, length);
 }
 
 uint32_t CRC32Lowercase(uint32_t previous, const void* data, std::size_t length) {
     if (data == nullptr)
         return 0;
-    // Folded through a small stack block so zlib's fast loop still does the work.
+    // Folded a word at a time into a small stack block, so the library's wide loop still does
+    // the checksum.
     const auto* p = static_cast<const unsigned char*>(data);
-    unsigned char folded[256];
+    alignas(8) unsigned char folded[512];
     uint32_t crc = previous;
     while (length > 0) {
-        std::size_t n = length < sizeof folded ? length : sizeof folded;
-        for (std::size_t i = 0; i < n; ++i)
+        const std::size_t n = length < sizeof folded ? length : sizeof folded;
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            word = FoldWord(word);
+            std::memcpy(folded + i, &word, 8);
+        }
+        for (; i < n; ++i)
             folded[i] = FoldByte(p[i]);
-        crc = static_cast<uint32_t>(crc32_z(crc, folded, n));
+        crc = libdeflate_crc32(crc, folded, n);
         p += n;
         length -= n;
     }

@@ -21,6 +21,16 @@ public:
     // Queues the raw inflation of source into destination; the job fails unless the stream
     // ends and fills exactly destinationCapacity bytes.
     virtual void Submit(const void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity) = 0;
+    // Work a job does on its source bytes, in place, before inflating them (deciphering).
+    using PrepareFunction = void (*)(const void* context, void* bytes, uint32_t length);
+    // As Submit, with prepare(context, source, sourceLength) run first by the thread that runs
+    // the job; the context must stay alive and unchanged until Wait returns. This base runs
+    // prepare on the calling thread, then Submit.
+    virtual void SubmitPrepared(void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity,
+                                PrepareFunction prepare, const void* context) {
+        prepare(context, source, sourceLength);
+        Submit(source, sourceLength, destination, destinationCapacity);
+    }
     // Whether a job of the current batch failed (corrupt or short data, or never run); read it
     // after Wait.
     virtual bool HasFailed() const { return FirstFailedJob() >= 0; }
@@ -29,7 +39,8 @@ public:
     virtual int FirstFailedJob() const = 0;
 };
 
-// Runs jobs on worker threads.
+// Runs jobs on worker threads (a set may also run some of its jobs on the thread that submits
+// and waits for them).
 class JobManager {
 public:
     virtual ~JobManager() = default;

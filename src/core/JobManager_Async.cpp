@@ -41,17 +41,43 @@ std::unique_ptr<JobSet> JobManager_Async::CreateJobSet() {
 }
 
 void JobManager_Async::QueueJob(JobSet_Async* set, int position, const void* source, uint32_t sourceLength,
-                                void* destination, uint32_t destinationCapacity) {
+                                void* destination, uint32_t destinationCapacity, JobSet::PrepareFunction prepare,
+                                const void* context) {
     {
         CriticalSectionLock lock(mQueueLock);
-        mQueue.push_back({eJobRawInflate, set, position, source, sourceLength, destination, destinationCapacity});
+        mQueue.push_back(
+            {eJobRawInflate, set, position, source, sourceLength, destination, destinationCapacity, prepare, context});
     }
     mSemaphore.Release(1);
+}
+
+void JobManager_Async::RunJobHere(JobSet_Async* set, int position, const void* source, uint32_t sourceLength,
+                                  void* destination, uint32_t destinationCapacity, JobSet::PrepareFunction prepare,
+                                  const void* context) {
+    const Job job{eJobRawInflate,      set,     position, source, sourceLength, destination,
+                  destinationCapacity, prepare, context};
+    FinishJob(job, RunJob(job));
+}
+
+bool JobManager_Async::RunQueuedJob() {
+    Job job;
+    {
+        CriticalSectionLock lock(mQueueLock);
+        if (mQueue.empty())
+            return false;
+        job = mQueue.front();
+        mQueue.pop_front();
+    }
+    FinishJob(job, RunJob(job));
+    return true;
 }
 
 bool JobManager_Async::RunJob(const Job& job) {
     switch (job.mKind) {
     case eJobRawInflate: {
+        // The job owns its source bytes until its set hears of it.
+        if (job.mPrepare != nullptr)
+            job.mPrepare(job.mpContext, const_cast<void*>(job.mpSource), job.mSourceLength);
         uint32_t produced = job.mDestinationCapacity;
         int result = RawInflate(job.mpDestination, &produced, job.mpSource, job.mSourceLength);
         return result == 0 && produced == job.mDestinationCapacity;
@@ -60,24 +86,19 @@ bool JobManager_Async::RunJob(const Job& job) {
     return false;
 }
 
+void JobManager_Async::FinishJob(const Job& job, bool succeeded) {
+    // Counted before the set hears of it, so a caller whose Wait returned sees the count.
+    mJobsRun.fetch_add(1, std::memory_order_acq_rel);
+    job.mpSet->FinishJob(job.mPosition, succeeded);
+}
+
 int JobManager_Async::WorkerLoop(void* argument) {
     JobManager_Async& manager = *static_cast<JobManager_Async*>(argument);
     while (manager.mbRunning.load()) {
         manager.mSemaphore.Acquire();
         if (!manager.mbRunning.load())
             break;
-        Job job;
-        {
-            CriticalSectionLock lock(manager.mQueueLock);
-            if (manager.mQueue.empty())
-                continue;
-            job = manager.mQueue.front();
-            manager.mQueue.pop_front();
-        }
-        const bool succeeded = RunJob(job);
-        // Counted before the set hears of it, so a caller whose Wait returned sees the count.
-        manager.mJobsRun.fetch_add(1, std::memory_order_acq_rel);
-        job.mpSet->FinishJob(job.mPosition, succeeded);
+        manager.RunQueuedJob();
     }
     return 0;
 }

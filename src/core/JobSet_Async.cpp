@@ -20,7 +20,20 @@ void JobSet_Async::Begin(int count) {
 
 void JobSet_Async::Submit(const void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity) {
     const int position = mSubmitted++;
-    mManager.QueueJob(this, position, source, sourceLength, destination, destinationCapacity);
+    // The caller waits right after the batch's last job: run it here instead of handing it over.
+    if (position == mTotal - 1)
+        mManager.RunJobHere(this, position, source, sourceLength, destination, destinationCapacity, nullptr, nullptr);
+    else
+        mManager.QueueJob(this, position, source, sourceLength, destination, destinationCapacity);
+}
+
+void JobSet_Async::SubmitPrepared(void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity,
+                                  PrepareFunction prepare, const void* context) {
+    const int position = mSubmitted++;
+    if (position == mTotal - 1)
+        mManager.RunJobHere(this, position, source, sourceLength, destination, destinationCapacity, prepare, context);
+    else
+        mManager.QueueJob(this, position, source, sourceLength, destination, destinationCapacity, prepare, context);
 }
 
 void JobSet_Async::CompleteOne() {
@@ -51,10 +64,15 @@ void JobSet_Async::FinishOne() {
 }
 
 bool JobSet_Async::Wait() {
+    // Jobs submitted and not finished yet; the rest of the batch is counted as pending too.
+    auto running = [this] { return mPending.load(std::memory_order_acquire) - (mTotal - mSubmitted); };
+    // Help instead of sleeping: any queued job (of this set or another) brings the wait nearer.
+    while (running() > 0 && mManager.RunQueuedJob()) {
+    }
     if (mSubmitted < mTotal) {
         // The event only fires when the whole batch is done; poll for the part submitted so
         // far. The pending count cannot reach 0 here, so no worker is left touching the event.
-        while (mTotal - mPending.load(std::memory_order_acquire) < mSubmitted)
+        while (running() > 0)
             Thread::Sleep(5);
     } else if (mTotal != 0) {
         mDone.Wait();

@@ -9,7 +9,9 @@
 class JobManager_Async;
 
 // The job set of JobManager_Async. Only the submitting thread calls Begin, Submit,
-// CompleteOne and Wait; workers only report finished jobs.
+// CompleteOne and Wait; workers only report finished jobs. The last job of a batch runs on the
+// submitting thread inside Submit (a batch of one job never waits for a worker), and Wait runs
+// queued jobs on the waiting thread while its own are pending.
 class JobSet_Async final : public JobSet {
 public:
     explicit JobSet_Async(JobManager_Async& manager) : mManager(manager) {}
@@ -20,6 +22,8 @@ public:
     bool Wait() override;
     void CompleteOne() override;
     void Submit(const void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity) override;
+    void SubmitPrepared(void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity,
+                        PrepareFunction prepare, const void* context) override;
     int FirstFailedJob() const override;
 
     // Called by a worker (or by the manager for a job it drops) once per submitted job, with

@@ -249,6 +249,33 @@ inline void Encipher(const uint32_t (&s)[4][256], const uint32_t* keys, uint32_t
     right = a ^ keys[16];
 }
 
+// Encipher over kLanes independent blocks at once: one block's rounds are a chain of dependent
+// table look-ups, so interleaving blocks (no chaining between them) keeps the loads overlapped.
+constexpr int kLanes = 8;
+
+inline void EncipherLanes(const uint32_t (&s)[4][256], const uint32_t* keys, uint8_t* blocks) {
+    uint32_t a[kLanes];
+    uint32_t b[kLanes];
+    for (int j = 0; j < kLanes; ++j) {
+        a[j] = LoadLE32(blocks + 8 * j);
+        b[j] = LoadLE32(blocks + 8 * j + 4);
+    }
+    for (int i = 0; i < 16; i += 2) {
+        for (int j = 0; j < kLanes; ++j) {
+            a[j] ^= keys[i];
+            b[j] ^= F(s, a[j]);
+        }
+        for (int j = 0; j < kLanes; ++j) {
+            b[j] ^= keys[i + 1];
+            a[j] ^= F(s, b[j]);
+        }
+    }
+    for (int j = 0; j < kLanes; ++j) {
+        StoreLE32(blocks + 8 * j, b[j] ^ keys[17]);
+        StoreLE32(blocks + 8 * j + 4, a[j] ^ keys[16]);
+    }
+}
+
 } // namespace
 
 bool Blowfish::Key::operator==(const Key& other) const {
@@ -337,7 +364,10 @@ void Blowfish::Transform(const uint32_t* keys, void* buffer, std::size_t length)
     if (!mbKeyed || buffer == nullptr || length % kBlockBytes != 0)
         return;
     auto* bytes = static_cast<uint8_t*>(buffer);
-    for (std::size_t offset = 0; offset < length; offset += kBlockBytes) {
+    std::size_t offset = 0;
+    for (; offset + kLanes * kBlockBytes <= length; offset += kLanes * kBlockBytes)
+        EncipherLanes(mS, keys, bytes + offset);
+    for (; offset < length; offset += kBlockBytes) {
         uint8_t* block = bytes + offset;
         uint32_t left = LoadLE32(block);
         uint32_t right = LoadLE32(block + 4);

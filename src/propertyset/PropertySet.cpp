@@ -8,6 +8,7 @@
 #include "meta/MetaClassBuilder.h"
 #include "propertyset/PropertySetWalk.h"
 #include "resources/HandleObjectInfo.h"
+#include "resources/ObjCacheMgr.h"
 
 #include <algorithm>
 
@@ -704,4 +705,26 @@ Handle<PropertySet> PropertySet::GetHandle() {
         return Handle<PropertySet>();
     AttachObjectInfo(record.Get());
     return Handle<PropertySet>(record);
+}
+
+// Cached sets by name ---------------------------------------------------------------------------------
+
+Handle<PropertySet> FindOrCreatePropertySet(const String& name) {
+    ObjCacheMgr* cache = ObjCacheMgr::Get();
+    if (cache == nullptr || name.empty())
+        return Handle<PropertySet>();
+    Handle<PropertySet> handle(cache->FindOrAddObjectInfo(name, SetDescription()));
+    HandleObjectInfo* record = handle.GetObjectInfo();
+    if (record == nullptr || record == ObjCacheMgr::GetNullObjectInfo())
+        return Handle<PropertySet>();
+    // Asking whether the file exists first keeps a missing one from a failed load's message.
+    if (record->GetObject() != nullptr || (handle.ObjectExists() && handle.GetObject() != nullptr))
+        return handle;
+    auto* set = new PropertySet();
+    if (set == nullptr)
+        return Handle<PropertySet>();
+    record->ClearFlags(HandleObjectInfo::kLoadStateMask);
+    record->SetFlags(HandleObjectInfo::kFlagLoaded);
+    record->SetObject(set);
+    return handle;
 }

@@ -296,7 +296,19 @@ public:
 
     // Serialisation and post-load linking (PropertySet_Serialize.cpp) -----------------------------
 
-    // How deep property-set loads are nested now, and the sets waiting to be linked.
+    // While a batch lives, the sets read on this thread wait to be linked to their parents as
+    // they do inside a property-set load; the outermost batch or load links them, in read
+    // order, when it ends. An owner that reads many sets at once (a scene's agent records)
+    // links them after the whole read.
+    class PostLoadBatch {
+    public:
+        PostLoadBatch();
+        ~PostLoadBatch();
+        PostLoadBatch(const PostLoadBatch&) = delete;
+        PostLoadBatch& operator=(const PostLoadBatch&) = delete;
+    };
+
+    // How deep property-set loads and batches are nested now, and the sets waiting to be linked.
     static int GetPostLoadDepth();
     static int GetPostLoadQueueLength();
 
@@ -388,6 +400,12 @@ private:
     friend class KeyInfo;
 };
 META_TYPE_NAME(PropertySet, "class PropertySet");
+
+// The cached set of the name when it is in memory or its file loads; otherwise a new empty set
+// cached under that name (a record that knows the name but whose file is missing or failed
+// takes the new set). Empty without an object cache, for an empty name, or when the name is
+// cached as another type.
+Handle<PropertySet> FindOrCreatePropertySet(const String& name);
 META_TYPE_NAME(PropertySet::KeyInfo, "class PropertySet::KeyInfo");
 
 template <class T> T* PropertySet::GetKeyValuePtr(Symbol key, bool searchParents) {

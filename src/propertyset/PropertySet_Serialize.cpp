@@ -105,6 +105,20 @@ void PropertySet::RegisterMetaClass(MetaClassDescription* description) {
     b.Operation<eMetaOpLoad>(&MetaOperation_Load);
 }
 
+PropertySet::PostLoadBatch::PostLoadBatch() {
+    if (PostLoadQueue* queue = PostLoadQueue::Get())
+        ++queue->mLoadDepth;
+}
+
+PropertySet::PostLoadBatch::~PostLoadBatch() {
+    PostLoadQueue* queue = PostLoadQueue::Get();
+    if (queue == nullptr || queue->mLoadDepth <= 0)
+        return;
+    if (queue->mLoadDepth == 1)
+        queue->Process();
+    --queue->mLoadDepth;
+}
+
 int PropertySet::GetPostLoadDepth() {
     PostLoadQueue* queue = PostLoadQueue::Get();
     return queue != nullptr ? queue->mLoadDepth : 0;

@@ -265,8 +265,8 @@ bool KRArchive::OpenArchive(const String& path, FileSys_Directory* folder) {
     // The folder that opened the data file may go before the archive does: the archive closes
     // the file itself.
     mpDataFile->SetDirectory(nullptr);
-    // Reading it would take the other archive's lock inside this one's chunked read, and two
-    // such archives read from two threads would wait on each other for ever.
+    // Reading it would take the other archive's lock inside this one's, and two such archives
+    // inside each other read from two threads would wait on each other for ever.
     if (mpDataFile->IsInArchive()) {
         LogRefusal(mPath, "its file lies inside another archive");
         Reset();
@@ -765,6 +765,16 @@ uint32_t KRArchive::ReadData(void* buffer, uint32_t count, const char* entry) {
     if (IsChunked())
         return ReadChunked(buffer, count, entry);
     return mpDataFile != nullptr ? mpDataFile->Read(buffer, count) : 0;
+}
+
+uint32_t KRArchive::ReadLocked(int32_t position, void* buffer, uint32_t count, const char* entry) {
+    if (IsChunked()) {
+        mReadPosition = position;
+        return ReadChunked(buffer, count, entry);
+    }
+    if (mpDataFile == nullptr || mpDataFile->Seek(position, FileInterface::kSeekBegin) != uint32_t(position))
+        return 0;
+    return mpDataFile->Read(buffer, count);
 }
 
 bool KRArchive::IsRangeNearReadPosition(int32_t position, int32_t length, uint32_t limit) {

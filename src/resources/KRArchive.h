@@ -48,9 +48,9 @@ class SymbolCodeTable;
 //
 // Threads: files and lookups may be used from any thread while the archive is opened anew or
 // rewritten on another. Every lookup, file operation and data read holds the archive's lock
-// (and each parent's in turn, child first); a chunked read also holds the one process-wide
-// chunked-read lock, always taken after an archive's lock. Files of a reopened or rewritten
-// archive stop reading. Destroying an archive while other threads use it is not allowed.
+// (and each parent's in turn, child first), so reads of one archive take turns while reads of
+// different archives run side by side. Files of a reopened or rewritten archive stop reading.
+// Destroying an archive while other threads use it is not allowed.
 class KRArchive : public FileSys_Directory {
 public:
     // One entry of the directory: offset (from the data start when stored, in the
@@ -80,7 +80,8 @@ public:
     static constexpr int32_t kDefaultChunkSizeKB = 64;
     // Chunks are staged whole, so a chunk can be no larger than the staging buffer.
     static constexpr int32_t kMaxChunkSizeKB = 2048;
-    // The shared buffer that receives stored chunk bytes before they are inflated.
+    // A read's buffer for stored chunk bytes before they are inflated: a read stages at most
+    // this much per wait for its jobs. Reads running at once each take one from a shared stock.
     static constexpr uint32_t kStagingBufferSize = 2 * 1024 * 1024;
     static constexpr int kMaxCacheEntries = 8;
     // Attempts to open the archive's file on removable media, the first included.
@@ -298,10 +299,12 @@ private:
     bool PrepareChunkReading();
     void ReleaseChunkReading();
     uint32_t ReadChunked(void* buffer, uint32_t count, const char* entry);
+    // SeekData to position and ReadData, for a caller that holds the archive's lock.
+    uint32_t ReadLocked(int32_t position, void* buffer, uint32_t count, const char* entry);
     CacheEntry* TakeCacheEntry(int chunk);
     void TouchCacheEntry(CacheEntry* entry);
     void ForgetCacheEntry(CacheEntry* entry);
-    // Frees the shared staging buffer once no archive object is left.
+    // Frees the stock of staging buffers once no archive object is left.
     static void ReleaseStagingBufferIfUnused();
     int64_t ChunkLength() const { return int64_t{mChunkSizeKB} * 1024; }
 
@@ -345,11 +348,15 @@ private:
     DCArray<String> mQueueFolders;
     std::vector<QueuedFile> mQueue;
 
-    std::unique_ptr<JobSet> mpJobSet;
+    // Two, so that a read's next batch is staged while the last one inflates.
+    std::unique_ptr<JobSet> mpJobSets[2];
     int mCacheEntryCount = 0;
     CacheEntry* mpCacheOldest = nullptr;
     CacheEntry* mpCacheNewest = nullptr;
     std::vector<CacheEntry*> mChunkEntries;
+    // A read's bookkeeping per batch, kept so that reads allocate nothing.
+    std::vector<int64_t> mBatchJobChunks[2];
+    std::vector<uint8_t> mBatchFromCache;
 };
 
 META_TYPE_NAME(KRArchive::FileInfo, "struct KRArchive::FileInfo");

@@ -1,6 +1,8 @@
-// Chunked reads of KRArchive: stored chunk bytes are staged in one shared buffer, deciphered,
-// and inflated on the job manager's workers, straight into the caller's buffer for chunks a
-// read uses whole and into a small per-archive cache for the partly used chunks at its ends.
+// Chunked reads of KRArchive: stored chunk bytes are staged in a buffer the reading thread takes
+// for the read, then deciphered and inflated as jobs (on the job manager's workers and on the
+// reading thread), straight into the caller's buffer for chunks a read uses whole and into a
+// small per-archive cache for the partly used chunks at its ends. Reads of different archives
+// run side by side: each holds only its own archive's lock.
 
 #include "core/Console.h"
 #include "core/JobManager.h"
@@ -34,14 +36,63 @@ namespace {
 constexpr int64_t kMinReadHint = 262144;
 constexpr uint32_t kReadHintLimit = 1000;
 
-// Serialises every chunked read of the process; guards the staging buffer, every archive's
-// chunk cache and the cache entry pool.
-CriticalSection& ChunkedReadLock() {
+// Staging buffers not in use by a read. A read takes one and gives it back, so there are as many
+// as reads ever ran at once; they are freed once no archive object is left.
+CriticalSection& StagingLock() {
     static CriticalSection lock;
     return lock;
 }
 
-uint8_t* gpStagingBuffer = nullptr;
+std::vector<uint8_t*>& FreeStagingBuffers() {
+    static std::vector<uint8_t*> buffers;
+    return buffers;
+}
+
+uint8_t* TakeStagingBuffer() {
+    CriticalSectionLock lock(StagingLock());
+    std::vector<uint8_t*>& buffers = FreeStagingBuffers();
+    if (!buffers.empty()) {
+        uint8_t* buffer = buffers.back();
+        buffers.pop_back();
+        return buffer;
+    }
+    // Room to give every buffer back without allocating then.
+    buffers.reserve(buffers.capacity() + 1);
+    return static_cast<uint8_t*>(EngineHeap::Alloc(KRArchive::kStagingBufferSize));
+}
+
+void GiveBackStagingBuffer(uint8_t* buffer) {
+    if (buffer == nullptr)
+        return;
+    CriticalSectionLock lock(StagingLock());
+    FreeStagingBuffers().push_back(buffer);
+}
+
+// A read's staging buffer, given back when the read ends.
+class StagingBuffer {
+public:
+    StagingBuffer() : mpBuffer(TakeStagingBuffer()) {}
+    ~StagingBuffer() { GiveBackStagingBuffer(mpBuffer); }
+    StagingBuffer(const StagingBuffer&) = delete;
+    StagingBuffer& operator=(const StagingBuffer&) = delete;
+
+    uint8_t* Get() const { return mpBuffer; }
+
+private:
+    uint8_t* mpBuffer;
+};
+
+// The pool has no lock of its own and reads of different archives take entries at once.
+CriticalSection& CacheEntryPoolLock() {
+    static CriticalSection lock;
+    return lock;
+}
+
+// A job's prepare step: the stored bytes' whole blocks deciphered in place with the archive's
+// keyed cipher, which no one changes while the read's jobs run.
+void DecipherStored(const void* cipher, void* bytes, uint32_t length) {
+    static_cast<const Blowfish*>(cipher)->Decrypt(bytes, length & ~uint32_t(7));
+}
 
 MemoryPool& CacheEntryPool() {
     return GetClassPool<KRArchive::CacheEntry, kKRArchiveCacheEntryPool>();
@@ -78,23 +129,26 @@ bool KRArchive::PrepareChunkReading() {
     // entry: making a pool links it into the list of all pools, which only the main thread uses.
     CacheEntryPool();
     JobManager* manager = GetJobManager();
-    mpJobSet = manager != nullptr ? manager->CreateJobSet() : std::make_unique<InlineJobSet>();
+    for (std::unique_ptr<JobSet>& jobs : mpJobSets)
+        jobs = manager != nullptr ? manager->CreateJobSet() : std::make_unique<InlineJobSet>();
     mChunkEntries.assign(mChunkTable.size(), nullptr);
-    CriticalSectionLock lock(ChunkedReadLock());
-    if (gpStagingBuffer == nullptr)
-        gpStagingBuffer = static_cast<uint8_t*>(EngineHeap::Alloc(kStagingBufferSize));
-    return mpJobSet != nullptr && gpStagingBuffer != nullptr;
+    // At least one staging buffer exists from the first chunked archive on.
+    uint8_t* staging = TakeStagingBuffer();
+    GiveBackStagingBuffer(staging);
+    return mpJobSets[0] != nullptr && mpJobSets[1] != nullptr && staging != nullptr;
 }
 
 void KRArchive::ReleaseChunkReading() {
-    CriticalSectionLock lock(ChunkedReadLock());
-    // No job is pending: every read waits for its own before it returns.
-    mpJobSet.reset();
+    // Under the archive's lock, which every read holds: no job of this archive is pending.
+    CriticalSectionLock lock(mLock);
+    for (std::unique_ptr<JobSet>& jobs : mpJobSets)
+        jobs.reset();
     mChunkEntries.clear();
     while (CacheEntry* entry = mpCacheOldest) {
         mpCacheOldest = entry->mpNext;
         EngineHeap::Free(entry->mpBuffer);
         entry->~CacheEntry();
+        CriticalSectionLock poolLock(CacheEntryPoolLock());
         CacheEntryPool().Free(entry);
     }
     mpCacheNewest = nullptr;
@@ -102,11 +156,14 @@ void KRArchive::ReleaseChunkReading() {
 }
 
 void KRArchive::ReleaseStagingBufferIfUnused() {
-    CriticalSectionLock lock(ChunkedReadLock());
-    if (gpStagingBuffer != nullptr && IsArchiveListEmpty()) {
-        EngineHeap::Free(gpStagingBuffer);
-        gpStagingBuffer = nullptr;
-    }
+    CriticalSectionLock lock(StagingLock());
+    if (!IsArchiveListEmpty())
+        return;
+    std::vector<uint8_t*>& buffers = FreeStagingBuffers();
+    for (uint8_t* buffer : buffers)
+        EngineHeap::Free(buffer);
+    buffers.clear();
+    buffers.shrink_to_fit();
 }
 
 void KRArchive::TouchCacheEntry(CacheEntry* entry) {
@@ -146,11 +203,16 @@ void KRArchive::ForgetCacheEntry(CacheEntry* entry) {
 KRArchive::CacheEntry* KRArchive::TakeCacheEntry(int chunk) {
     CacheEntry* entry = nullptr;
     if (mCacheEntryCount < kMaxCacheEntries) {
-        void* record = CacheEntryPool().Alloc(sizeof(CacheEntry), "CacheEntry");
+        void* record = nullptr;
+        {
+            CriticalSectionLock poolLock(CacheEntryPoolLock());
+            record = CacheEntryPool().Alloc(sizeof(CacheEntry), "CacheEntry");
+        }
         if (record == nullptr)
             return nullptr;
         auto* buffer = static_cast<uint8_t*>(EngineHeap::Alloc(std::size_t(ChunkLength())));
         if (buffer == nullptr) {
+            CriticalSectionLock poolLock(CacheEntryPoolLock());
             CacheEntryPool().Free(record);
             return nullptr;
         }
@@ -175,8 +237,8 @@ KRArchive::CacheEntry* KRArchive::TakeCacheEntry(int chunk) {
 }
 
 uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry) {
-    CriticalSectionLock lock(ChunkedReadLock());
-    if (mpJobSet == nullptr || mpDataFile == nullptr || gpStagingBuffer == nullptr || mChunkTable.empty() || count == 0)
+    // The caller holds the archive's lock.
+    if (mpJobSets[0] == nullptr || mpDataFile == nullptr || mChunkTable.empty() || count == 0)
         return 0;
 
     const int64_t chunkLength = ChunkLength();
@@ -185,6 +247,7 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
     if (start < 0 || start >= streamLength)
         return 0;
     const int64_t end = start + std::min<int64_t>(count, streamLength - start);
+    const int64_t firstChunk = start / chunkLength;
     const int64_t lastChunk = (end - 1) / chunkLength;
     auto* destination = static_cast<uint8_t*>(buffer);
 
@@ -200,17 +263,65 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
         const int64_t to = std::min(chunkStart + chunkLength, end);
         return Span{from - chunkStart, uint32_t(to - from), destination + (from - start)};
     };
+
+    // Small reads mostly land in cached chunks: copies only, no staging and no job set.
+    bool allCached = true;
+    for (int64_t c = firstChunk; c <= lastChunk && allCached; ++c)
+        allCached = mChunkEntries[std::size_t(c)] != nullptr;
+    if (allCached) {
+        for (int64_t c = firstChunk; c <= lastChunk; ++c) {
+            CacheEntry* cached = mChunkEntries[std::size_t(c)];
+            const Span span = spanOf(c);
+            std::memcpy(span.mpDestination, cached->mpBuffer + span.mInChunk, span.mTake);
+            TouchCacheEntry(cached);
+        }
+        mReadPosition += int32_t(end - start);
+        return uint32_t(end - start);
+    }
+
+    if (mbEnciphered)
+        mBlowfish.InitDefaultKey();
+
     struct DelayedCopy {
         CacheEntry* mpEntry;
         int64_t mChunk;
         Span mSpan;
     };
+    // Two batches are in flight at once, each with its own job set and staging buffer: the
+    // reading thread stages the next batch while the workers still inflate the last one, so no
+    // worker idles at a batch's end.
+    struct Batch {
+        JobSet* mpJobs = nullptr;
+        std::vector<int64_t>* mpJobChunks = nullptr;
+        StagingBuffer* mpStaging = nullptr;
+        int64_t mFirst = 0;
+        int64_t mEnd = 0;
+        DelayedCopy mDelayed[2];
+        int mDelayedCount = 0;
+        // The first chunk of the batch that cannot be had, and why.
+        int64_t mBadChunk = 0;
+        char mProblem[96] = "";
+    };
+    StagingBuffer firstStaging;
+    std::unique_ptr<StagingBuffer> secondStaging;
+    Batch batches[2];
+    batches[0].mpJobs = mpJobSets[0].get();
+    batches[1].mpJobs = mpJobSets[1].get();
+    batches[0].mpJobChunks = &mBatchJobChunks[0];
+    batches[1].mpJobChunks = &mBatchJobChunks[1];
+    batches[0].mpStaging = &firstStaging;
 
-    int64_t delivered = 0;
     int64_t filePosition = -1;
     bool hinted = false;
-    for (int64_t chunk = start / chunkLength; chunk <= lastChunk;) {
-        // A batch: the chunks whose stored bytes fit the staging buffer together (at least one).
+    // Stages the chunks from chunk on whose stored bytes fit the staging buffer together (at
+    // least one) and submits their jobs; false when no staging buffer could be had.
+    auto startBatch = [&](Batch& batch, int64_t chunk) {
+        if (batch.mpStaging == nullptr) {
+            secondStaging = std::make_unique<StagingBuffer>();
+            batch.mpStaging = secondStaging.get();
+        }
+        if (batch.mpStaging->Get() == nullptr)
+            return false;
         int64_t batchEnd = chunk;
         int64_t staged = 0;
         for (; batchEnd <= lastChunk; ++batchEnd) {
@@ -221,34 +332,35 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
                 break;
             staged += stored;
         }
+        batch.mFirst = chunk;
+        batch.mEnd = batchEnd;
+        batch.mBadChunk = batchEnd;
+        batch.mDelayedCount = 0;
         const int batchCount = int(batchEnd - chunk);
-        mpJobSet->Begin(batchCount);
+        JobSet& jobs = *batch.mpJobs;
+        jobs.Begin(batchCount);
         // The chunk each job of the batch stands for, by its place among the batch's jobs.
-        std::vector<int64_t> jobChunks;
-        jobChunks.reserve(std::size_t(batchCount));
+        std::vector<int64_t>& jobChunks = *batch.mpJobChunks;
+        jobChunks.clear();
+        std::vector<uint8_t>& fromCache = mBatchFromCache;
+        fromCache.assign(std::size_t(batchCount), 0);
 
         // Cached chunks first: their entries may be reused by the partly used chunks below.
-        std::vector<bool> fromCache(std::size_t(batchCount), false);
         for (int64_t c = chunk; c < batchEnd; ++c) {
             CacheEntry* cached = mChunkEntries[std::size_t(c)];
             if (cached == nullptr)
                 continue;
-            fromCache[std::size_t(c - chunk)] = true;
+            fromCache[std::size_t(c - chunk)] = 1;
             const Span span = spanOf(c);
             std::memcpy(span.mpDestination, cached->mpBuffer + span.mInChunk, span.mTake);
             TouchCacheEntry(cached);
             jobChunks.push_back(c);
-            mpJobSet->CompleteOne();
+            jobs.CompleteOne();
         }
 
-        DelayedCopy delayed[2];
-        int delayedCount = 0;
-        // The first chunk of the batch that cannot be had, and why.
-        int64_t badChunk = batchEnd;
-        char problem[96] = "";
         uint32_t used = 0;
         for (int64_t c = chunk; c < batchEnd; ++c) {
-            if (fromCache[std::size_t(c - chunk)])
+            if (fromCache[std::size_t(c - chunk)] != 0)
                 continue;
             const Span span = spanOf(c);
             const uint32_t stored = uint32_t(mChunkTable[std::size_t(c)]);
@@ -264,78 +376,123 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
                 filePosition = mpDataFile->Seek(int32_t(position), FileInterface::kSeekBegin);
                 if (filePosition != position) {
                     DebugOutput::Printf("Failed to seek archive data file to %lld\n", static_cast<long long>(position));
-                    badChunk = c;
-                    std::snprintf(problem, sizeof problem, "cannot be sought to (offset %lld)",
+                    batch.mBadChunk = c;
+                    std::snprintf(batch.mProblem, sizeof batch.mProblem, "cannot be sought to (offset %lld)",
                                   static_cast<long long>(position));
                     break;
                 }
             }
-            uint8_t* staging = gpStagingBuffer + used;
-            const uint32_t got = mpDataFile->Read(staging, stored);
+            uint8_t* stagedBytes = batch.mpStaging->Get() + used;
+            const uint32_t got = mpDataFile->Read(stagedBytes, stored);
             filePosition += got;
             if (got != stored) {
                 DebugOutput::Printf("Failed to read from archive data file. Expecting %d bytes, got %d bytes\n",
                                     int(stored), int(got));
-                badChunk = c;
-                std::snprintf(problem, sizeof problem, "cannot be read (%u of its %u stored bytes)", got, stored);
+                batch.mBadChunk = c;
+                std::snprintf(batch.mProblem, sizeof batch.mProblem, "cannot be read (%u of its %u stored bytes)", got,
+                              stored);
                 break;
             }
             used += stored;
-            if (mbEnciphered) {
-                mBlowfish.InitDefaultKey();
-                mBlowfish.Decrypt(staging, stored & ~uint32_t(7));
-            }
             jobChunks.push_back(c);
+            // Compressed chunks are deciphered by the job that inflates them.
+            auto submit = [&](void* into) {
+                if (mbEnciphered)
+                    jobs.SubmitPrepared(stagedBytes, stored, into, uint32_t(chunkLength), &DecipherStored, &mBlowfish);
+                else
+                    jobs.Submit(stagedBytes, stored, into, uint32_t(chunkLength));
+            };
             if (int64_t{stored} >= chunkLength) {
                 // Stored raw.
-                std::memcpy(span.mpDestination, staging + span.mInChunk, span.mTake);
-                mpJobSet->CompleteOne();
+                if (mbEnciphered)
+                    DecipherStored(&mBlowfish, stagedBytes, stored);
+                std::memcpy(span.mpDestination, stagedBytes + span.mInChunk, span.mTake);
+                jobs.CompleteOne();
             } else if (span.mTake == chunkLength) {
-                mpJobSet->Submit(staging, stored, span.mpDestination, uint32_t(chunkLength));
+                submit(span.mpDestination);
             } else {
                 // Only the two ends of a read are used in part.
-                CacheEntry* taken = delayedCount < 2 ? TakeCacheEntry(int(c)) : nullptr;
+                CacheEntry* taken = batch.mDelayedCount < 2 ? TakeCacheEntry(int(c)) : nullptr;
                 if (taken == nullptr) {
-                    mpJobSet->CompleteOne();
-                    badChunk = c;
-                    std::snprintf(problem, sizeof problem, "has no room in the chunk cache");
+                    jobs.CompleteOne();
+                    batch.mBadChunk = c;
+                    std::snprintf(batch.mProblem, sizeof batch.mProblem, "has no room in the chunk cache");
                     break;
                 }
-                mpJobSet->Submit(staging, stored, taken->mpBuffer, uint32_t(chunkLength));
-                delayed[delayedCount++] = {taken, c, span};
+                submit(taken->mpBuffer);
+                batch.mDelayed[batch.mDelayedCount++] = {taken, c, span};
             }
         }
         // Every path waits for what it submitted before the buffers are touched again.
         for (std::size_t accounted = jobChunks.size(); accounted < std::size_t(batchCount); ++accounted)
-            mpJobSet->CompleteOne();
-        if (!mpJobSet->Wait()) {
-            badChunk = chunk;
-            std::snprintf(problem, sizeof problem, "was not inflated (the wait for the job workers failed)");
-        } else if (const int failedJob = mpJobSet->FirstFailedJob(); failedJob >= 0 &&
-                                                                     std::size_t(failedJob) < jobChunks.size() &&
-                                                                     jobChunks[std::size_t(failedJob)] < badChunk) {
-            badChunk = jobChunks[std::size_t(failedJob)];
-            std::snprintf(problem, sizeof problem, "does not inflate to its %lld bytes",
+            jobs.CompleteOne();
+        return true;
+    };
+    // Waits for the batch's jobs and makes the delayed copies of the chunks before its first
+    // failure; false when the batch failed.
+    auto finishBatch = [&](Batch& batch) {
+        JobSet& jobs = *batch.mpJobs;
+        const std::vector<int64_t>& jobChunks = *batch.mpJobChunks;
+        if (!jobs.Wait()) {
+            batch.mBadChunk = batch.mFirst;
+            std::snprintf(batch.mProblem, sizeof batch.mProblem,
+                          "was not inflated (the wait for the job workers failed)");
+        } else if (const int failedJob = jobs.FirstFailedJob(); failedJob >= 0 &&
+                                                                std::size_t(failedJob) < jobChunks.size() &&
+                                                                jobChunks[std::size_t(failedJob)] < batch.mBadChunk) {
+            batch.mBadChunk = jobChunks[std::size_t(failedJob)];
+            std::snprintf(batch.mProblem, sizeof batch.mProblem, "does not inflate to its %lld bytes",
                           static_cast<long long>(chunkLength));
         }
         // Jobs are placed in chunk order, so every chunk before the first failed one inflated.
-        for (int i = 0; i < delayedCount; ++i) {
-            const DelayedCopy& copy = delayed[i];
-            if (copy.mChunk < badChunk)
+        for (int i = 0; i < batch.mDelayedCount; ++i) {
+            const DelayedCopy& copy = batch.mDelayed[i];
+            if (copy.mChunk < batch.mBadChunk)
                 std::memcpy(copy.mSpan.mpDestination, copy.mpEntry->mpBuffer + copy.mSpan.mInChunk, copy.mSpan.mTake);
             else
                 ForgetCacheEntry(copy.mpEntry);
         }
-        delivered = std::max<int64_t>(0, std::min(badChunk * chunkLength, end) - start);
-        if (badChunk < batchEnd) {
-            const String where = entry != nullptr ? String(" (entry \"") + entry + "\")" : String();
-            ConsoleLog(0, "FileSystem",
-                       "KRArchive::ReadData: chunk %lld of \"%s\"%s %s; the read ends after %lld of %u bytes\n",
-                       static_cast<long long>(badChunk), mPath.c_str(), where.c_str(), problem,
-                       static_cast<long long>(delivered), count);
+        return batch.mBadChunk >= batch.mEnd;
+    };
+
+    if (!startBatch(batches[0], firstChunk)) {
+        ConsoleLog(0, "FileSystem", "KRArchive::ReadData: no memory to stage the chunks of \"%s\"\n", mPath.c_str());
+        return 0;
+    }
+    Batch* failed = nullptr;
+    for (int current = 0;; current ^= 1) {
+        Batch& batch = batches[current];
+        const bool staged = batch.mBadChunk >= batch.mEnd;
+        Batch& next = batches[current ^ 1];
+        bool nextStarted = false;
+        if (staged && batch.mEnd <= lastChunk) {
+            nextStarted = startBatch(next, batch.mEnd);
+            if (!nextStarted) {
+                next.mFirst = next.mEnd = next.mBadChunk = batch.mEnd;
+                std::snprintf(next.mProblem, sizeof next.mProblem, "has no staging buffer (no memory)");
+                failed = &next;
+            }
+        }
+        if (!finishBatch(batch)) {
+            failed = &batch;
+            // Nothing after a failure is delivered; what was submitted is still waited for.
+            if (nextStarted) {
+                next.mBadChunk = next.mFirst;
+                finishBatch(next);
+            }
             break;
         }
-        chunk = batchEnd;
+        if (!nextStarted)
+            break;
+    }
+    const int64_t goodEnd = failed != nullptr ? std::min(failed->mBadChunk * chunkLength, end) : end;
+    const int64_t delivered = std::max<int64_t>(0, goodEnd - start);
+    if (failed != nullptr) {
+        const String where = entry != nullptr ? String(" (entry \"") + entry + "\")" : String();
+        ConsoleLog(0, "FileSystem",
+                   "KRArchive::ReadData: chunk %lld of \"%s\"%s %s; the read ends after %lld of %u bytes\n",
+                   static_cast<long long>(failed->mBadChunk), mPath.c_str(), where.c_str(), failed->mProblem,
+                   static_cast<long long>(delivered), count);
     }
     mReadPosition += int32_t(delivered);
     return uint32_t(delivered);

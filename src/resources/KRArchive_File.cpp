@@ -143,9 +143,7 @@ uint32_t KRArchive_File::Read(void* buffer, uint32_t count) {
         return 0;
     const uint32_t wanted = static_cast<uint32_t>(std::min<int64_t>(count, mSize - mPosition));
     const int32_t target = mWindowStart + static_cast<int32_t>(mPosition);
-    if (archive->SeekData(target, kSeekBegin) != static_cast<uint32_t>(target))
-        return 0;
-    const uint32_t got = archive->ReadData(buffer, wanted, mName.c_str());
+    const uint32_t got = archive->ReadLocked(target, buffer, wanted, mName.c_str());
     mPosition += std::min(got, wanted);
     return std::min(got, wanted);
 }

@@ -127,6 +127,12 @@ void Agent::DeleteAgent(Ptr<Agent>& pointer) {
     }
     if (PropertySet* props = agent->GetRuntimeProperties())
         props->RemoveCallbacksForOwner(agent);
+    // The record outlives the agent; its pointer must not.
+    if (Scene* scene = agent->GetScene()) {
+        Scene::AgentInfo* info = scene->FindAgentInfo(agent->mNameSymbol);
+        if (info != nullptr && info->mpAgent.Get() == agent)
+            info->mpAgent = nullptr;
+    }
     pointer = nullptr;
     delete agent;
 }

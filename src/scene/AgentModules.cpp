@@ -2,6 +2,7 @@
 
 #include "meta/MetaClassDescription_Typed.h"
 #include "scene/Agent.h"
+#include "scene/SceneInstData.h"
 #include "scene/Selectable.h"
 #include "scene/Trigger.h"
 
@@ -74,6 +75,8 @@ const Handle<PropertySet>& GetModulePropertyHandle(AgentModule kind) {
 AgentModuleAttachStep GetAgentModuleAttachStep(AgentModule kind) {
     const SceneHooks& hooks = GetSceneHooks();
     switch (kind) {
+    case eModuleScene:
+        return &SceneInstData::AttachToAgent;
     case eModuleSelectable:
         return &Selectable::AttachToAgent;
     case eModuleTrigger:
@@ -102,9 +105,8 @@ AgentModuleAttachStep GetAgentModuleAttachStep(AgentModule kind) {
     case eModuleDialog:
     case eModuleCursor:
         return nullptr;
-    // Records of this library not built yet: SceneInstData, LightInstance, Camera, Rollover,
+    // Records of this library not built yet: LightInstance, Camera, Rollover,
     // RenderObject_Viewport; and the renderer's AfterEffect record.
-    case eModuleScene:
     case eModuleLight:
     case eModuleCamera:
     case eModuleRollover:

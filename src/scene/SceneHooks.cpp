@@ -1,13 +1,19 @@
 #include "scene/SceneHooks.h"
 
 #include "containers/DCArray.h"
+#include "core/memory/MemoryPool.h"
+#include "core/memory/PoolFigures.h"
 #include "meta/RegisterTypes.h"
+#include "playback/PlaybackHooks.h"
 #include "resources/Handle.h"
 #include "resources/HandleLock.h"
 #include "scene/Agent.h"
 #include "scene/CameraFacingTypes.h"
+#include "scene/LightGroup.h"
 #include "scene/LightType.h"
+#include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scene/SceneInstData.h"
 #include "scene/Selectable.h"
 #include "scene/Trigger.h"
 #include "scene/ZTestFunction.h"
@@ -28,5 +34,17 @@ void SetSceneHooks(const SceneHooks& hooks) {
 
 void RegisterSceneTypes() {
     RegisterTypes<Agent, CameraFacingTypes, DCArray<Handle<Scene>>, DCArray<HandleLock<Scene>>, LightType, Scene,
-                  Scene::AgentInfo, Selectable, Trigger, ZTestFunction>();
+                  Scene::AgentInfo, SceneInstData, Selectable, Trigger, ZTestFunction>();
+}
+
+void InstallSceneHooks() {
+    PlaybackHooks playback = GetPlaybackHooks();
+    playback.mpGetSceneTimeScale = &GetSceneTimeScale;
+    SetPlaybackHooks(playback);
+}
+
+void CreateScenePools() {
+    GetClassPool<Node, kNodePool>();
+    GetClassPool<LightGroup, kLightGroupPool>();
+    GetClassPool<Scene::CameraLayer, kSceneCameraLayerPool>();
 }

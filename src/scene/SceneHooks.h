@@ -6,6 +6,7 @@
 class Agent;
 class Node;
 class PropertySet;
+class String;
 class Symbol;
 
 // The attach step of one agent module kind: makes the module's data record and attaches it to
@@ -35,6 +36,20 @@ struct SceneHooks {
     // null. Asked first by Agent::FindNode. Null: agents have no joints.
     Node* (*mpFindSkeletonNode)(Agent* agent, const Symbol& name) = nullptr;
 
+    // script: calls the global script function of that name, when one exists, with the text
+    // as its one argument; errors are dropped. Called by Scene::CallPreOpenHook. Null: nothing
+    // is called.
+    void (*mpCallScriptFunction)(const char* function, const String& argument) = nullptr;
+    // chore: deletes the acting state of every agent. Called by Scene::RemoveAll. Null: nothing.
+    void (*mpDeleteAllActingStatuses)() = nullptr;
+    // dialog: resets the dialog systems (the Dialog 2.0 executor when that system is enabled,
+    // else the dialog UI and the classic dialog manager). Called by Scene::RemoveAll. Null:
+    // nothing.
+    void (*mpResetDialogs)() = nullptr;
+    // motion: every agent the physics mover moves stops, without completion callbacks. Called
+    // by Scene::RemoveAll. Null: nothing.
+    void (*mpStopAllPhysicsMotion)() = nullptr;
+
     // The attach steps of the module kinds whose records belong to higher libraries (each
     // null: agents never get that module).
     AgentModuleAttachStep mpAttachSkeleton = nullptr;     // animation: SkeletonInstance
@@ -55,6 +70,10 @@ struct SceneHooks {
         visit("mpApplyPendingAgentStates", mpApplyPendingAgentStates != nullptr);
         visit("mpSetWalkAnimatorHidden", mpSetWalkAnimatorHidden != nullptr);
         visit("mpFindSkeletonNode", mpFindSkeletonNode != nullptr);
+        visit("mpCallScriptFunction", mpCallScriptFunction != nullptr);
+        visit("mpDeleteAllActingStatuses", mpDeleteAllActingStatuses != nullptr);
+        visit("mpResetDialogs", mpResetDialogs != nullptr);
+        visit("mpStopAllPhysicsMotion", mpStopAllPhysicsMotion != nullptr);
         visit("mpAttachSkeleton", mpAttachSkeleton != nullptr);
         visit("mpAttachRenderable", mpAttachRenderable != nullptr);
         visit("mpAttachPathTo", mpAttachPathTo != nullptr);
@@ -67,7 +86,7 @@ struct SceneHooks {
         visit("mpAttachMoviePlayer", mpAttachMoviePlayer != nullptr);
     }
 };
-static_assert(sizeof(SceneHooks) == 15 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(SceneHooks) == 19 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const SceneHooks& GetSceneHooks();
 // Replaces every hook at once: an installer copies GetSceneHooks(), sets its own and passes it
@@ -76,5 +95,11 @@ void SetSceneHooks(const SceneHooks& hooks);
 
 // Makes the scene's engine types known to the registry: Agent, CameraFacingTypes,
 // DCArray<Handle<Scene>>, DCArray<HandleLock<Scene>>, LightType, Scene, Scene::AgentInfo,
-// Selectable, Trigger and ZTestFunction. Calling it again changes nothing.
+// SceneInstData, Selectable, Trigger and ZTestFunction. Calling it again changes nothing.
 void RegisterSceneTypes();
+// Sets what the scenes answer to the libraries below: playback's scene time scale. Calling it
+// again changes nothing.
+void InstallSceneHooks();
+// Makes the scene's object pools ("Node", "LightGroup", "Scene::CameraLayer") at start-up
+// rather than on first use. Calling it again changes nothing.
+void CreateScenePools();

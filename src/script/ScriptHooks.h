@@ -27,3 +27,9 @@ const ScriptHooks& GetScriptHooks();
 // Replaces every hook at once: an installer copies GetScriptHooks(), sets its own and passes it
 // back. Install<Lib>Hooks() only (tests excepted).
 void SetScriptHooks(const ScriptHooks& hooks);
+
+// Sets what the libraries below ask of the script runtime: the start-up commands' boot script
+// and script calls (AppHooks), the object cache's loading-progress call, run at once with
+// thread calls off (ResourcesHooks), and Lua's file loader (luaL_loadfile reads through
+// ScriptManager::LuaLoadFile).
+void InstallScriptHooks();

@@ -172,8 +172,11 @@ void TakeGlobalRef(lua_State* L, ScriptRef ref, const char* name) {
     gRefs[ref] = luaL_ref(L, LUA_GLOBALSINDEX);
 }
 
-// Everything of Initialize that runs inside Lua, under lua_cpcall.
+// Everything of Initialize that runs inside Lua, under lua_cpcall; data points to the value
+// of the global "loaded".
 int OpenState(lua_State* L) {
+    const bool loaded = *static_cast<const bool*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
     luaL_openlibs(L);
     if (!AllowNativeCalls())
         RemoveNativeCalls(L);
@@ -211,7 +214,7 @@ int OpenState(lua_State* L) {
     TakeGlobalRef(L, eScriptRefCreateCoroutine, "krCreateCoroutine");
     TakeGlobalRef(L, eScriptRefResumeCoroutine, "krResumeCoroutine");
 
-    lua_pushboolean(L, 0);
+    lua_pushboolean(L, loaded ? 1 : 0);
     lua_setglobal(L, "loaded");
     lua_pushboolean(L, 0);
     lua_setglobal(L, "sceneOpenedFromTool");
@@ -246,12 +249,14 @@ bool ScriptManager::Initialize() {
     lua_atpanic(L, &ScriptManager::LuaPanic);
     gpMainState = L;
     ClearRefs();
-    if (lua_cpcall(L, &OpenState, nullptr) != 0) {
+    bool loaded = TakePendingLoadedFlag();
+    if (lua_cpcall(L, &OpenState, &loaded) != 0) {
         const char* message = lua_tostring(L, -1);
         ConsoleLog(0, nullptr, "Error: the script state cannot be built: %s\n", message != nullptr ? message : "?");
         CloseState();
         return false;
     }
+    LoadSystemFile();
     return true;
 }
 
@@ -263,9 +268,8 @@ void ScriptManager::Startup() {
         return; // the first frame builds the state
     String script;
     set->GetKeyValue<String>(key, script, true);
-    if (!Initialize() || script.empty())
-        return;
-    ConsoleLog(0, nullptr, "Script loading is not built yet: \"%s\" was not loaded\n", script.c_str());
+    if (Initialize() && !script.empty())
+        DoLoad(script);
 }
 
 void ScriptManager::Shutdown() {
@@ -279,7 +283,10 @@ void ScriptManager::Shutdown() {
             for (int ref : gRefs)
                 ReleaseRef(ref);
         }
+        ReleaseAgentSetupCallbacks();
     });
+    // Empty also when the entry was cut short: the references belong to this state only.
+    ReleaseAgentSetupCallbacks();
     CloseState();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "containers/DCArray.h"
 #include "core/String.h"
 #include "script/Lua.h"
 
@@ -47,6 +48,19 @@ enum ScriptRef {
     eScriptRefCount
 };
 
+// An input event as handlers in scripts receive it: a table with the fields code, type, x, y,
+// controller, agent and agentName. Code and type are the input mapper's values.
+struct ScriptInputEvent {
+    std::int32_t mCode = 0;
+    std::int32_t mType = 0;
+    float mX = 0.0f;
+    float mY = 0.0f;
+    std::int32_t mController = 0;
+    // The agent's engine object, whose table the field agent holds; null without an agent.
+    ScriptObject* mpAgent = nullptr;
+    String mAgentName;
+};
+
 // The one Lua state in which the game's logic runs, built with a pooled allocator, the
 // standard libraries, the engine's base globals and script functions, the interned references,
 // the metatables of engine objects and the prelude chunk; torn down and built anew for every new
@@ -75,18 +89,144 @@ public:
     // package.loadlib and the package searchers of native libraries.
     static constexpr const char* kAllowNativeCallsKey = "Lua Allow Native Calls";
 
+    // A String preference: a script run through krDoSystemFile by every Initialize, when its
+    // enciphered form exists.
+    static constexpr const char* kSystemFileKey = "LUA System File";
+    static constexpr const char* kBootScriptName = "_boot.lua";
+    static constexpr const char* kTitleScriptName = "_title.lua";
+    // The extension of the enciphered form of a script.
+    static constexpr const char* kEncipheredExtension = "lenc";
+
     // Builds a fresh state (an existing one is shut down first; the pool is taken on the first
-    // call only). False, with a console line, when no state could be built; there is then none.
+    // call only), publishes the pending script's loaded flag as the global "loaded" (and resets
+    // it), then runs the system file. False, with a console line, when no state could be
+    // built; there is then none.
     static bool Initialize();
     // The engine's initialisation step: without the main preferences' key "Project Script"
-    // nothing happens (the first frame builds the state); otherwise Initialize, and the value,
-    // when not empty, is the script to load.
+    // nothing happens (the first frame builds the state); otherwise Initialize, and DoLoad of
+    // the value when it is not empty.
     static void Startup();
-    // Tears the state down: the shut-down hooks (ScriptHooks), the references, lua_close.
-    // Refused, with a console line, while Lua code is running.
+    // Tears the state down: the shut-down hooks (ScriptHooks), the references, the agent
+    // set-up callbacks, lua_close. Refused, with a console line, while Lua code is running.
     static void Shutdown();
     // The main state; null before Initialize and after Shutdown.
     static lua_State* GetState();
+
+    // Top-level scripts. Every new top-level script (the boot script, a start-up or script
+    // "LoadScript", a restored save game) starts on a new state: SetBootScript only stores it,
+    // and the next advancing frame's Update starts it. A second call before that replaces the
+    // first. loaded becomes the new state's global "loaded".
+    static void SetBootScript(const String& name, bool loaded);
+    // The script the next Update starts; empty when none.
+    static const String& GetBootScript();
+    // The per-frame entry, called by the engine frame in every frame in which game time
+    // advances. So far the pending-script step (RunPendingScript); the thread pass and the
+    // collection pacing come with script threads.
+    static void Update();
+    // The pending-script step: a pending script is taken (the pending name empties), a new
+    // state is built and the script loaded with DoLoad; with nothing pending and no state, an
+    // empty state is built. False when the state could not be built or the script failed.
+    static bool RunPendingScript();
+    // Loads the file (plain or enciphered, LuaLoadFile) and runs it on the main state. Then, in
+    // any case, the global "OnSetupAgent" as it stands is referenced onto the agent set-up
+    // callbacks (LUA_REFNIL when it is nil) and krSetErrorOnGlobalCreation is called. A load or
+    // run failure writes "ScriptManager::DoLoad:"<file>" failed to load." on "ScriptOutput"
+    // (a run failure first its "Error:" line) and answers false; success makes the file the
+    // current script name. Needs the state of Initialize: without one, the failure line only.
+    static bool DoLoad(const String& file);
+    // Builds a fresh state and runs "_title.lua" when its enciphered form exists and it loads,
+    // else "_boot.lua". 0 when a script ran without error; else the load status of "_boot.lua",
+    // or the run status (LUA_ERRRUN) of a "_boot.lua" that failed while running.
+    static int ReturnToTitle();
+    // Runs the main preferences' "LUA System File" through krDoSystemFile when it is set and
+    // ScriptExists; a failure only writes its message at level 1.
+    static void LoadSystemFile();
+    // Whether the enciphered form of the script ("lenc" in place of its extension) exists:
+    // only that form counts.
+    static bool ScriptExists(const String& name);
+    // The file of the last successful DoLoad (save games store it; scripts may replace it).
+    static const String& GetCurrentScriptName();
+    static void SetCurrentScriptName(const String& name);
+
+    // The engine's luaL_loadfile (Lua's own forwards here, so dofile, loadfile and require
+    // read through it too). Opens the enciphered form of the name first, else the name, through
+    // the file system; an enciphered file has its whole 8-byte blocks deciphered in place with
+    // the cipher's default key setting (a shorter tail stays as stored). The chunk is named by
+    // the plain file name, so messages read [string "name"]:line. Returns lua_load's status
+    // with its message on the stack; LUA_ERRFILE with "cannot read <name>: <reason>" when no
+    // form opens or the file cannot be read whole; LUA_ERRMEM when no buffer can hold it. The
+    // file is read into the main thread's temp buffer when it fits and is not lent out, else
+    // into an engine-heap block. Main thread only.
+    static int LuaLoadFile(lua_State* L, const char* name);
+
+    // Agent set-up callbacks: one reference (or LUA_REFNIL) per DoLoad and per
+    // EngineAddOnAgentSetupCallback, released and emptied by Shutdown.
+    static void AddAgentSetupCallback(int reference);
+    static int GetAgentSetupCallbackCount();
+    static int GetAgentSetupCallback(int index);
+    // What an agent's set-up runs: for every callback in order, skipping LUA_REFNIL, the
+    // function and the agent's table (pushAgent pushes it onto the main state) through
+    // CallNoThread.
+    static void CallAgentSetupCallbacks(void (*pushAgent)(lua_State* L, void* agent), void* agent);
+
+    // Lookups. GetFunctionRef: a reference to the global of that name, also when it is no
+    // function (then "Lua Function <name> can not be found!" is written on "ScriptOutput");
+    // 0 for nil, an empty name or no state. Release it with ReleaseRef.
+    static int GetFunctionRef(const String& name);
+    // Pushes the global of that name onto L and stores its index; false, with
+    // Function "<name>" does not exist. on "ScriptError", when it is no function. The value stays
+    // on the stack either way.
+    static bool GetGlobalFunction(lua_State* L, const String& name, int* index);
+
+    // Calls into Lua: the function at index of L, every value above it an argument.
+    // CallFunctionAt runs it as a script thread while thread calls are on (StartThread), else
+    // with lua_pcall; either way its results or its error message stay on L from index on, and
+    // nothing is reported. CallNoThread: lua_pcall, an error message dropped.
+    // ExecuteNoThreadAndCheck: lua_pcall, a failure written as
+    // "ScriptManager::ExecuteNoThreadAndCheck failed: <message>" on "ScriptOutput".
+    static void CallFunctionAt(lua_State* L, int index);
+    static void CallNoThread(lua_State* L, int index);
+    static bool ExecuteNoThreadAndCheck(lua_State* L, int index);
+    // By name or reference, on the main state; what the calls leave is removed again.
+    static void CallFunction(const String& name);
+    // The tables of the non-null objects are the arguments, in order.
+    static void CallFunctionWithObjects(const String& name, ScriptObject* first, ScriptObject* second);
+    static void CallFunctionNoThread(const String& name);
+    static void CallRef(int reference, const String& text);
+    static void CallRef(int reference, const String& first, const String& second);
+    static void CallRefNoThread(int reference, const String& text);
+    // Calls the global function of that name with text as its one argument, a string value
+    // (never pasted into script text). False, with a console line, without a state or when the
+    // global is no function.
+    static bool CallFunctionWithString(const char* function, const String& text);
+    // The referenced function with a new table of the event as its argument.
+    static void CallInputEventFunction(lua_State* L, int reference, const ScriptInputEvent& event);
+    // The method of that name of the referenced table, called with the table and the event's table.
+    static void CallInputEventMethod(lua_State* L, int reference, const String& method, const ScriptInputEvent& event);
+    // Compiles the command with loadstring and runs it as a script thread on the current
+    // thread's state (the main state when no thread runs); its yielded or returned values, or
+    // its error message, come back as text (tostring). A command that does not compile writes
+    // Command "<command>" failed to compile. on "ScriptOutput" and answers { "FAILED" }. No
+    // state: an empty array.
+    static DCArray<String> Execute(const String& command);
+
+    // Thread calls: on at start; while on, the engine's calls into Lua run as script threads.
+    // The object cache turns them off around its loading-progress command.
+    static void SetThreadCalls(bool on);
+    static bool AreThreadCallsOn();
+    // Runs the function at index of L (its arguments above it) as a coroutine made by
+    // krCreateCoroutine until it yields or ends, as the current thread; its yielded or returned
+    // values, or its error message, replace the function and its arguments on L. False, with
+    // nothing left from index on, when no coroutine could be made (the value is no Lua
+    // function). Until script threads exist a thread that yields is not resumed again.
+    static bool StartThread(lua_State* L, int index);
+    // The state of the thread being started; null when none runs.
+    static lua_State* GetCurrentThreadState();
+
+    // The prefix of script error messages: "<short source>:<line>" of the first caller frame
+    // of L (level 1 upward) that is not in the prelude; "Z4 Call Thread\n" when there is none.
+    // Script files read [string "<file>"]:<line>.
+    static String GetCallerLocation(lua_State* L);
 
     // Runs body(data) as an engine entry. True when it returned; false when a Lua panic
     // returned control here instead. A body keeps no object with a destructor alive across a
@@ -155,4 +295,7 @@ public:
 private:
     // Takes the pool's block on the first call; false when the engine heap cannot supply it.
     static bool CreateLuaPool();
+    // The pending script's loaded flag, reset as it is taken.
+    static bool TakePendingLoadedFlag();
+    static void ReleaseAgentSetupCallbacks();
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Symbol.h"
+#include "script/Lua.h"
 
 class MetaClassDescription;
 
@@ -8,8 +9,8 @@ class MetaClassDescription;
 // hold as a table. Its table carries the field "__ScriptObject", a userdata holding the
 // record's address (ScriptManager::IsScriptObjectTable).
 //
-// So far only what print shows of it: the kind, the bound object and the symbol. Main thread
-// only.
+// So far what print shows of it (the kind, the bound object and the symbol) and a table to
+// hand to scripts. Main thread only.
 class ScriptObject {
 public:
     enum Kind {
@@ -40,6 +41,10 @@ public:
         meKind = SymbolValue;
         mSymbol = symbol;
     }
+
+    // Pushes a table standing for the record onto L: its "__ScriptObject" holds the record's
+    // address. So far a new table on every push; the record keeps none.
+    void PushTable(lua_State* L);
 
     Kind meKind = PlainObject;
     void* mpObject = nullptr;

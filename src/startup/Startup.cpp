@@ -37,10 +37,14 @@ void InstallAll() {
     InstallResourcesHooks();
     InstallPropertySetHooks();
     InstallAppHooks();
+    InstallScriptHooks();
+    InstallSceneHooks();
     InstallAnimationHooks();
     InstallStartupHooks();
 
     Meta::RegisterEngineTypes();
+    // Pools the engine makes at start-up rather than on first use.
+    CreateScenePools();
 }
 
 std::vector<HookState> ListHooks() {

@@ -6,6 +6,12 @@ quillfen="$1"
 sample="$2"
 failures=0
 
+# The engine makes the user's folder and preference file: keep them in a home of the test's own.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME="$home"
+unset XDG_DOCUMENTS_DIR XDG_CONFIG_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
+
 # expect <exit code> <text the output must hold> <arguments...>
 expect() {
     code="$1"
@@ -52,5 +58,21 @@ expect 0 "--verbose" --help
 expect 0 "Found \"_boot.lua\"" --data "$sample" --headless
 expect_not "Removing -:" --data "$sample" --headless
 expect 0 "[FileSystem] FileSysBase::RemoveDirectoryA: Removing -: " --data "$sample" --headless --verbose
+
+# The user's preferences are made once, in the documents folder, and count every start.
+[ -f "$home/Documents/Quillfen Games/demo/prefs.prop" ] || {
+    echo "FAIL: no prefs.prop in the user folder"
+    failures=$((failures + 1))
+}
+expect_not "Creating preferences!" --data "$sample" --headless
+
+# Start-up commands: the arguments after the options, each quoted as the command text needs.
+expect 0 "LoadScript SCRIPT" --help
+expect 0 "The start-up command \"LoadScript other.lua\" waits for the engine cycle" \
+    --data "$sample" --headless LoadScript other.lua
+expect 0 "The start-up command \"SetLanguageDatabase \"my database\"\"" \
+    --data "$sample" --headless SetLanguageDatabase "my database"
+expect 0 "The start-up command \"LoadScript --verbose\"" --data "$sample" --headless LoadScript --verbose
+expect 2 "quillfen: a start-up command cannot carry the argument:  padded" --data "$sample" LoadScript " padded"
 
 [ "$failures" -eq 0 ]

@@ -3,8 +3,10 @@
 #include "app/GameEngine.h"
 
 #include "AppStartup.h"
+#include "EngineFixture.h"
 #include "app/AppHooks.h"
 #include "app/Application.h"
+#include "app/Platform.h"
 #include "containers/Set.h"
 #include "core/GameEngineCore.h"
 #include "core/Symbol.h"
@@ -72,79 +74,35 @@ std::string LocalizationsFile(std::vector<const char*> names) {
     });
 }
 
-// A game data folder in a temporary folder, the engine started on it, and everything the
-// engine's console wrote.
-class GameEngineTest : public testing::Test {
-protected:
-    void SetUp() override {
-        InstallAppStartup();
-        DebugOutput::SetCapture(&mLog);
-    }
-    void TearDown() override {
-        GameEngine::Shutdown();
-        DebugOutput::SetCapture(nullptr);
-    }
-
-    std::string DataPath() const { return mFolder / "data"; }
-    void Write(const std::string& name, const std::string& bytes) {
-        std::filesystem::create_directories(std::filesystem::path(mFolder / ("data/" + name)).parent_path());
-        mFolder.WriteFile("data/" + name, bytes);
-    }
-    StartupOptions Options() const {
-        StartupOptions options;
-        options.mDataFolder = String(DataPath());
-        options.mbHeadless = true;
-        return options;
-    }
-    // The file's bytes as the file system finds them; "<none>" when no directory holds it.
-    static std::string ReadThrough(const char* name) {
-        FileInterface* file = FileSysBase::Get()->OpenFile(name, FileInterface::kModeRead);
-        if (file == nullptr)
-            return "<none>";
-        std::string bytes(file->GetSize(), '\0');
-        bytes.resize(file->Read(bytes.data(), file->GetSize()));
-        FileSysBase::CloseFileGlobal(file);
-        return bytes;
-    }
-    bool Logged(const std::string& text) const { return mLog.find(text) != std::string::npos; }
-    PropertySet* Prefs() const { return GameEngine::GetPrefs()->GetObject(); }
-
-    TestTempFolder mFolder;
-    std::string mLog;
-};
+class GameEngineTest : public EngineFixture {};
 
 TEST_F(GameEngineTest, MainBootsOnlyWhenTheFileSystemFindsTheBootScript) {
     const std::string script = "print(\"hello\")\n";
     struct Case {
         const char* name;
         Files files;
-        bool makeDataFolder;
         int exitCode;
         std::string logged;
     };
     const Case cases[] = {
-        {"loose in the data folder", {{"_boot.lua", script}}, true, 0, "Found \"_boot.lua\" (15 bytes) in "},
+        {"loose in the data folder", {{"_boot.lua", script}}, 0, "Found \"_boot.lua\" (15 bytes) in "},
         {"inside an archive",
          {{"scripts.krarch", ArchiveOf({{"_boot.lua", script}}, true)}},
-         true,
          0,
          "/data/scripts.krarch\n"},
-        {"inside a zip file", {{"scripts.zip", ZipOf({{"_boot.lua", script}})}}, true, 0, "/data/scripts.zip\n"},
-        {"in a sub-folder", {{"scripts/_boot.lua", script}}, true, 0, "scripts/"},
+        {"inside a zip file", {{"scripts.zip", ZipOf({{"_boot.lua", script}})}}, 0, "/data/scripts.zip\n"},
+        {"in a sub-folder", {{"scripts/_boot.lua", script}}, 0, "scripts/"},
         {"only in a localisation that is off",
          {{"Localized/english/_boot.lua", script}},
-         true,
          1,
          "Error: no mounted folder, archive or zip file holds \"_boot.lua\""},
-        {"nowhere", {{"other.lua", script}}, true, 1, "holds \"_boot.lua\"; there is nothing to boot"},
-        {"no data folder", {}, false, 1, "does not exist or is not a folder"},
+        {"nowhere", {{"other.lua", script}}, 1, "holds \"_boot.lua\"; there is nothing to boot"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestTempFolder folder;
         const std::string data = folder / "data";
-        if (c.makeDataFolder)
-            std::filesystem::create_directory(data);
+        std::filesystem::create_directory(data);
         for (const auto& [name, bytes] : c.files) {
             std::filesystem::create_directories(std::filesystem::path(data + "/" + name).parent_path());
             folder.WriteFile("data/" + name, bytes);
@@ -161,6 +119,19 @@ TEST_F(GameEngineTest, MainBootsOnlyWhenTheFileSystemFindsTheBootScript) {
         EXPECT_EQ(GameEngine::GetPrefs(), nullptr);
         EXPECT_EQ(FileSysBase::Get(), nullptr);
     }
+}
+
+TEST_F(GameEngineTest, WithoutGameDataTheFatalErrorEndsTheProcess) {
+    std::filesystem::remove_all(DataPath());
+    EXPECT_EXIT(
+        {
+            DebugOutput::SetCapture(nullptr);
+            GameEngine::Main(Options());
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1),
+        "Error: the game data folder \".*/data\" does not exist or is not a folder\nError: Could not load game "
+        "data!(.|\n)*Error: Unfortunately, this error cannot be recovered\\.\n$");
 }
 
 TEST_F(GameEngineTest, WithoutADataFolderTheCurrentFolderIsTheGameData) {
@@ -186,28 +157,30 @@ TEST_F(GameEngineTest, WithoutTheTypeRegistrationTheEngineDoesNotStart) {
     EXPECT_TRUE(Logged("Error: start-up installed no type registration; the engine cannot start\n")) << mLog;
 }
 
-TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeThroughTheJobWorkers) {
+TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeAsJobsOfThePlatformsJobManager) {
     std::string script = "-- boot\n";
     while (script.size() < 200000)
         script += "print(\"a line of the boot script\")\n";
     Write("pack.krarch", ArchiveOf({{"_boot.lua", script}}, true));
     ASSERT_TRUE(GameEngine::Initialize(Options()));
-    // The archive was mounted with the job workers already there.
-    Application* app = Application::Get();
-    ASSERT_NE(app, nullptr);
-    ASSERT_NE(app->mpJobManager, nullptr);
-    EXPECT_EQ(KRArchive::GetJobManager(), app->mpJobManager.get());
+    // The archive was mounted with the platform's job workers already there.
+    ASSERT_NE(GetPlatform(), nullptr);
+    JobManager_Async* jobs = GetPlatform()->GetJobManager();
+    ASSERT_NE(jobs, nullptr);
+    EXPECT_EQ(KRArchive::GetJobManager(), jobs);
     EXPECT_TRUE(GameEngineCore::IsMainThread());
-    const int jobsBefore = app->mpJobManager->GetJobsRun();
+    const int jobsBefore = jobs->GetJobsRun();
 
     String text;
     ASSERT_TRUE(GameEngine::ReadBootScript(&text));
     EXPECT_EQ(std::string(text), script);
-    // Every whole 64 KB chunk of the script was inflated by a worker.
-    EXPECT_GE(app->mpJobManager->GetJobsRun() - jobsBefore, int(script.size() / 65536));
+    // Every whole 64 KB chunk of the script was inflated as a job of the workers' manager (by a
+    // worker, or by the reading thread while it waited).
+    EXPECT_GE(jobs->GetJobsRun() - jobsBefore, int(script.size() / 65536));
 
     GameEngine::Shutdown();
     EXPECT_EQ(KRArchive::GetJobManager(), nullptr);
+    EXPECT_EQ(GetPlatform(), nullptr);
 }
 
 TEST_F(GameEngineTest, ArchivesZipsAndFoldersOfTheDataFolderOpenByName) {
@@ -291,7 +264,11 @@ TEST_F(GameEngineTest, PipesAndOtherNonRegularFilesAreSkippedWithOneLineEachAndS
     }
     EXPECT_TRUE(Logged("Skipped archive \"" + pipes[0] + "\": it cannot be read\n")) << mLog;
     EXPECT_TRUE(Logged("Skipped zip file \"" + pipes[1] + "\": it cannot be read\n")) << mLog;
-    EXPECT_TRUE(Logged("Error: \"prefs.prop\" cannot be opened; the game preferences start empty\n")) << mLog;
+    // The game's own file is left alone; the user's new file hides it.
+    EXPECT_TRUE(Logged("Error: \"prefs.prop\" in " + DataPath() +
+                       "/ cannot be opened; the preferences start from their defaults\n"))
+        << mLog;
+    EXPECT_TRUE(UserHas("prefs.prop"));
     EXPECT_TRUE(Logged("Error: the preference file \"prefs_sound.prop\" cannot be loaded\n")) << mLog;
     EXPECT_TRUE(Logged("Mounted archive \"" + DataPath() + "/good.krarch\" (1 files)\n")) << mLog;
     EXPECT_TRUE(Logged("Found \"_boot.lua\" (9 bytes) in " + DataPath() + "/\n")) << mLog;
@@ -382,7 +359,9 @@ TEST_F(GameEngineTest, PermissionProblemsAreReportedAsSuch) {
     Write("prefs_general.prop", LocalizationsFile({"english"}));
     ::chmod((DataPath() + "/Localized/english").c_str(), 0);
     mLog.clear();
-    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitBooted);
+    StartupOptions verbose = Options();
+    verbose.mbVerbose = true;
+    EXPECT_EQ(GameEngine::Main(verbose), GameEngine::kExitBooted);
     EXPECT_TRUE(Logged("Failed to enable localization: \"english\": the folder \"" + DataPath() +
                        "/Localized/english/\" cannot be read: permission denied\n"))
         << mLog;
@@ -392,19 +371,22 @@ TEST_F(GameEngineTest, PermissionProblemsAreReportedAsSuch) {
     // Nor is a "Localized" folder that cannot be read searched for one.
     ::chmod((DataPath() + "/Localized").c_str(), 0);
     mLog.clear();
-    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitBooted);
+    EXPECT_EQ(GameEngine::Main(verbose), GameEngine::kExitBooted);
     EXPECT_TRUE(Logged("Failed to enable localization: \"english\": the folder \"" + DataPath() +
                        "/Localized/\" cannot be read: permission denied\n"))
         << mLog;
     ::chmod((DataPath() + "/Localized").c_str(), 0755);
 
-    // A data folder that cannot be read ends the start.
+    // A data folder that cannot be read ends the process through the fatal error.
     ::chmod(DataPath().c_str(), 0);
-    mLog.clear();
-    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitFailed);
-    EXPECT_TRUE(Logged("Error: the game data folder \"" + DataPath() + "\" cannot be read: permission denied\n"))
-        << mLog;
-    EXPECT_FALSE(Logged("there is nothing to boot")) << mLog;
+    EXPECT_EXIT(
+        {
+            DebugOutput::SetCapture(nullptr);
+            GameEngine::Main(Options());
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1),
+        "Error: the game data folder \".*/data\" cannot be read: permission denied\nError: Could not load game data!");
     ::chmod(DataPath().c_str(), 0755);
 }
 
@@ -474,7 +456,9 @@ TEST_F(GameEngineTest, OnlyTheLocalizationsThePreferencesOpenAreSearched) {
     Write("Localized/french/only_french.txt", "french");
     Write("prefs_gamewindow.prop", PrefsFile("Window Scale", 1.0f));
     Write("prefs_general.prop", LocalizationsFile({"english", "german"}));
-    ASSERT_TRUE(GameEngine::Initialize(Options()));
+    StartupOptions options = Options();
+    options.mbVerbose = true;
+    ASSERT_TRUE(GameEngine::Initialize(options));
 
     EXPECT_EQ(ReadThrough("shared.txt"), "shared");
     EXPECT_EQ(ReadThrough("only_english.txt"), "english");
@@ -533,7 +517,11 @@ TEST_F(GameEngineTest, ADamagedUserPreferenceFileLeavesTheGamePreferencesEmpty) 
     Write("_boot.lua", "print(1)\n");
     ASSERT_TRUE(GameEngine::Initialize(Options()));
 
-    EXPECT_TRUE(Logged("Error: \"prefs.prop\" is damaged; the game preferences start empty\n")) << mLog;
+    EXPECT_TRUE(
+        Logged("Error: \"prefs.prop\" in " + DataPath() + "/ is damaged; the preferences start from their defaults\n"))
+        << mLog;
+    // The game's own file stays as it was.
+    EXPECT_EQ(mFolder.ReadFile("data/prefs.prop"), sound.substr(0, sound.size() - 6));
     float value = 0.0f;
     EXPECT_TRUE(Prefs()->GetKeyValue<float>(Symbol("Volume Master"), value, true));
     EXPECT_EQ(value, 0.5f);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -172,6 +173,93 @@ TEST(JobSet_Async, DestroyingASetWaitsForItsSubmittedJobs) {
     }
     // No worker may write into the buffers or the set after this point.
     for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(chunks.out[i], chunks.original[i]) << "chunk " << i;
+}
+
+// The caller would only wait for it: a batch's last job runs inside Submit, so a batch of one
+// never waits for a worker.
+TEST(JobSet_Async, TheLastJobOfABatchIsInflatedInsideSubmit) {
+    JobManager_Async manager(2);
+    std::unique_ptr<JobSet> set = manager.CreateJobSet();
+    Chunks chunks;
+    set->Begin(1);
+    chunks.Submit(*set, 0);
+    EXPECT_EQ(chunks.out[0], chunks.original[0]);
+    EXPECT_EQ(manager.GetJobsRun(), 1);
+    EXPECT_TRUE(set->Wait());
+
+    set->Begin(2);
+    set->CompleteOne();
+    chunks.Submit(*set, 1);
+    EXPECT_EQ(chunks.out[1], chunks.original[1]);
+    EXPECT_TRUE(set->Wait());
+    EXPECT_FALSE(set->HasFailed());
+}
+
+// Each stored stream is scrambled; the job's prepare step restores it in place before the
+// inflation, on whichever thread runs the job.
+struct Scrambled {
+    static constexpr uint8_t kMask = 0x5A;
+    static void Unscramble(const void* context, void* bytes, uint32_t length) {
+        auto* p = static_cast<uint8_t*>(bytes);
+        for (uint32_t i = 0; i < length; ++i)
+            p[i] ^= kMask;
+        // The context names the slot that records the thread.
+        *static_cast<std::thread::id*>(const_cast<void*>(context)) = std::this_thread::get_id();
+    }
+};
+
+TEST(JobSet_Async, APreparedJobRunsItsPrepareStepBeforeInflating) {
+    JobManager_Async manager(2);
+    std::unique_ptr<JobSet> set = manager.CreateJobSet();
+    Chunks chunks(6);
+    std::vector<std::thread::id> ranOn(6);
+    set->Begin(6);
+    for (size_t i = 0; i < 6; ++i) {
+        for (uint8_t& b : chunks.packed[i])
+            b ^= Scrambled::kMask;
+        set->SubmitPrepared(chunks.packed[i].data(), static_cast<uint32_t>(chunks.packed[i].size()),
+                            chunks.out[i].data(), static_cast<uint32_t>(chunks.out[i].size()), &Scrambled::Unscramble,
+                            &ranOn[i]);
+    }
+    EXPECT_TRUE(set->Wait());
+    EXPECT_FALSE(set->HasFailed());
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(chunks.out[i], chunks.original[i]) << "chunk " << i;
+        EXPECT_NE(ranOn[i], std::thread::id()) << "chunk " << i;
+    }
+}
+
+// The only worker is busy with a long job: rather than sleep, the waiting thread runs the jobs
+// queued behind it.
+TEST(JobSet_Async, WaitRunsQueuedJobsOnTheWaitingThread) {
+    std::vector<uint8_t> zeros(64u << 20);
+    std::vector<uint8_t> packedZeros = MakeRawDeflate(zeros);
+    JobManager_Async manager(1);
+    std::unique_ptr<JobSet> set = manager.CreateJobSet();
+    Chunks chunks(3);
+    std::vector<std::thread::id> ranOn(4);
+    set->Begin(4);
+    for (uint8_t& b : packedZeros)
+        b ^= Scrambled::kMask;
+    set->SubmitPrepared(packedZeros.data(), static_cast<uint32_t>(packedZeros.size()), zeros.data(),
+                        static_cast<uint32_t>(zeros.size()), &Scrambled::Unscramble, &ranOn[0]);
+    for (size_t i = 0; i < 3; ++i) {
+        for (uint8_t& b : chunks.packed[i])
+            b ^= Scrambled::kMask;
+        set->SubmitPrepared(chunks.packed[i].data(), static_cast<uint32_t>(chunks.packed[i].size()),
+                            chunks.out[i].data(), static_cast<uint32_t>(chunks.out[i].size()), &Scrambled::Unscramble,
+                            &ranOn[i + 1]);
+    }
+    EXPECT_TRUE(set->Wait());
+    EXPECT_FALSE(set->HasFailed());
+    EXPECT_EQ(manager.GetJobsRun(), 4);
+    // Whichever thread took the long job, one of the queued ones before the last (which
+    // Submit ran itself) ran on this thread.
+    const std::thread::id self = std::this_thread::get_id();
+    EXPECT_TRUE(ranOn[0] == self || ranOn[1] == self || ranOn[2] == self);
+    EXPECT_EQ(ranOn[3], self);
+    for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(chunks.out[i], chunks.original[i]) << "chunk " << i;
 }
 

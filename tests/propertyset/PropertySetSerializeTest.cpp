@@ -390,3 +390,70 @@ TEST_F(PropertySetLoadTest, ParentsThatNameEachOtherDoNotHangLookupsOrNotices) {
 }
 
 } // namespace
+
+// Two sets read inside a batch (as a scene reads its agent records) wait until the batch ends,
+// then link to their parents in read order; nested batches link at the outermost end.
+TEST_F(PropertySetLoadTest, SetsReadInsideABatchLinkToTheirParentsWhenTheOutermostBatchEnds) {
+    Handle<PropertySet> parent = MakeSet("parent.prop");
+    const std::string file = HandFile(1, 0, {"parent.prop"}, LE32(0));
+    PropertySet first;
+    PropertySet second;
+    {
+        PropertySet::PostLoadBatch outer;
+        {
+            PropertySet::PostLoadBatch inner;
+            EXPECT_EQ(PropertySet::GetPostLoadDepth(), 2);
+            EXPECT_EQ(ReadFile(first, file), 0u);
+            EXPECT_EQ(ReadFile(second, file), 0u);
+        }
+        EXPECT_EQ(PropertySet::GetPostLoadQueueLength(), 2);
+        EXPECT_EQ(Of(parent).GetChildCount(), 0);
+    }
+    EXPECT_EQ(PropertySet::GetPostLoadDepth(), 0);
+    EXPECT_EQ(PropertySet::GetPostLoadQueueLength(), 0);
+    ASSERT_EQ(Of(parent).GetChildCount(), 2);
+    EXPECT_EQ(Of(parent).GetChild(0), &first);
+    EXPECT_EQ(Of(parent).GetChild(1), &second);
+}
+
+class FindOrCreatePropertySetTest : public PropertySetTest {};
+
+TEST_F(FindOrCreatePropertySetTest, ACachedSetOrOneWhoseFileLoadsIsFound) {
+    Handle<PropertySet> cached = MakeSet("cached.prop");
+    Of(cached).SetKeyValue(Symbol("kept"), 3, true);
+    EXPECT_EQ(FindOrCreatePropertySet("CACHED.prop").GetObject(), cached.GetObject());
+
+    mData.AddFile("on disk", HandFile(1, 0, {},
+                                      LE32(1) + StoredSymbol(GetMetaClassDescription<int>()->GetTypeSymbol()) +
+                                          LE32(1) + StoredSymbol("read") + LE32(9)));
+    Handle<PropertySet> read = FindOrCreatePropertySet("on disk");
+    ASSERT_NE(read.GetObject(), nullptr);
+    EXPECT_EQ(*Of(read).GetKeyValuePtr<int>(Symbol("read"), false), 9);
+}
+
+// Runtime sets have no file: the missing file makes a new empty set without a failed load.
+TEST_F(FindOrCreatePropertySetTest, AMissingOrFailedFileGivesANewEmptySetCachedUnderTheName) {
+    Handle<PropertySet> made = FindOrCreatePropertySet("\"Guard:Room\" Runtime Properties");
+    ASSERT_NE(made.GetObject(), nullptr);
+    EXPECT_EQ(mCache.FindCachedObject("\"guard:room\" runtime properties"), made.GetObjectInfo());
+    EXPECT_FALSE(mConsole.HasLineContaining("Failed to load"));
+    EXPECT_EQ(FindOrCreatePropertySet("\"Guard:Room\" Runtime Properties").GetObject(), made.GetObject());
+
+    mData.AddFile("broken.prop", "not a stream");
+    Handle<PropertySet> broken("broken.prop");
+    EXPECT_EQ(broken.GetObject(), nullptr);
+    ASSERT_TRUE(broken.HasLoadFailed());
+    Handle<PropertySet> replaced = FindOrCreatePropertySet("broken.prop");
+    EXPECT_EQ(replaced.GetObjectInfo(), broken.GetObjectInfo());
+    ASSERT_NE(replaced.GetObject(), nullptr);
+    EXPECT_FALSE(replaced.HasLoadFailed());
+}
+
+TEST_F(FindOrCreatePropertySetTest, ANameCachedAsAnotherTypeOrNoCacheGivesNothing) {
+    MetaClassDescription* intType = GetMetaClassDescription<int>();
+    mCache.AddCachedObject(String("number"), intType->New(), intType);
+    EXPECT_TRUE(FindOrCreatePropertySet("number").IsEmpty());
+    EXPECT_TRUE(FindOrCreatePropertySet("").IsEmpty());
+    mpCache.reset();
+    EXPECT_TRUE(FindOrCreatePropertySet("anything").IsEmpty());
+}

@@ -3,6 +3,7 @@
 
 #include "KRArchiveTestSupport.h"
 #include "core/JobManager_Async.h"
+#include "core/RawInflate.h"
 #include "platform/DebugOutput.h"
 #include "resources/DirectoryWin32.h"
 #include "testsupport/StringFile.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,8 +98,10 @@ TEST_F(KRArchiveChunked, AReadWhollyInCachedChunksSubmitsNoJob) {
     for (uint32_t position : {65530u, 65531u, 65536u, 10u}) {
         SCOPED_TRACE(position);
         EXPECT_EQ(ReadAt(position, 6), stream.substr(position, 6));
+        // Copies only: the job set is not even begun.
+        EXPECT_TRUE(mJobs.mRecord.mBegins.empty());
         EXPECT_EQ(mJobs.mRecord.mSubmits, 0);
-        EXPECT_EQ(mJobs.mRecord.mCompletes, position == 65531u ? 2 : 1);
+        EXPECT_EQ(mJobs.mRecord.mWaits, 0);
     }
 }
 
@@ -179,6 +184,54 @@ TEST_F(KRArchiveChunked, AChunkThatDoesNotInflateEndsTheReadBeforeIt) {
     }
 }
 
+// The next batch is staged while the first one inflates. A damaged chunk in the first batch
+// still ends the read before it: the second batch's jobs are waited for, and its partly used
+// last chunk is not left cached.
+TEST_F(KRArchiveChunked, AFailureInOneBatchDropsTheBatchStagedAfterIt) {
+    // Chunks 0-30 raw, 31 compressed (damaged), 32-40 raw, 41 compressed: the first batch is
+    // chunks 0-31, the second 32-41.
+    const std::string stream =
+        Pattern(31 * kChunk, 7) + Stream(kChunk, 8) + Pattern(9 * kChunk, 9) + Stream(kChunk, 10);
+    KRArchiveWriter writer;
+    writer.mbChunked = true;
+    writer.AddFile("all", stream);
+    std::string bytes = writer.Build();
+    std::size_t damaged = writer.mDataStart;
+    for (int c = 0; c < 31; ++c)
+        damaged += std::size_t(writer.mStoredSizes[std::size_t(c)]);
+    ASSERT_LT(writer.mStoredSizes[31], int32_t(kChunk));
+    ASSERT_LT(writer.mStoredSizes[41], int32_t(kChunk));
+    for (std::size_t i = 0; i < 16; ++i)
+        bytes[damaged + i] = '\xFF';
+    const uint32_t asked = 42 * kChunk - 10;
+    JobManager_Async workers(3);
+    for (JobManager* manager : {static_cast<JobManager*>(&mJobs), static_cast<JobManager*>(&workers)}) {
+        SCOPED_TRACE(manager == &mJobs ? "reading thread" : "job workers");
+        KRArchive::SetJobManager(manager);
+        auto archive = Open("batches.krarch", bytes);
+        mFile = archive->OpenFile("all", FileInterface::kModeRead);
+        ASSERT_NE(mFile, nullptr);
+        mConsole.Clear();
+
+        EXPECT_EQ(ReadAt(0, asked), stream.substr(0, 31 * kChunk));
+        if (manager == &mJobs) {
+            EXPECT_EQ(mJobs.mRecord.mBegins, (std::vector<int>{32, 10}));
+        }
+        EXPECT_FALSE(archive->IsChunkCached(41));
+        EXPECT_EQ(mConsole.LinesOn("FileSystem"),
+                  (std::vector<ConsoleLine>{
+                      {0, "FileSystem",
+                       "KRArchive::ReadData: chunk 31 of \"/game/data/batches.krarch\" (entry \"all\") does not "
+                       "inflate to its 65536 bytes; the read ends after " +
+                           std::to_string(31 * kChunk) + " of " + std::to_string(asked) + " bytes"}}));
+        // The second batch's chunks read on their own.
+        EXPECT_EQ(ReadAt(32 * kChunk, 10 * kChunk - 10), stream.substr(32 * kChunk, 10 * kChunk - 10));
+        EXPECT_TRUE(archive->IsChunkCached(41));
+        FileSysBase::CloseFileGlobal(mFile);
+        mFile = nullptr;
+    }
+}
+
 // The real workers, several threads reading the same archive in pieces of every size.
 TEST_F(KRArchiveChunked, TheJobWorkersDeliverTheSameBytesToConcurrentReaders) {
     JobManager_Async workers(4);
@@ -211,6 +264,72 @@ TEST_F(KRArchiveChunked, TheJobWorkersDeliverTheSameBytesToConcurrentReaders) {
         EXPECT_EQ(result, stream);
     EXPECT_EQ(ReadEntry(*archive, "tail"), "the end");
     archive.reset();
+}
+
+// Jobs inflate inside Submit; Wait holds the caller until the gate opens.
+class GatedJobManager : public JobManager {
+public:
+    GatedJobManager() : mGate(mOpen.get_future().share()) {}
+    std::unique_ptr<JobSet> CreateJobSet() override { return std::make_unique<GatedSet>(this); }
+    void Open() { mOpen.set_value(); }
+
+private:
+    std::promise<void> mOpen;
+
+public:
+    std::promise<void> mWaiting;
+    std::shared_future<void> mGate;
+
+private:
+    class GatedSet : public JobSet {
+    public:
+        explicit GatedSet(GatedJobManager* manager) : mpManager(manager) {}
+        void Begin(int /*count*/) override {}
+        bool Wait() override {
+            if (!mbWaited) {
+                mbWaited = true;
+                mpManager->mWaiting.set_value();
+                mpManager->mGate.wait();
+            }
+            return true;
+        }
+        void CompleteOne() override {}
+        void Submit(const void* source, uint32_t sourceLength, void* destination, uint32_t capacity) override {
+            RawInflate(destination, &capacity, source, sourceLength);
+        }
+        int FirstFailedJob() const override { return -1; }
+
+    private:
+        GatedJobManager* mpManager;
+        bool mbWaited = false;
+    };
+};
+
+// One thread's read of an archive is held in the middle (its jobs never finish); a read of
+// another archive on another thread still completes.
+TEST_F(KRArchiveChunked, AReadOfOneArchiveDoesNotWaitForAReadOfAnother) {
+    const std::string held = Stream(4 * kChunk, 3);
+    const std::string free = Stream(4 * kChunk, 4);
+    GatedJobManager gated;
+    KRArchive::SetJobManager(&gated);
+    KRArchiveWriter heldWriter;
+    heldWriter.mbChunked = true;
+    heldWriter.AddFile("all", held);
+    auto heldArchive = Open("held.krarch", heldWriter.Build());
+    KRArchive::SetJobManager(nullptr);
+    KRArchiveWriter freeWriter;
+    freeWriter.mbChunked = true;
+    freeWriter.AddFile("all", free);
+    auto freeArchive = Open("free.krarch", freeWriter.Build());
+
+    std::future<std::string> heldRead = std::async(std::launch::async, [&] { return ReadEntry(*heldArchive, "all"); });
+    gated.mWaiting.get_future().wait();
+    std::future<std::string> freeRead = std::async(std::launch::async, [&] { return ReadEntry(*freeArchive, "all"); });
+    const bool freeFinished = freeRead.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    gated.Open();
+    EXPECT_TRUE(freeFinished);
+    EXPECT_EQ(freeRead.get(), free);
+    EXPECT_EQ(heldRead.get(), held);
 }
 
 // A data file that loses bytes after the archive opened: the read delivers the chunks before

@@ -120,18 +120,18 @@ TEST_F(AgentModulesTest, StepsRunInTheAttachOrderOfTheTable) {
     InitModulePropertyHandles();
     Ptr<Agent> agent = CreateAndSetUp(mRoom, "Everything", ClassWithParents("everything.prop", files));
 
-    // The selectable (4) before the skeleton (5), the trigger (11) between text (9) and
-    // footsteps (13).
-    EXPECT_EQ(gSteps, (std::vector<std::pair<std::string, int>>{{"skeleton", 1},
-                                                                {"renderable", 1},
-                                                                {"path_to", 1},
-                                                                {"nav_cam", 1},
-                                                                {"text", 1},
-                                                                {"footsteps", 2},
-                                                                {"walk_animator", 2},
-                                                                {"style", 2},
-                                                                {"lipsync", 2},
-                                                                {"movieplayer", 2}}));
+    // The scene record (1) and the selectable (4) before the skeleton (5), the trigger (11)
+    // between text (9) and footsteps (13).
+    EXPECT_EQ(gSteps, (std::vector<std::pair<std::string, int>>{{"skeleton", 2},
+                                                                {"renderable", 2},
+                                                                {"path_to", 2},
+                                                                {"nav_cam", 2},
+                                                                {"text", 2},
+                                                                {"footsteps", 3},
+                                                                {"walk_animator", 3},
+                                                                {"style", 3},
+                                                                {"lipsync", 3},
+                                                                {"movieplayer", 3}}));
 }
 
 TEST_F(AgentModulesTest, TheTableNamesEveryFileAndPointsEachHandleAtItsRecord) {

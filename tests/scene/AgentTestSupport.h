@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-// Scenes and agents over the in-memory object cache of PropertySetTest. The scene's own agent
-// creation is not built yet, so MakeRecord and CreateAgent do for a test what the scene does:
-// a record with its scene-level set (class set as parent) in the scene's name set, the agent,
-// a cached runtime set whose parent is the scene-level set, and the start placement.
+// Scenes and agents over the in-memory object cache of PropertySetTest. MakeRecord makes a
+// record the test owns (its scene-level set with the class set as parent) in the scene's name
+// set only; CreateAgent makes its agent through the scene (Scene::CreateAgentInternal: a cached
+// runtime set below the scene-level set, the start placement).
 //
 // The fixture deletes every agent still alive, restores the hooks and empties the module handle
 // table when the test ends, and checks that no agent is left behind.
@@ -59,23 +59,8 @@ protected:
 
     // The agent of the record, as the scene creates it; not set up.
     Ptr<Agent> CreateAgentFor(Scene* scene, Scene::AgentInfo* info) {
-        Ptr<Agent> agent = Agent::CreateAgent(info->mAgentName, scene);
-        info->mpAgent = agent;
-        info->mAgentSceneProps.mPropertyFlags.Set(0x1);
-        const std::string runtimeName =
-            "\"" + std::string(info->mAgentName.c_str()) + ":" + scene->mName.c_str() + "\" Runtime Properties";
-        Handle<PropertySet> runtime = MakeSet(runtimeName);
-        Of(runtime).AddParent(info->mAgentSceneProps.GetHandle(), false);
-        agent->SetRuntimeProperties(runtime);
-        Vector3 position;
-        Of(runtime).GetKeyValue(Symbol(Agent::kStartPositionKey), position, true);
-        Quaternion rotation;
-        Of(runtime).GetKeyValue(Symbol(Agent::kStartRotationKey), rotation, true);
-        agent->GetNode()->mLocalPosition = position;
-        agent->GetNode()->Invalidate();
-        agent->GetNode()->mLocalRotation = rotation;
-        agent->GetNode()->Invalidate();
-        return agent;
+        scene->CreateAgentInternal(info);
+        return info->mpAgent;
     }
 
     Ptr<Agent> CreateAgent(Scene* scene, const char* name,

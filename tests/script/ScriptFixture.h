@@ -1,13 +1,18 @@
 #pragma once
 
+#include "app/AppHooks.h"
 #include "app/Application.h"
 #include "app/GameEngine.h"
 #include "containers/ContainersHooks.h"
 #include "core/Symbol.h"
+#include "files/Blowfish.h"
 #include "meta/MetaHooks.h"
 #include "propertyset/PropertySetHooks.h"
+#include "resources/ResourcesHooks.h"
+#include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
 #include "testsupport/ConsoleRecorder.h"
+#include "testsupport/MemoryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -85,4 +90,48 @@ protected:
 
     std::unique_ptr<Application> mpApplication = std::make_unique<Application>();
     std::unique_ptr<ConsoleRecorder> mpConsole;
+};
+
+// The same with one directory of script files in memory mounted in the file system, the script
+// runtime's hooks installed (luaL_loadfile reads through the engine), and the loading state
+// (pending script, current script name, thread calls) put back after each test.
+class ScriptFileFixture : public ScriptFixture {
+protected:
+    ScriptFileFixture() : mSavedAppHooks(GetAppHooks()), mSavedResourcesHooks(GetResourcesHooks()) {
+        InstallScriptHooks();
+        FileSysBase::Get()->AddDirectory(&mScripts, true);
+    }
+    ~ScriptFileFixture() override {
+        ScriptManager::Shutdown();
+        SetAppHooks(mSavedAppHooks);
+        SetResourcesHooks(mSavedResourcesHooks);
+        luaL_setloadfilehook(nullptr);
+        ScriptManager::SetBootScript(String(), false);
+        ScriptManager::SetCurrentScriptName(String());
+        ScriptManager::SetThreadCalls(true);
+        Blowfish::ResetDefaultKey();
+    }
+
+    void AddFile(const std::string& name, const std::string& bytes) { mScripts.AddFile(name, bytes); }
+    // The text as the engine stores an enciphered script: its whole 8-byte blocks enciphered
+    // with the default key setting, a shorter tail plain.
+    static std::string Encipher(std::string text) {
+        Blowfish cipher;
+        cipher.InitDefaultKey();
+        cipher.Encrypt(text.data(), text.size() - text.size() % Blowfish::kBlockBytes);
+        return text;
+    }
+
+    // The recorded lines at one level.
+    std::vector<ConsoleLine> LinesAt(int level) const {
+        std::vector<ConsoleLine> lines;
+        for (const ConsoleLine& line : mpConsole->Lines())
+            if (line.level == level)
+                lines.push_back(line);
+        return lines;
+    }
+
+    AppHooks mSavedAppHooks;
+    ResourcesHooks mSavedResourcesHooks;
+    MemoryDirectory mScripts{"scripts/"};
 };

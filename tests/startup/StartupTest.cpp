@@ -13,12 +13,21 @@
 namespace {
 
 // Hooks whose installing library is not there yet: the engine cycle (pausing), the script
-// runtime's loading call and object bindings, movies (media), the user's preference file, the
-// scene (time scale), the display settings and game window, the effect manager, subtitles,
-// dialogs and input. Each stays null until its library installs it.
+// runtime's object bindings and function calls, movies (media), the display settings and game
+// window, the effect manager, subtitles, languages, acting, dialogs, physics and input. Each
+// stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
+    "app.mpGetGameLanguage",
+    "app.mpIsDlg20SystemEnabled",
+    "app.mpIsLanguageLocalization",
+    "app.mpIsLanguageName",
+    "app.mpOnChoicePresentationChanged",
+    "app.mpOnDialogDebuggingModeChanged",
+    "app.mpOnDialogGameLanguageChanged",
+    "app.mpOnEnableDialogSystemChanged",
+    "app.mpSetGameLanguage",
+    "app.mpSetGameLanguageDatabase",
     "core.mpIsSystemPaused",
-    "playback.mpGetSceneTimeScale",
     "playback.mpUnbindScriptObject",
     "render.mpComputeLetterboxViewport",
     "render.mpDeviceCreated",
@@ -26,15 +35,11 @@ const std::set<std::string> kNotInstalledYet = {
     "render.mpEffectAcceptsQualityTier",
     "render.mpGetDisplayState",
     "render.mpGetGameWindowRect",
-    "render.mpGetMainPrefs",
     "render.mpPrepareGameWindow",
     "render.mpReleaseCursorState",
     "render.mpSetFullscreenSize",
     "render.mpSetWindowed",
-    "resources.mpGetPrefsRecord",
     "resources.mpReleaseForReclaim",
-    "resources.mpRunLoadingCall",
-    "resources.mpSavePrefs",
     "scene.mpApplyPendingAgentStates",
     "scene.mpAttachFootsteps",
     "scene.mpAttachLipSync",
@@ -46,10 +51,14 @@ const std::set<std::string> kNotInstalledYet = {
     "scene.mpAttachStyle",
     "scene.mpAttachText",
     "scene.mpAttachWalkAnimator",
+    "scene.mpCallScriptFunction",
     "scene.mpCallSetupAgentHooks",
+    "scene.mpDeleteAllActingStatuses",
     "scene.mpFindSkeletonNode",
     "scene.mpReleaseScriptObject",
+    "scene.mpResetDialogs",
     "scene.mpSetWalkAnimatorHidden",
+    "scene.mpStopAllPhysicsMotion",
     "script.mpClearDialogTestCallback",
     "script.mpClearSubtitleCallbacks",
     "script.mpDetachAllSubtitles",
@@ -115,7 +124,9 @@ const char* const kRegisteredTypes[] = {
     "class DCArray<class Handle<class Scene> >",
     "class DCArray<class HandleLock<class Scene> >",
     "struct LightType",
+    "class Scene",
     "class Scene::AgentInfo",
+    "class SceneInstData",
     "struct ZTestFunction",
     // animation
     "class PhonemeKey",

@@ -1,0 +1,358 @@
+// How the engine calls into scripts: lookups, calls by name and reference, input events,
+// commands as threads, and the location prefix of script errors.
+#include "core/Console.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+constexpr const char* kOutputChannel = "ScriptOutput";
+constexpr const char* kErrorChannel = "ScriptError";
+
+bool gbThreadCalls = true;
+lua_State* gpCurrentThreadState = nullptr;
+
+// Without metamethods: a script may guard its globals with a metatable that raises.
+void PushGlobal(lua_State* L, const char* name) {
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+}
+
+// A reference on the main state's globals table, pushed onto L (the main state or a thread).
+void PushReference(lua_State* L, int reference) {
+    lua_State* main = ScriptManager::GetState();
+    lua_rawgeti(main, LUA_GLOBALSINDEX, reference);
+    if (L != main)
+        lua_xmove(main, L, 1);
+}
+
+void SetField(lua_State* L, int table, ScriptRef key) {
+    ScriptManager::PushRef(L, key);
+    lua_insert(L, -2);
+    lua_settable(L, table);
+}
+
+void PushEventTable(lua_State* L, const ScriptInputEvent& event) {
+    lua_createtable(L, 0, 7);
+    const int table = lua_gettop(L);
+    lua_pushinteger(L, event.mCode);
+    SetField(L, table, eScriptRefCode);
+    lua_pushinteger(L, event.mType);
+    SetField(L, table, eScriptRefType);
+    lua_pushnumber(L, event.mX);
+    SetField(L, table, eScriptRefX);
+    lua_pushnumber(L, event.mY);
+    SetField(L, table, eScriptRefY);
+    lua_pushinteger(L, event.mController);
+    SetField(L, table, eScriptRefController);
+    if (event.mpAgent != nullptr)
+        event.mpAgent->PushTable(L);
+    else
+        lua_pushnil(L);
+    SetField(L, table, eScriptRefAgent);
+    lua_pushlstring(L, event.mAgentName.data(), event.mAgentName.size());
+    SetField(L, table, eScriptRefAgentName);
+}
+
+} // namespace
+
+int ScriptManager::GetFunctionRef(const String& name) {
+    lua_State* L = GetState();
+    if (L == nullptr || name.empty())
+        return 0;
+    int reference = LUA_REFNIL;
+    EngineEntry([&] {
+        lua_pushlstring(L, name.data(), name.size());
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        if (!lua_isfunction(L, -1))
+            ConsoleLog(0, kOutputChannel, "Lua Function %s can not be found!\n", name.c_str());
+        // A value that exists is referenced whatever it is; nil gets none.
+        reference = luaL_ref(L, LUA_GLOBALSINDEX);
+    });
+    return reference == LUA_REFNIL ? 0 : reference;
+}
+
+bool ScriptManager::GetGlobalFunction(lua_State* L, const String& name, int* index) {
+    bool found = false;
+    EngineEntry([&] {
+        lua_pushlstring(L, name.data(), name.size());
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        if (index != nullptr)
+            *index = lua_gettop(L);
+        found = lua_isfunction(L, -1);
+        if (!found)
+            ConsoleLog(0, kErrorChannel, "Function \"%s\" does not exist.\n", name.c_str());
+    });
+    return found;
+}
+
+void ScriptManager::CallFunctionAt(lua_State* L, int index) {
+    EngineEntry([&] {
+        // A C function cannot yield, so it needs no thread (and no coroutine takes one).
+        if (gbThreadCalls && !lua_iscfunction(L, index))
+            StartThread(L, index);
+        else
+            lua_pcall(L, lua_gettop(L) - index, LUA_MULTRET, 0);
+    });
+}
+
+void ScriptManager::CallNoThread(lua_State* L, int index) {
+    EngineEntry([&] {
+        if (lua_pcall(L, lua_gettop(L) - index, LUA_MULTRET, 0) != 0)
+            lua_pop(L, 1);
+    });
+}
+
+bool ScriptManager::ExecuteNoThreadAndCheck(lua_State* L, int index) {
+    bool succeeded = false;
+    EngineEntry([&] {
+        if (lua_pcall(L, lua_gettop(L) - index, LUA_MULTRET, 0) == 0) {
+            succeeded = true;
+            return;
+        }
+        const char* message = lua_tostring(L, -1);
+        ConsoleLog(0, kOutputChannel, "ScriptManager::ExecuteNoThreadAndCheck failed: %s\n",
+                   message != nullptr ? message : "");
+        lua_pop(L, 1);
+    });
+    return succeeded;
+}
+
+void ScriptManager::CallFunction(const String& name) {
+    CallFunctionWithObjects(name, nullptr, nullptr);
+}
+
+void ScriptManager::CallFunctionWithObjects(const String& name, ScriptObject* first, ScriptObject* second) {
+    lua_State* L = GetState();
+    if (L == nullptr)
+        return;
+    EngineEntry([&] {
+        const int top = lua_gettop(L);
+        int function = 0;
+        if (GetGlobalFunction(L, name, &function)) {
+            for (ScriptObject* object : {first, second}) {
+                if (object != nullptr)
+                    object->PushTable(L);
+            }
+            CallFunctionAt(L, function);
+        }
+        lua_settop(L, top);
+    });
+}
+
+void ScriptManager::CallFunctionNoThread(const String& name) {
+    lua_State* L = GetState();
+    if (L == nullptr)
+        return;
+    EngineEntry([&] {
+        const int top = lua_gettop(L);
+        int function = 0;
+        if (GetGlobalFunction(L, name, &function))
+            CallNoThread(L, function);
+        lua_settop(L, top);
+    });
+}
+
+void ScriptManager::CallRef(int reference, const String& text) {
+    lua_State* L = GetState();
+    if (L == nullptr)
+        return;
+    EngineEntry([&] {
+        const int top = lua_gettop(L);
+        lua_rawgeti(L, LUA_GLOBALSINDEX, reference);
+        lua_pushlstring(L, text.data(), text.size());
+        CallFunctionAt(L, top + 1);
+        lua_settop(L, top);
+    });
+}
+
+void ScriptManager::CallRef(int reference, const String& first, const String& second) {
+    lua_State* L = GetState();
+    if (L == nullptr)
+        return;
+    EngineEntry([&] {
+        const int top = lua_gettop(L);
+        lua_rawgeti(L, LUA_GLOBALSINDEX, reference);
+        lua_pushlstring(L, first.data(), first.size());
+        lua_pushlstring(L, second.data(), second.size());
+        CallFunctionAt(L, top + 1);
+        lua_settop(L, top);
+    });
+}
+
+void ScriptManager::CallRefNoThread(int reference, const String& text) {
+    lua_State* L = GetState();
+    if (L == nullptr)
+        return;
+    EngineEntry([&] {
+        const int top = lua_gettop(L);
+        lua_rawgeti(L, LUA_GLOBALSINDEX, reference);
+        lua_pushlstring(L, text.data(), text.size());
+        CallNoThread(L, top + 1);
+        lua_settop(L, top);
+    });
+}
+
+bool ScriptManager::CallFunctionWithString(const char* function, const String& text) {
+    lua_State* L = GetState();
+    const String name(function);
+    if (L == nullptr) {
+        ConsoleLog(0, kErrorChannel, "Function \"%s\" cannot be called: there is no script state\n", name.c_str());
+        return false;
+    }
+    bool found = false;
+    EngineEntry([&] {
+        const int top = lua_gettop(L);
+        int index = 0;
+        found = GetGlobalFunction(L, name, &index);
+        if (found) {
+            lua_pushlstring(L, text.data(), text.size());
+            CallFunctionAt(L, index);
+        }
+        lua_settop(L, top);
+    });
+    return found;
+}
+
+void ScriptManager::CallInputEventFunction(lua_State* L, int reference, const ScriptInputEvent& event) {
+    if (L == nullptr || GetState() == nullptr)
+        return;
+    EngineEntry([&] {
+        const int top = lua_gettop(L);
+        PushReference(L, reference);
+        PushEventTable(L, event);
+        CallFunctionAt(L, top + 1);
+        lua_settop(L, top);
+    });
+}
+
+void ScriptManager::CallInputEventMethod(lua_State* L, int reference, const String& method,
+                                         const ScriptInputEvent& event) {
+    if (L == nullptr || GetState() == nullptr)
+        return;
+    EngineEntry([&] {
+        const int top = lua_gettop(L);
+        PushReference(L, reference);
+        const int table = lua_gettop(L);
+        lua_pushlstring(L, method.data(), method.size());
+        lua_gettable(L, table);
+        lua_pushvalue(L, table);
+        PushEventTable(L, event);
+        CallFunctionAt(L, table + 1);
+        lua_settop(L, top);
+    });
+}
+
+DCArray<String> ScriptManager::Execute(const String& command) {
+    DCArray<String> results;
+    lua_State* L = gpCurrentThreadState != nullptr ? gpCurrentThreadState : GetState();
+    if (L == nullptr)
+        return results;
+    EngineEntry([&] {
+        const int top = lua_gettop(L);
+        PushGlobal(L, "loadstring");
+        lua_pushlstring(L, command.data(), command.size());
+        lua_pcall(L, 1, 1, 0);
+        const int function = lua_gettop(L);
+        if (!lua_isfunction(L, function)) {
+            ConsoleLog(0, kOutputChannel, "Command \"%s\" failed to compile.\n", command.c_str());
+            results.AppendElement(String("FAILED"));
+            lua_settop(L, top);
+            return;
+        }
+        if (StartThread(L, function)) {
+            // What the thread yielded or returned, or its error message, as text.
+            const int last = lua_gettop(L);
+            // A thread may hand back as many values as the stack holds: room for two more.
+            if (!lua_checkstack(L, 2)) {
+                ConsoleLog(0, kOutputChannel, "Command \"%s\" gave more values than can be read\n", command.c_str());
+                lua_settop(L, top);
+                return;
+            }
+            for (int i = function; i <= last; ++i) {
+                PushGlobal(L, "tostring");
+                lua_pushvalue(L, i);
+                std::size_t length = 0;
+                const char* text = lua_pcall(L, 1, 1, 0) == 0 ? lua_tolstring(L, -1, &length) : nullptr;
+                results.AppendElement(text != nullptr ? String(text, length) : String());
+                lua_pop(L, 1);
+            }
+        }
+        lua_settop(L, top);
+    });
+    return results;
+}
+
+void ScriptManager::SetThreadCalls(bool on) {
+    gbThreadCalls = on;
+}
+
+bool ScriptManager::AreThreadCallsOn() {
+    return gbThreadCalls;
+}
+
+lua_State* ScriptManager::GetCurrentThreadState() {
+    return gpCurrentThreadState;
+}
+
+bool ScriptManager::StartThread(lua_State* L, int index) {
+    bool started = false;
+    EngineEntry([&] {
+        const int top = lua_gettop(L);
+        const int arguments = top - index;
+        // The coroutine, coroutine.resume and copies of the arguments go above them.
+        if (!lua_checkstack(L, arguments + 3)) {
+            lua_settop(L, index - 1);
+            return;
+        }
+        PushRef(L, eScriptRefCreateCoroutine);
+        lua_pushvalue(L, index);
+        if (lua_pcall(L, 1, 1, 0) != 0 || !lua_isthread(L, -1)) {
+            lua_settop(L, index - 1);
+            return;
+        }
+        lua_State* coroutine = lua_tothread(L, -1);
+        // Below everything: keeps the coroutine alive until its status is read.
+        lua_insert(L, index);
+        // From index + 1: coroutine.resume, the coroutine and copies of the arguments, with the
+        // function and its arguments taken out.
+        PushRef(L, eScriptRefCoroutineResume);
+        lua_pushvalue(L, index);
+        for (int i = 1; i <= arguments; ++i)
+            lua_pushvalue(L, index + 1 + i);
+        for (int i = 0; i <= arguments; ++i)
+            lua_remove(L, index + 1);
+
+        lua_State* previous = gpCurrentThreadState;
+        gpCurrentThreadState = coroutine;
+        const int status = lua_pcall(L, 1 + arguments, LUA_MULTRET, 0);
+        gpCurrentThreadState = previous;
+
+        // Until threads are kept, nothing resumes a thread that yielded.
+        lua_remove(L, index);
+        // coroutine.resume's success flag; its other values stay.
+        if (status == 0)
+            lua_remove(L, index);
+        started = true;
+    });
+    return started;
+}
+
+String ScriptManager::GetCallerLocation(lua_State* L) {
+    char location[2048];
+    bool found = false;
+    if (L != nullptr) {
+        lua_Debug frame;
+        for (int level = 1; !found && lua_getstack(L, level, &frame) != 0; ++level) {
+            lua_getinfo(L, "Snl", &frame);
+            std::snprintf(location, sizeof(location), "%s:%d", frame.short_src, frame.currentline);
+            // The prelude's frames (its first line names krCreateCoroutine) start threads.
+            found = std::strstr(location, "krCreateCoroutine") == nullptr;
+        }
+    }
+    return found ? String(location) : String("Z4 Call Thread\n");
+}
