@@ -79,10 +79,20 @@ void ContainerSerializer::FailStream(const char* what) {
     mbOk = false;
 }
 
+void ContainerSerializer::StopAtTheEnd() {
+    // A section around this read moves back to its recorded end once the read ran past it: the
+    // readers around this one would read the bytes after it again as their further elements,
+    // each of them again down every level. Once the data has ended, none of them goes on.
+    for (ContainerSerializer* reader = this; reader != nullptr; reader = reader->mpOuter)
+        if (&reader->mStream == &mStream)
+            reader->mbDataEnded = true;
+    mbOk = false;
+}
+
 bool ContainerSerializer::BeginElement() {
-    if (mStream.HasFailed() && BytesLeft() == 0) {
-        // Whatever was read now would be zeros.
-        mbOk = false;
+    if (mbDataEnded || (mStream.HasFailed() && BytesLeft() == 0)) {
+        // Whatever was read now would be zeros, or bytes a read nested in this one ran past.
+        StopAtTheEnd();
         return false;
     }
     if (mElementsWithoutBytes >= kMaxElementsWithoutBytes) {
@@ -104,7 +114,7 @@ bool ContainerSerializer::EndPart(MetaOpResult result) {
     // Only a failure of this element's own reads shows that it ran out; one that happened
     // before leaves the element to be judged by the next BeginElement.
     if (!mbFailedBeforeElement && mStream.HasFailed() && BytesLeft() == 0) {
-        mbOk = false;
+        StopAtTheEnd();
         return false;
     }
     return true;

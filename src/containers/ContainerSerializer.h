@@ -21,7 +21,8 @@ class MetaStream;
 //   share the bytes instead of each reserving all of them, and what is reserved stays
 //   proportional to the data; beyond it the container grows by its own rule;
 // - once the stream has failed and no byte is left, every further element would be zeros: the
-//   read stops and fails, and the element that ran into the end is not kept;
+//   read stops and fails, and the element that ran into the end is not kept; the containers
+//   being read around it stop as well, even where a section end moved the position back;
 // - elements that take no bytes (counted pointers, records with nothing stored) cannot be
 //   checked against the data, so one read takes at most kMaxElementsWithoutBytes of them.
 // Every stop fails the stream (kMetaStreamErrorFailed) and the operation answers 0; a console
@@ -70,6 +71,8 @@ public:
 private:
     std::uint32_t BytesLeft() const;
     void FailStream(const char* what);
+    // The data ended inside this read: it and the reads around it on this stream stop.
+    void StopAtTheEnd();
     // Bytes this reader's reservation holds for its elements not yet begun.
     std::int64_t HeldBytes() const;
 
@@ -85,6 +88,7 @@ private:
     std::int32_t mElementsWithoutBytes = 0;
     std::uint32_t mElementStart = 0;
     bool mbFailedBeforeElement = false;
+    bool mbDataEnded = false;
     bool mbOk = true;
 };
 

@@ -144,6 +144,37 @@ void Branch::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<Branch>(description).Operation<eMetaOpSerialize>(&BranchSerialize);
 }
 
+// A record holding an array of its own kind inside a section, as records read by the default
+// walk hold their members. Counts the records read.
+struct Boxed {
+    static void RegisterMetaClass(MetaClassDescription* description);
+    static int sReads;
+    DCArray<Boxed> mChildren;
+};
+
+} // namespace
+
+META_TYPE_NAME(Boxed, "struct Boxed");
+
+namespace {
+
+int Boxed::sReads = 0;
+
+MetaOpResult BoxedSerialize(void* object, MetaClassDescription*, MetaMemberDescription*, void* userData) {
+    auto* stream = static_cast<MetaStream*>(userData);
+    ++Boxed::sReads;
+    stream->BeginBlock();
+    const MetaOpResult result =
+        Meta::PerformOperation(&static_cast<Boxed*>(object)->mChildren, ::GetMetaClassDescription<DCArray<Boxed>>(),
+                               nullptr, eMetaOpSerialize, userData);
+    stream->EndBlock();
+    return result;
+}
+
+void Boxed::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<Boxed>(description).Operation<eMetaOpSerialize>(&BoxedSerialize);
+}
+
 bool IsReadPastTheEndLine(const ConsoleLine& line) {
     return line.level == 0 && line.channel == "FileSystem" &&
            line.text.find("read past the end of the data") != std::string::npos;
@@ -408,4 +439,24 @@ TEST(ContainerSerializer, AWriteTheStreamDoesNotTakeAnswersFailure) {
     // leaves its trace in the answer and the stream's failure.
     for (const ConsoleLine& line : console.Lines())
         EXPECT_NE(line.text.find("qualified path name"), std::string::npos) << line;
+}
+
+TEST(ContainerSerializer, ReadsAroundOneThatRanIntoTheEndStopThere) {
+    // Each level's section claims 4 bytes but holds a huge count and the next level; the
+    // innermost runs into the end, and every section then moves back to its recorded end. The
+    // levels around it used to read the bytes after that again as further records, each of
+    // them again down every level.
+    constexpr int kDepth = 12;
+    std::string body = LE32(4);
+    for (int i = 0; i < kDepth; ++i)
+        body = LE32(4) + LE32(0x7FFFFFFF) + body;
+    ConsoleRecorder console;
+    ObjectStreams streams;
+    DCArray<Boxed> root;
+    Boxed::sReads = 0;
+    const ObjectStreams::Read read = streams.ReadInto(root, LE32(0x7FFFFFFF) + body);
+    EXPECT_EQ(read.mResult, eMetaOp_Fail);
+    EXPECT_EQ(read.mErrorFlags, kMetaStreamErrorFailed);
+    EXPECT_LE(Boxed::sReads, 2 * (kDepth + 1));
+    EXPECT_EQ(console.Lines().size(), 1u);
 }
