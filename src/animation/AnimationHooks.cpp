@@ -11,20 +11,33 @@
 #include "animation/IdleSlotDefaults.h"
 #include "animation/KeyframedValue.h"
 #include "animation/PhonemeKey.h"
+#include "animation/ScriptEnum.h"
 #include "animation/SingleQuaternionValue.h"
 #include "animation/SingleVector3Value.h"
 #include "animation/Skeleton.h"
+#include "animation/TransformType.h"
 #include "animation/Z4VertexBufferSample.h"
+#include "core/math/Color.h"
+#include "meta/ColorType.h"
+#include "meta/MathTypes.h"
 #include "meta/RegisterTypes.h"
+#include "render/Z4Texture.h"
 #include "resources/Handle.h"
 #include "resources/ResourcesHooks.h"
 
 void RegisterAnimationTypes() {
-    RegisterTypes<PhonemeKey>();
+    RegisterTypes<PhonemeKey, ScriptEnum, Transform>();
     RegisterTypes<CompressedPhonemeKeys, CompressedQuaternionKeys2, CompressedTransformKeys, CompressedVector3Keys2,
                   CompressedVertexNormalKeys, CompressedVertexPositionKeys>();
-    RegisterTypes<IdleSlotDefaults, KeyframedValue<Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>>,
-                  SingleQuaternionValue, SingleVector3Value, Skeleton, Handle<Skeleton>>();
+    RegisterTypes<IdleSlotDefaults, SingleQuaternionValue, SingleVector3Value, Skeleton, Handle<Skeleton>>();
+    // Keyed values of the value types this library can see; chore, media and mesh register the
+    // keyed values of their own types.
+    RegisterTypes<KeyframedValue<bool>, KeyframedValue<Color>, KeyframedValue<float>, KeyframedValue<Handle<Z4Texture>>,
+                  KeyframedValue<int>, KeyframedValue<PhonemeKey>, KeyframedValue<Quaternion>,
+                  KeyframedValue<ScriptEnum>, KeyframedValue<String>,
+                  KeyframedValue<Z4VertexBufferSample<Z4PositionSampleData, Z4HeapAllocator>>,
+                  KeyframedValue<Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>>, KeyframedValue<Transform>,
+                  KeyframedValue<Vector3>>();
     RegisterTypes<Animation>();
 }
 

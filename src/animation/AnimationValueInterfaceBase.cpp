@@ -8,8 +8,13 @@ MetaClassDescription* AnimationValueInterfaceBase::GetMetaClassDescription() {
     return ::GetMetaClassDescription<AnimationValueInterfaceBase>();
 }
 
+MetaOpResult AnimationValueInterfaceBase::Serialize(AnimationLoadContext& context, std::uint16_t /*typeWord*/) {
+    return Meta::PerformSerialize(GetThis(), GetMetaClassDescription(), nullptr, *context.mpStream);
+}
+
 MetaOpResult AnimationValueInterfaceBase::Serialize(MetaStream& stream) {
-    return Meta::PerformSerialize(GetThis(), GetMetaClassDescription(), nullptr, stream);
+    AnimationLoadContext context(stream);
+    return Serialize(context, 0);
 }
 
 void AnimationValueInterfaceBase::RegisterMetaClass(MetaClassDescription* description) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "animation/AnimationLoadContext.h"
 #include "core/Symbol.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 
 class MetaStream;
+class PlaybackController;
 
 // The root of every animated value: keyed values, compressed key tracks, single values and the
 // mixers. A value names its target (mName) and says through mFlags what kind of target it drives
@@ -47,14 +49,25 @@ public:
     virtual void ComputeValue(void* result, float time, float weight) = 0;
     virtual bool IsConstant() const { return false; }
     virtual bool IsEmpty() const { return false; }
+    // Stores or loads the whole value as its most-derived type: that type's operation 20, or the
+    // default member walk when it has none, on the context's stream. typeWord is the word the
+    // animation file stores with the value's type; the base does not use it. Value kinds with a
+    // stored form of their own (compressed tracks) override it.
+    virtual MetaOpResult Serialize(AnimationLoadContext& context, std::uint16_t typeWord);
+    // The same with a context without data buffer and type word 0.
+    MetaOpResult Serialize(MetaStream& stream);
+
+    // Records a contribution of value under controller (mixers). start and end are part of the
+    // interface; no value uses them (callers pass -FLT_MAX and FLT_MAX). Other values ignore it.
+    virtual void AddValue(PlaybackController* /*controller*/, AnimationValueInterfaceBase* /*value*/, float /*weight*/,
+                          float /*start*/, float /*end*/) {}
+    // Drops every contribution of controller (mixers); other values ignore it.
+    virtual void RemoveValues(PlaybackController* /*controller*/) {}
+
     // The most-derived type's description and the start of the most-derived object (which is
     // not this sub-object for keyed values).
     virtual MetaClassDescription* GetMetaClassDescription();
     virtual void* GetThis() { return this; }
-
-    // Stores or loads the whole value as its most-derived type: that type's operation 20, or the
-    // default member walk when it has none.
-    MetaOpResult Serialize(MetaStream& stream);
 
     bool IsAdditive() const { return (mFlags & kValueAdditive) != 0; }
     // Bits 24 to 31 of mFlags read as a signed 8-bit number.

@@ -1,17 +1,20 @@
 #pragma once
 
 #include "animation/AnimatedValueInterface.h"
-#include "animation/CatmullRomCurve.h"
 #include "animation/ComputedValue.h"
+#include "animation/KeyframeSegment.h"
 #include "animation/KeyframedValueInterface.h"
-#include "animation/KeyframedValueRules.h"
 #include "containers/DCArray.h"
+#include "core/Console.h"
+#include "meta/IntrinsicSerialize.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/Long32.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaName.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "meta/SerializedVersionInfo.h"
 
 #include <cstdint>
 #include <utility>
@@ -26,11 +29,13 @@
 //   "Baseclass_KeyframedValueInterface", flag 0x10 (its type is not serialised);
 //   "mMinVal", "mMaxVal" (T), kept and stored but never read by evaluation;
 //   "mSamples" (DCArray<KeyframedValue<T>::Sample>).
-// Operation 20 is the default member walk; reading then derives each key's
-// mRecipTimeToNextSample. A copy copies the name, flags, range and every key (T's copy).
+// Operation 20 (MetaOperation_Serialize) writes by the default member walk and reads a stream
+// that lists this layout's version CRC with a fixed-layout fast read. A copy copies the name,
+// flags, range and every key (T's copy).
 //
-// Evaluation uses KeyframedValueRules<T> and CatmullRomCurve<T>; an instance exists for the
-// value types that supply both. Main thread only; evaluation keeps no state in the value.
+// Evaluation uses KeyframedValueRules<T> and CatmullRomCurve<T> through
+// EvaluateKeyframeSegment; an instance exists for the value types that supply both. Main thread
+// only; evaluation keeps no state in the value, so one value serves several controllers.
 template <class T> class KeyframedValue : public KeyframedValueInterface, public AnimatedValueInterface<T> {
 public:
     // One key. Its description lists "mTime", "mbInterpolateToNextKey", "mTangentMode" (int,
@@ -88,6 +93,10 @@ public:
     // 0.0001 s, else 0 (equal, decreasing or NaN times), and 1 on the last key.
     void ComputeRecipTimes();
 
+    // Operation 20. Writing: the default member walk. Reading a stream whose class table lists
+    // this type with the running version CRC: the fixed layout (ReadStoredLayout). Any other
+    // reading: the default walk (which fails for a type the table does not list), then
+    // ComputeRecipTimes.
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
     static void RegisterMetaClass(MetaClassDescription* description);
@@ -97,6 +106,12 @@ public:
     DCArray<Sample> mSamples;
 
 private:
+    // The layout the default walk writes, read without the walk: the size words are skipped
+    // (when the stream has them), the name, flags, range and keys read in order and each key's
+    // mRecipTimeToNextSample derived on the way. A count that the data left cannot hold fails the
+    // stream with a console line before anything is allocated; a stored count of 0 empties the
+    // keys. 0 when the stream failed, else 1.
+    MetaOpResult ReadStoredLayout(MetaStream& stream);
     void WriteResult(ComputedValue<T>& record, T&& value, bool empty) const;
 };
 
@@ -105,12 +120,11 @@ template <class T> struct MetaTypeName<KeyframedValue<T>> {
 };
 
 template <class T> void KeyframedValue<T>::ComputeValue(void* result, float time, float /*weight*/) {
-    using Rules = KeyframedValueRules<T>;
     auto& record = *static_cast<ComputedValue<T>*>(result);
     const std::int32_t count = mSamples.GetSize();
     T value{};
     if (count == 0) {
-        Rules::SetEmpty(value, this->IsAdditive());
+        KeyframedValueRules<T>::SetEmpty(value, this->IsAdditive());
         WriteResult(record, std::move(value), true);
         return;
     }
@@ -125,37 +139,17 @@ template <class T> void KeyframedValue<T>::ComputeValue(void* result, float time
         std::int32_t hi = count - 1;
         while (hi - lo > 1) {
             const std::int32_t mid = (lo + hi) / 2;
-            if (time >= keys[mid].mTime)
-                lo = mid;
-            else
+            if (keys[mid].mTime > time)
                 hi = mid;
+            else
+                lo = mid;
         }
         const Sample& low = keys[lo];
         const Sample& high = keys[hi];
         const float fraction = (time - low.mTime) * low.mRecipTimeToNextSample;
-        if (low.mTangentMode == eTangentKnot && high.mTangentMode == eTangentKnot) {
-            Rules::Blend(low.mValue, high.mValue, fraction, value);
-        } else if (low.mTangentMode == eTangentStepped) {
-            value = low.mValue;
-        } else {
-            T before{};
-            T after{};
-            if (low.mTangentMode == eTangentFlat)
-                before = high.mValue;
-            else if (low.mTangentMode == eTangentSmooth)
-                before = lo > 0 ? keys[lo - 1].mValue : low.mValue;
-            else
-                Rules::Reflect(high.mValue, low.mValue, before);
-            if (high.mTangentMode == eTangentFlat)
-                after = low.mValue;
-            else if (high.mTangentMode == eTangentSmooth)
-                after = hi + 1 < count ? keys[hi + 1].mValue : high.mValue;
-            else
-                Rules::Reflect(low.mValue, high.mValue, after);
-            CatmullRomCurve<T> curve;
-            curve.Init(before, low.mValue, high.mValue, after);
-            curve.Evaluate(fraction, value);
-        }
+        EvaluateKeyframeSegment(lo > 0 ? keys[lo - 1].mValue : low.mValue, low.mValue, high.mValue,
+                                hi + 1 < count ? keys[hi + 1].mValue : high.mValue, low.mTangentMode, high.mTangentMode,
+                                fraction, value);
     }
     WriteResult(record, std::move(value), false);
 }
@@ -183,11 +177,95 @@ template <class T> void KeyframedValue<T>::ComputeRecipTimes() {
 template <class T>
 MetaOpResult KeyframedValue<T>::MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                         MetaMemberDescription* member, void* userData) {
-    const MetaOpResult result = Meta::MetaOperation_Serialize(object, description, member, userData);
-    // The reciprocals are not stored: evaluation needs them derived from the keys read.
-    if (static_cast<MetaStream*>(userData)->IsRead())
-        static_cast<KeyframedValue*>(object)->ComputeRecipTimes();
+    auto* stream = static_cast<MetaStream*>(userData);
+    if (object == nullptr || stream == nullptr)
+        return eMetaOp_Fail;
+    if (stream->IsWrite() || (member != nullptr && (member->mFlags & kMetaMemberNotSerialized) != 0))
+        return Meta::MetaOperation_Serialize(object, description, member, userData);
+    auto* value = static_cast<KeyframedValue*>(object);
+    MetaClassDescription* own = ::GetMetaClassDescription<KeyframedValue>();
+    const SerializedVersionInfo* info = own->GetVersionInfo();
+    const MetaStream::ClassEntry* entry = stream->FindClassEntry(own);
+    if (info != nullptr && entry != nullptr && entry->mVersionCrc == info->mVersionCrc)
+        return value->ReadStoredLayout(*stream);
+    // Missing (the walk reports it) or an older layout, read member by member; the reciprocals
+    // are not stored, and evaluation needs them derived from the keys read.
+    const MetaOpResult result = Meta::MetaOperation_Serialize(object, own, member, userData);
+    value->ComputeRecipTimes();
     return result;
+}
+
+template <class T> MetaOpResult KeyframedValue<T>::ReadStoredLayout(MetaStream& stream) {
+    const bool blocks = Meta::UsesSizeBlocks(stream);
+    MetaClassDescription* valueType = this->GetValueType();
+    const bool valueBlocks = blocks && (valueType->mFlags & kMetaClassNoSizeBlock) == 0;
+    MetaClassDescription* own = ::GetMetaClassDescription<KeyframedValue>();
+    auto skipWord = [&stream] {
+        ulong32 size = 0;
+        Intrinsic::MetaOperation_Serialize<ulong32>(&size, nullptr, nullptr, &stream);
+    };
+    auto readValue = [&](T& target, MetaMemberDescription* member) {
+        if (valueBlocks)
+            skipWord();
+        target = T();
+        Meta::PerformSerialize(&target, valueType, member, stream);
+    };
+
+    // The value side's block and its base's block around the name and flags.
+    if (blocks) {
+        skipWord();
+        skipWord();
+    }
+    Meta::PerformSerialize(&this->mName, ::GetMetaClassDescription<Symbol>(), nullptr, stream);
+    ulong32 flags = 0;
+    Intrinsic::MetaOperation_Serialize<ulong32>(&flags, nullptr, nullptr, &stream);
+    this->mFlags = flags;
+    readValue(mMinVal, own->FindMember(String("mMinVal")));
+    readValue(mMaxVal, own->FindMember(String("mMaxVal")));
+    if (blocks)
+        skipWord();
+
+    ulong32 stored = 0;
+    Intrinsic::MetaOperation_Serialize<ulong32>(&stored, nullptr, nullptr, &stream);
+    // Each key takes at least its time, flag byte and mode (and a size word when T has one).
+    const std::uint32_t leastKeySize = 9u + (valueBlocks ? 4u : 0u);
+    const std::uint32_t left = stream.GetBytesLeft();
+    if ((stream.GetErrorFlags() & kMetaStreamErrorFailed) == 0 &&
+        (stored > static_cast<std::uint32_t>(INT32_MAX) || stored > left / leastKeySize)) {
+        ConsoleLog(0, nullptr, "(\"%s\") %u keys of \"%s\" cannot fit the %u bytes left.\n",
+                   stream.GetFileName().c_str(), static_cast<unsigned>(stored), own->GetTypeName().c_str(),
+                   static_cast<unsigned>(left));
+        stream.SetErrorFlags(kMetaStreamErrorFailed);
+    }
+    if ((stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0)
+        return eMetaOp_Fail;
+
+    const auto count = static_cast<std::int32_t>(stored);
+    mSamples.Resize(count);
+    if (mSamples.GetSize() != count) {
+        ConsoleLog(0, nullptr, "(\"%s\") No memory for %d keys of \"%s\".\n", stream.GetFileName().c_str(), count,
+                   own->GetTypeName().c_str());
+        stream.SetErrorFlags(kMetaStreamErrorFailed);
+        return eMetaOp_Fail;
+    }
+    MetaMemberDescription* valueMember = ::GetMetaClassDescription<Sample>()->FindMember(String("mValue"));
+    for (std::int32_t i = 0; i < count; ++i) {
+        Sample& key = mSamples[i];
+        Intrinsic::MetaOperation_Serialize<float>(&key.mTime, nullptr, nullptr, &stream);
+        char interpolate = 0;
+        stream.ReadData(&interpolate, 1);
+        key.mbInterpolateToNextKey = interpolate == '1';
+        Intrinsic::MetaOperation_Serialize<int>(&key.mTangentMode, nullptr, nullptr, &stream);
+        readValue(key.mValue, valueMember);
+        if (i > 0) {
+            // NaN and equal or decreasing times give 0, so evaluation holds the lower key.
+            const float gap = key.mTime - mSamples[i - 1].mTime;
+            mSamples[i - 1].mRecipTimeToNextSample = gap > 0.0001f ? 1.0f / gap : 0.0f;
+        }
+    }
+    if (count > 0)
+        mSamples[count - 1].mRecipTimeToNextSample = 1.0f;
+    return (stream.GetErrorFlags() & kMetaStreamErrorFailed) == 0 ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 template <class T> void KeyframedValue<T>::RegisterMetaClass(MetaClassDescription* description) {

@@ -1,7 +1,9 @@
 #include "chore/ChoreHooks.h"
 
+#include "animation/KeyframedValue.h"
 #include "chore/ActingOverridablePropOwner.h"
 #include "chore/AnimOrChore.h"
+#include "chore/AnimOrChoreKeys.h"
 #include "chore/Chore.h"
 #include "chore/PhonemeTable.h"
 #include "chore/StyleGuideRef.h"
@@ -14,4 +16,5 @@ void RegisterChoreTypes() {
     RegisterTypes<AnimOrChore, ActingOverridablePropOwner, DCArray<Handle<AnimOrChore>>, DCArray<Handle<Chore>>,
                   Handle<PhonemeTable>>();
     RegisterTypes<Map<String, StyleGuideRef>, PhonemeTable>();
+    RegisterTypes<KeyframedValue<AnimOrChore>, KeyframedValue<Handle<PhonemeTable>>>();
 }

@@ -2,6 +2,7 @@
 
 // Makes the chores' engine types known to the registry: AnimOrChore,
 // ActingOverridablePropOwner, DCArray<Handle<AnimOrChore>>, DCArray<Handle<Chore>>,
-// Handle<PhonemeTable>, Map<String,StyleGuideRef> and PhonemeTable (found by its extension
-// "ptable"). Calling it again changes nothing.
+// Handle<PhonemeTable>, Map<String,StyleGuideRef>, PhonemeTable (found by its extension
+// "ptable") and the keyed values KeyframedValue<AnimOrChore> and
+// KeyframedValue<Handle<PhonemeTable>>. Calling it again changes nothing.
 void RegisterChoreTypes();

@@ -361,13 +361,21 @@ uint32_t String::ParseUnsignedLong(const char* text) {
 }
 
 double String::ParseFloat(const char* text) {
+    const char* end = nullptr;
+    return ParseFloat(text, &end);
+}
+
+double String::ParseFloat(const char* text, const char** end) {
+    *end = text;
     if (text == nullptr)
         return 0.0;
     // A C-locale object of our own, so a decimal comma set by setlocale never applies.
     static const locale_t sCLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    if (sCLocale == static_cast<locale_t>(nullptr))
-        return std::strtod(text, nullptr);
-    return strtod_l(text, nullptr, sCLocale);
+    char* stop = nullptr;
+    const double value =
+        sCLocale == static_cast<locale_t>(nullptr) ? std::strtod(text, &stop) : strtod_l(text, &stop, sCLocale);
+    *end = stop;
+    return value;
 }
 
 String operator+(const String& a, const String& b) {

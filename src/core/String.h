@@ -118,6 +118,8 @@ public:
     static uint32_t ParseUnsignedLong(const char* text);
     // atof.
     static double ParseFloat(const char* text);
+    // strtod: *end is set after the number, or to text when there is none.
+    static double ParseFloat(const char* text, const char** end);
 };
 
 String operator+(const String& a, const String& b);

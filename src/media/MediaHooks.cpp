@@ -1,5 +1,6 @@
 #include "media/MediaHooks.h"
 
+#include "animation/KeyframedValue.h"
 #include "containers/DCArray.h"
 #include "media/AudioData.h"
 #include "media/MovieCaptureInfo.h"
@@ -12,4 +13,5 @@
 void RegisterMediaTypes() {
     RegisterTypes<DCArray<Handle<AudioData>>, DCArray<Handle<SoundData>>, MovieCaptureInfo, SoundReverbPreset,
                   StringFilter>();
+    RegisterTypes<KeyframedValue<Handle<SoundData>>>();
 }

@@ -1,7 +1,25 @@
 #include "mesh/D3DMesh.h"
 
+#include "core/Console.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassBuilder.h"
+#include "meta/MetaStream.h"
+
+void D3DMesh::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<D3DMesh> b(description);
+    b.Flags(kMetaClassSetOnly200000).Extension("d3dmesh");
+    b.Operation<eMetaOpSerialize>(&MetaOperation_Serialize);
+}
+
+MetaOpResult D3DMesh::MetaOperation_Serialize(void*, MetaClassDescription*, MetaMemberDescription*, void* userData) {
+    auto* stream = static_cast<MetaStream*>(userData);
+    if (stream == nullptr)
+        return eMetaOp_Fail;
+    if ((stream->GetErrorFlags() & kMetaStreamErrorFailed) == 0)
+        ConsoleLog(0, nullptr, "(\"%s\") Meshes cannot be read or written yet.\n", stream->GetFileName().c_str());
+    stream->SetErrorFlags(kMetaStreamErrorFailed);
+    return eMetaOp_Fail;
+}
 
 void D3DMesh::PaletteEntry::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<PaletteEntry> b(description);

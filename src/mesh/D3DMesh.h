@@ -7,13 +7,23 @@
 #include "meta/Long32.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
+#include "meta/MetaOperation.h"
 
 #include <cstdint>
 
-// A mesh resource. So far only the records its arrays hold; their stored forms are the
+// A mesh resource. So far its description, so that handles to meshes (keyed mesh values among
+// them) read and write by name, and the records its arrays hold, whose stored forms are the
 // default member walk over the members listed below (members flagged 0x1 are not stored).
+//
+// Description "class D3DMesh", extension "d3dmesh", flag 0x200000; no members yet. Its
+// operation 20 refuses: a mesh file is never read as an empty mesh.
 class D3DMesh {
 public:
+    static void RegisterMetaClass(MetaClassDescription* description);
+    // 20: fails with a console line, reading or writing.
+    static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
+                                                MetaMemberDescription* member, void* userData);
+
     // One bone of a palette. Description "struct D3DMesh::PaletteEntry": "mBoneName" (Symbol),
     // "mSkeletonIndex" (int, 0x1: resolved against the skeleton at run time).
     struct PaletteEntry {
@@ -67,6 +77,7 @@ public:
         std::int32_t mBufferOffset = 0;
     };
 };
+META_TYPE_NAME(D3DMesh, "class D3DMesh");
 META_TYPE_NAME(D3DMesh::PaletteEntry, "struct D3DMesh::PaletteEntry");
 META_TYPE_NAME(D3DMesh::BoneEntry, "struct D3DMesh::BoneEntry");
 META_TYPE_NAME(D3DMesh::SkinningEntry, "struct D3DMesh::SkinningEntry");

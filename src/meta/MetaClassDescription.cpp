@@ -195,6 +195,22 @@ void MetaClassDescription::InstallOperation(MetaOperationDescription* record) {
     mMetaOperationsList = record;
 }
 
+bool MetaClassDescription::InstallRunTimeOperation(MetaOperationId id, MetaOperation function) {
+    for (const MetaOperationDescription* r = mMetaOperationsList; r != nullptr; r = r->mpNext) {
+        if (r->id == id)
+            return false;
+    }
+    void* memory = EngineHeap::Alloc(sizeof(MetaOperationDescription));
+    if (memory == nullptr)
+        return false;
+    auto* record = new (memory) MetaOperationDescription();
+    record->id = id;
+    record->mpOpFn = function;
+    record->mbRunTime = true;
+    InstallOperation(record);
+    return true;
+}
+
 void* MetaClassDescription::New() {
     if (mpTypedEntries == nullptr || mpTypedEntries->mpNew == nullptr)
         return nullptr;
@@ -294,6 +310,14 @@ void MetaClassDescription::FreeAll() {
             else
                 *member = MetaMemberDescription{};
             member = nextMember;
+        }
+
+        MetaOperationDescription* operation = description->mMetaOperationsList;
+        while (operation != nullptr) {
+            MetaOperationDescription* nextOperation = operation->mpNext;
+            if (operation->mbRunTime)
+                EngineHeap::Free(operation);
+            operation = nextOperation;
         }
 
         if ((description->mFlags & kMetaClassRunTime) != 0) {

@@ -143,6 +143,10 @@ public:
     // Links the record at the head of the list, unless the list already holds a record with its
     // id: the first installed record wins.
     void InstallOperation(MetaOperationDescription* record);
+    // The same with a record of its own on the engine heap, for descriptions built at run time,
+    // which share no static record (a record links into one list only). FreeAll frees it. False
+    // when the id is already there or the heap gives no block.
+    bool InstallRunTimeOperation(MetaOperationId id, MetaOperation function);
 
     // The typed entry points; each does nothing (or returns null) without a table or entry.
     void* New();

@@ -63,9 +63,11 @@ enum MetaOpResult : std::int32_t {
 using MetaOperation = MetaOpResult (*)(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                        void* userData);
 
-// One entry of a type's operation list. Records are static storage of the registering code.
+// One entry of a type's operation list. Records are static storage of the registering code,
+// except those MetaClassDescription::InstallRunTimeOperation puts on the engine heap.
 struct MetaOperationDescription {
     MetaOperationId id = eMetaOpAddToCache;
     MetaOperation mpOpFn = nullptr;
     MetaOperationDescription* mpNext = nullptr;
+    bool mbRunTime = false; // heap-built; FreeAll frees it
 };

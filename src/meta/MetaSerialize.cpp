@@ -31,12 +31,12 @@ public:
     bool TooDeep() const { return tReadDepth > kMaxSerializeDepth; }
 };
 
-// Archives may be built without size blocks; files that say so are read without them.
-bool SectionsUsed(MetaStream& stream) {
-    if (stream.IsWrite())
-        return true;
-    FileInterface* file = stream.GetFile();
-    return file == nullptr || file->GetStreamHintB();
+// Fails the stream; true for its first failure, the one worth a console line (a damaged file
+// that repeats a fault in every element would otherwise give thousands).
+bool FailFirst(MetaStream& stream) {
+    const bool first = !stream.HasFailed();
+    stream.SetErrorFlags(kMetaStreamErrorFailed);
+    return first;
 }
 
 void* MemberAddress(void* object, const MetaMemberDescription* member) {
@@ -179,6 +179,14 @@ MetaOpResult SerializeChangedLayout(void* object, MetaClassDescription* descript
 
 } // namespace
 
+bool UsesSizeBlocks(MetaStream& stream) {
+    // Archives may be built without size blocks; files that say so are read without them.
+    if (stream.IsWrite())
+        return true;
+    FileInterface* file = stream.GetFile();
+    return file == nullptr || file->GetStreamHintB();
+}
+
 MetaOpResult PerformSerialize(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                               MetaStream& stream) {
     MetaOperation serialize = description != nullptr ? description->FindOperation(eMetaOpSerialize) : nullptr;
@@ -202,7 +210,7 @@ MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* descrip
     SerializedVersionInfo* info = description->GetVersionInfo();
     if (info == nullptr)
         return eMetaOp_Fail;
-    const bool sections = SectionsUsed(*stream);
+    const bool sections = UsesSizeBlocks(*stream);
 
     // A walk during which the stream failed (a read cut short, a section or size that did not
     // match) answers failure, whatever its members answered.

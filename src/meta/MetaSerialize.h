@@ -33,6 +33,10 @@ inline constexpr int kMaxSerializeDepth = 256;
 MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                      void* userData);
 
+// True when the stream's members sit in size blocks: always when writing; when reading, unless
+// the file says it was written without them (FileInterface::GetStreamHintB).
+bool UsesSizeBlocks(MetaStream& stream);
+
 // Serialises object through the type's operation 20, else the default above.
 MetaOpResult PerformSerialize(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                               MetaStream& stream);

@@ -23,6 +23,7 @@
 #include "resources/HandleLock.h"
 #include "resources/HandleObjectInfo.h"
 #include "scene/Agent.h"
+#include "scene/RenderObjectInterface.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -170,16 +171,33 @@ public:
     };
 
     // A layer of cameras of the scene; Open adds the base layer (named like the scene, owner
-    // 0). So far the layer itself: its cameras come with the cameras. From the pool
-    // "Scene::CameraLayer".
+    // 0), a playing chore one of its own. The layer holds its cameras weakly, the most recent on
+    // top: a camera that is gone is pruned when the layer is next asked. Until cameras are
+    // built a layer holds the agents that carry them. From the pool "Scene::CameraLayer".
     class CameraLayer : public ListNode<CameraLayer, 0> {
     public:
         static void* operator new(std::size_t size) noexcept;
         static void operator delete(void* memory) noexcept;
 
+        // The live top camera; dead entries on top are dropped. Null for an empty layer.
+        Ptr<Agent> GetCamera();
+        // Puts the camera on top unless it is null or on top already, then tells the scene.
+        void PushCamera(Agent* camera);
+        // Erases the newest entry of the camera; the scene is told when it was the current one.
+        void RemoveCamera(Agent* camera);
+        // Makes the camera the layer's only entry (none for null) and tells the scene; a layer
+        // whose only entry is the camera already stays as it is.
+        void SetCamera(Agent* camera);
+        // SetCamera with the agent of the scene's record of that name; null when there is no
+        // record. A record without agent changes nothing.
+        void SetCameraByAgentName(const String& name);
+        int GetCameraCount() const { return static_cast<int>(mCameras.size()); }
+
         Scene* mpScene = nullptr;
         String mName;
         std::int32_t mOwnerID = 0;
+        // The newest at the back.
+        std::vector<WeakPtr<Agent>, StdAllocator<WeakPtr<Agent>>> mCameras;
     };
 
     Scene();
@@ -310,10 +328,97 @@ public:
     // Unlinks the light and takes it out of each group it names. While the scene closes the
     // groups are gone: they are looked up without being made again.
     void RemoveLightInstance(LightInstance* light);
-    // A new layer at the head of the layers; null when the pool gives none.
+    // A new layer at the head of the layers; null when the pool gives none. A chore's owner
+    // id comes from NewCameraLayerOwnerID.
     CameraLayer* AddCameraLayer(const String& name, std::int32_t ownerID);
+    // Removes the newest layer of that name and owner; the scene is told when its top camera
+    // was the current one, and the next frame's drawing is skipped (render delay at least 1).
+    void RemoveCameraLayer(const String& name, std::int32_t ownerID);
+    // A layer owner id never given before (never 0, which is the base layer's).
+    static std::int32_t NewCameraLayerOwnerID();
     // The oldest layer (the tail); null when there is none.
     CameraLayer* GetBaseCameraLayer() const { return mCameraLayers.GetTail(); }
+    // The current camera: the cached one while it lives, else the live top camera of the
+    // newest layer that has one (cached); null when none has.
+    Ptr<Agent> GetCamera();
+    // The base layer's PushCamera, RemoveCamera and SetCamera; nothing without layers.
+    void PushCamera(Agent* camera);
+    void PopCamera(Agent* camera);
+    void ActivateCamera(Agent* camera);
+    // Forgets the cached camera, then calls each non-empty camera-change function with the
+    // current camera's agent name (when there are a script state and a camera).
+    void OnCameraChanged();
+
+    // Frame (Scene_Frame.cpp) ---------------------------------------------------------------------
+
+    // The scene step of every frame in which game time advances: the queued deletions of the
+    // active scenes, then the pending open (every scene closed, the new one opened, its
+    // command, "EngineOnSceneOpenFinished", preloading) and adds (opened unless active, their
+    // command, "EngineOnSceneAddFinished"), which wait for a script state, then the removals
+    // (names ignoring case), which never wait.
+    static void UpdateAll();
+    // A preloadable scene writes "Preloading Scene '<name>' on frame <n>..." and prepares its
+    // render objects.
+    void Preload();
+    // Prepares the render objects of visible agents once per opening.
+    void PrepareToRender();
+    // Nothing while hidden. Hands the scene's post-effect values to the renderer (the tint and
+    // levels only with after effects on), collects the visible render objects for the camera
+    // (none without one), then renders the visible viewports.
+    void Render(Agent* camera, std::int32_t cullingMode, std::uint32_t passMask);
+    // Like Render for the one object, whether its agent is hidden or not, without viewports.
+    void RenderSingleObject(RenderObjectInterface* object, Agent* camera, std::int32_t cullingMode,
+                            std::uint32_t passMask);
+    // Resets the pass lists, then each viewport's.
+    void EndRender();
+    void AddViewport(RenderObject_Viewport* viewport);
+    void RemoveViewport(RenderObject_Viewport* viewport);
+    // The viewports whose agent is not hidden.
+    std::int32_t CountVisibleViewports() const;
+    // Files the object after the last one of a layer not greater than its own, so that equal
+    // layers keep their order of insertion.
+    void AddRenderObject(RenderObjectInterface* object);
+    void RemoveRenderObject(RenderObjectInterface* object);
+    LinkedList<RenderObjectInterface, 0>& GetRenderObjects() { return mRenderObjects; }
+
+    // Queries (Scene_Queries.cpp) ----------------------------------------------------------------
+
+    // A new handle on the record's scene-level set; empty without a record.
+    Handle<PropertySet> GetAgentSceneProperties(const String& name);
+    // The record's runtime set handle; empty without a record.
+    Handle<PropertySet> GetAgentRuntimeProperties(const String& name);
+    // Every record's name in list order, added to the container.
+    template <class Container> void GetAgentNames(Container& names) {
+        for (AgentInfo* info = mAgentList.GetHead(); info != nullptr; info = AgentList::Next(info))
+            names.insert(names.end(), info->mAgentName);
+    }
+    std::int32_t GetRenderPriority() const { return mRenderPriority; }
+    void SetName(const String& name) { mName = name; }
+    std::uint32_t& GetSceneFlags() { return mSceneFlags; }
+    // The first active scene that is not hidden; null when there is none.
+    static Scene* GetBottomScene();
+    static String GetBottomSceneName();
+    // The first active scene of that name, ignoring case; null when none.
+    static Scene* FindActiveScene(const String& name);
+    static bool IsSceneActive(const String& name) { return FindActiveScene(name) != nullptr; }
+
+    // Capture and restore flags: the placement (position, rotation, attachment), the
+    // visibility.
+    static constexpr std::uint32_t kAgentInfoPlacement = 0x1;
+    static constexpr std::uint32_t kAgentInfoVisibility = 0x2;
+    // Writes the agent's placement and/or visibility into its record's scene-level set (the
+    // keys made local).
+    void CaptureAgentInfo(const Ptr<Agent>& agent, std::uint32_t flags);
+    // Puts the agent back to what its runtime set (and so the record) says; missing keys give
+    // the origin, no turn and visible. An attach target that is gone leaves the parent as it is.
+    void RestoreAgent(const Ptr<Agent>& agent, std::uint32_t flags);
+    void RestoreAllAgents(std::uint32_t flags);
+    // Renames the agent, its record and the cache names of the record's sets; agents hanging
+    // directly from its node get the new attach names.
+    void RenameAgent(const Ptr<Agent>& agent, const String& newName);
+    // Moves the record of name before the first record named before (exactly); nothing when
+    // either is missing or they are the same.
+    void MoveAgentBefore(const String& name, const String& before);
 
     // Scene keys (SceneInstData.cpp) --------------------------------------------------------------
 
@@ -324,8 +429,9 @@ public:
     // A value that differs from mTimeScale (NaN always does) is stored, and every playback
     // controller whose root plays in this scene is told to resynchronise its sounds.
     void SetTimeScale(float scale);
-    // The "Active Camera" key: "<layer>:<camera agent>". Cameras are not built yet: it does
-    // nothing.
+    // The "Active Camera" key: "<layer>:<camera agent>" (the whole value for both without a
+    // colon). Every layer of that name takes the agent's camera; the base layer is left alone
+    // when the agent name is empty.
     void SetActiveCamera(String value);
     // The "Walk Boxes" key: locks the new walk boxes before unlocking the old ones and loads
     // them at once.
@@ -364,6 +470,9 @@ public:
     Color mShadowColor;
     std::int32_t mRenderPriority = 0;
     LinkedList<CameraLayer, 0> mCameraLayers; // newest first
+    WeakPtr<Agent> mCurrentCamera;
+    LinkedList<RenderObjectInterface, 0> mRenderObjects; // by render layer; not owned
+    LinkedList<RenderObject_Viewport, 0> mViewports;     // creation order; not owned
     LinkedList<LightInstance, 0> mLightInstances;
     LinkedList<LightGroup, 0> mLightGroups; // owned
     Ptr<HandleObjectInfo> mpObjectInfo;     // counts nothing
@@ -410,6 +519,11 @@ private:
     void SetReverbScale(float scale);
     void SetWalkBoxesValue(const void* value, MetaClassDescription* type);
     void SetSpecularEnabled(bool on) { mSpecularEnabled = on ? 1.0f : 0.0f; }
+
+    // Steps 1 and 2 of Render: false while hidden, else the post-effect values are handed on.
+    bool BeginRender();
+    // Collects one object for the camera and finalises the passes.
+    void CollectObject(RenderObjectInterface* object, Agent* camera, std::int32_t cullingMode, std::uint32_t passMask);
 
     // Deletes the records after last (every record for null), which a failed read added.
     void DeleteRecordsAfter(AgentInfo* last);

@@ -6,6 +6,7 @@
 class Agent;
 class Node;
 class PropertySet;
+class Scene;
 class String;
 class Symbol;
 
@@ -40,6 +41,25 @@ struct SceneHooks {
     // as its one argument; errors are dropped. Called by Scene::CallPreOpenHook. Null: nothing
     // is called.
     void (*mpCallScriptFunction)(const char* function, const String& argument) = nullptr;
+    // script: whether the script state exists. Asked by Scene::UpdateAll (open and add
+    // requests wait for one) and Scene::OnCameraChanged. Null: there is none.
+    bool (*mpHasScriptState)() = nullptr;
+    // script: resets the garbage-collection statistics. Called before a pending open. Null:
+    // nothing.
+    void (*mpResetScriptGCStats)() = nullptr;
+    // script: a full garbage collection. Called by Scene::UpdateAll before an open or
+    // removals. Null: nothing.
+    void (*mpCollectScriptGarbage)() = nullptr;
+    // script: runs the command text; its results and errors are dropped. Called by
+    // Scene::UpdateAll for the commands of the open and add requests. Null: nothing runs.
+    void (*mpExecuteScript)(const String& command) = nullptr;
+    // script: calls the global script function of that name, when one exists, with the
+    // scene's script object (that of its handle) and nil. Called by Scene::UpdateAll for
+    // "EngineOnSceneOpenFinished" and "EngineOnSceneAddFinished". Null: nothing is called.
+    void (*mpCallSceneFunction)(const char* function, Scene* scene) = nullptr;
+    // subtitles: forgets the subtitle sequence descriptions. Called once a scene opened.
+    // Null: nothing.
+    void (*mpResetSubtitleSequences)() = nullptr;
     // chore: deletes the acting state of every agent. Called by Scene::RemoveAll. Null: nothing.
     void (*mpDeleteAllActingStatuses)() = nullptr;
     // dialog: resets the dialog systems (the Dialog 2.0 executor when that system is enabled,
@@ -71,6 +91,12 @@ struct SceneHooks {
         visit("mpSetWalkAnimatorHidden", mpSetWalkAnimatorHidden != nullptr);
         visit("mpFindSkeletonNode", mpFindSkeletonNode != nullptr);
         visit("mpCallScriptFunction", mpCallScriptFunction != nullptr);
+        visit("mpHasScriptState", mpHasScriptState != nullptr);
+        visit("mpResetScriptGCStats", mpResetScriptGCStats != nullptr);
+        visit("mpCollectScriptGarbage", mpCollectScriptGarbage != nullptr);
+        visit("mpExecuteScript", mpExecuteScript != nullptr);
+        visit("mpCallSceneFunction", mpCallSceneFunction != nullptr);
+        visit("mpResetSubtitleSequences", mpResetSubtitleSequences != nullptr);
         visit("mpDeleteAllActingStatuses", mpDeleteAllActingStatuses != nullptr);
         visit("mpResetDialogs", mpResetDialogs != nullptr);
         visit("mpStopAllPhysicsMotion", mpStopAllPhysicsMotion != nullptr);
@@ -86,7 +112,7 @@ struct SceneHooks {
         visit("mpAttachMoviePlayer", mpAttachMoviePlayer != nullptr);
     }
 };
-static_assert(sizeof(SceneHooks) == 19 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(SceneHooks) == 25 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const SceneHooks& GetSceneHooks();
 // Replaces every hook at once: an installer copies GetSceneHooks(), sets its own and passes it

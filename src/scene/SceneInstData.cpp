@@ -222,8 +222,6 @@ void Scene::SetTimeScale(float scale) {
     }
 }
 
-void Scene::SetActiveCamera(String) {}
-
 void Scene::SetWalkBoxesValue(const void* value, MetaClassDescription*) {
     // Every handle type is a HandleBase at the value's address.
     SetWalkBoxes(*static_cast<const HandleBase*>(value));

@@ -91,6 +91,7 @@ void Scene::Close() {
 
     ActiveScenes().Remove(this);
     mCameraLayers.DeleteAll();
+    mCurrentCamera.Reset();
     if (mbActive)
         mOwnLock.Clear();
     mbPreparedToRender = false;
@@ -155,7 +156,7 @@ void Scene::CallPreOpenHook() {
     PropertySet::UpdateModifiedSets();
 }
 
-// Lights and camera layers --------------------------------------------------------------------------------
+// Lights --------------------------------------------------------------------------------
 
 LightGroup* Scene::CreateLightGroup(const Symbol& name) {
     auto* group = new LightGroup();
@@ -188,15 +189,4 @@ void Scene::RemoveLightInstance(LightInstance* light) {
         if (LightGroup* group = GetLightGroup(Symbol(name), !mbShuttingDown))
             group->RemoveLight(light);
     }
-}
-
-Scene::CameraLayer* Scene::AddCameraLayer(const String& name, std::int32_t ownerID) {
-    auto* layer = new CameraLayer();
-    if (layer == nullptr)
-        return nullptr;
-    layer->mpScene = this;
-    layer->mName = name;
-    layer->mOwnerID = ownerID;
-    mCameraLayers.AddHead(layer);
-    return layer;
 }

@@ -37,4 +37,6 @@ void InstallScriptHooks() {
     SetResourcesHooks(resources);
 
     luaL_setloadfilehook(&ScriptManager::LuaLoadFile);
+    // The collection pacing measures from the program's start.
+    ScriptManager::ResetPacingStamp();
 }

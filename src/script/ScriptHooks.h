@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/FunctionBase.h"
+
 // The script runtime's upward calls: what the shut-down of a Lua state asks of the libraries
-// above it. Each hook is set by the library named beside it through its Install<Lib>Hooks();
-// a null hook is skipped. Every hook is called also when no Lua state exists (its references
+// above it, and the dialog instances script threads wait for. Each hook is set by the library named beside it through
+// its Install<Lib>Hooks(); a null hook is skipped. Every hook is called also when no Lua state exists (its references
 // are then gone already) and may call ScriptManager::GetState to find out.
 struct ScriptHooks {
     // language: detaches every subtitle from its playback controller and ends its display.
@@ -13,15 +15,28 @@ struct ScriptHooks {
     void (*mpReleaseInputMapperReferences)() = nullptr;
     // language: empties the subtitle callback lists (entries not statically owned are deleted).
     void (*mpClearSubtitleCallbacks)() = nullptr;
+    // dialog: appends a callback to the list of the classic dialog instance with that id, which
+    // calls it with the id when the instance ends (also when it is destroyed) and owns it;
+    // false, nothing taken, when no such instance exists.
+    bool (*mpAddDialogInstanceCallback)(int instance, FunctionBase* callback) = nullptr;
+    // dialog: removes (and deletes) the first callback equal to the pattern from that list.
+    void (*mpRemoveDialogInstanceCallback)(int instance, const FunctionBase& pattern) = nullptr;
+    // dlg: the same for the Dlg instance with that id.
+    bool (*mpAddDlgInstanceCallback)(int instance, FunctionBase* callback) = nullptr;
+    void (*mpRemoveDlgInstanceCallback)(int instance, const FunctionBase& pattern) = nullptr;
 
     template <class Visit> void ForEach(Visit&& visit) const {
         visit("mpDetachAllSubtitles", mpDetachAllSubtitles != nullptr);
         visit("mpClearDialogTestCallback", mpClearDialogTestCallback != nullptr);
         visit("mpReleaseInputMapperReferences", mpReleaseInputMapperReferences != nullptr);
         visit("mpClearSubtitleCallbacks", mpClearSubtitleCallbacks != nullptr);
+        visit("mpAddDialogInstanceCallback", mpAddDialogInstanceCallback != nullptr);
+        visit("mpRemoveDialogInstanceCallback", mpRemoveDialogInstanceCallback != nullptr);
+        visit("mpAddDlgInstanceCallback", mpAddDlgInstanceCallback != nullptr);
+        visit("mpRemoveDlgInstanceCallback", mpRemoveDlgInstanceCallback != nullptr);
     }
 };
-static_assert(sizeof(ScriptHooks) == 4 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(ScriptHooks) == 8 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const ScriptHooks& GetScriptHooks();
 // Replaces every hook at once: an installer copies GetScriptHooks(), sets its own and passes it

@@ -6,6 +6,7 @@
 #include "core/Console.h"
 #include "core/Symbol.h"
 #include "propertyset/PropertySet.h"
+#include "script/LUAFunction.h"
 #include "script/LUAFunctionEntry.h"
 #include "script/ScriptHooks.h"
 
@@ -284,10 +285,13 @@ void ScriptManager::Shutdown() {
                 ReleaseRef(ref);
         }
         ReleaseAgentSetupCallbacks();
+        LUAFunction::ReleaseAll();
+        KillAllScriptObjects();
     });
     // Empty also when the entry was cut short: the references belong to this state only.
     ReleaseAgentSetupCallbacks();
     CloseState();
+    KillAllScriptObjects();
 }
 
 lua_State* ScriptManager::GetState() {

@@ -1,15 +1,17 @@
 #pragma once
 
 #include "containers/DCArray.h"
+#include "containers/Ptr.h"
 #include "core/String.h"
 #include "script/Lua.h"
+#include "script/ScriptObject.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
 class ConsoleBase;
-class ScriptObject;
+class PlaybackController;
 class TlsfHeap;
 struct Color;
 struct Polar;
@@ -120,9 +122,11 @@ public:
     // The script the next Update starts; empty when none.
     static const String& GetBootScript();
     // The per-frame entry, called by the engine frame in every frame in which game time
-    // advances. So far the pending-script step (RunPendingScript); the thread pass and the
-    // collection pacing come with script threads.
+    // advances: the collection pacing, the pending-script step (RunPendingScript), the thread
+    // pass with step seconds of scaled game time (0 while paused), then SweepDeadThreads.
+    // Update() takes the frame timer's step.
     static void Update();
+    static void Update(float step);
     // The pending-script step: a pending script is taken (the pending name empties), a new
     // state is built and the script loaded with DoLoad; with nothing pending and no state, an
     // empty state is built. False when the state could not be built or the script failed.
@@ -214,12 +218,63 @@ public:
     // The object cache turns them off around its loading-progress command.
     static void SetThreadCalls(bool on);
     static bool AreThreadCallsOn();
-    // Runs the function at index of L (its arguments above it) as a coroutine made by
+    // Script threads. Every thread is a ScriptObject of a thread kind on the thread list, in
+    // order of starting; its coroutine is referenced on the globals table. Main thread only.
+    //
+    // Runs the function at index of L (its arguments above it) as a new thread made by
     // krCreateCoroutine until it yields or ends, as the current thread; its yielded or returned
-    // values, or its error message, replace the function and its arguments on L. False, with
-    // nothing left from index on, when no coroutine could be made (the value is no Lua
-    // function). Until script threads exist a thread that yields is not resumed again.
-    static bool StartThread(lua_State* L, int index);
+    // values, or its error message, replace the function and its arguments on L. A thread
+    // whose first run did not end in a yield is DeadThread at once. Null, with nothing left
+    // from index on, when no coroutine could be made (the value is no Lua function).
+    static Ptr<ScriptObject> StartThread(lua_State* L, int index);
+    // Resumes a suspended thread with the top n values of the main state as its arguments;
+    // they and every result are dropped. A run that ends or fails makes it DeadThread; a
+    // failure is written on "ScriptError". A thread that is running is left alone.
+    static void ResumeThread(ScriptObject* thread, int n);
+    // Adds one wait: the thread becomes SleepingThread (only from ExecutingThread or
+    // SleepingThread) and needs one more wake. A running timed sleep keeps its time. A thread
+    // not allowed to sleep is reported on "ScriptError" and sleeps all the same.
+    static void SleepThread(ScriptObject* thread);
+    // SleepThread, then a timed sleep of that many seconds of scaled game time.
+    static void SleepThreadFor(ScriptObject* thread, float seconds);
+    // SleepThread, then the controller's end wakes it: the thread holds a count of the
+    // controller and a wake callback sits on its completion list until the wait ends.
+    static void WaitForController(ScriptObject* thread, PlaybackController* controller);
+    // Waits for the end of a classic dialog instance, or (classic -1) of a Dlg instance,
+    // through the dialog hooks of ScriptHooks; both -1: nothing.
+    static void WaitForDialog(ScriptObject* thread, int classicInstance, int dlgInstance);
+    // Removes one wait of a SleepingThread; the last one detaches its waits, makes it
+    // ExecutingThread and resumes it at once with n arguments (ResumeThread).
+    static void WakeThread(ScriptObject* thread, int n);
+    static void WakeAllThreads();
+    static void SleepAllThreads();
+    // Releases the coroutine, detaches the waits and takes the thread off the list; it is
+    // deleted now when nothing holds it, else when its last Ptr goes.
+    static void KillThread(ScriptObject* thread);
+    // Every thread made dead and killed, then the unreferenced playback controllers deleted.
+    static void KillAllScriptObjects();
+    // Kills every DeadThread nothing holds; one still held is reported, every call, as
+    // "Dead thread still referenced! Refs: <n> id: <name>". Then the collection pacing.
+    static void SweepDeadThreads();
+    // With memory low (IsLuaMemoryLow) and more than kPacingInterval seconds since the last
+    // forced collection: a report, then collection steps for at most kPacingSlice seconds.
+    static void PaceCollection();
+    // A full collection, written at level 2.
+    static void CollectGarbage();
+    static constexpr double kPacingInterval = 1.0 / 3.0;
+    static constexpr double kPacingSlice = 1.0 / 30.0;
+    // The cycle stamp the pacing measures from: the start-up layer sets it once.
+    static void ResetPacingStamp();
+    // Lets go of every wait of a thread: the controller's callback and count, the dialog
+    // callbacks (their ids become -1). The kind is left as it is.
+    static void DetachWaits(ScriptObject* thread);
+    // Takes a record off the thread list when it is on it (its destructor does).
+    static void ForgetThread(ScriptObject* thread);
+    // The thread being started or resumed; null when none runs.
+    static ScriptObject* GetCurrentThread();
+    static ScriptObject* GetFirstThread();
+    static ScriptObject* GetNextThread(const ScriptObject* thread);
+    static int GetThreadCount();
     // The state of the thread being started; null when none runs.
     static lua_State* GetCurrentThreadState();
 

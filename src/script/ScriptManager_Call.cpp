@@ -14,7 +14,6 @@ constexpr const char* kOutputChannel = "ScriptOutput";
 constexpr const char* kErrorChannel = "ScriptError";
 
 bool gbThreadCalls = true;
-lua_State* gpCurrentThreadState = nullptr;
 
 // Without metamethods: a script may guard its globals with a metatable that raises.
 void PushGlobal(lua_State* L, const char* name) {
@@ -249,7 +248,7 @@ void ScriptManager::CallInputEventMethod(lua_State* L, int reference, const Stri
 
 DCArray<String> ScriptManager::Execute(const String& command) {
     DCArray<String> results;
-    lua_State* L = gpCurrentThreadState != nullptr ? gpCurrentThreadState : GetState();
+    lua_State* L = GetCurrentThreadState() != nullptr ? GetCurrentThreadState() : GetState();
     if (L == nullptr)
         return results;
     EngineEntry([&] {
@@ -293,53 +292,6 @@ void ScriptManager::SetThreadCalls(bool on) {
 
 bool ScriptManager::AreThreadCallsOn() {
     return gbThreadCalls;
-}
-
-lua_State* ScriptManager::GetCurrentThreadState() {
-    return gpCurrentThreadState;
-}
-
-bool ScriptManager::StartThread(lua_State* L, int index) {
-    bool started = false;
-    EngineEntry([&] {
-        const int top = lua_gettop(L);
-        const int arguments = top - index;
-        // The coroutine, coroutine.resume and copies of the arguments go above them.
-        if (!lua_checkstack(L, arguments + 3)) {
-            lua_settop(L, index - 1);
-            return;
-        }
-        PushRef(L, eScriptRefCreateCoroutine);
-        lua_pushvalue(L, index);
-        if (lua_pcall(L, 1, 1, 0) != 0 || !lua_isthread(L, -1)) {
-            lua_settop(L, index - 1);
-            return;
-        }
-        lua_State* coroutine = lua_tothread(L, -1);
-        // Below everything: keeps the coroutine alive until its status is read.
-        lua_insert(L, index);
-        // From index + 1: coroutine.resume, the coroutine and copies of the arguments, with the
-        // function and its arguments taken out.
-        PushRef(L, eScriptRefCoroutineResume);
-        lua_pushvalue(L, index);
-        for (int i = 1; i <= arguments; ++i)
-            lua_pushvalue(L, index + 1 + i);
-        for (int i = 0; i <= arguments; ++i)
-            lua_remove(L, index + 1);
-
-        lua_State* previous = gpCurrentThreadState;
-        gpCurrentThreadState = coroutine;
-        const int status = lua_pcall(L, 1 + arguments, LUA_MULTRET, 0);
-        gpCurrentThreadState = previous;
-
-        // Until threads are kept, nothing resumes a thread that yielded.
-        lua_remove(L, index);
-        // coroutine.resume's success flag; its other values stay.
-        if (status == 0)
-            lua_remove(L, index);
-        started = true;
-    });
-    return started;
 }
 
 String ScriptManager::GetCallerLocation(lua_State* L) {

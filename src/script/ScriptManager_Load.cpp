@@ -177,10 +177,6 @@ const String& ScriptManager::GetBootScript() {
     return gPendingScript;
 }
 
-void ScriptManager::Update() {
-    RunPendingScript();
-}
-
 bool ScriptManager::RunPendingScript() {
     if (!gPendingScript.empty()) {
         const String script = std::exchange(gPendingScript, String());

@@ -9,6 +9,7 @@
 #include "dlg/data/DlgDataHooks.h"
 #include "language/LanguageHooks.h"
 #include "media/MediaHooks.h"
+#include "mesh/MeshHooks.h"
 #include "meta/MetaHooks.h"
 #include "motion/MotionHooks.h"
 #include "playback/PlaybackHooks.h"
@@ -74,6 +75,7 @@ void RegisterEngineTypes() {
     RegisterSceneTypes();
     RegisterAnimationTypes();
     RegisterChoreTypes();
+    RegisterMeshTypes();
     RegisterMotionTypes();
     RegisterMediaTypes();
     RegisterLanguageTypes();

@@ -11,6 +11,7 @@
 #include "animation/CompressedVertexPositionKeys.h"
 #include "animation/KeyframedValue.h"
 #include "animation/PhonemeKey.h"
+#include "animation/ScriptEnum.h"
 #include "animation/SingleQuaternionValue.h"
 #include "animation/SingleVector3Value.h"
 #include "animation/TransformType.h"
@@ -134,7 +135,7 @@ TEST(AnimationDescriptions, NamesHashesMembersAndOperations) {
          "class Transform",
          0,
          {{"mRot", "Quaternion", 0}, {"mTrans", "Vector3", 0}},
-         {}},
+         {23, 10}},
         {GetMetaClassDescription<PhonemeKey>(),
          "class PhonemeKey",
          0,
@@ -143,7 +144,8 @@ TEST(AnimationDescriptions, NamesHashesMembersAndOperations) {
           {"mHoldTime", "float", 0},
           {"mFadeOutTime", "float", 0},
           {"mTargetContribution", "float", 0}},
-         {}},
+         {23, 20, 10, 9}},
+        {GetMetaClassDescription<ScriptEnum>(), "class ScriptEnum", 0, {{"mCurValue", "String", 0}}, {}},
     };
     for (const DescriptionCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -343,8 +345,10 @@ TEST(AnimatedValueInterface, LeavesTheRecordAsPrepared) {
     AnimatedValueInterface<Transform> value;
     ComputedValue<Transform> record;
     record.mValue.mTrans = {1.0f, 2.0f, 3.0f};
-    record.mContribution = 0.5f;
+    record.mTransContribution = 0.5f;
+    record.mRotContribution = 0.25f;
     value.ComputeValue(&record, 1.0f, 1.0f);
     EXPECT_EQ(record.mValue.mTrans, Vector3(1.0f, 2.0f, 3.0f));
-    EXPECT_EQ(record.mContribution, 0.5f);
+    EXPECT_EQ(record.mTransContribution, 0.5f);
+    EXPECT_EQ(record.mRotContribution, 0.25f);
 }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "animation/CatmullRomCurve.h"
+#include "animation/KeyframedValueInterface.h"
+#include "animation/KeyframedValueRules.h"
+
+#include <cstdint>
+
+// The value at parameter t of the segment from key low (tangent mode lowMode) to key high
+// (highMode), the rule every keyed track shares:
+//   both keys eTangentKnot: the two-key blend of T (t not clamped);
+//   else lowMode eTangentStepped: low (a stepped upper key does not step the segment);
+//   else the curve of T through p0, low, high, p3 at t, where p0 is high for a flat lower key,
+//   previous for a smooth one and else the reflection of high through low, and p3 is low for a
+//   flat upper key, next for a smooth one and else the reflection of low through high.
+// previous and next are the keys around the segment; where one does not exist the caller passes
+// the nearest key (low for the one before the first key, high for the one after the last).
+// Modes outside the five behave as eTangentUnknown. out must alias no key.
+template <class T>
+void EvaluateKeyframeSegment(const T& previous, const T& low, const T& high, const T& next, std::int32_t lowMode,
+                             std::int32_t highMode, float t, T& out) {
+    using Rules = KeyframedValueRules<T>;
+    if (lowMode == KeyframedValueInterface::eTangentKnot && highMode == KeyframedValueInterface::eTangentKnot) {
+        Rules::Blend(low, high, t, out);
+        return;
+    }
+    if (lowMode == KeyframedValueInterface::eTangentStepped) {
+        out = low;
+        return;
+    }
+    T reflectedBefore{};
+    T reflectedAfter{};
+    const T* before = &reflectedBefore;
+    if (lowMode == KeyframedValueInterface::eTangentFlat)
+        before = &high;
+    else if (lowMode == KeyframedValueInterface::eTangentSmooth)
+        before = &previous;
+    else
+        Rules::Reflect(high, low, reflectedBefore);
+    const T* after = &reflectedAfter;
+    if (highMode == KeyframedValueInterface::eTangentFlat)
+        after = &low;
+    else if (highMode == KeyframedValueInterface::eTangentSmooth)
+        after = &next;
+    else
+        Rules::Reflect(low, high, reflectedAfter);
+    CatmullRomCurve<T> curve;
+    curve.Init(*before, low, high, *after);
+    curve.Evaluate(t, out);
+}

@@ -1,0 +1,6 @@
+#include "render/RenderPostEffects.h"
+
+RenderPostEffects& RenderPostEffects::Get() {
+    static RenderPostEffects sEffects;
+    return sEffects;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/LinkedList.h"
+
+#include <cstdint>
+
+class Agent;
+class RenderPassLists;
+
+// What a drawable component hands its draw items to: the pass lists to fill, the frame's pass
+// mask (bit i selects pass i), the camera (the camera agent until cameras are built), the
+// culling mode and a flag byte (0 for the scene's main view, 1 for a viewport).
+struct RenderContext {
+    RenderPassLists* mpPassLists = nullptr;
+    std::uint32_t mPassMask = 0;
+    Agent* mpCamera = nullptr;
+    std::int32_t mCullingMode = 0;
+    std::uint8_t mFlags = 0;
+};
+
+// A drawable component of an agent as the scene sees it: the scene keeps them ordered by render
+// layer (Scene::AddRenderObject), prepares them once per opening and asks each visible one to
+// collect its draw items every frame. The component adds itself to its scene and removes itself
+// before it goes (and around a change of its layer). Main thread only.
+class RenderObjectInterface : public ListNode<RenderObjectInterface, 0> {
+public:
+    virtual ~RenderObjectInterface() = default;
+
+    // Readies what drawing needs (done once per opening of the scene).
+    virtual void Prepare() = 0;
+    // Adds the component's draw items for the context's camera.
+    virtual void Collect(const RenderContext& context) = 0;
+
+    Agent* GetAgent() const { return mpAgent; }
+    std::int32_t GetRenderLayer() const { return mRenderLayer; }
+
+    Agent* mpAgent = nullptr; // counts nothing
+    std::int32_t mRenderLayer = 0;
+};
+
+// A viewport of a scene (a second view drawn into an area of the screen) as the scene sees it:
+// the scene keeps them in creation order, renders the visible ones after its main view and
+// resets their pass lists at the end of the frame. The viewport adds itself to its scene and
+// removes itself before it goes. Main thread only.
+class RenderObject_Viewport : public ListNode<RenderObject_Viewport, 0> {
+public:
+    virtual ~RenderObject_Viewport() = default;
+
+    // Collects the viewport's own view for the passes of the mask.
+    virtual void Render(std::uint32_t passMask) = 0;
+    virtual void ResetPassLists() = 0;
+
+    Agent* GetAgent() const { return mpAgent; }
+
+    Agent* mpAgent = nullptr; // counts nothing
+};

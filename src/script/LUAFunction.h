@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/FunctionBase.h"
+#include "core/LinkedList.h"
+#include "core/String.h"
+#include "core/Symbol.h"
+#include "meta/MetaName.h"
+#include "script/Lua.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class MetaClassDescription;
+class PropertySet;
+
+// A callback that calls a script value (normally a function) held by a reference on the main
+// state's globals table, with the callback's argument: as a script thread while thread calls
+// are on. Every object is on one global list, so that a state's shut-down can release every
+// reference first (ReleaseAll); the destructor never releases it. A callback whose reference is
+// -1 does nothing. Main thread only.
+class LUAFunction : public FunctionBase, public ListNode<LUAFunction, 0> {
+public:
+    static constexpr std::uint16_t kKindLua = 16;
+
+    // Reference -1.
+    LUAFunction();
+    // The global of that name (SetFunctionName).
+    explicit LUAFunction(const String& functionName);
+    // The value at index of the main state is referenced, then one value is popped from the
+    // main state: a caller that pushed the function and passes -1 thereby hands it over.
+    explicit LUAFunction(int stackIndex);
+    ~LUAFunction() override;
+    LUAFunction(const LUAFunction&) = delete;
+    LUAFunction& operator=(const LUAFunction&) = delete;
+
+    // Null when the pool (and the engine heap) give no block.
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* object) noexcept;
+
+    // Another LUAFunction (or derived) with the same reference, or referencing a value that is
+    // raw-equal to this one's.
+    bool Equals(const FunctionBase& other) const override;
+    MetaClassDescription* GetArgumentDescription() const override;
+    // Pushes the referenced value and the argument (bool, int, float, String or Symbol; other
+    // types arrive as nil), then ScriptManager::CallFunctionAt.
+    void Call1(const void* value, MetaClassDescription* type) override;
+
+    // Releases the old reference, then references the global of that name: none for an empty
+    // name or a nil global; any other value, function or not.
+    virtual void SetFunctionName(const String& name);
+    // Releases the reference; it becomes -1.
+    virtual void ReleaseReference();
+
+    int GetReference() const { return mReference; }
+
+    // The description callbacks name as their argument type: no entries, no operations.
+    static void RegisterMetaClass(MetaClassDescription* /*description*/) {}
+
+    // ReleaseReference on every LUAFunction, in order of construction (a property-key
+    // callback deletes itself in it).
+    static void ReleaseAll();
+    static int GetCount();
+
+protected:
+    int mReference = -1;
+};
+
+META_TYPE_NAME(LUAFunction, "class LUAFunction");
+
+// A LUAFunction watching one key of one property set: Attach hands it to the set, which owns it
+// and calls it on every change of the key; the script receives the key and its new value.
+class LUAPropertyKeyCallback : public LUAFunction {
+public:
+    LUAPropertyKeyCallback() = default;
+    ~LUAPropertyKeyCallback() override;
+
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* object) noexcept;
+
+    // References the top count values of L as the function (moved to the main state when L is
+    // another thread), releasing the old reference; luaL_ref pops it.
+    void SetFunctionFromStack(lua_State* L, int count);
+    // Records the set, the key and the key's type, and adds the callback to the set's list of
+    // the key; false (and the callback deleted by the set) when it could not be added.
+    bool Attach(PropertySet* set, Symbol key);
+
+    // Equal only to one on the same key of the same set; then as LUAFunction.
+    bool Equals(const FunctionBase& other) const override;
+    MetaClassDescription* GetArgumentDescription() const override { return mpKeyType; }
+    // The value and type are ignored: the key's current value is read from the set.
+    void Call1(const void* value, MetaClassDescription* type) override;
+    // Also removes (and so deletes) the callback from its set: nothing of it may be used after.
+    void ReleaseReference() override;
+
+    Symbol GetKey() const { return mKey; }
+    PropertySet* GetPropertySet() const { return mpPropertySet; }
+
+private:
+    Symbol mKey;
+    PropertySet* mpPropertySet = nullptr;
+    MetaClassDescription* mpKeyType = nullptr;
+};

@@ -1,0 +1,124 @@
+// The segment records of keyed Vector3, rotation and transform tracks.
+#include "animation/QuaternionSpline.h"
+#include "animation/TransformSpline.h"
+#include "animation/Vector3Spline.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-5f) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+void ExpectNear(const Quaternion& actual, const Quaternion& expected, float tolerance = 1e-5f) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+    EXPECT_NEAR(actual.w, expected.w, tolerance);
+}
+
+// The uniform Catmull-Rom point at u, written from the tangent form: Hermite basis with the
+// tangents (p2 - p0) / 2 and (p3 - p1) / 2.
+double Hermite(double p0, double p1, double p2, double p3, double u) {
+    const double m1 = (p2 - p0) / 2.0;
+    const double m2 = (p3 - p1) / 2.0;
+    const double u2 = u * u;
+    const double u3 = u2 * u;
+    return (2 * u3 - 3 * u2 + 1) * p1 + (u3 - 2 * u2 + u) * m1 + (-2 * u3 + 3 * u2) * p2 + (u3 - u2) * m2;
+}
+
+} // namespace
+
+TEST(Vector3Spline, ANewSplineIsZeroAndEvaluatesToTheOrigin) {
+    const Vector3Spline spline;
+    EXPECT_EQ(spline.mC3, Vector3());
+    EXPECT_EQ(spline.mC0, Vector3());
+    EXPECT_EQ(spline.Evaluate(0.5f), Vector3());
+}
+
+TEST(Vector3Spline, FollowsTheCatmullRomCurveBetweenTheInnerPoints) {
+    const Vector3 p[4] = {{-3.0f, 1.0f, 0.0f}, {0.0f, 2.0f, 5.0f}, {4.0f, -1.0f, 6.0f}, {5.0f, 7.0f, -2.0f}};
+    Vector3Spline spline;
+    spline.Init(p[0], p[1], p[2], p[3]);
+    for (float u : {0.0f, 0.25f, 0.5f, 0.8f, 1.0f}) {
+        SCOPED_TRACE(u);
+        ExpectNear(spline.Evaluate(u), {static_cast<float>(Hermite(p[0].x, p[1].x, p[2].x, p[3].x, u)),
+                                        static_cast<float>(Hermite(p[0].y, p[1].y, p[2].y, p[3].y, u)),
+                                        static_cast<float>(Hermite(p[0].z, p[1].z, p[2].z, p[3].z, u))});
+    }
+    EXPECT_EQ(spline.Evaluate(0.0f), p[1]);
+}
+
+TEST(Vector3Spline, ParametersOutsideTheSegmentGiveTheNearerEnd) {
+    Vector3Spline spline;
+    spline.Init({9.0f, 9.0f, 9.0f}, {1.0f, 2.0f, 3.0f}, {4.0f, 6.0f, 8.0f}, {-9.0f, 0.0f, 9.0f});
+    EXPECT_EQ(spline.Evaluate(-2.0f), spline.Evaluate(0.0f));
+    EXPECT_EQ(spline.Evaluate(7.5f), spline.Evaluate(1.0f));
+    EXPECT_EQ(spline.Evaluate(std::numeric_limits<float>::quiet_NaN()), spline.Evaluate(0.0f));
+    ExpectNear(spline.Evaluate(1.0f), {4.0f, 6.0f, 8.0f});
+}
+
+TEST(Vector3Spline, FourEqualPointsGiveThatPointEverywhere) {
+    const Vector3 point(0.1f, -7.25f, 3.0f);
+    Vector3Spline spline;
+    spline.Init(point, point, point, point);
+    for (float u : {0.0f, 0.3f, 0.7f, 1.0f})
+        EXPECT_EQ(spline.Evaluate(u), point);
+}
+
+TEST(Vector3Spline, FlatEndsEaseThroughTheMidpoint) {
+    // Flat tangents on both keys: P0 = P2 and P3 = P1.
+    const Vector3 p1(2.0f, -4.0f, 10.0f);
+    const Vector3 p2(6.0f, 8.0f, -10.0f);
+    Vector3Spline spline;
+    spline.Init(p2, p1, p2, p1);
+    ExpectNear(spline.Evaluate(0.5f), (p1 + p2) * 0.5f);
+    // Zero slope at both ends.
+    ExpectNear(spline.Evaluate(0.001f), p1, 1e-4f);
+    ExpectNear(spline.Evaluate(0.999f), p2, 1e-4f);
+}
+
+TEST(QuaternionSpline, FourEqualUnitRotationsGiveThatRotation) {
+    Quaternion q;
+    q.SetEuler(0.3f, -1.1f, 0.7f);
+    QuaternionSpline spline;
+    spline.Init(q, q, q, q);
+    for (float u : {0.0f, 0.4f, 1.0f, 3.0f})
+        ExpectNear(spline.Evaluate(u), q);
+}
+
+TEST(QuaternionSpline, StartsAtTheSecondPointAndEndsAtTheThird) {
+    Quaternion q[4];
+    q[0].SetEuler(0.0f, -0.6f, 0.0f);
+    q[1].SetEuler(0.0f, 0.0f, 0.0f);
+    q[2].SetEuler(0.0f, 0.8f, 0.0f);
+    q[3].SetEuler(0.0f, 1.2f, 0.0f);
+    QuaternionSpline spline;
+    spline.Init(q[0], q[1], q[2], q[3]);
+    ExpectNear(spline.Evaluate(0.0f), q[1]);
+    ExpectNear(spline.Evaluate(1.0f), q[2]);
+    ExpectNear(spline.Evaluate(-1.0f), q[1]);
+    // Rotations about one axis: the pyramid of slerps is the angle's Catmull-Rom curve.
+    const double angle = 2.0 * std::atan2(spline.Evaluate(0.3f).y, spline.Evaluate(0.3f).w);
+    EXPECT_NEAR(angle, Hermite(-0.6, 0.0, 0.8, 1.2, 0.3), 1e-4);
+}
+
+TEST(TransformSpline, CarriesRotationAndTranslationAtTheSameParameter) {
+    Transform k[4];
+    for (int i = 0; i < 4; ++i) {
+        k[i].mRot.SetEuler(0.0f, 0.0f, 0.2f * static_cast<float>(i));
+        k[i].mTrans = Vector3(static_cast<float>(i * i), 1.0f, -static_cast<float>(i));
+    }
+    TransformSpline spline;
+    spline.Init(k[0], k[1], k[2], k[3]);
+    const Transform middle = spline.Evaluate(0.5f);
+    const double angle = 2.0 * std::atan2(middle.mRot.z, middle.mRot.w);
+    EXPECT_NEAR(angle, 0.3, 1e-5);
+    ExpectNear(middle.mTrans, {static_cast<float>(Hermite(0, 1, 4, 9, 0.5)), 1.0f, -1.5f});
+}

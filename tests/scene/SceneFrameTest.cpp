@@ -1,0 +1,293 @@
+#include "SceneTestSupport.h"
+#include "core/GameEngineCore.h"
+#include "render/RenderPostEffects.h"
+#include "rendercounters/RenderCounters.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the script hooks saw, in order; each entry also names the active scenes at the time.
+std::vector<std::string> gEvents;
+bool gHasScriptState = true;
+int gCollections = 0;
+
+std::string ActiveNow() {
+    std::string names;
+    for (Scene* scene = Scene::ActiveScenes().GetHead(); scene != nullptr; scene = Scene::ActiveScenes().Next(scene))
+        names += (names.empty() ? "" : ",") + std::string(scene->GetName().c_str());
+    return "[" + names + "]";
+}
+
+// A drawable component that logs what the scene asks of it.
+class LoggingObject : public RenderObjectInterface {
+public:
+    LoggingObject(std::string name, std::int32_t layer, Agent* agent = nullptr) : mName(std::move(name)) {
+        mRenderLayer = layer;
+        mpAgent = agent;
+    }
+    void Prepare() override { gEvents.push_back("prepare " + mName); }
+    void Collect(const RenderContext& context) override {
+        gEvents.push_back("collect " + mName);
+        EXPECT_EQ(context.mFlags, 0);
+        context.mpPassLists->Add(0, reinterpret_cast<RenderDrawItem*>(this));
+    }
+
+    ~LoggingObject() override {
+        if (mpScene != nullptr)
+            mpScene->RemoveRenderObject(this);
+    }
+
+    std::string mName;
+    Scene* mpScene = nullptr;
+};
+
+class SceneFrameTest : public SceneTest {
+protected:
+    SceneFrameTest() {
+        gEvents.clear();
+        gHasScriptState = true;
+        gCollections = 0;
+        SceneHooks hooks = GetSceneHooks();
+        hooks.mpHasScriptState = [] { return gHasScriptState; };
+        hooks.mpCollectScriptGarbage = [] { ++gCollections; };
+        hooks.mpExecuteScript = [](const String& command) {
+            gEvents.push_back("run " + std::string(command.c_str()) + " " + ActiveNow());
+        };
+        hooks.mpCallSceneFunction = [](const char* function, Scene* scene) {
+            gEvents.push_back(std::string(function) + " " + scene->GetName().c_str() + " " + ActiveNow());
+        };
+        SetSceneHooks(hooks);
+    }
+
+    // As a component does, the object leaves the scene when it goes.
+    static void AddObject(Scene* scene, LoggingObject& object) {
+        object.mpScene = scene;
+        scene->AddRenderObject(&object);
+    }
+};
+
+} // namespace
+
+TEST_F(SceneFrameTest, AnOpenRunsBeforeAnAddAndAnAddOfAnActiveSceneOnlyRunsItsCommand) {
+    Scene* old = CacheScene("old");
+    Scene* hall = CacheScene("hall");
+    Scene* yard = CacheScene("yard");
+    old->Open();
+    Scene::SetPendingOpen("hall.scene", "openCmd");
+    Scene::QueueAdd("yard.scene", "addCmd");
+
+    Scene::UpdateAll();
+    EXPECT_EQ(gEvents, (std::vector<std::string>{
+                           "run openCmd [hall]",
+                           "EngineOnSceneOpenFinished hall [hall]",
+                           "run addCmd [hall,yard]",
+                           "EngineOnSceneAddFinished yard [hall,yard]",
+                       }));
+    EXPECT_FALSE(old->IsActive());
+    EXPECT_TRUE(hall->IsActive());
+    EXPECT_TRUE(yard->IsActive());
+    EXPECT_TRUE(Scene::PendingOpenName().empty());
+    EXPECT_TRUE(Scene::PendingOpenCommand().empty());
+    EXPECT_EQ(Scene::PendingAdds().GetSize(), 0);
+    EXPECT_EQ(gCollections, 1);
+
+    // Adding an active scene: no second opening (that would write its warning).
+    gEvents.clear();
+    mConsole.Clear();
+    Scene::QueueAdd("hall.scene", "again");
+    Scene::UpdateAll();
+    EXPECT_EQ(gEvents,
+              (std::vector<std::string>{"run again [hall,yard]", "EngineOnSceneAddFinished hall [hall,yard]"}));
+    EXPECT_FALSE(mConsole.HasLineContaining("already active"));
+    EXPECT_EQ(ActiveSceneNames(), (std::vector<std::string>{"hall", "yard"}));
+}
+
+TEST_F(SceneFrameTest, WithoutAScriptStateTheOpenWaitsAndRemovalsIgnoringCaseHappen) {
+    Scene* hall = CacheScene("Hall");
+    Scene* yard = CacheScene("yard");
+    hall->Open();
+    gHasScriptState = false;
+    Scene::SetPendingOpen("yard.scene", String());
+    Scene::QueueAdd("yard.scene", String());
+    Scene::PendingRemovals().AppendElement(String("hALL"));
+    Scene::PendingRemovals().AppendElement(String("HALL"));
+    Scene::PendingRemovals().AppendElement(String("nowhere"));
+
+    Scene::UpdateAll();
+    EXPECT_FALSE(hall->IsActive());
+    EXPECT_FALSE(yard->IsActive());
+    EXPECT_EQ(Scene::PendingRemovals().GetSize(), 0);
+    EXPECT_EQ(Scene::PendingOpenName(), "yard.scene");
+    EXPECT_EQ(Scene::PendingAdds().GetSize(), 1);
+    EXPECT_TRUE(gEvents.empty());
+
+    gHasScriptState = true;
+    Scene::UpdateAll();
+    EXPECT_TRUE(yard->IsActive());
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"EngineOnSceneOpenFinished yard [yard]",
+                                                 "EngineOnSceneAddFinished yard [yard]"}));
+}
+
+TEST_F(SceneFrameTest, AnOpenOfASceneThatCannotLoadClosesEveryScene) {
+    Scene* hall = CacheScene("hall");
+    hall->Open();
+    Scene::SetPendingOpen("missing.scene", "never");
+    mConsole.Clear();
+    Scene::UpdateAll();
+    EXPECT_TRUE(ActiveSceneNames().empty());
+    EXPECT_TRUE(gEvents.empty());
+    EXPECT_TRUE(Scene::PendingOpenName().empty());
+}
+
+TEST_F(SceneFrameTest, APreloadableSceneLogsAndPreparesOnTheFrameItOpens) {
+    Ptr<Agent> hidden = CreateAndSetUp(mRoom, "Hidden");
+    hidden->SetVisible(false);
+    for (const bool preloadable : {true, false}) {
+        SCOPED_TRACE(preloadable);
+        gEvents.clear();
+        mConsole.Clear();
+        Scene* hall = CacheScene(preloadable ? "hall" : "yard");
+        hall->mbPreloadable = preloadable;
+        LoggingObject shown("shown", 0);
+        LoggingObject notShown("hidden", 0, hidden.Get());
+        AddObject(hall, shown);
+        AddObject(hall, notShown);
+        Scene::SetPendingOpen(preloadable ? "hall.scene" : "yard.scene", String());
+        Scene::UpdateAll();
+
+        const std::string line = std::string("Preloading Scene '") + hall->GetName().c_str() + "' on frame " +
+                                 std::to_string(GameEngineCore::GetFrameNumber()) + "...";
+        EXPECT_EQ(mConsole.HasLine(2, line), preloadable);
+        const std::vector<std::string> prepared{"prepare shown"};
+        std::vector<std::string> expected{"EngineOnSceneOpenFinished " + std::string(hall->GetName().c_str()) + " [" +
+                                          hall->GetName().c_str() + "]"};
+        if (preloadable)
+            expected.push_back("prepare shown");
+        EXPECT_EQ(gEvents, expected);
+
+        // The render step prepares what preloading did not, once per opening.
+        gEvents.clear();
+        hall->PrepareToRender();
+        hall->PrepareToRender();
+        EXPECT_EQ(gEvents, preloadable ? std::vector<std::string>{} : prepared);
+        hall->Close();
+        EXPECT_FALSE(hall->mbPreparedToRender);
+    }
+}
+
+TEST_F(SceneFrameTest, RenderObjectsAreCollectedByLayerThenInsertionAndPassListsReset) {
+    Ptr<Agent> hidden = CreateAndSetUp(mRoom, "Hidden");
+    hidden->SetVisible(false);
+    Ptr<Agent> camera = CreateAndSetUp(mRoom, "Cam");
+    LoggingObject fiveA("5a", 5);
+    LoggingObject one("1", 1);
+    LoggingObject fiveB("5b", 5);
+    LoggingObject lowest("-3", -3);
+    LoggingObject skipped("hidden", 2, hidden.Get());
+    for (LoggingObject* object : {&fiveA, &one, &fiveB, &lowest, &skipped})
+        AddObject(mRoom, *object);
+
+    mRoom->Render(nullptr, 0, 1);
+    EXPECT_TRUE(gEvents.empty());
+    mRoom->Render(camera.Get(), 0, 1);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"collect -3", "collect 1", "collect 5a", "collect 5b"}));
+    EXPECT_EQ(mRoom->mPassLists.GetItemCount(0), 4);
+    mRoom->EndRender();
+    EXPECT_TRUE(mRoom->mPassLists.IsEmpty());
+
+    // A change of layer is a removal and an add: the object goes behind its new equals.
+    gEvents.clear();
+    mRoom->RemoveRenderObject(&one);
+    one.mRenderLayer = 5;
+    mRoom->AddRenderObject(&one);
+    mRoom->SetHidden(true);
+    mRoom->Render(camera.Get(), 0, 1);
+    EXPECT_TRUE(gEvents.empty());
+    mRoom->SetHidden(false);
+    mRoom->Render(camera.Get(), 0, 1);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"collect -3", "collect 5a", "collect 5b", "collect 1"}));
+    mRoom->EndRender();
+}
+
+namespace {
+
+class LoggingViewport : public RenderObject_Viewport {
+public:
+    LoggingViewport(Scene* scene, std::string name, Agent* agent) : mpScene(scene), mName(std::move(name)) {
+        mpAgent = agent;
+        mpScene->AddViewport(this);
+    }
+    ~LoggingViewport() override { mpScene->RemoveViewport(this); }
+    void Render(std::uint32_t passMask) override {
+        gEvents.push_back("viewport " + mName + " " + std::to_string(passMask));
+    }
+    void ResetPassLists() override { gEvents.push_back("reset " + mName); }
+
+    Scene* mpScene;
+    std::string mName;
+};
+
+} // namespace
+
+TEST_F(SceneFrameTest, ViewportsRenderWithoutACameraUnlessTheirAgentIsHidden) {
+    Ptr<Agent> shown = CreateAndSetUp(mRoom, "Shown");
+    Ptr<Agent> hidden = CreateAndSetUp(mRoom, "Hidden");
+    hidden->SetVisible(false);
+    LoggingViewport first(mRoom, "first", shown.Get());
+    LoggingViewport second(mRoom, "second", hidden.Get());
+    LoggingViewport third(mRoom, "third", nullptr);
+    LoggingObject object("object", 0);
+    AddObject(mRoom, object);
+
+    EXPECT_EQ(mRoom->CountVisibleViewports(), 2);
+    mRoom->Render(nullptr, 0, 6);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"viewport first 6", "viewport third 6"}));
+    gEvents.clear();
+    mRoom->EndRender();
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"reset first", "reset second", "reset third"}));
+
+    // One object is collected even when its agent is hidden; the viewports are not asked.
+    gEvents.clear();
+    LoggingObject single("single", 0, hidden.Get());
+    mRoom->RenderSingleObject(&single, shown.Get(), 0, 1);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"collect single"}));
+    mRoom->EndRender();
+}
+
+TEST_F(SceneFrameTest, TintAndLevelsReachTheRendererOnlyWithAfterEffects) {
+    RenderPostEffects& effects = RenderPostEffects::Get();
+    effects = RenderPostEffects();
+    mRoom->m2DShadowBIntensity = 0.25f;
+    mRoom->m2DShadowCIntensity = 0.5f;
+    mRoom->mFXColor = Color(1.0f, 0.0f, 0.0f, 1.0f);
+    mRoom->mFXColorOpacity = 0.75f;
+    mRoom->mFXLevelsWhite = 0.9f;
+    mRoom->mFXLevelsSaturationRGB = 0.3f;
+    mRoom->mbFXCartoonActive = true;
+
+    mRoom->Render(nullptr, 0, 1);
+    EXPECT_EQ(effects.m2DShadowBIntensity, 0.25f);
+    EXPECT_EQ(effects.m2DShadowCIntensity, 0.5f);
+    EXPECT_EQ(effects.mTintOpacity, 0.0f);
+    EXPECT_EQ(effects.mLevelsWhite, 0.0f);
+    EXPECT_FALSE(effects.mbCartoon);
+
+    mRoom->mbAfterEffectEnabled = true;
+    mRoom->Render(nullptr, 0, 1);
+    EXPECT_EQ(effects.mTintOpacity, 0.75f);
+    EXPECT_EQ(effects.mTintColor.r, 1.0f);
+    EXPECT_EQ(effects.mLevelsWhite, 0.9f);
+    EXPECT_EQ(effects.mLevelsSaturationRGB, 0.3f);
+    EXPECT_TRUE(effects.mbCartoon);
+
+    // A hidden scene hands nothing on.
+    effects = RenderPostEffects();
+    mRoom->SetHidden(true);
+    mRoom->Render(nullptr, 0, 1);
+    EXPECT_EQ(effects.m2DShadowBIntensity, 0.0f);
+    effects = RenderPostEffects();
+}

@@ -1,0 +1,137 @@
+// Script-function callbacks: equality of LUAFunction and LUAPropertyKeyCallback, calls with
+// their argument, released references, and the console-line callback of TextBuffer lines.
+#include "script/LUAFunction.h"
+#include "ScriptFixture.h"
+#include "core/TextBuffer.h"
+#include "meta/Function1.h"
+#include "meta/IntrinsicTypes.h"
+
+#include <string>
+
+namespace {
+
+class LUAFunctionTest : public ScriptFileFixture {
+protected:
+    LUAFunctionTest() {
+        Init();
+        mpConsole->Clear();
+    }
+};
+
+TEST_F(LUAFunctionTest, EqualityFollowsTheReferencedValueNotTheName) {
+    ASSERT_EQ(Run("function f() end; g = f; function make() return function() end end; a = make(); b = make(); "
+                  "n = 1"),
+              "");
+    LUAFunction f("f");
+    LUAFunction g("g");
+    LUAFunction a("a");
+    LUAFunction b("b");
+    EXPECT_NE(f.GetReference(), g.GetReference());
+    EXPECT_TRUE(f.Equals(g));
+    EXPECT_TRUE(g.Equals(f));
+    EXPECT_FALSE(a.Equals(b));
+    EXPECT_FALSE(f.Equals(a));
+    // Any value but nil is referenced; nil and "" give none.
+    LUAFunction number("n");
+    LUAFunction missing("missing");
+    LUAFunction none;
+    EXPECT_NE(number.GetReference(), -1);
+    EXPECT_EQ(missing.GetReference(), -1);
+    EXPECT_TRUE(missing.Equals(none));
+    EXPECT_EQ(f.mKind, LUAFunction::kKindLua);
+    EXPECT_EQ(std::string(f.GetArgumentDescription()->GetTypeName().c_str()), "LUAFunction");
+    // Not equal to another kind of callback.
+    EXPECT_FALSE(f.Equals(Function1<int>(static_cast<void (*)(int)>(nullptr))));
+}
+
+TEST_F(LUAFunctionTest, CallPassesTheArgumentAndAnEmptyNameMakesItInert) {
+    ASSERT_EQ(Run("got = {} function cb(v) got[#got + 1] = tostring(v) end"), "");
+    LUAFunction callback("cb");
+    const int number = 7;
+    const String text("seven");
+    callback.Call1(&number, GetMetaClassDescription<int>());
+    callback.Call1(&text, GetMetaClassDescription<String>());
+    callback.Call1(&number, nullptr);
+    EXPECT_EQ(Eval("table.concat(got, ',')"), "7,seven,nil");
+    EXPECT_EQ(lua_gettop(ScriptManager::GetState()), 0);
+
+    const int reference = callback.GetReference();
+    callback.SetFunctionName("");
+    EXPECT_EQ(callback.GetReference(), -1);
+    lua_rawgeti(ScriptManager::GetState(), LUA_GLOBALSINDEX, reference);
+    EXPECT_TRUE(lua_isnil(ScriptManager::GetState(), -1)); // released
+    lua_settop(ScriptManager::GetState(), 0);
+    callback.Call1(&number, GetMetaClassDescription<int>());
+    EXPECT_EQ(Eval("#got"), "3");
+}
+
+TEST_F(LUAFunctionTest, AStackConstructorTakesTheValueAndPopsIt) {
+    lua_State* L = ScriptManager::GetState();
+    lua_getglobal(L, "print");
+    LUAFunction callback(-1);
+    EXPECT_EQ(lua_gettop(L), 0);
+    LUAFunction print("print");
+    EXPECT_TRUE(callback.Equals(print));
+}
+
+TEST_F(LUAFunctionTest, PropertyKeyCallbacksDifferBySetAndGoWithReleaseAll) {
+    ASSERT_EQ(Run("seen = {} function watch(key, value) seen[#seen + 1] = tostring(value) end"), "");
+    PropertySet first;
+    PropertySet second;
+    const Symbol key("volume");
+    first.SetKeyValue<int>(key, 1, true);
+    second.SetKeyValue<int>(key, 2, true);
+    auto make = [](PropertySet* set, Symbol on) {
+        auto* callback = new LUAPropertyKeyCallback();
+        lua_getglobal(ScriptManager::GetState(), "watch");
+        callback->SetFunctionFromStack(ScriptManager::GetState(), 1);
+        EXPECT_TRUE(callback->Attach(set, on));
+        return callback;
+    };
+    LUAPropertyKeyCallback* onFirst = make(&first, key);
+    LUAPropertyKeyCallback* onSecond = make(&second, key);
+    EXPECT_EQ(lua_gettop(ScriptManager::GetState()), 0);
+    EXPECT_FALSE(onFirst->Equals(*onSecond));
+    EXPECT_TRUE(onFirst->Equals(*onFirst));
+    EXPECT_EQ(std::string(onFirst->GetArgumentDescription()->GetTypeName().c_str()), "int");
+
+    first.SetKeyValue<int>(key, 5, true);
+    PropertySet::UpdateModifiedSets();
+    EXPECT_EQ(Eval("table.concat(seen, ',')"), "5");
+
+    LUAFunction plain("watch");
+    const int before = LUAFunction::GetCount();
+    LUAFunction::ReleaseAll();
+    EXPECT_EQ(plain.GetReference(), -1);
+    EXPECT_FALSE(first.HasKeyCallback(key, onFirst));
+    EXPECT_FALSE(second.HasKeyCallback(key, onSecond));
+    EXPECT_EQ(LUAFunction::GetCount(), before - 2);
+    first.SetKeyValue<int>(key, 6, true);
+    PropertySet::UpdateModifiedSets();
+    EXPECT_EQ(Eval("#seen"), "1");
+}
+
+TEST_F(LUAFunctionTest, ShutdownReleasesEveryReference) {
+    ASSERT_EQ(Run("function f() end"), "");
+    LUAFunction f("f");
+    ScriptManager::Shutdown();
+    EXPECT_EQ(f.GetReference(), -1);
+}
+
+const TextBuffer::Line* gpTakenLine = nullptr;
+void TakeLine(const TextBuffer::Line* line) {
+    gpTakenLine = line;
+}
+
+TEST(TextBufferLineCallback, DescribesItsArgumentAsTheLineType) {
+    Function1<TextBuffer::Line> callback(&TakeLine);
+    EXPECT_EQ(std::string(callback.GetArgumentDescription()->GetTypeName().c_str()), "TextBuffer::Line");
+    EXPECT_TRUE(callback.Equals(Function1<TextBuffer::Line>(&TakeLine)));
+    EXPECT_EQ(callback.mKind, Function1<TextBuffer::Line>::kKindConstPointer);
+    // The console hands its lines over by address.
+    const TextBuffer::Line* line = reinterpret_cast<const TextBuffer::Line*>(&callback);
+    callback.Call1(line, callback.GetArgumentDescription());
+    EXPECT_EQ(gpTakenLine, line);
+}
+
+} // namespace
