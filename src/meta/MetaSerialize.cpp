@@ -31,14 +31,6 @@ public:
     bool TooDeep() const { return tReadDepth > kMaxSerializeDepth; }
 };
 
-// Fails the stream; true for its first failure, the one worth a console line (a damaged file
-// that repeats a fault in every element would otherwise give thousands).
-bool FailFirst(MetaStream& stream) {
-    const bool first = !stream.HasFailed();
-    stream.SetErrorFlags(kMetaStreamErrorFailed);
-    return first;
-}
-
 void* MemberAddress(void* object, const MetaMemberDescription* member) {
     return static_cast<char*>(object) + member->mOffset;
 }
