@@ -1,6 +1,7 @@
 // Object cache lookups by name among many cached records (mixed-case names, as data gives
-// them), loading many new resources one after another, the purge of a frame in which nothing
-// changed, and handle copies.
+// them), against a hash map of lower-cased names that lower-cases each query, loading many new resources one after
+// another, the purge of a frame in which nothing changed, and handle copies.
+#include "BenchRatio.h"
 #include "core/memory/MemoryPool.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -69,9 +71,32 @@ void BM_FindCachedName(benchmark::State& state) {
         benchmark::DoNotOptimize(cache.FindOrAddObjectInfo(names[i], GetMetaClassDescription<BenchResource>()));
         i = (i + 1) % names.size();
     }
+    state.SetItemsProcessed(state.iterations());
     handles.clear();
 }
 BENCHMARK(BM_FindCachedName)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// The peer: what a cache keyed by std::string would do for the same query.
+void BM_FindInLowerCasedHashMap(benchmark::State& state) {
+    const std::vector<String> names = Names(static_cast<int>(state.range(0)));
+    std::unordered_map<std::string, int> map;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string key(names[i].data(), names[i].size());
+        for (char& c : key)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+        map.emplace(std::move(key), static_cast<int>(i));
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        std::string query(names[i].data(), names[i].size());
+        for (char& c : query)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+        benchmark::DoNotOptimize(map.find(query));
+        i = (i + 1) % names.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FindInLowerCasedHashMap)->Arg(1000)->Arg(10000)->Arg(100000);
 
 // Each iteration loads N resources the cache has not seen, in a fresh cache, keeping a handle on
 // each as a scene does. "per_load" is the time of one load; it stays flat as N grows when a load
@@ -129,3 +154,10 @@ void BM_CopyHandle(benchmark::State& state) {
 BENCHMARK(BM_CopyHandle);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_FindCachedName/1000", "BM_FindInLowerCasedHashMap/1000"},
+                                 {"BM_FindCachedName/10000", "BM_FindInLowerCasedHashMap/10000"},
+                                 {"BM_FindCachedName/100000", "BM_FindInLowerCasedHashMap/100000"}});
+}

@@ -3,7 +3,10 @@
 #include "platform/PlatformProcess.h"
 #include "startup/Startup.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -15,6 +18,10 @@ void PrintUsage() {
                 "Options:\n"
                 "  --data DIR     the game's data folder (default: the current folder)\n"
                 "  --headless     no window, no sound device\n"
+                "  --frames N     quit after N frames (a positive whole number)\n"
+                "  --fixed-step SECONDS\n"
+                "                 every frame lasts SECONDS of game time instead of the real time\n"
+                "                 it took, so that a run replays exactly (above 0, at most 1)\n"
                 "  --verbose      also write the console's diagnostic detail\n"
                 "  --help         show this text\n"
                 "  --version      show the engine version\n"
@@ -27,7 +34,48 @@ void PrintUsage() {
 
 int UsageError(const char* message, const char* argument) {
     std::fprintf(stderr, "quillfen: %s: %s\nTry 'quillfen --help'.\n", message, argument);
-    return 2;
+    return GameEngine::kExitUsage;
+}
+
+// The value of an option: "--name value" or "--name=value". Null when the option is not this
+// one; *missing when it is but no value follows.
+const char* OptionValue(const char* name, int argc, char** argv, int* i, bool* missing) {
+    const char* argument = argv[*i];
+    const std::size_t length = std::strlen(name);
+    if (std::strncmp(argument, name, length) != 0)
+        return nullptr;
+    if (argument[length] == '=')
+        return argument + length + 1;
+    if (argument[length] != '\0')
+        return nullptr;
+    if (*i + 1 == argc) {
+        *missing = true;
+        return nullptr;
+    }
+    return argv[++*i];
+}
+
+bool ParseFrames(const char* text, int32_t* frames) {
+    if (text[0] < '0' || text[0] > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value <= 0 || value > 0x7FFFFFFF)
+        return false;
+    *frames = static_cast<int32_t>(value);
+    return true;
+}
+
+// A frame over 0.2 s counts as 0.2 s; over 1 s is a mistake, not a frame.
+bool ParseSeconds(const char* text, float* seconds) {
+    errno = 0;
+    char* end = nullptr;
+    const float value = std::strtof(text, &end);
+    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value) || value <= 0.0f || value > 1.0f)
+        return false;
+    *seconds = value;
+    return true;
 }
 
 } // namespace
@@ -66,10 +114,24 @@ int main(int argc, char** argv) {
             if (folder[0] == '\0')
                 return UsageError("empty folder after", "--data");
             options.mDataFolder = folder;
+        } else if (std::strncmp(argument, "--frames", 8) == 0 && (argument[8] == '\0' || argument[8] == '=')) {
+            bool missing = false;
+            const char* value = OptionValue("--frames", argc, argv, &i, &missing);
+            if (missing)
+                return UsageError("missing number after", "--frames");
+            if (!ParseFrames(value, &options.mFrameLimit))
+                return UsageError("not a positive whole number of frames after --frames", value);
+        } else if (std::strncmp(argument, "--fixed-step", 12) == 0 && (argument[12] == '\0' || argument[12] == '=')) {
+            bool missing = false;
+            const char* value = OptionValue("--fixed-step", argc, argv, &i, &missing);
+            if (missing)
+                return UsageError("missing seconds after", "--fixed-step");
+            if (!ParseSeconds(value, &options.mFixedStep))
+                return UsageError("not seconds above 0 and at most 1 after --fixed-step", value);
         } else {
             return UsageError("unknown option", argument);
         }
     }
     Startup::InstallAll();
-    return GameEngine::Main(options);
+    return GameEngine::ProcessEntry(options);
 }

@@ -1,6 +1,7 @@
 #include "animation/AnimationHooks.h"
 
 #include "animation/Animation.h"
+#include "animation/AnimationMixer.h"
 #include "animation/CompressedPhonemeKeys.h"
 #include "animation/CompressedQuaternionKeys2.h"
 #include "animation/CompressedTransformKeys.h"
@@ -27,6 +28,8 @@
 
 void RegisterAnimationTypes() {
     RegisterTypes<PhonemeKey, ScriptEnum, Transform>();
+    RegisterMixerCreators();
+    RegisterComputedValueCreators();
     RegisterTypes<CompressedPhonemeKeys, CompressedQuaternionKeys2, CompressedTransformKeys, CompressedVector3Keys2,
                   CompressedVertexNormalKeys, CompressedVertexPositionKeys>();
     RegisterTypes<IdleSlotDefaults, SingleQuaternionValue, SingleVector3Value, Skeleton, Handle<Skeleton>>();

@@ -1,5 +1,7 @@
 #include "animation/ScriptEnum.h"
 
+#include "animation/AnimationMixer.h"
+#include "animation/ComputedValueDerived.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
@@ -15,11 +17,16 @@ void ScriptEnum::RegisterEnumOperations(MetaClassDescription* enumeration) {
     MetaInstallOperation<ScriptEnum, eMetaOpEquivalence>(&MetaOperation_Equivalence);
     MetaInstallOperation<ScriptEnum, eMetaOpToString>(&MetaOperation_ToString);
     MetaInstallOperation<ScriptEnum, eMetaOpFromString>(&MetaOperation_FromString);
+    RegisterMixerCreator<ScriptEnum>();
+    RegisterComputedValueCreator<ScriptEnum>();
     if (enumeration == nullptr || enumeration == shared)
         return;
     enumeration->InstallRunTimeOperation(eMetaOpEquivalence, &MetaOperation_Equivalence);
     enumeration->InstallRunTimeOperation(eMetaOpToString, &MetaOperation_ToString);
     enumeration->InstallRunTimeOperation(eMetaOpFromString, &MetaOperation_FromString);
+    enumeration->InstallRunTimeOperation(eMetaOpCreateAnimMixer, &AnimationMixer<ScriptEnum>::CreateMixer);
+    enumeration->InstallRunTimeOperation(eMetaOpCreateComputedValue,
+                                         &ComputedValueDerived<ScriptEnum>::CreateComputedValue);
 }
 
 MetaOpResult ScriptEnum::MetaOperation_Equivalence(void* object, MetaClassDescription*, MetaMemberDescription*,

@@ -36,6 +36,11 @@ int ReportAssertToPlatform(const char* title, int value1, int value2, const char
     return platform != nullptr ? platform->ReportAssert(title, value1, value2, message) : 1;
 }
 
+bool IsSystemPausedByPlatform() {
+    Platform* platform = GetPlatform();
+    return platform != nullptr && platform->IsSystemPaused();
+}
+
 HandleObjectInfo* GetMainPrefsRecord() {
     Handle<PropertySet>* prefs = GameEngine::GetPrefs();
     return prefs != nullptr ? prefs->GetObjectInfo() : nullptr;
@@ -60,6 +65,7 @@ void InstallAppHooks() {
     MessageBox::SetSink(&gConsoleMessageBoxSink);
     CoreHooks core = GetCoreHooks();
     core.mpReportAssert = &ReportAssertToPlatform;
+    core.mpIsSystemPaused = &IsSystemPausedByPlatform;
     SetCoreHooks(core);
 
     ResourcesHooks resources = GetResourcesHooks();

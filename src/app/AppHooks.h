@@ -68,6 +68,8 @@ void SetAppHooks(const AppHooks& hooks);
 //   as "caption: text" (the console's writer puts them on standard error); without a console
 //   they stay headless boxes on standard error;
 // - assertion reports (CoreHooks::mpReportAssert) go to the platform object's ReportAssert;
+// - the frame timer asks the platform object whether the system pauses the game
+//   (CoreHooks::mpIsSystemPaused; never without a platform object);
 // - the object cache's quick-save of the main preferences (ResourcesHooks::mpGetPrefsRecord,
 //   mpSavePrefs) saves the game preferences to the user's "prefs.prop"
 //   (GameEngine::SaveGamePrefs);

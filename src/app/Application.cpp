@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/ConsoleLineWriter.h"
+#include "resources/HandleObjectInfo.h"
 #include "resources/KRArchive.h"
 
 #include <utility>
@@ -22,7 +23,7 @@ Application::Application() : mpPreviousConsole(GetConsole()), mpLineWriter(new C
 
 Application::~Application() {
     mGamePrefs.Clear();
-    mPrefs.Clear();
+    ReleasePrefs();
     // Persistent records (the preferences) go too: nothing outlives the cycle.
     mpObjCache->ClearPersistentFlags();
     mpObjCache->FlushCache();
@@ -39,6 +40,13 @@ Application::~Application() {
         SetConsole(mpPreviousConsole);
     if (gpApplication == this)
         gpApplication = nullptr;
+}
+
+void Application::ReleasePrefs() {
+    if (HandleObjectInfo* record = mPrefs.GetObjectInfo(); record != nullptr && mbPrefsLocked)
+        record->ModifyLockCount(-1);
+    mbPrefsLocked = false;
+    mPrefs.Clear();
 }
 
 Application* Application::Get() {

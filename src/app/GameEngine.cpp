@@ -3,31 +3,49 @@
 #include "app/AppHooks.h"
 #include "app/Application.h"
 #include "app/ConsoleLineWriter.h"
-#include "app/GameLogicProps.h"
+#include "app/EngineSteps.h"
+#include "app/GameWindow.h"
 #include "app/Platform.h"
 #include "core/Console.h"
-#include "core/GameEngineCore.h"
+#include "core/FrameTimer.h"
+#include "core/Symbol.h"
 #include "files/FileInterface.h"
 #include "files/FileWin32.h"
+#include "meta/MetaClassDescription.h"
+#include "platform/DebugOutput.h"
+#include "platform/MessageBox.h"
+#include "platform/PlatformCurrentDirectory.h"
+#include "platform/PlatformPath.h"
+#include "platform/SingleInstanceLock.h"
 #include "platform/WindowSystem.h"
 #include "platform/WindowsConstants.h"
 #include "platform/WindowsError.h"
+#include "render/RenderDevice.h"
 #include "resources/DirectoryWin32.h"
 #include "resources/DirectoryZip.h"
 #include "resources/FileSysBase.h"
 #include "resources/HandleObjectInfo.h"
 #include "resources/KRArchive.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
 namespace {
 
 std::unique_ptr<Application> gpOwnedApplication;
+// Made once per process and kept across restarts, as the render device is.
+std::unique_ptr<GameWindow> gpGameWindow;
+// The window-hosting set-up of Run, undone at every shut-down.
+bool gbHostingSetUp = false;
+// The start-up text the application borrows while it starts.
+String gCommandText;
 
 // A boot script is a few kilobytes; a size far beyond any script is a wrong file, not
 // something to allocate for.
 constexpr std::uint32_t kMaxBootScriptSize = 16u * 1024u * 1024u;
+
+constexpr const char* kMessageBoxCaption = "Quillfen Games";
 
 // Why the boot script that a directory holds did not open; code is what the open recorded.
 std::string WhyNotOpened(FileSys_Directory* holder, std::uint32_t code) {
@@ -45,36 +63,9 @@ std::string WhyNotOpened(FileSys_Directory* holder, std::uint32_t code) {
     return reason.empty() ? WindowsError::GetText(code) : reason;
 }
 
-} // namespace
-
-int GameEngine::Main(const StartupOptions& options) {
-    int exitCode = kExitFailed;
-    if (Initialize(options)) {
-        if (!options.mCommandLine.empty())
-            ConsoleLog(0, nullptr, "The start-up command \"%s\" waits for the engine cycle: it was not run\n",
-                       options.mCommandLine.c_str());
-        String script;
-        if (ReadBootScript(&script)) {
-            ConsoleLog(0, nullptr, "Running scripts is not built yet: \"%s\" was read but not run\n", kBootScriptName);
-            exitCode = kExitBooted;
-        }
-    }
-    Shutdown();
-    return exitCode;
-}
-
-bool GameEngine::Initialize(const StartupOptions& options) {
-    if (Application::Get() != nullptr)
-        return true;
-    // Space held while the game starts asks for fresh, windowed preferences.
-    SetSpaceHeldAtStart((WindowSystem::Get().GetAsyncKeyState(Win32::kVkSpace) & 0x8000) != 0);
-    gpOwnedApplication = std::make_unique<Application>();
-    Application* app = gpOwnedApplication.get();
-    app->SetLogLevel(options.mbVerbose ? ConsoleLineWriter::kVerboseMaxLevel : ConsoleLineWriter::kDefaultMaxLevel);
-    GameEngineCore::InitMainThread();
-
-    // The main preferences: a runtime set that receives every value set while the game runs
-    // and is never written itself (its values reach the disk through the game preferences).
+// The main preferences: a runtime set that receives every value set while the game runs and is
+// never written itself (its values reach the disk through the game preferences).
+bool MakeMainPrefs(Application* app) {
     auto* prefs = new PropertySet();
     if (prefs == nullptr) {
         ConsoleLog(0, nullptr, "Error: no memory for the main preferences\n");
@@ -89,8 +80,104 @@ bool GameEngine::Initialize(const StartupOptions& options) {
         return false;
     }
     record->SetPersistent(true);
+    // Locked for the whole cycle, so that flushing the cache at shut-down keeps them to the end.
+    record->ModifyLockCount(1);
+    app->mbPrefsLocked = true;
     prefs->mPropertyFlags.Set(PropertySet::kFlagNotSerializable);
+    return true;
+}
 
+} // namespace
+
+int GameEngine::ProcessEntry(const StartupOptions& options) {
+    // One binary serves many games: the lock is per executable and game data folder. It lives
+    // as long as the process, restarts included.
+    static SingleInstanceLock sInstanceLock;
+    const std::string executable(PlatformPath::FileNamePart(GetExecutablePath()));
+    const std::string dataFolder = options.mDataFolder.empty()
+                                       ? PlatformCurrentDirectory::Get()
+                                       : PlatformCurrentDirectory::MakeAbsolute(std::string(options.mDataFolder));
+    if (sInstanceLock.Acquire(executable, dataFolder) == SingleInstanceLock::eHeldElsewhere) {
+        DebugOutput::Printf("%s: another process runs the game in \"%s\"; this one ends\n",
+                            executable.empty() ? "quillfen" : executable.c_str(), dataFolder.c_str());
+        return kExitQuit;
+    }
+    return Main(options);
+}
+
+int GameEngine::Main(const StartupOptions& startOptions) {
+    // The data folder as the first start sees it: a cycle moves the thread's current folder,
+    // and a restart must find the same game.
+    StartupOptions options = startOptions;
+    options.mDataFolder =
+        String(options.mDataFolder.empty() ? PlatformCurrentDirectory::Get()
+                                           : PlatformCurrentDirectory::MakeAbsolute(std::string(options.mDataFolder)));
+    GetFrameTimer().SetFixedStep(options.mFixedStep);
+    SetFrameLimit(options.mFrameLimit);
+    int exitCode = kExitFailed;
+    do {
+        const bool restarting = IsRestartRequested();
+        if (!Initialize(options)) {
+            exitCode = kExitFailed;
+            // Starting again would fail again: the process ends instead of looping.
+            if (restarting)
+                ClearRestartRequest();
+            Shutdown();
+            break;
+        }
+        String script;
+        if (!ReadBootScript(&script)) {
+            exitCode = kExitNoBootScript;
+            Shutdown();
+            break;
+        }
+        RunEngineStep(eEngineStepSetBootScript);
+        if (Application* app = Application::Get()) {
+            // The start-up text is kept until here and never acted on: every start boots
+            // "_boot.lua".
+            if (app->mpCommandText != nullptr && app->mpCommandText[0] != '\0')
+                ConsoleLog(0, nullptr, "The start-up command \"%s\" is not run: every start boots \"%s\"\n",
+                           app->mpCommandText, kBootScriptName);
+            app->mpCommandText = nullptr;
+            app->mbInRun = true;
+        }
+        Run();
+        exitCode = kExitQuit;
+        // The frame limit ends the process, a restart asked for meanwhile included.
+        if (IsFrameLimitReached())
+            ClearRestartRequest();
+        Shutdown();
+    } while (IsRestartRequested());
+    return exitCode;
+}
+
+bool GameEngine::Initialize(const StartupOptions& options) {
+    const bool restarting = IsRestartRequested();
+    InitMainThread();
+    RecordStartTime();
+    // Space held while the game starts asks for fresh, windowed preferences.
+    SetSpaceHeldAtStart((WindowSystem::Get().GetAsyncKeyState(Win32::kVkSpace) & 0x8000) != 0);
+    SetGameName("");
+    SetFriendlyName("");
+    // The scratch buffer exists from start-up on.
+    LockTempBuffer();
+    UnlockTempBuffer();
+    if (Application::Get() != nullptr)
+        return true;
+
+    gpOwnedApplication = std::make_unique<Application>();
+    Application* app = gpOwnedApplication.get();
+    gCommandText = options.mCommandLine;
+    app->mpCommandText = gCommandText.c_str();
+    app->SetLogLevel(options.mbVerbose ? ConsoleLineWriter::kVerboseMaxLevel : ConsoleLineWriter::kDefaultMaxLevel);
+    app->mbChoreAgentGroupFilter = true;
+    SetFrameTimerMode(1);
+    RunEngineStep(eEngineStepResetDlg20Mode);
+    if (const std::string notBuilt = ListEmptyEngineSteps(); !notBuilt.empty())
+        ConsoleLog(kEngineStepsNotBuiltLevel, nullptr, "Engine steps not built yet: %s\n", notBuilt.c_str());
+
+    if (!MakeMainPrefs(app))
+        return false;
     // Every type, so files naming one by hash or extension find it.
     void (*registerEngineTypes)() = GetAppHooks().mpRegisterEngineTypes;
     if (registerEngineTypes == nullptr) {
@@ -98,44 +185,183 @@ bool GameEngine::Initialize(const StartupOptions& options) {
         return false;
     }
     registerEngineTypes();
-    if (!options.mbHeadless)
-        ConsoleLog(0, nullptr, "There is no game window yet: running headless\n");
-
     // The platform and its job workers before mounting: an archive binds to the manager there
     // is when it opens.
     Platform::Create(options.mDataFolder);
     KRArchive::SetJobManager(GetPlatform()->GetJobManager());
+    if (!options.mbHeadless)
+        ConsoleLog(0, nullptr, "There is no window backend with a display yet: running headless\n");
+
+    MountToolDirectory();
+    RunEngineStep(eEngineStepInitDirectInput);
+    RunEngineStep(eEngineStepInitKeyNames);
+    RunEngineStep(eEngineStepSetUpSystemMessages);
     if (!MountGameData(options.mDataFolder))
         return false;
     MountUserDirectory();
     if (!LoadPrefs())
         return false;
-    RecordStartupUsage();
+    if (!MountProjectDirectory())
+        return false;
+    RunEngineStep(eEngineStepUsageStatisticsAtStartup);
     ApplyPrefs();
-    InitGameLogicProps();
-    // The start-up's usage statistics reach "prefs.prop" at once.
-    app->mPrefs.QuickSave();
+    RunEngineStep(eEngineStepInitModulePropertyHandles);
+    GetFrameTimer().SetTimeSource(FrameTimer::eTimeSourceMilliseconds);
+    RunEngineStep(eEngineStepRegisterStartupCommands);
+    RunEngineStep(eEngineStepInitGameLogicProps);
+
+    if (!CreateGameWindow()) {
+        GetPlatform()->FatalError(1);
+        return false;
+    }
+    EngineStepArgs args;
+    args.mbRestarting = restarting;
+    if (!RunEngineStep(eEngineStepInitSoundSystem, args)) {
+        GetPlatform()->FatalError(2);
+        return false;
+    }
+    // The subsystems made anew hear the preference values once.
+    if (PropertySet* prefs = GetLoadedPrefs(); restarting && prefs != nullptr)
+        prefs->CallAllCallbacks();
+    RunEngineStep(eEngineStepCreateDlgManager, args);
+    RunEngineStep(eEngineStepStartScripts, args);
+    RunEngineStep(eEngineStepInitDialogSystem, args);
+    RunEngineStep(eEngineStepLoadGameLanguageDatabase, args);
+
+    SetResetCode(0, true);
+    ClearRestartRequest();
+    RunEngineStep(eEngineStepSaveGamePrefs, args);
     return true;
 }
 
+bool GameEngine::CreateGameWindow() {
+    if (gpGameWindow != nullptr && gpGameWindow->GetHWND() != kNoWindow) {
+        // A restart: the window and the device stay; only the device's own resources are new.
+        RenderDevice::RestoreAfterRestart();
+        return true;
+    }
+    gpGameWindow.reset();
+    gpGameWindow = std::make_unique<GameWindow>();
+    if (!gpGameWindow->Create())
+        return false;
+    return RenderDevice::Create(gpGameWindow->GetHWND());
+}
+
+bool GameEngine::CreateAndShowGameWindow() {
+    if (!CreateGameWindow())
+        return false;
+    gpGameWindow->Show(Win32::kSwShowNormal);
+    ShowSystemCursor(false);
+    return true;
+}
+
+int GameEngine::Run() {
+    // What the window-hosting layer needs; here only the parental check can refuse.
+    if (!gbHostingSetUp) {
+        Platform* platform = GetPlatform();
+        if (platform != nullptr && !platform->VerifyParentalAccess()) {
+            MessageBox::Show("The application failed to intialize.", kMessageBoxCaption, Win32::kMbOk);
+            return 1;
+        }
+        gbHostingSetUp = true;
+    }
+    Application* app = Application::Get();
+    // No start-up text reaches the run: the window is shown and the boot script runs.
+    if (gpGameWindow != nullptr)
+        gpGameWindow->Show(Win32::kSwShowNormal);
+    if (app == nullptr)
+        return 1;
+    app->Run();
+    RunEngineStep(eEngineStepRemoveAllScenes);
+    if (!IsRestartRequested() && gpGameWindow != nullptr) {
+        gpGameWindow->Destroy();
+        gpGameWindow.reset();
+    }
+    app->mExitCode = 1;
+    app->mbInRun = false;
+    return 1;
+}
+
+int GameEngine::RunWithCommand(const char* command) {
+    Application* app = Application::Get();
+    if (app == nullptr)
+        return 1;
+    gCommandText = command != nullptr ? command : "";
+    app->mpCommandText = command != nullptr ? gCommandText.c_str() : nullptr;
+    app->mbInRun = true;
+    return Run();
+}
+
 void GameEngine::Shutdown() {
-    if (gpOwnedApplication == nullptr) {
-        Platform::Destroy();
+    Application* app = Application::Get();
+    if (app == nullptr && GetPlatform() == nullptr && gpGameWindow == nullptr)
         return;
+    const bool restarting = IsRestartRequested();
+    EngineStepArgs args;
+    args.mbRestarting = restarting;
+
+    if (!restarting && GetLoadedPrefs() != nullptr) {
+        RunEngineStep(eEngineStepUsageStatisticsAtShutdown, args);
+        RunEngineStep(eEngineStepSaveGamePrefs, args);
     }
-    Application* app = gpOwnedApplication.get();
-    if (!IsRestartRequested() && GetLoadedPrefs() != nullptr) {
-        RecordShutdownUsage();
-        app->mPrefs.QuickSave();
+    RunEngineStep(eEngineStepCallShutdownCallback, args);
+    RunEngineStep(eEngineStepRemoveAllScenes, args);
+    RunEngineStep(eEngineStepReleaseLanguageDatabaseRecord, args);
+    RunEngineStep(eEngineStepRemoveInputEventHandlers, args);
+    RunEngineStep(eEngineStepKillAllControllers, args);
+    RunEngineStep(eEngineStepReleaseCursorState, args);
+    RunEngineStep(eEngineStepDeleteStartupCommands, args);
+    RunEngineStep(eEngineStepUpdateModifiedSets, args);
+    RunEngineStep(eEngineStepResetDialogManager, args);
+    RunEngineStep(eEngineStepUpdateModifiedSets, args);
+    RunEngineStep(eEngineStepShutdownScripts, args);
+    RunEngineStep(eEngineStepDeleteActingStatuses, args);
+    if (app != nullptr)
+        RunEngineStep(eEngineStepResetDialogUI, args);
+    RunEngineStep(eEngineStepReleaseDialogGlobals, args);
+    RunEngineStep(eEngineStepDestroyDlgManager, args);
+    RunEngineStep(eEngineStepReleaseGameLogicProps, args);
+    RunEngineStep(eEngineStepDeleteUnreferencedControllers, args);
+    RunEngineStep(eEngineStepReleaseGameLanguageDatabase, args);
+    RunEngineStep(eEngineStepDeleteProjectionCameras, args);
+    RunEngineStep(eEngineStepReleaseModulePropertyHandles, args);
+    RunEngineStep(eEngineStepResetSaveGameState, args);
+    RunEngineStep(eEngineStepDeleteUnreferencedControllers, args);
+    RunEngineStep(eEngineStepResetSkinningParameterCache, args);
+
+    ObjCacheMgr* cache = app != nullptr ? app->mpObjCache.get() : nullptr;
+    if (cache != nullptr) {
+        cache->ClearPersistentFlags();
+        cache->FlushCache();
     }
-    PropertySet::UpdateModifiedSets();
-    ReleaseGameLogicProps();
-    ResetTimedTextPrefs();
-    SaveGamePrefs();
+    if (RenderDevice::IsCreated()) {
+        if (restarting)
+            RenderDevice::ReleaseForRestart();
+        else
+            RenderDevice::Shutdown();
+    }
+    if (cache != nullptr) {
+        ResetTimedTextPrefs();
+        RunEngineStep(eEngineStepSaveGamePrefs, args);
+        app->ReleasePrefs();
+        cache->ClearPersistentFlags();
+        cache->FlushCache();
+    }
+    RunEngineStep(eEngineStepShutdownSoundSystem, args);
+    RunEngineStep(eEngineStepReleaseNotesAndMail, args);
+    gbHostingSetUp = false;
+
+    if (!restarting && gpGameWindow != nullptr) {
+        gpGameWindow->Destroy();
+        gpGameWindow.reset();
+    }
     gpOwnedApplication.reset();
-    // Archives went with the application; reads inflate on the calling thread from now on.
-    KRArchive::SetJobManager(nullptr);
+    // Archives are gone with the application; nothing hands the workers a chunk any more.
+    if (Platform* platform = GetPlatform();
+        platform != nullptr && KRArchive::GetJobManager() == platform->GetJobManager())
+        KRArchive::SetJobManager(nullptr);
     Platform::Destroy();
+    MetaClassDescription::FreeAll();
 }
 
 bool GameEngine::ReadBootScript(String* text) {

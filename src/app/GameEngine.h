@@ -1,13 +1,20 @@
 #pragma once
 
 #include "containers/Map.h"
+#include "containers/Ptr.h"
 #include "containers/Set.h"
+#include "core/GameEngineCore.h"
 #include "core/String.h"
 #include "propertyset/PropertySet.h"
 #include "resources/FileSys_Directory.h"
 #include "resources/Handle.h"
 
 #include <cstdint>
+#include <memory>
+#include <set>
+
+class KRArchive;
+struct WindowMessage;
 
 // What the command line asks of a start.
 struct StartupOptions {
@@ -17,31 +24,100 @@ struct StartupOptions {
     bool mbHeadless = false;
     // The console's diagnostic detail (levels above 0) goes to standard error too.
     bool mbVerbose = false;
+    // Frames after which the run quits through the normal quit path; 0 for no limit.
+    int32_t mFrameLimit = 0;
+    // Seconds every frame measures instead of the real clock, so a run replays exactly; 0
+    // for the real clock.
+    float mFixedStep = 0.0f;
     // A start-up command text ("LoadScript other.lua"; see StartupCommands.h); empty for none.
     String mCommandLine;
 };
 
-// The engine's start-up, boot and shut-down, as far as the built subsystems reach: the
-// application object with its console, the type registry, the game data folder with its
-// "Localized" folder, archives and zip files, the preference chain, and the boot script found
-// and read. Running the boot script waits for the script runtime.
+// The engine cycle: start-up, the run with its message loop and engine frames, shut-down, and
+// restarts that keep the game window and the render device. The steps that are other
+// subsystems' work go through the engine step table (app/EngineSteps.h). Also the engine's
+// small services: the flags word, names, storage access, the hardware exits, and (from
+// GameEngineCore) the main thread, its scratch memory and the frame timer.
 //
 // Main thread only.
-class GameEngine {
+class GameEngine : public GameEngineCore {
 public:
     static constexpr const char* kBootScriptName = "_boot.lua";
-    // Exit codes of Main.
-    static constexpr int kExitBooted = 0;
-    static constexpr int kExitFailed = 1;
+    static constexpr const char* kPostUpdateScriptName = "EnginePostUpdate";
 
-    // Initialize, the boot step, Shutdown; the process's exit code.
+    // Exit codes of the process. A quit, whoever asked for it, ends with kExitQuit.
+    static constexpr int kExitQuit = 0;
+    // Start-up failed: no game data, no render device, no sound, no project folder.
+    static constexpr int kExitFailed = 1;
+    // The command line was refused (the executable's own).
+    static constexpr int kExitUsage = 2;
+    // No mounted directory holds the boot script, or it cannot be read.
+    static constexpr int kExitNoBootScript = 3;
+
+    // Minimum frame time asked of the frame timer after a frame that was presented.
+    static constexpr float kMinimumFrameTime = 0.02f;
+    // Frames that rendering is held for after the game resumes.
+    static constexpr int32_t kResumeRenderDelay = 4;
+
+    // The process: one engine per executable and game data folder (a second process on the
+    // same game ends at once with kExitQuit, saying so on standard error), then Main.
+    static int ProcessEntry(const StartupOptions& options);
+    // The restart loop: Initialize, the boot script checked and made pending, Run, Shutdown;
+    // again while a restart is requested. A start-up that fails while a restart is pending ends
+    // the loop. The exit code.
     static int Main(const StartupOptions& options);
 
-    // Builds the application and mounts the game data; false (logged) when a stage fails, in
-    // which case Shutdown still has to run.
+    // Builds the engine; false (logged) when a stage fails, after which Shutdown still runs.
     static bool Initialize(const StartupOptions& options);
-    // Tears down whatever Initialize built; safe after a failed or no Initialize.
+    // Shows the game window and runs the message loop until the quit message; then takes the
+    // scenes down and, unless a restart is pending, the game window.
+    static int Run();
+    // The run of the start-up commands "Run" and "LoadScript": the command text kept, the
+    // application marked in run, Run inline. 1 without an application.
+    static int RunWithCommand(const char* command);
+    // Tears down whatever Initialize built, in the reverse order of the layers; safe after a
+    // failed or no Initialize. Keeps the game window and the render device while a restart is
+    // pending.
     static void Shutdown();
+    // Makes the game window and the render device, or, on a restart, keeps both and rebuilds the
+    // device's own resources. False when the device cannot be made.
+    static bool CreateGameWindow();
+    static bool CreateAndShowGameWindow();
+
+    // One engine frame; false when there is no game window or it is hidden.
+    static bool Loop();
+    // The render step of a frame (also the script function Render). False when nothing was
+    // presented: a frame held by the render delay, rendering switched off, a nested call.
+    static bool RenderFrame();
+    static bool RenderFrameNoScenePrep();
+    // Whether the previous render step presented; it decides the next minimum frame time.
+    static bool WasFrameRendered();
+
+    // The script hook "EnginePostUpdate", called near the end of each advancing frame while on.
+    static void SetDoPostUpdateScriptCall(bool on);
+    static bool GetDoPostUpdateScriptCall();
+    static void CallPostUpdateScript();
+
+    // Pause: no engine frames while paused (unless running in the background). Pausing pauses
+    // movies and sounds and mutes the master group; resuming undoes that, marks every root
+    // controller resumed and holds rendering for kResumeRenderDelay frames.
+    static void SetPaused(bool paused);
+    static bool IsPaused();
+    // Set by the game window when the application gains or loses activation.
+    static void SetApplicationActive(bool active);
+    static bool IsApplicationActive();
+    static void SetRunInBackground(bool run);
+    static bool IsRunInBackground();
+    // The system cursor as the run loop keeps it in step with the game cursor.
+    static void ShowSystemCursor(bool show);
+    static bool IsSystemCursorShown();
+
+    // Frames run since the frame limit was set (Main sets it), across restarts; with a limit
+    // the run loop quits once it is reached (0: none).
+    static int32_t GetFramesRun();
+    static void SetFrameLimit(int32_t frames);
+    static int32_t GetFrameLimit();
+    static bool IsFrameLimitReached();
 
     // Mounts the platform's game data folder as root 2 at the front of the search list, its
     // "Localized" folder (every localisation switched off), its global archives and every
@@ -52,6 +128,11 @@ public:
     // The platform's user folder as root 0 at the front of the search list, with its archives.
     // Without one nothing is mounted, and the preferences are neither made nor saved.
     static void MountUserDirectory();
+    // The platform's tool folder as root 3 at the front of the search list, and the calling
+    // thread's folder; nothing when the platform gives none.
+    static void MountToolDirectory();
+    // The platform's project folder as root 1 at the end; false when the platform gives none.
+    static bool MountProjectDirectory();
 
     // The key callback of "Open Localizations": switches every localisation off, then on for
     // each name that has a sub-folder of "Localized" ("Enabled localization: " or "Failed to
@@ -151,6 +232,8 @@ public:
     // The full path of the executable, stored once by the process entry; "" until then.
     static void SetExecutablePath(const char* path);
     static const char* GetExecutablePath();
+    // The executable's path as the install folder ("z4.mll" does not exist here).
+    static const char* GetInstallFolder();
 
     // The restart flag: set by the platform's restart request, cleared by a start-up that
     // succeeded. A restart keeps the start folder the first start captured.
@@ -160,4 +243,89 @@ public:
 
     // Whether a start-up command text reached the engine; none does yet, so always false.
     static bool IsRunningFromCommandLine();
+    // The frame timer's mode (start-up sets 1) and the millisecond clock when start-up began.
+    static void SetFrameTimerMode(int32_t mode);
+    static int32_t GetFrameTimerMode();
+    static void RecordStartTime();
+    static uint32_t GetStartTime();
+
+    // The engine flags word: bits 0-3 the sub-project index (1-based, 0 none), bits 4-6 the
+    // reset reason (kResetReason...), bits 8-15 eight reset user bits. Starts as kInitialFlags.
+    static constexpr uint32_t kInitialFlags = 0x10;
+    static constexpr uint32_t kSubProjectMask = 0x0F;
+    static constexpr uint32_t kResetReasonMask = 0x70;
+    static constexpr uint32_t kResetReasonReset = 0x20;
+    static constexpr uint32_t kResetUserBitsMask = 0xFF00;
+    // Replace: the reset reason bits are cleared first; otherwise the value is ORed in.
+    static void SetResetCode(uint32_t value, bool replace);
+    static uint32_t GetResetCode();
+    // Bits 0-7; any other index is ignored (false).
+    static void SetResetUserBit(int32_t index, bool on);
+    static bool GetResetUserBit(int32_t index);
+    static void SetFlagsWord(uint32_t flags);
+    static void ClearSubProject();
+    static void ClearResetUserBits();
+    // The 1-based index of the project folder's sub-folder of that name, in enumeration order,
+    // into bits 0-3 (masked to them); unchanged when none matches.
+    static void SetSubProject(const String& name);
+
+    // Nested storage access: the platform hears the first enter and the last leave.
+    static void EnterStorageAccess(bool enter);
+    static int32_t GetStorageAccessCount();
+
+    // The game's names. Texts longer than a buffer are cut to it: 511, 511, 127 and 63 bytes.
+    static constexpr uint32_t kGameNameSize = 512;
+    static constexpr uint32_t kFriendlyNameSize = 512;
+    static constexpr uint32_t kSaveDataGameNameSize = 128;
+    static constexpr uint32_t kSaveDataCommentSize = 64;
+    static void SetGameName(const char* name);
+    static const char* GetGameName();
+    static void SetFriendlyName(const char* name);
+    // The friendly name, or the game name while the friendly name is empty.
+    static const char* GetFriendlyName();
+    static void SetSaveDataGameName(const char* name);
+    // The save-data game name, or the friendly-name rule while it is empty.
+    static const char* GetSaveDataGameName();
+    static void SetSaveDataComment(const char* comment);
+    static const char* GetSaveDataComment();
+    // Always empty.
+    static const char* GetProjectName();
+
+    // User data lives in a folder, never in an archive.
+    static bool IsUserDataInArchive();
+    // The first sub-directory of the user folder (root 0) in name order when it is an archive.
+    static KRArchive* GetUserDataArchive();
+    // Keeps a directory for the rest of the engine cycle.
+    static void AddRootDirectory(std::unique_ptr<FileSys_Directory> directory);
+    // The word archive headers carry: 0.
+    static int32_t GetArchiveHeaderValue();
+    static int32_t GetNumberOfProcessors();
+    static bool IsRunningFromPack();
+
+    // The script function named by RegisterShutdownCallback, called at shut-down.
+    static void SetShutdownCallback(const String& name);
+    static const String& GetShutdownCallbackName();
+    static void CallShutdownCallback();
+
+    // Hardware exits (app/HardwareExit.h): one object per kind for the life of the process.
+    class HardwareExit;
+    class HardwareExitReset;
+    class HardwareExitPower;
+    class HardwareExitChannel;
+    class HardwareExitDataScreen;
+    class HardwareExitManual;
+    // The reset exit.
+    static HardwareExit* GetHardwareExit();
+    static HardwareExit* GetPowerExit();
+    static HardwareExit* GetChannelExit();
+    static HardwareExit* GetDataScreenExit();
+    static HardwareExit* GetManualExit();
+    // Polls the reset exit and, only when that poll answers false, the power exit.
+    static void PollHardwareExits(bool force);
+    // Empties the set and puts the reset and the power exit in it.
+    static void CollectPolledExits(std::set<HardwareExit*>& exits);
+
+    // The run loop's message pump and filters (Application).
+    static bool PreTranslateMessage(const WindowMessage& message);
+    static void PumpMessages();
 };

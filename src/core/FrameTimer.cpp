@@ -38,7 +38,9 @@ void FrameTimer::Update(float /*minimumFrameTime*/) {
     uint32_t now = clock.GetMilliseconds();
     uint64_t cycles = clock.GetCycleCount();
     float delta;
-    if (mTimeSource == eTimeSourceMilliseconds) {
+    if (mFixedStep > 0.0f) {
+        delta = mFixedStep;
+    } else if (mTimeSource == eTimeSourceMilliseconds) {
         // Unsigned difference: right across the 32-bit wrap of the millisecond clock.
         delta = static_cast<float>(now - mLastTime) / 1000.0f;
     } else {

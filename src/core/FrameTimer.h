@@ -50,6 +50,12 @@ public:
     void SetFixedFrameTime(float seconds) { mFixedFrameTime = seconds; }
     void SetFrameTimeOverride(float seconds) { mFrameTimeOverride = seconds; }
 
+    // A clock that moves by exactly this many seconds per step instead of reading a time
+    // source, so that a run replays exactly; 0 (the default) reads the chosen source. The clamp
+    // rules, the time scale and a paused system apply to the step as to a measured delta.
+    void SetFixedStep(float seconds) { mFixedStep = seconds > 0.0f ? seconds : 0.0f; }
+    float GetFixedStep() const { return mFixedStep; }
+
 private:
     int32_t mFrameNumber = 0;
     TimeSource mTimeSource = eTimeSourceMilliseconds;
@@ -66,4 +72,5 @@ private:
     float mSleepPerFrame = 0.0f;
     float mFixedFrameTime = 0.0f;
     float mFrameTimeOverride = -1.0f;
+    float mFixedStep = 0.0f;
 };

@@ -3,12 +3,19 @@
 #include "platform/PlatformPath.h"
 #include "platform/WindowsError.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+// The resolver whose reported changes the calling thread has taken in for its current scope.
+thread_local const PathResolver* tSyncedBy = nullptr;
 
 std::string NormalizeFolder(std::string_view folder) {
     std::string result = PlatformPath::ToDiskSeparators(folder);
@@ -36,7 +43,47 @@ bool IsFolder(const std::string& path) {
 
 } // namespace
 
+PathResolver::~PathResolver() {
+    if (mNotify >= 0)
+        close(mNotify);
+}
+
+PathResolver::SyncScope::SyncScope(PathResolver& resolver) : mpPrevious(tSyncedBy) {
+    if (tSyncedBy != &resolver) {
+        resolver.SyncChanges();
+        tSyncedBy = &resolver;
+    }
+}
+
+PathResolver::SyncScope::~SyncScope() {
+    tSyncedBy = mpPrevious;
+}
+
 bool PathResolver::Resolve(std::string_view root, std::string_view name, Purpose purpose, std::string* diskPath) {
+    return ResolveImpl(root, name, purpose, false, diskPath);
+}
+
+bool PathResolver::ResolveIndexed(std::string_view root, std::string_view name, Purpose purpose,
+                                  std::string* diskPath) {
+    return ResolveImpl(root, name, purpose, true, diskPath);
+}
+
+int PathResolver::HasName(const std::string& folder, std::string_view name) {
+    if (tSyncedBy != this)
+        SyncChanges();
+    IndexEntry entry;
+    switch (FindNoCase(folder, name, true, &entry)) {
+    case eFound:
+        return 1;
+    case eMissing:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+bool PathResolver::ResolveImpl(std::string_view root, std::string_view name, Purpose purpose, bool indexRoot,
+                               std::string* diskPath) {
     if (!PlatformPath::IsContainedName(name)) {
         WindowsError::SetLast(purpose == eForWriting ? WindowsError::kErrorAccessDenied
                                                      : WindowsError::kErrorFileNotFound);
@@ -56,26 +103,44 @@ bool PathResolver::Resolve(std::string_view root, std::string_view name, Purpose
         *diskPath = folder;
         return true;
     }
+    if (tSyncedBy != this)
+        SyncChanges();
     for (std::size_t i = 0; i < components.size(); ++i) {
         const bool last = i + 1 == components.size();
-        std::string candidate = Join(folder, components[i]);
-        struct stat info;
-        bool found = stat(candidate.c_str(), &info) == 0;
-        if (!found) {
-            if (errno != ENOENT) {
-                WindowsError::SetLast(errno == ENOTDIR ? WindowsError::kErrorPathNotFound
-                                                       : WindowsError::FromErrno(errno));
-                return false;
+        std::string candidate;
+        bool found = false;
+        bool isFolder = false;
+        // An index answers without the disk, unless the name may be one of several that differ
+        // only in case: then the exact one is asked for first.
+        IndexEntry entry;
+        Answer known = FindNoCase(folder, components[i], indexRoot && i == 0, &entry);
+        if (known == eFound && entry.mbOtherCases && entry.mName != components[i])
+            known = eUnknown;
+        if (known == eFound) {
+            candidate = Join(folder, entry.mName);
+            found = true;
+            isFolder = entry.mbFolder;
+        } else if (known == eUnknown) {
+            candidate = Join(folder, components[i]);
+            struct stat info;
+            found = stat(candidate.c_str(), &info) == 0;
+            if (!found) {
+                if (errno != ENOENT) {
+                    WindowsError::SetLast(errno == ENOTDIR ? WindowsError::kErrorPathNotFound
+                                                           : WindowsError::FromErrno(errno));
+                    return false;
+                }
+                if (FindNoCase(folder, components[i], true, &entry) == eFound) {
+                    candidate = Join(folder, entry.mName);
+                    found = stat(candidate.c_str(), &info) == 0;
+                }
             }
-            std::string actual;
-            if (FindNoCase(folder, components[i], &actual)) {
-                candidate = Join(folder, actual);
-                found = stat(candidate.c_str(), &info) == 0;
-            }
+            isFolder = found && S_ISDIR(info.st_mode);
         }
         if (!found) {
-            // Only the root is unchecked here; every deeper folder was seen to be one.
-            if (i == 0 && !IsFolder(folder)) {
+            // Only the root is unchecked here; every deeper folder was seen to be one, and so was
+            // a folder whose index answered.
+            if (i == 0 && known != eMissing && !IsFolder(folder)) {
                 WindowsError::SetLast(WindowsError::kErrorPathNotFound);
                 return false;
             }
@@ -86,7 +151,7 @@ bool PathResolver::Resolve(std::string_view root, std::string_view name, Purpose
             WindowsError::SetLast(last ? WindowsError::kErrorFileNotFound : WindowsError::kErrorPathNotFound);
             return false;
         }
-        if (!last && !S_ISDIR(info.st_mode)) {
+        if (!last && !isFolder) {
             WindowsError::SetLast(WindowsError::kErrorPathNotFound);
             return false;
         }
@@ -117,35 +182,138 @@ bool PathResolver::ResolveOnce(std::string_view root, std::string_view name, Pur
     return resolver.Resolve(root, name, purpose, diskPath);
 }
 
-bool PathResolver::FindNoCase(const std::string& folder, std::string_view component, std::string* found) {
+void PathResolver::SyncChanges() {
     std::lock_guard<std::mutex> lock(mMutex);
-    auto it = mFolders.find(folder);
-    if (it != mFolders.end()) {
-        struct stat info;
-        const FolderIndex& index = it->second;
-        const bool current = index.mbSettled && stat(folder.c_str(), &info) == 0 &&
-                             info.st_dev == index.mStamp.mDevice && info.st_ino == index.mStamp.mInode &&
-                             SameTime(info.st_mtim, index.mStamp.mModified) &&
-                             SameTime(info.st_ctim, index.mStamp.mChanged);
-        if (!current)
-            mFolders.erase(it);
-        else {
-            auto name = index.mNames.find(PlatformPath::ToLowerAscii(component));
-            if (name == index.mNames.end())
-                return false;
-            *found = name->second;
-            return true;
+    DrainChanges();
+}
+
+void PathResolver::DrainChanges() {
+    if (mNotify < 0)
+        return;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(mNotify, buffer, sizeof buffer);
+        if (got <= 0)
+            return; // EAGAIN: nothing more reported
+        for (const char* p = buffer; p < buffer + got;) {
+            inotify_event event;
+            std::memcpy(&event, p, sizeof event);
+            p += sizeof event + event.len;
+            if ((event.mask & IN_Q_OVERFLOW) != 0) {
+                // Changes were lost: nothing listed so far can be trusted.
+                mFolders.clear();
+                for (auto& [watch, changes] : mWatchChanges)
+                    ++changes;
+                continue;
+            }
+            auto watched = mWatched.find(event.wd);
+            if (watched == mWatched.end())
+                continue;
+            ++mWatchChanges[event.wd];
+            for (const std::string& folder : watched->second) {
+                mFolders.erase(folder);
+                if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) == 0)
+                    continue;
+                // The path may name another folder now, and so may every path below it.
+                const std::string prefix = folder == "/" ? folder : folder + "/";
+                for (auto it = mFolders.begin(); it != mFolders.end();) {
+                    if (it->first.compare(0, prefix.size(), prefix) == 0)
+                        it = mFolders.erase(it);
+                    else
+                        ++it;
+                }
+            }
+            if ((event.mask & IN_IGNORED) != 0)
+                mWatched.erase(watched);
         }
     }
-    FolderIndex index;
-    if (!BuildIndex(folder, &index))
-        return false;
-    auto name = index.mNames.find(PlatformPath::ToLowerAscii(component));
-    const bool hit = name != index.mNames.end();
-    if (hit)
-        *found = name->second;
-    mFolders.emplace(folder, std::move(index));
-    return hit;
+}
+
+int PathResolver::WatchFolder(const std::string& folder) {
+    if (!mbWatch)
+        return -1;
+    if (!mbNotifyTried) {
+        mbNotifyTried = true;
+        mNotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    }
+    if (mNotify < 0)
+        return -1;
+    // Changes of the names in the folder, and the folder itself going or moving.
+    const int watch = inotify_add_watch(mNotify, folder.c_str(),
+                                        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                            IN_MOVE_SELF | IN_ONLYDIR);
+    if (watch < 0)
+        return -1; // out of watches, say: the folder's times are checked instead
+    std::vector<std::string>& folders = mWatched[watch];
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+        folders.push_back(folder);
+    return watch;
+}
+
+PathResolver::Answer PathResolver::FindNoCase(const std::string& folder, std::string_view component, bool build,
+                                              IndexEntry* found) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    std::shared_ptr<const FolderIndex> index;
+    for (;;) {
+        auto it = mFolders.find(folder);
+        if (it != mFolders.end()) {
+            struct stat info;
+            const FolderIndex& kept = *it->second;
+            const bool current =
+                kept.mbWatched ||
+                (kept.mbSettled && stat(folder.c_str(), &info) == 0 && info.st_dev == kept.mStamp.mDevice &&
+                 info.st_ino == kept.mStamp.mInode && SameTime(info.st_mtim, kept.mStamp.mModified) &&
+                 SameTime(info.st_ctim, kept.mStamp.mChanged));
+            if (current) {
+                index = it->second;
+                break;
+            }
+            mFolders.erase(it);
+        }
+        if (!build)
+            return eUnknown;
+        if (mBuilding.count(folder) == 0) {
+            // Listed outside the lock, by this thread alone; others wanting it wait.
+            mBuilding.insert(folder);
+            const int watch = WatchFolder(folder);
+            const uint64_t changesBefore = watch >= 0 ? mWatchChanges[watch] : 0;
+            lock.unlock();
+            auto built = std::make_shared<FolderIndex>();
+            const bool listed = BuildIndex(folder, built.get());
+            lock.lock();
+            mBuilding.erase(folder);
+            mBuilt.notify_all();
+            if (!listed)
+                return eUnknown;
+            ++mListingCount;
+            // A change reported while listing may be missing from the list: then the index is
+            // not trusted on the watch's word.
+            DrainChanges();
+            built->mbWatched = watch >= 0 && mWatchChanges[watch] == changesBefore;
+            mFolders[folder] = built;
+            index = std::move(built);
+            break;
+        }
+        mBuilt.wait(lock);
+    }
+    lock.unlock();
+    // Lower-cased on the stack: this runs for every folder a lookup passes.
+    char inlineLower[256];
+    std::string longLower;
+    char* lower = inlineLower;
+    if (component.size() > sizeof inlineLower) {
+        longLower.resize(component.size());
+        lower = longLower.data();
+    }
+    for (std::size_t i = 0; i < component.size(); ++i) {
+        const char c = component[i];
+        lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    }
+    auto name = index->mNames.find(std::string_view(lower, component.size()));
+    if (name == index->mNames.end())
+        return eMissing;
+    *found = name->second;
+    return eFound;
 }
 
 bool PathResolver::BuildIndex(const std::string& folder, FolderIndex* index) {
@@ -166,15 +334,23 @@ bool PathResolver::BuildIndex(const std::string& folder, FolderIndex* index) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         return false;
-    ++mListingCount;
     while (const dirent* entry = readdir(dir)) {
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..")
             continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat target;
+            isFolder = stat(Join(folder, name).c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+        }
         // Names that differ only in case: the smallest by bytes wins, whatever the listing order.
-        auto [it, added] = index->mNames.try_emplace(PlatformPath::ToLowerAscii(name), name);
-        if (!added && std::string_view(it->second) > name)
-            it->second = name;
+        auto [it, added] = index->mNames.try_emplace(PlatformPath::ToLowerAscii(name));
+        if (added || std::string_view(it->second.mName) > name) {
+            it->second.mName = name;
+            it->second.mbFolder = isFolder;
+        }
+        if (!added)
+            it->second.mbOtherCases = true;
     }
     closedir(dir);
     return true;

@@ -1,18 +1,27 @@
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 // Finds the file on disk that a name from data or scripts means. Game data names ignore ASCII
-// case and use '/' or '\\'; Linux names are exact. Each component is tried exactly first and
-// otherwise looked up in an index of the folder's names by lower case, built the first time
-// the folder needs one. Indices are kept between calls and rebuilt by themselves when the
-// folder has changed since (its modification and change times); DropCache forgets them.
-// Lookups from several threads may share one resolver.
+// case and use '/' or '\\'; Linux names are exact. Each component is looked up in an index of
+// the folder's names by lower case when the folder has one, else tried exactly first and then
+// through an index built the first time the folder needs one. Indices are kept between calls.
+// A folder the system watches for us (inotify) keeps its index until it reports a change, so
+// the index is trusted without asking the disk and listed again once per change; a folder that
+// cannot be watched checks its modification and change times on every use instead. DropCache
+// forgets indices. Lookups from several threads may share one resolver; a folder is listed
+// outside the resolver's lock, by one thread while the others wait for it.
 class PathResolver {
 public:
     enum Purpose {
@@ -29,7 +38,10 @@ public:
     // the same step would keep its times and hide the change. Tests pass a negative value to
     // trust an index at once.
     static constexpr int kDefaultSettleSeconds = 3;
-    explicit PathResolver(int settleSeconds = kDefaultSettleSeconds) : mSettleSeconds(settleSeconds) {}
+    // Tests pass watch false to check the timestamps as on a system that cannot watch folders.
+    explicit PathResolver(int settleSeconds = kDefaultSettleSeconds, bool watch = true)
+        : mSettleSeconds(settleSeconds), mbWatch(watch) {}
+    ~PathResolver();
     PathResolver(const PathResolver&) = delete;
     PathResolver& operator=(const PathResolver&) = delete;
 
@@ -42,6 +54,28 @@ public:
     // which must be a folder. Symbolic links inside the root are followed: they are placed by
     // whoever installed the data, never by a name.
     bool Resolve(std::string_view root, std::string_view name, Purpose purpose, std::string* diskPath);
+    // The same, first giving the root an index when it has none, so later lookups in it cost no
+    // call to the disk (folders that are searched again and again: the mounted ones).
+    bool ResolveIndexed(std::string_view root, std::string_view name, Purpose purpose, std::string* diskPath);
+
+    // Whether the folder (a disk path: '/' separators, none at the end) holds an entry of that one
+    // name in any case, from the folder's index (made when missing): 1 or 0. -1 when the folder
+    // cannot be listed; the caller then resolves the name. For lookups that pass many folders.
+    int HasName(const std::string& folder, std::string_view name);
+
+    // While one lives on a thread, that thread's lookups with this resolver take the changes the
+    // system reported once, when the scope began, instead of at every lookup: a walk through many
+    // folders then asks the system once. Scopes nest.
+    class SyncScope {
+    public:
+        explicit SyncScope(PathResolver& resolver);
+        ~SyncScope();
+        SyncScope(const SyncScope&) = delete;
+        SyncScope& operator=(const SyncScope&) = delete;
+
+    private:
+        const PathResolver* mpPrevious;
+    };
 
     // Forgets the index of one folder (its disk path as Resolve builds it), or of all folders.
     void DropCache(std::string_view folder);
@@ -60,19 +94,45 @@ private:
         timespec mModified{};
         timespec mChanged{};
     };
+    struct IndexEntry {
+        std::string mName; // the smallest by bytes of the names with this lower case
+        bool mbFolder = false;
+        bool mbOtherCases = false; // more than one name has this lower case
+    };
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
     struct FolderIndex {
         FolderStamp mStamp;
         // An unsettled index is rebuilt on every use.
         bool mbSettled = false;
-        std::unordered_map<std::string, std::string> mNames; // lower case -> name on disk
+        // Set when the system watches the folder: the index holds until it reports a change.
+        bool mbWatched = false;
+        std::unordered_map<std::string, IndexEntry, NameHash, std::equal_to<>> mNames; // lower case -> entry
     };
+    enum Answer { eUnknown, eFound, eMissing };
 
-    // The name on disk whose lower case equals the component's, or false.
-    bool FindNoCase(const std::string& folder, std::string_view component, std::string* found);
+    // The entry whose lower case equals the component's, from the folder's index; with build,
+    // the index is made when missing or out of date.
+    Answer FindNoCase(const std::string& folder, std::string_view component, bool build, IndexEntry* found);
     bool BuildIndex(const std::string& folder, FolderIndex* index);
+    bool ResolveImpl(std::string_view root, std::string_view name, Purpose purpose, bool indexRoot,
+                     std::string* diskPath);
+    // Takes in the changes the system reported (mMutex held).
+    void DrainChanges();
+    void SyncChanges();
+    int WatchFolder(const std::string& folder);
 
     const int mSettleSeconds;
+    const bool mbWatch;
     mutable std::mutex mMutex;
+    std::condition_variable mBuilt;
     int mListingCount = 0;
-    std::unordered_map<std::string, FolderIndex> mFolders;
+    std::unordered_map<std::string, std::shared_ptr<const FolderIndex>> mFolders;
+    std::unordered_set<std::string> mBuilding;
+    int mNotify = -1;
+    bool mbNotifyTried = false;
+    std::unordered_map<int, std::vector<std::string>> mWatched; // watch -> folders
+    std::unordered_map<int, uint64_t> mWatchChanges;            // watch -> changes seen
 };

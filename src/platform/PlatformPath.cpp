@@ -60,13 +60,27 @@ std::vector<std::string_view> SplitComponents(std::string_view name) {
     return components;
 }
 
+namespace {
+
+// The last separator's index, or npos. A plain loop: lookups through many folders call this for
+// every folder, and find_last_of searches its set once per character.
+std::size_t LastSeparator(std::string_view name) {
+    for (std::size_t i = name.size(); i-- > 0;) {
+        if (IsSeparator(name[i]))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
 std::string_view FileNamePart(std::string_view name) {
-    const std::size_t last = name.find_last_of("/\\");
+    const std::size_t last = LastSeparator(name);
     return last == std::string_view::npos ? name : name.substr(last + 1);
 }
 
 std::string_view FolderPart(std::string_view name) {
-    const std::size_t last = name.find_last_of("/\\");
+    const std::size_t last = LastSeparator(name);
     return last == std::string_view::npos ? std::string_view() : name.substr(0, last + 1);
 }
 

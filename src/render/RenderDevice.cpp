@@ -483,6 +483,10 @@ void RenderDevice::Present() {
     SetUpDevice(false, false);
 }
 
+RenderDisplayState& RenderDevice::GetDisplayState() {
+    return Display();
+}
+
 bool RenderDevice::IsDeviceLost() {
     return D().mbLost;
 }
@@ -553,6 +557,16 @@ void RenderDevice::GetScreenSize(std::int32_t* width, std::int32_t* height) {
 
 bool RenderDevice::IsLetterboxed() {
     return Display().mbForcedAspect;
+}
+
+float RenderDevice::GetRenderAspectRatio() {
+    if (Display().mbForcedAspect)
+        return Display().mForcedAspectRatio;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    GetScreenSize(&width, &height);
+    return static_cast<float>(static_cast<double>(static_cast<std::uint32_t>(width)) /
+                              static_cast<double>(static_cast<std::uint32_t>(height)));
 }
 
 void RenderDevice::SetLetterboxEnabled(bool enabled) {

@@ -5,6 +5,7 @@
 #include "core/math/Rect.h"
 #include "core/math/Vector2.h"
 #include "platform/RenderBackend.h"
+#include "render/RenderHooks.h"
 #include "render/RenderStateLayout.h"
 #include "render/RenderViewport.h"
 #include "render/Z4RenderStateBlock.h"
@@ -103,6 +104,8 @@ public:
     // Presents; after a display change makes the device anew for the display state instead
     // (and clears the change); a lost device is reset once the backend allows it.
     static void Present();
+    // The display state the device follows (RenderHooks::mpGetDisplayState, else its own).
+    static RenderDisplayState& GetDisplayState();
     static bool IsDeviceLost();
     // False when the frame is entered already.
     static bool EnterFrame();
@@ -118,6 +121,9 @@ public:
     static void GetScreenSize(std::int32_t* width, std::int32_t* height);
     // Whether the forced-aspect switch of the display state is on.
     static bool IsLetterboxed();
+    // The forced aspect ratio while the forced-aspect switch is on, else the back buffer's
+    // width over height (0 / 0 without a device gives NaN, as the division gives it).
+    static float GetRenderAspectRatio();
     // The renderer's letterbox-enable switch (on at start): off while passes must cover the
     // whole back buffer.
     static void SetLetterboxEnabled(bool enabled);

@@ -13,6 +13,9 @@ class PropertySet;
 // install their hook the device keeps one of its own with these starting values.
 struct RenderDisplayState {
     bool mbForcedAspect = false;
+    // The ratio used while mbForcedAspect is on (width over height); storing it does not turn
+    // the switch on.
+    float mForcedAspectRatio = 1.7777778f;
     bool mbWindowed = false;
     Vector2 mWindowSize{800.0f, 450.0f};
     Vector2 mFullscreenSize{1024.0f, 768.0f};

@@ -21,18 +21,25 @@ namespace {
 
 const char kChannel[] = "FileSystem";
 
-// One resolver for every folder: its lower-case indices are per disk folder anyway.
 PathResolver& Resolver() {
-    static PathResolver resolver;
-    return resolver;
+    return DirectoryWin32::GetResolver();
 }
 
+// Plain loops: a walk through the mounted folders asks these of the same name in every folder.
 bool HasWildcard(std::string_view text) {
-    return text.find_first_of("*?") != std::string_view::npos;
+    for (const char c : text) {
+        if (c == '*' || c == '?')
+            return true;
+    }
+    return false;
 }
 
 bool HasSeparator(std::string_view text) {
-    return text.find_first_of("/\\") != std::string_view::npos;
+    for (const char c : text) {
+        if (PlatformPath::IsSeparator(c))
+            return true;
+    }
+    return false;
 }
 
 // A name that can stand for a file of the folder: inside it, with a real last component.
@@ -60,6 +67,12 @@ public:
 };
 
 } // namespace
+
+PathResolver& DirectoryWin32::GetResolver() {
+    // One resolver for every folder: its lower-case indices are per disk folder anyway.
+    static PathResolver resolver;
+    return resolver;
+}
 
 DirectoryWin32::DirectoryWin32(const String& path, bool refresh) {
     Init(path, refresh, 0);
@@ -116,7 +129,8 @@ bool DirectoryWin32::ResolveName(const String& name, PathResolver::Purpose purpo
         WindowsError::SetLast(WindowsError::kErrorPathNotFound);
         return false;
     }
-    return Resolver().Resolve(GetDiskFolder(), name, purpose, diskPath);
+    // The folder keeps an index, so names looked up here again and again cost no call to the disk.
+    return Resolver().ResolveIndexed(GetDiskFolder(), name, purpose, diskPath);
 }
 
 String DirectoryWin32::SubfolderPath(const std::string& name) const {
@@ -243,6 +257,15 @@ bool DirectoryWin32::HasFile(const String& name) {
         return false;
     const std::string_view last = PlatformPath::FileNamePart(name);
     if (!HasWildcard(last)) {
+        // A bare name, the common case of a walk through the mounted folders: the folder's index
+        // answers it without building paths.
+        if (last.size() == name.size()) {
+            const int held = Resolver().HasName(GetDiskFolder(), last);
+            if (held == 0)
+                WindowsError::SetLast(WindowsError::kErrorFileNotFound);
+            if (held >= 0)
+                return held == 1;
+        }
         std::string disk;
         return ResolveName(name, PathResolver::eForReading, &disk);
     }

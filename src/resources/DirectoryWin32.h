@@ -84,6 +84,10 @@ public:
     // Refused when the target is read-only.
     bool ReplaceFile(const String& source, const String& target) override;
 
+    // The resolver of every folder's names. A walk through many folders holds a
+    // PathResolver::SyncScope on it, so the changes the system reported are taken in once.
+    static PathResolver& GetResolver();
+
     // The folder as the disk knows it: '/' separators, no trailing one, each component in the
     // case it has on disk when the folder exists. Any thread.
     std::string GetDiskFolder();

@@ -246,6 +246,7 @@ FileSys_Directory* FileSysBase::FindDirectory(const String& path) {
 }
 
 FileSys_Directory* FileSysBase::FindDirectoryForFile(const String& name) {
+    const PathResolver::SyncScope scope(DirectoryWin32::GetResolver());
     for (FileSys_Directory* mounted = mDirectories.GetHead(); mounted != nullptr;
          mounted = LinkedList<FileSys_Directory, 0>::Next(mounted)) {
         if (FileSys_Directory* holder = mounted->FindDirectoryForFile(name))
@@ -456,6 +457,7 @@ bool FileSysBase::CanResolvePath(String* name) {
         return true;
     if (name->size() > 2 && (*name)[1] == ':')
         return true;
+    const PathResolver::SyncScope scope(DirectoryWin32::GetResolver());
     for (FileSys_Directory* mounted = mDirectories.GetHead(); mounted != nullptr;
          mounted = LinkedList<FileSys_Directory, 0>::Next(mounted)) {
         if (mounted->ExpandPath(name))

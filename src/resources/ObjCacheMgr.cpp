@@ -1,10 +1,13 @@
 #include "resources/ObjCacheMgr.h"
 
 #include "core/Console.h"
+#include "core/Crc.h"
 #include "meta/MetaSerialize.h"
 #include "rendercounters/RenderCounters.h"
 
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -19,6 +22,39 @@ String LowerCase(const String& name) {
     lower.ToLower();
     return lower;
 }
+
+// A name lower-cased for a lookup: on the stack unless it is unusually long, so finding a cached
+// record allocates nothing.
+class LowerCaseKey {
+public:
+    explicit LowerCaseKey(const String& name) {
+        char* out = mInline;
+        if (name.size() > sizeof mInline) {
+            mLong.resize(name.size());
+            out = mLong.data();
+        }
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            const char c = name[i];
+            out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+        }
+        mText = std::string_view(out, name.size());
+    }
+    LowerCaseKey(const LowerCaseKey&) = delete;
+    LowerCaseKey& operator=(const LowerCaseKey&) = delete;
+
+    std::string_view Text() const { return mText; }
+
+private:
+    char mInline[256];
+    std::string mLong;
+    std::string_view mText;
+};
+
+// Orders a lower-cased name against a record's key as the buckets do: bytes as unsigned.
+struct KeyLess {
+    bool operator()(std::string_view a, const String& b) const { return a < std::string_view(b); }
+    bool operator()(const String& a, std::string_view b) const { return std::string_view(a) < b; }
+};
 
 bool IsDrawnThisFrame(const HandleObjectInfo* record) {
     return record->GetLastRenderedFrame() == RenderCounters::GetRenderFrameNumber();
@@ -88,18 +124,22 @@ std::uint32_t ObjCacheMgr::GetNameBucket(const String& name) {
     return name.CRC32(true) >> HandleObjectInfo::kBucketShift;
 }
 
-HandleObjectInfo* ObjCacheMgr::Lookup(const String& lowerCaseName) {
-    Bucket& bucket = mBuckets[GetNameBucket(lowerCaseName)];
-    auto found = bucket.find(lowerCaseName);
+HandleObjectInfo* ObjCacheMgr::Lookup(std::string_view lowerCaseName) {
+    // One hash of the lower-cased bytes, as HandleObjectInfo::GetBucketIndex holds it.
+    const std::uint32_t crc = lowerCaseName.empty() ? 0 : ::CRC32(0, lowerCaseName.data(), lowerCaseName.size());
+    Bucket& bucket = mBuckets[crc >> HandleObjectInfo::kBucketShift];
+    auto found = bucket.find(lowerCaseName, KeyLess());
     return found != bucket.end() ? &*found : nullptr;
 }
 
 bool ObjCacheMgr::ExistObject(const String& name) {
-    return Lookup(LowerCase(name)) != nullptr;
+    const LowerCaseKey key(name);
+    return Lookup(key.Text()) != nullptr;
 }
 
 HandleObjectInfo* ObjCacheMgr::FindCachedObject(const String& name) {
-    HandleObjectInfo* record = Lookup(LowerCase(name));
+    const LowerCaseKey key(name);
+    HandleObjectInfo* record = Lookup(key.Text());
     return record != nullptr ? record : NullRecord();
 }
 
@@ -128,11 +168,15 @@ Ptr<HandleObjectInfo> ObjCacheMgr::AddCachedObject(const String& name, void* obj
 }
 
 HandleObjectInfo* ObjCacheMgr::FindOrAddObjectInfo(const String& name, MetaClassDescription* type) {
-    const String lower = LowerCase(name);
-    if (lower.empty())
+    if (name.empty())
         return NullRecord();
-    if (HandleObjectInfo* existing = Lookup(lower))
-        return type != nullptr && existing->GetTypeDescription() != type ? NullRecord() : existing;
+    {
+        const LowerCaseKey key(name);
+        if (HandleObjectInfo* existing = Lookup(key.Text()))
+            return type != nullptr && existing->GetTypeDescription() != type ? NullRecord() : existing;
+    }
+    // Only a new record needs the name as a String.
+    const String lower = LowerCase(name);
     if (type == nullptr)
         type = MetaClassDescription::FindByExtension(lower.Extension().c_str());
     if (type == nullptr)

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 // The object cache: the one place where a resource name becomes a cache record. Records live
 // in 256 buckets chosen by the top byte of the CRC-32 of the lower-cased name, ordered by name
@@ -167,7 +168,7 @@ public:
 private:
     using Bucket = IntrusiveSet<String, HandleObjectInfo, ObjCacheBucketTag>;
 
-    HandleObjectInfo* Lookup(const String& lowerCaseName);
+    HandleObjectInfo* Lookup(std::string_view lowerCaseName);
     HandleObjectInfo* NullRecord() const;
     // The cached record at or after the position that has not failed, moving through the
     // buckets from mIterationBucket; the null record at the end.

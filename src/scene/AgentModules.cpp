@@ -2,6 +2,7 @@
 
 #include "meta/MetaClassDescription_Typed.h"
 #include "scene/Agent.h"
+#include "scene/Camera.h"
 #include "scene/SceneInstData.h"
 #include "scene/Selectable.h"
 #include "scene/Trigger.h"
@@ -105,10 +106,11 @@ AgentModuleAttachStep GetAgentModuleAttachStep(AgentModule kind) {
     case eModuleDialog:
     case eModuleCursor:
         return nullptr;
-    // Records of this library not built yet: LightInstance, Camera, Rollover,
-    // RenderObject_Viewport; and the renderer's AfterEffect record.
-    case eModuleLight:
     case eModuleCamera:
+        return &Camera::AttachToAgent;
+    // Records of this library not built yet: LightInstance, Rollover, RenderObject_Viewport;
+    // and the renderer's AfterEffect record.
+    case eModuleLight:
     case eModuleRollover:
     case eModuleViewport:
     case eModuleAfterEffect:

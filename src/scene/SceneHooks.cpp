@@ -8,6 +8,7 @@
 #include "resources/Handle.h"
 #include "resources/HandleLock.h"
 #include "scene/Agent.h"
+#include "scene/Camera.h"
 #include "scene/CameraFacingTypes.h"
 #include "scene/LightGroup.h"
 #include "scene/LightType.h"
@@ -33,8 +34,8 @@ void SetSceneHooks(const SceneHooks& hooks) {
 }
 
 void RegisterSceneTypes() {
-    RegisterTypes<Agent, CameraFacingTypes, DCArray<Handle<Scene>>, DCArray<HandleLock<Scene>>, LightType, Scene,
-                  Scene::AgentInfo, SceneInstData, Selectable, Trigger, ZTestFunction>();
+    RegisterTypes<Agent, Camera, CameraFacingTypes, DCArray<Handle<Scene>>, DCArray<HandleLock<Scene>>, LightType,
+                  Scene, Scene::AgentInfo, SceneInstData, Selectable, Trigger, ZTestFunction>();
 }
 
 void InstallSceneHooks() {

@@ -1,6 +1,8 @@
 #include "script/LUAFunction.h"
 
+#include "meta/ColorType.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MathTypes.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/SizeClassAllocation.h"
 #include "propertyset/PropertySet.h"
@@ -17,8 +19,9 @@ void PushReference(lua_State* L, int reference) {
     lua_rawgeti(L, LUA_GLOBALSINDEX, reference);
 }
 
-// The values a callback hands over that scripts can take as plain values; others are nil
-// until engine objects convert.
+// The values a callback hands over, as scripts take them: plain values, copies (vectors,
+// colours, text forms) and handles. An object bound by address would outlive the argument, so
+// other types arrive as nil.
 void PushArgument(lua_State* L, const void* value, MetaClassDescription* type) {
     if (value == nullptr || type == nullptr)
         lua_pushnil(L);
@@ -35,6 +38,11 @@ void PushArgument(lua_State* L, const void* value, MetaClassDescription* type) {
         char text[32];
         std::snprintf(text, sizeof text, "symbol: %016" PRIx64, static_cast<const Symbol*>(value)->GetCRC());
         lua_pushstring(L, text);
+    } else if ((type->mFlags & (kMetaClassHandle | kMetaClassScriptText)) != 0 ||
+               type == ::GetMetaClassDescription<Vector2>() || type == ::GetMetaClassDescription<Vector3>() ||
+               type == ::GetMetaClassDescription<Quaternion>() || type == ::GetMetaClassDescription<Color>() ||
+               type == ::GetMetaClassDescription<Polar>() || type == ::GetMetaClassDescription<TRange<float>>()) {
+        ScriptManager::PushValue(L, value, type);
     } else {
         lua_pushnil(L);
     }

@@ -1,6 +1,7 @@
 #include "script/ScriptHooks.h"
 
 #include "app/AppHooks.h"
+#include "playback/PlaybackHooks.h"
 #include "resources/ResourcesHooks.h"
 #include "script/ScriptManager.h"
 
@@ -14,6 +15,23 @@ void RunLoadingCall(const String& command) {
     ScriptManager::SetThreadCalls(false);
     ScriptManager::Execute(command);
     ScriptManager::SetThreadCalls(threadCalls);
+}
+
+// A controller being deleted: its table stays with Lua but no longer leads to it.
+void UnbindController(PlaybackController* controller) {
+    Ptr<ScriptObject> object = ScriptManager::FindScriptObject(controller);
+    if (object == nullptr)
+        return;
+    object->SetObject(nullptr, nullptr);
+    if (object->mTableRef >= 0 && ScriptManager::GetState() != nullptr) {
+        ScriptObject* released = object.Get();
+        object = nullptr;
+        released->ReleaseToLua(ScriptManager::GetState(), false);
+    } else {
+        ScriptObject* unused = object.Get();
+        object = nullptr;
+        delete unused;
+    }
 }
 
 } // namespace
@@ -31,6 +49,10 @@ void InstallScriptHooks() {
     app.mpSetBootScript = &ScriptManager::SetBootScript;
     app.mpCallScriptFunction = &ScriptManager::CallFunctionWithString;
     SetAppHooks(app);
+
+    PlaybackHooks playback = GetPlaybackHooks();
+    playback.mpUnbindScriptObject = &UnbindController;
+    SetPlaybackHooks(playback);
 
     ResourcesHooks resources = GetResourcesHooks();
     resources.mpRunLoadingCall = &RunLoadingCall;

@@ -67,6 +67,7 @@ void CloseState() {
         gpMainState = nullptr;
     }
     ClearRefs();
+    ScriptObject::OnStateClosed();
 }
 
 bool AllowNativeCalls() {
@@ -142,21 +143,6 @@ void AddTableFunctions(lua_State* L) {
     lua_pop(L, 1);
 }
 
-// Metamethods of engine-object tables; ScriptObject gives them their behaviour.
-int PropertySetIndex(lua_State*) {
-    return 0;
-}
-int PropertySetNewIndex(lua_State*) {
-    return 0;
-}
-int SymbolEquals(lua_State* L) {
-    lua_pushboolean(L, 0);
-    return 1;
-}
-int CollectScriptObject(lua_State*) {
-    return 0;
-}
-
 void MakeMetaTable(lua_State* L, ScriptRef ref, const char* name,
                    std::initializer_list<std::pair<const char*, lua_CFunction>> methods) {
     luaL_newmetatable(L, name);
@@ -206,10 +192,10 @@ int OpenState(lua_State* L) {
         lua_pcall(L, 0, LUA_MULTRET, 0);
 
     MakeMetaTable(L, eScriptRefPropertySetMetaTable, "PropertySetMetaTable",
-                  {{"__index", &PropertySetIndex}, {"__newindex", &PropertySetNewIndex}});
-    MakeMetaTable(L, eScriptRefSymbolMetaTable, "SymbolMetaTable", {{"__eq", &SymbolEquals}});
+                  {{"__index", &ScriptManager::PropertySetIndex}, {"__newindex", &ScriptManager::PropertySetNewIndex}});
+    MakeMetaTable(L, eScriptRefSymbolMetaTable, "SymbolMetaTable", {{"__eq", &ScriptManager::SymbolEquals}});
     MakeMetaTable(L, eScriptRefGarbageCollectedMetaTable, "GarbageCollectedScriptObjectMetaTable",
-                  {{"__gc", &CollectScriptObject}});
+                  {{"__gc", &ScriptManager::CollectScriptObject}});
     lua_settop(L, 0);
 
     TakeGlobalRef(L, eScriptRefCreateCoroutine, "krCreateCoroutine");
@@ -280,6 +266,9 @@ void ScriptManager::Shutdown() {
     }
     EngineEntry([] {
         RunShutdownHooks();
+        // Before the references go: a deleted record clears its table's "__ScriptObject".
+        KillAllScriptObjects();
+        ScriptObject::DeleteAllLive();
         if (gpMainState != nullptr) {
             for (int ref : gRefs)
                 ReleaseRef(ref);

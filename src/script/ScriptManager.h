@@ -3,6 +3,9 @@
 #include "containers/DCArray.h"
 #include "containers/Ptr.h"
 #include "core/String.h"
+#include "core/Symbol.h"
+#include "meta/MetaClassDescription_Typed.h"
+#include "resources/Handle.h"
 #include "script/Lua.h"
 #include "script/ScriptObject.h"
 
@@ -11,7 +14,10 @@
 #include <type_traits>
 
 class ConsoleBase;
+class HandleObjectInfo;
+class MetaClassDescription;
 class PlaybackController;
+class PropertySet;
 class TlsfHeap;
 struct Color;
 struct Polar;
@@ -347,7 +353,67 @@ public:
     // Pushes "dlg_id: " and the identifier in unsigned decimal; returns its stack index.
     static int PushDlgObjID(lua_State* L, std::uint64_t identifier);
 
+    // Engine objects as tables (ScriptManager_Objects.cpp). The record bound to the object,
+    // made and bound when there is none; null for a null object.
+    static Ptr<ScriptObject> RetrieveScriptObject(void* object, MetaClassDescription* type);
+    // The record bound to the object; null for a null object or when none is.
+    static Ptr<ScriptObject> FindScriptObject(void* object);
+    // Lets go of a record from the engine side: one without a table is deleted (or, released
+    // to Lua already, left to the collector); one with a table loses its reference.
+    static void ReleaseScriptObject(ScriptObject* object);
+    // The record of a table's "__ScriptObject". Nil: null, silently. Otherwise failures are
+    // written on "ScriptError" after the caller location: not a table, a field that is no
+    // userdata, or (unless quiet) no field at all.
+    static Ptr<ScriptObject> ToScriptObject(lua_State* L, int index, bool quiet);
+    // Metamethods: property-set tables read and write the set's keys; Symbol tables compare
+    // with the symbol of the right operand's text (or of a Symbol object); a released record's
+    // userdata deletes it when collected.
+    static int PropertySetIndex(lua_State* L);
+    static int PropertySetNewIndex(lua_State* L);
+    static int SymbolEquals(lua_State* L);
+    static int CollectScriptObject(lua_State* L);
+
+    // Value conversions (ScriptManager_Convert.cpp). No conversion raises a Lua error: a wrong
+    // form is written on "ScriptError" after the caller location and the output is left as it
+    // was. String forms read one number per component with atof, each after the next ","; with
+    // no "," left the last number repeats ("1,2" is (1, 2, 2)). Missing table fields read 0.
+    static Symbol ToSymbol(lua_State* L, int index);
+    static void ToColor(lua_State* L, int index, Color& out);
+    static void ToVector2(lua_State* L, int index, Vector2& out);
+    static void ToVector3(lua_State* L, int index, Vector3& out);
+    static void ToQuaternion(lua_State* L, int index, Quaternion& out);
+    static void ToPolar(lua_State* L, int index, Polar& out);
+    static void ToRange(lua_State* L, int index, TRange<float>& out);
+    // One Lua value for any described engine value; nil for a null value or type.
+    static void PushValue(lua_State* L, const void* value, MetaClassDescription* type);
+    template <class T> static void PushValue(lua_State* L, const T& value) {
+        PushValue(L, &value, ::GetMetaClassDescription<T>());
+    }
+    // The key's value (searching parents); nil when there is none. A key without a value is
+    // written on "ScriptOutput" when warn.
+    static void PushPropertyValue(lua_State* L, PropertySet* set, const Symbol& key, bool warn);
+    // Stores the Lua value at index into an existing key by the key's type; a key no set of
+    // the chain has is written to the console and nothing is stored.
+    static void StorePropertyValue(lua_State* L, PropertySet* set, const Symbol& key, int index);
+
+    // Handle and agent arguments (ScriptManager_Handles.cpp). The cache's record of the name
+    // and type, as a handle; nothing is loaded.
+    static HandleBase GetHandle(const String& name, MetaClassDescription* type);
+    // A name (given T's extension) or a handle object of a T record; else the null handle.
+    template <class T> static Handle<T> ToHandle(lua_State* L, int index) {
+        Handle<T> handle;
+        handle.SetObjectInfo(ToHandleRecord(L, index, ::GetMetaClassDescription<T>(), true));
+        return handle;
+    }
+    // The type comes from the name's extension, or the handle object's record of any type.
+    static HandleBase ToHandle(lua_State* L, int index);
+    // As ToHandle, the record itself, without a handle count.
+    static HandleObjectInfo* ToHandleObjectInfo(lua_State* L, int index);
+
 private:
+    // The record a handle argument names: type is T's description (null: from the extension);
+    // byName gives a name T's extension.
+    static HandleObjectInfo* ToHandleRecord(lua_State* L, int index, MetaClassDescription* type, bool typed);
     // Takes the pool's block on the first call; false when the engine heap cannot supply it.
     static bool CreateLuaPool();
     // The pending script's loaded flag, reset as it is taken.

@@ -125,7 +125,7 @@ ScriptObject* ScriptManager::GetScriptObjectOfTable(lua_State* L, int index) {
         return nullptr;
     const int table = AbsoluteIndex(L, index);
     PushScriptObjectKey(L);
-    lua_gettable(L, table);
+    lua_rawget(L, table);
     ScriptObject* object = nullptr;
     if (lua_type(L, -1) == LUA_TLIGHTUSERDATA)
         object = static_cast<ScriptObject*>(lua_touserdata(L, -1));
@@ -140,7 +140,7 @@ bool ScriptManager::IsScriptObjectTable(lua_State* L, int index) {
         return false;
     const int table = AbsoluteIndex(L, index);
     PushScriptObjectKey(L);
-    lua_gettable(L, table);
+    lua_rawget(L, table);
     const bool isObject = lua_isuserdata(L, -1) != 0;
     lua_pop(L, 1);
     return isObject;

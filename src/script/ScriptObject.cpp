@@ -1,11 +1,127 @@
 #include "script/ScriptObject.h"
 
+#include "core/Console.h"
+#include "meta/Meta.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaOperation.h"
+#include "propertyset/PropertySet.h"
+#include "resources/HandleObjectInfo.h"
 #include "script/ScriptManager.h"
 
+#include <map>
+#include <set>
+
+namespace {
+
+constexpr std::uint32_t kFlagLive = 0x100;
+constexpr std::uint32_t kFlagInReleased = 0x400;
+
+// Records of engine objects and Symbol values; threads keep their own list.
+std::set<ScriptObject*> gLive;
+std::set<ScriptObject*> gReleased;
+std::map<void*, ScriptObject*> gObjectMap;
+// Bumped when a state closes: references of an older generation point nowhere.
+std::uint32_t gGeneration = 1;
+
+bool IsHandleRecordType(MetaClassDescription* type) {
+    return type != nullptr && type == GetMetaClassDescription<HandleObjectInfo>();
+}
+
+} // namespace
+
+ScriptObject* ScriptObject::Create(void* object, MetaClassDescription* type) {
+    auto* record = new ScriptObject;
+    record->MoveToList(kFlagLive);
+    record->SetObject(object, type);
+    return record;
+}
+
+ScriptObject* ScriptObject::FindForObject(void* object) {
+    if (object == nullptr)
+        return nullptr;
+    auto found = gObjectMap.find(object);
+    return found != gObjectMap.end() ? found->second : nullptr;
+}
+
+void ScriptObject::DeleteAllLive() {
+    while (!gLive.empty())
+        delete *gLive.begin();
+}
+
+void ScriptObject::OnStateClosed() {
+    ++gGeneration;
+    while (!gReleased.empty())
+        delete *gReleased.begin();
+}
+
+int ScriptObject::GetLiveCount() {
+    return static_cast<int>(gLive.size());
+}
+
+int ScriptObject::GetReleasedCount() {
+    return static_cast<int>(gReleased.size());
+}
+
 ScriptObject::~ScriptObject() {
+    MoveToList(0);
     // A record deleted with waits (a test's stack object, a shut-down) lets go of them.
     ScriptManager::DetachWaits(this);
     ScriptManager::ForgetThread(this);
+    SetObject(nullptr, nullptr);
+    DetachTable(true);
+}
+
+void ScriptObject::MoveToList(std::uint32_t listFlag) {
+    gLive.erase(this);
+    gReleased.erase(this);
+    mFlags &= ~(kFlagLive | kFlagInReleased);
+    if (listFlag == kFlagLive)
+        gLive.insert(this);
+    else if (listFlag == kFlagInReleased)
+        gReleased.insert(this);
+    mFlags |= listFlag;
+}
+
+void ScriptObject::SetObject(void* object, MetaClassDescription* type) {
+    if (mpObject != nullptr) {
+        lua_State* L = ScriptManager::GetState();
+        if (HasTable() && L != nullptr && mpObjectDescription != nullptr &&
+            mpObjectDescription->GetTypeName() == "Agent") {
+            lua_rawgeti(L, LUA_GLOBALSINDEX, mTableRef);
+            lua_pushstring(L, "mProps");
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+            lua_pop(L, 1);
+        }
+        void* old = mpObject;
+        MetaClassDescription* oldType = mpObjectDescription;
+        mpObject = nullptr;
+        mpObjectDescription = nullptr;
+        auto found = gObjectMap.find(old);
+        if (found != gObjectMap.end() && found->second == this)
+            gObjectMap.erase(found);
+        if (oldType != nullptr)
+            Meta::PerformOperation(old, oldType, nullptr, eMetaOpScriptUnlock, nullptr);
+    }
+    if (object == nullptr)
+        return;
+    mpObject = object;
+    mpObjectDescription = type;
+    if (type != nullptr)
+        Meta::PerformOperation(object, type, nullptr, eMetaOpScriptLock, nullptr);
+    gObjectMap[object] = this;
+}
+
+void ScriptObject::SetSymbol(const Symbol& symbol) {
+    meKind = SymbolValue;
+    mSymbol = symbol;
+    lua_State* L = ScriptManager::GetState();
+    if (L == nullptr)
+        return;
+    PushTable(L, true);
+    ScriptManager::PushRef(L, eScriptRefSymbolMetaTable);
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
 }
 
 void ScriptObject::SetKind(Kind kind) {
@@ -14,11 +130,121 @@ void ScriptObject::SetKind(Kind kind) {
     meKind = kind;
 }
 
-void ScriptObject::PushTable(lua_State* L) {
-    lua_createtable(L, 0, 1);
+bool ScriptObject::HasTable() const {
+    return mTableRef >= 0 && mTableGeneration == gGeneration && ScriptManager::GetState() != nullptr;
+}
+
+void ScriptObject::CreateTable() {
+    DetachTable(false);
+    lua_State* L = ScriptManager::GetState();
+    lua_createtable(L, 0, 0);
     ScriptManager::PushScriptObjectKey(L);
-    lua_pushlightuserdata(L, this);
+    *static_cast<ScriptObject**>(lua_newuserdata(L, sizeof(ScriptObject*))) = this;
     lua_settable(L, -3);
+    if (IsHandleRecordType(mpObjectDescription) &&
+        static_cast<HandleObjectInfo*>(mpObject)->GetTypeDescription() == GetMetaClassDescription<PropertySet>()) {
+        ScriptManager::PushRef(L, eScriptRefPropertySetMetaTable);
+        lua_setmetatable(L, -2);
+    }
+    mTableRef = luaL_ref(L, LUA_GLOBALSINDEX);
+    mTableGeneration = gGeneration;
+}
+
+int ScriptObject::PushTable(lua_State* L, bool keepOwnership) {
+    lua_State* main = ScriptManager::GetState();
+    if (main == nullptr) {
+        lua_pushnil(L);
+        return lua_gettop(L);
+    }
+    if (!HasTable())
+        CreateTable();
+    lua_rawgeti(main, LUA_GLOBALSINDEX, mTableRef);
+    if (L != main)
+        lua_xmove(main, L, 1);
+    if (!keepOwnership && mpObject != nullptr && mpObjectDescription != nullptr &&
+        (mpObjectDescription->mFlags & kMetaClassRefreshScriptTable) != 0)
+        ReleaseToLua(L, true);
+    return lua_gettop(L);
+}
+
+void ScriptObject::ReleaseToLua(lua_State* L, bool tableOnTop) {
+    if ((mFlags & kFlagReleased) != 0) {
+        MoveToList(kFlagInReleased);
+        return;
+    }
+    if (HasTable()) {
+        const int table = tableOnTop ? lua_gettop(L) : PushTable(L, true);
+        ScriptManager::PushScriptObjectKey(L);
+        lua_rawget(L, table);
+        ScriptManager::PushRef(L, eScriptRefGarbageCollectedMetaTable);
+        lua_setmetatable(L, -2);
+        lua_pop(L, 1);
+        if (!tableOnTop)
+            lua_pop(L, 1);
+    }
+    mFlags |= kFlagReleased;
+    if (mpObject != nullptr) {
+        auto found = gObjectMap.find(mpObject);
+        if (found != gObjectMap.end() && found->second == this)
+            gObjectMap.erase(found);
+    }
+    MoveToList(kFlagInReleased);
+    if (HasTable())
+        luaL_unref(ScriptManager::GetState(), LUA_GLOBALSINDEX, mTableRef);
+    mTableRef = -1;
+}
+
+void ScriptObject::DetachTable(bool clearField) {
+    if (HasTable()) {
+        lua_State* L = ScriptManager::GetState();
+        if (clearField) {
+            lua_rawgeti(L, LUA_GLOBALSINDEX, mTableRef);
+            ScriptManager::PushScriptObjectKey(L);
+            if (lua_istable(L, -2) && lua_isstring(L, -1)) {
+                lua_pushnil(L);
+                lua_rawset(L, -3);
+                lua_pop(L, 1);
+            } else {
+                lua_pop(L, 2);
+            }
+        }
+        luaL_unref(L, LUA_GLOBALSINDEX, mTableRef);
+    }
+    mTableRef = -1;
+}
+
+String ScriptObject::GetTypeName() const {
+    switch (meKind) {
+    case SleepingThread:
+        return "SleepingThread";
+    case ExecutingThread:
+        return "ExecutingThread";
+    case DeadThread:
+        return "DeadThread";
+    case SymbolValue:
+        return "Symbol";
+    default:
+        break;
+    }
+    if (mpObjectDescription == nullptr)
+        return String();
+    String name = mpObjectDescription->GetTypeName();
+    if (IsHandleRecordType(mpObjectDescription)) {
+        if (MetaClassDescription* type = static_cast<HandleObjectInfo*>(mpObject)->GetTypeDescription()) {
+            name = "Handle<";
+            name += type->GetTypeName();
+            name += ">";
+        }
+    }
+    return name;
+}
+
+void ScriptObject::ReportTypeMismatch() {
+    lua_State* L = ScriptManager::GetCurrentThreadState();
+    if (L == nullptr)
+        return;
+    const String location = ScriptManager::GetCallerLocation(L);
+    ConsoleLog(0, "ScriptError", "%s: ScriptObject is not of requested type.\n", location.c_str());
 }
 
 void ScriptObject::OnControllerEnded(PlaybackController* /*controller*/) {

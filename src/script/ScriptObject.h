@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LinkedList.h"
+#include "core/String.h"
 #include "core/Symbol.h"
 #include "script/Lua.h"
 
@@ -34,6 +35,10 @@ public:
 
     enum Flags : std::uint32_t {
         kFlagTimedSleep = 0x1,
+        // Released to Lua: the collector of its table decides its lifetime.
+        kFlagReleased = 0x2,
+        // Set by the table's __gc just before the record is deleted.
+        kFlagCollected = 0x4,
         // ThreadAllowSleep(false): a sleep still happens but is reported.
         kFlagNoSleep = 0x80,
         // Off the thread list and given up by the script manager: the last Ptr deletes it.
@@ -49,25 +54,48 @@ public:
     ScriptObject(const ScriptObject&) = delete;
     ScriptObject& operator=(const ScriptObject&) = delete;
 
-    // Binds an object and its type (null unbinds).
-    void SetObject(void* object, MetaClassDescription* type) {
-        mpObject = object;
-        mpObjectDescription = object != nullptr ? type : nullptr;
-    }
-    // Makes the record a Symbol value.
-    void SetSymbol(const Symbol& symbol) {
-        meKind = SymbolValue;
-        mSymbol = symbol;
-    }
+    // A record of an engine object (or, with null, of a Symbol value): on the live list until
+    // it is released to Lua or deleted.
+    static ScriptObject* Create(void* object, MetaClassDescription* type);
+    // The record bound to that address and not released to Lua; null when none.
+    static ScriptObject* FindForObject(void* object);
+    // Deletes every live record (the state's shut-down, before lua_close).
+    static void DeleteAllLive();
+    // After lua_close: every table reference is gone with the state; released records left
+    // uncollected are deleted.
+    static void OnStateClosed();
+    static int GetLiveCount();
+    static int GetReleasedCount();
+
+    // Binds an object and its type (null unbinds): the old object's script unlock (operation
+    // 19) and map entry go, the new one's script lock (18) and entry come (a cache record's
+    // lock is a handle count, so it outlives the table).
+    void SetObject(void* object, MetaClassDescription* type);
+    // Makes the record a Symbol value; its table gets "SymbolMetaTable".
+    void SetSymbol(const Symbol& symbol);
 
     // Changes the kind; a thread made DeadThread lets go of its waits first, so no callback
     // list keeps a wake for it.
     void SetKind(Kind kind);
     bool IsThread() const { return meKind == SleepingThread || meKind == ExecutingThread || meKind == DeadThread; }
 
-    // Pushes a table standing for the record onto L: its "__ScriptObject" holds the record's
-    // address. So far a new table on every push; the record keeps none.
-    void PushTable(lua_State* L);
+    // Pushes the record's table onto L (made on the main state on first use and kept by a
+    // reference) and returns its stack index. Without keepOwnership a type flagged
+    // kMetaClassRefreshScriptTable is released to Lua on its first push. Without a state nil.
+    int PushTable(lua_State* L, bool keepOwnership = false);
+    // Hands the record's lifetime to Lua's collector: the table's userdata gets the collecting
+    // metatable, the reference and the map entry go, so the next push of the object makes a
+    // new record. tableOnTop: the table is at the top of L.
+    void ReleaseToLua(lua_State* L, bool tableOnTop);
+    // Drops the table reference; clearField first removes "__ScriptObject" from the table, so
+    // a table Lua still holds no longer leads here.
+    void DetachTable(bool clearField);
+    // The type name scripts see: the thread kinds and "Symbol", else the bound type's name
+    // ("Handle<T>" for a cache record of type T).
+    String GetTypeName() const;
+    // While a script thread runs: its caller location and ": ScriptObject is not of requested
+    // type." on "ScriptError".
+    static void ReportTypeMismatch();
 
     // The wake methods of the wait callbacks: each wakes the thread once.
     void OnControllerEnded(PlaybackController* controller);
@@ -78,6 +106,7 @@ public:
     const char* GetName() const { return ""; }
 
     std::int32_t mRefCount = 0;
+    std::int32_t mTableRef = -1;
     std::int32_t mCoroutineRef = -1;
     Kind meKind = PlainObject;
     // The controller a sleeping thread waits for; holds one count of it.
@@ -90,6 +119,13 @@ public:
     Symbol mSymbol;
     std::uint32_t mFlags = 0;
     std::int32_t mWakeCount = 0;
+    // The state generation the table reference belongs to.
+    std::uint32_t mTableGeneration = 0;
+
+private:
+    void CreateTable();
+    bool HasTable() const;
+    void MoveToList(std::uint32_t listFlag);
 };
 
 // The count hook of Ptr<ScriptObject>: counts only, except that the last reference to a

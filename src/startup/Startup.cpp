@@ -2,6 +2,7 @@
 
 #include "animation/AnimationHooks.h"
 #include "app/AppHooks.h"
+#include "app/EngineSteps.h"
 #include "chore/ChoreHooks.h"
 #include "containers/ContainersHooks.h"
 #include "core/CoreHooks.h"
@@ -19,6 +20,8 @@
 #include "resources/ResourcesHooks.h"
 #include "scene/SceneHooks.h"
 #include "script/ScriptHooks.h"
+#include "script/ScriptManager.h"
+#include "scriptapi/ScriptApi.h"
 #include "services/ServicesHooks.h"
 
 namespace {
@@ -42,10 +45,12 @@ void InstallAll() {
     InstallSceneHooks();
     InstallAnimationHooks();
     InstallStartupHooks();
+    InstallEngineSteps();
 
     Meta::RegisterEngineTypes();
     // Pools the engine makes at start-up rather than on first use.
     CreateScenePools();
+    RegisterScriptFunctions();
 }
 
 std::vector<HookState> ListHooks() {
@@ -59,6 +64,10 @@ std::vector<HookState> ListHooks() {
     AddHooks(hooks, "app", GetAppHooks());
     AddHooks(hooks, "script", GetScriptHooks());
     AddHooks(hooks, "scene", GetSceneHooks());
+    for (int id = 0; id < eEngineStepCount; ++id) {
+        const EngineStep& step = GetEngineStep(static_cast<EngineStepId>(id));
+        hooks.push_back({"engine", step.mpName, step.mpRun != nullptr});
+    }
     return hooks;
 }
 
@@ -86,8 +95,32 @@ void RegisterEngineTypes() {
 
 } // namespace Meta
 
+namespace {
+
+// Scenes reach the script runtime through these: scene stands below script in the graph.
+void CallScriptFunctionForScene(const char* function, const String& argument) {
+    ScriptManager::CallFunctionWithString(function, argument);
+}
+
+bool HasScriptState() {
+    return ScriptManager::GetState() != nullptr;
+}
+
+void ExecuteScriptForScene(const String& command) {
+    ScriptManager::Execute(command);
+}
+
+} // namespace
+
 void InstallStartupHooks() {
     AppHooks app = GetAppHooks();
     app.mpRegisterEngineTypes = &Meta::RegisterEngineTypes;
     SetAppHooks(app);
+
+    SceneHooks scene = GetSceneHooks();
+    scene.mpCallScriptFunction = &CallScriptFunctionForScene;
+    scene.mpHasScriptState = &HasScriptState;
+    scene.mpCollectScriptGarbage = &ScriptManager::CollectGarbage;
+    scene.mpExecuteScript = &ExecuteScriptForScene;
+    SetSceneHooks(scene);
 }

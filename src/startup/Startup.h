@@ -34,3 +34,8 @@ void RegisterEngineTypes();
 
 // Sets app's AppHooks::mpRegisterEngineTypes to Meta::RegisterEngineTypes.
 void InstallStartupHooks();
+
+// Fills the rows of the engine step table (app/EngineSteps.h) that the libraries above app
+// provide: scene's module handles and agent set-up pass, the script runtime's start-up,
+// shut-down and the boot script's run.
+void InstallEngineSteps();

@@ -154,7 +154,11 @@ TEST(AnimationDescriptions, NamesHashesMembersAndOperations) {
         EXPECT_EQ(d->mFlags & ~kMetaClassInitialized, c.mFlags);
         EXPECT_EQ(d->mpExt, nullptr);
         EXPECT_EQ(Members(d), c.mMembers);
-        EXPECT_EQ(Operations(d), c.mOperations);
+        // The mixer and computed-value creators (7, 48) come with start-up registration and
+        // are checked with the mixers.
+        std::vector<int> operations = Operations(d);
+        std::erase_if(operations, [](int id) { return id == 7 || id == 48; });
+        EXPECT_EQ(operations, c.mOperations);
     }
 }
 

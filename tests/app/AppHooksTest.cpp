@@ -65,4 +65,14 @@ TEST_F(AppHooksTest, AssertionReportsGoToThePlatformsAssertionBox) {
         testing::ExitedWithCode(1), "^Quillfen Games: A fatal error has occurred\\.\n$");
 }
 
+TEST_F(AppHooksTest, TheFrameTimerAsksThePlatformWhetherTheSystemPausesTheGame) {
+    bool (*paused)() = GetCoreHooks().mpIsSystemPaused;
+    ASSERT_NE(paused, nullptr);
+    // Neither without a platform nor on this system's.
+    EXPECT_FALSE(paused());
+    Platform::Create();
+    EXPECT_FALSE(paused());
+    Platform::Destroy();
+}
+
 } // namespace

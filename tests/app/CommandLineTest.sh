@@ -53,11 +53,34 @@ expect 2 "quillfen: empty folder after: --data" --data=
 expect 2 "quillfen: missing folder after: --data" --data
 expect 2 "quillfen: unknown option: --bogus" --bogus
 expect 0 "--verbose" --help
+expect 0 "--fixed-step SECONDS" --help
+for frames in 0 -3 1.5 x ""; do
+    expect 2 "quillfen: not a positive whole number of frames after --frames: $frames" --frames "$frames"
+done
+expect 2 "quillfen: not a positive whole number of frames after --frames: 99999999999" --frames=99999999999
+expect 2 "quillfen: missing number after: --frames" --data "$sample" --frames
+for step in 0 -0.1 2 nan inf x ""; do
+    expect 2 "quillfen: not seconds above 0 and at most 1 after --fixed-step: $step" --fixed-step "$step"
+done
+expect 2 "quillfen: missing seconds after: --fixed-step" --fixed-step
 
-# The sample boots; the folders leaving the search list at exit are detail for --verbose only.
-expect 0 "Found \"_boot.lua\"" --data "$sample" --headless
+# The sample boots, restarts once and quits by itself; the folders leaving the search list at
+# exit are detail for --verbose only.
+expect 0 "[ScriptOutput] Booted again after the restart" --data "$sample" --headless
+expect 0 "Found \"_boot.lua\"" --data "$sample" --headless --fixed-step 0.02
 expect_not "Removing -:" --data "$sample" --headless
 expect 0 "[FileSystem] FileSysBase::RemoveDirectoryA: Removing -: " --data "$sample" --headless --verbose
+# The frame limit ends a run before the game quits.
+expect 0 "[ScriptOutput] First boot" --data "$sample" --headless --frames 1
+expect_not "Booted again" --data "$sample" --headless --frames 1 --fixed-step=0.02
+expect 0 "Engine steps not built yet: " --data "$sample" --headless --frames 1 --verbose
+
+# A data folder without a boot script, and one that does not exist.
+empty=$(mktemp -d)
+expect 3 "Error: no mounted folder, archive or zip file holds \"_boot.lua\"; there is nothing to boot" \
+    --data "$empty" --headless
+expect 1 "does not exist or is not a folder" --data "$empty/missing" --headless
+rmdir "$empty"
 
 # The user's preferences are made once, in the documents folder, and count every start.
 [ -f "$home/Documents/Quillfen Games/demo/prefs.prop" ] || {
@@ -68,7 +91,7 @@ expect_not "Creating preferences!" --data "$sample" --headless
 
 # Start-up commands: the arguments after the options, each quoted as the command text needs.
 expect 0 "LoadScript SCRIPT" --help
-expect 0 "The start-up command \"LoadScript other.lua\" waits for the engine cycle" \
+expect 0 "The start-up command \"LoadScript other.lua\" is not run: every start boots \"_boot.lua\"" \
     --data "$sample" --headless LoadScript other.lua
 expect 0 "The start-up command \"SetLanguageDatabase \"my database\"\"" \
     --data "$sample" --headless SetLanguageDatabase "my database"

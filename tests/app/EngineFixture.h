@@ -69,10 +69,14 @@ protected:
         std::filesystem::create_directories(Home() + "/.config/quillfen");
         mFolder.WriteFile("home/.config/quillfen/install.txt", lines);
     }
+    // Headless on the data folder; a run through Main lasts two frames of a thirtieth of a
+    // second.
     StartupOptions Options() const {
         StartupOptions options;
         options.mDataFolder = String(DataPath());
         options.mbHeadless = true;
+        options.mFixedStep = 1.0f / 30.0f;
+        options.mFrameLimit = 2;
         return options;
     }
     // The file's bytes as the file system finds them; "<none>" when no directory holds it.
@@ -88,6 +92,8 @@ protected:
     // Reads a prop file's bytes into the set, outside the engine (call it while none runs);
     // false when they do not read as one.
     static bool ReadPropBytes(const std::string& bytes, PropertySet* set) {
+        // Shut-down frees every type description; a start registers them again.
+        RegisterTypesBelowStartup();
         MemoryFileSystem files;
         files.mFiles["read.prop"] = bytes;
         MetaStream stream;

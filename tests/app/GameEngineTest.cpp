@@ -20,10 +20,12 @@
 #include "resources/FileSysBase.h"
 #include "resources/KRArchive.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/EngineStepRecorder.h"
 #include "testsupport/KRArchiveWriter.h"
 #include "testsupport/ObjectStreams.h"
 #include "testsupport/PipeWatchdog.h"
 #include "testsupport/ScopedDescriptorLimit.h"
+#include "testsupport/ScopedEnvironment.h"
 #include "testsupport/ScopedPermissionChecks.h"
 #include "testsupport/TestTempFolder.h"
 #include "testsupport/ZipBuilder.h"
@@ -94,9 +96,12 @@ TEST_F(GameEngineTest, MainBootsOnlyWhenTheFileSystemFindsTheBootScript) {
         {"in a sub-folder", {{"scripts/_boot.lua", script}}, 0, "scripts/"},
         {"only in a localisation that is off",
          {{"Localized/english/_boot.lua", script}},
-         1,
+         GameEngine::kExitNoBootScript,
          "Error: no mounted folder, archive or zip file holds \"_boot.lua\""},
-        {"nowhere", {{"other.lua", script}}, 1, "holds \"_boot.lua\"; there is nothing to boot"},
+        {"nowhere",
+         {{"other.lua", script}},
+         GameEngine::kExitNoBootScript,
+         "holds \"_boot.lua\"; there is nothing to boot"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,14 +113,14 @@ TEST_F(GameEngineTest, MainBootsOnlyWhenTheFileSystemFindsTheBootScript) {
             folder.WriteFile("data/" + name, bytes);
         }
         mLog.clear();
-        StartupOptions options;
+        StartupOptions options = Options();
         options.mDataFolder = String(data);
-        options.mbHeadless = true;
 
+        // The boot hands the found script to the script runtime, which this suite leaves out.
+        EngineStepRecorder steps;
         EXPECT_EQ(GameEngine::Main(options), c.exitCode);
         EXPECT_TRUE(Logged(c.logged)) << mLog;
-        EXPECT_EQ(Logged("Running scripts is not built yet: \"_boot.lua\" was read but not run\n"), c.exitCode == 0)
-            << mLog;
+        EXPECT_EQ(steps.Count(eEngineStepSetBootScript), c.exitCode == GameEngine::kExitQuit ? 1 : 0);
         EXPECT_EQ(GameEngine::GetPrefs(), nullptr);
         EXPECT_EQ(FileSysBase::Get(), nullptr);
     }
@@ -138,8 +143,7 @@ TEST_F(GameEngineTest, WithoutADataFolderTheCurrentFolderIsTheGameData) {
     Write("_boot.lua", "print(1)\n");
     const std::string previous = PlatformCurrentDirectory::Get();
     ASSERT_TRUE(PlatformCurrentDirectory::Set(DataPath()));
-    StartupOptions options;
-    options.mbHeadless = true;
+    const StartupOptions options = Options();
     const int exitCode = GameEngine::Main(options);
     PlatformCurrentDirectory::Set(previous);
 
@@ -254,7 +258,7 @@ TEST_F(GameEngineTest, PipesAndOtherNonRegularFilesAreSkippedWithOneLineEachAndS
     // Were an open to wait for a writer, this one comes after a while, so the test ends.
     PipeWatchdog watchdog(pipes);
 
-    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitBooted);
+    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitQuit);
     EXPECT_FALSE(watchdog.Released()) << "start-up waited for a writer of a pipe";
     for (const std::string& pipe : pipes) {
         SCOPED_TRACE(pipe);
@@ -329,7 +333,7 @@ TEST_F(GameEngineTest, ABootScriptThatIsFoundButCannotBeReadIsReportedWithWhereA
             continue;
         }
         mLog.clear();
-        EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitFailed);
+        EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitNoBootScript);
         std::string logged = c.logged;
         logged.replace(logged.find("{data}"), 6, DataPath());
         EXPECT_TRUE(Logged(logged)) << mLog;
@@ -347,7 +351,7 @@ TEST_F(GameEngineTest, PermissionProblemsAreReportedAsSuch) {
         ::close(probe);
         GTEST_SKIP() << "file permissions do not hold for this process";
     }
-    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitFailed);
+    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitNoBootScript);
     EXPECT_TRUE(Logged("Error: \"_boot.lua\" in " + DataPath() +
                        "/ cannot be opened: permission denied; there is nothing to boot\n"))
         << mLog;
@@ -361,7 +365,7 @@ TEST_F(GameEngineTest, PermissionProblemsAreReportedAsSuch) {
     mLog.clear();
     StartupOptions verbose = Options();
     verbose.mbVerbose = true;
-    EXPECT_EQ(GameEngine::Main(verbose), GameEngine::kExitBooted);
+    EXPECT_EQ(GameEngine::Main(verbose), GameEngine::kExitQuit);
     EXPECT_TRUE(Logged("Failed to enable localization: \"english\": the folder \"" + DataPath() +
                        "/Localized/english/\" cannot be read: permission denied\n"))
         << mLog;
@@ -371,7 +375,7 @@ TEST_F(GameEngineTest, PermissionProblemsAreReportedAsSuch) {
     // Nor is a "Localized" folder that cannot be read searched for one.
     ::chmod((DataPath() + "/Localized").c_str(), 0);
     mLog.clear();
-    EXPECT_EQ(GameEngine::Main(verbose), GameEngine::kExitBooted);
+    EXPECT_EQ(GameEngine::Main(verbose), GameEngine::kExitQuit);
     EXPECT_TRUE(Logged("Failed to enable localization: \"english\": the folder \"" + DataPath() +
                        "/Localized/\" cannot be read: permission denied\n"))
         << mLog;
@@ -434,7 +438,7 @@ TEST_F(GameEngineTest, PathsPrintWithOneSeparatorAndDebugDetailOnlyWhenAsked) {
     Write("pack.krarch", ArchiveOf({{"a.txt", "a"}}));
     StartupOptions options = Options();
     options.mDataFolder = String(mFolder.Path() + "/./data//");
-    EXPECT_EQ(GameEngine::Main(options), GameEngine::kExitBooted);
+    EXPECT_EQ(GameEngine::Main(options), GameEngine::kExitQuit);
     EXPECT_TRUE(Logged("Mounted archive \"" + DataPath() + "/pack.krarch\" (1 files)\n")) << mLog;
     EXPECT_TRUE(Logged("Found \"_boot.lua\" (9 bytes) in " + DataPath() + "/\n")) << mLog;
     EXPECT_FALSE(Logged("//")) << mLog;
@@ -445,7 +449,7 @@ TEST_F(GameEngineTest, PathsPrintWithOneSeparatorAndDebugDetailOnlyWhenAsked) {
 
     mLog.clear();
     options.mbVerbose = true;
-    EXPECT_EQ(GameEngine::Main(options), GameEngine::kExitBooted);
+    EXPECT_EQ(GameEngine::Main(options), GameEngine::kExitQuit);
     EXPECT_TRUE(Logged("[FileSystem] FileSysBase::RemoveDirectoryA: Removing -: " + DataPath() + "/\n")) << mLog;
 }
 

@@ -120,6 +120,8 @@ TEST_F(ToolDatabaseTest, UseOnlyLocalDatabaseReadsTheMainPreferencesAtEveryCall)
 TEST_F(ToolDatabaseTest, WriteToolDatabasePrefsWritesTheToolFolderAndLeavesTheFileReadOnly) {
     EXPECT_FALSE(WriteToolDatabasePrefs()) << "without a file system";
     ASSERT_TRUE(GameEngine::Initialize(Options()));
+    // Start-up mounts the platform's tool folder; a platform without one leaves the root empty.
+    FileSysBase::Get()->SetDirectory(FileSysBase::kRootTool, nullptr);
     EXPECT_FALSE(WriteToolDatabasePrefs()) << "without a tool folder";
     EXPECT_TRUE(Logged("Error: there is no tool folder to hold \"tool_sql.prop\"\n")) << mLog;
 

@@ -161,6 +161,46 @@ TEST_F(FrameTimerTest, CycleCounterSourceUsesTheCalibratedCycleLength) {
     EXPECT_NEAR(Frame(6000), 0.0f, 1e-6f);
 }
 
+TEST_F(FrameTimerTest, AFixedStepReplacesTheClockAndTheClampScaleAndPauseStillApply) {
+    ClearHistory();
+    mTimer->SetFixedStep(0.05f);
+    // Whatever the clock did, the step measures 0.05 s.
+    EXPECT_FLOAT_EQ(Frame(0), 0.05f);
+    EXPECT_FLOAT_EQ(Frame(3000), 0.05f);
+    EXPECT_FLOAT_EQ(mTimer->GetRawFrameTime(), 0.05f);
+    mTimer->SetTimeScale(2.0f);
+    EXPECT_FLOAT_EQ(Frame(16), 0.1f);
+    mTimer->SetTimeScale(1.0f);
+
+    CoreHooks hooks = mPreviousHooks;
+    hooks.mpIsSystemPaused = [] { return true; };
+    SetCoreHooks(hooks);
+    EXPECT_FLOAT_EQ(Frame(16), 0.0f);
+    SetCoreHooks(mPreviousHooks);
+
+    const struct {
+        float step;
+        float expected;
+    } clamped[] = {{0.25f, 0.2f}, {5.5f, 0.0f}, {0.0f, 0.016f}, {-1.0f, 0.016f}};
+    for (const auto& c : clamped) {
+        SCOPED_TRACE(c.step);
+        mTimer->SetFixedStep(c.step);
+        EXPECT_FLOAT_EQ(Frame(16), c.expected);
+    }
+    // Two timers stepped alike agree to the bit, whatever their clocks said.
+    FrameTimer a;
+    FrameTimer b;
+    a.SetFixedStep(1.0f / 60.0f);
+    b.SetFixedStep(1.0f / 60.0f);
+    for (int i = 0; i < 100; ++i) {
+        mClock.Advance(static_cast<uint32_t>(i % 7));
+        a.Update(0.0f);
+        b.Update(0.02f);
+    }
+    EXPECT_EQ(a.GetTotalTime(), b.GetTotalTime());
+    EXPECT_EQ(a.GetFrameNumber(), b.GetFrameNumber());
+}
+
 TEST(GameEngineCore, FrameTimerEntryPointsDriveTheProcessTimer) {
     ManualClock clock;
     Clock::Set(&clock);

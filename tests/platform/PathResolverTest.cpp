@@ -27,22 +27,28 @@ protected:
         mFolder.WriteFile("Sub/File.txt", "f");
     }
 
-    // The resolved path relative to the test folder, or "!" and the recorded code.
+    // The resolved path relative to the test folder, or "!" and the recorded code. Each name is
+    // resolved both ways, without and with an index of the root; the answers must agree.
     std::string Resolve(const std::string& name, PathResolver::Purpose purpose = PathResolver::eForReading) {
+        const std::string plain = ResolveWith(mResolver, false, name, purpose);
+        PathResolver indexed;
+        EXPECT_EQ(ResolveWith(indexed, true, name, purpose), plain) << "through an index of the root";
+        EXPECT_EQ(ResolveWith(indexed, true, name, purpose), plain) << "through a kept index of the root";
+        return plain;
+    }
+    std::string ResolveWith(PathResolver& resolver, bool indexRoot, const std::string& name,
+                            PathResolver::Purpose purpose) {
         std::string path;
-        if (!mResolver.Resolve(mFolder.Path(), name, purpose, &path))
+        WindowsError::SetLast(0);
+        const bool found = indexRoot ? resolver.ResolveIndexed(mFolder.Path(), name, purpose, &path)
+                                     : resolver.Resolve(mFolder.Path(), name, purpose, &path);
+        if (!found)
             return "!" + std::to_string(WindowsError::GetLast());
         if (path == mFolder.Path())
             return ".";
         if (path.compare(0, mFolder.Path().size() + 1, mFolder.Path() + "/") != 0)
             return "outside: " + path;
         return path.substr(mFolder.Path().size() + 1);
-    }
-
-    // Gives the folder a modification time of its own, so its stamp differs from any earlier one.
-    void TouchFolder(const std::string& name, int64_t seconds) {
-        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, (mFolder / name).c_str(), times, 0), 0);
     }
 
     TestTempFolder mFolder;
@@ -129,37 +135,92 @@ TEST_F(PathResolverTest, TheRootMayBeWrittenWithBackslashesAndATrailingSeparator
 }
 
 TEST_F(PathResolverTest, ASettledIndexIsListedOnceAndListedAgainWhenTheFolderChanges) {
-    PathResolver resolver(kTrustAtOnce);
-    std::string path;
-    ASSERT_TRUE(resolver.Resolve(mFolder.Path(), "data.prop", PathResolver::eForReading, &path));
-    ASSERT_TRUE(resolver.Resolve(mFolder.Path(), "DATA.PROP", PathResolver::eForReading, &path));
-    EXPECT_FALSE(resolver.Resolve(mFolder.Path(), "later.txt", PathResolver::eForReading, &path));
-    EXPECT_EQ(resolver.GetListingCount(), 1);
+    // Watched or not: a watched folder reports its change, an unwatched one shows new times.
+    for (const bool watch : {true, false}) {
+        SCOPED_TRACE(watch ? "watched" : "by timestamps");
+        TestTempFolder folder;
+        folder.WriteFile("Data.PROP", "d");
+        std::filesystem::create_directory(folder / "Sub");
+        folder.WriteFile("Sub/File.txt", "f");
+        PathResolver resolver(kTrustAtOnce, watch);
+        std::string path;
+        ASSERT_TRUE(resolver.Resolve(folder.Path(), "data.prop", PathResolver::eForReading, &path));
+        ASSERT_TRUE(resolver.Resolve(folder.Path(), "DATA.PROP", PathResolver::eForReading, &path));
+        EXPECT_FALSE(resolver.Resolve(folder.Path(), "later.txt", PathResolver::eForReading, &path));
+        EXPECT_EQ(resolver.GetListingCount(), 1);
 
-    mFolder.WriteFile("Later.TXT", "l");
-    TouchFolder("", 1000000000);
-    ASSERT_TRUE(resolver.Resolve(mFolder.Path(), "later.txt", PathResolver::eForReading, &path));
-    EXPECT_EQ(path, mFolder / "Later.TXT");
-    EXPECT_EQ(resolver.GetListingCount(), 2);
+        folder.WriteFile("Later.TXT", "l");
+        const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, folder.Path().c_str(), times, 0), 0);
+        ASSERT_TRUE(resolver.Resolve(folder.Path(), "later.txt", PathResolver::eForReading, &path));
+        EXPECT_EQ(path, folder / "Later.TXT");
+        EXPECT_EQ(resolver.GetListingCount(), 2);
 
-    resolver.DropCache(mFolder.Path() + "/");
-    ASSERT_TRUE(resolver.Resolve(mFolder.Path(), "later.txt", PathResolver::eForReading, &path));
-    EXPECT_EQ(resolver.GetListingCount(), 3);
-    ASSERT_TRUE(resolver.Resolve(mFolder.Path(), "sub/file.txt", PathResolver::eForReading, &path));
-    EXPECT_EQ(resolver.GetListingCount(), 4); // only "Sub" is new
-    resolver.DropCache();
-    ASSERT_TRUE(resolver.Resolve(mFolder.Path(), "later.txt", PathResolver::eForReading, &path));
-    EXPECT_EQ(resolver.GetListingCount(), 5);
+        resolver.DropCache(folder.Path() + "/");
+        ASSERT_TRUE(resolver.Resolve(folder.Path(), "later.txt", PathResolver::eForReading, &path));
+        EXPECT_EQ(resolver.GetListingCount(), 3);
+        ASSERT_TRUE(resolver.Resolve(folder.Path(), "sub/file.txt", PathResolver::eForReading, &path));
+        EXPECT_EQ(resolver.GetListingCount(), 4); // only "Sub" is new
+        resolver.DropCache();
+        ASSERT_TRUE(resolver.Resolve(folder.Path(), "later.txt", PathResolver::eForReading, &path));
+        EXPECT_EQ(resolver.GetListingCount(), 5);
+    }
 }
 
-TEST_F(PathResolverTest, AFolderChangedJustNowIsListedAgainOnEveryUse) {
+TEST_F(PathResolverTest, AnUnwatchedFolderChangedJustNowIsListedAgainOnEveryUse) {
     // Its timestamps could still stay put through a further change, so its index is not kept.
+    PathResolver resolver(PathResolver::kDefaultSettleSeconds, false);
+    std::string path;
+    ASSERT_TRUE(resolver.Resolve(mFolder.Path(), "data.prop", PathResolver::eForReading, &path));
+    mFolder.WriteFile("New.TXT", "n");
+    ASSERT_TRUE(resolver.Resolve(mFolder.Path(), "new.txt", PathResolver::eForReading, &path));
+    EXPECT_EQ(path, mFolder / "New.TXT");
+    EXPECT_EQ(resolver.GetListingCount(), 2);
+    ASSERT_TRUE(resolver.Resolve(mFolder.Path(), "NEW.txt", PathResolver::eForReading, &path));
+    EXPECT_EQ(resolver.GetListingCount(), 3);
+}
+
+TEST_F(PathResolverTest, AWatchedFolderIsListedOncePerChangeHoweverRecent) {
     std::string path;
     ASSERT_TRUE(mResolver.Resolve(mFolder.Path(), "data.prop", PathResolver::eForReading, &path));
-    mFolder.WriteFile("New.TXT", "n");
-    ASSERT_TRUE(mResolver.Resolve(mFolder.Path(), "new.txt", PathResolver::eForReading, &path));
-    EXPECT_EQ(path, mFolder / "New.TXT");
-    EXPECT_EQ(mResolver.GetListingCount(), 2);
+    for (int change = 1; change <= 3; ++change) {
+        SCOPED_TRACE(change);
+        const std::string name = "New" + std::to_string(change) + ".TXT";
+        mFolder.WriteFile(name, "n");
+        for (const std::string& asked :
+             {std::string("new") + std::to_string(change) + ".txt",
+              std::string("NEW") + std::to_string(change) + ".txt", std::string("DATA.prop")}) {
+            ASSERT_TRUE(mResolver.Resolve(mFolder.Path(), asked, PathResolver::eForReading, &path)) << asked;
+        }
+        EXPECT_EQ(path, mFolder / "Data.PROP");
+        EXPECT_EQ(mResolver.GetListingCount(), 1 + change);
+    }
+    // Removals and renames count as changes too; a name gone is not found.
+    std::filesystem::remove(mFolder / "New1.TXT");
+    EXPECT_FALSE(mResolver.Resolve(mFolder.Path(), "new1.txt", PathResolver::eForReading, &path));
+    std::filesystem::rename(mFolder / "New2.TXT", mFolder / "Renamed.TXT");
+    EXPECT_FALSE(mResolver.Resolve(mFolder.Path(), "new2.txt", PathResolver::eForReading, &path));
+    EXPECT_TRUE(mResolver.Resolve(mFolder.Path(), "renamed.txt", PathResolver::eForReading, &path));
+}
+
+TEST_F(PathResolverTest, AnIndexedRootAnswersChangesOfItsFoldersAndOfFoldersPutInTheirPlace) {
+    PathResolver resolver;
+    std::string path;
+    ASSERT_TRUE(resolver.ResolveIndexed(mFolder.Path(), "sub/file.txt", PathResolver::eForReading, &path));
+    ASSERT_TRUE(resolver.ResolveIndexed(mFolder.Path(), "SUB/FILE.TXT", PathResolver::eForReading, &path));
+    // Another folder takes the sub-folder's name; what the old one held is gone with it.
+    std::filesystem::rename(mFolder / "Sub", mFolder / "Old");
+    std::filesystem::create_directory(mFolder / "Sub");
+    mFolder.WriteFile("Sub/Other.txt", "o");
+    EXPECT_FALSE(resolver.ResolveIndexed(mFolder.Path(), "sub/file.txt", PathResolver::eForReading, &path));
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorFileNotFound);
+    ASSERT_TRUE(resolver.ResolveIndexed(mFolder.Path(), "sub/other.txt", PathResolver::eForReading, &path));
+    EXPECT_EQ(path, mFolder / "Sub/Other.txt");
+    // A file in a folder's place is no folder.
+    std::filesystem::remove_all(mFolder / "Sub");
+    mFolder.WriteFile("Sub", "a file now");
+    EXPECT_FALSE(resolver.ResolveIndexed(mFolder.Path(), "sub/other.txt", PathResolver::eForReading, &path));
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorPathNotFound);
 }
 
 TEST_F(PathResolverTest, ThreadsMayShareOneResolver) {
@@ -181,6 +242,30 @@ TEST_F(PathResolverTest, ThreadsMayShareOneResolver) {
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+TEST_F(PathResolverTest, ThreadsWantingTheSameFolderWaitForOneListing) {
+    for (int i = 0; i < 2000; ++i)
+        mFolder.WriteFile("File" + std::to_string(i) + ".Prop", "");
+    PathResolver resolver;
+    std::atomic<int> ready{0};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < 4) {
+            }
+            std::string path;
+            if (!resolver.Resolve(mFolder.Path(), "file" + std::to_string(t) + ".prop", PathResolver::eForReading,
+                                  &path))
+                ++failures;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(resolver.GetListingCount(), 1);
 }
 
 } // namespace

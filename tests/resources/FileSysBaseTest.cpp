@@ -587,3 +587,20 @@ TEST(FileSysBaseRoots, ItInstallsItselfAsTheFileSystemAccessForItsLife) {
     }
     EXPECT_EQ(GetFileSystemAccess(), nullptr);
 }
+
+TEST_F(FileSysBaseTest, FilesAddedRemovedOrRenamedInMountedFoldersAreSeenAtTheNextLookup) {
+    // The folders keep indices of their names between lookups; every change must still show.
+    EXPECT_EQ(mFileSystem.FindDirectoryForFile("later.prop"), nullptr);
+    mFolder.WriteFile("project/Later.PROP", "p");
+    EXPECT_EQ(mFileSystem.FindDirectoryForFile("later.prop"), mProject.get());
+    mFolder.WriteFile("data/LATER.prop", "d");
+    EXPECT_EQ(mFileSystem.FindDirectoryForFile("Later.Prop"), mData.get());
+    EXPECT_EQ(ReadThrough("later.prop"), "d");
+    fs::rename(mFolder / "data/LATER.prop", mFolder / "data/Renamed.prop");
+    EXPECT_EQ(mFileSystem.FindDirectoryForFile("later.prop"), mProject.get());
+    EXPECT_EQ(mFileSystem.FindDirectoryForFile("renamed.PROP"), mData.get());
+    fs::remove(mFolder / "project/Later.PROP");
+    EXPECT_FALSE(mFileSystem.FileExists("later.prop"));
+    EXPECT_FALSE(mProject->HasFile("later.prop"));
+    EXPECT_TRUE(mData->HasFile("RENAMED.prop"));
+}

@@ -120,18 +120,20 @@ TEST_F(AgentModulesTest, StepsRunInTheAttachOrderOfTheTable) {
     InitModulePropertyHandles();
     Ptr<Agent> agent = CreateAndSetUp(mRoom, "Everything", ClassWithParents("everything.prop", files));
 
-    // The scene record (1) and the selectable (4) before the skeleton (5), the trigger (11)
-    // between text (9) and footsteps (13).
-    EXPECT_EQ(gSteps, (std::vector<std::pair<std::string, int>>{{"skeleton", 2},
-                                                                {"renderable", 2},
-                                                                {"path_to", 2},
-                                                                {"nav_cam", 2},
-                                                                {"text", 2},
-                                                                {"footsteps", 3},
-                                                                {"walk_animator", 3},
-                                                                {"style", 3},
-                                                                {"lipsync", 3},
-                                                                {"movieplayer", 3}}));
+    // The scene record (1), the camera (3) and the selectable (4) before the skeleton (5), the
+    // trigger (11) between text (9) and footsteps (13).
+    EXPECT_EQ(gSteps, (std::vector<std::pair<std::string, int>>{{"skeleton", 3},
+                                                                {"renderable", 3},
+                                                                {"path_to", 3},
+                                                                {"nav_cam", 3},
+                                                                {"text", 3},
+                                                                {"footsteps", 4},
+                                                                {"walk_animator", 4},
+                                                                {"style", 4},
+                                                                {"lipsync", 4},
+                                                                {"movieplayer", 4}}));
+    EXPECT_EQ(RecordKinds(agent.Get()),
+              (std::vector<std::string>{"class SceneInstData", "class Camera", "class Selectable", "class Trigger"}));
 }
 
 TEST_F(AgentModulesTest, TheTableNamesEveryFileAndPointsEachHandleAtItsRecord) {

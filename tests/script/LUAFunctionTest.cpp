@@ -1,10 +1,11 @@
 // Script-function callbacks: equality of LUAFunction and LUAPropertyKeyCallback, calls with
 // their argument, released references, and the console-line callback of TextBuffer lines.
 #include "script/LUAFunction.h"
-#include "ScriptFixture.h"
 #include "core/TextBuffer.h"
 #include "meta/Function1.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MathTypes.h"
+#include "testsupport/ScriptFixture.h"
 
 #include <string>
 
@@ -53,6 +54,13 @@ TEST_F(LUAFunctionTest, CallPassesTheArgumentAndAnEmptyNameMakesItInert) {
     callback.Call1(&text, GetMetaClassDescription<String>());
     callback.Call1(&number, nullptr);
     EXPECT_EQ(Eval("table.concat(got, ',')"), "7,seven,nil");
+    // Copied values arrive as their tables.
+    ASSERT_EQ(Run("function cb(v) got[#got + 1] = v.x .. ':' .. v.z end"), "");
+    const Vector3 position(1.0f, 2.0f, 3.0f);
+    LUAFunction copied("cb");
+    copied.Call1(&position, GetMetaClassDescription<Vector3>());
+    EXPECT_EQ(Eval("got[4]"), "1:3");
+    ASSERT_EQ(Run("got[4] = nil"), "");
     EXPECT_EQ(lua_gettop(ScriptManager::GetState()), 0);
 
     const int reference = callback.GetReference();

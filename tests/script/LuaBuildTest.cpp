@@ -1,6 +1,6 @@
 // The engine's Lua: 32-bit float numbers, the mixed-type "__eq" of a table on the left, the
 // file loader hook, and the refusals that keep hostile scripts from breaking the VM.
-#include "ScriptFixture.h"
+#include "testsupport/ScriptFixture.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
 // How the engine calls into scripts: lookups, calls by name and by reference, input events,
 // engine objects as arguments, commands run as threads with their results as text, and the
 // location prefix of script errors.
-#include "ScriptFixture.h"
 #include "app/AppHooks.h"
 #include "app/StartupCommands.h"
 #include "resources/ResourcesHooks.h"
 #include "script/ScriptObject.h"
+#include "testsupport/ScriptFixture.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,5 @@
 // The base globals "error", "_ALERT" and "print", table.find and table.contains, and the
 // values the engine pushes to scripts.
-#include "ScriptFixture.h"
 #include "core/math/Color.h"
 #include "core/math/Polar.h"
 #include "core/math/Quaternion.h"
@@ -8,6 +7,7 @@
 #include "core/math/Vector2.h"
 #include "core/math/Vector3.h"
 #include "script/ScriptObject.h"
+#include "testsupport/ScriptFixture.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 // Script files into the state: the plain and enciphered loader, DoLoad with its lines and the
 // agent set-up callbacks, the pending top-level script, the system file, the return to the title.
-#include "ScriptFixture.h"
 #include "core/GameEngineCore.h"
 #include "core/memory/ThreadMemory.h"
+#include "testsupport/ScriptFixture.h"
 
 #include <cstring>
 #include <string>

@@ -1,8 +1,8 @@
 // The script pool: small blocks in the TLSF pool, large ones on the engine heap and counted,
 // blocks moving between the two as they grow and shrink, and the low-memory thresholds.
-#include "ScriptFixture.h"
 #include "core/memory/EngineHeap.h"
 #include "core/memory/TlsfHeap.h"
+#include "testsupport/ScriptFixture.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,9 +1,9 @@
 // The state's life: start-up by the "Project Script" key, the libraries a state gets, the
 // script-function lists, the references and the prelude, engine entries and the panic, and
 // shut-down with its hooks.
-#include "ScriptFixture.h"
 #include "script/LUAFunctionEntry.h"
 #include "script/ScriptHooks.h"
+#include "testsupport/ScriptFixture.h"
 
 #include <set>
 #include <string>

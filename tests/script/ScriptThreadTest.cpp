@@ -1,13 +1,13 @@
 // Script threads: starting, sleeping and waking, timed sleeps in game time, waits on playback
 // controllers and dialog instances, the dead-thread sweep, hostile thread bodies, and the
 // pacing of extra garbage collection while Lua's memory is low.
-#include "ScriptFixture.h"
 #include "core/CycleTimer.h"
 #include "platform/ManualClock.h"
 #include "playback/Callbacks.h"
 #include "playback/PlaybackController.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptThreadWait.h"
+#include "testsupport/ScriptFixture.h"
 
 #include <map>
 #include <string>

@@ -12,10 +12,10 @@
 
 namespace {
 
-// Hooks whose installing library is not there yet: the engine cycle (pausing), the script
-// runtime's object bindings and function calls, movies (media), the display settings and game
-// window, the effect manager, subtitles, languages, acting, dialogs, physics and input. Each
-// stays null until its library installs it.
+// Hooks whose installing library is not there yet: the script runtime's object bindings and
+// function calls, movies (media), the display settings and game window, the effect manager,
+// subtitles, languages, acting, dialogs, physics and input; and the engine cycle's steps of
+// subsystems not built (app/EngineSteps.h). Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
     "app.mpGetGameLanguage",
     "app.mpIsDlg20SystemEnabled",
@@ -27,8 +27,6 @@ const std::set<std::string> kNotInstalledYet = {
     "app.mpOnEnableDialogSystemChanged",
     "app.mpSetGameLanguage",
     "app.mpSetGameLanguageDatabase",
-    "core.mpIsSystemPaused",
-    "playback.mpUnbindScriptObject",
     "render.mpComputeLetterboxViewport",
     "render.mpDeviceCreated",
     "render.mpDeviceReleasing",
@@ -51,14 +49,10 @@ const std::set<std::string> kNotInstalledYet = {
     "scene.mpAttachStyle",
     "scene.mpAttachText",
     "scene.mpAttachWalkAnimator",
-    "scene.mpCallScriptFunction",
     "scene.mpCallSceneFunction",
     "scene.mpCallSetupAgentHooks",
-    "scene.mpCollectScriptGarbage",
     "scene.mpDeleteAllActingStatuses",
-    "scene.mpExecuteScript",
     "scene.mpFindSkeletonNode",
-    "scene.mpHasScriptState",
     "scene.mpReleaseScriptObject",
     "scene.mpResetDialogs",
     "scene.mpResetScriptGCStats",
@@ -73,6 +67,49 @@ const std::set<std::string> kNotInstalledYet = {
     "script.mpReleaseInputMapperReferences",
     "script.mpRemoveDialogInstanceCallback",
     "script.mpRemoveDlgInstanceCallback",
+    "engine.ResetDlg20Mode",
+    "engine.InitDirectInput",
+    "engine.InputMapper::InitKeyNames",
+    "engine.InitSystemMessages",
+    "engine.InitSoundSystem",
+    "engine.DlgManager::Create",
+    "engine.DialogManager::Initialize",
+    "engine.GetGameLanguageDatabase",
+    "engine.SetWindowed",
+    "engine.ShowSplashScreens",
+    "engine.PendingSystemMessages::Process",
+    "engine.UpdateSoundSystem",
+    "engine.InputMapper::UpdateAll",
+    "engine.SaveGame::UpdatePendingRestore",
+    "engine.DialogManager::Update",
+    "engine.ChoreInst::UpdateAll",
+    "engine.AnimationManager::UpdateAll",
+    "engine.NavCam::PeriodicCall",
+    "engine.Mover::UpdateAll",
+    "engine.Trigger::UpdateAll",
+    "engine.MoviePlayer::UpdateAll",
+    "engine.WalkAnimator::UpdateAll",
+    "engine.SteamAchieve::RunCallbacks",
+    "engine.NotifyEffectManagerFrame",
+    "engine.RenderScenes",
+    "engine.GameWindow::UpdateMessageMap",
+    "engine.GameWindow::NotifyFramePresented",
+    "engine.ResetSkinningParameterCache",
+    "engine.ClearLanguageDatabasePersistence",
+    "engine.InputMapper::RemoveAllHandlers",
+    "engine.ReleaseCursorState",
+    "engine.DialogManager::Reset",
+    "engine.ActingPaletteClass::DeleteAllStatuses",
+    "engine.DialogUI::Reset",
+    "engine.ReleaseDialogGlobalPropertySet",
+    "engine.DlgManager::Destroy",
+    "engine.ReleaseGameLanguageDatabase",
+    "engine.ResetSaveGameState",
+    "engine.ShutdownSoundSystem",
+    "engine.ReleaseNotesAndMail",
+    "engine.MoviePlayer::PauseAll",
+    "engine.PauseAllChannels",
+    "engine.SetMasterMute",
 };
 
 // Every type the start-up names, as the registry spells it.

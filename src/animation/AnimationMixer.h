@@ -1,0 +1,295 @@
+#pragma once
+
+#include "animation/AnimationValueInterfaceBase.h"
+#include "animation/ComputedValue.h"
+#include "animation/MixerRules.h"
+#include "animation/TransformType.h"
+#include "containers/Ptr.h"
+#include "core/LinkedList.h"
+#include "core/math/Transform.h"
+#include "meta/ColorType.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MathTypes.h"
+#include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaOperation.h"
+#include "meta/SizeClassAllocation.h"
+#include "playback/PlaybackController.h"
+#include "playback/PlaybackMixerEntry.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+class AnimationMixerBase;
+
+// One contribution to a mixer: a controller, the value it plays and the weight its owner gave
+// it. It lies on one of its mixer's two lists (links of ListNode<AnimationMixerValueInfo>) and
+// on its controller's list of mixer entries, and holds a count on the controller. Entries come
+// from the pool "AnimationMixerValueInfo". Main thread only.
+class AnimationMixerValueInfo : public PlaybackMixerEntry, public ListNode<AnimationMixerValueInfo, 0> {
+public:
+    AnimationMixerValueInfo() = default;
+    AnimationMixerValueInfo(const AnimationMixerValueInfo&) = delete;
+    AnimationMixerValueInfo& operator=(const AnimationMixerValueInfo&) = delete;
+    ~AnimationMixerValueInfo() override = default;
+
+    // From the pool; null when the engine heap gives nothing more.
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* block) noexcept;
+
+    void ActiveWeightChanged(float oldWeight, float newWeight) override;
+    void PriorityChanged(int oldPriority, int newPriority) override;
+
+    // mWeight x the controller's active weight.
+    float GetEffectiveWeight() const { return mWeight * mpController->GetActiveWeight(); }
+
+    AnimationMixerBase* mpMixer = nullptr;
+    Ptr<PlaybackController> mpController;
+    AnimationValueInterfaceBase* mpValue = nullptr;
+    float mWeight = 0.0f;
+    bool mbActive = false; // on the active list
+};
+
+// The record meta operation 7 receives: a non-zero first word asks for no mixer; the creator
+// stores the new mixer (or null) in mpMixer.
+struct MixerRequest {
+    std::uint32_t mNoMixer = 0;
+    AnimationMixerBase* mpMixer = nullptr;
+};
+
+// Gathers, for one target, the contributions of every controller that drives it. Those whose
+// effective weight (entry weight x controller's active weight) is at least kActiveThreshold
+// stand on the active list, highest controller priority first and, among equal priorities,
+// the latest arrival first; the others wait on the inactive list. Activation is deferred to
+// the next computation (kMixerResortPending), deactivation is immediate. The typed mixers
+// (AnimationMixer<T>) blend the active list. Main thread only.
+class AnimationMixerBase : public AnimationValueInterfaceBase {
+public:
+    static constexpr float kActiveThreshold = 0.00001f;
+
+    AnimationMixerBase() = default;
+    // Two mixers never share entries: a copy takes the name and flags and starts empty.
+    AnimationMixerBase(const AnimationMixerBase& other) : AnimationValueInterfaceBase(other) {}
+    AnimationMixerBase& operator=(const AnimationMixerBase&) = delete;
+    // Releases every contribution, as RemoveValues does.
+    ~AnimationMixerBase() override;
+
+    // controller must not be null (ignored when it is). start and end are not used. When the
+    // entry pool cannot grow, logs "Out of mixer entries" and records nothing.
+    void AddValue(PlaybackController* controller, AnimationValueInterfaceBase* value, float weight, float start,
+                  float end) override;
+    // Releases every contribution of controller; the others keep their order.
+    void RemoveValues(PlaybackController* controller) override;
+
+    // Moves the inactive entries that now count onto the active list; clears the flag.
+    void SortValues();
+    void InsertActive(AnimationMixerValueInfo* entry);
+
+    const LinkedList<AnimationMixerValueInfo, 0>& GetActiveValues() const { return mActiveValues; }
+    const LinkedList<AnimationMixerValueInfo, 0>& GetInactiveValues() const { return mInactiveValues; }
+
+private:
+    friend class AnimationMixerValueInfo;
+
+    void MakeInactive(AnimationMixerValueInfo* entry);
+    static void Release(AnimationMixerValueInfo* entry);
+
+    LinkedList<AnimationMixerValueInfo, 0> mInactiveValues;
+    LinkedList<AnimationMixerValueInfo, 0> mActiveValues;
+};
+
+// Working records of one computation: count records from the calling thread's scratch buffer
+// (the mark restored on destruction), or from the engine heap when the free part cannot hold
+// them. Records are constructed and destroyed here.
+template <class R> class MixerScratchArray {
+public:
+    explicit MixerScratchArray(int count);
+    ~MixerScratchArray();
+    MixerScratchArray(const MixerScratchArray&) = delete;
+    MixerScratchArray& operator=(const MixerScratchArray&) = delete;
+
+    // Null when neither the buffer nor the heap gave a block.
+    R* Get() const { return mpRecords; }
+    bool IsOnHeap() const { return mbHeap; }
+
+private:
+    R* mpRecords = nullptr;
+    int mCount = 0;
+    std::uint32_t mMark = 0;
+    bool mbHeap = false;
+};
+
+void* AllocMixerScratch(std::size_t bytes, std::size_t alignment, std::uint32_t& mark, bool& heap);
+void FreeMixerScratch(void* block, std::uint32_t mark, bool heap);
+
+template <class R> MixerScratchArray<R>::MixerScratchArray(int count) : mCount(count) {
+    void* block = AllocMixerScratch(sizeof(R) * static_cast<std::size_t>(count), alignof(R), mMark, mbHeap);
+    if (block == nullptr) {
+        mCount = 0;
+        return;
+    }
+    mpRecords = static_cast<R*>(block);
+    for (int i = 0; i < count; ++i)
+        ::new (static_cast<void*>(mpRecords + i)) R();
+}
+
+template <class R> MixerScratchArray<R>::~MixerScratchArray() {
+    for (int i = mCount - 1; i >= 0; --i)
+        mpRecords[i].~R();
+    FreeMixerScratch(mpRecords, mMark, mbHeap);
+}
+
+// The mixer of value type T: blends the active list into a ComputedValue<T> by priority groups.
+// Each contribution is evaluated at its controller's current time; a group heavier than
+// 0.99999 ends the walk, so lower priorities are not evaluated. Transforms weigh translation
+// and rotation apart. Mixers come from the size-class pool that fits them ("AnimationMixer").
+template <class T> class AnimationMixer : public AnimationMixerBase {
+public:
+    AnimationMixer() = default;
+    AnimationMixer(const AnimationMixer& other) = default;
+
+    // A new empty mixer; null when the pool gives no block.
+    static AnimationMixer* New() {
+        void* block = SizeClassAllocation<AnimationMixer>::Alloc("AnimationMixer");
+        return block != nullptr ? ::new (block) AnimationMixer() : nullptr;
+    }
+    static void operator delete(void* block) { SizeClassAllocation<AnimationMixer>::Free(block); }
+
+    MetaClassDescription* GetValueType() override { return ::GetMetaClassDescription<T>(); }
+    void ComputeValue(void* result, float /*time*/, float /*weight*/) override {
+        Compute(*static_cast<ComputedValue<T>*>(result));
+    }
+    void Compute(ComputedValue<T>& result);
+
+    // Meta operation 7 of T: a new mixer into the MixerRequest, none when its first word is
+    // set. Answers eMetaOp_Succeed either way.
+    static MetaOpResult CreateMixer(void* /*object*/, MetaClassDescription* /*description*/,
+                                    MetaMemberDescription* /*member*/, void* userData) {
+        auto* request = static_cast<MixerRequest*>(userData);
+        if (request != nullptr)
+            request->mpMixer = request->mNoMixer != 0 ? nullptr : New();
+        return eMetaOp_Succeed;
+    }
+
+private:
+    using Rules = MixerRules<T>;
+    using Record = ComputedValue<T>;
+
+    // Writes the group record of the kept records and empties them; the group weight.
+    static float CloseGroup(Record* records, int kept, float sum, Record& group) {
+        float weight = 0.0f;
+        for (int i = 0; i < kept; ++i) {
+            if (records[i].mContribution > weight)
+                weight = records[i].mContribution;
+        }
+        Rules::Reduce(records, kept, sum, group.mValue);
+        group.mAdditiveValue = Rules::NeutralAdditive();
+        group.mContribution = weight;
+        group.mPassThrough = 1.0f;
+        for (int i = 0; i < kept; ++i)
+            records[i] = Rules::Initial();
+        return weight;
+    }
+};
+
+// Installs meta operation 7 (AnimationMixer<T>::CreateMixer) on T's description, unless it has
+// one already.
+template <class T> void RegisterMixerCreator() {
+    static MetaOperationDescription record{eMetaOpCreateAnimMixer, &AnimationMixer<T>::CreateMixer};
+    ::GetMetaClassDescription<T>()->InstallOperation(&record);
+}
+
+// Every value type's creator, in start-up order (Vector3, Quaternion, Transform, float, int,
+// bool, String, Color, PhonemeKey; the animation-or-chore creator lives with chores).
+void RegisterMixerCreators();
+
+template <> void AnimationMixer<Transform>::Compute(ComputedValue<Transform>& result);
+
+template <class T> void AnimationMixer<T>::Compute(Record& result) {
+    if ((mFlags & kMixerResortPending) != 0)
+        SortValues();
+    const LinkedList<AnimationMixerValueInfo, 0>& active = GetActiveValues();
+    if (active.IsEmpty()) {
+        result.mContribution = 0.0f;
+        return;
+    }
+    const int count = active.GetCount();
+    MixerScratchArray<Record> scratch(2 * count);
+    if (scratch.Get() == nullptr) {
+        result.mContribution = 0.0f;
+        return;
+    }
+    Record* groups = scratch.Get();
+    Record* records = groups + count;
+
+    float best = 0.0f;
+    float pass = 1.0f;
+    float groupMinimum = 1.0f;
+    float groupSum = 0.0f;
+    int kept = 0;
+    int groupCount = 0;
+    bool stopped = false;
+    T additive = Rules::NeutralAdditive();
+    int priority = active.GetHead()->mpController->GetPriority();
+
+    for (AnimationMixerValueInfo* entry = active.GetHead(); entry != nullptr;
+         entry = LinkedList<AnimationMixerValueInfo, 0>::Next(entry)) {
+        PlaybackController* controller = entry->mpController.Get();
+        if (controller->GetPriority() != priority) {
+            pass *= groupMinimum;
+            groupMinimum = 1.0f;
+            if (kept > 0) {
+                const float weight = CloseGroup(records, kept, groupSum, groups[groupCount++]);
+                if (weight > best)
+                    best = weight;
+                if (weight > 0.99999f) {
+                    stopped = true;
+                    break;
+                }
+            }
+            groupSum = 0.0f;
+            kept = 0;
+            priority = controller->GetPriority();
+        }
+        const float activeWeight = controller->GetActiveWeight();
+        const float w = activeWeight * entry->mWeight;
+        if (!(w > 0.0f))
+            continue;
+        if ((mFlags & kMixerSkipPaused) != 0 && controller->IsPaused())
+            continue;
+        if (entry->mpValue == nullptr || (entry->mpValue->mFlags & kValueDisabled) != 0)
+            continue;
+        Record& record = records[kept];
+        record = Rules::Initial();
+        entry->mpValue->ComputeValue(&record, controller->GetCurrentTime(), activeWeight);
+        const float k = w * record.mContribution;
+        if (k > 0.00001f) {
+            record.mContribution = k;
+            groupSum += k;
+            ++kept;
+        }
+        const float passThrough = record.mPassThrough * controller->mAdditiveMix;
+        if (passThrough <= groupMinimum)
+            groupMinimum = passThrough;
+        if constexpr (Rules::kAdditive) {
+            const float e = w * pass;
+            if (e > 0.00001f)
+                Rules::AddAdditive(additive, record.mAdditiveValue, e);
+        }
+    }
+    if (!stopped && kept > 0 && groupSum > 0.0f) {
+        const float weight = CloseGroup(records, kept, groupSum, groups[groupCount++]);
+        if (weight > best)
+            best = weight;
+    }
+    if (groupCount > 0 && best > 0.0f) {
+        const float scale = 1.0f / (best > 1e-6f ? best : 1e-6f);
+        result.mValue = groups[groupCount - 1].mValue;
+        for (int i = groupCount - 2; i >= 0; --i)
+            Rules::Compose(result.mValue, groups[i].mValue, groups[i].mContribution * scale);
+        Rules::Finish(result.mValue);
+    }
+    result.mContribution = best;
+    result.mPassThrough = pass * groupMinimum;
+    result.mAdditiveValue = additive;
+}

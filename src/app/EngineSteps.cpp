@@ -1,0 +1,217 @@
+#include "app/EngineSteps.h"
+
+#include "app/GameEngine.h"
+#include "app/GameLogicProps.h"
+#include "app/StartupCommands.h"
+#include "core/Periodic.h"
+#include "core/memory/MemoryPool.h"
+#include "playback/PlaybackController.h"
+#include "propertyset/PropertySet.h"
+#include "render/LinearHeap.h"
+#include "resources/ObjCacheMgr.h"
+
+#include <iterator>
+
+namespace {
+
+// The rows app fills itself: its own work and that of the libraries below it.
+bool UpdateFrameTimer(const EngineStepArgs& args) {
+    GameEngine::UpdateFrameTimer(args.mMinimumFrameTime);
+    return true;
+}
+
+bool ReleaseEmptyPoolBlocks(const EngineStepArgs&) {
+    MemoryPool::ReleaseAllEmptyBlocks();
+    return true;
+}
+
+bool PurgeUnusedObjects(const EngineStepArgs&) {
+    if (ObjCacheMgr* cache = ObjCacheMgr::Get())
+        cache->Purge();
+    return true;
+}
+
+bool UpdatePlaybackControllers(const EngineStepArgs& args) {
+    PlaybackController::UpdateAll(args.mScaledDelta, args.mUnscaledDelta);
+    return true;
+}
+
+bool UpdateModifiedSets(const EngineStepArgs&) {
+    PropertySet::UpdateModifiedSets();
+    return true;
+}
+
+bool UpdatePeriodics(const EngineStepArgs&) {
+    Periodic::UpdateAll();
+    return true;
+}
+
+bool RecordStartupUsage(const EngineStepArgs&) {
+    GameEngine::RecordStartupUsage();
+    return true;
+}
+
+bool RecordShutdownUsage(const EngineStepArgs&) {
+    GameEngine::RecordShutdownUsage();
+    return true;
+}
+
+bool StartGameLogicProps(const EngineStepArgs&) {
+    InitGameLogicProps();
+    return true;
+}
+
+bool StopGameLogicProps(const EngineStepArgs&) {
+    ReleaseGameLogicProps();
+    return true;
+}
+
+// The quick-save of the main preferences, which writes the game preferences to the user's
+// "prefs.prop" (GameEngine::SaveGamePrefs, through the object cache's hook).
+bool SaveGamePrefs(const EngineStepArgs&) {
+    if (Handle<PropertySet>* prefs = GameEngine::GetPrefs())
+        prefs->QuickSave();
+    return true;
+}
+
+bool AddStartupCommands(const EngineStepArgs&) {
+    RegisterStartupCommands(&GameEngine::RunWithCommand);
+    return true;
+}
+
+bool RemoveStartupCommands(const EngineStepArgs&) {
+    DeleteStartupCommands();
+    return true;
+}
+
+bool RenderFrame(const EngineStepArgs&) {
+    return GameEngine::RenderFrame();
+}
+
+bool ResetRenderHeap(const EngineStepArgs&) {
+    LinearHeap::GetRenderHeap().Reset();
+    return true;
+}
+
+bool KillAllControllers(const EngineStepArgs&) {
+    PlaybackController::KillAll();
+    return true;
+}
+
+bool DeleteUnreferencedControllers(const EngineStepArgs&) {
+    PlaybackController::DeleteUnreferenced();
+    return true;
+}
+
+// In the order of EngineStepId.
+constinit EngineStep gSteps[] = {
+    {"ResetDlg20Mode", "dlg", nullptr},
+    {"InitDirectInput", "media", nullptr},
+    {"InputMapper::InitKeyNames", "media", nullptr},
+    {"InitSystemMessages", "app", nullptr},
+    {"GameEngine::RecordStartupUsage", "app", &RecordStartupUsage},
+    {"InitModulePropertyHandles", "scene", nullptr},
+    {"RegisterStartupCommands", "app", &AddStartupCommands},
+    {"InitGameLogicProps", "app", &StartGameLogicProps},
+    {"InitSoundSystem", "media", nullptr},
+    {"DlgManager::Create", "dlg", nullptr},
+    {"ScriptManager::Startup", "script", nullptr},
+    {"DialogManager::Initialize", "dialog", nullptr},
+    {"GetGameLanguageDatabase", "language", nullptr},
+    {"GameEngine::SaveGamePrefs", "app", &SaveGamePrefs},
+    {"ScriptManager::SetBootScript", "script", nullptr},
+    {"Scene::RemoveAll", "scene", nullptr},
+    {"GameEngine::UpdateFrameTimer", "core", &UpdateFrameTimer},
+    {"MemoryPool::ReleaseAllEmptyBlocks", "core", &ReleaseEmptyPoolBlocks},
+    {"SetWindowed", "app", nullptr},
+    {"ShowSplashScreens", "renderframe", nullptr},
+    {"PendingSystemMessages::Process", "app", nullptr},
+    {"ObjCacheMgr::PurgeUnused", "resources", &PurgeUnusedObjects},
+    {"PlaybackController::UpdateAll", "playback", &UpdatePlaybackControllers},
+    {"UpdateSoundSystem", "media", nullptr},
+    {"PropertySet::UpdateModifiedSets", "propertyset", &UpdateModifiedSets},
+    {"InputMapper::UpdateAll", "media", nullptr},
+    {"Scene::UpdateAll", "scene", nullptr},
+    {"Agent::SetupPendingAgents", "scene", nullptr},
+    {"SaveGame::UpdatePendingRestore", "services", nullptr},
+    {"ScriptManager::Update", "script", nullptr},
+    {"DialogManager::Update", "dialog", nullptr},
+    {"ChoreInst::UpdateAll", "chore", nullptr},
+    {"AnimationManager::UpdateAll", "animation", nullptr},
+    {"NavCam::PeriodicCall", "motion", nullptr},
+    {"Mover::UpdateAll", "motion", nullptr},
+    {"Trigger::UpdateAll", "scene", nullptr},
+    {"Periodic::UpdateAll", "core", &UpdatePeriodics},
+    {"MoviePlayer::UpdateAll", "media", nullptr},
+    {"WalkAnimator::UpdateAll", "motion", nullptr},
+    {"ScriptManager::CallFunctionNoThread", "script", nullptr},
+    {"SteamAchieve::RunCallbacks", "services", nullptr},
+    {"GameEngine::RenderFrame", "app", &RenderFrame},
+    {"Scene::PrepareToRender", "scene", nullptr},
+    {"NotifyEffectManagerFrame", "renderframe", nullptr},
+    {"RenderScenes", "renderframe", nullptr},
+    {"GameWindow::UpdateMessageMap", "app", nullptr},
+    {"GameWindow::NotifyFramePresented", "app", nullptr},
+    {"ResetSkinningParameterCache", "renderframe", nullptr},
+    {"Scene::EndRender", "scene", nullptr},
+    {"LinearHeap::Reset", "render", &ResetRenderHeap},
+    {"GameEngine::RecordShutdownUsage", "app", &RecordShutdownUsage},
+    {"GameEngine::CallShutdownCallback", "script", nullptr},
+    {"ClearLanguageDatabasePersistence", "language", nullptr},
+    {"InputMapper::RemoveAllHandlers", "media", nullptr},
+    {"PlaybackController::KillAll", "playback", &KillAllControllers},
+    {"ReleaseCursorState", "app", nullptr},
+    {"DeleteStartupCommands", "app", &RemoveStartupCommands},
+    {"DialogManager::Reset", "dialog", nullptr},
+    {"ScriptManager::Shutdown", "script", nullptr},
+    {"ActingPaletteClass::DeleteAllStatuses", "chore", nullptr},
+    {"DialogUI::Reset", "dialog", nullptr},
+    {"ReleaseDialogGlobalPropertySet", "dialog", nullptr},
+    {"DlgManager::Destroy", "dlg", nullptr},
+    {"ReleaseGameLogicProps", "app", &StopGameLogicProps},
+    {"PlaybackController::DeleteUnreferenced", "playback", &DeleteUnreferencedControllers},
+    {"ReleaseGameLanguageDatabase", "language", nullptr},
+    {"Camera::DeleteProjectionCameras", "scene", nullptr},
+    {"ReleaseModulePropertyHandles", "scene", nullptr},
+    {"ResetSaveGameState", "services", nullptr},
+    {"ShutdownSoundSystem", "media", nullptr},
+    {"ReleaseNotesAndMail", "services", nullptr},
+    {"MoviePlayer::PauseAll", "media", nullptr},
+    {"PauseAllChannels", "media", nullptr},
+    {"SetMasterMute", "media", nullptr},
+};
+static_assert(std::size(gSteps) == eEngineStepCount, "every step needs its row");
+
+bool IsStep(EngineStepId id) {
+    return id >= 0 && id < eEngineStepCount;
+}
+
+} // namespace
+
+const EngineStep& GetEngineStep(EngineStepId id) {
+    static constexpr EngineStep kNone{"", "", nullptr};
+    return IsStep(id) ? gSteps[id] : kNone;
+}
+
+void SetEngineStep(EngineStepId id, EngineStepFunction function) {
+    if (IsStep(id))
+        gSteps[id].mpRun = function;
+}
+
+bool RunEngineStep(EngineStepId id, const EngineStepArgs& args) {
+    if (!IsStep(id) || gSteps[id].mpRun == nullptr)
+        return true;
+    return gSteps[id].mpRun(args);
+}
+
+std::string ListEmptyEngineSteps() {
+    std::string names;
+    for (const EngineStep& step : gSteps) {
+        if (step.mpRun != nullptr)
+            continue;
+        if (!names.empty())
+            names += ", ";
+        names += step.mpName;
+    }
+    return names;
+}

@@ -1,0 +1,174 @@
+// One engine frame and its render step.
+#include "app/EngineSteps.h"
+#include "app/GameEngine.h"
+#include "app/GameWindow.h"
+#include "core/CycleTimer.h"
+#include "core/FrameTimer.h"
+#include "platform/WindowSystem.h"
+#include "render/RenderDevice.h"
+#include "rendercounters/RenderCounters.h"
+#include "resources/ObjCacheMgr.h"
+
+namespace {
+
+bool gbFrameRendered = false;
+bool gbPostUpdateScriptCall = false;
+int32_t gRenderGuard = 0;
+int32_t gFramesRun = 0;
+int32_t gFrameLimit = 0;
+
+bool IsGameWindowShown() {
+    GameWindow* window = GameWindow::Get();
+    return window != nullptr && window->GetHWND() != kNoWindow &&
+           WindowSystem::Get().IsWindowVisible(window->GetHWND());
+}
+
+bool Render(bool prepareScenes) {
+    RenderDevice::ResetDrawStatistics();
+    if (prepareScenes)
+        RunEngineStep(eEngineStepPrepareScenesToRender);
+    // A display change only presents, which makes the device anew for the new mode.
+    if (RenderDevice::GetDisplayState().mbDisplayChanged) {
+        RenderCounters::RaiseRenderFrameNumber();
+        RenderDevice::Present();
+        return true;
+    }
+    if (!RenderCounters::IsRenderingEnabled())
+        return false;
+    if (const int32_t delay = RenderCounters::GetRenderDelay(); delay > 0) {
+        RenderCounters::SetRenderDelay(delay - 1);
+        return false;
+    }
+    // A render asked for while a frame is being drawn (a script calling Render) draws nothing.
+    if (gRenderGuard++ > 0) {
+        --gRenderGuard;
+        return false;
+    }
+    bool presented = false;
+    if (GameWindow::Get() != nullptr) {
+        RenderDevice::ClearBackBuffer();
+        ObjCacheMgr::AdvanceLoadingCall();
+        RenderDevice::EnterFrame();
+        RunEngineStep(eEngineStepNotifyEffectManagerFrame);
+        RunEngineStep(eEngineStepRenderScenes);
+        if (RenderDevice::BeginScene()) {
+            RunEngineStep(eEngineStepUpdateMessageMap);
+            RenderDevice::EndScene();
+        }
+        RenderCounters::RaiseRenderFrameNumber();
+        // A delay raised while drawing costs this frame's present.
+        if (RenderCounters::GetRenderDelay() == 0) {
+            RenderDevice::Present();
+            RunEngineStep(eEngineStepNotifyFramePresented);
+            presented = true;
+        }
+        RenderDevice::LeaveFrame();
+        RunEngineStep(eEngineStepResetSkinningParameterCache);
+        RunEngineStep(eEngineStepEndRenderScenes);
+        RunEngineStep(eEngineStepResetRenderHeap);
+    }
+    --gRenderGuard;
+    RenderCounters::SetRenderDelay(0);
+    return presented;
+}
+
+} // namespace
+
+bool GameEngine::Loop() {
+    // Keeps the cycle timer's calibration fresh (every 64th call recalibrates).
+    CycleTimer::Global().GetSecondsPerCycle();
+    EngineStepArgs args;
+    args.mMinimumFrameTime = gbFrameRendered ? kMinimumFrameTime : 0.0f;
+    RunEngineStep(eEngineStepUpdateFrameTimer, args);
+    RunEngineStep(eEngineStepReleaseEmptyPoolBlocks, args);
+
+    FrameTimer& timer = GetFrameTimer();
+    args.mScaledDelta = timer.GetFrameTime();
+    args.mUnscaledDelta = timer.GetRawFrameTime();
+    gbFrameRendered = false;
+    ++gFramesRun;
+
+    // Keyed to the process's frame number, which no restart resets: each happens once.
+    const int32_t frame = timer.GetFrameNumber();
+    if (frame == 3) {
+        Handle<PropertySet>* prefs = GetPrefs();
+        if (prefs != nullptr && prefs->GetObject() != nullptr)
+            RunEngineStep(eEngineStepApplyWindowedPreference, args);
+    }
+    if (frame <= 1)
+        RunEngineStep(eEngineStepShowSplashScreens, args);
+    RunEngineStep(eEngineStepProcessSystemMessages, args);
+    RunEngineStep(eEngineStepPurgeUnusedObjects, args);
+    RunEngineStep(eEngineStepUpdatePlaybackControllers, args);
+
+    // Game time stands still (0, or not a number): nothing that advances with it runs.
+    if (args.mScaledDelta > 0.0f) {
+        RunEngineStep(eEngineStepUpdateSoundSystem, args);
+        RunEngineStep(eEngineStepUpdateModifiedSets, args);
+        RunEngineStep(eEngineStepUpdateInputMappers, args);
+        RunEngineStep(eEngineStepUpdateModifiedSets, args);
+        RunEngineStep(eEngineStepUpdateScenes, args);
+        RunEngineStep(eEngineStepSetupPendingAgents, args);
+        RunEngineStep(eEngineStepUpdatePendingRestore, args);
+        RunEngineStep(eEngineStepUpdateScripts, args);
+        RunEngineStep(eEngineStepUpdateModifiedSets, args);
+        RunEngineStep(eEngineStepUpdateDialogManager, args);
+        RunEngineStep(eEngineStepUpdateModifiedSets, args);
+        RunEngineStep(eEngineStepUpdateChoreInstances, args);
+        RunEngineStep(eEngineStepUpdateAnimationManagers, args);
+        RunEngineStep(eEngineStepUpdateModifiedSets, args);
+        RunEngineStep(eEngineStepUpdateNavCams, args);
+        RunEngineStep(eEngineStepUpdateMovers, args);
+        RunEngineStep(eEngineStepUpdateTriggers, args);
+        RunEngineStep(eEngineStepUpdatePeriodics, args);
+        RunEngineStep(eEngineStepUpdateMovies, args);
+        RunEngineStep(eEngineStepUpdateWalkAnimators, args);
+        CallPostUpdateScript();
+        RunEngineStep(eEngineStepUpdateModifiedSets, args);
+        RunEngineStep(eEngineStepRunSteamCallbacks, args);
+        gbFrameRendered = RunEngineStep(eEngineStepRenderFrame, args);
+    }
+    return IsGameWindowShown();
+}
+
+bool GameEngine::RenderFrame() {
+    return Render(true);
+}
+
+bool GameEngine::RenderFrameNoScenePrep() {
+    return Render(false);
+}
+
+bool GameEngine::WasFrameRendered() {
+    return gbFrameRendered;
+}
+
+void GameEngine::SetDoPostUpdateScriptCall(bool on) {
+    gbPostUpdateScriptCall = on;
+}
+
+bool GameEngine::GetDoPostUpdateScriptCall() {
+    return gbPostUpdateScriptCall;
+}
+
+void GameEngine::CallPostUpdateScript() {
+    if (gbPostUpdateScriptCall)
+        RunEngineStep(eEngineStepCallPostUpdateScript);
+}
+
+int32_t GameEngine::GetFramesRun() {
+    return gFramesRun;
+}
+
+void GameEngine::SetFrameLimit(int32_t frames) {
+    gFrameLimit = frames > 0 ? frames : 0;
+    gFramesRun = 0;
+}
+
+int32_t GameEngine::GetFrameLimit() {
+    return gFrameLimit;
+}
+
+bool GameEngine::IsFrameLimitReached() {
+    return gFrameLimit > 0 && gFramesRun >= gFrameLimit;
+}

@@ -1,0 +1,132 @@
+// The engine cycle's steps that the libraries above app provide (app/EngineSteps.h).
+#include "startup/Startup.h"
+
+#include "app/EngineSteps.h"
+#include "app/GameEngine.h"
+#include "core/Console.h"
+#include "core/String.h"
+#include "scene/Agent.h"
+#include "scene/AgentModules.h"
+#include "scene/Camera.h"
+#include "scene/Scene.h"
+#include "script/Lua.h"
+#include "script/ScriptManager.h"
+
+namespace {
+
+bool InitModuleHandles(const EngineStepArgs&) {
+    InitModulePropertyHandles();
+    return true;
+}
+
+bool ReleaseModuleHandles(const EngineStepArgs&) {
+    ReleaseModulePropertyHandles();
+    return true;
+}
+
+bool RemoveAllScenes(const EngineStepArgs&) {
+    Scene::RemoveAll();
+    return true;
+}
+
+bool UpdateScenes(const EngineStepArgs&) {
+    Scene::UpdateAll();
+    return true;
+}
+
+// Every active scene that is not hidden.
+bool PrepareScenesToRender(const EngineStepArgs&) {
+    for (Scene* scene = Scene::ActiveScenes().GetHead(); scene != nullptr; scene = Scene::ActiveScenes().Next(scene)) {
+        if (!scene->IsHidden())
+            scene->PrepareToRender();
+    }
+    return true;
+}
+
+// Every active scene, hidden ones included.
+bool EndRenderScenes(const EngineStepArgs&) {
+    for (Scene* scene = Scene::ActiveScenes().GetHead(); scene != nullptr; scene = Scene::ActiveScenes().Next(scene))
+        scene->EndRender();
+    return true;
+}
+
+bool DeleteProjectionCameras(const EngineStepArgs&) {
+    Camera::DeleteProjectionCameras();
+    return true;
+}
+
+bool SetupPendingAgents(const EngineStepArgs&) {
+    Agent::SetupPendingAgents();
+    return true;
+}
+
+bool StartScripts(const EngineStepArgs&) {
+    ScriptManager::Startup();
+    return true;
+}
+
+bool ShutdownScripts(const EngineStepArgs&) {
+    ScriptManager::Shutdown();
+    return true;
+}
+
+bool SetBootScript(const EngineStepArgs&) {
+    ScriptManager::SetBootScript(String(GameEngine::kBootScriptName), false);
+    return true;
+}
+
+bool UpdateScripts(const EngineStepArgs&) {
+    ScriptManager::Update();
+    return true;
+}
+
+// Calls the Lua global function of that name with no arguments, outside any script thread;
+// nothing when the state has no such function. Its errors are logged on "ScriptError" when
+// asked, else dropped.
+void CallGlobalFunction(const String& name, bool logErrors) {
+    if (!ScriptManager::FunctionExists(name))
+        return;
+    ScriptManager::EngineEntry([&] {
+        lua_State* L = ScriptManager::GetState();
+        if (L == nullptr)
+            return;
+        lua_getglobal(L, name.c_str());
+        if (lua_pcall(L, 0, 0, 0) != 0) {
+            const char* message = lua_tostring(L, -1);
+            if (logErrors)
+                ConsoleLog(0, "ScriptError", "%s\n", message != nullptr ? message : "(an error that is not a string)");
+            lua_pop(L, 1);
+        }
+    });
+}
+
+bool CallPostUpdateScript(const EngineStepArgs&) {
+    CallGlobalFunction(String(GameEngine::kPostUpdateScriptName), false);
+    return true;
+}
+
+bool CallShutdownCallback(const EngineStepArgs&) {
+    CallGlobalFunction(GameEngine::GetShutdownCallbackName(), true);
+    return true;
+}
+
+} // namespace
+
+void InstallEngineSteps() {
+    // scene
+    SetEngineStep(eEngineStepInitModulePropertyHandles, &InitModuleHandles);
+    SetEngineStep(eEngineStepRemoveAllScenes, &RemoveAllScenes);
+    SetEngineStep(eEngineStepUpdateScenes, &UpdateScenes);
+    SetEngineStep(eEngineStepSetupPendingAgents, &SetupPendingAgents);
+    SetEngineStep(eEngineStepPrepareScenesToRender, &PrepareScenesToRender);
+    SetEngineStep(eEngineStepEndRenderScenes, &EndRenderScenes);
+    SetEngineStep(eEngineStepReleaseModulePropertyHandles, &ReleaseModuleHandles);
+    SetEngineStep(eEngineStepDeleteProjectionCameras, &DeleteProjectionCameras);
+    // script
+    SetEngineStep(eEngineStepStartScripts, &StartScripts);
+    SetEngineStep(eEngineStepSetBootScript, &SetBootScript);
+    SetEngineStep(eEngineStepUpdateScripts, &UpdateScripts);
+    SetEngineStep(eEngineStepCallPostUpdateScript, &CallPostUpdateScript);
+    SetEngineStep(eEngineStepCallShutdownCallback, &CallShutdownCallback);
+    SetEngineStep(eEngineStepShutdownScripts, &ShutdownScripts);
+}

@@ -1,0 +1,652 @@
+#include "animation/AnimationMixer.h"
+#include "animation/ComputedValueDerived.h"
+#include "core/GameEngineCore.h"
+#include "meta/MathTypes.h"
+#include "meta/Meta.h"
+#include "playback/PlaybackHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Flags = AnimationValueInterfaceBase;
+
+// A value that writes a fixed record and counts its evaluations and its deletions.
+template <class T> class StubValue : public AnimationValueInterfaceBase {
+public:
+    explicit StubValue(const ComputedValue<T>& record, int* deletions = nullptr)
+        : mRecord(record), mpDeletions(deletions) {}
+    ~StubValue() override {
+        if (mpDeletions != nullptr)
+            ++*mpDeletions;
+    }
+    MetaClassDescription* GetValueType() override { return nullptr; }
+    void ComputeValue(void* result, float time, float /*weight*/) override {
+        ++mCalls;
+        mLastTime = time;
+        *static_cast<ComputedValue<T>*>(result) = mRecord;
+    }
+
+    ComputedValue<T> mRecord;
+    int* mpDeletions;
+    int mCalls = 0;
+    float mLastTime = -1.0f;
+};
+
+// A plain contribution: the value at full contribution, nothing additive.
+template <class T> ComputedValue<T> Plain(const T& value) {
+    ComputedValue<T> record = MixerRules<T>::Initial();
+    record.mValue = value;
+    record.mContribution = 1.0f;
+    return record;
+}
+
+class MixerTest : public testing::Test {
+protected:
+    MixerTest() {
+        RegisterPlaybackTypes();
+        PlaybackController::DeleteUnreferenced();
+    }
+    ~MixerTest() override {
+        mValues.clear();
+        mControllers.clear();
+        PlaybackController::DeleteUnreferenced();
+    }
+
+    PlaybackController* Controller(int priority, float activeWeight) {
+        Ptr<PlaybackController> controller(new PlaybackController());
+        controller->SetPriority(priority);
+        controller->SetActiveWeight(activeWeight);
+        mControllers.push_back(controller);
+        return controller.Get();
+    }
+
+    template <class T> StubValue<T>* Value(const ComputedValue<T>& record) {
+        auto* value = new StubValue<T>(record);
+        mValues.emplace_back(value);
+        return value;
+    }
+
+    // Adds a contribution of a new controller; its value answers value at full contribution.
+    template <class T>
+    StubValue<T>* Add(AnimationMixerBase& mixer, int priority, float weight, const T& value, float entryWeight = 1.0f) {
+        StubValue<T>* stub = Value(Plain(value));
+        mixer.AddValue(Controller(priority, weight), stub, entryWeight, -1.0f, 1.0f);
+        return stub;
+    }
+
+    std::vector<Ptr<PlaybackController>> mControllers;
+    std::vector<std::unique_ptr<AnimationValueInterfaceBase>> mValues;
+};
+
+// The values of the active list, in order (each stub's mValue).
+std::vector<float> ActiveOrder(const AnimationMixerBase& mixer) {
+    std::vector<float> order;
+    for (const AnimationMixerValueInfo* e = mixer.GetActiveValues().GetHead(); e != nullptr;
+         e = LinkedList<AnimationMixerValueInfo, 0>::Next(e))
+        order.push_back(static_cast<StubValue<float>*>(e->mpValue)->mRecord.mValue);
+    return order;
+}
+
+std::vector<float> InactiveOrder(const AnimationMixerBase& mixer) {
+    std::vector<float> order;
+    for (const AnimationMixerValueInfo* e = mixer.GetInactiveValues().GetHead(); e != nullptr;
+         e = LinkedList<AnimationMixerValueInfo, 0>::Next(e))
+        order.push_back(static_cast<StubValue<float>*>(e->mpValue)->mRecord.mValue);
+    return order;
+}
+
+// Ordering and activity --------------------------------------------------------------------------
+
+TEST_F(MixerTest, ActiveListIsByPriorityWithTheLatestOfEqualsFirst) {
+    struct Case {
+        std::vector<int> priorities; // value i+1 is added with priorities[i]
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {{5, 10, 5}, {2, 3, 1}}, {{1, 2, 3}, {3, 2, 1}},         {{3, 2, 1}, {1, 2, 3}},
+        {{0, 0, 0}, {3, 2, 1}},  {{-5, 7, -5, 7}, {4, 2, 3, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.priorities));
+        AnimationMixer<float> mixer;
+        for (std::size_t i = 0; i < c.priorities.size(); ++i)
+            Add(mixer, c.priorities[i], 1.0f, static_cast<float>(i + 1));
+        EXPECT_EQ(ActiveOrder(mixer), c.expected);
+        EXPECT_TRUE(mixer.GetInactiveValues().IsEmpty());
+    }
+}
+
+TEST_F(MixerTest, EntryIsActiveFromAnEffectiveWeightOfExactlyTheThreshold) {
+    struct Case {
+        float controllerWeight;
+        float entryWeight;
+        bool active;
+    };
+    const Case cases[] = {
+        {1.0f, 0.00001f, true}, {0.00001f, 1.0f, true}, {1.0f, 0.0000099f, false},    {0.0f, 1.0f, false},
+        {1.0f, 0.0f, false},    {0.5f, 0.00002f, true}, {1.0f, std::nanf(""), false}, {-1.0f, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.controllerWeight << " x " << c.entryWeight);
+        AnimationMixer<float> mixer;
+        Add(mixer, 0, c.controllerWeight, 1.0f, c.entryWeight);
+        EXPECT_EQ(mixer.GetActiveValues().GetCount(), c.active ? 1 : 0);
+        EXPECT_EQ(mixer.GetInactiveValues().GetCount(), c.active ? 0 : 1);
+    }
+}
+
+TEST_F(MixerTest, FadeInWaitsForTheNextComputationAndFadeOutLeavesAtOnce) {
+    AnimationMixer<float> mixer;
+    Add(mixer, 5, 1.0f, 1.0f);
+    PlaybackController* fading = Controller(5, 0.0f);
+    mixer.AddValue(fading, Value(Plain(2.0f)), 1.0f, -1.0f, 1.0f);
+    EXPECT_EQ(InactiveOrder(mixer), std::vector<float>{2});
+
+    fading->SetActiveWeight(0.5f);
+    EXPECT_EQ(InactiveOrder(mixer), std::vector<float>{2}) << "activation is deferred";
+    EXPECT_NE(mixer.mFlags & Flags::kMixerResortPending, 0u);
+
+    ComputedValue<float> result;
+    mixer.Compute(result);
+    EXPECT_EQ(mixer.mFlags & Flags::kMixerResortPending, 0u);
+    EXPECT_EQ(ActiveOrder(mixer), (std::vector<float>{2, 1})) << "in front of its equals";
+
+    fading->SetActiveWeight(0.0f);
+    EXPECT_EQ(ActiveOrder(mixer), std::vector<float>{1});
+    EXPECT_EQ(InactiveOrder(mixer), std::vector<float>{2});
+    EXPECT_EQ(mixer.mFlags & Flags::kMixerResortPending, 0u) << "no re-sort for a fade-out";
+}
+
+TEST_F(MixerTest, PriorityDropMovesTheEntryBehindHigherAndInFrontOfItsNewEquals) {
+    AnimationMixer<float> mixer;
+    Add(mixer, 5, 1.0f, 1.0f);
+    Add(mixer, 0, 1.0f, 2.0f);
+    Add(mixer, 10, 1.0f, 3.0f);
+    PlaybackController* dropping = mControllers.back().Get();
+    EXPECT_EQ(ActiveOrder(mixer), (std::vector<float>{3, 1, 2}));
+
+    dropping->SetPriority(0);
+    EXPECT_EQ(ActiveOrder(mixer), (std::vector<float>{1, 2})) << "leaves the active list at once";
+    EXPECT_NE(mixer.mFlags & Flags::kMixerResortPending, 0u);
+    ComputedValue<float> result;
+    mixer.Compute(result);
+    EXPECT_EQ(ActiveOrder(mixer), (std::vector<float>{1, 3, 2}));
+
+    // An inactive entry's priority change does nothing until it becomes active.
+    PlaybackController* idle = Controller(1, 0.0f);
+    mixer.AddValue(idle, Value(Plain(4.0f)), 1.0f, -1.0f, 1.0f);
+    mixer.Compute(result);
+    idle->SetPriority(20);
+    EXPECT_EQ(mixer.mFlags & Flags::kMixerResortPending, 0u);
+    idle->SetActiveWeight(1.0f);
+    mixer.Compute(result);
+    EXPECT_EQ(ActiveOrder(mixer), (std::vector<float>{4, 1, 3, 2}));
+}
+
+TEST_F(MixerTest, RemoveValuesReleasesOnlyThatControllersEntriesAndOwnedValues) {
+    int deletions = 0;
+    AnimationMixer<float> mixer;
+    PlaybackController* removed = Controller(5, 1.0f);
+    PlaybackController* other = Controller(5, 1.0f);
+    auto* owned = new StubValue<float>(Plain(1.0f), &deletions);
+    owned->mFlags |= Flags::kValueOwnedByMixer;
+    auto* borrowed = new StubValue<float>(Plain(2.0f), &deletions);
+    mValues.emplace_back(borrowed);
+    mixer.AddValue(other, Value(Plain(10.0f)), 1.0f, -1.0f, 1.0f);
+    mixer.AddValue(removed, owned, 1.0f, -1.0f, 1.0f);
+    mixer.AddValue(other, Value(Plain(11.0f)), 1.0f, -1.0f, 1.0f);
+    mixer.AddValue(removed, borrowed, 0.0f, -1.0f, 1.0f); // inactive
+    mixer.AddValue(other, Value(Plain(12.0f)), 0.0f, -1.0f, 1.0f);
+    const int removedCount = removed->GetRefCount();
+    EXPECT_EQ(removed->GetMixerEntryCount(), 2);
+
+    mixer.RemoveValues(removed);
+
+    EXPECT_EQ(deletions, 1) << "only the owned value is deleted";
+    EXPECT_EQ(ActiveOrder(mixer), (std::vector<float>{11, 10}));
+    EXPECT_EQ(InactiveOrder(mixer), std::vector<float>{12});
+    EXPECT_EQ(removed->GetMixerEntryCount(), 0);
+    EXPECT_EQ(removed->GetRefCount(), removedCount - 2);
+    EXPECT_EQ(other->GetMixerEntryCount(), 3);
+
+    mixer.RemoveValues(removed); // nothing left of it: no change
+    EXPECT_EQ(mixer.GetActiveValues().GetCount(), 2);
+}
+
+TEST_F(MixerTest, DestroyingTheMixerReleasesEveryEntry) {
+    PlaybackController* c = Controller(0, 1.0f);
+    const int baseline = c->GetRefCount();
+    int deletions = 0;
+    {
+        AnimationMixer<float> mixer;
+        auto* owned = new StubValue<float>(Plain(1.0f), &deletions);
+        owned->mFlags |= Flags::kValueOwnedByMixer;
+        mixer.AddValue(c, owned, 1.0f, -1.0f, 1.0f);
+        mixer.AddValue(c, Value(Plain(2.0f)), 0.0f, -1.0f, 1.0f);
+        EXPECT_EQ(c->GetRefCount(), baseline + 2);
+    }
+    EXPECT_EQ(deletions, 1);
+    EXPECT_EQ(c->GetRefCount(), baseline);
+    EXPECT_EQ(c->GetMixerEntryCount(), 0);
+}
+
+// Blending -------------------------------------------------------------------------------------------
+
+struct Contribution {
+    int priority;
+    float weight;
+    float value;
+};
+
+TEST_F(MixerTest, FloatBlendsGroupsByWeightAndComposesDownward) {
+    struct Case {
+        const char* name;
+        std::vector<Contribution> contributions;
+        float value;
+        float contribution;
+    };
+    const Case cases[] = {
+        {"one group", {{5, 0.25f, 2.0f}, {5, 0.75f, 4.0f}}, 3.5f, 0.75f},
+        {"two groups", {{10, 0.5f, 10.0f}, {5, 1.0f, 0.0f}}, 5.0f, 1.0f},
+        {"full weight above", {{10, 1.0f, 7.0f}, {5, 1.0f, 0.0f}}, 7.0f, 1.0f},
+        {"weight at the keep threshold", {{5, 0.00001f, 9.0f}, {5, 0.5f, 1.0f}}, 1.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnimationMixer<float> mixer;
+        for (const Contribution& k : c.contributions)
+            Add(mixer, k.priority, k.weight, k.value);
+        ComputedValue<float> result;
+        result.mValue = -1.0f;
+        mixer.Compute(result);
+        EXPECT_NEAR(result.mValue, c.value, 1e-5f);
+        EXPECT_FLOAT_EQ(result.mContribution, c.contribution);
+        EXPECT_FLOAT_EQ(result.mPassThrough, 1.0f);
+    }
+}
+
+TEST_F(MixerTest, ValuesBelowAFullWeightGroupAreNeverEvaluated) {
+    AnimationMixer<float> mixer;
+    StubValue<float>* high = Add(mixer, 10, 1.0f, 7.0f);
+    StubValue<float>* low = Add(mixer, 5, 1.0f, 1.0f);
+    ComputedValue<float> result;
+    mixer.Compute(result);
+    EXPECT_EQ(high->mCalls, 1);
+    EXPECT_EQ(low->mCalls, 0);
+
+    // Just under full weight the walk goes on.
+    mControllers[0]->SetActiveWeight(0.99f);
+    mixer.Compute(result);
+    EXPECT_EQ(low->mCalls, 1);
+}
+
+TEST_F(MixerTest, EvaluatesEachValueAtItsControllersTimeAndSkipsDisabledAndPaused) {
+    AnimationMixer<float> mixer;
+    StubValue<float>* disabled = Add(mixer, 10, 1.0f, 7.0f);
+    disabled->mFlags |= Flags::kValueDisabled;
+    StubValue<float>* paused = Add(mixer, 8, 0.5f, 5.0f);
+    mControllers.back()->SetFlags(PlaybackFlags::kPaused);
+    StubValue<float>* timed = Add(mixer, 5, 1.0f, 1.0f);
+    mControllers.back()->SetLength(4.0f);
+    mControllers.back()->SetTime(2.5f);
+
+    ComputedValue<float> result;
+    mixer.Compute(result);
+    EXPECT_EQ(disabled->mCalls, 0);
+    EXPECT_EQ(paused->mCalls, 1) << "paused controllers count without kMixerSkipPaused";
+    EXPECT_FLOAT_EQ(result.mValue, 3.0f);
+    EXPECT_FLOAT_EQ(timed->mLastTime, mControllers.back()->GetCurrentTime());
+
+    mixer.mFlags |= Flags::kMixerSkipPaused;
+    mixer.Compute(result);
+    EXPECT_EQ(paused->mCalls, 1);
+    EXPECT_FLOAT_EQ(result.mValue, 1.0f);
+}
+
+TEST_F(MixerTest, AdditivePartsSumBelowThePassThrough) {
+    AnimationMixer<float> mixer;
+    ComputedValue<float> additive = MixerRules<float>::Initial();
+    additive.mAdditiveValue = 2.0f;
+    mixer.AddValue(Controller(5, 1.0f), Value(additive), 0.5f, -1.0f, 1.0f);
+    ComputedValue<float> result;
+    result.mValue = 42.0f;
+    mixer.Compute(result);
+    EXPECT_FLOAT_EQ(result.mAdditiveValue, 1.0f);
+    EXPECT_FLOAT_EQ(result.mContribution, 0.0f);
+    EXPECT_FLOAT_EQ(result.mValue, 42.0f) << "no group: the value stays";
+
+    // A higher controller that lets nothing through hides every lower additive part.
+    PlaybackController* blocking = Controller(10, 1.0f);
+    blocking->mAdditiveMix = 0.0f;
+    ComputedValue<float> half = Plain(3.0f);
+    mixer.AddValue(blocking, Value(half), 0.5f, -1.0f, 1.0f);
+    mixer.Compute(result);
+    EXPECT_FLOAT_EQ(result.mAdditiveValue, 0.0f);
+    EXPECT_FLOAT_EQ(result.mPassThrough, 0.0f);
+    EXPECT_FLOAT_EQ(result.mValue, 3.0f);
+}
+
+TEST_F(MixerTest, EmptyActiveListWritesOnlyTheContribution) {
+    AnimationMixer<float> mixer;
+    Add(mixer, 5, 0.0f, 1.0f);
+    ComputedValue<float> result{4.0f, 3.0f, 1.0f, 0.5f};
+    mixer.Compute(result);
+    EXPECT_FLOAT_EQ(result.mValue, 4.0f);
+    EXPECT_FLOAT_EQ(result.mAdditiveValue, 3.0f);
+    EXPECT_FLOAT_EQ(result.mContribution, 0.0f);
+    EXPECT_FLOAT_EQ(result.mPassThrough, 0.5f);
+}
+
+TEST_F(MixerTest, IntegersTruncateEachTerm) {
+    AnimationMixer<int> mixer;
+    Add(mixer, 5, 0.5f, 1);
+    Add(mixer, 5, 0.5f, 2);
+    ComputedValue<int> result;
+    mixer.Compute(result);
+    EXPECT_EQ(result.mValue, 1); // trunc(0.5) + trunc(1.0)
+
+    AnimationMixer<int> ones;
+    Add(ones, 5, 0.5f, 1);
+    Add(ones, 5, 0.5f, 1);
+    ones.Compute(result);
+    EXPECT_EQ(result.mValue, 0);
+}
+
+TEST_F(MixerTest, ChosenValuesFollowTheHalfWeightRule) {
+    for (const float high : {0.3f, 0.6f}) {
+        SCOPED_TRACE(high);
+        AnimationMixer<bool> mixer;
+        Add(mixer, 10, high, true);
+        Add(mixer, 5, 1.0f, false);
+        ComputedValue<bool> result;
+        mixer.Compute(result);
+        EXPECT_EQ(result.mValue, high >= 0.5f);
+        EXPECT_FLOAT_EQ(result.mContribution, 1.0f);
+    }
+
+    AnimationMixer<String> strings;
+    Add(strings, 5, 0.2f, String("first"));
+    Add(strings, 5, 0.9f, String("second"));
+    ComputedValue<String> text;
+    strings.Compute(text);
+    EXPECT_EQ(text.mValue, String("first")) << "the one active longest, whatever the weights";
+    EXPECT_FLOAT_EQ(text.mContribution, 0.9f);
+}
+
+TEST_F(MixerTest, PhonemeKeysTakeTheLowestGroupReached) {
+    PhonemeKey high;
+    high.mPhoneme = Symbol("AA");
+    PhonemeKey low;
+    low.mPhoneme = Symbol("EE");
+    AnimationMixer<PhonemeKey> mixer;
+    Add(mixer, 10, 0.9f, high);
+    Add(mixer, 5, 0.8f, low);
+    ComputedValue<PhonemeKey> result;
+    mixer.Compute(result);
+    EXPECT_EQ(result.mValue.mPhoneme, Symbol("EE"));
+}
+
+TEST_F(MixerTest, OppositeQuaternionsOfOneGroupAlign) {
+    const Quaternion q(0.0f, 0.6f, 0.0f, 0.8f);
+    AnimationMixer<Quaternion> mixer;
+    // The later arrival is walked first: q, then -q, which is turned round.
+    Add(mixer, 5, 0.5f, -q);
+    Add(mixer, 5, 0.5f, q);
+    ComputedValue<Quaternion> result;
+    mixer.Compute(result);
+    EXPECT_NEAR(result.mValue.y, q.y, 1e-5f);
+    EXPECT_NEAR(result.mValue.w, q.w, 1e-5f);
+}
+
+TEST_F(MixerTest, AdditiveQuaternionsComposeByProduct) {
+    const Quaternion rotation(0.0f, 0.0f, 0.70710678f, 0.70710678f);
+    ComputedValue<Quaternion> additive = MixerRules<Quaternion>::Initial();
+    additive.mAdditiveValue = rotation;
+    AnimationMixer<Quaternion> mixer;
+    mixer.AddValue(Controller(5, 1.0f), Value(additive), 1.0f, -1.0f, 1.0f);
+    mixer.AddValue(Controller(5, 1.0f), Value(additive), 0.5f, -1.0f, 1.0f);
+    ComputedValue<Quaternion> result;
+    mixer.Compute(result);
+    // A quarter turn and half of one about z: three eighths of a turn.
+    const Quaternion expected = rotation * Slerp(Quaternion::Identity, rotation, 0.5f);
+    EXPECT_NEAR(result.mAdditiveValue.z, expected.z, 1e-5f);
+    EXPECT_NEAR(result.mAdditiveValue.w, expected.w, 1e-5f);
+}
+
+TEST_F(MixerTest, MoreContributionsThanTheScratchBufferHoldsStillBlend) {
+    AnimationMixer<Transform> mixer;
+    const int count = 400; // two transform records each: well past 16 KB
+    for (int i = 0; i < count; ++i) {
+        ComputedValue<Transform> record = {};
+        record.mValue.mTrans = Vector3(2.0f, 0.0f, 0.0f);
+        record.mTransContribution = 1.0f;
+        record.mRotContribution = 1.0f;
+        mixer.AddValue(Controller(0, 1.0f), Value(record), 1.0f, -1.0f, 1.0f);
+    }
+    const std::uint32_t mark = GameEngineCore::GetScratchMark();
+    ComputedValue<Transform> result;
+    mixer.Compute(result);
+    EXPECT_EQ(GameEngineCore::GetScratchMark(), mark);
+    EXPECT_NEAR(result.mValue.mTrans.x, 2.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(result.mTransContribution, 1.0f);
+}
+
+// Transforms -----------------------------------------------------------------------------------------
+
+ComputedValue<Transform> TransformRecord(const Quaternion& rot, const Vector3& trans, float transWeight,
+                                         float rotWeight) {
+    ComputedValue<Transform> record;
+    record.mValue.mRot = rot;
+    record.mValue.mTrans = trans;
+    record.mTransContribution = transWeight;
+    record.mRotContribution = rotWeight;
+    return record;
+}
+
+TEST_F(MixerTest, TransformWeighsTranslationAndRotationApart) {
+    const Quaternion turned(0.0f, 0.0f, 0.6f, 0.8f);
+    const Quaternion other(0.6f, 0.0f, 0.0f, 0.8f);
+    AnimationMixer<Transform> mixer;
+    StubValue<Transform>* high = Value(TransformRecord(turned, Vector3(9.0f, 9.0f, 9.0f), 0.0f, 1.0f));
+    mixer.AddValue(Controller(10, 1.0f), high, 1.0f, -1.0f, 1.0f);
+    mControllers.back()->mAdditiveMix = 0.0f;
+    StubValue<Transform>* low = Value(TransformRecord(other, Vector3(1.0f, 2.0f, 3.0f), 1.0f, 1.0f));
+    mixer.AddValue(Controller(5, 1.0f), low, 1.0f, -1.0f, 1.0f);
+
+    ComputedValue<Transform> result;
+    mixer.Compute(result);
+    EXPECT_EQ(low->mCalls, 1) << "translation not saturated: the walk goes on";
+    EXPECT_NEAR(result.mValue.mRot.z, 0.6f, 1e-5f);
+    EXPECT_NEAR(result.mValue.mRot.w, 0.8f, 1e-5f);
+    EXPECT_NEAR(result.mValue.mTrans.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(result.mValue.mTrans.z, 3.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(result.mTransContribution, 1.0f);
+    EXPECT_FLOAT_EQ(result.mRotContribution, 1.0f);
+}
+
+TEST_F(MixerTest, TransformWalkStopsOnlyWhenNothingPassesThrough) {
+    for (const float additiveMix : {1.0f, 0.0f}) {
+        SCOPED_TRACE(additiveMix);
+        AnimationMixer<Transform> mixer;
+        mixer.AddValue(Controller(10, 1.0f), Value(TransformRecord(Quaternion::Identity, Vector3(), 1.0f, 1.0f)), 1.0f,
+                       -1.0f, 1.0f);
+        mControllers.back()->mAdditiveMix = additiveMix;
+        StubValue<Transform>* low = Value(TransformRecord(Quaternion::Identity, Vector3(), 1.0f, 1.0f));
+        mixer.AddValue(Controller(5, 1.0f), low, 1.0f, -1.0f, 1.0f);
+        ComputedValue<Transform> result;
+        mixer.Compute(result);
+        EXPECT_EQ(low->mCalls, additiveMix > 0.0f ? 1 : 0);
+    }
+}
+
+TEST_F(MixerTest, TransformOneFullContributionIsNormalisedAndOppositesAlign) {
+    AnimationMixer<Transform> mixer;
+    mixer.AddValue(Controller(0, 1.0f),
+                   Value(TransformRecord(Quaternion(0.0f, 0.0f, 1.2f, 1.6f), Vector3(1, 2, 3), 1.0f, 1.0f)), 1.0f,
+                   -1.0f, 1.0f);
+    ComputedValue<Transform> result;
+    mixer.Compute(result);
+    EXPECT_NEAR(result.mValue.mRot.z, 0.6f, 1e-5f);
+    EXPECT_NEAR(result.mValue.mRot.w, 0.8f, 1e-5f);
+    EXPECT_NEAR(result.mValue.mTrans.y, 2.0f, 1e-5f);
+
+    const Quaternion q(0.0f, 0.6f, 0.0f, 0.8f);
+    AnimationMixer<Transform> pair;
+    pair.AddValue(Controller(0, 0.5f), Value(TransformRecord(-q, Vector3(), 1.0f, 1.0f)), 1.0f, -1.0f, 1.0f);
+    pair.AddValue(Controller(0, 0.5f), Value(TransformRecord(q, Vector3(), 1.0f, 1.0f)), 1.0f, -1.0f, 1.0f);
+    pair.Compute(result);
+    EXPECT_NEAR(result.mValue.mRot.y, 0.6f, 1e-5f);
+    EXPECT_NEAR(result.mValue.mRot.w, 0.8f, 1e-5f);
+
+    AnimationMixer<Transform> empty;
+    ComputedValue<Transform> untouched = TransformRecord(q, Vector3(4, 5, 6), 0.5f, 0.5f);
+    empty.Compute(untouched);
+    EXPECT_FLOAT_EQ(untouched.mTransContribution, 0.0f);
+    EXPECT_FLOAT_EQ(untouched.mRotContribution, 0.0f);
+    EXPECT_FLOAT_EQ(untouched.mValue.mTrans.x, 4.0f);
+}
+
+TEST_F(MixerTest, AdditiveTransformsRotateLaterTranslations) {
+    const Quaternion quarter(0.0f, 0.0f, 0.70710678f, 0.70710678f); // a quarter turn about z
+    ComputedValue<Transform> rotation = TransformRecord({}, Vector3(), 0.0f, 0.0f);
+    rotation.mAdditiveValue.mRot = quarter;
+    ComputedValue<Transform> translation = TransformRecord({}, Vector3(), 0.0f, 0.0f);
+    translation.mAdditiveValue.mTrans = Vector3(1.0f, 0.0f, 0.0f);
+    AnimationMixer<Transform> mixer;
+    mixer.AddValue(Controller(10, 1.0f), Value(rotation), 1.0f, -1.0f, 1.0f);
+    mixer.AddValue(Controller(5, 1.0f), Value(translation), 1.0f, -1.0f, 1.0f);
+    ComputedValue<Transform> result;
+    mixer.Compute(result);
+    const Vector3 expected = Vector3(1.0f, 0.0f, 0.0f) * quarter;
+    EXPECT_NEAR(result.mAdditiveValue.mTrans.x, expected.x, 1e-5f);
+    EXPECT_NEAR(result.mAdditiveValue.mTrans.y, expected.y, 1e-5f);
+    EXPECT_NEAR(result.mAdditiveValue.mRot.z, quarter.z, 1e-5f);
+
+    // At e = 0.5: half the translation and the half-way rotation.
+    AnimationMixer<Transform> half;
+    ComputedValue<Transform> both = rotation;
+    both.mAdditiveValue.mTrans = Vector3(2.0f, 0.0f, 0.0f);
+    half.AddValue(Controller(0, 0.5f), Value(both), 1.0f, -1.0f, 1.0f);
+    half.Compute(result);
+    const Quaternion halfway = Slerp(Quaternion::Identity, quarter, 0.5f);
+    EXPECT_NEAR(result.mAdditiveValue.mTrans.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(result.mAdditiveValue.mRot.z, halfway.z, 1e-5f);
+    EXPECT_NEAR(result.mAdditiveValue.mRot.w, halfway.w, 1e-5f);
+}
+
+// Creation -------------------------------------------------------------------------------------------
+
+TEST_F(MixerTest, OperationSevenMakesAnEmptyMixerUnlessAskedForNone) {
+    RegisterMixerCreators();
+    RegisterMixerCreators();
+    MetaClassDescription* description = GetMetaClassDescription<Vector3>();
+    int entries = 0;
+    for (MetaOperationDescription* op = description->mMetaOperationsList; op != nullptr; op = op->mpNext)
+        entries += op->id == eMetaOpCreateAnimMixer ? 1 : 0;
+    EXPECT_EQ(entries, 1);
+
+    MixerRequest request;
+    EXPECT_EQ(Meta::PerformOperation(nullptr, description, nullptr, eMetaOpCreateAnimMixer, &request), eMetaOp_Succeed);
+    ASSERT_NE(request.mpMixer, nullptr);
+    EXPECT_NE(dynamic_cast<AnimationMixer<Vector3>*>(request.mpMixer), nullptr);
+    EXPECT_TRUE(request.mpMixer->GetActiveValues().IsEmpty());
+    EXPECT_TRUE(request.mpMixer->GetInactiveValues().IsEmpty());
+    delete request.mpMixer;
+
+    MixerRequest none{1, nullptr};
+    EXPECT_EQ(Meta::PerformOperation(nullptr, description, nullptr, eMetaOpCreateAnimMixer, &none), eMetaOp_Succeed);
+    EXPECT_EQ(none.mpMixer, nullptr);
+}
+
+// Computed values ------------------------------------------------------------------------------------
+
+template <class T> std::unique_ptr<ComputedValueBase> Computed(const T& value, float contribution) {
+    ComputedValueDerived<T>* computed = ComputedValueDerived<T>::Create();
+    computed->mValue = value;
+    computed->mContribution = contribution;
+    return std::unique_ptr<ComputedValueBase>(computed);
+}
+
+TEST(ComputedValueTest, HasContributionAboveOneMillionthOnly) {
+    const std::unique_ptr<ComputedValueBase> fresh(ComputedValueDerived<float>::Create());
+    EXPECT_FALSE(fresh->HasContribution());
+    EXPECT_FALSE(Computed(1.0f, 1e-6f)->HasContribution());
+    EXPECT_TRUE(Computed(1.0f, 2e-6f)->HasContribution());
+    EXPECT_FALSE(Computed(1.0f, std::nanf(""))->HasContribution());
+
+    std::unique_ptr<ComputedValueDerived<Transform>> transform(ComputedValueDerived<Transform>::Create());
+    EXPECT_FALSE(transform->HasContribution());
+    transform->mRotContribution = 0.5f;
+    EXPECT_TRUE(transform->HasContribution());
+    transform->mRotContribution = 1e-6f;
+    transform->mTransContribution = 0.5f;
+    EXPECT_TRUE(transform->HasContribution());
+    EXPECT_EQ(transform->GetValue(), static_cast<ComputedValue<Transform>*>(transform.get()));
+}
+
+TEST(ComputedValueTest, ApplyToFollowsEachTypesRule) {
+    float f = 0.0f;
+    Computed(10.0f, 0.5f)->ApplyTo(&f, 1.0f);
+    EXPECT_FLOAT_EQ(f, 5.0f);
+    f = 1.0f;
+    Computed(10.0f, std::nanf(""))->ApplyTo(&f, 1.0f);
+    EXPECT_FLOAT_EQ(f, 1.0f) << "a weight that is not a number changes nothing";
+
+    for (const auto& [value, expected] : {std::pair{3, 1}, std::pair{-3, -1}}) {
+        int i = 0;
+        Computed(value, 0.5f)->ApplyTo(&i, 1.0f);
+        EXPECT_EQ(i, expected) << value;
+    }
+
+    for (const auto& [weight, copied] : {std::pair{0.5f, true}, std::pair{0.49f, false}}) {
+        bool b = false;
+        Computed(true, 1.0f)->ApplyTo(&b, weight);
+        EXPECT_EQ(b, copied) << weight;
+        String text("old");
+        Computed(String("new"), weight)->ApplyTo(&text, 1.0f);
+        EXPECT_EQ(text, String(copied ? "new" : "old")) << weight;
+    }
+
+    Vector3 v(0.0f, 0.0f, 0.0f);
+    Computed(Vector3(2.0f, 4.0f, 6.0f), 0.5f)->ApplyTo(&v, 1.0f);
+    EXPECT_FLOAT_EQ(v.y, 2.0f);
+
+    PhonemeKey key;
+    PhonemeKey other;
+    other.mPhoneme = Symbol("AA");
+    Computed(other, 1.0f)->ApplyTo(&key, 1.0f);
+    EXPECT_EQ(key.mPhoneme, PhonemeKey::GetDefault().mPhoneme);
+
+    std::unique_ptr<ComputedValueDerived<Transform>> transform(ComputedValueDerived<Transform>::Create());
+    transform->mValue.mTrans = Vector3(1.0f, 2.0f, 3.0f);
+    transform->mValue.mRot = Quaternion(0.0f, 0.0f, 0.6f, 0.8f);
+    transform->mTransContribution = 1.0f;
+    transform->mRotContribution = 0.0f;
+    Transform target;
+    transform->ApplyTo(&target, 1.0f);
+    EXPECT_FLOAT_EQ(target.mTrans.z, 3.0f);
+    EXPECT_EQ(target.mRot, Quaternion::Identity);
+}
+
+TEST(ComputedValueTest, OperationFortyEightMakesAFreshRecord) {
+    RegisterComputedValueCreators();
+    ComputedValueBase* made = nullptr;
+    EXPECT_EQ(Meta::PerformOperation(nullptr, GetMetaClassDescription<Transform>(), nullptr, eMetaOpCreateComputedValue,
+                                     &made),
+              eMetaOp_Succeed);
+    ASSERT_NE(made, nullptr);
+    const std::unique_ptr<ComputedValueBase> owned(made);
+    const auto* record = static_cast<const ComputedValue<Transform>*>(made->GetValue());
+    EXPECT_FLOAT_EQ(record->mPassThrough, 1.0f);
+    EXPECT_EQ(record->mAdditiveValue.mRot, Quaternion::Identity);
+    EXPECT_FALSE(made->HasContribution());
+}
+
+} // namespace

@@ -1,0 +1,274 @@
+#include "script/ScriptObject.h"
+#include "core/math/Color.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3.h"
+#include "meta/ColorType.h"
+#include "meta/MathTypes.h"
+#include "playback/PlaybackController.h"
+#include "playback/PlaybackHooks.h"
+#include "resources/HandleObjectInfo.h"
+#include "testsupport/ScriptFixture.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using testing::ElementsAre;
+using testing::EndsWith;
+
+// A cached property set "hero.prop" whose handle object scripts reach as the global "hero".
+class ScriptObjectTest : public ScriptFixture {
+protected:
+    ScriptObjectTest() {
+        mHero = mpApplication->mpObjCache->AddCachedObject<PropertySet>("hero.prop", new PropertySet());
+        Set().SetKeyValue<int>("Count", 4, true);
+        Init();
+        PushGlobal("hero");
+        lua_State* L = ScriptManager::GetState();
+        lua_register(L, "MakeSymbol", &MakeSymbol);
+        lua_register(L, "PropName", &PropName);
+        lua_register(L, "AnyName", &AnyName);
+        lua_register(L, "Vec2", &Vec2);
+        lua_register(L, "Vec3", &Vec3);
+        mpConsole->Clear();
+    }
+
+    PropertySet& Set() { return *mHero.GetObject(); }
+
+    // Pushes the set's handle object into a global.
+    void PushGlobal(const char* name) {
+        lua_State* L = ScriptManager::GetState();
+        ScriptManager::PushValue(L, mHero);
+        lua_setglobal(L, name);
+    }
+    ScriptObject* HeroObject() { return ScriptManager::FindScriptObject(mHero.GetObjectInfo()).Get(); }
+
+    static int MakeSymbol(lua_State* L) {
+        ScriptManager::PushValue(L, ScriptManager::ToSymbol(L, 1));
+        return 1;
+    }
+    static int PropName(lua_State* L) {
+        const Handle<PropertySet> handle = ScriptManager::ToHandle<PropertySet>(L, 1);
+        lua_pushstring(L, handle.GetObjectName().c_str());
+        return 1;
+    }
+    static int AnyName(lua_State* L) {
+        const HandleBase handle = ScriptManager::ToHandle(L, 1);
+        lua_pushstring(L, handle.GetObjectName().c_str());
+        return 1;
+    }
+    static int Vec2(lua_State* L) {
+        Vector2 value(5.0f, 5.0f);
+        ScriptManager::ToVector2(L, 1, value);
+        ScriptManager::PushVector2(L, value);
+        return 1;
+    }
+    static int Vec3(lua_State* L) {
+        Vector3 value(5.0f, 5.0f, 5.0f);
+        ScriptManager::ToVector3(L, 1, value);
+        ScriptManager::PushVector3(L, value);
+        return 1;
+    }
+
+    std::vector<std::string> ErrorLines() const { return LinesOn("ScriptError"); }
+
+    Handle<PropertySet> mHero;
+};
+
+TEST_F(ScriptObjectTest, OneObjectIsOneTableUntilReleasedToLua) {
+    PushGlobal("again");
+    EXPECT_EQ(Eval("rawequal(hero, again)"), "true");
+    ScriptObject* first = HeroObject();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ScriptObject::GetLiveCount(), 1);
+
+    first->ReleaseToLua(ScriptManager::GetState(), false);
+    EXPECT_EQ(HeroObject(), nullptr);
+    PushGlobal("fresh");
+    EXPECT_EQ(Eval("rawequal(hero, fresh)"), "false");
+    EXPECT_NE(HeroObject(), first);
+    // Both stand for the set.
+    EXPECT_EQ(Eval("fresh.Count + hero.Count"), "8");
+    EXPECT_EQ(ScriptObject::GetReleasedCount(), 1);
+
+    // The released one goes when Lua collects its table, not before.
+    EXPECT_EQ(Run("collectgarbage('collect')"), "");
+    EXPECT_EQ(ScriptObject::GetReleasedCount(), 1);
+    EXPECT_EQ(Run("hero = nil again = nil collectgarbage('collect')"), "");
+    EXPECT_EQ(ScriptObject::GetReleasedCount(), 0);
+    EXPECT_EQ(ScriptObject::GetLiveCount(), 1);
+    EXPECT_EQ(Eval("fresh.Count"), "4");
+}
+
+TEST_F(ScriptObjectTest, BoundRecordHoldsAHandleCountUntilShutdown) {
+    HandleObjectInfo* record = mHero.GetObjectInfo();
+    const int counted = record->ModifyHandleCount(0);
+    ScriptManager::Shutdown();
+    EXPECT_EQ(ScriptObject::GetLiveCount(), 0);
+    EXPECT_EQ(record->ModifyHandleCount(0), counted - 1);
+}
+
+TEST_F(ScriptObjectTest, DeletedObjectsTableNoLongerLeadsToIt) {
+    delete HeroObject();
+    EXPECT_EQ(Eval("hero.Count"), "nil");
+    EXPECT_THAT(ErrorLines(),
+                ElementsAre(EndsWith(": Parameter at index 1 is not a valid Z4 object! (no script object)")));
+    // A new push makes a new object.
+    PushGlobal("hero");
+    EXPECT_EQ(Eval("hero.Count"), "4");
+}
+
+TEST_F(ScriptObjectTest, PropertySetTablesReadAndWriteTheSetsKeys) {
+    EXPECT_EQ(Eval("hero.count"), "4");
+    EXPECT_EQ(Eval("hero['']"), "nil");
+    EXPECT_EQ(Eval("hero[true]"), "nil");
+    EXPECT_EQ(Run("hero[''] = 5 hero[true] = 5 hero.Count = 6"), "");
+    EXPECT_EQ(Set().GetKeyValuePtr<int>("Count", false) != nullptr ? *Set().GetKeyValuePtr<int>("Count", false) : -1,
+              6);
+    // The key lives in the set, never in the table.
+    EXPECT_EQ(Eval("rawget(hero, 'Count')"), "nil");
+    EXPECT_TRUE(mpConsole->Lines().empty());
+
+    EXPECT_EQ(Run("hero.Missing = 5"), "");
+    EXPECT_FALSE(Set().ExistKey("Missing", true));
+    EXPECT_EQ(mpConsole->Lines(), (std::vector<ConsoleLine>{{0, "", "Key \"\" not found in property set"}}));
+}
+
+TEST_F(ScriptObjectTest, ParentKeysReadThroughAndStoreLocally) {
+    Handle<PropertySet> parent =
+        mpApplication->mpObjCache->AddCachedObject<PropertySet>("base.prop", new PropertySet());
+    parent.GetObject()->SetKeyValue<Vector3>("Pos", Vector3(1, 2, 3), true);
+    ASSERT_TRUE(Set().AddParent(parent, false));
+    EXPECT_EQ(Eval("hero.Pos.y"), "2");
+    EXPECT_EQ(Run("hero.Pos = '4,5,6'"), "");
+    EXPECT_EQ(*Set().GetKeyValuePtr<Vector3>("Pos", false), Vector3(4, 5, 6));
+    EXPECT_EQ(*parent.GetObject()->GetKeyValuePtr<Vector3>("Pos", false), Vector3(1, 2, 3));
+}
+
+struct StoreCase {
+    const char* key;
+    const char* value;
+    const char* readBack;
+};
+
+class ScriptStoreTest : public ScriptObjectTest, public testing::WithParamInterface<StoreCase> {};
+
+TEST_P(ScriptStoreTest, StoresByTheKeysType) {
+    Set().SetKeyValue<int>("Int", 1, true);
+    Set().SetKeyValue<float>("Float", 1.5f, true);
+    Set().SetKeyValue<String>("Text", String("old"), true);
+    Set().SetKeyValue<Vector3>("Pos", Vector3(9, 9, 9), true);
+    Set().SetKeyValue<Color>("Tint", Color(0.5f, 0.5f, 0.5f, 0.5f), true);
+    Set().SetKeyValue<Quaternion>("Turn", Quaternion(0.5f, 0.5f, 0.5f, 0.5f), true);
+    ASSERT_EQ(Run(R"(
+        function fmt(v)
+            if type(v) ~= "table" then return tostring(v) end
+            local s = {}
+            for _, k in ipairs({"x", "y", "z", "w", "r", "g", "b", "a"}) do
+                if v[k] ~= nil then s[#s + 1] = k .. "=" .. tostring(v[k]) end
+            end
+            return table.concat(s, " ")
+        end)"),
+              "");
+    const StoreCase& c = GetParam();
+    ASSERT_EQ(Run(std::string("hero.") + c.key + " = " + c.value), "");
+    EXPECT_EQ(Eval(std::string("fmt(hero.") + c.key + ")"), c.readBack);
+    EXPECT_TRUE(ErrorLines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conversions, ScriptStoreTest,
+    testing::Values(StoreCase{"Int", "'12'", "12"}, StoreCase{"Int", "-3.9", "-3"},
+                    StoreCase{"Float", "'2.25'", "2.25"}, StoreCase{"Float", "true", "true"},
+                    StoreCase{"Text", "7", "7"}, StoreCase{"Text", "nil", "old"},
+                    // Numeric strings take the number path: a vector is left alone.
+                    StoreCase{"Pos", "'12'", "x=9 y=9 z=9"}, StoreCase{"Pos", "'1,2,3'", "x=1 y=2 z=3"},
+                    StoreCase{"Pos", "'1,2'", "x=1 y=2 z=2"}, StoreCase{"Pos", "{x=1}", "x=1 y=0 z=0"},
+                    StoreCase{"Tint", "{r=1}", "r=1 g=0 b=0 a=0"}, StoreCase{"Turn", "'0,0,0,1'", "x=0 y=0 z=0 w=1"},
+                    StoreCase{"Turn", "{w=1}", "x=0 y=0 z=0 w=1"}));
+
+TEST_F(ScriptObjectTest, VectorArgumentsTakeTheirForms) {
+    struct Case {
+        const char* call;
+        const char* result;
+    };
+    for (const Case& c : {Case{"Vec3('1,2,3')", "1 2 3"}, Case{"Vec3('1,2')", "1 2 2"}, Case{"Vec3('7')", "7 7 7"},
+                          Case{"Vec3(7)", "7 7 7"}, Case{"Vec3('')", "0 0 0"}, Case{"Vec3({x=1})", "1 0 0"},
+                          Case{"Vec3(true)", "5 5 5"}}) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(Eval(std::string("(function(v) return v.x .. ' ' .. v.y .. ' ' .. v.z end)(") + c.call + ")"),
+                  c.result);
+    }
+    EXPECT_EQ(Eval("(function(v) return v.x .. ' ' .. v.y end)(Vec2('1,2'))"), "5 5");
+    EXPECT_THAT(ErrorLines(), ElementsAre(EndsWith(" Vector3 parameter is not a string or lua table!"),
+                                          EndsWith(" Vector2 parameter is not a lua table!")));
+}
+
+TEST_F(ScriptObjectTest, IntegersBeyondTwoToTheTwentyFourReadAsTheirFloat) {
+    Set().SetKeyValue<int>("Big", 16777217, true);
+    EXPECT_EQ(Eval("hero.Big"), "16777216");
+}
+
+TEST_F(ScriptObjectTest, SymbolObjectsCompareBySymbol) {
+    EXPECT_EQ(Eval("MakeSymbol('Hello') == 'HELLO'"), "true");
+    EXPECT_EQ(Eval("MakeSymbol('Hello') == 'world'"), "false");
+    // A string has no __eq.
+    EXPECT_EQ(Eval("'HELLO' == MakeSymbol('Hello')"), "false");
+    // Two objects of one symbol are distinct tables, yet equal.
+    EXPECT_EQ(Eval("rawequal(MakeSymbol('a'), MakeSymbol('a'))"), "false");
+    EXPECT_EQ(Eval("MakeSymbol('a') == MakeSymbol('A')"), "true");
+    EXPECT_EQ(Eval("MakeSymbol('a') == MakeSymbol('b')"), "false");
+    EXPECT_EQ(Eval("MakeSymbol(MakeSymbol('x')) == 'X'"), "true");
+    EXPECT_TRUE(ErrorLines().empty());
+    // Symbol objects belong to Lua's collector.
+    EXPECT_EQ(Run("collectgarbage('collect')"), "");
+    EXPECT_EQ(ScriptObject::GetReleasedCount(), 0);
+}
+
+TEST_F(ScriptObjectTest, InvalidSymbolsAreReported) {
+    EXPECT_EQ(Eval("MakeSymbol(nil) == ''"), "true");
+    EXPECT_EQ(Eval("MakeSymbol(false) == ''"), "true");
+    EXPECT_THAT(ErrorLines(), ElementsAre(EndsWith(":Invalid Symbol"),
+                                          EndsWith(": Parameter at index 1 is not a valid Z4 object! (no table)"),
+                                          EndsWith(":Invalid Symbol")));
+}
+
+TEST_F(ScriptObjectTest, HandleArgumentsByNameOrObject) {
+    EXPECT_EQ(Eval("PropName('forest.txt')"), "forest.prop");
+    EXPECT_EQ(Eval("PropName('forest')"), "forest.prop");
+    EXPECT_EQ(Eval("PropName(hero)"), "hero.prop");
+    // An object of another kind gives the null handle.
+    EXPECT_EQ(Eval("PropName(MakeSymbol('x'))"), "");
+    EXPECT_EQ(Eval("AnyName(hero)"), "hero.prop");
+    EXPECT_EQ(Eval("AnyName('other.prop')"), "other.prop");
+    EXPECT_TRUE(ErrorLines().empty());
+    EXPECT_EQ(Eval("PropName({})"), "");
+    EXPECT_THAT(ErrorLines(),
+                ElementsAre(EndsWith(": Parameter at index 1 is not a valid Z4 object! (no script object)")));
+}
+
+TEST_F(ScriptObjectTest, ADeletedControllersTableLeadsNowhere) {
+    const PlaybackHooks saved = GetPlaybackHooks();
+    InstallScriptHooks();
+    // Whether the table leads to an engine object.
+    lua_register(ScriptManager::GetState(), "IsObject", [](lua_State* L) {
+        Ptr<ScriptObject> object = ScriptManager::ToScriptObject(L, 1, true);
+        lua_pushboolean(L, object != nullptr && object->mpObject != nullptr ? 1 : 0);
+        return 1;
+    });
+    {
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ScriptManager::PushValue(ScriptManager::GetState(), *controller);
+        lua_setglobal(ScriptManager::GetState(), "c");
+        EXPECT_EQ(controller->GetScriptObjectCount(), 1);
+        EXPECT_EQ(Eval("IsObject(c)"), "true");
+    }
+    PlaybackController::DeleteUnreferenced();
+    EXPECT_EQ(Eval("IsObject(c)"), "false");
+    EXPECT_EQ(Run("c = nil collectgarbage('collect')"), "");
+    EXPECT_EQ(ScriptObject::GetReleasedCount(), 0);
+    EXPECT_EQ(ScriptObject::GetLiveCount(), 1);
+    SetPlaybackHooks(saved);
+}
+
+} // namespace

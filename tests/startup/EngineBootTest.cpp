@@ -1,0 +1,215 @@
+// The engine cycle with the whole start-up: the boot script runs, quits, restarts the engine
+// and answers the script hooks of the frame and of shut-down.
+#include "app/HardwareExit.h"
+#include "app/Platform.h"
+#include "platform/HeadlessRenderBackend.h"
+#include "platform/RenderBackend.h"
+#include "platform/SingleInstanceLock.h"
+#include "platform/WindowsConstants.h"
+#include "render/RenderDevice.h"
+#include "resources/FileSysBase.h"
+#include "script/ScriptManager.h"
+#include "startup/Startup.h"
+#include "testsupport/EngineCycleFixture.h"
+#include "testsupport/EngineStepRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+class EngineBootTest : public EngineCycleFixture {
+protected:
+    void InstallStartup() override { Startup::InstallAll(); }
+    // Started and shown as a run shows the window.
+    void StartShown() {
+        Start();
+        GameWindow::Get()->Show(Win32::kSwShowNormal);
+    }
+};
+
+// Everything a cycle makes is gone after Main.
+void ExpectNothingLeft() {
+    EXPECT_EQ(Application::Get(), nullptr);
+    EXPECT_EQ(GetPlatform(), nullptr);
+    EXPECT_EQ(FileSysBase::Get(), nullptr);
+    EXPECT_EQ(GameWindow::Get(), nullptr);
+    EXPECT_FALSE(RenderDevice::IsCreated());
+}
+
+TEST_F(EngineBootTest, MainBootsTheScriptOnTheFirstAdvancingFrameAndQuitsAtTheFrameLimit) {
+    Write("_boot.lua", "print('booted')\n");
+    EngineStepRecorder steps;
+    // The first frame takes no game time.
+    int timerCalls = 0;
+    steps.Replace(eEngineStepUpdateFrameTimer, [&](const EngineStepArgs& args) {
+        GameEngine::GetFrameTimer().SetTimeScale(++timerCalls == 1 ? 0.0f : 1.0f);
+        GameEngine::UpdateFrameTimer(args.mMinimumFrameTime);
+        return true;
+    });
+
+    EXPECT_EQ(GameEngine::Main(Options(4)), GameEngine::kExitQuit) << mLog;
+
+    EXPECT_EQ(GameEngine::GetFramesRun(), 4);
+    EXPECT_EQ(steps.Count(eEngineStepUpdateFrameTimer), 4);
+    EXPECT_EQ(steps.Count(eEngineStepSetBootScript), 1);
+    // Frames 2 to 4 advanced; the first of them ran the script once.
+    EXPECT_EQ(steps.Count(eEngineStepUpdateScripts), 3);
+    EXPECT_EQ(CountLogged("[ScriptOutput] booted\n"), 1) << mLog;
+    EXPECT_TRUE(Logged("Found \"_boot.lua\" (16 bytes) in " + DataPath() + "/\n")) << mLog;
+    ExpectNothingLeft();
+}
+
+TEST_F(EngineBootTest, AQuitRequestedByTheGameEndsTheRunWithExitCodeZero) {
+    Write("_boot.lua", "print('leaving')\nEngineQuit()\nprint('still running the file')\n");
+    EXPECT_EQ(GameEngine::Main(Options(1000)), GameEngine::kExitQuit) << mLog;
+    // The quit is pumped in the pass of the frame that asked for it.
+    EXPECT_EQ(GameEngine::GetFramesRun(), 1);
+    EXPECT_TRUE(Logged("[ScriptOutput] leaving\n[ScriptOutput] still running the file\n")) << mLog;
+    ExpectNothingLeft();
+}
+
+TEST_F(EngineBootTest, ScriptErrorsOfTheBootScriptAreLoggedAndTheRunGoesOn) {
+    Write("_boot.lua", "print('first')\nlocal x = nil + 1\n");
+    EXPECT_EQ(GameEngine::Main(Options(3)), GameEngine::kExitQuit);
+    EXPECT_TRUE(Logged("[ScriptOutput] first\n")) << mLog;
+    EXPECT_TRUE(
+        Logged("ScriptManager::DoLoad( _boot.lua ) Error: [string \"_boot.lua\"]:2: attempt to perform "
+               "arithmetic on a nil value\n[ScriptOutput] ScriptManager::DoLoad:\"_boot.lua\" failed to load.\n"))
+        << mLog;
+    EXPECT_EQ(GameEngine::GetFramesRun(), 3);
+}
+
+TEST_F(EngineBootTest, ShutDownCallsTheNamedScriptFunctionWhileTheScriptsStillRun) {
+    Write("_boot.lua", "function OnLeave() print('leaving the game') end\n"
+                       "function OnLeaveBroken() local x = nil + 1 end\n");
+    struct Case {
+        const char* mpName;
+        const char* mpExpected;
+    };
+    for (const Case& c :
+         {Case{"OnLeave", "[ScriptOutput] leaving the game\n"},
+          Case{"OnLeaveBroken",
+               "[ScriptError] [string \"_boot.lua\"]:2: attempt to perform arithmetic on a nil value\n"},
+          Case{"Missing", ""}}) {
+        SCOPED_TRACE(c.mpName);
+        mLog.clear();
+        GameEngine::SetShutdownCallback(String(c.mpName));
+        EngineStepRecorder steps;
+        std::vector<bool> scriptsRunning;
+        steps.Observe(eEngineStepCallShutdownCallback,
+                      [&](const EngineStepArgs&) { scriptsRunning.push_back(ScriptManager::GetState() != nullptr); });
+        EXPECT_EQ(GameEngine::Main(Options(2)), GameEngine::kExitQuit) << mLog;
+        EXPECT_EQ(scriptsRunning, std::vector<bool>{true});
+        EXPECT_EQ(steps.CallsAmong({eEngineStepCallShutdownCallback, eEngineStepShutdownScripts}),
+                  (std::vector<EngineStepId>{eEngineStepCallShutdownCallback, eEngineStepShutdownScripts}));
+        if (*c.mpExpected != '\0') {
+            EXPECT_EQ(CountLogged(c.mpExpected), 1) << mLog;
+        }
+        EXPECT_EQ(CountLogged("[ScriptError]"), c.mpName == std::string("OnLeaveBroken") ? 1 : 0) << mLog;
+    }
+    GameEngine::SetShutdownCallback(String());
+}
+
+TEST_F(EngineBootTest, ARestartKeepsTheWindowAndTheDeviceAndBootsAgain) {
+    Write("_boot.lua", "if GetResetUserBit(0) then\n"
+                       "  print('second boot, reset code ' .. GetResetCode())\n"
+                       "  EngineQuit()\n"
+                       "else\n"
+                       "  SetResetUserBit(0, true)\n"
+                       "  print('first boot')\n"
+                       "  ResetSystemHardware()\n"
+                       "end\n");
+    auto* headless = dynamic_cast<HeadlessRenderBackend*>(&RenderBackend::Get());
+    ASSERT_NE(headless, nullptr);
+    const int createsBefore = headless->GetCounters().mCreates;
+    // As in a fresh process: the frame-keyed steps happen in this run.
+    GameEngine::GetFrameTimer() = FrameTimer();
+    EngineStepRecorder steps;
+    std::vector<WindowHandle> windows;
+    steps.Observe(eEngineStepSetBootScript, [&](const EngineStepArgs&) { windows.push_back(Window()); });
+    std::vector<int32_t> windowedFrames;
+    steps.Observe(eEngineStepApplyWindowedPreference,
+                  [&](const EngineStepArgs&) { windowedFrames.push_back(GameEngine::GetFrameNumber()); });
+    std::vector<bool> restarting;
+    steps.Observe(eEngineStepStartScripts,
+                  [&](const EngineStepArgs& args) { restarting.push_back(args.mbRestarting); });
+
+    EXPECT_EQ(GameEngine::Main(Options(100)), GameEngine::kExitQuit) << mLog;
+
+    EXPECT_TRUE(Logged("[ScriptOutput] first boot\n")) << mLog;
+    EXPECT_TRUE(Logged("[ScriptOutput] second boot, reset code 1\n")) << mLog;
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_NE(windows[0], kNoWindow);
+    EXPECT_EQ(windows[1], windows[0]);
+    EXPECT_EQ(restarting, (std::vector<bool>{false, true}));
+    // One device for both cycles.
+    EXPECT_EQ(headless->GetCounters().mCreates - createsBefore, 1);
+    // Keyed to the frame number, which the restart does not reset.
+    EXPECT_EQ(steps.Count(eEngineStepShowSplashScreens), 1);
+    // Frame 3 was the second cycle's first.
+    EXPECT_EQ(windowedFrames, std::vector<int32_t>{3});
+    EXPECT_FALSE(GameEngine::IsRestartRequested());
+    ExpectNothingLeft();
+}
+
+TEST_F(EngineBootTest, ASecondProcessOnTheSameGameEndsAtOnceAndOneOnAnotherGameRuns) {
+    GameEngine::SetExecutablePath("/opt/games/quillfen");
+    Write("_boot.lua", "print('running')\nEngineQuit()\n");
+    SingleInstanceLock other;
+    ASSERT_EQ(other.Acquire("quillfen", DataPath()), SingleInstanceLock::eAcquired);
+    {
+        EngineStepRecorder steps;
+        EXPECT_EQ(GameEngine::ProcessEntry(Options()), GameEngine::kExitQuit);
+        EXPECT_TRUE(steps.Calls().empty());
+        EXPECT_TRUE(Logged("quillfen: another process runs the game in \"" + DataPath() + "\"; this one ends\n"))
+            << mLog;
+        EXPECT_FALSE(Logged("running")) << mLog;
+    }
+
+    const std::string otherGame = mFolder / "other";
+    std::filesystem::create_directories(otherGame);
+    mFolder.WriteFile("other/_boot.lua", "print('the other game runs')\nEngineQuit()\n");
+    StartupOptions options = Options();
+    options.mDataFolder = String(otherGame);
+    EXPECT_EQ(GameEngine::ProcessEntry(options), GameEngine::kExitQuit);
+    EXPECT_TRUE(Logged("[ScriptOutput] the other game runs\n")) << mLog;
+    GameEngine::SetExecutablePath("");
+}
+
+TEST_F(EngineBootTest, ThePostUpdateHookCallsTheScriptFunctionAndDropsItsErrors) {
+    // The boot script runs in the first advancing frame and defines the function.
+    Write("_boot.lua", "updates = 0\n"
+                       "function EnginePostUpdate()\n"
+                       "  updates = updates + 1\n"
+                       "  print('post update ' .. updates)\n"
+                       "  if updates == 2 then local broken = nil + 1 end\n"
+                       "end\n");
+    StartShown();
+    RunEngineStep(eEngineStepSetBootScript);
+    GameEngine::Loop();
+    EXPECT_EQ(CountLogged("post update"), 0) << mLog;
+    GameEngine::SetDoPostUpdateScriptCall(true);
+    GameEngine::Loop();
+    GameEngine::Loop();
+    GameEngine::Loop();
+    EXPECT_TRUE(Logged("[ScriptOutput] post update 1\n[ScriptOutput] post update 2\n[ScriptOutput] post update 3\n"))
+        << mLog;
+    EXPECT_FALSE(Logged("[ScriptError]")) << mLog;
+}
+
+TEST_F(EngineBootTest, WithoutTheScriptFunctionThePostUpdateHookCallsAndLogsNothing) {
+    Write("_boot.lua", "print(1)\n");
+    StartShown();
+    RunEngineStep(eEngineStepSetBootScript);
+    GameEngine::Loop();
+    const std::string before = mLog;
+    GameEngine::SetDoPostUpdateScriptCall(true);
+    GameEngine::Loop();
+    EXPECT_EQ(mLog, before);
+}
+
+} // namespace
