@@ -46,17 +46,7 @@ namespace {
 MetaOpResult SerializeFuzzWord(void* object, MetaClassDescription*, MetaMemberDescription*, void* userData) {
     auto* word = static_cast<FuzzWord*>(object);
     auto* stream = static_cast<MetaStream*>(userData);
-    std::uint8_t bytes[4] = {};
-    if (stream->IsWrite()) {
-        for (int i = 0; i < 4; ++i)
-            bytes[i] = static_cast<std::uint8_t>(word->mValue >> (8 * i));
-        stream->WriteData(bytes, 4);
-        return eMetaOp_Succeed;
-    }
-    stream->ReadData(bytes, 4);
-    word->mValue = 0;
-    for (int i = 0; i < 4; ++i)
-        word->mValue |= std::uint32_t{bytes[i]} << (8 * i);
+    stream->Serialize(word->mValue);
     return eMetaOp_Succeed;
 }
 

@@ -1,9 +1,13 @@
 // Dialog nodes read from meta stream bodies: any bytes, after a header whose class table lists
 // the current layouts, are read as the node kinds of dlg_nodes_support.h (child sets and
 // condition sets create their elements by the type hashes they read). The nodes are copied and
-// the copies destroyed after their sources. What was read is written, read back into fresh nodes
-// and written again: when the first write succeeded, the two writes must be equal and the second
-// read must not fail.
+// the copies destroyed after their sources. What was read is written and read back into fresh
+// nodes twice over: when the first write succeeded, neither read back may fail, and the second
+// and third writes must be equal.
+//
+// The first round may change the stored form: a text stored with a length but a leading zero
+// byte reads as empty and is written as an empty text, which reads back as the default of its
+// holder (a logic group's name "0"), as in files of the original tools.
 #include "dlg_nodes_support.h"
 #include "meta/MetaHooks.h"
 
@@ -37,18 +41,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     read.reset();
 
     bool ok = false;
-    const RecordStream::Written written = Write(*copy, &ok);
+    const RecordStream::Written first = Write(*copy, &ok);
     if (!ok)
         return 0;
-    fileSystem->mFiles["in.bin"] = StreamFile(written.mClasses, written.mBody);
+    const auto readBack = [](const RecordStream::Written& written, Contents& contents) {
+        fileSystem->mFiles["in.bin"] = StreamFile(written.mClasses, written.mBody);
+        MetaStream back;
+        if (!back.Open("in.bin", MetaStream::eModeRead))
+            std::abort();
+        SerializeAll(contents, back);
+        if (back.GetErrorFlags() != 0)
+            std::abort();
+    };
+    Contents settled;
+    readBack(first, settled);
+    const RecordStream::Written second = Write(settled);
     Contents again;
-    MetaStream back;
-    if (!back.Open("in.bin", MetaStream::eModeRead))
-        std::abort();
-    SerializeAll(again, back);
-    if (back.GetErrorFlags() != 0)
-        std::abort();
-    if (Write(again).mBody != written.mBody)
+    readBack(second, again);
+    if (Write(again).mBody != second.mBody)
         std::abort();
     return 0;
 }

@@ -57,7 +57,7 @@ inline bool SerializeAll(Contents& contents, MetaStream& stream) {
 }
 
 // The body a write produces and the class table it lists (through the memory file system); ok
-// is false when a serialise failed (a node whose property sets are flagged never to be written).
+// is false when a serialise failed or a property set flagged never to be written was met.
 inline RecordStream::Written Write(Contents& contents, bool* ok = nullptr) {
     return RecordStream::WriteWith([&](MetaStream& stream) { return SerializeAll(contents, stream); }, ok);
 }

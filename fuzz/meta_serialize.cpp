@@ -102,7 +102,7 @@ MetaOpResult SerializeLink(void* object, MetaClassDescription*, MetaMemberDescri
     auto* stream = static_cast<MetaStream*>(userData);
     int present = link->mpNext != nullptr ? 1 : 0;
     Meta::PerformSerialize(&present, GetMetaClassDescription<int>(), nullptr, *stream);
-    if (present == 0 || (stream->GetErrorFlags() & kMetaStreamErrorFailed) != 0)
+    if (present == 0 || stream->HasFailed())
         return eMetaOp_Succeed;
     if (link->mpNext == nullptr)
         link->mpNext = new FuzzNode();
@@ -222,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stream.AddMissingMemberHandler(&ConsumeMarkedMembers, nullptr);
         record = static_cast<FuzzRecord*>(description->New());
         Meta::PerformSerialize(record, description, nullptr, stream);
-        if ((stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0) {
+        if (stream.HasFailed()) {
             description->Delete(record);
             record = nullptr;
         }

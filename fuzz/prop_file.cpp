@@ -3,7 +3,9 @@
 // as the engine loads one, and read again through a meta stream into a loose set, which keeps
 // whatever was read before a failure. Each set that results is walked (keys with their parents,
 // values, holders and origins), copied, given a key forwarder and passed over, and written: a
-// set written without failure must read back without error and write the same bytes again.
+// set written without failure must read back without error and write the same bytes again. A set
+// flagged never to be written (itself or one among its values) writes nothing of itself and says
+// so; such a write counts as failed here, since it cannot be read back as written.
 // After every input the post-load depth and queue are empty, and once the sets are gone the
 // cache flushes empty with no record left behind.
 #include "meta/Meta.h"
@@ -15,6 +17,7 @@
 #include "resources/FileSysBase.h"
 #include "resources/HandleObjectInfo.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/ConsoleRecorder.h"
 #include "testsupport/MemoryDirectory.h"
 #include "testsupport/MemoryFileSystem.h"
 
@@ -40,10 +43,14 @@ bool Write(PropertySet& set, std::string& bytes) {
     files.mFiles["root.prop"] = PropFileFuzz::RootFile();
     MetaOpResult result = eMetaOp_Fail;
     {
+        ConsoleRecorder console;
         MetaStream stream;
         Check(stream.Open("mem/out.prop", MetaStream::eModeWrite));
         result = Meta::PerformSerialize(&set, SetType(), nullptr, stream);
-        if (result == eMetaOp_Fail || stream.GetErrorFlags() != 0) {
+        bool refused = false;
+        for (const ConsoleLine& line : console.Lines())
+            refused |= line.text.rfind("Cannot serialize", 0) == 0;
+        if (result == eMetaOp_Fail || stream.GetErrorFlags() != 0 || refused) {
             stream.Abandon();
             return false;
         }

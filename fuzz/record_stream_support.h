@@ -6,6 +6,7 @@
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "testsupport/ConsoleRecorder.h"
 #include "testsupport/MemoryFileSystem.h"
 #include "testsupport/StreamTestFiles.h"
 
@@ -27,10 +28,13 @@ template <class T> bool Serialize(T& object, MetaStream& stream) {
 }
 
 // The class table and body of a stream written by serialize(stream); *ok is false when serialize
-// answered false. Aborts when the stream cannot be written or read back.
+// answered false, or when a property set flagged never to be written was met: it writes nothing
+// and says so, so what holds it is saved but cannot be read back as written. Aborts when the
+// stream cannot be written or read back.
 template <class F> Written WriteWith(F serialize, bool* ok = nullptr) {
     bool serialized = true;
     {
+        ConsoleRecorder console;
         MetaStream stream;
         if (!stream.Open("mem/out.bin", MetaStream::eModeWrite))
             std::abort();
@@ -40,6 +44,10 @@ template <class F> Written WriteWith(F serialize, bool* ok = nullptr) {
             serialize(stream);
         if (!stream.Close())
             std::abort();
+        for (const ConsoleLine& line : console.Lines()) {
+            if (line.text.rfind("Cannot serialize", 0) == 0)
+                serialized = false;
+        }
     }
     if (ok != nullptr)
         *ok = serialized;
@@ -49,9 +57,9 @@ template <class F> Written WriteWith(F serialize, bool* ok = nullptr) {
     return {contents.mClasses, contents.mBody};
 }
 
-// The record's class table and body as written.
-template <class T> Written Write(T& record) {
-    return WriteWith([&](MetaStream& stream) { Serialize(record, stream); });
+// The record's class table and body as written; *ok as for WriteWith.
+template <class T> Written Write(T& record, bool* ok = nullptr) {
+    return WriteWith([&](MetaStream& stream) { return Serialize(record, stream); }, ok);
 }
 
 // Reads the named file; true when the stream did not fail.

@@ -1,6 +1,7 @@
 // Writes the seed corpus of the rules_stream fuzz target: a whole rule set, rule and logic group
 // as the engine writes them, an empty input, a set cut short inside its second rule, a set
-// claiming a huge number of names, a group nested deeper than any reader goes, and an item map
+// claiming a huge number of names, a group nested deeper than any reader goes, groups nested
+// inside each other that each claim far more children than the data holds, and an item map
 // naming one item twice.
 // Usage: rules_stream_seeds <folder>   (fuzz/corpus/rules_stream/)
 #include "meta/MetaSerialize.h"
@@ -65,6 +66,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 200; ++i)
         deep = GroupBody(LE32(0), LE32(1) + deep);
 
+    // Each level claims 2^31 - 1 children and holds one: the reservations of all the levels
+    // together must stay within the bytes.
+    std::string claiming = GroupBody(LE32(0), LE32(0));
+    for (int i = 0; i < 30; ++i)
+        claiming = GroupBody(LE32(0), LE32(0x7FFFFFFF) + claiming);
+
     // The one stored item twice under its name.
     const std::string twice = LE32(2) + itemMap.substr(4) + itemMap.substr(4);
 
@@ -76,5 +83,6 @@ int main(int argc, char** argv) {
     ok &= WriteSeed(folder, "rules_huge_name_count", eRules, hugeNames);
     ok &= WriteSeed(folder, "group_deep", eLogicGroup, deep);
     ok &= WriteSeed(folder, "group_item_twice", eLogicGroup, GroupBody(twice, LE32(0)));
+    ok &= WriteSeed(folder, "group_nested_huge_counts", eLogicGroup, claiming);
     return ok ? 0 : 1;
 }

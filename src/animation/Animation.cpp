@@ -15,19 +15,6 @@ bool IsOwned(const AnimationValueInterfaceBase* value) {
     return (value->mFlags & AnimationValueInterfaceBase::kValueNotOwned) == 0;
 }
 
-void SerializeU32(MetaStream& stream, std::uint32_t& value) {
-    std::uint8_t bytes[4];
-    if (stream.IsWrite()) {
-        for (int i = 0; i < 4; ++i)
-            bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-        stream.WriteData(bytes, 4);
-        return;
-    }
-    stream.ReadData(bytes, 4);
-    value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-            std::uint32_t{bytes[3]} << 24;
-}
-
 // The text after the last '/' or '\'.
 String FileNamePart(const String& path) {
     const std::size_t slash = path.find_last_of("/\\");
@@ -152,18 +139,20 @@ MetaOpResult Animation::MetaOperation_Serialize(void* object, MetaClassDescripti
         return eMetaOp_Fail;
     if (stream->IsWrite())
         animation->mVersion = kCurrentVersion;
-    // The walk's answer is not consulted: a damaged stream is the stream's to report.
-    Meta::MetaOperation_Serialize(animation, ::GetMetaClassDescription<Animation>(), member, stream);
+    const bool failedBefore = stream->HasFailed();
+    const bool walked = Meta::MetaOperation_Serialize(animation, ::GetMetaClassDescription<Animation>(), member,
+                                                      stream) != eMetaOp_Fail;
     stream->BeginBlock();
     std::uint32_t count = static_cast<std::uint32_t>(animation->mValues.GetSize());
-    SerializeU32(*stream, count);
-    if (stream->IsRead() && count > 0 && (stream->GetErrorFlags() & kMetaStreamErrorFailed) == 0) {
-        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kAnimation,
-                   "Animation: \"%s\" holds %u values, which are not loaded\n", stream->GetFullName().c_str(),
-                   static_cast<unsigned>(count));
+    const bool counted = stream->Serialize(count);
+    if (stream->IsRead() && count > 0 && !stream->HasFailed()) {
+        ConsoleLog(ConsoleLevel::kMessage, kChannel, "Animation: \"%s\" holds %u values, which are not loaded\n",
+                   stream->GetFullName().c_str(), static_cast<unsigned>(count));
     }
     stream->EndBlock();
     if (animation->mName.IsEmpty())
         animation->mName = Symbol(FileNamePart(stream->GetFileName()));
-    return eMetaOp_Succeed;
+    // A file cut short or damaged here is no animation, though its name and length may be set.
+    const bool failedHere = !failedBefore && stream->HasFailed();
+    return walked && counted && !failedHere ? eMetaOp_Succeed : eMetaOp_Fail;
 }

@@ -93,7 +93,8 @@ public:
     // walk, then a size block holding the number of values (u32) and nothing of the values.
     // Reading: the members, then the size block; values a file holds are not loaded yet (one
     // console line) and the stream moves to the block's end. Then, reading or writing, an empty
-    // mName becomes the Symbol of the stream's file name (extension included). Answers 1.
+    // mName becomes the Symbol of the stream's file name (extension included). Answers 1, or 0
+    // when the members or the count failed or the stream failed meanwhile (a file cut short).
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
 

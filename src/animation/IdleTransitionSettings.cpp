@@ -1,5 +1,6 @@
 #include "animation/IdleTransitionSettings.h"
 
+#include "core/ByteOrder.h"
 #include "core/Crc.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
@@ -12,8 +13,8 @@
 namespace {
 
 std::uint32_t AddWord(std::uint32_t crc, std::uint32_t word) {
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
-                                   static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
+    std::uint8_t bytes[4];
+    StoreLE32(bytes, word);
     return CRC32(crc, bytes, sizeof bytes);
 }
 

@@ -225,14 +225,13 @@ template <class T> MetaOpResult KeyframedValue<T>::ReadStoredLayout(MetaStream& 
     // Each key takes at least its time, flag byte and mode (and a size word when T has one).
     const std::uint32_t leastKeySize = 9u + (valueBlocks ? 4u : 0u);
     const std::uint32_t left = stream.GetBytesLeft();
-    if ((stream.GetErrorFlags() & kMetaStreamErrorFailed) == 0 &&
-        (stored > static_cast<std::uint32_t>(INT32_MAX) || stored > left / leastKeySize)) {
+    if (!stream.HasFailed() && (stored > static_cast<std::uint32_t>(INT32_MAX) || stored > left / leastKeySize)) {
         ConsoleLog(ConsoleLevel::kMessage, nullptr, "(\"%s\") %u keys of \"%s\" cannot fit the %u bytes left.\n",
                    stream.GetFileName().c_str(), static_cast<unsigned>(stored), own->GetTypeName().c_str(),
                    static_cast<unsigned>(left));
         stream.SetErrorFlags(kMetaStreamErrorFailed);
     }
-    if ((stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0)
+    if (stream.HasFailed())
         return eMetaOp_Fail;
 
     const auto count = static_cast<std::int32_t>(stored);
@@ -260,7 +259,7 @@ template <class T> MetaOpResult KeyframedValue<T>::ReadStoredLayout(MetaStream& 
     }
     if (count > 0)
         mSamples[count - 1].mRecipTimeToNextSample = 1.0f;
-    return (stream.GetErrorFlags() & kMetaStreamErrorFailed) == 0 ? eMetaOp_Succeed : eMetaOp_Fail;
+    return !stream.HasFailed() ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 template <class T> void KeyframedValue<T>::RegisterMetaClass(MetaClassDescription* description) {

@@ -28,17 +28,15 @@ MetaOpResult SingleQuaternionValue::MetaOperation_Serialize(void* object, MetaCl
                                                             void* userData) {
     auto* single = static_cast<SingleQuaternionValue*>(object);
     auto& stream = *static_cast<MetaStream*>(userData);
-    std::uint8_t bytes[4] = {};
     if (stream.IsWrite()) {
         Quaternion packed = single->mValue; // Compress32 normalises what it packs
-        const std::uint32_t word = packed.Compress32();
-        for (int i = 0; i < 4; ++i)
-            bytes[i] = static_cast<std::uint8_t>(word >> (8 * i));
-        return stream.WriteData(bytes, 4) == 4 ? eMetaOp_Succeed : eMetaOp_Fail;
+        std::uint32_t word = packed.Compress32();
+        return stream.Serialize(word) ? eMetaOp_Succeed : eMetaOp_Fail;
     }
-    stream.ReadData(bytes, 4);
-    single->mValue.Decompress32(std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-                                std::uint32_t{bytes[3]} << 24);
+    std::uint32_t word = 0;
+    if (!stream.Serialize(word))
+        return eMetaOp_Fail;
+    single->mValue.Decompress32(word);
     return eMetaOp_Succeed;
 }
 

@@ -1,7 +1,6 @@
 #include "animation/SingleVector3Value.h"
 
 #include "animation/ComputedValue.h"
-#include "core/Console.h"
 #include "meta/MathTypes.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
@@ -54,25 +53,20 @@ MetaOpResult SingleVector3Value::MetaOperation_Serialize(void* object, MetaClass
     auto* single = static_cast<SingleVector3Value*>(object);
     auto& stream = *static_cast<MetaStream*>(userData);
     MetaClassDescription* vector = ::GetMetaClassDescription<Vector3>();
-    std::uint8_t bytes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    std::uint32_t word = kEscapeWord;
     if (stream.IsWrite()) {
-        stream.WriteData(bytes, 4);
+        stream.Serialize(word);
         return Meta::PerformSerialize(&single->mValue, vector, nullptr, stream);
     }
-    stream.ReadData(bytes, 4);
-    const std::uint32_t word = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-                               std::uint32_t{bytes[3]} << 24;
+    if (!stream.Serialize(word))
+        return eMetaOp_Fail;
     if (word == kEscapeWord)
         return Meta::PerformSerialize(&single->mValue, vector, nullptr, stream);
     if (UnpackWord(word, single->mValue))
         return eMetaOp_Succeed;
-    if ((stream.GetErrorFlags() & kMetaStreamErrorFailed) == 0) {
-        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
-                   "MetaStream: \"%s\": SingleVector3Value word 0x%08X names no range at offset 0x%X.\n",
-                   stream.GetFullName().c_str(), static_cast<unsigned>(word),
-                   static_cast<unsigned>(stream.GetPos() - 4));
-    }
-    stream.SetErrorFlags(kMetaStreamErrorFailed);
+    stream.FailWithLine(
+        "FileSystem", "MetaStream: \"%s\": SingleVector3Value word 0x%08X names no range at offset 0x%X.\n",
+        stream.GetFullName().c_str(), static_cast<unsigned>(word), static_cast<unsigned>(stream.GetPos() - 4));
     return eMetaOp_Fail;
 }
 

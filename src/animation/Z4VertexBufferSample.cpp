@@ -1,6 +1,5 @@
 #include "animation/Z4VertexBufferSample.h"
 
-#include "core/Console.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -71,11 +70,7 @@ MetaOpResult Z4VertexBufferSampleBase::MetaOperation_Serialize(void* object, Met
             Z4VertexSampleDataBase* source = sample->mpData.Get() != nullptr ? sample->mpData.Get() : &empty;
             return Meta::PerformSerialize(source, blockType, nullptr, stream);
         }
-        if ((stream.GetErrorFlags() & kMetaStreamErrorFailed) == 0)
-            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
-                       "MetaStream: \"%s\": no memory for a vertex sample block at offset 0x%X.\n",
-                       stream.GetFullName().c_str(), static_cast<unsigned>(stream.GetPos()));
-        stream.SetErrorFlags(kMetaStreamErrorFailed);
+        stream.Fail("no memory for a vertex sample block");
         return eMetaOp_Fail;
     }
     return Meta::PerformSerialize(block, blockType, nullptr, stream);

@@ -1,6 +1,5 @@
 #include "animation/Z4VertexSampleDataBase.h"
 
-#include "core/Console.h"
 #include "core/memory/MemoryPool.h"
 #include "core/memory/PoolFigures.h"
 #include "files/FileInterface.h"
@@ -30,13 +29,10 @@ std::uint32_t BytesLeft(MetaStream& stream) {
 
 // Fails the stream over sample data it cannot read; only a stream's first failure is logged.
 void FailStream(MetaStream& stream, const char* what, const Z4VertexSampleDataBase& header, std::uint32_t offset) {
-    if ((stream.GetErrorFlags() & kMetaStreamErrorFailed) == 0) {
-        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
-                   "MetaStream: \"%s\": Z4VertexSampleDataBase of %d samples of %d bytes %s at offset 0x%X.\n",
-                   stream.GetFullName().c_str(), static_cast<int>(header.mNumVerts), static_cast<int>(header.mVertSize),
-                   what, static_cast<unsigned>(offset));
-    }
-    stream.SetErrorFlags(kMetaStreamErrorFailed);
+    stream.FailWithLine(kStreamChannel,
+                        "MetaStream: \"%s\": Z4VertexSampleDataBase of %d samples of %d bytes %s at offset 0x%X.\n",
+                        stream.GetFullName().c_str(), static_cast<int>(header.mNumVerts),
+                        static_cast<int>(header.mVertSize), what, static_cast<unsigned>(offset));
 }
 
 constexpr MetaTypedEntries kNoTypedEntries{};
@@ -200,8 +196,7 @@ MetaOpResult Z4VertexSampleDataBase::MetaOperation_Serialize(void* object, MetaC
     Z4VertexSampleDataBase header;
     header.mNumVerts = 0;
     header.mVertSize = 0;
-    if (Meta::MetaOperation_Serialize(&header, description, member, userData) == eMetaOp_Fail ||
-        (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0)
+    if (Meta::MetaOperation_Serialize(&header, description, member, userData) == eMetaOp_Fail || stream.HasFailed())
         return eMetaOp_Fail;
     const std::uint32_t offset = stream.GetPos();
     if (header.mNumVerts < 0 || header.mVertSize < 0) {
@@ -229,7 +224,7 @@ MetaOpResult Z4VertexSampleDataBase::MetaOperation_Serialize(void* object, MetaC
     block->mpData = data;
     block->mNumVerts = header.mNumVerts;
     block->mVertSize = header.mVertSize;
-    return (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0 ? eMetaOp_Fail : eMetaOp_Succeed;
+    return stream.HasFailed() ? eMetaOp_Fail : eMetaOp_Succeed;
 }
 
 void Z4VertexSampleDataBase::RegisterMetaClass(MetaClassDescription* description) {

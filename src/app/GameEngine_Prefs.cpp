@@ -112,7 +112,7 @@ bool WriteUserPrefs(PropertySet* set) {
     if (!stream.Open(fileSystem->GetDirectoryPath(kRootUser) + kUserPrefsFile, MetaStream::eModeWrite))
         return false;
     if (Meta::PerformSerialize(set, GetMetaClassDescription<PropertySet>(), nullptr, stream) == eMetaOp_Fail ||
-        (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0) {
+        stream.HasFailed()) {
         stream.Abandon();
         ConsoleLog(ConsoleLevel::kMessage, nullptr,
                    "Error: the preferences could not be written; \"%s\" is kept as it was\n", kUserPrefsFile);
@@ -144,10 +144,10 @@ ReadResult ReadUserPrefs(PropertySet* set) {
     MetaStream stream;
     if (!stream.Open(kUserPrefsFile, MetaStream::eModeRead)) {
         set->Clear();
-        return (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0 ? ReadResult::eDamaged : ReadResult::eNotOpened;
+        return stream.HasFailed() ? ReadResult::eDamaged : ReadResult::eNotOpened;
     }
     const MetaOpResult result = Meta::PerformSerialize(set, GetMetaClassDescription<PropertySet>(), nullptr, stream);
-    if (result == eMetaOp_Fail || stream.GetErrorFlags() != 0) {
+    if (result == eMetaOp_Fail || stream.HasFailed()) {
         set->Clear();
         return ReadResult::eDamaged;
     }

@@ -117,7 +117,7 @@ bool WriteToolDatabasePrefs() {
         PropertySet set;
         set.SetKeyValue<bool>(Symbol(kSqlUseOnlyLocalDatabaseKey), true, true);
         if (Meta::PerformSerialize(&set, GetMetaClassDescription<PropertySet>(), nullptr, stream) == eMetaOp_Fail ||
-            (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0)
+            stream.HasFailed())
             stream.Abandon();
         else
             written = stream.Close();

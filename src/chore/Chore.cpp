@@ -1,6 +1,5 @@
 #include "chore/Chore.h"
 
-#include "core/Console.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
@@ -14,16 +13,12 @@ namespace {
 // A stored element holds at least the u32 length of its one text, with or without a size block.
 constexpr std::uint32_t kMinStoredElementBytes = 4;
 
-bool StreamFailed(const MetaStream& stream) {
-    return (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0;
-}
-
 // Reads count elements of T into array, which was emptied; false when one failed or the stream
 // did.
 template <class T> bool ReadElements(DCArray<Ptr<T>>& array, std::int32_t count, MetaStream& stream) {
     MetaClassDescription* type = GetMetaClassDescription<T>();
     bool ok = true;
-    for (std::int32_t i = 0; i < count && !StreamFailed(stream); ++i) {
+    for (std::int32_t i = 0; i < count && !stream.HasFailed(); ++i) {
         T* element = new (std::nothrow) T();
         if (element == nullptr)
             return false;
@@ -32,7 +27,7 @@ template <class T> bool ReadElements(DCArray<Ptr<T>>& array, std::int32_t count,
             return false;
         ok &= Meta::PerformSerialize(element, type, nullptr, stream) != eMetaOp_Fail;
     }
-    return ok && !StreamFailed(stream);
+    return ok && !stream.HasFailed();
 }
 
 template <class T> bool WriteElements(DCArray<Ptr<T>>& array, MetaStream& stream) {
@@ -187,12 +182,7 @@ MetaOpResult Chore::MetaOperation_Serialize(void* object, MetaClassDescription* 
         resources >= 0 && agents >= 0 &&
         static_cast<std::uint64_t>(resources) + static_cast<std::uint64_t>(agents) <= left / kMinStoredElementBytes;
     if (!fits) {
-        if (!StreamFailed(*stream))
-            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
-                       "MetaStream: \"%s\": a chore of %d resources and %d agents where %u bytes are left at "
-                       "offset 0x%X.\n",
-                       stream->GetFullName().c_str(), resources, agents, left, static_cast<unsigned>(stream->GetPos()));
-        stream->SetErrorFlags(kMetaStreamErrorFailed);
+        stream->Fail("a chore of %d resources and %d agents where %u bytes are left", resources, agents, left);
         ok = false;
     } else {
         ok &= ReadElements(chore->mResources, resources, *stream);
@@ -200,7 +190,7 @@ MetaOpResult Chore::MetaOperation_Serialize(void* object, MetaClassDescription* 
     }
     chore->mNumResources = chore->mResources.GetSize();
     chore->mNumAgents = chore->mAgents.GetSize();
-    return ok && !StreamFailed(*stream) ? eMetaOp_Succeed : eMetaOp_Fail;
+    return ok && !stream->HasFailed() ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 MetaOpResult Chore::MetaOperation_AddToCache(void* object, MetaClassDescription*, MetaMemberDescription*,

@@ -69,13 +69,15 @@ MetaOpResult Serialize(DCArray<String>*& list, MetaStream& stream) {
     }
 
     Delete(list);
-    char marker = 0;
-    stream.ReadData(&marker, 1);
+    std::uint8_t marker = 0;
+    if (!stream.Serialize(marker))
+        return eMetaOp_Fail;
     if (marker != '1')
         return eMetaOp_Succeed;
 
     Symbol type;
-    Meta::PerformSerialize(&type, GetMetaClassDescription<Symbol>(), nullptr, stream);
+    if (Meta::PerformSerialize(&type, GetMetaClassDescription<Symbol>(), nullptr, stream) == eMetaOp_Fail)
+        return eMetaOp_Fail;
     MetaClassDescription* storedType = MetaClassDescription::FindBySymbol(type);
     void* object = storedType != nullptr ? storedType->New() : nullptr;
     if (object == nullptr)

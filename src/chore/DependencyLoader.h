@@ -24,7 +24,7 @@ void Delete(DCArray<String>*& list);
 // type is made through the registry and read, kept when it is (or derives from) DCArray<String>,
 // and its names loaded (LoadAll). A stored type the registry does not know, or cannot make,
 // leaves no list (1). A type that is no list of names, or a list that cannot be read, is deleted
-// again and answers 0, with a console line for the former.
+// again and answers 0, with a console line for the former. A marker or type cut short answers 0.
 MetaOpResult Serialize(DCArray<String>*& list, MetaStream& stream);
 
 // Loads each named resource through the object cache, in order, each at most once at a time:

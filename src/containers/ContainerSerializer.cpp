@@ -9,71 +9,89 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {} // namespace
+namespace {
+
+// The innermost reader on this thread: readers nest as the elements they read do.
+thread_local ContainerSerializer* tInnermost = nullptr;
+
+} // namespace
 
 MetaOpResult ContainerSerializer::SerializeElement(void* element, MetaClassDescription* description,
                                                    MetaStream& stream) {
     return Meta::PerformOperation(element, description, nullptr, eMetaOpSerialize, &stream);
 }
 
-void ContainerSerializer::WriteCount(MetaStream& stream, std::int32_t count) {
-    const auto value = static_cast<std::uint32_t>(count);
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-    stream.WriteData(bytes, 4);
+bool ContainerSerializer::WriteCount(MetaStream& stream, std::int32_t count) {
+    return stream.Serialize(count);
 }
 
 bool ContainerSerializer::ReadCount(MetaStream& stream, MetaClassDescription* container, std::int32_t& count) {
-    std::uint8_t bytes[4] = {};
-    stream.ReadData(bytes, 4);
-    const std::uint32_t value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-                                std::uint32_t{bytes[3]} << 24;
-    count = static_cast<std::int32_t>(value);
+    count = 0;
+    if (!stream.Serialize(count))
+        return false; // cut short: the stream has failed
     if (count >= 0)
         return true;
     // Never written by a container: the data is damaged, and what follows cannot be trusted.
-    if ((stream.GetErrorFlags() & kMetaStreamErrorFailed) == 0) {
-        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
-                   "MetaStream: \"%s\": %s holds a negative count (%d) at offset 0x%X.\n", stream.GetFullName().c_str(),
-                   container != nullptr ? container->GetTypeName().c_str() : "?", count,
-                   static_cast<unsigned>(stream.GetPos() - 4));
-    }
-    stream.SetErrorFlags(kMetaStreamErrorFailed);
+    stream.FailWithLine(ConsoleChannel::kFileSystem,
+                        "MetaStream: \"%s\": %s holds a negative count (%d) at offset 0x%X.\n",
+                        stream.GetFullName().c_str(), container != nullptr ? container->GetTypeName().c_str() : "?",
+                        count, static_cast<unsigned>(stream.GetPos() - 4));
     count = 0;
     return false;
 }
 
 ContainerSerializer::ContainerSerializer(MetaStream& stream, MetaClassDescription* container,
                                          MetaClassDescription* element, std::int32_t count)
-    : mStream(stream), mpContainer(container), mpElement(element), mCount(count) {
-    const bool storesNothing = element != nullptr && (element->mFlags & kMetaClassNotSerialized) != 0 &&
-                               element->FindOperation(eMetaOpSerialize) == nullptr;
-    const std::int64_t limit = storesNothing ? kMaxElementsWithoutBytes : std::int64_t{BytesLeft()};
-    mReservation = static_cast<std::int32_t>(std::clamp<std::int64_t>(limit, 0, std::max(count, 0)));
+    : mStream(stream), mpContainer(container), mpElement(element), mpOuter(tInnermost), mCount(count) {
+    mbStoresNothing = element != nullptr && (element->mFlags & kMetaClassNotSerialized) != 0 &&
+                      element->FindOperation(eMetaOpSerialize) == nullptr;
+    tInnermost = this;
+}
+
+ContainerSerializer::~ContainerSerializer() {
+    tInnermost = mpOuter;
+}
+
+std::int32_t ContainerSerializer::TakeReservation() {
+    std::int64_t limit = kMaxElementsWithoutBytes;
+    if (!mbStoresNothing) {
+        // The bytes that the readers around this one hold for their later elements are theirs.
+        limit = BytesLeft();
+        for (const ContainerSerializer* outer = mpOuter; outer != nullptr; outer = outer->mpOuter)
+            if (&outer->mStream == &mStream)
+                limit -= outer->HeldBytes();
+    }
+    mReservation = static_cast<std::int32_t>(std::clamp<std::int64_t>(limit, 0, std::max(mCount, 0)));
+    return mReservation;
+}
+
+std::int64_t ContainerSerializer::HeldBytes() const {
+    return mbStoresNothing ? 0 : std::max<std::int64_t>(std::int64_t{mReservation} - mBegun, 0);
 }
 
 std::uint32_t ContainerSerializer::BytesLeft() const {
     return mStream.GetBytesLeft();
 }
 
-bool ContainerSerializer::StreamFailed() const {
-    return (mStream.GetErrorFlags() & kMetaStreamErrorFailed) != 0;
+void ContainerSerializer::FailStream(const char* what) {
+    mStream.Fail("%s %s", mpContainer != nullptr ? mpContainer->GetTypeName().c_str() : "?", what);
+    mbOk = false;
 }
 
-void ContainerSerializer::FailStream(const char* what) {
-    if (!StreamFailed()) {
-        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "MetaStream: \"%s\": %s %s at offset 0x%X.\n",
-                   mStream.GetFullName().c_str(), mpContainer != nullptr ? mpContainer->GetTypeName().c_str() : "?",
-                   what, static_cast<unsigned>(mStream.GetPos()));
-    }
-    mStream.SetErrorFlags(kMetaStreamErrorFailed);
+void ContainerSerializer::StopAtTheEnd() {
+    // A section around this read moves back to its recorded end once the read ran past it: the
+    // readers around this one would read the bytes after it again as their further elements,
+    // each of them again down every level. Once the data has ended, none of them goes on.
+    for (ContainerSerializer* reader = this; reader != nullptr; reader = reader->mpOuter)
+        if (&reader->mStream == &mStream)
+            reader->mbDataEnded = true;
     mbOk = false;
 }
 
 bool ContainerSerializer::BeginElement() {
-    if (StreamFailed() && BytesLeft() == 0) {
-        // Whatever was read now would be zeros.
-        mbOk = false;
+    if (mbDataEnded || (mStream.HasFailed() && BytesLeft() == 0)) {
+        // Whatever was read now would be zeros, or bytes a read nested in this one ran past.
+        StopAtTheEnd();
         return false;
     }
     if (mElementsWithoutBytes >= kMaxElementsWithoutBytes) {
@@ -83,8 +101,9 @@ bool ContainerSerializer::BeginElement() {
         FailStream(what);
         return false;
     }
-    mbFailedBeforeElement = StreamFailed();
+    mbFailedBeforeElement = mStream.HasFailed();
     mElementStart = mStream.GetPos();
+    ++mBegun;
     return true;
 }
 
@@ -93,8 +112,8 @@ bool ContainerSerializer::EndPart(MetaOpResult result) {
         mbOk = false;
     // Only a failure of this element's own reads shows that it ran out; one that happened
     // before leaves the element to be judged by the next BeginElement.
-    if (!mbFailedBeforeElement && StreamFailed() && BytesLeft() == 0) {
-        mbOk = false;
+    if (!mbFailedBeforeElement && mStream.HasFailed() && BytesLeft() == 0) {
+        StopAtTheEnd();
         return false;
     }
     return true;

@@ -16,10 +16,13 @@ class MetaStream;
 // A read count is checked before anything is allocated and while the elements are read:
 // - a negative count is damaged data: the stream fails and the container stays as it was;
 // - the up-front reservation is the count, but no more than the bytes left in the file (every
-//   stored element takes at least one), so a hostile count costs nothing; beyond it the
-//   container grows by its own rule;
+//   stored element takes at least one) less the bytes that the reservations of the containers
+//   being read around it hold for their elements not yet begun. Nested hostile counts thus
+//   share the bytes instead of each reserving all of them, and what is reserved stays
+//   proportional to the data; beyond it the container grows by its own rule;
 // - once the stream has failed and no byte is left, every further element would be zeros: the
-//   read stops and fails, and the element that ran into the end is not kept;
+//   read stops and fails, and the element that ran into the end is not kept; the containers
+//   being read around it stop as well, even where a section end moved the position back;
 // - elements that take no bytes (counted pointers, records with nothing stored) cannot be
 //   checked against the data, so one read takes at most kMaxElementsWithoutBytes of them.
 // Every stop fails the stream (kMetaStreamErrorFailed) and the operation answers 0; a console
@@ -32,10 +35,11 @@ public:
     // there is none). The member argument is null.
     static MetaOpResult SerializeElement(void* element, MetaClassDescription* description, MetaStream& stream);
 
-    // Writes the count as a u32, little-endian.
-    static void WriteCount(MetaStream& stream, std::int32_t count);
-    // Reads the u32 count into count. A count above 2^31 - 1 is negative as the int32 it is
-    // stored as: false, with the stream failed and a console line naming container.
+    // Writes the count as a u32, little-endian. False when the stream did not take it whole.
+    [[nodiscard]] static bool WriteCount(MetaStream& stream, std::int32_t count);
+    // Reads the u32 count into count. False, with the stream failed, when the data ends inside
+    // the count; a count above 2^31 - 1 is negative as the int32 it is stored as: false too, with
+    // a console line naming container. The count is then 0.
     static bool ReadCount(MetaStream& stream, MetaClassDescription* container, std::int32_t& count);
 
     // The guard of one read of count elements of type element into container.
@@ -43,9 +47,12 @@ public:
                         std::int32_t count);
     ContainerSerializer(const ContainerSerializer&) = delete;
     ContainerSerializer& operator=(const ContainerSerializer&) = delete;
+    ~ContainerSerializer();
 
-    // Slots worth reserving before the elements are read.
-    std::int32_t GetReservation() const { return mReservation; }
+    // Slots worth reserving before the elements are read. Asking holds a byte of the data for
+    // each slot not yet begun, which the reservations of containers read inside these elements
+    // leave aside; ask only when reserving.
+    std::int32_t TakeReservation();
 
     // Before each element (a map's key and value are one): false when the read cannot go on; it
     // has then failed.
@@ -63,17 +70,25 @@ public:
 
 private:
     std::uint32_t BytesLeft() const;
-    bool StreamFailed() const;
     void FailStream(const char* what);
+    // The data ended inside this read: it and the reads around it on this stream stop.
+    void StopAtTheEnd();
+    // Bytes this reader's reservation holds for its elements not yet begun.
+    std::int64_t HeldBytes() const;
 
     MetaStream& mStream;
     MetaClassDescription* mpContainer;
     MetaClassDescription* mpElement;
+    // The reader this one is nested in on this thread (of any stream), null for the outermost.
+    ContainerSerializer* mpOuter;
     std::int32_t mCount;
+    bool mbStoresNothing = false;
     std::int32_t mReservation = 0;
+    std::int32_t mBegun = 0;
     std::int32_t mElementsWithoutBytes = 0;
     std::uint32_t mElementStart = 0;
     bool mbFailedBeforeElement = false;
+    bool mbDataEnded = false;
     bool mbOk = true;
 };
 
@@ -85,8 +100,7 @@ template <class Array>
 MetaOpResult SerializeContiguousArray(Array& array, MetaClassDescription* description, MetaClassDescription* element,
                                       MetaStream& stream) {
     if (stream.IsWrite()) {
-        ContainerSerializer::WriteCount(stream, array.GetSize());
-        bool ok = true;
+        bool ok = ContainerSerializer::WriteCount(stream, array.GetSize());
         for (int i = 0; i < array.GetSize(); ++i)
             ok &= ContainerDetail::Succeeded(ContainerSerializer::SerializeElement(&array[i], element, stream));
         return ok ? eMetaOp_Succeed : eMetaOp_Fail;
@@ -97,8 +111,9 @@ MetaOpResult SerializeContiguousArray(Array& array, MetaClassDescription* descri
     if (count == 0)
         return eMetaOp_Succeed;
     ContainerSerializer reader(stream, description, element, count);
-    const std::int64_t capacity = std::int64_t{array.GetCapacity()} + reader.GetReservation();
-    if (reader.GetReservation() > 0 && capacity <= std::numeric_limits<int>::max())
+    const std::int32_t reservation = reader.TakeReservation();
+    const std::int64_t capacity = std::int64_t{array.GetCapacity()} + reservation;
+    if (reservation > 0 && capacity <= std::numeric_limits<int>::max())
         array.Reallocate(static_cast<int>(capacity)); // without a block, the appends grow by the rule
     for (std::int32_t i = 0; i < count; ++i) {
         if (!reader.BeginElement())

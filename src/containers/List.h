@@ -46,8 +46,7 @@ public:
             return eMetaOp_Fail;
         MetaClassDescription* element = ::GetMetaClassDescription<T>();
         if (stream->IsWrite()) {
-            ContainerSerializer::WriteCount(*stream, static_cast<std::int32_t>(list->size()));
-            bool ok = true;
+            bool ok = ContainerSerializer::WriteCount(*stream, static_cast<std::int32_t>(list->size()));
             for (T& value : static_cast<Base&>(*list))
                 ok &= ContainerDetail::Succeeded(ContainerSerializer::SerializeElement(&value, element, *stream));
             return ok ? eMetaOp_Succeed : eMetaOp_Fail;

@@ -135,8 +135,7 @@ public:
         MetaClassDescription* keyType = map->GetContainerKeyClassDescription();
         MetaClassDescription* valueType = map->GetContainerDataClassDescription();
         if (stream->IsWrite()) {
-            ContainerSerializer::WriteCount(*stream, map->GetNumberOfElements());
-            bool ok = true;
+            bool ok = ContainerSerializer::WriteCount(*stream, map->GetNumberOfElements());
             for (auto& entry : static_cast<Base&>(*map)) {
                 ok &= ContainerDetail::Succeeded(
                     ContainerSerializer::SerializeElement(const_cast<K*>(&entry.first), keyType, *stream));

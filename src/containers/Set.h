@@ -83,8 +83,7 @@ public:
             return eMetaOp_Fail;
         MetaClassDescription* element = set->GetContainerDataClassDescription();
         if (stream->IsWrite()) {
-            ContainerSerializer::WriteCount(*stream, set->GetNumberOfElements());
-            bool ok = true;
+            bool ok = ContainerSerializer::WriteCount(*stream, set->GetNumberOfElements());
             for (const T& value : static_cast<Base&>(*set))
                 ok &= ContainerDetail::Succeeded(
                     ContainerSerializer::SerializeElement(const_cast<T*>(&value), element, *stream));

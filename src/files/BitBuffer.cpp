@@ -1,5 +1,6 @@
 #include "files/BitBuffer.h"
 
+#include "core/ByteOrder.h"
 #include "core/memory/EngineHeap.h"
 
 #include <bit>
@@ -133,15 +134,9 @@ bool BitBuffer::Fits(std::size_t bit, uint32_t count) const {
 uint32_t BitBuffer::Load(std::size_t bit, uint32_t count) const {
     const std::size_t first = bit / 8;
     const uint32_t shift = uint32_t(bit % 8);
-    uint64_t window = 0;
-    if (std::endian::native == std::endian::little && mByteCapacity - first >= 8) {
-        std::memcpy(&window, mpData + first, 8);
-    } else {
-        // Near the end of the storage only the bytes that hold the value may be touched.
-        const std::size_t needed = (shift + count + 7) / 8;
-        for (std::size_t i = 0; i < needed; ++i)
-            window |= uint64_t(mpData[first + i]) << (8 * i);
-    }
+    // Near the end of the storage only the bytes that hold the value may be touched.
+    const uint64_t window =
+        mByteCapacity - first >= 8 ? LoadLE64(mpData + first) : LoadLEBytes(mpData + first, (shift + count + 7) / 8);
     return uint32_t((window >> shift) & LowMask(count));
 }
 

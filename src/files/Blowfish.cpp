@@ -1,5 +1,7 @@
 #include "files/Blowfish.h"
 
+#include "core/ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -227,17 +229,6 @@ struct CipherSettings {
 CipherSettings& Settings() {
     static CipherSettings settings;
     return settings;
-}
-
-inline uint32_t LoadLE32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-inline void StoreLE32(uint8_t* p, uint32_t value) {
-    p[0] = uint8_t(value);
-    p[1] = uint8_t(value >> 8);
-    p[2] = uint8_t(value >> 16);
-    p[3] = uint8_t(value >> 24);
 }
 
 inline uint32_t F(const uint32_t (&s)[4][256], uint32_t x) {

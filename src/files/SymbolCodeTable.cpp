@@ -1,5 +1,6 @@
 #include "files/SymbolCodeTable.h"
 
+#include "core/ByteOrder.h"
 #include "core/Console.h"
 #include "files/BitBuffer.h"
 
@@ -9,15 +10,10 @@
 
 namespace {
 
-inline uint32_t LoadLE32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 inline void AppendLE32(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
-    out.push_back(uint8_t(value >> 16));
-    out.push_back(uint8_t(value >> 24));
+    uint8_t bytes[4];
+    StoreLE32(bytes, value);
+    out.insert(out.end(), bytes, bytes + 4);
 }
 
 } // namespace
@@ -141,7 +137,7 @@ bool SymbolCodeTable::Read(const void* data, std::size_t byteCount, std::size_t*
     SymbolCodeTable table;
     const uint8_t* entry = bytes + 4;
     for (int32_t i = 0; i < count; ++i, entry += kStoredLeafBytes) {
-        const uint64_t symbol = uint64_t(LoadLE32(entry)) | uint64_t(LoadLE32(entry + 4)) << 32;
+        const uint64_t symbol = LoadLE64(entry);
         table.AddSymbol(Symbol::FromCRC(symbol), LoadLE32(entry + 8));
     }
     table.Build();
@@ -155,9 +151,10 @@ void SymbolCodeTable::Write(std::vector<uint8_t>& out) const {
     out.reserve(out.size() + 4 + mLeaves.size() * kStoredLeafBytes);
     AppendLE32(out, uint32_t(mLeaves.size()));
     for (const Node& leaf : mLeaves) {
-        AppendLE32(out, uint32_t(leaf.mSymbol));
-        AppendLE32(out, uint32_t(leaf.mSymbol >> 32));
-        AppendLE32(out, leaf.mWeight);
+        uint8_t bytes[kStoredLeafBytes];
+        StoreLE64(bytes, leaf.mSymbol);
+        StoreLE32(bytes + 8, leaf.mWeight);
+        out.insert(out.end(), bytes, bytes + kStoredLeafBytes);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "files/SymbolCodeTableFile.h"
 
+#include "core/ByteOrder.h"
 #include "files/FileInterface.h"
 #include "files/SymbolCodeTable.h"
 
@@ -14,8 +15,7 @@ bool ReadSymbolCodeTable(FileInterface& file, SymbolCodeTable& table) {
     uint8_t countBytes[4];
     if (left < 4 || file.Read(countBytes, 4) != 4)
         return false;
-    const int32_t count = static_cast<int32_t>(uint32_t(countBytes[0]) | uint32_t(countBytes[1]) << 8 |
-                                               uint32_t(countBytes[2]) << 16 | uint32_t(countBytes[3]) << 24);
+    const auto count = static_cast<int32_t>(LoadLE32(countBytes));
     const uint64_t holds = (left - 4) / SymbolCodeTable::kStoredLeafBytes;
     if (count < 0 || uint64_t(count) > holds)
         return false;

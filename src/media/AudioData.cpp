@@ -30,25 +30,6 @@ std::uint32_t BlockSize(int version) {
     return version == 1 ? 64 : version == 2 ? 128 : 256;
 }
 
-template <class T> void SerializeLE(MetaStream& stream, T& value) {
-    std::uint8_t bytes[sizeof(T)];
-    if (stream.IsWrite()) {
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-        stream.WriteData(bytes, sizeof(T));
-        return;
-    }
-    stream.ReadData(bytes, sizeof(T));
-    T read = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        read = static_cast<T>(read | static_cast<T>(bytes[i]) << (8 * i));
-    value = read;
-}
-
-bool StreamFailed(const MetaStream& stream) {
-    return (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0;
-}
-
 // Where the payload after an object ending at the stream's position begins.
 std::uint32_t PayloadStart(MetaStream& stream) {
     const std::uint32_t position = stream.GetPos();
@@ -128,15 +109,15 @@ MetaOpResult AudioData::MetaOperation_Serialize(void* object, MetaClassDescripti
 
     const bool walked = Meta::MetaOperation_Serialize(object, description, member, userData) != eMetaOp_Fail;
     WaveFormat& format = data->mFormat;
-    SerializeLE(*stream, format.mChannels);
-    SerializeLE(*stream, format.mBitsPerSample);
-    SerializeLE(*stream, format.mSamplesPerSec);
-    SerializeLE(*stream, format.mAvgBytesPerSec);
-    SerializeLE(*stream, format.mBlockAlign);
-    SerializeLE(*stream, format.mFormatTag);
+    stream->Serialize(format.mChannels);
+    stream->Serialize(format.mBitsPerSample);
+    stream->Serialize(format.mSamplesPerSec);
+    stream->Serialize(format.mAvgBytesPerSec);
+    stream->Serialize(format.mBlockAlign);
+    stream->Serialize(format.mFormatTag);
     for (int i = 0; i < 2; ++i) {
         std::uint32_t unused = 0;
-        SerializeLE(*stream, unused);
+        stream->Serialize(unused);
     }
 
     if (stream->IsRead()) {
@@ -146,7 +127,7 @@ MetaOpResult AudioData::MetaOperation_Serialize(void* object, MetaClassDescripti
         data->mPayloadOffset = static_cast<std::int32_t>(start);
         data->mPayloadSize = end > start ? static_cast<std::int32_t>(end - start) : 0;
     }
-    return walked && !StreamFailed(*stream) ? eMetaOp_Succeed : eMetaOp_Fail;
+    return walked && !stream->HasFailed() ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 MetaOpResult AudioData::MetaOperation_RewriteFile(void* object, MetaClassDescription* description,

@@ -15,7 +15,7 @@ MetaOpResult D3DMesh::MetaOperation_Serialize(void*, MetaClassDescription*, Meta
     auto* stream = static_cast<MetaStream*>(userData);
     if (stream == nullptr)
         return eMetaOp_Fail;
-    if ((stream->GetErrorFlags() & kMetaStreamErrorFailed) == 0)
+    if (!stream->HasFailed())
         ConsoleLog(ConsoleLevel::kMessage, nullptr, "(\"%s\") Meshes cannot be read or written yet.\n",
                    stream->GetFileName().c_str());
     stream->SetErrorFlags(kMetaStreamErrorFailed);

@@ -1,5 +1,6 @@
 #include "meta/IntrinsicEquivalence.h"
 
+#include "core/ByteOrder.h"
 #include "core/Crc.h"
 #include "core/String.h"
 #include "core/Symbol.h"
@@ -58,10 +59,9 @@ MetaOpResult MetaOperation_ObjectState(void* object, MetaClassDescription*, Meta
             state->mCRC = CRC32(state->mCRC, text.data(), text.size());
     } else {
         // Little-endian bytes, whatever the machine's order.
-        auto bits = LoadBits<T>(object);
+        const auto bits = LoadBits<T>(object);
         std::uint8_t bytes[sizeof(bits)];
-        for (std::size_t i = 0; i < sizeof(bits); ++i)
-            bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        StoreLE(bytes, bits);
         state->mCRC = CRC32(state->mCRC, bytes, sizeof(bytes));
     }
     return eMetaOp_Succeed;

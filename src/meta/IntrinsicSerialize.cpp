@@ -14,7 +14,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -26,76 +25,71 @@ template <> struct StoredBits<2> { using Type = std::uint16_t; };
 template <> struct StoredBits<4> { using Type = std::uint32_t; };
 template <> struct StoredBits<8> { using Type = std::uint64_t; };
 
-// Writes or reads the value's bits as little-endian bytes, whatever the host's order.
-template <class T> void SerializeBits(MetaStream& stream, T& value) {
-    using Bits = typename StoredBits<sizeof(T)>::Type;
-    std::uint8_t bytes[sizeof(T)];
-    if (stream.IsWrite()) {
-        const Bits bits = std::bit_cast<Bits>(value);
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-        stream.WriteData(bytes, sizeof bytes);
-        return;
-    }
-    // A value cut short by the end of the data is zero, not a mix of its bytes and zeros.
-    if (stream.ReadData(bytes, sizeof bytes) != sizeof bytes)
-        std::memset(bytes, 0, sizeof bytes);
-    Bits bits = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        bits = static_cast<Bits>(bits | static_cast<Bits>(Bits{bytes[i]} << (8 * i)));
+// The value's bits through the stream's number serialiser of their width.
+template <class T> bool SerializeBits(MetaStream& stream, T& value) {
+    auto bits = std::bit_cast<typename StoredBits<sizeof(T)>::Type>(value);
+    const bool whole = stream.Serialize(bits);
     value = std::bit_cast<T>(bits);
+    return whole;
 }
 
-void Serialize(void* object, MetaStream& stream, std::type_identity<bool>) {
+// Each serialiser answers whether its value was written or read whole.
+bool Serialize(void* object, MetaStream& stream, std::type_identity<bool>) {
     bool& value = *static_cast<bool*>(object);
     std::uint8_t stored = value ? '1' : '0';
-    SerializeBits(stream, stored);
+    const bool whole = stream.Serialize(stored);
     if (stream.IsRead())
         value = stored == '1';
+    return whole;
 }
 
-void Serialize(void* object, MetaStream& stream, std::type_identity<String>) {
-    stream.SerializeString(*static_cast<String*>(object));
+bool Serialize(void* object, MetaStream& stream, std::type_identity<String>) {
+    return stream.SerializeString(*static_cast<String*>(object));
 }
 
-void Serialize(void*, MetaStream& stream, std::type_identity<DebugString>) {
+bool Serialize(void*, MetaStream& stream, std::type_identity<DebugString>) {
     String text;
-    if (stream.IsWrite()) {
-        stream.SerializeString(text);
-        return;
-    }
+    if (stream.IsWrite())
+        return stream.SerializeString(text);
     FileInterface* file = stream.GetFile();
     if (file != nullptr && file->GetStreamHintA())
-        stream.SerializeString(text); // read and dropped: the text never reaches the object
+        return stream.SerializeString(text); // read and dropped: the text never reaches the object
+    return true;
 }
 
-void Serialize(void* object, MetaStream& stream, std::type_identity<Symbol>) {
+bool Serialize(void* object, MetaStream& stream, std::type_identity<Symbol>) {
     if (stream.IsWrite()) {
         SerializedVersionInfo* info = GetMetaClassDescription<Symbol>()->GetVersionInfo();
         if (info != nullptr)
             stream.AddClassEntry(*info);
     }
-    SerializeBits(stream, static_cast<Symbol*>(object)->mCrc64);
+    const bool whole = stream.Serialize(static_cast<Symbol*>(object)->mCrc64);
     DebugString text;
-    Meta::PerformOperation(&text, GetMetaClassDescription<DebugString>(), nullptr, eMetaOpSerialize, &stream);
+    return Meta::PerformOperation(&text, GetMetaClassDescription<DebugString>(), nullptr, eMetaOpSerialize, &stream) !=
+               eMetaOp_Fail &&
+           whole;
 }
 
-void Serialize(void* object, MetaStream& stream, std::type_identity<Vector3>) {
+bool Serialize(void* object, MetaStream& stream, std::type_identity<Vector3>) {
     Vector3& v = *static_cast<Vector3*>(object);
+    bool whole = true;
     for (float* component : {&v.x, &v.y, &v.z})
-        SerializeBits(stream, *component);
+        whole &= stream.Serialize(*component);
+    return whole;
 }
 
-void Serialize(void* object, MetaStream& stream, std::type_identity<Quaternion>) {
+bool Serialize(void* object, MetaStream& stream, std::type_identity<Quaternion>) {
     Quaternion& q = *static_cast<Quaternion*>(object);
+    bool whole = true;
     for (float* component : {&q.x, &q.y, &q.z, &q.w})
-        SerializeBits(stream, *component);
+        whole &= stream.Serialize(*component);
+    return whole;
 }
 
 // The numbers: their bits at their width.
-template <class T> void Serialize(void* object, MetaStream& stream, std::type_identity<T>) {
+template <class T> bool Serialize(void* object, MetaStream& stream, std::type_identity<T>) {
     static_assert(std::is_trivially_copyable_v<T>);
-    SerializeBits(stream, *static_cast<T*>(object));
+    return SerializeBits(stream, *static_cast<T*>(object));
 }
 
 } // namespace
@@ -107,8 +101,8 @@ MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription*, MetaMe
     auto* stream = static_cast<MetaStream*>(userData);
     if (object == nullptr || stream == nullptr)
         return eMetaOp_Fail;
-    Serialize(object, *stream, std::type_identity<T>());
-    return eMetaOp_Succeed;
+    // A value cut short by the end of the data, or not taken whole by a write, is a failure.
+    return Serialize(object, *stream, std::type_identity<T>()) ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 #define QF_SERIALIZE(T)                                                                                                \

@@ -17,8 +17,9 @@
 //   Symbol                  writing adds Symbol's layout to the class table; the 8 bytes of the
 //                           hash, then a DebugString
 //   Vector3, Quaternion     each component as a float (x, y, z[, w])
-// A number cut short by the end of the data reads as 0 and fails the stream; the operations still answer 1, so callers
-// check the stream's error flags. 0 only without an object or a stream.
+// A number cut short by the end of the data reads as 0, fails the stream and answers 0, as does a
+// text cut short or a value a write did not take whole; else 1. 0 also without an object or a
+// stream.
 namespace Intrinsic {
 
 template <class T>

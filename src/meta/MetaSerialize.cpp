@@ -31,18 +31,6 @@ public:
     bool TooDeep() const { return tReadDepth > kMaxSerializeDepth; }
 };
 
-bool HasFailed(const MetaStream& stream) {
-    return (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0;
-}
-
-// Fails the stream; true for its first failure, the one worth a console line (a damaged file
-// that repeats a fault in every element would otherwise give thousands).
-bool FailFirst(MetaStream& stream) {
-    const bool first = !HasFailed(stream);
-    stream.SetErrorFlags(kMetaStreamErrorFailed);
-    return first;
-}
-
 void* MemberAddress(void* object, const MetaMemberDescription* member) {
     return static_cast<char*>(object) + member->mOffset;
 }
@@ -62,11 +50,10 @@ void CheckConsumedSize(MetaStream& stream, std::uint32_t start, const Serialized
     if ((type->mFlags & (kMetaClassNoSizeBlock | kMetaClassNoSizeCheck)) != 0)
         return;
     const std::uint32_t consumed = stream.GetPos() - start;
-    if (consumed != stored.mSize && FailFirst(stream))
-        ConsoleLog(ConsoleLevel::kMessage, nullptr,
-                   "(\"%s\") Member \"%s\" of \"%s\" took %u bytes where its layout gives %u.\n",
-                   stream.GetFileName().c_str(), stored.mName.c_str(), host->GetTypeName().c_str(), consumed,
-                   stored.mSize);
+    if (consumed != stored.mSize)
+        stream.FailWithLine(nullptr, "(\"%s\") Member \"%s\" of \"%s\" took %u bytes where its layout gives %u.\n",
+                            stream.GetFileName().c_str(), stored.mName.c_str(), host->GetTypeName().c_str(), consumed,
+                            stored.mSize);
 }
 
 MetaOpResult SerializeCurrentLayout(void* object, MetaClassDescription* description, MetaStream& stream,
@@ -108,10 +95,9 @@ void SkipGoneMember(MetaStream& stream, const SerializedVersionInfo::MemberDesc&
     } else {
         // Without size blocks nothing tells where a blocked member ends; reading on would take
         // its bytes for the next member's.
-        if (FailFirst(stream))
-            ConsoleLog(ConsoleLevel::kMessage, nullptr,
-                       "(\"%s\") Member \"%s\" of \"%s\" is gone and cannot be skipped without size blocks.\n",
-                       stream.GetFileName().c_str(), stored.mName.c_str(), host->GetTypeName().c_str());
+        stream.FailWithLine(nullptr,
+                            "(\"%s\") Member \"%s\" of \"%s\" is gone and cannot be skipped without size blocks.\n",
+                            stream.GetFileName().c_str(), stored.mName.c_str(), host->GetTypeName().c_str());
     }
 }
 
@@ -123,10 +109,8 @@ MetaOpResult SerializeChangedLayout(void* object, MetaClassDescription* descript
     if (layout == nullptr) {
         // Nothing tells how many bytes the old layout took, so every later read would be out of
         // step: the stream fails rather than hand back an object filled from misplaced bytes.
-        if (FailFirst(stream))
-            ConsoleLog(ConsoleLevel::kMessage, nullptr,
-                       "(\"%s\") Older layout of \"%s\" (version %08X) not found; it cannot be read.\n",
-                       stream.GetFileName().c_str(), description->GetTypeName().c_str(), entry.mVersionCrc);
+        stream.FailWithLine(nullptr, "(\"%s\") Older layout of \"%s\" (version %08X) not found; it cannot be read.\n",
+                            stream.GetFileName().c_str(), description->GetTypeName().c_str(), entry.mVersionCrc);
         return eMetaOp_Fail;
     }
 
@@ -220,28 +204,32 @@ MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* descrip
         return eMetaOp_Fail;
     const bool sections = UsesSizeBlocks(*stream);
 
+    // A walk during which the stream failed (a read cut short, a section or size that did not
+    // match) answers failure, whatever its members answered.
+    const bool failedBefore = stream->HasFailed();
+    const auto checked = [&](MetaOpResult result) {
+        return !failedBefore && stream->HasFailed() ? eMetaOp_Fail : result;
+    };
     if (stream->IsWrite()) {
         stream->AddClassEntry(*info);
-        return SerializeCurrentLayout(object, description, *stream, sections);
+        return checked(SerializeCurrentLayout(object, description, *stream, sections));
     }
 
     const ReadDepthScope depth;
     if (depth.TooDeep()) {
-        if (FailFirst(*stream))
-            ConsoleLog(ConsoleLevel::kMessage, nullptr, "(\"%s\") \"%s\" is nested more than %d levels deep.\n",
-                       stream->GetFileName().c_str(), description->GetTypeName().c_str(), kMaxSerializeDepth);
+        stream->FailWithLine(nullptr, "(\"%s\") \"%s\" is nested more than %d levels deep.\n",
+                             stream->GetFileName().c_str(), description->GetTypeName().c_str(), kMaxSerializeDepth);
         return eMetaOp_Fail;
     }
     const MetaStream::ClassEntry* entry = stream->FindClassEntry(description);
     if (entry == nullptr) {
-        if (FailFirst(*stream))
-            ConsoleLog(ConsoleLevel::kMessage, nullptr, "(\"%s\") Version information \"%s\" not found.\n",
-                       stream->GetFileName().c_str(), description->GetTypeName().c_str());
+        stream->FailWithLine(nullptr, "(\"%s\") Version information \"%s\" not found.\n", stream->GetFileName().c_str(),
+                             description->GetTypeName().c_str());
         return eMetaOp_Fail;
     }
     if (entry->mVersionCrc == info->mVersionCrc)
-        return SerializeCurrentLayout(object, description, *stream, sections);
-    return SerializeChangedLayout(object, description, *stream, *entry, sections);
+        return checked(SerializeCurrentLayout(object, description, *stream, sections));
+    return checked(SerializeChangedLayout(object, description, *stream, *entry, sections));
 }
 
 MetaOpResult MetaOperation_LoadDefault(void*, MetaClassDescription* description, MetaMemberDescription*,
@@ -266,7 +254,7 @@ MetaOpResult MetaOperation_LoadDefault(void*, MetaClassDescription* description,
     PerformSerialize(object, description, nullptr, stream);
     request->mBytesConsumed = static_cast<std::int32_t>(stream.GetPos() - start);
     stream.Close();
-    if (HasFailed(stream)) {
+    if (stream.HasFailed()) {
         description->Delete(object);
         return eMetaOp_Fail;
     }

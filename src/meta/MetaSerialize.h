@@ -27,7 +27,8 @@ inline constexpr int kMaxSerializeDepth = 256;
 // handler, else skipped by its block or its stored size.
 // Files whose FileInterface::GetStreamHintB is false hold no size blocks. Answers 1 when every
 // member answered non-zero, else 0 (the remaining members are still processed); 0 as well when
-// the older layout cannot be retrieved, or reading nests deeper than kMaxSerializeDepth.
+// the older layout cannot be retrieved, reading nests deeper than kMaxSerializeDepth, or the
+// stream failed during the walk (a read cut short, a section that does not match).
 // Each call first runs MetaHooks::mpUpdateLoading.
 MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                      void* userData);

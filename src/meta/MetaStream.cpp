@@ -1,5 +1,6 @@
 #include "meta/MetaStream.h"
 
+#include "core/ByteOrder.h"
 #include "core/Console.h"
 #include "core/Symbol.h"
 #include "files/FileInterface.h"
@@ -8,6 +9,7 @@
 #include "meta/MetaClassDescription.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -38,17 +40,6 @@ constexpr std::uint32_t kClassRecordBytesMin = 8;
 
 // Pieces in which Close moves the body from memory through the transform.
 constexpr std::uint32_t kCloseCopyBytes = 0x4000;
-
-std::uint32_t LoadLE32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
-void StoreLE32(std::uint8_t* p, std::uint32_t value) {
-    p[0] = static_cast<std::uint8_t>(value);
-    p[1] = static_cast<std::uint8_t>(value >> 8);
-    p[2] = static_cast<std::uint8_t>(value >> 16);
-    p[3] = static_cast<std::uint8_t>(value >> 24);
-}
 
 bool IsSeparator(char c) {
     return c == '/' || c == '\\';
@@ -137,9 +128,15 @@ void MetaStream::TransformBlock(bool decipher) {
     }
 }
 
-void MetaStream::Fail(const char* format, ...) {
+bool MetaStream::MarkFailed() {
+    const bool first = !HasFailed();
     mErrorFlags |= kMetaStreamErrorFailed;
-    if (mFailures++ > 0)
+    ++mFailures;
+    return first;
+}
+
+void MetaStream::Fail(const char* format, ...) {
+    if (!MarkFailed())
         return; // one line per stream: a damaged file would otherwise repeat it for every value
     char what[256];
     va_list arguments;
@@ -148,6 +145,17 @@ void MetaStream::Fail(const char* format, ...) {
     va_end(arguments);
     ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "MetaStream: \"%s\": %s at offset 0x%X.\n",
                mFullName.c_str(), what, static_cast<unsigned>(GetPos()));
+}
+
+void MetaStream::FailWithLine(const char* channel, const char* format, ...) {
+    if (!MarkFailed())
+        return;
+    char line[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    ConsoleLog(ConsoleLevel::kMessage, channel, "%s", line);
 }
 
 bool MetaStream::Open(const String& name, int mode, std::int32_t startOffset) {
@@ -249,10 +257,8 @@ bool MetaStream::ReadClassTable(std::uint32_t count) {
     const std::int32_t failuresBefore = mFailures;
     mClasses.resize(count);
     for (ClassEntry& entry : mClasses) {
-        std::uint8_t bytes[8] = {};
         if (mVersion >= 3) {
-            ReadData(bytes, 8);
-            entry.mTypeSymbolCrc = std::uint64_t{LoadLE32(bytes)} | std::uint64_t{LoadLE32(bytes + 4)} << 32;
+            Serialize(entry.mTypeSymbolCrc);
         } else {
             String name;
             if (!SerializeString(name)) {
@@ -273,7 +279,7 @@ bool MetaStream::ReadClassTable(std::uint32_t count) {
                            name.c_str());
             entry.mTypeSymbolCrc = description != nullptr ? description->mHash : Symbol(name).mCrc64;
         }
-        ReadU32(entry.mVersionCrc);
+        Serialize(entry.mVersionCrc);
         if (mFailures != failuresBefore) {
             ClearClassTable();
             return false;
@@ -383,7 +389,7 @@ bool MetaStream::CloseWrite() {
     // The stream writes the new file through its own WriteData; the body stays in hand.
     mpFile = out;
     mbWriteFailed = false;
-    std::uint8_t bytes[8];
+    std::uint8_t bytes[4];
     StoreLE32(bytes, kMagicBlocked);
     if (out->Write(bytes, 4) != 4)
         mbWriteFailed = true;
@@ -391,12 +397,11 @@ bool MetaStream::CloseWrite() {
     ResetBlockState();
     {
         BlockWriteScope blockWrite;
-        WriteU32(static_cast<std::uint32_t>(mClasses.size()));
-        for (const ClassEntry& entry : mClasses) {
-            StoreLE32(bytes, static_cast<std::uint32_t>(entry.mTypeSymbolCrc));
-            StoreLE32(bytes + 4, static_cast<std::uint32_t>(entry.mTypeSymbolCrc >> 32));
-            WriteData(bytes, 8);
-            WriteU32(entry.mVersionCrc);
+        auto count = static_cast<std::uint32_t>(mClasses.size());
+        Serialize(count);
+        for (ClassEntry& entry : mClasses) {
+            Serialize(entry.mTypeSymbolCrc);
+            Serialize(entry.mVersionCrc);
         }
         std::uint8_t piece[kCloseCopyBytes];
         std::uint32_t copied = 0;
@@ -599,27 +604,60 @@ void MetaStream::Advance(std::int32_t count) {
     Skip(static_cast<std::uint32_t>(count));
 }
 
-void MetaStream::ReadU32(std::uint32_t& value) {
-    std::uint8_t bytes[4];
-    ReadData(bytes, 4);
-    value = LoadLE32(bytes);
+template <class Bits> bool MetaStream::SerializeBits(Bits& value) {
+    std::uint8_t bytes[sizeof(Bits)] = {};
+    if (mMode != eModeRead) {
+        StoreLE(bytes, value);
+        return WriteData(bytes, sizeof bytes) == sizeof bytes;
+    }
+    if (ReadData(bytes, sizeof bytes) != sizeof bytes) {
+        value = 0; // the end of the data cut it short: zero, not a mix of its bytes and zeros
+        return false;
+    }
+    value = LoadLE<Bits>(bytes);
+    return true;
 }
 
-void MetaStream::WriteU32(std::uint32_t value) {
-    std::uint8_t bytes[4];
-    StoreLE32(bytes, value);
-    WriteData(bytes, 4);
+bool MetaStream::Serialize(std::uint8_t& value) {
+    return SerializeBits(value);
+}
+
+bool MetaStream::Serialize(std::uint16_t& value) {
+    return SerializeBits(value);
+}
+
+bool MetaStream::Serialize(std::uint32_t& value) {
+    return SerializeBits(value);
+}
+
+bool MetaStream::Serialize(std::int32_t& value) {
+    auto bits = static_cast<std::uint32_t>(value);
+    const bool whole = SerializeBits(bits);
+    value = static_cast<std::int32_t>(bits);
+    return whole;
+}
+
+bool MetaStream::Serialize(std::uint64_t& value) {
+    return SerializeBits(value);
+}
+
+bool MetaStream::Serialize(float& value) {
+    auto bits = std::bit_cast<std::uint32_t>(value);
+    const bool whole = SerializeBits(bits);
+    value = std::bit_cast<float>(bits);
+    return whole;
 }
 
 void MetaStream::BeginBlock() {
     const std::uint32_t position = GetPos();
     if (mMode != eModeRead) {
         mSectionStack.push_back(position);
-        WriteU32(position); // replaced by the size at EndBlock
+        std::uint32_t placeholder = position; // replaced by the size at EndBlock
+        Serialize(placeholder);
         return;
     }
     std::uint32_t size = 0;
-    ReadU32(size);
+    Serialize(size);
     // The size counts its own four bytes; the section's end must lie inside the data.
     const std::uint32_t left = GetBytesLeft();
     std::uint64_t end = std::uint64_t{position} + size;
@@ -643,9 +681,9 @@ void MetaStream::EndBlock() {
     if (mpFile == nullptr)
         return;
     if (mMode != eModeRead) {
-        const std::uint32_t size = mpFile->Tell() - end;
+        std::uint32_t size = mpFile->Tell() - end;
         mpFile->Seek(static_cast<std::int32_t>(end), FileInterface::kSeekBegin);
-        WriteU32(size);
+        Serialize(size);
         mpFile->Seek(0, FileInterface::kSeekEnd);
         return;
     }
@@ -686,18 +724,18 @@ bool MetaStream::ReadText(std::uint32_t length, String& text) {
 bool MetaStream::SerializeString(String& text) {
     const std::int32_t failuresBefore = mFailures;
     if (mMode != eModeRead) {
-        const auto length = static_cast<std::uint32_t>(text.size());
-        WriteU32(length);
+        auto length = static_cast<std::uint32_t>(text.size());
+        Serialize(length);
         if (length != 0)
             WriteData(text.data(), length);
         return mFailures == failuresBefore && !mbWriteFailed;
     }
     std::uint32_t length = 0;
-    ReadU32(length);
+    Serialize(length);
+    // A stored length of 0 leaves the text as it was: files rely on a member's default (set by
+    // its constructor) surviving an empty stored value.
     if (length != 0)
         ReadText(length, text);
-    else if (mFailures == failuresBefore)
-        text.clear(); // else an empty text would read back as whatever the object held before
     return mFailures == failuresBefore;
 }
 

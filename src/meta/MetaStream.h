@@ -98,9 +98,20 @@ public:
     // the stream fails when the data ends first.
     std::uint32_t ReadData(void* destination, std::uint32_t count);
 
-    // A u32 byte length and the bytes. Reading a length of 0 empties the text; a text is cut at
-    // its first zero byte; a length beyond the bytes left fails the stream and leaves the text.
-    // False when the stream failed doing it.
+    // Plain numbers as the little-endian bytes of their width. Writing: true when the stream
+    // took every byte. Reading: true when the data held every byte; otherwise the value is 0 (not
+    // a mix of its bytes and zeros) and the stream has failed, with its one console line.
+    bool Serialize(std::uint8_t& value);
+    bool Serialize(std::uint16_t& value);
+    bool Serialize(std::uint32_t& value);
+    bool Serialize(std::int32_t& value);
+    bool Serialize(std::uint64_t& value);
+    bool Serialize(float& value);
+
+    // A u32 byte length and the bytes. Reading a length of 0 leaves the text as it was (a
+    // default survives an empty stored value); a text is cut at its first zero byte; a length
+    // beyond the bytes left fails the stream and leaves the text. False when the stream failed
+    // doing it.
     bool SerializeString(String& text);
     bool SerializeStdString(std::string& text);
 
@@ -142,6 +153,14 @@ public:
     std::uint32_t GetErrorFlags() const { return mErrorFlags; }
     // ORs the flags in.
     void SetErrorFlags(std::uint32_t flags) { mErrorFlags |= flags; }
+    // kMetaStreamErrorFailed is set: a read may have delivered zeros, a write lost bytes.
+    bool HasFailed() const { return (mErrorFlags & kMetaStreamErrorFailed) != 0; }
+    // Sets kMetaStreamErrorFailed. Unless the stream had failed before, writes one console line
+    // (level 0, "FileSystem"): MetaStream: "<file>": <what> at offset 0x<position>.
+    void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // As Fail, for lines that carry their own context: unless the stream had failed before, the
+    // line is written as given, at level 0 on the channel (null for none).
+    void FailWithLine(const char* channel, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     int GetMode() const { return mMode; }
     bool IsRead() const { return mMode == eModeRead; }
@@ -186,12 +205,11 @@ private:
     void MoveTo(std::uint32_t target);
     void Skip(std::uint32_t count);
 
-    void ReadU32(std::uint32_t& value);
-    void WriteU32(std::uint32_t value);
+    // The value's little-endian bytes, written or read whole.
+    template <class Bits> bool SerializeBits(Bits& value);
     bool ReadText(std::uint32_t length, String& text);
-
-    // Fails the stream; the first failure of the stream also writes a console line.
-    void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Sets the failed flag; true when the stream had not failed before.
+    bool MarkFailed();
 
     static bool sbBlockWrite;
 

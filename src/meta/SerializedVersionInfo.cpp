@@ -1,5 +1,6 @@
 #include "meta/SerializedVersionInfo.h"
 
+#include "core/ByteOrder.h"
 #include "core/Console.h"
 #include "core/Crc.h"
 #include "core/Symbol.h"
@@ -107,19 +108,19 @@ public:
     explicit VersionFileReader(MetaStream& stream) : mStream(stream) {}
 
     std::uint32_t U32() {
-        std::uint8_t bytes[4];
-        mStream.ReadData(bytes, 4);
-        return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-               std::uint32_t{bytes[3]} << 24;
+        std::uint32_t value = 0;
+        mStream.Serialize(value);
+        return value;
     }
     std::uint64_t U64() {
-        const std::uint64_t low = U32();
-        return low | std::uint64_t{U32()} << 32;
+        std::uint64_t value = 0;
+        mStream.Serialize(value);
+        return value;
     }
     // Only the character '1' counts as true.
     bool Flag() {
         std::uint8_t byte = 0;
-        mStream.ReadData(&byte, 1);
+        mStream.Serialize(byte);
         return byte == '1';
     }
     String Text() {
@@ -142,7 +143,7 @@ public:
         const std::uint32_t position = mStream.GetPos();
         return size > position ? size - position : 0;
     }
-    bool Failed() const { return (mStream.GetErrorFlags() & kMetaStreamErrorFailed) != 0; }
+    bool Failed() const { return mStream.HasFailed(); }
 
 private:
     MetaStream& mStream;
@@ -199,19 +200,16 @@ bool ReadVersionFile(MetaStream& stream, SerializedVersionInfo& record) {
 }
 
 void WriteU32(MetaStream& stream, std::uint32_t value) {
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-    stream.WriteData(bytes, 4);
+    stream.Serialize(value);
 }
 
 void WriteU64(MetaStream& stream, std::uint64_t value) {
-    WriteU32(stream, static_cast<std::uint32_t>(value));
-    WriteU32(stream, static_cast<std::uint32_t>(value >> 32));
+    stream.Serialize(value);
 }
 
 void WriteFlag(MetaStream& stream, bool value) {
-    const std::uint8_t byte = value ? '1' : '0';
-    stream.WriteData(&byte, 1);
+    std::uint8_t byte = value ? '1' : '0';
+    stream.Serialize(byte);
 }
 
 void WriteText(MetaStream& stream, const String& text) {
@@ -308,8 +306,8 @@ namespace Meta {
 namespace {
 
 std::uint32_t ContinueCrcWithWord(std::uint32_t crc, std::uint32_t word) {
-    const unsigned char bytes[4] = {static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8),
-                                    static_cast<unsigned char>(word >> 16), static_cast<unsigned char>(word >> 24)};
+    std::uint8_t bytes[4];
+    StoreLE32(bytes, word);
     return CRC32(crc, bytes, sizeof bytes);
 }
 

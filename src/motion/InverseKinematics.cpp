@@ -41,8 +41,8 @@ void InverseKinematics::RegisterMetaClass(MetaClassDescription* description) {
 
 MetaOpResult InverseKinematics::MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                         MetaMemberDescription* member, void* userData) {
-    Meta::MetaOperation_Serialize(object, description, member, userData);
-    return eMetaOp_Succeed;
+    return Meta::MetaOperation_Serialize(object, description, member, userData) == eMetaOp_Fail ? eMetaOp_Fail
+                                                                                                : eMetaOp_Succeed;
 }
 
 MetaOpResult InverseKinematics::MetaOperation_GetLength(void* object, MetaClassDescription*, MetaMemberDescription*,

@@ -50,7 +50,7 @@ public:
 
     static void RegisterMetaClass(MetaClassDescription* description);
 
-    // 20: the default member walk; 1 whatever it answers.
+    // 20: the default member walk; 1, or 0 when the walk answers 0.
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
     // 11 (user data: float out): the target animation's length, loading it when needed; 1.0 when

@@ -78,9 +78,10 @@ MetaOpResult Procedural_LookAt::MetaOperation_Serialize(void* object, MetaClassD
     if (lookAt == nullptr || userData == nullptr)
         return eMetaOp_Fail;
     Animation* animation = lookAt;
-    Animation::MetaOperation_Serialize(animation, ::GetMetaClassDescription<Animation>(), member, userData);
+    const MetaOpResult result =
+        Animation::MetaOperation_Serialize(animation, ::GetMetaClassDescription<Animation>(), member, userData);
     lookAt->ClaimFirstValue();
-    return eMetaOp_Succeed;
+    return result;
 }
 
 MetaOpResult Procedural_LookAt::MetaOperation_Reserved2(void*, MetaClassDescription*, MetaMemberDescription*, void*) {

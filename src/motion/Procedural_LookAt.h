@@ -71,7 +71,7 @@ public:
 
     // 20: the object's Animation part through the animation's own operation 20 (so the stored
     // form is exactly an animation's; nothing of the look-at's own fields), then ClaimFirstValue.
-    // Answers 1.
+    // Answers what the animation's operation answered.
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
     // 2: nothing; 1.

@@ -56,28 +56,8 @@ constexpr std::uint32_t kMinSymbolBytes = 8;
 constexpr std::uint32_t kMinNameBytes = 4;
 constexpr std::uint32_t kCountBytes = 4;
 
-void SerializeU32(MetaStream& stream, std::uint32_t& value) {
-    std::uint8_t bytes[4];
-    if (stream.IsWrite()) {
-        for (int i = 0; i < 4; ++i)
-            bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-        stream.WriteData(bytes, 4);
-        return;
-    }
-    if (stream.ReadData(bytes, 4) != 4) {
-        value = 0;
-        return;
-    }
-    value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-            std::uint32_t{bytes[3]} << 24;
-}
-
 bool SerializeSymbol(MetaStream& stream, Symbol& symbol) {
     return Meta::PerformSerialize(&symbol, GetMetaClassDescription<Symbol>(), nullptr, stream) != eMetaOp_Fail;
-}
-
-bool StreamFailed(const MetaStream& stream) {
-    return (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0;
 }
 
 // A type named in a file of version 0: renamed types are upgraded before the name is hashed.
@@ -174,13 +154,13 @@ MetaOpResult PropertySet::SerializeKeys(MetaStream& stream) {
               [](const MetaClassDescription* a, const MetaClassDescription* b) { return a->mHash < b->mHash; });
 
     std::uint32_t groups = static_cast<std::uint32_t>(types.size());
-    SerializeU32(stream, groups);
+    stream.Serialize(groups);
     for (MetaClassDescription* type : types) {
         Symbol typeSymbol = type->GetTypeSymbol();
         ok &= SerializeSymbol(stream, typeSymbol);
         std::uint32_t count = static_cast<std::uint32_t>(std::count_if(
             mKeyMap.begin(), mKeyMap.end(), [type](const KeyInfo& info) { return info.mValue.GetType() == type; }));
-        SerializeU32(stream, count);
+        stream.Serialize(count);
         for (KeyInfo& info : mKeyMap) {
             if (info.GetValueType() != type)
                 continue;
@@ -198,13 +178,13 @@ PropertySet::KeysRead PropertySet::ReadKeys(MetaStream& stream) {
     const std::uint32_t groupBytes = keyBytes + kCountBytes;
     // The data cannot be followed any further: what was read stays, the stream fails.
     const auto abandon = [&stream](const char* format, auto... arguments) {
-        ConsoleLog(ConsoleLevel::kMessage, nullptr, format, stream.GetFileName().c_str(), arguments...);
-        stream.SetErrorFlags(kMetaStreamErrorFailed);
+        stream.FailWithLine(nullptr, format, stream.GetFileName().c_str(), arguments...);
         return eKeysAbandoned;
     };
 
     std::uint32_t groups = 0;
-    SerializeU32(stream, groups);
+    if (!stream.Serialize(groups))
+        return eKeysAbandoned;
     if (groups > stream.GetBytesLeft() / groupBytes)
         return abandon("(\"%s\") A property set's %u key groups do not fit the bytes left.\n", groups);
     bool ok = true;
@@ -222,7 +202,7 @@ PropertySet::KeysRead PropertySet::ReadKeys(MetaStream& stream) {
             typeHash = Symbol(name).GetCRC();
             type = FindTypeByName(name);
         }
-        if (StreamFailed(stream))
+        if (stream.HasFailed())
             return eKeysAbandoned;
         if (type == nullptr || !PropertyValue::CanHold(type))
             return abandon("(\"%s\") No type a property can hold has the hash %016" PRIX64
@@ -230,7 +210,8 @@ PropertySet::KeysRead PropertySet::ReadKeys(MetaStream& stream) {
                            typeHash, group);
 
         std::uint32_t count = 0;
-        SerializeU32(stream, count);
+        if (!stream.Serialize(count))
+            return eKeysAbandoned;
         if (count > stream.GetBytesLeft() / keyBytes)
             return abandon("(\"%s\") A property set's %u keys of group %u do not fit the bytes left.\n", count, group);
         for (std::uint32_t k = 0; k < count; ++k) {
@@ -242,13 +223,13 @@ PropertySet::KeysRead PropertySet::ReadKeys(MetaStream& stream) {
                 stream.SerializeString(name);
                 key = Symbol(name);
             }
-            if (StreamFailed(stream))
+            if (stream.HasFailed())
                 return eKeysAbandoned;
             KeyInfo* info = GetKeyInfo(key, true, false);
             if (info == nullptr || !info->SetValue(this, nullptr, type))
                 return abandon("(\"%s\") No memory for the value of key %016" PRIX64 ".\n", key.GetCRC());
             ok &= Meta::PerformSerialize(info->GetValuePtr(), type, nullptr, stream) != eMetaOp_Fail;
-            if (StreamFailed(stream))
+            if (stream.HasFailed())
                 return eKeysAbandoned;
         }
     }
@@ -260,7 +241,7 @@ PropertySet::KeysRead PropertySet::ReadKeys(MetaStream& stream) {
             return abandon("(\"%s\") No memory for the set stored after the keys.\n");
         ok &= Meta::PerformSerialize(extra, GetMetaClassDescription<PropertySet>(), nullptr, stream) != eMetaOp_Fail;
         delete extra;
-        if (StreamFailed(stream))
+        if (stream.HasFailed())
             return eKeysAbandoned;
     }
     return ok ? eKeysRead : eKeysFailed;
@@ -275,15 +256,14 @@ MetaOpResult PropertySet::MetaOperation_Serialize(void* object, MetaClassDescrip
     if (set->mPropertyFlags.Test(kFlagNotSerializable)) {
         const Handle<PropertySet> handle = set->GetHandle();
         ConsoleLog(ConsoleLevel::kMessage, nullptr, "Cannot serialize \"%s\".\n", handle.GetObjectName().c_str());
-        // A write that wrote nothing has failed: a caller that took it for done would store a
-        // file (or a container) that cannot be read back.
-        return stream->IsWrite() ? eMetaOp_Fail : eMetaOp_NotHandled;
+        // Not handled, in both modes: a structure holding such a set (the runtime preferences)
+        // still saves its other members.
+        return eMetaOp_NotHandled;
     }
     const bool reading = stream->IsRead();
     if (reading && tNestedReads >= kMaxNestedReads) {
-        ConsoleLog(ConsoleLevel::kMessage, nullptr, "(\"%s\") Property sets are nested more than %d deep.\n",
-                   stream->GetFileName().c_str(), kMaxNestedReads);
-        stream->SetErrorFlags(kMetaStreamErrorFailed);
+        stream->FailWithLine(nullptr, "(\"%s\") Property sets are nested more than %d deep.\n",
+                             stream->GetFileName().c_str(), kMaxNestedReads);
         return eMetaOp_Fail;
     }
     struct NestedRead {
@@ -306,7 +286,7 @@ MetaOpResult PropertySet::MetaOperation_Serialize(void* object, MetaClassDescrip
 
     bool ok =
         Meta::MetaOperation_Serialize(set, GetMetaClassDescription<PropertySet>(), nullptr, stream) != eMetaOp_Fail;
-    if (reading && StreamFailed(*stream)) {
+    if (reading && stream->HasFailed()) {
         set->mPropertyFlags.mFlags = (set->mPropertyFlags.mFlags & ~unwritten) | keptFlags;
         return eMetaOp_Fail;
     }

@@ -1,6 +1,5 @@
 #include "render/BinaryBuffer.h"
 
-#include "core/Console.h"
 #include "core/memory/EngineHeap.h"
 #include "files/FileInterface.h"
 #include "meta/MetaClassBuilder.h"
@@ -70,38 +69,30 @@ MetaOpResult BinaryBuffer::MetaOperation_Serialize(void* object, MetaClassDescri
     if (buffer == nullptr || stream == nullptr)
         return eMetaOp_Fail;
 
-    std::uint8_t size[4];
     if (stream->IsWrite()) {
-        const std::uint32_t count =
+        std::uint32_t count =
             buffer->mpData != nullptr && buffer->mDataSize > 0 ? static_cast<std::uint32_t>(buffer->mDataSize) : 0;
-        for (int i = 0; i < 4; ++i)
-            size[i] = static_cast<std::uint8_t>(count >> (8 * i));
-        stream->WriteData(size, 4);
-        if (count > 0)
-            stream->WriteData(buffer->mpData, count);
-        return eMetaOp_Succeed;
+        const bool written =
+            stream->Serialize(count) && (count == 0 || stream->WriteData(buffer->mpData, count) == count);
+        return written ? eMetaOp_Succeed : eMetaOp_Fail;
     }
 
-    stream->ReadData(size, 4);
-    const auto count = static_cast<std::int32_t>(std::uint32_t{size[0]} | std::uint32_t{size[1]} << 8 |
-                                                 std::uint32_t{size[2]} << 16 | std::uint32_t{size[3]} << 24);
+    std::int32_t count = 0;
+    const bool counted = stream->Serialize(count);
     buffer->Clear();
+    if (!counted)
+        return eMetaOp_Fail;
     if (count <= 0)
         return eMetaOp_Succeed;
     const std::uint32_t left = stream->GetBytesLeft();
     if (static_cast<std::uint32_t>(count) > left) {
-        if ((stream->GetErrorFlags() & kMetaStreamErrorFailed) == 0)
-            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
-                       "MetaStream: \"%s\": BinaryBuffer of %d bytes where %u are left at offset 0x%X.\n",
-                       stream->GetFullName().c_str(), static_cast<int>(count), left,
-                       static_cast<unsigned>(stream->GetPos()));
-        stream->SetErrorFlags(kMetaStreamErrorFailed);
+        stream->Fail("BinaryBuffer of %d bytes where %u are left", static_cast<int>(count), left);
         return eMetaOp_Fail;
     }
     if (!buffer->SetData(count, nullptr)) {
         stream->Advance(count);
         return eMetaOp_Fail;
     }
-    stream->ReadData(buffer->mpData, static_cast<std::uint32_t>(count));
-    return eMetaOp_Succeed;
+    const std::uint32_t delivered = stream->ReadData(buffer->mpData, static_cast<std::uint32_t>(count));
+    return delivered == static_cast<std::uint32_t>(count) ? eMetaOp_Succeed : eMetaOp_Fail;
 }

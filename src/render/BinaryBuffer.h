@@ -33,7 +33,8 @@ public:
     // held bytes are freed; a count above 0 is read into a new block, a count of 0 or less leaves
     // the buffer empty and reads nothing. A count beyond the bytes the file has left fails the
     // stream (one console line) and leaves the buffer empty, as does a failed allocation (the
-    // bytes are then skipped). 1, else 0 for those failures.
+    // bytes are then skipped). 1, else 0 for those failures, a count cut short and a write that
+    // was not taken whole.
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
 

@@ -1,5 +1,6 @@
 #include "render/DdsImage.h"
 
+#include "core/ByteOrder.h"
 #include "platform/RenderBackend.h"
 
 #include <algorithm>
@@ -28,15 +29,6 @@ constexpr std::uint32_t kPfLuminance = 0x20000;
 constexpr std::uint32_t kCapsTexture = 0x1000;
 constexpr std::uint32_t kCaps2CubeMap = 0x200;
 constexpr std::uint32_t kCaps2Volume = 0x200000;
-
-std::uint32_t ReadU32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
-void WriteU32(std::uint8_t* p, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 // a * b, false when it does not fit.
 bool Multiply(std::uint64_t a, std::uint64_t b, std::uint64_t* out) {
@@ -110,23 +102,23 @@ bool DdsImage::Read(const std::uint8_t* data, std::size_t size, DdsImage* image,
         *reason = "shorter than an image header";
         return false;
     }
-    if (ReadU32(data) != kMagic) {
+    if (LoadLE32(data) != kMagic) {
         *reason = "no image signature";
         return false;
     }
-    if (ReadU32(data + 4) != kHeaderSize || ReadU32(data + 76) != kPixelFormatSize) {
+    if (LoadLE32(data + 4) != kHeaderSize || LoadLE32(data + 76) != kPixelFormatSize) {
         *reason = "a header of the wrong size";
         return false;
     }
-    const std::uint32_t flags = ReadU32(data + 8);
-    const std::uint32_t height = ReadU32(data + 12);
-    const std::uint32_t width = ReadU32(data + 16);
-    const std::uint32_t pitch = ReadU32(data + 20);
-    const std::uint32_t mipCount = ReadU32(data + 28);
-    const std::uint32_t pfFlags = ReadU32(data + 80);
-    const std::uint32_t fourCC = ReadU32(data + 84);
-    const std::uint32_t bitCount = ReadU32(data + 88);
-    const std::uint32_t caps2 = ReadU32(data + 112);
+    const std::uint32_t flags = LoadLE32(data + 8);
+    const std::uint32_t height = LoadLE32(data + 12);
+    const std::uint32_t width = LoadLE32(data + 16);
+    const std::uint32_t pitch = LoadLE32(data + 20);
+    const std::uint32_t mipCount = LoadLE32(data + 28);
+    const std::uint32_t pfFlags = LoadLE32(data + 80);
+    const std::uint32_t fourCC = LoadLE32(data + 84);
+    const std::uint32_t bitCount = LoadLE32(data + 88);
+    const std::uint32_t caps2 = LoadLE32(data + 112);
 
     if (width == 0 || height == 0 || width > static_cast<std::uint32_t>(kMaxSide) ||
         height > static_cast<std::uint32_t>(kMaxSide)) {
@@ -178,8 +170,8 @@ bool DdsImage::Read(const std::uint8_t* data, std::size_t size, DdsImage* image,
     Channel green;
     Channel blue;
     Channel alpha;
-    if (!red.Set(ReadU32(data + 92), bitCount) || !green.Set(ReadU32(data + 96), bitCount) ||
-        !blue.Set(ReadU32(data + 100), bitCount) || !alpha.Set(ReadU32(data + 104), bitCount)) {
+    if (!red.Set(LoadLE32(data + 92), bitCount) || !green.Set(LoadLE32(data + 96), bitCount) ||
+        !blue.Set(LoadLE32(data + 100), bitCount) || !alpha.Set(LoadLE32(data + 104), bitCount)) {
         *reason = "a channel mask that is not one run of bits inside the pixel";
         return false;
     }
@@ -222,9 +214,8 @@ bool DdsImage::Read(const std::uint8_t* data, std::size_t size, DdsImage* image,
         const std::uint8_t* row = top + y * rowPitch;
         std::uint32_t* out = image->mPixels.data() + static_cast<std::size_t>(y) * width;
         for (std::uint32_t x = 0; x < width; ++x) {
-            std::uint32_t pixel = 0;
-            for (std::uint64_t b = 0; b < bytesPerPixel; ++b)
-                pixel |= std::uint32_t{row[x * bytesPerPixel + b]} << (8 * b);
+            const auto pixel = static_cast<std::uint32_t>(
+                LoadLEBytes(row + x * bytesPerPixel, static_cast<std::size_t>(bytesPerPixel)));
             std::uint32_t r = 0;
             std::uint32_t g = 0;
             std::uint32_t bl = 0;
@@ -254,23 +245,23 @@ bool DdsImage::Write(std::int32_t width, std::int32_t height, const std::uint32_
         return false;
     std::uint8_t* p = out->mpData;
     std::memset(p, 0, kHeaderBytes);
-    WriteU32(p, kMagic);
-    WriteU32(p + 4, kHeaderSize);
-    WriteU32(p + 8, kFlagCaps | kFlagHeight | kFlagWidth | kFlagPitch | kFlagPixelFormat);
-    WriteU32(p + 12, static_cast<std::uint32_t>(height));
-    WriteU32(p + 16, static_cast<std::uint32_t>(width));
-    WriteU32(p + 20, static_cast<std::uint32_t>(width) * 4);
-    WriteU32(p + 28, 1);
-    WriteU32(p + 76, kPixelFormatSize);
-    WriteU32(p + 80, alpha ? kPfRgb | kPfAlphaPixels : kPfRgb);
-    WriteU32(p + 88, 32);
-    WriteU32(p + 92, 0x00FF0000);
-    WriteU32(p + 96, 0x0000FF00);
-    WriteU32(p + 100, 0x000000FF);
-    WriteU32(p + 104, alpha ? 0xFF000000u : 0);
-    WriteU32(p + 108, kCapsTexture);
+    StoreLE32(p, kMagic);
+    StoreLE32(p + 4, kHeaderSize);
+    StoreLE32(p + 8, kFlagCaps | kFlagHeight | kFlagWidth | kFlagPitch | kFlagPixelFormat);
+    StoreLE32(p + 12, static_cast<std::uint32_t>(height));
+    StoreLE32(p + 16, static_cast<std::uint32_t>(width));
+    StoreLE32(p + 20, static_cast<std::uint32_t>(width) * 4);
+    StoreLE32(p + 28, 1);
+    StoreLE32(p + 76, kPixelFormatSize);
+    StoreLE32(p + 80, alpha ? kPfRgb | kPfAlphaPixels : kPfRgb);
+    StoreLE32(p + 88, 32);
+    StoreLE32(p + 92, 0x00FF0000);
+    StoreLE32(p + 96, 0x0000FF00);
+    StoreLE32(p + 100, 0x000000FF);
+    StoreLE32(p + 104, alpha ? 0xFF000000u : 0);
+    StoreLE32(p + 108, kCapsTexture);
     std::uint8_t* q = p + kHeaderBytes;
     for (std::uint64_t i = 0; i < pixelBytes / 4; ++i)
-        WriteU32(q + 4 * i, alpha ? pixels[i] : pixels[i] | 0xFF000000u);
+        StoreLE32(q + 4 * i, alpha ? pixels[i] : pixels[i] | 0xFF000000u);
     return true;
 }

@@ -26,9 +26,11 @@ MetaOpResult ToolProps::MetaOperation_Serialize(void* object, MetaClassDescripti
         return eMetaOp_Succeed;
     }
 
-    char marker = 0;
-    stream->ReadData(&marker, 1);
+    std::uint8_t marker = 0;
+    const bool read = stream->Serialize(marker);
     props->mbHasProps = marker == '1';
+    if (!read)
+        return eMetaOp_Fail;
     if (!props->mbHasProps)
         return eMetaOp_Succeed;
     PropertySet skipped;

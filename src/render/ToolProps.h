@@ -12,8 +12,8 @@ public:
 
     // 20 (user data: the MetaStream). Writing: mbHasProps becomes false and the single byte '0'
     // is written. Reading: one byte; mbHasProps is true exactly when it is '1', and then the
-    // property set that follows is read and thrown away. 1, or the set's own 0 when it cannot
-    // be read.
+    // property set that follows is read and thrown away. 1, or 0 when the byte is cut short or
+    // the set cannot be read.
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
 

@@ -1,5 +1,6 @@
 #include "render/Z4Texture.h"
 
+#include "core/ByteOrder.h"
 #include "core/Console.h"
 #include "core/GameEngineCore.h"
 #include "meta/MetaClassBuilder.h"
@@ -111,10 +112,8 @@ bool Z4Texture::MakeDeviceTextureFromGrid() {
         auto* row = static_cast<std::uint8_t*>(bits) + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch);
         const std::uint32_t* source =
             mGridPixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(mGridWidth);
-        for (std::int32_t x = 0; x < mGridWidth; ++x) {
-            for (int b = 0; b < 4; ++b)
-                row[4 * x + b] = static_cast<std::uint8_t>(source[x] >> (8 * b));
-        }
+        for (std::int32_t x = 0; x < mGridWidth; ++x)
+            StoreLE32(row + 4 * x, source[x]);
     }
     backend.UnlockTexture(id, 0);
     mDeviceTexture = id;

@@ -1,5 +1,6 @@
 #include "resources/DirectoryZip.h"
 
+#include "core/ByteOrder.h"
 #include "core/Console.h"
 #include "platform/PlatformPath.h"
 #include "resources/FileSysBase.h"
@@ -35,18 +36,6 @@ String Lowered(const String& text) {
     String lowered = text;
     lowered.ToLower();
     return lowered;
-}
-
-uint32_t Get16(const unsigned char* bytes) {
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8;
-}
-
-uint32_t Get32(const unsigned char* bytes) {
-    return Get16(bytes) | Get16(bytes + 2) << 16;
-}
-
-uint64_t Get64(const unsigned char* bytes) {
-    return uint64_t{Get32(bytes)} | uint64_t{Get32(bytes + 4)} << 32;
 }
 
 unzFile OpenHandle(const String& zipName, ZipFileFunctions::Source* source) {
@@ -110,13 +99,13 @@ std::optional<EndRecord> FindEndRecord(FileInterface& file, uint32_t size) {
     for (uint32_t at = span - kEndRecordSize + 1; at-- > 0;) {
         const unsigned char* record = tail.data() + at;
         const uint32_t commentRoom = span - kEndRecordSize - at;
-        if (Get32(record) != kEndRecordSignature || Get16(record + 20) > commentRoom)
+        if (LoadLE32(record) != kEndRecordSignature || LoadLE16(record + 20) > commentRoom)
             continue;
         EndRecord found;
         found.mEnd = start + at + kEndRecordSize;
-        found.mEntryCount = Get16(record + 10);
-        found.mDirectorySize = Get32(record + 12);
-        if (Get16(record + 20) == commentRoom)
+        found.mEntryCount = LoadLE16(record + 10);
+        found.mDirectorySize = LoadLE32(record + 12);
+        if (LoadLE16(record + 20) == commentRoom)
             return found;
         if (!fallback)
             fallback = found;
@@ -133,8 +122,8 @@ bool ReadZip64Sizes(const unsigned char* extra, std::size_t length, uint64_t* un
         return true;
     std::size_t at = 0;
     while (length - at >= 4) {
-        const uint32_t id = Get16(extra + at);
-        const uint32_t dataLength = Get16(extra + at + 2);
+        const uint32_t id = LoadLE16(extra + at);
+        const uint32_t dataLength = LoadLE16(extra + at + 2);
         at += 4;
         if (dataLength > length - at)
             return false;
@@ -144,11 +133,11 @@ bool ReadZip64Sizes(const unsigned char* extra, std::size_t length, uint64_t* un
                 return false;
             const unsigned char* values = extra + at;
             if (needUncompressed) {
-                *uncompressed = Get64(values);
+                *uncompressed = LoadLE64(values);
                 values += 8;
             }
             if (needCompressed)
-                *compressed = Get64(values);
+                *compressed = LoadLE64(values);
             return true;
         }
         at += dataLength;

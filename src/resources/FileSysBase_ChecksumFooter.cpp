@@ -1,23 +1,12 @@
 // The data-file checksum footer of FileSysBase.
 
+#include "core/ByteOrder.h"
 #include "core/Crc.h"
 #include "core/memory/EngineHeap.h"
 #include "files/FileInterface.h"
 #include "resources/FileSysBase.h"
 
 namespace {
-
-uint32_t LoadLE32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-void StoreLE32(uint8_t* bytes, uint32_t value) {
-    bytes[0] = static_cast<uint8_t>(value);
-    bytes[1] = static_cast<uint8_t>(value >> 8);
-    bytes[2] = static_cast<uint8_t>(value >> 16);
-    bytes[3] = static_cast<uint8_t>(value >> 24);
-}
 
 constexpr uint32_t kInvalidSize = 0xFFFFFFFF;
 

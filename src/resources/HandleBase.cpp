@@ -218,11 +218,11 @@ MetaOpResult HandleBase::MetaOperation_SerializeUntyped(void* object, MetaClassD
         String name;
         if (handle->mpObjectInfo != nullptr && handle->mpObjectInfo->IsCacheEntry())
             name = handle->GetObjectName();
-        stream->SerializeString(name);
-        return eMetaOp_Succeed;
+        return stream->SerializeString(name) ? eMetaOp_Succeed : eMetaOp_Fail;
     }
     String name;
-    stream->SerializeString(name);
+    if (!stream->SerializeString(name))
+        return eMetaOp_Fail;
     if (!name.empty())
         handle->SetObject(name, MetaClassDescription::FindByExtension(name.Extension().c_str()));
     return eMetaOp_Succeed;
@@ -247,10 +247,10 @@ MetaOpResult HandleBase::SerializeTyped(HandleBase* handle, MetaClassDescription
     String name;
     if (stream->IsWrite()) {
         name = handle->GetObjectName();
-        stream->SerializeString(name);
-        return eMetaOp_Succeed;
+        return stream->SerializeString(name) ? eMetaOp_Succeed : eMetaOp_Fail;
     }
-    stream->SerializeString(name);
+    if (!stream->SerializeString(name))
+        return eMetaOp_Fail;
     if (!name.empty())
         handle->SetObject(name, type);
     return eMetaOp_Succeed;

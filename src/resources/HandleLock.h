@@ -109,7 +109,8 @@ public:
             return MetaOperation_SerializeUntyped(base, nullptr, nullptr, stream);
         }
         String name;
-        stream->SerializeString(name);
+        if (!stream->SerializeString(name))
+            return eMetaOp_Fail;
         if (name.empty())
             return eMetaOp_Succeed;
         if (HandleObjectInfo* record = FindLockRecord(name, ::GetMetaClassDescription<T>()))

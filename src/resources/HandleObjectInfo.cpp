@@ -262,9 +262,8 @@ bool HandleObjectInfo::QuickSave() {
     if (!stream.Open(path, MetaStream::eModeWrite))
         return false;
     // A serialise that failed half way would replace a good file with a broken one.
-    if (Meta::PerformSerialize(mpObject, mpObjectDescription, nullptr, stream) == eMetaOp_Fail ||
-        (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0) {
-        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+    if (Meta::PerformSerialize(mpObject, mpObjectDescription, nullptr, stream) == eMetaOp_Fail || stream.HasFailed()) {
+        ConsoleLog(ConsoleLevel::kMessage, kFileSystemChannel,
                    "HandleObjectInfo::QuickSave: \"%s\" could not be written; the file is kept.\n",
                    mObjectName.c_str());
         stream.Abandon();

@@ -1,5 +1,6 @@
 #include "resources/KRArchive.h"
 
+#include "core/ByteOrder.h"
 #include "core/Console.h"
 #include "core/GameEngineCore.h"
 #include "files/FileInterface.h"
@@ -30,10 +31,6 @@ constexpr uint32_t kEntryFixedBytes = 16;
 // refused before anything is allocated for it.
 constexpr int64_t kMaxInflateRatio = 1032;
 
-inline int32_t LoadLE32(const uint8_t* p) {
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
 // Position and end over the directory bytes; nothing is read past the end.
 class ByteReader {
 public:
@@ -45,7 +42,7 @@ public:
         const uint8_t* bytes = Take(4);
         if (bytes == nullptr)
             return false;
-        *value = LoadLE32(bytes);
+        *value = static_cast<int32_t>(LoadLE32(bytes));
         return true;
     }
     // The next count bytes, or null (nothing consumed) when fewer remain.
@@ -81,7 +78,7 @@ public:
         uint8_t bytes[4];
         if (!ReadBytes(bytes, 4))
             return false;
-        *value = LoadLE32(bytes);
+        *value = static_cast<int32_t>(LoadLE32(bytes));
         return true;
     }
     // After a reader that moved the file on its own.

@@ -2,6 +2,7 @@
 // an archive file through a temporary file (KRArchiveRewrite), which every rewrite shares.
 #include "resources/KRArchive.h"
 
+#include "core/ByteOrder.h"
 #include "core/Console.h"
 #include "core/GameEngineCore.h"
 #include "core/RawDeflate.h"
@@ -44,9 +45,9 @@ std::string LoweredBytes(const std::string& text) {
 }
 
 void PutInt32(std::string& out, int32_t value) {
-    const auto bits = static_cast<uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8)
-        out += static_cast<char>((bits >> shift) & 0xFF);
+    uint8_t bytes[4];
+    StoreLE32(bytes, static_cast<uint32_t>(value));
+    out.append(reinterpret_cast<const char*>(bytes), 4);
 }
 
 bool WriteAll(FileInterface* file, const void* bytes, std::size_t count) {

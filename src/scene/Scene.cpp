@@ -24,23 +24,6 @@ namespace {
 // that the bytes left cannot hold at this size is damage, refused before anything is made.
 constexpr std::uint32_t kMinStoredRecordBytes = 8;
 
-bool StreamFailed(const MetaStream& stream) {
-    return (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0;
-}
-
-void SerializeU32(MetaStream& stream, std::uint32_t& value) {
-    std::uint8_t bytes[4];
-    if (stream.IsWrite()) {
-        for (int i = 0; i < 4; ++i)
-            bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-        stream.WriteData(bytes, 4);
-        return;
-    }
-    stream.ReadData(bytes, 4);
-    value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-            std::uint32_t{bytes[3]} << 24;
-}
-
 Scene* ReferencedScene(const Handle<Scene>& handle) {
     if (handle.IsEmpty() || !handle.ObjectExists())
         return nullptr;
@@ -164,7 +147,7 @@ MetaOpResult Scene::MetaOperation_Serialize(void* object, MetaClassDescription* 
         return eMetaOp_Fail;
     const bool reading = stream->IsRead();
     const bool walked = Meta::MetaOperation_Serialize(object, description, member, userData) != eMetaOp_Fail;
-    if (reading && (!walked || StreamFailed(*stream))) {
+    if (reading && (!walked || stream->HasFailed())) {
         stream->SetErrorFlags(kMetaStreamErrorFailed);
         return eMetaOp_Fail;
     }
@@ -179,8 +162,8 @@ MetaOpResult Scene::MetaOperation_Serialize(void* object, MetaClassDescription* 
     if (!reading)
         return walked && listed ? eMetaOp_Succeed : eMetaOp_Fail;
 
-    if (!listed || StreamFailed(*stream)) {
-        if (!StreamFailed(*stream)) {
+    if (!listed || stream->HasFailed()) {
+        if (!stream->HasFailed()) {
             ConsoleLog(ConsoleLevel::kMessage, nullptr,
                        "Scene \"%s\": an agent record of \"%s\" is damaged; the scene is not read.\n",
                        scene->mName.c_str(), stream->GetFileName().c_str());
@@ -322,11 +305,11 @@ bool Scene::AgentList::Serialize(MetaStream& stream) {
     bool ok = true;
     stream.BeginBlock();
     std::uint32_t count = static_cast<std::uint32_t>(GetCount());
-    SerializeU32(stream, count);
+    ok &= stream.Serialize(count);
     if (stream.IsWrite()) {
         for (AgentInfo* info = GetHead(); info != nullptr; info = Next(info))
             ok &= Meta::PerformSerialize(info, element, nullptr, stream) != eMetaOp_Fail;
-    } else if (!StreamFailed(stream) && count > stream.GetBytesLeft() / kMinStoredRecordBytes) {
+    } else if (!stream.HasFailed() && count > stream.GetBytesLeft() / kMinStoredRecordBytes) {
         ConsoleLog(ConsoleLevel::kMessage, nullptr,
                    "Scene file \"%s\": %u agent records do not fit the %u bytes left.\n", stream.GetFileName().c_str(),
                    count, stream.GetBytesLeft());
@@ -334,7 +317,7 @@ bool Scene::AgentList::Serialize(MetaStream& stream) {
         stream.SkipToBlockEnd();
         ok = false;
     } else {
-        for (std::uint32_t i = 0; i < count && !StreamFailed(stream); ++i) {
+        for (std::uint32_t i = 0; i < count && !stream.HasFailed(); ++i) {
             auto* info = new AgentInfo();
             if (info == nullptr) {
                 ok = false;
@@ -345,7 +328,7 @@ bool Scene::AgentList::Serialize(MetaStream& stream) {
         }
     }
     stream.EndBlock();
-    return ok && !StreamFailed(stream);
+    return ok && !stream.HasFailed();
 }
 
 // AddSceneInfo and CameraLayer ---------------------------------------------------------------------------

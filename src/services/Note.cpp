@@ -16,23 +16,6 @@ namespace {
 // stamp holds and whether the file has size blocks.
 constexpr std::uint32_t kMinStoredEntryBytes = 16;
 
-bool SerializeU32(MetaStream& stream, std::uint32_t& value) {
-    std::uint8_t bytes[4];
-    if (stream.IsWrite()) {
-        for (int i = 0; i < 4; ++i)
-            bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-        return stream.WriteData(bytes, 4) == 4;
-    }
-    const bool read = stream.ReadData(bytes, 4) == 4;
-    value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-            std::uint32_t{bytes[3]} << 24;
-    return read;
-}
-
-bool StreamFailed(const MetaStream& stream) {
-    return (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0;
-}
-
 } // namespace
 
 void Note::Entry::RegisterMetaClass(MetaClassDescription* description) {
@@ -137,7 +120,7 @@ MetaOpResult Note::MetaOperation_Serialize(void* object, MetaClassDescription* d
     bool ok = Meta::MetaOperation_Serialize(object, description, member, userData) != eMetaOp_Fail;
 
     std::uint32_t count = stream->IsWrite() ? static_cast<std::uint32_t>(note->mEntries.GetSize()) : 0;
-    ok &= SerializeU32(*stream, count);
+    ok &= stream->Serialize(count);
     MetaClassDescription* entryType = ::GetMetaClassDescription<Entry>();
     if (stream->IsWrite()) {
         for (Ptr<Entry>& entry : note->mEntries)
@@ -147,16 +130,12 @@ MetaOpResult Note::MetaOperation_Serialize(void* object, MetaClassDescription* d
 
     const std::uint32_t left = stream->GetBytesLeft();
     if (count > left / kMinStoredEntryBytes) {
-        if (!StreamFailed(*stream))
-            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
-                       "MetaStream: \"%s\": a note of %u entries where %u bytes are left at offset 0x%X.\n",
-                       stream->GetFullName().c_str(), count, left, static_cast<unsigned>(stream->GetPos()));
-        stream->SetErrorFlags(kMetaStreamErrorFailed);
+        stream->Fail("a note of %u entries where %u bytes are left", count, left);
         return eMetaOp_Fail;
     }
     // The entries take provisional ids from the generator until their stored ones are read.
     const int storedNextID = note->miNextUniqueID;
-    for (std::uint32_t i = 0; i < count && !StreamFailed(*stream); ++i) {
+    for (std::uint32_t i = 0; i < count && !stream->HasFailed(); ++i) {
         auto* entry = new (std::nothrow) Entry(*note);
         if (!note->Append(entry)) {
             ok = false;
@@ -178,5 +157,5 @@ MetaOpResult Note::MetaOperation_Serialize(void* object, MetaClassDescription* d
                    stream->GetFullName().c_str());
         note->mName = fileName;
     }
-    return ok && !StreamFailed(*stream) ? eMetaOp_Succeed : eMetaOp_Fail;
+    return ok && !stream->HasFailed() ? eMetaOp_Succeed : eMetaOp_Fail;
 }

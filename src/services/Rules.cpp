@@ -8,14 +8,6 @@
 
 #include <new>
 
-namespace {
-
-bool StreamFailed(const MetaStream& stream) {
-    return (stream.GetErrorFlags() & kMetaStreamErrorFailed) != 0;
-}
-
-} // namespace
-
 Rules::Rules() : mFlags(kFlagLoaded) {}
 
 Rules::Rules(const Rules& other) : mFlags(other.mFlags), mhLogicProps(other.mhLogicProps) {
@@ -87,7 +79,7 @@ MetaOpResult Rules::MetaOperation_Serialize(void* object, MetaClassDescription* 
 
     MetaClassDescription* ruleType = GetMetaClassDescription<Rule>();
     for (const String& name : names) {
-        if (StreamFailed(*stream)) {
+        if (stream->HasFailed()) {
             ok = false;
             break;
         }
@@ -100,7 +92,7 @@ MetaOpResult Rules::MetaOperation_Serialize(void* object, MetaClassDescription* 
             ok = false;
             break;
         }
-        if (Meta::PerformSerialize(rule, ruleType, nullptr, *stream) == eMetaOp_Fail || StreamFailed(*stream)) {
+        if (Meta::PerformSerialize(rule, ruleType, nullptr, *stream) == eMetaOp_Fail || stream->HasFailed()) {
             // A rule cut short is not kept, and a rule held under the name stays.
             delete rule;
             ok = false;
@@ -113,5 +105,5 @@ MetaOpResult Rules::MetaOperation_Serialize(void* object, MetaClassDescription* 
 
     stream->EndBlock();
     rules->mFlags.Set(kFlagLoaded);
-    return ok && !StreamFailed(*stream) ? eMetaOp_Succeed : eMetaOp_Fail;
+    return ok && !stream->HasFailed() ? eMetaOp_Succeed : eMetaOp_Fail;
 }

@@ -116,15 +116,22 @@ TEST(AnimationSerialize, StoredValuesAreSkippedToTheBlockEndWithAConsoleLine) {
     EXPECT_NE(console.Lines()[0].text.find("holds 2 values"), std::string::npos);
 }
 
-TEST(AnimationSerialize, ACutShortFileFailsTheStreamAndStillAnswersOne) {
+TEST(AnimationSerialize, AFileCutShortAnywhereFailsTheStreamAndAnswersFailure) {
     ConsoleRecorder console;
+    const std::string body = AnimationBody(0x30, Symbol("walk"), 2.5f, 0.25f, 0);
+    // Every cut: inside the members, the block size of the value count, the count itself.
+    for (std::size_t cut = 0; cut < body.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        ObjectStreams streams;
+        Animation read;
+        const ObjectStreams::Read reading = streams.ReadInto(read, body.substr(0, cut), AnimationClasses());
+        EXPECT_EQ(reading.mResult, eMetaOp_Fail);
+        EXPECT_EQ(reading.mErrorFlags, kMetaStreamErrorFailed);
+        EXPECT_EQ(read.mValues.GetSize(), 0);
+    }
     ObjectStreams streams;
-    Animation read;
-    const std::string body = LE32(4) + LE32(0) + LE64(Symbol("walk").GetCRC());
-    const ObjectStreams::Read reading = streams.ReadInto(read, body, AnimationClasses());
-    EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
-    EXPECT_NE(reading.mErrorFlags & kMetaStreamErrorFailed, 0u);
-    EXPECT_EQ(read.mValues.GetSize(), 0);
+    Animation whole;
+    EXPECT_EQ(streams.ReadInto(whole, body, AnimationClasses()).mResult, eMetaOp_Succeed);
 }
 
 TEST(AnimationLength, OperationElevenGivesTheLength) {

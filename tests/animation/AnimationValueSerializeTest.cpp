@@ -1,5 +1,6 @@
 // Serialising an animated value through its root, and the sample arrays of keyed values.
 #include "AnimationTestSupport.h"
+#include "animation/SingleQuaternionValue.h"
 #include "animation/SingleVector3Value.h"
 #include "containers/DCArray.h"
 #include "testsupport/ObjectStreams.h"
@@ -39,6 +40,26 @@ TEST(AnimationValueInterfaceBase, SerializeWritesTheMostDerivedTypeFromTheRoot) 
     written = streams.Write(single);
     ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     EXPECT_EQ(WriteThroughRoot(single), written.mFile.mBody);
+}
+
+TEST(SingleValues, AValueCutShortFailsTheStreamAndAnswersFailure) {
+    const std::string cuts[] = {"", std::string("\x01\x02", 2), LE32(0xFFFFFFFF) + F32(1.0f)};
+    for (const std::string& body : cuts) {
+        SCOPED_TRACE(body.size());
+        ObjectStreams streams;
+        SingleVector3Value vector;
+        const ObjectStreams::Read reading = streams.ReadInto(vector, body);
+        EXPECT_EQ(reading.mResult, eMetaOp_Fail);
+        EXPECT_EQ(reading.mErrorFlags, kMetaStreamErrorFailed);
+    }
+    for (const std::string& body : {std::string(), std::string("\x01\x02\x03", 3)}) {
+        SCOPED_TRACE(body.size());
+        ObjectStreams streams;
+        SingleQuaternionValue quaternion;
+        const ObjectStreams::Read reading = streams.ReadInto(quaternion, body);
+        EXPECT_EQ(reading.mResult, eMetaOp_Fail);
+        EXPECT_EQ(reading.mErrorFlags, kMetaStreamErrorFailed);
+    }
 }
 
 template <class Keyed> void ExpectDefaultSampleAdded() {

@@ -79,6 +79,20 @@ TEST(DependencyLoader, ReadingAnythingButOneDropsTheListItHeldAndReadsOneByte) {
     }
 }
 
+TEST(DependencyLoader, AMarkerOrTypeCutShortAnswersFailure) {
+    const std::string listType = StoredList(GetMetaClassDescription<DCArray<String>>()->mHash, LE32(0));
+    for (const std::string& body : {std::string(), listType.substr(0, 5)}) {
+        SCOPED_TRACE(body.size());
+        ObjectStreams streams;
+        Loader loader;
+        loader.SetNames(Names({"old.anm"}));
+        const ObjectStreams::Read read = streams.ReadInto(loader, body);
+        EXPECT_EQ(read.mResult, eMetaOp_Fail);
+        EXPECT_EQ(read.mErrorFlags, kMetaStreamErrorFailed);
+        EXPECT_EQ(loader.GetNames(), nullptr);
+    }
+}
+
 TEST(DependencyLoader, AStoredTypeTheRegistryCannotMakeLeavesNoList) {
     ObjectStreams streams;
     Loader loader;

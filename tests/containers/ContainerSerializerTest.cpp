@@ -8,11 +8,13 @@
 #include "containers/Map.h"
 #include "containers/Ptr.h"
 #include "containers/Set.h"
+#include "meta/MetaClassBuilder.h"
 #include "testsupport/ConsoleRecorder.h"
 #include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -108,6 +110,71 @@ std::vector<Kind> Kinds() {
     };
 }
 
+// A record holding an array of its own kind, stored as that array. Reading one notes how many
+// array slots the chain of records being read holds at that moment, from sRoot down through the
+// last element of each array.
+struct Branch {
+    static void RegisterMetaClass(MetaClassDescription* description);
+    static const DCArray<Branch>* sRoot;
+    static std::int64_t sPeakSlots;
+    DCArray<Branch> mChildren;
+};
+
+} // namespace
+
+META_TYPE_NAME(Branch, "struct Branch");
+
+namespace {
+
+const DCArray<Branch>* Branch::sRoot = nullptr;
+std::int64_t Branch::sPeakSlots = 0;
+
+MetaOpResult BranchSerialize(void* object, MetaClassDescription*, MetaMemberDescription*, void* userData) {
+    std::int64_t slots = 0;
+    for (const DCArray<Branch>* level = Branch::sRoot; level != nullptr;) {
+        slots += level->GetCapacity();
+        level = level->IsEmpty() ? nullptr : &(*level)[level->GetSize() - 1].mChildren;
+    }
+    Branch::sPeakSlots = std::max(Branch::sPeakSlots, slots);
+    return Meta::PerformOperation(&static_cast<Branch*>(object)->mChildren,
+                                  ::GetMetaClassDescription<DCArray<Branch>>(), nullptr, eMetaOpSerialize, userData);
+}
+
+void Branch::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<Branch>(description).Operation<eMetaOpSerialize>(&BranchSerialize);
+}
+
+// A record holding an array of its own kind inside a section, as records read by the default
+// walk hold their members. Counts the records read.
+struct Boxed {
+    static void RegisterMetaClass(MetaClassDescription* description);
+    static int sReads;
+    DCArray<Boxed> mChildren;
+};
+
+} // namespace
+
+META_TYPE_NAME(Boxed, "struct Boxed");
+
+namespace {
+
+int Boxed::sReads = 0;
+
+MetaOpResult BoxedSerialize(void* object, MetaClassDescription*, MetaMemberDescription*, void* userData) {
+    auto* stream = static_cast<MetaStream*>(userData);
+    ++Boxed::sReads;
+    stream->BeginBlock();
+    const MetaOpResult result =
+        Meta::PerformOperation(&static_cast<Boxed*>(object)->mChildren, ::GetMetaClassDescription<DCArray<Boxed>>(),
+                               nullptr, eMetaOpSerialize, userData);
+    stream->EndBlock();
+    return result;
+}
+
+void Boxed::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<Boxed>(description).Operation<eMetaOpSerialize>(&BoxedSerialize);
+}
+
 bool IsReadPastTheEndLine(const ConsoleLine& line) {
     return line.level == 0 && line.channel == "FileSystem" &&
            line.text.find("read past the end of the data") != std::string::npos;
@@ -152,6 +219,23 @@ TEST(ContainerSerializer, ACountOfTwoToTheThirtyFirstIsNegativeAndChangesNothing
                   (std::vector<ConsoleLine>{{0, "FileSystem",
                                              std::string("MetaStream: \"mem/in.bin\": ") + kind.mpTypeName +
                                                  " holds a negative count (-2147483648) at offset 0x8."}}));
+    }
+}
+
+TEST(ContainerSerializer, ACountCutShortFailsAndChangesNothing) {
+    for (const std::string& body : {std::string(), Bytes({1, 0})}) {
+        for (const Kind& kind : Kinds()) {
+            SCOPED_TRACE(kind.mpTypeName);
+            SCOPED_TRACE(body.size());
+            ConsoleRecorder console;
+            ObjectStreams streams;
+            const Outcome outcome = kind.mRead(streams, body);
+            EXPECT_EQ(outcome.mRead.mResult, eMetaOp_Fail);
+            EXPECT_EQ(outcome.mRead.mErrorFlags, kMetaStreamErrorFailed);
+            EXPECT_EQ(outcome.mValues, kind.mUnchanged);
+            ASSERT_EQ(console.Lines().size(), 1u);
+            EXPECT_TRUE(IsReadPastTheEndLine(console.Lines()[0])) << console.Lines()[0];
+        }
     }
 }
 
@@ -210,6 +294,48 @@ TEST(ContainerSerializer, NestedHugeCountsEndAtTheDataAndKeepOnlyWholeElements) 
         EXPECT_LE(nested.GetCapacity(), 8);
         EXPECT_EQ(console.Lines().size(), 1u);
     }
+}
+
+TEST(ContainerSerializer, NestedHugeCountsShareTheBytesLeftInsteadOfEachReservingThem) {
+    // 200 arrays, each the first element of the one before, each claiming 2^31 - 1 elements:
+    // each used to reserve a slot per byte left, 80 000 slots held at once for 800 bytes.
+    constexpr int kDepth = 200;
+    std::string body;
+    for (int i = 0; i < kDepth; ++i)
+        body += LE32(0x7FFFFFFF);
+    ConsoleRecorder console;
+    ObjectStreams streams;
+    DCArray<Branch> root;
+    Branch::sRoot = &root;
+    Branch::sPeakSlots = 0;
+    const ObjectStreams::Read read = streams.ReadInto(root, body);
+    Branch::sRoot = nullptr;
+    EXPECT_EQ(read.mResult, eMetaOp_Fail);
+    EXPECT_EQ(read.mErrorFlags, kMetaStreamErrorFailed);
+    EXPECT_TRUE(root.IsEmpty());
+    // Reservations together stay within the bytes; each array beyond them grows by its rule.
+    EXPECT_GT(Branch::sPeakSlots, 0);
+    EXPECT_LE(Branch::sPeakSlots, 2 * static_cast<std::int64_t>(body.size()));
+    ASSERT_EQ(console.Lines().size(), 1u);
+    EXPECT_TRUE(IsReadPastTheEndLine(console.Lines()[0])) << console.Lines()[0];
+}
+
+TEST(ContainerSerializer, NestedCountsTheDataHoldsAreReservedWhole) {
+    // Two arrays of three and two words: every array gets its count at once, none grows.
+    ConsoleRecorder console;
+    ObjectStreams streams;
+    DCArray<DCArray<Word>> nested;
+    const ObjectStreams::Read read =
+        streams.ReadInto(nested, LE32(2) + LE32(3) + LE32(1) + LE32(2) + LE32(3) + LE32(2) + LE32(4) + LE32(5));
+    EXPECT_EQ(read.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(read.mErrorFlags, 0u);
+    EXPECT_EQ(nested.GetCapacity(), 2);
+    ASSERT_EQ(nested.GetSize(), 2);
+    EXPECT_EQ(Values(nested[0]), (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(nested[0].GetCapacity(), 3);
+    EXPECT_EQ(Values(nested[1]), (std::vector<std::uint32_t>{4, 5}));
+    EXPECT_EQ(nested[1].GetCapacity(), 2);
+    EXPECT_TRUE(console.Lines().empty());
 }
 
 TEST(ContainerSerializer, ADamagedElementDoesNotStopTheElementsAfterIt) {
@@ -282,4 +408,55 @@ TEST(ContainerSerializer, ElementsThatStoreNothingAreReadUpToTheLimit) {
             EXPECT_EQ(console.Lines(), (std::vector<ConsoleLine>{{0, "FileSystem", c.line}}));
         }
     }
+}
+
+TEST(ContainerSerializer, AWriteTheStreamDoesNotTakeAnswersFailure) {
+    // Word's operation 20 answers 1 whatever the stream took, so only the count can show the
+    // loss; an empty container writes nothing else.
+    ConsoleRecorder console;
+    ObjectStreams streams;
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "empty" : "one element");
+        DCArray<Word> array;
+        DArray<Word> plain;
+        List<Word> list;
+        Set<Word> set;
+        Map<Word, Word> map;
+        if (!empty) {
+            array.AddNewElement()->mValue = 1;
+            plain.Add(Word{1});
+            list.push_back(Word{1});
+            set.insert(Word{1});
+            map[Word{1}] = Word{2};
+        }
+        EXPECT_EQ(streams.WriteRefused(array), eMetaOp_Fail);
+        EXPECT_EQ(streams.WriteRefused(plain), eMetaOp_Fail);
+        EXPECT_EQ(streams.WriteRefused(list), eMetaOp_Fail);
+        EXPECT_EQ(streams.WriteRefused(set), eMetaOp_Fail);
+        EXPECT_EQ(streams.WriteRefused(map), eMetaOp_Fail);
+    }
+    // Nothing but the notice about the stream's name each time: the write that was lost
+    // leaves its trace in the answer and the stream's failure.
+    for (const ConsoleLine& line : console.Lines())
+        EXPECT_NE(line.text.find("qualified path name"), std::string::npos) << line;
+}
+
+TEST(ContainerSerializer, ReadsAroundOneThatRanIntoTheEndStopThere) {
+    // Each level's section claims 4 bytes but holds a huge count and the next level; the
+    // innermost runs into the end, and every section then moves back to its recorded end. The
+    // levels around it used to read the bytes after that again as further records, each of
+    // them again down every level.
+    constexpr int kDepth = 12;
+    std::string body = LE32(4);
+    for (int i = 0; i < kDepth; ++i)
+        body = LE32(4) + LE32(0x7FFFFFFF) + body;
+    ConsoleRecorder console;
+    ObjectStreams streams;
+    DCArray<Boxed> root;
+    Boxed::sReads = 0;
+    const ObjectStreams::Read read = streams.ReadInto(root, LE32(0x7FFFFFFF) + body);
+    EXPECT_EQ(read.mResult, eMetaOp_Fail);
+    EXPECT_EQ(read.mErrorFlags, kMetaStreamErrorFailed);
+    EXPECT_LE(Boxed::sReads, 2 * (kDepth + 1));
+    EXPECT_EQ(console.Lines().size(), 1u);
 }

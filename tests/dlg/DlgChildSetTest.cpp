@@ -34,6 +34,16 @@ TEST(DlgChildSet, AnEmptySetStoresOnlyItsCount) {
     EXPECT_EQ(read.GetNumberOfChildren(), 0);
 }
 
+TEST(DlgChildSet, AWriteTheStreamDoesNotTakeAnswersFailure) {
+    ConsoleRecorder console;
+    ObjectStreams streams;
+    DlgChildSetConditionalCase empty;
+    EXPECT_EQ(streams.WriteRefused(empty), eMetaOp_Fail);
+    DlgChildSetConditionalCase cases;
+    cases.AddChild(NewChild<DlgConditionalCase>(1, "first"));
+    EXPECT_EQ(streams.WriteRefused(cases), eMetaOp_Fail);
+}
+
 TEST(DlgChildSet, ChildrenReadBackAsTheKindsTheirHashesNameInOrder) {
     ObjectStreams streams;
     DlgChildSetConditionalCase cases;

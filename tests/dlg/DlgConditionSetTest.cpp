@@ -68,6 +68,15 @@ TEST(DlgConditionSet, ReadingReplacesTheConditionsWithTheStoredKindsInOrder) {
     EXPECT_EQ(std::string(third->mRule.mName), "Ready");
 }
 
+TEST(DlgConditionSet, AWriteTheStreamDoesNotTakeAnswersFailure) {
+    ConsoleRecorder console;
+    ObjectStreams streams;
+    DlgConditionSet set;
+    EXPECT_EQ(streams.WriteRefused(set), eMetaOp_Fail);
+    set.AddCondition(NewInput(1));
+    EXPECT_EQ(streams.WriteRefused(set), eMetaOp_Fail);
+}
+
 TEST(DlgConditionSet, AStoredPlainConditionOrUnknownTypeFailsTheRead) {
     struct Case {
         const char* mWhat;

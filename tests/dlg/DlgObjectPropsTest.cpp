@@ -117,6 +117,29 @@ TEST(DlgVisibilityConditions, AStoredRuleIsReadIntoARuleBoundToTheGameLogic) {
     HandleObjectInfo::DeleteDeadRecords();
 }
 
+TEST(DlgVisibilityConditions, ARecordCutShortAnywhereAnswersFailure) {
+    ObjCacheMgr cache;
+    {
+        ObjectStreams streams;
+        DlgVisibilityConditions conditions;
+        Rule* rule = conditions.GetRule();
+        rule->mName = "Visible";
+        rule->mConditions.mLogicGroups.AddNewElement()->mName = "check";
+        const ObjectStreams::Written written = streams.Write(conditions);
+        ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+        // Every cut, in the members and in the rule after them.
+        for (std::size_t cut = 0; cut < written.mFile.mBody.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            DlgVisibilityConditions read;
+            const ObjectStreams::Read reading =
+                streams.ReadInto(read, written.mFile.mBody.substr(0, cut), written.mFile.mClasses);
+            EXPECT_EQ(reading.mResult, eMetaOp_Fail);
+            EXPECT_EQ(reading.mErrorFlags, kMetaStreamErrorFailed);
+        }
+    }
+    HandleObjectInfo::DeleteDeadRecords();
+}
+
 TEST(DlgVisibilityConditions, ACopyOwnsACopyOfTheRule) {
     auto source = std::make_unique<DlgVisibilityConditions>();
     source->GetRule()->mName = "mine";

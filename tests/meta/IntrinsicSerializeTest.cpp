@@ -34,15 +34,17 @@ protected:
         return ReadStreamFile("out.bin");
     }
 
-    // Reads a T from a body without classes; stream receives the open stream afterwards.
+    // Reads a T from a body without classes, expecting the operation to answer answer; after
+    // receives the open stream afterwards.
     template <class T>
-    T Read(const std::string& body, T start = T(), const std::function<void(MetaStream&)>& after = nullptr) {
+    T Read(const std::string& body, T start = T(), const std::function<void(MetaStream&)>& after = nullptr,
+           MetaOpResult answer = eMetaOp_Succeed) {
         mFileSystem.mFiles["in.bin"] = StreamFile({}, body);
         MetaStream stream;
         EXPECT_TRUE(stream.Open("in.bin", MetaStream::eModeRead));
         T value = start;
         EXPECT_EQ(Meta::PerformOperation(&value, GetMetaClassDescription<T>(), nullptr, eMetaOpSerialize, &stream),
-                  eMetaOp_Succeed);
+                  answer);
         if (after)
             after(stream);
         return value;
@@ -136,10 +138,25 @@ TEST_F(IntrinsicSerializeTest, TwentyCharacterStringTakesTwentyFourBytes) {
     EXPECT_EQ(written.mBody, LE32(20) + "abcdefghijklmnopqrst");
 }
 
-TEST_F(IntrinsicSerializeTest, ShortReadGivesZeroAndFailsTheStream) {
+TEST_F(IntrinsicSerializeTest, AValueCutShortIsZeroFailsTheStreamAndAnswersFailure) {
     bool failed = false;
-    const int value = Read<int>("\x07\x00", 99, [&](MetaStream& s) { failed = s.GetErrorFlags() != 0; });
-    EXPECT_EQ(value, 0);
+    const auto checkFailed = [&](MetaStream& s) { failed = s.GetErrorFlags() == kMetaStreamErrorFailed; };
+    EXPECT_EQ(Read<int>("\x07\x00", 99, checkFailed, eMetaOp_Fail), 0);
+    EXPECT_TRUE(failed);
+    failed = false;
+    EXPECT_EQ(Read<std::uint64_t>("\x01\x02\x03\x04\x05", 9, checkFailed, eMetaOp_Fail), 0u);
+    EXPECT_TRUE(failed);
+    failed = false;
+    EXPECT_FALSE(Read<bool>("", true, checkFailed, eMetaOp_Fail));
+    EXPECT_TRUE(failed);
+    failed = false;
+    const Vector3 vector = Read<Vector3>(F32(1.0f) + F32(2.0f), Vector3(), checkFailed, eMetaOp_Fail);
+    EXPECT_EQ(vector.x, 1.0f);
+    EXPECT_EQ(vector.z, 0.0f);
+    EXPECT_TRUE(failed);
+    failed = false;
+    // A text longer than the data is refused and leaves the String as it was.
+    EXPECT_EQ(std::string(Read<String>(LE32(5) + "ab", String("kept"), checkFailed, eMetaOp_Fail)), "kept");
     EXPECT_TRUE(failed);
 }
 
@@ -151,12 +168,8 @@ TEST_F(IntrinsicSerializeTest, DebugStringIsWrittenEmptyAndItsStoredTextIsDroppe
         SCOPED_TRACE(debugStrings);
         mFileSystem.mbDebugStrings = debugStrings;
         std::uint32_t after = 0;
-        const DebugString value = Read<DebugString>(body, DebugString("before"), [&](MetaStream& s) {
-            std::uint8_t bytes[4] = {};
-            s.ReadData(bytes, 4);
-            after = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-                    std::uint32_t{bytes[3]} << 24;
-        });
+        const DebugString value =
+            Read<DebugString>(body, DebugString("before"), [&](MetaStream& s) { s.Serialize(after); });
         EXPECT_EQ(std::string(value), "before");
         // With debug strings the text is consumed; without, the reader is still in front of it.
         EXPECT_EQ(after, debugStrings ? 0xC0FFEEu : 6u);

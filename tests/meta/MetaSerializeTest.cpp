@@ -336,6 +336,27 @@ TEST_F(MetaSerializeTest, IntStringAndNestedObjectWriteTheirBytesAndBlocks) {
     EXPECT_EQ(mBytesRead, expected.size());
 }
 
+TEST_F(MetaSerializeTest, AReadCutShortAnywhereAnswersFailure) {
+    Outer outer;
+    outer.mCount = 3;
+    outer.mName = "abc";
+    outer.mInner.mA = -1;
+    outer.mInner.mB = 0.5f;
+    const StreamContents written = Write(outer);
+    ASSERT_EQ(mResult, eMetaOp_Succeed);
+    // Every cut: inside the unblocked int, a block size, the text, the nested numbers.
+    for (std::size_t cut = 0; cut < written.mBody.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        mConsole.Clear();
+        Outer read;
+        EXPECT_EQ(Read(read, written.mClasses, written.mBody.substr(0, cut)), eMetaOp_Fail);
+        EXPECT_EQ(mErrorFlags, kMetaStreamErrorFailed);
+        EXPECT_EQ(Lines().size(), 1u);
+    }
+    Outer whole;
+    EXPECT_EQ(Read(whole, written.mClasses, written.mBody), eMetaOp_Succeed);
+}
+
 TEST_F(MetaSerializeTest, TypeLeftOutWritesNothingAndAnswersNotHandled) {
     Unsaved unsaved;
     unsaved.mValue = 9;
@@ -476,7 +497,7 @@ TEST_F(MetaSerializeTest, UnblockedMemberThatReadsOtherThanItsStoredSizeFailsThe
     Packed packed;
     const std::string body = LE32(1) + F32(2.0f) + LE32(3);
     EXPECT_EQ(Read(packed, {{HashOf<Packed>(), kOldCrc + 6}, CurrentClass(GetMetaClassDescription<Inner>())}, body),
-              eMetaOp_Succeed);
+              eMetaOp_Fail);
     EXPECT_EQ(mErrorFlags, kMetaStreamErrorFailed);
     EXPECT_EQ(packed.mInner.mA, 1);
     EXPECT_EQ(packed.mTail, 3); // reading goes on
@@ -543,7 +564,7 @@ TEST_F(MetaSerializeTest, GoneBlockedMemberInAFileWithoutSectionsFailsTheStream)
     mFileSystem.mbSections = false;
     PutVersionFile<Shrunk>(kOldCrc + 10, {{"mNote", HashOf<String>(), 28, true}, kIntMember("mKept")});
     Shrunk shrunk;
-    EXPECT_EQ(Read(shrunk, {{HashOf<Shrunk>(), kOldCrc + 10}}, Text("note") + LE32(6)), eMetaOp_Succeed);
+    EXPECT_EQ(Read(shrunk, {{HashOf<Shrunk>(), kOldCrc + 10}}, Text("note") + LE32(6)), eMetaOp_Fail);
     EXPECT_EQ(mErrorFlags, kMetaStreamErrorFailed);
     EXPECT_EQ(Lines(), (std::vector<ConsoleLine>{
                            {0, "",

@@ -411,7 +411,7 @@ TEST_F(MetaStreamTest, ReadingPastTheEndDeliversWhatIsThereZeroFillsAndFails) {
     }
 }
 
-TEST_F(MetaStreamTest, StringsAreCutAtAZeroByteAndAnEmptyLengthEmptiesTheText) {
+TEST_F(MetaStreamTest, StringsAreCutAtAZeroByteAndAnEmptyLengthKeepsTheText) {
     const Form& form = FormOf(0x4D545245);
     mFolder.WriteFile("strings.bin",
                       Encode(form, LE32(0) + LE32(5) + std::string("ab\0cd", 5) + LE32(0) + LE32(3) + "xyz"));
@@ -420,11 +420,11 @@ TEST_F(MetaStreamTest, StringsAreCutAtAZeroByteAndAnEmptyLengthEmptiesTheText) {
     String text("before");
     EXPECT_TRUE(stream.SerializeString(text));
     EXPECT_EQ(std::string(text), "ab");
-    // An empty text must not read back as what the object held before (a default, say).
+    // A default held before an empty stored text survives it.
     text = "default";
     EXPECT_TRUE(stream.SerializeString(text));
-    EXPECT_EQ(std::string(text), "");
-    std::string standard;
+    EXPECT_EQ(std::string(text), "default");
+    std::string standard("before");
     EXPECT_TRUE(stream.SerializeStdString(standard));
     EXPECT_EQ(standard, "xyz");
     EXPECT_EQ(stream.GetErrorFlags(), 0u);
@@ -457,6 +457,91 @@ TEST_F(MetaStreamTest, StringWhoseLengthIsCutShortLeavesTheText) {
     EXPECT_FALSE(stream.SerializeString(text));
     EXPECT_EQ(std::string(text), "unchanged");
     EXPECT_NE(stream.GetErrorFlags(), 0u);
+}
+
+TEST_F(MetaStreamTest, NumbersAreStoredLittleEndianAtTheirWidthAndReadBack) {
+    ASSERT_TRUE(Write("numbers.bin", [](MetaStream& stream) {
+        std::uint8_t u8 = 0xA5;
+        std::uint16_t u16 = 0xBEEF;
+        std::uint32_t u32 = 0x11223344;
+        std::int32_t i32 = -2;
+        std::uint64_t u64 = 0x0102030405060708ull;
+        float f = 1.5f;
+        EXPECT_TRUE(stream.Serialize(u8));
+        EXPECT_TRUE(stream.Serialize(u16));
+        EXPECT_TRUE(stream.Serialize(u32));
+        EXPECT_TRUE(stream.Serialize(i32));
+        EXPECT_TRUE(stream.Serialize(u64));
+        EXPECT_TRUE(stream.Serialize(f));
+    }));
+    const std::string body = std::string("\xA5\xEF\xBE", 3) + LE32(0x11223344) + LE32(0xFFFFFFFE) +
+                             std::string("\x08\x07\x06\x05\x04\x03\x02\x01", 8) + LE32(0x3FC00000);
+    EXPECT_EQ(mFolder.ReadFile("numbers.bin"), LE32(0x64AFDEAA) + LE32(0) + body);
+
+    MetaStream stream;
+    ASSERT_TRUE(stream.Open(PathOf("numbers.bin"), MetaStream::eModeRead));
+    std::uint8_t u8 = 0;
+    std::uint16_t u16 = 0;
+    std::uint32_t u32 = 0;
+    std::int32_t i32 = 0;
+    std::uint64_t u64 = 0;
+    float f = 0.0f;
+    EXPECT_TRUE(stream.Serialize(u8) && stream.Serialize(u16) && stream.Serialize(u32) && stream.Serialize(i32) &&
+                stream.Serialize(u64) && stream.Serialize(f));
+    EXPECT_EQ(u8, 0xA5);
+    EXPECT_EQ(u16, 0xBEEF);
+    EXPECT_EQ(u32, 0x11223344u);
+    EXPECT_EQ(i32, -2);
+    EXPECT_EQ(u64, 0x0102030405060708ull);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_FALSE(stream.HasFailed());
+    EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(MetaStreamTest, ANumberCutShortIsZeroNotPartlyReadAndFailsTheStreamWithOneLine) {
+    const Form& form = FormOf(0x4D545245);
+    mFolder.WriteFile("short.bin", Encode(form, LE32(0) + "\x11\x22\x33\x44\x55\x66"));
+    MetaStream stream;
+    ASSERT_TRUE(stream.Open(PathOf("short.bin"), MetaStream::eModeRead));
+    std::uint64_t wide = 7;
+    EXPECT_FALSE(stream.Serialize(wide));
+    EXPECT_EQ(wide, 0u);
+    EXPECT_TRUE(stream.HasFailed());
+    float after = 2.0f;
+    EXPECT_FALSE(stream.Serialize(after));
+    EXPECT_EQ(after, 0.0f);
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_EQ(Lines()[0].channel, "FileSystem");
+    EXPECT_NE(Lines()[0].text.find("read past the end of the data (6 of 8 bytes)"), std::string::npos);
+}
+
+TEST_F(MetaStreamTest, OnlyTheFirstFailureOfAStreamWritesALine) {
+    const Form& form = FormOf(0x4D545245);
+    mFolder.WriteFile("fail.bin", Encode(form, LE32(0) + LE32(1) + LE32(2)));
+    MetaStream stream;
+    ASSERT_TRUE(stream.Open(PathOf("fail.bin"), MetaStream::eModeRead));
+    std::uint32_t value = 0;
+    stream.Serialize(value);
+    EXPECT_FALSE(stream.HasFailed());
+    stream.Fail("a record of %d parts is damaged", 3);
+    EXPECT_TRUE(stream.HasFailed());
+    EXPECT_EQ(stream.GetErrorFlags(), kMetaStreamErrorFailed);
+    stream.Fail("a second fault");
+    stream.FailWithLine("Dlg System", "a line of its own\n");
+    EXPECT_TRUE(stream.Serialize(value)); // a failed stream still delivers the bytes it has
+    EXPECT_EQ(value, 2u);
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_EQ(Lines()[0].channel, "FileSystem");
+    EXPECT_EQ(Lines()[0].text, "MetaStream: \"" + std::string(stream.GetFullName()) +
+                                   "\": a record of 3 parts is damaged at offset 0xC.");
+
+    MetaStream other;
+    ASSERT_TRUE(other.Open(PathOf("fail.bin"), MetaStream::eModeRead));
+    other.FailWithLine("Dlg System", "%s: a line of its own\n", "fail.bin");
+    other.Fail("not written");
+    EXPECT_TRUE(other.HasFailed());
+    ASSERT_EQ(Lines().size(), 2u);
+    EXPECT_EQ(Lines()[1], (ConsoleLine{0, "Dlg System", "fail.bin: a line of its own"}));
 }
 
 TEST_F(MetaStreamTest, SectionSizesOutsideTheDataFailTheStream) {

@@ -101,7 +101,7 @@ TEST(InverseKinematicsBase, TheBaseDescriptionDeletesAndCastsAWholeKind) {
     d->Delete(static_cast<InverseKinematicsBase*>(attach));
 }
 
-TEST(InverseKinematics, SerializingWalksTheMembersAndAnswersOne) {
+TEST(InverseKinematics, SerializingWalksTheMembersAndAnswersWhatTheWalkAnswers) {
     ObjectStreams streams;
     InverseKinematics ik;
     ik.mTargetNode = Symbol("hand");
@@ -111,10 +111,10 @@ TEST(InverseKinematics, SerializingWalksTheMembersAndAnswersOne) {
     // The empty base in its size block, then the lock's name (empty) in its own.
     EXPECT_EQ(written.mFile.mBody, Block("") + Block(Text("")));
 
-    // A cut-short file fails the stream; the answer is still 1.
+    // A cut-short file fails the stream and the read.
     InverseKinematics read;
     const ObjectStreams::Read reading = streams.ReadInto(read, LE32(4) + LE32(40), written.mFile.mClasses);
-    EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(reading.mResult, eMetaOp_Fail);
     EXPECT_NE(reading.mErrorFlags & kMetaStreamErrorFailed, 0u);
     EXPECT_TRUE(read.mhTargetAnimation.IsEmpty());
 }

@@ -193,6 +193,21 @@ TEST(Procedural_LookAt, ReadingFillsTheBaseAndClaimsTheFirstValue) {
     EXPECT_EQ(lookAt->mConstraints.GetSize(), 1);
 }
 
+TEST(Procedural_LookAt, AFileCutShortAnswersFailure) {
+    const std::string body =
+        LE32(4) + LE32(0) + LE64(Symbol("glance").GetCRC()) + Text("") + F32(2.0f) + F32(0.0f) + Block(LE32(0));
+    for (std::size_t cut : {std::size_t{2}, body.size() - 2}) {
+        SCOPED_TRACE(cut);
+        CreatedLookAt lookAt;
+        ObjectStreams streams;
+        const ObjectStreams::Read reading = streams.ReadInto(
+            *lookAt.mpLookAt, body.substr(0, cut),
+            {CurrentClass(GetMetaClassDescription<Animation>()), CurrentClass(GetMetaClassDescription<Flags>())});
+        EXPECT_EQ(reading.mResult, eMetaOp_Fail);
+        EXPECT_EQ(reading.mErrorFlags, kMetaStreamErrorFailed);
+    }
+}
+
 TEST(Procedural_LookAt, AFirstValueOfAnotherKindGetsNoOwner) {
     Procedural_LookAt lookAt;
     auto* single = Animation::NewValue<SingleVector3Value>();

@@ -42,6 +42,23 @@ StoredSet SplitBody(const std::string& body) {
     return stored;
 }
 
+// A structure that holds a set among other members, as the engine holds its runtime preferences.
+struct SetHolder {
+    int mVolume = 0;
+    PropertySet mPrefs;
+    static void RegisterMetaClass(MetaClassDescription* description) {
+        MetaClassBuilder<SetHolder> b(description);
+        b.Member<&SetHolder::mVolume>("mVolume");
+        b.Member<&SetHolder::mPrefs>("mPrefs");
+    }
+};
+
+} // namespace
+
+META_TYPE_NAME(SetHolder, "struct SetHolder");
+
+namespace {
+
 class PropertySetSerializeTest : public PropertySetTest {
 protected:
     // The body of the file written for the set.
@@ -147,10 +164,10 @@ TEST_F(PropertySetSerializeTest, ASetThatCannotBeSerializedWritesNothingAndSaysS
     Of(handle).SetKeyValue<int>(Symbol("kept"), 1, true);
     EXPECT_EQ(WrittenBody(Of(handle)), "");
     EXPECT_TRUE(mConsole.HasLine(0, "Cannot serialize \"fixed.prop\".\n"));
-    // Writing nothing is a failed write, so no caller keeps the empty file.
+    // Not handled: a structure holding the set still saves, without it.
     MetaOpResult written = eMetaOp_Succeed;
     WriteFile(Of(handle), &written);
-    EXPECT_EQ(written, eMetaOp_Fail);
+    EXPECT_EQ(written, eMetaOp_NotHandled);
 
     // Nor is anything read into it.
     PropertySet source;
@@ -161,6 +178,22 @@ TEST_F(PropertySetSerializeTest, ASetThatCannotBeSerializedWritesNothingAndSaysS
     EXPECT_EQ(result, eMetaOp_NotHandled);
     EXPECT_FALSE(Of(handle).ExistKey(Symbol("new"), false));
     EXPECT_TRUE(mConsole.HasLine(0, "Cannot serialize \"fixed.prop\".\n"));
+}
+
+TEST_F(PropertySetSerializeTest, AStructureHoldingASetThatCannotBeSerializedStillSaves) {
+    SetHolder holder;
+    holder.mVolume = 7;
+    holder.mPrefs.mPropertyFlags.Set(PropertySet::kFlagNotSerializable);
+    holder.mPrefs.SetKeyValue<int>(Symbol("runtime only"), 1, true);
+    MemoryFileSystem files;
+    MetaStream stream;
+    ASSERT_TRUE(stream.Open("mem/holder.bin", MetaStream::eModeWrite));
+    EXPECT_EQ(Meta::PerformSerialize(&holder, GetMetaClassDescription<SetHolder>(), nullptr, stream), eMetaOp_Succeed);
+    EXPECT_FALSE(stream.HasFailed());
+    ASSERT_TRUE(stream.Close());
+    // The volume, then the set's member block with nothing in it.
+    EXPECT_EQ(ReadStreamFile("holder.bin").mBody, LE32(7) + LE32(4));
+    EXPECT_TRUE(mConsole.HasLineContaining("Cannot serialize"));
 }
 
 TEST_F(PropertySetSerializeTest, AGroupOfAnUnknownTypeKeepsTheKeysBeforeItAndFailsTheStream) {
@@ -200,6 +233,21 @@ TEST_F(PropertySetSerializeTest, CountsBeyondTheBytesLeftAreRefusedBeforeAnythin
         set.GetKeys(read, false);
         EXPECT_TRUE(read.empty());
         EXPECT_TRUE(mConsole.HasLineContaining("do not fit the bytes left"));
+    }
+}
+
+TEST_F(PropertySetSerializeTest, AFileCutShortInsideTheKeyCountsAnswersFailure) {
+    const std::string keys = LE32(1) + StoredSymbol(GetMetaClassDescription<int>()->GetTypeSymbol()) + LE32(1) +
+                             StoredSymbol("one") + LE32(1);
+    const std::string file = HandFile(1, 0, {}, keys);
+    // Cut inside the group count, and inside the key count of the group.
+    for (std::size_t kept : {std::size_t{2}, std::size_t{18}}) {
+        SCOPED_TRACE(kept);
+        PropertySet set;
+        MetaOpResult result = eMetaOp_Succeed;
+        EXPECT_EQ(ReadFile(set, file.substr(0, file.size() - keys.size() + kept), &result), kMetaStreamErrorFailed);
+        EXPECT_EQ(result, eMetaOp_Fail);
+        EXPECT_FALSE(set.ExistKey(Symbol("one"), false));
     }
 }
 

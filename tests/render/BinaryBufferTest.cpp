@@ -98,6 +98,19 @@ TEST_F(BinaryBufferTest, ACountBeyondTheDataFailsBeforeAnythingIsAllocated) {
     }
 }
 
+TEST_F(BinaryBufferTest, ACountCutShortLeavesTheBufferEmptyAndAnswersFailure) {
+    for (const std::string& body : {std::string(), std::string("\x02\x00", 2)}) {
+        SCOPED_TRACE(body.size());
+        BinaryBuffer buffer = Holding("old");
+        ConsoleRecorder console;
+        const ObjectStreams::Read read = mStreams.ReadInto(buffer, body);
+        EXPECT_EQ(read.mResult, eMetaOp_Fail);
+        EXPECT_EQ(read.mErrorFlags, kMetaStreamErrorFailed);
+        EXPECT_EQ(buffer.mpData, nullptr);
+        EXPECT_EQ(console.Lines().size(), 1u);
+    }
+}
+
 TEST_F(BinaryBufferTest, CopiesOwnTheirBytes) {
     const BinaryBuffer source = Holding("program");
     BinaryBuffer copy(source);

@@ -274,6 +274,19 @@ TEST(ToolProps, ReadingAOneConsumesTheFollowingPropertySet) {
     }
 }
 
+TEST(ToolProps, AMarkerOrPropertySetCutShortAnswersFailure) {
+    ObjectStreams streams;
+    const ObjectStreams::Written set = StoredPropertySet(streams);
+    ASSERT_EQ(set.mResult, eMetaOp_Succeed);
+    for (const std::string& body : {std::string(), "1" + set.mFile.mBody.substr(0, 6)}) {
+        SCOPED_TRACE(body.size());
+        ToolProps props;
+        const ObjectStreams::Read read = streams.ReadInto(props, body, set.mFile.mClasses);
+        EXPECT_EQ(read.mResult, eMetaOp_Fail);
+        EXPECT_EQ(read.mErrorFlags, kMetaStreamErrorFailed);
+    }
+}
+
 TEST(ToolProps, ATextureWrittenWithPropertiesLoadsWithThePropertiesSkipped) {
     ObjectStreams streams;
     const ObjectStreams::Written set = StoredPropertySet(streams);

@@ -94,6 +94,15 @@ TEST_F(HandleLockTest, AStoredNameIsLockedWhenItIsOfTheLocksType) {
     EXPECT_EQ(derived.GetObjectInfo()->GetLockCount(), 1);
 }
 
+TEST_F(HandleLockTest, ANameCutShortAnswersFailureAndLocksNothing) {
+    ObjectStreams streams;
+    Lock lock;
+    const ObjectStreams::Read read = streams.ReadInto(lock, NameBody("Locked.TRES").substr(0, 6));
+    EXPECT_EQ(read.mResult, eMetaOp_Fail);
+    EXPECT_EQ(read.mErrorFlags, kMetaStreamErrorFailed);
+    EXPECT_TRUE(lock.IsEmpty());
+}
+
 TEST_F(HandleLockTest, ReadingIntoASetLockUnlocksTheOldRecordFirst) {
     ObjectStreams streams;
     Lock lock("old.tres");

@@ -52,6 +52,22 @@ TEST_F(HandleTest, AnEmptyHandleIsStoredAsAnEmptyNameAndReadingOneChangesNothing
     EXPECT_EQ(set.GetObjectName(), "kept.tres");
 }
 
+TEST_F(HandleTest, ANameCutShortAnswersFailureAndLeavesTheHandle) {
+    for (const std::string& body : {std::string(Bytes({5, 0})), NameBody("abcde").substr(0, 7)}) {
+        SCOPED_TRACE(body.size());
+        ObjectStreams streams;
+        Handle<TestResource> typed("kept.tres");
+        const ObjectStreams::Read read = streams.ReadInto(typed, body);
+        EXPECT_EQ(read.mResult, eMetaOp_Fail);
+        EXPECT_EQ(read.mErrorFlags, kMetaStreamErrorFailed);
+        EXPECT_EQ(typed.GetObjectName(), "kept.tres");
+
+        HandleBase untyped;
+        EXPECT_EQ(streams.ReadInto(untyped, body).mResult, eMetaOp_Fail);
+        EXPECT_TRUE(untyped.IsEmpty());
+    }
+}
+
 TEST_F(HandleTest, ReadingANameFindsItsRecordForTheHandlesType) {
     ObjectStreams streams;
     Handle<TestResource> resource;

@@ -131,21 +131,23 @@ TEST_F(LogicGroupTest, ATreeWithItemsAndNestedChildrenReadsBackAsStored) {
     EXPECT_EQ(back.mLogicGroups[1].mLogicGroups[0].mName, "deep");
 }
 
-TEST_F(LogicGroupTest, EmptyNamesReadBackEmptyRatherThanTheDefaultZero) {
+TEST_F(LogicGroupTest, EmptyStoredNamesLeaveTheNameTheGroupHeld) {
     LogicGroup group = MakeGroup("", {"Game Logic"}, 1);
     group.mLogicGroups[0].mName = "";
     group.mLogicGroups.AddNewElement()->mName = "";
     const ObjectStreams::Written written = mStreams.Write(group);
     ASSERT_EQ(written.mResult, eMetaOp_Succeed);
 
+    // Data written by the original tools relies on the default name "0" surviving an empty
+    // stored one, and a name held before the read survives it as well.
     LogicGroup back;
+    back.mName = "held";
     const ObjectStreams::Read read = mStreams.ReadBack(back, written);
     EXPECT_EQ(read.mErrorFlags, 0u);
-    EXPECT_EQ(back.mName, "");
+    EXPECT_EQ(back.mName, "held");
     ASSERT_EQ(back.mLogicGroups.GetSize(), 2);
-    EXPECT_EQ(back.mLogicGroups[0].mName, "");
-    EXPECT_EQ(back.mLogicGroups[1].mName, "");
-    EXPECT_EQ(mStreams.StoredBody(back), written.mFile.mBody);
+    EXPECT_EQ(back.mLogicGroups[0].mName, "0");
+    EXPECT_EQ(back.mLogicGroups[1].mName, "0");
 }
 
 TEST_F(LogicGroupTest, TwoStoredItemsOfOneNameAreReadIntoOneEntry) {

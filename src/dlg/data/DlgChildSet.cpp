@@ -88,10 +88,8 @@ MetaOpResult DlgChildSet::MetaOperation_Serialize(void* object, MetaClassDescrip
     auto* stream = static_cast<MetaStream*>(userData);
     if (set == nullptr || stream == nullptr)
         return eMetaOp_Fail;
-    if (stream->IsWrite()) {
-        DlgTypedElements::Write(*stream, set->mChildren);
-        return eMetaOp_Succeed;
-    }
+    if (stream->IsWrite())
+        return DlgTypedElements::Write(*stream, set->mChildren);
     return DlgTypedElements::Read<DlgChild>(
         *stream, description, set->GetChildClassDescription(), "child", "child set", [] {},
         [set](DlgChild* child) { set->AddChild(child); });

@@ -59,10 +59,8 @@ MetaOpResult DlgConditionSet::MetaOperation_Serialize(void* object, MetaClassDes
     auto* stream = static_cast<MetaStream*>(userData);
     if (set == nullptr || stream == nullptr)
         return eMetaOp_Fail;
-    if (stream->IsWrite()) {
-        DlgTypedElements::Write(*stream, set->mConditions);
-        return eMetaOp_Succeed;
-    }
+    if (stream->IsWrite())
+        return DlgTypedElements::Write(*stream, set->mConditions);
     return DlgTypedElements::Read<DlgCondition>(
         *stream, description, ::GetMetaClassDescription<DlgCondition>(), "condition", "condition set",
         [set] { set->Clear(); }, [set](DlgCondition* condition) { set->AddCondition(condition); });

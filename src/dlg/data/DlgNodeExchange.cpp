@@ -1,6 +1,5 @@
 #include "dlg/data/DlgNodeExchange.h"
 
-#include "core/Console.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
@@ -50,10 +49,9 @@ MetaOpResult DlgNodeExchange::MetaOperation_Serialize(void* object, MetaClassDes
     node->mFlags.Clear(eHasNotes | eHasLines);
     bool ok = Meta::MetaOperation_Serialize(object, description, member, userData) != eMetaOp_Fail;
     if (!stream->IsWrite() && node->mFlags.Test(eHasNotes | eHasLines)) {
-        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kDlgSystem,
-                   "%s: exchange holds line or note collections, which cannot be read here\n",
-                   stream->GetFullName().c_str());
-        stream->SetErrorFlags(kMetaStreamErrorFailed);
+        stream->FailWithLine(ConsoleChannel::kDlgSystem,
+                             "%s: exchange holds line or note collections, which cannot be read here\n",
+                             stream->GetFullName().c_str());
         node->mFlags.Clear(eHasNotes | eHasLines);
         ok = false;
     }

@@ -3,7 +3,6 @@
 #include "containers/ContainerSerializer.h"
 #include "containers/DCArray.h"
 #include "containers/Ptr.h"
-#include "core/Console.h"
 #include "core/Symbol.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription.h"
@@ -17,15 +16,18 @@
 // its type's Symbol followed by the element in that type's own form.
 namespace DlgTypedElements {
 
-template <class Base> void Write(MetaStream& stream, DCArray<Ptr<Base>>& elements) {
+// 0 when a part of it did not go through (the stream took less than the bytes, or an element's
+// serialiser failed); every element is still written.
+template <class Base> MetaOpResult Write(MetaStream& stream, DCArray<Ptr<Base>>& elements) {
     MetaClassDescription* symbolType = ::GetMetaClassDescription<Symbol>();
-    ContainerSerializer::WriteCount(stream, elements.GetSize());
+    bool ok = ContainerSerializer::WriteCount(stream, elements.GetSize());
     for (Ptr<Base>& element : elements) {
         MetaClassDescription* type = element->GetMetaClassDescription();
         Symbol hash = type->GetTypeSymbol();
-        Meta::PerformSerialize(&hash, symbolType, nullptr, stream);
-        Meta::PerformSerialize(element->GetThis(), type, nullptr, stream);
+        ok &= Meta::PerformSerialize(&hash, symbolType, nullptr, stream) != eMetaOp_Fail;
+        ok &= Meta::PerformSerialize(element->GetThis(), type, nullptr, stream) != eMetaOp_Fail;
     }
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 // Reads elements of types derived from Base and hands each to add (which takes ownership);
@@ -50,18 +52,16 @@ MetaOpResult Read(MetaStream& stream, MetaClassDescription* description, MetaCla
             break;
         MetaClassDescription* type = MetaClassDescription::FindBySymbol(hash);
         if (type == nullptr || !type->IsA(base)) {
-            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kDlgSystem,
-                       "%s: %s %d of a %s has the unknown type %016llx\n", stream.GetFullName().c_str(), elementNoun,
-                       static_cast<int>(i), setNoun, static_cast<unsigned long long>(hash.GetCRC()));
-            stream.SetErrorFlags(kMetaStreamErrorFailed);
+            stream.FailWithLine(ConsoleChannel::kDlgSystem, "%s: %s %d of a %s has the unknown type %016llx\n",
+                                stream.GetFullName().c_str(), elementNoun, static_cast<int>(i), setNoun,
+                                static_cast<unsigned long long>(hash.GetCRC()));
             return eMetaOp_Fail;
         }
         void* created = type->New();
         if (created == nullptr) {
             // The abstract base itself cannot be made, so a stored plain base ends the read.
-            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kDlgSystem, "%s: %s %d of a %s cannot be created\n",
-                       stream.GetFullName().c_str(), elementNoun, static_cast<int>(i), setNoun);
-            stream.SetErrorFlags(kMetaStreamErrorFailed);
+            stream.FailWithLine(ConsoleChannel::kDlgSystem, "%s: %s %d of a %s cannot be created\n",
+                                stream.GetFullName().c_str(), elementNoun, static_cast<int>(i), setNoun);
             return eMetaOp_Fail;
         }
         auto* element = static_cast<Base*>(type->CastToBaseClass(created, base));

@@ -84,7 +84,7 @@ MetaOpResult DlgVisibilityConditions::MetaOperation_Serialize(void* object, Meta
         conditions->mpRule = nullptr;
         conditions->mFlags.Clear(eHasRule);
     }
-    const MetaOpResult result = Meta::MetaOperation_Serialize(object, description, member, userData);
+    MetaOpResult result = Meta::MetaOperation_Serialize(object, description, member, userData);
     if (!write && !conditions->mFlags.Test(eHasRule)) {
         // A rule held from before would come back on the next GetRule as if it had been read.
         delete conditions->mpRule;
@@ -92,8 +92,9 @@ MetaOpResult DlgVisibilityConditions::MetaOperation_Serialize(void* object, Meta
     }
     if (conditions->mFlags.Test(eHasRule)) {
         Rule* rule = conditions->GetRule();
-        if (rule != nullptr)
-            Meta::PerformSerialize(rule, ::GetMetaClassDescription<Rule>(), nullptr, *stream);
+        if (rule != nullptr &&
+            Meta::PerformSerialize(rule, ::GetMetaClassDescription<Rule>(), nullptr, *stream) == eMetaOp_Fail)
+            result = eMetaOp_Fail;
     }
     if (write) {
         conditions->mpRule = savedRule;

@@ -66,6 +66,21 @@ public:
         return written.mFile.mBody;
     }
 
+    // Serialises object into a write stream that takes no byte (its body is dropped first, as
+    // when there is no memory for it): answers what the object's operation 20 answers. The
+    // stream must have failed.
+    template <class T> MetaOpResult WriteRefused(T& object) {
+        MetaStream stream;
+        if (!stream.Open("mem/refused.bin", MetaStream::eModeWrite)) {
+            ADD_FAILURE() << "no stream to write to";
+            return eMetaOp_Succeed;
+        }
+        stream.Abandon();
+        const MetaOpResult result = Meta::PerformSerialize(&object, GetMetaClassDescription<T>(), nullptr, stream);
+        EXPECT_TRUE(stream.HasFailed());
+        return result;
+    }
+
     // Reads body, stored after a class table listing classes, into object from a file so named.
     template <class T>
     Read ReadInto(T& object, const std::string& body, const std::vector<StreamClass>& classes = {},
