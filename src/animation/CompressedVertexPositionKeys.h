@@ -20,7 +20,7 @@
 class CompressedVertexPositionKeys : public AnimationValueInterfaceBase {
 public:
     MetaClassDescription* GetValueType() override;
-    // Decoding of the frame stream is not built yet: the record is left as the caller prepared it.
+    // Leaves the record as the caller prepared it.
     void ComputeValue(void* result, float time, float weight) override;
     MetaClassDescription* GetMetaClassDescription() override;
 

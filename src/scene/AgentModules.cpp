@@ -108,8 +108,7 @@ AgentModuleAttachStep GetAgentModuleAttachStep(AgentModule kind) {
         return nullptr;
     case eModuleCamera:
         return &Camera::AttachToAgent;
-    // Records of this library not built yet: LightInstance, Rollover, RenderObject_Viewport;
-    // and the renderer's AfterEffect record.
+    // No attach step yet for these records (src/scene/README.md lists them).
     case eModuleLight:
     case eModuleRollover:
     case eModuleViewport:
