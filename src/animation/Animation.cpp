@@ -146,8 +146,9 @@ MetaOpResult Animation::MetaOperation_Serialize(void* object, MetaClassDescripti
     std::uint32_t count = static_cast<std::uint32_t>(animation->mValues.GetSize());
     const bool counted = stream->Serialize(count);
     if (stream->IsRead() && count > 0 && !stream->HasFailed()) {
-        ConsoleLog(ConsoleLevel::kMessage, kChannel, "Animation: \"%s\" holds %u values, which are not loaded\n",
-                   stream->GetFullName().c_str(), static_cast<unsigned>(count));
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kAnimation,
+                   "Animation: \"%s\" holds %u values, which are not loaded\n", stream->GetFullName().c_str(),
+                   static_cast<unsigned>(count));
     }
     stream->EndBlock();
     if (animation->mName.IsEmpty())

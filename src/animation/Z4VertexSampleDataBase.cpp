@@ -29,7 +29,7 @@ std::uint32_t BytesLeft(MetaStream& stream) {
 
 // Fails the stream over sample data it cannot read; only a stream's first failure is logged.
 void FailStream(MetaStream& stream, const char* what, const Z4VertexSampleDataBase& header, std::uint32_t offset) {
-    stream.FailWithLine(kStreamChannel,
+    stream.FailWithLine(ConsoleChannel::kFileSystem,
                         "MetaStream: \"%s\": Z4VertexSampleDataBase of %d samples of %d bytes %s at offset 0x%X.\n",
                         stream.GetFullName().c_str(), static_cast<int>(header.mNumVerts),
                         static_cast<int>(header.mVertSize), what, static_cast<unsigned>(offset));

@@ -263,7 +263,7 @@ bool HandleObjectInfo::QuickSave() {
         return false;
     // A serialise that failed half way would replace a good file with a broken one.
     if (Meta::PerformSerialize(mpObject, mpObjectDescription, nullptr, stream) == eMetaOp_Fail || stream.HasFailed()) {
-        ConsoleLog(ConsoleLevel::kMessage, kFileSystemChannel,
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
                    "HandleObjectInfo::QuickSave: \"%s\" could not be written; the file is kept.\n",
                    mObjectName.c_str());
         stream.Abandon();
