@@ -14,6 +14,7 @@
 #include "animation/PhonemeKey.h"
 #include "animation/ScriptEnum.h"
 #include "animation/SingleQuaternionValue.h"
+#include "animation/SingleValue.h"
 #include "animation/SingleVector3Value.h"
 #include "animation/Skeleton.h"
 #include "animation/TransformType.h"
@@ -41,6 +42,12 @@ void RegisterAnimationTypes() {
                   KeyframedValue<Z4VertexBufferSample<Z4PositionSampleData, Z4HeapAllocator>>,
                   KeyframedValue<Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>>, KeyframedValue<Transform>,
                   KeyframedValue<Vector3>>();
+    RegisterTypes<SingleValue<bool>, SingleValue<int>, SingleValue<float>, SingleValue<Color>, SingleValue<Vector3>,
+                  SingleValue<Quaternion>, SingleValue<Transform>, SingleValue<String>, SingleValue<ScriptEnum>,
+                  SingleValue<PhonemeKey>, SingleValue<Handle<Z4Texture>>,
+                  SingleValue<Z4VertexBufferSample<Z4PositionSampleData, Z4HeapAllocator>>,
+                  SingleValue<Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>>,
+                  SingleContributionValue<float>>();
     RegisterTypes<Animation>();
 }
 

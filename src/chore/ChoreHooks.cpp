@@ -1,6 +1,7 @@
 #include "chore/ChoreHooks.h"
 
 #include "animation/KeyframedValue.h"
+#include "animation/SingleValue.h"
 #include "chore/ActingOverridablePropOwner.h"
 #include "chore/AnimOrChore.h"
 #include "chore/AnimOrChoreKeys.h"
@@ -17,4 +18,5 @@ void RegisterChoreTypes() {
                   Handle<PhonemeTable>>();
     RegisterTypes<Map<String, StyleGuideRef>, PhonemeTable>();
     RegisterTypes<KeyframedValue<AnimOrChore>, KeyframedValue<Handle<PhonemeTable>>>();
+    RegisterTypes<SingleValue<AnimOrChore>, SingleValue<Handle<PhonemeTable>>>();
 }

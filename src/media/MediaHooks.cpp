@@ -1,6 +1,7 @@
 #include "media/MediaHooks.h"
 
 #include "animation/KeyframedValue.h"
+#include "animation/SingleValue.h"
 #include "containers/DCArray.h"
 #include "media/AudioData.h"
 #include "media/MovieCaptureInfo.h"
@@ -13,5 +14,5 @@
 void RegisterMediaTypes() {
     RegisterTypes<DCArray<Handle<AudioData>>, DCArray<Handle<SoundData>>, MovieCaptureInfo, SoundReverbPreset,
                   StringFilter>();
-    RegisterTypes<KeyframedValue<Handle<SoundData>>>();
+    RegisterTypes<KeyframedValue<Handle<SoundData>>, SingleValue<Handle<SoundData>>>();
 }
