@@ -33,6 +33,8 @@ String FileNamePart(const String& path) {
     return slash == String::npos ? path : String(path.substr(slash + 1));
 }
 
+using Base = AnimationValueInterfaceBase;
+
 // Bytes of one version-4 type entry: type Symbol, count, type word.
 constexpr std::uint32_t kTypeEntryBytes = 12;
 
@@ -59,11 +61,13 @@ public:
             return false;
         if (mAnimation.mVersion >= 2 && !ReadNames(count))
             return false;
+        ClaimValues();
         return !mStream.HasFailed();
     }
 
     // Destroys this load's values and frees the arena and buffer it made.
     void Undo() {
+        ClaimValues();
         while (mAnimation.mValues.GetSize() > mFirst) {
             const int last = mAnimation.mValues.GetSize() - 1;
             AnimationValueInterfaceBase* value = mAnimation.mValues[last].Get();
@@ -91,6 +95,15 @@ private:
     };
 
     std::uint32_t Left() { return mStream.GetBlockBytesLeft(); }
+
+    // Ownership is decided here, not by the file: the animation owns what it built (else it
+    // would leak), and no mixer entry may delete a value, which may lie in the arena.
+    void ClaimValues() {
+        for (int i = mFirst; i < mAnimation.mValues.GetSize(); ++i) {
+            if (AnimationValueInterfaceBase* value = mAnimation.mValues[i].Get())
+                value->mFlags &= ~(Base::kValueNotOwned | Base::kValueOwnedByMixer);
+        }
+    }
     int Loaded() const { return mAnimation.mValues.GetSize() - mFirst; }
 
     bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3))) {

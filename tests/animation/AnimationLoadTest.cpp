@@ -196,6 +196,54 @@ TEST(AnimationLoad, ValuesOfEveryVersionLoadWithStoredFlagsAndNamesFromVersionsT
     }
 }
 
+TEST(AnimationLoad, LoadedValuesAreOwnedByTheAnimationWhateverTheFileSays) {
+    const std::uint32_t ownership = Base::kValueNotOwned | Base::kValueOwnedByMixer;
+    MetaClassDescription* keyedType = GetMetaClassDescription<KeyframedValue<float>>();
+    MetaClassDescription* vectorType = GetMetaClassDescription<SingleVector3Value>();
+    for (std::int32_t version : {1, 3, 4}) {
+        // A failing load must destroy the value it made too; the sanitizers see a leak otherwise.
+        for (const bool failing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "version " << version << " failing " << failing);
+            ConsoleRecorder console;
+            ObjectStreams streams;
+            const ValueForms forms = MakeForms(streams);
+            KeyframedValue<float> keyed;
+            keyed.mFlags = ownership | Base::kValuePropertyTarget;
+            const std::string keyedForm = streams.Write(keyed).mFile.mBody;
+            const std::string badVector = LE32(0xC0000000);
+            const std::uint32_t count = failing ? 2 : 1;
+            std::string block = LE32(count);
+            if (version >= 4) {
+                block += LE32(0) + LE32(count) + Entry(keyedType, 1) + (failing ? Entry(vectorType, 1) : "") +
+                         keyedForm + (failing ? badVector : "");
+            } else {
+                block += LE32(count) + LE64(TypeHash(keyedType)) + LE32(1) + keyedForm;
+                if (failing)
+                    block += LE64(TypeHash(vectorType)) + LE32(1) + badVector;
+            }
+            if (version >= 3) {
+                for (std::uint32_t i = 0; i < count; ++i)
+                    block += LE32(ownership | Base::kValueAdditive);
+                block += U16(0);
+                for (std::uint32_t i = 0; i < count; ++i)
+                    block += LE64(Symbol("jaw").GetCRC());
+            }
+            Animation read;
+            const ObjectStreams::Read reading =
+                streams.ReadInto(read, Members(version, Symbol("walk"), 1.0f) + Block(block), forms.mClasses);
+            EXPECT_EQ(reading.mResult, failing ? eMetaOp_Fail : eMetaOp_Succeed);
+            if (failing) {
+                EXPECT_EQ(read.mValues.GetSize(), 0);
+                continue;
+            }
+            ASSERT_EQ(read.mValues.GetSize(), 1);
+            // Left with the bits, the value would leak (not owned) or be freed by a mixer entry.
+            EXPECT_EQ(read.mValues[0]->mFlags & ownership, 0u);
+            EXPECT_NE(read.mValues[0]->mFlags & (Base::kValuePropertyTarget | Base::kValueAdditive), 0u);
+        }
+    }
+}
+
 TEST(AnimationLoad, FilesWithoutValuesAllocateOnlyWhatTheirSizesAsk) {
     struct Case {
         const char* what;
@@ -406,7 +454,7 @@ protected:
         const ObjectStreams::Read reading =
             mStreams.ReadInto(animation, Members(4, Symbol("walk"), 2.0f) + Block(block), forms.mClasses);
         ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
-        ASSERT_EQ(animation.mValues.GetSize(), 3);
+        ASSERT_GE(animation.mValues.GetSize(), 3);
         ASSERT_TRUE(animation.HasValueArena());
         ASSERT_TRUE(animation.HasDataBuffer());
     }
@@ -439,6 +487,23 @@ TEST_F(LoadedAnimation, ClearingDestroysArenaValuesInPlaceAndLeavesValuesItDoesN
     // The sanitizers see a free of an arena value, a double free or a leak.
     EXPECT_EQ(shared->mValue, 4.0f);
     Animation::DeleteValue(shared);
+}
+
+TEST_F(LoadedAnimation, ALoadAppendsAndASecondArenaLoadReplacesWhatTheFirstLeft) {
+    Animation animation;
+    auto* made = Animation::NewValue<SingleValue<int>>();
+    animation.AddValue(made);
+    Load(animation);
+    // A load appends to what is listed.
+    ASSERT_EQ(animation.mValues.GetSize(), 4);
+    EXPECT_EQ(animation.mValues[0].Get(), made);
+    EXPECT_EQ(animation.mValues[1]->mName, Symbol("jaw"));
+    // One arena per animation: the first load's values are destroyed in place and its block freed
+    // once (the sanitizers see a leak or a bad free otherwise).
+    Load(animation);
+    ASSERT_EQ(animation.mValues.GetSize(), 3);
+    EXPECT_EQ(animation.mValues[0]->mName, Symbol("jaw"));
+    EXPECT_TRUE(animation.IsInArena(animation.mValues[2].Get()));
 }
 
 TEST_F(LoadedAnimation, RemovingAValueUnlistsAndDestroysItAndAnAbsentOneChangesNothing) {
