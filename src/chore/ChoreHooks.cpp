@@ -1,5 +1,7 @@
 #include "chore/ChoreHooks.h"
 
+#include "animation/AnimationMixer.h"
+#include "animation/ComputedValueDerived.h"
 #include "animation/KeyframedValue.h"
 #include "chore/ActingOverridablePropOwner.h"
 #include "chore/AnimOrChore.h"
@@ -17,4 +19,6 @@ void RegisterChoreTypes() {
                   Handle<PhonemeTable>>();
     RegisterTypes<Map<String, StyleGuideRef>, PhonemeTable>();
     RegisterTypes<KeyframedValue<AnimOrChore>, KeyframedValue<Handle<PhonemeTable>>>();
+    RegisterMixerCreator<AnimOrChore>();
+    RegisterComputedValueCreator<AnimOrChore>();
 }

@@ -4,5 +4,6 @@
 // ActingOverridablePropOwner, DCArray<Handle<AnimOrChore>>, DCArray<Handle<Chore>>,
 // Handle<PhonemeTable>, Map<String,StyleGuideRef>, PhonemeTable (found by its extension
 // "ptable") and the keyed values KeyframedValue<AnimOrChore> and
-// KeyframedValue<Handle<PhonemeTable>>. Calling it again changes nothing.
+// KeyframedValue<Handle<PhonemeTable>>; installs meta operations 7 (AnimationMixer<AnimOrChore>)
+// and 48 (ComputedValueDerived<AnimOrChore>) on AnimOrChore. Calling it again changes nothing.
 void RegisterChoreTypes();
