@@ -5,6 +5,7 @@
 // rebuild (closed loop), so every decoded value lies within one quantisation step of its input.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -312,6 +313,156 @@ inline std::string EncodePhonemeStream(const std::vector<PhonemeKeyData>& keys, 
         }
     }
     return w.Bytes();
+}
+
+} // namespace PackedTest
+
+namespace PackedTest {
+
+// Frames of vertex positions or normals: runs of runLength vertices with raw float scales (or,
+// with quantisedScales, codes of 6 bits over the range [0, 8]), component widths of width bits.
+struct FrameOptions {
+    std::uint32_t mWidth = 12;
+    std::uint32_t mRunLength = 7;
+    bool mbQuantisedScales = false;
+};
+
+using Frame = std::vector<std::array<float, 3>>;
+
+// The run scale a reader rebuilds from a code of bits over [lo, hi].
+inline float RangeValue(std::uint32_t code, std::uint32_t bits, float lo, float hi) {
+    const double mask = Mask(bits);
+    if (code == static_cast<std::uint32_t>(mask))
+        return hi;
+    if (code == 0)
+        return lo;
+    return std::min(hi, std::max(lo, lo + (hi - lo) * static_cast<float>(code) / static_cast<float>(mask)));
+}
+
+// Writes frames one after another into w: frame 0 absolute, the others from the frame before as
+// the reader holds it. components: 3 for positions, 2 angles for absolute normals. Returns the
+// frames the reader rebuilds; halfStep receives the largest half code spacing of any run.
+inline std::vector<Frame> EncodeFrames(BitWriter& w, const std::vector<Frame>& frames, bool normals,
+                                       const FrameOptions& options, float& halfStep) {
+    constexpr float kLo = 0.0f;
+    constexpr float kHi = 8.0f;
+    constexpr std::uint32_t kScaleBits = 6;
+    std::vector<Frame> decoded;
+    halfStep = 0.0f;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        const bool absolute = f == 0;
+        const int components = normals && absolute ? 2 : 3;
+        const Frame& target = frames[f];
+        Frame out(target.size());
+        w.Put(kScaleBits, 4);
+        for (int c = 0; c < components; ++c)
+            w.Put(4, 3);
+        w.Put(8, 4); // run lengths of 8 bits
+        w.PutFloat(kLo);
+        w.PutFloat(kHi);
+        // Running state of the reader.
+        std::array<float, 3> previous = {0.0f, 0.0f, 0.0f}; // absolute positions; normal angles
+        std::array<float, 3> lastSource = {0.0f, 0.0f, 0.0f};
+        std::array<float, 3> lastOutput = {0.0f, 0.0f, 0.0f};
+        for (std::size_t first = 0; first < target.size(); first += options.mRunLength) {
+            const std::size_t end = std::min(target.size(), first + options.mRunLength);
+            // One run coded at scale into bits (a writer of its own); false on clipping.
+            struct Coded {
+                BitWriter mBits;
+                Frame mOut;
+                std::array<float, 3> mPrevious, mLastSource, mLastOutput;
+            };
+            auto code = [&](float scale, Coded& coded) {
+                coded = Coded{{}, {}, previous, lastSource, lastOutput};
+                bool clipped = false;
+                auto put = [&](float change) {
+                    clipped = clipped || std::fabs(change) > scale;
+                    const std::uint32_t c = SignedCode(change, scale, options.mWidth);
+                    coded.mBits.Put(c, options.mWidth);
+                    return SignedValue(c, scale, options.mWidth);
+                };
+                for (std::size_t v = first; v < end; ++v) {
+                    const std::array<float, 3>& t = target[v];
+                    std::array<float, 3> result{};
+                    if (absolute && !normals) {
+                        const std::array<float, 3> before = v > 0 ? target[v - 1] : std::array<float, 3>{};
+                        if (t == before) {
+                            coded.mBits.Put(1, 1);
+                        } else {
+                            coded.mBits.Put(0, 1);
+                            for (int c = 0; c < 3; ++c)
+                                coded.mPrevious[c] = coded.mPrevious[c] + put(t[c] - coded.mPrevious[c]);
+                        }
+                        result = coded.mPrevious;
+                    } else if (absolute) {
+                        const float azimuth = std::atan2(t[1], t[0]);
+                        const float polar = std::acos(std::min(1.0f, std::max(-1.0f, t[2])));
+                        coded.mPrevious[0] += put(azimuth - coded.mPrevious[0]);
+                        coded.mPrevious[1] += put(polar - coded.mPrevious[1]);
+                        const float s = std::sin(coded.mPrevious[1]);
+                        result = {std::cos(coded.mPrevious[0]) * s, std::sin(coded.mPrevious[0]) * s,
+                                  std::cos(coded.mPrevious[1])};
+                    } else {
+                        const std::array<float, 3>& source = decoded.back()[v];
+                        const float dx = source[0] - coded.mLastSource[0];
+                        const float dy = source[1] - coded.mLastSource[1];
+                        const float dz = source[2] - coded.mLastSource[2];
+                        if (!normals && dx * dx + dy * dy + dz * dz < 1e-8f) {
+                            result = coded.mLastOutput;
+                        } else {
+                            for (int c = 0; c < 3; ++c)
+                                result[c] = source[c] + put(t[c] - source[c]);
+                            if (normals) {
+                                const float length =
+                                    std::sqrt(result[0] * result[0] + result[1] * result[1] + result[2] * result[2]);
+                                if (!(length < 1e-20f))
+                                    result = {result[0] / length, result[1] / length, result[2] / length};
+                            }
+                            coded.mLastOutput = result;
+                            coded.mLastSource = source;
+                        }
+                    }
+                    coded.mOut.push_back(result);
+                }
+                return !clipped;
+            };
+            float scale = 0.01f;
+            std::uint32_t scaleCode = 0;
+            Coded coded;
+            while (true) {
+                if (options.mbQuantisedScales) {
+                    // The smallest range code at or above the scale wanted.
+                    scaleCode = 0;
+                    while (scaleCode < 63 && RangeValue(scaleCode, kScaleBits, kLo, kHi) < scale)
+                        ++scaleCode;
+                    scale = RangeValue(scaleCode, kScaleBits, kLo, kHi);
+                }
+                if (code(scale, coded) || scale > 1e6f)
+                    break;
+                scale *= 1.5f;
+            }
+            halfStep = std::max(halfStep, SignedHalfStep(scale, options.mWidth));
+            if (options.mbQuantisedScales) {
+                w.Put(1, 1);
+                w.Put(scaleCode, kScaleBits);
+            } else {
+                w.Put(0, 1);
+                w.PutFloat(scale);
+            }
+            for (int c = 0; c < components; ++c)
+                w.Put(options.mWidth, 4);
+            w.Put(end - first, 8);
+            for (std::size_t bit = 0; bit < coded.mBits.BitCount(); ++bit)
+                w.Put((static_cast<unsigned char>(coded.mBits.Bytes()[bit / 8]) >> (bit % 8)) & 1u, 1);
+            for (std::size_t v = first; v < end; ++v)
+                out[v] = coded.mOut[v - first];
+            previous = coded.mPrevious;
+            lastSource = coded.mLastSource;
+            lastOutput = coded.mLastOutput;
+        }
+        decoded.push_back(out);
+    }
+    return decoded;
 }
 
 } // namespace PackedTest
