@@ -96,7 +96,8 @@ private:
     void Release();
     void CopyArrays(const CompressedKeys& other);
     void Swap(CompressedKeys& other) {
-        std::swap(static_cast<AnimationValueInterfaceBase&>(*this), static_cast<AnimationValueInterfaceBase&>(other));
+        std::swap(mName, other.mName);
+        std::swap(mFlags, other.mFlags);
         std::swap(mpValues, other.mpValues);
         std::swap(mpTimes, other.mpTimes);
         std::swap(mpTangentModes, other.mpTangentModes);
