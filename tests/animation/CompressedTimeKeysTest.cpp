@@ -2,9 +2,9 @@
 // search with rewind, the scale quantisers and streams that end early.
 #include "animation/CompressedTimeKeys.h"
 #include "CompressedTrackLoader.h"
-#include "PackedStreamWriter.h"
 #include "core/ConsoleChannels.h"
 #include "testsupport/ConsoleRecorder.h"
+#include "testsupport/PackedStreamWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,6 @@
 // and their blend into a block of the result's own.
 #include "AnimationTestSupport.h"
 #include "CompressedTrackLoader.h"
-#include "PackedStreamWriter.h"
 #include "animation/CompressedVertexNormalKeys.h"
 #include "animation/CompressedVertexPositionKeys.h"
 #include "animation/CompressedVertexStreams.h"
@@ -10,6 +9,7 @@
 #include "core/ConsoleChannels.h"
 #include "files/BitBuffer.h"
 #include "testsupport/ConsoleRecorder.h"
+#include "testsupport/PackedStreamWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 // Bit-packed Vector3, Quaternion, Transform and phoneme key streams: the worked streams, round
 // trips through the test encoder, rewinds and streams that end early.
 #include "CompressedTrackLoader.h"
-#include "PackedStreamWriter.h"
 #include "animation/CompressedPhonemeKeys.h"
 #include "animation/CompressedQuaternionKeys2.h"
 #include "animation/CompressedTransformKeys.h"
@@ -10,6 +9,7 @@
 #include "animation/PhonemeKey.h"
 #include "core/ConsoleChannels.h"
 #include "testsupport/ConsoleRecorder.h"
+#include "testsupport/PackedStreamWriter.h"
 
 #include <gtest/gtest.h>
 

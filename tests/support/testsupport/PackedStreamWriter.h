@@ -1,7 +1,8 @@
 #pragma once
 
-// A small encoder of the packed key streams, written from their bit tables for round trips: it
-// shares no code with the decoders. Each encoder quantises against the values a reader will
+// A small encoder of the packed animation key streams (time tracks, Vector3 / Quaternion /
+// Transform and phoneme keys, vertex frames), written from their bit tables for round trips and
+// fuzz seeds: it shares no code with the decoders. Each encoder quantises against the values a reader will
 // rebuild (closed loop), so every decoded value lies within one quantisation step of its input.
 
 #include <algorithm>
