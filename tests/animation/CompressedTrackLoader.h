@@ -36,6 +36,9 @@ public:
         return result;
     }
 
+    // Writes objects as the stored forms of their types (see ObjectStreams).
+    ObjectStreams& Streams() { return mStreams; }
+
 private:
     ObjectStreams mStreams;
     std::vector<std::vector<std::uint8_t>> mBuffers;

@@ -270,3 +270,58 @@ TEST(CompressedKeys, CopiesDuplicateWhatTheyOwnAndBorrowTheRest) {
     assigned = ownedCopy;
     EXPECT_EQ(ValueAt(assigned, 0.25f), ValueAt(owned, 0.25f));
 }
+
+namespace {
+
+template <class T> class CompressedKeysOfEveryType : public KeyedTypeFixture<T> {};
+TYPED_TEST_SUITE(CompressedKeysOfEveryType, AllKeyedTypes);
+
+} // namespace
+
+// Loaded from the stored forms of three keys, a track evaluates as the keyed value of the same
+// keys, for every pair of tangent modes: the two share their segment rules per type.
+TYPED_TEST(CompressedKeysOfEveryType, EvaluatesAsTheKeyedValueOfTheSameKeys) {
+    using Values = KeyValues<TypeParam>;
+    const TypeParam values[3] = {Values::A(), Values::B(), Values::C()};
+    const float times[3] = {0.0f, 1.0f, 2.5f};
+    const std::int32_t modes[] = {kStepped, kKnot, kSmooth, kFlat};
+    for (std::int32_t low : modes) {
+        for (std::int32_t high : modes) {
+            SCOPED_TRACE(testing::Message() << "modes " << low << ", " << high);
+            CompressedTrackLoader loader;
+            std::vector<StreamClass> classes;
+            std::string body = LE16(3);
+            for (int i = 0; i < 3; ++i) {
+                TypeParam value = values[i];
+                if constexpr (std::is_same_v<TypeParam, bool>) {
+                    body += value ? "\x01" : std::string(1, '\0');
+                } else {
+                    const ObjectStreams::Written written = loader.Streams().Write(value);
+                    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+                    body += written.mFile.mBody;
+                    for (const StreamClass& c : written.mFile.mClasses)
+                        classes.push_back(c);
+                }
+                body += F32(times[i]);
+            }
+            const std::int32_t keyModes[3] = {low, high, low};
+            body += std::string(
+                1, static_cast<char>((keyModes[0] - 1) | ((keyModes[1] - 1) << 2) | ((keyModes[2] - 1) << 4)));
+            CompressedKeys<TypeParam> compressed;
+            ASSERT_EQ(loader.Load(compressed, body, 1u << 16, classes).mResult, eMetaOp_Succeed);
+            KeyframedValue<TypeParam> keyed;
+            for (int i = 0; i < 3; ++i)
+                AddKey(keyed, times[i], keyModes[i], values[i]);
+            keyed.ComputeRecipTimes();
+            for (float t : {-1.0f, 0.0f, 0.25f, 0.5f, 0.99f, 1.0f, 1.3f, 1.75f, 2.5f, 4.0f}) {
+                SCOPED_TRACE(t);
+                ComputedValue<TypeParam> fromCompressed;
+                ComputedValue<TypeParam> fromKeyed;
+                compressed.ComputeValue(&fromCompressed, t, 1.0f);
+                keyed.ComputeValue(&fromKeyed, t, 1.0f);
+                EXPECT_TRUE(Values::Equal(fromCompressed.mValue, fromKeyed.mValue));
+                EXPECT_TRUE(HasContribution(fromCompressed, 1.0f));
+            }
+        }
+    }
+}
