@@ -36,7 +36,7 @@ public:
     PackedBits mFrameStream;
     Ptr<Z4VertexSampleDataBase> mpCurrentFrame; // frame mDecodedFrame
     Ptr<Z4VertexSampleDataBase> mpNextFrame;    // frame mDecodedFrame + 1
-    std::uint16_t mKeyCount = 0;
+    std::uint16_t mKeyCount = 0;                // the stored count, bounded by the frames the stream holds whole
     std::uint16_t mVertexCount = 0;
     std::uint16_t mDecodedFrame = 0;
 };
