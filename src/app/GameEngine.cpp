@@ -192,9 +192,6 @@ bool GameEngine::Initialize(const StartupOptions& options) {
     // is when it opens.
     Platform::Create(options.mDataFolder);
     KRArchive::SetJobManager(GetPlatform()->GetJobManager());
-    if (!options.mbHeadless)
-        ConsoleLog(ConsoleLevel::kMessage, nullptr,
-                   "There is no window backend with a display yet: running headless\n");
 
     MountToolDirectory();
     RunEngineStep(eEngineStepInitDirectInput);
