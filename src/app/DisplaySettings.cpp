@@ -109,20 +109,6 @@ void ComputeLetterboxViewport(std::int32_t width, std::int32_t height, std::int3
         *viewportHeight = h;
 }
 
-void GetRenderViewport(std::int32_t width, std::int32_t height, RenderViewport* viewport) {
-    if (viewport == nullptr)
-        return;
-    viewport->mMinZ = 0.0f;
-    viewport->mMaxZ = 1.0f;
-    viewport->mOriginX = 0;
-    viewport->mOriginY = 0;
-    viewport->mWidth = width;
-    viewport->mHeight = height;
-    if (GetDisplaySettings().mbForcedAspect && RenderDevice::IsLetterboxEnabled())
-        ComputeLetterboxViewport(width, height, &viewport->mOriginX, &viewport->mOriginY, &viewport->mWidth,
-                                 &viewport->mHeight);
-}
-
 bool GetLetterboxTopBar(std::int32_t width, std::int32_t height, std::int32_t* x, std::int32_t* y,
                         std::int32_t* barWidth, std::int32_t* barHeight) {
     const std::int32_t bar = BarHeight(width, height);

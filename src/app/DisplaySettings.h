@@ -2,7 +2,6 @@
 
 #include "core/math/Vector2.h"
 #include "render/RenderHooks.h"
-#include "render/RenderViewport.h"
 
 #include <cstdint>
 
@@ -32,9 +31,6 @@ void ForceWideScreenAspectRatio();
 // a ratio that gives no finite size leaves the whole target.
 void ComputeLetterboxViewport(std::int32_t width, std::int32_t height, std::int32_t* x, std::int32_t* y,
                               std::int32_t* viewportWidth, std::int32_t* viewportHeight);
-// Depth 0..1; the letterboxed area while the forced-aspect switch and the renderer's
-// letterbox-enable switch are both on, else the whole target.
-void GetRenderViewport(std::int32_t width, std::int32_t height, RenderViewport* viewport);
 // The bars above and below a letterboxed area: only in the letterbox case, and only when a bar
 // would be at least 2 rows high (false otherwise, and nothing is drawn).
 bool GetLetterboxTopBar(std::int32_t width, std::int32_t height, std::int32_t* x, std::int32_t* y,

@@ -8,6 +8,7 @@
 #include "platform/RenderBackend.h"
 #include "platform/WindowsConstants.h"
 #include "render/RenderDevice.h"
+#include "render/RenderViewport.h"
 #include "render/Z4Texture.h"
 
 #include <gtest/gtest.h>
