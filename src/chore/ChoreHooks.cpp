@@ -1,5 +1,8 @@
 #include "chore/ChoreHooks.h"
 
+#include "animation/AnimationMixer.h"
+#include "animation/CompressedKeys.h"
+#include "animation/ComputedValueDerived.h"
 #include "animation/KeyframedValue.h"
 #include "animation/SingleValue.h"
 #include "chore/ActingOverridablePropOwner.h"
@@ -18,5 +21,8 @@ void RegisterChoreTypes() {
                   Handle<PhonemeTable>>();
     RegisterTypes<Map<String, StyleGuideRef>, PhonemeTable>();
     RegisterTypes<KeyframedValue<AnimOrChore>, KeyframedValue<Handle<PhonemeTable>>>();
+    RegisterTypes<CompressedKeys<AnimOrChore>, CompressedKeys<Handle<PhonemeTable>>>();
+    RegisterMixerCreator<AnimOrChore>();
+    RegisterComputedValueCreator<AnimOrChore>();
     RegisterTypes<SingleValue<AnimOrChore>, SingleValue<Handle<PhonemeTable>>>();
 }

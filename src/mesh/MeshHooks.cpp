@@ -1,5 +1,6 @@
 #include "mesh/MeshHooks.h"
 
+#include "animation/CompressedKeys.h"
 #include "animation/KeyframedValue.h"
 #include "animation/SingleValue.h"
 #include "mesh/D3DMesh.h"
@@ -7,5 +8,6 @@
 #include "resources/Handle.h"
 
 void RegisterMeshTypes() {
-    RegisterTypes<D3DMesh, Handle<D3DMesh>, KeyframedValue<Handle<D3DMesh>>, SingleValue<Handle<D3DMesh>>>();
+    RegisterTypes<D3DMesh, Handle<D3DMesh>, KeyframedValue<Handle<D3DMesh>>, CompressedKeys<Handle<D3DMesh>>,
+                  SingleValue<Handle<D3DMesh>>>();
 }
