@@ -41,6 +41,13 @@ struct SceneHooks {
     // as its one argument; errors are dropped. Called by Scene::CallPreOpenHook. Null: nothing
     // is called.
     void (*mpCallScriptFunction)(const char* function, const String& argument) = nullptr;
+    // script: whether a global script function of that name exists. Asked by the trigger pass.
+    // Null: none does.
+    bool (*mpScriptFunctionExists)(const char* function) = nullptr;
+    // script: calls the global script function of that name with the tables of the non-null
+    // agents as its arguments, in order (none: no arguments); errors go to the script manager.
+    // Called by the trigger pass and rollover tracking. Null: nothing is called.
+    void (*mpCallAgentFunction)(const char* function, Agent* first, Agent* second) = nullptr;
     // script: whether the script state exists. Asked by Scene::UpdateAll (open and add
     // requests wait for one) and Scene::OnCameraChanged. Null: there is none.
     bool (*mpHasScriptState)() = nullptr;
@@ -91,6 +98,8 @@ struct SceneHooks {
         visit("mpSetWalkAnimatorHidden", mpSetWalkAnimatorHidden != nullptr);
         visit("mpFindSkeletonNode", mpFindSkeletonNode != nullptr);
         visit("mpCallScriptFunction", mpCallScriptFunction != nullptr);
+        visit("mpScriptFunctionExists", mpScriptFunctionExists != nullptr);
+        visit("mpCallAgentFunction", mpCallAgentFunction != nullptr);
         visit("mpHasScriptState", mpHasScriptState != nullptr);
         visit("mpResetScriptGCStats", mpResetScriptGCStats != nullptr);
         visit("mpCollectScriptGarbage", mpCollectScriptGarbage != nullptr);
@@ -112,7 +121,7 @@ struct SceneHooks {
         visit("mpAttachMoviePlayer", mpAttachMoviePlayer != nullptr);
     }
 };
-static_assert(sizeof(SceneHooks) == 25 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(SceneHooks) == 27 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const SceneHooks& GetSceneHooks();
 // Replaces every hook at once: an installer copies GetSceneHooks(), sets its own and passes it

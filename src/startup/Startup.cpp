@@ -18,6 +18,7 @@
 #include "render/RenderHooks.h"
 #include "rendercounters/RenderCountersHooks.h"
 #include "resources/ResourcesHooks.h"
+#include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/SceneHooks.h"
 #include "script/ScriptHooks.h"
@@ -111,6 +112,18 @@ void ExecuteScriptForScene(const String& command) {
     ScriptManager::Execute(command);
 }
 
+bool ScriptFunctionExists(const char* function) {
+    return ScriptManager::FunctionExists(String(function));
+}
+
+// The agents' tables (made on first use) are the arguments.
+void CallAgentFunction(const char* function, Agent* first, Agent* second) {
+    const Ptr<ScriptObject> firstObject = ScriptManager::RetrieveScriptObject(first, GetMetaClassDescription<Agent>());
+    const Ptr<ScriptObject> secondObject =
+        ScriptManager::RetrieveScriptObject(second, GetMetaClassDescription<Agent>());
+    ScriptManager::CallFunctionWithObjects(String(function), firstObject.Get(), secondObject.Get());
+}
+
 } // namespace
 
 void InstallStartupHooks() {
@@ -122,6 +135,8 @@ void InstallStartupHooks() {
     SceneHooks scene = GetSceneHooks();
     scene.mpCallScriptFunction = &CallScriptFunctionForScene;
     scene.mpHasScriptState = &HasScriptState;
+    scene.mpScriptFunctionExists = &ScriptFunctionExists;
+    scene.mpCallAgentFunction = &CallAgentFunction;
     scene.mpCollectScriptGarbage = &ScriptManager::CollectGarbage;
     scene.mpExecuteScript = &ExecuteScriptForScene;
     SetSceneHooks(scene);

@@ -79,7 +79,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.AnimationManager::UpdateAll",
     "engine.NavCam::PeriodicCall",
     "engine.Mover::UpdateAll",
-    "engine.Trigger::UpdateAll",
     "engine.MoviePlayer::UpdateAll",
     "engine.WalkAnimator::UpdateAll",
     "engine.SteamAchieve::RunCallbacks",
