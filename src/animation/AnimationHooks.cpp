@@ -16,6 +16,7 @@
 #include "animation/SingleQuaternionValue.h"
 #include "animation/SingleVector3Value.h"
 #include "animation/Skeleton.h"
+#include "animation/SkeletonInstance.h"
 #include "animation/TransformType.h"
 #include "animation/Z4VertexBufferSample.h"
 #include "core/math/Color.h"
@@ -25,6 +26,7 @@
 #include "render/Z4Texture.h"
 #include "resources/Handle.h"
 #include "resources/ResourcesHooks.h"
+#include "scene/SceneHooks.h"
 
 void RegisterAnimationTypes() {
     RegisterTypes<PhonemeKey, ScriptEnum, Transform>();
@@ -42,10 +44,20 @@ void RegisterAnimationTypes() {
                   KeyframedValue<Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>>, KeyframedValue<Transform>,
                   KeyframedValue<Vector3>>();
     RegisterTypes<Animation>();
+    RegisterTypes<SkeletonInstance>();
 }
 
 void InstallAnimationHooks() {
     ResourcesHooks resources = GetResourcesHooks();
     resources.mpCreateComputedValue = &ComputedValueDerived<HandleBase>::CreateForHandle;
     SetResourcesHooks(resources);
+
+    SceneHooks scene = GetSceneHooks();
+    scene.mpAttachSkeleton = &SkeletonInstance::SetupAgent;
+    scene.mpFindSkeletonNode = [](Agent* agent, const Symbol& name) -> Node* {
+        SkeletonInstance* instance = SkeletonInstance::FindOnAgent(agent);
+        SklNodeData* joint = instance != nullptr ? instance->FindNodeData(name) : nullptr;
+        return joint != nullptr ? joint->mpNode.Get() : nullptr;
+    };
+    SetSceneHooks(scene);
 }
