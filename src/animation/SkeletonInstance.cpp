@@ -474,7 +474,7 @@ void SkeletonInstance::Update() {
 }
 
 int SkeletonInstance::ComputeSkinningMatrices(Matrix4* out, int count) {
-    if (out == nullptr)
+    if (out == nullptr || count <= 0)
         return 0;
     Node* reference = mpAgent ? mpAgent->GetNode() : nullptr;
     if (reference == nullptr && mpRootNode)

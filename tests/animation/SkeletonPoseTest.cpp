@@ -470,6 +470,7 @@ TEST_F(SkeletonPoseTest, SkinningMatricesAreTheJointsMovesFromRestRelativeToTheA
         ExpectNear(TransformPoint(Vector3(1.0f, 2.0f, 3.0f), matrices[i]), Vector3(1.5f, 2.0f, 2.0f));
     }
     EXPECT_EQ(instance->ComputeSkinningMatrices(matrices, 1), 1);
+    EXPECT_EQ(instance->ComputeSkinningMatrices(matrices, -1), 0);
 }
 
 // The joint array: records shift and grow without losing or sharing their mixers; copies take
