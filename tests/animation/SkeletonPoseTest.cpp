@@ -206,6 +206,19 @@ TEST_F(SkeletonPoseTest, BindingCapturesTheNodesPoseAsTheBase) {
     }
 }
 
+// The scale comes from the file: an axis scaled by 0 must not turn the base infinite.
+TEST_F(SkeletonPoseTest, AZeroTranslationScaleLeavesThatAxisOfTheBaseAsItIs) {
+    Skeleton::Entry joint = Joint("bone", -1, Vector3(3.0f, 2.0f, 4.0f));
+    joint.mAnimTranslationScale = Vector3(0.0f, 2.0f, 1.0f);
+    SkeletonInstance* instance = Instance(CacheSkeleton("flat.skl", {joint}));
+    Ptr<PlaybackController> idle = Controller(0.0f);
+    ASSERT_TRUE(instance->AddAnimatedValue(idle, Value<FixedTransformValue>("bone", Transform())));
+    EXPECT_EQ(instance->mNodes[0].mBaseXform.mTrans, Vector3(3.0f, 1.0f, 4.0f));
+    instance->Update();
+    // The pose multiplies back: the zero axis collapses, the others return.
+    EXPECT_EQ(instance->mNodes[0].mpNode->mLocalPosition, Vector3(0.0f, 2.0f, 4.0f));
+}
+
 TEST_F(SkeletonPoseTest, AValueOfTheOtherConventionIsRefusedAndTheJointKeepsItsOwn) {
     struct Case {
         const char* name;
