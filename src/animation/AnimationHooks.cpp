@@ -57,6 +57,7 @@ void RegisterAnimationTypes() {
 void InstallAnimationHooks() {
     ResourcesHooks resources = GetResourcesHooks();
     resources.mpCreateComputedValue = &ComputedValueDerived<HandleBase>::CreateForHandle;
+    resources.mpCreateMixer = &CreateHandleMixer;
     SetResourcesHooks(resources);
 
     SceneHooks scene = GetSceneHooks();

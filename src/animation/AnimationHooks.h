@@ -12,7 +12,8 @@
 // SkeletonInstance. Calling it again changes nothing.
 void RegisterAnimationTypes();
 // Sets resources' ResourcesHooks::mpCreateComputedValue to
-// ComputedValueDerived<HandleBase>::CreateForHandle, so eMetaOpCreateComputedValue of every
-// handle type makes a computed value; sets the scene's skeleton attach step
+// ComputedValueDerived<HandleBase>::CreateForHandle and mpCreateMixer to CreateHandleMixer, so
+// eMetaOpCreateComputedValue of every handle type makes a computed value and
+// eMetaOpCreateAnimMixer a mixer; sets the scene's skeleton attach step
 // (SkeletonInstance::SetupAgent) and mpFindSkeletonNode (the joint of the agent's instance).
 void InstallAnimationHooks();
