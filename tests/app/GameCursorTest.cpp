@@ -44,6 +44,8 @@ protected:
             String("arrow.d3dtx"), static_cast<Z4Texture*>(GetMetaClassDescription<Z4Texture>()->New()));
     }
     void TearDown() override {
+        // The drawn quads hold texture handles, which must go before the cache.
+        gQuads.clear();
         ReleaseCursorState();
         SetCursorShown(false);
         SetCursorSize(24.0f);
