@@ -1,13 +1,16 @@
-// The trigger step of the engine frame calling into the scripts with the agents' tables, with
-// the whole start-up installed.
+// With the whole start-up installed: the trigger step of the engine frame calling into the
+// scripts with the agents' tables, and the game cursor's rollover through the selectable pick.
 #include "app/EngineSteps.h"
+#include "app/GameCursor.h"
 #include "app/GameWindow.h"
 #include "meta/MathTypes.h"
+#include "platform/WindowSystem.h"
 #include "platform/WindowsConstants.h"
 #include "resources/ObjCacheMgr.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
+#include "scene/Rollover.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
@@ -21,7 +24,7 @@
 
 namespace {
 
-class TriggerScriptTest : public EngineCycleFixture {
+class SceneGlueTest : public EngineCycleFixture {
 protected:
     void InstallStartup() override { Startup::InstallAll(); }
 
@@ -68,7 +71,7 @@ protected:
     std::vector<std::unique_ptr<Scene::AgentInfo>> mInfos;
 };
 
-TEST_F(TriggerScriptTest, TheFrameStepCallsTheNamedCallbackWithBothAgentTablesAndTheComposedOneWithout) {
+TEST_F(SceneGlueTest, TheFrameStepCallsTheNamedCallbackWithBothAgentTablesAndTheComposedOneWithout) {
     Write("_boot.lua", "function OnEnter(zone, box)\n"
                        "  print('enter ' .. type(zone) .. ' ' .. type(box))\n"
                        "end\n"
@@ -106,6 +109,59 @@ TEST_F(TriggerScriptTest, TheFrameStepCallsTheNamedCallbackWithBothAgentTablesAn
     EXPECT_EQ(CountLogged("[ScriptOutput] enter table table"), 1) << mLog;
     EXPECT_EQ(CountLogged("[ScriptOutput] composed"), 1) << mLog;
     EXPECT_FALSE(Logged("[ScriptError]")) << mLog;
+    ReleaseModulePropertyHandles();
+}
+
+TEST_F(SceneGlueTest, TheCursorOverAGameSelectableAgentAppliesItsRolloverCursorSet) {
+    Write("_boot.lua", "print(1)\n");
+    Start();
+    GameWindow::Get()->Show(Win32::kSwShowNormal);
+    GameWindow::Get()->SetMouseOutside(false);
+
+    Handle<PropertySet> selectable = MakeSet("module_selectable.prop");
+    selectable.GetObject()->SetKeyValue(Symbol("Extents Min"), Vector3(-0.5f, -0.5f, -0.5f), true);
+    selectable.GetObject()->SetKeyValue(Symbol("Extents Max"), Vector3(0.5f, 0.5f, 0.5f), true);
+    Handle<PropertySet> rollover = MakeSet("module_rollover.prop");
+    Handle<PropertySet> camera = MakeSet("module_camera.prop");
+    camera.GetObject()->SetKeyValue(Symbol("Field of View"), 60.0f, true);
+    InitModulePropertyHandles();
+    Handle<PropertySet> arrow = MakeSet("arrow.prop");
+    arrow.GetObject()->SetKeyValue(Symbol("Cursor Size"), 20.0f, true);
+    Handle<PropertySet> hand = MakeSet("hand.prop");
+    hand.GetObject()->SetKeyValue(Symbol("Cursor Size"), 48.0f, true);
+    Handle<PropertySet> door = MakeSet("door.prop");
+    door.GetObject()->AddParent(selectable, false);
+    door.GetObject()->AddParent(rollover, false);
+    door.GetObject()->SetKeyValue(Symbol("Rollover Cursor Props"), hand, true);
+
+    mScene = std::make_unique<Scene>();
+    mScene->mName = "Room";
+    mScene->mbActive = true;
+    Ptr<Agent> eye = Place("Eye", camera, Vector3());
+    mScene->AddCameraLayer(String("base"), Scene::NewCameraLayerOwnerID());
+    mScene->PushCamera(eye.Get());
+    Ptr<Agent> doorAgent = Place("Door", door, Vector3(0.0f, 0.0f, 5.0f));
+
+    SetCursorProps(arrow);
+    SetCursorShown(true);
+    const WindowRect client = GameWindow::Get()->GetClientRect();
+    const int centreX = (client.mRight - client.mLeft) / 2;
+    const int centreY = (client.mBottom - client.mTop) / 2;
+    auto frameAt = [](int x, int y) {
+        WindowPoint point{x, y};
+        ASSERT_TRUE(WindowSystem::Get().ClientToScreen(Window(), &point));
+        WindowSystem::Get().SetCursorPos(point.mX, point.mY);
+        UpdateGameCursor();
+    };
+    frameAt(centreX, centreY);
+    EXPECT_EQ(Rollover::GetRolledOverAgent(), doorAgent.Get());
+    EXPECT_EQ(GetCursorSize(), 48.0f);
+    frameAt(0, 0);
+    EXPECT_EQ(Rollover::GetRolledOverAgent(), nullptr);
+    EXPECT_EQ(GetCursorSize(), 20.0f);
+
+    SetCursorShown(false);
+    ReleaseCursorState();
     ReleaseModulePropertyHandles();
 }
 
