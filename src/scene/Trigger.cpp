@@ -110,7 +110,8 @@ void Trigger::UpdateAll() {
         for (const WeakPtr<Agent>& otherAgent : others) {
             // A script call may have taken the trigger, its box or the other one away.
             trigger = RecordOn<Trigger>(triggerAgent.Get());
-            if (trigger == nullptr)
+            // Disabled by a callback: it freezes from here on.
+            if (trigger == nullptr || !trigger->mbEnabled)
                 break;
             Selectable* own = RecordOn<Selectable>(triggerAgent.Get());
             Selectable* other = RecordOn<Selectable>(otherAgent.Get());

@@ -175,6 +175,24 @@ TEST_F(TriggerTest, ADisabledTriggerKeepsWhatIsInsideAndOnlyRealChangesFireLater
     EXPECT_EQ(Pass(), (Calls{"OnEnter(Zone,Crate)"}));
 }
 
+TEST_F(TriggerTest, ACallbackDisablingItsTriggerFreezesItForTheRestOfThePass) {
+    Ptr<Agent> zone = Place(mRoom, "Zone", Vector3(), mNamedZone);
+    Place(mRoom, "Box", kInside, mBoxClass);
+    Place(mRoom, "Crate", kInside, mBoxClass);
+    gOnCall = [](const std::string&) {
+        Agent::FindAgent(Symbol("Zone"))
+            ->GetRuntimeProperties()
+            ->SetKeyValue(Symbol(Trigger::kEnabledKey), false, true);
+        PropertySet::UpdateModifiedSets();
+    };
+    EXPECT_EQ(Pass().size(), 1u);
+    EXPECT_EQ(TriggerOf(zone)->mInside.size(), 1u);
+    gOnCall = nullptr;
+    SetKey(zone, Trigger::kEnabledKey, true);
+    EXPECT_EQ(Pass().size(), 1u);
+    EXPECT_EQ(TriggerOf(zone)->mInside.size(), 2u);
+}
+
 TEST_F(TriggerTest, OverlappingTriggersSeeEachOtherButNotAgentsOfOtherScenes) {
     Place(mRoom, "Zone", Vector3(), mNamedZone);
     Place(mRoom, "Zone2", kInside, mNamedZone);
