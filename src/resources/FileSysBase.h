@@ -186,7 +186,16 @@ public:
 private:
     class ThreadDataSlot;
 
+    struct NameIndex;
+
     ThreadData* GetThreadData();
+    // The holder of a bare name from the index over the mounted tree; *answered false when the
+    // index cannot answer (a name it does not cover, a directory that cannot list its names).
+    FileSys_Directory* FindInNameIndex(const String& name, bool* answered);
+    bool IsNameIndexCurrent(const NameIndex& index) const;
+    // Lists every mounted directory's names, without a lock of the file system's: directories
+    // take their own locks, and may look files up while they hold them.
+    std::shared_ptr<const NameIndex> BuildNameIndex();
     // The root among the given numbers that contains the disk path below it (or is it, when
     // allowSame); *root gets its disk form.
     bool FindContainingRoot(const std::string& diskPath, const int* numbers, int count, bool allowSame,
@@ -194,6 +203,13 @@ private:
 
     Ptr<FileSys_Directory> mRoots[kRootCount];
     LinkedList<FileSys_Directory, 0> mDirectories;
+    // Moves on with every mount and unmount.
+    std::atomic<uint64_t> mMountChanges{0};
+    // Lookups take the index under the mutex and use it after letting go; a lookup that finds
+    // it out of date builds the next one while the others walk the tree.
+    std::mutex mNameIndexMutex;
+    std::shared_ptr<const NameIndex> mpNameIndex;
+    std::atomic<bool> mbBuildingNameIndex{false};
     std::mutex mThreadDataMutex;
     std::vector<ThreadData*> mAllThreadData;
     std::unique_ptr<ThreadDataSlot> mpThreadData;
