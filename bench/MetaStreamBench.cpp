@@ -117,6 +117,21 @@ void BM_DCArrayIntWrite4M(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kArrayBytes);
 }
 
+// The array into a stream's body only, dropped instead of written: the stream's own cost,
+// without the block transform of the file.
+void BM_DCArrayIntSerialize4M(benchmark::State& state) {
+    MemoryFileSystem fileSystem;
+    DCArray<int> array = IntArray();
+    for (auto _ : state) {
+        MetaStream stream;
+        if (!stream.Open("mem/array.bin", MetaStream::eModeWrite) ||
+            Meta::PerformSerialize(&array, GetMetaClassDescription<DCArray<int>>(), nullptr, stream) != eMetaOp_Succeed)
+            state.SkipWithError("the array was not serialised");
+        stream.Abandon();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kArrayBytes);
+}
+
 void BM_DCArrayIntRead4M(benchmark::State& state) {
     MemoryFileSystem fileSystem;
     DCArray<int> array = IntArray();
@@ -185,6 +200,7 @@ BENCHMARK(BM_MetaStreamWrite10MB)->Arg(4)->Arg(65536)->Unit(benchmark::kMillisec
 BENCHMARK(BM_MetaStreamRead10MB)->Arg(4)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy10MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DCArrayIntWrite4M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DCArrayIntSerialize4M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DCArrayIntRead4M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DCArrayIntReadPlain4M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy16MB)->Unit(benchmark::kMillisecond);
@@ -193,6 +209,7 @@ int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
                                 {{"BM_DCArrayIntWrite4M", "BM_Memcpy16MB"},
                                  {"BM_DCArrayIntRead4M", "BM_Memcpy16MB"},
+                                 {"BM_DCArrayIntSerialize4M", "BM_Memcpy16MB"},
                                  {"BM_DCArrayIntReadPlain4M", "BM_Memcpy16MB"},
                                  {"BM_MetaStreamWrite10MB/4", "BM_Memcpy10MB"},
                                  {"BM_MetaStreamRead10MB/4", "BM_Memcpy10MB"},
