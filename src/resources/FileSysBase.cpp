@@ -15,6 +15,7 @@
 #include "resources/KRArchive.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <string_view>
@@ -339,15 +340,21 @@ FileSys_Directory* FileSysBase::FindDirectory(const String& path) {
 FileSys_Directory* FileSysBase::FindDirectoryForFile(const String& name) {
     const PathResolver::SyncScope scope(DirectoryWin32::GetResolver());
     bool answered = false;
-    FileSys_Directory* indexed = FindInNameIndex(name, &answered);
+    bool timeWalk = false;
+    FileSys_Directory* indexed = FindInNameIndex(name, &answered, &timeWalk);
     if (answered)
         return indexed;
-    for (FileSys_Directory* mounted = mDirectories.GetHead(); mounted != nullptr;
-         mounted = LinkedList<FileSys_Directory, 0>::Next(mounted)) {
-        if (FileSys_Directory* holder = mounted->FindDirectoryForFile(name))
-            return holder;
+    const auto start = timeWalk ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+    FileSys_Directory* holder = nullptr;
+    for (FileSys_Directory* mounted = mDirectories.GetHead(); mounted != nullptr && holder == nullptr;
+         mounted = LinkedList<FileSys_Directory, 0>::Next(mounted))
+        holder = mounted->FindDirectoryForFile(name);
+    if (timeWalk) {
+        const auto spent = std::chrono::steady_clock::now() - start;
+        mStaleWalkNanos.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count(),
+                                  std::memory_order_relaxed);
     }
-    return nullptr;
+    return holder;
 }
 
 bool FileSysBase::IsNameIndexCurrent(const NameIndex& index) const {
@@ -373,8 +380,45 @@ std::shared_ptr<const FileSysBase::NameIndex> FileSysBase::BuildNameIndex() {
     return index;
 }
 
-FileSys_Directory* FileSysBase::FindInNameIndex(const String& name, bool* answered) {
+void FileSysBase::UpdateNameIndex() {
+    const PathResolver::SyncScope scope(DirectoryWin32::GetResolver());
+    bool timeWalk = false;
+    CurrentNameIndex(true, &timeWalk);
+}
+
+std::shared_ptr<const FileSysBase::NameIndex> FileSysBase::CurrentNameIndex(bool force, bool* timeWalk) {
+    std::shared_ptr<const NameIndex> current;
+    {
+        std::lock_guard<std::mutex> lock(mNameIndexMutex);
+        current = mpNameIndex;
+    }
+    if (current != nullptr && IsNameIndexCurrent(*current))
+        return current;
+    if (!force && current != nullptr &&
+        mStaleWalkNanos.load(std::memory_order_relaxed) < mLastBuildNanos.load(std::memory_order_relaxed)) {
+        *timeWalk = true;
+        return nullptr;
+    }
+    if (mbBuildingNameIndex.exchange(true, std::memory_order_acq_rel))
+        return nullptr; // another thread builds it; meanwhile the walk answers
+    const auto start = std::chrono::steady_clock::now();
+    current = BuildNameIndex();
+    const auto spent = std::chrono::steady_clock::now() - start;
+    {
+        std::lock_guard<std::mutex> lock(mNameIndexMutex);
+        mpNameIndex = current;
+    }
+    mLastBuildNanos.store(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count(),
+                          std::memory_order_relaxed);
+    mStaleWalkNanos.store(0, std::memory_order_relaxed);
+    mbBuildingNameIndex.store(false, std::memory_order_release);
+    // Changed while it was built: this once, the walk answers.
+    return IsNameIndexCurrent(*current) ? current : nullptr;
+}
+
+FileSys_Directory* FileSysBase::FindInNameIndex(const String& name, bool* answered, bool* timeWalk) {
     *answered = false;
+    *timeWalk = false;
     // Bare names only, as every folder takes them: no folder part, no pattern.
     char lower[256];
     if (name.empty() || name.size() > sizeof lower || name == "." || name == ".." ||
@@ -386,23 +430,9 @@ FileSys_Directory* FileSysBase::FindInNameIndex(const String& name, bool* answer
             return nullptr;
         lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
     }
-    std::shared_ptr<const NameIndex> current;
-    {
-        std::lock_guard<std::mutex> lock(mNameIndexMutex);
-        current = mpNameIndex;
-    }
-    if (current == nullptr || !IsNameIndexCurrent(*current)) {
-        if (mbBuildingNameIndex.exchange(true, std::memory_order_acq_rel))
-            return nullptr; // another thread builds it; meanwhile the walk answers
-        current = BuildNameIndex();
-        {
-            std::lock_guard<std::mutex> lock(mNameIndexMutex);
-            mpNameIndex = current;
-        }
-        mbBuildingNameIndex.store(false, std::memory_order_release);
-        if (!IsNameIndexCurrent(*current))
-            return nullptr; // changed while it was built: this once, the walk answers
-    }
+    const std::shared_ptr<const NameIndex> current = CurrentNameIndex(false, timeWalk);
+    if (current == nullptr)
+        return nullptr;
     const NameIndex& index = *current;
     if (!index.mbUsable)
         return nullptr;

@@ -269,6 +269,8 @@ TEST_F(KRArchiveMount, BareNamesAreFoundAsAWalkOfTheMountedTreeFindsThemThroughE
                                  "ONLY.txt",  "later.txt", "missing.txt", "more"};
     auto expectTheWalksAnswers = [&](const char* state) {
         SCOPED_TRACE(state);
+        // Otherwise the first lookups after a change may walk instead.
+        mFileSystem.UpdateNameIndex();
         for (const char* name : names) {
             SCOPED_TRACE(name);
             // The walk's holder, the current directory it leaves and the error it records.
