@@ -1,5 +1,8 @@
 #include "chore/ChoreHooks.h"
 
+#include "animation/AnimationMixer.h"
+#include "animation/CompressedKeys.h"
+#include "animation/ComputedValueDerived.h"
 #include "animation/KeyframedValue.h"
 #include "chore/ActingOverridablePropOwner.h"
 #include "chore/AnimOrChore.h"
@@ -17,4 +20,7 @@ void RegisterChoreTypes() {
                   Handle<PhonemeTable>>();
     RegisterTypes<Map<String, StyleGuideRef>, PhonemeTable>();
     RegisterTypes<KeyframedValue<AnimOrChore>, KeyframedValue<Handle<PhonemeTable>>>();
+    RegisterTypes<CompressedKeys<AnimOrChore>, CompressedKeys<Handle<PhonemeTable>>>();
+    RegisterMixerCreator<AnimOrChore>();
+    RegisterComputedValueCreator<AnimOrChore>();
 }
