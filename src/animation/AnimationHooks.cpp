@@ -18,6 +18,7 @@
 #include "animation/SingleValue.h"
 #include "animation/SingleVector3Value.h"
 #include "animation/Skeleton.h"
+#include "animation/SkeletonInstance.h"
 #include "animation/TransformType.h"
 #include "animation/Z4VertexBufferSample.h"
 #include "core/math/Color.h"
@@ -27,6 +28,7 @@
 #include "render/Z4Texture.h"
 #include "resources/Handle.h"
 #include "resources/ResourcesHooks.h"
+#include "scene/SceneHooks.h"
 
 void RegisterAnimationTypes() {
     RegisterTypes<PhonemeKey, ScriptEnum, Transform>();
@@ -56,6 +58,7 @@ void RegisterAnimationTypes() {
                   SingleValue<Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>>,
                   SingleContributionValue<float>>();
     RegisterTypes<Animation>();
+    RegisterTypes<SkeletonInstance>();
 }
 
 void InstallAnimationHooks() {
@@ -63,4 +66,13 @@ void InstallAnimationHooks() {
     resources.mpCreateComputedValue = &ComputedValueDerived<HandleBase>::CreateForHandle;
     resources.mpCreateMixer = &CreateHandleMixer;
     SetResourcesHooks(resources);
+
+    SceneHooks scene = GetSceneHooks();
+    scene.mpAttachSkeleton = &SkeletonInstance::SetupAgent;
+    scene.mpFindSkeletonNode = [](Agent* agent, const Symbol& name) -> Node* {
+        SkeletonInstance* instance = SkeletonInstance::FindOnAgent(agent);
+        SklNodeData* joint = instance != nullptr ? instance->FindNodeData(name) : nullptr;
+        return joint != nullptr ? joint->mpNode.Get() : nullptr;
+    };
+    SetSceneHooks(scene);
 }

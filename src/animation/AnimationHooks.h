@@ -9,11 +9,12 @@
 // of bool, Color, float, Handle<Z4Texture>, int, PhonemeKey, Quaternion, ScriptEnum, String,
 // both vertex sample types, Transform and Vector3 (with T's description), the compressed keys
 // CompressedKeys<T> of the same types, the constant values SingleValue<T> of the same types,
-// SingleContributionValue<float>, and Animation, whose
-// handles find it by file extension. Calling it again changes nothing.
+// SingleContributionValue<float>, Animation, whose handles find it by file extension, and
+// SkeletonInstance. Calling it again changes nothing.
 void RegisterAnimationTypes();
 // Sets resources' ResourcesHooks::mpCreateComputedValue to
 // ComputedValueDerived<HandleBase>::CreateForHandle and mpCreateMixer to CreateHandleMixer, so
 // eMetaOpCreateComputedValue of every handle type makes a computed value and
-// eMetaOpCreateAnimMixer a mixer.
+// eMetaOpCreateAnimMixer a mixer; sets the scene's skeleton attach step
+// (SkeletonInstance::SetupAgent) and mpFindSkeletonNode (the joint of the agent's instance).
 void InstallAnimationHooks();
