@@ -15,6 +15,7 @@
 #include "animation/PhonemeKey.h"
 #include "animation/ScriptEnum.h"
 #include "animation/SingleQuaternionValue.h"
+#include "animation/SingleValue.h"
 #include "animation/SingleVector3Value.h"
 #include "animation/Skeleton.h"
 #include "animation/SkeletonInstance.h"
@@ -50,6 +51,12 @@ void RegisterAnimationTypes() {
                   CompressedKeys<Z4VertexBufferSample<Z4PositionSampleData, Z4HeapAllocator>>,
                   CompressedKeys<Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>>, CompressedKeys<Transform>,
                   CompressedKeys<Vector3>>();
+    RegisterTypes<SingleValue<bool>, SingleValue<int>, SingleValue<float>, SingleValue<Color>, SingleValue<Vector3>,
+                  SingleValue<Quaternion>, SingleValue<Transform>, SingleValue<String>, SingleValue<ScriptEnum>,
+                  SingleValue<PhonemeKey>, SingleValue<Handle<Z4Texture>>,
+                  SingleValue<Z4VertexBufferSample<Z4PositionSampleData, Z4HeapAllocator>>,
+                  SingleValue<Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>>,
+                  SingleContributionValue<float>>();
     RegisterTypes<Animation>();
     RegisterTypes<SkeletonInstance>();
 }

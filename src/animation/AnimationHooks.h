@@ -8,7 +8,8 @@
 // Skeleton (found by its extension "skl"), Handle<Skeleton>, the keyed values KeyframedValue<T>
 // of bool, Color, float, Handle<Z4Texture>, int, PhonemeKey, Quaternion, ScriptEnum, String,
 // both vertex sample types, Transform and Vector3 (with T's description), the compressed keys
-// CompressedKeys<T> of the same types, Animation, whose handles find it by file extension, and
+// CompressedKeys<T> of the same types, the constant values SingleValue<T> of the same types,
+// SingleContributionValue<float>, Animation, whose handles find it by file extension, and
 // SkeletonInstance. Calling it again changes nothing.
 void RegisterAnimationTypes();
 // Sets resources' ResourcesHooks::mpCreateComputedValue to

@@ -4,6 +4,7 @@
 #include "animation/CompressedKeys.h"
 #include "animation/ComputedValueDerived.h"
 #include "animation/KeyframedValue.h"
+#include "animation/SingleValue.h"
 #include "chore/ActingOverridablePropOwner.h"
 #include "chore/AnimOrChore.h"
 #include "chore/AnimOrChoreKeys.h"
@@ -23,4 +24,5 @@ void RegisterChoreTypes() {
     RegisterTypes<CompressedKeys<AnimOrChore>, CompressedKeys<Handle<PhonemeTable>>>();
     RegisterMixerCreator<AnimOrChore>();
     RegisterComputedValueCreator<AnimOrChore>();
+    RegisterTypes<SingleValue<AnimOrChore>, SingleValue<Handle<PhonemeTable>>>();
 }

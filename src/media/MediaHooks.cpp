@@ -2,6 +2,7 @@
 
 #include "animation/CompressedKeys.h"
 #include "animation/KeyframedValue.h"
+#include "animation/SingleValue.h"
 #include "containers/DCArray.h"
 #include "media/AudioData.h"
 #include "media/MovieCaptureInfo.h"
@@ -14,5 +15,6 @@
 void RegisterMediaTypes() {
     RegisterTypes<DCArray<Handle<AudioData>>, DCArray<Handle<SoundData>>, MovieCaptureInfo, SoundReverbPreset,
                   StringFilter>();
-    RegisterTypes<KeyframedValue<Handle<SoundData>>, CompressedKeys<Handle<SoundData>>>();
+    RegisterTypes<KeyframedValue<Handle<SoundData>>, CompressedKeys<Handle<SoundData>>,
+                  SingleValue<Handle<SoundData>>>();
 }

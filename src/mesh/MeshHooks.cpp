@@ -2,10 +2,12 @@
 
 #include "animation/CompressedKeys.h"
 #include "animation/KeyframedValue.h"
+#include "animation/SingleValue.h"
 #include "mesh/D3DMesh.h"
 #include "meta/RegisterTypes.h"
 #include "resources/Handle.h"
 
 void RegisterMeshTypes() {
-    RegisterTypes<D3DMesh, Handle<D3DMesh>, KeyframedValue<Handle<D3DMesh>>, CompressedKeys<Handle<D3DMesh>>>();
+    RegisterTypes<D3DMesh, Handle<D3DMesh>, KeyframedValue<Handle<D3DMesh>>, CompressedKeys<Handle<D3DMesh>>,
+                  SingleValue<Handle<D3DMesh>>>();
 }

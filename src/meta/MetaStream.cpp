@@ -778,6 +778,15 @@ void MetaStream::SkipToBlockEnd() {
     MoveTo(end);
 }
 
+std::uint32_t MetaStream::GetBlockBytesLeft() {
+    const std::uint32_t left = GetBytesLeft();
+    if (mMode != eModeRead || mSectionStack.empty())
+        return left;
+    const std::uint32_t end = mSectionStack.back();
+    const std::uint32_t position = GetPos();
+    return end > position ? std::min(end - position, left) : 0;
+}
+
 bool MetaStream::ReadText(std::uint32_t length, String& text) {
     const std::uint32_t left = GetBytesLeft();
     if (length > left) {

@@ -131,6 +131,9 @@ public:
     void EndBlock();
     // Reading: moves to the recorded end of the innermost open section (nothing when none).
     void SkipToBlockEnd();
+    // Reading: the bytes between the position and the innermost open section's end (0 when the
+    // position is past it); GetBytesLeft when no section is open.
+    std::uint32_t GetBlockBytesLeft();
 
     // The position in the file that the next read or write concerns.
     std::uint32_t GetPos();

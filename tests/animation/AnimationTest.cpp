@@ -98,11 +98,11 @@ TEST(AnimationSerialize, AnEmptyNameBecomesTheFileName) {
     EXPECT_EQ(reading.mErrorFlags, 0u);
 }
 
-TEST(AnimationSerialize, StoredValuesAreSkippedToTheBlockEndWithAConsoleLine) {
+TEST(AnimationSerialize, ABlockThatCannotHoldItsValuesIsSkippedToItsEndWithAConsoleLine) {
     ConsoleRecorder console;
     ObjectStreams streams;
     Animation read;
-    // Version 4: count 2, then a data-buffer size, no types: more than this reader takes.
+    // Version 4: count 2, a data-buffer size, no types, then four bytes where two flag words belong.
     const std::string block = Block(LE32(2) + LE32(0) + LE32(0) + "tail");
     const std::string body = LE32(4) + LE32(0) + StoredSymbol(Symbol("walk")) + F32(3.0f) + F32(0.0f) + block;
     const ObjectStreams::Read reading = streams.ReadInto(read, body, AnimationClasses());
@@ -113,7 +113,7 @@ TEST(AnimationSerialize, StoredValuesAreSkippedToTheBlockEndWithAConsoleLine) {
     EXPECT_EQ(read.mLength, 3.0f);
     ASSERT_EQ(console.Lines().size(), 1u);
     EXPECT_EQ(console.Lines()[0].channel, "Animation");
-    EXPECT_NE(console.Lines()[0].text.find("holds 2 values"), std::string::npos);
+    EXPECT_NE(console.Lines()[0].text.find("2 value flags do not fit the 4 bytes left"), std::string::npos);
 }
 
 TEST(AnimationSerialize, AFileCutShortAnywhereFailsTheStreamAndAnswersFailure) {

@@ -201,6 +201,10 @@ const char* const kRegisteredTypes[] = {
     "class Transform",
     "class SingleQuaternionValue",
     "class SingleVector3Value",
+    "class SingleValue<bool>",
+    "class SingleValue<class Transform>",
+    "class SingleValue<class Z4VertexBufferSample<class Z4NormalSampleData,class Z4HeapAllocator> >",
+    "class SingleContributionValue<float>",
     "class Skeleton",
     "class Handle<class Skeleton>",
     "class Animation",
@@ -217,11 +221,14 @@ const char* const kRegisteredTypes[] = {
     "class KeyframedValue<class Handle<class PhonemeTable> >",
     "class CompressedKeys<class AnimOrChore>",
     "class CompressedKeys<class Handle<class PhonemeTable> >",
+    "class SingleValue<class AnimOrChore>",
+    "class SingleValue<class Handle<class PhonemeTable> >",
     // mesh
     "class D3DMesh",
     "class Handle<class D3DMesh>",
     "class KeyframedValue<class Handle<class D3DMesh> >",
     "class CompressedKeys<class Handle<class D3DMesh> >",
+    "class SingleValue<class Handle<class D3DMesh> >",
     // motion
     "class InverseKinematics",
     "class InverseKinematicsAttach",
@@ -239,6 +246,7 @@ const char* const kRegisteredTypes[] = {
     "class StringFilter",
     "class KeyframedValue<class Handle<class SoundData> >",
     "class CompressedKeys<class Handle<class SoundData> >",
+    "class SingleValue<class Handle<class SoundData> >",
     // language
     "class LanguageRes",
     "class LanguageResProxy",
