@@ -5,6 +5,7 @@
 #include "meta/RegisterTypes.h"
 #include "propertyset/PropertySet.h"
 #include "resources/Handle.h"
+#include "resources/HandleLock.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ void StoreKeyFunctionValue(PropertySet* set, Symbol key, const void* value, Meta
 } // namespace
 
 void RegisterPropertySetTypes() {
-    RegisterTypes<PropertySet, Handle<PropertySet>, DCArray<Handle<PropertySet>>>();
+    RegisterTypes<PropertySet, Handle<PropertySet>, HandleLock<PropertySet>, DCArray<Handle<PropertySet>>>();
 }
 
 void InstallPropertySetHooks() {

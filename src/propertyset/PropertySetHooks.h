@@ -1,6 +1,7 @@
 #pragma once
 
-// Makes PropertySet, Handle<PropertySet> and DCArray<Handle<PropertySet>> known to the registry.
+// Makes PropertySet, Handle<PropertySet>, HandleLock<PropertySet> and DCArray<Handle<PropertySet>>
+// known to the registry.
 // Calling it again changes nothing.
 void RegisterPropertySetTypes();
 // Sets meta's MetaHooks::mpStorePropertyKey: a PropertyKeyFunction stores its value into the

@@ -19,10 +19,9 @@ void RunLoadingCall(const String& command) {
 
 // A controller being deleted: its table stays with Lua but no longer leads to it.
 void UnbindController(PlaybackController* controller) {
-    Ptr<ScriptObject> object = ScriptManager::FindScriptObject(controller);
+    Ptr<ScriptObject> object = ScriptObject::UnbindAll(controller);
     if (object == nullptr)
         return;
-    object->SetObject(nullptr, nullptr);
     if (object->mTableRef >= 0 && ScriptManager::GetState() != nullptr) {
         ScriptObject* released = object.Get();
         object = nullptr;

@@ -22,6 +22,7 @@
 #include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
 #include "scriptapi/ScriptApi.h"
+#include "scriptapi/ScriptApiHooks.h"
 #include "services/ServicesHooks.h"
 
 namespace {
@@ -44,6 +45,7 @@ void InstallAll() {
     InstallScriptHooks();
     InstallSceneHooks();
     InstallAnimationHooks();
+    InstallScriptApiHooks();
     InstallStartupHooks();
     InstallEngineSteps();
 

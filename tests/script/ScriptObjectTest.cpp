@@ -30,6 +30,9 @@ protected:
         lua_register(L, "AnyName", &AnyName);
         lua_register(L, "Vec2", &Vec2);
         lua_register(L, "Vec3", &Vec3);
+        lua_register(L, "DlgId", &DlgId);
+        lua_register(L, "GetKey", &GetKey);
+        lua_register(L, "SetKey", &SetKey);
         mpConsole->Clear();
     }
 
@@ -68,6 +71,23 @@ protected:
         ScriptManager::ToVector3(L, 1, value);
         ScriptManager::PushVector3(L, value);
         return 1;
+    }
+
+    // The id ToDlgObjID reads, in PushDlgObjID's form.
+    static int DlgId(lua_State* L) {
+        ScriptManager::PushDlgObjID(L, ScriptManager::ToDlgObjID(L, 1));
+        return 1;
+    }
+    // A key of the set named by the first argument, read or written through its handle.
+    static int GetKey(lua_State* L) {
+        const Handle<PropertySet> set = ScriptManager::ToHandle<PropertySet>(L, 1);
+        ScriptManager::GetPropertyValue(L, set, ScriptManager::ToSymbol(L, 2), true);
+        return 1;
+    }
+    static int SetKey(lua_State* L) {
+        const Handle<PropertySet> set = ScriptManager::ToHandle<PropertySet>(L, 1);
+        ScriptManager::SetPropertyValue(L, set, ScriptManager::ToSymbol(L, 2), 3);
+        return 0;
     }
 
     std::vector<std::string> ErrorLines() const { return LinesOn("ScriptError"); }
@@ -245,6 +265,37 @@ TEST_F(ScriptObjectTest, HandleArgumentsByNameOrObject) {
     EXPECT_EQ(Eval("PropName({})"), "");
     EXPECT_THAT(ErrorLines(),
                 ElementsAre(EndsWith(": Parameter at index 1 is not a valid Z4 object! (no script object)")));
+}
+
+TEST_F(ScriptObjectTest, DlgObjectIdsFromTheirTextForm) {
+    const std::string hello = "dlg_id: " + std::to_string(Symbol("hello").GetCRC());
+    const std::string seven = "dlg_id: " + std::to_string(Symbol("7").GetCRC());
+    struct Case {
+        const char* argument;
+        std::string id;
+    };
+    for (const Case& c :
+         {Case{"'dlg_id: 42'", "dlg_id: 42"}, Case{"'dlg_id:  42x'", "dlg_id: 42"}, Case{"'dlg_id: abc'", "dlg_id: 0"},
+          Case{"'dlg_id: dlg_id: 9'", "dlg_id: 9"},
+          Case{"'dlg_id: 18446744073709551615'", "dlg_id: 18446744073709551615"}, Case{"'HELLO'", hello},
+          Case{"7", seven}, Case{"''", "dlg_id: 0"}, Case{"nil", "dlg_id: 0"}, Case{"{}", "dlg_id: 0"}}) {
+        SCOPED_TRACE(c.argument);
+        EXPECT_EQ(Eval(std::string("DlgId(") + c.argument + ")"), c.id);
+    }
+    EXPECT_TRUE(mpConsole->Lines().empty());
+}
+
+TEST_F(ScriptObjectTest, KeysByHandleLoadTheirSet) {
+    EXPECT_EQ(Eval("GetKey('hero', 'count')"), "4");
+    EXPECT_EQ(Run("SetKey('hero.prop', 'Count', '7')"), "");
+    EXPECT_EQ(*Set().GetKeyValuePtr<int>("Count", false), 7);
+    EXPECT_TRUE(mpConsole->Lines().empty());
+    // A set that does not resolve reads nil and takes nothing; only the cache reports it.
+    EXPECT_EQ(Eval("GetKey('nowhere', 'Count')"), "nil");
+    EXPECT_EQ(Run("SetKey('nowhere', 'Count', 1)"), "");
+    EXPECT_THAT(LinesOn("Cache"), ElementsAre("Failed to load: nowhere.prop"));
+    EXPECT_TRUE(ErrorLines().empty());
+    EXPECT_TRUE(LinesOn("ScriptOutput").empty());
 }
 
 TEST_F(ScriptObjectTest, ADeletedControllersTableLeadsNowhere) {
