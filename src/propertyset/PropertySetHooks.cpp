@@ -9,12 +9,22 @@
 
 namespace {
 
+PropertySetHooks gHooks;
+
 void StoreKeyFunctionValue(PropertySet* set, Symbol key, const void* value, MetaClassDescription* type) {
     if (PropertySet::KeyInfo* info = set->GetKeyInfo(key, true, false))
         info->SetValue(set, value, type);
 }
 
 } // namespace
+
+const PropertySetHooks& GetPropertySetHooks() {
+    return gHooks;
+}
+
+void SetPropertySetHooks(const PropertySetHooks& hooks) {
+    gHooks = hooks;
+}
 
 void RegisterPropertySetTypes() {
     RegisterTypes<PropertySet, Handle<PropertySet>, HandleLock<PropertySet>, DCArray<Handle<PropertySet>>>();

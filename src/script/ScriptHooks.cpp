@@ -2,6 +2,7 @@
 
 #include "app/AppHooks.h"
 #include "playback/PlaybackHooks.h"
+#include "propertyset/PropertySetHooks.h"
 #include "resources/ResourcesHooks.h"
 #include "script/ScriptManager.h"
 
@@ -33,6 +34,11 @@ void UnbindController(PlaybackController* controller) {
     }
 }
 
+// A key's value scripts hold by address is going: its tables lead nowhere from now on.
+void UnbindKeyValue(void* value, MetaClassDescription* type) {
+    ScriptObject::UnbindDeletedObject(ScriptObject::BindingAddress(value, type));
+}
+
 } // namespace
 
 const ScriptHooks& GetScriptHooks() {
@@ -52,6 +58,10 @@ void InstallScriptHooks() {
     PlaybackHooks playback = GetPlaybackHooks();
     playback.mpUnbindScriptObject = &UnbindController;
     SetPlaybackHooks(playback);
+
+    PropertySetHooks propertySet = GetPropertySetHooks();
+    propertySet.mpUnbindValue = &UnbindKeyValue;
+    SetPropertySetHooks(propertySet);
 
     ResourcesHooks resources = GetResourcesHooks();
     resources.mpRunLoadingCall = &RunLoadingCall;

@@ -65,6 +65,7 @@ void SetScriptHooks(const ScriptHooks& hooks);
 
 // Sets what the libraries below ask of the script runtime: the start-up commands' boot script
 // and script calls (AppHooks), the object cache's loading-progress call, run at once with
-// thread calls off (ResourcesHooks), and Lua's file loader (luaL_loadfile reads through
+// thread calls off (ResourcesHooks), the unbinding of deleted controllers (PlaybackHooks) and of
+// key values scripts hold by address (PropertySetHooks), and Lua's file loader (luaL_loadfile reads through
 // ScriptManager::LuaLoadFile).
 void InstallScriptHooks();

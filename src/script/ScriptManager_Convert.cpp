@@ -1,6 +1,7 @@
 // Conversions between Lua values and engine values, and property keys read and written from
 // scripts.
 #include "app/GameEngine.h"
+#include "containers/ContainerInterface.h"
 #include "core/Console.h"
 #include "core/math/Color.h"
 #include "core/math/Polar.h"
@@ -187,8 +188,14 @@ void ScriptManager::PushValue(lua_State* L, const void* value, MetaClassDescript
     } else if (auto push = GetScriptHooks().mpPushValue; push != nullptr && push(L, value, type)) {
         // A type of a library above this one.
     } else if ((type->mFlags & kMetaClassContainer) != 0) {
-        // A container bound by address could outlive its owner: not handed to scripts yet.
-        lua_pushnil(L);
+        void* base = ScriptObject::BindingAddress(const_cast<void*>(value), type);
+        if (base == nullptr) {
+            lua_pushnil(L);
+            return;
+        }
+        ScriptObject* object = ScriptObject::Create(base, GetMetaClassDescription<ContainerInterface>());
+        object->PushTable(L, true);
+        object->ReleaseToLua(L, true);
     } else if ((type->mFlags & kMetaClassScriptText) != 0) {
         String text;
         Meta::PerformOperation(const_cast<void*>(value), type, nullptr, eMetaOpToString, &text);
@@ -224,6 +231,9 @@ void ScriptManager::PushPropertyValue(lua_State* L, PropertySet* set, const Symb
     if ((type->mFlags & kMetaClassContainer) != 0)
         info->mFlags |= PropertySet::KeyInfo::kFlagKeepOnPrune;
     PushValue(L, info->GetValuePtr(), type);
+    // A table bound to the value's address must not outlive it: the key unbinds it.
+    if (ScriptObject::IsBound(ScriptObject::BindingAddress(info->GetValuePtr(), type)))
+        info->mFlags |= PropertySet::KeyInfo::kFlagScriptBound;
 }
 
 void ScriptManager::StorePropertyValue(lua_State* L, PropertySet* set, const Symbol& key, int index) {

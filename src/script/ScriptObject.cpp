@@ -1,5 +1,6 @@
 #include "script/ScriptObject.h"
 
+#include "containers/ContainerInterface.h"
 #include "core/Console.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription.h"
@@ -204,6 +205,16 @@ ScriptObject* ScriptObject::UnbindAll(void* object) {
     for (auto at = gBoundMap.find(object); at != gBoundMap.end(); at = gBoundMap.find(object))
         at->second->SetObject(nullptr, nullptr);
     return found;
+}
+
+void* ScriptObject::BindingAddress(void* value, MetaClassDescription* type) {
+    if (value == nullptr || type == nullptr || (type->mFlags & kMetaClassContainer) == 0)
+        return value;
+    return type->CastToBaseClass(value, GetMetaClassDescription<ContainerInterface>());
+}
+
+bool ScriptObject::IsBound(void* object) {
+    return object != nullptr && gBoundMap.find(object) != gBoundMap.end();
 }
 
 void ScriptObject::UnbindDeletedObject(void* object) {

@@ -77,6 +77,11 @@ public:
     // included (they stay with the collector, bound to nothing). Returns the one not released,
     // null when none.
     static ScriptObject* UnbindAll(void* object);
+    // The address a value is bound by: a container's ContainerInterface base, else the value
+    // itself.
+    static void* BindingAddress(void* value, MetaClassDescription* type);
+    // Whether any record, released or not, is bound to the address.
+    static bool IsBound(void* object);
     // UnbindAll for an engine object being deleted, then the record not released is given up
     // (GiveUp): a table Lua still holds leads nowhere once the record is gone.
     static void UnbindDeletedObject(void* object);

@@ -61,6 +61,7 @@ std::vector<HookState> ListHooks() {
     AddHooks(hooks, "meta", GetMetaHooks());
     AddHooks(hooks, "rendercounters", GetRenderCountersHooks());
     AddHooks(hooks, "resources", GetResourcesHooks());
+    AddHooks(hooks, "propertyset", GetPropertySetHooks());
     AddHooks(hooks, "playback", GetPlaybackHooks());
     AddHooks(hooks, "render", GetRenderHooks());
     AddHooks(hooks, "app", GetAppHooks());

@@ -1,4 +1,6 @@
 #include "script/ScriptObject.h"
+#include "app/AppHooks.h"
+#include "containers/DCArray.h"
 #include "core/math/Color.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Vector3.h"
@@ -6,7 +8,9 @@
 #include "meta/MathTypes.h"
 #include "playback/PlaybackController.h"
 #include "playback/PlaybackHooks.h"
+#include "propertyset/PropertySetHooks.h"
 #include "resources/HandleObjectInfo.h"
+#include "resources/ResourcesHooks.h"
 #include "testsupport/ScriptFixture.h"
 
 #include <gmock/gmock.h>
@@ -296,6 +300,84 @@ TEST_F(ScriptObjectTest, KeysByHandleLoadTheirSet) {
     EXPECT_THAT(LinesOn("Cache"), ElementsAre("Failed to load: nowhere.prop"));
     EXPECT_TRUE(ErrorLines().empty());
     EXPECT_TRUE(LinesOn("ScriptOutput").empty());
+}
+
+// A value that scripts hold by its address (a container, or a type without a form of its own)
+// unbinds its table when the key's value is replaced and when the key goes.
+class ScriptBoundValueTest : public ScriptObjectTest, public testing::WithParamInterface<const char*> {
+protected:
+    ScriptBoundValueTest()
+        : mSavedApp(GetAppHooks()), mSavedPlayback(GetPlaybackHooks()), mSavedPropertySet(GetPropertySetHooks()),
+          mSavedResources(GetResourcesHooks()) {
+        InstallScriptHooks();
+        lua_register(ScriptManager::GetState(), "IsObject", [](lua_State* L) {
+            Ptr<ScriptObject> object = ScriptManager::ToScriptObject(L, 1, true);
+            lua_pushboolean(L, object != nullptr && object->mpObject != nullptr ? 1 : 0);
+            return 1;
+        });
+    }
+    ~ScriptBoundValueTest() override {
+        SetAppHooks(mSavedApp);
+        SetPlaybackHooks(mSavedPlayback);
+        SetPropertySetHooks(mSavedPropertySet);
+        SetResourcesHooks(mSavedResources);
+        luaL_setloadfilehook(nullptr);
+    }
+
+    // A new value of the case's type into the key "Value".
+    void StoreValue(int seed) {
+        if (std::string(GetParam()) == "DCArray<int>") {
+            DCArray<int> items;
+            items.AddElement(0, nullptr, &seed, nullptr);
+            Set().SetKeyValue<DCArray<int>>("Value", items, true);
+        } else {
+            Rect rect;
+            rect.left = seed;
+            Set().SetKeyValue<Rect>("Value", rect, true);
+        }
+    }
+
+    AppHooks mSavedApp;
+    PlaybackHooks mSavedPlayback;
+    PropertySetHooks mSavedPropertySet;
+    ResourcesHooks mSavedResources;
+};
+
+TEST_P(ScriptBoundValueTest, TablesOfAKeysValueLeadNowhereOnceItGoes) {
+    StoreValue(1);
+    ASSERT_EQ(Run("a = hero.Value"), "");
+    EXPECT_EQ(Eval("IsObject(a)"), "true");
+    // Storing the value into itself keeps it.
+    PropertySet::KeyInfo* info = Set().GetKeyInfo("Value", false, false);
+    ASSERT_NE(info, nullptr);
+    info->SetValue(&Set(), info->GetValuePtr(), info->GetValueType());
+    EXPECT_EQ(Eval("IsObject(a)"), "true");
+
+    StoreValue(2);
+    EXPECT_EQ(Eval("IsObject(a)"), "false");
+    ASSERT_EQ(Run("b = hero.Value"), "");
+    EXPECT_EQ(Eval("IsObject(b)"), "true");
+    Set().ClearKeys(false);
+    EXPECT_EQ(Eval("IsObject(b)"), "false");
+    EXPECT_TRUE(ErrorLines().empty());
+
+    EXPECT_EQ(Run("a = nil b = nil collectgarbage('collect')"), "");
+    EXPECT_EQ(ScriptObject::GetReleasedCount(), 0);
+    // Only the set's own record is left.
+    EXPECT_EQ(ScriptObject::GetLiveCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByAddress, ScriptBoundValueTest, testing::Values("DCArray<int>", "Rect"));
+
+TEST_F(ScriptObjectTest, EveryReadOfAContainerKeyIsANewObjectOwnedByLua) {
+    DCArray<int> items;
+    Set().SetKeyValue<DCArray<int>>("Items", items, true);
+    EXPECT_EQ(Eval("rawequal(hero.Items, hero.Items)"), "false");
+    EXPECT_EQ(Eval("type(hero.Items)"), "table");
+    const PropertySet::KeyInfo* info = Set().GetKeyInfo("Items", false, false);
+    EXPECT_NE(info->mFlags & PropertySet::KeyInfo::kFlagKeepOnPrune, 0u);
+    EXPECT_EQ(Run("collectgarbage('collect')"), "");
+    EXPECT_EQ(ScriptObject::GetReleasedCount(), 0);
 }
 
 TEST_F(ScriptObjectTest, ADeletedControllersTableLeadsNowhere) {
