@@ -12,13 +12,11 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/PropertyKeyFunction.h"
+#include "mounted_memory_folder.h"
 #include "prop_file_support.h"
 #include "propertyset/PropertySet.h"
-#include "resources/FileSysBase.h"
 #include "resources/HandleObjectInfo.h"
-#include "resources/ObjCacheMgr.h"
 #include "testsupport/ConsoleRecorder.h"
-#include "testsupport/MemoryDirectory.h"
 #include "testsupport/MemoryFileSystem.h"
 
 #include <cstdint>
@@ -110,23 +108,13 @@ void Exercise(PropertySet& set) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static MemoryDirectory* directory = [] {
+    static const MountedMemoryFolder folder = [] {
         PropFileFuzz::RegisterTypes();
-        auto* made = new MemoryDirectory("/data/");
-        made->AddFile("base.prop", PropFileFuzz::BaseFile());
-        made->AddFile("root.prop", PropFileFuzz::RootFile());
-        return made;
+        return MountMemoryFolder({{"base.prop", PropFileFuzz::BaseFile()}, {"root.prop", PropFileFuzz::RootFile()}});
     }();
-    static FileSysBase* fileSystem = [] {
-        auto* made = new FileSysBase();
-        made->AddDirectory(directory, true);
-        return made;
-    }();
-    static ObjCacheMgr* cache = new ObjCacheMgr();
-    (void)fileSystem;
 
     const int records = HandleObjectInfo::GetRecordCount();
-    directory->AddFile("fuzz.prop", std::string(reinterpret_cast<const char*>(data), size));
+    folder.mpDirectory->AddFile("fuzz.prop", std::string(reinterpret_cast<const char*>(data), size));
     {
         Handle<PropertySet> handle("fuzz.prop");
         if (PropertySet* loaded = handle.GetObject())
@@ -143,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(PropertySet::GetPostLoadDepth() == 0 && PropertySet::GetPostLoadQueueLength() == 0);
     }
     PropertySet::UpdateModifiedSets();
-    cache->FlushCache();
-    Check(cache->GetCachedObjectCount() == 0);
+    folder.mpCache->FlushCache();
+    Check(folder.mpCache->GetCachedObjectCount() == 0);
     Check(HandleObjectInfo::GetRecordCount() == records);
     Check(PropertySet::GetModifiedSetCount() == 0);
     return 0;

@@ -6,12 +6,10 @@
 // then written: a scene written without failure must read back without error. After every input
 // no agent is left and the post-load queue is empty, and once the scenes are gone and the kept
 // runtime sets let go the cache flushes empty with no record left behind.
-#include "resources/FileSysBase.h"
+#include "mounted_memory_folder.h"
 #include "resources/HandleObjectInfo.h"
-#include "resources/ObjCacheMgr.h"
 #include "scene/Agent.h"
 #include "scene_file_support.h"
-#include "testsupport/MemoryDirectory.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -57,23 +55,14 @@ void Exercise(Scene& scene) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static MemoryDirectory* directory = [] {
+    static const MountedMemoryFolder folder = [] {
         SceneFileFuzz::RegisterTypes();
-        auto* made = new MemoryDirectory("/data/");
-        made->AddFile("hall.scene", SceneFileFuzz::HallFile());
-        made->AddFile("class.prop", SceneFileFuzz::ClassFile());
-        return made;
+        return MountMemoryFolder(
+            {{"hall.scene", SceneFileFuzz::HallFile()}, {"class.prop", SceneFileFuzz::ClassFile()}});
     }();
-    static FileSysBase* fileSystem = [] {
-        auto* made = new FileSysBase();
-        made->AddDirectory(directory, true);
-        return made;
-    }();
-    static ObjCacheMgr* cache = new ObjCacheMgr();
-    (void)fileSystem;
 
     const int records = HandleObjectInfo::GetRecordCount();
-    directory->AddFile("fuzz.scene", std::string(reinterpret_cast<const char*>(data), size));
+    folder.mpDirectory->AddFile("fuzz.scene", std::string(reinterpret_cast<const char*>(data), size));
     {
         Handle<Scene> handle("fuzz.scene");
         if (Scene* loaded = handle.GetObject())
@@ -103,9 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PropertySet::UpdateModifiedSets();
     // Runtime sets kept for the next opening stay cached for good, also those of deleted
     // agents; the engine lets them go when a game restarts.
-    cache->ClearPersistentFlags();
-    cache->FlushCache();
-    Check(cache->GetCachedObjectCount() == 0);
+    folder.mpCache->ClearPersistentFlags();
+    folder.mpCache->FlushCache();
+    Check(folder.mpCache->GetCachedObjectCount() == 0);
     Check(HandleObjectInfo::GetRecordCount() == records);
     return 0;
 }

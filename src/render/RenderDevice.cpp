@@ -830,6 +830,15 @@ void SetFullViewport() {
     RenderDevice::SetDeviceViewport(RenderViewport(width, height, 0, 0, 0.0f, 1.0f));
 }
 
+void GetRenderViewport(std::int32_t width, std::int32_t height, RenderViewport* viewport) {
+    if (viewport == nullptr)
+        return;
+    *viewport = RenderViewport(width, height, 0, 0, 0.0f, 1.0f);
+    const auto letterbox = GetRenderHooks().mpComputeLetterboxViewport;
+    if (Display().mbForcedAspect && D().mbLetterboxEnabled && letterbox != nullptr)
+        letterbox(width, height, &viewport->mOriginX, &viewport->mOriginY, &viewport->mWidth, &viewport->mHeight);
+}
+
 void SetEffectQualityLevel(int level) {
     static constexpr int kLowestTier = 6;
     int tier = kLowestTier;

@@ -196,6 +196,9 @@ public:
 
 // Sets the device viewport to the whole back buffer, depth 0..1.
 void SetFullViewport();
+// The drawing area of a width x height target, depth 0..1: the letterboxed area while both the
+// forced-aspect switch and the letterbox-enable switch are on, else the whole target at (0, 0).
+void GetRenderViewport(std::int32_t width, std::int32_t height, RenderViewport* viewport);
 // Maps the quality level to an effect quality tier (4 -> 5, 5 -> 4, 6 -> 3, 7 -> 2, 8 -> 1,
 // 9 -> 0, anything else -> 6); from that tier up to 6 the first the base effect accepts becomes
 // the tier in use (none: it stays); then the current quality level is the level given.

@@ -3,6 +3,8 @@
 #include "meta/MetaClassDescription_Typed.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
+#include "scene/LightInstance.h"
+#include "scene/RenderObject_Viewport.h"
 #include "scene/SceneInstData.h"
 #include "scene/Selectable.h"
 #include "scene/Trigger.h"
@@ -108,10 +110,12 @@ AgentModuleAttachStep GetAgentModuleAttachStep(AgentModule kind) {
         return nullptr;
     case eModuleCamera:
         return &Camera::AttachToAgent;
-    // No attach step yet for these records (src/scene/README.md lists them).
     case eModuleLight:
-    case eModuleRollover:
+        return &LightInstance::AttachToAgent;
     case eModuleViewport:
+        return &AttachViewportModule;
+    // No attach step yet for these records (src/scene/README.md lists them).
+    case eModuleRollover:
     case eModuleAfterEffect:
         return nullptr;
     default:

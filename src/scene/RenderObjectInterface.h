@@ -7,6 +7,9 @@
 class Agent;
 class RenderPassLists;
 
+// The renderer's default culling mode: against the camera's view.
+inline constexpr std::int32_t kDefaultCullingMode = 0;
+
 // What a drawable component hands its draw items to: the pass lists to fill, the frame's pass
 // mask (bit i selects pass i), the camera (the camera agent until cameras are built), the
 // culling mode and a flag byte (0 for the scene's main view, 1 for a viewport).
@@ -36,21 +39,4 @@ public:
 
     Agent* mpAgent = nullptr; // counts nothing
     std::int32_t mRenderLayer = 0;
-};
-
-// A viewport of a scene (a second view drawn into an area of the screen) as the scene sees it:
-// the scene keeps them in creation order, renders the visible ones after its main view and
-// resets their pass lists at the end of the frame. The viewport adds itself to its scene and
-// removes itself before it goes. Main thread only.
-class RenderObject_Viewport : public ListNode<RenderObject_Viewport, 0> {
-public:
-    virtual ~RenderObject_Viewport() = default;
-
-    // Collects the viewport's own view for the passes of the mask.
-    virtual void Render(std::uint32_t passMask) = 0;
-    virtual void ResetPassLists() = 0;
-
-    Agent* GetAgent() const { return mpAgent; }
-
-    Agent* mpAgent = nullptr; // counts nothing
 };

@@ -24,6 +24,7 @@
 #include "resources/HandleObjectInfo.h"
 #include "scene/Agent.h"
 #include "scene/RenderObjectInterface.h"
+#include "scene/RenderObject_Viewport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -317,8 +318,8 @@ public:
     // The first group of that name; without one, a new one when create is set, else null.
     LightGroup* GetLightGroup(const Symbol& name, bool create);
     void AddLightInstance(LightInstance* light);
-    // Unlinks the light and takes it out of each group it names. While the scene closes the
-    // groups are gone: they are looked up without being made again.
+    // Unlinks the light and takes it out of each group it names that exists (none is made:
+    // while the scene closes the groups are gone).
     void RemoveLightInstance(LightInstance* light);
     // A new layer at the head of the layers; null when the pool gives none. A chore's owner
     // id comes from NewCameraLayerOwnerID.

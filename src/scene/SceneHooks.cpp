@@ -11,8 +11,10 @@
 #include "scene/Camera.h"
 #include "scene/CameraFacingTypes.h"
 #include "scene/LightGroup.h"
+#include "scene/LightInstance.h"
 #include "scene/LightType.h"
 #include "scene/Node.h"
+#include "scene/RenderObject_Viewport.h"
 #include "scene/Scene.h"
 #include "scene/SceneInstData.h"
 #include "scene/Selectable.h"
@@ -35,7 +37,8 @@ void SetSceneHooks(const SceneHooks& hooks) {
 
 void RegisterSceneTypes() {
     RegisterTypes<Agent, Camera, CameraFacingTypes, DCArray<Handle<Scene>>, DCArray<HandleLock<Scene>>, LightType,
-                  Scene, Scene::AgentInfo, SceneInstData, Selectable, Trigger, ZTestFunction>();
+                  LightInstance, RenderObject_Viewport, Scene, Scene::AgentInfo, SceneInstData, Selectable, Trigger,
+                  ZTestFunction>();
 }
 
 void InstallSceneHooks() {

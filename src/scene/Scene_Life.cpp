@@ -185,9 +185,10 @@ void Scene::RemoveLightInstance(LightInstance* light) {
     if (light == nullptr)
         return;
     mLightInstances.Remove(light);
+    // Looked up, never made: a group made only to be left would be empty, and closing deletes
+    // the groups before the agents that carry the lights.
     for (const String& name : light->mGroups) {
-        // Closing deleted the groups before the agents that carry the lights.
-        if (LightGroup* group = GetLightGroup(Symbol(name), !mbShuttingDown))
+        if (LightGroup* group = GetLightGroup(Symbol(name), false))
             group->RemoveLight(light);
     }
 }

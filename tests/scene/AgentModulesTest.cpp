@@ -120,20 +120,21 @@ TEST_F(AgentModulesTest, StepsRunInTheAttachOrderOfTheTable) {
     InitModulePropertyHandles();
     Ptr<Agent> agent = CreateAndSetUp(mRoom, "Everything", ClassWithParents("everything.prop", files));
 
-    // The scene record (1), the camera (3) and the selectable (4) before the skeleton (5), the
-    // trigger (11) between text (9) and footsteps (13).
-    EXPECT_EQ(gSteps, (std::vector<std::pair<std::string, int>>{{"skeleton", 3},
-                                                                {"renderable", 3},
-                                                                {"path_to", 3},
-                                                                {"nav_cam", 3},
-                                                                {"text", 3},
-                                                                {"footsteps", 4},
-                                                                {"walk_animator", 4},
-                                                                {"style", 4},
-                                                                {"lipsync", 4},
-                                                                {"movieplayer", 4}}));
+    // The scene record (1), the light (2), the camera (3) and the selectable (4) before the
+    // skeleton (5), the trigger (11) between text (9) and footsteps (13), the viewport (18) last.
+    EXPECT_EQ(gSteps, (std::vector<std::pair<std::string, int>>{{"skeleton", 4},
+                                                                {"renderable", 4},
+                                                                {"path_to", 4},
+                                                                {"nav_cam", 4},
+                                                                {"text", 4},
+                                                                {"footsteps", 5},
+                                                                {"walk_animator", 5},
+                                                                {"style", 5},
+                                                                {"lipsync", 5},
+                                                                {"movieplayer", 5}}));
     EXPECT_EQ(RecordKinds(agent.Get()),
-              (std::vector<std::string>{"class SceneInstData", "class Camera", "class Selectable", "class Trigger"}));
+              (std::vector<std::string>{"class SceneInstData", "class LightInstance", "class Camera",
+                                        "class Selectable", "class Trigger", "class RenderObject_Viewport"}));
 }
 
 TEST_F(AgentModulesTest, TheTableNamesEveryFileAndPointsEachHandleAtItsRecord) {

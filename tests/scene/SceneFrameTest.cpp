@@ -2,6 +2,7 @@
 #include "core/GameEngineCore.h"
 #include "render/RenderPostEffects.h"
 #include "rendercounters/RenderCounters.h"
+#include "scene/Camera.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,12 @@ public:
         mpAgent = agent;
     }
     void Prepare() override { gEvents.push_back("prepare " + mName); }
+    // A viewport's collection (flag 1) names the camera it was asked for.
     void Collect(const RenderContext& context) override {
-        gEvents.push_back("collect " + mName);
-        EXPECT_EQ(context.mFlags, 0);
+        std::string event = "collect " + mName;
+        if (context.mFlags != 0)
+            event += " flags " + std::to_string(context.mFlags) + " for " + context.mpCamera->GetName().c_str();
+        gEvents.push_back(event);
         context.mpPassLists->Add(0, reinterpret_cast<RenderDrawItem*>(this));
     }
 
@@ -213,48 +217,39 @@ TEST_F(SceneFrameTest, RenderObjectsAreCollectedByLayerThenInsertionAndPassLists
     mRoom->EndRender();
 }
 
-namespace {
-
-class LoggingViewport : public RenderObject_Viewport {
-public:
-    LoggingViewport(Scene* scene, std::string name, Agent* agent) : mpScene(scene), mName(std::move(name)) {
-        mpAgent = agent;
-        mpScene->AddViewport(this);
-    }
-    ~LoggingViewport() override { mpScene->RemoveViewport(this); }
-    void Render(std::uint32_t passMask) override {
-        gEvents.push_back("viewport " + mName + " " + std::to_string(passMask));
-    }
-    void ResetPassLists() override { gEvents.push_back("reset " + mName); }
-
-    Scene* mpScene;
-    std::string mName;
-};
-
-} // namespace
-
 TEST_F(SceneFrameTest, ViewportsRenderWithoutACameraUnlessTheirAgentIsHidden) {
     Ptr<Agent> shown = CreateAndSetUp(mRoom, "Shown");
     Ptr<Agent> hidden = CreateAndSetUp(mRoom, "Hidden");
+    Ptr<Agent> cam = CreateAndSetUp(mRoom, "Cam");
+    ASSERT_NE(cam->GetNode()->AddObjData(new Camera(), Symbol()), nullptr);
     hidden->SetVisible(false);
-    LoggingViewport first(mRoom, "first", shown.Get());
-    LoggingViewport second(mRoom, "second", hidden.Get());
-    LoggingViewport third(mRoom, "third", nullptr);
+    RenderObject_Viewport first(mRoom);
+    RenderObject_Viewport second(mRoom);
+    RenderObject_Viewport third(mRoom);
+    first.mpAgent = shown;
+    second.mpAgent = hidden;
+    for (RenderObject_Viewport* viewport : {&first, &second, &third})
+        viewport->SetCamera("Cam");
     LoggingObject object("object", 0);
     AddObject(mRoom, object);
 
     EXPECT_EQ(mRoom->CountVisibleViewports(), 2);
     mRoom->Render(nullptr, 0, 6);
-    EXPECT_EQ(gEvents, (std::vector<std::string>{"viewport first 6", "viewport third 6"}));
-    gEvents.clear();
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"collect object flags 1 for Cam", "collect object flags 1 for Cam"}));
+    EXPECT_EQ(first.GetPassLists().GetItemCount(0), 1);
+    EXPECT_TRUE(second.GetPassLists().IsEmpty());
+    EXPECT_EQ(third.GetPassLists().GetItemCount(0), 1);
+    EXPECT_TRUE(mRoom->mPassLists.IsEmpty());
     mRoom->EndRender();
-    EXPECT_EQ(gEvents, (std::vector<std::string>{"reset first", "reset second", "reset third"}));
+    for (RenderObject_Viewport* viewport : {&first, &second, &third})
+        EXPECT_TRUE(viewport->GetPassLists().IsEmpty());
 
     // One object is collected even when its agent is hidden; the viewports are not asked.
     gEvents.clear();
     LoggingObject single("single", 0, hidden.Get());
     mRoom->RenderSingleObject(&single, shown.Get(), 0, 1);
     EXPECT_EQ(gEvents, (std::vector<std::string>{"collect single"}));
+    EXPECT_TRUE(first.GetPassLists().IsEmpty());
     mRoom->EndRender();
 }
 
