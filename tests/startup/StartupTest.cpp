@@ -156,6 +156,7 @@ const char* const kRegisteredTypes[] = {
     // propertyset
     "class PropertySet",
     "class Handle<class PropertySet>",
+    "class HandleLock<class PropertySet>",
     "class DCArray<class Handle<class PropertySet> >",
     // render
     "class DCArray<class Handle<class Z4Texture> >",
