@@ -9,6 +9,7 @@
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "scene/Trigger.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
 
@@ -57,6 +58,11 @@ bool DeleteProjectionCameras(const EngineStepArgs&) {
 
 bool SetupPendingAgents(const EngineStepArgs&) {
     Agent::SetupPendingAgents();
+    return true;
+}
+
+bool UpdateTriggers(const EngineStepArgs&) {
+    Trigger::UpdateAll();
     return true;
 }
 
@@ -119,6 +125,7 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepRemoveAllScenes, &RemoveAllScenes);
     SetEngineStep(eEngineStepUpdateScenes, &UpdateScenes);
     SetEngineStep(eEngineStepSetupPendingAgents, &SetupPendingAgents);
+    SetEngineStep(eEngineStepUpdateTriggers, &UpdateTriggers);
     SetEngineStep(eEngineStepPrepareScenesToRender, &PrepareScenesToRender);
     SetEngineStep(eEngineStepEndRenderScenes, &EndRenderScenes);
     SetEngineStep(eEngineStepReleaseModulePropertyHandles, &ReleaseModuleHandles);
