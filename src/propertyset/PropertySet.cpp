@@ -1,4 +1,5 @@
 #include "propertyset/PropertySet.h"
+#include "propertyset/PropertySetHooks.h"
 
 #include "core/Console.h"
 #include "core/memory/MemoryPool.h"
@@ -59,7 +60,18 @@ void PropertySet::KeyInfo::operator delete(void* memory) noexcept {
         GetClassPool<KeyInfo, kPropertySetKeyInfoPool>().Free(memory);
 }
 
+void PropertySet::KeyInfo::UnbindScriptObjects() {
+    if ((mFlags & kFlagScriptBound) == 0)
+        return;
+    mFlags &= ~kFlagScriptBound;
+    if (auto unbind = GetPropertySetHooks().mpUnbindValue)
+        unbind(mValue.GetValuePtr(), mValue.GetType());
+}
+
 bool PropertySet::KeyInfo::SetValue(PropertySet* set, const void* value, MetaClassDescription* type) {
+    // Storing the value into itself keeps it where it is.
+    if (value == nullptr || value != mValue.GetValuePtr() || type != mValue.GetType())
+        UnbindScriptObjects();
     const bool stored = mValue.SetValue(value, type);
     if (set == nullptr)
         return stored;

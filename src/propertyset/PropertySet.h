@@ -72,8 +72,12 @@ public:
     public:
         static constexpr std::uint32_t kFlagRemoved = 0x1;     // freed by the next modification pass
         static constexpr std::uint32_t kFlagKeepOnPrune = 0x2; // PruneKeysEqualToParents leaves it
+        // Scripts were handed the value by its address: the value unbinds its script objects
+        // (PropertySetHooks::mpUnbindValue) before it is replaced or freed. Main thread only.
+        static constexpr std::uint32_t kFlagScriptBound = 0x4;
 
         KeyInfo() = default;
+        ~KeyInfo() { UnbindScriptObjects(); }
         // The key and a copy of the value; the copy is in no map and has no flags.
         KeyInfo(const KeyInfo& other)
             : IntrusiveSetHook<TagPropertyKeyInfoSet>(), mKeyName(other.mKeyName), mValue(other.mValue) {}
@@ -103,6 +107,9 @@ public:
         std::uint32_t mFlags = 0;
         Symbol mKeyName;
         PropertyValue mValue;
+
+    private:
+        void UnbindScriptObjects();
     };
 
     // The callbacks of one watched key, in the order they were added.

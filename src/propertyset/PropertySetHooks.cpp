@@ -5,8 +5,11 @@
 #include "meta/RegisterTypes.h"
 #include "propertyset/PropertySet.h"
 #include "resources/Handle.h"
+#include "resources/HandleLock.h"
 
 namespace {
+
+PropertySetHooks gHooks;
 
 void StoreKeyFunctionValue(PropertySet* set, Symbol key, const void* value, MetaClassDescription* type) {
     if (PropertySet::KeyInfo* info = set->GetKeyInfo(key, true, false))
@@ -15,8 +18,16 @@ void StoreKeyFunctionValue(PropertySet* set, Symbol key, const void* value, Meta
 
 } // namespace
 
+const PropertySetHooks& GetPropertySetHooks() {
+    return gHooks;
+}
+
+void SetPropertySetHooks(const PropertySetHooks& hooks) {
+    gHooks = hooks;
+}
+
 void RegisterPropertySetTypes() {
-    RegisterTypes<PropertySet, Handle<PropertySet>, DCArray<Handle<PropertySet>>>();
+    RegisterTypes<PropertySet, Handle<PropertySet>, HandleLock<PropertySet>, DCArray<Handle<PropertySet>>>();
 }
 
 void InstallPropertySetHooks() {

@@ -138,12 +138,7 @@ void Agent::DeleteAgent(Ptr<Agent>& pointer) {
 }
 
 void Agent::SetRuntimeProperties(const Handle<PropertySet>& props) {
-    // The new lock first: the same set given again must not lose its last lock on the way.
-    HandleObjectInfo* record = props.GetObjectInfo();
-    if (record != nullptr)
-        record->ModifyLockCount(1);
-    if (HandleObjectInfo* old = mhProps.GetObjectInfo())
-        old->ModifyLockCount(-1);
+    // The lock takes the new record before it lets go of the old one.
     mhProps = props;
 }
 

@@ -17,6 +17,7 @@
 #include "playback/GuardedList.h"
 #include "propertyset/PropertySet.h"
 #include "resources/Handle.h"
+#include "resources/HandleLock.h"
 #include "scene/Node.h"
 
 #include <cstddef>
@@ -129,7 +130,7 @@ public:
     // on the set it had.
     void SetRuntimeProperties(const Handle<PropertySet>& props);
     PropertySet* GetRuntimeProperties() const { return mhProps.GetObject(); }
-    const Handle<PropertySet>& GetRuntimePropertiesHandle() const { return mhProps; }
+    Handle<PropertySet> GetRuntimePropertiesHandle() const { return mhProps.GetHandle(); }
 
     const String& GetName() const { return mName; }
     const Symbol& GetNameSymbol() const { return mNameSymbol; }
@@ -162,7 +163,7 @@ public:
     bool mbReferenced = false;
     Ptr<Node> mpNode;
     Ptr<Scene> mpScene; // counts nothing
-    Handle<PropertySet> mhProps;
+    HandleLock<PropertySet> mhProps;
     std::int32_t mScriptObjectCount = 0;
 
 private:

@@ -20,11 +20,12 @@ using AgentModuleAttachStep = void (*)(Ptr<Agent>& agent, const Handle<PropertyS
 //
 // Set on the main thread while no job worker runs; read on the main thread.
 struct SceneHooks {
-    // script: calls every "OnSetupAgent" function of the loaded scripts, in order, with the
+    // scriptapi: calls every "OnSetupAgent" function of the loaded scripts, in order, with the
     // agent's table; errors are dropped. Called by Agent::SetupAgent last. Null: none is called.
     void (*mpCallSetupAgentHooks)(Agent* agent) = nullptr;
-    // script: the script object bound to the agent drops one reference and is deleted. Called
-    // by Agent::DeleteAgent while script objects are bound (mScriptObjectCount above 0). Null:
+    // scriptapi: the script object bound to the agent is unbound, and deleted once no counted
+    // reference to it remains; a table Lua still holds then leads nowhere. Called by
+    // Agent::DeleteAgent while script objects are bound (mScriptObjectCount above 0). Null:
     // nothing is released.
     void (*mpReleaseScriptObject)(Agent* agent) = nullptr;
     // services: applies the saved agent states of a restored save game; nothing when no
@@ -67,7 +68,7 @@ struct SceneHooks {
     // script: runs the command text; its results and errors are dropped. Called by
     // Scene::UpdateAll for the commands of the open and add requests. Null: nothing runs.
     void (*mpExecuteScript)(const String& command) = nullptr;
-    // script: calls the global script function of that name, when one exists, with the
+    // scriptapi: calls the global script function of that name, when one exists, with the
     // scene's script object (that of its handle) and nil. Called by Scene::UpdateAll for
     // "EngineOnSceneOpenFinished" and "EngineOnSceneAddFinished". Null: nothing is called.
     void (*mpCallSceneFunction)(const char* function, Scene* scene) = nullptr;

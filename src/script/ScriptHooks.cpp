@@ -2,6 +2,7 @@
 
 #include "app/AppHooks.h"
 #include "playback/PlaybackHooks.h"
+#include "propertyset/PropertySetHooks.h"
 #include "resources/ResourcesHooks.h"
 #include "script/ScriptManager.h"
 
@@ -19,10 +20,9 @@ void RunLoadingCall(const String& command) {
 
 // A controller being deleted: its table stays with Lua but no longer leads to it.
 void UnbindController(PlaybackController* controller) {
-    Ptr<ScriptObject> object = ScriptManager::FindScriptObject(controller);
+    Ptr<ScriptObject> object = ScriptObject::UnbindAll(controller);
     if (object == nullptr)
         return;
-    object->SetObject(nullptr, nullptr);
     if (object->mTableRef >= 0 && ScriptManager::GetState() != nullptr) {
         ScriptObject* released = object.Get();
         object = nullptr;
@@ -32,6 +32,11 @@ void UnbindController(PlaybackController* controller) {
         object = nullptr;
         delete unused;
     }
+}
+
+// A key's value scripts hold by address is going: its tables lead nowhere from now on.
+void UnbindKeyValue(void* value, MetaClassDescription* type) {
+    ScriptObject::UnbindDeletedObject(ScriptObject::BindingAddress(value, type));
 }
 
 } // namespace
@@ -53,6 +58,10 @@ void InstallScriptHooks() {
     PlaybackHooks playback = GetPlaybackHooks();
     playback.mpUnbindScriptObject = &UnbindController;
     SetPlaybackHooks(playback);
+
+    PropertySetHooks propertySet = GetPropertySetHooks();
+    propertySet.mpUnbindValue = &UnbindKeyValue;
+    SetPropertySetHooks(propertySet);
 
     ResourcesHooks resources = GetResourcesHooks();
     resources.mpRunLoadingCall = &RunLoadingCall;

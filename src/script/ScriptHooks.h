@@ -1,9 +1,16 @@
 #pragma once
 
 #include "core/FunctionBase.h"
+#include "script/Lua.h"
+
+class HandleObjectInfo;
+class MetaClassDescription;
+class PropertySet;
+class Symbol;
 
 // The script runtime's upward calls: what the shut-down of a Lua state asks of the libraries
-// above it, and the dialog instances script threads wait for. Each hook is set by the library named beside it through
+// above it, the dialog instances script threads wait for, and the agents and values of types
+// above it that scripts see. Each hook is set by the library named beside it through
 // its Install<Lib>Hooks(); a null hook is skipped. Every hook is called also when no Lua state exists (its references
 // are then gone already) and may call ScriptManager::GetState to find out.
 struct ScriptHooks {
@@ -24,6 +31,16 @@ struct ScriptHooks {
     // dlg: the same for the Dlg instance with that id.
     bool (*mpAddDlgInstanceCallback)(int instance, FunctionBase* callback) = nullptr;
     void (*mpRemoveDlgInstanceCallback)(int instance, const FunctionBase& pattern) = nullptr;
+    // scriptapi: the cache record of the agent's runtime property set (its "mProps" table);
+    // null when it has none. Asked only for objects bound with the "Agent" type.
+    HandleObjectInfo* (*mpGetAgentProperties)(void* agent) = nullptr;
+    // scriptapi: pushes one Lua value for a value of a type of a library above this one
+    // (AnimOrChore, LanguageResProxy); false, nothing pushed, for any other type.
+    bool (*mpPushValue)(lua_State* L, const void* value, MetaClassDescription* type) = nullptr;
+    // scriptapi: stores the table at index into a key of such a type (AnimOrChore); false,
+    // nothing stored, for any other key type.
+    bool (*mpStoreTable)(lua_State* L, int index, PropertySet* set, const Symbol& key,
+                         MetaClassDescription* keyType) = nullptr;
 
     template <class Visit> void ForEach(Visit&& visit) const {
         visit("mpDetachAllSubtitles", mpDetachAllSubtitles != nullptr);
@@ -34,9 +51,12 @@ struct ScriptHooks {
         visit("mpRemoveDialogInstanceCallback", mpRemoveDialogInstanceCallback != nullptr);
         visit("mpAddDlgInstanceCallback", mpAddDlgInstanceCallback != nullptr);
         visit("mpRemoveDlgInstanceCallback", mpRemoveDlgInstanceCallback != nullptr);
+        visit("mpGetAgentProperties", mpGetAgentProperties != nullptr);
+        visit("mpPushValue", mpPushValue != nullptr);
+        visit("mpStoreTable", mpStoreTable != nullptr);
     }
 };
-static_assert(sizeof(ScriptHooks) == 8 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(ScriptHooks) == 11 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const ScriptHooks& GetScriptHooks();
 // Replaces every hook at once: an installer copies GetScriptHooks(), sets its own and passes it
@@ -45,6 +65,7 @@ void SetScriptHooks(const ScriptHooks& hooks);
 
 // Sets what the libraries below ask of the script runtime: the start-up commands' boot script
 // and script calls (AppHooks), the object cache's loading-progress call, run at once with
-// thread calls off (ResourcesHooks), and Lua's file loader (luaL_loadfile reads through
+// thread calls off (ResourcesHooks), the unbinding of deleted controllers (PlaybackHooks) and of
+// key values scripts hold by address (PropertySetHooks), and Lua's file loader (luaL_loadfile reads through
 // ScriptManager::LuaLoadFile).
 void InstallScriptHooks();

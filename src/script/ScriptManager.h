@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <type_traits>
 
+class Agent;
 class ConsoleBase;
 class HandleObjectInfo;
 class MetaClassDescription;
 class PlaybackController;
 class PropertySet;
+class Scene;
 class TlsfHeap;
 struct Color;
 struct Polar;
@@ -395,6 +397,13 @@ public:
     // Stores the Lua value at index into an existing key by the key's type; a key no set of
     // the chain has is written to the console and nothing is stored.
     static void StorePropertyValue(lua_State* L, PropertySet* set, const Symbol& key, int index);
+    // The same through a handle, its set loaded on demand and held for the call; an empty
+    // handle or one that does not resolve reads nil and stores nothing.
+    static void GetPropertyValue(lua_State* L, const Handle<PropertySet>& set, const Symbol& key, bool warn);
+    static void SetPropertyValue(lua_State* L, const Handle<PropertySet>& set, const Symbol& key, int index);
+    // A Dlg object id: "dlg_id: " and a decimal number (PushDlgObjID's form) gives the number (0
+    // without digits); any other text its Symbol's value; anything else 0. Nothing is reported.
+    static std::uint64_t ToDlgObjID(lua_State* L, int index);
 
     // Handle and agent arguments (ScriptManager_Handles.cpp). The cache's record of the name
     // and type, as a handle; nothing is loaded.
@@ -409,6 +418,19 @@ public:
     static HandleBase ToHandle(lua_State* L, int index);
     // As ToHandle, the record itself, without a handle count.
     static HandleObjectInfo* ToHandleObjectInfo(lua_State* L, int index);
+
+    // Agent and scene arguments. Defined by scriptapi, which links the scene library: callers
+    // link scriptapi.
+    //
+    // An agent's name (a number's text too; case ignored, any scene, nothing reported when
+    // there is none) or an agent object; a handle object of another type reports the type
+    // mismatch; anything else gives null.
+    static Ptr<Agent> ToAgent(lua_State* L, int index);
+    // The agent's record (made and bound when there is none) with that kind (AgentObject).
+    static Ptr<ScriptObject> GetAgentScriptObject(Agent* agent, ScriptObject::Kind kind);
+    // A scene's name (given the scene extension) or scene handle object, resolved; an agent
+    // object gives its scene. Null for anything else.
+    static Ptr<Scene> ToScene(lua_State* L, int index);
 
 private:
     // The record a handle argument names: type is T's description (null: from the extension);

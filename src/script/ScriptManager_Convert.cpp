@@ -1,6 +1,7 @@
 // Conversions between Lua values and engine values, and property keys read and written from
 // scripts.
 #include "app/GameEngine.h"
+#include "containers/ContainerInterface.h"
 #include "core/Console.h"
 #include "core/math/Color.h"
 #include "core/math/Polar.h"
@@ -15,6 +16,7 @@
 #include "meta/MetaOperation.h"
 #include "propertyset/PropertySet.h"
 #include "resources/HandleObjectInfo.h"
+#include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 
@@ -183,9 +185,17 @@ void ScriptManager::PushValue(lua_State* L, const void* value, MetaClassDescript
         object->SetSymbol(*static_cast<const Symbol*>(value));
         object->PushTable(L, true);
         object->ReleaseToLua(L, true);
+    } else if (auto push = GetScriptHooks().mpPushValue; push != nullptr && push(L, value, type)) {
+        // A type of a library above this one.
     } else if ((type->mFlags & kMetaClassContainer) != 0) {
-        // A container bound by address could outlive its owner: not handed to scripts yet.
-        lua_pushnil(L);
+        void* base = ScriptObject::BindingAddress(const_cast<void*>(value), type);
+        if (base == nullptr) {
+            lua_pushnil(L);
+            return;
+        }
+        ScriptObject* object = ScriptObject::Create(base, GetMetaClassDescription<ContainerInterface>());
+        object->PushTable(L, true);
+        object->ReleaseToLua(L, true);
     } else if ((type->mFlags & kMetaClassScriptText) != 0) {
         String text;
         Meta::PerformOperation(const_cast<void*>(value), type, nullptr, eMetaOpToString, &text);
@@ -221,6 +231,9 @@ void ScriptManager::PushPropertyValue(lua_State* L, PropertySet* set, const Symb
     if ((type->mFlags & kMetaClassContainer) != 0)
         info->mFlags |= PropertySet::KeyInfo::kFlagKeepOnPrune;
     PushValue(L, info->GetValuePtr(), type);
+    // A table bound to the value's address must not outlive it: the key unbinds it.
+    if (ScriptObject::IsBound(ScriptObject::BindingAddress(info->GetValuePtr(), type)))
+        info->mFlags |= PropertySet::KeyInfo::kFlagScriptBound;
 }
 
 void ScriptManager::StorePropertyValue(lua_State* L, PropertySet* set, const Symbol& key, int index) {
@@ -308,6 +321,9 @@ void ScriptManager::StorePropertyValue(lua_State* L, PropertySet* set, const Sym
         set->MakeKeyLocal(key);
         if (PropertySet::KeyInfo* info = set->GetKeyInfo(key, true, false))
             info->SetValue(set, &handle, type);
+    } else if (auto store = GetScriptHooks().mpStoreTable;
+               type != nullptr && store != nullptr && store(L, index, set, key, type)) {
+        // A key type of a library above this one.
     } else if (type == GetMetaClassDescription<String>()) {
         Ptr<ScriptObject> object = ToScriptObject(L, index, true);
         String text;
@@ -320,4 +336,32 @@ void ScriptManager::StorePropertyValue(lua_State* L, PropertySet* set, const Sym
     } else {
         ReportWrongForm(L, " Property value not a supported type!\n");
     }
+}
+
+void ScriptManager::GetPropertyValue(lua_State* L, const Handle<PropertySet>& set, const Symbol& key, bool warn) {
+    const Handle<PropertySet> hold(set);
+    PushPropertyValue(L, hold.GetObject(), key, warn);
+}
+
+void ScriptManager::SetPropertyValue(lua_State* L, const Handle<PropertySet>& set, const Symbol& key, int index) {
+    const Handle<PropertySet> hold(set);
+    StorePropertyValue(L, hold.GetObject(), key, index);
+}
+
+std::uint64_t ScriptManager::ToDlgObjID(lua_State* L, int index) {
+    static constexpr char kPrefix[] = "dlg_id: ";
+    static constexpr std::size_t kPrefixLength = sizeof(kPrefix) - 1;
+    String text;
+    if (lua_isstring(L, index)) {
+        std::size_t length = 0;
+        lua_pushvalue(L, index);
+        const char* chars = lua_tolstring(L, -1, &length);
+        text.assign(chars, length);
+        lua_pop(L, 1);
+    }
+    if (text.compare(0, kPrefixLength, kPrefix) != 0)
+        return Symbol(text).GetCRC();
+    for (auto at = text.find(kPrefix); at != String::npos; at = text.find(kPrefix))
+        text.erase(at, kPrefixLength);
+    return std::strtoull(text.c_str(), nullptr, 10);
 }

@@ -1,11 +1,13 @@
 #include "script/ScriptObject.h"
 
+#include "containers/ContainerInterface.h"
 #include "core/Console.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
 #include "propertyset/PropertySet.h"
 #include "resources/HandleObjectInfo.h"
+#include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
 
 #include <map>
@@ -20,11 +22,19 @@ constexpr std::uint32_t kFlagInReleased = 0x400;
 std::set<ScriptObject*> gLive;
 std::set<ScriptObject*> gReleased;
 std::map<void*, ScriptObject*> gObjectMap;
+// Every bound record by its object, those released to Lua included: a record must not outlive
+// the object it is bound to, so the object's end unbinds them all (UnbindAll).
+std::multimap<void*, ScriptObject*> gBoundMap;
 // Bumped when a state closes: references of an older generation point nowhere.
 std::uint32_t gGeneration = 1;
 
 bool IsHandleRecordType(MetaClassDescription* type) {
     return type != nullptr && type == GetMetaClassDescription<HandleObjectInfo>();
+}
+
+// Agents live in a library above this one: their description is known by its name.
+bool IsAgentType(MetaClassDescription* type) {
+    return type != nullptr && type->GetTypeName() == "Agent";
 }
 
 } // namespace
@@ -85,8 +95,7 @@ void ScriptObject::MoveToList(std::uint32_t listFlag) {
 void ScriptObject::SetObject(void* object, MetaClassDescription* type) {
     if (mpObject != nullptr) {
         lua_State* L = ScriptManager::GetState();
-        if (HasTable() && L != nullptr && mpObjectDescription != nullptr &&
-            mpObjectDescription->GetTypeName() == "Agent") {
+        if (HasTable() && L != nullptr && IsAgentType(mpObjectDescription)) {
             lua_rawgeti(L, LUA_GLOBALSINDEX, mTableRef);
             lua_pushstring(L, "mProps");
             lua_pushnil(L);
@@ -100,6 +109,12 @@ void ScriptObject::SetObject(void* object, MetaClassDescription* type) {
         auto found = gObjectMap.find(old);
         if (found != gObjectMap.end() && found->second == this)
             gObjectMap.erase(found);
+        for (auto [at, end] = gBoundMap.equal_range(old); at != end; ++at) {
+            if (at->second == this) {
+                gBoundMap.erase(at);
+                break;
+            }
+        }
         if (oldType != nullptr)
             Meta::PerformOperation(old, oldType, nullptr, eMetaOpScriptUnlock, nullptr);
     }
@@ -110,6 +125,7 @@ void ScriptObject::SetObject(void* object, MetaClassDescription* type) {
     if (type != nullptr)
         Meta::PerformOperation(object, type, nullptr, eMetaOpScriptLock, nullptr);
     gObjectMap[object] = this;
+    gBoundMap.emplace(object, this);
 }
 
 void ScriptObject::SetSymbol(const Symbol& symbol) {
@@ -141,13 +157,76 @@ void ScriptObject::CreateTable() {
     ScriptManager::PushScriptObjectKey(L);
     *static_cast<ScriptObject**>(lua_newuserdata(L, sizeof(ScriptObject*))) = this;
     lua_settable(L, -3);
-    if (IsHandleRecordType(mpObjectDescription) &&
-        static_cast<HandleObjectInfo*>(mpObject)->GetTypeDescription() == GetMetaClassDescription<PropertySet>()) {
+    if (IsAgentType(mpObjectDescription)) {
+        auto getProps = GetScriptHooks().mpGetAgentProperties;
+        HandleObjectInfo* props = getProps != nullptr ? getProps(mpObject) : nullptr;
+        if (props != nullptr) {
+            lua_pushstring(L, "mProps");
+            if (PushForHandle(L, HandleBase(props), PropertySetHandle) != 0) {
+                ScriptManager::PushRef(L, eScriptRefPropertySetMetaTable);
+                lua_setmetatable(L, -2);
+                lua_rawset(L, -3);
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+    } else if (IsHandleRecordType(mpObjectDescription) &&
+               static_cast<HandleObjectInfo*>(mpObject)->GetTypeDescription() ==
+                   GetMetaClassDescription<PropertySet>()) {
         ScriptManager::PushRef(L, eScriptRefPropertySetMetaTable);
         lua_setmetatable(L, -2);
     }
     mTableRef = luaL_ref(L, LUA_GLOBALSINDEX);
     mTableGeneration = gGeneration;
+}
+
+Ptr<ScriptObject> ScriptObject::GetForHandle(const HandleBase& handle, Kind kind) {
+    Ptr<ScriptObject> object =
+        ScriptManager::RetrieveScriptObject(handle.GetObjectInfo(), GetMetaClassDescription<HandleObjectInfo>());
+    if (object != nullptr)
+        object->SetKind(kind);
+    return object;
+}
+
+int ScriptObject::PushForHandle(lua_State* L, const HandleBase& handle, Kind kind) {
+    Ptr<ScriptObject> object = GetForHandle(handle, kind);
+    return object != nullptr ? object->PushTable(L, false) : 0;
+}
+
+Ptr<ScriptObject> GetScriptObjectForHandle(const HandleBase& handle) {
+    return ScriptObject::GetForHandle(handle, ScriptObject::PlainObject);
+}
+
+ScriptObject* ScriptObject::UnbindAll(void* object) {
+    if (object == nullptr)
+        return nullptr;
+    ScriptObject* found = FindForObject(object);
+    // Unbinding erases the entry it finds.
+    for (auto at = gBoundMap.find(object); at != gBoundMap.end(); at = gBoundMap.find(object))
+        at->second->SetObject(nullptr, nullptr);
+    return found;
+}
+
+void* ScriptObject::BindingAddress(void* value, MetaClassDescription* type) {
+    if (value == nullptr || type == nullptr || (type->mFlags & kMetaClassContainer) == 0)
+        return value;
+    return type->CastToBaseClass(value, GetMetaClassDescription<ContainerInterface>());
+}
+
+bool ScriptObject::IsBound(void* object) {
+    return object != nullptr && gBoundMap.find(object) != gBoundMap.end();
+}
+
+void ScriptObject::UnbindDeletedObject(void* object) {
+    if (ScriptObject* record = UnbindAll(object))
+        record->GiveUp();
+}
+
+void ScriptObject::GiveUp() {
+    MoveToList(0);
+    mFlags |= kFlagOrphan;
+    if (mRefCount <= 0)
+        delete this;
 }
 
 int ScriptObject::PushTable(lua_State* L, bool keepOwnership) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "containers/Ptr.h"
 #include "core/LinkedList.h"
 #include "core/String.h"
 #include "core/Symbol.h"
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 
+class HandleBase;
 class MetaClassDescription;
 class PlaybackController;
 
@@ -41,7 +43,7 @@ public:
         kFlagCollected = 0x4,
         // ThreadAllowSleep(false): a sleep still happens but is reported.
         kFlagNoSleep = 0x80,
-        // Off the thread list and given up by the script manager: the last Ptr deletes it.
+        // Off every list and given up by the script manager: the last Ptr deletes it.
         kFlagOrphan = 0x40000000,
         // On the thread list.
         kFlagListed = 0x20000000,
@@ -71,6 +73,27 @@ public:
     // 19) and map entry go, the new one's script lock (18) and entry come (a cache record's
     // lock is a handle count, so it outlives the table).
     void SetObject(void* object, MetaClassDescription* type);
+    // The engine object is going: every record bound to it is unbound, those released to Lua
+    // included (they stay with the collector, bound to nothing). Returns the one not released,
+    // null when none.
+    static ScriptObject* UnbindAll(void* object);
+    // The address a value is bound by: a container's ContainerInterface base, else the value
+    // itself.
+    static void* BindingAddress(void* value, MetaClassDescription* type);
+    // Whether any record, released or not, is bound to the address.
+    static bool IsBound(void* object);
+    // UnbindAll for an engine object being deleted, then the record not released is given up
+    // (GiveUp): a table Lua still holds leads nowhere once the record is gone.
+    static void UnbindDeletedObject(void* object);
+    // Takes the record off every list: deleted now when no Ptr counts it, else by its last Ptr
+    // (shut-down no longer deletes it under its holders).
+    void GiveUp();
+    // The record of the handle's cache record (made and bound when there is none) with that
+    // kind; null for an empty handle.
+    static Ptr<ScriptObject> GetForHandle(const HandleBase& handle, Kind kind);
+    // GetForHandle, then its table pushed onto L; returns the table's index, or 0 without
+    // pushing anything for an empty handle.
+    static int PushForHandle(lua_State* L, const HandleBase& handle, Kind kind);
     // Makes the record a Symbol value; its table gets "SymbolMetaTable".
     void SetSymbol(const Symbol& symbol);
 
@@ -129,5 +152,8 @@ private:
 };
 
 // The count hook of Ptr<ScriptObject>: counts only, except that the last reference to a
-// thread the script manager has given up deletes it.
+// record given up (a killed thread, the record of a deleted engine object) deletes it.
 void PtrModifyRefCount(ScriptObject* object, int delta);
+
+// ScriptObject::GetForHandle with the plain kind.
+Ptr<ScriptObject> GetScriptObjectForHandle(const HandleBase& handle);

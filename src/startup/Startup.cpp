@@ -27,6 +27,7 @@
 #include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
 #include "scriptapi/ScriptApi.h"
+#include "scriptapi/ScriptApiHooks.h"
 #include "services/ServicesHooks.h"
 
 namespace {
@@ -49,6 +50,7 @@ void InstallAll() {
     InstallScriptHooks();
     InstallSceneHooks();
     InstallAnimationHooks();
+    InstallScriptApiHooks();
     InstallStartupHooks();
     InstallEngineSteps();
 
@@ -64,6 +66,7 @@ std::vector<HookState> ListHooks() {
     AddHooks(hooks, "meta", GetMetaHooks());
     AddHooks(hooks, "rendercounters", GetRenderCountersHooks());
     AddHooks(hooks, "resources", GetResourcesHooks());
+    AddHooks(hooks, "propertyset", GetPropertySetHooks());
     AddHooks(hooks, "playback", GetPlaybackHooks());
     AddHooks(hooks, "render", GetRenderHooks());
     AddHooks(hooks, "app", GetAppHooks());
@@ -121,9 +124,8 @@ bool ScriptFunctionExists(const char* function) {
 
 // The agents' tables (made on first use) are the arguments.
 void CallAgentFunction(const char* function, Agent* first, Agent* second) {
-    const Ptr<ScriptObject> firstObject = ScriptManager::RetrieveScriptObject(first, GetMetaClassDescription<Agent>());
-    const Ptr<ScriptObject> secondObject =
-        ScriptManager::RetrieveScriptObject(second, GetMetaClassDescription<Agent>());
+    const Ptr<ScriptObject> firstObject = ScriptManager::GetAgentScriptObject(first, ScriptObject::AgentObject);
+    const Ptr<ScriptObject> secondObject = ScriptManager::GetAgentScriptObject(second, ScriptObject::AgentObject);
     ScriptManager::CallFunctionWithObjects(String(function), firstObject.Get(), secondObject.Get());
 }
 

@@ -1,4 +1,6 @@
 #include "script/ScriptObject.h"
+#include "app/AppHooks.h"
+#include "containers/DCArray.h"
 #include "core/math/Color.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Vector3.h"
@@ -6,7 +8,9 @@
 #include "meta/MathTypes.h"
 #include "playback/PlaybackController.h"
 #include "playback/PlaybackHooks.h"
+#include "propertyset/PropertySetHooks.h"
 #include "resources/HandleObjectInfo.h"
+#include "resources/ResourcesHooks.h"
 #include "testsupport/ScriptFixture.h"
 
 #include <gmock/gmock.h>
@@ -30,6 +34,9 @@ protected:
         lua_register(L, "AnyName", &AnyName);
         lua_register(L, "Vec2", &Vec2);
         lua_register(L, "Vec3", &Vec3);
+        lua_register(L, "DlgId", &DlgId);
+        lua_register(L, "GetKey", &GetKey);
+        lua_register(L, "SetKey", &SetKey);
         mpConsole->Clear();
     }
 
@@ -68,6 +75,23 @@ protected:
         ScriptManager::ToVector3(L, 1, value);
         ScriptManager::PushVector3(L, value);
         return 1;
+    }
+
+    // The id ToDlgObjID reads, in PushDlgObjID's form.
+    static int DlgId(lua_State* L) {
+        ScriptManager::PushDlgObjID(L, ScriptManager::ToDlgObjID(L, 1));
+        return 1;
+    }
+    // A key of the set named by the first argument, read or written through its handle.
+    static int GetKey(lua_State* L) {
+        const Handle<PropertySet> set = ScriptManager::ToHandle<PropertySet>(L, 1);
+        ScriptManager::GetPropertyValue(L, set, ScriptManager::ToSymbol(L, 2), true);
+        return 1;
+    }
+    static int SetKey(lua_State* L) {
+        const Handle<PropertySet> set = ScriptManager::ToHandle<PropertySet>(L, 1);
+        ScriptManager::SetPropertyValue(L, set, ScriptManager::ToSymbol(L, 2), 3);
+        return 0;
     }
 
     std::vector<std::string> ErrorLines() const { return LinesOn("ScriptError"); }
@@ -245,6 +269,115 @@ TEST_F(ScriptObjectTest, HandleArgumentsByNameOrObject) {
     EXPECT_EQ(Eval("PropName({})"), "");
     EXPECT_THAT(ErrorLines(),
                 ElementsAre(EndsWith(": Parameter at index 1 is not a valid Z4 object! (no script object)")));
+}
+
+TEST_F(ScriptObjectTest, DlgObjectIdsFromTheirTextForm) {
+    const std::string hello = "dlg_id: " + std::to_string(Symbol("hello").GetCRC());
+    const std::string seven = "dlg_id: " + std::to_string(Symbol("7").GetCRC());
+    struct Case {
+        const char* argument;
+        std::string id;
+    };
+    for (const Case& c :
+         {Case{"'dlg_id: 42'", "dlg_id: 42"}, Case{"'dlg_id:  42x'", "dlg_id: 42"}, Case{"'dlg_id: abc'", "dlg_id: 0"},
+          Case{"'dlg_id: dlg_id: 9'", "dlg_id: 9"},
+          Case{"'dlg_id: 18446744073709551615'", "dlg_id: 18446744073709551615"}, Case{"'HELLO'", hello},
+          Case{"7", seven}, Case{"''", "dlg_id: 0"}, Case{"nil", "dlg_id: 0"}, Case{"{}", "dlg_id: 0"}}) {
+        SCOPED_TRACE(c.argument);
+        EXPECT_EQ(Eval(std::string("DlgId(") + c.argument + ")"), c.id);
+    }
+    EXPECT_TRUE(mpConsole->Lines().empty());
+}
+
+TEST_F(ScriptObjectTest, KeysByHandleLoadTheirSet) {
+    EXPECT_EQ(Eval("GetKey('hero', 'count')"), "4");
+    EXPECT_EQ(Run("SetKey('hero.prop', 'Count', '7')"), "");
+    EXPECT_EQ(*Set().GetKeyValuePtr<int>("Count", false), 7);
+    EXPECT_TRUE(mpConsole->Lines().empty());
+    // A set that does not resolve reads nil and takes nothing; only the cache reports it.
+    EXPECT_EQ(Eval("GetKey('nowhere', 'Count')"), "nil");
+    EXPECT_EQ(Run("SetKey('nowhere', 'Count', 1)"), "");
+    EXPECT_THAT(LinesOn("Cache"), ElementsAre("Failed to load: nowhere.prop"));
+    EXPECT_TRUE(ErrorLines().empty());
+    EXPECT_TRUE(LinesOn("ScriptOutput").empty());
+}
+
+// A value that scripts hold by its address (a container, or a type without a form of its own)
+// unbinds its table when the key's value is replaced and when the key goes.
+class ScriptBoundValueTest : public ScriptObjectTest, public testing::WithParamInterface<const char*> {
+protected:
+    ScriptBoundValueTest()
+        : mSavedApp(GetAppHooks()), mSavedPlayback(GetPlaybackHooks()), mSavedPropertySet(GetPropertySetHooks()),
+          mSavedResources(GetResourcesHooks()) {
+        InstallScriptHooks();
+        lua_register(ScriptManager::GetState(), "IsObject", [](lua_State* L) {
+            Ptr<ScriptObject> object = ScriptManager::ToScriptObject(L, 1, true);
+            lua_pushboolean(L, object != nullptr && object->mpObject != nullptr ? 1 : 0);
+            return 1;
+        });
+    }
+    ~ScriptBoundValueTest() override {
+        SetAppHooks(mSavedApp);
+        SetPlaybackHooks(mSavedPlayback);
+        SetPropertySetHooks(mSavedPropertySet);
+        SetResourcesHooks(mSavedResources);
+        luaL_setloadfilehook(nullptr);
+    }
+
+    // A new value of the case's type into the key "Value".
+    void StoreValue(int seed) {
+        if (std::string(GetParam()) == "DCArray<int>") {
+            DCArray<int> items;
+            items.AddElement(0, nullptr, &seed, nullptr);
+            Set().SetKeyValue<DCArray<int>>("Value", items, true);
+        } else {
+            Rect rect;
+            rect.left = seed;
+            Set().SetKeyValue<Rect>("Value", rect, true);
+        }
+    }
+
+    AppHooks mSavedApp;
+    PlaybackHooks mSavedPlayback;
+    PropertySetHooks mSavedPropertySet;
+    ResourcesHooks mSavedResources;
+};
+
+TEST_P(ScriptBoundValueTest, TablesOfAKeysValueLeadNowhereOnceItGoes) {
+    StoreValue(1);
+    ASSERT_EQ(Run("a = hero.Value"), "");
+    EXPECT_EQ(Eval("IsObject(a)"), "true");
+    // Storing the value into itself keeps it.
+    PropertySet::KeyInfo* info = Set().GetKeyInfo("Value", false, false);
+    ASSERT_NE(info, nullptr);
+    info->SetValue(&Set(), info->GetValuePtr(), info->GetValueType());
+    EXPECT_EQ(Eval("IsObject(a)"), "true");
+
+    StoreValue(2);
+    EXPECT_EQ(Eval("IsObject(a)"), "false");
+    ASSERT_EQ(Run("b = hero.Value"), "");
+    EXPECT_EQ(Eval("IsObject(b)"), "true");
+    Set().ClearKeys(false);
+    EXPECT_EQ(Eval("IsObject(b)"), "false");
+    EXPECT_TRUE(ErrorLines().empty());
+
+    EXPECT_EQ(Run("a = nil b = nil collectgarbage('collect')"), "");
+    EXPECT_EQ(ScriptObject::GetReleasedCount(), 0);
+    // Only the set's own record is left.
+    EXPECT_EQ(ScriptObject::GetLiveCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByAddress, ScriptBoundValueTest, testing::Values("DCArray<int>", "Rect"));
+
+TEST_F(ScriptObjectTest, EveryReadOfAContainerKeyIsANewObjectOwnedByLua) {
+    DCArray<int> items;
+    Set().SetKeyValue<DCArray<int>>("Items", items, true);
+    EXPECT_EQ(Eval("rawequal(hero.Items, hero.Items)"), "false");
+    EXPECT_EQ(Eval("type(hero.Items)"), "table");
+    const PropertySet::KeyInfo* info = Set().GetKeyInfo("Items", false, false);
+    EXPECT_NE(info->mFlags & PropertySet::KeyInfo::kFlagKeepOnPrune, 0u);
+    EXPECT_EQ(Run("collectgarbage('collect')"), "");
+    EXPECT_EQ(ScriptObject::GetReleasedCount(), 0);
 }
 
 TEST_F(ScriptObjectTest, ADeletedControllersTableLeadsNowhere) {

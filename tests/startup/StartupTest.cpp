@@ -44,10 +44,7 @@ const std::set<std::string> kNotInstalledYet = {
     "scene.mpAttachStyle",
     "scene.mpAttachText",
     "scene.mpAttachWalkAnimator",
-    "scene.mpCallSceneFunction",
-    "scene.mpCallSetupAgentHooks",
     "scene.mpDeleteAllActingStatuses",
-    "scene.mpReleaseScriptObject",
     "scene.mpResetDialogs",
     "scene.mpResetScriptGCStats",
     "scene.mpResetSubtitleSequences",
@@ -146,6 +143,7 @@ const char* const kRegisteredTypes[] = {
     // propertyset
     "class PropertySet",
     "class Handle<class PropertySet>",
+    "class HandleLock<class PropertySet>",
     "class DCArray<class Handle<class PropertySet> >",
     // render
     "class DCArray<class Handle<class Z4Texture> >",
