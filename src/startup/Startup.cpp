@@ -17,6 +17,7 @@
 #include "propertyset/PropertySetHooks.h"
 #include "render/RenderHooks.h"
 #include "rendercounters/RenderCountersHooks.h"
+#include "renderframe/RenderFrameHooks.h"
 #include "resources/ResourcesHooks.h"
 #include "scene/SceneHooks.h"
 #include "script/ScriptHooks.h"
@@ -44,6 +45,7 @@ void InstallAll() {
     InstallScriptHooks();
     InstallSceneHooks();
     InstallAnimationHooks();
+    InstallRenderFrameHooks();
     InstallStartupHooks();
     InstallEngineSteps();
 
@@ -84,6 +86,7 @@ void RegisterEngineTypes() {
     RegisterSceneTypes();
     RegisterAnimationTypes();
     RegisterChoreTypes();
+    RegisterRenderFrameTypes();
     RegisterMeshTypes();
     RegisterMotionTypes();
     RegisterMediaTypes();

@@ -5,6 +5,8 @@
 #include "app/GameEngine.h"
 #include "core/Console.h"
 #include "core/String.h"
+#include "renderframe/RenderFrameHooks.h"
+#include "renderframe/RenderScenes.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
@@ -47,6 +49,16 @@ bool PrepareScenesToRender(const EngineStepArgs&) {
 bool EndRenderScenes(const EngineStepArgs&) {
     for (Scene* scene = Scene::ActiveScenes().GetHead(); scene != nullptr; scene = Scene::ActiveScenes().Next(scene))
         scene->EndRender();
+    return true;
+}
+
+bool NotifyEffectManager(const EngineStepArgs&) {
+    NotifyEffectManagerFrame();
+    return true;
+}
+
+bool RenderTheScenes(const EngineStepArgs&) {
+    RenderFrameScenes();
     return true;
 }
 
@@ -123,6 +135,9 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepEndRenderScenes, &EndRenderScenes);
     SetEngineStep(eEngineStepReleaseModulePropertyHandles, &ReleaseModuleHandles);
     SetEngineStep(eEngineStepDeleteProjectionCameras, &DeleteProjectionCameras);
+    // renderframe
+    SetEngineStep(eEngineStepNotifyEffectManagerFrame, &NotifyEffectManager);
+    SetEngineStep(eEngineStepRenderScenes, &RenderTheScenes);
     // script
     SetEngineStep(eEngineStepStartScripts, &StartScripts);
     SetEngineStep(eEngineStepSetBootScript, &SetBootScript);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "SceneTestSupport.h"
+#include "platform/HeadlessRenderBackend.h"
+#include "render/RenderDevice.h"
+#include "render/RenderHooks.h"
+#include "renderframe/RenderFrameHooks.h"
+#include "renderframe/RenderFrameLog.h"
+
+// A windowed 1024 x 768 back buffer on the headless device over the scenes of SceneTest, the
+// letterbox rule of this library installed; the frame log starts empty.
+class RenderFrameTest : public SceneTest {
+protected:
+    RenderFrameTest() : mSavedRenderHooks(GetRenderHooks()) {
+        Display() = RenderDisplayState();
+        Display().mbWindowed = true;
+        Display().mWindowSize = Vector2(1024.0f, 768.0f);
+        RenderHooks hooks;
+        hooks.mpGetDisplayState = [] { return &Display(); };
+        SetRenderHooks(hooks);
+        InstallRenderFrameHooks();
+        RenderBackend::Set(&mBackend);
+        EXPECT_TRUE(RenderDevice::Create(1));
+        NotifyEffectManagerFrame();
+    }
+    ~RenderFrameTest() override {
+        DeleteAllAgents();
+        RenderDevice::Shutdown();
+        RenderBackend::Set(nullptr);
+        RenderDevice::SetLetterboxEnabled(true);
+        SetRenderHooks(mSavedRenderHooks);
+        RenderFrameLog::Clear();
+    }
+
+    static RenderDisplayState& Display() {
+        static RenderDisplayState display;
+        return display;
+    }
+
+    HeadlessRenderBackend mBackend;
+    RenderHooks mSavedRenderHooks;
+};

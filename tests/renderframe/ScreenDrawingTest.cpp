@@ -1,0 +1,140 @@
+#include "renderframe/ScreenDrawing.h"
+#include "RenderFrameTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using ScreenDrawingTest = RenderFrameTest;
+
+TEST(LetterboxTest, BarsAppearOnlyForAWiderPictureWithBarsOfAtLeastTwoPixels) {
+    struct Case {
+        std::int32_t mWidth;
+        std::int32_t mHeight;
+        float mAspect;
+        std::int32_t mBar; // 0: no bars
+    };
+    const Case cases[] = {
+        {1024, 768, 1.7777778f, 96},   // 1024 / A truncates to 575, not 576
+        {1280, 720, 1.7777778f, 0},    // 719 rows of picture
+        {1280, 722, 1.7777778f, 0},    // one-pixel bars are not drawn
+        {1280, 723, 1.7777778f, 2},    // the smallest bars drawn
+        {1024, 768, 1.0f, 0},          // pillarboxed
+        {1024, 768, std::nanf(""), 0}, // no ratio
+        {0, 0, 1.7777778f, 0},         // no back buffer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mWidth << " x " << c.mHeight << " at " << c.mAspect);
+        RenderViewport top;
+        RenderViewport bottom;
+        ASSERT_EQ(GetLetterboxBars(c.mWidth, c.mHeight, c.mAspect, &top, &bottom), c.mBar != 0);
+        if (c.mBar == 0)
+            continue;
+        EXPECT_EQ(top, RenderViewport(c.mWidth, c.mBar, 0, 0, 0.0f, 1.0f));
+        EXPECT_EQ(bottom, RenderViewport(c.mWidth, c.mBar, 0, c.mHeight - c.mBar, 0.0f, 1.0f));
+    }
+}
+
+TEST(LetterboxTest, ThePictureIsCentredAndTruncatedOnTheNarrowerSide) {
+    struct Case {
+        std::int32_t mWidth;
+        std::int32_t mHeight;
+        float mAspect;
+        RenderViewport mPicture; // width, height, x, y
+    };
+    const Case cases[] = {
+        {1024, 768, 1.7777778f, {1024, 575, 0, 96, 0, 0}},
+        {1920, 1080, 1.3333334f, {1440, 1080, 240, 0, 0, 0}},
+        {1280, 720, 1.7777778f, {1280, 719, 0, 0, 0, 0}},
+        {1024, 768, 0.0f, {1024, 768, 0, 0, 0, 0}}, // no usable ratio keeps the buffer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mWidth << " x " << c.mHeight << " at " << c.mAspect);
+        RenderViewport picture;
+        ComputeLetterboxViewport(c.mWidth, c.mHeight, c.mAspect, &picture.mOriginX, &picture.mOriginY, &picture.mWidth,
+                                 &picture.mHeight);
+        EXPECT_EQ(picture, c.mPicture);
+    }
+}
+
+TEST_F(ScreenDrawingTest, ForcedAspectClearsBothBarsBlackAndKeepsTheViewport) {
+    DrawLetterboxBars();
+    EXPECT_EQ(RenderFrameLog::Count(eRecordLetterboxBar), 0);
+
+    Display().mbForcedAspect = true;
+    RenderDevice::SetDeviceViewport(RenderViewport(10, 10, 5, 5, 0.0f, 1.0f));
+    const int clears = mBackend.GetCounters().mClears;
+    DrawLetterboxBars();
+    ASSERT_EQ(RenderFrameLog::Count(eRecordLetterboxBar), 2);
+    EXPECT_EQ(RenderFrameLog::GetRecords()[0].mViewport, RenderViewport(1024, 96, 0, 0, 0.0f, 1.0f));
+    EXPECT_EQ(RenderFrameLog::GetRecords()[1].mViewport, RenderViewport(1024, 96, 0, 672, 0.0f, 1.0f));
+    EXPECT_EQ(mBackend.GetCounters().mClears, clears + 2);
+    EXPECT_EQ(mBackend.GetBackBufferPixel(0, 0), 0xFF000000u);
+    EXPECT_EQ(mBackend.GetBackBufferPixel(1023, 767), 0xFF000000u);
+    RenderViewport after;
+    RenderDevice::GetDeviceViewport(&after);
+    EXPECT_EQ(after, RenderViewport(10, 10, 5, 5, 0.0f, 1.0f));
+}
+
+TEST_F(ScreenDrawingTest, AScreenQuadDrawsTwoTrianglesWithoutDepthOrCullingAndNothingWithoutATexture) {
+    DrawScreenQuad(nullptr, 1024, 768, Vector3(), Vector3(8.0f, 8.0f, 1.0f), Color(), RenderDevice::kBlendAlpha);
+    EXPECT_EQ(mBackend.GetCounters().mDraws, 0);
+    EXPECT_TRUE(RenderFrameLog::GetRecords().empty());
+
+    Z4Texture* white = RenderDevice::GetWhiteTexture();
+    DrawScreenQuad(white, 1024, 768, Vector3(1.0f, 2.0f, 0.0f), Vector3(8.0f, 4.0f, 1.0f), Color(1, 0, 0, 1),
+                   RenderDevice::kBlendAlpha);
+    EXPECT_EQ(mBackend.GetCounters().mDraws, 1);
+    EXPECT_EQ(mBackend.GetCounters().mPrimitives, 2u);
+    EXPECT_EQ(mBackend.GetRenderStateValue(eRenderBackendDepthTest), 0u);
+    EXPECT_EQ(mBackend.GetRenderStateValue(eRenderBackendDepthWrite), 0u);
+    EXPECT_EQ(mBackend.GetRenderStateValue(eRenderBackendCullMode), 1u);
+    EXPECT_EQ(mBackend.GetRenderStateValue(eRenderBackendBlend), 1u);
+    EXPECT_NE(mBackend.GetBoundTexture(0), 0u);
+    ASSERT_EQ(RenderFrameLog::Count(eRecordScreenQuad), 1);
+    const RenderFrameRecord& quad = RenderFrameLog::GetRecords()[0];
+    EXPECT_EQ(quad.mpTexture, white);
+    EXPECT_EQ(quad.mPosition.y, 2.0f);
+    EXPECT_EQ(quad.mScale.x, 8.0f);
+
+    DrawFullscreenTexture(white, Color(1, 1, 1, 1), false);
+    ASSERT_EQ(RenderFrameLog::Count(eRecordFullscreenTexture), 1);
+    EXPECT_EQ(RenderFrameLog::GetRecords()[1].mScale.x, 1024.0f);
+    EXPECT_EQ(RenderFrameLog::GetRecords()[1].mScale.y, 768.0f);
+    EXPECT_EQ(mBackend.GetRenderStateValue(eRenderBackendBlend), 0u);
+}
+
+TEST_F(ScreenDrawingTest, TheCursorQuadHangsBelowTheMouseClampedToTheAreaWithAlphaTest) {
+    struct Case {
+        float mX;
+        float mY;
+        Vector3 mPosition; // lower-left corner, from the lower left
+    };
+    // 800 x 600, size 32, offset (2, 3): x + 2, 600 - y - 32 + 3.
+    const Case cases[] = {
+        {100.0f, 50.0f, Vector3(102.0f, 521.0f, 0.0f)},
+        {-5.0f, 700.0f, Vector3(2.0f, -29.0f, 0.0f)},
+        {900.0f, std::nanf(""), Vector3(802.0f, 571.0f, 0.0f)},
+    };
+    Z4Texture* white = RenderDevice::GetWhiteTexture();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mX << ", " << c.mY);
+        RenderFrameLog::Clear();
+        DrawCursorQuad(white, 800, 600, c.mX, c.mY, 32.0f, 2.0f, 3.0f, Color(0.5f, 1, 1, 1));
+        ASSERT_EQ(RenderFrameLog::Count(eRecordScreenQuad), 1);
+        const RenderFrameRecord& cursor = RenderFrameLog::GetRecords()[0];
+        EXPECT_EQ(cursor.mPosition.x, c.mPosition.x);
+        EXPECT_EQ(cursor.mPosition.y, c.mPosition.y);
+        EXPECT_EQ(cursor.mScale.x, 32.0f);
+        EXPECT_EQ(cursor.mScale.y, 32.0f);
+        EXPECT_EQ(cursor.mBlendMode, RenderDevice::kBlendAlphaTest);
+        EXPECT_TRUE(cursor.mbAlphaTest);
+        EXPECT_EQ(cursor.mColor.r, 0.5f);
+    }
+    EXPECT_EQ(mBackend.GetRenderStateValue(eRenderBackendAlphaTest), 1u);
+    EXPECT_EQ(mBackend.GetRenderStateValue(eRenderBackendBlend), 0u);
+}
+
+} // namespace
