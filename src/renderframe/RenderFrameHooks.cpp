@@ -4,6 +4,8 @@
 #include "render/RenderHooks.h"
 #include "renderframe/RenderFrameLog.h"
 #include "renderframe/ScreenDrawing.h"
+#include "renderframe/Z4AfterEffect.h"
+#include "renderframe/Z4RenderTarget.h"
 
 namespace {
 
@@ -14,6 +16,21 @@ void ComputeForcedLetterbox(std::int32_t width, std::int32_t height, std::int32_
                              viewportHeight);
 }
 
+// The slots take the new back buffer's sizes and the after effects are made anew; an effect
+// missing from the data leaves the table short (the frame runs no after effect it lacks).
+void DeviceCreated() {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    RenderDevice::GetScreenSize(&width, &height);
+    SetRenderTargetSlotSizes(width, height);
+    CreateAfterEffects();
+}
+
+void DeviceReleasing() {
+    DeleteAfterEffects();
+    Z4RenderTarget::ReleasePool();
+}
+
 } // namespace
 
 void RegisterRenderFrameTypes() {}
@@ -21,6 +38,8 @@ void RegisterRenderFrameTypes() {}
 void InstallRenderFrameHooks() {
     RenderHooks render = GetRenderHooks();
     render.mpComputeLetterboxViewport = &ComputeForcedLetterbox;
+    render.mpDeviceCreated = &DeviceCreated;
+    render.mpDeviceReleasing = &DeviceReleasing;
     SetRenderHooks(render);
 }
 

@@ -7,11 +7,12 @@
 #include "renderframe/RenderFrameHooks.h"
 #include "renderframe/RenderFrameLog.h"
 
-// A windowed 1024 x 768 back buffer on the headless device over the scenes of SceneTest, the
-// letterbox rule of this library installed; the frame log starts empty.
+// A windowed 1024 x 768 back buffer on the headless device over the scenes of SceneTest, with
+// this library's device hooks installed; the frame log starts empty. Made without the device,
+// a test makes it with CreateDevice (after caching what the device's creation looks for).
 class RenderFrameTest : public SceneTest {
 protected:
-    RenderFrameTest() : mSavedRenderHooks(GetRenderHooks()) {
+    explicit RenderFrameTest(bool createDevice = true) : mSavedRenderHooks(GetRenderHooks()) {
         Display() = RenderDisplayState();
         Display().mbWindowed = true;
         Display().mWindowSize = Vector2(1024.0f, 768.0f);
@@ -20,9 +21,11 @@ protected:
         SetRenderHooks(hooks);
         InstallRenderFrameHooks();
         RenderBackend::Set(&mBackend);
-        EXPECT_TRUE(RenderDevice::Create(1));
+        if (createDevice)
+            CreateDevice();
         NotifyEffectManagerFrame();
     }
+    void CreateDevice() { EXPECT_TRUE(RenderDevice::Create(1)); }
     ~RenderFrameTest() override {
         DeleteAllAgents();
         RenderDevice::Shutdown();

@@ -27,8 +27,6 @@ const std::set<std::string> kNotInstalledYet = {
     "app.mpOnEnableDialogSystemChanged",
     "app.mpSetGameLanguage",
     "app.mpSetGameLanguageDatabase",
-    "render.mpDeviceCreated",
-    "render.mpDeviceReleasing",
     "render.mpEffectAcceptsQualityTier",
     "render.mpGetDisplayState",
     "render.mpGetGameWindowRect",

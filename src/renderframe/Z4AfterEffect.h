@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/LinkedList.h"
+#include "render/Z4EffectBinary.h"
+#include "resources/Handle.h"
+
+#include <cstdint>
+#include <vector>
+
+// One after effect: a compiled effect drawn as full-screen passes that read numbered targets
+// (mInputs) and write one (the first of mOutputs). The renderer makes them all at device
+// creation (CreateAfterEffects) and keeps them in creation order. Main thread only.
+class Z4AfterEffect : public ListNode<Z4AfterEffect, 0> {
+public:
+    // Appends itself to AllAfterEffects.
+    explicit Z4AfterEffect(const Handle<Z4EffectBinary>& effect);
+    ~Z4AfterEffect();
+    Z4AfterEffect(const Z4AfterEffect&) = delete;
+    Z4AfterEffect& operator=(const Z4AfterEffect&) = delete;
+
+    // Output 0 also marks the effect as writing the frame image.
+    void AddOutput(std::int32_t number);
+    // The effect's mEffectType, loaded on demand; -1 when it cannot be had.
+    std::int32_t GetEffectType() const;
+    // The effect's passes; 0 when the handle is empty or its effect cannot be had.
+    std::int32_t GetPassCount() const;
+    // Whether the slot of any output has been written this frame.
+    bool IsAnyOutputRendered() const;
+
+    static LinkedList<Z4AfterEffect, 0>& AllAfterEffects();
+    static std::int32_t CurrentOutput;
+    static std::int32_t ChainRootType;
+    static bool FrameImageRedirects[10];
+
+    Handle<Z4EffectBinary> mhEffect;
+    std::vector<std::int32_t> mInputs;
+    std::vector<std::int32_t> mOutputs;
+    bool mbQueued = false;
+    bool mbWritesFrameImage = false;
+};
+
+// Deletes every after effect, then makes the renderer's table anew in its order, each from the
+// effect manager's effect of its type; stops at the first effect that is neither loaded nor
+// loadable and answers false (the ones made stay). True when all are made.
+bool CreateAfterEffects();
+void DeleteAfterEffects();
+// The first after effect, in creation order, that writes the number; null when none does.
+Z4AfterEffect* FindAfterEffectByOutput(std::int32_t number);
