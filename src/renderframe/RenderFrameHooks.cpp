@@ -1,10 +1,12 @@
 #include "renderframe/RenderFrameHooks.h"
 
+#include "meta/RegisterTypes.h"
 #include "render/RenderDevice.h"
 #include "render/RenderHooks.h"
 #include "renderframe/RenderFrameLog.h"
 #include "renderframe/ScreenDrawing.h"
 #include "renderframe/Z4AfterEffect.h"
+#include "renderframe/Z4Buffers.h"
 #include "renderframe/Z4RenderTarget.h"
 
 namespace {
@@ -33,7 +35,9 @@ void DeviceReleasing() {
 
 } // namespace
 
-void RegisterRenderFrameTypes() {}
+void RegisterRenderFrameTypes() {
+    RegisterTypes<Z4VertexBuffer, Z4IndexBuffer>();
+}
 
 void InstallRenderFrameHooks() {
     RenderHooks render = GetRenderHooks();

@@ -209,6 +209,9 @@ const char* const kRegisteredTypes[] = {
     "class PhonemeTable",
     "class KeyframedValue<class AnimOrChore>",
     "class KeyframedValue<class Handle<class PhonemeTable> >",
+    // renderframe
+    "class Z4VertexBuffer",
+    "class Z4IndexBuffer",
     // mesh
     "class D3DMesh",
     "class Handle<class D3DMesh>",
