@@ -31,8 +31,8 @@ struct RenderDisplayState {
 struct RenderHooks {
     // app (display settings, not there yet): the display state. Null: the device's own.
     RenderDisplayState* (*mpGetDisplayState)() = nullptr;
-    // app (display settings, not there yet): the letterboxed area of a width x height target
-    // for the current aspect ratio. Null: the whole target.
+    // renderframe: the letterboxed area of a width x height target for the display state's
+    // forced aspect ratio. Null: the whole target.
     void (*mpComputeLetterboxViewport)(std::int32_t width, std::int32_t height, std::int32_t* x, std::int32_t* y,
                                        std::int32_t* viewportWidth, std::int32_t* viewportHeight) = nullptr;
     // app (game window, not there yet): the game window's client rectangle; false without a

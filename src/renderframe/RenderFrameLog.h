@@ -8,6 +8,7 @@
 #include <vector>
 
 class Scene;
+class Z4RenderTarget;
 class Z4Texture;
 
 // What the frame drew, one record per pass, quad or bar, in drawing order: on the headless
@@ -39,9 +40,9 @@ struct RenderFrameRecord {
     Vector3 mPosition;        // quads: lower-left corner in pixels from the lower left
     Vector3 mScale;           // quads: size in pixels
     Color mColor;
-    std::int32_t mEffectType = -1; // quad passes
-    std::int32_t mPass = -1;       // quad passes
-    std::int32_t mTarget = -1;     // the target slot drawn into; -1 the frame image or back buffer
+    std::int32_t mEffectType = -1;            // quad passes
+    std::int32_t mPass = -1;                  // quad passes
+    const Z4RenderTarget* mpTarget = nullptr; // quad passes: null for the back buffer
 };
 
 class RenderFrameLog {

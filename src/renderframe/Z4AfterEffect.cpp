@@ -1,6 +1,9 @@
 #include "renderframe/Z4AfterEffect.h"
 
+#include "render/RenderDevice.h"
+#include "renderframe/Z4EffectInterfaces.h"
 #include "renderframe/Z4EffectManager.h"
+#include "renderframe/Z4RenderBucket.h"
 #include "renderframe/Z4RenderTarget.h"
 
 #include <algorithm>
@@ -90,4 +93,85 @@ Z4AfterEffect* FindAfterEffectByOutput(std::int32_t number) {
             return afterEffect;
     }
     return nullptr;
+}
+
+bool Z4AfterEffectChain::Build(int depth) {
+    if (mpAfterEffect == nullptr || depth >= kMaxDepth)
+        return false;
+    const std::vector<std::int32_t> inputs = mpAfterEffect->mInputs;
+    for (std::int32_t input : inputs) {
+        if (input == 0 || input == 6 || input == 7 || input == 19 || input == 20 || input == 21 || input == 23)
+            continue;
+        Z4AfterEffect* producer = FindAfterEffectByOutput(input);
+        if (producer == nullptr)
+            return false;
+        auto* child = new Z4AfterEffectChain(producer);
+        if (!child->Build(depth + 1)) {
+            delete child;
+            return false;
+        }
+        mChildren.push_back(child);
+    }
+    return true;
+}
+
+bool Z4AfterEffectChain::Render(bool toBackBuffer) {
+    const std::size_t childCount = mChildren.size();
+    for (std::size_t i = 0; i < childCount; ++i) {
+        Z4AfterEffectChain* child = mChildren[i];
+        if (child->mpAfterEffect->IsAnyOutputRendered())
+            continue;
+        if (!child->Render(false))
+            return false;
+    }
+    Z4AfterEffect* effect = mpAfterEffect;
+    const std::int32_t passes = effect->GetPassCount();
+    const std::int32_t output = effect->mOutputs.empty() ? 0 : effect->mOutputs.front();
+    Z4RenderTargetSlot* slot = GetRenderTargetSlot(output);
+    if (passes > 1 && slot != nullptr)
+        slot->CreateSecondary(passes);
+    Z4AfterEffect::CurrentOutput = output;
+    const std::int32_t type = effect->GetEffectType();
+    for (std::int32_t pass = 0; pass < passes; ++pass) {
+        if (passes == 1)
+            SetFullViewport();
+        const bool last = pass == passes - 1;
+        if (pass == 0) {
+            if (type == 34 && Z4AfterEffect::ChainRootType == 31)
+                Z4AfterEffect::FrameImageRedirects[0] = true;
+            else if (type == 34 && Z4AfterEffect::ChainRootType == 30)
+                Z4AfterEffect::FrameImageRedirects[1] = true;
+            else if (type >= 21 && type <= 28)
+                Z4AfterEffect::FrameImageRedirects[2 + type - 21] = true;
+        } else {
+            for (bool& redirect : Z4AfterEffect::FrameImageRedirects)
+                redirect = false;
+        }
+        Z4RenderTarget* target = nullptr;
+        if (toBackBuffer && last) {
+            SetAfterEffectTexelSize(0);
+        } else {
+            target = GetSlotWriteTexture(output);
+            SetAfterEffectTexelSize(output);
+        }
+        Z4RenderBucket bucket(target, 1, nullptr);
+        bucket.AddQuadPass(effect->mhEffect, pass);
+        bucket.Execute(1);
+        if (passes > 1 && !last && slot != nullptr)
+            slot->Swap();
+    }
+    if (slot != nullptr)
+        slot->mbRendered = true;
+    if (passes > 1 && slot != nullptr)
+        slot->ReleaseSecondary();
+    return true;
+}
+
+void Z4AfterEffectChain::Clear() {
+    for (Z4AfterEffectChain*& child : mChildren) {
+        delete child;
+        child = nullptr;
+    }
+    mChildren.clear();
+    mChildren.shrink_to_fit();
 }

@@ -46,3 +46,31 @@ bool CreateAfterEffects();
 void DeleteAfterEffects();
 // The first after effect, in creation order, that writes the number; null when none does.
 Z4AfterEffect* FindAfterEffectByOutput(std::int32_t number);
+
+// The after effects that make an after effect's inputs, below it, to any depth: built per frame,
+// rendered producers first, cleared at the frame's end. Main thread only.
+class Z4AfterEffectChain {
+public:
+    // Deeper chains than this fail to build (the table has no cycle; data could).
+    static constexpr int kMaxDepth = 32;
+
+    explicit Z4AfterEffectChain(Z4AfterEffect* afterEffect) : mpAfterEffect(afterEffect) {}
+    ~Z4AfterEffectChain() { Clear(); }
+    Z4AfterEffectChain(const Z4AfterEffectChain&) = delete;
+    Z4AfterEffectChain& operator=(const Z4AfterEffectChain&) = delete;
+
+    // A child per input that needs a producer (every input but 0, 6, 7, 19, 20, 21 and 23);
+    // false (the failed subtree released) when an input has none or the chain is too deep.
+    bool Build() { return Build(0); }
+    // Children whose output is not rendered yet first, then the after effect's passes into its
+    // first output (the last pass into the back buffer when asked); false when a child fails.
+    bool Render(bool toBackBuffer);
+    void Clear();
+    bool WritesFrameImage() const { return mpAfterEffect != nullptr && mpAfterEffect->mbWritesFrameImage; }
+
+    Z4AfterEffect* mpAfterEffect;
+    std::vector<Z4AfterEffectChain*> mChildren;
+
+private:
+    bool Build(int depth);
+};

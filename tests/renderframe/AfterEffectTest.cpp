@@ -2,6 +2,7 @@
 #include "render/Z4EffectBinary.h"
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4EffectManager.h"
+#include "renderframe/Z4RenderBucket.h"
 #include "renderframe/Z4RenderTarget.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,140 @@ TEST_F(AfterEffectTest, SlotsAlternateBetweenTwoTexturesWhileAMultiPassEffectDra
     GetSlotWriteTexture(0);
     Z4AfterEffect::FrameImageRedirects[0] = true;
     EXPECT_EQ(GetSlotReadTexture(0), glow);
+}
+
+// Every after effect of the table cached with one pass (35 and 36 with the passes given), the device
+// made (which makes the table).
+class AfterEffectChainTest : public AfterEffectTest {
+protected:
+    void MakeTable(int passesOf35 = 1, int passesOf36 = 1) {
+        for (std::int32_t type : kTypes)
+            CacheEffect(type, type == 35 ? passesOf35 : (type == 36 ? passesOf36 : 1));
+        CreateDevice();
+        ASSERT_EQ(Z4AfterEffect::AllAfterEffects().GetCount(), 23);
+        NotifyEffectManagerFrame();
+    }
+    ~AfterEffectChainTest() override {
+        Z4AfterEffect::ChainRootType = 0;
+        for (std::int32_t number = 0; number < kRenderTargetSlotCount; ++number)
+            GetRenderTargetSlot(number)->mbRendered = false;
+    }
+    static Z4AfterEffect* OfType(std::int32_t type) {
+        LinkedList<Z4AfterEffect, 0>& all = Z4AfterEffect::AllAfterEffects();
+        for (Z4AfterEffect* effect = all.GetHead(); effect != nullptr; effect = all.Next(effect)) {
+            if (effect->GetEffectType() == type)
+                return effect;
+        }
+        return nullptr;
+    }
+    // The chain as "type(child, child)".
+    static std::string Shape(const Z4AfterEffectChain& chain) {
+        std::string shape = std::to_string(chain.mpAfterEffect->GetEffectType());
+        if (chain.mChildren.empty())
+            return shape;
+        shape += "(";
+        for (std::size_t i = 0; i < chain.mChildren.size(); ++i)
+            shape += (i == 0 ? "" : ", ") + Shape(*chain.mChildren[i]);
+        return shape + ")";
+    }
+    // The effect types of the quad passes drawn, in order.
+    static std::vector<std::int32_t> Drawn() {
+        std::vector<std::int32_t> types;
+        for (const RenderFrameRecord& record : RenderFrameLog::GetRecords()) {
+            if (record.mKind == eRecordQuadPass)
+                types.push_back(record.mEffectType);
+        }
+        return types;
+    }
+};
+
+TEST_F(AfterEffectChainTest, ABlurChainBuildsItsProducersAndDrawsThemFirstWithTheRedirect) {
+    MakeTable();
+    struct Case {
+        std::int32_t mRoot;
+        const char* mShape;
+        std::vector<std::int32_t> mDrawn;
+        int mRedirect;
+    };
+    const Case cases[] = {
+        {31, "31(37(36(35(34))))", {34, 35, 36, 37, 31}, 0},
+        {30, "30(29(36(35(34))))", {34, 35, 36, 29, 30}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mRoot);
+        NotifyEffectManagerFrame();
+        for (bool& redirect : Z4AfterEffect::FrameImageRedirects)
+            redirect = false;
+        for (std::int32_t number = 0; number < kRenderTargetSlotCount; ++number)
+            GetRenderTargetSlot(number)->mbRendered = false;
+        Z4AfterEffectChain chain(OfType(c.mRoot));
+        ASSERT_TRUE(chain.Build());
+        EXPECT_EQ(Shape(chain), c.mShape);
+        Z4AfterEffect::ChainRootType = c.mRoot;
+        ASSERT_TRUE(chain.Render(true));
+        EXPECT_EQ(Drawn(), c.mDrawn);
+        // Single-pass effects leave the redirect of 34's first pass set.
+        for (int entry = 0; entry < 10; ++entry)
+            EXPECT_EQ(Z4AfterEffect::FrameImageRedirects[entry], entry == c.mRedirect) << entry;
+        // The root's last pass goes to the back buffer, the producers into their targets.
+        EXPECT_EQ(RenderFrameLog::GetRecords().back().mpTarget, nullptr);
+        EXPECT_EQ(RenderFrameLog::GetRecords().front().mpTarget, GetRenderTargetSlot(1)->mpPrimary);
+        EXPECT_TRUE(GetRenderTargetSlot(0)->mbRendered);
+    }
+}
+
+TEST_F(AfterEffectChainTest, AProducerWhoseOutputIsRenderedIsSkippedWithItsChildren) {
+    MakeTable();
+    Z4AfterEffectChain chain(OfType(31));
+    ASSERT_TRUE(chain.Build());
+    GetRenderTargetSlot(4)->mbRendered = true;
+    ASSERT_TRUE(chain.Render(false));
+    EXPECT_EQ(Drawn(), (std::vector<std::int32_t>{31}));
+
+    // An input without a producer fails the build.
+    Z4AfterEffect orphan(Handle<Z4EffectBinary>{});
+    orphan.mInputs = {9};
+    orphan.AddOutput(5);
+    Z4AfterEffectChain broken(&orphan);
+    EXPECT_FALSE(broken.Build());
+    EXPECT_TRUE(broken.mChildren.empty());
+}
+
+TEST_F(AfterEffectChainTest, MultiPassEffectsAlternateTexturesAndEndInThePrimary) {
+    MakeTable(2, 3);
+    struct Case {
+        std::int32_t mType;
+        std::int32_t mOutput;
+        std::vector<bool> mIntoSecondary;
+    };
+    // 35 (two passes) into target 2, 36 (three passes) into target 3; each has its primary.
+    const Case cases[] = {{35, 2, {true, false}}, {36, 3, {false, true, false}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mType);
+        NotifyEffectManagerFrame();
+        Z4RenderTargetSlot* slot = GetRenderTargetSlot(c.mOutput);
+        Z4RenderTarget* primary = GetSlotWriteTexture(c.mOutput);
+        ASSERT_NE(primary, nullptr);
+        GetRenderTargetSlot(c.mOutput - 1)->mbRendered = true; // the producer is not drawn
+        Z4AfterEffectChain chain(OfType(c.mType));
+        ASSERT_TRUE(chain.Build());
+        ASSERT_TRUE(chain.Render(false));
+        std::vector<bool> intoSecondary;
+        for (const RenderFrameRecord& record : RenderFrameLog::GetRecords()) {
+            if (record.mKind == eRecordQuadPass)
+                intoSecondary.push_back(record.mpTarget != primary);
+        }
+        EXPECT_EQ(intoSecondary, c.mIntoSecondary);
+        // The secondary is back in the pool; the slot reads its primary again.
+        EXPECT_EQ(slot->mpSecondary, nullptr);
+        EXPECT_EQ(slot->mpCurrent, nullptr);
+        EXPECT_EQ(slot->mpPrevious, nullptr);
+        EXPECT_EQ(slot->GetCurrent(), primary);
+        EXPECT_TRUE(slot->mbRendered);
+        // A second pass clears every redirect.
+        for (bool redirect : Z4AfterEffect::FrameImageRedirects)
+            EXPECT_FALSE(redirect);
+    }
 }
 
 } // namespace
