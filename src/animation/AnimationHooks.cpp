@@ -2,6 +2,7 @@
 
 #include "animation/Animation.h"
 #include "animation/AnimationMixer.h"
+#include "animation/CompressedKeys.h"
 #include "animation/CompressedPhonemeKeys.h"
 #include "animation/CompressedQuaternionKeys2.h"
 #include "animation/CompressedTransformKeys.h"
@@ -41,6 +42,12 @@ void RegisterAnimationTypes() {
                   KeyframedValue<Z4VertexBufferSample<Z4PositionSampleData, Z4HeapAllocator>>,
                   KeyframedValue<Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>>, KeyframedValue<Transform>,
                   KeyframedValue<Vector3>>();
+    RegisterTypes<CompressedKeys<bool>, CompressedKeys<Color>, CompressedKeys<float>, CompressedKeys<Handle<Z4Texture>>,
+                  CompressedKeys<int>, CompressedKeys<PhonemeKey>, CompressedKeys<Quaternion>,
+                  CompressedKeys<ScriptEnum>, CompressedKeys<String>,
+                  CompressedKeys<Z4VertexBufferSample<Z4PositionSampleData, Z4HeapAllocator>>,
+                  CompressedKeys<Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>>, CompressedKeys<Transform>,
+                  CompressedKeys<Vector3>>();
     RegisterTypes<Animation>();
 }
 

@@ -7,7 +7,8 @@
 // CompressedVertexPositionKeys), IdleSlotDefaults, SingleQuaternionValue, SingleVector3Value,
 // Skeleton (found by its extension "skl"), Handle<Skeleton>, the keyed values KeyframedValue<T>
 // of bool, Color, float, Handle<Z4Texture>, int, PhonemeKey, Quaternion, ScriptEnum, String,
-// both vertex sample types, Transform and Vector3 (with T's description), and Animation, whose
+// both vertex sample types, Transform and Vector3 (with T's description), the compressed keys
+// CompressedKeys<T> of the same types, and Animation, whose
 // handles find it by file extension. Calling it again changes nothing.
 void RegisterAnimationTypes();
 // Sets resources' ResourcesHooks::mpCreateComputedValue to

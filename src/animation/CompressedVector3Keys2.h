@@ -3,7 +3,10 @@
 #include "animation/AnimationValueInterfaceBase.h"
 #include "animation/CompressedTimeKeys.h"
 #include "animation/PackedBits.h"
+#include "animation/PackedKeyDecoder.h"
 #include "meta/MetaName.h"
+
+#include <cstdint>
 
 // A track of bit-packed Vector3 keys: the key times in a time-key track and the quantised
 // key values in one packed stream, both usually borrowed from the animation's data buffer.
@@ -13,7 +16,12 @@
 class CompressedVector3Keys2 : public AnimationValueInterfaceBase {
 public:
     MetaClassDescription* GetValueType() override;
-    // Leaves the record as the caller prepared it.
+    // Reads the value stream (an 8-bit byte count, 0xFF meaning a 16-bit count follows, then the
+    // bytes) and the time track into the context's data buffer, bounds the key count by the
+    // keys both hold whole, and resets the decoder.
+    MetaOpResult Serialize(AnimationLoadContext& context, std::uint16_t typeWord) override;
+    // result is a ComputedValue<Vector3>; the weight is not used. Decodes forward from the keys
+    // decoded so far, or from the first key when the time went back before the segment.
     void ComputeValue(void* result, float time, float weight) override;
     MetaClassDescription* GetMetaClassDescription() override;
 
@@ -21,5 +29,6 @@ public:
 
     CompressedTimeKeys mTimeKeys;
     PackedBits mValueStream;
+    PackedKeyDecoder<Vector3> mDecoder;
 };
 META_TYPE_NAME(CompressedVector3Keys2, "class CompressedVector3Keys2");

@@ -20,7 +20,13 @@
 class CompressedVertexPositionKeys : public AnimationValueInterfaceBase {
 public:
     MetaClassDescription* GetValueType() override;
-    // Leaves the record as the caller prepared it.
+    // Reads the frame stream (a 16-bit byte count, then the bytes), the key and vertex counts and
+    // the time track, bounds the key count by the frames and times the streams hold whole, and
+    // decodes frames 0 and 1.
+    MetaOpResult Serialize(AnimationLoadContext& context, std::uint16_t typeWord) override;
+    // result is a ComputedValue of the sample type; the weight and the additive flag are not
+    // used. mValue receives a block of its own holding the frames around time blended, with
+    // contribution 1 (an empty track: no block, contribution 0).
     void ComputeValue(void* result, float time, float weight) override;
     MetaClassDescription* GetMetaClassDescription() override;
 
@@ -30,7 +36,7 @@ public:
     PackedBits mFrameStream;
     Ptr<Z4VertexSampleDataBase> mpCurrentFrame; // frame mDecodedFrame
     Ptr<Z4VertexSampleDataBase> mpNextFrame;    // frame mDecodedFrame + 1
-    std::uint16_t mKeyCount = 0;
+    std::uint16_t mKeyCount = 0;                // the stored count, bounded by the frames the stream holds whole
     std::uint16_t mVertexCount = 0;
     std::uint16_t mDecodedFrame = 0;
 };

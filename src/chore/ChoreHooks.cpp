@@ -1,5 +1,6 @@
 #include "chore/ChoreHooks.h"
 
+#include "animation/CompressedKeys.h"
 #include "animation/KeyframedValue.h"
 #include "chore/ActingOverridablePropOwner.h"
 #include "chore/AnimOrChore.h"
@@ -17,4 +18,5 @@ void RegisterChoreTypes() {
                   Handle<PhonemeTable>>();
     RegisterTypes<Map<String, StyleGuideRef>, PhonemeTable>();
     RegisterTypes<KeyframedValue<AnimOrChore>, KeyframedValue<Handle<PhonemeTable>>>();
+    RegisterTypes<CompressedKeys<AnimOrChore>, CompressedKeys<Handle<PhonemeTable>>>();
 }

@@ -3,6 +3,7 @@
 // Makes the chores' engine types known to the registry: AnimOrChore,
 // ActingOverridablePropOwner, DCArray<Handle<AnimOrChore>>, DCArray<Handle<Chore>>,
 // Handle<PhonemeTable>, Map<String,StyleGuideRef>, PhonemeTable (found by its extension
-// "ptable") and the keyed values KeyframedValue<AnimOrChore> and
-// KeyframedValue<Handle<PhonemeTable>>. Calling it again changes nothing.
+// "ptable"), the keyed values KeyframedValue<AnimOrChore> and
+// KeyframedValue<Handle<PhonemeTable>> and their compressed keys CompressedKeys<T>. Calling it
+// again changes nothing.
 void RegisterChoreTypes();

@@ -1,5 +1,6 @@
 #include "media/MediaHooks.h"
 
+#include "animation/CompressedKeys.h"
 #include "animation/KeyframedValue.h"
 #include "containers/DCArray.h"
 #include "media/AudioData.h"
@@ -13,5 +14,5 @@
 void RegisterMediaTypes() {
     RegisterTypes<DCArray<Handle<AudioData>>, DCArray<Handle<SoundData>>, MovieCaptureInfo, SoundReverbPreset,
                   StringFilter>();
-    RegisterTypes<KeyframedValue<Handle<SoundData>>>();
+    RegisterTypes<KeyframedValue<Handle<SoundData>>, CompressedKeys<Handle<SoundData>>>();
 }
