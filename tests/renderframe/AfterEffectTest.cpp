@@ -320,7 +320,7 @@ TEST_F(AfterEffectChainTest, ABlurChainBuildsItsProducersAndDrawsThemFirstWithTh
     }
 }
 
-TEST_F(AfterEffectChainTest, AProducerWhoseOutputIsRenderedIsSkippedWithItsChildren) {
+TEST_F(AfterEffectChainTest, AProducerWhoseOutputIsRenderedIsSkippedAndBrokenOrCyclicInputsFailTheBuild) {
     MakeTable();
     Z4AfterEffectChain chain(OfType(31));
     ASSERT_TRUE(chain.Build());
@@ -335,6 +335,17 @@ TEST_F(AfterEffectChainTest, AProducerWhoseOutputIsRenderedIsSkippedWithItsChild
     Z4AfterEffectChain broken(&orphan);
     EXPECT_FALSE(broken.Build());
     EXPECT_TRUE(broken.mChildren.empty());
+
+    // Two after effects that make each other's input: the build stops at its depth limit.
+    Z4AfterEffect first(Handle<Z4EffectBinary>{});
+    first.mInputs = {9};
+    first.AddOutput(10);
+    Z4AfterEffect second(Handle<Z4EffectBinary>{});
+    second.mInputs = {10};
+    second.AddOutput(9);
+    Z4AfterEffectChain cycle(&first);
+    EXPECT_FALSE(cycle.Build());
+    EXPECT_TRUE(cycle.mChildren.empty());
 }
 
 TEST_F(AfterEffectChainTest, MultiPassEffectsAlternateTexturesAndEndInThePrimary) {
