@@ -5,6 +5,7 @@
 #include "render/RenderPostEffects.h"
 #include "renderframe/RenderFrameLog.h"
 #include "renderframe/ScreenDrawing.h"
+#include "renderframe/Z4AfterEffect.h"
 #include "scene/Agent.h"
 #include "scene/RenderObject_Viewport.h"
 #include "scene/Scene.h"
@@ -91,6 +92,8 @@ void DrawOverlayTint() {
 void RenderScenePasses(const int* kinds, int kindCount, bool overlayTint) {
     if (!RenderDevice::IsCreated() || !RenderDevice::BeginScene())
         return;
+    // The overlay-tint form runs no after effect.
+    const bool afterEffects = !overlayTint && BeginAfterEffects();
     LinkedList<Scene, 0>& scenes = Scene::ActiveScenes();
     for (Scene* scene = scenes.GetHead(); scene != nullptr; scene = scenes.Next(scene)) {
         if (!scene->IsHidden())
@@ -102,9 +105,18 @@ void RenderScenePasses(const int* kinds, int kindCount, bool overlayTint) {
         for (int i = 0; i < kindCount; ++i)
             DrawKindForScene(scene, kinds[i]);
     }
+    if (afterEffects) {
+        // After effects cover the whole back buffer.
+        RenderDevice::SetLetterboxEnabled(false);
+        RenderAfterEffects();
+        RenderDevice::SetLetterboxEnabled(true);
+    }
     if (overlayTint)
         DrawOverlayTint();
     DrawLetterboxBars();
+    // A frame's queue is its own: the overlay-tint form drops it.
+    if (afterEffects || overlayTint)
+        EndAfterEffects();
     RenderDevice::EndScene();
 }
 

@@ -31,12 +31,36 @@ const AfterEffectRow kTable[] = {
 
 } // namespace
 
+namespace {
+
+std::vector<Z4AfterEffect*>& Queue() {
+    static std::vector<Z4AfterEffect*> queue;
+    return queue;
+}
+
+std::vector<Z4AfterEffectChain*>& Chains() {
+    static std::vector<Z4AfterEffectChain*> chains;
+    return chains;
+}
+
+void GiveBack(Z4RenderTargetSlot* slot) {
+    if (slot == nullptr || slot->mpPrimary == nullptr)
+        return;
+    Z4RenderTarget::TakeDirtyFlag(slot->mpPrimary);
+    slot->mpPrimary = nullptr;
+    slot->mbRendered = false;
+}
+
+} // namespace
+
 Z4AfterEffect::Z4AfterEffect(const Handle<Z4EffectBinary>& effect) {
     AllAfterEffects().AddTail(this);
     mhEffect = effect;
 }
 
 Z4AfterEffect::~Z4AfterEffect() {
+    std::vector<Z4AfterEffect*>& queue = Queue();
+    queue.erase(std::remove(queue.begin(), queue.end(), this), queue.end());
     AllAfterEffects().Remove(this);
 }
 
@@ -81,6 +105,11 @@ bool CreateAfterEffects() {
 }
 
 void DeleteAfterEffects() {
+    // Chains and the queue point at the after effects.
+    for (Z4AfterEffectChain* chain : Chains())
+        delete chain;
+    Chains().clear();
+    Queue().clear();
     while (Z4AfterEffect* afterEffect = Z4AfterEffect::AllAfterEffects().GetHead())
         delete afterEffect;
 }
@@ -174,4 +203,52 @@ void Z4AfterEffectChain::Clear() {
     }
     mChildren.clear();
     mChildren.shrink_to_fit();
+}
+
+void QueueAfterEffect(Z4AfterEffect* afterEffect) {
+    if (afterEffect == nullptr || afterEffect->mbQueued)
+        return;
+    afterEffect->mbQueued = true;
+    Queue().push_back(afterEffect);
+}
+
+bool BeginAfterEffects() {
+    if (Queue().empty())
+        return false;
+    for (std::int32_t number = 0; number < kRenderTargetSlotCount; ++number)
+        GetRenderTargetSlot(number)->mbRendered = false;
+    GetRenderTargetSlot(0)->CreateSecondary(2);
+    for (Z4AfterEffect* afterEffect : Queue()) {
+        auto* chain = new Z4AfterEffectChain(afterEffect);
+        if (!chain->Build()) {
+            delete chain;
+            break;
+        }
+        Chains().push_back(chain);
+    }
+    return true;
+}
+
+void RenderAfterEffects() {
+    std::vector<Z4AfterEffectChain*>& chains = Chains();
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+        Z4AfterEffect::ChainRootType = chains[i]->mpAfterEffect->GetEffectType();
+        chains[i]->Render(i + 1 == chains.size());
+        if (chains[i]->WritesFrameImage())
+            GetRenderTargetSlot(0)->Swap();
+        for (std::int32_t number : {1, 2, 3, 4, 5, 8, 9, 10})
+            GiveBack(GetRenderTargetSlot(number));
+    }
+}
+
+void EndAfterEffects() {
+    GetRenderTargetSlot(0)->ReleaseSecondary();
+    for (std::int32_t number = 0; number < kRenderTargetSlotCount; ++number)
+        GiveBack(GetRenderTargetSlot(number));
+    for (Z4AfterEffectChain* chain : Chains())
+        delete chain;
+    Chains().clear();
+    for (Z4AfterEffect* afterEffect : Queue())
+        afterEffect->mbQueued = false;
+    Queue().clear();
 }

@@ -1,5 +1,6 @@
 #include "RenderFrameTestSupport.h"
 #include "render/Z4EffectBinary.h"
+#include "renderframe/RenderScenes.h"
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4EffectManager.h"
 #include "renderframe/Z4RenderBucket.h"
@@ -383,6 +384,38 @@ TEST_F(AfterEffectChainTest, MultiPassEffectsAlternateTexturesAndEndInThePrimary
         for (bool redirect : Z4AfterEffect::FrameImageRedirects)
             EXPECT_FALSE(redirect);
     }
+}
+
+TEST_F(AfterEffectChainTest, QueuedAfterEffectsRunAfterTheScenesTheLastIntoTheBackBuffer) {
+    MakeTable();
+    Z4AfterEffect* copy = OfType(38);
+    Z4AfterEffect* blur = OfType(31);
+    QueueAfterEffect(copy);
+    QueueAfterEffect(blur);
+    QueueAfterEffect(copy); // once a frame
+    RenderScenes();
+    EXPECT_EQ(Drawn(), (std::vector<std::int32_t>{38, 34, 35, 36, 37, 31}));
+    const std::vector<RenderFrameRecord>& records = RenderFrameLog::GetRecords();
+    ASSERT_FALSE(records.empty());
+    // 38 writes the frame image into target 0's second texture; the last root ends in the back
+    // buffer.
+    EXPECT_NE(records[0].mpTarget, nullptr);
+    EXPECT_EQ(records.back().mpTarget, nullptr);
+    // Everything goes back at the frame's end, and the queue empties.
+    EXPECT_EQ(GetRenderTargetSlot(0)->mpSecondary, nullptr);
+    for (std::int32_t number = 0; number < kRenderTargetSlotCount; ++number)
+        EXPECT_EQ(GetRenderTargetSlot(number)->mpPrimary, nullptr) << number;
+    EXPECT_FALSE(copy->mbQueued);
+    EXPECT_FALSE(blur->mbQueued);
+    NotifyEffectManagerFrame();
+    RenderScenes();
+    EXPECT_TRUE(Drawn().empty());
+
+    // The overlay-tint form runs none and drops the queue.
+    QueueAfterEffect(blur);
+    RenderScenesWithOverlayTint(0);
+    EXPECT_TRUE(Drawn().empty());
+    EXPECT_FALSE(blur->mbQueued);
 }
 
 } // namespace
