@@ -7,6 +7,7 @@
 #include "core/String.h"
 #include "renderframe/RenderFrameHooks.h"
 #include "renderframe/RenderScenes.h"
+#include "renderframe/SplashScreens.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
@@ -54,6 +55,11 @@ bool EndRenderScenes(const EngineStepArgs&) {
 
 bool NotifyEffectManager(const EngineStepArgs&) {
     NotifyEffectManagerFrame();
+    return true;
+}
+
+bool ShowTheSplashScreens(const EngineStepArgs&) {
+    ShowSplashScreens();
     return true;
 }
 
@@ -138,6 +144,7 @@ void InstallEngineSteps() {
     // renderframe
     SetEngineStep(eEngineStepNotifyEffectManagerFrame, &NotifyEffectManager);
     SetEngineStep(eEngineStepRenderScenes, &RenderTheScenes);
+    SetEngineStep(eEngineStepShowSplashScreens, &ShowTheSplashScreens);
     // script
     SetEngineStep(eEngineStepStartScripts, &StartScripts);
     SetEngineStep(eEngineStepSetBootScript, &SetBootScript);

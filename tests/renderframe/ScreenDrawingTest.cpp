@@ -1,9 +1,12 @@
 #include "renderframe/ScreenDrawing.h"
 #include "RenderFrameTestSupport.h"
+#include "render/Z4Texture.h"
+#include "renderframe/SplashScreens.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -135,6 +138,30 @@ TEST_F(ScreenDrawingTest, TheCursorQuadHangsBelowTheMouseClampedToTheAreaWithAlp
     }
     EXPECT_EQ(mBackend.GetRenderStateValue(eRenderBackendAlphaTest), 1u);
     EXPECT_EQ(mBackend.GetRenderStateValue(eRenderBackendBlend), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScreenDrawingTest, EachSplashScreenThatLoadsIsDrawnOverTheScreenInAFrameOfItsOwn) {
+    EXPECT_EQ(ShowSplashScreens(), 0);
+    for (const char* name : {"first.d3dtx", "second.d3dtx"}) {
+        // The cache deletes what it holds through the registry.
+        auto* texture = static_cast<Z4Texture*>(GetMetaClassDescription<Z4Texture>()->New());
+        std::vector<std::uint32_t> pixels(4 * 4, 0xFF336699u);
+        ASSERT_TRUE(texture->SetPixels(4, 4, pixels.data(), true));
+        mCache.AddCachedObject<Z4Texture>(String(name), texture);
+    }
+    SetSplashScreens({String("first.d3dtx"), String("missing.d3dtx"), String("second.d3dtx")});
+    const int presents = mBackend.GetCounters().mPresents;
+    EXPECT_EQ(ShowSplashScreens(), 2);
+    EXPECT_EQ(mBackend.GetCounters().mPresents, presents + 2);
+    EXPECT_EQ(RenderFrameLog::Count(eRecordSplashScreen), 2);
+    ASSERT_EQ(RenderFrameLog::Count(eRecordFullscreenTexture), 2);
+    EXPECT_EQ(RenderFrameLog::GetRecords()[0].mColor.g, 1.0f);
+    EXPECT_FALSE(mBackend.IsInScene());
+    SetSplashScreens({});
 }
 
 } // namespace

@@ -73,7 +73,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.DialogManager::Initialize",
     "engine.GetGameLanguageDatabase",
     "engine.SetWindowed",
-    "engine.ShowSplashScreens",
     "engine.PendingSystemMessages::Process",
     "engine.UpdateSoundSystem",
     "engine.InputMapper::UpdateAll",
