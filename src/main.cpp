@@ -1,6 +1,10 @@
 #include "app/GameEngine.h"
 #include "app/StartupCommands.h"
 #include "platform/PlatformProcess.h"
+#include "platform/RenderBackend.h"
+#include "platform/SdlRenderBackend.h"
+#include "platform/SdlWindowSystem.h"
+#include "platform/WindowSystem.h"
 #include "startup/Startup.h"
 
 #include <cerrno>
@@ -8,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -132,6 +138,25 @@ int main(int argc, char** argv) {
             return UsageError("unknown option", argument);
         }
     }
+    // The window and the device with a display, unless asked not to or there is none.
+    std::unique_ptr<SdlWindowSystem> windows;
+    std::unique_ptr<SdlRenderBackend> renderer;
+    if (!options.mbHeadless) {
+        windows = std::make_unique<SdlWindowSystem>();
+        std::string error;
+        if (windows->Open(&error)) {
+            renderer = std::make_unique<SdlRenderBackend>(*windows);
+            WindowSystem::Set(windows.get());
+            RenderBackend::Set(renderer.get());
+        } else {
+            std::fprintf(stderr, "quillfen: no display (%s): running headless\n", error.c_str());
+            options.mbHeadless = true;
+            windows.reset();
+        }
+    }
     Startup::InstallAll();
-    return GameEngine::ProcessEntry(options);
+    const int code = GameEngine::ProcessEntry(options);
+    RenderBackend::Set(nullptr);
+    WindowSystem::Set(nullptr);
+    return code;
 }

@@ -54,5 +54,6 @@ void RegisterAnimationTypes() {
 void InstallAnimationHooks() {
     ResourcesHooks resources = GetResourcesHooks();
     resources.mpCreateComputedValue = &ComputedValueDerived<HandleBase>::CreateForHandle;
+    resources.mpCreateMixer = &CreateHandleMixer;
     SetResourcesHooks(resources);
 }

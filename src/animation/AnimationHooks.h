@@ -12,6 +12,7 @@
 // handles find it by file extension. Calling it again changes nothing.
 void RegisterAnimationTypes();
 // Sets resources' ResourcesHooks::mpCreateComputedValue to
-// ComputedValueDerived<HandleBase>::CreateForHandle, so eMetaOpCreateComputedValue of every
-// handle type makes a computed value.
+// ComputedValueDerived<HandleBase>::CreateForHandle and mpCreateMixer to CreateHandleMixer, so
+// eMetaOpCreateComputedValue of every handle type makes a computed value and
+// eMetaOpCreateAnimMixer a mixer.
 void InstallAnimationHooks();

@@ -10,11 +10,14 @@
 #include "meta/ColorType.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MathTypes.h"
+#include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaName.h"
 #include "meta/MetaOperation.h"
 #include "meta/SizeClassAllocation.h"
 #include "playback/PlaybackController.h"
 #include "playback/PlaybackMixerEntry.h"
+#include "resources/HandleBase.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -139,27 +142,46 @@ template <class R> MixerScratchArray<R>::~MixerScratchArray() {
     FreeMixerScratch(mpRecords, mMark, mbHeap);
 }
 
+// What a mixer's GetValueType answers: T's description. The one mixer class of every handle
+// type (T = HandleBase) keeps the description of the handle type it was made for.
+template <class T> struct MixerValueType {
+    MetaClassDescription* Get() const { return ::GetMetaClassDescription<T>(); }
+};
+template <> struct MixerValueType<HandleBase> {
+    MetaClassDescription* Get() const {
+        return mpDescription != nullptr ? mpDescription : ::GetMetaClassDescription<HandleBase>();
+    }
+    MetaClassDescription* mpDescription = nullptr;
+};
+
 // The mixer of value type T: blends the active list into a ComputedValue<T> by priority groups.
 // Each contribution is evaluated at its controller's current time; a group heavier than
 // 0.99999 ends the walk, so lower priorities are not evaluated. Transforms weigh translation
-// and rotation apart. Mixers come from the size-class pool that fits them ("AnimationMixer").
+// and rotation apart. Mixers come from the size-class pool that fits them ("AnimationMixer"),
+// also through new, and go back there when deleted.
+//
+// Its description, "class AnimationMixer<" T's name ">", has one member,
+// "Baseclass_AnimationValueInterfaceBase", no operation, and typed entries of its own: New from
+// the pool, Delete through the virtual destructor, Construct an empty mixer, CopyConstruct a
+// mixer with the source's name and flags and no contribution (two mixers never share entries).
 template <class T> class AnimationMixer : public AnimationMixerBase {
 public:
     AnimationMixer() = default;
     AnimationMixer(const AnimationMixer& other) = default;
 
     // A new empty mixer; null when the pool gives no block.
-    static AnimationMixer* New() {
-        void* block = SizeClassAllocation<AnimationMixer>::Alloc("AnimationMixer");
-        return block != nullptr ? ::new (block) AnimationMixer() : nullptr;
+    static AnimationMixer* New() { return new AnimationMixer(); }
+    static void* operator new(std::size_t /*size*/) noexcept {
+        return SizeClassAllocation<AnimationMixer>::Alloc("AnimationMixer");
     }
     static void operator delete(void* block) { SizeClassAllocation<AnimationMixer>::Free(block); }
 
-    MetaClassDescription* GetValueType() override { return ::GetMetaClassDescription<T>(); }
+    MetaClassDescription* GetValueType() override { return mValueType.Get(); }
     void ComputeValue(void* result, float /*time*/, float /*weight*/) override {
         Compute(*static_cast<ComputedValue<T>*>(result));
     }
     void Compute(ComputedValue<T>& result);
+    MetaClassDescription* GetMetaClassDescription() override { return ::GetMetaClassDescription<AnimationMixer>(); }
 
     // Meta operation 7 of T: a new mixer into the MixerRequest, none when its first word is
     // set. Answers eMetaOp_Succeed either way.
@@ -171,9 +193,36 @@ public:
         return eMetaOp_Succeed;
     }
 
+    static void RegisterMetaClass(MetaClassDescription* description) {
+        static constexpr MetaTypedEntries kEntries{
+            &NewEntry,           &DeleteEntry,  &ConstructEntry,
+            &CopyConstructEntry, &DestroyEntry, &MetaClassDescription_Typed<AnimationMixer>::CastToConcreteObject};
+        MetaClassBuilder<AnimationMixer> b(description);
+        b.TypedEntries(&kEntries);
+        b.template BaseClass<AnimationValueInterfaceBase>();
+    }
+
+    // Empty for every T but HandleBase.
+    [[no_unique_address]] MixerValueType<T> mValueType;
+
 private:
     using Rules = MixerRules<T>;
     using Record = ComputedValue<T>;
+
+    static void* NewEntry() { return New(); }
+    static void DeleteEntry(void* object) { delete static_cast<AnimationMixer*>(object); }
+    static void ConstructEntry(void* memory) {
+        if (memory != nullptr)
+            ::new (memory) AnimationMixer();
+    }
+    static void CopyConstructEntry(void* memory, const void* source) {
+        if (memory != nullptr && source != nullptr)
+            ::new (memory) AnimationMixer(*static_cast<const AnimationMixer*>(source));
+    }
+    static void DestroyEntry(void* object) {
+        if (object != nullptr)
+            static_cast<AnimationMixer*>(object)->~AnimationMixer();
+    }
 
     // Writes the group record of the kept records and empties them; the group weight.
     static float CloseGroup(Record* records, int kept, float sum, Record& group) {
@@ -192,6 +241,10 @@ private:
     }
 };
 
+template <class T> struct MetaTypeName<AnimationMixer<T>> {
+    static constexpr auto kName = MetaTemplateName("class AnimationMixer", MetaTypeName<T>::kName);
+};
+
 // Installs meta operation 7 (AnimationMixer<T>::CreateMixer) on T's description, unless it has
 // one already.
 template <class T> void RegisterMixerCreator() {
@@ -202,6 +255,10 @@ template <class T> void RegisterMixerCreator() {
 // Every value type's creator, in start-up order (Vector3, Quaternion, Transform, float, int,
 // bool, String, Color, PhonemeKey; the animation-or-chore creator lives with chores).
 void RegisterMixerCreators();
+
+// Operation 7 of every handle type (ResourcesHooks::mpCreateMixer): an AnimationMixer<HandleBase>
+// whose GetValueType answers handleDescription, into the MixerRequest, as CreateMixer does.
+MetaOpResult CreateHandleMixer(MetaClassDescription* handleDescription, void* request);
 
 template <> void AnimationMixer<Transform>::Compute(ComputedValue<Transform>& result);
 

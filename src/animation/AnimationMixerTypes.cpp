@@ -178,3 +178,14 @@ void RegisterMixerCreators() {
     RegisterMixerCreator<Color>();
     RegisterMixerCreator<PhonemeKey>();
 }
+
+MetaOpResult CreateHandleMixer(MetaClassDescription* handleDescription, void* request) {
+    auto* typed = static_cast<MixerRequest*>(request);
+    if (typed == nullptr)
+        return eMetaOp_Succeed;
+    AnimationMixer<HandleBase>* mixer = typed->mNoMixer != 0 ? nullptr : AnimationMixer<HandleBase>::New();
+    if (mixer != nullptr)
+        mixer->mValueType.mpDescription = handleDescription;
+    typed->mpMixer = mixer;
+    return eMetaOp_Succeed;
+}

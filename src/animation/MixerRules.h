@@ -121,6 +121,9 @@ template <> struct MixerRules<PhonemeKey> : ChosenMixerRules<PhonemeKey> {
 };
 
 // Handles: the highest group that kept a contribution gives the resource, whatever its weight.
-template <class R> struct MixerRules<Handle<R>> : ChosenMixerRules<Handle<R>> {
-    static void Compose(Handle<R>& r, const Handle<R>& v, float /*g*/) { r = v; }
+template <class H> struct HandleMixerRules : ChosenMixerRules<H> {
+    static void Compose(H& r, const H& v, float /*g*/) { r = v; }
 };
+template <class R> struct MixerRules<Handle<R>> : HandleMixerRules<Handle<R>> {};
+// The mixer of every handle type made through its operation 7 (a Handle<R> is a HandleBase).
+template <> struct MixerRules<HandleBase> : HandleMixerRules<HandleBase> {};

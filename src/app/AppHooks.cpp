@@ -1,6 +1,8 @@
 #include "app/AppHooks.h"
 
+#include "app/DisplaySettings.h"
 #include "app/GameEngine.h"
+#include "app/GameWindow.h"
 #include "app/Platform.h"
 #include "core/Console.h"
 #include "core/CoreHooks.h"
@@ -51,6 +53,36 @@ PropertySet* GetMainPrefs() {
     return prefs != nullptr ? prefs->GetObject() : nullptr;
 }
 
+RenderDisplayState* GetDisplayState() {
+    return &GetDisplaySettings();
+}
+
+bool GetGameWindowRect(Rect* rect) {
+    GameWindow* window = GameWindow::Get();
+    if (window == nullptr)
+        return false;
+    const WindowRect client = window->GetClientRect();
+    *rect = Rect{client.mLeft, client.mRight, client.mTop, client.mBottom};
+    return true;
+}
+
+// Before the device is made: full screen takes the full-screen styles; windowed goes back to
+// its remembered place at the device's size.
+void PrepareGameWindow(bool windowed, const Vector2& clientSize) {
+    auto* window = dynamic_cast<GameWindow_PC*>(GameWindow::Get());
+    if (window == nullptr)
+        return;
+    if (!windowed) {
+        GameWindow_PC::SetFullscreenStyles();
+        return;
+    }
+    GameWindow::RestoreWindowPosition();
+    const auto pixels = [](float value) {
+        return value > -2147483648.0f && value < 2147483648.0f ? static_cast<int32_t>(value) : 0;
+    };
+    window->SetClientSize(pixels(clientSize.x), pixels(clientSize.y));
+}
+
 } // namespace
 
 const AppHooks& GetAppHooks() {
@@ -75,5 +107,11 @@ void InstallAppHooks() {
 
     RenderHooks render = GetRenderHooks();
     render.mpGetMainPrefs = &GetMainPrefs;
+    render.mpGetDisplayState = &GetDisplayState;
+    render.mpComputeLetterboxViewport = &ComputeLetterboxViewport;
+    render.mpGetGameWindowRect = &GetGameWindowRect;
+    render.mpPrepareGameWindow = &PrepareGameWindow;
+    render.mpSetWindowed = &SetWindowed;
+    render.mpSetFullscreenSize = &SetFullscreenSize;
     SetRenderHooks(render);
 }

@@ -39,6 +39,17 @@ struct AppHooks {
     void (*mpOnDialogDebuggingModeChanged)(bool enabled) = nullptr;
     void (*mpOnChoicePresentationChanged)(const Handle<PropertySet>& properties) = nullptr;
 
+    // media (input, not there yet): queues an engine input event (InputMapper::QueueEvent with
+    // controller -1 and no data); withAgent asks for the agent under the cursor
+    // (GameWindow::GetAgentAtCursorPos (true)) as its agent. Null: the event is dropped.
+    void (*mpQueueInputEvent)(int code, int type, float x, float y, bool withAgent) = nullptr;
+    // media (input, not there yet): switches game input on or off; events queued while it is
+    // off are dropped. Null: nothing.
+    void (*mpSetGameInputActive)(bool active) = nullptr;
+    // startup, for scene: every camera's projection follows the new window size (Camera::UpdateAllProjections).
+    // Null: nothing.
+    void (*mpUpdateAllProjections)() = nullptr;
+
     // Each hook by name with whether it is set, for the start-up check.
     template <class Visit> void ForEach(Visit&& visit) const {
         visit("mpRegisterEngineTypes", mpRegisterEngineTypes != nullptr);
@@ -54,9 +65,12 @@ struct AppHooks {
         visit("mpOnDialogGameLanguageChanged", mpOnDialogGameLanguageChanged != nullptr);
         visit("mpOnDialogDebuggingModeChanged", mpOnDialogDebuggingModeChanged != nullptr);
         visit("mpOnChoicePresentationChanged", mpOnChoicePresentationChanged != nullptr);
+        visit("mpQueueInputEvent", mpQueueInputEvent != nullptr);
+        visit("mpSetGameInputActive", mpSetGameInputActive != nullptr);
+        visit("mpUpdateAllProjections", mpUpdateAllProjections != nullptr);
     }
 };
-static_assert(sizeof(AppHooks) == 13 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(AppHooks) == 16 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const AppHooks& GetAppHooks();
 // Replaces every hook at once: an installer copies GetAppHooks(), sets its own and passes it
@@ -73,5 +87,7 @@ void SetAppHooks(const AppHooks& hooks);
 // - the object cache's quick-save of the main preferences (ResourcesHooks::mpGetPrefsRecord,
 //   mpSavePrefs) saves the game preferences to the user's "prefs.prop"
 //   (GameEngine::SaveGamePrefs);
-// - the render device reads the main preferences (RenderHooks::mpGetMainPrefs).
+// - the render device reads the main preferences (RenderHooks::mpGetMainPrefs), the display
+//   settings (mpGetDisplayState, mpComputeLetterboxViewport, and the key callbacks mpSetWindowed
+//   and mpSetFullscreenSize) and the game window (mpGetGameWindowRect, mpPrepareGameWindow).
 void InstallAppHooks();

@@ -1,9 +1,13 @@
 #include "app/EngineSteps.h"
 
+#include "app/DisplaySettings.h"
 #include "app/GameEngine.h"
 #include "app/GameLogicProps.h"
+#include "app/GameWindow.h"
 #include "app/StartupCommands.h"
+#include "app/SystemMessages.h"
 #include "core/Periodic.h"
+#include "core/Symbol.h"
 #include "core/memory/MemoryPool.h"
 #include "playback/PlaybackController.h"
 #include "propertyset/PropertySet.h"
@@ -17,6 +21,36 @@ namespace {
 // The rows app fills itself: its own work and that of the libraries below it.
 bool UpdateFrameTimer(const EngineStepArgs& args) {
     GameEngine::UpdateFrameTimer(args.mMinimumFrameTime);
+    return true;
+}
+
+// This platform has no system messages to set up: the step is there, and empty.
+bool SetUpSystemMessages(const EngineStepArgs&) {
+    return true;
+}
+
+// The stored "Windowed" preference, applied once the first frames have drawn.
+bool ApplyWindowedPreference(const EngineStepArgs&) {
+    Handle<PropertySet>* prefs = GameEngine::GetPrefs();
+    PropertySet* set = prefs != nullptr ? prefs->GetObject() : nullptr;
+    bool windowed = false;
+    if (set != nullptr && set->GetKeyValue<bool>(Symbol("Windowed"), windowed, true))
+        SetWindowed(windowed);
+    return true;
+}
+
+bool ProcessSystemMessages(const EngineStepArgs&) {
+    ProcessPendingSystemMessages();
+    return true;
+}
+
+bool UpdateMessageMap(const EngineStepArgs&) {
+    GameWindow::UpdateMessageMap();
+    return true;
+}
+
+bool NotifyFramePresented(const EngineStepArgs&) {
+    GameWindow::NotifyFramePresented();
     return true;
 }
 
@@ -108,7 +142,7 @@ constinit EngineStep gSteps[] = {
     {"ResetDlg20Mode", "dlg", nullptr},
     {"InitDirectInput", "media", nullptr},
     {"InputMapper::InitKeyNames", "media", nullptr},
-    {"InitSystemMessages", "app", nullptr},
+    {"InitSystemMessages", "app", &SetUpSystemMessages},
     {"GameEngine::RecordStartupUsage", "app", &RecordStartupUsage},
     {"InitModulePropertyHandles", "scene", nullptr},
     {"RegisterStartupCommands", "app", &AddStartupCommands},
@@ -123,9 +157,9 @@ constinit EngineStep gSteps[] = {
     {"Scene::RemoveAll", "scene", nullptr},
     {"GameEngine::UpdateFrameTimer", "core", &UpdateFrameTimer},
     {"MemoryPool::ReleaseAllEmptyBlocks", "core", &ReleaseEmptyPoolBlocks},
-    {"SetWindowed", "app", nullptr},
+    {"SetWindowed", "app", &ApplyWindowedPreference},
     {"ShowSplashScreens", "renderframe", nullptr},
-    {"PendingSystemMessages::Process", "app", nullptr},
+    {"PendingSystemMessages::Process", "app", &ProcessSystemMessages},
     {"ObjCacheMgr::PurgeUnused", "resources", &PurgeUnusedObjects},
     {"PlaybackController::UpdateAll", "playback", &UpdatePlaybackControllers},
     {"UpdateSoundSystem", "media", nullptr},
@@ -150,8 +184,8 @@ constinit EngineStep gSteps[] = {
     {"Scene::PrepareToRender", "scene", nullptr},
     {"NotifyEffectManagerFrame", "renderframe", nullptr},
     {"RenderScenes", "renderframe", nullptr},
-    {"GameWindow::UpdateMessageMap", "app", nullptr},
-    {"GameWindow::NotifyFramePresented", "app", nullptr},
+    {"GameWindow::UpdateMessageMap", "app", &UpdateMessageMap},
+    {"GameWindow::NotifyFramePresented", "app", &NotifyFramePresented},
     {"ResetSkinningParameterCache", "renderframe", nullptr},
     {"Scene::EndRender", "scene", nullptr},
     {"LinearHeap::Reset", "render", &ResetRenderHeap},

@@ -3,6 +3,7 @@
 #include "app/AppHooks.h"
 #include "app/Application.h"
 #include "app/ConsoleLineWriter.h"
+#include "app/DisplaySettings.h"
 #include "app/EngineSteps.h"
 #include "app/GameWindow.h"
 #include "app/Platform.h"
@@ -35,7 +36,7 @@ namespace {
 
 std::unique_ptr<Application> gpOwnedApplication;
 // Made once per process and kept across restarts, as the render device is.
-std::unique_ptr<GameWindow> gpGameWindow;
+std::unique_ptr<GameWindow_PC> gpGameWindow;
 // The window-hosting set-up of Run, undone at every shut-down.
 bool gbHostingSetUp = false;
 // The start-up text the application borrows while it starts.
@@ -191,9 +192,6 @@ bool GameEngine::Initialize(const StartupOptions& options) {
     // is when it opens.
     Platform::Create(options.mDataFolder);
     KRArchive::SetJobManager(GetPlatform()->GetJobManager());
-    if (!options.mbHeadless)
-        ConsoleLog(ConsoleLevel::kMessage, nullptr,
-                   "There is no window backend with a display yet: running headless\n");
 
     MountToolDirectory();
     RunEngineStep(eEngineStepInitDirectInput);
@@ -244,9 +242,10 @@ bool GameEngine::CreateGameWindow() {
         return true;
     }
     gpGameWindow.reset();
-    gpGameWindow = std::make_unique<GameWindow>();
+    gpGameWindow = std::make_unique<GameWindow_PC>();
     if (!gpGameWindow->Create())
         return false;
+    LoadDisplaySizes();
     return RenderDevice::Create(gpGameWindow->GetHWND());
 }
 

@@ -1,4 +1,5 @@
 // One engine frame and its render step.
+#include "app/DisplaySettings.h"
 #include "app/EngineSteps.h"
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
@@ -51,6 +52,8 @@ bool Render(bool prepareScenes) {
         RenderDevice::EnterFrame();
         RunEngineStep(eEngineStepNotifyEffectManagerFrame);
         RunEngineStep(eEngineStepRenderScenes);
+        // Black above and below a letterboxed picture, whatever the scenes left there.
+        DrawLetterboxBars();
         if (RenderDevice::BeginScene()) {
             RunEngineStep(eEngineStepUpdateMessageMap);
             RenderDevice::EndScene();

@@ -1,6 +1,8 @@
 #include "chore/ChoreHooks.h"
 
+#include "animation/AnimationMixer.h"
 #include "animation/CompressedKeys.h"
+#include "animation/ComputedValueDerived.h"
 #include "animation/KeyframedValue.h"
 #include "chore/ActingOverridablePropOwner.h"
 #include "chore/AnimOrChore.h"
@@ -19,4 +21,6 @@ void RegisterChoreTypes() {
     RegisterTypes<Map<String, StyleGuideRef>, PhonemeTable>();
     RegisterTypes<KeyframedValue<AnimOrChore>, KeyframedValue<Handle<PhonemeTable>>>();
     RegisterTypes<CompressedKeys<AnimOrChore>, CompressedKeys<Handle<PhonemeTable>>>();
+    RegisterMixerCreator<AnimOrChore>();
+    RegisterComputedValueCreator<AnimOrChore>();
 }

@@ -330,6 +330,15 @@ bool WindowSystem::SetWindowText(WindowHandle window, const std::string& text) {
     return true;
 }
 
+bool WindowSystem::SetWindowIcon(WindowHandle window, const std::string& file) {
+    WindowRecord* record = Find(window);
+    if (record == nullptr)
+        return false;
+    record->mIconFile = file;
+    OnWindowChanged(*record);
+    return true;
+}
+
 std::string WindowSystem::GetWindowText(WindowHandle window) const {
     const WindowRecord* record = FindWindow(window);
     return record != nullptr ? record->mTitle : std::string();
@@ -660,6 +669,13 @@ void WindowSystem::InjectMouseWheel(int delta) {
     PostMessage(target, Win32::kWmMouseWheel,
                 static_cast<uintptr_t>(MakeMessageParam(static_cast<int>(MouseKeyFlags()), clamped)),
                 MakeMessageParam(mCursor.mX, mCursor.mY));
+}
+
+void WindowSystem::InjectUserMoveSize(WindowHandle window, const WindowRect& rect) {
+    if (!SetWindowPos(window, Win32::kHwndTop, rect.mLeft, rect.mTop, rect.Width(), rect.Height(),
+                      Win32::kSwpNoZOrder | Win32::kSwpNoActivate))
+        return;
+    SendMessage(window, Win32::kWmExitSizeMove, 0, 0);
 }
 
 void WindowSystem::BroadcastMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {

@@ -67,6 +67,7 @@ struct WindowRecord {
     bool mbTrackLeave = false;  // a leave report is pending (Win32::kTmeLeave)
     bool mbMouseInside = false; // the cursor was last seen over the client area
     bool mbDestroying = false;
+    std::string mIconFile; // where the big and small icons come from; empty: none
     WindowMessageHandler* mpHandler = nullptr;
 };
 
@@ -149,6 +150,8 @@ public:
     uint32_t SetWindowLong(WindowHandle window, int index, uint32_t value);
     bool SetWindowText(WindowHandle window, const std::string& text);
     std::string GetWindowText(WindowHandle window) const;
+    // The big and small icons from the file (an icon file or a program holding icons).
+    bool SetWindowIcon(WindowHandle window, const std::string& file);
     // Win32::kSw... commands; the window's previous visibility. Showing activates the window
     // except for the no-activate commands; hiding the active window deactivates it. Sends
     // kWmShowWindow when the visibility changes.
@@ -209,6 +212,9 @@ public:
     // A wheel turn in wheel units (kWheelDelta per notch, positive away from the user), to the
     // focus window (else the active one), with the cursor's screen position.
     void InjectMouseWheel(int delta);
+    // The user ends moving or sizing the window: it takes the rectangle (kWmMove, kWmSize as they
+    // change), then gets kWmExitSizeMove.
+    void InjectUserMoveSize(WindowHandle window, const WindowRect& rect);
     // Posts a message to every window (power and device notices).
     void BroadcastMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
 

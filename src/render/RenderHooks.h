@@ -31,8 +31,8 @@ struct RenderDisplayState {
 struct RenderHooks {
     // app (display settings, not there yet): the display state. Null: the device's own.
     RenderDisplayState* (*mpGetDisplayState)() = nullptr;
-    // renderframe: the letterboxed area of a width x height target for the display state's
-    // forced aspect ratio. Null: the whole target.
+    // app (display settings, not there yet): the letterboxed area of a width x height target
+    // for the current aspect ratio. Null: the whole target.
     void (*mpComputeLetterboxViewport)(std::int32_t width, std::int32_t height, std::int32_t* x, std::int32_t* y,
                                        std::int32_t* viewportWidth, std::int32_t* viewportHeight) = nullptr;
     // app (game window, not there yet): the game window's client rectangle; false without a
@@ -54,8 +54,8 @@ struct RenderHooks {
     // renderframe (effect manager, not there yet): whether the base effect (index 0 with every
     // feature bit) accepts an effect quality tier (0 best .. 6). Null: every tier is accepted.
     bool (*mpEffectAcceptsQualityTier)(int tier) = nullptr;
-    // renderframe: the device was made or restored (target sizes, after
-    // effects), or its device objects are about to go. Null: nothing.
+    // renderframe: the device was made or restored (target sizes, after effects), or its device
+    // objects are about to go. Null: nothing.
     void (*mpDeviceCreated)() = nullptr;
     void (*mpDeviceReleasing)() = nullptr;
 

@@ -4,19 +4,11 @@
 #include "render/RenderDevice.h"
 #include "render/RenderHooks.h"
 #include "renderframe/RenderFrameLog.h"
-#include "renderframe/ScreenDrawing.h"
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4Buffers.h"
 #include "renderframe/Z4RenderTarget.h"
 
 namespace {
-
-// The letterboxed picture at the display state's forced aspect ratio.
-void ComputeForcedLetterbox(std::int32_t width, std::int32_t height, std::int32_t* x, std::int32_t* y,
-                            std::int32_t* viewportWidth, std::int32_t* viewportHeight) {
-    ComputeLetterboxViewport(width, height, RenderDevice::GetDisplayState().mForcedAspectRatio, x, y, viewportWidth,
-                             viewportHeight);
-}
 
 // The slots take the new back buffer's sizes and the after effects are made anew; an effect
 // missing from the data leaves the table short (the frame runs no after effect it lacks).
@@ -41,7 +33,6 @@ void RegisterRenderFrameTypes() {
 
 void InstallRenderFrameHooks() {
     RenderHooks render = GetRenderHooks();
-    render.mpComputeLetterboxViewport = &ComputeForcedLetterbox;
     render.mpDeviceCreated = &DeviceCreated;
     render.mpDeviceReleasing = &DeviceReleasing;
     SetRenderHooks(render);

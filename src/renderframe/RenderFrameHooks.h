@@ -4,9 +4,8 @@
 // nothing.
 void RegisterRenderFrameTypes();
 
-// Sets the render device's hooks this library answers: mpComputeLetterboxViewport (the picture
-// at the forced aspect ratio), mpDeviceCreated (the target slots' sizes and the after effects)
-// and mpDeviceReleasing (the after effects and the pooled targets go).
+// Sets the render device's hooks this library answers: mpDeviceCreated (the target slots' sizes
+// and the after effects) and mpDeviceReleasing (the after effects and the pooled targets go).
 void InstallRenderFrameHooks();
 
 // The frame-start call of the effect manager: empties the frame log.

@@ -11,14 +11,13 @@ class Scene;
 class Z4RenderTarget;
 class Z4Texture;
 
-// What the frame drew, one record per pass, quad or bar, in drawing order: on the headless
+// What the frame drew, one record per pass or quad, in drawing order: on the headless
 // backend this is how tests (and --headless runs) see a frame. The log is emptied at the start of
 // every rendered frame (NotifyEffectManagerFrame) and keeps at most kMaxRecords; later records
 // are counted as dropped. Main thread only.
 enum RenderFrameRecordKind : int {
     eRecordScenePass,         // a pass kind of a scene's main view
     eRecordViewportPass,      // the same pass kind of one of its viewports
-    eRecordLetterboxBar,      // a black bar above or below a letterboxed picture
     eRecordScreenQuad,        // DrawScreenQuad (the cursor among them)
     eRecordFullscreenTexture, // DrawFullscreenTexture
     eRecordOverlayTint,       // the tint quad of RenderScenesWithOverlayTint

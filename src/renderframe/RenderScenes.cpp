@@ -113,7 +113,6 @@ void RenderScenePasses(const int* kinds, int kindCount, bool overlayTint) {
     }
     if (overlayTint)
         DrawOverlayTint();
-    DrawLetterboxBars();
     // A frame's queue is its own: the overlay-tint form drops it.
     if (afterEffects || overlayTint)
         EndAfterEffects();

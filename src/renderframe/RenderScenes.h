@@ -8,7 +8,8 @@ class RenderPassLists;
 // (Scene::Render with its current camera, the default culling mode and kFramePassMask); then,
 // scene by scene, each pass kind is drawn for the scene's main view inside the drawing area
 // (letterboxed or whole) and then for each viewport whose agent is not hidden, inside the
-// viewport's rectangle, from the viewport's own lists; the letterbox bars come last. Pass kinds
+// viewport's rectangle, from the viewport's own lists (the engine frame draws the letterbox bars
+// after this step). Pass kinds
 // group the 18 render passes:
 //
 // | kind | passes |

@@ -2,12 +2,10 @@
 
 #include "platform/RenderBackend.h"
 #include "render/RenderDevice.h"
-#include "render/RenderHooks.h"
 #include "render/Z4RenderStateBlock.h"
 #include "renderframe/RenderFrameLog.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -57,75 +55,6 @@ void DrawFullscreenTexture(Z4Texture* texture, const Color& tint, bool blend) {
     RenderFrameRecord record = QuadRecord(eRecordFullscreenTexture, texture, mode, tint);
     record.mScale = Vector3(static_cast<float>(width), static_cast<float>(height), 1.0f);
     RenderFrameLog::Add(record);
-}
-
-void ComputeLetterboxViewport(std::int32_t width, std::int32_t height, float aspect, std::int32_t* x, std::int32_t* y,
-                              std::int32_t* viewportWidth, std::int32_t* viewportHeight) {
-    const float screen = height != 0 ? static_cast<float>(width) / static_cast<float>(height) : 0.0f;
-    std::int32_t w = width;
-    std::int32_t h = height;
-    // Out-of-range products (a ratio of 0, infinity or NaN) keep the whole buffer.
-    const auto truncated = [](double value, std::int32_t limit) {
-        return value >= 1.0 && value <= static_cast<double>(limit) ? static_cast<std::int32_t>(value) : limit;
-    };
-    if (aspect < screen)
-        w = truncated(std::trunc(static_cast<double>(height) * static_cast<double>(aspect)), width);
-    else
-        h = truncated(std::trunc(static_cast<double>(width) * (1.0 / static_cast<double>(aspect))), height);
-    if (x != nullptr)
-        *x = (width - w) / 2;
-    if (y != nullptr)
-        *y = (height - h) / 2;
-    if (viewportWidth != nullptr)
-        *viewportWidth = w;
-    if (viewportHeight != nullptr)
-        *viewportHeight = h;
-}
-
-bool GetLetterboxBars(std::int32_t width, std::int32_t height, float aspect, RenderViewport* top,
-                      RenderViewport* bottom) {
-    if (width <= 0 || height <= 0)
-        return false;
-    const float screen = static_cast<float>(width) / static_cast<float>(height);
-    // Pillarboxed (narrower than the buffer): no bars above and below.
-    if (aspect < screen)
-        return false;
-    // 1 / A and the product in double, truncated: 1024 at 16:9 gives 575, not 576.
-    const double inverse = 1.0 / static_cast<double>(aspect);
-    const double picture = std::trunc(static_cast<double>(width) * inverse);
-    if (!(picture >= 0.0 && picture <= static_cast<double>(height)))
-        return false;
-    const std::int32_t bar = (height - static_cast<std::int32_t>(picture)) / 2;
-    if (bar < 2)
-        return false;
-    if (top != nullptr)
-        *top = RenderViewport(width, bar, 0, 0, 0.0f, 1.0f);
-    if (bottom != nullptr)
-        *bottom = RenderViewport(width, bar, 0, height - bar, 0.0f, 1.0f);
-    return true;
-}
-
-void DrawLetterboxBars() {
-    if (!RenderDevice::IsLetterboxed() || !RenderDevice::IsCreated())
-        return;
-    RenderViewport saved;
-    RenderDevice::GetDeviceViewport(&saved);
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    RenderDevice::GetScreenSize(&width, &height);
-    RenderViewport bars[2];
-    if (!GetLetterboxBars(width, height, RenderDevice::GetDisplayState().mForcedAspectRatio, &bars[0], &bars[1]))
-        return;
-    for (const RenderViewport& bar : bars) {
-        RenderDevice::SetDeviceViewport(bar);
-        RenderDevice::ClearTarget(false, 0.0f, 0.0f, 0.0f, 1.0f);
-        RenderFrameRecord record;
-        record.mKind = eRecordLetterboxBar;
-        record.mViewport = bar;
-        record.mColor = Color(0.0f, 0.0f, 0.0f, 1.0f);
-        RenderFrameLog::Add(record);
-    }
-    RenderDevice::SetDeviceViewport(saved);
 }
 
 void DrawCursorQuad(Z4Texture* texture, std::int32_t width, std::int32_t height, float x, float y, float size,

@@ -47,6 +47,7 @@ public:
         b.template Operation<eMetaOpLoadDependencies>(&HandleBase::MetaOperation_LoadDependencies);
         b.template Operation<eMetaOpGetObjectName>(&HandleBase::MetaOperation_GetObjectName);
         b.template Operation<eMetaOpCreateComputedValue>(&MetaOperation_CreateComputedValue);
+        b.template Operation<eMetaOpCreateAnimMixer>(&MetaOperation_CreateMixer);
     }
 
     // 20: the resource name; reading a non-empty name sets the handle for T, an empty one
@@ -74,6 +75,11 @@ public:
     static MetaOpResult MetaOperation_CreateComputedValue(void*, MetaClassDescription*, MetaMemberDescription*,
                                                           void* userData) {
         return CreateComputedValueTyped(::GetMetaClassDescription<Handle>(), userData);
+    }
+    // 7: a mixer of Handle<T> for the animation mixers, into the request.
+    static MetaOpResult MetaOperation_CreateMixer(void*, MetaClassDescription*, MetaMemberDescription*,
+                                                  void* userData) {
+        return CreateMixerTyped(::GetMetaClassDescription<Handle>(), userData);
     }
 };
 

@@ -289,6 +289,13 @@ MetaOpResult HandleBase::CreateComputedValueTyped(MetaClassDescription* handleDe
     return eMetaOp_Succeed;
 }
 
+MetaOpResult HandleBase::CreateMixerTyped(MetaClassDescription* handleDescription, void* userData) {
+    const auto create = GetResourcesHooks().mpCreateMixer;
+    if (create == nullptr || userData == nullptr)
+        return eMetaOp_Fail;
+    return create(handleDescription, userData);
+}
+
 void HandleBase::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<HandleBase> b(description);
     b.Flags(kMetaClassHandle | kMetaClassSetOnly4);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/String.h"
+#include "meta/MetaOperation.h"
 
 #include <cstdint>
 
@@ -28,6 +29,10 @@ struct ResourcesHooks {
     // animation: a new computed value of a handle type for the animation mixers, what
     // eMetaOpCreateComputedValue of every Handle<T> answers. Null: that operation gives null.
     void* (*mpCreateComputedValue)(MetaClassDescription* handleDescription) = nullptr;
+    // animation: eMetaOpCreateAnimMixer of every Handle<T>, given the operation's request (the
+    // animation layer's MixerRequest) and answering for the operation. Null: the operation fails
+    // and leaves the request alone.
+    MetaOpResult (*mpCreateMixer)(MetaClassDescription* handleDescription, void* request) = nullptr;
     // script (not there yet): runs a script command at once (not as a script thread), results
     // discarded; the object cache's loading-progress call goes through it. Null runs nothing.
     void (*mpRunLoadingCall)(const String& command) = nullptr;
@@ -45,13 +50,14 @@ struct ResourcesHooks {
         visit("mpMountArchive", mpMountArchive != nullptr);
         visit("mpMountZip", mpMountZip != nullptr);
         visit("mpCreateComputedValue", mpCreateComputedValue != nullptr);
+        visit("mpCreateMixer", mpCreateMixer != nullptr);
         visit("mpRunLoadingCall", mpRunLoadingCall != nullptr);
         visit("mpReleaseForReclaim", mpReleaseForReclaim != nullptr);
         visit("mpGetPrefsRecord", mpGetPrefsRecord != nullptr);
         visit("mpSavePrefs", mpSavePrefs != nullptr);
     }
 };
-static_assert(sizeof(ResourcesHooks) == 7 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(ResourcesHooks) == 8 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const ResourcesHooks& GetResourcesHooks();
 // Replaces every hook at once: an installer copies GetResourcesHooks(), sets its own and passes

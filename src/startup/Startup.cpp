@@ -19,6 +19,7 @@
 #include "rendercounters/RenderCountersHooks.h"
 #include "renderframe/RenderFrameHooks.h"
 #include "resources/ResourcesHooks.h"
+#include "scene/Camera.h"
 #include "scene/SceneHooks.h"
 #include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
@@ -118,6 +119,7 @@ void ExecuteScriptForScene(const String& command) {
 void InstallStartupHooks() {
     AppHooks app = GetAppHooks();
     app.mpRegisterEngineTypes = &Meta::RegisterEngineTypes;
+    app.mpUpdateAllProjections = &Camera::UpdateAllProjections;
     SetAppHooks(app);
 
     SceneHooks scene = GetSceneHooks();

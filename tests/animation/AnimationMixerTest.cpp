@@ -1,9 +1,11 @@
 #include "animation/AnimationMixer.h"
 #include "animation/ComputedValueDerived.h"
 #include "core/GameEngineCore.h"
+#include "core/memory/MemoryPool.h"
 #include "meta/MathTypes.h"
 #include "meta/Meta.h"
 #include "playback/PlaybackHooks.h"
+#include "testsupport/DescriptionInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -563,6 +565,97 @@ TEST_F(MixerTest, OperationSevenMakesAnEmptyMixerUnlessAskedForNone) {
     MixerRequest none{1, nullptr};
     EXPECT_EQ(Meta::PerformOperation(nullptr, description, nullptr, eMetaOpCreateAnimMixer, &none), eMetaOp_Succeed);
     EXPECT_EQ(none.mpMixer, nullptr);
+}
+
+// Descriptions -----------------------------------------------------------------------------------------
+
+TEST(MixerDescriptions, EachMixerNamesItselfWithOneBaseMemberAndNoOperation) {
+    const std::vector<MemberInfo> kBaseMember{
+        {"Baseclass_AnimationValueInterfaceBase", "AnimationValueInterfaceBase", 0x10}};
+    struct Case {
+        MetaClassDescription* mpDescription;
+        AnimationMixerBase* mpMixer;
+        const char* mName;
+        std::size_t mSize;
+    };
+    AnimationMixer<Quaternion> rotations;
+    AnimationMixer<Transform> transforms;
+    AnimationMixer<bool> flags;
+    AnimationMixer<HandleBase> handles;
+    const Case cases[] = {
+        {GetMetaClassDescription<AnimationMixer<Quaternion>>(), &rotations, "class AnimationMixer<class Quaternion>",
+         sizeof(AnimationMixer<Quaternion>)},
+        {GetMetaClassDescription<AnimationMixer<Transform>>(), &transforms, "class AnimationMixer<class Transform>",
+         sizeof(AnimationMixer<Transform>)},
+        {GetMetaClassDescription<AnimationMixer<bool>>(), &flags, "class AnimationMixer<bool>",
+         sizeof(AnimationMixer<bool>)},
+        {GetMetaClassDescription<AnimationMixer<HandleBase>>(), &handles, "class AnimationMixer<class HandleBase>",
+         sizeof(AnimationMixer<HandleBase>)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        MetaClassDescription* d = c.mpDescription;
+        EXPECT_STREQ(d->mpTypeInfoName, c.mName);
+        EXPECT_EQ(d->mClassSize, c.mSize);
+        EXPECT_EQ(MembersOf(d), kBaseMember);
+        EXPECT_EQ(d->mpFirstMember->mOffset, 0);
+        EXPECT_TRUE(OperationsOf(d).empty());
+        EXPECT_EQ(c.mpMixer->GetMetaClassDescription(), d);
+
+        void* object = static_cast<AnimationValueInterfaceBase*>(c.mpMixer);
+        MetaClassDescription* concrete = GetMetaClassDescription<AnimationValueInterfaceBase>();
+        d->CastToConcreteObject(&object, &concrete);
+        EXPECT_EQ(object, c.mpMixer);
+        EXPECT_EQ(concrete, d);
+    }
+    // A value mixer adds no data to its base.
+    EXPECT_EQ(sizeof(AnimationMixer<Quaternion>), sizeof(AnimationMixerBase));
+}
+
+TEST_F(MixerTest, TypedEntriesUseThePoolAndCopiesNeverShareEntries) {
+    MetaClassDescription* d = GetMetaClassDescription<AnimationMixer<float>>();
+    MemoryPool* pool = SizeClassAllocation<AnimationMixer<float>>::GetPool();
+    ASSERT_NE(pool, nullptr);
+    const std::int64_t used = pool->GetUsedBytes();
+    auto* made = static_cast<AnimationMixer<float>*>(d->New());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(pool->GetUsedBytes(), used + pool->GetElementSize());
+    EXPECT_TRUE(made->GetActiveValues().IsEmpty());
+
+    PlaybackController* c = Controller(5, 1.0f);
+    const int baseline = c->GetRefCount();
+    made->mName = Symbol("rotation");
+    made->mFlags |= Flags::kMixerSkipPaused;
+    made->AddValue(c, Value(Plain(1.0f)), 1.0f, -1.0f, 1.0f);
+    made->AddValue(c, Value(Plain(2.0f)), 0.0f, -1.0f, 1.0f);
+
+    alignas(AnimationMixer<float>) unsigned char place[sizeof(AnimationMixer<float>)];
+    d->CopyConstruct(place, made);
+    auto* copy = reinterpret_cast<AnimationMixer<float>*>(place);
+    EXPECT_EQ(copy->mName, made->mName);
+    EXPECT_EQ(copy->mFlags, made->mFlags);
+    EXPECT_TRUE(copy->GetActiveValues().IsEmpty());
+    EXPECT_TRUE(copy->GetInactiveValues().IsEmpty());
+    EXPECT_EQ(c->GetMixerEntryCount(), 2);
+    ComputedValue<float> result;
+    copy->Compute(result);
+    EXPECT_FLOAT_EQ(result.mContribution, 0.0f) << "the copy mixes nothing";
+    d->Destroy(copy);
+    EXPECT_EQ(made->GetActiveValues().GetCount(), 1);
+    EXPECT_EQ(made->GetInactiveValues().GetCount(), 1);
+
+    d->Construct(place);
+    EXPECT_TRUE(copy->GetActiveValues().IsEmpty());
+    EXPECT_EQ(copy->mFlags, 0u);
+    copy->AddValue(c, Value(Plain(3.0f)), 1.0f, -1.0f, 1.0f);
+    EXPECT_EQ(c->GetRefCount(), baseline + 3);
+    d->Destroy(copy);
+    EXPECT_EQ(c->GetRefCount(), baseline + 2);
+
+    d->Delete(made);
+    EXPECT_EQ(pool->GetUsedBytes(), used);
+    EXPECT_EQ(c->GetRefCount(), baseline);
+    EXPECT_EQ(c->GetMixerEntryCount(), 0);
 }
 
 // Computed values ------------------------------------------------------------------------------------

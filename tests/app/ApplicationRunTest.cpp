@@ -211,7 +211,9 @@ TEST_F(ApplicationRunTest, TheGameWindowIsMadeWithItsClassPlaceStylesAndTitle) {
     const WindowRecord* record = WindowSystem::Get().FindWindow(Window());
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->mClassStyle, Win32::kCsDblClks);
-    EXPECT_EQ(record->mStyle & ~Win32::kWsCaption, GameWindow::kStyle & ~Win32::kWsCaption);
+    // The device starts full screen: the window keeps its system menu and takes the popup
+    // style, topmost, without border, caption or minimise box.
+    EXPECT_EQ(record->mStyle, Win32::kWsPopup | Win32::kWsSysMenu);
     EXPECT_EQ(record->mExStyle, GameWindow::kExStyle);
     EXPECT_EQ(record->mRect, GameWindow::kInitialRect);
     EXPECT_EQ(record->mTitle, "Quillfen Games");

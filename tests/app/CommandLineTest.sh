@@ -75,6 +75,15 @@ expect 0 "[ScriptOutput] First boot" --data "$sample" --headless --frames 1
 expect_not "Booted again" --data "$sample" --headless --frames 1 --fixed-step=0.02
 expect 0 "Engine steps not built yet: " --data "$sample" --headless --frames 1 --verbose
 
+# Without --headless the game runs in a window (SDL's dummy driver needs no display); without
+# a display it says so and runs headless.
+export SDL_VIDEODRIVER=dummy
+expect 0 "[ScriptOutput] Booted again after the restart" --data "$sample"
+expect_not "running headless" --data "$sample" --frames 3
+export SDL_VIDEODRIVER=no-such-driver
+expect 0 "running headless" --data "$sample" --frames 3
+unset SDL_VIDEODRIVER
+
 # A data folder without a boot script, and one that does not exist.
 empty=$(mktemp -d)
 expect 3 "Error: no mounted folder, archive or zip file holds \"_boot.lua\"; there is nothing to boot" \

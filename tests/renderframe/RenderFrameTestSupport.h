@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SceneTestSupport.h"
+#include "app/DisplaySettings.h"
 #include "platform/HeadlessRenderBackend.h"
 #include "render/RenderDevice.h"
 #include "render/RenderHooks.h"
@@ -8,8 +9,8 @@
 #include "renderframe/RenderFrameLog.h"
 
 // A windowed 1024 x 768 back buffer on the headless device over the scenes of SceneTest, with
-// this library's device hooks installed; the frame log starts empty. Made without the device,
-// a test makes it with CreateDevice (after caching what the device's creation looks for).
+// the display settings' letterbox rule and this library's device hooks installed; the frame log starts empty. Made
+// without the device, a test makes it with CreateDevice (after caching what the device's creation looks for).
 class RenderFrameTest : public SceneTest {
 protected:
     explicit RenderFrameTest(bool createDevice = true) : mSavedRenderHooks(GetRenderHooks()) {
@@ -18,6 +19,7 @@ protected:
         Display().mWindowSize = Vector2(1024.0f, 768.0f);
         RenderHooks hooks;
         hooks.mpGetDisplayState = [] { return &Display(); };
+        hooks.mpComputeLetterboxViewport = &ComputeLetterboxViewport;
         SetRenderHooks(hooks);
         InstallRenderFrameHooks();
         RenderBackend::Set(&mBackend);

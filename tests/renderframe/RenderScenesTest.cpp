@@ -94,23 +94,20 @@ TEST_F(RenderScenesTest, OneSceneAndOneViewportRecordEveryPassKindForBothThenThe
     EXPECT_EQ(RenderFrameLog::GetRecords()[0].mViewport, RenderViewport(1024, 768, 0, 0, 0.0f, 1.0f));
     EXPECT_EQ(RenderFrameLog::GetRecords()[1].mViewport, rect);
     EXPECT_FALSE(mBackend.IsInScene());
-    EXPECT_EQ(RenderFrameLog::Count(eRecordLetterboxBar), 0);
 
     mScene->EndRender();
     EXPECT_TRUE(mScene->mPassLists.IsEmpty());
     EXPECT_TRUE(mViewport->GetPassLists().IsEmpty());
 }
 
-TEST_F(RenderScenesTest, HiddenScenesAndHiddenViewportsAreNotDrawnAndForcedAspectAddsTheBars) {
+TEST_F(RenderScenesTest, HiddenScenesAndViewportsAreNotDrawnAndForcedAspectLetterboxesTheMainView) {
     Find("Screen")->SetVisible(false);
     Display().mbForcedAspect = true;
     RenderScenes();
     EXPECT_EQ(RenderFrameLog::Count(eRecordScenePass), ePassKindCount);
     EXPECT_EQ(RenderFrameLog::Count(eRecordViewportPass), 0);
-    // The main view draws inside the letterboxed picture, the bars come last.
+    // The main view draws inside the letterboxed picture (the frame draws the bars after).
     EXPECT_EQ(RenderFrameLog::GetRecords()[0].mViewport, RenderViewport(1024, 575, 0, 96, 0.0f, 1.0f));
-    ASSERT_EQ(RenderFrameLog::Count(eRecordLetterboxBar), 2);
-    EXPECT_EQ(RenderFrameLog::GetRecords().back().mKind, eRecordLetterboxBar);
     mScene->EndRender();
 
     NotifyEffectManagerFrame();

@@ -13,7 +13,7 @@
 namespace {
 
 // Hooks whose installing library is not there yet: the script runtime's object bindings and
-// function calls, movies (media), the display settings and game window, the effect manager,
+// function calls, movies (media), the effect manager,
 // subtitles, languages, acting, dialogs, physics and input; and the engine cycle's steps of
 // subsystems not built (app/EngineSteps.h). Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
@@ -25,15 +25,12 @@ const std::set<std::string> kNotInstalledYet = {
     "app.mpOnDialogDebuggingModeChanged",
     "app.mpOnDialogGameLanguageChanged",
     "app.mpOnEnableDialogSystemChanged",
+    "app.mpQueueInputEvent",
     "app.mpSetGameLanguage",
     "app.mpSetGameLanguageDatabase",
+    "app.mpSetGameInputActive",
     "render.mpEffectAcceptsQualityTier",
-    "render.mpGetDisplayState",
-    "render.mpGetGameWindowRect",
-    "render.mpPrepareGameWindow",
     "render.mpReleaseCursorState",
-    "render.mpSetFullscreenSize",
-    "render.mpSetWindowed",
     "resources.mpReleaseForReclaim",
     "scene.mpApplyPendingAgentStates",
     "scene.mpAttachFootsteps",
@@ -67,13 +64,10 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.ResetDlg20Mode",
     "engine.InitDirectInput",
     "engine.InputMapper::InitKeyNames",
-    "engine.InitSystemMessages",
     "engine.InitSoundSystem",
     "engine.DlgManager::Create",
     "engine.DialogManager::Initialize",
     "engine.GetGameLanguageDatabase",
-    "engine.SetWindowed",
-    "engine.PendingSystemMessages::Process",
     "engine.UpdateSoundSystem",
     "engine.InputMapper::UpdateAll",
     "engine.SaveGame::UpdatePendingRestore",
@@ -86,8 +80,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.MoviePlayer::UpdateAll",
     "engine.WalkAnimator::UpdateAll",
     "engine.SteamAchieve::RunCallbacks",
-    "engine.GameWindow::UpdateMessageMap",
-    "engine.GameWindow::NotifyFramePresented",
     "engine.ResetSkinningParameterCache",
     "engine.ClearLanguageDatabasePersistence",
     "engine.InputMapper::RemoveAllHandlers",

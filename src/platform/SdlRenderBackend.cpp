@@ -1,0 +1,91 @@
+#include "platform/SdlRenderBackend.h"
+
+#include "platform/SdlWindowSystem.h"
+
+#include <SDL.h>
+
+#include <vector>
+
+SdlRenderBackend::SdlRenderBackend(SdlWindowSystem& windows) : mWindows(windows) {
+    const int count = SDL_GetNumDisplayModes(0);
+    std::vector<RenderDisplayMode> modes;
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, i, &mode) != 0)
+            continue;
+        modes.push_back(RenderDisplayMode{mode.w, mode.h, mode.refresh_rate, eRenderFormatX8R8G8B8});
+    }
+    // A display that lists no modes keeps the headless list.
+    if (!modes.empty())
+        SetDisplayModes(std::move(modes));
+}
+
+SdlRenderBackend::~SdlRenderBackend() {
+    CloseRenderer();
+}
+
+void SdlRenderBackend::OpenRenderer(std::uint32_t window) {
+    CloseRenderer();
+    SDL_Window* sdl = mWindows.GetSdlWindow(window);
+    if (sdl == nullptr)
+        return;
+    mpRenderer = SDL_CreateRenderer(sdl, -1, 0);
+    if (mpRenderer == nullptr)
+        mpRenderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE);
+}
+
+void SdlRenderBackend::CloseRenderer() {
+    if (mpTexture != nullptr)
+        SDL_DestroyTexture(mpTexture);
+    mpTexture = nullptr;
+    mTextureWidth = 0;
+    mTextureHeight = 0;
+    if (mpRenderer != nullptr)
+        SDL_DestroyRenderer(mpRenderer);
+    mpRenderer = nullptr;
+}
+
+RenderResult SdlRenderBackend::CreateDevice(const RenderPresentParams& params) {
+    const RenderResult result = HeadlessRenderBackend::CreateDevice(params);
+    if (result == eRenderOk)
+        OpenRenderer(params.mWindow);
+    return result;
+}
+
+RenderResult SdlRenderBackend::ResetDevice(const RenderPresentParams& params) {
+    const RenderResult result = HeadlessRenderBackend::ResetDevice(params);
+    if (result == eRenderOk)
+        OpenRenderer(params.mWindow);
+    return result;
+}
+
+void SdlRenderBackend::ReleaseDevice() {
+    CloseRenderer();
+    HeadlessRenderBackend::ReleaseDevice();
+}
+
+RenderResult SdlRenderBackend::Present() {
+    const RenderResult result = HeadlessRenderBackend::Present();
+    if (result != eRenderOk || mpRenderer == nullptr)
+        return result;
+    std::vector<std::uint32_t> pixels;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (!GetFrontBufferData(&pixels, &width, &height) || width <= 0 || height <= 0)
+        return result;
+    if (mpTexture == nullptr || width != mTextureWidth || height != mTextureHeight) {
+        if (mpTexture != nullptr)
+            SDL_DestroyTexture(mpTexture);
+        mpTexture = SDL_CreateTexture(mpRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        mTextureWidth = mpTexture != nullptr ? width : 0;
+        mTextureHeight = mpTexture != nullptr ? height : 0;
+    }
+    if (mpTexture == nullptr)
+        return result;
+    SDL_UpdateTexture(mpTexture, nullptr, pixels.data(), width * 4);
+    SDL_RenderClear(mpRenderer);
+    SDL_RenderCopy(mpRenderer, mpTexture, nullptr, nullptr);
+    SDL_RenderPresent(mpRenderer);
+    ++mShownFrames;
+    return result;
+}

@@ -1,0 +1,329 @@
+#include "platform/SdlWindowSystem.h"
+
+#include "platform/WindowsConstants.h"
+
+#include <SDL.h>
+
+namespace {
+
+bool IsFullscreenStyle(const WindowRecord& record) {
+    return (record.mStyle & Win32::kWsPopup) != 0 && (record.mExStyle & Win32::kWsExTopmost) != 0;
+}
+
+} // namespace
+
+SdlWindowSystem::SdlWindowSystem() = default;
+
+SdlWindowSystem::~SdlWindowSystem() {
+    for (auto& [handle, window] : mSdlWindows)
+        SDL_DestroyWindow(window);
+    mSdlWindows.clear();
+    if (mbOpen)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool SdlWindowSystem::Open(std::string* error) {
+    if (mbOpen)
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (error != nullptr)
+            *error = SDL_GetError();
+        return false;
+    }
+    mbOpen = true;
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0)
+        SetScreenSize(desktop.w, desktop.h);
+    return true;
+}
+
+SDL_Window* SdlWindowSystem::GetSdlWindow(WindowHandle window) const {
+    auto it = mSdlWindows.find(window);
+    return it != mSdlWindows.end() ? it->second : nullptr;
+}
+
+WindowHandle SdlWindowSystem::HandleOf(uint32_t sdlWindowId) const {
+    for (const auto& [handle, window] : mSdlWindows) {
+        if (SDL_GetWindowID(window) == sdlWindowId)
+            return handle;
+    }
+    return kNoWindow;
+}
+
+bool SdlWindowSystem::GetDisplayAdapter(DisplayAdapterInfo* adapter) const {
+    if (!mbOpen || adapter == nullptr)
+        return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    adapter->mName = driver != nullptr ? driver : "";
+    return true;
+}
+
+void SdlWindowSystem::OnWindowChanged(const WindowRecord& record) {
+    if (!mbOpen || mbApplyingEvent)
+        return;
+    WindowRect client;
+    if (!GetClientRect(record.mHandle, &client))
+        return;
+    WindowPoint origin{0, 0};
+    ClientToScreen(record.mHandle, &origin);
+    const int width = client.Width() > 0 ? client.Width() : 1;
+    const int height = client.Height() > 0 ? client.Height() : 1;
+    SDL_Window* window = GetSdlWindow(record.mHandle);
+    if (window == nullptr) {
+        // Only a sizing frame lets the user resize, as the style says.
+        uint32_t flags = SDL_WINDOW_HIDDEN;
+        if ((record.mStyle & Win32::kWsThickFrame) != 0)
+            flags |= SDL_WINDOW_RESIZABLE;
+        window = SDL_CreateWindow(record.mTitle.c_str(), origin.mX, origin.mY, width, height, flags);
+        if (window == nullptr)
+            return;
+        mSdlWindows[record.mHandle] = window;
+    }
+    if (record.mTitle != SDL_GetWindowTitle(window))
+        SDL_SetWindowTitle(window, record.mTitle.c_str());
+    const bool fullscreen = IsFullscreenStyle(record);
+    const bool isFullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (fullscreen != isFullscreen)
+        SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!fullscreen) {
+        int x = 0;
+        int y = 0;
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &w, &h);
+        if (x != origin.mX || y != origin.mY)
+            SDL_SetWindowPosition(window, origin.mX, origin.mY);
+        if (w != width || h != height)
+            SDL_SetWindowSize(window, width, height);
+    }
+    const bool shown = (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
+    if (record.mbVisible && !shown)
+        SDL_ShowWindow(window);
+    else if (!record.mbVisible && shown)
+        SDL_HideWindow(window);
+}
+
+void SdlWindowSystem::OnWindowDestroyed(WindowHandle window) {
+    auto it = mSdlWindows.find(window);
+    if (it == mSdlWindows.end())
+        return;
+    SDL_DestroyWindow(it->second);
+    mSdlWindows.erase(it);
+}
+
+void SdlWindowSystem::PumpDeviceEvents() {
+    if (!mbOpen)
+        return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0)
+        HandleEvent(event);
+}
+
+void SdlWindowSystem::MoveCursorTo(WindowHandle window, int32_t x, int32_t y) {
+    WindowPoint point{x, y};
+    if (window != kNoWindow && ClientToScreen(window, &point))
+        InjectMouseMove(point.mX, point.mY);
+}
+
+void SdlWindowSystem::HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (const int key = VirtualKeyOf(event.key.keysym.sym); key != 0)
+            InjectKey(key, event.type == SDL_KEYDOWN);
+        break;
+    case SDL_MOUSEMOTION:
+        MoveCursorTo(HandleOf(event.motion.windowID), event.motion.x, event.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        int button = 0;
+        if (event.button.button == SDL_BUTTON_LEFT)
+            button = Win32::kVkLButton;
+        else if (event.button.button == SDL_BUTTON_RIGHT)
+            button = Win32::kVkRButton;
+        else if (event.button.button == SDL_BUTTON_MIDDLE)
+            button = Win32::kVkMButton;
+        if (button == 0)
+            break;
+        MoveCursorTo(HandleOf(event.button.windowID), event.button.x, event.button.y);
+        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        InjectMouseButton(button, down, down && event.button.clicks == 2);
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (notches != 0)
+            InjectMouseWheel(notches * Win32::kWheelDelta);
+        break;
+    }
+    case SDL_WINDOWEVENT: {
+        const WindowHandle window = HandleOf(event.window.windowID);
+        if (window == kNoWindow)
+            break;
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            SetActiveWindow(window);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (GetActiveWindow() == window)
+                SetActiveWindow(kNoWindow);
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            PostMessage(window, Win32::kWmClose, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_LEAVE: {
+            // Somewhere off the client area, so tracked leaves are reported.
+            WindowRect rect;
+            if (GetWindowRect(window, &rect))
+                InjectMouseMove(rect.mRight + 1, rect.mBottom + 1);
+            break;
+        }
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            const WindowRecord* record = FindWindow(window);
+            if (record == nullptr || IsFullscreenStyle(*record))
+                break;
+            // SDL reports the client area; the record keeps the whole window.
+            SDL_Window* sdl = GetSdlWindow(window);
+            int x = 0;
+            int y = 0;
+            int w = 0;
+            int h = 0;
+            SDL_GetWindowPosition(sdl, &x, &y);
+            SDL_GetWindowSize(sdl, &w, &h);
+            WindowRect rect{x, y, x + w, y + h};
+            AdjustWindowRectEx(&rect, record->mStyle, false, record->mExStyle);
+            if (rect == record->mRect)
+                break;
+            mbApplyingEvent = true;
+            InjectUserMoveSize(window, rect);
+            mbApplyingEvent = false;
+            break;
+        }
+        default:
+            break;
+        }
+        break;
+    }
+    case SDL_QUIT:
+        BroadcastMessage(Win32::kWmClose, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+int SdlWindowSystem::VirtualKeyOf(int32_t sdlKey) {
+    if (sdlKey >= SDLK_a && sdlKey <= SDLK_z)
+        return Win32::kVkA + (sdlKey - SDLK_a);
+    if (sdlKey >= SDLK_0 && sdlKey <= SDLK_9)
+        return Win32::kVk0 + (sdlKey - SDLK_0);
+    if (sdlKey >= SDLK_F1 && sdlKey <= SDLK_F12)
+        return Win32::kVkF1 + (sdlKey - SDLK_F1);
+    if (sdlKey >= SDLK_F13 && sdlKey <= SDLK_F24)
+        return Win32::kVkF13 + (sdlKey - SDLK_F13);
+    if (sdlKey >= SDLK_KP_1 && sdlKey <= SDLK_KP_9)
+        return Win32::kVkNumpad0 + 1 + (sdlKey - SDLK_KP_1);
+    switch (sdlKey) {
+    case SDLK_RETURN:
+        return Win32::kVkReturn;
+    case SDLK_ESCAPE:
+        return Win32::kVkEscape;
+    case SDLK_BACKSPACE:
+        return Win32::kVkBack;
+    case SDLK_TAB:
+        return Win32::kVkTab;
+    case SDLK_SPACE:
+        return Win32::kVkSpace;
+    case SDLK_PAUSE:
+        return Win32::kVkPause;
+    case SDLK_CAPSLOCK:
+        return Win32::kVkCapital;
+    case SDLK_PAGEUP:
+        return Win32::kVkPrior;
+    case SDLK_PAGEDOWN:
+        return Win32::kVkNext;
+    case SDLK_END:
+        return Win32::kVkEnd;
+    case SDLK_HOME:
+        return Win32::kVkHome;
+    case SDLK_LEFT:
+        return Win32::kVkLeft;
+    case SDLK_UP:
+        return Win32::kVkUp;
+    case SDLK_RIGHT:
+        return Win32::kVkRight;
+    case SDLK_DOWN:
+        return Win32::kVkDown;
+    case SDLK_PRINTSCREEN:
+        return Win32::kVkSnapshot;
+    case SDLK_INSERT:
+        return Win32::kVkInsert;
+    case SDLK_DELETE:
+        return Win32::kVkDelete;
+    case SDLK_HELP:
+        return Win32::kVkHelp;
+    case SDLK_LGUI:
+        return Win32::kVkLWin;
+    case SDLK_RGUI:
+        return Win32::kVkRWin;
+    case SDLK_APPLICATION:
+        return Win32::kVkApps;
+    case SDLK_KP_0:
+        return Win32::kVkNumpad0;
+    case SDLK_KP_MULTIPLY:
+        return Win32::kVkMultiply;
+    case SDLK_KP_PLUS:
+        return Win32::kVkAdd;
+    case SDLK_KP_MINUS:
+        return Win32::kVkSubtract;
+    case SDLK_KP_PERIOD:
+        return Win32::kVkDecimal;
+    case SDLK_KP_DIVIDE:
+        return Win32::kVkDivide;
+    case SDLK_KP_ENTER:
+        return Win32::kVkReturn;
+    case SDLK_NUMLOCKCLEAR:
+        return Win32::kVkNumLock;
+    case SDLK_SCROLLLOCK:
+        return Win32::kVkScroll;
+    case SDLK_LSHIFT:
+        return Win32::kVkLShift;
+    case SDLK_RSHIFT:
+        return Win32::kVkRShift;
+    case SDLK_LCTRL:
+        return Win32::kVkLControl;
+    case SDLK_RCTRL:
+        return Win32::kVkRControl;
+    case SDLK_LALT:
+        return Win32::kVkLMenu;
+    case SDLK_RALT:
+        return Win32::kVkRMenu;
+    case SDLK_SEMICOLON:
+        return Win32::kVkOem1;
+    case SDLK_EQUALS:
+        return Win32::kVkOemPlus;
+    case SDLK_COMMA:
+        return Win32::kVkOemComma;
+    case SDLK_MINUS:
+        return Win32::kVkOemMinus;
+    case SDLK_PERIOD:
+        return Win32::kVkOemPeriod;
+    case SDLK_SLASH:
+        return Win32::kVkOem2;
+    case SDLK_BACKQUOTE:
+        return Win32::kVkOem3;
+    case SDLK_LEFTBRACKET:
+        return Win32::kVkOem4;
+    case SDLK_BACKSLASH:
+        return Win32::kVkOem5;
+    case SDLK_RIGHTBRACKET:
+        return Win32::kVkOem6;
+    case SDLK_QUOTE:
+        return Win32::kVkOem7;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,247 @@
+// The window system and render backend with a display, on SDL's drivers that need none: SDL
+// events pushed into SDL's queue arrive as the window system's messages.
+#include "platform/SdlWindowSystem.h"
+#include "platform/SdlRenderBackend.h"
+#include "platform/WindowsConstants.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Win32;
+
+struct Received {
+    uint32_t message = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+};
+
+class RecordingHandler final : public WindowMessageHandler {
+public:
+    bool ProcessWindowMessage(WindowHandle, uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t& result,
+                              uint32_t) override {
+        mReceived.push_back({message, wParam, lParam});
+        result = 0;
+        // Closing is the game's to decide: the default procedure would destroy the window.
+        return message == kWmClose;
+    }
+    std::vector<Received> mReceived;
+};
+
+// Everything queued, dispatched; the messages the handler saw of the given numbers.
+std::vector<Received> Pump(SdlWindowSystem& system, RecordingHandler& handler, std::vector<uint32_t> wanted) {
+    handler.mReceived.clear();
+    WindowMessage message;
+    while (system.PeekMessage(&message, true))
+        system.DispatchMessage(message);
+    std::vector<Received> seen;
+    for (const Received& received : handler.mReceived) {
+        for (uint32_t number : wanted) {
+            if (received.message == number)
+                seen.push_back(received);
+        }
+    }
+    return seen;
+}
+
+void PushKey(uint32_t type, SDL_Keycode key, uint32_t windowId) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.windowID = windowId;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void PushWindowEvent(uint8_t kind, uint32_t windowId) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = kind;
+    event.window.windowID = windowId;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+class SdlWindowSystemTest : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        // Before SDL starts: no display is needed.
+        setenv("SDL_VIDEODRIVER", GetParam(), 1);
+        std::string error;
+        if (!mSystem.Open(&error)) {
+            // The offscreen driver needs EGL; the dummy one is always built in.
+            ASSERT_STRNE(GetParam(), "dummy") << error;
+            GTEST_SKIP() << GetParam() << ": " << error;
+        }
+        WindowSystem::Set(&mSystem);
+        WindowCreateParams params;
+        params.mTitle = "Game Window";
+        params.mClassStyle = kCsDblClks;
+        params.mStyle = 0x008A0000;
+        params.mRect = WindowRect{30, 30, 830, 480};
+        params.mpHandler = &mHandler;
+        mWindow = mSystem.CreateWindow(params);
+        ASSERT_NE(mWindow, kNoWindow);
+        mSystem.ShowWindow(mWindow, kSwShowNormal);
+        mSdlWindow = mSystem.GetSdlWindow(mWindow);
+        ASSERT_NE(mSdlWindow, nullptr);
+        mWindowId = SDL_GetWindowID(mSdlWindow);
+        Pump(mSystem, mHandler, {});
+    }
+    void TearDown() override {
+        WindowSystem::Set(nullptr);
+        unsetenv("SDL_VIDEODRIVER");
+    }
+
+    SdlWindowSystem mSystem;
+    RecordingHandler mHandler;
+    WindowHandle mWindow = kNoWindow;
+    SDL_Window* mSdlWindow = nullptr;
+    uint32_t mWindowId = 0;
+};
+
+TEST_P(SdlWindowSystemTest, TheWindowMirrorsItsRecordThroughResizeAndFullScreen) {
+    EXPECT_STREQ(SDL_GetWindowTitle(mSdlWindow), "Game Window");
+    EXPECT_NE(SDL_GetWindowFlags(mSdlWindow) & SDL_WINDOW_SHOWN, 0u);
+    WindowRect client;
+    ASSERT_TRUE(mSystem.GetClientRect(mWindow, &client));
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(mSdlWindow, &width, &height);
+    EXPECT_EQ(width, client.Width());
+    EXPECT_EQ(height, client.Height());
+
+    mSystem.SetWindowText(mWindow, "Quillfen Games");
+    EXPECT_STREQ(SDL_GetWindowTitle(mSdlWindow), "Quillfen Games");
+    mSystem.SetWindowPos(mWindow, kHwndTop, 0, 0, 1000, 600, kSwpNoMove | kSwpNoZOrder);
+    ASSERT_TRUE(mSystem.GetClientRect(mWindow, &client));
+    SDL_GetWindowSize(mSdlWindow, &width, &height);
+    EXPECT_EQ(width, client.Width());
+    EXPECT_EQ(height, client.Height());
+
+    // A topmost popup fills the display; the windowed styles bring the window back.
+    const uint32_t style = mSystem.GetWindowLong(mWindow, kGwlStyle);
+    mSystem.SetWindowLong(mWindow, kGwlStyle, (style | kWsPopup) & ~(kWsCaption | kWsMinimizeBox));
+    mSystem.SetWindowLong(mWindow, kGwlExStyle, kWsExTopmost);
+    EXPECT_NE(SDL_GetWindowFlags(mSdlWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    mSystem.SetWindowLong(mWindow, kGwlStyle, style);
+    mSystem.SetWindowLong(mWindow, kGwlExStyle, kWsExAppWindow | kWsExWindowEdge);
+    EXPECT_EQ(SDL_GetWindowFlags(mSdlWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+
+    mSystem.DestroyWindow(mWindow);
+    EXPECT_EQ(mSystem.GetSdlWindow(mWindow), nullptr);
+}
+
+TEST_P(SdlWindowSystemTest, KeysFromSdlsQueueArriveAsKeyMessagesWithTheirVirtualKeys) {
+    PushKey(SDL_KEYDOWN, SDLK_a, mWindowId);
+    PushKey(SDL_KEYDOWN, SDLK_a, mWindowId);
+    PushKey(SDL_KEYUP, SDLK_a, mWindowId);
+    PushKey(SDL_KEYDOWN, SDLK_RETURN, mWindowId);
+    PushKey(SDL_KEYUP, SDLK_RETURN, mWindowId);
+    const std::vector<Received> keys = Pump(mSystem, mHandler, {kWmKeyDown, kWmKeyUp, kWmSysKeyDown});
+    ASSERT_EQ(keys.size(), 5u);
+    EXPECT_EQ(keys[0].message, kWmKeyDown);
+    EXPECT_EQ(keys[0].wParam, static_cast<uintptr_t>(kVkA));
+    EXPECT_EQ(static_cast<uint32_t>(keys[0].lParam) & kKeyPreviousBit, 0u);
+    // SDL's repeat is the old system's automatic repeat.
+    EXPECT_EQ(keys[1].message, kWmKeyDown);
+    EXPECT_NE(static_cast<uint32_t>(keys[1].lParam) & kKeyPreviousBit, 0u);
+    EXPECT_EQ(keys[2].message, kWmKeyUp);
+    EXPECT_EQ(keys[3].wParam, static_cast<uintptr_t>(kVkReturn));
+
+    // Alt makes the system keys.
+    PushKey(SDL_KEYDOWN, SDLK_LALT, mWindowId);
+    PushKey(SDL_KEYDOWN, SDLK_F4, mWindowId);
+    const std::vector<Received> system = Pump(mSystem, mHandler, {kWmSysKeyDown});
+    ASSERT_EQ(system.size(), 2u);
+    EXPECT_EQ(system[1].wParam, static_cast<uintptr_t>(kVkF4));
+    EXPECT_NE(static_cast<uint32_t>(system[1].lParam) & kKeyContextBit, 0u);
+    PushKey(SDL_KEYUP, SDLK_F4, mWindowId);
+    PushKey(SDL_KEYUP, SDLK_LALT, mWindowId);
+    Pump(mSystem, mHandler, {});
+}
+
+TEST_P(SdlWindowSystemTest, MouseWheelFocusAndCloseArriveAsTheirMessages) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = mWindowId;
+    event.motion.x = 40;
+    event.motion.y = 30;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    std::vector<Received> moves = Pump(mSystem, mHandler, {kWmMouseMove});
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(LowWordSigned(moves[0].lParam), 40);
+    EXPECT_EQ(HighWordSigned(moves[0].lParam), 30);
+
+    for (int clicks : {1, 2}) {
+        for (uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            event = SDL_Event{};
+            event.type = type;
+            event.button.windowID = mWindowId;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.clicks = static_cast<uint8_t>(clicks);
+            event.button.x = 40;
+            event.button.y = 30;
+            ASSERT_EQ(SDL_PushEvent(&event), 1);
+        }
+    }
+    const std::vector<Received> buttons = Pump(mSystem, mHandler, {kWmLButtonDown, kWmLButtonUp, kWmLButtonDblClk});
+    ASSERT_EQ(buttons.size(), 4u);
+    EXPECT_EQ(buttons[0].message, kWmLButtonDown);
+    EXPECT_EQ(buttons[1].message, kWmLButtonUp);
+    EXPECT_EQ(buttons[2].message, kWmLButtonDblClk);
+    EXPECT_EQ(buttons[3].message, kWmLButtonUp);
+
+    event = SDL_Event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.windowID = mWindowId;
+    event.wheel.y = -1;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    const std::vector<Received> wheel = Pump(mSystem, mHandler, {kWmMouseWheel});
+    ASSERT_EQ(wheel.size(), 1u);
+    EXPECT_EQ(HighWordSigned(static_cast<intptr_t>(wheel[0].wParam)), -kWheelDelta);
+
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, mWindowId);
+    Pump(mSystem, mHandler, {});
+    EXPECT_EQ(mSystem.GetActiveWindow(), kNoWindow);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, mWindowId);
+    PushWindowEvent(SDL_WINDOWEVENT_CLOSE, mWindowId);
+    const std::vector<Received> window = Pump(mSystem, mHandler, {kWmActivateApp, kWmClose});
+    ASSERT_EQ(window.size(), 2u);
+    EXPECT_EQ(window[0].message, kWmActivateApp);
+    EXPECT_EQ(window[0].wParam, 1u);
+    EXPECT_EQ(window[1].message, kWmClose);
+    EXPECT_EQ(mSystem.GetActiveWindow(), mWindow);
+}
+
+TEST_P(SdlWindowSystemTest, TheRenderBackendPresentsTheBackBufferThroughSdlsRenderer) {
+    // The offscreen driver renders through EGL, whose driver libraries keep allocations past the
+    // end of the process, which the leak check would report.
+    if (std::string(GetParam()) != "dummy")
+        GTEST_SKIP() << "presents are tested on the dummy driver";
+    SdlRenderBackend backend(mSystem);
+    RenderPresentParams params;
+    params.mWindow = mWindow;
+    params.mBackBufferWidth = 320;
+    params.mBackBufferHeight = 180;
+    ASSERT_EQ(backend.CreateDevice(params), eRenderOk);
+    ASSERT_TRUE(backend.HasRenderer()) << SDL_GetError();
+    backend.SetViewport({0, 0, 320, 180, 0.0f, 1.0f});
+    backend.Clear(kRenderClearTarget, 0xFF336699u, 1.0f, 0);
+    backend.SetViewport({0, 0, 320, 20, 0.0f, 1.0f});
+    backend.Clear(kRenderClearTarget, 0xFF000000u, 1.0f, 0);
+    ASSERT_EQ(backend.Present(), eRenderOk);
+    EXPECT_EQ(backend.GetShownFrames(), 1);
+    EXPECT_EQ(backend.GetBackBufferPixel(0, 19), 0xFF000000u);
+    EXPECT_EQ(backend.GetBackBufferPixel(0, 20), 0xFF336699u);
+    backend.ReleaseDevice();
+    EXPECT_FALSE(backend.HasRenderer());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SdlWindowSystemTest, testing::Values("dummy", "offscreen"));
+
+} // namespace
