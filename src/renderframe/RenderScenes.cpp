@@ -3,6 +3,7 @@
 #include "render/RenderDevice.h"
 #include "render/RenderPassLists.h"
 #include "render/RenderPostEffects.h"
+#include "render/Z4Texture.h"
 #include "renderframe/RenderFrameLog.h"
 #include "renderframe/ScreenDrawing.h"
 #include "renderframe/Z4AfterEffect.h"
@@ -79,6 +80,8 @@ void DrawOverlayTint() {
     RenderDevice::SetTexture(0, white);
     RenderDevice::SetVertexFormat(kScreenQuadVertexFormat);
     RenderDevice::DrawPrimitive(kRenderPrimitiveTriangleList, 0, 2);
+    RenderBackend::Get().DrawTexturedRect(white != nullptr ? white->GetDeviceTexture() : 0, 0, 0, width, height,
+                                          RenderDevice::PackColor(tint.r, tint.g, tint.b, tint.a));
     RenderFrameRecord record;
     record.mKind = eRecordOverlayTint;
     record.mpTexture = white;

@@ -40,6 +40,43 @@ TEST_F(ScreenDrawingTest, AScreenQuadDrawsTwoTrianglesWithoutDepthOrCullingAndNo
     EXPECT_EQ(mBackend.GetRenderStateValue(eRenderBackendBlend), 0u);
 }
 
+// A texture of the pixels (rows top first), owned by the test.
+class PixelTexture {
+public:
+    PixelTexture(std::int32_t width, std::int32_t height, std::vector<std::uint32_t> pixels)
+        : mpTexture(static_cast<Z4Texture*>(GetMetaClassDescription<Z4Texture>()->New())) {
+        EXPECT_TRUE(mpTexture->SetPixels(width, height, pixels.data(), true));
+    }
+    ~PixelTexture() { GetMetaClassDescription<Z4Texture>()->Delete(mpTexture); }
+    Z4Texture* mpTexture;
+};
+
+TEST_F(ScreenDrawingTest, QuadsReachTheBackBufferTintedAlphaTestedAndBlended) {
+    RenderDevice::ClearTarget(false, 0.0f, 0.0f, 0.0f, 1.0f);
+    // Red, green / blue, white, on a 4 x 4 quad whose lower-left corner is at (10, 20).
+    PixelTexture four(2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu});
+    DrawScreenQuad(four.mpTexture, 1024, 768, Vector3(10, 20, 0), Vector3(4, 4, 1), Color(1, 1, 1, 1),
+                   RenderDevice::kBlendNormal);
+    EXPECT_EQ(mBackend.GetBackBufferPixel(10, 744), 0xFFFF0000u);
+    EXPECT_EQ(mBackend.GetBackBufferPixel(13, 745), 0xFF00FF00u);
+    EXPECT_EQ(mBackend.GetBackBufferPixel(11, 747), 0xFF0000FFu);
+    EXPECT_EQ(mBackend.GetBackBufferPixel(12, 746), 0xFFFFFFFFu);
+    EXPECT_EQ(mBackend.GetBackBufferPixel(14, 744), 0xFF000000u);
+    EXPECT_EQ(mBackend.GetBackBufferPixel(10, 743), 0xFF000000u);
+
+    // The cursor: texels of alpha 0 fail the test and leave the picture; the others are tinted.
+    PixelTexture cursor(2, 1, {0x00FFFFFFu, 0xFFFFFFFFu});
+    DrawCursorQuad(cursor.mpTexture, 1024, 768, 100.0f, 100.0f, 2.0f, 0.0f, 0.0f, Color(1, 0, 0, 1));
+    EXPECT_EQ(mBackend.GetBackBufferPixel(100, 100), 0xFF000000u);
+    EXPECT_EQ(mBackend.GetBackBufferPixel(101, 101), 0xFFFF0000u);
+
+    // Alpha blending mixes by the texel's alpha.
+    PixelTexture half(1, 1, {0x80FFFFFFu});
+    DrawScreenQuad(half.mpTexture, 1024, 768, Vector3(0, 0, 0), Vector3(1, 1, 1), Color(1, 1, 1, 1),
+                   RenderDevice::kBlendAlpha);
+    EXPECT_EQ(mBackend.GetBackBufferPixel(0, 767) & 0xFFu, 0x80u);
+}
+
 TEST_F(ScreenDrawingTest, TheCursorQuadHangsBelowTheMouseClampedToTheAreaWithAlphaTest) {
     struct Case {
         float mX;
