@@ -17,6 +17,7 @@
 #include "animation/SingleQuaternionValue.h"
 #include "animation/SingleVector3Value.h"
 #include "animation/Skeleton.h"
+#include "animation/SkeletonInstance.h"
 #include "animation/TransformType.h"
 #include "animation/Z4VertexBufferSample.h"
 #include "core/math/Color.h"
@@ -26,6 +27,7 @@
 #include "render/Z4Texture.h"
 #include "resources/Handle.h"
 #include "resources/ResourcesHooks.h"
+#include "scene/SceneHooks.h"
 
 void RegisterAnimationTypes() {
     RegisterTypes<PhonemeKey, ScriptEnum, Transform>();
@@ -49,6 +51,7 @@ void RegisterAnimationTypes() {
                   CompressedKeys<Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>>, CompressedKeys<Transform>,
                   CompressedKeys<Vector3>>();
     RegisterTypes<Animation>();
+    RegisterTypes<SkeletonInstance>();
 }
 
 void InstallAnimationHooks() {
@@ -56,4 +59,13 @@ void InstallAnimationHooks() {
     resources.mpCreateComputedValue = &ComputedValueDerived<HandleBase>::CreateForHandle;
     resources.mpCreateMixer = &CreateHandleMixer;
     SetResourcesHooks(resources);
+
+    SceneHooks scene = GetSceneHooks();
+    scene.mpAttachSkeleton = &SkeletonInstance::SetupAgent;
+    scene.mpFindSkeletonNode = [](Agent* agent, const Symbol& name) -> Node* {
+        SkeletonInstance* instance = SkeletonInstance::FindOnAgent(agent);
+        SklNodeData* joint = instance != nullptr ? instance->FindNodeData(name) : nullptr;
+        return joint != nullptr ? joint->mpNode.Get() : nullptr;
+    };
+    SetSceneHooks(scene);
 }

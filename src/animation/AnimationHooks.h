@@ -8,11 +8,12 @@
 // Skeleton (found by its extension "skl"), Handle<Skeleton>, the keyed values KeyframedValue<T>
 // of bool, Color, float, Handle<Z4Texture>, int, PhonemeKey, Quaternion, ScriptEnum, String,
 // both vertex sample types, Transform and Vector3 (with T's description), the compressed keys
-// CompressedKeys<T> of the same types, and Animation, whose
-// handles find it by file extension. Calling it again changes nothing.
+// CompressedKeys<T> of the same types, Animation, whose handles find it by file extension, and
+// SkeletonInstance. Calling it again changes nothing.
 void RegisterAnimationTypes();
 // Sets resources' ResourcesHooks::mpCreateComputedValue to
 // ComputedValueDerived<HandleBase>::CreateForHandle and mpCreateMixer to CreateHandleMixer, so
 // eMetaOpCreateComputedValue of every handle type makes a computed value and
-// eMetaOpCreateAnimMixer a mixer.
+// eMetaOpCreateAnimMixer a mixer; sets the scene's skeleton attach step
+// (SkeletonInstance::SetupAgent) and mpFindSkeletonNode (the joint of the agent's instance).
 void InstallAnimationHooks();

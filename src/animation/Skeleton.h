@@ -16,8 +16,10 @@
 
 #include <cstdint>
 
-// A character's joint hierarchy (resource "skl"). So far its registered layout and stored form,
-// enough for Handle<Skeleton>; building instances of it out of scene nodes comes with them.
+// A character's joint hierarchy (resource "skl"): the joints in file order, each naming its
+// parent by index. Nothing is computed on load; ComputeHomogenousInfo fills the derived joint
+// fields once per loaded skeleton (SkeletonInstance builds the hierarchy out of scene nodes).
+// Main thread only.
 class Skeleton {
 public:
     // One joint.
@@ -44,6 +46,15 @@ public:
     };
 
     static void RegisterMetaClass(MetaClassDescription* description);
+
+    // The index of the first joint of that name; -1 when none has it.
+    int FindEntryIndex(const Symbol& jointName) const;
+
+    // Sets every joint's mRestXform (its rest place below the instance's root), mBoneLength
+    // (the length of mLocalPos), mHomogenousPos and mHomogenousRot (the turn from the rest
+    // direction divided by mAnimTranslationScale onto the rest direction). Only the first call
+    // does anything. Parent indices are checked as SkeletonInstance::Create checks them.
+    void ComputeHomogenousInfo();
 
     bool mbHomogenousInfoComputed = false;
     DCArray<Entry> mEntries;

@@ -1,0 +1,557 @@
+#include "animation/SkeletonInstance.h"
+
+#include "animation/AnimationMixer.h"
+#include "animation/ComputedValue.h"
+#include "animation/TransformType.h"
+#include "core/Console.h"
+#include "core/ConsoleChannels.h"
+#include "core/FrameTimer.h"
+#include "core/GameEngineCore.h"
+#include "core/memory/EngineHeap.h"
+#include "meta/MetaClassBuilder.h"
+#include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaOperation.h"
+#include "meta/Method1.h"
+#include "scene/AgentModules.h"
+#include "scene/Scene.h"
+
+#include <cfloat>
+#include <utility>
+
+namespace {
+
+using KillCallback = Method1<SkeletonInstance, PlaybackController>;
+
+constexpr float kBoneLengthEpsilon = 1e-6f;
+
+// Per-axis division by a translation scale; an axis scaled by 0 is left as it is rather than
+// made infinite (the scale comes from a file).
+Vector3 DivideByScale(const Vector3& v, const Vector3& scale) {
+    return {scale.x != 0.0f ? v.x / scale.x : v.x, scale.y != 0.0f ? v.y / scale.y : v.y,
+            scale.z != 0.0f ? v.z / scale.z : v.z};
+}
+
+Vector3 MultiplyByScale(const Vector3& v, const Vector3& scale) {
+    return {v.x * scale.x, v.y * scale.y, v.z * scale.z};
+}
+
+} // namespace
+
+// SklNodeData --------------------------------------------------------------------------------------
+
+SklNodeData::SklNodeData(Node* node, SkeletonInstance* /*instance*/, const Skeleton::Entry* entry)
+    : mpNode(node), mFlags(eBlendFromBase) {
+    if (entry != nullptr && entry->mFlags.Test(Skeleton::Entry::eEssential))
+        mFlags |= eEssential;
+}
+
+SklNodeData::SklNodeData(const SklNodeData& other)
+    : mpNode(other.mpNode), mRestXform(other.mRestXform), mBoneLength(other.mBoneLength),
+      mHomogenousPos(other.mHomogenousPos), mHomogenousRot(other.mHomogenousRot), mFlags(other.mFlags) {}
+
+SklNodeData& SklNodeData::operator=(const SklNodeData& other) {
+    if (this == &other)
+        return *this;
+    delete std::exchange(mpMixer, nullptr);
+    mpNode = other.mpNode;
+    mBaseXform = Transform();
+    mRestXform = other.mRestXform;
+    mBoneLength = other.mBoneLength;
+    mHomogenousPos = other.mHomogenousPos;
+    mHomogenousRot = other.mHomogenousRot;
+    mFlags = other.mFlags;
+    return *this;
+}
+
+SklNodeData::SklNodeData(SklNodeData&& other) noexcept
+    : mpNode(std::move(other.mpNode)), mBaseXform(other.mBaseXform), mRestXform(other.mRestXform),
+      mBoneLength(other.mBoneLength), mHomogenousPos(other.mHomogenousPos), mHomogenousRot(other.mHomogenousRot),
+      mpMixer(std::exchange(other.mpMixer, nullptr)), mFlags(other.mFlags) {}
+
+SklNodeData& SklNodeData::operator=(SklNodeData&& other) noexcept {
+    if (this == &other)
+        return *this;
+    delete std::exchange(mpMixer, std::exchange(other.mpMixer, nullptr));
+    mpNode = std::move(other.mpNode);
+    mBaseXform = other.mBaseXform;
+    mRestXform = other.mRestXform;
+    mBoneLength = other.mBoneLength;
+    mHomogenousPos = other.mHomogenousPos;
+    mHomogenousRot = other.mHomogenousRot;
+    mFlags = other.mFlags;
+    return *this;
+}
+
+SklNodeData::~SklNodeData() {
+    delete std::exchange(mpMixer, nullptr);
+}
+
+void SklNodeData::UpdateNode(bool essentialOnly, bool solverPass, const Vector3& translationScale) {
+    if (essentialOnly && (mFlags & eEssential) == 0)
+        return;
+    if (mpMixer == nullptr)
+        return;
+    if (solverPass && (mFlags & eSolverDriven) == 0)
+        return;
+    Node* node = mpNode.Get();
+    if (node == nullptr)
+        return;
+
+    Transform local = mBaseXform;
+    const Transform start = (mFlags & eBlendFromBase) != 0 ? mBaseXform : Transform();
+
+    ComputedValue<Transform> mixed;
+    mixed.mValue = Transform(Quaternion(0.0f, 0.0f, 0.0f, 0.0f), Vector3());
+    mixed.mAdditiveValue = Transform();
+    mixed.mTransContribution = 0.0f;
+    mixed.mRotContribution = 0.0f;
+    mixed.mPassThrough = 1.0f;
+    mpMixer->ComputeValue(&mixed, 0.0f, 1.0f);
+
+    if (mixed.mTransContribution > 0.0f)
+        local.mTrans = start.mTrans + (mixed.mValue.mTrans - start.mTrans) * mixed.mTransContribution;
+    if (mixed.mRotContribution > 0.999999f)
+        local.mRot = mixed.mValue.mRot;
+    else
+        start.mRot.Slerp(mixed.mValue.mRot, mixed.mRotContribution, local.mRot);
+
+    // A solver-driven joint keeps its base through the first pass, so the solver pass blends
+    // again from the same base.
+    if (solverPass || (mFlags & eSolverDriven) == 0)
+        mBaseXform = local;
+
+    local.mTrans = local.mTrans + mixed.mAdditiveValue.mTrans * local.mRot;
+    local.mRot = local.mRot * mixed.mAdditiveValue.mRot;
+
+    if ((mFlags & eNonHomogenous) != 0)
+        local.mTrans = MultiplyByScale(local.mTrans, translationScale);
+    else if (mBoneLength > kBoneLengthEpsilon)
+        local.mTrans = (local.mTrans * mBoneLength) * mHomogenousRot;
+
+    node->mLocalRotation = local.mRot;
+    node->mLocalPosition = local.mTrans;
+    node->Invalidate();
+}
+
+void SklNodeData::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<SklNodeData> b(description);
+    // The shared pointer description stores nothing, so a joint record has no stored form.
+    b.Member<&SklNodeData::mpNode>("mNode");
+}
+
+// SkeletonSolver -----------------------------------------------------------------------------------
+
+SkeletonSolver::~SkeletonSolver() {
+    if (SkeletonInstance* instance = mpSkeletonInstance.Get())
+        instance->RemoveSolver(this);
+}
+
+void SkeletonSolver::Detach() {
+    mpSkeletonInstance.Reset();
+    mpController = nullptr;
+}
+
+// Life ----------------------------------------------------------------------------------------------
+
+void* SkeletonInstance::operator new(std::size_t size) noexcept {
+    return EngineHeap::Alloc(size);
+}
+
+void SkeletonInstance::operator delete(void* memory) noexcept {
+    EngineHeap::Free(memory);
+}
+
+SkeletonInstance::~SkeletonInstance() {
+    while (SklExtraNodeData* extra = mExtraNodes.RemoveHead())
+        delete extra;
+    if (Agent* agent = mpAgent.Get()) {
+        if (PropertySet* props = agent->GetRuntimeProperties())
+            props->RemoveCallbacksForOwner(this);
+    }
+    // A kill callback left on a solver's controller would call into this freed instance.
+    while (SkeletonSolver* solver = mSolvers.GetHead()) {
+        Unlink(solver);
+        solver->mpSkeletonInstance.Reset();
+    }
+    // The members go in reverse order: the joint records, the lock, the root node.
+}
+
+SkeletonInstance* SkeletonInstance::Create(Skeleton& skeleton, const Ptr<Agent>& agent, const Ptr<Node>& parent,
+                                           const Handle<Skeleton>& handle) {
+    if (!parent)
+        return nullptr;
+    auto* instance = new SkeletonInstance();
+    if (instance == nullptr)
+        return nullptr;
+    instance->mpAgent = agent;
+    instance->mhSkeleton = handle;
+    if (Agent* owner = agent.Get()) {
+        if (PropertySet* props = owner->GetRuntimeProperties())
+            props->CallCallbacksForOwner(instance);
+    }
+    if (!instance->Build(skeleton, parent)) {
+        delete instance;
+        return nullptr;
+    }
+    if (agent && parent->AddObjData(instance, Symbol()) == nullptr) {
+        delete instance;
+        return nullptr;
+    }
+    return instance;
+}
+
+bool SkeletonInstance::Build(Skeleton& skeleton, const Ptr<Node>& parent) {
+    Ptr<Node> root = Node::Create();
+    if (!root)
+        return false;
+    root->mName = Symbol(kRootNodeName);
+    root->SetAgent(parent->mpAgent);
+    root->AttachTo(parent.Get(), false);
+    mpRootNode = root;
+
+    const int count = skeleton.mEntries.GetSize();
+    if (count > 0 && !mNodes.Reallocate(mNodes.GetCapacity() + count))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        Ptr<Node> node = Node::Create();
+        SklNodeData* record = node ? mNodes.AddNewElement() : nullptr;
+        if (record == nullptr)
+            return false;
+        node->SetAgent(parent->mpAgent);
+        *record = SklNodeData(node.Get(), this, &skeleton.mEntries[i]);
+    }
+
+    // Every joint node exists before the first attachment, so a parent may come later in the
+    // file. A parent index from the file is checked: one out of range, or one that would close
+    // a loop of parents (AttachTo refuses those), leaves the joint under the root.
+    for (int i = 0; i < count; ++i) {
+        const Skeleton::Entry& entry = skeleton.mEntries[i];
+        SklNodeData& record = mNodes[i];
+        Node* node = record.mpNode.Get();
+        node->mName = entry.mJointName;
+        node->mLocalPosition = entry.mLocalPos;
+        node->mLocalRotation = entry.mLocalQuat;
+        node->Invalidate();
+        record.mRestXform = entry.mRestXform;
+        record.mBoneLength = entry.mBoneLength;
+        record.mHomogenousPos = entry.mHomogenousPos;
+        record.mHomogenousRot = entry.mHomogenousRot;
+
+        const int parentIndex = entry.mParentIndex;
+        if (parentIndex < 0) {
+            node->AttachTo(root.Get(), false);
+        } else if (parentIndex >= count) {
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kAnimation,
+                       "Skeleton \"%s\": joint %d names parent %d of %d joints; it hangs from the root\n",
+                       mhSkeleton.GetObjectName().c_str(), i, parentIndex, count);
+            node->AttachTo(root.Get(), false);
+        } else if (!node->AttachTo(mNodes[parentIndex].mpNode.Get(), false)) {
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kAnimation,
+                       "Skeleton \"%s\": the parents of joint %d form a loop; it hangs from the root\n",
+                       mhSkeleton.GetObjectName().c_str(), i);
+            node->AttachTo(root.Get(), false);
+        }
+    }
+    return true;
+}
+
+void SkeletonInstance::SetupAgent(Ptr<Agent>& agent, const Handle<PropertySet>& moduleFile) {
+    if (!AgentHasModule(agent.Get(), moduleFile))
+        return;
+    PropertySet* props = agent->GetRuntimeProperties();
+    Handle<Skeleton> handle;
+    if (props == nullptr || !props->GetKeyValue<Handle<Skeleton>>(Symbol(kSkeletonFileKey), handle, true))
+        return;
+    Skeleton* skeleton = handle.GetObject();
+    if (skeleton == nullptr)
+        return;
+    skeleton->ComputeHomogenousInfo();
+    Create(*skeleton, agent, Ptr<Node>(agent->GetNode()), handle);
+}
+
+void SkeletonInstance::ResetHomogenousInfo(const Handle<Skeleton>& handle) {
+    Skeleton* skeleton = handle.GetObject();
+    if (skeleton == nullptr)
+        return;
+    skeleton->ComputeHomogenousInfo();
+    for (const Skeleton::Entry& entry : skeleton->mEntries) {
+        SklNodeData* record = FindNodeData(entry.mJointName);
+        if (record == nullptr)
+            continue;
+        record->mRestXform = entry.mRestXform;
+        record->mBoneLength = entry.mBoneLength;
+        record->mHomogenousPos = entry.mHomogenousPos;
+        record->mHomogenousRot = entry.mHomogenousRot;
+        record->mFlags = entry.mFlags.mFlags;
+    }
+}
+
+// Nodes ---------------------------------------------------------------------------------------------
+
+SklNodeData* SkeletonInstance::FindNodeData(const Symbol& name) {
+    for (SklNodeData& record : mNodes) {
+        if (record.mpNode && record.mpNode->mName == name)
+            return &record;
+    }
+    return nullptr;
+}
+
+SklNodeData* SkeletonInstance::FindNode(const Symbol& name) {
+    if (SklNodeData* joint = FindNodeData(name))
+        return joint;
+    return FindOrAddNode(name, false);
+}
+
+SklExtraNodeData* SkeletonInstance::FindOrAddNode(const Symbol& name, bool create) {
+    for (SklExtraNodeData* extra = mExtraNodes.GetHead(); extra != nullptr;
+         extra = LinkedList<SklExtraNodeData, 0>::Next(extra)) {
+        if (extra->mpNode && extra->mpNode->mName == name)
+            return extra;
+    }
+    if (!create)
+        return nullptr;
+    Ptr<Node> node = Node::Create();
+    if (!node)
+        return nullptr;
+    auto* extra = new SklExtraNodeData();
+    extra->mpNode = node;
+    node->SetAgent(mpAgent.Get());
+    node->mName = name;
+    mExtraNodes.AddTail(extra);
+    return extra;
+}
+
+void SkeletonInstance::SortExtraNodes() {
+    using List = LinkedList<SklExtraNodeData, 0>;
+    // Reachability orders nodes by their place in a depth-first walk, so the passes end; the
+    // bound only guards against a hierarchy changed under the walk.
+    const int count = mExtraNodes.GetCount();
+    for (int pass = 0; pass <= count * count; ++pass) {
+        bool moved = false;
+        for (SklExtraNodeData* earlier = mExtraNodes.GetHead(); earlier != nullptr && !moved;
+             earlier = List::Next(earlier)) {
+            for (SklExtraNodeData* later = List::Next(earlier); later != nullptr; later = List::Next(later)) {
+                if (later->mpNode && later->mpNode->ContainsInForest(earlier->mpNode.Get())) {
+                    mExtraNodes.Remove(later);
+                    mExtraNodes.AddHead(later);
+                    moved = true;
+                    break;
+                }
+            }
+        }
+        if (!moved)
+            return;
+    }
+}
+
+SkeletonInstance* SkeletonInstance::FindOnAgent(Agent* agent) {
+    Node* node = agent != nullptr ? agent->GetNode() : nullptr;
+    return node != nullptr ? node->GetObjData<SkeletonInstance>(Symbol(), false) : nullptr;
+}
+
+// Values --------------------------------------------------------------------------------------------
+
+bool SkeletonInstance::AddAnimatedValue(Ptr<PlaybackController>& controller, AnimationValueInterfaceBase* value) {
+    if (value == nullptr || !controller)
+        return false;
+    MetaClassDescription* type = value->GetValueType();
+    Vector3 scale(1.0f, 1.0f, 1.0f);
+    SklNodeData* record = nullptr;
+    Skeleton* skeleton = mhSkeleton.GetObject();
+    const int index = skeleton != nullptr ? skeleton->FindEntryIndex(value->mName) : -1;
+    if (index >= 0 && index < mNodes.GetSize()) {
+        scale = skeleton->mEntries[index].mAnimTranslationScale;
+        record = &mNodes[index];
+    } else {
+        for (SklExtraNodeData* extra = mExtraNodes.GetHead(); extra != nullptr;
+             extra = LinkedList<SklExtraNodeData, 0>::Next(extra)) {
+            if (extra->mpNode && extra->mpNode->mName == value->mName)
+                record = extra;
+        }
+    }
+    if (record == nullptr || type != ::GetMetaClassDescription<Transform>())
+        return false;
+
+    const bool homogenised = (value->mFlags & AnimationValueInterfaceBase::kValueHomogenized) != 0;
+    const std::uint32_t mode = record->mFlags & (SklNodeData::eNonHomogenous | SklNodeData::eHomogenous);
+    if (mode != 0 && (mode == SklNodeData::eHomogenous) != homogenised) {
+        ConsoleLog(ConsoleLevel::kDetail, nullptr, "Can't mix homogenized and non-homogonized animation data! (%s)\n",
+                   controller->GetName().AsString().c_str());
+        return false;
+    }
+
+    if (record->mpMixer == nullptr) {
+        MetaOperation create = type->FindOperation(eMetaOpCreateAnimMixer);
+        MixerRequest request;
+        if (create != nullptr)
+            create(nullptr, type, nullptr, &request);
+        if (request.mpMixer == nullptr)
+            return false;
+        request.mpMixer->mName = value->mName;
+        record->mpMixer = request.mpMixer;
+    }
+
+    if (mode == 0) {
+        // The first value decides the convention and takes the node's pose as its base.
+        Node* node = record->mpNode.Get();
+        Quaternion rotation = node != nullptr ? node->mLocalRotation : Quaternion();
+        Vector3 position = node != nullptr ? node->mLocalPosition : Vector3();
+        if (homogenised) {
+            record->mFlags |= SklNodeData::eHomogenous;
+            if (record->mBoneLength > kBoneLengthEpsilon)
+                position = (position / record->mBoneLength) * record->mHomogenousRot.Conjugate();
+        } else {
+            record->mFlags |= SklNodeData::eNonHomogenous;
+            position = DivideByScale(position, scale);
+        }
+        record->mBaseXform = Transform(rotation, position);
+    }
+
+    record->mpMixer->AddValue(controller.Get(), value, 1.0f, -FLT_MAX, FLT_MAX);
+    return true;
+}
+
+void SkeletonInstance::RemoveValues(PlaybackController* controller) {
+    for (SklNodeData& record : mNodes) {
+        if (record.mpMixer != nullptr)
+            record.mpMixer->RemoveValues(controller);
+    }
+    for (SklExtraNodeData* extra = mExtraNodes.GetHead(); extra != nullptr;
+         extra = LinkedList<SklExtraNodeData, 0>::Next(extra)) {
+        if (extra->mpMixer != nullptr)
+            extra->mpMixer->RemoveValues(controller);
+    }
+}
+
+// Pose ----------------------------------------------------------------------------------------------
+
+void SkeletonInstance::UpdatePose(bool essentialOnly, bool solverPass) {
+    Skeleton* skeleton = mhSkeleton.GetObject();
+    const int entries = skeleton != nullptr ? skeleton->mEntries.GetSize() : 0;
+    const Vector3 unit(1.0f, 1.0f, 1.0f);
+    for (int i = 0; i < mNodes.GetSize(); ++i) {
+        const Vector3& scale = i < entries ? skeleton->mEntries[i].mAnimTranslationScale : unit;
+        mNodes[i].UpdateNode(essentialOnly, solverPass, scale);
+    }
+    for (SklExtraNodeData* extra = mExtraNodes.GetHead(); extra != nullptr;
+         extra = LinkedList<SklExtraNodeData, 0>::Next(extra))
+        extra->UpdateNode(essentialOnly, solverPass, unit);
+}
+
+void SkeletonInstance::Update() {
+    const std::int32_t frame = GameEngineCore::GetFrameNumber();
+    if (mLastUpdateFrame == frame)
+        return;
+    // Stamped first, so a solver that asks for the pose meanwhile gets it as it stands.
+    mLastUpdateFrame = frame;
+
+    Agent* agent = mpAgent.Get();
+    Node* own = agent != nullptr ? agent->GetNode() : nullptr;
+    if (own != nullptr && own->mpParent != nullptr) {
+        Agent* holder = own->mpParent->mpAgent;
+        SkeletonInstance* under = holder != agent ? FindOnAgent(holder) : nullptr;
+        if (under != nullptr && under != this)
+            under->Update();
+    }
+
+    Scene* scene = agent != nullptr ? agent->GetScene() : nullptr;
+    const bool essentialOnly = GameEngineCore::GetFrameTimer().IsNotYetAdvanced() && scene != nullptr &&
+                               (scene->GetSceneFlags() & Scene::kFlagStopMotion) != 0;
+
+    using List = LinkedList<SkeletonSolver, 0>;
+    UpdatePose(essentialOnly, false);
+    for (SkeletonSolver* solver = mSolvers.GetHead(); solver != nullptr;) {
+        SkeletonSolver* next = List::Next(solver);
+        solver->Solve();
+        solver = next;
+    }
+    UpdatePose(essentialOnly, true);
+    for (SkeletonSolver* solver = mSolvers.GetHead(); solver != nullptr;) {
+        SkeletonSolver* next = List::Next(solver);
+        solver->EndSolve();
+        solver = next;
+    }
+}
+
+int SkeletonInstance::ComputeSkinningMatrices(Matrix4* out, int count) {
+    if (out == nullptr || count <= 0)
+        return 0;
+    Node* reference = mpAgent ? mpAgent->GetNode() : nullptr;
+    if (reference == nullptr && mpRootNode)
+        reference = mpRootNode->mpParent;
+    const Transform origin = reference != nullptr ? reference->GetGlobalTransform() : Transform();
+    const Quaternion toLocal = origin.mRot.Conjugate();
+    const int written = count < mNodes.GetSize() ? count : mNodes.GetSize();
+    for (int i = 0; i < written; ++i) {
+        const SklNodeData& record = mNodes[i];
+        const Transform joint = record.mpNode ? record.mpNode->GetGlobalTransform() : Transform();
+        const Transform relative(toLocal * joint.mRot, (joint.mTrans - origin.mTrans) * toLocal);
+        const Quaternion inverseRot = record.mRestXform.mRot.Conjugate();
+        const Transform inverse(inverseRot, (-record.mRestXform.mTrans) * inverseRot);
+        const Transform skin(relative.mRot * inverse.mRot, relative.mTrans + inverse.mTrans * relative.mRot);
+        MatrixUniformScaleRotationTranslation(out[i], 1.0f, skin.mRot, skin.mTrans);
+    }
+    return written;
+}
+
+// Solvers -------------------------------------------------------------------------------------------
+
+void SkeletonInstance::AddSolver(SkeletonSolver* solver) {
+    if (solver == nullptr || !solver->mpController)
+        return;
+    SkeletonInstance* bound = solver->mpSkeletonInstance.Get();
+    if (bound != nullptr && bound != this)
+        return;
+    for (SkeletonSolver* listed = mSolvers.GetHead(); listed != nullptr;
+         listed = LinkedList<SkeletonSolver, 0>::Next(listed)) {
+        if (listed == solver)
+            return;
+    }
+    mSolvers.AddTail(solver);
+    solver->mpSkeletonInstance = this;
+    solver->MarkJointsDirty();
+    solver->mpController->mKillCallbacks.Add(new KillCallback(this, &SkeletonInstance::RemoveSolvers));
+}
+
+void SkeletonInstance::RemoveSolvers(PlaybackController* controller) {
+    bool removed = false;
+    for (SkeletonSolver* solver = mSolvers.GetHead(); solver != nullptr;) {
+        SkeletonSolver* next = LinkedList<SkeletonSolver, 0>::Next(solver);
+        if (solver->mpController.Get() == controller) {
+            Unlink(solver);
+            solver->Detach();
+            removed = true;
+        }
+        solver = next;
+    }
+    if (removed)
+        RemarkSolverJoints();
+}
+
+void SkeletonInstance::RemoveSolver(SkeletonSolver* solver) {
+    Unlink(solver);
+    solver->SkeletonSolver::Detach();
+    RemarkSolverJoints();
+}
+
+void SkeletonInstance::Unlink(SkeletonSolver* solver) {
+    if (PlaybackController* controller = solver->mpController.Get())
+        controller->mKillCallbacks.Remove(KillCallback(this, &SkeletonInstance::RemoveSolvers));
+    mSolvers.Remove(solver);
+}
+
+void SkeletonInstance::RemarkSolverJoints() {
+    // Extra nodes keep theirs.
+    for (SklNodeData& record : mNodes)
+        record.mFlags &= ~SklNodeData::eSolverDriven;
+    for (SkeletonSolver* solver = mSolvers.GetHead(); solver != nullptr;
+         solver = LinkedList<SkeletonSolver, 0>::Next(solver))
+        solver->MarkJointsDirty();
+}
+
+void SkeletonInstance::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<SkeletonInstance> b(description);
+    b.Member<&SkeletonInstance::mpAgent>("mpAgent");
+    b.Member<&SkeletonInstance::mhSkeleton>("mhSkeleton");
+    b.Member<&SkeletonInstance::mNodes>("mNodes");
+}

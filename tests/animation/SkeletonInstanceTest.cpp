@@ -1,0 +1,264 @@
+// Skeleton instances: the homogenous data of a skeleton, building the joint nodes, lookups and
+// extra nodes, agent set-up and destruction.
+#include "SkeletonTestSupport.h"
+
+#include "animation/AnimationHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The homogenous rotation of a joint, from the rule: the turn taking the rest direction
+// divided by the scale onto the rest direction.
+Quaternion ExpectedHomogenousRot(const Vector3& direction, const Vector3& scale) {
+    Vector3 d = direction;
+    if (Length(d) < 1e-20f)
+        return Quaternion(); // no direction to turn
+    d.Normalize();
+    Vector3 b(d.x / scale.x, d.y / scale.y, d.z / scale.z);
+    b.Normalize();
+    const float k = Dot(b, d);
+    if (!(k < 1.0f))
+        return Quaternion();
+    Vector3 axis = Cross(b, d);
+    axis.Normalize();
+    return AxisAngle(axis, std::acos(k));
+}
+
+} // namespace
+
+TEST_F(SkeletonTest, HomogenousDataFollowsFromEachJointsRestPlace) {
+    const Quaternion turn = AxisAngle(Vector3(0.0f, 0.0f, 1.0f), 1.5707964f);
+    struct Case {
+        const char* name;
+        Vector3 localPos;
+        Vector3 scale;
+        float boneLength;
+    };
+    const Case cases[] = {
+        {"zero offset", Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f), 0.0f},
+        {"unit scale", Vector3(0.0f, 2.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f), 2.0f},
+        {"scaled x", Vector3(3.0f, 0.0f, 4.0f), Vector3(2.0f, 1.0f, 1.0f), 5.0f},
+        {"scaled y and z", Vector3(1.0f, 2.0f, 2.0f), Vector3(1.0f, 0.5f, 4.0f), 3.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The joint hangs from a turned parent: its rest place is the parent's turn applied to
+        // its offset, while its direction is measured in the parent's frame.
+        Skeleton skeleton;
+        skeleton.mEntries.AppendElement(Joint("hip", -1, Vector3(0.0f, 1.0f, 0.0f), turn));
+        Skeleton::Entry joint = Joint("knee", 0, c.localPos);
+        joint.mAnimTranslationScale = c.scale;
+        skeleton.mEntries.AppendElement(joint);
+        skeleton.ComputeHomogenousInfo();
+
+        const Skeleton::Entry& knee = skeleton.mEntries[1];
+        EXPECT_FLOAT_EQ(knee.mBoneLength, c.boneLength);
+        ExpectNear(knee.mHomogenousPos, c.localPos);
+        ExpectNear(knee.mRestXform.mTrans, Vector3(0.0f, 1.0f, 0.0f) + c.localPos * turn);
+        ExpectSameRotation(knee.mRestXform.mRot, turn);
+        ExpectSameRotation(knee.mHomogenousRot, ExpectedHomogenousRot(c.localPos, c.scale));
+    }
+}
+
+TEST_F(SkeletonTest, HomogenousDataIsComputedOnceAndANewJointStartsNeutral) {
+    Skeleton skeleton;
+    skeleton.mEntries.AppendElement(Joint("root", -1, Vector3(0.0f, 0.0f, 0.0f)));
+    EXPECT_EQ(skeleton.mEntries[0].mBoneLength, 1.0f);
+    EXPECT_FALSE(skeleton.mbHomogenousInfoComputed);
+
+    skeleton.ComputeHomogenousInfo();
+    EXPECT_TRUE(skeleton.mbHomogenousInfoComputed);
+    EXPECT_EQ(skeleton.mEntries[0].mBoneLength, 0.0f);
+    EXPECT_EQ(skeleton.mEntries[0].mHomogenousPos, Vector3());
+    EXPECT_EQ(skeleton.mEntries[0].mHomogenousRot, Quaternion());
+
+    skeleton.mEntries[0].mLocalPos = Vector3(0.0f, 3.0f, 0.0f);
+    skeleton.ComputeHomogenousInfo();
+    EXPECT_EQ(skeleton.mEntries[0].mBoneLength, 0.0f);
+    EXPECT_EQ(skeleton.mEntries[0].mRestXform.mTrans, Vector3());
+}
+
+TEST_F(SkeletonTest, AnInstanceOfNoJointsIsItsRootNodeUnderTheParent) {
+    SkeletonInstance* instance = Instance(CacheSkeleton("empty.skl", {}));
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->GetJointCount(), 0);
+    Node* root = instance->GetRootNode();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->mName, Symbol("Skeleton Instance"));
+    EXPECT_EQ(root->mpParent, mRoots.back().Get());
+    EXPECT_EQ(root->mpFirstChild, nullptr);
+    EXPECT_EQ(mRoots.back()->GetObjDataCount(), 0); // no agent: not attached as object data
+}
+
+TEST_F(SkeletonTest, JointsHangFromTheirParentsWhereverTheParentIsListed) {
+    // The wrist names a parent listed after it.
+    SkeletonInstance* instance = Instance(CacheSkeleton("arm.skl", {Joint("wrist", 2, Vector3(0.0f, 0.0f, 1.0f)),
+                                                                    Joint("shoulder", -1, Vector3(1.0f, 0.0f, 0.0f)),
+                                                                    Joint("elbow", 1, Vector3(0.0f, 1.0f, 0.0f))}));
+    ASSERT_EQ(instance->GetJointCount(), 3);
+    Node* wrist = instance->mNodes[0].mpNode.Get();
+    Node* shoulder = instance->mNodes[1].mpNode.Get();
+    Node* elbow = instance->mNodes[2].mpNode.Get();
+    EXPECT_EQ(wrist->mName, Symbol("wrist"));
+    EXPECT_EQ(wrist->mpParent, elbow);
+    EXPECT_EQ(elbow->mpParent, shoulder);
+    EXPECT_EQ(shoulder->mpParent, instance->GetRootNode());
+    EXPECT_EQ(wrist->GetGlobalTransform().mTrans, Vector3(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(instance->mNodes[0].mRestXform.mTrans, Vector3(1.0f, 1.0f, 1.0f));
+    EXPECT_TRUE(mConsole.Lines().empty());
+}
+
+// Parent indices come from the file: a bad one must neither index outside the joints nor
+// leave the walk up the parents without an end.
+TEST_F(SkeletonTest, ABadParentIndexHangsTheJointFromTheRootWithAConsoleLine) {
+    struct Case {
+        const char* name;
+        std::vector<Skeleton::Entry> joints;
+        int rootJoint; // the joint that must end under the root
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"index past the end",
+         {Joint("a", -1), Joint("b", 7)},
+         1,
+         "joint 1 names parent 7 of 2 joints; it hangs from the root"},
+        {"its own parent",
+         {Joint("a", 0), Joint("b", 0)},
+         0,
+         "the parents of joint 0 form a loop; it hangs from the root"},
+        {"two joints each other's parent",
+         {Joint("a", 1), Joint("b", 0), Joint("c", 1)},
+         1,
+         "the parents of joint 1 form a loop; it hangs from the root"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mConsole.Clear();
+        const std::string name = std::string(c.name) + ".skl";
+        Handle<Skeleton> handle = CacheSkeleton(name, c.joints);
+        Skeleton* skeleton = handle.GetObject();
+        mRoots.push_back(Node::Create());
+        SkeletonInstance* instance = SkeletonInstance::Create(*skeleton, Ptr<Agent>(), mRoots.back(), handle);
+        mInstances.emplace_back(instance);
+        ASSERT_EQ(instance->GetJointCount(), static_cast<int>(c.joints.size()));
+        EXPECT_EQ(instance->mNodes[c.rootJoint].mpNode->mpParent, instance->GetRootNode());
+        for (const SklNodeData& record : instance->mNodes) {
+            // Every joint reaches the root within as many steps as there are joints.
+            const Node* node = record.mpNode.Get();
+            int steps = 0;
+            while (node != nullptr && node != instance->GetRootNode() && steps <= instance->GetJointCount()) {
+                node = node->mpParent;
+                ++steps;
+            }
+            EXPECT_EQ(node, instance->GetRootNode());
+        }
+        EXPECT_EQ(mConsole.LinesOn("Animation"),
+                  (std::vector<ConsoleLine>{{0, "Animation", "Skeleton \"" + name + "\": " + c.line}}));
+    }
+}
+
+TEST_F(SkeletonTest, JointRecordsTakeTheEntrysRestDataAndEssentialFlag) {
+    Skeleton::Entry spine = Joint("spine", -1, Vector3(0.0f, 2.0f, 0.0f));
+    spine.mFlags = Flags(Skeleton::Entry::eEssential);
+    SkeletonInstance* instance = Instance(CacheSkeleton("spine.skl", {spine, Joint("tail", 0)}));
+    const SklNodeData& record = instance->mNodes[0];
+    EXPECT_EQ(record.mFlags, SklNodeData::eBlendFromBase | SklNodeData::eEssential);
+    EXPECT_EQ(instance->mNodes[1].mFlags, SklNodeData::eBlendFromBase);
+    EXPECT_EQ(record.mBoneLength, 2.0f);
+    EXPECT_EQ(record.mRestXform.mTrans, Vector3(0.0f, 2.0f, 0.0f));
+    EXPECT_EQ(record.mBaseXform, Transform());
+    EXPECT_EQ(record.mpMixer, nullptr);
+    EXPECT_EQ(record.mpNode->mLocalPosition, Vector3(0.0f, 2.0f, 0.0f));
+}
+
+TEST_F(SkeletonTest, LookupsFindJointsAndExtraNodesByName) {
+    SkeletonInstance* instance = Instance(CacheSkeleton("look.skl", {Joint("head", -1), Joint("jaw", 0)}));
+    EXPECT_EQ(instance->FindNodeData(Symbol("jaw")), &instance->mNodes[1]);
+    EXPECT_EQ(instance->FindNodeData(Symbol("eye")), nullptr);
+    EXPECT_EQ(instance->FindOrAddNode(Symbol("eye"), false), nullptr);
+
+    SklExtraNodeData* eye = instance->FindOrAddNode(Symbol("eye"), true);
+    ASSERT_NE(eye, nullptr);
+    EXPECT_EQ(eye->mpNode->mName, Symbol("eye"));
+    EXPECT_EQ(eye->mpNode->mpParent, nullptr); // the caller places it
+    EXPECT_EQ(instance->FindOrAddNode(Symbol("eye"), true), eye);
+    EXPECT_EQ(instance->mExtraNodes.GetCount(), 1);
+
+    EXPECT_EQ(instance->FindNodeData(Symbol("eye")), nullptr);
+    EXPECT_EQ(instance->FindNode(Symbol("eye")), eye);
+    EXPECT_EQ(instance->FindNode(Symbol("head")), &instance->mNodes[0]);
+}
+
+TEST_F(SkeletonTest, SortingPutsEveryExtraNodeAfterItsAncestors) {
+    SkeletonInstance* instance = Instance(CacheSkeleton("sort.skl", {Joint("root", -1)}));
+    // Listed deepest first: d under c under b under a; e beside b.
+    const char* names[] = {"d", "e", "c", "b", "a"};
+    for (const char* name : names)
+        instance->FindOrAddNode(Symbol(name), true);
+    auto node = [&](const char* name) { return instance->FindOrAddNode(Symbol(name), false)->mpNode.Get(); };
+    ASSERT_TRUE(node("a")->AttachTo(instance->mNodes[0].mpNode.Get(), false));
+    ASSERT_TRUE(node("b")->AttachTo(node("a"), false));
+    ASSERT_TRUE(node("e")->AttachTo(node("a"), false));
+    ASSERT_TRUE(node("c")->AttachTo(node("b"), false));
+    ASSERT_TRUE(node("d")->AttachTo(node("c"), false));
+
+    instance->SortExtraNodes();
+
+    std::vector<Node*> order;
+    for (SklExtraNodeData* extra = instance->mExtraNodes.GetHead(); extra != nullptr;
+         extra = LinkedList<SklExtraNodeData, 0>::Next(extra))
+        order.push_back(extra->mpNode.Get());
+    ASSERT_EQ(order.size(), 5u);
+    for (std::size_t later = 0; later < order.size(); ++later) {
+        for (std::size_t earlier = 0; earlier < later; ++earlier) {
+            for (const Node* up = order[earlier]->mpParent; up != nullptr; up = up->mpParent)
+                EXPECT_NE(up, order[later]) << "a node comes after one of its descendants";
+        }
+    }
+}
+
+TEST_F(SkeletonTest, TheModuleGivesAnAgentAnInstanceOnlyWithASkeletonThatLoads) {
+    Handle<Skeleton> skeleton = CacheSkeleton("hero.skl", {Joint("pelvis", -1, Vector3(0.0f, 0.0f, 2.0f))});
+    Ptr<Agent> hero = AgentWithSkeleton("Hero", skeleton);
+    SkeletonInstance* instance = SkeletonInstance::FindOnAgent(hero.Get());
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->mpAgent.Get(), hero.Get());
+    EXPECT_EQ(instance->GetRootNode()->mpParent, hero->GetNode());
+    EXPECT_EQ(instance->GetRootNode()->mpAgent, hero.Get());
+    EXPECT_EQ(instance->mNodes[0].mpNode->mpAgent, hero.Get());
+    EXPECT_TRUE(skeleton.GetObject()->mbHomogenousInfoComputed);
+    EXPECT_EQ(instance->mNodes[0].mBoneLength, 2.0f);
+    EXPECT_EQ(skeleton.GetObjectInfo()->GetLockCount(), 1);
+
+    // No key; a key of another type; a skeleton that does not load; no module file.
+    EXPECT_EQ(SkeletonInstance::FindOnAgent(AgentWithSkeleton("Nobody", Handle<Skeleton>()).Get()), nullptr);
+    Ptr<Agent> wrongType = Agent::CreateAgent(String("WrongType"), nullptr);
+    Handle<PropertySet> props = MakeSet("wrong.prop");
+    Of(props).AddParent(ModuleFile(), false);
+    Of(props).SetKeyValue(Symbol(SkeletonInstance::kSkeletonFileKey), String("hero.skl"), true);
+    wrongType->SetRuntimeProperties(props);
+    SkeletonInstance::SetupAgent(wrongType, ModuleFile());
+    EXPECT_EQ(SkeletonInstance::FindOnAgent(wrongType.Get()), nullptr);
+    Handle<Skeleton> missing;
+    missing.SetObject(String("missing.skl"));
+    EXPECT_EQ(SkeletonInstance::FindOnAgent(AgentWithSkeleton("Ghost", missing).Get()), nullptr);
+    Ptr<Agent> plain = Agent::CreateAgent(String("Plain"), nullptr);
+    Handle<PropertySet> plainProps = MakeSet("plain.prop");
+    Of(plainProps).SetKeyValue(Symbol(SkeletonInstance::kSkeletonFileKey), skeleton, true);
+    plain->SetRuntimeProperties(plainProps);
+    SkeletonInstance::SetupAgent(plain, ModuleFile());
+    EXPECT_EQ(SkeletonInstance::FindOnAgent(plain.Get()), nullptr);
+
+    // The agent finds its joints through the scene's hook.
+    InstallAnimationHooks();
+    EXPECT_EQ(hero->FindNode(Symbol("pelvis")).Get(), instance->mNodes[0].mpNode.Get());
+
+    // Deleting the agent deletes the instance and lets the skeleton go.
+    Agent::DeleteAgent(hero);
+    EXPECT_EQ(skeleton.GetObjectInfo()->GetLockCount(), 0);
+}

@@ -1,0 +1,539 @@
+// Posing a skeleton instance: binding values to joints, the pose rules, the frame update with
+// its solvers, skinning matrices, and the containers of joints and joint records.
+#include "SkeletonTestSupport.h"
+
+#include "testsupport/ObjectStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kHomogenized = AnimationValueInterfaceBase::kValueHomogenized;
+
+// A value of another type than Transform.
+class FloatValue : public AnimatedValueInterface<float> {
+public:
+    explicit FloatValue(const char* joint) { mName = Symbol(joint); }
+};
+
+// Counts how often the joint's mixer asks it.
+class CountingTransformValue : public FixedTransformValue {
+public:
+    using FixedTransformValue::FixedTransformValue;
+    void ComputeValue(void* result, float time, float weight) override {
+        ++mCalls;
+        FixedTransformValue::ComputeValue(result, time, weight);
+    }
+    int mCalls = 0;
+};
+
+ComputedValue<Transform> MixResult(const Transform& value, float transContribution, float rotContribution) {
+    ComputedValue<Transform> record;
+    record.mValue = value;
+    record.mAdditiveValue = Transform();
+    record.mTransContribution = transContribution;
+    record.mRotContribution = rotContribution;
+    return record;
+}
+
+} // namespace
+
+class SkeletonPoseTest : public SkeletonTest {
+protected:
+    template <class V, class... A> V* Value(A&&... arguments) {
+        auto* value = new V(std::forward<A>(arguments)...);
+        mValues.emplace_back(value);
+        return value;
+    }
+    ~SkeletonPoseTest() override {
+        mInstances.clear();
+        while (Agent* agent = Agent::AllAgents().GetHead()) {
+            Ptr<Agent> pointer(agent);
+            Agent::DeleteAgent(pointer);
+        }
+        mValues.clear();
+    }
+
+    std::vector<std::unique_ptr<AnimationValueInterfaceBase>> mValues;
+};
+
+// Full weight, nothing additive: the node's place follows from the value by the rules of its
+// convention (bone length and homogenous turn, or the per-axis translation scale).
+TEST_F(SkeletonPoseTest, AValueAtFullWeightPlacesTheNodeByItsConvention) {
+    struct Case {
+        const char* name;
+        Vector3 localPos;
+        Vector3 scale;
+        std::uint32_t flags;
+        Vector3 animated;
+    };
+    const Case cases[] = {
+        {"homogenised, bone 2", Vector3(0.0f, 2.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f), kHomogenized,
+         Vector3(0.0f, 0.5f, 0.0f)},
+        {"not homogenised, scale x 2", Vector3(1.0f, 0.0f, 0.0f), Vector3(2.0f, 1.0f, 1.0f), 0,
+         Vector3(1.0f, 0.0f, 0.0f)},
+        {"homogenised, turned", Vector3(3.0f, 0.0f, 4.0f), Vector3(2.0f, 1.0f, 1.0f), kHomogenized,
+         Vector3(0.2f, 0.1f, -0.3f)},
+        {"not homogenised, scale y z", Vector3(0.0f, 1.0f, 1.0f), Vector3(1.0f, 0.5f, 3.0f), 0,
+         Vector3(0.4f, -2.0f, 1.0f)},
+        {"homogenised, bone 0", Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f), kHomogenized,
+         Vector3(0.5f, 0.0f, 0.0f)},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Skeleton::Entry joint = Joint("bone", -1, c.localPos);
+        joint.mAnimTranslationScale = c.scale;
+        SkeletonInstance* instance = Instance(CacheSkeleton("pose" + std::to_string(index++) + ".skl", {joint}));
+        const Skeleton::Entry& entry = instance->GetSkeleton()->mEntries[0];
+
+        const Quaternion rotation = AxisAngle(Vector3(1.0f, 2.0f, 0.5f), 0.7f);
+        Ptr<PlaybackController> controller = Controller();
+        ASSERT_TRUE(instance->AddAnimatedValue(
+            controller, Value<FixedTransformValue>("bone", Transform(rotation, c.animated), c.flags)));
+        instance->Update();
+
+        Vector3 expected;
+        if (c.flags & kHomogenized) {
+            expected = entry.mBoneLength > 1e-6f ? (c.animated * entry.mBoneLength) * entry.mHomogenousRot : c.animated;
+        } else {
+            expected = Vector3(c.animated.x * c.scale.x, c.animated.y * c.scale.y, c.animated.z * c.scale.z);
+        }
+        Node* node = instance->mNodes[0].mpNode.Get();
+        ExpectNear(node->mLocalPosition, expected);
+        ExpectSameRotation(node->mLocalRotation, rotation);
+    }
+}
+
+// The blend result as the mixer hands it over: how translation and rotation contributions
+// turn into the node's pose from the blend start (the base, eBlendFromBase being set).
+TEST_F(SkeletonPoseTest, ContributionsBlendFromTheBaseAndAFullRotationIsTakenAsItIs) {
+    const Quaternion baseRot = AxisAngle(Vector3(0.0f, 0.0f, 1.0f), 0.4f);
+    const Transform base(baseRot, Vector3(0.5f, 0.0f, 0.0f));
+    // Deliberately not of unit length: taken as it is, it stays so.
+    const Quaternion unnormalised(0.0f, 0.0f, 0.6f, 0.7f);
+    const Quaternion quarter = baseRot * AxisAngle(Vector3(0.0f, 0.0f, 1.0f), 1.2f);
+    struct Case {
+        const char* name;
+        ComputedValue<Transform> mix;
+        Vector3 expectedTrans; // before the bone length (2) is applied
+        Quaternion expectedRot;
+        bool exactRot;
+    };
+    const Case cases[] = {
+        {"all zero", MixResult(Transform(Quaternion(0.0f, 0.0f, 0.0f, 0.0f), Vector3()), 0.0f, 0.0f), base.mTrans,
+         baseRot, true},
+        {"rotation exactly 1", MixResult(Transform(unnormalised, Vector3(1.0f, 1.0f, 0.0f)), 1.0f, 1.0f),
+         Vector3(1.0f, 1.0f, 0.0f), unnormalised, true},
+        {"half way", MixResult(Transform(quarter, Vector3(1.5f, 2.0f, 0.0f)), 0.5f, 0.5f), Vector3(1.0f, 1.0f, 0.0f),
+         baseRot * AxisAngle(Vector3(0.0f, 0.0f, 1.0f), 0.6f), false},
+        {"translation only", MixResult(Transform(quarter, Vector3(0.0f, 4.0f, 0.0f)), 0.25f, 0.0f),
+         Vector3(0.375f, 1.0f, 0.0f), baseRot, false},
+    };
+    SkeletonInstance* instance = Instance(CacheSkeleton("blend.skl", {Joint("bone", -1, Vector3(0.0f, 2.0f, 0.0f))}));
+    SklNodeData& record = instance->mNodes[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete record.mpMixer;
+        record.mpMixer = new FixedMixResult(c.mix);
+        record.mBaseXform = base;
+        record.UpdateNode(false, false, Vector3(1.0f, 1.0f, 1.0f));
+        const Node* node = record.mpNode.Get();
+        ExpectNear(node->mLocalPosition, c.expectedTrans * 2.0f);
+        if (c.exactRot)
+            EXPECT_EQ(node->mLocalRotation, c.expectedRot);
+        else
+            ExpectSameRotation(node->mLocalRotation, c.expectedRot);
+    }
+
+    // Just below 1 the rotation is slerped from the start: close to the target, not the target.
+    delete record.mpMixer;
+    record.mpMixer = new FixedMixResult(MixResult(Transform(unnormalised, Vector3()), 1.0f, 0.999999f));
+    record.mBaseXform = Transform();
+    record.UpdateNode(false, false, Vector3(1.0f, 1.0f, 1.0f));
+    const Quaternion slerped = record.mpNode->mLocalRotation;
+    EXPECT_NE(slerped, unnormalised);
+    EXPECT_NEAR(slerped.z, unnormalised.z, 1e-4f);
+    EXPECT_NEAR(slerped.w, unnormalised.w, 1e-4f);
+}
+
+TEST_F(SkeletonPoseTest, AnAdditiveLayerTurnsAndShiftsThePoseInItsOwnFrame) {
+    SkeletonInstance* instance = Instance(CacheSkeleton("add.skl", {Joint("bone", -1, Vector3(1.0f, 0.0f, 0.0f))}));
+    SklNodeData& record = instance->mNodes[0];
+    const Quaternion turn = AxisAngle(Vector3(0.0f, 0.0f, 1.0f), 1.5707964f);
+    ComputedValue<Transform> mix = MixResult(Transform(turn, Vector3(2.0f, 0.0f, 0.0f)), 1.0f, 1.0f);
+    mix.mAdditiveValue = Transform(turn, Vector3(1.0f, 0.0f, 0.0f));
+    record.mpMixer = new FixedMixResult(mix);
+    record.UpdateNode(false, false, Vector3(1.0f, 1.0f, 1.0f));
+    // The additive shift is turned by the blended rotation: (1, 0, 0) becomes (0, 1, 0).
+    ExpectNear(record.mpNode->mLocalPosition, Vector3(2.0f, 1.0f, 0.0f));
+    ExpectSameRotation(record.mpNode->mLocalRotation, turn * turn);
+    // The base is the blend before the additive layer.
+    ExpectNear(record.mBaseXform.mTrans, Vector3(2.0f, 0.0f, 0.0f));
+}
+
+// Binding captures the node's pose in the value's convention, so a pose in which nothing
+// contributes puts the node back where it was.
+TEST_F(SkeletonPoseTest, BindingCapturesTheNodesPoseAsTheBase) {
+    const Quaternion rest = AxisAngle(Vector3(0.0f, 1.0f, 0.0f), 0.3f);
+    for (std::uint32_t flags : {kHomogenized, 0u}) {
+        SCOPED_TRACE(flags != 0 ? "homogenised" : "not homogenised");
+        Skeleton::Entry joint = Joint("bone", -1, Vector3(3.0f, 0.0f, 4.0f), rest);
+        joint.mAnimTranslationScale = Vector3(2.0f, 1.0f, 1.0f);
+        SkeletonInstance* instance = Instance(CacheSkeleton(flags != 0 ? "capture_h.skl" : "capture_n.skl", {joint}));
+        SklNodeData& record = instance->mNodes[0];
+        const Vector3 p(3.0f, 0.0f, 4.0f);
+
+        Ptr<PlaybackController> idle = Controller(0.0f);
+        ASSERT_TRUE(instance->AddAnimatedValue(
+            idle, Value<FixedTransformValue>("bone", Transform(Quaternion(), Vector3(9.0f, 9.0f, 9.0f)), flags)));
+        const Vector3 captured =
+            flags != 0 ? (p / 5.0f) * record.mHomogenousRot.Conjugate() : Vector3(1.5f, 0.0f, 4.0f);
+        ExpectNear(record.mBaseXform.mTrans, captured);
+        EXPECT_EQ(record.mBaseXform.mRot, rest);
+        EXPECT_EQ(record.mFlags & (SklNodeData::eHomogenous | SklNodeData::eNonHomogenous),
+                  flags != 0 ? SklNodeData::eHomogenous : SklNodeData::eNonHomogenous);
+
+        record.mpNode->mLocalPosition = Vector3();
+        record.mpNode->mLocalRotation = Quaternion();
+        instance->Update();
+        ExpectNear(record.mpNode->mLocalPosition, p);
+        ExpectSameRotation(record.mpNode->mLocalRotation, rest);
+    }
+}
+
+// The scale comes from the file: an axis scaled by 0 must not turn the base infinite.
+TEST_F(SkeletonPoseTest, AZeroTranslationScaleLeavesThatAxisOfTheBaseAsItIs) {
+    Skeleton::Entry joint = Joint("bone", -1, Vector3(3.0f, 2.0f, 4.0f));
+    joint.mAnimTranslationScale = Vector3(0.0f, 2.0f, 1.0f);
+    SkeletonInstance* instance = Instance(CacheSkeleton("flat.skl", {joint}));
+    Ptr<PlaybackController> idle = Controller(0.0f);
+    ASSERT_TRUE(instance->AddAnimatedValue(idle, Value<FixedTransformValue>("bone", Transform())));
+    EXPECT_EQ(instance->mNodes[0].mBaseXform.mTrans, Vector3(3.0f, 1.0f, 4.0f));
+    instance->Update();
+    // The pose multiplies back: the zero axis collapses, the others return.
+    EXPECT_EQ(instance->mNodes[0].mpNode->mLocalPosition, Vector3(0.0f, 2.0f, 4.0f));
+}
+
+TEST_F(SkeletonPoseTest, AValueOfTheOtherConventionIsRefusedAndTheJointKeepsItsOwn) {
+    struct Case {
+        const char* name;
+        std::uint32_t first;
+        std::uint32_t second;
+    };
+    const Case cases[] = {{"homogenised, then not", kHomogenized, 0}, {"not, then homogenised", 0, kHomogenized}};
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkeletonInstance* instance =
+            Instance(CacheSkeleton("mix" + std::to_string(index++) + ".skl", {Joint("arm", -1, Vector3(0, 1, 0))}));
+        Ptr<PlaybackController> controller = Controller();
+        ASSERT_TRUE(instance->AddAnimatedValue(
+            controller, Value<FixedTransformValue>("arm", Transform(Quaternion(), Vector3(0, 1, 0)), c.first)));
+        const SklNodeData before = instance->mNodes[0];
+        const Transform base = instance->mNodes[0].mBaseXform;
+        mConsole.Clear();
+        EXPECT_FALSE(instance->AddAnimatedValue(
+            controller, Value<FixedTransformValue>("arm", Transform(Quaternion(), Vector3(0, 7, 0)), c.second)));
+        EXPECT_EQ(mConsole.Lines(),
+                  (std::vector<ConsoleLine>{{2, "", "Can't mix homogenized and non-homogonized animation data! ()"}}));
+        EXPECT_EQ(instance->mNodes[0].mFlags, before.mFlags);
+        EXPECT_EQ(instance->mNodes[0].mBaseXform, base);
+        auto* mixer = static_cast<AnimationMixerBase*>(instance->mNodes[0].mpMixer);
+        EXPECT_EQ(mixer->GetActiveValues().GetCount() + mixer->GetInactiveValues().GetCount(), 1);
+
+        // A second value of the joint's own convention joins.
+        EXPECT_TRUE(instance->AddAnimatedValue(
+            controller, Value<FixedTransformValue>("arm", Transform(Quaternion(), Vector3(0, 2, 0)), c.first)));
+    }
+}
+
+TEST_F(SkeletonPoseTest, OnlyTransformValuesOfAKnownNodeAreTaken) {
+    SkeletonInstance* instance = Instance(CacheSkeleton("names.skl", {Joint("leg", -1)}));
+    instance->FindOrAddNode(Symbol("aim"), true);
+    Ptr<PlaybackController> controller = Controller();
+    struct Case {
+        const char* name;
+        AnimationValueInterfaceBase* value;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"joint", Value<FixedTransformValue>("leg", Transform()), true},
+        {"extra node", Value<FixedTransformValue>("aim", Transform()), true},
+        {"unknown name", Value<FixedTransformValue>("tail", Transform()), false},
+        {"not a transform", Value<FloatValue>("leg"), false},
+    };
+    mConsole.Clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(instance->AddAnimatedValue(controller, c.value), c.taken);
+    }
+    EXPECT_TRUE(mConsole.Lines().empty());
+    ASSERT_NE(instance->mNodes[0].mpMixer, nullptr);
+    EXPECT_EQ(instance->mNodes[0].mpMixer->mName, Symbol("leg"));
+    EXPECT_NE(instance->FindNode(Symbol("aim"))->mpMixer, nullptr);
+
+    // Removing the controller's values empties the mixers but keeps them and the binding.
+    instance->RemoveValues(controller.Get());
+    auto* mixer = static_cast<AnimationMixerBase*>(instance->mNodes[0].mpMixer);
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(mixer->GetActiveValues().GetCount() + mixer->GetInactiveValues().GetCount(), 0);
+    EXPECT_NE(instance->mNodes[0].mFlags & SklNodeData::eNonHomogenous, 0u);
+
+    // A reset clears the binding mode, so the other convention may bind and capture anew.
+    instance->ResetHomogenousInfo(instance->mhSkeleton.GetHandle());
+    EXPECT_EQ(instance->mNodes[0].mFlags, 0u);
+    EXPECT_TRUE(instance->AddAnimatedValue(controller, Value<FixedTransformValue>("leg", Transform(), kHomogenized)));
+}
+
+TEST_F(SkeletonPoseTest, ASecondUpdateInAFrameChangesNothing) {
+    SkeletonInstance* instance = Instance(CacheSkeleton("frame.skl", {Joint("head", -1)}));
+    Ptr<PlaybackController> controller = Controller();
+    auto* value = Value<FixedTransformValue>("head", Transform(Quaternion(), Vector3(1.0f, 0.0f, 0.0f)));
+    ASSERT_TRUE(instance->AddAnimatedValue(controller, value));
+    Node* node = instance->mNodes[0].mpNode.Get();
+
+    instance->Update();
+    ExpectNear(node->mLocalPosition, Vector3(1.0f, 0.0f, 0.0f));
+    value->mRecord.mValue.mTrans = Vector3(5.0f, 0.0f, 0.0f);
+    instance->Update();
+    ExpectNear(node->mLocalPosition, Vector3(1.0f, 0.0f, 0.0f));
+
+    NextFrame();
+    instance->Update();
+    ExpectNear(node->mLocalPosition, Vector3(5.0f, 0.0f, 0.0f));
+}
+
+TEST_F(SkeletonPoseTest, ASkeletonHangingFromAnothersJointIsPosedAfterIt) {
+    std::vector<std::string> log;
+    Ptr<Agent> horse = AgentWithSkeleton("Horse", CacheSkeleton("horse.skl", {Joint("saddle", -1)}));
+    Ptr<Agent> rider = AgentWithSkeleton("Rider", CacheSkeleton("rider.skl", {Joint("hips", -1)}));
+    SkeletonInstance* horseSkeleton = SkeletonInstance::FindOnAgent(horse.Get());
+    SkeletonInstance* riderSkeleton = SkeletonInstance::FindOnAgent(rider.Get());
+    ASSERT_TRUE(rider->GetNode()->AttachTo(horseSkeleton->mNodes[0].mpNode.Get(), false));
+
+    LoggingSolver horseSolver("horse", &log, {});
+    horseSolver.mpController = Controller();
+    horseSkeleton->AddSolver(&horseSolver);
+    LoggingSolver riderSolver("rider", &log, {});
+    riderSolver.mpController = Controller();
+    riderSkeleton->AddSolver(&riderSolver);
+
+    riderSkeleton->Update();
+    EXPECT_EQ(log, (std::vector<std::string>{"horse.Solve", "horse.EndSolve", "rider.Solve", "rider.EndSolve"}));
+    horseSkeleton->Update();
+    EXPECT_EQ(log.size(), 4u);
+}
+
+TEST_F(SkeletonPoseTest, StopMotionPosesOnlyEssentialJointsUntilGameTimeAdvances) {
+    Scene* scene = MakeScene();
+    scene->GetSceneFlags() |= Scene::kFlagStopMotion;
+    Skeleton::Entry spine = Joint("spine", -1);
+    spine.mFlags = Flags(Skeleton::Entry::eEssential);
+    Ptr<Agent> puppet = AgentWithSkeleton("Puppet", CacheSkeleton("puppet.skl", {spine, Joint("hand", 0)}), scene);
+    SkeletonInstance* instance = SkeletonInstance::FindOnAgent(puppet.Get());
+    Ptr<PlaybackController> controller = Controller();
+    for (const char* joint : {"spine", "hand"})
+        ASSERT_TRUE(instance->AddAnimatedValue(
+            controller, Value<FixedTransformValue>(joint, Transform(Quaternion(), Vector3(0.0f, 0.0f, 1.0f)))));
+    Node* spineNode = instance->mNodes[0].mpNode.Get();
+    Node* handNode = instance->mNodes[1].mpNode.Get();
+
+    GameEngineCore::GetFrameTimer().SetTimeScale(0.0f);
+    NextFrame();
+    ASSERT_TRUE(GameEngineCore::GetFrameTimer().IsNotYetAdvanced());
+    instance->Update();
+    ExpectNear(spineNode->mLocalPosition, Vector3(0.0f, 0.0f, 1.0f));
+    ExpectNear(handNode->mLocalPosition, Vector3());
+
+    // Without stop motion every joint is posed even before game time moves.
+    scene->GetSceneFlags() &= ~Scene::kFlagStopMotion;
+    NextFrame();
+    instance->Update();
+    ExpectNear(handNode->mLocalPosition, Vector3(0.0f, 0.0f, 1.0f));
+
+    handNode->mLocalPosition = Vector3();
+    scene->GetSceneFlags() |= Scene::kFlagStopMotion;
+    GameEngineCore::GetFrameTimer().SetTimeScale(1.0f);
+    GameEngineCore::GetFrameTimer().SetFixedStep(0.1f);
+    NextFrame();
+    ASSERT_FALSE(GameEngineCore::GetFrameTimer().IsNotYetAdvanced());
+    instance->Update();
+    ExpectNear(handNode->mLocalPosition, Vector3(0.0f, 0.0f, 1.0f));
+}
+
+// Solvers run between two passes: the second evaluates only the joints they drive, again from
+// the same base, and only then commits that base.
+TEST_F(SkeletonPoseTest, SolverDrivenJointsArePosedAgainAfterTheSolvers) {
+    SkeletonInstance* instance = Instance(CacheSkeleton("ik.skl", {Joint("hand", -1), Joint("foot", -1)}));
+    Ptr<PlaybackController> controller = Controller();
+    auto* hand = Value<CountingTransformValue>("hand", Transform(Quaternion(), Vector3(1.0f, 0.0f, 0.0f)));
+    auto* foot = Value<CountingTransformValue>("foot", Transform(Quaternion(), Vector3(0.0f, 1.0f, 0.0f)));
+    ASSERT_TRUE(instance->AddAnimatedValue(controller, hand));
+    ASSERT_TRUE(instance->AddAnimatedValue(controller, foot));
+
+    std::vector<std::string> log;
+    LoggingSolver solver("ik", &log, {"hand"});
+    solver.mpController = Controller();
+    instance->AddSolver(&solver);
+    SklNodeData& handRecord = instance->mNodes[0];
+    EXPECT_NE(handRecord.mFlags & SklNodeData::eSolverDriven, 0u);
+    EXPECT_EQ(instance->mNodes[1].mFlags & SklNodeData::eSolverDriven, 0u);
+
+    Transform baseDuringSolve;
+    Vector3 handDuringSolve;
+    solver.mpOnSolve = [&] {
+        baseDuringSolve = handRecord.mBaseXform;
+        handDuringSolve = handRecord.mpNode->mLocalPosition;
+        hand->mRecord.mValue.mTrans = Vector3(2.0f, 0.0f, 0.0f); // what the solver feeds in
+    };
+    instance->Update();
+
+    EXPECT_EQ(log, (std::vector<std::string>{"ik.Solve", "ik.EndSolve"}));
+    ExpectNear(handDuringSolve, Vector3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(baseDuringSolve, Transform()); // not committed by the first pass
+    ExpectNear(handRecord.mpNode->mLocalPosition, Vector3(2.0f, 0.0f, 0.0f));
+    ExpectNear(handRecord.mBaseXform.mTrans, Vector3(2.0f, 0.0f, 0.0f));
+    EXPECT_EQ(hand->mCalls, 2);
+    EXPECT_EQ(foot->mCalls, 1);
+}
+
+TEST_F(SkeletonPoseTest, SolversLeaveWithTheirControllerAndTheOthersMarkTheirJointsAgain) {
+    SkeletonInstance* instance = Instance(CacheSkeleton("two.skl", {Joint("hand", -1), Joint("foot", -1)}));
+    std::vector<std::string> log;
+    LoggingSolver reach("reach", &log, {"hand"});
+    LoggingSolver stand("stand", &log, {"hand", "foot"});
+    Ptr<PlaybackController> reachController = Controller();
+    Ptr<PlaybackController> standController = Controller();
+    reach.mpController = reachController;
+    stand.mpController = standController;
+    instance->AddSolver(&reach);
+    instance->AddSolver(&stand);
+    EXPECT_EQ(reachController->mKillCallbacks.GetCount(), 1);
+
+    auto driven = [&](int joint) { return (instance->mNodes[joint].mFlags & SklNodeData::eSolverDriven) != 0; };
+    reachController->Kill();
+    EXPECT_EQ(instance->mSolvers.GetCount(), 1);
+    EXPECT_EQ(reach.mpSkeletonInstance.Get(), nullptr);
+    EXPECT_FALSE(reach.mpController);
+    EXPECT_EQ(reachController->mKillCallbacks.GetCount(), 0);
+    EXPECT_TRUE(driven(0));
+    EXPECT_TRUE(driven(1));
+
+    instance->RemoveSolvers(standController.Get());
+    EXPECT_TRUE(instance->mSolvers.IsEmpty());
+    EXPECT_FALSE(driven(0));
+    EXPECT_FALSE(driven(1));
+    EXPECT_EQ(standController->mKillCallbacks.GetCount(), 0);
+}
+
+// Neither side may keep a pointer to the other once it is gone.
+TEST_F(SkeletonPoseTest, AnInstanceOrSolverThatGoesTakesItsKillCallbackAlong) {
+    std::vector<std::string> log;
+    Ptr<PlaybackController> controller = Controller();
+    {
+        LoggingSolver solver("short", &log, {"hand"});
+        solver.mpController = controller;
+        Instance(CacheSkeleton("a.skl", {Joint("hand", -1)}))->AddSolver(&solver);
+        EXPECT_EQ(controller->mKillCallbacks.GetCount(), 1);
+    }
+    EXPECT_EQ(controller->mKillCallbacks.GetCount(), 0);
+    EXPECT_TRUE(mInstances.back()->mSolvers.IsEmpty());
+    EXPECT_EQ(mInstances.back()->mNodes[0].mFlags & SklNodeData::eSolverDriven, 0u);
+
+    LoggingSolver solver("long", &log, {"hand"});
+    solver.mpController = controller;
+    mInstances.back()->AddSolver(&solver);
+    mInstances.pop_back();
+    EXPECT_EQ(controller->mKillCallbacks.GetCount(), 0);
+    EXPECT_EQ(solver.mpSkeletonInstance.Get(), nullptr);
+    controller->Kill();
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(SkeletonPoseTest, SkinningMatricesAreTheJointsMovesFromRestRelativeToTheAgent) {
+    const Quaternion bend = AxisAngle(Vector3(1.0f, 0.0f, 0.0f), 0.8f);
+    Ptr<Agent> agent =
+        AgentWithSkeleton("Skinned", CacheSkeleton("skin.skl", {Joint("root", -1, Vector3(0.0f, 1.0f, 0.0f), bend),
+                                                                Joint("tip", 0, Vector3(0.0f, 2.0f, 0.5f), bend)}));
+    agent->GetNode()->mLocalPosition = Vector3(10.0f, -3.0f, 2.0f);
+    agent->GetNode()->mLocalRotation = AxisAngle(Vector3(0.0f, 1.0f, 0.0f), 2.0f);
+    agent->GetNode()->Invalidate();
+    SkeletonInstance* instance = SkeletonInstance::FindOnAgent(agent.Get());
+    instance->Update();
+
+    Matrix4 matrices[3];
+    ASSERT_EQ(instance->ComputeSkinningMatrices(matrices, 3), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(matrices[i].IsIdentity(1e-5f));
+    }
+
+    // Moving the root joint by t moves every skinned vertex of both joints by t.
+    Node* root = instance->mNodes[0].mpNode.Get();
+    root->mLocalPosition = root->mLocalPosition + Vector3(0.5f, 0.0f, -1.0f);
+    root->Invalidate();
+    ASSERT_EQ(instance->ComputeSkinningMatrices(matrices, 2), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ExpectNear(TransformPoint(Vector3(1.0f, 2.0f, 3.0f), matrices[i]), Vector3(1.5f, 2.0f, 2.0f));
+    }
+    EXPECT_EQ(instance->ComputeSkinningMatrices(matrices, 1), 1);
+    EXPECT_EQ(instance->ComputeSkinningMatrices(matrices, -1), 0);
+}
+
+// The joint array: records shift and grow without losing or sharing their mixers; copies take
+// the node and rest data only; nothing of a record is stored.
+TEST(SklNodeDataArray, GrowthAndRemovalKeepEachJointsMixerAndNothingIsStored) {
+    DCArray<SklNodeData> joints;
+    std::vector<AnimationValueInterfaceBase*> mixers;
+    Ptr<Node> node = Node::Create();
+    for (int i = 0; i < 6; ++i) {
+        SklNodeData* record = joints.AddNewElement();
+        ASSERT_NE(record, nullptr);
+        *record = SklNodeData(node.Get(), nullptr, nullptr);
+        record->mpMixer = new FixedMixResult(ComputedValue<Transform>());
+        mixers.push_back(record->mpMixer);
+    }
+    EXPECT_GT(joints.GetCapacity(), 4); // grew at least once
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(joints[i].mpMixer, mixers[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(node->GetRefCount(), 7);
+
+    joints.RemoveElement(1);
+    ASSERT_EQ(joints.GetSize(), 5);
+    EXPECT_EQ(joints[1].mpMixer, mixers[2]);
+    EXPECT_EQ(node->GetRefCount(), 6);
+
+    const SklNodeData copy(joints[0]);
+    EXPECT_EQ(copy.mpMixer, nullptr);
+    EXPECT_EQ(copy.mpNode.Get(), node.Get());
+    EXPECT_EQ(copy.mFlags, SklNodeData::eBlendFromBase);
+
+    ObjectStreams streams;
+    DCArray<SklNodeData> three;
+    for (int i = 0; i < 3; ++i)
+        three.AddNewElement()->mpNode = node;
+    EXPECT_EQ(streams.StoredBody(three), std::string("\x03\x00\x00\x00", 4));
+}
+
+TEST(SkeletonEntryArray, CopiesOwnTheirResourceGroupsAndRemovalDestroysTheJoint) {
+    DCArray<Skeleton::Entry> joints;
+    Skeleton::Entry joint = Joint("arm", -1);
+    joint.mResourceGroupMembership[String("upper")] = 0.5f;
+    joints.AppendElement(joint);
+    DCArray<Skeleton::Entry> copy(joints);
+    copy[0].mResourceGroupMembership[String("upper")] = 1.0f;
+    copy[0].mResourceGroupMembership[String("lower")] = 1.0f;
+    EXPECT_EQ(joints[0].mResourceGroupMembership.size(), 1u);
+    EXPECT_EQ(joints[0].mResourceGroupMembership[String("upper")], 0.5f);
+
+    joints.RemoveElement(0);
+    EXPECT_EQ(joints.GetSize(), 0);
+    joints.RemoveElement(0);
+    EXPECT_EQ(joints.GetSize(), 0);
+}
