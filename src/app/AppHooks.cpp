@@ -1,6 +1,7 @@
 #include "app/AppHooks.h"
 
 #include "app/DisplaySettings.h"
+#include "app/GameCursor.h"
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
 #include "app/Platform.h"
@@ -113,5 +114,6 @@ void InstallAppHooks() {
     render.mpPrepareGameWindow = &PrepareGameWindow;
     render.mpSetWindowed = &SetWindowed;
     render.mpSetFullscreenSize = &SetFullscreenSize;
+    render.mpReleaseCursorState = &ReleaseCursorState;
     SetRenderHooks(render);
 }

@@ -4,6 +4,8 @@
 #include "propertyset/PropertySet.h"
 #include "resources/Handle.h"
 
+struct GameCursorQuad;
+
 // What app asks of the start-up layer above it. Each hook is set by the Install<Lib>Hooks() of
 // the library named beside it, through SetAppHooks. Main thread only.
 struct AppHooks {
@@ -49,6 +51,16 @@ struct AppHooks {
     // startup, for scene: every camera's projection follows the new window size (Camera::UpdateAllProjections).
     // Null: nothing.
     void (*mpUpdateAllProjections)() = nullptr;
+    // startup, for scene: the game cursor's rollover tracking gets the mouse position in window
+    // pixels; inactive: the window is not active and nothing is under the mouse. Called by
+    // UpdateGameCursor. Null: nothing is tracked.
+    void (*mpTrackRollover)(bool active, int x, int y) = nullptr;
+    // startup, for scene: forgets the rolled-over agent without rolling it off. Called by
+    // ReleaseCursorState. Null: nothing.
+    void (*mpReleaseRolloverState)() = nullptr;
+    // renderframe (screen quads): draws the game cursor's quad with alpha test
+    // blending. Called by UpdateGameCursor. Null: nothing is drawn.
+    void (*mpDrawCursorQuad)(const GameCursorQuad& quad) = nullptr;
 
     // Each hook by name with whether it is set, for the start-up check.
     template <class Visit> void ForEach(Visit&& visit) const {
@@ -68,9 +80,12 @@ struct AppHooks {
         visit("mpQueueInputEvent", mpQueueInputEvent != nullptr);
         visit("mpSetGameInputActive", mpSetGameInputActive != nullptr);
         visit("mpUpdateAllProjections", mpUpdateAllProjections != nullptr);
+        visit("mpTrackRollover", mpTrackRollover != nullptr);
+        visit("mpReleaseRolloverState", mpReleaseRolloverState != nullptr);
+        visit("mpDrawCursorQuad", mpDrawCursorQuad != nullptr);
     }
 };
-static_assert(sizeof(AppHooks) == 16 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(AppHooks) == 19 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const AppHooks& GetAppHooks();
 // Replaces every hook at once: an installer copies GetAppHooks(), sets its own and passes it

@@ -1,6 +1,7 @@
 #include "app/EngineSteps.h"
 
 #include "app/DisplaySettings.h"
+#include "app/GameCursor.h"
 #include "app/GameEngine.h"
 #include "app/GameLogicProps.h"
 #include "app/GameWindow.h"
@@ -36,6 +37,11 @@ bool ApplyWindowedPreference(const EngineStepArgs&) {
     bool windowed = false;
     if (set != nullptr && set->GetKeyValue<bool>(Symbol("Windowed"), windowed, true))
         SetWindowed(windowed);
+    return true;
+}
+
+bool ReleaseGameCursor(const EngineStepArgs&) {
+    ReleaseCursorState();
     return true;
 }
 
@@ -194,7 +200,7 @@ constinit EngineStep gSteps[] = {
     {"ClearLanguageDatabasePersistence", "language", nullptr},
     {"InputMapper::RemoveAllHandlers", "media", nullptr},
     {"PlaybackController::KillAll", "playback", &KillAllControllers},
-    {"ReleaseCursorState", "app", nullptr},
+    {"ReleaseCursorState", "app", &ReleaseGameCursor},
     {"DeleteStartupCommands", "app", &RemoveStartupCommands},
     {"DialogManager::Reset", "dialog", nullptr},
     {"ScriptManager::Shutdown", "script", nullptr},

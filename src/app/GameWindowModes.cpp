@@ -1,6 +1,7 @@
 #include "app/GameWindowModes.h"
 
 #include "app/AppHooks.h"
+#include "app/GameCursor.h"
 #include "app/GameWindow.h"
 #include "app/WindowsSystemInfo.h"
 #include "platform/WindowSystem.h"
@@ -47,7 +48,7 @@ void GameWindow_PlayMode::Leave() {
 }
 
 void GameWindow_PlayMode::Update() {
-    // The game cursor's per-frame update belongs here once the game cursor exists.
+    UpdateGameCursor();
 }
 
 bool GameWindow_PlayMode::ProcessWindowMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam,

@@ -1,9 +1,11 @@
 #include "renderframe/RenderFrameHooks.h"
 
+#include "app/AppHooks.h"
 #include "meta/RegisterTypes.h"
 #include "render/RenderDevice.h"
 #include "render/RenderHooks.h"
 #include "renderframe/RenderFrameLog.h"
+#include "renderframe/ScreenDrawing.h"
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4Buffers.h"
 #include "renderframe/Z4RenderTarget.h"
@@ -36,6 +38,10 @@ void InstallRenderFrameHooks() {
     render.mpDeviceCreated = &DeviceCreated;
     render.mpDeviceReleasing = &DeviceReleasing;
     SetRenderHooks(render);
+
+    AppHooks app = GetAppHooks();
+    app.mpDrawCursorQuad = &DrawGameCursorQuad;
+    SetAppHooks(app);
 }
 
 void NotifyEffectManagerFrame() {

@@ -1,5 +1,7 @@
 #include "renderframe/ScreenDrawing.h"
 
+#include "app/GameCursor.h"
+
 #include "platform/RenderBackend.h"
 #include "render/RenderDevice.h"
 #include "render/Z4RenderStateBlock.h"
@@ -84,16 +86,8 @@ void DrawFullscreenTexture(Z4Texture* texture, const Color& tint, bool blend) {
     RenderDevice::SetDeviceViewport(saved);
 }
 
-void DrawCursorQuad(Z4Texture* texture, std::int32_t width, std::int32_t height, float x, float y, float size,
-                    float offsetX, float offsetY, const Color& color) {
-    // A NaN position counts as outside and clamps to 0.
-    const auto clamp = [](float value, std::int32_t limit) {
-        const float low = value > 0.0f ? value : 0.0f;
-        return std::min(low, static_cast<float>(limit));
-    };
-    const float cx = clamp(x, width);
-    const float cy = clamp(y, height);
-    DrawScreenQuad(texture, width, height,
-                   Vector3(cx + offsetX, static_cast<float>(height) - cy - size + offsetY, 0.0f),
-                   Vector3(size, size, 1.0f), color, RenderDevice::kBlendAlphaTest);
+void DrawGameCursorQuad(const GameCursorQuad& quad) {
+    Z4Texture* texture = quad.mTexture.IsEmpty() ? nullptr : quad.mTexture.GetObject();
+    DrawScreenQuad(texture, static_cast<std::int32_t>(quad.mAreaWidth), static_cast<std::int32_t>(quad.mAreaHeight),
+                   quad.mPosition, Vector3(quad.mSize, quad.mSize, 1.0f), quad.mColor, RenderDevice::kBlendAlphaTest);
 }

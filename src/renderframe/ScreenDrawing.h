@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct GameCursorQuad;
 class Z4Texture;
 
 // Drawing in screen pixels: textured quads, the full-screen texture and the cursor (the
@@ -25,8 +26,6 @@ void DrawScreenQuad(Z4Texture* texture, std::int32_t width, std::int32_t height,
 // or kBlendAlpha with the flag).
 void DrawFullscreenTexture(Z4Texture* texture, const Color& tint, bool blend);
 
-// The cursor: the texture's top-left corner at the mouse (x, y in pixels from the top left of a
-// width x height area, clamped into it), moved right by offset x and up by offset y, size x size
-// pixels, tinted by the colour, alpha tested (RenderDevice::kBlendAlphaTest).
-void DrawCursorQuad(Z4Texture* texture, std::int32_t width, std::int32_t height, float x, float y, float size,
-                    float offsetX, float offsetY, const Color& color);
+// The game cursor's quad (app/GameCursor.h computes where): its texture, when it loads, alpha
+// tested (RenderDevice::kBlendAlphaTest) in the cursor area's pixels. AppHooks::mpDrawCursorQuad.
+void DrawGameCursorQuad(const GameCursorQuad& quad);

@@ -5,6 +5,7 @@
 #include "scene/Camera.h"
 #include "scene/LightInstance.h"
 #include "scene/RenderObject_Viewport.h"
+#include "scene/Rollover.h"
 #include "scene/SceneInstData.h"
 #include "scene/Selectable.h"
 #include "scene/Trigger.h"
@@ -114,8 +115,9 @@ AgentModuleAttachStep GetAgentModuleAttachStep(AgentModule kind) {
         return &LightInstance::AttachToAgent;
     case eModuleViewport:
         return &AttachViewportModule;
-    // No attach step yet for these records (src/scene/README.md lists them).
     case eModuleRollover:
+        return &Rollover::AttachToAgent;
+    // No attach step yet for this record (src/scene/README.md lists it).
     case eModuleAfterEffect:
         return nullptr;
     default:

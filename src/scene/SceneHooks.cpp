@@ -15,6 +15,7 @@
 #include "scene/LightType.h"
 #include "scene/Node.h"
 #include "scene/RenderObject_Viewport.h"
+#include "scene/Rollover.h"
 #include "scene/Scene.h"
 #include "scene/SceneInstData.h"
 #include "scene/Selectable.h"
@@ -37,8 +38,8 @@ void SetSceneHooks(const SceneHooks& hooks) {
 
 void RegisterSceneTypes() {
     RegisterTypes<Agent, Camera, CameraFacingTypes, DCArray<Handle<Scene>>, DCArray<HandleLock<Scene>>, LightType,
-                  LightInstance, RenderObject_Viewport, Scene, Scene::AgentInfo, SceneInstData, Selectable, Trigger,
-                  ZTestFunction>();
+                  LightInstance, RenderObject_Viewport, Rollover, Scene, Scene::AgentInfo, SceneInstData, Selectable,
+                  Trigger, ZTestFunction>();
 }
 
 void InstallSceneHooks() {

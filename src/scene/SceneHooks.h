@@ -41,6 +41,20 @@ struct SceneHooks {
     // as its one argument; errors are dropped. Called by Scene::CallPreOpenHook. Null: nothing
     // is called.
     void (*mpCallScriptFunction)(const char* function, const String& argument) = nullptr;
+    // script: whether a global script function of that name exists. Asked by the trigger pass.
+    // Null: none does.
+    bool (*mpScriptFunctionExists)(const char* function) = nullptr;
+    // script: calls the global script function of that name with the tables of the non-null
+    // agents as its arguments, in order (none: no arguments); errors go to the script manager.
+    // Called by the trigger pass and rollover tracking. Null: nothing is called.
+    void (*mpCallAgentFunction)(const char* function, Agent* first, Agent* second) = nullptr;
+    // app: the game cursor's current properties become its default set, which is applied.
+    // Called when an agent is rolled off without a callback. Null: nothing.
+    void (*mpApplyDefaultCursorProps)() = nullptr;
+    // app: the game cursor's current properties become the set, applied when it is loaded or
+    // loadable; otherwise they become the default set again without re-applying it. Called
+    // when an agent is rolled on without a callback. Null: nothing.
+    void (*mpApplyRolloverCursorProps)(const Handle<PropertySet>& props) = nullptr;
     // script: whether the script state exists. Asked by Scene::UpdateAll (open and add
     // requests wait for one) and Scene::OnCameraChanged. Null: there is none.
     bool (*mpHasScriptState)() = nullptr;
@@ -91,6 +105,10 @@ struct SceneHooks {
         visit("mpSetWalkAnimatorHidden", mpSetWalkAnimatorHidden != nullptr);
         visit("mpFindSkeletonNode", mpFindSkeletonNode != nullptr);
         visit("mpCallScriptFunction", mpCallScriptFunction != nullptr);
+        visit("mpScriptFunctionExists", mpScriptFunctionExists != nullptr);
+        visit("mpCallAgentFunction", mpCallAgentFunction != nullptr);
+        visit("mpApplyDefaultCursorProps", mpApplyDefaultCursorProps != nullptr);
+        visit("mpApplyRolloverCursorProps", mpApplyRolloverCursorProps != nullptr);
         visit("mpHasScriptState", mpHasScriptState != nullptr);
         visit("mpResetScriptGCStats", mpResetScriptGCStats != nullptr);
         visit("mpCollectScriptGarbage", mpCollectScriptGarbage != nullptr);
@@ -112,7 +130,7 @@ struct SceneHooks {
         visit("mpAttachMoviePlayer", mpAttachMoviePlayer != nullptr);
     }
 };
-static_assert(sizeof(SceneHooks) == 25 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(SceneHooks) == 29 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const SceneHooks& GetSceneHooks();
 // Replaces every hook at once: an installer copies GetSceneHooks(), sets its own and passes it
@@ -120,7 +138,7 @@ const SceneHooks& GetSceneHooks();
 void SetSceneHooks(const SceneHooks& hooks);
 
 // Makes the scene's engine types known to the registry: Agent, CameraFacingTypes,
-// DCArray<Handle<Scene>>, DCArray<HandleLock<Scene>>, LightType, Scene, Scene::AgentInfo,
+// DCArray<Handle<Scene>>, DCArray<HandleLock<Scene>>, LightType, Rollover, Scene, Scene::AgentInfo,
 // SceneInstData, Selectable, Trigger and ZTestFunction. Calling it again changes nothing.
 void RegisterSceneTypes();
 // Sets what the scenes answer to the libraries below: playback's scene time scale. Calling it

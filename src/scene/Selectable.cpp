@@ -8,6 +8,9 @@
 #include "meta/Method1.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
+#include "scene/Camera.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
 #include "scene/Trigger.h"
 
 #include <algorithm>
@@ -36,7 +39,133 @@ constexpr MetaTypedEntries kSelectableEntries{
     nullptr,
 };
 
+// How far the view ray reaches.
+constexpr float kRayLength = 10000.0f;
+
+float Axis(const Vector3& v, int axis) {
+    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
+
+// Per axis: below the minimum, above the maximum (x 4 and 8, y 2 and 1, z 0x10 and 0x20).
+constexpr unsigned kBelow[3] = {4u, 2u, 0x10u};
+constexpr unsigned kAbove[3] = {8u, 1u, 0x20u};
+
+unsigned Outcode(const BoundingBox& box, const Vector3& p) {
+    unsigned code = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (Axis(p, axis) < Axis(box.mMin, axis))
+            code |= kBelow[axis];
+        else if (Axis(p, axis) > Axis(box.mMax, axis))
+            code |= kAbove[axis];
+    }
+    return code;
+}
+
+// The camera on the agent's scene's current camera agent, or null.
+Camera* SceneCamera(const Agent* agent) {
+    Scene* scene = agent != nullptr ? agent->GetScene() : nullptr;
+    if (scene == nullptr)
+        return nullptr;
+    Ptr<Agent> cameraAgent = scene->GetCamera();
+    Node* node = cameraAgent ? cameraAgent->GetNode() : nullptr;
+    return node != nullptr ? node->GetObjData<Camera>(Symbol(), false) : nullptr;
+}
+
+// The view ray through the window pixel, as a segment in the record agent's frame.
+bool ViewSegment(Camera* camera, Agent* agent, int x, int y, Vector3* from, Vector3* end) {
+    Agent* cameraAgent = camera->GetAgent().Get();
+    if (cameraAgent == nullptr || agent->GetNode() == nullptr)
+        return false;
+    const Vector2 viewport = Camera::WindowToViewportPos(Vector2(static_cast<float>(x), static_cast<float>(y)));
+    const Vector3 dir = camera->ViewportPixelToWorldDir(static_cast<int>(viewport.x), static_cast<int>(viewport.y));
+    const Vector3 origin = cameraAgent->GetWorldPosition();
+    const Transform frame = agent->GetWorldTransform();
+    const Quaternion back = frame.mRot.Conjugate();
+    *from = (origin - frame.mTrans) * back;
+    *end = *from + (dir * back) * kRayLength;
+    return true;
+}
+
 } // namespace
+
+bool Selectable::SegmentHitsBox(const BoundingBox& box, const Vector3& from, const Vector3& end, float* parameter) {
+    const unsigned fromCode = Outcode(box, from);
+    if (fromCode == 0)
+        return false;
+    const unsigned endCode = Outcode(box, end);
+    if (endCode == 0) {
+        *parameter = 1.0f;
+        return true;
+    }
+    if ((fromCode & endCode) != 0)
+        return false;
+    const unsigned crossed = fromCode ^ endCode;
+    float best = 2.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        for (bool above : {false, true}) {
+            if ((crossed & (above ? kAbove[axis] : kBelow[axis])) == 0)
+                continue;
+            const float plane = Axis(above ? box.mMax : box.mMin, axis);
+            const float t = (plane - Axis(from, axis)) / (Axis(end, axis) - Axis(from, axis));
+            const Vector3 point = from + (end - from) * t;
+            bool within = true;
+            for (int other = 0; other < 3; ++other) {
+                if (other != axis &&
+                    (Axis(point, other) < Axis(box.mMin, other) || Axis(point, other) > Axis(box.mMax, other)))
+                    within = false;
+            }
+            if (within && t < best)
+                best = t;
+        }
+    }
+    if (best >= 2.0f)
+        return false;
+    *parameter = best;
+    return true;
+}
+
+Selectable* Selectable::FindAtScreenPos(int x, int y, bool gameSelectableOnly) {
+    Selectable* best = nullptr;
+    std::int32_t bestPriority = -10000;
+    float bestParameter = 10000000.0f;
+    for (Selectable* record = AllSelectables().GetHead(); record != nullptr; record = AllSelectables().Next(record)) {
+        if (gameSelectableOnly && !record->mbGameSelectable)
+            break;
+        Agent* agent = record->mpAgent.Get();
+        Scene* scene = agent != nullptr ? agent->GetScene() : nullptr;
+        if (scene == nullptr || agent->IsHidden() || scene->IsHidden() || !scene->mbInputEnabled)
+            continue;
+        Camera* camera = SceneCamera(agent);
+        if (camera == nullptr || camera->GetAgent().Get() == agent)
+            continue;
+        const std::int32_t priority = scene->GetRenderPriority();
+        if (priority < bestPriority)
+            continue;
+        Vector3 from;
+        Vector3 end;
+        float parameter = 0.0f;
+        if (!ViewSegment(camera, agent, x, y, &from, &end) ||
+            !SegmentHitsBox(record->mBoundingBox, from, end, &parameter))
+            continue;
+        if (priority > bestPriority || parameter < bestParameter) {
+            best = record;
+            bestParameter = parameter;
+            bestPriority = priority;
+        }
+    }
+    return best;
+}
+
+bool Selectable::HitTest(int x, int y) {
+    Agent* agent = mpAgent.Get();
+    Camera* camera = SceneCamera(agent);
+    if (camera == nullptr)
+        return false;
+    Vector3 from;
+    Vector3 end;
+    float parameter = 0.0f;
+    return ViewSegment(camera, agent, x, y, &from, &end) && SegmentHitsBox(mBoundingBox, from, end, &parameter);
+}
 
 LinkedList<Selectable, 0>& Selectable::AllSelectables() {
     static LinkedList<Selectable, 0> sList;

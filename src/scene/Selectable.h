@@ -16,8 +16,7 @@
 class Agent;
 
 // The selectable module's record: a selection box in the agent's own frame, which the mouse
-// picks and triggers use as the agent's volume. So far the record, its list and its keys; the
-// screen pick and hit test are not here yet.
+// picks and triggers use as the agent's volume.
 //
 // Every record is on AllSelectables, the game-selectable ones in front: a new record goes to
 // the head, one that turns game-selectable moves to the head, one that stops being so to the
@@ -55,6 +54,18 @@ public:
     void SetExtentsMin(Vector3 min) { mBoundingBox.mMin = min; }
     void SetExtentsMax(Vector3 max) { mBoundingBox.mMax = max; }
     void SetGameSelectable(bool selectable);
+
+    // The record under the window pixel (x, y): along each record's scene camera view ray, a
+    // scene of higher "Scene Render Priority" wins, then the nearest hit. Records of hidden
+    // agents or scenes, of scenes without camera or with input off, and the camera's own agent
+    // are skipped. gameSelectableOnly: only records with "Game Selectable". Null: no hit.
+    static Selectable* FindAtScreenPos(int x, int y, bool gameSelectableOnly);
+    // Whether the view ray of the agent's scene camera through (x, y) hits this box; nothing is
+    // excluded but a scene without camera.
+    bool HitTest(int x, int y);
+    // The hit of the segment from to end, both in the box's frame, as a parameter (0 at from, 1
+    // at end). False when from lies inside the box (bounds included) or the segment misses.
+    static bool SegmentHitsBox(const BoundingBox& box, const Vector3& from, const Vector3& end, float* parameter);
 
     static LinkedList<Selectable, 0>& AllSelectables();
 

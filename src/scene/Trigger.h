@@ -16,8 +16,9 @@ class Agent;
 class Selectable;
 
 // The trigger module's record: the agent's selection box as a volume that notices selectable
-// agents entering and leaving it. So far the record, its list, its keys and the inside lists
-// that agent deletion clears; the frame pass and its script calls are not here yet.
+// agents entering and leaving it: each advancing frame UpdateAll tests every enabled trigger
+// against the selectable agents of its scene (or its one target) and calls the script on every
+// change.
 //
 // Every trigger is on AllTriggers in creation order. Records come from the engine heap and
 // live on the agent's node until the agent goes. Main thread only.
@@ -52,6 +53,20 @@ public:
     void SetExitedCallback(String name) { mExitedCallback = name; }
     void SetTargetName(String name) { mTargetName = name; }
     void SetEnabled(bool enabled) { mbEnabled = enabled; }
+
+    // The frame pass. It walks a snapshot of the trigger agents and, per trigger, of the agents
+    // it tests, held weakly and looked up again before each test: the script functions it calls
+    // may delete agents, triggers or selectables, or make new ones (those wait for the next
+    // pass).
+    static void UpdateAll();
+    // One pair: an entry or exit call when the overlap of the two boxes (each placed by its
+    // agent's world transform) changed; a hidden agent only ever leaves. The trigger may be gone
+    // when this returns (the script call is its last step).
+    void TestSelectable(Selectable* own, Selectable* other);
+    // The script call for the other record's agent: the named callback with the trigger agent's
+    // table (and the other agent's, without a target name), or, without a name, the function
+    // <other>Entered<trigger> or <other>Exited<trigger> with no arguments; only when it exists.
+    void FireCallback(Selectable* other, bool entered);
 
     // Takes the agent's selectable record out of every other trigger's inside list, without a
     // callback (agent deletion).

@@ -3,6 +3,7 @@
 #include "animation/AnimationHooks.h"
 #include "app/AppHooks.h"
 #include "app/EngineSteps.h"
+#include "app/GameCursor.h"
 #include "chore/ChoreHooks.h"
 #include "containers/ContainersHooks.h"
 #include "core/CoreHooks.h"
@@ -19,8 +20,11 @@
 #include "rendercounters/RenderCountersHooks.h"
 #include "renderframe/RenderFrameHooks.h"
 #include "resources/ResourcesHooks.h"
+#include "scene/Agent.h"
 #include "scene/Camera.h"
+#include "scene/Rollover.h"
 #include "scene/SceneHooks.h"
+#include "scene/Selectable.h"
 #include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
 #include "scriptapi/ScriptApi.h"
@@ -114,17 +118,42 @@ void ExecuteScriptForScene(const String& command) {
     ScriptManager::Execute(command);
 }
 
+bool ScriptFunctionExists(const char* function) {
+    return ScriptManager::FunctionExists(String(function));
+}
+
+// The agents' tables (made on first use) are the arguments.
+void CallAgentFunction(const char* function, Agent* first, Agent* second) {
+    const Ptr<ScriptObject> firstObject = ScriptManager::RetrieveScriptObject(first, GetMetaClassDescription<Agent>());
+    const Ptr<ScriptObject> secondObject =
+        ScriptManager::RetrieveScriptObject(second, GetMetaClassDescription<Agent>());
+    ScriptManager::CallFunctionWithObjects(String(function), firstObject.Get(), secondObject.Get());
+}
+
+// The game window's pick for the cursor: nothing while the window is not active, else the
+// game-selectable agent under the mouse.
+void TrackRollover(bool active, int x, int y) {
+    Selectable* picked = active ? Selectable::FindAtScreenPos(x, y, true) : nullptr;
+    Rollover::TrackRollover(picked != nullptr ? picked->mpAgent.Get() : nullptr);
+}
+
 } // namespace
 
 void InstallStartupHooks() {
     AppHooks app = GetAppHooks();
     app.mpRegisterEngineTypes = &Meta::RegisterEngineTypes;
     app.mpUpdateAllProjections = &Camera::UpdateAllProjections;
+    app.mpTrackRollover = &TrackRollover;
+    app.mpReleaseRolloverState = &Rollover::ReleaseRolloverState;
     SetAppHooks(app);
 
     SceneHooks scene = GetSceneHooks();
     scene.mpCallScriptFunction = &CallScriptFunctionForScene;
     scene.mpHasScriptState = &HasScriptState;
+    scene.mpScriptFunctionExists = &ScriptFunctionExists;
+    scene.mpCallAgentFunction = &CallAgentFunction;
+    scene.mpApplyDefaultCursorProps = &ApplyDefaultCursorProps;
+    scene.mpApplyRolloverCursorProps = &ApplyRolloverCursorProps;
     scene.mpCollectScriptGarbage = &ScriptManager::CollectGarbage;
     scene.mpExecuteScript = &ExecuteScriptForScene;
     SetSceneHooks(scene);

@@ -12,6 +12,7 @@
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "scene/Trigger.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
 
@@ -78,6 +79,11 @@ bool SetupPendingAgents(const EngineStepArgs&) {
     return true;
 }
 
+bool UpdateTriggers(const EngineStepArgs&) {
+    Trigger::UpdateAll();
+    return true;
+}
+
 bool StartScripts(const EngineStepArgs&) {
     ScriptManager::Startup();
     return true;
@@ -137,6 +143,7 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepRemoveAllScenes, &RemoveAllScenes);
     SetEngineStep(eEngineStepUpdateScenes, &UpdateScenes);
     SetEngineStep(eEngineStepSetupPendingAgents, &SetupPendingAgents);
+    SetEngineStep(eEngineStepUpdateTriggers, &UpdateTriggers);
     SetEngineStep(eEngineStepPrepareScenesToRender, &PrepareScenesToRender);
     SetEngineStep(eEngineStepEndRenderScenes, &EndRenderScenes);
     SetEngineStep(eEngineStepReleaseModulePropertyHandles, &ReleaseModuleHandles);

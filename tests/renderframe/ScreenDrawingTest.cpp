@@ -1,5 +1,6 @@
 #include "renderframe/ScreenDrawing.h"
 #include "RenderFrameTestSupport.h"
+#include "app/GameCursor.h"
 #include "render/Z4Texture.h"
 #include "renderframe/SplashScreens.h"
 
@@ -66,7 +67,8 @@ TEST_F(ScreenDrawingTest, QuadsReachTheBackBufferTintedAlphaTestedAndBlended) {
 
     // The cursor: texels of alpha 0 fail the test and leave the picture; the others are tinted.
     PixelTexture cursor(2, 1, {0x00FFFFFFu, 0xFFFFFFFFu});
-    DrawCursorQuad(cursor.mpTexture, 1024, 768, 100.0f, 100.0f, 2.0f, 0.0f, 0.0f, Color(1, 0, 0, 1));
+    DrawScreenQuad(cursor.mpTexture, 1024, 768, Vector3(100, 666, 0), Vector3(2, 2, 1), Color(1, 0, 0, 1),
+                   RenderDevice::kBlendAlphaTest);
     EXPECT_EQ(mBackend.GetBackBufferPixel(100, 100), 0xFF000000u);
     EXPECT_EQ(mBackend.GetBackBufferPixel(101, 101), 0xFFFF0000u);
 
@@ -77,35 +79,36 @@ TEST_F(ScreenDrawingTest, QuadsReachTheBackBufferTintedAlphaTestedAndBlended) {
     EXPECT_EQ(mBackend.GetBackBufferPixel(0, 767) & 0xFFu, 0x80u);
 }
 
-TEST_F(ScreenDrawingTest, TheCursorQuadHangsBelowTheMouseClampedToTheAreaWithAlphaTest) {
-    struct Case {
-        float mX;
-        float mY;
-        Vector3 mPosition; // lower-left corner, from the lower left
-    };
-    // 800 x 600, size 32, offset (2, 3): x + 2, 600 - y - 32 + 3.
-    const Case cases[] = {
-        {100.0f, 50.0f, Vector3(102.0f, 521.0f, 0.0f)},
-        {-5.0f, 700.0f, Vector3(2.0f, -29.0f, 0.0f)},
-        {900.0f, std::nanf(""), Vector3(802.0f, 571.0f, 0.0f)},
-    };
-    Z4Texture* white = RenderDevice::GetWhiteTexture();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.mX << ", " << c.mY);
-        RenderFrameLog::Clear();
-        DrawCursorQuad(white, 800, 600, c.mX, c.mY, 32.0f, 2.0f, 3.0f, Color(0.5f, 1, 1, 1));
-        ASSERT_EQ(RenderFrameLog::Count(eRecordScreenQuad), 1);
-        const RenderFrameRecord& cursor = RenderFrameLog::GetRecords()[0];
-        EXPECT_EQ(cursor.mPosition.x, c.mPosition.x);
-        EXPECT_EQ(cursor.mPosition.y, c.mPosition.y);
-        EXPECT_EQ(cursor.mScale.x, 32.0f);
-        EXPECT_EQ(cursor.mScale.y, 32.0f);
-        EXPECT_EQ(cursor.mBlendMode, RenderDevice::kBlendAlphaTest);
-        EXPECT_TRUE(cursor.mbAlphaTest);
-        EXPECT_EQ(cursor.mColor.r, 0.5f);
-    }
+TEST_F(ScreenDrawingTest, TheGameCursorsQuadIsDrawnWithAlphaTestAndNothingWithoutATexture) {
+    GameCursorQuad quad;
+    quad.mAreaWidth = 800.0f;
+    quad.mAreaHeight = 600.0f;
+    quad.mPosition = Vector3(102.0f, 521.0f, 0.0f);
+    quad.mSize = 32.0f;
+    quad.mColor = Color(0.5f, 1, 1, 1);
+    DrawGameCursorQuad(quad);
+    EXPECT_TRUE(RenderFrameLog::GetRecords().empty());
+
+    // The cache deletes what it holds through the registry.
+    auto* texture = static_cast<Z4Texture*>(GetMetaClassDescription<Z4Texture>()->New());
+    std::vector<std::uint32_t> pixels(4, 0xFFFFFFFFu);
+    ASSERT_TRUE(texture->SetPixels(2, 2, pixels.data(), true));
+    quad.mTexture = mCache.AddCachedObject<Z4Texture>(String("cursor.d3dtx"), texture);
+    DrawGameCursorQuad(quad);
+    ASSERT_EQ(RenderFrameLog::Count(eRecordScreenQuad), 1);
+    const RenderFrameRecord& cursor = RenderFrameLog::GetRecords()[0];
+    EXPECT_EQ(cursor.mpTexture, texture);
+    EXPECT_EQ(cursor.mPosition.x, 102.0f);
+    EXPECT_EQ(cursor.mPosition.y, 521.0f);
+    EXPECT_EQ(cursor.mScale.x, 32.0f);
+    EXPECT_EQ(cursor.mScale.y, 32.0f);
+    EXPECT_EQ(cursor.mBlendMode, RenderDevice::kBlendAlphaTest);
+    EXPECT_TRUE(cursor.mbAlphaTest);
+    EXPECT_EQ(cursor.mColor.r, 0.5f);
     EXPECT_EQ(mBackend.GetRenderStateValue(eRenderBackendAlphaTest), 1u);
     EXPECT_EQ(mBackend.GetRenderStateValue(eRenderBackendBlend), 0u);
+    // The quad covers the cursor's pixels of the 800 x 600 area mapped onto the viewport.
+    EXPECT_EQ(mBackend.GetBackBufferPixel(131, 61), 0xFF7FFFFFu); // (130, 60), 40 pixels square
 }
 
 } // namespace

@@ -121,20 +121,21 @@ TEST_F(AgentModulesTest, StepsRunInTheAttachOrderOfTheTable) {
     Ptr<Agent> agent = CreateAndSetUp(mRoom, "Everything", ClassWithParents("everything.prop", files));
 
     // The scene record (1), the light (2), the camera (3) and the selectable (4) before the
-    // skeleton (5), the trigger (11) between text (9) and footsteps (13), the viewport (18) last.
+    // skeleton (5), the rollover (10) and the trigger (11) between text (9) and footsteps (13),
+    // the viewport (18) last.
     EXPECT_EQ(gSteps, (std::vector<std::pair<std::string, int>>{{"skeleton", 4},
                                                                 {"renderable", 4},
                                                                 {"path_to", 4},
                                                                 {"nav_cam", 4},
                                                                 {"text", 4},
-                                                                {"footsteps", 5},
-                                                                {"walk_animator", 5},
-                                                                {"style", 5},
-                                                                {"lipsync", 5},
-                                                                {"movieplayer", 5}}));
-    EXPECT_EQ(RecordKinds(agent.Get()),
-              (std::vector<std::string>{"class SceneInstData", "class LightInstance", "class Camera",
-                                        "class Selectable", "class Trigger", "class RenderObject_Viewport"}));
+                                                                {"footsteps", 6},
+                                                                {"walk_animator", 6},
+                                                                {"style", 6},
+                                                                {"lipsync", 6},
+                                                                {"movieplayer", 6}}));
+    EXPECT_EQ(RecordKinds(agent.Get()), (std::vector<std::string>{"class SceneInstData", "class LightInstance",
+                                                                  "class Camera", "class Selectable", "class Rollover",
+                                                                  "class Trigger", "class RenderObject_Viewport"}));
 }
 
 TEST_F(AgentModulesTest, TheTableNamesEveryFileAndPointsEachHandleAtItsRecord) {
