@@ -56,6 +56,7 @@ public:
         std::filesystem::remove_all(mRoot);
     }
     FileSysBase& FileSystem() { return mFileSystem; }
+    const std::string& Root() const { return mRoot; }
 
 private:
     std::string mRoot;
@@ -94,16 +95,40 @@ void BM_FindInNoFolder(benchmark::State& state) {
     Find(state, "missing.prop", false);
 }
 
+// The first lookup after a file came or went in the middle folder: the folder is listed
+// again, and whatever the file system keeps over all folders is brought up to date.
+void BM_FindAfterAFolderChanged(benchmark::State& state) {
+    FileSysBase& fileSystem = Mounted().FileSystem();
+    const std::string changed = Mounted().Root() + "/Folder050/Changed.Prop";
+    const String wanted("only99.prop");
+    bool present = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (present)
+            std::filesystem::remove(changed);
+        else
+            std::ofstream(changed) << "x";
+        present = !present;
+        state.ResumeTiming();
+        if (fileSystem.FindDirectoryForFile(wanted) == nullptr)
+            state.SkipWithError("unexpected answer");
+    }
+    std::filesystem::remove(changed);
+    state.SetItemsProcessed(state.iterations());
+}
+
 } // namespace
 
 BENCHMARK(BM_FindInFirstFolder);
 BENCHMARK(BM_FindInLastFolder);
 BENCHMARK(BM_FindInLastFolderExactCase);
 BENCHMARK(BM_FindInNoFolder);
+BENCHMARK(BM_FindAfterAFolderChanged)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
                                 {{"BM_FindInLastFolder", "BM_FindInFirstFolder"},
                                  {"BM_FindInLastFolderExactCase", "BM_FindInFirstFolder"},
-                                 {"BM_FindInNoFolder", "BM_FindInFirstFolder"}});
+                                 {"BM_FindInNoFolder", "BM_FindInFirstFolder"},
+                                 {"BM_FindAfterAFolderChanged", "BM_FindInFirstFolder"}});
 }

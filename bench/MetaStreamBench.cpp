@@ -1,7 +1,13 @@
 // Writing and reading a 10 MB meta stream in the block form (every eighth 256-byte block
 // enciphered, the others inverted) through a memory file system, beside memcpy of the same
 // size. The argument is the size of each WriteData / ReadData call: 4 is how serialisers
-// move numbers, 65536 shows the transform alone.
+// move numbers, 65536 shows the transform alone. Then a DCArray<int> of 4M elements written
+// to a stream file and read back by its operation 20, beside memcpy of its 16 MB.
+#include "BenchRatio.h"
+#include "containers/ContainersHooks.h"
+#include "containers/DCArray.h"
+#include "meta/MetaHooks.h"
+#include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "testsupport/MemoryFileSystem.h"
 
@@ -78,8 +84,135 @@ void BM_Memcpy10MB(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBytes);
 }
 
+constexpr int kArrayElements = 4 << 20;
+constexpr std::int64_t kArrayBytes = std::int64_t{kArrayElements} * 4;
+
+DCArray<int> IntArray() {
+    RegisterMetaTypes();
+    RegisterContainersTypes();
+    DCArray<int> array;
+    array.Reallocate(kArrayElements);
+    std::mt19937 random(2);
+    for (int i = 0; i < kArrayElements; ++i)
+        *array.AddNewElement() = static_cast<int>(random());
+    return array;
+}
+
+bool WriteArray(DCArray<int>& array) {
+    MetaStream stream;
+    if (!stream.Open("mem/array.bin", MetaStream::eModeWrite))
+        return false;
+    const bool whole =
+        Meta::PerformSerialize(&array, GetMetaClassDescription<DCArray<int>>(), nullptr, stream) == eMetaOp_Succeed;
+    return stream.Close() && whole;
+}
+
+void BM_DCArrayIntWrite4M(benchmark::State& state) {
+    MemoryFileSystem fileSystem;
+    DCArray<int> array = IntArray();
+    for (auto _ : state) {
+        if (!WriteArray(array))
+            state.SkipWithError("the array was not written");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kArrayBytes);
+}
+
+// The array into a stream's body only, dropped instead of written: the stream's own cost,
+// without the block transform of the file.
+void BM_DCArrayIntSerialize4M(benchmark::State& state) {
+    MemoryFileSystem fileSystem;
+    DCArray<int> array = IntArray();
+    for (auto _ : state) {
+        MetaStream stream;
+        if (!stream.Open("mem/array.bin", MetaStream::eModeWrite) ||
+            Meta::PerformSerialize(&array, GetMetaClassDescription<DCArray<int>>(), nullptr, stream) != eMetaOp_Succeed)
+            state.SkipWithError("the array was not serialised");
+        stream.Abandon();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kArrayBytes);
+}
+
+void BM_DCArrayIntRead4M(benchmark::State& state) {
+    MemoryFileSystem fileSystem;
+    DCArray<int> array = IntArray();
+    if (!WriteArray(array)) {
+        state.SkipWithError("the array was not written");
+        return;
+    }
+    bool same = true;
+    for (auto _ : state) {
+        DCArray<int> read;
+        MetaStream stream;
+        if (!stream.Open("array.bin", MetaStream::eModeRead)) {
+            state.SkipWithError("the stream did not open");
+            break;
+        }
+        Meta::PerformSerialize(&read, GetMetaClassDescription<DCArray<int>>(), nullptr, stream);
+        same &= read.GetSize() == kArrayElements && read[kArrayElements - 1] == array[kArrayElements - 1];
+        benchmark::ClobberMemory();
+    }
+    if (!same)
+        state.SkipWithError("the array read back differently");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kArrayBytes);
+}
+
+// The same array read from a plain version-3 file of the same body: the stream's own cost,
+// without the block transform that every written file carries.
+void BM_DCArrayIntReadPlain4M(benchmark::State& state) {
+    MemoryFileSystem fileSystem;
+    DCArray<int> array = IntArray();
+    std::string& file = fileSystem.mFiles["plain.bin"];
+    const std::uint8_t header[8] = {0x45, 0x52, 0x54, 0x4D, 0, 0, 0, 0}; // "ERTM", no classes
+    file.assign(reinterpret_cast<const char*>(header), sizeof header);
+    const std::uint8_t count[4] = {0, 0, 0x40, 0};
+    file.append(reinterpret_cast<const char*>(count), sizeof count);
+    file.append(reinterpret_cast<const char*>(array.begin()), static_cast<std::size_t>(kArrayBytes));
+    bool same = true;
+    for (auto _ : state) {
+        DCArray<int> read;
+        MetaStream stream;
+        if (!stream.Open("plain.bin", MetaStream::eModeRead)) {
+            state.SkipWithError("the stream did not open");
+            break;
+        }
+        Meta::PerformSerialize(&read, GetMetaClassDescription<DCArray<int>>(), nullptr, stream);
+        same &= read.GetSize() == kArrayElements && read[kArrayElements - 1] == array[kArrayElements - 1];
+        benchmark::ClobberMemory();
+    }
+    if (!same)
+        state.SkipWithError("the array read back differently");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kArrayBytes);
+}
+
+void BM_Memcpy16MB(benchmark::State& state) {
+    std::vector<std::uint8_t> source(static_cast<std::size_t>(kArrayBytes), 1);
+    std::vector<std::uint8_t> destination(static_cast<std::size_t>(kArrayBytes));
+    for (auto _ : state) {
+        std::memcpy(destination.data(), source.data(), source.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kArrayBytes);
+}
+
 } // namespace
 
 BENCHMARK(BM_MetaStreamWrite10MB)->Arg(4)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetaStreamRead10MB)->Arg(4)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy10MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DCArrayIntWrite4M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DCArrayIntSerialize4M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DCArrayIntRead4M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DCArrayIntReadPlain4M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy16MB)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_DCArrayIntWrite4M", "BM_Memcpy16MB"},
+                                 {"BM_DCArrayIntRead4M", "BM_Memcpy16MB"},
+                                 {"BM_DCArrayIntSerialize4M", "BM_Memcpy16MB"},
+                                 {"BM_DCArrayIntReadPlain4M", "BM_Memcpy16MB"},
+                                 {"BM_MetaStreamWrite10MB/4", "BM_Memcpy10MB"},
+                                 {"BM_MetaStreamRead10MB/4", "BM_Memcpy10MB"},
+                                 {"BM_MetaStreamWrite10MB/65536", "BM_Memcpy10MB"},
+                                 {"BM_MetaStreamRead10MB/65536", "BM_Memcpy10MB"}});
+}

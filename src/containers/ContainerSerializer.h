@@ -1,11 +1,15 @@
 #pragma once
 
 #include "containers/ElementOperation.h"
+#include "meta/IntrinsicSerialize.h"
+#include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaStream.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 class MetaClassDescription;
 class MetaStream;
@@ -92,15 +96,40 @@ private:
     bool mbOk = true;
 };
 
+namespace ContainerDetail {
+
+// Whether elements of type T are stored as their bytes alone, so that an array of them moves
+// in one write or read: the plain numbers, while their description has the intrinsic
+// serialiser.
+template <class T> bool IsStoredAsBytes(MetaClassDescription* element) {
+    if constexpr (Intrinsic::kStoredAsBytes<T>)
+        return element != nullptr && element->FindOperation(eMetaOpSerialize) == &Intrinsic::MetaOperation_Serialize<T>;
+    else
+        return false;
+}
+
+} // namespace ContainerDetail
+
 // Operation 20 of the arrays with contiguous storage (DCArray, DArray): the count, then each
 // element in index order. Reading appends to the elements already held, reserving for the count
 // first within the guard's limits; an element the read was cut short in is removed again.
-// Every element is visited; 0 when any failed or the read was cut short.
+// Every element is visited; 0 when any failed or the read was cut short. Plain numbers move as
+// one block of bytes, the elements the data holds whole in one read; the stored bytes, results
+// and console lines are those of the element-by-element form.
 template <class Array>
 MetaOpResult SerializeContiguousArray(Array& array, MetaClassDescription* description, MetaClassDescription* element,
                                       MetaStream& stream) {
+    using Element = std::remove_reference_t<decltype(array[0])>;
+    const bool asBytes = ContainerDetail::IsStoredAsBytes<Element>(element);
     if (stream.IsWrite()) {
         bool ok = ContainerSerializer::WriteCount(stream, array.GetSize());
+        if (asBytes) {
+            if constexpr (Intrinsic::kStoredAsBytes<Element>) {
+                if (array.GetSize() > 0)
+                    ok &= stream.SerializeArray(&array[0], static_cast<std::uint32_t>(array.GetSize()));
+            }
+            return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+        }
         for (int i = 0; i < array.GetSize(); ++i)
             ok &= ContainerDetail::Succeeded(ContainerSerializer::SerializeElement(&array[i], element, stream));
         return ok ? eMetaOp_Succeed : eMetaOp_Fail;
@@ -115,7 +144,28 @@ MetaOpResult SerializeContiguousArray(Array& array, MetaClassDescription* descri
     const std::int64_t capacity = std::int64_t{array.GetCapacity()} + reservation;
     if (reservation > 0 && capacity <= std::numeric_limits<int>::max())
         array.Reallocate(static_cast<int>(capacity)); // without a block, the appends grow by the rule
-    for (std::int32_t i = 0; i < count; ++i) {
+    std::int32_t i = 0;
+    if constexpr (Intrinsic::kStoredAsBytes<Element>) {
+        // The elements the data holds whole in one read; one cut short is left to the loop
+        // below, which reads, reports and drops it as it does any element.
+        const auto whole = static_cast<std::int32_t>(std::min<std::uint32_t>(
+            static_cast<std::uint32_t>(count), stream.GetBytesLeft() / std::uint32_t{sizeof(Element)}));
+        if (asBytes && whole > 0) {
+            if (!reader.BeginElement())
+                return reader.GetResult();
+            Element* first = array.AddUnfilledElements(whole);
+            if (first == nullptr) {
+                reader.FailNoMemory(0);
+                return reader.GetResult();
+            }
+            const bool read = stream.SerializeArray(first, static_cast<std::uint32_t>(whole));
+            if (!reader.EndPart(read ? eMetaOp_Succeed : eMetaOp_Fail))
+                return reader.GetResult();
+            reader.EndElement();
+            i = whole;
+        }
+    }
+    for (; i < count; ++i) {
         if (!reader.BeginElement())
             break;
         auto* added = array.AddNewElement();

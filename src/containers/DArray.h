@@ -94,6 +94,25 @@ public:
         ++mSize;
         return element;
     }
+    // Appends count (> 0) slots for a reader to fill at once: their bytes are not set. Grows a
+    // full array as count AddNewElement calls would. The first of them, or null, with nothing
+    // changed, when the heap gives no block.
+    T* AddUnfilledElements(int count) {
+        if (count <= 0 || count > std::numeric_limits<int>::max() - mSize)
+            return nullptr;
+        const std::int64_t needed = std::int64_t{mSize} + count;
+        if (needed > mCapacity) {
+            std::int64_t capacity = mCapacity;
+            while (capacity < needed)
+                capacity = capacity == 0 ? 8 : capacity * 2;
+            if (!Reallocate(static_cast<int>(std::min<std::int64_t>(capacity, std::numeric_limits<int>::max()))))
+                return nullptr;
+        }
+        T* first = mpStorage + mSize;
+        mSize += count;
+        return first;
+    }
+
     // Appends value (which may be one of this array's elements); false when the heap gives no
     // block.
     bool Add(T value) {

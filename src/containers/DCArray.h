@@ -124,6 +124,26 @@ public:
         return true;
     }
 
+    // Appends count (> 0) elements of a plain type for a reader to fill at once: their bytes
+    // are not set. Grows a full array as count AddNewElement calls would. The first of them, or
+    // null, with nothing changed, when the heap gives no block.
+    T* AddUnfilledElements(int count) {
+        static_assert(std::is_trivial_v<T>, "only plain elements may be left unset");
+        if (count <= 0 || count > std::numeric_limits<int>::max() - mSize)
+            return nullptr;
+        const std::int64_t needed = std::int64_t{mSize} + count;
+        if (needed > mCapacity) {
+            std::int64_t capacity = mCapacity;
+            while (capacity < needed)
+                capacity += std::max<std::int64_t>(capacity, 4);
+            if (!Reallocate(static_cast<int>(std::min<std::int64_t>(capacity, std::numeric_limits<int>::max()))))
+                return nullptr;
+        }
+        T* first = mpStorage + mSize;
+        mSize += count;
+        return first;
+    }
+
     // Moves the elements into a new block of exactly capacity slots (none for 0 or less); the
     // elements past the new capacity are destroyed. False, with nothing changed, when the heap
     // gives no block. Readers reserve with it before appending with AddNewElement.

@@ -4,8 +4,10 @@
 // order, and values are built from their bytes, never copied as structs or native integers.
 // The pointers must hold the value's width in bytes; nothing here checks bounds.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 constexpr std::uint16_t LoadLE16(const std::uint8_t* bytes) {
@@ -69,4 +71,40 @@ constexpr std::uint64_t LoadLEBytes(const std::uint8_t* bytes, std::size_t count
     for (std::size_t i = 0; i < count && i < 8; ++i)
         value |= std::uint64_t{bytes[i]} << (8 * i);
     return value;
+}
+
+// Arrays of plain numbers (integers, float, double and 4-byte wrappers of them): count values
+// as their little-endian bytes, one after another, and back. On a little-endian host both are
+// one copy. LoadLEArray may read the bytes from the values' own storage.
+template <class T> struct LEArrayWidth {
+    static_assert(std::is_trivially_copyable_v<T> && !std::is_same_v<T, bool> &&
+                  (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8));
+    using Bits =
+        std::conditional_t<sizeof(T) == 1, std::uint8_t,
+                           std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                              std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+};
+
+template <class T> void StoreLEArray(std::uint8_t* bytes, const T* values, std::size_t count) {
+    using Bits = typename LEArrayWidth<T>::Bits;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (count != 0)
+            std::memcpy(bytes, values, count * sizeof(T));
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            StoreLE(bytes + i * sizeof(T), std::bit_cast<Bits>(values[i]));
+    }
+}
+
+template <class T> void LoadLEArray(T* values, const std::uint8_t* bytes, std::size_t count) {
+    using Bits = typename LEArrayWidth<T>::Bits;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (count != 0 && static_cast<const void*>(values) != bytes)
+            std::memmove(values, bytes, count * sizeof(T));
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const Bits bits = LoadLE<Bits>(bytes + i * sizeof(T)); // read whole before the value is written
+            values[i] = std::bit_cast<T>(bits);
+        }
+    }
 }

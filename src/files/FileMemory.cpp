@@ -148,6 +148,15 @@ uint32_t FileMemory::CopyTo(FileInterface* other) {
     return copied;
 }
 
+const uint8_t* FileMemory::GetPage(int32_t page, uint32_t& length) const {
+    length = 0;
+    if (page < 0 || page >= mPageCount || mppPages[page] == nullptr)
+        return nullptr;
+    const int64_t pageStart = int64_t{page} * kPageSize;
+    length = static_cast<uint32_t>(std::clamp<int64_t>(mSize - pageStart, 0, kPageSize));
+    return mppPages[page];
+}
+
 uint32_t FileMemory::CopyToBuffer(void* buffer, uint32_t capacity) const {
     auto* out = static_cast<uint8_t*>(buffer);
     const uint32_t total = std::min(static_cast<uint32_t>(mSize), capacity);

@@ -45,6 +45,10 @@ public:
     uint32_t CopyToBuffer(void* buffer, uint32_t capacity) const;
 
     int32_t GetPageCount() const { return mPageCount; }
+    // The bytes of page (0 to GetPageCount() - 1) in place, for readers that need no copy:
+    // length is kPageSize, less in the last page. Null for a page out of range or never
+    // written (seeks leave no holes, so only as defence).
+    const uint8_t* GetPage(int32_t page, uint32_t& length) const;
 
 private:
     // Appends one unallocated entry, growing the table (8, 16, 32, ...) when it is full.

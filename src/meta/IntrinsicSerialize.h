@@ -1,6 +1,10 @@
 #pragma once
 
+#include "meta/Long32.h"
 #include "meta/MetaOperation.h"
+
+#include <cstdint>
+#include <type_traits>
 
 // Operation 20 (serialise, user data: the MetaStream) of the intrinsic types and of Vector3 and
 // Quaternion. Values are written and read as explicit little-endian bytes of their stored width,
@@ -25,5 +29,14 @@ namespace Intrinsic {
 template <class T>
 MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                      void* userData);
+
+// The types whose operation 20 above stores their little-endian bytes and nothing else, so that
+// values of them side by side are stored as MetaStream::SerializeArray moves them.
+template <class T>
+inline constexpr bool kStoredAsBytes =
+    std::is_same_v<T, char> || std::is_same_v<T, unsigned char> || std::is_same_v<T, short> ||
+    std::is_same_v<T, unsigned short> || std::is_same_v<T, int> || std::is_same_v<T, unsigned int> ||
+    std::is_same_v<T, long32> || std::is_same_v<T, ulong32> || std::is_same_v<T, std::uint64_t> ||
+    std::is_same_v<T, float> || std::is_same_v<T, double>;
 
 } // namespace Intrinsic

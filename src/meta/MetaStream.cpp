@@ -38,8 +38,12 @@ constexpr MagicForm kMagicForms[] = {
 constexpr std::uint32_t kClassRecordBytesV3 = 12;
 constexpr std::uint32_t kClassRecordBytesMin = 8;
 
-// Pieces in which Close moves the body from memory through the transform.
-constexpr std::uint32_t kCloseCopyBytes = 0x4000;
+// Close writes the transformed file in pieces of this size.
+constexpr std::uint32_t kStagingBytes = 0x8000;
+
+// Reading: whole blocks read straight into the caller's buffer at a time, and transformed
+// there while they are still in the cache.
+constexpr std::uint32_t kDirectReadBytes = 0x8000;
 
 bool IsSeparator(char c) {
     return c == '/' || c == '\\';
@@ -116,16 +120,51 @@ void MetaStream::ResetBlockState() {
     mBlockLength = 0;
 }
 
-void MetaStream::TransformBlock(bool decipher) {
+void MetaStream::TransformBlock(std::uint8_t* block, bool decipher) {
     if (mBlockIndex % mCipherPeriod == 0) {
         if (decipher)
-            mCipher.Decrypt(mBlockBuffer, static_cast<std::size_t>(mBlockSize));
+            mCipher.Decrypt(block, static_cast<std::size_t>(mBlockSize));
         else
-            mCipher.Encrypt(mBlockBuffer, static_cast<std::size_t>(mBlockSize));
+            mCipher.Encrypt(block, static_cast<std::size_t>(mBlockSize));
     } else if (mBlockIndex % mInversionPeriod != 0) {
         for (std::int32_t i = 0; i < mBlockSize; ++i)
-            mBlockBuffer[i] = static_cast<std::uint8_t>(~mBlockBuffer[i]);
+            block[i] = static_cast<std::uint8_t>(~block[i]);
     }
+}
+
+void MetaStream::EncodeBlock(std::uint8_t* destination, const std::uint8_t* source) {
+    const auto size = static_cast<std::size_t>(mBlockSize);
+    if (mBlockIndex % mCipherPeriod == 0) {
+        std::memcpy(destination, source, size);
+        mCipher.Encrypt(destination, size);
+    } else if (mBlockIndex % mInversionPeriod != 0) {
+        for (std::size_t i = 0; i < size; ++i)
+            destination[i] = static_cast<std::uint8_t>(~source[i]);
+    } else {
+        std::memcpy(destination, source, size);
+    }
+}
+
+void MetaStream::StageBlock(const std::uint8_t* source) {
+    const auto size = static_cast<std::uint32_t>(mBlockSize);
+    if (mpStaging == nullptr) {
+        std::memmove(mBlockBuffer, source, size);
+        TransformBlock(mBlockBuffer, false);
+        if (mpFile->Write(mBlockBuffer, size) != size)
+            mbWriteFailed = true;
+    } else {
+        EncodeBlock(mpStaging + mStagingFill, source);
+        mStagingFill += size;
+        if (mStagingFill + size > kStagingBytes)
+            FlushStaging();
+    }
+    ++mBlockIndex;
+}
+
+void MetaStream::FlushStaging() {
+    if (mStagingFill != 0 && mpFile->Write(mpStaging, mStagingFill) != mStagingFill)
+        mbWriteFailed = true;
+    mStagingFill = 0;
 }
 
 bool MetaStream::MarkFailed() {
@@ -395,6 +434,9 @@ bool MetaStream::CloseWrite() {
         mbWriteFailed = true;
 
     ResetBlockState();
+    std::uint8_t staging[kStagingBytes];
+    mpStaging = staging;
+    mStagingFill = 0;
     {
         BlockWriteScope blockWrite;
         auto count = static_cast<std::uint32_t>(mClasses.size());
@@ -403,17 +445,22 @@ bool MetaStream::CloseWrite() {
             Serialize(entry.mTypeSymbolCrc);
             Serialize(entry.mVersionCrc);
         }
-        std::uint8_t piece[kCloseCopyBytes];
+        // The body's pages go through the transform where they lie.
         std::uint32_t copied = 0;
-        while (copied < bodyLength && !mbWriteFailed) {
-            const std::uint32_t want = std::min(kCloseCopyBytes, bodyLength - copied);
-            const std::uint32_t got = body->Read(piece, want);
-            WriteData(piece, got);
-            copied += got;
-            if (got != want)
+        for (std::int32_t page = 0; copied < bodyLength && !mbWriteFailed; ++page) {
+            std::uint32_t length = 0;
+            const std::uint8_t* pageBytes = body->GetPage(page, length);
+            const std::uint32_t want = std::min(length, bodyLength - copied);
+            if (pageBytes == nullptr || want == 0) {
                 mbWriteFailed = true;
+                break;
+            }
+            WriteData(pageBytes, want);
+            copied += want;
         }
+        FlushStaging();
     }
+    mpStaging = nullptr;
     // The final partial block is stored as it is.
     if (mBlockFill > 0 &&
         out->Write(mBlockBuffer, static_cast<std::uint32_t>(mBlockFill)) != static_cast<std::uint32_t>(mBlockFill))
@@ -457,20 +504,20 @@ std::uint32_t MetaStream::WriteData(const void* source, std::uint32_t count) {
 
 std::uint32_t MetaStream::WriteBlocks(const void* source, std::uint32_t count) {
     const auto* bytes = static_cast<const std::uint8_t*>(source);
+    const auto blockSize = static_cast<std::uint32_t>(mBlockSize);
     std::uint32_t taken = 0;
     while (taken < count) {
-        const std::uint32_t room = static_cast<std::uint32_t>(mBlockSize - mBlockFill);
-        const std::uint32_t n = std::min(room, count - taken);
+        if (mBlockFill == 0 && count - taken >= blockSize) {
+            StageBlock(bytes + taken); // a whole block needs no gathering
+            taken += blockSize;
+            continue;
+        }
+        const std::uint32_t n = std::min(blockSize - static_cast<std::uint32_t>(mBlockFill), count - taken);
         std::memcpy(mBlockBuffer + mBlockFill, bytes + taken, n);
         mBlockFill += static_cast<std::int32_t>(n);
         taken += n;
         if (mBlockFill == mBlockSize) {
-            TransformBlock(false);
-            mBlockPosition = mpFile->Tell();
-            if (mpFile->Write(mBlockBuffer, static_cast<std::uint32_t>(mBlockSize)) !=
-                static_cast<std::uint32_t>(mBlockSize))
-                mbWriteFailed = true;
-            ++mBlockIndex;
+            StageBlock(mBlockBuffer);
             mBlockFill = 0;
         }
     }
@@ -509,17 +556,40 @@ std::uint32_t MetaStream::ReadAvailable(void* destination, std::uint32_t count) 
 
 std::uint32_t MetaStream::ReadBlocks(void* destination, std::uint32_t count) {
     auto* bytes = static_cast<std::uint8_t*>(destination);
+    const auto blockSize = static_cast<std::uint32_t>(mBlockSize);
     std::uint32_t delivered = 0;
     while (delivered < count) {
+        if (mBlockFill == 0 && bytes != nullptr && count - delivered >= blockSize) {
+            // Whole blocks the file still holds go straight to the caller.
+            const std::uint32_t position = mpFile->Tell();
+            const std::uint32_t fileLeft = mDataSize > position ? mDataSize - position : 0;
+            const std::uint32_t want =
+                std::min({count - delivered, kDirectReadBytes, fileLeft}) / blockSize * blockSize;
+            if (want != 0) {
+                const std::uint32_t got = mpFile->Read(bytes + delivered, want);
+                const std::uint32_t whole = std::min(got, want) / blockSize * blockSize;
+                for (std::uint32_t at = 0; at < whole; at += blockSize) {
+                    TransformBlock(bytes + delivered + at, true);
+                    ++mBlockIndex;
+                }
+                delivered += whole;
+                if (got != whole) {
+                    // The file ended early: the cut block is read again below as the final one.
+                    mpFile->Seek(static_cast<std::int32_t>(position + whole), FileInterface::kSeekBegin);
+                }
+                if (whole == want)
+                    continue;
+            }
+        }
         if (mBlockFill == 0) {
             mBlockPosition = mpFile->Tell();
-            const std::uint32_t got = mpFile->Read(mBlockBuffer, static_cast<std::uint32_t>(mBlockSize));
-            mBlockLength = static_cast<std::int32_t>(std::min(got, static_cast<std::uint32_t>(mBlockSize)));
+            const std::uint32_t got = mpFile->Read(mBlockBuffer, blockSize);
+            mBlockLength = static_cast<std::int32_t>(std::min(got, blockSize));
             if (mBlockLength == 0)
                 break;
             // The final block, when short, is stored as it is.
             if (mBlockLength == mBlockSize)
-                TransformBlock(true);
+                TransformBlock(mBlockBuffer, true);
             ++mBlockIndex;
         }
         const std::uint32_t available = static_cast<std::uint32_t>(mBlockLength - mBlockFill);

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/ByteOrder.h"
 #include "core/String.h"
 #include "core/memory/StdAllocator.h"
 #include "files/Blowfish.h"
 #include "meta/SerializedVersionInfo.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -107,6 +111,11 @@ public:
     bool Serialize(std::int32_t& value);
     bool Serialize(std::uint64_t& value);
     bool Serialize(float& value);
+    // count plain numbers (integers, float, double, long32, ulong32): the bytes of count calls
+    // of Serialize, moved in one write or read. Writing: true when the stream took every byte.
+    // Reading: true when the data held every byte; otherwise every value it did not hold whole
+    // is 0 and the stream has failed, with its one console line.
+    template <class T> bool SerializeArray(T* values, std::uint32_t count);
 
     // A u32 byte length and the bytes. Reading a length of 0 leaves the text as it was (a
     // default survives an empty stored value); a text is cut at its first zero byte; a length
@@ -193,8 +202,14 @@ private:
 
     void SetBlockParameters(std::int32_t blockSize, std::int32_t cipherPeriod, std::int32_t inversionPeriod);
     void ResetBlockState();
-    // Undoes (reading) or applies (writing) the transform of the block with this index.
-    void TransformBlock(bool decipher);
+    // Undoes (reading) or applies (writing) in place the transform of the block with the
+    // current index.
+    void TransformBlock(std::uint8_t* block, bool decipher);
+    // Writing: the transformed block of the current index from source into destination.
+    void EncodeBlock(std::uint8_t* destination, const std::uint8_t* source);
+    // Writing inside Close: a transformed block into the staging area, written out when full.
+    void StageBlock(const std::uint8_t* source);
+    void FlushStaging();
 
     // The bytes the data could deliver, without zero-filling or failing; destination null
     // drops them.
@@ -235,9 +250,46 @@ private:
     std::uint32_t mBlockPosition = 0;
     std::int32_t mBlockIndex = 0;
     std::int32_t mBlockFill = 0;
+    // Close gathers transformed blocks here and writes them in large pieces.
+    std::uint8_t* mpStaging = nullptr;
+    std::uint32_t mStagingFill = 0;
     // Reading: the bytes of the current block that the file delivered (the final block may be
     // short).
     std::int32_t mBlockLength = 0;
     // Reading: the file's size when it was opened.
     std::uint32_t mDataSize = 0;
 };
+
+template <class T> bool MetaStream::SerializeArray(T* values, std::uint32_t count) {
+    constexpr std::uint32_t kWidth = sizeof(T);
+    constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+    // Pieces keep byte counts in 32 bits and, when the bytes need reordering, fit the buffer.
+    constexpr std::uint32_t kBufferBytes = 512;
+    constexpr std::uint32_t kPiece = kLittleEndian ? (1u << 30) / kWidth : kBufferBytes / kWidth;
+    bool whole = true;
+    for (std::uint32_t done = 0; done < count;) {
+        const std::uint32_t n = std::min(kPiece, count - done);
+        const std::uint32_t length = n * kWidth;
+        if (IsWrite()) {
+            if constexpr (kLittleEndian) {
+                whole &= WriteData(values + done, length) == length;
+            } else {
+                std::uint8_t buffer[kBufferBytes];
+                StoreLEArray(buffer, values + done, n);
+                whole &= WriteData(buffer, length) == length;
+            }
+        } else {
+            auto* bytes = reinterpret_cast<std::uint8_t*>(values + done);
+            const std::uint32_t delivered = ReadData(bytes, length);
+            const std::uint32_t read = delivered / kWidth;
+            LoadLEArray(values + done, bytes, read);
+            if (delivered < length) {
+                // Cut short: zeros from the value the data ended in, not a mix of bytes and zeros.
+                std::memset(static_cast<void*>(values + done + read), 0, std::size_t{count - done - read} * kWidth);
+                return false;
+            }
+        }
+        done += n;
+    }
+    return whole;
+}

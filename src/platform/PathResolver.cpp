@@ -165,11 +165,13 @@ void PathResolver::DropCache(std::string_view folder) {
     const std::string key = NormalizeFolder(folder);
     std::lock_guard<std::mutex> lock(mMutex);
     mFolders.erase(key);
+    mChangeCount.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void PathResolver::DropCache() {
     std::lock_guard<std::mutex> lock(mMutex);
     mFolders.clear();
+    mChangeCount.fetch_add(1, std::memory_order_acq_rel);
 }
 
 int PathResolver::GetListingCount() const {
@@ -202,6 +204,7 @@ void PathResolver::DrainChanges() {
             if ((event.mask & IN_Q_OVERFLOW) != 0) {
                 // Changes were lost: nothing listed so far can be trusted.
                 mFolders.clear();
+                mChangeCount.fetch_add(1, std::memory_order_acq_rel);
                 for (auto& [watch, changes] : mWatchChanges)
                     ++changes;
                 continue;
@@ -210,6 +213,7 @@ void PathResolver::DrainChanges() {
             if (watched == mWatched.end())
                 continue;
             ++mWatchChanges[event.wd];
+            mChangeCount.fetch_add(1, std::memory_order_acq_rel);
             for (const std::string& folder : watched->second) {
                 mFolders.erase(folder);
                 if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) == 0)
@@ -250,53 +254,22 @@ int PathResolver::WatchFolder(const std::string& folder) {
     return watch;
 }
 
+bool PathResolver::ListNames(const std::string& folder, const std::function<void(std::string_view lowerName)>& visit) {
+    if (tSyncedBy != this)
+        SyncChanges();
+    const std::shared_ptr<const FolderIndex> index = CurrentIndex(folder, true);
+    if (index == nullptr || !index->mbWatched)
+        return false;
+    for (const auto& [lower, entry] : index->mNames)
+        visit(lower);
+    return true;
+}
+
 PathResolver::Answer PathResolver::FindNoCase(const std::string& folder, std::string_view component, bool build,
                                               IndexEntry* found) {
-    std::unique_lock<std::mutex> lock(mMutex);
-    std::shared_ptr<const FolderIndex> index;
-    for (;;) {
-        auto it = mFolders.find(folder);
-        if (it != mFolders.end()) {
-            struct stat info;
-            const FolderIndex& kept = *it->second;
-            const bool current =
-                kept.mbWatched ||
-                (kept.mbSettled && stat(folder.c_str(), &info) == 0 && info.st_dev == kept.mStamp.mDevice &&
-                 info.st_ino == kept.mStamp.mInode && SameTime(info.st_mtim, kept.mStamp.mModified) &&
-                 SameTime(info.st_ctim, kept.mStamp.mChanged));
-            if (current) {
-                index = it->second;
-                break;
-            }
-            mFolders.erase(it);
-        }
-        if (!build)
-            return eUnknown;
-        if (mBuilding.count(folder) == 0) {
-            // Listed outside the lock, by this thread alone; others wanting it wait.
-            mBuilding.insert(folder);
-            const int watch = WatchFolder(folder);
-            const uint64_t changesBefore = watch >= 0 ? mWatchChanges[watch] : 0;
-            lock.unlock();
-            auto built = std::make_shared<FolderIndex>();
-            const bool listed = BuildIndex(folder, built.get());
-            lock.lock();
-            mBuilding.erase(folder);
-            mBuilt.notify_all();
-            if (!listed)
-                return eUnknown;
-            ++mListingCount;
-            // A change reported while listing may be missing from the list: then the index is
-            // not trusted on the watch's word.
-            DrainChanges();
-            built->mbWatched = watch >= 0 && mWatchChanges[watch] == changesBefore;
-            mFolders[folder] = built;
-            index = std::move(built);
-            break;
-        }
-        mBuilt.wait(lock);
-    }
-    lock.unlock();
+    const std::shared_ptr<const FolderIndex> index = CurrentIndex(folder, build);
+    if (index == nullptr)
+        return eUnknown;
     // Lower-cased on the stack: this runs for every folder a lookup passes.
     char inlineLower[256];
     std::string longLower;
@@ -314,6 +287,50 @@ PathResolver::Answer PathResolver::FindNoCase(const std::string& folder, std::st
         return eMissing;
     *found = name->second;
     return eFound;
+}
+
+std::shared_ptr<const PathResolver::FolderIndex> PathResolver::CurrentIndex(const std::string& folder, bool build) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;) {
+        auto it = mFolders.find(folder);
+        if (it != mFolders.end()) {
+            struct stat info;
+            const FolderIndex& kept = *it->second;
+            const bool current =
+                kept.mbWatched ||
+                (kept.mbSettled && stat(folder.c_str(), &info) == 0 && info.st_dev == kept.mStamp.mDevice &&
+                 info.st_ino == kept.mStamp.mInode && SameTime(info.st_mtim, kept.mStamp.mModified) &&
+                 SameTime(info.st_ctim, kept.mStamp.mChanged));
+            if (current)
+                return it->second;
+            mFolders.erase(it);
+            mChangeCount.fetch_add(1, std::memory_order_acq_rel);
+        }
+        if (!build)
+            return nullptr;
+        if (mBuilding.count(folder) == 0) {
+            // Listed outside the lock, by this thread alone; others wanting it wait.
+            mBuilding.insert(folder);
+            const int watch = WatchFolder(folder);
+            const uint64_t changesBefore = watch >= 0 ? mWatchChanges[watch] : 0;
+            lock.unlock();
+            auto built = std::make_shared<FolderIndex>();
+            const bool listed = BuildIndex(folder, built.get());
+            lock.lock();
+            mBuilding.erase(folder);
+            mBuilt.notify_all();
+            if (!listed)
+                return nullptr;
+            ++mListingCount;
+            // A change reported while listing may be missing from the list: then the index is
+            // not trusted on the watch's word.
+            DrainChanges();
+            built->mbWatched = watch >= 0 && mWatchChanges[watch] == changesBefore;
+            mFolders[folder] = built;
+            return built;
+        }
+        mBuilt.wait(lock);
+    }
 }
 
 bool PathResolver::BuildIndex(const std::string& folder, FolderIndex* index) {

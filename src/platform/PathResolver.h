@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +64,15 @@ public:
     // cannot be listed; the caller then resolves the name. For lookups that pass many folders.
     int HasName(const std::string& folder, std::string_view name);
 
+    // Calls visit with the lower case of every name in the folder (made when missing), for an
+    // index over many folders. False, without a call, when the folder cannot be listed or the
+    // system does not watch it: such a list would not be told of changes.
+    bool ListNames(const std::string& folder, const std::function<void(std::string_view lowerName)>& visit);
+    // Moves on whenever an index is forgotten (a reported change, a folder found changed,
+    // DropCache): a list from ListNames holds while it stays the same, as of the changes taken
+    // in (SyncScope). Read without the lock.
+    uint64_t GetChangeCount() const { return mChangeCount.load(std::memory_order_acquire); }
+
     // While one lives on a thread, that thread's lookups with this resolver take the changes the
     // system reported once, when the scope began, instead of at every lookup: a walk through many
     // folders then asks the system once. Scopes nest.
@@ -113,6 +123,9 @@ private:
     };
     enum Answer { eUnknown, eFound, eMissing };
 
+    // The folder's index when it is current; with build, made when missing or out of date.
+    // Null when there is none.
+    std::shared_ptr<const FolderIndex> CurrentIndex(const std::string& folder, bool build);
     // The entry whose lower case equals the component's, from the folder's index; with build,
     // the index is made when missing or out of date.
     Answer FindNoCase(const std::string& folder, std::string_view component, bool build, IndexEntry* found);
@@ -130,6 +143,7 @@ private:
     std::condition_variable mBuilt;
     int mListingCount = 0;
     std::unordered_map<std::string, std::shared_ptr<const FolderIndex>> mFolders;
+    std::atomic<uint64_t> mChangeCount{0}; // moved on with every index taken out of mFolders
     std::unordered_set<std::string> mBuilding;
     int mNotify = -1;
     bool mbNotifyTried = false;

@@ -250,6 +250,12 @@ void DirectoryWin32::DeleteContents() {
     }
 }
 
+bool DirectoryWin32::ListNames(const std::function<void(std::string_view lowerName)>& visit) {
+    if (mPath.empty())
+        return true;
+    return Resolver().ListNames(GetDiskFolder(), visit);
+}
+
 bool DirectoryWin32::HasFile(const String& name) {
     if (!IsUsableName(name) || mPath.empty())
         return false;

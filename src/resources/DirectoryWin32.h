@@ -8,6 +8,7 @@
 #include "platform/PathResolver.h"
 #include "resources/FileSys_Directory.h"
 
+#include <functional>
 #include <string>
 
 class PathResolver;
@@ -93,6 +94,10 @@ public:
     std::string GetDiskFolder();
     // Not while other threads resolve Symbols here.
     const NameMap& GetNameMap() const { return mNameMap; }
+    // Calls visit with the lower case of every name HasFile answers yes for when given it bare,
+    // for an index over the mounted tree (PathResolver::ListNames). False, without a call, when
+    // the names cannot be known that way; true without one for a directory without a path.
+    bool ListNames(const std::function<void(std::string_view lowerName)>& visit);
 
 private:
     // The disk path of a relative name that names a file or folder inside this one.

@@ -11,10 +11,16 @@
 #include "platform/PlatformPath.h"
 #include "platform/WindowsError.h"
 #include "resources/DirectoryWin32.h"
+#include "resources/DirectoryZip.h"
+#include "resources/KRArchive.h"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <limits>
 #include <string_view>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace {
 
@@ -70,6 +76,91 @@ protected:
 
 private:
     FileSysBase* mpOwner;
+};
+
+// Every bare name of the mounted tree, lower case, with the directories that hold one in the
+// order a walk of the tree asks them (the mounted list front to back, each directory before
+// its children, as each kind of directory searches). A lookup is then one probe; what can
+// change without the tree changing (disabled bits, an archive's data file) is asked of the
+// holders found. Valid while the tree, the mounts and every listed folder stay as they were.
+struct FileSysBase::NameIndex {
+    enum Kind : uint8_t { eFolder, eZip, eArchive };
+    struct Node {
+        FileSys_Directory* mpDirectory;
+        int32_t mParent; // -1 for a mounted directory
+    };
+    struct Holder {
+        int32_t mNode;
+        Kind mKind;
+        // The walk would make the holder current: a folder's search passes it on.
+        bool mbMadeCurrent;
+    };
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+
+    std::vector<Node> mNodes;
+    std::unordered_map<std::string, std::vector<Holder>, NameHash, std::equal_to<>> mNames;
+    std::vector<int32_t> mFolders; // the folders' nodes: a miss of one sets the error
+    uint64_t mTreeGeneration = 0;
+    uint64_t mMountChanges = 0;
+    uint64_t mResolverChanges = 0;
+    // False when some directory cannot list its names: lookups walk the tree instead.
+    bool mbUsable = false;
+
+    void Add(std::string_view lowerName, const Holder& holder) {
+        auto it = mNames.find(lowerName);
+        if (it == mNames.end())
+            it = mNames.emplace(std::string(lowerName), std::vector<Holder>()).first;
+        if (it->second.empty() || it->second.back().mNode != holder.mNode)
+            it->second.push_back(holder);
+    }
+
+    // Adds the directory and what its search reaches; false when a directory cannot list its
+    // names (or is of a kind whose search is not known here).
+    bool AddTree(FileSys_Directory* directory, int32_t parent, bool madeCurrent) {
+        const auto node = static_cast<int32_t>(mNodes.size());
+        mNodes.push_back({directory, parent});
+        const std::type_info& type = typeid(*directory);
+        if (type == typeid(DirectoryWin32)) {
+            auto* folder = static_cast<DirectoryWin32*>(directory);
+            const Holder holder{node, eFolder, madeCurrent};
+            if (!folder->ListNames([&](std::string_view name) { Add(name, holder); }))
+                return false;
+            mFolders.push_back(node);
+            // A folder's search makes a holder found below it current.
+            for (int i = 0; i < directory->GetChildCount(); ++i)
+                if (!AddTree(directory->GetChild(i), node, true))
+                    return false;
+            return true;
+        }
+        if (type == typeid(DirectoryZip)) {
+            auto* zip = static_cast<DirectoryZip*>(directory);
+            const Holder holder{node, eZip, madeCurrent};
+            for (const auto& [name, info] : zip->GetEntries())
+                Add(std::string_view(name), holder);
+            for (int i = 0; i < directory->GetChildCount(); ++i)
+                if (!AddTree(directory->GetChild(i), node, madeCurrent))
+                    return false;
+            return true;
+        }
+        if (type == typeid(KRArchive)) {
+            // An archive's search does not go into its children.
+            const Holder holder{node, eArchive, madeCurrent};
+            static_cast<KRArchive*>(directory)->ListNames([&](std::string_view name) { Add(name, holder); });
+            return true;
+        }
+        return false;
+    }
+
+    // Whether a walk reaches the node: it and every directory above it are enabled.
+    bool Reached(int32_t node) const {
+        for (; node >= 0; node = mNodes[static_cast<std::size_t>(node)].mParent)
+            if (mNodes[static_cast<std::size_t>(node)].mpDirectory->IsDisabled())
+                return false;
+        return true;
+    }
 };
 
 FileSysBase::FileSysBase() : mpThreadData(std::make_unique<ThreadDataSlot>(this)) {
@@ -198,6 +289,7 @@ bool FileSysBase::AddDirectory(FileSys_Directory* directory, bool atFront) {
         mDirectories.AddHead(directory);
     else
         mDirectories.AddTail(directory);
+    mMountChanges.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 
@@ -211,6 +303,7 @@ void FileSysBase::RemoveDirectoryA(FileSys_Directory* directory) {
     ConsoleLog(ConsoleLevel::kNotice, ConsoleChannel::kFileSystem, "FileSysBase::RemoveDirectoryA: Removing -: %s\n",
                directory->GetPath().c_str());
     mDirectories.Remove(directory);
+    mMountChanges.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void FileSysBase::OnDirectoryDestroyed(FileSys_Directory* directory) {
@@ -246,12 +339,134 @@ FileSys_Directory* FileSysBase::FindDirectory(const String& path) {
 
 FileSys_Directory* FileSysBase::FindDirectoryForFile(const String& name) {
     const PathResolver::SyncScope scope(DirectoryWin32::GetResolver());
-    for (FileSys_Directory* mounted = mDirectories.GetHead(); mounted != nullptr;
-         mounted = LinkedList<FileSys_Directory, 0>::Next(mounted)) {
-        if (FileSys_Directory* holder = mounted->FindDirectoryForFile(name))
-            return holder;
+    bool answered = false;
+    bool timeWalk = false;
+    FileSys_Directory* indexed = FindInNameIndex(name, &answered, &timeWalk);
+    if (answered)
+        return indexed;
+    const auto start = timeWalk ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+    FileSys_Directory* holder = nullptr;
+    for (FileSys_Directory* mounted = mDirectories.GetHead(); mounted != nullptr && holder == nullptr;
+         mounted = LinkedList<FileSys_Directory, 0>::Next(mounted))
+        holder = mounted->FindDirectoryForFile(name);
+    if (timeWalk) {
+        const auto spent = std::chrono::steady_clock::now() - start;
+        mStaleWalkNanos.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count(),
+                                  std::memory_order_relaxed);
     }
-    return nullptr;
+    return holder;
+}
+
+bool FileSysBase::IsNameIndexCurrent(const NameIndex& index) const {
+    return index.mTreeGeneration == FileSys_Directory::GetTreeGeneration() &&
+           index.mMountChanges == mMountChanges.load(std::memory_order_acquire) &&
+           index.mResolverChanges == DirectoryWin32::GetResolver().GetChangeCount();
+}
+
+std::shared_ptr<const FileSysBase::NameIndex> FileSysBase::BuildNameIndex() {
+    auto index = std::make_shared<NameIndex>();
+    // Taken before listing: a change meanwhile leaves the index out of date, not wrong.
+    index->mTreeGeneration = FileSys_Directory::GetTreeGeneration();
+    index->mMountChanges = mMountChanges.load(std::memory_order_acquire);
+    index->mResolverChanges = DirectoryWin32::GetResolver().GetChangeCount();
+    index->mbUsable = true;
+    for (FileSys_Directory* mounted = mDirectories.GetHead(); mounted != nullptr && index->mbUsable;
+         mounted = LinkedList<FileSys_Directory, 0>::Next(mounted))
+        index->mbUsable = index->AddTree(mounted, -1, false);
+    if (!index->mbUsable) {
+        index->mNames.clear();
+        index->mNodes.clear();
+    }
+    return index;
+}
+
+void FileSysBase::UpdateNameIndex() {
+    const PathResolver::SyncScope scope(DirectoryWin32::GetResolver());
+    bool timeWalk = false;
+    CurrentNameIndex(true, &timeWalk);
+}
+
+std::shared_ptr<const FileSysBase::NameIndex> FileSysBase::CurrentNameIndex(bool force, bool* timeWalk) {
+    std::shared_ptr<const NameIndex> current;
+    {
+        std::lock_guard<std::mutex> lock(mNameIndexMutex);
+        current = mpNameIndex;
+    }
+    if (current != nullptr && IsNameIndexCurrent(*current))
+        return current;
+    if (!force && current != nullptr &&
+        mStaleWalkNanos.load(std::memory_order_relaxed) < mLastBuildNanos.load(std::memory_order_relaxed)) {
+        *timeWalk = true;
+        return nullptr;
+    }
+    if (mbBuildingNameIndex.exchange(true, std::memory_order_acq_rel))
+        return nullptr; // another thread builds it; meanwhile the walk answers
+    const auto start = std::chrono::steady_clock::now();
+    current = BuildNameIndex();
+    const auto spent = std::chrono::steady_clock::now() - start;
+    {
+        std::lock_guard<std::mutex> lock(mNameIndexMutex);
+        mpNameIndex = current;
+    }
+    mLastBuildNanos.store(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count(),
+                          std::memory_order_relaxed);
+    mStaleWalkNanos.store(0, std::memory_order_relaxed);
+    mbBuildingNameIndex.store(false, std::memory_order_release);
+    // Changed while it was built: this once, the walk answers.
+    return IsNameIndexCurrent(*current) ? current : nullptr;
+}
+
+FileSys_Directory* FileSysBase::FindInNameIndex(const String& name, bool* answered, bool* timeWalk) {
+    *answered = false;
+    *timeWalk = false;
+    // Bare names only, as every folder takes them: no folder part, no pattern.
+    char lower[256];
+    if (name.empty() || name.size() > sizeof lower || name == "." || name == ".." ||
+        !PlatformPath::IsContainedName(name))
+        return nullptr;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '/' || c == '\\' || c == '*' || c == '?')
+            return nullptr;
+        lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    }
+    const std::shared_ptr<const NameIndex> current = CurrentNameIndex(false, timeWalk);
+    if (current == nullptr)
+        return nullptr;
+    const NameIndex& index = *current;
+    if (!index.mbUsable)
+        return nullptr;
+    *answered = true;
+    auto found = index.mNames.find(std::string_view(lower, name.size()));
+    int32_t holderNode = std::numeric_limits<int32_t>::max();
+    FileSys_Directory* holder = nullptr;
+    bool madeCurrent = false;
+    if (found != index.mNames.end()) {
+        for (const NameIndex::Holder& candidate : found->second) {
+            if (!index.Reached(candidate.mNode))
+                continue;
+            FileSys_Directory* directory = index.mNodes[static_cast<std::size_t>(candidate.mNode)].mpDirectory;
+            // An archive answers only while its data file can be read.
+            if (candidate.mKind == NameIndex::eArchive && directory->FindDirectoryForFile(name) == nullptr)
+                continue;
+            holder = directory;
+            holderNode = candidate.mNode;
+            madeCurrent = candidate.mbMadeCurrent;
+            break;
+        }
+    }
+    // A folder the walk asked before the holder said it had no such file.
+    for (const int32_t folder : index.mFolders) {
+        if (folder >= holderNode)
+            break;
+        if (index.Reached(folder)) {
+            WindowsError::SetLast(WindowsError::kErrorFileNotFound);
+            break;
+        }
+    }
+    if (holder != nullptr && madeCurrent)
+        SetCurrentDirectory(holder);
+    return holder;
 }
 
 bool FileSysBase::FileExists(const String& name) {

@@ -86,7 +86,12 @@ public:
     int GetMountedCount() const { return mDirectories.GetCount(); }
     FileSys_Directory* GetMountedHead() const { return mDirectories.GetHead(); }
     FileSys_Directory* FindDirectory(const String& path) override;
+    // Bare names (no folder part, no pattern) are answered from an index over the mounted tree,
+    // the same answer the walk gives. An index out of date (files, mounts or the tree changed)
+    // is rebuilt once the walks made meanwhile took as long as its last building.
     FileSys_Directory* FindDirectoryForFile(const String& name);
+    // Brings the index of bare names up to date now (tests, and after mounting).
+    void UpdateNameIndex();
     // False for an empty name.
     bool FileExists(const String& name);
     bool ResolveSymbol(SymbolLookup* lookup);
@@ -186,7 +191,20 @@ public:
 private:
     class ThreadDataSlot;
 
+    struct NameIndex;
+
     ThreadData* GetThreadData();
+    // The holder of a bare name from the index over the mounted tree; *answered false when the
+    // index cannot answer (a name it does not cover, a directory that cannot list its names, an
+    // index out of date that is not rebuilt yet: then *timeWalk asks for the walk's time).
+    FileSys_Directory* FindInNameIndex(const String& name, bool* answered, bool* timeWalk);
+    // The current index, rebuilt when out of date unless force is false and walks are still
+    // cheaper; null when it cannot be had now.
+    std::shared_ptr<const NameIndex> CurrentNameIndex(bool force, bool* timeWalk);
+    bool IsNameIndexCurrent(const NameIndex& index) const;
+    // Lists every mounted directory's names, without a lock of the file system's: directories
+    // take their own locks, and may look files up while they hold them.
+    std::shared_ptr<const NameIndex> BuildNameIndex();
     // The root among the given numbers that contains the disk path below it (or is it, when
     // allowSame); *root gets its disk form.
     bool FindContainingRoot(const std::string& diskPath, const int* numbers, int count, bool allowSame,
@@ -194,6 +212,18 @@ private:
 
     Ptr<FileSys_Directory> mRoots[kRootCount];
     LinkedList<FileSys_Directory, 0> mDirectories;
+    // Moves on with every mount and unmount.
+    std::atomic<uint64_t> mMountChanges{0};
+    // Lookups take the index under the mutex and use it after letting go; a lookup that finds
+    // it out of date builds the next one while the others walk the tree.
+    std::mutex mNameIndexMutex;
+    std::shared_ptr<const NameIndex> mpNameIndex;
+    std::atomic<bool> mbBuildingNameIndex{false};
+    // Rebuilding costs as much as many walks: an index out of date is rebuilt once the walks
+    // made since it went out of date took as long as building it did, so folders that change
+    // all the time cost at most twice what walks alone would.
+    std::atomic<int64_t> mLastBuildNanos{0};
+    std::atomic<int64_t> mStaleWalkNanos{0};
     std::mutex mThreadDataMutex;
     std::vector<ThreadData*> mAllThreadData;
     std::unique_ptr<ThreadDataSlot> mpThreadData;

@@ -60,6 +60,10 @@ SymbolLookup& FileSys_Directory::LastLookup() {
     return tLastLookup.mLookup;
 }
 
+uint64_t FileSys_Directory::GetTreeGeneration() {
+    return gLookupGeneration.load(std::memory_order_acquire);
+}
+
 void FileSys_Directory::ForgetLastLookup() {
     gLookupGeneration.fetch_add(1, std::memory_order_acq_rel);
 }

@@ -161,6 +161,9 @@ public:
     // Null past the end.
     FileSys_Directory* GetChild(int index) const;
     FileSys_Directory* GetParent() const { return mpParent; }
+    // Moves on whenever a tree changes (children, disabled state, what a zip or an archive
+    // holds, destruction): an answer kept from an earlier value may be out of date.
+    static uint64_t GetTreeGeneration();
     // Takes a directory out of the child list (it is not destroyed); false when not a child.
     bool RemoveChild(FileSys_Directory* directory);
 

@@ -718,6 +718,16 @@ void KRArchive::CollectFileNames(Set<String>& set, const String& pattern) {
         mpParentArchive->CollectFileNames(set, pattern);
 }
 
+void KRArchive::ListNames(const std::function<void(std::string_view lowerName)>& visit) const {
+    {
+        CriticalSectionLock lock(mLock);
+        for (const auto& [name, info] : mFileTable)
+            visit(name);
+    }
+    if (mpParentArchive != nullptr)
+        mpParentArchive->ListNames(visit);
+}
+
 FileSys_Directory* KRArchive::FindDirectoryForFile(const String& name) {
     if (IsDisabled())
         return nullptr;

@@ -172,6 +172,9 @@ public:
     // This archive when it or a parent holds the name (exactly, lower-cased); only this
     // archive's disabled bit counts.
     FileSys_Directory* FindDirectoryForFile(const String& name) override;
+    // Calls visit with every name FindDirectoryForFile knows (lower case), this archive's and
+    // its parents', for an index over the mounted tree.
+    void ListNames(const std::function<void(std::string_view lowerName)>& visit) const;
     // The first entry name of this archive or a parent that the name, lower-cased, matches as
     // a pattern replaces it (the bare entry name).
     bool ExpandPath(String* name) override;

@@ -184,6 +184,25 @@ TEST(Blowfish, LengthZeroChangesNothing) {
     EXPECT_EQ(buffer, plain);
 }
 
+TEST(Blowfish, ALongBufferIsEncipheredAsItsBlocksOneByOne) {
+    // Long buffers take the routines that run many blocks at once; each block must come out as
+    // the one-block routine makes it, in both directions and at every length around their steps.
+    const Blowfish cipher = DefaultKeyed();
+    for (std::size_t blocks : {1u, 7u, 8u, 15u, 16u, 17u, 31u, 32u, 33u, 200u}) {
+        SCOPED_TRACE("blocks " + std::to_string(blocks));
+        const Bytes plain = RandomBytes(blocks * 8, unsigned(blocks) + 40);
+        Bytes oneByOne = plain;
+        for (std::size_t i = 0; i < blocks; ++i)
+            cipher.Encrypt(oneByOne.data() + 8 * i, 8);
+        EXPECT_EQ(Encrypted(cipher, plain), oneByOne);
+        Bytes back = oneByOne;
+        for (std::size_t i = 0; i < blocks; ++i)
+            cipher.Decrypt(back.data() + 8 * i, 8);
+        EXPECT_EQ(back, plain);
+        EXPECT_EQ(Decrypted(cipher, oneByOne), plain);
+    }
+}
+
 TEST(Blowfish, EqualPlainBlocksGiveEqualCipherBlocks) {
     Bytes buffer = RandomBytes(8, 12);
     buffer.insert(buffer.end(), buffer.begin(), buffer.end());

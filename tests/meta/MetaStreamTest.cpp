@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -704,6 +706,72 @@ TEST_F(MetaStreamTest, WrittenBlocksAreEncipheredEveryEighthAndInvertedOtherwise
         EXPECT_EQ(file.substr(4 + i * 256, 256), expected) << "block " << i;
     }
     EXPECT_EQ(file.substr(4 + 26 * 256), region.substr(26 * 256)); // the short final block
+}
+
+TEST_F(MetaStreamTest, ALargeBodyIsStoredBlockByBlockWhateverThePiecesItWasWrittenIn) {
+    // Three class records put the body 40 bytes into the first block, so its blocks straddle
+    // the writer's internal pages; writes of one byte up to several blocks at a time.
+    const Form& form = FormOf(0x64AFDEAA);
+    const std::string body = Pattern(300000 + 37, 11);
+    const std::vector<StoredClass> classes = {{"A", 1}, {"B", 2}, {"C", 3}};
+    ASSERT_TRUE(Write("large.bin", [&](MetaStream& stream) {
+        for (const StoredClass& c : classes)
+            stream.AddClassEntry(LayoutOf(c.name.c_str(), c.crc));
+        const std::uint32_t pieces[] = {1, 4, 255, 256, 257, 1000, 70000, 100000};
+        std::size_t at = 0;
+        for (std::size_t i = 0; at < body.size(); ++i) {
+            const std::size_t n = std::min<std::size_t>(pieces[i % std::size(pieces)], body.size() - at);
+            EXPECT_EQ(stream.WriteData(body.data() + at, static_cast<std::uint32_t>(n)), n);
+            at += n;
+        }
+    }));
+    const std::string expected = Encode(form, ClassTable(form, classes) + body);
+    const std::string file = mFolder.ReadFile("large.bin");
+    ASSERT_EQ(file.size(), expected.size());
+    EXPECT_TRUE(file == expected) << "the stored bytes differ from the block-by-block form";
+}
+
+TEST_F(MetaStreamTest, LargeReadsOfEveryBlockFormDeliverTheBodyAndStopAtACutFinalBlock) {
+    for (std::uint32_t magic : {0x4D424553u, 0xFB4A1764u, 0x64AFDEAAu}) {
+        const Form& form = FormOf(magic);
+        for (const bool cut : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << std::hex << magic << (cut ? " cut" : " whole"));
+            mConsole.Clear();
+            const std::string body = Pattern(100000 + 21, 12);
+            std::string file = Encode(form, LE32(0) + body);
+            // Cut: the file ends 5 bytes into a block the region had whole.
+            const std::size_t kept = cut ? 4 + (50000 / form.blockSize) * form.blockSize + 5 : file.size();
+            file.resize(kept);
+            mFolder.WriteFile("large.bin", file);
+            MetaStream stream;
+            ASSERT_TRUE(stream.Open(PathOf("large.bin"), MetaStream::eModeRead));
+            std::string read(body.size(), '\x55');
+            const std::uint32_t pieces[] = {3, 70000, 512, 40000};
+            std::size_t at = 0;
+            std::uint32_t delivered = 0;
+            for (std::size_t i = 0; at < read.size(); ++i) {
+                const std::size_t n = std::min<std::size_t>(pieces[i % std::size(pieces)], read.size() - at);
+                delivered += stream.ReadData(read.data() + at, static_cast<std::uint32_t>(n));
+                at += n;
+            }
+            if (!cut) {
+                EXPECT_EQ(delivered, body.size());
+                EXPECT_TRUE(read == body) << "the body read back differs";
+                EXPECT_EQ(stream.GetErrorFlags(), 0u);
+                EXPECT_TRUE(Lines().empty());
+                continue;
+            }
+            // What the file holds, the cut block as it is stored, then zeros.
+            const std::size_t held = kept - 8;
+            EXPECT_EQ(delivered, held);
+            EXPECT_TRUE(read.substr(0, held - 5) == body.substr(0, held - 5));
+            EXPECT_EQ(read.substr(held - 5, 5), file.substr(kept - 5));
+            EXPECT_EQ(read.substr(held), std::string(body.size() - held, '\0'));
+            EXPECT_EQ(stream.GetErrorFlags(), kMetaStreamErrorFailed);
+            ASSERT_EQ(Lines().size(), 1u);
+            EXPECT_NE(Lines()[0].text.find("read past the end of the data"), std::string::npos) << Lines()[0];
+        }
+    }
 }
 
 TEST_F(MetaStreamTest, SectionAroundTenBytesStoresTheSizeFourteen) {

@@ -4,12 +4,14 @@
 #include "StringComparison.h"
 #include "files/FileInterface.h"
 #include "meta/MetaStream.h"
+#include "platform/WindowsError.h"
 #include "resources/DirectoryWin32.h"
 #include "resources/FileSysBase.h"
 #include "resources/ResourcesHooks.h"
 #include "testsupport/ConsoleRecorder.h"
 #include "testsupport/KRArchiveWriter.h"
 #include "testsupport/TestTempFolder.h"
+#include "testsupport/ZipBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,17 @@ std::string ArchiveOf(const std::vector<std::pair<std::string, std::string>>& fi
     for (const auto& [name, bytes] : files)
         writer.AddFile(name, bytes);
     return writer.Build();
+}
+
+// What a lookup of a bare name answers by definition: the mounted list front to back, each
+// directory searching itself and what it holds as it does.
+FileSys_Directory* WalkTheMountedTree(FileSysBase& fileSystem, const String& name) {
+    for (FileSys_Directory* mounted = fileSystem.GetMountedHead(); mounted != nullptr;
+         mounted = LinkedList<FileSys_Directory, 0>::Next(mounted)) {
+        if (FileSys_Directory* holder = mounted->FindDirectoryForFile(name))
+            return holder;
+    }
+    return nullptr;
 }
 
 // A game data root on disk, mounted as start-up mounts it, with archives mounted by the
@@ -232,3 +245,73 @@ TEST_F(KRArchiveMount, WithoutGlobalArchivesTheFolderIsDropped) {
 }
 
 } // namespace
+
+TEST_F(KRArchiveMount, BareNamesAreFoundAsAWalkOfTheMountedTreeFindsThemThroughEveryChange) {
+    // The data folder holds a loose file, an archive and a zip that hold it too and names of
+    // their own; a second folder mounted behind it shares some names.
+    mFolder.WriteFile("data/Loose.txt", "loose");
+    mFolder.WriteFile("data/pack.krarch", ArchiveOf({{"loose.txt", "a"}, {"packed.txt", "a"}, {"shared.txt", "a"}}));
+    ZipBuilder zip;
+    zip.Add("Zipped.TXT", "z");
+    zip.Add("loose.txt", "z");
+    zip.Add("packed.txt", "z");
+    mFolder.WriteFile("data/pack.zip", zip.Build());
+    std::filesystem::create_directory(mFolder / "more");
+    mFolder.WriteFile("more/Shared.txt", "m");
+    mFolder.WriteFile("more/Only.txt", "m");
+    mFolder.WriteFile("more/LOOSE.TXT", "m");
+    MountData();
+    auto more = std::make_unique<DirectoryWin32>(String(mFolder / "more/"), true);
+    ASSERT_TRUE(mFileSystem.AddDirectory(more.get(), false));
+    ASSERT_EQ(mData->GetChildCount(), 2);
+
+    const char* const names[] = {"loose.txt", "LOOSE.TXT", "Packed.txt",  "zipped.txt", "shared.txt",
+                                 "ONLY.txt",  "later.txt", "missing.txt", "more"};
+    auto expectTheWalksAnswers = [&](const char* state) {
+        SCOPED_TRACE(state);
+        // Otherwise the first lookups after a change may walk instead.
+        mFileSystem.UpdateNameIndex();
+        for (const char* name : names) {
+            SCOPED_TRACE(name);
+            // The walk's holder, the current directory it leaves and the error it records.
+            mFileSystem.SetCurrentDirectory(mData.get());
+            WindowsError::SetLast(0);
+            FileSys_Directory* expected = WalkTheMountedTree(mFileSystem, name);
+            const FileSys_Directory* expectedCurrent = mFileSystem.GetCurrentDirectory();
+            const uint32_t expectedError = WindowsError::GetLast();
+            mFileSystem.SetCurrentDirectory(mData.get());
+            WindowsError::SetLast(0);
+            EXPECT_EQ(mFileSystem.FindDirectoryForFile(name), expected);
+            EXPECT_EQ(mFileSystem.GetCurrentDirectory(), expectedCurrent);
+            EXPECT_EQ(WindowsError::GetLast(), expectedError);
+        }
+    };
+    expectTheWalksAnswers("as mounted");
+    // A loose file beats the archive and the zip beside it; a folder in front beats one behind.
+    EXPECT_EQ(mFileSystem.FindDirectoryForFile("LOOSE.txt"), mData.get());
+    EXPECT_EQ(mFileSystem.FindDirectoryForFile("shared.txt"), mData->GetChild(0));
+    EXPECT_EQ(mFileSystem.FindDirectoryForFile("only.TXT"), more.get());
+
+    mFolder.WriteFile("more/Later.txt", "l");
+    expectTheWalksAnswers("a file added behind");
+    EXPECT_EQ(mFileSystem.FindDirectoryForFile("later.txt"), more.get());
+    mFolder.WriteFile("data/later.TXT", "l");
+    expectTheWalksAnswers("the same name added in front");
+    EXPECT_EQ(mFileSystem.FindDirectoryForFile("later.txt"), mData.get());
+    std::filesystem::remove(mFolder / "data/Loose.txt");
+    expectTheWalksAnswers("the loose file removed");
+    EXPECT_NE(mFileSystem.FindDirectoryForFile("loose.txt"), mData.get());
+    std::filesystem::create_directory(mFolder / "data/More");
+    expectTheWalksAnswers("a folder added");
+    mData->GetChild(0)->SetDisabled(true, false, "");
+    expectTheWalksAnswers("the archive disabled");
+    mData->SetDisabled(true, false, "");
+    expectTheWalksAnswers("the data folder disabled");
+    mData->SetDisabled(false, true, "");
+    mFileSystem.RemoveDirectoryA(more.get());
+    expectTheWalksAnswers("the second folder unmounted");
+    ASSERT_TRUE(mFileSystem.AddDirectory(more.get(), true));
+    expectTheWalksAnswers("the second folder mounted in front");
+    EXPECT_EQ(mFileSystem.FindDirectoryForFile("shared.txt"), more.get());
+    mFileSystem.RemoveDirectoryA(more.get());
+}

@@ -64,9 +64,14 @@ public:
     }
     bool CloseFile(FileInterface* file) override {
         if (auto* written = dynamic_cast<FileMemory*>(file)) {
+            // Page by page: a file's bytes are copied once, as a disk's cache would take them.
             std::string& bytes = mFiles[std::string(written->GetName())];
-            bytes.resize(written->GetSize());
-            written->CopyToBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+            bytes.clear();
+            bytes.reserve(written->GetSize());
+            std::uint32_t length = 0;
+            for (std::int32_t page = 0; page < written->GetPageCount(); ++page)
+                if (const std::uint8_t* data = written->GetPage(page, length))
+                    bytes.append(reinterpret_cast<const char*>(data), length);
         }
         const bool closed = file->Close();
         delete file;
