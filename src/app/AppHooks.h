@@ -58,7 +58,7 @@ struct AppHooks {
     // startup, for scene: forgets the rolled-over agent without rolling it off. Called by
     // ReleaseCursorState. Null: nothing.
     void (*mpReleaseRolloverState)() = nullptr;
-    // renderframe (screen quads, not there yet): draws the game cursor's quad with alpha test
+    // renderframe (screen quads): draws the game cursor's quad with alpha test
     // blending. Called by UpdateGameCursor. Null: nothing is drawn.
     void (*mpDrawCursorQuad)(const GameCursorQuad& quad) = nullptr;
 

@@ -1,6 +1,7 @@
 #include "platform/HeadlessRenderBackend.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -334,6 +335,100 @@ RenderTextureId HeadlessRenderBackend::CreateTexture(std::int32_t width, std::in
     mTextures.emplace(id, std::move(texture));
     ++mCounters.mTexturesCreated;
     return id;
+}
+
+namespace {
+
+bool PassesAlphaTest(std::uint32_t function, std::uint32_t alpha, std::uint32_t reference) {
+    switch (function) {
+    case 1:
+        return false;
+    case 2:
+        return alpha < reference;
+    case 3:
+        return alpha == reference;
+    case 4:
+        return alpha <= reference;
+    case 5:
+        return alpha > reference;
+    case 6:
+        return alpha != reference;
+    case 7:
+        return alpha >= reference;
+    default:
+        return true;
+    }
+}
+
+// A blend factor for one channel: 1 zero, 2 one, 5 source alpha, 6 inverse source alpha; any
+// other counts as one.
+std::uint32_t Scale(std::uint32_t factor, std::uint32_t channel, std::uint32_t sourceAlpha) {
+    switch (factor) {
+    case 1:
+        return 0;
+    case 5:
+        return channel * sourceAlpha / 255;
+    case 6:
+        return channel * (255 - sourceAlpha) / 255;
+    default:
+        return channel;
+    }
+}
+
+} // namespace
+
+void HeadlessRenderBackend::DrawTexturedRect(RenderTextureId texture, std::int32_t x, std::int32_t y,
+                                             std::int32_t width, std::int32_t height, std::uint32_t tint) {
+    if (!mbDevice || width <= 0 || height <= 0)
+        return;
+    const Texture* source = FindTexture(texture);
+    const bool readable = source != nullptr && !source->mLevels.empty() && source->mWidth > 0 && source->mHeight > 0 &&
+                          (source->mFormat == eRenderFormatA8R8G8B8 || source->mFormat == eRenderFormatX8R8G8B8);
+    const auto clampTo = [](std::int64_t value, std::int64_t low, std::int64_t high) {
+        return static_cast<std::int32_t>(std::clamp(value, low, high));
+    };
+    const std::int32_t left = clampTo(std::max<std::int64_t>(x, mViewport.mX), 0, mWidth);
+    const std::int32_t top = clampTo(std::max<std::int64_t>(y, mViewport.mY), 0, mHeight);
+    const std::int32_t right = clampTo(
+        std::min<std::int64_t>(std::int64_t{x} + width, std::int64_t{mViewport.mX} + mViewport.mWidth), left, mWidth);
+    const std::int32_t bottom = clampTo(
+        std::min<std::int64_t>(std::int64_t{y} + height, std::int64_t{mViewport.mY} + mViewport.mHeight), top, mHeight);
+    const bool alphaTest = mStates[eRenderBackendAlphaTest] != 0;
+    const bool blend = mStates[eRenderBackendBlend] != 0;
+    for (std::int32_t py = top; py < bottom; ++py) {
+        for (std::int32_t px = left; px < right; ++px) {
+            std::uint32_t texel = 0xFFFFFFFFu;
+            if (readable) {
+                const std::int64_t u = (std::int64_t{px} - x) * source->mWidth / width;
+                const std::int64_t v = (std::int64_t{py} - y) * source->mHeight / height;
+                const std::uint8_t* row = source->mLevels[0].data() +
+                                          static_cast<std::size_t>(v) * static_cast<std::size_t>(source->mPitches[0]);
+                std::memcpy(&texel, row + 4 * static_cast<std::size_t>(u), 4);
+                if (source->mFormat == eRenderFormatX8R8G8B8)
+                    texel |= 0xFF000000u;
+            }
+            std::uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                out |= (((texel >> shift) & 0xFFu) * ((tint >> shift) & 0xFFu) / 255u) << shift;
+            const std::uint32_t alpha = out >> 24;
+            if (alphaTest && !PassesAlphaTest(mStates[eRenderBackendAlphaFunction], alpha,
+                                              mStates[eRenderBackendAlphaReference] & 0xFFu))
+                continue;
+            std::uint32_t& target = mBackBuffer[static_cast<std::size_t>(py) * static_cast<std::size_t>(mWidth) +
+                                                static_cast<std::size_t>(px)];
+            if (blend) {
+                std::uint32_t mixed = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const std::uint32_t s = Scale(mStates[eRenderBackendSourceBlend], (out >> shift) & 0xFFu, alpha);
+                    const std::uint32_t d =
+                        Scale(mStates[eRenderBackendDestinationBlend], (target >> shift) & 0xFFu, alpha);
+                    mixed |= std::min<std::uint32_t>(s + d, 255u) << shift;
+                }
+                out = mixed;
+            }
+            target = out;
+        }
+    }
 }
 
 bool HeadlessRenderBackend::LockTexture(RenderTextureId texture, int level, void** bits, std::int32_t* pitch) {

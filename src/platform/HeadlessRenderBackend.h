@@ -116,6 +116,11 @@ public:
     void ReleaseVertexDeclaration(RenderVertexDeclarationId declaration) override;
     void SetVertexDeclaration(RenderVertexDeclarationId declaration) override;
     void DrawPrimitive(int primitiveType, std::uint32_t startVertex, std::uint32_t primitiveCount) override;
+    // Nearest texels of level 0 (A8R8G8B8 or X8R8G8B8; other formats draw white), alpha test by
+    // the alpha function and reference, blending with the factors zero, one, source alpha and
+    // inverse source alpha (others write the texel).
+    void DrawTexturedRect(RenderTextureId texture, std::int32_t x, std::int32_t y, std::int32_t width,
+                          std::int32_t height, std::uint32_t tint) override;
     bool GetFrontBufferData(std::vector<std::uint32_t>* pixels, std::int32_t* width, std::int32_t* height) override;
 
     // Bytes of one level of a texture of the format, rows of pitch bytes; 0 for an unknown

@@ -181,6 +181,14 @@ public:
     virtual void SetVertexDeclaration(RenderVertexDeclarationId declaration) = 0;
 
     virtual void DrawPrimitive(int primitiveType, std::uint32_t startVertex, std::uint32_t primitiveCount) = 0;
+    // A screen quad: the texture (0: white) stretched over the rectangle of the back buffer
+    // (pixels, top-left origin, clipped to the viewport), each texel multiplied by the tint
+    // (packed ARGB), with the current alpha-test and blend states. A backend without a
+    // rasteriser may ignore it.
+    virtual void DrawTexturedRect(RenderTextureId texture, std::int32_t x, std::int32_t y, std::int32_t width,
+                                  std::int32_t height, std::uint32_t tint) {
+        (void)texture, (void)x, (void)y, (void)width, (void)height, (void)tint;
+    }
 
     // A copy of the picture last presented, as 32-bit ARGB pixels in rows, top row first (the
     // window's client area when windowed). False when there is none.

@@ -54,8 +54,8 @@ struct RenderHooks {
     // renderframe (effect manager, not there yet): whether the base effect (index 0 with every
     // feature bit) accepts an effect quality tier (0 best .. 6). Null: every tier is accepted.
     bool (*mpEffectAcceptsQualityTier)(int tier) = nullptr;
-    // renderframe (not there yet): the device was made or restored (target sizes, after
-    // effects), or its device objects are about to go. Null: nothing.
+    // renderframe: the device was made or restored (target sizes, after effects), or its device
+    // objects are about to go. Null: nothing.
     void (*mpDeviceCreated)() = nullptr;
     void (*mpDeviceReleasing)() = nullptr;
 

@@ -1,17 +1,18 @@
 #pragma once
 
 #include "core/memory/StdAllocator.h"
+#include "render/RenderDrawItem.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
-// One draw of a render object, made by its collect step; the frame's passes define it.
-struct RenderDrawItem;
+class LinearHeap;
 
 // The draw items one view collects while a frame renders, one list per render pass. A scene
-// keeps one for its main view. So far the lists themselves: filling them, sorting them into
-// draw arrays and drawing them belong to the frame's passes. The lists own no item (items live
-// in the frame heap). Main thread only.
+// keeps one for its main view, each viewport one of its own. Finalising sorts each pass of a
+// mask into a draw array in a heap (the frame heap); the frame's passes draw those arrays. The
+// lists own no item (items live in the frame heap). Main thread only.
 class RenderPassLists {
 public:
     static constexpr int kPassCount = 18;
@@ -22,8 +23,22 @@ public:
 
     // Appends the item to the pass; a pass outside 0..kPassCount-1 or a null item is ignored.
     void Add(int pass, RenderDrawItem* item);
-    // Empties every pass (the end of every frame), keeping the storage.
+    // Empties every pass and forgets the draw arrays (the end of every frame), keeping the
+    // storage.
     void Reset();
+
+    // Sorts every pass whose bit is set in the mask into a draw array allocated from the heap:
+    // by sort depth, nearest first (the alpha passes, kAlphaPassMask, farthest first), equal
+    // depths by sort key, equal both in the order added. A pass outside the mask keeps the array
+    // it had. An allocation that fails leaves that pass without a draw array.
+    void Finalise(std::uint32_t passMask, LinearHeap& heap);
+    // The finalised draw array of the pass (null before finalising or after a reset) and its
+    // length.
+    RenderDrawItem* const* GetDrawArray(int pass) const;
+    int GetDrawCount(int pass) const;
+
+    // The passes drawn back to front: 5 (alpha), 6 (alpha glow) and 7 (alpha depth of field).
+    static constexpr std::uint32_t kAlphaPassMask = (1u << 5) | (1u << 6) | (1u << 7);
 
     int GetItemCount(int pass) const;
     bool IsEmpty() const;
@@ -31,4 +46,6 @@ public:
 private:
     using ItemList = std::vector<RenderDrawItem*, StdAllocator<RenderDrawItem*>>;
     std::array<ItemList, kPassCount> mPasses;
+    std::array<RenderDrawItem**, kPassCount> mDrawArrays{};
+    std::array<int, kPassCount> mDrawCounts{};
 };

@@ -1,5 +1,6 @@
 #include "render/Z4EffectBinary.h"
 
+#include "core/Console.h"
 #include "meta/MetaClassBuilder.h"
 #include "resources/HandleObjectInfo.h"
 
@@ -9,6 +10,17 @@ const Z4EffectBinaryDataCg* Z4EffectBinary::GetEffectData(std::int32_t platform)
             return &mEffectData[i];
     }
     return nullptr;
+}
+
+std::int32_t Z4EffectBinary::GetPassCount() const {
+    const Z4EffectBinaryDataCg* data = GetEffectData(kThisPlatform);
+    if (data == nullptr) {
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Shader %d does not support this platform.\n", mEffectType);
+        return 0;
+    }
+    if (data->mTechniques.GetSize() == 0)
+        return 0;
+    return data->mTechniques[0].mPasses.GetSize();
 }
 
 std::uint64_t Z4EffectBinary::GetProgramBytes() const {

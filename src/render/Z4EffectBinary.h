@@ -19,8 +19,14 @@ public:
     // The heap size an effect reports to its cache record besides its program bytes.
     static constexpr std::uint64_t kCacheHeapBytes = 256;
 
+    static constexpr std::int32_t kThisPlatform = 2;
+
     // The compiled form for the platform kind (2: Direct3D), or null when there is none.
     const Z4EffectBinaryDataCg* GetEffectData(std::int32_t platform) const;
+    // The passes of the effect's first technique for this platform (Direct3D, kind 2); 0 when
+    // the effect has no data for this platform, with the console line "Shader <type> does not
+    // support this platform." (level kMessage, no channel) on every such request.
+    std::int32_t GetPassCount() const;
     // Bytes of the vertex and fragment programs of every pass of every compiled form.
     std::uint64_t GetProgramBytes() const;
 

@@ -6,6 +6,7 @@
 
 class Agent;
 class RenderPassLists;
+class Scene;
 
 // The renderer's default culling mode: against the camera's view.
 inline constexpr std::int32_t kDefaultCullingMode = 0;
@@ -23,11 +24,17 @@ struct RenderContext {
 
 // A drawable component of an agent as the scene sees it: the scene keeps them ordered by render
 // layer (Scene::AddRenderObject), prepares them once per opening and asks each visible one to
-// collect its draw items every frame. The component adds itself to its scene and removes itself
-// before it goes (and around a change of its layer). Main thread only.
+// collect its draw items every frame. Made with a scene, the component joins that scene's list,
+// moves in it when its layer changes and leaves it when destroyed; made without one, whoever
+// made it adds and removes it. The scene must outlive the components it holds. Main thread only.
 class RenderObjectInterface : public ListNode<RenderObjectInterface, 0> {
 public:
-    virtual ~RenderObjectInterface() = default;
+    RenderObjectInterface() = default;
+    // Joins the scene's list at layer 0 (null: no scene).
+    explicit RenderObjectInterface(Scene* scene);
+    virtual ~RenderObjectInterface();
+    RenderObjectInterface(const RenderObjectInterface&) = delete;
+    RenderObjectInterface& operator=(const RenderObjectInterface&) = delete;
 
     // Readies what drawing needs (done once per opening of the scene).
     virtual void Prepare() = 0;
@@ -35,8 +42,14 @@ public:
     virtual void Collect(const RenderContext& context) = 0;
 
     Agent* GetAgent() const { return mpAgent; }
+    void SetAgent(Agent* agent) { mpAgent = agent; }
+    Scene* GetScene() const { return mpScene; }
     std::int32_t GetRenderLayer() const { return mRenderLayer; }
+    // A new layer takes the object out of its scene's list and in again at its new place (after
+    // the objects of equal layer); the same layer changes nothing.
+    void SetRenderLayer(std::int32_t layer);
 
+    Scene* mpScene = nullptr; // counts nothing
     Agent* mpAgent = nullptr; // counts nothing
     std::int32_t mRenderLayer = 0;
 };

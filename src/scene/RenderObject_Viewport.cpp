@@ -5,6 +5,7 @@
 #include "meta/MathTypes.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/Method1.h"
+#include "render/LinearHeap.h"
 #include "render/RenderDevice.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
@@ -138,6 +139,7 @@ void RenderObject_Viewport::Render(std::uint32_t passMask) {
         if (agent == nullptr || !agent->IsHidden())
             object->Collect(context);
     }
+    mPassLists.Finalise(passMask, LinearHeap::GetRenderHeap());
 }
 
 RenderPassLists& RenderObject_Viewport::ResetPassLists() {

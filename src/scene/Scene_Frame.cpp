@@ -2,6 +2,7 @@
 // objects, the end of the frame.
 #include "core/Console.h"
 #include "core/GameEngineCore.h"
+#include "render/LinearHeap.h"
 #include "render/RenderPostEffects.h"
 #include "rendercounters/RenderCounters.h"
 #include "scene/Scene.h"
@@ -158,6 +159,7 @@ void Scene::Render(Agent* camera, std::int32_t cullingMode, std::uint32_t passMa
             if (IsShown(object->GetAgent()))
                 CollectObject(object, camera, cullingMode, passMask);
         }
+        mPassLists.Finalise(passMask, LinearHeap::GetRenderHeap());
     }
     for (RenderObject_Viewport* viewport = mViewports.GetHead(); viewport != nullptr;
          viewport = mViewports.Next(viewport)) {
@@ -171,6 +173,7 @@ void Scene::RenderSingleObject(RenderObjectInterface* object, Agent* camera, std
     if (!BeginRender() || camera == nullptr || object == nullptr)
         return;
     CollectObject(object, camera, cullingMode, passMask);
+    mPassLists.Finalise(passMask, LinearHeap::GetRenderHeap());
 }
 
 void Scene::EndRender() {

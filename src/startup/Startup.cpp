@@ -18,6 +18,7 @@
 #include "propertyset/PropertySetHooks.h"
 #include "render/RenderHooks.h"
 #include "rendercounters/RenderCountersHooks.h"
+#include "renderframe/RenderFrameHooks.h"
 #include "resources/ResourcesHooks.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
@@ -50,6 +51,7 @@ void InstallAll() {
     InstallScriptHooks();
     InstallSceneHooks();
     InstallAnimationHooks();
+    InstallRenderFrameHooks();
     InstallScriptApiHooks();
     InstallStartupHooks();
     InstallEngineSteps();
@@ -92,6 +94,7 @@ void RegisterEngineTypes() {
     RegisterSceneTypes();
     RegisterAnimationTypes();
     RegisterChoreTypes();
+    RegisterRenderFrameTypes();
     RegisterMeshTypes();
     RegisterMotionTypes();
     RegisterMediaTypes();

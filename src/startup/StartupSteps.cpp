@@ -5,6 +5,9 @@
 #include "app/GameEngine.h"
 #include "core/Console.h"
 #include "core/String.h"
+#include "renderframe/RenderFrameHooks.h"
+#include "renderframe/RenderScenes.h"
+#include "renderframe/SplashScreens.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
@@ -48,6 +51,21 @@ bool PrepareScenesToRender(const EngineStepArgs&) {
 bool EndRenderScenes(const EngineStepArgs&) {
     for (Scene* scene = Scene::ActiveScenes().GetHead(); scene != nullptr; scene = Scene::ActiveScenes().Next(scene))
         scene->EndRender();
+    return true;
+}
+
+bool NotifyEffectManager(const EngineStepArgs&) {
+    NotifyEffectManagerFrame();
+    return true;
+}
+
+bool ShowTheSplashScreens(const EngineStepArgs&) {
+    ShowSplashScreens();
+    return true;
+}
+
+bool RenderTheScenes(const EngineStepArgs&) {
+    RenderFrameScenes();
     return true;
 }
 
@@ -130,6 +148,10 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepEndRenderScenes, &EndRenderScenes);
     SetEngineStep(eEngineStepReleaseModulePropertyHandles, &ReleaseModuleHandles);
     SetEngineStep(eEngineStepDeleteProjectionCameras, &DeleteProjectionCameras);
+    // renderframe
+    SetEngineStep(eEngineStepNotifyEffectManagerFrame, &NotifyEffectManager);
+    SetEngineStep(eEngineStepRenderScenes, &RenderTheScenes);
+    SetEngineStep(eEngineStepShowSplashScreens, &ShowTheSplashScreens);
     // script
     SetEngineStep(eEngineStepStartScripts, &StartScripts);
     SetEngineStep(eEngineStepSetBootScript, &SetBootScript);

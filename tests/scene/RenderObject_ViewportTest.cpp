@@ -32,16 +32,15 @@ std::vector<std::string> gCollected;
 
 class Drawable : public RenderObjectInterface {
 public:
-    explicit Drawable(Scene* scene) : mpScene(scene) { scene->AddRenderObject(this); }
-    ~Drawable() override { mpScene->RemoveRenderObject(this); }
+    explicit Drawable(Scene* scene) : RenderObjectInterface(scene) {}
     void Prepare() override {}
     void Collect(const RenderContext& context) override {
         gCollected.push_back(std::string(context.mpCamera->GetName().c_str()) + " flags " +
                              std::to_string(context.mFlags) + " mask " + std::to_string(context.mPassMask));
-        context.mpPassLists->Add(1, reinterpret_cast<RenderDrawItem*>(this));
+        context.mpPassLists->Add(1, &mItem);
     }
 
-    Scene* mpScene;
+    RenderDrawItem mItem;
 };
 
 // A 1280 x 720 back buffer on the headless device, the viewport and camera module files with

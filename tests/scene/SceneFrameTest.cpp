@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ public:
         if (context.mFlags != 0)
             event += " flags " + std::to_string(context.mFlags) + " for " + context.mpCamera->GetName().c_str();
         gEvents.push_back(event);
-        context.mpPassLists->Add(0, reinterpret_cast<RenderDrawItem*>(this));
+        context.mpPassLists->Add(0, &mItem);
     }
 
     ~LoggingObject() override {
@@ -47,6 +48,7 @@ public:
 
     std::string mName;
     Scene* mpScene = nullptr;
+    RenderDrawItem mItem;
 };
 
 class SceneFrameTest : public SceneTest {
@@ -215,6 +217,60 @@ TEST_F(SceneFrameTest, RenderObjectsAreCollectedByLayerThenInsertionAndPassLists
     mRoom->Render(camera.Get(), 0, 1);
     EXPECT_EQ(gEvents, (std::vector<std::string>{"collect -3", "collect 5a", "collect 5b", "collect 1"}));
     mRoom->EndRender();
+}
+
+// A drawable made with its scene; its one draw item has the depth it is given.
+class LayeredObject : public RenderObjectInterface {
+public:
+    LayeredObject(Scene* scene, std::string name, float depth) : RenderObjectInterface(scene), mName(std::move(name)) {
+        mItem.mSortDepth = depth;
+    }
+    void Prepare() override {}
+    void Collect(const RenderContext& context) override {
+        gEvents.push_back(mName);
+        context.mpPassLists->Add(1, &mItem);
+    }
+    std::string mName;
+    RenderDrawItem mItem;
+};
+
+std::vector<std::string> ListNames(Scene* scene) {
+    std::vector<std::string> names;
+    LinkedList<RenderObjectInterface, 0>& objects = scene->GetRenderObjects();
+    for (RenderObjectInterface* object = objects.GetHead(); object != nullptr; object = objects.Next(object))
+        names.push_back(static_cast<LayeredObject*>(object)->mName);
+    return names;
+}
+
+TEST_F(SceneFrameTest, RenderObjectsJoinByLayerMoveOnALayerChangeAndLeaveWhenDestroyed) {
+    Ptr<Agent> camera = CreateAndSetUp(mRoom, "Cam");
+    LayeredObject a(mRoom, "a", 3.0f);
+    a.SetRenderLayer(5);
+    LayeredObject b(mRoom, "b", 1.0f);
+    auto c = std::make_unique<LayeredObject>(mRoom, "c", 2.0f);
+    c->SetRenderLayer(5);
+    EXPECT_EQ(ListNames(mRoom), (std::vector<std::string>{"b", "a", "c"}));
+
+    // Collected in list order; the pass is finalised nearest first.
+    mRoom->Render(camera.Get(), 0, 1u << 1);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"b", "a", "c"}));
+    ASSERT_EQ(mRoom->mPassLists.GetDrawCount(1), 3);
+    EXPECT_EQ(mRoom->mPassLists.GetDrawArray(1)[0], &b.mItem);
+    EXPECT_EQ(mRoom->mPassLists.GetDrawArray(1)[1], &c->mItem);
+    EXPECT_EQ(mRoom->mPassLists.GetDrawArray(1)[2], &a.mItem);
+    mRoom->EndRender();
+    EXPECT_TRUE(mRoom->mPassLists.IsEmpty());
+    EXPECT_EQ(mRoom->mPassLists.GetDrawArray(1), nullptr);
+
+    // A new layer re-sorts (behind its equals); the same layer keeps the place.
+    b.SetRenderLayer(5);
+    EXPECT_EQ(ListNames(mRoom), (std::vector<std::string>{"a", "c", "b"}));
+    a.SetRenderLayer(5);
+    EXPECT_EQ(ListNames(mRoom), (std::vector<std::string>{"a", "c", "b"}));
+    c->SetRenderLayer(-1);
+    EXPECT_EQ(ListNames(mRoom), (std::vector<std::string>{"c", "a", "b"}));
+    c.reset();
+    EXPECT_EQ(ListNames(mRoom), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(SceneFrameTest, ViewportsRenderWithoutACameraUnlessTheirAgentIsHidden) {

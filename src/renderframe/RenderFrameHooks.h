@@ -1,0 +1,12 @@
+#pragma once
+
+// Makes the draw pipeline's engine types known to the registry. Calling it again changes
+// nothing.
+void RegisterRenderFrameTypes();
+
+// Sets the render device's hooks this library answers: mpDeviceCreated (the target slots' sizes
+// and the after effects) and mpDeviceReleasing (the after effects and the pooled targets go).
+void InstallRenderFrameHooks();
+
+// The frame-start call of the effect manager: empties the frame log.
+void NotifyEffectManagerFrame();

@@ -1,0 +1,181 @@
+#include "renderframe/RenderScenes.h"
+
+#include "render/RenderDevice.h"
+#include "render/RenderPassLists.h"
+#include "render/RenderPostEffects.h"
+#include "render/Z4Texture.h"
+#include "renderframe/RenderFrameLog.h"
+#include "renderframe/ScreenDrawing.h"
+#include "renderframe/Z4AfterEffect.h"
+#include "scene/Agent.h"
+#include "scene/RenderObject_Viewport.h"
+#include "scene/Scene.h"
+
+namespace {
+
+constexpr std::uint32_t Bit(int pass) {
+    return 1u << pass;
+}
+
+constexpr std::uint32_t kPassKindMasks[ePassKindCount] = {
+    Bit(0),          Bit(1) | Bit(11), Bit(14) | Bit(15) | Bit(16) | Bit(17), Bit(5), Bit(2) | Bit(6) | Bit(8),
+    Bit(3) | Bit(7), Bit(12),
+};
+
+bool gbOverlayTint = false;
+
+bool IsShown(const Agent* agent) {
+    return agent == nullptr || !agent->IsHidden();
+}
+
+void DrawKindForScene(Scene* scene, int kind) {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    RenderDevice::GetScreenSize(&width, &height);
+    RenderViewport area;
+    GetRenderViewport(width, height, &area);
+    RenderDevice::SetDeviceViewport(area);
+    RenderFrameRecord record;
+    record.mKind = eRecordScenePass;
+    record.mPassKind = kind;
+    record.mpScene = scene;
+    record.mViewport = area;
+    record.mItemCount = DrawPassKind(scene->mPassLists, kind);
+    RenderFrameLog::Add(record);
+
+    std::int32_t index = 0;
+    for (RenderObject_Viewport* viewport = scene->mViewports.GetHead(); viewport != nullptr;
+         viewport = scene->mViewports.Next(viewport)) {
+        if (!IsShown(viewport->GetAgent()))
+            continue;
+        RenderViewport rect;
+        viewport->GetViewportRect(&rect);
+        RenderDevice::SetDeviceViewport(rect);
+        RenderFrameRecord viewportRecord;
+        viewportRecord.mKind = eRecordViewportPass;
+        viewportRecord.mPassKind = kind;
+        viewportRecord.mpScene = scene;
+        viewportRecord.mViewportIndex = index++;
+        viewportRecord.mViewport = rect;
+        viewportRecord.mItemCount = DrawPassKind(viewport->GetPassLists(), kind);
+        RenderFrameLog::Add(viewportRecord);
+    }
+}
+
+void DrawOverlayTint() {
+    const RenderPostEffects& effects = RenderPostEffects::Get();
+    if (!(effects.mTintOpacity > 0.0f))
+        return;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    RenderDevice::GetScreenSize(&width, &height);
+    SetFullViewport();
+    Color tint = effects.mTintColor;
+    tint.a = effects.mTintOpacity;
+    Z4Texture* white = RenderDevice::GetWhiteTexture();
+    RenderDevice::SetBlendMode(RenderDevice::kBlendAlpha);
+    RenderDevice::SetRenderStateField(eRenderStateDepthTest, 0);
+    RenderDevice::SetRenderStateField(eRenderStateDepthWrite, 0);
+    RenderDevice::SetCullMode(1);
+    RenderDevice::SetTexture(0, white);
+    RenderDevice::SetVertexFormat(kScreenQuadVertexFormat);
+    RenderDevice::DrawPrimitive(kRenderPrimitiveTriangleList, 0, 2);
+    RenderBackend::Get().DrawTexturedRect(white != nullptr ? white->GetDeviceTexture() : 0, 0, 0, width, height,
+                                          RenderDevice::PackColor(tint.r, tint.g, tint.b, tint.a));
+    RenderFrameRecord record;
+    record.mKind = eRecordOverlayTint;
+    record.mpTexture = white;
+    record.mBlendMode = RenderDevice::kBlendAlpha;
+    record.mColor = tint;
+    record.mScale = Vector3(static_cast<float>(width), static_cast<float>(height), 1.0f);
+    RenderDevice::GetDeviceViewport(&record.mViewport);
+    RenderFrameLog::Add(record);
+}
+
+void RenderScenePasses(const int* kinds, int kindCount, bool overlayTint) {
+    if (!RenderDevice::IsCreated() || !RenderDevice::BeginScene())
+        return;
+    // The overlay-tint form runs no after effect.
+    const bool afterEffects = !overlayTint && BeginAfterEffects();
+    LinkedList<Scene, 0>& scenes = Scene::ActiveScenes();
+    for (Scene* scene = scenes.GetHead(); scene != nullptr; scene = scenes.Next(scene)) {
+        if (!scene->IsHidden())
+            scene->Render(scene->GetCamera().Get(), kDefaultCullingMode, GetFramePassMask());
+    }
+    for (Scene* scene = scenes.GetHead(); scene != nullptr; scene = scenes.Next(scene)) {
+        if (scene->IsHidden())
+            continue;
+        for (int i = 0; i < kindCount; ++i)
+            DrawKindForScene(scene, kinds[i]);
+    }
+    if (afterEffects) {
+        // After effects cover the whole back buffer.
+        RenderDevice::SetLetterboxEnabled(false);
+        RenderAfterEffects();
+        RenderDevice::SetLetterboxEnabled(true);
+    }
+    if (overlayTint)
+        DrawOverlayTint();
+    // A frame's queue is its own: the overlay-tint form drops it.
+    if (afterEffects || overlayTint)
+        EndAfterEffects();
+    RenderDevice::EndScene();
+}
+
+} // namespace
+
+std::uint32_t GetPassKindMask(int kind) {
+    if (kind < 0 || kind >= ePassKindCount)
+        return 0;
+    return kPassKindMasks[kind];
+}
+
+std::uint32_t GetFramePassMask() {
+    std::uint32_t mask = 0;
+    for (std::uint32_t kindMask : kPassKindMasks)
+        mask |= kindMask;
+    return mask;
+}
+
+int DrawPassKind(RenderPassLists& lists, int kind) {
+    const std::uint32_t mask = GetPassKindMask(kind);
+    int drawn = 0;
+    for (int pass = 0; pass < RenderPassLists::kPassCount; ++pass) {
+        if ((mask & Bit(pass)) == 0)
+            continue;
+        RenderDrawItem* const* items = lists.GetDrawArray(pass);
+        const int count = lists.GetDrawCount(pass);
+        for (int i = 0; i < count; ++i) {
+            if (items[i]->mpDraw != nullptr)
+                items[i]->mpDraw(items[i]);
+        }
+        drawn += count;
+    }
+    return drawn;
+}
+
+void RenderScenes() {
+    static constexpr int kAll[] = {ePassKindPreZ, ePassKindOpaque,       ePassKindOutline, ePassKindAlpha,
+                                   ePassKindGlow, ePassKindDepthOfField, ePassKind2DShadow};
+    RenderScenePasses(kAll, ePassKindCount, false);
+}
+
+void RenderScenesWithOverlayTint(std::int32_t) {
+    static constexpr int kMain[] = {ePassKindPreZ, ePassKindOpaque, ePassKindAlpha};
+    RenderScenePasses(kMain, 3, true);
+}
+
+void RenderFrameScenes() {
+    if (RenderDevice::GetState().mCurrentQualityLevel >= 3 && !gbOverlayTint)
+        RenderScenes();
+    else
+        RenderScenesWithOverlayTint(0);
+}
+
+void SetOverlayTintActive(bool active) {
+    gbOverlayTint = active;
+}
+
+bool IsOverlayTintActive() {
+    return gbOverlayTint;
+}

@@ -1,0 +1,157 @@
+#include "renderframe/RenderScenes.h"
+#include "RenderFrameTestSupport.h"
+#include "render/RenderPostEffects.h"
+#include "renderframe/Z4DrawRecord.h"
+#include "scene/Camera.h"
+#include "scene/RenderObject_Viewport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A drawable with one draw record in the opaque pass (4 triangles) and a plain item in the
+// alpha pass, for every view that collects it.
+class Drawable : public RenderObjectInterface {
+public:
+    explicit Drawable(Scene* scene) : RenderObjectInterface(scene) {
+        mOpaque.mPrimitiveCount = 4;
+        mOpaque.mVertexFormat = 0x1;
+    }
+    void Prepare() override {}
+    void Collect(const RenderContext& context) override {
+        context.mpPassLists->Add(1, &mOpaque);
+        context.mpPassLists->Add(5, &mAlpha);
+    }
+    Z4DrawRecord mOpaque;
+    RenderDrawItem mAlpha;
+};
+
+// An opened scene "room" with a camera agent "Cam" (current, and carrying a camera for the
+// viewport) and a viewport agent "Screen" that looks through it.
+class RenderScenesTest : public RenderFrameTest {
+protected:
+    RenderScenesTest() {
+        SceneHooks hooks = GetSceneHooks();
+        hooks.mpHasScriptState = [] { return true; };
+        SetSceneHooks(hooks);
+        mScene = CacheScene("room");
+        mScene->AddAgent("Cam", Handle<PropertySet>());
+        mScene->AddAgent("Screen", Handle<PropertySet>());
+        mScene->Open();
+        Agent* camera = Find("Cam");
+        camera->GetNode()->AddObjData(new Camera(), Symbol());
+        mScene->PushCamera(camera);
+        mViewport = std::make_unique<RenderObject_Viewport>(mScene);
+        mViewport->mpAgent = Find("Screen");
+        mViewport->SetCamera("Cam");
+        mDrawable = std::make_unique<Drawable>(mScene);
+        NotifyEffectManagerFrame();
+    }
+    ~RenderScenesTest() override {
+        mDrawable.reset();
+        mViewport.reset();
+        RenderPostEffects::Get() = RenderPostEffects();
+        SetOverlayTintActive(false);
+        RenderDevice::GetState().mCurrentQualityLevel = 9;
+    }
+
+    Agent* Find(const char* name) { return mScene->FindAgentInfo(Symbol(name))->mpAgent.Get(); }
+
+    // Each record as "<kind> <pass kind> <viewport> <items>".
+    static std::vector<std::string> Passes() {
+        std::vector<std::string> passes;
+        for (const RenderFrameRecord& record : RenderFrameLog::GetRecords()) {
+            if (record.mKind == eRecordScenePass || record.mKind == eRecordViewportPass)
+                passes.push_back(std::string(record.mKind == eRecordScenePass ? "scene " : "viewport ") +
+                                 std::to_string(record.mPassKind) + " " + std::to_string(record.mViewportIndex) + " " +
+                                 std::to_string(record.mItemCount));
+        }
+        return passes;
+    }
+
+    Scene* mScene = nullptr;
+    std::unique_ptr<RenderObject_Viewport> mViewport;
+    std::unique_ptr<Drawable> mDrawable;
+};
+
+TEST_F(RenderScenesTest, OneSceneAndOneViewportRecordEveryPassKindForBothThenTheListsEmpty) {
+    RenderScenes();
+    const std::vector<std::string> expected = {
+        "scene 0 -1 0",   "viewport 0 0 0", "scene 1 -1 1",   "viewport 1 0 1", "scene 2 -1 0",
+        "viewport 2 0 0", "scene 3 -1 1",   "viewport 3 0 1", "scene 4 -1 0",   "viewport 4 0 0",
+        "scene 5 -1 0",   "viewport 5 0 0", "scene 6 -1 0",   "viewport 6 0 0",
+    };
+    EXPECT_EQ(Passes(), expected);
+    // The draw record of each view reached the device; the main view covers the back buffer,
+    // the viewport its rectangle.
+    EXPECT_EQ(mBackend.GetCounters().mDraws, 2);
+    EXPECT_EQ(mBackend.GetCounters().mPrimitives, 8u);
+    RenderViewport rect;
+    mViewport->GetViewportRect(&rect);
+    EXPECT_EQ(RenderFrameLog::GetRecords()[0].mViewport, RenderViewport(1024, 768, 0, 0, 0.0f, 1.0f));
+    EXPECT_EQ(RenderFrameLog::GetRecords()[1].mViewport, rect);
+    EXPECT_FALSE(mBackend.IsInScene());
+
+    mScene->EndRender();
+    EXPECT_TRUE(mScene->mPassLists.IsEmpty());
+    EXPECT_TRUE(mViewport->GetPassLists().IsEmpty());
+}
+
+TEST_F(RenderScenesTest, HiddenScenesAndViewportsAreNotDrawnAndForcedAspectLetterboxesTheMainView) {
+    Find("Screen")->SetVisible(false);
+    Display().mbForcedAspect = true;
+    RenderScenes();
+    EXPECT_EQ(RenderFrameLog::Count(eRecordScenePass), ePassKindCount);
+    EXPECT_EQ(RenderFrameLog::Count(eRecordViewportPass), 0);
+    // The main view draws inside the letterboxed picture (the frame draws the bars after).
+    EXPECT_EQ(RenderFrameLog::GetRecords()[0].mViewport, RenderViewport(1024, 575, 0, 96, 0.0f, 1.0f));
+    mScene->EndRender();
+
+    NotifyEffectManagerFrame();
+    mScene->SetHidden(true);
+    RenderScenes();
+    EXPECT_EQ(RenderFrameLog::Count(eRecordScenePass), 0);
+    EXPECT_TRUE(mScene->mPassLists.IsEmpty());
+    EXPECT_EQ(mBackend.GetCounters().mDraws, 1);
+}
+
+TEST_F(RenderScenesTest, TheRenderStepTakesTheOverlayTintFormBelowQualityThreeOrWithAnOverlayTint) {
+    struct Case {
+        int mQuality;
+        bool mbOverlay;
+        float mOpacity;
+        int mKinds;
+        int mTints;
+    };
+    const Case cases[] = {
+        {9, false, 0.5f, ePassKindCount, 0},
+        {3, false, 0.5f, ePassKindCount, 0},
+        {2, false, 0.5f, 3, 1},
+        {9, true, 0.5f, 3, 1},
+        {9, true, 0.0f, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mQuality << " " << c.mbOverlay << " " << c.mOpacity);
+        NotifyEffectManagerFrame();
+        RenderDevice::GetState().mCurrentQualityLevel = c.mQuality;
+        SetOverlayTintActive(c.mbOverlay);
+        RenderPostEffects::Get().mTintOpacity = c.mOpacity;
+        RenderPostEffects::Get().mTintColor = Color(0.25f, 0.5f, 0.75f, 1.0f);
+        RenderFrameScenes();
+        mScene->EndRender();
+        EXPECT_EQ(RenderFrameLog::Count(eRecordScenePass), c.mKinds);
+        ASSERT_EQ(RenderFrameLog::Count(eRecordOverlayTint), c.mTints);
+        if (c.mTints == 0)
+            continue;
+        const RenderFrameRecord& tint = RenderFrameLog::GetRecords()[static_cast<std::size_t>(2 * c.mKinds)];
+        EXPECT_EQ(tint.mKind, eRecordOverlayTint);
+        EXPECT_EQ(tint.mColor.b, 0.75f);
+        EXPECT_EQ(tint.mColor.a, c.mOpacity);
+        EXPECT_EQ(tint.mBlendMode, RenderDevice::kBlendAlpha);
+    }
+}
+
+} // namespace
