@@ -7,6 +7,7 @@
 #include "chore/ChoreHooks.h"
 #include "containers/ContainersHooks.h"
 #include "core/CoreHooks.h"
+#include "core/Diagnostics.h"
 #include "dialog/DialogHooks.h"
 #include "dlg/data/DlgDataHooks.h"
 #include "language/LanguageHooks.h"
@@ -157,6 +158,7 @@ void InstallStartupHooks() {
     scene.mpApplyDefaultCursorProps = &ApplyDefaultCursorProps;
     scene.mpApplyRolloverCursorProps = &ApplyRolloverCursorProps;
     scene.mpCollectScriptGarbage = &ScriptManager::CollectGarbage;
+    scene.mpResetScriptGCStats = &ResetScriptGCStats;
     scene.mpExecuteScript = &ExecuteScriptForScene;
     SetSceneHooks(scene);
 }

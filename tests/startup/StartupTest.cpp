@@ -43,7 +43,6 @@ const std::set<std::string> kNotInstalledYet = {
     "scene.mpAttachWalkAnimator",
     "scene.mpDeleteAllActingStatuses",
     "scene.mpResetDialogs",
-    "scene.mpResetScriptGCStats",
     "scene.mpResetSubtitleSequences",
     "scene.mpSetWalkAnimatorHidden",
     "scene.mpStopAllPhysicsMotion",
