@@ -10,6 +10,7 @@
 #include "animation/SingleQuaternionValue.h"
 #include "animation/SingleVector3Value.h"
 #include "animation/Z4VertexBufferSample.h"
+#include "keyed_value_probe.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MathTypes.h"
 #include "meta/Meta.h"
@@ -50,23 +51,6 @@ RecordStream::Written Write(Contents& contents) {
     return RecordStream::WriteWith([&](MetaStream& stream) { SerializeAll(contents, stream); });
 }
 
-template <class T> void EvaluateAround(KeyframedValue<T>& value) {
-    const std::int32_t count = std::min(value.mSamples.GetSize(), 16);
-    for (std::int32_t i = 0; i < count; ++i) {
-        const float time = value.mSamples[i].mTime;
-        for (float t : {time, time - 0.01f, time + 0.01f}) {
-            ComputedValue<T> record;
-            value.ComputeValue(&record, t, 1.0f);
-        }
-    }
-    ComputedValue<T> record;
-    value.ComputeValue(&record, -1.0f, 1.0f);
-    const std::uint32_t flags = value.mFlags;
-    value.mFlags |= AnimationValueInterfaceBase::kValueAdditive;
-    value.ComputeValue(&record, 1e9f, 1.0f);
-    value.mFlags = flags;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -92,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SerializeAll(read, stream);
         Serialize(rotation, stream);
     }
-    EvaluateAround(read.mPositions);
-    EvaluateAround(read.mNormals);
+    EvaluateKeyedValueAround(read.mPositions);
+    EvaluateKeyedValueAround(read.mNormals);
 
     const RecordStream::Written written = Write(read);
     fileSystem->mFiles["in.bin"] = StreamFile(written.mClasses, written.mBody);

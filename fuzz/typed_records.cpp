@@ -15,6 +15,7 @@
 #include "chore/AnimOrChore.h"
 #include "chore/AnimOrChoreKeys.h"
 #include "chore/PhonemeTable.h"
+#include "keyed_value_probe.h"
 #include "media/AudioData.h"
 #include "media/MovieCaptureInfo.h"
 #include "media/SoundData.h"
@@ -59,22 +60,8 @@ template <class T> const std::vector<StreamClass>& Classes(T (*makeFull)()) {
 
 template <class T> void Inspect(T&) {}
 
-// Evaluates a keyed value at and around its first keys, before them, after them and additively.
 template <class T> void Inspect(KeyframedValue<T>& value) {
-    const std::int32_t count = std::min(value.mSamples.GetSize(), 16);
-    for (std::int32_t i = 0; i < count; ++i) {
-        const float time = value.mSamples[i].mTime;
-        for (float t : {time, time - 0.01f, time + 0.01f}) {
-            ComputedValue<T> record;
-            value.ComputeValue(&record, t, 1.0f);
-        }
-    }
-    ComputedValue<T> record;
-    value.ComputeValue(&record, -1.0f, 1.0f);
-    const std::uint32_t flags = value.mFlags;
-    value.mFlags |= AnimationValueInterfaceBase::kValueAdditive;
-    value.ComputeValue(&record, 1e9f, 1.0f);
-    value.mFlags = flags;
+    EvaluateKeyedValueAround(value);
 }
 
 // sizeBlocks: whether the file read first claims to hold size blocks; what is written always has
