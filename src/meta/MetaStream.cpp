@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 
 bool MetaStream::sbBlockWrite = false;
 
@@ -641,13 +640,13 @@ bool MetaStream::CloseWrite() {
             Serialize(entry.mTypeSymbolCrc);
             Serialize(entry.mVersionCrc);
         }
-        JobManager* manager = GetJobManager();
-        if (manager != nullptr && bodyLength >= kJobRunBytes && !mbWriteFailed) {
+        JobManager* manager = bodyLength >= kJobRunBytes ? GetJobManager() : nullptr;
+        if (manager != nullptr && !mbWriteFailed) {
             FlushStaging();
             WriteBodyAsJobs(*manager, *body, bodyLength);
         }
-        // The body's pages go through the transform where they lie.
-        std::uint32_t copied = manager != nullptr && bodyLength >= kJobRunBytes ? bodyLength : 0;
+        // Else the body's pages go through the transform where they lie, on this thread.
+        std::uint32_t copied = manager != nullptr ? bodyLength : 0;
         for (std::int32_t page = 0; copied < bodyLength && !mbWriteFailed; ++page) {
             std::uint32_t length = 0;
             const std::uint8_t* pageBytes = body->GetPage(page, length);
