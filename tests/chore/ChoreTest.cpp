@@ -18,7 +18,7 @@
 
 namespace {
 
-// A chore with every member set, one resource and one agent.
+// A chore with every member set, one resource and one agent, each with every field set.
 void Fill(Chore& chore) {
     chore.mName = "sit.chore";
     chore.mFlags.mFlags = 5;
@@ -26,8 +26,29 @@ void Fill(Chore& chore) {
     chore.mRenderDelay = 3;
     chore.mChoreSceneFile = "room.scene";
     chore.mSynchronizedToLocalization = Symbol("greeting");
-    chore.AddResource()->mhObject.SetObject(String("walk.tdep"), GetMetaClassDescription<TestDependent>());
-    chore.AddAgent()->mAgentName = "Bob";
+    ChoreResource* resource = chore.AddResource();
+    resource->mResName = "walk.tdep";
+    resource->mResLength = 1.75f;
+    resource->mPriority = -4;
+    resource->mFlags.mFlags = ChoreResource::kNoMoverValues | ChoreResource::kEndsSequence;
+    resource->mhObject.SetObject(String("walk.tdep"), GetMetaClassDescription<TestDependent>());
+    resource->mBlocks.AppendElement({0.5f, 1.25f, true, 2.0f});
+    resource->mBlocks.AppendElement({1.5f, 2.5f, false, 1.0f});
+    resource->mbEnabled = false;
+    // An animation stored without a name takes the stream's file name: named, it reads back as it is.
+    resource->mControlAnimation.mName = Symbol("walk values");
+    ChoreAgent* agent = chore.AddAgent();
+    agent->mAgentName = "Bob";
+    agent->mFlags.mFlags = 9;
+    agent->mResources.AppendElement(0);
+    agent->mResources.AppendElement(7);
+    agent->mAttachment.mbDoAttach = true;
+    agent->mAttachment.mAttachTo = "Horse";
+    agent->mAttachment.mAttachToNode = "saddle";
+    agent->mAttachment.mAttachPos = Vector3(1.0f, 2.0f, 3.0f);
+    agent->mAttachment.mAttachQuat = Quaternion(0.0f, 0.6f, 0.0f, 0.8f);
+    agent->mAttachment.mbAttachPreserveWorldPos = true;
+    agent->mAttachment.mbLeaveAttachedWhenComplete = true;
 }
 
 using ChoreStreamTest = ChoreCacheTest;
@@ -40,6 +61,17 @@ TEST(Chore, IsFoundByItsExtensionAndListsItsMembersInStoredOrder) {
         MemberNames(description),
         (std::vector<std::string>{"mName", "mFlags", "mLength", "mNumResources", "mNumAgents", "mEditorProps",
                                   "mChoreSceneFile", "mRenderDelay", "mSynchronizedToLocalization", "mDependencies"}));
+    EXPECT_EQ(MemberNames(GetMetaClassDescription<ChoreResource>()),
+              (std::vector<std::string>{"mResName", "mResLength", "mPriority", "mFlags", "mhObject",
+                                        "mControlAnimation", "mBlocks", "mbEnabled", "mResourceProperties"}));
+    EXPECT_EQ(MemberNames(GetMetaClassDescription<ChoreResource::Block>()),
+              (std::vector<std::string>{"mStartTime", "mEndTime", "mbLoopingBlock", "mScale"}));
+    EXPECT_EQ(MemberNames(GetMetaClassDescription<ChoreAgent>()),
+              (std::vector<std::string>{"mAgentName", "mFlags", "mResources", "mAttachment"}));
+    EXPECT_EQ(MemberNames(GetMetaClassDescription<ChoreAgent::Attachment>()),
+              (std::vector<std::string>{"mbDoAttach", "mAttachTo", "mAttachToNode", "mAttachPos", "mAttachQuat",
+                                        "mbAttachPreserveWorldPos", "mbLeaveAttachedWhenComplete"}));
+    EXPECT_TRUE(Chore().mFlags.Test(Chore::kLooping));
 }
 
 TEST_F(ChoreStreamTest, IsStoredAsItsMembersThenItsResourcesAndAgents) {
@@ -51,12 +83,11 @@ TEST_F(ChoreStreamTest, IsStoredAsItsMembersThenItsResourcesAndAgents) {
     const std::string setBody = mStreams.Write(emptySet, "set.bin").mFile.mBody;
     const ObjectStreams::Written written = mStreams.Write(chore);
     ASSERT_EQ(written.mResult, eMetaOp_Succeed);
-    const std::string expected = Block(Text("sit.chore")) + LE32(5) + F32(2.5f) + LE32(1) + LE32(1) + Block(setBody) +
-                                 Block(Text("room.scene")) + LE32(3) + LE64(Symbol("greeting").GetCRC()) + LE32(0) +
-                                 Block("0") +               // no dependency list
-                                 Block(Text("walk.tdep")) + // the resource's handle
-                                 Block(Text("Bob"));        // the agent's name
-    EXPECT_EQ(written.mFile.mBody, expected);
+    // The chore's own members come first, then the elements by their own walks.
+    const std::string members = Block(Text("sit.chore")) + LE32(5) + F32(2.5f) + LE32(1) + LE32(1) + Block(setBody) +
+                                Block(Text("room.scene")) + LE32(3) + LE64(Symbol("greeting").GetCRC()) + LE32(0) +
+                                Block("0"); // no dependency list
+    EXPECT_EQ(written.mFile.mBody.substr(0, members.size()), members);
     EXPECT_EQ(chore.mNumResources, 1);
 
     Chore back;
@@ -64,18 +95,39 @@ TEST_F(ChoreStreamTest, IsStoredAsItsMembersThenItsResourcesAndAgents) {
     const ObjectStreams::Read read = mStreams.ReadBack(back, written);
     EXPECT_EQ(read.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mErrorFlags, 0u);
-    EXPECT_EQ(read.mConsumed, expected.size());
+    EXPECT_EQ(read.mConsumed, written.mFile.mBody.size());
     EXPECT_EQ(back.mName, "sit.chore");
+    EXPECT_EQ(back.mFlags.mFlags, 5u);
     EXPECT_EQ(back.mLength, 2.5f);
     EXPECT_EQ(back.mRenderDelay, 3);
     EXPECT_EQ(back.mChoreSceneFile, "room.scene");
     EXPECT_EQ(back.mSynchronizedToLocalization, Symbol("greeting"));
     EXPECT_EQ(back.mDependencies.GetNames(), nullptr);
     ASSERT_EQ(back.mResources.GetSize(), 1);
-    EXPECT_EQ(back.mResources[0]->mhObject.GetObjectName(), "walk.tdep");
+    const ChoreResource& resource = *back.mResources[0];
+    const ChoreResource& original = *chore.mResources[0];
+    EXPECT_EQ(resource.mResName, "walk.tdep");
+    EXPECT_EQ(resource.mResLength, 1.75f);
+    EXPECT_EQ(resource.mPriority, -4);
+    EXPECT_EQ(resource.mFlags, original.mFlags);
+    EXPECT_EQ(resource.mhObject.GetObjectName(), "walk.tdep");
+    ASSERT_EQ(resource.mBlocks.GetSize(), 2);
+    EXPECT_EQ(resource.mBlocks[0], original.mBlocks[0]);
+    EXPECT_EQ(resource.mBlocks[1], original.mBlocks[1]);
+    EXPECT_FALSE(resource.mbEnabled);
+    EXPECT_EQ(resource.mControlAnimation.mName, Symbol("walk values"));
     ASSERT_EQ(back.mAgents.GetSize(), 1);
-    EXPECT_EQ(back.mAgents[0]->mAgentName, "Bob");
+    const ChoreAgent& agent = *back.mAgents[0];
+    EXPECT_EQ(agent.mAgentName, "Bob");
+    EXPECT_EQ(agent.mFlags.mFlags, 9u);
+    ASSERT_EQ(agent.mResources.GetSize(), 2);
+    EXPECT_EQ(agent.mResources[0], 0);
+    EXPECT_EQ(agent.mResources[1], 7);
+    EXPECT_EQ(agent.mAttachment, chore.mAgents[0]->mAttachment);
     EXPECT_EQ(back.mNumAgents, 1);
+
+    // Written again, the chore read back gives the same bytes.
+    EXPECT_EQ(mStreams.Write(back).mFile.mBody, written.mFile.mBody);
 }
 
 TEST_F(ChoreStreamTest, ReadingLoadsTheNamedDependencies) {
@@ -163,7 +215,7 @@ TEST_F(ChoreStreamTest, LoadedThroughTheCacheItKeepsItsRecordAndAnswersItsOperat
     String name("renamed.chore");
     EXPECT_EQ(Meta::PerformOperation(chore, description, nullptr, eMetaOpSetObjectName, &name), eMetaOp_Succeed);
     EXPECT_EQ(chore->mName, "renamed.chore");
-    // Nothing plays before the playback layer exists.
+    // Without a play context nothing plays.
     EXPECT_EQ(Meta::PerformOperation(chore, description, nullptr, eMetaOpPlay, nullptr), eMetaOp_Fail);
 }
 
