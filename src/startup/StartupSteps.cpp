@@ -3,6 +3,7 @@
 
 #include "app/EngineSteps.h"
 #include "app/GameEngine.h"
+#include "chore/ChoreInst.h"
 #include "core/Console.h"
 #include "core/String.h"
 #include "renderframe/RenderFrameHooks.h"
@@ -79,6 +80,11 @@ bool SetupPendingAgents(const EngineStepArgs&) {
     return true;
 }
 
+bool UpdateChoreInstances(const EngineStepArgs&) {
+    ChoreInst::UpdateAll();
+    return true;
+}
+
 bool UpdateTriggers(const EngineStepArgs&) {
     Trigger::UpdateAll();
     return true;
@@ -148,6 +154,8 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepEndRenderScenes, &EndRenderScenes);
     SetEngineStep(eEngineStepReleaseModulePropertyHandles, &ReleaseModuleHandles);
     SetEngineStep(eEngineStepDeleteProjectionCameras, &DeleteProjectionCameras);
+    // chore
+    SetEngineStep(eEngineStepUpdateChoreInstances, &UpdateChoreInstances);
     // renderframe
     SetEngineStep(eEngineStepNotifyEffectManagerFrame, &NotifyEffectManager);
     SetEngineStep(eEngineStepRenderScenes, &RenderTheScenes);

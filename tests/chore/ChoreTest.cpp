@@ -1,5 +1,7 @@
 #include "chore/Chore.h"
 
+#include "animation/KeyframedValue.h"
+
 #include "ChoreTestSupport.h"
 #include "core/Symbol.h"
 #include "meta/Meta.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -258,6 +261,93 @@ TEST_F(ChoreStreamTest, ObjectStateAndCollectionReachTheElements) {
     ASSERT_EQ(agents.GetCount(), 2);
     EXPECT_EQ(agents.GetItem(0), chore.mAgents[0].Get());
     EXPECT_EQ(agents.GetItem(1), chore.mAgents[1].Get());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ChoreOperations, AgentsAndResourcesAreFoundByNameIgnoringCaseAndByIndexInRange) {
+    Chore chore;
+    for (const char* name : {"Bob", "Ann", "bob"})
+        chore.AddAgent()->mAgentName = name;
+    for (const char* name : {"Wave.anm", "talk.vox", "wave.ANM"})
+        chore.AddResource()->mResName = name;
+    EXPECT_EQ(chore.FindAgent("BOB"), 0);
+    EXPECT_EQ(chore.FindAgent("ann"), 1);
+    EXPECT_EQ(chore.FindAgent("Cy"), -1);
+    EXPECT_EQ(chore.FindAgent(""), -1);
+    EXPECT_EQ(chore.FindResource("WAVE.anm"), 0);
+    EXPECT_EQ(chore.FindResource("none"), -1);
+    DCArray<int> indices;
+    chore.FindResources("wave.anm", indices);
+    ASSERT_EQ(indices.GetSize(), 2);
+    EXPECT_EQ(indices[0], 0);
+    EXPECT_EQ(indices[1], 2);
+
+    for (const int index : {-1, 3, 1000}) {
+        SCOPED_TRACE(index);
+        EXPECT_FALSE(chore.GetAgent(index));
+        EXPECT_FALSE(chore.GetResource(index));
+        EXPECT_FALSE(chore.RemoveAgent(index));
+    }
+    EXPECT_EQ(chore.GetAgent(1)->mAgentName, "Ann");
+    EXPECT_EQ(chore.GetResource(1)->mResName, "talk.vox");
+
+    DCArray<String> names;
+    names.AppendElement(String("kept"));
+    chore.GetAgentNames(names);
+    ASSERT_EQ(names.GetSize(), 4);
+    EXPECT_EQ(names[1], "Bob");
+    EXPECT_EQ(names[3], "bob");
+
+    EXPECT_TRUE(chore.RemoveAgent(0));
+    EXPECT_EQ(chore.mNumAgents, 2);
+    EXPECT_EQ(chore.FindAgent("bob"), 1);
+}
+
+TEST(ChoreOperations, SettingNoLengthRecomputesItFromTheLastBlocksAndTheValues) {
+    Chore empty;
+    empty.mLength = 9.0f;
+    empty.SetLength(0.0f);
+    EXPECT_EQ(empty.mLength, 0.0f);
+
+    Chore chore;
+    ChoreResource* early = chore.AddResource();
+    early->mBlocks.AppendElement({0.0f, 4.0f, false, 1.0f});
+    early->mBlocks.AppendElement({1.0f, 2.0f, false, 1.0f}); // the last block counts, not the latest
+    ChoreResource* keyed = chore.AddResource();
+    auto* values = Animation::NewValue<KeyframedValue<float>>();
+    KeyframedValue<float>::Sample sample;
+    sample.mTime = 3.5f;
+    values->mSamples.AppendElement(sample);
+    keyed->mControlAnimation.AddValue(values);
+    chore.AddResource(); // nothing: ends at 0
+    struct Case {
+        float given;
+        float length;
+    };
+    for (const Case& c : {Case{2.0f, 2.0f}, Case{0.0f, 3.5f}, Case{-1.0f, 3.5f}, Case{NAN, 3.5f}, Case{8.0f, 8.0f}}) {
+        SCOPED_TRACE(c.given);
+        chore.SetLength(c.given);
+        EXPECT_EQ(chore.mLength, c.length);
+    }
+    keyed->mControlAnimation.ClearValues();
+    chore.SetLength(0.0f);
+    EXPECT_EQ(chore.mLength, 2.0f);
+}
+
+TEST(ChoreOperations, TheDefaultAgentRemapIsReplacedByACopy) {
+    Map<String, String> table;
+    table[String("default")] = String("Hero");
+    Chore::SetDefaultAgentRemap(table);
+    table[String("other")] = String("Nobody");
+    ASSERT_EQ(Chore::GetDefaultAgentRemap().size(), 1u);
+    Chore::SetDefaultAgentRemap(Chore::GetDefaultAgentRemap());
+    ASSERT_NE(Chore::GetDefaultAgentRemap().Find(String("default")), nullptr);
+    EXPECT_EQ(*Chore::GetDefaultAgentRemap().Find(String("default")), "Hero");
+    Chore::SetDefaultAgentRemap(Map<String, String>());
+    EXPECT_TRUE(Chore::GetDefaultAgentRemap().empty());
 }
 
 } // namespace

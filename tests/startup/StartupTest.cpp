@@ -17,6 +17,7 @@ namespace {
 // subtitles, languages, acting, dialogs, physics and input; and the engine cycle's steps of
 // subsystems not built (app/EngineSteps.h). Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
+    "chore.mpResetAllNavCams",
     "app.mpGetGameLanguage",
     "app.mpIsDlg20SystemEnabled",
     "app.mpIsLanguageLocalization",
@@ -65,7 +66,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.InputMapper::UpdateAll",
     "engine.SaveGame::UpdatePendingRestore",
     "engine.DialogManager::Update",
-    "engine.ChoreInst::UpdateAll",
     "engine.AnimationManager::UpdateAll",
     "engine.NavCam::PeriodicCall",
     "engine.Mover::UpdateAll",
@@ -214,6 +214,8 @@ const char* const kRegisteredTypes[] = {
     "class CompressedKeys<class Handle<class PhonemeTable> >",
     "class SingleValue<class AnimOrChore>",
     "class SingleValue<class Handle<class PhonemeTable> >",
+    "class ChoreInst",
+    "class ChoreAgentInst",
     // renderframe
     "class Z4VertexBuffer",
     "class Z4IndexBuffer",
