@@ -76,3 +76,17 @@ void InstallAnimationHooks() {
     };
     SetSceneHooks(scene);
 }
+
+namespace {
+
+AnimationHooks sHooks;
+
+} // namespace
+
+const AnimationHooks& GetAnimationHooks() {
+    return sHooks;
+}
+
+void SetAnimationHooks(const AnimationHooks& hooks) {
+    sHooks = hooks;
+}

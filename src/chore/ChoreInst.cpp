@@ -1,5 +1,6 @@
 #include "chore/ChoreInst.h"
 
+#include "animation/AnimationManager.h"
 #include "animation/AnimationMixer.h"
 #include "chore/ChoreHooks.h"
 #include "core/Console.h"
@@ -49,9 +50,16 @@ Ptr<Agent> FindWorldAgent(const String& name) {
     return agent;
 }
 
-// Applies the agent instance to its world agent under the chore's controller. The animation
-// manager is not built yet: until it is, the agent's own mixers do not see the chore.
-void ApplyToAgent(Agent* /*agent*/, ChoreAgentInst* /*instance*/, PlaybackController* /*controller*/) {}
+// Applies the agent instance to its world agent under the chore's controller, through the
+// agent's animation manager (made when absent): the agent's own mixers then hold the instance's
+// mixers until the controller is killed.
+void ApplyToAgent(Agent* agent, ChoreAgentInst* instance, PlaybackController* controller) {
+    AnimationManager* manager = AnimationManager::FromAgent(agent, true);
+    if (manager == nullptr)
+        return;
+    Ptr<PlaybackController> held(controller);
+    manager->ApplyAnimation(held, Ptr<Animation>(instance), AnimationManager::kTargetAll);
+}
 
 } // namespace
 

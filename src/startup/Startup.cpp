@@ -75,6 +75,7 @@ std::vector<HookState> ListHooks() {
     AddHooks(hooks, "app", GetAppHooks());
     AddHooks(hooks, "script", GetScriptHooks());
     AddHooks(hooks, "scene", GetSceneHooks());
+    AddHooks(hooks, "animation", GetAnimationHooks());
     AddHooks(hooks, "chore", GetChoreHooks());
     for (int id = 0; id < eEngineStepCount; ++id) {
         const EngineStep& step = GetEngineStep(static_cast<EngineStepId>(id));

@@ -3,12 +3,16 @@
 #include "ChoreTestSupport.h"
 #include "animation/AnimatedValueInterface.h"
 #include "animation/Animation.h"
+#include "animation/AnimationManager.h"
 #include "animation/AnimationMixer.h"
 #include "animation/ComputedValue.h"
+#include "animation/ComputedValueDerived.h"
 #include "chore/Chore.h"
 #include "chore/ChoreHooks.h"
 #include "playback/PlaybackController.h"
 #include "playback/PlaybackHooks.h"
+#include "propertyset/PropertySet.h"
+#include "propertyset/PropertySetHooks.h"
 #include "rendercounters/RenderCounters.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
@@ -57,6 +61,9 @@ protected:
     ChoreInstTest() : mSavedHooks(GetChoreHooks()) {
         RegisterPlaybackTypes();
         RegisterMixerCreator<float>();
+        RegisterComputedValueCreator<float>();
+        GetMetaClassDescription<PropertySet>();
+        InstallPropertySetHooks();
         GetMetaClassDescription<Chore>();
         GetMetaClassDescription<Animation>();
         GetMetaClassDescription<ChoreInst>();
@@ -237,6 +244,52 @@ TEST_F(ChoreInstTest, AnAgentsValuesPlayUnderTheirResourceLaneOnlyWithinItsBlock
     EXPECT_EQ(heldLane->GetParent(), nullptr);
     EXPECT_EQ(Contributions(mixer), 0);
     EXPECT_EQ(instance->GetLaneCount(), 0);
+}
+
+TEST_F(ChoreInstTest, TheAgentsMixersHoldTheChoreUnderItsControllerUntilItIsKilled) {
+    const Ptr<Agent> x = MakeAgent("X");
+    const Handle<PropertySet> props = mpCache->AddCachedObject<PropertySet>(String("x.prop"), new PropertySet());
+    x->SetRuntimeProperties(props);
+    props.GetObject()->SetKeyValue(Symbol("Alpha"), -1.0f, true);
+    const Handle<Animation> wave = CacheAnimation(
+        "wave.anm", {Animation::NewValue<TimeValue>("Alpha", AnimationValueInterfaceBase::kValuePropertyTarget)});
+    Chore chore;
+    chore.mName = "wave.chore";
+    chore.mLength = 4.0f;
+    ChoreAgent* agent = chore.AddAgent();
+    agent->mAgentName = "X";
+    AddResource(chore, *agent, wave, {{1.0f, 4.0f, false, 1.0f}});
+
+    PlaybackController* controller = NewController();
+    ChoreInst* instance = chore.CreateInstance(10, nullptr, controller);
+    ASSERT_NE(instance, nullptr);
+    AnimationManager* manager = AnimationManager::FromAgent(x.Get(), false);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetControllers().count(Ptr<PlaybackController>(controller)), 1u);
+    AnimationManager::AnimatedPropertyValue* alpha = manager->FindAnimatedProperty(Symbol("Alpha"));
+    ASSERT_NE(alpha, nullptr);
+    // The agent's mixer holds the instance's mixer of that name under the chore's controller.
+    ASSERT_EQ(alpha->mpBaseMixer->GetInactiveValues().GetCount() + alpha->mpBaseMixer->GetActiveValues().GetCount(), 1);
+    const AnimationMixerValueInfo* entry = alpha->mpBaseMixer->GetInactiveValues().GetHead();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->mpController.Get(), controller);
+    EXPECT_EQ(entry->mpValue, instance->FindAgentInst(x.Get())->mValues[0].Get());
+
+    controller->Play();
+    PlaybackController::UpdateAll(0.0f, 0.0f);
+    float value = 0.0f;
+    for (const float chore_time : {1.5f, 2.5f}) {
+        SCOPED_TRACE(chore_time);
+        PlaybackController::UpdateAll(chore_time - controller->GetTime(), 0.0f);
+        ChoreInst::UpdateAll();
+        manager->Update(AnimationManager::kTargetProperties);
+        ASSERT_TRUE(props.GetObject()->GetKeyValue(Symbol("Alpha"), value, false));
+        EXPECT_FLOAT_EQ(value, chore_time - 1.0f); // the lane's time: the chore's minus the block start
+    }
+
+    controller->Kill();
+    EXPECT_EQ(manager->GetControllers().count(Ptr<PlaybackController>(controller)), 0u);
+    EXPECT_EQ(alpha->mpBaseMixer->GetInactiveValues().GetCount() + alpha->mpBaseMixer->GetActiveValues().GetCount(), 0);
 }
 
 TEST_F(ChoreInstTest, ConstantAndMoverValuesStayOutWhenTheFlagsSaySo) {

@@ -17,6 +17,9 @@ namespace {
 // subtitles, languages, acting, dialogs, physics and input; and the engine cycle's steps of
 // subsystems not built (app/EngineSteps.h). Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
+    "animation.mpFindMesh",
+    "animation.mpFindStyle",
+    "animation.mpGetMover",
     "chore.mpResetAllNavCams",
     "app.mpGetGameLanguage",
     "app.mpIsDlg20SystemEnabled",
@@ -66,7 +69,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.InputMapper::UpdateAll",
     "engine.SaveGame::UpdatePendingRestore",
     "engine.DialogManager::Update",
-    "engine.AnimationManager::UpdateAll",
     "engine.NavCam::PeriodicCall",
     "engine.Mover::UpdateAll",
     "engine.MoviePlayer::UpdateAll",
