@@ -16,7 +16,8 @@
 
 namespace {
 
-// A stored element holds at least the u32 length of its one text, with or without a size block.
+// A stored element holds at least the u32 length of its name (far more in fact): the bound that
+// counts are checked against.
 constexpr std::uint32_t kMinStoredElementBytes = 4;
 
 // Reads count elements of T into array, which was emptied; false when one failed or the stream

@@ -20,9 +20,9 @@
 class ChoreInst;
 class PlaybackController;
 
-// A chore: a timed set of resources played on named agents, the resource of "chore" files. So
-// far this holds its registered layout, its stored form and its bookkeeping; playing comes with
-// the playback layer.
+// A chore: a timed set of resources played on named agents, the resource of "chore" files: its
+// registered layout, its stored form, its lookups and the building of its instances
+// (chore/ChoreInst.h), which play it on a controller.
 //
 // Stored form (operation 20): the members by the default walk (chain order below), then each
 // resource and then each agent by its default walk, mNumResources and mNumAgents of them with no
