@@ -184,6 +184,18 @@ TEST_F(ChoreInstTest, CreatingAnInstanceNamesTheControllerAndRemapsItsAgents) {
     EXPECT_EQ(chore.CreateInstance(1, nullptr, nullptr), nullptr);
 }
 
+TEST_F(ChoreInstTest, BuildingLoadsTheChoresResourcesAndDependenciesFirst) {
+    AddDependentFile("listed.tdep", {});
+    AddDependentFile("played.tdep", {});
+    Chore chore;
+    chore.mDependencies.SetNames(Names({"listed.tdep"}));
+    chore.AddResource()->mhObject.SetObject(String("played.tdep"), GetMetaClassDescription<TestDependent>());
+    ASSERT_FALSE(IsLoaded("played.tdep"));
+    ASSERT_NE(chore.CreateInstance(0, nullptr, NewController()), nullptr);
+    EXPECT_TRUE(IsLoaded("listed.tdep"));
+    EXPECT_TRUE(IsLoaded("played.tdep"));
+}
+
 TEST_F(ChoreInstTest, AnAgentsValuesPlayUnderTheirResourceLaneOnlyWithinItsBlocks) {
     const Ptr<Agent> x = MakeAgent("X");
     auto* moving = Animation::NewValue<TimeValue>("Alpha");

@@ -171,6 +171,29 @@ TEST_F(ChoreStreamTest, CountsThatCannotFitTheDataFailTheRead) {
     }
 }
 
+TEST_F(ChoreStreamTest, ElementCountsThatCannotFitTheDataFailTheRead) {
+    Chore chore;
+    Fill(chore);
+    const ObjectStreams::Written written = mStreams.Write(chore);
+    // The resource's block count sits before its first block; the agent's resource count
+    // before its two indices.
+    const std::size_t blocks = written.mFile.mBody.find(F32(0.5f) + F32(1.25f));
+    const std::size_t indices = written.mFile.mBody.find(LE32(2) + LE32(0) + LE32(7));
+    ASSERT_NE(blocks, std::string::npos);
+    ASSERT_NE(indices, std::string::npos);
+    for (const std::size_t at : {blocks - 4, indices}) {
+        SCOPED_TRACE(at);
+        mConsole.Clear();
+        std::string body = written.mFile.mBody;
+        body.replace(at, 4, LE32(0x40000000u));
+        Chore back;
+        const ObjectStreams::Read read = mStreams.ReadInto(back, body, written.mFile.mClasses);
+        EXPECT_EQ(read.mResult, eMetaOp_Fail);
+        EXPECT_NE(read.mErrorFlags & kMetaStreamErrorFailed, 0u);
+        EXPECT_EQ(mConsole.LinesOn("FileSystem").size(), 1u) << testing::PrintToString(mConsole.Lines());
+    }
+}
+
 TEST_F(ChoreStreamTest, ACopySharesTheElementsButOwnsItsDependencyListAndNoRecord) {
     Chore chore;
     Fill(chore);
