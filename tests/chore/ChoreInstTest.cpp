@@ -418,6 +418,37 @@ TEST_F(ChoreInstTest, ACompletedChoreResetsTheNavigationCamerasOnlyWhenItsFlagAs
     }
 }
 
+TEST_F(ChoreInstTest, AChoreInsideAChorePlaysItsAgentOfTheSameNameOnTheLane) {
+    const Ptr<Agent> x = MakeAgent("X");
+    const Handle<Animation> wave = CacheAnimation("wave.anm", {Animation::NewValue<TimeValue>("Alpha")});
+    const Handle<Animation> nod = CacheAnimation("nod.anm", {Animation::NewValue<TimeValue>("Beta")});
+    auto* inner = static_cast<Chore*>(GetMetaClassDescription<Chore>()->New());
+    const Handle<Chore> innerHandle = mpCache->AddCachedObject<Chore>(String("inner.chore"), inner);
+    ChoreAgent* other = inner->AddAgent();
+    other->mAgentName = "Other";
+    AddResource(*inner, *other, nod, {});
+    ChoreAgent* same = inner->AddAgent();
+    same->mAgentName = "x";
+    AddResource(*inner, *same, wave, {});
+
+    Chore outer;
+    ChoreAgent* agent = outer.AddAgent();
+    agent->mAgentName = "X";
+    AddResource(outer, *agent, innerHandle, {{0.0f, 2.0f, false, 1.0f}});
+    PlaybackController* controller = NewController();
+    ChoreInst* instance = outer.CreateInstance(0, nullptr, controller);
+    ASSERT_NE(instance, nullptr);
+    const Ptr<ChoreAgentInst> played = instance->FindAgentInst(x.Get());
+    ASSERT_TRUE(played);
+    ASSERT_EQ(played->mValues.GetSize(), 1);
+    EXPECT_EQ(played->mValues[0]->mName, Symbol("Alpha"));
+    const auto* mixer = dynamic_cast<const AnimationMixerBase*>(played->mValues[0].Get());
+    ASSERT_NE(mixer, nullptr);
+    const AnimationMixerValueInfo* entry = mixer->GetInactiveValues().GetHead();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->mpController.Get(), instance->GetLane(0));
+}
+
 TEST_F(ChoreInstTest, AChoreThatPlaysItselfStopsAtTheNestingLimit) {
     const Ptr<Agent> x = MakeAgent("X");
     auto* looped = static_cast<Chore*>(GetMetaClassDescription<Chore>()->New());
