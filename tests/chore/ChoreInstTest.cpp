@@ -7,8 +7,13 @@
 #include "animation/AnimationMixer.h"
 #include "animation/ComputedValue.h"
 #include "animation/ComputedValueDerived.h"
+#include "animation/Skeleton.h"
+#include "animation/SkeletonInstance.h"
 #include "chore/Chore.h"
 #include "chore/ChoreHooks.h"
+#include "core/FrameTimer.h"
+#include "core/GameEngineCore.h"
+#include "meta/MathTypes.h"
 #include "playback/PlaybackController.h"
 #include "playback/PlaybackHooks.h"
 #include "propertyset/PropertySet.h"
@@ -43,6 +48,21 @@ public:
     bool IsConstant() const override { return mbConstant; }
 
     bool mbConstant;
+};
+
+// A joint's translation along x that follows the evaluation time.
+class SlidingJoint : public AnimatedValueInterface<Transform> {
+public:
+    explicit SlidingJoint(const char* joint) {
+        mName = Symbol(joint);
+        mFlags = 3u << AnimationValueInterfaceBase::kTargetKindShift; // a skeleton joint
+    }
+    void ComputeValue(void* result, float time, float /*weight*/) override {
+        auto* record = static_cast<ComputedValue<Transform>*>(result);
+        record->mValue = Transform(Quaternion(), Vector3(time, 0.0f, 0.0f));
+        record->mTransContribution = 1.0f;
+        record->mRotContribution = 1.0f;
+    }
 };
 
 constexpr std::uint32_t MoverKind() {
@@ -302,6 +322,64 @@ TEST_F(ChoreInstTest, TheAgentsMixersHoldTheChoreUnderItsControllerUntilItIsKill
     controller->Kill();
     EXPECT_EQ(manager->GetControllers().count(Ptr<PlaybackController>(controller)), 0u);
     EXPECT_EQ(alpha->mpBaseMixer->GetInactiveValues().GetCount() + alpha->mpBaseMixer->GetActiveValues().GetCount(), 0);
+}
+
+TEST_F(ChoreInstTest, AnAgentsJointMovesWithTheChoreOverTheFrames) {
+    RegisterMixerCreator<Transform>();
+    GetMetaClassDescription<Skeleton>();
+    GetMetaClassDescription<SkeletonInstance>();
+    auto* skeleton = static_cast<Skeleton*>(MetaClassDescription_Typed<Skeleton>::New());
+    for (const auto& [name, parent] : {std::pair{"root", -1}, std::pair{"arm", 0}}) {
+        Skeleton::Entry joint;
+        joint.mJointName = Symbol(name);
+        joint.mParentIndex = parent;
+        skeleton->mEntries.AppendElement(joint);
+    }
+    const Handle<Skeleton> body = mpCache->AddCachedObject<Skeleton>(String("body.skl"), skeleton);
+    const Handle<PropertySet> module =
+        mpCache->AddCachedObject<PropertySet>(String("module_skeleton.prop"), new PropertySet());
+    const Handle<PropertySet> props = mpCache->AddCachedObject<PropertySet>(String("x.prop"), new PropertySet());
+    props.GetObject()->AddParent(module, false);
+    props.GetObject()->SetKeyValue(Symbol(SkeletonInstance::kSkeletonFileKey), body, true);
+    Ptr<Agent> x = MakeAgent("X");
+    x->SetRuntimeProperties(props);
+    SkeletonInstance::SetupAgent(x, module);
+    SkeletonInstance* instance = SkeletonInstance::FindOnAgent(x.Get());
+    ASSERT_NE(instance, nullptr);
+    Node* arm = instance->FindNode(Symbol("arm"))->mpNode.Get();
+
+    const Handle<Animation> slide = CacheAnimation("slide.anm", {Animation::NewValue<SlidingJoint>("arm")});
+    Chore chore;
+    chore.mLength = 4.0f;
+    ChoreAgent* agent = chore.AddAgent();
+    agent->mAgentName = "X";
+    AddResource(chore, *agent, slide, {{0.0f, 4.0f, false, 1.0f}});
+    PlaybackController* controller = NewController();
+    ASSERT_NE(chore.CreateInstance(0, nullptr, controller), nullptr);
+    AnimationManager* manager = AnimationManager::FromAgent(x.Get(), false);
+    ASSERT_NE(manager, nullptr);
+    controller->Play();
+    PlaybackController::UpdateAll(0.0f, 0.0f);
+
+    std::vector<float> positions;
+    for (int frame = 0; frame < 3; ++frame) {
+        PlaybackController::UpdateAll(1.0f, 1.0f);
+        ChoreInst::UpdateAll();
+        GameEngineCore::UpdateFrameTimer(0.0f);
+        manager->Update(AnimationManager::kTargetSkeleton);
+        positions.push_back(arm->mLocalPosition.x);
+    }
+    EXPECT_LT(positions[0], positions[1]);
+    EXPECT_LT(positions[1], positions[2]);
+
+    controller->Kill();
+    EXPECT_EQ(
+        static_cast<AnimationMixerBase*>(instance->FindNode(Symbol("arm"))->mpMixer)->GetActiveValues().GetCount() +
+            static_cast<AnimationMixerBase*>(instance->FindNode(Symbol("arm"))->mpMixer)
+                ->GetInactiveValues()
+                .GetCount(),
+        0);
+    GameEngineCore::GetFrameTimer() = FrameTimer();
 }
 
 TEST_F(ChoreInstTest, ConstantAndMoverValuesStayOutWhenTheFlagsSaySo) {
