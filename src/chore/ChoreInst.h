@@ -110,8 +110,8 @@ void PtrModifyRefCount(ChoreAgentInst* instance, int delta);
 // chore's time minus the start of the resource's block at that time, and which is active only
 // while the chore's controller is and the time lies in one of the resource's blocks. The agents'
 // instances are applied to their world agents under the chore's controller
-// (AnimationManager::ApplyAnimation, all targets). Killing the chore's controller kills the lanes and ends the
-// agents' instances; its completion runs PlaybackCompleted.
+// (AnimationManager::ApplyAnimation, all targets). Killing the chore's controller kills the lanes
+// and ends the agents' instances; its completion runs PlaybackCompleted.
 //
 // Main thread only.
 class ChoreInst : public ListNode<ChoreInst, 0> {

@@ -527,6 +527,22 @@ TEST_F(ChoreInstTest, AChoreInsideAChorePlaysItsAgentOfTheSameNameOnTheLane) {
     EXPECT_EQ(entry->mpController.Get(), instance->GetLane(0));
 }
 
+TEST_F(ChoreInstTest, ResourceIndicesOutsideTheChoreAreSkipped) {
+    const Ptr<Agent> x = MakeAgent("X");
+    const Handle<Animation> wave = CacheAnimation("wave.anm", {Animation::NewValue<TimeValue>("Alpha")});
+    Chore chore;
+    ChoreAgent* agent = chore.AddAgent();
+    agent->mAgentName = "X";
+    for (const std::int32_t index : {-1, 5, 0x7FFFFFFF})
+        agent->mResources.AppendElement(index);
+    AddResource(chore, *agent, wave, {});
+    ChoreInst* instance = chore.CreateInstance(0, nullptr, NewController());
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->GetLaneCount(), 1);
+    ASSERT_TRUE(instance->FindAgentInst(x.Get()));
+    EXPECT_EQ(instance->FindAgentInst(x.Get())->mValues.GetSize(), 1);
+}
+
 TEST_F(ChoreInstTest, AChoreThatPlaysItselfStopsAtTheNestingLimit) {
     const Ptr<Agent> x = MakeAgent("X");
     auto* looped = static_cast<Chore*>(GetMetaClassDescription<Chore>()->New());
