@@ -124,9 +124,21 @@ Z4AfterEffect* FindAfterEffectByOutput(std::int32_t number) {
     return nullptr;
 }
 
-bool Z4AfterEffectChain::Build(int depth) {
-    if (mpAfterEffect == nullptr || depth >= kMaxDepth)
+bool Z4AfterEffectChain::Build() {
+    std::vector<const Z4AfterEffect*> ancestors;
+    return Build(ancestors);
+}
+
+bool Z4AfterEffectChain::Build(std::vector<const Z4AfterEffect*>& ancestors) {
+    if (mpAfterEffect == nullptr || std::find(ancestors.begin(), ancestors.end(), mpAfterEffect) != ancestors.end())
         return false;
+    ancestors.push_back(mpAfterEffect);
+    const bool built = BuildChildren(ancestors);
+    ancestors.pop_back();
+    return built;
+}
+
+bool Z4AfterEffectChain::BuildChildren(std::vector<const Z4AfterEffect*>& ancestors) {
     const std::vector<std::int32_t> inputs = mpAfterEffect->mInputs;
     for (std::int32_t input : inputs) {
         if (input == 0 || input == 6 || input == 7 || input == 19 || input == 20 || input == 21 || input == 23)
@@ -135,7 +147,7 @@ bool Z4AfterEffectChain::Build(int depth) {
         if (producer == nullptr)
             return false;
         auto* child = new Z4AfterEffectChain(producer);
-        if (!child->Build(depth + 1)) {
+        if (!child->Build(ancestors)) {
             delete child;
             return false;
         }
@@ -157,8 +169,13 @@ bool Z4AfterEffectChain::Render(bool toBackBuffer) {
     const std::int32_t passes = effect->GetPassCount();
     const std::int32_t output = effect->mOutputs.empty() ? 0 : effect->mOutputs.front();
     Z4RenderTargetSlot* slot = GetRenderTargetSlot(output);
-    if (passes > 1 && slot != nullptr)
+    if (passes > 1 && slot != nullptr) {
+        // The secondary takes the primary as it is now: made afterwards, an odd count's first
+        // pass would find no current texture.
+        if (slot->mpPrimary == nullptr)
+            GetSlotWriteTexture(output);
         slot->CreateSecondary(passes);
+    }
     Z4AfterEffect::CurrentOutput = output;
     const std::int32_t type = effect->GetEffectType();
     for (std::int32_t pass = 0; pass < passes; ++pass) {

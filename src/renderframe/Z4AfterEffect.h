@@ -51,19 +51,20 @@ Z4AfterEffect* FindAfterEffectByOutput(std::int32_t number);
 // rendered producers first, cleared at the frame's end. Main thread only.
 class Z4AfterEffectChain {
 public:
-    // Deeper chains than this fail to build (the table has no cycle; data could).
-    static constexpr int kMaxDepth = 32;
-
     explicit Z4AfterEffectChain(Z4AfterEffect* afterEffect) : mpAfterEffect(afterEffect) {}
     ~Z4AfterEffectChain() { Clear(); }
     Z4AfterEffectChain(const Z4AfterEffectChain&) = delete;
     Z4AfterEffectChain& operator=(const Z4AfterEffectChain&) = delete;
 
     // A child per input that needs a producer (every input but 0, 6, 7, 19, 20, 21 and 23);
-    // false (the failed subtree released) when an input has none or the chain is too deep.
-    bool Build() { return Build(0); }
+    // false (the failed subtree released) when an input has none or its producer is already
+    // an ancestor in the chain (a cycle would never end). An effect may appear in several
+    // branches: a later one finds its output rendered and is skipped.
+    bool Build();
     // Children whose output is not rendered yet first, then the after effect's passes into its
     // first output (the last pass into the back buffer when asked); false when a child fails.
+    // A multi-pass effect gets its output's primary texture before the secondary, so no pass of
+    // an odd count falls back to the back buffer for want of it.
     bool Render(bool toBackBuffer);
     void Clear();
     bool WritesFrameImage() const { return mpAfterEffect != nullptr && mpAfterEffect->mbWritesFrameImage; }
@@ -72,7 +73,8 @@ public:
     std::vector<Z4AfterEffectChain*> mChildren;
 
 private:
-    bool Build(int depth);
+    bool Build(std::vector<const Z4AfterEffect*>& ancestors);
+    bool BuildChildren(std::vector<const Z4AfterEffect*>& ancestors);
 };
 
 // The frame's after-effect step. Queued after effects (in queue order, each once) run after the

@@ -337,7 +337,8 @@ TEST_F(AfterEffectChainTest, AProducerWhoseOutputIsRenderedIsSkippedAndBrokenOrC
     EXPECT_FALSE(broken.Build());
     EXPECT_TRUE(broken.mChildren.empty());
 
-    // Two after effects that make each other's input: the build stops at its depth limit.
+    // Two after effects that make each other's input: the build ends where the chain meets an
+    // effect already above it, and nothing of it is kept.
     Z4AfterEffect first(Handle<Z4EffectBinary>{});
     first.mInputs = {9};
     first.AddOutput(10);
@@ -347,6 +348,22 @@ TEST_F(AfterEffectChainTest, AProducerWhoseOutputIsRenderedIsSkippedAndBrokenOrC
     Z4AfterEffectChain cycle(&first);
     EXPECT_FALSE(cycle.Build());
     EXPECT_TRUE(cycle.mChildren.empty());
+    // An effect that reads its own output.
+    Z4AfterEffect loop(Handle<Z4EffectBinary>{});
+    loop.mInputs = {5};
+    loop.AddOutput(5);
+    Z4AfterEffectChain self(&loop);
+    EXPECT_FALSE(self.Build());
+}
+
+TEST_F(AfterEffectChainTest, AProducerInTwoBranchesIsNoCycleAndIsDrawnOnce) {
+    MakeTable();
+    // 32 reads 2 (35 from 34's 1) and 1 (34 again).
+    Z4AfterEffectChain chain(OfType(32));
+    ASSERT_TRUE(chain.Build());
+    EXPECT_EQ(Shape(chain), "32(35(34), 34)");
+    ASSERT_TRUE(chain.Render(false));
+    EXPECT_EQ(Drawn(), (std::vector<std::int32_t>{34, 35, 32}));
 }
 
 TEST_F(AfterEffectChainTest, MultiPassEffectsAlternateTexturesAndEndInThePrimary) {
@@ -365,25 +382,56 @@ TEST_F(AfterEffectChainTest, MultiPassEffectsAlternateTexturesAndEndInThePrimary
         Z4RenderTarget* primary = GetSlotWriteTexture(c.mOutput);
         ASSERT_NE(primary, nullptr);
         GetRenderTargetSlot(c.mOutput - 1)->mbRendered = true; // the producer is not drawn
+        // Left set by an earlier effect's first pass.
+        Z4AfterEffect::FrameImageRedirects[0] = true;
         Z4AfterEffectChain chain(OfType(c.mType));
         ASSERT_TRUE(chain.Build());
         ASSERT_TRUE(chain.Render(false));
         std::vector<bool> intoSecondary;
+        const Z4RenderTarget* secondary = nullptr;
         for (const RenderFrameRecord& record : RenderFrameLog::GetRecords()) {
-            if (record.mKind == eRecordQuadPass)
-                intoSecondary.push_back(record.mpTarget != primary);
+            if (record.mKind != eRecordQuadPass)
+                continue;
+            intoSecondary.push_back(record.mpTarget != primary);
+            if (record.mpTarget != primary)
+                secondary = record.mpTarget;
         }
         EXPECT_EQ(intoSecondary, c.mIntoSecondary);
+        ASSERT_NE(secondary, nullptr);
+        EXPECT_FALSE(secondary->mbInUse);
         // The secondary is back in the pool; the slot reads its primary again.
         EXPECT_EQ(slot->mpSecondary, nullptr);
         EXPECT_EQ(slot->mpCurrent, nullptr);
         EXPECT_EQ(slot->mpPrevious, nullptr);
         EXPECT_EQ(slot->GetCurrent(), primary);
         EXPECT_TRUE(slot->mbRendered);
-        // A second pass clears every redirect.
+        // A pass numbered 1 or higher clears every redirect.
         for (bool redirect : Z4AfterEffect::FrameImageRedirects)
             EXPECT_FALSE(redirect);
     }
+}
+
+TEST_F(AfterEffectChainTest, AnOddMultiPassEffectIntoASlotWithoutTextureNeverDrawsIntoTheBackBuffer) {
+    MakeTable(1, 3);
+    Z4RenderTargetSlot* slot = GetRenderTargetSlot(3);
+    ASSERT_EQ(slot->mpPrimary, nullptr);
+    GetRenderTargetSlot(2)->mbRendered = true; // the producer is not drawn
+    Z4AfterEffectChain chain(OfType(36));
+    ASSERT_TRUE(chain.Build());
+    ASSERT_TRUE(chain.Render(false));
+    Z4RenderTarget* primary = slot->mpPrimary;
+    ASSERT_NE(primary, nullptr);
+    std::vector<const Z4RenderTarget*> written;
+    for (const RenderFrameRecord& record : RenderFrameLog::GetRecords()) {
+        if (record.mKind == eRecordQuadPass)
+            written.push_back(record.mpTarget);
+    }
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[0], primary);
+    EXPECT_NE(written[1], nullptr);
+    EXPECT_NE(written[1], primary);
+    EXPECT_EQ(written[2], primary);
+    EXPECT_EQ(slot->mpSecondary, nullptr);
 }
 
 TEST_F(AfterEffectChainTest, QueuedAfterEffectsRunAfterTheScenesTheLastIntoTheBackBuffer) {
