@@ -5,6 +5,7 @@
 #include "renderframe/Z4EffectManager.h"
 #include "renderframe/Z4RenderBucket.h"
 #include "renderframe/Z4RenderTarget.h"
+#include "scene/Scene.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -229,9 +230,33 @@ void QueueAfterEffect(Z4AfterEffect* afterEffect) {
     Queue().push_back(afterEffect);
 }
 
+namespace {
+
+bool AnyActiveSceneHasAfterEffects() {
+    LinkedList<Scene, 0>& scenes = Scene::ActiveScenes();
+    for (Scene* scene = scenes.GetHead(); scene != nullptr; scene = scenes.Next(scene)) {
+        if (scene->mbAfterEffectEnabled)
+            return true;
+    }
+    return false;
+}
+
+void DropQueue() {
+    for (Z4AfterEffect* afterEffect : Queue())
+        afterEffect->mbQueued = false;
+    Queue().clear();
+}
+
+} // namespace
+
 bool BeginAfterEffects() {
     if (Queue().empty())
         return false;
+    // Post effects run only while an active scene has them on; a frame's queue is its own.
+    if (!AnyActiveSceneHasAfterEffects()) {
+        DropQueue();
+        return false;
+    }
     for (std::int32_t number = 0; number < kRenderTargetSlotCount; ++number)
         GetRenderTargetSlot(number)->mbRendered = false;
     GetRenderTargetSlot(0)->CreateSecondary(2);
@@ -265,7 +290,5 @@ void EndAfterEffects() {
     for (Z4AfterEffectChain* chain : Chains())
         delete chain;
     Chains().clear();
-    for (Z4AfterEffect* afterEffect : Queue())
-        afterEffect->mbQueued = false;
-    Queue().clear();
+    DropQueue();
 }

@@ -78,15 +78,16 @@ private:
 };
 
 // The frame's after-effect step. Queued after effects (in queue order, each once) run after the
-// scenes are drawn: at the frame's start every slot's rendered flag is cleared, target 0 gets a
-// secondary and one chain per queued effect is built (the first build that fails ends the
-// building); after the scenes each root chain is rendered with ChainRootType set to its type,
-// the last into the back buffer, target 0 swapped after a chain that writes the frame image and
-// the textures of targets 1 to 5 and 8 to 10 given back; at the frame's end target 0's secondary
-// and every slot's texture go back to the pool, the chains are freed and the queue emptied.
-// Main thread only.
+// scenes are drawn, and only while an active scene has its after effects on ("After Effects
+// Enabled"; otherwise the queue is dropped): at the frame's start every slot's rendered flag is cleared, target 0 gets
+// a secondary and one chain per queued effect is built (the first build that fails ends the building); after the scenes
+// each root chain is rendered with ChainRootType set to its type, the last into the back buffer, target 0 swapped after
+// a chain that writes the frame image and the textures of targets 1 to 5 and 8 to 10 given back; at the frame's end
+// target 0's secondary and every slot's texture go back to the pool, the chains are freed and the queue emptied. Main
+// thread only.
 void QueueAfterEffect(Z4AfterEffect* afterEffect);
-// True when after effects are queued (the step then runs this frame).
+// True when after effects are queued and an active scene has them on (the step then runs
+// this frame).
 bool BeginAfterEffects();
 void RenderAfterEffects();
 void EndAfterEffects();

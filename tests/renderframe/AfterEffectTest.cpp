@@ -257,6 +257,16 @@ protected:
         for (std::int32_t number = 0; number < kRenderTargetSlotCount; ++number)
             GetRenderTargetSlot(number)->mbRendered = false;
     }
+    // An opened scene "room" with the after effects on or off.
+    void OpenSceneWithAfterEffects(bool enabled) {
+        SceneHooks hooks = GetSceneHooks();
+        hooks.mpHasScriptState = [] { return true; };
+        SetSceneHooks(hooks);
+        Scene* scene = CacheScene("room");
+        scene->mbAfterEffectEnabled = enabled;
+        scene->Open();
+        ASSERT_EQ(Scene::ActiveScenes().GetHead(), scene);
+    }
     static Z4AfterEffect* OfType(std::int32_t type) {
         LinkedList<Z4AfterEffect, 0>& all = Z4AfterEffect::AllAfterEffects();
         for (Z4AfterEffect* effect = all.GetHead(); effect != nullptr; effect = all.Next(effect)) {
@@ -436,6 +446,7 @@ TEST_F(AfterEffectChainTest, AnOddMultiPassEffectIntoASlotWithoutTextureNeverDra
 
 TEST_F(AfterEffectChainTest, QueuedAfterEffectsRunAfterTheScenesTheLastIntoTheBackBuffer) {
     MakeTable();
+    OpenSceneWithAfterEffects(true);
     Z4AfterEffect* copy = OfType(38);
     Z4AfterEffect* blur = OfType(31);
     QueueAfterEffect(copy);
@@ -443,12 +454,18 @@ TEST_F(AfterEffectChainTest, QueuedAfterEffectsRunAfterTheScenesTheLastIntoTheBa
     QueueAfterEffect(copy); // once a frame
     RenderScenes();
     EXPECT_EQ(Drawn(), (std::vector<std::int32_t>{38, 34, 35, 36, 37, 31}));
-    const std::vector<RenderFrameRecord>& records = RenderFrameLog::GetRecords();
-    ASSERT_FALSE(records.empty());
-    // 38 writes the frame image into target 0's second texture; the last root ends in the back
-    // buffer.
-    EXPECT_NE(records[0].mpTarget, nullptr);
-    EXPECT_EQ(records.back().mpTarget, nullptr);
+    std::vector<RenderFrameRecord> quads;
+    for (const RenderFrameRecord& record : RenderFrameLog::GetRecords()) {
+        if (record.mKind == eRecordQuadPass)
+            quads.push_back(record);
+    }
+    ASSERT_FALSE(quads.empty());
+    // After the scene's passes. 38 writes the frame image into target 0's second texture; the
+    // last root ends in the back buffer.
+    EXPECT_NE(RenderFrameLog::GetRecords().front().mKind, eRecordQuadPass);
+    EXPECT_NE(quads.front().mpTarget, nullptr);
+    EXPECT_EQ(quads.back().mpTarget, nullptr);
+    EXPECT_EQ(RenderFrameLog::GetRecords().back().mKind, eRecordQuadPass);
     // Everything goes back at the frame's end, and the queue empties.
     EXPECT_EQ(GetRenderTargetSlot(0)->mpSecondary, nullptr);
     for (std::int32_t number = 0; number < kRenderTargetSlotCount; ++number)
@@ -464,6 +481,29 @@ TEST_F(AfterEffectChainTest, QueuedAfterEffectsRunAfterTheScenesTheLastIntoTheBa
     RenderScenesWithOverlayTint(0);
     EXPECT_TRUE(Drawn().empty());
     EXPECT_FALSE(blur->mbQueued);
+}
+
+TEST_F(AfterEffectChainTest, WithoutAnActiveSceneThatHasThemOnQueuedAfterEffectsAreDropped) {
+    MakeTable();
+    Z4AfterEffect* blur = OfType(31);
+    // No active scene; then one with its after effects off.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        if (attempt == 1)
+            OpenSceneWithAfterEffects(false);
+        NotifyEffectManagerFrame();
+        QueueAfterEffect(blur);
+        RenderScenes();
+        EXPECT_TRUE(Drawn().empty());
+        EXPECT_FALSE(blur->mbQueued);
+        EXPECT_EQ(GetRenderTargetSlot(0)->mpSecondary, nullptr);
+    }
+    // Switched on, the next frame's queue runs.
+    Scene::ActiveScenes().GetHead()->mbAfterEffectEnabled = true;
+    NotifyEffectManagerFrame();
+    QueueAfterEffect(blur);
+    RenderScenes();
+    EXPECT_EQ(Drawn(), (std::vector<std::int32_t>{34, 35, 36, 37, 31}));
 }
 
 } // namespace
