@@ -366,6 +366,30 @@ TEST_F(AfterEffectChainTest, AProducerWhoseOutputIsRenderedIsSkippedAndBrokenOrC
     EXPECT_FALSE(self.Build());
 }
 
+TEST_F(AfterEffectChainTest, InputsMadeByScenePassesNeedNoProducerAndShadowEffectsSetTheirRedirect) {
+    MakeTable();
+    struct Case {
+        std::int32_t mType;
+        int mRedirect; // -1: none
+    };
+    // 48 reads 20 and 49 reads 20 and 23 although 47 and 49 write 20; 33 reads 6; 21 to 28
+    // read 0 and 23.
+    const Case cases[] = {{48, -1}, {49, -1}, {33, -1}, {21, 2}, {24, 5}, {28, 9}, {34, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mType);
+        for (bool& redirect : Z4AfterEffect::FrameImageRedirects)
+            redirect = false;
+        // 34 sets an entry only under roots 31 and 30.
+        Z4AfterEffect::ChainRootType = c.mType;
+        Z4AfterEffectChain chain(OfType(c.mType));
+        ASSERT_TRUE(chain.Build());
+        EXPECT_TRUE(chain.mChildren.empty());
+        ASSERT_TRUE(chain.Render(false));
+        for (int entry = 0; entry < 10; ++entry)
+            EXPECT_EQ(Z4AfterEffect::FrameImageRedirects[entry], entry == c.mRedirect) << entry;
+    }
+}
+
 TEST_F(AfterEffectChainTest, AProducerInTwoBranchesIsNoCycleAndIsDrawnOnce) {
     MakeTable();
     // 32 reads 2 (35 from 34's 1) and 1 (34 again).
