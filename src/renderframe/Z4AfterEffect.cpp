@@ -170,7 +170,11 @@ bool Z4AfterEffectChain::Render(bool toBackBuffer) {
     const std::int32_t passes = effect->GetPassCount();
     const std::int32_t output = effect->mOutputs.empty() ? 0 : effect->mOutputs.front();
     Z4RenderTargetSlot* slot = GetRenderTargetSlot(output);
-    if (passes > 1 && slot != nullptr) {
+    // A slot that already alternates (target 0 through the frame's after-effect step) keeps its
+    // pair: a new secondary would give back the texture holding the latest frame image and
+    // leave the later effects reading the texture they write.
+    const bool ownSecondary = passes > 1 && slot != nullptr && slot->mpSecondary == nullptr;
+    if (ownSecondary) {
         // The secondary takes the primary as it is now: made afterwards, an odd count's first
         // pass would find no current texture.
         if (slot->mpPrimary == nullptr)
@@ -209,7 +213,7 @@ bool Z4AfterEffectChain::Render(bool toBackBuffer) {
     }
     if (slot != nullptr)
         slot->mbRendered = true;
-    if (passes > 1 && slot != nullptr)
+    if (ownSecondary)
         slot->ReleaseSecondary();
     return true;
 }

@@ -64,7 +64,8 @@ public:
     // Children whose output is not rendered yet first, then the after effect's passes into its
     // first output (the last pass into the back buffer when asked); false when a child fails.
     // A multi-pass effect gets its output's primary texture before the secondary, so no pass of
-    // an odd count falls back to the back buffer for want of it.
+    // an odd count falls back to the back buffer for want of it; into a slot that alternates
+    // already (target 0 through the frame's step) its passes go on with the slot's pair.
     bool Render(bool toBackBuffer);
     void Clear();
     bool WritesFrameImage() const { return mpAfterEffect != nullptr && mpAfterEffect->mbWritesFrameImage; }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -241,13 +242,15 @@ TEST_F(AfterEffectTest, SlotsAlternateBetweenTwoTexturesWhileAMultiPassEffectDra
     EXPECT_EQ(GetSlotReadTexture(0), glow);
 }
 
-// Every after effect of the table cached with one pass (35 and 36 with the passes given), the device
-// made (which makes the table).
+// Every after effect of the table cached with one pass (those listed with the passes given), the
+// device made (which makes the table).
 class AfterEffectChainTest : public AfterEffectTest {
 protected:
-    void MakeTable(int passesOf35 = 1, int passesOf36 = 1) {
-        for (std::int32_t type : kTypes)
-            CacheEffect(type, type == 35 ? passesOf35 : (type == 36 ? passesOf36 : 1));
+    void MakeTable(const std::map<std::int32_t, int>& passes = {}) {
+        for (std::int32_t type : kTypes) {
+            const auto found = passes.find(type);
+            CacheEffect(type, found != passes.end() ? found->second : 1);
+        }
         CreateDevice();
         ASSERT_EQ(Z4AfterEffect::AllAfterEffects().GetCount(), 23);
         NotifyEffectManagerFrame();
@@ -401,7 +404,7 @@ TEST_F(AfterEffectChainTest, AProducerInTwoBranchesIsNoCycleAndIsDrawnOnce) {
 }
 
 TEST_F(AfterEffectChainTest, MultiPassEffectsAlternateTexturesAndEndInThePrimary) {
-    MakeTable(2, 3);
+    MakeTable({{35, 2}, {36, 3}});
     struct Case {
         std::int32_t mType;
         std::int32_t mOutput;
@@ -446,7 +449,7 @@ TEST_F(AfterEffectChainTest, MultiPassEffectsAlternateTexturesAndEndInThePrimary
 }
 
 TEST_F(AfterEffectChainTest, AnOddMultiPassEffectIntoASlotWithoutTextureNeverDrawsIntoTheBackBuffer) {
-    MakeTable(1, 3);
+    MakeTable({{36, 3}});
     Z4RenderTargetSlot* slot = GetRenderTargetSlot(3);
     ASSERT_EQ(slot->mpPrimary, nullptr);
     GetRenderTargetSlot(2)->mbRendered = true; // the producer is not drawn
@@ -528,6 +531,30 @@ TEST_F(AfterEffectChainTest, WithoutAnActiveSceneThatHasThemOnQueuedAfterEffects
     QueueAfterEffect(blur);
     RenderScenes();
     EXPECT_EQ(Drawn(), (std::vector<std::int32_t>{34, 35, 36, 37, 31}));
+}
+
+TEST_F(AfterEffectChainTest, AMultiPassEffectOnTheFrameImageGoesOnFromTheLatestImage) {
+    // 38 and 40 draw once into the frame image, 33 twice between them.
+    MakeTable({{33, 2}});
+    OpenSceneWithAfterEffects(true);
+    QueueAfterEffect(OfType(38));
+    QueueAfterEffect(OfType(33));
+    QueueAfterEffect(OfType(40));
+    RenderScenes();
+    std::vector<const Z4RenderTarget*> written;
+    for (const RenderFrameRecord& record : RenderFrameLog::GetRecords()) {
+        if (record.mKind == eRecordQuadPass)
+            written.push_back(record.mpTarget);
+    }
+    ASSERT_EQ(written.size(), 4u);
+    // 38 writes one texture of the frame image's pair; 33 reads it while writing the other,
+    // then writes it again; 40 ends in the back buffer.
+    ASSERT_NE(written[0], nullptr);
+    ASSERT_NE(written[1], nullptr);
+    EXPECT_NE(written[1], written[0]);
+    EXPECT_EQ(written[2], written[0]);
+    EXPECT_EQ(written[3], nullptr);
+    EXPECT_EQ(GetRenderTargetSlot(0)->mpSecondary, nullptr);
 }
 
 } // namespace
