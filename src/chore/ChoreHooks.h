@@ -2,13 +2,17 @@
 
 // Makes the chores' engine types known to the registry: AnimOrChore,
 // ActingOverridablePropOwner, DCArray<Handle<AnimOrChore>>, DCArray<Handle<Chore>>,
-// Handle<PhonemeTable>, Map<String,StyleGuideRef>, PhonemeTable (found by its extension
-// "ptable"), the keyed values KeyframedValue<AnimOrChore> and
+// Handle<PhonemeTable>, Map<String,StyleGuideRef>, Style, LipSync, PhonemeTable (found by its
+// extension "ptable"), the keyed values KeyframedValue<AnimOrChore> and
 // KeyframedValue<Handle<PhonemeTable>>, their compressed keys CompressedKeys<T> and their
 // constant values SingleValue<T>, the chore instances (ChoreInst, ChoreAgentInst); installs meta
 // operations 7 (AnimationMixer<AnimOrChore>) and 48 (ComputedValueDerived<AnimOrChore>) on
 // AnimOrChore. Calling it again changes nothing.
 void RegisterChoreTypes();
+
+// Sets the hooks of lower libraries that chores answer: the style and lip-sync modules' attach
+// steps (SceneHooks::mpAttachStyle, mpAttachLipSync).
+void InstallChoreHooks();
 
 // What chores ask of the libraries above them. Each hook is set by the Install<Lib>Hooks() of
 // the library named beside it, through SetChoreHooks; start-up calls those installers.
