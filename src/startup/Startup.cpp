@@ -1,6 +1,7 @@
 #include "startup/Startup.h"
 
 #include "animation/AnimationHooks.h"
+#include "animation/ComputedValueDerived.h"
 #include "app/AppHooks.h"
 #include "app/EngineSteps.h"
 #include "app/GameCursor.h"
@@ -89,6 +90,8 @@ namespace Meta {
 
 void RegisterEngineTypes() {
     RegisterMetaTypes();
+    // eMetaOpCreateComputedValue of the value types, before anything can ask for it.
+    RegisterComputedValueCreators();
     RegisterContainersTypes();
     RegisterPropertySetTypes();
     RegisterPlaybackTypes();
@@ -104,6 +107,7 @@ void RegisterEngineTypes() {
     RegisterServicesTypes();
     RegisterDlgDataTypes();
     RegisterDialogTypes();
+    RegisterAnimatedValueTypes();
 }
 
 } // namespace Meta

@@ -32,6 +32,12 @@ void RegisterEngineTypes();
 
 } // namespace Meta
 
+// The last step of Meta::RegisterEngineTypes: the descriptions of the resource types whose
+// handles animations may mix, with those handles (each carries eMetaOpCreateAnimMixer), and of
+// the keyed, compressed and single values of every animated value type, so that an animation
+// file finds each value type by its hash. Calling it again changes nothing.
+void RegisterAnimatedValueTypes();
+
 // Sets app's AppHooks::mpRegisterEngineTypes to Meta::RegisterEngineTypes.
 void InstallStartupHooks();
 
