@@ -2,6 +2,7 @@
 
 #include "animation/AnimationHooks.h"
 #include "animation/ComputedValueDerived.h"
+#include "animation/IdleManager.h"
 #include "app/AppHooks.h"
 #include "app/EngineSteps.h"
 #include "app/GameCursor.h"
@@ -62,6 +63,12 @@ void InstallAll() {
     // Pools the engine makes at start-up rather than on first use.
     CreateScenePools();
     RegisterScriptFunctions();
+    // The process's one idle manager, on the periodic list before the engine runs.
+    IdleManager::CreateInstance();
+}
+
+void ReleaseAll() {
+    IdleManager::DestroyInstance();
 }
 
 std::vector<HookState> ListHooks() {

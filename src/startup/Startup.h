@@ -9,6 +9,9 @@ namespace Startup {
 // before GameEngine::Main. Main thread, before any job worker runs; calling it again changes
 // nothing.
 void InstallAll();
+// What InstallAll made for the life of the process (the idle manager), deleted when the
+// executable ends. Main thread.
+void ReleaseAll();
 
 // One hook of one library, as the start-up check sees it.
 struct HookState {
