@@ -456,6 +456,33 @@ TEST_F(AnimationManagerTest, AdditiveValuesJoinTheAdditiveMixerWhichIsNotWritten
     EXPECT_EQ(FloatKey(props, "Alpha"), 1.0f);
 }
 
+TEST_F(AnimationManagerTest, AHandlePropertyTakesTheResourceOfTheWinningContribution) {
+    InstallAnimationHooks();
+    Handle<PropertySet> props;
+    AnimationManager* manager = ManagedAgent("Ivy", props);
+    const Symbol key("Look");
+    Of(props).SetKeyValue(key, Handle<PropertySet>(), true);
+    Handle<PropertySet> low = MakeSet("low_look.prop");
+    Handle<PropertySet> high = MakeSet("high_look.prop");
+    Handle<Animation> lowAnimation = CacheAnimation("ivy_low.anm", {Constant<Handle<PropertySet>>("Look", low)});
+    Handle<Animation> highAnimation = CacheAnimation("ivy_high.anm", {Constant<Handle<PropertySet>>("Look", high)});
+    Ptr<PlaybackController> lowController = Controller();
+    Ptr<PlaybackController> highController = Controller();
+    highController->SetPriority(3);
+    manager->ApplyAnimation(lowController, lowAnimation.GetObject());
+    manager->ApplyAnimation(highController, highAnimation.GetObject());
+
+    manager->Update(AnimationManager::kTargetProperties);
+    Handle<PropertySet>* look = Of(props).GetKeyValuePtr<Handle<PropertySet>>(key, false);
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->GetObjectInfo(), high.GetObjectInfo());
+    highController->Kill();
+    manager->Update(AnimationManager::kTargetProperties);
+    look = Of(props).GetKeyValuePtr<Handle<PropertySet>>(key, false);
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->GetObjectInfo(), low.GetObjectInfo());
+}
+
 TEST_F(AnimationManagerTest, AValueOfAnotherTypeIsRefusedForAPropertyAlreadyMixed) {
     Handle<PropertySet> props;
     AnimationManager* manager = ManagedAgent("Hal", props);
