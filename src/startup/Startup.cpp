@@ -54,6 +54,7 @@ void InstallAll() {
     InstallScriptHooks();
     InstallSceneHooks();
     InstallAnimationHooks();
+    InstallChoreHooks();
     InstallRenderFrameHooks();
     InstallScriptApiHooks();
     InstallStartupHooks();
