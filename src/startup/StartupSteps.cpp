@@ -1,6 +1,7 @@
 // The engine cycle's steps that the libraries above app provide (app/EngineSteps.h).
 #include "startup/Startup.h"
 
+#include "animation/AnimationManager.h"
 #include "app/EngineSteps.h"
 #include "app/GameEngine.h"
 #include "core/Console.h"
@@ -79,6 +80,11 @@ bool SetupPendingAgents(const EngineStepArgs&) {
     return true;
 }
 
+bool UpdateAnimationManagers(const EngineStepArgs&) {
+    AnimationManager::UpdateAll(AnimationManager::kFrameUpdateMask);
+    return true;
+}
+
 bool UpdateTriggers(const EngineStepArgs&) {
     Trigger::UpdateAll();
     return true;
@@ -148,6 +154,8 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepEndRenderScenes, &EndRenderScenes);
     SetEngineStep(eEngineStepReleaseModulePropertyHandles, &ReleaseModuleHandles);
     SetEngineStep(eEngineStepDeleteProjectionCameras, &DeleteProjectionCameras);
+    // animation
+    SetEngineStep(eEngineStepUpdateAnimationManagers, &UpdateAnimationManagers);
     // renderframe
     SetEngineStep(eEngineStepNotifyEffectManagerFrame, &NotifyEffectManager);
     SetEngineStep(eEngineStepRenderScenes, &RenderTheScenes);
