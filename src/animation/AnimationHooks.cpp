@@ -33,7 +33,6 @@
 void RegisterAnimationTypes() {
     RegisterTypes<PhonemeKey, ScriptEnum, Transform>();
     RegisterMixerCreators();
-    RegisterComputedValueCreators();
     RegisterTypes<CompressedPhonemeKeys, CompressedQuaternionKeys2, CompressedTransformKeys, CompressedVector3Keys2,
                   CompressedVertexNormalKeys, CompressedVertexPositionKeys>();
     RegisterTypes<IdleSlotDefaults, SingleQuaternionValue, SingleVector3Value, Skeleton, Handle<Skeleton>>();

@@ -1,6 +1,8 @@
 #include "startup/Startup.h"
 
 #include "animation/AnimationHooks.h"
+#include "animation/ComputedValueDerived.h"
+#include "animation/IdleManager.h"
 #include "app/AppHooks.h"
 #include "app/EngineSteps.h"
 #include "app/GameCursor.h"
@@ -62,6 +64,12 @@ void InstallAll() {
     // Pools the engine makes at start-up rather than on first use.
     CreateScenePools();
     RegisterScriptFunctions();
+    // The process's one idle manager, on the periodic list before the engine runs.
+    IdleManager::CreateInstance();
+}
+
+void ReleaseAll() {
+    IdleManager::DestroyInstance();
 }
 
 std::vector<HookState> ListHooks() {
@@ -91,6 +99,8 @@ namespace Meta {
 
 void RegisterEngineTypes() {
     RegisterMetaTypes();
+    // eMetaOpCreateComputedValue of the value types, before anything can ask for it.
+    RegisterComputedValueCreators();
     RegisterContainersTypes();
     RegisterPropertySetTypes();
     RegisterPlaybackTypes();
@@ -106,6 +116,7 @@ void RegisterEngineTypes() {
     RegisterServicesTypes();
     RegisterDlgDataTypes();
     RegisterDialogTypes();
+    RegisterAnimatedValueTypes();
 }
 
 } // namespace Meta

@@ -2,7 +2,9 @@
 // also after the registry was freed (an engine restart).
 #include "startup/Startup.h"
 
+#include "animation/IdleManager.h"
 #include "app/AppHooks.h"
+#include "core/Periodic.h"
 #include "meta/MetaClassDescription.h"
 
 #include <gtest/gtest.h>
@@ -326,4 +328,22 @@ TEST(Startup, EveryTypeItRegistersIsFoundByNameAndHashAlsoAfterARestart) {
     GetAppHooks().mpRegisterEngineTypes();
     ExpectEveryTypeFound();
     MetaClassDescription::FreeAll();
+}
+
+TEST(Startup, TheIdleManagerIsMadeOnceOnThePeriodicListAndReleasedAtTheEnd) {
+    Startup::ReleaseAll();
+    const int periodics = Periodic::GetCount();
+    Startup::InstallAll();
+    IdleManager* manager = IdleManager::Get();
+    ASSERT_NE(manager, nullptr);
+    Startup::InstallAll();
+    EXPECT_EQ(IdleManager::Get(), manager);
+    EXPECT_EQ(Periodic::GetCount(), periodics + 1);
+    bool listed = false;
+    for (Periodic* periodic = Periodic::GetHead(); periodic != nullptr; periodic = Periodic::GetNext(periodic))
+        listed = listed || periodic == manager;
+    EXPECT_TRUE(listed);
+    Startup::ReleaseAll();
+    EXPECT_EQ(IdleManager::Get(), nullptr);
+    EXPECT_EQ(Periodic::GetCount(), periodics);
 }
