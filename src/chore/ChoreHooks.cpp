@@ -9,6 +9,7 @@
 #include "chore/AnimOrChore.h"
 #include "chore/AnimOrChoreKeys.h"
 #include "chore/Chore.h"
+#include "chore/ChoreInst.h"
 #include "chore/PhonemeTable.h"
 #include "chore/Style.h"
 #include "chore/StyleGuideRef.h"
@@ -27,6 +28,24 @@ void RegisterChoreTypes() {
     RegisterMixerCreator<AnimOrChore>();
     RegisterComputedValueCreator<AnimOrChore>();
     RegisterTypes<SingleValue<AnimOrChore>, SingleValue<Handle<PhonemeTable>>>();
+    RegisterTypes<ChoreInst, ChoreAgentInst>();
+}
+
+namespace {
+
+ChoreHooks& Hooks() {
+    static ChoreHooks sHooks;
+    return sHooks;
+}
+
+} // namespace
+
+const ChoreHooks& GetChoreHooks() {
+    return Hooks();
+}
+
+void SetChoreHooks(const ChoreHooks& hooks) {
+    Hooks() = hooks;
 }
 
 void InstallChoreHooks() {

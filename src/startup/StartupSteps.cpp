@@ -4,6 +4,7 @@
 #include "animation/AnimationManager.h"
 #include "app/EngineSteps.h"
 #include "app/GameEngine.h"
+#include "chore/ChoreInst.h"
 #include "core/Console.h"
 #include "core/String.h"
 #include "renderframe/RenderFrameHooks.h"
@@ -77,6 +78,11 @@ bool DeleteProjectionCameras(const EngineStepArgs&) {
 
 bool SetupPendingAgents(const EngineStepArgs&) {
     Agent::SetupPendingAgents();
+    return true;
+}
+
+bool UpdateChoreInstances(const EngineStepArgs&) {
+    ChoreInst::UpdateAll();
     return true;
 }
 
@@ -156,6 +162,8 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepDeleteProjectionCameras, &DeleteProjectionCameras);
     // animation
     SetEngineStep(eEngineStepUpdateAnimationManagers, &UpdateAnimationManagers);
+    // chore
+    SetEngineStep(eEngineStepUpdateChoreInstances, &UpdateChoreInstances);
     // renderframe
     SetEngineStep(eEngineStepNotifyEffectManagerFrame, &NotifyEffectManager);
     SetEngineStep(eEngineStepRenderScenes, &RenderTheScenes);
