@@ -368,6 +368,12 @@ public:
     void RemoveViewport(RenderObject_Viewport* viewport);
     // The viewports whose agent is not hidden.
     std::int32_t CountVisibleViewports() const;
+    // With a shadow-light map, the renderer draws the shadow maps of the scene's lights into it
+    // and this answers whether any was drawn; false without a map (or a renderer).
+    bool RenderShadowMaps();
+    // With a map that holds entries, the renderer's per-agent shadow step for every agent listed
+    // under each light, lights in map order.
+    void UpdateShadowLightAgents();
     // Files the object after the last one of a layer not greater than its own, so that equal
     // layers keep their order of insertion.
     void AddRenderObject(RenderObjectInterface* object);

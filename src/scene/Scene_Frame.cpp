@@ -4,6 +4,7 @@
 #include "core/GameEngineCore.h"
 #include "render/LinearHeap.h"
 #include "render/RenderPostEffects.h"
+#include "render/ShadowLightMap.h"
 #include "rendercounters/RenderCounters.h"
 #include "scene/Scene.h"
 #include "scene/SceneHooks.h"
@@ -181,6 +182,24 @@ void Scene::EndRender() {
     for (RenderObject_Viewport* viewport = mViewports.GetHead(); viewport != nullptr;
          viewport = mViewports.Next(viewport))
         viewport->ResetPassLists();
+}
+
+bool Scene::RenderShadowMaps() {
+    if (mpShadowLightMap == nullptr || GetSceneHooks().mpRenderShadowMaps == nullptr)
+        return false;
+    return GetSceneHooks().mpRenderShadowMaps(this);
+}
+
+void Scene::UpdateShadowLightAgents() {
+    const auto step = GetSceneHooks().mpUpdateShadowLightAgent;
+    if (mpShadowLightMap == nullptr || mpShadowLightMap->IsEmpty() || step == nullptr)
+        return;
+    // By index: a step may not add entries, but the lists are read again each time.
+    ShadowLightMap::Entries& entries = mpShadowLightMap->GetEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        for (std::size_t j = 0; j < entries[i].second.mAgents.size(); ++j)
+            step(this, entries[i].first, entries[i].second.mAgents[j]);
+    }
 }
 
 void Scene::AddViewport(RenderObject_Viewport* viewport) {
