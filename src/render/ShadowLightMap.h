@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/math/Matrix4.h"
 #include "core/memory/StdAllocator.h"
 
 #include <cstddef>
@@ -13,11 +14,12 @@ class WeakPointerID;
 class Z4RenderTarget;
 
 // What one shadow-casting light drew in a frame: the agents whose render objects cast into its
-// maps, and one shadow texture per shadow camera drawn (pooled targets, given back at the end of
-// the frame's scene passes).
+// maps, and per shadow camera drawn its shadow texture (a pooled target, given back at the end
+// of the frame's scene passes) and its view x projection.
 struct Z4ShadowLight {
     std::vector<Agent*, StdAllocator<Agent*>> mAgents;
     std::vector<Z4RenderTarget*, StdAllocator<Z4RenderTarget*>> mTextures;
+    std::vector<Matrix4, StdAllocator<Matrix4>> mMatrices;
 };
 
 // The renderer's shadow data of one scene's lights: made with the scene, bound to it, and

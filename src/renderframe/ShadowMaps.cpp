@@ -42,7 +42,8 @@ int CollectCasters(Scene* scene, Agent* cameraAgent, Z4ShadowLight& entry) {
 
 // Draws the caster pass into a new shadow texture of the entry; false when no target could be
 // had or bound (nothing is drawn into the back buffer instead).
-bool DrawShadowMap(Scene* scene, LightInstance* light, std::int32_t camera, std::int32_t size, Z4ShadowLight& entry) {
+bool DrawShadowMap(Scene* scene, LightInstance* light, std::int32_t camera, const Matrix4& viewProjection,
+                   std::int32_t size, Z4ShadowLight& entry) {
     Z4RenderTarget* target = Z4RenderTarget::AcquirePooled(size, size, true, true, false);
     if (target == nullptr)
         return false;
@@ -60,6 +61,7 @@ bool DrawShadowMap(Scene* scene, LightInstance* light, std::int32_t camera, std:
             items[i]->mpDraw(items[i]);
     }
     entry.mTextures.push_back(target);
+    entry.mMatrices.push_back(viewProjection);
     RenderFrameRecord record;
     record.mKind = eRecordShadowMaps;
     record.mpScene = scene;
@@ -102,7 +104,8 @@ bool RenderSceneShadowMaps(Scene* scene) {
             if (cameraAgent == nullptr)
                 continue;
             CollectCasters(scene, cameraAgent, entry);
-            drew = DrawShadowMap(scene, light, index, map->GetSize(), entry) || drew;
+            const Matrix4 viewProjection = camera->GetViewMatrix() * camera->GetProjectionMatrix();
+            drew = DrawShadowMap(scene, light, index, viewProjection, map->GetSize(), entry) || drew;
             scene->mPassLists.Reset();
         }
     }

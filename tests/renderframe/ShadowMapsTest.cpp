@@ -47,39 +47,12 @@ public:
     Z4DrawRecord mExtra;
 };
 
-// An opened scene "yard" with a current camera "Cam", the light and camera module files, and
-// lights made from the light module with a kind of our choosing.
-class ShadowMapsTest : public RenderFrameTest {
+class ShadowMapsTest : public LitSceneTest {
 protected:
-    ShadowMapsTest() {
-        SceneHooks hooks = GetSceneHooks();
-        hooks.mpHasScriptState = [] { return true; };
-        SetSceneHooks(hooks);
-        mLightFile = MakeSet(LightInstance::kModuleFile);
-        LightInstance::AddModuleKeys(Of(mLightFile));
-        mCameraFile = MakeSet(Camera::kModuleFile);
-        InitModulePropertyHandles();
-        mScene = CacheScene("yard");
-        mScene->Open();
-        Ptr<Agent> camera = CreateAndSetUp(mScene, "Cam");
-        camera->GetNode()->AddObjData(new Camera(), Symbol());
-        mScene->PushCamera(camera.Get());
-        NotifyEffectManagerFrame();
-    }
     ~ShadowMapsTest() override {
         mDrawables.clear();
         for (bool& redirect : Z4AfterEffect::FrameImageRedirects)
             redirect = false;
-    }
-
-    LightInstance* MakeLight(const char* name, int kind, bool on = true) {
-        Handle<PropertySet> classProps = MakeSet(std::string(name) + ".prop");
-        Of(classProps).AddParent(mLightFile, false);
-        Ptr<Agent> agent = CreateAndSetUp(mScene, name, classProps);
-        auto* light = agent->GetNode()->GetObjData<LightInstance>(Symbol(), false);
-        light->mLightType.mLightType = kind;
-        light->mbOn = on;
-        return light;
     }
 
     Drawable* MakeDrawable(const char* name, bool casts, std::vector<int> extraPasses = {}) {
@@ -106,9 +79,6 @@ protected:
         return -1;
     }
 
-    Handle<PropertySet> mLightFile;
-    Handle<PropertySet> mCameraFile;
-    Scene* mScene = nullptr;
     std::vector<std::unique_ptr<Drawable>> mDrawables;
 };
 
