@@ -82,6 +82,9 @@ protected:
     std::vector<std::unique_ptr<Drawable>> mDrawables;
 };
 
+// The targets the scene passes draw into.
+class PassTargetsTest : public ShadowMapsTest {};
+
 } // namespace
 
 TEST_F(ShadowMapsTest, EachShadowCastingLightThatIsOnDrawsOneMapOfTheVisibleCastersIntoAFloatTarget) {
@@ -217,7 +220,7 @@ TEST_F(ShadowMapsTest, ShadowRedirectsReadTheGatheredShadowTexturesOfTheFirstVis
     mScene->EndRender();
 }
 
-TEST_F(ShadowMapsTest, GlowAnd2DShadowPassesDrawIntoTheirSlotsAndTheMainPassesIntoTheBackBuffer) {
+TEST_F(PassTargetsTest, GlowAnd2DShadowPassesDrawIntoTheirSlotsAndTheMainPassesIntoTheBackBuffer) {
     MakeDrawable("Rock", false, {2, 12, 15});
     RenderScenes();
 
@@ -252,5 +255,26 @@ TEST_F(ShadowMapsTest, GlowAnd2DShadowPassesDrawIntoTheirSlotsAndTheMainPassesIn
     EXPECT_EQ(mBackend.GetTargetDrawCount(0), 1);
     EXPECT_EQ(mBackend.GetCounters().mDraws, 4);
     EXPECT_EQ(GetRenderTargetSlot(6)->mpPrimary, nullptr);
+    mScene->EndRender();
+}
+
+TEST_F(PassTargetsTest, WhileAfterEffectsRunTheMainPassesDrawIntoTheFrameImage) {
+    MakeDrawable("Rock", false);
+    // An after effect writing the frame image, without passes of its own.
+    Z4AfterEffect copy{Handle<Z4EffectBinary>()};
+    copy.AddOutput(0);
+    QueueAfterEffect(&copy);
+    RenderScenes();
+
+    const std::vector<const RenderFrameRecord*> passes = Records(eRecordScenePass);
+    ASSERT_EQ(passes.size(), static_cast<std::size_t>(ePassKindCount));
+    const Z4RenderTarget* frameImage = passes[ePassKindOpaque]->mpTarget;
+    ASSERT_NE(frameImage, nullptr);
+    EXPECT_EQ(passes[ePassKindPreZ]->mpTarget, frameImage);
+    EXPECT_EQ(passes[ePassKindAlpha]->mpTarget, frameImage);
+    EXPECT_EQ(frameImage->mWidth, 1024);
+    EXPECT_EQ(frameImage->mHeight, 768);
+    EXPECT_EQ(mBackend.GetTargetDrawCount(frameImage->mTexture), 1);
+    EXPECT_EQ(mBackend.GetTargetDrawCount(0), 0);
     mScene->EndRender();
 }
