@@ -63,25 +63,23 @@ Z4RenderTarget* GetPassTarget(int pass, bool frameImage) {
 }
 
 // Draws the finalised passes of the kind from the lists into their targets, inside the
-// rectangle; a pass whose target cannot be bound is skipped. Answers the items drawn and, in
-// *target, the target of the kind's first pass.
+// rectangle. A pass without items takes no target; one whose target cannot be bound is skipped.
+// Answers the items drawn and, in *drawnTarget, the target of the first pass drawn.
 int DrawPassKindIntoTargets(RenderPassLists& lists, int kind, const RenderViewport& rect, bool frameImage,
-                            const Z4RenderTarget** firstTarget) {
+                            const Z4RenderTarget** drawnTarget) {
     const std::uint32_t mask = GetPassKindMask(kind);
     int drawn = 0;
-    bool first = true;
     for (int pass = 0; pass < RenderPassLists::kPassCount; ++pass) {
-        if ((mask & Bit(pass)) == 0)
+        const int count = lists.GetDrawCount(pass);
+        if ((mask & Bit(pass)) == 0 || count == 0)
             continue;
         Z4RenderTarget* target = GetPassTarget(pass, frameImage);
-        if (first)
-            *firstTarget = target;
-        first = false;
         if (!SetCurrentRenderTarget(target))
             continue;
+        if (drawn == 0)
+            *drawnTarget = target;
         RenderDevice::SetDeviceViewport(rect);
         RenderDrawItem* const* items = lists.GetDrawArray(pass);
-        const int count = lists.GetDrawCount(pass);
         for (int i = 0; i < count; ++i) {
             if (items[i]->mpDraw != nullptr)
                 items[i]->mpDraw(items[i]);

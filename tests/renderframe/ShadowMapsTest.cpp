@@ -234,7 +234,7 @@ TEST_F(PassTargetsTest, GlowAnd2DShadowPassesDrawIntoTheirSlotsAndTheMainPassesI
     } cases[] = {
         {ePassKindGlow, 1, 1024},
         {ePassKind2DShadow, 1, 1024},
-        {ePassKindOutline, 1, 1024},
+        {ePassKindOutline, 1, 2048}, // the outline slot is twice the back buffer's size
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mKind);
@@ -250,8 +250,10 @@ TEST_F(PassTargetsTest, GlowAnd2DShadowPassesDrawIntoTheirSlotsAndTheMainPassesI
     EXPECT_NE(glow, shadow2D);
     EXPECT_EQ(mBackend.GetTargetDrawCount(glow), 1);
     EXPECT_EQ(mBackend.GetTargetDrawCount(shadow2D), 1);
-    // The outline kind's first pass (14, normals) has no item; pass 15 went to the outline slot.
-    EXPECT_EQ(mBackend.GetTargetDrawCount(passes[ePassKindOutline]->mpTarget->mTexture), 0);
+    // The outline kind's pass 15 went to the outline slot; its empty passes took no target.
+    EXPECT_EQ(mBackend.GetTargetDrawCount(passes[ePassKindOutline]->mpTarget->mTexture), 1);
+    EXPECT_EQ(Z4RenderTarget::GetPoolSize(), 3);
+    EXPECT_EQ(passes[ePassKindDepthOfField]->mpTarget, nullptr);
     EXPECT_EQ(mBackend.GetTargetDrawCount(0), 1);
     EXPECT_EQ(mBackend.GetCounters().mDraws, 4);
     EXPECT_EQ(GetRenderTargetSlot(6)->mpPrimary, nullptr);
@@ -259,7 +261,7 @@ TEST_F(PassTargetsTest, GlowAnd2DShadowPassesDrawIntoTheirSlotsAndTheMainPassesI
 }
 
 TEST_F(PassTargetsTest, WhileAfterEffectsRunTheMainPassesDrawIntoTheFrameImage) {
-    MakeDrawable("Rock", false);
+    MakeDrawable("Rock", false, {5});
     // An after effect writing the frame image, without passes of its own.
     Z4AfterEffect copy{Handle<Z4EffectBinary>()};
     copy.AddOutput(0);
@@ -270,11 +272,11 @@ TEST_F(PassTargetsTest, WhileAfterEffectsRunTheMainPassesDrawIntoTheFrameImage) 
     ASSERT_EQ(passes.size(), static_cast<std::size_t>(ePassKindCount));
     const Z4RenderTarget* frameImage = passes[ePassKindOpaque]->mpTarget;
     ASSERT_NE(frameImage, nullptr);
-    EXPECT_EQ(passes[ePassKindPreZ]->mpTarget, frameImage);
     EXPECT_EQ(passes[ePassKindAlpha]->mpTarget, frameImage);
+    EXPECT_EQ(passes[ePassKindPreZ]->mpTarget, nullptr); // nothing drawn
     EXPECT_EQ(frameImage->mWidth, 1024);
     EXPECT_EQ(frameImage->mHeight, 768);
-    EXPECT_EQ(mBackend.GetTargetDrawCount(frameImage->mTexture), 1);
+    EXPECT_EQ(mBackend.GetTargetDrawCount(frameImage->mTexture), 2);
     EXPECT_EQ(mBackend.GetTargetDrawCount(0), 0);
     mScene->EndRender();
 }
