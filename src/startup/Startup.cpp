@@ -52,6 +52,7 @@ void InstallAll() {
     InstallScriptHooks();
     InstallSceneHooks();
     InstallAnimationHooks();
+    InstallChoreHooks();
     InstallRenderFrameHooks();
     InstallScriptApiHooks();
     InstallStartupHooks();
