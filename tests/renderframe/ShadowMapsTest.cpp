@@ -265,6 +265,7 @@ TEST_F(PassTargetsTest, WhileAfterEffectsRunTheMainPassesDrawIntoTheFrameImage) 
     // An after effect writing the frame image, without passes of its own.
     Z4AfterEffect copy{Handle<Z4EffectBinary>()};
     copy.AddOutput(0);
+    mScene->mbAfterEffectEnabled = true;
     QueueAfterEffect(&copy);
     RenderScenes();
 
