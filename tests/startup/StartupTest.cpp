@@ -74,7 +74,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.MoviePlayer::UpdateAll",
     "engine.WalkAnimator::UpdateAll",
     "engine.SteamAchieve::RunCallbacks",
-    "engine.ResetSkinningParameterCache",
     "engine.ClearLanguageDatabasePersistence",
     "engine.InputMapper::RemoveAllHandlers",
     "engine.DialogManager::Reset",
