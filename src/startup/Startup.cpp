@@ -1,6 +1,8 @@
 #include "startup/Startup.h"
 
 #include "animation/AnimationHooks.h"
+#include "animation/ComputedValueDerived.h"
+#include "animation/IdleManager.h"
 #include "app/AppHooks.h"
 #include "app/EngineSteps.h"
 #include "app/GameCursor.h"
@@ -52,6 +54,7 @@ void InstallAll() {
     InstallScriptHooks();
     InstallSceneHooks();
     InstallAnimationHooks();
+    InstallChoreHooks();
     InstallRenderFrameHooks();
     InstallScriptApiHooks();
     InstallStartupHooks();
@@ -61,6 +64,12 @@ void InstallAll() {
     // Pools the engine makes at start-up rather than on first use.
     CreateScenePools();
     RegisterScriptFunctions();
+    // The process's one idle manager, on the periodic list before the engine runs.
+    IdleManager::CreateInstance();
+}
+
+void ReleaseAll() {
+    IdleManager::DestroyInstance();
 }
 
 std::vector<HookState> ListHooks() {
@@ -75,6 +84,8 @@ std::vector<HookState> ListHooks() {
     AddHooks(hooks, "app", GetAppHooks());
     AddHooks(hooks, "script", GetScriptHooks());
     AddHooks(hooks, "scene", GetSceneHooks());
+    AddHooks(hooks, "animation", GetAnimationHooks());
+    AddHooks(hooks, "chore", GetChoreHooks());
     for (int id = 0; id < eEngineStepCount; ++id) {
         const EngineStep& step = GetEngineStep(static_cast<EngineStepId>(id));
         hooks.push_back({"engine", step.mpName, step.mpRun != nullptr});
@@ -88,6 +99,8 @@ namespace Meta {
 
 void RegisterEngineTypes() {
     RegisterMetaTypes();
+    // eMetaOpCreateComputedValue of the value types, before anything can ask for it.
+    RegisterComputedValueCreators();
     RegisterContainersTypes();
     RegisterPropertySetTypes();
     RegisterPlaybackTypes();
@@ -103,6 +116,7 @@ void RegisterEngineTypes() {
     RegisterServicesTypes();
     RegisterDlgDataTypes();
     RegisterDialogTypes();
+    RegisterAnimatedValueTypes();
 }
 
 } // namespace Meta

@@ -1,13 +1,16 @@
 // The engine cycle's steps that the libraries above app provide (app/EngineSteps.h).
 #include "startup/Startup.h"
 
+#include "animation/AnimationManager.h"
 #include "app/EngineSteps.h"
 #include "app/GameEngine.h"
+#include "chore/ChoreInst.h"
 #include "core/Console.h"
 #include "core/String.h"
 #include "renderframe/RenderFrameHooks.h"
 #include "renderframe/RenderScenes.h"
 #include "renderframe/SplashScreens.h"
+#include "renderframe/Z4EffectParameterBlocks.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
@@ -64,6 +67,11 @@ bool ShowTheSplashScreens(const EngineStepArgs&) {
     return true;
 }
 
+bool ResetSkinningParameters(const EngineStepArgs&) {
+    ResetSkinningParameterCache();
+    return true;
+}
+
 bool RenderTheScenes(const EngineStepArgs&) {
     RenderFrameScenes();
     return true;
@@ -76,6 +84,16 @@ bool DeleteProjectionCameras(const EngineStepArgs&) {
 
 bool SetupPendingAgents(const EngineStepArgs&) {
     Agent::SetupPendingAgents();
+    return true;
+}
+
+bool UpdateChoreInstances(const EngineStepArgs&) {
+    ChoreInst::UpdateAll();
+    return true;
+}
+
+bool UpdateAnimationManagers(const EngineStepArgs&) {
+    AnimationManager::UpdateAll(AnimationManager::kFrameUpdateMask);
     return true;
 }
 
@@ -148,10 +166,15 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepEndRenderScenes, &EndRenderScenes);
     SetEngineStep(eEngineStepReleaseModulePropertyHandles, &ReleaseModuleHandles);
     SetEngineStep(eEngineStepDeleteProjectionCameras, &DeleteProjectionCameras);
+    // animation
+    SetEngineStep(eEngineStepUpdateAnimationManagers, &UpdateAnimationManagers);
+    // chore
+    SetEngineStep(eEngineStepUpdateChoreInstances, &UpdateChoreInstances);
     // renderframe
     SetEngineStep(eEngineStepNotifyEffectManagerFrame, &NotifyEffectManager);
     SetEngineStep(eEngineStepRenderScenes, &RenderTheScenes);
     SetEngineStep(eEngineStepShowSplashScreens, &ShowTheSplashScreens);
+    SetEngineStep(eEngineStepResetSkinningParameterCache, &ResetSkinningParameters);
     // script
     SetEngineStep(eEngineStepStartScripts, &StartScripts);
     SetEngineStep(eEngineStepSetBootScript, &SetBootScript);

@@ -2,7 +2,9 @@
 // also after the registry was freed (an engine restart).
 #include "startup/Startup.h"
 
+#include "animation/IdleManager.h"
 #include "app/AppHooks.h"
+#include "core/Periodic.h"
 #include "meta/MetaClassDescription.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,10 @@ namespace {
 // subtitles, languages, acting, dialogs, physics and input; and the engine cycle's steps of
 // subsystems not built (app/EngineSteps.h). Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
+    "animation.mpFindMesh",
+    "animation.mpFindStyle",
+    "animation.mpGetMover",
+    "chore.mpResetAllNavCams",
     "app.mpGetGameLanguage",
     "app.mpIsDlg20SystemEnabled",
     "app.mpIsLanguageLocalization",
@@ -33,12 +39,10 @@ const std::set<std::string> kNotInstalledYet = {
     "resources.mpReleaseForReclaim",
     "scene.mpApplyPendingAgentStates",
     "scene.mpAttachFootsteps",
-    "scene.mpAttachLipSync",
     "scene.mpAttachMoviePlayer",
     "scene.mpAttachNavCam",
     "scene.mpAttachPathTo",
     "scene.mpAttachRenderable",
-    "scene.mpAttachStyle",
     "scene.mpAttachText",
     "scene.mpAttachWalkAnimator",
     "scene.mpDeleteAllActingStatuses",
@@ -65,14 +69,11 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.InputMapper::UpdateAll",
     "engine.SaveGame::UpdatePendingRestore",
     "engine.DialogManager::Update",
-    "engine.ChoreInst::UpdateAll",
-    "engine.AnimationManager::UpdateAll",
     "engine.NavCam::PeriodicCall",
     "engine.Mover::UpdateAll",
     "engine.MoviePlayer::UpdateAll",
     "engine.WalkAnimator::UpdateAll",
     "engine.SteamAchieve::RunCallbacks",
-    "engine.ResetSkinningParameterCache",
     "engine.ClearLanguageDatabasePersistence",
     "engine.InputMapper::RemoveAllHandlers",
     "engine.DialogManager::Reset",
@@ -149,6 +150,7 @@ const char* const kRegisteredTypes[] = {
     "class DCArray<class Handle<class Scene> >",
     "class DCArray<class HandleLock<class Scene> >",
     "struct LightType",
+    "class RenderObjectInterface",
     "class Scene",
     "class Scene::AgentInfo",
     "class SceneInstData",
@@ -214,6 +216,8 @@ const char* const kRegisteredTypes[] = {
     "class CompressedKeys<class Handle<class PhonemeTable> >",
     "class SingleValue<class AnimOrChore>",
     "class SingleValue<class Handle<class PhonemeTable> >",
+    "class ChoreInst",
+    "class ChoreAgentInst",
     // renderframe
     "class Z4VertexBuffer",
     "class Z4IndexBuffer",
@@ -323,4 +327,22 @@ TEST(Startup, EveryTypeItRegistersIsFoundByNameAndHashAlsoAfterARestart) {
     GetAppHooks().mpRegisterEngineTypes();
     ExpectEveryTypeFound();
     MetaClassDescription::FreeAll();
+}
+
+TEST(Startup, TheIdleManagerIsMadeOnceOnThePeriodicListAndReleasedAtTheEnd) {
+    Startup::ReleaseAll();
+    const int periodics = Periodic::GetCount();
+    Startup::InstallAll();
+    IdleManager* manager = IdleManager::Get();
+    ASSERT_NE(manager, nullptr);
+    Startup::InstallAll();
+    EXPECT_EQ(IdleManager::Get(), manager);
+    EXPECT_EQ(Periodic::GetCount(), periodics + 1);
+    bool listed = false;
+    for (Periodic* periodic = Periodic::GetHead(); periodic != nullptr; periodic = Periodic::GetNext(periodic))
+        listed = listed || periodic == manager;
+    EXPECT_TRUE(listed);
+    Startup::ReleaseAll();
+    EXPECT_EQ(IdleManager::Get(), nullptr);
+    EXPECT_EQ(Periodic::GetCount(), periodics);
 }
