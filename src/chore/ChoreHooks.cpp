@@ -11,6 +11,7 @@
 #include "chore/Chore.h"
 #include "chore/PhonemeTable.h"
 #include "chore/Style.h"
+#include "chore/StyleGuide.h"
 #include "chore/StyleGuideRef.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
@@ -22,6 +23,7 @@ void RegisterChoreTypes() {
     RegisterTypes<AnimOrChore, ActingOverridablePropOwner, DCArray<Handle<AnimOrChore>>, DCArray<Handle<Chore>>,
                   Handle<PhonemeTable>>();
     RegisterTypes<Map<String, StyleGuideRef>, PhonemeTable, Style, LipSync>();
+    RegisterTypes<StyleGuide, StyleGuideMapper, StyleGuideMap, Handle<StyleGuide>, Handle<StyleGuideMapper>>();
     RegisterTypes<KeyframedValue<AnimOrChore>, KeyframedValue<Handle<PhonemeTable>>>();
     RegisterTypes<CompressedKeys<AnimOrChore>, CompressedKeys<Handle<PhonemeTable>>>();
     RegisterMixerCreator<AnimOrChore>();
@@ -33,5 +35,6 @@ void InstallChoreHooks() {
     SceneHooks scene = GetSceneHooks();
     scene.mpAttachStyle = &Style::SetupAgent;
     scene.mpAttachLipSync = &LipSync::SetupAgent;
+    scene.mpDeleteAllActingStatuses = &ActingPaletteClass::DeleteAllStatuses;
     SetSceneHooks(scene);
 }

@@ -3,6 +3,7 @@
 
 #include "app/EngineSteps.h"
 #include "app/GameEngine.h"
+#include "chore/StyleGuide.h"
 #include "core/Console.h"
 #include "core/String.h"
 #include "renderframe/RenderFrameHooks.h"
@@ -17,6 +18,11 @@
 #include "script/ScriptManager.h"
 
 namespace {
+
+bool DeleteActingStatuses(const EngineStepArgs&) {
+    ActingPaletteClass::DeleteAllStatuses();
+    return true;
+}
 
 bool InitModuleHandles(const EngineStepArgs&) {
     InitModulePropertyHandles();
@@ -148,6 +154,8 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepEndRenderScenes, &EndRenderScenes);
     SetEngineStep(eEngineStepReleaseModulePropertyHandles, &ReleaseModuleHandles);
     SetEngineStep(eEngineStepDeleteProjectionCameras, &DeleteProjectionCameras);
+    // chore
+    SetEngineStep(eEngineStepDeleteActingStatuses, &DeleteActingStatuses);
     // renderframe
     SetEngineStep(eEngineStepNotifyEffectManagerFrame, &NotifyEffectManager);
     SetEngineStep(eEngineStepRenderScenes, &RenderTheScenes);
