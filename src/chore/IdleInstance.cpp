@@ -1,10 +1,12 @@
 #include "chore/IdleInstance.h"
 
 #include "meta/Method1.h"
+#include "propertyset/PropertySet.h"
 #include "resources/HandleObjectInfo.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -18,7 +20,7 @@ bool PlayOnController(Chore& chore, PlaybackController& controller, int priority
 }
 
 IdleInstance::IdlePlayer sPlayer = &PlayOnController;
-IdleInstance::SlotDefaultsSource sSlotDefaults = nullptr;
+IdleInstance::SlotDefaultsSource sSlotDefaults = &IdleInstance::ReadSlotDefaults;
 
 // Loaded, or known to exist and not failed, or found by the file system.
 bool CanLoad(const HandleBase& handle) {
@@ -43,11 +45,22 @@ void IdleInstance::SetIdlePlayer(IdlePlayer player) {
 }
 
 void IdleInstance::SetSlotDefaultsSource(SlotDefaultsSource source) {
-    sSlotDefaults = source;
+    sSlotDefaults = source != nullptr ? source : &ReadSlotDefaults;
 }
 
 const IdleSlotDefaults* IdleInstance::GetSlotDefaults(int slot) {
-    return sSlotDefaults != nullptr ? sSlotDefaults(slot) : nullptr;
+    return sSlotDefaults(slot);
+}
+
+const IdleSlotDefaults* IdleInstance::ReadSlotDefaults(int slot) {
+    if (slot < kBackgroundSlot || slot > kBackgroundSlot + kIdleSlotCount)
+        return nullptr;
+    String key(kBackgroundSlotKey);
+    if (slot != kBackgroundSlot)
+        key = String(kIdleSlotKeyPrefix) + String(std::to_string(slot - kBackgroundSlot).c_str());
+    const Handle<PropertySet> prefs{String(kIdlePrefsName)};
+    PropertySet* set = prefs.GetObject();
+    return set != nullptr ? set->GetKeyValuePtr<IdleSlotDefaults>(Symbol(key), true) : nullptr;
 }
 
 IdleInstance::IdleInstance(int slot) : mSlot(slot) {}

@@ -15,7 +15,7 @@
 //
 // Transition kinds: 1 the settings of the instance, else of the slot, 2 immediate, 3 linear
 // fade, 4 eased fade. Settings the instance does not set itself come from the slot's
-// IdleSlotDefaults (through the slot-defaults source); without those, kind 4 over 0.25 s and
+// IdleSlotDefaults (from the idle preferences, or the slot-defaults source); without those, kind 4 over 0.25 s and
 // base priority 100.
 //
 // The instance holds a counted reference on each of its controllers and a kill callback on
@@ -37,8 +37,21 @@ public:
     // The defaults of a slot, or null when none are known.
     using SlotDefaultsSource = const IdleSlotDefaults* (*)(int slot);
     static void SetIdlePlayer(IdlePlayer player);
+    // Null restores the idle preferences as the source.
     static void SetSlotDefaultsSource(SlotDefaultsSource source);
     static const IdleSlotDefaults* GetSlotDefaults(int slot);
+
+    // The idle preferences and the keys of their slot defaults: slot 1 is the background slot,
+    // slots 2 to 11 are "Idle Defaults: Idle Slot 1" to "... 10".
+    static constexpr const char* kIdlePrefsName = "prefs_idle.prop";
+    static constexpr const char* kBackgroundSlotKey = "Idle Defaults: Background Slot";
+    static constexpr const char* kIdleSlotKeyPrefix = "Idle Defaults: Idle Slot ";
+    static constexpr int kBackgroundSlot = 1;
+    static constexpr int kIdleSlotCount = 10;
+    // The IdleSlotDefaults stored under the slot's key in the idle preferences (parents
+    // searched, loaded on demand); null for another slot, without the file or the key, or for
+    // a value of another type.
+    static const IdleSlotDefaults* ReadSlotDefaults(int slot);
 
     explicit IdleInstance(int slot);
     // Completion callbacks, Stop and Kill for the current controller and every fading one,

@@ -7,6 +7,7 @@
 #include "propertyset/PropertySet.h"
 #include "resources/Handle.h"
 
+#include <cstddef>
 #include <vector>
 
 class Agent;
@@ -47,7 +48,7 @@ public:
     void RemoveAnimatedValues(PlaybackController* controller);
 
     int GetAnimatedValueCount() const { return static_cast<int>(mAnimatedValues.size()); }
-    const AnimatedValue& GetAnimatedValue(int index) const { return mAnimatedValues[index]; }
+    const AnimatedValue& GetAnimatedValue(int index) const { return mAnimatedValues[static_cast<std::size_t>(index)]; }
     // The first value of that name from the head, or null.
     AnimationValueInterfaceBase* FindAnimatedValue(const Symbol& name) const;
 

@@ -5,6 +5,7 @@
 #include "core/FunctionBase.h"
 #include "playback/PlaybackController.h"
 #include "playback/PlaybackHooks.h"
+#include "propertyset/PropertySet.h"
 
 #include <gtest/gtest.h>
 
@@ -247,4 +248,36 @@ TEST_F(IdleInstanceTest, DestroyingTheInstanceCompletesAndKillsEveryController) 
     fading = nullptr;
     Frame(0.0f);
     EXPECT_EQ(PlaybackController::GetControllerCount(), controllersBefore - 2);
+}
+
+TEST_F(IdleInstanceTest, SlotDefaultsComeFromTheIdlePreferencesByTheSlotsKey) {
+    IdleInstance::SetSlotDefaultsSource(nullptr);
+    auto* prefs = new PropertySet();
+    IdleSlotDefaults background;
+    background.mBasePriority = 5;
+    IdleSlotDefaults third;
+    third.mBasePriority = 33;
+    prefs->SetKeyValue(Symbol("Idle Defaults: Background Slot"), background, true);
+    prefs->SetKeyValue(Symbol("Idle Defaults: Idle Slot 3"), third, true);
+    prefs->SetKeyValue(Symbol("Idle Defaults: Idle Slot 10"), 7, true);
+    mpCache->AddCachedObject<PropertySet>(String("prefs_idle.prop"), prefs);
+
+    struct Case {
+        int slot;
+        int priority; // -1: no defaults
+    };
+    for (const Case& c : {Case{1, 5}, Case{4, 33}, Case{2, -1}, Case{11, -1}, Case{0, -1}, Case{12, -1}}) {
+        SCOPED_TRACE(c.slot);
+        const IdleSlotDefaults* defaults = IdleInstance::GetSlotDefaults(c.slot);
+        if (c.priority < 0) {
+            EXPECT_EQ(defaults, nullptr);
+            continue;
+        }
+        ASSERT_NE(defaults, nullptr);
+        EXPECT_EQ(defaults->mBasePriority, c.priority);
+    }
+    IdleInstance instance(4);
+    instance.SetIdle(mIdle, IdleInstance::kTransitionImmediate, 0.0f);
+    ASSERT_NE(instance.GetCurrentController(), nullptr);
+    EXPECT_EQ(instance.GetCurrentController()->GetPriority(), 33);
 }
