@@ -7,6 +7,7 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "record_stream_support.h"
+#include "resources/HandleObjectInfo.h"
 #include "resources/ObjCacheMgr.h"
 #include "style_guide_support.h"
 #include "testsupport/MemoryFileSystem.h"
@@ -93,5 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RoundTrip(body, &StyleGuideFuzz::FullOverrideMap, "Fuzz.sgm");
         break;
     }
+    // The names read made cache records; free those no handle holds any more.
+    HandleObjectInfo::DeleteDeadRecords();
     return 0;
 }
