@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
     }
     Startup::InstallAll();
     const int code = GameEngine::ProcessEntry(options);
+    Startup::ReleaseAll();
     RenderBackend::Set(nullptr);
     WindowSystem::Set(nullptr);
     return code;

@@ -33,7 +33,6 @@
 void RegisterAnimationTypes() {
     RegisterTypes<PhonemeKey, ScriptEnum, Transform>();
     RegisterMixerCreators();
-    RegisterComputedValueCreators();
     RegisterTypes<CompressedPhonemeKeys, CompressedQuaternionKeys2, CompressedTransformKeys, CompressedVector3Keys2,
                   CompressedVertexNormalKeys, CompressedVertexPositionKeys>();
     RegisterTypes<IdleSlotDefaults, SingleQuaternionValue, SingleVector3Value, Skeleton, Handle<Skeleton>>();
@@ -75,4 +74,18 @@ void InstallAnimationHooks() {
         return joint != nullptr ? joint->mpNode.Get() : nullptr;
     };
     SetSceneHooks(scene);
+}
+
+namespace {
+
+AnimationHooks sHooks;
+
+} // namespace
+
+const AnimationHooks& GetAnimationHooks() {
+    return sHooks;
+}
+
+void SetAnimationHooks(const AnimationHooks& hooks) {
+    sHooks = hooks;
 }

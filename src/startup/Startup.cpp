@@ -1,6 +1,8 @@
 #include "startup/Startup.h"
 
 #include "animation/AnimationHooks.h"
+#include "animation/ComputedValueDerived.h"
+#include "animation/IdleManager.h"
 #include "app/AppHooks.h"
 #include "app/EngineSteps.h"
 #include "app/GameCursor.h"
@@ -62,6 +64,12 @@ void InstallAll() {
     // Pools the engine makes at start-up rather than on first use.
     CreateScenePools();
     RegisterScriptFunctions();
+    // The process's one idle manager, on the periodic list before the engine runs.
+    IdleManager::CreateInstance();
+}
+
+void ReleaseAll() {
+    IdleManager::DestroyInstance();
 }
 
 std::vector<HookState> ListHooks() {
@@ -76,6 +84,7 @@ std::vector<HookState> ListHooks() {
     AddHooks(hooks, "app", GetAppHooks());
     AddHooks(hooks, "script", GetScriptHooks());
     AddHooks(hooks, "scene", GetSceneHooks());
+    AddHooks(hooks, "animation", GetAnimationHooks());
     for (int id = 0; id < eEngineStepCount; ++id) {
         const EngineStep& step = GetEngineStep(static_cast<EngineStepId>(id));
         hooks.push_back({"engine", step.mpName, step.mpRun != nullptr});
@@ -89,6 +98,8 @@ namespace Meta {
 
 void RegisterEngineTypes() {
     RegisterMetaTypes();
+    // eMetaOpCreateComputedValue of the value types, before anything can ask for it.
+    RegisterComputedValueCreators();
     RegisterContainersTypes();
     RegisterPropertySetTypes();
     RegisterPlaybackTypes();
@@ -104,6 +115,7 @@ void RegisterEngineTypes() {
     RegisterServicesTypes();
     RegisterDlgDataTypes();
     RegisterDialogTypes();
+    RegisterAnimatedValueTypes();
 }
 
 } // namespace Meta

@@ -9,6 +9,9 @@ namespace Startup {
 // before GameEngine::Main. Main thread, before any job worker runs; calling it again changes
 // nothing.
 void InstallAll();
+// What InstallAll made for the life of the process (the idle manager), deleted when the
+// executable ends. Main thread.
+void ReleaseAll();
 
 // One hook of one library, as the start-up check sees it.
 struct HookState {
@@ -31,6 +34,12 @@ namespace Meta {
 void RegisterEngineTypes();
 
 } // namespace Meta
+
+// The last step of Meta::RegisterEngineTypes: the descriptions of the resource types whose
+// handles animations may mix, with those handles (each carries eMetaOpCreateAnimMixer), and of
+// the keyed, compressed and single values of every animated value type, so that an animation
+// file finds each value type by its hash. Calling it again changes nothing.
+void RegisterAnimatedValueTypes();
 
 // Sets app's AppHooks::mpRegisterEngineTypes to Meta::RegisterEngineTypes.
 void InstallStartupHooks();

@@ -1,6 +1,7 @@
 // The engine cycle's steps that the libraries above app provide (app/EngineSteps.h).
 #include "startup/Startup.h"
 
+#include "animation/AnimationManager.h"
 #include "app/EngineSteps.h"
 #include "app/GameEngine.h"
 #include "chore/StyleGuide.h"
@@ -85,6 +86,11 @@ bool SetupPendingAgents(const EngineStepArgs&) {
     return true;
 }
 
+bool UpdateAnimationManagers(const EngineStepArgs&) {
+    AnimationManager::UpdateAll(AnimationManager::kFrameUpdateMask);
+    return true;
+}
+
 bool UpdateTriggers(const EngineStepArgs&) {
     Trigger::UpdateAll();
     return true;
@@ -154,6 +160,8 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepEndRenderScenes, &EndRenderScenes);
     SetEngineStep(eEngineStepReleaseModulePropertyHandles, &ReleaseModuleHandles);
     SetEngineStep(eEngineStepDeleteProjectionCameras, &DeleteProjectionCameras);
+    // animation
+    SetEngineStep(eEngineStepUpdateAnimationManagers, &UpdateAnimationManagers);
     // chore
     SetEngineStep(eEngineStepDeleteActingStatuses, &DeleteActingStatuses);
     // renderframe

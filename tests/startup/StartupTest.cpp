@@ -2,7 +2,9 @@
 // also after the registry was freed (an engine restart).
 #include "startup/Startup.h"
 
+#include "animation/IdleManager.h"
 #include "app/AppHooks.h"
+#include "core/Periodic.h"
 #include "meta/MetaClassDescription.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,9 @@ namespace {
 // subtitles, languages, acting, dialogs, physics and input; and the engine cycle's steps of
 // subsystems not built (app/EngineSteps.h). Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
+    "animation.mpFindMesh",
+    "animation.mpFindStyle",
+    "animation.mpGetMover",
     "app.mpGetGameLanguage",
     "app.mpIsDlg20SystemEnabled",
     "app.mpIsLanguageLocalization",
@@ -63,7 +68,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.SaveGame::UpdatePendingRestore",
     "engine.DialogManager::Update",
     "engine.ChoreInst::UpdateAll",
-    "engine.AnimationManager::UpdateAll",
     "engine.NavCam::PeriodicCall",
     "engine.Mover::UpdateAll",
     "engine.MoviePlayer::UpdateAll",
@@ -319,4 +323,22 @@ TEST(Startup, EveryTypeItRegistersIsFoundByNameAndHashAlsoAfterARestart) {
     GetAppHooks().mpRegisterEngineTypes();
     ExpectEveryTypeFound();
     MetaClassDescription::FreeAll();
+}
+
+TEST(Startup, TheIdleManagerIsMadeOnceOnThePeriodicListAndReleasedAtTheEnd) {
+    Startup::ReleaseAll();
+    const int periodics = Periodic::GetCount();
+    Startup::InstallAll();
+    IdleManager* manager = IdleManager::Get();
+    ASSERT_NE(manager, nullptr);
+    Startup::InstallAll();
+    EXPECT_EQ(IdleManager::Get(), manager);
+    EXPECT_EQ(Periodic::GetCount(), periodics + 1);
+    bool listed = false;
+    for (Periodic* periodic = Periodic::GetHead(); periodic != nullptr; periodic = Periodic::GetNext(periodic))
+        listed = listed || periodic == manager;
+    EXPECT_TRUE(listed);
+    Startup::ReleaseAll();
+    EXPECT_EQ(IdleManager::Get(), nullptr);
+    EXPECT_EQ(Periodic::GetCount(), periodics);
 }

@@ -1,0 +1,401 @@
+#include "animation/AnimationManager.h"
+
+#include "animation/AnimatedValueTarget.h"
+#include "animation/Animation.h"
+#include "animation/AnimationHooks.h"
+#include "animation/AnimationMixer.h"
+#include "animation/ComputedValueBase.h"
+#include "animation/SkeletonInstance.h"
+#include "core/Console.h"
+#include "core/ConsoleChannels.h"
+#include "core/memory/EngineHeap.h"
+#include "meta/Meta.h"
+#include "meta/MetaClassBuilder.h"
+#include "meta/Method1.h"
+#include "meta/PropertyKeyFunction.h"
+#include "playback/GuardedList.h"
+#include "propertyset/PropertySet.h"
+#include "resources/Handle.h"
+#include "resources/HandleObjectInfo.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+
+#include <cfloat>
+
+namespace {
+
+using KillCallback = Method1<AnimationManager, PlaybackController>;
+
+// Removal during UpdateAll (a manager deleted by another's work) moves the walk past it.
+GuardedList<AnimationManager, 0>& Managers() {
+    static GuardedList<AnimationManager, 0> sManagers;
+    return sManagers;
+}
+
+AnimatedValueTarget* FindMesh(Agent* agent) {
+    const auto find = GetAnimationHooks().mpFindMesh;
+    return find != nullptr ? find(agent) : nullptr;
+}
+
+AnimatedValueTarget* FindStyle(Agent* agent) {
+    const auto find = GetAnimationHooks().mpFindStyle;
+    return find != nullptr ? find(agent) : nullptr;
+}
+
+AnimationMixerBase* CreateMixer(MetaClassDescription* type) {
+    MixerRequest request;
+    Meta::PerformOperation(nullptr, type, nullptr, eMetaOpCreateAnimMixer, &request);
+    return request.mpMixer;
+}
+
+const char* TypeName(MetaClassDescription* type) {
+    return type != nullptr && type->mpTypeInfoName != nullptr ? type->mpTypeInfoName : "(no type)";
+}
+
+} // namespace
+
+// AnimatedPropertyValue ----------------------------------------------------------------------------
+
+AnimationManager::AnimatedPropertyValue::~AnimatedPropertyValue() {
+    delete mpSetter;
+    delete mpBaseMixer;
+    delete mpAdditiveMixer;
+}
+
+void* AnimationManager::AnimatedPropertyValue::operator new(std::size_t size) noexcept {
+    return EngineHeap::Alloc(size);
+}
+
+void AnimationManager::AnimatedPropertyValue::operator delete(void* memory) noexcept {
+    EngineHeap::Free(memory);
+}
+
+// Life ----------------------------------------------------------------------------------------------
+
+AnimationManager::AnimationManager() {
+    Managers().AddTail(this);
+}
+
+AnimationManager::AnimationManager(const AnimationManager& other)
+    : ListNode<AnimationManager, 0>(), mpAgent(other.mpAgent), mAnimationSetPrefixes(other.mAnimationSetPrefixes) {
+    Managers().AddTail(this);
+}
+
+AnimationManager::~AnimationManager() {
+    Managers().Remove(this);
+    RemoveAllAnimations();
+    DeleteAnimatedProperties();
+}
+
+void AnimationManager::DeleteAnimatedProperties() {
+    for (auto& [key, record] : mAnimatedProperties)
+        delete record;
+    mAnimatedProperties.clear();
+}
+
+AnimationManager* AnimationManager::FromAgent(Agent* agent, bool create) {
+    Node* node = agent != nullptr ? agent->GetNode() : nullptr;
+    if (node == nullptr)
+        return nullptr;
+    AnimationManager* manager = node->GetObjData<AnimationManager>(Symbol(), create);
+    if (manager != nullptr)
+        manager->mpAgent = agent;
+    return manager;
+}
+
+void AnimationManager::SetAgent(Agent* agent) {
+    mpAgent = agent;
+}
+
+int AnimationManager::GetManagerCount() {
+    return Managers().GetCount();
+}
+
+AnimationManager* AnimationManager::GetFirstManager() {
+    return Managers().GetHead();
+}
+
+AnimationManager* AnimationManager::GetNextManager(const AnimationManager* manager) {
+    return GuardedList<AnimationManager, 0>::Next(manager);
+}
+
+// Binding -------------------------------------------------------------------------------------------
+
+void AnimationManager::ApplyAnimation(Ptr<PlaybackController>& controller, Ptr<Animation> animation, int targets,
+                                      int /*options*/, int /*reserved*/) {
+    Agent* agent = mpAgent.Get();
+    if (!controller || !animation || agent == nullptr)
+        return;
+    if (controller->GetScene() == nullptr && agent->GetScene() != nullptr)
+        controller->SetScene(agent->GetScene());
+
+    Set<Ptr<Animation>> animations;
+    CollectAnimations(controller.Get(), animation, animations);
+
+    SkeletonInstance* skeleton = (targets & kTargetSkeleton) != 0 ? SkeletonInstance::FindOnAgent(agent) : nullptr;
+    if (skeleton == nullptr)
+        targets &= ~kTargetSkeleton;
+    AnimatedValueTarget* mover = nullptr;
+    if ((targets & kTargetMover) != 0) {
+        if (const auto getMover = GetAnimationHooks().mpGetMover)
+            mover = getMover(agent, controller, animation.Get());
+    }
+    if (mover == nullptr)
+        targets &= ~kTargetMover;
+    AnimatedValueTarget* mesh = (targets & kTargetMesh) != 0 ? FindMesh(agent) : nullptr;
+    if (mesh == nullptr)
+        targets &= ~kTargetMesh;
+    // Looked up when a value first needs them, then kept for the call.
+    AnimatedValueTarget* style = nullptr;
+    bool styleLooked = false;
+    PropertySet* props = nullptr;
+    bool propsLooked = false;
+
+    for (const Ptr<Animation>& each : animations) {
+        ++mNumAnimations;
+        mpControllers.insert(controller);
+        if (HandleObjectInfo* record = each->GetCacheRecord())
+            controller->AddLockedResource(record);
+
+        for (const Ptr<AnimationValueInterfaceBase>& pointer : each->mValues) {
+            AnimationValueInterfaceBase* value = pointer.Get();
+            if (value == nullptr)
+                continue;
+            const int kind = value->GetTargetKind();
+            if ((targets & kTargetSkeleton) != 0 && kind == kKindSkeleton)
+                skeleton->AddAnimatedValue(controller, value);
+            if ((targets & kTargetMover) != 0 && kind == kKindMover)
+                mover->AddAnimatedValue(controller, value, AnimatedValueTarget::eRouteMover);
+            if ((targets & kTargetMesh) != 0) {
+                if (kind >= kKindFirstMeshTexture && kind <= kKindLastMeshTexture)
+                    mesh->AddAnimatedValue(controller, value, AnimatedValueTarget::eRouteMeshTexture);
+                else if (kind >= kKindFirstMeshVertex && kind <= kKindLastMeshVertex)
+                    mesh->AddAnimatedValue(controller, value, AnimatedValueTarget::eRouteMeshVertex);
+            }
+            if ((value->mFlags & AnimationValueInterfaceBase::kValueStyleTarget) != 0) {
+                if (!styleLooked) {
+                    style = FindStyle(agent);
+                    styleLooked = style != nullptr;
+                }
+                if (style != nullptr)
+                    style->AddAnimatedValue(controller, value, AnimatedValueTarget::eRouteStyle);
+            }
+            if ((targets & kTargetProperties) != 0 &&
+                (value->mFlags & AnimationValueInterfaceBase::kValuePropertyTarget) != 0) {
+                if (!propsLooked) {
+                    props = agent->GetRuntimeProperties();
+                    propsLooked = true;
+                }
+                BindProperty(props, controller, value);
+            }
+        }
+    }
+
+    // One callback per call, whatever the number of animations: each kill undoes one call.
+    if (!controller->mKillCallbacks.Add(new KillCallback(this, &AnimationManager::OnControllerKilled)))
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kMemory,
+                   "AnimationManager: no kill callback could be made; the animation stays bound\n");
+}
+
+void AnimationManager::CollectAnimations(PlaybackController* controller, Ptr<Animation> animation,
+                                         Set<Ptr<Animation>>& out) {
+    if (!animation)
+        return;
+    out.insert(animation);
+    HandleObjectInfo* record = animation->GetCacheRecord();
+    if (record == nullptr || mAnimationSetPrefixes.empty())
+        return;
+
+    const String& name = record->GetObjectName();
+    const std::size_t underscore = name.find('_');
+    const String base = underscore == String::npos ? name : String(name.substr(underscore));
+    for (const String& prefix : mAnimationSetPrefixes) {
+        const String companionName = prefix + base;
+        if (Symbol(companionName.c_str()) == animation->mName)
+            continue;
+        Handle<Animation> companion(companionName);
+        Animation* found = companion.GetObject();
+        // A companion that resolves to the animation itself would lock it twice.
+        if (found == nullptr || found == animation.Get())
+            continue;
+        if (controller != nullptr)
+            controller->AddLockedResource(companion.GetObjectInfo());
+        out.insert(Ptr<Animation>(found));
+    }
+}
+
+void AnimationManager::BindProperty(PropertySet* props, Ptr<PlaybackController>& controller,
+                                    AnimationValueInterfaceBase* value) {
+    if (props == nullptr)
+        return;
+    const Symbol key = value->mName;
+    if (!props->ExistKey(key, true))
+        return;
+    props->MakeKeyLocal(key);
+
+    MetaClassDescription* type = value->GetValueType();
+    if (type == nullptr)
+        return;
+    AnimatedPropertyValue* record = FindAnimatedProperty(key);
+    if (record == nullptr) {
+        AnimationMixerBase* base = CreateMixer(type);
+        AnimationMixerBase* additive = base != nullptr ? CreateMixer(type) : nullptr;
+        PropertyKeyFunction* setter = additive != nullptr ? new PropertyKeyFunction(props, key) : nullptr;
+        record = setter != nullptr ? new AnimatedPropertyValue() : nullptr;
+        if (record == nullptr) {
+            delete setter;
+            delete additive;
+            delete base;
+            ConsoleLog(ConsoleLevel::kNotice, ConsoleChannel::kAnimation,
+                       "AnimationManager: no mixer for an animated property of type %s\n", TypeName(type));
+            return;
+        }
+        additive->mFlags |= AnimationValueInterfaceBase::kValueAdditive;
+        base->mName = key;
+        additive->mName = key;
+        record->mKey = key;
+        record->mpBaseMixer = base;
+        record->mpAdditiveMixer = additive;
+        record->mpSetter = setter;
+        mAnimatedProperties[key] = record;
+    } else if (record->mpBaseMixer->GetValueType() != type) {
+        // A mixer computes into records of its own type: a value of another would be written
+        // over a record it does not fit.
+        ConsoleLog(ConsoleLevel::kNotice, ConsoleChannel::kAnimation,
+                   "AnimationManager: a value of type %s cannot animate a property mixed as %s\n", TypeName(type),
+                   TypeName(record->mpBaseMixer->GetValueType()));
+        return;
+    }
+
+    AnimationMixerBase* mixer = value->IsAdditive() ? record->mpAdditiveMixer : record->mpBaseMixer;
+    mixer->AddValue(controller.Get(), value, 1.0f, -FLT_MAX, FLT_MAX);
+    mixer->mFlags |= AnimationValueInterfaceBase::kValueApplyPending;
+}
+
+// Unbinding -----------------------------------------------------------------------------------------
+
+void AnimationManager::OnControllerKilled(PlaybackController* controller) {
+    if (controller == nullptr)
+        return;
+    --mNumAnimations;
+    {
+        // The set's reference may be the last one; the pass that deletes controllers must not
+        // find it at 0 while this runs.
+        const Ptr<PlaybackController> hold(controller);
+        mpControllers.erase(hold);
+    }
+
+    if (Agent* agent = mpAgent.Get()) {
+        if (SkeletonInstance* skeleton = SkeletonInstance::FindOnAgent(agent))
+            skeleton->RemoveValues(controller);
+        if (AnimatedValueTarget* mesh = FindMesh(agent))
+            mesh->RemoveAnimatedValues(controller);
+        if (AnimatedValueTarget* style = FindStyle(agent))
+            style->RemoveAnimatedValues(controller);
+    }
+    for (auto& [key, record] : mAnimatedProperties) {
+        record->mpBaseMixer->RemoveValues(controller);
+        record->mpAdditiveMixer->RemoveValues(controller);
+    }
+    controller->mKillCallbacks.Remove(KillCallback(this, &AnimationManager::OnControllerKilled));
+}
+
+void AnimationManager::RemoveAllAnimations() {
+    int fruitless = 0;
+    while (!mpControllers.empty()) {
+        const std::size_t before = mpControllers.size();
+        const Ptr<PlaybackController> controller = *mpControllers.begin();
+        controller->Stop();
+        controller->CallCompletionCallbacks();
+        controller->Kill();
+        if (mpControllers.size() == before && ++fruitless >= kMaxFruitlessPasses) {
+            ConsoleLog(ConsoleLevel::kMessage, nullptr, "Can't remove all animations!\n");
+            return;
+        }
+    }
+}
+
+// The frame -----------------------------------------------------------------------------------------
+
+void AnimationManager::Update(int mask) {
+    Agent* agent = mpAgent.Get();
+    if (agent == nullptr)
+        return;
+    if ((mask & kTargetSkeleton) != 0 && !agent->IsHidden()) {
+        if (SkeletonInstance* skeleton = SkeletonInstance::FindOnAgent(agent))
+            skeleton->Update();
+    }
+    if ((mask & kTargetMesh) != 0) {
+        if (AnimatedValueTarget* mesh = FindMesh(agent))
+            mesh->UpdateAnimatedValues();
+    }
+    if ((mask & kTargetProperties) != 0 && !mAnimatedProperties.empty()) {
+        if (PropertySet* props = agent->GetRuntimeProperties()) {
+            for (auto& [key, record] : mAnimatedProperties)
+                UpdateProperty(props, *record);
+        }
+    }
+}
+
+void AnimationManager::UpdateProperty(PropertySet* props, AnimatedPropertyValue& record) {
+    void* current = props->GetKeyValuePtr(record.mKey, true);
+    if (current == nullptr)
+        return;
+    AnimationMixerBase* mixer = record.mpBaseMixer;
+    MetaClassDescription* type = mixer->GetValueType();
+    ComputedValueBase* computed = nullptr;
+    Meta::PerformOperation(nullptr, type, nullptr, eMetaOpCreateComputedValue, &computed);
+    if (computed == nullptr)
+        return;
+
+    mixer->ComputeValue(computed->GetValue(), 0.0f, 1.0f);
+    if (computed->HasContribution()) {
+        bool write = (mixer->mFlags & AnimationValueInterfaceBase::kValueApplyPending) != 0;
+        if (!write) {
+            // A key that now holds another type cannot be compared with the result: it is
+            // written, which gives it the mixer's type.
+            if (props->GetKeyType(record.mKey) != type) {
+                write = true;
+            } else {
+                Meta::Equivalence equivalence;
+                equivalence.mpOther = computed->GetValue();
+                Meta::PerformOperation(current, type, nullptr, eMetaOpEquivalence, &equivalence);
+                write = !equivalence.mbEqual;
+            }
+        }
+        if (write) {
+            // The agent may have been given another set since the record was made.
+            record.mpSetter->mpPropertySet = props;
+            record.mpSetter->Call1(computed->GetValue(), type);
+            mixer->mFlags &= ~AnimationValueInterfaceBase::kValueApplyPending;
+        }
+    }
+    delete computed;
+}
+
+void AnimationManager::UpdateAll(int mask) {
+    Managers().ForEach([mask](AnimationManager* manager) { manager->Update(mask); });
+}
+
+// Queries -------------------------------------------------------------------------------------------
+
+Ptr<PlaybackController> AnimationManager::FindController(const Symbol& name) const {
+    for (const Ptr<PlaybackController>& controller : mpControllers) {
+        if (controller->GetName() == name)
+            return controller;
+    }
+    return Ptr<PlaybackController>();
+}
+
+AnimationManager::AnimatedPropertyValue* AnimationManager::FindAnimatedProperty(const Symbol& key) const {
+    const auto found = mAnimatedProperties.find(key);
+    return found != mAnimatedProperties.end() ? found->second : nullptr;
+}
+
+void AnimationManager::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<AnimationManager> b(description);
+    b.Member<&AnimationManager::mpAgent>("mpAgent");
+    b.Member<&AnimationManager::mNumAnimations>("mNumAnimations");
+    b.Member<&AnimationManager::mpControllers>("mpControllers");
+}

@@ -1,0 +1,548 @@
+// The animation manager: binding an animation's values to an agent's targets under a
+// controller, the animated properties and their per-frame writes, companion animations, and
+// unbinding when controllers are killed.
+#include "SkeletonTestSupport.h"
+
+#include "animation/AnimatedValueTarget.h"
+#include "animation/Animation.h"
+#include "animation/AnimationHooks.h"
+#include "animation/AnimationManager.h"
+#include "animation/ComputedValueDerived.h"
+#include "animation/SingleValue.h"
+#include "meta/Method1.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kPropertyTarget = AnimationValueInterfaceBase::kValuePropertyTarget;
+
+std::uint32_t Kind(int kind) {
+    return static_cast<std::uint32_t>(kind) << AnimationValueInterfaceBase::kTargetKindShift;
+}
+
+// The text of the routing test's value names (a Symbol keeps only its hash).
+std::string NameOf(const Symbol& symbol) {
+    for (const char* name :
+         {"move", "tex15", "tex16", "tex31", "kind32", "vert64", "vert96", "kind97", "styled", "both"}) {
+        if (Symbol(name) == symbol)
+            return name;
+    }
+    return "?";
+}
+
+// Stands in for the mover, the mesh or the style: logs what it is given and told.
+class RecordingTarget : public AnimatedValueTarget {
+public:
+    explicit RecordingTarget(std::vector<std::string>* log) : mpLog(log) {}
+    bool AddAnimatedValue(Ptr<PlaybackController>& /*controller*/, AnimationValueInterfaceBase* value,
+                          Route route) override {
+        static const char* const kRoutes[] = {"mover", "texture", "vertex", "style"};
+        mpLog->push_back(std::string(kRoutes[route]) + ":" + NameOf(value->mName));
+        return true;
+    }
+    void RemoveAnimatedValues(PlaybackController* controller) override { mRemoved.push_back(controller); }
+    void UpdateAnimatedValues() override { ++mUpdates; }
+
+    std::vector<std::string>* mpLog;
+    std::vector<PlaybackController*> mRemoved;
+    int mUpdates = 0;
+};
+
+// The targets the hooks hand out, one test at a time.
+RecordingTarget* gMover = nullptr;
+RecordingTarget* gMesh = nullptr;
+RecordingTarget* gStyle = nullptr;
+int gMoverRequests = 0;
+
+int gFloatChanges = 0;
+void CountFloatChange(float) {
+    ++gFloatChanges;
+}
+
+// Counts the completion calls of a controller.
+struct CompletionCounter {
+    void OnComplete(PlaybackController*) { ++mCalls; }
+    int mCalls = 0;
+};
+
+} // namespace
+
+class AnimationManagerTest : public SkeletonTest {
+protected:
+    AnimationManagerTest() : mSavedHooks(GetAnimationHooks()) {
+        RegisterMixerCreators();
+        RegisterComputedValueCreators();
+        GetMetaClassDescription<Animation>();
+        gMover = gMesh = gStyle = nullptr;
+        gMoverRequests = 0;
+        gFloatChanges = 0;
+    }
+    ~AnimationManagerTest() override {
+        // Agents go first (their managers kill what is bound), then the animations.
+        while (Agent* agent = Agent::AllAgents().GetHead()) {
+            Ptr<Agent> pointer(agent);
+            Agent::DeleteAgent(pointer);
+        }
+        SetAnimationHooks(mSavedHooks);
+    }
+
+    // The targets outlive the agents, which tell them of kills as they go.
+    void InstallRecordingTargets() {
+        gMover = &mMover;
+        gMesh = &mMesh;
+        gStyle = &mStyle;
+        AnimationHooks hooks = GetAnimationHooks();
+        hooks.mpGetMover = [](Agent*, Ptr<PlaybackController>&, Animation*) -> AnimatedValueTarget* {
+            ++gMoverRequests;
+            return gMover;
+        };
+        hooks.mpFindMesh = [](Agent*) -> AnimatedValueTarget* { return gMesh; };
+        hooks.mpFindStyle = [](Agent*) -> AnimatedValueTarget* { return gStyle; };
+        SetAnimationHooks(hooks);
+    }
+
+    // A cached animation of the values (it owns them), named as its record.
+    Handle<Animation> CacheAnimation(const std::string& name, const std::vector<AnimationValueInterfaceBase*>& values) {
+        auto* animation = static_cast<Animation*>(MetaClassDescription_Typed<Animation>::New());
+        for (AnimationValueInterfaceBase* value : values)
+            animation->AddValue(value);
+        // As loading names it.
+        animation->mName = Symbol(name.c_str());
+        return mCache.AddCachedObject<Animation>(String(name.c_str()), animation);
+    }
+
+    template <class T>
+    static SingleValue<T>* Constant(const char* name, const T& value, std::uint32_t flags = kPropertyTarget) {
+        auto* single = Animation::NewValue<SingleValue<T>>();
+        single->mName = Symbol(name);
+        single->mFlags = flags;
+        single->mValue = value;
+        return single;
+    }
+
+    // An agent whose runtime set is props (made here), with its manager.
+    AnimationManager* ManagedAgent(const char* name, Handle<PropertySet>& props, Scene* scene = nullptr) {
+        Ptr<Agent> agent = Agent::CreateAgent(String(name), scene);
+        props = MakeSet(std::string(name) + ".prop");
+        agent->SetRuntimeProperties(props);
+        return AnimationManager::FromAgent(agent.Get(), true);
+    }
+
+    static int Entries(const AnimationMixerBase& mixer) {
+        return mixer.GetActiveValues().GetCount() + mixer.GetInactiveValues().GetCount();
+    }
+
+    static float FloatKey(const Handle<PropertySet>& props, const char* key) {
+        float value = -1.0f;
+        EXPECT_TRUE(Of(props).GetKeyValue(Symbol(key), value, false));
+        return value;
+    }
+
+    AnimationHooks mSavedHooks;
+    std::vector<std::string> mLog;
+    RecordingTarget mMover{&mLog};
+    RecordingTarget mMesh{&mLog};
+    RecordingTarget mStyle{&mLog};
+};
+
+TEST_F(AnimationManagerTest, EachApplyAddsOneKillCallbackAndEachKillRunUndoesOne) {
+    Scene* scene = MakeScene();
+    Handle<PropertySet> props;
+    AnimationManager* manager = ManagedAgent("Ann", props, scene);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(AnimationManager::FromAgent(manager->GetAgent(), true), manager);
+    Of(props).SetKeyValue(Symbol("Alpha"), 0.0f, true);
+    Handle<Animation> first = CacheAnimation("one.anm", {Constant<float>("Alpha", 1.0f)});
+    Handle<Animation> second = CacheAnimation("two.anm", {Constant<float>("Alpha", 2.0f)});
+
+    Ptr<PlaybackController> controller = Controller();
+    manager->ApplyAnimation(controller, first.GetObject(), AnimationManager::kTargetAll, 0, 0);
+    manager->ApplyAnimation(controller, second.GetObject());
+    EXPECT_EQ(controller->mKillCallbacks.GetCount(), 2);
+    EXPECT_EQ(manager->GetAnimationCount(), 2);
+    EXPECT_EQ(manager->GetControllers().size(), 1u);
+    EXPECT_EQ(controller->GetScene(), scene);
+    // Both animations stay loaded while the controller lives.
+    EXPECT_EQ(first.GetObjectInfo()->GetLockCount(), 1);
+    EXPECT_EQ(second.GetObjectInfo()->GetLockCount(), 1);
+
+    const AnimationManager::AnimatedPropertyValue* record = manager->FindAnimatedProperty(Symbol("Alpha"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(Entries(*record->mpBaseMixer), 2);
+
+    manager->OnControllerKilled(controller.Get());
+    EXPECT_EQ(controller->mKillCallbacks.GetCount(), 1);
+    EXPECT_EQ(manager->GetAnimationCount(), 1);
+    EXPECT_TRUE(manager->GetControllers().empty());
+    EXPECT_TRUE(record->mpBaseMixer->GetActiveValues().IsEmpty());
+    EXPECT_TRUE(record->mpBaseMixer->GetInactiveValues().IsEmpty());
+
+    controller->Kill();
+    EXPECT_EQ(controller->mKillCallbacks.GetCount(), 0);
+    EXPECT_EQ(manager->GetAnimationCount(), 0);
+}
+
+TEST_F(AnimationManagerTest, SkeletalValuesReachTheJointsOnlyWithTheSkeletonBitAndLeaveWithTheKill) {
+    Handle<Skeleton> skeleton = CacheSkeleton("body.skl", {Joint("root", -1), Joint("arm", 0, Vector3(1, 0, 0))});
+    Ptr<Agent> agent = AgentWithSkeleton("Bo", skeleton);
+    SkeletonInstance* instance = SkeletonInstance::FindOnAgent(agent.Get());
+    ASSERT_NE(instance, nullptr);
+    AnimationManager* manager = AnimationManager::FromAgent(agent.Get(), true);
+    auto* value = Animation::NewValue<FixedTransformValue>("arm", Transform(), Kind(AnimationManager::kKindSkeleton));
+    Handle<Animation> animation = CacheAnimation("wave.anm", {value});
+    SklNodeData* arm = instance->FindNodeData(Symbol("arm"));
+    ASSERT_NE(arm, nullptr);
+    auto entries = [&] {
+        auto* mixer = static_cast<AnimationMixerBase*>(arm->mpMixer);
+        return mixer == nullptr ? 0 : mixer->GetActiveValues().GetCount() + mixer->GetInactiveValues().GetCount();
+    };
+
+    Ptr<PlaybackController> withoutJoints = Controller();
+    manager->ApplyAnimation(withoutJoints, animation.GetObject(), ~AnimationManager::kTargetSkeleton);
+    EXPECT_EQ(entries(), 0);
+
+    Ptr<PlaybackController> controller = Controller();
+    manager->ApplyAnimation(controller, animation.GetObject());
+    EXPECT_EQ(entries(), 1);
+    controller->Kill();
+    EXPECT_EQ(entries(), 0);
+}
+
+TEST_F(AnimationManagerTest, TheFrameMaskNeverPosesSkeletonsAndAHiddenAgentsSkeletonIsNotPosed) {
+    Handle<Skeleton> skeleton = CacheSkeleton("body.skl", {Joint("root", -1)});
+    Ptr<Agent> shown = AgentWithSkeleton("Shown", skeleton);
+    Ptr<Agent> hidden = AgentWithSkeleton("Hidden", skeleton);
+    AnimationManager::FromAgent(shown.Get(), true);
+    AnimationManager::FromAgent(hidden.Get(), true);
+    hidden->Hide(true);
+    SkeletonInstance* shownInstance = SkeletonInstance::FindOnAgent(shown.Get());
+    SkeletonInstance* hiddenInstance = SkeletonInstance::FindOnAgent(hidden.Get());
+    ASSERT_NE(shownInstance, nullptr);
+    ASSERT_NE(hiddenInstance, nullptr);
+    const std::int32_t before = shownInstance->mLastUpdateFrame;
+    const std::int32_t frame = GameEngineCore::GetFrameNumber();
+    ASSERT_NE(before, frame);
+
+    AnimationManager::UpdateAll(AnimationManager::kFrameUpdateMask);
+    EXPECT_EQ(shownInstance->mLastUpdateFrame, before);
+    EXPECT_EQ(hiddenInstance->mLastUpdateFrame, before);
+
+    AnimationManager::UpdateAll(AnimationManager::kTargetSkeleton);
+    EXPECT_EQ(shownInstance->mLastUpdateFrame, frame);
+    EXPECT_EQ(hiddenInstance->mLastUpdateFrame, before);
+}
+
+TEST_F(AnimationManagerTest, ValuesGoToTheTargetsTheirKindAndTheMaskName) {
+    InstallRecordingTargets();
+    std::vector<std::string>& log = mLog;
+
+    struct Case {
+        const char* name;
+        int mask;
+        std::vector<std::string> expected;
+    };
+    const std::vector<std::string> all = {"mover:move",    "texture:tex16", "texture:tex31", "vertex:vert64",
+                                          "vertex:vert96", "style:styled",  "style:both"};
+    const Case cases[] = {
+        {"every target", AnimationManager::kTargetAll, all},
+        {"lip sync: joints and mesh",
+         0x5,
+         {"texture:tex16", "texture:tex31", "vertex:vert64", "vertex:vert96", "style:styled", "style:both"}},
+        {"all but the mover",
+         -3,
+         {"texture:tex16", "texture:tex31", "vertex:vert64", "vertex:vert96", "style:styled", "style:both"}},
+        {"mover only", AnimationManager::kTargetMover, {"mover:move", "style:styled", "style:both"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        gMoverRequests = 0;
+        Handle<PropertySet> props;
+        AnimationManager* manager = ManagedAgent(c.name, props);
+        Handle<Animation> animation =
+            CacheAnimation(std::string(c.name) + ".anm",
+                           {Constant<float>("move", 0.0f, Kind(4)), Constant<float>("tex15", 0.0f, Kind(15)),
+                            Constant<float>("tex16", 0.0f, Kind(16)), Constant<float>("tex31", 0.0f, Kind(31)),
+                            Constant<float>("kind32", 0.0f, Kind(32)), Constant<float>("vert64", 0.0f, Kind(64)),
+                            Constant<float>("vert96", 0.0f, Kind(96)), Constant<float>("kind97", 0.0f, Kind(97)),
+                            Constant<float>("styled", 0.0f, AnimationValueInterfaceBase::kValueStyleTarget),
+                            Constant<float>("both", 0.0f, Kind(4) | AnimationValueInterfaceBase::kValueStyleTarget)});
+        Ptr<PlaybackController> controller = Controller();
+        manager->ApplyAnimation(controller, animation.GetObject(), c.mask);
+        // "both" is a mover value too.
+        std::vector<std::string> expected = c.expected;
+        if ((c.mask & AnimationManager::kTargetMover) != 0)
+            expected.insert(expected.end() - 1, "mover:both");
+        EXPECT_EQ(log, expected);
+        EXPECT_EQ(gMoverRequests, (c.mask & AnimationManager::kTargetMover) != 0 ? 1 : 0);
+    }
+}
+
+TEST_F(AnimationManagerTest, AKillTellsTheMeshAndTheStyleButNotTheMoverAndTheMeshUpdatesWithItsBit) {
+    InstallRecordingTargets();
+    RecordingTarget& mover = mMover;
+    RecordingTarget& mesh = mMesh;
+    RecordingTarget& style = mStyle;
+    Handle<PropertySet> props;
+    AnimationManager* manager = ManagedAgent("Cy", props);
+    Handle<Animation> animation = CacheAnimation("cy.anm", {Constant<float>("move", 0.0f, Kind(4))});
+    Ptr<PlaybackController> controller = Controller();
+    manager->ApplyAnimation(controller, animation.GetObject());
+
+    controller->Kill();
+    EXPECT_TRUE(mover.mRemoved.empty());
+    EXPECT_EQ(mesh.mRemoved, std::vector<PlaybackController*>{controller.Get()});
+    EXPECT_EQ(style.mRemoved, std::vector<PlaybackController*>{controller.Get()});
+
+    manager->Update(AnimationManager::kTargetSkeleton | AnimationManager::kTargetProperties);
+    EXPECT_EQ(mesh.mUpdates, 0);
+    AnimationManager::UpdateAll(AnimationManager::kFrameUpdateMask);
+    EXPECT_EQ(mesh.mUpdates, 1);
+}
+
+TEST_F(AnimationManagerTest, AKeyOnlyInAParentIsMadeLocalBeforeTheFirstWrite) {
+    Handle<PropertySet> props;
+    AnimationManager* manager = ManagedAgent("Di", props);
+    Handle<PropertySet> parent = MakeSet("parent.prop");
+    Of(parent).SetKeyValue(Symbol("Alpha"), 1.0f, true);
+    Of(props).AddParent(parent, false);
+    Handle<Animation> animation =
+        CacheAnimation("di.anm", {Constant<float>("Alpha", 5.0f), Constant<float>("Missing", 3.0f),
+                                  Constant<float>("Alpha", 6.0f, 0)});
+
+    Ptr<PlaybackController> controller = Controller();
+    manager->ApplyAnimation(controller, animation.GetObject());
+    EXPECT_TRUE(Of(props).ExistKey(Symbol("Alpha"), false));
+    EXPECT_EQ(FloatKey(props, "Alpha"), 1.0f);
+    // A key the agent does not have, and a value without the property bit, are not animated.
+    EXPECT_EQ(manager->GetAnimatedProperties().size(), 1u);
+    EXPECT_FALSE(Of(props).ExistKey(Symbol("Missing"), true));
+
+    manager->Update(AnimationManager::kTargetProperties);
+    EXPECT_EQ(FloatKey(props, "Alpha"), 5.0f);
+    EXPECT_EQ(FloatKey(parent, "Alpha"), 1.0f);
+}
+
+TEST_F(AnimationManagerTest, TheHigherPriorityWinsAndAfterItsKillTheLowerOneIsWritten) {
+    Handle<PropertySet> props;
+    AnimationManager* manager = ManagedAgent("Ed", props);
+    Of(props).SetKeyValue(Symbol("Alpha"), 0.0f, true);
+    Handle<Animation> low = CacheAnimation("low.anm", {Constant<float>("Alpha", 2.0f)});
+    Handle<Animation> high = CacheAnimation("high.anm", {Constant<float>("Alpha", 7.0f)});
+    Ptr<PlaybackController> lowController = Controller();
+    Ptr<PlaybackController> highController = Controller();
+    lowController->SetPriority(1);
+    highController->SetPriority(5);
+    manager->ApplyAnimation(highController, high.GetObject());
+    manager->ApplyAnimation(lowController, low.GetObject());
+
+    manager->Update(AnimationManager::kTargetProperties);
+    EXPECT_EQ(FloatKey(props, "Alpha"), 7.0f);
+    highController->Kill();
+    manager->Update(AnimationManager::kTargetProperties);
+    EXPECT_EQ(FloatKey(props, "Alpha"), 2.0f);
+    // Without any contribution the key keeps what it has.
+    lowController->Kill();
+    Of(props).SetKeyValue(Symbol("Alpha"), 4.0f, true);
+    manager->Update(AnimationManager::kTargetProperties);
+    EXPECT_EQ(FloatKey(props, "Alpha"), 4.0f);
+}
+
+TEST_F(AnimationManagerTest, AnUnchangedValueIsWrittenOnlyWhenAContributionArrivedSinceTheLastWrite) {
+    Handle<PropertySet> props;
+    AnimationManager* manager = ManagedAgent("Fay", props);
+    Of(props).SetKeyValue(Symbol("Alpha"), 3.0f, true);
+    Of(props).AddKeyCallback<float>(Symbol("Alpha"), &CountFloatChange);
+    PropertySet::UpdateModifiedSets();
+    gFloatChanges = 0;
+    Handle<Animation> animation = CacheAnimation("fay.anm", {Constant<float>("Alpha", 3.0f)});
+    auto frame = [&] {
+        manager->Update(AnimationManager::kTargetProperties);
+        PropertySet::UpdateModifiedSets();
+        return gFloatChanges;
+    };
+
+    Ptr<PlaybackController> first = Controller();
+    manager->ApplyAnimation(first, animation.GetObject());
+    EXPECT_EQ(frame(), 1); // a new contribution is written even though equal
+    EXPECT_EQ(frame(), 1); // equal, nothing new: not written
+    Ptr<PlaybackController> second = Controller();
+    manager->ApplyAnimation(second, animation.GetObject());
+    EXPECT_EQ(frame(), 2);
+    EXPECT_EQ(frame(), 2);
+    Of(props).SetKeyValue(Symbol("Alpha"), 8.0f, true);
+    PropertySet::UpdateModifiedSets();
+    EXPECT_EQ(gFloatChanges, 3);
+    EXPECT_EQ(frame(), 4); // differs from the key
+    EXPECT_EQ(FloatKey(props, "Alpha"), 3.0f);
+}
+
+TEST_F(AnimationManagerTest, AdditiveValuesJoinTheAdditiveMixerWhichIsNotWritten) {
+    Handle<PropertySet> props;
+    AnimationManager* manager = ManagedAgent("Gil", props);
+    Of(props).SetKeyValue(Symbol("Alpha"), 1.0f, true);
+    Handle<Animation> animation = CacheAnimation(
+        "gil.anm", {Constant<float>("Alpha", 5.0f, kPropertyTarget | AnimationValueInterfaceBase::kValueAdditive)});
+    Ptr<PlaybackController> controller = Controller();
+    manager->ApplyAnimation(controller, animation.GetObject());
+
+    const AnimationManager::AnimatedPropertyValue* record = manager->FindAnimatedProperty(Symbol("Alpha"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(record->mpAdditiveMixer->mFlags & AnimationValueInterfaceBase::kValueAdditive, 0u);
+    EXPECT_EQ(record->mpAdditiveMixer->mName, Symbol("Alpha"));
+    EXPECT_EQ(Entries(*record->mpAdditiveMixer), 1);
+    EXPECT_EQ(Entries(*record->mpBaseMixer), 0);
+    manager->Update(AnimationManager::kTargetProperties);
+    EXPECT_EQ(FloatKey(props, "Alpha"), 1.0f);
+}
+
+TEST_F(AnimationManagerTest, AValueOfAnotherTypeIsRefusedForAPropertyAlreadyMixed) {
+    Handle<PropertySet> props;
+    AnimationManager* manager = ManagedAgent("Hal", props);
+    Of(props).SetKeyValue(Symbol("Alpha"), 1.0f, true);
+    Handle<Animation> animation =
+        CacheAnimation("hal.anm", {Constant<float>("Alpha", 5.0f), Constant<int>("Alpha", 9)});
+    Ptr<PlaybackController> controller = Controller();
+    manager->ApplyAnimation(controller, animation.GetObject());
+
+    const AnimationManager::AnimatedPropertyValue* record = manager->FindAnimatedProperty(Symbol("Alpha"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(Entries(*record->mpBaseMixer), 1);
+    ASSERT_EQ(mConsole.LinesOn("Animation").size(), 1u);
+    EXPECT_EQ(mConsole.LinesOn("Animation")[0].text,
+              "AnimationManager: a value of type int cannot animate a property mixed as float");
+    manager->Update(AnimationManager::kTargetProperties);
+    EXPECT_EQ(FloatKey(props, "Alpha"), 5.0f);
+}
+
+TEST_F(AnimationManagerTest, AKeyThatNowHoldsAnotherTypeIsWrittenWithTheMixersType) {
+    Handle<PropertySet> props;
+    AnimationManager* manager = ManagedAgent("Ida", props);
+    Of(props).SetKeyValue(Symbol("Alpha"), 1.0f, true);
+    Handle<Animation> animation = CacheAnimation("ida.anm", {Constant<float>("Alpha", 5.0f)});
+    Ptr<PlaybackController> controller = Controller();
+    manager->ApplyAnimation(controller, animation.GetObject());
+    manager->Update(AnimationManager::kTargetProperties);
+
+    Of(props).SetKeyValue(Symbol("Alpha"), 12345, true);
+    manager->Update(AnimationManager::kTargetProperties);
+    EXPECT_EQ(Of(props).GetKeyType(Symbol("Alpha")), GetMetaClassDescription<float>());
+    EXPECT_EQ(FloatKey(props, "Alpha"), 5.0f);
+}
+
+TEST_F(AnimationManagerTest, CompanionsArePlayedByPrefixFromTheFirstUnderscore) {
+    Handle<PropertySet> props;
+    AnimationManager* manager = ManagedAgent("Jo", props);
+    Handle<Animation> standIdle = CacheAnimation("stand_idle.anm", {});
+    Handle<Animation> walkIdle = CacheAnimation("walk_idle.anm", {});
+    Handle<Animation> runIdle = CacheAnimation("run_idle.anm", {});
+    Handle<Animation> plain = CacheAnimation("idle.anm", {});
+    Handle<Animation> walkPlain = CacheAnimation("walkidle.anm", {});
+    Animation* stand = standIdle.GetObject();
+    ASSERT_EQ(stand->mName, Symbol("stand_idle.anm"));
+
+    struct Case {
+        const char* name;
+        std::vector<const char*> prefixes;
+        Animation* played;
+        std::vector<Animation*> expected;
+    };
+    const Case cases[] = {
+        {"no prefixes", {}, stand, {stand}},
+        {"one companion", {"walk"}, stand, {stand, walkIdle.GetObject()}},
+        {"own prefix adds nothing", {"stand"}, stand, {stand}},
+        {"unknown companion skipped", {"jog", "run"}, stand, {stand, runIdle.GetObject()}},
+        {"no underscore: the whole name", {"walk"}, plain.GetObject(), {plain.GetObject(), walkPlain.GetObject()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->mAnimationSetPrefixes.clear();
+        for (const char* prefix : c.prefixes)
+            manager->mAnimationSetPrefixes.insert(String(prefix));
+        Set<Ptr<Animation>> collected;
+        manager->CollectAnimations(nullptr, c.played, collected);
+        Set<Ptr<Animation>> expected;
+        for (Animation* animation : c.expected)
+            expected.insert(Ptr<Animation>(animation));
+        EXPECT_EQ(collected, expected);
+    }
+
+    // Playing binds the companion too, and keeps it loaded while the controller lives.
+    manager->mAnimationSetPrefixes = {String("walk")};
+    Ptr<PlaybackController> controller = Controller();
+    const int locks = walkIdle.GetObjectInfo()->GetLockCount();
+    manager->ApplyAnimation(controller, stand);
+    EXPECT_EQ(manager->GetAnimationCount(), 2);
+    EXPECT_GT(walkIdle.GetObjectInfo()->GetLockCount(), locks);
+    EXPECT_EQ(controller->mKillCallbacks.GetCount(), 1);
+}
+
+TEST_F(AnimationManagerTest, RemoveAllAnimationsKillsEveryControllerAndGivesUpAfterElevenFruitlessPasses) {
+    Handle<PropertySet> props;
+    AnimationManager* manager = ManagedAgent("Kim", props);
+    Handle<Animation> animation = CacheAnimation("kim.anm", {});
+    Ptr<PlaybackController> a = Controller();
+    Ptr<PlaybackController> b = Controller();
+    a->Play();
+    manager->ApplyAnimation(a, animation.GetObject());
+    manager->ApplyAnimation(b, animation.GetObject());
+    manager->RemoveAllAnimations();
+    EXPECT_TRUE(manager->GetControllers().empty());
+    EXPECT_TRUE(a->TestFlags(PlaybackFlags::kKilled));
+    EXPECT_TRUE(b->TestFlags(PlaybackFlags::kKilled));
+    EXPECT_FALSE(a->IsActive());
+    EXPECT_TRUE(mConsole.Lines().empty());
+
+    // A controller whose kill no longer reaches the manager cannot be removed.
+    Ptr<PlaybackController> stuck = Controller();
+    manager->ApplyAnimation(stuck, animation.GetObject());
+    stuck->mKillCallbacks.Clear();
+    CompletionCounter counter;
+    stuck->mCompletionCallbacks.Add(
+        new Method1<CompletionCounter, PlaybackController>(&counter, &CompletionCounter::OnComplete));
+    manager->RemoveAllAnimations();
+    EXPECT_EQ(counter.mCalls, AnimationManager::kMaxFruitlessPasses);
+    EXPECT_EQ(manager->GetControllers().size(), 1u);
+    ASSERT_EQ(mConsole.Lines().size(), 1u);
+    EXPECT_EQ(mConsole.Lines()[0].text, "Can't remove all animations!");
+    manager->OnControllerKilled(stuck.Get());
+}
+
+TEST_F(AnimationManagerTest, DeletingTheAgentKillsWhatItsManagerBound) {
+    Handle<PropertySet> props;
+    AnimationManager* manager = ManagedAgent("Lu", props);
+    const int managers = AnimationManager::GetManagerCount();
+    Handle<Animation> animation = CacheAnimation("lu.anm", {});
+    Ptr<PlaybackController> controller = Controller();
+    manager->ApplyAnimation(controller, animation.GetObject());
+    Ptr<Agent> agent(manager->GetAgent());
+    Agent::DeleteAgent(agent);
+    EXPECT_TRUE(controller->TestFlags(PlaybackFlags::kKilled));
+    EXPECT_EQ(controller->mKillCallbacks.GetCount(), 0);
+    EXPECT_EQ(AnimationManager::GetManagerCount(), managers - 1);
+}
+
+TEST_F(AnimationManagerTest, FindControllerAnswersABoundControllerByNameCounted) {
+    Handle<PropertySet> props;
+    AnimationManager* manager = ManagedAgent("Mo", props);
+    Handle<Animation> animation = CacheAnimation("mo.anm", {});
+    Ptr<PlaybackController> nod = Controller();
+    Ptr<PlaybackController> wave = Controller();
+    nod->SetName(Symbol("nod.chore"));
+    wave->SetName(Symbol("wave.chore"));
+    manager->ApplyAnimation(nod, animation.GetObject());
+    manager->ApplyAnimation(wave, animation.GetObject());
+
+    const int count = wave->GetRefCount();
+    Ptr<PlaybackController> found = manager->FindController(Symbol("wave.chore"));
+    EXPECT_EQ(found.Get(), wave.Get());
+    EXPECT_EQ(wave->GetRefCount(), count + 1);
+    EXPECT_FALSE(manager->FindController(Symbol("shrug.chore")));
+    wave->Kill();
+    EXPECT_FALSE(manager->FindController(Symbol("wave.chore")));
+}
