@@ -7,7 +7,6 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "record_stream_support.h"
-#include "resources/HandleObjectInfo.h"
 #include "resources/ObjCacheMgr.h"
 #include "style_guide_support.h"
 #include "testsupport/MemoryFileSystem.h"
@@ -76,8 +75,8 @@ template <class T> void RoundTrip(const std::string& body, T (*makeFull)(), cons
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Handles read enter their names in the cache, which each input empties again.
     static ObjCacheMgr* cache = new ObjCacheMgr();
-    (void)cache;
     if (gFileSystem == nullptr) {
         gFileSystem = new MemoryFileSystem();
         StyleGuideFuzz::RegisterTypes();
@@ -94,7 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RoundTrip(body, &StyleGuideFuzz::FullOverrideMap, "Fuzz.sgm");
         break;
     }
-    // The names read made cache records; free those no handle holds any more.
-    HandleObjectInfo::DeleteDeadRecords();
+    cache->FlushCache();
     return 0;
 }

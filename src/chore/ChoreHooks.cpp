@@ -1,5 +1,6 @@
 #include "chore/ChoreHooks.h"
 
+#include "animation/AnimationHooks.h"
 #include "animation/AnimationMixer.h"
 #include "animation/CompressedKeys.h"
 #include "animation/ComputedValueDerived.h"
@@ -37,4 +38,8 @@ void InstallChoreHooks() {
     scene.mpAttachLipSync = &LipSync::SetupAgent;
     scene.mpDeleteAllActingStatuses = &ActingPaletteClass::DeleteAllStatuses;
     SetSceneHooks(scene);
+
+    AnimationHooks animation = GetAnimationHooks();
+    animation.mpFindStyle = [](Agent* agent) -> AnimatedValueTarget* { return Style::FindOnAgent(agent); };
+    SetAnimationHooks(animation);
 }

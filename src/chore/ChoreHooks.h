@@ -11,6 +11,7 @@
 void RegisterChoreTypes();
 
 // Sets the hooks of lower libraries that chores answer: the style and lip-sync modules' attach
-// steps (SceneHooks::mpAttachStyle, mpAttachLipSync) and the teardown of the acting statuses
-// (mpDeleteAllActingStatuses).
+// steps (SceneHooks::mpAttachStyle, mpAttachLipSync), the teardown of the acting statuses
+// (mpDeleteAllActingStatuses) and the agent's style as the animation manager's style target
+// (AnimationHooks::mpFindStyle).
 void InstallChoreHooks();

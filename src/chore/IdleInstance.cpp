@@ -65,6 +65,26 @@ const IdleSlotDefaults* IdleInstance::ReadSlotDefaults(int slot) {
 
 IdleInstance::IdleInstance(int slot) : mSlot(slot) {}
 
+IdleInstance* IdleInstance::FindInGroup(const IdleGroup& group, int slot) {
+    return dynamic_cast<IdleInstance*>(group.FindIdleInstance(slot));
+}
+
+IdleInstance* IdleInstance::CreateInGroup(IdleGroup& group, int slot) {
+    if (group.FindIdleInstance(slot) != nullptr)
+        return nullptr;
+    auto* instance = new IdleInstance(slot);
+    if (!group.AddIdleInstance(slot, instance)) {
+        delete instance;
+        return nullptr;
+    }
+    return instance;
+}
+
+IdleInstance* IdleInstance::GetInGroup(IdleGroup& group, int slot) {
+    IdleInstance* instance = FindInGroup(group, slot);
+    return instance != nullptr ? instance : CreateInGroup(group, slot);
+}
+
 IdleInstance::~IdleInstance() {
     EndAll(true);
 }

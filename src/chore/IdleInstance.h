@@ -1,5 +1,6 @@
 #pragma once
 
+#include "animation/IdleGroup.h"
 #include "animation/IdleSlotDefaults.h"
 #include "animation/IdleTransitionSettings.h"
 #include "chore/Chore.h"
@@ -20,8 +21,9 @@
 //
 // The instance holds a counted reference on each of its controllers and a kill callback on
 // each (a faded one also a completion callback), so a controller that ends or is killed
-// elsewhere leaves it; IsActive is false once none is left. Main thread only.
-class IdleInstance {
+// elsewhere leaves it; IsActive is false once none is left. An idle group (of the idle manager)
+// holds its instances by slot and deletes them; GetInGroup makes them there. Main thread only.
+class IdleInstance : public IdleGroupMember {
 public:
     static constexpr int kTransitionFromSettings = 1;
     static constexpr int kTransitionImmediate = 2;
@@ -56,12 +58,19 @@ public:
     explicit IdleInstance(int slot);
     // Completion callbacks, Stop and Kill for the current controller and every fading one,
     // then lets them go.
-    ~IdleInstance();
+    ~IdleInstance() override;
     IdleInstance(const IdleInstance&) = delete;
     IdleInstance& operator=(const IdleInstance&) = delete;
 
+    // The group's instance of the slot, or null (also when the slot holds another member).
+    static IdleInstance* FindInGroup(const IdleGroup& group, int slot);
+    // A new instance filed under the slot; null, changing nothing, when the slot holds one.
+    static IdleInstance* CreateInGroup(IdleGroup& group, int slot);
+    // FindInGroup, else CreateInGroup.
+    static IdleInstance* GetInGroup(IdleGroup& group, int slot);
+
     // A current idle, or a controller still fading out.
-    bool IsActive() const { return mpCurrent || !mTransitioningOut.empty(); }
+    bool IsActive() const override { return mpCurrent || !mTransitioningOut.empty(); }
 
     // Plays idle on a new looping controller at the base priority, replacing the current idle.
     // Nothing unless the chore is loaded or can be loaded. Kind 1 takes the instance's
@@ -76,7 +85,7 @@ public:
     // or less stops and kills the current and every fading controller at once. Kinds 3 and 4
     // fade the current one out over the time (linear, eased) and keep it until the fade
     // completes; any other kind does nothing.
-    void TransitionOut(int kind, float time);
+    void TransitionOut(int kind, float time) override;
 
     // The instance's own settings, which win over the slot's.
     void SetTransitionIn(const IdleTransitionSettings& settings) { mTransitionIn = settings; }

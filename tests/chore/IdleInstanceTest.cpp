@@ -2,6 +2,8 @@
 #include "chore/IdleInstance.h"
 
 #include "ChoreTestSupport.h"
+#include "animation/IdleGroup.h"
+#include "animation/IdleManager.h"
 #include "core/FunctionBase.h"
 #include "playback/PlaybackController.h"
 #include "playback/PlaybackHooks.h"
@@ -280,4 +282,50 @@ TEST_F(IdleInstanceTest, SlotDefaultsComeFromTheIdlePreferencesByTheSlotsKey) {
     instance.SetIdle(mIdle, IdleInstance::kTransitionImmediate, 0.0f);
     ASSERT_NE(instance.GetCurrentController(), nullptr);
     EXPECT_EQ(instance.GetCurrentController()->GetPriority(), 33);
+}
+
+TEST_F(IdleInstanceTest, AGroupKeepsOneInstancePerSlotAndCountsItsActiveOnes) {
+    IdleManager manager;
+    IdleGroup* group = manager.GetGroup(Symbol("DlgContext7"), true);
+    ASSERT_NE(group, nullptr);
+    IdleInstance* first = IdleInstance::GetInGroup(*group, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(IdleInstance::GetInGroup(*group, 1), first);
+    EXPECT_EQ(IdleInstance::CreateInGroup(*group, 1), nullptr) << "the slot has its instance";
+    IdleInstance* second = IdleInstance::GetInGroup(*group, 2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(group->GetActiveCount(), 0);
+
+    first->SetIdle(mIdle, IdleInstance::kTransitionImmediate, 0.0f);
+    Ptr<PlaybackController> controller(first->GetCurrentController());
+    EXPECT_EQ(group->GetActiveCount(), 1);
+    manager.PeriodicCall();
+    EXPECT_EQ(manager.FindGroup(Symbol("DlgContext7")), group) << "an active instance keeps its group";
+
+    // Deleting the group stops its idles.
+    EXPECT_TRUE(manager.RemoveGroup(Symbol("DlgContext7")));
+    EXPECT_TRUE(controller->TestFlags(PlaybackFlags::kKilled));
+}
+
+TEST_F(IdleInstanceTest, TheEndOfARunFadesItsIdlesAndTheGroupGoesInTheFirstPassAfterTheFade) {
+    IdleManager manager;
+    IdleGroup* group = manager.GetGroup(Symbol("DlgContext3"), true);
+    ASSERT_NE(group, nullptr);
+    IdleInstance* instance = IdleInstance::GetInGroup(*group, 1);
+    ASSERT_NE(instance, nullptr);
+    instance->SetIdle(mIdle, IdleInstance::kTransitionImmediate, 0.0f);
+    Ptr<PlaybackController> controller(instance->GetCurrentController());
+    Frame(0.0f);
+
+    group->TransitionOutAll(IdleGroup::kTransitionDefault, -1.0f);
+    for (float step : {0.1f, 0.1f, 0.05f}) {
+        Frame(step);
+        manager.PeriodicCall();
+        ASSERT_NE(manager.FindGroup(Symbol("DlgContext3")), nullptr) << "still fading";
+    }
+    Frame(0.0f); // the faded idle completes and is killed
+    EXPECT_TRUE(controller->TestFlags(PlaybackFlags::kKilled));
+    manager.PeriodicCall();
+    EXPECT_EQ(manager.FindGroup(Symbol("DlgContext3")), nullptr);
 }

@@ -20,7 +20,6 @@ namespace {
 // subsystems not built (app/EngineSteps.h). Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
     "animation.mpFindMesh",
-    "animation.mpFindStyle",
     "animation.mpGetMover",
     "app.mpGetGameLanguage",
     "app.mpIsDlg20SystemEnabled",
