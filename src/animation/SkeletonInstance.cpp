@@ -161,6 +161,10 @@ void SkeletonInstance::operator delete(void* memory) noexcept {
     EngineHeap::Free(memory);
 }
 
+SkeletonInstance::SkeletonInstance(const SkeletonInstance& other)
+    : WeakPointerID(), mpAgent(other.mpAgent), mpRootNode(other.mpRootNode), mhSkeleton(other.mhSkeleton),
+      mNodes(other.mNodes), mLastUpdateFrame(other.mLastUpdateFrame) {}
+
 SkeletonInstance::~SkeletonInstance() {
     while (SklExtraNodeData* extra = mExtraNodes.RemoveHead())
         delete extra;

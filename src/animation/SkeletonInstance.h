@@ -97,7 +97,11 @@ public:
     static constexpr const char* kSkeletonFileKey = "Skeleton File";
 
     SkeletonInstance() = default;
-    SkeletonInstance(const SkeletonInstance&) = delete;
+    // The same agent (no count), another reference to the root node, another lock of the
+    // skeleton, copies of the joint records (with the source's capacity) and the frame stamp.
+    // The weak-pointer slot, the extra nodes, the solvers and the key callbacks belong to the
+    // source alone: the copy starts without them.
+    SkeletonInstance(const SkeletonInstance& other);
     SkeletonInstance& operator=(const SkeletonInstance&) = delete;
     // Deletes the extra nodes, the agent's key callbacks this instance owns and the joint
     // records; takes its kill callback off the controller of every solver still attached and

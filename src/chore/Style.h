@@ -59,6 +59,16 @@ public:
 
     Agent* GetAgent() const { return mpAgent; }
 
+    // Process-wide idle switches, false at start and kept across engine restarts. Persistent
+    // behaviour: the style idles take their persistent course when idles change; nothing turns
+    // it off again. Manual control: the style idle code leaves an agent's "Style Idles On" key
+    // to the scripts; turning it on also turns persistent behaviour on, turning it off leaves
+    // that as it is. Main thread only.
+    static void SetIdleUsePersistentBehavior(bool on);
+    static void SetIdleManualControl(bool on);
+    static bool IdleUsePersistentBehavior;
+    static bool IdleManualControl;
+
 private:
     Agent* mpAgent = nullptr;
     std::vector<AnimatedValue> mAnimatedValues;

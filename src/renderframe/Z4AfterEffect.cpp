@@ -5,6 +5,7 @@
 #include "renderframe/Z4EffectManager.h"
 #include "renderframe/Z4RenderBucket.h"
 #include "renderframe/Z4RenderTarget.h"
+#include "scene/Scene.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -124,9 +125,21 @@ Z4AfterEffect* FindAfterEffectByOutput(std::int32_t number) {
     return nullptr;
 }
 
-bool Z4AfterEffectChain::Build(int depth) {
-    if (mpAfterEffect == nullptr || depth >= kMaxDepth)
+bool Z4AfterEffectChain::Build() {
+    std::vector<const Z4AfterEffect*> ancestors;
+    return Build(ancestors);
+}
+
+bool Z4AfterEffectChain::Build(std::vector<const Z4AfterEffect*>& ancestors) {
+    if (mpAfterEffect == nullptr || std::find(ancestors.begin(), ancestors.end(), mpAfterEffect) != ancestors.end())
         return false;
+    ancestors.push_back(mpAfterEffect);
+    const bool built = BuildChildren(ancestors);
+    ancestors.pop_back();
+    return built;
+}
+
+bool Z4AfterEffectChain::BuildChildren(std::vector<const Z4AfterEffect*>& ancestors) {
     const std::vector<std::int32_t> inputs = mpAfterEffect->mInputs;
     for (std::int32_t input : inputs) {
         if (input == 0 || input == 6 || input == 7 || input == 19 || input == 20 || input == 21 || input == 23)
@@ -135,7 +148,7 @@ bool Z4AfterEffectChain::Build(int depth) {
         if (producer == nullptr)
             return false;
         auto* child = new Z4AfterEffectChain(producer);
-        if (!child->Build(depth + 1)) {
+        if (!child->Build(ancestors)) {
             delete child;
             return false;
         }
@@ -157,8 +170,17 @@ bool Z4AfterEffectChain::Render(bool toBackBuffer) {
     const std::int32_t passes = effect->GetPassCount();
     const std::int32_t output = effect->mOutputs.empty() ? 0 : effect->mOutputs.front();
     Z4RenderTargetSlot* slot = GetRenderTargetSlot(output);
-    if (passes > 1 && slot != nullptr)
+    // A slot that already alternates (target 0 through the frame's after-effect step) keeps its
+    // pair: a new secondary would give back the texture holding the latest frame image and
+    // leave the later effects reading the texture they write.
+    const bool ownSecondary = passes > 1 && slot != nullptr && slot->mpSecondary == nullptr;
+    if (ownSecondary) {
+        // The secondary takes the primary as it is now: made afterwards, an odd count's first
+        // pass would find no current texture.
+        if (slot->mpPrimary == nullptr)
+            GetSlotWriteTexture(output);
         slot->CreateSecondary(passes);
+    }
     Z4AfterEffect::CurrentOutput = output;
     const std::int32_t type = effect->GetEffectType();
     for (std::int32_t pass = 0; pass < passes; ++pass) {
@@ -191,7 +213,7 @@ bool Z4AfterEffectChain::Render(bool toBackBuffer) {
     }
     if (slot != nullptr)
         slot->mbRendered = true;
-    if (passes > 1 && slot != nullptr)
+    if (ownSecondary)
         slot->ReleaseSecondary();
     return true;
 }
@@ -212,9 +234,33 @@ void QueueAfterEffect(Z4AfterEffect* afterEffect) {
     Queue().push_back(afterEffect);
 }
 
+namespace {
+
+bool AnyActiveSceneHasAfterEffects() {
+    LinkedList<Scene, 0>& scenes = Scene::ActiveScenes();
+    for (Scene* scene = scenes.GetHead(); scene != nullptr; scene = scenes.Next(scene)) {
+        if (scene->mbAfterEffectEnabled)
+            return true;
+    }
+    return false;
+}
+
+void DropQueue() {
+    for (Z4AfterEffect* afterEffect : Queue())
+        afterEffect->mbQueued = false;
+    Queue().clear();
+}
+
+} // namespace
+
 bool BeginAfterEffects() {
     if (Queue().empty())
         return false;
+    // Post effects run only while an active scene has them on; a frame's queue is its own.
+    if (!AnyActiveSceneHasAfterEffects()) {
+        DropQueue();
+        return false;
+    }
     for (std::int32_t number = 0; number < kRenderTargetSlotCount; ++number)
         GetRenderTargetSlot(number)->mbRendered = false;
     GetRenderTargetSlot(0)->CreateSecondary(2);
@@ -248,7 +294,5 @@ void EndAfterEffects() {
     for (Z4AfterEffectChain* chain : Chains())
         delete chain;
     Chains().clear();
-    for (Z4AfterEffect* afterEffect : Queue())
-        afterEffect->mbQueued = false;
-    Queue().clear();
+    DropQueue();
 }

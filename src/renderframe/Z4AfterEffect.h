@@ -51,19 +51,21 @@ Z4AfterEffect* FindAfterEffectByOutput(std::int32_t number);
 // rendered producers first, cleared at the frame's end. Main thread only.
 class Z4AfterEffectChain {
 public:
-    // Deeper chains than this fail to build (the table has no cycle; data could).
-    static constexpr int kMaxDepth = 32;
-
     explicit Z4AfterEffectChain(Z4AfterEffect* afterEffect) : mpAfterEffect(afterEffect) {}
     ~Z4AfterEffectChain() { Clear(); }
     Z4AfterEffectChain(const Z4AfterEffectChain&) = delete;
     Z4AfterEffectChain& operator=(const Z4AfterEffectChain&) = delete;
 
     // A child per input that needs a producer (every input but 0, 6, 7, 19, 20, 21 and 23);
-    // false (the failed subtree released) when an input has none or the chain is too deep.
-    bool Build() { return Build(0); }
+    // false (the failed subtree released) when an input has none or its producer is already
+    // an ancestor in the chain (a cycle would never end). An effect may appear in several
+    // branches: a later one finds its output rendered and is skipped.
+    bool Build();
     // Children whose output is not rendered yet first, then the after effect's passes into its
     // first output (the last pass into the back buffer when asked); false when a child fails.
+    // A multi-pass effect gets its output's primary texture before the secondary, so no pass of
+    // an odd count falls back to the back buffer for want of it; into a slot that alternates
+    // already (target 0 through the frame's step) its passes go on with the slot's pair.
     bool Render(bool toBackBuffer);
     void Clear();
     bool WritesFrameImage() const { return mpAfterEffect != nullptr && mpAfterEffect->mbWritesFrameImage; }
@@ -72,19 +74,21 @@ public:
     std::vector<Z4AfterEffectChain*> mChildren;
 
 private:
-    bool Build(int depth);
+    bool Build(std::vector<const Z4AfterEffect*>& ancestors);
+    bool BuildChildren(std::vector<const Z4AfterEffect*>& ancestors);
 };
 
 // The frame's after-effect step. Queued after effects (in queue order, each once) run after the
-// scenes are drawn: at the frame's start every slot's rendered flag is cleared, target 0 gets a
-// secondary and one chain per queued effect is built (the first build that fails ends the
-// building); after the scenes each root chain is rendered with ChainRootType set to its type,
-// the last into the back buffer, target 0 swapped after a chain that writes the frame image and
-// the textures of targets 1 to 5 and 8 to 10 given back; at the frame's end target 0's secondary
-// and every slot's texture go back to the pool, the chains are freed and the queue emptied.
-// Main thread only.
+// scenes are drawn, and only while an active scene has its after effects on ("After Effects
+// Enabled"; otherwise the queue is dropped): at the frame's start every slot's rendered flag is cleared, target 0 gets
+// a secondary and one chain per queued effect is built (the first build that fails ends the building); after the scenes
+// each root chain is rendered with ChainRootType set to its type, the last into the back buffer, target 0 swapped after
+// a chain that writes the frame image and the textures of targets 1 to 5 and 8 to 10 given back; at the frame's end
+// target 0's secondary and every slot's texture go back to the pool, the chains are freed and the queue emptied. Main
+// thread only.
 void QueueAfterEffect(Z4AfterEffect* afterEffect);
-// True when after effects are queued (the step then runs this frame).
+// True when after effects are queued and an active scene has them on (the step then runs
+// this frame).
 bool BeginAfterEffects();
 void RenderAfterEffects();
 void EndAfterEffects();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/LinkedList.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaName.h"
 
 #include <cstdint>
 
@@ -49,7 +51,13 @@ public:
     // the objects of equal layer); the same layer changes nothing.
     void SetRenderLayer(std::int32_t layer);
 
+    // Describes the scene, the agent (both as the shared pointer type, which stores nothing)
+    // and the render layer. The registry makes no render object: New gives null, Delete runs
+    // the virtual destructor and frees as the object was made.
+    static void RegisterMetaClass(MetaClassDescription* description);
+
     Scene* mpScene = nullptr; // counts nothing
     Agent* mpAgent = nullptr; // counts nothing
     std::int32_t mRenderLayer = 0;
 };
+META_TYPE_NAME(RenderObjectInterface, "class RenderObjectInterface");

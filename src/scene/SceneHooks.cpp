@@ -14,6 +14,7 @@
 #include "scene/LightInstance.h"
 #include "scene/LightType.h"
 #include "scene/Node.h"
+#include "scene/RenderObjectInterface.h"
 #include "scene/RenderObject_Viewport.h"
 #include "scene/Rollover.h"
 #include "scene/Scene.h"
@@ -38,8 +39,8 @@ void SetSceneHooks(const SceneHooks& hooks) {
 
 void RegisterSceneTypes() {
     RegisterTypes<Agent, Camera, CameraFacingTypes, DCArray<Handle<Scene>>, DCArray<HandleLock<Scene>>, LightType,
-                  LightInstance, RenderObject_Viewport, Rollover, Scene, Scene::AgentInfo, SceneInstData, Selectable,
-                  Trigger, ZTestFunction>();
+                  LightInstance, RenderObjectInterface, RenderObject_Viewport, Rollover, Scene, Scene::AgentInfo,
+                  SceneInstData, Selectable, Trigger, ZTestFunction>();
 }
 
 void InstallSceneHooks() {

@@ -139,7 +139,8 @@ const SceneHooks& GetSceneHooks();
 void SetSceneHooks(const SceneHooks& hooks);
 
 // Makes the scene's engine types known to the registry: Agent, CameraFacingTypes,
-// DCArray<Handle<Scene>>, DCArray<HandleLock<Scene>>, LightType, Rollover, Scene, Scene::AgentInfo,
+// DCArray<Handle<Scene>>, DCArray<HandleLock<Scene>>, LightType, RenderObjectInterface, Rollover,
+// Scene, Scene::AgentInfo,
 // SceneInstData, Selectable, Trigger and ZTestFunction. Calling it again changes nothing.
 void RegisterSceneTypes();
 // Sets what the scenes answer to the libraries below: playback's scene time scale. Calling it

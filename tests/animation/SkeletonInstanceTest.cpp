@@ -3,10 +3,12 @@
 #include "SkeletonTestSupport.h"
 
 #include "animation/AnimationHooks.h"
+#include "containers/WeakPtr.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -261,4 +263,56 @@ TEST_F(SkeletonTest, TheModuleGivesAnAgentAnInstanceOnlyWithASkeletonThatLoads) 
     // Deleting the agent deletes the instance and lets the skeleton go.
     Agent::DeleteAgent(hero);
     EXPECT_EQ(skeleton.GetObjectInfo()->GetLockCount(), 0);
+}
+
+TEST_F(SkeletonTest, ACopyLocksTheSkeletonAndCountsTheRootOnceMoreAndKeepsNothingOfTheSourcesOwn) {
+    const Handle<Skeleton> skeleton =
+        CacheSkeleton("copy.skl", {Joint("pelvis", -1, Vector3(0, 1, 0)), Joint("spine", 0, Vector3(0, 0.5f, 0)),
+                                   Joint("head", 1, Vector3(0, 0.3f, 0))});
+    SkeletonInstance* source = Instance(skeleton);
+    ASSERT_NE(source, nullptr);
+    source->FindOrAddNode(Symbol("eye"), true);
+    WeakPtr<SkeletonInstance> watcher(source);
+    ASSERT_NE(source->mpWeakPointerSlot, nullptr);
+    source->mLastUpdateFrame = 12;
+    const int locks = skeleton.GetObjectInfo()->GetLockCount();
+    const int rootCount = source->GetRootNode()->GetRefCount();
+    const int jointCount = source->mNodes[1].mpNode->GetRefCount();
+
+    // Directly, and through the description's CopyConstruct in place.
+    for (bool throughDescription : {false, true}) {
+        SCOPED_TRACE(throughDescription);
+        alignas(SkeletonInstance) unsigned char memory[sizeof(SkeletonInstance)];
+        SkeletonInstance* copy = nullptr;
+        if (throughDescription) {
+            GetMetaClassDescription<SkeletonInstance>()->CopyConstruct(memory, source);
+            copy = reinterpret_cast<SkeletonInstance*>(memory);
+        } else {
+            copy = ::new (memory) SkeletonInstance(*source);
+        }
+        EXPECT_EQ(skeleton.GetObjectInfo()->GetLockCount(), locks + 1);
+        EXPECT_EQ(source->GetRootNode()->GetRefCount(), rootCount + 1);
+        EXPECT_EQ(copy->GetRootNode(), source->GetRootNode());
+        EXPECT_EQ(copy->GetSkeleton(), source->GetSkeleton());
+        EXPECT_EQ(copy->mpAgent.Get(), source->mpAgent.Get());
+        EXPECT_EQ(copy->mLastUpdateFrame, 12);
+        ASSERT_EQ(copy->mNodes.GetSize(), source->mNodes.GetSize());
+        EXPECT_EQ(copy->mNodes.GetCapacity(), source->mNodes.GetCapacity());
+        for (int i = 0; i < source->mNodes.GetSize(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(copy->mNodes[i].mpNode.Get(), source->mNodes[i].mpNode.Get());
+            EXPECT_EQ(copy->mNodes[i].mRestXform.mTrans, source->mNodes[i].mRestXform.mTrans);
+            EXPECT_EQ(copy->mNodes[i].mFlags, source->mNodes[i].mFlags);
+            EXPECT_EQ(copy->mNodes[i].mBoneLength, source->mNodes[i].mBoneLength);
+        }
+        EXPECT_EQ(source->mNodes[1].mpNode->GetRefCount(), jointCount + 1);
+        // Slot and extra nodes stay the source's: destroying the copy frees neither.
+        EXPECT_EQ(copy->mpWeakPointerSlot, nullptr);
+        EXPECT_EQ(copy->mExtraNodes.GetCount(), 0);
+        copy->~SkeletonInstance();
+        EXPECT_EQ(skeleton.GetObjectInfo()->GetLockCount(), locks);
+        EXPECT_EQ(source->GetRootNode()->GetRefCount(), rootCount);
+        EXPECT_EQ(watcher.Get(), source);
+        EXPECT_EQ(source->mExtraNodes.GetCount(), 1);
+    }
 }

@@ -73,4 +73,33 @@ TEST(D3DMeshRecords, SkinningEntryStoresItsBoneIndicesInABlockAndSetsToZeroWitho
     EXPECT_EQ(skinning[0].mBoneIndex[1], 0);
 }
 
+// A triangle set's strips are a DCArray<unsigned short>: its element is the plain number,
+// written without a size block.
+TEST(D3DMeshRecords, StripIndicesArePlainNumbersWithoutSizeBlock) {
+    DCArray<unsigned short> strips;
+    MetaClassDescription* element = strips.GetContainerDataClassDescription();
+    ASSERT_EQ(element, GetMetaClassDescription<unsigned short>());
+    EXPECT_EQ(element->mFlags & (kMetaClassNoSizeBlock | kMetaClassSetOnly4),
+              kMetaClassNoSizeBlock | kMetaClassSetOnly4);
+    EXPECT_TRUE(MembersOf(element).empty());
+    unsigned short value = 0xBEEF;
+    element->Construct(&value);
+    EXPECT_EQ(value, 0);
+    const unsigned short source = 513;
+    element->CopyConstruct(&value, &source);
+    EXPECT_EQ(value, 513);
+    element->Destroy(&value);
+    EXPECT_EQ(value, 513);
+    void* made = element->New();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(*static_cast<unsigned short*>(made), 0);
+    element->Delete(made);
+
+    strips.AddElement(0, nullptr, &source, nullptr);
+    ObjectStreams streams;
+    const ObjectStreams::Written written = streams.Write(strips);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    EXPECT_EQ(written.mFile.mBody, LE32(1) + LE16(513));
+}
+
 } // namespace

@@ -99,4 +99,45 @@ TEST(WalkBoxesRecords, ATriangleArrayReadsBackWhatItWrote) {
     EXPECT_EQ(read[0].mVertScales[0], 0.5f);
 }
 
+TEST(WalkBoxesRecords, TypedEntriesMakeTheRecordDefaultsAndCopyTheEdgeFlagWord) {
+    MetaClassDescription* triType = GetMetaClassDescription<WalkBoxes::Tri>();
+    MetaClassDescription* edgeType = GetMetaClassDescription<WalkBoxes::Edge>();
+    auto expectNewTriangle = [](const WalkBoxes::Tri& tri) {
+        EXPECT_EQ(tri.mFlags.mFlags, 0u);
+        EXPECT_EQ(tri.mNormal, -1);
+        EXPECT_EQ(tri.mQuadBuddy, -1);
+        EXPECT_EQ(tri.mMaxRadius, 0.0f);
+        for (const WalkBoxes::Edge& edge : tri.mEdgeInfo)
+            EXPECT_EQ(edge.mFlags, 0u);
+    };
+    auto* made = static_cast<WalkBoxes::Tri*>(triType->New());
+    ASSERT_NE(made, nullptr);
+    expectNewTriangle(*made);
+    alignas(WalkBoxes::Tri) unsigned char memory[sizeof(WalkBoxes::Tri)];
+    std::memset(memory, 0xAB, sizeof(memory));
+    triType->Construct(memory);
+    expectNewTriangle(*reinterpret_cast<WalkBoxes::Tri*>(memory));
+
+    made->mEdgeInfo[1].mFlags = 0x2;
+    made->mEdgeInfo[1].mEdgeDest = 4;
+    made->mQuadBuddy = 3;
+    triType->CopyConstruct(memory, made);
+    const auto* copy = reinterpret_cast<const WalkBoxes::Tri*>(memory);
+    EXPECT_EQ(copy->mQuadBuddy, 3);
+    EXPECT_EQ(copy->mEdgeInfo[1].mFlags, 0x2u);
+    EXPECT_EQ(copy->mEdgeInfo[1].mEdgeDest, 4);
+    triType->Delete(made);
+
+    WalkBoxes::Edge edge;
+    edge.mFlags = 0x2;
+    edge.mMaxRadius = 1.5f;
+    alignas(WalkBoxes::Edge) unsigned char edgeMemory[sizeof(WalkBoxes::Edge)];
+    std::memset(edgeMemory, 0xAB, sizeof(edgeMemory));
+    edgeType->Construct(edgeMemory);
+    EXPECT_EQ(reinterpret_cast<const WalkBoxes::Edge*>(edgeMemory)->mFlags, 0u);
+    edgeType->CopyConstruct(edgeMemory, &edge);
+    EXPECT_EQ(reinterpret_cast<const WalkBoxes::Edge*>(edgeMemory)->mFlags, 0x2u);
+    EXPECT_EQ(reinterpret_cast<const WalkBoxes::Edge*>(edgeMemory)->mMaxRadius, 1.5f);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -241,13 +242,15 @@ TEST_F(AfterEffectTest, SlotsAlternateBetweenTwoTexturesWhileAMultiPassEffectDra
     EXPECT_EQ(GetSlotReadTexture(0), glow);
 }
 
-// Every after effect of the table cached with one pass (35 and 36 with the passes given), the device
-// made (which makes the table).
+// Every after effect of the table cached with one pass (those listed with the passes given), the
+// device made (which makes the table).
 class AfterEffectChainTest : public AfterEffectTest {
 protected:
-    void MakeTable(int passesOf35 = 1, int passesOf36 = 1) {
-        for (std::int32_t type : kTypes)
-            CacheEffect(type, type == 35 ? passesOf35 : (type == 36 ? passesOf36 : 1));
+    void MakeTable(const std::map<std::int32_t, int>& passes = {}) {
+        for (std::int32_t type : kTypes) {
+            const auto found = passes.find(type);
+            CacheEffect(type, found != passes.end() ? found->second : 1);
+        }
         CreateDevice();
         ASSERT_EQ(Z4AfterEffect::AllAfterEffects().GetCount(), 23);
         NotifyEffectManagerFrame();
@@ -256,6 +259,16 @@ protected:
         Z4AfterEffect::ChainRootType = 0;
         for (std::int32_t number = 0; number < kRenderTargetSlotCount; ++number)
             GetRenderTargetSlot(number)->mbRendered = false;
+    }
+    // An opened scene "room" with the after effects on or off.
+    void OpenSceneWithAfterEffects(bool enabled) {
+        SceneHooks hooks = GetSceneHooks();
+        hooks.mpHasScriptState = [] { return true; };
+        SetSceneHooks(hooks);
+        Scene* scene = CacheScene("room");
+        scene->mbAfterEffectEnabled = enabled;
+        scene->Open();
+        ASSERT_EQ(Scene::ActiveScenes().GetHead(), scene);
     }
     static Z4AfterEffect* OfType(std::int32_t type) {
         LinkedList<Z4AfterEffect, 0>& all = Z4AfterEffect::AllAfterEffects();
@@ -337,7 +350,8 @@ TEST_F(AfterEffectChainTest, AProducerWhoseOutputIsRenderedIsSkippedAndBrokenOrC
     EXPECT_FALSE(broken.Build());
     EXPECT_TRUE(broken.mChildren.empty());
 
-    // Two after effects that make each other's input: the build stops at its depth limit.
+    // Two after effects that make each other's input: the build ends where the chain meets an
+    // effect already above it, and nothing of it is kept.
     Z4AfterEffect first(Handle<Z4EffectBinary>{});
     first.mInputs = {9};
     first.AddOutput(10);
@@ -347,10 +361,50 @@ TEST_F(AfterEffectChainTest, AProducerWhoseOutputIsRenderedIsSkippedAndBrokenOrC
     Z4AfterEffectChain cycle(&first);
     EXPECT_FALSE(cycle.Build());
     EXPECT_TRUE(cycle.mChildren.empty());
+    // An effect that reads its own output.
+    Z4AfterEffect loop(Handle<Z4EffectBinary>{});
+    loop.mInputs = {5};
+    loop.AddOutput(5);
+    Z4AfterEffectChain self(&loop);
+    EXPECT_FALSE(self.Build());
+}
+
+TEST_F(AfterEffectChainTest, InputsMadeByScenePassesNeedNoProducerAndShadowEffectsSetTheirRedirect) {
+    MakeTable();
+    struct Case {
+        std::int32_t mType;
+        int mRedirect; // -1: none
+    };
+    // 48 reads 20 and 49 reads 20 and 23 although 47 and 49 write 20; 33 reads 6; 21 to 28
+    // read 0 and 23.
+    const Case cases[] = {{48, -1}, {49, -1}, {33, -1}, {21, 2}, {24, 5}, {28, 9}, {34, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mType);
+        for (bool& redirect : Z4AfterEffect::FrameImageRedirects)
+            redirect = false;
+        // 34 sets an entry only under roots 31 and 30.
+        Z4AfterEffect::ChainRootType = c.mType;
+        Z4AfterEffectChain chain(OfType(c.mType));
+        ASSERT_TRUE(chain.Build());
+        EXPECT_TRUE(chain.mChildren.empty());
+        ASSERT_TRUE(chain.Render(false));
+        for (int entry = 0; entry < 10; ++entry)
+            EXPECT_EQ(Z4AfterEffect::FrameImageRedirects[entry], entry == c.mRedirect) << entry;
+    }
+}
+
+TEST_F(AfterEffectChainTest, AProducerInTwoBranchesIsNoCycleAndIsDrawnOnce) {
+    MakeTable();
+    // 32 reads 2 (35 from 34's 1) and 1 (34 again).
+    Z4AfterEffectChain chain(OfType(32));
+    ASSERT_TRUE(chain.Build());
+    EXPECT_EQ(Shape(chain), "32(35(34), 34)");
+    ASSERT_TRUE(chain.Render(false));
+    EXPECT_EQ(Drawn(), (std::vector<std::int32_t>{34, 35, 32}));
 }
 
 TEST_F(AfterEffectChainTest, MultiPassEffectsAlternateTexturesAndEndInThePrimary) {
-    MakeTable(2, 3);
+    MakeTable({{35, 2}, {36, 3}});
     struct Case {
         std::int32_t mType;
         std::int32_t mOutput;
@@ -365,29 +419,61 @@ TEST_F(AfterEffectChainTest, MultiPassEffectsAlternateTexturesAndEndInThePrimary
         Z4RenderTarget* primary = GetSlotWriteTexture(c.mOutput);
         ASSERT_NE(primary, nullptr);
         GetRenderTargetSlot(c.mOutput - 1)->mbRendered = true; // the producer is not drawn
+        // Left set by an earlier effect's first pass.
+        Z4AfterEffect::FrameImageRedirects[0] = true;
         Z4AfterEffectChain chain(OfType(c.mType));
         ASSERT_TRUE(chain.Build());
         ASSERT_TRUE(chain.Render(false));
         std::vector<bool> intoSecondary;
+        const Z4RenderTarget* secondary = nullptr;
         for (const RenderFrameRecord& record : RenderFrameLog::GetRecords()) {
-            if (record.mKind == eRecordQuadPass)
-                intoSecondary.push_back(record.mpTarget != primary);
+            if (record.mKind != eRecordQuadPass)
+                continue;
+            intoSecondary.push_back(record.mpTarget != primary);
+            if (record.mpTarget != primary)
+                secondary = record.mpTarget;
         }
         EXPECT_EQ(intoSecondary, c.mIntoSecondary);
+        ASSERT_NE(secondary, nullptr);
+        EXPECT_FALSE(secondary->mbInUse);
         // The secondary is back in the pool; the slot reads its primary again.
         EXPECT_EQ(slot->mpSecondary, nullptr);
         EXPECT_EQ(slot->mpCurrent, nullptr);
         EXPECT_EQ(slot->mpPrevious, nullptr);
         EXPECT_EQ(slot->GetCurrent(), primary);
         EXPECT_TRUE(slot->mbRendered);
-        // A second pass clears every redirect.
+        // A pass numbered 1 or higher clears every redirect.
         for (bool redirect : Z4AfterEffect::FrameImageRedirects)
             EXPECT_FALSE(redirect);
     }
 }
 
+TEST_F(AfterEffectChainTest, AnOddMultiPassEffectIntoASlotWithoutTextureNeverDrawsIntoTheBackBuffer) {
+    MakeTable({{36, 3}});
+    Z4RenderTargetSlot* slot = GetRenderTargetSlot(3);
+    ASSERT_EQ(slot->mpPrimary, nullptr);
+    GetRenderTargetSlot(2)->mbRendered = true; // the producer is not drawn
+    Z4AfterEffectChain chain(OfType(36));
+    ASSERT_TRUE(chain.Build());
+    ASSERT_TRUE(chain.Render(false));
+    Z4RenderTarget* primary = slot->mpPrimary;
+    ASSERT_NE(primary, nullptr);
+    std::vector<const Z4RenderTarget*> written;
+    for (const RenderFrameRecord& record : RenderFrameLog::GetRecords()) {
+        if (record.mKind == eRecordQuadPass)
+            written.push_back(record.mpTarget);
+    }
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[0], primary);
+    EXPECT_NE(written[1], nullptr);
+    EXPECT_NE(written[1], primary);
+    EXPECT_EQ(written[2], primary);
+    EXPECT_EQ(slot->mpSecondary, nullptr);
+}
+
 TEST_F(AfterEffectChainTest, QueuedAfterEffectsRunAfterTheScenesTheLastIntoTheBackBuffer) {
     MakeTable();
+    OpenSceneWithAfterEffects(true);
     Z4AfterEffect* copy = OfType(38);
     Z4AfterEffect* blur = OfType(31);
     QueueAfterEffect(copy);
@@ -395,12 +481,18 @@ TEST_F(AfterEffectChainTest, QueuedAfterEffectsRunAfterTheScenesTheLastIntoTheBa
     QueueAfterEffect(copy); // once a frame
     RenderScenes();
     EXPECT_EQ(Drawn(), (std::vector<std::int32_t>{38, 34, 35, 36, 37, 31}));
-    const std::vector<RenderFrameRecord>& records = RenderFrameLog::GetRecords();
-    ASSERT_FALSE(records.empty());
-    // 38 writes the frame image into target 0's second texture; the last root ends in the back
-    // buffer.
-    EXPECT_NE(records[0].mpTarget, nullptr);
-    EXPECT_EQ(records.back().mpTarget, nullptr);
+    std::vector<RenderFrameRecord> quads;
+    for (const RenderFrameRecord& record : RenderFrameLog::GetRecords()) {
+        if (record.mKind == eRecordQuadPass)
+            quads.push_back(record);
+    }
+    ASSERT_FALSE(quads.empty());
+    // After the scene's passes. 38 writes the frame image into target 0's second texture; the
+    // last root ends in the back buffer.
+    EXPECT_NE(RenderFrameLog::GetRecords().front().mKind, eRecordQuadPass);
+    EXPECT_NE(quads.front().mpTarget, nullptr);
+    EXPECT_EQ(quads.back().mpTarget, nullptr);
+    EXPECT_EQ(RenderFrameLog::GetRecords().back().mKind, eRecordQuadPass);
     // Everything goes back at the frame's end, and the queue empties.
     EXPECT_EQ(GetRenderTargetSlot(0)->mpSecondary, nullptr);
     for (std::int32_t number = 0; number < kRenderTargetSlotCount; ++number)
@@ -416,6 +508,53 @@ TEST_F(AfterEffectChainTest, QueuedAfterEffectsRunAfterTheScenesTheLastIntoTheBa
     RenderScenesWithOverlayTint(0);
     EXPECT_TRUE(Drawn().empty());
     EXPECT_FALSE(blur->mbQueued);
+}
+
+TEST_F(AfterEffectChainTest, WithoutAnActiveSceneThatHasThemOnQueuedAfterEffectsAreDropped) {
+    MakeTable();
+    Z4AfterEffect* blur = OfType(31);
+    // No active scene; then one with its after effects off.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        if (attempt == 1)
+            OpenSceneWithAfterEffects(false);
+        NotifyEffectManagerFrame();
+        QueueAfterEffect(blur);
+        RenderScenes();
+        EXPECT_TRUE(Drawn().empty());
+        EXPECT_FALSE(blur->mbQueued);
+        EXPECT_EQ(GetRenderTargetSlot(0)->mpSecondary, nullptr);
+    }
+    // Switched on, the next frame's queue runs.
+    Scene::ActiveScenes().GetHead()->mbAfterEffectEnabled = true;
+    NotifyEffectManagerFrame();
+    QueueAfterEffect(blur);
+    RenderScenes();
+    EXPECT_EQ(Drawn(), (std::vector<std::int32_t>{34, 35, 36, 37, 31}));
+}
+
+TEST_F(AfterEffectChainTest, AMultiPassEffectOnTheFrameImageGoesOnFromTheLatestImage) {
+    // 38 and 40 draw once into the frame image, 33 twice between them.
+    MakeTable({{33, 2}});
+    OpenSceneWithAfterEffects(true);
+    QueueAfterEffect(OfType(38));
+    QueueAfterEffect(OfType(33));
+    QueueAfterEffect(OfType(40));
+    RenderScenes();
+    std::vector<const Z4RenderTarget*> written;
+    for (const RenderFrameRecord& record : RenderFrameLog::GetRecords()) {
+        if (record.mKind == eRecordQuadPass)
+            written.push_back(record.mpTarget);
+    }
+    ASSERT_EQ(written.size(), 4u);
+    // 38 writes one texture of the frame image's pair; 33 reads it while writing the other,
+    // then writes it again; 40 ends in the back buffer.
+    ASSERT_NE(written[0], nullptr);
+    ASSERT_NE(written[1], nullptr);
+    EXPECT_NE(written[1], written[0]);
+    EXPECT_EQ(written[2], written[0]);
+    EXPECT_EQ(written[3], nullptr);
+    EXPECT_EQ(GetRenderTargetSlot(0)->mpSecondary, nullptr);
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 #include "scene/CameraFacingTypes.h"
+#include "scene/RenderObjectInterface.h"
 #include "scene/ZTestFunction.h"
 
+#include "containers/Ptr.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "testsupport/DescriptionInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -54,6 +58,41 @@ TEST(DepthAndFacingTypes, DescriptionsAndValuesOfNewObjects) {
         d->CopyConstruct(nullptr, made);
         d->Delete(made);
     }
+}
+
+// Counts its destructions, so the description's Delete and Destroy can be seen running it.
+class CountedObject : public RenderObjectInterface {
+public:
+    explicit CountedObject(int* destroyed) : mpDestroyed(destroyed) {}
+    ~CountedObject() override { ++*mpDestroyed; }
+    void Prepare() override {}
+    void Collect(const RenderContext& /*context*/) override {}
+    int* mpDestroyed;
+};
+
+TEST(DepthAndFacingTypes, TheRenderObjectBaseDescribesSceneAgentAndLayerButMakesNoObject) {
+    MetaClassDescription* d = GetMetaClassDescription<RenderObjectInterface>();
+    EXPECT_STREQ(d->mpTypeInfoName, "class RenderObjectInterface");
+    const std::string shared(GetMetaClassDescription<Ptr<PtrBase>>()->GetTypeName());
+    EXPECT_EQ(MembersOf(d),
+              (std::vector<MemberInfo>{{"mpScene", shared, 0}, {"mpAgent", shared, 0}, {"mRenderLayer", "int", 0}}));
+    EXPECT_TRUE(OperationsOf(d).empty());
+    EXPECT_EQ(d->New(), nullptr);
+
+    int destroyed = 0;
+    d->Delete(new CountedObject(&destroyed));
+    EXPECT_EQ(destroyed, 1);
+    d->Delete(nullptr);
+    // Destroy runs the destructor and frees nothing.
+    alignas(CountedObject) unsigned char memory[sizeof(CountedObject)];
+    auto* placed = new (memory) CountedObject(&destroyed);
+    d->Destroy(placed);
+    EXPECT_EQ(destroyed, 2);
+    // Construct and CopyConstruct leave the memory alone.
+    memory[0] = 0xAA;
+    d->Construct(memory);
+    d->CopyConstruct(memory, memory);
+    EXPECT_EQ(memory[0], 0xAA);
 }
 
 } // namespace

@@ -148,6 +148,7 @@ const char* const kRegisteredTypes[] = {
     "class DCArray<class Handle<class Scene> >",
     "class DCArray<class HandleLock<class Scene> >",
     "struct LightType",
+    "class RenderObjectInterface",
     "class Scene",
     "class Scene::AgentInfo",
     "class SceneInstData",
