@@ -279,3 +279,33 @@ TEST_F(StyleGuideTest, TheOverrideFileIsTheMapByNameAndTheLastValueOfAKeyWins) {
     ASSERT_EQ(back.mStyleGuideMap.size(), 1u);
     EXPECT_TRUE(back.mStyleGuideMap.begin()->second.IsEmpty());
 }
+
+TEST_F(StyleGuideTest, DamagedFilesLoadAsNothingWithAConsoleLine) {
+    StyleGuide guide;
+    guide.mPaletteClasses.AppendElement(Class("Calm", 7, {}, {Group("Still", 70)}, 70));
+    const ObjectStreams::Written guideFile = mStreams.Write(guide);
+    StyleGuideMapper mapper;
+    mapper.mStyleGuideMap[Handle<StyleGuide>(String("mira.style"))] = Handle<StyleGuide>(String("calm.style"));
+    const ObjectStreams::Written mapFile = mStreams.Write(mapper);
+    ASSERT_EQ(guideFile.mResult, eMetaOp_Succeed);
+    ASSERT_EQ(mapFile.mResult, eMetaOp_Succeed);
+    const std::string& guideBody = guideFile.mFile.mBody;
+    const std::string& mapBody = mapFile.mFile.mBody;
+    mStreams.mFiles.mFiles["calm.style"] =
+        StreamFile(guideFile.mFile.mClasses, guideBody.substr(0, guideBody.size() - 3));
+    mStreams.mFiles.mFiles["over.sgm"] = StreamFile(mapFile.mFile.mClasses, mapBody.substr(0, mapBody.size() - 3));
+
+    StyleGuideRef ref;
+    ref.mhStyleGuide = Handle<StyleGuide>(String("calm.style"));
+    ref.mPaletteClassIndex = 5;
+    ref.UpdateFromStyleGuide();
+    EXPECT_EQ(ref.mPaletteClassIndex, 5) << "a guide that cannot be read changes nothing";
+    EXPECT_EQ(ref.mhStyleGuide.GetObject(), nullptr);
+    EXPECT_FALSE(mConsole.LinesOn("FileSystem").empty()) << testing::PrintToString(mConsole.Lines());
+
+    mConsole.Clear();
+    PropertySet prefs;
+    prefs.SetKeyValue(Symbol(StyleGuide::kOverrideMapPrefKey), String("over.sgm"), true);
+    EXPECT_TRUE(StyleGuide::ApplyOverrideMap(Handle<StyleGuide>(String("mira.style")), &prefs).IsEmpty());
+    EXPECT_FALSE(mConsole.LinesOn("FileSystem").empty()) << testing::PrintToString(mConsole.Lines());
+}
