@@ -1,6 +1,8 @@
 // Writes the seed corpus of the chore_stream fuzz target: the three objects as the engine writes
-// them, an empty body, one cut short, a chore whose counts cannot fit, a dependency list of an
-// unknown type and of a type that is no list of names, and a texture with tool properties.
+// them, an empty body, one cut short, a chore whose counts cannot fit, a resource whose block
+// count and an agent whose resource count cannot fit, a resource whose animation lists values,
+// a dependency list of an unknown type and of a type that is no list of names, and a texture
+// with tool properties.
 // Usage: chore_stream_seeds <folder>   (fuzz/corpus/chore_stream/)
 #include "chore_stream_support.h"
 #include "resources/ObjCacheMgr.h"
@@ -51,6 +53,22 @@ int main(int argc, char** argv) {
     std::string hugeCounts = whole;
     hugeCounts.replace(counts, 8, LE32(0x7FFFFFFF) + LE32(1));
     written &= WriteSeed(folder, "huge_counts", hugeCounts);
+
+    // The resource's block count and the agent's resource count, each the u32 before the first
+    // element, made larger than any data.
+    const auto replaceCount = [&](std::size_t countAt, std::uint32_t count, const char* name) {
+        std::string seed = whole;
+        seed.replace(countAt, 4, LE32(count));
+        written &= WriteSeed(folder, name, seed);
+    };
+    const std::size_t blocks = whole.find(F32(0.5f) + F32(1.0f));
+    const std::string agentBody = Body(*contents.mChore.mAgents[0]);
+    const std::size_t agent = whole.find(agentBody);
+    const std::size_t indices = whole.find(LE32(1) + LE32(0), agent + Block(Text("Bob")).size() + 4);
+    if (blocks == std::string::npos || blocks < 4 || agent == std::string::npos || indices == std::string::npos)
+        std::abort();
+    replaceCount(blocks - 4, 0x10000000u, "huge_block_count");
+    replaceCount(indices, 0x7FFFFFFFu, "huge_agent_resources");
 
     // A chore without elements ends with its dependency list's size block.
     Chore bare;

@@ -58,8 +58,26 @@ inline void Fill(Contents& contents) {
     names.AppendElement(String("arm.anm"));
     names.AppendElement(String("step.chore"));
     chore.mDependencies.SetNames(names);
-    chore.AddResource()->mhObject.SetObject(String("arm.anm"), GetMetaClassDescription<Animation>());
-    chore.AddAgent()->mAgentName = "Bob";
+    ChoreResource* resource = chore.AddResource();
+    resource->mResName = "arm.anm";
+    resource->mResLength = 1.25f;
+    resource->mPriority = 3;
+    resource->mFlags.mFlags = ChoreResource::kNoMoverValues | ChoreResource::kBeginsSequence;
+    resource->mhObject.SetObject(String("arm.anm"), GetMetaClassDescription<Animation>());
+    resource->mControlAnimation.mName = Symbol("arm values");
+    resource->mBlocks.AppendElement({0.5f, 1.0f, true, 2.0f});
+    resource->mBlocks.AppendElement({1.25f, 1.5f, false, 1.0f});
+    resource->mbEnabled = false;
+    resource->mResourceProperties.SetKeyValue<float>(Symbol("Weight"), 0.5f, true);
+    ChoreAgent* agent = chore.AddAgent();
+    agent->mAgentName = "Bob";
+    agent->mFlags.mFlags = 1;
+    agent->mResources.AppendElement(0);
+    agent->mAttachment.mbDoAttach = true;
+    agent->mAttachment.mAttachTo = "Horse";
+    agent->mAttachment.mAttachToNode = "saddle";
+    agent->mAttachment.mAttachPos = Vector3(0.0f, 1.0f, 0.0f);
+    agent->mAttachment.mAttachQuat = Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
 
     PhonemeTable& table = contents.mTable;
     table.mName = "bob.ptable";

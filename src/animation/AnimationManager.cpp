@@ -85,6 +85,12 @@ AnimationManager::AnimationManager(const AnimationManager& other)
 AnimationManager::~AnimationManager() {
     Managers().Remove(this);
     RemoveAllAnimations();
+    // Controllers it could not remove must not call a manager that is gone.
+    for (const Ptr<PlaybackController>& controller : mpControllers) {
+        while (controller->mKillCallbacks.Remove(KillCallback(this, &AnimationManager::OnControllerKilled))) {
+        }
+    }
+    mpControllers.clear();
     DeleteAnimatedProperties();
 }
 
@@ -279,7 +285,12 @@ void AnimationManager::OnControllerKilled(PlaybackController* controller) {
     if (controller == nullptr)
         return;
     --mNumAnimations;
-    {
+    const KillCallback pattern(this, &AnimationManager::OnControllerKilled);
+    controller->mKillCallbacks.Remove(pattern);
+    // The controller stays listed while another of this manager's callbacks is on it: should
+    // this manager go before that one runs (something the kill calls deletes the agent), its
+    // destructor still finds the controller and takes the callback off.
+    if (controller->mKillCallbacks.Find(pattern) == nullptr) {
         // The set's reference may be the last one; the pass that deletes controllers must not
         // find it at 0 while this runs.
         const Ptr<PlaybackController> hold(controller);
@@ -298,7 +309,6 @@ void AnimationManager::OnControllerKilled(PlaybackController* controller) {
         record->mpBaseMixer->RemoveValues(controller);
         record->mpAdditiveMixer->RemoveValues(controller);
     }
-    controller->mKillCallbacks.Remove(KillCallback(this, &AnimationManager::OnControllerKilled));
 }
 
 void AnimationManager::RemoveAllAnimations() {

@@ -90,7 +90,8 @@ public:
     AnimationManager(const AnimationManager& other);
     AnimationManager& operator=(const AnimationManager&) = delete;
     // Leaves the list, then RemoveAllAnimations (stops, completes and kills every controller
-    // still bound), then deletes the property records.
+    // still bound), takes its kill callbacks off the controllers that stayed, then deletes the
+    // property records.
     ~AnimationManager();
 
     // The manager on the agent's node (empty Symbol), made when absent and create is set; its
@@ -110,8 +111,9 @@ public:
     // one). A companion that cannot be had, that names the animation itself, or that is the
     // animation itself, is skipped; each one found is locked for the controller's life.
     void CollectAnimations(PlaybackController* controller, Ptr<Animation> animation, Set<Ptr<Animation>>& out);
-    // The kill callback: undoes everything bound under the controller (skeleton, mesh, style,
-    // both mixers of every property) and takes this manager's callback off its list.
+    // The kill callback: takes one of this manager's callbacks off the controller's list,
+    // undoes everything bound under the controller (skeleton, mesh, style, both mixers of every
+    // property), and unlists the controller once none of its callbacks is left on it.
     void OnControllerKilled(PlaybackController* controller);
     // Stops, completes and kills every bound controller, lowest pointer first. After
     // kMaxFruitlessPasses passes (over the whole call) that left the count unchanged, writes

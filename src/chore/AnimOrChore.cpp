@@ -81,15 +81,16 @@ void AnimOrChore::SetChore(const Handle<Chore>& chore) {
 }
 
 void AnimOrChore::SetByName(const String& name) {
-    if (name.empty()) {
-        Clear();
-        return;
-    }
     const String text(name); // name may be one of this reference's own names
-    if (MetaClassDescription::FindByExtension(text.Extension().c_str()) == GetMetaClassDescription<Chore>())
-        SetChore(Handle<Chore>(text));
-    else
-        SetAnimation(Handle<Animation>(text));
+    Unlock();
+    Clear();
+    MetaClassDescription* type = MetaClassDescription::FindByExtension(text.Extension().c_str());
+    if (type == nullptr)
+        return;
+    if (type == GetMetaClassDescription<Chore>())
+        mhChore = Handle<Chore>(text);
+    else if (type == GetMetaClassDescription<Animation>())
+        mhAnim = Handle<Animation>(text);
 }
 
 void AnimOrChore::Clear() {

@@ -36,8 +36,9 @@ public:
     // Each sets one handle and empties the other; a locked reference moves its locks along.
     void SetAnimation(const Handle<Animation>& animation);
     void SetChore(const Handle<Chore>& chore);
-    // By name: a name whose extension is the chore's sets the chore, any other the animation;
-    // an empty name empties both.
+    // By name: unlocks when locked and empties both handles; then a name whose extension is the
+    // chore's ("chore") sets the chore, the animation's ("anm") the animation; any other name
+    // leaves both empty.
     void SetByName(const String& name);
     void Clear();
 

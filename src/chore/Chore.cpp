@@ -1,16 +1,23 @@
 #include "chore/Chore.h"
 
+#include "chore/ChoreInst.h"
+#include "playback/PlaybackController.h"
+
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
+#include <vector>
 
 namespace {
 
-// A stored element holds at least the u32 length of its one text, with or without a size block.
+// A stored element holds at least the u32 length of its name (far more in fact): the bound that
+// counts are checked against.
 constexpr std::uint32_t kMinStoredElementBytes = 4;
 
 // Reads count elements of T into array, which was emptied; false when one failed or the stream
@@ -80,6 +87,84 @@ ChoreAgent* Chore::AddAgent() {
     return agent;
 }
 
+int Chore::FindAgent(const String& name) const {
+    for (int i = 0; i < mAgents.GetSize(); ++i) {
+        if (mAgents[i] && mAgents[i]->mAgentName.EqualsNoCase(name))
+            return i;
+    }
+    return -1;
+}
+
+int Chore::FindResource(const String& name) const {
+    for (int i = 0; i < mResources.GetSize(); ++i) {
+        if (mResources[i] && mResources[i]->mResName.EqualsNoCase(name))
+            return i;
+    }
+    return -1;
+}
+
+void Chore::FindResources(const String& name, DCArray<int>& indices) const {
+    for (int i = 0; i < mResources.GetSize(); ++i) {
+        if (mResources[i] && mResources[i]->mResName.EqualsNoCase(name))
+            indices.AppendElement(i);
+    }
+}
+
+Ptr<ChoreAgent> Chore::GetAgent(int index) const {
+    return index >= 0 && index < mAgents.GetSize() ? mAgents[index] : Ptr<ChoreAgent>();
+}
+
+Ptr<ChoreResource> Chore::GetResource(int index) const {
+    return index >= 0 && index < mResources.GetSize() ? mResources[index] : Ptr<ChoreResource>();
+}
+
+void Chore::GetAgentNames(DCArray<String>& names) const {
+    for (const Ptr<ChoreAgent>& agent : mAgents)
+        names.AppendElement(agent ? agent->mAgentName : String());
+}
+
+bool Chore::RemoveAgent(int index) {
+    if (index < 0 || index >= mAgents.GetSize())
+        return false;
+    mAgents.RemoveElement(index);
+    mNumAgents = mAgents.GetSize();
+    return true;
+}
+
+void Chore::SetLength(float length) {
+    if (length > 0.0f) {
+        mLength = length;
+        return;
+    }
+    float latest = 0.0f;
+    for (const Ptr<ChoreResource>& resource : mResources) {
+        if (resource)
+            latest = std::max(latest, resource->GetLatestEnd());
+    }
+    mLength = latest;
+}
+
+namespace {
+
+Map<String, String>& DefaultAgentRemap() {
+    static Map<String, String> sTable;
+    return sTable;
+}
+
+// How deep chores inside chores may play one another (a chore that holds itself stops there).
+constexpr int kMaxNestedChorePlay = 8;
+
+} // namespace
+
+const Map<String, String>& Chore::GetDefaultAgentRemap() {
+    return DefaultAgentRemap();
+}
+
+void Chore::SetDefaultAgentRemap(const Map<String, String>& table) {
+    if (&table != &DefaultAgentRemap())
+        DefaultAgentRemap() = table;
+}
+
 bool Chore::ForEachElement(MetaOperationId id, void* userData) {
     const bool resources = ApplyToElements(mResources, id, userData);
     const bool agents = ApplyToElements(mAgents, id, userData);
@@ -117,14 +202,51 @@ MetaOpResult Chore::MetaOperation_GetLength(void* object, MetaClassDescription*,
     return eMetaOp_Succeed;
 }
 
-MetaOpResult Chore::MetaOperation_Play(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-    return eMetaOp_Fail;
+MetaOpResult Chore::MetaOperation_Play(void* object, MetaClassDescription*, MetaMemberDescription*, void* userData) {
+    static int sDepth = 0;
+    auto* chore = static_cast<Chore*>(object);
+    const auto* context = static_cast<const ChorePlayContext*>(userData);
+    if (chore == nullptr || context == nullptr || context->mpController == nullptr)
+        return eMetaOp_Fail;
+    if (sDepth >= kMaxNestedChorePlay)
+        return eMetaOp_Fail;
+    int index = context->mpChoreAgent != nullptr ? chore->FindAgent(context->mpChoreAgent->mAgentName) : -1;
+    if (index < 0)
+        index = 0;
+    const Ptr<ChoreAgent> agent = chore->GetAgent(index);
+    if (!agent)
+        return eMetaOp_Succeed;
+    ++sDepth;
+    for (const std::int32_t resourceIndex : agent->mResources) {
+        const Ptr<ChoreResource> resource = chore->GetResource(resourceIndex);
+        if (!resource || !resource->mbEnabled)
+            continue;
+        void* played = resource->mhObject.GetObject();
+        MetaClassDescription* type = resource->mhObject.GetTypeDescription();
+        if (played == nullptr || type == nullptr)
+            continue;
+        std::vector<AnimationPlayRequest::TimeBlock> blocks;
+        for (const ChoreResource::Block& block : resource->mBlocks)
+            blocks.push_back({block.mStartTime, block.mEndTime});
+        ChorePlayContext nested(*context);
+        nested.mpBlocks = blocks.data();
+        nested.mBlockCount = static_cast<std::int32_t>(blocks.size());
+        nested.mResourceFlags = resource->mFlags.mFlags;
+        nested.mpResource = resource.Get();
+        Meta::PerformOperation(played, type, nullptr, eMetaOpPlay, &nested);
+    }
+    --sDepth;
+    return eMetaOp_Succeed;
 }
 
 MetaOpResult Chore::MetaOperation_LoadDependencies(void* object, MetaClassDescription*, MetaMemberDescription*, void*) {
     auto* chore = static_cast<Chore*>(object);
     if (chore == nullptr)
         return eMetaOp_Fail;
+    // A chore that plays itself, or a loop of chores, is loaded once.
+    if (chore->mbLoadingDependencies)
+        return eMetaOp_Succeed;
+    chore->mbLoadingDependencies = true;
     chore->mDependencies.LoadDependencies();
     // A copy of the references: a load may run code that edits the chore.
     const DCArray<Ptr<ChoreResource>> resources(chore->mResources);
@@ -135,6 +257,7 @@ MetaOpResult Chore::MetaOperation_LoadDependencies(void* object, MetaClassDescri
             ok &= Meta::PerformOperation(&resource->mhObject, handleType, nullptr, eMetaOpLoadDependencies, nullptr) !=
                   eMetaOp_Fail;
     }
+    chore->mbLoadingDependencies = false;
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 

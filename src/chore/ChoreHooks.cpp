@@ -10,6 +10,7 @@
 #include "chore/AnimOrChore.h"
 #include "chore/AnimOrChoreKeys.h"
 #include "chore/Chore.h"
+#include "chore/ChoreInst.h"
 #include "chore/PhonemeTable.h"
 #include "chore/Style.h"
 #include "chore/StyleGuide.h"
@@ -30,6 +31,24 @@ void RegisterChoreTypes() {
     RegisterMixerCreator<AnimOrChore>();
     RegisterComputedValueCreator<AnimOrChore>();
     RegisterTypes<SingleValue<AnimOrChore>, SingleValue<Handle<PhonemeTable>>>();
+    RegisterTypes<ChoreInst, ChoreAgentInst>();
+}
+
+namespace {
+
+ChoreHooks& Hooks() {
+    static ChoreHooks sHooks;
+    return sHooks;
+}
+
+} // namespace
+
+const ChoreHooks& GetChoreHooks() {
+    return Hooks();
+}
+
+void SetChoreHooks(const ChoreHooks& hooks) {
+    Hooks() = hooks;
 }
 
 void InstallChoreHooks() {

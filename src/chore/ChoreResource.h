@@ -1,30 +1,77 @@
 #pragma once
 
+#include "animation/Animation.h"
+#include "containers/DCArray.h"
+#include "core/String.h"
+#include "meta/Flags.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
+#include "propertyset/PropertySet.h"
 #include "resources/HandleBase.h"
 
 #include <cstdint>
 
-// One resource a chore plays (an animation, a sound, another chore...), as a handle whose
-// stored name finds the type by its extension. What the chore does with it comes with the
-// playback layer.
+// One resource a chore plays (an animation, a sound, a language line, another chore...) on the
+// agents that list it: its handle (the stored name finds the type by its extension), the time
+// blocks in which it plays, the values it animates by itself and its switches.
+//
+// Stored by its default walk, members in the order registered: mResName, mResLength,
+// mPriority, mFlags, mhObject, mControlAnimation, mBlocks, mbEnabled, mResourceProperties.
+// mControlAnimation keeps only its members and value count when written (the animation's own
+// writer), so values that came from a file are not written back.
 //
 // Elements of a chore's resource array are shared by reference (Ptr<ChoreResource>): the last
 // reference deletes the element. Made with new.
 class ChoreResource {
 public:
+    // Bits of mFlags.
+    static constexpr std::uint32_t kNoMoverValues = 0x1;    // values that drive the mover are left out
+    static constexpr std::uint32_t kNoLipSync = 0x2;        // a line plays without its lip sync
+    static constexpr std::uint32_t kBeginsSequence = 0x100; // a line opens a subtitle sequence
+    static constexpr std::uint32_t kEndsSequence = 0x200;   // a line closes a subtitle sequence
+    static constexpr std::uint32_t kNoLipSyncOlder = 0x400; // the same, read by older line records
+
+    // A span of the chore's time (seconds) in which the resource plays, from its own time 0.
+    struct Block {
+        float mStartTime = 0.0f;
+        float mEndTime = 0.0f;
+        bool mbLoopingBlock = false;
+        float mScale = 1.0f;
+
+        bool operator==(const Block&) const = default;
+        static void RegisterMetaClass(MetaClassDescription* description);
+    };
+
     ChoreResource() = default;
-    ChoreResource(const ChoreResource& other) : mhObject(other.mhObject) {}
+    // Copies every field; the property set copy is empty (the set's own copy rule).
+    ChoreResource(const ChoreResource& other);
     ChoreResource& operator=(const ChoreResource&) = delete;
     ~ChoreResource() = default;
 
+    // The first value of mControlAnimation named name (any type, any kind), or null.
+    AnimationValueInterfaceBase* FindValue(const Symbol& name) const;
+    // The end of the last block, or of the latest value of mControlAnimation; 0 when it has
+    // neither.
+    float GetLatestEnd() const;
+    // Whether time (seconds of the chore) lies within one of the blocks; the first such block's
+    // start goes to blockStart.
+    bool FindBlockAt(float time, float& blockStart) const;
+
     static void RegisterMetaClass(MetaClassDescription* description);
 
+    String mResName;
+    float mResLength = 0.0f;
+    std::int32_t mPriority = 0;
+    Flags mFlags;
     HandleBase mhObject;
+    Animation mControlAnimation;
+    DCArray<Block> mBlocks;
+    bool mbEnabled = true;
+    PropertySet mResourceProperties;
     std::int32_t mRefCount = 0; // Ptr references
 };
 META_TYPE_NAME(ChoreResource, "class ChoreResource");
+META_TYPE_NAME(ChoreResource::Block, "struct ChoreResource::Block");
 
 // The count hook of Ptr<ChoreResource>: deletes the element when its last reference goes.
 void PtrModifyRefCount(ChoreResource* resource, int delta);

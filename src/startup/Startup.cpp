@@ -85,6 +85,7 @@ std::vector<HookState> ListHooks() {
     AddHooks(hooks, "script", GetScriptHooks());
     AddHooks(hooks, "scene", GetSceneHooks());
     AddHooks(hooks, "animation", GetAnimationHooks());
+    AddHooks(hooks, "chore", GetChoreHooks());
     for (int id = 0; id < eEngineStepCount; ++id) {
         const EngineStep& step = GetEngineStep(static_cast<EngineStepId>(id));
         hooks.push_back({"engine", step.mpName, step.mpRun != nullptr});

@@ -4,6 +4,7 @@
 #include "animation/AnimationManager.h"
 #include "app/EngineSteps.h"
 #include "app/GameEngine.h"
+#include "chore/ChoreInst.h"
 #include "chore/StyleGuide.h"
 #include "core/Console.h"
 #include "core/String.h"
@@ -86,6 +87,11 @@ bool SetupPendingAgents(const EngineStepArgs&) {
     return true;
 }
 
+bool UpdateChoreInstances(const EngineStepArgs&) {
+    ChoreInst::UpdateAll();
+    return true;
+}
+
 bool UpdateAnimationManagers(const EngineStepArgs&) {
     AnimationManager::UpdateAll(AnimationManager::kFrameUpdateMask);
     return true;
@@ -164,6 +170,7 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepUpdateAnimationManagers, &UpdateAnimationManagers);
     // chore
     SetEngineStep(eEngineStepDeleteActingStatuses, &DeleteActingStatuses);
+    SetEngineStep(eEngineStepUpdateChoreInstances, &UpdateChoreInstances);
     // renderframe
     SetEngineStep(eEngineStepNotifyEffectManagerFrame, &NotifyEffectManager);
     SetEngineStep(eEngineStepRenderScenes, &RenderTheScenes);

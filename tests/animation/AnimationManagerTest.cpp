@@ -9,6 +9,7 @@
 #include "animation/AnimationManager.h"
 #include "animation/ComputedValueDerived.h"
 #include "animation/SingleValue.h"
+#include "core/memory/EngineHeap.h"
 #include "meta/Method1.h"
 
 #include <gtest/gtest.h>
@@ -178,13 +179,67 @@ TEST_F(AnimationManagerTest, EachApplyAddsOneKillCallbackAndEachKillRunUndoesOne
     manager->OnControllerKilled(controller.Get());
     EXPECT_EQ(controller->mKillCallbacks.GetCount(), 1);
     EXPECT_EQ(manager->GetAnimationCount(), 1);
-    EXPECT_TRUE(manager->GetControllers().empty());
+    // Listed until its last callback has run.
+    EXPECT_EQ(manager->GetControllers().size(), 1u);
     EXPECT_TRUE(record->mpBaseMixer->GetActiveValues().IsEmpty());
     EXPECT_TRUE(record->mpBaseMixer->GetInactiveValues().IsEmpty());
 
     controller->Kill();
     EXPECT_EQ(controller->mKillCallbacks.GetCount(), 0);
     EXPECT_EQ(manager->GetAnimationCount(), 0);
+    EXPECT_TRUE(manager->GetControllers().empty());
+}
+
+// Deletes its agent when the controller is killed.
+struct AgentDeleter {
+    void OnKill(PlaybackController*) { Agent::DeleteAgent(mpAgent); }
+    Ptr<Agent> mpAgent;
+};
+
+TEST_F(AnimationManagerTest, AManagerDeletedBetweenItsKillCallbacksLeavesNoneBehind) {
+    Handle<PropertySet> props;
+    AnimationManager* manager = ManagedAgent("Nia", props);
+    Handle<Animation> animation = CacheAnimation("nia.anm", {});
+    Ptr<PlaybackController> controller = Controller();
+    AgentDeleter deleter{Ptr<Agent>(manager->GetAgent())};
+    manager->ApplyAnimation(controller, animation.GetObject());
+    controller->mKillCallbacks.Add(new Method1<AgentDeleter, PlaybackController>(&deleter, &AgentDeleter::OnKill));
+    manager->ApplyAnimation(controller, animation.GetObject());
+    const int managers = AnimationManager::GetManagerCount();
+
+    controller->Kill();
+    EXPECT_EQ(AnimationManager::GetManagerCount(), managers - 1);
+    // Only the deleter's is left.
+    EXPECT_EQ(controller->mKillCallbacks.GetCount(), 1);
+    // Another kill calls nothing that is gone.
+    controller->Kill();
+}
+
+TEST_F(AnimationManagerTest, ACopyHasTheAgentAndPrefixesAndNothingBound) {
+    Handle<PropertySet> props;
+    AnimationManager* manager = ManagedAgent("Ola", props);
+    Of(props).SetKeyValue(Symbol("Alpha"), 0.0f, true);
+    manager->mAnimationSetPrefixes.insert(String("walk"));
+    Handle<Animation> animation = CacheAnimation("ola.anm", {Constant<float>("Alpha", 1.0f)});
+    Ptr<PlaybackController> controller = Controller();
+    manager->ApplyAnimation(controller, animation.GetObject());
+    const int managers = AnimationManager::GetManagerCount();
+
+    MetaClassDescription* description = GetMetaClassDescription<AnimationManager>();
+    void* memory = EngineHeap::Alloc(sizeof(AnimationManager));
+    ASSERT_NE(memory, nullptr);
+    description->CopyConstruct(memory, manager);
+    auto* copy = static_cast<AnimationManager*>(memory);
+    EXPECT_EQ(AnimationManager::GetManagerCount(), managers + 1);
+    EXPECT_EQ(copy->GetAgent(), manager->GetAgent());
+    EXPECT_EQ(copy->mAnimationSetPrefixes, manager->mAnimationSetPrefixes);
+    EXPECT_TRUE(copy->GetControllers().empty());
+    EXPECT_TRUE(copy->GetAnimatedProperties().empty());
+    description->Delete(copy);
+    EXPECT_EQ(AnimationManager::GetManagerCount(), managers);
+    // The source keeps its binding.
+    EXPECT_NE(manager->FindAnimatedProperty(Symbol("Alpha")), nullptr);
+    EXPECT_EQ(controller->mKillCallbacks.GetCount(), 1);
 }
 
 TEST_F(AnimationManagerTest, SkeletalValuesReachTheJointsOnlyWithTheSkeletonBitAndLeaveWithTheKill) {
@@ -399,6 +454,33 @@ TEST_F(AnimationManagerTest, AdditiveValuesJoinTheAdditiveMixerWhichIsNotWritten
     EXPECT_EQ(Entries(*record->mpBaseMixer), 0);
     manager->Update(AnimationManager::kTargetProperties);
     EXPECT_EQ(FloatKey(props, "Alpha"), 1.0f);
+}
+
+TEST_F(AnimationManagerTest, AHandlePropertyTakesTheResourceOfTheWinningContribution) {
+    InstallAnimationHooks();
+    Handle<PropertySet> props;
+    AnimationManager* manager = ManagedAgent("Ivy", props);
+    const Symbol key("Look");
+    Of(props).SetKeyValue(key, Handle<PropertySet>(), true);
+    Handle<PropertySet> low = MakeSet("low_look.prop");
+    Handle<PropertySet> high = MakeSet("high_look.prop");
+    Handle<Animation> lowAnimation = CacheAnimation("ivy_low.anm", {Constant<Handle<PropertySet>>("Look", low)});
+    Handle<Animation> highAnimation = CacheAnimation("ivy_high.anm", {Constant<Handle<PropertySet>>("Look", high)});
+    Ptr<PlaybackController> lowController = Controller();
+    Ptr<PlaybackController> highController = Controller();
+    highController->SetPriority(3);
+    manager->ApplyAnimation(lowController, lowAnimation.GetObject());
+    manager->ApplyAnimation(highController, highAnimation.GetObject());
+
+    manager->Update(AnimationManager::kTargetProperties);
+    Handle<PropertySet>* look = Of(props).GetKeyValuePtr<Handle<PropertySet>>(key, false);
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->GetObjectInfo(), high.GetObjectInfo());
+    highController->Kill();
+    manager->Update(AnimationManager::kTargetProperties);
+    look = Of(props).GetKeyValuePtr<Handle<PropertySet>>(key, false);
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->GetObjectInfo(), low.GetObjectInfo());
 }
 
 TEST_F(AnimationManagerTest, AValueOfAnotherTypeIsRefusedForAPropertyAlreadyMixed) {

@@ -90,14 +90,15 @@ TEST_F(AnimOrChoreTest, IsStoredAsItsTwoHandleNames) {
 
 TEST_F(AnimOrChoreTest, TextChoosesTheHandleByTheExtension) {
     GetMetaClassDescription<Chore>();
+    GetMetaClassDescription<Animation>();
     MetaClassDescription* description = GetMetaClassDescription<AnimOrChore>();
     struct Case {
         const char* text;
         const char* anim;
         const char* chore;
     };
-    for (const Case& c : {Case{"walk.anm", "walk.anm", ""}, Case{"Sit.CHORE", "", "sit.chore"},
-                          Case{"odd.xyz", "odd.xyz", ""}, Case{"", "", ""}}) {
+    for (const Case& c : {Case{"walk.anm", "walk.anm", ""}, Case{"Sit.CHORE", "", "sit.chore"}, Case{"odd.xyz", "", ""},
+                          Case{"noextension", "", ""}, Case{"", "", ""}}) {
         SCOPED_TRACE(c.text);
         AnimOrChore reference;
         reference.SetAnimation(Handle<Animation>(String("before.anm")));
@@ -110,6 +111,36 @@ TEST_F(AnimOrChoreTest, TextChoosesTheHandleByTheExtension) {
         EXPECT_EQ(Meta::PerformOperation(&reference, description, nullptr, eMetaOpToString, &back), eMetaOp_Succeed);
         EXPECT_EQ(std::string(back.c_str()), std::string(c.anim) + c.chore);
     }
+}
+
+TEST_F(AnimOrChoreTest, SettingByNameUnlocksFirstAndDestroyingALockedValueUnlocksBothHandles) {
+    GetMetaClassDescription<Chore>();
+    GetMetaClassDescription<Animation>();
+    const Handle<Animation> walk(String("walk.anm"));
+    const Handle<Chore> sit(String("sit.chore"));
+    {
+        AnimOrChore reference;
+        reference.SetAnimation(walk);
+        reference.Lock();
+        ASSERT_EQ(Locks(walk), 1);
+        reference.SetByName("sit.chore");
+        EXPECT_FALSE(reference.IsLocked());
+        EXPECT_EQ(Locks(walk), 0);
+        EXPECT_EQ(Locks(sit), 0);
+        EXPECT_TRUE(reference.mhAnim.IsEmpty());
+        EXPECT_EQ(reference.mhChore.GetObjectName(), "sit.chore");
+    }
+    {
+        // Both handles set (a read can do that) and locked: the destructor gives both locks back.
+        AnimOrChore both;
+        both.mhAnim = walk;
+        both.mhChore = sit;
+        both.Lock();
+        ASSERT_EQ(Locks(walk), 1);
+        ASSERT_EQ(Locks(sit), 1);
+    }
+    EXPECT_EQ(Locks(walk), 0);
+    EXPECT_EQ(Locks(sit), 0);
 }
 
 TEST_F(AnimOrChoreTest, ConvertsFromHandlesTextAndItsOwnType) {

@@ -21,6 +21,7 @@ namespace {
 const std::set<std::string> kNotInstalledYet = {
     "animation.mpFindMesh",
     "animation.mpGetMover",
+    "chore.mpResetAllNavCams",
     "app.mpGetGameLanguage",
     "app.mpIsDlg20SystemEnabled",
     "app.mpIsLanguageLocalization",
@@ -66,7 +67,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.InputMapper::UpdateAll",
     "engine.SaveGame::UpdatePendingRestore",
     "engine.DialogManager::Update",
-    "engine.ChoreInst::UpdateAll",
     "engine.NavCam::PeriodicCall",
     "engine.Mover::UpdateAll",
     "engine.MoviePlayer::UpdateAll",
@@ -214,6 +214,8 @@ const char* const kRegisteredTypes[] = {
     "class CompressedKeys<class Handle<class PhonemeTable> >",
     "class SingleValue<class AnimOrChore>",
     "class SingleValue<class Handle<class PhonemeTable> >",
+    "class ChoreInst",
+    "class ChoreAgentInst",
     // renderframe
     "class Z4VertexBuffer",
     "class Z4IndexBuffer",

@@ -1,0 +1,471 @@
+#include "chore/ChoreInst.h"
+
+#include "animation/AnimationManager.h"
+#include "animation/AnimationMixer.h"
+#include "chore/ChoreHooks.h"
+#include "core/Console.h"
+#include "core/ConsoleChannels.h"
+#include "meta/Meta.h"
+#include "meta/MetaClassBuilder.h"
+#include "meta/MetaClassDescription_Typed.h"
+#include "meta/Method1.h"
+#include "playback/PlaybackController.h"
+#include "rendercounters/RenderCounters.h"
+#include "resources/HandleObjectInfo.h"
+#include "scene/Agent.h"
+#include "scene/Camera.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+LinkedList<ChoreInst, 0>& Instances() {
+    static LinkedList<ChoreInst, 0> sInstances;
+    return sInstances;
+}
+
+// Flags a chore agent instance's mixer takes from the first value put into it: where the agent
+// sends it and how joint data reads. The ownership and mixer bits stay the mixer's own.
+constexpr std::uint32_t kRoutingFlags =
+    AnimationValueInterfaceBase::kValuePropertyTarget | AnimationValueInterfaceBase::kValueHomogenized |
+    AnimationValueInterfaceBase::kValueStyleTarget | AnimationValueInterfaceBase::kValueAdditive |
+    (0xFFu << AnimationValueInterfaceBase::kTargetKindShift);
+
+void TakeValue(void* instance, AnimationValueInterfaceBase* value, PlaybackController* controller, float start,
+               float end) {
+    static_cast<ChoreAgentInst*>(instance)->AddAnimatedValue(controller, value, start, end);
+}
+
+// The world agent a (remapped) chore agent name stands for: the agent of that name, else, for a
+// name ending in ".scene", the bottom scene's own agent.
+Ptr<Agent> FindWorldAgent(const String& name) {
+    Ptr<Agent> agent = Agent::FindAgent(Symbol(name));
+    if (!agent && name.size() > 6 && String(name.substr(name.size() - 6)).EqualsNoCase(String(".scene"))) {
+        if (Scene* bottom = Scene::GetBottomScene())
+            agent = bottom->GetSceneAgent();
+    }
+    return agent;
+}
+
+// Applies the agent instance to its world agent under the chore's controller, through the
+// agent's animation manager (made when absent): the agent's own mixers then hold the instance's
+// mixers until the controller is killed.
+void ApplyToAgent(Agent* agent, ChoreAgentInst* instance, PlaybackController* controller) {
+    AnimationManager* manager = AnimationManager::FromAgent(agent, true);
+    if (manager == nullptr)
+        return;
+    Ptr<PlaybackController> held(controller);
+    manager->ApplyAnimation(held, Ptr<Animation>(instance), AnimationManager::kTargetAll);
+}
+
+} // namespace
+
+// ChoreAgentInst -------------------------------------------------------------------------------
+
+Ptr<ChoreAgentInst> ChoreAgentInst::Build(Chore& chore, ChoreAgent& choreAgent, Agent* agent,
+                                          PlaybackController* controller, LaneFinder laneFor, void* laneOwner) {
+    auto* instance = new (std::nothrow) ChoreAgentInst();
+    if (instance == nullptr)
+        return Ptr<ChoreAgentInst>();
+    Ptr<ChoreAgentInst> held(instance);
+    instance->mName = Symbol(choreAgent.mAgentName);
+    instance->mLength = chore.mLength;
+    instance->mAgentName = choreAgent.mAgentName;
+    instance->mChoreName = chore.mName;
+    instance->mRenderDelay = chore.mRenderDelay;
+    instance->mAttachment = choreAgent.mAttachment;
+    instance->mpAgent = agent;
+    instance->mpController = controller;
+    if (controller != nullptr)
+        controller->mStateCallbacks.Add(
+            new Method1<ChoreAgentInst, PlaybackController>(instance, &ChoreAgentInst::OnStateChanged));
+    if (agent == nullptr || controller == nullptr)
+        return held;
+
+    for (const std::int32_t index : choreAgent.mResources) {
+        Ptr<ChoreResource> resource = chore.GetResource(index);
+        if (!resource || !resource->mbEnabled)
+            continue;
+        void* object = resource->mhObject.GetObject();
+        MetaClassDescription* type = resource->mhObject.GetTypeDescription();
+        PlaybackController* lane = laneFor != nullptr ? laneFor(laneOwner, index) : controller;
+        if (object == nullptr || type == nullptr || lane == nullptr)
+            continue;
+        std::vector<AnimationPlayRequest::TimeBlock> blocks;
+        blocks.reserve(static_cast<std::size_t>(resource->mBlocks.GetSize()));
+        for (const ChoreResource::Block& block : resource->mBlocks)
+            blocks.push_back({block.mStartTime, block.mEndTime});
+        ChorePlayContext context;
+        context.mpController = lane;
+        context.mpBlocks = blocks.data();
+        context.mBlockCount = static_cast<std::int32_t>(blocks.size());
+        context.mResourceFlags = resource->mFlags.mFlags;
+        context.mpAgent = agent;
+        context.mpInstance = instance;
+        context.mpAddAnimatedValue = &TakeValue;
+        context.mpChoreAgent = &choreAgent;
+        context.mpResource = resource.Get();
+        context.mpAgentInst = instance;
+        context.mpWorldAgent = agent;
+        Meta::PerformOperation(object, type, nullptr, eMetaOpPlay, &context);
+    }
+    return held;
+}
+
+ChoreAgentInst::~ChoreAgentInst() {
+    Detach();
+    // The mixers are listed as not owned (they come from their own pool): deleted here.
+    std::vector<AnimationValueInterfaceBase*> mixers;
+    for (Ptr<AnimationValueInterfaceBase>& value : mValues)
+        mixers.push_back(value.Get());
+    ClearValues();
+    for (AnimationValueInterfaceBase* mixer : mixers)
+        delete mixer;
+}
+
+MetaClassDescription* ChoreAgentInst::GetMetaClassDescription() {
+    return ::GetMetaClassDescription<ChoreAgentInst>();
+}
+
+void ChoreAgentInst::AddAnimatedValue(PlaybackController* controller, AnimationValueInterfaceBase* value, float start,
+                                      float end) {
+    if (controller == nullptr || value == nullptr)
+        return;
+    MetaClassDescription* type = value->GetValueType();
+    if (type == nullptr)
+        return;
+    AnimationValueInterfaceBase* mixer = FindValue(value->mName, type, 0);
+    if (mixer == nullptr) {
+        MetaOperation create = type->FindOperation(eMetaOpCreateAnimMixer);
+        MixerRequest request;
+        if (create != nullptr)
+            create(nullptr, type, nullptr, &request);
+        if (request.mpMixer == nullptr)
+            return;
+        request.mpMixer->mName = value->mName;
+        request.mpMixer->mFlags = (value->mFlags & kRoutingFlags) | AnimationValueInterfaceBase::kValueNotOwned;
+        if (!AddValue(request.mpMixer)) {
+            delete request.mpMixer;
+            return;
+        }
+        mixer = request.mpMixer;
+    }
+    mixer->AddValue(controller, value, 1.0f, start, end);
+}
+
+void ChoreAgentInst::RemoveAnimatedValues(PlaybackController* controller) {
+    for (Ptr<AnimationValueInterfaceBase>& mixer : mValues) {
+        if (mixer)
+            mixer->RemoveValues(controller);
+    }
+}
+
+void ChoreAgentInst::Detach() {
+    End();
+    if (mpController != nullptr) {
+        mpController->mStateCallbacks.Remove(
+            Method1<ChoreAgentInst, PlaybackController>(this, &ChoreAgentInst::OnStateChanged));
+        mpController = nullptr;
+    }
+}
+
+void ChoreAgentInst::OnStateChanged(PlaybackController* controller) {
+    if (controller != nullptr && controller->IsActive())
+        Begin();
+    else
+        End();
+}
+
+void ChoreAgentInst::Begin() {
+    if (mbBegun)
+        return;
+    mbBegun = true;
+    Agent* agent = mpAgent.Get();
+    Node* node = agent != nullptr ? agent->GetNode() : nullptr;
+    if (node == nullptr)
+        return;
+
+    if (mAttachment.mbDoAttach && !mbAttached) {
+        const Ptr<Agent> target = Agent::FindAgent(Symbol(mAttachment.mAttachTo));
+        Ptr<Node> parent;
+        if (target)
+            parent = mAttachment.mAttachToNode.empty() ? Ptr<Node>(target->GetNode())
+                                                       : target->FindNode(Symbol(mAttachment.mAttachToNode));
+        if (parent && node->AttachTo(parent.Get(), mAttachment.mbAttachPreserveWorldPos)) {
+            if (!mAttachment.mbAttachPreserveWorldPos) {
+                node->mLocalPosition = mAttachment.mAttachPos;
+                node->mLocalRotation = mAttachment.mAttachQuat;
+                node->Invalidate();
+            }
+            mbAttached = true;
+        }
+    }
+
+    Scene* scene = agent->GetScene();
+    if (scene != nullptr && node->GetObjData<Camera>(Symbol(), false) != nullptr) {
+        const std::int32_t owner = Scene::NewCameraLayerOwnerID();
+        if (Scene::CameraLayer* layer = scene->AddCameraLayer(mChoreName, owner)) {
+            layer->PushCamera(agent);
+            mpCameraScene = scene;
+            mCameraLayerOwner = owner;
+        }
+    }
+}
+
+void ChoreAgentInst::End() {
+    if (!mbBegun)
+        return;
+    mbBegun = false;
+    if (Scene* scene = mpCameraScene.Get()) {
+        scene->RemoveCameraLayer(mChoreName, mCameraLayerOwner);
+        RenderCounters::RaiseRenderDelayTo(std::max<std::int32_t>(1, mRenderDelay));
+    }
+    mpCameraScene = nullptr;
+    if (mbAttached) {
+        mbAttached = false;
+        Agent* agent = mpAgent.Get();
+        if (!mAttachment.mbLeaveAttachedWhenComplete && agent != nullptr && agent->GetNode() != nullptr)
+            agent->GetNode()->Detach(true);
+    }
+}
+
+void ChoreAgentInst::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<ChoreAgentInst> b(description);
+    b.BaseClass<Animation>();
+}
+
+void PtrModifyRefCount(ChoreAgentInst* instance, int delta) {
+    instance->mRefCount += delta;
+    if (instance->mRefCount == 0)
+        delete instance;
+}
+
+// ChoreInst ------------------------------------------------------------------------------------
+
+ChoreInst::ChoreInst() {
+    Instances().AddTail(this);
+}
+
+ChoreInst::~ChoreInst() {
+    Instances().Remove(this);
+    EndAll();
+    for (Ptr<ChoreAgentInst>& instance : mAgentInsts)
+        instance->Detach();
+    mAgentInsts.clear();
+    if (mpController != nullptr) {
+        mpController->mKillCallbacks.Remove(Method1<ChoreInst, PlaybackController>(this, &ChoreInst::OnKilled));
+        mpController->mStateCallbacks.Remove(Method1<ChoreInst, PlaybackController>(this, &ChoreInst::OnStateChanged));
+        mpController->mCompletionCallbacks.Remove(
+            Method1<ChoreInst, PlaybackController>(this, &ChoreInst::PlaybackCompleted));
+    }
+}
+
+ChoreInst* ChoreInst::FromController(PlaybackController* controller) {
+    return controller != nullptr ? controller->GetObjData<ChoreInst>(Symbol(), false) : nullptr;
+}
+
+void ChoreInst::UpdateAll() {
+    ChoreInst* instance = Instances().GetHead();
+    while (instance != nullptr) {
+        ChoreInst* next = LinkedList<ChoreInst, 0>::Next(instance);
+        instance->Update();
+        instance = next;
+    }
+}
+
+int ChoreInst::GetInstanceCount() {
+    return Instances().GetCount();
+}
+
+void ChoreInst::Update() {
+    if (mbEnded || mpController == nullptr)
+        return;
+    const bool active = mpController->IsActive();
+    const float time = mpController->GetCurrentTime();
+    for (Lane& lane : mLanes) {
+        PlaybackController* controller = lane.mpController.Get();
+        if (controller == nullptr)
+            continue;
+        float start = 0.0f;
+        // A resource without blocks plays for the whole chore.
+        const bool inBlock = lane.mpResource->mBlocks.IsEmpty() || lane.mpResource->FindBlockAt(time, start);
+        const bool play = active && inBlock;
+        if (play)
+            controller->SetTime(time - start);
+        if (controller->IsActive() != play)
+            controller->SetActive(play);
+    }
+}
+
+Chore* ChoreInst::GetChore() {
+    if (!mhChore.IsEmpty())
+        return mhChore.GetObject();
+    return mpChore;
+}
+
+Ptr<ChoreAgentInst> ChoreInst::FindAgentInst(const Agent* agent) const {
+    for (const Ptr<ChoreAgentInst>& instance : mAgentInsts) {
+        if (agent != nullptr && instance->GetAgent() == agent)
+            return instance;
+    }
+    return Ptr<ChoreAgentInst>();
+}
+
+Ptr<ChoreAgentInst> ChoreInst::FindAgentInstance(const String& name) const {
+    for (const Ptr<ChoreAgentInst>& instance : mAgentInsts) {
+        if (instance->GetAgentName().EqualsNoCase(name))
+            return instance;
+    }
+    return Ptr<ChoreAgentInst>();
+}
+
+PlaybackController* ChoreInst::GetLane(int resourceIndex) const {
+    for (const Lane& lane : mLanes) {
+        if (lane.mResourceIndex == resourceIndex)
+            return lane.mpController.Get();
+    }
+    return nullptr;
+}
+
+void ChoreInst::PlaybackCompleted(PlaybackController*) {
+    if ((mChoreFlags & Chore::kResetNavCamsWhenDone) == 0)
+        return;
+    ConsoleLog(ConsoleLevel::kMessage, nullptr, "ChoreInst::PlaybackCompleted %s is reseting nav cameras...\n",
+               mChoreName.c_str());
+    if (GetChoreHooks().mpResetAllNavCams != nullptr)
+        GetChoreHooks().mpResetAllNavCams();
+}
+
+void ChoreInst::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<ChoreInst> b(description);
+}
+
+void ChoreInst::Build(Chore& chore, const Map<String, String>& remap) {
+    mChoreName = chore.mName;
+    mChoreFlags = chore.mFlags.mFlags;
+    if (HandleObjectInfo* record = chore.GetObjectInfo())
+        mhChore.SetObjectInfo(record);
+    else
+        mpChore = &chore;
+
+    // Pre-load what the chore plays while it is locked in the cache.
+    HandleObjectInfo* record = chore.GetObjectInfo();
+    if (record != nullptr)
+        record->ModifyLockCount(1);
+    Meta::PerformOperation(&chore, ::GetMetaClassDescription<Chore>(), nullptr, eMetaOpLoadDependencies, nullptr);
+    if (record != nullptr)
+        record->ModifyLockCount(-1);
+
+    // A copy of the references: building may run code that edits the chore.
+    const DCArray<Ptr<ChoreAgent>> agents(chore.mAgents);
+    for (const Ptr<ChoreAgent>& choreAgent : agents) {
+        if (!choreAgent)
+            continue;
+        String name = choreAgent->mAgentName;
+        if (const String* target = remap.Find(name)) {
+            ConsoleLog(ConsoleLevel::kMessage, nullptr, "Remapping chore agent \"%s\" to world agent \"%s\"\n",
+                       name.c_str(), target->c_str());
+            name = *target;
+        }
+        if (name.empty() || name == Chore::kSkipAgentName)
+            continue;
+        const Ptr<Agent> agent = FindWorldAgent(name);
+        if (!agent)
+            continue;
+        Ptr<ChoreAgentInst> instance =
+            ChoreAgentInst::Build(chore, *choreAgent, agent.Get(), mpController, &ChoreInst::FindLane, this);
+        if (!instance)
+            continue;
+        ApplyToAgent(agent.Get(), instance.Get(), mpController);
+        mAgentInsts.push_back(instance);
+    }
+
+    mpController->mKillCallbacks.Add(new Method1<ChoreInst, PlaybackController>(this, &ChoreInst::OnKilled));
+    mpController->mStateCallbacks.Add(new Method1<ChoreInst, PlaybackController>(this, &ChoreInst::OnStateChanged));
+    mpController->mCompletionCallbacks.Add(
+        new Method1<ChoreInst, PlaybackController>(this, &ChoreInst::PlaybackCompleted));
+}
+
+PlaybackController* ChoreInst::LaneFor(int resourceIndex) {
+    if (mbEnded)
+        return nullptr;
+    if (PlaybackController* lane = GetLane(resourceIndex))
+        return lane;
+    Chore* chore = GetChore();
+    Ptr<ChoreResource> resource = chore != nullptr ? chore->GetResource(resourceIndex) : Ptr<ChoreResource>();
+    if (!resource)
+        return nullptr;
+    Ptr<PlaybackController> lane(new PlaybackController());
+    if (!lane)
+        return nullptr;
+    // The chore's contribution reaches the agents through the chore's controller: the lanes
+    // keep theirs at 1.
+    lane->SetFlags(PlaybackFlags::kContributionDisabled);
+    // What the resources read of the chore's controller while they hand their values over.
+    lane->SetFlags(mpController->GetFlags() & PlaybackFlags::kSkipConstantValues);
+    lane->SetName(Symbol(resource->mResName));
+    lane->SetPriority(resource->mPriority);
+    lane->SetLength(chore->mLength);
+    if (!lane->SetParent(mpController))
+        return nullptr;
+    mLanes.push_back({resourceIndex, resource, lane});
+    return lane.Get();
+}
+
+PlaybackController* ChoreInst::FindLane(void* instance, int resourceIndex) {
+    return static_cast<ChoreInst*>(instance)->LaneFor(resourceIndex);
+}
+
+void ChoreInst::OnKilled(PlaybackController*) {
+    EndAll();
+}
+
+void ChoreInst::OnStateChanged(PlaybackController*) {
+    Update();
+}
+
+void ChoreInst::EndAll() {
+    if (mbEnded)
+        return;
+    mbEnded = true;
+    for (Ptr<ChoreAgentInst>& instance : mAgentInsts) {
+        for (Lane& lane : mLanes)
+            instance->RemoveAnimatedValues(lane.mpController.Get());
+    }
+    std::vector<Lane> lanes;
+    lanes.swap(mLanes);
+    for (Lane& lane : lanes) {
+        if (lane.mpController && !lane.mpController->TestFlags(PlaybackFlags::kKilled))
+            lane.mpController->Kill();
+    }
+}
+
+// Chore ----------------------------------------------------------------------------------------
+
+ChoreInst* Chore::CreateInstance(int priority, const Map<String, String>* remap, PlaybackController* controller) {
+    if (controller == nullptr)
+        return nullptr;
+    // Made as the controller's object data is deleted: through the type's typed entries.
+    auto* instance = static_cast<ChoreInst*>(MetaClassDescription_Typed<ChoreInst>::New());
+    if (instance == nullptr)
+        return nullptr;
+    if (controller->AddObjData<ChoreInst>(instance, Symbol()) == nullptr) {
+        MetaClassDescription_Typed<ChoreInst>::Delete(instance);
+        return nullptr;
+    }
+    instance->mpController = controller;
+    const Map<String, String>& table = remap != nullptr && !remap->empty() ? *remap : GetDefaultAgentRemap();
+    instance->Build(*this, table);
+
+    controller->SetName(Symbol(mName));
+    controller->SetPriority(priority);
+    controller->SetLength(mLength);
+    if (mFlags.Test(kPauseAtEnd))
+        controller->SetFlags(PlaybackFlags::kPauseAtEnd);
+    else
+        controller->ClearFlags(PlaybackFlags::kPauseAtEnd);
+    return instance;
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "animation/Animation.h"
+#include "chore/Chore.h"
+#include "containers/Ptr.h"
+#include "containers/WeakPtr.h"
+#include "core/LinkedList.h"
+#include "core/String.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaName.h"
+#include "resources/Handle.h"
+#include "scene/Agent.h"
+#include "scene/Scene.h"
+
+#include <cstdint>
+#include <vector>
+
+class ChoreAgentInst;
+class ChoreInst;
+class PlaybackController;
+
+// What each resource's operation 3 receives while a chore instance is built: what an animation
+// reads (AnimationPlayRequest: the lane's controller, the resource's blocks and flags, the world
+// agent, the agent instance as value taker), and the chore agent and the resource themselves.
+struct ChorePlayContext : AnimationPlayRequest {
+    ChoreAgent* mpChoreAgent = nullptr;
+    ChoreResource* mpResource = nullptr;
+    ChoreAgentInst* mpAgentInst = nullptr;
+    Agent* mpWorldAgent = nullptr;
+};
+
+// The part of a chore instance that plays on one world agent: an animation whose values are
+// mixers, one per value name and type (made by the value type's operation 7), into which the
+// chore agent's resources put their values, each under its resource's controller. Applied to the
+// agent under the chore's controller, it is what the agent's own mixers see of the chore.
+//
+// While its controller is active it also holds the chore agent's attachment and, for an agent
+// that carries a camera, a camera layer of its own in the agent's scene; both go when the
+// controller stops or dies (a removed layer holds rendering back for the chore's render delay,
+// at least one frame).
+//
+// Counted (Ptr<ChoreAgentInst>); the last reference deletes it. The controller it was built for
+// must outlive it or Detach it first (its chore instance does). Main thread only.
+class ChoreAgentInst : public Animation {
+public:
+    // A new instance for agent (may be null: nothing plays) named after choreAgent, whose length
+    // is the chore's; each enabled resource the chore agent lists plays through its own
+    // operation 3, under laneFor(resource index) when given (the chore instance's lanes), else
+    // under controller. Null when no instance can be had.
+    using LaneFinder = PlaybackController* (*)(void* owner, int resourceIndex);
+    static Ptr<ChoreAgentInst> Build(Chore& chore, ChoreAgent& choreAgent, Agent* agent, PlaybackController* controller,
+                                     LaneFinder laneFor = nullptr, void* laneOwner = nullptr);
+
+    // Empty; Build makes the ones that play.
+    ChoreAgentInst() = default;
+    ChoreAgentInst(const ChoreAgentInst&) = delete;
+    ChoreAgentInst& operator=(const ChoreAgentInst&) = delete;
+    // Detaches, then deletes its mixers (which release their contributions).
+    ~ChoreAgentInst() override;
+
+    MetaClassDescription* GetMetaClassDescription() override;
+
+    // Puts value into the mixer of its name and value type (made on first use) under
+    // controller, weight 1. A value type without operation 7 is left out.
+    void AddAnimatedValue(PlaybackController* controller, AnimationValueInterfaceBase* value, float start, float end);
+    // Takes every contribution of controller out of the mixers.
+    void RemoveAnimatedValues(PlaybackController* controller);
+
+    // Ends what the instance holds in the world (camera layer; attachment unless it is left)
+    // and lets go of the controller's callbacks. Nothing after the first call.
+    void Detach();
+
+    Agent* GetAgent() const { return mpAgent.Get(); }
+    const String& GetAgentName() const { return mAgentName; }
+    PlaybackController* GetController() const { return mpController; }
+    bool HasCameraLayer() const { return mpCameraScene.Get() != nullptr; }
+    std::int32_t GetCameraLayerOwner() const { return mCameraLayerOwner; }
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+
+    std::int32_t mRefCount = 0; // Ptr references
+
+private:
+    // The state callback of the controller: active takes the attachment and the camera layer,
+    // inactive lets them go.
+    void OnStateChanged(PlaybackController* controller);
+    void Begin();
+    void End();
+
+    WeakPtr<Agent> mpAgent;
+    String mAgentName;
+    String mChoreName;
+    std::int32_t mRenderDelay = 0;
+    ChoreAgent::Attachment mAttachment;
+    PlaybackController* mpController = nullptr;
+    bool mbBegun = false;
+    bool mbAttached = false;
+    WeakPtr<Scene> mpCameraScene;
+    std::int32_t mCameraLayerOwner = 0;
+};
+META_TYPE_NAME(ChoreAgentInst, "class ChoreAgentInst");
+
+void PtrModifyRefCount(ChoreAgentInst* instance, int delta);
+
+// A chore playing on a controller: made by Chore::CreateInstance and owned by the controller as
+// its object data (empty Symbol).
+//
+// Each enabled resource that an agent plays gets a lane: a child controller of the chore's
+// controller (contribution kept at 1), whose time the per-frame update (UpdateAll) sets to the
+// chore's time minus the start of the resource's block at that time, and which is active only
+// while the chore's controller is and the time lies in one of the resource's blocks. The agents'
+// instances are applied to their world agents under the chore's controller
+// (AnimationManager::ApplyAnimation, all targets). Killing the chore's controller kills the lanes
+// and ends the agents' instances; its completion runs PlaybackCompleted.
+//
+// Main thread only.
+class ChoreInst : public ListNode<ChoreInst, 0> {
+public:
+    ChoreInst();
+    ChoreInst(const ChoreInst&) = delete;
+    ChoreInst& operator=(const ChoreInst&) = delete;
+    // Leaves the list, kills the lanes, detaches the agents' instances and takes its callbacks
+    // off the controller.
+    ~ChoreInst();
+
+    // The chore instance of controller (object data under the empty Symbol), or null.
+    static ChoreInst* FromController(PlaybackController* controller);
+    // Every chore instance, in creation order: Update.
+    static void UpdateAll();
+    static int GetInstanceCount();
+
+    // The lanes follow the chore's controller (see above).
+    void Update();
+
+    // The chore: the one behind the handle when the chore is cached (loaded on demand), else
+    // the one the instance was built from while it lives. Null when neither.
+    Chore* GetChore();
+    PlaybackController* GetController() const { return mpController; }
+    // The agent instance bound to agent / whose chore agent name equals name (ignoring case);
+    // null when none.
+    Ptr<ChoreAgentInst> FindAgentInst(const Agent* agent) const;
+    Ptr<ChoreAgentInst> FindAgentInstance(const String& name) const;
+    int GetAgentInstCount() const { return static_cast<int>(mAgentInsts.size()); }
+    // The lane of the resource at index, or null.
+    PlaybackController* GetLane(int resourceIndex) const;
+    int GetLaneCount() const { return static_cast<int>(mLanes.size()); }
+
+    // The completion callback: with the chore's kResetNavCamsWhenDone, logs
+    // "ChoreInst::PlaybackCompleted <name> is reseting nav cameras..." and resets them
+    // (ChoreHooks::mpResetAllNavCams).
+    void PlaybackCompleted(PlaybackController* controller);
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+
+private:
+    friend class Chore;
+
+    struct Lane {
+        int mResourceIndex = -1;
+        Ptr<ChoreResource> mpResource;
+        Ptr<PlaybackController> mpController;
+    };
+
+    // The steps of Chore::CreateInstance after the instance is attached.
+    void Build(Chore& chore, const Map<String, String>& remap);
+    PlaybackController* LaneFor(int resourceIndex);
+    static PlaybackController* FindLane(void* instance, int resourceIndex);
+    void OnKilled(PlaybackController* controller);
+    void OnStateChanged(PlaybackController* controller);
+    void EndAll();
+
+    PlaybackController* mpController = nullptr; // the owner
+    String mChoreName;
+    std::uint32_t mChoreFlags = 0;
+    Handle<Chore> mhChore;
+    Chore* mpChore = nullptr; // the chore built from, when it has no cache record
+    std::vector<Lane> mLanes;
+    std::vector<Ptr<ChoreAgentInst>> mAgentInsts;
+    bool mbEnded = false;
+};
+META_TYPE_NAME(ChoreInst, "class ChoreInst");
