@@ -13,10 +13,7 @@ namespace {
 using IdleCallback = Method1<IdleInstance, PlaybackController>;
 
 bool PlayOnController(Chore& chore, PlaybackController& controller, int priority) {
-    controller.SetName(Symbol(chore.mName));
-    controller.SetPriority(priority);
-    controller.SetLength(chore.mLength);
-    return true;
+    return chore.CreateInstance(priority, nullptr, &controller) != nullptr;
 }
 
 IdleInstance::IdlePlayer sPlayer = &PlayOnController;

@@ -32,9 +32,9 @@ public:
     // A time this close to -1 asks for the settings' time; this close to 0 is immediate.
     static constexpr float kTimeTolerance = 1e-6f;
 
-    // Puts the idle chore on a new controller (named, prioritised and timed by the chore). The
-    // chore layer's instance builder plays it; without one, the controller gets the chore's
-    // name, the priority and the chore's length. False: nothing could be played on it.
+    // Puts the idle chore on a new controller, which it names, prioritises and times: by default
+    // the chore's instance (Chore::CreateInstance, with the default agent remap). False: nothing
+    // could be played on it.
     using IdlePlayer = bool (*)(Chore& chore, PlaybackController& controller, int priority);
     // The defaults of a slot, or null when none are known.
     using SlotDefaultsSource = const IdleSlotDefaults* (*)(int slot);

@@ -1,5 +1,6 @@
 // Idles on a slot: the settings they take, their fades in and out, and when they count as active.
 #include "chore/IdleInstance.h"
+#include "chore/ChoreInst.h"
 
 #include "ChoreTestSupport.h"
 #include "animation/IdleGroup.h"
@@ -84,6 +85,9 @@ TEST_F(IdleInstanceTest, SetIdleWithTheDefaultKindAndTimeUsesTheSlotDefaults) {
     EXPECT_EQ(first->GetPriority(), 7);
     EXPECT_EQ(first->GetName(), Symbol("sway.chore"));
     EXPECT_EQ(first->GetLength(), 2.0f);
+    ChoreInst* played = ChoreInst::FromController(first.Get());
+    ASSERT_NE(played, nullptr) << "the idle plays as the chore's instance";
+    EXPECT_EQ(played->GetChore(), mIdle.GetObject());
     Frame(0.0f); // the start
     Frame(0.25f);
     EXPECT_FLOAT_EQ(first->GetContribution(), 0.5f) << "in: linear over 0.5 s";
