@@ -12,6 +12,9 @@ namespace StyleGuideFuzz {
 enum Record : int { eGuide, eOverrideMap, eRecordCount };
 
 inline void RegisterTypes() {
+    // Idles are named by the extensions "anm" and "chore".
+    GetMetaClassDescription<Animation>();
+    GetMetaClassDescription<Chore>();
     GetMetaClassDescription<StyleGuide>();
     GetMetaClassDescription<StyleGuideMapper>();
 }

@@ -39,6 +39,9 @@ ActingPaletteClass Class(const char* name, std::int32_t id, std::initializer_lis
 class StyleGuideTest : public ChoreCacheTest {
 protected:
     StyleGuideTest() {
+        // As start-up registers them: idles are named by the extensions "anm" and "chore".
+        GetMetaClassDescription<Animation>();
+        GetMetaClassDescription<Chore>();
         GetMetaClassDescription<StyleGuide>();
         GetMetaClassDescription<StyleGuideMapper>();
     }
