@@ -148,6 +148,7 @@ bool HeadlessRenderBackend::ApplyParams(const RenderPresentParams& params) {
 }
 
 void HeadlessRenderBackend::ForgetStates() {
+    mCurrentTarget = 0;
     // A new or reset device starts from the library's own defaults.
     mStates = {};
     mStates[eRenderBackendDepthTest] = 1;
@@ -254,7 +255,9 @@ void HeadlessRenderBackend::Clear(std::uint32_t flags, std::uint32_t color, floa
     if (!mbDevice)
         return;
     ++mCounters.mClears;
-    if ((flags & kRenderClearTarget) == 0)
+    ++mTargetCounts[mCurrentTarget].mClears;
+    // A texture target keeps no pixels here; its clears are only counted.
+    if ((flags & kRenderClearTarget) == 0 || mCurrentTarget != 0)
         return;
     const std::int32_t x0 = std::clamp(mViewport.mX, 0, mWidth);
     const std::int32_t y0 = std::clamp(mViewport.mY, 0, mHeight);
@@ -379,7 +382,7 @@ std::uint32_t Scale(std::uint32_t factor, std::uint32_t channel, std::uint32_t s
 
 void HeadlessRenderBackend::DrawTexturedRect(RenderTextureId texture, std::int32_t x, std::int32_t y,
                                              std::int32_t width, std::int32_t height, std::uint32_t tint) {
-    if (!mbDevice || width <= 0 || height <= 0)
+    if (!mbDevice || width <= 0 || height <= 0 || mCurrentTarget != 0)
         return;
     const Texture* source = FindTexture(texture);
     const bool readable = source != nullptr && !source->mLevels.empty() && source->mWidth > 0 && source->mHeight > 0 &&
@@ -453,6 +456,8 @@ void HeadlessRenderBackend::UnlockTexture(RenderTextureId texture, int level) {
 void HeadlessRenderBackend::ReleaseTexture(RenderTextureId texture) {
     if (mTextures.erase(texture) == 0)
         return;
+    if (mCurrentTarget == texture)
+        mCurrentTarget = 0;
     for (RenderTextureId& bound : mBound) {
         if (bound == texture)
             bound = 0;
@@ -487,6 +492,31 @@ void HeadlessRenderBackend::DrawPrimitive(int, std::uint32_t, std::uint32_t prim
         return;
     ++mCounters.mDraws;
     mCounters.mPrimitives += primitiveCount;
+    TargetCounts& counts = mTargetCounts[mCurrentTarget];
+    ++counts.mDraws;
+    counts.mPrimitives += primitiveCount;
+}
+
+bool HeadlessRenderBackend::SetRenderTarget(RenderTextureId texture) {
+    if (!mbDevice || (texture != 0 && mTextures.find(texture) == mTextures.end()))
+        return false;
+    mCurrentTarget = texture;
+    return true;
+}
+
+int HeadlessRenderBackend::GetTargetDrawCount(RenderTextureId target) const {
+    const auto found = mTargetCounts.find(target);
+    return found != mTargetCounts.end() ? found->second.mDraws : 0;
+}
+
+std::uint64_t HeadlessRenderBackend::GetTargetPrimitiveCount(RenderTextureId target) const {
+    const auto found = mTargetCounts.find(target);
+    return found != mTargetCounts.end() ? found->second.mPrimitives : 0;
+}
+
+int HeadlessRenderBackend::GetTargetClearCount(RenderTextureId target) const {
+    const auto found = mTargetCounts.find(target);
+    return found != mTargetCounts.end() ? found->second.mClears : 0;
 }
 
 bool HeadlessRenderBackend::GetFrontBufferData(std::vector<std::uint32_t>* pixels, std::int32_t* width,

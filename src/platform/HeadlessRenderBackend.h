@@ -71,7 +71,10 @@ public:
 
     // Inspection.
     const Counters& GetCounters() const { return mCounters; }
-    void ResetCounters() { mCounters = {}; }
+    void ResetCounters() {
+        mCounters = {};
+        mTargetCounts.clear();
+    }
     std::uint32_t GetRenderStateValue(RenderBackendState state) const;
     std::uint32_t GetSamplerStateValue(int stage, RenderBackendSamplerState state) const;
     RenderTextureId GetBoundTexture(int stage) const;
@@ -84,6 +87,11 @@ public:
     int GetLiveTextureCount() const { return static_cast<int>(mTextures.size()); }
     int GetLiveVertexDeclarationCount() const { return static_cast<int>(mDeclarations.size()); }
     RenderVertexDeclarationId GetCurrentVertexDeclaration() const { return mCurrentDeclaration; }
+    // Draws, primitives and clears per render target since the last ResetCounters (0: the back
+    // buffer).
+    int GetTargetDrawCount(RenderTextureId target) const;
+    std::uint64_t GetTargetPrimitiveCount(RenderTextureId target) const;
+    int GetTargetClearCount(RenderTextureId target) const;
     std::uint32_t GetVertexDeclarationMask(RenderVertexDeclarationId declaration) const;
 
     // RenderBackend.
@@ -115,10 +123,14 @@ public:
     RenderVertexDeclarationId CreateVertexDeclaration(std::uint32_t attributeMask) override;
     void ReleaseVertexDeclaration(RenderVertexDeclarationId declaration) override;
     void SetVertexDeclaration(RenderVertexDeclarationId declaration) override;
+    // A texture of this device; the target goes back to the back buffer when its texture is
+    // released or the device is reset or released.
+    bool SetRenderTarget(RenderTextureId texture) override;
+    RenderTextureId GetRenderTarget() override { return mCurrentTarget; }
     void DrawPrimitive(int primitiveType, std::uint32_t startVertex, std::uint32_t primitiveCount) override;
     // Nearest texels of level 0 (A8R8G8B8 or X8R8G8B8; other formats draw white), alpha test by
     // the alpha function and reference, blending with the factors zero, one, source alpha and
-    // inverse source alpha (others write the texel).
+    // inverse source alpha (others write the texel). Nothing while a texture is the target.
     void DrawTexturedRect(RenderTextureId texture, std::int32_t x, std::int32_t y, std::int32_t width,
                           std::int32_t height, std::uint32_t tint) override;
     bool GetFrontBufferData(std::vector<std::uint32_t>* pixels, std::int32_t* width, std::int32_t* height) override;
@@ -159,4 +171,11 @@ private:
     RenderVertexDeclarationId mNextDeclaration = 1;
     RenderVertexDeclarationId mCurrentDeclaration = 0;
     Counters mCounters;
+    RenderTextureId mCurrentTarget = 0;
+    struct TargetCounts {
+        int mDraws = 0;
+        std::uint64_t mPrimitives = 0;
+        int mClears = 0;
+    };
+    std::map<RenderTextureId, TargetCounts> mTargetCounts;
 };

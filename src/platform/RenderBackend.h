@@ -180,6 +180,12 @@ public:
     virtual void ReleaseVertexDeclaration(RenderVertexDeclarationId declaration) = 0;
     virtual void SetVertexDeclaration(RenderVertexDeclarationId declaration) = 0;
 
+    // Where draws and clears go from now on: level 0 of a texture, or 0 for the back buffer.
+    // False (the target unchanged) for a texture that does not exist; a backend without render
+    // targets answers false for every texture and keeps drawing into the back buffer.
+    virtual bool SetRenderTarget(RenderTextureId texture) { return texture == 0; }
+    virtual RenderTextureId GetRenderTarget() { return 0; }
+
     virtual void DrawPrimitive(int primitiveType, std::uint32_t startVertex, std::uint32_t primitiveCount) = 0;
     // A screen quad: the texture (0: white) stretched over the rectangle of the back buffer
     // (pixels, top-left origin, clipped to the viewport), each texel multiplied by the tint

@@ -6,9 +6,11 @@
 #include "render/RenderHooks.h"
 #include "renderframe/RenderFrameLog.h"
 #include "renderframe/ScreenDrawing.h"
+#include "renderframe/ShadowMaps.h"
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4Buffers.h"
 #include "renderframe/Z4RenderTarget.h"
+#include "scene/SceneHooks.h"
 
 namespace {
 
@@ -38,6 +40,11 @@ void InstallRenderFrameHooks() {
     render.mpDeviceCreated = &DeviceCreated;
     render.mpDeviceReleasing = &DeviceReleasing;
     SetRenderHooks(render);
+
+    SceneHooks scene = GetSceneHooks();
+    scene.mpRenderShadowMaps = &RenderSceneShadowMaps;
+    scene.mpUpdateShadowLightAgent = &UpdateShadowLightAgent;
+    SetSceneHooks(scene);
 
     AppHooks app = GetAppHooks();
     app.mpDrawCursorQuad = &DrawGameCursorQuad;

@@ -4,8 +4,9 @@
 // nothing.
 void RegisterRenderFrameTypes();
 
-// Sets the render device's hooks this library answers: mpDeviceCreated (the target slots' sizes
-// and the after effects) and mpDeviceReleasing (the after effects and the pooled targets go).
+// Sets the hooks this library answers: the render device's mpDeviceCreated (the target slots'
+// sizes and the after effects) and mpDeviceReleasing (the after effects and the pooled targets
+// go), the scenes' mpRenderShadowMaps and mpUpdateShadowLightAgent, app's mpDrawCursorQuad.
 void InstallRenderFrameHooks();
 
 // The frame-start call of the effect manager: empties the frame log.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+class Agent;
+class LightInstance;
 class Scene;
 class Z4RenderTarget;
 class Z4Texture;
@@ -22,7 +24,8 @@ enum RenderFrameRecordKind : int {
     eRecordFullscreenTexture, // DrawFullscreenTexture
     eRecordOverlayTint,       // the tint quad of RenderScenesWithOverlayTint
     eRecordQuadPass,          // a full-screen pass of an effect (after effects, buckets)
-    eRecordShadowMaps,        // a scene's shadow-light map drew its maps
+    eRecordShadowMaps,        // one shadow map of a light (one per shadow camera drawn)
+    eRecordShadowLightAgent,  // the per-agent step of a light's shadow
     eRecordSplashScreen,      // one splash screen presented
 };
 
@@ -40,8 +43,10 @@ struct RenderFrameRecord {
     Vector3 mScale;           // quads: size in pixels
     Color mColor;
     std::int32_t mEffectType = -1;            // quad passes
-    std::int32_t mPass = -1;                  // quad passes
-    const Z4RenderTarget* mpTarget = nullptr; // quad passes: null for the back buffer
+    std::int32_t mPass = -1;                  // quad passes; shadow maps: the shadow camera
+    const Z4RenderTarget* mpTarget = nullptr; // passes and shadow maps: null for the back buffer
+    const LightInstance* mpLight = nullptr;   // shadow maps and shadow agent steps
+    const Agent* mpAgent = nullptr;           // shadow agent steps
 };
 
 class RenderFrameLog {

@@ -6,7 +6,9 @@
 #include "render/Z4Texture.h"
 #include "renderframe/RenderFrameLog.h"
 #include "renderframe/ScreenDrawing.h"
+#include "renderframe/ShadowMaps.h"
 #include "renderframe/Z4AfterEffect.h"
+#include "renderframe/Z4RenderTarget.h"
 #include "scene/Agent.h"
 #include "scene/RenderObject_Viewport.h"
 #include "scene/Scene.h"
@@ -28,19 +30,77 @@ bool IsShown(const Agent* agent) {
     return agent == nullptr || !agent->IsHidden();
 }
 
-void DrawKindForScene(Scene* scene, int kind) {
+// The slot a pass draws into; -1 for the frame (target 0 while after effects run, else the
+// back buffer).
+int GetPassSlot(int pass) {
+    switch (pass) {
+    case 2:
+    case 6:
+    case 8:
+        return 6; // glow
+    case 12:
+        return 7; // 2-D shadow
+    case 14:
+    case 17:
+        return 19; // normals
+    case 15:
+        return 20; // outline
+    case 16:
+        return 21; // depth
+    default:
+        return -1;
+    }
+}
+
+// The slots the scene passes write besides the frame image.
+constexpr std::int32_t kPassSlots[] = {6, 7, 19, 20, 21};
+
+Z4RenderTarget* GetPassTarget(int pass, bool frameImage) {
+    const int slot = GetPassSlot(pass);
+    if (slot < 0)
+        return frameImage ? GetSlotWriteTexture(0) : nullptr;
+    return GetSlotWriteTexture(slot);
+}
+
+// Draws the finalised passes of the kind from the lists into their targets, inside the
+// rectangle. A pass without items takes no target; one whose target cannot be bound is skipped.
+// Answers the items drawn and, in *drawnTarget, the target of the first pass drawn.
+int DrawPassKindIntoTargets(RenderPassLists& lists, int kind, const RenderViewport& rect, bool frameImage,
+                            const Z4RenderTarget** drawnTarget) {
+    const std::uint32_t mask = GetPassKindMask(kind);
+    int drawn = 0;
+    for (int pass = 0; pass < RenderPassLists::kPassCount; ++pass) {
+        const int count = lists.GetDrawCount(pass);
+        if ((mask & Bit(pass)) == 0 || count == 0)
+            continue;
+        Z4RenderTarget* target = GetPassTarget(pass, frameImage);
+        if (!SetCurrentRenderTarget(target))
+            continue;
+        if (drawn == 0)
+            *drawnTarget = target;
+        RenderDevice::SetDeviceViewport(rect);
+        RenderDrawItem* const* items = lists.GetDrawArray(pass);
+        for (int i = 0; i < count; ++i) {
+            if (items[i]->mpDraw != nullptr)
+                items[i]->mpDraw(items[i]);
+        }
+        drawn += count;
+    }
+    return drawn;
+}
+
+void DrawKindForScene(Scene* scene, int kind, bool frameImage) {
     std::int32_t width = 0;
     std::int32_t height = 0;
     RenderDevice::GetScreenSize(&width, &height);
     RenderViewport area;
     GetRenderViewport(width, height, &area);
-    RenderDevice::SetDeviceViewport(area);
     RenderFrameRecord record;
     record.mKind = eRecordScenePass;
     record.mPassKind = kind;
     record.mpScene = scene;
     record.mViewport = area;
-    record.mItemCount = DrawPassKind(scene->mPassLists, kind);
+    record.mItemCount = DrawPassKindIntoTargets(scene->mPassLists, kind, area, frameImage, &record.mpTarget);
     RenderFrameLog::Add(record);
 
     std::int32_t index = 0;
@@ -50,16 +110,17 @@ void DrawKindForScene(Scene* scene, int kind) {
             continue;
         RenderViewport rect;
         viewport->GetViewportRect(&rect);
-        RenderDevice::SetDeviceViewport(rect);
         RenderFrameRecord viewportRecord;
         viewportRecord.mKind = eRecordViewportPass;
         viewportRecord.mPassKind = kind;
         viewportRecord.mpScene = scene;
         viewportRecord.mViewportIndex = index++;
         viewportRecord.mViewport = rect;
-        viewportRecord.mItemCount = DrawPassKind(viewport->GetPassLists(), kind);
+        viewportRecord.mItemCount =
+            DrawPassKindIntoTargets(viewport->GetPassLists(), kind, rect, frameImage, &viewportRecord.mpTarget);
         RenderFrameLog::Add(viewportRecord);
     }
+    SetCurrentRenderTarget(nullptr);
 }
 
 void DrawOverlayTint() {
@@ -92,12 +153,30 @@ void DrawOverlayTint() {
     RenderFrameLog::Add(record);
 }
 
+// Gives back the textures the scene passes took for their slots (after effects give back
+// every slot themselves).
+void GiveBackPassSlots() {
+    for (std::int32_t number : kPassSlots) {
+        Z4RenderTargetSlot* slot = GetRenderTargetSlot(number);
+        if (slot->mpPrimary != nullptr && slot->mpSecondary == nullptr) {
+            Z4RenderTarget::TakeDirtyFlag(slot->mpPrimary);
+            slot->mpPrimary = nullptr;
+            slot->mbRendered = false;
+        }
+    }
+}
+
 void RenderScenePasses(const int* kinds, int kindCount, bool overlayTint) {
     if (!RenderDevice::IsCreated() || !RenderDevice::BeginScene())
         return;
     // The overlay-tint form runs no after effect.
     const bool afterEffects = !overlayTint && BeginAfterEffects();
     LinkedList<Scene, 0>& scenes = Scene::ActiveScenes();
+    // The shadow maps first: they collect and reset the scenes' own lists.
+    for (Scene* scene = scenes.GetHead(); scene != nullptr; scene = scenes.Next(scene)) {
+        if (!scene->IsHidden())
+            scene->RenderShadowMaps();
+    }
     for (Scene* scene = scenes.GetHead(); scene != nullptr; scene = scenes.Next(scene)) {
         if (!scene->IsHidden())
             scene->Render(scene->GetCamera().Get(), kDefaultCullingMode, GetFramePassMask());
@@ -106,8 +185,10 @@ void RenderScenePasses(const int* kinds, int kindCount, bool overlayTint) {
         if (scene->IsHidden())
             continue;
         for (int i = 0; i < kindCount; ++i)
-            DrawKindForScene(scene, kinds[i]);
+            DrawKindForScene(scene, kinds[i], afterEffects);
     }
+    for (Scene* scene = scenes.GetHead(); scene != nullptr; scene = scenes.Next(scene))
+        scene->UpdateShadowLightAgents();
     if (afterEffects) {
         // After effects cover the whole back buffer.
         RenderDevice::SetLetterboxEnabled(false);
@@ -119,6 +200,10 @@ void RenderScenePasses(const int* kinds, int kindCount, bool overlayTint) {
     // A frame's queue is its own: the overlay-tint form drops it.
     if (afterEffects || overlayTint)
         EndAfterEffects();
+    GiveBackPassSlots();
+    // The shadow textures were read by the after effects; none outlives the frame.
+    for (Scene* scene = scenes.GetHead(); scene != nullptr; scene = scenes.Next(scene))
+        ReleaseShadowMaps(scene);
     RenderDevice::EndScene();
 }
 

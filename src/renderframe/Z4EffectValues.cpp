@@ -29,6 +29,13 @@ void Z4EffectValues::SetTarget(const char* name, const Z4RenderTarget* target) {
     value.mbTarget = true;
 }
 
+void Z4EffectValues::SetMatrix(const char* name, const Matrix4& matrix) {
+    Value& value = Values()[name];
+    value = Value();
+    value.mMatrix = matrix;
+    value.mbMatrix = true;
+}
+
 const Z4EffectValues::Value* Z4EffectValues::Find(const char* name) {
     const auto found = Values().find(name);
     return found != Values().end() ? &found->second : nullptr;

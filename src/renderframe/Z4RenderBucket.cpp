@@ -31,9 +31,11 @@ void Z4RenderBucket::AddQuadPass(const Handle<Z4EffectBinary>& effect, std::int3
 }
 
 void Z4RenderBucket::Execute(std::int32_t) {
+    // A target that cannot be bound draws nothing rather than into the back buffer.
+    const bool bound = SetCurrentRenderTarget(mpTarget);
     if (mbViewport)
         RenderDevice::SetDeviceViewport(mViewport);
-    for (QuadPass* quad = mpFirst; quad != nullptr; quad = quad->mpNext) {
+    for (QuadPass* quad = bound ? mpFirst : nullptr; quad != nullptr; quad = quad->mpNext) {
         const Z4EffectBinary* effect = quad->mhEffect.IsEmpty() ? nullptr : quad->mhEffect.GetObject();
         Z4EffectAEScreenSpaceInterface screen;
         screen.Apply(effect);
@@ -51,6 +53,7 @@ void Z4RenderBucket::Execute(std::int32_t) {
         RenderDevice::GetDeviceViewport(&record.mViewport);
         RenderFrameLog::Add(record);
     }
+    SetCurrentRenderTarget(nullptr);
     // The passes live in the frame heap until its reset; the bucket only forgets them.
     mpFirst = mpLast = nullptr;
     mPassCount = 0;

@@ -9,8 +9,9 @@
 class Z4RenderTarget;
 
 // The passes of one draw against one target: full-screen quad passes of effects, kept in the
-// frame heap. Execute sets the target up (null: the back buffer), gives each pass the
-// screen-space values and draws its quad, in the order added, then forgets them. Each pass is a
+// frame heap. Execute makes the target current (null: the back buffer; a target that cannot be
+// bound draws nothing), gives each pass the screen-space values and draws its quad, in the order
+// added, then makes the back buffer current again and forgets them. Each pass is a
 // RenderFrameLog record (eRecordQuadPass). Main thread only.
 class Z4RenderBucket {
 public:

@@ -1,7 +1,9 @@
 #include "renderframe/Z4RenderTarget.h"
 
 #include "render/RenderDevice.h"
+#include "render/ShadowLightMap.h"
 #include "renderframe/Z4AfterEffect.h"
+#include "scene/Scene.h"
 
 #include <array>
 #include <memory>
@@ -29,6 +31,20 @@ bool gbWideShadowFormat = false;
 
 bool IsShadowSlot(std::int32_t number) {
     return number >= 11 && number <= 18;
+}
+
+// Redirect entries 2 to 9 read the shadow textures 0 to 7.
+constexpr int kShadowRedirectCount = 8;
+
+Z4RenderTarget* gpCurrentTarget = nullptr;
+
+Z4RenderTarget* FindSceneShadowTexture(int index) {
+    for (Scene* scene = Scene::ActiveScenes().GetHead(); scene != nullptr; scene = Scene::ActiveScenes().Next(scene)) {
+        const ShadowLightMap* map = scene->GetShadowLightMap();
+        if (!scene->IsHidden() && map != nullptr && map->GetShadowTextureCount() > index)
+            return map->GetShadowTexture(index);
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -81,6 +97,7 @@ Z4RenderTarget* Z4RenderTarget::GetDefault() {
 
 void Z4RenderTarget::ReleasePool() {
     ResetRenderTargetSlots();
+    gpCurrentTarget = nullptr;
     for (const std::unique_ptr<Z4RenderTarget>& target : Pool()) {
         if (target->mTexture != 0)
             RenderBackend::Get().ReleaseTexture(target->mTexture);
@@ -183,10 +200,34 @@ Z4RenderTarget* GetSlotReadTexture(std::int32_t number) {
             return GetRenderTargetSlot(6)->GetCurrent();
         if (Z4AfterEffect::FrameImageRedirects[1])
             return GetRenderTargetSlot(7)->GetCurrent();
+        for (int k = 0; k < kShadowRedirectCount; ++k) {
+            if (Z4AfterEffect::FrameImageRedirects[2 + k])
+                return FindSceneShadowTexture(k);
+        }
     }
     return slot->mpPrevious != nullptr ? slot->mpPrevious : slot->GetCurrent();
 }
 
 void SetWideShadowFormat(bool wide) {
     gbWideShadowFormat = wide;
+}
+
+bool SetCurrentRenderTarget(Z4RenderTarget* target) {
+    if (target == nullptr || target->mbDefault) {
+        gpCurrentTarget = nullptr;
+        RenderBackend::Get().SetRenderTarget(0);
+        return true;
+    }
+    if (target->mTexture == 0 || !RenderBackend::Get().SetRenderTarget(target->mTexture)) {
+        gpCurrentTarget = nullptr;
+        RenderBackend::Get().SetRenderTarget(0);
+        return false;
+    }
+    gpCurrentTarget = target;
+    RenderDevice::SetDeviceViewport(RenderViewport(target->mWidth, target->mHeight, 0, 0, 0.0f, 1.0f));
+    return true;
+}
+
+Z4RenderTarget* GetCurrentRenderTarget() {
+    return gpCurrentTarget;
 }

@@ -78,9 +78,19 @@ void ResetRenderTargetSlots();
 // 20 at twice the slot's size); null when none can be made; else the slot's current target.
 Z4RenderTarget* GetSlotWriteTexture(std::int32_t number);
 // The target an effect parameter reads for the number: for 0 while a frame-image redirect is
-// set, target 6 (entry 0) or 7 (entry 1); else the slot's previous target when there is one,
-// else its current one. Null for numbers outside the table.
+// set, target 6 (entry 0) or 7 (entry 1), or for entry 2 + k (k 0 to 7) the k-th shadow texture
+// of the first visible active scene whose shadow-light map has more than k (null when none
+// has); else the slot's previous target when there is one, else its current one. Null for
+// numbers outside the table.
 Z4RenderTarget* GetSlotReadTexture(std::int32_t number);
+
+// Draws and clears go to the target from now on, with the device viewport over its whole area;
+// null (or the default target) sets the back buffer back, leaving the viewport to the caller.
+// False, with the back buffer current, when the target's texture cannot be bound (none was
+// made, or the backend has no render targets): the caller then draws nothing.
+bool SetCurrentRenderTarget(Z4RenderTarget* target);
+// The target draws go to; null for the back buffer.
+Z4RenderTarget* GetCurrentRenderTarget();
 
 // The renderer's shadow-format setting: the wide float format for the shadow targets 11 to 18.
 void SetWideShadowFormat(bool wide);

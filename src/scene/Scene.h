@@ -356,18 +356,29 @@ public:
     // Prepares the render objects of visible agents once per opening.
     void PrepareToRender();
     // Nothing while hidden. Hands the scene's post-effect values to the renderer (the tint and
-    // levels only with after effects on), collects the visible render objects for the camera
-    // (none without one), then renders the visible viewports.
+    // levels only with after effects on, the camera's own when it enables them), collects the visible render objects
+    // for the camera (none without one), then renders the visible viewports.
     void Render(Agent* camera, std::int32_t cullingMode, std::uint32_t passMask);
     // Like Render for the one object, whether its agent is hidden or not, without viewports.
     void RenderSingleObject(RenderObjectInterface* object, Agent* camera, std::int32_t cullingMode,
                             std::uint32_t passMask);
+    // RenderSingleObject without sorting the pass lists: a caller collecting many objects
+    // finalises the lists once (mPassLists.Finalise) instead of once per object. False when
+    // nothing was collected (hidden scene, no camera or object).
+    bool CollectSingleObject(RenderObjectInterface* object, Agent* camera, std::int32_t cullingMode,
+                             std::uint32_t passMask);
     // Resets the pass lists, then each viewport's.
     void EndRender();
     void AddViewport(RenderObject_Viewport* viewport);
     void RemoveViewport(RenderObject_Viewport* viewport);
     // The viewports whose agent is not hidden.
     std::int32_t CountVisibleViewports() const;
+    // With a shadow-light map, the renderer draws the shadow maps of the scene's lights into it
+    // and this answers whether any was drawn; false without a map (or a renderer).
+    bool RenderShadowMaps();
+    // With a map that holds entries, the renderer's per-agent shadow step for every agent listed
+    // under each light, lights in map order.
+    void UpdateShadowLightAgents();
     // Files the object after the last one of a layer not greater than its own, so that equal
     // layers keep their order of insertion.
     void AddRenderObject(RenderObjectInterface* object);
@@ -513,8 +524,9 @@ private:
     void SetWalkBoxesValue(const void* value, MetaClassDescription* type);
     void SetSpecularEnabled(bool on) { mSpecularEnabled = on ? 1.0f : 0.0f; }
 
-    // Steps 1 and 2 of Render: false while hidden, else the post-effect values are handed on.
-    bool BeginRender();
+    // Steps 1 and 2 of Render: false while hidden, else the post-effect values are handed on
+    // (the camera agent's own tint and levels, when enabled, over the scene's).
+    bool BeginRender(Agent* cameraAgent);
     // Collects one object for the camera and finalises the passes.
     void CollectObject(RenderObjectInterface* object, Agent* camera, std::int32_t cullingMode, std::uint32_t passMask);
 

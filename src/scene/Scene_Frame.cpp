@@ -4,7 +4,9 @@
 #include "core/GameEngineCore.h"
 #include "render/LinearHeap.h"
 #include "render/RenderPostEffects.h"
+#include "render/ShadowLightMap.h"
 #include "rendercounters/RenderCounters.h"
+#include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "scene/SceneHooks.h"
 
@@ -122,23 +124,40 @@ bool IsShown(const Agent* agent) {
 
 } // namespace
 
-bool Scene::BeginRender() {
+bool Scene::BeginRender(Agent* cameraAgent) {
     if (mbHidden)
         return false;
     RenderPostEffects& effects = RenderPostEffects::Get();
     effects.m2DShadowBIntensity = m2DShadowBIntensity;
     effects.m2DShadowCIntensity = m2DShadowCIntensity;
-    // A camera's own tint and levels win once cameras carry them.
     if (mbAfterEffectEnabled) {
-        effects.mTintOpacity = mFXColorOpacity;
-        effects.mTintColor = mFXColor;
-        effects.mLevelsBlack = mFXLevelsBlack;
-        effects.mLevelsWhite = mFXLevelsWhite;
-        effects.mLevelsIntensity = mFXLevelsIntensity;
-        effects.mLevelsSaturationR = mFXLevelsSaturationR;
-        effects.mLevelsSaturationG = mFXLevelsSaturationG;
-        effects.mLevelsSaturationB = mFXLevelsSaturationB;
-        effects.mLevelsSaturationRGB = mFXLevelsSaturationRGB;
+        Node* node = cameraAgent != nullptr ? cameraAgent->GetNode() : nullptr;
+        const Camera* camera = node != nullptr ? node->GetObjData<Camera>(Symbol(), false) : nullptr;
+        // The camera's own tint and levels win over the scene's, each when enabled.
+        if (camera != nullptr && camera->mFXColorActive) {
+            effects.mTintOpacity = camera->mFXColorOpacity;
+            effects.mTintColor = camera->mFXColor;
+        } else {
+            effects.mTintOpacity = mFXColorOpacity;
+            effects.mTintColor = mFXColor;
+        }
+        if (camera != nullptr && camera->mFXLevelsActive) {
+            effects.mLevelsBlack = camera->mFXLevelsBlack;
+            effects.mLevelsWhite = camera->mFXLevelsWhite;
+            effects.mLevelsIntensity = camera->mFXLevelsIntensity;
+            effects.mLevelsSaturationR = camera->mFXLevelsSaturationR;
+            effects.mLevelsSaturationG = camera->mFXLevelsSaturationG;
+            effects.mLevelsSaturationB = camera->mFXLevelsSaturationB;
+            effects.mLevelsSaturationRGB = camera->mFXLevelsSaturationRGB;
+        } else {
+            effects.mLevelsBlack = mFXLevelsBlack;
+            effects.mLevelsWhite = mFXLevelsWhite;
+            effects.mLevelsIntensity = mFXLevelsIntensity;
+            effects.mLevelsSaturationR = mFXLevelsSaturationR;
+            effects.mLevelsSaturationG = mFXLevelsSaturationG;
+            effects.mLevelsSaturationB = mFXLevelsSaturationB;
+            effects.mLevelsSaturationRGB = mFXLevelsSaturationRGB;
+        }
         effects.mbCartoon = mbFXCartoonActive;
     }
     return true;
@@ -151,7 +170,7 @@ void Scene::CollectObject(RenderObjectInterface* object, Agent* camera, std::int
 }
 
 void Scene::Render(Agent* camera, std::int32_t cullingMode, std::uint32_t passMask) {
-    if (!BeginRender())
+    if (!BeginRender(camera))
         return;
     if (camera != nullptr) {
         for (RenderObjectInterface* object = mRenderObjects.GetHead(); object != nullptr;
@@ -170,10 +189,16 @@ void Scene::Render(Agent* camera, std::int32_t cullingMode, std::uint32_t passMa
 
 void Scene::RenderSingleObject(RenderObjectInterface* object, Agent* camera, std::int32_t cullingMode,
                                std::uint32_t passMask) {
-    if (!BeginRender() || camera == nullptr || object == nullptr)
-        return;
+    if (CollectSingleObject(object, camera, cullingMode, passMask))
+        mPassLists.Finalise(passMask, LinearHeap::GetRenderHeap());
+}
+
+bool Scene::CollectSingleObject(RenderObjectInterface* object, Agent* camera, std::int32_t cullingMode,
+                                std::uint32_t passMask) {
+    if (!BeginRender(camera) || camera == nullptr || object == nullptr)
+        return false;
     CollectObject(object, camera, cullingMode, passMask);
-    mPassLists.Finalise(passMask, LinearHeap::GetRenderHeap());
+    return true;
 }
 
 void Scene::EndRender() {
@@ -181,6 +206,24 @@ void Scene::EndRender() {
     for (RenderObject_Viewport* viewport = mViewports.GetHead(); viewport != nullptr;
          viewport = mViewports.Next(viewport))
         viewport->ResetPassLists();
+}
+
+bool Scene::RenderShadowMaps() {
+    if (mpShadowLightMap == nullptr || GetSceneHooks().mpRenderShadowMaps == nullptr)
+        return false;
+    return GetSceneHooks().mpRenderShadowMaps(this);
+}
+
+void Scene::UpdateShadowLightAgents() {
+    const auto step = GetSceneHooks().mpUpdateShadowLightAgent;
+    if (mpShadowLightMap == nullptr || mpShadowLightMap->IsEmpty() || step == nullptr)
+        return;
+    // By index: a step may not add entries, but the lists are read again each time.
+    ShadowLightMap::Entries& entries = mpShadowLightMap->GetEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        for (std::size_t j = 0; j < entries[i].second.mAgents.size(); ++j)
+            step(this, entries[i].first, entries[i].second.mAgents[j]);
+    }
 }
 
 void Scene::AddViewport(RenderObject_Viewport* viewport) {

@@ -11,6 +11,7 @@
 #include "renderframe/RenderFrameHooks.h"
 #include "renderframe/RenderScenes.h"
 #include "renderframe/SplashScreens.h"
+#include "renderframe/Z4EffectParameterBlocks.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
@@ -69,6 +70,11 @@ bool NotifyEffectManager(const EngineStepArgs&) {
 
 bool ShowTheSplashScreens(const EngineStepArgs&) {
     ShowSplashScreens();
+    return true;
+}
+
+bool ResetSkinningParameters(const EngineStepArgs&) {
+    ResetSkinningParameterCache();
     return true;
 }
 
@@ -175,6 +181,7 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepNotifyEffectManagerFrame, &NotifyEffectManager);
     SetEngineStep(eEngineStepRenderScenes, &RenderTheScenes);
     SetEngineStep(eEngineStepShowSplashScreens, &ShowTheSplashScreens);
+    SetEngineStep(eEngineStepResetSkinningParameterCache, &ResetSkinningParameters);
     // script
     SetEngineStep(eEngineStepStartScripts, &StartScripts);
     SetEngineStep(eEngineStepSetBootScript, &SetBootScript);

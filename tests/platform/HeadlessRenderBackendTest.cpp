@@ -51,6 +51,31 @@ TEST(HeadlessRenderBackend, AClearFillsTheViewportClippedToTheBackBuffer) {
     EXPECT_EQ(backend.GetCounters().mClears, 2);
 }
 
+TEST(HeadlessRenderBackend, DrawsAndClearsGoToTheTargetUntilItsTextureIsGone) {
+    HeadlessRenderBackend backend;
+    EXPECT_FALSE(backend.SetRenderTarget(0)); // no device
+    ASSERT_EQ(backend.CreateDevice(Params(4, 4)), eRenderOk);
+    const RenderTextureId target = backend.CreateTexture(4, 4, 1, eRenderFormatA8R8G8B8, eRenderPoolDefault);
+    EXPECT_FALSE(backend.SetRenderTarget(target + 1));
+    EXPECT_EQ(backend.GetRenderTarget(), 0u);
+    ASSERT_TRUE(backend.SetRenderTarget(target));
+    backend.Clear(kRenderClearTarget, 0xFF00FF00u, 1.0f, 0);
+    backend.DrawPrimitive(kRenderPrimitiveTriangleList, 0, 3);
+    backend.DrawTexturedRect(0, 0, 0, 4, 4, 0xFFFFFFFFu);
+    // The back buffer saw none of it.
+    EXPECT_EQ(backend.GetBackBufferPixel(1, 1), 0u);
+    EXPECT_EQ(backend.GetTargetDrawCount(target), 1);
+    EXPECT_EQ(backend.GetTargetPrimitiveCount(target), 3u);
+    EXPECT_EQ(backend.GetTargetClearCount(target), 1);
+    EXPECT_EQ(backend.GetTargetDrawCount(0), 0);
+
+    backend.ReleaseTexture(target);
+    EXPECT_EQ(backend.GetRenderTarget(), 0u);
+    backend.DrawPrimitive(kRenderPrimitiveTriangleList, 0, 2);
+    EXPECT_EQ(backend.GetTargetDrawCount(0), 1);
+    EXPECT_EQ(backend.GetTargetPrimitiveCount(0), 2u);
+}
+
 TEST(HeadlessRenderBackend, TexturesHaveTheLevelsAndPitchesOfTheirFormat) {
     struct Case {
         std::int32_t format;

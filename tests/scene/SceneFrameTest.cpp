@@ -309,7 +309,7 @@ TEST_F(SceneFrameTest, ViewportsRenderWithoutACameraUnlessTheirAgentIsHidden) {
     mRoom->EndRender();
 }
 
-TEST_F(SceneFrameTest, TintAndLevelsReachTheRendererOnlyWithAfterEffects) {
+TEST_F(SceneFrameTest, TintAndLevelsReachTheRendererOnlyWithAfterEffectsTheCamerasWhenItEnablesThem) {
     RenderPostEffects& effects = RenderPostEffects::Get();
     effects = RenderPostEffects();
     mRoom->m2DShadowBIntensity = 0.25f;
@@ -334,6 +334,45 @@ TEST_F(SceneFrameTest, TintAndLevelsReachTheRendererOnlyWithAfterEffects) {
     EXPECT_EQ(effects.mLevelsWhite, 0.9f);
     EXPECT_EQ(effects.mLevelsSaturationRGB, 0.3f);
     EXPECT_TRUE(effects.mbCartoon);
+
+    // A camera that enables its own tint or levels wins over the scene, each on its own.
+    Ptr<Agent> cameraAgent = CreateAgent(mRoom, "Cam");
+    auto* camera = new Camera();
+    cameraAgent->GetNode()->AddObjData(camera, Symbol());
+    camera->SetFXColor(Color(0.0f, 1.0f, 0.0f, 1.0f));
+    camera->SetFXColorOpacity(0.4f);
+    camera->SetFXLevelsWhite(0.6f);
+    camera->SetFXLevelsSaturationRGB(0.2f);
+    const struct {
+        bool mbColor;
+        bool mbLevels;
+        float mOpacity;
+        float mGreen;
+        float mWhite;
+        float mSaturation;
+    } cases[] = {
+        {false, false, 0.75f, 0.0f, 0.9f, 0.3f},
+        {true, false, 0.4f, 1.0f, 0.9f, 0.3f},
+        {false, true, 0.75f, 0.0f, 0.6f, 0.2f},
+        {true, true, 0.4f, 1.0f, 0.6f, 0.2f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mbColor << c.mbLevels);
+        camera->SetFXColorActive(c.mbColor);
+        camera->SetFXLevelsActive(c.mbLevels);
+        effects = RenderPostEffects();
+        mRoom->Render(cameraAgent.Get(), 0, 1);
+        EXPECT_EQ(effects.mTintOpacity, c.mOpacity);
+        EXPECT_EQ(effects.mTintColor.g, c.mGreen);
+        EXPECT_EQ(effects.mLevelsWhite, c.mWhite);
+        EXPECT_EQ(effects.mLevelsSaturationRGB, c.mSaturation);
+    }
+    // Without after effects the camera's values are not handed on either.
+    mRoom->mbAfterEffectEnabled = false;
+    effects = RenderPostEffects();
+    mRoom->Render(cameraAgent.Get(), 0, 1);
+    EXPECT_EQ(effects.mTintOpacity, 0.0f);
+    mRoom->EndRender();
 
     // A hidden scene hands nothing on.
     effects = RenderPostEffects();

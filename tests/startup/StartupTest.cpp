@@ -72,7 +72,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.MoviePlayer::UpdateAll",
     "engine.WalkAnimator::UpdateAll",
     "engine.SteamAchieve::RunCallbacks",
-    "engine.ResetSkinningParameterCache",
     "engine.ClearLanguageDatabasePersistence",
     "engine.InputMapper::RemoveAllHandlers",
     "engine.DialogManager::Reset",

@@ -1,0 +1,138 @@
+#include "renderframe/ShadowMaps.h"
+
+#include "render/LinearHeap.h"
+#include "render/RenderDevice.h"
+#include "render/RenderPassLists.h"
+#include "render/ShadowLightMap.h"
+#include "renderframe/RenderFrameLog.h"
+#include "renderframe/Z4RenderTarget.h"
+#include "scene/Agent.h"
+#include "scene/Camera.h"
+#include "scene/LightInstance.h"
+#include "scene/LightType.h"
+#include "scene/RenderObjectInterface.h"
+#include "scene/Scene.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+bool CastsShadows(const LightInstance& light) {
+    const int type = light.GetType();
+    return light.mbOn && (type == LightType::eDirectionalShadows || type == LightType::ePointShadows);
+}
+
+// Collects the casters seen by one shadow camera into the scene's caster pass, listing their
+// agents under the light, and sorts the pass once; answers the number of items collected.
+int CollectCasters(Scene* scene, Agent* cameraAgent, Z4ShadowLight& entry) {
+    constexpr std::uint32_t kMask = 1u << kShadowCasterPass;
+    LinkedList<RenderObjectInterface, 0>& objects = scene->GetRenderObjects();
+    bool collected = false;
+    for (RenderObjectInterface* object = objects.GetHead(); object != nullptr; object = objects.Next(object)) {
+        Agent* agent = object->GetAgent();
+        if (agent != nullptr && agent->IsHidden())
+            continue;
+        const int before = scene->mPassLists.GetItemCount(kShadowCasterPass);
+        collected |= scene->CollectSingleObject(object, cameraAgent, kShadowCullingMode, kMask);
+        if (agent != nullptr && scene->mPassLists.GetItemCount(kShadowCasterPass) > before &&
+            std::find(entry.mAgents.begin(), entry.mAgents.end(), agent) == entry.mAgents.end())
+            entry.mAgents.push_back(agent);
+    }
+    if (collected)
+        scene->mPassLists.Finalise(kMask, LinearHeap::GetRenderHeap());
+    return scene->mPassLists.GetItemCount(kShadowCasterPass);
+}
+
+// Draws the caster pass into a new shadow texture of the entry; false when no target could be
+// had or bound (nothing is drawn into the back buffer instead).
+bool DrawShadowMap(Scene* scene, LightInstance* light, std::int32_t camera, const Matrix4& viewProjection,
+                   std::int32_t size, Z4ShadowLight& entry) {
+    Z4RenderTarget* target = Z4RenderTarget::AcquirePooled(size, size, true, true, false);
+    if (target == nullptr)
+        return false;
+    if (!SetCurrentRenderTarget(target)) {
+        Z4RenderTarget::TakeDirtyFlag(target);
+        return false;
+    }
+    // Nothing cast: the farthest depth everywhere.
+    RenderBackend::Get().Clear(kRenderClearTarget | kRenderClearDepth, 0xFFFFFFFFu, 1.0f, 0);
+    RenderPassLists& lists = scene->mPassLists;
+    RenderDrawItem* const* items = lists.GetDrawArray(kShadowCasterPass);
+    const int count = lists.GetDrawCount(kShadowCasterPass);
+    for (int i = 0; i < count; ++i) {
+        if (items[i]->mpDraw != nullptr)
+            items[i]->mpDraw(items[i]);
+    }
+    entry.mTextures.push_back(target);
+    entry.mMatrices.push_back(viewProjection);
+    RenderFrameRecord record;
+    record.mKind = eRecordShadowMaps;
+    record.mpScene = scene;
+    record.mpLight = light;
+    record.mPass = camera;
+    record.mItemCount = count;
+    record.mpTarget = target;
+    RenderDevice::GetDeviceViewport(&record.mViewport);
+    RenderFrameLog::Add(record);
+    return true;
+}
+
+} // namespace
+
+bool RenderSceneShadowMaps(Scene* scene) {
+    ShadowLightMap* map = scene != nullptr ? scene->GetShadowLightMap() : nullptr;
+    if (map == nullptr)
+        return false;
+    ReleaseShadowMaps(scene);
+    bool drew = false;
+    for (LightInstance* light = scene->mLightInstances.GetHead(); light != nullptr;
+         light = scene->mLightInstances.Next(light)) {
+        if (!CastsShadows(*light))
+            continue;
+        Z4ShadowLight& entry = map->FindOrAdd(light);
+        const std::int32_t count = std::min(light->GetShadowCameraCount(), LightInstance::kMaxShadowCameras);
+        if (!light->UpdateShadowCameras(count))
+            continue;
+        std::vector<std::pair<std::int32_t, Camera*>> cameras;
+        if (count < 1) {
+            cameras.emplace_back(0, light->mpShadowCamera.Get());
+        } else {
+            for (std::int32_t i = 0; i < count; ++i) {
+                if (light->IsShadowCameraActive(static_cast<std::uint32_t>(i)))
+                    cameras.emplace_back(i, light->GetShadowCamera(static_cast<std::uint32_t>(i)));
+            }
+        }
+        for (const auto& [index, camera] : cameras) {
+            Agent* cameraAgent = camera != nullptr ? camera->GetAgent().Get() : nullptr;
+            if (cameraAgent == nullptr)
+                continue;
+            CollectCasters(scene, cameraAgent, entry);
+            const Matrix4 viewProjection = camera->GetViewMatrix() * camera->GetProjectionMatrix();
+            drew = DrawShadowMap(scene, light, index, viewProjection, map->GetSize(), entry) || drew;
+            scene->mPassLists.Reset();
+        }
+    }
+    SetCurrentRenderTarget(nullptr);
+    return drew;
+}
+
+void UpdateShadowLightAgent(Scene* scene, LightInstance* light, Agent* agent) {
+    RenderFrameRecord record;
+    record.mKind = eRecordShadowLightAgent;
+    record.mpScene = scene;
+    record.mpLight = light;
+    record.mpAgent = agent;
+    RenderFrameLog::Add(record);
+}
+
+void ReleaseShadowMaps(Scene* scene) {
+    ShadowLightMap* map = scene != nullptr ? scene->GetShadowLightMap() : nullptr;
+    if (map == nullptr)
+        return;
+    for (ShadowLightMap::Entry& entry : map->GetEntries()) {
+        for (Z4RenderTarget* texture : entry.second.mTextures)
+            Z4RenderTarget::TakeDirtyFlag(texture);
+    }
+    map->Clear();
+}

@@ -1,0 +1,399 @@
+#include "renderframe/Z4EffectParameterBlocks.h"
+
+#include "core/math/Transform.h"
+#include "render/RenderDevice.h"
+#include "render/ShadowLightMap.h"
+#include "renderframe/Z4EffectValues.h"
+#include "scene/Agent.h"
+#include "scene/Camera.h"
+#include "scene/LightGroup.h"
+#include "scene/LightInstance.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <tuple>
+
+namespace {
+
+constexpr std::uint32_t kFnvOffset = 2166136261u;
+constexpr std::uint32_t kFnvPrime = 16777619u;
+
+void Fnv1(std::uint32_t& hash, const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        hash *= kFnvPrime;
+        hash ^= p[i];
+    }
+}
+
+void Fnv1(std::uint32_t& hash, float value) {
+    Fnv1(hash, &value, sizeof(value));
+}
+
+void Fnv1(std::uint32_t& hash, const Vector3& v) {
+    for (float f : {v.x, v.y, v.z})
+        Fnv1(hash, f);
+}
+
+void Fnv1(std::uint32_t& hash, const Color& color) {
+    for (float channel : {color.r, color.g, color.b, color.a})
+        Fnv1(hash, channel);
+}
+
+void Fnv1(std::uint32_t& hash, const Matrix4& matrix) {
+    for (const auto& row : matrix.m) {
+        for (float f : row)
+            Fnv1(hash, f);
+    }
+}
+
+void Fnv1Pointer(std::uint32_t& hash, const void* pointer) {
+    const auto value = reinterpret_cast<std::uintptr_t>(pointer);
+    Fnv1(hash, &value, sizeof(value));
+}
+
+struct CurrentTransforms {
+    Matrix4 mWorld;
+    Matrix4 mView;
+    Matrix4 mProjection;
+};
+
+CurrentTransforms& Current() {
+    static CurrentTransforms current;
+    return current;
+}
+
+void SetViewProjection(Camera* camera, Matrix4* view, Matrix4* projection) {
+    if (camera == nullptr) {
+        view->SetIdentity();
+        projection->SetIdentity();
+        return;
+    }
+    *view = camera->GetViewMatrix();
+    *projection = camera->GetProjectionMatrix();
+}
+
+// Rows x, y, z of a rotation whose z axis is the direction (normalised by the caller).
+Matrix4 RotationTowards(const Vector3& z) {
+    Vector3 up(0.0f, 1.0f, 0.0f);
+    // Looking straight up or down: any other up will do.
+    if (std::fabs(z.y) > 0.999f)
+        up = Vector3(0.0f, 0.0f, 1.0f);
+    Vector3 x = Cross(up, z);
+    x.Normalize();
+    const Vector3 y = Cross(z, x);
+    Matrix4 rotation;
+    const Vector3 rows[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i) {
+        rotation.m[i][0] = rows[i].x;
+        rotation.m[i][1] = rows[i].y;
+        rotation.m[i][2] = rows[i].z;
+    }
+    return rotation;
+}
+
+Color LightColor(const LightInstance* light) {
+    if (light == nullptr)
+        return Color(0.0f, 0.0f, 0.0f, 1.0f);
+    const float k = light->mIntensity * light->mDimmer;
+    return Color(light->mColor.r * k, light->mColor.g * k, light->mColor.b * k, 1.0f);
+}
+
+using SkinningKey = std::tuple<const void*, const void*, std::int32_t, float>;
+
+// The cache owns its blocks, so a frame heap reset without the cache's (a frame that did not
+// run the step) leaves nothing dangling here.
+std::map<SkinningKey, std::unique_ptr<Z4EffectSkinningInterface>>& SkinningCache() {
+    static std::map<SkinningKey, std::unique_ptr<Z4EffectSkinningInterface>> cache;
+    return cache;
+}
+
+const char* const kBoneNames[Z4EffectSkinningInterface::kMaxBones] = {
+    "sBoneMatrix0",  "sBoneMatrix1",  "sBoneMatrix2",  "sBoneMatrix3",  "sBoneMatrix4",  "sBoneMatrix5",
+    "sBoneMatrix6",  "sBoneMatrix7",  "sBoneMatrix8",  "sBoneMatrix9",  "sBoneMatrix10", "sBoneMatrix11",
+    "sBoneMatrix12", "sBoneMatrix13", "sBoneMatrix14", "sBoneMatrix15", "sBoneMatrix16", "sBoneMatrix17",
+    "sBoneMatrix18", "sBoneMatrix19", "sBoneMatrix20", "sBoneMatrix21", "sBoneMatrix22", "sBoneMatrix23",
+    "sBoneMatrix24", "sBoneMatrix25", "sBoneMatrix26", "sBoneMatrix27", "sBoneMatrix28", "sBoneMatrix29",
+    "sBoneMatrix30", "sBoneMatrix31", "sBoneMatrix32", "sBoneMatrix33", "sBoneMatrix34", "sBoneMatrix35",
+    "sBoneMatrix36", "sBoneMatrix37", "sBoneMatrix38", "sBoneMatrix39", "sBoneMatrix40", "sBoneMatrix41",
+    "sBoneMatrix42", "sBoneMatrix43", "sBoneMatrix44", "sBoneMatrix45", "sBoneMatrix46", "sBoneMatrix47",
+    "sBoneMatrix48", "sBoneMatrix49", "sBoneMatrix50", "sBoneMatrix51", "sBoneMatrix52", "sBoneMatrix53",
+    "sBoneMatrix54", "sBoneMatrix55", "sBoneMatrix56", "sBoneMatrix57", "sBoneMatrix58", "sBoneMatrix59",
+    "sBoneMatrix60", "sBoneMatrix61", "sBoneMatrix62", "sBoneMatrix63",
+};
+
+const char* const kPointPositionNames[] = {"sPointLightPosition0", "sPointLightPosition1", "sPointLightPosition2"};
+const char* const kPointColorNames[] = {"sPointLightColor0", "sPointLightColor1", "sPointLightColor2"};
+
+} // namespace
+
+const Matrix4& GetCurrentWorldMatrix() {
+    return Current().mWorld;
+}
+
+const Matrix4& GetCurrentViewMatrix() {
+    return Current().mView;
+}
+
+const Matrix4& GetCurrentProjectionMatrix() {
+    return Current().mProjection;
+}
+
+// Matrices -----------------------------------------------------------------------------------------
+
+bool Z4EffectMatrixInterface::Set(Agent* agent, Camera* camera, const Vector3& scale, bool cameraFacing,
+                                  int facingType) {
+    Node* node = agent != nullptr ? agent->GetNode() : nullptr;
+    if (node == nullptr)
+        return false;
+    const Transform world = node->GetGlobalTransform();
+    Matrix4 rotation;
+    MatrixRotationQuaternion(rotation, world.mRot);
+    Node* cameraNode = nullptr;
+    if (cameraFacing && camera != nullptr && camera->GetAgent())
+        cameraNode = camera->GetAgent()->GetNode();
+    if (cameraNode != nullptr) {
+        const Transform& eye = cameraNode->GetGlobalTransform();
+        if (facingType == kFacingCameraPosition) {
+            Vector3 towards = eye.mTrans - world.mTrans;
+            if (LengthSquared(towards) > 0.0f) {
+                towards.Normalize();
+                rotation = RotationTowards(towards);
+            }
+        } else {
+            MatrixRotationQuaternion(rotation, eye.mRot);
+        }
+    }
+    Matrix4 scaling;
+    MatrixScaling(scaling, scale.x, scale.y, scale.z);
+    Matrix4 translation;
+    MatrixTranslation(translation, world.mTrans);
+    mWorld = scaling * rotation * translation;
+    SetViewProjection(camera, &mView, &mProjection);
+    return true;
+}
+
+void Z4EffectMatrixInterface::Set(const Matrix4& world, Camera* camera) {
+    mWorld = world;
+    SetViewProjection(camera, &mView, &mProjection);
+}
+
+std::uint64_t Z4EffectMatrixInterface::ComputeHash() {
+    std::uint32_t hash = kFnvOffset;
+    Fnv1(hash, mWorld);
+    Fnv1(hash, mView);
+    Fnv1(hash, mProjection);
+    mParameterHash = hash;
+    return mParameterHash;
+}
+
+void Z4EffectMatrixInterface::Apply(const Z4EffectBinary*) {
+    Current() = {mWorld, mView, mProjection};
+    Z4EffectValues::SetMatrix("sWorld", mWorld);
+    Z4EffectValues::SetMatrix("sView", mView);
+    Z4EffectValues::SetMatrix("sProjection", mProjection);
+    Z4EffectValues::SetMatrix("sWorldViewProjection", mWorld * mView * mProjection);
+}
+
+// Skinning -----------------------------------------------------------------------------------------
+
+bool Z4EffectSkinningInterface::SetBones(const Matrix4* bones, int count, float scale) {
+    if (count < 0 || count > kMaxBones || (count > 0 && bones == nullptr))
+        return false;
+    Matrix4 scaling;
+    MatrixUniformScaling(scaling, scale);
+    for (int i = 0; i < count; ++i)
+        mBones[i] = scaling * bones[i];
+    mBoneCount = count;
+    return true;
+}
+
+std::uint64_t Z4EffectSkinningInterface::ComputeHash() {
+    std::uint32_t hash = kFnvOffset;
+    Fnv1(hash, &mBoneCount, sizeof(mBoneCount));
+    for (int i = 0; i < mBoneCount; ++i)
+        Fnv1(hash, mBones[i]);
+    mParameterHash = hash;
+    return mParameterHash;
+}
+
+void Z4EffectSkinningInterface::Apply(const Z4EffectBinary*) {
+    Z4EffectValues::SetFloat("sBoneCount", static_cast<float>(mBoneCount));
+    for (int i = 0; i < mBoneCount; ++i)
+        Z4EffectValues::SetMatrix(kBoneNames[i], mBones[i]);
+}
+
+Z4EffectSkinningInterface* FindOrAddSkinningParameters(const void* skeletonInstance, const void* mesh,
+                                                       std::int32_t palette, float scale, bool* made) {
+    if (made != nullptr)
+        *made = false;
+    const SkinningKey key{skeletonInstance, mesh, palette, scale};
+    const auto found = SkinningCache().find(key);
+    if (found != SkinningCache().end())
+        return found->second.get();
+    auto block = std::unique_ptr<Z4EffectSkinningInterface>(new (std::nothrow) Z4EffectSkinningInterface());
+    if (block == nullptr)
+        return nullptr;
+    Z4EffectSkinningInterface* result = block.get();
+    SkinningCache().emplace(key, std::move(block));
+    if (made != nullptr)
+        *made = true;
+    return result;
+}
+
+void ResetSkinningParameterCache() {
+    SkinningCache().clear();
+}
+
+int GetSkinningParameterCacheSize() {
+    return static_cast<int>(SkinningCache().size());
+}
+
+// Lights -------------------------------------------------------------------------------------------
+
+void Z4EffectLightsInterface::Compute(LightGroup* group, const Vector3& pos, float radius, const Color& ambient,
+                                      float alpha) {
+    LightInstance* directional = nullptr;
+    LightInstance* points[kPointLights] = {};
+    LightInstance* localAmbient = nullptr;
+    if (group != nullptr) {
+        group->FindNearestDirectional(pos, &directional);
+        group->FindThreeNearestPoint(pos, radius, &points[0], &points[1], &points[2], true);
+        group->FindNearestLocalAmbient(pos, &localAmbient);
+    }
+    mAmbient = ambient;
+    mAlpha = alpha;
+    mpLights[0] = directional;
+    mDirection = directional != nullptr ? directional->GetDirection() : Vector3();
+    mDirectionColor = LightColor(directional);
+    for (int i = 0; i < kPointLights; ++i) {
+        mpLights[1 + i] = points[i];
+        mPointPositions[i] = points[i] != nullptr ? points[i]->GetLightPosition() : Vector3();
+        mPointRanges[i] = points[i] != nullptr ? points[i]->mMaxDistance : 0.0f;
+        mPointColors[i] = LightColor(points[i]);
+    }
+    mpLights[1 + kPointLights] = localAmbient;
+    mLocalAmbient = LightColor(localAmbient);
+    mpGroup = group;
+    mPosition = pos;
+    mGroupChangeCount = group != nullptr ? group->mChangeCount : 0;
+    mbComputed = true;
+}
+
+bool Z4EffectLightsInterface::NeedsCompute(const LightGroup* group, const Vector3& pos) const {
+    if (!mbComputed || group != mpGroup || pos != mPosition)
+        return true;
+    return group != nullptr && group->mChangeCount != mGroupChangeCount;
+}
+
+std::uint64_t Z4EffectLightsInterface::ComputeHash() {
+    std::uint32_t hash = kFnvOffset;
+    Fnv1(hash, mAmbient);
+    Fnv1(hash, mDirection);
+    Fnv1(hash, mDirectionColor);
+    for (int i = 0; i < kPointLights; ++i) {
+        Fnv1(hash, mPointPositions[i]);
+        Fnv1(hash, mPointRanges[i]);
+        Fnv1(hash, mPointColors[i]);
+    }
+    Fnv1(hash, mLocalAmbient);
+    Fnv1(hash, mAlpha);
+    mParameterHash = hash;
+    return mParameterHash;
+}
+
+void Z4EffectLightsInterface::Apply(const Z4EffectBinary*) {
+    Z4EffectValues::SetColor("sAmbientColor", mAmbient);
+    Z4EffectValues::SetVector("sLightDirection", mDirection.x, mDirection.y, mDirection.z, 0.0f);
+    Z4EffectValues::SetColor("sLightDirectionColor", mDirectionColor);
+    for (int i = 0; i < kPointLights; ++i) {
+        const Vector3& p = mPointPositions[i];
+        Z4EffectValues::SetVector(kPointPositionNames[i], p.x, p.y, p.z, mPointRanges[i]);
+        Z4EffectValues::SetColor(kPointColorNames[i], mPointColors[i]);
+    }
+    Z4EffectValues::SetColor("sLocalAmbientColor", mLocalAmbient);
+    Z4EffectValues::SetFloat("sLightAlpha", mAlpha);
+}
+
+// Textures -----------------------------------------------------------------------------------------
+
+void Z4EffectTexturesInterface::SetTransform(const Vector2& move, const Vector2& scale, float degrees) {
+    constexpr float kPi = 3.14159265358979f;
+    const float radians = degrees * kPi / 180.0f;
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    Matrix4 toCentre;
+    MatrixTranslation(toCentre, Vector3(-0.5f, -0.5f, 0.0f));
+    Matrix4 scaling;
+    MatrixScaling(scaling, scale.x, scale.y, 1.0f);
+    Matrix4 rotation; // row vectors: (u, v) becomes (u c - v s, u s + v c)
+    rotation.m[0][0] = c;
+    rotation.m[0][1] = s;
+    rotation.m[1][0] = -s;
+    rotation.m[1][1] = c;
+    Matrix4 back;
+    MatrixTranslation(back, Vector3(0.5f + move.x, 0.5f + move.y, 0.0f));
+    mTransform = toCentre * scaling * rotation * back;
+}
+
+std::uint64_t Z4EffectTexturesInterface::ComputeHash() {
+    std::uint32_t hash = kFnvOffset;
+    Fnv1Pointer(hash, mpDiffuse);
+    Fnv1Pointer(hash, mpLightMap);
+    Fnv1Pointer(hash, mpLightMapPair);
+    Fnv1(hash, mTransform);
+    const std::uint8_t screenSpace = mbScreenSpace ? 1 : 0;
+    Fnv1(hash, &screenSpace, 1);
+    mParameterHash = hash;
+    return mParameterHash;
+}
+
+void Z4EffectTexturesInterface::Apply(const Z4EffectBinary*) {
+    RenderDevice::SetTexture(0, mpDiffuse);
+    RenderDevice::SetTexture(1, mpLightMap);
+    RenderDevice::SetTexture(2, mpLightMapPair);
+    Z4EffectValues::SetMatrix("sTextureTransform", mTransform);
+    Z4EffectValues::SetFloat("sScreenSpaceUV", mbScreenSpace ? 1.0f : 0.0f);
+}
+
+// Shadows ------------------------------------------------------------------------------------------
+
+bool Z4EffectShadowInterface::Set(Agent* agent, Camera*, bool deformable) {
+    Scene* scene = agent != nullptr ? agent->GetScene() : nullptr;
+    ShadowLightMap* map = scene != nullptr ? scene->GetShadowLightMap() : nullptr;
+    if (map == nullptr)
+        return false;
+    for (const ShadowLightMap::Entry& entry : map->GetEntries()) {
+        if (entry.second.mTextures.empty())
+            continue;
+        mpShadowMap = entry.second.mTextures.front();
+        mShadowMatrix = entry.second.mMatrices.front();
+        mShadowColor = scene->mShadowColor;
+        mbDeformable = deformable;
+        return true;
+    }
+    return false;
+}
+
+std::uint64_t Z4EffectShadowInterface::ComputeHash() {
+    std::uint32_t hash = kFnvOffset;
+    Fnv1Pointer(hash, mpShadowMap);
+    Fnv1(hash, mShadowMatrix);
+    Fnv1(hash, mShadowColor);
+    const std::uint8_t deformable = mbDeformable ? 1 : 0;
+    Fnv1(hash, &deformable, 1);
+    mParameterHash = hash;
+    return mParameterHash;
+}
+
+void Z4EffectShadowInterface::Apply(const Z4EffectBinary*) {
+    Z4EffectValues::SetTarget("sShadowMap", mpShadowMap);
+    Z4EffectValues::SetMatrix("sShadowMatrix", mShadowMatrix);
+    Z4EffectValues::SetColor("sShadowColor", mShadowColor);
+    Z4EffectValues::SetFloat("sShadowDeformable", mbDeformable ? 1.0f : 0.0f);
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "core/math/Color.h"
+#include "core/math/Matrix4.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
+#include "renderframe/Z4EffectParameterInterface.h"
+
+#include <cstdint>
+
+class Agent;
+class Camera;
+class LightGroup;
+class LightInstance;
+class Scene;
+class Z4RenderTarget;
+class Z4Texture;
+
+// The parameter blocks of a mesh draw besides the material: transforms, skinning, lights,
+// textures and shadows. Each is filled by its Set or Compute step, hashed over the values it
+// applies (FNV-1, 32 bits) and applied as effect values (Z4EffectValues). Main thread only.
+
+// The world, view and projection transforms last applied (the device's current ones); the
+// identity at start.
+const Matrix4& GetCurrentWorldMatrix();
+const Matrix4& GetCurrentViewMatrix();
+const Matrix4& GetCurrentProjectionMatrix();
+
+// The transforms of one draw. Apply makes them current and sets "sWorld", "sView",
+// "sProjection" and "sWorldViewProjection" (world x view x projection).
+class Z4EffectMatrixInterface : public Z4EffectParameterInterface {
+public:
+    // Facing types of camera-facing objects.
+    static constexpr int kFacingCameraOrientation = 0; // the camera's world rotation
+    static constexpr int kFacingCameraPosition = 1;    // z towards the camera's position
+
+    // World: scale, then the agent's world rotation (or, camera facing, the facing rotation),
+    // then its world position; view and projection: the camera's (identity without one). False
+    // (nothing changed) without an agent node.
+    bool Set(Agent* agent, Camera* camera, const Vector3& scale, bool cameraFacing, int facingType);
+    // A world matrix given whole; view and projection as above.
+    void Set(const Matrix4& world, Camera* camera);
+
+    std::uint64_t ComputeHash() override;
+    void Apply(const Z4EffectBinary* effect) override;
+
+    Matrix4 mWorld;
+    Matrix4 mView;
+    Matrix4 mProjection;
+};
+
+// The bone matrices of one skinned draw: a palette of the mesh's bones posed by a skeleton
+// instance, each scaled. Apply sets "sBoneCount" and "sBoneMatrix0" .. "sBoneMatrix<n-1>".
+class Z4EffectSkinningInterface : public Z4EffectParameterInterface {
+public:
+    static constexpr int kMaxBones = 64;
+
+    // The palette's matrices (each scaled uniformly by scale first); false, nothing stored, for
+    // a count below 0 or above kMaxBones (the palette is the mesh file's).
+    bool SetBones(const Matrix4* bones, int count, float scale);
+
+    std::uint64_t ComputeHash() override;
+    void Apply(const Z4EffectBinary* effect) override;
+
+    Matrix4 mBones[kMaxBones];
+    int mBoneCount = 0;
+};
+
+// The skinning block of a skeleton instance, mesh, palette and scale for this frame: a draw of
+// the same four takes the block made first; otherwise a new empty block (*made set) for the
+// caller to fill, owned by the cache. Null when no block can be made. A block lives until the
+// cache is reset.
+Z4EffectSkinningInterface* FindOrAddSkinningParameters(const void* skeletonInstance, const void* mesh,
+                                                       std::int32_t palette, float scale, bool* made);
+// Empties the cache (the end of every rendered frame, before the frame heap is reset, and at
+// shut-down).
+void ResetSkinningParameterCache();
+int GetSkinningParameterCacheSize();
+
+// The lights of one draw chosen from its lighting group: the nearest directional light, the
+// three nearest point lights (within their range plus the object's radius) and the nearest
+// local ambient light, plus the scene's ambient colour. A light's colour is its colour times
+// intensity times dimmer. Apply sets "sAmbientColor", "sLightDirection" and
+// "sLightDirectionColor", "sPointLightPosition0..2" (w: max distance) and
+// "sPointLightColor0..2", "sLocalAmbientColor" and "sLightAlpha"; missing lights apply as black.
+class Z4EffectLightsInterface : public Z4EffectParameterInterface {
+public:
+    static constexpr int kPointLights = 3;
+
+    // The choice for an object at pos with the radius; a null group chooses no light.
+    void Compute(LightGroup* group, const Vector3& pos, float radius, const Color& ambient, float alpha);
+    // Whether Compute must run again: another group, another position, or the group's change
+    // count moved since.
+    bool NeedsCompute(const LightGroup* group, const Vector3& pos) const;
+
+    std::uint64_t ComputeHash() override;
+    void Apply(const Z4EffectBinary* effect) override;
+
+    Color mAmbient{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3 mDirection;
+    Color mDirectionColor{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3 mPointPositions[kPointLights];
+    float mPointRanges[kPointLights] = {};
+    Color mPointColors[kPointLights] = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+    Color mLocalAmbient{0.0f, 0.0f, 0.0f, 1.0f};
+    float mAlpha = 1.0f;
+    const LightInstance* mpLights[kPointLights + 2] = {}; // directional, points, local ambient
+
+private:
+    const LightGroup* mpGroup = nullptr;
+    Vector3 mPosition;
+    std::int32_t mGroupChangeCount = 0;
+    bool mbComputed = false;
+};
+
+// The textures of one draw: the diffuse texture (or a movie's frame) on stage 0, the light map
+// on stage 1 (and its pair on stage 2), and the texture-coordinate transform. Apply binds the
+// stages and sets "sTextureTransform" and "sScreenSpaceUV" (1 or 0).
+class Z4EffectTexturesInterface : public Z4EffectParameterInterface {
+public:
+    // The transform of (u, v): about the texture's centre, scaled, then turned by the degrees
+    // (counter-clockwise), then moved.
+    void SetTransform(const Vector2& move, const Vector2& scale, float degrees);
+
+    std::uint64_t ComputeHash() override;
+    void Apply(const Z4EffectBinary* effect) override;
+
+    Z4Texture* mpDiffuse = nullptr;
+    Z4Texture* mpLightMap = nullptr;
+    Z4Texture* mpLightMapPair = nullptr;
+    Matrix4 mTransform;
+    bool mbScreenSpace = false;
+};
+
+// The shadow received by one draw. Apply sets "sShadowMap" (the texture), "sShadowMatrix" (the
+// shadow camera's view x projection), "sShadowColor" (the scene's) and "sShadowDeformable".
+class Z4EffectShadowInterface : public Z4EffectParameterInterface {
+public:
+    // From the shadow-light map of the agent's scene: the first light with a shadow texture
+    // this frame gives its first texture and shadow camera. False (the block unchanged) when
+    // the agent's scene has no shadow texture this frame; the camera is the viewer's and is not
+    // needed for the choice.
+    bool Set(Agent* agent, Camera* camera, bool deformable);
+
+    std::uint64_t ComputeHash() override;
+    void Apply(const Z4EffectBinary* effect) override;
+
+    const Z4RenderTarget* mpShadowMap = nullptr;
+    Matrix4 mShadowMatrix;
+    Color mShadowColor{0.0f, 0.0f, 0.0f, 1.0f};
+    bool mbDeformable = false;
+};
