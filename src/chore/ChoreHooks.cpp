@@ -1,5 +1,6 @@
 #include "chore/ChoreHooks.h"
 
+#include "animation/AnimationHooks.h"
 #include "animation/AnimationMixer.h"
 #include "animation/CompressedKeys.h"
 #include "animation/ComputedValueDerived.h"
@@ -12,6 +13,7 @@
 #include "chore/ChoreInst.h"
 #include "chore/PhonemeTable.h"
 #include "chore/Style.h"
+#include "chore/StyleGuide.h"
 #include "chore/StyleGuideRef.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
@@ -23,6 +25,7 @@ void RegisterChoreTypes() {
     RegisterTypes<AnimOrChore, ActingOverridablePropOwner, DCArray<Handle<AnimOrChore>>, DCArray<Handle<Chore>>,
                   Handle<PhonemeTable>>();
     RegisterTypes<Map<String, StyleGuideRef>, PhonemeTable, Style, LipSync>();
+    RegisterTypes<StyleGuide, StyleGuideMapper, StyleGuideMap, Handle<StyleGuide>, Handle<StyleGuideMapper>>();
     RegisterTypes<KeyframedValue<AnimOrChore>, KeyframedValue<Handle<PhonemeTable>>>();
     RegisterTypes<CompressedKeys<AnimOrChore>, CompressedKeys<Handle<PhonemeTable>>>();
     RegisterMixerCreator<AnimOrChore>();
@@ -52,5 +55,10 @@ void InstallChoreHooks() {
     SceneHooks scene = GetSceneHooks();
     scene.mpAttachStyle = &Style::SetupAgent;
     scene.mpAttachLipSync = &LipSync::SetupAgent;
+    scene.mpDeleteAllActingStatuses = &ActingPaletteClass::DeleteAllStatuses;
     SetSceneHooks(scene);
+
+    AnimationHooks animation = GetAnimationHooks();
+    animation.mpFindStyle = [](Agent* agent) -> AnimatedValueTarget* { return Style::FindOnAgent(agent); };
+    SetAnimationHooks(animation);
 }

@@ -52,6 +52,10 @@ bool Style::AddAnimatedValue(Ptr<PlaybackController>& controller, AnimationValue
     return true;
 }
 
+bool Style::AddAnimatedValue(Ptr<PlaybackController>& controller, AnimationValueInterfaceBase* value, Route) {
+    return AddAnimatedValue(controller, value);
+}
+
 void Style::RemoveAnimatedValues(PlaybackController* controller) {
     // The last reference on the controller may go here; the pass deletes it later, never now.
     std::erase_if(mAnimatedValues, [&](const AnimatedValue& entry) { return entry.mpController.Get() == controller; });

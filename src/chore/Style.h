@@ -1,5 +1,6 @@
 #pragma once
 
+#include "animation/AnimatedValueTarget.h"
 #include "containers/Ptr.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
@@ -7,6 +8,7 @@
 #include "propertyset/PropertySet.h"
 #include "resources/Handle.h"
 
+#include <cstddef>
 #include <vector>
 
 class Agent;
@@ -16,8 +18,9 @@ class AnimationValueInterfaceBase;
 // the empty Symbol) and the animated values that target the style (kValueStyleTarget), held per
 // controller until that controller's values are removed.
 //
+// The animation manager reaches it as the agent's style target (AnimationHooks::mpFindStyle).
 // The record dies with the agent's node, so the agent pointer is not counted. Main thread only.
-class Style {
+class Style : public AnimatedValueTarget {
 public:
     // One value handed to the style, with the controller that plays it.
     struct AnimatedValue {
@@ -28,7 +31,7 @@ public:
     Style() = default;
     Style(const Style&) = delete;
     Style& operator=(const Style&) = delete;
-    ~Style() = default;
+    ~Style() override = default;
 
     // Typed entries New and Delete (attached records are made and freed through them); no
     // members, no stored form.
@@ -43,11 +46,14 @@ public:
     // Takes the value under the controller. False, with nothing taken, for a null controller or
     // value, or a value the style already holds under that controller.
     bool AddAnimatedValue(Ptr<PlaybackController>& controller, AnimationValueInterfaceBase* value);
+    // The animation manager's way in: every route goes to AddAnimatedValue.
+    bool AddAnimatedValue(Ptr<PlaybackController>& controller, AnimationValueInterfaceBase* value,
+                          Route route) override;
     // Lets go every value held under the controller (the controller's kill).
-    void RemoveAnimatedValues(PlaybackController* controller);
+    void RemoveAnimatedValues(PlaybackController* controller) override;
 
     int GetAnimatedValueCount() const { return static_cast<int>(mAnimatedValues.size()); }
-    const AnimatedValue& GetAnimatedValue(int index) const { return mAnimatedValues[index]; }
+    const AnimatedValue& GetAnimatedValue(int index) const { return mAnimatedValues[static_cast<std::size_t>(index)]; }
     // The first value of that name from the head, or null.
     AnimationValueInterfaceBase* FindAnimatedValue(const Symbol& name) const;
 

@@ -1,5 +1,6 @@
 #include "renderframe/ShadowMaps.h"
 
+#include "render/LinearHeap.h"
 #include "render/RenderDevice.h"
 #include "render/RenderPassLists.h"
 #include "render/ShadowLightMap.h"
@@ -23,20 +24,23 @@ bool CastsShadows(const LightInstance& light) {
 }
 
 // Collects the casters seen by one shadow camera into the scene's caster pass, listing their
-// agents under the light; answers the number of items collected.
+// agents under the light, and sorts the pass once; answers the number of items collected.
 int CollectCasters(Scene* scene, Agent* cameraAgent, Z4ShadowLight& entry) {
     constexpr std::uint32_t kMask = 1u << kShadowCasterPass;
     LinkedList<RenderObjectInterface, 0>& objects = scene->GetRenderObjects();
+    bool collected = false;
     for (RenderObjectInterface* object = objects.GetHead(); object != nullptr; object = objects.Next(object)) {
         Agent* agent = object->GetAgent();
         if (agent != nullptr && agent->IsHidden())
             continue;
         const int before = scene->mPassLists.GetItemCount(kShadowCasterPass);
-        scene->RenderSingleObject(object, cameraAgent, kShadowCullingMode, kMask);
+        collected |= scene->CollectSingleObject(object, cameraAgent, kShadowCullingMode, kMask);
         if (agent != nullptr && scene->mPassLists.GetItemCount(kShadowCasterPass) > before &&
             std::find(entry.mAgents.begin(), entry.mAgents.end(), agent) == entry.mAgents.end())
             entry.mAgents.push_back(agent);
     }
+    if (collected)
+        scene->mPassLists.Finalise(kMask, LinearHeap::GetRenderHeap());
     return scene->mPassLists.GetItemCount(kShadowCasterPass);
 }
 

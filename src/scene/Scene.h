@@ -362,6 +362,11 @@ public:
     // Like Render for the one object, whether its agent is hidden or not, without viewports.
     void RenderSingleObject(RenderObjectInterface* object, Agent* camera, std::int32_t cullingMode,
                             std::uint32_t passMask);
+    // RenderSingleObject without sorting the pass lists: a caller collecting many objects
+    // finalises the lists once (mPassLists.Finalise) instead of once per object. False when
+    // nothing was collected (hidden scene, no camera or object).
+    bool CollectSingleObject(RenderObjectInterface* object, Agent* camera, std::int32_t cullingMode,
+                             std::uint32_t passMask);
     // Resets the pass lists, then each viewport's.
     void EndRender();
     void AddViewport(RenderObject_Viewport* viewport);

@@ -189,10 +189,16 @@ void Scene::Render(Agent* camera, std::int32_t cullingMode, std::uint32_t passMa
 
 void Scene::RenderSingleObject(RenderObjectInterface* object, Agent* camera, std::int32_t cullingMode,
                                std::uint32_t passMask) {
+    if (CollectSingleObject(object, camera, cullingMode, passMask))
+        mPassLists.Finalise(passMask, LinearHeap::GetRenderHeap());
+}
+
+bool Scene::CollectSingleObject(RenderObjectInterface* object, Agent* camera, std::int32_t cullingMode,
+                                std::uint32_t passMask) {
     if (!BeginRender(camera) || camera == nullptr || object == nullptr)
-        return;
+        return false;
     CollectObject(object, camera, cullingMode, passMask);
-    mPassLists.Finalise(passMask, LinearHeap::GetRenderHeap());
+    return true;
 }
 
 void Scene::EndRender() {

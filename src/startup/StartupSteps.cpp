@@ -5,6 +5,7 @@
 #include "app/EngineSteps.h"
 #include "app/GameEngine.h"
 #include "chore/ChoreInst.h"
+#include "chore/StyleGuide.h"
 #include "core/Console.h"
 #include "core/String.h"
 #include "renderframe/RenderFrameHooks.h"
@@ -20,6 +21,11 @@
 #include "script/ScriptManager.h"
 
 namespace {
+
+bool DeleteActingStatuses(const EngineStepArgs&) {
+    ActingPaletteClass::DeleteAllStatuses();
+    return true;
+}
 
 bool InitModuleHandles(const EngineStepArgs&) {
     InitModulePropertyHandles();
@@ -169,6 +175,7 @@ void InstallEngineSteps() {
     // animation
     SetEngineStep(eEngineStepUpdateAnimationManagers, &UpdateAnimationManagers);
     // chore
+    SetEngineStep(eEngineStepDeleteActingStatuses, &DeleteActingStatuses);
     SetEngineStep(eEngineStepUpdateChoreInstances, &UpdateChoreInstances);
     // renderframe
     SetEngineStep(eEngineStepNotifyEffectManagerFrame, &NotifyEffectManager);

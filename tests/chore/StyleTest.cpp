@@ -1,8 +1,11 @@
 // The style and lip-sync records agents get from their modules, and the style's values.
 #include "chore/Style.h"
+#include "animation/AnimationHooks.h"
 #include "animation/AnimationValueInterfaceBase.h"
+#include "chore/ChoreHooks.h"
 #include "playback/PlaybackController.h"
 #include "scene/Agent.h"
+#include "scene/SceneHooks.h"
 #include "testsupport/PropertySetTest.h"
 
 #include <gtest/gtest.h>
@@ -93,4 +96,27 @@ TEST_F(StyleTest, ValuesAreHeldPerControllerUntilThatControllerLetsGo) {
     EXPECT_EQ(style->FindAnimatedValue(Symbol("brow")), &brow);
     EXPECT_EQ(style->FindAnimatedValue(Symbol("mouth")), nullptr);
     EXPECT_EQ(talk->GetRefCount(), 1);
+}
+
+TEST_F(StyleTest, TheChoreHooksAttachTheRecordsAndGiveTheAnimationManagerTheStyle) {
+    const SceneHooks savedScene = GetSceneHooks();
+    const AnimationHooks savedAnimation = GetAnimationHooks();
+    InstallChoreHooks();
+    const Handle<PropertySet> module = MakeSet("module_style.prop");
+    Ptr<Agent> actor = MakeAgent("actor", {module});
+    GetSceneHooks().mpAttachStyle(actor, module);
+    Style* style = Style::FindOnAgent(actor.Get());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(GetAnimationHooks().mpFindStyle(actor.Get()), style);
+
+    // The manager's route reaches the same values.
+    Ptr<PlaybackController> controller(new PlaybackController());
+    NamedValue brow("brow");
+    AnimatedValueTarget* target = GetAnimationHooks().mpFindStyle(actor.Get());
+    EXPECT_TRUE(target->AddAnimatedValue(controller, &brow, AnimatedValueTarget::eRouteStyle));
+    EXPECT_EQ(style->FindAnimatedValue(Symbol("brow")), &brow);
+    target->RemoveAnimatedValues(controller.Get());
+    EXPECT_EQ(style->GetAnimatedValueCount(), 0);
+    SetSceneHooks(savedScene);
+    SetAnimationHooks(savedAnimation);
 }

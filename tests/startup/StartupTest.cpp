@@ -20,7 +20,6 @@ namespace {
 // subsystems not built (app/EngineSteps.h). Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
     "animation.mpFindMesh",
-    "animation.mpFindStyle",
     "animation.mpGetMover",
     "chore.mpResetAllNavCams",
     "app.mpGetGameLanguage",
@@ -45,7 +44,6 @@ const std::set<std::string> kNotInstalledYet = {
     "scene.mpAttachRenderable",
     "scene.mpAttachText",
     "scene.mpAttachWalkAnimator",
-    "scene.mpDeleteAllActingStatuses",
     "scene.mpResetDialogs",
     "scene.mpResetSubtitleSequences",
     "scene.mpSetWalkAnimatorHidden",
@@ -77,7 +75,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.ClearLanguageDatabasePersistence",
     "engine.InputMapper::RemoveAllHandlers",
     "engine.DialogManager::Reset",
-    "engine.ActingPaletteClass::DeleteAllStatuses",
     "engine.DialogUI::Reset",
     "engine.ReleaseDialogGlobalPropertySet",
     "engine.DlgManager::Destroy",
