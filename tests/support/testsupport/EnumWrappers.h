@@ -30,14 +30,15 @@ inline void ExpectEnumWrapper(MetaClassDescription* d, const std::string& typeNa
     MetaMemberDescription* value = d->mpFirstMember;
     ASSERT_NE(value, nullptr);
     EXPECT_STREQ(value->mpName, "mVal");
-    EXPECT_EQ(value->mFlags, kMetaMemberEnumValues);
+    // The member type is resolved lazily, so the resolved flag depends on what ran before.
+    EXPECT_EQ(value->mFlags & ~kMetaMemberTypeResolved, kMetaMemberEnumValues);
     EXPECT_EQ(value->mOffset, 0);
     EXPECT_EQ(value->GetMemberType(), GetMetaClassDescription<int>());
     EXPECT_EQ(EnumValuesOf(value), headFirst);
     MetaMemberDescription* base = value->mpNextMember;
     ASSERT_NE(base, nullptr);
     EXPECT_STREQ(base->mpName, "Baseclass_EnumBase");
-    EXPECT_EQ(base->mFlags, kMetaMemberBaseClass);
+    EXPECT_EQ(base->mFlags & ~kMetaMemberTypeResolved, kMetaMemberBaseClass);
     EXPECT_EQ(base->GetMemberType(), GetMetaClassDescription<EnumBase>());
     EXPECT_EQ(base->mpNextMember, nullptr);
     SerializedVersionInfo* layout = d->GetVersionInfo();
