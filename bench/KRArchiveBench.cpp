@@ -2,8 +2,9 @@
 // peers a user would otherwise pick: whole-chunk inflate against zlib, an entry read on the job
 // workers against a plain libdeflate thread pool over the same stored chunks, four readers of
 // four archives against one reader (and the same for independent libdeflate readers, which
-// shows what the machine allows), an enciphered entry against the same entry plain, and 4-byte
-// reads against reads from a memory buffer. The archives lie in a memory folder, so every side
+// shows what the machine allows), an enciphered entry against the same entry plain, an
+// enciphered entry stored raw read with and without job workers, and 4-byte reads against reads
+// from a memory buffer. The archives lie in a memory folder, so every side
 // pays for inflation and copying only. Ends with a table of the ratios (project / peer).
 #include "BenchRatio.h"
 #include "core/JobManager_Async.h"
@@ -77,6 +78,14 @@ struct Fixture {
                 }
             }
             mFolder.AddFile(enciphered ? "enciphered.krarch" : "plain.krarch", bytes);
+        }
+        {
+            KRArchiveWriter writer;
+            writer.mbChunked = true;
+            writer.mbCompressChunks = false;
+            writer.mbEnciphered = true;
+            writer.AddFile("big.bin", text);
+            mFolder.AddFile("raw.krarch", writer.Build());
         }
         for (int i = 0; i < kReaderArchives; ++i) {
             KRArchiveWriter writer;
@@ -351,6 +360,22 @@ void BM_Cipher_Plain(benchmark::State& state) {
     KRArchive::SetJobManager(nullptr);
 }
 
+// --- An enciphered entry stored raw: deciphered by jobs on four workers against deciphered by
+// the reading thread alone (no job manager) ---
+
+void BM_CipherRaw_Workers(benchmark::State& state) {
+    GetFixture();
+    JobManager_Async workers(4);
+    KRArchive::SetJobManager(&workers);
+    ReadWhole(state, "/bench/raw.krarch");
+    KRArchive::SetJobManager(nullptr);
+}
+
+void BM_CipherRaw_ReadingThread(benchmark::State& state) {
+    GetFixture();
+    ReadWhole(state, "/bench/raw.krarch");
+}
+
 // --- 4-byte reads through one chunk ---
 
 constexpr uint32_t kSmallRead = 4;
@@ -404,6 +429,8 @@ BENCHMARK(BM_Readers_Engine)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_Readers_Libdeflate)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cipher_Enciphered)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cipher_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CipherRaw_Workers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CipherRaw_ReadingThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SmallReads_ArchiveEntry)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SmallReads_MemoryBuffer)->Unit(benchmark::kMicrosecond);
 
@@ -416,5 +443,6 @@ int main(int argc, char** argv) {
                                  {"BM_Readers_Libdeflate/4", "BM_Readers_Libdeflate/1"},
                                  {"BM_Readers_Engine/4", "BM_Readers_Libdeflate/4"},
                                  {"BM_Cipher_Enciphered", "BM_Cipher_Plain"},
+                                 {"BM_CipherRaw_Workers", "BM_CipherRaw_ReadingThread"},
                                  {"BM_SmallReads_ArchiveEntry", "BM_SmallReads_MemoryBuffer"}});
 }

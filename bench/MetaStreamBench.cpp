@@ -2,10 +2,12 @@
 // enciphered, the others inverted) through a memory file system, beside memcpy of the same
 // size. The argument is the size of each WriteData / ReadData call: 4 is how serialisers
 // move numbers, 65536 shows the transform alone. Then a DCArray<int> of 4M elements written
-// to a stream file and read back by its operation 20, beside memcpy of its 16 MB.
+// to a stream file and read back by its operation 20, beside memcpy of its 16 MB; argument 1
+// gives the stream a job manager with a worker per processor, as the engine does, 0 none.
 #include "BenchRatio.h"
 #include "containers/ContainersHooks.h"
 #include "containers/DCArray.h"
+#include "core/JobManager_Async.h"
 #include "meta/MetaHooks.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -15,6 +17,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -84,6 +87,20 @@ void BM_Memcpy10MB(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBytes);
 }
 
+// The engine's job manager for the stream while a benchmark runs, when its argument asks.
+class StreamJobs {
+public:
+    explicit StreamJobs(const benchmark::State& state) {
+        if (state.range(0) != 0)
+            mpManager = std::make_unique<JobManager_Async>();
+        MetaStream::SetJobManager(mpManager.get());
+    }
+    ~StreamJobs() { MetaStream::SetJobManager(nullptr); }
+
+private:
+    std::unique_ptr<JobManager_Async> mpManager;
+};
+
 constexpr int kArrayElements = 4 << 20;
 constexpr std::int64_t kArrayBytes = std::int64_t{kArrayElements} * 4;
 
@@ -110,6 +127,7 @@ bool WriteArray(DCArray<int>& array) {
 void BM_DCArrayIntWrite4M(benchmark::State& state) {
     MemoryFileSystem fileSystem;
     DCArray<int> array = IntArray();
+    StreamJobs jobs(state);
     for (auto _ : state) {
         if (!WriteArray(array))
             state.SkipWithError("the array was not written");
@@ -135,6 +153,7 @@ void BM_DCArrayIntSerialize4M(benchmark::State& state) {
 void BM_DCArrayIntRead4M(benchmark::State& state) {
     MemoryFileSystem fileSystem;
     DCArray<int> array = IntArray();
+    StreamJobs jobs(state);
     if (!WriteArray(array)) {
         state.SkipWithError("the array was not written");
         return;
@@ -199,16 +218,18 @@ void BM_Memcpy16MB(benchmark::State& state) {
 BENCHMARK(BM_MetaStreamWrite10MB)->Arg(4)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetaStreamRead10MB)->Arg(4)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy10MB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DCArrayIntWrite4M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DCArrayIntWrite4M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DCArrayIntSerialize4M)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DCArrayIntRead4M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DCArrayIntRead4M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DCArrayIntReadPlain4M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy16MB)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
-                                {{"BM_DCArrayIntWrite4M", "BM_Memcpy16MB"},
-                                 {"BM_DCArrayIntRead4M", "BM_Memcpy16MB"},
+                                {{"BM_DCArrayIntWrite4M/1", "BM_Memcpy16MB"},
+                                 {"BM_DCArrayIntRead4M/1", "BM_Memcpy16MB"},
+                                 {"BM_DCArrayIntWrite4M/0", "BM_Memcpy16MB"},
+                                 {"BM_DCArrayIntRead4M/0", "BM_Memcpy16MB"},
                                  {"BM_DCArrayIntSerialize4M", "BM_Memcpy16MB"},
                                  {"BM_DCArrayIntReadPlain4M", "BM_Memcpy16MB"},
                                  {"BM_MetaStreamWrite10MB/4", "BM_Memcpy10MB"},

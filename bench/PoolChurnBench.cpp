@@ -1,5 +1,5 @@
 // Pool churn against glibc malloc: with N objects live, each step frees one at a random place
-// and makes a new one there. The per-step cost should not depend on N.
+// and makes a new one there, at 1k, 10k, 100k and 1M live. The per-step cost should not depend on N.
 #include "PeerRatio.h"
 #include "core/memory/MemoryPool.h"
 #include "core/memory/PoolFigures.h"
@@ -128,14 +128,16 @@ void BM_MallocChurnMixed(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_PoolChurn40)->Arg(1000)->Arg(1000000);
-BENCHMARK(BM_MallocChurn40)->Arg(1000)->Arg(1000000);
+BENCHMARK(BM_PoolChurn40)->RangeMultiplier(10)->Range(1000, 1000000);
+BENCHMARK(BM_MallocChurn40)->RangeMultiplier(10)->Range(1000, 1000000);
 BENCHMARK(BM_SizeClassChurnMixed)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_MallocChurnMixed)->Arg(1000)->Arg(1000000);
 
 int main(int argc, char** argv) {
     return peer_ratio::Main(argc, argv,
                             {{"BM_PoolChurn40/1000", "BM_MallocChurn40/1000"},
+                             {"BM_PoolChurn40/10000", "BM_MallocChurn40/10000"},
+                             {"BM_PoolChurn40/100000", "BM_MallocChurn40/100000"},
                              {"BM_PoolChurn40/1000000", "BM_MallocChurn40/1000000"},
                              {"BM_SizeClassChurnMixed/1000", "BM_MallocChurnMixed/1000"},
                              {"BM_SizeClassChurnMixed/1000000", "BM_MallocChurnMixed/1000000"}});

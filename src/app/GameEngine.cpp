@@ -13,6 +13,7 @@
 #include "files/FileInterface.h"
 #include "files/FileWin32.h"
 #include "meta/MetaClassDescription.h"
+#include "meta/MetaStream.h"
 #include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
 #include "platform/PlatformCurrentDirectory.h"
@@ -192,6 +193,7 @@ bool GameEngine::Initialize(const StartupOptions& options) {
     // is when it opens.
     Platform::Create(options.mDataFolder);
     KRArchive::SetJobManager(GetPlatform()->GetJobManager());
+    MetaStream::SetJobManager(GetPlatform()->GetJobManager());
 
     MountToolDirectory();
     RunEngineStep(eEngineStepInitDirectInput);
@@ -362,6 +364,10 @@ void GameEngine::Shutdown() {
     if (Platform* platform = GetPlatform();
         platform != nullptr && KRArchive::GetJobManager() == platform->GetJobManager())
         KRArchive::SetJobManager(nullptr);
+    // Likewise no stream is open any more.
+    if (Platform* platform = GetPlatform();
+        platform != nullptr && MetaStream::GetJobManager() == platform->GetJobManager())
+        MetaStream::SetJobManager(nullptr);
     Platform::Destroy();
     MetaClassDescription::FreeAll();
 }

@@ -31,6 +31,18 @@ public:
         prepare(context, source, sourceLength);
         Submit(source, sourceLength, destination, destinationCapacity);
     }
+    // Work that stands alone and cannot fail: call(context, index).
+    using CallFunction = void (*)(const void* context, int index);
+    // Submits count jobs at once, call(context, 0) to call(context, count - 1), as the batch's
+    // next count places; the context must stay alive until Wait returns. The jobs touch only
+    // what their index gives them, so any thread may run any of them. This base runs them on
+    // the calling thread.
+    virtual void SubmitCalls(CallFunction call, const void* context, int count) {
+        for (int index = 0; index < count; ++index) {
+            call(context, index);
+            CompleteOne();
+        }
+    }
     // Whether a job of the current batch failed (corrupt or short data, or never run); read it
     // after Wait.
     virtual bool HasFailed() const { return FirstFailedJob() >= 0; }

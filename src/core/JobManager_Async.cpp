@@ -60,17 +60,38 @@ void JobManager_Async::QueueJob(JobSet_Async* set, int position, const void* sou
     StartWorkers();
     {
         CriticalSectionLock lock(mQueueLock);
-        mQueue.push_back(
-            {eJobRawInflate, set, position, source, sourceLength, destination, destinationCapacity, prepare, context});
+        mQueue.push_back({eJobRawInflate, set, position, source, sourceLength, destination, destinationCapacity,
+                          prepare, context, nullptr, 0});
     }
     mSemaphore.Release(1);
+}
+
+void JobManager_Async::QueueCalls(JobSet_Async* set, int firstPosition, JobSet::CallFunction call, const void* context,
+                                  int count) {
+    if (count <= 0)
+        return;
+    StartWorkers();
+    {
+        CriticalSectionLock lock(mQueueLock);
+        for (int index = 0; index < count; ++index)
+            mQueue.push_back(
+                {eJobCall, set, firstPosition + index, nullptr, 0, nullptr, 0, nullptr, context, call, index});
+    }
+    // One release for them all: a wake per job would cost a system call each.
+    mSemaphore.Release(count);
+}
+
+void JobManager_Async::RunCallHere(JobSet_Async* set, int position, JobSet::CallFunction call, const void* context,
+                                   int index) {
+    const Job job{eJobCall, set, position, nullptr, 0, nullptr, 0, nullptr, context, call, index};
+    FinishJob(job, RunJob(job));
 }
 
 void JobManager_Async::RunJobHere(JobSet_Async* set, int position, const void* source, uint32_t sourceLength,
                                   void* destination, uint32_t destinationCapacity, JobSet::PrepareFunction prepare,
                                   const void* context) {
-    const Job job{eJobRawInflate,      set,     position, source, sourceLength, destination,
-                  destinationCapacity, prepare, context};
+    const Job job{eJobRawInflate, set,     position, source, sourceLength, destination, destinationCapacity,
+                  prepare,        context, nullptr,  0};
     FinishJob(job, RunJob(job));
 }
 
@@ -97,6 +118,9 @@ bool JobManager_Async::RunJob(const Job& job) {
         int result = RawInflate(job.mpDestination, &produced, job.mpSource, job.mSourceLength);
         return result == 0 && produced == job.mDestinationCapacity;
     }
+    case eJobCall:
+        job.mCall(job.mpContext, job.mIndex);
+        return true;
     }
     return false;
 }

@@ -12,11 +12,11 @@
 
 class JobSet_Async;
 
-// Runs jobs first in, first out on one worker thread per processor. The only job kind is
-// the raw inflation of a compressed archive chunk, after an optional prepare step on its bytes
-// (deciphering). The workers start with the first job queued, so a run that never reads a
-// compressed chunk starts no thread. Destroying the manager stops and joins the workers; jobs
-// still queued then are not run, and their sets report them as failed.
+// Runs jobs first in, first out on one worker thread per processor. A job is either the raw
+// inflation of a compressed archive chunk, after an optional prepare step on its bytes
+// (deciphering), or a call of a function with a context and an index (JobSet::SubmitCalls). The workers start with the
+// first job queued, so a run that never reads a compressed chunk starts no thread. Destroying the manager stops and
+// joins the workers; jobs still queued then are not run, and their sets report them as failed.
 class JobManager_Async final : public JobManager {
 public:
     // One worker per processor the platform reports.
@@ -43,12 +43,18 @@ public:
     // Runs the job on the calling thread and reports it to its set. Thread-safe.
     void RunJobHere(JobSet_Async* set, int position, const void* source, uint32_t sourceLength, void* destination,
                     uint32_t destinationCapacity, JobSet::PrepareFunction prepare, const void* context);
+    // Queues count call jobs of the set, call(context, 0) to call(context, count - 1) at places
+    // firstPosition onwards, under one lock, and wakes as many workers as can take them.
+    // Thread-safe.
+    void QueueCalls(JobSet_Async* set, int firstPosition, JobSet::CallFunction call, const void* context, int count);
+    // Runs call(context, index) on the calling thread and reports it to its set at position.
+    void RunCallHere(JobSet_Async* set, int position, JobSet::CallFunction call, const void* context, int index);
     // Takes the oldest queued job, of any set, and runs it on the calling thread; false when
     // the queue is empty. A worker woken for it later finds nothing and sleeps again.
     bool RunQueuedJob();
 
 private:
-    enum JobKind { eJobRawInflate = 0 };
+    enum JobKind { eJobRawInflate = 0, eJobCall = 1 };
 
     struct Job {
         JobKind mKind;
@@ -60,6 +66,8 @@ private:
         uint32_t mDestinationCapacity;
         JobSet::PrepareFunction mPrepare;
         const void* mpContext;
+        JobSet::CallFunction mCall;
+        int mIndex;
     };
 
     void StartWorkers();

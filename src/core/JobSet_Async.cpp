@@ -36,6 +36,19 @@ void JobSet_Async::SubmitPrepared(void* source, uint32_t sourceLength, void* des
         mManager.QueueJob(this, position, source, sourceLength, destination, destinationCapacity, prepare, context);
 }
 
+void JobSet_Async::SubmitCalls(CallFunction call, const void* context, int count) {
+    if (count <= 0)
+        return;
+    const int first = mSubmitted;
+    mSubmitted += count;
+    const bool endsBatch = mSubmitted == mTotal;
+    const int queued = endsBatch ? count - 1 : count;
+    if (queued > 0)
+        mManager.QueueCalls(this, first, call, context, queued);
+    if (endsBatch)
+        mManager.RunCallHere(this, first + queued, call, context, queued);
+}
+
 void JobSet_Async::CompleteOne() {
     ++mSubmitted;
     FinishOne();

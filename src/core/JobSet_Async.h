@@ -24,6 +24,9 @@ public:
     void Submit(const void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity) override;
     void SubmitPrepared(void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity,
                         PrepareFunction prepare, const void* context) override;
+    // The last call runs on the submitting thread when it ends the batch; the others are queued
+    // together.
+    void SubmitCalls(CallFunction call, const void* context, int count) override;
     int FirstFailedJob() const override;
 
     // Called by a worker (or by the manager for a job it drops) once per submitted job, with

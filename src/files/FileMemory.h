@@ -49,6 +49,8 @@ public:
     // length is kPageSize, less in the last page. Null for a page out of range or never
     // written (seeks leave no holes, so only as defence).
     const uint8_t* GetPage(int32_t page, uint32_t& length) const;
+    // The same, for an owner that changes the bytes where they lie.
+    uint8_t* GetWritablePage(int32_t page, uint32_t& length) { return const_cast<uint8_t*>(GetPage(page, length)); }
 
 private:
     // Appends one unallocated entry, growing the table (8, 16, 32, ...) when it is full.

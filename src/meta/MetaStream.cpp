@@ -2,6 +2,7 @@
 
 #include "core/ByteOrder.h"
 #include "core/Console.h"
+#include "core/JobManager.h"
 #include "core/Symbol.h"
 #include "files/FileInterface.h"
 #include "files/FileMemory.h"
@@ -9,10 +10,12 @@
 #include "meta/MetaClassDescription.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 bool MetaStream::sbBlockWrite = false;
 
@@ -44,6 +47,28 @@ constexpr std::uint32_t kStagingBytes = 0x8000;
 // Reading: whole blocks read straight into the caller's buffer at a time, and transformed
 // there while they are still in the cache.
 constexpr std::uint32_t kDirectReadBytes = 0x8000;
+
+// Bodies and reads at least this long have their blocks transformed as jobs when a job manager
+// is set; below it handing them out costs more than the cipher work saves.
+constexpr std::uint32_t kJobRunBytes = 0x40000;
+// Reading: the bytes of one job, and of one piece read before its jobs are handed out.
+constexpr std::uint32_t kJobSliceBytes = 0x10000;
+constexpr std::uint32_t kJobPieceBytes = 0x100000;
+// Writing: the body's pages of one group of jobs (one job a page).
+constexpr std::int32_t kJobGroupPages = 16;
+
+std::atomic<JobManager*> gpJobManager{nullptr};
+
+// Every bit of size bytes flipped (size a multiple of 8), in words: a byte loop over the
+// stream's members would reload them for every byte, as a byte store may change them.
+void InvertBytes(std::uint8_t* destination, const std::uint8_t* source, std::size_t size) {
+    for (std::size_t i = 0; i < size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, source + i, 8);
+        word = ~word;
+        std::memcpy(destination + i, &word, 8);
+    }
+}
 
 bool IsSeparator(char c) {
     return c == '/' || c == '\\';
@@ -120,16 +145,187 @@ void MetaStream::ResetBlockState() {
     mBlockLength = 0;
 }
 
+void MetaStream::SetJobManager(JobManager* manager) {
+    gpJobManager.store(manager, std::memory_order_release);
+}
+
+JobManager* MetaStream::GetJobManager() {
+    return gpJobManager.load(std::memory_order_acquire);
+}
+
 void MetaStream::TransformBlock(std::uint8_t* block, bool decipher) {
-    if (mBlockIndex % mCipherPeriod == 0) {
+    TransformBlockAt(mBlockIndex, block, decipher);
+}
+
+void MetaStream::TransformBlockAt(std::int32_t index, std::uint8_t* block, bool decipher) const {
+    if (index % mCipherPeriod == 0) {
         if (decipher)
             mCipher.Decrypt(block, static_cast<std::size_t>(mBlockSize));
         else
             mCipher.Encrypt(block, static_cast<std::size_t>(mBlockSize));
-    } else if (mBlockIndex % mInversionPeriod != 0) {
-        for (std::int32_t i = 0; i < mBlockSize; ++i)
-            block[i] = static_cast<std::uint8_t>(~block[i]);
+    } else if (index % mInversionPeriod != 0) {
+        InvertBytes(block, block, static_cast<std::size_t>(mBlockSize));
     }
+}
+
+// What the jobs of a large body share: each job transforms its own run of blocks and nothing
+// else, and the stream's cipher and periods stay unchanged until the jobs are waited for.
+struct MetaStream::BlockJobs {
+    const MetaStream* mpStream;
+    const BlockRun* mpRuns;
+    bool mbDecipher;
+};
+
+void MetaStream::TransformRun(const void* jobs, int run) {
+    const BlockJobs& shared = *static_cast<const BlockJobs*>(jobs);
+    const BlockRun& blocks = shared.mpRuns[run];
+    const auto blockSize = static_cast<std::size_t>(shared.mpStream->mBlockSize);
+    for (std::uint32_t i = 0; i < blocks.mCount; ++i)
+        shared.mpStream->TransformBlockAt(blocks.mFirstIndex + static_cast<std::int32_t>(i),
+                                          blocks.mpBlocks + i * blockSize, shared.mbDecipher);
+    if (blocks.mpDone != nullptr)
+        blocks.mpDone->store(true, std::memory_order_release);
+}
+
+std::uint32_t MetaStream::ReadBlocksAsJobs(JobManager& manager, std::uint8_t* bytes, std::uint32_t want) {
+    const auto blockSize = static_cast<std::uint32_t>(mBlockSize);
+    const std::uint32_t sliceBlocks = std::max<std::uint32_t>(1, kJobSliceBytes / blockSize);
+    const std::uint32_t pieceBlocks = kJobPieceBytes / blockSize / sliceBlocks * sliceBlocks;
+    const std::uint32_t blocks = want / blockSize;
+    const std::uint32_t slices = (blocks + sliceBlocks - 1) / sliceBlocks;
+    const std::uint32_t pieces = (blocks + pieceBlocks - 1) / pieceBlocks;
+    std::vector<BlockRun> runs(slices);
+    std::vector<BlockJobs> shared(pieces);
+    std::unique_ptr<JobSet> jobs = manager.CreateJobSet();
+    jobs->Begin(static_cast<int>(slices));
+    std::uint32_t done = 0;
+    std::uint32_t submitted = 0;
+    for (std::uint32_t piece = 0; piece < pieces; ++piece) {
+        const std::uint32_t asked = std::min(pieceBlocks, blocks - done);
+        const std::uint32_t got = mpFile->Read(bytes + std::size_t{done} * blockSize, asked * blockSize);
+        const std::uint32_t whole = std::min(got / blockSize, asked);
+        const std::uint32_t first = submitted;
+        for (std::uint32_t at = 0; at < whole; at += sliceBlocks)
+            runs[submitted++] = {bytes + std::size_t{done + at} * blockSize, std::min(sliceBlocks, whole - at),
+                                 mBlockIndex + static_cast<std::int32_t>(done + at), nullptr};
+        shared[piece] = {this, runs.data() + first, true};
+        if (submitted > first)
+            jobs->SubmitCalls(&TransformRun, &shared[piece], static_cast<int>(submitted - first));
+        done += whole;
+        if (whole != asked)
+            break; // the file ended early
+    }
+    for (; submitted < slices; ++submitted)
+        jobs->CompleteOne();
+    jobs->Wait();
+    mBlockIndex += static_cast<std::int32_t>(done);
+    return done * blockSize;
+}
+
+void MetaStream::WriteBodyAsJobs(JobManager& manager, FileMemory& body, std::uint32_t bodyLength) {
+    const auto blockSize = static_cast<std::uint32_t>(mBlockSize);
+    const std::uint32_t pageSize = FileMemory::kPageSize;
+    // The first bytes complete the block the class table left open, through the usual path.
+    std::uint32_t length = 0;
+    std::uint8_t* bodyStart = body.GetWritablePage(0, length);
+    const std::uint32_t opening =
+        mBlockFill > 0 ? std::min(blockSize - static_cast<std::uint32_t>(mBlockFill), bodyLength) : 0;
+    if (bodyStart == nullptr || length < opening) {
+        mbWriteFailed = true;
+        return;
+    }
+    WriteData(bodyStart, opening);
+    FlushStaging();
+
+    // Then whole blocks from there; the bytes after the last one are stored as they are.
+    const std::uint32_t wholeBlocks = (bodyLength - opening) / blockSize;
+    const std::uint32_t wholeEnd = opening + wholeBlocks * blockSize;
+    const std::int32_t firstIndex = mBlockIndex;
+    const auto pages = static_cast<std::int32_t>((std::uint64_t{bodyLength} + pageSize - 1) / pageSize);
+    std::vector<std::uint8_t*> pageBytes(static_cast<std::size_t>(pages));
+    for (std::int32_t page = 0; page < pages; ++page) {
+        pageBytes[std::size_t(page)] = body.GetWritablePage(page, length);
+        if (pageBytes[std::size_t(page)] == nullptr || length < std::min(pageSize, bodyLength - page * pageSize)) {
+            mbWriteFailed = true;
+            return;
+        }
+    }
+    // The body byte at offset, where it lies.
+    auto at = [&](std::uint32_t offset) { return pageBytes[offset / pageSize] + offset % pageSize; };
+
+    // Each page's run holds the whole blocks lying in it; a block across two pages is gathered,
+    // transformed and put back by the calling thread.
+    std::vector<BlockRun> runs(static_cast<std::size_t>(pages));
+    const std::unique_ptr<std::atomic<bool>[]> transformed(new std::atomic<bool>[std::size_t(pages)]);
+    const std::int32_t groups = (pages + kJobGroupPages - 1) / kJobGroupPages;
+    std::vector<BlockJobs> shared(static_cast<std::size_t>(groups));
+    std::unique_ptr<JobSet> jobSets[2] = {manager.CreateJobSet(), manager.CreateJobSet()};
+    auto submitGroup = [&](std::int32_t group) {
+        const std::int32_t firstPage = group * kJobGroupPages;
+        const std::int32_t endPage = std::min(pages, firstPage + kJobGroupPages);
+        for (std::int32_t page = firstPage; page < endPage; ++page) {
+            const std::uint32_t pageStart = std::max(opening, static_cast<std::uint32_t>(page) * pageSize);
+            const auto pageEnd = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(wholeEnd, (static_cast<std::uint64_t>(page) + 1) * pageSize));
+            // Blocks start at opening + k * blockSize.
+            const std::uint32_t firstBlock =
+                pageStart >= wholeEnd ? wholeBlocks : (pageStart - opening + blockSize - 1) / blockSize;
+            const std::uint32_t endBlock = pageEnd <= opening ? 0 : (pageEnd - opening) / blockSize;
+            BlockRun& run = runs[std::size_t(page)];
+            run = {at(std::min(opening + firstBlock * blockSize, bodyLength - 1)),
+                   endBlock > firstBlock ? endBlock - firstBlock : 0,
+                   firstIndex + static_cast<std::int32_t>(firstBlock), &transformed[std::size_t(page)]};
+            transformed[std::size_t(page)].store(false, std::memory_order_relaxed);
+        }
+        shared[std::size_t(group)] = {this, runs.data() + firstPage, false};
+        JobSet& jobs = *jobSets[group % 2];
+        jobs.Begin(endPage - firstPage);
+        jobs.SubmitCalls(&TransformRun, &shared[std::size_t(group)], endPage - firstPage);
+        // The blocks across the pages' ends, the group's last end included.
+        for (std::int32_t page = firstPage; page < endPage; ++page) {
+            const std::uint32_t pageEnd = static_cast<std::uint32_t>(page + 1) * pageSize;
+            if (pageEnd <= opening || pageEnd >= wholeEnd || (pageEnd - opening) % blockSize == 0)
+                continue;
+            const std::uint32_t block = (pageEnd - opening) / blockSize;
+            const std::uint32_t start = opening + block * blockSize;
+            const std::uint32_t before = pageEnd - start;
+            std::uint8_t gathered[kBlockBufferSize];
+            std::memcpy(gathered, at(start), before);
+            std::memcpy(gathered + before, at(pageEnd), blockSize - before);
+            TransformBlockAt(firstIndex + static_cast<std::int32_t>(block), gathered, false);
+            std::memcpy(at(start), gathered, before);
+            std::memcpy(at(pageEnd), gathered + before, blockSize - before);
+        }
+    };
+    // Pages whose jobs are done are written at once; the first that is not waits for the group,
+    // running its queued jobs meanwhile.
+    auto writeGroup = [&](std::int32_t group) {
+        const std::int32_t firstPage = group * kJobGroupPages;
+        const std::int32_t endPage = std::min(pages, firstPage + kJobGroupPages);
+        bool waited = false;
+        for (std::int32_t page = firstPage; page < endPage && !mbWriteFailed; ++page) {
+            if (!waited && !transformed[std::size_t(page)].load(std::memory_order_acquire)) {
+                jobSets[group % 2]->Wait();
+                waited = true;
+            }
+            const std::uint32_t start = std::max(opening, static_cast<std::uint32_t>(page) * pageSize);
+            const auto end =
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(bodyLength, (std::uint64_t(page) + 1) * pageSize));
+            if (end > start && mpFile->Write(at(start), end - start) != end - start)
+                mbWriteFailed = true;
+        }
+        // No job of the group may still touch the body when it goes.
+        if (!waited)
+            jobSets[group % 2]->Wait();
+    };
+    if (groups > 0)
+        submitGroup(0);
+    for (std::int32_t group = 0; group < groups; ++group) {
+        if (group + 1 < groups)
+            submitGroup(group + 1);
+        writeGroup(group);
+    }
+    mBlockIndex = firstIndex + static_cast<std::int32_t>(wholeBlocks);
 }
 
 void MetaStream::EncodeBlock(std::uint8_t* destination, const std::uint8_t* source) {
@@ -138,8 +334,7 @@ void MetaStream::EncodeBlock(std::uint8_t* destination, const std::uint8_t* sour
         std::memcpy(destination, source, size);
         mCipher.Encrypt(destination, size);
     } else if (mBlockIndex % mInversionPeriod != 0) {
-        for (std::size_t i = 0; i < size; ++i)
-            destination[i] = static_cast<std::uint8_t>(~source[i]);
+        InvertBytes(destination, source, size);
     } else {
         std::memcpy(destination, source, size);
     }
@@ -445,8 +640,13 @@ bool MetaStream::CloseWrite() {
             Serialize(entry.mTypeSymbolCrc);
             Serialize(entry.mVersionCrc);
         }
-        // The body's pages go through the transform where they lie.
-        std::uint32_t copied = 0;
+        JobManager* manager = bodyLength >= kJobRunBytes ? GetJobManager() : nullptr;
+        if (manager != nullptr && !mbWriteFailed) {
+            FlushStaging();
+            WriteBodyAsJobs(*manager, *body, bodyLength);
+        }
+        // Else the body's pages go through the transform where they lie, on this thread.
+        std::uint32_t copied = manager != nullptr ? bodyLength : 0;
         for (std::int32_t page = 0; copied < bodyLength && !mbWriteFailed; ++page) {
             std::uint32_t length = 0;
             const std::uint8_t* pageBytes = body->GetPage(page, length);
@@ -563,17 +763,25 @@ std::uint32_t MetaStream::ReadBlocks(void* destination, std::uint32_t count) {
             // Whole blocks the file still holds go straight to the caller.
             const std::uint32_t position = mpFile->Tell();
             const std::uint32_t fileLeft = mDataSize > position ? mDataSize - position : 0;
+            // Large reads go to the jobs when a job manager is set.
+            JobManager* manager = count - delivered >= kJobRunBytes ? GetJobManager() : nullptr;
             const std::uint32_t want =
-                std::min({count - delivered, kDirectReadBytes, fileLeft}) / blockSize * blockSize;
+                std::min({count - delivered, manager != nullptr ? fileLeft : kDirectReadBytes, fileLeft}) / blockSize *
+                blockSize;
             if (want != 0) {
-                const std::uint32_t got = mpFile->Read(bytes + delivered, want);
-                const std::uint32_t whole = std::min(got, want) / blockSize * blockSize;
-                for (std::uint32_t at = 0; at < whole; at += blockSize) {
-                    TransformBlock(bytes + delivered + at, true);
-                    ++mBlockIndex;
+                std::uint32_t whole = 0;
+                if (manager != nullptr && want >= kJobRunBytes) {
+                    whole = ReadBlocksAsJobs(*manager, bytes + delivered, want);
+                } else {
+                    const std::uint32_t got = mpFile->Read(bytes + delivered, want);
+                    whole = std::min(got, want) / blockSize * blockSize;
+                    for (std::uint32_t at = 0; at < whole; at += blockSize) {
+                        TransformBlock(bytes + delivered + at, true);
+                        ++mBlockIndex;
+                    }
                 }
                 delivered += whole;
-                if (got != whole) {
+                if (whole != want) {
                     // The file ended early: the cut block is read again below as the final one.
                     mpFile->Seek(static_cast<std::int32_t>(position + whole), FileInterface::kSeekBegin);
                 }

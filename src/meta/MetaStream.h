@@ -7,6 +7,7 @@
 #include "meta/SerializedVersionInfo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -14,7 +15,9 @@
 #include <vector>
 
 class FileInterface;
+class FileMemory;
 class FileSystemAccess;
+class JobManager;
 class MetaClassDescription;
 
 // Error flag: the stream failed (bad header, too many classes, damaged or short data, a version
@@ -189,12 +192,20 @@ public:
     // The process-wide switch that makes WriteData gather blocks; on only inside Close.
     static bool IsBlockWriteOn() { return sbBlockWrite; }
 
+    // The job manager whose workers transform the blocks of large bodies (written by Close,
+    // read in large pieces), the calling thread taking part; null (the default) keeps all of it
+    // on the calling thread. Small bodies never go to it. Thread-safe; the manager must outlive
+    // the streams using it, or be taken back (null) first.
+    static void SetJobManager(JobManager* manager);
+    static JobManager* GetJobManager();
+
 private:
     struct HandlerEntry {
         MissingMemberHandler mpHandler;
         void* mpUserData;
     };
     class BlockWriteScope;
+    struct BlockJobs;
 
     bool OpenForRead(std::int32_t startOffset);
     bool OpenForWrite(const String& name);
@@ -208,8 +219,26 @@ private:
     // Undoes (reading) or applies (writing) in place the transform of the block with the
     // current index.
     void TransformBlock(std::uint8_t* block, bool decipher);
+    // The same for the block with the given index; reads only the stream's block settings.
+    void TransformBlockAt(std::int32_t index, std::uint8_t* block, bool decipher) const;
     // Writing: the transformed block of the current index from source into destination.
     void EncodeBlock(std::uint8_t* destination, const std::uint8_t* source);
+    // What the jobs of a large body transform: runs of whole blocks, one run a job.
+    struct BlockRun {
+        std::uint8_t* mpBlocks;
+        std::uint32_t mCount;
+        std::int32_t mFirstIndex;
+        // Set once the run is transformed, when not null.
+        std::atomic<bool>* mpDone;
+    };
+    static void TransformRun(const void* jobs, int run);
+    // Reading: want bytes of whole blocks straight into bytes, a piece at a time, each piece's
+    // blocks handed to the jobs while the next piece is read; answers the bytes of whole blocks
+    // delivered.
+    std::uint32_t ReadBlocksAsJobs(JobManager& manager, std::uint8_t* bytes, std::uint32_t want);
+    // Close of a large body: the body's whole blocks transformed where they lie, a group of its
+    // pages at a time as jobs, while the group before is written out.
+    void WriteBodyAsJobs(JobManager& manager, FileMemory& body, std::uint32_t bodyLength);
     // Writing inside Close: a transformed block into the staging area, written out when full.
     void StageBlock(const std::uint8_t* source);
     void FlushStaging();

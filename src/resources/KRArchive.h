@@ -72,6 +72,15 @@ public:
 
     // A chunk of a chunked archive held inflated for the next small read of it.
     struct CacheEntry;
+    // An enciphered chunk stored raw, deciphered where it is staged and copied by a job.
+    struct RawChunkJob {
+        const Blowfish* mpCipher;
+        uint8_t* mpStaged;
+        uint32_t mStored;
+        uint32_t mInChunk;
+        uint32_t mTake;
+        uint8_t* mpDestination;
+    };
 
     static constexpr int32_t kDataModeStored = 1;
     static constexpr int32_t kDataModeChunked = 2;
@@ -360,6 +369,7 @@ private:
     // A read's bookkeeping per batch, kept so that reads allocate nothing.
     std::vector<int64_t> mBatchJobChunks[2];
     std::vector<uint8_t> mBatchFromCache;
+    std::vector<RawChunkJob> mBatchRawChunks[2];
 };
 
 META_TYPE_NAME(KRArchive::FileInfo, "struct KRArchive::FileInfo");

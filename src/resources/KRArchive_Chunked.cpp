@@ -94,6 +94,14 @@ void DecipherStored(const void* cipher, void* bytes, uint32_t length) {
     static_cast<const Blowfish*>(cipher)->Decrypt(bytes, length & ~uint32_t(7));
 }
 
+// A job for an enciphered chunk stored raw: its whole blocks deciphered where they are staged,
+// then the read's part of it copied out.
+void DecipherRawChunk(const void* context, int /*index*/) {
+    const auto& job = *static_cast<const KRArchive::RawChunkJob*>(context);
+    DecipherStored(job.mpCipher, job.mpStaged, job.mStored);
+    std::memcpy(job.mpDestination, job.mpStaged + job.mInChunk, job.mTake);
+}
+
 MemoryPool& CacheEntryPool() {
     return GetClassPool<KRArchive::CacheEntry, kKRArchiveCacheEntryPool>();
 }
@@ -293,6 +301,7 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
     struct Batch {
         JobSet* mpJobs = nullptr;
         std::vector<int64_t>* mpJobChunks = nullptr;
+        std::vector<RawChunkJob>* mpRawChunks = nullptr;
         StagingBuffer* mpStaging = nullptr;
         int64_t mFirst = 0;
         int64_t mEnd = 0;
@@ -309,6 +318,8 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
     batches[1].mpJobs = mpJobSets[1].get();
     batches[0].mpJobChunks = &mBatchJobChunks[0];
     batches[1].mpJobChunks = &mBatchJobChunks[1];
+    batches[0].mpRawChunks = &mBatchRawChunks[0];
+    batches[1].mpRawChunks = &mBatchRawChunks[1];
     batches[0].mpStaging = &firstStaging;
 
     int64_t filePosition = -1;
@@ -344,6 +355,11 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
         jobChunks.clear();
         std::vector<uint8_t>& fromCache = mBatchFromCache;
         fromCache.assign(std::size_t(batchCount), 0);
+        // Sized before any job holds an element: the jobs keep pointers into it.
+        std::vector<RawChunkJob>& rawChunks = *batch.mpRawChunks;
+        if (mbEnciphered && rawChunks.size() < std::size_t(batchCount))
+            rawChunks.resize(std::size_t(batchCount));
+        std::size_t rawCount = 0;
 
         // Cached chunks first: their entries may be reused by the partly used chunks below.
         for (int64_t c = chunk; c < batchEnd; ++c) {
@@ -402,10 +418,12 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
                 else
                     jobs.Submit(stagedBytes, stored, into, uint32_t(chunkLength));
             };
-            if (int64_t{stored} >= chunkLength) {
-                // Stored raw.
-                if (mbEnciphered)
-                    DecipherStored(&mBlowfish, stagedBytes, stored);
+            if (int64_t{stored} >= chunkLength && mbEnciphered) {
+                // Stored raw: deciphered by a job too, while this thread stages on.
+                RawChunkJob& job = rawChunks[rawCount++];
+                job = {&mBlowfish, stagedBytes, stored, uint32_t(span.mInChunk), span.mTake, span.mpDestination};
+                jobs.SubmitCalls(&DecipherRawChunk, &job, 1);
+            } else if (int64_t{stored} >= chunkLength) {
                 std::memcpy(span.mpDestination, stagedBytes + span.mInChunk, span.mTake);
                 jobs.CompleteOne();
             } else if (span.mTake == chunkLength) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -279,6 +281,63 @@ TEST(JobSet_Async, WaitRunsQueuedJobsOnTheWaitingThread) {
     EXPECT_EQ(ranOn[3], self);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(chunks.out[i], chunks.original[i]) << "chunk " << i;
+}
+
+// Call jobs record the thread that ran them, each in its own slot of the context.
+struct CallRecord {
+    std::vector<std::thread::id> ranOn;
+    std::atomic<int> ran{0};
+    static void Record(const void* context, int index) {
+        auto& record = *static_cast<CallRecord*>(const_cast<void*>(context));
+        record.ranOn[static_cast<size_t>(index)] = std::this_thread::get_id();
+        record.ran.fetch_add(1, std::memory_order_release);
+    }
+};
+
+// Calls submitted before the batch's last are queued: with this thread neither submitting nor
+// waiting, only the workers can run them. The call that ends the batch runs inside SubmitCalls.
+TEST(JobSet_Async, CallsRunOnTheWorkersAndTheCallEndingTheBatchOnTheSubmittingThread) {
+    JobManager_Async manager(3);
+    std::unique_ptr<JobSet> set = manager.CreateJobSet();
+    CallRecord queued;
+    queued.ranOn.resize(12);
+    CallRecord last;
+    last.ranOn.resize(3);
+    set->Begin(15);
+    set->SubmitCalls(&CallRecord::Record, &queued, 12);
+    EXPECT_EQ(manager.GetStartedWorkerCount(), 3);
+    for (int spins = 0; queued.ran.load(std::memory_order_acquire) < 12 && spins < 20000; ++spins)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(queued.ran.load(std::memory_order_acquire), 12) << "the workers did not run the queued calls";
+    const std::thread::id self = std::this_thread::get_id();
+    for (size_t i = 0; i < 12; ++i)
+        EXPECT_NE(queued.ranOn[i], self) << "call " << i;
+
+    set->SubmitCalls(&CallRecord::Record, &last, 3);
+    EXPECT_EQ(last.ranOn[2], self);
+    EXPECT_TRUE(set->Wait());
+    EXPECT_EQ(last.ran.load(), 3);
+    EXPECT_EQ(set->FirstFailedJob(), -1);
+    EXPECT_EQ(manager.GetJobsRun(), 15);
+}
+
+// A set mixing call jobs and inflations keeps their places: a corrupt chunk after the calls is
+// reported at its own place.
+TEST(JobSet_Async, CallJobsTakeTheirPlacesAmongTheBatchesOtherJobs) {
+    JobManager_Async manager(2);
+    std::unique_ptr<JobSet> set = manager.CreateJobSet();
+    Chunks chunks(2);
+    chunks.packed[1].assign(chunks.packed[1].size(), 0xFF);
+    CallRecord calls;
+    calls.ranOn.resize(4);
+    set->Begin(6);
+    chunks.Submit(*set, 0);
+    set->SubmitCalls(&CallRecord::Record, &calls, 4);
+    chunks.Submit(*set, 1);
+    EXPECT_TRUE(set->Wait());
+    EXPECT_EQ(calls.ran.load(), 4);
+    EXPECT_EQ(set->FirstFailedJob(), 5);
+    EXPECT_EQ(chunks.out[0], chunks.original[0]);
 }
 
 TEST(JobManager_Async, ShutsDownWithJobsStillQueuedAndTheirSetsDoNotHang) {

@@ -1,6 +1,7 @@
 #include "meta/MetaStream.h"
 
 #include "TestFileSystem.h"
+#include "core/JobManager_Async.h"
 #include "core/Symbol.h"
 #include "files/Blowfish.h"
 #include "meta/MetaClassBuilder.h"
@@ -16,11 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -772,6 +776,189 @@ TEST_F(MetaStreamTest, LargeReadsOfEveryBlockFormDeliverTheBodyAndStopAtACutFina
             EXPECT_NE(Lines()[0].text.find("read past the end of the data"), std::string::npos) << Lines()[0];
         }
     }
+}
+
+// Large bodies and reads hand their blocks to a job manager. This one runs the calls of each
+// SubmitCalls on a thread of its own, so whatever it counts ran off the stream's thread.
+class ThreadJobManager final : public JobManager {
+public:
+    std::unique_ptr<JobSet> CreateJobSet() override { return std::make_unique<Set>(mCalls); }
+    std::atomic<int> mCalls{0};
+
+private:
+    class Set final : public JobSet {
+    public:
+        explicit Set(std::atomic<int>& calls) : mCalls(calls) {}
+        ~Set() override { Wait(); }
+        void Begin(int) override {}
+        bool Wait() override {
+            for (std::thread& thread : mThreads)
+                thread.join();
+            mThreads.clear();
+            return true;
+        }
+        void CompleteOne() override {}
+        void Submit(const void*, std::uint32_t, void*, std::uint32_t) override { ADD_FAILURE() << "an inflation job"; }
+        void SubmitCalls(CallFunction call, const void* context, int count) override {
+            mThreads.emplace_back([this, call, context, count] {
+                for (int i = 0; i < count; ++i) {
+                    call(context, i);
+                    mCalls.fetch_add(1);
+                }
+            });
+        }
+        int FirstFailedJob() const override { return -1; }
+
+    private:
+        std::atomic<int>& mCalls;
+        std::vector<std::thread> mThreads;
+    };
+};
+
+// The stream's job manager for a scope.
+class StreamJobManager {
+public:
+    explicit StreamJobManager(JobManager* manager) { MetaStream::SetJobManager(manager); }
+    ~StreamJobManager() { MetaStream::SetJobManager(nullptr); }
+    StreamJobManager(const StreamJobManager&) = delete;
+    StreamJobManager& operator=(const StreamJobManager&) = delete;
+};
+
+enum class Jobs { eNone, eOwnThreads, eWorkers };
+
+const char* NameOf(Jobs jobs) {
+    return jobs == Jobs::eNone ? "no job manager" : jobs == Jobs::eOwnThreads ? "calls on threads" : "job workers";
+}
+
+// The manager of a run of the table, and what it proves ran.
+struct JobsUnderTest {
+    explicit JobsUnderTest(Jobs kind) : jobs(kind) {
+        if (kind == Jobs::eWorkers)
+            workers = std::make_unique<JobManager_Async>(3);
+    }
+    JobManager* Manager() {
+        return jobs == Jobs::eWorkers      ? static_cast<JobManager*>(workers.get())
+               : jobs == Jobs::eOwnThreads ? &threads
+                                           : nullptr;
+    }
+    // The stream's blocks went to the jobs: to other threads, or to the started workers.
+    void ExpectJobsRan() const {
+        if (jobs == Jobs::eOwnThreads) {
+            EXPECT_GT(threads.mCalls.load(), 0);
+        }
+        if (jobs == Jobs::eWorkers) {
+            EXPECT_EQ(workers->GetStartedWorkerCount(), 3);
+            EXPECT_GT(workers->GetJobsRun(), 0);
+        }
+    }
+    Jobs jobs;
+    ThreadJobManager threads;
+    std::unique_ptr<JobManager_Async> workers;
+};
+
+TEST_F(MetaStreamTest, ALargeBodyTransformedAsJobsIsStoredBlockByBlock) {
+    // Four pages of body after a 4-byte table (blocks straddle the writer's pages), an odd
+    // length after three records, and 21 records, whose table fills exactly one block.
+    const Form& form = FormOf(0x64AFDEAA);
+    struct Case {
+        std::size_t bodyLength;
+        int classCount;
+    };
+    for (const Case& c : {Case{0x40000, 0}, Case{1300037, 3}, Case{700001, 21}}) {
+        for (const Jobs kind : {Jobs::eNone, Jobs::eOwnThreads, Jobs::eWorkers}) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.bodyLength << " bytes, " << c.classCount << " classes, " << NameOf(kind));
+            JobsUnderTest jobs(kind);
+            StreamJobManager manager(jobs.Manager());
+            const std::string body = Pattern(c.bodyLength, 13);
+            std::vector<StoredClass> classes;
+            for (int i = 0; i < c.classCount; ++i)
+                classes.push_back({"Class" + std::to_string(i), static_cast<std::uint32_t>(i + 1)});
+            ASSERT_TRUE(Write("jobs.bin", [&](MetaStream& stream) {
+                for (const StoredClass& stored : classes)
+                    stream.AddClassEntry(LayoutOf(stored.name.c_str(), stored.crc));
+                const std::uint32_t pieces[] = {7, 300000, 256, 65536};
+                std::size_t at = 0;
+                for (std::size_t i = 0; at < body.size(); ++i) {
+                    const std::size_t n = std::min<std::size_t>(pieces[i % std::size(pieces)], body.size() - at);
+                    stream.WriteData(body.data() + at, static_cast<std::uint32_t>(n));
+                    at += n;
+                }
+            }));
+            const std::string expected = Encode(form, ClassTable(form, classes) + body);
+            const std::string file = mFolder.ReadFile("jobs.bin");
+            ASSERT_EQ(file.size(), expected.size());
+            EXPECT_TRUE(file == expected) << "the stored bytes differ from the block-by-block form";
+            jobs.ExpectJobsRan();
+        }
+    }
+}
+
+TEST_F(MetaStreamTest, LargeReadsAsJobsDeliverTheBodyAndStopAtACutFinalBlock) {
+    for (std::uint32_t magic : {0x4D424553u, 0xFB4A1764u, 0x64AFDEAAu}) {
+        const Form& form = FormOf(magic);
+        const std::string body = Pattern(1500000 + 21, 14);
+        const std::string whole = Encode(form, LE32(0) + body);
+        for (const Jobs kind : {Jobs::eOwnThreads, Jobs::eWorkers}) {
+            for (const bool cut : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << std::hex << magic << std::dec << ", " << NameOf(kind) << (cut ? ", cut" : ", whole"));
+                mConsole.Clear();
+                JobsUnderTest jobs(kind);
+                StreamJobManager manager(jobs.Manager());
+                // Cut: the file ends 5 bytes into a block inside the second large read.
+                const std::size_t kept = cut ? 4 + (1300000 / form.blockSize) * form.blockSize + 5 : whole.size();
+                const std::string file = whole.substr(0, kept);
+                mFolder.WriteFile("large.bin", file);
+                MetaStream stream;
+                ASSERT_TRUE(stream.Open(PathOf("large.bin"), MetaStream::eModeRead));
+                std::string read(body.size(), '\x55');
+                const std::uint32_t pieces[] = {3, 1200000, 512, 400000};
+                std::size_t at = 0;
+                std::uint32_t delivered = 0;
+                for (std::size_t i = 0; at < read.size(); ++i) {
+                    const std::size_t n = std::min<std::size_t>(pieces[i % std::size(pieces)], read.size() - at);
+                    delivered += stream.ReadData(read.data() + at, static_cast<std::uint32_t>(n));
+                    at += n;
+                }
+                jobs.ExpectJobsRan();
+                if (!cut) {
+                    EXPECT_EQ(delivered, body.size());
+                    EXPECT_TRUE(read == body) << "the body read back differs";
+                    EXPECT_EQ(stream.GetErrorFlags(), 0u);
+                    EXPECT_TRUE(Lines().empty());
+                    continue;
+                }
+                const std::size_t held = kept - 8;
+                EXPECT_EQ(delivered, held);
+                EXPECT_TRUE(read.substr(0, held - 5) == body.substr(0, held - 5));
+                EXPECT_EQ(read.substr(held - 5, 5), file.substr(kept - 5));
+                EXPECT_EQ(read.substr(held), std::string(body.size() - held, '\0'));
+                EXPECT_EQ(stream.GetErrorFlags(), kMetaStreamErrorFailed);
+                ASSERT_EQ(Lines().size(), 1u);
+                EXPECT_NE(Lines()[0].text.find("read past the end of the data"), std::string::npos) << Lines()[0];
+            }
+        }
+    }
+}
+
+// Below the size where handing blocks out pays, the stream keeps them on its own thread.
+TEST_F(MetaStreamTest, ASmallBodyWrittenAndReadWithAJobManagerStartsNoWorker) {
+    JobManager_Async workers(2);
+    StreamJobManager manager(&workers);
+    const Form& form = FormOf(0x64AFDEAA);
+    const std::string body = Pattern(0x40000 - 100, 15);
+    ASSERT_TRUE(Write("small.bin", [&](MetaStream& stream) {
+        EXPECT_EQ(stream.WriteData(body.data(), static_cast<std::uint32_t>(body.size())), body.size());
+    }));
+    EXPECT_TRUE(mFolder.ReadFile("small.bin") == Encode(form, LE32(0) + body));
+    MetaStream stream;
+    ASSERT_TRUE(stream.Open(PathOf("small.bin"), MetaStream::eModeRead));
+    std::string read(body.size(), '\0');
+    EXPECT_EQ(stream.ReadData(read.data(), static_cast<std::uint32_t>(read.size())), body.size());
+    EXPECT_TRUE(read == body);
+    EXPECT_EQ(workers.GetStartedWorkerCount(), 0);
+    EXPECT_EQ(workers.GetJobsRun(), 0);
 }
 
 TEST_F(MetaStreamTest, SectionAroundTenBytesStoresTheSizeFourteen) {

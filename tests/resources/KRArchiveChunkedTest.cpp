@@ -129,6 +129,23 @@ TEST_F(KRArchiveChunked, AChunkStoredRawIsCopiedWithoutInflating) {
     EXPECT_EQ(archive->GetCacheEntryCount(), 0);
 }
 
+// Enciphered chunks stored raw are deciphered and copied by jobs, like the compressed ones, so the
+// reading thread only stages them: each chunk the read touches is a job the manager ran.
+TEST_F(KRArchiveChunked, EncipheredChunksStoredRawAreDecipheredAsJobs) {
+    JobManager_Async workers(2);
+    KRArchive::SetJobManager(&workers);
+    const std::string stream = Pattern(5 * kChunk, 7);
+    auto archive = OpenStream(stream, true, true);
+    EXPECT_EQ(archive->GetChunkTable(), std::vector<int32_t>(5, int32_t(kChunk)));
+    EXPECT_EQ(ReadAt(100, 4 * kChunk), stream.substr(100, 4 * kChunk));
+    EXPECT_EQ(workers.GetJobsRun(), 5);
+    EXPECT_EQ(workers.GetStartedWorkerCount(), 2);
+    EXPECT_EQ(archive->GetCacheEntryCount(), 0);
+    FileSysBase::CloseFileGlobal(mFile);
+    mFile = nullptr;
+    archive.reset();
+}
+
 // 48 raw chunks are 3 MB of stored bytes: more than the staging buffer holds at once.
 TEST_F(KRArchiveChunked, AReadBeyondTheStagingBufferGoesInBatches) {
     for (bool enciphered : {false, true}) {
