@@ -4,10 +4,16 @@
 // move numbers, 65536 shows the transform alone. Then a DCArray<int> of 4M elements written
 // to a stream file and read back by its operation 20, beside memcpy of its 16 MB; argument 1
 // gives the stream a job manager with a worker per processor, as the engine does, 0 none.
+// Written files stay in the memory file system as the pages the stream wrote them into: a disk
+// takes a file in the one copy of the stream's writes too, where copying them once more into a
+// string cost the writes as much as the stream's whole Close.
 #include "BenchRatio.h"
 #include "containers/ContainersHooks.h"
 #include "containers/DCArray.h"
 #include "core/JobManager_Async.h"
+#include "core/String.h"
+#include "files/FileInterface.h"
+#include "files/FileMemory.h"
 #include "meta/MetaHooks.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -15,13 +21,95 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
+
+// The memory file system keeping each written file as it was written, read back from its pages.
+class KeptFileSystem : public MemoryFileSystem {
+public:
+    // A read-only file over the pages of a kept one, which stays unchanged while it is open.
+    class PagesFile : public FileInterface {
+    public:
+        explicit PagesFile(FileMemory& pages) : mPages(pages), mSize(mPages.GetSize()) {}
+        bool Open(const String&, int, std::uint32_t) override { return true; }
+        bool Close() override { return true; }
+        std::uint32_t Seek(std::int32_t offset, int origin) override {
+            const std::int64_t base = origin == kSeekCurrent ? std::int64_t{mPosition}
+                                      : origin == kSeekEnd   ? std::int64_t{mSize}
+                                                             : 0;
+            mPosition = static_cast<std::uint32_t>(std::clamp<std::int64_t>(base + offset, 0, mSize));
+            return mPosition;
+        }
+        std::uint32_t Tell() override { return mPosition; }
+        std::uint32_t GetSize() override { return mSize; }
+        std::uint32_t Read(void* buffer, std::uint32_t count) override {
+            auto* out = static_cast<std::uint8_t*>(buffer);
+            std::uint32_t done = 0;
+            while (done < count && mPosition < mSize) {
+                std::uint32_t length = 0;
+                const std::uint8_t* page =
+                    mPages.GetPage(static_cast<std::int32_t>(mPosition / FileMemory::kPageSize), length);
+                const std::uint32_t offset = mPosition % FileMemory::kPageSize;
+                if (page == nullptr || length <= offset)
+                    break;
+                const std::uint32_t n = std::min(length - offset, count - done);
+                std::memcpy(out + done, page + offset, n);
+                done += n;
+                mPosition += n;
+            }
+            return done;
+        }
+        std::uint32_t Write(const void*, std::uint32_t) override { return 0; }
+        bool ShouldRetryAfterError() override { return false; }
+
+    private:
+        FileMemory& mPages;
+        std::uint32_t mSize;
+        std::uint32_t mPosition = 0;
+    };
+
+    using MemoryFileSystem::OpenFile;
+    FileInterface* OpenFile(const String& name, int mode, int flags) override {
+        const auto it = mKept.find(std::string(name));
+        if (it == mKept.end())
+            return MemoryFileSystem::OpenFile(name, mode, flags);
+        return new PagesFile(*it->second);
+    }
+    bool CloseFile(FileInterface* file) override {
+        auto* written = dynamic_cast<FileMemory*>(file);
+        if (written == nullptr)
+            return MemoryFileSystem::CloseFile(file);
+        const std::string name(written->GetName());
+        mFiles.erase(name);
+        mKept[name].reset(written);
+        return true;
+    }
+    bool ReplaceFile(const String& source, const String& target) override {
+        const auto it = mKept.find(std::string(source));
+        if (it == mKept.end())
+            return MemoryFileSystem::ReplaceFile(source, target);
+        std::unique_ptr<FileMemory> file = std::move(it->second);
+        mKept.erase(it);
+        mFiles.erase(std::string(target));
+        mKept[std::string(target)] = std::move(file);
+        return true;
+    }
+    bool DeleteFile(const String& name) override {
+        const bool kept = mKept.erase(std::string(name)) != 0;
+        return MemoryFileSystem::DeleteFile(name) || kept;
+    }
+
+private:
+    std::map<std::string, std::unique_ptr<FileMemory>> mKept;
+};
 
 constexpr std::uint32_t kBytes = 10u << 20;
 
@@ -43,7 +131,7 @@ bool WriteStream(const std::vector<std::uint8_t>& body, std::uint32_t piece) {
 }
 
 void BM_MetaStreamWrite10MB(benchmark::State& state) {
-    MemoryFileSystem fileSystem;
+    KeptFileSystem fileSystem;
     const std::vector<std::uint8_t> body = RandomBytes();
     const auto piece = static_cast<std::uint32_t>(state.range(0));
     for (auto _ : state) {
@@ -54,7 +142,7 @@ void BM_MetaStreamWrite10MB(benchmark::State& state) {
 }
 
 void BM_MetaStreamRead10MB(benchmark::State& state) {
-    MemoryFileSystem fileSystem;
+    KeptFileSystem fileSystem;
     const std::vector<std::uint8_t> body = RandomBytes();
     const auto piece = static_cast<std::uint32_t>(state.range(0));
     if (!WriteStream(body, 65536)) {
@@ -125,7 +213,7 @@ bool WriteArray(DCArray<int>& array) {
 }
 
 void BM_DCArrayIntWrite4M(benchmark::State& state) {
-    MemoryFileSystem fileSystem;
+    KeptFileSystem fileSystem;
     DCArray<int> array = IntArray();
     StreamJobs jobs(state);
     for (auto _ : state) {
@@ -138,7 +226,7 @@ void BM_DCArrayIntWrite4M(benchmark::State& state) {
 // The array into a stream's body only, dropped instead of written: the stream's own cost,
 // without the block transform of the file.
 void BM_DCArrayIntSerialize4M(benchmark::State& state) {
-    MemoryFileSystem fileSystem;
+    KeptFileSystem fileSystem;
     DCArray<int> array = IntArray();
     for (auto _ : state) {
         MetaStream stream;
@@ -151,7 +239,7 @@ void BM_DCArrayIntSerialize4M(benchmark::State& state) {
 }
 
 void BM_DCArrayIntRead4M(benchmark::State& state) {
-    MemoryFileSystem fileSystem;
+    KeptFileSystem fileSystem;
     DCArray<int> array = IntArray();
     StreamJobs jobs(state);
     if (!WriteArray(array)) {
@@ -178,7 +266,7 @@ void BM_DCArrayIntRead4M(benchmark::State& state) {
 // The same array read from a plain version-3 file of the same body: the stream's own cost,
 // without the block transform that every written file carries.
 void BM_DCArrayIntReadPlain4M(benchmark::State& state) {
-    MemoryFileSystem fileSystem;
+    KeptFileSystem fileSystem;
     DCArray<int> array = IntArray();
     std::string& file = fileSystem.mFiles["plain.bin"];
     const std::uint8_t header[8] = {0x45, 0x52, 0x54, 0x4D, 0, 0, 0, 0}; // "ERTM", no classes

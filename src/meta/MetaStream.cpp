@@ -4,6 +4,7 @@
 #include "core/Console.h"
 #include "core/JobManager.h"
 #include "core/Symbol.h"
+#include "core/Thread.h"
 #include "files/FileInterface.h"
 #include "files/FileMemory.h"
 #include "files/FileSystemAccess.h"
@@ -54,8 +55,6 @@ constexpr std::uint32_t kJobRunBytes = 0x40000;
 // Reading: the bytes of one job, and of one piece read before its jobs are handed out.
 constexpr std::uint32_t kJobSliceBytes = 0x10000;
 constexpr std::uint32_t kJobPieceBytes = 0x100000;
-// Writing: the body's pages of one group of jobs (one job a page).
-constexpr std::int32_t kJobGroupPages = 16;
 
 std::atomic<JobManager*> gpJobManager{nullptr};
 
@@ -179,12 +178,17 @@ struct MetaStream::BlockJobs {
 void MetaStream::TransformRun(const void* jobs, int run) {
     const BlockJobs& shared = *static_cast<const BlockJobs*>(jobs);
     const BlockRun& blocks = shared.mpRuns[run];
+    if (blocks.mpState != nullptr) {
+        int state = kRunFree;
+        if (!blocks.mpState->compare_exchange_strong(state, kRunClaimed, std::memory_order_acquire))
+            return; // another thread has it
+    }
     const auto blockSize = static_cast<std::size_t>(shared.mpStream->mBlockSize);
     for (std::uint32_t i = 0; i < blocks.mCount; ++i)
         shared.mpStream->TransformBlockAt(blocks.mFirstIndex + static_cast<std::int32_t>(i),
                                           blocks.mpBlocks + i * blockSize, shared.mbDecipher);
-    if (blocks.mpDone != nullptr)
-        blocks.mpDone->store(true, std::memory_order_release);
+    if (blocks.mpState != nullptr)
+        blocks.mpState->store(kRunDone, std::memory_order_release);
 }
 
 std::uint32_t MetaStream::ReadBlocksAsJobs(JobManager& manager, std::uint8_t* bytes, std::uint32_t want) {
@@ -256,36 +260,36 @@ void MetaStream::WriteBodyAsJobs(JobManager& manager, FileMemory& body, std::uin
     // Each page's run holds the whole blocks lying in it; a block across two pages is gathered,
     // transformed and put back by the calling thread.
     std::vector<BlockRun> runs(static_cast<std::size_t>(pages));
-    const std::unique_ptr<std::atomic<bool>[]> transformed(new std::atomic<bool>[std::size_t(pages)]);
-    const std::int32_t groups = (pages + kJobGroupPages - 1) / kJobGroupPages;
-    std::vector<BlockJobs> shared(static_cast<std::size_t>(groups));
-    std::unique_ptr<JobSet> jobSets[2] = {manager.CreateJobSet(), manager.CreateJobSet()};
-    auto submitGroup = [&](std::int32_t group) {
-        const std::int32_t firstPage = group * kJobGroupPages;
-        const std::int32_t endPage = std::min(pages, firstPage + kJobGroupPages);
-        for (std::int32_t page = firstPage; page < endPage; ++page) {
-            const std::uint32_t pageStart = std::max(opening, static_cast<std::uint32_t>(page) * pageSize);
-            const auto pageEnd = static_cast<std::uint32_t>(
-                std::min<std::uint64_t>(wholeEnd, (static_cast<std::uint64_t>(page) + 1) * pageSize));
-            // Blocks start at opening + k * blockSize.
-            const std::uint32_t firstBlock =
-                pageStart >= wholeEnd ? wholeBlocks : (pageStart - opening + blockSize - 1) / blockSize;
-            const std::uint32_t endBlock = pageEnd <= opening ? 0 : (pageEnd - opening) / blockSize;
-            BlockRun& run = runs[std::size_t(page)];
-            run = {at(std::min(opening + firstBlock * blockSize, bodyLength - 1)),
-                   endBlock > firstBlock ? endBlock - firstBlock : 0,
-                   firstIndex + static_cast<std::int32_t>(firstBlock), &transformed[std::size_t(page)]};
-            transformed[std::size_t(page)].store(false, std::memory_order_relaxed);
-        }
-        shared[std::size_t(group)] = {this, runs.data() + firstPage, false};
-        JobSet& jobs = *jobSets[group % 2];
-        jobs.Begin(endPage - firstPage);
-        jobs.SubmitCalls(&TransformRun, &shared[std::size_t(group)], endPage - firstPage);
-        // The blocks across the pages' ends, the group's last end included.
-        for (std::int32_t page = firstPage; page < endPage; ++page) {
-            const std::uint32_t pageEnd = static_cast<std::uint32_t>(page + 1) * pageSize;
-            if (pageEnd <= opening || pageEnd >= wholeEnd || (pageEnd - opening) % blockSize == 0)
-                continue;
+    const std::unique_ptr<std::atomic<int>[]> states(new std::atomic<int>[std::size_t(pages)]);
+    for (std::int32_t page = 0; page < pages; ++page) {
+        const std::uint32_t pageStart = std::max(opening, static_cast<std::uint32_t>(page) * pageSize);
+        const auto pageEnd = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(wholeEnd, (static_cast<std::uint64_t>(page) + 1) * pageSize));
+        // Blocks start at opening + k * blockSize.
+        const std::uint32_t firstBlock =
+            pageStart >= wholeEnd ? wholeBlocks : (pageStart - opening + blockSize - 1) / blockSize;
+        const std::uint32_t endBlock = pageEnd <= opening ? 0 : (pageEnd - opening) / blockSize;
+        states[std::size_t(page)].store(kRunFree, std::memory_order_relaxed);
+        runs[std::size_t(page)] = {at(std::min(opening + firstBlock * blockSize, bodyLength - 1)),
+                                   endBlock > firstBlock ? endBlock - firstBlock : 0,
+                                   firstIndex + static_cast<std::int32_t>(firstBlock), &states[std::size_t(page)]};
+    }
+    // Every page but the first goes to the jobs in one hand-over (a wake of the workers per
+    // handful of pages cost more than their cipher work); the first is this thread's at once.
+    const BlockJobs everyPage{this, runs.data(), false};
+    const BlockJobs laterPages{this, runs.data() + 1, false};
+    std::unique_ptr<JobSet> jobs = manager.CreateJobSet();
+    jobs->Begin(pages);
+    jobs->SubmitCalls(&TransformRun, &laterPages, pages - 1);
+    // The pages are written in order as they are done. A page no job has started yet is
+    // transformed here instead of waiting for one; a page a job holds is waited for.
+    for (std::int32_t page = 0; page < pages && !mbWriteFailed; ++page) {
+        TransformRun(&everyPage, page);
+        while (states[std::size_t(page)].load(std::memory_order_acquire) != kRunDone)
+            Thread::Sleep(0);
+        // The block across the page's end lies outside both pages' runs.
+        const std::uint32_t pageEnd = static_cast<std::uint32_t>(page + 1) * pageSize;
+        if (pageEnd > opening && pageEnd < wholeEnd && (pageEnd - opening) % blockSize != 0) {
             const std::uint32_t block = (pageEnd - opening) / blockSize;
             const std::uint32_t start = opening + block * blockSize;
             const std::uint32_t before = pageEnd - start;
@@ -296,35 +300,14 @@ void MetaStream::WriteBodyAsJobs(JobManager& manager, FileMemory& body, std::uin
             std::memcpy(at(start), gathered, before);
             std::memcpy(at(pageEnd), gathered + before, blockSize - before);
         }
-    };
-    // Pages whose jobs are done are written at once; the first that is not waits for the group,
-    // running its queued jobs meanwhile.
-    auto writeGroup = [&](std::int32_t group) {
-        const std::int32_t firstPage = group * kJobGroupPages;
-        const std::int32_t endPage = std::min(pages, firstPage + kJobGroupPages);
-        bool waited = false;
-        for (std::int32_t page = firstPage; page < endPage && !mbWriteFailed; ++page) {
-            if (!waited && !transformed[std::size_t(page)].load(std::memory_order_acquire)) {
-                jobSets[group % 2]->Wait();
-                waited = true;
-            }
-            const std::uint32_t start = std::max(opening, static_cast<std::uint32_t>(page) * pageSize);
-            const auto end =
-                static_cast<std::uint32_t>(std::min<std::uint64_t>(bodyLength, (std::uint64_t(page) + 1) * pageSize));
-            if (end > start && mpFile->Write(at(start), end - start) != end - start)
-                mbWriteFailed = true;
-        }
-        // No job of the group may still touch the body when it goes.
-        if (!waited)
-            jobSets[group % 2]->Wait();
-    };
-    if (groups > 0)
-        submitGroup(0);
-    for (std::int32_t group = 0; group < groups; ++group) {
-        if (group + 1 < groups)
-            submitGroup(group + 1);
-        writeGroup(group);
+        const std::uint32_t start = std::max(opening, static_cast<std::uint32_t>(page) * pageSize);
+        const auto end = static_cast<std::uint32_t>(std::min<std::uint64_t>(bodyLength, pageEnd));
+        if (end > start && mpFile->Write(at(start), end - start) != end - start)
+            mbWriteFailed = true;
     }
+    // No job may still touch the body when it goes.
+    jobs->CompleteOne();
+    jobs->Wait();
     mBlockIndex = firstIndex + static_cast<std::int32_t>(wholeBlocks);
 }
 

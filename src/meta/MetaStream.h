@@ -228,16 +228,20 @@ private:
         std::uint8_t* mpBlocks;
         std::uint32_t mCount;
         std::int32_t mFirstIndex;
-        // Set once the run is transformed, when not null.
-        std::atomic<bool>* mpDone;
+        // When not null: which thread transforms the run (the first to claim it), and when it is
+        // done.
+        std::atomic<int>* mpState;
     };
+    static constexpr int kRunFree = 0;
+    static constexpr int kRunClaimed = 1;
+    static constexpr int kRunDone = 2;
     static void TransformRun(const void* jobs, int run);
     // Reading: want bytes of whole blocks straight into bytes, a piece at a time, each piece's
     // blocks handed to the jobs while the next piece is read; answers the bytes of whole blocks
     // delivered.
     std::uint32_t ReadBlocksAsJobs(JobManager& manager, std::uint8_t* bytes, std::uint32_t want);
-    // Close of a large body: the body's whole blocks transformed where they lie, a group of its
-    // pages at a time as jobs, while the group before is written out.
+    // Close of a large body: the body's whole blocks transformed where they lie, a page a job,
+    // each page written out once it is done.
     void WriteBodyAsJobs(JobManager& manager, FileMemory& body, std::uint32_t bodyLength);
     // Writing inside Close: a transformed block into the staging area, written out when full.
     void StageBlock(const std::uint8_t* source);
