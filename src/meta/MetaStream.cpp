@@ -18,7 +18,7 @@
 #include <cstring>
 #include <memory>
 
-bool MetaStream::sbBlockWrite = false;
+thread_local bool MetaStream::sbBlockWrite = false;
 
 namespace {
 
@@ -105,7 +105,7 @@ bool IsUsableFileName(const String& name) {
 
 } // namespace
 
-// Turns the process-wide block-write switch on for a scope, and off on every way out.
+// Turns the closing thread's block-write switch on for a scope, and off on every way out.
 class MetaStream::BlockWriteScope {
 public:
     BlockWriteScope() { sbBlockWrite = true; }

@@ -189,7 +189,8 @@ public:
     const String& GetFullName() const { return mFullName; }
     const String& GetWriteDirectory() const { return mWriteDirectory; }
 
-    // The process-wide switch that makes WriteData gather blocks; on only inside Close.
+    // The switch that makes WriteData gather blocks; on only inside Close, and only for the
+    // closing thread, so streams written meanwhile on other threads write plainly.
     static bool IsBlockWriteOn() { return sbBlockWrite; }
 
     // The job manager whose workers transform the blocks of large bodies (written by Close,
@@ -262,7 +263,7 @@ private:
     // Sets the failed flag; true when the stream had not failed before.
     bool MarkFailed();
 
-    static bool sbBlockWrite;
+    static thread_local bool sbBlockWrite;
 
     std::vector<HandlerEntry, StdAllocator<HandlerEntry>> mMissingMemberHandlers;
     FileInterface* mpFile = nullptr;

@@ -782,13 +782,16 @@ TEST_F(MetaStreamTest, LargeReadsOfEveryBlockFormDeliverTheBodyAndStopAtACutFina
 // SubmitCalls on a thread of its own, so whatever it counts ran off the stream's thread.
 class ThreadJobManager final : public JobManager {
 public:
-    std::unique_ptr<JobSet> CreateJobSet() override { return std::make_unique<Set>(mCalls); }
+    std::unique_ptr<JobSet> CreateJobSet() override { return std::make_unique<Set>(mCalls, mSawBlockWriteOn); }
     std::atomic<int> mCalls{0};
+    // Whether a call's thread saw the block-write switch on (the closing thread holds it on).
+    std::atomic<bool> mSawBlockWriteOn{false};
 
 private:
     class Set final : public JobSet {
     public:
-        explicit Set(std::atomic<int>& calls) : mCalls(calls) {}
+        Set(std::atomic<int>& calls, std::atomic<bool>& sawBlockWriteOn)
+            : mCalls(calls), mSawBlockWriteOn(sawBlockWriteOn) {}
         ~Set() override { Wait(); }
         void Begin(int) override {}
         bool Wait() override {
@@ -801,6 +804,8 @@ private:
         void Submit(const void*, std::uint32_t, void*, std::uint32_t) override { ADD_FAILURE() << "an inflation job"; }
         void SubmitCalls(CallFunction call, const void* context, int count) override {
             mThreads.emplace_back([this, call, context, count] {
+                if (MetaStream::IsBlockWriteOn())
+                    mSawBlockWriteOn.store(true);
                 for (int i = 0; i < count; ++i) {
                     call(context, i);
                     mCalls.fetch_add(1);
@@ -811,6 +816,7 @@ private:
 
     private:
         std::atomic<int>& mCalls;
+        std::atomic<bool>& mSawBlockWriteOn;
         std::vector<std::thread> mThreads;
     };
 };
@@ -892,6 +898,19 @@ TEST_F(MetaStreamTest, ALargeBodyTransformedAsJobsIsStoredBlockByBlock) {
             jobs.ExpectJobsRan();
         }
     }
+}
+
+// While one thread closes a stream, streams written on other threads keep writing plainly.
+TEST_F(MetaStreamTest, TheBlockWriteSwitchIsOnOnlyForTheClosingThread) {
+    ThreadJobManager threads;
+    StreamJobManager manager(&threads);
+    const std::string body = Pattern(0x40000, 15);
+    ASSERT_TRUE(Write("switch.bin", [&](MetaStream& stream) {
+        stream.WriteData(body.data(), static_cast<std::uint32_t>(body.size()));
+    }));
+    EXPECT_GT(threads.mCalls.load(), 0);
+    EXPECT_FALSE(threads.mSawBlockWriteOn.load());
+    EXPECT_FALSE(MetaStream::IsBlockWriteOn());
 }
 
 TEST_F(MetaStreamTest, LargeReadsAsJobsDeliverTheBodyAndStopAtACutFinalBlock) {
