@@ -238,19 +238,13 @@ void BM_DCArrayIntSerialize4M(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kArrayBytes);
 }
 
-void BM_DCArrayIntRead4M(benchmark::State& state) {
-    KeptFileSystem fileSystem;
-    DCArray<int> array = IntArray();
-    StreamJobs jobs(state);
-    if (!WriteArray(array)) {
-        state.SkipWithError("the array was not written");
-        return;
-    }
+// Reads the stored array from name once per iteration, checking it came back whole.
+void ReadArrayRepeatedly(benchmark::State& state, const char* name, const DCArray<int>& array) {
     bool same = true;
     for (auto _ : state) {
         DCArray<int> read;
         MetaStream stream;
-        if (!stream.Open("array.bin", MetaStream::eModeRead)) {
+        if (!stream.Open(name, MetaStream::eModeRead)) {
             state.SkipWithError("the stream did not open");
             break;
         }
@@ -261,6 +255,17 @@ void BM_DCArrayIntRead4M(benchmark::State& state) {
     if (!same)
         state.SkipWithError("the array read back differently");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kArrayBytes);
+}
+
+void BM_DCArrayIntRead4M(benchmark::State& state) {
+    KeptFileSystem fileSystem;
+    DCArray<int> array = IntArray();
+    StreamJobs jobs(state);
+    if (!WriteArray(array)) {
+        state.SkipWithError("the array was not written");
+        return;
+    }
+    ReadArrayRepeatedly(state, "array.bin", array);
 }
 
 // The same array read from a plain version-3 file of the same body: the stream's own cost,
@@ -274,21 +279,7 @@ void BM_DCArrayIntReadPlain4M(benchmark::State& state) {
     const std::uint8_t count[4] = {0, 0, 0x40, 0};
     file.append(reinterpret_cast<const char*>(count), sizeof count);
     file.append(reinterpret_cast<const char*>(array.begin()), static_cast<std::size_t>(kArrayBytes));
-    bool same = true;
-    for (auto _ : state) {
-        DCArray<int> read;
-        MetaStream stream;
-        if (!stream.Open("plain.bin", MetaStream::eModeRead)) {
-            state.SkipWithError("the stream did not open");
-            break;
-        }
-        Meta::PerformSerialize(&read, GetMetaClassDescription<DCArray<int>>(), nullptr, stream);
-        same &= read.GetSize() == kArrayElements && read[kArrayElements - 1] == array[kArrayElements - 1];
-        benchmark::ClobberMemory();
-    }
-    if (!same)
-        state.SkipWithError("the array read back differently");
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kArrayBytes);
+    ReadArrayRepeatedly(state, "plain.bin", array);
 }
 
 void BM_Memcpy16MB(benchmark::State& state) {

@@ -1,55 +1,32 @@
 #include "renderframe/Z4EffectInterfaces.h"
 
+#include "renderframe/EffectHash.h"
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4EffectValues.h"
 #include "renderframe/Z4RenderTarget.h"
 
 #include <cstring>
 
-namespace {
-
-constexpr std::uint32_t kFnvOffset = 2166136261u;
-constexpr std::uint32_t kFnvPrime = 16777619u;
-
-void Fnv1(std::uint32_t& hash, const void* data, std::size_t bytes) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    for (std::size_t i = 0; i < bytes; ++i) {
-        hash *= kFnvPrime;
-        hash ^= p[i];
-    }
-}
-
-void Fnv1(std::uint32_t& hash, float value) {
-    Fnv1(hash, &value, sizeof(value));
-}
-
-void Fnv1(std::uint32_t& hash, const Color& color) {
-    for (float channel : {color.r, color.g, color.b, color.a})
-        Fnv1(hash, channel);
-}
-
-} // namespace
-
 std::uint64_t Z4EffectMaterialInterface::ComputeHash() {
-    std::uint32_t hash = kFnvOffset;
-    Fnv1(hash, mSpecularExponent);
-    Fnv1(hash, mSpecularIntensity);
-    Fnv1(hash, mSpecularColor);
-    Fnv1(hash, mDiffuseColor);
-    Fnv1(hash, mReflectivity);
-    Fnv1(hash, mBumpDepth);
-    Fnv1(hash, mShadowIntensity);
-    Fnv1(hash, mGlowIntensity);
-    Fnv1(hash, mSilhouetteColor);
-    Fnv1(hash, mSilhouetteSize);
-    Fnv1(hash, mFogColor);
-    Fnv1(hash, mMinFogDistance);
-    Fnv1(hash, mMaxFogDistance);
-    Fnv1(hash, mSpecularOnAlpha);
-    Fnv1(hash, mUseSphericalNormals);
-    Fnv1(hash, mPivotPoint.x);
-    Fnv1(hash, mPivotPoint.y);
-    Fnv1(hash, mPivotPoint.z);
+    std::uint32_t hash = EffectHash::kOffset;
+    EffectHash::Add(hash, mSpecularExponent);
+    EffectHash::Add(hash, mSpecularIntensity);
+    EffectHash::Add(hash, mSpecularColor);
+    EffectHash::Add(hash, mDiffuseColor);
+    EffectHash::Add(hash, mReflectivity);
+    EffectHash::Add(hash, mBumpDepth);
+    EffectHash::Add(hash, mShadowIntensity);
+    EffectHash::Add(hash, mGlowIntensity);
+    EffectHash::Add(hash, mSilhouetteColor);
+    EffectHash::Add(hash, mSilhouetteSize);
+    EffectHash::Add(hash, mFogColor);
+    EffectHash::Add(hash, mMinFogDistance);
+    EffectHash::Add(hash, mMaxFogDistance);
+    EffectHash::Add(hash, mSpecularOnAlpha);
+    EffectHash::Add(hash, mUseSphericalNormals);
+    EffectHash::Add(hash, mPivotPoint.x);
+    EffectHash::Add(hash, mPivotPoint.y);
+    EffectHash::Add(hash, mPivotPoint.z);
     mParameterHash = hash | (mbFog ? kFogHashBit : 0);
     return mParameterHash;
 }

@@ -3,6 +3,7 @@
 #include "core/math/Transform.h"
 #include "render/RenderDevice.h"
 #include "render/ShadowLightMap.h"
+#include "renderframe/EffectHash.h"
 #include "renderframe/Z4EffectValues.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
@@ -19,43 +20,6 @@
 #include <tuple>
 
 namespace {
-
-constexpr std::uint32_t kFnvOffset = 2166136261u;
-constexpr std::uint32_t kFnvPrime = 16777619u;
-
-void Fnv1(std::uint32_t& hash, const void* data, std::size_t bytes) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    for (std::size_t i = 0; i < bytes; ++i) {
-        hash *= kFnvPrime;
-        hash ^= p[i];
-    }
-}
-
-void Fnv1(std::uint32_t& hash, float value) {
-    Fnv1(hash, &value, sizeof(value));
-}
-
-void Fnv1(std::uint32_t& hash, const Vector3& v) {
-    for (float f : {v.x, v.y, v.z})
-        Fnv1(hash, f);
-}
-
-void Fnv1(std::uint32_t& hash, const Color& color) {
-    for (float channel : {color.r, color.g, color.b, color.a})
-        Fnv1(hash, channel);
-}
-
-void Fnv1(std::uint32_t& hash, const Matrix4& matrix) {
-    for (const auto& row : matrix.m) {
-        for (float f : row)
-            Fnv1(hash, f);
-    }
-}
-
-void Fnv1Pointer(std::uint32_t& hash, const void* pointer) {
-    const auto value = reinterpret_cast<std::uintptr_t>(pointer);
-    Fnv1(hash, &value, sizeof(value));
-}
 
 struct CurrentTransforms {
     Matrix4 mWorld;
@@ -184,10 +148,10 @@ void Z4EffectMatrixInterface::Set(const Matrix4& world, Camera* camera) {
 }
 
 std::uint64_t Z4EffectMatrixInterface::ComputeHash() {
-    std::uint32_t hash = kFnvOffset;
-    Fnv1(hash, mWorld);
-    Fnv1(hash, mView);
-    Fnv1(hash, mProjection);
+    std::uint32_t hash = EffectHash::kOffset;
+    EffectHash::Add(hash, mWorld);
+    EffectHash::Add(hash, mView);
+    EffectHash::Add(hash, mProjection);
     mParameterHash = hash;
     return mParameterHash;
 }
@@ -214,10 +178,10 @@ bool Z4EffectSkinningInterface::SetBones(const Matrix4* bones, int count, float 
 }
 
 std::uint64_t Z4EffectSkinningInterface::ComputeHash() {
-    std::uint32_t hash = kFnvOffset;
-    Fnv1(hash, &mBoneCount, sizeof(mBoneCount));
+    std::uint32_t hash = EffectHash::kOffset;
+    EffectHash::Add(hash, &mBoneCount, sizeof(mBoneCount));
     for (int i = 0; i < mBoneCount; ++i)
-        Fnv1(hash, mBones[i]);
+        EffectHash::Add(hash, mBones[i]);
     mParameterHash = hash;
     return mParameterHash;
 }
@@ -292,17 +256,17 @@ bool Z4EffectLightsInterface::NeedsCompute(const LightGroup* group, const Vector
 }
 
 std::uint64_t Z4EffectLightsInterface::ComputeHash() {
-    std::uint32_t hash = kFnvOffset;
-    Fnv1(hash, mAmbient);
-    Fnv1(hash, mDirection);
-    Fnv1(hash, mDirectionColor);
+    std::uint32_t hash = EffectHash::kOffset;
+    EffectHash::Add(hash, mAmbient);
+    EffectHash::Add(hash, mDirection);
+    EffectHash::Add(hash, mDirectionColor);
     for (int i = 0; i < kPointLights; ++i) {
-        Fnv1(hash, mPointPositions[i]);
-        Fnv1(hash, mPointRanges[i]);
-        Fnv1(hash, mPointColors[i]);
+        EffectHash::Add(hash, mPointPositions[i]);
+        EffectHash::Add(hash, mPointRanges[i]);
+        EffectHash::Add(hash, mPointColors[i]);
     }
-    Fnv1(hash, mLocalAmbient);
-    Fnv1(hash, mAlpha);
+    EffectHash::Add(hash, mLocalAmbient);
+    EffectHash::Add(hash, mAlpha);
     mParameterHash = hash;
     return mParameterHash;
 }
@@ -342,13 +306,13 @@ void Z4EffectTexturesInterface::SetTransform(const Vector2& move, const Vector2&
 }
 
 std::uint64_t Z4EffectTexturesInterface::ComputeHash() {
-    std::uint32_t hash = kFnvOffset;
-    Fnv1Pointer(hash, mpDiffuse);
-    Fnv1Pointer(hash, mpLightMap);
-    Fnv1Pointer(hash, mpLightMapPair);
-    Fnv1(hash, mTransform);
+    std::uint32_t hash = EffectHash::kOffset;
+    EffectHash::AddPointer(hash, mpDiffuse);
+    EffectHash::AddPointer(hash, mpLightMap);
+    EffectHash::AddPointer(hash, mpLightMapPair);
+    EffectHash::Add(hash, mTransform);
     const std::uint8_t screenSpace = mbScreenSpace ? 1 : 0;
-    Fnv1(hash, &screenSpace, 1);
+    EffectHash::Add(hash, &screenSpace, 1);
     mParameterHash = hash;
     return mParameterHash;
 }
@@ -381,12 +345,12 @@ bool Z4EffectShadowInterface::Set(Agent* agent, Camera*, bool deformable) {
 }
 
 std::uint64_t Z4EffectShadowInterface::ComputeHash() {
-    std::uint32_t hash = kFnvOffset;
-    Fnv1Pointer(hash, mpShadowMap);
-    Fnv1(hash, mShadowMatrix);
-    Fnv1(hash, mShadowColor);
+    std::uint32_t hash = EffectHash::kOffset;
+    EffectHash::AddPointer(hash, mpShadowMap);
+    EffectHash::Add(hash, mShadowMatrix);
+    EffectHash::Add(hash, mShadowColor);
     const std::uint8_t deformable = mbDeformable ? 1 : 0;
-    Fnv1(hash, &deformable, 1);
+    EffectHash::Add(hash, &deformable, 1);
     mParameterHash = hash;
     return mParameterHash;
 }

@@ -139,6 +139,20 @@ protected:
 
     std::vector<ConsoleLine> Lines() const { return mConsole.Lines(); }
 
+    // A read of body from file cut to kept bytes: what the file holds, the cut final block as
+    // it is stored, then zeros; the stream failed with one line.
+    void ExpectCutFinalBlockRead(const std::string& read, const std::string& body, const std::string& file,
+                                 std::size_t kept, std::uint32_t delivered, const MetaStream& stream) const {
+        const std::size_t held = kept - 8;
+        EXPECT_EQ(delivered, held);
+        EXPECT_TRUE(read.substr(0, held - 5) == body.substr(0, held - 5));
+        EXPECT_EQ(read.substr(held - 5, 5), file.substr(kept - 5));
+        EXPECT_EQ(read.substr(held), std::string(body.size() - held, '\0'));
+        EXPECT_EQ(stream.GetErrorFlags(), kMetaStreamErrorFailed);
+        ASSERT_EQ(Lines().size(), 1u);
+        EXPECT_NE(Lines()[0].text.find("read past the end of the data"), std::string::npos) << Lines()[0];
+    }
+
     ConsoleRecorder mConsole;
     TestTempFolder mFolder;
     TestFileSystem mFileSystem;
@@ -765,15 +779,7 @@ TEST_F(MetaStreamTest, LargeReadsOfEveryBlockFormDeliverTheBodyAndStopAtACutFina
                 EXPECT_TRUE(Lines().empty());
                 continue;
             }
-            // What the file holds, the cut block as it is stored, then zeros.
-            const std::size_t held = kept - 8;
-            EXPECT_EQ(delivered, held);
-            EXPECT_TRUE(read.substr(0, held - 5) == body.substr(0, held - 5));
-            EXPECT_EQ(read.substr(held - 5, 5), file.substr(kept - 5));
-            EXPECT_EQ(read.substr(held), std::string(body.size() - held, '\0'));
-            EXPECT_EQ(stream.GetErrorFlags(), kMetaStreamErrorFailed);
-            ASSERT_EQ(Lines().size(), 1u);
-            EXPECT_NE(Lines()[0].text.find("read past the end of the data"), std::string::npos) << Lines()[0];
+            ExpectCutFinalBlockRead(read, body, file, kept, delivered, stream);
         }
     }
 }
@@ -948,14 +954,7 @@ TEST_F(MetaStreamTest, LargeReadsAsJobsDeliverTheBodyAndStopAtACutFinalBlock) {
                     EXPECT_TRUE(Lines().empty());
                     continue;
                 }
-                const std::size_t held = kept - 8;
-                EXPECT_EQ(delivered, held);
-                EXPECT_TRUE(read.substr(0, held - 5) == body.substr(0, held - 5));
-                EXPECT_EQ(read.substr(held - 5, 5), file.substr(kept - 5));
-                EXPECT_EQ(read.substr(held), std::string(body.size() - held, '\0'));
-                EXPECT_EQ(stream.GetErrorFlags(), kMetaStreamErrorFailed);
-                ASSERT_EQ(Lines().size(), 1u);
-                EXPECT_NE(Lines()[0].text.find("read past the end of the data"), std::string::npos) << Lines()[0];
+                ExpectCutFinalBlockRead(read, body, file, kept, delivered, stream);
             }
         }
     }
