@@ -316,25 +316,31 @@ void MemoryPool::DestroyBlock(Block* block) {
 
 void* MemoryPool::Alloc(std::size_t, const char*) {
     Block* block = mHasFree.GetHead();
-    if (block == nullptr) {
-        if (mGrowCount == 0)
-            return EngineHeap::Alloc(static_cast<std::size_t>(mElementSize));
-        block = CreateBlock(mGrowCount);
-        if (block == nullptr || !AddBlock(block))
-            return nullptr;
-    } else if (block->mNextUnused == block->mCapacity && mpRecent != nullptr && mpRecent->mFreeCount != 0) {
+    if (block != nullptr && block->mNextUnused == block->mCapacity && mpRecent != nullptr &&
+        mpRecent->mFreeCount != 0) {
         // The block last freed into hands out the element just freed, still in the cache; only
         // a new block's never-used elements go before it.
         block = mpRecent;
+    } else {
+        // A block that became full stays on the list until it reaches the head here, so a
+        // churn within one block moves no list.
+        while (block != nullptr && block->mFreeCount == 0) {
+            mHasFree.Remove(block);
+            block->mbHasFree = false;
+            block = mHasFree.GetHead();
+        }
+        if (block == nullptr) {
+            if (mGrowCount == 0)
+                return EngineHeap::Alloc(static_cast<std::size_t>(mElementSize));
+            block = CreateBlock(mGrowCount);
+            if (block == nullptr || !AddBlock(block))
+                return nullptr;
+        }
     }
     if (block->mFreeCount == block->mCapacity)
         --mEmptyBlocks;
     void* element = block->Pop();
     --mFreeElements;
-    if (block->mFreeCount == 0) {
-        mHasFree.Remove(block);
-        block->mbHasFree = false;
-    }
     return element;
 }
 

@@ -17,11 +17,13 @@
 // only when an element is first handed out; whether an element is live is kept in a bit map
 // beside the block, since a live element's data may hold the marker.
 //
-// Alloc and Free take constant time: the blocks with free elements are on a list of their own,
-// and Alloc takes from the block last freed into (unless a new block still has never-used
-// elements), so the element handed out is most often the one just freed, still in the cache;
-// a block's storage is aligned to its size rounded up to a power of two, so Free finds the
-// owning block from the pointer's aligned base in a small table, without touching memory the
+// Alloc and Free take constant time (amortised): the blocks with free elements are on a list of
+// their own (a block that became full leaves it when Alloc finds it at the head), and Alloc
+// takes from the block last freed into (unless a new block still has never-used elements), so
+// the element handed out is most often the one just freed, still in the cache. A block's
+// storage is aligned to its size rounded up to a power of two, and at least to a grown block's
+// (the granule); a small table holds each block under every granule its storage spans, so Free
+// finds the owning block in one lookup of the pointer's granule, without touching memory the
 // pool does not hold.
 //
 // Elements lie at multiples of the element size from a 16-byte aligned start, so an element
@@ -34,7 +36,7 @@ public:
     static constexpr std::uint32_t kFreeMarker = 0x12345678;
 
     // One run of elements. The record and its storage come from the engine heap. List 0 holds
-    // every block of the pool, list 1 those with free elements.
+    // every block of the pool, list 1 every block with free elements and some full ones.
     class Block : public ListNode<Block, 0>, public ListNode<Block, 1> {
     public:
         // An empty block that will allocate and own its storage.
@@ -74,7 +76,7 @@ public:
         int mElementSize;
         int mTag;
         bool mbOwnsStorage;
-        bool mbHasFree = false; // on the pool's list of blocks with free elements
+        bool mbHasFree = false; // on the pool's list of blocks with free elements (may be full)
         bool mbOwnsLiveBits = false;
         int mCapacity = 0;
         int mFreeCount = 0;
@@ -171,7 +173,7 @@ private:
     }
 
     LinkedList<Block, 0> mBlocks;  // newest first
-    LinkedList<Block, 1> mHasFree; // new blocks first, then blocks in the order they stopped being full
+    LinkedList<Block, 1> mHasFree; // a new block first, then blocks newest to stop being full first
     Block* mpRecent = nullptr;     // the block last freed into
     BlockTable mTable;
     std::size_t mGranule = 0; // a grown block's storage alignment; every block is aligned to it
