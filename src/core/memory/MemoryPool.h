@@ -166,6 +166,8 @@ private:
     bool AddBlock(Block* block);
     void DestroyBlock(Block* block);
     Block* FindBlock(const void* p) const {
+        if (mpRecent != nullptr && mpRecent->Contains(p))
+            return mpRecent;
         const auto address = reinterpret_cast<std::uintptr_t>(p);
         Block* block = mTable.Find(address & ~std::uintptr_t{mGranule - 1});
         // The last granule of a block may end past its storage, where a foreign block can lie.
