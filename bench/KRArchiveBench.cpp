@@ -342,11 +342,11 @@ void BM_Readers_Libdeflate(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * readers * kReaderEntryBytes);
 }
 
-// --- Enciphered against plain, on four workers ---
+// --- Enciphered against plain, on four and eight workers ---
 
 void BM_Cipher_Enciphered(benchmark::State& state) {
     GetFixture();
-    JobManager_Async workers(4);
+    JobManager_Async workers(static_cast<int>(state.range(0)));
     KRArchive::SetJobManager(&workers);
     ReadWhole(state, "/bench/enciphered.krarch");
     KRArchive::SetJobManager(nullptr);
@@ -354,7 +354,7 @@ void BM_Cipher_Enciphered(benchmark::State& state) {
 
 void BM_Cipher_Plain(benchmark::State& state) {
     GetFixture();
-    JobManager_Async workers(4);
+    JobManager_Async workers(static_cast<int>(state.range(0)));
     KRArchive::SetJobManager(&workers);
     ReadWhole(state, "/bench/plain.krarch");
     KRArchive::SetJobManager(nullptr);
@@ -427,8 +427,8 @@ BENCHMARK(BM_EntryRead_Engine)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_EntryRead_LibdeflatePool)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Readers_Engine)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Readers_Libdeflate)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Cipher_Enciphered)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Cipher_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Cipher_Enciphered)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Cipher_Plain)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CipherRaw_Workers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CipherRaw_ReadingThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SmallReads_ArchiveEntry)->Unit(benchmark::kMicrosecond);
@@ -442,7 +442,8 @@ int main(int argc, char** argv) {
                                  {"BM_Readers_Engine/4", "BM_Readers_Engine/1"},
                                  {"BM_Readers_Libdeflate/4", "BM_Readers_Libdeflate/1"},
                                  {"BM_Readers_Engine/4", "BM_Readers_Libdeflate/4"},
-                                 {"BM_Cipher_Enciphered", "BM_Cipher_Plain"},
+                                 {"BM_Cipher_Enciphered/4", "BM_Cipher_Plain/4"},
+                                 {"BM_Cipher_Enciphered/8", "BM_Cipher_Plain/8"},
                                  {"BM_CipherRaw_Workers", "BM_CipherRaw_ReadingThread"},
                                  {"BM_SmallReads_ArchiveEntry", "BM_SmallReads_MemoryBuffer"}});
 }
