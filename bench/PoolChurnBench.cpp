@@ -1,5 +1,8 @@
-// Pool churn against glibc malloc: with N objects live, each step frees one at a random place
-// and makes a new one there, at 1k, 10k, 100k and 1M live. The per-step cost should not depend on N.
+// Pool churn against glibc malloc: with N objects live, each step frees one and makes a new one
+// in its place, at 1k, 10k, 100k and 1M live. In the random churn the freed object is any live
+// one; in the first-in-first-out churn it is the oldest (a ring of N slots walked in order), so
+// memory is walked in order and the step costs the allocator, not the benchmark's cache misses.
+// The per-step cost should not depend on N.
 #include "PeerRatio.h"
 #include "core/memory/MemoryPool.h"
 #include "core/memory/PoolFigures.h"
@@ -73,6 +76,45 @@ void BM_MallocChurn40(benchmark::State& state) {
         std::free(p);
 }
 
+// Objects made in address order, so walking the ring in order walks memory in order too.
+void BM_PoolChurnFifo40(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const PoolFigures& f = kSizeClassPools[4]; // "Block40"
+    MemoryPool pool(false, "Churn", kElementBytes, f.mInitialCount, f.mGrowCount, f.mTag);
+    std::vector<void*> live(count);
+    for (void*& p : live)
+        p = pool.Alloc();
+    std::size_t oldest = 0;
+    for (auto _ : state) {
+        void*& slot = live[oldest];
+        pool.Free(slot);
+        slot = pool.Alloc();
+        benchmark::DoNotOptimize(slot);
+        oldest = oldest + 1 == count ? 0 : oldest + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+    for (void* p : live)
+        pool.Free(p);
+}
+
+void BM_MallocChurnFifo40(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<void*> live(count);
+    for (void*& p : live)
+        p = std::malloc(kElementBytes);
+    std::size_t oldest = 0;
+    for (auto _ : state) {
+        void*& slot = live[oldest];
+        std::free(slot);
+        slot = std::malloc(kElementBytes);
+        benchmark::DoNotOptimize(slot);
+        oldest = oldest + 1 == count ? 0 : oldest + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+    for (void* p : live)
+        std::free(p);
+}
+
 // Mixed sizes through the size-class pools: each slot keeps its size and so its pool.
 struct MixedSlot {
     void* mpObject;
@@ -130,6 +172,8 @@ void BM_MallocChurnMixed(benchmark::State& state) {
 
 BENCHMARK(BM_PoolChurn40)->RangeMultiplier(10)->Range(1000, 1000000);
 BENCHMARK(BM_MallocChurn40)->RangeMultiplier(10)->Range(1000, 1000000);
+BENCHMARK(BM_PoolChurnFifo40)->RangeMultiplier(10)->Range(1000, 1000000);
+BENCHMARK(BM_MallocChurnFifo40)->RangeMultiplier(10)->Range(1000, 1000000);
 BENCHMARK(BM_SizeClassChurnMixed)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_MallocChurnMixed)->Arg(1000)->Arg(1000000);
 
@@ -139,6 +183,10 @@ int main(int argc, char** argv) {
                              {"BM_PoolChurn40/10000", "BM_MallocChurn40/10000"},
                              {"BM_PoolChurn40/100000", "BM_MallocChurn40/100000"},
                              {"BM_PoolChurn40/1000000", "BM_MallocChurn40/1000000"},
+                             {"BM_PoolChurnFifo40/1000", "BM_MallocChurnFifo40/1000"},
+                             {"BM_PoolChurnFifo40/10000", "BM_MallocChurnFifo40/10000"},
+                             {"BM_PoolChurnFifo40/100000", "BM_MallocChurnFifo40/100000"},
+                             {"BM_PoolChurnFifo40/1000000", "BM_MallocChurnFifo40/1000000"},
                              {"BM_SizeClassChurnMixed/1000", "BM_MallocChurnMixed/1000"},
                              {"BM_SizeClassChurnMixed/1000000", "BM_MallocChurnMixed/1000000"}});
 }

@@ -262,6 +262,65 @@ TEST(MemoryPool, ReleaseKeepsBlocksWithLiveElements) {
     EXPECT_TRUE(pool.Free(elements[5]));
 }
 
+// Frees into two full blocks: each allocation takes the element freed last that is still free,
+// whichever block holds it; once both blocks are full again the pool grows.
+TEST(MemoryPool, AllocHandsOutTheLatestFreedElementOfAnyBlockThenGrows) {
+    MemoryPool pool(false, "Test", 16, 4, 4, -2);
+    std::vector<void*> elements;
+    for (int i = 0; i < 8; ++i)
+        elements.push_back(pool.Alloc());
+    ASSERT_EQ(pool.GetBlockCount(), 2);
+    for (int i : {1, 6, 2})
+        EXPECT_TRUE(pool.Free(elements[i]));
+    EXPECT_EQ(pool.Alloc(), elements[2]);
+    EXPECT_EQ(pool.Alloc(), elements[1]);
+    EXPECT_EQ(pool.Alloc(), elements[6]);
+    EXPECT_EQ(pool.GetBlockCount(), 2);
+
+    void* grown = pool.Alloc();
+    EXPECT_EQ(pool.GetBlockCount(), 3);
+    EXPECT_TRUE(pool.GetFirstBlock()->Contains(grown));
+    EXPECT_EQ(std::find(elements.begin(), elements.end(), grown), elements.end());
+    EXPECT_EQ(pool.GetUsedBytes(), 9 * 16);
+    elements.push_back(grown);
+    for (void* element : elements)
+        EXPECT_TRUE(pool.Free(element));
+    EXPECT_EQ(pool.GetUsedBytes(), 0);
+}
+
+// An initial block 32 times a grown one: each of its elements is found, refused twice and told
+// from a pointer inside it, after grown blocks beside it came and went, with a free into
+// another block between two of its own.
+TEST(MemoryPool, ElementsOfAnInitialBlockManyTimesAGrownOneAreAllFound) {
+    MemoryPool pool(false, "Big", 16, 64, 2, -2);
+    std::vector<void*> first;
+    for (int i = 0; i < 64; ++i)
+        first.push_back(pool.Alloc());
+    std::vector<void*> grown;
+    for (int i = 0; i < 20; ++i)
+        grown.push_back(pool.Alloc());
+    ASSERT_EQ(pool.GetBlockCount(), 11);
+    for (void* element : grown)
+        EXPECT_TRUE(pool.Free(element));
+    pool.ReleaseEmptyBlocks();
+    EXPECT_EQ(pool.GetBlockCount(), 2);
+    void* other = pool.Alloc();
+    EXPECT_TRUE(pool.GetFirstBlock()->Contains(other));
+
+    ConsoleRecorder console;
+    for (void* element : first) {
+        EXPECT_FALSE(pool.Free(static_cast<unsigned char*>(element) + 8));
+        EXPECT_TRUE(pool.Free(element));
+        EXPECT_FALSE(pool.Free(element));
+        EXPECT_TRUE(pool.Free(other));
+        EXPECT_EQ(pool.Alloc(), other);
+    }
+    EXPECT_EQ(console.Lines().size(), first.size());
+    EXPECT_EQ(pool.GetUsedBytes(), 16);
+    EXPECT_TRUE(pool.Free(other));
+    EXPECT_EQ(pool.GetUsedBytes(), 0);
+}
+
 // Enough blocks that the table finding a block from a pointer grows several times, then loses
 // most of them again: every element is still found, refused twice and told from foreign ones.
 TEST(MemoryPool, ElementsOfManyBlocksAreFoundAfterBlocksComeAndGo) {

@@ -69,7 +69,7 @@ std::size_t MemoryPool::Block::GetStorageAlignment(int elementSize, int count) {
     return std::max<std::size_t>(std::bit_ceil(bytes), kMinimumAlignment);
 }
 
-bool MemoryPool::Block::Init(int count) {
+bool MemoryPool::Block::Init(int count, std::size_t alignment) {
     if (count <= 0 || static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(mElementSize) > UINT32_MAX)
         return false;
     const std::size_t words = (static_cast<std::size_t>(count) + 63) / 64;
@@ -84,8 +84,9 @@ bool MemoryPool::Block::Init(int count) {
     }
     std::memset(bits, 0, words * sizeof(std::uint64_t));
     if (mpStorage == nullptr) {
-        mpStorage = static_cast<unsigned char*>(EngineHeap::AllocAligned(static_cast<std::size_t>(count) * mElementSize,
-                                                                         GetStorageAlignment(mElementSize, count)));
+        mpStorage = static_cast<unsigned char*>(
+            EngineHeap::AllocAligned(static_cast<std::size_t>(count) * mElementSize,
+                                     std::max(GetStorageAlignment(mElementSize, count), alignment)));
         if (mpStorage == nullptr)
             return false;
     }
@@ -166,61 +167,54 @@ bool MemoryPool::Block::Contains(const void* p) const {
 // ---- MemoryPool::BlockTable ----
 
 bool MemoryPool::BlockTable::Add(std::uintptr_t key, Block* block) {
-    if (mpKeys == nullptr || 2 * (mCount + 1) > mMask + 1) {
-        const std::size_t slots = mpKeys == nullptr ? 16 : 2 * (mMask + 1);
-        auto* keys = static_cast<std::uintptr_t*>(EngineHeap::Alloc(slots * sizeof(std::uintptr_t)));
-        auto* blocks = static_cast<Block**>(EngineHeap::Alloc(slots * sizeof(Block*)));
-        if (keys == nullptr || blocks == nullptr) {
-            EngineHeap::Free(keys);
-            EngineHeap::Free(blocks);
+    if (mpEntries == nullptr || 2 * (mCount + 1) > mMask + 1) {
+        const std::size_t slots = mpEntries == nullptr ? 16 : 2 * (mMask + 1);
+        auto* entries = static_cast<Entry*>(EngineHeap::Alloc(slots * sizeof(Entry)));
+        if (entries == nullptr)
             return false;
-        }
-        std::memset(keys, 0, slots * sizeof(std::uintptr_t));
-        BlockTable grown{keys, blocks, slots - 1, 0};
-        for (std::size_t i = 0; mpKeys != nullptr && i <= mMask; ++i) {
-            if (mpKeys[i] != 0)
-                grown.Add(mpKeys[i], mpBlocks[i]);
+        std::memset(entries, 0, slots * sizeof(Entry));
+        BlockTable grown{entries, slots - 1, 0, std::countl_zero(slots - 1), mGranuleShift};
+        for (std::size_t i = 0; mpEntries != nullptr && i <= mMask; ++i) {
+            if (mpEntries[i].mKey != 0)
+                grown.Add(mpEntries[i].mKey, mpEntries[i].mpBlock);
         }
         Clear();
         *this = grown;
     }
-    std::size_t slot = BlockTable::Slot(key, mMask);
-    while (mpKeys[slot] != 0)
+    std::size_t slot = Slot(key);
+    while (mpEntries[slot].mKey != 0)
         slot = (slot + 1) & mMask;
-    mpKeys[slot] = key;
-    mpBlocks[slot] = block;
+    mpEntries[slot] = Entry{key, block};
     ++mCount;
     return true;
 }
 
 void MemoryPool::BlockTable::Remove(std::uintptr_t key) {
-    if (mpKeys == nullptr)
+    if (mpEntries == nullptr)
         return;
-    std::size_t slot = BlockTable::Slot(key, mMask);
-    while (mpKeys[slot] != key) {
-        if (mpKeys[slot] == 0)
+    std::size_t slot = Slot(key);
+    while (mpEntries[slot].mKey != key) {
+        if (mpEntries[slot].mKey == 0)
             return;
         slot = (slot + 1) & mMask;
     }
     // Shift later entries of the run back, so no probe stops early at the hole.
     std::size_t hole = slot;
-    for (std::size_t next = (hole + 1) & mMask; mpKeys[next] != 0; next = (next + 1) & mMask) {
-        const std::size_t home = BlockTable::Slot(mpKeys[next], mMask);
+    for (std::size_t next = (hole + 1) & mMask; mpEntries[next].mKey != 0; next = (next + 1) & mMask) {
+        const std::size_t home = Slot(mpEntries[next].mKey);
         const bool movable = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
         if (movable) {
-            mpKeys[hole] = mpKeys[next];
-            mpBlocks[hole] = mpBlocks[next];
+            mpEntries[hole] = mpEntries[next];
             hole = next;
         }
     }
-    mpKeys[hole] = 0;
+    mpEntries[hole].mKey = 0;
     --mCount;
 }
 
 void MemoryPool::BlockTable::Clear() {
-    EngineHeap::Free(mpKeys);
-    EngineHeap::Free(mpBlocks);
-    *this = BlockTable{};
+    EngineHeap::Free(mpEntries);
+    *this = BlockTable{nullptr, 0, 0, 0, mGranuleShift};
 }
 
 // ---- MemoryPool ----
@@ -228,6 +222,8 @@ void MemoryPool::BlockTable::Clear() {
 MemoryPool::MemoryPool(bool sizeClass, const char*, int elementSize, int initialCount, int growCount, int tag)
     : mElementSize(std::max(elementSize, kMinimumElementSize)), mInitialCount(initialCount),
       mGrowCount(std::max(growCount, 0)), mTag(tag) {
+    mGranule = Block::GetStorageAlignment(mElementSize, mGrowCount > 0 ? mGrowCount : mInitialCount);
+    mTable.mGranuleShift = std::countr_zero(mGranule);
     gAllPools.AddTail(this);
     if (sizeClass) {
         MemoryPool* position = gSizeClassPools.GetHead();
@@ -267,7 +263,7 @@ MemoryPool::Block* MemoryPool::CreateBlock(int count) {
     Block* block = new (record) Block(mElementSize, mTag);
     static_assert(sizeof(Block) % alignof(std::uint64_t) == 0);
     block->mpLiveBits = reinterpret_cast<std::uint64_t*>(static_cast<unsigned char*>(record) + sizeof(Block));
-    if (!block->Init(count)) {
+    if (!block->Init(count, mGranule)) {
         block->~Block();
         EngineHeap::Free(record);
         return nullptr;
@@ -275,22 +271,19 @@ MemoryPool::Block* MemoryPool::CreateBlock(int count) {
     return block;
 }
 
-void MemoryPool::NoteAlignment(std::size_t alignment) {
-    if (mAlignments[0] == alignment || mAlignments[1] == alignment)
-        return;
-    // The grown blocks' alignment, noted last, is tried first: they are the many.
-    mAlignments[1] = mAlignments[0];
-    mAlignments[0] = alignment;
-}
-
 bool MemoryPool::AddBlock(Block* block) {
-    if (block->mpStorage != nullptr) {
-        if (!mTable.Add(reinterpret_cast<std::uintptr_t>(block->mpStorage), block)) {
+    const auto start = reinterpret_cast<std::uintptr_t>(block->mpStorage);
+    const std::uintptr_t end = start + static_cast<std::uintptr_t>(block->mCapacity) * mElementSize;
+    for (std::uintptr_t granule = start; block->mpStorage != nullptr && granule < end; granule += mGranule) {
+        if (!mTable.Add(granule, block)) {
+            while (granule != start) {
+                granule -= mGranule;
+                mTable.Remove(granule);
+            }
             block->~Block();
             EngineHeap::Free(block);
             return false;
         }
-        NoteAlignment(Block::GetStorageAlignment(mElementSize, block->mCapacity));
     }
     mBlocks.AddHead(block);
     if (block->mFreeCount > 0) {
@@ -304,11 +297,15 @@ bool MemoryPool::AddBlock(Block* block) {
 }
 
 void MemoryPool::DestroyBlock(Block* block) {
+    if (block == mpRecent)
+        mpRecent = nullptr;
     mBlocks.Remove(block);
     if (block->mbHasFree)
         mHasFree.Remove(block);
-    if (block->mpStorage != nullptr)
-        mTable.Remove(reinterpret_cast<std::uintptr_t>(block->mpStorage));
+    const auto start = reinterpret_cast<std::uintptr_t>(block->mpStorage);
+    const std::uintptr_t end = start + static_cast<std::uintptr_t>(block->mCapacity) * mElementSize;
+    for (std::uintptr_t granule = start; block->mpStorage != nullptr && granule < end; granule += mGranule)
+        mTable.Remove(granule);
     mTotalElements -= block->mCapacity;
     mFreeElements -= block->mFreeCount;
     if (block->mFreeCount == block->mCapacity)
@@ -319,21 +316,31 @@ void MemoryPool::DestroyBlock(Block* block) {
 
 void* MemoryPool::Alloc(std::size_t, const char*) {
     Block* block = mHasFree.GetHead();
-    if (block == nullptr) {
-        if (mGrowCount == 0)
-            return EngineHeap::Alloc(static_cast<std::size_t>(mElementSize));
-        block = CreateBlock(mGrowCount);
-        if (block == nullptr || !AddBlock(block))
-            return nullptr;
+    if (block != nullptr && block->mNextUnused == block->mCapacity && mpRecent != nullptr &&
+        mpRecent->mFreeCount != 0) {
+        // The block last freed into hands out the element just freed, still in the cache; only
+        // a new block's never-used elements go before it.
+        block = mpRecent;
+    } else {
+        // A block that became full stays on the list until it reaches the head here, so a
+        // churn within one block moves no list.
+        while (block != nullptr && block->mFreeCount == 0) {
+            mHasFree.Remove(block);
+            block->mbHasFree = false;
+            block = mHasFree.GetHead();
+        }
+        if (block == nullptr) {
+            if (mGrowCount == 0)
+                return EngineHeap::Alloc(static_cast<std::size_t>(mElementSize));
+            block = CreateBlock(mGrowCount);
+            if (block == nullptr || !AddBlock(block))
+                return nullptr;
+        }
     }
     if (block->mFreeCount == block->mCapacity)
         --mEmptyBlocks;
     void* element = block->Pop();
     --mFreeElements;
-    if (block->mFreeCount == 0) {
-        mHasFree.Remove(block);
-        block->mbHasFree = false;
-    }
     return element;
 }
 
@@ -359,13 +366,11 @@ bool MemoryPool::Free(void* element) {
     }
     block->Push(static_cast<std::uint32_t>(index));
     ++mFreeElements;
-    // The block goes first, so the element just freed is the next handed out; only a new
-    // block's never-used elements go before it.
-    Block* head = mHasFree.GetHead();
-    if (block != head) {
-        if (block->mbHasFree)
-            mHasFree.Remove(block);
+    mpRecent = block;
+    // Only a block that was full joins the list, so most frees touch no other block.
+    if (!block->mbHasFree) {
         block->mbHasFree = true;
+        Block* head = mHasFree.GetHead();
         if (head != nullptr && head->mNextUnused < head->mCapacity)
             mHasFree.Insert(LinkedList<Block, 1>::Next(head), block);
         else

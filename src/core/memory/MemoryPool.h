@@ -17,11 +17,14 @@
 // only when an element is first handed out; whether an element is live is kept in a bit map
 // beside the block, since a live element's data may hold the marker.
 //
-// Alloc and Free take constant time: the blocks with free elements are on a list of their own,
-// the block last freed into first (after a new block that still has never-used elements), so
-// the element handed out is most often the one just freed, still in the cache; a block's storage is aligned to its size
-// rounded up to a power of two, so Free finds the owning block from the pointer's aligned base in a small table,
-// without touching memory the pool does not hold.
+// Alloc and Free take constant time (amortised): the blocks with free elements are on a list of
+// their own (a block that became full leaves it when Alloc finds it at the head), and Alloc
+// takes from the block last freed into (unless a new block still has never-used elements), so
+// the element handed out is most often the one just freed, still in the cache. A block's
+// storage is aligned to its size rounded up to a power of two, and at least to a grown block's
+// (the granule); a small table holds each block under every granule its storage spans, so Free
+// finds the owning block in one lookup of the pointer's granule, without touching memory the
+// pool does not hold.
 //
 // Elements lie at multiples of the element size from a 16-byte aligned start, so an element
 // is aligned to the largest power of two (up to 16) dividing its size; a class pool of
@@ -33,7 +36,7 @@ public:
     static constexpr std::uint32_t kFreeMarker = 0x12345678;
 
     // One run of elements. The record and its storage come from the engine heap. List 0 holds
-    // every block of the pool, list 1 those with free elements.
+    // every block of the pool, list 1 every block with free elements and some full ones.
     class Block : public ListNode<Block, 0>, public ListNode<Block, 1> {
     public:
         // An empty block that will allocate and own its storage.
@@ -47,9 +50,9 @@ public:
         Block& operator=(const Block&) = delete;
 
         // Makes count elements free, allocating the storage first when the block has none
-        // (aligned to GetStorageAlignment). No element is written. False when an allocation
-        // fails or the storage would reach 4 GB.
-        bool Init(int count);
+        // (aligned to GetStorageAlignment, or to alignment when that is larger). No element is
+        // written. False when an allocation fails or the storage would reach 4 GB.
+        bool Init(int count, std::size_t alignment = 0);
         // Takes the first free element, or else the first never used; the caller checks
         // mFreeCount first.
         void* Pop();
@@ -73,7 +76,7 @@ public:
         int mElementSize;
         int mTag;
         bool mbOwnsStorage;
-        bool mbHasFree = false; // on the pool's list of blocks with free elements
+        bool mbHasFree = false; // on the pool's list of blocks with free elements (may be full)
         bool mbOwnsLiveBits = false;
         int mCapacity = 0;
         int mFreeCount = 0;
@@ -124,25 +127,33 @@ public:
     static void LogOverflow(const char* name);
 
 private:
-    // Open-addressed table from a block's storage start to the block.
+    // Open-addressed table from the start of each granule (a grown block's alignment) of a
+    // block's storage to the block, so one lookup finds the block whatever its size.
     struct BlockTable {
-        std::uintptr_t* mpKeys = nullptr; // 0: empty slot
-        Block** mpBlocks = nullptr;
-        std::size_t mMask = 0; // slots - 1; no slots while mpKeys is null
+        struct Entry {
+            std::uintptr_t mKey; // 0: empty slot
+            Block* mpBlock;
+        };
+        Entry* mpEntries = nullptr;
+        std::size_t mMask = 0; // slots - 1; no slots while mpEntries is null
         std::size_t mCount = 0;
+        int mHashShift = 0;    // 64 - log2(slots): the hash's top bits pick the slot
+        int mGranuleShift = 0; // log2 of the granule
 
         Block* Find(std::uintptr_t key) const {
-            if (mpKeys == nullptr)
+            if (mpEntries == nullptr)
                 return nullptr;
-            for (std::size_t slot = Slot(key, mMask);; slot = (slot + 1) & mMask) {
-                if (mpKeys[slot] == key)
-                    return mpBlocks[slot];
-                if (mpKeys[slot] == 0)
+            for (std::size_t slot = Slot(key);; slot = (slot + 1) & mMask) {
+                if (mpEntries[slot].mKey == key)
+                    return mpEntries[slot].mpBlock;
+                if (mpEntries[slot].mKey == 0)
                     return nullptr;
             }
         }
-        static std::size_t Slot(std::uintptr_t key, std::size_t mask) {
-            return static_cast<std::size_t>(((key >> 4) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        // Multiplicative hashing of the granule number spreads the runs of neighbouring
+        // granules that blocks cover.
+        std::size_t Slot(std::uintptr_t key) const {
+            return static_cast<std::size_t>(((key >> mGranuleShift) * 0x9E3779B97F4A7C15ull) >> mHashShift);
         }
         bool Add(std::uintptr_t key, Block* block);
         void Remove(std::uintptr_t key);
@@ -155,22 +166,19 @@ private:
     bool AddBlock(Block* block);
     void DestroyBlock(Block* block);
     Block* FindBlock(const void* p) const {
+        if (mpRecent != nullptr && mpRecent->Contains(p))
+            return mpRecent;
         const auto address = reinterpret_cast<std::uintptr_t>(p);
-        for (std::size_t alignment : mAlignments) {
-            if (alignment == 0)
-                break;
-            Block* block = mTable.Find(address & ~std::uintptr_t{alignment - 1});
-            if (block != nullptr && block->Contains(p))
-                return block;
-        }
-        return nullptr;
+        Block* block = mTable.Find(address & ~std::uintptr_t{mGranule - 1});
+        // The last granule of a block may end past its storage, where a foreign block can lie.
+        return block != nullptr && block->Contains(p) ? block : nullptr;
     }
-    void NoteAlignment(std::size_t alignment);
 
     LinkedList<Block, 0> mBlocks;  // newest first
-    LinkedList<Block, 1> mHasFree; // new blocks first, blocks that regain a free element last
+    LinkedList<Block, 1> mHasFree; // a new block first, then blocks newest to stop being full first
+    Block* mpRecent = nullptr;     // the block last freed into
     BlockTable mTable;
-    std::size_t mAlignments[2] = {0, 0}; // the storage alignments of this pool's blocks
+    std::size_t mGranule = 0; // a grown block's storage alignment; every block is aligned to it
     std::int64_t mTotalElements = 0;
     std::int64_t mFreeElements = 0;
     int mEmptyBlocks = 0; // blocks with every element free, storage-less ones included
