@@ -36,20 +36,9 @@ namespace {
 class KeptFileSystem : public MemoryFileSystem {
 public:
     // A read-only file over the pages of a kept one, which stays unchanged while it is open.
-    class PagesFile : public FileInterface {
+    class PagesFile : public ReadOnlyFile {
     public:
-        explicit PagesFile(FileMemory& pages) : mPages(pages), mSize(mPages.GetSize()) {}
-        bool Open(const String&, int, std::uint32_t) override { return true; }
-        bool Close() override { return true; }
-        std::uint32_t Seek(std::int32_t offset, int origin) override {
-            const std::int64_t base = origin == kSeekCurrent ? std::int64_t{mPosition}
-                                      : origin == kSeekEnd   ? std::int64_t{mSize}
-                                                             : 0;
-            mPosition = static_cast<std::uint32_t>(std::clamp<std::int64_t>(base + offset, 0, mSize));
-            return mPosition;
-        }
-        std::uint32_t Tell() override { return mPosition; }
-        std::uint32_t GetSize() override { return mSize; }
+        explicit PagesFile(FileMemory& pages) : ReadOnlyFile(pages.GetSize()), mPages(pages) {}
         std::uint32_t Read(void* buffer, std::uint32_t count) override {
             auto* out = static_cast<std::uint8_t*>(buffer);
             std::uint32_t done = 0;
@@ -67,13 +56,9 @@ public:
             }
             return done;
         }
-        std::uint32_t Write(const void*, std::uint32_t) override { return 0; }
-        bool ShouldRetryAfterError() override { return false; }
 
     private:
         FileMemory& mPages;
-        std::uint32_t mSize;
-        std::uint32_t mPosition = 0;
     };
 
     using MemoryFileSystem::OpenFile;

@@ -77,42 +77,33 @@ void BM_MallocChurn40(benchmark::State& state) {
 }
 
 // Objects made in address order, so walking the ring in order walks memory in order too.
-void BM_PoolChurnFifo40(benchmark::State& state) {
+template <class AllocFn, class FreeFn>
+void ChurnOldestFirst(benchmark::State& state, AllocFn alloc, FreeFn free) {
     const auto count = static_cast<std::size_t>(state.range(0));
-    const PoolFigures& f = kSizeClassPools[4]; // "Block40"
-    MemoryPool pool(false, "Churn", kElementBytes, f.mInitialCount, f.mGrowCount, f.mTag);
     std::vector<void*> live(count);
     for (void*& p : live)
-        p = pool.Alloc();
+        p = alloc();
     std::size_t oldest = 0;
     for (auto _ : state) {
         void*& slot = live[oldest];
-        pool.Free(slot);
-        slot = pool.Alloc();
+        free(slot);
+        slot = alloc();
         benchmark::DoNotOptimize(slot);
         oldest = oldest + 1 == count ? 0 : oldest + 1;
     }
     state.SetItemsProcessed(state.iterations());
     for (void* p : live)
-        pool.Free(p);
+        free(p);
+}
+
+void BM_PoolChurnFifo40(benchmark::State& state) {
+    const PoolFigures& f = kSizeClassPools[4]; // "Block40"
+    MemoryPool pool(false, "Churn", kElementBytes, f.mInitialCount, f.mGrowCount, f.mTag);
+    ChurnOldestFirst(state, [&] { return pool.Alloc(); }, [&](void* p) { pool.Free(p); });
 }
 
 void BM_MallocChurnFifo40(benchmark::State& state) {
-    const auto count = static_cast<std::size_t>(state.range(0));
-    std::vector<void*> live(count);
-    for (void*& p : live)
-        p = std::malloc(kElementBytes);
-    std::size_t oldest = 0;
-    for (auto _ : state) {
-        void*& slot = live[oldest];
-        std::free(slot);
-        slot = std::malloc(kElementBytes);
-        benchmark::DoNotOptimize(slot);
-        oldest = oldest + 1 == count ? 0 : oldest + 1;
-    }
-    state.SetItemsProcessed(state.iterations());
-    for (void* p : live)
-        std::free(p);
+    ChurnOldestFirst(state, [] { return std::malloc(kElementBytes); }, [](void* p) { std::free(p); });
 }
 
 // Mixed sizes through the size-class pools: each slot keeps its size and so its pool.

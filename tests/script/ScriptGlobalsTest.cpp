@@ -246,11 +246,11 @@ TEST_F(ScriptGlobalsTest, DlgObjIDsArePushedAsUnsignedDecimalText) {
         {42, "dlg_id: 42"},
         {18446744073709551615ull, "dlg_id: 18446744073709551615"},
     };
-    for (const auto& [id, text] : cases) {
-        SCOPED_TRACE(text);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
         ScriptManager::EngineEntry([&] {
-            EXPECT_EQ(ScriptManager::PushDlgObjID(L, id), 1);
-            EXPECT_STREQ(lua_tostring(L, 1), text);
+            EXPECT_EQ(ScriptManager::PushDlgObjID(L, c.first), 1);
+            EXPECT_STREQ(lua_tostring(L, 1), c.second);
             lua_settop(L, 0);
         });
     }

@@ -67,7 +67,9 @@ public:
         int Reclaim();
         // True when p lies inside the storage.
         bool Contains(const void* p) const;
-        void* ElementAt(int index) const { return mpStorage + static_cast<std::size_t>(index) * mElementSize; }
+        void* ElementAt(int index) const {
+            return mpStorage + static_cast<std::size_t>(index) * static_cast<std::size_t>(mElementSize);
+        }
 
         // The alignment Init gives owned storage of count elements of elementSize bytes.
         static std::size_t GetStorageAlignment(int elementSize, int count);

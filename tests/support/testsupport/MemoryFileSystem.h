@@ -16,10 +16,10 @@
 // directory. Installs itself for its lifetime.
 class MemoryFileSystem : public FileSystemAccess, public FileSystemAccess::Directory {
 public:
-    // A read-only file over bytes the file system keeps.
-    class SpanFile : public FileInterface {
+    // A read-only file of a fixed size: position and size kept here, Read left to the kind.
+    class ReadOnlyFile : public FileInterface {
     public:
-        SpanFile(const std::uint8_t* data, std::uint32_t size) : mpData(data), mSize(size) {}
+        explicit ReadOnlyFile(std::uint32_t size) : mSize(size) {}
         bool Open(const String&, int, std::uint32_t) override { return true; }
         bool Close() override { return true; }
         std::uint32_t Seek(std::int32_t offset, int origin) override {
@@ -31,6 +31,18 @@ public:
         }
         std::uint32_t Tell() override { return mPosition; }
         std::uint32_t GetSize() override { return mSize; }
+        std::uint32_t Write(const void*, std::uint32_t) override { return 0; }
+        bool ShouldRetryAfterError() override { return false; }
+
+    protected:
+        std::uint32_t mSize;
+        std::uint32_t mPosition = 0;
+    };
+
+    // A read-only file over bytes the file system keeps.
+    class SpanFile : public ReadOnlyFile {
+    public:
+        SpanFile(const std::uint8_t* data, std::uint32_t size) : ReadOnlyFile(size), mpData(data) {}
         std::uint32_t Read(void* buffer, std::uint32_t count) override {
             const std::uint32_t n = std::min(count, mSize - mPosition);
             if (n != 0)
@@ -38,13 +50,9 @@ public:
             mPosition += n;
             return n;
         }
-        std::uint32_t Write(const void*, std::uint32_t) override { return 0; }
-        bool ShouldRetryAfterError() override { return false; }
 
     private:
         const std::uint8_t* mpData;
-        std::uint32_t mSize;
-        std::uint32_t mPosition = 0;
     };
 
     MemoryFileSystem() : mpPrevious(GetFileSystemAccess()) { SetFileSystemAccess(this); }
