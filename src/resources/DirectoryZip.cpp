@@ -2,35 +2,43 @@
 
 #include "core/ByteOrder.h"
 #include "core/Console.h"
+#include "core/SpanReader.h"
 #include "platform/PlatformPath.h"
+#include "platform/WindowsError.h"
 #include "resources/FileSysBase.h"
 #include "resources/FileZip.h"
 #include "resources/ZipFileFunctions.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
-#include <limits>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
-
-#include <minizip/unzip.h>
 
 namespace {
 
-// The end of central directory record: signature, then (from byte 10) the entry count, the
-// central directory's size and offset, and the comment's length.
 constexpr uint32_t kEndRecordSignature = 0x06054b50;
+constexpr uint32_t kZip64EndRecordSignature = 0x06064b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
+// May follow the last central header, inside the directory's size.
+constexpr uint32_t kDigitalSignatureSignature = 0x05054b50;
 constexpr uint32_t kEndRecordSize = 22;
+constexpr uint32_t kZip64LocatorSize = 20;
+// Without the extensible data a Zip64 end record may carry.
+constexpr uint32_t kZip64EndRecordSize = 56;
+constexpr uint32_t kCentralHeaderSize = 46;
+constexpr uint32_t kLocalHeaderSize = 30;
 constexpr uint32_t kMaxCommentLength = 0xFFFF;
 // General purpose flag bit 0.
 constexpr uint32_t kFlagEncrypted = 0x1;
-constexpr uint32_t kMethodStored = 0;
-constexpr uint32_t kMethodDeflated = 8;
-// A 32-bit size or offset of this value is in the Zip64 extra field.
-constexpr uint64_t kZip64Marker = 0xFFFFFFFF;
+// A 16-bit or 32-bit field of these values is in the Zip64 extra field (or end record).
+constexpr uint16_t kZip64Marker16 = 0xFFFF;
+constexpr uint32_t kZip64Marker32 = 0xFFFFFFFF;
 constexpr uint16_t kZip64ExtraId = 0x0001;
-constexpr std::size_t kMaxExtraLength = 0xFFFF;
 
 String Lowered(const String& text) {
     String lowered = text;
@@ -38,13 +46,7 @@ String Lowered(const String& text) {
     return lowered;
 }
 
-unzFile OpenHandle(const String& zipName, ZipFileFunctions::Source* source) {
-    zlib_filefunc64_def functions;
-    ZipFileFunctions::Fill(&functions, source);
-    return unzOpen2_64(zipName.c_str(), &functions);
-}
-
-const char* MethodName(uLong method) {
+const char* MethodName(uint32_t method) {
     switch (method) {
     case 1:
         return "Shrink";
@@ -67,45 +69,75 @@ const char* MethodName(uLong method) {
     }
 }
 
-// What the end record says, and where it ends.
-struct EndRecord {
-    uint32_t mEnd = 0;
-    uint32_t mEntryCount = 0;
-    uint32_t mDirectorySize = 0;
+// One line on "FileSystem": "DirectoryZip::OpenZip: "<zip>"" and the text.
+void LogOpenZip(const String& name, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void LogOpenZip(const String& name, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    va_list copy;
+    va_copy(copy, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+    va_end(arguments);
+    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "DirectoryZip::OpenZip: \"%s\"%s\n", name.c_str(),
+               text.c_str());
+}
+
+// What the end records say of the central directory, and where it must end: at the Zip64 end
+// record when there is one, else at the end record.
+struct EndRecords {
+    uint32_t mEndRecordAt = 0;
+    uint32_t mDirectoryEnd = 0;
+    uint32_t mThisDisk = 0;
+    uint32_t mDirectoryDisk = 0;
+    uint32_t mDiskCount = 1;
+    uint64_t mEntryCount = 0;
+    uint64_t mDirectorySize = 0;
+    uint64_t mDirectoryOffset = 0;
 };
 
-// The end record: searched from the end within the longest comment's reach (the unzip library's
-// own search stops short of it, and misses a record at offset 0), the last one whose comment
-// ends the file, else the last one whose comment lies inside it (a comment may hold bytes that
-// look like a record). Empty when there is none or the file cannot be read.
-std::optional<EndRecord> FindEndRecord(FileInterface& file, uint32_t size) {
-    if (size < kEndRecordSize)
+// The end record at a position of the tail, read; false when it is not one.
+bool ReadEndRecord(const SpanReader& tail, std::size_t at, EndRecords* records) {
+    SpanReader record = tail.SectionAt(at, kEndRecordSize);
+    if (record.ReadU32() != kEndRecordSignature)
+        return false;
+    records->mThisDisk = record.ReadU16();
+    records->mDirectoryDisk = record.ReadU16();
+    record.ReadU16(); // entries on this disk
+    records->mEntryCount = record.ReadU16();
+    records->mDirectorySize = record.ReadU32();
+    records->mDirectoryOffset = record.ReadU32();
+    return !record.IsFailed();
+}
+
+// The end record: searched from the end within the longest comment's reach, the last one whose
+// comment ends the file, else the last one whose comment lies inside it (a comment may hold
+// bytes that look like a record). The tail holds the file's last bytes.
+std::optional<EndRecords> FindEndRecord(const SpanReader& tail, uint32_t tailStart) {
+    const std::size_t span = tail.GetSize();
+    if (span < kEndRecordSize)
         return std::nullopt;
-    const uint32_t span = std::min(size, kEndRecordSize + kMaxCommentLength);
-    const uint32_t start = size - span;
-    std::vector<unsigned char> tail(span);
-    if (file.Seek(0, FileInterface::kSeekBegin) == FileInterface::kInvalidPosition)
-        return std::nullopt;
-    // The file may be larger than a signed seek reaches: step there from the start.
-    for (uint32_t position = 0; position < start;) {
-        const uint32_t step = std::min<uint32_t>(start - position, std::numeric_limits<int32_t>::max());
-        if (file.Seek(static_cast<int32_t>(step), FileInterface::kSeekCurrent) != position + step)
-            return std::nullopt;
-        position += step;
-    }
-    if (file.Read(tail.data(), span) != span)
-        return std::nullopt;
-    std::optional<EndRecord> fallback;
-    for (uint32_t at = span - kEndRecordSize + 1; at-- > 0;) {
-        const unsigned char* record = tail.data() + at;
-        const uint32_t commentRoom = span - kEndRecordSize - at;
-        if (LoadLE32(record) != kEndRecordSignature || LoadLE16(record + 20) > commentRoom)
+    const std::size_t lowest =
+        span > kEndRecordSize + kMaxCommentLength ? span - kEndRecordSize - kMaxCommentLength : 0;
+    std::optional<EndRecords> fallback;
+    for (std::size_t at = span - kEndRecordSize + 1; at-- > lowest;) {
+        SpanReader record = tail.SectionAt(at, kEndRecordSize);
+        if (record.ReadU32() != kEndRecordSignature)
             continue;
-        EndRecord found;
-        found.mEnd = start + at + kEndRecordSize;
-        found.mEntryCount = LoadLE16(record + 10);
-        found.mDirectorySize = LoadLE32(record + 12);
-        if (LoadLE16(record + 20) == commentRoom)
+        record.Seek(20);
+        const std::size_t commentLength = record.ReadU16();
+        const std::size_t commentRoom = span - kEndRecordSize - at;
+        if (commentLength > commentRoom)
+            continue;
+        EndRecords found;
+        if (!ReadEndRecord(tail, at, &found))
+            continue;
+        found.mEndRecordAt = tailStart + static_cast<uint32_t>(at);
+        found.mDirectoryEnd = found.mEndRecordAt;
+        if (commentLength == commentRoom)
             return found;
         if (!fallback)
             fallback = found;
@@ -113,59 +145,178 @@ std::optional<EndRecord> FindEndRecord(FileInterface& file, uint32_t size) {
     return fallback;
 }
 
-// Replaces the sizes marked as Zip64 by the values of the entry's Zip64 extra field (in the
-// field's order: uncompressed, then compressed). False when a marked size is missing from it.
-bool ReadZip64Sizes(const unsigned char* extra, std::size_t length, uint64_t* uncompressed, uint64_t* compressed) {
-    const bool needUncompressed = *uncompressed == kZip64Marker;
-    const bool needCompressed = *compressed == kZip64Marker;
-    if (!needUncompressed && !needCompressed)
+// Reads count bytes at the position, from the tail when it holds them, else from the file.
+std::vector<uint8_t> ReadBytesAt(FileInterface& file, const std::vector<uint8_t>& tail, uint32_t tailStart,
+                                 uint64_t position, uint32_t count) {
+    std::vector<uint8_t> bytes(count);
+    if (position >= tailStart && position - tailStart <= tail.size() && count <= tail.size() - (position - tailStart)) {
+        std::copy_n(tail.begin() + static_cast<std::ptrdiff_t>(position - tailStart), count, bytes.begin());
+        return bytes;
+    }
+    if (position > ZipFileFunctions::kLastPosition ||
+        ZipFileFunctions::ReadAt(file, static_cast<uint32_t>(position), bytes.data(), count) != count)
+        bytes.clear();
+    return bytes;
+}
+
+// The Zip64 end record the locator before the end record points to, over the end record's
+// values. Looked for where the locator says, else right before the locator (a stub the offsets
+// leave out). False when the locator is there but no record.
+bool ReadZip64EndRecord(FileInterface& file, const std::vector<uint8_t>& tail, uint32_t tailStart,
+                        EndRecords* records) {
+    if (records->mEndRecordAt < kZip64LocatorSize + kZip64EndRecordSize)
         return true;
-    std::size_t at = 0;
-    while (length - at >= 4) {
-        const uint32_t id = LoadLE16(extra + at);
-        const uint32_t dataLength = LoadLE16(extra + at + 2);
-        at += 4;
-        if (dataLength > length - at)
-            return false;
-        if (id == kZip64ExtraId) {
-            const std::size_t needed = (needUncompressed ? 8u : 0u) + (needCompressed ? 8u : 0u);
-            if (dataLength < needed)
-                return false;
-            const unsigned char* values = extra + at;
-            if (needUncompressed) {
-                *uncompressed = LoadLE64(values);
-                values += 8;
-            }
-            if (needCompressed)
-                *compressed = LoadLE64(values);
-            return true;
-        }
-        at += dataLength;
+    const uint32_t locatorAt = records->mEndRecordAt - kZip64LocatorSize;
+    const std::vector<uint8_t> locatorBytes = ReadBytesAt(file, tail, tailStart, locatorAt, kZip64LocatorSize);
+    SpanReader locator(locatorBytes.data(), locatorBytes.size());
+    if (locator.ReadU32() != kZip64LocatorSignature)
+        return true;
+    locator.ReadU32(); // the disk of the Zip64 end record
+    const uint64_t statedAt = locator.ReadU64();
+    records->mDiskCount = locator.ReadU32();
+    for (const uint64_t at : {statedAt, uint64_t{locatorAt - kZip64EndRecordSize}}) {
+        if (at > locatorAt - kZip64EndRecordSize)
+            continue;
+        const std::vector<uint8_t> bytes = ReadBytesAt(file, tail, tailStart, at, kZip64EndRecordSize);
+        SpanReader record(bytes.data(), bytes.size());
+        if (record.ReadU32() != kZip64EndRecordSignature)
+            continue;
+        record.Skip(8 + 2 + 2); // size of the rest, versions
+        records->mThisDisk = record.ReadU32();
+        records->mDirectoryDisk = record.ReadU32();
+        record.ReadU64(); // entries on this disk
+        records->mEntryCount = record.ReadU64();
+        records->mDirectorySize = record.ReadU64();
+        records->mDirectoryOffset = record.ReadU64();
+        records->mDirectoryEnd = static_cast<uint32_t>(at);
+        return !record.IsFailed();
     }
     return false;
 }
 
-// Why an entry cannot be read, or null when it can. Its sizes become the real ones.
-const char* CheckEntry(const unz_file_info64& info, const unsigned char* extra, uint64_t* uncompressed,
-                       uint64_t* compressed, char (&detail)[160]) {
-    *uncompressed = info.uncompressed_size;
-    *compressed = info.compressed_size;
-    if ((info.flag & kFlagEncrypted) != 0)
+// What one central header says, Zip64 values in place.
+struct CentralHeader {
+    uint16_t mFlags = 0;
+    uint16_t mMethod = 0;
+    uint32_t mCrc = 0;
+    uint64_t mCompressedSize = 0;
+    uint64_t mSize = 0;
+    uint32_t mDisk = 0;
+    uint64_t mLocalHeaderOffset = 0;
+    std::string_view mName;
+    std::span<const uint8_t> mExtra;
+};
+
+// Replaces the values marked as Zip64 by those of the entry's Zip64 extra field, in the field's
+// order: uncompressed size, compressed size, local header offset, disk. Why not, or null.
+const char* ReadZip64Values(CentralHeader* header) {
+    const bool needSize = header->mSize == kZip64Marker32;
+    const bool needCompressed = header->mCompressedSize == kZip64Marker32;
+    const bool needOffset = header->mLocalHeaderOffset == kZip64Marker32;
+    const bool needDisk = header->mDisk == kZip64Marker16;
+    if (!needSize && !needCompressed && !needOffset && !needDisk)
+        return nullptr;
+    const char* const sizesMissing = "its sizes are marked as Zip64 but its Zip64 field does not hold them";
+    const char* const placeMissing =
+        "its header offset or disk is marked as Zip64 but its Zip64 field does not hold it";
+    SpanReader extra(header->mExtra.data(), header->mExtra.size());
+    while (extra.GetRemaining() >= 4) {
+        const uint16_t id = extra.ReadU16();
+        SpanReader field = extra.ReadSection(extra.ReadU16());
+        if (field.IsFailed())
+            break;
+        if (id != kZip64ExtraId)
+            continue;
+        if (needSize)
+            header->mSize = field.ReadU64();
+        if (needCompressed)
+            header->mCompressedSize = field.ReadU64();
+        if (field.IsFailed())
+            return sizesMissing;
+        if (needOffset)
+            header->mLocalHeaderOffset = field.ReadU64();
+        if (needDisk)
+            header->mDisk = field.ReadU32();
+        return field.IsFailed() ? placeMissing : nullptr;
+    }
+    return needSize || needCompressed ? sizesMissing : placeMissing;
+}
+
+// Why an entry cannot be read, or null when it can. The header's values become the real ones.
+// dataEnd: where the central directory begins, before which every entry's data lies; shift:
+// the bytes before the zip that its offsets leave out.
+const char* CheckEntry(CentralHeader* header, uint64_t shift, uint64_t dataEnd, char (&detail)[160]) {
+    if ((header->mFlags & kFlagEncrypted) != 0)
         return "it is encrypted";
-    if (info.compression_method != kMethodStored && info.compression_method != kMethodDeflated) {
+    if (header->mMethod != DirectoryZip::kMethodStored && header->mMethod != DirectoryZip::kMethodDeflated) {
         std::snprintf(detail, sizeof detail, "it is compressed with method %u (%s), which cannot be read",
-                      static_cast<unsigned>(info.compression_method), MethodName(info.compression_method));
+                      static_cast<unsigned>(header->mMethod), MethodName(header->mMethod));
         return detail;
     }
-    if (!ReadZip64Sizes(extra, std::min<std::size_t>(info.size_file_extra, kMaxExtraLength), uncompressed, compressed))
-        return "its sizes are marked as Zip64 but its Zip64 field does not hold them";
-    if (*uncompressed > ZipFileFunctions::kLastPosition || *compressed > ZipFileFunctions::kLastPosition) {
+    if (const char* reason = ReadZip64Values(header))
+        return reason;
+    if (header->mSize > ZipFileFunctions::kLastPosition || header->mCompressedSize > ZipFileFunctions::kLastPosition) {
         std::snprintf(detail, sizeof detail, "it is too large (%llu bytes; files are read up to %u bytes)",
-                      static_cast<unsigned long long>(std::max(*uncompressed, *compressed)),
+                      static_cast<unsigned long long>(std::max(header->mSize, header->mCompressedSize)),
                       ZipFileFunctions::kLastPosition);
         return detail;
     }
+    if (header->mDisk != 0) {
+        std::snprintf(detail, sizeof detail, "it lies on disk %u, not on this one", header->mDisk);
+        return detail;
+    }
+    // Every size here is below 2^32 and the offset below 2^64 - 2^33: nothing wraps.
+    const uint64_t offset = header->mLocalHeaderOffset;
+    if (offset > dataEnd || dataEnd - offset < shift ||
+        kLocalHeaderSize + uint64_t{header->mCompressedSize} > dataEnd - offset - shift) {
+        std::snprintf(detail, sizeof detail, "its header offset %llu lies outside the zip's data",
+                      static_cast<unsigned long long>(offset));
+        return detail;
+    }
+    header->mLocalHeaderOffset = offset + shift;
     return nullptr;
+}
+
+// An entry's name made relative: its folder ("a/b/", lower-cased, '/' between components, ""
+// at the top) and its key (the file name lower-cased; empty for a folder's own entry). A
+// leading separator, a drive and ".." components are dropped; true when any was.
+bool SplitEntryName(std::string_view stored, std::string* folder, std::string_view* fileName) {
+    bool dropped = false;
+    folder->clear();
+    if (stored.size() >= 2 && stored[1] == ':' &&
+        ((stored[0] >= 'a' && stored[0] <= 'z') || (stored[0] >= 'A' && stored[0] <= 'Z'))) {
+        stored.remove_prefix(2);
+        dropped = true;
+    }
+    if (!stored.empty() && PlatformPath::IsSeparator(stored[0]))
+        dropped = true;
+    *fileName = PlatformPath::FileNamePart(stored);
+    const std::string_view folderPart = stored.substr(0, stored.size() - fileName->size());
+    std::size_t at = 0;
+    while (at < folderPart.size()) {
+        std::size_t end = at;
+        while (end < folderPart.size() && !PlatformPath::IsSeparator(folderPart[end]))
+            ++end;
+        const std::string_view component = folderPart.substr(at, end - at);
+        at = end + 1;
+        if (component.empty() || component == ".")
+            continue;
+        if (component == "..") {
+            dropped = true;
+            continue;
+        }
+        folder->append(component);
+        folder->push_back('/');
+    }
+    if (*fileName == "..")
+        dropped = true;
+    if (*fileName == "." || *fileName == "..")
+        *fileName = std::string_view();
+    for (char& c : *folder) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return dropped;
 }
 
 } // namespace
@@ -189,8 +340,8 @@ void DirectoryZip::CloseHandles() {
         file->Detach();
     mOpenFiles.clear();
     for (PoolSlot& slot : mPool) {
-        if (slot.mpHandle != nullptr)
-            unzClose(slot.mpHandle);
+        if (slot.mpStream != nullptr)
+            FileSysBase::CloseFileGlobal(slot.mpStream);
         slot = PoolSlot();
     }
 }
@@ -200,108 +351,189 @@ bool DirectoryZip::OpenZip(const String& name, FileSys_Directory* folder) {
     mEntries.clear();
     mFolders.clear();
     mFindPosition = mEntries.end();
+    mbOpen = false;
     ForgetLastLookup();
 
     SetPath(name + "\\");
     mSource = ZipFileFunctions::Source();
     mSource.mpFolder = folder;
 
-    // The size and the end record first: the library cannot tell a file too large from a
-    // damaged one, and misses some end records.
+    WindowsError::SetLast(WindowsError::kErrorSuccess);
     FileInterface* file = ZipFileFunctions::OpenZipFile(mSource, name);
     if (file == nullptr) {
-        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
-                   "DirectoryZip::OpenZip: \"%s\" is not a readable zip: it cannot be opened\n", name.c_str());
+        // A file of 4 GB or more is refused by the file object itself, which says so.
+        if (WindowsError::GetLast() != WindowsError::kErrorFileTooLarge)
+            LogOpenZip(name, " is not a readable zip: it cannot be opened");
         return false;
     }
-    const uint32_t size = file->GetSize();
-    std::optional<EndRecord> endRecord;
-    if (size <= ZipFileFunctions::kLastPosition)
-        endRecord = FindEndRecord(*file, size);
-    FileSysBase::CloseFileGlobal(file);
-    if (size > ZipFileFunctions::kLastPosition) {
-        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
-                   "DirectoryZip::OpenZip: \"%s\" is too large: zips are read up to %u bytes\n", name.c_str(),
-                   ZipFileFunctions::kLastPosition);
-        return false;
-    }
-    if (!endRecord) {
-        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
-                   "DirectoryZip::OpenZip: \"%s\" is not a readable zip: it has no end record\n", name.c_str());
-        return false;
-    }
-    // Nothing to list: the library refuses an end record at offset 0, which an empty zip has.
-    if (endRecord->mEntryCount == 0 && endRecord->mDirectorySize == 0)
-        return true;
-    mSource.mEnd = endRecord->mEnd;
-
-    unzFile handle = OpenHandle(name, &mSource);
-    if (handle == nullptr) {
-        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
-                   "DirectoryZip::OpenZip: \"%s\" is not a readable zip\n", name.c_str());
-        return false;
-    }
-    // The listing handle serves as the pool's first.
-    mPool[0].mpHandle = handle;
-
-    unz_global_info64 global{};
-    if (unzGetGlobalInfo64(handle, &global) == UNZ_OK && global.number_entry == 0)
-        return true;
-    std::vector<char> storedName(kMaxStoredNameLength + 1);
-    std::vector<unsigned char> extra(kMaxExtraLength);
-    int result = unzGoToFirstFile(handle);
-    int count = 0;
-    while (result == UNZ_OK) {
-        unz64_file_pos position{};
-        unz_file_info64 info{};
-        if (unzGetFilePos64(handle, &position) != UNZ_OK ||
-            unzGetCurrentFileInfo64(handle, &info, storedName.data(), static_cast<uLong>(storedName.size()),
-                                    extra.data(), static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK) {
-            result = UNZ_BADZIPFILE;
-            break;
-        }
-        ++count;
-        const std::size_t length = info.size_filename < storedName.size() ? info.size_filename : storedName.size();
-        const String stored(storedName.data(), length);
-        const String entryFolder = Lowered(String(PlatformPath::FolderPart(stored)));
-        const String key = Lowered(String(PlatformPath::FileNamePart(stored)));
-        // A folder's own entry: its folder is known, and an empty key would end every find.
-        if (key.empty()) {
-            mFolders.insert(entryFolder);
-            result = unzGoToNextFile(handle);
-            continue;
-        }
-        uint64_t uncompressed = 0;
-        uint64_t compressed = 0;
-        char detail[160];
-        if (const char* reason = CheckEntry(info, extra.data(), &uncompressed, &compressed, detail)) {
-            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
-                       "DirectoryZip::OpenZip: \"%s\" of \"%s\" is skipped: %s\n", stored.c_str(), name.c_str(),
-                       reason);
-            result = unzGoToNextFile(handle);
-            continue;
-        }
-        mFolders.insert(entryFolder);
-        zipFileInfo& entry = mEntries[key];
-        entry.mDirectoryOffset = static_cast<uint32_t>(position.pos_in_zip_directory);
-        entry.mEntryNumber = static_cast<uint32_t>(position.num_of_file);
-        entry.mSize = static_cast<uint32_t>(uncompressed);
-        entry.mCrc = static_cast<uint32_t>(info.crc);
-        result = unzGoToNextFile(handle);
-    }
-    if (result != UNZ_END_OF_LIST_OF_FILE) {
-        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
-                   "DirectoryZip::OpenZip: the central directory of \"%s\" is damaged after %d entries\n", name.c_str(),
-                   count);
+    mbOpen = ReadDirectory(*file, name);
+    if (!mbOpen) {
+        FileSysBase::CloseFileGlobal(file);
+        mEntries.clear();
+        mFolders.clear();
+    } else {
+        // The stream that listed the zip serves as the pool's first.
+        std::lock_guard<std::mutex> lock(mPoolMutex);
+        mPool[0].mpStream = file;
     }
     mFindPosition = mEntries.end();
-    return true;
+    return mbOpen;
 }
 
-bool DirectoryZip::IsOpen() {
-    // The listing handle stays in the pool's first slot until the zip is closed.
-    std::lock_guard<std::mutex> lock(mPoolMutex);
-    return mPool[0].mpHandle != nullptr;
+bool DirectoryZip::ReadDirectory(FileInterface& file, const String& name) {
+    const uint32_t size = file.GetSize();
+    if (size > ZipFileFunctions::kLastPosition) {
+        LogOpenZip(name, " is too large: zips are read up to %u bytes", ZipFileFunctions::kLastPosition);
+        return false;
+    }
+    // The end record within the longest comment's reach, and room for the Zip64 locator and
+    // record before it: one read for the whole end of the zip.
+    const uint32_t tailSize =
+        std::min(size, kZip64EndRecordSize + kZip64LocatorSize + kEndRecordSize + kMaxCommentLength);
+    const uint32_t tailStart = size - tailSize;
+    std::vector<uint8_t> tail(tailSize);
+    if (ZipFileFunctions::ReadAt(file, tailStart, tail.data(), tailSize) != tailSize) {
+        LogOpenZip(name, " is not a readable zip: it cannot be read");
+        return false;
+    }
+    std::optional<EndRecords> records = FindEndRecord(SpanReader(tail.data(), tail.size()), tailStart);
+    if (!records) {
+        LogOpenZip(name, " is not a readable zip: it has no end record");
+        return false;
+    }
+    if (!ReadZip64EndRecord(file, tail, tailStart, &*records)) {
+        LogOpenZip(name, " is not a readable zip: its Zip64 end record is missing");
+        return false;
+    }
+    if (records->mThisDisk != 0 || records->mDirectoryDisk != 0 || records->mDiskCount > 1) {
+        LogOpenZip(name, ": split zip, not supported");
+        return false;
+    }
+    tail = std::vector<uint8_t>();
+    if (records->mEntryCount == 0 && records->mDirectorySize == 0)
+        return true;
+
+    // Where the directory lies: it must end where the end records begin. When the offsets
+    // leave out bytes before the zip (a self-extracting stub), everything lies that much
+    // further on; failing that, the directory is read where its offset says, as unzip does.
+    const uint64_t end = records->mDirectoryEnd;
+    if (records->mDirectorySize > end) {
+        LogOpenZip(name, ": central directory damaged at entry 1");
+        return false;
+    }
+    const auto directorySize = static_cast<uint32_t>(records->mDirectorySize);
+    const auto sharedEnd = static_cast<uint32_t>(end);
+    std::vector<uint8_t> directory;
+    uint64_t shift = 0;
+    uint32_t directoryAt = 0;
+    bool found = false;
+    // Read where it ends at the end records (shifted when there is a stub), then where its
+    // offset says, up to the end records.
+    for (int attempt = 0; attempt < 2 && !found; ++attempt) {
+        const uint64_t offset = records->mDirectoryOffset;
+        if (attempt == 0) {
+            directoryAt = sharedEnd - directorySize;
+            if (offset > directoryAt)
+                continue;
+            shift = directoryAt - offset;
+        } else {
+            if (offset >= end || (shift == 0 && offset == directoryAt))
+                continue;
+            shift = 0;
+            directoryAt = static_cast<uint32_t>(offset);
+        }
+        directory.resize(std::min(directorySize, sharedEnd - directoryAt));
+        const auto length = static_cast<uint32_t>(directory.size());
+        found = length >= 4 && ZipFileFunctions::ReadAt(file, directoryAt, directory.data(), length) == length &&
+                LoadLE32(directory.data()) == kCentralHeaderSignature;
+    }
+    if (!found) {
+        LogOpenZip(name, ": central directory damaged at entry 1");
+        return false;
+    }
+
+    const std::string_view sourceName(name.c_str(), name.size());
+    SpanReader reader(directory.data(), directory.size(), sourceName, directoryAt);
+    std::string folder;
+    std::string lastFolder;
+    bool anyFolder = false;
+    uint32_t relativeNames = 0;
+    String firstRelative;
+    uint32_t count = 0;
+    std::optional<uint32_t> damagedAt;
+    char detail[160];
+    while (reader.GetRemaining() > 0) {
+        const std::size_t recordAt = reader.GetPosition();
+        const uint32_t signature = reader.ReadU32();
+        if (signature == kDigitalSignatureSignature && count > 0)
+            break;
+        SpanReader record = reader.ReadSection(kCentralHeaderSize - 4);
+        CentralHeader header;
+        record.Skip(4); // versions
+        header.mFlags = record.ReadU16();
+        header.mMethod = record.ReadU16();
+        record.Skip(4); // time, date
+        header.mCrc = record.ReadU32();
+        header.mCompressedSize = record.ReadU32();
+        header.mSize = record.ReadU32();
+        const uint16_t nameLength = record.ReadU16();
+        const uint16_t extraLength = record.ReadU16();
+        const uint16_t commentLength = record.ReadU16();
+        header.mDisk = record.ReadU16();
+        record.Skip(2 + 4); // attributes
+        header.mLocalHeaderOffset = record.ReadU32();
+        header.mName = reader.ReadText(nameLength);
+        header.mExtra = reader.ReadSpan(extraLength);
+        reader.Skip(commentLength);
+        if (signature != kCentralHeaderSignature || record.IsFailed() || reader.IsFailed()) {
+            damagedAt = count + 1;
+            break;
+        }
+        const uint32_t number = count++;
+
+        std::string_view fileName;
+        if (SplitEntryName(header.mName, &folder, &fileName) && relativeNames++ == 0)
+            firstRelative = String(header.mName);
+        const bool folderEntry = fileName.empty();
+        if (!folderEntry) {
+            if (const char* reason = CheckEntry(&header, shift, directoryAt, detail)) {
+                const String stored(header.mName);
+                ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                           "DirectoryZip::OpenZip: \"%s\" of \"%s\" is skipped: %s\n", stored.c_str(), name.c_str(),
+                           reason);
+                continue;
+            }
+        }
+        // Entries come folder by folder: the set is asked once per run.
+        if (!anyFolder || folder != lastFolder) {
+            mFolders.insert(String(folder));
+            lastFolder = folder;
+            anyFolder = true;
+        }
+        if (folderEntry)
+            continue;
+        String key(fileName);
+        key.ToLower();
+        zipFileInfo& entry = mEntries[std::move(key)];
+        entry.mDirectoryOffset = static_cast<uint32_t>(records->mDirectoryOffset + recordAt);
+        entry.mEntryNumber = number;
+        entry.mSize = static_cast<uint32_t>(header.mSize);
+        entry.mCrc = header.mCrc;
+        entry.mLocalHeaderOffset = static_cast<uint32_t>(header.mLocalHeaderOffset);
+        entry.mCompressedSize = static_cast<uint32_t>(header.mCompressedSize);
+        entry.mMethod = header.mMethod;
+    }
+    if (relativeNames > 0)
+        LogOpenZip(name, ": entry names made relative: %u (the first: \"%s\")", relativeNames, firstRelative.c_str());
+    if (damagedAt) {
+        LogOpenZip(name, ": central directory damaged at entry %u", *damagedAt);
+        return count > 0;
+    }
+    if (count != records->mEntryCount) {
+        LogOpenZip(name, ": the end record counts %llu entries, the central directory holds %u",
+                   static_cast<unsigned long long>(records->mEntryCount), count);
+    }
+    return true;
 }
 
 String DirectoryZip::ZipFileName() const {
@@ -314,6 +546,9 @@ FileSys_Directory* DirectoryZip::FindDirectory(const String& path) {
         return nullptr;
     if (PlatformPath::SamePath(path, mPath))
         return this;
+    // The folders are relative to the zip: it answers for no folder of the disk.
+    if (!PlatformPath::IsContainedName(path))
+        return nullptr;
     for (const String& folder : mFolders) {
         if (!folder.empty() && PlatformPath::SamePath(path, folder))
             return this;
@@ -344,20 +579,20 @@ FileInterface* DirectoryZip::OpenFile(const String& name, int mode) {
     return file.release();
 }
 
-int DirectoryZip::TakeSlot(FileZip* file, void** handle) {
+int DirectoryZip::TakeSlot(FileZip* file, FileInterface** stream) {
     std::lock_guard<std::mutex> lock(mPoolMutex);
-    // Known with or without a handle, so that it forgets this directory when it goes.
+    // Known with or without a stream, so that it forgets this directory when it goes.
     mOpenFiles.insert(file);
     for (int i = 0; i < kPoolSize; ++i) {
         PoolSlot& slot = mPool[i];
         if (slot.mbInUse)
             continue;
-        if (slot.mpHandle == nullptr)
-            slot.mpHandle = OpenHandle(ZipFileName(), &mSource);
-        if (slot.mpHandle == nullptr)
+        if (slot.mpStream == nullptr)
+            slot.mpStream = ZipFileFunctions::OpenZipFile(mSource, ZipFileName());
+        if (slot.mpStream == nullptr)
             return -1;
         slot.mbInUse = true;
-        *handle = slot.mpHandle;
+        *stream = slot.mpStream;
         return i;
     }
     return -1;
@@ -368,7 +603,6 @@ void DirectoryZip::ReleaseSlot(FileZip* file, int slot) {
     mOpenFiles.erase(file);
     if (slot < 0 || slot >= kPoolSize || !mPool[slot].mbInUse)
         return;
-    unzCloseCurrentFile(mPool[slot].mpHandle);
     mPool[slot].mbInUse = false;
 }
 

@@ -17,29 +17,38 @@ class FileZip;
 
 // A zip file mounted as a read-only directory: its entries are found and opened by their bare
 // file name, lower-cased, whatever folder of the zip they lie in (of several entries with the
-// same file name, the one listed last in the central directory wins). Reading the zip format
-// is the unzip library's (minizip), over the engine's own file objects (ZipFileFunctions.h);
-// the zip layer finds the end record itself, reads Zip64 sizes and checks each entry's CRC-32.
+// same file name, the one listed last in the central directory wins).
 //
-// Only stored and deflated entries that are not encrypted and whose sizes fit the 32-bit
-// positions of file objects can be read. Any other entry is skipped when the zip opens, with
-// one line: it claims no name, so a lookup goes on to the next directory that holds one.
+// Mounting reads the end record (and the Zip64 one), then the whole central directory in one
+// read, and walks it by its size and offset (not by the end record's count, which writers of
+// old kept modulo 65,536); nothing of an entry is read until it is opened. A zip preceded by a
+// stub its offsets leave out (a self-extracting zip) is read as if the stub were not there.
+// Entry names are made relative: a leading separator, a drive and ".." components are dropped
+// (one line per zip says so), so the folder set never names a folder outside the zip.
 //
-// Entries open as FileZip objects, each reading through one handle of this zip's own pool of
-// kPoolSize unzip handles; a handle is opened on the zip file the first time its slot is
-// needed and kept until the directory goes.
+// Only stored and deflated entries that are not encrypted, lie on this one disk, and whose
+// sizes and data fit the 32-bit positions of file objects can be read. Any other entry is
+// skipped when the zip opens, with one line: it claims no name, so a lookup goes on to the next
+// directory that holds one. Sizes, the local header's offset and the disk number are read from
+// the Zip64 extra field where the header says so.
 //
-// The zip is outside input: what the library reports is trusted only as far as the library
-// checks it, an entry never reads past its uncompressed size and a read that reaches its end
-// fails unless the CRC-32 agrees. A zip that cannot be read (or is 4 GiB - 1 bytes or larger)
-// stays mounted and empty, with one line on "FileSystem".
+// Entries open as FileZip objects, each reading through one slot of this zip's own pool of
+// kPoolSize streams on the zip file; a slot's stream is opened the first time it is needed
+// and kept until the directory goes.
+//
+// The zip is outside input: every size and offset is checked against the file before it is
+// used, an entry never reads past its uncompressed size and a read that reaches its end fails
+// unless the CRC-32 agrees. A zip that cannot be read (or is 4 GiB - 1 bytes or larger), a
+// split zip, and one whose directory is damaged at its first entry stay mounted and empty, with
+// one line on "FileSystem"; a directory damaged later keeps the entries before the damage.
 //
 // Threads: the entry table does not change after OpenZip; entries may be opened, read and
 // closed from any thread (the pool is guarded), one thread per open file.
 class DirectoryZip : public FileSys_Directory {
 public:
-    // Where an entry lies: its record in the central directory (the library's unz_file_pos),
-    // its uncompressed size and the CRC-32 its bytes must have.
+    // Where an entry lies: its record in the central directory (offset as the zip states it,
+    // and index), its uncompressed size, the CRC-32 its bytes must have, and what opening it
+    // needs: where its local header lies in the file, its compressed size and method.
     struct zipFileInfo {
         static void RegisterMetaClass(MetaClassDescription*) {}
 
@@ -47,12 +56,15 @@ public:
         uint32_t mEntryNumber = 0;
         uint32_t mSize = 0;
         uint32_t mCrc = 0;
+        uint32_t mLocalHeaderOffset = 0;
+        uint32_t mCompressedSize = 0;
+        uint16_t mMethod = 0;
     };
     using EntryMap = Map<String, zipFileInfo>;
 
     static constexpr int kPoolSize = 8;
-    // The longest stored name the central directory can hold.
-    static constexpr uint32_t kMaxStoredNameLength = 0xFFFF;
+    static constexpr uint16_t kMethodStored = 0;
+    static constexpr uint16_t kMethodDeflated = 8;
 
     // The "*.zip" mounter of FileSys_Directory::MountArchives (ResourcesHooks::mpMountZip): a new
     // zip directory with the folder's media kind, opened on filePath through the folder that
@@ -68,30 +80,31 @@ public:
     // opened in that folder, which must outlive this directory; without one, a bare name is
     // looked up through the file system and a path is read from the mounted folder of that path
     // (OpenFileForZip). The path becomes name followed by '\'. Keys: the bare file names,
-    // lower-cased; folders: each entry's folder part, lower-cased, relative to the zip (so a zip
-    // never answers for a folder of the disk). Entries that name a folder (a name ending in a
-    // separator) add their folder and no key; entries that cannot be read add neither (logged).
-    // False, with the directory left empty and a line on "FileSystem", when the file is not a
-    // readable zip or is too large; a valid zip without entries is true.
+    // lower-cased; folders: each entry's folder part made relative (separators as '/'),
+    // lower-cased, so a zip never answers for a folder of the disk. Entries that name a folder
+    // (a name ending in a separator, "." or "..") add their folder and no key; entries that
+    // cannot be read add neither (logged). False, with the directory left empty and a line on
+    // "FileSystem", when the file is not a readable zip, is too large, is split, or its central
+    // directory is damaged at its first entry; a valid zip without entries is true.
     bool OpenZip(const String& name, FileSys_Directory* folder = nullptr);
-    // Whether the last OpenZip succeeded: false for a zip mounted empty.
-    bool IsOpen();
+    // Whether the last OpenZip succeeded: false for a zip mounted empty because of a failure.
+    bool IsOpen() const { return mbOpen; }
 
     // FileSys_Directory. Lookups, finds and opens honour the disabled bit, as every other
     // directory's do.
     bool MakeCurrent() override { return true; }
     FileSys_Directory* CreateSubdirectory(const String& /*name*/) override { return nullptr; }
-    // This zip for its own path, or for a path (lower-cased, separators alike) in the folder
-    // set; null for the empty path.
+    // This zip for its own path, or for a relative path (lower-cased, separators alike) in the
+    // folder set; null for the empty path and for any path that is not relative.
     FileSys_Directory* FindDirectory(const String& path) override;
     Set<String> GetChildPaths() override { return Set<String>(); }
     // Nothing inside a zip can be mounted: its entries cannot seek.
     void MountArchives() override {}
     bool HasFile(const String& /*name*/) override { return false; }
     // Reading only: a FileZip over the entry whose key is the name lower-cased, named as the
-    // caller wrote it. Null for another mode, a name the zip does not hold, or an entry the
-    // library cannot open (logged). With every handle of the pool in use, the file has no
-    // handle and reads nothing (logged).
+    // caller wrote it. Null for another mode, a name the zip does not hold, or an entry whose
+    // local header cannot be read or disagrees (logged). With every slot of the pool in use, the
+    // file has no stream and reads nothing (logged).
     FileInterface* OpenFile(const String& name, int mode) override;
     bool CopyFile(const String& /*source*/, const String& /*destination*/) override { return false; }
     bool DeleteFile(const String& /*name*/) override { return false; }
@@ -114,30 +127,34 @@ public:
 
     const EntryMap& GetEntries() const { return mEntries; }
     const Set<String>& GetFolders() const { return mFolders; }
-    // Pool slots whose handle is lent to an open file.
+    // Pool slots lent to an open file.
     int GetHandlesInUse();
 
 private:
     friend class FileZip;
 
     struct PoolSlot {
-        void* mpHandle = nullptr;
+        FileInterface* mpStream = nullptr;
         bool mbInUse = false;
     };
 
-    // A slot with an open handle, marked in use, for the file; -1 when every slot is busy or
-    // no handle can be opened. Either way the file is known as open until ReleaseSlot.
-    int TakeSlot(FileZip* file, void** handle);
-    // Closes the entry open on the slot's handle and frees the slot (-1: none).
+    // A slot with an open stream on the zip file, marked in use, for the file; -1 when every
+    // slot is busy or no stream can be opened. Either way the file is known as open until
+    // ReleaseSlot.
+    int TakeSlot(FileZip* file, FileInterface** stream);
+    // Frees the slot (-1: none).
     void ReleaseSlot(FileZip* file, int slot);
-    // The zip file's name for the library: the path without its last character.
+    // The zip file's name: the path without its last character.
     String ZipFileName() const;
     void CloseHandles();
+    // OpenZip's reading of the end records and the central directory from the open zip file.
+    bool ReadDirectory(FileInterface& file, const String& name);
 
     ZipFileFunctions::Source mSource;
     EntryMap mEntries;
     EntryMap::const_iterator mFindPosition = mEntries.end();
     Set<String> mFolders;
+    bool mbOpen = false;
 
     std::mutex mPoolMutex;
     PoolSlot mPool[kPoolSize];

@@ -1,6 +1,7 @@
 // Zips as real tools make them, mounted from a data folder and read through the file system:
 // entries that cannot be read are skipped and leave their names to the next holder, Zip64
-// sizes, empty zips and long comments, entries that end early, and zips of 2 GiB and more.
+// sizes and header offsets, empty zips and long comments, entries that end early, zips of
+// 2 GiB and more, entry counts past 65,535, self-extracting, split and damaged zips.
 #include "resources/DirectoryZip.h"
 #include "resources/ResourcesHooks.h"
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -350,6 +352,215 @@ TEST_F(DirectoryZipReadability, ZipsOf2GiBAndMoreReadUpToTheLastPositionAndLarge
     auto* past = dynamic_cast<DirectoryZip*>(mFileSystem.FindDirectory("/game/data/past.zip\\"));
     ASSERT_NE(past, nullptr);
     EXPECT_TRUE(past->GetEntries().empty());
+}
+
+// Writers before Zip64 kept the count modulo 65,536; the directory's size and offset still
+// hold every entry. A count that disagrees gets one line, either way.
+TEST_F(DirectoryZipReadability, TheDirectoryIsWalkedByItsSizeAndACountThatDisagreesGetsOneLine) {
+    struct Case {
+        const char* name;
+        int entries;
+        std::optional<uint16_t> claimed;
+        uint64_t counted;
+    };
+    const Case cases[] = {
+        {"wrapped.zip", 66000, std::nullopt, 66000 % 65536},
+        {"more.zip", 3, 5, 5},
+        {"fewer.zip", 3, 1, 1},
+    };
+    for (const Case& test : cases) {
+        ZipBuilder builder;
+        for (int i = 0; i < test.entries; ++i)
+            builder.Add("dir" + std::to_string(i / 1000) + "/e" + std::to_string(i) + ".txt", std::to_string(i));
+        builder.mClaimedCount = test.claimed;
+        mData.AddFile(test.name, builder.Build());
+    }
+    mData.MountArchives();
+
+    std::vector<ConsoleLine> expected;
+    for (const Case& test : cases) {
+        expected.push_back(Line("DirectoryZip::OpenZip: \"/game/data/" + std::string(test.name) +
+                                "\": the end record counts " + std::to_string(test.counted) +
+                                " entries, the central directory holds " + std::to_string(test.entries)));
+    }
+    std::sort(expected.begin(), expected.end(),
+              [](const ConsoleLine& a, const ConsoleLine& b) { return a.text < b.text; });
+    std::vector<ConsoleLine> lines = mConsole.Lines();
+    std::sort(lines.begin(), lines.end(), [](const ConsoleLine& a, const ConsoleLine& b) { return a.text < b.text; });
+    EXPECT_EQ(lines, expected);
+    auto* wrapped = dynamic_cast<DirectoryZip*>(mFileSystem.FindDirectory("/game/data/wrapped.zip\\"));
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_EQ(wrapped->GetEntries().size(), 66000u);
+    EXPECT_EQ(wrapped->GetFolders().size(), 66u);
+    for (int i : {0, 463, 464, 65535, 65536, 65999}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ReadThrough("e" + std::to_string(i) + ".txt"), std::to_string(i));
+    }
+}
+
+// Python writes the local header's offset of every entry past 2 GiB into the Zip64 field, the
+// header holding 0xFFFFFFFF; others put the sizes and the disk there too. Entries whose Zip64
+// values are missing or point outside the zip are skipped and leave the name to a later zip.
+TEST_F(DirectoryZipReadability, HeaderOffsetsAndDisksAreReadFromTheZip64Field) {
+    constexpr uint64_t kGiB = 1ull << 30;
+    std::string far;
+    for (int i = 0; far.size() < 50000; ++i)
+        far += "beyond 2 GiB " + std::to_string(i) + "\n";
+    ZipBuilder large;
+    large.Add("near.txt", "before the gap", true).mbZip64Offset = true;
+    ZipBuilder::Entry& farEntry = large.Add("far.txt", far, true);
+    farEntry.mGapBefore = 2 * kGiB + 777;
+    farEntry.mbZip64Offset = true;
+    ZipBuilder::Entry& everything = large.Add("sizes-offset-disk.txt", "all four values in the field");
+    everything.mZip64Size = 28;
+    everything.mbZip64Offset = true;
+    everything.mZip64Disk = 0;
+    large.mbZip64End = true;
+    uint64_t largeSize = 0;
+    std::vector<ZipBuilder::Piece> pieces = large.BuildPieces(&largeSize);
+    mData.AddSparseFile("a-large.zip", pieces, static_cast<uint32_t>(largeSize));
+
+    ZipBuilder odd;
+    odd.Add("no-field.txt", "offset marked, no field").mClaimedOffset = 0xFFFFFFFF;
+    ZipBuilder::Entry& shortField = odd.Add("short-field.txt", "sizes in the field, not the offset");
+    shortField.mZip64Size = 34;
+    shortField.mClaimedOffset = 0xFFFFFFFF;
+    odd.Add("other-disk.txt", "on disk 1").mZip64Disk = 1;
+    odd.Add("outside.txt", "offset past the data").mClaimedOffset = 2 * kGiB;
+    mData.AddFile("b-odd.zip", odd.Build());
+
+    ZipBuilder later;
+    for (const char* name : {"far.txt", "no-field.txt", "short-field.txt", "other-disk.txt", "outside.txt"})
+        later.Add(name, std::string("later copy of ") + name);
+    mData.AddFile("c-later.zip", later.Build());
+    mData.MountArchives();
+
+    const std::string place = "its header offset or disk is marked as Zip64 but its Zip64 field does not hold it";
+    EXPECT_EQ(mConsole.Lines(),
+              (std::vector<ConsoleLine>{
+                  Line(Skipped("no-field.txt", "b-odd.zip", place)),
+                  Line(Skipped("short-field.txt", "b-odd.zip", place)),
+                  Line(Skipped("other-disk.txt", "b-odd.zip", "it lies on disk 1, not on this one")),
+                  Line(Skipped("outside.txt", "b-odd.zip", "its header offset 2147483648 lies outside the zip's data")),
+              }));
+    EXPECT_EQ(ReadThrough("near.txt"), "before the gap");
+    EXPECT_EQ(ReadThrough("far.txt"), far);
+    EXPECT_EQ(ReadThrough("far.txt", 5), far);
+    EXPECT_EQ(ReadThrough("sizes-offset-disk.txt"), "all four values in the field");
+    for (const char* name : {"no-field.txt", "short-field.txt", "other-disk.txt", "outside.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadThrough(name), std::string("later copy of ") + name);
+    }
+}
+
+// A stub before the zip (a self-extracting program) whose size the offsets leave out is read
+// as unzip reads it, and so is one whose offsets count it; with a Zip64 end record too.
+TEST_F(DirectoryZipReadability, SelfExtractingZipsReadAsUnzipReadsThem) {
+    std::string stub = "MZ";
+    for (int i = 0; stub.size() < 20000; ++i)
+        stub += static_cast<char>(i * 7);
+    // Bytes of records inside the stub must not be taken for the zip's.
+    stub += std::string("PK\x01\x02PK\x05\x06", 8);
+    struct Case {
+        const char* name;
+        bool adjusted;
+        bool zip64End;
+    };
+    const Case cases[] = {
+        {"sfx-unadjusted.zip", false, false},
+        {"sfx-adjusted.zip", true, false},
+        {"sfx-zip64.zip", false, true},
+    };
+    for (const Case& test : cases) {
+        ZipBuilder builder;
+        builder.Add(std::string("stored-") + test.name + ".txt", std::string("stored in ") + test.name);
+        builder.Add(std::string("deflated-") + test.name + ".txt", std::string(3000, 'd') + test.name, true);
+        builder.mbZip64End = test.zip64End;
+        std::string bytes = builder.Build();
+        if (test.adjusted) {
+            builder.mEntries[0].mGapBefore = stub.size();
+            bytes = builder.Build().replace(0, stub.size(), stub);
+        } else {
+            builder.mStub = stub;
+            bytes = builder.Build();
+        }
+        mData.AddFile(test.name, bytes);
+    }
+    mData.MountArchives();
+
+    EXPECT_TRUE(mConsole.Lines().empty()) << testing::PrintToString(mConsole.Lines());
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(ReadThrough(std::string("stored-") + test.name + ".txt"), std::string("stored in ") + test.name);
+        EXPECT_EQ(ReadThrough(std::string("deflated-") + test.name + ".txt"), std::string(3000, 'd') + test.name);
+    }
+}
+
+// Split zips and damaged directories say which instead of "not a readable zip"; a directory
+// damaged after its first entry keeps the entries before the damage.
+TEST_F(DirectoryZipReadability, SplitZipsAndDamagedDirectoriesSayWhich) {
+    ZipBuilder sound;
+    sound.Add("one.txt", "one");
+    sound.Add("two.txt", "two");
+    sound.Add("three.txt", "three");
+    const std::string whole = sound.Build();
+    // Central records: 46 bytes and the name each, after the three entries' 30 + name + data.
+    const std::size_t central = (30 + 7 + 3) + (30 + 7 + 3) + (30 + 9 + 5);
+    const std::size_t second = central + 46 + 7;
+    const std::size_t third = second + 46 + 7;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+        std::size_t entries;
+    };
+    std::vector<Case> cases;
+    {
+        ZipBuilder split = sound;
+        split.mDiskNumber = 2;
+        split.mCentralDisk = 2;
+        cases.push_back({"split-last-part.zip", split.Build(), "split zip, not supported", 0});
+        ZipBuilder spanned = sound;
+        spanned.mCentralDisk = 1;
+        cases.push_back({"split-directory.zip", spanned.Build(), "split zip, not supported", 0});
+        ZipBuilder split64 = sound;
+        split64.mbZip64End = true;
+        split64.mZip64Disks = 3;
+        cases.push_back({"split-zip64.zip", split64.Build(), "split zip, not supported", 0});
+    }
+    cases.push_back({"first-damaged.zip", std::string(whole).replace(central, 4, "PK\x03\x04"),
+                     "central directory damaged at entry 1", 0});
+    cases.push_back(
+        {"third-damaged.zip", std::string(whole).replace(third, 4, "XXXX"), "central directory damaged at entry 3", 2});
+    // The second record's name runs past the directory's end.
+    std::string longName = whole;
+    longName[second + 28] = 100;
+    cases.push_back({"name-past-end.zip", longName, "central directory damaged at entry 2", 1});
+    // A directory larger than everything before the end record.
+    std::string tooLarge = whole;
+    tooLarge[whole.size() - 22 + 12 + 3] = 0x10;
+    cases.push_back({"size-too-large.zip", tooLarge, "central directory damaged at entry 1", 0});
+    for (const Case& test : cases)
+        mData.AddFile(test.name, test.bytes);
+    mData.MountArchives();
+
+    std::vector<ConsoleLine> expected;
+    for (const Case& test : cases)
+        expected.push_back(
+            Line("DirectoryZip::OpenZip: \"/game/data/" + std::string(test.name) + "\": " + test.message));
+    std::sort(expected.begin(), expected.end(),
+              [](const ConsoleLine& a, const ConsoleLine& b) { return a.text < b.text; });
+    EXPECT_EQ(mConsole.Lines(), expected);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto* zip = dynamic_cast<DirectoryZip*>(mFileSystem.FindDirectory(String("/game/data/") + test.name + "\\"));
+        ASSERT_NE(zip, nullptr);
+        EXPECT_EQ(zip->GetEntries().size(), test.entries);
+        EXPECT_EQ(zip->IsOpen(), test.entries > 0);
+    }
+    EXPECT_EQ(ReadThrough("one.txt"), "one");
+    EXPECT_EQ(ReadThrough("two.txt"), "two");
+    EXPECT_EQ(ReadThrough("three.txt"), "<null>");
 }
 
 } // namespace

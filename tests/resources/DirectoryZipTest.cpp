@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -159,6 +160,55 @@ TEST_F(DirectoryZipTest, OfEntriesWithOneFileNameTheOneListedLastWins) {
     auto zip = Open("twice.zip", builder.Build());
     EXPECT_EQ(Keys(*zip), (std::vector<String>{"x.txt"}));
     EXPECT_EQ(ReadEntry(*zip, "x.txt"), "from b");
+}
+
+// Names as tools store them: absolute, with a drive, climbing out with "..". The folders are
+// made relative and the zip answers only for those; one line tells how many names were made so.
+TEST_F(DirectoryZipTest, EntryNamesAreMadeRelativeWithOneLine) {
+    struct Case {
+        const char* stored;
+        const char* folder;
+        const char* key; // "" for a folder's own entry
+    };
+    const Case cases[] = {
+        {"/game/data/Saves/Abs.sav", "game/data/saves/", "abs.sav"},
+        {"\\\\server\\share\\Unc.txt", "server/share/", "unc.txt"},
+        {"C:\\Games\\Drive.txt", "games/", "drive.txt"},
+        {"c:Relative.txt", "", "relative.txt"},
+        {"a/../../Up.txt", "a/", "up.txt"},
+        {"../..", "", ""},
+        {"/", "", ""},
+        // Made plain, but nothing dropped.
+        {"./b//./Plain.txt", "b/", "plain.txt"},
+        {"Kept/Name.txt", "kept/", "name.txt"},
+    };
+    ZipBuilder builder;
+    for (const Case& test : cases)
+        builder.Add(test.stored, std::string("bytes of ") + test.stored);
+    auto zip = Open("names.zip", builder.Build());
+
+    Set<String> folders;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.stored);
+        folders.insert(test.folder);
+        if (*test.key != '\0') {
+            EXPECT_EQ(ReadEntry(*zip, test.key), std::string("bytes of ") + test.stored);
+        }
+        if (*test.folder != '\0') {
+            EXPECT_EQ(zip->FindDirectory(test.folder), zip.get());
+        }
+    }
+    EXPECT_EQ(zip->GetFolders(), folders);
+    // Never a folder of the disk, whatever the entries named.
+    for (const char* outside : {"/game/data/Saves/", "/game/data/saves", "C:\\Games\\", "../a/", "/"}) {
+        SCOPED_TRACE(outside);
+        EXPECT_EQ(zip->FindDirectory(outside), nullptr);
+    }
+    EXPECT_EQ(mConsole.Lines(), (std::vector<ConsoleLine>{
+                                    {0, "FileSystem",
+                                     "DirectoryZip::OpenZip: \"/game/data/names.zip\": entry names made relative: 7 "
+                                     "(the first: \"/game/data/Saves/Abs.sav\")"},
+                                }));
 }
 
 TEST_F(DirectoryZipTest, OnlyReadingOpensAndHasFileIsFalseWhileLookupsFindTheEntry) {
@@ -391,7 +441,8 @@ TEST_F(DirectoryZipTest, AFileThatIsNoZipMountsEmptyWithOneLine) {
         // The end record cut short is no end record.
         {"cut.zip", whole.substr(0, whole.size() - 10), unreadable + ": it has no end record", 0},
         // The second central record's signature spoilt: the first entry stays.
-        {"half.zip", std::string(whole).replace(whole.size() - 22 - 51, 4, "XXXX"), "\" is damaged after 1 entries", 1},
+        {"half.zip", std::string(whole).replace(whole.size() - 22 - 51, 4, "XXXX"),
+         "\": central directory damaged at entry 2", 1},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -563,6 +614,62 @@ TEST_F(DirectoryZipMount, AZipInAFolderAnArchiveListsIsReadFromThatFolder) {
     ASSERT_EQ(mFileSystem.FindDirectory(String(mFolder / "data/textures/")), mData->GetChild(0));
     EXPECT_EQ(ReadThrough("packed.txt"), "from the archive");
     EXPECT_EQ(ReadThrough("more.txt"), "from the folder's zip");
+}
+
+// Zips as 7-Zip (-spf), bsdtar (-P) and Python write them from absolute paths, naming the data
+// folder's own "Saves/": the folder stays the disk's, so saves are written there.
+TEST_F(DirectoryZipMount, AZipOfAbsoluteNamesLeavesTheDataFoldersSavesToTheDisk) {
+    std::filesystem::create_directories(mFolder / "data/Saves");
+    const std::string saves = std::string(mFolder / "data/Saves/");
+    ZipBuilder builder;
+    builder.Add(saves + "Old.sav", "an old save");
+    builder.Add(saves, "");
+    builder.Add("../Saves/Up.sav", "from above");
+    mFolder.WriteFile("data/pack.zip", builder.Build());
+    MountData();
+
+    auto* pack = dynamic_cast<DirectoryZip*>(mData->GetChild(0));
+    ASSERT_NE(pack, nullptr);
+    FileSys_Directory* savesFolder = mFileSystem.FindDirectory(String(saves));
+    ASSERT_NE(savesFolder, nullptr);
+    EXPECT_NE(dynamic_cast<DirectoryWin32*>(savesFolder), nullptr);
+    FileInterface* written = mFileSystem.OpenFile(String(saves + "new.sav"), FileInterface::kModeWrite);
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->Write("saved", 5), 5u);
+    EXPECT_TRUE(FileSysBase::CloseFileGlobal(written));
+    EXPECT_EQ(mFolder.ReadFile("data/Saves/new.sav"), "saved");
+    EXPECT_EQ(ReadThrough("old.sav"), "an old save");
+    EXPECT_EQ(ReadThrough("up.sav"), "from above");
+    ASSERT_EQ(mConsole.Lines().size(), 1u);
+    EXPECT_EQ(mConsole.Lines()[0].text, "DirectoryZip::OpenZip: \"" + std::string(mFolder / "data/pack.zip") +
+                                            "\": entry names made relative: 3 (the first: \"" + saves + "Old.sav\")");
+}
+
+// Files of 4 GiB - 1 bytes and more cannot be opened as files at all: the file object says so,
+// and the zip adds no line of its own.
+TEST_F(DirectoryZipMount, AZipOf4GiBOrMoreGetsOneLine) {
+    for (const char* name : {"data/limit.zip", "data/huge.zip"}) {
+        std::ofstream(mFolder / name).put('\0');
+        std::filesystem::resize_file(mFolder / name,
+                                     std::string(name) == "data/limit.zip" ? 0xFFFFFFFFull : 5ull << 30);
+    }
+    MountData();
+    EXPECT_EQ(mConsole.Lines(),
+              (std::vector<ConsoleLine>{
+                  {0, "FileSystem",
+                   "FileWin32::Open: \"" + std::string(mFolder / "data/huge.zip") +
+                       "\" is not opened: it is 4 GB or larger, beyond the 32-bit sizes of the engine's files"},
+                  {0, "FileSystem",
+                   "FileWin32::Open: \"" + std::string(mFolder / "data/limit.zip") +
+                       "\" is not opened: it is 4 GB or larger, beyond the 32-bit sizes of the engine's files"},
+              }));
+    for (const char* name : {"data/limit.zip\\", "data/huge.zip\\"}) {
+        SCOPED_TRACE(name);
+        auto* zip = dynamic_cast<DirectoryZip*>(mFileSystem.FindDirectory(String(mFolder / name)));
+        ASSERT_NE(zip, nullptr);
+        EXPECT_FALSE(zip->IsOpen());
+        EXPECT_TRUE(zip->GetEntries().empty());
+    }
 }
 
 TEST_F(DirectoryZipMount, ZipsOfOneNameInTwoFoldersEachReadTheirOwn) {

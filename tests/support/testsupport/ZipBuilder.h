@@ -12,10 +12,14 @@
 // carry a local extra field, or claim sizes, a name or a method its bytes do not have, so
 // tests can make damaged and hostile zips as easily as sound ones.
 //
-// Entries can also carry general purpose flags (encryption), a central extra field and Zip64
-// sizes, the zip a comment, and gaps of zero bytes before entries or the central directory:
-// BuildPieces gives a zip of gaps as the bytes written and where they lie, so a test can serve
-// a zip of several GiB from a few bytes.
+// Entries can also carry general purpose flags (encryption), a central extra field, Zip64
+// sizes, a Zip64 header offset and disk number, the zip a comment, and gaps of zero bytes
+// before entries or the central directory: BuildPieces gives a zip of gaps as the bytes
+// written and where they lie, so a test can serve a zip of several GiB from a few bytes.
+//
+// The end of the zip can claim other counts and disks than the truth (as old writers and split
+// zips do), carry a Zip64 end record, and the whole zip can follow a stub whose size its
+// offsets leave out (a self-extracting zip whose offsets were never adjusted).
 class ZipBuilder {
 public:
     struct Entry {
@@ -33,7 +37,13 @@ public:
         // Both headers give their sizes as 0xFFFFFFFF and a Zip64 extra field holds this
         // uncompressed size and the data's size (in front of any other extra field).
         std::optional<uint64_t> mZip64Size;
-        uint64_t mGapBefore = 0; // zero bytes before the local header
+        // The central header gives its local-header offset as 0xFFFFFFFF and the Zip64 extra
+        // field holds it (after any sizes), as writers do for entries past 2 GiB.
+        bool mbZip64Offset = false;
+        // The central header's disk number is 0xFFFF and the Zip64 field holds this one.
+        std::optional<uint32_t> mZip64Disk;
+        std::optional<uint64_t> mClaimedOffset; // of the local header, in the central header
+        uint64_t mGapBefore = 0;                // zero bytes before the local header
     };
 
     // Bytes of the zip and where they lie; what lies between pieces is zeros.
@@ -45,6 +55,17 @@ public:
     std::vector<Entry> mEntries;
     std::string mComment;
     uint64_t mGapBeforeCentral = 0;
+    // Bytes before the zip that its offsets leave out.
+    std::string mStub;
+    // The end record's two entry counts, instead of the number of entries modulo 65,536.
+    std::optional<uint16_t> mClaimedCount;
+    // The end record's disk numbers: this disk's, and the one the central directory starts on.
+    uint16_t mDiskNumber = 0;
+    uint16_t mCentralDisk = 0;
+    // A Zip64 end record and its locator before the end record, whose counts, size and offset
+    // then read 0xFFFF and 0xFFFFFFFF; the locator's disk count.
+    bool mbZip64End = false;
+    uint32_t mZip64Disks = 1;
 
     Entry& Add(const std::string& name, const std::string& bytes, bool deflate = false) {
         Entry entry;
@@ -69,8 +90,10 @@ public:
     // The zip as pieces; *wholeSize gets its size, gaps included.
     std::vector<Piece> BuildPieces(uint64_t* wholeSize) const {
         std::vector<Piece> pieces;
-        std::string out;
+        std::string out = mStub;
         uint64_t outAt = 0; // where out begins
+        // Offsets as written leave the stub out.
+        auto offsetHere = [&] { return outAt + out.size() - mStub.size(); };
         auto gap = [&](uint64_t length) {
             if (length == 0)
                 return;
@@ -90,17 +113,32 @@ public:
                                                                 static_cast<uInt>(entry.mBytes.size())));
             const uint32_t size = entry.mClaimedSize ? *entry.mClaimedSize : static_cast<uint32_t>(entry.mBytes.size());
             const uint16_t method = entry.mClaimedMethod ? *entry.mClaimedMethod : (entry.mbDeflate ? 8 : 0);
-            const auto localOffset = static_cast<uint32_t>(outAt + out.size());
-            std::string zip64;
+            const uint64_t localOffset = entry.mClaimedOffset ? *entry.mClaimedOffset : offsetHere();
+            std::string zip64Values;
             if (entry.mZip64Size) {
+                Put64(zip64Values, *entry.mZip64Size);
+                Put64(zip64Values, data.size());
+            }
+            if (entry.mbZip64Offset)
+                Put64(zip64Values, localOffset);
+            if (entry.mZip64Disk)
+                Put32(zip64Values, *entry.mZip64Disk);
+            std::string zip64;
+            if (!zip64Values.empty()) {
                 Put16(zip64, 0x0001);
-                Put16(zip64, 16);
-                Put64(zip64, *entry.mZip64Size);
-                Put64(zip64, data.size());
+                Put16(zip64, static_cast<uint16_t>(zip64Values.size()));
+                zip64 += zip64Values;
             }
             const uint32_t storedSize = entry.mZip64Size ? 0xFFFFFFFF : static_cast<uint32_t>(data.size());
             const uint32_t headerSize = entry.mZip64Size ? 0xFFFFFFFF : size;
-            const std::string localExtra = zip64 + entry.mLocalExtra;
+            std::string localZip64;
+            if (entry.mZip64Size) {
+                Put16(localZip64, 0x0001);
+                Put16(localZip64, 16);
+                Put64(localZip64, *entry.mZip64Size);
+                Put64(localZip64, data.size());
+            }
+            const std::string localExtra = localZip64 + entry.mLocalExtra;
             const std::string centralExtra = zip64 + entry.mCentralExtra;
 
             Put32(out, 0x04034b50);
@@ -131,23 +169,43 @@ public:
             Put16(central, static_cast<uint16_t>(entry.mName.size()));
             Put16(central, static_cast<uint16_t>(centralExtra.size()));
             Put16(central, 0); // comment
-            Put16(central, 0); // disk
+            Put16(central, entry.mZip64Disk ? 0xFFFF : 0);
             Put16(central, 0); // internal attributes
             Put32(central, 0); // external attributes
-            Put32(central, localOffset);
+            Put32(central, entry.mbZip64Offset ? 0xFFFFFFFF : static_cast<uint32_t>(localOffset));
             central += entry.mName;
             central += centralExtra;
         }
         gap(mGapBeforeCentral);
-        const auto centralOffset = static_cast<uint32_t>(outAt + out.size());
+        const uint64_t centralOffset = offsetHere();
         out += central;
+        if (mbZip64End) {
+            const uint64_t recordOffset = offsetHere();
+            Put32(out, 0x06064b50);
+            Put64(out, 44); // the record's size after this field
+            Put16(out, 45);
+            Put16(out, 45);
+            Put32(out, mDiskNumber);
+            Put32(out, mCentralDisk);
+            Put64(out, mEntries.size());
+            Put64(out, mEntries.size());
+            Put64(out, central.size());
+            Put64(out, centralOffset);
+            Put32(out, 0x07064b50);
+            Put32(out, mCentralDisk);
+            Put64(out, recordOffset);
+            Put32(out, mZip64Disks);
+        }
+        const uint16_t count = mbZip64End      ? 0xFFFF
+                               : mClaimedCount ? *mClaimedCount
+                                               : static_cast<uint16_t>(mEntries.size());
         Put32(out, 0x06054b50);
-        Put16(out, 0);
-        Put16(out, 0);
-        Put16(out, static_cast<uint16_t>(mEntries.size()));
-        Put16(out, static_cast<uint16_t>(mEntries.size()));
-        Put32(out, static_cast<uint32_t>(central.size()));
-        Put32(out, centralOffset);
+        Put16(out, mDiskNumber);
+        Put16(out, mCentralDisk);
+        Put16(out, count);
+        Put16(out, count);
+        Put32(out, mbZip64End ? 0xFFFFFFFF : static_cast<uint32_t>(central.size()));
+        Put32(out, mbZip64End ? 0xFFFFFFFF : static_cast<uint32_t>(centralOffset));
         Put16(out, static_cast<uint16_t>(mComment.size()));
         out += mComment;
         pieces.push_back({outAt, out});
