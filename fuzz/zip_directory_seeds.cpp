@@ -1,6 +1,8 @@
 // Writes the seed corpus of the zip_directory fuzz target: zips from the tests' zip builder
 // (stored, deflated, folders, local extra fields, claimed sizes, a damaged stream, skipped
-// entries, Zip64 sizes, a long comment, an empty zip) and from the unzip library's own writer.
+// entries, Zip64 sizes, a long comment, an empty zip; absolute and climbing names, a count
+// written modulo 65,536 and counts that disagree, Zip64 header offsets, disks and end records,
+// self-extracting stubs, split and damaged directories) and from the unzip library's own writer.
 // Usage: zip_directory_seeds <folder>   (fuzz/corpus/zip_directory/)
 #include "seed_files.h"
 #include "testsupport/ZipBuilder.h"
@@ -80,6 +82,56 @@ int main(int argc, char** argv) {
     unreadable.mComment = std::string(70000, 'c').substr(0, 0xFFFF);
     written = WriteSeed(folder, "unreadable", unreadable.Build()) && written;
     written = WriteSeed(folder, "empty", ZipBuilder().Build()) && written;
+
+    ZipBuilder absolute;
+    absolute.Add("/game/data/Saves/old.sav", "absolute");
+    absolute.Add("C:\\Games\\Saves\\drive.sav", "drive", true);
+    absolute.Add("\\\\server\\share\\unc.txt", "unc");
+    absolute.Add("a/../../../up.txt", Text(400), true);
+    absolute.Add("../..", "");
+    absolute.Add("/", "");
+    absolute.Add("./plain/./name.txt", "plain");
+    written = WriteSeed(folder, "absolute-names", absolute.Build()) && written;
+
+    // Counts above and below the truth (a count modulo 65,536 is one below it; more than 65,535
+    // entries would make a seed of megabytes).
+    ZipBuilder counted;
+    counted.Add("one.txt", "one");
+    counted.Add("two.txt", "two", true);
+    counted.mClaimedCount = 7;
+    written = WriteSeed(folder, "count-high", counted.Build()) && written;
+    counted.mClaimedCount = 1;
+    written = WriteSeed(folder, "count-low", counted.Build()) && written;
+
+    ZipBuilder offsets;
+    offsets.Add("near.txt", "before the gap", true).mbZip64Offset = true;
+    ZipBuilder::Entry& all = offsets.Add("all.txt", "sizes, offset and disk");
+    all.mZip64Size = 22;
+    all.mbZip64Offset = true;
+    all.mZip64Disk = 0;
+    offsets.Add("no-field.txt", "marked, no field").mClaimedOffset = 0xFFFFFFFF;
+    offsets.Add("disk.txt", "on disk 1").mZip64Disk = 1;
+    offsets.Add("outside.txt", "outside").mClaimedOffset = 0x7FFFFFFF;
+    offsets.Add("good.txt", Text(900), true);
+    offsets.mbZip64End = true;
+    written = WriteSeed(folder, "zip64-offsets", offsets.Build()) && written;
+
+    ZipBuilder stubbed;
+    stubbed.Add("sfx.txt", Text(700), true);
+    stubbed.Add("stored.txt", "stored after a stub");
+    stubbed.mStub = "MZ" + std::string(300, '\x90');
+    written = WriteSeed(folder, "self-extracting", stubbed.Build()) && written;
+    stubbed.mbZip64End = true;
+    written = WriteSeed(folder, "self-extracting-zip64", stubbed.Build()) && written;
+
+    ZipBuilder split = plain;
+    split.mDiskNumber = 1;
+    split.mCentralDisk = 1;
+    written = WriteSeed(folder, "split", split.Build()) && written;
+    std::string damaged = mixed.Build();
+    const std::size_t lastRecord = damaged.rfind(std::string("PK\x01\x02", 4));
+    damaged[lastRecord + 2] = 'X';
+    written = WriteSeed(folder, "damaged-directory", damaged) && written;
 
     written = WriteLibraryZip(folder + "/library") && written;
     return written ? 0 : 1;
