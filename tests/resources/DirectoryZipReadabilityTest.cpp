@@ -290,19 +290,23 @@ TEST_F(DirectoryZipReadability, EmptyZipsAndZipsWithTheLongestCommentMount) {
     }
 }
 
-// The data of a deflated entry ends before the size its headers claim (its CRC-32 is that of
-// the bytes there are): the read comes back short, with one line.
+// The data of an entry ends before the size its headers claim (its CRC-32 is that of the bytes
+// there are): a deflated stream that ends, or stored bytes that do. The read comes back short,
+// with one line.
 TEST_F(DirectoryZipReadability, AnEntryWhoseDataEndsEarlyReadsShortWithOneLine) {
     ZipBuilder builder;
     builder.Add("short.txt", "thirty bytes of deflated data", true).mClaimedSize = 40;
+    builder.Add("stored.txt", "twenty-five stored bytes.").mClaimedSize = 40;
     mData.AddFile("short.zip", builder.Build());
     mData.MountArchives();
     mConsole.Clear();
 
     EXPECT_EQ(ReadThrough("short.txt", 64), "thirty bytes of deflated data");
+    EXPECT_EQ(ReadThrough("stored.txt", 64), "twenty-five stored bytes.");
     EXPECT_EQ(mConsole.Lines(),
               (std::vector<ConsoleLine>{
                   Line("FileZip::Read: \"short.txt\" of \"/game/data/short.zip\" ends at byte 29 of 40"),
+                  Line("FileZip::Read: \"stored.txt\" of \"/game/data/short.zip\" ends at byte 25 of 40"),
               }));
 }
 
