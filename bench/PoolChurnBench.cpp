@@ -77,8 +77,7 @@ void BM_MallocChurn40(benchmark::State& state) {
 }
 
 // Objects made in address order, so walking the ring in order walks memory in order too.
-template <class AllocFn, class FreeFn>
-void ChurnOldestFirst(benchmark::State& state, AllocFn alloc, FreeFn free) {
+template <class AllocFn, class FreeFn> void ChurnOldestFirst(benchmark::State& state, AllocFn alloc, FreeFn free) {
     const auto count = static_cast<std::size_t>(state.range(0));
     std::vector<void*> live(count);
     for (void*& p : live)
@@ -99,11 +98,13 @@ void ChurnOldestFirst(benchmark::State& state, AllocFn alloc, FreeFn free) {
 void BM_PoolChurnFifo40(benchmark::State& state) {
     const PoolFigures& f = kSizeClassPools[4]; // "Block40"
     MemoryPool pool(false, "Churn", kElementBytes, f.mInitialCount, f.mGrowCount, f.mTag);
-    ChurnOldestFirst(state, [&] { return pool.Alloc(); }, [&](void* p) { pool.Free(p); });
+    ChurnOldestFirst(
+        state, [&] { return pool.Alloc(); }, [&](void* p) { pool.Free(p); });
 }
 
 void BM_MallocChurnFifo40(benchmark::State& state) {
-    ChurnOldestFirst(state, [] { return std::malloc(kElementBytes); }, [](void* p) { std::free(p); });
+    ChurnOldestFirst(
+        state, [] { return std::malloc(kElementBytes); }, [](void* p) { std::free(p); });
 }
 
 // Mixed sizes through the size-class pools: each slot keeps its size and so its pool.
