@@ -2,7 +2,7 @@
 // enciphered, the others inverted) through a memory file system, beside memcpy of the same
 // size. The argument is the size of each WriteData / ReadData call: 4 is how serialisers
 // move numbers, 65536 shows the transform alone. Then a DCArray<int> of 4M elements written
-// to a stream file and read back by its operation 20, beside memcpy of its 16 MB; argument 1
+// to a stream file and read back by its operation eMetaOpSerialize, beside memcpy of its 16 MB; argument 1
 // gives the stream a job manager with a worker per processor, as the engine does, 0 none.
 // Written files stay in the memory file system as the pages the stream wrote them into: a disk
 // takes a file in the one copy of the stream's writes too, where copying them once more into a

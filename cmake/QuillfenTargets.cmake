@@ -1,31 +1,60 @@
 # Helpers that keep every subsystem's targets alike.
 
+# With QF_UNITY each target compiles its sources in batches, one unit per batch, in the order
+# listed: the headers (GoogleTest's above all) are parsed once per batch instead of once per file.
+# The sources stay one class per file. What a file declares at file scope (anonymous namespaces,
+# static functions, using-directives, macros) is seen by the files after it in its batch: two
+# such helpers of one name in one library fail to compile. scripts/test does not use it yet: some
+# libraries and suites still repeat file-scope helpers under one name.
+function(qf_unity target)
+    if(QF_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
+endfunction()
+
 # qf_add_library(<name> SOURCES ... DEPENDS ...): one static library per subsystem, with
 # src/ as the include root so that includes read "core/String.h".
 function(qf_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
+    qf_unity(${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
 # qf_add_test_suite(<subsystem> SOURCES ... DEPENDS ...): one GoogleTest executable per
-# subsystem, <subsystem>_tests, registered with ctest test by test. It links the library it tests
-# and the tests/support level its helpers need; helpers of its own sit beside its sources.
+# subsystem, <subsystem>_tests, registered with ctest one test per suite class ("core.StringTest"),
+# each run as one process. It links the library it tests and the tests/support level its helpers
+# need; helpers of its own sit beside its sources.
 function(qf_add_test_suite subsystem)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
     set(exe ${subsystem}_tests)
     add_executable(${exe} ${ARG_SOURCES})
+    qf_unity(${exe})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
-    include(GoogleTest)
     # QF_TEST_REPEAT runs each test that many times in its process, so state kept once per
     # process must survive a second run.
-    set(repeat)
+    set(extra)
     if(QF_TEST_REPEAT GREATER 1)
-        set(repeat EXTRA_ARGS --gtest_repeat=${QF_TEST_REPEAT})
+        set(extra --gtest_repeat=${QF_TEST_REPEAT})
     endif()
-    gtest_discover_tests(${exe} TEST_PREFIX "${subsystem}." DISCOVERY_TIMEOUT 60 ${repeat}
-                         PROPERTIES TIMEOUT 300)
+    # The suites are listed when the executable is linked (qf_suites.cmake); ctest reads the
+    # list through a file that stands in for it until then.
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites.cmake)
+    add_custom_command(TARGET ${exe} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${exe}> -D PREFIX=${subsystem}.
+                -D OUT=${list_file} -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D TIMEOUT=600
+                "-D EXTRA_ARGS=${extra}" -P ${PROJECT_SOURCE_DIR}/cmake/QuillfenSuites.cmake
+        BYPRODUCTS ${list_file}
+        VERBATIM)
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_include.cmake)
+    file(WRITE ${include_file}
+         "if(EXISTS [==[${list_file}]==])\n"
+         "    include([==[${list_file}]==])\n"
+         "else()\n"
+         "    add_test([==[${subsystem}.NOT_BUILT]==] [==[${exe}-NOT_BUILT]==])\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # qf_add_test_support(<name> HEADERS ... DEPENDS ...): one header-only level of tests/support/,

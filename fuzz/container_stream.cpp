@@ -24,7 +24,7 @@
 
 namespace {
 
-// A 32-bit value stored as its four bytes, little-endian, by its own operation 20.
+// A 32-bit value stored as its four bytes, little-endian, by its own operation eMetaOpSerialize.
 struct FuzzWord {
     static void RegisterMetaClass(MetaClassDescription* description);
     std::uint32_t mValue = 0;

@@ -1,8 +1,8 @@
 // Writes the seed corpus of the prop_file fuzz target: plain streams of a set with keys of many
 // types and a parent, a version-0 set with type and key names, a set followed by the thrown-away
-// set of flag 0x400, a set holding a set, a set naming itself and an unknown type, hostile counts,
-// a file cut short, and one set as the engine writes it (block form).
-// Usage: prop_file_seeds <folder>   (fuzz/corpus/prop_file/)
+// set of flag PropertySet::kFlagReadExtraSet, a set holding a set, a set naming itself and an unknown type, hostile
+// counts, a file cut short, and one set as the engine writes it (block form). Usage: prop_file_seeds <folder>
+// (fuzz/corpus/prop_file/)
 #include "meta/MetaSerialize.h"
 #include "prop_file_support.h"
 #include "seed_files.h"

@@ -1,5 +1,5 @@
 // Text from scripts and property files parsed into each value type that reads text (operation
-// 10), then printed (operation 23). A parsed integer must print and parse back to itself.
+// eMetaOpFromString), then printed (operation eMetaOpToString). A parsed integer must print and parse back to itself.
 #include "meta/IntrinsicText.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MathTypes.h"

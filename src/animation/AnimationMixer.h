@@ -53,7 +53,7 @@ public:
     bool mbActive = false; // on the active list
 };
 
-// The record meta operation 7 receives: a non-zero first word asks for no mixer; the creator
+// The record meta operation eMetaOpCreateAnimMixer receives: a non-zero first word asks for no mixer; the creator
 // stores the new mixer (or null) in mpMixer.
 struct MixerRequest {
     std::uint32_t mNoMixer = 0;
@@ -183,7 +183,7 @@ public:
     void Compute(ComputedValue<T>& result);
     MetaClassDescription* GetMetaClassDescription() override { return ::GetMetaClassDescription<AnimationMixer>(); }
 
-    // Meta operation 7 of T: a new mixer into the MixerRequest, none when its first word is
+    // Meta operation eMetaOpCreateAnimMixer of T: a new mixer into the MixerRequest, none when its first word is
     // set. Answers eMetaOp_Succeed either way.
     static MetaOpResult CreateMixer(void* /*object*/, MetaClassDescription* /*description*/,
                                     MetaMemberDescription* /*member*/, void* userData) {
@@ -245,7 +245,7 @@ template <class T> struct MetaTypeName<AnimationMixer<T>> {
     static constexpr auto kName = MetaTemplateName("class AnimationMixer", MetaTypeName<T>::kName);
 };
 
-// Installs meta operation 7 (AnimationMixer<T>::CreateMixer) on T's description, unless it has
+// Installs meta operation eMetaOpCreateAnimMixer (AnimationMixer<T>::CreateMixer) on T's description, unless it has
 // one already.
 template <class T> void RegisterMixerCreator() {
     static MetaOperationDescription record{eMetaOpCreateAnimMixer, &AnimationMixer<T>::CreateMixer};
@@ -256,7 +256,7 @@ template <class T> void RegisterMixerCreator() {
 // bool, String, Color, PhonemeKey; the animation-or-chore creator lives with chores).
 void RegisterMixerCreators();
 
-// Operation 7 of every handle type (ResourcesHooks::mpCreateMixer): an AnimationMixer<HandleBase>
+// Operation eMetaOpCreateAnimMixer of every handle type (ResourcesHooks::mpCreateMixer): an AnimationMixer<HandleBase>
 // whose GetValueType answers handleDescription, into the MixerRequest, as CreateMixer does.
 MetaOpResult CreateHandleMixer(MetaClassDescription* handleDescription, void* request);
 

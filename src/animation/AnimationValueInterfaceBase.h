@@ -49,7 +49,7 @@ public:
     virtual void ComputeValue(void* result, float time, float weight) = 0;
     virtual bool IsConstant() const { return false; }
     virtual bool IsEmpty() const { return false; }
-    // Stores or loads the whole value as its most-derived type: that type's operation 20, or the
+    // Stores or loads the whole value as its most-derived type: that type's operation eMetaOpSerialize, or the
     // default member walk when it has none, on the context's stream. typeWord is the word the
     // animation file stores with the value's type; the base does not use it. Value kinds with a
     // stored form of their own (compressed tracks) override it.

@@ -1,6 +1,6 @@
 #pragma once
 
-// A scratch record that the animation code asks a value type for (meta operation 48), computes
+// A scratch record that the animation code asks a value type for (meta operation eMetaOpCreateComputedValue), computes
 // an animated value into and applies to a target. The caller owns the record and deletes it
 // through the virtual destructor, which returns it to wherever its type allocated it.
 class ComputedValueBase {

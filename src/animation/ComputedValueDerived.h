@@ -61,7 +61,7 @@ public:
             ApplyComputedValue(*static_cast<T*>(target), this->mValue, this->mContribution * weight);
     }
 
-    // Meta operation 48 of T: a new record into the ComputedValueBase* userData points to.
+    // Meta operation eMetaOpCreateComputedValue of T: a new record into the ComputedValueBase* userData points to.
     static MetaOpResult CreateComputedValue(void* /*object*/, MetaClassDescription* /*description*/,
                                             MetaMemberDescription* /*member*/, void* userData) {
         if (userData != nullptr)
@@ -99,7 +99,7 @@ private:
     ComputedValueDerived();
 };
 
-// Installs meta operation 48 on T's description unless it has one already.
+// Installs meta operation eMetaOpCreateComputedValue on T's description unless it has one already.
 template <class T> void RegisterComputedValueCreator() {
     static MetaOperationDescription record{eMetaOpCreateComputedValue, &ComputedValueDerived<T>::CreateComputedValue};
     ::GetMetaClassDescription<T>()->InstallOperation(&record);

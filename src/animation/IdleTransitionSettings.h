@@ -16,11 +16,11 @@ public:
 
     static void RegisterMetaClass(MetaClassDescription* description);
 
-    // Operation 20 (user data: the MetaStream): the style goes to mTransitionStyleDummy, the
+    // Operation eMetaOpSerialize (user data: the MetaStream): the style goes to mTransitionStyleDummy, the
     // default walk runs, and mTransitionStyleDummy comes back into the style; the walk's result.
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
-    // Operation 15 (user data: Meta::ObjectState): the running CRC-32 continued over the style
+    // Operation eMetaOpObjectState (user data: Meta::ObjectState): the running CRC-32 continued over the style
     // and then the time, each as its 4 little-endian bytes; 1.
     static MetaOpResult MetaOperation_ObjectState(void* object, MetaClassDescription* description,
                                                   MetaMemberDescription* member, void* userData);

@@ -24,7 +24,7 @@
 // starts the object; the value side (AnimatedValueInterface<T>) follows it, and both answer the
 // start of the whole object from GetThis.
 //
-// Operation 20 (MetaOperation_Serialize) writes by the default member walk and reads a stream that
+// Operation eMetaOpSerialize (MetaOperation_Serialize) writes by the default member walk and reads a stream that
 // lists this layout's version CRC with a fixed-layout fast read. A copy copies the name, flags,
 // range and every key (T's copy).
 //
@@ -34,8 +34,8 @@
 template <class T> class KeyframedValue : public KeyframedValueInterface, public AnimatedValueInterface<T> {
 public:
     // One key. Its description lists "mTime", "mbInterpolateToNextKey", "mTangentMode" (int,
-    // flag 0x40, the TangentMode names), "mValue" and, not serialised (flags 0x21),
-    // "mRecipTimeToNextSample".
+    // flag kMetaMemberEnumValues, the TangentMode names), "mValue" and, not serialised (flags kMetaMemberNotSerialized
+    // | kMetaMemberSetOnly20), "mRecipTimeToNextSample".
     class Sample {
     public:
         META_TYPE_NAME_MEMBER(Sample, MetaNameJoin(MetaTemplateName("class KeyframedValue", MetaTypeName<T>::kName),
@@ -88,7 +88,7 @@ public:
     // 0.0001 s, else 0 (equal, decreasing or NaN times), and 1 on the last key.
     void ComputeRecipTimes();
 
-    // Operation 20. Writing: the default member walk. Reading a stream whose class table lists
+    // Operation eMetaOpSerialize. Writing: the default member walk. Reading a stream whose class table lists
     // this type with the running version CRC: the fixed layout (ReadStoredLayout). Any other
     // reading: the default walk (which fails for a type the table does not list), then
     // ComputeRecipTimes.

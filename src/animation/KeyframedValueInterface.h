@@ -10,7 +10,7 @@
 // their values and the value's flags. The interface's own bodies answer "nothing"; KeyframedValue
 // replaces them all.
 //
-// Its description, "class KeyframedValueInterface", has no member and carries flag 0x1 (not
+// Its description, "class KeyframedValueInterface", has no member and carries flag kMetaClassNotSerialized (not
 // serialised), so the base member "Baseclass_KeyframedValueInterface" of a keyed value stores
 // nothing.
 class KeyframedValueInterface {
@@ -47,7 +47,7 @@ public:
 
     static void RegisterMetaClass(MetaClassDescription* description);
 
-    // Marks a key's registered "mTangentMode" member as enumerated (flag 0x40) and links the
+    // Marks a key's registered "mTangentMode" member as enumerated (flag kMetaMemberEnumValues) and links the
     // five mode names to it through the caller's static records, listed from eTangentFlat down to
     // eTangentUnknown.
     static void NameTangentModes(MetaMemberDescription* member, MetaEnumValue (&records)[5]);

@@ -125,5 +125,5 @@ template <class H> struct HandleMixerRules : ChosenMixerRules<H> {
     static void Compose(H& r, const H& v, float /*g*/) { r = v; }
 };
 template <class R> struct MixerRules<Handle<R>> : HandleMixerRules<Handle<R>> {};
-// The mixer of every handle type made through its operation 7 (a Handle<R> is a HandleBase).
+// The mixer of every handle type made through its operation eMetaOpCreateAnimMixer (a Handle<R> is a HandleBase).
 template <> struct MixerRules<HandleBase> : HandleMixerRules<HandleBase> {};

@@ -14,10 +14,10 @@ public:
 
     static void RegisterMetaClass(MetaClassDescription* description);
 
-    // When a script defines an enumeration: this type's description gets flag 0x200
+    // When a script defines an enumeration: this type's description gets flag kMetaClassScriptText
     // (kMetaClassScriptText), and both it and the enumeration's description get, each only when
-    // absent, operations 9, 23 and 10 below. The enumeration's may be built at run time (its
-    // records are then its own) or be this type's.
+    // absent, operations eMetaOpEquivalence, eMetaOpToString and eMetaOpFromString below. The enumeration's may be
+    // built at run time (its records are then its own) or be this type's.
     static void RegisterEnumOperations(MetaClassDescription* enumeration);
 
     // 9 (Meta::Equivalence): equal when the texts are equal byte for byte.

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-// A constant Quaternion animated value. Its stored form (operation 20) is the 32-bit rotation code
+// A constant Quaternion animated value. Its stored form (operation eMetaOpSerialize) is the 32-bit rotation code
 // (Quaternion::Compress32 / Decompress32), so a written value reads back as the nearest rotation
 // the code can hold.
 // It derives from the base directly; ComputeValue gives the value at every time (into the

@@ -13,10 +13,9 @@
 // is shared) into mValue with contribution 1, or, when additive, into mAdditiveValue with
 // contribution 0; a Transform record gets both contributions.
 //
-// Stored form (operation 20): the value alone, through T's operation 20 or T's default member
-// walk; the base part is not stored. Its description lists "Baseclass_AnimationValueInterfaceBase"
-// only. A new value holds T's default (zero for the number types, opaque black, the identity
-// rotation, an empty text or handle).
+// Stored form (operation eMetaOpSerialize): the value alone, through T's operation eMetaOpSerialize or T's default
+// member walk; the base part is not stored. Its description lists "Baseclass_AnimationValueInterfaceBase" only. A new
+// value holds T's default (zero for the number types, opaque black, the identity rotation, an empty text or handle).
 //
 // Value types of higher libraries register their own instance (chore, media, mesh).
 template <class T> class SingleValue : public AnimationValueInterfaceBase {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-// A constant Vector3 animated value. Its stored form (operation 20) is one u32 word: 0xFFFFFFFF
+// A constant Vector3 animated value. Its stored form (operation eMetaOpSerialize) is one u32 word: 0xFFFFFFFF
 // followed by the Vector3 in its own stored form, or a packed vector (UnpackWord). Writing always
 // uses the first form, so a written value reads back exactly.
 // It derives from the base directly; ComputeValue gives the value at every time (into the

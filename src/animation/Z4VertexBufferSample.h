@@ -38,8 +38,8 @@ public:
     static void EvaluateCatmullRom(const Ptr<Z4VertexSampleDataBase> (&points)[4], float t, bool unitLength,
                                    Ptr<Z4VertexSampleDataBase>& out);
 
-    // Operation 20 of every vertex sample type: the block is made the sample's own (a null
-    // sample receives an empty one), then written or read by operation 20 of
+    // Operation eMetaOpSerialize of every vertex sample type: the block is made the sample's own (a null
+    // sample receives an empty one), then written or read by operation eMetaOpSerialize of
     // Z4VertexSampleDataBase. A sample that cannot be given a block fails a reading stream.
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
@@ -51,7 +51,7 @@ public:
 
 // A vertex sample value of kind TData whose long-lived blocks come from TAllocator: the value type
 // of vertex keys and their mixers. Its description ("class Z4VertexBufferSample<class
-// Z4NormalSampleData,class Z4HeapAllocator>") has no member and operation 20.
+// Z4NormalSampleData,class Z4HeapAllocator>") has no member and operation eMetaOpSerialize.
 template <class TData, class TAllocator> class Z4VertexBufferSample : public Z4VertexBufferSampleBase {
 public:
     static void RegisterMetaClass(MetaClassDescription* description) {

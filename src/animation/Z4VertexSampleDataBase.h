@@ -22,7 +22,7 @@ class MemoryPool;
 // vector operations touch only blocks whose elements hold a whole Vector3 (mVertSize >= 12).
 //
 // Its description, "class Z4VertexSampleDataBase", has the members "mNumVerts" and "mVertSize"
-// (int) and operation 20 (MetaOperation_Serialize); it creates, copies and destroys nothing.
+// (int) and operation eMetaOpSerialize (MetaOperation_Serialize); it creates, copies and destroys nothing.
 // Main thread only.
 class Z4VertexSampleDataBase {
 public:
@@ -73,7 +73,7 @@ public:
     // Scales every element to unit length; one shorter than 1e-20 stays as it is.
     void NormalizeSamples();
 
-    // Operation 20: "mNumVerts" and "mVertSize" through the default member walk, then exactly
+    // Operation eMetaOpSerialize: "mNumVerts" and "mVertSize" through the default member walk, then exactly
     // mNumVerts x mVertSize bytes of element data. Reading checks the sizes against the bytes
     // left before allocating through the block's allocator: a negative size or data the stream
     // cannot hold fails the stream with a console line and leaves the block as it was.

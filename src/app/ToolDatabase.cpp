@@ -79,7 +79,9 @@ bool MatchesNameFilter(const String& name, const String& filterList) {
         String element = filterList.substr(start, end == String::npos ? String::npos : end - start);
         if (element.empty())
             return matches;
-        const bool exclusion = element[0] == '-';
+        // The first character is read from the list: gcc 12 at -O2 with ThreadSanitizer takes
+        // element's first byte for uninitialised (-Wmaybe-uninitialized, a false positive).
+        const bool exclusion = filterList[start] == '-';
         if (exclusion)
             element.erase(0, 1);
         if ((String("*") + element + "*").WildcardMatch(name)) {

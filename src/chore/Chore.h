@@ -24,7 +24,7 @@ class PlaybackController;
 // registered layout, its stored form, its lookups and the building of its instances
 // (chore/ChoreInst.h), which play it on a controller.
 //
-// Stored form (operation 20): the members by the default walk (chain order below), then each
+// Stored form (operation eMetaOpSerialize): the members by the default walk (chain order below), then each
 // resource and then each agent by its default walk, mNumResources and mNumAgents of them with no
 // further count. Writing sets the two counts from the arrays first. The elements' own layouts are
 // in chore/ChoreResource.h and chore/ChoreAgent.h.
@@ -84,7 +84,7 @@ public:
     // attached, without a controller or when no instance can be had.
     ChoreInst* CreateInstance(int priority, const Map<String, String>* remap, PlaybackController* controller);
 
-    // The cache record the chore was attached to (operation 0), or null.
+    // The cache record the chore was attached to (operation eMetaOpAddToCache), or null.
     HandleObjectInfo* GetObjectInfo() const { return mpObjInfo.Get(); }
 
     static void RegisterMetaClass(MetaClassDescription* description);
@@ -94,12 +94,12 @@ public:
                                                 MetaMemberDescription* member, void* userData);
     // 3 (user data: a ChorePlayContext): a chore inside a chore plays, on the context's agent,
     // the resources of its agent of the same name (else of its first agent) through their own
-    // operation 3, each with its blocks and flags. 0 without a context.
+    // operation eMetaOpPlay, each with its blocks and flags. 0 without a context.
     static MetaOpResult MetaOperation_Play(void* object, MetaClassDescription* description,
                                            MetaMemberDescription* member, void* userData);
     // 13: loads the dependency list's resources, then each resource (and its own dependencies)
     // through its handle. 0 when a resource could not be loaded; the rest are still loaded. A
-    // chore reached again while its own operation 13 runs (one that lists itself) answers 1.
+    // chore reached again while its own operation eMetaOpLoadDependencies runs (one that lists itself) answers 1.
     static MetaOpResult MetaOperation_LoadDependencies(void* object, MetaClassDescription* description,
                                                        MetaMemberDescription* member, void* userData);
     // 22 (user data: the resource name, String): mName becomes it. 1.
@@ -140,6 +140,6 @@ private:
     bool ForEachElement(MetaOperationId id, void* userData);
 
     Ptr<HandleObjectInfo> mpObjInfo;
-    bool mbLoadingDependencies = false; // operation 13 is under way
+    bool mbLoadingDependencies = false; // operation eMetaOpLoadDependencies is under way
 };
 META_TYPE_NAME(Chore, "class Chore");

@@ -7,7 +7,7 @@
 // handles, the keyed values KeyframedValue<AnimOrChore> and
 // KeyframedValue<Handle<PhonemeTable>>, their compressed keys CompressedKeys<T> and their
 // constant values SingleValue<T>, the chore instances (ChoreInst, ChoreAgentInst); installs meta
-// operations 7 (AnimationMixer<AnimOrChore>) and 48 (ComputedValueDerived<AnimOrChore>) on
+// operations eMetaOpCreateAnimMixer (AnimationMixer<AnimOrChore>) and 48 (ComputedValueDerived<AnimOrChore>) on
 // AnimOrChore. Calling it again changes nothing.
 void RegisterChoreTypes();
 

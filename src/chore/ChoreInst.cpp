@@ -380,7 +380,9 @@ void ChoreInst::Build(Chore& chore, const Map<String, String>& remap) {
         if (!instance)
             continue;
         ApplyToAgent(agent.Get(), instance.Get(), mpController);
-        mAgentInsts.push_back(instance);
+        // Moved, not copied: gcc 12 at -O2 sees a release after the copy's +1 as a use after
+        // free (-Wuse-after-free, a false positive), and the move needs no count change.
+        mAgentInsts.push_back(std::move(instance));
     }
 
     mpController->mKillCallbacks.Add(new Method1<ChoreInst, PlaybackController>(this, &ChoreInst::OnKilled));

@@ -19,7 +19,7 @@ class ChoreAgentInst;
 class ChoreInst;
 class PlaybackController;
 
-// What each resource's operation 3 receives while a chore instance is built: what an animation
+// What each resource's operation eMetaOpPlay receives while a chore instance is built: what an animation
 // reads (AnimationPlayRequest: the lane's controller, the resource's blocks and flags, the world
 // agent, the agent instance as value taker), and the chore agent and the resource themselves.
 struct ChorePlayContext : AnimationPlayRequest {
@@ -30,7 +30,7 @@ struct ChorePlayContext : AnimationPlayRequest {
 };
 
 // The part of a chore instance that plays on one world agent: an animation whose values are
-// mixers, one per value name and type (made by the value type's operation 7), into which the
+// mixers, one per value name and type (made by the value type's operation eMetaOpCreateAnimMixer), into which the
 // chore agent's resources put their values, each under its resource's controller. Applied to the
 // agent under the chore's controller, it is what the agent's own mixers see of the chore.
 //
@@ -45,7 +45,7 @@ class ChoreAgentInst : public Animation {
 public:
     // A new instance for agent (may be null: nothing plays) named after choreAgent, whose length
     // is the chore's; each enabled resource the chore agent lists plays through its own
-    // operation 3, under laneFor(resource index) when given (the chore instance's lanes), else
+    // operation eMetaOpPlay, under laneFor(resource index) when given (the chore instance's lanes), else
     // under controller. Null when no instance can be had.
     using LaneFinder = PlaybackController* (*)(void* owner, int resourceIndex);
     static Ptr<ChoreAgentInst> Build(Chore& chore, ChoreAgent& choreAgent, Agent* agent, PlaybackController* controller,
@@ -61,7 +61,7 @@ public:
     MetaClassDescription* GetMetaClassDescription() override;
 
     // Puts value into the mixer of its name and value type (made on first use) under
-    // controller, weight 1. A value type without operation 7 is left out.
+    // controller, weight 1. A value type without operation eMetaOpCreateAnimMixer is left out.
     void AddAnimatedValue(PlaybackController* controller, AnimationValueInterfaceBase* value, float start, float end);
     // Takes every contribution of controller out of the mixers.
     void RemoveAnimatedValues(PlaybackController* controller);

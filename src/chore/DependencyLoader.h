@@ -19,7 +19,7 @@ DCArray<String>* Clone(const DCArray<String>* source);
 // Deletes the list and sets the pointer null.
 void Delete(DCArray<String>*& list);
 
-// Operation 20 on the loader's list. Writing: '1', the type Symbol of DCArray<String> and the
+// Operation eMetaOpSerialize on the loader's list. Writing: '1', the type Symbol of DCArray<String> and the
 // list, or '0' without a list. Reading: the held list is deleted first; after a '1' the stored
 // type is made through the registry and read, kept when it is (or derives from) DCArray<String>,
 // and its names loaded (LoadAll). A stored type the registry does not know, or cannot make,

@@ -50,23 +50,24 @@ public:
 
     static void RegisterMetaClass(MetaClassDescription* description);
 
-    // Operations 18 and 19: a script object starts or stops referring to the container; 1.
+    // Operations eMetaOpScriptLock and eMetaOpScriptUnlock: a script object starts or stops referring to the
+    // container; 1.
     static MetaOpResult MetaOperation_ScriptLock(void* object, MetaClassDescription* description,
                                                  MetaMemberDescription* member, void* userData);
-    // Operation 28: the element type's collect (or the default) on each element; 1.
+    // Operation eMetaOpCollectTyped: the element type's collect (or the default) on each element; 1.
     static MetaOpResult MetaOperation_CollectTyped(void* object, MetaClassDescription* description,
                                                    MetaMemberDescription* member, void* userData);
-    // Operation 15 (Meta::ObjectState): folds the first four bytes of each element into the CRC,
+    // Operation eMetaOpObjectState (Meta::ObjectState): folds the first four bytes of each element into the CRC,
     // whatever the element's size (fewer for an element smaller than four bytes); 1.
     static MetaOpResult MetaOperation_ObjectState(void* object, MetaClassDescription* description,
                                                   MetaMemberDescription* member, void* userData);
 
     // The containers' from-string routine (object: the ContainerInterface; user data: the
-    // source String), which arrays install as operation 10: a keyed container is left as it is,
+    // source String), which arrays install as operation eMetaOpFromString: a keyed container is left as it is,
     // any other is emptied through ClearElements. No element is made from the text. 1.
     static MetaOpResult MetaOperation_FromString(void* object, MetaClassDescription* description,
                                                  MetaMemberDescription* member, void* userData);
-    // The containers' to-string routine, which arrays install as operation 23: writes nothing
+    // The containers' to-string routine, which arrays install as operation eMetaOpToString: writes nothing
     // into the out String; 1.
     static MetaOpResult MetaOperation_ToString(void* object, MetaClassDescription* description,
                                                MetaMemberDescription* member, void* userData);
@@ -77,7 +78,7 @@ public:
     // asked again after each) is added to the target with AddElement at index i: keys and values
     // are taken as they are when the two containers' key (respectively element) descriptions
     // are the same, else converted into a fresh object of the target's type through its
-    // operation 6 (or the default), which is deleted after the add. A conversion that fails
+    // operation eMetaOpConvertFrom (or the default), which is deleted after the add. A conversion that fails
     // leaves the fresh object as it was made; a type that cannot be made gives a null (default)
     // key or value. The target is not emptied first. 1, whatever single elements did; a
     // container converted into itself stays as it is.

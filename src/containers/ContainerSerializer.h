@@ -35,7 +35,7 @@ class ContainerSerializer {
 public:
     static constexpr std::int32_t kMaxElementsWithoutBytes = 1 << 16;
 
-    // The element's operation 20, else the registry's default serialise (2, not handled, while
+    // The element's operation eMetaOpSerialize, else the registry's default serialise (2, not handled, while
     // there is none). The member argument is null.
     static MetaOpResult SerializeElement(void* element, MetaClassDescription* description, MetaStream& stream);
 
@@ -110,7 +110,7 @@ template <class T> bool IsStoredAsBytes(MetaClassDescription* element) {
 
 } // namespace ContainerDetail
 
-// Operation 20 of the arrays with contiguous storage (DCArray, DArray): the count, then each
+// Operation eMetaOpSerialize of the arrays with contiguous storage (DCArray, DArray): the count, then each
 // element in index order. Reading appends to the elements already held, reserving for the count
 // first within the guard's limits; an element the read was cut short in is removed again.
 // Every element is visited; 0 when any failed or the read was cut short. Plain numbers move as

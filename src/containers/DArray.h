@@ -164,8 +164,8 @@ public:
         b.template Operation<eMetaOpObjectState>(&MetaOperation_ObjectState);
     }
 
-    // Operation 20 (user data: the MetaStream): the count (u32), then each element in index
-    // order by the element type's operation 20 (or the default). Reading appends, reserving for
+    // Operation eMetaOpSerialize (user data: the MetaStream): the count (u32), then each element in index
+    // order by the element type's operation eMetaOpSerialize (or the default). Reading appends, reserving for
     // the count first (see ContainerSerializer for the limits on a count read from a file);
     // each appended slot is zeroed before it is read into, so an element whose type stores
     // nothing reads as zero. Every element is visited; 0 when any failed or the read was cut
@@ -180,8 +180,8 @@ public:
         return SerializeContiguousArray(*array, description, element, *stream);
     }
 
-    // Operation 15: the element type's operation 15 (or the default walk) on every element in
-    // index order with the caller's user data; every element is visited, 0 when any failed.
+    // Operation eMetaOpObjectState: the element type's operation eMetaOpObjectState (or the default walk) on every
+    // element in index order with the caller's user data; every element is visited, 0 when any failed.
     static MetaOpResult MetaOperation_ObjectState(void* object, MetaClassDescription*, MetaMemberDescription*,
                                                   void* userData) {
         auto* array = static_cast<DArray*>(object);

@@ -257,8 +257,8 @@ public:
         b.template Operation<eMetaOpToString>(&ContainerInterface::MetaOperation_ToString);
     }
 
-    // Operation 20 (user data: the MetaStream): the count (u32), then each element by the
-    // element type's operation 20 (or the default). Reading appends to the elements already
+    // Operation eMetaOpSerialize (user data: the MetaStream): the count (u32), then each element by the
+    // element type's operation eMetaOpSerialize (or the default). Reading appends to the elements already
     // held, reserving for the count first (see ContainerSerializer for the limits on a count
     // read from a file). Every element is visited; 0 when any failed or the read was cut short.
     // Counted pointers store nothing, so an array of them is its count alone and reads back as
@@ -273,7 +273,7 @@ public:
         return SerializeContiguousArray(*array, description, element, *stream);
     }
 
-    // Operation 10: the containers' from-string routine, which empties the array and makes no
+    // Operation eMetaOpFromString: the containers' from-string routine, which empties the array and makes no
     // element from the text; 1.
     static MetaOpResult MetaOperation_FromString(void* object, MetaClassDescription*, MetaMemberDescription* member,
                                                  void* userData) {
@@ -282,8 +282,8 @@ public:
             static_cast<ContainerInterface*>(array), ::GetMetaClassDescription<ContainerInterface>(), member, userData);
     }
 
-    // Operation 15: the element type's operation 15 (or the default walk) on each element with
-    // the caller's user data; every element is visited, 0 when any failed.
+    // Operation eMetaOpObjectState: the element type's operation eMetaOpObjectState (or the default walk) on each
+    // element with the caller's user data; every element is visited, 0 when any failed.
     static MetaOpResult MetaOperation_ObjectState(void* object, MetaClassDescription*, MetaMemberDescription*,
                                                   void* userData) {
         auto* array = static_cast<DCArray*>(object);
@@ -298,8 +298,8 @@ public:
         return ok ? eMetaOp_Succeed : eMetaOp_Fail;
     }
 
-    // Operation 9 (Meta::Equivalence, mpOther another DCArray<T>): equal when the sizes are and
-    // each element equals the other's at its index by the element type's operation 9 (default:
+    // Operation eMetaOpEquivalence (Meta::Equivalence, mpOther another DCArray<T>): equal when the sizes are and
+    // each element equals the other's at its index by the element type's operation eMetaOpEquivalence (default:
     // the bytes); the capacity does not count. Always 1.
     static MetaOpResult MetaOperation_Equivalence(void* object, MetaClassDescription*, MetaMemberDescription*,
                                                   void* userData) {

@@ -55,9 +55,8 @@ public:
         b.template Operation<eMetaOpObjectState>(&MetaOperation_ObjectState);
     }
 
-    // Operation 15: the element type's operation 15 (or the default walk) on every element in
-    // ascending key order with the caller's user data; every element is visited, 0 when any
-    // failed.
+    // Operation eMetaOpObjectState: the element type's operation eMetaOpObjectState (or the default walk) on every
+    // element in ascending key order with the caller's user data; every element is visited, 0 when any failed.
     static MetaOpResult MetaOperation_ObjectState(void* object, MetaClassDescription*, MetaMemberDescription*,
                                                   void* userData) {
         auto* set = static_cast<IntrusiveSet*>(object);

@@ -34,8 +34,8 @@ public:
         b.template Operation<eMetaOpObjectState>(&MetaOperation_ObjectState);
     }
 
-    // Operation 20 (user data: the MetaStream): the count (u32), then each element from the
-    // front by the element type's operation 20 (or the default). Reading appends a default T at
+    // Operation eMetaOpSerialize (user data: the MetaStream): the count (u32), then each element from the
+    // front by the element type's operation eMetaOpSerialize (or the default). Reading appends a default T at
     // the back for each element and reads into it. Every element is visited; 0 when any failed
     // or the read was cut short (see ContainerSerializer).
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description, MetaMemberDescription*,
@@ -68,8 +68,8 @@ public:
         return reader.GetResult();
     }
 
-    // Operation 15: the element type's operation 15 (or the default walk) on every element from
-    // the front with the caller's user data; every element is visited, 0 when any failed.
+    // Operation eMetaOpObjectState: the element type's operation eMetaOpObjectState (or the default walk) on every
+    // element from the front with the caller's user data; every element is visited, 0 when any failed.
     static MetaOpResult MetaOperation_ObjectState(void* object, MetaClassDescription*, MetaMemberDescription*,
                                                   void* userData) {
         auto* list = static_cast<List*>(object);

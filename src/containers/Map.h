@@ -52,7 +52,7 @@ public:
     // ContainerInterface.
     MetaClassDescription* GetContainerDataClassDescription() const override { return ::GetMetaClassDescription<V>(); }
     int GetNumberOfElements() const override { return static_cast<int>(Base::size()); }
-    // The key's text by the key type's operation 23; empty past the end or when the key type has
+    // The key's text by the key type's operation eMetaOpToString; empty past the end or when the key type has
     // no text operation. A pointer key is named by the object it points at (through that
     // object's type), so an untyped or null pointer has no name.
     String GetElementName(int index) const override {
@@ -118,8 +118,8 @@ public:
         b.template Operation<eMetaOpEquivalence>(&MetaOperation_Equivalence);
     }
 
-    // Operation 20 (user data: the MetaStream): the entry count (u32), then each entry in key
-    // order as the key followed by the value, each by its type's operation 20 (or the default).
+    // Operation eMetaOpSerialize (user data: the MetaStream): the entry count (u32), then each entry in key
+    // order as the key followed by the value, each by its type's operation eMetaOpSerialize (or the default).
     // Reading merges: each key is read into a fresh K, then the value is read into the entry of
     // that key, inserted with a default V when new; entries already held keep their place, and
     // a key read twice ends with the last value. An entry cut short by the end of the data is
@@ -172,9 +172,9 @@ public:
         return reader.GetResult();
     }
 
-    // Operation 15: for each entry in key order, the key type's operation 15 on the key, then the
-    // value type's on the value (each defaulting to the walk), with the caller's user data; every
-    // entry is visited, 0 when any failed.
+    // Operation eMetaOpObjectState: for each entry in key order, the key type's operation eMetaOpObjectState on the
+    // key, then the value type's on the value (each defaulting to the walk), with the caller's user data; every entry
+    // is visited, 0 when any failed.
     static MetaOpResult MetaOperation_ObjectState(void* object, MetaClassDescription*, MetaMemberDescription*,
                                                   void* userData) {
         auto* map = static_cast<Map*>(object);
@@ -194,9 +194,9 @@ public:
         return ok ? eMetaOp_Succeed : eMetaOp_Fail;
     }
 
-    // Operation 9 (Meta::Equivalence, mpOther another map of this type): equal when the counts
+    // Operation eMetaOpEquivalence (Meta::Equivalence, mpOther another map of this type): equal when the counts
     // are and, walking both in key order, each key equals the other's by the key type's
-    // operation 9 and then each value the other's by the value type's (defaults: the bytes).
+    // operation eMetaOpEquivalence and then each value the other's by the value type's (defaults: the bytes).
     // Always 1.
     static MetaOpResult MetaOperation_Equivalence(void* object, MetaClassDescription*, MetaMemberDescription*,
                                                   void* userData) {

@@ -101,7 +101,7 @@ template <class T> struct MetaTypeName<Ptr<T>> {
 };
 
 // The one description of every Ptr<T>, named "class Ptr<class PtrBase>": the size of one
-// pointer, flag 0x1 (not serialised), no members, no operations. Its typed entries handle the
+// pointer, flag kMetaClassNotSerialized (not serialised), no members, no operations. Its typed entries handle the
 // bare pointer: they build null pointers and copy or clear pointers without counting.
 MetaClassDescription* GetPtrBaseMetaClassDescription();
 

@@ -28,8 +28,8 @@ public:
         MetaClassBuilder<SArray>(description).template Operation<eMetaOpSerialize>(&MetaOperation_Serialize);
     }
 
-    // Operation 20 (user data: the MetaStream), the array's only operation: the N elements in
-    // index order by the element type's operation 20 (or the default), with no count; the same
+    // Operation eMetaOpSerialize (user data: the MetaStream), the array's only operation: the N elements in
+    // index order by the element type's operation eMetaOpSerialize (or the default), with no count; the same
     // walk reads and writes. Every element is visited; 0 when any failed.
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription*, MetaMemberDescription*,
                                                 void* userData) {

@@ -59,7 +59,7 @@ public:
     // Does nothing: a set's elements are its keys.
     void SetElement(int, const void*, const void*, MetaClassDescription*) override {}
 
-    // Operation 20 is the set's only operation; the others fall to the defaults, which reach
+    // Operation eMetaOpSerialize is the set's only operation; the others fall to the defaults, which reach
     // ContainerInterface through the base member.
     static void RegisterMetaClass(MetaClassDescription* description) {
         // The interface's builder installs the containers' conversion, which must be in place
@@ -71,8 +71,8 @@ public:
         b.template Operation<eMetaOpSerialize>(&MetaOperation_Serialize);
     }
 
-    // Operation 20 (user data: the MetaStream): the count (u32), then each element in order by
-    // the element type's operation 20 (or the default). Reading reads each element into a fresh
+    // Operation eMetaOpSerialize (user data: the MetaStream): the count (u32), then each element in order by
+    // the element type's operation eMetaOpSerialize (or the default). Reading reads each element into a fresh
     // T and inserts it, so an element equal to one held (or read before) is dropped. Every
     // element is visited; 0 when any failed or the read was cut short (see ContainerSerializer).
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description, MetaMemberDescription*,

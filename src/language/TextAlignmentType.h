@@ -22,7 +22,7 @@ public:
 
     static void RegisterMetaClass(MetaClassDescription* description);
 
-    // Operation 10 (user data: the source String): the alignment named exactly (case-sensitive)
+    // Operation eMetaOpFromString (user data: the source String): the alignment named exactly (case-sensitive)
     // by "None", "Left Justified", "Centered", "Right Justified", "Top", "Middle" or "Bottom".
     // Any other text leaves the value as it was, writes "Attempt to set unknown text alignment
     // type \"<text>\"" to the console and answers 0.

@@ -34,7 +34,7 @@ public:
 
     static void RegisterMetaClass(MetaClassDescription* description);
 
-    // Operation 20 (user data: the MetaStream). The default walk (mFilename, mLength), then the
+    // Operation eMetaOpSerialize (user data: the MetaStream). The default walk (mFilename, mLength), then the
     // channels (u16), bits per sample (u16), samples per second (u32), average bytes per second
     // (u32), block align (u16), format tag (u16) and two u32 written as 0 and skipped when read.
     // Reading first clears the format and sets the extra size to 18, and afterwards records the
@@ -45,7 +45,7 @@ public:
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
 
-    // Operation 29 (no user data): writes the file the header was read from anew, this header
+    // Operation eMetaOpReserved29 (no user data): writes the file the header was read from anew, this header
     // followed by the file's payload. The new file is built beside it and put in its place in
     // one step, so a failure leaves the old file whole; the file's access is made writable
     // during the rewrite and restored afterwards. The header is padded to whole blocks, so the

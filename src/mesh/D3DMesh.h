@@ -13,9 +13,9 @@
 
 // A mesh resource. So far its description, so that handles to meshes (keyed mesh values among
 // them) read and write by name, and the records its arrays hold, whose stored forms are the
-// default member walk over the members listed below (members flagged 0x1 are not stored).
+// default member walk over the members listed below (members flagged kMetaMemberNotSerialized are not stored).
 //
-// Its operation 20 refuses: a mesh file is never read as an empty mesh.
+// Its operation eMetaOpSerialize refuses: a mesh file is never read as an empty mesh.
 class D3DMesh {
 public:
     static void RegisterMetaClass(MetaClassDescription* description);

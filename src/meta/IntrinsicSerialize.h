@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
-// Operation 20 (serialise, user data: the MetaStream) of the intrinsic types and of Vector3 and
+// Operation eMetaOpSerialize (serialise, user data: the MetaStream) of the intrinsic types and of Vector3 and
 // Quaternion. Values are written and read as explicit little-endian bytes of their stored width,
 // without size blocks:
 //   bool                    1 byte, the character '1' or '0'; reading gives true only for '1'
@@ -30,7 +30,7 @@ template <class T>
 MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                      void* userData);
 
-// The types whose operation 20 above stores their little-endian bytes and nothing else, so that
+// The types whose operation eMetaOpSerialize above stores their little-endian bytes and nothing else, so that
 // values of them side by side are stored as MetaStream::SerializeArray moves them.
 template <class T>
 inline constexpr bool kStoredAsBytes =

@@ -4,7 +4,7 @@
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaOperation.h"
 
-// Operations 23 (to text, user data: the out String, assigned) and 10 (from text, user data:
+// Operations eMetaOpToString (to text, user data: the out String, assigned) and 10 (from text, user data:
 // the source String) of the intrinsic types. Numbers are printed and parsed in the C locale
 // whatever the process locale.
 namespace Intrinsic {
@@ -29,11 +29,11 @@ MetaOpResult MetaOperation_FromString(void* object, MetaClassDescription* descri
 
 } // namespace Intrinsic
 
-// The text of a value through its type's operation 23, as container element names use it. out
-// is left as it was when the type has no operation 23.
+// The text of a value through its type's operation eMetaOpToString, as container element names use it. out
+// is left as it was when the type has no operation eMetaOpToString.
 template <class T> void PerformToString(String& out, const T& value) {
     MetaClassDescription* description = GetMetaClassDescription<T>();
     MetaOperation toString = description->FindOperation(eMetaOpToString);
     if (toString != nullptr)
-        toString(const_cast<T*>(&value), description, nullptr, &out); // operation 23 only reads the value
+        toString(const_cast<T*>(&value), description, nullptr, &out); // operation eMetaOpToString only reads the value
 }

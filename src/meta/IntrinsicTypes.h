@@ -36,10 +36,10 @@ template <class T> struct MetaTypeName<std::less<T>> {
     static constexpr auto kName = MetaTemplateName("struct std::less", MetaTypeName<T>::kName);
 };
 
-// The builders of the intrinsic types: the number types and bool (flags 6), String (flags 4)
-// and Symbol (flags 0x400002, one member "mCrc64"), each with the operations it registers (the
-// serialise, text, equivalence, checksum, comparison, arithmetic, interpolation and conversion
-// operations of meta/Intrinsic*.h, meta/MetaComparison.h, meta/MetaInterpolation.h,
+// The builders of the intrinsic types: the number types and bool (flags kMetaClassNoSizeBlock | kMetaClassSetOnly4),
+// String (flags kMetaClassSetOnly4) and Symbol (flags kMetaClassNoSizeCheck | kMetaClassNoSizeBlock, one member
+// "mCrc64"), each with the operations it registers (the serialise, text, equivalence, checksum, comparison, arithmetic,
+// interpolation and conversion operations of meta/Intrinsic*.h, meta/MetaComparison.h, meta/MetaInterpolation.h,
 // meta/MetaConversion.h).
 // DebugString, Flags and EnumBase register themselves (meta/DebugString.h, meta/Flags.h,
 // meta/EnumBase.h); their builders are in IntrinsicTypes.cpp too.

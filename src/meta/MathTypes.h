@@ -13,12 +13,12 @@
 
 // Names and builders of the maths value types. Their members are floats in memory order;
 // their own operations replace the default member walk:
-//   Vector2     flags 6, "x" "y";            equivalence within 0.001
-//   Vector3     flags 6, "x" "y" "z";        text "%f,%f,%f", equivalence within 0.0001, interpolation
-//   Quaternion  flags 6, "x" "y" "z" "w";    text "%f,%f,%f,%f", exact equivalence, interpolation (Slerp)
+//   Vector2     flags kMathFlags, "x" "y";            equivalence within 0.001
+//   Vector3     flags kMathFlags, "x" "y" "z";        text "%f,%f,%f", equivalence within 0.0001, interpolation
+//   Quaternion  flags kMathFlags, "x" "y" "z" "w";    text "%f,%f,%f,%f", exact equivalence, interpolation (Slerp)
 //   Polar       no flags, "mR" "mTheta" "mPhi"; equivalence within 1e-6 on each component
-//   TRange<T>   flags 6, "min" "max";        the default walk only
-//   Rect        flag 2, "left" "right" "top" "bottom" (int32); the default walk only
+//   TRange<T>   flags kMathFlags, "min" "max";        the default walk only
+//   Rect        flag kMetaClassNoSizeBlock, "left" "right" "top" "bottom" (int32); the default walk only
 // From text reads each component with atof from what is left of the text, then drops the text
 // through the next ','; without a ',' the remaining components take the same number again, so
 // "1,2" gives (1, 2, 2) and "5" gives (5, 5, 5). A parsed quaternion is not normalised.

@@ -11,20 +11,20 @@ class TypedObjectCollection;
 // requester's default, or as the fallback of a walk. Main thread only.
 namespace Meta {
 
-// User data of operation 9. Requesters read mbEqual, not the result.
+// User data of operation eMetaOpEquivalence. Requesters read mbEqual, not the result.
 struct Equivalence {
     bool mbEqual = false;
     const void* mpOther = nullptr;
 };
 
-// User data of operation 15: the CRC-32 of the values met so far, continued by each number and
+// User data of operation eMetaOpObjectState: the CRC-32 of the values met so far, continued by each number and
 // text; with mbVerbose, the walk prints the running value after each compound value.
 struct ObjectState {
     std::uint32_t mCRC = 0;
     bool mbVerbose = false;
 };
 
-// User data of operation 28.
+// User data of operation eMetaOpCollectTyped.
 inline constexpr std::uint8_t kCollectDerivedTypes = 2; // also collect types derived from the wanted one
 struct CollectTyped {
     TypedObjectCollection* mpCollection = nullptr;
@@ -38,7 +38,8 @@ struct CollectTyped {
 MetaOpResult WalkMembers(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                          MetaOperationId id, MetaOperation fallback, void* userData);
 
-// Do nothing; 2 (defaults of operations 0, 13, 18, 19, 22, 26, 27) or 0 (3, 7, 10, 23).
+// Do nothing; 2 (defaults of operations eMetaOpAddToCache, eMetaOpLoadDependencies, eMetaOpScriptLock,
+// eMetaOpScriptUnlock, eMetaOpSetObjectName, eMetaOpUnlock, eMetaOpLock) or 0 (3, 7, 10, 23).
 MetaOpResult MetaOperation_NotHandled(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                       void* userData);
 MetaOpResult MetaOperation_Failed(void* object, MetaClassDescription* description, MetaMemberDescription* member,
@@ -47,28 +48,29 @@ MetaOpResult MetaOperation_Failed(void* object, MetaClassDescription* descriptio
 MetaOpResult MetaOperation_Succeed(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                    void* userData);
 
-// Operation 9: compares the two values' bytes over the type's size and stores the outcome in
+// Operation eMetaOpEquivalence: compares the two values' bytes over the type's size and stores the outcome in
 // the Equivalence record; returns 0.
 MetaOpResult MetaOperation_Equivalence(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                        void* userData);
-// Operation 24: assigns "Z4 Object" to the String userData points to; returns 0.
+// Operation eMetaOpGetObjectName: assigns "Z4 Object" to the String userData points to; returns 0.
 MetaOpResult MetaOperation_GetObjectNameDefault(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
-// Operation 15: the object-state walk over the members (ObjectState record).
+// Operation eMetaOpObjectState: the object-state walk over the members (ObjectState record).
 MetaOpResult MetaOperation_ObjectState(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                        void* userData);
-// Operation 28: adds the object when it is of the wanted type (or derives from it, when asked),
+// Operation eMetaOpCollectTyped: adds the object when it is of the wanted type (or derives from it, when asked),
 // else searches its members (CollectTyped record).
 MetaOpResult MetaOperation_CollectTyped(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                         void* userData);
-// Operation 31: walks the members with itself as the fallback.
+// Operation eMetaOpVisit: walks the members with itself as the fallback.
 MetaOpResult MetaOperation_VisitDefault(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                         void* userData);
 
-// Operation 21 (user data: the SerializedVersionInfo to fill): the type's layout from its member
-// chain and its version CRC, the CRC-32 of FF FF FF FF (blocked type) or 00 00 00 00, then of
-// each stored member's name and its type's version CRC (4 bytes, little-endian). Members and
-// member types flagged 0x1 are left out; a type flagged 0x1 answers 2 and fills nothing.
+// Operation eMetaOpSerializedVersionInfo (user data: the SerializedVersionInfo to fill): the type's layout from its
+// member chain and its version CRC, the CRC-32 of FF FF FF FF (blocked type) or 00 00 00 00, then of each stored
+// member's name and its type's version CRC (4 bytes, little-endian). Members and member types flagged
+// kMetaMemberNotSerialized / kMetaClassNotSerialized are left out; a type flagged kMetaClassNotSerialized answers 2 and
+// fills nothing.
 MetaOpResult MetaOperation_BuildVersionInfo(void* object, MetaClassDescription* description,
                                             MetaMemberDescription* member, void* userData);
 

@@ -18,7 +18,7 @@
 //   void Lamp::RegisterMetaClass(MetaClassDescription* description) {
 //       MetaClassBuilder<Lamp> b(description);
 //       b.Flags(kMetaClassSetOnly8).Extension("lamp");
-//       b.BaseClass<Prop>();                                   // "Baseclass_Prop", flag 0x10
+//       b.BaseClass<Prop>();                                   // "Baseclass_Prop", flag kMetaMemberBaseClass
 //       b.Member<&Lamp::mName>("mName");
 //       b.Member<&Lamp::mWatts>("mWatts");
 //       b.Member<&Lamp::mIntensity>("mIntensity", kMetaMemberNotSerialized);
@@ -146,7 +146,7 @@ public:
                    &MetaClassDescription_Typed<MemberType>::GetMetaClassDescription);
     }
 
-    // An int member whose values have names (flag 0x40): typed int whatever its C++ type (an
+    // An int member whose values have names (flag kMetaMemberEnumValues): typed int whatever its C++ type (an
     // enum of int's size), its list built from values, which run from the last listed (the
     // head) to the first: b.EnumMember<&Lamp::meMode>("meMode", {{"eOff", 0}, {"eOn", 1}}).
     template <auto kMember, std::size_t N>
@@ -161,7 +161,7 @@ public:
         return Member<kMember, int>(name, flags | kMetaMemberEnumValues);
     }
 
-    // A 32-bit flags member whose single bits have names (flag 0x40000), its list built from
+    // A 32-bit flags member whose single bits have names (flag kMetaMemberFlagNames), its list built from
     // flags, which run from the last listed (the head) to the first:
     // b.FlagMember<&Lamp::mFlags>("mFlags", {{"Lit", 1}, {"Broken", 2}}). A registration that
     // runs again without FreeAll in between finds the records linked and leaves them.
@@ -186,7 +186,7 @@ public:
         return Add(&sRecord, name, kOffset, flags, &MetaClassDescription_Typed<MemberType>::GetMetaClassDescription);
     }
 
-    // The base sub-object of type Base, flag 0x10, named "Baseclass_" + the base's normalised
+    // The base sub-object of type Base, flag kMetaMemberBaseClass, named "Baseclass_" + the base's normalised
     // name unless name says otherwise ("Baseclass_AnimatedValueInterface<T>").
     template <class Base>
     MetaMemberDescription* BaseClass(const char* name = MetaBaseClassMemberName<Base>::kName.c_str(),

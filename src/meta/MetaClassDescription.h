@@ -67,7 +67,7 @@ struct MetaFlagDescription {
 
 using MetaClassDescriptionGetter = MetaClassDescription* (*)();
 
-// One member of a type, or one base sub-object (flag 0x10, named "Baseclass_" + the base's
+// One member of a type, or one base sub-object (flag kMetaMemberBaseClass, named "Baseclass_" + the base's
 // normalised name). The chain order is the serialised order.
 class MetaMemberDescription {
 public:
@@ -75,7 +75,7 @@ public:
     MetaClassDescription* GetMemberType();
 
     // Prepends a named value whose record and text are allocated on the engine heap (flag
-    // 0x400), freed by MetaClassDescription::FreeAll. Null when the heap gives no block.
+    // kMetaEnumValueRunTime), freed by MetaClassDescription::FreeAll. Null when the heap gives no block.
     MetaEnumValue* AddRunTimeNamedValue(const char* name, std::int32_t value);
 
     const char* mpName = nullptr;
@@ -83,10 +83,10 @@ public:
     std::uint32_t mFlags = 0;
     MetaClassDescription* mpHostClass = nullptr;
     MetaMemberDescription* mpNextMember = nullptr;
-    MetaEnumValue* mpEnumValues = nullptr;      // with flag 0x40 or 0x80
-    MetaFlagDescription* mpFlagNames = nullptr; // with flag 0x40000
+    MetaEnumValue* mpEnumValues = nullptr;      // with flag kMetaMemberEnumValues or kMetaMemberNamedTexts
+    MetaFlagDescription* mpFlagNames = nullptr; // with flag kMetaMemberFlagNames
     MetaClassDescriptionGetter mpGetMemberType = nullptr;
-    MetaClassDescription* mpMemberType = nullptr; // valid once flag 0x10000000 is set
+    MetaClassDescription* mpMemberType = nullptr; // valid once kMetaMemberTypeResolved is set
 };
 
 // A type's typed entry points; any may be null.
@@ -158,7 +158,7 @@ public:
     void CastToConcreteObject(void** object, MetaClassDescription** description);
 
     // A description built at run time (script enumerations): allocated on the engine heap with
-    // its own copy of the name, an empty extension, flagged 0x400 with flags, and initialised.
+    // its own copy of the name, an empty extension, flagged kMetaClassRunTime with flags, and initialised.
     // Null when the heap gives no block. FreeAll frees it.
     static MetaClassDescription* CreateRunTime(const char* typeName, std::uint32_t flags);
     // Appends a member allocated on the engine heap (flags | 0x400), its type already resolved.
@@ -166,7 +166,7 @@ public:
     MetaMemberDescription* AddRunTimeMember(const char* name, MetaClassDescription* type, std::uint32_t flags);
 
     // The type's serialised layout and version CRC, built on the first request (by the type's
-    // operation 21, else Meta::MetaOperation_BuildVersionInfo) and cached until FreeAll. Null
+    // operation eMetaOpSerializedVersionInfo, else Meta::MetaOperation_BuildVersionInfo) and cached until FreeAll. Null
     // only when the heap gives no block for the record.
     SerializedVersionInfo* GetVersionInfo();
 

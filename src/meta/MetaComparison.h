@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-// Operations 41 (comparison) and 42 (arithmetic), which the logic groups request. Only the
+// Operations eMetaOpComparison (comparison) and 42 (arithmetic), which the logic groups request. Only the
 // number types register them; every other type gets a warning, once per type and operation.
 namespace Meta {
 
-// User data of operation 41. The three results are all written by a registered comparison.
+// User data of operation eMetaOpComparison. The three results are all written by a registered comparison.
 struct Comparison {
     bool mbEqual = false;
     bool mbGreater = false;
@@ -21,7 +21,7 @@ enum ArithmeticOperation : std::int32_t {
     eArithmeticSubtract = 1,
 };
 
-// User data of operation 42: result := object + other (add) or object - other (subtract), the
+// User data of operation eMetaOpArithmetic: result := object + other (add) or object - other (subtract), the
 // result being a value of the object's type. Any other operation leaves the result untouched.
 struct Arithmetic {
     std::int32_t mOperation = eArithmeticAdd;
@@ -31,7 +31,8 @@ struct Arithmetic {
 
 } // namespace Meta
 
-// The defaults of operations 41 and 42: write "Need to implement MetaOperation_Comparison for
+// The defaults of operations eMetaOpComparison and eMetaOpArithmetic: write "Need to implement MetaOperation_Comparison
+// for
 // \"<type>\"" (respectively MetaOperation_Arithmetic) to the console the first time a type is
 // met, and return 0 with the user data untouched.
 MetaOpResult DefaultComparisonMetaOp(void* object, MetaClassDescription* description, MetaMemberDescription* member,

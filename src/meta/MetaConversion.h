@@ -2,11 +2,11 @@
 
 #include "meta/MetaOperation.h"
 
-// Operation 6: converting a value of one type into another. The object passed to the operation
+// Operation eMetaOpConvertFrom: converting a value of one type into another. The object passed to the operation
 // is the target: its description is the one passed, and the value is written in place.
 namespace Meta {
 
-// User data of operation 6. The source is only read.
+// User data of operation eMetaOpConvertFrom. The source is only read.
 struct ConvertFrom {
     void* mpFromObject = nullptr;
     MetaClassDescription* mpFromObjDescription = nullptr;
@@ -21,7 +21,7 @@ MetaOpResult MetaOperation_ConvertFrom(void* object, MetaClassDescription* descr
 
 } // namespace Meta
 
-// Operation 6 of the intrinsic types, for T = ulong32 (from int), int (from Flags and unsigned
+// Operation eMetaOpConvertFrom of the intrinsic types, for T = ulong32 (from int), int (from Flags and unsigned
 // int), Flags (from int), String (nothing: always 0), DebugString (from String) and Symbol (from
 // String: the Symbol of the text). A source they do not take goes to the default above.
 namespace Intrinsic {

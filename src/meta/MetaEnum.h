@@ -10,7 +10,7 @@
 #include <string_view>
 
 // Names of enumerated values. Stored files hold only the 32-bit integer; the names live in the
-// registry, on the member that holds the value (flag 0x40, a list of MetaEnumValue records), and
+// registry, on the member that holds the value (flag kMetaMemberEnumValues, a list of MetaEnumValue records), and
 // serve text conversion and tools. Two forms use them:
 // - a plain int member of some record, registered with MetaClassBuilder::EnumMember; it converts
 //   to and from text as an int, its names are for tools (the lookups below);
@@ -38,8 +38,8 @@ void LinkValues(MetaMemberDescription* member, MetaEnumValue* records, const Met
 const MetaEnumValue* FindName(const MetaMemberDescription* member, std::string_view name);
 const MetaEnumValue* FindValue(const MetaMemberDescription* member, std::int32_t value);
 
-// What wrapper operations 10 and 23 do with the list of valueMember: from text, the named value
-// is stored in value (1), else the console gets
+// What wrapper operations eMetaOpFromString and eMetaOpToString do with the list of valueMember: from text, the named
+// value is stored in value (1), else the console gets
 //     "MetaOperation_FromString: <shortName> - Enum value "<text>" not found!"
 // and value is left (0); to text, the value's name is assigned to text (1), else the console
 // gets
@@ -50,7 +50,7 @@ MetaOpResult FromString(const MetaMemberDescription* valueMember, const char* sh
 MetaOpResult ToString(const MetaMemberDescription* valueMember, const char* shortName, std::int32_t value,
                       String& text);
 
-// Operation 6 of every wrapper type: from an int the 32-bit value is copied; any other source
+// Operation eMetaOpConvertFrom of every wrapper type: from an int the 32-bit value is copied; any other source
 // goes to the default conversion (Meta::MetaOperation_ConvertFrom). The target is the wrapper,
 // whose value lies at its start.
 MetaOpResult MetaOperation_ConvertFrom(void* object, MetaClassDescription* description, MetaMemberDescription* member,

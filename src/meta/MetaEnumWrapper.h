@@ -26,10 +26,11 @@
 //   };
 //   META_TYPE_NAME(NavCam::EnumMode, "struct NavCam::EnumMode");
 //
-// Its description is flagged 0x8008, its members are "mVal" (int, flag 0x40, the names) and
-// "Baseclass_EnumBase" (flag 0x10; EnumBase stores nothing), and it has operations 6, 10 and 23.
-// It carries no flag 0x2, so a member of a wrapper type is stored as a size block around the
-// 4-byte value. Messages name the wrapper by the last part of its type name ("EnumMode").
+// Its description is flagged kMetaClassEnumWrapper | kMetaClassSetOnly8, its members are "mVal" (int, flag
+// kMetaMemberEnumValues, the names) and "Baseclass_EnumBase" (flag kMetaMemberBaseClass; EnumBase stores nothing), and
+// it has operations eMetaOpConvertFrom, eMetaOpFromString and eMetaOpToString. It carries no flag
+// kMetaClassNoSizeBlock, so a member of a wrapper type is stored as a size block around the 4-byte value. Messages name
+// the wrapper by the last part of its type name ("EnumMode").
 template <class W> class MetaEnumWrapper {
 public:
     // The registration runs once per description initialisation (the getter's flag test); see
@@ -47,7 +48,7 @@ public:
         b.template BaseClass<EnumBase>();
     }
 
-    // Operation 10 (user data: the source String): the first value named exactly by the text.
+    // Operation eMetaOpFromString (user data: the source String): the first value named exactly by the text.
     static MetaOpResult MetaOperation_FromString(void* object, MetaClassDescription*, MetaMemberDescription*,
                                                  void* userData) {
         if (object == nullptr || userData == nullptr)
@@ -56,7 +57,7 @@ public:
                                     static_cast<W*>(object)->mVal);
     }
 
-    // Operation 23 (user data: the out String): the name of the first record with the value.
+    // Operation eMetaOpToString (user data: the out String): the name of the first record with the value.
     static MetaOpResult MetaOperation_ToString(void* object, MetaClassDescription*, MetaMemberDescription*,
                                                void* userData) {
         if (object == nullptr || userData == nullptr)

@@ -2,11 +2,11 @@
 
 #include "meta/MetaOperation.h"
 
-// Operation 12: moving a value towards a target. Nothing in the engine requests it yet; the
+// Operation eMetaOpInterpolate: moving a value towards a target. Nothing in the engine requests it yet; the
 // value types register it so that animated values can.
 namespace Meta {
 
-// User data of operation 12: 0 keeps the value, 1 gives the target.
+// User data of operation eMetaOpInterpolate: 0 keeps the value, 1 gives the target.
 struct Interpolate {
     float mFraction = 0.0f;
     const void* mpTarget = nullptr;

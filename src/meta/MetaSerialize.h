@@ -7,7 +7,7 @@
 
 class MetaStream;
 
-// The default serialise (operation 20) and the default load (operation 25): how a type that
+// The default serialise (operation eMetaOpSerialize) and the default load (operation eMetaOpLoad): how a type that
 // registers neither is written to and read from a meta stream, including files written with an
 // older layout of the type.
 namespace Meta {
@@ -15,21 +15,18 @@ namespace Meta {
 // Nesting of default serialises while reading; one level deeper fails the stream.
 inline constexpr int kMaxSerializeDepth = 256;
 
-// Operation 20's default. The members in chain order, each through its type's operation 20 (or
-// this default); a member is wrapped in a size block unless its type or the member itself
-// carries flag 0x2. Members and types flagged 0x1 are left out; a description or member
-// flagged 0x1 answers 2 at once.
-// Writing lists the type's layout in the stream's class table. Reading looks the type up there:
-// missing, the stream fails with one console line and the answer is 0; listed with another
-// version CRC, the members are read by the layout the file was written with (its version file):
-// a member of the same name and type is read, one whose type changed is read as the old type
-// and converted (operation 6), and one that is gone is offered to the stream's missing-member
-// handler, else skipped by its block or its stored size.
-// Files whose FileInterface::GetStreamHintB is false hold no size blocks. Answers 1 when every
-// member answered non-zero, else 0 (the remaining members are still processed); 0 as well when
-// the older layout cannot be retrieved, reading nests deeper than kMaxSerializeDepth, or the
-// stream failed during the walk (a read cut short, a section that does not match).
-// Each call first runs MetaHooks::mpUpdateLoading.
+// Operation eMetaOpSerialize's default. The members in chain order, each through its type's operation eMetaOpSerialize
+// (or this default); a member is wrapped in a size block unless its type or the member itself carries flag
+// kMetaClassNoSizeBlock (kMetaMemberNoSizeBlock). Members and types flagged kMetaMemberNotSerialized /
+// kMetaClassNotSerialized are left out; a description or member so flagged answers 2 at once. Writing lists the type's
+// layout in the stream's class table. Reading looks the type up there: missing, the stream fails with one console line
+// and the answer is 0; listed with another version CRC, the members are read by the layout the file was written with
+// (its version file): a member of the same name and type is read, one whose type changed is read as the old type and
+// converted (operation eMetaOpConvertFrom), and one that is gone is offered to the stream's missing-member handler,
+// else skipped by its block or its stored size. Files whose FileInterface::GetStreamHintB is false hold no size blocks.
+// Answers 1 when every member answered non-zero, else 0 (the remaining members are still processed); 0 as well when the
+// older layout cannot be retrieved, reading nests deeper than kMaxSerializeDepth, or the stream failed during the walk
+// (a read cut short, a section that does not match). Each call first runs MetaHooks::mpUpdateLoading.
 MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                      void* userData);
 
@@ -37,11 +34,11 @@ MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* descrip
 // the file says it was written without them (FileInterface::GetStreamHintB).
 bool UsesSizeBlocks(MetaStream& stream);
 
-// Serialises object through the type's operation 20, else the default above.
+// Serialises object through the type's operation eMetaOpSerialize, else the default above.
 MetaOpResult PerformSerialize(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                               MetaStream& stream);
 
-// User data of operation 25: what the object cache asks for and what it gets back.
+// User data of operation eMetaOpLoad: what the object cache asks for and what it gets back.
 struct LoadRequest {
     String mFileName;                // the resource's file, found through the mounted directories
     std::int32_t mBytesConsumed = 0; // out: the bytes the object's serialise read
@@ -49,8 +46,8 @@ struct LoadRequest {
     bool mbLoaded = false;           // out
 };
 
-// Operation 25's default: opens a meta stream on the request's file and fills a new object of
-// the type through operation 20. Answers 1 with the object; 0 with none when the file cannot be
+// Operation eMetaOpLoad's default: opens a meta stream on the request's file and fills a new object of
+// the type through operation eMetaOpSerialize. Answers 1 with the object; 0 with none when the file cannot be
 // opened (the stream's "Unable to open" console line), is no meta stream, the type cannot be
 // created, or the stream is left failed (the half-built object is deleted).
 MetaOpResult MetaOperation_LoadDefault(void* object, MetaClassDescription* description, MetaMemberDescription* member,

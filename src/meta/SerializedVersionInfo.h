@@ -18,7 +18,8 @@ public:
     struct MemberDesc {
         String mName;
         std::uint64_t mTypeSymbolCrc = 0;
-        // Written inside a size block: neither the member nor its type carries flag 0x2.
+        // Written inside a size block: neither the member nor its type carries flag kMetaMemberNoSizeBlock /
+        // kMetaClassNoSizeBlock.
         bool mbBlocked = false;
         std::uint32_t mSize = 0;
         std::uint32_t mVersionCrc = 0;

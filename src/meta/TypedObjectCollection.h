@@ -2,7 +2,7 @@
 
 class MetaClassDescription;
 
-// The objects of one type found by the collect walk (operation 28): pointers to the objects,
+// The objects of one type found by the collect walk (operation eMetaOpCollectTyped): pointers to the objects,
 // or to their base sub-objects of the wanted type, in the order the walk met them.
 class TypedObjectCollection {
 public:

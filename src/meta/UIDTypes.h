@@ -7,7 +7,7 @@
 // The descriptions of the id bases that records holding unique ids derive from (notes and
 // their entries, note categories):
 //   UID::Generator  "miNextUniqueID" (int)
-//   UID::Owner      "miUniqueID" (int, member flag 0x20)
+//   UID::Owner      "miUniqueID" (int, member flag kMetaMemberSetOnly20)
 // No flags and no operations: the default walk stores the number, in a size block wherever the
 // base is a member. Neither can name its most-derived type, so both lack the concrete-object
 // cast.

@@ -19,7 +19,7 @@ class Procedural_LookAt_Value;
 
 // An animation whose one value (a Procedural_LookAt_Value) turns a joint of an agent, the host
 // node, towards a target node, within angle windows (Constraint, in degrees). A chore applies it
-// to an agent (operation 3); its configuration comes from the chore resource's property keys.
+// to an agent (operation eMetaOpPlay); its configuration comes from the chore resource's property keys.
 //
 // Here: the fields, the type description, the copy and the stored form. Binding to an agent
 // (keys, private node, mixers) and the solve come with the scene and chore layers.
@@ -69,7 +69,7 @@ public:
 
     static void RegisterMetaClass(MetaClassDescription* description);
 
-    // 20: the object's Animation part through the animation's own operation 20 (so the stored
+    // 20: the object's Animation part through the animation's own operation eMetaOpSerialize (so the stored
     // form is exactly an animation's; nothing of the look-at's own fields), then ClaimFirstValue.
     // Answers what the animation's operation answered.
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,

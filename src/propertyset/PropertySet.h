@@ -101,7 +101,7 @@ public:
         bool IsRemoved() const { return (mFlags & kFlagRemoved) != 0; }
         const Symbol& GetIntrusiveSetKey() const { return mKeyName; }
 
-        // Members "mKeyName" and "mValue"; operation 15; typed New and Delete use the pool.
+        // Members "mKeyName" and "mValue"; operation eMetaOpObjectState; typed New and Delete use the pool.
         static void RegisterMetaClass(MetaClassDescription* description);
 
         std::uint32_t mFlags = 0;
@@ -243,7 +243,7 @@ public:
     // filter itself when a filter is given) that are not this set or already among its ancestors.
     void ImportKeyValues(PropertySet* source, bool includeSourceParents, bool alsoAddParents,
                          const Handle<PropertySet>& filter);
-    // Marks removed every local key (not flagged 0x2) whose value equals the one it would
+    // Marks removed every local key (not flagged KeyInfo::kFlagKeepOnPrune) whose value equals the one it would
     // inherit from its parents.
     void PruneKeysEqualToParents();
     bool HasAllKeysOf(PropertySet* other);
@@ -320,7 +320,8 @@ public:
     static int GetPostLoadQueueLength();
 
     // Extension "prop"; members "mPropVersion", "mPropertyFlags", "mParentList", "mKeyMap"
-    // (not serialised); operations 20, 22, 0 and 25; New and Delete use the pool.
+    // (not serialised); operations eMetaOpSerialize, eMetaOpSetObjectName, eMetaOpAddToCache and eMetaOpLoad; New and
+    // Delete use the pool.
     static void RegisterMetaClass(MetaClassDescription* description);
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);

@@ -45,7 +45,7 @@ public:
 
 namespace {
 
-// Reads of sets nested inside sets (values, the thrown-away set of flag 0x400) on this thread;
+// Reads of sets nested inside sets (values, the thrown-away set of kFlagReadExtraSet) on this thread;
 // a file could nest them without end.
 thread_local int tNestedReads = 0;
 constexpr int kMaxNestedReads = 64;

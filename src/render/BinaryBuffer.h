@@ -9,7 +9,7 @@
 // A block of bytes owned by its buffer (compiled programs, texture data). Each buffer frees only
 // its own block: copies and assignments take their own copy of the bytes.
 //
-// Stored form (its operation 20): the byte count as a u32, little-endian, then the bytes. Only
+// Stored form (its operation eMetaOpSerialize): the byte count as a u32, little-endian, then the bytes. Only
 // "mDataSize" is a registered member; the bytes travel through the operation.
 class BinaryBuffer {
 public:
@@ -29,7 +29,7 @@ public:
 
     static void RegisterMetaClass(MetaClassDescription* description);
 
-    // Operation 20 (user data: the MetaStream). Writing: the count and the bytes. Reading: the
+    // Operation eMetaOpSerialize (user data: the MetaStream). Writing: the count and the bytes. Reading: the
     // held bytes are freed; a count above 0 is read into a new block, a count of 0 or less leaves
     // the buffer empty and reads nothing. A count beyond the bytes the file has left fails the
     // stream (one console line) and leaves the buffer empty, as does a failed allocation (the

@@ -19,7 +19,7 @@
 // A texture resource ("d3dtx"): its registered members, its image, the pixel grid scripts read,
 // and the device texture made from them.
 //
-// Stored form (operation 20): the members by the default walk, in chain order (which is not the
+// Stored form (operation eMetaOpSerialize): the members by the default walk, in chain order (which is not the
 // order of the fields below), then, only when mbHasTextureData is true, the image as a u32 byte
 // count and a DDS file (render/DdsImage.h). Reading decodes an uncompressed image into the pixel
 // grid and keeps any other as its bytes; a malformed image leaves the texture without image,

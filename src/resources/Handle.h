@@ -11,8 +11,8 @@
 // description. T matters only where the handle is set by name; a name cached under another
 // type gives the cache's null record.
 //
-// Every Handle<T> is a registered type named "class Handle<" T's name ">", flags 0x20004 (0x20000
-// marks a handle type), stored in meta streams as the resource name.
+// Every Handle<T> is a registered type named "class Handle<" T's name ">", flags kMetaClassHandle |
+// kMetaClassSetOnly4, stored in meta streams as the resource name.
 template <class T> class Handle : public HandleBase {
 public:
     Handle() = default;

@@ -80,8 +80,8 @@ public:
     friend bool operator<(const HandleBase& a, const String& b) { return a.GetObjectName().compare(b) < 0; }
     friend bool operator<(const String& a, const HandleBase& b) { return a.compare(b.GetObjectName()) < 0; }
 
-    // The description of the untyped handle: flags 0x20004; operations 20 (the name only for a
-    // cache entry; reading finds the type by the name's extension), 6, 15, 13, 24, 9.
+    // The description of the untyped handle: flags kMetaClassHandle | kMetaClassSetOnly4; operations eMetaOpSerialize
+    // (the name only for a cache entry; reading finds the type by the name's extension), 6, 15, 13, 24, 9.
     static void RegisterMetaClass(MetaClassDescription* description);
 
     // The operation bodies every handle type shares (user data as the ids give).
@@ -94,7 +94,7 @@ public:
     // 9: EqualTo into the Meta::Equivalence record.
     static MetaOpResult MetaOperation_Equivalence(void* object, MetaClassDescription* description,
                                                   MetaMemberDescription* member, void* userData);
-    // 13: loads the object, then runs its type's operation 13 while locked; 0 for an empty
+    // 13: loads the object, then runs its type's operation eMetaOpLoadDependencies while locked; 0 for an empty
     // handle or a failed load.
     static MetaOpResult MetaOperation_LoadDependencies(void* object, MetaClassDescription* description,
                                                        MetaMemberDescription* member, void* userData);

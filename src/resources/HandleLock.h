@@ -16,7 +16,7 @@
 // The handle's record is changed only through HandleLock's own members: the base is not
 // public, so nothing can move the record without moving the lock.
 //
-// Registered as "class HandleLock<" T's name ">" with flags 0x4 only (not a handle type for
+// Registered as "class HandleLock<" T's name ">" with flags kMetaClassSetOnly4 only (not a handle type for
 // conversions). Stored in meta streams as the resource name of a cache entry.
 template <class T> class HandleLock : protected HandleBase {
 public:

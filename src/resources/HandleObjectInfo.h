@@ -45,7 +45,7 @@ public:
     static constexpr std::uint32_t kExistsMask = kFlagLocated | kFlagUnloaded | kFlagLoaded;
     static constexpr std::uint32_t kBucketShift = 24;
 
-    // User data of operation 44 (locate).
+    // User data of operation eMetaOpLocate (locate).
     struct LocateRequest {
         String mFileName;
         bool mbFound = false;
@@ -53,7 +53,7 @@ public:
 
     // A new record on the pool, appended to the global list: the name as given, its bucket
     // index, type and object stored, no flags, last used -1, no handles or locks. Null when the
-    // pool gives nothing. The object is not attached (operation 0); the cache does that when
+    // pool gives nothing. The object is not attached (operation eMetaOpAddToCache); the cache does that when
     // it enters the record. The caller gives it its first handle before any sweep can run.
     static Ptr<HandleObjectInfo> Create(const String& name, MetaClassDescription* type, void* object);
 
@@ -68,11 +68,11 @@ public:
     // pending-flush count; a count of 0 raises the dead count.
     std::int32_t ModifyHandleCount(std::int32_t delta);
     // Adds delta and returns the new count. With the object in memory, leaving 0 applies the
-    // type's operation 27 (lock) and returning to 0 operation 26 (unlock).
+    // type's operation eMetaOpLock (lock) and returning to 0 operation eMetaOpUnlock (unlock).
     std::int32_t ModifyLockCount(std::int32_t delta);
 
     // Stores the object (the one held before is not deleted). A new object of a cache entry is
-    // first attached (operation 0, user data this record) and, when locked, locked (27).
+    // first attached (operation eMetaOpAddToCache, user data this record) and, when locked, locked (27).
     void SetObject(void* object);
     // Stores the name and its bucket index; the caller moves the record between buckets.
     void SetObjectName(const String& name);
@@ -85,7 +85,7 @@ public:
     void SetVramSize(std::uint64_t bytes);
     void SetLastRenderedFrame(std::int32_t frame) { mLastRenderedFrame = frame; }
 
-    // Loads the object through the type's operation 25 (by default a meta stream on the file)
+    // Loads the object through the type's operation eMetaOpLoad (by default a meta stream on the file)
     // from fileName, or from the record's own name when it is empty. False at once while the
     // record is loading or has failed; true at once when it is loaded, or when it is outside
     // the cache and holds an object. A failure marks the record failed and logs
@@ -96,7 +96,7 @@ public:
     // Deletes the object and leaves the record to load it again on next use. Refused (false)
     // without an object, when locked, persistent, failed or load pending.
     bool Unload();
-    // Asks the type (operation 44; by default the file system) whether the file exists; a miss
+    // Asks the type (operation eMetaOpLocate; by default the file system) whether the file exists; a miss
     // marks the record failed. False for an empty name.
     bool Locate();
     // Writes the object back to the file of its name through a meta stream; loads it first when
@@ -111,7 +111,7 @@ public:
     // list whose count is 0, deleting an object it still holds. Returns the number freed.
     static int DeleteDeadRecords();
 
-    // Operation 44's default: asks the file system whether the request's file exists.
+    // Operation eMetaOpLocate's default: asks the file system whether the request's file exists.
     static MetaOpResult LocateDefault(void* object, MetaClassDescription* description, MetaMemberDescription* member,
                                       void* userData);
 
@@ -147,8 +147,8 @@ public:
     std::uint16_t GetVramSizeKB() const { return mVramSizeKB; }
 
     // Members "mObjectName", "mFlags", "mHandleCount", "mLockCount"; no typed entry makes or
-    // frees a record. Operations 18 and 19 add and release a handle reference for script
-    // objects; 23 gives the name, 24 "Cached Object: " and the name.
+    // frees a record. Operations eMetaOpScriptLock and eMetaOpScriptUnlock add and release a handle reference for
+    // script objects; 23 gives the name, 24 "Cached Object: " and the name.
     static void RegisterMetaClass(MetaClassDescription* description);
 
 private:

@@ -54,7 +54,7 @@ public:
     // The record, else the null record.
     HandleObjectInfo* FindCachedObject(const String& name);
     // Caches a new record for the lower-cased name, with the object when one is given (the
-    // record is then loaded and the object attached, operation 0; the cache owns it from now
+    // record is then loaded and the object attached, operation eMetaOpAddToCache; the cache owns it from now
     // on) or load pending without. A name already cached gives its record when the type is the
     // same, the null record when not; an empty name gives the null record. The object is taken
     // exactly when the result holds it (GetObject() is the object); otherwise the caller still

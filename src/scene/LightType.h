@@ -19,7 +19,7 @@ public:
 
     static void RegisterMetaClass(MetaClassDescription* description);
 
-    // Operation 10 (user data: the source String): the kind named exactly (case-sensitive) by
+    // Operation eMetaOpFromString (user data: the source String): the kind named exactly (case-sensitive) by
     // "Directional", "Point Light", "Local Ambient Light", "Directional casting shadows" or
     // "Point casting shadows"; any other text answers 0 and leaves the value as it was.
     static MetaOpResult MetaOperation_FromString(void* object, MetaClassDescription* description,

@@ -145,14 +145,14 @@ public:
         AgentList() = default;
         ~AgentList() { DeleteAll(); }
 
-        // A size block holding the u32 count and each record through its operation 20.
+        // A size block holding the u32 count and each record through its operation eMetaOpSerialize.
         // Reading appends the records read at the tail (nothing for a count of 0); a count the
         // bytes left cannot hold fails the stream (with a console line) before anything is
         // made. False when a record or the stream failed.
         bool Serialize(MetaStream& stream);
 
         static void RegisterMetaClass(MetaClassDescription* description);
-        // 15: the record type's operation 15 (or the default walk) on every record; every
+        // 15: the record type's operation eMetaOpObjectState (or the default walk) on every record; every
         // record is visited, 0 when any failed.
         static MetaOpResult MetaOperation_ObjectState(void* object, MetaClassDescription* description,
                                                       MetaMemberDescription* member, void* userData);
@@ -207,8 +207,8 @@ public:
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* memory) noexcept;
 
-    // Operations 20, 11 (1.0), 22 (the name), 24 ("Scene: " and the name), 0 (keeps the cache
-    // record), 2.
+    // Operations eMetaOpSerialize, eMetaOpGetLength (1.0), 22 (the name), 24 ("Scene: " and the name), 0 (keeps the
+    // cache record), 2.
     static void RegisterMetaClass(MetaClassDescription* description);
     // 20: the member walk, then the agent list with the property-set links of its records held
     // until it is read (PropertySet::PostLoadBatch). Reading then files the new records by name

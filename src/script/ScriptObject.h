@@ -70,7 +70,7 @@ public:
     static int GetReleasedCount();
 
     // Binds an object and its type (null unbinds): the old object's script unlock (operation
-    // 19) and map entry go, the new one's script lock (18) and entry come (a cache record's
+    // eMetaOpScriptUnlock) and map entry go, the new one's script lock (18) and entry come (a cache record's
     // lock is a handle count, so it outlives the table).
     void SetObject(void* object, MetaClassDescription* type);
     // The engine object is going: every record bound to it is unbound, those released to Lua

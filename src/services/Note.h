@@ -56,7 +56,7 @@ public:
 
     static void RegisterMetaClass(MetaClassDescription* description);
 
-    // Operation 20 (user data: the MetaStream). The default walk (generator, id, name), then the
+    // Operation eMetaOpSerialize (user data: the MetaStream). The default walk (generator, id, name), then the
     // entry count (u32) and each entry by its default walk. Reading appends the stored entries
     // with their stored ids and leaves the generator at its stored next id. A note read from a
     // file of its own whose stored name differs (ignoring case) from the file name takes the

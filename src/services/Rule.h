@@ -21,7 +21,7 @@ public:
     static constexpr std::uint32_t kFlagEmbedded = 0x4;             // set by owners of embedded rules
     static constexpr std::uint32_t kFlagDeactivateOnExecute = 0x20; // off after its actions ran
 
-    // Flags 0x3, empty name and category; conditions of type 1, actions and else of type 2,
+    // Flags kFlagsDefault, empty name and category; conditions of type 1, actions and else of type 2,
     // each with operator 1; no bound set and no run-time set.
     Rule();
     // Copies the bound set, the flags, the name, the three groups and the category. The run-time
@@ -33,10 +33,11 @@ public:
 
     static void RegisterMetaClass(MetaClassDescription* description);
 
-    // Operation 20 (user data: the MetaStream): the six members by the default walk.
+    // Operation eMetaOpSerialize (user data: the MetaStream): the six members by the default walk.
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
-    // Operations 18 and 19: one script object more or less refers to the rule; always 1.
+    // Operations eMetaOpScriptLock and eMetaOpScriptUnlock: one script object more or less refers to the rule;
+    // always 1.
     static MetaOpResult MetaOperation_ScriptLock(void* object, MetaClassDescription* description,
                                                  MetaMemberDescription* member, void* userData);
     static MetaOpResult MetaOperation_ScriptUnlock(void* object, MetaClassDescription* description,

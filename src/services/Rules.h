@@ -32,9 +32,9 @@ public:
 
     static void RegisterMetaClass(MetaClassDescription* description);
 
-    // Operation 20 (user data: the MetaStream). The default walk (flags, bound set), then a size
+    // Operation eMetaOpSerialize (user data: the MetaStream). The default walk (flags, bound set), then a size
     // block holding the rule names as a Set<String> and each rule, in name order, by its own
-    // operation 20. Reading makes a new rule per name read, which replaces (and deletes) a rule
+    // operation eMetaOpSerialize. Reading makes a new rule per name read, which replaces (and deletes) a rule
     // already held under the name, and sets kFlagLoaded. 1 only when everything succeeded.
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);

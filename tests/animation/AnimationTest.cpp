@@ -31,7 +31,7 @@ SingleVector3Value* NewVector(const char* name, Vector3 value, std::uint32_t fla
     return single;
 }
 
-// The body an animation's operation 20 writes for these fields.
+// The body an animation's operation eMetaOpSerialize writes for these fields.
 std::string AnimationBody(std::uint32_t flags, Symbol name, float length, float mask, std::uint32_t count) {
     return LE32(4) + LE32(flags) + StoredSymbol(name) + F32(length) + F32(mask) + Block(LE32(count));
 }

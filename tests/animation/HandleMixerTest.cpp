@@ -1,5 +1,5 @@
 // The mixer of resource handles: the highest group that kept a contribution gives the resource,
-// and every handle type makes one through its operation 7.
+// and every handle type makes one through its operation eMetaOpCreateAnimMixer.
 #include "animation/Animation.h"
 #include "animation/AnimationHooks.h"
 #include "animation/AnimationMixer.h"
@@ -77,7 +77,7 @@ protected:
         PlaybackController::DeleteUnreferenced();
     }
 
-    // A mixer of Handle<Animation> made by that type's operation 7.
+    // A mixer of Handle<Animation> made by that type's operation eMetaOpCreateAnimMixer.
     static std::unique_ptr<AnimationMixerBase> MakeMixer() {
         MixerRequest request;
         EXPECT_EQ(Meta::PerformOperation(nullptr, GetMetaClassDescription<AnimationHandle>(), nullptr,

@@ -1,4 +1,4 @@
-// The containers' branch of the default conversion (operation 6) and its installation.
+// The containers' branch of the default conversion (operation eMetaOpConvertFrom) and its installation.
 #include "containers/ContainerInterface.h"
 
 #include "ContainerTestTypes.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-// Converts source into target through target's operation 6 (or the default).
+// Converts source into target through target's operation eMetaOpConvertFrom (or the default).
 template <class Target, class Source> MetaOpResult Convert(Target& target, Source& source) {
     Meta::ConvertFrom from{&source, GetMetaClassDescription<Source>()};
     return Meta::PerformOperation(&target, GetMetaClassDescription<Target>(), nullptr, eMetaOpConvertFrom, &from);

@@ -411,7 +411,7 @@ TEST(ContainerSerializer, ElementsThatStoreNothingAreReadUpToTheLimit) {
 }
 
 TEST(ContainerSerializer, AWriteTheStreamDoesNotTakeAnswersFailure) {
-    // Word's operation 20 answers 1 whatever the stream took, so only the count can show the
+    // Word's operation eMetaOpSerialize answers 1 whatever the stream took, so only the count can show the
     // loss; an empty container writes nothing else.
     ConsoleRecorder console;
     ObjectStreams streams;

@@ -1,4 +1,4 @@
-// Stored forms of the containers (operation 20) and the arrays' text forms.
+// Stored forms of the containers (operation eMetaOpSerialize) and the arrays' text forms.
 #include "ContainerTestTypes.h"
 #include "containers/DArray.h"
 #include "containers/DCArray.h"

@@ -29,8 +29,8 @@ struct Tracked {
 };
 META_TYPE_NAME(Tracked, "class Tracked");
 
-// Equal (operation 9) when the ids are, whatever the note; every object-state visit (operation
-// 15) appends the id to sVisits.
+// Equal (operation eMetaOpEquivalence) when the ids are, whatever the note; every object-state visit (operation
+// eMetaOpObjectState) appends the id to sVisits.
 struct Labelled {
     static void RegisterMetaClass(MetaClassDescription* description);
     static std::vector<int> sVisits;
@@ -42,7 +42,7 @@ struct Labelled {
 };
 META_TYPE_NAME(Labelled, "struct Labelled");
 
-// A key whose text (operation 23) is "key" and its number.
+// A key whose text (operation eMetaOpToString) is "key" and its number.
 struct NamedKey {
     static void RegisterMetaClass(MetaClassDescription* description);
     int mNumber = 0;
@@ -58,7 +58,7 @@ struct Record28 {
 };
 META_TYPE_NAME(Record28, "struct Record28");
 
-// Stored by its own operation 20 as its four bytes, little-endian. The operation fails (after
+// Stored by its own operation eMetaOpSerialize as its four bytes, little-endian. The operation fails (after
 // moving the bytes) for the value kRefused, which stands for an element that cannot be stored.
 struct Word {
     static constexpr std::uint32_t kRefused = 0xBAD;
@@ -68,7 +68,7 @@ struct Word {
 };
 META_TYPE_NAME(Word, "struct Word");
 
-// Stored as nothing by an operation 20 of its own that answers 1: a record whose form is empty
+// Stored as nothing by an operation eMetaOpSerialize of its own that answers 1: a record whose form is empty
 // although the description does not say so.
 struct Unstored {
     static void RegisterMetaClass(MetaClassDescription* description);

@@ -51,7 +51,7 @@ TEST(MovieCaptureInfo, ANewRecordIsStoredAsThirtyThenCompressorOneInItsBlock) {
     MovieCaptureInfo info;
     const ObjectStreams::Written written = streams.Write(info);
     EXPECT_EQ(written.mResult, eMetaOp_Succeed);
-    // mFPS is an int (no size block); the enumeration wrapper lacks flag 0x2, so its 4 bytes
+    // mFPS is an int (no size block); the enumeration wrapper lacks flag kMetaClassNoSizeBlock, so its 4 bytes
     // sit in a block.
     EXPECT_EQ(written.mFile.mBody, std::string("\x1E\x00\x00\x00"
                                                "\x08\x00\x00\x00"

@@ -25,7 +25,7 @@ protected:
     void TearDown() override { MetaClassDescription::FreeAll(); }
 };
 
-// Operation 9 through the registry: {result, equal}.
+// Operation eMetaOpEquivalence through the registry: {result, equal}.
 template <class T> std::pair<MetaOpResult, bool> Equivalent(const T& a, const T& b) {
     Meta::Equivalence equivalence;
     equivalence.mbEqual = !(a == b); // make sure the operation writes it

@@ -22,7 +22,7 @@ protected:
     void TearDown() override { MetaClassDescription::FreeAll(); }
 };
 
-// Operation 23 on a value, through the registry as every requester calls it.
+// Operation eMetaOpToString on a value, through the registry as every requester calls it.
 template <class T> MetaOpResult ToText(const T& value, String& out) {
     return Meta::PerformOperation(const_cast<T*>(&value), GetMetaClassDescription<T>(), nullptr, eMetaOpToString, &out);
 }

@@ -109,7 +109,7 @@ TEST_F(MathTypesTest, PolarEquivalenceAllowsOneMillionthOnEachComponent) {
     EXPECT_FALSE(Equivalent(Polar(1.0f, 0.5f, 0.25f), Polar(1.0f, 0.5f, 0.2501f)));
 }
 
-// A placement rectangle: four int32 in the order left, right, top, bottom; flag 0x2 keeps a
+// A placement rectangle: four int32 in the order left, right, top, bottom; flag kMetaClassNoSizeBlock keeps a
 // size block from framing it where it is a member of another record.
 TEST_F(MathTypesTest, RectIsFourSignedWordsLeftRightTopBottom) {
     MetaClassDescription* d = GetMetaClassDescription<Rect>();

@@ -75,7 +75,7 @@ protected:
     const MetaHooks mPreviousHooks = GetMetaHooks();
 };
 
-// Operation 6 into target from source, as the requesters call it.
+// Operation eMetaOpConvertFrom into target from source, as the requesters call it.
 template <class T, class S> MetaOpResult Convert(T& target, const S& source) {
     Meta::ConvertFrom from;
     from.mpFromObject = const_cast<S*>(&source);

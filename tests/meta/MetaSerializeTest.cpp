@@ -21,7 +21,7 @@
 
 namespace {
 
-// Two numbers; no serialise of its own and no flag 0x2, so as a member it is blocked.
+// Two numbers; no serialise of its own and no flag kMetaClassNoSizeBlock, so as a member it is blocked.
 struct Inner {
     static void RegisterMetaClass(MetaClassDescription* d) {
         MetaClassBuilder<Inner> b(d);

@@ -384,7 +384,7 @@ TEST_F(MetaOperationTest, CollectSearchesMembersOfMembers) {
     EXPECT_EQ(points.GetItem(1), &crate.mFirst.mCircle.mCentre);
     EXPECT_EQ(points.GetItem(2), &crate.mSecond.mPoint);
     EXPECT_EQ(points.GetItem(3), &crate.mSecond.mCircle.mCentre);
-    // The spies' own operation 28 answered for them.
+    // The spies' own operation eMetaOpCollectTyped answered for them.
     EXPECT_EQ(Spy::sCollects, 3);
 }
 

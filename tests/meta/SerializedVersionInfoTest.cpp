@@ -67,7 +67,7 @@ struct UnblockedPair {
     int mCount = 0;
     String mName;
 };
-// BlockedPair again, with the String member flagged 0x2.
+// BlockedPair again, with the String member flagged kMetaMemberNoSizeBlock.
 struct PairWithUnblockedName {
     static void RegisterMetaClass(MetaClassDescription* d) {
         MetaClassBuilder<PairWithUnblockedName> b(d);
@@ -84,7 +84,8 @@ struct Hidden {
     }
     int mValue = 0;
 };
-// BlockedPair plus a member flagged 0x1 and a member whose type is flagged 0x1.
+// BlockedPair plus a member flagged kMetaMemberNotSerialized and a member whose type is flagged
+// kMetaClassNotSerialized.
 struct PairWithSkipped {
     static void RegisterMetaClass(MetaClassDescription* d) {
         MetaClassBuilder<PairWithSkipped> b(d);
@@ -131,7 +132,7 @@ struct OuterOverRenamed {
     String mLabel;
 };
 
-// A type with its own operation 21.
+// A type with its own operation eMetaOpSerializedVersionInfo.
 int gOwnBuilderCalls = 0;
 struct OwnLayout {
     static MetaOpResult Build(void*, MetaClassDescription*, MetaMemberDescription*, void* userData) {

@@ -126,7 +126,7 @@ protected:
     std::vector<std::pair<PlaybackController*, bool>> mUnbound;
 
 private:
-    // As the script layer's unbinding does: the script object lets go (operation 19).
+    // As the script layer's unbinding does: the script object lets go (operation eMetaOpScriptUnlock).
     static void UnbindScriptObject(PlaybackController* controller) {
         bool listed = false;
         for (PlaybackController* c = PlaybackController::GetFirstController(); c != nullptr;

@@ -117,7 +117,7 @@ TEST(Z4RenderStateBlock, IsStoredAsASectionAroundItsThreeWords) {
     Z4RenderStateBlock block = WithWords(0x11223344u, 0, 0xFFFFFFFFu);
     const ObjectStreams::Written written = streams.Write(block);
     EXPECT_EQ(written.mResult, eMetaOp_Succeed);
-    // "mData" is a fixed array: no count, and like every member of a type without flag 0x2 it
+    // "mData" is a fixed array: no count, and like every member of a type without flag kMetaClassNoSizeBlock it
     // sits in a size block.
     EXPECT_EQ(written.mFile.mBody, Block(LE32(0x11223344u) + LE32(0) + LE32(0xFFFFFFFFu)));
     ASSERT_EQ(written.mFile.mClasses.size(), 1u);

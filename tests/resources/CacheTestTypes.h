@@ -49,7 +49,7 @@ public:
 };
 META_TYPE_NAME(TestOther, "class TestOther");
 
-// A resource that takes video memory: attaching it to the cache (operation 0) adds its bytes
+// A resource that takes video memory: attaching it to the cache (operation eMetaOpAddToCache) adds its bytes
 // to the renderer's video-memory figure and sets its record's video size; destroying it takes
 // them away again. Extension "ttex".
 class TestTexture {

@@ -48,7 +48,7 @@ public:
                                                    MetaMemberDescription* member, void* userData);
     static MetaOpResult MetaOperation_Visit(void* object, MetaClassDescription* description,
                                             MetaMemberDescription* member, void* userData);
-    // 15: each child's own operation 15 (or the default walk); 1.
+    // 15: each child's own operation eMetaOpObjectState (or the default walk); 1.
     static MetaOpResult MetaOperation_ObjectState(void* object, MetaClassDescription* description,
                                                   MetaMemberDescription* member, void* userData);
 

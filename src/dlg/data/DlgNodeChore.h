@@ -4,7 +4,7 @@
 #include "dlg/data/DlgNode.h"
 #include "resources/Handle.h"
 
-// Plays a chore (type 3, class flags 0x01). Its own members are stored before its DlgNode part.
+// Plays a chore (type 3, class flags eClassAction). Its own members are stored before its DlgNode part.
 class DlgNodeChore : public DlgNode {
 public:
     static constexpr int kType = 3;

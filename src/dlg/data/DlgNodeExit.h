@@ -2,7 +2,7 @@
 
 #include "dlg/data/DlgNode.h"
 
-// Ends the dialog (type 5, class flags 0x01). Nothing of its own.
+// Ends the dialog (type 5, class flags eClassAction). Nothing of its own.
 class DlgNodeExit : public DlgNode {
 public:
     static constexpr int kType = 5;

@@ -4,7 +4,7 @@
 #include "dlg/data/DlgNode.h"
 #include "resources/Handle.h"
 
-// Starts an idle (type 6, class flags 0x01), optionally overriding the idle slot's transition
+// Starts an idle (type 6, class flags eClassAction), optionally overriding the idle slot's transition
 // time and style.
 class DlgNodeIdle : public DlgNode {
 public:

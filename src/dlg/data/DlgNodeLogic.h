@@ -3,7 +3,7 @@
 #include "dlg/data/DlgNode.h"
 #include "services/Rule.h"
 
-// Evaluates a game-logic rule (type 8, class flags 0x01).
+// Evaluates a game-logic rule (type 8, class flags eClassAction).
 class DlgNodeLogic : public DlgNode {
 public:
     static constexpr int kType = 8;

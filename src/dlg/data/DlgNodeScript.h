@@ -3,7 +3,7 @@
 #include "core/String.h"
 #include "dlg/data/DlgNode.h"
 
-// Runs a script chunk (type 9, class flags 0x01).
+// Runs a script chunk (type 9, class flags eClassAction).
 class DlgNodeScript : public DlgNode {
 public:
     static constexpr int kType = 9;

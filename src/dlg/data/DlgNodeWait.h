@@ -3,7 +3,7 @@
 #include "dlg/data/DlgConditionSet.h"
 #include "dlg/data/DlgNode.h"
 
-// Waits until all of its conditions hold (type 13, class flags 0x01).
+// Waits until all of its conditions hold (type 13, class flags eClassAction).
 class DlgNodeWait : public DlgNode, public DlgConditionSet {
 public:
     static constexpr int kType = 13;

@@ -47,7 +47,7 @@ inline void ExpectEnumWrapper(MetaClassDescription* d, const std::string& typeNa
     EXPECT_EQ(layout->mMembers[0].mName, "mVal");
 }
 
-// The text a wrapper holding value converts to (operation 23); before when it fails.
+// The text a wrapper holding value converts to (operation eMetaOpToString); before when it fails.
 template <class W> String EnumToText(std::int32_t value, const char* before = "unchanged") {
     W wrapper;
     wrapper.mVal = value;
@@ -56,7 +56,7 @@ template <class W> String EnumToText(std::int32_t value, const char* before = "u
     return text;
 }
 
-// Operation 10 of W on a wrapper holding value; value receives what the wrapper holds after.
+// Operation eMetaOpFromString of W on a wrapper holding value; value receives what the wrapper holds after.
 template <class W> MetaOpResult EnumFromText(const String& text, std::int32_t& value) {
     W wrapper;
     wrapper.mVal = value;

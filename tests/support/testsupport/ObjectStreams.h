@@ -17,7 +17,7 @@
 #include <vector>
 
 // Writes objects of registered types to meta stream files of a memory file system ("mem/") and
-// reads them back through their operation 20 (or the default walk), for tests of the types'
+// reads them back through their operation eMetaOpSerialize (or the default walk), for tests of the types'
 // stored forms. Files keep the names given, since some types read the name of the file they
 // come from. Layouts read from version files are forgotten when the streams come and go, so
 // one test's version files do not reach the next.
@@ -67,7 +67,7 @@ public:
     }
 
     // Serialises object into a write stream that takes no byte (its body is dropped first, as
-    // when there is no memory for it): answers what the object's operation 20 answers. The
+    // when there is no memory for it): answers what the object's operation eMetaOpSerialize answers. The
     // stream must have failed.
     template <class T> MetaOpResult WriteRefused(T& object) {
         MetaStream stream;
