@@ -2,7 +2,10 @@
 #include "app/AppHooks.h"
 #include "containers/DCArray.h"
 #include "core/math/Color.h"
+#include "core/math/Polar.h"
 #include "core/math/Quaternion.h"
+#include "core/math/TRange.h"
+#include "core/math/Vector2.h"
 #include "core/math/Vector3.h"
 #include "meta/ColorType.h"
 #include "meta/MathTypes.h"
@@ -37,6 +40,8 @@ protected:
         lua_register(L, "DlgId", &DlgId);
         lua_register(L, "GetKey", &GetKey);
         lua_register(L, "SetKey", &SetKey);
+        lua_register(L, "IsScriptObject", &IsScriptObject);
+        lua_register(L, "HoldAndRead", &HoldAndRead);
         mpConsole->Clear();
     }
 
@@ -94,6 +99,47 @@ protected:
         return 0;
     }
 
+    // Whether the argument converts, quietly, to a record.
+    static int IsScriptObject(lua_State* L) {
+        lua_pushboolean(L, ScriptManager::ToScriptObject(L, 1, true) != nullptr ? 1 : 0);
+        return 1;
+    }
+    // A script function that holds the set's handle while it reads argument 2 in the named table
+    // form; answers the first component read.
+    static int HoldAndRead(lua_State* L) {
+        const Handle<PropertySet> hold(String("hero.prop"));
+        const std::string form = lua_tostring(L, 1);
+        float first = 0.0f;
+        if (form == "Vector2") {
+            Vector2 value;
+            ScriptManager::ToVector2(L, 2, value);
+            first = value.x;
+        } else if (form == "Vector3") {
+            Vector3 value;
+            ScriptManager::ToVector3(L, 2, value);
+            first = value.x;
+        } else if (form == "Quaternion") {
+            Quaternion value;
+            ScriptManager::ToQuaternion(L, 2, value);
+            first = value.x;
+        } else if (form == "Color") {
+            Color value;
+            ScriptManager::ToColor(L, 2, value);
+            first = value.r;
+        } else if (form == "Polar") {
+            Polar value;
+            ScriptManager::ToPolar(L, 2, value);
+            first = value.mR;
+        } else if (form == "Range") {
+            TRange<float> value;
+            ScriptManager::ToRange(L, 2, value);
+            first = value.min;
+        }
+        lua_settop(L, 0);
+        lua_pushnumber(L, first);
+        return 1;
+    }
+
     std::vector<std::string> ErrorLines() const { return LinesOn("ScriptError"); }
 
     Handle<PropertySet> mHero;
@@ -140,6 +186,69 @@ TEST_F(ScriptObjectTest, DeletedObjectsTableNoLongerLeadsToIt) {
     // A new push makes a new object.
     PushGlobal("hero");
     EXPECT_EQ(Eval("hero.Count"), "4");
+}
+
+TEST_F(ScriptObjectTest, EveryHolderOfADeletedObjectsUserdataConvertsToNoObject) {
+    // A shallow copy of the table (a common table-copy helper) and a saved "__ScriptObject".
+    ASSERT_EQ(Run("copy = {} for k, v in pairs(hero) do copy[k] = v end saved = rawget(hero, '__ScriptObject')"), "");
+    EXPECT_EQ(Eval("PropName(copy)"), "hero.prop");
+    delete HeroObject();
+    for (const char* holder : {"hero", "copy", "{__ScriptObject = saved}"}) {
+        SCOPED_TRACE(holder);
+        mpConsole->Clear();
+        EXPECT_EQ(Eval(std::string("PropName(") + holder + ")"), "");
+        EXPECT_THAT(ErrorLines(),
+                    ElementsAre(EndsWith(": Parameter at index 1 is not a valid Z4 object! (no script object)")));
+    }
+    // Quietly: nothing is written, nothing is found.
+    mpConsole->Clear();
+    EXPECT_EQ(Eval("IsScriptObject(copy)"), "false");
+    EXPECT_TRUE(ErrorLines().empty());
+}
+
+TEST_F(ScriptObjectTest, OnlyUserdataTheRuntimeMadeIsAScriptObject) {
+    // The real one, moved to a table of the script's own, still counts.
+    EXPECT_EQ(Eval("IsScriptObject({__ScriptObject = rawget(hero, '__ScriptObject')})"), "true");
+    lua_State* L = ScriptManager::GetState();
+    // A light userdata holding a record's address is none of the runtime's.
+    lua_newtable(L);
+    lua_pushlightuserdata(L, HeroObject());
+    lua_setfield(L, -2, "__ScriptObject");
+    lua_setglobal(L, "light");
+    for (const char* table : {"{__ScriptObject = io.tmpfile()}", "{__ScriptObject = newproxy()}", "light"}) {
+        SCOPED_TRACE(table);
+        mpConsole->Clear();
+        EXPECT_EQ(Eval(std::string("IsScriptObject(") + table + ")"), "false");
+        EXPECT_EQ(Eval(std::string("PropName(") + table + ")"), "");
+        // Written also when quiet: quiet spares only a table without the field.
+        const auto foreign = EndsWith(": Parameter at index 1 is not a valid Z4 object! (script object not made by "
+                                      "the engine)");
+        EXPECT_THAT(ErrorLines(), ElementsAre(foreign, foreign));
+        // print shows nothing of it.
+        mpConsole->Clear();
+        EXPECT_EQ(Run(std::string("print(") + table + ")"), "");
+        EXPECT_THAT(LinesOn("ScriptOutput"), ElementsAre(""));
+    }
+    EXPECT_EQ(Eval("hero.Count"), "4");
+}
+
+TEST_F(ScriptObjectTest, ARaisingIndexMetamethodIsNeverRunByAConversion) {
+    Set().SetKeyValue<Vector3>("Pos", Vector3(9, 9, 9), true);
+    HandleObjectInfo* record = mHero.GetObjectInfo();
+    const int counted = record->ModifyHandleCount(0);
+    // (The engine's "error" only logs: assert raises.)
+    ASSERT_EQ(Run("bad = setmetatable({x = 1, r = 1, min = 1}, {__index = function() assert(false, 'boom') end})"), "");
+    // The store holds the set's handle while it converts.
+    EXPECT_EQ(Run("hero.Pos = bad"), "");
+    EXPECT_EQ(*Set().GetKeyValuePtr<Vector3>("Pos", false), Vector3(1, 0, 0));
+    EXPECT_EQ(record->ModifyHandleCount(0), counted);
+    // Every table form, read while a script function holds a handle.
+    for (const char* form : {"Vector2", "Vector3", "Quaternion", "Color", "Polar", "Range"}) {
+        SCOPED_TRACE(form);
+        EXPECT_EQ(Eval(std::string("HoldAndRead('") + form + "', bad)"), "1");
+        EXPECT_EQ(record->ModifyHandleCount(0), counted);
+    }
+    EXPECT_TRUE(ErrorLines().empty());
 }
 
 TEST_F(ScriptObjectTest, PropertySetTablesReadAndWriteTheSetsKeys) {
