@@ -102,10 +102,13 @@ public:
     // A String preference: a script run through krDoSystemFile by every Initialize, when its
     // enciphered form exists.
     static constexpr const char* kSystemFileKey = "LUA System File";
-    static constexpr const char* kBootScriptName = "_boot.lua";
+    // The boot script's name is GameEngine::kBootScriptName: the engine cycle boots it.
     static constexpr const char* kTitleScriptName = "_title.lua";
     // The extension of the enciphered form of a script.
     static constexpr const char* kEncipheredExtension = "lenc";
+    // A script file is a few kilobytes; one larger than this is a wrong file, not something to
+    // allocate for.
+    static constexpr std::uint32_t kMaxScriptFileSize = 16u * 1024u * 1024u;
 
     // Builds a fresh state (an existing one is shut down first; the pool is taken on the first
     // call only), publishes the pending script's loaded flag as the global "loaded" (and resets
@@ -156,6 +159,13 @@ public:
     // Whether the enciphered form of the script ("lenc" in place of its extension) exists:
     // only that form counts.
     static bool ScriptExists(const String& name);
+    // Finds the boot script (GameEngine::kBootScriptName) the way LuaLoadFile reads it, its
+    // enciphered form first, and reads it whole. True, with "Found "<file>" (<n> bytes) in
+    // <where>"; false with one line: no mounted folder, archive or zip file holds either form,
+    // or where the form found is and why it cannot be opened or read. The engine cycle asks it
+    // before every boot (the engine step eEngineStepSetBootScript); the first advancing frame
+    // then loads that same file.
+    static bool FindBootScript();
     // The file of the last successful DoLoad (save games store it; scripts may replace it).
     static const String& GetCurrentScriptName();
     static void SetCurrentScriptName(const String& name);
@@ -166,7 +176,8 @@ public:
     // the cipher's default key setting (a shorter tail stays as stored). The chunk is named by
     // the plain file name, so messages read [string "name"]:line. Returns lua_load's status
     // with its message on the stack; LUA_ERRFILE with "cannot read <name>: <reason>" when no
-    // form opens or the file cannot be read whole; LUA_ERRMEM when no buffer can hold it. The
+    // form opens, the file is larger than kMaxScriptFileSize or it cannot be read whole;
+    // LUA_ERRMEM when no buffer can hold it. The
     // file is read into the main thread's temp buffer when it fits and is not lent out, else
     // into an engine-heap block. Main thread only.
     static int LuaLoadFile(lua_State* L, const char* name);
