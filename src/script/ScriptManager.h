@@ -338,10 +338,13 @@ public:
     static int Yield(lua_State* L);
     // lua_isstring: strings and numbers.
     static bool IsString(lua_State* L, int index);
+    // lua_tolstring: a number is converted in place, which allocates and so may raise; script
+    // functions read their arguments' texts with ScriptArgs::Text instead.
     static const char* ToString(lua_State* L, int index);
     // A table whose "__ScriptObject" field is a userdata (light or full); the stack is left as it was.
     static bool IsScriptObjectTable(lua_State* L, int index);
-    // The ScriptObject of such a table; null for anything else.
+    // The ScriptObject of such a table, when the userdata is the runtime's and its record
+    // exists (ScriptObject::FromUserdata); null for anything else. Nothing is reported.
     static ScriptObject* GetScriptObjectOfTable(lua_State* L, int index);
     static void PushScriptObjectKey(lua_State* L);
     // Whether the global of that name is a function; false without a state or with an empty name.
@@ -374,9 +377,11 @@ public:
     // Lets go of a record from the engine side: one without a table is deleted (or, released
     // to Lua already, left to the collector); one with a table loses its reference.
     static void ReleaseScriptObject(ScriptObject* object);
-    // The record of a table's "__ScriptObject". Nil: null, silently. Otherwise failures are
-    // written on "ScriptError" after the caller location: not a table, a field that is no
-    // userdata, or (unless quiet) no field at all.
+    // The record of a table's "__ScriptObject" userdata (ScriptObject::FromUserdata), read raw.
+    // Nil: null, silently. Otherwise failures are written on "ScriptError" after the caller
+    // location: not a table, a field that is no userdata, a userdata the runtime did not make
+    // ("script object not made by the engine"), or (unless quiet) no field at all or a record
+    // that is gone ("no script object"). Never raises (ScriptArgs).
     static Ptr<ScriptObject> ToScriptObject(lua_State* L, int index, bool quiet);
     // Metamethods: property-set tables read and write the set's keys; Symbol tables compare
     // with the symbol of the right operand's text (or of a Symbol object); a released record's
@@ -386,7 +391,8 @@ public:
     static int SymbolEquals(lua_State* L);
     static int CollectScriptObject(lua_State* L);
 
-    // Value conversions (ScriptManager_Convert.cpp). No conversion raises a Lua error: a wrong
+    // Value conversions (ScriptManager_Convert.cpp), built on ScriptArgs. No conversion raises a
+    // Lua error: table fields are read raw (no __index runs) and nothing is allocated; a wrong
     // form is written on "ScriptError" after the caller location and the output is left as it
     // was. String forms read one number per component with atof, each after the next ","; with
     // no "," left the last number repeats ("1,2" is (1, 2, 2)). Missing table fields read 0.
