@@ -247,7 +247,8 @@ void ScriptManager::StorePropertyValue(lua_State* L, PropertySet* set, const Sym
             if (type == GetMetaClassDescription<float>()) {
                 set->SetKeyValue<float>(key, static_cast<float>(lua_tonumber(L, index)), true);
             } else if (type == GetMetaClassDescription<int>()) {
-                set->SetKeyValue<int>(key, static_cast<int>(lua_tonumber(L, index)), true);
+                // Truncated toward zero; beyond the int range it saturates (ScriptArgs::Int).
+                set->SetKeyValue<int>(key, ScriptArgs(L).Int(index), true);
             } else if (type == GetMetaClassDescription<String>()) {
                 set->SetKeyValue<String>(key, ScriptArgs(L).Text(index), true);
             }

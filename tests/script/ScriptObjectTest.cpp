@@ -312,8 +312,11 @@ TEST_P(ScriptStoreTest, StoresByTheKeysType) {
 INSTANTIATE_TEST_SUITE_P(
     Conversions, ScriptStoreTest,
     testing::Values(StoreCase{"Int", "'12'", "12"}, StoreCase{"Int", "-3.9", "-3"},
-                    StoreCase{"Float", "'2.25'", "2.25"}, StoreCase{"Float", "true", "true"},
-                    StoreCase{"Text", "7", "7"}, StoreCase{"Text", "nil", "old"},
+                    // Beyond the int range a number saturates (2^31 - 1 reads back as its float);
+                    // NaN is 0.
+                    StoreCase{"Int", "1/0", "2147483648"}, StoreCase{"Int", "-2^40", "-2147483648"},
+                    StoreCase{"Int", "0/0", "0"}, StoreCase{"Float", "'2.25'", "2.25"},
+                    StoreCase{"Float", "true", "true"}, StoreCase{"Text", "7", "7"}, StoreCase{"Text", "nil", "old"},
                     // Numeric strings take the number path: a vector is left alone.
                     StoreCase{"Pos", "'12'", "x=9 y=9 z=9"}, StoreCase{"Pos", "'1,2,3'", "x=1 y=2 z=3"},
                     StoreCase{"Pos", "'1,2'", "x=1 y=2 z=2"}, StoreCase{"Pos", "{x=1}", "x=1 y=0 z=0"},
@@ -356,6 +359,29 @@ TEST_F(ScriptObjectTest, SymbolObjectsCompareBySymbol) {
     // Symbol objects belong to Lua's collector.
     EXPECT_EQ(Run("collectgarbage('collect')"), "");
     EXPECT_EQ(ScriptObject::GetReleasedCount(), 0);
+}
+
+TEST_F(ScriptObjectTest, ScriptsCannotReachTheCollectorNorCompareWithoutOperands) {
+    // A released userdata hides its metatable, so its "__gc" can neither be called nor swapped.
+    EXPECT_EQ(Eval("getmetatable(rawget(MakeSymbol('a'), '__ScriptObject'))"), "false");
+    // The Symbol metatable's __eq called as a plain function, without two operands.
+    EXPECT_EQ(Eval("getmetatable(MakeSymbol('a')).__eq()"), "false");
+    EXPECT_EQ(Eval("getmetatable(MakeSymbol('a')).__eq(1)"), "false");
+    EXPECT_EQ(Eval("hero.Count"), "4");
+}
+
+TEST_F(ScriptObjectTest, AScriptWritingOverTheEnginesReferencesBreaksNothing) {
+    // The references are integer keys of the globals table.
+    ASSERT_EQ(Run("for i = 0, 64 do rawset(_G, i, i % 2 == 0 and {} or i) end"), "");
+    EXPECT_EQ(Eval("hero.Count"), "4");
+    EXPECT_EQ(Run("hero.Pos = {x = 1, y = 2, z = 3}"), "");
+    EXPECT_EQ(Eval("Vec3({x = 1, y = 2, z = 3}).y"), "2");
+    EXPECT_EQ(Eval("PropName(MakeSymbol('a'))"), "");
+    EXPECT_EQ(Eval("PropName(hero)"), "hero.prop");
+    EXPECT_EQ(Run("collectgarbage('collect')"), "");
+    EXPECT_EQ(Run("print(hero, MakeSymbol('a'))"), "");
+    delete HeroObject();
+    EXPECT_EQ(Eval("PropName(hero)"), "");
 }
 
 TEST_F(ScriptObjectTest, InvalidSymbolsAreReported) {
