@@ -8,8 +8,8 @@
 //
 // The target bounds each run itself: an instruction budget (a count hook) and a memory cap.
 // What reaches outside the process (files, the process's exit, native code), the debug library
-// (which can rewrite any value's metatable) and the pattern functions (whose backtracking the
-// instruction count does not see) are taken away first.
+// (which can rewrite any value's metatable), the pattern functions and load (whose work the
+// instruction count does not see) are taken away first; string.rep and loadstring are bounded.
 #include "animation/AnimationHooks.h"
 #include "app/Application.h"
 #include "app/GameEngine.h"
@@ -57,6 +57,7 @@ constexpr int kHookInterval = 1000;
 // string.rep's result is bounded before it is made: one call could otherwise fill the cap at
 // no instruction cost.
 constexpr double kMaxRepeatBytes = 1 << 20;
+constexpr std::size_t kMaxChunkBytes = 1u << 16;
 
 std::size_t gUsed = 0;
 int gInstructionsLeft = 0;
@@ -391,6 +392,16 @@ int BoundedRep(lua_State* L) {
     return lua_gettop(L);
 }
 
+// loadstring with its text bounded: the parser's time does not show in the instruction count.
+int BoundedLoadstring(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TSTRING && lua_objlen(L, 1) > kMaxChunkBytes)
+        return luaL_error(L, "chunk too large for the fuzz run");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 int Prepare(lua_State* L) {
     const char* removed[][2] = {
         {"os", "exit"},      {"os", "remove"},     {"os", "rename"},       {"os", "tmpname"},
@@ -403,7 +414,7 @@ int Prepare(lua_State* L) {
         lua_setfield(L, -2, field);
         lua_pop(L, 1);
     }
-    for (const char* global : {"io", "debug", "newproxy"}) {
+    for (const char* global : {"io", "debug", "newproxy", "load"}) {
         lua_pushnil(L);
         lua_setglobal(L, global);
     }
@@ -412,6 +423,9 @@ int Prepare(lua_State* L) {
     lua_pushcclosure(L, &BoundedRep, 1);
     lua_setfield(L, -2, "rep");
     lua_pop(L, 1);
+    lua_getglobal(L, "loadstring");
+    lua_pushcclosure(L, &BoundedLoadstring, 1);
+    lua_setglobal(L, "loadstring");
     const luaL_Reg functions[] = {
         {"Hero", &Hero},
         {"Room", &Room},
