@@ -6,7 +6,9 @@
 // objects and have the engine call its callbacks with values of every form. Each run starts from
 // the same objects and ends with the state shut down.
 //
-// The target bounds each run itself: an instruction budget (a count hook) and a memory cap.
+// The target bounds each run itself: a work budget (instructions counted by a count hook,
+// allocated bytes, and a cost metered before each call whose work no instruction shows) and a
+// memory cap.
 // What reaches outside the process (files, the process's exit, native code), the debug library
 // (which can rewrite any value's metatable), the pattern functions and load (whose work the
 // instruction count does not see) are taken away first; string.rep and loadstring are bounded.
@@ -43,6 +45,7 @@
 #include "script/ScriptObject.h"
 #include "scriptapi/ScriptApiHooks.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -52,15 +55,20 @@
 namespace {
 
 constexpr std::size_t kMemoryCap = 64u << 20;
-constexpr int kInstructionBudget = 5000000;
+// Work units a run may spend: one per instruction (counted by a hook every kHookInterval), one
+// per kBytesPerUnit bytes allocated, and for the functions whose work an instruction does not
+// show (calls into the engine, errors caught, library functions on long strings or tables) a
+// cost metered before they run. Once it is spent every instruction and every allocation fails.
+constexpr double kWorkBudget = 2e6;
 constexpr int kHookInterval = 1000;
-// string.rep's result is bounded before it is made: one call could otherwise fill the cap at
-// no instruction cost.
+constexpr double kBytesPerUnit = 16.0;
+constexpr double kEngineCallCost = 2000.0;
+// string.rep's result and loadstring's text are bounded before the work is done.
 constexpr double kMaxRepeatBytes = 1 << 20;
 constexpr std::size_t kMaxChunkBytes = 1u << 16;
 
 std::size_t gUsed = 0;
-int gInstructionsLeft = 0;
+double gWorkLeft = 0;
 
 // The objects of one run.
 struct World {
@@ -76,21 +84,119 @@ struct World {
 World* gpWorld = nullptr;
 
 void* CappedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
-    if (nsize > osize && nsize - osize > kMemoryCap - gUsed)
-        return nullptr;
+    if (nsize > osize) {
+        if (gWorkLeft <= 0 || nsize - osize > kMemoryCap - gUsed)
+            return nullptr;
+        gWorkLeft -= static_cast<double>(nsize - osize) / kBytesPerUnit;
+    }
     void* block = ScriptManager::LuaAlloc(ud, ptr, osize, nsize);
     if (block != nullptr || nsize == 0)
         gUsed = gUsed - osize + nsize;
     return block;
 }
 
-void CountHook(lua_State* L, lua_Debug*) {
-    gInstructionsLeft -= kHookInterval;
-    if (gInstructionsLeft > 0)
+void CountHook(lua_State* L, lua_Debug*);
+
+// Raises once the budget is spent; from then on every instruction of this thread raises too, so
+// no pcall loop outlasts it.
+void Spend(lua_State* L, double units) {
+    gWorkLeft -= units;
+    if (gWorkLeft > 0)
         return;
-    // From now on every instruction of this thread raises, so no pcall loop outlasts the budget.
     lua_sethook(L, &CountHook, LUA_MASKCOUNT, 1);
-    luaL_error(L, "instruction budget spent");
+    luaL_error(L, "work budget spent");
+}
+
+void CountHook(lua_State* L, lua_Debug*) {
+    Spend(L, kHookInterval);
+}
+
+double Length(lua_State* L, int index) {
+    return lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TTABLE
+               ? static_cast<double>(lua_objlen(L, index))
+               : 0.0;
+}
+
+double EngineCallCost(lua_State*) {
+    return kEngineCallCost;
+}
+// A caught error costs far more than an instruction: its message is made and the stack unwound.
+double ErrorCatchCost(lua_State*) {
+    return 2000.0;
+}
+double TextCost(lua_State* L) {
+    double bytes = 0.0;
+    for (int i = 1; i <= lua_gettop(L); ++i)
+        bytes += Length(L, i);
+    return 50.0 + bytes / kBytesPerUnit;
+}
+double RepeatCost(lua_State* L) {
+    return 50.0 + Length(L, 1) * std::fmax(lua_tonumber(L, 2), 0.0) / kBytesPerUnit;
+}
+double TableCost(lua_State* L) {
+    return 50.0 + 4.0 * Length(L, 1);
+}
+double SortCost(lua_State* L) {
+    const double n = Length(L, 1);
+    return 50.0 + 4.0 * n * std::log2(n + 1.0);
+}
+double UnpackCost(lua_State* L) {
+    const double first = lua_isnumber(L, 2) ? lua_tonumber(L, 2) : 1.0;
+    const double last = lua_isnumber(L, 3) ? lua_tonumber(L, 3) : Length(L, 1);
+    return 50.0 + std::fmax(last - first, 0.0);
+}
+double CollectCost(lua_State* L) {
+    return 1000.0 + 16.0 * lua_gc(L, LUA_GCCOUNT, 0);
+}
+
+struct Metered {
+    const char* mpTable; // null: a global
+    const char* mpName;
+    double (*mpCost)(lua_State* L);
+};
+constexpr Metered kMetered[] = {
+    {nullptr, "pcall", &ErrorCatchCost},
+    {nullptr, "xpcall", &ErrorCatchCost},
+    {nullptr, "print", &TextCost},
+    {nullptr, "tostring", &TextCost},
+    {nullptr, "tonumber", &TextCost},
+    {nullptr, "unpack", &UnpackCost},
+    {nullptr, "collectgarbage", &CollectCost},
+    {nullptr, "loadstring", &TextCost},
+    {"string", "byte", &TextCost},
+    {"string", "char", &TextCost},
+    {"string", "format", &TextCost},
+    {"string", "lower", &TextCost},
+    {"string", "upper", &TextCost},
+    {"string", "reverse", &TextCost},
+    {"string", "sub", &TextCost},
+    {"string", "rep", &RepeatCost},
+    {"table", "concat", &TableCost},
+    {"table", "insert", &TableCost},
+    {"table", "remove", &TableCost},
+    {"table", "sort", &SortCost},
+    {"table", "getn", &TableCost},
+    {"table", "maxn", &TableCost},
+    {"table", "foreach", &TableCost},
+    {"table", "foreachi", &TableCost},
+    {"table", "find", &TableCost},
+    {"table", "contains", &TableCost},
+};
+
+// Upvalue 1: the function; upvalue 2: its cost function.
+int CallMetered(lua_State* L) {
+    auto cost = reinterpret_cast<double (*)(lua_State*)>(lua_touserdata(L, lua_upvalueindex(2)));
+    Spend(L, cost(L));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Replaces the function at the top of the stack with its metered form.
+void Meter(lua_State* L, double (*cost)(lua_State*)) {
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(cost));
+    lua_pushcclosure(L, &CallMetered, 2);
 }
 
 // The objects of one run, made anew for each.
@@ -426,6 +532,16 @@ int Prepare(lua_State* L) {
     lua_getglobal(L, "loadstring");
     lua_pushcclosure(L, &BoundedLoadstring, 1);
     lua_setglobal(L, "loadstring");
+    for (const Metered& metered : kMetered) {
+        if (metered.mpTable != nullptr)
+            lua_getglobal(L, metered.mpTable);
+        else
+            lua_pushvalue(L, LUA_GLOBALSINDEX);
+        lua_getfield(L, -1, metered.mpName);
+        Meter(L, metered.mpCost);
+        lua_setfield(L, -2, metered.mpName);
+        lua_pop(L, 1);
+    }
     const luaL_Reg functions[] = {
         {"Hero", &Hero},
         {"Room", &Room},
@@ -443,8 +559,11 @@ int Prepare(lua_State* L) {
         {"Drop", &Drop},
         {"Forge", &Forge},
     };
-    for (const luaL_Reg& function : functions)
-        lua_register(L, function.name, function.func);
+    for (const luaL_Reg& function : functions) {
+        lua_pushcfunction(L, function.func);
+        Meter(L, &EngineCallCost);
+        lua_setglobal(L, function.name);
+    }
     return 0;
 }
 
@@ -463,7 +582,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     gUsed = static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024u +
             static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
-    gInstructionsLeft = kInstructionBudget;
+    gWorkLeft = kWorkBudget;
     lua_setallocf(L, &CappedAlloc, nullptr);
     lua_sethook(L, &CountHook, LUA_MASKCOUNT, kHookInterval);
 
@@ -474,9 +593,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     // The engine's frame: the threads the chunk left run once more, then the sweep.
     ScriptManager::Update(0.1f);
-    // No further budget on what the shut-down runs.
+    // No budget for what the shut-down does.
     if (ScriptManager::GetState() != nullptr)
         lua_sethook(ScriptManager::GetState(), nullptr, 0, 0);
+    gWorkLeft = 1e300;
     DestroyWorld();
     return 0;
 }
