@@ -34,9 +34,12 @@ bool SetUpSystemMessages(const EngineStepArgs&) {
 bool ApplyWindowedPreference(const EngineStepArgs&) {
     Handle<PropertySet>* prefs = GameEngine::GetPrefs();
     PropertySet* set = prefs != nullptr ? prefs->GetObject() : nullptr;
-    bool windowed = false;
-    if (set != nullptr && set->GetKeyValue<bool>(Symbol("Windowed"), windowed, true))
-        SetWindowed(windowed);
+    if (set == nullptr)
+        return true;
+    // Without the key the game runs in a window.
+    bool windowed = true;
+    set->GetKeyValue<bool>(Symbol("Windowed"), windowed, true);
+    SetWindowed(windowed);
     return true;
 }
 

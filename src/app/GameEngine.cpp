@@ -10,8 +10,6 @@
 #include "core/Console.h"
 #include "core/FrameTimer.h"
 #include "core/Symbol.h"
-#include "files/FileInterface.h"
-#include "files/FileWin32.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaStream.h"
 #include "platform/DebugOutput.h"
@@ -21,10 +19,8 @@
 #include "platform/SingleInstanceLock.h"
 #include "platform/WindowSystem.h"
 #include "platform/WindowsConstants.h"
-#include "platform/WindowsError.h"
 #include "render/RenderDevice.h"
 #include "resources/DirectoryWin32.h"
-#include "resources/DirectoryZip.h"
 #include "resources/FileSysBase.h"
 #include "resources/HandleObjectInfo.h"
 #include "resources/KRArchive.h"
@@ -43,27 +39,7 @@ bool gbHostingSetUp = false;
 // The start-up text the application borrows while it starts.
 String gCommandText;
 
-// A boot script is a few kilobytes; a size far beyond any script is a wrong file, not
-// something to allocate for.
-constexpr std::uint32_t kMaxBootScriptSize = 16u * 1024u * 1024u;
-
 constexpr const char* kMessageBoxCaption = "Quillfen Games";
-
-// Why the boot script that a directory holds did not open; code is what the open recorded.
-std::string WhyNotOpened(FileSys_Directory* holder, std::uint32_t code) {
-    if (dynamic_cast<DirectoryZip*>(holder) != nullptr)
-        return "its entry in the zip file is damaged";
-    if (dynamic_cast<KRArchive*>(holder) != nullptr)
-        return "the archive cannot read it";
-    const String folder = holder->FindFirstDirectory(GameEngine::kBootScriptName);
-    holder->EndFind();
-    if (!folder.empty())
-        return "it is a folder";
-    if (code == WindowsError::kErrorAccessDenied)
-        return "permission denied";
-    const std::string reason = FileWin32::GetRefusalReason(code);
-    return reason.empty() ? WindowsError::GetText(code) : reason;
-}
 
 // The main preferences: a runtime set that receives every value set while the game runs and is
 // never written itself (its values reach the disk through the game preferences).
@@ -127,13 +103,12 @@ int GameEngine::Main(const StartupOptions& startOptions) {
             Shutdown();
             break;
         }
-        String script;
-        if (!ReadBootScript(&script)) {
+        // The script runtime finds and reads the boot script; it says why when it cannot.
+        if (!RunEngineStep(eEngineStepSetBootScript)) {
             exitCode = kExitNoBootScript;
             Shutdown();
             break;
         }
-        RunEngineStep(eEngineStepSetBootScript);
         if (Application* app = Application::Get()) {
             // The start-up text is kept until here and never acted on: every start boots
             // "_boot.lua".
@@ -370,47 +345,6 @@ void GameEngine::Shutdown() {
         MetaStream::SetJobManager(nullptr);
     Platform::Destroy();
     MetaClassDescription::FreeAll();
-}
-
-bool GameEngine::ReadBootScript(String* text) {
-    FileSysBase* fileSystem = FileSysBase::Get();
-    FileSys_Directory* holder = fileSystem != nullptr ? fileSystem->FindDirectoryForFile(kBootScriptName) : nullptr;
-    if (holder == nullptr) {
-        ConsoleLog(ConsoleLevel::kMessage, nullptr,
-                   "Error: no mounted folder, archive or zip file holds \"%s\"; there is nothing to boot\n",
-                   kBootScriptName);
-        return false;
-    }
-    const String where = GetDisplayPath(holder);
-    WindowsError::SetLast(WindowsError::kErrorSuccess);
-    FileInterface* file = fileSystem->OpenFile(kBootScriptName, FileInterface::kModeRead);
-    if (file == nullptr) {
-        const std::string reason = WhyNotOpened(holder, WindowsError::GetLast());
-        ConsoleLog(ConsoleLevel::kMessage, nullptr,
-                   "Error: \"%s\" in %s cannot be opened: %s; there is nothing to boot\n", kBootScriptName,
-                   where.c_str(), reason.c_str());
-        return false;
-    }
-    const std::uint32_t size = file->GetSize();
-    if (size > kMaxBootScriptSize) {
-        FileSysBase::CloseFileGlobal(file);
-        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: \"%s\" in %s is %u bytes, more than any script can be\n",
-                   kBootScriptName, where.c_str(), size);
-        return false;
-    }
-    text->assign(size, '\0');
-    const std::uint32_t read = size == 0 ? 0 : file->Read(text->data(), size);
-    FileSysBase::CloseFileGlobal(file);
-    if (read != size) {
-        text->clear();
-        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: \"%s\" in %s could not be read (%u of %u bytes)%s\n",
-                   kBootScriptName, where.c_str(), read, size,
-                   dynamic_cast<DirectoryZip*>(holder) != nullptr ? ": its entry in the zip file is damaged" : "");
-        return false;
-    }
-    ConsoleLog(ConsoleLevel::kMessage, nullptr, "Found \"%s\" (%u bytes) in %s\n", kBootScriptName, size,
-               where.c_str());
-    return true;
 }
 
 String GameEngine::GetDisplayPath(FileSys_Directory* directory) {

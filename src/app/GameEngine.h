@@ -51,7 +51,7 @@ public:
     static constexpr int kExitFailed = 1;
     // The command line was refused (the executable's own).
     static constexpr int kExitUsage = 2;
-    // No mounted directory holds the boot script, or it cannot be read.
+    // The boot step found no boot script it could read (eEngineStepSetBootScript answered false).
     static constexpr int kExitNoBootScript = 3;
 
     // Minimum frame time asked of the frame timer after a frame that was presented.
@@ -62,7 +62,8 @@ public:
     // The process: one engine per executable and game data folder (a second process on the
     // same game ends at once with kExitQuit, saying so on standard error), then Main.
     static int ProcessEntry(const StartupOptions& options);
-    // The restart loop: Initialize, the boot script checked and made pending, Run, Shutdown;
+    // The restart loop: Initialize, the boot step (the script runtime finds the boot script and
+    // makes it pending; kExitNoBootScript when it cannot), Run, Shutdown;
     // again while a restart is requested. A start-up that fails while a restart is pending ends
     // the loop. The exit code.
     static int Main(const StartupOptions& options);
@@ -213,11 +214,6 @@ public:
     // "SQL Use Only Local Database" from the main preferences, read at every call; false
     // without them or the key.
     static bool UseOnlyLocalDatabase();
-
-    // Finds the boot script through the file system and reads it whole into *text. False,
-    // with one console line, when no mounted directory holds it or it cannot be read; the line
-    // says which: none holds it, or where it is and why it cannot be opened or read.
-    static bool ReadBootScript(String* text);
 
     // A mounted directory's path as messages show it: '/' only, one at a time, and no
     // separator after the name of an archive or zip file.

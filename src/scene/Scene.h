@@ -247,9 +247,10 @@ public:
     static void SetPendingOpen(const String& name, const String& command);
     // Queues a scene to add unless a request of exactly that name is queued.
     static void QueueAdd(const String& name, const String& command);
-    // Calls the script function "EngineOnScenePreOpen" (when there is one) with the pending
+    // Calls the script function "EngineOnScenePreOpen", only when there is one, with the pending
     // name, then delivers property changes.
     static void CallPreOpenHook();
+    static constexpr const char* kPreOpenFunctionName = "EngineOnScenePreOpen";
     static String& PendingOpenName();
     static String& PendingOpenCommand();
     static DCArray<AddSceneInfo>& PendingAdds();
@@ -339,7 +340,8 @@ public:
     void PopCamera(Agent* camera);
     void ActivateCamera(Agent* camera);
     // Forgets the cached camera, then calls each non-empty camera-change function with the
-    // current camera's agent name (when there are a script state and a camera).
+    // current camera's agent name (when there are a script state and a camera), without a
+    // script thread; failing and missing functions are silent.
     void OnCameraChanged();
 
     // Frame (Scene_Frame.cpp) ---------------------------------------------------------------------

@@ -39,12 +39,17 @@ struct SceneHooks {
     // null. Asked first by Agent::FindNode. Null: agents have no joints.
     Node* (*mpFindSkeletonNode)(Agent* agent, const Symbol& name) = nullptr;
 
-    // script: calls the global script function of that name, when one exists, with the text
-    // as its one argument; errors are dropped. Called by Scene::CallPreOpenHook. Null: nothing
-    // is called.
+    // script: calls the global script function of that name through a reference, with the
+    // text as its one argument, as a script thread while thread calls are on; errors are
+    // dropped. Called by Scene::CallPreOpenHook once mpScriptFunctionExists said it exists.
+    // Null: nothing is called.
     void (*mpCallScriptFunction)(const char* function, const String& argument) = nullptr;
-    // script: whether a global script function of that name exists. Asked by the trigger pass.
-    // Null: none does.
+    // script: calls the global of that name with the text as its one argument, without a
+    // script thread (ScriptManager::CallNoThread); errors are dropped, so a name that is no
+    // function is silent too. Called by Scene::OnCameraChanged. Null: nothing is called.
+    void (*mpCallScriptFunctionNoThread)(const char* function, const String& argument) = nullptr;
+    // script: whether a global script function of that name exists. Asked by the trigger pass
+    // and Scene::CallPreOpenHook. Null: none does.
     bool (*mpScriptFunctionExists)(const char* function) = nullptr;
     // script: calls the global script function of that name with the tables of the non-null
     // agents as its arguments, in order (none: no arguments); errors go to the script manager.
@@ -114,6 +119,7 @@ struct SceneHooks {
         visit("mpSetWalkAnimatorHidden", mpSetWalkAnimatorHidden != nullptr);
         visit("mpFindSkeletonNode", mpFindSkeletonNode != nullptr);
         visit("mpCallScriptFunction", mpCallScriptFunction != nullptr);
+        visit("mpCallScriptFunctionNoThread", mpCallScriptFunctionNoThread != nullptr);
         visit("mpScriptFunctionExists", mpScriptFunctionExists != nullptr);
         visit("mpCallAgentFunction", mpCallAgentFunction != nullptr);
         visit("mpApplyDefaultCursorProps", mpApplyDefaultCursorProps != nullptr);
@@ -141,7 +147,7 @@ struct SceneHooks {
         visit("mpAttachMoviePlayer", mpAttachMoviePlayer != nullptr);
     }
 };
-static_assert(sizeof(SceneHooks) == 31 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(SceneHooks) == 32 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const SceneHooks& GetSceneHooks();
 // Replaces every hook at once: an installer copies GetSceneHooks(), sets its own and passes it

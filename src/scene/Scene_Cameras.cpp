@@ -127,8 +127,8 @@ void Scene::ActivateCamera(Agent* camera) {
 void Scene::OnCameraChanged() {
     mCurrentCamera.Reset();
     const SceneHooks& hooks = GetSceneHooks();
-    if (hooks.mpHasScriptState == nullptr || !hooks.mpHasScriptState() || hooks.mpCallScriptFunction == nullptr ||
-        mCameraChangeCallbacks.GetSize() == 0)
+    if (hooks.mpHasScriptState == nullptr || !hooks.mpHasScriptState() ||
+        hooks.mpCallScriptFunctionNoThread == nullptr || mCameraChangeCallbacks.GetSize() == 0)
         return;
     const Ptr<Agent> camera = GetCamera();
     if (!camera)
@@ -138,7 +138,7 @@ void Scene::OnCameraChanged() {
     for (int i = 0; i < mCameraChangeCallbacks.GetSize(); ++i) {
         const String function = mCameraChangeCallbacks[i];
         if (!function.empty())
-            hooks.mpCallScriptFunction(function.c_str(), agentName);
+            hooks.mpCallScriptFunctionNoThread(function.c_str(), agentName);
     }
 }
 

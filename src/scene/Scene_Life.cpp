@@ -152,8 +152,11 @@ void Scene::QueueAdd(const String& name, const String& command) {
 }
 
 void Scene::CallPreOpenHook() {
-    if (auto call = GetSceneHooks().mpCallScriptFunction)
-        call("EngineOnScenePreOpen", PendingOpenName());
+    const SceneHooks& hooks = GetSceneHooks();
+    // An optional hook: a game without it hears nothing of it.
+    if (hooks.mpScriptFunctionExists != nullptr && hooks.mpCallScriptFunction != nullptr &&
+        hooks.mpScriptFunctionExists(kPreOpenFunctionName))
+        hooks.mpCallScriptFunction(kPreOpenFunctionName, PendingOpenName());
     PropertySet::UpdateModifiedSets();
 }
 

@@ -1,15 +1,13 @@
 #include "script/LUAFunction.h"
 
-#include "meta/ColorType.h"
 #include "meta/IntrinsicTypes.h"
-#include "meta/MathTypes.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/SizeClassAllocation.h"
+#include "playback/PlaybackController.h"
 #include "propertyset/PropertySet.h"
+#include "resources/HandleObjectInfo.h"
 #include "script/ScriptManager.h"
-
-#include <cinttypes>
-#include <cstdio>
+#include "script/ScriptObject.h"
 
 namespace {
 
@@ -19,33 +17,51 @@ void PushReference(lua_State* L, int reference) {
     lua_rawgeti(L, LUA_GLOBALSINDEX, reference);
 }
 
-// The values a callback hands over, as scripts take them: plain values, copies (vectors,
-// colours, text forms) and handles. An object bound by address would outlive the argument, so
-// other types arrive as nil.
-void PushArgument(lua_State* L, const void* value, MetaClassDescription* type) {
-    if (value == nullptr || type == nullptr)
-        lua_pushnil(L);
-    else if (type == ::GetMetaClassDescription<bool>())
-        lua_pushboolean(L, *static_cast<const bool*>(value) ? 1 : 0);
-    else if (type == ::GetMetaClassDescription<int>())
-        lua_pushinteger(L, *static_cast<const int*>(value));
-    else if (type == ::GetMetaClassDescription<float>())
-        lua_pushnumber(L, *static_cast<const float*>(value));
-    else if (type == ::GetMetaClassDescription<String>()) {
-        const auto* text = static_cast<const String*>(value);
-        lua_pushlstring(L, text->data(), text->size());
-    } else if (type == ::GetMetaClassDescription<Symbol>()) {
-        char text[32];
-        std::snprintf(text, sizeof text, "symbol: %016" PRIx64, static_cast<const Symbol*>(value)->GetCRC());
-        lua_pushstring(L, text);
-    } else if ((type->mFlags & (kMetaClassHandle | kMetaClassScriptText)) != 0 ||
-               type == ::GetMetaClassDescription<Vector2>() || type == ::GetMetaClassDescription<Vector3>() ||
-               type == ::GetMetaClassDescription<Quaternion>() || type == ::GetMetaClassDescription<Color>() ||
-               type == ::GetMetaClassDescription<Polar>() || type == ::GetMetaClassDescription<TRange<float>>()) {
-        ScriptManager::PushValue(L, value, type);
+// The address at which PushValue binds a record to the argument (a container's base, or a value
+// without a form of its own), when that record must not outlive the call: the argument may be a
+// temporary. Controllers and agents unbind their records themselves when they go; other
+// arguments are no record's (null).
+void* AddressToUnbindAfterCall(const void* value, MetaClassDescription* type) {
+    if (value == nullptr || type == nullptr || type == ::GetMetaClassDescription<PlaybackController>() ||
+        type->GetTypeName() == "Agent")
+        return nullptr;
+    void* address = ScriptObject::BindingAddress(const_cast<void*>(value), type);
+    return ScriptObject::IsBound(address) ? nullptr : address;
+}
+
+// What one call hands a script: the referenced function and its arguments.
+struct CallData {
+    int mReference;
+    // A plain callback's argument.
+    const void* mpValue;
+    MetaClassDescription* mpType;
+    // A key callback's set and key (mpSet non-null): the key as a Symbol, then its value.
+    PropertySet* mpSet;
+    Symbol mKey;
+};
+
+// Run by lua_cpcall: whatever raises while the arguments are made (a memory error) ends here,
+// never in the engine code that called the callback (a property set walking its callbacks).
+int CallProtected(lua_State* L) {
+    const auto* data = static_cast<const CallData*>(lua_touserdata(L, 1));
+    const int function = lua_gettop(L) + 1;
+    PushReference(L, data->mReference);
+    if (data->mpSet != nullptr) {
+        ScriptManager::PushValue(L, &data->mKey, ::GetMetaClassDescription<Symbol>());
+        ScriptManager::PushPropertyValue(L, data->mpSet, data->mKey, false);
     } else {
-        lua_pushnil(L);
+        ScriptManager::PushValue(L, data->mpValue, data->mpType);
     }
+    ScriptManager::CallFunctionAt(L, function);
+    return 0;
+}
+
+void Call(lua_State* L, const CallData& data) {
+    ScriptManager::EngineEntry([&] {
+        const int top = lua_gettop(L);
+        lua_cpcall(L, &CallProtected, const_cast<CallData*>(&data));
+        lua_settop(L, top);
+    });
 }
 
 } // namespace
@@ -111,13 +127,12 @@ void LUAFunction::Call1(const void* value, MetaClassDescription* type) {
     lua_State* L = ScriptManager::GetState();
     if (mReference == -1 || L == nullptr)
         return;
-    ScriptManager::EngineEntry([&] {
-        const int top = lua_gettop(L);
-        PushReference(L, mReference);
-        PushArgument(L, value, type);
-        ScriptManager::CallFunctionAt(L, top + 1);
-        lua_settop(L, top);
-    });
+    void* unbind = AddressToUnbindAfterCall(value, type);
+    Call(L, CallData{mReference, value, type, nullptr, Symbol()});
+    // A table the script kept of the argument leads nowhere once the call is over. (The call
+    // may have deleted this callback.)
+    if (unbind != nullptr)
+        ScriptObject::UnbindDeletedObject(unbind);
 }
 
 void LUAFunction::SetFunctionName(const String& name) {
@@ -199,17 +214,15 @@ void LUAPropertyKeyCallback::Call1(const void* /*value*/, MetaClassDescription* 
     lua_State* L = ScriptManager::GetState();
     if (mReference == -1 || L == nullptr || mpPropertySet == nullptr)
         return;
+    // The call may delete this callback: what it needs is copied first.
     const Symbol key = mKey;
-    MetaClassDescription* type = mpPropertySet->GetKeyType(key);
-    const void* value = mpPropertySet->GetKeyValuePtr(key, true);
-    ScriptManager::EngineEntry([&] {
-        const int top = lua_gettop(L);
-        PushReference(L, mReference);
-        PushArgument(L, &key, ::GetMetaClassDescription<Symbol>());
-        PushArgument(L, value, type);
-        ScriptManager::CallFunctionAt(L, top + 1);
-        lua_settop(L, top);
-    });
+    const int reference = mReference;
+    PropertySet* set = mpPropertySet;
+    // The set is held while the script runs.
+    HandleBase hold;
+    if (HandleObjectInfo* record = set->GetObjectInfo())
+        hold.SetObjectInfo(record);
+    Call(L, CallData{reference, nullptr, nullptr, set, key});
 }
 
 void LUAPropertyKeyCallback::ReleaseReference() {

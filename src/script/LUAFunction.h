@@ -41,8 +41,11 @@ public:
     // raw-equal to this one's.
     bool Equals(const FunctionBase& other) const override;
     MetaClassDescription* GetArgumentDescription() const override;
-    // Pushes the referenced value and the argument (bool, int, float, String or Symbol; other
-    // types arrive as nil), then ScriptManager::CallFunctionAt.
+    // Pushes the referenced value and the argument (ScriptManager::PushValue: a Symbol arrives as
+    // a Symbol object), then ScriptManager::CallFunctionAt. A record PushValue bound to the
+    // argument's own address (a container, a value without a form of its own) is unbound after
+    // the call, since the argument may be a temporary: a table the script kept of it leads
+    // nowhere. Controllers and agents unbind theirs when they go.
     void Call1(const void* value, MetaClassDescription* type) override;
 
     // Releases the old reference, then references the global of that name: none for an empty
@@ -87,7 +90,8 @@ public:
     // Equal only to one on the same key of the same set; then as LUAFunction.
     bool Equals(const FunctionBase& other) const override;
     MetaClassDescription* GetArgumentDescription() const override { return mpKeyType; }
-    // The value and type are ignored: the key's current value is read from the set.
+    // The value and type are ignored: the script gets the key as a Symbol object and the key's
+    // current value (ScriptManager::PushPropertyValue), the set held while it runs.
     void Call1(const void* value, MetaClassDescription* type) override;
     // Also removes (and so deletes) the callback from its set: nothing of it may be used after.
     void ReleaseReference() override;

@@ -37,6 +37,12 @@ constexpr const char* kInternedStrings[] = {
     "code",           "type", "controller", "agent", "agentName", "yaw", "pitch", "min", "max"};
 static_assert(sizeof(kInternedStrings) / sizeof(kInternedStrings[0]) == eScriptRefCoroutineResume);
 
+// The names of the metatables, in the order of their references.
+constexpr const char* kMetaTableNames[] = {"PropertySetMetaTable", "SymbolMetaTable",
+                                           "GarbageCollectedScriptObjectMetaTable"};
+static_assert(sizeof(kMetaTableNames) / sizeof(kMetaTableNames[0]) ==
+              eScriptRefCreateCoroutine - eScriptRefPropertySetMetaTable);
+
 // Run once per state. The first line names krCreateCoroutine, so that the chunk's frames
 // (named after their first line) are recognised as the thread-start frames.
 constexpr const char kPrelude[] = R"(function krCreateCoroutine(func) return coroutine.create(func) end
@@ -143,9 +149,8 @@ void AddTableFunctions(lua_State* L) {
     lua_pop(L, 1);
 }
 
-void MakeMetaTable(lua_State* L, ScriptRef ref, const char* name,
-                   std::initializer_list<std::pair<const char*, lua_CFunction>> methods) {
-    luaL_newmetatable(L, name);
+void MakeMetaTable(lua_State* L, ScriptRef ref, std::initializer_list<std::pair<const char*, lua_CFunction>> methods) {
+    luaL_newmetatable(L, kMetaTableNames[ref - eScriptRefPropertySetMetaTable]);
     for (const auto& [method, function] : methods) {
         lua_pushstring(L, method);
         lua_pushcclosure(L, function, 0);
@@ -191,11 +196,16 @@ int OpenState(lua_State* L) {
     if (luaL_loadstring(L, kPrelude) == 0)
         lua_pcall(L, 0, LUA_MULTRET, 0);
 
-    MakeMetaTable(L, eScriptRefPropertySetMetaTable, "PropertySetMetaTable",
+    MakeMetaTable(L, eScriptRefPropertySetMetaTable,
                   {{"__index", &ScriptManager::PropertySetIndex}, {"__newindex", &ScriptManager::PropertySetNewIndex}});
-    MakeMetaTable(L, eScriptRefSymbolMetaTable, "SymbolMetaTable", {{"__eq", &ScriptManager::SymbolEquals}});
-    MakeMetaTable(L, eScriptRefGarbageCollectedMetaTable, "GarbageCollectedScriptObjectMetaTable",
-                  {{"__gc", &ScriptManager::CollectScriptObject}});
+    MakeMetaTable(L, eScriptRefSymbolMetaTable, {{"__eq", &ScriptManager::SymbolEquals}});
+    MakeMetaTable(L, eScriptRefGarbageCollectedMetaTable, {{"__gc", &ScriptManager::CollectScriptObject}});
+    // getmetatable of a released userdata answers false: a script could otherwise swap its
+    // "__gc" for one that raises inside any allocation of the engine's.
+    luaL_getmetatable(L, kMetaTableNames[eScriptRefGarbageCollectedMetaTable - eScriptRefPropertySetMetaTable]);
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_pop(L, 1);
     lua_settop(L, 0);
 
     TakeGlobalRef(L, eScriptRefCreateCoroutine, "krCreateCoroutine");
@@ -348,9 +358,23 @@ void ScriptManager::PushRef(lua_State* L, ScriptRef ref) {
         lua_pushnil(L);
         return;
     }
-    lua_rawgeti(gpMainState, LUA_GLOBALSINDEX, GetRef(ref));
-    if (L != gpMainState)
-        lua_xmove(gpMainState, L, 1);
+    lua_State* main = gpMainState;
+    lua_rawgeti(main, LUA_GLOBALSINDEX, GetRef(ref));
+    // The references live on the globals table, where a script may have written over them: what
+    // the engine relies on (a string key, a metatable) is pushed all the same.
+    if (ref < eScriptRefCoroutineResume && lua_type(main, -1) != LUA_TSTRING) {
+        lua_pop(main, 1);
+        lua_pushstring(main, kInternedStrings[ref]);
+    } else if (ref >= eScriptRefPropertySetMetaTable && ref < eScriptRefCreateCoroutine && !lua_istable(main, -1)) {
+        lua_pop(main, 1);
+        luaL_getmetatable(main, kMetaTableNames[ref - eScriptRefPropertySetMetaTable]);
+        if (!lua_istable(main, -1)) {
+            lua_pop(main, 1);
+            lua_pushnil(main);
+        }
+    }
+    if (L != main)
+        lua_xmove(main, L, 1);
 }
 
 void ScriptManager::ReleaseRef(int reference) {

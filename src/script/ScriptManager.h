@@ -102,10 +102,13 @@ public:
     // A String preference: a script run through krDoSystemFile by every Initialize, when its
     // enciphered form exists.
     static constexpr const char* kSystemFileKey = "LUA System File";
-    static constexpr const char* kBootScriptName = "_boot.lua";
+    // The boot script's name is GameEngine::kBootScriptName: the engine cycle boots it.
     static constexpr const char* kTitleScriptName = "_title.lua";
     // The extension of the enciphered form of a script.
     static constexpr const char* kEncipheredExtension = "lenc";
+    // A script file is a few kilobytes; one larger than this is a wrong file, not something to
+    // allocate for.
+    static constexpr std::uint32_t kMaxScriptFileSize = 16u * 1024u * 1024u;
 
     // Builds a fresh state (an existing one is shut down first; the pool is taken on the first
     // call only), publishes the pending script's loaded flag as the global "loaded" (and resets
@@ -156,6 +159,13 @@ public:
     // Whether the enciphered form of the script ("lenc" in place of its extension) exists:
     // only that form counts.
     static bool ScriptExists(const String& name);
+    // Finds the boot script (GameEngine::kBootScriptName) the way LuaLoadFile reads it, its
+    // enciphered form first, and reads it whole. True, with "Found "<file>" (<n> bytes) in
+    // <where>"; false with one line: no mounted folder, archive or zip file holds either form,
+    // or where the form found is and why it cannot be opened or read. The engine cycle asks it
+    // before every boot (the engine step eEngineStepSetBootScript); the first advancing frame
+    // then loads that same file.
+    static bool FindBootScript();
     // The file of the last successful DoLoad (save games store it; scripts may replace it).
     static const String& GetCurrentScriptName();
     static void SetCurrentScriptName(const String& name);
@@ -166,7 +176,8 @@ public:
     // the cipher's default key setting (a shorter tail stays as stored). The chunk is named by
     // the plain file name, so messages read [string "name"]:line. Returns lua_load's status
     // with its message on the stack; LUA_ERRFILE with "cannot read <name>: <reason>" when no
-    // form opens or the file cannot be read whole; LUA_ERRMEM when no buffer can hold it. The
+    // form opens, the file is larger than kMaxScriptFileSize or it cannot be read whole;
+    // LUA_ERRMEM when no buffer can hold it. The
     // file is read into the main thread's temp buffer when it fits and is not lent out, else
     // into an engine-heap block. Main thread only.
     static int LuaLoadFile(lua_State* L, const char* name);
@@ -327,10 +338,13 @@ public:
     static int Yield(lua_State* L);
     // lua_isstring: strings and numbers.
     static bool IsString(lua_State* L, int index);
+    // lua_tolstring: a number is converted in place, which allocates and so may raise; script
+    // functions read their arguments' texts with ScriptArgs::Text instead.
     static const char* ToString(lua_State* L, int index);
     // A table whose "__ScriptObject" field is a userdata (light or full); the stack is left as it was.
     static bool IsScriptObjectTable(lua_State* L, int index);
-    // The ScriptObject of such a table; null for anything else.
+    // The ScriptObject of such a table, when the userdata is the runtime's and its record
+    // exists (ScriptObject::FromUserdata); null for anything else. Nothing is reported.
     static ScriptObject* GetScriptObjectOfTable(lua_State* L, int index);
     static void PushScriptObjectKey(lua_State* L);
     // Whether the global of that name is a function; false without a state or with an empty name.
@@ -363,9 +377,11 @@ public:
     // Lets go of a record from the engine side: one without a table is deleted (or, released
     // to Lua already, left to the collector); one with a table loses its reference.
     static void ReleaseScriptObject(ScriptObject* object);
-    // The record of a table's "__ScriptObject". Nil: null, silently. Otherwise failures are
-    // written on "ScriptError" after the caller location: not a table, a field that is no
-    // userdata, or (unless quiet) no field at all.
+    // The record of a table's "__ScriptObject" userdata (ScriptObject::FromUserdata), read raw.
+    // Nil: null, silently. Otherwise failures are written on "ScriptError" after the caller
+    // location: not a table, a field that is no userdata, a userdata the runtime did not make
+    // ("script object not made by the engine"), or (unless quiet) no field at all or a record
+    // that is gone ("no script object"). Never raises (ScriptArgs).
     static Ptr<ScriptObject> ToScriptObject(lua_State* L, int index, bool quiet);
     // Metamethods: property-set tables read and write the set's keys; Symbol tables compare
     // with the symbol of the right operand's text (or of a Symbol object); a released record's
@@ -375,7 +391,8 @@ public:
     static int SymbolEquals(lua_State* L);
     static int CollectScriptObject(lua_State* L);
 
-    // Value conversions (ScriptManager_Convert.cpp). No conversion raises a Lua error: a wrong
+    // Value conversions (ScriptManager_Convert.cpp), built on ScriptArgs. No conversion raises a
+    // Lua error: table fields are read raw (no __index runs) and nothing is allocated; a wrong
     // form is written on "ScriptError" after the caller location and the output is left as it
     // was. String forms read one number per component with atof, each after the next ","; with
     // no "," left the last number repeats ("1,2" is (1, 2, 2)). Missing table fields read 0.

@@ -264,9 +264,16 @@ DCArray<String> ScriptManager::Execute(const String& command) {
             lua_settop(L, top);
             return;
         }
-        if (StartThread(L, function)) {
+        Ptr<ScriptObject> thread = StartThread(L, function);
+        if (thread != nullptr) {
             // What the thread yielded or returned, or its error message, as text.
             const int last = lua_gettop(L);
+            // A command that handed back values is over, even if it yielded them; with thread
+            // calls off, any command is. The sweep takes it.
+            if (last >= function || !gbThreadCalls)
+                thread->SetKind(ScriptObject::DeadThread);
+            // Let go before the Lua calls below, which a panic could unwind past.
+            thread = nullptr;
             // A thread may hand back as many values as the stack holds: room for two more.
             if (!lua_checkstack(L, 2)) {
                 ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptOutput,

@@ -16,6 +16,7 @@
 #include "meta/MetaOperation.h"
 #include "propertyset/PropertySet.h"
 #include "resources/HandleObjectInfo.h"
+#include "script/ScriptArgs.h"
 #include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
@@ -35,18 +36,12 @@ int Absolute(lua_State* L, int index) {
     return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
 }
 
-float Field(lua_State* L, int table, ScriptRef key) {
-    ScriptManager::PushRef(L, key);
-    lua_gettable(L, table);
-    const float value = static_cast<float>(lua_tonumber(L, -1));
-    lua_pop(L, 1);
-    return value;
-}
-
+// Raw reads (ScriptArgs): a field's __index would run script code that may raise through this
+// frame and the caller's.
 void ReadFields(lua_State* L, int index, std::initializer_list<std::pair<ScriptRef, float*>> fields) {
-    const int table = Absolute(L, index);
+    const ScriptArgs args(L);
     for (const auto& [key, out] : fields)
-        *out = Field(L, table, key);
+        *out = args.NumberField(index, key);
 }
 
 // One number per component with atof; each further one after the next ",". With no "," left
@@ -61,11 +56,6 @@ void ParseComponents(const char* text, float* out, int count) {
     }
 }
 
-const char* TextOf(lua_State* L, int index) {
-    // A number becomes its text in place; callers pass their own argument slots.
-    return lua_tostring(L, index);
-}
-
 // The target type's name of a handle type ("Handle<PropertySet>" gives "PropertySet").
 String HandleTargetName(MetaClassDescription* handleType) {
     String name = handleType->GetTypeName();
@@ -78,12 +68,9 @@ String HandleTargetName(MetaClassDescription* handleType) {
 } // namespace
 
 Symbol ScriptManager::ToSymbol(lua_State* L, int index) {
-    if (lua_isstring(L, index)) {
-        lua_pushvalue(L, index);
-        const Symbol symbol(lua_tostring(L, -1));
-        lua_pop(L, 1);
-        return symbol;
-    }
+    const ScriptArgs args(L);
+    if (args.IsText(index))
+        return Symbol(args.Text(index));
     Ptr<ScriptObject> object = ToScriptObject(L, index, false);
     if (object != nullptr && object->meKind == ScriptObject::SymbolValue)
         return object->mSymbol;
@@ -110,7 +97,7 @@ void ScriptManager::ToVector2(lua_State* L, int index, Vector2& out) {
 void ScriptManager::ToVector3(lua_State* L, int index, Vector3& out) {
     if (lua_isstring(L, index)) {
         float v[3];
-        ParseComponents(TextOf(L, index), v, 3);
+        ParseComponents(ScriptArgs(L).Text(index).c_str(), v, 3);
         out = Vector3(v[0], v[1], v[2]);
         return;
     }
@@ -124,7 +111,7 @@ void ScriptManager::ToVector3(lua_State* L, int index, Vector3& out) {
 void ScriptManager::ToQuaternion(lua_State* L, int index, Quaternion& out) {
     if (lua_isstring(L, index)) {
         float v[4];
-        ParseComponents(TextOf(L, index), v, 4);
+        ParseComponents(ScriptArgs(L).Text(index).c_str(), v, 4);
         out.x = v[0];
         out.y = v[1];
         out.z = v[2];
@@ -260,11 +247,10 @@ void ScriptManager::StorePropertyValue(lua_State* L, PropertySet* set, const Sym
             if (type == GetMetaClassDescription<float>()) {
                 set->SetKeyValue<float>(key, static_cast<float>(lua_tonumber(L, index)), true);
             } else if (type == GetMetaClassDescription<int>()) {
-                set->SetKeyValue<int>(key, static_cast<int>(lua_tonumber(L, index)), true);
+                // Truncated toward zero; beyond the int range it saturates (ScriptArgs::Int).
+                set->SetKeyValue<int>(key, ScriptArgs(L).Int(index), true);
             } else if (type == GetMetaClassDescription<String>()) {
-                lua_pushvalue(L, index);
-                set->SetKeyValue<String>(key, String(lua_tostring(L, -1)), true);
-                lua_pop(L, 1);
+                set->SetKeyValue<String>(key, ScriptArgs(L).Text(index), true);
             }
             return;
         }
@@ -273,7 +259,7 @@ void ScriptManager::StorePropertyValue(lua_State* L, PropertySet* set, const Sym
             PropertySet::KeyInfo* info = set->GetKeyInfo(key, false, false);
             if (info == nullptr || info->GetValuePtr() == nullptr)
                 return;
-            String text(lua_tostring(L, index));
+            String text = ScriptArgs(L).Text(index);
             if (Meta::PerformOperation(info->GetValuePtr(), type, nullptr, eMetaOpFromString, &text) == eMetaOp_Succeed)
                 set->KeyChanged(set, key);
         }
@@ -351,14 +337,7 @@ void ScriptManager::SetPropertyValue(lua_State* L, const Handle<PropertySet>& se
 std::uint64_t ScriptManager::ToDlgObjID(lua_State* L, int index) {
     static constexpr char kPrefix[] = "dlg_id: ";
     static constexpr std::size_t kPrefixLength = sizeof(kPrefix) - 1;
-    String text;
-    if (lua_isstring(L, index)) {
-        std::size_t length = 0;
-        lua_pushvalue(L, index);
-        const char* chars = lua_tolstring(L, -1, &length);
-        text.assign(chars, length);
-        lua_pop(L, 1);
-    }
+    String text = ScriptArgs(L).Text(index);
     if (text.compare(0, kPrefixLength, kPrefix) != 0)
         return Symbol(text).GetCRC();
     for (auto at = text.find(kPrefix); at != String::npos; at = text.find(kPrefix))

@@ -1,6 +1,7 @@
 // Resource arguments of script functions: a name or a handle object.
 #include "meta/MetaClassDescription.h"
 #include "resources/HandleObjectInfo.h"
+#include "script/ScriptArgs.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 
@@ -12,9 +13,7 @@ HandleBase ScriptManager::GetHandle(const String& name, MetaClassDescription* ty
 
 HandleObjectInfo* ScriptManager::ToHandleRecord(lua_State* L, int index, MetaClassDescription* type, bool typed) {
     if (lua_isstring(L, index)) {
-        lua_pushvalue(L, index);
-        String name(lua_tostring(L, -1));
-        lua_pop(L, 1);
+        String name = ScriptArgs(L).Text(index);
         if (typed && type != nullptr && type->mpExt != nullptr)
             name.SetExtension(type->mpExt);
         else if (!typed)

@@ -7,9 +7,12 @@
 #include "core/memory/EngineHeap.h"
 #include "files/Blowfish.h"
 #include "files/FileInterface.h"
+#include "files/FileWin32.h"
 #include "platform/WindowsError.h"
 #include "propertyset/PropertySet.h"
+#include "resources/DirectoryZip.h"
 #include "resources/FileSysBase.h"
+#include "resources/KRArchive.h"
 #include "resources/ObjCacheMgr.h"
 #include "script/ScriptManager.h"
 
@@ -74,10 +77,15 @@ private:
 };
 
 // What reading a script file came to, before anything is handed to Lua.
-enum class ReadResult { eRead, eNotFound, eNoMemory, eShortRead };
+enum class ReadResult { eRead, eNotFound, eNotOpened, eTooLarge, eNoMemory, eShortRead };
 
 struct ScriptFileRead {
     ReadResult meResult = ReadResult::eNotFound;
+    // The form read (or, when none opened, the first form a directory holds) and where.
+    bool mbEnciphered = false;
+    FileSys_Directory* mpHolder = nullptr;
+    // What the open of that form recorded, when it failed.
+    std::uint32_t mOpenError = 0;
     std::uint32_t mSize = 0;
     std::uint32_t mReadBytes = 0;
     // Why no form opened (the system's text); empty when the file was opened.
@@ -95,25 +103,48 @@ void ReadScriptFile(const char* name, ScriptBuffer* buffer, ScriptFileRead* read
     String enciphered(name);
     enciphered.SetExtension(ScriptManager::kEncipheredExtension);
     const String plain(name);
-    WindowsError::SetLast(WindowsError::kErrorSuccess);
-    errno = 0;
-    FileInterface* file = fileSystem->OpenFile(enciphered, FileInterface::kModeRead);
-    const bool isEnciphered = file != nullptr;
-    if (file == nullptr)
-        file = fileSystem->OpenFile(plain, FileInterface::kModeRead);
+    FileInterface* file = nullptr;
+    int openErrno = 0;
+    const String* const forms[] = {&enciphered, &plain};
+    for (const String* form : forms) {
+        WindowsError::SetLast(WindowsError::kErrorSuccess);
+        errno = 0;
+        file = fileSystem->OpenFile(*form, FileInterface::kModeRead);
+        if (file != nullptr) {
+            read->mbEnciphered = form == &enciphered;
+            read->mpHolder = file->GetDirectory();
+            break;
+        }
+        // The first form held decides what a failure says; looking it up may change both codes.
+        const std::uint32_t error = WindowsError::GetLast();
+        const int savedErrno = errno;
+        if (read->mpHolder == nullptr) {
+            if (FileSys_Directory* holder = fileSystem->FindDirectoryForFile(*form)) {
+                read->mbEnciphered = form == &enciphered;
+                read->mpHolder = holder;
+                read->mOpenError = error;
+                openErrno = savedErrno;
+            }
+        }
+    }
     if (file == nullptr) {
         // Nothing holding either form leaves errno as it was: say what happened instead.
-        const bool held = fileSystem->FileExists(enciphered) || fileSystem->FileExists(plain);
-        const std::uint32_t code = WindowsError::GetLast();
-        const std::string reason = !held                                 ? std::strerror(ENOENT)
-                                   : code != WindowsError::kErrorSuccess ? WindowsError::GetText(code)
-                                   : errno != 0                          ? std::strerror(errno)
-                                                                         : "it cannot be opened";
+        const std::string reason = read->mpHolder == nullptr ? std::strerror(ENOENT)
+                                   : read->mOpenError != WindowsError::kErrorSuccess
+                                       ? WindowsError::GetText(read->mOpenError)
+                                   : openErrno != 0 ? std::strerror(openErrno)
+                                                    : "it cannot be opened";
         std::snprintf(read->mReason, sizeof(read->mReason), "%s", reason.c_str());
+        read->meResult = read->mpHolder == nullptr ? ReadResult::eNotFound : ReadResult::eNotOpened;
         return;
     }
     ObjCacheMgr::UpdateLoading();
     read->mSize = file->GetSize();
+    if (read->mSize > ScriptManager::kMaxScriptFileSize) {
+        FileSysBase::CloseFileGlobal(file);
+        read->meResult = ReadResult::eTooLarge;
+        return;
+    }
     if (!buffer->Take(read->mSize)) {
         FileSysBase::CloseFileGlobal(file);
         read->meResult = ReadResult::eNoMemory;
@@ -126,7 +157,7 @@ void ReadScriptFile(const char* name, ScriptBuffer* buffer, ScriptFileRead* read
         read->meResult = ReadResult::eShortRead;
         return;
     }
-    if (isEnciphered) {
+    if (read->mbEnciphered) {
         Blowfish cipher;
         cipher.InitDefaultKey();
         // Whole blocks only; a tail shorter than a block is stored plain.
@@ -134,6 +165,23 @@ void ReadScriptFile(const char* name, ScriptBuffer* buffer, ScriptFileRead* read
     }
     buffer->Data()[read->mSize] = '\0';
     read->meResult = ReadResult::eRead;
+}
+
+// Why a file a directory holds did not open, in the words the boot check uses; error is what
+// the open recorded.
+std::string WhyNotOpened(FileSys_Directory* holder, const String& name, std::uint32_t error) {
+    if (dynamic_cast<DirectoryZip*>(holder) != nullptr)
+        return "its entry in the zip file is damaged";
+    if (dynamic_cast<KRArchive*>(holder) != nullptr)
+        return "the archive cannot read it";
+    const String folder = holder->FindFirstDirectory(name);
+    holder->EndFind();
+    if (!folder.empty())
+        return "it is a folder";
+    if (error == WindowsError::kErrorAccessDenied)
+        return "permission denied";
+    const std::string reason = FileWin32::GetRefusalReason(error);
+    return reason.empty() ? WindowsError::GetText(error) : reason;
 }
 
 // Without metamethods: a script may guard its globals with a metatable that raises.
@@ -241,7 +289,7 @@ int ScriptManager::ReturnToTitle() {
             status = 0;
             return;
         }
-        status = RunTitleFile(L, kBootScriptName);
+        status = RunTitleFile(L, GameEngine::kBootScriptName);
     });
     return status;
 }
@@ -306,7 +354,12 @@ int ScriptManager::LuaLoadFile(lua_State* L, const char* name) {
         break;
     }
     case ReadResult::eNotFound:
+    case ReadResult::eNotOpened:
         lua_pushfstring(L, "cannot read %s: %s", lua_tostring(L, chunkName) + 1, read.mReason);
+        break;
+    case ReadResult::eTooLarge:
+        lua_pushfstring(L, "cannot read %s: it is %s bytes, more than any script can be",
+                        lua_tostring(L, chunkName) + 1, std::to_string(read.mSize).c_str());
         break;
     case ReadResult::eNoMemory:
         lua_pushfstring(L, "cannot read %s: no memory for its %d bytes", lua_tostring(L, chunkName) + 1,
@@ -320,6 +373,55 @@ int ScriptManager::LuaLoadFile(lua_State* L, const char* name) {
     }
     lua_remove(L, chunkName);
     return status;
+}
+
+bool ScriptManager::FindBootScript() {
+    const char* boot = GameEngine::kBootScriptName;
+    ScriptBuffer buffer;
+    ScriptFileRead read;
+    ReadScriptFile(boot, &buffer, &read);
+    if (read.meResult == ReadResult::eRead)
+        buffer.Release();
+    String file(boot);
+    if (read.mbEnciphered)
+        file.SetExtension(kEncipheredExtension);
+    const String where = read.mpHolder != nullptr ? GameEngine::GetDisplayPath(read.mpHolder) : String();
+    switch (read.meResult) {
+    case ReadResult::eRead:
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Found \"%s\" (%u bytes) in %s\n", file.c_str(), read.mSize,
+                   where.c_str());
+        return true;
+    case ReadResult::eNotFound: {
+        String enciphered(boot);
+        enciphered.SetExtension(kEncipheredExtension);
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Error: no mounted folder, archive or zip file holds \"%s\" or \"%s\"; there is nothing to boot\n",
+                   enciphered.c_str(), boot);
+        return false;
+    }
+    case ReadResult::eNotOpened: {
+        const std::string reason = WhyNotOpened(read.mpHolder, file, read.mOpenError);
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Error: \"%s\" in %s cannot be opened: %s; there is nothing to boot\n", file.c_str(), where.c_str(),
+                   reason.c_str());
+        return false;
+    }
+    case ReadResult::eTooLarge:
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: \"%s\" in %s is %u bytes, more than any script can be\n",
+                   file.c_str(), where.c_str(), read.mSize);
+        return false;
+    case ReadResult::eNoMemory:
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: \"%s\" in %s (%u bytes) cannot be read: no memory for it\n",
+                   file.c_str(), where.c_str(), read.mSize);
+        return false;
+    case ReadResult::eShortRead:
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: \"%s\" in %s could not be read (%u of %u bytes)%s\n",
+                   file.c_str(), where.c_str(), read.mReadBytes, read.mSize,
+                   dynamic_cast<DirectoryZip*>(read.mpHolder) != nullptr ? ": its entry in the zip file is damaged"
+                                                                         : "");
+        return false;
+    }
+    return false;
 }
 
 void ScriptManager::AddAgentSetupCallback(int reference) {

@@ -3,6 +3,7 @@
 #include "core/Console.h"
 #include "propertyset/PropertySet.h"
 #include "resources/HandleObjectInfo.h"
+#include "script/ScriptArgs.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 
@@ -28,16 +29,14 @@ PropertySet* SetOfTable(lua_State* L, HandleBase& hold) {
     return static_cast<PropertySet*>(hold.GetObject());
 }
 
-// The key of a metamethod call as text; empty for a key that is neither string nor number.
-String KeyText(lua_State* L) {
-    if (!lua_isstring(L, 2))
-        return String();
-    std::size_t length = 0;
-    lua_pushvalue(L, 2);
-    const char* text = lua_tolstring(L, -1, &length);
-    String key(text, length);
-    lua_pop(L, 1);
-    return key;
+// The key of a metamethod call: false for an empty key or one that is neither string nor
+// number. Only the Symbol leaves here: no text is alive while the caller pushes, which can raise.
+bool KeySymbol(lua_State* L, Symbol* key) {
+    const String text = ScriptArgs(L).Text(2);
+    if (text.empty())
+        return false;
+    *key = Symbol(text);
+    return true;
 }
 
 } // namespace
@@ -77,22 +76,28 @@ Ptr<ScriptObject> ScriptManager::ToScriptObject(lua_State* L, int index, bool qu
     const int table = index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
     PushScriptObjectKey(L);
     lua_rawget(L, table);
-    Ptr<ScriptObject> result;
-    if (lua_type(L, -1) == LUA_TUSERDATA && lua_objlen(L, -1) >= sizeof(ScriptObject*))
-        result = *static_cast<ScriptObject**>(lua_touserdata(L, -1));
-    else if (lua_type(L, -1) == LUA_TLIGHTUSERDATA)
-        result = static_cast<ScriptObject*>(lua_touserdata(L, -1));
-    else if (!lua_isnil(L, -1))
-        ReportNotObject(L, index, "script object not userdata");
-    else if (!quiet)
-        ReportNotObject(L, index, "no script object");
+    ScriptObject::UserdataMatch match = ScriptObject::UserdataMatch::eForeign;
+    Ptr<ScriptObject> result = ScriptObject::FromUserdata(L, -1, &match);
+    const bool userdata = lua_isuserdata(L, -1) != 0;
+    const bool missing = lua_isnil(L, -1);
     lua_pop(L, 1);
-    return result;
+    if (result != nullptr)
+        return result;
+    if (match == ScriptObject::UserdataMatch::eGone || missing) {
+        // Every holder of a deleted record's userdata ends here, as its own table does.
+        if (!quiet)
+            ReportNotObject(L, index, "no script object");
+    } else if (userdata) {
+        ReportNotObject(L, index, "script object not made by the engine");
+    } else {
+        ReportNotObject(L, index, "script object not userdata");
+    }
+    return nullptr;
 }
 
 int ScriptManager::PropertySetIndex(lua_State* L) {
-    const String key = KeyText(L);
-    if (key.empty())
+    Symbol key;
+    if (!KeySymbol(L, &key))
         return 0;
     HandleBase hold;
     PropertySet* set = SetOfTable(L, hold);
@@ -101,29 +106,33 @@ int ScriptManager::PropertySetIndex(lua_State* L) {
     if (set == nullptr)
         lua_pushnil(L);
     else
-        PushPropertyValue(L, set, Symbol(key), true);
+        PushPropertyValue(L, set, key, true);
     return 1;
 }
 
 int ScriptManager::PropertySetNewIndex(lua_State* L) {
-    const String key = KeyText(L);
-    if (key.empty())
+    Symbol key;
+    if (!KeySymbol(L, &key))
         return 0;
     HandleBase hold;
     if (PropertySet* set = SetOfTable(L, hold))
-        StorePropertyValue(L, set, Symbol(key), 3);
+        StorePropertyValue(L, set, key, 3);
     return 0;
 }
 
 int ScriptManager::SymbolEquals(lua_State* L) {
     const int n = lua_gettop(L);
+    if (n < 2) {
+        // Called by a script as a plain function, without two operands.
+        lua_settop(L, 0);
+        lua_pushboolean(L, 0);
+        return 1;
+    }
     const Symbol left = ToSymbol(L, n - 1);
     // Equal symbols are equal whichever form the right operand takes.
     Symbol right;
     if (lua_isstring(L, n)) {
-        lua_pushvalue(L, n);
-        right = Symbol(lua_tostring(L, -1));
-        lua_pop(L, 1);
+        right = Symbol(ScriptArgs(L).Text(n));
     } else if (lua_istable(L, n)) {
         Ptr<ScriptObject> object = ToScriptObject(L, n, true);
         if (object != nullptr && object->meKind == ScriptObject::SymbolValue)
@@ -135,13 +144,14 @@ int ScriptManager::SymbolEquals(lua_State* L) {
 }
 
 int ScriptManager::CollectScriptObject(lua_State* L) {
-    auto** slot = static_cast<ScriptObject**>(lua_touserdata(L, -1));
-    if (slot != nullptr && *slot != nullptr) {
-        ScriptObject* object = *slot;
-        *slot = nullptr;
+    ScriptObject::UserdataMatch match;
+    ScriptObject* object = ScriptObject::FromUserdata(L, 1, &match);
+    // Only a record released to Lua is the collector's to delete (a script can call this
+    // function itself with any value).
+    if (object != nullptr && (object->mFlags & ScriptObject::kFlagReleased) != 0) {
         object->mFlags = (object->mFlags & ~ScriptObject::kFlagReleased) | ScriptObject::kFlagCollected;
         delete object;
     }
-    lua_pop(L, 1);
+    lua_settop(L, 0);
     return 0;
 }

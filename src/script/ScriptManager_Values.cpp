@@ -123,11 +123,8 @@ ScriptObject* ScriptManager::GetScriptObjectOfTable(lua_State* L, int index) {
     const int table = AbsoluteIndex(L, index);
     PushScriptObjectKey(L);
     lua_rawget(L, table);
-    ScriptObject* object = nullptr;
-    if (lua_type(L, -1) == LUA_TLIGHTUSERDATA)
-        object = static_cast<ScriptObject*>(lua_touserdata(L, -1));
-    else if (lua_type(L, -1) == LUA_TUSERDATA && lua_objlen(L, -1) >= sizeof(ScriptObject*))
-        object = *static_cast<ScriptObject**>(lua_touserdata(L, -1));
+    ScriptObject::UserdataMatch match;
+    ScriptObject* object = ScriptObject::FromUserdata(L, -1, &match);
     lua_pop(L, 1);
     return object;
 }

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -27,6 +28,18 @@ std::map<void*, ScriptObject*> gObjectMap;
 std::multimap<void*, ScriptObject*> gBoundMap;
 // Bumped when a state closes: references of an older generation point nowhere.
 std::uint32_t gGeneration = 1;
+
+// The body of a table's "__ScriptObject" userdata. Not the record's address: any holder of the
+// userdata (a copy of the table, a saved field) would read the record after it is deleted. The
+// serial is looked up instead; the mark tells the runtime's userdata from others of its size.
+struct UserdataTag {
+    std::uint64_t mMark;
+    std::uint64_t mSerial;
+};
+constexpr std::uint64_t kUserdataMark = 0x5146'5343'5249'5054; // "QFSCRIPT"
+std::uint64_t gNextSerial = 1;
+// Every record that exists, by serial.
+std::unordered_map<std::uint64_t, ScriptObject*> gBySerial;
 
 bool IsHandleRecordType(MetaClassDescription* type) {
     return type != nullptr && type == GetMetaClassDescription<HandleObjectInfo>();
@@ -44,6 +57,22 @@ ScriptObject* ScriptObject::Create(void* object, MetaClassDescription* type) {
     record->MoveToList(kFlagLive);
     record->SetObject(object, type);
     return record;
+}
+
+ScriptObject* ScriptObject::FromUserdata(lua_State* L, int index, UserdataMatch* match) {
+    *match = UserdataMatch::eForeign;
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(UserdataTag))
+        return nullptr;
+    const auto* tag = static_cast<const UserdataTag*>(lua_touserdata(L, index));
+    if (tag == nullptr || tag->mMark != kUserdataMark)
+        return nullptr;
+    auto found = gBySerial.find(tag->mSerial);
+    if (found == gBySerial.end()) {
+        *match = UserdataMatch::eGone;
+        return nullptr;
+    }
+    *match = UserdataMatch::eRecord;
+    return found->second;
 }
 
 ScriptObject* ScriptObject::FindForObject(void* object) {
@@ -72,7 +101,13 @@ int ScriptObject::GetReleasedCount() {
     return static_cast<int>(gReleased.size());
 }
 
+ScriptObject::ScriptObject() : mSerial(gNextSerial++) {
+    gBySerial.emplace(mSerial, this);
+}
+
 ScriptObject::~ScriptObject() {
+    // First: from now on no userdata leads here.
+    gBySerial.erase(mSerial);
     MoveToList(0);
     // A record deleted with waits (a test's stack object, a shut-down) lets go of them.
     ScriptManager::DetachWaits(this);
@@ -97,9 +132,12 @@ void ScriptObject::SetObject(void* object, MetaClassDescription* type) {
         lua_State* L = ScriptManager::GetState();
         if (HasTable() && L != nullptr && IsAgentType(mpObjectDescription)) {
             lua_rawgeti(L, LUA_GLOBALSINDEX, mTableRef);
-            lua_pushstring(L, "mProps");
-            lua_pushnil(L);
-            lua_rawset(L, -3);
+            // The slot is on the globals table, where a script may have written over it.
+            if (lua_istable(L, -1)) {
+                lua_pushstring(L, "mProps");
+                lua_pushnil(L);
+                lua_rawset(L, -3);
+            }
             lua_pop(L, 1);
         }
         void* old = mpObject;
@@ -155,8 +193,10 @@ void ScriptObject::CreateTable() {
     lua_State* L = ScriptManager::GetState();
     lua_createtable(L, 0, 0);
     ScriptManager::PushScriptObjectKey(L);
-    *static_cast<ScriptObject**>(lua_newuserdata(L, sizeof(ScriptObject*))) = this;
-    lua_settable(L, -3);
+    auto* tag = static_cast<UserdataTag*>(lua_newuserdata(L, sizeof(UserdataTag)));
+    tag->mMark = kUserdataMark;
+    tag->mSerial = mSerial;
+    lua_rawset(L, -3);
     if (IsAgentType(mpObjectDescription)) {
         auto getProps = GetScriptHooks().mpGetAgentProperties;
         HandleObjectInfo* props = getProps != nullptr ? getProps(mpObject) : nullptr;
@@ -238,6 +278,14 @@ int ScriptObject::PushTable(lua_State* L, bool keepOwnership) {
     if (!HasTable())
         CreateTable();
     lua_rawgeti(main, LUA_GLOBALSINDEX, mTableRef);
+    if (!lua_istable(main, -1)) {
+        // A script wrote over the slot on the globals table: the slot is given up (it may be
+        // another reference's now) and the record gets a new table.
+        lua_pop(main, 1);
+        mTableRef = -1;
+        CreateTable();
+        lua_rawgeti(main, LUA_GLOBALSINDEX, mTableRef);
+    }
     if (L != main)
         lua_xmove(main, L, 1);
     if (!keepOwnership && mpObject != nullptr && mpObjectDescription != nullptr &&
@@ -255,8 +303,12 @@ void ScriptObject::ReleaseToLua(lua_State* L, bool tableOnTop) {
         const int table = tableOnTop ? lua_gettop(L) : PushTable(L, true);
         ScriptManager::PushScriptObjectKey(L);
         lua_rawget(L, table);
-        ScriptManager::PushRef(L, eScriptRefGarbageCollectedMetaTable);
-        lua_setmetatable(L, -2);
+        // Only its own userdata: a script may have put any value in the field.
+        UserdataMatch match;
+        if (FromUserdata(L, -1, &match) == this) {
+            ScriptManager::PushRef(L, eScriptRefGarbageCollectedMetaTable);
+            lua_setmetatable(L, -2);
+        }
         lua_pop(L, 1);
         if (!tableOnTop)
             lua_pop(L, 1);

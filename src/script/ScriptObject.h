@@ -13,8 +13,8 @@ class MetaClassDescription;
 class PlaybackController;
 
 // The engine-side record of one engine object, script thread or Symbol value that scripts
-// hold as a table. Its table carries the field "__ScriptObject", a userdata holding the
-// record's address (ScriptManager::IsScriptObjectTable).
+// hold as a table. Its table carries the field "__ScriptObject", a userdata the runtime made
+// that leads back to the record while it exists (FromUserdata).
 //
 // So far what print shows of it (the kind, the bound object and the symbol), a table to hand
 // to scripts, and what a script thread needs (ScriptManager's thread functions): the count of
@@ -51,7 +51,17 @@ public:
         kFlagRunning = 0x10000000,
     };
 
-    ScriptObject() = default;
+    // What a "__ScriptObject" value is found to be (FromUserdata).
+    enum class UserdataMatch {
+        // The userdata of a record that exists.
+        eRecord,
+        // A userdata the runtime made for a record that is gone.
+        eGone,
+        // Anything else: another library's userdata, a light userdata, no userdata at all.
+        eForeign,
+    };
+
+    ScriptObject();
     ~ScriptObject();
     ScriptObject(const ScriptObject&) = delete;
     ScriptObject& operator=(const ScriptObject&) = delete;
@@ -61,6 +71,12 @@ public:
     static ScriptObject* Create(void* object, MetaClassDescription* type);
     // The record bound to that address and not released to Lua; null when none.
     static ScriptObject* FindForObject(void* object);
+    // The record whose table's "__ScriptObject" userdata is the value at index of L, wherever
+    // that userdata went (a copy of the table, a saved field); null, with *match saying why, when
+    // its record is gone or the value is no userdata the runtime made. The userdata holds no
+    // address, only the record's serial number, so no value a script can make reads as a record.
+    // Reads nothing through Lua that could raise.
+    static ScriptObject* FromUserdata(lua_State* L, int index, UserdataMatch* match);
     // Deletes every live record (the state's shut-down, before lua_close).
     static void DeleteAllLive();
     // After lua_close: every table reference is gone with the state; released records left
@@ -144,6 +160,9 @@ public:
     std::int32_t mWakeCount = 0;
     // The state generation the table reference belongs to.
     std::uint32_t mTableGeneration = 0;
+    // What its tables' userdata hold: never reused, so a userdata outliving its record finds
+    // nothing.
+    const std::uint64_t mSerial;
 
 private:
     void CreateTable();

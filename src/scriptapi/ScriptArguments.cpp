@@ -9,6 +9,7 @@
 #include "scene/Agent.h"
 #include "scene/Scene.h"
 #include "scene/SceneHooks.h"
+#include "script/ScriptArgs.h"
 #include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
@@ -90,12 +91,8 @@ void CallSceneFunction(const char* function, Scene* scene) {
 } // namespace
 
 Ptr<Agent> ScriptManager::ToAgent(lua_State* L, int index) {
-    if (lua_isstring(L, index)) {
-        lua_pushvalue(L, index);
-        const Symbol name(lua_tostring(L, -1));
-        lua_pop(L, 1);
-        return Agent::FindAgent(name);
-    }
+    if (lua_isstring(L, index))
+        return Agent::FindAgent(Symbol(ScriptArgs(L).Text(index)));
     Ptr<ScriptObject> object = ToScriptObject(L, index, false);
     if (object == nullptr || object->mpObject == nullptr)
         return nullptr;

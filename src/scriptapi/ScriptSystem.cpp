@@ -6,21 +6,9 @@
 #include "platform/WindowSystem.h"
 #include "script/LUAFunctionEntry.h"
 #include "script/Lua.h"
+#include "script/ScriptArgs.h"
 
 namespace {
-
-// A number argument as an integer: truncated toward zero, 0 for what is no number.
-int32_t ToInteger(lua_State* L, int index) {
-    const lua_Number value = lua_tonumber(L, index);
-    if (!(value > -2147483648.0f && value < 2147483648.0f))
-        return 0;
-    return static_cast<int32_t>(value);
-}
-
-const char* ToText(lua_State* L, int index) {
-    const char* text = lua_tostring(L, index);
-    return text != nullptr ? text : "";
-}
 
 // Posts the quit message: the run loop ends at its next pump. Leaves the stack as it is.
 int EngineQuit(lua_State* L) {
@@ -34,8 +22,7 @@ int GameGetName(lua_State* L) {
 }
 
 int GameSetName(lua_State* L) {
-    // Copied before the stack is cleared: the text belongs to the stack.
-    GameEngine::SetGameName(ToText(L, 1));
+    GameEngine::SetGameName(ScriptArgs(L).Text(1).c_str());
     lua_settop(L, 0);
     return lua_gettop(L);
 }
@@ -46,7 +33,7 @@ int GameGetFriendlyName(lua_State* L) {
 }
 
 int GameSetFriendlyName(lua_State* L) {
-    GameEngine::SetFriendlyName(ToText(L, 1));
+    GameEngine::SetFriendlyName(ScriptArgs(L).Text(1).c_str());
     lua_settop(L, 0);
     return lua_gettop(L);
 }
@@ -67,15 +54,16 @@ int GetResetCode(lua_State* L) {
 }
 
 int SetResetUserBit(lua_State* L) {
-    const int32_t bit = ToInteger(L, 1);
-    const bool on = lua_toboolean(L, 2) != 0;
+    const ScriptArgs args(L);
+    const int32_t bit = args.Int(1);
+    const bool on = args.Bool(2);
     lua_settop(L, 0);
     GameEngine::SetResetUserBit(bit, on);
     return lua_gettop(L);
 }
 
 int GetResetUserBit(lua_State* L) {
-    const int32_t bit = ToInteger(L, 1);
+    const int32_t bit = ScriptArgs(L).Int(1);
     lua_settop(L, 0);
     lua_pushboolean(L, GameEngine::GetResetUserBit(bit) ? 1 : 0);
     return lua_gettop(L);
@@ -83,7 +71,7 @@ int GetResetUserBit(lua_State* L) {
 
 // Suspending lowers every exit's enable count by one, resuming raises it: calls nest.
 int SuspendSystemExits(lua_State* L) {
-    const bool suspend = lua_toboolean(L, 1) != 0;
+    const bool suspend = ScriptArgs(L).Bool(1);
     lua_settop(L, 0);
     for (GameEngine::HardwareExit* exit :
          {GameEngine::GetHardwareExit(), GameEngine::GetPowerExit(), GameEngine::GetChannelExit(),

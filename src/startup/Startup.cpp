@@ -124,8 +124,31 @@ void RegisterEngineTypes() {
 namespace {
 
 // Scenes reach the script runtime through these: scene stands below script in the graph.
+//
+// Through a reference, as a script thread while thread calls are on; the caller asked whether
+// the function exists.
 void CallScriptFunctionForScene(const char* function, const String& argument) {
-    ScriptManager::CallFunctionWithString(function, argument);
+    const int reference = ScriptManager::GetFunctionRef(String(function));
+    if (reference == 0)
+        return;
+    ScriptManager::CallRef(reference, argument);
+    ScriptManager::ReleaseRef(reference);
+}
+
+// The global, read raw (a script may guard its globals with a metatable that raises), called
+// outside any thread; whatever fails, a nil global included, is dropped.
+void CallScriptFunctionNoThreadForScene(const char* function, const String& argument) {
+    lua_State* L = ScriptManager::GetState();
+    if (L == nullptr)
+        return;
+    ScriptManager::EngineEntry([&] {
+        const int top = lua_gettop(L);
+        lua_pushstring(L, function);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        lua_pushlstring(L, argument.data(), argument.size());
+        ScriptManager::CallNoThread(L, top + 1);
+        lua_settop(L, top);
+    });
 }
 
 bool HasScriptState() {
@@ -166,6 +189,7 @@ void InstallStartupHooks() {
 
     SceneHooks scene = GetSceneHooks();
     scene.mpCallScriptFunction = &CallScriptFunctionForScene;
+    scene.mpCallScriptFunctionNoThread = &CallScriptFunctionNoThreadForScene;
     scene.mpHasScriptState = &HasScriptState;
     scene.mpScriptFunctionExists = &ScriptFunctionExists;
     scene.mpCallAgentFunction = &CallAgentFunction;

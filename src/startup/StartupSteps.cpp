@@ -118,7 +118,10 @@ bool ShutdownScripts(const EngineStepArgs&) {
     return true;
 }
 
+// The loader finds and reads the boot script: false, and no boot, when it cannot.
 bool SetBootScript(const EngineStepArgs&) {
+    if (!ScriptManager::FindBootScript())
+        return false;
     ScriptManager::SetBootScript(String(GameEngine::kBootScriptName), false);
     return true;
 }

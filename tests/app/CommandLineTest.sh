@@ -86,7 +86,7 @@ unset SDL_VIDEODRIVER
 
 # A data folder without a boot script, and one that does not exist.
 empty=$(mktemp -d)
-expect 3 "Error: no mounted folder, archive or zip file holds \"_boot.lua\"; there is nothing to boot" \
+expect 3 "Error: no mounted folder, archive or zip file holds \"_boot.lenc\" or \"_boot.lua\"; there is nothing to boot" \
     --data "$empty" --headless
 expect 1 "does not exist or is not a folder" --data "$empty/missing" --headless
 rmdir "$empty"

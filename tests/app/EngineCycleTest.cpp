@@ -31,14 +31,15 @@ void ExpectNothingLeft() {
     EXPECT_FALSE(RenderDevice::IsCreated());
 }
 
-TEST_F(EngineCycleTest, ADataFolderWithoutTheBootScriptFailsWithItsOwnExitCode) {
+// The script runtime's loader finds the boot script (the start-up suite tests it); app only
+// follows the boot step's answer.
+TEST_F(EngineCycleTest, ABootStepThatFindsNoBootScriptEndsMainWithItsOwnExitCode) {
     Write("other.lua", "print(1)\n");
     EngineStepRecorder steps;
+    steps.Replace(eEngineStepSetBootScript, [](const EngineStepArgs&) { return false; });
     EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitNoBootScript);
-    EXPECT_TRUE(Logged("Error: no mounted folder, archive or zip file holds \"_boot.lua\"; there is nothing to boot\n"))
-        << mLog;
+    EXPECT_EQ(steps.Count(eEngineStepSetBootScript), 1);
     EXPECT_EQ(steps.Count(eEngineStepUpdateFrameTimer), 0);
-    EXPECT_EQ(steps.Count(eEngineStepSetBootScript), 0);
     ExpectNothingLeft();
 }
 

@@ -1,5 +1,6 @@
 // Start-up as far as it is built: mounting a game data folder with its archives, zip files and
-// "Localized" folder, the preference chain, and finding the boot script.
+// "Localized" folder, and the preference chain. (Finding the boot script is the script
+// runtime's: the start-up suite tests it.)
 #include "app/GameEngine.h"
 
 #include "AppStartup.h"
@@ -20,7 +21,6 @@
 #include "resources/FileSysBase.h"
 #include "resources/KRArchive.h"
 #include "resources/ObjCacheMgr.h"
-#include "testsupport/EngineStepRecorder.h"
 #include "testsupport/KRArchiveWriter.h"
 #include "testsupport/ObjectStreams.h"
 #include "testsupport/PipeWatchdog.h"
@@ -36,7 +36,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -78,54 +77,6 @@ std::string LocalizationsFile(std::vector<const char*> names) {
 
 class GameEngineTest : public EngineFixture {};
 
-TEST_F(GameEngineTest, MainBootsOnlyWhenTheFileSystemFindsTheBootScript) {
-    const std::string script = "print(\"hello\")\n";
-    struct Case {
-        const char* name;
-        Files files;
-        int exitCode;
-        std::string logged;
-    };
-    const Case cases[] = {
-        {"loose in the data folder", {{"_boot.lua", script}}, 0, "Found \"_boot.lua\" (15 bytes) in "},
-        {"inside an archive",
-         {{"scripts.krarch", ArchiveOf({{"_boot.lua", script}}, true)}},
-         0,
-         "/data/scripts.krarch\n"},
-        {"inside a zip file", {{"scripts.zip", ZipOf({{"_boot.lua", script}})}}, 0, "/data/scripts.zip\n"},
-        {"in a sub-folder", {{"scripts/_boot.lua", script}}, 0, "scripts/"},
-        {"only in a localisation that is off",
-         {{"Localized/english/_boot.lua", script}},
-         GameEngine::kExitNoBootScript,
-         "Error: no mounted folder, archive or zip file holds \"_boot.lua\""},
-        {"nowhere",
-         {{"other.lua", script}},
-         GameEngine::kExitNoBootScript,
-         "holds \"_boot.lua\"; there is nothing to boot"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestTempFolder folder;
-        const std::string data = folder / "data";
-        std::filesystem::create_directory(data);
-        for (const auto& [name, bytes] : c.files) {
-            std::filesystem::create_directories(std::filesystem::path(data + "/" + name).parent_path());
-            folder.WriteFile("data/" + name, bytes);
-        }
-        mLog.clear();
-        StartupOptions options = Options();
-        options.mDataFolder = String(data);
-
-        // The boot hands the found script to the script runtime, which this suite leaves out.
-        EngineStepRecorder steps;
-        EXPECT_EQ(GameEngine::Main(options), c.exitCode);
-        EXPECT_TRUE(Logged(c.logged)) << mLog;
-        EXPECT_EQ(steps.Count(eEngineStepSetBootScript), c.exitCode == GameEngine::kExitQuit ? 1 : 0);
-        EXPECT_EQ(GameEngine::GetPrefs(), nullptr);
-        EXPECT_EQ(FileSysBase::Get(), nullptr);
-    }
-}
-
 TEST_F(GameEngineTest, WithoutGameDataTheFatalErrorEndsTheProcess) {
     std::filesystem::remove_all(DataPath());
     EXPECT_EXIT(
@@ -148,7 +99,8 @@ TEST_F(GameEngineTest, WithoutADataFolderTheCurrentFolderIsTheGameData) {
     PlatformCurrentDirectory::Set(previous);
 
     EXPECT_EQ(exitCode, 0);
-    EXPECT_TRUE(Logged("Found \"_boot.lua\" (9 bytes) in " + DataPath() + "/\n")) << mLog;
+    // The user folder is named after the game data folder.
+    EXPECT_TRUE(UserHas("prefs.prop")) << mLog;
 }
 
 TEST_F(GameEngineTest, WithoutTheTypeRegistrationTheEngineDoesNotStart) {
@@ -161,7 +113,7 @@ TEST_F(GameEngineTest, WithoutTheTypeRegistrationTheEngineDoesNotStart) {
     EXPECT_TRUE(Logged("Error: start-up installed no type registration; the engine cannot start\n")) << mLog;
 }
 
-TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeAsJobsOfThePlatformsJobManager) {
+TEST_F(GameEngineTest, AChunkedArchiveFileIsReadWholeAsJobsOfThePlatformsJobManager) {
     std::string script = "-- boot\n";
     while (script.size() < 200000)
         script += "print(\"a line of the boot script\")\n";
@@ -176,9 +128,7 @@ TEST_F(GameEngineTest, AChunkedBootScriptIsReadWholeAsJobsOfThePlatformsJobManag
     const int jobsBefore = jobs->GetJobsRun();
     EXPECT_EQ(jobs->GetStartedWorkerCount(), 0); // mounting inflates nothing
 
-    String text;
-    ASSERT_TRUE(GameEngine::ReadBootScript(&text));
-    EXPECT_EQ(std::string(text), script);
+    EXPECT_EQ(ReadThrough("_boot.lua"), script);
     // Every whole 64 KB chunk of the script was inflated as a job of the workers' manager (by a
     // worker, or by the reading thread while it waited); the workers started for them.
     EXPECT_GE(jobs->GetJobsRun() - jobsBefore, int(script.size() / 65536));
@@ -227,8 +177,7 @@ TEST_F(GameEngineTest, BadArchivesAndZipsAreReportedAndStartUpGoesOn) {
     ASSERT_TRUE(GameEngine::Initialize(Options()));
 
     EXPECT_EQ(ReadThrough("good.txt"), "good");
-    String text;
-    EXPECT_TRUE(GameEngine::ReadBootScript(&text));
+    EXPECT_EQ(ReadThrough("_boot.lua"), "print(1)\n");
     for (const char* name : {"a_broken.krarch", "c_cut.krarch"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(Logged("[FileSystem] KRArchive::OpenArchive: \"" + DataPath() + "/" + name + "\" is refused: "))
@@ -277,70 +226,6 @@ TEST_F(GameEngineTest, PipesAndOtherNonRegularFilesAreSkippedWithOneLineEachAndS
     EXPECT_TRUE(UserHas("prefs.prop"));
     EXPECT_TRUE(Logged("Error: the preference file \"prefs_sound.prop\" cannot be loaded\n")) << mLog;
     EXPECT_TRUE(Logged("Mounted archive \"" + DataPath() + "/good.krarch\" (1 files)\n")) << mLog;
-    EXPECT_TRUE(Logged("Found \"_boot.lua\" (9 bytes) in " + DataPath() + "/\n")) << mLog;
-}
-
-TEST_F(GameEngineTest, ABootScriptThatIsFoundButCannotBeReadIsReportedWithWhereAndWhy) {
-    const std::string script = "print(1)\n";
-    // A zip whose entry's local header is damaged: it cannot be opened.
-    std::string badHeader = ZipOf({{"_boot.lua", script}});
-    badHeader[0] = 'X';
-    // A zip whose entry's data does not inflate: it opens but cannot be read.
-    ZipBuilder badData;
-    badData.Add("_boot.lua", script, true).mStoredData = std::string(12, '\xff');
-    struct Case {
-        const char* name;
-        std::function<bool()> make; // false: cannot be made here
-        std::string logged;
-    };
-    const std::string none = "Error: no mounted folder, archive or zip file holds";
-    // Were the pipe's open to wait for a writer, this one comes after a while.
-    PipeWatchdog watchdog({DataPath() + "/_boot.lua"});
-    const Case cases[] = {
-        {"a folder", [this] { return std::filesystem::create_directories(DataPath() + "/_boot.lua"); },
-         "Error: \"_boot.lua\" in {data}/ cannot be opened: it is a folder; there is nothing to boot\n"},
-        {"a pipe", [this] { return mkfifo((DataPath() + "/_boot.lua").c_str(), 0666) == 0; },
-         "Error: \"_boot.lua\" in {data}/ cannot be opened: it is not a regular file but a pipe, socket or device; "
-         "there is nothing to boot\n"},
-        {"4 GB and 10 bytes, which would be taken for 10",
-         [&] {
-             Write("_boot.lua", script + "x");
-             std::error_code error;
-             std::filesystem::resize_file(DataPath() + "/_boot.lua", 0x10000000Aull, error);
-             return !error;
-         },
-         "Error: \"_boot.lua\" in {data}/ cannot be opened: it is 4 GB or larger, beyond the 32-bit sizes of the "
-         "engine's files; there is nothing to boot\n"},
-        {"a zip entry with a damaged header",
-         [&] {
-             Write("scripts.zip", badHeader);
-             return true;
-         },
-         "Error: \"_boot.lua\" in {data}/scripts.zip cannot be opened: its entry in the zip file is damaged; there is "
-         "nothing to boot\n"},
-        {"a zip entry with damaged data",
-         [&] {
-             Write("scripts.zip", badData.Build());
-             return true;
-         },
-         "Error: \"_boot.lua\" in {data}/scripts.zip could not be read (0 of 9 bytes): its entry in the zip file is "
-         "damaged\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(DataPath());
-        std::filesystem::create_directories(DataPath());
-        if (!c.make()) {
-            ADD_FAILURE() << "cannot make " << c.name << " here";
-            continue;
-        }
-        mLog.clear();
-        EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitNoBootScript);
-        std::string logged = c.logged;
-        logged.replace(logged.find("{data}"), 6, DataPath());
-        EXPECT_TRUE(Logged(logged)) << mLog;
-        EXPECT_FALSE(Logged(none)) << mLog;
-    }
 }
 
 TEST_F(GameEngineTest, PermissionProblemsAreReportedAsSuch) {
@@ -349,17 +234,13 @@ TEST_F(GameEngineTest, PermissionProblemsAreReportedAsSuch) {
     Write("_boot.lua", "print(1)\n");
     ::chmod((DataPath() + "/_boot.lua").c_str(), 0);
     const int probe = ::open((DataPath() + "/_boot.lua").c_str(), O_RDONLY);
+    ::chmod((DataPath() + "/_boot.lua").c_str(), 0644);
     if (probe >= 0) {
         ::close(probe);
         GTEST_SKIP() << "file permissions do not hold for this process";
     }
-    EXPECT_EQ(GameEngine::Main(Options()), GameEngine::kExitNoBootScript);
-    EXPECT_TRUE(Logged("Error: \"_boot.lua\" in " + DataPath() +
-                       "/ cannot be opened: permission denied; there is nothing to boot\n"))
-        << mLog;
 
     // A localisation folder that cannot be read is not enabled.
-    ::chmod((DataPath() + "/_boot.lua").c_str(), 0644);
     Write("Localized/english/voice.txt", "english");
     Write("prefs_gamewindow.prop", PrefsFile("Window Scale", 1.0f));
     Write("prefs_general.prop", LocalizationsFile({"english"}));
@@ -410,9 +291,7 @@ TEST_F(GameEngineTest, RunningOutOfDescriptorsStopsMountingWithALineAndKeepsWhat
         // Room for some of the archives beyond what mounting holds back.
         ScopedDescriptorLimit limit(50);
         ASSERT_TRUE(GameEngine::Initialize(Options()));
-        String text;
-        EXPECT_TRUE(GameEngine::ReadBootScript(&text));
-        EXPECT_EQ(std::string(text), "print(1)\n");
+        EXPECT_EQ(ReadThrough("_boot.lua"), "print(1)\n");
 
         int mounted = 0;
         while (mounted < kArchives && ReadThrough((name(mounted) + ".txt").c_str()) == name(mounted))
@@ -442,7 +321,6 @@ TEST_F(GameEngineTest, PathsPrintWithOneSeparatorAndDebugDetailOnlyWhenAsked) {
     options.mDataFolder = String(mFolder.Path() + "/./data//");
     EXPECT_EQ(GameEngine::Main(options), GameEngine::kExitQuit);
     EXPECT_TRUE(Logged("Mounted archive \"" + DataPath() + "/pack.krarch\" (1 files)\n")) << mLog;
-    EXPECT_TRUE(Logged("Found \"_boot.lua\" (9 bytes) in " + DataPath() + "/\n")) << mLog;
     EXPECT_FALSE(Logged("//")) << mLog;
     EXPECT_FALSE(Logged("/./")) << mLog;
     EXPECT_FALSE(Logged("\\")) << mLog;
@@ -531,8 +409,7 @@ TEST_F(GameEngineTest, ADamagedUserPreferenceFileLeavesTheGamePreferencesEmpty) 
     float value = 0.0f;
     EXPECT_TRUE(Prefs()->GetKeyValue<float>(Symbol("Volume Master"), value, true));
     EXPECT_EQ(value, 0.5f);
-    String text;
-    EXPECT_TRUE(GameEngine::ReadBootScript(&text));
+    EXPECT_EQ(ReadThrough("_boot.lua"), "print(1)\n");
 }
 
 TEST_F(GameEngineTest, AUserFileNamingTheGamePreferencesAsItsParentLeavesNoSetBehind) {
@@ -556,8 +433,7 @@ TEST_F(GameEngineTest, AUserFileNamingTheGamePreferencesAsItsParentLeavesNoSetBe
     EXPECT_TRUE(Logged("Error: \"game_prefs.prop\" is cached already; the preferences read from \"prefs.prop\" are "
                        "dropped\n"))
         << mLog;
-    String text;
-    EXPECT_TRUE(GameEngine::ReadBootScript(&text));
+    EXPECT_EQ(ReadThrough("_boot.lua"), "print(1)\n");
     GameEngine::Shutdown();
     EXPECT_EQ(sets.GetUsedBytes(), before);
 }

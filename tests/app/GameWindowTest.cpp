@@ -5,6 +5,7 @@
 #include "app/EngineSteps.h"
 #include "app/GameWindowModes.h"
 #include "app/WindowsSystemInfo.h"
+#include "containers/Set.h"
 #include "core/math/Rect.h"
 #include "meta/MathTypes.h"
 #include "platform/WindowsConstants.h"
@@ -111,6 +112,28 @@ TEST_F(GameWindowTest, AStoredWindowSizeGivesThatClientAreaAtTheFirstPlace) {
     EXPECT_EQ(GameWindow::Get()->GetClientRect(), (WindowRect{0, 0, 1280, 720}));
     EXPECT_EQ(WindowRectOf().mLeft, 30);
     EXPECT_EQ(WindowRectOf().mTop, 30);
+}
+
+TEST_F(GameWindowTest, TheWindowedStepMakesTheGameWindowedWhenNoPreferenceHasTheKey) {
+    StartShown();
+    const Symbol key("Windowed");
+    Set<Handle<PropertySet>> chain;
+    Prefs()->GetParents(chain, true);
+    Prefs()->RemoveKey(key);
+    for (const Handle<PropertySet>& parent : chain) {
+        if (PropertySet* set = Handle<PropertySet>(parent).GetObject())
+            set->RemoveKey(key);
+    }
+    PropertySet::UpdateModifiedSets();
+    ASSERT_FALSE(Prefs()->ExistKey(key, true));
+    ASSERT_FALSE(GetDisplaySettings().mbWindowed);
+    RunEngineStep(eEngineStepApplyWindowedPreference);
+    EXPECT_TRUE(GetDisplaySettings().mbWindowed);
+    // A stored false is followed.
+    Prefs()->SetKeyValue<bool>(key, false, true);
+    PropertySet::UpdateModifiedSets();
+    RunEngineStep(eEngineStepApplyWindowedPreference);
+    EXPECT_FALSE(GetDisplaySettings().mbWindowed);
 }
 
 TEST_F(GameWindowTest, TheTitleAndTheIconsComeFromTheGameData) {

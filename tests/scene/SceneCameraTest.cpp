@@ -18,7 +18,7 @@ protected:
         gCalls.clear();
         SceneHooks hooks = GetSceneHooks();
         hooks.mpHasScriptState = [] { return true; };
-        hooks.mpCallScriptFunction = [](const char* function, const String& argument) {
+        hooks.mpCallScriptFunctionNoThread = [](const char* function, const String& argument) {
             gCalls.push_back(std::string(function) + "(" + argument.c_str() + ")");
         };
         SetSceneHooks(hooks);

@@ -406,7 +406,7 @@ TEST_F(SceneLifeTest, RemoveAllResetsTheOtherSystemsAndClosesEveryScene) {
     EXPECT_TRUE(AgentNames().empty());
 }
 
-TEST_F(SceneLifeTest, TheRequestQueuesKeepOneAddPerNameAndThePreOpenHookSeesThePendingName) {
+TEST_F(SceneLifeTest, TheRequestQueuesKeepOneAddPerNameAndAnExistingPreOpenHookSeesThePendingName) {
     Scene::QueueAdd("hall", "first");
     Scene::QueueAdd("hall", "second");
     Scene::QueueAdd("Hall", "third");
@@ -415,13 +415,21 @@ TEST_F(SceneLifeTest, TheRequestQueuesKeepOneAddPerNameAndThePreOpenHookSeesTheP
     EXPECT_EQ(Scene::PendingAdds()[1].mSceneName, "Hall");
 
     static std::string seen;
+    static bool exists = false;
     seen.clear();
     SceneHooks hooks = GetSceneHooks();
+    hooks.mpScriptFunctionExists = [](const char* function) {
+        return exists && function == std::string("EngineOnScenePreOpen");
+    };
     hooks.mpCallScriptFunction = [](const char* function, const String& argument) {
         seen = std::string(function) + "(" + argument.c_str() + ")";
     };
     SetSceneHooks(hooks);
     Scene::SetPendingOpen("cellar", "go");
+    // Only a function that exists is called.
+    Scene::CallPreOpenHook();
+    EXPECT_EQ(seen, "");
+    exists = true;
     Scene::CallPreOpenHook();
     EXPECT_EQ(seen, "EngineOnScenePreOpen(cellar)");
     EXPECT_EQ(Scene::PendingOpenCommand(), "go");

@@ -1,10 +1,12 @@
 // Script-function callbacks: equality of LUAFunction and LUAPropertyKeyCallback, calls with
 // their argument, released references, and the console-line callback of TextBuffer lines.
 #include "script/LUAFunction.h"
+#include "containers/DCArray.h"
 #include "core/TextBuffer.h"
 #include "meta/Function1.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MathTypes.h"
+#include "script/ScriptObject.h"
 #include "testsupport/ScriptFixture.h"
 
 #include <string>
@@ -15,6 +17,12 @@ class LUAFunctionTest : public ScriptFileFixture {
 protected:
     LUAFunctionTest() {
         Init();
+        // Whether the argument is a table that leads to a bound engine object.
+        lua_register(ScriptManager::GetState(), "IsObject", [](lua_State* L) {
+            Ptr<ScriptObject> object = ScriptManager::ToScriptObject(L, 1, true);
+            lua_pushboolean(L, object != nullptr && object->mpObject != nullptr ? 1 : 0);
+            return 1;
+        });
         mpConsole->Clear();
     }
 };
@@ -71,6 +79,60 @@ TEST_F(LUAFunctionTest, CallPassesTheArgumentAndAnEmptyNameMakesItInert) {
     lua_settop(ScriptManager::GetState(), 0);
     callback.Call1(&number, GetMetaClassDescription<int>());
     EXPECT_EQ(Eval("#got"), "3");
+}
+
+TEST_F(LUAFunctionTest, ArgumentsArriveAsPushValueMakesThem) {
+    ASSERT_EQ(Run("function cb(v) kind = type(v) same = (v == 'Hello') held = v bound = IsObject(v) end"), "");
+    LUAFunction callback("cb");
+    // A Symbol is a Symbol object, equal to its name through its metatable.
+    const Symbol hello("hello");
+    callback.Call1(&hello, GetMetaClassDescription<Symbol>());
+    EXPECT_EQ(Eval("kind"), "table");
+    EXPECT_EQ(Eval("same"), "true");
+    // A container is a table of its own while the call runs; the argument may be a temporary, so
+    // what the script kept of it leads nowhere afterwards.
+    {
+        DCArray<int> items;
+        callback.Call1(&items, GetMetaClassDescription<DCArray<int>>());
+    }
+    EXPECT_EQ(Eval("kind"), "table");
+    EXPECT_EQ(Eval("bound"), "true");
+    EXPECT_EQ(Eval("IsObject(held)"), "false");
+    EXPECT_TRUE(LinesOn("ScriptError").empty());
+    EXPECT_EQ(Run("held = nil collectgarbage('collect')"), "");
+    EXPECT_EQ(ScriptObject::GetReleasedCount(), 0);
+}
+
+TEST_F(LUAFunctionTest, AKeyCallbackGetsTheKeyAsASymbolAndTheValueAsTheSetHasIt) {
+    ASSERT_EQ(Run("function watch(key, value) named = (key == 'Items') kind = type(value) items = value "
+                  "bound = IsObject(value) end"),
+              "");
+    Handle<PropertySet> handle =
+        mpApplication->mpObjCache->AddCachedObject<PropertySet>("watched.prop", new PropertySet());
+    PropertySet& set = *handle.GetObject();
+    const Symbol key("Items");
+    set.SetKeyValue<DCArray<int>>(key, DCArray<int>(), true);
+    auto* callback = new LUAPropertyKeyCallback();
+    lua_getglobal(ScriptManager::GetState(), "watch");
+    callback->SetFunctionFromStack(ScriptManager::GetState(), 1);
+    ASSERT_TRUE(callback->Attach(&set, key));
+    const int counted = handle.GetObjectInfo()->ModifyHandleCount(0);
+
+    DCArray<int> more;
+    const int seven = 7;
+    more.AddElement(0, nullptr, &seven, nullptr);
+    set.SetKeyValue<DCArray<int>>(key, more, true);
+    PropertySet::UpdateModifiedSets();
+    EXPECT_EQ(Eval("named"), "true");
+    EXPECT_EQ(Eval("kind"), "table");
+    EXPECT_EQ(Eval("bound"), "true");
+    EXPECT_EQ(handle.GetObjectInfo()->ModifyHandleCount(0), counted);
+    // Read as a key's value: the key unbinds it when the value goes.
+    EXPECT_EQ(Eval("IsObject(items)"), "true");
+    set.SetKeyValue<DCArray<int>>(key, DCArray<int>(), true);
+    EXPECT_EQ(Eval("IsObject(items)"), "false");
+    EXPECT_TRUE(LinesOn("ScriptError").empty());
+    LUAFunction::ReleaseAll();
 }
 
 TEST_F(LUAFunctionTest, AStackConstructorTakesTheValueAndPopsIt) {

@@ -103,6 +103,24 @@ TEST_F(ScriptCallTest, ExecuteGivesWhatTheCommandReturnsOrYieldsAsText) {
     }
 }
 
+TEST_F(ScriptCallTest, ACommandThatHandedBackValuesOrRanWithThreadCallsOffDoesNotRunOn) {
+    Init();
+    // Its yielded values are its answer: the thread is ended and swept, never resumed.
+    EXPECT_EQ(Texts(ScriptManager::Execute("coroutine.yield(5); after = true")), std::vector<std::string>{"5"});
+    // A command that yielded nothing is a thread like any other: the next frame resumes it.
+    EXPECT_EQ(Texts(ScriptManager::Execute("coroutine.yield(); resumed = true")), std::vector<std::string>{});
+    // With thread calls off every command ends with its call.
+    ScriptManager::SetThreadCalls(false);
+    EXPECT_EQ(Texts(ScriptManager::Execute("coroutine.yield(); off = true")), std::vector<std::string>{});
+    ScriptManager::SetThreadCalls(true);
+    ScriptManager::Update(0.1f);
+    EXPECT_EQ(Eval("after"), "nil");
+    EXPECT_EQ(Eval("resumed"), "true");
+    EXPECT_EQ(Eval("off"), "nil");
+    EXPECT_EQ(ScriptManager::GetThreadCount(), 0);
+    EXPECT_TRUE(mpConsole->Lines().empty());
+}
+
 TEST_F(ScriptCallTest, ACommandThatDoesNotCompileAnswersFailed) {
     lua_State* L = Init();
     EXPECT_EQ(Texts(ScriptManager::Execute("x = (")), std::vector<std::string>{"FAILED"});
@@ -349,7 +367,7 @@ TEST_F(StartupCommandScriptTest, LoadScriptBootsItsScriptInPlaceOfTheBootScript)
     Init();
     Run("leftover = 1");
     // What the engine's start asks for, before any command runs.
-    ScriptManager::SetBootScript(ScriptManager::kBootScriptName, false);
+    ScriptManager::SetBootScript(GameEngine::kBootScriptName, false);
 
     EXPECT_TRUE(ExecuteCommandLine("LoadScript other.lua", mResults));
     EXPECT_EQ(Eval("booted"), "other.lua");

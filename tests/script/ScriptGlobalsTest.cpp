@@ -54,18 +54,29 @@ TEST_F(ScriptGlobalsTest, PrintWritesOneLineOfAllArgumentsOnScriptOutput) {
     }
 }
 
-// Sets the global "obj" to a table whose "__ScriptObject" field holds the object's address.
-void SetObjectTable(lua_State* L, ScriptObject* object, bool light) {
+// How the global "obj" is made from a record.
+enum class Holder {
+    // The record's own table.
+    eOwnTable,
+    // A new table whose "__ScriptObject" is a light userdata holding the record's address.
+    eLightUserdata,
+    // A new table whose "__ScriptObject" is a userdata holding the record's address.
+    eAddressUserdata,
+};
+
+void SetObjectTable(lua_State* L, ScriptObject* object, Holder holder) {
     ScriptManager::EngineEntry([&] {
-        lua_createtable(L, 0, 0);
-        ScriptManager::PushScriptObjectKey(L);
-        if (light) {
-            lua_pushlightuserdata(L, object);
+        if (holder == Holder::eOwnTable) {
+            object->PushTable(L, true);
         } else {
-            auto** slot = static_cast<ScriptObject**>(lua_newuserdata(L, sizeof(ScriptObject*)));
-            *slot = object;
+            lua_createtable(L, 0, 0);
+            ScriptManager::PushScriptObjectKey(L);
+            if (holder == Holder::eLightUserdata)
+                lua_pushlightuserdata(L, object);
+            else
+                *static_cast<ScriptObject**>(lua_newuserdata(L, sizeof(ScriptObject*))) = object;
+            lua_settable(L, -3);
         }
-        lua_settable(L, -3);
         lua_setglobal(L, "obj");
     });
 }
@@ -81,19 +92,21 @@ TEST_F(ScriptGlobalsTest, PrintShowsEngineObjectsInDoubleQuotesAndSymbolsAsSymbo
     struct Case {
         const char* name;
         ScriptObject* object;
-        bool light;
+        Holder holder;
         const char* line;
     };
     const Case cases[] = {
-        {"symbol", &symbol, false, "<symbol: \"\">"},
-        {"symbol through a light userdata", &symbol, true, "<symbol: \"\">"},
-        {"bound object without a name operation", &bound, false, "<\"Z4 Object\">"},
-        {"no bound object", &unbound, false, "<\"\">"},
-        {"null object", nullptr, false, "<>"},
+        {"symbol", &symbol, Holder::eOwnTable, "<symbol: \"\">"},
+        {"bound object without a name operation", &bound, Holder::eOwnTable, "<\"Z4 Object\">"},
+        {"no bound object", &unbound, Holder::eOwnTable, "<\"\">"},
+        // Userdata the runtime did not make are no engine objects, whatever they hold.
+        {"symbol's address in a light userdata", &symbol, Holder::eLightUserdata, "<>"},
+        {"symbol's address in a userdata", &symbol, Holder::eAddressUserdata, "<>"},
+        {"null in a userdata", nullptr, Holder::eAddressUserdata, "<>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetObjectTable(L, c.object, c.light);
+        SetObjectTable(L, c.object, c.holder);
         mpConsole->Clear();
         EXPECT_EQ(Run("print('<', obj, '>')"), "");
         EXPECT_EQ(LinesOn("ScriptOutput"), (std::vector<std::string>{c.line}));
@@ -108,7 +121,7 @@ TEST_F(ScriptGlobalsTest, PrintShowsEngineObjectsInDoubleQuotesAndSymbolsAsSymbo
 TEST_F(ScriptGlobalsTest, IsScriptObjectTableNeedsAUserdataField) {
     lua_State* L = Init();
     ScriptObject object;
-    SetObjectTable(L, &object, false);
+    SetObjectTable(L, &object, Holder::eOwnTable);
     struct Case {
         const char* code;
         bool isObject;

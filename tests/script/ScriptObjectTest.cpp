@@ -2,7 +2,10 @@
 #include "app/AppHooks.h"
 #include "containers/DCArray.h"
 #include "core/math/Color.h"
+#include "core/math/Polar.h"
 #include "core/math/Quaternion.h"
+#include "core/math/TRange.h"
+#include "core/math/Vector2.h"
 #include "core/math/Vector3.h"
 #include "meta/ColorType.h"
 #include "meta/MathTypes.h"
@@ -37,6 +40,8 @@ protected:
         lua_register(L, "DlgId", &DlgId);
         lua_register(L, "GetKey", &GetKey);
         lua_register(L, "SetKey", &SetKey);
+        lua_register(L, "IsScriptObject", &IsScriptObject);
+        lua_register(L, "HoldAndRead", &HoldAndRead);
         mpConsole->Clear();
     }
 
@@ -94,6 +99,47 @@ protected:
         return 0;
     }
 
+    // Whether the argument converts, quietly, to a record.
+    static int IsScriptObject(lua_State* L) {
+        lua_pushboolean(L, ScriptManager::ToScriptObject(L, 1, true) != nullptr ? 1 : 0);
+        return 1;
+    }
+    // A script function that holds the set's handle while it reads argument 2 in the named table
+    // form; answers the first component read.
+    static int HoldAndRead(lua_State* L) {
+        const Handle<PropertySet> hold(String("hero.prop"));
+        const std::string form = lua_tostring(L, 1);
+        float first = 0.0f;
+        if (form == "Vector2") {
+            Vector2 value;
+            ScriptManager::ToVector2(L, 2, value);
+            first = value.x;
+        } else if (form == "Vector3") {
+            Vector3 value;
+            ScriptManager::ToVector3(L, 2, value);
+            first = value.x;
+        } else if (form == "Quaternion") {
+            Quaternion value;
+            ScriptManager::ToQuaternion(L, 2, value);
+            first = value.x;
+        } else if (form == "Color") {
+            Color value;
+            ScriptManager::ToColor(L, 2, value);
+            first = value.r;
+        } else if (form == "Polar") {
+            Polar value;
+            ScriptManager::ToPolar(L, 2, value);
+            first = value.mR;
+        } else if (form == "Range") {
+            TRange<float> value;
+            ScriptManager::ToRange(L, 2, value);
+            first = value.min;
+        }
+        lua_settop(L, 0);
+        lua_pushnumber(L, first);
+        return 1;
+    }
+
     std::vector<std::string> ErrorLines() const { return LinesOn("ScriptError"); }
 
     Handle<PropertySet> mHero;
@@ -140,6 +186,69 @@ TEST_F(ScriptObjectTest, DeletedObjectsTableNoLongerLeadsToIt) {
     // A new push makes a new object.
     PushGlobal("hero");
     EXPECT_EQ(Eval("hero.Count"), "4");
+}
+
+TEST_F(ScriptObjectTest, EveryHolderOfADeletedObjectsUserdataConvertsToNoObject) {
+    // A shallow copy of the table (a common table-copy helper) and a saved "__ScriptObject".
+    ASSERT_EQ(Run("copy = {} for k, v in pairs(hero) do copy[k] = v end saved = rawget(hero, '__ScriptObject')"), "");
+    EXPECT_EQ(Eval("PropName(copy)"), "hero.prop");
+    delete HeroObject();
+    for (const char* holder : {"hero", "copy", "{__ScriptObject = saved}"}) {
+        SCOPED_TRACE(holder);
+        mpConsole->Clear();
+        EXPECT_EQ(Eval(std::string("PropName(") + holder + ")"), "");
+        EXPECT_THAT(ErrorLines(),
+                    ElementsAre(EndsWith(": Parameter at index 1 is not a valid Z4 object! (no script object)")));
+    }
+    // Quietly: nothing is written, nothing is found.
+    mpConsole->Clear();
+    EXPECT_EQ(Eval("IsScriptObject(copy)"), "false");
+    EXPECT_TRUE(ErrorLines().empty());
+}
+
+TEST_F(ScriptObjectTest, OnlyUserdataTheRuntimeMadeIsAScriptObject) {
+    // The real one, moved to a table of the script's own, still counts.
+    EXPECT_EQ(Eval("IsScriptObject({__ScriptObject = rawget(hero, '__ScriptObject')})"), "true");
+    lua_State* L = ScriptManager::GetState();
+    // A light userdata holding a record's address is none of the runtime's.
+    lua_newtable(L);
+    lua_pushlightuserdata(L, HeroObject());
+    lua_setfield(L, -2, "__ScriptObject");
+    lua_setglobal(L, "light");
+    for (const char* table : {"{__ScriptObject = io.tmpfile()}", "{__ScriptObject = newproxy()}", "light"}) {
+        SCOPED_TRACE(table);
+        mpConsole->Clear();
+        EXPECT_EQ(Eval(std::string("IsScriptObject(") + table + ")"), "false");
+        EXPECT_EQ(Eval(std::string("PropName(") + table + ")"), "");
+        // Written also when quiet: quiet spares only a table without the field.
+        const auto foreign = EndsWith(": Parameter at index 1 is not a valid Z4 object! (script object not made by "
+                                      "the engine)");
+        EXPECT_THAT(ErrorLines(), ElementsAre(foreign, foreign));
+        // print shows nothing of it.
+        mpConsole->Clear();
+        EXPECT_EQ(Run(std::string("print(") + table + ")"), "");
+        EXPECT_THAT(LinesOn("ScriptOutput"), ElementsAre(""));
+    }
+    EXPECT_EQ(Eval("hero.Count"), "4");
+}
+
+TEST_F(ScriptObjectTest, ARaisingIndexMetamethodIsNeverRunByAConversion) {
+    Set().SetKeyValue<Vector3>("Pos", Vector3(9, 9, 9), true);
+    HandleObjectInfo* record = mHero.GetObjectInfo();
+    const int counted = record->ModifyHandleCount(0);
+    // (The engine's "error" only logs: assert raises.)
+    ASSERT_EQ(Run("bad = setmetatable({x = 1, r = 1, min = 1}, {__index = function() assert(false, 'boom') end})"), "");
+    // The store holds the set's handle while it converts.
+    EXPECT_EQ(Run("hero.Pos = bad"), "");
+    EXPECT_EQ(*Set().GetKeyValuePtr<Vector3>("Pos", false), Vector3(1, 0, 0));
+    EXPECT_EQ(record->ModifyHandleCount(0), counted);
+    // Every table form, read while a script function holds a handle.
+    for (const char* form : {"Vector2", "Vector3", "Quaternion", "Color", "Polar", "Range"}) {
+        SCOPED_TRACE(form);
+        EXPECT_EQ(Eval(std::string("HoldAndRead('") + form + "', bad)"), "1");
+        EXPECT_EQ(record->ModifyHandleCount(0), counted);
+    }
+    EXPECT_TRUE(ErrorLines().empty());
 }
 
 TEST_F(ScriptObjectTest, PropertySetTablesReadAndWriteTheSetsKeys) {
@@ -203,8 +312,11 @@ TEST_P(ScriptStoreTest, StoresByTheKeysType) {
 INSTANTIATE_TEST_SUITE_P(
     Conversions, ScriptStoreTest,
     testing::Values(StoreCase{"Int", "'12'", "12"}, StoreCase{"Int", "-3.9", "-3"},
-                    StoreCase{"Float", "'2.25'", "2.25"}, StoreCase{"Float", "true", "true"},
-                    StoreCase{"Text", "7", "7"}, StoreCase{"Text", "nil", "old"},
+                    // Beyond the int range a number saturates (2^31 - 1 reads back as its float);
+                    // NaN is 0.
+                    StoreCase{"Int", "1/0", "2147483648"}, StoreCase{"Int", "-2^40", "-2147483648"},
+                    StoreCase{"Int", "0/0", "0"}, StoreCase{"Float", "'2.25'", "2.25"},
+                    StoreCase{"Float", "true", "true"}, StoreCase{"Text", "7", "7"}, StoreCase{"Text", "nil", "old"},
                     // Numeric strings take the number path: a vector is left alone.
                     StoreCase{"Pos", "'12'", "x=9 y=9 z=9"}, StoreCase{"Pos", "'1,2,3'", "x=1 y=2 z=3"},
                     StoreCase{"Pos", "'1,2'", "x=1 y=2 z=2"}, StoreCase{"Pos", "{x=1}", "x=1 y=0 z=0"},
@@ -247,6 +359,29 @@ TEST_F(ScriptObjectTest, SymbolObjectsCompareBySymbol) {
     // Symbol objects belong to Lua's collector.
     EXPECT_EQ(Run("collectgarbage('collect')"), "");
     EXPECT_EQ(ScriptObject::GetReleasedCount(), 0);
+}
+
+TEST_F(ScriptObjectTest, ScriptsCannotReachTheCollectorNorCompareWithoutOperands) {
+    // A released userdata hides its metatable, so its "__gc" can neither be called nor swapped.
+    EXPECT_EQ(Eval("getmetatable(rawget(MakeSymbol('a'), '__ScriptObject'))"), "false");
+    // The Symbol metatable's __eq called as a plain function, without two operands.
+    EXPECT_EQ(Eval("getmetatable(MakeSymbol('a')).__eq()"), "false");
+    EXPECT_EQ(Eval("getmetatable(MakeSymbol('a')).__eq(1)"), "false");
+    EXPECT_EQ(Eval("hero.Count"), "4");
+}
+
+TEST_F(ScriptObjectTest, AScriptWritingOverTheEnginesReferencesBreaksNothing) {
+    // The references are integer keys of the globals table.
+    ASSERT_EQ(Run("for i = 0, 64 do rawset(_G, i, i % 2 == 0 and {} or i) end"), "");
+    EXPECT_EQ(Eval("hero.Count"), "4");
+    EXPECT_EQ(Run("hero.Pos = {x = 1, y = 2, z = 3}"), "");
+    EXPECT_EQ(Eval("Vec3({x = 1, y = 2, z = 3}).y"), "2");
+    EXPECT_EQ(Eval("PropName(MakeSymbol('a'))"), "");
+    EXPECT_EQ(Eval("PropName(hero)"), "hero.prop");
+    EXPECT_EQ(Run("collectgarbage('collect')"), "");
+    EXPECT_EQ(Run("print(hero, MakeSymbol('a'))"), "");
+    delete HeroObject();
+    EXPECT_EQ(Eval("PropName(hero)"), "");
 }
 
 TEST_F(ScriptObjectTest, InvalidSymbolsAreReported) {

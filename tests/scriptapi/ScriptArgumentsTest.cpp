@@ -143,6 +143,23 @@ TEST_F(ScriptArgumentsTest, ADeletedAgentsTableLeadsNowhere) {
     EXPECT_EQ(Eval("props.Count"), "4");
 }
 
+TEST_F(ScriptArgumentsTest, EveryHolderOfADeletedAgentsUserdataLeadsNowhere) {
+    ASSERT_EQ(Run("a = AgentObject('Hero') copy = {} for k, v in pairs(a) do copy[k] = v end "
+                  "saved = a.__ScriptObject"),
+              "");
+    EXPECT_EQ(Eval("AgentName(copy)"), "Hero");
+    Agent::DeleteAgent(mHero);
+    for (const char* holder : {"a", "copy", "{__ScriptObject = saved}"}) {
+        SCOPED_TRACE(holder);
+        mpConsole->Clear();
+        EXPECT_EQ(Eval(std::string("AgentName(") + holder + ")"), "nil");
+        EXPECT_THAT(ErrorLines(),
+                    ElementsAre(EndsWith(": Parameter at index 1 is not a valid Z4 object! (no script object)")));
+    }
+    // The copy's runtime set outlives the agent.
+    EXPECT_EQ(Eval("copy.mProps.Count"), "4");
+}
+
 TEST_F(ScriptArgumentsTest, ADeletedAgentsCountedObjectGoesWithItsLastReference) {
     ASSERT_EQ(Run("a = AgentObject('Hero')"), "");
     Ptr<ScriptObject> held = ScriptManager::FindScriptObject(mHero.Get());

@@ -2,6 +2,7 @@
 // and answers the script hooks of the frame and of shut-down.
 #include "app/HardwareExit.h"
 #include "app/Platform.h"
+#include "files/Blowfish.h"
 #include "platform/HeadlessRenderBackend.h"
 #include "platform/RenderBackend.h"
 #include "platform/SingleInstanceLock.h"
@@ -12,14 +13,50 @@
 #include "startup/Startup.h"
 #include "testsupport/EngineCycleFixture.h"
 #include "testsupport/EngineStepRecorder.h"
+#include "testsupport/KRArchiveWriter.h"
+#include "testsupport/PipeWatchdog.h"
+#include "testsupport/ScopedPermissionChecks.h"
+#include "testsupport/ZipBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+std::string ArchiveOf(const Files& files) {
+    KRArchiveWriter writer;
+    writer.mbChunked = true;
+    for (const auto& [name, bytes] : files)
+        writer.AddFile(name, bytes);
+    return writer.Build();
+}
+
+std::string ZipOf(const Files& files) {
+    ZipBuilder zip;
+    for (const auto& [name, bytes] : files)
+        zip.Add(name, bytes, true);
+    return zip.Build();
+}
+
+// A script as games store it enciphered: whole 8-byte blocks with the default key, a shorter
+// tail plain.
+std::string Encipher(std::string text) {
+    Blowfish cipher;
+    cipher.InitDefaultKey();
+    cipher.Encrypt(text.data(), text.size() - text.size() % Blowfish::kBlockBytes);
+    return text;
+}
 
 class EngineBootTest : public EngineCycleFixture {
 protected:
@@ -61,6 +98,164 @@ TEST_F(EngineBootTest, MainBootsTheScriptOnTheFirstAdvancingFrameAndQuitsAtTheFr
     EXPECT_EQ(CountLogged("[ScriptOutput] booted\n"), 1) << mLog;
     EXPECT_TRUE(Logged("Found \"_boot.lua\" (16 bytes) in " + DataPath() + "/\n")) << mLog;
     ExpectNothingLeft();
+}
+
+// The loader finds the boot script as it loads it: the enciphered form first.
+TEST_F(EngineBootTest, MainBootsWhatTheLoaderFindsAndEndsWithCodeThreeWhenItFindsNothing) {
+    const std::string lua = "print('plain')\n";
+    const std::string lenc = Encipher("print('enciphered')\n");
+    struct Case {
+        const char* name;
+        Files files;
+        int exitCode;
+        std::string logged;
+        const char* ran;
+    };
+    const std::string none = "Error: no mounted folder, archive or zip file holds \"_boot.lenc\" or \"_boot.lua\"; "
+                             "there is nothing to boot\n";
+    const Case cases[] = {
+        {"loose in the data folder", {{"_boot.lua", lua}}, 0, "Found \"_boot.lua\" (15 bytes) in {data}/\n", "plain"},
+        {"only enciphered", {{"_boot.lenc", lenc}}, 0, "Found \"_boot.lenc\" (20 bytes) in {data}/\n", "enciphered"},
+        {"both forms",
+         {{"_boot.lua", lua}, {"_boot.lenc", lenc}},
+         0,
+         "Found \"_boot.lenc\" (20 bytes) in",
+         "enciphered"},
+        {"an enciphered form that is a folder",
+         {{"_boot.lenc/x", "x"}, {"_boot.lua", lua}},
+         0,
+         "Found \"_boot.lua\" (15 bytes) in",
+         "plain"},
+        {"inside an archive",
+         {{"scripts.krarch", ArchiveOf({{"_boot.lenc", lenc}})}},
+         0,
+         "Found \"_boot.lenc\" (20 bytes) in {data}/scripts.krarch\n",
+         "enciphered"},
+        {"inside a zip file",
+         {{"scripts.zip", ZipOf({{"_boot.lua", lua}})}},
+         0,
+         "Found \"_boot.lua\" (15 bytes) in {data}/scripts.zip\n",
+         "plain"},
+        {"in a sub-folder",
+         {{"scripts/_boot.lua", lua}},
+         0,
+         "Found \"_boot.lua\" (15 bytes) in {data}/scripts/\n",
+         "plain"},
+        {"only in a localisation that is off",
+         {{"Localized/english/_boot.lenc", lenc}},
+         GameEngine::kExitNoBootScript,
+         none,
+         nullptr},
+        {"nowhere", {{"other.lua", lua}}, GameEngine::kExitNoBootScript, none, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(DataPath());
+        std::filesystem::create_directories(DataPath());
+        for (const auto& [name, bytes] : c.files)
+            Write(name, bytes);
+        mLog.clear();
+        EngineStepRecorder steps;
+        EXPECT_EQ(GameEngine::Main(Options(2)), c.exitCode);
+        std::string logged = c.logged;
+        if (const auto at = logged.find("{data}"); at != std::string::npos)
+            logged.replace(at, 6, DataPath());
+        EXPECT_TRUE(Logged(logged)) << mLog;
+        EXPECT_EQ(steps.Count(eEngineStepUpdateScripts) > 0, c.ran != nullptr);
+        for (const char* output : {"plain", "enciphered"}) {
+            const bool wanted = c.ran != nullptr && std::string(c.ran) == output;
+            EXPECT_EQ(CountLogged(std::string("[ScriptOutput] ") + output + "\n"), wanted ? 1 : 0) << mLog;
+        }
+        ExpectNothingLeft();
+    }
+}
+
+TEST_F(EngineBootTest, ABootScriptThatIsFoundButCannotBeReadIsReportedWithWhereAndWhy) {
+    const std::string script = "print(1)\n";
+    // A zip whose entry's local header is damaged: it cannot be opened.
+    std::string badHeader = ZipOf({{"_boot.lua", script}});
+    badHeader[0] = 'X';
+    // A zip whose entry's data does not inflate: it opens but cannot be read.
+    ZipBuilder badData;
+    badData.Add("_boot.lua", script, true).mStoredData = std::string(12, '\xff');
+    struct Case {
+        const char* name;
+        std::function<bool()> make; // false: cannot be made here
+        std::string logged;
+    };
+    // Were the pipe's open to wait for a writer, this one comes after a while.
+    PipeWatchdog watchdog({DataPath() + "/_boot.lua"});
+    const Case cases[] = {
+        {"a folder", [this] { return std::filesystem::create_directories(DataPath() + "/_boot.lua"); },
+         "Error: \"_boot.lua\" in {data}/ cannot be opened: it is a folder; there is nothing to boot\n"},
+        {"a pipe", [this] { return mkfifo((DataPath() + "/_boot.lua").c_str(), 0666) == 0; },
+         "Error: \"_boot.lua\" in {data}/ cannot be opened: it is not a regular file but a pipe, socket or device; "
+         "there is nothing to boot\n"},
+        {"4 GB and 10 bytes, which would be taken for 10",
+         [&] {
+             Write("_boot.lua", script + "x");
+             std::error_code error;
+             std::filesystem::resize_file(DataPath() + "/_boot.lua", 0x10000000Aull, error);
+             return !error;
+         },
+         "Error: \"_boot.lua\" in {data}/ cannot be opened: it is 4 GB or larger, beyond the 32-bit sizes of the "
+         "engine's files; there is nothing to boot\n"},
+        {"larger than any script",
+         [&] {
+             Write("_boot.lenc", script);
+             std::error_code error;
+             std::filesystem::resize_file(DataPath() + "/_boot.lenc", ScriptManager::kMaxScriptFileSize + 1, error);
+             return !error;
+         },
+         "Error: \"_boot.lenc\" in {data}/ is 16777217 bytes, more than any script can be\n"},
+        {"a zip entry with a damaged header",
+         [&] {
+             Write("scripts.zip", badHeader);
+             return true;
+         },
+         "Error: \"_boot.lua\" in {data}/scripts.zip cannot be opened: its entry in the zip file is damaged; there is "
+         "nothing to boot\n"},
+        {"a zip entry with damaged data",
+         [&] {
+             Write("scripts.zip", badData.Build());
+             return true;
+         },
+         "Error: \"_boot.lua\" in {data}/scripts.zip could not be read (0 of 9 bytes): its entry in the zip file is "
+         "damaged\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(DataPath());
+        std::filesystem::create_directories(DataPath());
+        if (!c.make()) {
+            ADD_FAILURE() << "cannot make " << c.name << " here";
+            continue;
+        }
+        mLog.clear();
+        EXPECT_EQ(GameEngine::Main(Options(2)), GameEngine::kExitNoBootScript);
+        std::string logged = c.logged;
+        logged.replace(logged.find("{data}"), 6, DataPath());
+        EXPECT_TRUE(Logged(logged)) << mLog;
+        EXPECT_FALSE(Logged("Error: no mounted folder")) << mLog;
+    }
+}
+
+TEST_F(EngineBootTest, ABootScriptThatMayNotBeReadIsReportedAsSuch) {
+    // Root passes over permissions unless the capabilities that let it are put aside.
+    ScopedPermissionChecks checks;
+    Write("_boot.lua", "print(1)\n");
+    ::chmod((DataPath() + "/_boot.lua").c_str(), 0);
+    const int probe = ::open((DataPath() + "/_boot.lua").c_str(), O_RDONLY);
+    if (probe >= 0) {
+        ::close(probe);
+        ::chmod((DataPath() + "/_boot.lua").c_str(), 0644);
+        GTEST_SKIP() << "file permissions do not hold for this process";
+    }
+    EXPECT_EQ(GameEngine::Main(Options(2)), GameEngine::kExitNoBootScript);
+    EXPECT_TRUE(Logged("Error: \"_boot.lua\" in " + DataPath() +
+                       "/ cannot be opened: permission denied; there is nothing to boot\n"))
+        << mLog;
+    ::chmod((DataPath() + "/_boot.lua").c_str(), 0644);
 }
 
 TEST_F(EngineBootTest, AQuitRequestedByTheGameEndsTheRunWithExitCodeZero) {

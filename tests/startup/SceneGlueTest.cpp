@@ -112,6 +112,40 @@ TEST_F(SceneGlueTest, TheFrameStepCallsTheNamedCallbackWithBothAgentTablesAndThe
     ReleaseModulePropertyHandles();
 }
 
+TEST_F(SceneGlueTest, CameraChangeFunctionsRunOutsideAnyThreadAndFailingOrMissingOnesAreSilent) {
+    Write("_boot.lua", "function OnCamera(name) print('camera ' .. name .. ' in ' .. type(coroutine.running())) end\n"
+                       "function Broken(name) local x = nil + 1 end\n"
+                       "NotAFunction = 5\n");
+    Start();
+    RunEngineStep(eEngineStepSetBootScript);
+    RunEngineStep(eEngineStepUpdateScripts);
+    mScene = std::make_unique<Scene>();
+    mScene->mName = "Room";
+    mScene->mbActive = true;
+    Ptr<Agent> eye = Place("Eye", MakeSet("eye.prop"), Vector3());
+    mScene->AddCameraLayer(String("Room"), 0);
+    for (const char* name : {"Missing", "Broken", "NotAFunction", "OnCamera"})
+        mScene->mCameraChangeCallbacks.AppendElement(String(name));
+    mLog.clear();
+    mScene->PushCamera(eye.Get());
+    EXPECT_EQ(mLog, "[ScriptOutput] camera Eye in nil\n");
+}
+
+TEST_F(SceneGlueTest, ThePreOpenHookIsCalledOnlyWhenTheScriptHasOne) {
+    Write("_boot.lua", "print(1)\n");
+    Start();
+    RunEngineStep(eEngineStepSetBootScript);
+    RunEngineStep(eEngineStepUpdateScripts);
+    Scene::SetPendingOpen("Cellar", "");
+    mLog.clear();
+    Scene::CallPreOpenHook();
+    EXPECT_EQ(mLog, "");
+    ScriptManager::Execute("function EngineOnScenePreOpen(name) print('opening ' .. name) end");
+    Scene::CallPreOpenHook();
+    EXPECT_EQ(mLog, "[ScriptOutput] opening Cellar\n");
+    Scene::SetPendingOpen(String(), String());
+}
+
 TEST_F(SceneGlueTest, TheCursorOverAGameSelectableAgentAppliesItsRolloverCursorSet) {
     Write("_boot.lua", "print(1)\n");
     Start();

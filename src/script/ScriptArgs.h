@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/String.h"
+#include "script/Lua.h"
+#include "script/ScriptManager.h"
+
+// How every script function (and every metamethod of the runtime) reads its arguments: without
+// ever raising a Lua error.
+//
+// Lua is built as C, so an error unwinds with longjmp to the protected call that catches it and
+// skips the destructors of every C++ frame in between: a Ptr, a handle or a String alive in a
+// script function would keep its count or its memory for good. No read of this class can raise:
+// - no metamethod runs: a field is read with lua_rawget, so a table's __index (which may raise,
+//   yield or never end) is never called;
+// - nothing is allocated in the Lua state, so neither a memory error nor a collection (whose __gc
+//   functions are the script's own) can start here: a number's text is written here as Lua's
+//   tostring writes it ("%.14g" of the float), never converted in place by lua_tolstring, which
+//   would allocate and change the argument's type;
+// - a read takes at most two stack slots above the top and leaves the stack as it found it (a C
+//   function called from Lua has LUA_MINSTACK free slots).
+// A value of another form is no error here: it reads as 0, false or the empty text.
+//
+// The conversions of ScriptManager (ToScriptObject, ToSymbol, ToVector2, ToVector3, ToQuaternion,
+// ToColor, ToPolar, ToRange, ToDlgObjID, ToHandle, ToHandleObjectInfo, and scriptapi's ToAgent and
+// ToScene) are built on these reads and keep the same rule; for a value of the wrong form they
+// write one "ScriptError" line after the caller location and leave their output as it was.
+//
+// So a script function reads all its arguments first, through this class and those conversions,
+// and may hold objects with destructors while it does; then it clears the stack and pushes its
+// results. Pushing allocates, so a memory error can still unwind from a push: nothing whose
+// destructor matters should be alive across one.
+//
+// Main thread only, like the state.
+class ScriptArgs {
+public:
+    explicit ScriptArgs(lua_State* L) : mpState(L), mCount(lua_gettop(L)) {}
+
+    lua_State* GetState() const { return mpState; }
+    // The number of arguments when the reader was made.
+    int Count() const { return mCount; }
+
+    // lua_type: LUA_TNONE for an index past the top.
+    int Type(int index) const { return lua_type(mpState, index); }
+    // Nil, or no argument at all.
+    bool IsNil(int index) const { return lua_type(mpState, index) <= LUA_TNIL; }
+    // A number, or a string that reads as one.
+    bool IsNumber(int index) const { return lua_isnumber(mpState, index) != 0; }
+    // A string or a number: a value with a text.
+    bool IsText(int index) const { return lua_isstring(mpState, index) != 0; }
+    bool IsTable(int index) const { return lua_type(mpState, index) == LUA_TTABLE; }
+
+    // A number, or a string's number; 0 for anything else.
+    float Number(int index) const { return static_cast<float>(lua_tonumber(mpState, index)); }
+    // Number truncated toward zero; beyond the int range it saturates, NaN gives 0.
+    int Int(int index) const;
+    // Lua's truth: false only for nil, no argument and false.
+    bool Bool(int index) const { return lua_toboolean(mpState, index) != 0; }
+    // A string's bytes, or a number's text as tostring gives it; empty for anything else.
+    String Text(int index) const;
+    // The field key (an interned reference) of the table at index, read raw: its number (a
+    // string's number), 0 when the value is no table or the field is missing or of another kind.
+    float NumberField(int index, ScriptRef key) const;
+
+    // Number's text as Lua's tostring writes a float: "%.14g" ("0.10000000149012" for 0.1).
+    static String NumberText(lua_Number number);
+
+private:
+    lua_State* mpState;
+    int mCount;
+};
