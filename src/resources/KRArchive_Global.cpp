@@ -41,11 +41,19 @@ void KRArchive::EnterArchiveList(KRArchive* archive) {
 }
 
 void KRArchive::LeaveArchiveList(KRArchive* archive) {
-    std::lock_guard<std::mutex> lock(ArchiveListMutex());
-    std::vector<KRArchive*>& list = ArchiveList();
-    list.erase(std::remove(list.begin(), list.end(), archive), list.end());
-    // Nobody keeps pointing at it: as a parent, or as the table a find is walking.
-    for (KRArchive* other : list) {
+    std::vector<KRArchive*> others;
+    {
+        std::lock_guard<std::mutex> lock(ArchiveListMutex());
+        std::vector<KRArchive*>& list = ArchiveList();
+        list.erase(std::remove(list.begin(), list.end(), archive), list.end());
+        others = list;
+    }
+    // Nobody keeps pointing at it: as a parent, or as the table a find is walking. Each under
+    // its archive's lock (taken after the list's is let go: opening takes them the other way
+    // round), so a lookup under way on another thread finishes with the archive still whole.
+    // Archives are destroyed on the main thread only, so none of the others goes meanwhile.
+    for (KRArchive* other : others) {
+        CriticalSectionLock lock(other->mLock);
         if (other->mpParentArchive == archive)
             other->mpParentArchive = nullptr;
         if (other->mpFindArchive == archive)
@@ -112,8 +120,10 @@ std::unique_ptr<FileSys_Directory> KRArchive::InitGlobalArchives(const String& b
 
 void KRArchive::ReleaseGlobalArchives() {
     const std::vector<KRArchive*> archives = ArchiveListSnapshot();
-    for (KRArchive* archive : archives)
+    for (KRArchive* archive : archives) {
+        CriticalSectionLock lock(archive->mLock);
         archive->mpParentArchive = nullptr;
+    }
     for (KRArchive* archive : archives) {
         if (archive->mbGlobal)
             delete archive;
