@@ -12,6 +12,7 @@
 #include "resources/Handle.h"
 #include "testsupport/ObjectStreams.h"
 #include "testsupport/ScopedPermissionChecks.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,11 @@
 
 namespace {
 
-std::string LE32(std::uint32_t value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
-    return bytes;
+int CountIn(const std::string& log, const std::string& text) {
+    int count = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+        ++count;
+    return count;
 }
 
 template <class T> bool Has(PropertySet& set, const char* key, const T& expected) {
@@ -294,6 +295,18 @@ TEST_F(PreferencesTest, ASaveThatCannotBeWrittenAnswersFalseAndKeepsTheUsersFile
     PropertySet file;
     ASSERT_TRUE(ReadUserFile(&file));
     EXPECT_TRUE(Has<float>(file, "Volume Voice", 0.5f));
+}
+
+// Without a documents folder the user's files go to the freedesktop data folder, with a line
+// that says so; the game's own folder is never written.
+TEST_F(PreferencesTest, WithoutADocumentsFolderThePreferencesGoToTheDataFolderNeverTheGameFolder) {
+    mFolder.WriteFile("home/Documents", "a file where the folder belongs");
+    ASSERT_TRUE(GameEngine::Initialize(Options()));
+    GameEngine::Shutdown();
+    const std::string user = Home() + "/.local/share/quillfen/data/";
+    EXPECT_TRUE(std::filesystem::exists(user + "prefs.prop"));
+    EXPECT_FALSE(std::filesystem::exists(DataPath() + "/prefs.prop"));
+    EXPECT_EQ(CountIn(mLog, "The documents folder cannot be used; the user folder is \"" + user + "\"\n"), 1) << mLog;
 }
 
 TEST_F(PreferencesTest, ApplyPrefsPutsTheDefaultsInMemoryAndTheMirrorsFollowTheKeys) {
