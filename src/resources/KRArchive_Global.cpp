@@ -28,6 +28,12 @@ std::vector<KRArchive*>& ArchiveList() {
     return *list;
 }
 
+// A path as messages show it: '/' only, like every other path the log names.
+String Shown(String path) {
+    path.ToForwardSlashes();
+    return path;
+}
+
 std::vector<KRArchive*> ArchiveListSnapshot() {
     std::lock_guard<std::mutex> lock(ArchiveListMutex());
     return ArchiveList();
@@ -67,7 +73,7 @@ bool KRArchive::IsArchiveListEmpty() {
 }
 
 void KRArchive::FindParent() {
-    ConsoleLog(ConsoleLevel::kDetail, nullptr, "Looking for globals for %s\n", mPath.c_str());
+    ConsoleLog(ConsoleLevel::kDetail, nullptr, "Looking for globals for %s\n", Shown(mPath).c_str());
     const std::string_view ownName = PlatformPath::FileNamePart(mPath);
     for (KRArchive* global : ArchiveListSnapshot()) {
         if (!global->mbGlobal)
@@ -89,7 +95,7 @@ std::unique_ptr<FileSys_Directory> KRArchive::InitGlobalArchives(const String& b
     const String path = basePath + "global\\";
     auto folder = std::make_unique<DirectoryWin32>();
     folder->Init(path, false, kFlagRemovableMedia);
-    ConsoleLog(ConsoleLevel::kNotice, nullptr, "InitGlobalArchives: path is %s\n", path.c_str());
+    ConsoleLog(ConsoleLevel::kNotice, nullptr, "InitGlobalArchives: path is %s\n", Shown(path).c_str());
     FileSysBase* fileSystem = FileSysBase::Get();
     if (fileSystem != nullptr)
         fileSystem->AddDirectory(folder.get(), true);
