@@ -19,9 +19,11 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -368,6 +370,61 @@ TEST_F(PreferencesTest, ApplyPrefsPutsTheDefaultsInMemoryAndTheMirrorsFollowTheK
     PropertySet::UpdateModifiedSets();
     EXPECT_EQ(mirrors.mVolumeMaster, 0.2f);
     EXPECT_EQ(mirrors.mQuantizeNoise, 0.5f);
+}
+
+// A default file with no keys whose parent list names the given files.
+std::string ParentsOnlyFile(const std::vector<std::string>& parents) {
+    RegisterTypesBelowStartup();
+    std::string list = LE32(static_cast<std::uint32_t>(parents.size()));
+    for (const std::string& parent : parents)
+        list += Text(parent);
+    return StreamFile(
+        {CurrentClass(GetMetaClassDescription<PropertySet>()), CurrentClass(GetMetaClassDescription<Flags>())},
+        LE32(1) + LE32(0) + Block(list) + Block(LE32(0)));
+}
+
+// Keys the engine reads but cannot use, and default files whose parents lead back to them, are
+// each said in one line; the engine goes on with the defaults.
+TEST_F(PreferencesTest, KeysOfTheWrongTypeOrNotANumberAndLoopingFilesGetOneLineEach) {
+    Write("prefs_gamewindow.prop", ParentsOnlyFile({"prefs_loop.prop"}));
+    Write("prefs_loop.prop", ParentsOnlyFile({"prefs_gamewindow.prop"}));
+    WriteUser("prefs.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
+                  set.SetKeyValue<String>(Symbol("Volume Master"), String("loud"), true);
+                  set.SetKeyValue<float>(Symbol("Volume Music"), std::numeric_limits<float>::quiet_NaN(), true);
+                  set.SetKeyValue<float>(Symbol("Timed Text Min Seconds"), std::numeric_limits<float>::infinity(),
+                                         true);
+                  set.SetKeyValue<int32_t>(Symbol("Enable Subtitles"), 1, true);
+                  set.SetKeyValue<float>(Symbol("Volume Voice"), 0.5f, true);
+              }));
+    ASSERT_TRUE(GameEngine::Initialize(Options()));
+    const std::vector<std::string> expected = {
+        "Warning: the preference \"Volume Master\" in \"prefs.prop\" holds a value of type String, not float; "
+        "it is ignored\n",
+        "Warning: the preference \"Enable Subtitles\" in \"prefs.prop\" holds a value of type int, not bool; it is "
+        "ignored\n",
+        "Warning: the preference \"Timed Text Min Seconds\" holds inf, which is not a finite number; it is ignored\n",
+        "Warning: the preference \"Volume Music\" holds nan, which is not a finite number; it is ignored\n",
+        "Warning: the preferences \"prefs_loop.prop\" have \"prefs_gamewindow.prop\" as a parent, which leads back "
+        "to them; lookups pass each file once\n",
+    };
+    for (const std::string& line : expected) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(CountIn(mLog, line), 1) << mLog;
+    }
+    const GameEngine::PrefMirrors& mirrors = GameEngine::GetPrefMirrors();
+    EXPECT_EQ(mirrors.mVolumeMaster, 1.0f);
+    EXPECT_EQ(mirrors.mVolumeMusic, 1.0f);
+    EXPECT_EQ(mirrors.mVolumeVoice, 0.5f);
+    EXPECT_EQ(GameEngine::GetTimedTextMinSeconds(), GameEngine::kDefaultTimedTextMinSeconds);
+
+    // A value set while the game runs is refused in the same way.
+    Prefs()->SetKeyValue<float>(Symbol("Quantize FPS"), -std::numeric_limits<float>::infinity(), true);
+    PropertySet::UpdateModifiedSets();
+    EXPECT_EQ(mirrors.mQuantizeFps, 24.0f);
+    EXPECT_EQ(CountIn(mLog, "Warning: the preference \"Quantize FPS\" holds -inf, which is not a finite number; it is "
+                            "ignored\n"),
+              1)
+        << mLog;
 }
 
 TEST_F(PreferencesTest, TheEngineCallbacksOfLanguagesAndDialogsReachTheirHooks) {
