@@ -15,7 +15,16 @@ void ConsoleLineWriter::Call1(const void* value, MetaClassDescription* /*type*/)
         text += channel;
         text += "] ";
     }
-    text += line->GetText();
+    // The whole record: a zero byte inside the line would end the text early and the rest of
+    // the line would be lost from the output. It is shown as "\0".
+    const char* characters = line->GetText();
+    const int length = line->GetLength() - 1;
+    for (int i = 0; i < length; ++i) {
+        if (characters[i] == '\0')
+            text += "\\0";
+        else
+            text += characters[i];
+    }
     text += "\n";
     DebugOutput::Write(text.c_str());
 }

@@ -21,8 +21,10 @@ struct CursorState {
     Handle<Z4Texture> mTexture;
 };
 
+// Never destroyed, only released by the shut-down: its handles must not be released at exit,
+// after the pool holding their records.
 CursorState& State() {
-    static CursorState sState;
+    static CursorState& sState = *new CursorState();
     return sState;
 }
 

@@ -31,9 +31,12 @@
 
 namespace {
 
-std::unique_ptr<Application> gpOwnedApplication;
-// Made once per process and kept across restarts, as the render device is.
-std::unique_ptr<GameWindow_PC> gpGameWindow;
+// Never destroyed, only emptied by the shut-down: a process that ends without it (exit from
+// anywhere) keeps the engine as it is instead of tearing it down after the statics it uses.
+std::unique_ptr<Application>& gpOwnedApplication = *new std::unique_ptr<Application>();
+// Made once per process and kept across restarts, as the render device is. Never destroyed,
+// like the application.
+std::unique_ptr<GameWindow_PC>& gpGameWindow = *new std::unique_ptr<GameWindow_PC>();
 // The window-hosting set-up of Run, undone at every shut-down.
 bool gbHostingSetUp = false;
 // The start-up text the application borrows while it starts.

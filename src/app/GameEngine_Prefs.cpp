@@ -4,10 +4,12 @@
 #include "app/Application.h"
 #include "app/GameEngine.h"
 #include "app/Platform.h"
+#include "containers/Set.h"
 #include "core/Console.h"
 #include "core/FrameTimer.h"
 #include "core/GameEngineCore.h"
 #include "core/Symbol.h"
+#include "meta/IntrinsicTypes.h"
 #include "meta/MathTypes.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaSerialize.h"
@@ -17,9 +19,13 @@
 #include "resources/HandleObjectInfo.h"
 #include "resources/ObjCacheMgr.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -40,8 +46,50 @@ bool gbSpaceHeldAtStart = false;
 bool gbUserPrefsKept = false;
 GameEngine::PrefMirrors gMirrors;
 
-template <float GameEngine::PrefMirrors::*kMember> void MirrorFloat(float value) {
-    gMirrors.*kMember = value;
+// The float keys the engine mirrors, each with its mirror.
+struct FloatMirror {
+    const char* mpKey;
+    float GameEngine::PrefMirrors::*mpMember;
+};
+using M = GameEngine::PrefMirrors;
+constexpr FloatMirror kFloatMirrors[] = {
+    {"Volume Master", &M::mVolumeMaster},    {"Volume Voice", &M::mVolumeVoice},
+    {"Volume Sound", &M::mVolumeSound},      {"Volume Music", &M::mVolumeMusic},
+    {"Volume Ambient", &M::mVolumeAmbient},  {"Audio Mix Master", &M::mAudioMixMaster},
+    {"Audio Mix Voice", &M::mAudioMixVoice}, {"Audio Mix Sound", &M::mAudioMixSound},
+    {"Audio Mix Music", &M::mAudioMixMusic}, {"Audio Mix Ambient", &M::mAudioMixAmbient},
+    {"Quantize FPS", &M::mQuantizeFps},      {"Quantize Noise", &M::mQuantizeNoise},
+};
+
+void ReportNotFinite(const char* key, float value) {
+    ConsoleLog(ConsoleLevel::kMessage, nullptr,
+               "Warning: the preference \"%s\" holds %g, which is not a finite number; it is ignored\n", key,
+               static_cast<double>(value));
+}
+
+// A volume or a step of not-a-number would reach the mixer and the frame maths: the mirror keeps
+// what it had.
+template <int kIndex> void MirrorFloat(float value) {
+    const FloatMirror& mirror = kFloatMirrors[kIndex];
+    if (!std::isfinite(value)) {
+        ReportNotFinite(mirror.mpKey, value);
+        return;
+    }
+    gMirrors.*mirror.mpMember = value;
+}
+
+// The index of the mirror of a key, at compile time.
+constexpr int MirrorIndex(std::string_view key) {
+    for (int i = 0; i < static_cast<int>(std::size(kFloatMirrors)); ++i) {
+        if (key == kFloatMirrors[i].mpKey)
+            return i;
+    }
+    return -1;
+}
+
+template <int kIndex> void AddFloatMirror(PropertySet* prefs) {
+    static_assert(kIndex >= 0, "no mirror for the key");
+    prefs->AddKeyCallback<float>(Symbol(kFloatMirrors[kIndex].mpKey), &MirrorFloat<kIndex>);
 }
 
 void MirrorSubtitles(bool enabled) {
@@ -84,11 +132,96 @@ void OnChoicePresentation(const Handle<PropertySet>& properties) {
         changed(properties);
 }
 
+// The value of a float key, else the fallback (also for a value that is not a finite number,
+// which the start-up check reported).
 float ReadFloatPref(const char* key, float fallback) {
     float value = fallback;
     if (PropertySet* prefs = GameEngine::GetLoadedPrefs())
         prefs->GetKeyValue<float>(Symbol(key), value, true);
-    return value;
+    return std::isfinite(value) ? value : fallback;
+}
+
+// The name a preference set is known by in messages: the user's file for the game preferences.
+String PrefsName(PropertySet* set) {
+    const String name = set->GetHandle().GetObjectName();
+    return name == kGamePrefsName ? String(kUserPrefsFile) : name;
+}
+
+// The keys the engine reads with a type, mirrors aside; a key stored with another type is not
+// read (its default holds), and a float read as it is must be a number.
+struct TypedPref {
+    const char* mpKey;
+    MetaClassDescription* (*mpType)();
+    bool mbReadAsIs; // a float read at use, not through a mirror
+};
+const TypedPref kTypedPrefs[] = {
+    {"Enable Subtitles", &GetMetaClassDescription<bool>, false},
+    {"Enable Dialog System 2.0", &GetMetaClassDescription<bool>, false},
+    {"Chore Agent Group Filter Includes Nonskeleton", &GetMetaClassDescription<bool>, false},
+    {"Dialog Debugging Mode", &GetMetaClassDescription<bool>, false},
+    {"SQL Use Only Local Database", &GetMetaClassDescription<bool>, false},
+    {"Game Language Database", &GetMetaClassDescription<String>, false},
+    {"Game Language", &GetMetaClassDescription<String>, false},
+    {"Open Localizations", &GetMetaClassDescription<Set<String>>, false},
+    {"Choice Presentation Properties", &GetMetaClassDescription<Handle<PropertySet>>, false},
+    {"Timed Text Min Seconds", &GetMetaClassDescription<float>, true},
+    {"Timed Text Seconds Per Letter", &GetMetaClassDescription<float>, true},
+    {"Usage Launch Count", &GetMetaClassDescription<int32_t>, false},
+    {"Usage Shutdown Count", &GetMetaClassDescription<int32_t>, false},
+    {"Usage Total Execution Time", &GetMetaClassDescription<float>, true},
+    {"Usage OS", &GetMetaClassDescription<String>, false},
+    {"Usage CPU", &GetMetaClassDescription<String>, false},
+    {"Usage GPU", &GetMetaClassDescription<String>, false},
+};
+
+void CheckPrefType(PropertySet* prefs, const char* key, MetaClassDescription* expected, bool readAsIs) {
+    const Symbol symbol(key);
+    MetaClassDescription* stored = prefs->GetKeyType(symbol);
+    if (stored == nullptr)
+        return;
+    if (stored != expected) {
+        PropertySet* holder = prefs->GetKeyHolderHandle(symbol).GetObject();
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Warning: the preference \"%s\" in \"%s\" holds a value of type %s, not %s; it is ignored\n", key,
+                   holder != nullptr ? PrefsName(holder).c_str() : "?", stored->GetTypeName().c_str(),
+                   expected->GetTypeName().c_str());
+        return;
+    }
+    float value = 0.0f;
+    if (readAsIs && prefs->GetKeyValue<float>(symbol, value, true) && !std::isfinite(value))
+        ReportNotFinite(key, value);
+}
+
+// Every preference key the engine reads, once per start: one line for each that it cannot use.
+void CheckPrefTypes(PropertySet* prefs) {
+    for (const FloatMirror& mirror : kFloatMirrors)
+        CheckPrefType(prefs, mirror.mpKey, GetMetaClassDescription<float>(), false);
+    for (const TypedPref& pref : kTypedPrefs)
+        CheckPrefType(prefs, pref.mpKey, pref.mpType(), pref.mbReadAsIs);
+}
+
+// Parent lists come from the files, so the chain may loop back on itself. Lookups pass each set
+// once, but such a file cannot mean what it says: one line per link that closes a loop.
+void ReportPrefLoops(PropertySet* set, std::vector<PropertySet*>& path, std::vector<PropertySet*>& finished) {
+    if (path.size() >= static_cast<std::size_t>(PropertySet::kMaxWalkDepth))
+        return;
+    path.push_back(set);
+    for (const Handle<PropertySet>& handle : set->GetParentList()) {
+        PropertySet* parent = handle.GetObject();
+        if (parent == nullptr)
+            continue;
+        if (std::find(path.begin(), path.end(), parent) != path.end()) {
+            ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                       "Warning: the preferences \"%s\" have \"%s\" as a parent, which leads back to them; "
+                       "lookups pass each file once\n",
+                       PrefsName(set).c_str(), PrefsName(parent).c_str());
+            continue;
+        }
+        if (std::find(finished.begin(), finished.end(), parent) == finished.end())
+            ReportPrefLoops(parent, path, finished);
+    }
+    path.pop_back();
+    finished.push_back(set);
 }
 
 // Subtitles start on for an install in another language than English.
@@ -249,10 +382,22 @@ bool GameEngine::LoadPrefs() {
                            name.c_str());
                 continue;
             }
-            if (gamePrefs != nullptr && !gamePrefs->IsParent(defaults, true) && gamePrefs->AddParent(defaults, false))
+            if (gamePrefs == nullptr || gamePrefs->IsParent(defaults, true))
+                continue;
+            if (gamePrefs->AddParent(defaults, false))
                 ConsoleLog(ConsoleLevel::kMessage, nullptr, "Loaded preference defaults \"%s\"\n",
                            defaults.GetObjectName().c_str());
+            else
+                ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                           "Warning: the preference defaults \"%s\" are not used: through their parents they "
+                           "lead back to \"%s\"\n",
+                           defaults.GetObjectName().c_str(), kUserPrefsFile);
         }
+    }
+    if (gamePrefs != nullptr) {
+        std::vector<PropertySet*> path;
+        std::vector<PropertySet*> finished;
+        ReportPrefLoops(gamePrefs, path, finished);
     }
 
     if (PropertySet* prefs = app->mPrefs.GetObject())
@@ -266,26 +411,26 @@ void GameEngine::ApplyPrefs() {
         return;
     // Every engine cycle starts from the defaults; the stored values arrive with the callbacks.
     gMirrors = PrefMirrors();
-    using M = PrefMirrors;
+    CheckPrefTypes(prefs);
     prefs->AddKeyCallback<bool>(Symbol("Enable Subtitles"), &MirrorSubtitles);
-    prefs->AddKeyCallback<float>(Symbol("Volume Master"), &MirrorFloat<&M::mVolumeMaster>);
-    prefs->AddKeyCallback<float>(Symbol("Volume Voice"), &MirrorFloat<&M::mVolumeVoice>);
-    prefs->AddKeyCallback<float>(Symbol("Volume Sound"), &MirrorFloat<&M::mVolumeSound>);
-    prefs->AddKeyCallback<float>(Symbol("Volume Music"), &MirrorFloat<&M::mVolumeMusic>);
-    prefs->AddKeyCallback<float>(Symbol("Volume Ambient"), &MirrorFloat<&M::mVolumeAmbient>);
-    prefs->AddKeyCallback<float>(Symbol("Audio Mix Master"), &MirrorFloat<&M::mAudioMixMaster>);
-    prefs->AddKeyCallback<float>(Symbol("Audio Mix Voice"), &MirrorFloat<&M::mAudioMixVoice>);
-    prefs->AddKeyCallback<float>(Symbol("Audio Mix Sound"), &MirrorFloat<&M::mAudioMixSound>);
-    prefs->AddKeyCallback<float>(Symbol("Audio Mix Music"), &MirrorFloat<&M::mAudioMixMusic>);
-    prefs->AddKeyCallback<float>(Symbol("Audio Mix Ambient"), &MirrorFloat<&M::mAudioMixAmbient>);
+    AddFloatMirror<MirrorIndex("Volume Master")>(prefs);
+    AddFloatMirror<MirrorIndex("Volume Voice")>(prefs);
+    AddFloatMirror<MirrorIndex("Volume Sound")>(prefs);
+    AddFloatMirror<MirrorIndex("Volume Music")>(prefs);
+    AddFloatMirror<MirrorIndex("Volume Ambient")>(prefs);
+    AddFloatMirror<MirrorIndex("Audio Mix Master")>(prefs);
+    AddFloatMirror<MirrorIndex("Audio Mix Voice")>(prefs);
+    AddFloatMirror<MirrorIndex("Audio Mix Sound")>(prefs);
+    AddFloatMirror<MirrorIndex("Audio Mix Music")>(prefs);
+    AddFloatMirror<MirrorIndex("Audio Mix Ambient")>(prefs);
     prefs->AddKeyCallback<String>(Symbol("Game Language Database"), &OnGameLanguageDatabase);
     prefs->AddKeyCallback<String>(Symbol("Game Language"), &OnGameLanguage);
     prefs->AddKeyCallback<bool>(Symbol("Enable Dialog System 2.0"), &OnEnableDialogSystem);
     prefs->AddKeyCallback<String>(Symbol("Game Language"), &OnDialogGameLanguage);
     prefs->AddKeyCallback<bool>(Symbol("Chore Agent Group Filter Includes Nonskeleton"), &MirrorChoreAgentGroupFilter);
     prefs->AddKeyCallback<Set<String>>(Symbol("Open Localizations"), &GameEngine::EnableLocalizations);
-    prefs->AddKeyCallback<float>(Symbol("Quantize FPS"), &MirrorFloat<&M::mQuantizeFps>);
-    prefs->AddKeyCallback<float>(Symbol("Quantize Noise"), &MirrorFloat<&M::mQuantizeNoise>);
+    AddFloatMirror<MirrorIndex("Quantize FPS")>(prefs);
+    AddFloatMirror<MirrorIndex("Quantize Noise")>(prefs);
     prefs->AddKeyCallback<bool>(Symbol("Dialog Debugging Mode"), &OnDialogDebuggingMode);
     prefs->AddKeyCallback<Handle<PropertySet>>(Symbol("Choice Presentation Properties"), &OnChoicePresentation);
 
@@ -364,6 +509,8 @@ void GameEngine::RecordShutdownUsage() {
     prefs->SetKeyValue<float>(Symbol("Usage Session Execution Time"), session, true);
     float total = 0.0f;
     prefs->GetKeyValue<float>(Symbol("Usage Total Execution Time"), total, true);
+    if (!std::isfinite(total))
+        total = 0.0f;
     prefs->SetKeyValue<float>(Symbol("Usage Total Execution Time"), total + session, true);
 }
 

@@ -9,7 +9,9 @@ namespace {
 constexpr const char* kRuntimeName = "runtime_game_logic.prop";
 constexpr const char* kDefaultKey = "Default Game Logic Properties";
 
-Handle<PropertySet> gGameLogicProps;
+// Never destroyed, only emptied by the shut-down: a process that ends without it (exit from
+// anywhere) must not release the record after the pool holding it is gone.
+Handle<PropertySet>& gGameLogicProps = *new Handle<PropertySet>();
 // Whether the runtime set's record was made persistent here (and is made transient again when
 // the handle lets it go).
 bool gbHeldHere = false;

@@ -25,8 +25,9 @@ struct PlatformPrefs {
     Handle<Z4Texture> mResetTexture;
 };
 
+// Never destroyed: the reset texture's handle must not be released at exit, after its pool.
 PlatformPrefs& Prefs() {
-    static PlatformPrefs prefs;
+    static PlatformPrefs& prefs = *new PlatformPrefs();
     return prefs;
 }
 

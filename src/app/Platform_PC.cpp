@@ -2,6 +2,7 @@
 
 #include "app/GameEngine.h"
 #include "app/WindowsSystemInfo.h"
+#include "core/Console.h"
 #include "platform/DebugOutput.h"
 #include "platform/KnownFolders.h"
 #include "platform/MessageBox.h"
@@ -50,6 +51,17 @@ std::string CText(const String& text) {
 
 std::string ExecutableFileName() {
     return std::string(PlatformPath::FileNamePart(GameEngine::GetExecutablePath()));
+}
+
+// Makes parent/folderName/ (and parent when missing): true, with *path ending in '/', when it is
+// a folder afterwards. A folder that is there but read-only is still the user's: what it holds
+// is found, and writes fail as they do.
+bool MakeUserFolder(const std::string& parent, const std::string& folderName, std::string* path) {
+    const std::string folder = parent + "/" + folderName;
+    if (!KnownFolders::MakeFolders(folder))
+        return false;
+    *path = folder + "/";
+    return true;
 }
 
 // A folder of that name below folder, in any case; false when there is none.
@@ -195,22 +207,40 @@ bool Platform_PC::GetInstallValue(const String& name, String& out) {
 }
 
 void Platform_PC::GetUserDirectory(std::unique_ptr<FileSys_Directory>& out) {
-    std::string path = CText(mBaseDirectory);
-    if (std::string(GameEngine::GetExecutablePath()) != "autorun.exe") {
-        std::string documents;
-        if (KnownFolders::GetDocumentsFolder(false, &documents) || KnownFolders::GetDocumentsFolder(true, &documents)) {
-            path = documents + "/" + kUserFolderName + "/";
-            PlatformDisk::MakeDirectory(path);
-
-            std::string folderName(PlatformPath::FileNamePart(PlatformPath::NormalizeAbsolute(CText(mBaseDirectory))));
-            std::string installName;
-            if (mSettings.GetInstallValue(ExecutableFileName(), "SaveGameFolderName", &installName) &&
-                installName.size() <= kMaxInstallValueLength && IsSafeFolderName(installName))
-                folderName = installName;
-            path += folderName + "/";
-            PlatformDisk::MakeDirectory(path);
-        }
+    out.reset();
+    // The install's starter keeps its files beside it.
+    if (std::string(GameEngine::GetExecutablePath()) == "autorun.exe") {
+        out = DirectoryOn(mBaseDirectory, false, FileSys_Directory::kFlagUserStorage);
+        return;
     }
+    std::string folderName(PlatformPath::FileNamePart(PlatformPath::NormalizeAbsolute(CText(mBaseDirectory))));
+    std::string installName;
+    if (mSettings.GetInstallValue(ExecutableFileName(), "SaveGameFolderName", &installName) &&
+        installName.size() <= kMaxInstallValueLength && IsSafeFolderName(installName))
+        folderName = installName;
+
+    std::string path;
+    std::string documents;
+    if ((KnownFolders::GetDocumentsFolder(false, &documents) || KnownFolders::GetDocumentsFolder(true, &documents)) &&
+        MakeUserFolder(documents + "/" + kUserFolderName, folderName, &path)) {
+        out = DirectoryOn(String(path), false, FileSys_Directory::kFlagUserStorage);
+        return;
+    }
+    // Never the game's own folder: the user's files would mix with the game's, and a game
+    // installed for everyone would share them. The freedesktop data folder instead.
+    std::string data;
+    bool found = KnownFolders::GetDataFolder(&data) && MakeUserFolder(data + "/" + kDataFolderName, folderName, &path);
+    std::string home;
+    if (!found && KnownFolders::GetHomeFolder(&home))
+        found = MakeUserFolder((home == "/" ? "" : home) + "/.local/share/" + kDataFolderName, folderName, &path);
+    if (!found) {
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Error: neither the documents folder nor the data folder of the user can hold the user's files; "
+                   "preferences and saved games are not kept\n");
+        return;
+    }
+    ConsoleLog(ConsoleLevel::kMessage, nullptr, "The documents folder cannot be used; the user folder is \"%s\"\n",
+               path.c_str());
     out = DirectoryOn(String(path), false, FileSys_Directory::kFlagUserStorage);
 }
 

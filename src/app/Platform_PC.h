@@ -9,12 +9,17 @@
 //   becomes "Pack"), as an installed game has them; without "Pack" the start folder itself, as
 //   in games copied out of their installer. None when the start folder is missing or unreadable.
 // - user: the documents folder's "Quillfen Games/<name>/", made when missing, where name is the
-//   install value "SaveGameFolderName" or the base folder's last component.
+//   install value "SaveGameFolderName" or the base folder's last component. When the documents
+//   folder cannot hold it, "quillfen/<name>/" in $XDG_DATA_HOME, else in the home folder's
+//   ".local/share", with one line saying where; never the game's own folder (none at all,
+//   with a line, when no folder can be written).
 // - project: the base folder; tool: the start folder.
 // Registry values are a SettingsStore; install values are read from it, never written.
 class Platform_PC : public Platform {
 public:
     static constexpr const char* kUserFolderName = "Quillfen Games";
+    // Below the freedesktop data folder, where the user folder goes without a documents folder.
+    static constexpr const char* kDataFolderName = "quillfen";
     // Install values longer than this are not taken, as the old 1024-byte buffer refused them.
     static constexpr size_t kMaxInstallValueLength = 1022;
 

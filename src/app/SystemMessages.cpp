@@ -4,7 +4,8 @@
 #include <cstring>
 
 PendingSystemMessages& PendingSystemMessages::Get() {
-    static PendingSystemMessages queue;
+    // Never destroyed: a call still pending at exit may hold engine objects whose pools are gone.
+    static PendingSystemMessages& queue = *new PendingSystemMessages();
     return queue;
 }
 

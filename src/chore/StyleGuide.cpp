@@ -11,7 +11,8 @@ namespace {
 using StatusTable = Map<String, DCArray<Ptr<ActingPaletteClass::PaletteClassStatus>>>;
 
 StatusTable& Statuses() {
-    static StatusTable sStatuses;
+    // Never destroyed: the statuses hold controllers whose pool may be gone at exit.
+    static StatusTable& sStatuses = *new StatusTable();
     return sStatuses;
 }
 

@@ -10,6 +10,8 @@ std::string FileWin32::GetRefusalReason(uint32_t error) {
     switch (error) {
     case WindowsError::kErrorNotRegularFile:
         return "it is not a regular file but a pipe, socket or device";
+    case WindowsError::kErrorIsSocket:
+        return "it is a socket, not a regular file";
     case WindowsError::kErrorFileTooLarge:
         return "it is 4 GB or larger, beyond the 32-bit sizes of the engine's files";
     case WindowsError::kErrorTooManyOpenFiles:

@@ -3,6 +3,7 @@
 #include "core/ByteOrder.h"
 #include "core/Console.h"
 #include "core/JobManager.h"
+#include "core/JobManagerSlot.h"
 #include "core/Symbol.h"
 #include "core/Thread.h"
 #include "files/FileInterface.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 thread_local bool MetaStream::sbBlockWrite = false;
 
@@ -56,7 +58,8 @@ constexpr std::uint32_t kJobRunBytes = 0x40000;
 constexpr std::uint32_t kJobSliceBytes = 0x10000;
 constexpr std::uint32_t kJobPieceBytes = 0x100000;
 
-std::atomic<JobManager*> gpJobManager{nullptr};
+// Borrowed for each large read or write: a restart may take the manager away meanwhile.
+JobManagerSlot gJobManager;
 
 // Every bit of size bytes flipped (size a multiple of 8), in words: a byte loop over the
 // stream's members would reload them for every byte, as a byte store may change them.
@@ -145,11 +148,11 @@ void MetaStream::ResetBlockState() {
 }
 
 void MetaStream::SetJobManager(JobManager* manager) {
-    gpJobManager.store(manager, std::memory_order_release);
+    gJobManager.Set(manager);
 }
 
 JobManager* MetaStream::GetJobManager() {
-    return gpJobManager.load(std::memory_order_acquire);
+    return gJobManager.Peek();
 }
 
 void MetaStream::TransformBlock(std::uint8_t* block, bool decipher) {
@@ -623,7 +626,10 @@ bool MetaStream::CloseWrite() {
             Serialize(entry.mTypeSymbolCrc);
             Serialize(entry.mVersionCrc);
         }
-        JobManager* manager = bodyLength >= kJobRunBytes ? GetJobManager() : nullptr;
+        std::optional<JobManagerSlot::Loan> loan;
+        if (bodyLength >= kJobRunBytes)
+            loan.emplace(gJobManager.Borrow());
+        JobManager* manager = loan ? loan->Get() : nullptr;
         if (manager != nullptr && !mbWriteFailed) {
             FlushStaging();
             WriteBodyAsJobs(*manager, *body, bodyLength);
@@ -747,7 +753,10 @@ std::uint32_t MetaStream::ReadBlocks(void* destination, std::uint32_t count) {
             const std::uint32_t position = mpFile->Tell();
             const std::uint32_t fileLeft = mDataSize > position ? mDataSize - position : 0;
             // Large reads go to the jobs when a job manager is set.
-            JobManager* manager = count - delivered >= kJobRunBytes ? GetJobManager() : nullptr;
+            std::optional<JobManagerSlot::Loan> loan;
+            if (count - delivered >= kJobRunBytes)
+                loan.emplace(gJobManager.Borrow());
+            JobManager* manager = loan ? loan->Get() : nullptr;
             const std::uint32_t want =
                 std::min({count - delivered, manager != nullptr ? fileLeft : kDirectReadBytes, fileLeft}) / blockSize *
                 blockSize;

@@ -195,8 +195,10 @@ public:
 
     // The job manager whose workers transform the blocks of large bodies (written by Close,
     // read in large pieces), the calling thread taking part; null (the default) keeps all of it
-    // on the calling thread. Small bodies never go to it. Thread-safe; the manager must outlive
-    // the streams using it, or be taken back (null) first.
+    // on the calling thread. Small bodies never go to it. Thread-safe: each large read or
+    // write borrows the manager for its length, and SetJobManager returns only once the manager
+    // it replaces is no longer in use by a stream on any thread, so it may be destroyed then.
+    // Not to be called by a thread inside a stream operation.
     static void SetJobManager(JobManager* manager);
     static JobManager* GetJobManager();
 

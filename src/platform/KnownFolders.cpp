@@ -69,6 +69,10 @@ bool GetDocumentsFolder(bool create, std::string* folder) {
     return true;
 }
 
+bool GetDataFolder(std::string* folder) {
+    return BelowHome("XDG_DATA_HOME", ".local/share", folder);
+}
+
 bool GetConfigFolder(std::string* folder) {
     return BelowHome("XDG_CONFIG_HOME", ".config", folder);
 }

@@ -13,6 +13,8 @@ bool GetHomeFolder(std::string* folder);
 // $XDG_DOCUMENTS_DIR, else the home folder's "Documents". Without create the folder must exist
 // (kErrorPathNotFound otherwise); with create it is made when missing, with its parents.
 bool GetDocumentsFolder(bool create, std::string* folder);
+// $XDG_DATA_HOME, else the home folder's ".local/share". Not checked on disk.
+bool GetDataFolder(std::string* folder);
 // $XDG_CONFIG_HOME, else the home folder's ".config". Not checked on disk.
 bool GetConfigFolder(std::string* folder);
 // $XDG_CACHE_HOME, else the home folder's ".cache". Not checked on disk.

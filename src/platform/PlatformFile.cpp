@@ -83,10 +83,14 @@ Handle Open(const char* path, int mode) {
         fd = open(path, flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        if (errno == ENOENT)
+        const int error = errno;
+        struct stat info;
+        if (error == ENOENT)
             RecordMissing(path);
+        else if (error == ENXIO && stat(path, &info) == 0 && S_ISSOCK(info.st_mode))
+            WindowsError::SetLast(WindowsError::kErrorIsSocket);
         else
-            RecordErrno(errno);
+            RecordErrno(error);
         return kNoHandle;
     }
     // A folder opens read-only on POSIX; the engine must see it refused like any other.

@@ -29,8 +29,9 @@ enum SeekMethod {
 };
 
 // kNoHandle on failure. Any mode other than the three fails with kErrorInvalidParameter.
-// Only regular files open: a folder fails with kErrorAccessDenied; a pipe, socket or device
-// with kErrorNotRegularFile, at once (a pipe without a writer would block the open for ever).
+// Only regular files open: a folder fails with kErrorAccessDenied; a pipe or device with
+// kErrorNotRegularFile, at once (a pipe without a writer would block the open for ever); a
+// socket with kErrorIsSocket.
 // A file of kInvalidSize bytes or more fails to open for reading or appending with
 // kErrorFileTooLarge: its size and positions do not fit 32 bits. Running out of descriptors
 // is kErrorTooManyOpenFiles. While open for writing, the file may still be read and written by

@@ -44,6 +44,7 @@ constexpr CodeText kTexts[] = {
     {kErrorIoDevice, "The request could not be performed because of an I/O device error."},
     {kErrorCantResolveFilename, "The name of the file cannot be resolved by the system."},
     {kErrorNotRegularFile, "The name is not a regular file but a pipe, socket or device."},
+    {kErrorIsSocket, "The name is a socket, not a regular file."},
 };
 
 } // namespace

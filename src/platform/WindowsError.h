@@ -43,6 +43,9 @@ constexpr uint32_t kErrnoCodeBit = 0x20000000;
 // Codes of our own for what the old system had no name for, above every errno value.
 // A pipe, socket or device where a file was expected: the engine opens regular files only.
 constexpr uint32_t kErrorNotRegularFile = kErrnoCodeBit | 0x10000;
+// A socket where a file was expected: it cannot even be opened, and the system's answer
+// (no such device) would send the reader looking for hardware.
+constexpr uint32_t kErrorIsSocket = kErrnoCodeBit | 0x10001;
 
 // The calling thread's recorded code; 0 until a platform call fails.
 uint32_t GetLast();

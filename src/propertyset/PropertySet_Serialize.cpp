@@ -292,8 +292,13 @@ MetaOpResult PropertySet::MetaOperation_Serialize(void* object, MetaClassDescrip
     }
 
     const std::uint32_t loaded = set->mPropertyFlags.mFlags & kFlagLoadedFromFile;
-    if (reading)
+    if (reading) {
         set->mPropertyFlags.Clear(kFlagLoadedFromFile);
+        // Only the engine marks a set it keeps in memory as never written. Taken from a file,
+        // the mark would make the set save as nothing, and whatever holds it (a scene's agent)
+        // would save a file that cannot be read back.
+        set->mPropertyFlags.Clear(kFlagNotSerializable);
+    }
     set->mPropertyFlags.mFlags = (set->mPropertyFlags.mFlags & ~unwritten) | keptFlags;
 
     stream->BeginBlock();

@@ -300,8 +300,10 @@ void FileSysBase::RemoveDirectoryA(FileSys_Directory* directory) {
         mDirectories.GetHead() == directory || directory->mpPrev != nullptr || directory->mpNext != nullptr;
     if (!mounted)
         return;
+    String shown = directory->GetPath();
+    shown.ToForwardSlashes();
     ConsoleLog(ConsoleLevel::kNotice, ConsoleChannel::kFileSystem, "FileSysBase::RemoveDirectoryA: Removing -: %s\n",
-               directory->GetPath().c_str());
+               shown.c_str());
     mDirectories.Remove(directory);
     mMountChanges.fetch_add(1, std::memory_order_acq_rel);
 }

@@ -719,11 +719,11 @@ void KRArchive::CollectFileNames(Set<String>& set, const String& pattern) {
 }
 
 void KRArchive::ListNames(const std::function<void(std::string_view lowerName)>& visit) const {
-    {
-        CriticalSectionLock lock(mLock);
-        for (const auto& [name, info] : mFileTable)
-            visit(name);
-    }
+    // The parent pointer is read under the lock too: a reopening clears it. Child before parent,
+    // as every lookup takes them.
+    CriticalSectionLock lock(mLock);
+    for (const auto& [name, info] : mFileTable)
+        visit(name);
     if (mpParentArchive != nullptr)
         mpParentArchive->ListNames(visit);
 }

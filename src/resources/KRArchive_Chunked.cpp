@@ -12,7 +12,6 @@
 #include "core/memory/PoolFigures.h"
 #include "files/FileInterface.h"
 #include "platform/CriticalSection.h"
-#include "platform/DebugOutput.h"
 #include "resources/KRArchive.h"
 
 #include <algorithm>
@@ -391,7 +390,7 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
             if (filePosition != position) {
                 filePosition = mpDataFile->Seek(int32_t(position), FileInterface::kSeekBegin);
                 if (filePosition != position) {
-                    DebugOutput::Printf("Failed to seek archive data file to %lld\n", static_cast<long long>(position));
+                    // Said once, by the read's line below (the debug output is the same terminal).
                     batch.mBadChunk = c;
                     std::snprintf(batch.mProblem, sizeof batch.mProblem, "cannot be sought to (offset %lld)",
                                   static_cast<long long>(position));
@@ -402,8 +401,6 @@ uint32_t KRArchive::ReadChunked(void* buffer, uint32_t count, const char* entry)
             const uint32_t got = mpDataFile->Read(stagedBytes, stored);
             filePosition += got;
             if (got != stored) {
-                DebugOutput::Printf("Failed to read from archive data file. Expecting %d bytes, got %d bytes\n",
-                                    int(stored), int(got));
                 batch.mBadChunk = c;
                 std::snprintf(batch.mProblem, sizeof batch.mProblem, "cannot be read (%u of its %u stored bytes)", got,
                               stored);

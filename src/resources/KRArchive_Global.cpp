@@ -28,6 +28,12 @@ std::vector<KRArchive*>& ArchiveList() {
     return *list;
 }
 
+// A path as messages show it: '/' only, like every other path the log names.
+String Shown(String path) {
+    path.ToForwardSlashes();
+    return path;
+}
+
 std::vector<KRArchive*> ArchiveListSnapshot() {
     std::lock_guard<std::mutex> lock(ArchiveListMutex());
     return ArchiveList();
@@ -41,11 +47,19 @@ void KRArchive::EnterArchiveList(KRArchive* archive) {
 }
 
 void KRArchive::LeaveArchiveList(KRArchive* archive) {
-    std::lock_guard<std::mutex> lock(ArchiveListMutex());
-    std::vector<KRArchive*>& list = ArchiveList();
-    list.erase(std::remove(list.begin(), list.end(), archive), list.end());
-    // Nobody keeps pointing at it: as a parent, or as the table a find is walking.
-    for (KRArchive* other : list) {
+    std::vector<KRArchive*> others;
+    {
+        std::lock_guard<std::mutex> lock(ArchiveListMutex());
+        std::vector<KRArchive*>& list = ArchiveList();
+        list.erase(std::remove(list.begin(), list.end(), archive), list.end());
+        others = list;
+    }
+    // Nobody keeps pointing at it: as a parent, or as the table a find is walking. Each under
+    // its archive's lock (taken after the list's is let go: opening takes them the other way
+    // round), so a lookup under way on another thread finishes with the archive still whole.
+    // Archives are destroyed on the main thread only, so none of the others goes meanwhile.
+    for (KRArchive* other : others) {
+        CriticalSectionLock lock(other->mLock);
         if (other->mpParentArchive == archive)
             other->mpParentArchive = nullptr;
         if (other->mpFindArchive == archive)
@@ -59,7 +73,7 @@ bool KRArchive::IsArchiveListEmpty() {
 }
 
 void KRArchive::FindParent() {
-    ConsoleLog(ConsoleLevel::kDetail, nullptr, "Looking for globals for %s\n", mPath.c_str());
+    ConsoleLog(ConsoleLevel::kDetail, nullptr, "Looking for globals for %s\n", Shown(mPath).c_str());
     const std::string_view ownName = PlatformPath::FileNamePart(mPath);
     for (KRArchive* global : ArchiveListSnapshot()) {
         if (!global->mbGlobal)
@@ -81,7 +95,7 @@ std::unique_ptr<FileSys_Directory> KRArchive::InitGlobalArchives(const String& b
     const String path = basePath + "global\\";
     auto folder = std::make_unique<DirectoryWin32>();
     folder->Init(path, false, kFlagRemovableMedia);
-    ConsoleLog(ConsoleLevel::kNotice, nullptr, "InitGlobalArchives: path is %s\n", path.c_str());
+    ConsoleLog(ConsoleLevel::kNotice, nullptr, "InitGlobalArchives: path is %s\n", Shown(path).c_str());
     FileSysBase* fileSystem = FileSysBase::Get();
     if (fileSystem != nullptr)
         fileSystem->AddDirectory(folder.get(), true);
@@ -112,8 +126,10 @@ std::unique_ptr<FileSys_Directory> KRArchive::InitGlobalArchives(const String& b
 
 void KRArchive::ReleaseGlobalArchives() {
     const std::vector<KRArchive*> archives = ArchiveListSnapshot();
-    for (KRArchive* archive : archives)
+    for (KRArchive* archive : archives) {
+        CriticalSectionLock lock(archive->mLock);
         archive->mpParentArchive = nullptr;
+    }
     for (KRArchive* archive : archives) {
         if (archive->mbGlobal)
             delete archive;

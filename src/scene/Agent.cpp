@@ -48,7 +48,8 @@ GuardedList<Agent, 1>& Agent::AgentsAwaitingSetup() {
 }
 
 Agent::AgentSet& Agent::AgentsByName() {
-    static AgentSet sSet;
+    // Never destroyed: emptying the set at exit would write into agents whose pool is gone.
+    static AgentSet& sSet = *new AgentSet();
     return sSet;
 }
 

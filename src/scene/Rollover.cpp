@@ -20,7 +20,8 @@ struct RolloverState {
 };
 
 RolloverState& State() {
-    static RolloverState sState;
+    // Never destroyed: its weak pointer's slot lives in a pool that may be gone at exit.
+    static RolloverState& sState = *new RolloverState();
     return sState;
 }
 

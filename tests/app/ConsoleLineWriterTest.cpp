@@ -57,4 +57,16 @@ TEST_F(ConsoleLineWriterTest, WritesEachLineOnceWithItsChannelUpToItsLevel) {
     EXPECT_EQ(mOutput, "[Render] no newline yet now\n");
 }
 
+// A zero byte that reaches the console (through the stream, which takes every character) stays
+// inside its line: the whole line is written, the zero shown as "\0", and the next message is
+// a line of its own.
+TEST_F(ConsoleLineWriterTest, AZeroByteInsideALineIsShownAndTheLineIsWrittenWhole) {
+    mConsole.mLevel = 0;
+    mConsole.mpChannel = "ScriptOutput";
+    static_cast<std::ostream&>(mConsole).write("a\0b\n", 4);
+    static_cast<std::ostream&>(mConsole).write("\0\n", 2);
+    ConsoleLog(0, "FileSystem", "next\n");
+    EXPECT_EQ(mOutput, "[ScriptOutput] a\\0b\n[ScriptOutput] \\0\n[FileSystem] next\n");
+}
+
 } // namespace

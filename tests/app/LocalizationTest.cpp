@@ -7,11 +7,15 @@
 #include "containers/Map.h"
 #include "containers/Set.h"
 #include "testsupport/ObjectStreams.h"
+#include "testsupport/ScopedPermissionChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -91,6 +95,35 @@ TEST_F(LocalizationTest, EnablingAFolderThatExistsAndOneThatDoesNotGivesOneLineE
     EXPECT_TRUE(Open().empty());
     EXPECT_EQ(ReadThrough("voice.txt"), "<none>");
     EXPECT_EQ(ReadThrough("shared.txt"), "shared");
+}
+
+// A localisation folder that cannot be read is diagnostic detail like every localisation line:
+// written with --verbose only.
+TEST_F(LocalizationTest, AnUnreadableLocalizationFolderIsReportedOnlyWhenVerbose) {
+    // Root passes over permissions unless the capabilities that let it are put aside.
+    ScopedPermissionChecks checks;
+    Write("Localized/english/voice.txt", "english");
+    ::chmod((DataPath() + "/Localized/english").c_str(), 0);
+    const int probe = ::open((DataPath() + "/Localized/english/voice.txt").c_str(), O_RDONLY);
+    if (probe >= 0) {
+        ::close(probe);
+        ::chmod((DataPath() + "/Localized/english").c_str(), 0755);
+        GTEST_SKIP() << "file permissions do not hold for this process";
+    }
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose);
+        mLog.clear();
+        StartupOptions options = Options();
+        options.mbVerbose = verbose;
+        ASSERT_TRUE(GameEngine::Initialize(options));
+        SetOpen({"english"});
+        EXPECT_EQ(Logged("Failed to enable localization: \"english\": the folder \"" + DataPath() +
+                         "/Localized/english/\" cannot be read: permission denied\n"),
+                  verbose)
+            << mLog;
+        GameEngine::Shutdown();
+    }
+    ::chmod((DataPath() + "/Localized/english").c_str(), 0755);
 }
 
 TEST_F(LocalizationTest, WithoutALocalizedFolderTheNamesAreKeptAndNothingIsLogged) {

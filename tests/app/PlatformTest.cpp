@@ -177,20 +177,60 @@ TEST_F(PlatformTest, TheUserFolderIsTheInstallNameWhenItIsOnePlainName) {
     EXPECT_FALSE(fs::exists(UserFolders() + "sub"));
 }
 
-TEST_F(PlatformTest, WithoutADocumentsFolderTheUserFolderIsTheBaseFolder) {
+// Without a documents folder that can hold it, the user folder goes to the freedesktop data
+// folder, with one line saying where; never into the game's own folder.
+TEST_F(PlatformTest, WithoutAUsableDocumentsFolderTheUserFolderIsInTheDataFolderNeverTheGameFolder) {
     const std::string start = MakeFolder("games/Foo") + "/";
+    ConsoleRecorder console;
     // Where the documents folder belongs there is a file: it can be neither found nor made.
     mRoot.WriteFile("home/Documents", "a file");
     std::unique_ptr<FileSys_Directory> user;
     Start(start).GetUserDirectory(user);
-    EXPECT_EQ(PathOf(user), start);
+    const std::string dataHome = Home() + "/.local/share/quillfen/Foo/";
+    EXPECT_EQ(PathOf(user), dataHome);
+    EXPECT_TRUE(fs::is_directory(dataHome));
+    EXPECT_EQ(console.Lines(),
+              (std::vector<ConsoleLine>{
+                  {0, "", "The documents folder cannot be used; the user folder is \"" + dataHome + "\""}}));
+    Platform::Destroy();
+
+    // The data folder of the variable first.
+    console.Clear();
+    mEnvironment.Set("XDG_DATA_HOME", mRoot / "xdg-data");
+    Start(start).GetUserDirectory(user);
+    EXPECT_EQ(PathOf(user), mRoot / "xdg-data/quillfen/Foo/");
+    EXPECT_EQ(console.Lines().size(), 1u);
+    Platform::Destroy();
+
+    // A documents folder with a file where "Quillfen Games" belongs cannot hold it either.
+    console.Clear();
+    mEnvironment.Set("XDG_DOCUMENTS_DIR", MakeFolder("docs-full"));
+    mRoot.WriteFile("docs-full/Quillfen Games", "a file");
+    Start(start).GetUserDirectory(user);
+    EXPECT_EQ(PathOf(user), mRoot / "xdg-data/quillfen/Foo/");
+    Platform::Destroy();
+
+    // No folder at all can be made: no user folder, and a line that says so.
+    console.Clear();
+    mRoot.WriteFile("blocked", "a file");
+    mEnvironment.Set("XDG_DATA_HOME", mRoot / "blocked/data");
+    mEnvironment.Set("HOME", mRoot / "blocked/home");
+    Start(start).GetUserDirectory(user);
+    EXPECT_EQ(user, nullptr);
+    EXPECT_EQ(console.Lines(), (std::vector<ConsoleLine>{
+                                   {0, "",
+                                    "Error: neither the documents folder nor the data folder of the user can hold the "
+                                    "user's files; preferences and saved games are not kept"}}));
+    EXPECT_FALSE(fs::exists(start + "prefs.prop"));
     Platform::Destroy();
 
     // The documents folder of the variable is made when missing.
+    console.Clear();
     mEnvironment.Set("XDG_DOCUMENTS_DIR", mRoot / "docs");
     Start(start).GetUserDirectory(user);
     EXPECT_EQ(PathOf(user), mRoot / "docs/Quillfen Games/Foo/");
     EXPECT_TRUE(fs::is_directory(mRoot / "docs/Quillfen Games/Foo"));
+    EXPECT_TRUE(console.Lines().empty());
     Platform::Destroy();
 
     // An executable stored as exactly "autorun.exe" keeps its data beside it.

@@ -12,23 +12,26 @@
 #include "resources/Handle.h"
 #include "testsupport/ObjectStreams.h"
 #include "testsupport/ScopedPermissionChecks.h"
+#include "testsupport/StreamTestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-std::string LE32(std::uint32_t value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
-    return bytes;
+int CountIn(const std::string& log, const std::string& text) {
+    int count = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+        ++count;
+    return count;
 }
 
 template <class T> bool Has(PropertySet& set, const char* key, const T& expected) {
@@ -296,6 +299,18 @@ TEST_F(PreferencesTest, ASaveThatCannotBeWrittenAnswersFalseAndKeepsTheUsersFile
     EXPECT_TRUE(Has<float>(file, "Volume Voice", 0.5f));
 }
 
+// Without a documents folder the user's files go to the freedesktop data folder, with a line
+// that says so; the game's own folder is never written.
+TEST_F(PreferencesTest, WithoutADocumentsFolderThePreferencesGoToTheDataFolderNeverTheGameFolder) {
+    mFolder.WriteFile("home/Documents", "a file where the folder belongs");
+    ASSERT_TRUE(GameEngine::Initialize(Options()));
+    GameEngine::Shutdown();
+    const std::string user = Home() + "/.local/share/quillfen/data/";
+    EXPECT_TRUE(std::filesystem::exists(user + "prefs.prop"));
+    EXPECT_FALSE(std::filesystem::exists(DataPath() + "/prefs.prop"));
+    EXPECT_EQ(CountIn(mLog, "The documents folder cannot be used; the user folder is \"" + user + "\"\n"), 1) << mLog;
+}
+
 TEST_F(PreferencesTest, ApplyPrefsPutsTheDefaultsInMemoryAndTheMirrorsFollowTheKeys) {
     Write("prefs_gamewindow.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
               set.SetKeyValue<Vector2>(Symbol("Fullscreen Size"), Vector2(800.0f, 600.0f), true);
@@ -355,6 +370,61 @@ TEST_F(PreferencesTest, ApplyPrefsPutsTheDefaultsInMemoryAndTheMirrorsFollowTheK
     PropertySet::UpdateModifiedSets();
     EXPECT_EQ(mirrors.mVolumeMaster, 0.2f);
     EXPECT_EQ(mirrors.mQuantizeNoise, 0.5f);
+}
+
+// A default file with no keys whose parent list names the given files.
+std::string ParentsOnlyFile(const std::vector<std::string>& parents) {
+    RegisterTypesBelowStartup();
+    std::string list = LE32(static_cast<std::uint32_t>(parents.size()));
+    for (const std::string& parent : parents)
+        list += Text(parent);
+    return StreamFile(
+        {CurrentClass(GetMetaClassDescription<PropertySet>()), CurrentClass(GetMetaClassDescription<Flags>())},
+        LE32(1) + LE32(0) + Block(list) + Block(LE32(0)));
+}
+
+// Keys the engine reads but cannot use, and default files whose parents lead back to them, are
+// each said in one line; the engine goes on with the defaults.
+TEST_F(PreferencesTest, KeysOfTheWrongTypeOrNotANumberAndLoopingFilesGetOneLineEach) {
+    Write("prefs_gamewindow.prop", ParentsOnlyFile({"prefs_loop.prop"}));
+    Write("prefs_loop.prop", ParentsOnlyFile({"prefs_gamewindow.prop"}));
+    WriteUser("prefs.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
+                  set.SetKeyValue<String>(Symbol("Volume Master"), String("loud"), true);
+                  set.SetKeyValue<float>(Symbol("Volume Music"), std::numeric_limits<float>::quiet_NaN(), true);
+                  set.SetKeyValue<float>(Symbol("Timed Text Min Seconds"), std::numeric_limits<float>::infinity(),
+                                         true);
+                  set.SetKeyValue<int32_t>(Symbol("Enable Subtitles"), 1, true);
+                  set.SetKeyValue<float>(Symbol("Volume Voice"), 0.5f, true);
+              }));
+    ASSERT_TRUE(GameEngine::Initialize(Options()));
+    const std::vector<std::string> expected = {
+        "Warning: the preference \"Volume Master\" in \"prefs.prop\" holds a value of type String, not float; "
+        "it is ignored\n",
+        "Warning: the preference \"Enable Subtitles\" in \"prefs.prop\" holds a value of type int, not bool; it is "
+        "ignored\n",
+        "Warning: the preference \"Timed Text Min Seconds\" holds inf, which is not a finite number; it is ignored\n",
+        "Warning: the preference \"Volume Music\" holds nan, which is not a finite number; it is ignored\n",
+        "Warning: the preferences \"prefs_loop.prop\" have \"prefs_gamewindow.prop\" as a parent, which leads back "
+        "to them; lookups pass each file once\n",
+    };
+    for (const std::string& line : expected) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(CountIn(mLog, line), 1) << mLog;
+    }
+    const GameEngine::PrefMirrors& mirrors = GameEngine::GetPrefMirrors();
+    EXPECT_EQ(mirrors.mVolumeMaster, 1.0f);
+    EXPECT_EQ(mirrors.mVolumeMusic, 1.0f);
+    EXPECT_EQ(mirrors.mVolumeVoice, 0.5f);
+    EXPECT_EQ(GameEngine::GetTimedTextMinSeconds(), GameEngine::kDefaultTimedTextMinSeconds);
+
+    // A value set while the game runs is refused in the same way.
+    Prefs()->SetKeyValue<float>(Symbol("Quantize FPS"), -std::numeric_limits<float>::infinity(), true);
+    PropertySet::UpdateModifiedSets();
+    EXPECT_EQ(mirrors.mQuantizeFps, 24.0f);
+    EXPECT_EQ(CountIn(mLog, "Warning: the preference \"Quantize FPS\" holds -inf, which is not a finite number; it is "
+                            "ignored\n"),
+              1)
+        << mLog;
 }
 
 TEST_F(PreferencesTest, TheEngineCallbacksOfLanguagesAndDialogsReachTheirHooks) {

@@ -10,10 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -64,6 +68,25 @@ TEST_F(FileWin32Test, OpeningAMissingFileForReadingFailsWithThreeLinesNamingTheF
     EXPECT_TRUE(OpenHere(file, "missing.bin", FileInterface::kModeRead));
     EXPECT_EQ(file.GetSize(), 8u);
     EXPECT_TRUE(file.Close());
+}
+
+// A socket cannot be opened at all; the line names it as a socket, not as a missing device.
+TEST_F(FileWin32Test, ASocketGetsOneLineThatCallsItASocket) {
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = PathOf("socket.krarch");
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    FileWin32 file;
+    EXPECT_FALSE(OpenHere(file, "socket.krarch", FileInterface::kModeRead));
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorIsSocket);
+    const std::vector<ConsoleLine> expected = {
+        {0, "FileSystem", "FileWin32::Open: \"" + path + "\" is not opened: it is a socket, not a regular file"}};
+    EXPECT_EQ(mConsole.Lines(), expected);
+    close(listener);
 }
 
 TEST_F(FileWin32Test, WhatTheEngineCannotOpenGetsOneLineThatSaysWhy) {

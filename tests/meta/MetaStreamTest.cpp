@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -958,6 +959,65 @@ TEST_F(MetaStreamTest, LargeReadsAsJobsDeliverTheBodyAndStopAtACutFinalBlock) {
             }
         }
     }
+}
+
+// A manager whose job sets say when they are made, then let their calls wait a while before
+// they run them, and count on the manager when they are gone.
+class PausingJobManager final : public JobManager {
+public:
+    std::unique_ptr<JobSet> CreateJobSet() override {
+        mSetsMade.fetch_add(1);
+        return std::make_unique<Set>(*this);
+    }
+    std::atomic<int> mSetsMade{0};
+    std::atomic<int> mSetsGone{0};
+
+private:
+    class Set final : public JobSet {
+    public:
+        explicit Set(PausingJobManager& manager) : mManager(manager) {}
+        ~Set() override { mManager.mSetsGone.fetch_add(1); }
+        void Begin(int) override {}
+        bool Wait() override { return true; }
+        void CompleteOne() override {}
+        void Submit(const void*, std::uint32_t, void*, std::uint32_t) override { ADD_FAILURE() << "an inflation job"; }
+        void SubmitCalls(CallFunction call, const void* context, int count) override {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (int i = 0; i < count; ++i)
+                call(context, i);
+        }
+        int FirstFailedJob() const override { return -1; }
+
+    private:
+        PausingJobManager& mManager;
+    };
+};
+
+// An engine restart takes the job manager away and destroys it while a stream may be read on
+// another thread: taking it away returns only once no stream uses it any more, so destroying it
+// then is safe, and the stream delivers its bytes. Run under ThreadSanitizer too.
+TEST_F(MetaStreamTest, TheJobManagerIsTakenAwayOnlyOnceNoStreamOnAnotherThreadUsesIt) {
+    const Form& form = FormOf(0x64AFDEAA);
+    const std::string body = Pattern(0x80000 + 77, 16);
+    mFolder.WriteFile("shared.bin", Encode(form, LE32(0) + body));
+    auto manager = std::make_unique<PausingJobManager>();
+    MetaStream::SetJobManager(manager.get());
+    std::string read(body.size(), '\0');
+    std::uint32_t delivered = 0;
+    std::thread reader([&] {
+        MetaStream stream;
+        if (stream.Open(PathOf("shared.bin"), MetaStream::eModeRead))
+            delivered = stream.ReadData(read.data(), static_cast<std::uint32_t>(read.size()));
+    });
+    while (manager->mSetsMade.load() == 0)
+        std::this_thread::yield();
+    MetaStream::SetJobManager(nullptr);
+    // Nothing of the manager is in use by now.
+    EXPECT_EQ(manager->mSetsGone.load(), manager->mSetsMade.load());
+    manager.reset();
+    reader.join();
+    EXPECT_EQ(delivered, body.size());
+    EXPECT_TRUE(read == body) << "the body read back differs";
 }
 
 // Below the size where handing blocks out pays, the stream keeps them on its own thread.

@@ -221,11 +221,9 @@ TEST_F(PlatformFileTest, OnlyRegularFilesOpenAndAPipeWithoutAWriterDoesNotBlock)
             EXPECT_EQ(handle, kNoHandle);
             if (handle != kNoHandle)
                 PlatformFile::Close(handle);
-            // A socket cannot even be opened; what it answers is the system's.
-            if (path != socketPath)
-                EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorNotRegularFile);
-            else
-                EXPECT_NE(WindowsError::GetLast(), WindowsError::kErrorSuccess);
+            // A socket cannot even be opened; it is named as what it is.
+            EXPECT_EQ(WindowsError::GetLast(),
+                      path == socketPath ? WindowsError::kErrorIsSocket : WindowsError::kErrorNotRegularFile);
         }
     }
     EXPECT_FALSE(watchdog.Released()) << "an open waited for a writer of the pipe";

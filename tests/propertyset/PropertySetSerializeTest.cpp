@@ -180,6 +180,29 @@ TEST_F(PropertySetSerializeTest, ASetThatCannotBeSerializedWritesNothingAndSaysS
     EXPECT_TRUE(mConsole.HasLine(0, "Cannot serialize \"fixed.prop\".\n"));
 }
 
+// The mark comes from the engine only: a file carrying it gives a set that writes itself in
+// full, so what holds it (a scene's agent records) saves a file that reads back.
+TEST_F(PropertySetSerializeTest, TheNeverWrittenMarkOfAFileIsNotTakenSoTheSetSavesAndReadsBack) {
+    const std::string keys = LE32(1) + Group(GetMetaClassDescription<int>(), {{Symbol("kept"), LE32(7)}});
+    const std::uint32_t fileFlags = PropertySet::kFlagNotSerializable | 0x10;
+    PropertySet set;
+    ASSERT_EQ(ReadFile(set, HandFile(1, fileFlags, {}, keys)), 0u);
+    EXPECT_EQ(*set.GetKeyValuePtr<int>(Symbol("kept"), false), 7);
+    EXPECT_FALSE(set.mPropertyFlags.Test(PropertySet::kFlagNotSerializable));
+    EXPECT_TRUE(set.mPropertyFlags.Test(0x10));
+
+    MetaOpResult written = eMetaOp_Fail;
+    const std::string file = WriteFile(set, &written);
+    EXPECT_EQ(written, eMetaOp_Succeed);
+    EXPECT_EQ(SplitBody(WrittenBody(set)).mFlags, 0x10u);
+    PropertySet back;
+    MetaOpResult read = eMetaOp_Fail;
+    EXPECT_EQ(ReadFile(back, file, &read), 0u);
+    EXPECT_EQ(read, eMetaOp_Succeed);
+    EXPECT_EQ(*back.GetKeyValuePtr<int>(Symbol("kept"), false), 7);
+    EXPECT_FALSE(mConsole.HasLineContaining("Cannot serialize"));
+}
+
 TEST_F(PropertySetSerializeTest, AStructureHoldingASetThatCannotBeSerializedStillSaves) {
     SetHolder holder;
     holder.mVolume = 7;

@@ -191,6 +191,59 @@ TEST_F(FileSystemThreads, FilesOpenBySymbolFromManyThreadsAtOnce) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// An archive named with a global archive's suffix lists the global's names after its own. Its
+// names are listed on other threads while the main thread opens it anew (which lets the
+// global go and finds it again) and rewrites it: every listing holds the archive's own names,
+// and the global's whole or not at all.
+TEST_F(KRArchiveOnDisk, NamesAreListedAcrossTheGlobalParentWhileTheArchiveIsReopenedAndRewritten) {
+    std::filesystem::create_directories(mFolder / "data/global");
+    KRArchiveWriter global;
+    global.AddFile("shared_a.txt", "from the global archive");
+    global.AddFile("shared_b.txt", "also from it");
+    mFolder.WriteFile("data/global/global_en.krarch", global.Build());
+    std::unique_ptr<FileSys_Directory> globalFolder = KRArchive::InitGlobalArchives(DataPath());
+    ASSERT_NE(globalFolder, nullptr);
+    KRArchiveWriter own;
+    own.AddFile("own.txt", "the archive's own");
+    std::unique_ptr<KRArchive> archive = OpenWritten("data_en.krarch", own.Build());
+    ASSERT_NE(archive->GetParentArchive(), nullptr);
+
+    using Names = std::vector<std::string>;
+    const Names alone = {"own.txt"};
+    const Names withGlobal = {"own.txt", "shared_a.txt", "shared_b.txt"};
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::atomic<int> listings{0};
+    std::vector<std::thread> listers;
+    for (int t = 0; t < kReaders; ++t) {
+        listers.emplace_back([&] {
+            while (!done.load()) {
+                Names names;
+                archive->ListNames([&names](std::string_view name) { names.emplace_back(name); });
+                if (names != alone && names != withGlobal)
+                    ++wrong;
+                ++listings;
+            }
+        });
+    }
+    for (int round = 0; round < 200; ++round) {
+        EXPECT_TRUE(archive->OpenArchive(archive->GetStoredPath()));
+        if (round % 20 == 0) {
+            mFolder.WriteFile("tool/own.new", "rewritten " + std::to_string(round));
+            EXPECT_TRUE(archive->UpdateFiles({{"own.new", "own.txt"}}));
+        }
+    }
+    while (listings.load() < kReaders)
+        std::this_thread::yield();
+    done = true;
+    for (std::thread& lister : listers)
+        lister.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_NE(archive->GetParentArchive(), nullptr);
+    archive.reset();
+    KRArchive::ReleaseGlobalArchives();
+}
+
 // The chunk cache's record pool is made when a chunked archive opens, on the opening thread, not
 // by the first reader thread that needs a cache entry while the main thread makes pools of its
 // own.

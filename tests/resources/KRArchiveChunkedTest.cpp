@@ -350,8 +350,8 @@ TEST_F(KRArchiveChunked, AReadOfOneArchiveDoesNotWaitForAReadOfAnother) {
 }
 
 // A data file that loses bytes after the archive opened: the read delivers the chunks before
-// the one cut short, with the platform's debug line and a console line, and a later read of what
-// is still there works.
+// the one cut short, with one console line per read (nothing more on the debug output, which is
+// the same terminal), and a later read of what is still there works.
 TEST(KRArchiveChunkedOnDisk, AShortReadOfStoredChunkBytesDeliversTheChunksBeforeIt) {
     TestTempFolder folder;
     ConsoleRecorder console;
@@ -385,10 +385,12 @@ TEST(KRArchiveChunkedOnDisk, AShortReadOfStoredChunkBytesDeliversTheChunksBefore
         archive.CloseFile(file);
     }
     DebugOutput::SetCapture(nullptr);
-    EXPECT_NE(debug.find("Failed to read from archive data file. Expecting 65536 bytes, got 65436 bytes"),
-              std::string::npos)
-        << debug;
     const std::string where = "chunk 2 of \"" + (folder / "data/cut.krarch") + "\" (entry \"all\") cannot be read ";
+    // The console's echo of its two lines, nothing else: each read says it once.
+    EXPECT_EQ(debug, "KRArchive::ReadData: " + where +
+                         "(65436 of its 65536 stored bytes); the read ends after 131072 of 196608 bytes\n"
+                         "KRArchive::ReadData: " +
+                         where + "(65436 of its 65536 stored bytes); the read ends after 0 of 65536 bytes\n");
     EXPECT_EQ(
         console.LinesOn("FileSystem"),
         (std::vector<ConsoleLine>{{0, "FileSystem",

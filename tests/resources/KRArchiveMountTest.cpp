@@ -157,7 +157,8 @@ TEST_F(KRArchiveMount, AGlobalArchiveBecomesTheParentOfArchivesNamedWithItsSuffi
     mFileSystem.AddDirectory(mData.get(), true);
     mConsole.Clear();
 
-    const String globalPath = DataPath() + "global\\";
+    // Messages name paths with '/' only.
+    const String globalPath = DataPath() + "global/";
     std::unique_ptr<FileSys_Directory> kept = KRArchive::InitGlobalArchives(DataPath());
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(mFileSystem.GetMountedHead(), kept.get());
@@ -202,6 +203,12 @@ TEST_F(KRArchiveMount, AGlobalArchiveBecomesTheParentOfArchivesNamedWithItsSuffi
     EXPECT_EQ(english->GetParentArchive(), nullptr);
     EXPECT_EQ(ReadThrough("shared.txt"), "<null>");
     EXPECT_EQ(ReadThrough("own.txt"), "own");
+
+    mConsole.Clear();
+    mFileSystem.RemoveDirectoryA(kept.get());
+    EXPECT_EQ(mConsole.Lines(),
+              (std::vector<ConsoleLine>{
+                  {1, "FileSystem", "FileSysBase::RemoveDirectoryA: Removing -: " + std::string(globalPath)}}));
 }
 
 TEST_F(KRArchiveMount, AGlobalArchiveNamedGlobalAloneIsEveryArchivesParent) {
@@ -236,7 +243,8 @@ TEST_F(KRArchiveMount, WithoutGlobalArchivesTheFolderIsDropped) {
     mConsole.Clear();
     EXPECT_EQ(KRArchive::InitGlobalArchives(DataPath()), nullptr);
     EXPECT_EQ(mFileSystem.GetMountedCount(), mounted);
-    const std::string path = std::string(DataPath()) + "global\\";
+    // Messages name paths with '/' only.
+    const std::string path = std::string(DataPath()) + "global/";
     EXPECT_EQ(mConsole.Lines(), (std::vector<ConsoleLine>{
                                     {1, "", "InitGlobalArchives: path is " + path},
                                     {1, "", "No global archives found"},
