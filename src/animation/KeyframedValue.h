@@ -271,4 +271,5 @@ template <class T> void KeyframedValue<T>::RegisterMetaClass(MetaClassDescriptio
     b.template Member<&KeyframedValue::mMaxVal>("mMaxVal");
     b.template Member<&KeyframedValue::mSamples>("mSamples");
     b.template Operation<eMetaOpSerialize>(&KeyframedValue::MetaOperation_Serialize);
+    AnimationValueInterfaceBase::MarkStoredKind(description);
 }
