@@ -106,6 +106,9 @@ MetaOpResult Serialize(Owner& owner, AnimationLoadContext& context, const char* 
     owner.mVertexCount = vertexCount;
     const String what = DescribePackedTrack(context, className);
     std::int32_t whole = CountWholeFrames<Codec>(owner, keyCount);
+    // Left at the start and not failed, whatever counting met.
+    owner.mFrameStream.SetPosition(0);
+    owner.mFrameStream.ClearFailure();
     if (whole < 0) {
         ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kMemory, "%s: no memory for two frames of %d vertices.\n",
                    what.c_str(), owner.mVertexCount);

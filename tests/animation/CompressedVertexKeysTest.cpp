@@ -304,6 +304,7 @@ TYPED_TEST(VertexKeys, AVertexCountItsFrameBytesCannotHoldLoadsNoKeyAndNoFrame) 
         EXPECT_EQ(keys.mKeyCount, 0);
         EXPECT_EQ(keys.mpCurrentFrame.Get(), nullptr);
         EXPECT_EQ(keys.mpNextFrame.Get(), nullptr);
+        EXPECT_FALSE(keys.mFrameStream.HasFailed());
         const std::string name = keys.GetMetaClassDescription()->mpTypeInfoName + 6;
         EXPECT_TRUE(console.HasLine({ConsoleLevel::kMessage, ConsoleChannel::kAnimation,
                                      "(\"track.bin\") " + name + ": the frames end after 0 of its 3 keys."}));
