@@ -1,6 +1,6 @@
 // Writes the seed corpus of the animation_file fuzz target: bodies of every version holding a
 // constant float, a constant rotation and two keyed values, with names stored plain or packed,
-// one with a data buffer, an empty one and the writer's own form.
+// one with a data buffer, an empty one, the writer's own form and files naming a mixer.
 // Usage: animation_file_seeds <folder>   (fuzz/corpus/animation_file/)
 #include "animation_file_support.h"
 #include "seed_files.h"
@@ -33,6 +33,11 @@ int main(int argc, char** argv) {
     }
     written &= WriteSeed(folder, "buffer", AnimationFileFuzz::Body(4, values, true, 32));
     written &= WriteSeed(folder, "empty", AnimationFileFuzz::Body(4, {}, false));
+    // Files that name a mixer, an animated value that no file stores.
+    const std::vector<AnimationFileFuzz::StoredValue> mixer = {
+        {GetMetaClassDescription<AnimationMixer<float>>(), StoredSymbol(Symbol("jaw")) + LE32(0), 0, "jaw"}};
+    for (std::int32_t version : {0, 1, 4})
+        written &= WriteSeed(folder, "mixer" + std::to_string(version), AnimationFileFuzz::Body(version, mixer, false));
     written &= WriteSeed(folder, "writer", AnimationFileFuzz::Body(4, {}, false).substr(0, 28) + LE32(8) + LE32(3));
     return written ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 // builders of well-formed animation bodies of every version.
 #include "animation/Animation.h"
 #include "animation/AnimationHooks.h"
+#include "animation/AnimationMixer.h"
 #include "animation/KeyframedValue.h"
 #include "animation/SingleQuaternionValue.h"
 #include "animation/SingleValue.h"
@@ -24,6 +25,8 @@ namespace AnimationFileFuzz {
 inline void RegisterTypes() {
     RegisterMetaTypes();
     RegisterAnimationTypes();
+    // Described as in a running engine once a mixer of floats was made, so a file can name it.
+    GetMetaClassDescription<AnimationMixer<float>>();
 }
 
 // The names packed value names are coded with: "jaw" 0, "root" 1 0, "blink" 1 1 0, "brow" 1 1 1.

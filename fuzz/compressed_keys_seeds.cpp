@@ -102,6 +102,9 @@ Seeds VertexKeySeeds() {
         PackedTest::EncodeFrames(single, {frames[0]}, normals != 0, options, halfStep);
         seeds.emplace_back(name + "_frame", Seed(static_cast<std::uint8_t>(normals != 0 ? 4 : 2), 9, single.Bytes()));
         seeds.emplace_back(name + "_delta", Seed(static_cast<std::uint8_t>(normals != 0 ? 5 : 3), 9, w.Bytes()));
+        // Seven bytes of frames that claim 65535 vertices: no frame is whole, nothing is kept.
+        seeds.emplace_back(name + "_huge", Seed(static_cast<std::uint8_t>(normals), 2,
+                                                LE16(7) + w.Bytes().substr(0, 7) + LE16(4) + LE16(0xFFFF) + times));
     }
     return seeds;
 }

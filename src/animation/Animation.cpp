@@ -118,20 +118,25 @@ private:
         return false;
     }
 
-    // The description of a stored type, when it is an animated value the loader can build.
+    // The description of a stored type, when it is a value kind files store (keyed, compressed
+    // or single values). Other animated values are not built from files: a mixer, for one,
+    // mixes what others contribute and lives in a pool of its own.
     MetaClassDescription* FindValueType(Symbol symbol, bool inArena) {
         MetaClassDescription* description = MetaClassDescription::FindBySymbol(symbol);
         if (description == nullptr) {
             Fail("type 0x%016llX names no registered type", static_cast<unsigned long long>(symbol.GetCRC()));
             return nullptr;
         }
+        if (!description->IsA(::GetMetaClassDescription<AnimationValueInterfaceBase>())) {
+            Fail("type %s is no animated value", description->GetTypeName().c_str());
+            return nullptr;
+        }
         const MetaTypedEntries* entries = description->mpTypedEntries;
         const bool buildable =
             entries != nullptr && entries->mpDestroy != nullptr &&
             (inArena ? entries->mpConstruct != nullptr : entries->mpNew != nullptr && entries->mpDelete != nullptr);
-        if (!buildable || description->mClassSize == 0 ||
-            !description->IsA(::GetMetaClassDescription<AnimationValueInterfaceBase>())) {
-            Fail("type %s is no animated value", description->GetTypeName().c_str());
+        if (!buildable || description->mClassSize == 0 || !AnimationValueInterfaceBase::IsStoredKind(description)) {
+            Fail("type %s is no stored value kind", description->GetTypeName().c_str());
             return nullptr;
         }
         return description;
@@ -509,12 +514,9 @@ AnimationValueInterfaceBase* Animation::CopyValue(AnimationValueInterfaceBase& v
 }
 
 void Animation::DeleteValue(AnimationValueInterfaceBase* value) {
-    if (value == nullptr)
-        return;
-    // The block starts at the most-derived object, which for keyed values is not this part.
-    void* block = dynamic_cast<void*>(value);
-    value->~AnimationValueInterfaceBase();
-    EngineHeap::Free(block);
+    // The deleting destructor frees the most-derived object's block (for keyed values not this
+    // part) by its class's own operator delete.
+    delete value;
 }
 
 void Animation::RegisterMetaClass(MetaClassDescription* description) {

@@ -54,8 +54,9 @@ struct AnimationPlayRequest {
 //
 // Ownership: the animation owns every listed value that does not carry kValueNotOwned. Values a
 // version-4 file gave lie in one block, the value arena, and are only destroyed there; any other
-// owned value lives on the engine heap (NewValue, or a description's New) and is deleted. The
-// arena and the data buffer (the key data of loaded tracks) go only with ClearValues.
+// owned value is deleted through its deleting destructor, which gives its block back where its
+// class took it (the engine heap for every value a file stores). The arena and the data buffer
+// (the key data of loaded tracks) go only with ClearValues.
 //
 // Main thread only.
 class Animation {
@@ -141,7 +142,7 @@ public:
             return nullptr;
         return ::new (memory) V(std::forward<Args>(args)...);
     }
-    // Destroys a value made on the engine heap and frees its block; null does nothing.
+    // Deletes a value made on the heap (NewValue, new, a description's New); null does nothing.
     static void DeleteValue(AnimationValueInterfaceBase* value);
 
     static void RegisterMetaClass(MetaClassDescription* description);

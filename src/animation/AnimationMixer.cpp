@@ -97,6 +97,7 @@ void AnimationMixerBase::RemoveValues(PlaybackController* controller) {
 void AnimationMixerBase::Release(AnimationMixerValueInfo* entry) {
     entry->mbActive = false;
     entry->mpController->RemoveMixerEntry(entry);
+    // The one deleter of animated values: the block goes back where the value's class took it.
     if (entry->mpValue != nullptr && (entry->mpValue->mFlags & kValueOwnedByMixer) != 0)
         delete entry->mpValue;
     entry->mpValue = nullptr;

@@ -1,8 +1,40 @@
 #include "animation/AnimationValueInterfaceBase.h"
 
+#include "core/memory/EngineHeap.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+std::vector<const MetaClassDescription*>& StoredKinds() {
+    static std::vector<const MetaClassDescription*> sKinds;
+    return sKinds;
+}
+
+} // namespace
+
+void* AnimationValueInterfaceBase::operator new(std::size_t size) noexcept {
+    return EngineHeap::Alloc(size);
+}
+
+void AnimationValueInterfaceBase::operator delete(void* block) noexcept {
+    EngineHeap::Free(block);
+}
+
+void AnimationValueInterfaceBase::MarkStoredKind(const MetaClassDescription* description) {
+    std::vector<const MetaClassDescription*>& kinds = StoredKinds();
+    if (description != nullptr && std::find(kinds.begin(), kinds.end(), description) == kinds.end())
+        kinds.push_back(description);
+}
+
+bool AnimationValueInterfaceBase::IsStoredKind(const MetaClassDescription* description) {
+    const std::vector<const MetaClassDescription*>& kinds = StoredKinds();
+    return description != nullptr && std::find(kinds.begin(), kinds.end(), description) != kinds.end();
+}
 
 MetaClassDescription* AnimationValueInterfaceBase::GetMetaClassDescription() {
     return ::GetMetaClassDescription<AnimationValueInterfaceBase>();

@@ -6,6 +6,7 @@
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class MetaStream;
@@ -17,6 +18,10 @@ class PlaybackController;
 //
 // Its description is "class AnimationValueInterfaceBase" with the members "mName" (Symbol) and
 // "mFlags" (int) and no operation; the class is abstract, so its description creates nothing.
+//
+// Values live on the engine heap however they are made (new, Animation::NewValue, a description's
+// New), and mixers in their pools (their own operators), so one deleter serves every animated
+// value: delete through the virtual destructor gives the block back where its class took it.
 // Main thread only.
 class AnimationValueInterfaceBase {
 public:
@@ -38,6 +43,12 @@ public:
     AnimationValueInterfaceBase(const AnimationValueInterfaceBase&) = default;
     AnimationValueInterfaceBase& operator=(const AnimationValueInterfaceBase&) = default;
     virtual ~AnimationValueInterfaceBase() = default;
+
+    // Engine-heap blocks; new answers null when the heap gives none.
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* block) noexcept;
+    static void* operator new(std::size_t, void* memory) noexcept { return memory; }
+    static void operator delete(void*, void*) noexcept {}
 
     // Time of the first key; a value without keys starts after it ends.
     virtual float GetStartTime() const { return 10000.0f; }
@@ -72,6 +83,13 @@ public:
     bool IsAdditive() const { return (mFlags & kValueAdditive) != 0; }
     // Bits 24 to 31 of mFlags read as a signed 8-bit number.
     std::int32_t GetTargetKind() const { return static_cast<std::int8_t>(mFlags >> kTargetKindShift); }
+
+    // The value classes an animation file may name (keyed, compressed and single values): each
+    // marks its description as the description is built, and the loader builds no other type.
+    // A mark survives MetaClassDescription::FreeAll (static descriptions keep their addresses,
+    // and a rebuilt one marks itself again). Main thread only, like all registration.
+    static void MarkStoredKind(const MetaClassDescription* description);
+    static bool IsStoredKind(const MetaClassDescription* description);
 
     static void RegisterMetaClass(MetaClassDescription* description);
 

@@ -205,22 +205,19 @@ public:
     void Evaluate(float /*t*/, PhonemeKey& out) const { out = PhonemeKey::GetDefault(); }
 };
 
-// Vertex samples: per vertex and component; curves of normals keep them at unit length.
+// Vertex samples: a curve gives its first point p0 at every t, in a block of its own; curves of
+// normals scale it to unit length.
 template <class TData, class TAllocator> class CatmullRomCurve<Z4VertexBufferSample<TData, TAllocator>> {
 public:
     using Sample = Z4VertexBufferSample<TData, TAllocator>;
 
-    void Init(const Sample& p0, const Sample& p1, const Sample& p2, const Sample& p3) {
-        mPoints[0] = p0.mpData;
-        mPoints[1] = p1.mpData;
-        mPoints[2] = p2.mpData;
-        mPoints[3] = p3.mpData;
+    void Init(const Sample& p0, const Sample& /*p1*/, const Sample& /*p2*/, const Sample& /*p3*/) {
+        mFirst = p0.mpData;
     }
-    // The value at t, clamped to [0, 1], in a block of the result's own.
-    void Evaluate(float t, Sample& result) const {
-        Z4VertexBufferSampleBase::EvaluateCatmullRom(mPoints, t, TData::kUnitLength, result.mpData);
+    void Evaluate(float /*t*/, Sample& result) const {
+        Z4VertexBufferSampleBase::EvaluateCurve(mFirst, TData::kUnitLength, result.mpData);
     }
 
 private:
-    Ptr<Z4VertexSampleDataBase> mPoints[4];
+    Ptr<Z4VertexSampleDataBase> mFirst;
 };

@@ -79,6 +79,7 @@ public:
     static void RegisterMetaClass(MetaClassDescription* description) {
         MetaClassBuilder<CompressedKeys<T>> b(description);
         b.template BaseClass<AnimationValueInterfaceBase>();
+        AnimationValueInterfaceBase::MarkStoredKind(description);
     }
 
     T* mpValues = nullptr;

@@ -117,4 +117,5 @@ MetaClassDescription* CompressedPhonemeKeys::GetMetaClassDescription() {
 void CompressedPhonemeKeys::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<CompressedPhonemeKeys> b(description);
     b.BaseClass<AnimationValueInterfaceBase>();
+    MarkStoredKind(description);
 }

@@ -31,4 +31,5 @@ MetaClassDescription* CompressedQuaternionKeys2::GetMetaClassDescription() {
 void CompressedQuaternionKeys2::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<CompressedQuaternionKeys2> b(description);
     b.BaseClass<AnimationValueInterfaceBase>();
+    MarkStoredKind(description);
 }

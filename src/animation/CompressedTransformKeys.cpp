@@ -30,4 +30,5 @@ MetaClassDescription* CompressedTransformKeys::GetMetaClassDescription() {
 void CompressedTransformKeys::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<CompressedTransformKeys> b(description);
     b.BaseClass<AnimationValueInterfaceBase>();
+    MarkStoredKind(description);
 }

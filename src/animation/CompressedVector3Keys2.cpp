@@ -30,4 +30,5 @@ MetaClassDescription* CompressedVector3Keys2::GetMetaClassDescription() {
 void CompressedVector3Keys2::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<CompressedVector3Keys2> b(description);
     b.BaseClass<AnimationValueInterfaceBase>();
+    MarkStoredKind(description);
 }

@@ -39,4 +39,5 @@ MetaClassDescription* CompressedVertexNormalKeys::GetMetaClassDescription() {
 void CompressedVertexNormalKeys::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<CompressedVertexNormalKeys> b(description);
     b.BaseClass<AnimationValueInterfaceBase>();
+    MarkStoredKind(description);
 }

@@ -21,12 +21,13 @@ class CompressedVertexNormalKeys : public AnimationValueInterfaceBase {
 public:
     MetaClassDescription* GetValueType() override;
     // Reads the frame stream (a 16-bit byte count, then the bytes), the key and vertex counts and
-    // the time track, bounds the key count by the frames and times the streams hold whole, and
-    // decodes frames 0 and 1.
+    // the time track, and bounds the key count by the frames and times the streams hold whole
+    // (frame 0 is checked before anything is allocated for it). Frames 0 and 1 are decoded when
+    // the track is first evaluated: a loaded track holds no frame.
     MetaOpResult Serialize(AnimationLoadContext& context, std::uint16_t typeWord) override;
     // result is a ComputedValue of the sample type; the weight and the additive flag are not
     // used. mValue receives a block of its own holding the frames around time blended, with
-    // contribution 1 (an empty track: no block, contribution 0).
+    // contribution 1 (an empty track, or no memory for its frames: no block, contribution 0).
     void ComputeValue(void* result, float time, float weight) override;
     MetaClassDescription* GetMetaClassDescription() override;
 

@@ -39,4 +39,5 @@ MetaClassDescription* CompressedVertexPositionKeys::GetMetaClassDescription() {
 void CompressedVertexPositionKeys::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<CompressedVertexPositionKeys> b(description);
     b.BaseClass<AnimationValueInterfaceBase>();
+    MarkStoredKind(description);
 }

@@ -57,6 +57,8 @@ Vector3 ReadDifference(BitBuffer& bits, const Run& run) {
 }
 
 void Store(void* destination, std::int32_t index, std::int32_t stride, const Vector3& v) {
+    if (destination == nullptr)
+        return;
     const float xyz[3] = {v.x, v.y, v.z};
     std::memcpy(static_cast<std::uint8_t*>(destination) + static_cast<std::ptrdiff_t>(index) * stride, xyz, sizeof xyz);
 }

@@ -18,7 +18,8 @@ class BitBuffer;
 // source + k x sourceStride. Each decoder starts at the buffer's position and leaves it after the
 // frame. Every read is bounded by the buffer's end: false when the frame does not fit its bits,
 // a width is above 32 or the runs add up to more than vertexCount (vertices before the fault
-// are written).
+// are written). The absolute decoders take a null destination: the frame is read without being
+// stored, which tells whether the bits hold it whole before anything is allocated for it.
 bool DecodePositionStream(void* destination, std::int32_t vertexCount, std::int32_t destinationStride, BitBuffer& bits);
 bool DecodePositionDeltaStream(void* destination, const void* source, std::int32_t vertexCount,
                                std::int32_t destinationStride, std::int32_t sourceStride, BitBuffer& bits);

@@ -104,8 +104,8 @@ private:
     // The layout the default walk writes, read without the walk: the size words are skipped
     // (when the stream has them), the name, flags, range and keys read in order and each key's
     // mRecipTimeToNextSample derived on the way. A count that the data left cannot hold fails the
-    // stream with a console line before anything is allocated; a stored count of 0 empties the
-    // keys. 0 when the stream failed, else 1.
+    // stream with a console line before anything is allocated; a stored count of 0 leaves the
+    // keys held as they are. 0 when the stream failed, else 1.
     MetaOpResult ReadStoredLayout(MetaStream& stream);
     void WriteResult(ComputedValue<T>& record, T&& value, bool empty) const;
 };
@@ -235,6 +235,8 @@ template <class T> MetaOpResult KeyframedValue<T>::ReadStoredLayout(MetaStream& 
         return eMetaOp_Fail;
 
     const auto count = static_cast<std::int32_t>(stored);
+    if (count == 0)
+        return eMetaOp_Succeed; // the keys held stay as they are
     mSamples.Resize(count);
     if (mSamples.GetSize() != count) {
         ConsoleLog(ConsoleLevel::kMessage, nullptr, "(\"%s\") No memory for %d keys of \"%s\".\n",
@@ -257,8 +259,7 @@ template <class T> MetaOpResult KeyframedValue<T>::ReadStoredLayout(MetaStream& 
             mSamples[i - 1].mRecipTimeToNextSample = gap > 0.0001f ? 1.0f / gap : 0.0f;
         }
     }
-    if (count > 0)
-        mSamples[count - 1].mRecipTimeToNextSample = 1.0f;
+    mSamples[count - 1].mRecipTimeToNextSample = 1.0f;
     return !stream.HasFailed() ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
@@ -271,4 +272,5 @@ template <class T> void KeyframedValue<T>::RegisterMetaClass(MetaClassDescriptio
     b.template Member<&KeyframedValue::mMaxVal>("mMaxVal");
     b.template Member<&KeyframedValue::mSamples>("mSamples");
     b.template Operation<eMetaOpSerialize>(&KeyframedValue::MetaOperation_Serialize);
+    AnimationValueInterfaceBase::MarkStoredKind(description);
 }

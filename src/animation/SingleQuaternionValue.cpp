@@ -43,5 +43,6 @@ MetaOpResult SingleQuaternionValue::MetaOperation_Serialize(void* object, MetaCl
 void SingleQuaternionValue::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<SingleQuaternionValue> b(description);
     b.BaseClass<AnimationValueInterfaceBase>();
+    MarkStoredKind(description);
     b.Operation<eMetaOpSerialize>(&SingleQuaternionValue::MetaOperation_Serialize);
 }

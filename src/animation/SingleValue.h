@@ -47,6 +47,7 @@ public:
     static void RegisterMetaClass(MetaClassDescription* description) {
         MetaClassBuilder<SingleValue> b(description);
         b.template BaseClass<AnimationValueInterfaceBase>();
+        AnimationValueInterfaceBase::MarkStoredKind(description);
         b.template Operation<eMetaOpSerialize>(&SingleValue::MetaOperation_Serialize);
     }
 
@@ -84,6 +85,7 @@ public:
     static void RegisterMetaClass(MetaClassDescription* description) {
         MetaClassBuilder<SingleContributionValue> b(description);
         b.template BaseClass<AnimationValueInterfaceBase>();
+        AnimationValueInterfaceBase::MarkStoredKind(description);
     }
 
     T mValue{};

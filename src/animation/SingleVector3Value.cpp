@@ -73,5 +73,6 @@ MetaOpResult SingleVector3Value::MetaOperation_Serialize(void* object, MetaClass
 void SingleVector3Value::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<SingleVector3Value> b(description);
     b.BaseClass<AnimationValueInterfaceBase>();
+    MarkStoredKind(description);
     b.Operation<eMetaOpSerialize>(&SingleVector3Value::MetaOperation_Serialize);
 }

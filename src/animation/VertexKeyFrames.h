@@ -55,19 +55,28 @@ template <class Codec, class Owner> bool ResetDecoder(Owner& owner) {
     return true;
 }
 
-// The frames the stream holds whole, up to keyCount, decoded into scratch blocks.
+// The frames the stream holds whole, up to keyCount. Frame 0 is first read without being stored,
+// so a vertex count its bytes cannot back allocates nothing (a position frame takes at least a
+// bit per vertex, a normal frame at least its runs' headers); the later frames are decoded into
+// two scratch blocks. -1 when those blocks cannot be had.
 template <class Codec, class Owner> std::int32_t CountWholeFrames(Owner& owner, std::int32_t keyCount) {
-    Ptr<Z4VertexSampleDataBase> a;
-    Ptr<Z4VertexSampleDataBase> b;
-    Z4VertexSampleDataBase* previous = PrepareFrame(a, owner.mVertexCount);
-    Z4VertexSampleDataBase* frame = PrepareFrame(b, owner.mVertexCount);
-    if (previous == nullptr || frame == nullptr || keyCount == 0)
+    if (keyCount == 0)
         return 0;
     BitBuffer& bits = owner.mFrameStream;
     bits.SetPosition(0);
     bits.ClearFailure();
-    if (!Codec::Decode(previous->mpData, owner.mVertexCount, kStride, bits))
+    if (!Codec::Decode(nullptr, owner.mVertexCount, kStride, bits))
         return 0;
+    if (keyCount == 1)
+        return 1;
+    Ptr<Z4VertexSampleDataBase> a;
+    Ptr<Z4VertexSampleDataBase> b;
+    Z4VertexSampleDataBase* previous = PrepareFrame(a, owner.mVertexCount);
+    Z4VertexSampleDataBase* frame = PrepareFrame(b, owner.mVertexCount);
+    if (previous == nullptr || frame == nullptr)
+        return -1;
+    bits.SetPosition(0);
+    Codec::Decode(previous->mpData, owner.mVertexCount, kStride, bits);
     std::int32_t whole = 1;
     while (whole < keyCount &&
            Codec::DecodeDelta(frame->mpData, previous->mpData, owner.mVertexCount, kStride, kStride, bits)) {
@@ -77,9 +86,14 @@ template <class Codec, class Owner> std::int32_t CountWholeFrames(Owner& owner, 
     return whole;
 }
 
+// Reads the stored form and bounds the key count by the frames and key times held whole. The two
+// frames are decoded on first evaluation (ResetDecoder), so a loaded track holds none.
 template <class Codec, class Owner>
 MetaOpResult Serialize(Owner& owner, AnimationLoadContext& context, const char* className) {
     owner.mKeyCount = 0;
+    owner.mDecodedFrame = 0;
+    owner.mpCurrentFrame = nullptr;
+    owner.mpNextFrame = nullptr;
     MetaStream& stream = *context.mpStream;
     std::uint16_t byteCount = 0;
     if (!stream.Serialize(byteCount) || !ReadPackedStream(context, owner.mFrameStream, byteCount, "a frame stream"))
@@ -91,16 +105,19 @@ MetaOpResult Serialize(Owner& owner, AnimationLoadContext& context, const char* 
         return eMetaOp_Fail;
     owner.mVertexCount = vertexCount;
     const String what = DescribePackedTrack(context, className);
-    const std::int32_t whole = CountWholeFrames<Codec>(owner, keyCount);
-    if (whole < keyCount)
-        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kAnimation, "%s: the frames end after %d of its %d keys.\n",
-                   what.c_str(), whole, keyCount);
-    owner.mKeyCount = static_cast<std::uint16_t>(owner.mTimeKeys.SetKeyCount(whole, what.c_str()));
-    if (!ResetDecoder<Codec>(owner)) {
+    std::int32_t whole = CountWholeFrames<Codec>(owner, keyCount);
+    // Left at the start and not failed, whatever counting met.
+    owner.mFrameStream.SetPosition(0);
+    owner.mFrameStream.ClearFailure();
+    if (whole < 0) {
         ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kMemory, "%s: no memory for two frames of %d vertices.\n",
                    what.c_str(), owner.mVertexCount);
-        owner.mKeyCount = 0;
+        whole = 0;
+    } else if (whole < keyCount) {
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kAnimation, "%s: the frames end after %d of its %d keys.\n",
+                   what.c_str(), whole, keyCount);
     }
+    owner.mKeyCount = static_cast<std::uint16_t>(owner.mTimeKeys.SetKeyCount(whole, what.c_str()));
     return eMetaOp_Succeed;
 }
 
@@ -116,9 +133,11 @@ inline void CopyFrame(Ptr<Z4VertexSampleDataBase>& result, const Z4VertexSampleD
     result = Z4VertexSampleDataBase::CreateCopy(frame, Z4VertexSampleDataBase::GetHeapAllocator());
 }
 
+// Without keys, or without memory for the two frames, no block and no contribution.
 template <class Codec, class Owner, class Sample>
 void ComputeValue(Owner& owner, ComputedValue<Sample>& record, float time) {
-    if (owner.mKeyCount == 0 || owner.mpCurrentFrame.Get() == nullptr || owner.mpNextFrame.Get() == nullptr) {
+    const bool decoding = owner.mpCurrentFrame.Get() != nullptr && owner.mpNextFrame.Get() != nullptr;
+    if (owner.mKeyCount == 0 || (!decoding && !ResetDecoder<Codec>(owner))) {
         record.mValue.mpData.Reset();
         record.mContribution = 0.0f;
         return;

@@ -31,12 +31,11 @@ public:
     static void Interpolate(const Ptr<Z4VertexSampleDataBase>& a, const Ptr<Z4VertexSampleDataBase>& b, float x,
                             Ptr<Z4VertexSampleDataBase>& out);
 
-    // The uniform Catmull-Rom segment from p1 to p2 at t (clamped to [0, 1]) into a new block of
-    // its own, per vertex and component; a point with fewer samples counts as 0 beyond its end.
-    // With unitLength every result sample is scaled to unit length. When no block can be had
-    // the output shares p1's.
-    static void EvaluateCatmullRom(const Ptr<Z4VertexSampleDataBase> (&points)[4], float t, bool unitLength,
-                                   Ptr<Z4VertexSampleDataBase>& out);
+    // What a curve segment of vertex samples gives, whatever its parameter: its first point in a
+    // block of the output's own (a null point gives an empty block), every sample scaled to unit
+    // length with unitLength. When no block can be had the output shares the point's.
+    static void EvaluateCurve(const Ptr<Z4VertexSampleDataBase>& first, bool unitLength,
+                              Ptr<Z4VertexSampleDataBase>& out);
 
     // Operation eMetaOpSerialize of every vertex sample type: the block is made the sample's own (a null
     // sample receives an empty one), then written or read by operation eMetaOpSerialize of

@@ -27,12 +27,27 @@ LinkedList<ChoreInst, 0>& Instances() {
     return sInstances;
 }
 
-// Flags a chore agent instance's mixer takes from the first value put into it: where the agent
-// sends it and how joint data reads. The ownership and mixer bits stay the mixer's own.
+// Flags a chore agent instance's mixer shares with every value put into it: where the agent sends
+// it and how it applies there (additive, homogenised joint data). Values that differ in any of
+// them get mixers of their own, so the order of a chore's resources never decides how a value
+// applies. The ownership and mixer bits stay the mixer's own.
 constexpr std::uint32_t kRoutingFlags =
     AnimationValueInterfaceBase::kValuePropertyTarget | AnimationValueInterfaceBase::kValueHomogenized |
     AnimationValueInterfaceBase::kValueStyleTarget | AnimationValueInterfaceBase::kValueAdditive |
     (0xFFu << AnimationValueInterfaceBase::kTargetKindShift);
+
+// The mixer of instance for value: of its name, its value type and its routing flags; null when
+// there is none yet.
+AnimationValueInterfaceBase* FindMixer(const Animation& instance, const AnimationValueInterfaceBase& value,
+                                       MetaClassDescription* type) {
+    for (const Ptr<AnimationValueInterfaceBase>& entry : instance.mValues) {
+        AnimationValueInterfaceBase* mixer = entry.Get();
+        if (mixer != nullptr && mixer->mName.GetCRC() == value.mName.GetCRC() &&
+            (mixer->mFlags & kRoutingFlags) == (value.mFlags & kRoutingFlags) && mixer->GetValueType() == type)
+            return mixer;
+    }
+    return nullptr;
+}
 
 void TakeValue(void* instance, AnimationValueInterfaceBase* value, PlaybackController* controller, float start,
                float end) {
@@ -137,7 +152,7 @@ void ChoreAgentInst::AddAnimatedValue(PlaybackController* controller, AnimationV
     MetaClassDescription* type = value->GetValueType();
     if (type == nullptr)
         return;
-    AnimationValueInterfaceBase* mixer = FindValue(value->mName, type, 0);
+    AnimationValueInterfaceBase* mixer = FindMixer(*this, *value, type);
     if (mixer == nullptr) {
         MetaOperation create = type->FindOperation(eMetaOpCreateAnimMixer);
         MixerRequest request;

@@ -30,9 +30,10 @@ struct ChorePlayContext : AnimationPlayRequest {
 };
 
 // The part of a chore instance that plays on one world agent: an animation whose values are
-// mixers, one per value name and type (made by the value type's operation eMetaOpCreateAnimMixer), into which the
-// chore agent's resources put their values, each under its resource's controller. Applied to the
-// agent under the chore's controller, it is what the agent's own mixers see of the chore.
+// mixers, one per value name, type and routing flags (target kind, property and style targets,
+// additive, homogenised; made by the value type's operation eMetaOpCreateAnimMixer), into which the chore agent's
+// resources put their values, each under its resource's controller. Applied to the agent under
+// the chore's controller, it is what the agent's own mixers see of the chore.
 //
 // While its controller is active it also holds the chore agent's attachment and, for an agent
 // that carries a camera, a camera layer of its own in the agent's scene; both go when the
@@ -60,8 +61,9 @@ public:
 
     MetaClassDescription* GetMetaClassDescription() override;
 
-    // Puts value into the mixer of its name and value type (made on first use) under
-    // controller, weight 1. A value type without operation eMetaOpCreateAnimMixer is left out.
+    // Puts value into the mixer of its name, value type and routing flags (made on first use,
+    // flagged as the value is) under controller, weight 1. A value type without operation eMetaOpCreateAnimMixer is
+    // left out.
     void AddAnimatedValue(PlaybackController* controller, AnimationValueInterfaceBase* value, float start, float end);
     // Takes every contribution of controller out of the mixers.
     void RemoveAnimatedValues(PlaybackController* controller);

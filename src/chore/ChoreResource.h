@@ -1,6 +1,7 @@
 #pragma once
 
 #include "animation/Animation.h"
+#include "animation/KeyframedValue.h"
 #include "containers/DCArray.h"
 #include "core/String.h"
 #include "meta/Flags.h"
@@ -50,6 +51,14 @@ public:
 
     // The first value of mControlAnimation named name (any type, any kind), or null.
     AnimationValueInterfaceBase* FindValue(const Symbol& name) const;
+    // That value when it is exactly a KeyframedValue<T> (its most-derived description), else
+    // null. Dialog crossfades read the keyed bool "Chore Crossfade" of a chore this way.
+    template <class T> KeyframedValue<T>* FindKeyframedValue(const Symbol& name) const {
+        AnimationValueInterfaceBase* value = FindValue(name);
+        if (value == nullptr || value->GetMetaClassDescription() != ::GetMetaClassDescription<KeyframedValue<T>>())
+            return nullptr;
+        return static_cast<KeyframedValue<T>*>(static_cast<AnimatedValueInterface<T>*>(value));
+    }
     // The end of the last block, or of the latest value of mControlAnimation; 0 when it has
     // neither.
     float GetLatestEnd() const;

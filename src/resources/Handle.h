@@ -47,7 +47,13 @@ public:
         b.template Operation<eMetaOpLoadDependencies>(&HandleBase::MetaOperation_LoadDependencies);
         b.template Operation<eMetaOpGetObjectName>(&HandleBase::MetaOperation_GetObjectName);
         b.template Operation<eMetaOpCreateComputedValue>(&MetaOperation_CreateComputedValue);
-        b.template Operation<eMetaOpCreateAnimMixer>(&MetaOperation_CreateMixer);
+    }
+
+    // Installs eMetaOpCreateAnimMixer (MetaOperation_CreateMixer) on this handle type unless it
+    // has one: the start-up gives it to the handle types animations mix, and to no other.
+    static void InstallMixerCreation() {
+        static MetaOperationDescription record{eMetaOpCreateAnimMixer, &MetaOperation_CreateMixer};
+        ::GetMetaClassDescription<Handle>()->InstallOperation(&record);
     }
 
     // 20: the resource name; reading a non-empty name sets the handle for T, an empty one

@@ -126,9 +126,10 @@ public:
     // animation layer, through ResourcesHooks::mpCreateComputedValue; without it the out pointer
     // is null.
     static MetaOpResult CreateComputedValueTyped(MetaClassDescription* handleDescription, void* userData);
-    // eMetaOpCreateAnimMixer makes a mixer of the handle type, also an animation-layer class,
-    // through ResourcesHooks::mpCreateMixer; without it the operation fails as for a type that
-    // has none and leaves the request alone.
+    // eMetaOpCreateAnimMixer (on the handle types animations mix: Handle<T>::InstallMixerCreation)
+    // makes a mixer of the handle type, also an animation-layer class, through
+    // ResourcesHooks::mpCreateMixer; without it the operation fails as for a type that has none
+    // and leaves the request alone.
     static MetaOpResult CreateMixerTyped(MetaClassDescription* handleDescription, void* userData);
 
 protected:

@@ -29,7 +29,7 @@ struct ResourcesHooks {
     // animation: a new computed value of a handle type for the animation mixers, what
     // eMetaOpCreateComputedValue of every Handle<T> answers. Null: that operation gives null.
     void* (*mpCreateComputedValue)(MetaClassDescription* handleDescription) = nullptr;
-    // animation: eMetaOpCreateAnimMixer of every Handle<T>, given the operation's request (the
+    // animation: eMetaOpCreateAnimMixer of the Handle<T> that carry it, given the request (the
     // animation layer's MixerRequest) and answering for the operation. Null: the operation fails
     // and leaves the request alone.
     MetaOpResult (*mpCreateMixer)(MetaClassDescription* handleDescription, void* request) = nullptr;

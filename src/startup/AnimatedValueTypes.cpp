@@ -34,10 +34,11 @@
 
 namespace {
 
-// The resource and its handle type; each handle's description carries eMetaOpCreateAnimMixer
-// (its mixer, through ResourcesHooks::mpCreateMixer) from its own registration.
+// The resource and its handle type, which gets eMetaOpCreateAnimMixer (its mixer, through
+// ResourcesHooks::mpCreateMixer); handle types outside this list have none, so no mixer.
 template <class... R> void RegisterResources() {
     (RegisterTypes<R, Handle<R>>(), ...);
+    (Handle<R>::InstallMixerCreation(), ...);
 }
 
 template <class... V> void RegisterValueKinds() {

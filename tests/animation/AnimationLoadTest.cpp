@@ -2,6 +2,7 @@
 // refusals of damaged files; and what is done with the loaded values afterwards (clearing,
 // removing, taking over, finding, playing).
 #include "animation/Animation.h"
+#include "animation/AnimationMixer.h"
 #include "animation/KeyframedValue.h"
 #include "animation/SingleQuaternionValue.h"
 #include "animation/SingleValue.h"
@@ -401,6 +402,41 @@ TEST(AnimationLoad, DamagedFilesGiveAConsoleLineAndNoValues) {
         const std::vector<ConsoleLine> lines = console.LinesOn("Animation");
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].text.find(c.line), std::string::npos) << lines[0].text;
+    }
+}
+
+TEST(AnimationLoad, OnlyStoredValueKindsAreBuiltWhateverTheVersion) {
+    // A mixer is an animated value but no stored kind: it mixes the contributions of others, and
+    // its blocks come from a pool of its own.
+    MetaClassDescription* mixer = GetMetaClassDescription<AnimationMixer<float>>();
+    // What the default walk would read of it: its name and flags.
+    const std::string form = StoredSymbol(Symbol("jaw")) + LE32(0);
+    for (std::int32_t version : {0, 1, 3, 4}) {
+        SCOPED_TRACE(version);
+        ConsoleRecorder console;
+        ObjectStreams streams;
+        std::vector<StreamClass> classes = MakeForms(streams).mClasses;
+        classes.push_back(CurrentClass(mixer));
+        console.Clear(); // the forms' writes name their folder
+        std::string block = LE32(1);
+        if (version >= 4)
+            block += LE32(0) + LE32(1) + Entry(mixer, 1) + form;
+        else
+            block += LE32(1) + (version == 0 ? Text(std::string(mixer->GetTypeName())) : LE64(TypeHash(mixer))) +
+                     LE32(1) + form;
+        if (version >= 3)
+            block += LE32(0) + U16(0) + LE64(Symbol("jaw").GetCRC());
+        Animation read;
+        const std::string body = Members(version, Symbol("walk"), 2.0f) + Block(block);
+        const ObjectStreams::Read reading = streams.ReadInto(read, body, classes);
+        EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
+        EXPECT_EQ(reading.mConsumed, body.size());
+        EXPECT_EQ(read.mValues.GetSize(), 0);
+        EXPECT_FALSE(read.HasValueArena());
+        const std::vector<ConsoleLine> lines = console.LinesOn("Animation");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].text.find("type AnimationMixer<float> is no stored value kind"), std::string::npos)
+            << lines[0].text;
     }
 }
 

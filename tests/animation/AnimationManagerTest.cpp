@@ -458,6 +458,8 @@ TEST_F(AnimationManagerTest, AdditiveValuesJoinTheAdditiveMixerWhichIsNotWritten
 
 TEST_F(AnimationManagerTest, AHandlePropertyTakesTheResourceOfTheWinningContribution) {
     InstallAnimationHooks();
+    // As the start-up does for the handle types animations mix.
+    Handle<PropertySet>::InstallMixerCreation();
     Handle<PropertySet> props;
     AnimationManager* manager = ManagedAgent("Ivy", props);
     const Symbol key("Look");

@@ -1,5 +1,7 @@
 #include "animation/AnimationMixer.h"
+#include "animation/Animation.h"
 #include "animation/ComputedValueDerived.h"
+#include "animation/KeyframedValue.h"
 #include "core/GameEngineCore.h"
 #include "core/memory/MemoryPool.h"
 #include "meta/MathTypes.h"
@@ -197,7 +199,8 @@ TEST_F(MixerTest, RemoveValuesReleasesOnlyThatControllersEntriesAndOwnedValues) 
     AnimationMixer<float> mixer;
     PlaybackController* removed = Controller(5, 1.0f);
     PlaybackController* other = Controller(5, 1.0f);
-    auto* owned = new StubValue<float>(Plain(1.0f), &deletions);
+    // Owned values are made as the engine makes them: on the engine heap.
+    auto* owned = Animation::NewValue<StubValue<float>>(Plain(1.0f), &deletions);
     owned->mFlags |= Flags::kValueOwnedByMixer;
     auto* borrowed = new StubValue<float>(Plain(2.0f), &deletions);
     mValues.emplace_back(borrowed);
@@ -228,11 +231,17 @@ TEST_F(MixerTest, DestroyingTheMixerReleasesEveryEntry) {
     int deletions = 0;
     {
         AnimationMixer<float> mixer;
-        auto* owned = new StubValue<float>(Plain(1.0f), &deletions);
+        auto* owned = Animation::NewValue<StubValue<float>>(Plain(1.0f), &deletions);
         owned->mFlags |= Flags::kValueOwnedByMixer;
         mixer.AddValue(c, owned, 1.0f, -1.0f, 1.0f);
         mixer.AddValue(c, Value(Plain(2.0f)), 0.0f, -1.0f, 1.0f);
-        EXPECT_EQ(c->GetRefCount(), baseline + 2);
+        // A keyed value as an old file's loader makes it (its description's New), whose value
+        // side is not the start of the object.
+        auto* keyed = static_cast<KeyframedValue<float>*>(GetMetaClassDescription<KeyframedValue<float>>()->New());
+        ASSERT_NE(keyed, nullptr);
+        keyed->mFlags |= Flags::kValueOwnedByMixer;
+        mixer.AddValue(c, keyed, 1.0f, -1.0f, 1.0f);
+        EXPECT_EQ(c->GetRefCount(), baseline + 3);
     }
     EXPECT_EQ(deletions, 1);
     EXPECT_EQ(c->GetRefCount(), baseline);

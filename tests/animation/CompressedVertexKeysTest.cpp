@@ -276,6 +276,46 @@ TYPED_TEST(VertexKeys, ATrackOfOneFrameGivesItAtEveryTime) {
     EXPECT_EQ(record.mContribution, 0.0f);
 }
 
+TYPED_TEST(VertexKeys, FramesAreDecodedOnlyWhenFirstEvaluated) {
+    using Sample = typename TestFixture::Kind::Sample;
+    TypeParam keys;
+    std::vector<Frame> frames;
+    std::vector<float> times;
+    float tolerance = 0.0f;
+    this->LoadRandom(keys, 3, 7, {}, frames, times, tolerance);
+    EXPECT_EQ(keys.mKeyCount, 3);
+    EXPECT_EQ(keys.mpCurrentFrame.Get(), nullptr);
+    EXPECT_EQ(keys.mpNextFrame.Get(), nullptr);
+    ExpectVectorsNear(EvaluateFrame<Sample>(keys, times[1]), ToVectors(frames[1]), 1e-5f);
+    ASSERT_NE(keys.mpCurrentFrame.Get(), nullptr);
+    EXPECT_EQ(keys.mpCurrentFrame->mNumVerts, 7);
+}
+
+TYPED_TEST(VertexKeys, AVertexCountItsFrameBytesCannotHoldLoadsNoKeyAndNoFrame) {
+    using Sample = typename TestFixture::Kind::Sample;
+    // Seven bytes hold no whole frame of 65535 vertices (nor of one: a frame's header alone takes
+    // 78 bits); a hundred such tracks must not keep frames of 65535 vertices each.
+    for (const std::uint32_t vertexCount : {0xFFFFu, 1u}) {
+        SCOPED_TRACE(vertexCount);
+        ConsoleRecorder console;
+        TypeParam keys;
+        ASSERT_EQ(this->mLoader.Load(keys, StoredVertexKeys(std::string(7, '\x55'), 3, vertexCount)).mResult,
+                  eMetaOp_Succeed);
+        EXPECT_EQ(keys.mKeyCount, 0);
+        EXPECT_EQ(keys.mpCurrentFrame.Get(), nullptr);
+        EXPECT_EQ(keys.mpNextFrame.Get(), nullptr);
+        EXPECT_FALSE(keys.mFrameStream.HasFailed());
+        const std::string name = keys.GetMetaClassDescription()->mpTypeInfoName + 6;
+        EXPECT_TRUE(console.HasLine({ConsoleLevel::kMessage, ConsoleChannel::kAnimation,
+                                     "(\"track.bin\") " + name + ": the frames end after 0 of its 3 keys."}));
+        ComputedValue<Sample> record;
+        keys.ComputeValue(&record, 1.0f, 1.0f);
+        EXPECT_EQ(record.mValue.mpData.Get(), nullptr);
+        EXPECT_EQ(record.mContribution, 0.0f);
+        EXPECT_EQ(keys.mpCurrentFrame.Get(), nullptr);
+    }
+}
+
 // A frame header of raw scales: scale size 0, component width sizes of widthSize bits, runs of
 // runSize bits.
 void PutFrameHeader(BitWriter& w, int components, std::uint32_t widthSize, std::uint32_t runSize) {

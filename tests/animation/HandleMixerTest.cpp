@@ -67,6 +67,9 @@ protected:
     HandleMixerTest() {
         RegisterPlaybackTypes();
         InstallAnimationHooks();
+        // What the start-up gives the handle types animations mix.
+        AnimationHandle::InstallMixerCreation();
+        Handle<Skeleton>::InstallMixerCreation();
     }
     ~HandleMixerTest() override {
         SetResourcesHooks(mPreviousHooks);
@@ -239,9 +242,10 @@ TEST_F(HandleMixerTest, TheWorkingRecordsReleaseEveryHandleButTheResult) {
 }
 
 TEST_F(HandleMixerTest, OperationSevenOfAHandleTypeMakesAnEmptyMixerOfThatType) {
-    // The handle types' descriptions are built once, so a second registration adds nothing.
+    // A second installation adds nothing.
     RegisterAnimationTypes();
-    RegisterAnimationTypes();
+    AnimationHandle::InstallMixerCreation();
+    Handle<Skeleton>::InstallMixerCreation();
     for (MetaClassDescription* description :
          {GetMetaClassDescription<AnimationHandle>(), GetMetaClassDescription<Handle<Skeleton>>()}) {
         SCOPED_TRACE(description->mpTypeInfoName);

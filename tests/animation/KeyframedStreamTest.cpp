@@ -223,7 +223,7 @@ TEST(KeyframedValueStream, TheFixedReadDerivesTheReciprocals) {
     EXPECT_EQ(record.mValue, 0.0f);
 }
 
-TEST(KeyframedValueStream, NoKeysStoredGivesNoKeys) {
+TEST(KeyframedValueStream, NoKeysStoredLeavesTheKeysAsTheyWere) {
     ObjectStreams streams;
     KeyframedValue<float> empty;
     empty.mName = Symbol("x");
@@ -233,7 +233,9 @@ TEST(KeyframedValueStream, NoKeysStoredGivesNoKeys) {
     const ObjectStreams::Read result = streams.ReadBack(read, written);
     ASSERT_EQ(result.mResult, eMetaOp_Succeed);
     EXPECT_EQ(read.mName, Symbol("x"));
-    EXPECT_TRUE(read.IsEmpty());
+    ASSERT_EQ(read.mSamples.GetSize(), 2);
+    EXPECT_EQ(read.mSamples[1].mTime, 2.0f);
+    EXPECT_EQ(read.mSamples[1].mValue, 1.0f);
 }
 
 TEST(KeyframedValueStream, AnInterpolationByteOtherThanTheTrueByteReadsFalse) {

@@ -116,11 +116,12 @@ TYPED_TEST(KeyedTypes, AdditiveValuesWriteOnlyTheAdditiveResult) {
     }
 }
 
-// Handles take the upper key from a segment's start and phoneme curves the default key, so
-// neither shows the lower key at its own time or across a gap too short to interpolate.
+// Handles take the upper key from a segment's start, and phoneme and vertex curves their own
+// results (the default key, the first curve point), so none of them shows the lower key at its
+// own time or across a gap too short to interpolate.
 template <class T> using InterpolatedTypes = KeyedTypeFixture<T>;
-using TypesStartingAtTheLowerKey = testing::Types<bool, int, float, Color, Vector3, Quaternion, Transform, String,
-                                                  ScriptEnum, PositionSample, NormalSample>;
+using TypesStartingAtTheLowerKey =
+    testing::Types<bool, int, float, Color, Vector3, Quaternion, Transform, String, ScriptEnum>;
 TYPED_TEST_SUITE(InterpolatedTypes, TypesStartingAtTheLowerKey);
 
 TYPED_TEST(InterpolatedTypes, ATimeOnAnInnerKeyGivesThatKey) {

@@ -127,7 +127,8 @@ TEST(KeyframedValue, ATimeOnAnInnerKnotGivesACopyOfThatKey) {
 }
 
 TEST(KeyframedValue, ASteppedStartKeyHoldsOverTheWholeSegment) {
-    // A stepped upper key does not step the segment: it is a curve with reflected points.
+    // A stepped upper key does not step the segment: it is a curve, which gives its first point
+    // (here the upper key reflected through the lower one).
     struct Case {
         std::int32_t low;
         std::int32_t high;
@@ -137,7 +138,7 @@ TEST(KeyframedValue, ASteppedStartKeyHoldsOverTheWholeSegment) {
     const Case cases[] = {
         {Key::eTangentStepped, Key::eTangentKnot, 1.9f, {{10.0f, -10.0f, 0.0f}}},
         {Key::eTangentStepped, Key::eTangentFlat, 1.0f, {{10.0f, -10.0f, 0.0f}}},
-        {Key::eTangentKnot, Key::eTangentStepped, 1.0f, {{15.0f, -15.0f, 2.0f}}},
+        {Key::eTangentKnot, Key::eTangentStepped, 1.0f, {{0.0f, 0.0f, -4.0f}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.low << " " << c.high);
@@ -146,52 +147,49 @@ TEST(KeyframedValue, ASteppedStartKeyHoldsOverTheWholeSegment) {
     }
 }
 
-TEST(KeyframedValue, CurvesFollowTheTangentModesOfBothKeys) {
+TEST(KeyframedValue, CurvesGiveTheirFirstPointInABlockOfTheResultsOwnAtEveryTime) {
     struct Case {
         const char* name;
         std::int32_t low;
         std::int32_t high;
-        float time;
         Vector3 expected;
     };
-    // p1 = (10, -10, 0), p2 = (20, -20, 4), segment parameter time / 2.
+    // p1 = (10, -10, 0), p2 = (20, -20, 4); the first point p0 depends on the lower key's mode.
     const Case cases[] = {
-        // Both flat: zero slope at both ends (smooth step).
-        {"flat 0.5", Key::eTangentFlat, Key::eTangentFlat, 0.5f, {11.5625f, -11.5625f, 0.625f}},
-        {"flat 1", Key::eTangentFlat, Key::eTangentFlat, 1.0f, {15.0f, -15.0f, 2.0f}},
-        // Reflected outer points make a straight line.
-        {"unknown", Key::eTangentUnknown, Key::eTangentUnknown, 0.5f, {12.5f, -12.5f, 1.0f}},
-        // Smooth ends without neighbours use the segment's own keys (tangent half the slope).
-        {"smooth", Key::eTangentSmooth, Key::eTangentSmooth, 1.0f, {15.0f, -15.0f, 2.0f}},
-        // A mode outside the five behaves as unknown.
-        {"other", 9, -3, 0.5f, {12.5f, -12.5f, 1.0f}},
+        // Flat: the upper key.
+        {"flat", Key::eTangentFlat, Key::eTangentFlat, {20.0f, -20.0f, 4.0f}},
+        // Unknown (and any mode outside the five): the upper key reflected through the lower.
+        {"unknown", Key::eTangentUnknown, Key::eTangentUnknown, {0.0f, 0.0f, -4.0f}},
+        {"other", 9, -3, {0.0f, 0.0f, -4.0f}},
+        // Smooth without a key before the segment: the lower key itself.
+        {"smooth", Key::eTangentSmooth, Key::eTangentSmooth, {10.0f, -10.0f, 0.0f}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         KeyedPositions value = TwoKeys(c.low, c.high);
-        const Record record = Evaluate(value, c.time);
-        ExpectVectorsNear(Vectors(record.mValue), {c.expected});
-        EXPECT_EQ(record.mContribution, 1.0f);
+        for (float time : {0.0f, 0.5f, 1.999f}) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << time);
+            const Record record = Evaluate(value, time);
+            ExpectVectorsNear(Vectors(record.mValue), {c.expected}, 0.0f);
+            EXPECT_EQ(record.mContribution, 1.0f);
+            ASSERT_NE(record.mValue.mpData.Get(), nullptr);
+            EXPECT_EQ(record.mValue.mpData->mRefCount, 1);
+        }
+        // The keys are left as they were.
+        ExpectVectorsNear(Vectors(value.mSamples[0].mValue), {{10.0f, -10.0f, 0.0f}}, 0.0f);
+        ExpectVectorsNear(Vectors(value.mSamples[1].mValue), {{20.0f, -20.0f, 4.0f}}, 0.0f);
+        EXPECT_EQ(value.mSamples[0].mValue.mpData->mRefCount, 1);
+        EXPECT_EQ(value.mSamples[1].mValue.mpData->mRefCount, 1);
     }
 }
 
-TEST(KeyframedValue, FlatTangentGivesZeroSlopeAtThatEndOnly) {
-    // Flat low key, knot-reflected high key: the slope at the start is 0, at the end it is not.
-    KeyedPositions value = TwoKeys(Key::eTangentFlat, Key::eTangentUnknown);
-    const float nearStart = Vectors(Evaluate(value, 0.002f).mValue)[0].x - 10.0f;
-    const float nearEnd = 20.0f - Vectors(Evaluate(value, 1.998f).mValue)[0].x;
-    EXPECT_LT(std::fabs(nearStart), 1e-4f);
-    EXPECT_GT(nearEnd, 1e-3f);
-}
-
-TEST(KeyframedValue, SmoothKeysTakeTheirNeighboursAsOuterPoints) {
+TEST(KeyframedValue, SmoothKeysTakeTheKeyBeforeTheSegmentAsTheFirstPoint) {
     KeyedPositions value;
-    const float xs[] = {0.0f, 10.0f, 20.0f, 40.0f};
+    const float xs[] = {5.0f, 10.0f, 20.0f, 40.0f};
     for (int i = 0; i < 4; ++i)
         AddKey(value, static_cast<float>(i), Key::eTangentSmooth, MakeSample<PositionSample>({{xs[i], 0.0f, 0.0f}}));
     value.ComputeRecipTimes();
-    // Segment 1..2 at 0.5 with p0 = 0, p1 = 10, p2 = 20, p3 = 40.
-    ExpectVectorsNear(Vectors(Evaluate(value, 1.5f).mValue), {{14.375f, 0.0f, 0.0f}});
+    ExpectVectorsNear(Vectors(Evaluate(value, 1.5f).mValue), {{5.0f, 0.0f, 0.0f}}, 0.0f);
+    ExpectVectorsNear(Vectors(Evaluate(value, 2.5f).mValue), {{10.0f, 0.0f, 0.0f}}, 0.0f);
 }
 
 TEST(KeyframedValue, AdditiveValuesWriteTheAdditiveSlotWithNoContribution) {
@@ -258,21 +256,19 @@ TEST(KeyframedValue, CurvesOfNormalsAreRenormalisedAndTheirBlendsAreNot) {
         k->mValue = MakeSample<NormalSample>({normal});
     };
     key(0.0f, Key::eTangentFlat, {1.0f, 0.0f, 0.0f});
-    key(1.0f, Key::eTangentKnot, {0.0f, 1.0f, 0.0f});
+    key(1.0f, Key::eTangentKnot, {0.0f, 2.0f, 0.0f});
     key(2.0f, Key::eTangentKnot, {0.0f, 0.0f, 1.0f});
     value.ComputeRecipTimes();
 
+    // A flat start takes the upper key as its first point, scaled to unit length.
     ComputedValue<NormalSample> curve;
     value.ComputeValue(&curve, 0.5f, 1.0f);
-    // Flat start (p0 = p2), reflected end (p3 = 2 p2 - p1): (0.625, 0.375, 0) before scaling.
-    Vector3 expected(0.625f, 0.375f, 0.0f);
-    expected.Normalize();
-    ExpectVectorsNear(Vectors(curve.mValue), {expected});
-    EXPECT_NEAR(Length(Vectors(curve.mValue)[0]), 1.0f, 1e-6f);
+    ExpectVectorsNear(Vectors(curve.mValue), {{0.0f, 1.0f, 0.0f}}, 0.0f);
+    ExpectVectorsNear(Vectors(value.mSamples[1].mValue), {{0.0f, 2.0f, 0.0f}}, 0.0f);
 
     ComputedValue<NormalSample> blend;
     value.ComputeValue(&blend, 1.5f, 1.0f);
-    ExpectVectorsNear(Vectors(blend.mValue), {{0.0f, 0.5f, 0.5f}});
+    ExpectVectorsNear(Vectors(blend.mValue), {{0.0f, 1.0f, 0.5f}});
 }
 
 TEST(KeyframedValue, AnswersItsTimeRangeAndWhetherItIsConstant) {

@@ -59,19 +59,23 @@ TEST(Z4VertexBufferSample, InterpolationNeverWritesTheSourceBlocks) {
     EXPECT_EQ(out->mNumVerts, 0);
 }
 
-TEST(Z4VertexBufferSample, CurvesCountMissingSamplesAsZero) {
-    const Ptr<Z4VertexSampleDataBase> points[4] = {Ptr<Z4VertexSampleDataBase>(), MakeBlock({{2.0f, 0.0f, 0.0f}}),
-                                                   MakeBlock({{4.0f, 0.0f, 0.0f}, {8.0f, 0.0f, 0.0f}}),
-                                                   MakeBlock({{6.0f, 0.0f, 0.0f}})};
+TEST(Z4VertexBufferSample, ACurveGivesItsFirstPointInABlockOfItsOwn) {
+    const Ptr<Z4VertexSampleDataBase> first = MakeBlock({{3.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 0.0f}});
     Ptr<Z4VertexSampleDataBase> out;
-    Z4VertexBufferSampleBase::EvaluateCatmullRom(points, 0.5f, false, out);
-    // Sample 0: p = (0, 2, 4, 6); sample 1: p = (0, 0, 8, 0).
-    ExpectVectorsNear(Vectors(out.Get()), {{3.0f, 0.0f, 0.0f}, {4.5f, 0.0f, 0.0f}});
-    // t is clamped to the segment.
-    Z4VertexBufferSampleBase::EvaluateCatmullRom(points, 3.0f, false, out);
-    ExpectVectorsNear(Vectors(out.Get()), {{4.0f, 0.0f, 0.0f}, {8.0f, 0.0f, 0.0f}});
-    Z4VertexBufferSampleBase::EvaluateCatmullRom(points, -1.0f, true, out);
-    ExpectVectorsNear(Vectors(out.Get()), {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}});
+    Z4VertexBufferSampleBase::EvaluateCurve(first, false, out);
+    ASSERT_NE(out.Get(), nullptr);
+    EXPECT_NE(out.Get(), first.Get());
+    EXPECT_EQ(out->mRefCount, 1);
+    ExpectVectorsNear(Vectors(out.Get()), {{3.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 0.0f}}, 0.0f);
+    // Normals are scaled to unit length; a sample of no length stays as it is.
+    Z4VertexBufferSampleBase::EvaluateCurve(first, true, out);
+    ExpectVectorsNear(Vectors(out.Get()), {{0.6f, 0.0f, 0.8f}, {0.0f, 0.0f, 0.0f}});
+    ExpectVectorsNear(Vectors(first.Get()), {{3.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 0.0f}}, 0.0f);
+    EXPECT_EQ(first->mRefCount, 1);
+    // No first point: an empty block of the output's own.
+    Z4VertexBufferSampleBase::EvaluateCurve(Ptr<Z4VertexSampleDataBase>(), true, out);
+    ASSERT_NE(out.Get(), nullptr);
+    EXPECT_EQ(out->mNumVerts, 0);
 }
 
 TEST(Z4VertexBufferSample, SerialisingASharedBlockGivesTheWriterItsOwnCopy) {

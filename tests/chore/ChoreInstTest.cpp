@@ -65,6 +65,28 @@ public:
     }
 };
 
+// A float of a fixed amount, written as its flags say: the value at full contribution, or the
+// additive part with none.
+class FixedValue : public AnimatedValueInterface<float> {
+public:
+    FixedValue(const char* name, std::uint32_t flags, float value) : mValue(value) {
+        mName = Symbol(name);
+        mFlags = flags;
+    }
+    void ComputeValue(void* result, float /*time*/, float /*weight*/) override {
+        auto* record = static_cast<ComputedValue<float>*>(result);
+        if (IsAdditive()) {
+            record->mAdditiveValue = mValue;
+            record->mContribution = 0.0f;
+        } else {
+            record->mValue = mValue;
+            record->mContribution = 1.0f;
+        }
+    }
+
+    float mValue;
+};
+
 constexpr std::uint32_t MoverKind() {
     return 4u << AnimationValueInterfaceBase::kTargetKindShift;
 }
@@ -322,6 +344,68 @@ TEST_F(ChoreInstTest, TheAgentsMixersHoldTheChoreUnderItsControllerUntilItIsKill
     controller->Kill();
     EXPECT_EQ(manager->GetControllers().count(Ptr<PlaybackController>(controller)), 0u);
     EXPECT_EQ(alpha->mpBaseMixer->GetInactiveValues().GetCount() + alpha->mpBaseMixer->GetActiveValues().GetCount(), 0);
+}
+
+TEST_F(ChoreInstTest, EveryValueIsMixedAsItsOwnFlagsSayWhateverTheOrderOfTheResources) {
+    RegisterMixerCreator<Transform>();
+    constexpr std::uint32_t kProperty = AnimationValueInterfaceBase::kValuePropertyTarget;
+    constexpr std::uint32_t kAdditive = AnimationValueInterfaceBase::kValueAdditive;
+    constexpr std::uint32_t kHomogenized = AnimationValueInterfaceBase::kValueHomogenized;
+    for (const bool additiveFirst : {true, false}) {
+        SCOPED_TRACE(additiveFirst ? "additive resource first" : "plain resource first");
+        const std::string tag = additiveFirst ? "1" : "2";
+        const Ptr<Agent> x = MakeAgent(("X" + tag).c_str());
+        const Handle<PropertySet> props =
+            mpCache->AddCachedObject<PropertySet>(String(("x" + tag + ".prop").c_str()), new PropertySet());
+        x->SetRuntimeProperties(props);
+        props.GetObject()->SetKeyValue(Symbol("Alpha"), -1.0f, true);
+        auto* homogenised = Animation::NewValue<SlidingJoint>("arm");
+        homogenised->mFlags |= kHomogenized;
+        const Handle<Animation> plain =
+            CacheAnimation(("plain" + tag + ".anm").c_str(), {Animation::NewValue<FixedValue>("Alpha", kProperty, 7.0f),
+                                                              Animation::NewValue<SlidingJoint>("arm")});
+        const Handle<Animation> additive =
+            CacheAnimation(("additive" + tag + ".anm").c_str(),
+                           {Animation::NewValue<FixedValue>("Alpha", kProperty | kAdditive, 2.0f), homogenised});
+        Chore chore;
+        chore.mLength = 4.0f;
+        ChoreAgent* agent = chore.AddAgent();
+        agent->mAgentName = x->GetName();
+        AddResource(chore, *agent, additiveFirst ? additive : plain, {});
+        AddResource(chore, *agent, additiveFirst ? plain : additive, {});
+        PlaybackController* controller = NewController();
+        ChoreInst* instance = chore.CreateInstance(0, nullptr, controller);
+        ASSERT_NE(instance, nullptr);
+        const Ptr<ChoreAgentInst> played = instance->FindAgentInst(x.Get());
+        ASSERT_TRUE(played);
+
+        // One mixer per name, type and flags: each value lands in a mixer flagged as it is.
+        EXPECT_EQ(played->mValues.GetSize(), 4);
+        for (const Ptr<AnimationValueInterfaceBase>& value : played->mValues) {
+            const auto* mixer = dynamic_cast<const AnimationMixerBase*>(value.Get());
+            ASSERT_NE(mixer, nullptr);
+            SCOPED_TRACE(testing::Message() << mixer->mName.AsString() << " flags " << mixer->mFlags);
+            EXPECT_EQ(Contributions(mixer), 1);
+            for (const auto* list : {&mixer->GetActiveValues(), &mixer->GetInactiveValues()}) {
+                for (const AnimationMixerValueInfo* entry = list->GetHead(); entry != nullptr;
+                     entry = LinkedList<AnimationMixerValueInfo, 0>::Next(entry))
+                    EXPECT_EQ(entry->mpValue->mFlags & (kAdditive | kHomogenized),
+                              mixer->mFlags & (kAdditive | kHomogenized));
+            }
+        }
+
+        // The plain value sets the property; the additive one does not hide it.
+        AnimationManager* manager = AnimationManager::FromAgent(x.Get(), false);
+        ASSERT_NE(manager, nullptr);
+        controller->Play();
+        PlaybackController::UpdateAll(0.0f, 0.0f);
+        PlaybackController::UpdateAll(1.0f, 1.0f);
+        ChoreInst::UpdateAll();
+        manager->Update(AnimationManager::kTargetProperties);
+        float value = 0.0f;
+        ASSERT_TRUE(props.GetObject()->GetKeyValue(Symbol("Alpha"), value, false));
+        EXPECT_EQ(value, 7.0f);
+    }
 }
 
 TEST_F(ChoreInstTest, AnAgentsJointMovesWithTheChoreOverTheFrames) {

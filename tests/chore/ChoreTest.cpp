@@ -360,6 +360,39 @@ TEST(ChoreOperations, SettingNoLengthRecomputesItFromTheLastBlocksAndTheValues) 
     EXPECT_EQ(chore.mLength, 2.0f);
 }
 
+TEST(ChoreOperations, AResourceAnswersTheValueOfTheNameOnlyWhenItIsAKeyedBool) {
+    ChoreResource resource;
+    // Both named "Chore Crossfade": a keyed float first, then the keyed bool.
+    auto* keyedFloat = Animation::NewValue<KeyframedValue<float>>();
+    keyedFloat->mName = Symbol("Chore Crossfade");
+    auto* keyedBool = Animation::NewValue<KeyframedValue<bool>>();
+    keyedBool->mName = Symbol("Chore Crossfade");
+    KeyframedValue<bool>::Sample on;
+    on.mTime = 0.5f;
+    on.mValue = true;
+    keyedBool->mSamples.AppendElement(on);
+    auto* other = Animation::NewValue<KeyframedValue<bool>>();
+    other->mName = Symbol("Other");
+    EXPECT_EQ(resource.FindKeyframedValue<bool>(Symbol("Other")), nullptr);
+    resource.mControlAnimation.AddValue(keyedFloat);
+    resource.mControlAnimation.AddValue(keyedBool);
+    resource.mControlAnimation.AddValue(other);
+
+    // The first value of the name is the float: the lookup does not go on past it.
+    EXPECT_EQ(resource.FindKeyframedValue<bool>(Symbol("Chore Crossfade")), nullptr);
+    Ptr<AnimationValueInterfaceBase> first(keyedFloat);
+    ASSERT_TRUE(resource.mControlAnimation.RemoveValue(first));
+    KeyframedValue<bool>* found = resource.FindKeyframedValue<bool>(Symbol("chore crossfade"));
+    EXPECT_EQ(found, keyedBool);
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(found->GetNumSamples(), 1);
+    const auto* sample = static_cast<const KeyframedValue<bool>::Sample*>(found->GetSample(0));
+    EXPECT_EQ(sample->mTime, 0.5f);
+    EXPECT_TRUE(sample->mValue);
+    EXPECT_EQ(resource.FindKeyframedValue<bool>(Symbol("Other")), other);
+    EXPECT_EQ(resource.FindKeyframedValue<bool>(Symbol("None")), nullptr);
+}
+
 TEST(ChoreOperations, TheDefaultAgentRemapIsReplacedByACopy) {
     Map<String, String> table;
     table[String("default")] = String("Hero");

@@ -33,7 +33,8 @@ TEST_F(SceneHandleTest, HandleAndLockDescriptionsCarryTheirFlagsAndOperations) {
     MetaClassDescription* handle = GetMetaClassDescription<Handle<Scene>>();
     EXPECT_STREQ(handle->mpTypeInfoName, "class Handle<class Scene>");
     EXPECT_EQ(handle->mFlags & ~kMetaClassInitialized, 0x20004u);
-    EXPECT_EQ(OperationsOf(handle), (std::vector<int>{20, 15, 23, 10, 9, 6, 13, 24, 48, 7}));
+    // eMetaOpCreateAnimMixer (a mixer) comes later, from the start-up's registration of animated values.
+    EXPECT_EQ(OperationsOf(handle), (std::vector<int>{20, 15, 23, 10, 9, 6, 13, 24, 48}));
 
     MetaClassDescription* lock = GetMetaClassDescription<HandleLock<Scene>>();
     EXPECT_STREQ(lock->mpTypeInfoName, "class HandleLock<class Scene>");

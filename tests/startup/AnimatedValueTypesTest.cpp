@@ -5,8 +5,10 @@
 
 #include "animation/AnimationMixer.h"
 #include "animation/ComputedValueBase.h"
+#include "chore/StyleGuide.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription.h"
+#include "resources/Handle.h"
 
 #include <gtest/gtest.h>
 
@@ -142,5 +144,18 @@ TEST(AnimatedValueTypes, TypeHashesAreTheCrc64OfTheLowerCasedNormalisedName) {
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->GetTypeName(), String(name));
     }
+    MetaClassDescription::FreeAll();
+}
+
+TEST(AnimatedValueTypes, AHandleTypeOutsideTheListHasNoMixerCreation) {
+    MetaClassDescription::FreeAll();
+    Startup::InstallAll();
+    // The override map of style guides is a resource whose handles animations do not mix.
+    MetaClassDescription* handle = GetMetaClassDescription<Handle<StyleGuideMapper>>();
+    ASSERT_TRUE(handle->IsInitialized());
+    EXPECT_EQ(handle->FindOperation(eMetaOpCreateAnimMixer), nullptr);
+    MixerRequest request;
+    EXPECT_EQ(Meta::PerformOperation(nullptr, handle, nullptr, eMetaOpCreateAnimMixer, &request), eMetaOp_Fail);
+    EXPECT_EQ(request.mpMixer, nullptr);
     MetaClassDescription::FreeAll();
 }
