@@ -1,7 +1,8 @@
-// Mounting a zip of 70,000 entries from a folder on disk, against two peers listing the same
-// zip in the same run: the unzip library's own listing (minizip: every central record and
-// name) and libarchive's (every entry's header and name). Rates are entries per second; the
-// time per mount is the figure to hold under 100 ms on an idle machine.
+// Mounting a zip of 70,000 entries from a folder on disk (the unzip library walking the central
+// directory from the memory the mount read it into), against two peers listing the same zip in
+// the same run: the unzip library's own listing through its stdio functions (minizip: every
+// central record and name) and libarchive's (every entry's header and name). Rates are entries
+// per second; the time per mount is the figure to hold under 100 ms on an idle machine.
 #include "BenchRatio.h"
 #include "core/String.h"
 #include "resources/DirectoryWin32.h"

@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!names.empty()) {
         std::vector<FileInterface*> open;
         for (int i = 0; i <= DirectoryZip::kPoolSize; ++i) {
-            if (FileInterface* file = zip.OpenFile(names[i % names.size()], FileInterface::kModeRead))
+            if (FileInterface* file =
+                    zip.OpenFile(names[static_cast<std::size_t>(i) % names.size()], FileInterface::kModeRead))
                 open.push_back(file);
         }
         for (FileInterface* file : open) {

@@ -2,8 +2,10 @@
 // (stored, deflated, folders, local extra fields, claimed sizes, a damaged stream, skipped
 // entries, Zip64 sizes, a long comment, an empty zip; absolute and climbing names, a count
 // written modulo 65,536 and counts that disagree, Zip64 header offsets, disks and end records,
-// self-extracting stubs, split and damaged directories) and from the unzip library's own writer.
+// self-extracting stubs, split and damaged directories, a digital signature record and an
+// overstated directory size) and from the unzip library's own writer.
 // Usage: zip_directory_seeds <folder>   (fuzz/corpus/zip_directory/)
+#include "core/ByteOrder.h"
 #include "seed_files.h"
 #include "testsupport/ZipBuilder.h"
 
@@ -123,6 +125,19 @@ int main(int argc, char** argv) {
     written = WriteSeed(folder, "self-extracting", stubbed.Build()) && written;
     stubbed.mbZip64End = true;
     written = WriteSeed(folder, "self-extracting-zip64", stubbed.Build()) && written;
+    for (ZipBuilder::Entry& entry : stubbed.mEntries)
+        entry.mbZip64Offset = true;
+    written = WriteSeed(folder, "self-extracting-zip64-offsets", stubbed.Build()) && written;
+
+    // A directory ending in a digital signature record, and one whose stated size runs into the
+    // end record.
+    ZipBuilder signedZip = plain;
+    signedZip.mDigitalSignature = "signature";
+    written = WriteSeed(folder, "signed-directory", signedZip.Build()) && written;
+    std::string overstated = plain.Build();
+    auto* sizeField = reinterpret_cast<uint8_t*>(overstated.data() + overstated.size() - 22 + 12);
+    StoreLE32(sizeField, LoadLE32(sizeField) + 40);
+    written = WriteSeed(folder, "size-overstated", overstated) && written;
 
     ZipBuilder split = plain;
     split.mDiskNumber = 1;

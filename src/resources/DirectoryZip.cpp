@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include <minizip/unzip.h>
+
 namespace {
 
 constexpr uint32_t kEndRecordSignature = 0x06054b50;
@@ -33,8 +35,14 @@ constexpr uint32_t kZip64EndRecordSize = 56;
 constexpr uint32_t kCentralHeaderSize = 46;
 constexpr uint32_t kLocalHeaderSize = 30;
 constexpr uint32_t kMaxCommentLength = 0xFFFF;
+// A record's offset of the local header's offset, which the library does not report.
+constexpr uint32_t kLocalHeaderOffsetField = 42;
+constexpr std::size_t kMaxNameLength = 0xFFFF;
+constexpr std::size_t kMaxExtraLength = 0xFFFF;
 // General purpose flag bit 0.
 constexpr uint32_t kFlagEncrypted = 0x1;
+constexpr uint32_t kMethodStored = 0;
+constexpr uint32_t kMethodDeflated = 8;
 // A 16-bit or 32-bit field of these values is in the Zip64 extra field (or end record).
 constexpr uint16_t kZip64Marker16 = 0xFFFF;
 constexpr uint32_t kZip64Marker32 = 0xFFFFFFFF;
@@ -208,7 +216,10 @@ struct CentralHeader {
 };
 
 // Replaces the values marked as Zip64 by those of the entry's Zip64 extra field, in the field's
-// order: uncompressed size, compressed size, local header offset, disk. Why not, or null.
+// order: uncompressed size, compressed size, local header offset, disk. Why not, or null. The
+// library hands over the field but leaves it unread (Debian's minizip 1.1 compares the 32-bit
+// marker with (unsigned long)-1, which is 2^64 - 1 on 64-bit Linux), so its sizes are the
+// header's own markers.
 const char* ReadZip64Values(CentralHeader* header) {
     const bool needSize = header->mSize == kZip64Marker32;
     const bool needCompressed = header->mCompressedSize == kZip64Marker32;
@@ -248,7 +259,7 @@ const char* ReadZip64Values(CentralHeader* header) {
 const char* CheckEntry(CentralHeader* header, uint64_t shift, uint64_t dataEnd, char (&detail)[160]) {
     if ((header->mFlags & kFlagEncrypted) != 0)
         return "it is encrypted";
-    if (header->mMethod != DirectoryZip::kMethodStored && header->mMethod != DirectoryZip::kMethodDeflated) {
+    if (header->mMethod != kMethodStored && header->mMethod != kMethodDeflated) {
         std::snprintf(detail, sizeof detail, "it is compressed with method %u (%s), which cannot be read",
                       static_cast<unsigned>(header->mMethod), MethodName(header->mMethod));
         return detail;
@@ -340,8 +351,8 @@ void DirectoryZip::CloseHandles() {
         file->Detach();
     mOpenFiles.clear();
     for (PoolSlot& slot : mPool) {
-        if (slot.mpStream != nullptr)
-            FileSysBase::CloseFileGlobal(slot.mpStream);
+        if (slot.mpHandle != nullptr)
+            unzClose(slot.mpHandle);
         slot = PoolSlot();
     }
 }
@@ -366,21 +377,18 @@ bool DirectoryZip::OpenZip(const String& name, FileSys_Directory* folder) {
             LogOpenZip(name, " is not a readable zip: it cannot be opened");
         return false;
     }
-    mbOpen = ReadDirectory(*file, name);
+    mbOpen = ReadDirectory(*file, std::make_unique<ZipFileFunctions::Stream>(&mSource, file), name);
     if (!mbOpen) {
-        FileSysBase::CloseFileGlobal(file);
+        CloseHandles();
         mEntries.clear();
         mFolders.clear();
-    } else {
-        // The stream that listed the zip serves as the pool's first.
-        std::lock_guard<std::mutex> lock(mPoolMutex);
-        mPool[0].mpStream = file;
     }
     mFindPosition = mEntries.end();
     return mbOpen;
 }
 
-bool DirectoryZip::ReadDirectory(FileInterface& file, const String& name) {
+bool DirectoryZip::ReadDirectory(FileInterface& file, std::unique_ptr<ZipFileFunctions::Stream> stream,
+                                 const String& name) {
     const uint32_t size = file.GetSize();
     if (size > ZipFileFunctions::kLastPosition) {
         LogOpenZip(name, " is too large: zips are read up to %u bytes", ZipFileFunctions::kLastPosition);
@@ -409,7 +417,7 @@ bool DirectoryZip::ReadDirectory(FileInterface& file, const String& name) {
         LogOpenZip(name, ": split zip, not supported");
         return false;
     }
-    tail = std::vector<uint8_t>();
+    // Nothing to list: the library misses an end record at offset 0, which an empty zip has.
     if (records->mEntryCount == 0 && records->mDirectorySize == 0)
         return true;
 
@@ -452,8 +460,26 @@ bool DirectoryZip::ReadDirectory(FileInterface& file, const String& name) {
         return false;
     }
 
-    const std::string_view sourceName(name.c_str(), name.size());
-    SpanReader reader(directory.data(), directory.size(), sourceName, directoryAt);
+    // The library is shown this directory and a plain end record after it, so it takes the bytes
+    // the offsets leave out as a stub, as found here; it reads the directory from memory.
+    const auto statedOffset = static_cast<uint32_t>(directoryAt - shift);
+    const auto directoryLength = static_cast<uint32_t>(directory.size());
+    ZipFileFunctions::ShowDirectory(&mSource, statedOffset, directoryLength, directoryAt + directoryLength);
+    stream->Pin(tailStart, tail);
+    stream->Pin(directoryAt, directory);
+    void* handle = stream->OpenHandle(name);
+    if (handle == nullptr) {
+        LogOpenZip(name, " is not a readable zip");
+        return false;
+    }
+
+    // Records are walked by the directory's size: the library's positions run from the stated
+    // offset, and each record must end inside the directory.
+    const SpanReader directoryBytes(directory.data(), directory.size(), std::string_view(name.c_str(), name.size()),
+                                    directoryAt);
+    const uint64_t directoryEnd = uint64_t{statedOffset} + directoryLength;
+    std::vector<char> storedName(kMaxNameLength + 1);
+    std::vector<uint8_t> extra(kMaxExtraLength);
     std::string folder;
     std::string lastFolder;
     bool anyFolder = false;
@@ -462,66 +488,77 @@ bool DirectoryZip::ReadDirectory(FileInterface& file, const String& name) {
     uint32_t count = 0;
     std::optional<uint32_t> damagedAt;
     char detail[160];
-    while (reader.GetRemaining() > 0) {
-        const std::size_t recordAt = reader.GetPosition();
-        const uint32_t signature = reader.ReadU32();
-        if (signature == kDigitalSignatureSignature && count > 0)
-            break;
-        SpanReader record = reader.ReadSection(kCentralHeaderSize - 4);
-        CentralHeader header;
-        record.Skip(4); // versions
-        header.mFlags = record.ReadU16();
-        header.mMethod = record.ReadU16();
-        record.Skip(4); // time, date
-        header.mCrc = record.ReadU32();
-        header.mCompressedSize = record.ReadU32();
-        header.mSize = record.ReadU32();
-        const uint16_t nameLength = record.ReadU16();
-        const uint16_t extraLength = record.ReadU16();
-        const uint16_t commentLength = record.ReadU16();
-        header.mDisk = record.ReadU16();
-        record.Skip(2 + 4); // attributes
-        header.mLocalHeaderOffset = record.ReadU32();
-        header.mName = reader.ReadText(nameLength);
-        header.mExtra = reader.ReadSpan(extraLength);
-        reader.Skip(commentLength);
-        if (signature != kCentralHeaderSignature || record.IsFailed() || reader.IsFailed()) {
+    for (int result = unzGoToFirstFile(handle);; result = unzGoToNextFile(handle)) {
+        unz_file_info64 info{};
+        const uint64_t recordAt = result == UNZ_OK ? unzGetOffset64(handle) : 0;
+        if (result != UNZ_OK ||
+            unzGetCurrentFileInfo64(handle, &info, storedName.data(), static_cast<uLong>(storedName.size()),
+                                    extra.data(), static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK ||
+            recordAt < statedOffset || recordAt > directoryEnd ||
+            kCentralHeaderSize + info.size_filename + info.size_file_extra + info.size_file_comment >
+                directoryEnd - recordAt) {
             damagedAt = count + 1;
             break;
         }
+        const auto inDirectory = static_cast<std::size_t>(recordAt - statedOffset);
+        const uint64_t recordEnd =
+            recordAt + kCentralHeaderSize + info.size_filename + info.size_file_extra + info.size_file_comment;
         const uint32_t number = count++;
+
+        CentralHeader header;
+        header.mFlags = static_cast<uint16_t>(info.flag);
+        header.mMethod = static_cast<uint16_t>(info.compression_method);
+        header.mCrc = static_cast<uint32_t>(info.crc);
+        header.mCompressedSize = info.compressed_size;
+        header.mSize = info.uncompressed_size;
+        header.mDisk = static_cast<uint32_t>(info.disk_num_start);
+        header.mLocalHeaderOffset = directoryBytes.SectionAt(inDirectory + kLocalHeaderOffsetField, 4).ReadU32();
+        header.mName = std::string_view(storedName.data(), info.size_filename);
+        header.mExtra = std::span<const uint8_t>(extra.data(), info.size_file_extra);
 
         std::string_view fileName;
         if (SplitEntryName(header.mName, &folder, &fileName) && relativeNames++ == 0)
             firstRelative = String(header.mName);
         const bool folderEntry = fileName.empty();
+        bool skipped = false;
         if (!folderEntry) {
+            const bool headerOffsetMarked = header.mLocalHeaderOffset == kZip64Marker32;
             if (const char* reason = CheckEntry(&header, shift, directoryAt, detail)) {
                 const String stored(header.mName);
                 ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
                            "DirectoryZip::OpenZip: \"%s\" of \"%s\" is skipped: %s\n", stored.c_str(), name.c_str(),
                            reason);
-                continue;
+                skipped = true;
+            } else {
+                String key(fileName);
+                key.ToLower();
+                zipFileInfo& entry = mEntries[std::move(key)];
+                entry.mDirectoryOffset = static_cast<uint32_t>(recordAt);
+                entry.mEntryNumber = number;
+                entry.mSize = static_cast<uint32_t>(header.mSize);
+                entry.mCrc = header.mCrc;
+                entry.mLocalHeaderOffset = static_cast<uint32_t>(header.mLocalHeaderOffset);
+                entry.mbHeaderOffsetInZip64 = headerOffsetMarked;
             }
         }
         // Entries come folder by folder: the set is asked once per run.
-        if (!anyFolder || folder != lastFolder) {
+        if (!skipped && (!anyFolder || folder != lastFolder)) {
             mFolders.insert(String(folder));
             lastFolder = folder;
             anyFolder = true;
         }
-        if (folderEntry)
-            continue;
-        String key(fileName);
-        key.ToLower();
-        zipFileInfo& entry = mEntries[std::move(key)];
-        entry.mDirectoryOffset = static_cast<uint32_t>(records->mDirectoryOffset + recordAt);
-        entry.mEntryNumber = number;
-        entry.mSize = static_cast<uint32_t>(header.mSize);
-        entry.mCrc = header.mCrc;
-        entry.mLocalHeaderOffset = static_cast<uint32_t>(header.mLocalHeaderOffset);
-        entry.mCompressedSize = static_cast<uint32_t>(header.mCompressedSize);
-        entry.mMethod = header.mMethod;
+        // The directory may end in a digital signature record.
+        if (recordEnd == directoryEnd ||
+            (directoryEnd - recordEnd >= 4 &&
+             LoadLE32(directory.data() + (recordEnd - statedOffset)) == kDigitalSignatureSignature))
+            break;
+    }
+    stream->Unpin();
+    {
+        // The handle that listed the zip serves as the pool's first.
+        std::lock_guard<std::mutex> lock(mPoolMutex);
+        mPool[0].mpHandle = handle;
+        mPool[0].mpStream = std::move(stream);
     }
     if (relativeNames > 0)
         LogOpenZip(name, ": entry names made relative: %u (the first: \"%s\")", relativeNames, firstRelative.c_str());
@@ -579,20 +616,25 @@ FileInterface* DirectoryZip::OpenFile(const String& name, int mode) {
     return file.release();
 }
 
-int DirectoryZip::TakeSlot(FileZip* file, FileInterface** stream) {
+int DirectoryZip::TakeSlot(FileZip* file, void** handle, ZipFileFunctions::Stream** stream) {
     std::lock_guard<std::mutex> lock(mPoolMutex);
-    // Known with or without a stream, so that it forgets this directory when it goes.
+    // Known with or without a handle, so that it forgets this directory when it goes.
     mOpenFiles.insert(file);
     for (int i = 0; i < kPoolSize; ++i) {
         PoolSlot& slot = mPool[i];
         if (slot.mbInUse)
             continue;
-        if (slot.mpStream == nullptr)
-            slot.mpStream = ZipFileFunctions::OpenZipFile(mSource, ZipFileName());
-        if (slot.mpStream == nullptr)
+        if (slot.mpHandle == nullptr) {
+            slot.mpStream = std::make_unique<ZipFileFunctions::Stream>(&mSource);
+            slot.mpHandle = slot.mpStream->OpenHandle(ZipFileName());
+        }
+        if (slot.mpHandle == nullptr) {
+            slot.mpStream.reset();
             return -1;
+        }
         slot.mbInUse = true;
-        *stream = slot.mpStream;
+        *handle = slot.mpHandle;
+        *stream = slot.mpStream.get();
         return i;
     }
     return -1;
@@ -603,6 +645,8 @@ void DirectoryZip::ReleaseSlot(FileZip* file, int slot) {
     mOpenFiles.erase(file);
     if (slot < 0 || slot >= kPoolSize || !mPool[slot].mbInUse)
         return;
+    unzCloseCurrentFile(mPool[slot].mpHandle);
+    mPool[slot].mpStream->ClearPlacement();
     mPool[slot].mbInUse = false;
 }
 

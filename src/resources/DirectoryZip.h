@@ -9,6 +9,7 @@
 #include "resources/ZipFileFunctions.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -19,22 +20,25 @@ class FileZip;
 // file name, lower-cased, whatever folder of the zip they lie in (of several entries with the
 // same file name, the one listed last in the central directory wins).
 //
-// Mounting reads the end record (and the Zip64 one), then the whole central directory in one
-// read, and walks it by its size and offset (not by the end record's count, which writers of
-// old kept modulo 65,536); nothing of an entry is read until it is opened. A zip preceded by a
-// stub its offsets leave out (a self-extracting zip) is read as if the stub were not there.
-// Entry names are made relative: a leading separator, a drive and ".." components are dropped
-// (one line per zip says so), so the folder set never names a folder outside the zip.
+// The unzip library (minizip) walks the central directory and reads the entries, through
+// ZipFileFunctions over the engine's file objects. The zip layer reads the end record (and the
+// Zip64 one) and the whole central directory in two reads, shows the library that directory
+// from memory with a plain end record (ZipFileFunctions::ShowDirectory), and walks it with the
+// library by its size (not by the end record's count, which writers of old kept modulo
+// 65,536); nothing of an entry is read until it is opened. A zip preceded by a stub its offsets
+// leave out (a self-extracting zip) is read as if the stub were not there. Entry names are made
+// relative: a leading separator, a drive and ".." components are dropped (one line per zip
+// says so), so the folder set never names a folder outside the zip.
 //
 // Only stored and deflated entries that are not encrypted, lie on this one disk, and whose
 // sizes and data fit the 32-bit positions of file objects can be read. Any other entry is
 // skipped when the zip opens, with one line: it claims no name, so a lookup goes on to the next
 // directory that holds one. Sizes, the local header's offset and the disk number are read from
-// the Zip64 extra field where the header says so.
+// the Zip64 extra field where the header says so: the library leaves that field unread.
 //
 // Entries open as FileZip objects, each reading through one slot of this zip's own pool of
-// kPoolSize streams on the zip file; a slot's stream is opened the first time it is needed
-// and kept until the directory goes.
+// kPoolSize unzip handles; a slot's handle is opened the first time it is needed and kept until
+// the directory goes.
 //
 // The zip is outside input: every size and offset is checked against the file before it is
 // used, an entry never reads past its uncompressed size and a read that reaches its end fails
@@ -46,9 +50,10 @@ class FileZip;
 // closed from any thread (the pool is guarded), one thread per open file.
 class DirectoryZip : public FileSys_Directory {
 public:
-    // Where an entry lies: its record in the central directory (offset as the zip states it,
-    // and index), its uncompressed size, the CRC-32 its bytes must have, and what opening it
-    // needs: where its local header lies in the file, its compressed size and method.
+    // Where an entry lies: its record in the central directory (the library's unz64_file_pos:
+    // offset as the zip states it, and index), its uncompressed size, the CRC-32 its bytes must
+    // have, and where its local header lies in the file; the library is placed there when it
+    // cannot find the header itself (mbHeaderOffsetInZip64).
     struct zipFileInfo {
         static void RegisterMetaClass(MetaClassDescription*) {}
 
@@ -57,14 +62,11 @@ public:
         uint32_t mSize = 0;
         uint32_t mCrc = 0;
         uint32_t mLocalHeaderOffset = 0;
-        uint32_t mCompressedSize = 0;
-        uint16_t mMethod = 0;
+        bool mbHeaderOffsetInZip64 = false;
     };
     using EntryMap = Map<String, zipFileInfo>;
 
     static constexpr int kPoolSize = 8;
-    static constexpr uint16_t kMethodStored = 0;
-    static constexpr uint16_t kMethodDeflated = 8;
 
     // The "*.zip" mounter of FileSys_Directory::MountArchives (ResourcesHooks::mpMountZip): a new
     // zip directory with the folder's media kind, opened on filePath through the folder that
@@ -102,9 +104,9 @@ public:
     void MountArchives() override {}
     bool HasFile(const String& /*name*/) override { return false; }
     // Reading only: a FileZip over the entry whose key is the name lower-cased, named as the
-    // caller wrote it. Null for another mode, a name the zip does not hold, or an entry whose
-    // local header cannot be read or disagrees (logged). With every slot of the pool in use, the
-    // file has no stream and reads nothing (logged).
+    // caller wrote it. Null for another mode, a name the zip does not hold, or an entry the
+    // library cannot open (its local header unreadable or disagreeing; logged). With every slot
+    // of the pool in use, the file has no handle and reads nothing (logged).
     FileInterface* OpenFile(const String& name, int mode) override;
     bool CopyFile(const String& /*source*/, const String& /*destination*/) override { return false; }
     bool DeleteFile(const String& /*name*/) override { return false; }
@@ -134,21 +136,24 @@ private:
     friend class FileZip;
 
     struct PoolSlot {
-        FileInterface* mpStream = nullptr;
+        // The library's unzFile, and the stream it reads through.
+        void* mpHandle = nullptr;
+        std::unique_ptr<ZipFileFunctions::Stream> mpStream;
         bool mbInUse = false;
     };
 
-    // A slot with an open stream on the zip file, marked in use, for the file; -1 when every
-    // slot is busy or no stream can be opened. Either way the file is known as open until
+    // A slot with an open handle on the zip file, marked in use, for the file; -1 when every
+    // slot is busy or no handle can be opened. Either way the file is known as open until
     // ReleaseSlot.
-    int TakeSlot(FileZip* file, FileInterface** stream);
-    // Frees the slot (-1: none).
+    int TakeSlot(FileZip* file, void** handle, ZipFileFunctions::Stream** stream);
+    // Closes the slot's entry and frees the slot (-1: none).
     void ReleaseSlot(FileZip* file, int slot);
     // The zip file's name: the path without its last character.
     String ZipFileName() const;
     void CloseHandles();
-    // OpenZip's reading of the end records and the central directory from the open zip file.
-    bool ReadDirectory(FileInterface& file, const String& name);
+    // OpenZip's reading of the end records and the central directory from the open zip file,
+    // which the stream owns; on success the stream's handle is the pool's first.
+    bool ReadDirectory(FileInterface& file, std::unique_ptr<ZipFileFunctions::Stream> stream, const String& name);
 
     ZipFileFunctions::Source mSource;
     EntryMap mEntries;

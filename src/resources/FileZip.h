@@ -4,25 +4,22 @@
 #include "resources/DirectoryZip.h"
 
 #include <cstdint>
-#include <memory>
 
 // One entry of a zip directory opened for reading: the entry's bytes from its start, in order,
-// copied or inflated (raw deflate, zlib) from the zip file through one pooled stream of its
-// zip (DirectoryZip).
+// copied or inflated by the unzip library through one pooled handle of its zip (DirectoryZip).
 //
 // Only sequential reading is possible: Seek answers the position and does not move. Reads
-// never deliver more than the entry's uncompressed size, nor take more than its compressed
-// size from the zip; a read that cannot complete (damaged data, data that ends early, a file
-// without a stream) delivers what it had before the failure, often 0. The read that reaches
-// the end of the entry checks the CRC-32 of every byte delivered: on a mismatch it delivers
-// nothing. After a failure every read delivers nothing; the first failure is logged on
-// "FileSystem".
+// never deliver more than the entry's uncompressed size; a read the library cannot complete
+// (damaged data, data that ends early, a file without a handle) delivers what it had before
+// the failure, often 0. The read that reaches the end of the entry checks the CRC-32 of every
+// byte delivered: on a mismatch it delivers nothing. After a failure every read delivers
+// nothing; the first failure is logged on "FileSystem".
 //
 // Made by DirectoryZip::OpenFile and given back through FileSysBase::CloseFile. A file whose
 // zip directory is destroyed first reads nothing afterwards.
 class FileZip : public FileInterface {
 public:
-    FileZip();
+    FileZip() = default;
     // Close first.
     ~FileZip() override;
 
@@ -39,24 +36,22 @@ public:
     uint32_t Write(const void* /*buffer*/, uint32_t /*count*/) override { return 0; }
     bool ShouldRetryAfterError() override { return false; }
 
-    // Positions the new file at the start of its entry: takes a stream of the zip's pool and
-    // reads the entry's local header (one read), whose signature and method must agree with the
-    // central directory; the data follows the header's name and extra field and must lie inside
-    // the zip. The file is marked open for reading and inside a zip. False, with no stream
-    // kept, when the header cannot be read or disagrees; true without a stream when the pool is
-    // busy.
+    // Positions the new file at the start of its entry: takes a handle of the zip's pool, goes
+    // to the entry's central-directory record and opens its data (the library reads the local
+    // header, whose signature, method, name length and, unless a data descriptor follows,
+    // CRC-32 and sizes must agree with the record; where the library cannot find that header,
+    // its stream is placed on it). The file is marked open for reading and inside a zip. False,
+    // with no handle kept, when the library cannot open the entry; true without a handle when
+    // the pool is busy.
     bool OpenCurrent(DirectoryZip* zip, const DirectoryZip::zipFileInfo& entry);
 
-    bool HasHandle() const { return mpStream != nullptr; }
+    bool HasHandle() const { return mpHandle != nullptr; }
 
 private:
     friend class DirectoryZip;
-    struct Inflater;
 
-    // From the zip directory being destroyed: the stream is gone with it.
+    // From the zip directory being destroyed: the handle is gone with it.
     void Detach();
-    uint32_t ReadStored(char* buffer, uint32_t count);
-    uint32_t ReadDeflated(char* buffer, uint32_t count);
     // Logs the first failure only, with the entry's and the zip's names.
     void LogFailure(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -67,13 +62,9 @@ private:
     // For messages: the zip may be gone when a read fails.
     String mZipName;
     bool mbFailed = false;
-    FileInterface* mpStream = nullptr;
+    // The library's unzFile.
+    void* mpHandle = nullptr;
     uint32_t mPosition = 0;
-    // Where the next compressed byte lies in the zip file, and how many are left.
-    uint32_t mDataPosition = 0;
-    uint32_t mCompressedLeft = 0;
-    uint16_t mMethod = 0;
-    std::unique_ptr<Inflater> mpInflater;
     DirectoryZip* mpZip = nullptr;
     int mSlot = -1;
     bool mbFailureLogged = false;

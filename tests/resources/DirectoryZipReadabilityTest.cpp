@@ -5,6 +5,7 @@
 #include "resources/DirectoryZip.h"
 #include "resources/ResourcesHooks.h"
 
+#include "core/ByteOrder.h"
 #include "files/FileInterface.h"
 #include "resources/FileSysBase.h"
 #include "testsupport/ConsoleRecorder.h"
@@ -419,6 +420,8 @@ TEST_F(DirectoryZipReadability, HeaderOffsetsAndDisksAreReadFromTheZip64Field) {
     everything.mZip64Size = 28;
     everything.mbZip64Offset = true;
     everything.mZip64Disk = 0;
+    // Another field after the Zip64 one, in the directory's last record.
+    everything.mCentralExtra = std::string("\x55\x54\x05\x00\x03\x00\x00\x00\x00", 9);
     large.mbZip64End = true;
     uint64_t largeSize = 0;
     std::vector<ZipBuilder::Piece> pieces = large.BuildPieces(&largeSize);
@@ -469,16 +472,20 @@ TEST_F(DirectoryZipReadability, SelfExtractingZipsReadAsUnzipReadsThem) {
         const char* name;
         bool adjusted;
         bool zip64End;
+        bool zip64Offsets;
     };
     const Case cases[] = {
-        {"sfx-unadjusted.zip", false, false},
-        {"sfx-adjusted.zip", true, false},
-        {"sfx-zip64.zip", false, true},
+        {"sfx-unadjusted.zip", false, false, false},
+        {"sfx-adjusted.zip", true, false, false},
+        {"sfx-zip64.zip", false, true, false},
+        {"sfx-zip64-offsets.zip", false, true, true},
     };
     for (const Case& test : cases) {
         ZipBuilder builder;
-        builder.Add(std::string("stored-") + test.name + ".txt", std::string("stored in ") + test.name);
-        builder.Add(std::string("deflated-") + test.name + ".txt", std::string(3000, 'd') + test.name, true);
+        builder.Add(std::string("stored-") + test.name + ".txt", std::string("stored in ") + test.name).mbZip64Offset =
+            test.zip64Offsets;
+        builder.Add(std::string("deflated-") + test.name + ".txt", std::string(3000, 'd') + test.name, true)
+            .mbZip64Offset = test.zip64Offsets;
         builder.mbZip64End = test.zip64End;
         std::string bytes = builder.Build();
         if (test.adjusted) {
@@ -497,6 +504,46 @@ TEST_F(DirectoryZipReadability, SelfExtractingZipsReadAsUnzipReadsThem) {
         SCOPED_TRACE(test.name);
         EXPECT_EQ(ReadThrough(std::string("stored-") + test.name + ".txt"), std::string("stored in ") + test.name);
         EXPECT_EQ(ReadThrough(std::string("deflated-") + test.name + ".txt"), std::string(3000, 'd') + test.name);
+    }
+}
+
+// A directory whose size runs into the end records, or that bytes follow before them, is read
+// where its offset says, as unzip reads it; one that ends in a digital signature record holds
+// only the records before it. None of them is damaged.
+TEST_F(DirectoryZipReadability, DirectoriesThatDoNotEndInTheirLastRecordKeepEveryEntry) {
+    ZipBuilder builder;
+    builder.Add("one.txt", std::string(200, '1'));
+    builder.Add("two.txt", std::string(3000, '2'), true);
+    builder.Add("three.txt", "three");
+    const std::string whole = builder.Build();
+    const std::size_t endRecord = whole.size() - 22;
+    // The end record's directory size, 100 bytes more than the directory.
+    std::string overstated = whole;
+    auto* sizeField = reinterpret_cast<uint8_t*>(overstated.data() + endRecord + 12);
+    StoreLE32(sizeField, LoadLE32(sizeField) + 100);
+    ZipBuilder signedBuilder = builder;
+    signedBuilder.mDigitalSignature = "the signature's bytes";
+    const std::pair<const char*, std::string> cases[] = {
+        {"size-overstated.zip", overstated},
+        {"bytes-after-directory.zip", std::string(whole).insert(endRecord, std::string(50, 'x'))},
+        {"signed.zip", signedBuilder.Build()},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        mConsole.Clear();
+        DirectoryZip zip;
+        mData.AddFile(name, bytes);
+        EXPECT_TRUE(zip.OpenZip(String("/game/data/") + name));
+        EXPECT_TRUE(mConsole.Lines().empty()) << testing::PrintToString(mConsole.Lines());
+        ASSERT_EQ(zip.GetEntries().size(), 3u);
+        for (const ZipBuilder::Entry& entry : builder.mEntries) {
+            FileInterface* file = zip.OpenFile(String(entry.mName), FileInterface::kModeRead);
+            ASSERT_NE(file, nullptr) << entry.mName;
+            std::string read(entry.mBytes.size() + 1, '\0');
+            EXPECT_EQ(file->Read(read.data(), static_cast<uint32_t>(read.size())), entry.mBytes.size());
+            EXPECT_EQ(read.substr(0, entry.mBytes.size()), entry.mBytes);
+            EXPECT_TRUE(zip.CloseFile(file));
+        }
     }
 }
 

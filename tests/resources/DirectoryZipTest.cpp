@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <minizip/unzip.h>
 #include <minizip/zip.h>
 
 #include <cstdio>
@@ -500,6 +501,28 @@ TEST(DirectoryZipEntryMap, SetElementWithoutAValueStoresZerosAndFindWantsTheWhol
     EXPECT_EQ(map.Find(key)->mSize, 0u);
     EXPECT_EQ(map.Find("wood"), nullptr);
     EXPECT_EQ(map.GetElementName(0), key);
+}
+
+// Why the zip layer reads the Zip64 extra field itself: Debian's unzip library leaves it unread
+// on this platform, with its own stdio file functions too, so it opens no entry whose header
+// offset lies there and takes Zip64 sizes as 0xFFFFFFFF. Should this fail, the library reads
+// the field, and the zip layer's own reading of it can go.
+TEST(UnzipLibrary, LeavesTheZip64FieldUnreadWithItsOwnFileFunctions) {
+    TestTempFolder folder;
+    ZipBuilder builder;
+    builder.Add("offset.txt", "header offset in the field").mbZip64Offset = true;
+    builder.Add("sizes.txt", "sizes in the field").mZip64Size = 18;
+    folder.WriteFile("probe.zip", builder.Build());
+    unzFile zip = unzOpen64((folder / "probe.zip").c_str());
+    ASSERT_NE(zip, nullptr);
+    ASSERT_EQ(unzGoToFirstFile(zip), UNZ_OK);
+    EXPECT_EQ(unzOpenCurrentFile(zip), UNZ_BADZIPFILE);
+    ASSERT_EQ(unzGoToNextFile(zip), UNZ_OK);
+    unz_file_info64 info{};
+    ASSERT_EQ(unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0), UNZ_OK);
+    EXPECT_EQ(info.uncompressed_size, 0xFFFFFFFFu);
+    EXPECT_EQ(info.compressed_size, 0xFFFFFFFFu);
+    unzClose(zip);
 }
 
 // Zips written by the unzip library's own writer, in folders on disk mounted as start-up

@@ -19,7 +19,8 @@
 //
 // The end of the zip can claim other counts and disks than the truth (as old writers and split
 // zips do), carry a Zip64 end record, and the whole zip can follow a stub whose size its
-// offsets leave out (a self-extracting zip whose offsets were never adjusted).
+// offsets leave out (a self-extracting zip whose offsets were never adjusted). The central
+// directory can end in a digital signature record.
 class ZipBuilder {
 public:
     struct Entry {
@@ -62,6 +63,8 @@ public:
     // The end record's disk numbers: this disk's, and the one the central directory starts on.
     uint16_t mDiskNumber = 0;
     uint16_t mCentralDisk = 0;
+    // The data of a digital signature record ending the central directory, inside its size.
+    std::optional<std::string> mDigitalSignature;
     // A Zip64 end record and its locator before the end record, whose counts, size and offset
     // then read 0xFFFF and 0xFFFFFFFF; the locator's disk count.
     bool mbZip64End = false;
@@ -175,6 +178,11 @@ public:
             Put32(central, entry.mbZip64Offset ? 0xFFFFFFFF : static_cast<uint32_t>(localOffset));
             central += entry.mName;
             central += centralExtra;
+        }
+        if (mDigitalSignature) {
+            Put32(central, 0x05054b50);
+            Put16(central, static_cast<uint16_t>(mDigitalSignature->size()));
+            central += *mDigitalSignature;
         }
         gap(mGapBeforeCentral);
         const uint64_t centralOffset = offsetHere();
