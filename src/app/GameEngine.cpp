@@ -19,6 +19,7 @@
 #include "platform/SingleInstanceLock.h"
 #include "platform/WindowSystem.h"
 #include "platform/WindowsConstants.h"
+#include "propertyset/MainPrefs.h"
 #include "render/RenderDevice.h"
 #include "resources/DirectoryWin32.h"
 #include "resources/FileSysBase.h"
@@ -350,24 +351,8 @@ void GameEngine::Shutdown() {
     MetaClassDescription::FreeAll();
 }
 
-String GameEngine::GetDisplayPath(FileSys_Directory* directory) {
-    String path = directory->GetPath();
-    String shown;
-    for (char c : path) {
-        if (c == '\\')
-            c = '/';
-        if (c != '/' || shown.empty() || shown.back() != '/')
-            shown += c;
-    }
-    // An archive or zip file is a file: no separator after its name.
-    if (dynamic_cast<DirectoryWin32*>(directory) == nullptr && shown.size() > 1 && shown.back() == '/')
-        shown.pop_back();
-    return shown;
-}
-
 Handle<PropertySet>* GameEngine::GetPrefs() {
-    Application* app = Application::Get();
-    return app != nullptr ? &app->mPrefs : nullptr;
+    return GetMainPrefs();
 }
 
 Handle<PropertySet>* GameEngine::GetGamePrefs() {

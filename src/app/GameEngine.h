@@ -42,9 +42,6 @@ struct StartupOptions {
 // Main thread only.
 class GameEngine : public GameEngineCore {
 public:
-    static constexpr const char* kBootScriptName = "_boot.lua";
-    static constexpr const char* kPostUpdateScriptName = "EnginePostUpdate";
-
     // Exit codes of the process. A quit, whoever asked for it, ends with kExitQuit.
     static constexpr int kExitQuit = 0;
     // Start-up failed: no game data, no render device, no sound, no project folder.
@@ -215,10 +212,6 @@ public:
     // without them or the key.
     static bool UseOnlyLocalDatabase();
 
-    // A mounted directory's path as messages show it: '/' only, one at a time, and no
-    // separator after the name of an archive or zip file.
-    static String GetDisplayPath(FileSys_Directory* directory);
-
     // The main and the game preferences; null outside an engine cycle.
     static Handle<PropertySet>* GetPrefs();
     static Handle<PropertySet>* GetGamePrefs();
@@ -298,9 +291,8 @@ public:
     static int32_t GetNumberOfProcessors();
     static bool IsRunningFromPack();
 
-    // The script function named by RegisterShutdownCallback, called at shut-down.
-    static void SetShutdownCallback(const String& name);
-    static const String& GetShutdownCallbackName();
+    // The script function named by RegisterShutdownCallback (ScriptManager::SetShutdownCallback),
+    // called at shut-down.
     static void CallShutdownCallback();
 
     // Hardware exits (app/HardwareExit.h): one object per kind for the life of the process.

@@ -89,7 +89,7 @@ void LogMountedFiles(FileSys_Directory* directory) {
             count = static_cast<int>(names.size());
         }
         if (kind != nullptr) {
-            const String path = GameEngine::GetDisplayPath(child);
+            const String path = child->GetDisplayPath();
             if (open)
                 ConsoleLog(ConsoleLevel::kMessage, nullptr, "Mounted %s \"%s\" (%d files)\n", kind, path.c_str(),
                            count);
@@ -202,13 +202,13 @@ void GameEngine::EnableLocalizations(const Set<String>& names) {
             else
                 ConsoleLog(ConsoleLevel::kNotice, nullptr,
                            "Failed to enable localization: \"%s\": the folder \"%s\" cannot be read: %s\n",
-                           name.c_str(), GameEngine::GetDisplayPath(localized).c_str(), localizedProblem.c_str());
+                           name.c_str(), localized->GetDisplayPath().c_str(), localizedProblem.c_str());
             continue;
         }
         if (const std::string problem = ListingProblem(folder); !problem.empty()) {
             ConsoleLog(ConsoleLevel::kNotice, nullptr,
                        "Failed to enable localization: \"%s\": the folder \"%s\" cannot be read: %s\n", name.c_str(),
-                       GameEngine::GetDisplayPath(folder).c_str(), problem.c_str());
+                       folder->GetDisplayPath().c_str(), problem.c_str());
             continue;
         }
         folder->SetDisabled(false, true, String());
