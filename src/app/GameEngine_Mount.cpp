@@ -101,19 +101,6 @@ void LogMountedFiles(FileSys_Directory* directory) {
     }
 }
 
-// The absolute form of a folder given on the command line, with one '/' between components
-// and none of "." : the form every path of the game data prints in.
-std::string CleanFolderPath(const String& folder) {
-    const std::string absolute =
-        folder.empty() ? PlatformCurrentDirectory::Get() : PlatformCurrentDirectory::MakeAbsolute(folder);
-    std::string clean;
-    for (std::string_view component : PlatformPath::SplitComponents(absolute)) {
-        clean += '/';
-        clean += component;
-    }
-    return clean.empty() ? std::string("/") : clean;
-}
-
 } // namespace
 
 bool GameEngine::MountGameData(const String& startDirectory) {
@@ -126,7 +113,7 @@ bool GameEngine::MountGameData(const String& startDirectory) {
     std::unique_ptr<FileSys_Directory> found;
     platform->GetGameDataDirectory(found);
     if (found == nullptr) {
-        const std::string diskFolder = CleanFolderPath(startDirectory);
+        const std::string diskFolder(startDirectory.c_str());
         if (!PlatformDisk::IsDirectory(diskFolder))
             ConsoleLog(ConsoleLevel::kMessage, nullptr,
                        "Error: the game data folder \"%s\" does not exist or is not a folder\n", diskFolder.c_str());
