@@ -299,6 +299,11 @@ public:
     // of L (level 1 upward) that is not in the prelude; "Z4 Call Thread\n" when there is none.
     // Script files read [string "<file>"]:<line>.
     static String GetCallerLocation(lua_State* L);
+    // The one way a located script error is written: the caller location of L, then the
+    // formatted text (which brings its own separator and "\n"), as one line on the channel at
+    // level ConsoleLevel::kMessage.
+    static void LogLocated(lua_State* L, const char* channel, const char* format, ...)
+        __attribute__((format(printf, 3, 4)));
 
     // Runs body(data) as an engine entry. True when it returned; false when a Lua panic
     // returned control here instead. A body keeps no object with a destructor alive across a

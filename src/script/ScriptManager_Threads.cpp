@@ -206,9 +206,8 @@ void ScriptManager::SleepThread(ScriptObject* thread) {
     if (thread == nullptr)
         return;
     if ((thread->mFlags & ScriptObject::kFlagNoSleep) != 0) {
-        String location = GetCallerLocation(gpCurrentThreadState != nullptr ? gpCurrentThreadState : GetState());
-        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%sThis thread is not allowed to sleep!\n",
-                   location.c_str());
+        LogLocated(gpCurrentThreadState != nullptr ? gpCurrentThreadState : GetState(), ConsoleChannel::kScriptError,
+                   "This thread is not allowed to sleep!\n");
     }
     if (thread->meKind != ScriptObject::ExecutingThread && thread->meKind != ScriptObject::SleepingThread)
         return;

@@ -38,8 +38,7 @@ void RegisterScriptFamily(ScriptFunctionFamily family, const ScriptFunction* fun
 }
 
 void ScriptLocatedError(lua_State* L, const char* text) {
-    const String location = ScriptManager::GetCallerLocation(L);
-    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%s%s", location.c_str(), text);
+    ScriptManager::LogLocated(L, ConsoleChannel::kScriptError, "%s", text);
 }
 
 void ScriptPlainError(const char* text) {

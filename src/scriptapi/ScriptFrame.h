@@ -28,8 +28,8 @@ template <std::size_t N> void RegisterScriptFamily(ScriptFunctionFamily family, 
 }
 
 // "<caller location><text>" on "ScriptError" at level ConsoleLevel::kMessage: the location of
-// the nearest script frame that called into L (ScriptManager::GetCallerLocation), built here
-// for every located error of the script functions.
+// the nearest script frame that called into L, through ScriptManager::LogLocated, where the
+// runtime's conversions build theirs too.
 void ScriptLocatedError(lua_State* L, const char* text);
 // The text alone on "ScriptError" at level ConsoleLevel::kMessage.
 void ScriptPlainError(const char* text);
