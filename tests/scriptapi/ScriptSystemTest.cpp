@@ -63,6 +63,11 @@ TEST_F(ScriptSystemTest, DoStringRunsACommandAndGivesItsResultsAsTexts) {
         {"return DoString()", {}, {}},
         // error is the runtime's alert: the command goes on.
         {"return DoString('error(\"boom\") return 2')", {"\"2\""}, {Error("boom")}},
+        // The command runs as a thread of its own, also when a thread calls it.
+        {"return DoString('return TypeName(GetCurrentThread())')", {"\"ExecutingThread\""}, {}},
+        {"ThreadStart(function() fromThread = table.concat({DoString('return 5, 6')}, ',') end) return fromThread",
+         {"\"5,6\""},
+         {}},
         // More results than a script function's guaranteed room.
         {"return select('#', DoString('return ' .. string.rep('1, ', 39) .. '1'))", {"40"}, {}},
     });
