@@ -172,7 +172,7 @@ TEST_F(ScriptSystemTest, AScriptEnumerationKeepsTheValuesOfItsFirstDefinition) {
     EXPECT_NE(weather->FindOperation(eMetaOpFromString), nullptr);
 }
 
-TEST_F(ScriptSystemTest, TheShutdownAndPostUpdateHooksAndTheUsageTime) {
+TEST_F(ScriptSystemTest, TheShutdownAndPostUpdateHooksTheUsageTimeAndTheSubProject) {
     EXPECT_EQ(Returns("RegisterShutdownCallback('Goodbye') SetDoPostUpdateScriptCall(true) UpdateUsagePrefs()"),
               std::vector<std::string>{});
     EXPECT_EQ(std::string(GameEngine::GetShutdownCallbackName()), "Goodbye");
@@ -182,6 +182,10 @@ TEST_F(ScriptSystemTest, TheShutdownAndPostUpdateHooksAndTheUsageTime) {
     EXPECT_EQ(session, GameEngineCore::GetTotalTime());
     EXPECT_EQ(Returns("SetDoPostUpdateScriptCall()"), std::vector<std::string>{});
     EXPECT_FALSE(GameEngine::GetDoPostUpdateScriptCall());
+    // Without a project folder of that name the sub-project stays as it was.
+    const uint32_t flags = GameEngine::GetResetCode();
+    ExpectCases({{"return SetSubProject('Extra')", {}, {{0, "", "SubProject is Extra"}}}});
+    EXPECT_EQ(GameEngine::GetResetCode(), flags);
 }
 
 TEST_F(ScriptSystemTest, NoteAddCategoryRegistersANameWithItsColour) {
