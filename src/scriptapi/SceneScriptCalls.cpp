@@ -7,6 +7,7 @@
 #include "scene/SceneHooks.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
+#include "scriptapi/ScriptArguments.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ bool ScriptFunctionExists(const char* function) {
 
 // The agents' tables (made on first use) are the arguments.
 void CallAgentFunction(const char* function, Agent* first, Agent* second) {
-    const Ptr<ScriptObject> firstObject = ScriptManager::GetAgentScriptObject(first, ScriptObject::AgentObject);
-    const Ptr<ScriptObject> secondObject = ScriptManager::GetAgentScriptObject(second, ScriptObject::AgentObject);
+    const Ptr<ScriptObject> firstObject = ScriptApi::GetAgentScriptObject(first, ScriptObject::AgentObject);
+    const Ptr<ScriptObject> secondObject = ScriptApi::GetAgentScriptObject(second, ScriptObject::AgentObject);
     ScriptManager::CallFunctionWithObjects(String(function), firstObject.Get(), secondObject.Get());
 }
 

@@ -16,6 +16,7 @@
 #include "scene/Scene.h"
 #include "scene/Trigger.h"
 #include "script/ScriptManager.h"
+#include "services/NoteCategory.h"
 
 void InstallEngineSteps() {
     // scene
@@ -28,6 +29,8 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepEndRenderScenes, EngineStepCall<&Scene::EndRenderActive>);
     SetEngineStep(eEngineStepReleaseModulePropertyHandles, EngineStepCall<&ReleaseModulePropertyHandles>);
     SetEngineStep(eEngineStepDeleteProjectionCameras, EngineStepCall<&Camera::DeleteProjectionCameras>);
+    // services: the mail window does not exist yet, only the note categories go
+    SetEngineStep(eEngineStepReleaseNotesAndMail, EngineStepCall<&NoteCategory::ClearAll>);
     // animation
     SetEngineStep(eEngineStepUpdateAnimationManagers,
                   EngineStepCall<&AnimationManager::UpdateAll, AnimationManager::kFrameUpdateMask>);
