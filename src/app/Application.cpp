@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/ConsoleLineWriter.h"
+#include "propertyset/MainPrefs.h"
 #include "resources/HandleObjectInfo.h"
 #include "resources/KRArchive.h"
 
@@ -19,6 +20,8 @@ Application::Application() : mpPreviousConsole(GetConsole()), mpLineWriter(new C
     mpFileSystem = std::make_unique<FileSysBase>();
     mpObjCache = std::make_unique<ObjCacheMgr>();
     gpApplication = this;
+    // The libraries below reach the main preferences through propertyset.
+    SetMainPrefs(&mPrefs);
 }
 
 Application::~Application() {
@@ -40,6 +43,8 @@ Application::~Application() {
         SetConsole(mpPreviousConsole);
     if (gpApplication == this)
         gpApplication = nullptr;
+    if (GetMainPrefs() == &mPrefs)
+        SetMainPrefs(nullptr);
 }
 
 void Application::ReleasePrefs() {

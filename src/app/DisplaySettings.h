@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/math/Vector2.h"
+#include "render/Letterbox.h"
 #include "render/RenderHooks.h"
 
 #include <cstdint>
@@ -25,12 +26,6 @@ void SetForcedAspectRatio(float ratio);
 // Turns the forced-aspect switch on at 16/9; nothing turns it off again.
 void ForceWideScreenAspectRatio();
 
-// The area of a width x height target that keeps the render aspect ratio
-// (RenderDevice::GetRenderAspectRatio): full height and centred across when the target is
-// wider (pillarbox), else full width and centred down (letterbox). Sizes truncate toward zero;
-// a ratio that gives no finite size leaves the whole target.
-void ComputeLetterboxViewport(std::int32_t width, std::int32_t height, std::int32_t* x, std::int32_t* y,
-                              std::int32_t* viewportWidth, std::int32_t* viewportHeight);
 // The bars above and below a letterboxed area: only in the letterbox case, and only when a bar
 // would be at least 2 rows high (false otherwise, and nothing is drawn).
 bool GetLetterboxTopBar(std::int32_t width, std::int32_t height, std::int32_t* x, std::int32_t* y,

@@ -43,31 +43,6 @@ bool ApplyWindowedPreference(const EngineStepArgs&) {
     return true;
 }
 
-bool ReleaseGameCursor(const EngineStepArgs&) {
-    ReleaseCursorState();
-    return true;
-}
-
-bool ProcessSystemMessages(const EngineStepArgs&) {
-    ProcessPendingSystemMessages();
-    return true;
-}
-
-bool UpdateMessageMap(const EngineStepArgs&) {
-    GameWindow::UpdateMessageMap();
-    return true;
-}
-
-bool NotifyFramePresented(const EngineStepArgs&) {
-    GameWindow::NotifyFramePresented();
-    return true;
-}
-
-bool ReleaseEmptyPoolBlocks(const EngineStepArgs&) {
-    MemoryPool::ReleaseAllEmptyBlocks();
-    return true;
-}
-
 bool PurgeUnusedObjects(const EngineStepArgs&) {
     if (ObjCacheMgr* cache = ObjCacheMgr::Get())
         cache->Purge();
@@ -79,36 +54,6 @@ bool UpdatePlaybackControllers(const EngineStepArgs& args) {
     return true;
 }
 
-bool UpdateModifiedSets(const EngineStepArgs&) {
-    PropertySet::UpdateModifiedSets();
-    return true;
-}
-
-bool UpdatePeriodics(const EngineStepArgs&) {
-    Periodic::UpdateAll();
-    return true;
-}
-
-bool RecordStartupUsage(const EngineStepArgs&) {
-    GameEngine::RecordStartupUsage();
-    return true;
-}
-
-bool RecordShutdownUsage(const EngineStepArgs&) {
-    GameEngine::RecordShutdownUsage();
-    return true;
-}
-
-bool StartGameLogicProps(const EngineStepArgs&) {
-    InitGameLogicProps();
-    return true;
-}
-
-bool StopGameLogicProps(const EngineStepArgs&) {
-    ReleaseGameLogicProps();
-    return true;
-}
-
 // The quick-save of the main preferences, which writes the game preferences to the user's
 // "prefs.prop" (GameEngine::SaveGamePrefs, through the object cache's hook).
 bool SaveGamePrefs(const EngineStepArgs&) {
@@ -117,32 +62,8 @@ bool SaveGamePrefs(const EngineStepArgs&) {
     return true;
 }
 
-bool AddStartupCommands(const EngineStepArgs&) {
-    RegisterStartupCommands(&GameEngine::RunWithCommand);
-    return true;
-}
-
-bool RemoveStartupCommands(const EngineStepArgs&) {
-    DeleteStartupCommands();
-    return true;
-}
-
-bool RenderFrame(const EngineStepArgs&) {
-    return GameEngine::RenderFrame();
-}
-
 bool ResetRenderHeap(const EngineStepArgs&) {
     LinearHeap::GetRenderHeap().Reset();
-    return true;
-}
-
-bool KillAllControllers(const EngineStepArgs&) {
-    PlaybackController::KillAll();
-    return true;
-}
-
-bool DeleteUnreferencedControllers(const EngineStepArgs&) {
-    PlaybackController::DeleteUnreferenced();
     return true;
 }
 
@@ -152,10 +73,10 @@ constinit EngineStep gSteps[] = {
     {"InitDirectInput", "media", nullptr},
     {"InputMapper::InitKeyNames", "media", nullptr},
     {"InitSystemMessages", "app", &SetUpSystemMessages},
-    {"GameEngine::RecordStartupUsage", "app", &RecordStartupUsage},
+    {"GameEngine::RecordStartupUsage", "app", EngineStepCall<&GameEngine::RecordStartupUsage>},
     {"InitModulePropertyHandles", "scene", nullptr},
-    {"RegisterStartupCommands", "app", &AddStartupCommands},
-    {"InitGameLogicProps", "app", &StartGameLogicProps},
+    {"RegisterStartupCommands", "app", EngineStepCall<&RegisterStartupCommands, &GameEngine::RunWithCommand>},
+    {"InitGameLogicProps", "app", EngineStepCall<&InitGameLogicProps>},
     {"InitSoundSystem", "media", nullptr},
     {"DlgManager::Create", "dlg", nullptr},
     {"ScriptManager::Startup", "script", nullptr},
@@ -165,14 +86,14 @@ constinit EngineStep gSteps[] = {
     {"ScriptManager::SetBootScript", "script", nullptr},
     {"Scene::RemoveAll", "scene", nullptr},
     {"GameEngine::UpdateFrameTimer", "core", &UpdateFrameTimer},
-    {"MemoryPool::ReleaseAllEmptyBlocks", "core", &ReleaseEmptyPoolBlocks},
+    {"MemoryPool::ReleaseAllEmptyBlocks", "core", EngineStepCall<&MemoryPool::ReleaseAllEmptyBlocks>},
     {"SetWindowed", "app", &ApplyWindowedPreference},
     {"ShowSplashScreens", "renderframe", nullptr},
-    {"PendingSystemMessages::Process", "app", &ProcessSystemMessages},
+    {"PendingSystemMessages::Process", "app", EngineStepCall<&ProcessPendingSystemMessages>},
     {"ObjCacheMgr::PurgeUnused", "resources", &PurgeUnusedObjects},
     {"PlaybackController::UpdateAll", "playback", &UpdatePlaybackControllers},
     {"UpdateSoundSystem", "media", nullptr},
-    {"PropertySet::UpdateModifiedSets", "propertyset", &UpdateModifiedSets},
+    {"PropertySet::UpdateModifiedSets", "propertyset", EngineStepCall<&PropertySet::UpdateModifiedSets>},
     {"InputMapper::UpdateAll", "media", nullptr},
     {"Scene::UpdateAll", "scene", nullptr},
     {"Agent::SetupPendingAgents", "scene", nullptr},
@@ -184,35 +105,35 @@ constinit EngineStep gSteps[] = {
     {"NavCam::PeriodicCall", "motion", nullptr},
     {"Mover::UpdateAll", "motion", nullptr},
     {"Trigger::UpdateAll", "scene", nullptr},
-    {"Periodic::UpdateAll", "core", &UpdatePeriodics},
+    {"Periodic::UpdateAll", "core", EngineStepCall<&Periodic::UpdateAll>},
     {"MoviePlayer::UpdateAll", "media", nullptr},
     {"WalkAnimator::UpdateAll", "motion", nullptr},
     {"ScriptManager::CallFunctionNoThread", "script", nullptr},
     {"SteamAchieve::RunCallbacks", "services", nullptr},
-    {"GameEngine::RenderFrame", "app", &RenderFrame},
+    {"GameEngine::RenderFrame", "app", EngineStepResult<&GameEngine::RenderFrame>},
     {"Scene::PrepareToRender", "scene", nullptr},
     {"NotifyEffectManagerFrame", "renderframe", nullptr},
     {"RenderScenes", "renderframe", nullptr},
-    {"GameWindow::UpdateMessageMap", "app", &UpdateMessageMap},
-    {"GameWindow::NotifyFramePresented", "app", &NotifyFramePresented},
+    {"GameWindow::UpdateMessageMap", "app", EngineStepCall<&GameWindow::UpdateMessageMap>},
+    {"GameWindow::NotifyFramePresented", "app", EngineStepCall<&GameWindow::NotifyFramePresented>},
     {"ResetSkinningParameterCache", "renderframe", nullptr},
     {"Scene::EndRender", "scene", nullptr},
     {"LinearHeap::Reset", "render", &ResetRenderHeap},
-    {"GameEngine::RecordShutdownUsage", "app", &RecordShutdownUsage},
+    {"GameEngine::RecordShutdownUsage", "app", EngineStepCall<&GameEngine::RecordShutdownUsage>},
     {"GameEngine::CallShutdownCallback", "script", nullptr},
     {"ClearLanguageDatabasePersistence", "language", nullptr},
     {"InputMapper::RemoveAllHandlers", "media", nullptr},
-    {"PlaybackController::KillAll", "playback", &KillAllControllers},
-    {"ReleaseCursorState", "app", &ReleaseGameCursor},
-    {"DeleteStartupCommands", "app", &RemoveStartupCommands},
+    {"PlaybackController::KillAll", "playback", EngineStepCall<&PlaybackController::KillAll>},
+    {"ReleaseCursorState", "app", EngineStepCall<&ReleaseCursorState>},
+    {"DeleteStartupCommands", "app", EngineStepCall<&DeleteStartupCommands>},
     {"DialogManager::Reset", "dialog", nullptr},
     {"ScriptManager::Shutdown", "script", nullptr},
     {"ActingPaletteClass::DeleteAllStatuses", "chore", nullptr},
     {"DialogUI::Reset", "dialog", nullptr},
     {"ReleaseDialogGlobalPropertySet", "dialog", nullptr},
     {"DlgManager::Destroy", "dlg", nullptr},
-    {"ReleaseGameLogicProps", "app", &StopGameLogicProps},
-    {"PlaybackController::DeleteUnreferenced", "playback", &DeleteUnreferencedControllers},
+    {"ReleaseGameLogicProps", "app", EngineStepCall<&ReleaseGameLogicProps>},
+    {"PlaybackController::DeleteUnreferenced", "playback", EngineStepCall<&PlaybackController::DeleteUnreferenced>},
     {"ReleaseGameLanguageDatabase", "language", nullptr},
     {"Camera::DeleteProjectionCameras", "scene", nullptr},
     {"ReleaseModulePropertyHandles", "scene", nullptr},

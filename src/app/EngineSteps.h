@@ -120,6 +120,17 @@ enum EngineStepId : int {
     eEngineStepCount
 };
 
+// The row of a subsystem's entry that needs nothing of the step's arguments: Entry(args...) with
+// the values given here, and the row answers true. EngineStepResult answers the entry's own
+// bool (a start-up stage that can fail, the render step).
+template <auto Entry, auto... Args> bool EngineStepCall(const EngineStepArgs&) {
+    Entry(Args...);
+    return true;
+}
+template <auto Entry> bool EngineStepResult(const EngineStepArgs&) {
+    return Entry();
+}
+
 struct EngineStep {
     // The subsystem's entry, as the log names it ("ScriptManager::Update").
     const char* mpName;

@@ -3,6 +3,7 @@
 #include "core/math/Vector3.h"
 #include "meta/ColorType.h"
 #include "propertyset/PropertySet.h"
+#include "render/CursorQuad.h"
 #include "render/Z4Texture.h"
 #include "resources/Handle.h"
 
@@ -21,17 +22,6 @@ inline constexpr const char* kCursorOffsetXKey = "Cursor Offset X";
 inline constexpr const char* kCursorOffsetYKey = "Cursor Offset Y";
 inline constexpr const char* kCursorColorKey = "Cursor Color";
 inline constexpr const char* kCursorTextureKey = "Cursor Texture";
-
-// What one frame draws: the texture as a screen quad over an area of the given size, its
-// lower-left corner at mPosition (pixels from the area's lower-left corner), mSize pixels a side.
-struct GameCursorQuad {
-    Handle<Z4Texture> mTexture;
-    float mAreaWidth = 0.0f;
-    float mAreaHeight = 0.0f;
-    Vector3 mPosition;
-    float mSize = 0.0f;
-    Color mColor;
-};
 
 // The cursor is drawn (and rollover tracked) only while shown; hidden at start.
 void SetCursorShown(bool shown);

@@ -19,6 +19,7 @@
 #include "platform/SingleInstanceLock.h"
 #include "platform/WindowSystem.h"
 #include "platform/WindowsConstants.h"
+#include "propertyset/MainPrefs.h"
 #include "render/RenderDevice.h"
 #include "resources/DirectoryWin32.h"
 #include "resources/FileSysBase.h"
@@ -30,6 +31,13 @@
 #include <string>
 
 namespace {
+
+// The options with the data folder in the one form passed down from here.
+StartupOptions WithDataFolderResolved(const StartupOptions& startOptions) {
+    StartupOptions options = startOptions;
+    options.mDataFolder = String(PlatformCurrentDirectory::MakeAbsoluteFolder(std::string(startOptions.mDataFolder)));
+    return options;
+}
 
 // Never destroyed, only emptied by the shut-down: a process that ends without it (exit from
 // anywhere) keeps the engine as it is instead of tearing it down after the statics it uses.
@@ -70,29 +78,26 @@ bool MakeMainPrefs(Application* app) {
 
 } // namespace
 
-int GameEngine::ProcessEntry(const StartupOptions& options) {
+int GameEngine::ProcessEntry(const StartupOptions& startOptions) {
+    const StartupOptions options = WithDataFolderResolved(startOptions);
     // One binary serves many games: the lock is per executable and game data folder. It lives
     // as long as the process, restarts included.
     static SingleInstanceLock sInstanceLock;
     const std::string executable(PlatformPath::FileNamePart(GetExecutablePath()));
-    const std::string dataFolder = options.mDataFolder.empty()
-                                       ? PlatformCurrentDirectory::Get()
-                                       : PlatformCurrentDirectory::MakeAbsolute(std::string(options.mDataFolder));
+    const std::string dataFolder(options.mDataFolder.c_str());
     if (sInstanceLock.Acquire(executable, dataFolder) == SingleInstanceLock::eHeldElsewhere) {
         DebugOutput::Printf("%s: another process runs the game in \"%s\"; this one ends\n",
                             executable.empty() ? "quillfen" : executable.c_str(), dataFolder.c_str());
         return kExitQuit;
     }
-    return Main(options);
+    return RunCycles(options);
 }
 
 int GameEngine::Main(const StartupOptions& startOptions) {
-    // The data folder as the first start sees it: a cycle moves the thread's current folder,
-    // and a restart must find the same game.
-    StartupOptions options = startOptions;
-    options.mDataFolder =
-        String(options.mDataFolder.empty() ? PlatformCurrentDirectory::Get()
-                                           : PlatformCurrentDirectory::MakeAbsolute(std::string(options.mDataFolder)));
+    return RunCycles(WithDataFolderResolved(startOptions));
+}
+
+int GameEngine::RunCycles(const StartupOptions& options) {
     GetFrameTimer().SetFixedStep(options.mFixedStep);
     SetFrameLimit(options.mFrameLimit);
     int exitCode = kExitFailed;
@@ -350,24 +355,8 @@ void GameEngine::Shutdown() {
     MetaClassDescription::FreeAll();
 }
 
-String GameEngine::GetDisplayPath(FileSys_Directory* directory) {
-    String path = directory->GetPath();
-    String shown;
-    for (char c : path) {
-        if (c == '\\')
-            c = '/';
-        if (c != '/' || shown.empty() || shown.back() != '/')
-            shown += c;
-    }
-    // An archive or zip file is a file: no separator after its name.
-    if (dynamic_cast<DirectoryWin32*>(directory) == nullptr && shown.size() > 1 && shown.back() == '/')
-        shown.pop_back();
-    return shown;
-}
-
 Handle<PropertySet>* GameEngine::GetPrefs() {
-    Application* app = Application::Get();
-    return app != nullptr ? &app->mPrefs : nullptr;
+    return GetMainPrefs();
 }
 
 Handle<PropertySet>* GameEngine::GetGamePrefs() {

@@ -42,9 +42,6 @@ struct StartupOptions {
 // Main thread only.
 class GameEngine : public GameEngineCore {
 public:
-    static constexpr const char* kBootScriptName = "_boot.lua";
-    static constexpr const char* kPostUpdateScriptName = "EnginePostUpdate";
-
     // Exit codes of the process. A quit, whoever asked for it, ends with kExitQuit.
     static constexpr int kExitQuit = 0;
     // Start-up failed: no game data, no render device, no sound, no project folder.
@@ -60,12 +57,15 @@ public:
     static constexpr int32_t kResumeRenderDelay = 4;
 
     // The process: one engine per executable and game data folder (a second process on the
-    // same game ends at once with kExitQuit, saying so on standard error), then Main.
+    // same game ends at once with kExitQuit, saying so on standard error), then the restart
+    // loop as Main runs it.
     static int ProcessEntry(const StartupOptions& options);
     // The restart loop: Initialize, the boot step (the script runtime finds the boot script and
     // makes it pending; kExitNoBootScript when it cannot), Run, Shutdown;
     // again while a restart is requested. A start-up that fails while a restart is pending ends
-    // the loop. The exit code.
+    // the loop. The exit code. Both entries make the data folder absolute and plain once
+    // (PlatformCurrentDirectory::MakeAbsoluteFolder: a cycle moves the thread's current folder,
+    // and a restart must find the same game); everything below takes it as it is.
     static int Main(const StartupOptions& options);
 
     // Builds the engine; false (logged) when a stage fails, after which Shutdown still runs.
@@ -125,6 +125,7 @@ public:
     // archive and zip file in it, then loads the platform preferences. Without game data the
     // platform's fatal error 3 ends the process (after a line saying why); false only when the
     // platform returns from it.
+    // startDirectory is the data folder as Main passes it down: absolute and plain.
     static bool MountGameData(const String& startDirectory);
     // The platform's user folder as root 0 at the front of the search list, with its archives.
     // Without one nothing is mounted, and the preferences are neither made nor saved.
@@ -215,10 +216,6 @@ public:
     // without them or the key.
     static bool UseOnlyLocalDatabase();
 
-    // A mounted directory's path as messages show it: '/' only, one at a time, and no
-    // separator after the name of an archive or zip file.
-    static String GetDisplayPath(FileSys_Directory* directory);
-
     // The main and the game preferences; null outside an engine cycle.
     static Handle<PropertySet>* GetPrefs();
     static Handle<PropertySet>* GetGamePrefs();
@@ -298,9 +295,8 @@ public:
     static int32_t GetNumberOfProcessors();
     static bool IsRunningFromPack();
 
-    // The script function named by RegisterShutdownCallback, called at shut-down.
-    static void SetShutdownCallback(const String& name);
-    static const String& GetShutdownCallbackName();
+    // The script function named by RegisterShutdownCallback (ScriptManager::SetShutdownCallback),
+    // called at shut-down.
     static void CallShutdownCallback();
 
     // Hardware exits (app/HardwareExit.h): one object per kind for the life of the process.
@@ -324,4 +320,8 @@ public:
     // The run loop's message pump and filters (Application).
     static bool PreTranslateMessage(const WindowMessage& message);
     static void PumpMessages();
+
+private:
+    // Main's loop over options whose data folder is made absolute and plain.
+    static int RunCycles(const StartupOptions& options);
 };

@@ -89,7 +89,7 @@ void LogMountedFiles(FileSys_Directory* directory) {
             count = static_cast<int>(names.size());
         }
         if (kind != nullptr) {
-            const String path = GameEngine::GetDisplayPath(child);
+            const String path = child->GetDisplayPath();
             if (open)
                 ConsoleLog(ConsoleLevel::kMessage, nullptr, "Mounted %s \"%s\" (%d files)\n", kind, path.c_str(),
                            count);
@@ -99,19 +99,6 @@ void LogMountedFiles(FileSys_Directory* directory) {
         }
         LogMountedFiles(child);
     }
-}
-
-// The absolute form of a folder given on the command line, with one '/' between components
-// and none of "." : the form every path of the game data prints in.
-std::string CleanFolderPath(const String& folder) {
-    const std::string absolute =
-        folder.empty() ? PlatformCurrentDirectory::Get() : PlatformCurrentDirectory::MakeAbsolute(folder);
-    std::string clean;
-    for (std::string_view component : PlatformPath::SplitComponents(absolute)) {
-        clean += '/';
-        clean += component;
-    }
-    return clean.empty() ? std::string("/") : clean;
 }
 
 } // namespace
@@ -126,7 +113,7 @@ bool GameEngine::MountGameData(const String& startDirectory) {
     std::unique_ptr<FileSys_Directory> found;
     platform->GetGameDataDirectory(found);
     if (found == nullptr) {
-        const std::string diskFolder = CleanFolderPath(startDirectory);
+        const std::string diskFolder(startDirectory.c_str());
         if (!PlatformDisk::IsDirectory(diskFolder))
             ConsoleLog(ConsoleLevel::kMessage, nullptr,
                        "Error: the game data folder \"%s\" does not exist or is not a folder\n", diskFolder.c_str());
@@ -202,13 +189,13 @@ void GameEngine::EnableLocalizations(const Set<String>& names) {
             else
                 ConsoleLog(ConsoleLevel::kNotice, nullptr,
                            "Failed to enable localization: \"%s\": the folder \"%s\" cannot be read: %s\n",
-                           name.c_str(), GameEngine::GetDisplayPath(localized).c_str(), localizedProblem.c_str());
+                           name.c_str(), localized->GetDisplayPath().c_str(), localizedProblem.c_str());
             continue;
         }
         if (const std::string problem = ListingProblem(folder); !problem.empty()) {
             ConsoleLog(ConsoleLevel::kNotice, nullptr,
                        "Failed to enable localization: \"%s\": the folder \"%s\" cannot be read: %s\n", name.c_str(),
-                       GameEngine::GetDisplayPath(folder).c_str(), problem.c_str());
+                       folder->GetDisplayPath().c_str(), problem.c_str());
             continue;
         }
         folder->SetDisabled(false, true, String());

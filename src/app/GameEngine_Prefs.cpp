@@ -15,6 +15,7 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "platform/PlatformPath.h"
+#include "propertyset/MainPrefs.h"
 #include "resources/FileSysBase.h"
 #include "resources/HandleObjectInfo.h"
 #include "resources/ObjCacheMgr.h"
@@ -291,7 +292,7 @@ ReadResult ReadUserPrefs(PropertySet* set) {
 // another folder (the game's own) is left alone and the user's new file hides it.
 void RecoverUserPrefs(PropertySet* set, ReadResult result, FileSys_Directory* holder) {
     FileSysBase* fileSystem = FileSysBase::Get();
-    const String where = holder != nullptr ? GameEngine::GetDisplayPath(holder) : String("?");
+    const String where = holder != nullptr ? holder->GetDisplayPath() : String("?");
     const char* problem = result == ReadResult::eNotOpened ? "cannot be opened" : "is damaged";
     FileSys_Directory* userFolder = fileSystem->GetDirectory(kRootUser);
     if (holder != nullptr && holder == userFolder) {
@@ -327,8 +328,7 @@ bool GameEngine::WasSpaceHeldAtStart() {
 }
 
 PropertySet* GameEngine::GetLoadedPrefs() {
-    Handle<PropertySet>* prefs = GetPrefs();
-    return prefs != nullptr ? prefs->GetObject() : nullptr;
+    return GetLoadedMainPrefs();
 }
 
 bool GameEngine::LoadPrefs() {

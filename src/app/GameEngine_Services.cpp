@@ -20,7 +20,6 @@ char gGameName[GameEngine::kGameNameSize] = {};
 char gFriendlyName[GameEngine::kFriendlyNameSize] = {};
 char gSaveDataGameName[GameEngine::kSaveDataGameNameSize] = {};
 char gSaveDataComment[GameEngine::kSaveDataCommentSize] = "by Quillfen";
-String gShutdownCallbackName;
 
 constexpr int kRootUser = 0;
 constexpr int kRootProject = 1;
@@ -185,14 +184,6 @@ int32_t GameEngine::GetNumberOfProcessors() {
 bool GameEngine::IsRunningFromPack() {
     Platform* platform = GetPlatform();
     return platform != nullptr && platform->IsRunningFromPack();
-}
-
-void GameEngine::SetShutdownCallback(const String& name) {
-    gShutdownCallbackName = name;
-}
-
-const String& GameEngine::GetShutdownCallbackName() {
-    return gShutdownCallbackName;
 }
 
 void GameEngine::CallShutdownCallback() {

@@ -73,8 +73,7 @@ bool FindSubfolder(const std::string& folder, const char* name, std::string* pat
 
 Platform_PC::Platform_PC(const String& startFolder) {
     if (!GameEngine::IsRestartRequested() || gStartupDirectory.empty()) {
-        const std::string absolute = PlatformCurrentDirectory::MakeAbsolute(std::string(startFolder.c_str()));
-        gStartupDirectory = WithSeparator(PlatformPath::NormalizeAbsolute(absolute));
+        gStartupDirectory = WithSeparator(std::string(startFolder.c_str()));
     }
     mBaseDirectory = gStartupDirectory;
 }

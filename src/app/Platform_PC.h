@@ -23,6 +23,8 @@ public:
     // Install values longer than this are not taken, as the old 1024-byte buffer refused them.
     static constexpr size_t kMaxInstallValueLength = 1022;
 
+    // startFolder: the game's data folder, absolute and plain
+    // (PlatformCurrentDirectory::MakeAbsoluteFolder), as the engine cycle passes it down.
     explicit Platform_PC(const String& startFolder = String());
     ~Platform_PC() override;
 

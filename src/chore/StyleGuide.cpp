@@ -1,9 +1,9 @@
 #include "chore/StyleGuide.h"
 
-#include "app/GameEngine.h"
 #include "core/Console.h"
 #include "core/ConsoleChannels.h"
 #include "meta/MetaClassBuilder.h"
+#include "propertyset/MainPrefs.h"
 #include "propertyset/PropertySet.h"
 
 namespace {
@@ -133,7 +133,7 @@ ActingPaletteClass* StyleGuide::FindPaletteClass(const String& name) {
 }
 
 Handle<StyleGuide> StyleGuide::ApplyOverrideMap(const Handle<StyleGuide>& guide) {
-    return ApplyOverrideMap(guide, GameEngine::GetLoadedPrefs());
+    return ApplyOverrideMap(guide, GetLoadedMainPrefs());
 }
 
 Handle<StyleGuide> StyleGuide::ApplyOverrideMap(const Handle<StyleGuide>& guide, PropertySet* prefs) {

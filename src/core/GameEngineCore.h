@@ -10,6 +10,11 @@ class ThreadMemory;
 // is also reachable as GameEngine::Name. Main thread only, except IsMainThread.
 class GameEngineCore {
 public:
+    // The script the engine cycle boots, and the global script function every advancing frame
+    // calls last: the engine cycle and the script runtime both name them.
+    static constexpr const char* kBootScriptName = "_boot.lua";
+    static constexpr const char* kPostUpdateScriptName = "EnginePostUpdate";
+
     // Records the calling thread as the main thread (the first step of start-up).
     static void InitMainThread();
     static bool IsMainThread();

@@ -57,4 +57,8 @@ std::string MakeAbsolute(std::string_view path) {
     return current + (current == "/" ? "" : "/") + diskPath;
 }
 
+std::string MakeAbsoluteFolder(std::string_view folder) {
+    return PlatformPath::NormalizeAbsolute(MakeAbsolute(folder));
+}
+
 } // namespace PlatformCurrentDirectory

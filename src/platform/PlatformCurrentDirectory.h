@@ -21,4 +21,9 @@ std::string Get();
 // thread's current folder. '\\' is taken as '/'; nothing is checked on disk.
 std::string MakeAbsolute(std::string_view path);
 
+// A folder as the user names it (the game's data folder) in the one form the engine passes
+// down: MakeAbsolute of it, the current folder when empty, in PlatformPath::NormalizeAbsolute's
+// plain form (no "." or "..", one '/' between components, none at the end).
+std::string MakeAbsoluteFolder(std::string_view folder);
+
 } // namespace PlatformCurrentDirectory

@@ -40,12 +40,14 @@ uint64_t Fnv1a64(std::string_view text) {
     return hash;
 }
 
+// The folder comes absolute and plain (PlatformCurrentDirectory::MakeAbsoluteFolder); links are
+// resolved here, so two names of one folder share one lock.
 std::string CanonicalFolder(std::string_view dataFolder) {
-    const std::string absolute = PlatformCurrentDirectory::MakeAbsolute(dataFolder);
+    const std::string folder(dataFolder);
     char resolved[PATH_MAX];
-    if (realpath(absolute.c_str(), resolved) != nullptr)
+    if (realpath(folder.c_str(), resolved) != nullptr)
         return resolved;
-    return PlatformPath::NormalizeAbsolute(absolute);
+    return PlatformPath::NormalizeAbsolute(folder);
 }
 
 } // namespace

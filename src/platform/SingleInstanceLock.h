@@ -27,7 +27,8 @@ public:
 
     // "<executable>-<folder name>-<16 hex digits>.lock": the names made safe for a file name
     // (other bytes become '_', both cut short) and a hash of the data folder's canonical path
-    // (symbolic links and ".." resolved; the absolute path as given when it does not exist).
+    // (symbolic links and ".." resolved; the path as given when it does not exist). The data
+    // folder is absolute (PlatformCurrentDirectory::MakeAbsoluteFolder).
     static std::string LockFileName(std::string_view executableName, std::string_view dataFolder);
 
     // Takes the lock in folder without waiting. A held lock is released first.

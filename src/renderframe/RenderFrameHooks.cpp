@@ -1,16 +1,12 @@
 #include "renderframe/RenderFrameHooks.h"
 
-#include "app/AppHooks.h"
 #include "meta/RegisterTypes.h"
 #include "render/RenderDevice.h"
 #include "render/RenderHooks.h"
 #include "renderframe/RenderFrameLog.h"
-#include "renderframe/ScreenDrawing.h"
-#include "renderframe/ShadowMaps.h"
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4Buffers.h"
 #include "renderframe/Z4RenderTarget.h"
-#include "scene/SceneHooks.h"
 
 namespace {
 
@@ -40,15 +36,6 @@ void InstallRenderFrameHooks() {
     render.mpDeviceCreated = &DeviceCreated;
     render.mpDeviceReleasing = &DeviceReleasing;
     SetRenderHooks(render);
-
-    SceneHooks scene = GetSceneHooks();
-    scene.mpRenderShadowMaps = &RenderSceneShadowMaps;
-    scene.mpUpdateShadowLightAgent = &UpdateShadowLightAgent;
-    SetSceneHooks(scene);
-
-    AppHooks app = GetAppHooks();
-    app.mpDrawCursorQuad = &DrawGameCursorQuad;
-    SetAppHooks(app);
 }
 
 void NotifyEffectManagerFrame() {

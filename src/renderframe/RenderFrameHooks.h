@@ -6,7 +6,7 @@ void RegisterRenderFrameTypes();
 
 // Sets the hooks this library answers: the render device's mpDeviceCreated (the target slots'
 // sizes and the after effects) and mpDeviceReleasing (the after effects and the pooled targets
-// go), the scenes' mpRenderShadowMaps and mpUpdateShadowLightAgent, app's mpDrawCursorQuad.
+// go).
 void InstallRenderFrameHooks();
 
 // The frame-start call of the effect manager: empties the frame log.

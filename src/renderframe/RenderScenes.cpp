@@ -175,7 +175,7 @@ void RenderScenePasses(const int* kinds, int kindCount, bool overlayTint) {
     // The shadow maps first: they collect and reset the scenes' own lists.
     for (Scene* scene = scenes.GetHead(); scene != nullptr; scene = scenes.Next(scene)) {
         if (!scene->IsHidden())
-            scene->RenderShadowMaps();
+            RenderSceneShadowMaps(scene);
     }
     for (Scene* scene = scenes.GetHead(); scene != nullptr; scene = scenes.Next(scene)) {
         if (!scene->IsHidden())
@@ -188,7 +188,7 @@ void RenderScenePasses(const int* kinds, int kindCount, bool overlayTint) {
             DrawKindForScene(scene, kinds[i], afterEffects);
     }
     for (Scene* scene = scenes.GetHead(); scene != nullptr; scene = scenes.Next(scene))
-        scene->UpdateShadowLightAgents();
+        UpdateShadowLightAgents(scene);
     if (afterEffects) {
         // After effects cover the whole back buffer.
         RenderDevice::SetLetterboxEnabled(false);

@@ -1,6 +1,6 @@
 #include "renderframe/ScreenDrawing.h"
 
-#include "app/GameCursor.h"
+#include "render/CursorQuad.h"
 
 #include "platform/RenderBackend.h"
 #include "render/RenderDevice.h"

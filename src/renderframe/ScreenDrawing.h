@@ -9,7 +9,7 @@ struct GameCursorQuad;
 class Z4Texture;
 
 // Drawing in screen pixels: textured quads, the full-screen texture and the cursor (the
-// letterbox rule and bars are the display settings', app/DisplaySettings.h). Each quad is two triangles with culling,
+// letterbox rule is render/Letterbox.h, the bars are the display settings'). Each quad is two triangles with culling,
 // depth test and depth writes off; on the headless backend each is also a RenderFrameLog record. Main thread only;
 // nothing is drawn without a device.
 
@@ -26,6 +26,6 @@ void DrawScreenQuad(Z4Texture* texture, std::int32_t width, std::int32_t height,
 // or kBlendAlpha with the flag).
 void DrawFullscreenTexture(Z4Texture* texture, const Color& tint, bool blend);
 
-// The game cursor's quad (app/GameCursor.h computes where): its texture, when it loads, alpha
+// The game cursor's quad (render/CursorQuad.h; the game cursor computes where): its texture, when it loads, alpha
 // tested (RenderDevice::kBlendAlphaTest) in the cursor area's pixels. AppHooks::mpDrawCursorQuad.
 void DrawGameCursorQuad(const GameCursorQuad& quad);

@@ -126,6 +126,18 @@ void UpdateShadowLightAgent(Scene* scene, LightInstance* light, Agent* agent) {
     RenderFrameLog::Add(record);
 }
 
+void UpdateShadowLightAgents(Scene* scene) {
+    ShadowLightMap* map = scene != nullptr ? scene->GetShadowLightMap() : nullptr;
+    if (map == nullptr || map->IsEmpty())
+        return;
+    // By index: a step may not add entries, but the lists are read again each time.
+    ShadowLightMap::Entries& entries = map->GetEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        for (std::size_t j = 0; j < entries[i].second.mAgents.size(); ++j)
+            UpdateShadowLightAgent(scene, entries[i].first, entries[i].second.mAgents[j]);
+    }
+}
+
 void ReleaseShadowMaps(Scene* scene) {
     ShadowLightMap* map = scene != nullptr ? scene->GetShadowLightMap() : nullptr;
     if (map == nullptr)

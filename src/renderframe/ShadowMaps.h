@@ -6,8 +6,7 @@ class Agent;
 class LightInstance;
 class Scene;
 
-// The shadow pass of a scene's lights, behind Scene::RenderShadowMaps and
-// Scene::UpdateShadowLightAgents (installed as the scene's hooks).
+// The shadow pass of a scene's lights, run by the frame's scene passes (RenderScenePasses).
 
 // The render pass shadow casters add their items to, and the culling mode of the shadow views.
 inline constexpr int kShadowCasterPass = 10;
@@ -27,6 +26,9 @@ inline constexpr std::int32_t kShadowCullingMode = 2;
 bool RenderSceneShadowMaps(Scene* scene);
 // The per-agent step: a RenderFrameLog record (eRecordShadowLightAgent) of the light and agent.
 void UpdateShadowLightAgent(Scene* scene, LightInstance* light, Agent* agent);
+// With a shadow-light map that holds entries, UpdateShadowLightAgent for every agent listed
+// under each light, lights in map order; nothing without one.
+void UpdateShadowLightAgents(Scene* scene);
 // Gives the shadow textures of the scene's map back to the pool and empties the map (the end
 // of the frame's scene passes: nothing it lists outlives the frame).
 void ReleaseShadowMaps(Scene* scene);

@@ -1,6 +1,5 @@
 #include "renderframe/SplashScreens.h"
 
-#include "app/GameEngine.h"
 #include "render/RenderDevice.h"
 #include "render/Z4Texture.h"
 #include "renderframe/RenderFrameLog.h"
@@ -20,7 +19,7 @@ void SetSplashScreens(const std::vector<String>& textureNames) {
     Names() = textureNames;
 }
 
-int ShowSplashScreens() {
+int ShowSplashScreens(void (*pollExits)(bool force)) {
     int shown = 0;
     for (const String& name : Names()) {
         Handle<Z4Texture> texture(name);
@@ -36,7 +35,8 @@ int ShowSplashScreens() {
         record.mpTexture = image;
         RenderFrameLog::Add(record);
         ++shown;
-        GameEngine::PollHardwareExits(false);
+        if (pollExits != nullptr)
+            pollExits(false);
     }
     return shown;
 }

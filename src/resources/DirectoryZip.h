@@ -68,7 +68,7 @@ public:
 
     static constexpr int kPoolSize = 8;
 
-    // The "*.zip" mounter of FileSys_Directory::MountArchives (ResourcesHooks::mpMountZip): a new
+    // The "*.zip" mounter of FileSys_Directory::MountArchives: a new
     // zip directory with the folder's media kind, opened on filePath through the folder that
     // found it.
     static FileSys_Directory* Mount(FileSys_Directory* folder, const String& filePath, const String& fileName,
@@ -101,7 +101,8 @@ public:
     FileSys_Directory* FindDirectory(const String& path) override;
     Set<String> GetChildPaths() override { return Set<String>(); }
     // Nothing inside a zip can be mounted: its entries cannot seek.
-    void MountArchives() override {}
+    using FileSys_Directory::MountArchives;
+    void MountArchives(const ArchiveMounters& /*mounters*/) override {}
     bool HasFile(const String& /*name*/) override { return false; }
     // Reading only: a FileZip over the entry whose key is the name lower-cased, named as the
     // caller wrote it. Null for another mode, a name the zip does not hold, or an entry the

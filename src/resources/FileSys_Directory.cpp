@@ -5,8 +5,10 @@
 #include "platform/PlatformFile.h"
 #include "platform/PlatformPath.h"
 #include "platform/WindowsError.h"
+#include "resources/DirectoryWin32.h"
+#include "resources/DirectoryZip.h"
 #include "resources/FileSysBase.h"
-#include "resources/ResourcesHooks.h"
+#include "resources/KRArchive.h"
 
 #include <algorithm>
 #include <atomic>
@@ -171,22 +173,40 @@ Set<String> FileSys_Directory::GetChildPaths() {
     return paths;
 }
 
+String FileSys_Directory::GetDisplayPath() const {
+    String shown;
+    for (char c : GetPath()) {
+        if (c == '\\')
+            c = '/';
+        if (c != '/' || shown.empty() || shown.back() != '/')
+            shown += c;
+    }
+    // An archive or zip file is a file: no separator after its name.
+    if (dynamic_cast<const DirectoryWin32*>(this) == nullptr && shown.size() > 1 && shown.back() == '/')
+        shown.pop_back();
+    return shown;
+}
+
 void FileSys_Directory::MountArchives() {
+    MountArchives(ArchiveMounters{&KRArchive::Mount, &DirectoryZip::Mount});
+}
+
+void FileSys_Directory::MountArchives(const ArchiveMounters& mounters) {
     // The outermost call of the thread's walk owns its state.
     std::optional<MountRun> own;
     if (tpMountRun == nullptr)
         tpMountRun = &own.emplace();
     MakeCurrent();
-    MountFiles("*.krarch", GetResourcesHooks().mpMountArchive);
-    MountFiles("*.zip", GetResourcesHooks().mpMountZip);
+    MountFiles("*.krarch", mounters.mpArchive);
+    MountFiles("*.zip", mounters.mpZip);
     // By index: a child's own mounting may not change this list, but nothing here relies on it.
     for (int i = 0; i < GetChildCount(); ++i)
-        GetChild(i)->MountArchives();
+        GetChild(i)->MountArchives(mounters);
     if (own)
         tpMountRun = nullptr;
 }
 
-void FileSys_Directory::MountFiles(const char* pattern, decltype(ResourcesHooks::mpMountArchive) mounter) {
+void FileSys_Directory::MountFiles(const char* pattern, ArchiveMounter mounter) {
     const String path = GetPath();
     // Sorted and without duplicates; a file already mounted (a second call) is left alone.
     Set<String> names;

@@ -8,7 +8,6 @@
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "files/FileSystemAccess.h"
-#include "resources/ResourcesHooks.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,6 +24,20 @@ struct SymbolLookup {
     bool mbFound = false;
     FileSys_Directory* mpDirectory = nullptr;
     String mName;
+};
+
+// Makes, opens and returns the directory for one archive or zip file that
+// FileSys_Directory::MountArchives found in folder, or null. The file is opened through that
+// folder, never looked up by path, which an earlier archive or zip may claim. filePath is the
+// folder's path followed by fileName; the directory's GetPath must name that file (a trailing
+// separator is allowed), so a second MountArchives recognises it as mounted. The folder takes
+// ownership.
+using ArchiveMounter = FileSys_Directory* (*)(FileSys_Directory* folder, const String& filePath, const String& fileName,
+                                              uint32_t mediaKind);
+// The mounter of "*.krarch" files and that of "*.zip" files.
+struct ArchiveMounters {
+    ArchiveMounter mpArchive = nullptr;
+    ArchiveMounter mpZip = nullptr;
 };
 
 // A directory of the file system: a folder on disk, an archive or a zip file. Directories form
@@ -75,6 +88,9 @@ public:
     // refresh is true, then SetFlagsRecursive(flags).
     virtual void Init(const String& path, bool refresh, uint32_t flags);
     virtual String GetPath() const { return mPath; }
+    // The path as messages show it: '/' only, one at a time, and no separator after the name of
+    // an archive or zip file.
+    String GetDisplayPath() const;
     virtual void SetPath(const String& path) { mPath = path; }
     // Makes this directory the calling thread's current directory (never the process's).
     virtual bool MakeCurrent() = 0;
@@ -99,11 +115,13 @@ public:
     virtual Set<String> GetChildPaths();
     virtual void DeleteContents() {}
     // Mounts every archive and zip file lying in this directory (each once, through
-    // ResourcesHooks::mpMountArchive and mpMountZip; nothing while they are null), then does the
-    // same in every child. When the process runs out of file descriptors, the file that found
-    // none is not mounted, one line on "FileSystem" says so, and the walk mounts nothing more;
-    // what it mounted stays, and descriptors held back during the walk are free again.
-    virtual void MountArchives();
+    // KRArchive::Mount and DirectoryZip::Mount), then does the same in every child. When the
+    // process runs out of file descriptors, the file that found none is not mounted, one line on
+    // "FileSystem" says so, and the walk mounts nothing more; what it mounted stays, and
+    // descriptors held back during the walk are free again.
+    void MountArchives();
+    // The same through other mounters; a null one mounts nothing.
+    virtual void MountArchives(const ArchiveMounters& mounters);
     // Whether the name (relative, folders allowed, wildcards in its last component match
     // too) is here. Does not look at the disabled bit.
     virtual bool HasFile(const String& name) = 0;
@@ -188,7 +206,7 @@ protected:
     std::atomic<uint32_t> mFlags{0};
 
 private:
-    void MountFiles(const char* pattern, decltype(ResourcesHooks::mpMountArchive) mounter);
+    void MountFiles(const char* pattern, ArchiveMounter mounter);
 
     Vector<Ptr<FileSys_Directory>> mChildren;
     FileSys_Directory* mpParent = nullptr;

@@ -133,7 +133,7 @@ public:
     // Clears every archive's parent, then destroys every global archive.
     static void ReleaseGlobalArchives();
 
-    // The "*.krarch" mounter of FileSys_Directory::MountArchives (ResourcesHooks::mpMountArchive):
+    // The "*.krarch" mounter of FileSys_Directory::MountArchives:
     // a new archive with the folder's media kind, opened on filePath in that folder (kept, empty,
     // when the open fails).
     static FileSys_Directory* Mount(FileSys_Directory* folder, const String& filePath, const String& fileName,
@@ -158,7 +158,8 @@ public:
     FileSys_Directory* FindDirectory(const String& path) override;
     Set<String> GetChildPaths() override { return Set<String>(); }
     // An archive holds nothing to mount.
-    void MountArchives() override {}
+    using FileSys_Directory::MountArchives;
+    void MountArchives(const ArchiveMounters& /*mounters*/) override {}
     bool HasFile(const String& /*name*/) override { return false; }
     // Reading only. The entry of that name (lower-cased); among entries sharing the name, the
     // one nearest to where the data file stands. Falls through to the parent.

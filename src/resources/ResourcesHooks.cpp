@@ -2,8 +2,6 @@
 
 #include "meta/MetaHooks.h"
 #include "rendercounters/RenderCountersHooks.h"
-#include "resources/DirectoryZip.h"
-#include "resources/KRArchive.h"
 #include "resources/ObjCacheMgr.h"
 
 namespace {
@@ -32,11 +30,6 @@ void SetResourcesHooks(const ResourcesHooks& hooks) {
 }
 
 void InstallResourcesHooks() {
-    ResourcesHooks resources = GetResourcesHooks();
-    resources.mpMountArchive = &KRArchive::Mount;
-    resources.mpMountZip = &DirectoryZip::Mount;
-    SetResourcesHooks(resources);
-
     MetaHooks meta = GetMetaHooks();
     meta.mpUpdateLoading = &UpdateLoadingWhileCached;
     SetMetaHooks(meta);

@@ -5,27 +5,14 @@
 
 #include <cstdint>
 
-class FileSys_Directory;
 class HandleObjectInfo;
 class MetaClassDescription;
 
-// What resources asks of the libraries above it, and the two mounters it plugs into its own
-// directory tree. Each hook is set by the Install<Lib>Hooks() of the library named beside it,
-// through SetResourcesHooks; start-up (src/startup) calls those installers.
+// What resources asks of the libraries above it. Each hook is set by the Install<Lib>Hooks() of the library named
+// beside it, through SetResourcesHooks; start-up (src/startup) calls those installers.
 //
 // Set on the main thread while no job worker runs; read from any thread.
 struct ResourcesHooks {
-    // resources (InstallResourcesHooks): make, open and return the directory for one "*.krarch"
-    // (KRArchive::Mount), respectively "*.zip" (DirectoryZip::Mount), file that
-    // FileSys_Directory::MountArchives found in folder, or null. The file is opened through that
-    // folder, never looked up by path, which an earlier archive or zip may claim. filePath is the folder's path
-    // followed by fileName; the directory's GetPath must name that file (a trailing separator is
-    // allowed), so a second MountArchives recognises it as mounted. The folder takes ownership.
-    // Null mounts nothing.
-    FileSys_Directory* (*mpMountArchive)(FileSys_Directory* folder, const String& filePath, const String& fileName,
-                                         uint32_t mediaKind) = nullptr;
-    FileSys_Directory* (*mpMountZip)(FileSys_Directory* folder, const String& filePath, const String& fileName,
-                                     uint32_t mediaKind) = nullptr;
     // animation: a new computed value of a handle type for the animation mixers, what
     // eMetaOpCreateComputedValue of every Handle<T> answers. Null: that operation gives null.
     void* (*mpCreateComputedValue)(MetaClassDescription* handleDescription) = nullptr;
@@ -47,8 +34,6 @@ struct ResourcesHooks {
 
     // Each hook by name with whether it is set, for the start-up check.
     template <class Visit> void ForEach(Visit&& visit) const {
-        visit("mpMountArchive", mpMountArchive != nullptr);
-        visit("mpMountZip", mpMountZip != nullptr);
         visit("mpCreateComputedValue", mpCreateComputedValue != nullptr);
         visit("mpCreateMixer", mpCreateMixer != nullptr);
         visit("mpRunLoadingCall", mpRunLoadingCall != nullptr);
@@ -57,14 +42,14 @@ struct ResourcesHooks {
         visit("mpSavePrefs", mpSavePrefs != nullptr);
     }
 };
-static_assert(sizeof(ResourcesHooks) == 8 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(ResourcesHooks) == 6 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const ResourcesHooks& GetResourcesHooks();
 // Replaces every hook at once: an installer copies GetResourcesHooks(), sets its own and passes
 // it back. Install<Lib>Hooks() only (tests excepted).
 void SetResourcesHooks(const ResourcesHooks& hooks);
 
-// Sets the archive and zip mounters above, meta's MetaHooks::mpUpdateLoading and rendercounters'
+// Sets meta's MetaHooks::mpUpdateLoading and rendercounters'
 // RenderCountersHooks::mpRenderStart: the object cache's loading update and loading-call advance,
 // which do nothing while no cache exists.
 void InstallResourcesHooks();

@@ -10,6 +10,7 @@
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
 #include "scene/SceneHooks.h"
+#include "scene/Selectable.h"
 
 namespace {
 
@@ -116,6 +117,11 @@ void Rollover::TrackRollover(Agent* picked) {
         return;
     RollOffCurrentAgent();
     RollOnAgent(picked);
+}
+
+void Rollover::TrackRolloverAt(bool active, int x, int y) {
+    Selectable* picked = active ? Selectable::FindAtScreenPos(x, y, true) : nullptr;
+    TrackRollover(picked != nullptr ? picked->mpAgent.Get() : nullptr);
 }
 
 void Rollover::RollOffCurrentAgent() {

@@ -61,6 +61,9 @@ public:
     // The agent under the cursor this frame (null: none): a new one rolls the old one off and
     // itself on; the same one changes nothing.
     static void TrackRollover(Agent* picked);
+    // The game window's pick for the cursor at (x, y): nothing while the window is not active,
+    // else the game-selectable agent under the mouse (TrackRollover of it).
+    static void TrackRolloverAt(bool active, int x, int y);
     static void RollOffCurrentAgent();
     // Only an agent with a Rollover record reacts and is remembered.
     static void RollOnAgent(Agent* agent);

@@ -357,6 +357,8 @@ public:
     void Preload();
     // Prepares the render objects of visible agents once per opening.
     void PrepareToRender();
+    // PrepareToRender of every active scene that is not hidden (the engine frame's step).
+    static void PrepareActiveToRender();
     // Nothing while hidden. Hands the scene's post-effect values to the renderer (the tint and
     // levels only with after effects on, the camera's own when it enables them), collects the visible render objects
     // for the camera (none without one), then renders the visible viewports.
@@ -371,16 +373,12 @@ public:
                              std::uint32_t passMask);
     // Resets the pass lists, then each viewport's.
     void EndRender();
+    // EndRender of every active scene, hidden ones included (the engine frame's step).
+    static void EndRenderActive();
     void AddViewport(RenderObject_Viewport* viewport);
     void RemoveViewport(RenderObject_Viewport* viewport);
     // The viewports whose agent is not hidden.
     std::int32_t CountVisibleViewports() const;
-    // With a shadow-light map, the renderer draws the shadow maps of the scene's lights into it
-    // and this answers whether any was drawn; false without a map (or a renderer).
-    bool RenderShadowMaps();
-    // With a map that holds entries, the renderer's per-agent shadow step for every agent listed
-    // under each light, lights in map order.
-    void UpdateShadowLightAgents();
     // Files the object after the last one of a layer not greater than its own, so that equal
     // layers keep their order of insertion.
     void AddRenderObject(RenderObjectInterface* object);

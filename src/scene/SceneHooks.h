@@ -4,7 +4,6 @@
 #include "resources/Handle.h"
 
 class Agent;
-class LightInstance;
 class Node;
 class PropertySet;
 class Scene;
@@ -91,13 +90,6 @@ struct SceneHooks {
     // by Scene::RemoveAll. Null: nothing.
     void (*mpStopAllPhysicsMotion)() = nullptr;
 
-    // renderframe: draws the shadow maps of the scene's shadow-casting lights into the map
-    // (Scene::RenderShadowMaps); false when none was drawn. Null: none is.
-    bool (*mpRenderShadowMaps)(Scene* scene) = nullptr;
-    // renderframe: the per-agent step of a light's shadow, for an agent listed under the light
-    // in the scene's map (Scene::UpdateShadowLightAgents). Null: nothing.
-    void (*mpUpdateShadowLightAgent)(Scene* scene, LightInstance* light, Agent* agent) = nullptr;
-
     // The attach steps of the module kinds whose records belong to higher libraries (each
     // null: agents never get that module).
     AgentModuleAttachStep mpAttachSkeleton = nullptr;     // animation: SkeletonInstance
@@ -133,8 +125,6 @@ struct SceneHooks {
         visit("mpDeleteAllActingStatuses", mpDeleteAllActingStatuses != nullptr);
         visit("mpResetDialogs", mpResetDialogs != nullptr);
         visit("mpStopAllPhysicsMotion", mpStopAllPhysicsMotion != nullptr);
-        visit("mpRenderShadowMaps", mpRenderShadowMaps != nullptr);
-        visit("mpUpdateShadowLightAgent", mpUpdateShadowLightAgent != nullptr);
         visit("mpAttachSkeleton", mpAttachSkeleton != nullptr);
         visit("mpAttachRenderable", mpAttachRenderable != nullptr);
         visit("mpAttachPathTo", mpAttachPathTo != nullptr);
@@ -147,7 +137,7 @@ struct SceneHooks {
         visit("mpAttachMoviePlayer", mpAttachMoviePlayer != nullptr);
     }
 };
-static_assert(sizeof(SceneHooks) == 32 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(SceneHooks) == 30 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const SceneHooks& GetSceneHooks();
 // Replaces every hook at once: an installer copies GetSceneHooks(), sets its own and passes it

@@ -208,24 +208,6 @@ void Scene::EndRender() {
         viewport->ResetPassLists();
 }
 
-bool Scene::RenderShadowMaps() {
-    if (mpShadowLightMap == nullptr || GetSceneHooks().mpRenderShadowMaps == nullptr)
-        return false;
-    return GetSceneHooks().mpRenderShadowMaps(this);
-}
-
-void Scene::UpdateShadowLightAgents() {
-    const auto step = GetSceneHooks().mpUpdateShadowLightAgent;
-    if (mpShadowLightMap == nullptr || mpShadowLightMap->IsEmpty() || step == nullptr)
-        return;
-    // By index: a step may not add entries, but the lists are read again each time.
-    ShadowLightMap::Entries& entries = mpShadowLightMap->GetEntries();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        for (std::size_t j = 0; j < entries[i].second.mAgents.size(); ++j)
-            step(this, entries[i].first, entries[i].second.mAgents[j]);
-    }
-}
-
 void Scene::AddViewport(RenderObject_Viewport* viewport) {
     if (viewport != nullptr)
         mViewports.AddTail(viewport);
@@ -259,4 +241,16 @@ void Scene::AddRenderObject(RenderObjectInterface* object) {
 void Scene::RemoveRenderObject(RenderObjectInterface* object) {
     if (object != nullptr)
         mRenderObjects.Remove(object);
+}
+
+void Scene::PrepareActiveToRender() {
+    for (Scene* scene = ActiveScenes().GetHead(); scene != nullptr; scene = ActiveScenes().Next(scene)) {
+        if (!scene->IsHidden())
+            scene->PrepareToRender();
+    }
+}
+
+void Scene::EndRenderActive() {
+    for (Scene* scene = ActiveScenes().GetHead(); scene != nullptr; scene = ActiveScenes().Next(scene))
+        scene->EndRender();
 }

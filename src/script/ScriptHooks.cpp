@@ -1,6 +1,5 @@
 #include "script/ScriptHooks.h"
 
-#include "app/AppHooks.h"
 #include "playback/PlaybackHooks.h"
 #include "propertyset/PropertySetHooks.h"
 #include "resources/ResourcesHooks.h"
@@ -50,11 +49,6 @@ void SetScriptHooks(const ScriptHooks& hooks) {
 }
 
 void InstallScriptHooks() {
-    AppHooks app = GetAppHooks();
-    app.mpSetBootScript = &ScriptManager::SetBootScript;
-    app.mpCallScriptFunction = &ScriptManager::CallFunctionWithString;
-    SetAppHooks(app);
-
     PlaybackHooks playback = GetPlaybackHooks();
     playback.mpUnbindScriptObject = &UnbindController;
     SetPlaybackHooks(playback);

@@ -41,6 +41,10 @@ struct ScriptHooks {
     // nothing stored, for any other key type.
     bool (*mpStoreTable)(lua_State* L, int index, PropertySet* set, const Symbol& key,
                          MetaClassDescription* keyType) = nullptr;
+    // app (through start-up): whether the engine runs a start-up command given on the command
+    // line (GameEngine::IsRunningFromCommandLine), which quiets the missing-key line of stored
+    // property values. Null: it does not.
+    bool (*mpIsRunningFromCommandLine)() = nullptr;
 
     template <class Visit> void ForEach(Visit&& visit) const {
         visit("mpDetachAllSubtitles", mpDetachAllSubtitles != nullptr);
@@ -54,17 +58,17 @@ struct ScriptHooks {
         visit("mpGetAgentProperties", mpGetAgentProperties != nullptr);
         visit("mpPushValue", mpPushValue != nullptr);
         visit("mpStoreTable", mpStoreTable != nullptr);
+        visit("mpIsRunningFromCommandLine", mpIsRunningFromCommandLine != nullptr);
     }
 };
-static_assert(sizeof(ScriptHooks) == 11 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(ScriptHooks) == 12 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const ScriptHooks& GetScriptHooks();
 // Replaces every hook at once: an installer copies GetScriptHooks(), sets its own and passes it
 // back. Install<Lib>Hooks() only (tests excepted).
 void SetScriptHooks(const ScriptHooks& hooks);
 
-// Sets what the libraries below ask of the script runtime: the start-up commands' boot script
-// and script calls (AppHooks), the object cache's loading-progress call, run at once with
+// Sets what the libraries below ask of the script runtime: the object cache's loading-progress call, run at once with
 // thread calls off (ResourcesHooks), the unbinding of deleted controllers (PlaybackHooks) and of
 // key values scripts hold by address (PropertySetHooks), and Lua's file loader (luaL_loadfile reads through
 // ScriptManager::LuaLoadFile).

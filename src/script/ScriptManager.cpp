@@ -2,9 +2,9 @@
 // metatables, prelude), engine entries and the panic, shut-down.
 #include "script/ScriptManager.h"
 
-#include "app/GameEngine.h"
 #include "core/Console.h"
 #include "core/Symbol.h"
+#include "propertyset/MainPrefs.h"
 #include "propertyset/PropertySet.h"
 #include "script/LUAFunction.h"
 #include "script/LUAFunctionEntry.h"
@@ -77,8 +77,7 @@ void CloseState() {
 }
 
 bool AllowNativeCalls() {
-    Handle<PropertySet>* prefs = GameEngine::GetPrefs();
-    PropertySet* set = prefs != nullptr ? prefs->GetObject() : nullptr;
+    PropertySet* set = GetLoadedMainPrefs();
     bool allow = false;
     if (set != nullptr)
         set->GetKeyValue<bool>(Symbol(ScriptManager::kAllowNativeCallsKey), allow, true);
@@ -259,8 +258,7 @@ bool ScriptManager::Initialize() {
 }
 
 void ScriptManager::Startup() {
-    Handle<PropertySet>* prefs = GameEngine::GetPrefs();
-    PropertySet* set = prefs != nullptr ? prefs->GetObject() : nullptr;
+    PropertySet* set = GetLoadedMainPrefs();
     const Symbol key(kProjectScriptKey);
     if (set == nullptr || !set->ExistKey(key, true))
         return; // the first frame builds the state

@@ -100,7 +100,7 @@ public:
     // A String preference: a script run through krDoSystemFile by every Initialize, when its
     // enciphered form exists.
     static constexpr const char* kSystemFileKey = "LUA System File";
-    // The boot script's name is GameEngine::kBootScriptName: the engine cycle boots it.
+    // The boot script's name is GameEngineCore::kBootScriptName: the engine cycle boots it.
     static constexpr const char* kTitleScriptName = "_title.lua";
     // The extension of the enciphered form of a script.
     static constexpr const char* kEncipheredExtension = "lenc";
@@ -157,13 +157,16 @@ public:
     // Whether the enciphered form of the script ("lenc" in place of its extension) exists:
     // only that form counts.
     static bool ScriptExists(const String& name);
-    // Finds the boot script (GameEngine::kBootScriptName) the way LuaLoadFile reads it, its
+    // Finds the boot script (GameEngineCore::kBootScriptName) the way LuaLoadFile reads it, its
     // enciphered form first, and reads it whole. True, with "Found "<file>" (<n> bytes) in
     // <where>"; false with one line: no mounted folder, archive or zip file holds either form,
     // or where the form found is and why it cannot be opened or read. The engine cycle asks it
     // before every boot (the engine step eEngineStepSetBootScript); the first advancing frame
     // then loads that same file.
     static bool FindBootScript();
+    // The boot as the engine cycle starts it: FindBootScript, then kBootScriptName made the
+    // pending script. False, nothing pending, when the loader cannot find or read it.
+    static bool FindAndSetBootScript();
     // The file of the last successful DoLoad (save games store it; scripts may replace it).
     static const String& GetCurrentScriptName();
     static void SetCurrentScriptName(const String& name);
@@ -220,6 +223,21 @@ public:
     // (never pasted into script text). False, with a console line, without a state or when the
     // global is no function.
     static bool CallFunctionWithString(const char* function, const String& text);
+    // Calls the global of that name, read raw (a script may guard its globals with a metatable
+    // that raises), with text as its one argument, outside any script thread; whatever fails, a
+    // nil global included, is dropped. Nothing without a state.
+    static void CallRawGlobalNoThread(const char* function, const String& text);
+    // Calls the global function of that name with no arguments, outside any script thread;
+    // nothing when the state has no such function. Its errors are logged on "ScriptError" when
+    // logErrors, else dropped.
+    static void CallEngineCallback(const String& name, bool logErrors);
+    // The engine frame's last call: kPostUpdateScriptName, its errors dropped.
+    static void CallPostUpdate();
+    // The script function RegisterShutdownCallback names ("" none), called at shut-down with
+    // its errors logged.
+    static void SetShutdownCallback(const String& name);
+    static const String& GetShutdownCallbackName();
+    static void CallShutdownCallback();
     // The referenced function with a new table of the event as its argument.
     static void CallInputEventFunction(lua_State* L, int reference, const ScriptInputEvent& event);
     // The method of that name of the referenced table, called with the table and the event's table.

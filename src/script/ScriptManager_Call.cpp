@@ -1,6 +1,7 @@
 // How the engine calls into scripts: lookups, calls by name and reference, input events,
 // commands as threads, and the location prefix of script errors.
 #include "core/Console.h"
+#include "core/GameEngineCore.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 
@@ -12,6 +13,8 @@
 namespace {
 
 bool gbThreadCalls = true;
+// Set by RegisterShutdownCallback; lives across engine cycles.
+String gShutdownCallbackName;
 
 // Without metamethods: a script may guard its globals with a metatable that raises.
 void PushGlobal(lua_State* L, const char* name) {
@@ -317,6 +320,54 @@ String ScriptManager::GetCallerLocation(lua_State* L) {
         }
     }
     return found ? String(location) : String("Z4 Call Thread\n");
+}
+
+void ScriptManager::CallRawGlobalNoThread(const char* function, const String& text) {
+    lua_State* L = GetState();
+    if (L == nullptr)
+        return;
+    EngineEntry([&] {
+        const int top = lua_gettop(L);
+        lua_pushstring(L, function);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        lua_pushlstring(L, text.data(), text.size());
+        CallNoThread(L, top + 1);
+        lua_settop(L, top);
+    });
+}
+
+void ScriptManager::CallEngineCallback(const String& name, bool logErrors) {
+    if (!FunctionExists(name))
+        return;
+    EngineEntry([&] {
+        lua_State* L = GetState();
+        if (L == nullptr)
+            return;
+        lua_getglobal(L, name.c_str());
+        if (lua_pcall(L, 0, 0, 0) != 0) {
+            const char* message = lua_tostring(L, -1);
+            if (logErrors)
+                ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%s\n",
+                           message != nullptr ? message : "(an error that is not a string)");
+            lua_pop(L, 1);
+        }
+    });
+}
+
+void ScriptManager::CallPostUpdate() {
+    CallEngineCallback(String(GameEngineCore::kPostUpdateScriptName), false);
+}
+
+void ScriptManager::SetShutdownCallback(const String& name) {
+    gShutdownCallbackName = name;
+}
+
+const String& ScriptManager::GetShutdownCallbackName() {
+    return gShutdownCallbackName;
+}
+
+void ScriptManager::CallShutdownCallback() {
+    CallEngineCallback(gShutdownCallbackName, true);
 }
 
 void ScriptManager::LogLocated(lua_State* L, const char* channel, const char* format, ...) {

@@ -1,6 +1,5 @@
 // Conversions between Lua values and engine values, and property keys read and written from
 // scripts.
-#include "app/GameEngine.h"
 #include "containers/ContainerInterface.h"
 #include "core/Console.h"
 #include "core/math/Color.h"
@@ -224,7 +223,7 @@ void ScriptManager::StorePropertyValue(lua_State* L, PropertySet* set, const Sym
     if (set == nullptr)
         return;
     if (!set->ExistKey(key, true)) {
-        if (!GameEngine::IsRunningFromCommandLine())
+        if (GetScriptHooks().mpIsRunningFromCommandLine == nullptr || !GetScriptHooks().mpIsRunningFromCommandLine())
             ConsoleLog(ConsoleLevel::kMessage, nullptr, "Key \"\" not found in property set\n");
         return;
     }

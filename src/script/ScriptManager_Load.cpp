@@ -1,6 +1,5 @@
 // Script files into the state: the pending top-level script, DoLoad with the agent set-up
 // callbacks, the file loader (plain and enciphered), the system file, the return to the title.
-#include "app/GameEngine.h"
 #include "core/Console.h"
 #include "core/GameEngineCore.h"
 #include "core/Symbol.h"
@@ -9,6 +8,7 @@
 #include "files/FileInterface.h"
 #include "files/FileWin32.h"
 #include "platform/WindowsError.h"
+#include "propertyset/MainPrefs.h"
 #include "propertyset/PropertySet.h"
 #include "resources/DirectoryZip.h"
 #include "resources/FileSysBase.h"
@@ -191,8 +191,7 @@ void PushGlobal(lua_State* L, const char* name) {
 }
 
 PropertySet* MainPrefs() {
-    Handle<PropertySet>* prefs = GameEngine::GetPrefs();
-    return prefs != nullptr ? prefs->GetObject() : nullptr;
+    return GetLoadedMainPrefs();
 }
 
 // Loads and runs one title or boot file for ReturnToTitle: its run error is logged under its
@@ -289,7 +288,7 @@ int ScriptManager::ReturnToTitle() {
             status = 0;
             return;
         }
-        status = RunTitleFile(L, GameEngine::kBootScriptName);
+        status = RunTitleFile(L, GameEngineCore::kBootScriptName);
     });
     return status;
 }
@@ -375,8 +374,15 @@ int ScriptManager::LuaLoadFile(lua_State* L, const char* name) {
     return status;
 }
 
+bool ScriptManager::FindAndSetBootScript() {
+    if (!FindBootScript())
+        return false;
+    SetBootScript(String(GameEngineCore::kBootScriptName), false);
+    return true;
+}
+
 bool ScriptManager::FindBootScript() {
-    const char* boot = GameEngine::kBootScriptName;
+    const char* boot = GameEngineCore::kBootScriptName;
     ScriptBuffer buffer;
     ScriptFileRead read;
     ReadScriptFile(boot, &buffer, &read);
@@ -385,7 +391,7 @@ bool ScriptManager::FindBootScript() {
     String file(boot);
     if (read.mbEnciphered)
         file.SetExtension(kEncipheredExtension);
-    const String where = read.mpHolder != nullptr ? GameEngine::GetDisplayPath(read.mpHolder) : String();
+    const String where = read.mpHolder != nullptr ? read.mpHolder->GetDisplayPath() : String();
     switch (read.meResult) {
     case ReadResult::eRead:
         ConsoleLog(ConsoleLevel::kMessage, nullptr, "Found \"%s\" (%u bytes) in %s\n", file.c_str(), read.mSize,

@@ -14,6 +14,7 @@
 #include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
+#include "scriptapi/SceneScriptCalls.h"
 #include "scriptapi/ScriptApiHooks.h"
 
 namespace {
@@ -141,4 +142,5 @@ void InstallScriptApiHooks() {
     scene.mpReleaseScriptObject = &ReleaseAgentScriptObject;
     scene.mpCallSceneFunction = &CallSceneFunction;
     SetSceneHooks(scene);
+    InstallSceneScriptCalls();
 }

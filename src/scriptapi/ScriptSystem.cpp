@@ -199,7 +199,7 @@ int ScriptEnumSetValues(lua_State* L) {
 int RegisterShutdownCallback(lua_State* L) {
     const String name = ScriptArgs(L).Text(1);
     lua_settop(L, 0);
-    GameEngine::SetShutdownCallback(name);
+    ScriptManager::SetShutdownCallback(name);
     return 0;
 }
 

@@ -6,10 +6,10 @@
 #include "app/AppHooks.h"
 #include "app/EngineSteps.h"
 #include "app/GameCursor.h"
+#include "app/GameEngine.h"
 #include "chore/ChoreHooks.h"
 #include "containers/ContainersHooks.h"
 #include "core/CoreHooks.h"
-#include "core/Diagnostics.h"
 #include "dialog/DialogHooks.h"
 #include "dlg/data/DlgDataHooks.h"
 #include "language/LanguageHooks.h"
@@ -22,18 +22,18 @@
 #include "render/RenderHooks.h"
 #include "rendercounters/RenderCountersHooks.h"
 #include "renderframe/RenderFrameHooks.h"
+#include "renderframe/ScreenDrawing.h"
 #include "resources/ResourcesHooks.h"
-#include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Rollover.h"
 #include "scene/SceneHooks.h"
-#include "scene/Selectable.h"
 #include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
 #include "scriptapi/ScriptApi.h"
 #include "scriptapi/ScriptApiHooks.h"
-#include "scriptapi/ScriptArguments.h"
 #include "services/ServicesHooks.h"
+
+#include <string_view>
 
 namespace {
 
@@ -94,6 +94,32 @@ std::vector<HookState> ListHooks() {
     return hooks;
 }
 
+std::string FormatHookTable(const std::vector<HookState>& hooks) {
+    std::string table = "| Library | State | Hooks |\n|---|---|---|\n";
+    // One row per library and state, in the order each first appears.
+    for (std::size_t i = 0; i < hooks.size(); ++i) {
+        const HookState& first = hooks[i];
+        bool listed = false;
+        for (std::size_t j = 0; j < i && !listed; ++j)
+            listed = std::string_view(hooks[j].mpLibrary) == first.mpLibrary && hooks[j].mbSet == first.mbSet;
+        if (listed)
+            continue;
+        std::string names;
+        for (std::size_t j = i; j < hooks.size(); ++j) {
+            if (std::string_view(hooks[j].mpLibrary) != first.mpLibrary || hooks[j].mbSet != first.mbSet)
+                continue;
+            if (!names.empty())
+                names += ", ";
+            names += "`";
+            names += hooks[j].mpName;
+            names += "`";
+        }
+        table +=
+            "| " + std::string(first.mpLibrary) + " | " + (first.mbSet ? "set" : "not yet") + " | " + names + " |\n";
+    }
+    return table;
+}
+
 } // namespace Startup
 
 namespace Meta {
@@ -122,82 +148,24 @@ void RegisterEngineTypes() {
 
 } // namespace Meta
 
-namespace {
-
-// Scenes reach the script runtime through these: scene stands below script in the graph.
-//
-// Through a reference, as a script thread while thread calls are on; the caller asked whether
-// the function exists.
-void CallScriptFunctionForScene(const char* function, const String& argument) {
-    const int reference = ScriptManager::GetFunctionRef(String(function));
-    if (reference == 0)
-        return;
-    ScriptManager::CallRef(reference, argument);
-    ScriptManager::ReleaseRef(reference);
-}
-
-// The global, read raw (a script may guard its globals with a metatable that raises), called
-// outside any thread; whatever fails, a nil global included, is dropped.
-void CallScriptFunctionNoThreadForScene(const char* function, const String& argument) {
-    lua_State* L = ScriptManager::GetState();
-    if (L == nullptr)
-        return;
-    ScriptManager::EngineEntry([&] {
-        const int top = lua_gettop(L);
-        lua_pushstring(L, function);
-        lua_rawget(L, LUA_GLOBALSINDEX);
-        lua_pushlstring(L, argument.data(), argument.size());
-        ScriptManager::CallNoThread(L, top + 1);
-        lua_settop(L, top);
-    });
-}
-
-bool HasScriptState() {
-    return ScriptManager::GetState() != nullptr;
-}
-
-void ExecuteScriptForScene(const String& command) {
-    ScriptManager::Execute(command);
-}
-
-bool ScriptFunctionExists(const char* function) {
-    return ScriptManager::FunctionExists(String(function));
-}
-
-// The agents' tables (made on first use) are the arguments.
-void CallAgentFunction(const char* function, Agent* first, Agent* second) {
-    const Ptr<ScriptObject> firstObject = ScriptApi::GetAgentScriptObject(first, ScriptObject::AgentObject);
-    const Ptr<ScriptObject> secondObject = ScriptApi::GetAgentScriptObject(second, ScriptObject::AgentObject);
-    ScriptManager::CallFunctionWithObjects(String(function), firstObject.Get(), secondObject.Get());
-}
-
-// The game window's pick for the cursor: nothing while the window is not active, else the
-// game-selectable agent under the mouse.
-void TrackRollover(bool active, int x, int y) {
-    Selectable* picked = active ? Selectable::FindAtScreenPos(x, y, true) : nullptr;
-    Rollover::TrackRollover(picked != nullptr ? picked->mpAgent.Get() : nullptr);
-}
-
-} // namespace
-
+// Calls between libraries that do not link each other, answered by each library's own entry.
 void InstallStartupHooks() {
     AppHooks app = GetAppHooks();
     app.mpRegisterEngineTypes = &Meta::RegisterEngineTypes;
     app.mpUpdateAllProjections = &Camera::UpdateAllProjections;
-    app.mpTrackRollover = &TrackRollover;
+    app.mpTrackRollover = &Rollover::TrackRolloverAt;
     app.mpReleaseRolloverState = &Rollover::ReleaseRolloverState;
+    app.mpSetBootScript = &ScriptManager::SetBootScript;
+    app.mpCallScriptFunction = &ScriptManager::CallFunctionWithString;
+    app.mpDrawCursorQuad = &DrawGameCursorQuad;
     SetAppHooks(app);
 
     SceneHooks scene = GetSceneHooks();
-    scene.mpCallScriptFunction = &CallScriptFunctionForScene;
-    scene.mpCallScriptFunctionNoThread = &CallScriptFunctionNoThreadForScene;
-    scene.mpHasScriptState = &HasScriptState;
-    scene.mpScriptFunctionExists = &ScriptFunctionExists;
-    scene.mpCallAgentFunction = &CallAgentFunction;
     scene.mpApplyDefaultCursorProps = &ApplyDefaultCursorProps;
     scene.mpApplyRolloverCursorProps = &ApplyRolloverCursorProps;
-    scene.mpCollectScriptGarbage = &ScriptManager::CollectGarbage;
-    scene.mpResetScriptGCStats = &ResetScriptGCStats;
-    scene.mpExecuteScript = &ExecuteScriptForScene;
     SetSceneHooks(scene);
+
+    ScriptHooks script = GetScriptHooks();
+    script.mpIsRunningFromCommandLine = &GameEngine::IsRunningFromCommandLine;
+    SetScriptHooks(script);
 }

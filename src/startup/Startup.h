@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace Startup {
@@ -21,6 +22,9 @@ struct HookState {
 };
 // Every hook of every library, lowest library first, with whether it is set.
 std::vector<HookState> ListHooks();
+// The hooks as the start-up README's table shows them: a Markdown table, one row per library
+// and state ("set" or "not yet") naming its hooks in order; rows in the list's order.
+std::string FormatHookTable(const std::vector<HookState>& hooks);
 
 } // namespace Startup
 
@@ -41,10 +45,15 @@ void RegisterEngineTypes();
 // file finds each value type by its hash. Calling it again changes nothing.
 void RegisterAnimatedValueTypes();
 
-// Sets app's AppHooks::mpRegisterEngineTypes to Meta::RegisterEngineTypes.
+// Sets the hooks answered by a library that does not link the asking one, each to that
+// library's own entry: app's type registration (Meta::RegisterEngineTypes), camera projections
+// and rollover pick (scene), start-up commands into scripts (script) and cursor quad
+// (renderframe); the scenes' game-cursor calls (app); the script runtime's command-line flag
+// (app).
 void InstallStartupHooks();
 
 // Fills the rows of the engine step table (app/EngineSteps.h) that the libraries above app
-// provide: scene's module handles and agent set-up pass, the script runtime's start-up,
-// shut-down and the boot script's run.
+// provide, each a library's entry through EngineStepCall: scene's module handles, passes and
+// agent set-up, the animation managers, chores, the frame's render passes and the script
+// runtime's start-up, boot, update, callbacks and shut-down.
 void InstallEngineSteps();

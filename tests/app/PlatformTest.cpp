@@ -127,13 +127,14 @@ TEST_F(PlatformTest, TheFoldersFollowTheStartFolderAndItsPackFolder) {
 
 TEST_F(PlatformTest, TheStartFolderEndsInOneSeparatorAndARestartKeepsIt) {
     const std::string foo = MakeFolder("games/Foo");
+    // The folder as the engine cycle passes it down.
     for (const std::string& spelling : {foo, foo + "/", foo + "//", foo + "/./", foo + "/../Foo"}) {
-        Start(spelling);
+        Start(PlatformCurrentDirectory::MakeAbsoluteFolder(spelling));
         EXPECT_EQ(Text(Platform_PC::GetStartupDirectory()), foo + "/") << spelling;
         Platform::Destroy();
     }
     // Without a start folder the working folder is the start folder.
-    Start("");
+    Start(PlatformCurrentDirectory::MakeAbsoluteFolder(""));
     EXPECT_EQ(Text(Platform_PC::GetStartupDirectory()), PlatformCurrentDirectory::Get() + "/");
     Platform::Destroy();
 

@@ -28,6 +28,22 @@ protected:
     std::string mSaved;
 };
 
+TEST_F(PlatformCurrentDirectoryTest, AFolderTheUserNamesBecomesOneAbsolutePlainPath) {
+    ASSERT_TRUE(PlatformCurrentDirectory::Set(mFolder.Path()));
+    const std::string sub = mFolder / "sub";
+    const struct {
+        std::string mNamed;
+        std::string mExpected;
+    } cases[] = {
+        {"", mFolder.Path()},    {"sub", sub}, {"sub/", sub},   {"./sub//", sub}, {"sub\\..\\sub\\.", sub},
+        {sub + "/../sub/", sub}, {"/", "/"},   {"/../x", "/x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mNamed);
+        EXPECT_EQ(PlatformCurrentDirectory::MakeAbsoluteFolder(c.mNamed), c.mExpected);
+    }
+}
+
 TEST_F(PlatformCurrentDirectoryTest, ChangesTheThreadsFolderButNeverTheProcessWorkingDirectory) {
     ASSERT_TRUE(PlatformCurrentDirectory::Set(mFolder.Path() + "\\"));
     EXPECT_EQ(PlatformCurrentDirectory::Get(), mFolder.Path());

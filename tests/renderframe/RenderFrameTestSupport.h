@@ -1,8 +1,8 @@
 #pragma once
 
 #include "SceneTestSupport.h"
-#include "app/DisplaySettings.h"
 #include "platform/HeadlessRenderBackend.h"
+#include "render/Letterbox.h"
 #include "render/RenderDevice.h"
 #include "render/RenderHooks.h"
 #include "renderframe/RenderFrameHooks.h"

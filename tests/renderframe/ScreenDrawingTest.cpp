@@ -1,6 +1,6 @@
 #include "renderframe/ScreenDrawing.h"
 #include "RenderFrameTestSupport.h"
-#include "app/GameCursor.h"
+#include "render/CursorQuad.h"
 #include "render/Z4Texture.h"
 #include "renderframe/SplashScreens.h"
 

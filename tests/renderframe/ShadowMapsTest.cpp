@@ -161,7 +161,7 @@ TEST_F(ShadowMapsTest, ALightWithSeveralShadowCamerasDrawsAMapForEachActiveOne) 
     mScene->EndRender();
 }
 
-TEST_F(ShadowMapsTest, HiddenScenesAreNotAskedForMapsAndWithoutTheRendererNoneIsDrawn) {
+TEST_F(ShadowMapsTest, HiddenScenesAreNotAskedForMaps) {
     MakeLight("Sun", LightType::eDirectionalShadows);
     MakeDrawable("Rock", true);
     mScene->SetHidden(true);
@@ -170,13 +170,8 @@ TEST_F(ShadowMapsTest, HiddenScenesAreNotAskedForMapsAndWithoutTheRendererNoneIs
     EXPECT_EQ(RenderFrameLog::Count(eRecordShadowLightAgent), 0);
 
     mScene->SetHidden(false);
-    EXPECT_TRUE(mScene->RenderShadowMaps());
+    EXPECT_TRUE(RenderSceneShadowMaps(mScene));
     ReleaseShadowMaps(mScene);
-    // Without the renderer's hook the scene answers false.
-    SceneHooks hooks = GetSceneHooks();
-    hooks.mpRenderShadowMaps = nullptr;
-    SetSceneHooks(hooks);
-    EXPECT_FALSE(mScene->RenderShadowMaps());
 }
 
 TEST_F(ShadowMapsTest, ShadowRedirectsReadTheGatheredShadowTexturesOfTheFirstVisibleScene) {

@@ -284,15 +284,8 @@ FileSys_Directory* MountMemoryDirectory(FileSys_Directory* folder, const String&
 
 class MountArchivesTest : public testing::Test {
 protected:
-    void SetUp() override {
-        gMounted.clear();
-        ResourcesHooks hooks = mPreviousHooks;
-        hooks.mpMountArchive = &MountMemoryDirectory;
-        hooks.mpMountZip = &MountMemoryDirectory;
-        SetResourcesHooks(hooks);
-    }
-    void TearDown() override { SetResourcesHooks(mPreviousHooks); }
-    const ResourcesHooks mPreviousHooks = GetResourcesHooks();
+    void SetUp() override { gMounted.clear(); }
+    static constexpr ArchiveMounters kMounters{&MountMemoryDirectory, &MountMemoryDirectory};
 };
 
 } // namespace
@@ -303,7 +296,7 @@ TEST_F(MountArchivesTest, MountsArchivesAndZipsInNameOrderAmongTheSubFoldersOnce
     folder.AddChild(&sub, false);
     folder.SetFlagsRecursive(FileSys_Directory::kFlagRemovableMedia);
 
-    folder.MountArchives();
+    folder.MountArchives(kMounters);
     EXPECT_EQ(gMounted, (std::vector<std::string>{"a.krarch 2", "b.krarch 2", "music.zip 2", "inner.krarch 2"}));
     EXPECT_EQ(ChildPaths(folder),
               (std::vector<std::string>{"/g/a.krarch\\", "/g/b.krarch\\", "/g/c/", "/g/music.zip\\"}));
@@ -312,14 +305,14 @@ TEST_F(MountArchivesTest, MountsArchivesAndZipsInNameOrderAmongTheSubFoldersOnce
 
     // A second run finds everything mounted, zips included.
     gMounted.clear();
-    folder.MountArchives();
+    folder.MountArchives(kMounters);
     EXPECT_TRUE(gMounted.empty());
     EXPECT_EQ(folder.GetChildCount(), 4);
 }
 
 TEST(FileSys_DirectoryMountArchives, WithoutMountersNothingIsMounted) {
     MemoryDirectory folder("/g/", {{"a.krarch", ""}, {"b.zip", ""}});
-    folder.MountArchives();
+    folder.MountArchives(ArchiveMounters{});
     EXPECT_EQ(folder.GetChildCount(), 0);
 }
 

@@ -1,8 +1,6 @@
 // How the engine calls into scripts: lookups, calls by name and by reference, input events,
 // engine objects as arguments, commands run as threads with their results as text, and the
 // location prefix of script errors.
-#include "app/AppHooks.h"
-#include "app/StartupCommands.h"
 #include "resources/ResourcesHooks.h"
 #include "script/ScriptObject.h"
 #include "testsupport/ScriptFixture.h"
@@ -344,61 +342,6 @@ TEST_F(ScriptCallTest, TheCallerLocationIsTheFirstFrameOutsideThePrelude) {
                           "krResumeCoroutine(co)\n");
     ASSERT_TRUE(ScriptManager::DoLoad("resume.lua"));
     EXPECT_EQ(Eval("where"), "[string \"resume.lua\"]:2");
-}
-
-// The start-up commands that reach scripts, through the script runtime's own hooks.
-class StartupCommandScriptTest : public ScriptFileFixture {
-protected:
-    StartupCommandScriptTest() { RegisterStartupCommands(&RunOneFrame); }
-    ~StartupCommandScriptTest() override { DeleteStartupCommands(); }
-
-    // Stands in for the engine's run: its first advancing frame.
-    static int RunOneFrame(const char*) {
-        ScriptManager::Update();
-        return 0;
-    }
-
-    DCArray<String> mResults;
-};
-
-TEST_F(StartupCommandScriptTest, LoadScriptBootsItsScriptInPlaceOfTheBootScript) {
-    AddFile("_boot.lua", "booted = '_boot.lua'");
-    AddFile("other.lua", "booted = 'other.lua'");
-    Init();
-    Run("leftover = 1");
-    // What the engine's start asks for, before any command runs.
-    ScriptManager::SetBootScript(GameEngine::kBootScriptName, false);
-
-    EXPECT_TRUE(ExecuteCommandLine("LoadScript other.lua", mResults));
-    EXPECT_EQ(Eval("booted"), "other.lua");
-    EXPECT_EQ(Eval("leftover"), "nil");
-    EXPECT_EQ(Eval("loaded"), "false");
-    EXPECT_EQ(ScriptManager::GetCurrentScriptName(), "other.lua");
-}
-
-TEST_F(StartupCommandScriptTest, SetLanguageDatabasePassesItsNameAsAStringValue) {
-    Init();
-    Run("function LanguageSetDatabase(name, extra) chosen = name; extras = select('#', extra) end");
-    // Pasted into script text, this name would end the call and run its own statement.
-    EXPECT_TRUE(ExecuteCommandLine("SetLanguageDatabase 'eng\"); pwned = true --'", mResults));
-    EXPECT_EQ(Eval("chosen"), "eng\"); pwned = true --");
-    EXPECT_EQ(Eval("pwned"), "nil");
-    EXPECT_EQ(Eval("extras"), "1");
-    EXPECT_EQ(mResults.GetSize(), 0);
-
-    // Without the function the command fails with the lookup's line.
-    Run("LanguageSetDatabase = nil");
-    mpConsole->Clear();
-    EXPECT_FALSE(ExecuteCommandLine("SetLanguageDatabase english", mResults));
-    EXPECT_EQ(mpConsole->Lines(),
-              (std::vector<ConsoleLine>{{0, "ScriptError", "Function \"LanguageSetDatabase\" does not exist."}}));
-
-    ScriptManager::Shutdown();
-    mpConsole->Clear();
-    EXPECT_FALSE(ExecuteCommandLine("SetLanguageDatabase english", mResults));
-    EXPECT_EQ(mpConsole->Lines(),
-              (std::vector<ConsoleLine>{
-                  {0, "ScriptError", "Function \"LanguageSetDatabase\" cannot be called: there is no script state"}}));
 }
 
 int ThreadCallsOn(lua_State* L) {

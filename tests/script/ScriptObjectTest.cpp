@@ -1,5 +1,4 @@
 #include "script/ScriptObject.h"
-#include "app/AppHooks.h"
 #include "containers/DCArray.h"
 #include "core/math/Color.h"
 #include "core/math/Polar.h"
@@ -442,7 +441,7 @@ TEST_F(ScriptObjectTest, KeysByHandleLoadTheirSet) {
 class ScriptBoundValueTest : public ScriptObjectTest, public testing::WithParamInterface<const char*> {
 protected:
     ScriptBoundValueTest()
-        : mSavedApp(GetAppHooks()), mSavedPlayback(GetPlaybackHooks()), mSavedPropertySet(GetPropertySetHooks()),
+        : mSavedPlayback(GetPlaybackHooks()), mSavedPropertySet(GetPropertySetHooks()),
           mSavedResources(GetResourcesHooks()) {
         InstallScriptHooks();
         lua_register(ScriptManager::GetState(), "IsObject", [](lua_State* L) {
@@ -452,7 +451,6 @@ protected:
         });
     }
     ~ScriptBoundValueTest() override {
-        SetAppHooks(mSavedApp);
         SetPlaybackHooks(mSavedPlayback);
         SetPropertySetHooks(mSavedPropertySet);
         SetResourcesHooks(mSavedResources);
@@ -472,7 +470,6 @@ protected:
         }
     }
 
-    AppHooks mSavedApp;
     PlaybackHooks mSavedPlayback;
     PropertySetHooks mSavedPropertySet;
     ResourcesHooks mSavedResources;

@@ -21,7 +21,7 @@ class ScriptSystemTest : public ScriptFunctionFixture {
 protected:
     ~ScriptSystemTest() override {
         NoteCategory::ClearAll();
-        GameEngine::SetShutdownCallback(String());
+        ScriptManager::SetShutdownCallback(String());
         GameEngine::SetDoPostUpdateScriptCall(false);
         GameEngine::SetFlagsWord(GameEngine::kInitialFlags);
         GameEngine::SetGameName("");
@@ -175,7 +175,7 @@ TEST_F(ScriptSystemTest, AScriptEnumerationKeepsTheValuesOfItsFirstDefinition) {
 TEST_F(ScriptSystemTest, TheShutdownAndPostUpdateHooksTheUsageTimeAndTheSubProject) {
     EXPECT_EQ(Returns("RegisterShutdownCallback('Goodbye') SetDoPostUpdateScriptCall(true) UpdateUsagePrefs()"),
               std::vector<std::string>{});
-    EXPECT_EQ(std::string(GameEngine::GetShutdownCallbackName()), "Goodbye");
+    EXPECT_EQ(std::string(ScriptManager::GetShutdownCallbackName()), "Goodbye");
     EXPECT_TRUE(GameEngine::GetDoPostUpdateScriptCall());
     float session = -1.0f;
     EXPECT_TRUE(Prefs().GetKeyValue<float>(Symbol("Usage Session Execution Time"), session, false));

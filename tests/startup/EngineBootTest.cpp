@@ -292,7 +292,7 @@ TEST_F(EngineBootTest, ShutDownCallsTheNamedScriptFunctionWhileTheScriptsStillRu
           Case{"Missing", ""}}) {
         SCOPED_TRACE(c.mpName);
         mLog.clear();
-        GameEngine::SetShutdownCallback(String(c.mpName));
+        ScriptManager::SetShutdownCallback(String(c.mpName));
         EngineStepRecorder steps;
         std::vector<bool> scriptsRunning;
         steps.Observe(eEngineStepCallShutdownCallback,
@@ -306,7 +306,7 @@ TEST_F(EngineBootTest, ShutDownCallsTheNamedScriptFunctionWhileTheScriptsStillRu
         }
         EXPECT_EQ(CountLogged("[ScriptError]"), c.mpName == std::string("OnLeaveBroken") ? 1 : 0) << mLog;
     }
-    GameEngine::SetShutdownCallback(String());
+    ScriptManager::SetShutdownCallback(String());
 }
 
 TEST_F(EngineBootTest, ARestartKeepsTheWindowAndTheDeviceAndBootsAgain) {

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -310,6 +312,40 @@ TEST(Startup, EveryHookIsSetExceptThoseWhoseLibraryIsNotThereYet) {
             unset.insert(name);
     }
     EXPECT_EQ(unset, kNotInstalledYet);
+}
+
+// The README's hook table is the one the code prints, between its two marker lines; on a
+// mismatch the message holds the table to paste there.
+TEST(Startup, TheReadmeHookTableIsTheOnePrintedFromTheHooks) {
+    Startup::InstallAll();
+    const std::string expected = Startup::FormatHookTable(Startup::ListHooks());
+    std::ifstream file(std::string(QF_SOURCE_DIR) + "/src/startup/README.md");
+    ASSERT_TRUE(file.is_open());
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string readme = text.str();
+    const std::string begin = "<!-- the hook table: Startup::FormatHookTable(Startup::ListHooks()) -->\n";
+    const std::string end = "<!-- end of the hook table -->";
+    const std::size_t from = readme.find(begin);
+    const std::size_t to = readme.find(end);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    ASSERT_LT(from, to);
+    EXPECT_EQ(readme.substr(from + begin.size(), to - from - begin.size()), expected) << expected;
+}
+
+TEST(Startup, TheHookTableNamesEachLibraryAndStateOnceInListOrder) {
+    const std::vector<Startup::HookState> hooks = {
+        {"core", "mpA", true},
+        {"core", "mpB", false},
+        {"core", "mpC", true},
+        {"engine", "Step", false},
+    };
+    EXPECT_EQ(Startup::FormatHookTable(hooks), "| Library | State | Hooks |\n"
+                                               "|---|---|---|\n"
+                                               "| core | set | `mpA`, `mpC` |\n"
+                                               "| core | not yet | `mpB` |\n"
+                                               "| engine | not yet | `Step` |\n");
 }
 
 TEST(Startup, EveryTypeItRegistersIsFoundByNameAndHashAlsoAfterARestart) {

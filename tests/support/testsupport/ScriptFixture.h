@@ -1,13 +1,14 @@
 #pragma once
 
-#include "app/AppHooks.h"
-#include "app/Application.h"
-#include "app/GameEngine.h"
 #include "containers/ContainersHooks.h"
 #include "core/Symbol.h"
 #include "files/Blowfish.h"
 #include "meta/MetaHooks.h"
+#include "propertyset/MainPrefs.h"
+#include "propertyset/PropertySet.h"
 #include "propertyset/PropertySetHooks.h"
+#include "resources/FileSysBase.h"
+#include "resources/ObjCacheMgr.h"
 #include "resources/ResourcesHooks.h"
 #include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
@@ -20,8 +21,27 @@
 #include <string>
 #include <vector>
 
-// An application with empty main preferences (so the script manager finds its keys), a
-// console that records every line, and the Lua state shut down after each test.
+// What the script runtime uses of the application: a file system, an object cache and the main
+// preferences, installed where the runtime finds them; everything goes with it.
+struct ScriptTestApplication {
+    ScriptTestApplication() { SetMainPrefs(&mPrefs); }
+    ~ScriptTestApplication() {
+        if (GetMainPrefs() == &mPrefs)
+            SetMainPrefs(nullptr);
+        mPrefs.Clear();
+        mpObjCache->ClearPersistentFlags();
+        mpObjCache->FlushCache();
+        mpObjCache.reset();
+        mpFileSystem.reset();
+    }
+
+    std::unique_ptr<FileSysBase> mpFileSystem = std::make_unique<FileSysBase>();
+    std::unique_ptr<ObjCacheMgr> mpObjCache = std::make_unique<ObjCacheMgr>();
+    Handle<PropertySet> mPrefs;
+};
+
+// Empty main preferences (so the script manager finds its keys), a console that records every
+// line, and the Lua state shut down after each test.
 class ScriptFixture : public testing::Test {
 protected:
     ScriptFixture() {
@@ -88,7 +108,7 @@ protected:
         return texts;
     }
 
-    std::unique_ptr<Application> mpApplication = std::make_unique<Application>();
+    std::unique_ptr<ScriptTestApplication> mpApplication = std::make_unique<ScriptTestApplication>();
     std::unique_ptr<ConsoleRecorder> mpConsole;
 };
 
@@ -97,13 +117,12 @@ protected:
 // (pending script, current script name, thread calls) put back after each test.
 class ScriptFileFixture : public ScriptFixture {
 protected:
-    ScriptFileFixture() : mSavedAppHooks(GetAppHooks()), mSavedResourcesHooks(GetResourcesHooks()) {
+    ScriptFileFixture() : mSavedResourcesHooks(GetResourcesHooks()) {
         InstallScriptHooks();
         FileSysBase::Get()->AddDirectory(&mScripts, true);
     }
     ~ScriptFileFixture() override {
         ScriptManager::Shutdown();
-        SetAppHooks(mSavedAppHooks);
         SetResourcesHooks(mSavedResourcesHooks);
         luaL_setloadfilehook(nullptr);
         ScriptManager::SetBootScript(String(), false);
@@ -131,7 +150,6 @@ protected:
         return lines;
     }
 
-    AppHooks mSavedAppHooks;
     ResourcesHooks mSavedResourcesHooks;
     MemoryDirectory mScripts{"scripts/"};
 };

@@ -1,0 +1,21 @@
+#include "propertyset/MainPrefs.h"
+
+#include "propertyset/PropertySet.h"
+
+namespace {
+
+Handle<PropertySet>* gpMainPrefs = nullptr;
+
+} // namespace
+
+void SetMainPrefs(Handle<PropertySet>* prefs) {
+    gpMainPrefs = prefs;
+}
+
+Handle<PropertySet>* GetMainPrefs() {
+    return gpMainPrefs;
+}
+
+PropertySet* GetLoadedMainPrefs() {
+    return gpMainPrefs != nullptr ? gpMainPrefs->GetObject() : nullptr;
+}
