@@ -102,6 +102,22 @@ TEST_F(ScriptWatchdogTest, TheLimitComesFromThePreferenceWithinItsBounds) {
     ScriptManager::SetScriptTimeLimitOverride(kLimit);
 }
 
+class ScriptWatchdogFileTest : public ScriptFileFixture {
+protected:
+    ScriptWatchdogFileTest() { ScriptManager::SetScriptTimeLimitOverride(kLimit); }
+    ~ScriptWatchdogFileTest() override { ScriptManager::SetScriptTimeLimitOverride(0.0f); }
+};
+
+// The project script runs inside the engine's start-up: stopped there, start-up goes on.
+TEST_F(ScriptWatchdogFileTest, AnEndlessProjectScriptIsStoppedAndStartUpGoesOn) {
+    AddFile("project.lua", "ready = true\nwhile true do end\n");
+    Prefs().SetKeyValue<String>(Symbol(ScriptManager::kProjectScriptKey), String("project.lua"), true);
+    ScriptManager::Startup();
+    ASSERT_NE(ScriptManager::GetState(), nullptr);
+    EXPECT_EQ(LinesOn("ScriptError"), std::vector<std::string>{"[string \"project.lua\"]:2:" + std::string(kStopped)});
+    EXPECT_EQ(Eval("ready"), "true");
+}
+
 using ScriptCollectorTest = ScriptFixture;
 
 // Lua runs "__gc" inside whatever allocation started the collection: an error there would come
