@@ -13,12 +13,20 @@
 #   file system) and never reads the disk itself; without a loader it fails with LUA_ERRFILE;
 # - a panic function that returns aborts instead of exiting: the engine's never returns;
 # - lua_runlevel tells how many protected runs (pcall, resume, load, close) are in progress, so
-#   that a panic can tell whether it jumped over any;
+#   that a panic can tell whether it jumped over any; lua_runcount moves on whenever the
+#   outermost one starts or ends, so a count hook can tell one run from the next;
+# - "__gc" metamethods and error handlers run with hooks on, also when a hook started them, so
+#   one that loops meets the count hook like any other code; a "__gc" runs protected, and its
+#   error goes to the function set with lua_setgcerrorf instead of out of the allocation that
+#   started the collection;
+# - pattern matching calls the thread's count hook every 4096 steps, so a match that
+#   backtracks for ever is bounded like a loop;
 # - precompiled (binary) chunks are refused: Lua does not verify them;
 # - pattern matching nests at most 200 deep ("pattern too complex") instead of overflowing
 #   the C stack on a long pattern;
 # - unpack computes its element count, and table reads their array slot, without signed
-#   overflow.
+#   overflow; luaL_checkint and luaL_optint saturate to int; string.rep of a result larger than
+#   INT_MAX bytes fails ("resulting string too large") and of an empty string costs nothing.
 
 set(QF_LUA_TARBALL "${PROJECT_SOURCE_DIR}/third_party/lua5.1/lua5.1_5.1.5.orig.tar.gz"
     CACHE FILEPATH "Original tarball of Debian's lua5.1 source package (scripts/setup fetches it)")
@@ -99,12 +107,12 @@ int luaV_mixedequal (lua_State *L, const TValue *t1, const TValue *t2) {
 void luaV_concat (lua_State *L, int total, int last) {")
     elseif(name STREQUAL "lstate.h")
         qf_lua_edit("  lua_CFunction panic;  /* to be called in unprotected errors */"
-                    "  lua_CFunction panic;  /* to be called in unprotected errors */\n  int runlevel;  /* protected runs in progress */")
+                    "  lua_CFunction panic;  /* to be called in unprotected errors */\n  int runlevel;  /* protected runs in progress */\n  unsigned long runcount;  /* moves on as the outermost run starts or ends */\n  lua_CFunction gcerrorf;  /* told of a failed __gc, the error on the stack */")
     elseif(name STREQUAL "lstate.c")
-        qf_lua_edit("  g->panic = NULL;" "  g->panic = NULL;\n  g->runlevel = 0;")
+        qf_lua_edit("  g->panic = NULL;" "  g->panic = NULL;\n  g->runlevel = 0;\n  g->runcount = 0;\n  g->gcerrorf = NULL;")
     elseif(name STREQUAL "lua.h")
         qf_lua_edit("LUA_API lua_CFunction (lua_atpanic) (lua_State *L, lua_CFunction panicf);"
-                    "LUA_API lua_CFunction (lua_atpanic) (lua_State *L, lua_CFunction panicf);\nLUA_API int (lua_runlevel) (lua_State *L);")
+                    "LUA_API lua_CFunction (lua_atpanic) (lua_State *L, lua_CFunction panicf);\nLUA_API int (lua_runlevel) (lua_State *L);\nLUA_API unsigned long (lua_runcount) (lua_State *L);\nLUA_API void (lua_setgcerrorf) (lua_State *L, lua_CFunction f);")
     elseif(name STREQUAL "lapi.c")
         qf_lua_edit("LUA_API lua_CFunction lua_atpanic (lua_State *L, lua_CFunction panicf) {"
 "/* protected runs in progress on any thread of the state */
@@ -113,11 +121,22 @@ LUA_API int lua_runlevel (lua_State *L) {
 }
 
 
+LUA_API unsigned long lua_runcount (lua_State *L) {
+  return G(L)->runcount;
+}
+
+
+/* f is called with the error of a failed __gc on top of the stack; it must not raise */
+LUA_API void lua_setgcerrorf (lua_State *L, lua_CFunction f) {
+  G(L)->gcerrorf = f;
+}
+
+
 LUA_API lua_CFunction lua_atpanic (lua_State *L, lua_CFunction panicf) {")
     elseif(name STREQUAL "ldo.c")
-        qf_lua_edit("  L->errorJmp = &lj;\n" "  L->errorJmp = &lj;\n  G(L)->runlevel++;\n")
+        qf_lua_edit("  L->errorJmp = &lj;\n" "  L->errorJmp = &lj;\n  if (G(L)->runlevel++ == 0) G(L)->runcount++;\n")
         qf_lua_edit("  L->errorJmp = lj.previous;  /* restore old error handler */"
-                    "  L->errorJmp = lj.previous;  /* restore old error handler */\n  G(L)->runlevel--;")
+                    "  L->errorJmp = lj.previous;  /* restore old error handler */\n  if (--G(L)->runlevel == 0) G(L)->runcount++;")
         qf_lua_edit("      G(L)->panic(L);\n    }\n    exit(EXIT_FAILURE);"
                     "      G(L)->panic(L);\n    }\n    abort();  /* a panic function must not return */")
         qf_lua_edit("  tf = ((c == LUA_SIGNATURE[0]) ? luaU_undump : luaY_parser)(L, p->z,\n                                                             &p->buff, p->name);"
@@ -128,11 +147,59 @@ LUA_API lua_CFunction lua_atpanic (lua_State *L, lua_CFunction panicf) {")
     luaD_throw(L, LUA_ERRSYNTAX);
   }
   tf = luaY_parser(L, p->z, &p->buff, p->name);")
+    elseif(name STREQUAL "lgc.c")
+        qf_lua_edit("static void GCTM (lua_State *L) {"
+"static void callgctm (lua_State *L, void *ud) {
+  UNUSED(ud);
+  luaD_call(L, L->top - 2, 0);
+}
+
+/* a __gc runs protected: its error must not escape through whatever allocation collected */
+static void GCTM (lua_State *L) {")
+        qf_lua_edit("    lu_byte oldah = L->allowhook;
+    lu_mem oldt = g->GCthreshold;
+    L->allowhook = 0;  /* stop debug hooks during GC tag method */
+    g->GCthreshold = 2*g->totalbytes;  /* avoid GC steps */
+    setobj2s(L, L->top, tm);
+    setuvalue(L, L->top+1, udata);
+    L->top += 2;
+    luaD_call(L, L->top - 2, 0);
+    L->allowhook = oldah;  /* restore hooks */
+    g->GCthreshold = oldt;  /* restore threshold */"
+"    lu_byte oldah = L->allowhook;
+    lu_mem oldt = g->GCthreshold;
+    ptrdiff_t oldtop = savestack(L, L->top);
+    int status;
+    g->GCthreshold = 2*g->totalbytes;  /* avoid GC steps */
+    setobj2s(L, L->top, tm);
+    setuvalue(L, L->top+1, udata);
+    L->top += 2;
+    /* hooks stay on, so that the count hook bounds a __gc that loops */
+    L->allowhook = 1;  /* also when the collection began inside a hook */
+    status = luaD_pcall(L, callgctm, NULL, oldtop, 0);
+    L->allowhook = oldah;
+    if (status != 0) {
+      if (g->gcerrorf != NULL) g->gcerrorf(L);
+      L->top = restorestack(L, oldtop);
+    }
+    g->GCthreshold = oldt;  /* restore threshold */")
+    elseif(name STREQUAL "ldebug.c")
+        qf_lua_edit("    luaD_call(L, L->top - 2, 1);  /* call it */"
+"    {  /* an error raised by a hook calls the handler with hooks on: it cannot loop unseen */
+      lu_byte oldah = L->allowhook;
+      L->allowhook = 1;
+      luaD_call(L, L->top - 2, 1);  /* call it */
+      L->allowhook = oldah;
+    }")
     elseif(name STREQUAL "lauxlib.h")
         qf_lua_edit("LUALIB_API int (luaL_loadfile) (lua_State *L, const char *filename);"
 "LUALIB_API int (luaL_loadfile) (lua_State *L, const char *filename);
 typedef int (*luaL_LoadFileHook) (lua_State *L, const char *filename);
 LUALIB_API void (luaL_setloadfilehook) (luaL_LoadFileHook hook);")
+        qf_lua_edit("#define luaL_checkint(L,n)\t((int)luaL_checkinteger(L, (n)))\n#define luaL_optint(L,n,d)\t((int)luaL_optinteger(L, (n), (d)))"
+"/* saturated to int: a cast of a larger lua_Integer would wrap */
+LUALIB_API int (luaL_checkint) (lua_State *L, int numArg);
+LUALIB_API int (luaL_optint) (lua_State *L, int nArg, int def);")
     elseif(name STREQUAL "lauxlib.c")
         qf_lua_edit("LUALIB_API int luaL_loadfile (lua_State *L, const char *filename) {\n  LoadF lf;"
 "static luaL_LoadFileHook loadfilehook = NULL;
@@ -150,17 +217,46 @@ LUALIB_API int luaL_loadfile (lua_State *L, const char *filename) {
 
 static int loadfile_stdio (lua_State *L, const char *filename) {
   LoadF lf;")
+        qf_lua_edit("LUALIB_API lua_Integer luaL_optinteger (lua_State *L, int narg,"
+"LUALIB_API int luaL_checkint (lua_State *L, int narg) {
+  int i;
+  lua_Number d = luaL_checknumber(L, narg);
+  lua_number2int(i, d);
+  return i;
+}
+
+
+LUALIB_API int luaL_optint (lua_State *L, int narg, int def) {
+  return luaL_opt(L, luaL_checkint, narg, def);
+}
+
+
+LUALIB_API lua_Integer luaL_optinteger (lua_State *L, int narg,")
     elseif(name STREQUAL "lstrlib.c")
         qf_lua_edit("  lua_State *L;\n  int level;  /* total number of captures (finished or unfinished) */"
-                    "  lua_State *L;\n  int matchdepth;  /* nesting left before \"pattern too complex\" */\n  int level;  /* total number of captures (finished or unfinished) */")
+                    "  lua_State *L;\n  int matchdepth;  /* nesting left before \"pattern too complex\" */\n  unsigned int steps;  /* calls of match, for the count hook */\n  int level;  /* total number of captures (finished or unfinished) */")
         qf_lua_edit("static const char *match (MatchState *ms, const char *s, const char *p) {\n  init:"
 "static const char *match_ (MatchState *ms, const char *s, const char *p);
 
 #define MAXMATCHDEPTH\t200
 
+/* a backtracking match runs no instruction: it calls the count hook itself, every 4096 steps
+   (the hook gets only the event; it must find its frames with lua_getstack) */
+static void matchhook (lua_State *L) {
+  lua_Hook hook = lua_gethook(L);
+  if (hook != NULL && (lua_gethookmask(L) & LUA_MASKCOUNT)) {
+    lua_Debug ar;
+    ar.event = LUA_HOOKCOUNT;
+    ar.i_ci = 0;
+    hook(L, &ar);
+  }
+}
+
 /* bounds the recursion of match_, which otherwise follows the pattern's length */
 static const char *match (MatchState *ms, const char *s, const char *p) {
   const char *res;
+  if ((++ms->steps & 0xFFFu) == 0)
+    matchhook(ms->L);
   if (ms->matchdepth-- == 0)
     luaL_error(ms->L, \"pattern too complex\");
   res = match_(ms, s, p);
@@ -170,7 +266,18 @@ static const char *match (MatchState *ms, const char *s, const char *p) {
 
 static const char *match_ (MatchState *ms, const char *s, const char *p) {
   init:")
-        string(REPLACE "ms.L = L;" "ms.L = L; ms.matchdepth = MAXMATCHDEPTH;" text "${text}")
+        string(REPLACE "ms.L = L;" "ms.L = L; ms.matchdepth = MAXMATCHDEPTH; ms.steps = 0;" text "${text}")
+        qf_lua_edit("  int n = luaL_checkint(L, 2);\n  luaL_buffinit(L, &b);\n  while (n-- > 0)\n    luaL_addlstring(&b, s, l);"
+"  int n = luaL_checkint(L, 2);
+  if (n <= 0 || l == 0) {  /* nothing to repeat: no loop of up to INT_MAX empty steps */
+    lua_pushliteral(L, \"\");
+    return 1;
+  }
+  if ((size_t)n > ((size_t)INT_MAX - 1) / l)  /* l * n must stay below INT_MAX */
+    return luaL_error(L, \"resulting string too large\");
+  luaL_buffinit(L, &b);
+  while (n-- > 0)
+    luaL_addlstring(&b, s, l);")
         qf_lua_edit("sprintf(buff, form, (int)luaL_checknumber(L, arg));"
                     "sprintf(buff, form, (int)luaL_checkinteger(L, arg));")
         qf_lua_edit("sprintf(buff, form, (LUA_INTFRM_T)luaL_checknumber(L, arg));"

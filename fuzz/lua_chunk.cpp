@@ -1,10 +1,10 @@
 // Any bytes as a script chunk, loaded and run on a fresh state the script manager builds (its
-// pool, base globals, prelude and edited Lua). The target, not the engine, bounds each run: a
-// memory cap in an allocator that forwards to the script manager's, and one work budget spent
-// by executed instructions (a count hook), by allocated bytes, and by the library functions
-// whose time does not show in either (pattern matching with its backtracking, repetition,
-// shifting and sorting tables, full collections), which are metered before they run. Functions that would reach
-// outside the process (files, the process's exit, standard input) are taken away first.
+// pool, base globals, prelude and edited Lua). The engine's watchdog bounds each run's time, with
+// a short limit of the target's own; the target adds a memory cap in an allocator that forwards
+// to the script manager's, and a work budget spent by the library functions whose cost shows
+// before they run (pattern matching with its backtracking, repetition, shifting and sorting
+// tables, full collections), metered so that a slow input fails early. Functions that would
+// reach outside the process (files, the process's exit, standard input) are taken away first.
 #include "script/ScriptManager.h"
 
 #include <cmath>
@@ -15,8 +15,9 @@ namespace {
 
 constexpr std::size_t kMemoryCap = 32u << 20;
 constexpr double kWorkBudget = 3e7;
-// Work units: one per instruction, per byte allocated over 4, per pattern step, per element.
-constexpr int kHookInterval = 1000;
+// Seconds a run may take without yielding before the watchdog stops it.
+constexpr float kTimeLimit = 0.25f;
+// Work units: one per byte allocated over 4, per pattern step, per element.
 constexpr double kBytesPerUnit = 4.0;
 
 std::size_t gUsed = 0;
@@ -32,15 +33,6 @@ void* CappedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
             gWorkLeft -= static_cast<double>(nsize - osize) / kBytesPerUnit;
     }
     return block;
-}
-
-void CountHook(lua_State* L, lua_Debug*) {
-    gWorkLeft -= kHookInterval;
-    if (gWorkLeft > 0)
-        return;
-    // From now on every instruction of this thread raises, so no pcall loop outlasts the budget.
-    lua_sethook(L, &CountHook, LUA_MASKCOUNT, 1);
-    luaL_error(L, "work budget spent");
 }
 
 double Length(lua_State* L, int index) {
@@ -136,6 +128,7 @@ int Prepare(lua_State* L) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ScriptManager::SetScriptTimeLimitOverride(kTimeLimit);
     if (!ScriptManager::Initialize())
         return 0;
     lua_State* L = ScriptManager::GetState();
@@ -147,7 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
     gWorkLeft = kWorkBudget;
     lua_setallocf(L, &CappedAlloc, nullptr);
-    lua_sethook(L, &CountHook, LUA_MASKCOUNT, kHookInterval);
 
     ScriptManager::EngineEntry([&] {
         if (luaL_loadbuffer(L, reinterpret_cast<const char*>(data), size, "fuzz") == 0)

@@ -5,6 +5,7 @@
 #include "platform/SdlRenderBackend.h"
 #include "platform/SdlWindowSystem.h"
 #include "platform/WindowSystem.h"
+#include "script/ScriptManager.h"
 #include "startup/Startup.h"
 
 #include <cerrno>
@@ -29,6 +30,9 @@ void PrintUsage() {
                 "                 every frame lasts SECONDS of game time instead of the real time\n"
                 "                 it took, so that a run replays exactly (above 0, at most 1)\n"
                 "  --verbose      also write the console's diagnostic detail\n"
+                "  --allow-native-calls\n"
+                "                 give scripts os.execute, io.popen and native libraries (tools only;\n"
+                "                 a game's own files cannot switch them on)\n"
                 "  --help         show this text\n"
                 "  --version      show the engine version\n"
                 "\n"
@@ -111,6 +115,8 @@ int main(int argc, char** argv) {
             options.mbHeadless = true;
         } else if (std::strcmp(argument, "--verbose") == 0) {
             options.mbVerbose = true;
+        } else if (std::strcmp(argument, "--allow-native-calls") == 0) {
+            ScriptManager::SetNativeCallsAllowed(true);
         } else if (std::strcmp(argument, "--data") == 0 || std::strncmp(argument, "--data=", 7) == 0) {
             const bool separate = argument[6] == '\0';
             if (separate && i + 1 == argc)

@@ -22,6 +22,7 @@ Application::Application() : mpPreviousConsole(GetConsole()), mpLineWriter(new C
     gpApplication = this;
     // The libraries below reach the main preferences through propertyset.
     SetMainPrefs(&mPrefs);
+    SetUserGamePrefs(&mGamePrefs);
 }
 
 Application::~Application() {
@@ -45,6 +46,8 @@ Application::~Application() {
         gpApplication = nullptr;
     if (GetMainPrefs() == &mPrefs)
         SetMainPrefs(nullptr);
+    if (GetUserGamePrefs() == &mGamePrefs)
+        SetUserGamePrefs(nullptr);
 }
 
 void Application::ReleasePrefs() {

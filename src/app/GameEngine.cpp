@@ -360,6 +360,5 @@ Handle<PropertySet>* GameEngine::GetPrefs() {
 }
 
 Handle<PropertySet>* GameEngine::GetGamePrefs() {
-    Application* app = Application::Get();
-    return app != nullptr ? &app->mGamePrefs : nullptr;
+    return GetUserGamePrefs();
 }

@@ -5,6 +5,7 @@
 namespace {
 
 Handle<PropertySet>* gpMainPrefs = nullptr;
+Handle<PropertySet>* gpUserGamePrefs = nullptr;
 
 } // namespace
 
@@ -18,4 +19,12 @@ Handle<PropertySet>* GetMainPrefs() {
 
 PropertySet* GetLoadedMainPrefs() {
     return gpMainPrefs != nullptr ? gpMainPrefs->GetObject() : nullptr;
+}
+
+void SetUserGamePrefs(Handle<PropertySet>* prefs) {
+    gpUserGamePrefs = prefs;
+}
+
+Handle<PropertySet>* GetUserGamePrefs() {
+    return gpUserGamePrefs;
 }

@@ -11,3 +11,9 @@ void SetMainPrefs(Handle<PropertySet>* prefs);
 Handle<PropertySet>* GetMainPrefs();
 // The loaded set behind the installed handle; null without a handle or while it is not loaded.
 PropertySet* GetLoadedMainPrefs();
+
+// The user's own game preferences ("game_prefs.prop" in the user folder), the one set of the
+// chain the game folder cannot supply: switches no game data may turn on are read from it
+// alone. Installed like the main preferences; null while none is.
+void SetUserGamePrefs(Handle<PropertySet>* prefs);
+Handle<PropertySet>* GetUserGamePrefs();

@@ -188,6 +188,19 @@ public:
     // the root is unset.
     std::string GetRootDiskPath(int number) const;
 
+    // The one policy for file paths that scripts name (Lua's io and os libraries, the script
+    // file functions). A path must be relative and stay below where it is taken: no leading
+    // separator, drive prefix, ".." component or NUL byte. Reads take the first of the user,
+    // project, game data and tool roots that holds the file; writes, appends, renames and
+    // deletes happen in the user root only (and the game data root as well in tool mode).
+    // Names ignore ASCII case as everywhere. True with the file's disk path; false with the
+    // reason, in the words of the C library where there is one ("No such file or directory").
+    enum ScriptPathUse { eScriptPathRead, eScriptPathWrite };
+    bool ResolveScriptPath(const String& path, ScriptPathUse use, std::string* diskPath, String* why) const;
+    // Tool mode lets scripts write in the game data root too. Off unless a tool turns it on.
+    static void SetScriptToolMode(bool on);
+    static bool IsScriptToolMode();
+
 private:
     class ThreadDataSlot;
 

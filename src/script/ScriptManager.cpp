@@ -76,43 +76,6 @@ void CloseState() {
     ScriptObject::OnStateClosed();
 }
 
-bool AllowNativeCalls() {
-    PropertySet* set = GetLoadedMainPrefs();
-    bool allow = false;
-    if (set != nullptr)
-        set->GetKeyValue<bool>(Symbol(ScriptManager::kAllowNativeCallsKey), allow, true);
-    return allow;
-}
-
-void ClearField(lua_State* L, const char* table, const char* field) {
-    lua_getglobal(L, table);
-    if (lua_istable(L, -1)) {
-        lua_pushnil(L);
-        lua_setfield(L, -2, field);
-    }
-    lua_pop(L, 1);
-}
-
-// Game data and save games must not run commands or load native code.
-void RemoveNativeCalls(lua_State* L) {
-    ClearField(L, "os", "execute");
-    ClearField(L, "io", "popen");
-    ClearField(L, "package", "loadlib");
-    // require's searchers of native libraries (the third and fourth) load code as loadlib does.
-    lua_getglobal(L, "package");
-    if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "loaders");
-        if (lua_istable(L, -1)) {
-            lua_pushnil(L);
-            lua_rawseti(L, -2, 4);
-            lua_pushnil(L);
-            lua_rawseti(L, -2, 3);
-        }
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-}
-
 // Walks t with lua_next and leaves the first key whose value equals v (lua_equal, so "__eq"
 // applies) on the stack; false, with nothing pushed, when there is none.
 bool FindValue(lua_State* L) {
@@ -169,8 +132,7 @@ int OpenState(lua_State* L) {
     const bool loaded = *static_cast<const bool*>(lua_touserdata(L, 1));
     lua_settop(L, 0);
     luaL_openlibs(L);
-    if (!AllowNativeCalls())
-        RemoveNativeCalls(L);
+    ScriptManager::InstallGuards(L);
     AddTableFunctions(L);
 
     lua_pushcfunction(L, &ScriptManager::LuaAlert);

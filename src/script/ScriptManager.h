@@ -89,13 +89,39 @@ public:
     // Requests below this many bytes come from the pool, others from the engine heap.
     static constexpr std::size_t kLuaPoolBlockLimit = 4096;
     // IsLuaMemoryLow: engine-heap bytes, and the pool's used fraction, from which memory is low.
-    static constexpr std::int32_t kLuaMainHeapLowBytes = 5242880;
+    static constexpr std::int64_t kLuaMainHeapLowBytes = 5242880;
     static constexpr float kLuaPoolLowUsage = 0.8f;
 
     static constexpr const char* kProjectScriptKey = "Project Script";
     // A bool preference, false when missing: whether scripts get os.execute, io.popen,
-    // package.loadlib and the package searchers of native libraries.
+    // package.loadlib and the package searchers of native libraries. Read only from the user's
+    // own preference file (the game preferences without their parents): the "prefs_*" files a
+    // game folder supplies cannot switch it on. The command line can (SetNativeCallsAllowed).
     static constexpr const char* kAllowNativeCallsKey = "Lua Allow Native Calls";
+    // The command line's --allow-native-calls, for tools; off by default.
+    static void SetNativeCallsAllowed(bool allowed);
+    // Whether the next Initialize gives scripts the native calls.
+    static bool AreNativeCallsAllowed();
+
+    // The watchdog. A run of script code (from the engine's entry into Lua until it returns or
+    // yields back) that lasts longer than the time limit gets one line on "ScriptError",
+    // "<file>:<line>: the script ran for more than <n> seconds without yielding; it is stopped",
+    // and a Lua error that no pcall of the script can hold up: every instruction after it
+    // raises again until the run ends. A thread so stopped ends; the engine goes on. Pattern
+    // matching and "__gc" metamethods are bounded the same way; debug.sethook is removed, so
+    // no script can take the hook away.
+    // A float preference of the main preferences, in seconds: the time limit, between
+    // kMinScriptTimeLimit and kMaxScriptTimeLimit; kDefaultScriptTimeLimit without the key.
+    static constexpr const char* kScriptTimeLimitKey = "Lua Script Time Limit";
+    static constexpr float kDefaultScriptTimeLimit = 5.0f;
+    static constexpr float kMinScriptTimeLimit = 0.01f;
+    static constexpr float kMaxScriptTimeLimit = 60.0f;
+    // Replaces the preference for the following states (tests, fuzzing); 0 gives it back.
+    static void SetScriptTimeLimitOverride(float seconds);
+    // The limit the current state runs under, in seconds.
+    static float GetScriptTimeLimit();
+    // Whether the watchdog stopped the run in progress, or the one that has just ended.
+    static bool WasRunStopped(lua_State* L);
 
     // A String preference: a script run through krDoSystemFile by every Initialize, when its
     // enciphered form exists.
@@ -341,7 +367,7 @@ public:
     static void LuaFree(void* ptr);
     // Engine-heap bytes at least kLuaMainHeapLowBytes, or the pool at least kLuaPoolLowUsage used.
     static bool IsLuaMemoryLow();
-    static std::int32_t GetLuaBytesInMainHeap();
+    static std::int64_t GetLuaBytesInMainHeap();
     // The pool; not set up before the first Initialize.
     static const TlsfHeap& GetLuaHeap();
 
@@ -354,6 +380,10 @@ public:
     // "print": one line of all arguments, no separator, on "ScriptOutput". Engine objects
     // print as their text in double quotes, Symbol objects as symbol: "".
     static int LuaPrint(lua_State* L);
+    // Initialize's: the watchdog's hook and its "__gc" reports, os.exit as a quit request, the
+    // path policy (FileSysBase::ResolveScriptPath) on Lua's io and os libraries, and the native
+    // calls removed unless AreNativeCallsAllowed.
+    static void InstallGuards(lua_State* L);
 
     // Whether a script function called on L may suspend the current thread: L is the current
     // thread's coroutine and no C call (a pcall, a metamethod, a callback) lies between the

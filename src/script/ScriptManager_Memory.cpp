@@ -19,8 +19,9 @@ struct LuaPool {
 };
 
 LuaPool gLuaPool;
-// Bytes of script blocks on the engine heap, counted with the heap's block size.
-std::int32_t gLuaInMainHeap = 0;
+// Bytes of script blocks on the engine heap, counted with the heap's block size; 64-bit, since
+// the heap can hold more than 2 GiB of them.
+std::int64_t gLuaInMainHeap = 0;
 
 // Lua stores pointers in its blocks: they need 8-byte alignment, where TLSF aligns to 4. A TLSF
 // block's user pointer lies 4 bytes past its predecessor's end, and the pool's first one is
@@ -41,7 +42,7 @@ bool IsAligned(const void* block) {
 void* AllocFromMainHeap(std::size_t bytes) {
     void* block = EngineHeap::Alloc(bytes);
     if (block != nullptr)
-        gLuaInMainHeap += static_cast<std::int32_t>(EngineHeap::GetSize(block));
+        gLuaInMainHeap += static_cast<std::int64_t>(EngineHeap::GetSize(block));
     return block;
 }
 
@@ -134,7 +135,7 @@ void ScriptManager::LuaFree(void* ptr) {
         gLuaPool.mHeap.Free(ptr);
         return;
     }
-    gLuaInMainHeap -= static_cast<std::int32_t>(EngineHeap::GetSize(ptr));
+    gLuaInMainHeap -= static_cast<std::int64_t>(EngineHeap::GetSize(ptr));
     EngineHeap::Free(ptr);
 }
 
@@ -142,7 +143,7 @@ bool ScriptManager::IsLuaMemoryLow() {
     return gLuaInMainHeap >= kLuaMainHeapLowBytes || gLuaPool.mHeap.GetUsage() >= kLuaPoolLowUsage;
 }
 
-std::int32_t ScriptManager::GetLuaBytesInMainHeap() {
+std::int64_t ScriptManager::GetLuaBytesInMainHeap() {
     return gLuaInMainHeap;
 }
 

@@ -191,7 +191,8 @@ void ScriptManager::ResumeThread(ScriptObject* thread, int n) {
             const int first = top + 1;
             const bool failed = status != 0 || (lua_gettop(main) >= first && lua_isboolean(main, first) &&
                                                 lua_toboolean(main, first) == 0);
-            if (failed) {
+            // A thread the watchdog stopped has had its line.
+            if (failed && !WasRunStopped(main)) {
                 const int message = status != 0 ? lua_gettop(main) : first + 1;
                 const char* text = lua_gettop(main) >= message ? lua_tostring(main, message) : nullptr;
                 ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "Script thread failed: %s\n",
@@ -364,7 +365,8 @@ void ScriptManager::PaceCollection() {
     if (L == nullptr || !IsLuaMemoryLow() || SecondsFrom(gLastPacingStamp) <= kPacingInterval)
         return;
     ConsoleLog(ConsoleLevel::kNotice, nullptr, "Lua memory is low, running partial collection...\n");
-    ConsoleLog(ConsoleLevel::kNotice, nullptr, "  sLuaInMainHeap() %d\n", GetLuaBytesInMainHeap());
+    ConsoleLog(ConsoleLevel::kNotice, nullptr, "  sLuaInMainHeap() %lld\n",
+               static_cast<long long>(GetLuaBytesInMainHeap()));
     ConsoleLog(ConsoleLevel::kNotice, nullptr, "  sLuaHeap.GetPercentUsed()    %f\n",
                static_cast<double>(GetLuaHeap().GetUsage()));
     ConsoleLog(ConsoleLevel::kNotice, nullptr, "  LuaGetRemainingPoolObjects() %d\n", 0);

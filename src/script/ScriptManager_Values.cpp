@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 namespace {
@@ -99,9 +100,40 @@ int ScriptManager::LuaPrint(lua_State* L) {
         else
             lua_pop(L, 1);
     }
-    luaL_addchar(&line, '\n');
     luaL_pushresult(&line);
-    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptOutput, "%s", lua_tostring(L, -1));
+    std::size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    // Escaped, so that a script cannot end its line and forge one of the engine's.
+    std::string escaped;
+    escaped.reserve(length + 1);
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        case '\0':
+            escaped += "\\0";
+            break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                char code[8];
+                std::snprintf(code, sizeof(code), "\\x%02X", c);
+                escaped += code;
+            } else {
+                escaped += static_cast<char>(c);
+            }
+        }
+    }
+    escaped += '\n';
+    lua_pop(L, 1);
+    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptOutput, "%s", escaped.c_str());
     return 0;
 }
 

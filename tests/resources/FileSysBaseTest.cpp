@@ -604,3 +604,89 @@ TEST_F(FileSysBaseTest, FilesAddedRemovedOrRenamedInMountedFoldersAreSeenAtTheNe
     EXPECT_FALSE(mProject->HasFile("later.prop"));
     EXPECT_TRUE(mData->HasFile("RENAMED.prop"));
 }
+
+namespace {
+
+// A name from a script goes nowhere but below the roots, whatever its use.
+TEST_F(FileSysBaseTest, ScriptPathsThatCouldLeaveTheRootsAreRefused) {
+    mFolder.WriteFile("data/ok.txt", "x");
+    const char* refused[] = {"",
+                             "/etc/passwd",
+                             "\\\\server\\share",
+                             "C:x",
+                             "c:\\windows",
+                             "../ok.txt",
+                             "..",
+                             "a/../../x",
+                             "data\\..\\..\\x",
+                             "sub/..",
+                             "/"};
+    for (const char* name : refused) {
+        for (auto use : {FileSysBase::eScriptPathRead, FileSysBase::eScriptPathWrite}) {
+            SCOPED_TRACE(std::string(name) + (use == FileSysBase::eScriptPathRead ? " read" : " write"));
+            std::string disk = "untouched";
+            String why;
+            EXPECT_FALSE(mFileSystem.ResolveScriptPath(String(name), use, &disk, &why));
+            EXPECT_EQ(why, "the path must be relative, without a drive or \"..\"");
+            EXPECT_EQ(disk, "untouched");
+        }
+    }
+    std::string disk;
+    String why;
+    EXPECT_FALSE(mFileSystem.ResolveScriptPath(String("ok\0.txt", 7), FileSysBase::eScriptPathRead, &disk, &why));
+}
+
+TEST_F(FileSysBaseTest, ScriptReadsFindTheFileInAnyRootAndWritesStayInTheUserRoot) {
+    mFolder.WriteFile("data/Level.txt", "data");
+    mFolder.WriteFile("tool/tool.txt", "tool");
+    mFolder.WriteFile("user/both.txt", "user");
+    mFolder.WriteFile("data/both.txt", "data");
+    fs::create_directory(mFolder / "user/saves");
+    const std::string root = mFolder.Path();
+    struct Case {
+        const char* mpName;
+        FileSysBase::ScriptPathUse meUse;
+        const char* mpDisk; // below the temporary folder; null when refused
+        const char* mpWhy;
+    };
+    const Case cases[] = {
+        {"level.TXT", FileSysBase::eScriptPathRead, "/data/Level.txt", ""},
+        {"tool.txt", FileSysBase::eScriptPathRead, "/tool/tool.txt", ""},
+        {"both.txt", FileSysBase::eScriptPathRead, "/user/both.txt", ""},
+        {"missing.txt", FileSysBase::eScriptPathRead, nullptr, "No such file or directory"},
+        // A write never lands beside the game's files, even on a name only they hold.
+        {"Level.txt", FileSysBase::eScriptPathWrite, "/user/Level.txt", ""},
+        {"saves\\slot1.sav", FileSysBase::eScriptPathWrite, "/user/saves/slot1.sav", ""},
+        {"nofolder/x.sav", FileSysBase::eScriptPathWrite, nullptr, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        std::string disk;
+        String why;
+        EXPECT_EQ(mFileSystem.ResolveScriptPath(String(c.mpName), c.meUse, &disk, &why), c.mpDisk != nullptr);
+        if (c.mpDisk != nullptr) {
+            EXPECT_EQ(disk, root + c.mpDisk);
+        }
+        EXPECT_EQ(why, c.mpWhy);
+    }
+}
+
+TEST_F(FileSysBaseTest, ScriptWritesReachTheGameDataRootOnlyInToolMode) {
+    fs::create_directory(mFolder / "data/maps");
+    std::string disk;
+    String why;
+    EXPECT_FALSE(mFileSystem.ResolveScriptPath(String("maps/new.map"), FileSysBase::eScriptPathWrite, &disk, &why));
+    FileSysBase::SetScriptToolMode(true);
+    const bool resolved =
+        mFileSystem.ResolveScriptPath(String("maps/new.map"), FileSysBase::eScriptPathWrite, &disk, &why);
+    FileSysBase::SetScriptToolMode(false);
+    EXPECT_TRUE(resolved);
+    EXPECT_EQ(disk, mFolder.Path() + "/data/maps/new.map");
+
+    // Without a user root there is nowhere to write.
+    mFileSystem.SetDirectory(FileSysBase::kRootUser, nullptr);
+    EXPECT_FALSE(mFileSystem.ResolveScriptPath(String("x.txt"), FileSysBase::eScriptPathWrite, &disk, &why));
+    EXPECT_EQ(why, "there is no user folder to write in");
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "testsupport/ScriptFixture.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -55,6 +56,33 @@ TEST_F(LuaBuildTest, NumbersOutsideAnIntegersRangeSaturate) {
     for (const char* call : {"unpack({}, -2^31, 2^30)", "unpack({}, 1, 2^30)"}) {
         SCOPED_TRACE(call);
         EXPECT_NE(Run(call).find("too many results to unpack"), std::string::npos);
+    }
+}
+
+// Counts and positions taken as int saturate instead of wrapping: 2^32 is never 0, 2^31 never
+// negative.
+TEST_F(LuaBuildTest, IntArgumentsSaturateAndRepeatingRefusesAResultTooLarge) {
+    Init();
+    const std::pair<const char*, const char*> values[] = {
+        {"string.rep('', 2^31)", ""},
+        {"string.rep('x', -2^31)", ""},
+        {"string.rep('x', 0/0)", ""},
+        {"string.rep('ab', 3)", "ababab"},
+        {"select('#', select(2^32, 'a', 'b'))", "0"},
+    };
+    for (const auto& [expression, text] : values) {
+        SCOPED_TRACE(expression);
+        EXPECT_EQ(Eval(expression), text);
+    }
+    const std::pair<const char*, const char*> errors[] = {
+        {"string.rep('ab', 2^31)", "resulting string too large"},
+        {"string.rep('x', 2^32 + 3)", "resulting string too large"},
+        {"string.rep('abcd', 2^29)", "resulting string too large"},
+        {"string.char(2^32 + 65)", "invalid value"},
+    };
+    for (const auto& [call, message] : errors) {
+        SCOPED_TRACE(call);
+        EXPECT_NE(Run(call).find(message), std::string::npos) << Run(call);
     }
 }
 

@@ -45,6 +45,9 @@ TEST_F(ScriptGlobalsTest, PrintWritesOneLineOfAllArgumentsOnScriptOutput) {
         {"print(setmetatable({}, {__tostring = function() local x return x.y end}), '!')",
          "[string \"print(setmetatable({}, {__tostring = functi...\"]:1: attempt to index local 'x' (a nil value)!"},
         {"print(setmetatable({}, {__tostring = function() return {} end}), '!')", "!"},
+        // Control characters are escaped: a script cannot end its line and forge an engine line.
+        {R"(print('a\nERROR: forged', '\r\t', 'z\0y', '\27[31m\127'))", R"(a\nERROR: forged\r\tz\0y\x1B[31m\x7F)"},
+        {R"(print('back\\slash and caf\195\169'))", "back\\slash and caf\xC3\xA9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

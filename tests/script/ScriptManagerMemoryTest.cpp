@@ -28,8 +28,23 @@ protected:
     std::vector<void*> mBlocks;
 };
 
+// Lua's engine-heap share can pass 2 GiB: it is counted, not wrapped to a negative figure that
+// would tell the pacing memory is plentiful.
+TEST_F(ScriptManagerMemoryTest, TheHeapCountHoldsMoreThanTwoGibibytes) {
+    const std::int64_t start = ScriptManager::GetLuaBytesInMainHeap();
+    constexpr std::size_t kBlock = std::size_t{1} << 30; // never touched, so never resident
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(Alloc(kBlock), nullptr);
+    EXPECT_GE(ScriptManager::GetLuaBytesInMainHeap() - start, 3 * static_cast<std::int64_t>(kBlock));
+    EXPECT_TRUE(ScriptManager::IsLuaMemoryLow());
+    for (void* block : mBlocks)
+        ScriptManager::LuaFree(block);
+    mBlocks.clear();
+    EXPECT_EQ(ScriptManager::GetLuaBytesInMainHeap(), start);
+}
+
 TEST_F(ScriptManagerMemoryTest, BlocksBelowTheLimitComeFromThePoolTheRestFromTheHeap) {
-    const std::int32_t start = ScriptManager::GetLuaBytesInMainHeap();
+    const std::int64_t start = ScriptManager::GetLuaBytesInMainHeap();
     struct Case {
         std::size_t bytes;
         bool inPool;
@@ -37,11 +52,11 @@ TEST_F(ScriptManagerMemoryTest, BlocksBelowTheLimitComeFromThePoolTheRestFromThe
     const Case cases[] = {{1, true}, {4095, true}, {4096, false}, {100000, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
-        const std::int32_t heapBefore = ScriptManager::GetLuaBytesInMainHeap();
+        const std::int64_t heapBefore = ScriptManager::GetLuaBytesInMainHeap();
         void* block = Alloc(c.bytes);
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(InPool(block), c.inPool);
-        const std::int32_t counted = c.inPool ? 0 : static_cast<std::int32_t>(EngineHeap::GetSize(block));
+        const std::int64_t counted = c.inPool ? 0 : static_cast<std::int64_t>(EngineHeap::GetSize(block));
         EXPECT_EQ(ScriptManager::GetLuaBytesInMainHeap(), heapBefore + counted);
     }
     for (void* block : mBlocks)
@@ -51,7 +66,7 @@ TEST_F(ScriptManagerMemoryTest, BlocksBelowTheLimitComeFromThePoolTheRestFromThe
 }
 
 TEST_F(ScriptManagerMemoryTest, GrowingAcrossTheLimitMovesTheBlockAndShrinkingReturnsIt) {
-    const std::int32_t heapBefore = ScriptManager::GetLuaBytesInMainHeap();
+    const std::int64_t heapBefore = ScriptManager::GetLuaBytesInMainHeap();
     auto* block = static_cast<unsigned char*>(ScriptManager::LuaAlloc(nullptr, nullptr, 0, 100));
     ASSERT_TRUE(InPool(block));
     for (int i = 0; i < 100; ++i)
@@ -132,7 +147,7 @@ TEST_F(ScriptManagerMemoryTest, MemoryIsLowFromEightyPercentOfThePoolUsed) {
 }
 
 TEST_F(ScriptManagerMemoryTest, AFullPoolSpillsSmallBlocksToTheHeap) {
-    const std::int32_t heapBefore = ScriptManager::GetLuaBytesInMainHeap();
+    const std::int64_t heapBefore = ScriptManager::GetLuaBytesInMainHeap();
     void* block = nullptr;
     do {
         block = Alloc(3000);

@@ -35,7 +35,7 @@ TEST_F(ScriptManagerTest, StartupFindsTheKeyInAParentOfTheMainPreferences) {
     EXPECT_NE(ScriptManager::GetState(), nullptr);
 }
 
-TEST_F(ScriptManagerTest, NativeCallsAreOffUnlessThePreferenceAllowsThem) {
+TEST_F(ScriptManagerTest, NativeCallsAreOffUnlessAllowed) {
     const char* native[] = {"os.execute", "io.popen", "package.loadlib", "package.loaders[3]", "package.loaders[4]"};
     Init();
     for (const char* name : native) {
@@ -46,8 +46,9 @@ TEST_F(ScriptManagerTest, NativeCallsAreOffUnlessThePreferenceAllowsThem) {
     EXPECT_EQ(Eval("type(os.time) .. type(io.write) .. type(require) .. #package.loaders"),
               "functionfunctionfunction2");
 
-    Prefs().SetKeyValue<bool>(Symbol(ScriptManager::kAllowNativeCallsKey), true, true);
+    ScriptManager::SetNativeCallsAllowed(true);
     Init();
+    ScriptManager::SetNativeCallsAllowed(false);
     for (const char* name : native) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Eval("type(" + std::string(name) + ")"), "function");

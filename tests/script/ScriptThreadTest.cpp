@@ -139,6 +139,26 @@ TEST_F(ScriptThreadTest, AThreadFailingInItsFirstRunIsDeadAtOnceAndSweptSilently
     EXPECT_TRUE(mpConsole->Lines().empty());
 }
 
+// The watchdog ends a thread that stops yielding; the frame's other threads run on.
+TEST_F(ScriptThreadTest, AThreadThatRunsPastTheTimeLimitEndsWithOneLineAndTheOthersRunOn) {
+    ScriptManager::SetScriptTimeLimitOverride(0.2f);
+    Init();
+    ScriptManager::SetScriptTimeLimitOverride(0.0f);
+    lua_register(ScriptManager::GetState(), "TYield", &TestYield);
+    Ptr<ScriptObject> looping = Start("TYield()\nwhile true do end");
+    Ptr<ScriptObject> other = Start("TYield() n = 2");
+    ASSERT_TRUE(looping);
+    ASSERT_TRUE(other);
+    mpConsole->Clear();
+    ScriptManager::Update(0.1f);
+    EXPECT_EQ(looping->meKind, ScriptObject::DeadThread);
+    EXPECT_EQ(other->meKind, ScriptObject::DeadThread);
+    EXPECT_EQ(Eval("n"), "2");
+    EXPECT_EQ(LinesOn("ScriptError"),
+              std::vector<std::string>{"[string \"TYield()...\"]:2: the script ran for more than 0.2 seconds without "
+                                       "yielding; it is stopped"});
+}
+
 TEST_F(ScriptThreadTest, ATimedSleepEndsInTheFrameItsGameTimeRunsOutAndNeverWhilePaused) {
     Ptr<ScriptObject> thread = Start("TSleep(0.5); woke = true");
     EXPECT_EQ(thread->meKind, ScriptObject::SleepingThread);

@@ -24,10 +24,16 @@
 // What the script runtime uses of the application: a file system, an object cache and the main
 // preferences, installed where the runtime finds them; everything goes with it.
 struct ScriptTestApplication {
-    ScriptTestApplication() { SetMainPrefs(&mPrefs); }
+    ScriptTestApplication() {
+        SetMainPrefs(&mPrefs);
+        SetUserGamePrefs(&mGamePrefs);
+    }
     ~ScriptTestApplication() {
         if (GetMainPrefs() == &mPrefs)
             SetMainPrefs(nullptr);
+        if (GetUserGamePrefs() == &mGamePrefs)
+            SetUserGamePrefs(nullptr);
+        mGamePrefs.Clear();
         mPrefs.Clear();
         mpObjCache->ClearPersistentFlags();
         mpObjCache->FlushCache();
@@ -38,6 +44,8 @@ struct ScriptTestApplication {
     std::unique_ptr<FileSysBase> mpFileSystem = std::make_unique<FileSysBase>();
     std::unique_ptr<ObjCacheMgr> mpObjCache = std::make_unique<ObjCacheMgr>();
     Handle<PropertySet> mPrefs;
+    // The user's own "game_prefs.prop", the main preferences' parent where a test adds one.
+    Handle<PropertySet> mGamePrefs;
 };
 
 // Empty main preferences (so the script manager finds its keys), a console that records every
