@@ -17,9 +17,7 @@ protected:
         Init();
     }
     ~ScriptSystemTest() override {
-        GameEngine::SetFlagsWord(GameEngine::kInitialFlags);
-        GameEngine::SetGameName("");
-        GameEngine::SetFriendlyName("");
+        GameEngine::ResetServices();
         GameEngine::ClearRestartRequest();
         for (GameEngine::HardwareExit* exit :
              {GameEngine::GetHardwareExit(), GameEngine::GetPowerExit(), GameEngine::GetChannelExit(),
