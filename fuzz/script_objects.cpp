@@ -44,6 +44,7 @@
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 #include "scriptapi/ScriptApiHooks.h"
+#include "scriptapi/ScriptArguments.h"
 
 #include <cmath>
 #include <cstddef>
@@ -266,7 +267,7 @@ void DestroyWorld() {
 
 int Hero(lua_State* L) {
     lua_settop(L, 0);
-    Ptr<ScriptObject> object = ScriptManager::GetAgentScriptObject(gpWorld->mHero.Get(), ScriptObject::AgentObject);
+    Ptr<ScriptObject> object = ScriptApi::GetAgentScriptObject(gpWorld->mHero.Get(), ScriptObject::AgentObject);
     if (object == nullptr)
         lua_pushnil(L);
     else
@@ -299,7 +300,7 @@ int Kill(lua_State* L) {
 }
 
 int AgentName(lua_State* L) {
-    Ptr<Agent> agent = ScriptManager::ToAgent(L, 1);
+    Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
     const bool found = agent != nullptr;
     const String name = found ? agent->GetName() : String();
     agent = nullptr;
@@ -312,7 +313,7 @@ int AgentName(lua_State* L) {
 }
 
 int SceneName(lua_State* L) {
-    const bool found = ScriptManager::ToScene(L, 1) != nullptr;
+    const bool found = ScriptApi::ToScene(L, 1) != nullptr;
     lua_settop(L, 0);
     lua_pushboolean(L, found ? 1 : 0);
     return 1;

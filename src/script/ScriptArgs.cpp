@@ -1,18 +1,16 @@
 #include "script/ScriptArgs.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdio>
 
-int ScriptArgs::Int(int index) const {
-    const double number = lua_tonumber(mpState, index);
+std::int32_t ScriptArgs::ToInt(double number) {
     if (std::isnan(number))
         return 0;
-    if (number >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (number <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(number);
+    if (number >= static_cast<double>(INT32_MAX))
+        return INT32_MAX;
+    if (number <= static_cast<double>(INT32_MIN))
+        return INT32_MIN;
+    return static_cast<std::int32_t>(number);
 }
 
 String ScriptArgs::Text(int index) const {

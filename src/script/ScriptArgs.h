@@ -4,6 +4,8 @@
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
 
+#include <cstdint>
+
 // How every script function (and every metamethod of the runtime) reads its arguments: without
 // ever raising a Lua error.
 //
@@ -21,9 +23,10 @@
 // A value of another form is no error here: it reads as 0, false or the empty text.
 //
 // The conversions of ScriptManager (ToScriptObject, ToSymbol, ToVector2, ToVector3, ToQuaternion,
-// ToColor, ToPolar, ToRange, ToDlgObjID, ToHandle, ToHandleObjectInfo, and scriptapi's ToAgent and
-// ToScene) are built on these reads and keep the same rule; for a value of the wrong form they
-// write one "ScriptError" line after the caller location and leave their output as it was.
+// ToColor, ToPolar, ToRange, ToDlgObjID, ToHandle, ToHandleObjectInfo, and scriptapi's
+// ScriptApi::ToAgent and ScriptApi::ToScene) are built on these reads and keep the same rule;
+// for a value of the wrong form they write one "ScriptError" line after the caller location and
+// leave their output as it was.
 //
 // So a script function reads all its arguments first, through this class and those conversions,
 // and may hold objects with destructors while it does; then it clears the stack and pushes its
@@ -51,8 +54,8 @@ public:
 
     // A number, or a string's number; 0 for anything else.
     float Number(int index) const { return static_cast<float>(lua_tonumber(mpState, index)); }
-    // Number truncated toward zero; beyond the int range it saturates, NaN gives 0.
-    int Int(int index) const;
+    // Number truncated toward zero; beyond the int range it saturates, NaN gives 0 (ToInt).
+    int Int(int index) const { return ToInt(lua_tonumber(mpState, index)); }
     // Lua's truth: false only for nil, no argument and false.
     bool Bool(int index) const { return lua_toboolean(mpState, index) != 0; }
     // A string's bytes, or a number's text as tostring gives it; empty for anything else.
@@ -60,6 +63,10 @@ public:
     // The field key (an interned reference) of the table at index, read raw: its number (a
     // string's number), 0 when the value is no table or the field is missing or of another kind.
     float NumberField(int index, ScriptRef key) const;
+
+    // How every number from a script becomes an integer: truncated toward zero, 0 for NaN,
+    // saturated to the int32 range (a plain cast of NaN or of a float beyond it is undefined).
+    static std::int32_t ToInt(double number);
 
     // Number's text as Lua's tostring writes a float: "%.14g" ("0.10000000149012" for 0.1).
     static String NumberText(lua_Number number);

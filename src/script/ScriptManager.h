@@ -13,13 +13,11 @@
 #include <cstdint>
 #include <type_traits>
 
-class Agent;
 class ConsoleBase;
 class HandleObjectInfo;
 class MetaClassDescription;
 class PlaybackController;
 class PropertySet;
-class Scene;
 class TlsfHeap;
 struct Color;
 struct Polar;
@@ -301,6 +299,11 @@ public:
     // of L (level 1 upward) that is not in the prelude; "Z4 Call Thread\n" when there is none.
     // Script files read [string "<file>"]:<line>.
     static String GetCallerLocation(lua_State* L);
+    // The one way a located script error is written: the caller location of L, then the
+    // formatted text (which brings its own separator and "\n"), as one line on the channel at
+    // level ConsoleLevel::kMessage.
+    static void LogLocated(lua_State* L, const char* channel, const char* format, ...)
+        __attribute__((format(printf, 3, 4)));
 
     // Runs body(data) as an engine entry. True when it returned; false when a Lua panic
     // returned control here instead. A body keeps no object with a destructor alive across a
@@ -334,7 +337,13 @@ public:
     // print as their text in double quotes, Symbol objects as symbol: "".
     static int LuaPrint(lua_State* L);
 
-    // A script function that makes its thread wait returns this.
+    // Whether a script function called on L may suspend the current thread: L is the current
+    // thread's coroutine and no C call (a pcall, a metamethod, a callback) lies between the
+    // function and the thread's resume. Lua would raise an error for a yield across one.
+    static bool CanYield(lua_State* L);
+    // A script function that makes its thread wait returns this. Where the thread cannot be
+    // suspended (CanYield) it returns no results and the script goes on: no script function
+    // raises a Lua error.
     static int Yield(lua_State* L);
     // lua_isstring: strings and numbers.
     static bool IsString(lua_State* L, int index);
@@ -435,19 +444,6 @@ public:
     static HandleBase ToHandle(lua_State* L, int index);
     // As ToHandle, the record itself, without a handle count.
     static HandleObjectInfo* ToHandleObjectInfo(lua_State* L, int index);
-
-    // Agent and scene arguments. Defined by scriptapi, which links the scene library: callers
-    // link scriptapi.
-    //
-    // An agent's name (a number's text too; case ignored, any scene, nothing reported when
-    // there is none) or an agent object; a handle object of another type reports the type
-    // mismatch; anything else gives null.
-    static Ptr<Agent> ToAgent(lua_State* L, int index);
-    // The agent's record (made and bound when there is none) with that kind (AgentObject).
-    static Ptr<ScriptObject> GetAgentScriptObject(Agent* agent, ScriptObject::Kind kind);
-    // A scene's name (given the scene extension) or scene handle object, resolved; an agent
-    // object gives its scene. Null for anything else.
-    static Ptr<Scene> ToScene(lua_State* L, int index);
 
 private:
     // The record a handle argument names: type is T's description (null: from the extension);

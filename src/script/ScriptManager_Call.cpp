@@ -4,6 +4,7 @@
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -316,4 +317,14 @@ String ScriptManager::GetCallerLocation(lua_State* L) {
         }
     }
     return found ? String(location) : String("Z4 Call Thread\n");
+}
+
+void ScriptManager::LogLocated(lua_State* L, const char* channel, const char* format, ...) {
+    const String location = GetCallerLocation(L);
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    ConsoleLog(ConsoleLevel::kMessage, channel, "%s%s", location.c_str(), text);
 }

@@ -28,8 +28,7 @@
 namespace {
 
 void ReportWrongForm(lua_State* L, const char* message) {
-    const String location = ScriptManager::GetCallerLocation(L);
-    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%s%s", location.c_str(), message);
+    ScriptManager::LogLocated(L, ConsoleChannel::kScriptError, "%s", message);
 }
 
 int Absolute(lua_State* L, int index) {
@@ -208,9 +207,7 @@ void ScriptManager::PushPropertyValue(lua_State* L, PropertySet* set, const Symb
     MetaClassDescription* type = info->GetValueType();
     if (type == nullptr) {
         if (warn) {
-            const String location = GetCallerLocation(L);
-            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptOutput,
-                       "%s:Property Value Key \"\" was not found.\n", location.c_str());
+            LogLocated(L, ConsoleChannel::kScriptOutput, ":Property Value Key \"\" was not found.\n");
         }
         lua_pushnil(L);
         return;

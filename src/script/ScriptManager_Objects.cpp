@@ -10,9 +10,8 @@
 namespace {
 
 void ReportNotObject(lua_State* L, int index, const char* why) {
-    const String location = ScriptManager::GetCallerLocation(L);
-    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError,
-               "%s: Parameter at index %d is not a valid Z4 object! (%s)\n", location.c_str(), index, why);
+    ScriptManager::LogLocated(L, ConsoleChannel::kScriptError,
+                              ": Parameter at index %d is not a valid Z4 object! (%s)\n", index, why);
 }
 
 // The property set of a property-set table's record, loaded on demand; null when the table has

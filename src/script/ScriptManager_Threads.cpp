@@ -12,6 +12,11 @@
 
 #include <cstdint>
 
+// The call depths of a coroutine, which tell whether it may yield here; no API function tells.
+extern "C" {
+#include <lstate.h>
+}
+
 namespace {
 
 LinkedList<ScriptObject, 0> gThreads;
@@ -60,6 +65,15 @@ double SecondsFrom(std::uint64_t stamp) {
 
 lua_State* ScriptManager::GetCurrentThreadState() {
     return gpCurrentThreadState;
+}
+
+bool ScriptManager::CanYield(lua_State* L) {
+    // lua_yield raises once a C call lies between it and the resume (nCcalls above baseCcalls).
+    return L != nullptr && L == gpCurrentThreadState && gpCurrentThread != nullptr && L->nCcalls <= L->baseCcalls;
+}
+
+int ScriptManager::Yield(lua_State* L) {
+    return CanYield(L) ? lua_yield(L, 0) : 0;
 }
 
 ScriptObject* ScriptManager::GetCurrentThread() {
@@ -192,9 +206,8 @@ void ScriptManager::SleepThread(ScriptObject* thread) {
     if (thread == nullptr)
         return;
     if ((thread->mFlags & ScriptObject::kFlagNoSleep) != 0) {
-        String location = GetCallerLocation(gpCurrentThreadState != nullptr ? gpCurrentThreadState : GetState());
-        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%sThis thread is not allowed to sleep!\n",
-                   location.c_str());
+        LogLocated(gpCurrentThreadState != nullptr ? gpCurrentThreadState : GetState(), ConsoleChannel::kScriptError,
+                   "This thread is not allowed to sleep!\n");
     }
     if (thread->meKind != ScriptObject::ExecutingThread && thread->meKind != ScriptObject::SleepingThread)
         return;

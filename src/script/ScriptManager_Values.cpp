@@ -105,10 +105,6 @@ int ScriptManager::LuaPrint(lua_State* L) {
     return 0;
 }
 
-int ScriptManager::Yield(lua_State* L) {
-    return lua_yield(L, 0);
-}
-
 bool ScriptManager::IsString(lua_State* L, int index) {
     return lua_isstring(L, index) != 0;
 }

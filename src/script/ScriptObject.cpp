@@ -379,9 +379,7 @@ void ScriptObject::ReportTypeMismatch() {
     lua_State* L = ScriptManager::GetCurrentThreadState();
     if (L == nullptr)
         return;
-    const String location = ScriptManager::GetCallerLocation(L);
-    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%s: ScriptObject is not of requested type.\n",
-               location.c_str());
+    ScriptManager::LogLocated(L, ConsoleChannel::kScriptError, ": ScriptObject is not of requested type.\n");
 }
 
 void ScriptObject::OnControllerEnded(PlaybackController* /*controller*/) {

@@ -1,5 +1,6 @@
 // Agent and scene arguments of script functions, and what the script runtime and the scenes ask
 // of this layer about agents and the value types of the libraries above the script runtime.
+#include "scriptapi/ScriptArguments.h"
 #include "chore/AnimOrChore.h"
 #include "language/LanguageResProxy.h"
 #include "meta/Meta.h"
@@ -64,8 +65,7 @@ bool StoreTableOfTypeAbove(lua_State* L, int index, PropertySet* set, const Symb
 }
 
 void PushAgentTable(lua_State* L, void* agent) {
-    Ptr<ScriptObject> object =
-        ScriptManager::GetAgentScriptObject(static_cast<Agent*>(agent), ScriptObject::AgentObject);
+    Ptr<ScriptObject> object = ScriptApi::GetAgentScriptObject(static_cast<Agent*>(agent), ScriptObject::AgentObject);
     if (object != nullptr)
         object->PushTable(L, false);
     else
@@ -90,10 +90,10 @@ void CallSceneFunction(const char* function, Scene* scene) {
 
 } // namespace
 
-Ptr<Agent> ScriptManager::ToAgent(lua_State* L, int index) {
+Ptr<Agent> ScriptApi::ToAgent(lua_State* L, int index) {
     if (lua_isstring(L, index))
         return Agent::FindAgent(Symbol(ScriptArgs(L).Text(index)));
-    Ptr<ScriptObject> object = ToScriptObject(L, index, false);
+    Ptr<ScriptObject> object = ScriptManager::ToScriptObject(L, index, false);
     if (object == nullptr || object->mpObject == nullptr)
         return nullptr;
     if (object->mpObjectDescription == GetMetaClassDescription<Agent>())
@@ -107,23 +107,23 @@ Ptr<Agent> ScriptManager::ToAgent(lua_State* L, int index) {
     return nullptr;
 }
 
-Ptr<ScriptObject> ScriptManager::GetAgentScriptObject(Agent* agent, ScriptObject::Kind kind) {
-    Ptr<ScriptObject> object = RetrieveScriptObject(agent, GetMetaClassDescription<Agent>());
+Ptr<ScriptObject> ScriptApi::GetAgentScriptObject(Agent* agent, ScriptObject::Kind kind) {
+    Ptr<ScriptObject> object = ScriptManager::RetrieveScriptObject(agent, GetMetaClassDescription<Agent>());
     if (object != nullptr)
         object->SetKind(kind);
     return object;
 }
 
-Ptr<Scene> ScriptManager::ToScene(lua_State* L, int index) {
+Ptr<Scene> ScriptApi::ToScene(lua_State* L, int index) {
     if (lua_isnil(L, index) || lua_isnone(L, index))
         return nullptr;
     if (lua_isstring(L, index))
-        return ToHandle<Scene>(L, index).GetObject();
-    Ptr<ScriptObject> object = ToScriptObject(L, index, false);
+        return ScriptManager::ToHandle<Scene>(L, index).GetObject();
+    Ptr<ScriptObject> object = ScriptManager::ToScriptObject(L, index, false);
     if (object == nullptr || object->mpObject == nullptr)
         return nullptr;
     if (object->mpObjectDescription == GetMetaClassDescription<HandleObjectInfo>())
-        return ToHandle<Scene>(L, index).GetObject();
+        return ScriptManager::ToHandle<Scene>(L, index).GetObject();
     if (object->mpObjectDescription == GetMetaClassDescription<Agent>())
         return static_cast<Agent*>(object->mpObject)->GetScene();
     return nullptr;

@@ -32,6 +32,7 @@
 #include "script/ScriptManager.h"
 #include "scriptapi/ScriptApi.h"
 #include "scriptapi/ScriptApiHooks.h"
+#include "scriptapi/ScriptArguments.h"
 #include "services/ServicesHooks.h"
 
 namespace {
@@ -165,8 +166,8 @@ bool ScriptFunctionExists(const char* function) {
 
 // The agents' tables (made on first use) are the arguments.
 void CallAgentFunction(const char* function, Agent* first, Agent* second) {
-    const Ptr<ScriptObject> firstObject = ScriptManager::GetAgentScriptObject(first, ScriptObject::AgentObject);
-    const Ptr<ScriptObject> secondObject = ScriptManager::GetAgentScriptObject(second, ScriptObject::AgentObject);
+    const Ptr<ScriptObject> firstObject = ScriptApi::GetAgentScriptObject(first, ScriptObject::AgentObject);
+    const Ptr<ScriptObject> secondObject = ScriptApi::GetAgentScriptObject(second, ScriptObject::AgentObject);
     ScriptManager::CallFunctionWithObjects(String(function), firstObject.Get(), secondObject.Get());
 }
 

@@ -19,6 +19,7 @@
 #include "scene/Trigger.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
+#include "services/NoteCategory.h"
 
 namespace {
 
@@ -39,6 +40,12 @@ bool ReleaseModuleHandles(const EngineStepArgs&) {
 
 bool RemoveAllScenes(const EngineStepArgs&) {
     Scene::RemoveAll();
+    return true;
+}
+
+// The mail window does not exist yet: only the note categories go.
+bool ReleaseNotesAndMail(const EngineStepArgs&) {
+    NoteCategory::ClearAll();
     return true;
 }
 
@@ -168,6 +175,7 @@ void InstallEngineSteps() {
     // scene
     SetEngineStep(eEngineStepInitModulePropertyHandles, &InitModuleHandles);
     SetEngineStep(eEngineStepRemoveAllScenes, &RemoveAllScenes);
+    SetEngineStep(eEngineStepReleaseNotesAndMail, &ReleaseNotesAndMail);
     SetEngineStep(eEngineStepUpdateScenes, &UpdateScenes);
     SetEngineStep(eEngineStepSetupPendingAgents, &SetupPendingAgents);
     SetEngineStep(eEngineStepUpdateTriggers, &UpdateTriggers);

@@ -1,5 +1,6 @@
 // Agents and scenes as script arguments and tables, and the values of the chore and language
 // types, driven through scripts in a Lua state.
+#include "scriptapi/ScriptArguments.h"
 #include "scriptapi/ScriptApiHooks.h"
 
 #include "animation/AnimationHooks.h"
@@ -64,17 +65,17 @@ protected:
 
     // The agent's table (ToAgent of the argument); nil for no agent.
     static int AgentObject(lua_State* L) {
-        Ptr<Agent> agent = ScriptManager::ToAgent(L, 1);
+        Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
         if (agent == nullptr) {
             lua_pushnil(L);
             return 1;
         }
-        ScriptManager::GetAgentScriptObject(agent.Get(), ScriptObject::AgentObject)->PushTable(L, false);
+        ScriptApi::GetAgentScriptObject(agent.Get(), ScriptObject::AgentObject)->PushTable(L, false);
         return 1;
     }
     // The name of ToAgent's agent; nil for none.
     static int AgentName(lua_State* L) {
-        Ptr<Agent> agent = ScriptManager::ToAgent(L, 1);
+        Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
         if (agent == nullptr)
             lua_pushnil(L);
         else
@@ -88,7 +89,7 @@ protected:
     }
     // The cache name of ToScene's scene; nil for none.
     static int SceneName(lua_State* L) {
-        Ptr<Scene> scene = ScriptManager::ToScene(L, 1);
+        Ptr<Scene> scene = ScriptApi::ToScene(L, 1);
         if (scene == nullptr)
             lua_pushnil(L);
         else

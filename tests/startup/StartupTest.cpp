@@ -81,7 +81,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.ReleaseGameLanguageDatabase",
     "engine.ResetSaveGameState",
     "engine.ShutdownSoundSystem",
-    "engine.ReleaseNotesAndMail",
     "engine.MoviePlayer::PauseAll",
     "engine.PauseAllChannels",
     "engine.SetMasterMute",

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "containers/Ptr.h"
+#include "script/Lua.h"
+#include "script/ScriptObject.h"
+
+class Agent;
+class Scene;
+
+// The agent and scene arguments of script functions: conversions that need the scene library,
+// which the script runtime does not link. They read like ScriptArgs (no Lua error, no
+// metamethod, nothing allocated in the state). Main thread only.
+namespace ScriptApi {
+
+// An agent's name (a number's text too; case ignored, any scene, nothing reported when there is
+// none) or an agent object; a handle object of another type reports the type mismatch;
+// anything else gives null.
+Ptr<Agent> ToAgent(lua_State* L, int index);
+// The agent's record (made and bound when there is none) with that kind (AgentObject).
+Ptr<ScriptObject> GetAgentScriptObject(Agent* agent, ScriptObject::Kind kind);
+// A scene's name (given the scene extension) or scene handle object, resolved; an agent object
+// gives its scene. Null for anything else.
+Ptr<Scene> ToScene(lua_State* L, int index);
+
+} // namespace ScriptApi

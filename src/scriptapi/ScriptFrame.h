@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/String.h"
+#include "script/LUAFunctionEntry.h"
+#include "script/Lua.h"
+
+#include <cstddef>
+
+// What every script function shares: its registration and its error lines.
+//
+// A script function reads its arguments by position through ScriptArgs (a missing one is 0,
+// false, the empty text or no object), clears the stack with lua_settop(L, 0), does its work,
+// pushes its results and returns lua_gettop(L); one that reads no argument skips the clearing,
+// so its caller's arguments come back ahead of its results. None raises a Lua error. Main
+// thread only.
+
+// One script function of a family's table: its global's name and the function.
+struct ScriptFunction {
+    const char* mpName;
+    lua_CFunction mpFunction;
+};
+
+// Puts the family's functions on its list, in the order given. The entries live as long as the
+// process; the start-up layer's registration calls this once per family.
+void RegisterScriptFamily(ScriptFunctionFamily family, const ScriptFunction* functions, std::size_t count);
+template <std::size_t N> void RegisterScriptFamily(ScriptFunctionFamily family, const ScriptFunction (&functions)[N]) {
+    RegisterScriptFamily(family, functions, N);
+}
+
+// "<caller location><text>" on "ScriptError" at level ConsoleLevel::kMessage: the location of
+// the nearest script frame that called into L, through ScriptManager::LogLocated, where the
+// runtime's conversions build theirs too.
+void ScriptLocatedError(lua_State* L, const char* text);
+// The text alone on "ScriptError" at level ConsoleLevel::kMessage.
+void ScriptPlainError(const char* text);
+
+// Pushes the texts as results, in order, and answers how many it pushed (all or none). The
+// strings are made in Lua under a protected call and only then moved onto the stack, so a
+// memory error never unwinds past the caller's objects; room on the stack is made first.
+int PushTextResults(lua_State* L, const String* texts, int count);
