@@ -4,11 +4,15 @@
 # listed: the headers (GoogleTest's above all) are parsed once per batch instead of once per file.
 # The sources stay one class per file. What a file declares at file scope (anonymous namespaces,
 # static functions, using-directives, macros) is seen by the files after it in its batch: two
-# such helpers of one name in one library fail to compile. scripts/test does not use it yet: some
-# libraries and suites still repeat file-scope helpers under one name.
+# such helpers of one name in one library fail to compile: give them names of their own. A test
+# file that shares such names with others of its suite is marked SKIP_UNITY_BUILD_INCLUSION in
+# its suite's CMakeLists.txt and compiles alone.
 function(qf_unity target)
     if(QF_UNITY)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        # Every source of a unit is an included file, so the compiler takes a class of a file's
+        # anonymous namespace (a test fixture) for one defined in a header and warns.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
 endfunction()
 
@@ -30,7 +34,9 @@ function(qf_add_test_suite subsystem)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
     set(exe ${subsystem}_tests)
     add_executable(${exe} ${ARG_SOURCES})
-    qf_unity(${exe})
+    if(subsystem IN_LIST QF_UNITY_SUITES)
+        qf_unity(${exe})
+    endif()
     target_link_libraries(${exe} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
     # QF_TEST_REPEAT runs each test that many times in its process, so state kept once per
     # process must survive a second run.

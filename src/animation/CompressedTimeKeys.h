@@ -2,6 +2,7 @@
 
 #include "animation/PackedBits.h"
 #include "core/String.h"
+#include "core/math/Quantize.h"
 #include "meta/MetaOperation.h"
 
 #include <cstdint>
@@ -61,14 +62,6 @@ private:
 // Scales of the time blocks' scale index 0 to 6.
 inline constexpr float kTimeKeyScales[7] = {0.1f, 1.0f / 6.0f, 1.0f / 3.0f, 0.5f, 2.0f / 3.0f, 1.0f, 2.0f};
 
-// 2^bits - 1 as the float every dequantiser divides by.
-float QuantizationMask(std::uint32_t bits);
-// A block scale: maximum for the all-ones code (so 0 bits give maximum itself), 0 for code 0,
-// else maximum * code / (2^bits - 1) within [0, maximum]. Bits 0 to 32.
-float DequantizeScale(std::uint32_t code, std::int32_t bits, float maximum);
-// The smallest code whose DequantizeScale is not below value (the all-ones code for values above
-// maximum, 0 for values at or below 0 and for maximum 0).
-std::uint32_t QuantizeScale(float value, std::int32_t bits, float maximum);
 // A key's time step: 0 below width 1; else with f = code / (2^width - 1), a change
 // -scale + 2 * scale * f in a delta block, a step scale * f in any other.
 float DequantizeTimeStep(std::uint32_t code, std::int32_t width, float scale, bool delta);

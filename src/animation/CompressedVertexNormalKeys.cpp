@@ -11,7 +11,7 @@ MetaClassDescription* CompressedVertexNormalKeys::GetValueType() {
 
 namespace {
 
-struct Codec {
+struct NormalCodec {
     static bool Decode(void* destination, std::int32_t vertexCount, std::int32_t stride, BitBuffer& bits) {
         return DecodeNormalStream(destination, vertexCount, stride, bits);
     }
@@ -24,12 +24,12 @@ struct Codec {
 } // namespace
 
 MetaOpResult CompressedVertexNormalKeys::Serialize(AnimationLoadContext& context, std::uint16_t /*typeWord*/) {
-    return VertexKeyFrames::Serialize<Codec>(*this, context, "CompressedVertexNormalKeys");
+    return VertexKeyFrames::Serialize<NormalCodec>(*this, context, "CompressedVertexNormalKeys");
 }
 
 void CompressedVertexNormalKeys::ComputeValue(void* result, float time, float /*weight*/) {
     using Sample = Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>;
-    VertexKeyFrames::ComputeValue<Codec>(*this, *static_cast<ComputedValue<Sample>*>(result), time);
+    VertexKeyFrames::ComputeValue<NormalCodec>(*this, *static_cast<ComputedValue<Sample>*>(result), time);
 }
 
 MetaClassDescription* CompressedVertexNormalKeys::GetMetaClassDescription() {

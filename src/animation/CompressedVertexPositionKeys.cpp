@@ -11,7 +11,7 @@ MetaClassDescription* CompressedVertexPositionKeys::GetValueType() {
 
 namespace {
 
-struct Codec {
+struct PositionCodec {
     static bool Decode(void* destination, std::int32_t vertexCount, std::int32_t stride, BitBuffer& bits) {
         return DecodePositionStream(destination, vertexCount, stride, bits);
     }
@@ -24,12 +24,12 @@ struct Codec {
 } // namespace
 
 MetaOpResult CompressedVertexPositionKeys::Serialize(AnimationLoadContext& context, std::uint16_t /*typeWord*/) {
-    return VertexKeyFrames::Serialize<Codec>(*this, context, "CompressedVertexPositionKeys");
+    return VertexKeyFrames::Serialize<PositionCodec>(*this, context, "CompressedVertexPositionKeys");
 }
 
 void CompressedVertexPositionKeys::ComputeValue(void* result, float time, float /*weight*/) {
     using Sample = Z4VertexBufferSample<Z4PositionSampleData, Z4HeapAllocator>;
-    VertexKeyFrames::ComputeValue<Codec>(*this, *static_cast<ComputedValue<Sample>*>(result), time);
+    VertexKeyFrames::ComputeValue<PositionCodec>(*this, *static_cast<ComputedValue<Sample>*>(result), time);
 }
 
 MetaClassDescription* CompressedVertexPositionKeys::GetMetaClassDescription() {

@@ -90,44 +90,6 @@ bool ForEachRunVertex(BitBuffer& bits, int components, std::int32_t vertexCount,
 
 } // namespace
 
-float DequantizeRange(std::uint32_t code, std::int32_t bits, float lo, float hi) {
-    const std::uint32_t mask = bits <= 0 ? 0u : bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u;
-    if (code == mask)
-        return hi;
-    if (code == 0)
-        return lo;
-    const float value = lo + (hi - lo) * static_cast<float>(code) / static_cast<float>(mask);
-    if (value < lo)
-        return lo;
-    return value > hi ? hi : value;
-}
-
-std::uint32_t QuantizeRange(float value, std::int32_t bits, float lo, float hi) {
-    const std::uint32_t mask = bits <= 0 ? 0u : bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u;
-    std::uint32_t code = 0;
-    if (hi != lo) {
-        const double guess = std::trunc(static_cast<double>((value - lo) / (hi - lo) * static_cast<float>(mask)));
-        if (guess >= static_cast<double>(mask))
-            code = mask;
-        else if (guess > 0.0)
-            code = static_cast<std::uint32_t>(guess);
-    }
-    if (code >= mask || !(DequantizeRange(code, bits, lo, hi) < value))
-        return code;
-    // The dequantised value never falls as the code grows: halve towards the smallest code that
-    // reaches the value instead of counting up.
-    std::uint32_t low = code;
-    std::uint32_t high = mask;
-    while (high - low > 1) {
-        const std::uint32_t mid = low + (high - low) / 2;
-        if (DequantizeRange(mid, bits, lo, hi) < value)
-            low = mid;
-        else
-            high = mid;
-    }
-    return high;
-}
-
 Vector3 DequantizeVector3(const std::uint32_t codes[3], const std::uint8_t widths[3], float scale) {
     return Vector3(DequantizeSignedCode(codes[0], widths[0], scale), DequantizeSignedCode(codes[1], widths[1], scale),
                    DequantizeSignedCode(codes[2], widths[2], scale));

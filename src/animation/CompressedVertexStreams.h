@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/math/Quantize.h"
 #include "core/math/Vector3.h"
 
 #include <cstdint>
@@ -27,12 +28,6 @@ bool DecodeNormalStream(void* destination, std::int32_t vertexCount, std::int32_
 bool DecodeNormalDeltaStream(void* destination, const void* source, std::int32_t vertexCount,
                              std::int32_t destinationStride, std::int32_t sourceStride, BitBuffer& bits);
 
-// A run scale: hi for the all-ones code (so 0 bits give hi), lo for code 0, else
-// lo + (hi - lo) x code / (2^bits - 1) within [lo, hi]. Bits 0 to 32.
-float DequantizeRange(std::uint32_t code, std::int32_t bits, float lo, float hi);
-// The smallest code whose DequantizeRange is not below value (all ones above hi; 0 when hi
-// equals lo).
-std::uint32_t QuantizeRange(float value, std::int32_t bits, float lo, float hi);
 // Component differences of codes of the widths given: -scale + 2 x scale x code / (2^w - 1),
 // 0 for width 0.
 Vector3 DequantizeVector3(const std::uint32_t codes[3], const std::uint8_t widths[3], float scale);

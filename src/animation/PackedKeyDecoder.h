@@ -7,6 +7,7 @@
 #include "animation/PackedBits.h"
 #include "core/Console.h"
 #include "core/ConsoleChannels.h"
+#include "core/math/Quantize.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Transform.h"
 #include "core/math/Vector3.h"
@@ -60,9 +61,6 @@ template <> struct PackedKeyTraits<Transform> {
     }
     static void Finish(Transform& key) { key.mRot.Normalize(); }
 };
-
-// A signed component difference of a key: -scale + 2 * scale * code / (2^width - 1); 0 for width 0.
-float DequantizeSignedCode(std::uint32_t code, std::uint32_t width, float scale);
 
 // The decoding state of one bit-packed Vector3, Quaternion or Transform stream: a ring of the last
 // four decoded keys, the running difference, the tangent codes of the last keys (two bits each,

@@ -1,4 +1,5 @@
 #include "app/GameEngine.h"
+#include "app/GameEngineState.h"
 
 #include "app/AppHooks.h"
 #include "app/Application.h"
@@ -45,10 +46,6 @@ std::unique_ptr<Application>& gpOwnedApplication = *new std::unique_ptr<Applicat
 // Made once per process and kept across restarts, as the render device is. Never destroyed,
 // like the application.
 std::unique_ptr<GameWindow_PC>& gpGameWindow = *new std::unique_ptr<GameWindow_PC>();
-// The window-hosting set-up of Run, undone at every shut-down.
-bool gbHostingSetUp = false;
-// The start-up text the application borrows while it starts.
-String gCommandText;
 
 constexpr const char* kMessageBoxCaption = "Quillfen Games";
 
@@ -77,6 +74,12 @@ bool MakeMainPrefs(Application* app) {
 }
 
 } // namespace
+
+GameEngineState& EngineState() {
+    // Never destroyed, like the application: a process that ends without the shut-down keeps it.
+    static GameEngineState& state = *new GameEngineState();
+    return state;
+}
 
 int GameEngine::ProcessEntry(const StartupOptions& startOptions) {
     const StartupOptions options = WithDataFolderResolved(startOptions);
@@ -153,8 +156,8 @@ bool GameEngine::Initialize(const StartupOptions& options) {
 
     gpOwnedApplication = std::make_unique<Application>();
     Application* app = gpOwnedApplication.get();
-    gCommandText = options.mCommandLine;
-    app->mpCommandText = gCommandText.c_str();
+    EngineState().mCommandText = options.mCommandLine;
+    app->mpCommandText = EngineState().mCommandText.c_str();
     app->SetLogLevel(options.mbVerbose ? ConsoleLineWriter::kVerboseMaxLevel : ConsoleLineWriter::kDefaultMaxLevel);
     app->mbChoreAgentGroupFilter = true;
     SetFrameTimerMode(1);
@@ -244,13 +247,13 @@ bool GameEngine::CreateAndShowGameWindow() {
 
 int GameEngine::Run() {
     // What the window-hosting layer needs; here only the parental check can refuse.
-    if (!gbHostingSetUp) {
+    if (!EngineState().mbHostingSetUp) {
         Platform* platform = GetPlatform();
         if (platform != nullptr && !platform->VerifyParentalAccess()) {
             MessageBox::Show("The application failed to intialize.", kMessageBoxCaption, Win32::kMbOk);
             return 1;
         }
-        gbHostingSetUp = true;
+        EngineState().mbHostingSetUp = true;
     }
     Application* app = Application::Get();
     // No start-up text reaches the run: the window is shown and the boot script runs.
@@ -273,8 +276,8 @@ int GameEngine::RunWithCommand(const char* command) {
     Application* app = Application::Get();
     if (app == nullptr)
         return 1;
-    gCommandText = command != nullptr ? command : "";
-    app->mpCommandText = command != nullptr ? gCommandText.c_str() : nullptr;
+    EngineState().mCommandText = command != nullptr ? command : "";
+    app->mpCommandText = command != nullptr ? EngineState().mCommandText.c_str() : nullptr;
     app->mbInRun = true;
     return Run();
 }
@@ -336,7 +339,7 @@ void GameEngine::Shutdown() {
     }
     RunEngineStep(eEngineStepShutdownSoundSystem, args);
     RunEngineStep(eEngineStepReleaseNotesAndMail, args);
-    gbHostingSetUp = false;
+    EngineState().mbHostingSetUp = false;
 
     if (!restarting && gpGameWindow != nullptr) {
         gpGameWindow->Destroy();

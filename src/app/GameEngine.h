@@ -280,6 +280,9 @@ public:
     // The save-data game name, or the friendly-name rule while it is empty.
     static const char* GetSaveDataGameName();
     static void SetSaveDataComment(const char* comment);
+    // The flags word, the storage access count, the names, the user data and the shut-down
+    // callback's name as a new process has them (a test's end puts them back in one call).
+    static void ResetServices();
     static const char* GetSaveDataComment();
     // Always empty.
     static const char* GetProjectName();

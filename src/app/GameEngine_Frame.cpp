@@ -2,6 +2,7 @@
 #include "app/DisplaySettings.h"
 #include "app/EngineSteps.h"
 #include "app/GameEngine.h"
+#include "app/GameEngineState.h"
 #include "app/GameWindow.h"
 #include "core/CycleTimer.h"
 #include "core/FrameTimer.h"
@@ -11,12 +12,6 @@
 #include "resources/ObjCacheMgr.h"
 
 namespace {
-
-bool gbFrameRendered = false;
-bool gbPostUpdateScriptCall = false;
-int32_t gRenderGuard = 0;
-int32_t gFramesRun = 0;
-int32_t gFrameLimit = 0;
 
 bool IsGameWindowShown() {
     GameWindow* window = GameWindow::Get();
@@ -41,8 +36,8 @@ bool Render(bool prepareScenes) {
         return false;
     }
     // A render asked for while a frame is being drawn (a script calling Render) draws nothing.
-    if (gRenderGuard++ > 0) {
-        --gRenderGuard;
+    if (EngineState().mRenderGuard++ > 0) {
+        --EngineState().mRenderGuard;
         return false;
     }
     bool presented = false;
@@ -70,7 +65,7 @@ bool Render(bool prepareScenes) {
         RunEngineStep(eEngineStepEndRenderScenes);
         RunEngineStep(eEngineStepResetRenderHeap);
     }
-    --gRenderGuard;
+    --EngineState().mRenderGuard;
     RenderCounters::SetRenderDelay(0);
     return presented;
 }
@@ -81,15 +76,15 @@ bool GameEngine::Loop() {
     // Keeps the cycle timer's calibration fresh (every 64th call recalibrates).
     CycleTimer::Global().GetSecondsPerCycle();
     EngineStepArgs args;
-    args.mMinimumFrameTime = gbFrameRendered ? kMinimumFrameTime : 0.0f;
+    args.mMinimumFrameTime = EngineState().mbFrameRendered ? kMinimumFrameTime : 0.0f;
     RunEngineStep(eEngineStepUpdateFrameTimer, args);
     RunEngineStep(eEngineStepReleaseEmptyPoolBlocks, args);
 
     FrameTimer& timer = GetFrameTimer();
     args.mScaledDelta = timer.GetFrameTime();
     args.mUnscaledDelta = timer.GetRawFrameTime();
-    gbFrameRendered = false;
-    ++gFramesRun;
+    EngineState().mbFrameRendered = false;
+    ++EngineState().mFramesRun;
 
     // Keyed to the process's frame number, which no restart resets: each happens once.
     const int32_t frame = timer.GetFrameNumber();
@@ -129,7 +124,7 @@ bool GameEngine::Loop() {
         CallPostUpdateScript();
         RunEngineStep(eEngineStepUpdateModifiedSets, args);
         RunEngineStep(eEngineStepRunSteamCallbacks, args);
-        gbFrameRendered = RunEngineStep(eEngineStepRenderFrame, args);
+        EngineState().mbFrameRendered = RunEngineStep(eEngineStepRenderFrame, args);
     }
     return IsGameWindowShown();
 }
@@ -143,35 +138,35 @@ bool GameEngine::RenderFrameNoScenePrep() {
 }
 
 bool GameEngine::WasFrameRendered() {
-    return gbFrameRendered;
+    return EngineState().mbFrameRendered;
 }
 
 void GameEngine::SetDoPostUpdateScriptCall(bool on) {
-    gbPostUpdateScriptCall = on;
+    EngineState().mbPostUpdateScriptCall = on;
 }
 
 bool GameEngine::GetDoPostUpdateScriptCall() {
-    return gbPostUpdateScriptCall;
+    return EngineState().mbPostUpdateScriptCall;
 }
 
 void GameEngine::CallPostUpdateScript() {
-    if (gbPostUpdateScriptCall)
+    if (EngineState().mbPostUpdateScriptCall)
         RunEngineStep(eEngineStepCallPostUpdateScript);
 }
 
 int32_t GameEngine::GetFramesRun() {
-    return gFramesRun;
+    return EngineState().mFramesRun;
 }
 
 void GameEngine::SetFrameLimit(int32_t frames) {
-    gFrameLimit = frames > 0 ? frames : 0;
-    gFramesRun = 0;
+    EngineState().mFrameLimit = frames > 0 ? frames : 0;
+    EngineState().mFramesRun = 0;
 }
 
 int32_t GameEngine::GetFrameLimit() {
-    return gFrameLimit;
+    return EngineState().mFrameLimit;
 }
 
 bool GameEngine::IsFrameLimitReached() {
-    return gFrameLimit > 0 && gFramesRun >= gFrameLimit;
+    return EngineState().mFrameLimit > 0 && EngineState().mFramesRun >= EngineState().mFrameLimit;
 }

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kRootGameData = FileSysBase::kRootGameData;
 constexpr const char* kOpenLocalizations = "Open Localizations";
 constexpr const char* kGameLanguageDatabase = "Game Language Database";
 // The extension of the language database type.
@@ -30,13 +29,13 @@ constexpr const char* kLanguageDatabaseExtension = "langdb";
 
 String LocalizedPath() {
     FileSysBase* fileSystem = FileSysBase::Get();
-    return fileSystem != nullptr ? fileSystem->GetDirectoryPath(kRootGameData) + "Localized\\" : String();
+    return fileSystem != nullptr ? fileSystem->GetDirectoryPath(FileSysBase::kRootGameData) + "Localized\\" : String();
 }
 
 // The "Localized" folder of the game data among the mounted directories; null without one.
 FileSys_Directory* FindLocalized() {
     FileSysBase* fileSystem = FileSysBase::Get();
-    if (fileSystem == nullptr || fileSystem->GetDirectory(kRootGameData) == nullptr)
+    if (fileSystem == nullptr || fileSystem->GetDirectory(FileSysBase::kRootGameData) == nullptr)
         return nullptr;
     return fileSystem->FindDirectory(LocalizedPath());
 }
@@ -125,9 +124,9 @@ bool GameEngine::MountGameData(const String& startDirectory) {
     }
 
     FileSys_Directory* data = app->AddMountedRoot(std::move(found));
-    fileSystem->SetDirectory(kRootGameData, data);
+    fileSystem->SetDirectory(FileSysBase::kRootGameData, data);
     fileSystem->AddDirectory(data, true);
-    fileSystem->SetCurrentDirectoryByIndex(kRootGameData);
+    fileSystem->SetCurrentDirectoryByIndex(FileSysBase::kRootGameData);
     const String dataPath = data->GetPath();
 
     // A "global" folder makes the data a pack: its archives become the parents of the archives

@@ -3,6 +3,7 @@
 #include "app/AppHooks.h"
 #include "app/Application.h"
 #include "app/GameEngine.h"
+#include "app/GameEngineState.h"
 #include "app/Platform.h"
 #include "containers/Set.h"
 #include "core/Console.h"
@@ -40,12 +41,6 @@ constexpr const char* kGeneralDefaults = "prefs_general.prop";
 constexpr const char* kDefaultsPattern = "prefs_*";
 // Only this executable name never saves its preferences (the install medium's starter).
 constexpr const char* kNoSaveExecutable = "autorun.exe";
-constexpr int kRootUser = FileSysBase::kRootUser;
-
-bool gbSpaceHeldAtStart = false;
-// Set when the user's "prefs.prop" could be neither read nor set aside: saving would destroy it.
-bool gbUserPrefsKept = false;
-GameEngine::PrefMirrors gMirrors;
 
 // The float keys the engine mirrors, each with its mirror.
 struct FloatMirror {
@@ -76,7 +71,7 @@ template <int kIndex> void MirrorFloat(float value) {
         ReportNotFinite(mirror.mpKey, value);
         return;
     }
-    gMirrors.*mirror.mpMember = value;
+    EngineState().mMirrors.*mirror.mpMember = value;
 }
 
 // The index of the mirror of a key, at compile time.
@@ -94,7 +89,7 @@ template <int kIndex> void AddFloatMirror(PropertySet* prefs) {
 }
 
 void MirrorSubtitles(bool enabled) {
-    gMirrors.mbSubtitlesEnabled = enabled;
+    EngineState().mMirrors.mbSubtitlesEnabled = enabled;
 }
 
 void MirrorChoreAgentGroupFilter(bool includesNonskeleton) {
@@ -235,7 +230,7 @@ bool InstallWantsSubtitles() {
 // Writes the set to the user folder's "prefs.prop" (a temporary file renamed over the old one).
 bool WriteUserPrefs(PropertySet* set) {
     FileSysBase* fileSystem = FileSysBase::Get();
-    FileSys_Directory* userFolder = fileSystem != nullptr ? fileSystem->GetDirectory(kRootUser) : nullptr;
+    FileSys_Directory* userFolder = fileSystem != nullptr ? fileSystem->GetDirectory(FileSysBase::kRootUser) : nullptr;
     if (userFolder == nullptr)
         return false;
     // The rename refuses to replace a read-only file.
@@ -243,7 +238,7 @@ bool WriteUserPrefs(PropertySet* set) {
         userFolder->SetFileAccess(kUserPrefsFile,
                                   FileSys_Directory::kAccessWritable | FileSys_Directory::kAccessReadable);
     MetaStream stream;
-    if (!stream.Open(fileSystem->GetDirectoryPath(kRootUser) + kUserPrefsFile, MetaStream::eModeWrite))
+    if (!stream.Open(fileSystem->GetDirectoryPath(FileSysBase::kRootUser) + kUserPrefsFile, MetaStream::eModeWrite))
         return false;
     if (Meta::PerformSerialize(set, GetMetaClassDescription<PropertySet>(), nullptr, stream) == eMetaOp_Fail ||
         stream.HasFailed()) {
@@ -259,13 +254,13 @@ bool WriteUserPrefs(PropertySet* set) {
 bool CreateUserPrefs() {
     ConsoleLog(ConsoleLevel::kMessage, nullptr, "Creating preferences!\n");
     FileSysBase* fileSystem = FileSysBase::Get();
-    if (fileSystem == nullptr || fileSystem->GetDirectory(kRootUser) == nullptr) {
+    if (fileSystem == nullptr || fileSystem->GetDirectory(FileSysBase::kRootUser) == nullptr) {
         ConsoleLog(ConsoleLevel::kMessage, nullptr,
                    "Error: there is no user folder to hold \"%s\"; the preferences are not saved\n", kUserPrefsFile);
         return false;
     }
     PropertySet set;
-    set.SetKeyValue<bool>(Symbol("Windowed"), gbSpaceHeldAtStart, true);
+    set.SetKeyValue<bool>(Symbol("Windowed"), EngineState().mbSpaceHeldAtStart, true);
     set.SetKeyValue<bool>(Symbol("Enable Subtitles"), InstallWantsSubtitles(), true);
     return WriteUserPrefs(&set);
 }
@@ -294,10 +289,10 @@ void RecoverUserPrefs(PropertySet* set, ReadResult result, FileSys_Directory* ho
     FileSysBase* fileSystem = FileSysBase::Get();
     const String where = holder != nullptr ? holder->GetDisplayPath() : String("?");
     const char* problem = result == ReadResult::eNotOpened ? "cannot be opened" : "is damaged";
-    FileSys_Directory* userFolder = fileSystem->GetDirectory(kRootUser);
+    FileSys_Directory* userFolder = fileSystem->GetDirectory(FileSysBase::kRootUser);
     if (holder != nullptr && holder == userFolder) {
         if (!holder->ReplaceFile(kUserPrefsFile, kSetAsideFile)) {
-            gbUserPrefsKept = true;
+            EngineState().mbUserPrefsKept = true;
             ConsoleLog(ConsoleLevel::kMessage, nullptr,
                        "Error: \"%s\" in %s %s and cannot be set aside; the preferences start from their defaults "
                        "and are not saved\n",
@@ -320,11 +315,11 @@ void RecoverUserPrefs(PropertySet* set, ReadResult result, FileSys_Directory* ho
 } // namespace
 
 void GameEngine::SetSpaceHeldAtStart(bool held) {
-    gbSpaceHeldAtStart = held;
+    EngineState().mbSpaceHeldAtStart = held;
 }
 
 bool GameEngine::WasSpaceHeldAtStart() {
-    return gbSpaceHeldAtStart;
+    return EngineState().mbSpaceHeldAtStart;
 }
 
 PropertySet* GameEngine::GetLoadedPrefs() {
@@ -336,9 +331,9 @@ bool GameEngine::LoadPrefs() {
     if (app == nullptr)
         return true;
     FileSysBase* fileSystem = app->mpFileSystem.get();
-    gbUserPrefsKept = false;
+    EngineState().mbUserPrefsKept = false;
 
-    if (!fileSystem->FileExists(kUserPrefsFile) || gbSpaceHeldAtStart)
+    if (!fileSystem->FileExists(kUserPrefsFile) || EngineState().mbSpaceHeldAtStart)
         CreateUserPrefs();
 
     auto* gamePrefs = new PropertySet();
@@ -410,7 +405,7 @@ void GameEngine::ApplyPrefs() {
     if (prefs == nullptr)
         return;
     // Every engine cycle starts from the defaults; the stored values arrive with the callbacks.
-    gMirrors = PrefMirrors();
+    EngineState().mMirrors = PrefMirrors();
     CheckPrefTypes(prefs);
     prefs->AddKeyCallback<bool>(Symbol("Enable Subtitles"), &MirrorSubtitles);
     AddFloatMirror<MirrorIndex("Volume Master")>(prefs);
@@ -471,7 +466,7 @@ bool GameEngine::SaveGamePrefs() {
         platform->StoreGamePrefs(gamePrefs);
 
     FileSysBase* fileSystem = FileSysBase::Get();
-    if (fileSystem == nullptr || !fileSystem->FileExists(kUserPrefsFile) || gbUserPrefsKept)
+    if (fileSystem == nullptr || !fileSystem->FileExists(kUserPrefsFile) || EngineState().mbUserPrefsKept)
         return false;
     return WriteUserPrefs(gamePrefs);
 }
@@ -515,7 +510,7 @@ void GameEngine::RecordShutdownUsage() {
 }
 
 const GameEngine::PrefMirrors& GameEngine::GetPrefMirrors() {
-    return gMirrors;
+    return EngineState().mMirrors;
 }
 
 bool GameEngine::GetChoreAgentGroupFilter() {

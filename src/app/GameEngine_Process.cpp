@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/EngineSteps.h"
 #include "app/GameEngine.h"
+#include "app/GameEngineState.h"
 #include "app/Platform.h"
 #include "core/CycleTimer.h"
 #include "platform/Clock.h"
@@ -14,40 +15,28 @@
 #include <atomic>
 #include <string>
 
-namespace {
-std::string gExecutablePath;
-std::atomic<bool> gbRestartRequested{false};
-bool gbPaused = false;
-bool gbApplicationActive = false;
-// Never set by the engine itself.
-bool gbRunInBackground = false;
-bool gbSystemCursorShown = true;
-int32_t gFrameTimerMode = 0;
-uint32_t gStartTime = 0;
-} // namespace
-
 void GameEngine::SetExecutablePath(const char* path) {
-    gExecutablePath = path != nullptr ? path : "";
+    EngineState().mExecutablePath = path != nullptr ? path : "";
 }
 
 const char* GameEngine::GetExecutablePath() {
-    return gExecutablePath.c_str();
+    return EngineState().mExecutablePath.c_str();
 }
 
 const char* GameEngine::GetInstallFolder() {
-    return gExecutablePath.c_str();
+    return EngineState().mExecutablePath.c_str();
 }
 
 void GameEngine::RequestRestart() {
-    gbRestartRequested.store(true);
+    EngineState().mbRestartRequested.store(true);
 }
 
 bool GameEngine::IsRestartRequested() {
-    return gbRestartRequested.load();
+    return EngineState().mbRestartRequested.load();
 }
 
 void GameEngine::ClearRestartRequest() {
-    gbRestartRequested.store(false);
+    EngineState().mbRestartRequested.store(false);
 }
 
 bool GameEngine::IsRunningFromCommandLine() {
@@ -56,25 +45,25 @@ bool GameEngine::IsRunningFromCommandLine() {
 }
 
 void GameEngine::SetFrameTimerMode(int32_t mode) {
-    gFrameTimerMode = mode;
+    EngineState().mFrameTimerMode = mode;
 }
 
 int32_t GameEngine::GetFrameTimerMode() {
-    return gFrameTimerMode;
+    return EngineState().mFrameTimerMode;
 }
 
 void GameEngine::RecordStartTime() {
-    gStartTime = Clock::Get().GetMilliseconds();
+    EngineState().mStartTime = Clock::Get().GetMilliseconds();
 }
 
 uint32_t GameEngine::GetStartTime() {
-    return gStartTime;
+    return EngineState().mStartTime;
 }
 
 void GameEngine::SetPaused(bool paused) {
-    if (paused == gbPaused)
+    if (paused == EngineState().mbPaused)
         return;
-    gbPaused = paused;
+    EngineState().mbPaused = paused;
     EngineStepArgs args;
     args.mbPaused = paused;
     if (paused) {
@@ -93,27 +82,27 @@ void GameEngine::SetPaused(bool paused) {
 }
 
 bool GameEngine::IsPaused() {
-    return gbPaused;
+    return EngineState().mbPaused;
 }
 
 void GameEngine::SetApplicationActive(bool active) {
-    gbApplicationActive = active;
+    EngineState().mbApplicationActive = active;
 }
 
 bool GameEngine::IsApplicationActive() {
-    return gbApplicationActive;
+    return EngineState().mbApplicationActive;
 }
 
 void GameEngine::SetRunInBackground(bool run) {
-    gbRunInBackground = run;
+    EngineState().mbRunInBackground = run;
 }
 
 bool GameEngine::IsRunInBackground() {
-    return gbRunInBackground;
+    return EngineState().mbRunInBackground;
 }
 
 void GameEngine::ShowSystemCursor(bool show) {
-    gbSystemCursorShown = show;
+    EngineState().mbSystemCursorShown = show;
     WindowSystem& system = WindowSystem::Get();
     if (show) {
         while (system.ShowCursor(true) < 0) {
@@ -125,5 +114,5 @@ void GameEngine::ShowSystemCursor(bool show) {
 }
 
 bool GameEngine::IsSystemCursorShown() {
-    return gbSystemCursorShown;
+    return EngineState().mbSystemCursorShown;
 }

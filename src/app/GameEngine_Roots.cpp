@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kRootProject = 1;
 constexpr int kRootTool = 3;
 
 // Without a "Pack" folder the start folder is the game data itself, which MountGameData mounts
@@ -60,7 +59,7 @@ bool GameEngine::MountProjectDirectory() {
     }
     FileSysBase* fileSystem = app->mpFileSystem.get();
     FileSys_Directory* project = app->AddMountedRoot(std::move(directory));
-    fileSystem->SetDirectory(kRootProject, project);
+    fileSystem->SetDirectory(FileSysBase::kRootProject, project);
     // The game data folder itself when there is no "Pack": mounted already, so not again.
     fileSystem->AddDirectory(project, false);
     return true;

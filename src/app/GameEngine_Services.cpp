@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/EngineSteps.h"
 #include "app/GameEngine.h"
+#include "app/GameEngineState.h"
 #include "app/Platform.h"
 #include "core/String.h"
 #include "platform/ProcessorInfo.h"
@@ -13,16 +14,6 @@
 #include <utility>
 
 namespace {
-
-uint32_t gFlags = GameEngine::kInitialFlags;
-int32_t gStorageAccessCount = 0;
-char gGameName[GameEngine::kGameNameSize] = {};
-char gFriendlyName[GameEngine::kFriendlyNameSize] = {};
-char gSaveDataGameName[GameEngine::kSaveDataGameNameSize] = {};
-char gSaveDataComment[GameEngine::kSaveDataCommentSize] = "by Quillfen";
-
-constexpr int kRootUser = 0;
-constexpr int kRootProject = 1;
 
 // Copies as much of the text as the buffer holds with its terminator.
 template <std::size_t N> void CopyName(char (&buffer)[N], const char* text) {
@@ -46,42 +37,42 @@ String FolderKey(const String& path) {
 
 void GameEngine::SetResetCode(uint32_t value, bool replace) {
     if (replace)
-        gFlags &= ~kResetReasonMask;
-    gFlags |= value;
+        EngineState().mFlags &= ~kResetReasonMask;
+    EngineState().mFlags |= value;
 }
 
 uint32_t GameEngine::GetResetCode() {
-    return gFlags;
+    return EngineState().mFlags;
 }
 
 void GameEngine::SetResetUserBit(int32_t index, bool on) {
     if (index < 0 || index > 7)
         return;
     const uint32_t bit = 1u << (8 + index);
-    gFlags = on ? gFlags | bit : gFlags & ~bit;
+    EngineState().mFlags = on ? EngineState().mFlags | bit : EngineState().mFlags & ~bit;
 }
 
 bool GameEngine::GetResetUserBit(int32_t index) {
     if (index < 0 || index > 7)
         return false;
-    return (gFlags & (1u << (8 + index))) != 0;
+    return (EngineState().mFlags & (1u << (8 + index))) != 0;
 }
 
 void GameEngine::SetFlagsWord(uint32_t flags) {
-    gFlags = flags;
+    EngineState().mFlags = flags;
 }
 
 void GameEngine::ClearSubProject() {
-    gFlags &= ~kSubProjectMask;
+    EngineState().mFlags &= ~kSubProjectMask;
 }
 
 void GameEngine::ClearResetUserBits() {
-    gFlags &= ~kResetUserBitsMask;
+    EngineState().mFlags &= ~kResetUserBitsMask;
 }
 
 void GameEngine::SetSubProject(const String& name) {
     FileSysBase* fileSystem = FileSysBase::Get();
-    FileSys_Directory* project = fileSystem != nullptr ? fileSystem->GetDirectory(kRootProject) : nullptr;
+    FileSys_Directory* project = fileSystem != nullptr ? fileSystem->GetDirectory(FileSysBase::kRootProject) : nullptr;
     if (project == nullptr)
         return;
     const String wanted = FolderKey(project->GetPath() + name);
@@ -90,7 +81,7 @@ void GameEngine::SetSubProject(const String& name) {
         ++index;
         if (FolderKey(found).EqualsNoCase(wanted)) {
             // Four bits: a later folder wraps within them rather than reach the reset reason.
-            gFlags = (gFlags & ~kSubProjectMask) | (index & kSubProjectMask);
+            EngineState().mFlags = (EngineState().mFlags & ~kSubProjectMask) | (index & kSubProjectMask);
             break;
         }
     }
@@ -100,48 +91,58 @@ void GameEngine::SetSubProject(const String& name) {
 void GameEngine::EnterStorageAccess(bool enter) {
     Platform* platform = GetPlatform();
     if (enter) {
-        if (++gStorageAccessCount == 1 && platform != nullptr)
+        if (++EngineState().mStorageAccessCount == 1 && platform != nullptr)
             platform->SetStorageAccessActive(true);
     } else {
-        if (--gStorageAccessCount == 0 && platform != nullptr)
+        if (--EngineState().mStorageAccessCount == 0 && platform != nullptr)
             platform->SetStorageAccessActive(false);
     }
 }
 
 int32_t GameEngine::GetStorageAccessCount() {
-    return gStorageAccessCount;
+    return EngineState().mStorageAccessCount;
 }
 
 void GameEngine::SetGameName(const char* name) {
-    CopyName(gGameName, name);
+    CopyName(EngineState().mGameName, name);
 }
 
 const char* GameEngine::GetGameName() {
-    return gGameName;
+    return EngineState().mGameName;
 }
 
 void GameEngine::SetFriendlyName(const char* name) {
-    CopyName(gFriendlyName, name);
+    CopyName(EngineState().mFriendlyName, name);
 }
 
 const char* GameEngine::GetFriendlyName() {
-    return gFriendlyName[0] != '\0' ? gFriendlyName : gGameName;
+    return EngineState().mFriendlyName[0] != '\0' ? EngineState().mFriendlyName : EngineState().mGameName;
 }
 
 void GameEngine::SetSaveDataGameName(const char* name) {
-    CopyName(gSaveDataGameName, name);
+    CopyName(EngineState().mSaveDataGameName, name);
 }
 
 const char* GameEngine::GetSaveDataGameName() {
-    return gSaveDataGameName[0] != '\0' ? gSaveDataGameName : GetFriendlyName();
+    return EngineState().mSaveDataGameName[0] != '\0' ? EngineState().mSaveDataGameName : GetFriendlyName();
+}
+
+void GameEngine::ResetServices() {
+    GameEngineState& state = EngineState();
+    state.mFlags = kInitialFlags;
+    state.mStorageAccessCount = 0;
+    CopyName(state.mGameName, "");
+    CopyName(state.mFriendlyName, "");
+    CopyName(state.mSaveDataGameName, "");
+    CopyName(state.mSaveDataComment, "by Quillfen");
 }
 
 void GameEngine::SetSaveDataComment(const char* comment) {
-    CopyName(gSaveDataComment, comment);
+    CopyName(EngineState().mSaveDataComment, comment);
 }
 
 const char* GameEngine::GetSaveDataComment() {
-    return gSaveDataComment;
+    return EngineState().mSaveDataComment;
 }
 
 const char* GameEngine::GetProjectName() {
@@ -154,7 +155,7 @@ bool GameEngine::IsUserDataInArchive() {
 
 KRArchive* GameEngine::GetUserDataArchive() {
     FileSysBase* fileSystem = FileSysBase::Get();
-    FileSys_Directory* user = fileSystem != nullptr ? fileSystem->GetDirectory(kRootUser) : nullptr;
+    FileSys_Directory* user = fileSystem != nullptr ? fileSystem->GetDirectory(FileSysBase::kRootUser) : nullptr;
     if (user == nullptr)
         return nullptr;
     const Set<String> paths = user->GetChildPaths();

@@ -18,6 +18,7 @@
 
 #include "core/ByteOrder.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -62,6 +63,9 @@ public:
     std::uint16_t ReadU16() { return Read<std::uint16_t>(); }
     std::uint32_t ReadU32() { return Read<std::uint32_t>(); }
     std::uint64_t ReadU64() { return Read<std::uint64_t>(); }
+    std::int32_t ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
+    // An IEEE single from its four bytes.
+    float ReadF32() { return std::bit_cast<float>(ReadU32()); }
 
     template <class T> T Read() {
         const std::uint8_t* bytes = nullptr;

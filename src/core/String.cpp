@@ -19,12 +19,6 @@ inline char AsciiUpper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
-String Lowered(const String& text) {
-    String result(text);
-    result.ToLower();
-    return result;
-}
-
 template <std::size_t N> String FromChars(const char (&buffer)[N], std::to_chars_result result) {
     if (result.ec != std::errc())
         return String();
@@ -73,6 +67,12 @@ bool WildcardMatchView(std::string_view pattern, std::string_view text) {
 }
 
 } // namespace
+
+String ToLowerCopy(const String& text) {
+    String result(text);
+    result.ToLower();
+    return result;
+}
 
 String::String(int value) {
     char buffer[16];
@@ -266,7 +266,7 @@ bool String::EqualsNoCase(const String& other) const {
 }
 
 bool String::ContainsNoCase(const String& other) const {
-    return Lowered(*this).find(Lowered(other)) != npos;
+    return ToLowerCopy(*this).find(ToLowerCopy(other)) != npos;
 }
 
 bool String::Contains(const String& other) const {

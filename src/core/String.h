@@ -122,6 +122,9 @@ public:
     static double ParseFloat(const char* text, const char** end);
 };
 
+// A copy with its ASCII letters lowered.
+String ToLowerCopy(const String& text);
+
 String operator+(const String& a, const String& b);
 String operator+(String&& a, const String& b);
 String operator+(const String& a, const char* b);

@@ -1,68 +1,17 @@
 #include "renderframe/CompressedStreams.h"
 
+#include "core/SpanReader.h"
+#include "core/math/Quantize.h"
+
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-class ByteReader {
-public:
-    ByteReader(const std::uint8_t* data, std::size_t size) : mpData(data), mSize(size) {}
-    bool Read(void* out, std::size_t bytes) {
-        if (bytes > mSize - mPosition)
-            return false;
-        std::memcpy(out, mpData + mPosition, bytes);
-        mPosition += bytes;
-        return true;
-    }
-    bool U8(std::uint32_t* value) {
-        std::uint8_t byte = 0;
-        if (!Read(&byte, 1))
-            return false;
-        *value = byte;
-        return true;
-    }
-    bool U16(std::uint32_t* value) {
-        std::uint8_t bytes[2];
-        if (!Read(bytes, 2))
-            return false;
-        *value = static_cast<std::uint32_t>(bytes[0] | (bytes[1] << 8));
-        return true;
-    }
-    bool U32(std::uint32_t* value) {
-        std::uint8_t bytes[4];
-        if (!Read(bytes, 4))
-            return false;
-        *value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                 static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-        return true;
-    }
-    bool F32(float* value) {
-        std::uint32_t bits = 0;
-        if (!U32(&bits))
-            return false;
-        std::memcpy(value, &bits, 4);
-        return true;
-    }
-    // A sub-span of bytes, checked against what remains.
-    bool Span(std::size_t bytes, const std::uint8_t** span) {
-        if (bytes > mSize - mPosition)
-            return false;
-        *span = mpData + mPosition;
-        mPosition += bytes;
-        return true;
-    }
-    std::size_t GetPosition() const { return mPosition; }
-
-private:
-    const std::uint8_t* mpData;
-    std::size_t mSize;
-    std::size_t mPosition = 0;
-};
-
 class BitReader {
 public:
-    BitReader(const std::uint8_t* data, std::size_t size) : mpData(data), mBits(static_cast<std::uint64_t>(size) * 8) {}
+    explicit BitReader(std::span<const std::uint8_t> bytes)
+        : mpData(bytes.data()), mBits(static_cast<std::uint64_t>(bytes.size()) * 8) {}
     // Up to 32 bits, low first; false past the end or for a wider request.
     bool Read(std::uint32_t bits, std::uint32_t* value) {
         if (bits > 32 || bits > mBits - mPosition)
@@ -104,16 +53,6 @@ StreamDecodeResult Done(std::size_t used) {
     return result;
 }
 
-float MaxOf(std::uint32_t bits) {
-    return static_cast<float>((std::uint64_t{1} << bits) - 1);
-}
-
-float Dequantise(float range, std::uint32_t bits, std::uint32_t q) {
-    if (bits == 0)
-        return 0.0f;
-    return -range + 2.0f * range * static_cast<float>(q) / MaxOf(bits);
-}
-
 // The range of a run: r bits between lo and hi, or a raw float.
 bool ReadRange(BitReader& bits, std::uint32_t rangeBits, float lo, float hi, float* range) {
     std::uint32_t quantised = 0;
@@ -124,7 +63,7 @@ bool ReadRange(BitReader& bits, std::uint32_t rangeBits, float lo, float hi, flo
     std::uint32_t q = 0;
     if (!bits.Read(rangeBits, &q))
         return false;
-    *range = rangeBits == 0 ? lo : lo + (hi - lo) * static_cast<float>(q) / MaxOf(rangeBits);
+    *range = DequantizeLinear(q, rangeBits, lo, hi);
     return true;
 }
 
@@ -147,15 +86,21 @@ struct PairHeader {
     float mHi = 0.0f;
     float mFirst = 0.0f;
     float mSecond = 0.0f;
-    const std::uint8_t* mpBits = nullptr;
-    std::uint32_t mLength = 0;
+    std::span<const std::uint8_t> mBits;
 };
 
-bool ReadPairHeader(ByteReader& bytes, PairHeader* header) {
-    return bytes.U8(&header->mRangeBits) && bytes.U8(&header->mFirstWidth) && bytes.U8(&header->mSecondWidth) &&
-           bytes.U8(&header->mRunWidth) && bytes.F32(&header->mLo) && bytes.F32(&header->mHi) &&
-           bytes.F32(&header->mFirst) && bytes.F32(&header->mSecond) && bytes.U32(&header->mLength) &&
-           bytes.Span(header->mLength, &header->mpBits);
+bool ReadPairHeader(SpanReader& bytes, PairHeader* header) {
+    header->mRangeBits = bytes.ReadU8();
+    header->mFirstWidth = bytes.ReadU8();
+    header->mSecondWidth = bytes.ReadU8();
+    header->mRunWidth = bytes.ReadU8();
+    header->mLo = bytes.ReadF32();
+    header->mHi = bytes.ReadF32();
+    header->mFirst = bytes.ReadF32();
+    header->mSecond = bytes.ReadF32();
+    const std::uint32_t length = bytes.ReadU32();
+    header->mBits = bytes.ReadSpan(length);
+    return !bytes.IsFailed();
 }
 
 enum PairKind { eNormals, eBlendWeights, eTexCoords };
@@ -165,7 +110,7 @@ StreamDecodeResult DecodePairs(PairKind kind, const std::uint8_t* data, std::siz
     const std::uint32_t floats = kind == eTexCoords ? 2 : 3;
     if (count > 0 && !FitsStride(stride, floats))
         return Fail("the vertex size is too small for the stream");
-    ByteReader bytes(data, size);
+    SpanReader bytes(data, size);
     PairHeader header;
     if (!ReadPairHeader(bytes, &header))
         return Fail("the block is truncated");
@@ -187,7 +132,7 @@ StreamDecodeResult DecodePairs(PairKind kind, const std::uint8_t* data, std::siz
     float b = header.mSecond;
     emit(0, a, b);
     std::uint32_t vertex = 1;
-    BitReader bits(header.mpBits, header.mLength);
+    BitReader bits(header.mBits);
     while (vertex < count) {
         float range = 0.0f;
         std::uint32_t aBits = 0;
@@ -211,8 +156,8 @@ StreamDecodeResult DecodePairs(PairKind kind, const std::uint8_t* data, std::siz
             std::uint32_t qb = 0;
             if (!bits.Read(aBits, &qa) || !bits.Read(bBits, &qb))
                 return Fail("the bit stream ends before the last vertex");
-            const float da = Dequantise(range, aBits, qa);
-            const float db = Dequantise(range, bBits, qb);
+            const float da = DequantizeSignedCode(qa, aBits, range);
+            const float db = DequantizeSignedCode(qb, bBits, range);
             if (kind == eNormals && mode == 0) {
                 const float baseA =
                     referenceAngles != nullptr ? referenceAngles[2 * static_cast<std::size_t>(vertex)] : 0;
@@ -236,11 +181,10 @@ StreamDecodeResult DecodeCompressedIndices(const std::uint8_t* data, std::size_t
                                            int indexSize, std::uint8_t* out) {
     if (indexSize != 2 && indexSize != 4)
         return Fail("the index size is neither 2 nor 4");
-    ByteReader bytes(data, size);
-    std::uint32_t first = 0;
-    std::uint32_t length = 0;
-    const std::uint8_t* span = nullptr;
-    if (!bytes.U16(&first) || !bytes.U32(&length) || !bytes.Span(length, &span))
+    SpanReader bytes(data, size);
+    const std::uint32_t first = bytes.ReadU16();
+    const std::span<const std::uint8_t> span = bytes.ReadSpan(bytes.ReadU32());
+    if (bytes.IsFailed())
         return Fail("the block is truncated");
     const std::int64_t limit = indexSize == 2 ? 0xFFFF : 0xFFFFFFFFll;
     const auto put = [&](std::uint32_t i, std::int64_t value) {
@@ -257,7 +201,7 @@ StreamDecodeResult DecodeCompressedIndices(const std::uint8_t* data, std::size_t
     std::int64_t index = first;
     put(0, index);
     std::uint32_t produced = 1;
-    BitReader bits(span, length);
+    BitReader bits(span);
     while (produced < count) {
         std::uint32_t width = 0;
         std::uint32_t run = 0;
@@ -281,12 +225,10 @@ StreamDecodeResult DecodeCompressedPositions(const std::uint8_t* data, std::size
                                              std::uint32_t stride, std::uint8_t* out) {
     if (count > 0 && !FitsStride(stride, 3))
         return Fail("the vertex size is too small for the stream");
-    ByteReader bytes(data, size);
-    std::uint32_t length = 0;
-    const std::uint8_t* span = nullptr;
-    if (!bytes.U32(&length) || !bytes.Span(length, &span))
+    SpanReader bytes(data, size);
+    BitReader bits(bytes.ReadSpan(bytes.ReadU32()));
+    if (bytes.IsFailed())
         return Fail("the block is truncated");
-    BitReader bits(span, length);
     std::uint32_t rangeBits = 0;
     std::uint32_t widths[3] = {};
     std::uint32_t runWidth = 0;
@@ -317,7 +259,7 @@ StreamDecodeResult DecodeCompressedPositions(const std::uint8_t* data, std::size
                     std::uint32_t q = 0;
                     if (!bits.Read(counts[axis], &q))
                         return Fail("the bit stream ends before the last vertex");
-                    position[axis] += Dequantise(range, counts[axis], q);
+                    position[axis] += DequantizeSignedCode(q, counts[axis], range);
                 }
             }
             Put(out, stride, vertex, position, 3);

@@ -28,7 +28,7 @@ void DrawQuadGeometry(Z4Texture* texture, int blendMode, std::int32_t x, std::in
 }
 
 // Pixels of a w-wide screen mapped onto a viewport side of the given size, truncated.
-std::int32_t Map(float value, std::int32_t screen, std::int32_t side) {
+std::int32_t MapToViewport(float value, std::int32_t screen, std::int32_t side) {
     const double mapped = static_cast<double>(value) * side / screen;
     if (!(mapped > -2147483648.0 && mapped < 2147483647.0))
         return 0;
@@ -55,11 +55,11 @@ void DrawScreenQuad(Z4Texture* texture, std::int32_t width, std::int32_t height,
     // The screen's lower-left origin maps onto the device viewport, top-left origin.
     RenderViewport viewport;
     RenderDevice::GetDeviceViewport(&viewport);
-    const std::int32_t left = viewport.mOriginX + Map(position.x, width, viewport.mWidth);
+    const std::int32_t left = viewport.mOriginX + MapToViewport(position.x, width, viewport.mWidth);
     const std::int32_t top =
-        viewport.mOriginY + Map(static_cast<float>(height) - position.y - scale.y, height, viewport.mHeight);
-    DrawQuadGeometry(texture, blendMode, left, top, Map(scale.x, width, viewport.mWidth),
-                     Map(scale.y, height, viewport.mHeight), color);
+        viewport.mOriginY + MapToViewport(static_cast<float>(height) - position.y - scale.y, height, viewport.mHeight);
+    DrawQuadGeometry(texture, blendMode, left, top, MapToViewport(scale.x, width, viewport.mWidth),
+                     MapToViewport(scale.y, height, viewport.mHeight), color);
     RenderFrameRecord record = QuadRecord(eRecordScreenQuad, texture, blendMode, color);
     record.mPosition = position;
     record.mScale = scale;

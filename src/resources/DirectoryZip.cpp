@@ -107,6 +107,14 @@ struct EndRecords {
     uint64_t mDirectoryOffset = 0;
 };
 
+// The central directory's bytes and where they lie in the file: at, and shift past where the
+// offsets say (the bytes of a stub before the zip).
+struct DirectoryPlace {
+    std::vector<uint8_t> mBytes;
+    uint64_t mShift = 0;
+    uint32_t mAt = 0;
+};
+
 // The end record at a position of the tail, read; false when it is not one.
 bool ReadEndRecord(const SpanReader& tail, std::size_t at, EndRecords* records) {
     SpanReader record = tail.SectionAt(at, kEndRecordSize);
@@ -330,6 +338,45 @@ bool SplitEntryName(std::string_view stored, std::string* folder, std::string_vi
     return dropped;
 }
 
+// Where the central directory lies, and its bytes: it must end where the end records begin.
+// When the offsets leave out bytes before the zip (a self-extracting stub), everything lies that
+// much further on; failing that, the directory is read where its offset says, as unzip does.
+// False when neither place holds a directory.
+bool LocateDirectory(FileInterface& file, const EndRecords& records, DirectoryPlace* place) {
+    const uint64_t end = records.mDirectoryEnd;
+    if (records.mDirectorySize > end)
+        return false;
+    const auto directorySize = static_cast<uint32_t>(records.mDirectorySize);
+    const auto sharedEnd = static_cast<uint32_t>(end);
+    std::vector<uint8_t>& directory = place->mBytes;
+    uint64_t shift = 0;
+    uint32_t directoryAt = 0;
+    bool found = false;
+    // Read where it ends at the end records (shifted when there is a stub), then where its
+    // offset says, up to the end records.
+    for (int attempt = 0; attempt < 2 && !found; ++attempt) {
+        const uint64_t offset = records.mDirectoryOffset;
+        if (attempt == 0) {
+            directoryAt = sharedEnd - directorySize;
+            if (offset > directoryAt)
+                continue;
+            shift = directoryAt - offset;
+        } else {
+            if (offset >= end || (shift == 0 && offset == directoryAt))
+                continue;
+            shift = 0;
+            directoryAt = static_cast<uint32_t>(offset);
+        }
+        directory.resize(std::min(directorySize, sharedEnd - directoryAt));
+        const auto length = static_cast<uint32_t>(directory.size());
+        found = length >= 4 && ZipFileFunctions::ReadAt(file, directoryAt, directory.data(), length) == length &&
+                LoadLE32(directory.data()) == kCentralHeaderSignature;
+    }
+    place->mShift = shift;
+    place->mAt = directoryAt;
+    return found;
+}
+
 } // namespace
 
 FileSys_Directory* DirectoryZip::Mount(FileSys_Directory* folder, const String& filePath, const String& /*fileName*/,
@@ -421,44 +468,14 @@ bool DirectoryZip::ReadDirectory(FileInterface& file, std::unique_ptr<ZipFileFun
     if (records->mEntryCount == 0 && records->mDirectorySize == 0)
         return true;
 
-    // Where the directory lies: it must end where the end records begin. When the offsets
-    // leave out bytes before the zip (a self-extracting stub), everything lies that much
-    // further on; failing that, the directory is read where its offset says, as unzip does.
-    const uint64_t end = records->mDirectoryEnd;
-    if (records->mDirectorySize > end) {
+    DirectoryPlace place;
+    if (!LocateDirectory(file, *records, &place)) {
         LogOpenZip(name, ": central directory damaged at entry 1");
         return false;
     }
-    const auto directorySize = static_cast<uint32_t>(records->mDirectorySize);
-    const auto sharedEnd = static_cast<uint32_t>(end);
-    std::vector<uint8_t> directory;
-    uint64_t shift = 0;
-    uint32_t directoryAt = 0;
-    bool found = false;
-    // Read where it ends at the end records (shifted when there is a stub), then where its
-    // offset says, up to the end records.
-    for (int attempt = 0; attempt < 2 && !found; ++attempt) {
-        const uint64_t offset = records->mDirectoryOffset;
-        if (attempt == 0) {
-            directoryAt = sharedEnd - directorySize;
-            if (offset > directoryAt)
-                continue;
-            shift = directoryAt - offset;
-        } else {
-            if (offset >= end || (shift == 0 && offset == directoryAt))
-                continue;
-            shift = 0;
-            directoryAt = static_cast<uint32_t>(offset);
-        }
-        directory.resize(std::min(directorySize, sharedEnd - directoryAt));
-        const auto length = static_cast<uint32_t>(directory.size());
-        found = length >= 4 && ZipFileFunctions::ReadAt(file, directoryAt, directory.data(), length) == length &&
-                LoadLE32(directory.data()) == kCentralHeaderSignature;
-    }
-    if (!found) {
-        LogOpenZip(name, ": central directory damaged at entry 1");
-        return false;
-    }
+    const std::vector<uint8_t>& directory = place.mBytes;
+    const uint64_t shift = place.mShift;
+    const uint32_t directoryAt = place.mAt;
 
     // The library is shown this directory and a plain end record after it, so it takes the bytes
     // the offsets leave out as a stub, as found here; it reads the directory from memory.
@@ -473,6 +490,32 @@ bool DirectoryZip::ReadDirectory(FileInterface& file, std::unique_ptr<ZipFileFun
         return false;
     }
 
+    const DirectoryListing listing = ListEntries(handle, directory, statedOffset, shift, directoryAt, name);
+    stream->Unpin();
+    {
+        // The handle that listed the zip serves as the pool's first.
+        std::lock_guard<std::mutex> lock(mPoolMutex);
+        mPool[0].mpHandle = handle;
+        mPool[0].mpStream = std::move(stream);
+    }
+    if (listing.mRelativeNames > 0)
+        LogOpenZip(name, ": entry names made relative: %u (the first: \"%s\")", listing.mRelativeNames,
+                   listing.mFirstRelative.c_str());
+    if (listing.mDamagedAt) {
+        LogOpenZip(name, ": central directory damaged at entry %u", *listing.mDamagedAt);
+        return listing.mCount > 0;
+    }
+    if (listing.mCount != records->mEntryCount) {
+        LogOpenZip(name, ": the end record counts %llu entries, the central directory holds %u",
+                   static_cast<unsigned long long>(records->mEntryCount), listing.mCount);
+    }
+    return true;
+}
+
+DirectoryZip::DirectoryListing DirectoryZip::ListEntries(void* handle, const std::vector<uint8_t>& directory,
+                                                         uint32_t statedOffset, uint64_t shift, uint32_t directoryAt,
+                                                         const String& name) {
+    const auto directoryLength = static_cast<uint32_t>(directory.size());
     // Records are walked by the directory's size: the library's positions run from the stated
     // offset, and each record must end inside the directory.
     const SpanReader directoryBytes(directory.data(), directory.size(), std::string_view(name.c_str(), name.size()),
@@ -483,10 +526,7 @@ bool DirectoryZip::ReadDirectory(FileInterface& file, std::unique_ptr<ZipFileFun
     std::string folder;
     std::string lastFolder;
     bool anyFolder = false;
-    uint32_t relativeNames = 0;
-    String firstRelative;
-    uint32_t count = 0;
-    std::optional<uint32_t> damagedAt;
+    DirectoryListing listing;
     char detail[160];
     for (int result = unzGoToFirstFile(handle);; result = unzGoToNextFile(handle)) {
         unz_file_info64 info{};
@@ -497,13 +537,13 @@ bool DirectoryZip::ReadDirectory(FileInterface& file, std::unique_ptr<ZipFileFun
             recordAt < statedOffset || recordAt > directoryEnd ||
             kCentralHeaderSize + info.size_filename + info.size_file_extra + info.size_file_comment >
                 directoryEnd - recordAt) {
-            damagedAt = count + 1;
+            listing.mDamagedAt = listing.mCount + 1;
             break;
         }
         const auto inDirectory = static_cast<std::size_t>(recordAt - statedOffset);
         const uint64_t recordEnd =
             recordAt + kCentralHeaderSize + info.size_filename + info.size_file_extra + info.size_file_comment;
-        const uint32_t number = count++;
+        const uint32_t number = listing.mCount++;
 
         CentralHeader header;
         header.mFlags = static_cast<uint16_t>(info.flag);
@@ -517,8 +557,8 @@ bool DirectoryZip::ReadDirectory(FileInterface& file, std::unique_ptr<ZipFileFun
         header.mExtra = std::span<const uint8_t>(extra.data(), info.size_file_extra);
 
         std::string_view fileName;
-        if (SplitEntryName(header.mName, &folder, &fileName) && relativeNames++ == 0)
-            firstRelative = String(header.mName);
+        if (SplitEntryName(header.mName, &folder, &fileName) && listing.mRelativeNames++ == 0)
+            listing.mFirstRelative = String(header.mName);
         const bool folderEntry = fileName.empty();
         bool skipped = false;
         if (!folderEntry) {
@@ -553,24 +593,7 @@ bool DirectoryZip::ReadDirectory(FileInterface& file, std::unique_ptr<ZipFileFun
              LoadLE32(directory.data() + (recordEnd - statedOffset)) == kDigitalSignatureSignature))
             break;
     }
-    stream->Unpin();
-    {
-        // The handle that listed the zip serves as the pool's first.
-        std::lock_guard<std::mutex> lock(mPoolMutex);
-        mPool[0].mpHandle = handle;
-        mPool[0].mpStream = std::move(stream);
-    }
-    if (relativeNames > 0)
-        LogOpenZip(name, ": entry names made relative: %u (the first: \"%s\")", relativeNames, firstRelative.c_str());
-    if (damagedAt) {
-        LogOpenZip(name, ": central directory damaged at entry %u", *damagedAt);
-        return count > 0;
-    }
-    if (count != records->mEntryCount) {
-        LogOpenZip(name, ": the end record counts %llu entries, the central directory holds %u",
-                   static_cast<unsigned long long>(records->mEntryCount), count);
-    }
-    return true;
+    return listing;
 }
 
 String DirectoryZip::ZipFileName() const {

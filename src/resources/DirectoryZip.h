@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <vector>
 
 class FileInterface;
 class FileZip;
@@ -155,6 +157,18 @@ private:
     // OpenZip's reading of the end records and the central directory from the open zip file,
     // which the stream owns; on success the stream's handle is the pool's first.
     bool ReadDirectory(FileInterface& file, std::unique_ptr<ZipFileFunctions::Stream> stream, const String& name);
+    // What walking the central directory's records found; the entries and folders are added as
+    // they are read.
+    struct DirectoryListing {
+        uint32_t mCount = 0;
+        std::optional<uint32_t> mDamagedAt; // the entry number, from 1
+        uint32_t mRelativeNames = 0;
+        String mFirstRelative;
+    };
+    // Walks the records of the directory (its bytes at directoryAt, stated at statedOffset) through
+    // the library's handle.
+    DirectoryListing ListEntries(void* handle, const std::vector<uint8_t>& directory, uint32_t statedOffset,
+                                 uint64_t shift, uint32_t directoryAt, const String& name);
 
     ZipFileFunctions::Source mSource;
     EntryMap mEntries;

@@ -3,6 +3,7 @@
 #include "core/ByteOrder.h"
 #include "core/Console.h"
 #include "core/GameEngineCore.h"
+#include "core/SpanReader.h"
 #include "files/FileInterface.h"
 #include "files/SymbolCodeTable.h"
 #include "files/SymbolCodeTableFile.h"
@@ -22,104 +23,12 @@
 
 namespace {
 
-constexpr uint32_t kInvalidSize = 0xFFFFFFFF;
-constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
 // Bytes of a directory entry besides its name: name length, reserved, offset, size.
 constexpr uint32_t kEntryFixedBytes = 16;
 // Deflate cannot expand a stream by more than this (a run of length codes of 258 bytes each
 // packed into a quarter bit); a directory claiming more than its compressed size allows is
 // refused before anything is allocated for it.
 constexpr int64_t kMaxInflateRatio = 1032;
-
-// Position and end over the directory bytes; nothing is read past the end.
-class ByteReader {
-public:
-    ByteReader(const uint8_t* data, uint32_t size) : mpData(data), mSize(size) {}
-
-    uint32_t Position() const { return mPosition; }
-    uint32_t Remaining() const { return mSize - mPosition; }
-    bool ReadInt32(int32_t* value) {
-        const uint8_t* bytes = Take(4);
-        if (bytes == nullptr)
-            return false;
-        *value = static_cast<int32_t>(LoadLE32(bytes));
-        return true;
-    }
-    // The next count bytes, or null (nothing consumed) when fewer remain.
-    const uint8_t* Take(uint32_t count) {
-        if (count > Remaining())
-            return nullptr;
-        const uint8_t* bytes = mpData + mPosition;
-        mPosition += count;
-        return bytes;
-    }
-
-private:
-    const uint8_t* mpData;
-    uint32_t mSize;
-    uint32_t mPosition = 0;
-};
-
-// The header fields, read in order from the data file within its size.
-class FileFieldReader {
-public:
-    FileFieldReader(FileInterface& file, uint32_t size) : mFile(file), mSize(size) {}
-
-    uint32_t Position() const { return mPosition; }
-    uint32_t Remaining() const { return mSize - mPosition; }
-    bool ReadBytes(void* destination, uint32_t count) {
-        if (count > Remaining())
-            return false;
-        const uint32_t got = mFile.Read(destination, count);
-        mPosition += got;
-        return got == count;
-    }
-    bool ReadInt32(int32_t* value) {
-        uint8_t bytes[4];
-        if (!ReadBytes(bytes, 4))
-            return false;
-        *value = static_cast<int32_t>(LoadLE32(bytes));
-        return true;
-    }
-    // After a reader that moved the file on its own.
-    void Resync() { mPosition = mFile.Tell(); }
-
-private:
-    FileInterface& mFile;
-    uint32_t mSize;
-    uint32_t mPosition = 0;
-};
-
-// The plain directory: the main thread's scratch buffer when it is free and large enough,
-// otherwise a heap block.
-class DirectoryBuffer {
-public:
-    explicit DirectoryBuffer(uint32_t size) {
-        if (size == 0)
-            return;
-        if (IsMainThread() && !GameEngineCore::IsTempBufferLocked() && size < GameEngineCore::GetTempBufferFree()) {
-            mpBytes = static_cast<uint8_t*>(GameEngineCore::LockTempBuffer());
-            mbScratch = mpBytes != nullptr;
-        }
-        if (mpBytes == nullptr) {
-            mpHeap.reset(new (std::nothrow) uint8_t[size]);
-            mpBytes = mpHeap.get();
-        }
-    }
-    ~DirectoryBuffer() {
-        if (mbScratch)
-            GameEngineCore::UnlockTempBuffer();
-    }
-    DirectoryBuffer(const DirectoryBuffer&) = delete;
-    DirectoryBuffer& operator=(const DirectoryBuffer&) = delete;
-
-    uint8_t* Get() const { return mpBytes; }
-
-private:
-    uint8_t* mpBytes = nullptr;
-    bool mbScratch = false;
-    std::unique_ptr<uint8_t[]> mpHeap;
-};
 
 String Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 String Format(const char* format, ...) {
@@ -134,12 +43,6 @@ String Format(const char* format, ...) {
 void LogRefusal(const String& path, const String& reason) {
     ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "KRArchive::OpenArchive: \"%s\" is refused: %s\n",
                path.c_str(), reason.c_str());
-}
-
-String Lowered(const String& text) {
-    String lowered = text;
-    lowered.ToLower();
-    return lowered;
 }
 
 // Inflates a raw deflate stream that must end having produced exactly expected bytes. The
@@ -176,6 +79,80 @@ bool InflateExactly(const uint8_t* source, uint32_t sourceLength, uint32_t expec
 JobManager* gpJobManager = nullptr;
 
 } // namespace
+
+// The header fields, read in order from the data file within its size; a refusal names the
+// field and the offset where the file ends.
+class KRArchive::HeaderReader {
+public:
+    // The plain directory: the main thread's scratch buffer when it is free and large enough,
+    // otherwise a heap block.
+    class DirectoryBuffer {
+    public:
+        explicit DirectoryBuffer(uint32_t size) {
+            if (size == 0)
+                return;
+            if (IsMainThread() && !GameEngineCore::IsTempBufferLocked() && size < GameEngineCore::GetTempBufferFree()) {
+                mpBytes = static_cast<uint8_t*>(GameEngineCore::LockTempBuffer());
+                mbScratch = mpBytes != nullptr;
+            }
+            if (mpBytes == nullptr) {
+                mpHeap.reset(new (std::nothrow) uint8_t[size]);
+                mpBytes = mpHeap.get();
+            }
+        }
+        ~DirectoryBuffer() {
+            if (mbScratch)
+                GameEngineCore::UnlockTempBuffer();
+        }
+        DirectoryBuffer(const DirectoryBuffer&) = delete;
+        DirectoryBuffer& operator=(const DirectoryBuffer&) = delete;
+
+        uint8_t* Get() const { return mpBytes; }
+
+    private:
+        uint8_t* mpBytes = nullptr;
+        bool mbScratch = false;
+        std::unique_ptr<uint8_t[]> mpHeap;
+    };
+
+    HeaderReader(FileInterface& file, uint32_t size, const String& path) : mFile(file), mSize(size), mPath(path) {}
+
+    FileInterface& File() { return mFile; }
+    uint32_t Position() const { return mPosition; }
+    uint32_t Remaining() const { return mSize - mPosition; }
+    bool ReadBytes(void* destination, uint32_t count) {
+        if (count > Remaining())
+            return false;
+        const uint32_t got = mFile.Read(destination, count);
+        mPosition += got;
+        return got == count;
+    }
+    bool ReadInt32(int32_t* value) {
+        uint8_t bytes[4];
+        if (!ReadBytes(bytes, 4))
+            return false;
+        *value = static_cast<int32_t>(LoadLE32(bytes));
+        return true;
+    }
+    // After a reader that moved the file on its own.
+    void Resync() { mPosition = mFile.Tell(); }
+
+    // Refuses the archive for a file that ends inside field.
+    bool Truncated(const char* field) const {
+        LogRefusal(mPath, Format("the file ends in the %s (offset 0x%x of 0x%x bytes)", field, mPosition, mSize));
+        return false;
+    }
+
+    // The plain directory's bytes, owned by the reader (see ReadDirectoryBytes).
+    std::unique_ptr<DirectoryBuffer> mpPlainDirectory;
+    std::vector<uint8_t> mInflatedDirectory;
+
+private:
+    FileInterface& mFile;
+    uint32_t mSize;
+    uint32_t mPosition = 0;
+    const String& mPath;
+};
 
 KRArchive::KRArchive() {
     EnterArchiveList(this);
@@ -287,7 +264,7 @@ bool KRArchive::OpenArchive(const String& path, FileSys_Directory* folder) {
 bool KRArchive::ReadHeaderAndDirectory() {
     FileInterface& file = *mpDataFile;
     const uint32_t fileSize = file.GetSize();
-    if (fileSize == kInvalidSize || fileSize > kMaxPosition) {
+    if (fileSize == KRArchive::kInvalidSize || fileSize > KRArchive::kMaxPosition) {
         LogRefusal(mPath, "its size cannot be had or is beyond 2 GB");
         return false;
     }
@@ -295,90 +272,112 @@ bool KRArchive::ReadHeaderAndDirectory() {
         LogRefusal(mPath, "its file cannot be read from the start");
         return false;
     }
-    FileFieldReader reader(file, fileSize);
-    auto truncated = [&](const char* field) {
-        LogRefusal(mPath,
-                   Format("the file ends in the %s (offset 0x%x of 0x%x bytes)", field, reader.Position(), fileSize));
+    HeaderReader reader(file, fileSize, mPath);
+    DirectorySizes sizes;
+    if (!ReadHeaderFields(reader, &sizes) || !CheckDirectorySizes(sizes))
         return false;
-    };
+    uint8_t* directory = nullptr;
+    if (!ReadDirectoryBytes(reader, sizes, &directory))
+        return false;
+    mDataStart = int32_t(reader.Position());
+    int64_t dataArea = 0;
+    if (!LayOutDataArea(fileSize, &dataArea))
+        return false;
 
+    String reason;
+    if (!ParseDirectory(directory, uint32_t(sizes.mPlain), uint32_t(dataArea), uint32_t(mDataStart), &reason)) {
+        LogRefusal(mPath, reason);
+        return false;
+    }
+    return true;
+}
+
+bool KRArchive::ReadHeaderFields(HeaderReader& reader, DirectorySizes* sizes) {
     int32_t version = 0;
     if (!reader.ReadInt32(&version))
-        return truncated("version");
-    int32_t directorySize = 0;
-    int32_t compressedSize = -1;
+        return reader.Truncated("version");
     if (version < 1) {
         // No header at all: the value is the plain directory's size.
-        directorySize = version;
-    } else {
-        int32_t value = 0;
-        if (!reader.ReadInt32(&value))
-            return truncated("enciphered flag");
-        mbEnciphered = value != 0;
-        if (version >= 2 && !reader.ReadInt32(&mReservedWord))
-            return truncated("reserved word");
-        if (version >= 3) {
-            int32_t chunkCount = 0;
-            if (!reader.ReadInt32(&mDataMode))
-                return truncated("data mode");
-            if (!reader.ReadInt32(&chunkCount))
-                return truncated("chunk count");
-            if (chunkCount < 0 || uint32_t(chunkCount) > reader.Remaining() / 4) {
-                LogRefusal(mPath, Format("the chunk count %d does not fit the 0x%x bytes left at offset 0x%x",
-                                         chunkCount, reader.Remaining(), reader.Position()));
-                return false;
-            }
-            mChunkTable.resize(std::size_t(chunkCount));
-            for (int32_t& stored : mChunkTable) {
-                if (!reader.ReadInt32(&stored))
-                    return truncated("chunk table");
-            }
-            if (!reader.ReadInt32(&mDataSize))
-                return truncated("data size");
-        }
-        if (version >= 4 && (!reader.ReadInt32(&mReservedPair[0]) || !reader.ReadInt32(&mReservedPair[1])))
-            return truncated("reserved pair");
-        if (version >= 5) {
-            int32_t first = 0, second = 0;
-            if (!reader.ReadInt32(&first) || !reader.ReadInt32(&second))
-                return truncated("stream switches");
-            mbFirstStreamSwitch = first != 0;
-            mbSecondStreamSwitch = second != 0;
-        }
-        if (version >= 7) {
-            if (!reader.ReadInt32(&mChunkSizeKB))
-                return truncated("chunk size");
-            if (mChunkSizeKB < 1 || mChunkSizeKB > kMaxChunkSizeKB) {
-                LogRefusal(mPath,
-                           Format("the chunk size of %d KB is not between 1 and %d KB", mChunkSizeKB, kMaxChunkSizeKB));
-                return false;
-            }
-        }
-        if (version >= 8) {
-            uint8_t present = 0;
-            if (!reader.ReadBytes(&present, 1))
-                return truncated("symbol table flag");
-            if (present != 0) {
-                auto table = std::make_unique<SymbolCodeTable>();
-                if (!ReadSymbolCodeTable(file, *table)) {
-                    LogRefusal(mPath, Format("its symbol table does not read (offset 0x%x)", reader.Position()));
-                    return false;
-                }
-                mpSymbolTable = std::move(table);
-                reader.Resync();
-            }
-        }
-        if (!reader.ReadInt32(&directorySize))
-            return truncated("directory size");
-        if (version >= 6 && IsChunked() && !reader.ReadInt32(&compressedSize))
-            return truncated("compressed directory size");
+        sizes->mPlain = version;
+        return true;
     }
+    int32_t value = 0;
+    if (!reader.ReadInt32(&value))
+        return reader.Truncated("enciphered flag");
+    mbEnciphered = value != 0;
+    if (version >= 2 && !reader.ReadInt32(&mReservedWord))
+        return reader.Truncated("reserved word");
+    if (version >= 3 && !ReadChunkTable(reader))
+        return false;
+    if (version >= 4 && (!reader.ReadInt32(&mReservedPair[0]) || !reader.ReadInt32(&mReservedPair[1])))
+        return reader.Truncated("reserved pair");
+    if (version >= 5) {
+        int32_t first = 0, second = 0;
+        if (!reader.ReadInt32(&first) || !reader.ReadInt32(&second))
+            return reader.Truncated("stream switches");
+        mbFirstStreamSwitch = first != 0;
+        mbSecondStreamSwitch = second != 0;
+    }
+    if (version >= 7) {
+        if (!reader.ReadInt32(&mChunkSizeKB))
+            return reader.Truncated("chunk size");
+        if (mChunkSizeKB < 1 || mChunkSizeKB > kMaxChunkSizeKB) {
+            LogRefusal(mPath,
+                       Format("the chunk size of %d KB is not between 1 and %d KB", mChunkSizeKB, kMaxChunkSizeKB));
+            return false;
+        }
+    }
+    if (version >= 8 && !ReadSymbolTable(reader))
+        return false;
+    if (!reader.ReadInt32(&sizes->mPlain))
+        return reader.Truncated("directory size");
+    if (version >= 6 && IsChunked() && !reader.ReadInt32(&sizes->mCompressed))
+        return reader.Truncated("compressed directory size");
+    return true;
+}
 
-    if (directorySize < 0) {
-        LogRefusal(mPath, Format("the directory size %d is negative", directorySize));
+bool KRArchive::ReadChunkTable(HeaderReader& reader) {
+    int32_t chunkCount = 0;
+    if (!reader.ReadInt32(&mDataMode))
+        return reader.Truncated("data mode");
+    if (!reader.ReadInt32(&chunkCount))
+        return reader.Truncated("chunk count");
+    if (chunkCount < 0 || uint32_t(chunkCount) > reader.Remaining() / 4) {
+        LogRefusal(mPath, Format("the chunk count %d does not fit the 0x%x bytes left at offset 0x%x", chunkCount,
+                                 reader.Remaining(), reader.Position()));
         return false;
     }
-    const int64_t chunkLength = ChunkLength();
+    mChunkTable.resize(std::size_t(chunkCount));
+    for (int32_t& stored : mChunkTable) {
+        if (!reader.ReadInt32(&stored))
+            return reader.Truncated("chunk table");
+    }
+    if (!reader.ReadInt32(&mDataSize))
+        return reader.Truncated("data size");
+    return true;
+}
+
+bool KRArchive::ReadSymbolTable(HeaderReader& reader) {
+    uint8_t present = 0;
+    if (!reader.ReadBytes(&present, 1))
+        return reader.Truncated("symbol table flag");
+    if (present == 0)
+        return true;
+    auto table = std::make_unique<SymbolCodeTable>();
+    if (!ReadSymbolCodeTable(reader.File(), *table)) {
+        LogRefusal(mPath, Format("its symbol table does not read (offset 0x%x)", reader.Position()));
+        return false;
+    }
+    mpSymbolTable = std::move(table);
+    reader.Resync();
+    return true;
+}
+
+bool KRArchive::CheckDirectorySizes(const DirectorySizes& sizes) const {
+    if (sizes.mPlain < 0) {
+        LogRefusal(mPath, Format("the directory size %d is negative", sizes.mPlain));
+        return false;
+    }
     if (IsChunked()) {
         for (std::size_t i = 0; i < mChunkTable.size(); ++i) {
             if (mChunkTable[i] < 1 || uint32_t(mChunkTable[i]) > kStagingBufferSize) {
@@ -388,13 +387,14 @@ bool KRArchive::ReadHeaderAndDirectory() {
             }
         }
     }
+    return true;
+}
 
-    // The directory, inflated and deciphered.
+bool KRArchive::ReadDirectoryBytes(HeaderReader& reader, const DirectorySizes& sizes, uint8_t** directory) {
     // The plain directory: read as it stands, or inflated into a buffer that grows only with
     // what the stream really produces, so a false size costs nothing.
-    std::unique_ptr<DirectoryBuffer> plain;
-    std::vector<uint8_t> inflated;
-    uint8_t* directory = nullptr;
+    const int32_t directorySize = sizes.mPlain;
+    const int32_t compressedSize = sizes.mCompressed;
     if (compressedSize >= 0) {
         if (uint32_t(compressedSize) > reader.Remaining()) {
             LogRefusal(mPath, Format("the compressed directory of %d bytes does not fit the 0x%x bytes left",
@@ -408,37 +408,41 @@ bool KRArchive::ReadHeaderAndDirectory() {
         }
         std::vector<uint8_t> compressed(static_cast<std::size_t>(compressedSize));
         if (!reader.ReadBytes(compressed.data(), uint32_t(compressedSize)))
-            return truncated("compressed directory");
-        if (!InflateExactly(compressed.data(), uint32_t(compressedSize), uint32_t(directorySize), &inflated)) {
+            return reader.Truncated("compressed directory");
+        if (!InflateExactly(compressed.data(), uint32_t(compressedSize), uint32_t(directorySize),
+                            &reader.mInflatedDirectory)) {
             LogRefusal(mPath, Format("the compressed directory does not inflate to its %d bytes", directorySize));
             return false;
         }
-        directory = inflated.data();
+        *directory = reader.mInflatedDirectory.data();
     } else {
         if (uint32_t(directorySize) > reader.Remaining()) {
             LogRefusal(mPath, Format("the directory of %d bytes does not fit the 0x%x bytes left at offset 0x%x",
                                      directorySize, reader.Remaining(), reader.Position()));
             return false;
         }
-        plain = std::make_unique<DirectoryBuffer>(uint32_t(directorySize));
-        directory = plain->Get();
-        if (directorySize > 0 && directory == nullptr) {
+        reader.mpPlainDirectory = std::make_unique<HeaderReader::DirectoryBuffer>(uint32_t(directorySize));
+        *directory = reader.mpPlainDirectory->Get();
+        if (directorySize > 0 && *directory == nullptr) {
             LogRefusal(mPath, Format("no memory for a directory of %d bytes", directorySize));
             return false;
         }
-        if (!reader.ReadBytes(directory, uint32_t(directorySize)))
-            return truncated("directory");
+        if (!reader.ReadBytes(*directory, uint32_t(directorySize)))
+            return reader.Truncated("directory");
     }
     if (mbEnciphered && directorySize >= 8) {
         mBlowfish.InitDefaultKey();
-        mBlowfish.Decrypt(directory, std::size_t(directorySize) & ~std::size_t(7));
+        mBlowfish.Decrypt(*directory, std::size_t(directorySize) & ~std::size_t(7));
     }
+    return true;
+}
 
-    mDataStart = int32_t(reader.Position());
+bool KRArchive::LayOutDataArea(uint32_t fileSize, int64_t* dataArea) {
+    const int64_t chunkLength = ChunkLength();
     const int64_t dataBytes = int64_t{fileSize} - mDataStart;
     if (IsChunked()) {
         const int64_t streamLength = chunkLength * int64_t(mChunkTable.size());
-        if (streamLength > kMaxPosition - mDataStart) {
+        if (streamLength > KRArchive::kMaxPosition - mDataStart) {
             LogRefusal(mPath, Format("%zu chunks of %d KB reach beyond 2 GB", mChunkTable.size(), mChunkSizeKB));
             return false;
         }
@@ -452,17 +456,11 @@ bool KRArchive::ReadHeaderAndDirectory() {
             return false;
         }
     }
-    const int64_t dataArea = IsChunked() ? chunkLength * int64_t(mChunkTable.size()) : dataBytes;
-    if (mDataSize < 0 || (!IsChunked() && mDataSize > dataArea) ||
-        (IsChunked() && mDataSize > std::max(dataArea, dataBytes))) {
+    *dataArea = IsChunked() ? chunkLength * int64_t(mChunkTable.size()) : dataBytes;
+    if (mDataSize < 0 || (!IsChunked() && mDataSize > *dataArea) ||
+        (IsChunked() && mDataSize > std::max(*dataArea, dataBytes))) {
         LogRefusal(mPath, Format("the data size %d does not fit its data area of 0x%llx bytes", mDataSize,
-                                 static_cast<unsigned long long>(dataArea)));
-        return false;
-    }
-
-    String reason;
-    if (!ParseDirectory(directory, uint32_t(directorySize), uint32_t(dataArea), uint32_t(mDataStart), &reason)) {
-        LogRefusal(mPath, reason);
+                                 static_cast<unsigned long long>(*dataArea)));
         return false;
     }
     return true;
@@ -473,16 +471,16 @@ bool KRArchive::ParseDirectory(const uint8_t* bytes, uint32_t size, uint32_t dat
     // An empty directory holds neither count: nothing is in the archive.
     if (size == 0)
         return true;
-    ByteReader reader(bytes, size);
+    SpanReader reader(bytes, size);
     auto truncated = [&](const char* what) {
-        *reason = Format("the directory ends in %s (offset 0x%x of %u bytes)", what, reader.Position(), size);
+        *reason = Format("the directory ends in %s (offset 0x%zx of %u bytes)", what, reader.GetPosition(), size);
         return false;
     };
 
-    int32_t folderCount = 0;
-    if (!reader.ReadInt32(&folderCount))
+    const int32_t folderCount = reader.ReadI32();
+    if (reader.IsFailed())
         return truncated("the folder count");
-    if (folderCount < 0 || uint32_t(folderCount) > reader.Remaining() / 4) {
+    if (folderCount < 0 || !reader.CanHold(uint32_t(folderCount), 4)) {
         *reason = Format("the folder count %d does not fit the directory's %u bytes", folderCount, size);
         return false;
     }
@@ -490,52 +488,52 @@ bool KRArchive::ParseDirectory(const uint8_t* bytes, uint32_t size, uint32_t dat
     const String gameData = fileSystem != nullptr ? fileSystem->GetDirectoryPath(FileSysBase::kRootGameData) : String();
     Set<String> folders;
     for (int32_t i = 0; i < folderCount; ++i) {
-        int32_t length = 0;
-        if (!reader.ReadInt32(&length))
+        const int32_t length = reader.ReadI32();
+        if (reader.IsFailed())
             return truncated("a folder name length");
-        const uint8_t* name = length >= 0 ? reader.Take(uint32_t(length)) : nullptr;
-        if (name == nullptr) {
-            *reason = Format("folder %d has a name of %d bytes where 0x%x remain", i, length, reader.Remaining());
+        if (length < 0 || !reader.CanRead(uint32_t(length))) {
+            *reason = Format("folder %d has a name of %d bytes where 0x%zx remain", i, length, reader.GetRemaining());
             return false;
         }
-        folders.insert(Lowered(gameData + String(reinterpret_cast<const char*>(name), std::size_t(length))));
+        folders.insert(ToLowerCopy(gameData + String(reader.ReadText(uint32_t(length)))));
     }
 
-    int32_t fileCount = 0;
-    if (!reader.ReadInt32(&fileCount))
+    const int32_t fileCount = reader.ReadI32();
+    if (reader.IsFailed())
         return truncated("the file count");
-    if (fileCount < 0 || uint32_t(fileCount) > reader.Remaining() / kEntryFixedBytes) {
+    if (fileCount < 0 || !reader.CanHold(uint32_t(fileCount), kEntryFixedBytes)) {
         *reason = Format("the file count %d does not fit the directory's %u bytes", fileCount, size);
         return false;
     }
     struct Parsed {
-        uint32_t mNameAt;
-        uint32_t mNameLength;
+        std::string_view mName;
         FileInfo mInfo;
     };
     std::vector<Parsed> parsed;
     parsed.reserve(std::size_t(fileCount));
     std::size_t namesBytes = 0;
     for (int32_t i = 0; i < fileCount; ++i) {
-        int32_t length = 0;
-        if (!reader.ReadInt32(&length))
+        const int32_t length = reader.ReadI32();
+        if (reader.IsFailed())
             return truncated("a file name length");
-        const uint32_t nameAt = reader.Position();
-        if (length < 0 || reader.Take(uint32_t(length)) == nullptr) {
-            *reason = Format("file %d has a name of %d bytes where 0x%x remain", i, length, reader.Remaining());
+        if (length < 0 || !reader.CanRead(uint32_t(length))) {
+            *reason = Format("file %d has a name of %d bytes where 0x%zx remain", i, length, reader.GetRemaining());
             return false;
         }
+        const std::string_view name = reader.ReadText(uint32_t(length));
         FileInfo info;
-        int32_t reserved = 0;
-        if (!reader.ReadInt32(&reserved) || !reader.ReadInt32(&info.mOffset) || !reader.ReadInt32(&info.mSize))
+        reader.ReadI32(); // reserved
+        info.mOffset = reader.ReadI32();
+        info.mSize = reader.ReadI32();
+        if (reader.IsFailed())
             return truncated("a file entry");
         if (info.mOffset < 0 || info.mSize < 0 || int64_t{info.mOffset} + info.mSize > int64_t{dataArea}) {
             *reason = Format("file \"%.*s\" at 0x%x, %d bytes, lies outside the data area of 0x%x bytes at 0x%x",
-                             length > 200 ? 200 : length, reinterpret_cast<const char*>(bytes + nameAt),
-                             uint32_t(info.mOffset), info.mSize, dataArea, dataStart);
+                             length > 200 ? 200 : length, name.data(), uint32_t(info.mOffset), info.mSize, dataArea,
+                             dataStart);
             return false;
         }
-        parsed.push_back({nameAt, uint32_t(length), info});
+        parsed.push_back({name, info});
         namesBytes += std::size_t(length) + 1;
     }
 
@@ -543,11 +541,11 @@ bool KRArchive::ParseDirectory(const uint8_t* bytes, uint32_t size, uint32_t dat
     mpNames.reset(new char[namesBytes + 1]);
     char* names = mpNames.get();
     for (const Parsed& entry : parsed) {
-        std::memcpy(names, bytes + entry.mNameAt, entry.mNameLength);
-        names[entry.mNameLength] = '\0';
+        std::memcpy(names, entry.mName.data(), entry.mName.size());
+        names[entry.mName.size()] = '\0';
         // Equal names keep their directory order: the multimap inserts after its equals.
-        mFileTable.emplace(std::string_view(names, entry.mNameLength), entry.mInfo);
-        names += entry.mNameLength + 1;
+        mFileTable.emplace(std::string_view(names, entry.mName.size()), entry.mInfo);
+        names += entry.mName.size() + 1;
     }
     return true;
 }
@@ -614,7 +612,7 @@ FileInterface* KRArchive::OpenEntry(const String& name, int mode, KRArchive* ope
     CriticalSectionLock lock(mLock);
     if (mode == FileInterface::kModeWrite)
         return nullptr;
-    const String key = Lowered(name);
+    const String key = ToLowerCopy(name);
     auto range = mFileTable.equal_range(std::string_view(key));
     if (range.first == range.second)
         return mpParentArchive != nullptr ? mpParentArchive->OpenEntry(name, mode, opener) : nullptr;
@@ -640,7 +638,7 @@ FileInterface* KRArchive::OpenEntry(const String& name, int mode, KRArchive* ope
 }
 
 bool KRArchive::IsFileNearReadPosition(const String& name, uint32_t limit) {
-    const String key = Lowered(name);
+    const String key = ToLowerCopy(name);
     CriticalSectionLock lock(mLock);
     KRArchive* holder = FindHolder(std::string_view(key));
     if (holder == nullptr)
@@ -668,7 +666,7 @@ String KRArchive::FindNextFile(const String& pattern) {
 }
 
 String KRArchive::NextFindMatch(const String& pattern) {
-    const String loweredPattern = Lowered(pattern);
+    const String loweredPattern = ToLowerCopy(pattern);
     while (mpFindArchive != nullptr) {
         while (mFindPosition != mpFindArchive->mFileTable.end()) {
             const std::string_view name = (mFindPosition++)->first;
@@ -693,7 +691,7 @@ void KRArchive::CollectFilePaths(Map<String, String>& map, const String& pattern
     if (IsDisabled())
         return;
     CriticalSectionLock lock(mLock);
-    const String loweredPattern = Lowered(pattern);
+    const String loweredPattern = ToLowerCopy(pattern);
     const String path = GetPath();
     for (const auto& [name, info] : mFileTable) {
         String key(name);
@@ -708,7 +706,7 @@ void KRArchive::CollectFileNames(Set<String>& set, const String& pattern) {
     if (IsDisabled())
         return;
     CriticalSectionLock lock(mLock);
-    const String loweredPattern = Lowered(pattern);
+    const String loweredPattern = ToLowerCopy(pattern);
     for (const auto& [name, info] : mFileTable) {
         String key(name);
         if (loweredPattern.WildcardMatch(key))
@@ -731,7 +729,7 @@ void KRArchive::ListNames(const std::function<void(std::string_view lowerName)>&
 FileSys_Directory* KRArchive::FindDirectoryForFile(const String& name) {
     if (IsDisabled())
         return nullptr;
-    const String key = Lowered(name);
+    const String key = ToLowerCopy(name);
     // Held across both questions, so a reopening cannot close the data file in between.
     CriticalSectionLock lock(mLock);
     if (FindHolder(std::string_view(key)) == nullptr)
@@ -742,7 +740,7 @@ FileSys_Directory* KRArchive::FindDirectoryForFile(const String& name) {
 bool KRArchive::ExpandPath(String* name) {
     if (IsDisabled())
         return false;
-    const String pattern = Lowered(*name);
+    const String pattern = ToLowerCopy(*name);
     CriticalSectionLock lock(mLock);
     for (const auto& [entry, info] : mFileTable) {
         String candidate(entry);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -81,6 +82,10 @@ public:
         uint32_t mTake;
         uint8_t* mpDestination;
     };
+
+    // Positions in the archive's file are signed 32-bit; a file object's size when it has none.
+    static constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
+    static constexpr uint32_t kInvalidSize = 0xFFFFFFFF;
 
     static constexpr int32_t kDataModeStored = 1;
     static constexpr int32_t kDataModeChunked = 2;
@@ -292,8 +297,22 @@ private:
     // After a rewrite: reads the new file in place of the old one, keeping the parent; files
     // open from the old one stop reading (KRArchive_Build.cpp).
     bool AdoptRewrittenFile(FileInterface* file);
-    // Reads header and directory from the open data file; false (logged) when refused.
+    // Reads header and directory from the open data file; false (logged) when refused. Its
+    // steps: the header's fields by version, the chunk table, the symbol table, the checks of
+    // the sizes read, the directory's bytes (inflated and deciphered), the data area.
+    class HeaderReader;
+    struct DirectorySizes {
+        int32_t mPlain = 0;
+        int32_t mCompressed = -1; // none stored
+    };
     bool ReadHeaderAndDirectory();
+    bool ReadHeaderFields(HeaderReader& reader, DirectorySizes* sizes);
+    bool ReadChunkTable(HeaderReader& reader);
+    bool ReadSymbolTable(HeaderReader& reader);
+    bool CheckDirectorySizes(const DirectorySizes& sizes) const;
+    bool ReadDirectoryBytes(HeaderReader& reader, const DirectorySizes& sizes, uint8_t** directory);
+    // Where the chunks start, and the data area's size (the unpacked stream of a chunked archive).
+    bool LayOutDataArea(uint32_t fileSize, int64_t* dataArea);
     bool ParseDirectory(const uint8_t* bytes, uint32_t size, uint32_t fileSize, uint32_t dataStart, String* reason);
     void FindParent();
     FileInterface* OpenEntry(const String& name, int mode, KRArchive* opener);
@@ -311,6 +330,8 @@ private:
     // Chunked reading (KRArchive_Chunked.cpp).
     bool PrepareChunkReading();
     void ReleaseChunkReading();
+    // One read through the chunks, in named steps (KRArchive_Chunked.cpp).
+    class ChunkRead;
     uint32_t ReadChunked(void* buffer, uint32_t count, const char* entry);
     // SeekData to position and ReadData, for a caller that holds the archive's lock.
     uint32_t ReadLocked(int32_t position, void* buffer, uint32_t count, const char* entry);

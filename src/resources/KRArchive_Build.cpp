@@ -27,18 +27,10 @@ namespace {
 
 const char kUserArchiveName[] = "user.krarch";
 
-constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
-constexpr uint32_t kInvalidSize = 0xFFFFFFFF;
 // Below this much free scratch space the copies take a heap block instead.
 constexpr uint32_t kMinScratchPiece = 64 * 1024;
 
 std::atomic<uint32_t> gSaveGameSize{KRArchive::kDefaultSaveGameSize};
-
-String Lowered(const String& text) {
-    String lowered = text;
-    lowered.ToLower();
-    return lowered;
-}
 
 std::string LoweredBytes(const std::string& text) {
     return PlatformPath::ToLowerAscii(text);
@@ -112,10 +104,10 @@ bool KRArchive::QueueFile(const String& name, const String& sourceFolder, bool r
         return false;
     // Folders are kept relative to the game data directory: only a leading copy of its path
     // is taken off.
-    String folder = Lowered(sourceFolder);
+    String folder = ToLowerCopy(sourceFolder);
     FileSysBase* fileSystem = FileSysBase::Get();
     const String gameData =
-        fileSystem != nullptr ? Lowered(fileSystem->GetDirectoryPath(FileSysBase::kRootGameData)) : String();
+        fileSystem != nullptr ? ToLowerCopy(fileSystem->GetDirectoryPath(FileSysBase::kRootGameData)) : String();
     if (!gameData.empty() && folder.StartsWith(gameData))
         folder.erase(0, gameData.size());
     int32_t index = -1;
@@ -157,7 +149,7 @@ namespace {
 // cannot be moved, which spoils the output.
 bool AddQueuedFile(KRArchiveRewrite& rewrite, const DCArray<String>& folders, FileInterface* output,
                    const KRArchive::QueuedFile& record, KRArchiveRewrite::Image* image) {
-    const String name = Lowered(record.mName);
+    const String name = ToLowerCopy(record.mName);
     const String fileName(PlatformPath::FileNamePart(name));
     FileInterface* source = record.mpFile;
     bool opened = false;
@@ -180,7 +172,7 @@ bool AddQueuedFile(KRArchiveRewrite& rewrite, const DCArray<String>& folders, Fi
     bool ok = true;
     const uint32_t size = source->GetSize();
     const uint32_t offset = output->Tell();
-    if (size == kInvalidSize || int64_t{offset} + size > kMaxPosition)
+    if (size == KRArchive::kInvalidSize || int64_t{offset} + size > KRArchive::kMaxPosition)
         ok = rewrite.Fail("\"%s\" does not fit an archive", record.mName.c_str());
     else if (source->Seek(0, FileInterface::kSeekBegin) != 0)
         ok = rewrite.Fail("\"%s\" cannot be read from its start", record.mName.c_str());
@@ -305,7 +297,7 @@ KRArchiveRewrite::Image KRArchiveRewrite::CurrentImage() const {
     FileSysBase* fileSystem = FileSysBase::Get();
     // The reader put the game data directory's path in front of each stored folder name.
     const String gameData =
-        fileSystem != nullptr ? Lowered(fileSystem->GetDirectoryPath(FileSysBase::kRootGameData)) : String();
+        fileSystem != nullptr ? ToLowerCopy(fileSystem->GetDirectoryPath(FileSysBase::kRootGameData)) : String();
     for (const String& folder : mArchive.mFolderSet) {
         if (!gameData.empty() && folder.StartsWith(gameData))
             image.mFolders.emplace_back(folder.substr(gameData.size()));
@@ -350,10 +342,10 @@ bool KRArchiveRewrite::WriteHeader(FileInterface* output, Image& image) {
         PutInt32(directory, entry.mSize);
         end = std::max(end, int64_t{entry.mOffset} + entry.mSize);
     }
-    if (directory.size() > std::size_t(kMaxPosition))
+    if (directory.size() > std::size_t(KRArchive::kMaxPosition))
         return Fail("its directory is beyond 2 GB");
     if (!chunked)
-        image.mDataSize = static_cast<int32_t>(std::min(end, kMaxPosition));
+        image.mDataSize = static_cast<int32_t>(std::min(end, KRArchive::kMaxPosition));
     const auto directorySize = static_cast<int32_t>(directory.size());
     if (archive.mbEnciphered)
         Encipher(reinterpret_cast<uint8_t*>(directory.data()), directory.size());
@@ -486,7 +478,7 @@ bool KRArchiveRewrite::CopyFromData(int64_t offset, uint32_t count, FileInterfac
             // Seek and read as one step: files still open on other threads read through the
             // same data stream.
             CriticalSectionLock lock(mArchive.mLock);
-            reached = position <= kMaxPosition &&
+            reached = position <= KRArchive::kMaxPosition &&
                       mArchive.SeekData(static_cast<int32_t>(position), FileInterface::kSeekBegin) ==
                           static_cast<uint32_t>(position);
             if (reached)
@@ -507,7 +499,7 @@ bool KRArchiveRewrite::WriteCompressedChunks(FileInterface* output, FileInterfac
                                              const KRArchive::ProgressCallback* progress, std::vector<int32_t>* table) {
     const auto chunkLength = static_cast<uint32_t>(mArchive.ChunkLength());
     const uint32_t total = source->GetSize();
-    if (total == kInvalidSize || source->Seek(0, FileInterface::kSeekBegin) != 0)
+    if (total == KRArchive::kInvalidSize || source->Seek(0, FileInterface::kSeekBegin) != 0)
         return Fail("the uncompressed data cannot be read");
     std::unique_ptr<uint8_t[]> input(new (std::nothrow) uint8_t[chunkLength]);
     std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[chunkLength]);
@@ -538,7 +530,7 @@ bool KRArchiveRewrite::WriteCompressedChunks(FileInterface* output, FileInterfac
         if (output->Write(stored, storedLength) != storedLength)
             return Fail("a compressed chunk cannot be written");
         storedTotal += storedLength;
-        if (storedTotal > kMaxPosition)
+        if (storedTotal > KRArchive::kMaxPosition)
             return Fail("its compressed data is beyond 2 GB");
         table->push_back(static_cast<int32_t>(storedLength));
     }
@@ -564,7 +556,7 @@ FileInterface* KRArchiveRewrite::FinishData(FileInterface*& uncompressed, const 
     if (result == nullptr)
         return nullptr;
     const uint32_t size = result->GetSize();
-    if (size == kInvalidSize || size > kMaxPosition) {
+    if (size == KRArchive::kInvalidSize || size > KRArchive::kMaxPosition) {
         Fail("its compressed data cannot be measured");
         return nullptr;
     }
@@ -586,7 +578,7 @@ bool KRArchiveRewrite::WriteArchiveFile(FileInterface* dataFile, Image& image,
         return Fail("its folder \"%s\" is not mounted", folderPath.c_str());
 
     const uint32_t total = dataFile->GetSize();
-    if (total == kInvalidSize || dataFile->Seek(0, FileInterface::kSeekBegin) != 0)
+    if (total == KRArchive::kInvalidSize || dataFile->Seek(0, FileInterface::kSeekBegin) != 0)
         return Fail("its new data cannot be read");
 
     const String temporary = fileName + ".tmp";
@@ -598,7 +590,7 @@ bool KRArchiveRewrite::WriteArchiveFile(FileInterface* dataFile, Image& image,
     if (ok && fileName == kUserArchiveName) {
         const uint32_t pad = KRArchive::GetSaveGameSize();
         const uint32_t size = output->GetSize();
-        if (pad > 0 && size != kInvalidSize) {
+        if (pad > 0 && size != KRArchive::kInvalidSize) {
             if (size > pad) {
                 ConsoleLog(ConsoleLevel::kMessage, nullptr, "******** Archive is bigger than pad size!\n");
             } else if (size < pad && EnsureBuffer()) {

@@ -14,15 +14,6 @@
 
 namespace {
 
-constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
-constexpr uint32_t kInvalidSize = 0xFFFFFFFF;
-
-String Lowered(const String& text) {
-    String lowered = text;
-    lowered.ToLower();
-    return lowered;
-}
-
 // One entry of the image whose bytes give way to new ones (a replacement file) or to nothing.
 struct Edit {
     std::size_t mEntry;      // index into the image's entries
@@ -110,7 +101,7 @@ bool Splice(KRArchiveRewrite& rewrite, KRArchiveRewrite::Image& image, std::vect
             continue;
         KRArchiveRewrite::Entry entry = entries[i];
         const int64_t size = found != edits.end() ? int64_t{found->mNewSize} : int64_t{entry.mSize};
-        if (newOffsets[i] + size > kMaxPosition)
+        if (newOffsets[i] + size > KRArchive::kMaxPosition)
             return rewrite.Fail("its data would reach beyond 2 GB");
         entry.mOffset = static_cast<int32_t>(newOffsets[i]);
         entry.mSize = static_cast<int32_t>(size);
@@ -119,7 +110,7 @@ bool Splice(KRArchiveRewrite& rewrite, KRArchiveRewrite::Image& image, std::vect
 
     for (const Addition& addition : additions) {
         const uint32_t offset = output->Tell();
-        if (int64_t{offset} + addition.mSize > kMaxPosition)
+        if (int64_t{offset} + addition.mSize > KRArchive::kMaxPosition)
             return rewrite.Fail("its data would reach beyond 2 GB");
         if (!rewrite.Copy(addition.mpSource, output, addition.mSize, addition.mpSourceName))
             return false;
@@ -173,12 +164,13 @@ bool KRArchive::UpdateFiles(const Map<String, String>& replacements) {
             return rewrite.Fail("the replacement \"%s\" cannot be opened", fileName.c_str());
         sources.push_back(source);
         const uint32_t size = source->GetSize();
-        if (size == kInvalidSize || size > kMaxPosition || source->Seek(0, FileInterface::kSeekBegin) != 0)
+        if (size == KRArchive::kInvalidSize || size > KRArchive::kMaxPosition ||
+            source->Seek(0, FileInterface::kSeekBegin) != 0)
             return rewrite.Fail("the replacement \"%s\" cannot be read", fileName.c_str());
 
         // The entry by its whole name, else by its file name, which also names an added entry.
-        const std::string whole(Lowered(entryName));
-        const std::string bare(Lowered(String(PlatformPath::FileNamePart(entryName))));
+        const std::string whole(ToLowerCopy(entryName));
+        const std::string bare(ToLowerCopy(String(PlatformPath::FileNamePart(entryName))));
         std::size_t index = image.mEntries.size();
         for (const std::string* key : {&whole, &bare}) {
             for (std::size_t i = 0; i < image.mEntries.size() && index == image.mEntries.size(); ++i) {
@@ -211,7 +203,7 @@ bool KRArchive::UpdateFiles(const Map<String, String>& replacements) {
 
 bool KRArchive::DeleteFile(const String& name) {
     // Entry names are lower-case; the file system hands the name as the caller wrote it.
-    return RemoveFile(Lowered(name));
+    return RemoveFile(ToLowerCopy(name));
 }
 
 bool KRArchive::RemoveFile(const String& name) {
@@ -253,7 +245,7 @@ bool KRArchive::RemoveFiles(const Set<String>& names) {
         if (names.find(String(entry.mName)) != names.end())
             continue;
         const uint32_t offset = work->Tell();
-        if (int64_t{offset} + entry.mSize > kMaxPosition)
+        if (int64_t{offset} + entry.mSize > KRArchive::kMaxPosition)
             return rewrite.Fail("its data would reach beyond 2 GB");
         if (!rewrite.CopyFromData(entry.mOffset, static_cast<uint32_t>(entry.mSize), work))
             return false;

@@ -13,7 +13,7 @@ namespace {
 
 LinkedList<LUAFunction, 0> gFunctions;
 
-void PushReference(lua_State* L, int reference) {
+void PushGlobalsSlot(lua_State* L, int reference) {
     lua_rawgeti(L, LUA_GLOBALSINDEX, reference);
 }
 
@@ -45,7 +45,7 @@ struct CallData {
 int CallProtected(lua_State* L) {
     const auto* data = static_cast<const CallData*>(lua_touserdata(L, 1));
     const int function = lua_gettop(L) + 1;
-    PushReference(L, data->mReference);
+    PushGlobalsSlot(L, data->mReference);
     if (data->mpSet != nullptr) {
         ScriptManager::PushValue(L, &data->mKey, ::GetMetaClassDescription<Symbol>());
         ScriptManager::PushPropertyValue(L, data->mpSet, data->mKey, false);
@@ -111,8 +111,8 @@ bool LUAFunction::Equals(const FunctionBase& other) const {
         return false;
     bool equal = false;
     ScriptManager::EngineEntry([&] {
-        PushReference(L, mReference);
-        PushReference(L, function->mReference);
+        PushGlobalsSlot(L, mReference);
+        PushGlobalsSlot(L, function->mReference);
         equal = lua_rawequal(L, -1, -2) != 0;
         lua_pop(L, 2);
     });

@@ -185,7 +185,7 @@ std::string WhyNotOpened(FileSys_Directory* holder, const String& name, std::uin
 }
 
 // Without metamethods: a script may guard its globals with a metatable that raises.
-void PushGlobal(lua_State* L, const char* name) {
+void PushGlobalUnguarded(lua_State* L, const char* name) {
     lua_pushstring(L, name);
     lua_rawget(L, LUA_GLOBALSINDEX);
 }
@@ -261,9 +261,9 @@ bool ScriptManager::DoLoad(const String& file) {
             }
             lua_settop(L, top);
             // Each file contributes the set-up function as it stands right after it ran.
-            PushGlobal(L, "OnSetupAgent");
+            PushGlobalUnguarded(L, "OnSetupAgent");
             AddAgentSetupCallback(luaL_ref(L, LUA_GLOBALSINDEX));
-            PushGlobal(L, "krSetErrorOnGlobalCreation");
+            PushGlobalUnguarded(L, "krSetErrorOnGlobalCreation");
             lua_pcall(L, 0, 0, 0);
             lua_settop(L, top);
         });
@@ -304,7 +304,7 @@ void ScriptManager::LoadSystemFile() {
         return;
     EngineEntry([&] {
         const int top = lua_gettop(L);
-        PushGlobal(L, "krDoSystemFile");
+        PushGlobalUnguarded(L, "krDoSystemFile");
         lua_pushlstring(L, file.data(), file.size());
         if (lua_pcall(L, 1, 0, 0) != 0) {
             const char* message = lua_tostring(L, -1);

@@ -19,15 +19,22 @@ namespace {
 constexpr std::uint32_t kFlagLive = 0x100;
 constexpr std::uint32_t kFlagInReleased = 0x400;
 
-// Records of engine objects and Symbol values; threads keep their own list.
-std::set<ScriptObject*> gLive;
-std::set<ScriptObject*> gReleased;
-std::map<void*, ScriptObject*> gObjectMap;
-// Every bound record by its object, those released to Lua included: a record must not outlive
-// the object it is bound to, so the object's end unbinds them all (UnbindAll).
-std::multimap<void*, ScriptObject*> gBoundMap;
-// Bumped when a state closes: references of an older generation point nowhere.
-std::uint32_t gGeneration = 1;
+// Every record of the process, in one object.
+struct ScriptObjectRegistry {
+    // Records of engine objects and Symbol values; threads keep their own list.
+    std::set<ScriptObject*> mLive;
+    std::set<ScriptObject*> mReleased;
+    std::map<void*, ScriptObject*> mObjectMap;
+    // Every bound record by its object, those released to Lua included: a record must not
+    // outlive the object it is bound to, so the object's end unbinds them all (UnbindAll).
+    std::multimap<void*, ScriptObject*> mBoundMap;
+    // Bumped when a state closes: references of an older generation point nowhere.
+    std::uint32_t mGeneration = 1;
+    std::uint64_t mNextSerial = 1;
+    // Every record that exists, by serial.
+    std::unordered_map<std::uint64_t, ScriptObject*> mBySerial;
+};
+ScriptObjectRegistry gRegistry;
 
 // The body of a table's "__ScriptObject" userdata. Not the record's address: any holder of the
 // userdata (a copy of the table, a saved field) would read the record after it is deleted. The
@@ -37,9 +44,6 @@ struct UserdataTag {
     std::uint64_t mSerial;
 };
 constexpr std::uint64_t kUserdataMark = 0x5146'5343'5249'5054; // "QFSCRIPT"
-std::uint64_t gNextSerial = 1;
-// Every record that exists, by serial.
-std::unordered_map<std::uint64_t, ScriptObject*> gBySerial;
 
 bool IsHandleRecordType(MetaClassDescription* type) {
     return type != nullptr && type == GetMetaClassDescription<HandleObjectInfo>();
@@ -66,8 +70,8 @@ ScriptObject* ScriptObject::FromUserdata(lua_State* L, int index, UserdataMatch*
     const auto* tag = static_cast<const UserdataTag*>(lua_touserdata(L, index));
     if (tag == nullptr || tag->mMark != kUserdataMark)
         return nullptr;
-    auto found = gBySerial.find(tag->mSerial);
-    if (found == gBySerial.end()) {
+    auto found = gRegistry.mBySerial.find(tag->mSerial);
+    if (found == gRegistry.mBySerial.end()) {
         *match = UserdataMatch::eGone;
         return nullptr;
     }
@@ -78,36 +82,36 @@ ScriptObject* ScriptObject::FromUserdata(lua_State* L, int index, UserdataMatch*
 ScriptObject* ScriptObject::FindForObject(void* object) {
     if (object == nullptr)
         return nullptr;
-    auto found = gObjectMap.find(object);
-    return found != gObjectMap.end() ? found->second : nullptr;
+    auto found = gRegistry.mObjectMap.find(object);
+    return found != gRegistry.mObjectMap.end() ? found->second : nullptr;
 }
 
 void ScriptObject::DeleteAllLive() {
-    while (!gLive.empty())
-        delete *gLive.begin();
+    while (!gRegistry.mLive.empty())
+        delete *gRegistry.mLive.begin();
 }
 
 void ScriptObject::OnStateClosed() {
-    ++gGeneration;
-    while (!gReleased.empty())
-        delete *gReleased.begin();
+    ++gRegistry.mGeneration;
+    while (!gRegistry.mReleased.empty())
+        delete *gRegistry.mReleased.begin();
 }
 
 int ScriptObject::GetLiveCount() {
-    return static_cast<int>(gLive.size());
+    return static_cast<int>(gRegistry.mLive.size());
 }
 
 int ScriptObject::GetReleasedCount() {
-    return static_cast<int>(gReleased.size());
+    return static_cast<int>(gRegistry.mReleased.size());
 }
 
-ScriptObject::ScriptObject() : mSerial(gNextSerial++) {
-    gBySerial.emplace(mSerial, this);
+ScriptObject::ScriptObject() : mSerial(gRegistry.mNextSerial++) {
+    gRegistry.mBySerial.emplace(mSerial, this);
 }
 
 ScriptObject::~ScriptObject() {
     // First: from now on no userdata leads here.
-    gBySerial.erase(mSerial);
+    gRegistry.mBySerial.erase(mSerial);
     MoveToList(0);
     // A record deleted with waits (a test's stack object, a shut-down) lets go of them.
     ScriptManager::DetachWaits(this);
@@ -117,13 +121,13 @@ ScriptObject::~ScriptObject() {
 }
 
 void ScriptObject::MoveToList(std::uint32_t listFlag) {
-    gLive.erase(this);
-    gReleased.erase(this);
+    gRegistry.mLive.erase(this);
+    gRegistry.mReleased.erase(this);
     mFlags &= ~(kFlagLive | kFlagInReleased);
     if (listFlag == kFlagLive)
-        gLive.insert(this);
+        gRegistry.mLive.insert(this);
     else if (listFlag == kFlagInReleased)
-        gReleased.insert(this);
+        gRegistry.mReleased.insert(this);
     mFlags |= listFlag;
 }
 
@@ -144,12 +148,12 @@ void ScriptObject::SetObject(void* object, MetaClassDescription* type) {
         MetaClassDescription* oldType = mpObjectDescription;
         mpObject = nullptr;
         mpObjectDescription = nullptr;
-        auto found = gObjectMap.find(old);
-        if (found != gObjectMap.end() && found->second == this)
-            gObjectMap.erase(found);
-        for (auto [at, end] = gBoundMap.equal_range(old); at != end; ++at) {
+        auto found = gRegistry.mObjectMap.find(old);
+        if (found != gRegistry.mObjectMap.end() && found->second == this)
+            gRegistry.mObjectMap.erase(found);
+        for (auto [at, end] = gRegistry.mBoundMap.equal_range(old); at != end; ++at) {
             if (at->second == this) {
-                gBoundMap.erase(at);
+                gRegistry.mBoundMap.erase(at);
                 break;
             }
         }
@@ -162,8 +166,8 @@ void ScriptObject::SetObject(void* object, MetaClassDescription* type) {
     mpObjectDescription = type;
     if (type != nullptr)
         Meta::PerformOperation(object, type, nullptr, eMetaOpScriptLock, nullptr);
-    gObjectMap[object] = this;
-    gBoundMap.emplace(object, this);
+    gRegistry.mObjectMap[object] = this;
+    gRegistry.mBoundMap.emplace(object, this);
 }
 
 void ScriptObject::SetSymbol(const Symbol& symbol) {
@@ -185,7 +189,7 @@ void ScriptObject::SetKind(Kind kind) {
 }
 
 bool ScriptObject::HasTable() const {
-    return mTableRef >= 0 && mTableGeneration == gGeneration && ScriptManager::GetState() != nullptr;
+    return mTableRef >= 0 && mTableGeneration == gRegistry.mGeneration && ScriptManager::GetState() != nullptr;
 }
 
 void ScriptObject::CreateTable() {
@@ -217,7 +221,7 @@ void ScriptObject::CreateTable() {
         lua_setmetatable(L, -2);
     }
     mTableRef = luaL_ref(L, LUA_GLOBALSINDEX);
-    mTableGeneration = gGeneration;
+    mTableGeneration = gRegistry.mGeneration;
 }
 
 Ptr<ScriptObject> ScriptObject::GetForHandle(const HandleBase& handle, Kind kind) {
@@ -242,7 +246,8 @@ ScriptObject* ScriptObject::UnbindAll(void* object) {
         return nullptr;
     ScriptObject* found = FindForObject(object);
     // Unbinding erases the entry it finds.
-    for (auto at = gBoundMap.find(object); at != gBoundMap.end(); at = gBoundMap.find(object))
+    for (auto at = gRegistry.mBoundMap.find(object); at != gRegistry.mBoundMap.end();
+         at = gRegistry.mBoundMap.find(object))
         at->second->SetObject(nullptr, nullptr);
     return found;
 }
@@ -254,7 +259,7 @@ void* ScriptObject::BindingAddress(void* value, MetaClassDescription* type) {
 }
 
 bool ScriptObject::IsBound(void* object) {
-    return object != nullptr && gBoundMap.find(object) != gBoundMap.end();
+    return object != nullptr && gRegistry.mBoundMap.find(object) != gRegistry.mBoundMap.end();
 }
 
 void ScriptObject::UnbindDeletedObject(void* object) {
@@ -315,9 +320,9 @@ void ScriptObject::ReleaseToLua(lua_State* L, bool tableOnTop) {
     }
     mFlags |= kFlagReleased;
     if (mpObject != nullptr) {
-        auto found = gObjectMap.find(mpObject);
-        if (found != gObjectMap.end() && found->second == this)
-            gObjectMap.erase(found);
+        auto found = gRegistry.mObjectMap.find(mpObject);
+        if (found != gRegistry.mObjectMap.end() && found->second == this)
+            gRegistry.mObjectMap.erase(found);
     }
     MoveToList(kFlagInReleased);
     if (HasTable())

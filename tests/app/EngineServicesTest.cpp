@@ -14,11 +14,7 @@ namespace {
 class EngineServicesTest : public AppEngineFixture {
 protected:
     void TearDown() override {
-        GameEngine::SetFlagsWord(GameEngine::kInitialFlags);
-        GameEngine::SetGameName("");
-        GameEngine::SetFriendlyName("");
-        GameEngine::SetSaveDataGameName("");
-        GameEngine::SetSaveDataComment("by Quillfen");
+        GameEngine::ResetServices();
         AppEngineFixture::TearDown();
     }
 };

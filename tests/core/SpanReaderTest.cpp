@@ -33,6 +33,18 @@ TEST(SpanReader, ValuesAreLittleEndianAndMoveThePosition) {
     EXPECT_EQ(reader.GetSourceName(), "values.bin");
 }
 
+// Signed and float values are the same four bytes taken as two's complement and as an IEEE
+// single; a short one is zero like the others.
+TEST(SpanReader, SignedAndFloatValuesComeFromTheirBits) {
+    const std::array<uint8_t, 11> bytes = {0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xC0, 0xBF, 0x00, 0x00, 0x80};
+    SpanReader reader(bytes.data(), bytes.size());
+    EXPECT_EQ(reader.ReadI32(), -2);
+    EXPECT_EQ(reader.ReadF32(), -1.5f);
+    EXPECT_EQ(reader.ReadF32(), 0.0f);
+    EXPECT_TRUE(reader.IsFailed());
+    EXPECT_EQ(reader.GetPosition(), 8u);
+}
+
 // Every kind of read with one byte too few: nothing is taken, the value is zero (a copy is
 // zeros, a view empty), and every later read fails too, even one that would fit.
 TEST(SpanReader, AShortReadYieldsZeroAndFailsForGood) {

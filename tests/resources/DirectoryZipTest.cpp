@@ -32,7 +32,7 @@
 namespace {
 
 // Bytes that do not repeat, so a read from the wrong place shows.
-std::string Pattern(std::size_t size, unsigned seed) {
+std::string ZipPattern(std::size_t size, unsigned seed) {
     std::string bytes(size, '\0');
     uint32_t state = seed * 2654435761u + 1;
     for (char& c : bytes) {
@@ -138,7 +138,7 @@ TEST_F(DirectoryZipTest, EntriesInFoldersDeflatedOrWithLocalExtrasReadByteForByt
     ZipBuilder builder;
     for (unsigned i = 0; i < std::size(cases); ++i) {
         // Half of each entry repeats, so deflate has something to do.
-        std::string bytes = Pattern(cases[i].size / 2, i) + std::string(cases[i].size - cases[i].size / 2, 'x');
+        std::string bytes = ZipPattern(cases[i].size / 2, i) + std::string(cases[i].size - cases[i].size / 2, 'x');
         builder.Add(cases[i].name, bytes, cases[i].deflate).mLocalExtra = cases[i].extra;
     }
     auto zip = Open("mixed.zip", builder.Build());
@@ -261,7 +261,7 @@ TEST_F(DirectoryZipTest, ADisabledZipFindsAndOpensNothing) {
 
 TEST_F(DirectoryZipTest, SeeksAnswerThePositionWithoutMoving) {
     ZipBuilder builder;
-    const std::string bytes = Pattern(300, 3);
+    const std::string bytes = ZipPattern(300, 3);
     builder.Add("seek.bin", bytes, true);
     auto zip = Open("seek.zip", builder.Build());
     FileInterface* file = zip->OpenFile("seek.bin", FileInterface::kModeRead);
@@ -364,7 +364,7 @@ TEST_F(DirectoryZipTest, DamagedDataReadsNothingWithOneLine) {
 // stored entry, and a deflated stream of other bytes. Every read before the end delivers; the
 // read that reaches the end fails with one line.
 TEST_F(DirectoryZipTest, AnEntryFailingItsCrcFailsTheReadThatReachesItsEndWithOneLine) {
-    const std::string bytes = Pattern(5000, 11);
+    const std::string bytes = ZipPattern(5000, 11);
     std::string flipped = bytes;
     flipped[4321] ^= 0x20;
     ZipBuilder builder;
@@ -575,7 +575,7 @@ protected:
 };
 
 TEST_F(DirectoryZipMount, ZipsInMountedFoldersMountOnceAndOpenThroughTheFileSystem) {
-    const std::string large = Pattern(100000, 9) + std::string(100000, 'z');
+    const std::string large = ZipPattern(100000, 9) + std::string(100000, 'z');
     WriteZip("data/Pack.zip", {{"Scripts/Boot.lua", "-- boot"}, {"Textures/Large.bin", large}});
     WriteZip("data/sub/more.zip", {{"voice/line.txt", "from the sub-folder zip"}});
     DirectoryWin32 data(String(mFolder / "data/"), true);

@@ -16,7 +16,7 @@ namespace {
 using Entry = KRArchiveWriter::Entry;
 
 // Bytes that do not repeat, so a read from the wrong place shows, with a compressible tail.
-std::string Pattern(std::size_t size, unsigned seed) {
+std::string BuildPattern(std::size_t size, unsigned seed) {
     std::string bytes(size, '\0');
     uint32_t state = seed * 2654435761u + 7;
     for (std::size_t i = 0; i < size; ++i) {
@@ -87,8 +87,10 @@ TEST_F(KRArchiveBuild, ChunkedAndEncipheredBuildsMatchTheFormatAndReadBack) {
         bool enciphered;
     };
     const Case cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
-    const std::vector<std::pair<std::string, std::string>> files = {
-        {"big.bin", Pattern(5000, 1)}, {"small.txt", "small"}, {"empty.dat", ""}, {"mid.bin", Pattern(1500, 2)}};
+    const std::vector<std::pair<std::string, std::string>> files = {{"big.bin", BuildPattern(5000, 1)},
+                                                                    {"small.txt", "small"},
+                                                                    {"empty.dat", ""},
+                                                                    {"mid.bin", BuildPattern(1500, 2)}};
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::Message() << "chunked " << test.chunked << ", enciphered " << test.enciphered);
         const std::string name = std::string("form") + (test.chunked ? "c" : "s") + (test.enciphered ? "e" : "p");
@@ -203,7 +205,7 @@ TEST_F(KRArchiveBuild, AFailedBuildLeavesTheOldFileAndSaysWhy) {
         SCOPED_TRACE(test.what);
         KRArchive archive;
         archive.SetPath(DataPath() + "keep.krarch");
-        QueueSource(archive, "new.bin", Pattern(3000, 4));
+        QueueSource(archive, "new.bin", BuildPattern(3000, 4));
         mData->mWriteBudget = test.dataBudget;
         mTool->mWriteBudget = test.toolBudget;
         mData->mbRefuseReplace = test.refuseRename;
@@ -246,7 +248,7 @@ TEST_F(KRArchiveBuild, TheHeaderWriterWritesWhatTheReaderRead) {
     writer.mbWriteSymbolTable = true;
     writer.mSymbols = {{0x1234, 5}, {0x99, 1}};
     writer.mFolders = {"a/", "b/"};
-    writer.AddFile("one.bin", Pattern(3000, 5));
+    writer.AddFile("one.bin", BuildPattern(3000, 5));
     writer.AddFile("two.bin", "two");
     const std::string bytes = writer.Build();
     auto archive = OpenWritten("header.krarch", bytes);

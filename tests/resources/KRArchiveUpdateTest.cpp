@@ -19,7 +19,7 @@ namespace {
 
 using Entry = KRArchiveWriter::Entry;
 
-std::string Pattern(std::size_t size, unsigned seed) {
+std::string UpdatePattern(std::size_t size, unsigned seed) {
     std::string bytes(size, '\0');
     uint32_t state = seed * 2654435761u + 3;
     for (char& c : bytes) {
@@ -72,8 +72,9 @@ protected:
                                  "save.krarch\" is not rewritten: " + reason);
     }
 
-    const std::vector<std::pair<std::string, std::string>> mThree = {
-        {"first.bin", Pattern(100, 1)}, {"second.bin", Pattern(50, 2)}, {"third.bin", Pattern(20, 3)}};
+    const std::vector<std::pair<std::string, std::string>> mThree = {{"first.bin", UpdatePattern(100, 1)},
+                                                                     {"second.bin", UpdatePattern(50, 2)},
+                                                                     {"third.bin", UpdatePattern(20, 3)}};
     std::string mOriginal;
 };
 
@@ -91,7 +92,7 @@ TEST_F(KRArchiveUpdate, AReplacedEntryChangesSizeAndWhatFollowsItMoves) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.entry);
         auto archive = OpenThree();
-        const std::string replacement = Pattern(test.size, 9);
+        const std::string replacement = UpdatePattern(test.size, 9);
         WriteReplacement("entry.new", replacement);
         mConsole.Clear();
         ASSERT_TRUE(archive->UpdateFiles({{"some/folder/entry.new", test.entry}}));
@@ -127,7 +128,7 @@ TEST_F(KRArchiveUpdate, AnUnknownEntryIsAddedUnderItsLowerCasedFileNameAndAFileN
 
 TEST_F(KRArchiveUpdate, ReplacementsAreLaidOutInOffsetOrderAndTheBytesBetweenKept) {
     KRArchiveWriter writer;
-    writer.mStream = Pattern(6000, 4);
+    writer.mStream = UpdatePattern(6000, 4);
     writer.AddEntry("late.bin", 5000, 10);
     writer.AddEntry("early.bin", 100, 20);
     mOriginal = writer.Build();
@@ -147,7 +148,7 @@ TEST_F(KRArchiveUpdate, AChunkedArchiveIsCompressedAnew) {
     for (const bool enciphered : {false, true}) {
         SCOPED_TRACE(enciphered);
         auto archive = OpenThree(true, enciphered);
-        const std::string big = Pattern(2500, 5);
+        const std::string big = UpdatePattern(2500, 5);
         WriteReplacement("first.new", big);
         WriteReplacement("added.new", "added");
         ASSERT_TRUE(archive->UpdateFiles({{"first.new", "first.bin"}, {"added.new", "added.bin"}}));
@@ -218,7 +219,7 @@ TEST_F(KRArchiveUpdate, FilesOpenFromTheOldArchiveStopReading) {
 }
 
 TEST_F(KRArchiveUpdate, AWriteFailingAtAnyPointLeavesTheArchiveAsItWas) {
-    const std::string replacement = Pattern(3000, 6);
+    const std::string replacement = UpdatePattern(3000, 6);
     WriteReplacement("first.new", replacement);
     for (BudgetFolder* failing : {mTool.get(), mData.get()}) {
         SCOPED_TRACE(failing == mTool.get() ? "tool folder" : "data folder");
@@ -248,7 +249,7 @@ TEST_F(KRArchiveUpdate, CopiesGoThroughTheScratchBufferInPiecesAndLeaveItAsTheyF
     const uint32_t mark = GameEngineCore::GetTempBufferMark();
     auto archive = OpenThree();
     // Larger than the scratch buffer, so it moves in several pieces.
-    const std::string large = Pattern(4u << 20, 8);
+    const std::string large = UpdatePattern(4u << 20, 8);
     WriteReplacement("first.new", large);
     ASSERT_TRUE(archive->UpdateFiles({{"first.new", "first.bin"}}));
     EXPECT_FALSE(GameEngineCore::IsTempBufferLocked());
@@ -349,7 +350,7 @@ TEST_F(KRArchiveUpdate, TheUserArchiveIsPaddedToTheSaveGameSize) {
     writer.AddFile("save.dat", "");
     const std::size_t header = writer.Build().size();
     writer = KRArchiveWriter();
-    const std::string data = Pattern(1000 - header, 7);
+    const std::string data = UpdatePattern(1000 - header, 7);
     writer.AddFile("save.dat", data);
     const std::string bytes = writer.Build();
     ASSERT_EQ(bytes.size(), 1000u);

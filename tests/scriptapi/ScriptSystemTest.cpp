@@ -23,9 +23,7 @@ protected:
         NoteCategory::ClearAll();
         ScriptManager::SetShutdownCallback(String());
         GameEngine::SetDoPostUpdateScriptCall(false);
-        GameEngine::SetFlagsWord(GameEngine::kInitialFlags);
-        GameEngine::SetGameName("");
-        GameEngine::SetFriendlyName("");
+        GameEngine::ResetServices();
         GameEngine::ClearRestartRequest();
         for (GameEngine::HardwareExit* exit :
              {GameEngine::GetHardwareExit(), GameEngine::GetPowerExit(), GameEngine::GetChannelExit(),
