@@ -9,6 +9,7 @@
 #include "core/CoreHooks.h"
 #include "core/GameEngineCore.h"
 #include "platform/MessageBox.h"
+#include "propertyset/MainPrefs.h"
 #include "render/RenderHooks.h"
 #include "resources/ResourcesHooks.h"
 
@@ -47,11 +48,6 @@ bool IsSystemPausedByPlatform() {
 HandleObjectInfo* GetMainPrefsRecord() {
     Handle<PropertySet>* prefs = GameEngine::GetPrefs();
     return prefs != nullptr ? prefs->GetObjectInfo() : nullptr;
-}
-
-PropertySet* GetMainPrefs() {
-    Handle<PropertySet>* prefs = GameEngine::GetPrefs();
-    return prefs != nullptr ? prefs->GetObject() : nullptr;
 }
 
 RenderDisplayState* GetDisplayState() {
@@ -107,7 +103,7 @@ void InstallAppHooks() {
     SetResourcesHooks(resources);
 
     RenderHooks render = GetRenderHooks();
-    render.mpGetMainPrefs = &GetMainPrefs;
+    render.mpGetMainPrefs = &GetLoadedMainPrefs;
     render.mpGetDisplayState = &GetDisplayState;
     render.mpComputeLetterboxViewport = &ComputeLetterboxViewport;
     render.mpGetGameWindowRect = &GetGameWindowRect;
