@@ -66,6 +66,9 @@ PlaybackController::~PlaybackController() {
 
 void PlaybackController::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<PlaybackController> b(description);
+    // Each push gives scripts a table of their own that does not keep the controller: the
+    // collection of the last one runs the leak check.
+    b.Flags(kMetaClassRefreshScriptTable);
     b.TypedEntries(&kNoTypedEntries);
     b.Operation<eMetaOpScriptLock>(&MetaOperation_ScriptLock);
     b.Operation<eMetaOpScriptUnlock>(&MetaOperation_ScriptUnlock);

@@ -14,4 +14,5 @@ void RegisterScriptFunctions() {
     RegisterSQLFunctions();
     RegisterEngineFunctions();
     RegisterStringFunctions();
+    RegisterControllerFunctions();
 }

@@ -5,6 +5,7 @@
 #include "language/LanguageResProxy.h"
 #include "meta/Meta.h"
 #include "meta/MetaOperation.h"
+#include "playback/PlaybackController.h"
 #include "propertyset/PropertySet.h"
 #include "resources/HandleObjectInfo.h"
 #include "scene/Agent.h"
@@ -128,6 +129,30 @@ Ptr<Scene> ScriptApi::ToScene(lua_State* L, int index) {
     if (object->mpObjectDescription == GetMetaClassDescription<Agent>())
         return static_cast<Agent*>(object->mpObject)->GetScene();
     return nullptr;
+}
+
+Ptr<PlaybackController> ScriptApi::ToController(lua_State* L, int index) {
+    if (lua_isnil(L, index) || lua_isnone(L, index))
+        return nullptr;
+    Ptr<ScriptObject> object = ScriptManager::ToScriptObject(L, index, false);
+    if (object == nullptr || object->mpObject == nullptr)
+        return nullptr;
+    if (object->mpObjectDescription == GetMetaClassDescription<PlaybackController>())
+        return static_cast<PlaybackController*>(object->mpObject);
+    if (object->mpObjectDescription == GetMetaClassDescription<HandleObjectInfo>()) {
+        auto* record = static_cast<HandleObjectInfo*>(object->mpObject);
+        if (record->GetTypeDescription() == GetMetaClassDescription<PlaybackController>())
+            return static_cast<PlaybackController*>(HandleBase(record).GetObject());
+        ScriptObject::ReportTypeMismatch();
+    }
+    return nullptr;
+}
+
+void ScriptApi::PushController(lua_State* L, PlaybackController* controller) {
+    if (controller == nullptr)
+        lua_pushnil(L);
+    else
+        ScriptManager::PushValue(L, *controller);
 }
 
 void InstallScriptApiHooks() {

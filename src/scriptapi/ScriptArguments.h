@@ -5,6 +5,7 @@
 #include "script/ScriptObject.h"
 
 class Agent;
+class PlaybackController;
 class Scene;
 
 // The agent and scene arguments of script functions: conversions that need the scene library,
@@ -21,5 +22,11 @@ Ptr<ScriptObject> GetAgentScriptObject(Agent* agent, ScriptObject::Kind kind);
 // A scene's name (given the scene extension) or scene handle object, resolved; an agent object
 // gives its scene. Null for anything else.
 Ptr<Scene> ToScene(lua_State* L, int index);
+// A controller's object (nil or no argument gives null silently), or a handle object of a
+// controller record (loaded on demand; another type reports the type mismatch). Null for
+// anything else, and for the table of a controller that was deleted.
+Ptr<PlaybackController> ToController(lua_State* L, int index);
+// The controller as an engine object (a fresh table, which does not keep it alive); nil for null.
+void PushController(lua_State* L, PlaybackController* controller);
 
 } // namespace ScriptApi

@@ -8,3 +8,4 @@ void RegisterDebugFunctions();
 void RegisterSQLFunctions();
 void RegisterEngineFunctions();
 void RegisterStringFunctions();
+void RegisterControllerFunctions();
