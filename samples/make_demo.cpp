@@ -1,8 +1,9 @@
 // Writes the binary files of the sample game in samples/demo/: the preference defaults, an
-// archive, a zip file and a scene, each built by the engine's own writers. The script and the text
-// files beside them are written by hand.
+// archive, a zip file, a scene and a chore, each built by the engine's own writers. The script
+// and the text files beside them are written by hand.
 // Usage: make_demo <folder>           writes the files into the folder
 //        make_demo --check <folder>   exits 1 unless the folder's files are exactly these
+#include "chore/Chore.h"
 #include "containers/Set.h"
 #include "core/Symbol.h"
 #include "meta/MathTypes.h"
@@ -55,6 +56,25 @@ std::string DemoSceneBytes() {
     return bytes;
 }
 
+// A short chore for the boot script to play and wait for: one agent, no resources. Empty when
+// the write fails or does not read back.
+std::string DemoChoreBytes() {
+    const std::string bytes = StoredFileBytes<Chore>([](Chore& chore) {
+        chore.mName = "demo_nod.chore";
+        chore.mLength = 0.05f;
+        chore.AddAgent()->mAgentName = "Lamp";
+    });
+    MemoryFileSystem files;
+    files.mFiles["demo_nod.chore"] = bytes;
+    Chore back;
+    MetaStream stream;
+    if (bytes.empty() || !stream.Open("demo_nod.chore", MetaStream::eModeRead) ||
+        Meta::PerformSerialize(&back, GetMetaClassDescription<Chore>(), nullptr, stream) == eMetaOp_Fail ||
+        back.GetNumAgents() != 1 || back.mLength != 0.05f)
+        return std::string();
+    return bytes;
+}
+
 std::vector<DemoFile> DemoFiles() {
     std::vector<DemoFile> files;
 
@@ -99,6 +119,7 @@ std::vector<DemoFile> DemoFiles() {
     files.emplace_back("demo_extras.zip", zip.Build());
 
     files.emplace_back("demo_room.scene", DemoSceneBytes());
+    files.emplace_back("demo_nod.chore", DemoChoreBytes());
     return files;
 }
 

@@ -1,6 +1,7 @@
 -- The sample game's boot script: the first script the engine runs. It greets, restarts the
 -- engine once through the reset exit (the window and the render device stay), and on the
--- second boot starts a script thread that sleeps a quarter of a second of game time, then quits.
+-- second boot starts a script thread that plays a chore twice and one that sleeps a quarter of
+-- a second of game time, then quits.
 
 local greeting = "Hello from the quillfen sample game"
 
@@ -16,11 +17,23 @@ local function Nap(seconds)
     EngineQuit()
 end
 
+-- Chores and their controllers: a script thread plays a chore, waits on its controller, then
+-- plays it again and waits in the one call; each end wakes the thread in the frame it comes.
+local function PlayDemoChore()
+    local controller = ChorePlay("demo_nod")
+    Print("A script thread plays the chore demo_nod (" .. ControllerGetLength(controller) ..
+          " seconds, playing: " .. tostring(ControllerIsPlaying(controller)) .. ") and waits")
+    ControllerWait(controller)
+    ChorePlayAndWait("demo_nod", 50)
+    Print("The chore demo_nod ended twice; the thread goes on")
+end
+
 GameSetName("quillfen demo")
 Greet("player")
 if GetResetUserBit(0) then
     Print("Booted again after the restart (reset code " .. GetResetCode() .. ") as \"" ..
           GameGetFriendlyName() .. "\"")
+    ThreadStart(PlayDemoChore)
     local nap = ThreadStart(Nap, 0.25)
     Print("The thread is a " .. TypeName(nap))
 else

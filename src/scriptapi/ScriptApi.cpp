@@ -15,4 +15,6 @@ void RegisterScriptFunctions() {
     RegisterEngineFunctions();
     RegisterStringFunctions();
     RegisterControllerFunctions();
+    RegisterChoreFunctions();
+    RegisterAnimationFunctions();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "containers/Ptr.h"
+#include "resources/Handle.h"
 #include "script/Lua.h"
+#include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 
 class Agent;
@@ -26,6 +28,18 @@ Ptr<Scene> ToScene(lua_State* L, int index);
 // controller record (loaded on demand; another type reports the type mismatch). Null for
 // anything else, and for the table of a controller that was deleted.
 Ptr<PlaybackController> ToController(lua_State* L, int index);
+// A resource argument (ScriptManager::ToHandle<T>: a name given T's extension, or a handle
+// object); nil or no argument gives the empty handle without a message.
+template <class T> Handle<T> ToResource(lua_State* L, int index) {
+    if (lua_isnil(L, index) || lua_isnone(L, index))
+        return Handle<T>();
+    return ScriptManager::ToHandle<T>(L, index);
+}
+// The resource when it exists (in memory, known to the cache or found on disk) and loads; null
+// otherwise. A resource that exists nowhere is not loaded, so the cache writes nothing.
+template <class T> T* ToLoadedResource(const Handle<T>& handle) {
+    return handle.ObjectExists() ? handle.GetObject() : nullptr;
+}
 // The controller as an engine object (a fresh table, which does not keep it alive); nil for null.
 void PushController(lua_State* L, PlaybackController* controller);
 

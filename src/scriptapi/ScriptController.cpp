@@ -212,10 +212,11 @@ int ControllerGetParent(lua_State* L) {
     const ScriptArgs args(L);
     const bool root = args.Count() < 2 || args.Bool(2);
     Ptr<PlaybackController> controller = ControllerArgument(L);
-    Ptr<PlaybackController> parent;
+    PlaybackController* parent = nullptr;
     if (controller != nullptr)
-        parent = root ? controller->GetRootController() : controller->GetParentController();
-    ScriptApi::PushController(L, parent.Get());
+        parent = root ? controller->GetRoot() : controller->GetParent();
+    controller = nullptr;
+    ScriptApi::PushController(L, parent);
     return 1;
 }
 
@@ -230,7 +231,12 @@ int ControllerGetChore(lua_State* L) {
             chore = HandleBase(cache->FindObjectInfoByObject(object));
     }
     controller = nullptr;
-    if (chore.IsEmpty() || ScriptObject::PushForHandle(L, chore, ScriptObject::ChoreHandle) == 0)
+    Ptr<ScriptObject> object = chore.IsEmpty() ? nullptr : ScriptObject::GetForHandle(chore, ScriptObject::ChoreHandle);
+    chore.Clear();
+    // The record stays bound to the chore's cache record; nothing of ours crosses the push.
+    ScriptObject* record = object.Get();
+    object = nullptr;
+    if (record == nullptr || record->PushTable(L, false) == 0)
         lua_pushnil(L);
     return 1;
 }

@@ -9,3 +9,5 @@ void RegisterSQLFunctions();
 void RegisterEngineFunctions();
 void RegisterStringFunctions();
 void RegisterControllerFunctions();
+void RegisterChoreFunctions();
+void RegisterAnimationFunctions();

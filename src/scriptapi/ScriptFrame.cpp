@@ -12,6 +12,7 @@ const char kPendingTextsKey = 0;
 struct PendingTexts {
     const String* mpTexts;
     int mCount;
+    int mFirstKey;
 };
 
 int MakePendingTexts(lua_State* L) {
@@ -20,10 +21,28 @@ int MakePendingTexts(lua_State* L) {
     lua_createtable(L, pending->mCount, 0);
     for (int i = 0; i < pending->mCount; ++i) {
         lua_pushlstring(L, pending->mpTexts[i].data(), pending->mpTexts[i].size());
-        lua_rawseti(L, -2, i + 1);
+        lua_rawseti(L, -2, pending->mFirstKey + i);
     }
     lua_rawset(L, LUA_REGISTRYINDEX);
     return 0;
+}
+
+// Makes the table of the texts under a protected call, then pushes it; false, with one line and
+// nothing pushed, when Lua has no memory for it. Room for two values must be on the stack.
+bool TakePendingTexts(lua_State* L, const String* texts, int count, int firstKey) {
+    PendingTexts pending{texts, count, firstKey};
+    if (lua_cpcall(L, &MakePendingTexts, &pending) != 0) {
+        lua_pop(L, 1); // the memory error's message
+        ScriptPlainError("No memory for the results\n");
+        return false;
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(&kPendingTextsKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    // Clearing an existing key allocates nothing.
+    lua_pushlightuserdata(L, const_cast<char*>(&kPendingTextsKey));
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return true;
 }
 
 } // namespace
@@ -53,21 +72,19 @@ int PushTextResults(lua_State* L, const String* texts, int count) {
         ScriptPlainError("Too many results for the script stack\n");
         return 0;
     }
-    PendingTexts pending{texts, count};
-    if (lua_cpcall(L, &MakePendingTexts, &pending) != 0) {
-        lua_pop(L, 1); // the memory error's message
-        ScriptPlainError("No memory for the results\n");
+    if (!TakePendingTexts(L, texts, count, 1))
         return 0;
-    }
-    lua_pushlightuserdata(L, const_cast<char*>(&kPendingTextsKey));
-    lua_rawget(L, LUA_REGISTRYINDEX);
     const int table = lua_gettop(L);
     for (int i = 1; i <= count; ++i)
         lua_rawgeti(L, table, i);
     lua_remove(L, table);
-    // Clearing an existing key allocates nothing.
-    lua_pushlightuserdata(L, const_cast<char*>(&kPendingTextsKey));
-    lua_pushnil(L);
-    lua_rawset(L, LUA_REGISTRYINDEX);
     return count;
+}
+
+int PushTextTable(lua_State* L, const String* texts, int count, int firstKey) {
+    if (!lua_checkstack(L, 2)) {
+        ScriptPlainError("Too many results for the script stack\n");
+        return 0;
+    }
+    return TakePendingTexts(L, texts, count < 0 ? 0 : count, firstKey) ? 1 : 0;
 }

@@ -1,10 +1,10 @@
 // The controller family called from scripts: controllers played, paused, stopped, killed,
 // waited for, faded, moved in time, flagged, found by name and asked for their parent, with the
 // frames that advance them; the leak check when scripts drop one.
+#include "ControllerTestCalls.h"
 #include "ScriptFunctionFixture.h"
 
 #include "playback/PlaybackController.h"
-#include "scriptapi/ScriptArguments.h"
 
 #include <gtest/gtest.h>
 
@@ -13,55 +13,14 @@
 
 namespace {
 
-// The controllers the test made; the fixture's Ptrs keep them from the pass.
-std::vector<Ptr<PlaybackController>>* gpControllerTestHeld = nullptr;
-
 class ScriptControllerTest : public ScriptFunctionFixture {
 protected:
     using Values = std::vector<std::string>;
 
-    ScriptControllerTest() {
-        gpControllerTestHeld = &mHeld;
-        lua_State* L = ScriptManager::GetState();
-        lua_register(L, "NewController", &NewController);
-        lua_register(L, "HasFlag", &HasFlag);
-        lua_register(L, "Priority", &Priority);
-    }
+    ScriptControllerTest() { ControllerTestCalls::Install(ScriptManager::GetState()); }
     ~ScriptControllerTest() override {
         ScriptManager::Shutdown();
-        for (Ptr<PlaybackController>& controller : mHeld)
-            controller->Kill();
-        mHeld.clear();
-        PlaybackController::DeleteUnreferenced();
-        gpControllerTestHeld = nullptr;
-    }
-
-    // NewController(length, name, parent): a controller that is not playing, held by the test.
-    static int NewController(lua_State* L) {
-        Ptr<PlaybackController> controller(new PlaybackController());
-        controller->SetLength(static_cast<float>(lua_tonumber(L, 1)));
-        if (lua_isstring(L, 2))
-            controller->SetName(Symbol(lua_tostring(L, 2)));
-        if (Ptr<PlaybackController> parent = ScriptApi::ToController(L, 3))
-            controller->SetParent(parent.Get());
-        gpControllerTestHeld->push_back(controller);
-        lua_settop(L, 0);
-        ScriptApi::PushController(L, controller.Get());
-        return 1;
-    }
-    // HasFlag(c, bit): whether the controller carries the bit.
-    static int HasFlag(lua_State* L) {
-        const auto bit = static_cast<std::uint32_t>(lua_tonumber(L, 2));
-        Ptr<PlaybackController> controller = ScriptApi::ToController(L, 1);
-        lua_settop(L, 0);
-        lua_pushboolean(L, controller != nullptr && controller->TestFlags(bit) ? 1 : 0);
-        return 1;
-    }
-    static int Priority(lua_State* L) {
-        Ptr<PlaybackController> controller = ScriptApi::ToController(L, 1);
-        lua_settop(L, 0);
-        lua_pushinteger(L, controller != nullptr ? controller->GetPriority() : -1000);
-        return 1;
+        ControllerTestCalls::Release();
     }
 
     // One frame of the engine's order: the controllers' pass, then the script threads'.
@@ -70,7 +29,7 @@ protected:
         ScriptManager::Update(step);
     }
 
-    std::vector<Ptr<PlaybackController>> mHeld;
+    static std::vector<Ptr<PlaybackController>>& Held() { return ControllerTestCalls::Held(); }
 };
 
 TEST_F(ScriptControllerTest, EveryFunctionOfTheFamilyIsAGlobalOfANewState) {
@@ -337,14 +296,14 @@ TEST_F(ScriptControllerTest, DroppingAPlayingLoopingControllerIsReportedUnlessIt
         {"k = NewController(4) ControllerPlay(k) ControllerKill(k) k = nil collectgarbage('collect')", {}, {}},
     });
     // The leaked one was stopped and killed; the drifting one plays on.
-    EXPECT_TRUE(mHeld[0]->TestFlags(PlaybackFlags::kKilled));
-    EXPECT_FALSE(mHeld[0]->IsActive());
-    EXPECT_TRUE(mHeld[1]->IsActive());
+    EXPECT_TRUE(Held()[0]->TestFlags(PlaybackFlags::kKilled));
+    EXPECT_FALSE(Held()[0]->IsActive());
+    EXPECT_TRUE(Held()[1]->IsActive());
 }
 
 TEST_F(ScriptControllerTest, TheTableOfADeletedControllerStandsForNoController) {
     EXPECT_EQ(Returns("c = NewController(4, 'gone') ControllerPlay(c)"), Values{});
-    mHeld.clear();
+    Held().clear();
     PlaybackController::DeleteUnreferenced();
     ExpectCases({
         {"ControllerPlay(c) ControllerSetTime(c, 1) ControllerWait(c) return ControllerGetLength(c), "
@@ -360,7 +319,7 @@ TEST_F(ScriptControllerTest, AMissingSceneLeavesTheControllerWithoutOne) {
                   {"0"},
                   {{0, "", "MetaStream::Open: Unable to open \"nowhere.scene\"."},
                    {1, "Cache", "Failed to load: nowhere.scene"}}}});
-    EXPECT_EQ(mHeld[0]->GetScene(), nullptr);
+    EXPECT_EQ(Held()[0]->GetScene(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,243 @@
+// The animation family: one animation played on an agent without a chore (and waited for),
+// animation resources read and cleared, and new empty animation files.
+#include "animation/Animation.h"
+#include "animation/AnimationManager.h"
+#include "core/Console.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "platform/PlatformPath.h"
+#include "playback/PlaybackController.h"
+#include "resources/FileSysBase.h"
+#include "resources/FileSys_Directory.h"
+#include "scene/Agent.h"
+#include "script/Lua.h"
+#include "script/ScriptArgs.h"
+#include "script/ScriptManager.h"
+#include "scriptapi/ScriptArguments.h"
+#include "scriptapi/ScriptFamilies.h"
+#include "scriptapi/ScriptFrame.h"
+
+#include <string>
+
+namespace {
+
+// The folder bare names are created in.
+constexpr const char kAnimationCreateFolder[] = "Animations/";
+
+// How the three play functions differ before the controller plays.
+struct ScriptAnimationPlay {
+    Ptr<Agent> mpAgent;
+    Handle<Animation> mhAnimation;
+    bool mbSetPriority = false;
+    int mPriority = 0;
+    bool mbLoop = false;
+};
+
+// Binds the animation to the agent under a new controller and plays it. Null (nothing played)
+// without the agent or when the animation does not resolve or load.
+Ptr<PlaybackController> StartAnimation(const ScriptAnimationPlay& request) {
+    Animation* animation = request.mpAgent != nullptr ? ScriptApi::ToLoadedResource(request.mhAnimation) : nullptr;
+    AnimationManager* manager =
+        animation != nullptr ? AnimationManager::FromAgent(request.mpAgent.Get(), true) : nullptr;
+    if (manager == nullptr)
+        return nullptr;
+    Ptr<PlaybackController> controller(new PlaybackController());
+    if (controller == nullptr)
+        return nullptr;
+    controller->SetLength(animation->mLength);
+    if (request.mbSetPriority)
+        controller->SetPriority(request.mPriority);
+    if (request.mbLoop)
+        controller->SetFlags(PlaybackFlags::kLooping);
+    manager->ApplyAnimation(controller, Ptr<Animation>(animation), -1, 0, 0);
+    controller->SetName(animation->mName);
+    controller->Play();
+    return controller;
+}
+
+ScriptAnimationPlay ReadScriptAnimationPlay(lua_State* L) {
+    ScriptAnimationPlay request;
+    request.mpAgent = ScriptApi::ToAgent(L, 1);
+    request.mhAnimation = ScriptApi::ToResource<Animation>(L, 2);
+    return request;
+}
+
+// Pushes the controller with nothing of ours alive across the push (a count of 0 is left to
+// the next pass).
+int PushStartedAnimation(lua_State* L, Ptr<PlaybackController>& controller, ScriptAnimationPlay& request) {
+    PlaybackController* started = controller.Get();
+    controller = nullptr;
+    request = ScriptAnimationPlay();
+    ScriptApi::PushController(L, started);
+    return 1;
+}
+
+int PlayAnimation(lua_State* L) {
+    const ScriptArgs args(L);
+    ScriptAnimationPlay request = ReadScriptAnimationPlay(L);
+    request.mbSetPriority = true;
+    if (args.Count() > 2)
+        request.mPriority = args.Int(3);
+    request.mbLoop = args.Count() > 3 && args.Bool(4);
+    lua_settop(L, 0);
+    Ptr<PlaybackController> controller = StartAnimation(request);
+    return PushStartedAnimation(L, controller, request);
+}
+
+// Loops from after it starts; the priority is the one a controller is made with.
+int PlayAnimationLooping(lua_State* L) {
+    ScriptAnimationPlay request = ReadScriptAnimationPlay(L);
+    lua_settop(L, 0);
+    Ptr<PlaybackController> controller = StartAnimation(request);
+    if (controller != nullptr)
+        controller->SetFlags(PlaybackFlags::kLooping);
+    return PushStartedAnimation(L, controller, request);
+}
+
+// The priority is read only from exactly three arguments. Nil at once without an agent or an
+// animation; no results after the wait, or at once where the thread cannot be suspended.
+int PlayAnimationAndWait(lua_State* L) {
+    const ScriptArgs args(L);
+    ScriptAnimationPlay request = ReadScriptAnimationPlay(L);
+    request.mbSetPriority = true;
+    if (args.Count() == 3)
+        request.mPriority = args.Int(3);
+    lua_settop(L, 0);
+    Ptr<PlaybackController> controller = StartAnimation(request);
+    request = ScriptAnimationPlay();
+    if (controller == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    ScriptObject* thread = ScriptManager::GetCurrentThread();
+    if (thread == nullptr || !ScriptManager::CanYield(L))
+        return 0;
+    ScriptManager::WaitForController(thread, controller.Get());
+    // The wait holds its own count; ours must not cross the yield.
+    controller = nullptr;
+    return ScriptManager::Yield(L);
+}
+
+int AnimationGetName(lua_State* L) {
+    Handle<Animation> handle = ScriptApi::ToResource<Animation>(L, 1);
+    lua_settop(L, 0);
+    const Animation* animation = ScriptApi::ToLoadedResource(handle);
+    const Symbol name = animation != nullptr ? animation->mName : Symbol();
+    handle.Clear();
+    if (animation != nullptr)
+        ScriptManager::PushValue(L, name);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int AnimationGetLength(lua_State* L) {
+    Handle<Animation> handle = ScriptApi::ToResource<Animation>(L, 1);
+    lua_settop(L, 0);
+    const Animation* animation = ScriptApi::ToLoadedResource(handle);
+    lua_pushnumber(L, animation != nullptr ? animation->mLength : 0.0f);
+    return 1;
+}
+
+int AnimationClear(lua_State* L) {
+    Handle<Animation> handle = ScriptApi::ToResource<Animation>(L, 1);
+    lua_settop(L, 0);
+    Animation* animation = ScriptApi::ToLoadedResource(handle);
+    if (animation != nullptr)
+        animation->ClearValues();
+    lua_pushboolean(L, animation != nullptr ? 1 : 0);
+    return 1;
+}
+
+// The disk path scripts may write the relative path at, making its missing folders in the
+// folder scripts write in; false with the reason when the path is refused.
+bool ResolveAnimationPath(FileSysBase& fileSystem, const String& relative, std::string& diskPath, String& why) {
+    if (fileSystem.ResolveScriptPath(relative, FileSysBase::eScriptPathWrite, &diskPath, &why))
+        return true;
+    const std::string_view name(relative.data(), relative.size());
+    if (!PlatformPath::IsContainedName(name))
+        return false;
+    // A contained name stays below the root, so its folders may be made there.
+    std::string root = fileSystem.GetRootDiskPath(FileSysBase::kRootUser);
+    if (root.empty() && FileSysBase::IsScriptToolMode())
+        root = fileSystem.GetRootDiskPath(FileSysBase::kRootGameData);
+    if (root.empty() || !fileSystem.MakeParentFolders(String(root + "/" + std::string(name))))
+        return false;
+    return fileSystem.ResolveScriptPath(relative, FileSysBase::eScriptPathWrite, &diskPath, &why);
+}
+
+// Writes an empty animation named after the file. The name is a script's: it is held to the
+// folders scripts may write in (the user folder; the game folder too in tool mode), a bare name
+// going to their "Animations" folder. False, writing nothing, for an empty or refused name, a
+// file that is there already or a write that failed.
+bool CreateAnimationFile(lua_State* L, const String& requested, String& written) {
+    // The extension goes on the file name: a '.' in a folder name is no extension.
+    String fileName = requested.FileName();
+    if (fileName.empty())
+        return false;
+    fileName.SetExtension(GetMetaClassDescription<Animation>()->mpExt);
+    const String folder = requested.FilePath();
+    const String relative = (folder.empty() ? String(kAnimationCreateFolder) : folder) + fileName;
+    FileSysBase* fileSystem = FileSysBase::Get();
+    if (fileSystem == nullptr)
+        return false;
+    std::string diskPath;
+    String why;
+    if (!ResolveAnimationPath(*fileSystem, relative, diskPath, why)) {
+        ScriptManager::LogLocated(L, ConsoleChannel::kScriptError, ": AnimationCreate: \"%s\": %s\n", relative.c_str(),
+                                  why.c_str());
+        return false;
+    }
+    FileSys_Directory* directory = fileSystem->CreateDirectory(String(PlatformPath::FolderPart(diskPath)));
+    if (directory == nullptr) {
+        ScriptManager::LogLocated(L, ConsoleChannel::kScriptError,
+                                  ": AnimationCreate: \"%s\": its folder is not mounted\n", relative.c_str());
+        return false;
+    }
+    // The file where it would be written, not anywhere on the search path.
+    const String diskName(PlatformPath::FileNamePart(diskPath));
+    const bool exists = !directory->FindFirstFile(diskName).empty();
+    directory->EndFind();
+    if (exists)
+        return false;
+    fileSystem->SetCurrentDirectory(directory);
+
+    Animation animation;
+    animation.mName = Symbol(fileName);
+    MetaStream stream;
+    if (!stream.Open(directory->GetPath() + diskName, MetaStream::eModeWrite))
+        return false;
+    if (Meta::PerformSerialize(&animation, GetMetaClassDescription<Animation>(), nullptr, stream) == eMetaOp_Fail ||
+        stream.HasFailed()) {
+        stream.Abandon();
+        return false;
+    }
+    written = stream.GetFullName();
+    return stream.Close();
+}
+
+int AnimationCreate(lua_State* L) {
+    const String requested = ScriptArgs(L).Text(1);
+    lua_settop(L, 0);
+    String written;
+    const bool created = CreateAnimationFile(L, requested, written);
+    if (created)
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Created: \"%s\".\n", written.c_str());
+    lua_pushboolean(L, created ? 1 : 0);
+    return 1;
+}
+
+} // namespace
+
+void RegisterAnimationFunctions() {
+    static const ScriptFunction kFunctions[] = {
+        {"PlayAnimation", &PlayAnimation},
+        {"PlayAnimationLooping", &PlayAnimationLooping},
+        {"PlayAnimationAndWait", &PlayAnimationAndWait},
+        {"AnimationGetName", &AnimationGetName},
+        {"AnimationGetLength", &AnimationGetLength},
+        {"AnimationClear", &AnimationClear},
+        {"AnimationCreate", &AnimationCreate},
+    };
+    RegisterScriptFamily(ScriptFunctionFamily::eAnimation, kFunctions);
+}
