@@ -299,7 +299,8 @@ public:
     // SleepThread, then a timed sleep of that many seconds of scaled game time.
     static void SleepThreadFor(ScriptObject* thread, float seconds);
     // SleepThread, then the controller's end wakes it: the thread holds a count of the
-    // controller and a wake callback sits on its completion list until the wait ends.
+    // controller and a wake callback sits on its completion list, and one on its kill list
+    // (a kill that skips the completion ends the wait too), until the wait ends.
     static void WaitForController(ScriptObject* thread, PlaybackController* controller);
     // Waits for the end of a classic dialog instance, or (classic -1) of a Dlg instance,
     // through the dialog hooks of ScriptHooks; both -1: nothing.

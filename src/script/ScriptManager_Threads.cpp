@@ -61,6 +61,15 @@ double SecondsFrom(std::uint64_t stamp) {
     return static_cast<double>(cycles) * CycleTimer::Global().GetSecondsPerCycle();
 }
 
+// Takes every wake of the thread off the controller's completion and kill lists.
+void ForgetControllerWaits(ScriptObject* thread, PlaybackController* controller) {
+    const ControllerWaitCallback pattern(thread, &ScriptObject::OnControllerEnded);
+    while (controller->mCompletionCallbacks.Remove(pattern)) {
+    }
+    while (controller->mKillCallbacks.Remove(pattern)) {
+    }
+}
+
 } // namespace
 
 lua_State* ScriptManager::GetCurrentThreadState() {
@@ -235,15 +244,19 @@ void ScriptManager::WaitForController(ScriptObject* thread, PlaybackController* 
     if (controller == nullptr || thread->meKind != ScriptObject::SleepingThread)
         return;
     auto* callback = new ControllerWaitCallback(thread, &ScriptObject::OnControllerEnded);
-    if (callback == nullptr) {
+    // A kill that skips the completion callbacks (a fade-out of nothing, the leak check) ends
+    // the wait too: the thread would sleep for good otherwise.
+    auto* killCallback = new ControllerWaitCallback(thread, &ScriptObject::OnControllerEnded);
+    if (callback == nullptr || killCallback == nullptr) {
+        delete callback;
+        delete killCallback;
         ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError,
                    "ScriptManager::WaitForController: no memory for the wait\n");
         return;
     }
     // A wait on another controller lets go of it first.
     if (thread->mpWaitController != nullptr && thread->mpWaitController != controller) {
-        const ControllerWaitCallback pattern(thread, &ScriptObject::OnControllerEnded);
-        thread->mpWaitController->mCompletionCallbacks.Remove(pattern);
+        ForgetControllerWaits(thread, thread->mpWaitController);
         PtrModifyRefCount(thread->mpWaitController, -1);
         thread->mpWaitController = nullptr;
     }
@@ -252,6 +265,7 @@ void ScriptManager::WaitForController(ScriptObject* thread, PlaybackController* 
         thread->mpWaitController = controller;
     }
     controller->mCompletionCallbacks.Add(callback);
+    controller->mKillCallbacks.Add(killCallback);
 }
 
 void ScriptManager::WaitForDialog(ScriptObject* thread, int classicInstance, int dlgInstance) {
@@ -273,8 +287,7 @@ void ScriptManager::WaitForDialog(ScriptObject* thread, int classicInstance, int
 void ScriptManager::DetachWaits(ScriptObject* thread) {
     if (PlaybackController* controller = thread->mpWaitController) {
         thread->mpWaitController = nullptr;
-        const ControllerWaitCallback pattern(thread, &ScriptObject::OnControllerEnded);
-        controller->mCompletionCallbacks.Remove(pattern);
+        ForgetControllerWaits(thread, controller);
         PtrModifyRefCount(controller, -1);
     }
     const ScriptHooks& hooks = GetScriptHooks();

@@ -223,8 +223,8 @@ TEST_F(ScriptThreadTest, MakingAWaitingThreadDeadRemovesItsOneCallbackAndCountOn
 TEST_F(ScriptThreadTest, AControllerWaitedOnOutlivesItsOwnersUntilTheWaitEnds) {
     gpWaitedController = new PlaybackController();
     Ptr<ScriptObject> thread = Start("TWait(); woke = true");
-    // Killed without its completion callbacks and let go by everyone else: the wait keeps it.
-    gpWaitedController->Kill();
+    // Stopped (not ended) and let go by everyone else: the wait keeps it.
+    gpWaitedController->Stop();
     PlaybackController::DeleteUnreferenced();
     ASSERT_EQ(PlaybackController::GetFirstController(), gpWaitedController);
     EXPECT_EQ(gpWaitedController->GetRefCount(), 1);
@@ -233,6 +233,20 @@ TEST_F(ScriptThreadTest, AControllerWaitedOnOutlivesItsOwnersUntilTheWaitEnds) {
     EXPECT_EQ(PlaybackController::GetFirstController(), nullptr);
     EXPECT_EQ(thread->mpWaitController, nullptr);
     EXPECT_EQ(thread->mWaitDialogInstance, -1);
+}
+
+TEST_F(ScriptThreadTest, AKillThatSkipsTheCompletionEndsTheWaitAndLeavesNoCallback) {
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->Play();
+    gpWaitedController = controller.Get();
+    Ptr<ScriptObject> thread = Start("TWait(); woke = true; TYield()");
+    EXPECT_EQ(controller->mKillCallbacks.GetCount(), 1);
+    controller->Kill();
+    EXPECT_EQ(Eval("woke"), "true");
+    EXPECT_EQ(thread->mpWaitController, nullptr);
+    EXPECT_EQ(controller->mCompletionCallbacks.GetCount(), 0);
+    EXPECT_EQ(controller->mKillCallbacks.GetCount(), 0);
+    EXPECT_EQ(controller->GetRefCount(), 1);
 }
 
 TEST_F(ScriptThreadTest, KillAllLetsGoOfEveryWaitAndThread) {

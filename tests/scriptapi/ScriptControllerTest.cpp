@@ -196,6 +196,24 @@ TEST_F(ScriptControllerTest, AWaitOnAControllerThatDoesNotPlayReturnsAtOnce) {
     });
 }
 
+TEST_F(ScriptControllerTest, AWaitEndsWhenTheControllerIsKilledWithoutCompleting) {
+    ExpectCases({
+        {"a = NewController(10) ControllerPlay(a) ThreadStart(function() ControllerWait(a) fadedOut = true end) "
+         "ControllerFadeOut(a, 0) return fadedOut",
+         {"true"},
+         {}},
+        {"b = NewController(10) ControllerSetLooping(b, true) ControllerPlay(b) "
+         "ThreadStart(function() ControllerWait(b) leaked = true end) b = nil collectgarbage('collect') return leaked",
+         {"true"},
+         {{2, "", "Possibly leaked playback controller"}}},
+        // Stopped is not ended: the wait goes on until it plays to its end or dies.
+        {"c = NewController(10) ControllerPlay(c) t = ThreadStart(function() ControllerWait(c) stopped = true end) "
+         "ControllerStop(c) local early = stopped ControllerKill(c) return early, stopped",
+         {"nil", "true"},
+         {}},
+    });
+}
+
 TEST_F(ScriptControllerTest, FadesMoveTheContributionAndEndOrPauseTheController) {
     ExpectCases({
         {"c = NewController(10) ControllerPlay(c) ControllerFadeOut(c, 0) return ControllerIsPlaying(c), "
