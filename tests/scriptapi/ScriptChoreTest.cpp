@@ -3,14 +3,20 @@
 #include "ControllerTestCalls.h"
 #include "ScriptFunctionFixture.h"
 
+#include "animation/AnimatedValueInterface.h"
 #include "animation/AnimationHooks.h"
+#include "animation/AnimationMixer.h"
+#include "animation/ComputedValue.h"
 #include "animation/KeyframedValue.h"
 #include "chore/Chore.h"
 #include "chore/ChoreAgent.h"
 #include "chore/ChoreHooks.h"
+#include "chore/ChoreInst.h"
 #include "chore/ChoreResource.h"
 #include "core/EngineRandom.h"
 #include "motion/MotionHooks.h"
+#include "motion/Procedural_LookAt.h"
+#include "motion/Procedural_LookAt_Value.h"
 #include "playback/PlaybackHooks.h"
 #include "scene/Agent.h"
 #include "scene/SceneHooks.h"
@@ -22,6 +28,21 @@
 #include <vector>
 
 namespace {
+
+// A skeleton joint's transform that does not move: what a chore mixes for the joint "head".
+class ScriptChoreTestJoint : public AnimatedValueInterface<Transform> {
+public:
+    explicit ScriptChoreTestJoint(const char* joint) {
+        mName = Symbol(joint);
+        mFlags = 3u << AnimationValueInterfaceBase::kTargetKindShift; // a skeleton joint
+    }
+    void ComputeValue(void* result, float /*time*/, float /*weight*/) override {
+        auto* record = static_cast<ComputedValue<Transform>*>(result);
+        record->mValue = Transform();
+        record->mTransContribution = 1.0f;
+        record->mRotContribution = 1.0f;
+    }
+};
 
 // Chores in the cache: "walk.chore" (2 s, one agent "A"), "duet.chore" (agents "A" and "B", a
 // resource whose block ends at 3 s and whose animation holds the value "Alpha") and
@@ -235,6 +256,51 @@ TEST_F(ScriptChoreTest, RandomSoundEffectsKeepExactlyOneVoiceResourceEnabled) {
     talk.GetResource(1)->mbEnabled = false;
     ExpectCases({{"ChoreAgentEnableRandomSFX('talk', 'B') ChoreAgentEnableRandomSFX('talk', 'Nobody')", {}, {}}});
     EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, true}));
+}
+
+TEST_F(ScriptChoreTest, ForcingALookAtConstraintReachesTheLookAtsMixedIntoTheNode) {
+    auto* nod = static_cast<Animation*>(GetMetaClassDescription<Animation>()->New());
+    nod->mName = Symbol("nod.anm");
+    nod->mLength = 1.0f;
+    nod->AddValue(Animation::NewValue<ScriptChoreTestJoint>("head"));
+    const Handle<Animation> nodHandle = mpApplication->mpObjCache->AddCachedObject<Animation>(String("nod.anm"), nod);
+    const Handle<Chore> look = Cache("look.chore", 1.0f, {"Hero"});
+    ChoreResource* resource = look.GetObject()->AddResource();
+    resource->mResName = "nod.anm";
+    resource->mhObject = nodHandle;
+    resource->mBlocks.AppendElement(ChoreResource::Block{0.0f, 1.0f, false, 1.0f});
+    look.GetObject()->GetAgent(0)->mResources.AppendElement(0);
+
+    ASSERT_EQ(Returns("c = ChorePlay('look') return ControllerIsPlaying(c)"), (Values{"true"}));
+    PlaybackController* controller = PlaybackController::GetFirstController();
+    while (PlaybackController::GetNextController(controller) != nullptr &&
+           controller->GetName() != Symbol("look.chore"))
+        controller = PlaybackController::GetNextController(controller);
+    ChoreInst* instance = ChoreInst::FromController(controller);
+    ASSERT_NE(instance, nullptr);
+    Ptr<ChoreAgentInst> agentInstance = instance->FindAgentInst(mHero.Get());
+    ASSERT_TRUE(agentInstance);
+    auto* mixer = dynamic_cast<AnimationMixerBase*>(agentInstance->FindValue(Symbol("head"), nullptr, 0));
+    ASSERT_NE(mixer, nullptr);
+    Procedural_LookAt* lookAt = Procedural_LookAt::Create();
+    ASSERT_NE(lookAt, nullptr);
+    lookAt->ClaimFirstValue();
+    mixer->AddValue(controller, lookAt->GetLookAtValue(), 1.0f, 0.0f, 0.0f);
+
+    ExpectCases({
+        {"ChoreForceLookAtConstraint('Hero', 'look.chore', 'head', 2.7)", {}, {}},
+        // Another node, or a chore the agent does not play, reaches nothing.
+        {"ChoreForceLookAtConstraint('Hero', 'look.chore', 'neck', 5) "
+         "ChoreForceLookAtConstraint('Hero', 'walk.chore', 'head', 5)",
+         {},
+         {}},
+    });
+    EXPECT_EQ(lookAt->mForcedConstraint, 2);
+    ExpectCases({{"ChoreForceLookAtConstraint('Hero', 'look.chore', 'head', -1)", {}, {}}});
+    EXPECT_EQ(lookAt->mForcedConstraint, -1);
+
+    mixer->RemoveValues(controller);
+    GetMetaClassDescription<Procedural_LookAt>()->Delete(lookAt);
 }
 
 TEST_F(ScriptChoreTest, ForcingALookAtConstraintWithoutItsChoreChangesNothing) {

@@ -4,6 +4,9 @@
 #include "ControllerTestCalls.h"
 #include "ScriptFunctionFixture.h"
 
+#include "scene/Scene.h"
+#include "scene/SceneHooks.h"
+
 #include "playback/PlaybackController.h"
 
 #include <gtest/gtest.h>
@@ -329,6 +332,15 @@ TEST_F(ScriptControllerTest, TheTableOfADeletedControllerStandsForNoController) 
          {"nil", "false", "nil"},
          {}},
     });
+}
+
+TEST_F(ScriptControllerTest, TheSceneIsKeptOnTheRootOfTheTree) {
+    RegisterSceneTypes();
+    const Handle<Scene> room = mpApplication->mpObjCache->AddCachedObject<Scene>("room.scene", new Scene());
+    ExpectCases(
+        {{"root = NewController(1) kid = NewController(1, 'kid', root) ControllerSetScene(kid, 'room')", {}, {}}});
+    EXPECT_EQ(Held()[0]->GetScene(), room.GetObject());
+    EXPECT_EQ(Held()[1]->GetScene(), room.GetObject());
 }
 
 TEST_F(ScriptControllerTest, AMissingSceneLeavesTheControllerWithoutOne) {
