@@ -45,6 +45,7 @@ protected:
                 return text
             end
             function N(n) return F(n) end
+            I = {x=0, y=0, z=0, w=1}
             function V(v)
                 if v == nil then return nil end
                 local text = F(v.x) .. "," .. F(v.y) .. "," .. F(v.z)
