@@ -90,40 +90,31 @@ int AgentHasProperty(lua_State* L) {
     return 1;
 }
 
-// The value is stored from its stack slot, so the stack is cleared only afterwards.
-int PropertySetFromArgument(lua_State* L, const Handle<PropertySet>& set, const Symbol& key, int valueIndex) {
-    ScriptManager::SetPropertyValue(L, set, key, valueIndex);
+// The key of the agent's runtime set (or scene set) named by the text at argument 2, or the
+// fixed key, takes the value at valueIndex; that value is read from its stack slot, so the
+// stack is cleared only afterwards.
+int PropertyStoreArgument(lua_State* L, bool sceneSet, const char* fixedKey, int valueIndex) {
+    const Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
+    const Symbol key(fixedKey != nullptr ? String(fixedKey) : ScriptArgs(L).Text(2));
+    if (agent) {
+        ScriptManager::SetPropertyValue(L, sceneSet ? agent->GetSceneProperties() : agent->GetRuntimePropertiesHandle(),
+                                        key, valueIndex);
+    }
     lua_settop(L, 0);
     return 0;
 }
 
 int AgentSetProperty(lua_State* L) {
-    const Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
-    const Symbol key(ScriptArgs(L).Text(2));
-    if (!agent) {
-        lua_settop(L, 0);
-        return 0;
-    }
-    return PropertySetFromArgument(L, agent->GetRuntimePropertiesHandle(), key, 3);
+    return PropertyStoreArgument(L, false, nullptr, 3);
 }
 
 int AgentSetSceneProperty(lua_State* L) {
-    const Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
-    const Symbol key(ScriptArgs(L).Text(2));
-    if (!agent) {
-        lua_settop(L, 0);
-        return 0;
-    }
-    return PropertySetFromArgument(L, agent->GetSceneProperties(), key, 3);
+    return PropertyStoreArgument(L, true, nullptr, 3);
 }
 
+// The value is stored as the script gives it, converted by the key's type.
 int AgentSetSelectable(lua_State* L) {
-    const Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
-    if (!agent) {
-        lua_settop(L, 0);
-        return 0;
-    }
-    return PropertySetFromArgument(L, agent->GetRuntimePropertiesHandle(), Symbol(kGameSelectableKey), 2);
+    return PropertyStoreArgument(L, false, kGameSelectableKey, 2);
 }
 
 int AgentIsParentProperty(lua_State* L) {

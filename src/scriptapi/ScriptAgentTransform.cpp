@@ -95,15 +95,24 @@ int AgentGetPos(lua_State* L) {
     return 1;
 }
 
-int AgentSetPos(lua_State* L) {
+// The position is read only when there is an agent; the stack is cleared after the move.
+int TransformSetPosition(lua_State* L, bool world) {
     if (Node* node = TransformAgentNode(L, 1)) {
         Vector3 position(0.0f, 0.0f, 0.0f);
         ScriptManager::ToVector3(L, 2, position);
-        node->mLocalPosition = position;
-        node->Invalidate();
+        if (world) {
+            SetNodeWorldPosition(*node, position);
+        } else {
+            node->mLocalPosition = position;
+            node->Invalidate();
+        }
     }
     lua_settop(L, 0);
     return 0;
+}
+
+int AgentSetPos(lua_State* L) {
+    return TransformSetPosition(L, false);
 }
 
 // An unknown joint gives (0, 0, 0) here, not nil.
@@ -159,13 +168,7 @@ int AgentGetWorldPos(lua_State* L) {
 }
 
 int AgentSetWorldPos(lua_State* L) {
-    if (Node* node = TransformAgentNode(L, 1)) {
-        Vector3 position(0.0f, 0.0f, 0.0f);
-        ScriptManager::ToVector3(L, 2, position);
-        SetNodeWorldPosition(*node, position);
-    }
-    lua_settop(L, 0);
-    return 0;
+    return TransformSetPosition(L, true);
 }
 
 int AgentGetWorldRot(lua_State* L) {
