@@ -135,23 +135,16 @@ std::vector<Symbol> PropertyKeyList(PropertySet& from) {
 }
 
 // Gives the destination source's value of the key, with its type; nothing when source has
-// none. A key the destination reaches in that very record (source is the destination or one
-// of its parents and the key is not local) already holds that value.
+// none. The value is copied first: the record it comes from may be the one it goes to.
 void PropertyCopyKey(PropertySet& destination, PropertySet& source, const Symbol& key) {
     if (source.GetKeyValuePtr(key, true) == nullptr)
         return;
     PropertySet::KeyInfo* from = source.GetKeyInfo(key, false, true);
     if (from == nullptr)
         return;
-    PropertySet::KeyInfo* to = destination.GetKeyInfo(key, false, false);
-    if (to == from)
-        return;
-    if (to == nullptr)
-        to = destination.GetKeyInfo(key, true, false);
-    // Making the destination's record cannot move the source's: the sets keep their records
-    // apart, and only the destination gained one.
-    if (to != nullptr && to != from)
-        to->SetValue(&destination, from->GetValuePtr(), from->GetValueType());
+    const PropertyValue value(from->mValue);
+    if (PropertySet::KeyInfo* to = destination.GetKeyInfo(key, true, false))
+        to->SetValue(&destination, value.GetValuePtr(), value.GetType());
 }
 
 struct PropertyGroupArgs {

@@ -8,6 +8,7 @@ namespace {
 const std::string kCreateTom = R"(tom = AgentCreate("Tom", "a.prop", {x=1, y=2, z=3}) )";
 
 TEST_F(ScriptAgentTest, AgentCreateReadsItsOptionalArgumentsOnlyFromThreeToSeven) {
+    mpApplication->mpObjCache->AddCachedObject<Scene>("hall.scene", new Scene()).GetObject()->mName = "hall";
     ExpectCases({
         {kCreateTom + "return AgentGetName(tom), V(AgentGetPos(tom)), AgentIsValid(\"tom\")",
          {"\"Tom\"", "\"1.000,2.000,3.000\"", "true"},
@@ -32,6 +33,10 @@ TEST_F(ScriptAgentTest, AgentCreateReadsItsOptionalArgumentsOnlyFromThreeToSeven
          {}},
         // The name exists: that agent comes back, after the scene's line.
         {"return AgentCreate('Tom', 'a.prop') == tom", {"true"}, {Plain("An agent named \"Tom\" already exists!")}},
+        {"return AgentGetScene(AgentCreate('Early', 'a.prop', nil, nil, 'hall')) ~= AgentGetScene(tom)",
+         {"true"},
+         {Plain("WARNING! Agent 'Early' was created in Scene 'hall', but the scene has not been initialized.  "
+                "Please try not to create agents in uninitialized scenes")}},
         {"return AgentCreate('Nobody', 'b.prop', {x=0, y=0, z=0}, nil, 'room', true) ~= nil, "
          "AgentIsValid('Nobody')",
          {"true", "true"},
@@ -101,6 +106,31 @@ TEST_F(ScriptAgentTest, AgentDuplicateCopiesPlainlyWithTwoArgumentsAndDeeplyWith
     transient = false;
     Room()->FindAgentInfo(Symbol("Copy"))->mAgentSceneProps.GetKeyValue(Symbol(Agent::kTransientKey), transient, true);
     EXPECT_TRUE(transient);
+    // A copy named like an agent of the scene is that agent; what hangs from Tom is copied.
+    ExpectCases({
+        {"return AgentDuplicate('Tom', tom, true) == tom, AgentGetParent(tom), #AgentGetAttachments(tom)",
+         {"true", "nil", "16"},
+         {Plain("An agent named \"Tom\" already exists!")}},
+    });
+}
+
+// A referenced agent's class sets may hold scene-level sets of other scenes: a copy is made
+// from the first true class set instead.
+TEST_F(ScriptAgentTest, ADeepCopyOfAReferencedAgentSkipsSceneLevelSets) {
+    const Handle<PropertySet> sceneLevel =
+        mpApplication->mpObjCache->AddCachedObject<PropertySet>("0other.prop", new PropertySet());
+    sceneLevel.GetObject()->SetKeyValue<String>(Symbol("Name"), String("Other"), true);
+    sceneLevel.GetObject()->mPropertyFlags.Set(Scene::kPropsAgentSceneSet);
+    ASSERT_EQ(Run(kCreateTom + "jim = AgentCreate('Jim', 'a.prop')"), "");
+    for (const char* name : {"Tom", "Jim"})
+        Agent::FindAgent(Symbol(name))->GetSceneProperties().GetObject()->AddParent(sceneLevel, false);
+    Agent::FindAgent(Symbol("Tom"))->mbReferenced = true;
+    ExpectCases({
+        {"return AgentGetProperty(AgentDuplicate(nil, tom, true), 'Name'), "
+         "AgentGetProperty(AgentDuplicate(nil, jim, true), 'Name')",
+         {"\"A\"", "\"Other\""},
+         {}},
+    });
 }
 
 TEST_F(ScriptAgentTest, AgentDestroyDeletesAtTheNextSceneStepAndCallsEachCallbackOnce) {
@@ -108,7 +138,9 @@ TEST_F(ScriptAgentTest, AgentDestroyDeletesAtTheNextSceneStepAndCallsEachCallbac
         calls = {}
         local function OnDestroy(agent) calls[#calls + 1] = AgentGetName(agent) end
         AgentAddOnDestroyCallback(tom, OnDestroy)
-        AgentAddOnDestroyCallback("Tom", function(agent) calls[#calls + 1] = "second" end)
+        ThreadStart(function()
+            AgentAddOnDestroyCallback("Tom", function(agent) calls[#calls + 1] = "second" end)
+        end)
         AgentDestroy(tom)
         AgentDestroy("Tom"))"),
               "");
