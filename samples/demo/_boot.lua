@@ -28,6 +28,22 @@ local function PlayDemoChore()
     Print("The chore demo_nod ended twice; the thread goes on")
 end
 
+-- Agents: Tom is made in the sample room, moved, turned and handed to the room for deletion.
+local function ShowAgents()
+    local tom = AgentCreate("Tom", "demo_lamp.prop", {x = 1, y = 0, z = 2}, nil, "demo_room")
+    if tom == nil then
+        return
+    end
+    AgentSetWorldPos(tom, {x = 2, y = 0, z = 2})
+    local at = AgentGetWorldPos(tom)
+    Print("Agent " .. AgentGetName(tom) .. " stands at " .. at.x .. ", " .. at.y .. ", " .. at.z)
+    AgentIncYRot(tom, 90)
+    Print("Tom turned to " .. math.floor(AgentGetRot(tom).y + 0.5) .. " degrees")
+    AgentDestroy(tom)
+    -- The room deletes Tom in its next frame step; until then the name still finds him.
+    Print("Tom waits for deletion: " .. tostring(AgentExists("Tom")))
+end
+
 GameSetName("quillfen demo")
 Greet("player")
 if GetResetUserBit(0) then
@@ -36,6 +52,7 @@ if GetResetUserBit(0) then
     ThreadStart(PlayDemoChore)
     local nap = ThreadStart(Nap, 0.25)
     Print("The thread is a " .. TypeName(nap))
+    ShowAgents()
 else
     print("First boot of \"" .. GameGetFriendlyName() .. "\": restarting the engine once")
     SetResetUserBit(0, true)

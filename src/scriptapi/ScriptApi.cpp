@@ -8,6 +8,7 @@ void RegisterScriptFunctions() {
         return;
     sRegistered = true;
     // In the order the runtime walks the lists; the order only matters for reading.
+    RegisterAgentFunctions();
     RegisterSystemFunctions();
     RegisterThreadFunctions();
     RegisterDebugFunctions();

@@ -16,6 +16,7 @@
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 #include "scriptapi/SceneScriptCalls.h"
+#include "scriptapi/ScriptAgentCommon.h"
 #include "scriptapi/ScriptApiHooks.h"
 
 namespace {
@@ -67,11 +68,7 @@ bool StoreTableOfTypeAbove(lua_State* L, int index, PropertySet* set, const Symb
 }
 
 void PushAgentTable(lua_State* L, void* agent) {
-    Ptr<ScriptObject> object = ScriptApi::GetAgentScriptObject(static_cast<Agent*>(agent), ScriptObject::AgentObject);
-    if (object != nullptr)
-        object->PushTable(L, false);
-    else
-        lua_pushnil(L);
+    ScriptAgentCalls::PushAgent(L, static_cast<Agent*>(agent));
 }
 
 void CallSetupAgentHooks(Agent* agent) {

@@ -2,6 +2,7 @@
 
 // Each family's file puts its functions on its list (ScriptFrame.h's RegisterScriptFamily);
 // RegisterScriptFunctions calls them once.
+void RegisterAgentFunctions();
 void RegisterSystemFunctions();
 void RegisterThreadFunctions();
 void RegisterDebugFunctions();

@@ -34,6 +34,12 @@ void ScriptLocatedError(lua_State* L, const char* text);
 // The text alone on "ScriptError" at level ConsoleLevel::kMessage.
 void ScriptPlainError(const char* text);
 
+// Runs push under a protected call; the values it leaves on L become results on L, in order,
+// and their number is answered. An error in push (no memory, luaL_checkstack for many values)
+// writes one line and gives no results, so a script function may hold objects with
+// destructors across it.
+int PushResultsProtected(lua_State* L, void (*push)(lua_State* L, void* data), void* data);
+
 // Pushes the texts as results, in order, and answers how many it pushed (all or none). The
 // strings are made in Lua under a protected call and only then moved onto the stack, so a
 // memory error never unwinds past the caller's objects; room on the stack is made first.
