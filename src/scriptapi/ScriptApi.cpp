@@ -14,4 +14,6 @@ void RegisterScriptFunctions() {
     RegisterSQLFunctions();
     RegisterEngineFunctions();
     RegisterStringFunctions();
+    RegisterCameraFunctions();
+    RegisterSceneFunctions();
 }

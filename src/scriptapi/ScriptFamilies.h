@@ -8,3 +8,5 @@ void RegisterDebugFunctions();
 void RegisterSQLFunctions();
 void RegisterEngineFunctions();
 void RegisterStringFunctions();
+void RegisterCameraFunctions();
+void RegisterSceneFunctions();

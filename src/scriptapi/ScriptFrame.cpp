@@ -45,6 +45,28 @@ void ScriptPlainError(const char* text) {
     ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%s", text);
 }
 
+namespace {
+
+// Makes the table of the texts under a protected call and pushes it; false, with nothing
+// pushed, when there was no memory for it.
+bool PushPendingTexts(lua_State* L, const String* texts, int count) {
+    PendingTexts pending{texts, count};
+    if (lua_cpcall(L, &MakePendingTexts, &pending) != 0) {
+        lua_pop(L, 1); // the memory error's message
+        ScriptPlainError("No memory for the results\n");
+        return false;
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(&kPendingTextsKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    // Clearing an existing key allocates nothing.
+    lua_pushlightuserdata(L, const_cast<char*>(&kPendingTextsKey));
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return true;
+}
+
+} // namespace
+
 int PushTextResults(lua_State* L, const String* texts, int count) {
     if (count <= 0)
         return 0;
@@ -53,21 +75,17 @@ int PushTextResults(lua_State* L, const String* texts, int count) {
         ScriptPlainError("Too many results for the script stack\n");
         return 0;
     }
-    PendingTexts pending{texts, count};
-    if (lua_cpcall(L, &MakePendingTexts, &pending) != 0) {
-        lua_pop(L, 1); // the memory error's message
-        ScriptPlainError("No memory for the results\n");
+    if (!PushPendingTexts(L, texts, count))
         return 0;
-    }
-    lua_pushlightuserdata(L, const_cast<char*>(&kPendingTextsKey));
-    lua_rawget(L, LUA_REGISTRYINDEX);
     const int table = lua_gettop(L);
     for (int i = 1; i <= count; ++i)
         lua_rawgeti(L, table, i);
     lua_remove(L, table);
-    // Clearing an existing key allocates nothing.
-    lua_pushlightuserdata(L, const_cast<char*>(&kPendingTextsKey));
-    lua_pushnil(L);
-    lua_rawset(L, LUA_REGISTRYINDEX);
     return count;
+}
+
+int PushTextTable(lua_State* L, const String* texts, int count) {
+    if (!lua_checkstack(L, 3) || !PushPendingTexts(L, texts, count < 0 ? 0 : count))
+        lua_pushnil(L);
+    return 1;
 }

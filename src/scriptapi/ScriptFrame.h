@@ -38,3 +38,7 @@ void ScriptPlainError(const char* text);
 // strings are made in Lua under a protected call and only then moved onto the stack, so a
 // memory error never unwinds past the caller's objects; room on the stack is made first.
 int PushTextResults(lua_State* L, const String* texts, int count);
+
+// Pushes one new table of the texts, keys from 1, made the same way; nil when there is no
+// memory for it. Answers 1.
+int PushTextTable(lua_State* L, const String* texts, int count);
