@@ -166,6 +166,10 @@ TEST_F(ScriptSceneFunctionsTest, ActiveScenesAnswerByNameObjectOrAgent) {
          {"true", "false"},
          {{0, "", "MetaStream::Open: Unable to open \"lamp.scene\"."}, {1, "Cache", "Failed to load: lamp.scene"}}},
         {"return AgentName(SceneGetSceneAgent(AgentName('Lamp') and SceneFind('room')))", {"\"room.scene\""}, {}},
+        // An agent's object stands for the agent's scene.
+        {"return SceneIsActive(SceneGetSceneAgent('attic')), AgentName(SceneGetSceneAgent(SceneGetSceneAgent('room')))",
+         {"true", "\"room.scene\""},
+         {}},
         {"SceneHide('attic', true) return SceneIsHidden('attic'), SceneIsHidden('room'), SceneIsHidden(nil)",
          {"true", "false", "nil"},
          {}},
