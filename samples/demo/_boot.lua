@@ -58,3 +58,11 @@ else
     SetResetUserBit(0, true)
     ResetSystemHardware()
 end
+
+-- Scenes: the reading room opens at the start of the next frame's scene step, which then runs
+-- its command: the room's live agents and every agent it names.
+function DemoRoomOpened()
+    Print("The reading room is open with " .. #SceneGetAgents("demo_room") .. " live agents: " ..
+          table.concat(SceneGetAgentNames("demo_room"), ", "))
+end
+SceneOpen("demo_room", "DemoRoomOpened")

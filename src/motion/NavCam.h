@@ -5,10 +5,22 @@
 #include "meta/MetaEnumWrapper.h"
 #include "meta/MetaName.h"
 
-// The navigation camera. Only its mode enumeration is here so far: the registry describes it
-// at start-up, and property keys and scripts hold values of it.
+// The navigation camera: object data of a camera agent's node that steers the agent from the
+// agent's "NavCam - ..." keys. So far only its mode enumeration (the registry describes it at
+// start-up; property keys and scripts hold values of it) and the state scripts ask about:
+// whether it is moving and whether it is told to settle. Nothing steers yet, so it never moves
+// by itself. Main thread only.
 class NavCam {
 public:
+    // Stores the settle flag. Settling would also run the camera's update once; there is no
+    // update to run yet.
+    void SetSettle(bool settle) { mbSettle = settle; }
+
+    static void RegisterMetaClass(MetaClassDescription*) {}
+
+    bool mbMoving = false;
+    bool mbSettle = false;
+
     enum {
         eNone = 1,
         eLookAt = 2,
@@ -26,6 +38,7 @@ public:
         int mVal = 0;
     };
 };
+META_TYPE_NAME(NavCam, "class NavCam");
 META_TYPE_NAME(NavCam::EnumMode, "struct NavCam::EnumMode");
 
 inline void NavCam::EnumMode::RegisterMetaClass(MetaClassDescription* description) {

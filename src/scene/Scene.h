@@ -247,9 +247,9 @@ public:
     static void SetPendingOpen(const String& name, const String& command);
     // Queues a scene to add unless a request of exactly that name is queued.
     static void QueueAdd(const String& name, const String& command);
-    // Calls the script function "EngineOnScenePreOpen", only when there is one, with the pending
-    // name, then delivers property changes.
-    static void CallPreOpenHook();
+    // Calls the script function "EngineOnScenePreOpen", only when there is one, with the name of
+    // the scene about to be opened, then delivers property changes.
+    static void CallPreOpenHook(const String& sceneName);
     static constexpr const char* kPreOpenFunctionName = "EngineOnScenePreOpen";
     static String& PendingOpenName();
     static String& PendingOpenCommand();

@@ -151,12 +151,12 @@ void Scene::QueueAdd(const String& name, const String& command) {
     }
 }
 
-void Scene::CallPreOpenHook() {
+void Scene::CallPreOpenHook(const String& sceneName) {
     const SceneHooks& hooks = GetSceneHooks();
     // An optional hook: a game without it hears nothing of it.
     if (hooks.mpScriptFunctionExists != nullptr && hooks.mpCallScriptFunction != nullptr &&
         hooks.mpScriptFunctionExists(kPreOpenFunctionName))
-        hooks.mpCallScriptFunction(kPreOpenFunctionName, PendingOpenName());
+        hooks.mpCallScriptFunction(kPreOpenFunctionName, sceneName);
     PropertySet::UpdateModifiedSets();
 }
 

@@ -18,4 +18,6 @@ void RegisterScriptFunctions() {
     RegisterControllerFunctions();
     RegisterChoreFunctions();
     RegisterAnimationFunctions();
+    RegisterCameraFunctions();
+    RegisterSceneFunctions();
 }

@@ -133,9 +133,7 @@ int ChoreGetAgents(lua_State* L) {
         return 1;
     }
     // Numbered from 0, unlike the other lists scripts get.
-    if (PushTextTable(L, names.GetSize() > 0 ? &names[0] : nullptr, names.GetSize(), 0) == 0)
-        lua_pushnil(L);
-    return 1;
+    return PushTextTable(L, names.GetSize() > 0 ? &names[0] : nullptr, names.GetSize(), 0);
 }
 
 int ChoreGetLength(lua_State* L) {

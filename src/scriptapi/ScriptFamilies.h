@@ -12,3 +12,5 @@ void RegisterStringFunctions();
 void RegisterControllerFunctions();
 void RegisterChoreFunctions();
 void RegisterAnimationFunctions();
+void RegisterCameraFunctions();
+void RegisterSceneFunctions();

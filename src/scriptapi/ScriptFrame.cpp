@@ -115,5 +115,7 @@ int PushTextResults(lua_State* L, const String* texts, int count) {
 
 int PushTextTable(lua_State* L, const String* texts, int count, int firstKey) {
     TextList list{texts, count < 0 ? 0 : count, firstKey};
-    return PushResultsProtected(L, &PushTextsTable, &list);
+    if (PushResultsProtected(L, &PushTextsTable, &list) == 0)
+        lua_pushnil(L);
+    return 1;
 }

@@ -44,6 +44,6 @@ int PushResultsProtected(lua_State* L, void (*push)(lua_State* L, void* data), v
 // strings are made in Lua under a protected call and only then moved onto the stack, so a
 // memory error never unwinds past the caller's objects; room on the stack is made first.
 int PushTextResults(lua_State* L, const String* texts, int count);
-// Pushes one table of the texts under the keys firstKey, firstKey + 1 ... (made the same way)
-// and answers 1; 0, with nothing pushed, when there is no memory for it.
-int PushTextTable(lua_State* L, const String* texts, int count, int firstKey);
+// Pushes one new table of the texts under the keys firstKey, firstKey + 1 ... (made the same
+// way); nil when there is no memory for it. Answers 1.
+int PushTextTable(lua_State* L, const String* texts, int count, int firstKey = 1);

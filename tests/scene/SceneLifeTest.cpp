@@ -406,7 +406,7 @@ TEST_F(SceneLifeTest, RemoveAllResetsTheOtherSystemsAndClosesEveryScene) {
     EXPECT_TRUE(AgentNames().empty());
 }
 
-TEST_F(SceneLifeTest, TheRequestQueuesKeepOneAddPerNameAndAnExistingPreOpenHookSeesThePendingName) {
+TEST_F(SceneLifeTest, TheRequestQueuesKeepOneAddPerNameAndAnExistingPreOpenHookSeesTheSceneToOpen) {
     Scene::QueueAdd("hall", "first");
     Scene::QueueAdd("hall", "second");
     Scene::QueueAdd("Hall", "third");
@@ -426,12 +426,12 @@ TEST_F(SceneLifeTest, TheRequestQueuesKeepOneAddPerNameAndAnExistingPreOpenHookS
     };
     SetSceneHooks(hooks);
     Scene::SetPendingOpen("cellar", "go");
-    // Only a function that exists is called.
-    Scene::CallPreOpenHook();
+    // Only a function that exists is called, with the scene about to open, not the pending one.
+    Scene::CallPreOpenHook("attic");
     EXPECT_EQ(seen, "");
     exists = true;
-    Scene::CallPreOpenHook();
-    EXPECT_EQ(seen, "EngineOnScenePreOpen(cellar)");
+    Scene::CallPreOpenHook("attic");
+    EXPECT_EQ(seen, "EngineOnScenePreOpen(attic)");
     EXPECT_EQ(Scene::PendingOpenCommand(), "go");
 }
 

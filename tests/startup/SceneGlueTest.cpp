@@ -136,14 +136,12 @@ TEST_F(SceneGlueTest, ThePreOpenHookIsCalledOnlyWhenTheScriptHasOne) {
     Start();
     RunEngineStep(eEngineStepSetBootScript);
     RunEngineStep(eEngineStepUpdateScripts);
-    Scene::SetPendingOpen("Cellar", "");
     mLog.clear();
-    Scene::CallPreOpenHook();
+    Scene::CallPreOpenHook("Cellar");
     EXPECT_EQ(mLog, "");
     ScriptManager::Execute("function EngineOnScenePreOpen(name) print('opening ' .. name) end");
-    Scene::CallPreOpenHook();
+    Scene::CallPreOpenHook("Cellar");
     EXPECT_EQ(mLog, "[ScriptOutput] opening Cellar\n");
-    Scene::SetPendingOpen(String(), String());
 }
 
 TEST_F(SceneGlueTest, TheCursorOverAGameSelectableAgentAppliesItsRolloverCursorSet) {
