@@ -1,7 +1,8 @@
 -- The sample game's boot script: the first script the engine runs. It greets, restarts the
 -- engine once through the reset exit (the window and the render device stay), and on the
 -- second boot starts a script thread that plays a chore twice and one that sleeps a quarter of
--- a second of game time, then quits.
+-- a second of game time, then quits. Both boots open the reading room; on the second, an agent
+-- is made in it, moved, turned and destroyed.
 
 local greeting = "Hello from the quillfen sample game"
 
@@ -13,7 +14,8 @@ end
 local function Nap(seconds)
     Print("A script thread sleeps for " .. seconds .. " seconds")
     Sleep(seconds)
-    Print("The script thread woke after its sleep; quitting")
+    Print("The script thread woke after its sleep; Tom is still there: " .. tostring(AgentExists("Tom")))
+    Print("Quitting")
     EngineQuit()
 end
 
@@ -28,7 +30,8 @@ local function PlayDemoChore()
     Print("The chore demo_nod ended twice; the thread goes on")
 end
 
--- Agents: Tom is made in the sample room, moved, turned and handed to the room for deletion.
+-- Agents: Tom is made in the open reading room, moved, turned and handed to the room, which
+-- deletes him in its next frame step.
 local function ShowAgents()
     local tom = AgentCreate("Tom", "demo_lamp.prop", {x = 1, y = 0, z = 2}, nil, "demo_room")
     if tom == nil then
@@ -40,19 +43,19 @@ local function ShowAgents()
     AgentIncYRot(tom, 90)
     Print("Tom turned to " .. math.floor(AgentGetRot(tom).y + 0.5) .. " degrees")
     AgentDestroy(tom)
-    -- The room deletes Tom in its next frame step; until then the name still finds him.
+    -- Until then the name still finds him.
     Print("Tom waits for deletion: " .. tostring(AgentExists("Tom")))
 end
 
 GameSetName("quillfen demo")
 Greet("player")
-if GetResetUserBit(0) then
+local secondBoot = GetResetUserBit(0)
+if secondBoot then
     Print("Booted again after the restart (reset code " .. GetResetCode() .. ") as \"" ..
           GameGetFriendlyName() .. "\"")
     ThreadStart(PlayDemoChore)
     local nap = ThreadStart(Nap, 0.25)
     Print("The thread is a " .. TypeName(nap))
-    ShowAgents()
 else
     print("First boot of \"" .. GameGetFriendlyName() .. "\": restarting the engine once")
     SetResetUserBit(0, true)
@@ -64,5 +67,8 @@ end
 function DemoRoomOpened()
     Print("The reading room is open with " .. #SceneGetAgents("demo_room") .. " live agents: " ..
           table.concat(SceneGetAgentNames("demo_room"), ", "))
+    if secondBoot then
+        ShowAgents()
+    end
 end
 SceneOpen("demo_room", "DemoRoomOpened")
