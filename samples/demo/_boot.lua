@@ -16,11 +16,26 @@ local function Nap(seconds)
     EngineQuit()
 end
 
+-- The clock and the dice: the engine's generator replays from its seed, for RandomInt and
+-- Lua's math.random alike.
+local function RollDice()
+    RandomSeed(1)
+    local rolls = {}
+    for i = 1, 6 do
+        rolls[i] = RandomInt(1, 6)
+    end
+    Print("Dice after seed 1: " .. table.concat(rolls, ","))
+    math.randomseed(1)
+    Print("math.random agrees: " .. math.random(1, 6) .. ", then RandomInt " .. RandomInt(1, 6))
+    Print("Frame " .. GetFrameNumber() .. " advanced game time by " .. GetFrameTime() .. " s")
+end
+
 GameSetName("quillfen demo")
 Greet("player")
 if GetResetUserBit(0) then
     Print("Booted again after the restart (reset code " .. GetResetCode() .. ") as \"" ..
           GameGetFriendlyName() .. "\"")
+    RollDice()
     local nap = ThreadStart(Nap, 0.25)
     Print("The thread is a " .. TypeName(nap))
 else

@@ -3,8 +3,11 @@
 // Each family's file puts its functions on its list (ScriptFrame.h's RegisterScriptFamily);
 // RegisterScriptFunctions calls them once.
 void RegisterSystemFunctions();
+// Part of the system family's list; RegisterSystemFunctions calls it in its place.
+void RegisterTimeFunctions();
 void RegisterThreadFunctions();
 void RegisterDebugFunctions();
 void RegisterSQLFunctions();
 void RegisterEngineFunctions();
 void RegisterStringFunctions();
+void RegisterRenderFunctions();
