@@ -47,27 +47,10 @@ const bool gbPerfStampTaken = [] {
     return true;
 }();
 
-int GetFrameNumber(lua_State* L) {
+// A reading of the engine's frame clock: the stack cleared, one number.
+template <auto Read> int PushFrameClock(lua_State* L) {
     lua_settop(L, 0);
-    lua_pushinteger(L, GameEngineCore::GetFrameNumber());
-    return 1;
-}
-
-int GetFrameTime(lua_State* L) {
-    lua_settop(L, 0);
-    lua_pushnumber(L, GameEngineCore::GetFrameTime());
-    return 1;
-}
-
-int GetAverageFrameTime(lua_State* L) {
-    lua_settop(L, 0);
-    lua_pushnumber(L, GameEngineCore::GetAverageFrameTime());
-    return 1;
-}
-
-int GetTotalTime(lua_State* L) {
-    lua_settop(L, 0);
-    lua_pushnumber(L, GameEngineCore::GetTotalTime());
+    lua_pushnumber(L, static_cast<lua_Number>(Read()));
     return 1;
 }
 
@@ -372,10 +355,10 @@ int AgentGetLookAtPosition(lua_State* L) {
 
 void RegisterTimeFunctions() {
     static const ScriptFunction kFunctions[] = {
-        {"GetFrameNumber", &GetFrameNumber},
-        {"GetFrameTime", &GetFrameTime},
-        {"GetAverageFrameTime", &GetAverageFrameTime},
-        {"GetTotalTime", &GetTotalTime},
+        {"GetFrameNumber", &PushFrameClock<&GameEngineCore::GetFrameNumber>},
+        {"GetFrameTime", &PushFrameClock<&GameEngineCore::GetFrameTime>},
+        {"GetAverageFrameTime", &PushFrameClock<&GameEngineCore::GetAverageFrameTime>},
+        {"GetTotalTime", &PushFrameClock<&GameEngineCore::GetTotalTime>},
         {"SetTimeScale", &SetTimeScale},
         {"PerfReset", &PerfReset},
         {"PerfElapsed", &PerfElapsed},
