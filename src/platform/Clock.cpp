@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -41,4 +42,11 @@ Clock& Clock::Get() {
 
 void Clock::Set(Clock* clock) {
     gpInstalledClock.store(clock, std::memory_order_release);
+}
+
+uint64_t Clock::GetThreadCpuNanoseconds() {
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+        return 0;
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }

@@ -20,6 +20,10 @@ public:
     // Wall-clock seconds since 1970-01-01 00:00 UTC; unlike the counters it may jump.
     virtual int64_t GetCalendarTime() = 0;
 
+    // Nanoseconds of processor time the calling thread has used: what a busy loop costs, however
+    // loaded the machine is. Not replaceable: no installed clock can run a thread.
+    static uint64_t GetThreadCpuNanoseconds();
+
     // The installed clock, or the system clock when none is installed.
     static Clock& Get();
     // Installs a clock; null restores the system clock. The caller keeps ownership and keeps

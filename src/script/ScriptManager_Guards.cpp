@@ -3,6 +3,7 @@
 // libraries, and no native calls unless the user or the command line allows them.
 #include "core/Console.h"
 #include "core/Symbol.h"
+#include "platform/Clock.h"
 #include "platform/PlatformDisk.h"
 #include "platform/PlatformFile.h"
 #include "platform/WindowSystem.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // Instructions between two looks at the clock: a look costs far less than this many.
 constexpr int kHookInstructions = 10000;
@@ -35,7 +36,9 @@ float gTimeLimit = ScriptManager::kDefaultScriptTimeLimit;
 struct Watch {
     bool mbKnown = false;
     unsigned long mRun = 0;
-    Clock::time_point mStart;
+    // Processor time of the running thread when the run was first seen: a run is charged what
+    // it used, not what other processes took from it on a loaded machine.
+    uint64_t mStartCpu = 0;
     bool mbStopping = false;
     unsigned long mStoppedRun = 0;
     char mMessage[512] = {};
@@ -66,19 +69,19 @@ void WatchdogHook(lua_State* L, lua_Debug* ar) {
     if (ar->event != LUA_HOOKCOUNT)
         return;
     const unsigned long run = lua_runcount(L);
-    const Clock::time_point now = Clock::now();
+    const uint64_t now = Clock::GetThreadCpuNanoseconds();
     if (!gWatch.mbKnown || run != gWatch.mRun) {
         gWatch.mbKnown = true;
         gWatch.mRun = run;
-        gWatch.mStart = now;
+        gWatch.mStartCpu = now;
         gWatch.mbStopping = false;
     }
     if (gWatch.mbStopping)
         StopRun(L);
     if (lua_gethookcount(L) != kHookInstructions) // a thread left over from a stopped run
         lua_sethook(L, &WatchdogHook, LUA_MASKCOUNT, kHookInstructions);
-    const std::chrono::duration<float> elapsed = now - gWatch.mStart;
-    if (elapsed.count() <= gTimeLimit)
+    const double elapsed = static_cast<double>(now - gWatch.mStartCpu) * 1e-9;
+    if (elapsed <= static_cast<double>(gTimeLimit))
         return;
     gWatch.mbStopping = true;
     gWatch.mStoppedRun = run;
@@ -232,7 +235,7 @@ bool MakeTempFile(char (&name)[64]) {
     FileSysBase* files = FileSysBase::Get();
     for (int attempt = 0; files != nullptr && attempt < 100; ++attempt) {
         std::snprintf(name, sizeof(name), "lua_%08x_%u.tmp",
-                      static_cast<unsigned>(Clock::now().time_since_epoch().count()), ++sCounter);
+                      static_cast<unsigned>(SteadyClock::now().time_since_epoch().count()), ++sCounter);
         std::string disk;
         String why;
         if (!files->ResolveScriptPath(String(name), FileSysBase::eScriptPathWrite, &disk, &why))

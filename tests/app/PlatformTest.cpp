@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kExecutable = "/opt/quillfen/bin/quillfen";
 
-std::string Text(const String& text) {
+std::string PathText(const String& text) {
     return std::string(text.data(), text.size());
 }
 
@@ -112,7 +112,7 @@ TEST_F(PlatformTest, TheFoldersFollowTheStartFolderAndItsPackFolder) {
         platform.GetProjectDirectory(project);
         platform.GetToolDirectory(tool);
         EXPECT_EQ(PathOf(data), start + c.data);
-        EXPECT_EQ(Text(platform.GetBaseDirectory()), start + c.base);
+        EXPECT_EQ(PathText(platform.GetBaseDirectory()), start + c.base);
         EXPECT_EQ(PathOf(project), start + c.base);
         EXPECT_EQ(PathOf(tool), start);
         EXPECT_EQ(PathOf(user), UserFolders() + c.userName + "/");
@@ -130,12 +130,12 @@ TEST_F(PlatformTest, TheStartFolderEndsInOneSeparatorAndARestartKeepsIt) {
     // The folder as the engine cycle passes it down.
     for (const std::string& spelling : {foo, foo + "/", foo + "//", foo + "/./", foo + "/../Foo"}) {
         Start(PlatformCurrentDirectory::MakeAbsoluteFolder(spelling));
-        EXPECT_EQ(Text(Platform_PC::GetStartupDirectory()), foo + "/") << spelling;
+        EXPECT_EQ(PathText(Platform_PC::GetStartupDirectory()), foo + "/") << spelling;
         Platform::Destroy();
     }
     // Without a start folder the working folder is the start folder.
     Start(PlatformCurrentDirectory::MakeAbsoluteFolder(""));
-    EXPECT_EQ(Text(Platform_PC::GetStartupDirectory()), PlatformCurrentDirectory::Get() + "/");
+    EXPECT_EQ(PathText(Platform_PC::GetStartupDirectory()), PlatformCurrentDirectory::Get() + "/");
     Platform::Destroy();
 
     Start(foo);
@@ -143,8 +143,8 @@ TEST_F(PlatformTest, TheStartFolderEndsInOneSeparatorAndARestartKeepsIt) {
     EXPECT_TRUE(GameEngine::IsRestartRequested());
     Platform::Destroy();
     Platform_PC& restarted = Start(MakeFolder("games/Other"));
-    EXPECT_EQ(Text(Platform_PC::GetStartupDirectory()), foo + "/");
-    EXPECT_EQ(Text(restarted.GetBaseDirectory()), foo + "/");
+    EXPECT_EQ(PathText(Platform_PC::GetStartupDirectory()), foo + "/");
+    EXPECT_EQ(PathText(restarted.GetBaseDirectory()), foo + "/");
 }
 
 TEST_F(PlatformTest, TheUserFolderIsTheInstallNameWhenItIsOnePlainName) {
@@ -381,7 +381,7 @@ TEST_F(PlatformTest, AnInstallKeyDecidesTheLanguageNameEvenWithoutALanguage) {
         WriteInstallValues(c.installValues);
         String name = "unchanged";
         Start(mRoot.Path()).GetLanguageName(name);
-        EXPECT_EQ(Text(name), c.name);
+        EXPECT_EQ(PathText(name), c.name);
         Platform::Destroy();
     }
     // A value the old buffer could not hold is not taken.
@@ -461,7 +461,7 @@ TEST_F(PlatformTest, TheDescriptionsComeFromThisMachine) {
     EXPECT_NE(text.find(" (kernel "), String::npos) << text;
     std::string processor;
     platform.GetCPUDescription(text);
-    EXPECT_EQ(Text(text), ProcessorInfo::GetProcessorName(&processor) ? processor : "");
+    EXPECT_EQ(PathText(text), ProcessorInfo::GetProcessorName(&processor) ? processor : "");
     // Headless there is no graphics adapter.
     platform.GetGPUDescription(text);
     EXPECT_EQ(text, "");

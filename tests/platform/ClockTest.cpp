@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 TEST(ManualClock, AdvanceMovesEveryCounterAndWrapsTheMilliseconds) {
@@ -45,6 +48,24 @@ TEST(Clock, SystemCountersNeverGoBackwards) {
     // Unsigned difference, as the frame timer takes it.
     EXPECT_LT(clock.GetMilliseconds() - milliseconds, 60000u);
     EXPECT_GT(clock.GetCalendarTime(), 1262304000); // after 2010
+}
+
+TEST(Clock, ThreadProcessorTimeCountsWorkButNotSleep) {
+    const uint64_t beforeSleep = Clock::GetThreadCpuNanoseconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const uint64_t afterSleep = Clock::GetThreadCpuNanoseconds();
+    EXPECT_LT(afterSleep - beforeSleep, 50000000u); // far less than the 100 ms slept
+
+    // Work until the thread has been charged for some: it only ever grows.
+    uint64_t now = afterSleep;
+    volatile uint64_t sink = 0;
+    while (now - afterSleep < 2000000u) {
+        for (int i = 0; i < 10000; ++i)
+            sink = sink + static_cast<uint64_t>(i);
+        const uint64_t next = Clock::GetThreadCpuNanoseconds();
+        ASSERT_GE(next, now);
+        now = next;
+    }
 }
 
 } // namespace

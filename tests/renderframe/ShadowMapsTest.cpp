@@ -20,9 +20,9 @@ namespace {
 
 // A drawable of an agent: in the shadow views (culling mode 2) it adds a caster record when it
 // casts; in the others an opaque record and the items of the extra passes given.
-class Drawable : public RenderObjectInterface {
+class ShadowDrawable : public RenderObjectInterface {
 public:
-    Drawable(Scene* scene, Agent* agent, bool casts, std::vector<int> extraPasses = {})
+    ShadowDrawable(Scene* scene, Agent* agent, bool casts, std::vector<int> extraPasses = {})
         : RenderObjectInterface(scene), mbCasts(casts), mExtraPasses(std::move(extraPasses)) {
         SetAgent(agent);
         mCaster.mPrimitiveCount = 2;
@@ -55,9 +55,9 @@ protected:
             redirect = false;
     }
 
-    Drawable* MakeDrawable(const char* name, bool casts, std::vector<int> extraPasses = {}) {
+    ShadowDrawable* MakeDrawable(const char* name, bool casts, std::vector<int> extraPasses = {}) {
         Ptr<Agent> agent = CreateAndSetUp(mScene, name);
-        mDrawables.push_back(std::make_unique<Drawable>(mScene, agent.Get(), casts, std::move(extraPasses)));
+        mDrawables.push_back(std::make_unique<ShadowDrawable>(mScene, agent.Get(), casts, std::move(extraPasses)));
         return mDrawables.back().get();
     }
 
@@ -79,7 +79,7 @@ protected:
         return -1;
     }
 
-    std::vector<std::unique_ptr<Drawable>> mDrawables;
+    std::vector<std::unique_ptr<ShadowDrawable>> mDrawables;
 };
 
 // The targets the scene passes draw into.
@@ -92,9 +92,9 @@ TEST_F(ShadowMapsTest, EachShadowCastingLightThatIsOnDrawsOneMapOfTheVisibleCast
     MakeLight("Lamp", LightType::ePoint);
     MakeLight("Torch", LightType::ePointShadows, false);
     LightInstance* moon = MakeLight("Moon", LightType::ePointShadows);
-    Drawable* rock = MakeDrawable("Rock", true);
+    ShadowDrawable* rock = MakeDrawable("Rock", true);
     MakeDrawable("Grass", false);
-    Drawable* ghost = MakeDrawable("Ghost", true);
+    ShadowDrawable* ghost = MakeDrawable("Ghost", true);
     ghost->GetAgent()->SetVisible(false);
 
     RenderScenes();
