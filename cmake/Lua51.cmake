@@ -26,7 +26,9 @@
 #   the C stack on a long pattern;
 # - unpack computes its element count, and table reads their array slot, without signed
 #   overflow; luaL_checkint and luaL_optint saturate to int; string.rep of a result larger than
-#   INT_MAX bytes fails ("resulting string too large") and of an empty string costs nothing.
+#   INT_MAX bytes fails ("resulting string too large") and of an empty string costs nothing;
+# - math.random and math.randomseed draw from the engine's generator (core/EngineRandom.h, range
+#   0..32767), the one the script functions use, instead of the C library's rand().
 
 set(QF_LUA_TARBALL "${PROJECT_SOURCE_DIR}/third_party/lua5.1/lua5.1_5.1.5.orig.tar.gz"
     CACHE FILEPATH "Original tarball of Debian's lua5.1 source package (scripts/setup fetches it)")
@@ -292,6 +294,18 @@ static const char *match_ (MatchState *ms, const char *s, const char *p) {
     elseif(name STREQUAL "ltable.c")
         qf_lua_edit("  if (cast(unsigned int, key-1) < cast(unsigned int, t->sizearray))"
                     "  if (cast(unsigned int, key)-1u < cast(unsigned int, t->sizearray))  /* INT_MIN-1 overflows */")
+    elseif(name STREQUAL "lmathlib.c")
+        qf_lua_edit("#include \"lualib.h\"\n"
+"#include \"lualib.h\"
+
+/* the engine's generator (core/EngineRandom.h): one sequence for scripts and the engine */
+extern int EngineRand (void);
+extern void EngineSrand (unsigned int seed);
+#define ENGINE_RAND_MAX 32767
+")
+        qf_lua_edit("  lua_Number r = (lua_Number)(rand()%RAND_MAX) / (lua_Number)RAND_MAX;"
+                    "  lua_Number r = (lua_Number)(EngineRand()%ENGINE_RAND_MAX) / (lua_Number)ENGINE_RAND_MAX;")
+        qf_lua_edit("  srand(luaL_checkint(L, 1));" "  EngineSrand((unsigned int)luaL_checkint(L, 1));")
     elseif(name STREQUAL "lbaselib.c")
         qf_lua_edit("  n = e - i + 1;  /* number of elements */\n  if (n <= 0 || !lua_checkstack(L, n))  /* n <= 0 means arith. overflow */\n    return luaL_error(L, \"too many results to unpack\");\n  lua_rawgeti(L, 1, i);  /* push arg[i] (avoiding overflow problems) */\n  while (i++ < e)  /* push arg[i + 1...e] */\n    lua_rawgeti(L, 1, i);"
 "  /* counted unsigned: e - i + 1 can overflow an int */
@@ -314,4 +328,5 @@ target_include_directories(lua51 SYSTEM PUBLIC "${lua_src}")
 target_compile_definitions(lua51 PRIVATE LUA_USE_LINUX)
 # Lua's own code is kept as it is written; our warning set is for our code.
 target_compile_options(lua51 PRIVATE -w)
-target_link_libraries(lua51 PUBLIC m ${CMAKE_DL_LIBS})
+# The math library draws from the engine's generator, which core defines.
+target_link_libraries(lua51 PUBLIC m ${CMAKE_DL_LIBS} core)

@@ -47,12 +47,27 @@ local function ShowAgents()
     Print("Tom waits for deletion: " .. tostring(AgentExists("Tom")))
 end
 
+-- The clock and the dice: the engine's generator replays from its seed, for RandomInt and
+-- Lua's math.random alike.
+local function RollDice()
+    RandomSeed(1)
+    local rolls = {}
+    for i = 1, 6 do
+        rolls[i] = RandomInt(1, 6)
+    end
+    Print("Dice after seed 1: " .. table.concat(rolls, ","))
+    math.randomseed(1)
+    Print("math.random agrees: " .. math.random(1, 6) .. ", then RandomInt " .. RandomInt(1, 6))
+    Print("Frame " .. GetFrameNumber() .. " advanced game time by " .. GetFrameTime() .. " s")
+end
+
 GameSetName("quillfen demo")
 Greet("player")
 local secondBoot = GetResetUserBit(0)
 if secondBoot then
     Print("Booted again after the restart (reset code " .. GetResetCode() .. ") as \"" ..
           GameGetFriendlyName() .. "\"")
+    RollDice()
     ThreadStart(PlayDemoChore)
     local nap = ThreadStart(Nap, 0.25)
     Print("The thread is a " .. TypeName(nap))

@@ -1,25 +1,23 @@
 #include "core/EngineRandom.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace {
 
-std::atomic<std::uint32_t> gEngineRandomState{1};
-
-std::uint32_t EngineRandomStep(std::uint32_t state) {
-    return state * 214013u + 2531011u;
-}
+std::atomic<std::uint32_t> gRandomState{1};
 
 } // namespace
 
-int EngineRandom::Next() {
-    std::uint32_t state = gEngineRandomState.load(std::memory_order_relaxed);
-    std::uint32_t next = EngineRandomStep(state);
-    while (!gEngineRandomState.compare_exchange_weak(state, next, std::memory_order_relaxed))
-        next = EngineRandomStep(state);
-    return static_cast<int>((next >> 16) & kMax);
+extern "C" int EngineRand(void) {
+    std::uint32_t state = gRandomState.load(std::memory_order_relaxed);
+    std::uint32_t next = 0;
+    do {
+        next = state * 214013u + 2531011u;
+    } while (!gRandomState.compare_exchange_weak(state, next, std::memory_order_relaxed));
+    return static_cast<int>((next >> 16) & 0x7FFFu);
 }
 
-void EngineRandom::Seed(std::uint32_t seed) {
-    gEngineRandomState.store(seed, std::memory_order_relaxed);
+extern "C" void EngineSrand(unsigned int seed) {
+    gRandomState.store(seed, std::memory_order_relaxed);
 }

@@ -29,6 +29,9 @@ public:
     // Also asks the next advancing frame to clear the history instead of recording.
     void SetTimeScale(float scale);
     float GetTimeScale() const { return mTimeScale; }
+    // Whether a script has set the time scale (it stays set).
+    void MarkTimeScaleSet() { mbTimeScaleSet = true; }
+    bool IsTimeScaleSet() const { return mbTimeScaleSet; }
     void SetTimeSource(TimeSource source) { mTimeSource = source; }
 
     int32_t GetFrameNumber() const { return mFrameNumber; }
@@ -66,6 +69,7 @@ private:
     float mAverageFrameTime = 0.0f;
     float mTotalTime = 0.0f;
     float mTimeScale = 1.0f;
+    bool mbTimeScaleSet = false;
     bool mbResetHistory = true;
     float mHistory[kHistorySize] = {};
     bool mbNotYetAdvanced = true;

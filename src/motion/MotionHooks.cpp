@@ -8,9 +8,10 @@
 #include "motion/ProceduralEyes.h"
 #include "motion/Procedural_LookAt.h"
 #include "motion/Procedural_LookAt_Value.h"
+#include "motion/WalkAnimator.h"
 
 void RegisterMotionTypes() {
     RegisterTypes<InverseKinematics, InverseKinematicsAttach, NavCam::EnumMode, Procedural_LookAt>();
     RegisterTypes<Procedural_LookAt::Constraint, DCArray<Procedural_LookAt::Constraint>, Procedural_LookAt_Value,
-                  ProceduralEyes>();
+                  ProceduralEyes, WalkAnimator>();
 }

@@ -2,6 +2,6 @@
 
 // Makes the motion types the engine registers known to the registry: InverseKinematics,
 // InverseKinematicsAttach, NavCam::EnumMode, Procedural_LookAt, Procedural_LookAt::Constraint,
-// DCArray<Procedural_LookAt::Constraint>, Procedural_LookAt_Value and ProceduralEyes. Calling
-// it again changes nothing.
+// DCArray<Procedural_LookAt::Constraint>, Procedural_LookAt_Value, ProceduralEyes and
+// WalkAnimator. Calling it again changes nothing.
 void RegisterMotionTypes();

@@ -3,6 +3,7 @@
 #include "meta/RegisterTypes.h"
 #include "render/RenderDevice.h"
 #include "render/RenderHooks.h"
+#include "renderframe/AfterEffect.h"
 #include "renderframe/RenderFrameLog.h"
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4Buffers.h"
@@ -28,7 +29,7 @@ void DeviceReleasing() {
 } // namespace
 
 void RegisterRenderFrameTypes() {
-    RegisterTypes<Z4VertexBuffer, Z4IndexBuffer>();
+    RegisterTypes<Z4VertexBuffer, Z4IndexBuffer, AfterEffect>();
 }
 
 void InstallRenderFrameHooks() {

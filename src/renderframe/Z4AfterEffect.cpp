@@ -296,3 +296,17 @@ void EndAfterEffects() {
     Chains().clear();
     DropQueue();
 }
+
+namespace {
+
+float gSelectDimAmount = 0.0f;
+
+} // namespace
+
+void SetSelectDimAmount(float amount) {
+    gSelectDimAmount = amount;
+}
+
+float GetSelectDimAmount() {
+    return gSelectDimAmount;
+}

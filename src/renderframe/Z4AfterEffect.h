@@ -47,6 +47,11 @@ void DeleteAfterEffects();
 // The first after effect, in creation order, that writes the number; null when none does.
 Z4AfterEffect* FindAfterEffectByOutput(std::int32_t number);
 
+// The select-dim amount of the after-effect settings (0 at start, kept for the process): above
+// 0 the frame asks for the selection-dim pass, with the amount for its shader. Main thread only.
+void SetSelectDimAmount(float amount);
+float GetSelectDimAmount();
+
 // The after effects that make an after effect's inputs, below it, to any depth: built per frame,
 // rendered producers first, cleared at the frame's end. Main thread only.
 class Z4AfterEffectChain {

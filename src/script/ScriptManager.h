@@ -159,7 +159,8 @@ public:
     // The per-frame entry, called by the engine frame in every frame in which game time
     // advances: the collection pacing, the pending-script step (RunPendingScript), the thread
     // pass with step seconds of scaled game time (0 while paused), then SweepDeadThreads.
-    // Update() takes the frame timer's step.
+    // While the engine's time scale is 0 the thread pass is skipped: no thread resumes and no
+    // sleep timer counts down, whatever the step. Update() takes the frame timer's step.
     static void Update();
     static void Update(float step);
     // The pending-script step: a pending script is taken (the pending name empties), a new

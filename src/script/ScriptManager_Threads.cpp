@@ -409,7 +409,10 @@ void ScriptManager::Update() {
 void ScriptManager::Update(float step) {
     PaceCollection();
     RunPendingScript();
-    Ptr<ScriptObject> thread(gThreads.GetHead());
+    // Game time stopped by the time scale: no thread is resumed or counted down, also when the
+    // caller passes a step of its own.
+    const float timeScale = GameEngineCore::GetTimeScale();
+    Ptr<ScriptObject> thread(timeScale > 0.0f ? gThreads.GetHead() : nullptr);
     while (thread) {
         ScriptObject* current = thread.Get();
         if (current->meKind == ScriptObject::SleepingThread && (current->mFlags & ScriptObject::kFlagTimedSleep) != 0) {

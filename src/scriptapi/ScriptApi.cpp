@@ -11,6 +11,7 @@ void RegisterScriptFunctions() {
     RegisterAgentFunctions();
     RegisterSystemFunctions();
     RegisterThreadFunctions();
+    RegisterRenderFunctions();
     RegisterDebugFunctions();
     RegisterSQLFunctions();
     RegisterEngineFunctions();

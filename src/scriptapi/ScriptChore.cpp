@@ -298,7 +298,7 @@ int ChoreAgentEnableRandomSFX(lua_State* L) {
         return 0;
     const int count = static_cast<int>(candidates.size());
     const float drawn =
-        static_cast<float>(EngineRandom::Next()) / static_cast<float>(EngineRandom::kMax) * static_cast<float>(count);
+        static_cast<float>(EngineRand()) / static_cast<float>(kEngineRandMax) * static_cast<float>(count);
     const int chosen = std::min(count - 1, static_cast<int>(drawn));
     for (int i = 0; i < count; ++i)
         candidates[static_cast<std::size_t>(i)]->mbEnabled = i == chosen;

@@ -4,6 +4,8 @@
 // RegisterScriptFunctions calls them once.
 void RegisterAgentFunctions();
 void RegisterSystemFunctions();
+// Part of the system family's list; RegisterSystemFunctions calls it in its place.
+void RegisterTimeFunctions();
 void RegisterThreadFunctions();
 void RegisterDebugFunctions();
 void RegisterSQLFunctions();
@@ -14,3 +16,4 @@ void RegisterChoreFunctions();
 void RegisterAnimationFunctions();
 void RegisterCameraFunctions();
 void RegisterSceneFunctions();
+void RegisterRenderFunctions();

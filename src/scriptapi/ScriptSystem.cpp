@@ -344,6 +344,12 @@ void RegisterSystemFunctions() {
         {"UpdateUsagePrefs", &UpdateUsagePrefs},
         {"NoteAddCategory", &NoteAddCategory},
         {"SetSubProject", &SetSubProject},
+    };
+    RegisterScriptFamily(ScriptFunctionFamily::eSystem, kFunctions);
+    // The clock, random numbers and display space come between script control and the game's
+    // identity on the family's list.
+    RegisterTimeFunctions();
+    static const ScriptFunction kIdentityFunctions[] = {
         {"GameGetName", &GameGetName},
         {"GameSetName", &GameSetName},
         {"GameGetFriendlyName", &GameGetFriendlyName},
@@ -355,5 +361,5 @@ void RegisterSystemFunctions() {
         {"SuspendSystemExits", &SuspendSystemExits},
         {"ResetSystemHardware", &ResetSystemHardware},
     };
-    RegisterScriptFamily(ScriptFunctionFamily::eSystem, kFunctions);
+    RegisterScriptFamily(ScriptFunctionFamily::eSystem, kIdentityFunctions);
 }

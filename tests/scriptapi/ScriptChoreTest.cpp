@@ -242,7 +242,7 @@ TEST_F(ScriptChoreTest, RandomSoundEffectsKeepExactlyOneVoiceResourceEnabled) {
         return flags;
     };
     // The first draw after seed 1 is 41: 41 / 32767 x 2 chooses the first.
-    EngineRandom::Seed(1);
+    EngineSrand(1);
     ExpectCases({{"ChoreAgentEnableRandomSFX('talk', 'Hero')", {}, {}}});
     EXPECT_EQ(enabled(), (std::vector<bool>{true, false, true, true}));
     for (int i = 0; i < 20; ++i) {
