@@ -166,43 +166,35 @@ int ChoreRemoveAgent(lua_State* L) {
     return 1;
 }
 
-// The attachment record of the chore agent named by argument 2 of the loaded chore of argument
-// 1; null when either is missing. The handle keeps the chore while the caller edits it.
-ChoreAgent::Attachment* FindChoreAttachment(lua_State* L, Handle<Chore>& handle, Ptr<ChoreAgent>& agent) {
-    handle = ScriptApi::ToResource<Chore>(L, 1);
+// Edits the attachment record of the chore agent named by argument 2 of the loaded chore of
+// argument 1; nothing when either is missing. The handle keeps the chore while it is edited.
+template <typename Edit> int EditChoreAttachment(lua_State* L, Edit edit) {
+    Handle<Chore> handle = ScriptApi::ToResource<Chore>(L, 1);
     Chore* chore = ScriptApi::ToLoadedResource(handle);
-    if (chore == nullptr)
-        return nullptr;
-    agent = chore->GetAgent(chore->FindAgent(ScriptArgs(L).Text(2)));
-    return agent != nullptr ? &agent->mAttachment : nullptr;
+    Ptr<ChoreAgent> agent;
+    if (chore != nullptr)
+        agent = chore->GetAgent(chore->FindAgent(ScriptArgs(L).Text(2)));
+    lua_settop(L, 0);
+    if (agent != nullptr)
+        edit(agent->mAttachment);
+    return 0;
 }
 
 int ChoreSetAttachmentAgent(lua_State* L) {
     const ScriptArgs args(L);
     const String attachTo = args.Text(3);
     const String attachToNode = args.Text(4);
-    Handle<Chore> handle;
-    Ptr<ChoreAgent> agent;
-    ChoreAgent::Attachment* attachment = FindChoreAttachment(L, handle, agent);
-    lua_settop(L, 0);
-    if (attachment != nullptr) {
-        attachment->mAttachTo = attachTo;
-        attachment->mAttachToNode = attachToNode;
-        attachment->mbDoAttach = !attachTo.empty();
-    }
-    return 0;
+    return EditChoreAttachment(L, [&](ChoreAgent::Attachment& attachment) {
+        attachment.mAttachTo = attachTo;
+        attachment.mAttachToNode = attachToNode;
+        attachment.mbDoAttach = !attachTo.empty();
+    });
 }
 
 int ChoreSetAttachmentPosition(lua_State* L) {
     const ScriptArgs args(L);
     const Vector3 position(args.Number(3), args.Number(4), args.Number(5));
-    Handle<Chore> handle;
-    Ptr<ChoreAgent> agent;
-    ChoreAgent::Attachment* attachment = FindChoreAttachment(L, handle, agent);
-    lua_settop(L, 0);
-    if (attachment != nullptr)
-        attachment->mAttachPos = position;
-    return 0;
+    return EditChoreAttachment(L, [&](ChoreAgent::Attachment& attachment) { attachment.mAttachPos = position; });
 }
 
 int ChoreSetAttachmentRotation(lua_State* L) {
@@ -210,48 +202,26 @@ int ChoreSetAttachmentRotation(lua_State* L) {
     Quaternion rotation;
     rotation.SetEuler(args.Number(3) * kChoreDegreesToRadians, args.Number(4) * kChoreDegreesToRadians,
                       args.Number(5) * kChoreDegreesToRadians);
-    Handle<Chore> handle;
-    Ptr<ChoreAgent> agent;
-    ChoreAgent::Attachment* attachment = FindChoreAttachment(L, handle, agent);
-    lua_settop(L, 0);
-    if (attachment != nullptr)
-        attachment->mAttachQuat = rotation;
-    return 0;
+    return EditChoreAttachment(L, [&](ChoreAgent::Attachment& attachment) { attachment.mAttachQuat = rotation; });
 }
 
 int ChoreSetAttachmentQuaternion(lua_State* L) {
     const ScriptArgs args(L);
     Quaternion rotation(args.Number(3), args.Number(4), args.Number(5), args.Number(6));
     rotation.Normalize();
-    Handle<Chore> handle;
-    Ptr<ChoreAgent> agent;
-    ChoreAgent::Attachment* attachment = FindChoreAttachment(L, handle, agent);
-    lua_settop(L, 0);
-    if (attachment != nullptr)
-        attachment->mAttachQuat = rotation;
-    return 0;
+    return EditChoreAttachment(L, [&](ChoreAgent::Attachment& attachment) { attachment.mAttachQuat = rotation; });
 }
 
 int ChoreSetAttachmentPreserveWorldPos(lua_State* L) {
     const bool on = ScriptArgs(L).Bool(3);
-    Handle<Chore> handle;
-    Ptr<ChoreAgent> agent;
-    ChoreAgent::Attachment* attachment = FindChoreAttachment(L, handle, agent);
-    lua_settop(L, 0);
-    if (attachment != nullptr)
-        attachment->mbAttachPreserveWorldPos = on;
-    return 0;
+    return EditChoreAttachment(L,
+                               [&](ChoreAgent::Attachment& attachment) { attachment.mbAttachPreserveWorldPos = on; });
 }
 
 int ChoreSetAttachmentLeaveAttached(lua_State* L) {
     const bool on = ScriptArgs(L).Bool(3);
-    Handle<Chore> handle;
-    Ptr<ChoreAgent> agent;
-    ChoreAgent::Attachment* attachment = FindChoreAttachment(L, handle, agent);
-    lua_settop(L, 0);
-    if (attachment != nullptr)
-        attachment->mbLeaveAttachedWhenComplete = on;
-    return 0;
+    return EditChoreAttachment(
+        L, [&](ChoreAgent::Attachment& attachment) { attachment.mbLeaveAttachedWhenComplete = on; });
 }
 
 // An index outside the chore's resources changes nothing.
