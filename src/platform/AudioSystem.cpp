@@ -625,7 +625,7 @@ Result System::init(int maxChannels, uint32_t /*flags*/) {
                 std::erase(mGroups, mpMaster);
                 delete mpMaster;
                 mpMaster = nullptr;
-                return eErrFileBad;
+                return eErrOutputInit;
             }
         }
     }

@@ -20,6 +20,7 @@ enum Result : int {
     eErrUninitialized = 105, // the system is not initialised (or is initialised twice)
     eErrChannelAlloc = 106,  // every channel, virtual ones included, is taken
     eErrFileBad = 107,       // an open, read or seek callback failed otherwise
+    eErrOutputInit = 108,    // the output asked for (an audio device) did not open
 };
 
 // Mode bits of createSound / createStream and Sound::setMode.
