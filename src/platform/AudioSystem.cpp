@@ -5,6 +5,7 @@
 #include "platform/SdlAudioOutput.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -54,6 +55,19 @@ bool Loops(const ChannelSlot& slot) {
 }
 
 } // namespace
+
+namespace {
+std::atomic<int> gAudioDebugLevel{0};
+} // namespace
+
+Result Debug_SetLevel(int level) {
+    gAudioDebugLevel = level;
+    return eOk;
+}
+
+int Debug_GetLevel() {
+    return gAudioDebugLevel.load();
+}
 
 // ---- Sound --------------------------------------------------------------------------------
 
@@ -516,6 +530,14 @@ Result System::release() {
     }
     decoders.clear();
     delete this;
+    return eOk;
+}
+
+Result System::getVersion(uint32_t* version) const {
+    if (!version) {
+        return eErrInvalidParam;
+    }
+    *version = kVersion;
     return eOk;
 }
 

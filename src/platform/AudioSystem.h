@@ -28,6 +28,11 @@ namespace Audio {
 
 struct ChannelSlot;
 class ChannelGroup;
+
+// How much the library says on the debug output beyond its failure lines, which it always
+// writes: kept for callers that set it around their set-up and updates; nothing reads it yet.
+Result Debug_SetLevel(int level);
+int Debug_GetLevel();
 class Sound;
 
 // A channel: a handle that stays safe after the channel ends (every call then answers
@@ -153,6 +158,8 @@ public:
     static constexpr int kMaxVirtualChannels = 1024;
     static constexpr int kOutputFrequency = 44100;
 
+    static constexpr uint32_t kVersion = 0x00010000;
+
     static Result Create(System** system);
 
     System(const System&) = delete;
@@ -160,6 +167,8 @@ public:
 
     // Stops the output, frees every sound, group and channel, and the system itself.
     Result release();
+
+    Result getVersion(uint32_t* version) const;
 
     // Before init.
     Result setOutput(OutputType output);
