@@ -12,7 +12,7 @@ namespace Audio {
 
 namespace {
 
-Result DiskOpen(const char* name, uint32_t* fileSize, void** handle) {
+Result AudioDiskOpen(const char* name, uint32_t* fileSize, void** handle) {
     const PlatformFile::Handle file = PlatformFile::Open(name, PlatformFile::eModeRead);
     if (file == PlatformFile::kNoHandle) {
         return eErrFileNotFound;
@@ -27,26 +27,26 @@ Result DiskOpen(const char* name, uint32_t* fileSize, void** handle) {
     return eOk;
 }
 
-PlatformFile::Handle DiskHandle(void* handle) {
+PlatformFile::Handle AudioDiskHandle(void* handle) {
     return static_cast<PlatformFile::Handle>(reinterpret_cast<intptr_t>(handle));
 }
 
-Result DiskClose(void* handle) {
-    return PlatformFile::Close(DiskHandle(handle)) ? eOk : eErrFileBad;
+Result AudioDiskClose(void* handle) {
+    return PlatformFile::Close(AudioDiskHandle(handle)) ? eOk : eErrFileBad;
 }
 
-Result DiskRead(void* handle, void* buffer, uint32_t size, uint32_t* bytesRead) {
-    if (!PlatformFile::Read(DiskHandle(handle), buffer, size, bytesRead)) {
+Result AudioDiskRead(void* handle, void* buffer, uint32_t size, uint32_t* bytesRead) {
+    if (!PlatformFile::Read(AudioDiskHandle(handle), buffer, size, bytesRead)) {
         return eErrFileBad;
     }
     return *bytesRead < size ? eErrFileEof : eOk;
 }
 
-Result DiskSeek(void* handle, uint32_t position) {
+Result AudioDiskSeek(void* handle, uint32_t position) {
     if (position > static_cast<uint32_t>(INT32_MAX)) {
         return eErrFileBad;
     }
-    return PlatformFile::Seek(DiskHandle(handle), static_cast<int32_t>(position), PlatformFile::eSeekBegin) ==
+    return PlatformFile::Seek(AudioDiskHandle(handle), static_cast<int32_t>(position), PlatformFile::eSeekBegin) ==
                    PlatformFile::kInvalidPosition
                ? eErrFileBad
                : eOk;
@@ -55,7 +55,7 @@ Result DiskSeek(void* handle, uint32_t position) {
 } // namespace
 
 FileFunctions FileFunctions::Disk() {
-    return FileFunctions{DiskOpen, DiskClose, DiskRead, DiskSeek};
+    return FileFunctions{AudioDiskOpen, AudioDiskClose, AudioDiskRead, AudioDiskSeek};
 }
 
 // The open file as the decoder sees it: positions count from the sound's first byte.
@@ -81,16 +81,16 @@ struct AudioDecoderFile {
 
 namespace {
 
-AudioDecoderFile* FileOf(void* user) {
+AudioDecoderFile* AudioFileOf(void* user) {
     return static_cast<AudioDecoderFile*>(user);
 }
 
-sf_count_t DecoderFileLength(void* user) {
-    return FileOf(user)->length;
+sf_count_t AudioDecoderFileLength(void* user) {
+    return AudioFileOf(user)->length;
 }
 
-sf_count_t DecoderFileSeek(sf_count_t offset, int whence, void* user) {
-    AudioDecoderFile* file = FileOf(user);
+sf_count_t AudioDecoderFileSeek(sf_count_t offset, int whence, void* user) {
+    AudioDecoderFile* file = AudioFileOf(user);
     sf_count_t target = offset;
     if (whence == SEEK_CUR) {
         target += file->position;
@@ -104,12 +104,12 @@ sf_count_t DecoderFileSeek(sf_count_t offset, int whence, void* user) {
     return target;
 }
 
-sf_count_t DecoderFileTell(void* user) {
-    return FileOf(user)->position;
+sf_count_t AudioDecoderFileTell(void* user) {
+    return AudioFileOf(user)->position;
 }
 
-sf_count_t DecoderFileRead(void* buffer, sf_count_t count, void* user) {
-    AudioDecoderFile* file = FileOf(user);
+sf_count_t AudioDecoderFileRead(void* buffer, sf_count_t count, void* user) {
+    AudioDecoderFile* file = AudioFileOf(user);
     if (count <= 0 || file->error != eOk || file->position >= file->length) {
         return 0;
     }
@@ -140,23 +140,23 @@ sf_count_t DecoderFileRead(void* buffer, sf_count_t count, void* user) {
     return got;
 }
 
-sf_count_t DecoderFileWrite(const void* /*buffer*/, sf_count_t /*count*/, void* /*user*/) {
+sf_count_t AudioDecoderFileWrite(const void* /*buffer*/, sf_count_t /*count*/, void* /*user*/) {
     return 0;
 }
 
-SNDFILE* SndFileOf(void* handle) {
+SNDFILE* AudioSndFileOf(void* handle) {
     return static_cast<SNDFILE*>(handle);
 }
 
 // Frames a whole sound or a stream may have: 2^31 keeps every byte count in 64 bits and every
 // frame index in the mixer's fixed point.
-constexpr uint64_t kMaxDecoderFrames = 0x80000000ull;
+constexpr uint64_t kAudioMaxDecoderFrames = 0x80000000ull;
 
 } // namespace
 
 AudioDecoder::~AudioDecoder() {
     if (mpSndFile) {
-        sf_close(SndFileOf(mpSndFile));
+        sf_close(AudioSndFileOf(mpSndFile));
     }
 }
 
@@ -211,7 +211,8 @@ Result AudioDecoder::Open(const char* name, uint32_t mode, const CreateSoundExIn
         file.length = std::min(file.length, info->length);
     }
 
-    SF_VIRTUAL_IO io{DecoderFileLength, DecoderFileSeek, DecoderFileRead, DecoderFileWrite, DecoderFileTell};
+    SF_VIRTUAL_IO io{AudioDecoderFileLength, AudioDecoderFileSeek, AudioDecoderFileRead, AudioDecoderFileWrite,
+                     AudioDecoderFileTell};
     SNDFILE* sndFile = sf_open_virtual(&io, SFM_READ, &sfInfo, &file);
     if (!sndFile) {
         if (file.error != eOk) {
@@ -229,7 +230,7 @@ Result AudioDecoder::Open(const char* name, uint32_t mode, const CreateSoundExIn
     }
     made->mChannels = sfInfo.channels;
     made->mFrequency = sfInfo.samplerate;
-    made->mFrames = std::min<uint64_t>(static_cast<uint64_t>(sfInfo.frames), kMaxDecoderFrames);
+    made->mFrames = std::min<uint64_t>(static_cast<uint64_t>(sfInfo.frames), kAudioMaxDecoderFrames);
     *decoder = std::move(made);
     return eOk;
 }
@@ -238,7 +239,7 @@ uint32_t AudioDecoder::Read(int16_t* out, uint32_t frames) {
     if (!mpSndFile || frames == 0 || mError != eOk) {
         return 0;
     }
-    const sf_count_t got = sf_readf_short(SndFileOf(mpSndFile), out, frames);
+    const sf_count_t got = sf_readf_short(AudioSndFileOf(mpSndFile), out, frames);
     if (mpFile->error != eOk) {
         mError = mpFile->error;
     }
@@ -249,7 +250,7 @@ bool AudioDecoder::Seek(uint64_t frame) {
     if (!mpSndFile || mError != eOk) {
         return false;
     }
-    return sf_seek(SndFileOf(mpSndFile), static_cast<sf_count_t>(frame), SEEK_SET) >= 0;
+    return sf_seek(AudioSndFileOf(mpSndFile), static_cast<sf_count_t>(frame), SEEK_SET) >= 0;
 }
 
 } // namespace Audio

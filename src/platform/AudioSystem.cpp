@@ -41,16 +41,16 @@ constexpr uint64_t kAudioMaxWholeBytes = 256ull << 20;
 constexpr uint64_t kAudioMaxCatchUpMs = 10000;
 constexpr double kAudioFixedOne = 4294967296.0;
 
-uint32_t SlotId(size_t index, uint16_t generation) {
+uint32_t AudioSlotId(size_t index, uint16_t generation) {
     return (static_cast<uint32_t>(generation) << 16) | static_cast<uint32_t>(index + 1);
 }
 
-int16_t ToSample(float value) {
+int16_t AudioToSample(float value) {
     const float clamped = std::clamp(value, -32768.0f, 32767.0f);
     return static_cast<int16_t>(std::lrintf(clamped));
 }
 
-bool Loops(const ChannelSlot& slot) {
+bool AudioLoops(const ChannelSlot& slot) {
     return (slot.mode & eModeLoopNormal) != 0 && slot.loopCount != 0;
 }
 
@@ -901,7 +901,7 @@ Result System::playSound(int channelIndex, Sound* sound, bool paused, Channel* c
     slot.loopCount = sound->mLoopCount;
     slot.mode = sound->mMode;
     slot.isVirtual = real >= mMaxChannels;
-    const uint32_t id = SlotId(index, generation);
+    const uint32_t id = AudioSlotId(index, generation);
     if (slot.isVirtual) {
         mEvents.push_back(Event{id, eChannelCallbackVirtualVoice});
     }
@@ -1030,11 +1030,11 @@ void System::MixLocked(int16_t* stereo, uint32_t frames) {
         for (size_t i = 0; i < mSlots.size(); ++i) {
             ChannelSlot& slot = mSlots[i];
             if (slot.state == ChannelSlot::ePlaying) {
-                MixChannelLocked(slot, SlotId(i, slot.generation), accumulator, chunk);
+                MixChannelLocked(slot, AudioSlotId(i, slot.generation), accumulator, chunk);
             }
         }
         for (uint32_t i = 0; i < 2 * chunk; ++i) {
-            stereo[i] = ToSample(accumulator[i]);
+            stereo[i] = AudioToSample(accumulator[i]);
         }
         stereo += 2 * chunk;
         frames -= chunk;
@@ -1096,7 +1096,7 @@ void System::MixChannelLocked(ChannelSlot& slot, uint32_t id, float* accumulator
         uint64_t index = slot.position >> 32;
         if (index >= sound.mFrames) {
             // The sound shrank under the channel (a stream's data ended early).
-            if (!Loops(slot) || sound.mFrames == 0) {
+            if (!AudioLoops(slot) || sound.mFrames == 0) {
                 EndChannelLocked(slot, id);
                 return;
             }
@@ -1114,7 +1114,7 @@ void System::MixChannelLocked(ChannelSlot& slot, uint32_t id, float* accumulator
             const uint32_t fraction = static_cast<uint32_t>(slot.position);
             if (fraction != 0) {
                 uint64_t next = index + 1;
-                if (next >= sound.mFrames && Loops(slot)) {
+                if (next >= sound.mFrames && AudioLoops(slot)) {
                     next = 0;
                 }
                 float left1 = left0;
@@ -1130,7 +1130,7 @@ void System::MixChannelLocked(ChannelSlot& slot, uint32_t id, float* accumulator
         }
         slot.position += step;
         if ((slot.position >> 32) >= sound.mFrames) {
-            if (!Loops(slot)) {
+            if (!AudioLoops(slot)) {
                 EndChannelLocked(slot, id);
                 return;
             }

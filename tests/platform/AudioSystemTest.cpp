@@ -3,6 +3,7 @@
 #include "platform/ManualClock.h"
 
 #include "testsupport/AudioTestFiles.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -272,16 +273,21 @@ TEST_F(AudioSystemTest, LoopCountDecidesHowOftenASoundPlays) {
         uint32_t soundMode;
         int loopCount;
         int updatesUntilEnd; // of 100 ms, for a 0.25 s sound; 0: never ends in 2 s
+        bool stream;
     };
     const Case cases[] = {
-        {eModeLoopNormal, 0, 3},  {eModeLoopNormal, 1, 5}, {eModeLoopNormal, 3, 10},
-        {eModeLoopNormal, -1, 0}, {eModeLoopOff, -1, 3},   {0, 5, 3},
+        {eModeLoopNormal, 0, 3, false},  {eModeLoopNormal, 1, 5, false}, {eModeLoopNormal, 3, 10, false},
+        {eModeLoopNormal, -1, 0, false}, {eModeLoopOff, -1, 3, false},   {0, 5, 3, false},
+        {eModeLoopNormal, 1, 5, true},   {eModeLoopNormal, -1, 0, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.soundMode << " loops " << c.loopCount);
+        SCOPED_TRACE(testing::Message() << "mode " << c.soundMode << " loops " << c.loopCount << " stream "
+                                        << c.stream);
         gAudioCallbacks.clear();
         Sound* sound = nullptr;
-        ASSERT_EQ(CreateRaw("tick.raw", std::vector<int16_t>(11025, 10), 44100, 1, 0, &sound), eOk);
+        ASSERT_EQ(
+            CreateRaw("tick.raw", AudioRamp(11025, 1), 44100, 1, c.stream ? uint32_t{eModeCreateStream} : 0u, &sound),
+            eOk);
         ASSERT_EQ(sound->setMode(c.soundMode), eOk);
         Channel channel;
         ASSERT_EQ(mpSystem->playSound(-1, sound, true, &channel), eOk);
@@ -290,8 +296,15 @@ TEST_F(AudioSystemTest, LoopCountDecidesHowOftenASoundPlays) {
         ASSERT_EQ(mpSystem->update(), eOk);
         ASSERT_EQ(channel.setPaused(false), eOk);
         int endedAfter = 0;
+        const std::vector<int16_t> ramp = AudioRamp(11025, 1);
         for (int update = 1; update <= 20 && endedAfter == 0; ++update) {
             Run(1, 100);
+            // Every pass plays the sound from its first frame: 4410 frames per update, 11025 per pass.
+            const std::vector<int16_t> mix = LastMix();
+            const size_t frame = (static_cast<size_t>(update) * 4410u) % 11025u;
+            if (update * 4410 < 11025 || c.updatesUntilEnd == 0) {
+                ASSERT_EQ(mix.at(0), ramp[(frame + 11025u - 4410u) % 11025u]) << "update " << update;
+            }
             if (!AudioCallbacksOf(eChannelCallbackEnd).empty()) {
                 endedAfter = update;
             }
@@ -679,6 +692,38 @@ TEST_F(AudioSystemTest, NullOutputMixesEveryMillisecondOfItsClockOnce) {
     ASSERT_EQ(channel.getPosition(&position, eTimeUnitPcm), eOk);
     EXPECT_EQ(position, total);
     EXPECT_EQ(sound->release(), eOk);
+}
+
+TEST(AudioSystem, WithoutFileCallbacksSoundsAreReadFromDisk) {
+    TestTempFolder folder;
+    const std::vector<uint8_t> wav =
+        AudioTestFiles::Encode(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, std::vector<int16_t>(4410, 1234));
+    ASSERT_FALSE(wav.empty());
+    folder.WriteFile("knock.wav", std::string(wav.begin(), wav.end()));
+    ManualClock clock;
+    System* system = nullptr;
+    ASSERT_EQ(System::Create(&system), eOk);
+    ASSERT_EQ(system->setOutput(eOutputNull), eOk);
+    ASSERT_EQ(system->setClock(&clock), eOk);
+    ASSERT_EQ(system->init(24, 0), eOk);
+    for (uint32_t mode : {0u, uint32_t{eModeCreateStream}}) {
+        SCOPED_TRACE(mode);
+        Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound((folder / "knock.wav").c_str(), mode, nullptr, &sound), eOk);
+        Channel channel;
+        ASSERT_EQ(system->playSound(-1, sound, false, &channel), eOk);
+        clock.Advance(50);
+        ASSERT_EQ(system->update(), eOk);
+        std::vector<int16_t> mix;
+        ASSERT_EQ(system->getLastMix(&mix), eOk);
+        ASSERT_EQ(mix.size(), 2u * 2205u);
+        EXPECT_EQ(mix[0], 1234);
+        EXPECT_EQ(mix.back(), 1234);
+        EXPECT_EQ(sound->release(), eOk);
+    }
+    Sound* missing = nullptr;
+    EXPECT_EQ(system->createSound((folder / "none.wav").c_str(), 0, nullptr, &missing), eErrFileNotFound);
+    EXPECT_EQ(system->release(), eOk);
 }
 
 TEST(AudioSystem, CallsBeforeInitAnswerUninitialised) {
