@@ -8,8 +8,15 @@
 
 namespace {
 
-const Handle<PropertySet>& RuleGameLogicProps() {
-    return *GetGameLogicProps();
+// The engine's game-logic handle; before the engine has set it (tools, tests), the cached set of
+// its name, so what a rule is bound to stays the set the engine will use.
+Handle<PropertySet> RuleGameLogicProps() {
+    const Handle<PropertySet>& logic = *GetGameLogicProps();
+    if (!logic.IsEmpty())
+        return logic;
+    Handle<PropertySet> named;
+    named.SetObject(String("runtime_game_logic.prop"));
+    return named;
 }
 
 } // namespace
