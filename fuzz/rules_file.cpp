@@ -13,6 +13,7 @@
 #include "meta/MetaStream.h"
 #include "mounted_memory_folder.h"
 #include "propertyset/PropertySet.h"
+#include "record_stream_support.h"
 #include "resources/HandleObjectInfo.h"
 #include "rules_file_support.h"
 #include "scene/Agent.h"
@@ -31,36 +32,10 @@ void Check(bool condition) {
         std::abort();
 }
 
-// Writes the set into a memory file; false when its serialise failed or a property set inside
-// refused to be written (it would not read back as written).
-bool WriteRules(Rules& rules, std::string& bytes) {
-    MemoryFileSystem files;
-    {
-        ConsoleRecorder console;
-        MetaStream stream;
-        Check(stream.Open("mem/out.rules", MetaStream::eModeWrite));
-        const MetaOpResult result = Meta::PerformSerialize(&rules, GetMetaClassDescription<Rules>(), nullptr, stream);
-        bool refused = false;
-        for (const ConsoleLine& line : console.Lines())
-            refused |= line.text.rfind("Cannot serialize", 0) == 0;
-        if (result == eMetaOp_Fail || stream.GetErrorFlags() != 0 || refused) {
-            stream.Abandon();
-            return false;
-        }
-    }
-    bytes = files.mFiles["out.rules"];
-    Check(!bytes.empty());
-    return true;
-}
-
-// Reads a file this harness wrote; it must read without error.
-void ReadBack(Rules& rules, const std::string& bytes) {
-    MemoryFileSystem files;
-    files.mFiles["back.rules"] = bytes;
-    MetaStream stream;
-    Check(stream.Open("back.rules", MetaStream::eModeRead));
-    Check(Meta::PerformSerialize(&rules, GetMetaClassDescription<Rules>(), nullptr, stream) != eMetaOp_Fail);
-    Check(stream.GetErrorFlags() == 0);
+// Reads a file this harness wrote (class table and body); it must read without error.
+void ReadBack(MemoryFileSystem& files, Rules& rules, const RecordStream::Written& written) {
+    files.mFiles["back.rules"] = StreamFile(written.mClasses, written.mBody);
+    Check(RecordStream::Read(rules, "back.rules"));
 }
 
 void Exercise(Rules& rules) {
@@ -78,20 +53,21 @@ void Exercise(Rules& rules) {
         rule->mElse.FixStructure(fixed);
     }
 
-    std::string first;
-    if (!WriteRules(rules, first))
+    MemoryFileSystem files;
+    bool writable = false;
+    const RecordStream::Written first = RecordStream::Write(rules, &writable);
+    if (!writable)
         return;
-    std::string second;
+    RecordStream::Written second;
     {
         Rules back;
-        ReadBack(back, first);
-        Check(WriteRules(back, second));
+        ReadBack(files, back, first);
+        second = RecordStream::Write(back, &writable);
+        Check(writable);
     }
     Rules settled;
-    ReadBack(settled, second);
-    std::string third;
-    Check(WriteRules(settled, third));
-    Check(third == second);
+    ReadBack(files, settled, second);
+    Check(RecordStream::Write(settled).mBody == second.mBody);
 }
 
 } // namespace
