@@ -735,8 +735,28 @@ Handle<PropertySet> FindOrCreatePropertySet(const String& name) {
     auto* set = new PropertySet();
     if (set == nullptr)
         return Handle<PropertySet>();
+    set->mPropertyFlags.Set(PropertySet::kFlagRuntime);
     record->ClearFlags(HandleObjectInfo::kLoadStateMask);
     record->SetFlags(HandleObjectInfo::kFlagLoaded);
     record->SetObject(set);
+    // Its keys exist only in memory: no purge may drop it before the run-time sets are cleared.
+    record->SetPersistent(true);
     return handle;
+}
+
+void UnpinPropertySet(const Handle<PropertySet>& handle) {
+    HandleObjectInfo* record = handle.GetObjectInfo();
+    if (record == nullptr || record == ObjCacheMgr::GetNullObjectInfo())
+        return;
+    record->SetPersistent(false);
+    record->mLastUsedFrame = 0;
+}
+
+void FlushPropertySet(const Handle<PropertySet>& handle) {
+    HandleObjectInfo* record = handle.GetObjectInfo();
+    ObjCacheMgr* cache = ObjCacheMgr::Get();
+    if (record == nullptr || cache == nullptr || record == ObjCacheMgr::GetNullObjectInfo())
+        return;
+    record->SetPersistent(false);
+    cache->FlushCachedObject(record);
 }

@@ -48,6 +48,7 @@ META_TYPE_NAME(TagPropertyKeyInfoSet, "struct TagPropertyKeyInfoSet");
 class PropertySet : public ListNode<PropertySet, 0> {
 public:
     // mPropertyFlags bits.
+    static constexpr std::uint32_t kFlagRuntime = 0x10;          // made by FindOrCreatePropertySet; saves store it
     static constexpr std::uint32_t kFlagReadExtraSet = 0x400;    // reading: a thrown-away set follows the keys
     static constexpr std::uint32_t kFlagNotSerializable = 0x800; // neither written nor read
     static constexpr std::uint32_t kFlagPostLoadQueued = 0x1000; // waits in the post-load queue
@@ -409,11 +410,17 @@ private:
 };
 META_TYPE_NAME(PropertySet, "class PropertySet");
 
-// The cached set of the name when it is in memory or its file loads; otherwise a new empty set
-// cached under that name (a record that knows the name but whose file is missing or failed
-// takes the new set). Empty without an object cache, for an empty name, or when the name is
-// cached as another type.
+// The cached set of the name when it is in memory or its file loads, unchanged; otherwise a new
+// empty run-time set (flagged kFlagRuntime) cached under that name, its record made persistent
+// (a record that knows the name but whose file is missing or failed takes the new set). Empty
+// without an object cache, for an empty name, or when the name is cached as another type.
 Handle<PropertySet> FindOrCreatePropertySet(const String& name);
+// Clears the persistent flag of the set's cache record and its last-used frame, so the cache's
+// purge may drop the set once nothing else holds it. Nothing for an empty handle.
+void UnpinPropertySet(const Handle<PropertySet>& handle);
+// Clears the persistent flag and takes the record out of the cache at once (its set is deleted
+// unless another holder keeps the record alive, which then loads it again on use).
+void FlushPropertySet(const Handle<PropertySet>& handle);
 META_TYPE_NAME(PropertySet::KeyInfo, "class PropertySet::KeyInfo");
 
 template <class T> T* PropertySet::GetKeyValuePtr(Symbol key, bool searchParents) {

@@ -1,6 +1,8 @@
 #include "services/Rules.h"
 
+#include "app/GameLogicProps.h"
 #include "containers/Set.h"
+#include "core/Console.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
@@ -8,7 +10,10 @@
 
 #include <new>
 
-Rules::Rules() : mFlags(kFlagLoaded) {}
+Rules::Rules() {
+    SetLogicProps(*GetGameLogicProps());
+    mFlags.Set(kFlagLoaded);
+}
 
 Rules::Rules(const Rules& other) : mFlags(other.mFlags), mhLogicProps(other.mhLogicProps) {
     CopyRules(other);
@@ -32,6 +37,84 @@ void Rules::DeleteAllRules() {
     for (auto& entry : mRuleMap)
         delete entry.second;
     mRuleMap.clear();
+}
+
+void Rules::SetActive(bool active) {
+    if (active)
+        mFlags.Clear(kFlagLoaded);
+    else
+        mFlags.Set(kFlagLoaded);
+}
+
+void Rules::SetLogicProps(const Handle<PropertySet>& props) {
+    mhLogicProps = props;
+    for (auto& entry : mRuleMap) {
+        if (entry.second != nullptr)
+            entry.second->SetLogicProps(mhLogicProps);
+    }
+}
+
+void Rules::ExecuteAll() {
+    // A rule's actions cannot reach the map, so the walk stays valid.
+    for (auto& entry : mRuleMap) {
+        if (entry.second != nullptr)
+            entry.second->Execute();
+    }
+}
+
+Rule* Rules::AddRule(const String& name) {
+    const auto found = mRuleMap.find(name);
+    if (found != mRuleMap.end()) {
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Rules::AddRule: A rule name \"%s\" already exists.\n",
+                   name.c_str());
+        return found->second;
+    }
+    auto* rule = new (std::nothrow) Rule();
+    if (rule == nullptr)
+        return nullptr;
+    rule->mName = name;
+    rule->SetLogicProps(mhLogicProps);
+    mRuleMap.emplace(name, rule);
+    return rule;
+}
+
+void Rules::RemoveRule(const String& name) {
+    const auto found = mRuleMap.find(name);
+    if (found == mRuleMap.end()) {
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Rules::RemoveRule: Rule named \"%s\" does not exist.\n",
+                   name.c_str());
+        return;
+    }
+    Rule* rule = found->second;
+    mRuleMap.erase(found);
+    delete rule;
+}
+
+void Rules::RenameRule(const String& oldName, const String& newName) {
+    const auto found = mRuleMap.find(oldName);
+    if (found == mRuleMap.end() || oldName == newName)
+        return;
+    if (mRuleMap.count(newName) != 0) {
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Rules::RenameRule: A rule name \"%s\" already exists.\n",
+                   newName.c_str());
+        return;
+    }
+    Rule* rule = found->second;
+    mRuleMap.erase(found);
+    if (rule != nullptr)
+        rule->mName = newName;
+    mRuleMap.emplace(newName, rule);
+}
+
+void Rules::ToggleDeactivateOnExecute(const String& name) {
+    const auto found = mRuleMap.find(name);
+    if (found != mRuleMap.end() && found->second != nullptr)
+        found->second->ToggleDeactivateOnExecute();
+}
+
+void Rules::CollectRuleNames(Set<String>& names) const {
+    for (const auto& entry : mRuleMap)
+        names.insert(entry.first);
 }
 
 void Rules::CopyRules(const Rules& other) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "containers/Map.h"
+#include "containers/Set.h"
 #include "core/String.h"
 #include "meta/Flags.h"
 #include "meta/MetaClassDescription.h"
@@ -16,10 +17,13 @@
 //
 // The set owns its rules: every pointer in mRuleMap is a rule this set made (or was given) and
 // deletes. Copies never share rules: a copy holds copies of its own.
+//
+// Main thread only. Log lines have no channel.
 class Rules {
 public:
-    static constexpr std::uint32_t kFlagLoaded = 0x1; // set by construction and by reading
+    static constexpr std::uint32_t kFlagLoaded = 0x1; // set by construction and by reading; SetActive(true) clears it
 
+    // Bound to the game-logic set, flagged kFlagLoaded.
     Rules();
     // The flags, the bound set and a copy of every rule.
     Rules(const Rules& other);
@@ -29,6 +33,24 @@ public:
 
     // Deletes every rule and empties the map.
     void DeleteAllRules();
+
+    // Clears kFlagLoaded when true, sets it when false; nothing else reads it.
+    void SetActive(bool active);
+    // Binds the set and every rule in it to props.
+    void SetLogicProps(const Handle<PropertySet>& props);
+    // Rule::Execute on every rule, in name order.
+    void ExecuteAll();
+    // A new rule of that name bound to mhLogicProps (no run-time set, so always active). A name
+    // already held gives its rule unchanged, with a console line.
+    Rule* AddRule(const String& name);
+    // Deletes the rule of that name; a console line when there is none.
+    void RemoveRule(const String& name);
+    // Moves the rule to the new name, which it takes as mName. Refused with a console line when
+    // another rule holds the new name (it would be lost); nothing when the old name is missing.
+    void RenameRule(const String& oldName, const String& newName);
+    void ToggleDeactivateOnExecute(const String& name);
+    // Inserts every rule name.
+    void CollectRuleNames(Set<String>& names) const;
 
     static void RegisterMetaClass(MetaClassDescription* description);
 

@@ -9,9 +9,19 @@
 
 #include <cstdint>
 
-// Save games. So far only the record of one agent's placement that a save keeps.
+// Save games. So far the record of one agent's placement that a save keeps, and the clearing of
+// the run-time property sets (the sets FindOrCreatePropertySet made, flagged
+// PropertySet::kFlagRuntime) that saves store.
 class SaveGame {
 public:
+    // Every cached run-time set: one that only the cache holds is unpinned and flushed (the set
+    // is deleted); one held elsewhere too keeps its identity and loses all keys and key
+    // callbacks, and with unpin also its pin, so the cache may drop it once it is let go.
+    // Nothing without an object cache. Main thread only.
+    static void ClearRuntimeProperties(bool unpin);
+    // Application shut-down: the run-time sets are cleared and unpinned.
+    static void Shutdown();
+
     // Where an agent stood and what it was attached to. A default record has the identity
     // rotation, a zero position, empty names and no attachment, which is also what an array of
     // them stores for an element set without a value.

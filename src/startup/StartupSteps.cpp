@@ -17,6 +17,7 @@
 #include "scene/Trigger.h"
 #include "script/ScriptManager.h"
 #include "services/NoteCategory.h"
+#include "services/SaveGame.h"
 
 void InstallEngineSteps() {
     // scene
@@ -31,6 +32,7 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepDeleteProjectionCameras, EngineStepCall<&Camera::DeleteProjectionCameras>);
     // services: the mail window does not exist yet, only the note categories go
     SetEngineStep(eEngineStepReleaseNotesAndMail, EngineStepCall<&NoteCategory::ClearAll>);
+    SetEngineStep(eEngineStepResetSaveGameState, EngineStepCall<&SaveGame::Shutdown>);
     // animation
     SetEngineStep(eEngineStepUpdateAnimationManagers,
                   EngineStepCall<&AnimationManager::UpdateAll, AnimationManager::kFrameUpdateMask>);

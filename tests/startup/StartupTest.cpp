@@ -81,7 +81,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.ReleaseDialogGlobalPropertySet",
     "engine.DlgManager::Destroy",
     "engine.ReleaseGameLanguageDatabase",
-    "engine.ResetSaveGameState",
     "engine.ShutdownSoundSystem",
     "engine.MoviePlayer::PauseAll",
     "engine.PauseAllChannels",
