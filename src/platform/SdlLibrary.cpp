@@ -1,0 +1,55 @@
+#include "platform/SdlLibrary.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+constexpr const char kSdlLibraryName[] = "libSDL2-2.0.so.0";
+
+struct SdlLoadState {
+    SdlLibrary mLibrary;
+    bool mbTried = false;
+    bool mbLoaded = false;
+    std::string mError;
+};
+
+SdlLoadState& SdlState() {
+    static SdlLoadState sState;
+    return sState;
+}
+
+template <class F> bool FindSdlEntry(void* library, const char* name, F& out, std::string& error) {
+    out = reinterpret_cast<F>(dlsym(library, name));
+    if (out == nullptr && error.empty())
+        error = std::string(kSdlLibraryName) + " has no " + name;
+    return out != nullptr;
+}
+
+} // namespace
+
+const SdlLibrary* SdlLibrary::Load(std::string* error) {
+    SdlLoadState& state = SdlState();
+    if (!state.mbTried) {
+        state.mbTried = true;
+        // Kept for the life of the process: SDL cannot be unloaded under its own threads.
+        void* library = dlopen(kSdlLibraryName, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            const char* reason = dlerror();
+            state.mError = reason != nullptr ? reason : std::string("cannot load ") + kSdlLibraryName;
+        } else {
+            bool found = true;
+#define QF_SDL_FIND(name) found = FindSdlEntry(library, "SDL_" #name, state.mLibrary.name, state.mError) && found;
+            QF_SDL_FUNCTIONS(QF_SDL_FIND)
+#undef QF_SDL_FIND
+            state.mbLoaded = found;
+        }
+    }
+    if (!state.mbLoaded && error != nullptr)
+        *error = state.mError;
+    return state.mbLoaded ? &state.mLibrary : nullptr;
+}
+
+const SdlLibrary* SdlLibrary::Loaded() {
+    const SdlLoadState& state = SdlState();
+    return state.mbLoaded ? &state.mLibrary : nullptr;
+}
