@@ -1,11 +1,14 @@
 // The engine's Lua (32-bit float numbers, our edits) against the distribution's stock Lua 5.1
 // (double numbers), side by side on the same scripts: table inserts, string concatenation,
-// function calls and a coroutine ping-pong. Three builds per script:
+// function calls, a coroutine ping-pong, and the classic programs a user would compare with:
+// recursive fib, table churn, string building, closures and method calls through metatables.
+// Three builds per script:
 //   stock   liblua5.1.so.0 loaded at run time (scripts/setup bench installs it)
 //   float   our library with Lua's own allocator (luaL_newstate): the number type and edits
 //   engine  the script manager's state: our library, its pool allocator and base globals
 // The stock library is opened with RTLD_DEEPBIND, so its calls stay inside it even though
 // this program links our library under the same names.
+#include "BenchRatio.h"
 #include "script/ScriptManager.h"
 
 #include <benchmark/benchmark.h>
@@ -110,6 +113,71 @@ function run()
   return v
 end)";
 
+// Recursive fib(20): calls and integer-valued arithmetic.
+constexpr const char* kFib = R"(
+local function fib(n)
+  if n < 2 then return n end
+  return fib(n - 1) + fib(n - 2)
+end
+function run()
+  return fib(20)
+end)";
+
+// Tables made and dropped: the collector and the allocator at work.
+constexpr const char* kTableChurn = R"(
+function run()
+  local keep = {}
+  for i = 1, 5000 do
+    local t = {i, i + 1, x = i, y = "k"}
+    t[#t + 1] = t.x
+    keep[i % 64 + 1] = t
+  end
+  return #keep
+end)";
+
+// A text built piece by piece with string.format, string.rep and sub.
+constexpr const char* kStringBuilding = R"(
+function run()
+  local parts = {}
+  for i = 1, 2000 do
+    parts[i] = string.format("%d:%s", i, string.rep("a", i % 8)):sub(1, 6)
+  end
+  return #table.concat(parts)
+end)";
+
+// A new closure per step, each capturing an upvalue, called once.
+constexpr const char* kClosures = R"(
+local function counter(start)
+  local n = start
+  return function(k) n = n + k return n end
+end
+function run()
+  local total = 0
+  for i = 1, 20000 do
+    local c = counter(i)
+    total = c(1) - i + total
+  end
+  return total
+end)";
+
+// Objects whose methods are found through their metatable's __index, as engine objects'.
+constexpr const char* kMethodCalls = R"(
+local Point = {}
+Point.__index = Point
+function Point.new(x, y) return setmetatable({x = x, y = y}, Point) end
+function Point:move(dx, dy) self.x = self.x + dx self.y = self.y + dy return self end
+function Point:length2() return self.x * self.x + self.y * self.y end
+local p = Point.new(0, 0)
+function run()
+  local s = 0
+  for i = 1, 50000 do
+    p:move(1, -1)
+    s = s + p:length2() % 7
+  end
+  p.x, p.y = 0, 0
+  return s
+end)";
+
 void BM_Lua(benchmark::State& state, Build build, const char* script) {
     const LuaApi* api = build == Build::eStock ? StockApi() : build == Build::eFloat ? &kFloatApi : &kEngineApi;
     if (api == nullptr) {
@@ -135,21 +203,35 @@ void BM_Lua(benchmark::State& state, Build build, const char* script) {
         }
         api->mpSetTop(L, 0);
     }
+    state.SetItemsProcessed(state.iterations());
     api->mpClose(L);
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_Lua, table_inserts_stock, Build::eStock, kTableInserts)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Lua, table_inserts_float, Build::eFloat, kTableInserts)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Lua, table_inserts_engine, Build::eEngine, kTableInserts)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Lua, concatenation_stock, Build::eStock, kConcatenation)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Lua, concatenation_float, Build::eFloat, kConcatenation)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Lua, concatenation_engine, Build::eEngine, kConcatenation)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Lua, function_calls_stock, Build::eStock, kFunctionCalls)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Lua, function_calls_float, Build::eFloat, kFunctionCalls)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Lua, function_calls_engine, Build::eEngine, kFunctionCalls)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Lua, coroutine_ping_pong_stock, Build::eStock, kCoroutinePingPong)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Lua, coroutine_ping_pong_float, Build::eFloat, kCoroutinePingPong)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Lua, coroutine_ping_pong_engine, Build::eEngine, kCoroutinePingPong)
-    ->Unit(benchmark::kMicrosecond);
+#define QF_LUA_BENCH(name, script)                                                                                     \
+    BENCHMARK_CAPTURE(BM_Lua, name##_stock, Build::eStock, script)->Unit(benchmark::kMicrosecond);                     \
+    BENCHMARK_CAPTURE(BM_Lua, name##_float, Build::eFloat, script)->Unit(benchmark::kMicrosecond);                     \
+    BENCHMARK_CAPTURE(BM_Lua, name##_engine, Build::eEngine, script)->Unit(benchmark::kMicrosecond)
+
+QF_LUA_BENCH(table_inserts, kTableInserts);
+QF_LUA_BENCH(concatenation, kConcatenation);
+QF_LUA_BENCH(function_calls, kFunctionCalls);
+QF_LUA_BENCH(coroutine_ping_pong, kCoroutinePingPong);
+QF_LUA_BENCH(fib, kFib);
+QF_LUA_BENCH(table_churn, kTableChurn);
+QF_LUA_BENCH(string_building, kStringBuilding);
+QF_LUA_BENCH(closures, kClosures);
+QF_LUA_BENCH(method_calls, kMethodCalls);
+
+// Each script through the script manager and through our library alone, against the stock one.
+int main(int argc, char** argv) {
+    std::vector<bench::RatioPair> pairs;
+    for (const char* name : {"table_inserts", "concatenation", "function_calls", "coroutine_ping_pong", "fib",
+                             "table_churn", "string_building", "closures", "method_calls"}) {
+        const std::string stem = std::string("BM_Lua/") + name;
+        pairs.push_back({stem + "_engine", stem + "_stock"});
+        pairs.push_back({stem + "_float", stem + "_stock"});
+    }
+    return bench::RunWithRatios(argc, argv, pairs);
+}

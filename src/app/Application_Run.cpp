@@ -1,5 +1,6 @@
 // The message loop of the application object.
 #include "app/Application.h"
+#include "app/FramePacer.h"
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
 #include "app/Platform.h"
@@ -34,10 +35,16 @@ bool WantSystemCursor() {
     return !inside || window->IsMouseOutside();
 }
 
+FramePacer& Pacer() {
+    static FramePacer sPacer;
+    return sPacer;
+}
+
 } // namespace
 
 void Application::Run() {
     gbQuitSeen = false;
+    Pacer().Restart();
     while (!gbQuitSeen)
         RunOnce();
 }
@@ -59,10 +66,13 @@ int Application::RunOnce() {
 
     GameWindow* window = GameWindow::Get();
     if ((window != nullptr && window->IsActive()) || GameEngine::IsApplicationActive() ||
-        GameEngine::IsRunInBackground())
-        SleepMilliseconds(0);
-    else
+        GameEngine::IsRunInBackground()) {
+        // Every pass of a paced run, whether its frame drew, waited or did not run (paused,
+        // game time standing still), lasts the minimum frame time: none may spin a core.
+        Pacer().EndPass(GameEngine::IsFramePaced() ? GameEngine::kMinimumFrameTime : 0.0f);
+    } else {
         system.WaitMessage();
+    }
 
     PumpMessages();
     // The count is read again after each call: handlers added meanwhile run in this pass.

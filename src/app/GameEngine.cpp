@@ -103,6 +103,7 @@ int GameEngine::Main(const StartupOptions& startOptions) {
 int GameEngine::RunCycles(const StartupOptions& options) {
     GetFrameTimer().SetFixedStep(options.mFixedStep);
     SetFrameLimit(options.mFrameLimit);
+    SetFramePaced(IsFramePacedRun(options));
     int exitCode = kExitFailed;
     do {
         const bool restarting = IsRestartRequested();
@@ -137,6 +138,8 @@ int GameEngine::RunCycles(const StartupOptions& options) {
             ClearRestartRequest();
         Shutdown();
     } while (IsRestartRequested());
+    // What the process runs next (a test's own loop) is not paced unless it asks.
+    SetFramePaced(false);
     return exitCode;
 }
 

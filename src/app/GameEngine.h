@@ -117,6 +117,13 @@ public:
     // the run loop quits once it is reached (0: none).
     static int32_t GetFramesRun();
     static void SetFrameLimit(int32_t frames);
+    // Whether each pass of the run loop lasts at least kMinimumFrameTime, sleeping the rest
+    // (Application::RunOnce, FramePacer); off unless set, so tests and tools run flat out.
+    static void SetFramePaced(bool paced);
+    static bool IsFramePaced();
+    // What a run of these options asks: paced with a window, and headless unless a frame limit or a
+    // fixed step asks for the frames as fast as they come.
+    static bool IsFramePacedRun(const StartupOptions& options);
     static int32_t GetFrameLimit();
     static bool IsFrameLimitReached();
 

@@ -39,6 +39,8 @@ struct GameEngineState {
     int32_t mRenderGuard = 0;
     int32_t mFramesRun = 0;
     int32_t mFrameLimit = 0;
+    // Whether the run loop's passes are paced to the minimum frame time.
+    bool mbFramePaced = false;
 
     // The window-hosting set-up of Run, undone at every shut-down (GameEngine.cpp).
     bool mbHostingSetUp = false;

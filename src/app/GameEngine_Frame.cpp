@@ -163,6 +163,19 @@ void GameEngine::SetFrameLimit(int32_t frames) {
     EngineState().mFramesRun = 0;
 }
 
+void GameEngine::SetFramePaced(bool paced) {
+    EngineState().mbFramePaced = paced;
+}
+
+bool GameEngine::IsFramePaced() {
+    return EngineState().mbFramePaced;
+}
+
+bool GameEngine::IsFramePacedRun(const StartupOptions& options) {
+    const bool flatOut = options.mFrameLimit > 0 || options.mFixedStep > 0.0f;
+    return !options.mbHeadless || !flatOut;
+}
+
 int32_t GameEngine::GetFrameLimit() {
     return EngineState().mFrameLimit;
 }

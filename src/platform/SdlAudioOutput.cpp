@@ -1,14 +1,19 @@
 #include "platform/SdlAudioOutput.h"
 
-#include <SDL.h>
+#include "platform/SdlLibrary.h"
 
 #include <cstdio>
 
 bool SdlAudioOutput::Open(int frequency, uint32_t bufferFrames, MixFunction mix, void* user) {
     Close();
     mError[0] = '\0';
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::snprintf(mError, sizeof(mError), "%s", SDL_GetError());
+    std::string loadError;
+    if (SdlLibrary::Load(&loadError) == nullptr) {
+        std::snprintf(mError, sizeof(mError), "%s", loadError.c_str());
+        return false;
+    }
+    if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::snprintf(mError, sizeof(mError), "%s", Sdl().GetError());
         return false;
     }
     mbSubsystem = true;
@@ -23,26 +28,26 @@ bool SdlAudioOutput::Open(int frequency, uint32_t bufferFrames, MixFunction mix,
     want.userdata = this;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the device takes.
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    const SDL_AudioDeviceID device = Sdl().OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
-        std::snprintf(mError, sizeof(mError), "%s", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        std::snprintf(mError, sizeof(mError), "%s", Sdl().GetError());
+        Sdl().QuitSubSystem(SDL_INIT_AUDIO);
         mbSubsystem = false;
         return false;
     }
     mDevice = device;
-    SDL_PauseAudioDevice(device, 0);
+    Sdl().PauseAudioDevice(device, 0);
     return true;
 }
 
 void SdlAudioOutput::Close() {
     if (mDevice != 0) {
         // Waits for a running callback to return.
-        SDL_CloseAudioDevice(mDevice);
+        Sdl().CloseAudioDevice(mDevice);
         mDevice = 0;
     }
     if (mbSubsystem) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        Sdl().QuitSubSystem(SDL_INIT_AUDIO);
         mbSubsystem = false;
     }
 }
@@ -51,7 +56,7 @@ const char* SdlAudioOutput::GetDriverName() const {
     if (mDevice == 0) {
         return "";
     }
-    const char* name = SDL_GetCurrentAudioDriver();
+    const char* name = Sdl().GetCurrentAudioDriver();
     return name ? name : "";
 }
 

@@ -1,17 +1,19 @@
 #include "platform/SdlRenderBackend.h"
 
+#include "platform/SdlLibrary.h"
 #include "platform/SdlWindowSystem.h"
-
-#include <SDL.h>
 
 #include <vector>
 
 SdlRenderBackend::SdlRenderBackend(SdlWindowSystem& windows) : mWindows(windows) {
-    const int count = SDL_GetNumDisplayModes(0);
+    // Without the library (no window system opened) the headless list stays.
+    if (SdlLibrary::Loaded() == nullptr)
+        return;
+    const int count = Sdl().GetNumDisplayModes(0);
     std::vector<RenderDisplayMode> modes;
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(0, i, &mode) != 0)
+        if (Sdl().GetDisplayMode(0, i, &mode) != 0)
             continue;
         modes.push_back(RenderDisplayMode{mode.w, mode.h, mode.refresh_rate, eRenderFormatX8R8G8B8});
     }
@@ -29,19 +31,19 @@ void SdlRenderBackend::OpenRenderer(std::uint32_t window) {
     SDL_Window* sdl = mWindows.GetSdlWindow(window);
     if (sdl == nullptr)
         return;
-    mpRenderer = SDL_CreateRenderer(sdl, -1, 0);
+    mpRenderer = Sdl().CreateRenderer(sdl, -1, 0);
     if (mpRenderer == nullptr)
-        mpRenderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE);
+        mpRenderer = Sdl().CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE);
 }
 
 void SdlRenderBackend::CloseRenderer() {
     if (mpTexture != nullptr)
-        SDL_DestroyTexture(mpTexture);
+        Sdl().DestroyTexture(mpTexture);
     mpTexture = nullptr;
     mTextureWidth = 0;
     mTextureHeight = 0;
     if (mpRenderer != nullptr)
-        SDL_DestroyRenderer(mpRenderer);
+        Sdl().DestroyRenderer(mpRenderer);
     mpRenderer = nullptr;
 }
 
@@ -75,17 +77,18 @@ RenderResult SdlRenderBackend::Present() {
         return result;
     if (mpTexture == nullptr || width != mTextureWidth || height != mTextureHeight) {
         if (mpTexture != nullptr)
-            SDL_DestroyTexture(mpTexture);
-        mpTexture = SDL_CreateTexture(mpRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+            Sdl().DestroyTexture(mpTexture);
+        mpTexture =
+            Sdl().CreateTexture(mpRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
         mTextureWidth = mpTexture != nullptr ? width : 0;
         mTextureHeight = mpTexture != nullptr ? height : 0;
     }
     if (mpTexture == nullptr)
         return result;
-    SDL_UpdateTexture(mpTexture, nullptr, pixels.data(), width * 4);
-    SDL_RenderClear(mpRenderer);
-    SDL_RenderCopy(mpRenderer, mpTexture, nullptr, nullptr);
-    SDL_RenderPresent(mpRenderer);
+    Sdl().UpdateTexture(mpTexture, nullptr, pixels.data(), width * 4);
+    Sdl().RenderClear(mpRenderer);
+    Sdl().RenderCopy(mpRenderer, mpTexture, nullptr, nullptr);
+    Sdl().RenderPresent(mpRenderer);
     ++mShownFrames;
     return result;
 }

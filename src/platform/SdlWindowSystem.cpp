@@ -1,8 +1,7 @@
 #include "platform/SdlWindowSystem.h"
+#include "platform/SdlLibrary.h"
 
 #include "platform/WindowsConstants.h"
-
-#include <SDL.h>
 
 namespace {
 
@@ -16,23 +15,25 @@ SdlWindowSystem::SdlWindowSystem() = default;
 
 SdlWindowSystem::~SdlWindowSystem() {
     for (auto& [handle, window] : mSdlWindows)
-        SDL_DestroyWindow(window);
+        Sdl().DestroyWindow(window);
     mSdlWindows.clear();
     if (mbOpen)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        Sdl().QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 bool SdlWindowSystem::Open(std::string* error) {
     if (mbOpen)
         return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (SdlLibrary::Load(error) == nullptr)
+        return false;
+    if (Sdl().InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error != nullptr)
-            *error = SDL_GetError();
+            *error = Sdl().GetError();
         return false;
     }
     mbOpen = true;
     SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0)
+    if (Sdl().GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0)
         SetScreenSize(desktop.w, desktop.h);
     return true;
 }
@@ -44,7 +45,7 @@ SDL_Window* SdlWindowSystem::GetSdlWindow(WindowHandle window) const {
 
 WindowHandle SdlWindowSystem::HandleOf(uint32_t sdlWindowId) const {
     for (const auto& [handle, window] : mSdlWindows) {
-        if (SDL_GetWindowID(window) == sdlWindowId)
+        if (Sdl().GetWindowID(window) == sdlWindowId)
             return handle;
     }
     return kNoWindow;
@@ -53,7 +54,7 @@ WindowHandle SdlWindowSystem::HandleOf(uint32_t sdlWindowId) const {
 bool SdlWindowSystem::GetDisplayAdapter(DisplayAdapterInfo* adapter) const {
     if (!mbOpen || adapter == nullptr)
         return false;
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = Sdl().GetCurrentVideoDriver();
     adapter->mName = driver != nullptr ? driver : "";
     return true;
 }
@@ -74,41 +75,41 @@ void SdlWindowSystem::OnWindowChanged(const WindowRecord& record) {
         uint32_t flags = SDL_WINDOW_HIDDEN;
         if ((record.mStyle & Win32::kWsThickFrame) != 0)
             flags |= SDL_WINDOW_RESIZABLE;
-        window = SDL_CreateWindow(record.mTitle.c_str(), origin.mX, origin.mY, width, height, flags);
+        window = Sdl().CreateWindow(record.mTitle.c_str(), origin.mX, origin.mY, width, height, flags);
         if (window == nullptr)
             return;
         mSdlWindows[record.mHandle] = window;
     }
-    if (record.mTitle != SDL_GetWindowTitle(window))
-        SDL_SetWindowTitle(window, record.mTitle.c_str());
+    if (record.mTitle != Sdl().GetWindowTitle(window))
+        Sdl().SetWindowTitle(window, record.mTitle.c_str());
     const bool fullscreen = IsFullscreenStyle(record);
-    const bool isFullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    const bool isFullscreen = (Sdl().GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     if (fullscreen != isFullscreen)
-        SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        Sdl().SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!fullscreen) {
         int x = 0;
         int y = 0;
         int w = 0;
         int h = 0;
-        SDL_GetWindowPosition(window, &x, &y);
-        SDL_GetWindowSize(window, &w, &h);
+        Sdl().GetWindowPosition(window, &x, &y);
+        Sdl().GetWindowSize(window, &w, &h);
         if (x != origin.mX || y != origin.mY)
-            SDL_SetWindowPosition(window, origin.mX, origin.mY);
+            Sdl().SetWindowPosition(window, origin.mX, origin.mY);
         if (w != width || h != height)
-            SDL_SetWindowSize(window, width, height);
+            Sdl().SetWindowSize(window, width, height);
     }
-    const bool shown = (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
+    const bool shown = (Sdl().GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
     if (record.mbVisible && !shown)
-        SDL_ShowWindow(window);
+        Sdl().ShowWindow(window);
     else if (!record.mbVisible && shown)
-        SDL_HideWindow(window);
+        Sdl().HideWindow(window);
 }
 
 void SdlWindowSystem::OnWindowDestroyed(WindowHandle window) {
     auto it = mSdlWindows.find(window);
     if (it == mSdlWindows.end())
         return;
-    SDL_DestroyWindow(it->second);
+    Sdl().DestroyWindow(it->second);
     mSdlWindows.erase(it);
 }
 
@@ -116,7 +117,7 @@ void SdlWindowSystem::PumpDeviceEvents() {
     if (!mbOpen)
         return;
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0)
+    while (Sdl().PollEvent(&event) != 0)
         HandleEvent(event);
 }
 
@@ -191,8 +192,8 @@ void SdlWindowSystem::HandleEvent(const SDL_Event& event) {
             int y = 0;
             int w = 0;
             int h = 0;
-            SDL_GetWindowPosition(sdl, &x, &y);
-            SDL_GetWindowSize(sdl, &w, &h);
+            Sdl().GetWindowPosition(sdl, &x, &y);
+            Sdl().GetWindowSize(sdl, &w, &h);
             WindowRect rect{x, y, x + w, y + h};
             AdjustWindowRectEx(&rect, record->mStyle, false, record->mExStyle);
             if (rect == record->mRect)

@@ -1,0 +1,271 @@
+// What one frame of a running game costs as the world grows: a headless engine with a scene of
+// N agents, each playing a looping chore that keys a property and a skeleton joint, and N / 10
+// script threads, half sleeping and half yielding every frame. One iteration is the engine
+// frame (controllers, scripts, chores, animation managers, the scene frame, the render
+// recording) and the skeleton pose that drawing each agent asks for. The world is made by a
+// script through the script functions, as a game makes it.
+#include "animation/Animation.h"
+#include "animation/AnimationManager.h"
+#include "animation/AnimationValueInterfaceBase.h"
+#include "animation/KeyframedValue.h"
+#include "animation/Skeleton.h"
+#include "animation/SkeletonInstance.h"
+#include "app/Application.h"
+#include "app/GameEngine.h"
+#include "app/GameWindow.h"
+#include "chore/Chore.h"
+#include "chore/ChoreAgent.h"
+#include "chore/ChoreResource.h"
+#include "core/FrameTimer.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Transform.h"
+#include "platform/DebugOutput.h"
+#include "platform/WindowsConstants.h"
+#include "propertyset/PropertySet.h"
+#include "resources/HandleObjectInfo.h"
+#include "resources/ObjCacheMgr.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+#include "script/Lua.h"
+#include "script/ScriptManager.h"
+#include "startup/Startup.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+constexpr float kFrameStep = 1.0f / 60.0f;
+
+// A started headless engine on a temporary game folder with the world's resources in its cache:
+// the skeleton "body.skl" (root, spine, arm), the agent class "villager.prop" that names it, the
+// chore "sway.chore" (agent "Actor": "Glow" keyed from 0 to 1 and the arm swinging over two
+// seconds) and the open scene "town".
+class FrameWorld {
+public:
+    FrameWorld() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quillfen-frame-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;
+        mFolder = pattern;
+        std::filesystem::create_directories(mFolder + "/data");
+        std::ofstream(mFolder + "/data/_boot.lua") << "-- the benchmark makes the world\n";
+        setenv("XDG_DOCUMENTS_DIR", (mFolder + "/documents").c_str(), 1);
+        DebugOutput::SetCapture(&mLog);
+        Startup::InstallAll();
+        StartupOptions options;
+        options.mDataFolder = String(mFolder + "/data");
+        options.mbHeadless = true;
+        options.mFixedStep = kFrameStep;
+        GameEngine::GetFrameTimer().SetFixedStep(options.mFixedStep);
+        if (!GameEngine::Initialize(options))
+            return;
+        GameWindow::Get()->Show(Win32::kSwShowNormal);
+        // The boot script's frame.
+        GameEngine::Loop();
+        mbStarted = CacheResources();
+    }
+    ~FrameWorld() {
+        GameEngine::Shutdown();
+        DebugOutput::SetCapture(nullptr);
+        if (!mFolder.empty())
+            std::filesystem::remove_all(mFolder);
+    }
+
+    bool IsStarted() const { return mbStarted; }
+    void ClearLog() { mLog.clear(); }
+
+    // Runs the script that makes the world; the error text when it fails.
+    std::string Populate(int agents, int threads) {
+        lua_State* L = ScriptManager::GetState();
+        static constexpr const char* kWorld = R"(
+local agents, threads = ...
+-- Held: a looping controller whose table is collected is stopped as leaked.
+BenchControllers = {}
+for i = 1, agents do
+  local name = "Villager" .. i
+  if AgentCreate(name, "villager.prop", {x = i % 100, y = 0, z = i / 100}, nil, "town") == nil then
+    error("no agent " .. name)
+  end
+  local controller = ChorePlay("sway.chore", 100, "Actor", name)
+  ControllerSetLooping(controller, true)
+  BenchControllers[i] = controller
+end
+local function Sleeper() while true do Sleep(0.25) end end
+local function Yielder() while true do Yield() end end
+for i = 1, threads do
+  ThreadStart(i % 2 == 0 and Sleeper or Yielder)
+end
+)";
+        if (luaL_loadstring(L, kWorld) != 0) {
+            std::string error = lua_tostring(L, -1);
+            lua_settop(L, 0);
+            return error;
+        }
+        lua_pushnumber(L, static_cast<lua_Number>(agents));
+        lua_pushnumber(L, static_cast<lua_Number>(threads));
+        if (lua_pcall(L, 2, 0, 0) != 0) {
+            std::string error = lua_tostring(L, -1);
+            lua_settop(L, 0);
+            return error;
+        }
+        // The agents are set up, the chores and threads make their first moves.
+        GameEngine::Loop();
+        int posed = 0;
+        for (Agent* agent = Agent::AllAgents().GetHead(); agent != nullptr; agent = LinkedList<Agent, 0>::Next(agent))
+            posed += SkeletonInstance::FindOnAgent(agent) != nullptr ? 1 : 0;
+        if (posed < agents)
+            return "only " + std::to_string(posed) + " agents have a skeleton; the console says:\n" + mLog;
+        // Half a second in, the chore has keyed the property half way and turned the arm.
+        for (int frame = 0; frame < 30; ++frame) {
+            GameEngine::Loop();
+            AnimationManager::UpdateAll(AnimationManager::kTargetSkeleton);
+        }
+        Ptr<Agent> first = Agent::FindAgent(Symbol("Villager1"));
+        float glow = 0.0f;
+        if (!first || !first->GetRuntimeProperties()->GetKeyValue(Symbol("Glow"), glow, true) || glow < 0.3f ||
+            glow > 0.7f)
+            return "the chore did not key the property: " + std::to_string(glow);
+        SkeletonInstance* skeleton = SkeletonInstance::FindOnAgent(first.Get());
+        const float turn = skeleton->FindNode(Symbol("arm"))->mpNode->mLocalRotation.z;
+        if (turn < 0.05f)
+            return "the chore did not turn the arm: " + std::to_string(turn);
+        mLog.clear();
+        return {};
+    }
+
+private:
+    bool CacheResources() {
+        ObjCacheMgr* cache = ObjCacheMgr::Get();
+        auto* skeleton = static_cast<Skeleton*>(MetaClassDescription_Typed<Skeleton>::New());
+        int parent = -1;
+        for (const char* joint : {"root", "spine", "arm"}) {
+            Skeleton::Entry entry;
+            entry.mJointName = Symbol(joint);
+            entry.mParentIndex = parent++;
+            entry.mLocalPos = Vector3(0.0f, 0.5f, 0.0f);
+            skeleton->mEntries.AppendElement(entry);
+        }
+        skeleton->ComputeHomogenousInfo();
+        mBody = cache->AddCachedObject<Skeleton>(String("body.skl"), skeleton);
+
+        mModule = FindOrMakeSet("module_skeleton.prop");
+        mVillager = FindOrMakeSet("villager.prop");
+        PropertySet* villager = mVillager.GetObject();
+        villager->AddParent(mModule, false);
+        villager->SetKeyValue(Symbol(SkeletonInstance::kSkeletonFileKey), mBody, true);
+        villager->SetKeyValue(Symbol("Glow"), 0.0f, true);
+
+        auto* chore = static_cast<Chore*>(GetMetaClassDescription<Chore>()->New());
+        chore->mName = "sway.chore";
+        chore->mLength = 2.0f;
+        ChoreAgent* actor = chore->AddAgent();
+        actor->mAgentName = "Actor";
+        ChoreResource* resource = chore->AddResource();
+        resource->mResName = "sway.anm";
+        resource->mBlocks.AppendElement(ChoreResource::Block{0.0f, 2.0f, false, 1.0f});
+        auto* glow = Animation::NewValue<KeyframedValue<float>>();
+        glow->mName = Symbol("Glow");
+        glow->mFlags = AnimationValueInterfaceBase::kValuePropertyTarget;
+        auto* arm = Animation::NewValue<KeyframedValue<Transform>>();
+        arm->mName = Symbol("arm");
+        arm->mFlags = static_cast<std::uint32_t>(AnimationManager::kKindSkeleton)
+                      << AnimationValueInterfaceBase::kTargetKindShift;
+        for (float time : {0.0f, 1.0f, 2.0f}) {
+            KeyframedValue<float>::Sample key;
+            key.mTime = time;
+            key.mValue = time == 1.0f ? 1.0f : 0.0f;
+            glow->mSamples.AppendElement(key);
+            KeyframedValue<Transform>::Sample pose;
+            pose.mTime = time;
+            const float half = time == 1.0f ? 0.38268343f : 0.0f; // 45 degrees about z
+            pose.mValue =
+                Transform(Quaternion(0.0f, 0.0f, half, std::sqrt(1.0f - half * half)), Vector3(0.0f, 0.5f, 0.0f));
+            arm->mSamples.AppendElement(pose);
+        }
+        glow->ComputeRecipTimes();
+        arm->ComputeRecipTimes();
+        auto* sway = static_cast<Animation*>(GetMetaClassDescription<Animation>()->New());
+        sway->mName = Symbol("sway.anm");
+        sway->AddValue(glow);
+        sway->AddValue(arm);
+        sway->mLength = 2.0f;
+        mSway = cache->AddCachedObject<Animation>(String("sway.anm"), sway);
+        resource->mhObject = mSway;
+        actor->mResources.AppendElement(0);
+        mChore = cache->AddCachedObject<Chore>(String("sway.chore"), chore);
+
+        mTown = cache->AddCachedObject<Scene>(String("town.scene"), new Scene());
+        mpTown = mTown.GetObject();
+        mpTown->mName = "town.scene";
+        mTownClass = FindOrMakeSet("town_class.prop");
+        mpTown->AddAgent(String("town.scene"), mTownClass);
+        mpTown->Open();
+        // Made in memory, they have no file to load again from: the cache must never drop them.
+        for (const HandleBase* handle : std::initializer_list<const HandleBase*>{&mBody, &mModule, &mVillager,
+                                                                                 &mTownClass, &mSway, &mChore, &mTown})
+            handle->GetObjectInfo()->SetPersistent(true);
+        return mpTown->IsActive();
+    }
+
+    // The engine asks for the module files at start-up: their records may be there, waiting for
+    // a file the game folder does not have.
+    static Handle<PropertySet> FindOrMakeSet(const char* name) {
+        ObjCacheMgr* cache = ObjCacheMgr::Get();
+        // The null record answers a name the cache does not hold.
+        if (HandleObjectInfo* record = cache->FindCachedObject(String(name)); !record->GetObjectName().empty()) {
+            if (record->GetObject() == nullptr)
+                record->SetObject(new PropertySet());
+            return Handle<PropertySet>(record);
+        }
+        return cache->AddCachedObject<PropertySet>(String(name), new PropertySet());
+    }
+
+    std::string mFolder;
+    std::string mLog;
+    // Held, so that the cache's purge of unused objects keeps them.
+    Handle<Skeleton> mBody;
+    Handle<PropertySet> mModule, mVillager, mTownClass;
+    Handle<Chore> mChore;
+    Handle<Animation> mSway;
+    Handle<Scene> mTown;
+    Scene* mpTown = nullptr;
+    bool mbStarted = false;
+};
+
+void BM_Frame(benchmark::State& state) {
+    const int agents = static_cast<int>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
+    FrameWorld world;
+    if (!world.IsStarted()) {
+        state.SkipWithError("the engine did not start");
+        return;
+    }
+    if (std::string error = world.Populate(agents, threads); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(GameEngine::Loop());
+        AnimationManager::UpdateAll(AnimationManager::kTargetSkeleton);
+        world.ClearLog();
+    }
+    state.SetItemsProcessed(state.iterations() * agents);
+    state.counters["per agent"] = benchmark::Counter(
+        static_cast<double>(agents), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Frame)
+    ->Args({10, 1})
+    ->Args({100, 10})
+    ->Args({1000, 100})
+    ->Args({10000, 1000})
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace

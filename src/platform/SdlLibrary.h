@@ -1,0 +1,62 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+// SDL2, loaded when the first window system or audio device opens instead of when the process starts: a run
+// without a window never maps it, nor the many libraries it pulls in (audio servers, X11,
+// Wayland, codecs), whose loading was a large part of a headless start. The entry points are
+// SDL's own, called through this table.
+#define QF_SDL_FUNCTIONS(X)                                                                                            \
+    X(CloseAudioDevice)                                                                                                \
+    X(CreateRenderer)                                                                                                  \
+    X(CreateTexture)                                                                                                   \
+    X(CreateWindow)                                                                                                    \
+    X(DestroyRenderer)                                                                                                 \
+    X(DestroyTexture)                                                                                                  \
+    X(DestroyWindow)                                                                                                   \
+    X(GetCurrentAudioDriver)                                                                                           \
+    X(GetCurrentVideoDriver)                                                                                           \
+    X(GetDesktopDisplayMode)                                                                                           \
+    X(GetDisplayMode)                                                                                                  \
+    X(GetError)                                                                                                        \
+    X(GetNumDisplayModes)                                                                                              \
+    X(GetWindowFlags)                                                                                                  \
+    X(GetWindowID)                                                                                                     \
+    X(GetWindowPosition)                                                                                               \
+    X(GetWindowSize)                                                                                                   \
+    X(GetWindowTitle)                                                                                                  \
+    X(HideWindow)                                                                                                      \
+    X(InitSubSystem)                                                                                                   \
+    X(OpenAudioDevice)                                                                                                 \
+    X(PauseAudioDevice)                                                                                                \
+    X(PollEvent)                                                                                                       \
+    X(QuitSubSystem)                                                                                                   \
+    X(RenderClear)                                                                                                     \
+    X(RenderCopy)                                                                                                      \
+    X(RenderPresent)                                                                                                   \
+    X(SetWindowFullscreen)                                                                                             \
+    X(SetWindowPosition)                                                                                               \
+    X(SetWindowSize)                                                                                                   \
+    X(SetWindowTitle)                                                                                                  \
+    X(ShowWindow)                                                                                                      \
+    X(UpdateTexture)
+
+struct SdlLibrary {
+#define QF_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
+    QF_SDL_FUNCTIONS(QF_SDL_MEMBER)
+#undef QF_SDL_MEMBER
+
+    // Loads the library once (the first call; later calls answer what it gave). Null, with the
+    // reason in error when given, when it or one of its entry points cannot be found. Safe
+    // from any thread.
+    static const SdlLibrary* Load(std::string* error);
+    // The loaded library; null before a Load that succeeded.
+    static const SdlLibrary* Loaded();
+};
+
+// Only for code that runs once a window exists, which needs the library loaded.
+inline const SdlLibrary& Sdl() {
+    return *SdlLibrary::Loaded();
+}
