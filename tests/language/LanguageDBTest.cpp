@@ -427,3 +427,20 @@ TEST_F(LanguageDBTest, AProxyReadsTheRecordAtEachQuery) {
         EXPECT_EQ(text, "Hi");
     }
 }
+
+// The length operation finds the record again by its id, so a copy held elsewhere answers with
+// the database's line.
+TEST_F(LanguageDBTest, TheLengthOperationMeasuresTheRecordTheDatabasesHold) {
+    auto db = Database(1, 1, {Id(1, 1, 1)}, "x");
+    db->GetRes(Id(1, 1, 1))->mLengthOverride = 4.0f;
+    LanguageRes copy;
+    copy.mID = Id(1, 1, 1);
+    float length = -1.0f;
+    EXPECT_EQ(Meta::PerformOperation(&copy, GetMetaClassDescription<LanguageRes>(), nullptr, eMetaOpGetLength, &length),
+              eMetaOp_Succeed);
+    EXPECT_FLOAT_EQ(length, 4.0f);
+    copy.mID = Id(1, 1, 2);
+    EXPECT_EQ(Meta::PerformOperation(&copy, GetMetaClassDescription<LanguageRes>(), nullptr, eMetaOpGetLength, &length),
+              eMetaOp_Succeed);
+    EXPECT_FLOAT_EQ(length, 0.0f);
+}
