@@ -1,12 +1,37 @@
 #include "language/LanguageHooks.h"
 
+#include "app/AppHooks.h"
 #include "containers/Map.h"
+#include "language/LanguageDB.h"
 #include "language/LanguageRes.h"
 #include "language/LanguageResProxy.h"
 #include "language/LanguageResource.h"
 #include "language/TextAlignmentType.h"
 #include "meta/RegisterTypes.h"
 
+namespace {
+
+constinit LanguageHooks gLanguageHooks;
+
+} // namespace
+
+const LanguageHooks& GetLanguageHooks() {
+    return gLanguageHooks;
+}
+
+void SetLanguageHooks(const LanguageHooks& hooks) {
+    gLanguageHooks = hooks;
+}
+
 void RegisterLanguageTypes() {
-    RegisterTypes<LanguageRes, LanguageResProxy, Map<int, LanguageResource>, TextAlignmentType>();
+    RegisterTypes<LanguageRes, LanguageDB, LanguageResProxy, Map<int, LanguageResource>, TextAlignmentType>();
+}
+
+void InstallLanguageHooks() {
+    AppHooks app = GetAppHooks();
+    app.mpIsLanguageName = &IsKnownLanguage;
+    app.mpIsLanguageLocalization = &IsKnownLanguage;
+    app.mpGetGameLanguage = &GetGameLanguage;
+    app.mpSetGameLanguage = &SetGameLanguage;
+    SetAppHooks(app);
 }

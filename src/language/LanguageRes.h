@@ -33,10 +33,29 @@ struct LanguageResLocal {
 };
 META_TYPE_NAME(LanguageResLocal, "class LanguageResLocal");
 
+// Record ids: bits 21-31 the project, 12-20 the database, 0-11 the local index. Each part is
+// masked to its width, so no part spills into another; a part of 0 or past its width is no valid
+// id part (IsValidLanguageResIDPart).
+constexpr std::uint32_t kLanguageResMaxProject = 0x7FF;
+constexpr std::uint32_t kLanguageResMaxDatabase = 0x1FF;
+constexpr std::uint32_t kLanguageResMaxLocal = 0xFFF;
+constexpr std::uint32_t ComposeLanguageResID(std::uint32_t project, std::uint32_t database, std::uint32_t local) {
+    return (project & kLanguageResMaxProject) << 21 | (database & kLanguageResMaxDatabase) << 12 |
+           (local & kLanguageResMaxLocal);
+}
+constexpr void DecomposeLanguageResID(std::uint32_t id, std::uint32_t& project, std::uint32_t& database,
+                                      std::uint32_t& local) {
+    project = id >> 21;
+    database = (id >> 12) & kLanguageResMaxDatabase;
+    local = id & kLanguageResMaxLocal;
+}
+constexpr bool IsValidLanguageResIDPart(std::int64_t value, std::uint32_t max) {
+    return value >= 1 && value <= max;
+}
+
 // A line of the newer language system, kept in a language database under its id and reachable
-// as a resource named by the id with the extension "lang". So far its registered layout and
-// the operations that need no database; lengths, playback, loading by name and locking the
-// owning dialogs come with the databases.
+// as a resource named by the id with the extension "lang". Playback in chores, loading by name
+// and locking the owning dialogs come later.
 //
 // The registry's New gives null: records are made inside databases.
 class LanguageRes {
@@ -61,7 +80,31 @@ public:
     // The id in unsigned decimal and ".lang".
     String GetFileName() const;
 
+    // The resolved local when it equals info (resolved record), else the first local equal to it.
+    LanguageResLocal* FindLocalExact(const LocalizeInfo& info);
+    // The resolved local for a resolved record; else the local with the highest MatchScore above
+    // 0 against info, the first on ties; null when none fits.
+    LanguageResLocal* FindLocalBest(const LocalizeInfo& info);
+    // FindLocalExact, else (create set, record not resolved) a new empty local for info.
+    LanguageResLocal* GetOrAddLocal(const LocalizeInfo& info, bool create);
+    // The chosen local's prefix or text (exact or best), else the shared empty String.
+    const String& GetPrefix(const LocalizeInfo& info, bool exactOnly);
+    const String& GetText(const LocalizeInfo& info, bool exactOnly);
+
+    // None with "No Anim"; the explicit animation; else "<id>.anm", not checked to exist.
+    Handle<Animation> GetAnimationResource() const;
+    // The explicit voice; else "<id>.wav", with requireExisting only when it is loaded or exists.
+    Handle<SoundData> GetVoiceResource(bool requireExisting) const;
+    // max("Timed Text Min Seconds", "Timed Text Seconds Per Letter" x the best text's bytes).
+    float GetTimedTextLength(const LocalizeInfo& info);
+    // The length override when above 0, else the timed-text length.
+    float GetLength(const LocalizeInfo& info);
+
     static void RegisterMetaClass(MetaClassDescription* description);
+    // eMetaOpGetLength (user data: float out): the length of the record found again by its id
+    // among the loaded databases, with that database's active localisation; 0 when none holds it.
+    static MetaOpResult MetaOperation_GetLength(void* object, MetaClassDescription* description,
+                                                MetaMemberDescription* member, void* userData);
 
     ulong32 mID = 0;
     ulong32 mIDAlias = 0; // the record whose animation and voice this line uses; 0: none

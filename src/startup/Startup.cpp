@@ -58,6 +58,7 @@ void InstallAll() {
     InstallChoreHooks();
     InstallRenderFrameHooks();
     InstallScriptApiHooks();
+    InstallLanguageHooks();
     InstallStartupHooks();
     InstallEngineSteps();
 
@@ -87,6 +88,7 @@ std::vector<HookState> ListHooks() {
     AddHooks(hooks, "scene", GetSceneHooks());
     AddHooks(hooks, "animation", GetAnimationHooks());
     AddHooks(hooks, "chore", GetChoreHooks());
+    AddHooks(hooks, "language", GetLanguageHooks());
     for (int id = 0; id < eEngineStepCount; ++id) {
         const EngineStep& step = GetEngineStep(static_cast<EngineStepId>(id));
         hooks.push_back({"engine", step.mpName, step.mpRun != nullptr});

@@ -58,7 +58,7 @@ TEST_F(LanguageResTest, DescriptionListsTheStoredMembersInTheirOrder) {
                                                    {"Hide Subtitles", 4},
                                                    {"Lipsync ignore text", 2},
                                                    {"Synthesized", 1}}));
-    EXPECT_EQ(OperationsOf(d), (std::vector<int>{18, 19, 2, 15, 27, 26}));
+    EXPECT_EQ(OperationsOf(d), (std::vector<int>{18, 19, 2, 15, 11, 27, 26}));
     EXPECT_EQ(
         MembersOf(GetMetaClassDescription<LanguageResLocal>()),
         (std::vector<MemberInfo>{{"mPrefix", "String", 0}, {"mText", "String", 0}, {"mLocalInfo", "LocalizeInfo", 0}}));
@@ -158,4 +158,105 @@ TEST_F(LanguageResTest, ClearingEmptiesTheRecordAndTheFileNameIsTheUnsignedId) {
     EXPECT_EQ(record.mResolvedLocalData.mLocalInfo, LocalizeInfo());
     EXPECT_EQ(record.mLengthOverride, 0.0f);
     EXPECT_EQ(record.GetFileName(), "0.lang");
+}
+
+namespace {
+
+constexpr std::uint32_t kEnglishInfo = 1;
+constexpr std::uint32_t kGermanInfo = 2;
+constexpr std::uint32_t kFlagA = 0x100;
+constexpr std::uint32_t kFlagB = 0x200;
+
+} // namespace
+
+// The best local: the right language, flags a subset of the request's, the most flags, the
+// earliest on ties.
+TEST_F(LanguageResTest, TheBestLocalHasTheMostFlagsThatTheRequestHolds) {
+    LanguageRes record;
+    record.mLocalData.AppendElement(Local("", "plain", kEnglishInfo));
+    record.mLocalData.AppendElement(Local("", "with A", kEnglishInfo | kFlagA));
+    record.mLocalData.AppendElement(Local("", "with B", kEnglishInfo | kFlagB));
+    record.mLocalData.AppendElement(Local("", "german", kGermanInfo));
+    struct Case {
+        std::uint32_t mRequest;
+        const char* mBest;  // "" for none
+        const char* mExact; // "" for none
+    };
+    const Case cases[] = {
+        {kEnglishInfo | kFlagA | kFlagB, "with A", ""},
+        {kEnglishInfo | kFlagB, "with B", "with B"},
+        {kEnglishInfo, "plain", "plain"},
+        {kGermanInfo | kFlagA, "german", ""},
+        {3, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mRequest);
+        EXPECT_EQ(record.GetText(LocalizeInfo(c.mRequest), false), c.mBest);
+        EXPECT_EQ(record.GetText(LocalizeInfo(c.mRequest), true), c.mExact);
+    }
+    EXPECT_EQ(record.GetPrefix(LocalizeInfo(kEnglishInfo), false), "");
+}
+
+TEST_F(LanguageResTest, AResolvedRecordAnswersItsResolvedLocal) {
+    LanguageRes record;
+    record.mFlags = Flags(LanguageRes::eResolved);
+    record.mLocalData.AppendElement(Local("", "ignored", kEnglishInfo));
+    record.mResolvedLocalData = Local("NARRATOR", "resolved", kGermanInfo);
+    EXPECT_EQ(record.FindLocalBest(LocalizeInfo(kEnglishInfo)), &record.mResolvedLocalData);
+    EXPECT_EQ(record.FindLocalExact(LocalizeInfo(kEnglishInfo)), nullptr);
+    EXPECT_EQ(record.FindLocalExact(LocalizeInfo(kGermanInfo)), &record.mResolvedLocalData);
+    EXPECT_EQ(record.GetOrAddLocal(LocalizeInfo(kEnglishInfo | kFlagA), true), nullptr);
+    EXPECT_EQ(record.mLocalData.GetSize(), 1);
+}
+
+TEST_F(LanguageResTest, GetOrAddLocalAppendsAnEmptyLocalOnlyWhenAsked) {
+    LanguageRes record;
+    EXPECT_EQ(record.GetOrAddLocal(LocalizeInfo(kEnglishInfo), false), nullptr);
+    LanguageResLocal* added = record.GetOrAddLocal(LocalizeInfo(kEnglishInfo | kFlagA), true);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->mLocalInfo.mFlags.mFlags, kEnglishInfo | kFlagA);
+    EXPECT_EQ(added->mText, "");
+    EXPECT_EQ(record.GetOrAddLocal(LocalizeInfo(kEnglishInfo | kFlagA), true), &record.mLocalData[0]);
+    EXPECT_EQ(record.mLocalData.GetSize(), 1);
+}
+
+// Growing the array through its container slot must give usable, empty locals.
+TEST_F(LanguageResTest, ResizingTheLocalsBuildsEmptyLocals) {
+    DCArray<LanguageResLocal> locals;
+    locals.AppendElement(Local("A", "first", kEnglishInfo));
+    static_cast<ContainerInterface&>(locals).Resize(3);
+    ASSERT_EQ(locals.GetSize(), 3);
+    EXPECT_EQ(locals[0].mText, "first");
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(locals[i].mPrefix, "");
+        EXPECT_EQ(locals[i].mText, "");
+        EXPECT_EQ(locals[i].mLocalInfo.mFlags.mFlags, 0u);
+        locals[i].mText = "filled";
+    }
+}
+
+TEST_F(LanguageResTest, AnimationAndVoiceFallBackToNamesDerivedFromTheId) {
+    GetMetaClassDescription<Animation>();
+    LanguageRes record;
+    record.mID = 4198401;
+    EXPECT_EQ(record.GetAnimationResource().GetObjectName(), "4198401.anm");
+    EXPECT_EQ(record.GetVoiceResource(false).GetObjectName(), "4198401.wav");
+    // No such sound anywhere: the empty explicit handle.
+    EXPECT_TRUE(record.GetVoiceResource(true).GetObjectName().empty());
+    record.mhAnimation.SetObject(String("explicit.anm"));
+    record.mhVoiceData.SetObject(String("explicit.wav"));
+    EXPECT_EQ(record.GetAnimationResource().GetObjectName(), "explicit.anm");
+    EXPECT_EQ(record.GetVoiceResource(true).GetObjectName(), "explicit.wav");
+    record.mFlags = Flags(LanguageRes::eNoAnim);
+    EXPECT_TRUE(record.GetAnimationResource().IsEmpty());
+}
+
+TEST_F(LanguageResTest, TheLengthIsTheOverrideElseTheTimedTextEstimate) {
+    LanguageRes record;
+    record.mLocalData.AppendElement(Local("", std::string(40, 'x').c_str(), kEnglishInfo));
+    // Without preferences the defaults hold: max(1.0, 0.075 per letter).
+    EXPECT_FLOAT_EQ(record.GetLength(LocalizeInfo(kEnglishInfo)), 3.0f);
+    EXPECT_FLOAT_EQ(record.GetLength(LocalizeInfo(kGermanInfo)), 1.0f);
+    record.mLengthOverride = 2.5f;
+    EXPECT_FLOAT_EQ(record.GetLength(LocalizeInfo(kEnglishInfo)), 2.5f);
 }
