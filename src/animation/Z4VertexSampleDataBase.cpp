@@ -117,6 +117,25 @@ Z4VertexSampleDataBase* Z4VertexSampleDataBase::MakeUniqueWith(Ptr<Z4VertexSampl
     return fresh;
 }
 
+bool Z4VertexSampleDataBase::CopySamples(Ptr<Z4VertexSampleDataBase>& target, const Z4VertexSampleDataBase& source) {
+    if (target.Get() == &source)
+        return true;
+    Z4VertexSampleDataBase* block = MakeUnique(target);
+    if (block == nullptr)
+        return false;
+    if (block->mVertSize != source.mVertSize) {
+        if (!block->Resize(0))
+            return false;
+        block->mVertSize = source.mVertSize;
+    }
+    if (!block->Resize(source.mNumVerts))
+        return false;
+    const std::size_t bytes = source.GetByteSize();
+    if (bytes != 0)
+        std::memcpy(block->mpData, source.mpData, bytes);
+    return true;
+}
+
 Z4VertexSampleDataBase* Z4VertexSampleDataBase::GetOrCreate(Ptr<Z4VertexSampleDataBase>& reference) {
     if (reference.Get() == nullptr) {
         Z4VertexSampleDataBase* block = Create(GetHeapAllocator());

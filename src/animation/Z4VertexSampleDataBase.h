@@ -55,6 +55,10 @@ public:
     // (Z4FastTempAllocator), so they must not outlive the frame.
     static Z4VertexSampleDataBase* MakeUniqueTemp(Ptr<Z4VertexSampleDataBase>& reference);
     static IZ4Allocator* GetTempAllocator();
+    // Sample copy: target's block is made its own (MakeUnique), takes source's element size and
+    // count and a byte copy of its elements. False, with target's samples unchanged, when no
+    // block or memory can be had.
+    static bool CopySamples(Ptr<Z4VertexSampleDataBase>& target, const Z4VertexSampleDataBase& source);
     // The block of reference; a null reference first receives a new empty heap block. Null when
     // none can be had.
     static Z4VertexSampleDataBase* GetOrCreate(Ptr<Z4VertexSampleDataBase>& reference);

@@ -348,11 +348,8 @@ std::uint64_t D3DMesh::GetHeapBytes() const {
     bytes += sizeof(VertexAnimation) * static_cast<std::uint64_t>(mVertexAnimations.GetSize());
     if (mpIndexBuffer)
         bytes += sizeof(Z4IndexBuffer);
-    for (const ClonedPtr<Z4VertexBuffer>* stream :
-         {&mpPositionBuffer, &mpNormalBuffer, &mpSmoothNormalBuffer, &mpBlendWeightBuffer, &mpBlendIndexBuffer,
-          &mpUV0Buffer, &mpUV1Buffer, &mpUV2Buffer, &mpUV3Buffer, &mpTangentBuffer, &mpVertexAlphaBuffer,
-          &mpDeformedPositionBuffer})
-        if (*stream)
+    for (const Z4VertexBuffer* stream : GetStreams())
+        if (stream != nullptr)
             bytes += sizeof(Z4VertexBuffer);
     return bytes;
 }
@@ -361,13 +358,24 @@ std::uint64_t D3DMesh::GetDeviceBytes() const {
     std::uint64_t bytes = 0;
     if (mpIndexBuffer)
         bytes += mpIndexBuffer->mData.size();
-    for (const ClonedPtr<Z4VertexBuffer>* stream :
-         {&mpPositionBuffer, &mpNormalBuffer, &mpSmoothNormalBuffer, &mpBlendWeightBuffer, &mpBlendIndexBuffer,
-          &mpUV0Buffer, &mpUV1Buffer, &mpUV2Buffer, &mpUV3Buffer, &mpTangentBuffer, &mpVertexAlphaBuffer,
-          &mpDeformedPositionBuffer})
-        if (*stream)
-            bytes += (*stream)->GetByteSize();
+    for (const Z4VertexBuffer* stream : GetStreams())
+        if (stream != nullptr)
+            bytes += stream->GetByteSize();
     return bytes;
+}
+
+std::array<ClonedPtr<Z4VertexBuffer>*, D3DMesh::kStreamCount> D3DMesh::GetStreamPointers() {
+    return {&mpPositionBuffer,   &mpNormalBuffer,  &mpSmoothNormalBuffer, &mpBlendWeightBuffer,
+            &mpBlendIndexBuffer, &mpUV0Buffer,     &mpUV1Buffer,          &mpUV2Buffer,
+            &mpUV3Buffer,        &mpTangentBuffer, &mpVertexAlphaBuffer,  &mpDeformedPositionBuffer};
+}
+
+std::array<const Z4VertexBuffer*, D3DMesh::kStreamCount> D3DMesh::GetStreams() const {
+    std::array<const Z4VertexBuffer*, kStreamCount> streams{};
+    const auto pointers = const_cast<D3DMesh*>(this)->GetStreamPointers();
+    for (std::size_t i = 0; i < streams.size(); ++i)
+        streams[i] = pointers[i]->get();
+    return streams;
 }
 
 std::int32_t D3DMesh::HeldVertices(const Z4VertexBuffer& buffer, std::int32_t minimumVertexSize) {
@@ -543,10 +551,7 @@ bool D3DMesh::SetAnimatedVertexRestNormals(const Vector3* data, std::int32_t ava
 
 void D3DMesh::ReleaseBuffers() {
     mpIndexBuffer.reset();
-    for (ClonedPtr<Z4VertexBuffer>* stream :
-         {&mpPositionBuffer, &mpNormalBuffer, &mpSmoothNormalBuffer, &mpBlendWeightBuffer, &mpBlendIndexBuffer,
-          &mpUV0Buffer, &mpUV1Buffer, &mpUV2Buffer, &mpUV3Buffer, &mpTangentBuffer, &mpVertexAlphaBuffer,
-          &mpDeformedPositionBuffer})
+    for (ClonedPtr<Z4VertexBuffer>* stream : GetStreamPointers())
         stream->reset();
 }
 

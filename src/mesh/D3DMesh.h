@@ -342,6 +342,10 @@ public:
     // Deletes the index buffer and every stream.
     void ReleaseBuffers();
 
+    // The eleven stored streams in file order, then the deformed positions; null where absent.
+    static constexpr std::size_t kStreamCount = 12;
+    std::array<const Z4VertexBuffer*, kStreamCount> GetStreams() const;
+
     Ptr<Z4VertexSampleDataBase> mpAnimatedVertexRestPositions;
     Ptr<Z4VertexSampleDataBase> mpAnimatedVertexRestNormals;
     String mName;
@@ -397,6 +401,7 @@ public:
     Map<Symbol, AnimatedVertexGroupEntry> mToolAnimatedVertexGroupEntries;
 
 private:
+    std::array<ClonedPtr<Z4VertexBuffer>*, kStreamCount> GetStreamPointers();
     bool SetRestSamples(Ptr<Z4VertexSampleDataBase>& samples, const Vector3* data, std::int32_t available);
     // The stream's vertices that its data truly holds at its vertex size.
     static std::int32_t HeldVertices(const Z4VertexBuffer& buffer, std::int32_t minimumVertexSize);

@@ -203,8 +203,12 @@ bool Octree_Triangles::Subdivide(OTNode& node, float minimumHalfSize, bool store
         return false;
     }
     if (storeOwnRange) {
-        if (!StoreTriangles(node))
+        if (!StoreTriangles(node)) {
+            // Not split further; the working list is not kept once the build is over.
+            node.mTriangles.clear();
+            node.mTriangles.shrink_to_fit();
             return false;
+        }
         node.mbHasIndexBuffer = true;
     } else {
         node.mbHasIndexBuffer = false;

@@ -166,6 +166,30 @@ TEST(Z4VertexSampleDataBase, AddSubtractAndWeightedAddWorkFromTheStartAndGrowThe
     }
 }
 
+TEST(Z4VertexSampleDataBase, CopySamplesWritesOnlyTheTargetsOwnBlock) {
+    const Ptr<Z4VertexSampleDataBase> source = MakeBlock({{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}});
+    Ptr<Z4VertexSampleDataBase> shared = MakeBlock({{9.0f, 9.0f, 9.0f}});
+    Ptr<Z4VertexSampleDataBase> target = shared;
+    ASSERT_TRUE(Z4VertexSampleDataBase::CopySamples(target, *source));
+    EXPECT_NE(target.Get(), shared.Get());
+    EXPECT_NE(target.Get(), source.Get());
+    EXPECT_TRUE(*target == *source);
+    ExpectVectorsNear(Vectors(shared.Get()), {{9.0f, 9.0f, 9.0f}}, 0.0f);
+
+    // A target of another element size takes the source's, and a null target gets a block.
+    Ptr<Z4VertexSampleDataBase> wide = MakeBlock({});
+    wide->mVertSize = 16;
+    ASSERT_TRUE(wide->Resize(3));
+    ASSERT_TRUE(Z4VertexSampleDataBase::CopySamples(wide, *source));
+    EXPECT_TRUE(*wide == *source);
+    Ptr<Z4VertexSampleDataBase> none;
+    ASSERT_TRUE(Z4VertexSampleDataBase::CopySamples(none, *source));
+    EXPECT_TRUE(*none == *source);
+    // Copying a block onto itself leaves it as it is.
+    ASSERT_TRUE(Z4VertexSampleDataBase::CopySamples(none, *none));
+    EXPECT_TRUE(*none == *source);
+}
+
 TEST(Z4VertexSampleDataBase, BlocksAreEqualByCountSizeAndBytes) {
     const Ptr<Z4VertexSampleDataBase> a = MakeBlock({{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}});
     EXPECT_TRUE(*a == *MakeBlock({{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}}));

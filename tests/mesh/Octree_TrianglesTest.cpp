@@ -198,6 +198,22 @@ TEST(Octree_Triangles, BuildSplitsUntilTheOctantsAreSmallerThanTheMinimumHalfSiz
               (std::vector<std::uint16_t>{0, 4, 5, 4, 8, 9, 8, 12, 13, 12, 16, 17, 16, 20, 21}));
 }
 
+TEST(Octree_Triangles, ANodeWhoseRangeDoesNotFitStaysUnsplitAndTheBuildSucceeds) {
+    // 21846 copies of one triangle with a vertex in the upper corner: octant 0 gets them all,
+    // 65538 indices, more than a buffer takes.
+    const Vector3 positions[] = {Vector3(0, 0, 0), Vector3(1, 1, 1), Vector3(1, 0, 0)};
+    std::vector<std::uint16_t> indices;
+    for (int i = 0; i < 21846; ++i)
+        indices.insert(indices.end(), {0, 1, 2});
+    Octree_Triangles octree;
+    octree.SetSource(indices.data(), 0, static_cast<std::int32_t>(indices.size()), positions, 3);
+    ASSERT_TRUE(octree.Build());
+    const Octree_Triangles::OTNode& upper = *octree.GetRoot()->mpChildren[0];
+    EXPECT_FALSE(upper.mbHasIndexBuffer);
+    EXPECT_FALSE(upper.mbHasChildren);
+    EXPECT_TRUE(upper.mTriangles.empty());
+}
+
 TEST(Octree_Triangles, BuildRefusesIndicesPastThePositions) {
     ConsoleRecorder console;
     const std::uint16_t indices[] = {0, 1, 5};
