@@ -92,16 +92,48 @@ void PtrModifyRefCount(Z4VertexSampleDataBase* block, int delta) {
     Z4VertexSampleDataBase::AdjustRefCount(block, delta);
 }
 
+IZ4Allocator* Z4VertexSampleDataBase::GetTempAllocator() {
+    static Z4FastTempAllocator sAllocator;
+    return &sAllocator;
+}
+
 Z4VertexSampleDataBase* Z4VertexSampleDataBase::MakeUnique(Ptr<Z4VertexSampleDataBase>& reference) {
+    return MakeUniqueWith(reference, GetHeapAllocator());
+}
+
+Z4VertexSampleDataBase* Z4VertexSampleDataBase::MakeUniqueTemp(Ptr<Z4VertexSampleDataBase>& reference) {
+    return MakeUniqueWith(reference, GetTempAllocator());
+}
+
+Z4VertexSampleDataBase* Z4VertexSampleDataBase::MakeUniqueWith(Ptr<Z4VertexSampleDataBase>& reference,
+                                                               IZ4Allocator* allocator) {
     Z4VertexSampleDataBase* block = reference.Get();
     if (block != nullptr && block->mRefCount < 2)
         return block;
-    Z4VertexSampleDataBase* fresh =
-        block == nullptr ? Create(GetHeapAllocator()) : CreateCopy(*block, GetHeapAllocator());
+    Z4VertexSampleDataBase* fresh = block == nullptr ? Create(allocator) : CreateCopy(*block, allocator);
     if (fresh == nullptr)
         return nullptr;
     reference = fresh;
     return fresh;
+}
+
+bool Z4VertexSampleDataBase::CopySamples(Ptr<Z4VertexSampleDataBase>& target, const Z4VertexSampleDataBase& source) {
+    if (target.Get() == &source)
+        return true;
+    Z4VertexSampleDataBase* block = MakeUnique(target);
+    if (block == nullptr)
+        return false;
+    if (block->mVertSize != source.mVertSize) {
+        if (!block->Resize(0))
+            return false;
+        block->mVertSize = source.mVertSize;
+    }
+    if (!block->Resize(source.mNumVerts))
+        return false;
+    const std::size_t bytes = source.GetByteSize();
+    if (bytes != 0)
+        std::memcpy(block->mpData, source.mpData, bytes);
+    return true;
 }
 
 Z4VertexSampleDataBase* Z4VertexSampleDataBase::GetOrCreate(Ptr<Z4VertexSampleDataBase>& reference) {
@@ -148,7 +180,8 @@ bool Z4VertexSampleDataBase::Resize(std::int32_t count) {
     return true;
 }
 
-void Z4VertexSampleDataBase::Lerp(const Z4VertexSampleDataBase& other, float t, std::int32_t start) {
+template <class Apply>
+void Z4VertexSampleDataBase::ApplyElements(const Z4VertexSampleDataBase& other, std::int32_t start, Apply apply) {
     const std::int32_t count = other.mNumVerts;
     if (count < 1 || start < 0 || !other.HoldsVectors())
         return;
@@ -159,15 +192,40 @@ void Z4VertexSampleDataBase::Lerp(const Z4VertexSampleDataBase& other, float t, 
             return;
         mVertSize = other.mVertSize;
     }
+    // The target grows to hold start + count, so a start index never writes past its end.
     const std::int64_t needed = std::int64_t{start} + count;
     if (needed > mNumVerts && (needed > INT32_MAX || !Resize(static_cast<std::int32_t>(needed))))
         return;
-    for (std::int32_t i = 0; i < count; ++i) {
-        const Vector3 target = GetVector(start + i);
-        const Vector3 source = other.GetVector(i);
-        SetVector(start + i, {target.x + t * (source.x - target.x), target.y + t * (source.y - target.y),
-                              target.z + t * (source.z - target.z)});
-    }
+    for (std::int32_t i = 0; i < count; ++i)
+        SetVector(start + i, apply(GetVector(start + i), other.GetVector(i)));
+}
+
+void Z4VertexSampleDataBase::Lerp(const Z4VertexSampleDataBase& other, float t, std::int32_t start) {
+    ApplyElements(other, start, [t](const Vector3& target, const Vector3& source) {
+        return Vector3(target.x + t * (source.x - target.x), target.y + t * (source.y - target.y),
+                       target.z + t * (source.z - target.z));
+    });
+}
+
+void Z4VertexSampleDataBase::Add(const Z4VertexSampleDataBase& other, std::int32_t start) {
+    ApplyElements(other, start, [](const Vector3& target, const Vector3& source) { return target + source; });
+}
+
+void Z4VertexSampleDataBase::Subtract(const Z4VertexSampleDataBase& other) {
+    ApplyElements(other, 0, [](const Vector3& target, const Vector3& source) { return target - source; });
+}
+
+void Z4VertexSampleDataBase::WeightedAdd(const Z4VertexSampleDataBase& other, float weight, std::int32_t start) {
+    ApplyElements(other, start, [weight](const Vector3& target, const Vector3& source) {
+        return Vector3(target.x + weight * source.x, target.y + weight * source.y, target.z + weight * source.z);
+    });
+}
+
+bool Z4VertexSampleDataBase::operator==(const Z4VertexSampleDataBase& other) const {
+    if (mNumVerts != other.mNumVerts || mVertSize != other.mVertSize)
+        return false;
+    const std::size_t bytes = GetByteSize();
+    return bytes == 0 || std::memcmp(mpData, other.mpData, bytes) == 0;
 }
 
 void Z4VertexSampleDataBase::NormalizeSamples() {
@@ -201,6 +259,12 @@ MetaOpResult Z4VertexSampleDataBase::MetaOperation_Serialize(void* object, MetaC
     const std::uint32_t offset = stream.GetPos();
     if (header.mNumVerts < 0 || header.mVertSize < 0) {
         FailStream(stream, "has a negative size", header, offset);
+        return eMetaOp_Fail;
+    }
+    // Every sample block holds Vector3s; another element size would be read past by the
+    // vector operations or blended against blocks of another shape.
+    if (header.mVertSize != kDefaultVertSize) {
+        FailStream(stream, "does not hold 12-byte samples", header, offset);
         return eMetaOp_Fail;
     }
     const std::uint64_t bytes = std::uint64_t(header.mNumVerts) * std::uint64_t(header.mVertSize);

@@ -51,6 +51,14 @@ public:
     // replaced in reference by a heap copy; a null reference receives a new empty heap block.
     // Null, with reference unchanged, when no block or memory can be had.
     static Z4VertexSampleDataBase* MakeUnique(Ptr<Z4VertexSampleDataBase>& reference);
+    // The blend's form of MakeUnique: copies and new blocks take frame-temporary memory
+    // (Z4FastTempAllocator), so they must not outlive the frame.
+    static Z4VertexSampleDataBase* MakeUniqueTemp(Ptr<Z4VertexSampleDataBase>& reference);
+    static IZ4Allocator* GetTempAllocator();
+    // Sample copy: target's block is made its own (MakeUnique), takes source's element size and
+    // count and a byte copy of its elements. False, with target's samples unchanged, when no
+    // block or memory can be had.
+    static bool CopySamples(Ptr<Z4VertexSampleDataBase>& target, const Z4VertexSampleDataBase& source);
     // The block of reference; a null reference first receives a new empty heap block. Null when
     // none can be had.
     static Z4VertexSampleDataBase* GetOrCreate(Ptr<Z4VertexSampleDataBase>& reference);
@@ -70,13 +78,22 @@ public:
     // elements hold no Vector3, when the element sizes differ and this block is not empty, or
     // when the enlargement fails.
     void Lerp(const Z4VertexSampleDataBase& other, float t, std::int32_t start = 0);
+    // this[start + i] += other[i], enlarging as Lerp does.
+    void Add(const Z4VertexSampleDataBase& other, std::int32_t start = 0);
+    // this[i] -= other[i], enlarging as Lerp does.
+    void Subtract(const Z4VertexSampleDataBase& other);
+    // this[start + i] += weight * other[i], enlarging as Lerp does.
+    void WeightedAdd(const Z4VertexSampleDataBase& other, float weight, std::int32_t start = 0);
+    // Same element count, element size and bytes.
+    bool operator==(const Z4VertexSampleDataBase& other) const;
     // Scales every element to unit length; one shorter than 1e-20 stays as it is.
     void NormalizeSamples();
 
     // Operation eMetaOpSerialize: "mNumVerts" and "mVertSize" through the default member walk, then exactly
-    // mNumVerts x mVertSize bytes of element data. Reading checks the sizes against the bytes
-    // left before allocating through the block's allocator: a negative size or data the stream
-    // cannot hold fails the stream with a console line and leaves the block as it was.
+    // mNumVerts x mVertSize bytes of element data. Reading checks the sizes before allocating
+    // through the block's allocator: an element size other than 12 (a Vector3), a negative
+    // count or data the stream cannot hold fails the stream with a console line and leaves the
+    // block as it was.
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
     static void RegisterMetaClass(MetaClassDescription* description);
@@ -88,6 +105,11 @@ public:
     std::uint8_t* mpData = nullptr;
 
 private:
+    // Runs apply(target element, source element) for every element of other after enlarging
+    // this block to start + other's count; false (nothing done) when the blocks do not fit.
+    template <class Apply> void ApplyElements(const Z4VertexSampleDataBase& other, std::int32_t start, Apply apply);
+    static Z4VertexSampleDataBase* MakeUniqueWith(Ptr<Z4VertexSampleDataBase>& reference, IZ4Allocator* allocator);
+
     std::uint8_t* ElementAt(std::int32_t index) const {
         return mpData + static_cast<std::size_t>(index) * static_cast<std::size_t>(mVertSize);
     }

@@ -4,10 +4,16 @@
 #include "animation/KeyframedValue.h"
 #include "animation/SingleValue.h"
 #include "mesh/D3DMesh.h"
+#include "mesh/Octree_Triangles.h"
+#include "mesh/SphereType.h"
 #include "meta/RegisterTypes.h"
 #include "resources/Handle.h"
 
 void RegisterMeshTypes() {
     RegisterTypes<D3DMesh, Handle<D3DMesh>, KeyframedValue<Handle<D3DMesh>>, CompressedKeys<Handle<D3DMesh>>,
                   SingleValue<Handle<D3DMesh>>>();
+    RegisterTypes<D3DMesh::TriangleSet, DCArray<D3DMesh::TriangleSet>, DCArray<D3DMesh::VertexAnimation>,
+                  DCArray<DCArray<D3DMesh::PaletteEntry>>, DCArray<D3DMesh::SkinningEntry>, DCArray<D3DMesh::BoneEntry>,
+                  DCArray<D3DMesh::AnimatedVertexEntry>, Map<Symbol, D3DMesh::AnimatedVertexGroupEntry>,
+                  Octree_Triangles, Octree_Triangles::OTNode, Octree_Triangles::SWIndexBuffer, Sphere>();
 }

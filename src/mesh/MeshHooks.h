@@ -2,5 +2,6 @@
 
 // Makes the meshes' engine types known to the registry: D3DMesh (found by its extension
 // "d3dmesh"), Handle<D3DMesh>, the keyed value KeyframedValue<Handle<D3DMesh>>, its compressed
-// keys and its constant value. Calling it again changes nothing.
+// keys and its constant value; the triangle set, the arrays and map a mesh holds, the triangle
+// octree with its node and index buffer, and Sphere. Calling it again changes nothing.
 void RegisterMeshTypes();

@@ -38,8 +38,8 @@ public:
     virtual bool IsSelfIlluminated() const { return false; }
     // Whether GetLightMap, as the object answers it, gives a texture.
     virtual bool HasLightMap() const;
-    // True for a render object's own values, false for a triangle set's; nothing asks yet.
-    virtual bool IsRenderObjectParams() const { return false; }
+    // True for a render object's own values (its texture instances), false for a triangle set's.
+    virtual bool IsInstanceParams() const { return false; }
     // A RenderDevice::kBlend* mode.
     virtual std::int32_t GetAlphaMode() const { return 0; }
     virtual Z4Texture* GetEnvMap() const { return nullptr; }
@@ -48,34 +48,34 @@ public:
     virtual Z4Texture* GetDiffuseMap() const { return nullptr; }
     virtual float GetReflectivity() const { return 0.0f; }
     // Three values no class answers otherwise yet.
-    virtual Vector3 GetTextureScale() const { return Vector3(1.0f, 1.0f, 1.0f); }
-    virtual Vector3 GetTextureOffset() const { return Vector3(0.0f, 0.0f, 0.0f); }
+    virtual Vector3 GetScale() const { return Vector3(1.0f, 1.0f, 1.0f); }
+    virtual Vector3 GetOffset() const { return Vector3(0.0f, 0.0f, 0.0f); }
     virtual Color GetTintColor() const { return kWhite; }
     virtual const Matrix4* GetProjectionMatrix() const { return nullptr; }
     virtual const Matrix4* GetViewMatrix() const { return nullptr; }
     virtual const Matrix4* GetWorldMatrix() const { return nullptr; }
-    virtual bool GetToonSphericalNormals() const { return false; }
+    virtual bool UsesToonSphericalNormals() const { return false; }
     virtual String GetToonSphericalNormalBoneName() const { return String::EmptyString(); }
-    virtual Vector3 GetEnvLightPivotPoint() const { return Vector3(0.0f, 0.0f, 0.0f); }
+    virtual Vector3 GetToonSphericalNormalCenter() const { return Vector3(0.0f, 0.0f, 0.0f); }
     virtual Vector3 GetBoundsCenter() const { return Vector3(0.0f, 0.0f, 0.0f); }
     virtual float GetBoundsRadius() const { return 0.0f; }
     // The empty Symbol, which lives as long as the process.
     virtual const Symbol* GetLightingGroup() const;
     virtual float GetReceiveShadowIntensity() const { return 1.0f; }
     virtual bool GetReceiveShadows() const { return true; }
-    virtual Z4Texture* GetToonLightQuantized() const { return nullptr; }
+    virtual Z4Texture* GetToonLightQuantizedMap() const { return nullptr; }
     virtual Color GetToonOutlineColor() const { return kWhite; }
     virtual Color GetToonMaterialColor() const { return kWhite; }
-    virtual float GetToonOutlineSize() const { return 1.0f; }
+    virtual float GetToonOutlineHalfSize() const { return 1.0f; }
     virtual Vector2 GetToonOffset() const { return Vector2(0.0f, 0.0f); }
     virtual float GetToonMaxZConstOutlineSize() const { return 0.0f; }
     virtual float GetToonMinZConstOutlineSize() const { return 0.0f; }
     virtual bool IsToonRendering() const { return false; }
-    virtual bool GetNeedSWSkinning() const { return false; }
-    virtual bool GetNeedComputeOutline() const { return false; }
-    virtual bool GetNeedRenderOutline() const { return false; }
+    virtual bool NeedsSWSkinning() const { return false; }
+    virtual bool NeedsComputeOutline() const { return false; }
+    virtual bool NeedsRenderOutline() const { return false; }
     virtual float GetGlowIntensity() const { return 0.0f; }
-    virtual bool GetBumpAsNormalMap() const { return false; }
+    virtual bool IsBumpAsNormalMap() const { return false; }
     virtual float GetSpecularOnAlpha() const { return 0.0f; }
 
 private:

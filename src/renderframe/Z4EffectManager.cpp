@@ -35,6 +35,8 @@ constexpr NamedEffect kNames[] = {
     {46, "SceneEnvLighting"},
 };
 
+bool sbSoftShadowEnabled = false;
+
 constexpr const char* kSuffixes[] = {"_SKN", "_BMP", "_SCM", "_LGT", "_ENV", "_AMB", "_SPC", "_ATST", "_SLG"};
 
 } // namespace
@@ -76,4 +78,12 @@ Z4EffectBinary* Z4EffectManager::GetEffect(std::int32_t index, std::uint32_t fea
 std::int32_t Z4EffectManager::GetPassCount(const Handle<Z4EffectBinary>& effect) {
     const Z4EffectBinary* object = effect.IsEmpty() ? nullptr : effect.GetObject();
     return object != nullptr ? object->GetPassCount() : 0;
+}
+
+bool Z4EffectManager::IsSoftShadowEnabled() {
+    return sbSoftShadowEnabled;
+}
+
+void Z4EffectManager::SetSoftShadowEnabled(bool enabled) {
+    sbSoftShadowEnabled = enabled;
 }

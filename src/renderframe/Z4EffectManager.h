@@ -27,6 +27,10 @@ public:
     static Handle<Z4EffectBinary> GetEffectHandle(std::int32_t index, std::uint32_t features, std::uint32_t variant);
     // The effect itself, loaded on demand; null when it cannot be had.
     static Z4EffectBinary* GetEffect(std::int32_t index, std::uint32_t features, std::uint32_t variant);
+    // The renderer's soft-shadow switch, read when shadow-pass effects are chosen. Nothing in
+    // the engine turns it on; it starts off.
+    static bool IsSoftShadowEnabled();
+    static void SetSoftShadowEnabled(bool enabled);
     // The passes of the effect (Z4EffectBinary::GetPassCount); 0 when it cannot be had.
     static std::int32_t GetPassCount(const Handle<Z4EffectBinary>& effect);
 };

@@ -17,13 +17,16 @@ using KeyedPositions = KeyframedValue<PositionSample>;
 using KeyedNormals = KeyframedValue<NormalSample>;
 
 // A block of its own holding the vectors, referred to by the returned pointer alone.
-inline Ptr<Z4VertexSampleDataBase> MakeBlock(std::initializer_list<Vector3> vectors) {
+template <class Vectors3> Ptr<Z4VertexSampleDataBase> MakeBlockOf(const Vectors3& vectors) {
     Ptr<Z4VertexSampleDataBase> block(Z4VertexSampleDataBase::Create(Z4VertexSampleDataBase::GetHeapAllocator()));
     block->Resize(static_cast<std::int32_t>(vectors.size()));
     std::int32_t i = 0;
     for (const Vector3& v : vectors)
         block->SetVector(i++, v);
     return block;
+}
+inline Ptr<Z4VertexSampleDataBase> MakeBlock(std::initializer_list<Vector3> vectors) {
+    return MakeBlockOf(vectors);
 }
 
 template <class Sample> Sample MakeSample(std::initializer_list<Vector3> vectors) {

@@ -1,6 +1,7 @@
 // Shared vertex-sample blocks: counting, copy on write, resizing, blending and their stored form.
 #include "animation/Z4VertexSampleDataBase.h"
 #include "AnimationTestSupport.h"
+#include "core/GameEngineCore.h"
 #include "core/memory/MemoryPool.h"
 #include "testsupport/ConsoleRecorder.h"
 #include "testsupport/ObjectStreams.h"
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using testing::HasSubstr;
 
@@ -112,6 +114,124 @@ TEST(Z4VertexSampleDataBase, LerpBlendsTowardTheSourceAndGrowsToIt) {
     EXPECT_EQ(target->mNumVerts, 2);
 }
 
+// Each source operation works element-wise from the start index and first enlarges the target
+// to start + the source's count, so a start index never writes past the target's end.
+TEST(Z4VertexSampleDataBase, AddSubtractAndWeightedAddWorkFromTheStartAndGrowTheTarget) {
+    struct Case {
+        const char* name;
+        std::vector<Vector3> target;
+        void (*apply)(Z4VertexSampleDataBase& target, const Z4VertexSampleDataBase& source);
+        std::vector<Vector3> expected;
+    };
+    const Case cases[] = {
+        {"add",
+         {{1.0f, 2.0f, 3.0f}, {1.0f, 1.0f, 1.0f}},
+         [](Z4VertexSampleDataBase& t, const Z4VertexSampleDataBase& s) { t.Add(s); },
+         {{5.0f, 2.0f, 9.0f}, {9.0f, -7.0f, 3.0f}}},
+        {"add from 1 grows to 3",
+         {{1.0f, 2.0f, 3.0f}, {1.0f, 1.0f, 1.0f}},
+         [](Z4VertexSampleDataBase& t, const Z4VertexSampleDataBase& s) { t.Add(s, 1); },
+         {{1.0f, 2.0f, 3.0f}, {5.0f, 1.0f, 7.0f}, {8.0f, -8.0f, 2.0f}}},
+        {"add to an empty block",
+         {},
+         [](Z4VertexSampleDataBase& t, const Z4VertexSampleDataBase& s) { t.Add(s, 2); },
+         {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 6.0f}, {8.0f, -8.0f, 2.0f}}},
+        {"subtract",
+         {{1.0f, 2.0f, 3.0f}, {1.0f, 1.0f, 1.0f}},
+         [](Z4VertexSampleDataBase& t, const Z4VertexSampleDataBase& s) { t.Subtract(s); },
+         {{-3.0f, 2.0f, -3.0f}, {-7.0f, 9.0f, -1.0f}}},
+        {"subtract grows a shorter target",
+         {{1.0f, 2.0f, 3.0f}},
+         [](Z4VertexSampleDataBase& t, const Z4VertexSampleDataBase& s) { t.Subtract(s); },
+         {{-3.0f, 2.0f, -3.0f}, {-8.0f, 8.0f, -2.0f}}},
+        {"weighted add",
+         {{1.0f, 2.0f, 3.0f}, {1.0f, 1.0f, 1.0f}},
+         [](Z4VertexSampleDataBase& t, const Z4VertexSampleDataBase& s) { t.WeightedAdd(s, 0.25f); },
+         {{2.0f, 2.0f, 4.5f}, {3.0f, -1.0f, 1.5f}}},
+        {"weighted add from 1",
+         {{1.0f, 2.0f, 3.0f}},
+         [](Z4VertexSampleDataBase& t, const Z4VertexSampleDataBase& s) { t.WeightedAdd(s, -0.5f, 1); },
+         {{1.0f, 2.0f, 3.0f}, {-2.0f, 0.0f, -3.0f}, {-4.0f, 4.0f, -1.0f}}},
+        {"negative start changes nothing",
+         {{1.0f, 2.0f, 3.0f}},
+         [](Z4VertexSampleDataBase& t, const Z4VertexSampleDataBase& s) { t.Add(s, -1); },
+         {{1.0f, 2.0f, 3.0f}}},
+    };
+    const Ptr<Z4VertexSampleDataBase> source = MakeBlock({{4.0f, 0.0f, 6.0f}, {8.0f, -8.0f, 2.0f}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ptr<Z4VertexSampleDataBase> target = MakeBlockOf(c.target);
+        c.apply(*target, *source);
+        ExpectVectorsNear(Vectors(target.Get()), c.expected, 0.0f);
+    }
+}
+
+TEST(Z4VertexSampleDataBase, CopySamplesWritesOnlyTheTargetsOwnBlock) {
+    const Ptr<Z4VertexSampleDataBase> source = MakeBlock({{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}});
+    Ptr<Z4VertexSampleDataBase> shared = MakeBlock({{9.0f, 9.0f, 9.0f}});
+    Ptr<Z4VertexSampleDataBase> target = shared;
+    ASSERT_TRUE(Z4VertexSampleDataBase::CopySamples(target, *source));
+    EXPECT_NE(target.Get(), shared.Get());
+    EXPECT_NE(target.Get(), source.Get());
+    EXPECT_TRUE(*target == *source);
+    ExpectVectorsNear(Vectors(shared.Get()), {{9.0f, 9.0f, 9.0f}}, 0.0f);
+
+    // A target of another element size takes the source's, and a null target gets a block.
+    Ptr<Z4VertexSampleDataBase> wide = MakeBlock({});
+    wide->mVertSize = 16;
+    ASSERT_TRUE(wide->Resize(3));
+    ASSERT_TRUE(Z4VertexSampleDataBase::CopySamples(wide, *source));
+    EXPECT_TRUE(*wide == *source);
+    Ptr<Z4VertexSampleDataBase> none;
+    ASSERT_TRUE(Z4VertexSampleDataBase::CopySamples(none, *source));
+    EXPECT_TRUE(*none == *source);
+    // Copying a block onto itself leaves it as it is.
+    ASSERT_TRUE(Z4VertexSampleDataBase::CopySamples(none, *none));
+    EXPECT_TRUE(*none == *source);
+}
+
+TEST(Z4VertexSampleDataBase, BlocksAreEqualByCountSizeAndBytes) {
+    const Ptr<Z4VertexSampleDataBase> a = MakeBlock({{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}});
+    EXPECT_TRUE(*a == *MakeBlock({{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}}));
+    EXPECT_FALSE(*a == *MakeBlock({{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 7.0f}}));
+    EXPECT_FALSE(*a == *MakeBlock({{1.0f, 2.0f, 3.0f}}));
+    EXPECT_TRUE(*MakeBlock({}) == *MakeBlock({}));
+    Ptr<Z4VertexSampleDataBase> wide = MakeBlock({});
+    wide->mVertSize = 16;
+    EXPECT_FALSE(*wide == *MakeBlock({}));
+}
+
+TEST(Z4VertexSampleDataBase, TheBlendsUniqueFormCopiesIntoFrameMemoryOnlyWhenShared) {
+    Ptr<Z4VertexSampleDataBase> alone = MakeBlock({{1.0f, 2.0f, 3.0f}});
+    Z4VertexSampleDataBase* block = alone.Get();
+    EXPECT_EQ(Z4VertexSampleDataBase::MakeUniqueTemp(alone), block);
+    EXPECT_EQ(block->mpAllocator, Z4VertexSampleDataBase::GetHeapAllocator());
+
+    // Off the main thread's scratch memory the frame allocator gives nothing: the shared block
+    // stays shared rather than being written.
+    Ptr<Z4VertexSampleDataBase> other = alone;
+    Ptr<Z4VertexSampleDataBase> empty;
+    if (!IsMainThread()) {
+        EXPECT_EQ(Z4VertexSampleDataBase::MakeUniqueTemp(alone), nullptr);
+        EXPECT_EQ(alone.Get(), block);
+        EXPECT_EQ(block->mRefCount, 2);
+        // An empty reference needs no data: it gets a new block of the frame allocator.
+        Z4VertexSampleDataBase* made = Z4VertexSampleDataBase::MakeUniqueTemp(empty);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made, empty.Get());
+        EXPECT_EQ(made->mpAllocator, Z4VertexSampleDataBase::GetTempAllocator());
+        return;
+    }
+    const std::uint32_t mark = GameEngineCore::GetScratchMark();
+    Z4VertexSampleDataBase* copy = Z4VertexSampleDataBase::MakeUniqueTemp(alone);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, block);
+    EXPECT_EQ(copy->mpAllocator, Z4VertexSampleDataBase::GetTempAllocator());
+    EXPECT_TRUE(*copy == *block);
+    alone.Reset();
+    GameEngineCore::SetScratchMark(mark);
+}
+
 TEST(Z4VertexSampleDataBase, LerpBlendsOnlyElementsOfOneSize) {
     // An empty block read with an absurd element size takes the source's size instead of
     // growing to the source's count of its own elements.
@@ -152,11 +272,11 @@ TEST(Z4VertexSampleDataBase, ReadsIntoNewDataFromItsAllocator) {
     Ptr<Z4VertexSampleDataBase> block(Z4VertexSampleDataBase::Create(&allocator));
     block->Resize(1);
     const ObjectStreams::Read reading =
-        streams.ReadInto(*block, LE32(1) + LE32(16) + F32s({5.0f, 6.0f, 7.0f, 9.0f}), {BlockClass()});
+        streams.ReadInto(*block, LE32(1) + LE32(12) + F32s({5.0f, 6.0f, 7.0f}), {BlockClass()});
     EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
     EXPECT_EQ(reading.mErrorFlags, 0u);
     EXPECT_EQ(block->mNumVerts, 1);
-    EXPECT_EQ(block->mVertSize, 16);
+    EXPECT_EQ(block->mVertSize, 12);
     ExpectVectorsNear(Vectors(block.Get()), {{5.0f, 6.0f, 7.0f}}, 0.0f);
     EXPECT_EQ(allocator.mAllocations, 2);
     EXPECT_EQ(allocator.mFrees, 1);
@@ -175,7 +295,10 @@ TEST(Z4VertexSampleDataBase, SizesTheDataCannotHoldFailAndKeepTheBlock) {
         {"negative count", LE32(0xFFFFFFFF) + LE32(12) + data, "of -1 samples of 12 bytes has a negative size"},
         {"negative size", LE32(2) + LE32(0xFFFFFFF4) + data, "of 2 samples of -12 bytes has a negative size"},
         {"one sample too many", LE32(3) + LE32(12) + data, "of 3 samples of 12 bytes is longer than the data left"},
-        {"product beyond 32 bits", LE32(0x7FFFFFFF) + LE32(0x7FFFFFFF) + data, "is longer than the data left"},
+        {"product beyond 32 bits", LE32(0x7FFFFFFF) + LE32(12) + data, "is longer than the data left"},
+        {"elements wider than a vector", LE32(1) + LE32(16) + data, "of 1 samples of 16 bytes does not hold 12-byte"},
+        {"elements narrower than a vector", LE32(2) + LE32(6) + data, "of 2 samples of 6 bytes does not hold 12-byte"},
+        {"empty with no element size", LE32(0) + LE32(0), "of 0 samples of 0 bytes does not hold 12-byte samples"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,12 +319,12 @@ TEST(Z4VertexSampleDataBase, SizesTheDataCannotHoldFailAndKeepTheBlock) {
 TEST(Z4VertexSampleDataBase, TheLimitOfTheDataIsReadAndOneByteLessIsNot) {
     ObjectStreams streams;
     Ptr<Z4VertexSampleDataBase> block = MakeBlock({});
-    const std::string body = LE32(2) + LE32(6) + std::string(12, '\x01');
+    const std::string body = LE32(2) + LE32(12) + std::string(24, '\x01');
     ObjectStreams::Read reading = streams.ReadInto(*block, body, {BlockClass()});
     EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
     EXPECT_EQ(block->mNumVerts, 2);
-    EXPECT_EQ(block->mVertSize, 6);
-    EXPECT_EQ(reading.mConsumed, 20u);
+    EXPECT_EQ(block->mVertSize, 12);
+    EXPECT_EQ(reading.mConsumed, 32u);
 
     ConsoleRecorder console;
     Ptr<Z4VertexSampleDataBase> other = MakeBlock({});

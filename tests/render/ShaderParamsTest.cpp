@@ -10,9 +10,9 @@ const Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
 TEST(ShaderParams, TheBaseAnswersNoTexturesBlackLightColoursWhiteToonColoursAndFullShadows) {
     const ShaderParams params;
-    for (Z4Texture* texture :
-         {params.GetBumpMap(), params.GetLightMap(), params.GetOutlineDiscontinuityMap(), params.GetEnvMap(),
-          params.GetSpecularColorMap(), params.GetAmbientMap(), params.GetDiffuseMap(), params.GetToonLightQuantized()})
+    for (Z4Texture* texture : {params.GetBumpMap(), params.GetLightMap(), params.GetOutlineDiscontinuityMap(),
+                               params.GetEnvMap(), params.GetSpecularColorMap(), params.GetAmbientMap(),
+                               params.GetDiffuseMap(), params.GetToonLightQuantizedMap()})
         EXPECT_EQ(texture, nullptr);
     EXPECT_FALSE(params.HasLightMap());
     EXPECT_EQ(params.GetSpecularColor(), kBlack);
@@ -22,20 +22,20 @@ TEST(ShaderParams, TheBaseAnswersNoTexturesBlackLightColoursWhiteToonColoursAndF
     EXPECT_EQ(params.GetTintColor(), kWhite);
     EXPECT_TRUE(params.GetReceiveShadows());
     EXPECT_EQ(params.GetReceiveShadowIntensity(), 1.0f);
-    EXPECT_EQ(params.GetToonOutlineSize(), 1.0f);
+    EXPECT_EQ(params.GetToonOutlineHalfSize(), 1.0f);
     EXPECT_EQ(params.GetAlphaMode(), 0);
-    EXPECT_EQ(params.GetTextureScale(), Vector3(1.0f, 1.0f, 1.0f));
-    EXPECT_EQ(params.GetTextureOffset(), Vector3(0.0f, 0.0f, 0.0f));
-    EXPECT_EQ(params.GetEnvLightPivotPoint(), Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(params.GetScale(), Vector3(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(params.GetOffset(), Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(params.GetToonSphericalNormalCenter(), Vector3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(params.GetBoundsCenter(), Vector3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(params.GetToonOffset(), Vector2(0.0f, 0.0f));
     for (float value : {params.GetBumpHeight(), params.GetEccentricity(), params.GetReflectivity(),
                         params.GetBoundsRadius(), params.GetToonMaxZConstOutlineSize(),
                         params.GetToonMinZConstOutlineSize(), params.GetGlowIntensity(), params.GetSpecularOnAlpha()})
         EXPECT_EQ(value, 0.0f);
-    for (bool flag : {params.IsSelfIlluminated(), params.IsRenderObjectParams(), params.GetToonSphericalNormals(),
-                      params.IsToonRendering(), params.GetNeedSWSkinning(), params.GetNeedComputeOutline(),
-                      params.GetNeedRenderOutline(), params.GetBumpAsNormalMap()})
+    for (bool flag : {params.IsSelfIlluminated(), params.IsInstanceParams(), params.UsesToonSphericalNormals(),
+                      params.IsToonRendering(), params.NeedsSWSkinning(), params.NeedsComputeOutline(),
+                      params.NeedsRenderOutline(), params.IsBumpAsNormalMap()})
         EXPECT_FALSE(flag);
     EXPECT_EQ(params.GetProjectionMatrix(), nullptr);
     EXPECT_EQ(params.GetViewMatrix(), nullptr);
