@@ -1,11 +1,13 @@
 // The engine's Lua (32-bit float numbers, our edits) against the distribution's stock Lua 5.1
 // (double numbers), side by side on the same scripts: table inserts, string concatenation,
-// function calls and a coroutine ping-pong. Three builds per script:
+// function calls, closures made and dropped (a block for each closure and its upvalue, so the
+// allocator's cost shows) and a coroutine ping-pong. Three builds per script:
 //   stock   liblua5.1.so.0 loaded at run time (scripts/setup bench installs it)
 //   float   our library with Lua's own allocator (luaL_newstate): the number type and edits
 //   engine  the script manager's state: our library, its pool allocator and base globals
 // The stock library is opened with RTLD_DEEPBIND, so its calls stay inside it even though
 // this program links our library under the same names.
+#include "BenchRatio.h"
 #include "script/ScriptManager.h"
 
 #include <benchmark/benchmark.h>
@@ -98,6 +100,16 @@ function run()
   return x
 end)";
 
+constexpr const char* kClosures = R"(
+function run()
+  local n = 0
+  for i = 1, 20000 do
+    local f = function(a) return a + i end
+    n = f(n) - i + 1
+  end
+  return n
+end)";
+
 constexpr const char* kCoroutinePingPong = R"(
 local co = coroutine.wrap(function(v)
   while true do v = coroutine.yield(v + 1) end
@@ -135,6 +147,7 @@ void BM_Lua(benchmark::State& state, Build build, const char* script) {
         }
         api->mpSetTop(L, 0);
     }
+    state.SetItemsProcessed(state.iterations());
     api->mpClose(L);
 }
 
@@ -149,7 +162,19 @@ BENCHMARK_CAPTURE(BM_Lua, concatenation_engine, Build::eEngine, kConcatenation)-
 BENCHMARK_CAPTURE(BM_Lua, function_calls_stock, Build::eStock, kFunctionCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Lua, function_calls_float, Build::eFloat, kFunctionCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Lua, function_calls_engine, Build::eEngine, kFunctionCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Lua, closures_stock, Build::eStock, kClosures)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Lua, closures_float, Build::eFloat, kClosures)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Lua, closures_engine, Build::eEngine, kClosures)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Lua, coroutine_ping_pong_stock, Build::eStock, kCoroutinePingPong)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Lua, coroutine_ping_pong_float, Build::eFloat, kCoroutinePingPong)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Lua, coroutine_ping_pong_engine, Build::eEngine, kCoroutinePingPong)
     ->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_Lua/table_inserts_engine", "BM_Lua/table_inserts_stock"},
+                                 {"BM_Lua/concatenation_engine", "BM_Lua/concatenation_stock"},
+                                 {"BM_Lua/function_calls_engine", "BM_Lua/function_calls_stock"},
+                                 {"BM_Lua/closures_engine", "BM_Lua/closures_stock"},
+                                 {"BM_Lua/coroutine_ping_pong_engine", "BM_Lua/coroutine_ping_pong_stock"}});
+}
