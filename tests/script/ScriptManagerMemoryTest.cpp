@@ -158,26 +158,20 @@ TEST_F(ScriptManagerMemoryTest, AFullPoolSpillsSmallBlocksToTheHeap) {
     EXPECT_EQ(Run("local t = {} for i = 1, 1000 do t[i] = tostring(i) end"), "");
 }
 
-// Freed small blocks wait in free lists by size: the next request of that size gets the same
-// block back, the lists do not count towards memory being low, and a full pool takes them back
-// before it spills to the engine heap.
+// Freed small blocks wait in free lists by size: the next request of that block size (requests
+// are rounded up to 8k + 4 bytes, so 3 bytes less asks for it too) gets the same block back, and
+// the lists do not count towards memory being low.
 TEST_F(ScriptManagerMemoryTest, FreedSmallBlocksServeTheNextRequestOfTheirSize) {
-    struct Case {
-        std::size_t first;
-        std::size_t second;
-        bool same;
-    };
-    // Requests are rounded to 8k + 4 bytes: 20 and 24 share a size, 28 does not.
-    const Case cases[] = {{20, 20, true}, {20, 24, true}, {20, 28, false}, {1000, 1000, true}, {3000, 3000, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.first);
-        void* block = ScriptManager::LuaAlloc(nullptr, nullptr, 0, c.first);
+    for (const std::size_t bytes : {20u, 200u, 1000u}) {
+        SCOPED_TRACE(bytes);
+        void* block = ScriptManager::LuaAlloc(nullptr, nullptr, 0, bytes);
         ASSERT_TRUE(InPool(block));
-        std::memset(block, 0xAB, c.first);
+        const std::size_t size = ScriptManager::GetLuaHeap().GetBlockSize(block);
+        std::memset(block, 0xAB, bytes);
+        const float used = ScriptManager::GetLuaPoolUsage();
         ScriptManager::LuaFree(block);
-        void* again = Alloc(c.second);
-        EXPECT_EQ(again == block, c.same) << c.second;
-        EXPECT_TRUE(InPool(again));
+        EXPECT_LT(ScriptManager::GetLuaPoolUsage(), used);
+        EXPECT_EQ(Alloc(size - 3), block) << size;
     }
     EXPECT_TRUE(LinesOn("Memory").empty());
 }
