@@ -101,6 +101,17 @@ function run()
   return x
 end)";
 
+// A closure made and dropped per step, capturing the loop counter.
+constexpr const char* kLoopClosures = R"(
+function run()
+  local n = 0
+  for i = 1, 20000 do
+    local f = function(a) return a + i end
+    n = f(n) - i + 1
+  end
+  return n
+end)";
+
 constexpr const char* kCoroutinePingPong = R"(
 local co = coroutine.wrap(function(v)
   while true do v = coroutine.yield(v + 1) end
@@ -222,13 +233,14 @@ QF_LUA_BENCH(fib, kFib);
 QF_LUA_BENCH(table_churn, kTableChurn);
 QF_LUA_BENCH(string_building, kStringBuilding);
 QF_LUA_BENCH(closures, kClosures);
+QF_LUA_BENCH(loop_closures, kLoopClosures);
 QF_LUA_BENCH(method_calls, kMethodCalls);
 
 // Each script through the script manager and through our library alone, against the stock one.
 int main(int argc, char** argv) {
     std::vector<bench::RatioPair> pairs;
     for (const char* name : {"table_inserts", "concatenation", "function_calls", "coroutine_ping_pong", "fib",
-                             "table_churn", "string_building", "closures", "method_calls"}) {
+                             "table_churn", "string_building", "closures", "loop_closures", "method_calls"}) {
         const std::string stem = std::string("BM_Lua/") + name;
         pairs.push_back({stem + "_engine", stem + "_stock"});
         pairs.push_back({stem + "_float", stem + "_stock"});

@@ -60,7 +60,15 @@ std::vector<String> Names(int count, const char* extension = "BRES") {
     return names;
 }
 
-void BM_FindCachedName(benchmark::State& state) {
+// The next query's index: in order (stride 1), or strided by a prime so consecutive queries land
+// far apart in every structure (no cache line shared with the previous lookup).
+std::size_t NextQuery(std::size_t i, std::size_t count, std::size_t stride) {
+    return (i + stride) % count;
+}
+
+constexpr std::size_t kStride = 7919;
+
+void FindCachedName(benchmark::State& state, std::size_t stride) {
     ObjCacheMgr cache;
     const std::vector<String> names = Names(static_cast<int>(state.range(0)));
     std::vector<Handle<BenchResource>> handles;
@@ -69,15 +77,22 @@ void BM_FindCachedName(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(cache.FindOrAddObjectInfo(names[i], GetMetaClassDescription<BenchResource>()));
-        i = (i + 1) % names.size();
+        i = NextQuery(i, names.size(), stride);
     }
     state.SetItemsProcessed(state.iterations());
     handles.clear();
 }
+void BM_FindCachedName(benchmark::State& state) {
+    FindCachedName(state, 1);
+}
+void BM_FindCachedNameStrided(benchmark::State& state) {
+    FindCachedName(state, kStride);
+}
 BENCHMARK(BM_FindCachedName)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_FindCachedNameStrided)->Arg(1000)->Arg(10000)->Arg(100000);
 
 // The peer: what a cache keyed by std::string would do for the same query.
-void BM_FindInLowerCasedHashMap(benchmark::State& state) {
+void FindInLowerCasedHashMap(benchmark::State& state, std::size_t stride) {
     const std::vector<String> names = Names(static_cast<int>(state.range(0)));
     std::unordered_map<std::string, int> map;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -92,11 +107,18 @@ void BM_FindInLowerCasedHashMap(benchmark::State& state) {
         for (char& c : query)
             c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
         benchmark::DoNotOptimize(map.find(query));
-        i = (i + 1) % names.size();
+        i = NextQuery(i, names.size(), stride);
     }
     state.SetItemsProcessed(state.iterations());
 }
+void BM_FindInLowerCasedHashMap(benchmark::State& state) {
+    FindInLowerCasedHashMap(state, 1);
+}
+void BM_FindInLowerCasedHashMapStrided(benchmark::State& state) {
+    FindInLowerCasedHashMap(state, kStride);
+}
 BENCHMARK(BM_FindInLowerCasedHashMap)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_FindInLowerCasedHashMapStrided)->Arg(1000)->Arg(10000)->Arg(100000);
 
 // Each iteration loads N resources the cache has not seen, in a fresh cache, keeping a handle on
 // each as a scene does. "per_load" is the time of one load; it stays flat as N grows when a load
@@ -159,5 +181,8 @@ int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
                                 {{"BM_FindCachedName/1000", "BM_FindInLowerCasedHashMap/1000"},
                                  {"BM_FindCachedName/10000", "BM_FindInLowerCasedHashMap/10000"},
-                                 {"BM_FindCachedName/100000", "BM_FindInLowerCasedHashMap/100000"}});
+                                 {"BM_FindCachedName/100000", "BM_FindInLowerCasedHashMap/100000"},
+                                 {"BM_FindCachedNameStrided/1000", "BM_FindInLowerCasedHashMapStrided/1000"},
+                                 {"BM_FindCachedNameStrided/10000", "BM_FindInLowerCasedHashMapStrided/10000"},
+                                 {"BM_FindCachedNameStrided/100000", "BM_FindInLowerCasedHashMapStrided/100000"}});
 }

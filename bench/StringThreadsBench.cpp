@@ -1,10 +1,14 @@
 // Engine strings made and dropped on 1 and 8 threads against std::string of the same length.
 // Rates are per wall-clock second over all threads, so more threads should never lower them.
+// Then mixed sizes: each thread keeps a ring of live strings of 16 to 496 bytes and replaces one
+// per iteration, so the blocks it frees are seldom of the size it asks for next.
 #include "PeerRatio.h"
 #include "core/String.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -27,8 +31,47 @@ void BM_StdString(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+constexpr std::size_t kRing = 256;
+
+// The lengths every thread asks for in turn: 16 to 496, spread by a fixed generator.
+const std::array<std::size_t, 1024>& MixedLengths() {
+    static const std::array<std::size_t, 1024> lengths = [] {
+        std::array<std::size_t, 1024> values{};
+        std::uint32_t x = 12345;
+        for (std::size_t& value : values) {
+            x = x * 1664525u + 1013904223u;
+            value = 16 + (x >> 8) % 481;
+        }
+        return values;
+    }();
+    return lengths;
+}
+
+template <class Text> void MixedStrings(benchmark::State& state) {
+    const auto& lengths = MixedLengths();
+    std::array<Text, kRing> ring;
+    std::size_t i = static_cast<std::size_t>(state.thread_index()) * 131;
+    for (auto _ : state) {
+        Text& slot = ring[i % kRing];
+        slot = Text(lengths[i % lengths.size()], 'x');
+        benchmark::DoNotOptimize(slot.data());
+        i += 7;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_EngineStringMixed(benchmark::State& state) {
+    MixedStrings<String>(state);
+}
+
+void BM_StdStringMixed(benchmark::State& state) {
+    MixedStrings<std::string>(state);
+}
+
 } // namespace
 
+BENCHMARK(BM_EngineStringMixed)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_StdStringMixed)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_EngineString)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
 BENCHMARK(BM_StdString)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
 
@@ -37,5 +80,8 @@ int main(int argc, char** argv) {
                             {{"BM_EngineString/real_time/threads:1", "BM_StdString/real_time/threads:1"},
                              {"BM_EngineString/real_time/threads:2", "BM_StdString/real_time/threads:2"},
                              {"BM_EngineString/real_time/threads:4", "BM_StdString/real_time/threads:4"},
-                             {"BM_EngineString/real_time/threads:8", "BM_StdString/real_time/threads:8"}});
+                             {"BM_EngineString/real_time/threads:8", "BM_StdString/real_time/threads:8"},
+                             {"BM_EngineStringMixed/real_time/threads:1", "BM_StdStringMixed/real_time/threads:1"},
+                             {"BM_EngineStringMixed/real_time/threads:8", "BM_StdStringMixed/real_time/threads:8"},
+                             {"BM_EngineStringMixed/real_time/threads:8", "BM_EngineStringMixed/real_time/threads:1"}});
 }

@@ -253,7 +253,15 @@ inline void Encipher(const uint32_t (&s)[4][256], const uint32_t* keys, uint32_t
 // table look-ups, so interleaving blocks (no chaining between them) keeps the loads overlapped.
 constexpr int kLanes = 8;
 
-inline void EncipherLanes(const uint32_t (&s)[4][256], const uint32_t* keys, uint8_t* blocks) {
+// The lanes must stay in general registers: vectorised, each look-up moves its index out of a
+// vector register and its result back in, which made the cipher slower than one block at a time.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QF_SCALAR_LANES __attribute__((optimize("no-tree-vectorize")))
+#else
+#define QF_SCALAR_LANES
+#endif
+
+QF_SCALAR_LANES inline void EncipherLanes(const uint32_t (&s)[4][256], const uint32_t* keys, uint8_t* blocks) {
     uint32_t a[kLanes];
     uint32_t b[kLanes];
     for (int j = 0; j < kLanes; ++j) {

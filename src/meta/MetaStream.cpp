@@ -229,7 +229,7 @@ std::uint32_t MetaStream::ReadBlocksAsJobs(JobManager& manager, std::uint8_t* by
     return done * blockSize;
 }
 
-void MetaStream::WriteBodyAsJobs(JobManager& manager, FileMemory& body, std::uint32_t bodyLength) {
+void MetaStream::WriteBodyInPlace(JobManager* manager, FileMemory& body, std::uint32_t bodyLength) {
     const auto blockSize = static_cast<std::uint32_t>(mBlockSize);
     const std::uint32_t pageSize = FileMemory::kPageSize;
     // The first bytes complete the block the class table left open, through the usual path.
@@ -281,15 +281,24 @@ void MetaStream::WriteBodyAsJobs(JobManager& manager, FileMemory& body, std::uin
     // handful of pages cost more than their cipher work); the first is this thread's at once.
     const BlockJobs everyPage{this, runs.data(), false};
     const BlockJobs laterPages{this, runs.data() + 1, false};
-    std::unique_ptr<JobSet> jobs = manager.CreateJobSet();
-    jobs->Begin(pages);
-    jobs->SubmitCalls(&TransformRun, &laterPages, pages - 1);
+    std::unique_ptr<JobSet> jobs = manager != nullptr && pages > 1 ? manager->CreateJobSet() : nullptr;
+    if (jobs) {
+        jobs->Begin(pages);
+        jobs->SubmitCalls(&TransformRun, &laterPages, pages - 1);
+    }
     // The pages are written in order as they are done. A page no job has started yet is
-    // transformed here instead of waiting for one; a page a job holds is waited for.
+    // transformed here instead of waiting for one; while a job holds the next page to write,
+    // this thread takes later pages no job has started.
+    std::int32_t ahead = 1;
     for (std::int32_t page = 0; page < pages && !mbWriteFailed; ++page) {
         TransformRun(&everyPage, page);
-        while (states[std::size_t(page)].load(std::memory_order_acquire) != kRunDone)
-            Thread::Sleep(0);
+        ahead = std::max(ahead, page + 1);
+        while (states[std::size_t(page)].load(std::memory_order_acquire) != kRunDone) {
+            if (ahead < pages)
+                TransformRun(&everyPage, ahead++);
+            else
+                Thread::Sleep(0);
+        }
         // The block across the page's end lies outside both pages' runs.
         const std::uint32_t pageEnd = static_cast<std::uint32_t>(page + 1) * pageSize;
         if (pageEnd > opening && pageEnd < wholeEnd && (pageEnd - opening) % blockSize != 0) {
@@ -309,8 +318,10 @@ void MetaStream::WriteBodyAsJobs(JobManager& manager, FileMemory& body, std::uin
             mbWriteFailed = true;
     }
     // No job may still touch the body when it goes.
-    jobs->CompleteOne();
-    jobs->Wait();
+    if (jobs) {
+        jobs->CompleteOne();
+        jobs->Wait();
+    }
     mBlockIndex = firstIndex + static_cast<std::int32_t>(wholeBlocks);
 }
 
@@ -629,23 +640,9 @@ bool MetaStream::CloseWrite() {
         std::optional<JobManagerSlot::Loan> loan;
         if (bodyLength >= kJobRunBytes)
             loan.emplace(gJobManager.Borrow());
-        JobManager* manager = loan ? loan->Get() : nullptr;
-        if (manager != nullptr && !mbWriteFailed) {
+        if (bodyLength > 0 && !mbWriteFailed) {
             FlushStaging();
-            WriteBodyAsJobs(*manager, *body, bodyLength);
-        }
-        // Else the body's pages go through the transform where they lie, on this thread.
-        std::uint32_t copied = manager != nullptr ? bodyLength : 0;
-        for (std::int32_t page = 0; copied < bodyLength && !mbWriteFailed; ++page) {
-            std::uint32_t length = 0;
-            const std::uint8_t* pageBytes = body->GetPage(page, length);
-            const std::uint32_t want = std::min(length, bodyLength - copied);
-            if (pageBytes == nullptr || want == 0) {
-                mbWriteFailed = true;
-                break;
-            }
-            WriteData(pageBytes, want);
-            copied += want;
+            WriteBodyInPlace(loan ? loan->Get() : nullptr, *body, bodyLength);
         }
         FlushStaging();
     }

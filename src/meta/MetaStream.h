@@ -243,9 +243,10 @@ private:
     // blocks handed to the jobs while the next piece is read; answers the bytes of whole blocks
     // delivered.
     std::uint32_t ReadBlocksAsJobs(JobManager& manager, std::uint8_t* bytes, std::uint32_t want);
-    // Close of a large body: the body's whole blocks transformed where they lie, a page a job,
-    // each page written out once it is done.
-    void WriteBodyAsJobs(JobManager& manager, FileMemory& body, std::uint32_t bodyLength);
+    // Close: the body's whole blocks transformed where they lie (a page a job when a manager is
+    // given), each page written out once it is done: the body is dropped after Close, so its
+    // pages need no copy of their own.
+    void WriteBodyInPlace(JobManager* manager, FileMemory& body, std::uint32_t bodyLength);
     // Writing inside Close: a transformed block into the staging area, written out when full.
     void StageBlock(const std::uint8_t* source);
     void FlushStaging();

@@ -68,6 +68,7 @@ void HeadlessRenderBackend::LoseDevice(bool resettable) {
 }
 
 void HeadlessRenderBackend::SetFrontBuffer(std::int32_t width, std::int32_t height, std::vector<std::uint32_t> pixels) {
+    mbFrontInSync = false;
     mFrontWidth = std::max(width, 0);
     mFrontHeight = std::max(height, 0);
     mFrontBuffer = std::move(pixels);
@@ -132,6 +133,43 @@ bool HeadlessRenderBackend::CheckMultisampleType(int type, bool, std::uint32_t* 
     return true;
 }
 
+bool HeadlessRenderBackend::PixelRect::Contains(const PixelRect& other) const {
+    return other.IsEmpty() ||
+           (mX0 <= other.mX0 && mY0 <= other.mY0 && other.mX1 <= mX1 && other.mY1 <= mY1 && !IsEmpty());
+}
+
+void HeadlessRenderBackend::PixelRect::Add(const PixelRect& other) {
+    if (other.IsEmpty())
+        return;
+    if (IsEmpty()) {
+        *this = other;
+        return;
+    }
+    mX0 = std::min(mX0, other.mX0);
+    mY0 = std::min(mY0, other.mY0);
+    mX1 = std::max(mX1, other.mX1);
+    mY1 = std::max(mY1, other.mY1);
+}
+
+HeadlessRenderBackend::PixelRect HeadlessRenderBackend::PixelRect::Intersect(const PixelRect& other) const {
+    PixelRect both{std::max(mX0, other.mX0), std::max(mY0, other.mY0), std::min(mX1, other.mX1),
+                   std::min(mY1, other.mY1)};
+    return both.IsEmpty() ? PixelRect() : both;
+}
+
+void HeadlessRenderBackend::FillBackBuffer(const PixelRect& rect, std::uint32_t color) {
+    for (std::int32_t y = rect.mY0; y < rect.mY1; ++y) {
+        std::uint32_t* row = mBackBuffer.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(mWidth);
+        std::fill(row + rect.mX0, row + rect.mX1, color);
+    }
+}
+
+void HeadlessRenderBackend::MarkChanged(const PixelRect& rect, bool drawn) {
+    mChangedSincePresent.Add(rect);
+    if (drawn)
+        mDrawnSinceClear.Add(rect);
+}
+
 bool HeadlessRenderBackend::ApplyParams(const RenderPresentParams& params) {
     if (params.mBackBufferWidth <= 0 || params.mBackBufferHeight <= 0 || params.mBackBufferWidth > kMaxSurfaceSize ||
         params.mBackBufferHeight > kMaxSurfaceSize)
@@ -140,6 +178,13 @@ bool HeadlessRenderBackend::ApplyParams(const RenderPresentParams& params) {
     mWidth = params.mBackBufferWidth;
     mHeight = params.mBackBufferHeight;
     mBackBuffer.assign(static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight), 0);
+    // A new back buffer is all zero; the front buffer is copied whole at the next present.
+    mbClearKnown = true;
+    mClearColor = 0;
+    mCleared = {0, 0, mWidth, mHeight};
+    mDrawnSinceClear = {};
+    mbFrontInSync = false;
+    mChangedSincePresent = {};
     mViewport = {0, 0, mWidth, mHeight, 0.0f, 1.0f};
     mbInScene = false;
     mbLost = false;
@@ -208,6 +253,8 @@ void HeadlessRenderBackend::ReleaseDevice() {
     mBackBuffer.clear();
     mWidth = 0;
     mHeight = 0;
+    mbClearKnown = false;
+    mbFrontInSync = false;
     ForgetStates();
     ++mCounters.mReleases;
 }
@@ -244,9 +291,25 @@ RenderResult HeadlessRenderBackend::Present() {
         return eRenderFailed;
     if (mbLost)
         return eRenderDeviceLost;
-    mFrontWidth = mWidth;
-    mFrontHeight = mHeight;
-    mFrontBuffer = mBackBuffer;
+    if (mbFrontInSync && mFrontWidth == mWidth && mFrontHeight == mHeight &&
+        mFrontBuffer.size() == mBackBuffer.size()) {
+        // Whole rows from the first changed one to the last: one copy where the rows meet.
+        if (!mChangedSincePresent.IsEmpty()) {
+            const std::size_t first =
+                static_cast<std::size_t>(mChangedSincePresent.mY0) * static_cast<std::size_t>(mWidth);
+            const std::size_t end =
+                static_cast<std::size_t>(mChangedSincePresent.mY1) * static_cast<std::size_t>(mWidth);
+            std::copy(mBackBuffer.begin() + static_cast<std::ptrdiff_t>(first),
+                      mBackBuffer.begin() + static_cast<std::ptrdiff_t>(end),
+                      mFrontBuffer.begin() + static_cast<std::ptrdiff_t>(first));
+        }
+    } else {
+        mFrontWidth = mWidth;
+        mFrontHeight = mHeight;
+        mFrontBuffer = mBackBuffer;
+        mbFrontInSync = true;
+    }
+    mChangedSincePresent = {};
     ++mCounters.mPresents;
     return eRenderOk;
 }
@@ -265,10 +328,24 @@ void HeadlessRenderBackend::Clear(std::uint32_t flags, std::uint32_t color, floa
         static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{mViewport.mX} + mViewport.mWidth, x0, mWidth));
     const std::int32_t y1 = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(std::int64_t{mViewport.mY} + mViewport.mHeight, y0, mHeight));
-    for (std::int32_t y = y0; y < y1; ++y) {
-        std::uint32_t* row = mBackBuffer.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(mWidth);
-        std::fill(row + x0, row + x1, color);
+    const PixelRect area{x0, y0, x1, y1};
+    if (area.IsEmpty())
+        return;
+    if (mbClearKnown && color == mClearColor && mCleared.Contains(area)) {
+        // Only what was drawn since the last clear differs from the colour.
+        const PixelRect redo = area.Intersect(mDrawnSinceClear);
+        FillBackBuffer(redo, color);
+        MarkChanged(redo, false);
+        if (area.Contains(mDrawnSinceClear))
+            mDrawnSinceClear = {};
+        return;
     }
+    FillBackBuffer(area, color);
+    MarkChanged(area, false);
+    mbClearKnown = true;
+    mClearColor = color;
+    mCleared = area;
+    mDrawnSinceClear = {};
 }
 
 void HeadlessRenderBackend::SetViewport(const RenderBackendViewport& viewport) {
@@ -398,6 +475,7 @@ void HeadlessRenderBackend::DrawTexturedRect(RenderTextureId texture, std::int32
         std::min<std::int64_t>(std::int64_t{y} + height, std::int64_t{mViewport.mY} + mViewport.mHeight), top, mHeight);
     const bool alphaTest = mStates[eRenderBackendAlphaTest] != 0;
     const bool blend = mStates[eRenderBackendBlend] != 0;
+    MarkChanged({left, top, right, bottom}, true);
     for (std::int32_t py = top; py < bottom; ++py) {
         for (std::int32_t px = left; px < right; ++px) {
             std::uint32_t texel = 0xFFFFFFFFu;

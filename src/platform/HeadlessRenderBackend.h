@@ -14,8 +14,9 @@
 // its creation or to be lost.
 //
 // A clear fills the viewport's pixels of the back buffer; a present copies the back buffer to
-// the front buffer. A reset refuses while a default-pool texture is alive, as the real device
-// does, so a device that forgets to release them is caught.
+// the front buffer. Both touch only what changed: a clear skips the pixels that already hold
+// its colour since the last clear, a present copies only the rows changed since the last one. A reset refuses while a
+// default-pool texture is alive, as the real device does, so a device that forgets to release them is caught.
 class HeadlessRenderBackend : public RenderBackend {
 public:
     // Textures and back buffers larger than this on either side are refused.
@@ -141,7 +142,22 @@ public:
                                        std::int32_t* pitch);
 
 private:
+    // A rectangle of back-buffer pixels, [mX0, mX1) x [mY0, mY1); empty when either is empty.
+    struct PixelRect {
+        std::int32_t mX0 = 0;
+        std::int32_t mY0 = 0;
+        std::int32_t mX1 = 0;
+        std::int32_t mY1 = 0;
+        bool IsEmpty() const { return mX0 >= mX1 || mY0 >= mY1; }
+        bool Contains(const PixelRect& other) const;
+        void Add(const PixelRect& other);
+        PixelRect Intersect(const PixelRect& other) const;
+    };
+
     bool ApplyParams(const RenderPresentParams& params);
+    void FillBackBuffer(const PixelRect& rect, std::uint32_t color);
+    // The back buffer changed inside rect (drawn, or filled by a clear).
+    void MarkChanged(const PixelRect& rect, bool drawn);
     void ForgetStates();
 
     std::vector<RenderDisplayMode> mModes;
@@ -158,6 +174,15 @@ private:
     std::int32_t mWidth = 0;
     std::int32_t mHeight = 0;
     std::vector<std::uint32_t> mBackBuffer;
+    // Inside mCleared the back buffer holds mClearColor, but for what was drawn since (within
+    // mDrawnSinceClear); nothing is known when mbClearKnown is false.
+    bool mbClearKnown = false;
+    std::uint32_t mClearColor = 0;
+    PixelRect mCleared;
+    PixelRect mDrawnSinceClear;
+    // The front buffer equals the back buffer outside mChangedSincePresent, when mbFrontInSync.
+    bool mbFrontInSync = false;
+    PixelRect mChangedSincePresent;
     std::int32_t mFrontWidth = 0;
     std::int32_t mFrontHeight = 0;
     std::vector<std::uint32_t> mFrontBuffer;

@@ -142,31 +142,42 @@ void PropertySet::RemoveFromPostLoadQueue() {
 
 MetaOpResult PropertySet::SerializeKeys(MetaStream& stream) {
     bool ok = true;
-    // Groups in type-hash order, so the same set always gives the same file. A key without a
+    // Groups in type-hash order, so the same set always gives the same file; keys within a group
+    // in the map's order. One walk of the keys sorts them into their groups. A key without a
     // value has no type to be grouped under and is not written.
-    std::vector<MetaClassDescription*, StdAllocator<MetaClassDescription*>> types;
-    for (const KeyInfo& info : mKeyMap) {
+    struct TypeGroup {
+        MetaClassDescription* mpType;
+        std::vector<KeyInfo*, StdAllocator<KeyInfo*>> mKeys;
+    };
+    std::vector<TypeGroup, StdAllocator<TypeGroup>> groups;
+    std::size_t current = 0; // keys of one type often follow each other
+    for (KeyInfo& info : mKeyMap) {
         MetaClassDescription* type = info.mValue.GetType();
-        if (type != nullptr && std::find(types.begin(), types.end(), type) == types.end())
-            types.push_back(type);
+        if (type == nullptr)
+            continue;
+        if (current >= groups.size() || groups[current].mpType != type) {
+            current = 0;
+            while (current < groups.size() && groups[current].mpType != type)
+                ++current;
+            if (current == groups.size())
+                groups.push_back({type, {}});
+        }
+        groups[current].mKeys.push_back(&info);
     }
-    std::sort(types.begin(), types.end(),
-              [](const MetaClassDescription* a, const MetaClassDescription* b) { return a->mHash < b->mHash; });
+    std::sort(groups.begin(), groups.end(),
+              [](const TypeGroup& a, const TypeGroup& b) { return a.mpType->mHash < b.mpType->mHash; });
 
-    std::uint32_t groups = static_cast<std::uint32_t>(types.size());
-    stream.Serialize(groups);
-    for (MetaClassDescription* type : types) {
-        Symbol typeSymbol = type->GetTypeSymbol();
+    std::uint32_t groupCount = static_cast<std::uint32_t>(groups.size());
+    stream.Serialize(groupCount);
+    for (TypeGroup& group : groups) {
+        Symbol typeSymbol = group.mpType->GetTypeSymbol();
         ok &= SerializeSymbol(stream, typeSymbol);
-        std::uint32_t count = static_cast<std::uint32_t>(std::count_if(
-            mKeyMap.begin(), mKeyMap.end(), [type](const KeyInfo& info) { return info.mValue.GetType() == type; }));
+        std::uint32_t count = static_cast<std::uint32_t>(group.mKeys.size());
         stream.Serialize(count);
-        for (KeyInfo& info : mKeyMap) {
-            if (info.GetValueType() != type)
-                continue;
-            Symbol key = info.mKeyName;
+        for (KeyInfo* info : group.mKeys) {
+            Symbol key = info->mKeyName;
             ok &= SerializeSymbol(stream, key);
-            ok &= Meta::PerformSerialize(info.GetValuePtr(), type, nullptr, stream) != eMetaOp_Fail;
+            ok &= Meta::PerformSerialize(info->GetValuePtr(), group.mpType, nullptr, stream) != eMetaOp_Fail;
         }
     }
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;

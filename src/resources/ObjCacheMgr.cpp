@@ -5,6 +5,7 @@
 #include "meta/MetaSerialize.h"
 #include "rendercounters/RenderCounters.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -50,12 +51,6 @@ private:
     std::string_view mText;
 };
 
-// Orders a lower-cased name against a record's key as the buckets do: bytes as unsigned.
-struct KeyLess {
-    bool operator()(std::string_view a, const String& b) const { return a < std::string_view(b); }
-    bool operator()(const String& a, std::string_view b) const { return std::string_view(a) < b; }
-};
-
 bool IsDrawnThisFrame(const HandleObjectInfo* record) {
     return record->GetLastRenderedFrame() == RenderCounters::GetRenderFrameNumber();
 }
@@ -91,7 +86,7 @@ ObjCacheMgr::~ObjCacheMgr() {
     for (Bucket& bucket : mBuckets) {
         while (!bucket.empty()) {
             HandleObjectInfo& record = *bucket.begin();
-            bucket.erase(bucket.begin());
+            UnlinkFromBucket(&record);
             record.SetUnloadable(false);
             --mRecordCount;
             record.ModifyHandleCount(-1);
@@ -124,12 +119,82 @@ std::uint32_t ObjCacheMgr::GetNameBucket(const String& name) {
     return name.CRC32(true) >> HandleObjectInfo::kBucketShift;
 }
 
-HandleObjectInfo* ObjCacheMgr::Lookup(std::string_view lowerCaseName) {
+std::uint32_t ObjCacheMgr::NameCrc(std::string_view lowerCaseName) {
     // One hash of the lower-cased bytes, as HandleObjectInfo::GetBucketIndex holds it.
-    const std::uint32_t crc = lowerCaseName.empty() ? 0 : ::CRC32(0, lowerCaseName.data(), lowerCaseName.size());
-    Bucket& bucket = mBuckets[crc >> HandleObjectInfo::kBucketShift];
-    auto found = bucket.find(lowerCaseName, KeyLess());
-    return found != bucket.end() ? &*found : nullptr;
+    return lowerCaseName.empty() ? 0 : ::CRC32(0, lowerCaseName.data(), lowerCaseName.size());
+}
+
+void ObjCacheMgr::IndexInsert(HandleObjectInfo* record) {
+    // Kept at most half full, so probe runs stay short.
+    if ((mIndexCount + 1) * 2 > mIndex.size()) {
+        std::vector<IndexSlot> old(std::max<std::size_t>(64, mIndex.size() * 2));
+        old.swap(mIndex);
+        for (const IndexSlot& slot : old) {
+            if (slot.mpRecord != nullptr)
+                IndexPlace(slot);
+        }
+    }
+    IndexPlace({NameCrc(std::string_view(record->GetObjectName())), record});
+    ++mIndexCount;
+}
+
+void ObjCacheMgr::IndexPlace(const IndexSlot& slot) {
+    const std::size_t mask = mIndex.size() - 1;
+    std::size_t i = slot.mCrc & mask;
+    while (mIndex[i].mpRecord != nullptr)
+        i = (i + 1) & mask;
+    mIndex[i] = slot;
+}
+
+void ObjCacheMgr::IndexErase(HandleObjectInfo* record) {
+    if (mIndex.empty())
+        return;
+    const std::uint32_t crc = NameCrc(std::string_view(record->GetObjectName()));
+    const std::size_t mask = mIndex.size() - 1;
+    std::size_t hole = crc & mask;
+    while (mIndex[hole].mpRecord != record && mIndex[hole].mpRecord != nullptr)
+        hole = (hole + 1) & mask;
+    if (mIndex[hole].mpRecord == nullptr) {
+        // Renamed behind the cache's back: find it by pointer, so no slot outlives its record.
+        auto found = std::find_if(mIndex.begin(), mIndex.end(),
+                                  [record](const IndexSlot& slot) { return slot.mpRecord == record; });
+        if (found == mIndex.end())
+            return;
+        hole = static_cast<std::size_t>(found - mIndex.begin());
+    }
+    // Shift back every later slot of the run whose home is not between the hole and itself.
+    for (std::size_t next = (hole + 1) & mask; mIndex[next].mpRecord != nullptr; next = (next + 1) & mask) {
+        const std::size_t home = mIndex[next].mCrc & mask;
+        if (((next - home) & mask) >= ((next - hole) & mask)) {
+            mIndex[hole] = mIndex[next];
+            hole = next;
+        }
+    }
+    mIndex[hole] = IndexSlot();
+    --mIndexCount;
+}
+
+void ObjCacheMgr::LinkRecord(HandleObjectInfo* record) {
+    mBuckets[record->GetBucketIndex()].insert_unique(*record);
+    IndexInsert(record);
+}
+
+void ObjCacheMgr::UnlinkFromBucket(HandleObjectInfo* record) {
+    IndexErase(record);
+    Bucket& bucket = mBuckets[record->GetBucketIndex()];
+    bucket.erase(bucket.iterator_to(*record));
+}
+
+HandleObjectInfo* ObjCacheMgr::Lookup(std::string_view lowerCaseName) {
+    if (mIndex.empty())
+        return nullptr;
+    const std::uint32_t crc = NameCrc(lowerCaseName);
+    const std::size_t mask = mIndex.size() - 1;
+    for (std::size_t i = crc & mask; mIndex[i].mpRecord != nullptr; i = (i + 1) & mask) {
+        if (mIndex[i].mCrc == crc && std::string_view(mIndex[i].mpRecord->GetObjectName()) == lowerCaseName)
+            return mIndex[i].mpRecord;
+    }
+    return nullptr;
 }
 
 bool ObjCacheMgr::ExistObject(const String& name) {
@@ -161,7 +226,7 @@ Ptr<HandleObjectInfo> ObjCacheMgr::AddCachedObject(const String& name, void* obj
     } else {
         record->SetFlags(HandleObjectInfo::kFlagLoadPending);
     }
-    mBuckets[record->GetBucketIndex()].insert_unique(*record);
+    LinkRecord(record.Get());
     record->ModifyHandleCount(1); // the cache's own reference
     ++mRecordCount;
     return record;
@@ -201,11 +266,11 @@ bool ObjCacheMgr::RenameCachedObject(const String& oldName, const String& newNam
         mpIterationNode = next != bucket.end() ? &*next : nullptr;
         mbIterationNodeFlushed = true;
     }
-    bucket.erase(bucket.iterator_to(*record));
+    UnlinkFromBucket(record);
     record->SetUnloadable(false);
     record->SetObjectName(newLower);
     record->SetUnloadable(true);
-    mBuckets[record->GetBucketIndex()].insert_unique(*record);
+    LinkRecord(record);
     return true;
 }
 
@@ -228,7 +293,7 @@ bool ObjCacheMgr::FlushCachedObject(HandleObjectInfo* record) {
         mpIterationNode = next != bucket.end() ? &*next : nullptr;
         mbIterationNodeFlushed = true;
     }
-    bucket.erase(position);
+    UnlinkFromBucket(record);
     --mRecordCount;
     record->ModifyHandleCount(-1);
     return true;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 // The object cache: the one place where a resource name becomes a cache record. Records live
 // in 256 buckets chosen by the top byte of the CRC-32 of the lower-cased name, ordered by name
@@ -168,6 +169,22 @@ public:
 private:
     using Bucket = IntrusiveSet<String, HandleObjectInfo, ObjCacheBucketTag>;
 
+    // The name index: open addressing on the full CRC-32 of the lower-cased name (linear
+    // probing, removal by shifting back), so a lookup compares a 32-bit key before any name
+    // and touches one or two cache lines whatever the query order. The buckets keep the
+    // iteration order.
+    struct IndexSlot {
+        std::uint32_t mCrc = 0;
+        HandleObjectInfo* mpRecord = nullptr;
+    };
+    static std::uint32_t NameCrc(std::string_view lowerCaseName);
+    void IndexInsert(HandleObjectInfo* record);
+    // Puts the slot in the first empty place of its probe run; the count is the caller's.
+    void IndexPlace(const IndexSlot& slot);
+    void IndexErase(HandleObjectInfo* record);
+    void LinkRecord(HandleObjectInfo* record);
+    void UnlinkFromBucket(HandleObjectInfo* record);
+
     HandleObjectInfo* Lookup(std::string_view lowerCaseName);
     HandleObjectInfo* NullRecord() const;
     // The cached record at or after the position that has not failed, moving through the
@@ -178,6 +195,8 @@ private:
     LinkedList<FunctionBase, 0> mLoadCallbacks;
     int mRecordCount = 0;
     Bucket mBuckets[kBucketCount];
+    std::vector<IndexSlot> mIndex;
+    std::size_t mIndexCount = 0;
     int mIterationBucket = kBucketCount;
     HandleObjectInfo* mpIterationNode = nullptr;
     // The current record was flushed: the next step starts at mpIterationNode's successor as

@@ -71,6 +71,7 @@ void CloseState() {
     if (gpMainState != nullptr) {
         lua_close(gpMainState);
         gpMainState = nullptr;
+        ScriptManager::ReleaseLuaFreeLists();
     }
     ClearRefs();
     ScriptObject::OnStateClosed();

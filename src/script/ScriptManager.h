@@ -370,8 +370,13 @@ public:
     // Engine-heap bytes at least kLuaMainHeapLowBytes, or the pool at least kLuaPoolLowUsage used.
     static bool IsLuaMemoryLow();
     static std::int64_t GetLuaBytesInMainHeap();
-    // The pool; not set up before the first Initialize.
+    // The pool; not set up before the first Initialize. Freed small blocks wait in free lists
+    // and still count as used in the heap's own figures.
     static const TlsfHeap& GetLuaHeap();
+    // The pool's used fraction without the blocks waiting in the free lists.
+    static float GetLuaPoolUsage();
+    // Gives every block waiting in the free lists back to the pool (closing the state does).
+    static void ReleaseLuaFreeLists();
 
     // The state's panic function: logs "PANIC: unprotected error in call to Lua API" followed
     // by the error text, then returns control to the outermost engine entry.

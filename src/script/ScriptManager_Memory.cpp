@@ -1,5 +1,8 @@
 // The script pool: Lua's many small blocks come from one fixed TLSF heap; large blocks and
-// what the pool cannot hold go to the engine heap, counted for the collector's pacing.
+// what the pool cannot hold go to the engine heap, counted for the collector's pacing. Small
+// blocks Lua frees wait in free lists by exact block size and serve its next requests of that
+// size: a closure, its upvalues and their frames are made and dropped far more often than
+// TLSF's search and merge are worth.
 #include "core/Console.h"
 #include "core/memory/EngineHeap.h"
 #include "core/memory/TlsfHeap.h"
@@ -19,6 +22,81 @@ struct LuaPool {
 };
 
 LuaPool gLuaPool;
+
+// Pool blocks up to this size are kept in the free lists when freed.
+constexpr std::size_t kListedMax = 1024;
+// Cached bytes (as the pool counts them) beyond which freed blocks go back to TLSF. A collection
+// frees a whole cycle's garbage at once, so the lists must hold that much to serve the next
+// cycle; when TLSF runs out of room they give everything back first.
+constexpr std::uint32_t kListedMaxBytes = 2 * 1024 * 1024;
+// The pool's accounting of a block it handed out: usable size plus its extra.
+constexpr std::uint32_t kPoolBlockExtra = 16;
+
+// One list per block size 8k + 4 (every pool block's size is one), by k; each cached block
+// holds the next one in its first bytes. Cached blocks stay live in TLSF.
+struct FreeLists {
+    void* mpHeads[kListedMax / 8 + 1] = {};
+    std::uint32_t mCachedBytes = 0;
+};
+
+FreeLists gFreeLists;
+
+void* NextListed(void* block) {
+    void* next;
+    std::memcpy(&next, block, sizeof next);
+    return next;
+}
+
+void* TakeListed(std::size_t request) {
+    if (request > kListedMax)
+        return nullptr;
+    void*& head = gFreeLists.mpHeads[request / 8];
+    void* block = head;
+    if (block != nullptr) {
+        head = NextListed(block);
+        gFreeLists.mCachedBytes -= static_cast<std::uint32_t>(request) + kPoolBlockExtra;
+    }
+    return block;
+}
+
+// A pool block freed: listed when small and the lists have room, else back to TLSF.
+void FreePoolBlock(void* block) {
+    const std::size_t size = gLuaPool.mHeap.GetBlockSize(block);
+    const auto accounted = static_cast<std::uint32_t>(size) + kPoolBlockExtra;
+    if (size <= kListedMax && size % 8 == 4 && gFreeLists.mCachedBytes + accounted <= kListedMaxBytes) {
+        void*& head = gFreeLists.mpHeads[size / 8];
+        std::memcpy(block, &head, sizeof head);
+        head = block;
+        gFreeLists.mCachedBytes += accounted;
+        return;
+    }
+    gLuaPool.mHeap.Free(block);
+}
+
+// Every listed block back to TLSF, where it can merge with its neighbours.
+void ReleaseListed() {
+    for (void*& head : gFreeLists.mpHeads) {
+        while (head != nullptr) {
+            void* next = NextListed(head);
+            gLuaPool.mHeap.Free(head);
+            head = next;
+        }
+    }
+    gFreeLists.mCachedBytes = 0;
+}
+
+// A new pool block of the request's size: a listed one, else from TLSF, which gets the listed
+// blocks back first when it has no room.
+void* PoolAlloc(std::size_t request) {
+    if (void* block = TakeListed(request))
+        return block;
+    void* block = gLuaPool.mHeap.Alloc(request);
+    if (block == nullptr && gFreeLists.mCachedBytes != 0) {
+        ReleaseListed();
+        block = gLuaPool.mHeap.Alloc(request);
+    }
+    return block;
+}
 // Bytes of script blocks on the engine heap, counted with the heap's block size; 64-bit, since
 // the heap can hold more than 2 GiB of them.
 std::int64_t gLuaInMainHeap = 0;
@@ -50,7 +128,7 @@ void* AllocFromMainHeap(std::size_t bytes) {
 // engine heap.
 void* AllocNew(std::size_t nsize) {
     if (nsize < ScriptManager::kLuaPoolBlockLimit) {
-        if (void* block = gLuaPool.mHeap.Alloc(PoolRequest(nsize))) {
+        if (void* block = PoolAlloc(PoolRequest(nsize))) {
             if (IsAligned(block))
                 return block;
             gLuaPool.mHeap.Free(block);
@@ -91,10 +169,20 @@ void* ScriptManager::LuaAlloc(void* /*ud*/, void* ptr, std::size_t osize, std::s
         LuaFree(ptr);
         return nullptr;
     }
+    if (ptr == nullptr && nsize < kLuaPoolBlockLimit) {
+        // A new block: the free lists first.
+        if (void* block = TakeListed(PoolRequest(nsize)))
+            return block;
+    }
     if (ptr == nullptr || gLuaPool.mHeap.Contains(ptr)) {
         if (nsize < kLuaPoolBlockLimit) {
             // The pool grows, shrinks or moves the block itself.
-            if (void* block = gLuaPool.mHeap.Realloc(ptr, PoolRequest(nsize))) {
+            void* block = gLuaPool.mHeap.Realloc(ptr, PoolRequest(nsize));
+            if (block == nullptr && gFreeLists.mCachedBytes != 0) {
+                ReleaseListed();
+                block = gLuaPool.mHeap.Realloc(ptr, PoolRequest(nsize));
+            }
+            if (block != nullptr) {
                 if (IsAligned(block))
                     return block;
                 // The data moved to a block Lua should not use: on to the engine heap from
@@ -132,7 +220,7 @@ void ScriptManager::LuaFree(void* ptr) {
     if (ptr == nullptr)
         return;
     if (gLuaPool.mHeap.Contains(ptr)) {
-        gLuaPool.mHeap.Free(ptr);
+        FreePoolBlock(ptr);
         return;
     }
     gLuaInMainHeap -= static_cast<std::int64_t>(EngineHeap::GetSize(ptr));
@@ -140,7 +228,17 @@ void ScriptManager::LuaFree(void* ptr) {
 }
 
 bool ScriptManager::IsLuaMemoryLow() {
-    return gLuaInMainHeap >= kLuaMainHeapLowBytes || gLuaPool.mHeap.GetUsage() >= kLuaPoolLowUsage;
+    return gLuaInMainHeap >= kLuaMainHeapLowBytes || GetLuaPoolUsage() >= kLuaPoolLowUsage;
+}
+
+float ScriptManager::GetLuaPoolUsage() {
+    // Listed blocks are free to Lua: they do not count as used.
+    const float listed = static_cast<float>(gFreeLists.mCachedBytes) / static_cast<float>(kLuaPoolSize);
+    return std::max(0.0f, gLuaPool.mHeap.GetUsage() - listed);
+}
+
+void ScriptManager::ReleaseLuaFreeLists() {
+    ReleaseListed();
 }
 
 std::int64_t ScriptManager::GetLuaBytesInMainHeap() {

@@ -381,7 +381,7 @@ void ScriptManager::PaceCollection() {
     ConsoleLog(ConsoleLevel::kNotice, nullptr, "  sLuaInMainHeap() %lld\n",
                static_cast<long long>(GetLuaBytesInMainHeap()));
     ConsoleLog(ConsoleLevel::kNotice, nullptr, "  sLuaHeap.GetPercentUsed()    %f\n",
-               static_cast<double>(GetLuaHeap().GetUsage()));
+               static_cast<double>(GetLuaPoolUsage()));
     ConsoleLog(ConsoleLevel::kNotice, nullptr, "  LuaGetRemainingPoolObjects() %d\n", 0);
     const std::uint64_t start = CycleStamp();
     EngineEntry([&] {

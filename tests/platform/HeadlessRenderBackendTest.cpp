@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -108,3 +110,127 @@ TEST(HeadlessRenderBackend, TexturesHaveTheLevelsAndPitchesOfTheirFormat) {
 }
 
 } // namespace
+
+namespace {
+
+// Every pixel of the back buffer, row by row.
+std::vector<std::uint32_t> BackPixels(const HeadlessRenderBackend& backend, std::int32_t width, std::int32_t height) {
+    std::vector<std::uint32_t> pixels;
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x)
+            pixels.push_back(backend.GetBackBufferPixel(x, y));
+    }
+    return pixels;
+}
+
+// The picture a plain model of the device gives: clears fill the viewport, untextured rects
+// write their tint, a present copies everything.
+struct ModelFrame {
+    std::int32_t mWidth;
+    std::int32_t mHeight;
+    std::vector<std::uint32_t> mPixels;
+    void Fill(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::uint32_t color) {
+        for (std::int32_t y = std::max(y0, 0); y < std::min(y1, mHeight); ++y) {
+            for (std::int32_t x = std::max(x0, 0); x < std::min(x1, mWidth); ++x)
+                mPixels[static_cast<std::size_t>(y * mWidth + x)] = color;
+        }
+    }
+};
+
+} // namespace
+
+// Clears and presents touch only what changed since the last one; whatever the order of clears,
+// draws, viewports, presents and a picture put in the front buffer, both buffers hold what
+// filling and copying everything every time gives.
+TEST(HeadlessRenderBackend, ClearsAndPresentsOfWhatChangedGiveTheWholePicture) {
+    struct Step {
+        enum Kind { eClear, eDraw, ePresent, eSetFront } mKind;
+        std::int32_t mX, mY, mWidth, mHeight; // viewport of a clear, rect of a draw
+        std::uint32_t mColor;
+    };
+    constexpr std::int32_t kW = 16;
+    constexpr std::int32_t kH = 12;
+    const Step steps[] = {
+        {Step::eClear, 0, 0, kW, kH, 0xFF102030u},
+        {Step::ePresent, 0, 0, 0, 0, 0},
+        {Step::eDraw, 2, 3, 4, 2, 0xFFAA0000u},
+        {Step::ePresent, 0, 0, 0, 0, 0},
+        // The same colour again: the drawn rect goes, the rest was already that colour.
+        {Step::eClear, 0, 0, kW, kH, 0xFF102030u},
+        {Step::ePresent, 0, 0, 0, 0, 0},
+        // Drawn, then a same-colour clear of a viewport holding only part of it.
+        {Step::eDraw, 6, 6, 8, 4, 0xFF00BB00u},
+        {Step::eClear, 0, 0, 10, kH, 0xFF102030u},
+        {Step::ePresent, 0, 0, 0, 0, 0},
+        {Step::eClear, 0, 0, kW, kH, 0xFF102030u},
+        {Step::ePresent, 0, 0, 0, 0, 0},
+        // Another colour in part of the buffer, then the first colour over everything.
+        {Step::eClear, 4, 4, 4, 4, 0xFF0000CCu},
+        {Step::ePresent, 0, 0, 0, 0, 0},
+        {Step::eClear, 0, 0, kW, kH, 0xFF102030u},
+        {Step::ePresent, 0, 0, 0, 0, 0},
+        // A picture put in the front buffer is replaced whole at the next present.
+        {Step::eSetFront, 0, 0, 0, 0, 0x12345678u},
+        {Step::eDraw, 0, 0, 1, 1, 0xFFFFFFFFu},
+        {Step::ePresent, 0, 0, 0, 0, 0},
+        // A present with nothing changed keeps the picture.
+        {Step::ePresent, 0, 0, 0, 0, 0},
+    };
+    HeadlessRenderBackend backend;
+    ASSERT_EQ(backend.CreateDevice(Params(kW, kH)), eRenderOk);
+    ModelFrame back{kW, kH, std::vector<std::uint32_t>(kW * kH, 0)};
+    std::vector<std::uint32_t> front;
+    int index = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(::testing::Message() << "step " << index++);
+        switch (step.mKind) {
+        case Step::eClear:
+            backend.SetViewport({step.mX, step.mY, step.mWidth, step.mHeight, 0.0f, 1.0f});
+            backend.Clear(kRenderClearTarget, step.mColor, 1.0f, 0);
+            back.Fill(step.mX, step.mY, step.mX + step.mWidth, step.mY + step.mHeight, step.mColor);
+            break;
+        case Step::eDraw:
+            backend.SetViewport({0, 0, kW, kH, 0.0f, 1.0f});
+            backend.DrawTexturedRect(0, step.mX, step.mY, step.mWidth, step.mHeight, step.mColor);
+            back.Fill(step.mX, step.mY, step.mX + step.mWidth, step.mY + step.mHeight, step.mColor);
+            break;
+        case Step::ePresent:
+            ASSERT_EQ(backend.Present(), eRenderOk);
+            front = back.mPixels;
+            break;
+        case Step::eSetFront:
+            backend.SetFrontBuffer(kW, kH, std::vector<std::uint32_t>(kW * kH, step.mColor));
+            front.assign(kW * kH, step.mColor);
+            break;
+        }
+        EXPECT_EQ(BackPixels(backend, kW, kH), back.mPixels);
+        std::vector<std::uint32_t> shown;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        if (!front.empty()) {
+            ASSERT_TRUE(backend.GetFrontBufferData(&shown, &width, &height));
+            EXPECT_EQ(width, kW);
+            EXPECT_EQ(height, kH);
+            EXPECT_EQ(shown, front);
+        }
+    }
+}
+
+// A reset makes a new, black back buffer of the new size; the next present shows all of it.
+TEST(HeadlessRenderBackend, AfterAResetAPresentShowsTheWholeNewBackBuffer) {
+    HeadlessRenderBackend backend;
+    ASSERT_EQ(backend.CreateDevice(Params(4, 4)), eRenderOk);
+    backend.Clear(kRenderClearTarget, 0xFF445566u, 1.0f, 0);
+    ASSERT_EQ(backend.Present(), eRenderOk);
+    ASSERT_EQ(backend.ResetDevice(Params(6, 2)), eRenderOk);
+    // A black clear of a buffer already black changes nothing, yet the present must show it.
+    backend.Clear(kRenderClearTarget, 0u, 1.0f, 0);
+    ASSERT_EQ(backend.Present(), eRenderOk);
+    std::vector<std::uint32_t> shown;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    ASSERT_TRUE(backend.GetFrontBufferData(&shown, &width, &height));
+    EXPECT_EQ(width, 6);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(shown, std::vector<std::uint32_t>(12, 0u));
+}

@@ -157,6 +157,42 @@ TEST_F(ObjCacheMgrTest, FlushingTakesTheRecordOutOfTheCacheButNotFromItsHandles)
     EXPECT_NE(fresh.GetObjectInfo(), record);
 }
 
+// Many records flushed and renamed in between: every record left is still found by its name
+// and none that left is, whatever it shared a probe run with.
+TEST_F(ObjCacheMgrTest, AfterFlushesAndRenamesAmongManyRecordsEveryNameFindsExactlyItsRecord) {
+    std::vector<HandleObjectInfo*> records;
+    for (int i = 0; i < 3000; ++i)
+        records.push_back(
+            mCache.FindOrAddObjectInfo(String(("Many_" + std::to_string(i) + ".tres").c_str()), Resource()));
+    for (int i = 0; i < 3000; i += 3)
+        EXPECT_TRUE(mCache.FlushCachedObject(records[i]));
+    for (int i = 1; i < 3000; i += 3)
+        EXPECT_TRUE(mCache.RenameCachedObject(String(("many_" + std::to_string(i) + ".tres").c_str()),
+                                              String(("moved_" + std::to_string(i) + ".tres").c_str())));
+    EXPECT_EQ(mCache.GetCachedObjectCount(), 2000);
+    for (int i = 0; i < 3000; ++i) {
+        const String many(("MANY_" + std::to_string(i) + ".TRES").c_str());
+        const String moved(("moved_" + std::to_string(i) + ".tres").c_str());
+        switch (i % 3) {
+        case 0:
+            EXPECT_FALSE(mCache.ExistObject(many)) << i;
+            EXPECT_FALSE(mCache.ExistObject(moved)) << i;
+            break;
+        case 1:
+            EXPECT_FALSE(mCache.ExistObject(many)) << i;
+            EXPECT_EQ(mCache.FindCachedObject(moved), records[i]) << i;
+            break;
+        default:
+            EXPECT_EQ(mCache.FindCachedObject(many), records[i]) << i;
+            EXPECT_FALSE(mCache.ExistObject(moved)) << i;
+        }
+    }
+    // A flushed name is cached anew as a new record.
+    HandleObjectInfo* again = mCache.FindOrAddObjectInfo("many_0.tres", Resource());
+    EXPECT_NE(again, ObjCacheMgr::GetNullObjectInfo());
+    EXPECT_EQ(mCache.FindCachedObject("Many_0.tres"), again);
+}
+
 TEST_F(ObjCacheMgrTest, FlushingWhatTheCacheDoesNotHoldChangesNoCount) {
     Handle<TestResource> handle("once.tres");
     HandleObjectInfo* record = handle.GetObjectInfo();

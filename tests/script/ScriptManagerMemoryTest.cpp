@@ -134,8 +134,7 @@ TEST_F(ScriptManagerMemoryTest, MemoryIsLowFromFiveMegabytesOnTheHeap) {
 
 TEST_F(ScriptManagerMemoryTest, MemoryIsLowFromEightyPercentOfThePoolUsed) {
     ASSERT_FALSE(ScriptManager::IsLuaMemoryLow());
-    const TlsfHeap& pool = ScriptManager::GetLuaHeap();
-    while (pool.GetUsage() < ScriptManager::kLuaPoolLowUsage) {
+    while (ScriptManager::GetLuaPoolUsage() < ScriptManager::kLuaPoolLowUsage) {
         EXPECT_FALSE(ScriptManager::IsLuaMemoryLow());
         void* block = Alloc(4000);
         ASSERT_TRUE(InPool(block));
@@ -157,6 +156,50 @@ TEST_F(ScriptManagerMemoryTest, AFullPoolSpillsSmallBlocksToTheHeap) {
               heapBefore + static_cast<std::int32_t>(EngineHeap::GetSize(block)));
     // The state still works with the pool full: its new blocks spill too.
     EXPECT_EQ(Run("local t = {} for i = 1, 1000 do t[i] = tostring(i) end"), "");
+}
+
+// Freed small blocks wait in free lists by size: the next request of that block size (requests
+// are rounded up to 8k + 4 bytes, so 3 bytes less asks for it too) gets the same block back, and
+// the lists do not count towards memory being low.
+TEST_F(ScriptManagerMemoryTest, FreedSmallBlocksServeTheNextRequestOfTheirSize) {
+    for (const std::size_t bytes : {20u, 200u, 1000u}) {
+        SCOPED_TRACE(bytes);
+        void* block = ScriptManager::LuaAlloc(nullptr, nullptr, 0, bytes);
+        ASSERT_TRUE(InPool(block));
+        const std::size_t size = ScriptManager::GetLuaHeap().GetBlockSize(block);
+        std::memset(block, 0xAB, bytes);
+        const float used = ScriptManager::GetLuaPoolUsage();
+        ScriptManager::LuaFree(block);
+        EXPECT_LT(ScriptManager::GetLuaPoolUsage(), used);
+        EXPECT_EQ(Alloc(size - 3), block) << size;
+    }
+    EXPECT_TRUE(LinesOn("Memory").empty());
+}
+
+TEST_F(ScriptManagerMemoryTest, ListedBlocksGoBackToAFullPoolBeforeItSpills) {
+    const float before = ScriptManager::GetLuaPoolUsage();
+    std::vector<void*> small;
+    for (int i = 0; i < 2000; ++i)
+        small.push_back(ScriptManager::LuaAlloc(nullptr, nullptr, 0, 40));
+    const float withSmall = ScriptManager::GetLuaPoolUsage();
+    EXPECT_GT(withSmall, before);
+    for (void* block : small)
+        ScriptManager::LuaFree(block);
+    // Listed, so free as far as the low-memory figure goes.
+    EXPECT_NEAR(ScriptManager::GetLuaPoolUsage(), before, 0.001f);
+    // Fill the pool with blocks of another size: the listed ones are merged back into room
+    // for them before anything goes to the engine heap.
+    const std::int64_t heapBefore = ScriptManager::GetLuaBytesInMainHeap();
+    for (;;) {
+        void* block = Alloc(2000);
+        ASSERT_NE(block, nullptr);
+        if (!InPool(block))
+            break;
+    }
+    EXPECT_GT(ScriptManager::GetLuaBytesInMainHeap(), heapBefore);
+    // Nothing is listed any more: the heap's own figure and the low-memory one agree.
+    EXPECT_FLOAT_EQ(ScriptManager::GetLuaPoolUsage(), ScriptManager::GetLuaHeap().GetUsage());
+    EXPECT_TRUE(LinesOn("Memory").empty());
 }
 
 TEST_F(ScriptManagerMemoryTest, ASecondInitializeKeepsThePool) {

@@ -2,23 +2,44 @@
 
 #include "core/memory/Tlsf.h"
 
+#include <array>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <mutex>
 
-// Small blocks released by a thread wait in that thread's cache, binned by their exact TLSF
-// size, and serve its next requests of that size without the lock. Cached blocks stay
-// allocated in TLSF: the peak counts them, bytes in use does not. Each thread counts the bytes
-// it hands out and takes back; the lock is taken only to refill or trim a bin, for blocks too
-// large to cache, and to read the totals.
+// Small blocks released by a thread wait in that thread's cache, binned by size class, and
+// serve its next requests of that class without the lock. A request up to kCachedMax bytes is
+// rounded up to its class, so blocks of nearby sizes serve each other: with exact sizes a thread
+// making strings of many lengths seldom found a cached block of the one it wanted, and took the
+// lock for nearly every string. Cached blocks stay allocated in TLSF: the peak counts them,
+// bytes in use does not. Each thread counts the bytes it hands out and takes back; the lock is
+// taken only to refill or trim a bin, for blocks too large to cache, and to read the totals.
 namespace {
 
-constexpr std::size_t kCachedMax = 512;                         // larger blocks always go through the lock
-constexpr int kBinCount = static_cast<int>(kCachedMax / 4) + 1; // TLSF sizes are multiples of 4
-constexpr int kBinMax = 32;                                     // blocks a bin keeps before it is trimmed
-constexpr int kRefillCount = 8;                                 // blocks a refill takes at once
-constexpr std::int64_t kCacheMaxBytes = 32 * 1024;              // so idle threads cannot hoard the region
+constexpr std::size_t kCachedMax = 512; // larger blocks always go through the lock
+// The class sizes: multiples of 4 (TLSF's granule), at most an eighth larger than a request
+// beyond 64 bytes.
+constexpr std::uint32_t kClassBytes[] = {0,   12,  16,  24,  32,  40,  48,  56,  64,  80, 96,
+                                         112, 128, 160, 192, 224, 256, 320, 384, 448, 512};
+constexpr int kBinCount = static_cast<int>(std::size(kClassBytes)); // bin 0: not cached
+constexpr int kBinMax = 32;                                         // blocks a bin keeps before it is trimmed
+constexpr std::uint32_t kBinMaxBytes = 8 * 1024;                    // ... and bytes
+constexpr int kRefillCount = 8;                                     // blocks a refill takes at once
+constexpr std::int64_t kCacheMaxBytes = 64 * 1024;                  // so idle threads cannot hoard the region
+
+// The bin of each request size in 4-byte steps, (bytes + 3) / 4 for 0..kCachedMax bytes.
+constexpr auto kBinOfQuarter = [] {
+    std::array<std::uint8_t, kCachedMax / 4 + 1> bins{};
+    int bin = 1;
+    for (std::size_t quarter = 0; quarter < bins.size(); ++quarter) {
+        while (kClassBytes[bin] < quarter * 4)
+            ++bin;
+        bins[quarter] = static_cast<std::uint8_t>(bin);
+    }
+    return bins;
+}();
 
 struct ThreadCache {
     // Bytes of region blocks this thread handed out minus those it took back; only the owner
@@ -120,7 +141,7 @@ void TrimBin(ThreadCache& cache, int bin, int keep) {
     while (cache.mBinCounts[bin] > keep) {
         void* next = NextOf(block);
         HeapFree(block);
-        cache.mCachedBytes -= bin * 4;
+        cache.mCachedBytes -= kClassBytes[bin];
         --cache.mBinCounts[bin];
         block = next;
     }
@@ -184,20 +205,34 @@ void AddLive(ThreadCache& cache, std::int64_t bytes) {
     cache.mLive.store(cache.mLive.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
 }
 
-// The block size TLSF gives a request, as the bin index; 0 when the request is not cached.
+// The bin of a request; 0 when the request is not cached.
 int BinFor(std::size_t bytes) {
-    if (bytes > kCachedMax - 3)
+    return bytes > kCachedMax ? 0 : kBinOfQuarter[(bytes + 3) / 4];
+}
+
+// The bin a block of TLSF size size belongs in; 0 when it is no class's size.
+int BinOfBlock(std::size_t size) {
+    if (size > kCachedMax || size % 4 != 0)
         return 0;
-    const std::size_t adjusted = bytes < 12 ? 12 : (bytes + 3) & ~std::size_t{3};
-    return adjusted > kCachedMax ? 0 : static_cast<int>(adjusted / 4);
+    const int bin = kBinOfQuarter[size / 4];
+    return kClassBytes[bin] == size ? bin : 0;
+}
+
+// Called with the lock held. A block of the request's class, else (the region is nearly full)
+// one of its own size.
+void* ClassAlloc(int bin, std::size_t bytes) {
+    if (void* block = HeapAlloc(kClassBytes[bin]))
+        return block;
+    return HeapAlloc(bytes);
 }
 
 void* CachedAlloc(ThreadCache& cache, int bin, std::size_t bytes) {
+    const std::uint32_t classBytes = kClassBytes[bin];
     if (void* block = cache.mpBins[bin]) {
         cache.mpBins[bin] = NextOf(block);
         --cache.mBinCounts[bin];
-        cache.mCachedBytes -= bin * 4;
-        AddLive(cache, bin * 4);
+        cache.mCachedBytes -= classBytes;
+        AddLive(cache, classBytes);
         return block;
     }
     if (Refused(bytes))
@@ -206,23 +241,25 @@ void* CachedAlloc(ThreadCache& cache, int bin, std::size_t bytes) {
     std::size_t firstSize;
     {
         std::lock_guard<std::mutex> lock(gMutex);
-        first = HeapAlloc(bytes);
+        first = ClassAlloc(bin, bytes);
         if (first == nullptr)
             return nullptr;
         firstSize = tlsf_block_size(first);
-        // More of the same size for the next requests; a block TLSF gives larger goes back.
-        for (int i = 1; i < kRefillCount && cache.mCachedBytes + bin * 4 <= kCacheMaxBytes; ++i) {
-            void* block = HeapAlloc(bytes);
+        // More of the same class for the next requests; a block TLSF gives larger goes back.
+        for (int i = 1; i < kRefillCount && firstSize == classBytes &&
+                        cache.mCachedBytes + classBytes <= kCacheMaxBytes && !Refused(classBytes);
+             ++i) {
+            void* block = HeapAlloc(classBytes);
             if (block == nullptr)
                 break;
-            if (tlsf_block_size(block) != static_cast<std::size_t>(bin) * 4) {
+            if (tlsf_block_size(block) != classBytes) {
                 HeapFree(block);
                 break;
             }
             SetNext(block, cache.mpBins[bin]);
             cache.mpBins[bin] = block;
             ++cache.mBinCounts[bin];
-            cache.mCachedBytes += bin * 4;
+            cache.mCachedBytes += classBytes;
         }
     }
     AddLive(cache, static_cast<std::int64_t>(firstSize));
@@ -231,12 +268,19 @@ void* CachedAlloc(ThreadCache& cache, int bin, std::size_t bytes) {
 
 void CachedFree(ThreadCache& cache, void* block, std::size_t size) {
     AddLive(cache, -static_cast<std::int64_t>(size));
-    const int bin = static_cast<int>(size / 4);
+    const int bin = BinOfBlock(size);
+    if (bin == 0) {
+        // A block TLSF gave larger than its class, or one made when the region was nearly full.
+        std::lock_guard<std::mutex> lock(gMutex);
+        HeapFree(block);
+        return;
+    }
     SetNext(block, cache.mpBins[bin]);
     cache.mpBins[bin] = block;
     ++cache.mBinCounts[bin];
     cache.mCachedBytes += static_cast<std::int64_t>(size);
-    if (cache.mBinCounts[bin] > kBinMax || cache.mCachedBytes > kCacheMaxBytes) {
+    if (cache.mBinCounts[bin] > kBinMax || static_cast<std::uint32_t>(cache.mBinCounts[bin]) * size > kBinMaxBytes ||
+        cache.mCachedBytes > kCacheMaxBytes) {
         std::lock_guard<std::mutex> lock(gMutex);
         TrimBin(cache, bin, cache.mBinCounts[bin] / 2);
     }
