@@ -14,6 +14,8 @@
 #include "rendercounters/RenderCounters.h"
 #include "startup/Startup.h"
 
+#include "HeadlessBenchEngine.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -23,42 +25,10 @@
 
 namespace {
 
-// A started engine on a temporary game folder; the user folders go there too.
-class IdleEngine {
+// A started engine whose boot script does nothing.
+class IdleEngine : public HeadlessBenchEngine {
 public:
-    IdleEngine() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quillfen-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            return;
-        mFolder = pattern;
-        std::filesystem::create_directories(mFolder + "/data");
-        std::ofstream(mFolder + "/data/_boot.lua") << "-- nothing to do\n";
-        setenv("XDG_DOCUMENTS_DIR", (mFolder + "/documents").c_str(), 1);
-        DebugOutput::SetCapture(&mLog);
-        Startup::InstallAll();
-        StartupOptions options;
-        options.mDataFolder = String(mFolder + "/data");
-        options.mbHeadless = true;
-        options.mFixedStep = 1.0f / 60.0f;
-        GameEngine::GetFrameTimer().SetFixedStep(options.mFixedStep);
-        mbStarted = GameEngine::Initialize(options);
-        if (mbStarted)
-            GameWindow::Get()->Show(Win32::kSwShowNormal);
-    }
-    ~IdleEngine() {
-        GameEngine::Shutdown();
-        DebugOutput::SetCapture(nullptr);
-        if (!mFolder.empty())
-            std::filesystem::remove_all(mFolder);
-    }
-    bool IsStarted() const { return mbStarted; }
-    // The console keeps what the frames say; it is dropped between runs.
-    void ClearLog() { mLog.clear(); }
-
-private:
-    std::string mFolder;
-    std::string mLog;
-    bool mbStarted = false;
+    IdleEngine() : HeadlessBenchEngine("-- nothing to do\n") {}
 };
 
 void BM_IdleRunLoopPass(benchmark::State& state) {

@@ -31,6 +31,8 @@
 #include "script/ScriptManager.h"
 #include "startup/Startup.h"
 
+#include "HeadlessBenchEngine.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -42,45 +44,22 @@
 
 namespace {
 
-constexpr float kFrameStep = 1.0f / 60.0f;
-
 // A started headless engine on a temporary game folder with the world's resources in its cache:
 // the skeleton "body.skl" (root, spine, arm), the agent class "villager.prop" that names it, the
 // chore "sway.chore" (agent "Actor": "Glow" keyed from 0 to 1 and the arm swinging over two
 // seconds) and the open scene "town".
 class FrameWorld {
 public:
-    FrameWorld() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quillfen-frame-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
+    FrameWorld() : mEngine("-- the benchmark makes the world\n") {
+        if (!mEngine.IsStarted())
             return;
-        mFolder = pattern;
-        std::filesystem::create_directories(mFolder + "/data");
-        std::ofstream(mFolder + "/data/_boot.lua") << "-- the benchmark makes the world\n";
-        setenv("XDG_DOCUMENTS_DIR", (mFolder + "/documents").c_str(), 1);
-        DebugOutput::SetCapture(&mLog);
-        Startup::InstallAll();
-        StartupOptions options;
-        options.mDataFolder = String(mFolder + "/data");
-        options.mbHeadless = true;
-        options.mFixedStep = kFrameStep;
-        GameEngine::GetFrameTimer().SetFixedStep(options.mFixedStep);
-        if (!GameEngine::Initialize(options))
-            return;
-        GameWindow::Get()->Show(Win32::kSwShowNormal);
         // The boot script's frame.
         GameEngine::Loop();
         mbStarted = CacheResources();
     }
-    ~FrameWorld() {
-        GameEngine::Shutdown();
-        DebugOutput::SetCapture(nullptr);
-        if (!mFolder.empty())
-            std::filesystem::remove_all(mFolder);
-    }
 
     bool IsStarted() const { return mbStarted; }
-    void ClearLog() { mLog.clear(); }
+    void ClearLog() { mEngine.ClearLog(); }
 
     // Runs the script that makes the world; the error text when it fails.
     std::string Populate(int agents, int threads) {
@@ -122,7 +101,7 @@ end
         for (Agent* agent = Agent::AllAgents().GetHead(); agent != nullptr; agent = LinkedList<Agent, 0>::Next(agent))
             posed += SkeletonInstance::FindOnAgent(agent) != nullptr ? 1 : 0;
         if (posed < agents)
-            return "only " + std::to_string(posed) + " agents have a skeleton; the console says:\n" + mLog;
+            return "only " + std::to_string(posed) + " agents have a skeleton; the console says:\n" + mEngine.Log();
         // Half a second in, the chore has keyed the property half way and turned the arm.
         for (int frame = 0; frame < 30; ++frame) {
             GameEngine::Loop();
@@ -137,7 +116,7 @@ end
         const float turn = skeleton->FindNode(Symbol("arm"))->mpNode->mLocalRotation.z;
         if (turn < 0.05f)
             return "the chore did not turn the arm: " + std::to_string(turn);
-        mLog.clear();
+        mEngine.ClearLog();
         return {};
     }
 
@@ -228,8 +207,7 @@ private:
         return cache->AddCachedObject<PropertySet>(String(name), new PropertySet());
     }
 
-    std::string mFolder;
-    std::string mLog;
+    HeadlessBenchEngine mEngine;
     // Held, so that the cache's purge of unused objects keeps them.
     Handle<Skeleton> mBody;
     Handle<PropertySet> mModule, mVillager, mTownClass;
