@@ -147,18 +147,24 @@ bool TimeDrawingArea(Rect* viewport) {
     return viewport->right - viewport->left > 0 && viewport->bottom - viewport->top > 0;
 }
 
-// Nil without a game window, and for an empty client or drawing area, where the division has no
-// answer.
+// The point argument, the client rectangle and the drawing area of the conversions between the
+// window and the viewport; false, with nil pushed, without a game window and for an empty client
+// or drawing area, where the division has no answer.
+bool TimeConversionAreas(lua_State* L, Vector2* position, WindowRect* client, Rect* viewport) {
+    ScriptManager::ToVector2(L, 1, *position);
+    lua_settop(L, 0);
+    if (TimeClientRect(client) && TimeDrawingArea(viewport))
+        return true;
+    lua_pushnil(L);
+    return false;
+}
+
 int DeviceToViewport(lua_State* L) {
     Vector2 position;
-    ScriptManager::ToVector2(L, 1, position);
-    lua_settop(L, 0);
     WindowRect client;
     Rect viewport;
-    if (!TimeClientRect(&client) || !TimeDrawingArea(&viewport)) {
-        lua_pushnil(L);
+    if (!TimeConversionAreas(L, &position, &client, &viewport))
         return 1;
-    }
     const float px = static_cast<float>(ScriptArgs::ToInt(position.x * static_cast<float>(client.Width())));
     const float py = static_cast<float>(ScriptArgs::ToInt(position.y * static_cast<float>(client.Height())));
     const float width = static_cast<float>(viewport.right - viewport.left);
@@ -170,14 +176,10 @@ int DeviceToViewport(lua_State* L) {
 
 int ViewportToDevice(lua_State* L) {
     Vector2 position;
-    ScriptManager::ToVector2(L, 1, position);
-    lua_settop(L, 0);
     WindowRect client;
     Rect viewport;
-    if (!TimeClientRect(&client) || !TimeDrawingArea(&viewport)) {
-        lua_pushnil(L);
+    if (!TimeConversionAreas(L, &position, &client, &viewport))
         return 1;
-    }
     const float width = static_cast<float>(viewport.right - viewport.left);
     const float height = static_cast<float>(viewport.bottom - viewport.top);
     const float px = static_cast<float>(viewport.left) + static_cast<float>(ScriptArgs::ToInt(width * position.x));
