@@ -61,6 +61,16 @@ local function RollDice()
     Print("Frame " .. GetFrameNumber() .. " advanced game time by " .. GetFrameTime() .. " s")
 end
 
+-- Game services: the online service is asked for once (where none runs, unlocks change
+-- nothing), and a note category keeps the first of two names that differ only in case.
+local function UseServices()
+    StartExternalPlatforms()
+    WriteAchievement("ACH_WIN_ONE_GAME")
+    NoteAddCategory("Puzzles", {r = 1, g = 0.5, b = 0, a = 1})
+    NoteAddCategory("PUZZLES", {r = 0, g = 0, b = 1, a = 1})
+    Print("Asked for achievements and added the note category Puzzles")
+end
+
 GameSetName("quillfen demo")
 Greet("player")
 local secondBoot = GetResetUserBit(0)
@@ -68,6 +78,7 @@ if secondBoot then
     Print("Booted again after the restart (reset code " .. GetResetCode() .. ") as \"" ..
           GameGetFriendlyName() .. "\"")
     RollDice()
+    UseServices()
     ThreadStart(PlayDemoChore)
     local nap = ThreadStart(Nap, 0.25)
     Print("The thread is a " .. TypeName(nap))

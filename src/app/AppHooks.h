@@ -61,6 +61,13 @@ struct AppHooks {
     // renderframe (screen quads): draws the game cursor's quad with alpha test
     // blending. Called by UpdateGameCursor. Null: nothing is drawn.
     void (*mpDrawCursorQuad)(const GameCursorQuad& quad) = nullptr;
+    // services (achievements): the platform's start request, unlock by name, statistics reset
+    // and shut-down (SteamRequestStart, SteamUnlockAchievement, SteamResetStats, SteamShutdown).
+    // Null: nothing starts, and unlocks and resets answer false.
+    void (*mpStartAchievements)() = nullptr;
+    bool (*mpUnlockAchievement)(const char* name) = nullptr;
+    bool (*mpResetAchievementStats)(bool achievementsToo) = nullptr;
+    void (*mpShutdownAchievements)() = nullptr;
 
     // Each hook by name with whether it is set, for the start-up check.
     template <class Visit> void ForEach(Visit&& visit) const {
@@ -83,9 +90,13 @@ struct AppHooks {
         visit("mpTrackRollover", mpTrackRollover != nullptr);
         visit("mpReleaseRolloverState", mpReleaseRolloverState != nullptr);
         visit("mpDrawCursorQuad", mpDrawCursorQuad != nullptr);
+        visit("mpStartAchievements", mpStartAchievements != nullptr);
+        visit("mpUnlockAchievement", mpUnlockAchievement != nullptr);
+        visit("mpResetAchievementStats", mpResetAchievementStats != nullptr);
+        visit("mpShutdownAchievements", mpShutdownAchievements != nullptr);
     }
 };
-static_assert(sizeof(AppHooks) == 19 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(AppHooks) == 23 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const AppHooks& GetAppHooks();
 // Replaces every hook at once: an installer copies GetAppHooks(), sets its own and passes it

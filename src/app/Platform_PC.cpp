@@ -1,5 +1,6 @@
 #include "app/Platform_PC.h"
 
+#include "app/AppHooks.h"
 #include "app/GameEngine.h"
 #include "app/WindowsSystemInfo.h"
 #include "core/Console.h"
@@ -78,7 +79,25 @@ Platform_PC::Platform_PC(const String& startFolder) {
     mBaseDirectory = gStartupDirectory;
 }
 
-Platform_PC::~Platform_PC() = default;
+Platform_PC::~Platform_PC() {
+    if (const auto shutdown = GetAppHooks().mpShutdownAchievements; shutdown != nullptr)
+        shutdown();
+}
+
+bool Platform_PC::UnlockAchievement(const String& name) {
+    const auto unlock = GetAppHooks().mpUnlockAchievement;
+    return unlock != nullptr && unlock(name.c_str());
+}
+
+void Platform_PC::ResetStatsAndAchievements(bool achievementsToo) {
+    if (const auto reset = GetAppHooks().mpResetAchievementStats; reset != nullptr)
+        reset(achievementsToo);
+}
+
+void Platform_PC::StartExternalPlatforms() {
+    if (const auto start = GetAppHooks().mpStartAchievements; start != nullptr)
+        start();
+}
 
 const String& Platform_PC::GetStartupDirectory() {
     return gStartupDirectory;

@@ -26,6 +26,7 @@ public:
     // startFolder: the game's data folder, absolute and plain
     // (PlatformCurrentDirectory::MakeAbsoluteFolder), as the engine cycle passes it down.
     explicit Platform_PC(const String& startFolder = String());
+    // Shuts the achievement bridge down.
     ~Platform_PC() override;
 
     void GetProcessorCount(int32_t& out) override;
@@ -53,6 +54,12 @@ public:
     bool SetRegistryValue(const String& key, const String& name, const String& value) override;
     bool GetRegistryValue(const String& key, const String& name, String& out) override;
     bool GetInstallValue(const String& name, String& out) override;
+    // Through the achievement bridge (AppHooks); false or nothing while it is not running.
+    bool UnlockAchievement(const String& name) override;
+    void ResetStatsAndAchievements(bool achievementsToo) override;
+    // Asks for the bridge, which the next advancing frame brings up once. The thread is not
+    // pinned to a processor: nothing here needs it.
+    void StartExternalPlatforms() override;
     void GetUserDirectory(std::unique_ptr<FileSys_Directory>& out) override;
     void GetGameDataDirectory(std::unique_ptr<FileSys_Directory>& out) override;
     void GetProjectDirectory(std::unique_ptr<FileSys_Directory>& out) override;

@@ -10,6 +10,7 @@ void RegisterScriptFunctions() {
     // In the order the runtime walks the lists; the order only matters for reading.
     RegisterAgentFunctions();
     RegisterSystemFunctions();
+    RegisterPlatformFunctions();
     RegisterThreadFunctions();
     RegisterRenderFunctions();
     RegisterDebugFunctions();

@@ -4,6 +4,7 @@
 // RegisterScriptFunctions calls them once.
 void RegisterAgentFunctions();
 void RegisterSystemFunctions();
+void RegisterPlatformFunctions();
 // Part of the system family's list; RegisterSystemFunctions calls it in its place.
 void RegisterTimeFunctions();
 void RegisterThreadFunctions();

@@ -1,11 +1,16 @@
 #include "services/Note.h"
 
+#include "app/ToolPrefsFile.h"
 #include "core/Console.h"
+#include "core/math/Rect.h"
+#include "meta/MathTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "propertyset/MainPrefs.h"
+#include "propertyset/PropertySet.h"
 
 #include <cstdint>
 #include <new>
@@ -68,6 +73,10 @@ Note::Entry* Note::AddEntry() {
     if (entry == nullptr)
         return nullptr;
     entry->mStamp.SetToNow();
+    if (Handle<PropertySet>* prefs = GetMainPrefs(); prefs != nullptr) {
+        if (PropertySet* set = prefs->GetObject(); set != nullptr)
+            set->GetKeyValue<String>(Symbol(kUserNameKey), entry->mAuthor, true);
+    }
     return Append(entry) ? entry : nullptr;
 }
 
@@ -158,4 +167,13 @@ MetaOpResult Note::MetaOperation_Serialize(void* object, MetaClassDescription* d
         note->mName = fileName;
     }
     return ok && !stream->HasFailed() ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+bool CreateNoteToolPrefs() {
+    return WriteToolPrefsFile(kNoteToolPrefsFile, [](PropertySet& set) {
+        set.SetKeyValue<String>(Symbol(Note::kUserNameKey), String(), true);
+        set.SetKeyValue<String>(Symbol("Note Current Category"), String(), true);
+        set.SetKeyValue<bool>(Symbol("Note Filter By Category"), false, true);
+        set.SetKeyValue<Rect>(Symbol("Note Editor Position"), Rect{100, 600, 100, 450}, true);
+    });
 }

@@ -34,6 +34,9 @@ public:
         String mText;
     };
 
+    // The main preferences' key naming the author of new entries.
+    static constexpr const char* kUserNameKey = "Note User Name";
+
     Note() = default;
     // Copies the name, every entry (as entries of its own, with the same ids and contents), the
     // note's id and the generator's next id.
@@ -45,7 +48,8 @@ public:
     void* GetThis() override { return this; }
 
     // A new entry with the generator's next id and the current time, appended; null when the heap
-    // gives no room. The author stays empty until the preferences can supply it.
+    // gives no room. Its author is the main preferences' kUserNameKey (parents searched); empty
+    // when the preferences or the key are missing.
     Entry* AddEntry();
     // The first entry with the id, or null.
     Ptr<Entry> GetEntry(int id) const;
@@ -74,4 +78,11 @@ private:
     bool Append(Entry* entry);
 };
 META_TYPE_NAME(Note, "class Note");
+
+// The note editor's preference file in the tool folder's "Preferences".
+inline constexpr const char* kNoteToolPrefsFile = "tool_note.prop";
+// Writes kNoteToolPrefsFile with the editor's defaults: "Note User Name" and "Note Current
+// Category" empty, "Note Filter By Category" false, "Note Editor Position" left 100, right 600,
+// top 100, bottom 450. False, with a console line, when it cannot be written.
+bool CreateNoteToolPrefs();
 META_TYPE_NAME(Note::Entry, "class Note::Entry");

@@ -1,6 +1,9 @@
 #include "services/NoteCategory.h"
 
 #include "core/Console.h"
+#include "meta/ColorType.h"
+#include "meta/MetaClassBuilder.h"
+#include "meta/MetaClassDescription_Typed.h"
 
 #include <map>
 
@@ -51,4 +54,11 @@ void NoteCategory::ClearAll() {
 
 int NoteCategory::GetCount() {
     return static_cast<int>(GetRegistry().mCategories.size());
+}
+
+void NoteCategory::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<NoteCategory> b(description);
+    b.BaseClass<UID::Owner>();
+    b.Member<&NoteCategory::mName>("mName");
+    b.Member<&NoteCategory::mColor>("mColor");
 }

@@ -3,6 +3,9 @@
 #include "core/String.h"
 #include "core/UID.h"
 #include "core/math/Color.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaName.h"
+#include "meta/UIDTypes.h"
 
 // A category of designer notes: a name and a colour, with an id unique in the process. The
 // categories live in one registry ordered by the byte-wise order of their names, filled by
@@ -24,6 +27,9 @@ public:
     static void ClearAll();
     static int GetCount();
 
+    static void RegisterMetaClass(MetaClassDescription* description);
+
     String mName;
     Color mColor;
 };
+META_TYPE_NAME(NoteCategory, "class NoteCategory");

@@ -1,5 +1,10 @@
 #pragma once
 
-// Makes the services' engine types known to the registry: DCArray<Handle<Rules>>, and Note and
-// Rules, whose handles find them by file extension. Calling it again changes nothing.
+// Makes the services' engine types known to the registry: DCArray<Handle<Rules>>, NoteCategory,
+// and Note and Rules, whose handles find them by file extension. Calling it again changes
+// nothing.
 void RegisterServicesTypes();
+// Sets app's achievement hooks to the achievement bridge (services/SteamAchievement.h).
+void InstallServicesHooks();
+// The engine's shut-down step: empties the note categories, then shuts the mail service down.
+void ReleaseNotesAndMail();

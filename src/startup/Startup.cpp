@@ -59,6 +59,7 @@ void InstallAll() {
     InstallRenderFrameHooks();
     InstallScriptApiHooks();
     InstallLanguageHooks();
+    InstallServicesHooks();
     InstallStartupHooks();
     InstallEngineSteps();
 

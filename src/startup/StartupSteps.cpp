@@ -16,8 +16,9 @@
 #include "scene/Scene.h"
 #include "scene/Trigger.h"
 #include "script/ScriptManager.h"
-#include "services/NoteCategory.h"
 #include "services/SaveGame.h"
+#include "services/ServicesHooks.h"
+#include "services/SteamAchievement.h"
 
 void InstallEngineSteps() {
     // scene
@@ -30,8 +31,9 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepEndRenderScenes, EngineStepCall<&Scene::EndRenderActive>);
     SetEngineStep(eEngineStepReleaseModulePropertyHandles, EngineStepCall<&ReleaseModulePropertyHandles>);
     SetEngineStep(eEngineStepDeleteProjectionCameras, EngineStepCall<&Camera::DeleteProjectionCameras>);
-    // services: the mail window does not exist yet, only the note categories go
-    SetEngineStep(eEngineStepReleaseNotesAndMail, EngineStepCall<&NoteCategory::ClearAll>);
+    // services
+    SetEngineStep(eEngineStepReleaseNotesAndMail, EngineStepCall<&ReleaseNotesAndMail>);
+    SetEngineStep(eEngineStepRunSteamCallbacks, EngineStepCall<&SteamUpdate>);
     SetEngineStep(eEngineStepResetSaveGameState, EngineStepCall<&SaveGame::Shutdown>);
     // animation
     SetEngineStep(eEngineStepUpdateAnimationManagers,

@@ -2,8 +2,12 @@
 #include "services/NoteCategory.h"
 
 #include "testsupport/ConsoleRecorder.h"
+#include "testsupport/DescriptionInfo.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +38,22 @@ TEST_F(NoteCategoryTest, ANameIsTakenOnceIgnoringCaseAndEachCategoryGetsItsOwnId
     NoteCategory::ClearAll();
     EXPECT_EQ(NoteCategory::FindByName("Bug"), nullptr);
     EXPECT_EQ(NoteCategory::GetCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(NoteCategoryDescription, DescribesItsIdNameAndColourAndStartsOpaqueBlack) {
+    MetaClassDescription* d = GetMetaClassDescription<NoteCategory>();
+    EXPECT_STREQ(d->mpTypeInfoName, "class NoteCategory");
+    EXPECT_EQ(MembersOf(d),
+              (std::vector<MemberInfo>{
+                  {"Baseclass_UID::Owner", "UID::Owner", 0x10}, {"mName", "String", 0}, {"mColor", "Color", 0}}));
+    const NoteCategory fresh;
+    EXPECT_EQ(fresh.miUniqueID, -1);
+    EXPECT_TRUE(fresh.mName.empty());
+    EXPECT_EQ(fresh.mColor, Color(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
 } // namespace

@@ -1,19 +1,31 @@
 #include "services/Note.h"
 
+#include "core/math/Rect.h"
+#include "meta/MathTypes.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
 #include "meta/UIDTypes.h"
+#include "propertyset/MainPrefs.h"
+#include "propertyset/PropertySet.h"
+#include "resources/DirectoryWin32.h"
+#include "resources/FileSysBase.h"
 #include "services/DateStampType.h"
 #include "services/ServicesHooks.h"
 #include "testsupport/ConsoleRecorder.h"
 #include "testsupport/DescriptionInfo.h"
 #include "testsupport/ObjectStreams.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 // The registry freed first, so only the services' registration can put the note's extension in
 // it.
@@ -382,4 +394,82 @@ TEST(NoteEntries, ClearingDeletesEveryEntryAndAnEmptyNoteStaysEmpty) {
     note.ClearEntries();
     EXPECT_TRUE(note.mEntries.IsEmpty());
     EXPECT_EQ(note.miNextUniqueID, 3); // ids already given stay given
+}
+
+TEST(NoteEntries, ANewEntryIsWrittenByTheMainPreferencesUserFoundInAParent) {
+    PropertySet parent;
+    parent.SetKeyValue<String>(Symbol(Note::kUserNameKey), String("Ann"), true);
+    PropertySet prefs;
+    Handle<PropertySet> parentHandle = parent.GetHandle();
+    prefs.AddParent(parentHandle, false);
+    Handle<PropertySet> prefsHandle = prefs.GetHandle();
+
+    Note note;
+    SetMainPrefs(&prefsHandle);
+    Note::Entry* byAnn = note.AddEntry();
+    prefs.SetKeyValue<String>(Symbol(Note::kUserNameKey), String("Bob"), true);
+    Note::Entry* byBob = note.AddEntry();
+    SetMainPrefs(nullptr);
+    Note::Entry* byNobody = note.AddEntry();
+
+    ASSERT_NE(byAnn, nullptr);
+    ASSERT_NE(byBob, nullptr);
+    ASSERT_NE(byNobody, nullptr);
+    EXPECT_EQ(std::string(byAnn->mAuthor), "Ann");
+    EXPECT_EQ(std::string(byBob->mAuthor), "Bob");
+    EXPECT_TRUE(byNobody->mAuthor.empty()) << "without preferences";
+}
+
+namespace {
+
+// A tool root on disk, mounted.
+class NoteToolPrefsTest : public testing::Test {
+protected:
+    NoteToolPrefsTest() {
+        std::filesystem::create_directory(mFolder / "tool");
+        mTool = std::make_unique<DirectoryWin32>(String(mFolder / "tool/"), true);
+    }
+    void Mount() {
+        mFileSystem.SetDirectory(FileSysBase::kRootTool, mTool.get());
+        mFileSystem.AddDirectory(mTool.get(), true);
+    }
+
+    TestTempFolder mFolder;
+    FileSysBase mFileSystem;
+    std::unique_ptr<DirectoryWin32> mTool;
+    ConsoleRecorder mConsole;
+};
+
+} // namespace
+
+TEST_F(NoteToolPrefsTest, TheEditorDefaultsAreWrittenToTheToolFolderAndLeftReadOnly) {
+    EXPECT_FALSE(CreateNoteToolPrefs()) << "without a tool folder";
+    EXPECT_TRUE(mConsole.HasLine(0, "Error: there is no tool folder to hold \"tool_note.prop\""));
+    Mount();
+    for (int write = 0; write < 2; ++write) {
+        SCOPED_TRACE(write == 0 ? "made" : "replaced while read-only");
+        ASSERT_TRUE(CreateNoteToolPrefs());
+        const std::string path = mFolder / "tool/Preferences/tool_note.prop";
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & S_IWUSR, 0u);
+
+        PropertySet file;
+        MetaStream stream;
+        ASSERT_TRUE(stream.Open("tool_note.prop", MetaStream::eModeRead));
+        ASSERT_NE(Meta::PerformSerialize(&file, GetMetaClassDescription<PropertySet>(), nullptr, stream), eMetaOp_Fail);
+        stream.Close();
+        String user("x");
+        String category("x");
+        bool filter = true;
+        Rect position;
+        EXPECT_TRUE(file.GetKeyValue<String>(Symbol("Note User Name"), user, false));
+        EXPECT_TRUE(file.GetKeyValue<String>(Symbol("Note Current Category"), category, false));
+        EXPECT_TRUE(file.GetKeyValue<bool>(Symbol("Note Filter By Category"), filter, false));
+        EXPECT_TRUE(file.GetKeyValue<Rect>(Symbol("Note Editor Position"), position, false));
+        EXPECT_TRUE(user.empty());
+        EXPECT_TRUE(category.empty());
+        EXPECT_FALSE(filter);
+        EXPECT_EQ(position, (Rect{100, 600, 100, 450}));
+    }
 }

@@ -72,7 +72,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.Mover::UpdateAll",
     "engine.MoviePlayer::UpdateAll",
     "engine.WalkAnimator::UpdateAll",
-    "engine.SteamAchieve::RunCallbacks",
     "engine.ClearLanguageDatabasePersistence",
     "engine.InputMapper::RemoveAllHandlers",
     "engine.DialogManager::Reset",
@@ -249,6 +248,7 @@ const char* const kRegisteredTypes[] = {
     // services
     "class DCArray<class Handle<class Rules> >",
     "class Note",
+    "class NoteCategory",
     "class Rules",
     // dlg/data
     "class DlgChoice",
