@@ -1,6 +1,7 @@
 // The process-wide registry of note categories.
 #include "services/NoteCategory.h"
 
+#include "services/ServicesHooks.h"
 #include "testsupport/ConsoleRecorder.h"
 #include "testsupport/DescriptionInfo.h"
 
@@ -17,7 +18,7 @@ protected:
     ConsoleRecorder mConsole;
 };
 
-TEST_F(NoteCategoryTest, ANameIsTakenOnceIgnoringCaseAndEachCategoryGetsItsOwnId) {
+TEST_F(NoteCategoryTest, ANameIsTakenOnceIgnoringCaseEachCategoryGetsItsOwnIdAndShutDownEmptiesThem) {
     NoteCategory::Add("Bug", Color(1.0f, 0.0f, 0.0f, 1.0f));
     NoteCategory::Add("Idea", Color(0.0f, 1.0f, 0.0f, 0.5f));
     NoteCategory::Add("BUG", Color(0.0f, 0.0f, 1.0f, 1.0f));
@@ -35,7 +36,7 @@ TEST_F(NoteCategoryTest, ANameIsTakenOnceIgnoringCaseAndEachCategoryGetsItsOwnId
     EXPECT_EQ(NoteCategory::FindByID(UID::Owner::kNoID), nullptr);
     EXPECT_EQ(NoteCategory::FindByName("Bugs"), nullptr);
 
-    NoteCategory::ClearAll();
+    ReleaseNotesAndMail(); // the engine's shut-down step
     EXPECT_EQ(NoteCategory::FindByName("Bug"), nullptr);
     EXPECT_EQ(NoteCategory::GetCount(), 0);
 }
