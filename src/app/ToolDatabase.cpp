@@ -1,6 +1,7 @@
 #include "app/ToolDatabase.h"
 
 #include "app/AppHooks.h"
+#include "app/DefaultPropertyFile.h"
 #include "core/Console.h"
 #include "core/Symbol.h"
 #include "meta/MetaClassDescription_Typed.h"
@@ -96,37 +97,7 @@ bool MatchesNameFilter(const String& name, const String& filterList) {
 }
 
 bool WriteToolDatabasePrefs() {
-    FileSysBase* fileSystem = FileSysBase::Get();
-    if (fileSystem == nullptr || fileSystem->GetDirectory(FileSysBase::kRootTool) == nullptr) {
-        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: there is no tool folder to hold \"%s\"\n",
-                   kToolDatabasePrefsFile);
-        return false;
-    }
-    const String folderPath = fileSystem->GetDirectoryPath(FileSysBase::kRootTool) + "Preferences\\";
-    FileSys_Directory* folder = fileSystem->CreateDirectory(folderPath);
-    if (folder == nullptr) {
-        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: the folder \"%s\" cannot be made; \"%s\" is not written\n",
-                   folderPath.c_str(), kToolDatabasePrefsFile);
-        return false;
-    }
-    if (folder->HasFile(kToolDatabasePrefsFile))
-        folder->SetFileAccess(kToolDatabasePrefsFile,
-                              FileSys_Directory::kAccessWritable | FileSys_Directory::kAccessReadable);
-
-    bool written = false;
-    MetaStream stream;
-    if (stream.Open(folderPath + kToolDatabasePrefsFile, MetaStream::eModeWrite)) {
-        PropertySet set;
-        set.SetKeyValue<bool>(Symbol(kSqlUseOnlyLocalDatabaseKey), true, true);
-        if (Meta::PerformSerialize(&set, GetMetaClassDescription<PropertySet>(), nullptr, stream) == eMetaOp_Fail ||
-            stream.HasFailed())
-            stream.Abandon();
-        else
-            written = stream.Close();
-    }
-    if (folder->HasFile(kToolDatabasePrefsFile))
-        folder->SetFileAccess(kToolDatabasePrefsFile, FileSys_Directory::kAccessReadable);
-    if (!written)
-        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: \"%s\" could not be written\n", kToolDatabasePrefsFile);
-    return written;
+    return WriteDefaultPropertyFile(
+        FileSysBase::kRootTool, "tool folder", "Preferences\\", kToolDatabasePrefsFile,
+        [](PropertySet& set) { set.SetKeyValue<bool>(Symbol(kSqlUseOnlyLocalDatabaseKey), true, true); });
 }

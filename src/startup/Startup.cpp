@@ -59,6 +59,7 @@ void InstallAll() {
     InstallRenderFrameHooks();
     InstallScriptApiHooks();
     InstallLanguageHooks();
+    InstallDlgDataHooks();
     InstallStartupHooks();
     InstallEngineSteps();
 
