@@ -276,11 +276,15 @@ TEST_F(DlgSystemSettingsTest, NodesTakeTheirParentsFromTheSettingsFile) {
     EXPECT_FALSE(exchange.mDlgObjectProps.HasProps(DlgObjectProps::eToolProps));
 }
 
-TEST_F(DlgSystemSettingsTest, WithoutASettingsFileObjectsGetNoParents) {
+TEST_F(DlgSystemSettingsTest, WithoutASettingsFileObjectsQuietlyGetNoParents) {
     DlgNodeExchange exchange;
     ASSERT_TRUE(exchange.RefreshAllParents());
     EXPECT_FALSE(exchange.mDlgObjectProps.HasProps(DlgObjectProps::eUserProps));
     EXPECT_FALSE(exchange.mDlgObjectProps.HasProps(DlgObjectProps::eProductionProps));
+    DlgConditionalCase conditionalCase;
+    ASSERT_TRUE(conditionalCase.RefreshAllParents());
+    // A game need not have settings: nothing is said.
+    EXPECT_TRUE(mConsole.Lines().empty()) << mConsole.Echo();
 }
 
 TEST_F(DlgSystemSettingsTest, AnIdWithItsDialogKeepsBothThroughTheStream) {

@@ -17,7 +17,7 @@ bool DlgChild::Initialize(bool newID) {
 }
 
 void DlgChild::CollectParentProps(int kind, Set<Handle<PropertySet>>& out) {
-    if (DlgSystemSettings* settings = GetDlgSystemSettings().GetObject()) {
+    if (DlgSystemSettings* settings = FindDlgSystemSettings()) {
         if (const DlgObjectPropsMap* map = settings->GetPropsMap(kind))
             map->CollectChildParentProps(*this, out);
     }

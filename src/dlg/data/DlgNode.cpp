@@ -46,7 +46,7 @@ int DlgNode::GetChildSets(DCArray<Ptr<DlgChildSet>>&) {
 }
 
 void DlgNode::CollectParentProps(int kind, Set<Handle<PropertySet>>& out) {
-    if (DlgSystemSettings* settings = GetDlgSystemSettings().GetObject()) {
+    if (DlgSystemSettings* settings = FindDlgSystemSettings()) {
         if (const DlgObjectPropsMap* map = settings->GetPropsMap(kind))
             map->CollectNodeParentProps(*this, out);
     }

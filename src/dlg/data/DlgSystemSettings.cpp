@@ -8,6 +8,7 @@
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "resources/FileSysBase.h"
 
 #include <algorithm>
 
@@ -184,4 +185,14 @@ void DlgSystemSettings::RegisterMetaClass(MetaClassDescription* description) {
 
 Handle<DlgSystemSettings> GetDlgSystemSettings() {
     return Handle<DlgSystemSettings>(String(DlgSystemSettings::kResourceName));
+}
+
+DlgSystemSettings* FindDlgSystemSettings() {
+    const Handle<DlgSystemSettings> settings = GetDlgSystemSettings();
+    if (!settings.IsLoaded()) {
+        FileSysBase* fileSystem = FileSysBase::Get();
+        if (fileSystem == nullptr || !fileSystem->FileExists(String(DlgSystemSettings::kResourceName)))
+            return nullptr;
+    }
+    return settings.GetObject();
 }

@@ -107,3 +107,6 @@ META_TYPE_NAME(DlgSystemSettings, "class DlgSystemSettings");
 
 // The handle of "dialog_system_settings.dss", loaded on demand by the object cache.
 Handle<DlgSystemSettings> GetDlgSystemSettings();
+// The settings, loaded when the file system has the file; null without them, quietly, since a
+// game need not have any. Main thread only.
+DlgSystemSettings* FindDlgSystemSettings();
