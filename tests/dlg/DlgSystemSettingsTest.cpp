@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -300,4 +301,25 @@ TEST_F(DlgSystemSettingsTest, AnIdWithItsDialogKeepsBothThroughTheStream) {
     EXPECT_EQ(read.mID, Id(0x8000000000000001ull));
     EXPECT_EQ(std::string(read.mDlg.GetObjectName()), "intro.dlog");
     EXPECT_EQ(read, stored);
+}
+
+TEST_F(DlgSystemSettingsTest, TextProxiesAreCollectedFromEachKindAndFromParentGroups) {
+    mData.AddFile("texts.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
+                      set.SetKeyValue<LanguageResProxy>(Symbol("Choice Display Text"), LanguageResProxy(40), true);
+                      set.SetKeyValue<int>(Symbol("Choice Icon Size"), 2, true);
+                  }));
+    DlgObjectProps props;
+    PropertySet* user = props.GetProps(DlgObjectProps::eUserProps);
+    ASSERT_TRUE(user->AddParent(Handle<PropertySet>(String("texts.prop")), false));
+    user->SetKeyValue<LanguageResProxy>(Symbol("Line"), LanguageResProxy(7), true);
+    props.GetProps(DlgObjectProps::eToolProps)
+        ->SetKeyValue<LanguageResProxy>(Symbol("Note"), LanguageResProxy(9), true);
+    props.GetProps(DlgObjectProps::eProductionProps)->SetKeyValue<int>(Symbol("Take"), 3, true);
+
+    DCArray<LanguageResProxy> proxies;
+    props.CollectLanguageResProxies(proxies);
+    std::multiset<std::uint32_t> ids;
+    for (const LanguageResProxy& proxy : proxies)
+        ids.insert(proxy.mID);
+    EXPECT_EQ(ids, (std::multiset<std::uint32_t>{7, 9, 40}));
 }
