@@ -1,7 +1,7 @@
 #include "app/ToolDatabase.h"
 
 #include "app/AppHooks.h"
-#include "app/ToolPrefsFile.h"
+#include "app/DefaultPropertyFile.h"
 #include "core/Console.h"
 #include "core/Symbol.h"
 #include "meta/MetaClassDescription_Typed.h"
@@ -97,7 +97,7 @@ bool MatchesNameFilter(const String& name, const String& filterList) {
 }
 
 bool WriteToolDatabasePrefs() {
-    return WriteToolPrefsFile(kToolDatabasePrefsFile, [](PropertySet& set) {
-        set.SetKeyValue<bool>(Symbol(kSqlUseOnlyLocalDatabaseKey), true, true);
-    });
+    return WriteDefaultPropertyFile(
+        FileSysBase::kRootTool, "tool folder", "Preferences\\", kToolDatabasePrefsFile,
+        [](PropertySet& set) { set.SetKeyValue<bool>(Symbol(kSqlUseOnlyLocalDatabaseKey), true, true); });
 }

@@ -1,6 +1,6 @@
 #include "services/Note.h"
 
-#include "app/ToolPrefsFile.h"
+#include "app/DefaultPropertyFile.h"
 #include "core/Console.h"
 #include "core/math/Rect.h"
 #include "meta/MathTypes.h"
@@ -11,6 +11,7 @@
 #include "meta/MetaStream.h"
 #include "propertyset/MainPrefs.h"
 #include "propertyset/PropertySet.h"
+#include "resources/FileSysBase.h"
 
 #include <cstdint>
 #include <new>
@@ -170,10 +171,11 @@ MetaOpResult Note::MetaOperation_Serialize(void* object, MetaClassDescription* d
 }
 
 bool CreateNoteToolPrefs() {
-    return WriteToolPrefsFile(kNoteToolPrefsFile, [](PropertySet& set) {
-        set.SetKeyValue<String>(Symbol(Note::kUserNameKey), String(), true);
-        set.SetKeyValue<String>(Symbol("Note Current Category"), String(), true);
-        set.SetKeyValue<bool>(Symbol("Note Filter By Category"), false, true);
-        set.SetKeyValue<Rect>(Symbol("Note Editor Position"), Rect{100, 600, 100, 450}, true);
-    });
+    return WriteDefaultPropertyFile(
+        FileSysBase::kRootTool, "tool folder", "Preferences\\", kNoteToolPrefsFile, [](PropertySet& set) {
+            set.SetKeyValue<String>(Symbol(Note::kUserNameKey), String(), true);
+            set.SetKeyValue<String>(Symbol("Note Current Category"), String(), true);
+            set.SetKeyValue<bool>(Symbol("Note Filter By Category"), false, true);
+            set.SetKeyValue<Rect>(Symbol("Note Editor Position"), Rect{100, 600, 100, 450}, true);
+        });
 }

@@ -60,6 +60,7 @@ void InstallAll() {
     InstallScriptApiHooks();
     InstallLanguageHooks();
     InstallServicesHooks();
+    InstallDlgDataHooks();
     InstallStartupHooks();
     InstallEngineSteps();
 

@@ -25,6 +25,14 @@ TEST(DlgObjID, DefaultIsTheNullIdWhichIsNotTheFreshId) {
     EXPECT_FALSE(id.IsNull());
 }
 
+TEST(DlgObjID, IdsDifferingAboveTheLow32BitsShareABucketButDiffer) {
+    const DlgObjIDHash hash;
+    EXPECT_EQ(hash(Id(0x0000000112345678ull)), hash(Id(0xFFFFFFFF12345678ull)));
+    EXPECT_EQ(hash(Id(0xFFFFFFFF12345678ull)), 0x12345678u);
+    EXPECT_NE(Id(0x0000000112345678ull), Id(0xFFFFFFFF12345678ull));
+    EXPECT_NE(hash(Id(1)), hash(Id(2)));
+}
+
 TEST(DlgObjID, OrdersAsUnsigned64BitValuesUpperHalfFirst) {
     struct Case {
         std::uint64_t mLess;

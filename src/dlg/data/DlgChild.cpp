@@ -1,6 +1,7 @@
 #include "dlg/data/DlgChild.h"
 
 #include "core/memory/EngineHeap.h"
+#include "dlg/data/DlgSystemSettings.h"
 #include "meta/MetaClassBuilder.h"
 
 #include <new>
@@ -15,7 +16,12 @@ bool DlgChild::Initialize(bool newID) {
     return RefreshAllParents();
 }
 
-void DlgChild::CollectParentProps(int, Set<Handle<PropertySet>>&) {}
+void DlgChild::CollectParentProps(int kind, Set<Handle<PropertySet>>& out) {
+    if (DlgSystemSettings* settings = FindDlgSystemSettings()) {
+        if (const DlgObjectPropsMap* map = settings->GetPropsMap(kind))
+            map->CollectChildParentProps(*this, out);
+    }
+}
 
 void* DlgChild::operator new(std::size_t bytes) {
     void* block = EngineHeap::Alloc(bytes);

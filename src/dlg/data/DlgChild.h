@@ -31,7 +31,8 @@ public:
     virtual int GetType() const = 0;
     virtual const String& GetTypeLabel() const = 0;
 
-    // No parent groups until the dialog system settings provide them.
+    // Kind 1: the groups of the dialog system settings' user map that apply to this object; kind 2:
+    // those of the production map; nothing without settings or for other kinds.
     void CollectParentProps(int kind, Set<Handle<PropertySet>>& out) override;
 
     static void* operator new(std::size_t bytes);

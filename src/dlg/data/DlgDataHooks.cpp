@@ -1,5 +1,7 @@
 #include "dlg/data/DlgDataHooks.h"
 
+#include "app/AppHooks.h"
+#include "app/EngineSteps.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "dlg/data/DlgChoice.h"
@@ -26,7 +28,10 @@
 #include "dlg/data/DlgNodeText.h"
 #include "dlg/data/DlgNodeWait.h"
 #include "dlg/data/DlgObjID.h"
+#include "dlg/data/DlgObjIDAndDlg.h"
 #include "dlg/data/DlgObjectProps.h"
+#include "dlg/data/DlgSystem.h"
+#include "dlg/data/DlgSystemSettings.h"
 #include "dlg/runtime/DlgNodeInstanceParallel.h"
 #include "dlg/runtime/DlgNodeInstanceSequence.h"
 #include "meta/RegisterTypes.h"
@@ -41,4 +46,14 @@ void RegisterDlgDataTypes() {
     RegisterTypes<Map<DlgObjID, int, DlgObjIDLess>, DlgNodeInstanceSequence::ElemInstanceData,
                   DCArray<DlgNodeInstanceSequence::ElemInstanceData>, DlgNodeInstanceParallel::ElemInstanceData,
                   DCArray<DlgNodeInstanceParallel::ElemInstanceData>>();
+    RegisterTypes<DlgObjIDAndDlg, DlgObjectPropsMap::GroupDefinition, DlgObjectPropsMap, DlgSystemSettings>();
+}
+
+void InstallDlgDataHooks() {
+    AppHooks app = GetAppHooks();
+    app.mpIsDlg20SystemEnabled = &IsDlg20SystemEnabled;
+    app.mpOnEnableDialogSystemChanged = &SetDlg20SystemEnabled;
+    app.mpOnDialogDebuggingModeChanged = &SetDlgDebuggingMode;
+    SetAppHooks(app);
+    SetEngineStep(eEngineStepResetDlg20Mode, EngineStepCall<&ResetDialogSystemVersion>);
 }

@@ -2,6 +2,12 @@
 
 // Makes the dialog data types the engine registers known to the registry: the choices,
 // conditions, folder child and every node type with its elements, DlgObjectProps,
-// Map<DlgObjID,int,DlgObjIDLess>, and the element instance data of sequence and parallel nodes
-// with their arrays. Calling it again changes nothing.
+// Map<DlgObjID,int,DlgObjIDLess>, the element instance data of sequence and parallel nodes
+// with their arrays, DlgObjIDAndDlg and the dialog system settings ("dss") with their group
+// maps. Calling it again changes nothing.
 void RegisterDlgDataTypes();
+
+// The app hooks of the Dialog 2.0 switch (mpIsDlg20SystemEnabled, mpOnEnableDialogSystemChanged),
+// of "Dialog Debugging Mode" (mpOnDialogDebuggingModeChanged), and the engine step that resets
+// the dialog-system version at every start (eEngineStepResetDlg20Mode).
+void InstallDlgDataHooks();

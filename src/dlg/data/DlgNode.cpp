@@ -1,6 +1,7 @@
 #include "dlg/data/DlgNode.h"
 
 #include "core/memory/EngineHeap.h"
+#include "dlg/data/DlgSystemSettings.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
 
@@ -44,7 +45,12 @@ int DlgNode::GetChildSets(DCArray<Ptr<DlgChildSet>>&) {
     return 0;
 }
 
-void DlgNode::CollectParentProps(int, Set<Handle<PropertySet>>&) {}
+void DlgNode::CollectParentProps(int kind, Set<Handle<PropertySet>>& out) {
+    if (DlgSystemSettings* settings = FindDlgSystemSettings()) {
+        if (const DlgObjectPropsMap* map = settings->GetPropsMap(kind))
+            map->CollectNodeParentProps(*this, out);
+    }
+}
 
 const DlgObjID& DlgNode::GetChainHeadID() const {
     return mFlags.Test(eFirstInChain) ? mPrev.mDlgObjID : DlgObjID::kNullID;

@@ -49,7 +49,8 @@ public:
     virtual int GetChildSets(DCArray<Ptr<DlgChildSet>>& out);
     virtual Ptr<DlgChildSet> GetChildSet() { return nullptr; }
 
-    // No parent groups until the dialog system settings provide them.
+    // Kind 1: the groups of the dialog system settings' user map that apply to this object; kind 2:
+    // those of the production map; nothing without settings or for other kinds.
     void CollectParentProps(int kind, Set<Handle<PropertySet>>& out) override;
 
     // With bit 0x4 of mFlags, the chain head in mPrev; else the null id.

@@ -2,13 +2,15 @@
 
 #include "core/String.h"
 #include "dlg/data/DlgNode.h"
+#include "dlg/data/DlgSystem.h"
 
 // Runs a script chunk (type 9, class flags eClassAction).
 class DlgNodeScript : public DlgNode {
 public:
     static constexpr int kType = 9;
 
-    DlgNodeScript() = default;
+    // Blocking as the script node blocking default stands now.
+    DlgNodeScript() : mbBlocking(GetScriptNodeBlockingDefault()) {}
     DlgNodeScript(const DlgNodeScript&) = default;
 
     MetaClassDescription* GetMetaClassDescription() override;
@@ -19,7 +21,7 @@ public:
     static void RegisterMetaClass(MetaClassDescription* description);
 
     String mScriptText;
-    bool mbBlocking = false;
+    bool mbBlocking;
     bool mbExecuteOnInstanceRetire = false;
 };
 META_TYPE_NAME(DlgNodeScript, "class DlgNodeScript");

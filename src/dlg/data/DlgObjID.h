@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "core/Symbol.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
@@ -34,3 +37,9 @@ struct DlgObjIDLess {
     bool operator()(const DlgObjID& a, const DlgObjID& b) const { return a.mID.GetCRC() < b.mID.GetCRC(); }
 };
 META_TYPE_NAME(DlgObjIDLess, "struct DlgObjIDLess");
+
+// The hash of ids in lookup tables: the low 32 bits, so ids that differ only above them share a
+// bucket and are told apart by equality.
+struct DlgObjIDHash {
+    std::size_t operator()(const DlgObjID& id) const { return static_cast<std::uint32_t>(id.mID.GetCRC()); }
+};

@@ -43,6 +43,21 @@ DlgObjectProps::~DlgObjectProps() {
     ReleaseAll();
 }
 
+void DlgObjectProps::CollectLanguageResProxies(DCArray<LanguageResProxy>& out) {
+    for (int kind : kKinds) {
+        if (!HasProps(kind))
+            continue;
+        PropertySet* set = *Slot(kind);
+        Set<Symbol> keys;
+        set->GetKeys(keys, true);
+        for (const Symbol& key : keys) {
+            // Null for a key of another type.
+            if (const LanguageResProxy* proxy = set->GetKeyValuePtr<LanguageResProxy>(key, true))
+                out.AppendElement(*proxy);
+        }
+    }
+}
+
 PropertySet** DlgObjectProps::Slot(int kind) {
     switch (kind) {
     case eUserProps:

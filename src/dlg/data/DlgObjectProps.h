@@ -1,5 +1,7 @@
 #pragma once
 
+#include "containers/DCArray.h"
+#include "language/LanguageResProxy.h"
 #include "meta/Flags.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
@@ -26,6 +28,9 @@ public:
     PropertySet* GetProps(int kind);
     void ReleaseProps(int kind);
     void ReleaseAll();
+    // Appends every text proxy the sets of kinds 1, 2 and 4 hold or inherit: a key's own value
+    // first, else the first parent's that has it, depth first (parents loaded on demand).
+    void CollectLanguageResProxies(DCArray<LanguageResProxy>& out);
 
     static void RegisterMetaClass(MetaClassDescription* description);
     // 20: "mFlags" by the default walk, then the sets of kinds 1, 2, 4 whose bit is set. A set
