@@ -19,6 +19,7 @@
 #include "scene/Agent.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -272,7 +273,8 @@ float LanguageResource::GetLength() {
             float length = 0.0f;
             if (!read(Trimmed(direction), mPrefix, hasLength, length))
                 continue;
-            if (hasLength && length > 0.0f)
+            // "s inf" would hold a line up for ever.
+            if (hasLength && std::isfinite(length) && length > 0.0f)
                 mLengthOverride = length;
             break;
         }

@@ -201,6 +201,7 @@ TEST_F(LanguageResourceLengthTest, ALineLastsItsSilentLengthElseItsVoiceElseTheE
         {"first silent direction wins", "{look at Bob} {s 4, slowly} {s 9}", LanguageResource::eIsSilent, false, 4.0f},
         {"zero length", "{s 0}", LanguageResource::eIsSilent, false, 1.0f},
         {"negative length", "{s -2}", LanguageResource::eIsSilent, true, 6.0f},
+        {"endless length", "{s inf}", LanguageResource::eIsSilent, false, 1.0f},
         {"silent without length ends the search", "{s} {s 3}", LanguageResource::eIsSilent, false, 1.0f},
         {"direction of a line not silent", "{s 2.5}", 0, false, 1.0f},
         {"voice", "Halt!", LanguageResource::eIsVoiced, true, 6.0f},
