@@ -21,6 +21,7 @@
 #include "resources/ObjCacheMgr.h"
 #include "scene/Agent.h"
 #include "testsupport/ConsoleRecorder.h"
+#include "testsupport/DescriptionInfo.h"
 #include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
@@ -366,4 +367,50 @@ TEST_F(LanguagePlayTest, ANewerLineWhoseAliasIsNowhereShowsOnlyItsSubtitle) {
     EXPECT_NE(SubtitleOf(lane), nullptr);
     EXPECT_TRUE(gPlayed.mValues.empty());
     EXPECT_TRUE(gPlayed.mVoices.empty());
+}
+
+// A subtitle on its own lane's controller would keep the controller alive for ever: the kill
+// lets the controller go, and with it the subtitle.
+TEST_F(LanguagePlayTest, AKilledLaneIsDeletedWithItsSubtitle) {
+    const int before = Subtitle::GetSubtitleCount();
+    const int controllers = PlaybackController::GetControllerCount();
+    {
+        Ptr<PlaybackController> lane(new PlaybackController());
+        LanguageResource line = OlderLine(2, LanguageResource::eIsSilent);
+        ASSERT_EQ(Play(&line, lane.Get(), 0), eMetaOp_Succeed);
+        ASSERT_EQ(Subtitle::GetSubtitleCount(), before + 1);
+        lane->Kill();
+        EXPECT_EQ(SubtitleOf(lane.Get())->mpController.Get(), nullptr);
+    }
+    PlaybackController::DeleteUnreferenced();
+    EXPECT_EQ(PlaybackController::GetControllerCount(), controllers);
+    EXPECT_EQ(Subtitle::GetSubtitleCount(), before);
+}
+
+TEST_F(LanguagePlayTest, SubtitlesAndInstanceIdsAreRegisteredWithTheirMembers) {
+    EXPECT_EQ(MembersOf(GetMetaClassDescription<Subtitle>()),
+              (std::vector<MemberInfo>{{"mpController", "Ptr<PtrBase>", 0},
+                                       {"mhLanguageResource", "HandleLock<LanguageResource>", 0},
+                                       {"mhLanguageRes", "HandleLock<LanguageRes>", 0}}));
+    EXPECT_EQ(MembersOf(GetMetaClassDescription<InstanceID>()), (std::vector<MemberInfo>{{"mID", "int", 0}}));
+    EXPECT_STREQ(GetMetaClassDescription<InstanceID>()->mpTypeInfoName, "struct InstanceID");
+
+    // A copy made through the description takes its own references and joins no list.
+    PlaybackController* lane = NewController();
+    Subtitle original;
+    original.SetLanguageResource(lane, Handle<LanguageResource>(String("5.langres")));
+    original.mAgentName = "Guard";
+    original.mFlags = Subtitle::kEndsSequence;
+    const int listed = Subtitle::GetSubtitleCount();
+    const int references = lane->GetRefCount();
+    alignas(Subtitle) unsigned char memory[sizeof(Subtitle)];
+    GetMetaClassDescription<Subtitle>()->mpTypedEntries->mpCopyConstruct(memory, &original);
+    auto* copy = reinterpret_cast<Subtitle*>(memory);
+    EXPECT_EQ(Subtitle::GetSubtitleCount(), listed);
+    EXPECT_EQ(lane->GetRefCount(), references + 1);
+    EXPECT_EQ(copy->mhLanguageResource.GetObjectName(), "5.langres");
+    EXPECT_EQ(copy->mAgentName, "Guard");
+    EXPECT_EQ(copy->mFlags, Subtitle::kEndsSequence);
+    GetMetaClassDescription<Subtitle>()->mpTypedEntries->mpDestroy(copy);
+    EXPECT_EQ(lane->GetRefCount(), references);
 }
