@@ -110,8 +110,10 @@ MetaOpResult LanguageResource::MetaOperation_Play(void* object, MetaClassDescrip
     const bool silent = line->mFlags.Test(eIsSilent);
     const std::uint32_t flags = context.mResourceFlags;
     if (!(flags & (ChoreResource::kNoLipSync | ChoreResource::kNoLipSyncOlder)) && !silent) {
+        // The derived "<id>.anm" is often missing: looked for before it is loaded.
         const Handle<Animation> animation = line->GetAnimationResource();
-        PlayResource(animation, context);
+        if (HasObject(animation))
+            PlayResource(animation, context);
     }
     if (!silent)
         PlayVoice(line->GetVoiceResource(), controller, line->GetResourceName().c_str());

@@ -243,7 +243,8 @@ Handle<SoundData> LanguageResource::GetVoiceResource() const {
         return mhVoiceData;
     Handle<SoundData> derived;
     derived.SetObject(String(mId) + ".wav");
-    if (derived.GetObject() != nullptr)
+    // Most lines have no voice file: look before loading, so no failed load is reported.
+    if (derived.ObjectExists() && derived.GetObject() != nullptr)
         return derived;
     return mhVoiceData;
 }

@@ -414,3 +414,17 @@ TEST_F(LanguagePlayTest, SubtitlesAndInstanceIdsAreRegisteredWithTheirMembers) {
     GetMetaClassDescription<Subtitle>()->mpTypedEntries->mpDestroy(copy);
     EXPECT_EQ(lane->GetRefCount(), references);
 }
+
+// Most lines have neither a lip-sync file nor a voice file: nothing is loaded, so no failed load
+// is reported for them.
+TEST_F(LanguagePlayTest, ALineWithoutItsFilesPlaysOnlyItsSubtitleWithoutComplaint) {
+    LanguageResource line = OlderLine(40, LanguageResource::eIsVoiced);
+    PlaybackController* lane = NewController();
+    ASSERT_EQ(Play(&line, lane, 0), eMetaOp_Succeed);
+    EXPECT_NE(SubtitleOf(lane), nullptr);
+    EXPECT_TRUE(gPlayed.mValues.empty());
+    EXPECT_TRUE(gPlayed.mVoices.empty());
+    EXPECT_TRUE(mConsole.Lines().empty()) << testing::PrintToString(mConsole.Lines());
+    const HandleObjectInfo* animation = mpCache->FindCachedObject(String("40.anm"));
+    EXPECT_TRUE(animation == nullptr || !animation->TestFlags(HandleObjectInfo::kFlagLoaded));
+}
