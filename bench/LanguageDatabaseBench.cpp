@@ -38,7 +38,7 @@ void BM_ResolveCachedLine(benchmark::State& state) {
     MakeGameDatabase(cache, count);
     std::vector<Handle<LanguageResource>> handles;
     for (int id = 1; id <= count; ++id) {
-        handles.emplace_back(std::to_string(id) + ".langres");
+        handles.emplace_back(String(std::to_string(id) + ".langres"));
         handles.back().GetObject();
     }
     int id = 1;
