@@ -1,15 +1,18 @@
 // Writes the binary files of the sample game in samples/demo/: the preference defaults, an
-// archive, a zip file, a scene and a chore, each built by the engine's own writers. The script
+// archive, a zip file, a scene, two chores and a language database, each built by the engine's
+// own writers. The script
 // and the text files beside them are written by hand.
 // Usage: make_demo <folder>           writes the files into the folder
 //        make_demo --check <folder>   exits 1 unless the folder's files are exactly these
 #include "chore/Chore.h"
 #include "containers/Set.h"
 #include "core/Symbol.h"
+#include "language/LanguageDatabase.h"
 #include "meta/MathTypes.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "propertyset/PropertySet.h"
+#include "resources/ObjCacheMgr.h"
 #include "scene/Scene.h"
 #include "startup/Startup.h"
 #include "testsupport/KRArchiveWriter.h"
@@ -54,6 +57,39 @@ std::string DemoSceneBytes() {
         back.mAgentList.GetCount() != 4)
         return std::string();
     return bytes;
+}
+
+// The game language database the engine chooses to match an English system: the lamp's two
+// lines, the second silent for the length its stage direction gives.
+std::string DemoLanguageDatabaseBytes() {
+    return StoredFileBytes<LanguageDatabase>([](LanguageDatabase& database) {
+        LanguageResource& hum = database.mLanguageResources[1];
+        hum.SetId(1);
+        hum.SetPrefix(String("LAMP"));
+        hum.SetText(String("Bzzz. {s 1.5}"));
+        hum.SetFlags(Flags(LanguageResource::eIsSilent));
+        LanguageResource& greeting = database.mLanguageResources[2];
+        greeting.SetId(2);
+        greeting.SetPrefix(String("LAMP"));
+        greeting.SetText(String("Welcome to the reading room."));
+    });
+}
+
+// A chore whose one lane plays the lamp's silent line "1.langres" from the game database.
+std::string DemoLineChoreBytes() {
+    ObjCacheMgr cache; // handles are named through a cache
+    return StoredFileBytes<Chore>([](Chore& chore) {
+        chore.mName = "demo_line.chore";
+        chore.mLength = 1.5f;
+        ChoreResource* line = chore.AddResource();
+        line->mResName = "1.langres";
+        line->mResLength = 1.5f;
+        line->mPriority = 10000;
+        line->mhObject.SetObject(String("1.langres"), GetMetaClassDescription<LanguageResource>());
+        ChoreAgent* lamp = chore.AddAgent();
+        lamp->mAgentName = "Lamp";
+        lamp->mResources.AppendElement(0);
+    });
 }
 
 // A short chore for the boot script to play and wait for: one agent, no resources. Empty when
@@ -120,6 +156,8 @@ std::vector<DemoFile> DemoFiles() {
 
     files.emplace_back("demo_room.scene", DemoSceneBytes());
     files.emplace_back("demo_nod.chore", DemoChoreBytes());
+    files.emplace_back("english.langdb", DemoLanguageDatabaseBytes());
+    files.emplace_back("demo_line.chore", DemoLineChoreBytes());
     return files;
 }
 

@@ -88,6 +88,13 @@ else
     ResetSystemHardware()
 end
 
+-- Lines: the engine chose "english.langdb" at start to match the system language; the lamp's
+-- silent line "1.langres" comes from it and plays as the one lane of the chore demo_line.
+local function PlayDemoLine()
+    local controller = ChorePlay("demo_line")
+    Print("The lamp's line plays as the chore demo_line (" .. ControllerGetLength(controller) .. " seconds)")
+end
+
 -- Scenes: the reading room opens at the start of the next frame's scene step, which then runs
 -- its command: the room's live agents and every agent it names.
 function DemoRoomOpened()
@@ -95,6 +102,7 @@ function DemoRoomOpened()
           table.concat(SceneGetAgentNames("demo_room"), ", "))
     if secondBoot then
         ShowAgents()
+        PlayDemoLine()
     end
 end
 SceneOpen("demo_room", "DemoRoomOpened")

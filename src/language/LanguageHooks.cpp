@@ -3,9 +3,12 @@
 #include "app/AppHooks.h"
 #include "containers/Map.h"
 #include "language/LanguageDB.h"
+#include "language/LanguageDatabase.h"
 #include "language/LanguageRes.h"
 #include "language/LanguageResProxy.h"
 #include "language/LanguageResource.h"
+#include "language/LineText.h"
+#include "language/Subtitle.h"
 #include "language/TextAlignmentType.h"
 #include "meta/RegisterTypes.h"
 
@@ -25,6 +28,8 @@ void SetLanguageHooks(const LanguageHooks& hooks) {
 
 void RegisterLanguageTypes() {
     RegisterTypes<LanguageRes, LanguageDB, LanguageResProxy, Map<int, LanguageResource>, TextAlignmentType>();
+    RegisterTypes<LanguageDatabase, Handle<LanguageDatabase>, Handle<LanguageRes>, HandleLock<LanguageResource>,
+                  HandleLock<LanguageRes>, Subtitle, InstanceID, Range, DCArray<Range>>();
 }
 
 void InstallLanguageHooks() {
@@ -33,5 +38,6 @@ void InstallLanguageHooks() {
     app.mpIsLanguageLocalization = &IsKnownLanguage;
     app.mpGetGameLanguage = &GetGameLanguage;
     app.mpSetGameLanguage = &SetGameLanguage;
+    app.mpSetGameLanguageDatabase = &SetGameLanguageDatabase;
     SetAppHooks(app);
 }

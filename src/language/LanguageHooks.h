@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/String.h"
+#include "media/SoundData.h"
+#include "resources/Handle.h"
 
 #include <cstdint>
 #include <vector>
 
 class LanguageDB;
 class LanguageRes;
+class PlaybackController;
 
 // What the language library asks of the libraries above it. Each hook is set by the
 // Install<Lib>Hooks() of the library named beside it, through SetLanguageHooks. Main thread only.
@@ -20,22 +23,47 @@ struct LanguageHooks {
     // dlg data: the language database of every dialog file of the mounted directories, in name
     // order, loading the dialogs. Null: only the loaded databases are searched by name.
     void (*mpCollectDialogDatabases)(std::vector<LanguageDB*>& databases) = nullptr;
+    // sound: starts the voice on controller (a Sound bound to it, attached as its object data) and
+    // answers whether it plays. Null: lines play silent, with one console line each.
+    bool (*mpPlayVoice)(const Handle<SoundData>& voice, PlaybackController* controller) = nullptr;
+    // sound: the length in seconds of a loaded voice. Null: 0 (unknown).
+    float (*mpGetVoiceLength)(const Handle<SoundData>& voice) = nullptr;
+    // dialog (classic): the id of the dialog instance whose item builds its chore now, -1 when
+    // none. Null: -1.
+    int (*mpGetDialogInstanceID)() = nullptr;
+    // dlg runtime: the current instance id of the dialog manager, -1 when there is no manager or
+    // no instance. Null: -1.
+    int (*mpGetDlgInstanceID)() = nullptr;
+    // dialog (classic): the world agent that speaks an actor's lines, through the actor-to-agent
+    // map and the dialog manager's remap table. Null: the actor name itself.
+    String (*mpActorToAgent)(const String& actor) = nullptr;
+    // dialog (classic): the stage-direction parser. Answers whether the direction is an accepted
+    // silent command, with its line length when it names one. Null: ReadSilentDirection.
+    bool (*mpReadSilentDirection)(const String& direction, const String& speaker, bool& hasLength,
+                                  float& length) = nullptr;
 
     template <class Visit> void ForEach(Visit&& visit) const {
         visit("mpFindInLookupMap", mpFindInLookupMap != nullptr);
         visit("mpAllowEndlessAliasChain", mpAllowEndlessAliasChain != nullptr);
         visit("mpCollectDialogDatabases", mpCollectDialogDatabases != nullptr);
+        visit("mpPlayVoice", mpPlayVoice != nullptr);
+        visit("mpGetVoiceLength", mpGetVoiceLength != nullptr);
+        visit("mpGetDialogInstanceID", mpGetDialogInstanceID != nullptr);
+        visit("mpGetDlgInstanceID", mpGetDlgInstanceID != nullptr);
+        visit("mpActorToAgent", mpActorToAgent != nullptr);
+        visit("mpReadSilentDirection", mpReadSilentDirection != nullptr);
     }
 };
-static_assert(sizeof(LanguageHooks) == 3 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(LanguageHooks) == 9 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const LanguageHooks& GetLanguageHooks();
 // Replaces every hook at once. Install<Lib>Hooks() only (tests excepted).
 void SetLanguageHooks(const LanguageHooks& hooks);
 
 // Makes the language types the engine registers known to the registry: LanguageRes (found
-// by its extension "lang"), LanguageDB ("landb"), LanguageResProxy, Map<int,LanguageResource>
-// and TextAlignmentType. Calling it again changes nothing.
+// by its extension "lang"), LanguageDB ("landb"), LanguageDatabase ("langdb"), LanguageResProxy,
+// Map<int,LanguageResource>, the handles and locks of both line records, Subtitle, InstanceID,
+// Range and TextAlignmentType. Calling it again changes nothing.
 void RegisterLanguageTypes();
 
 // What language answers for app: the language names and the "Game Language" callbacks.

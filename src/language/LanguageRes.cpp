@@ -146,6 +146,7 @@ void LanguageRes::RegisterMetaClass(MetaClassDescription* description) {
     b.Operation<eMetaOpReserved2>(&Meta::MetaOperation_Succeed);
     b.Operation<eMetaOpObjectState>(&Meta::MetaOperation_ObjectState);
     b.Operation<eMetaOpGetLength>(&LanguageRes::MetaOperation_GetLength);
+    b.Operation<eMetaOpPlay>(&LanguageRes::MetaOperation_Play);
     b.Operation<eMetaOpLock>(&Meta::MetaOperation_NotHandled);
     b.Operation<eMetaOpUnlock>(&Meta::MetaOperation_NotHandled);
 }

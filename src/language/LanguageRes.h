@@ -105,6 +105,11 @@ public:
     // among the loaded databases, with that database's active localisation; 0 when none holds it.
     static MetaOpResult MetaOperation_GetLength(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
+    // eMetaOpPlay (user data: a ChorePlayContext): the line on the lane's controller as subtitle,
+    // lip sync (else the agent's "Mumble Mouth Animation"), "Phoneme Base Animation" and voice;
+    // an alias's record gives the animation and voice. 2 without controller or line.
+    static MetaOpResult MetaOperation_Play(void* object, MetaClassDescription* description,
+                                           MetaMemberDescription* member, void* userData);
 
     ulong32 mID = 0;
     ulong32 mIDAlias = 0; // the record whose animation and voice this line uses; 0: none

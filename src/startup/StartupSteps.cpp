@@ -6,6 +6,7 @@
 #include "app/GameEngine.h"
 #include "chore/ChoreInst.h"
 #include "chore/StyleGuide.h"
+#include "language/LanguageDatabase.h"
 #include "renderframe/RenderFrameHooks.h"
 #include "renderframe/RenderScenes.h"
 #include "renderframe/SplashScreens.h"
@@ -41,6 +42,10 @@ void InstallEngineSteps() {
     // chore
     SetEngineStep(eEngineStepDeleteActingStatuses, EngineStepCall<&ActingPaletteClass::DeleteAllStatuses>);
     SetEngineStep(eEngineStepUpdateChoreInstances, EngineStepCall<&ChoreInst::UpdateAll>);
+    // language
+    SetEngineStep(eEngineStepLoadGameLanguageDatabase, EngineStepCall<&LoadGameLanguageDatabase>);
+    SetEngineStep(eEngineStepReleaseLanguageDatabaseRecord, EngineStepCall<&ClearLanguageDatabasePersistence>);
+    SetEngineStep(eEngineStepReleaseGameLanguageDatabase, EngineStepCall<&ReleaseGameLanguageDatabase>);
     // renderframe
     SetEngineStep(eEngineStepNotifyEffectManagerFrame, EngineStepCall<&NotifyEffectManagerFrame>);
     SetEngineStep(eEngineStepRenderScenes, EngineStepCall<&RenderFrameScenes>);

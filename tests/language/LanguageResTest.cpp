@@ -58,7 +58,7 @@ TEST_F(LanguageResTest, DescriptionListsTheStoredMembersInTheirOrder) {
                                                    {"Hide Subtitles", 4},
                                                    {"Lipsync ignore text", 2},
                                                    {"Synthesized", 1}}));
-    EXPECT_EQ(OperationsOf(d), (std::vector<int>{18, 19, 2, 15, 11, 27, 26}));
+    EXPECT_EQ(OperationsOf(d), (std::vector<int>{18, 19, 2, 15, 11, 3, 27, 26}));
     EXPECT_EQ(
         MembersOf(GetMetaClassDescription<LanguageResLocal>()),
         (std::vector<MemberInfo>{{"mPrefix", "String", 0}, {"mText", "String", 0}, {"mLocalInfo", "LocalizeInfo", 0}}));

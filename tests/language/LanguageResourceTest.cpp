@@ -1,5 +1,11 @@
 #include "language/LanguageResource.h"
 
+#include "core/Crc.h"
+#include "language/LanguageHooks.h"
+#include "meta/Meta.h"
+#include "meta/MetaClassDescription_Typed.h"
+#include "playback/PlaybackConstants.h"
+#include "playback/PlaybackController.h"
 #include "resources/ObjCacheMgr.h"
 #include "testsupport/DescriptionInfo.h"
 #include "testsupport/ObjectStreams.h"
@@ -63,7 +69,7 @@ TEST_F(LanguageResourceTest, DescriptionListsTheMembersWithTheLipSyncObjectNotSt
                                 {"Hide Subtitles", 4},
                                 {"Lipsync ignore text", 2},
                                 {"Synthesized", 1}}));
-    EXPECT_EQ(OperationsOf(d), (std::vector<int>{18, 19, 2, 20}));
+    EXPECT_EQ(OperationsOf(d), (std::vector<int>{18, 19, 2, 20, 11, 25, 44, 3}));
     EXPECT_EQ(d->New(), nullptr);
 }
 
@@ -158,4 +164,183 @@ TEST_F(LanguageResourceTest, ADatabaseMapStoresRecordsByAscendingId) {
     EXPECT_EQ(back[4].mText, "first");
     EXPECT_EQ(back[30].GetResourceName(), "30.langres");
     EXPECT_EQ(back[30].mPrefix, "B");
+}
+
+namespace {
+
+float gVoiceLength = 0.0f;
+
+class LanguageResourceLengthTest : public LanguageResourceTest {
+protected:
+    LanguageResourceLengthTest() : mSavedHooks(GetLanguageHooks()) {}
+    ~LanguageResourceLengthTest() override { SetLanguageHooks(mSavedHooks); }
+
+    void CacheVoice(const char* name, float length) {
+        mpCache->AddCachedObject<SoundData>(String(name),
+                                            static_cast<SoundData*>(MetaClassDescription_Typed<SoundData>::New()));
+        gVoiceLength = length;
+        LanguageHooks hooks = GetLanguageHooks();
+        hooks.mpGetVoiceLength = [](const Handle<SoundData>&) { return gVoiceLength; };
+        SetLanguageHooks(hooks);
+    }
+
+    LanguageHooks mSavedHooks;
+};
+
+} // namespace
+
+TEST_F(LanguageResourceLengthTest, ALineLastsItsSilentLengthElseItsVoiceElseTheEstimate) {
+    const struct {
+        const char* mName;
+        const char* mText;
+        std::uint32_t mFlags;
+        bool mVoice;
+        float mLength;
+    } cases[] = {
+        {"silent direction", "Nods. {s 2.5}", LanguageResource::eIsSilent, true, 2.5f},
+        {"first silent direction wins", "{look at Bob} {s 4, slowly} {s 9}", LanguageResource::eIsSilent, false, 4.0f},
+        {"zero length", "{s 0}", LanguageResource::eIsSilent, false, 1.0f},
+        {"negative length", "{s -2}", LanguageResource::eIsSilent, true, 6.0f},
+        {"endless length", "{s inf}", LanguageResource::eIsSilent, false, 1.0f},
+        {"silent without length ends the search", "{s} {s 3}", LanguageResource::eIsSilent, false, 1.0f},
+        {"direction of a line not silent", "{s 2.5}", 0, false, 1.0f},
+        {"voice", "Halt!", LanguageResource::eIsVoiced, true, 6.0f},
+        {"empty text", "", 0, false, 1.0f},
+        {"forty letters", "abcdefghijabcdefghijabcdefghijabcdefghij", 0, false, 3.0f},
+    };
+    CacheVoice("17.wav", 6.0f); // line 18 has no voice
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        LanguageResource line = Line(c.mVoice ? 17 : 18, "GUARD", c.mText);
+        line.SetFlags(Flags(c.mFlags));
+        EXPECT_FLOAT_EQ(line.GetLength(), c.mLength);
+        float viaOperation = 0.0f;
+        EXPECT_EQ(Meta::PerformOperation(&line, GetMetaClassDescription<LanguageResource>(), nullptr, eMetaOpGetLength,
+                                         &viaOperation),
+                  eMetaOp_Succeed);
+        EXPECT_FLOAT_EQ(viaOperation, c.mLength);
+    }
+}
+
+TEST_F(LanguageResourceLengthTest, AnEditedSilentLineIsReadAgain) {
+    LanguageResource line = Line(18, "GUARD", "{s 2.5}");
+    line.SetFlags(Flags(LanguageResource::eIsSilent));
+    EXPECT_FLOAT_EQ(line.GetLength(), 2.5f);
+    line.SetText(String("{s 5}"));
+    EXPECT_FLOAT_EQ(line.GetLength(), 5.0f);
+    line.SetText(String("no direction"));
+    EXPECT_FLOAT_EQ(line.GetLength(), 1.0f);
+}
+
+// With no sound system a voice's length is not known: the estimate stands in for 0 seconds.
+TEST_F(LanguageResourceLengthTest, AVoiceOfUnknownLengthFallsBackToTheEstimate) {
+    mpCache->AddCachedObject<SoundData>(String("17.wav"),
+                                        static_cast<SoundData*>(MetaClassDescription_Typed<SoundData>::New()));
+    LanguageResource line = Line(17, "GUARD", "Halt!");
+    EXPECT_EQ(line.GetVoiceResource().GetObjectName(), "17.wav");
+    EXPECT_FLOAT_EQ(line.GetVoiceLength(), 0.0f);
+    EXPECT_FLOAT_EQ(line.GetLength(), 1.0f);
+    EXPECT_EQ(line.CreateVoiceController(1.0f).Get() != nullptr, true);
+    PlaybackController::KillAll();
+}
+
+TEST_F(LanguageResourceLengthTest, AVoiceControllerPlaysTheVoiceForItsLength) {
+    CacheVoice("17.wav", 6.0f);
+    LanguageResource line = Line(17, "GUARD", "Halt!");
+    {
+        Ptr<PlaybackController> controller = line.CreateVoiceController(0.5f);
+        ASSERT_NE(controller.Get(), nullptr);
+        EXPECT_FLOAT_EQ(controller->GetLength(), 6.0f);
+        EXPECT_EQ(controller->GetName(), Symbol("17.wav"));
+        EXPECT_FLOAT_EQ(controller->GetContribution(), 0.5f);
+        EXPECT_TRUE(controller->TestFlags(PlaybackFlags::kVoice));
+        EXPECT_TRUE(controller->IsActive());
+    }
+    // No voice file: no controller.
+    LanguageResource quiet = Line(40, "GUARD", "...");
+    EXPECT_EQ(quiet.GetVoiceResource().GetObjectName(), "");
+    EXPECT_EQ(quiet.CreateVoiceController(1.0f).Get(), nullptr);
+    PlaybackController::KillAll();
+}
+
+TEST_F(LanguageResourceTest, TheAnimationIsExplicitDerivedOrNoneAtAll) {
+    LanguageResource line = Line(17, "GUARD", "Halt!");
+    EXPECT_EQ(line.GetAnimationResource().GetObjectName(), "17.anm");
+    line.SetAnimation(Handle<Animation>(String("guard_halt.anm")));
+    EXPECT_EQ(line.GetAnimationResource().GetObjectName(), "guard_halt.anm");
+    line.SetNoAnim(true);
+    EXPECT_TRUE(line.GetAnimationResource().IsEmpty());
+}
+
+TEST_F(LanguageResourceTest, ApplyingFieldsCopiesOnlyWhatTheMaskNames) {
+    LanguageResource source = Line(3, " BOB\r\n", "a\r\nb  ");
+    source.mhAnimation.SetObject(String("bob.anm"));
+    source.mhVoiceData.SetObject(String("bob.wav"));
+    source.SetFlags(Flags(LanguageResource::eIsVoiced));
+    source.SetShared(true);
+    source.SetAllowSharing(false);
+    const struct {
+        std::uint32_t mMask;
+        const char* mPrefix;
+        const char* mText;
+        const char* mAnimation;
+        const char* mVoice;
+        std::uint32_t mFlags;
+        bool mShared;
+        bool mAllowSharing;
+    } cases[] = {
+        {0, "ANN", "old", "", "", 0, false, true},
+        {LanguageResource::eApplyPrefix | LanguageResource::eApplyText, "BOB", "a\nb", "", "", 0, false, true},
+        {LanguageResource::eApplyAnimation | LanguageResource::eApplyVoice, "ANN", "old", "bob.anm", "bob.wav", 0,
+         false, true},
+        {LanguageResource::eApplyFlags | LanguageResource::eApplyShared | LanguageResource::eApplyAllowSharing, "ANN",
+         "old", "", "", LanguageResource::eIsVoiced, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mMask);
+        LanguageResource target = Line(9, "ANN", "old");
+        target.SetModified(false);
+        LanguageResource::ApplyFields(source, target, c.mMask);
+        EXPECT_EQ(target.mPrefix, c.mPrefix);
+        EXPECT_EQ(target.mText, c.mText);
+        EXPECT_EQ(target.mhAnimation.GetObjectName(), c.mAnimation);
+        EXPECT_EQ(target.mhVoiceData.GetObjectName(), c.mVoice);
+        EXPECT_EQ(target.mFlags.mFlags, c.mFlags);
+        EXPECT_EQ(target.mShared, c.mShared);
+        EXPECT_EQ(target.mAllowSharing, c.mAllowSharing);
+        EXPECT_EQ(target.GetId(), 9);
+        EXPECT_EQ(target.IsModified(), c.mMask != 0);
+    }
+}
+
+TEST_F(LanguageResourceTest, TheChecksumChainsTextsNamesAndFieldsInOrder) {
+    LanguageResource line = Line(0x01020304, "GUARD", "Halt!");
+    line.mhAnimation.SetObject(String("a.anm"));
+    line.SetShared(true);
+    line.SetFlags(Flags(0x18));
+    line.UpdateChecksum();
+    const std::string bytes = std::string("Halt!") + "GUARD" + "a.anm" + "" + std::string("\x04\x03\x02\x01", 4) +
+                              std::string("\x01\x01\x00", 3) + std::string("\x18\x00\x00\x00", 4);
+    EXPECT_EQ(line.mChecksum, CRC32(0, bytes.data(), bytes.size()));
+    const std::uint32_t before = line.mChecksum;
+    line.SetNoAnim(true);
+    line.UpdateChecksum();
+    EXPECT_NE(line.mChecksum, before);
+}
+
+TEST_F(LanguageResourceTest, TheEditCopyIsMadeOnceAndResetOnRequest) {
+    LanguageResource line = Line(6, "A", "text");
+    LanguageResourceCopy* copy = line.GetEditCopy(false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(line.GetEditCopy(false), copy);
+    copy->GetRecord()->SetText(String("edited"));
+    copy->mValue1 = 4;
+    LanguageResourceCopy duplicate(*copy);
+    EXPECT_EQ(duplicate.GetRecord()->mText, "edited");
+    EXPECT_NE(duplicate.GetRecord(), copy->GetRecord());
+    EXPECT_EQ(duplicate.mValue1, 4);
+    EXPECT_EQ(line.GetEditCopy(true)->GetRecord()->mText, "");
+    // A copy of the line has no edit copy of its own.
+    LanguageResource other(line);
+    EXPECT_EQ(other.mpEditCopy, nullptr);
 }
