@@ -3,6 +3,7 @@
 #include "app/GameEngine.h"
 #include "core/Console.h"
 #include "core/ConsoleChannels.h"
+#include "language/LineText.h"
 #include "propertyset/PropertySet.h"
 #include "resources/FileSysBase.h"
 #include "resources/Handle.h"
@@ -42,34 +43,6 @@ int ReadDialogSystemVersion() {
             version = stored;
     }
     return version;
-}
-
-// One kind of span, open...close, until none is left.
-void StripSpans(String& text, char open, char close) {
-    for (;;) {
-        const std::size_t first = text.find(open);
-        const std::size_t last = text.find(close);
-        if (first == String::npos || last == String::npos || last <= first)
-            return;
-        std::size_t before = 0;
-        while (before < first && text[first - 1 - before] == ' ')
-            ++before;
-        std::size_t after = 0;
-        while (last + 1 + after < text.size() && text[last + 1 + after] == ' ')
-            ++after;
-        // One blank stays between the words around the span, two after a sentence's end.
-        const bool sentenceEnd = before < first && text[first - 1 - before] == '.';
-        const std::size_t kept = sentenceEnd ? 2 : 1;
-        std::size_t start = first;
-        std::size_t end = last + 1;
-        if (before + after > kept) {
-            const std::size_t extra = before + after - kept;
-            const std::size_t widenBefore = std::min(before, extra);
-            start -= widenBefore;
-            end += std::min(after, extra - widenBefore);
-        }
-        text.erase(start, end - start);
-    }
 }
 
 } // namespace
@@ -131,19 +104,6 @@ int DlgCallbackNodeTypeFromName(const String& name) {
     if (name.EqualsNoCase(String("all")))
         return kDlgNodeTypeAll;
     return DlgNodeTypeFromName(name, false);
-}
-
-void StripBracketedText(String& text) {
-    StripSpans(text, '[', ']');
-    StripSpans(text, '{', '}');
-    constexpr const char kBlanks[] = " \t\r\n";
-    const std::size_t begin = text.find_first_not_of(kBlanks);
-    if (begin == String::npos) {
-        text.clear();
-        return;
-    }
-    const std::size_t end = text.find_last_not_of(kBlanks);
-    text = String(std::string_view(text).substr(begin, end - begin + 1));
 }
 
 void CleanDisplayText(String& text) {

@@ -41,8 +41,5 @@ int DlgNodeTypeFromName(const String& name, bool exact);
 // else DlgNodeTypeFromName without regard to case.
 int DlgCallbackNodeTypeFromName(const String& name);
 
-// The display-text clean-up: removes every "[...]" span, then every "{...}" span, each with the
-// blanks around it beyond one (two after a '.'), then trims " \t\r\n" at both ends.
-void StripBracketedText(String& text);
-// The clean-up of choice texts, subtitles and displayed texts.
+// The clean-up of choice texts, subtitles and displayed texts: StripBracketedText (language).
 void CleanDisplayText(String& text);
