@@ -192,8 +192,14 @@ bool MeshFileReadIndexData(MetaStream& stream, Z4IndexBuffer& buffer) {
     return true;
 }
 
-// Writes data of exactly count x size bytes (zeros where the buffer holds less).
+// Writes data of exactly count x size bytes (zeros where the buffer holds less). More than a
+// buffer may hold is refused: no reader would take it.
 bool MeshFileWriteData(MetaStream& stream, const std::vector<std::uint8_t>& data, std::uint64_t bytes) {
+    if (bytes > Z4VertexBuffer::kMaxBytes) {
+        stream.FailWithLine(ConsoleChannel::kRender, "D3DMesh: \"%s\": a stream of %llu bytes cannot be written.\n",
+                            stream.GetFullName().c_str(), static_cast<unsigned long long>(bytes));
+        return false;
+    }
     const std::uint64_t held = std::min<std::uint64_t>(bytes, data.size());
     if (held != 0 && stream.WriteData(data.data(), static_cast<std::uint32_t>(held)) != held)
         return false;

@@ -18,52 +18,17 @@
 namespace {
 
 using MeshBuilder::AddSet;
+using MeshBuilder::MeshFileBits;
+using MeshBuilder::MeshFileHeader;
+using MeshBuilder::MeshFileLE16;
 using MeshBuilder::SetIndices;
 using MeshBuilder::SetStream;
 
 constexpr float kMeshFileHalfPi = 1.5707964f;
 constexpr char kMeshFileSphereWarning[] = "WARNING!!! Creating Bounding sphere in Non-Tool build";
 
-// Bits low first, as the compressed blocks hold them.
-class MeshFileBits {
-public:
-    MeshFileBits& Put(std::uint32_t value, std::uint32_t count) {
-        for (std::uint32_t i = 0; i < count; ++i, ++mBit) {
-            if (mBit % 8 == 0)
-                mBytes.push_back('\0');
-            mBytes.back() = static_cast<char>(mBytes.back() | (((value >> i) & 1u) << (mBit % 8)));
-        }
-        return *this;
-    }
-    MeshFileBits& Float(float value) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &value, 4);
-        return Put(bits, 32);
-    }
-    // The u32 length and the bytes.
-    std::string Block() const { return LE32(static_cast<std::uint32_t>(mBytes.size())) + mBytes; }
-
-private:
-    std::string mBytes;
-    std::uint32_t mBit = 0;
-};
-
-std::string MeshFileLE16(std::uint16_t value) {
-    return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-}
-
-std::string MeshFileHeader(std::int32_t count, std::int32_t size, std::int32_t type, std::int32_t flags) {
-    return LE32(static_cast<std::uint32_t>(count)) + LE32(static_cast<std::uint32_t>(size)) +
-           LE32(static_cast<std::uint32_t>(type)) + LE32(static_cast<std::uint32_t>(flags));
-}
-
-// The triangle (0,0,0), (1,0,0), (0,0,1), indexed 0 1 2 in the format given, in one set.
 D3DMesh MeshFileTriangle(std::int32_t format = Z4IndexBuffer::kFormat16) {
-    D3DMesh mesh;
-    SetStream(mesh.mpPositionBuffer, 1, 3, {0, 0, 0, 1, 0, 0, 0, 0, 1});
-    SetIndices(mesh, {0, 1, 2}, format);
-    AddSet(mesh, 0, 1, BoundingBox(), Sphere(Vector3(), 1.0f));
-    return mesh;
+    return MeshBuilder::OneTriangle(format);
 }
 
 std::vector<float> MeshFileAngles(const D3DMesh& mesh) {
@@ -78,54 +43,11 @@ std::vector<float> MeshFileFloats(const Z4VertexBuffer& buffer) {
     return values;
 }
 
-// Every stream and record a mesh file can hold, built in code.
+// Every stream and record, with a version and presence bits for the writer to replace.
 D3DMesh MeshFileFull() {
-    D3DMesh mesh = MeshBuilder::TexturedBox("full", "crate.d3dtx", 0.5f);
-    mesh.mVersion = 7;                                      // written as 1
-    mesh.mFlags = Flags(D3DMesh::kRigidBones | 0x40 | 0x1); // presence bits recomputed
-    const std::int32_t count = mesh.GetNumVerts();
-    std::vector<float> weights;
-    std::vector<float> pairs;
-    std::vector<float> tangents;
-    std::vector<float> bytes;
-    for (std::int32_t v = 0; v < count; ++v) {
-        weights.insert(weights.end(), {0.5f, 0.25f, 0.25f});
-        pairs.insert(pairs.end(), {0.25f * static_cast<float>(v), 1.0f});
-        tangents.insert(tangents.end(), {1.0f, 0.0f, 0.0f});
-        std::uint32_t packed = 0x00010200u;
-        float asFloat = 0.0f;
-        std::memcpy(&asFloat, &packed, 4);
-        bytes.push_back(asFloat);
-    }
-    SetStream(mesh.mpBlendWeightBuffer, 4, 3, weights);
-    SetStream(mesh.mpBlendIndexBuffer, 5, 1, bytes);
-    SetStream(mesh.mpUV1Buffer, 3, 2, pairs);
-    SetStream(mesh.mpUV2Buffer, 3, 2, pairs);
-    SetStream(mesh.mpUV3Buffer, 3, 2, pairs);
-    SetStream(mesh.mpTangentBuffer, 2, 3, tangents);
-    mesh.mbMeshHasSmoothNormalsSupport = true;
-    SetStream(mesh.mpSmoothNormalBuffer, 2, 3, tangents);
-    mesh.CreateVertexAlphaBuffer();
-    mesh.PaintVertexAlpha(Vector3(0.5f, 0.5f, 0.5f), 1.0f, -0.5f);
-    mesh.mAnimatedVertexCount = 2;
-    D3DMesh::VertexAnimation& animation = *mesh.mVertexAnimations.AddNewElement();
-    animation.mName = Symbol("blink");
-    animation.mResourceGroupMembership[Symbol("face")] = 1.0f;
-    animation.mNumVertices = 2;
-    mesh.mBonePalettes.AddNewElement()->AppendElement({Symbol("head"), 0});
-    D3DMesh::TriangleSet& set = mesh.mTriangleSets[0];
-    set.mbHasPixelShader_RemoveMe = true;
-    set.mhLightMap = Handle<Z4Texture>(String("crate_light.d3dtx"));
-    set.mLightingGroup = Symbol("hall");
-    mesh.mToonOutlineSize = 2.5f;
-    mesh.mbDeformable = true; // as its blend weights make it on reading
-    std::vector<std::uint16_t> indices(36);
-    std::memcpy(indices.data(), mesh.mpIndexBuffer->mData.data(), 72);
-    std::vector<Vector3> positions(24);
-    std::memcpy(positions.data(), mesh.mpPositionBuffer->mData.data(), 24 * 12);
-    Octree_Triangles& octree = set.mpOctree.emplace();
-    octree.SetSource(indices.data(), 0, 36, positions.data(), 24);
-    set.mbHasOctree = octree.Build();
+    D3DMesh mesh = MeshBuilder::EveryStream("full");
+    mesh.mVersion = 7;
+    mesh.mFlags = Flags(D3DMesh::kRigidBones | 0x40 | 0x1);
     return mesh;
 }
 
@@ -293,6 +215,15 @@ TEST(D3DMeshFile, CompressedStreamsAreWrittenRawWithTheirFlagCleared) {
     D3DMesh read;
     ASSERT_EQ(streams.ReadBack(read, written).mResult, eMetaOp_Succeed);
     EXPECT_EQ(MeshFileFloats(*read.mpPositionBuffer), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 0, 1}));
+}
+
+TEST(D3DMeshFile, AStreamLargerThanAnyBufferIsNotWritten) {
+    ConsoleRecorder console;
+    ObjectStreams streams;
+    D3DMesh mesh = MeshFileTriangle();
+    mesh.mpPositionBuffer->mNumVerts = 0x7FFFFFFF;
+    EXPECT_EQ(streams.Write(mesh).mResult, eMetaOp_Fail);
+    EXPECT_TRUE(console.HasLineContaining("a stream of 25769803764 bytes cannot be written."));
 }
 
 TEST(D3DMeshFile, CompressedNormalsAndTangentsArePredictedFromTheGeometry) {
