@@ -247,6 +247,21 @@ bool MeshFileWriteIndexStream(MetaStream& stream, const Z4IndexBuffer& buffer) {
                              static_cast<std::uint64_t>(buffer.mNumIndicies) * buffer.GetIndexSize());
 }
 
+// Calls visit(i0, i1, i2) for every triangle of every set in range of usable vertices.
+template <class Visit>
+void MeshFileForEachTriangle(const DCArray<D3DMesh::TriangleSet>& sets, const Z4IndexBuffer& indices,
+                             std::int32_t usable, Visit visit) {
+    for (std::int32_t s = 0; s < sets.GetSize(); ++s) {
+        const D3DMesh::TriangleSet& set = sets[s];
+        if (!D3DMesh::IsSetInRange(set, indices, usable))
+            continue;
+        for (std::int32_t t = 0; t < set.mNumPrimitives; ++t) {
+            const std::int32_t first = set.mStartIndex + 3 * t;
+            visit(indices.GetIndex(first), indices.GetIndex(first + 1), indices.GetIndex(first + 2));
+        }
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -438,26 +453,17 @@ void D3DMesh::GenerateSmoothNormals(const Z4VertexBuffer& positions, const Z4Ind
     const auto usable = static_cast<std::int32_t>(std::min<std::size_t>(count, MeshFileHeld(&positions, 12)));
     std::vector<Vector3> sums(count);
     std::vector<std::int32_t> uses(count, 0);
-    for (std::int32_t s = 0; s < mTriangleSets.GetSize(); ++s) {
-        const TriangleSet& set = mTriangleSets[s];
-        if (!IsSetInRange(set, indices, usable))
-            continue;
-        for (std::int32_t t = 0; t < set.mNumPrimitives; ++t) {
-            const std::int32_t first = set.mStartIndex + 3 * t;
-            const std::uint32_t i0 = indices.GetIndex(first);
-            const std::uint32_t i1 = indices.GetIndex(first + 1);
-            const std::uint32_t i2 = indices.GetIndex(first + 2);
-            const Vector3 p0 = MeshFileVector(positions, i0);
-            const Vector3 e1 = p0 - MeshFileVector(positions, i1);
-            const Vector3 e2 = p0 - MeshFileVector(positions, i2);
-            Vector3 n(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
-            MeshFileNormalize(n);
-            for (const std::uint32_t i : {i0, i1, i2}) {
-                sums[i] = sums[i] + n;
-                ++uses[i];
-            }
+    MeshFileForEachTriangle(mTriangleSets, indices, usable, [&](std::uint32_t i0, std::uint32_t i1, std::uint32_t i2) {
+        const Vector3 p0 = MeshFileVector(positions, i0);
+        const Vector3 e1 = p0 - MeshFileVector(positions, i1);
+        const Vector3 e2 = p0 - MeshFileVector(positions, i2);
+        Vector3 n(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
+        MeshFileNormalize(n);
+        for (const std::uint32_t i : {i0, i1, i2}) {
+            sums[i] = sums[i] + n;
+            ++uses[i];
         }
-    }
+    });
     for (std::size_t v = 0; v < count; ++v) {
         if (uses[v] > 0) {
             Vector3 average = sums[v] * (1.0f / static_cast<float>(uses[v]));
@@ -487,29 +493,20 @@ void D3DMesh::GenerateTangents(const Z4VertexBuffer* positions, const Z4VertexBu
                     4);
         return value;
     };
-    for (std::int32_t s = 0; s < mTriangleSets.GetSize(); ++s) {
-        const TriangleSet& set = mTriangleSets[s];
-        if (!IsSetInRange(set, indices, usable))
-            continue;
-        for (std::int32_t t = 0; t < set.mNumPrimitives; ++t) {
-            const std::int32_t first = set.mStartIndex + 3 * t;
-            const std::uint32_t i0 = indices.GetIndex(first);
-            const std::uint32_t i1 = indices.GetIndex(first + 1);
-            const std::uint32_t i2 = indices.GetIndex(first + 2);
-            const Vector3 p0 = MeshFileVector(*positions, i0);
-            const Vector3 e1 = MeshFileVector(*positions, i1) - p0;
-            const Vector3 e2 = MeshFileVector(*positions, i2) - p0;
-            const float ds1 = coordinate(i1, 0) - coordinate(i0, 0);
-            const float ds2 = coordinate(i2, 0) - coordinate(i0, 0);
-            const float dt1 = coordinate(i1, 1) - coordinate(i0, 1);
-            const float dt2 = coordinate(i2, 1) - coordinate(i0, 1);
-            const float det = dt2 * ds1 - dt1 * ds2;
-            const float r = det == 0.0f ? 1.0f : 1.0f / det;
-            const Vector3 tangent = (e1 * dt2 - e2 * dt1) * r;
-            for (const std::uint32_t i : {i0, i1, i2})
-                sums[i] = sums[i] + tangent;
-        }
-    }
+    MeshFileForEachTriangle(mTriangleSets, indices, usable, [&](std::uint32_t i0, std::uint32_t i1, std::uint32_t i2) {
+        const Vector3 p0 = MeshFileVector(*positions, i0);
+        const Vector3 e1 = MeshFileVector(*positions, i1) - p0;
+        const Vector3 e2 = MeshFileVector(*positions, i2) - p0;
+        const float ds1 = coordinate(i1, 0) - coordinate(i0, 0);
+        const float ds2 = coordinate(i2, 0) - coordinate(i0, 0);
+        const float dt1 = coordinate(i1, 1) - coordinate(i0, 1);
+        const float dt2 = coordinate(i2, 1) - coordinate(i0, 1);
+        const float det = dt2 * ds1 - dt1 * ds2;
+        const float r = det == 0.0f ? 1.0f : 1.0f / det;
+        const Vector3 tangent = (e1 * dt2 - e2 * dt1) * r;
+        for (const std::uint32_t i : {i0, i1, i2})
+            sums[i] = sums[i] + tangent;
+    });
     const std::uint32_t normalsHeld = MeshFileHeld(normals, 12);
     for (std::size_t v = 0; v < count; ++v) {
         const Vector3 n = v < normalsHeld ? MeshFileVector(*normals, static_cast<std::uint32_t>(v)) : Vector3();
