@@ -1,6 +1,6 @@
 // Writes the binary files of the sample game in samples/demo/: the preference defaults, an
-// archive, a zip file, a scene, two chores and a language database, each built by the engine's
-// own writers. The script
+// archive, a zip file, a scene, two chores, a language database and a textured box, each built
+// by the engine's own writers. The script
 // and the text files beside them are written by hand.
 // Usage: make_demo <folder>           writes the files into the folder
 //        make_demo --check <folder>   exits 1 unless the folder's files are exactly these
@@ -8,14 +8,18 @@
 #include "containers/Set.h"
 #include "core/Symbol.h"
 #include "language/LanguageDatabase.h"
+#include "mesh/D3DMesh.h"
 #include "meta/MathTypes.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "propertyset/PropertySet.h"
+#include "render/Z4Texture.h"
 #include "resources/ObjCacheMgr.h"
 #include "scene/Scene.h"
 #include "startup/Startup.h"
+#include "testsupport/DdsBuilder.h"
 #include "testsupport/KRArchiveWriter.h"
+#include "testsupport/MeshBuilder.h"
 #include "testsupport/ObjectStreams.h"
 #include "testsupport/ZipBuilder.h"
 
@@ -111,6 +115,33 @@ std::string DemoChoreBytes() {
     return bytes;
 }
 
+// A crate: a box of half size 0.25 with its faces textured by demo_crate.d3dtx. Empty when the
+// write fails or does not read back whole.
+std::string DemoMeshBytes() {
+    const std::string bytes = StoredFileBytes<D3DMesh>(
+        [](D3DMesh& mesh) { mesh = MeshBuilder::TexturedBox("demo_crate", "demo_crate.d3dtx", 0.25f); });
+    MemoryFileSystem files;
+    files.mFiles["demo_crate.d3dmesh"] = bytes;
+    D3DMesh back;
+    MetaStream stream;
+    if (bytes.empty() || !stream.Open("demo_crate.d3dmesh", MetaStream::eModeRead) ||
+        Meta::PerformSerialize(&back, GetMetaClassDescription<D3DMesh>(), nullptr, stream) == eMetaOp_Fail ||
+        back.GetNumVerts() != 24 || back.mTriangleSets.GetSize() != 1 || !back.mpUV0Buffer)
+        return std::string();
+    return bytes;
+}
+
+// The crate's texture: 2 x 2 texels of wood and its grain.
+std::string DemoCrateTextureBytes() {
+    return StoredFileBytes<Z4Texture>([](Z4Texture& texture) {
+        const std::string image =
+            DdsBuilder::Uncompressed(2, 2, 32, {0xFF8B5A2Bu, 0xFF6B4423u, 0xFF6B4423u, 0xFF8B5A2Bu}).Bytes();
+        texture.mName = "demo_crate.d3dtx";
+        texture.mbHasTextureData = true;
+        texture.mTextureData.SetData(static_cast<std::int32_t>(image.size()), image.data());
+    });
+}
+
 std::vector<DemoFile> DemoFiles() {
     std::vector<DemoFile> files;
 
@@ -158,6 +189,8 @@ std::vector<DemoFile> DemoFiles() {
     files.emplace_back("demo_nod.chore", DemoChoreBytes());
     files.emplace_back("english.langdb", DemoLanguageDatabaseBytes());
     files.emplace_back("demo_line.chore", DemoLineChoreBytes());
+    files.emplace_back("demo_crate.d3dmesh", DemoMeshBytes());
+    files.emplace_back("demo_crate.d3dtx", DemoCrateTextureBytes());
     return files;
 }
 

@@ -270,6 +270,7 @@ void D3DMesh::TriangleSet::RegisterMetaClass(MetaClassDescription* description) 
     b.Member<&TriangleSet::mSpecularOnAlpha>("mSpecularOnAlpha");
     b.Member<&TriangleSet::mToonSphericalNormals>("mToonSphericalNormals");
     b.Member<&TriangleSet::mToonSphericalNormalBoneName>("mToonSphericalNormalBoneName");
+    b.Operation<eMetaOpSerialize>(&TriangleSet::MetaOperation_Serialize);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -311,17 +312,6 @@ void D3DMesh::RegisterMetaClass(MetaClassDescription* description) {
     b.Operation<eMetaOpAddToCache>(&MetaOperation_AddToCache);
     b.Operation<eMetaOpUnlock>(&MetaOperation_LockNothing);
     b.Operation<eMetaOpLock>(&MetaOperation_LockNothing);
-}
-
-MetaOpResult D3DMesh::MetaOperation_Serialize(void*, MetaClassDescription*, MetaMemberDescription*, void* userData) {
-    auto* stream = static_cast<MetaStream*>(userData);
-    if (stream == nullptr)
-        return eMetaOp_Fail;
-    if (!stream->HasFailed())
-        ConsoleLog(ConsoleLevel::kMessage, nullptr, "(\"%s\") Meshes cannot be read or written yet.\n",
-                   stream->GetFileName().c_str());
-    stream->SetErrorFlags(kMetaStreamErrorFailed);
-    return eMetaOp_Fail;
 }
 
 MetaOpResult D3DMesh::MetaOperation_AddToCache(void* object, MetaClassDescription*, MetaMemberDescription*,

@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class Skeleton;
 
@@ -36,7 +37,6 @@ class Skeleton;
 // animated vertices. Copies are deep: every buffer, octree and container is the copy's own; the
 // two rest-sample blocks are shared by reference count (they are copied before writing).
 //
-// Its operation eMetaOpSerialize still refuses, so a mesh file is never taken for an empty mesh.
 // Main thread only.
 class D3DMesh {
 public:
@@ -154,6 +154,10 @@ public:
         ~TriangleSet() override = default;
 
         static void RegisterMetaClass(MetaClassDescription* description);
+        // eMetaOpSerialize: the members, a discarded string, a second one when
+        // mbHasPixelShader_RemoveMe, then the octree when mbHasOctree.
+        static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
+                                                    MetaMemberDescription* member, void* userData);
 
         // Chooses the feature bits and one effect per render pass from the textures and material
         // values. mesh supplies mbDeformable and the rigid-bone bit.
@@ -290,7 +294,12 @@ public:
     virtual ~D3DMesh() = default;
 
     static void RegisterMetaClass(MetaClassDescription* description);
-    // eMetaOpSerialize: fails with a console line, reading or writing.
+    // eMetaOpSerialize: the members, the index buffer, then the vertex streams the presence
+    // bits name. Writing recomputes the presence bits, stores mVersion 1 and writes every stream
+    // uncompressed. Reading rebuilds reference normals and tangents for compressed streams, the
+    // rest samples, missing bounding spheres, the vertex layouts and each set's effects. A
+    // truncated or damaged member walk or stream fails the stream with a console line and
+    // answers eMetaOp_Fail.
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
     // eMetaOpAddToCache (user data: the cache record): records the heap and device bytes on it
@@ -321,6 +330,23 @@ public:
     void PaintVertexAlpha(const Vector3& centre, float radius, float amount);
 
     Sphere GetBoundingSphere() const;
+    // mPositionRangeMin / Max: the box's extremes, at least -0.5 .. 0.5.
+    void UpdatePositionRange();
+    // Whether the set's triangles lie inside the index buffer and name vertices below
+    // vertexCount; sets that fail are left out of generated normals, tangents and bounds.
+    static bool IsSetInRange(const TriangleSet& set, const Z4IndexBuffer& indices, std::int32_t vertexCount);
+    // Reference angles (theta, phi) per vertex (GetNumVerts) of the averaged face normals of
+    // every set; a vertex on no triangle copies the previous one's, vertex 0 then (0, 0).
+    void GenerateSmoothNormals(const Z4VertexBuffer& positions, const Z4IndexBuffer& indices,
+                               std::vector<float>& out) const;
+    // Reference angles per vertex of the texture-space tangents, made orthogonal to the normals.
+    // Missing normals count as zero; without positions or coordinates the angles stay zero.
+    void GenerateTangents(const Z4VertexBuffer* positions, const Z4VertexBuffer* normals,
+                          const Z4VertexBuffer* coordinates, const Z4IndexBuffer& indices,
+                          std::vector<float>& out) const;
+    // An all-zero mesh box: boxes and spheres rebuilt from the vertices. Otherwise every set
+    // whose sphere radius is 0 gets the sphere around its box. Each rebuilt set logs a warning.
+    void ComputeBoundingSpheres();
     // First vertex animation of that name, or null.
     const VertexAnimation* FindVertexAnimation(const Symbol& name) const;
     // Once per mesh: every palette entry gets its joint in the skeleton (-1 when absent); in

@@ -53,19 +53,26 @@ StreamDecodeResult Done(std::size_t used) {
     return result;
 }
 
-// The range of a run: r bits between lo and hi, or a raw float.
-bool ReadRange(BitReader& bits, std::uint32_t rangeBits, float lo, float hi, float* range) {
+enum RangeRead { eRangeOk, eRangeEnded, eRangeNoBits };
+
+// The range of a run: r bits between lo and hi, or a raw float. A quantised range of 0 bits
+// would divide by 2^0 - 1: no encoder writes one, so the block is damaged.
+RangeRead ReadRange(BitReader& bits, std::uint32_t rangeBits, float lo, float hi, float* range) {
     std::uint32_t quantised = 0;
     if (!bits.Read(1, &quantised))
-        return false;
+        return eRangeEnded;
     if (quantised == 0)
-        return bits.Float(range);
+        return bits.Float(range) ? eRangeOk : eRangeEnded;
+    if (rangeBits == 0)
+        return eRangeNoBits;
     std::uint32_t q = 0;
     if (!bits.Read(rangeBits, &q))
-        return false;
+        return eRangeEnded;
     *range = DequantizeLinear(q, rangeBits, lo, hi);
-    return true;
+    return eRangeOk;
 }
+
+constexpr char kNoRangeBits[] = "a quantised range has no bits";
 
 bool FitsStride(std::uint32_t stride, std::uint32_t floats) {
     return stride >= floats * sizeof(float);
@@ -138,9 +145,11 @@ StreamDecodeResult DecodePairs(PairKind kind, const std::uint8_t* data, std::siz
         std::uint32_t aBits = 0;
         std::uint32_t bBits = 0;
         std::uint32_t run = 0;
-        if (!ReadRange(bits, header.mRangeBits, header.mLo, header.mHi, &range) ||
-            !bits.Read(header.mFirstWidth, &aBits) || !bits.Read(header.mSecondWidth, &bBits) ||
-            !bits.Read(header.mRunWidth, &run))
+        const RangeRead rangeRead = ReadRange(bits, header.mRangeBits, header.mLo, header.mHi, &range);
+        if (rangeRead == eRangeNoBits)
+            return Fail(kNoRangeBits);
+        if (rangeRead != eRangeOk || !bits.Read(header.mFirstWidth, &aBits) ||
+            !bits.Read(header.mSecondWidth, &bBits) || !bits.Read(header.mRunWidth, &run))
             return Fail("the bit stream ends before the last vertex");
         if (aBits > 32 || bBits > 32)
             return Fail("a delta is wider than 32 bits");
@@ -243,8 +252,11 @@ StreamDecodeResult DecodeCompressedPositions(const std::uint8_t* data, std::size
         float range = 0.0f;
         std::uint32_t counts[3] = {};
         std::uint32_t run = 0;
-        if (!ReadRange(bits, rangeBits, lo, hi, &range) || !bits.Read(widths[0], &counts[0]) ||
-            !bits.Read(widths[1], &counts[1]) || !bits.Read(widths[2], &counts[2]) || !bits.Read(runWidth, &run))
+        const RangeRead rangeRead = ReadRange(bits, rangeBits, lo, hi, &range);
+        if (rangeRead == eRangeNoBits)
+            return Fail(kNoRangeBits);
+        if (rangeRead != eRangeOk || !bits.Read(widths[0], &counts[0]) || !bits.Read(widths[1], &counts[1]) ||
+            !bits.Read(widths[2], &counts[2]) || !bits.Read(runWidth, &run))
             return Fail("the bit stream ends before the last vertex");
         for (std::uint32_t c : counts) {
             if (c > 32)

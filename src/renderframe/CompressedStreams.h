@@ -14,7 +14,7 @@
 // Bit streams are read least significant bit first from consecutive little-endian 32-bit words
 // (so from consecutive bytes, low bit first). A quantised value of b bits is
 // -range + 2 range q / (2^b - 1), or 0 when b is 0; a range of r bits is
-// lo + (hi - lo) q / (2^r - 1) (lo when r is 0), or a raw float.
+// lo + (hi - lo) q / (2^r - 1) (a quantised range of 0 bits fails the block), or a raw float.
 struct StreamDecodeResult {
     bool mbOk = false;
     std::size_t mBytesUsed = 0;

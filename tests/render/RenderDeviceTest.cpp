@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -28,6 +29,26 @@ std::vector<std::string> Texts(const ConsoleRecorder& console) {
 
 RenderDisplayMode Mode(std::int32_t width, std::int32_t height, std::int32_t format = eRenderFormatX8R8G8B8) {
     return {width, height, 60, format};
+}
+
+// Channels outside 0 .. 1 are clamped rather than wrapped by their low 8 bits.
+TEST(RenderDevicePackColor, ChannelsBecomeBytesBlueGreenRedAlphaTruncatedAndClamped) {
+    struct Case {
+        float r, g, b, a;
+        std::uint8_t bytes[4]; // in memory order: blue, green, red, alpha
+    };
+    const Case cases[] = {
+        {1.0f, 0.5f, 0.0f, 1.0f, {0, 127, 255, 255}},
+        {0.2f, 0.4f, 0.6f, 0.8f, {153, 102, 51, 204}},
+        {1.5f, -0.25f, 2.0f, -1.0f, {255, 0, 255, 0}},
+        {std::nanf(""), 1.0f, 0.999f, 0.0f, {254, 255, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.r << ", " << c.g << ", " << c.b << ", " << c.a);
+        const std::uint32_t packed = RenderDevice::PackColor(c.r, c.g, c.b, c.a);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(static_cast<std::uint8_t>(packed >> (8 * i)), c.bytes[i]) << i;
+    }
 }
 
 TEST_F(RenderDeviceTest, AFullScreenSizeThatIsNoDisplayModeSwitchesToTheNearestWithTwoLines) {

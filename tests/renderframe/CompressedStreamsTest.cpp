@@ -119,15 +119,15 @@ TEST(CompressedStreamsTest, PositionsRepeatOrAddThreeDeltasOfTheRunsRange) {
 
 TEST(CompressedStreamsTest, NormalsAddToThePreviousOrTheReferenceAngles) {
     const float pi = 3.14159265f;
-    // r 0, widths 2, 2, run width 2; lo 0.25 (every quantised range), vertex 0 at (0, pi / 2).
+    // r 1, widths 2, 2, run width 2; lo 0.25, vertex 0 at (0, pi / 2).
     BitWriter bits;
-    // One run: quantised range (r 0: lo), counts theta 1, phi 0, length 2.
-    bits.Bits(1, 1).Bits(1, 2).Bits(0, 2).Bits(2, 2);
+    // One run: quantised range q 0 (lo), counts theta 1, phi 0, length 2.
+    bits.Bits(1, 1).Bits(0, 1).Bits(1, 2).Bits(0, 2).Bits(2, 2);
     //   vertex 1, mode 1: theta q 1 (+0.25) on the previous; vertex 2, mode 0: q 0 (-0.25) on
     //   the reference (1, 1).
     bits.Bits(1, 1).Bits(1, 1);
     bits.Bits(0, 1).Bits(0, 1);
-    const std::vector<std::uint8_t> data = PairBlock(0, 2, 2, 2, 0.25f, 9.0f, 0.0f, pi / 2, bits);
+    const std::vector<std::uint8_t> data = PairBlock(1, 2, 2, 2, 0.25f, 9.0f, 0.0f, pi / 2, bits);
     const float reference[] = {0, 0, 0, 0, 1, 1};
     std::vector<std::uint8_t> out(3 * 12);
     const StreamDecodeResult result = DecodeCompressedNormals(data.data(), data.size(), 3, 12, out.data(), reference);
@@ -219,6 +219,18 @@ TEST(CompressedStreamsTest, DamagedBlocksFailWithAReason) {
                  "a delta is wider than 32 bits");
     EXPECT_STREQ(DecodeCompressedPositions(wideBlock.data(), wideBlock.size(), 1, 8, out.data()).mpReason,
                  "the vertex size is too small for the stream");
+    // A quantised range of no bits would divide 0 by 0.
+    BitWriter noRangeBits;
+    noRangeBits.Bits(0, 4).Bits(0, 3).Bits(0, 3).Bits(0, 3).Bits(1, 4).Float(0).Float(1);
+    noRangeBits.Bits(1, 1).Bits(1, 1).Bits(0, 1);
+    const std::vector<std::uint8_t> noRangeBlock = Block(noRangeBits);
+    EXPECT_STREQ(DecodeCompressedPositions(noRangeBlock.data(), noRangeBlock.size(), 1, 12, out.data()).mpReason,
+                 "a quantised range has no bits");
+    BitWriter noPairRangeBits;
+    noPairRangeBits.Bits(1, 1).Bits(0, 2).Bits(0, 2).Bits(1, 2).Bits(0, 1);
+    const std::vector<std::uint8_t> noPairRange = PairBlock(0, 2, 2, 2, 0.0f, 1.0f, 0.0f, 0.0f, noPairRangeBits);
+    EXPECT_STREQ(DecodeCompressedTexCoords(noPairRange.data(), noPairRange.size(), 2, 8, out.data()).mpReason,
+                 "a quantised range has no bits");
     // A pair block cut inside its floats.
     const std::vector<std::uint8_t> cut = {1, 2, 2, 2, 0, 0};
     EXPECT_STREQ(DecodeCompressedTexCoords(cut.data(), cut.size(), 1, 8, out.data()).mpReason,

@@ -5,6 +5,7 @@
 #include "core/math/Projection.h"
 #include "meta/ColorType.h"
 #include "render/RenderHooks.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,37 @@ TEST_F(CameraTest, AnAgentWithTheCameraModuleGetsACameraThatFollowsItsKeys) {
     camera->GetAgent()->GetRuntimeProperties()->SetKeyValue(Symbol("Cull Objects"), false, true);
     PropertySet::UpdateModifiedSets();
     EXPECT_FALSE(camera->mbCullObjects);
+}
+
+TEST_F(CameraTest, AStoredCameraKeepsItsSettingsButNotItsAgent) {
+    Camera* camera = MakeCamera("Cam");
+    ASSERT_NE(camera, nullptr);
+    camera->mHFOV = 45.0f;
+    camera->mNearClip = 0.25f;
+    camera->mFarClip = 90.0f;
+    camera->mDOFNear = 1.0f;
+    camera->mDOFFar = 2.0f;
+    camera->mDOFNearRamp = 3.0f;
+    camera->mDOFFarRamp = 4.0f;
+    camera->mbDOFEnabled = true;
+    camera->mFXColorActive = true;
+    camera->mFXColor = Color(0.5f, 0.25f, 1.0f, 0.75f);
+    camera->mFXColorOpacity = 0.5f;
+    camera->mFXLevelsActive = true;
+    camera->mFXLevelsBlack = 0.125f;
+    camera->mFXLevelsWhite = 0.875f;
+    camera->mFXLevelsIntensity = 1.5f;
+    ObjectStreams streams;
+    const ObjectStreams::Written written = streams.Write(*camera);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    // Fifteen bare values; nothing of the agent.
+    EXPECT_EQ(written.mFile.mBody, F32s({45.0f, 0.25f, 90.0f, 1.0f, 2.0f, 3.0f, 4.0f}) + "11" +
+                                       F32s({0.5f, 0.25f, 1.0f, 0.75f, 0.5f}) + "1" + F32s({0.125f, 0.875f, 1.5f}));
+
+    Camera read;
+    ASSERT_EQ(streams.ReadBack(read, written).mResult, eMetaOp_Succeed);
+    EXPECT_EQ(read.GetAgent(), nullptr);
+    EXPECT_EQ(streams.Write(read).mFile.mBody, written.mFile.mBody);
 }
 
 TEST_F(CameraTest, FieldOfViewIsGivenForFourByThreeAndWidenedLinearlyByTheAspect) {

@@ -1,0 +1,188 @@
+#pragma once
+
+// Meshes built in code: streams from plain floats, indices of either size, a textured box as
+// the engine's own files hold it, and the pieces of hand-made stream data.
+#include "mesh/D3DMesh.h"
+#include "testsupport/StreamTestFiles.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace MeshBuilder {
+
+// Bits low first, as the compressed blocks hold them.
+class MeshFileBits {
+public:
+    MeshFileBits& Put(std::uint32_t value, std::uint32_t count) {
+        for (std::uint32_t i = 0; i < count; ++i, ++mBit) {
+            if (mBit % 8 == 0)
+                mBytes.push_back('\0');
+            mBytes.back() = static_cast<char>(mBytes.back() | (((value >> i) & 1u) << (mBit % 8)));
+        }
+        return *this;
+    }
+    MeshFileBits& Float(float value) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, 4);
+        return Put(bits, 32);
+    }
+    // The u32 length and the bytes.
+    std::string Block() const { return LE32(static_cast<std::uint32_t>(mBytes.size())) + mBytes; }
+
+private:
+    std::string mBytes;
+    std::uint32_t mBit = 0;
+};
+
+inline std::string MeshFileLE16(std::uint16_t value) {
+    return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+// A vertex stream's header: count, vertex size, kind, flags.
+inline std::string MeshFileHeader(std::int32_t count, std::int32_t size, std::int32_t type, std::int32_t flags) {
+    return LE32(static_cast<std::uint32_t>(count)) + LE32(static_cast<std::uint32_t>(size)) +
+           LE32(static_cast<std::uint32_t>(type)) + LE32(static_cast<std::uint32_t>(flags));
+}
+
+// A stream of values.size() / floatsPerVertex vertices of that many floats each.
+inline void SetStream(ClonedPtr<Z4VertexBuffer>& stream, std::int32_t type, std::int32_t floatsPerVertex,
+                      const std::vector<float>& values) {
+    Z4VertexBuffer& buffer = stream.emplace();
+    const auto count = static_cast<std::int32_t>(values.size()) / floatsPerVertex;
+    buffer.Create(count, 4 * floatsPerVertex, type, 0);
+    if (!values.empty())
+        std::memcpy(buffer.GetData(), values.data(), static_cast<std::size_t>(count) * 4 * floatsPerVertex);
+}
+
+// Indices in Z4IndexBuffer::kFormat16 or kFormat32.
+inline void SetIndices(D3DMesh& mesh, const std::vector<std::uint32_t>& indices,
+                       std::int32_t format = Z4IndexBuffer::kFormat16) {
+    Z4IndexBuffer& buffer = mesh.mpIndexBuffer.emplace();
+    buffer.Create(static_cast<std::int32_t>(indices.size()), format);
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        if (format == Z4IndexBuffer::kFormat16) {
+            const auto index = static_cast<std::uint16_t>(indices[i]);
+            std::memcpy(buffer.mData.data() + 2 * i, &index, 2);
+        } else {
+            std::memcpy(buffer.mData.data() + 4 * i, &indices[i], 4);
+        }
+    }
+}
+
+// A triangle set over indices [start, start + 3 primitives) with the box and sphere given.
+inline D3DMesh::TriangleSet& AddSet(D3DMesh& mesh, std::int32_t start, std::int32_t primitives, const BoundingBox& box,
+                                    const Sphere& sphere) {
+    D3DMesh::TriangleSet& set = *mesh.mTriangleSets.AddNewElement();
+    set.mStartIndex = start;
+    set.mNumPrimitives = primitives;
+    set.mNumTotalIndices = 3 * primitives;
+    set.mBoundingBox = box;
+    set.mBoundingSphere = sphere;
+    return set;
+}
+
+// A box of half size `half` around the origin: four vertices per face with the face's normal
+// and the texture's corners, two triangles per face in one set drawn with the diffuse texture.
+inline D3DMesh TexturedBox(const char* name, const char* diffuseTexture, float half) {
+    D3DMesh mesh;
+    mesh.mName = name;
+    mesh.mBoundingBox.mMin = Vector3(-half, -half, -half);
+    mesh.mBoundingBox.mMax = Vector3(half, half, half);
+    std::vector<float> positions;
+    std::vector<float> normals;
+    std::vector<float> coordinates;
+    std::vector<std::uint32_t> indices;
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int face = 0; face < 6; ++face) {
+        const int axis = face / 2;
+        const float sign = face % 2 == 0 ? 1.0f : -1.0f;
+        const auto first = static_cast<std::uint32_t>(positions.size() / 3);
+        for (const auto& corner : corners) {
+            float p[3] = {};
+            float n[3] = {};
+            p[axis] = sign * half;
+            n[axis] = sign;
+            p[(axis + 1) % 3] = corner[0] * half;
+            p[(axis + 2) % 3] = corner[1] * half;
+            positions.insert(positions.end(), {p[0], p[1], p[2]});
+            normals.insert(normals.end(), {n[0], n[1], n[2]});
+            coordinates.insert(coordinates.end(), {(corner[0] + 1.0f) * 0.5f, (corner[1] + 1.0f) * 0.5f});
+        }
+        indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+    }
+    SetStream(mesh.mpPositionBuffer, 1, 3, positions);
+    SetStream(mesh.mpNormalBuffer, 2, 3, normals);
+    SetStream(mesh.mpUV0Buffer, 3, 2, coordinates);
+    SetIndices(mesh, indices);
+    Sphere sphere;
+    mesh.mBoundingBox.GetBoundingSphere(sphere);
+    D3DMesh::TriangleSet& set = AddSet(mesh, 0, 12, mesh.mBoundingBox, sphere);
+    set.mMaxVertIndex = 23;
+    set.mhDiffuseMap = Handle<Z4Texture>(String(diffuseTexture));
+    set.mDiffuseTextureIndex = 0;
+    mesh.mDiffuseTextureNames.AppendElement(String(diffuseTexture));
+    return mesh;
+}
+
+// The box with every stream a file holds (gated ones with their support), two animated
+// vertices, a vertex animation, a bone palette, a second discarded string and an octree.
+inline D3DMesh EveryStream(const char* name) {
+    D3DMesh mesh = TexturedBox(name, "crate.d3dtx", 0.5f);
+    const std::int32_t count = mesh.GetNumVerts();
+    std::vector<float> weights;
+    std::vector<float> pairs;
+    std::vector<float> tangents;
+    std::vector<float> bytes;
+    for (std::int32_t v = 0; v < count; ++v) {
+        weights.insert(weights.end(), {0.5f, 0.25f, 0.25f});
+        pairs.insert(pairs.end(), {0.25f * static_cast<float>(v), 1.0f});
+        tangents.insert(tangents.end(), {1.0f, 0.0f, 0.0f});
+        std::uint32_t packed = 0x00010200u;
+        float asFloat = 0.0f;
+        std::memcpy(&asFloat, &packed, 4);
+        bytes.push_back(asFloat);
+    }
+    SetStream(mesh.mpBlendWeightBuffer, 4, 3, weights);
+    SetStream(mesh.mpBlendIndexBuffer, 5, 1, bytes);
+    SetStream(mesh.mpUV1Buffer, 3, 2, pairs);
+    SetStream(mesh.mpUV2Buffer, 3, 2, pairs);
+    SetStream(mesh.mpUV3Buffer, 3, 2, pairs);
+    SetStream(mesh.mpTangentBuffer, 2, 3, tangents);
+    mesh.mbMeshHasSmoothNormalsSupport = true;
+    SetStream(mesh.mpSmoothNormalBuffer, 2, 3, tangents);
+    mesh.CreateVertexAlphaBuffer();
+    mesh.PaintVertexAlpha(Vector3(0.5f, 0.5f, 0.5f), 1.0f, -0.5f);
+    mesh.mAnimatedVertexCount = 2;
+    D3DMesh::VertexAnimation& animation = *mesh.mVertexAnimations.AddNewElement();
+    animation.mName = Symbol("blink");
+    animation.mResourceGroupMembership[Symbol("face")] = 1.0f;
+    animation.mNumVertices = 2;
+    mesh.mBonePalettes.AddNewElement()->AppendElement({Symbol("head"), 0});
+    D3DMesh::TriangleSet& set = mesh.mTriangleSets[0];
+    set.mbHasPixelShader_RemoveMe = true;
+    set.mhLightMap = Handle<Z4Texture>(String("crate_light.d3dtx"));
+    set.mLightingGroup = Symbol("hall");
+    mesh.mToonOutlineSize = 2.5f;
+    mesh.mbDeformable = true; // as its blend weights make it on reading
+    std::vector<std::uint16_t> indices(36);
+    std::memcpy(indices.data(), mesh.mpIndexBuffer->mData.data(), 72);
+    std::vector<Vector3> positions(24);
+    std::memcpy(positions.data(), mesh.mpPositionBuffer->mData.data(), 24 * 12);
+    Octree_Triangles& octree = set.mpOctree.emplace();
+    octree.SetSource(indices.data(), 0, 36, positions.data(), 24);
+    set.mbHasOctree = octree.Build();
+    return mesh;
+}
+
+// The triangle (0,0,0), (1,0,0), (0,0,1), indexed 0 1 2 in the format given, in one set.
+inline D3DMesh OneTriangle(std::int32_t format = Z4IndexBuffer::kFormat16) {
+    D3DMesh mesh;
+    SetStream(mesh.mpPositionBuffer, 1, 3, {0, 0, 0, 1, 0, 0, 0, 0, 1});
+    SetIndices(mesh, {0, 1, 2}, format);
+    AddSet(mesh, 0, 1, BoundingBox(), Sphere(Vector3(), 1.0f));
+    return mesh;
+}
+
+} // namespace MeshBuilder
