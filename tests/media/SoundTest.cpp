@@ -1,6 +1,9 @@
 #include "SoundFixture.h"
 
+#include "media/SoundReverbPreset.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "propertyset/PropertySet.h"
+#include "resources/ObjCacheMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +106,51 @@ TEST_F(SoundTest, TheControllersFlagsChooseGroupLoopingAndReverbSendWithoutAScen
         EXPECT_EQ(ReverbOf(sound).flags, 0x17u);
         sound->GetController()->Kill();
     }
+}
+
+// In a scene, the scene agent's "Scene Audio Reverb Scale" sets the send (Room = (1 - scale) x
+// -10000 millibels) and a "Scene Audio Reverb" preset of -1 turns it off.
+TEST_F(SoundTest, InASceneTheReverbSendFollowsTheSceneAgentsScaleAndPreset) {
+    struct Case {
+        const char* scene;
+        float scale; // negative: no key
+        int preset;  // -2: no key
+        std::uint32_t flags;
+        int room;
+    };
+    const Case cases[] = {
+        {"half", 0.5f, -2, 0, -5000}, {"quarter", 0.25f, 3, kVoice, -7500}, {"keyless", -1.0f, -2, 0, 0},
+        {"off", 0.5f, -1, 0, -10000}, {"music", 0.5f, -2, kMusic, -10000},
+    };
+    std::vector<Handle<Scene>> scenes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        Handle<PropertySet> props =
+            mCache.AddCachedObject<PropertySet>(String(c.scene) + "_class.prop", new PropertySet());
+        if (c.scale >= 0.0f)
+            props.GetObject()->SetKeyValue<float>(Symbol("Scene Audio Reverb Scale"), c.scale, true);
+        if (c.preset != -2) {
+            SoundReverbPreset preset;
+            preset.mPreset = c.preset;
+            props.GetObject()->SetKeyValue<SoundReverbPreset>(Symbol("Scene Audio Reverb"), preset, true);
+        }
+        scenes.push_back(mCache.AddCachedObject<Scene>(String(c.scene) + ".scene", new Scene()));
+        Scene* scene = scenes.back().GetObject();
+        scene->mName = c.scene;
+        scene->AddAgent(c.scene, props);
+        scene->Open();
+        ASSERT_TRUE(scene->GetSceneAgent());
+
+        Sound* sound = SoundOn("four.wav", 4.0f, c.flags);
+        sound->GetController()->SetScene(scene);
+        SoundSystem::Update();
+        ASSERT_TRUE(sound->IsPlaying());
+        EXPECT_EQ(ReverbOf(sound).room, c.room);
+        EXPECT_EQ(ReverbOf(sound).flags, 0x17u);
+        sound->GetController()->Kill();
+    }
+    Scene::RemoveAll();
+    scenes.clear();
 }
 
 // A game slower than 0.9 silences every sound whose controller does not run on unscaled time.

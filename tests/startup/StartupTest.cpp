@@ -60,11 +60,9 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.ResetDlg20Mode",
     "engine.InitDirectInput",
     "engine.InputMapper::InitKeyNames",
-    "engine.InitSoundSystem",
     "engine.DlgManager::Create",
     "engine.DialogManager::Initialize",
     "engine.GetGameLanguageDatabase",
-    "engine.UpdateSoundSystem",
     "engine.InputMapper::UpdateAll",
     "engine.SaveGame::UpdatePendingRestore",
     "engine.DialogManager::Update",
@@ -80,10 +78,7 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.ReleaseDialogGlobalPropertySet",
     "engine.DlgManager::Destroy",
     "engine.ReleaseGameLanguageDatabase",
-    "engine.ShutdownSoundSystem",
     "engine.MoviePlayer::PauseAll",
-    "engine.PauseAllChannels",
-    "engine.SetMasterMute",
 };
 
 // Every type the start-up names, as the registry spells it.
@@ -236,6 +231,7 @@ const char* const kRegisteredTypes[] = {
     "class DCArray<class Handle<class AudioData> >",
     "class DCArray<class Handle<class SoundData> >",
     "class MovieCaptureInfo",
+    "class Sound",
     "class SoundReverbPreset",
     "class StringFilter",
     "class KeyframedValue<class Handle<class SoundData> >",

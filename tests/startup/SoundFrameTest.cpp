@@ -1,0 +1,63 @@
+#include "app/EngineSteps.h"
+#include "app/GameEngine.h"
+#include "media/SoundSystem.h"
+#include "propertyset/PropertySet.h"
+#include "scene/Scene.h"
+#include "startup/Startup.h"
+#include "testsupport/EngineCycleFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SoundFrameTest : public EngineCycleFixture {
+protected:
+    void InstallStartup() override { Startup::InstallAll(); }
+    void TearDown() override {
+        Scene::GetAudioSettings() = mSavedAudio;
+        EngineCycleFixture::TearDown();
+    }
+    static float GroupVolume(SoundSystem::GroupId id) {
+        float volume = -1.0f;
+        if (Audio::ChannelGroup* group = SoundSystem::GetGroup(id))
+            group->getVolume(&volume);
+        return volume;
+    }
+    Scene::AudioSettings mSavedAudio = Scene::GetAudioSettings();
+};
+
+} // namespace
+
+// 0.5 x 0.8 x 0.5: the player's volume, the mixing level and the scene's level.
+TEST_F(SoundFrameTest, TheEngineFrameSetsTheMusicGroupFromPreferencesAndScene) {
+    Start();
+    ASSERT_TRUE(SoundSystem::IsInitialized());
+    PropertySet* prefs = GameEngine::GetPrefs()->GetObject();
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetKeyValue<float>(Symbol("Volume Music"), 0.5f, true);
+    prefs->SetKeyValue<float>(Symbol("Audio Mix Music"), 0.8f, true);
+    Scene::GetAudioSettings().mLevels[Scene::eSoundMusic] = 0.5f;
+    GameEngine::Loop();
+    GameEngine::Loop();
+    EXPECT_FLOAT_EQ(GroupVolume(SoundSystem::eGroupMusic), 0.2f);
+    EXPECT_FLOAT_EQ(GroupVolume(SoundSystem::eGroupVoice), 1.0f);
+
+    // The player turns the music down: the frame's set pass hands the key over after the sound
+    // update, so the frame after follows.
+    prefs->SetKeyValue<float>(Symbol("Volume Music"), 0.25f, true);
+    GameEngine::Loop();
+    GameEngine::Loop();
+    EXPECT_FLOAT_EQ(GroupVolume(SoundSystem::eGroupMusic), 0.1f);
+
+    GameEngine::Shutdown();
+    EXPECT_FALSE(SoundSystem::IsInitialized());
+}
+
+// Pausing the engine (the window lost activation) mutes the master group; resuming unmutes it.
+TEST_F(SoundFrameTest, PausingTheEngineMutesTheMasterAndResumingUnmutesIt) {
+    Start();
+    GameEngine::SetPaused(true);
+    EXPECT_TRUE(SoundSystem::IsMasterMuted());
+    GameEngine::SetPaused(false);
+    EXPECT_FALSE(SoundSystem::IsMasterMuted());
+}
