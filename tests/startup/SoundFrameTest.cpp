@@ -1,12 +1,19 @@
 #include "app/EngineSteps.h"
 #include "app/GameEngine.h"
+#include "media/Sound.h"
+#include "media/SoundData.h"
 #include "media/SoundSystem.h"
+#include "playback/PlaybackController.h"
 #include "propertyset/PropertySet.h"
 #include "scene/Scene.h"
 #include "startup/Startup.h"
 #include "testsupport/EngineCycleFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -60,4 +67,30 @@ TEST_F(SoundFrameTest, PausingTheEngineMutesTheMasterAndResumingUnmutesIt) {
     EXPECT_TRUE(SoundSystem::IsMasterMuted());
     GameEngine::SetPaused(false);
     EXPECT_FALSE(SoundSystem::IsMasterMuted());
+}
+
+// The sample game's chime, found through the mounted game data, plays on a controller from the
+// engine frame and lets go when the controller ends.
+TEST_F(SoundFrameTest, TheSampleChimePlaysOnAControllerThroughTheEngineFrame) {
+    std::ifstream in(std::string(QF_SOURCE_DIR) + "/samples/demo/demo_chime.wav", std::ios::binary);
+    Write("demo_chime.wav", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    Start();
+    Handle<SoundData> chime(String("demo_chime.wav"));
+    ASSERT_NE(chime.GetObject(), nullptr) << mLog;
+    EXPECT_FLOAT_EQ(static_cast<SoundData*>(chime.GetObject())->GetLength(), 0.3f);
+
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetLength(0.3f);
+    Sound* sound = Sound::Attach(controller.Get(), chime);
+    ASSERT_NE(sound, nullptr);
+    controller->Play();
+    GameEngine::Loop();
+    GameEngine::Loop();
+    EXPECT_TRUE(sound->IsPlaying());
+
+    const int sounds = Sound::GetCount();
+    controller->Kill();
+    controller = nullptr;
+    GameEngine::Loop();
+    EXPECT_EQ(Sound::GetCount(), sounds - 1) << "deleted with its controller";
 }
