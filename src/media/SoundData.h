@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// The statistics walk over resources (user data: the PropertySet the figures are added to).
+inline constexpr MetaOperationId eMetaOpCollectStatistics = eMetaOpReserved39;
+
 class HandleObjectInfo;
 class Sound;
 class SoundData;

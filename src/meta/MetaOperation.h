@@ -43,10 +43,10 @@ enum MetaOperationId : std::int32_t {
     eMetaOpReserved34 = 34,
     eMetaOpReserved36 = 36,
     eMetaOpReserved37 = 37,
-    eMetaOpCollectStatistics = 39, // user data: the PropertySet the figures are added to
-    eMetaOpComparison = 41,        // user data: {bool equal, greater, less (out); other value}
-    eMetaOpArithmetic = 42,        // user data: {i32 operation; other value; result}
-    eMetaOpLocate = 44,            // user data: the requester's record
+    eMetaOpReserved39 = 39,
+    eMetaOpComparison = 41, // user data: {bool equal, greater, less (out); other value}
+    eMetaOpArithmetic = 42, // user data: {i32 operation; other value; result}
+    eMetaOpLocate = 44,     // user data: the requester's record
     eMetaOpReserved46 = 46,
     eMetaOpCreateComputedValue = 48, // user data: pointer to the out pointer
 };
