@@ -1,6 +1,6 @@
 // Writes the binary files of the sample game in samples/demo/: the preference defaults, an
 // archive, a zip file, a scene, two chores, a language database and a textured box, each built
-// by the engine's own writers. The script
+// by the engine's own writers, and a short sound. The script
 // and the text files beside them are written by hand.
 // Usage: make_demo <folder>           writes the files into the folder
 //        make_demo --check <folder>   exits 1 unless the folder's files are exactly these
@@ -142,6 +142,45 @@ std::string DemoCrateTextureBytes() {
     });
 }
 
+// A short chime: 0.3 s of 16-bit mono at 22050 Hz, a 441 Hz triangle fading out linearly, as a
+// plain WAV file. Integer arithmetic only, so every machine writes the same bytes.
+std::string DemoChimeBytes() {
+    constexpr uint32_t kRate = 22050;
+    constexpr uint32_t kFrames = kRate * 3 / 10;
+    constexpr uint32_t kPeriod = kRate / 441;
+    std::string bytes;
+    auto put32 = [&bytes](uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    auto put16 = [&bytes](uint32_t value) {
+        bytes.push_back(static_cast<char>(value & 0xFF));
+        bytes.push_back(static_cast<char>((value >> 8) & 0xFF));
+    };
+    bytes += "RIFF";
+    put32(36 + kFrames * 2);
+    bytes += "WAVEfmt ";
+    put32(16);
+    put16(1); // PCM
+    put16(1); // mono
+    put32(kRate);
+    put32(kRate * 2);
+    put16(2);
+    put16(16);
+    bytes += "data";
+    put32(kFrames * 2);
+    for (uint32_t i = 0; i < kFrames; ++i) {
+        const int32_t phase = static_cast<int32_t>(i % kPeriod);
+        const int32_t half = static_cast<int32_t>(kPeriod / 2);
+        const int32_t triangle =
+            (phase < half ? phase : static_cast<int32_t>(kPeriod) - phase) * 4 * 8000 / static_cast<int32_t>(kPeriod) -
+            8000;
+        const int32_t sample = triangle * static_cast<int32_t>(kFrames - i) / static_cast<int32_t>(kFrames);
+        put16(static_cast<uint16_t>(static_cast<int16_t>(sample)));
+    }
+    return bytes;
+}
+
 std::vector<DemoFile> DemoFiles() {
     std::vector<DemoFile> files;
 
@@ -191,6 +230,7 @@ std::vector<DemoFile> DemoFiles() {
     files.emplace_back("demo_line.chore", DemoLineChoreBytes());
     files.emplace_back("demo_crate.d3dmesh", DemoMeshBytes());
     files.emplace_back("demo_crate.d3dtx", DemoCrateTextureBytes());
+    files.emplace_back("demo_chime.wav", DemoChimeBytes());
     return files;
 }
 

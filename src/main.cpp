@@ -1,5 +1,6 @@
 #include "app/GameEngine.h"
 #include "app/StartupCommands.h"
+#include "media/SoundSystem.h"
 #include "platform/PlatformProcess.h"
 #include "platform/RenderBackend.h"
 #include "platform/SdlRenderBackend.h"
@@ -160,6 +161,8 @@ int main(int argc, char** argv) {
             windows.reset();
         }
     }
+    // Sound goes to the device when there is a display; headless runs mix into nothing.
+    SoundSystem::SetOutput(options.mbHeadless ? Audio::eOutputNull : Audio::eOutputAuto);
     Startup::InstallAll();
     const int code = GameEngine::ProcessEntry(options);
     Startup::ReleaseAll();

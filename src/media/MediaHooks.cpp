@@ -6,6 +6,7 @@
 #include "containers/DCArray.h"
 #include "media/AudioData.h"
 #include "media/MovieCaptureInfo.h"
+#include "media/Sound.h"
 #include "media/SoundData.h"
 #include "media/SoundReverbPreset.h"
 #include "media/StringFilter.h"
@@ -13,7 +14,7 @@
 #include "resources/Handle.h"
 
 void RegisterMediaTypes() {
-    RegisterTypes<DCArray<Handle<AudioData>>, DCArray<Handle<SoundData>>, MovieCaptureInfo, SoundReverbPreset,
+    RegisterTypes<DCArray<Handle<AudioData>>, DCArray<Handle<SoundData>>, MovieCaptureInfo, Sound, SoundReverbPreset,
                   StringFilter>();
     RegisterTypes<KeyframedValue<Handle<SoundData>>, CompressedKeys<Handle<SoundData>>,
                   SingleValue<Handle<SoundData>>>();

@@ -3,10 +3,13 @@
 #include "platform/DebugOutput.h"
 #include "platform/PlatformFile.h"
 
+#include <dlfcn.h>
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 namespace Audio {
 
@@ -152,11 +155,56 @@ SNDFILE* AudioSndFileOf(void* handle) {
 // frame index in the mixer's fixed point.
 constexpr uint64_t kAudioMaxDecoderFrames = 0x80000000ull;
 
+// libsndfile, loaded by the first decoder instead of at process start: a run that plays no
+// sound never maps it (nor the codec libraries it pulls in). Kept for the life of the process.
+struct SndFileEntries {
+    decltype(&::sf_open_virtual) mOpenVirtual = nullptr;
+    decltype(&::sf_error) mError = nullptr;
+    decltype(&::sf_error_number) mErrorNumber = nullptr;
+    decltype(&::sf_readf_short) mReadShort = nullptr;
+    decltype(&::sf_seek) mSeek = nullptr;
+    decltype(&::sf_close) mClose = nullptr;
+};
+
+constexpr const char kSndFileLibraryName[] = "libsndfile.so.1";
+
+template <class F> bool FindSndFileEntry(void* library, const char* name, F& out) {
+    out = reinterpret_cast<F>(dlsym(library, name));
+    return out != nullptr;
+}
+
+// Null, with the reason, when the library or one of its entry points is missing. Any thread.
+const SndFileEntries* LoadSndFile(std::string* error) {
+    static std::once_flag sOnce;
+    static SndFileEntries sEntries;
+    static bool sbLoaded = false;
+    static std::string sError;
+    std::call_once(sOnce, [] {
+        void* library = dlopen(kSndFileLibraryName, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            const char* reason = dlerror();
+            sError = reason != nullptr ? reason : std::string("cannot load ") + kSndFileLibraryName;
+            return;
+        }
+        sbLoaded = FindSndFileEntry(library, "sf_open_virtual", sEntries.mOpenVirtual) &&
+                   FindSndFileEntry(library, "sf_error", sEntries.mError) &&
+                   FindSndFileEntry(library, "sf_error_number", sEntries.mErrorNumber) &&
+                   FindSndFileEntry(library, "sf_readf_short", sEntries.mReadShort) &&
+                   FindSndFileEntry(library, "sf_seek", sEntries.mSeek) &&
+                   FindSndFileEntry(library, "sf_close", sEntries.mClose);
+        if (!sbLoaded)
+            sError = std::string(kSndFileLibraryName) + " lacks an entry point the decoder needs";
+    });
+    if (!sbLoaded && error != nullptr)
+        *error = sError;
+    return sbLoaded ? &sEntries : nullptr;
+}
+
 } // namespace
 
 AudioDecoder::~AudioDecoder() {
     if (mpSndFile) {
-        sf_close(AudioSndFileOf(mpSndFile));
+        LoadSndFile(nullptr)->mClose(AudioSndFileOf(mpSndFile));
     }
 }
 
@@ -211,15 +259,21 @@ Result AudioDecoder::Open(const char* name, uint32_t mode, const CreateSoundExIn
         file.length = std::min(file.length, info->length);
     }
 
+    std::string missing;
+    const SndFileEntries* sndFileLibrary = LoadSndFile(&missing);
+    if (sndFileLibrary == nullptr) {
+        DebugOutput::Printf("Audio: cannot decode \"%s\": %s\n", name, missing.c_str());
+        return eErrUnsupported;
+    }
     SF_VIRTUAL_IO io{AudioDecoderFileLength, AudioDecoderFileSeek, AudioDecoderFileRead, AudioDecoderFileWrite,
                      AudioDecoderFileTell};
-    SNDFILE* sndFile = sf_open_virtual(&io, SFM_READ, &sfInfo, &file);
+    SNDFILE* sndFile = sndFileLibrary->mOpenVirtual(&io, SFM_READ, &sfInfo, &file);
     if (!sndFile) {
         if (file.error != eOk) {
             return file.error;
         }
-        const int code = sf_error(nullptr);
-        DebugOutput::Printf("Audio: cannot decode \"%s\": %s\n", name, sf_error_number(code));
+        const int code = sndFileLibrary->mError(nullptr);
+        DebugOutput::Printf("Audio: cannot decode \"%s\": %s\n", name, sndFileLibrary->mErrorNumber(code));
         return code == SF_ERR_UNRECOGNISED_FORMAT ? eErrUnsupported : eErrBadData;
     }
     made->mpSndFile = sndFile;
@@ -239,7 +293,7 @@ uint32_t AudioDecoder::Read(int16_t* out, uint32_t frames) {
     if (!mpSndFile || frames == 0 || mError != eOk) {
         return 0;
     }
-    const sf_count_t got = sf_readf_short(AudioSndFileOf(mpSndFile), out, frames);
+    const sf_count_t got = LoadSndFile(nullptr)->mReadShort(AudioSndFileOf(mpSndFile), out, frames);
     if (mpFile->error != eOk) {
         mError = mpFile->error;
     }
@@ -250,7 +304,7 @@ bool AudioDecoder::Seek(uint64_t frame) {
     if (!mpSndFile || mError != eOk) {
         return false;
     }
-    return sf_seek(AudioSndFileOf(mpSndFile), static_cast<sf_count_t>(frame), SEEK_SET) >= 0;
+    return LoadSndFile(nullptr)->mSeek(AudioSndFileOf(mpSndFile), static_cast<sf_count_t>(frame), SEEK_SET) >= 0;
 }
 
 } // namespace Audio

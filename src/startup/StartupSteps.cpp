@@ -7,6 +7,7 @@
 #include "chore/ChoreInst.h"
 #include "chore/StyleGuide.h"
 #include "language/LanguageDatabase.h"
+#include "media/SoundSystem.h"
 #include "renderframe/RenderFrameHooks.h"
 #include "renderframe/RenderScenes.h"
 #include "renderframe/SplashScreens.h"
@@ -51,6 +52,18 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepRenderScenes, EngineStepCall<&RenderFrameScenes>);
     SetEngineStep(eEngineStepShowSplashScreens, EngineStepCall<&ShowSplashScreens, &GameEngine::PollHardwareExits>);
     SetEngineStep(eEngineStepResetSkinningParameterCache, EngineStepCall<&ResetSkinningParameterCache>);
+    // media: the sound system. A start without sound goes on (Initialize answers true).
+    SetEngineStep(eEngineStepInitSoundSystem, EngineStepResult<&SoundSystem::Initialize>);
+    SetEngineStep(eEngineStepUpdateSoundSystem, EngineStepCall<&SoundSystem::Update>);
+    SetEngineStep(eEngineStepShutdownSoundSystem, EngineStepCall<&SoundSystem::Shutdown>);
+    SetEngineStep(eEngineStepPauseSoundChannels, [](const EngineStepArgs& args) {
+        SoundSystem::PauseAllSounds(args.mbPaused);
+        return true;
+    });
+    SetEngineStep(eEngineStepSetMasterMute, [](const EngineStepArgs& args) {
+        SoundSystem::SetMasterMute(args.mbPaused);
+        return true;
+    });
     // script: false from the boot step ends the start (the loader cannot find the boot script)
     SetEngineStep(eEngineStepStartScripts, EngineStepCall<&ScriptManager::Startup>);
     SetEngineStep(eEngineStepSetBootScript, EngineStepResult<&ScriptManager::FindAndSetBootScript>);

@@ -61,10 +61,8 @@ const std::set<std::string> kNotInstalledYet = {
     "script.mpRemoveDlgInstanceCallback",
     "engine.InitDirectInput",
     "engine.InputMapper::InitKeyNames",
-    "engine.InitSoundSystem",
     "engine.DlgManager::Create",
     "engine.DialogManager::Initialize",
-    "engine.UpdateSoundSystem",
     "engine.InputMapper::UpdateAll",
     "engine.SaveGame::UpdatePendingRestore",
     "engine.DialogManager::Update",
@@ -77,10 +75,7 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.DialogUI::Reset",
     "engine.ReleaseDialogGlobalPropertySet",
     "engine.DlgManager::Destroy",
-    "engine.ShutdownSoundSystem",
     "engine.MoviePlayer::PauseAll",
-    "engine.PauseAllChannels",
-    "engine.SetMasterMute",
 };
 
 // Every type the start-up names, as the registry spells it.
@@ -233,6 +228,7 @@ const char* const kRegisteredTypes[] = {
     "class DCArray<class Handle<class AudioData> >",
     "class DCArray<class Handle<class SoundData> >",
     "class MovieCaptureInfo",
+    "class Sound",
     "class SoundReverbPreset",
     "class StringFilter",
     "class KeyframedValue<class Handle<class SoundData> >",
