@@ -21,4 +21,5 @@ void RegisterScriptFunctions() {
     RegisterAnimationFunctions();
     RegisterCameraFunctions();
     RegisterSceneFunctions();
+    RegisterInputFunctions();
 }

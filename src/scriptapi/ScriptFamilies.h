@@ -17,3 +17,4 @@ void RegisterAnimationFunctions();
 void RegisterCameraFunctions();
 void RegisterSceneFunctions();
 void RegisterRenderFunctions();
+void RegisterInputFunctions();

@@ -12,6 +12,7 @@
 #include "core/CoreHooks.h"
 #include "dialog/DialogHooks.h"
 #include "dlg/data/DlgDataHooks.h"
+#include "input/InputHooks.h"
 #include "language/LanguageHooks.h"
 #include "media/MediaHooks.h"
 #include "mesh/MeshHooks.h"
@@ -59,6 +60,7 @@ void InstallAll() {
     InstallRenderFrameHooks();
     InstallScriptApiHooks();
     InstallLanguageHooks();
+    InstallInputHooks();
     InstallStartupHooks();
     InstallEngineSteps();
 
@@ -141,6 +143,7 @@ void RegisterEngineTypes() {
     RegisterMeshTypes();
     RegisterMotionTypes();
     RegisterMediaTypes();
+    RegisterInputTypes();
     RegisterLanguageTypes();
     RegisterServicesTypes();
     RegisterDlgDataTypes();

@@ -6,6 +6,9 @@
 #include "app/GameEngine.h"
 #include "chore/ChoreInst.h"
 #include "chore/StyleGuide.h"
+#include "input/Gamepad.h"
+#include "input/InputMapper.h"
+#include "input/PlatformInputMapper.h"
 #include "renderframe/RenderFrameHooks.h"
 #include "renderframe/RenderScenes.h"
 #include "renderframe/SplashScreens.h"
@@ -33,6 +36,11 @@ void InstallEngineSteps() {
     // services: the mail window does not exist yet, only the note categories go
     SetEngineStep(eEngineStepReleaseNotesAndMail, EngineStepCall<&NoteCategory::ClearAll>);
     SetEngineStep(eEngineStepResetSaveGameState, EngineStepCall<&SaveGame::Shutdown>);
+    // input: the pad first, then its button table; every mapper off at shut-down
+    SetEngineStep(eEngineStepInitDirectInput, EngineStepCall<&InitGamepad>);
+    SetEngineStep(eEngineStepInitKeyNames, EngineStepCall<&PlatformInputMapper::Initialize>);
+    SetEngineStep(eEngineStepUpdateInputMappers, EngineStepCall<&InputMapper::ProcessEvents>);
+    SetEngineStep(eEngineStepRemoveInputEventHandlers, EngineStepCall<&InputMapper::DeactivateAll>);
     // animation
     SetEngineStep(eEngineStepUpdateAnimationManagers,
                   EngineStepCall<&AnimationManager::UpdateAll, AnimationManager::kFrameUpdateMask>);

@@ -1,5 +1,5 @@
-#include "media/InputMapper.h"
-#include "media/PlatformInputMapper.h"
+#include "input/InputMapper.h"
+#include "input/PlatformInputMapper.h"
 
 #include "containers/DCArray.h"
 #include "testsupport/DescriptionInfo.h"
