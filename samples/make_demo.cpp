@@ -1,11 +1,12 @@
 // Writes the binary files of the sample game in samples/demo/: the preference defaults, an
-// archive, a zip file, a scene and a chore, each built by the engine's own writers. The script
+// archive, a zip file, a scene, a chore and an input mapper, each built by the engine's own writers. The script
 // and the text files beside them are written by hand.
 // Usage: make_demo <folder>           writes the files into the folder
 //        make_demo --check <folder>   exits 1 unless the folder's files are exactly these
 #include "chore/Chore.h"
 #include "containers/Set.h"
 #include "core/Symbol.h"
+#include "input/InputMapper.h"
 #include "meta/MathTypes.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -75,6 +76,25 @@ std::string DemoChoreBytes() {
     return bytes;
 }
 
+// The demo's key and mouse mappings: the A key, and a click on an agent, which calls the function
+// named after the agent. Empty when the write fails or does not read back.
+std::string DemoInputMapperBytes() {
+    const std::string bytes = StoredFileBytes<InputMapper>([](InputMapper& mapper) {
+        mapper.SetName("demo_keys.imap");
+        mapper.AddEvent(65, InputMapper::kEventDown, "DemoOnKeyA", -1);
+        mapper.AddEvent(InputMapper::kMouseLeftButton, InputMapper::kEventDown, "DemoUse<AGENT>", -1);
+    });
+    MemoryFileSystem files;
+    files.mFiles["demo_keys.imap"] = bytes;
+    InputMapper back;
+    MetaStream stream;
+    if (bytes.empty() || !stream.Open("demo_keys.imap", MetaStream::eModeRead) ||
+        Meta::PerformSerialize(&back, GetMetaClassDescription<InputMapper>(), nullptr, stream) == eMetaOp_Fail ||
+        back.GetEventCount() != 2)
+        return std::string();
+    return bytes;
+}
+
 std::vector<DemoFile> DemoFiles() {
     std::vector<DemoFile> files;
 
@@ -120,6 +140,7 @@ std::vector<DemoFile> DemoFiles() {
 
     files.emplace_back("demo_room.scene", DemoSceneBytes());
     files.emplace_back("demo_nod.chore", DemoChoreBytes());
+    files.emplace_back("demo_keys.imap", DemoInputMapperBytes());
     return files;
 }
 

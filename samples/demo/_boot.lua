@@ -61,6 +61,20 @@ local function RollDice()
     Print("Frame " .. GetFrameNumber() .. " advanced game time by " .. GetFrameTime() .. " s")
 end
 
+-- Input: the mapper of demo_keys.imap calls these; events that scripts queue go out in the next
+-- input step.
+function DemoOnKeyA(event)
+    Print("Input: key " .. InputGetInputCodeName(event.code) .. " down, controller " .. event.controller)
+end
+function DemoUseLamp(event)
+    Print("Input: " .. InputGetInputCodeName(event.code) .. " on " .. event.agentName)
+end
+local function StartInput()
+    InputMapperActivate("demo_keys.imap")
+    Print("Input mapper on: " .. tostring(InputMapperIsActive("demo_keys.imap")))
+    InputMapperQueueEvent(65, 0)
+end
+
 GameSetName("quillfen demo")
 Greet("player")
 local secondBoot = GetResetUserBit(0)
@@ -68,6 +82,7 @@ if secondBoot then
     Print("Booted again after the restart (reset code " .. GetResetCode() .. ") as \"" ..
           GameGetFriendlyName() .. "\"")
     RollDice()
+    StartInput()
     ThreadStart(PlayDemoChore)
     local nap = ThreadStart(Nap, 0.25)
     Print("The thread is a " .. TypeName(nap))
@@ -84,6 +99,7 @@ function DemoRoomOpened()
           table.concat(SceneGetAgentNames("demo_room"), ", "))
     if secondBoot then
         ShowAgents()
+        InputMapperQueueEvent(0x300, 0, 0.5, 0.5, "Lamp")
     end
 end
 SceneOpen("demo_room", "DemoRoomOpened")
