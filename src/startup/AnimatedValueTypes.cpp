@@ -17,6 +17,7 @@
 #include "chore/PhonemeTable.h"
 #include "chore/StyleGuideRef.h"
 #include "dlg/data/Dlg.h"
+#include "input/InputMapper.h"
 #include "language/LanguageResource.h"
 #include "media/AudioData.h"
 #include "media/SoundData.h"
@@ -51,12 +52,11 @@ using NormalSample = Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>;
 } // namespace
 
 void RegisterAnimatedValueTypes() {
-    // ActorAgentMapper, DialogResource, Font, InputMapper, LanguageDatabase, SaveGame, VoiceData and
-    // WalkBoxes
+    // ActorAgentMapper, DialogResource, Font, LanguageDatabase, SaveGame, VoiceData and WalkBoxes
     // join this list when their libraries define them.
-    RegisterResources<Animation, AnimOrChore, AudioData, SoundData, Chore, D3DMesh, Dlg, LanguageResource, PhonemeTable,
-                      PropertySet, Rule, Rules, Scene, Skeleton, StyleGuide, StyleGuideRef, Z4EffectBinary,
-                      Z4Texture>();
+    RegisterResources<Animation, AnimOrChore, AudioData, SoundData, Chore, D3DMesh, Dlg, InputMapper, LanguageResource,
+                      PhonemeTable, PropertySet, Rule, Rules, Scene, Skeleton, StyleGuide, StyleGuideRef,
+                      Z4EffectBinary, Z4Texture>();
     RegisterValueKinds<AnimOrChore, bool, Color, float, Handle<D3DMesh>, Handle<PhonemeTable>, Handle<SoundData>,
                        Handle<Z4Texture>, int, PhonemeKey, Quaternion, ScriptEnum, String, PositionSample, NormalSample,
                        Transform, Vector3>();
