@@ -40,6 +40,6 @@ void InstallInputHooks() {
     SetAppHooks(app);
 
     ScriptHooks script = GetScriptHooks();
-    script.mpReleaseInputMapperReferences = &InputMapper::ReleaseScriptHandlers;
+    script.mpReleaseInputMapperReferences = &InputMapper::ReleaseScriptReferences;
     SetScriptHooks(script);
 }

@@ -387,6 +387,11 @@ void InputMapper::ReleaseScriptHandlers() {
         mapper->ReleaseHandlers();
 }
 
+void InputMapper::ReleaseScriptReferences() {
+    DeactivateActive();
+    ReleaseScriptHandlers();
+}
+
 std::vector<InputMapper*> InputMapper::GetActiveMappers() {
     return InputGlobals().mActive;
 }

@@ -137,8 +137,12 @@ public:
     static void DeactivateAll();
     // The script function's form: the active list only.
     static void DeactivateActive();
-    // Script shut-down: every listed mapper's handler references are released.
+    // Every listed mapper's handler references are released.
     static void ReleaseScriptHandlers();
+    // Before a script state closes: the active list switched off (its function references
+    // released), then every listed mapper's handler references, so no reference outlives the
+    // state it belongs to.
+    static void ReleaseScriptReferences();
     // The active list, head first.
     static std::vector<InputMapper*> GetActiveMappers();
     static std::vector<InputMapper*> GetPendingMappers();

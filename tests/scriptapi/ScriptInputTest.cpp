@@ -1,4 +1,5 @@
 #include "ScriptAgentTestFixture.h"
+#include "app/AppHooks.h"
 #include "input/InputHooks.h"
 #include "input/InputMapper.h"
 #include "input/PlatformInputMapper.h"
@@ -18,10 +19,11 @@ void RecordNativeCall(const InputMapper::RawEvent& event) {
 }
 
 // Two mappers cached as "first.imap" and "second.imap", game input on, the platform table
-// built, and a Lua log: every mapped function appends a line to the global table "calls".
+// built, the hooks restored afterwards, and a Lua log: every mapped function appends a line to the global table
+// "calls".
 class ScriptInputTest : public ScriptAgentTest {
 protected:
-    ScriptInputTest() {
+    ScriptInputTest() : mSavedAppHooks(GetAppHooks()) {
         RegisterInputTypes();
         PlatformInputMapper::Initialize();
         InputMapper::ResetState();
@@ -46,6 +48,7 @@ protected:
         PlatformInputMapper::Release();
         mFirst.Clear();
         mSecond.Clear();
+        SetAppHooks(mSavedAppHooks);
     }
 
     InputMapper& First() { return *mFirst.GetObject(); }
@@ -57,6 +60,7 @@ protected:
         return Eval("Calls()");
     }
 
+    AppHooks mSavedAppHooks;
     Handle<InputMapper> mFirst;
     Handle<InputMapper> mSecond;
 };
@@ -259,6 +263,27 @@ TEST_F(ScriptInputTest, MapperSwitchedOffByItsOwnFunctionLetsTheNextMapperHearTh
     Step();
     InputMapper::QueueEvent(13, 0, 0, 0, nullptr, -1);
     EXPECT_EQ(Step(), "one two");
+}
+
+TEST_F(ScriptInputTest, ClosingTheScriptStateSwitchesTheActiveMappersOffAndDropsTheirReferences) {
+    InstallInputHooks();
+    ASSERT_EQ(Run(R"(
+        function Key(e) Log("key") end
+        handler = {}
+        InputMapperAddEvent("first.imap", 65, 0, "Key")
+        InputMapperActivate("first.imap")
+        InputMapperAddHandler("second.imap", handler))"),
+              "");
+    Step();
+    InputMapper::QueueEvent(65, 0, 0, 0, nullptr, -1);
+    EXPECT_EQ(Step(), "key");
+    ASSERT_NE(First().GetMappedEvents()[0].mScriptFunctionRef, 0);
+    ScriptManager::Shutdown();
+    EXPECT_FALSE(First().IsActive());
+    EXPECT_FALSE(Second().IsActive());
+    EXPECT_EQ(First().GetMappedEvents()[0].mScriptFunctionRef, 0);
+    EXPECT_TRUE(Second().GetHandlers().empty());
+    EXPECT_TRUE(InputMapper::GetActiveMappers().empty());
 }
 
 TEST_F(ScriptInputTest, ActivationLocksTheCacheRecordOnce) {
