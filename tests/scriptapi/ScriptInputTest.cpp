@@ -286,6 +286,24 @@ TEST_F(ScriptInputTest, ClosingTheScriptStateSwitchesTheActiveMappersOffAndDrops
     EXPECT_TRUE(InputMapper::GetActiveMappers().empty());
 }
 
+TEST_F(ScriptInputTest, GameWindowEventsAndTheGameInputSwitchReachTheQueueThroughTheHooks) {
+    InstallInputHooks();
+    const AppHooks& hooks = GetAppHooks();
+    ASSERT_NE(hooks.mpQueueInputEvent, nullptr);
+    ASSERT_NE(hooks.mpSetGameInputActive, nullptr);
+    hooks.mpQueueInputEvent(65, 1, 0.0f, 0.0f, true);
+    const std::vector<InputMapper::RawEvent> queued = InputMapper::GetQueuedEvents();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].mKey, 65);
+    EXPECT_EQ(queued[0].mType, 1);
+    EXPECT_EQ(queued[0].mController, -1);
+    EXPECT_EQ(queued[0].mpAgent.Get(), nullptr); // no game window, so nothing under the cursor
+    hooks.mpSetGameInputActive(false);
+    EXPECT_FALSE(InputMapper::IsGameInputActive());
+    hooks.mpQueueInputEvent(66, 0, 0.0f, 0.0f, false);
+    EXPECT_EQ(InputMapper::GetQueuedEventCount(), 1);
+}
+
 TEST_F(ScriptInputTest, ActivationLocksTheCacheRecordOnce) {
     HandleObjectInfo* record = First().GetCacheRecord();
     ASSERT_NE(record, nullptr);
