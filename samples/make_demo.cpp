@@ -1,12 +1,13 @@
 // Writes the binary files of the sample game in samples/demo/: the preference defaults, an
-// archive, a zip file, a scene, two chores, a language database and a textured box, each built
-// by the engine's own writers, and a short sound. The script
+// archive, a zip file, a scene, two chores, a language database, a textured box and an input
+// mapper, each built by the engine's own writers, and a short sound. The script
 // and the text files beside them are written by hand.
 // Usage: make_demo <folder>           writes the files into the folder
 //        make_demo --check <folder>   exits 1 unless the folder's files are exactly these
 #include "chore/Chore.h"
 #include "containers/Set.h"
 #include "core/Symbol.h"
+#include "input/InputMapper.h"
 #include "language/LanguageDatabase.h"
 #include "mesh/D3DMesh.h"
 #include "meta/MathTypes.h"
@@ -181,6 +182,25 @@ std::string DemoChimeBytes() {
     return bytes;
 }
 
+// The demo's key and mouse mappings: the A key, and a click on an agent, which calls the function
+// named after the agent. Empty when the write fails or does not read back.
+std::string DemoInputMapperBytes() {
+    const std::string bytes = StoredFileBytes<InputMapper>([](InputMapper& mapper) {
+        mapper.SetName("demo_keys.imap");
+        mapper.AddEvent(65, InputMapper::kEventDown, "DemoOnKeyA", -1);
+        mapper.AddEvent(InputMapper::kMouseLeftButton, InputMapper::kEventDown, "DemoUse<AGENT>", -1);
+    });
+    MemoryFileSystem files;
+    files.mFiles["demo_keys.imap"] = bytes;
+    InputMapper back;
+    MetaStream stream;
+    if (bytes.empty() || !stream.Open("demo_keys.imap", MetaStream::eModeRead) ||
+        Meta::PerformSerialize(&back, GetMetaClassDescription<InputMapper>(), nullptr, stream) == eMetaOp_Fail ||
+        back.GetEventCount() != 2)
+        return std::string();
+    return bytes;
+}
+
 std::vector<DemoFile> DemoFiles() {
     std::vector<DemoFile> files;
 
@@ -231,6 +251,7 @@ std::vector<DemoFile> DemoFiles() {
     files.emplace_back("demo_crate.d3dmesh", DemoMeshBytes());
     files.emplace_back("demo_crate.d3dtx", DemoCrateTextureBytes());
     files.emplace_back("demo_chime.wav", DemoChimeBytes());
+    files.emplace_back("demo_keys.imap", DemoInputMapperBytes());
     return files;
 }
 

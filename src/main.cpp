@@ -1,8 +1,10 @@
 #include "app/GameEngine.h"
 #include "app/StartupCommands.h"
 #include "media/SoundSystem.h"
+#include "platform/GamepadSource.h"
 #include "platform/PlatformProcess.h"
 #include "platform/RenderBackend.h"
+#include "platform/SdlGamepadSource.h"
 #include "platform/SdlRenderBackend.h"
 #include "platform/SdlWindowSystem.h"
 #include "platform/WindowSystem.h"
@@ -148,6 +150,7 @@ int main(int argc, char** argv) {
     // The window and the device with a display, unless asked not to or there is none.
     std::unique_ptr<SdlWindowSystem> windows;
     std::unique_ptr<SdlRenderBackend> renderer;
+    std::unique_ptr<SdlGamepadSource> gamepads;
     if (!options.mbHeadless) {
         windows = std::make_unique<SdlWindowSystem>();
         std::string error;
@@ -155,6 +158,13 @@ int main(int argc, char** argv) {
             renderer = std::make_unique<SdlRenderBackend>(*windows);
             WindowSystem::Set(windows.get());
             RenderBackend::Set(renderer.get());
+            // Game controllers with the window; without them the pad is simply absent.
+            gamepads = std::make_unique<SdlGamepadSource>();
+            std::string padError;
+            if (gamepads->Open(&padError))
+                GamepadSource::Set(gamepads.get());
+            else
+                gamepads.reset();
         } else {
             std::fprintf(stderr, "quillfen: no display (%s): running headless\n", error.c_str());
             options.mbHeadless = true;
@@ -166,6 +176,7 @@ int main(int argc, char** argv) {
     Startup::InstallAll();
     const int code = GameEngine::ProcessEntry(options);
     Startup::ReleaseAll();
+    GamepadSource::Set(nullptr);
     RenderBackend::Set(nullptr);
     WindowSystem::Set(nullptr);
     return code;

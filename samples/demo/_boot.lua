@@ -71,6 +71,20 @@ local function UseServices()
     Print("Asked for achievements and added the note category Puzzles")
 end
 
+-- Input: the mapper of demo_keys.imap calls these; events that scripts queue go out in the next
+-- input step.
+function DemoOnKeyA(event)
+    Print("Input: key " .. InputGetInputCodeName(event.code) .. " down, controller " .. event.controller)
+end
+function DemoUseLamp(event)
+    Print("Input: " .. InputGetInputCodeName(event.code) .. " on " .. event.agentName)
+end
+local function StartInput()
+    InputMapperActivate("demo_keys.imap")
+    Print("Input mapper on: " .. tostring(InputMapperIsActive("demo_keys.imap")))
+    InputMapperQueueEvent(65, 0)
+end
+
 GameSetName("quillfen demo")
 Greet("player")
 local secondBoot = GetResetUserBit(0)
@@ -79,6 +93,7 @@ if secondBoot then
           GameGetFriendlyName() .. "\"")
     RollDice()
     UseServices()
+    StartInput()
     ThreadStart(PlayDemoChore)
     local nap = ThreadStart(Nap, 0.25)
     Print("The thread is a " .. TypeName(nap))
@@ -103,6 +118,7 @@ function DemoRoomOpened()
     if secondBoot then
         ShowAgents()
         PlayDemoLine()
+        InputMapperQueueEvent(0x300, 0, 0.5, 0.5, "Lamp")
     end
 end
 SceneOpen("demo_room", "DemoRoomOpened")

@@ -41,11 +41,11 @@ struct AppHooks {
     void (*mpOnDialogDebuggingModeChanged)(bool enabled) = nullptr;
     void (*mpOnChoicePresentationChanged)(const Handle<PropertySet>& properties) = nullptr;
 
-    // media (input, not there yet): queues an engine input event (InputMapper::QueueEvent with
+    // input: queues an engine input event (InputMapper::QueueEvent with
     // controller -1 and no data); withAgent asks for the agent under the cursor
     // (GameWindow::GetAgentAtCursorPos (true)) as its agent. Null: the event is dropped.
     void (*mpQueueInputEvent)(int code, int type, float x, float y, bool withAgent) = nullptr;
-    // media (input, not there yet): switches game input on or off; events queued while it is
+    // input: switches game input on or off; events queued while it is
     // off are dropped. Null: nothing.
     void (*mpSetGameInputActive)(bool active) = nullptr;
     // startup, for scene: every camera's projection follows the new window size (Camera::UpdateAllProjections).

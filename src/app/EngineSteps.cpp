@@ -70,8 +70,8 @@ bool ResetRenderHeap(const EngineStepArgs&) {
 // In the order of EngineStepId.
 constinit EngineStep gSteps[] = {
     {"ResetDlg20Mode", "dlg", nullptr},
-    {"InitDirectInput", "media", nullptr},
-    {"InputMapper::InitKeyNames", "media", nullptr},
+    {"InitDirectInput", "input", nullptr},
+    {"InputMapper::InitKeyNames", "input", nullptr},
     {"InitSystemMessages", "app", &SetUpSystemMessages},
     {"GameEngine::RecordStartupUsage", "app", EngineStepCall<&GameEngine::RecordStartupUsage>},
     {"InitModulePropertyHandles", "scene", nullptr},
@@ -94,7 +94,7 @@ constinit EngineStep gSteps[] = {
     {"PlaybackController::UpdateAll", "playback", &UpdatePlaybackControllers},
     {"UpdateSoundSystem", "media", nullptr},
     {"PropertySet::UpdateModifiedSets", "propertyset", EngineStepCall<&PropertySet::UpdateModifiedSets>},
-    {"InputMapper::UpdateAll", "media", nullptr},
+    {"InputMapper::ProcessEvents", "input", nullptr},
     {"Scene::UpdateAll", "scene", nullptr},
     {"Agent::SetupPendingAgents", "scene", nullptr},
     {"SaveGame::UpdatePendingRestore", "services", nullptr},
@@ -122,7 +122,7 @@ constinit EngineStep gSteps[] = {
     {"GameEngine::RecordShutdownUsage", "app", EngineStepCall<&GameEngine::RecordShutdownUsage>},
     {"GameEngine::CallShutdownCallback", "script", nullptr},
     {"ClearLanguageDatabasePersistence", "language", nullptr},
-    {"InputMapper::RemoveAllHandlers", "media", nullptr},
+    {"InputMapper::DeactivateAll", "input", nullptr},
     {"PlaybackController::KillAll", "playback", EngineStepCall<&PlaybackController::KillAll>},
     {"ReleaseCursorState", "app", EngineStepCall<&ReleaseCursorState>},
     {"DeleteStartupCommands", "app", EngineStepCall<&DeleteStartupCommands>},

@@ -4,10 +4,10 @@
 
 #include <string>
 
-// SDL2, loaded when the first window system or audio device opens instead of when the process starts: a run
-// without a window never maps it, nor the many libraries it pulls in (audio servers, X11,
-// Wayland, codecs), whose loading was a large part of a headless start. The entry points are
-// SDL's own, called through this table.
+// SDL2, loaded when the first window system, audio device or game-controller source opens instead of when the process
+// starts: a run without a window never maps it, nor the many libraries it pulls in (audio servers, X11, Wayland,
+// codecs), whose loading was a large part of a headless start. The entry points are SDL's own, called through this
+// table.
 #define QF_SDL_FUNCTIONS(X)                                                                                            \
     X(CloseAudioDevice)                                                                                                \
     X(CreateRenderer)                                                                                                  \
@@ -16,6 +16,13 @@
     X(DestroyRenderer)                                                                                                 \
     X(DestroyTexture)                                                                                                  \
     X(DestroyWindow)                                                                                                   \
+    X(GameControllerClose)                                                                                             \
+    X(GameControllerGetAttached)                                                                                       \
+    X(GameControllerGetAxis)                                                                                           \
+    X(GameControllerGetButton)                                                                                         \
+    X(GameControllerGetJoystick)                                                                                       \
+    X(GameControllerOpen)                                                                                              \
+    X(GameControllerUpdate)                                                                                            \
     X(GetCurrentAudioDriver)                                                                                           \
     X(GetCurrentVideoDriver)                                                                                           \
     X(GetDesktopDisplayMode)                                                                                           \
@@ -29,6 +36,19 @@
     X(GetWindowTitle)                                                                                                  \
     X(HideWindow)                                                                                                      \
     X(InitSubSystem)                                                                                                   \
+    X(IsGameController)                                                                                                \
+    X(JoystickClose)                                                                                                   \
+    X(JoystickGetAttached)                                                                                             \
+    X(JoystickGetAxis)                                                                                                 \
+    X(JoystickGetButton)                                                                                               \
+    X(JoystickGetHat)                                                                                                  \
+    X(JoystickNameForIndex)                                                                                            \
+    X(JoystickNumAxes)                                                                                                 \
+    X(JoystickNumButtons)                                                                                              \
+    X(JoystickNumHats)                                                                                                 \
+    X(JoystickOpen)                                                                                                    \
+    X(JoystickUpdate)                                                                                                  \
+    X(NumJoysticks)                                                                                                    \
     X(OpenAudioDevice)                                                                                                 \
     X(PauseAudioDevice)                                                                                                \
     X(PollEvent)                                                                                                       \

@@ -18,7 +18,8 @@ struct ScriptHooks {
     void (*mpDetachAllSubtitles)() = nullptr;
     // language: forgets the dialog UI's test-callback reference without releasing it.
     void (*mpClearDialogTestCallback)() = nullptr;
-    // media: every input mapper releases the Lua references of its handlers.
+    // input: the active input mappers are switched off and every mapper releases the Lua
+    // references of its handlers.
     void (*mpReleaseInputMapperReferences)() = nullptr;
     // language: empties the subtitle callback lists (entries not statically owned are deleted).
     void (*mpClearSubtitleCallbacks)() = nullptr;

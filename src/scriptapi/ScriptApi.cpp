@@ -22,4 +22,5 @@ void RegisterScriptFunctions() {
     RegisterAnimationFunctions();
     RegisterCameraFunctions();
     RegisterSceneFunctions();
+    RegisterInputFunctions();
 }

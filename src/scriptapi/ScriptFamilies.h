@@ -18,3 +18,4 @@ void RegisterAnimationFunctions();
 void RegisterCameraFunctions();
 void RegisterSceneFunctions();
 void RegisterRenderFunctions();
+void RegisterInputFunctions();

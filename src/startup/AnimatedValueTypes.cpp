@@ -17,6 +17,7 @@
 #include "chore/PhonemeTable.h"
 #include "chore/StyleGuideRef.h"
 #include "dlg/data/Dlg.h"
+#include "input/InputMapper.h"
 #include "language/LanguageDatabase.h"
 #include "language/LanguageResource.h"
 #include "media/AudioData.h"
@@ -52,9 +53,9 @@ using NormalSample = Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>;
 } // namespace
 
 void RegisterAnimatedValueTypes() {
-    // ActorAgentMapper, DialogResource, Font, InputMapper, SaveGame, VoiceData and WalkBoxes
-    // join this list when their libraries define them.
-    RegisterResources<Animation, AnimOrChore, AudioData, SoundData, Chore, D3DMesh, Dlg, LanguageDatabase,
+    // ActorAgentMapper, DialogResource, Font, SaveGame, VoiceData and WalkBoxes join this list
+    // when their libraries define them.
+    RegisterResources<Animation, AnimOrChore, AudioData, SoundData, Chore, D3DMesh, Dlg, InputMapper, LanguageDatabase,
                       LanguageResource, PhonemeTable, PropertySet, Rule, Rules, Scene, Skeleton, StyleGuide,
                       StyleGuideRef, Z4EffectBinary, Z4Texture>();
     RegisterValueKinds<AnimOrChore, bool, Color, float, Handle<D3DMesh>, Handle<PhonemeTable>, Handle<SoundData>,

@@ -12,6 +12,7 @@
 #include "core/CoreHooks.h"
 #include "dialog/DialogHooks.h"
 #include "dlg/data/DlgDataHooks.h"
+#include "input/InputHooks.h"
 #include "language/LanguageHooks.h"
 #include "media/MediaHooks.h"
 #include "mesh/MeshHooks.h"
@@ -61,6 +62,7 @@ void InstallAll() {
     InstallLanguageHooks();
     InstallServicesHooks();
     InstallDlgDataHooks();
+    InstallInputHooks();
     InstallStartupHooks();
     InstallEngineSteps();
 
@@ -143,6 +145,7 @@ void RegisterEngineTypes() {
     RegisterMeshTypes();
     RegisterMotionTypes();
     RegisterMediaTypes();
+    RegisterInputTypes();
     RegisterLanguageTypes();
     RegisterServicesTypes();
     RegisterDlgDataTypes();

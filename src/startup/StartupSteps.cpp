@@ -6,6 +6,9 @@
 #include "app/GameEngine.h"
 #include "chore/ChoreInst.h"
 #include "chore/StyleGuide.h"
+#include "input/Gamepad.h"
+#include "input/InputMapper.h"
+#include "input/PlatformInputMapper.h"
 #include "language/LanguageDatabase.h"
 #include "media/SoundSystem.h"
 #include "renderframe/RenderFrameHooks.h"
@@ -37,6 +40,11 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepReleaseNotesAndMail, EngineStepCall<&ReleaseNotesAndMail>);
     SetEngineStep(eEngineStepRunSteamCallbacks, EngineStepCall<&SteamUpdate>);
     SetEngineStep(eEngineStepResetSaveGameState, EngineStepCall<&SaveGame::Shutdown>);
+    // input: the pad first, then its button table; every mapper off at shut-down
+    SetEngineStep(eEngineStepInitDirectInput, EngineStepCall<&InitGamepad>);
+    SetEngineStep(eEngineStepInitKeyNames, EngineStepCall<&PlatformInputMapper::Initialize>);
+    SetEngineStep(eEngineStepUpdateInputMappers, EngineStepCall<&InputMapper::ProcessEvents>);
+    SetEngineStep(eEngineStepRemoveInputEventHandlers, EngineStepCall<&InputMapper::DeactivateAll>);
     // animation
     SetEngineStep(eEngineStepUpdateAnimationManagers,
                   EngineStepCall<&AnimationManager::UpdateAll, AnimationManager::kFrameUpdateMask>);
