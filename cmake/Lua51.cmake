@@ -32,7 +32,8 @@
 # - numbers and booleans are stored as whole 8-byte values, so that copying a TValue right
 #   after an arithmetic result does not stall on a half-width store;
 # - the count hook counts only jumps, tests, loops, calls and returns: every loop and call
-#   still meets it, and straight-line instructions pay no counter update.
+#   still meets it, and straight-line instructions pay no counter update; a count of 1 still
+#   counts every instruction.
 
 set(QF_LUA_TARBALL "${PROJECT_SOURCE_DIR}/third_party/lua5.1/lua5.1_5.1.5.orig.tar.gz"
     CACHE FILEPATH "Original tarball of Debian's lua5.1 source package (scripts/setup fetches it)")
@@ -110,14 +111,15 @@ LUAI_FUNC int luaV_mixedequal (lua_State *L, const TValue *t1, const TValue *t2)
         qf_lua_edit("    if ((L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) &&
         (--L->hookcount == 0 || L->hookmask & LUA_MASKLINE)) {"
 "    if ((L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) &&
-        (((L->hookmask & LUA_MASKCOUNT) && countedop(GET_OPCODE(i)) &&
+        (((L->hookmask & LUA_MASKCOUNT) && (countedop(GET_OPCODE(i)) || L->basehookcount == 1) &&
           --L->hookcount == 0) || (L->hookmask & LUA_MASKLINE))) {")
         qf_lua_edit("\n\nstatic void traceexec (lua_State *L, const Instruction *pc) {"
 "
 
 /* the count hook counts only the instructions that can go back or leave straight-line code:
    jumps, tests, loops, calls and returns. Every loop and every call passes one, so the hook
-   still bounds any script, without a counter update on every other instruction */
+   still bounds any script, without a counter update on every other instruction. A count of 1
+   counts every instruction: a run being stopped must not go one instruction further */
 #define countedop(o) ((((unsigned long long)1) << (o)) & \\
   ((((unsigned long long)1) << OP_JMP) | (((unsigned long long)1) << OP_EQ) | \\
    (((unsigned long long)1) << OP_LT) | (((unsigned long long)1) << OP_LE) | \\

@@ -62,7 +62,8 @@ std::string RunningLocation(lua_State* L) {
 void WatchdogHook(lua_State* L, lua_Debug* ar);
 
 void StopRun(lua_State* L) {
-    // From now on every counted instruction of the run raises: a pcall in a loop holds nothing up.
+    // From now on every instruction of the run raises (a count of 1 counts them all): a pcall
+    // in a loop holds nothing up.
     lua_sethook(L, &WatchdogHook, LUA_MASKCOUNT, 1);
     lua_pushstring(L, gWatch.mMessage);
     lua_error(L);

@@ -228,7 +228,7 @@ TEST(Quaternion, SlerpMatchesTheThreeSineWeights) {
     const Quaternion a = AxisAngle(Vector3(0.0f, 0.6f, 0.8f), 0.9f);
     const Quaternion b = AxisAngle(Vector3(1.0f, 0.0f, 0.0f), -1.4f);
     const Quaternion half(0.5f * a.x, 0.5f * a.y, 0.5f * a.z, 0.5f * a.w);
-    const Quaternion near(a.x + 1e-3f, a.y, a.z, a.w);
+    const Quaternion near = AxisAngle(Vector3(0.0f, 0.6f, 0.8f), 0.91f);
     struct Case {
         Quaternion from, to;
         float t;
