@@ -29,6 +29,11 @@
 #   INT_MAX bytes fails ("resulting string too large") and of an empty string costs nothing;
 # - math.random and math.randomseed draw from the engine's generator (core/EngineRandom.h, range
 #   0..32767), the one the script functions use, instead of the C library's rand().
+# - numbers and booleans are stored as whole 8-byte values, so that copying a TValue right
+#   after an arithmetic result does not stall on a half-width store;
+# - the count hook counts only jumps, tests, loops, calls and returns: every loop and call
+#   still meets it, and straight-line instructions pay no counter update; a count of 1 still
+#   counts every instruction.
 
 set(QF_LUA_TARBALL "${PROJECT_SOURCE_DIR}/third_party/lua5.1/lua5.1_5.1.5.orig.tar.gz"
     CACHE FILEPATH "Original tarball of Debian's lua5.1 source package (scripts/setup fetches it)")
@@ -85,6 +90,15 @@ foreach(name IN LISTS lua_library_sources lua_headers)
 #define lua_number2integer(i,d) \\
   ((i) = ((d) >= -9223372036854775808.0f && (d) < 9223372036854775808.0f) ? \\
          (lua_Integer)(d) : ((d) > 0 ? PTRDIFF_MAX : ((d) < 0 ? PTRDIFF_MIN : 0)))")
+    elseif(name STREQUAL "lobject.h")
+        qf_lua_edit("#define setnvalue(obj,x) \\\n  { TValue *i_o=(obj); i_o->value.n=(x); i_o->tt=LUA_TNUMBER; }"
+"/* numbers and booleans fill the whole 8-byte value: a copy of a TValue reads all 8 bytes, and
+   a 4-byte store followed by that read cannot be forwarded to it (a stall per copy) */
+#define setnvalue(obj,x) \\
+  { TValue *i_o=(obj); Value i_v; i_v.p=NULL; i_v.n=(x); i_o->value=i_v; i_o->tt=LUA_TNUMBER; }")
+        qf_lua_edit("#define setbvalue(obj,x) \\\n  { TValue *i_o=(obj); i_o->value.b=(x); i_o->tt=LUA_TBOOLEAN; }"
+"#define setbvalue(obj,x) \\
+  { TValue *i_o=(obj); Value i_v; i_v.p=NULL; i_v.b=(x); i_o->value=i_v; i_o->tt=LUA_TBOOLEAN; }")
     elseif(name STREQUAL "lvm.h")
         qf_lua_edit("#define equalobj(L,o1,o2) \\\n\t(ttype(o1) == ttype(o2) && luaV_equalval(L, o1, o2))"
 "#define equalobj(L,o1,o2) \\
@@ -94,6 +108,27 @@ foreach(name IN LISTS lua_library_sources lua_headers)
 "LUAI_FUNC int luaV_equalval (lua_State *L, const TValue *t1, const TValue *t2);
 LUAI_FUNC int luaV_mixedequal (lua_State *L, const TValue *t1, const TValue *t2);")
     elseif(name STREQUAL "lvm.c")
+        qf_lua_edit("    if ((L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) &&
+        (--L->hookcount == 0 || L->hookmask & LUA_MASKLINE)) {"
+"    if ((L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) &&
+        (((L->hookmask & LUA_MASKCOUNT) && (countedop(GET_OPCODE(i)) || L->basehookcount == 1) &&
+          --L->hookcount == 0) || (L->hookmask & LUA_MASKLINE))) {")
+        qf_lua_edit("\n\nstatic void traceexec (lua_State *L, const Instruction *pc) {"
+"
+
+/* the count hook counts only the instructions that can go back or leave straight-line code:
+   jumps, tests, loops, calls and returns. Every loop and every call passes one, so the hook
+   still bounds any script, without a counter update on every other instruction. A count of 1
+   counts every instruction: a run being stopped must not go one instruction further */
+#define countedop(o) ((((unsigned long long)1) << (o)) & \\
+  ((((unsigned long long)1) << OP_JMP) | (((unsigned long long)1) << OP_EQ) | \\
+   (((unsigned long long)1) << OP_LT) | (((unsigned long long)1) << OP_LE) | \\
+   (((unsigned long long)1) << OP_TEST) | (((unsigned long long)1) << OP_TESTSET) | \\
+   (((unsigned long long)1) << OP_CALL) | (((unsigned long long)1) << OP_TAILCALL) | \\
+   (((unsigned long long)1) << OP_RETURN) | (((unsigned long long)1) << OP_FORLOOP) | \\
+   (((unsigned long long)1) << OP_TFORLOOP)))
+
+static void traceexec (lua_State *L, const Instruction *pc) {")
         qf_lua_edit("\n\nvoid luaV_concat (lua_State *L, int total, int last) {"
 "
 
@@ -326,7 +361,8 @@ add_library(lua51 STATIC ${lua_library_sources})
 # The headers are C without C++ guards: C++ includes them through script/Lua.h.
 target_include_directories(lua51 SYSTEM PUBLIC "${lua_src}")
 target_compile_definitions(lua51 PRIVATE LUA_USE_LINUX)
-# Lua's own code is kept as it is written; our warning set is for our code.
-target_compile_options(lua51 PRIVATE -w)
+# Lua's own code is kept as it is written; our warning set is for our code. -O2 as Lua's own
+# makefile: -O3's extra inlining and unrolling make the interpreter's dispatch loop slower.
+target_compile_options(lua51 PRIVATE -w $<$<CONFIG:Release>:-O2>)
 # The math library draws from the engine's generator, which core defines.
 target_link_libraries(lua51 PUBLIC m ${CMAKE_DL_LIBS} core)

@@ -112,8 +112,17 @@ template <> struct KeyframedValueRules<Color> {
 // Empty: the identity when additive (adding it changes nothing), else all zero.
 template <> struct KeyframedValueRules<Quaternion> {
     static void Blend(const Quaternion& a, const Quaternion& b, float t, Quaternion& out) { a.Slerp(b, t, out); }
+    // The slerp by 2 needs no angle: its weights are -1 and sin(2 theta) / sin(theta) = 2 cos(theta),
+    // with the slerp's shorter arc and its linear weights (-1, 2) for nearly equal rotations.
     static void Reflect(const Quaternion& from, const Quaternion& through, Quaternion& out) {
-        from.Slerp(through, 2.0f, out);
+        Quaternion b = through;
+        float k = Dot(from, b);
+        if (k < 0.0f) {
+            b = -b;
+            k = -k;
+        }
+        const float wb = 1.0f - k > 1e-6f ? 2.0f * k : 2.0f;
+        out = Quaternion(wb * b.x - from.x, wb * b.y - from.y, wb * b.z - from.z, wb * b.w - from.w);
     }
     static void SetEmpty(Quaternion& out, bool additive) {
         out = additive ? Quaternion::Identity : Quaternion(0.0f, 0.0f, 0.0f, 0.0f);

@@ -23,7 +23,8 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// Instructions between two looks at the clock: a look costs far less than this many.
+// Counted instructions (jumps, tests, loops, calls, returns) between two looks at the clock: a
+// look costs far less than this many.
 constexpr int kHookInstructions = 10000;
 
 bool gbNativeCallsFlag = false;
@@ -39,6 +40,9 @@ struct Watch {
     // Processor time of the running thread when the run was first seen: a run is charged what
     // it used, not what other processes took from it on a loaded machine.
     uint64_t mStartCpu = 0;
+    // The wall clock then: it is read without a system call and never runs behind the
+    // processor time, so the thread's time is read again only once it passes the limit.
+    SteadyClock::time_point mStartWall;
     bool mbStopping = false;
     unsigned long mStoppedRun = 0;
     char mMessage[512] = {};
@@ -58,7 +62,8 @@ std::string RunningLocation(lua_State* L) {
 void WatchdogHook(lua_State* L, lua_Debug* ar);
 
 void StopRun(lua_State* L) {
-    // From now on every instruction of the run raises: a pcall in a loop holds nothing up.
+    // From now on every instruction of the run raises (a count of 1 counts them all): a pcall
+    // in a loop holds nothing up.
     lua_sethook(L, &WatchdogHook, LUA_MASKCOUNT, 1);
     lua_pushstring(L, gWatch.mMessage);
     lua_error(L);
@@ -69,18 +74,21 @@ void WatchdogHook(lua_State* L, lua_Debug* ar) {
     if (ar->event != LUA_HOOKCOUNT)
         return;
     const unsigned long run = lua_runcount(L);
-    const uint64_t now = Clock::GetThreadCpuNanoseconds();
     if (!gWatch.mbKnown || run != gWatch.mRun) {
         gWatch.mbKnown = true;
         gWatch.mRun = run;
-        gWatch.mStartCpu = now;
+        gWatch.mStartCpu = Clock::GetThreadCpuNanoseconds();
+        gWatch.mStartWall = SteadyClock::now();
         gWatch.mbStopping = false;
     }
     if (gWatch.mbStopping)
         StopRun(L);
     if (lua_gethookcount(L) != kHookInstructions) // a thread left over from a stopped run
         lua_sethook(L, &WatchdogHook, LUA_MASKCOUNT, kHookInstructions);
-    const double elapsed = static_cast<double>(now - gWatch.mStartCpu) * 1e-9;
+    const std::chrono::duration<double> wall = SteadyClock::now() - gWatch.mStartWall;
+    if (wall.count() <= static_cast<double>(gTimeLimit))
+        return;
+    const double elapsed = static_cast<double>(Clock::GetThreadCpuNanoseconds() - gWatch.mStartCpu) * 1e-9;
     if (elapsed <= static_cast<double>(gTimeLimit))
         return;
     gWatch.mbStopping = true;

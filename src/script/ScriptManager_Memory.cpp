@@ -175,6 +175,15 @@ void* ScriptManager::LuaAlloc(void* /*ud*/, void* ptr, std::size_t osize, std::s
             return block;
     }
     if (ptr == nullptr || gLuaPool.mHeap.Contains(ptr)) {
+        if (ptr != nullptr && nsize < kLuaPoolBlockLimit) {
+            // A table's parts grow and shrink by whole sizes: a listed block of the new size
+            // is cheaper than TLSF's split and merge.
+            if (void* block = TakeListed(PoolRequest(nsize))) {
+                std::memcpy(block, ptr, std::min(osize, nsize));
+                FreePoolBlock(ptr);
+                return block;
+            }
+        }
         if (nsize < kLuaPoolBlockLimit) {
             // The pool grows, shrinks or moves the block itself.
             void* block = gLuaPool.mHeap.Realloc(ptr, PoolRequest(nsize));
@@ -204,7 +213,19 @@ void* ScriptManager::LuaAlloc(void* /*ud*/, void* ptr, std::size_t osize, std::s
         }
         return block;
     }
-    // On the engine heap: a block that shrinks below the limit moves into the pool when it fits.
+    // On the engine heap: a large block is resized by the heap, which can grow it in place
+    // (a big table's array doubles without a copy); one that shrinks below the limit moves
+    // into the pool when it fits.
+    if (nsize >= kLuaPoolBlockLimit) {
+        const auto before = static_cast<std::int64_t>(EngineHeap::GetSize(ptr));
+        void* resized = EngineHeap::Realloc(ptr, nsize);
+        if (resized == nullptr) {
+            // The old block is still there: a shrink keeps it, a growth fails.
+            return nsize < osize ? ptr : nullptr;
+        }
+        gLuaInMainHeap += static_cast<std::int64_t>(EngineHeap::GetSize(resized)) - before;
+        return resized;
+    }
     void* block = AllocNew(nsize);
     if (block == nullptr) {
         // A shrink that cannot move keeps its larger block: failing it would raise a memory

@@ -292,3 +292,35 @@ TEST(KeyframedValueContinuous, TransformRecordsCarryBothContributions) {
     EXPECT_EQ(record.mPassThrough, 0.5f);
     EXPECT_NEAR(Length(record.mValue.mTrans - Vector3(0.5f, 1.0f, 1.5f)), 0.0f, 1e-5f);
 }
+
+// The reflection needs no angle: -from + 2 cos(theta) through, on the slerp's shorter arc, with
+// the slerp's linear weights for nearly equal rotations. It must be the slerp extrapolated to 2.
+TEST(KeyframedValueContinuous, RotationReflectionIsTheSlerpExtrapolatedToTwo) {
+    const Quaternion a = Euler(0.2f, 0.3f, 0.0f);
+    const Quaternion b = Euler(-0.3f, 1.1f, 0.4f);
+    const Quaternion nearA(a.x, a.y + 5e-4f, a.z, a.w);
+    const Quaternion halfB(0.5f * b.x, 0.5f * b.y, 0.5f * b.z, 0.5f * b.w);
+    struct Case {
+        const char* mpName;
+        Quaternion from, through;
+    };
+    const Case cases[] = {
+        {"two rotations", a, b},
+        {"through the negated rotation", a, -b},
+        {"nearly equal", a, nearA},
+        {"the same rotation", a, a},
+        {"an unnormalised point", a, halfB},
+        {"from the identity", Quaternion::Identity, b},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        Quaternion reflected;
+        KeyframedValueRules<Quaternion>::Reflect(c.from, c.through, reflected);
+        Quaternion slerped;
+        c.from.Slerp(c.through, 2.0f, slerped);
+        EXPECT_NEAR(reflected.x, slerped.x, 2e-6f);
+        EXPECT_NEAR(reflected.y, slerped.y, 2e-6f);
+        EXPECT_NEAR(reflected.z, slerped.z, 2e-6f);
+        EXPECT_NEAR(reflected.w, slerped.w, 2e-6f);
+    }
+}

@@ -220,3 +220,41 @@ TEST(Quaternion, CatmullRomPassesThroughInnerControlsAndClampsT) {
         EXPECT_TRUE(SameRotation(out, c.expected, 1e-5f));
     }
 }
+
+// The weights come from one angle and a sine-cosine pair; they must match the textbook
+// sin((1 - t) theta) / sin(theta) and sin(t theta) / sin(theta), also for the unnormalised
+// operands the spline pyramid feeds in and for t outside [0, 1].
+TEST(Quaternion, SlerpMatchesTheThreeSineWeights) {
+    const Quaternion a = AxisAngle(Vector3(0.0f, 0.6f, 0.8f), 0.9f);
+    const Quaternion b = AxisAngle(Vector3(1.0f, 0.0f, 0.0f), -1.4f);
+    const Quaternion half(0.5f * a.x, 0.5f * a.y, 0.5f * a.z, 0.5f * a.w);
+    const Quaternion near = AxisAngle(Vector3(0.0f, 0.6f, 0.8f), 0.91f);
+    struct Case {
+        Quaternion from, to;
+        float t;
+    };
+    const Case cases[] = {
+        {a, b, 0.0f},    {a, b, 0.25f},       {a, b, 1.0f},
+        {a, -b, 0.7f},   {a, b, -1.0f},       {a, b, 2.0f},
+        {half, b, 0.4f}, {a, near, 0.5f},     {Quaternion::Identity, b, 1.5f},
+        {b, a, 0.999f},  {a, b, 1.0f / 3.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "t " << c.t);
+        Quaternion to = c.to;
+        double k = static_cast<double>(Dot(c.from, to));
+        if (k < 0.0) {
+            to = -to;
+            k = -k;
+        }
+        const double theta = std::acos(k);
+        const double wa = std::sin((1.0 - c.t) * theta) / std::sin(theta);
+        const double wb = std::sin(c.t * theta) / std::sin(theta);
+        const Quaternion expected(
+            static_cast<float>(wa * c.from.x + wb * to.x), static_cast<float>(wa * c.from.y + wb * to.y),
+            static_cast<float>(wa * c.from.z + wb * to.z), static_cast<float>(wa * c.from.w + wb * to.w));
+        Quaternion out;
+        c.from.Slerp(c.to, c.t, out);
+        EXPECT_TRUE(QuaternionNear(out, expected, 2e-6f));
+    }
+}

@@ -46,6 +46,13 @@ TEST_F(ScriptWatchdogTest, ARunPastTheTimeLimitIsStoppedWithOneLineAndTheStateGo
          "while true do coroutine.resume(coroutine.create(function() while true do end end)) end"},
         {"a looping __gc",
          "local p = newproxy(true) getmetatable(p).__gc = function() while true do end end p = nil collectgarbage()"},
+        // The hook counts jumps, tests, loops, calls and returns: loops closed by a comparison or
+        // a test jump from there, and a C loop meets every return of the function it calls.
+        {"a repeat loop closed by a comparison", "local x = 0 repeat x = x + 1 until x < 0"},
+        {"a repeat loop closed by a test", "local stop = false repeat until stop"},
+        {"endless tail calls", "local function f(n) return f(n + 1) end f(0)"},
+        {"a sort whose comparator has no branch",
+         "local t = {} for i = 1, 1000000 do t[i] = i end table.sort(t, function(a, b) return false end)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mpName);

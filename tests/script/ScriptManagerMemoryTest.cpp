@@ -94,6 +94,43 @@ TEST_F(ScriptManagerMemoryTest, GrowingAcrossTheLimitMovesTheBlockAndShrinkingRe
     EXPECT_EQ(ScriptManager::GetLuaBytesInMainHeap(), heapBefore);
 }
 
+// A pool block resized to a size whose free list holds a block moves there (a table's parts
+// grow by whole sizes); a heap block above the limit is resized by the heap, counted by its new
+// size, its contents kept.
+TEST_F(ScriptManagerMemoryTest, ResizingTakesAListedBlockOrResizesOnTheHeap) {
+    void* spare = ScriptManager::LuaAlloc(nullptr, nullptr, 0, 200);
+    ASSERT_TRUE(InPool(spare));
+    ScriptManager::LuaFree(spare);
+    auto* block = static_cast<unsigned char*>(ScriptManager::LuaAlloc(nullptr, nullptr, 0, 100));
+    ASSERT_TRUE(InPool(block));
+    for (int i = 0; i < 100; ++i)
+        block[i] = static_cast<unsigned char>(i);
+    auto* grown = static_cast<unsigned char*>(ScriptManager::LuaAlloc(nullptr, block, 100, 200));
+    EXPECT_EQ(grown, spare);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(grown[i], i);
+
+    const std::int64_t heapBefore = ScriptManager::GetLuaBytesInMainHeap();
+    auto* large = static_cast<unsigned char*>(ScriptManager::LuaAlloc(nullptr, grown, 200, 5000));
+    ASSERT_FALSE(InPool(large));
+    for (int i = 0; i < 5000; ++i)
+        large[i] = static_cast<unsigned char>(i * 7);
+    std::size_t old = 5000;
+    for (std::size_t size : {std::size_t{300000}, std::size_t{6000}}) {
+        SCOPED_TRACE(size);
+        large = static_cast<unsigned char*>(ScriptManager::LuaAlloc(nullptr, large, old, size));
+        old = size;
+        ASSERT_NE(large, nullptr);
+        EXPECT_FALSE(InPool(large));
+        EXPECT_EQ(ScriptManager::GetLuaBytesInMainHeap(),
+                  heapBefore + static_cast<std::int64_t>(EngineHeap::GetSize(large)));
+        for (int i = 0; i < 5000; ++i)
+            ASSERT_EQ(large[i], static_cast<unsigned char>(i * 7));
+    }
+    EXPECT_EQ(ScriptManager::LuaAlloc(nullptr, large, 6000, 0), nullptr);
+    EXPECT_EQ(ScriptManager::GetLuaBytesInMainHeap(), heapBefore);
+}
+
 TEST_F(ScriptManagerMemoryTest, PoolBlocksAreAlignedForPointers) {
     std::vector<void*> blocks;
     for (std::size_t bytes = 1; bytes < 300; ++bytes) {

@@ -43,10 +43,16 @@ void Quaternion::Slerp(const Quaternion& target, float t, Quaternion& out) const
     }
     float wa, wb;
     if (1.0f - k > 1e-6f) {
-        float theta = MathF::Acos(k);
-        float sinTheta = MathF::Sin(theta);
-        wa = MathF::Sin((1.0f - t) * theta) / sinTheta;
-        wb = MathF::Sin(t * theta) / sinTheta;
+        // One angle and one sine-cosine pair instead of three sines, in double:
+        // sin((1 - t) theta) = sin(theta) cos(t theta) - cos(theta) sin(t theta), with
+        // cos(theta) = k and sin(theta) = sqrt(1 - k^2) (0 <= k < 1 here; k^2 is exact).
+        const double cosTheta = k;
+        const double theta = std::acos(cosTheta);
+        const double sinTheta = std::sqrt(1.0 - cosTheta * cosTheta);
+        const double angle = static_cast<double>(t) * theta;
+        const double s = std::sin(angle) / sinTheta;
+        wa = static_cast<float>(std::cos(angle) - cosTheta * s);
+        wb = static_cast<float>(s);
     } else {
         // Nearly equal rotations (or k not a number): linear weights.
         wa = 1.0f - t;
