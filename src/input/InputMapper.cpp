@@ -373,6 +373,13 @@ void InputMapper::DeactivateAll() {
         globals.mPending.front()->SetActive(false);
 }
 
+void InputMapper::Shutdown() {
+    DeactivateAll();
+    // Queued events and the roll-over agent hold weak pointers: none may outlive the engine, or
+    // their release at exit would reach the weak-pointer pool after it is gone.
+    ResetState();
+}
+
 void InputMapper::DeactivateActive() {
     InputMapperGlobals& globals = InputGlobals();
     while (!globals.mActive.empty())

@@ -135,6 +135,8 @@ public:
     static void ProcessEvents();
     // Switches off the active list, then the pending list (shut-down).
     static void DeactivateAll();
+    // The engine's end: every mapper off, queued events and the roll-over agent dropped.
+    static void Shutdown();
     // The script function's form: the active list only.
     static void DeactivateActive();
     // Every listed mapper's handler references are released.

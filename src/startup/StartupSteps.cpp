@@ -44,7 +44,7 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepInitDirectInput, EngineStepCall<&InitGamepad>);
     SetEngineStep(eEngineStepInitKeyNames, EngineStepCall<&PlatformInputMapper::Initialize>);
     SetEngineStep(eEngineStepUpdateInputMappers, EngineStepCall<&InputMapper::ProcessEvents>);
-    SetEngineStep(eEngineStepRemoveInputEventHandlers, EngineStepCall<&InputMapper::DeactivateAll>);
+    SetEngineStep(eEngineStepRemoveInputEventHandlers, EngineStepCall<&InputMapper::Shutdown>);
     // animation
     SetEngineStep(eEngineStepUpdateAnimationManagers,
                   EngineStepCall<&AnimationManager::UpdateAll, AnimationManager::kFrameUpdateMask>);

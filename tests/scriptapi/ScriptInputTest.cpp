@@ -111,6 +111,17 @@ TEST_F(ScriptInputTest, MappingWithTheAgentMarkerCallsTheFunctionNamedAfterTheAg
     EXPECT_EQ(Step(), "marker:");
 }
 
+TEST_F(ScriptInputTest, ShutdownSwitchesMappersOffAndDropsQueuedEventsWithTheirAgents) {
+    Ptr<Agent> lamp = Agent::CreateAgent(String("Lamp"), Room());
+    ASSERT_EQ(Run(R"(InputMapperActivate("first.imap"))"), "");
+    EXPECT_EQ(Step(), "");
+    InputMapper::QueueEvent(0x300, 0, 0.5f, 0.5f, lamp.Get(), -1);
+    ASSERT_EQ(InputMapper::GetQueuedEventCount(), 1);
+    InputMapper::Shutdown();
+    EXPECT_EQ(InputMapper::GetQueuedEventCount(), 0);
+    EXPECT_FALSE(First().IsActive());
+}
+
 TEST_F(ScriptInputTest, SetCallbackDropsTheArgumentListAndControllerOverrideReachesTheScript) {
     ASSERT_EQ(Run(R"lua(
         function Foo(e) Log("foo:" .. e.controller .. ":" .. e.x .. ":" .. e.y) end
