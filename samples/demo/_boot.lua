@@ -85,6 +85,19 @@ local function StartInput()
     InputMapperQueueEvent(65, 0)
 end
 
+-- Cursor and rollover: the game draws its own cursor, hidden until a script shows it; the
+-- rollover text is what a game shows for the agent under the cursor.
+local function DescribeCursor()
+    CursorSetSize(32)
+    CursorHide(false)
+    RolloverSetRolledOnCallback("DemoRolledOn")
+    Print("Cursor shown: " .. tostring(not CursorHidden()) .. ", space bar is named " ..
+          InputGetInputCodeName(32))
+end
+function DemoRolledOn(agent)
+    Print("Rolled onto " .. AgentGetName(agent) .. ": " .. tostring(RolloverGetText(agent)))
+end
+
 GameSetName("quillfen demo")
 Greet("player")
 local secondBoot = GetResetUserBit(0)
@@ -94,6 +107,7 @@ if secondBoot then
     RollDice()
     UseServices()
     StartInput()
+    DescribeCursor()
     ThreadStart(PlayDemoChore)
     local nap = ThreadStart(Nap, 0.25)
     Print("The thread is a " .. TypeName(nap))
@@ -118,7 +132,7 @@ function DemoRoomOpened()
     if secondBoot then
         ShowAgents()
         PlayDemoLine()
-        InputMapperQueueEvent(0x300, 0, 0.5, 0.5, "Lamp")
+        InputMapperQueueEvent(0x300, 0, "Lamp")
     end
 end
 SceneOpen("demo_room", "DemoRoomOpened")

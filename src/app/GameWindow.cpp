@@ -74,6 +74,10 @@ void GameWindow::SetCursorTracking(bool on) {
         window->EnableCursor(on);
 }
 
+bool GameWindow::IsCursorTracking() {
+    return gbCursorTracking;
+}
+
 WindowPoint GameWindow::GetCursorDevicePos() {
     if (gbCursorTracking && gpGameWindow != nullptr)
         gpGameWindow->GetCursorClientPos(gCursorDevicePos);

@@ -64,6 +64,7 @@ public:
 
     // While tracking is on (the start), every cursor query first reads the window's cursor.
     static void SetCursorTracking(bool on);
+    static bool IsCursorTracking();
     static WindowPoint GetCursorDevicePos();
     static void SetCursorDevicePos(int32_t x, int32_t y);
     // The cursor in client units (0..1 across the client area); (0, 0) without a window.

@@ -415,6 +415,10 @@ std::vector<InputMapper::RawEvent> InputMapper::GetQueuedEvents() {
     return InputGlobals().mQueue;
 }
 
+void InputMapper::ForgetRolloverAgent() {
+    InputGlobals().mRolloverAgent.Reset();
+}
+
 void InputMapper::ResetState() {
     InputMapperGlobals& globals = InputGlobals();
     globals.mQueue.clear();

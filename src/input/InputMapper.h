@@ -152,6 +152,9 @@ public:
     static std::vector<RawEvent> GetQueuedEvents();
     // Forgets the roll-over agent and empties the queue (tests, restart).
     static void ResetState();
+    // Forgets the roll-over agent only: the agent under the cursor counts as newly rolled onto
+    // at the next input step, with no roll-off event for it.
+    static void ForgetRolloverAgent();
 
     // Display names: base name and the platform buttons that map to the code.
     static String GetInputCodeName(int code);

@@ -23,4 +23,6 @@ void RegisterScriptFunctions() {
     RegisterCameraFunctions();
     RegisterSceneFunctions();
     RegisterInputFunctions();
+    RegisterCursorFunctions();
+    RegisterRolloverFunctions();
 }

@@ -19,3 +19,5 @@ void RegisterCameraFunctions();
 void RegisterSceneFunctions();
 void RegisterRenderFunctions();
 void RegisterInputFunctions();
+void RegisterCursorFunctions();
+void RegisterRolloverFunctions();

@@ -1,9 +1,12 @@
 #include "ScriptAgentTestFixture.h"
 #include "app/AppHooks.h"
+#include "app/Platform.h"
 #include "input/InputHooks.h"
 #include "input/InputMapper.h"
 #include "input/PlatformInputMapper.h"
 #include "meta/Function1.h"
+#include "platform/WindowSystem.h"
+#include "platform/WindowsConstants.h"
 #include "scene/Agent.h"
 
 #include <gtest/gtest.h>
@@ -65,31 +68,156 @@ protected:
     Handle<InputMapper> mSecond;
 };
 
-TEST_F(ScriptInputTest, ScriptFunctionsAnswerAndReportAsTheTableSays) {
+TEST_F(ScriptInputTest, ScriptFunctionsAnswerAsTheTableSaysAndOnlyAddHandlerComplains) {
     ExpectCases({
         {"return InputGetInputCodeName(0x300)", {"\"Mouse Left Button (Xbox A, Wii A, PS3 Cross)\""}, {}},
         {"return InputGetInputCodeName(0x201)", {"\"Button 1 (Xbox B, PS3 Circle)\""}, {}},
+        {"return InputGetInputCodeName(32)", {"\"Space Bar\""}, {}},
+        {"return InputGetInputCodeName(47)", {"\"Delp\""}, {}},
         {"return InputGetInputCodeName(65)", {"\"A\""}, {}},
-        {"return InputGetInputCodeName(0x999)", {"\" - UNKNOWN - \""}, {}},
+        {"return InputGetInputCodeName(5000)", {"\" - UNKNOWN - \""}, {}},
         {"return InputGetInputCodeName('x')", {"\"None\""}, {}},
+        {"return IsJoystickXbox()", {"false"}, {}},
         {"return InputMapperIsActive('first.imap')", {"false"}, {}},
         {"InputMapperActivate('first.imap') return InputMapperIsActive('first.imap')", {"true"}, {}},
-        {"return InputMapperIsActive('missing.imap')",
-         {"false"},
-         {Error("test:1 InputMapperIsActive: no input mapper \"missing.imap\"")}},
+        {"InputMapperActivate('first.imap', false) return InputMapperIsActive('first.imap')", {"false"}, {}},
+        {"InputMapperActivate('first.imap', nil) return InputMapperIsActive('first.imap')", {"false"}, {}},
+        {"return InputMapperIsActive('missing.imap')", {"false"}, {}},
+        {"InputMapperActivate('missing.imap') InputMapperClear('missing.imap')", {}, {}},
+        {"InputMapperAddHandler('first.imap', nil)", {}, {Error("Invalid table or input mapper")}},
         {"InputMapperAddHandler('first.imap', 5)", {}, {Error("Invalid table or input mapper")}},
-        {"InputMapperRemoveHandler('missing.imap', {})", {}, {Error("Invalid table or input mapper")}},
-        {"InputMapperDeleteEvent('first.imap', 3)",
-         {},
-         {Error("test:1 InputMapperDeleteEvent: input mapper \"first.imap\" has no mapping 3")}},
-        {"InputMapperSetInput('first.imap', -1, 5)",
-         {},
-         {Error("test:1 InputMapperSetInput: input mapper \"first.imap\" has no mapping -1")}},
-        {"return InputIsJoystickEnabled(), IsJoystickXbox()", {"true", "false"}, {}},
-        {"InputEnableJoystick(false) local off = InputIsJoystickEnabled() InputEnableJoystick(true) return off",
-         {"false"},
-         {}},
+        {"InputMapperAddHandler('missing.imap', {})", {}, {Error("Invalid table or input mapper")}},
+        {"InputMapperRemoveHandler('missing.imap', {})", {}, {}},
+        {"InputMapperRemoveHandler('first.imap', {})", {}, {}},
+        {"InputMapperSetInput('first.imap', -1, 5) InputMapperSetEvent('first.imap', 3, 1)", {}, {}},
+        {"InputMapperSetCallback('first.imap', 0, 'F') InputMapperDeleteEvent('first.imap', 0)", {}, {}},
+        {"return InputMapperDeactivateAll(7, 'x')", {"7", "\"x\""}, {}},
+        {"return InputPCMouseButtonsAreSwapped()", {"false"}, {}},
+        {"InputEnableNunchuk(true) InputSetVibration(1, 2, 3)", {}, {}},
     });
+    EXPECT_EQ(First().GetEventCount(), 0);
+    EXPECT_TRUE(First().GetHandlers().empty());
+}
+
+TEST_F(ScriptInputTest, AddEventReadsWhatItsArgumentCountGives) {
+    struct AddCase {
+        const char* mCall;
+        int mCode;
+        int mEvent;
+        const char* mFunction;
+        int mController;
+    };
+    const AddCase cases[] = {
+        {"InputMapperAddEvent('first.imap')", 0, 0, "", -1},
+        {"InputMapperAddEvent('first.imap', 65)", 65, 0, "", -1},
+        {"InputMapperAddEvent('first.imap', 65, 1)", 65, 1, "", -1},
+        {"InputMapperAddEvent('first.imap', 65, 1, 'OnA')", 65, 1, "OnA", -1},
+        {"InputMapperAddEvent('first.imap', 65, 1, 'OnA', 2)", 65, 1, "OnA", 2},
+        {"InputMapperAddEvent('first.imap', 65, 1, 'OnA', 2, 9)", 0, 0, "", -1},
+        {"InputMapperAddEvent('first.imap', 66.9, 1)", 66, 1, "", -1},
+    };
+    for (const AddCase& c : cases) {
+        SCOPED_TRACE(c.mCall);
+        First().ClearEvents();
+        ASSERT_EQ(Run(c.mCall), "");
+        ASSERT_EQ(First().GetEventCount(), 1);
+        const InputMapper::EventMapping& mapping = First().GetMappedEvents()[0];
+        EXPECT_EQ(mapping.mInputCode, c.mCode);
+        EXPECT_EQ(mapping.mEvent, c.mEvent);
+        EXPECT_EQ(std::string(mapping.mScriptFunction.c_str()), c.mFunction);
+        EXPECT_EQ(mapping.mControllerIndexOverride, c.mController);
+    }
+    // Duplicates are kept.
+    ASSERT_EQ(Run("InputMapperAddEvent('first.imap', 1) InputMapperAddEvent('first.imap', 1)"), "");
+    EXPECT_EQ(First().GetEventCount(), 3);
+}
+
+TEST_F(ScriptInputTest, MappingEditsIgnoreIndexesTheMapperDoesNotHoldButDeletePastTheEndTakesTheLast) {
+    ASSERT_EQ(Run(R"lua(
+        InputMapperAddEvent("first.imap", 1)
+        InputMapperAddEvent("first.imap", 2)
+        InputMapperAddEvent("first.imap", 3)
+        InputMapperDeleteEvent("first.imap", -1)
+        InputMapperSetInput("first.imap", 3, 99)
+        InputMapperSetInput("first.imap", -1, 99)
+        InputMapperSetEvent("first.imap", 1, 1)
+        InputMapperSetControllerOverride("first.imap", 0, -7)
+        InputMapperSetControllerOverride("first.imap", 1, 4)
+        InputMapperSetCallback("first.imap", 2, "Use(a, (b))")
+        InputMapperSetCallback("first.imap", 1, "Plain"))lua"),
+              "");
+    const DCArray<InputMapper::EventMapping>& mappings = First().GetMappedEvents();
+    ASSERT_EQ(mappings.GetSize(), 3);
+    EXPECT_EQ(mappings[0].mInputCode, 1);
+    EXPECT_EQ(mappings[0].mControllerIndexOverride, -1);
+    EXPECT_EQ(mappings[1].mEvent, 1);
+    EXPECT_EQ(mappings[1].mControllerIndexOverride, 4);
+    EXPECT_EQ(std::string(mappings[1].mScriptFunction.c_str()), "Plain");
+    EXPECT_EQ(std::string(mappings[2].mScriptFunction.c_str()), "Use");
+    ASSERT_EQ(Run("InputMapperDeleteEvent('first.imap', 10)"), "");
+    ASSERT_EQ(First().GetEventCount(), 2);
+    EXPECT_EQ(First().GetMappedEvents()[1].mInputCode, 2);
+    EXPECT_EQ(mpConsole->Lines(), std::vector<ConsoleLine>{});
+}
+
+TEST_F(ScriptInputTest, ActivationShowsInTheActiveNamesOnlyFromTheNextInputStep) {
+    EXPECT_EQ(Returns("InputMapperActivate('first.imap') InputMapperDeactivateAll() "
+                      "return InputMapperIsActive('first.imap'), #InputMapperGetActiveMapperNames()"),
+              (std::vector<std::string>{"true", "0"}));
+    Step();
+    EXPECT_EQ(Eval("table.concat(InputMapperGetActiveMapperNames(), ',')"), "first.imap");
+    ASSERT_EQ(Run("InputMapperDeactivateAll()"), "");
+    EXPECT_FALSE(First().IsActive());
+}
+
+TEST_F(ScriptInputTest, QueuedEventReachesTheMappedFunctionWithTheEventTable) {
+    ASSERT_EQ(Run(R"(
+        function OnA(e)
+            Log(e.code .. ":" .. e.type .. ":" .. e.x .. ":" .. e.y .. ":" .. e.controller .. ":" ..
+                tostring(e.agent) .. ":[" .. e.agentName .. "]")
+        end
+        InputMapperAddEvent("first.imap", 65, 0, "OnA")
+        InputMapperActivate("first.imap"))"),
+              "");
+    Step();
+    ASSERT_EQ(Run("InputMapperQueueEvent(65, 0)"), "");
+    EXPECT_EQ(Step(), "65:0:0:0:-1:nil:[]");
+}
+
+TEST_F(ScriptInputTest, QueueEventTakesOnlyInputCodesAndNamesTheAgentGiven) {
+    Ptr<Agent> lamp = Agent::CreateAgent(String("Lamp"), Room());
+    ASSERT_EQ(Run("InputMapperQueueEvent(0, 0) InputMapperQueueEvent(1027, 0) InputMapperQueueEvent(-5, 1)"), "");
+    EXPECT_EQ(InputMapper::GetQueuedEventCount(), 0);
+    ASSERT_EQ(Run("InputMapperQueueEvent(1026, 1) InputMapperQueueEvent(800, 0, 'Lamp')"), "");
+    const std::vector<InputMapper::RawEvent> queued = InputMapper::GetQueuedEvents();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].mKey, 1026);
+    EXPECT_EQ(queued[0].mType, 1);
+    EXPECT_EQ(queued[0].mController, -1);
+    EXPECT_EQ(queued[0].mpAgent.Get(), nullptr);
+    EXPECT_EQ(queued[1].mKey, 800);
+    EXPECT_EQ(queued[1].mpAgent.Get(), lamp.Get());
+    EXPECT_TRUE(queued[1].mIMAPFilter.IsEmpty());
+}
+
+TEST_F(ScriptInputTest, VirtualKeysArePressedOnlyWhenTheEngineKnowsThem) {
+    WindowSystem windows;
+    WindowSystem::Set(&windows);
+    Platform::Create();
+    windows.InjectKey(Win32::kVkA, true);
+    windows.InjectKey(Win32::kVkLWin, true);
+    windows.InjectKey(Win32::kVkAdd, true);
+    windows.InjectMouseButton(Win32::kVkLButton, true);
+    ExpectCases({
+        {"return InputPCIsVKeyPressed(65)", {"true"}, {}},
+        {"return InputPCIsVKeyPressed(1)", {"true"}, {}},
+        {"return InputPCIsVKeyPressed(91)", {"false"}, {}},
+        {"return InputPCIsVKeyPressed(107)", {"false"}, {}},
+        {"return InputPCIsVKeyPressed(66)", {"false"}, {}},
+        {"return InputPCIsVKeyPressed(768)", {"false"}, {}},
+    });
+    Platform::Destroy();
+    WindowSystem::Set(nullptr);
 }
 
 TEST_F(ScriptInputTest, MappingWithTheAgentMarkerCallsTheFunctionNamedAfterTheAgent) {
@@ -132,7 +260,7 @@ TEST_F(ScriptInputTest, SetCallbackDropsTheArgumentListAndControllerOverrideReac
               "");
     EXPECT_EQ(std::string(First().GetMappedEvents()[0].mScriptFunction.c_str()), "Foo");
     Step();
-    ASSERT_EQ(Run("InputMapperQueueEvent(65, 1, 0.25, 0.5)"), "");
+    InputMapper::QueueEvent(65, 1, 0.25f, 0.5f, nullptr, -1);
     EXPECT_EQ(Step(), "foo:3:0.25:0.5");
 }
 

@@ -55,4 +55,14 @@ TEST_F(ScriptPlatformTest, AchievementsReachTheClientOnlyOnceItIsStartedAndHasTh
                                      "ResetAllStats true", "ResetAllStats false"}));
 }
 
+TEST_F(ScriptPlatformTest, JoystickSwitchIsAPlatformServiceFunction) {
+    ExpectCases({
+        {"return InputIsJoystickEnabled()", {"true"}, {}},
+        {"InputEnableJoystick(false) local off = InputIsJoystickEnabled() InputEnableJoystick(true) return off",
+         {"false"},
+         {}},
+        {"InputSetJoystickDeadzone(0.2)", {}, {}},
+    });
+}
+
 } // namespace
