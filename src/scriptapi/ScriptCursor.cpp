@@ -35,6 +35,13 @@ Vector2 CursorVector2Argument(lua_State* L, int index) {
     return position;
 }
 
+// The scene's current camera, or null.
+Camera* CursorCameraOf(Scene& scene) {
+    Ptr<Agent> cameraAgent = scene.GetCamera();
+    Node* node = cameraAgent ? cameraAgent->GetNode() : nullptr;
+    return node != nullptr ? node->GetObjData<Camera>(Symbol(), false) : nullptr;
+}
+
 // The scene a camera query runs in: the one given, else the bottom scene. Its camera, or null
 // with the family's line on "ScriptError" naming what is missing.
 Camera* CursorSceneCamera(const Ptr<Scene>& given, bool isGiven) {
@@ -43,9 +50,7 @@ Camera* CursorSceneCamera(const Ptr<Scene>& given, bool isGiven) {
         ScriptPlainError("Invalid Scene\n");
         return nullptr;
     }
-    Ptr<Agent> cameraAgent = scene->GetCamera();
-    Node* node = cameraAgent ? cameraAgent->GetNode() : nullptr;
-    Camera* camera = node != nullptr ? node->GetObjData<Camera>(Symbol(), false) : nullptr;
+    Camera* camera = CursorCameraOf(*scene);
     if (camera == nullptr) {
         char text[512];
         std::snprintf(text, sizeof text, "Scene '%s' has no view Camera\n", scene->GetName().c_str());
@@ -286,10 +291,9 @@ Vector3 CursorPointOnAgent(Agent* agent) {
     Scene* scene = agent != nullptr ? agent->GetScene() : nullptr;
     if (selectable == nullptr || !selectable->mbGameSelectable || scene == nullptr || GameWindow::Get() == nullptr)
         return none;
-    Ptr<Agent> cameraAgent = scene->GetCamera();
-    Node* cameraNode = cameraAgent ? cameraAgent->GetNode() : nullptr;
-    Camera* camera = cameraNode != nullptr ? cameraNode->GetObjData<Camera>(Symbol(), false) : nullptr;
-    if (camera == nullptr)
+    Camera* camera = CursorCameraOf(*scene);
+    Agent* cameraAgent = camera != nullptr ? camera->GetAgent().Get() : nullptr;
+    if (cameraAgent == nullptr)
         return none;
     const WindowPoint device = GameWindow::GetCursorDevicePos();
     const Vector3 direction = camera->ScreenPixelToWorldDir(device.mX, device.mY);
