@@ -8,6 +8,7 @@
 #include "core/math/Transform.h"
 #include "core/math/Vector3.h"
 #include "meta/Flags.h"
+#include "meta/MathTypes.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"
