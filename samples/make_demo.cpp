@@ -1,7 +1,7 @@
 // Writes the binary files of the sample game in samples/demo/: the preference defaults, an
-// archive, a zip file, a scene, two chores, a language database, a textured box and an input
-// mapper, each built by the engine's own writers, and a short sound. The script
-// and the text files beside them are written by hand.
+// archive, a zip file, a scene, two chores, a language database, a textured box, an input
+// mapper and the scene's walk boxes, each built by the engine's own writers, and a short
+// sound. The script and the text files beside them are written by hand.
 // Usage: make_demo <folder>           writes the files into the folder
 //        make_demo --check <folder>   exits 1 unless the folder's files are exactly these
 #include "chore/Chore.h"
@@ -22,6 +22,7 @@
 #include "testsupport/KRArchiveWriter.h"
 #include "testsupport/MeshBuilder.h"
 #include "testsupport/ObjectStreams.h"
+#include "testsupport/WalkBoxShapes.h"
 #include "testsupport/ZipBuilder.h"
 
 #include <cstdint>
@@ -128,6 +129,23 @@ std::string DemoMeshBytes() {
     if (bytes.empty() || !stream.Open("demo_crate.d3dmesh", MetaStream::eModeRead) ||
         Meta::PerformSerialize(&back, GetMetaClassDescription<D3DMesh>(), nullptr, stream) == eMetaOp_Fail ||
         back.GetNumVerts() != 24 || back.mTriangleSets.GetSize() != 1 || !back.mpUV0Buffer)
+        return std::string();
+    return bytes;
+}
+
+// The reading room's floor as walk boxes: a grid of 5 x 5 cells of one unit from (-2, 0, -2.5)
+// to (3, 0, 2.5), as quads the loader turns into 50 triangles. Empty when the write fails or
+// does not read back whole.
+std::string DemoWalkBoxesBytes() {
+    const std::string bytes = StoredFileBytes<WalkBoxes>(
+        [](WalkBoxes& boxes) { boxes = WalkBoxShapes::Grid(5, 5, 1.0f, Vector3(-2.0f, 0.0f, -2.5f)); });
+    MemoryFileSystem files;
+    files.mFiles["demo_room.wbox"] = bytes;
+    WalkBoxes back;
+    MetaStream stream;
+    if (bytes.empty() || !stream.Open("demo_room.wbox", MetaStream::eModeRead) ||
+        Meta::PerformSerialize(&back, GetMetaClassDescription<WalkBoxes>(), nullptr, stream) == eMetaOp_Fail ||
+        back.mTris.GetSize() != 50 || back.FindTri(Vector3(2.0f, 0.0f, 2.0f)) < 0)
         return std::string();
     return bytes;
 }
@@ -252,6 +270,7 @@ std::vector<DemoFile> DemoFiles() {
     files.emplace_back("demo_crate.d3dtx", DemoCrateTextureBytes());
     files.emplace_back("demo_chime.wav", DemoChimeBytes());
     files.emplace_back("demo_keys.imap", DemoInputMapperBytes());
+    files.emplace_back("demo_room.wbox", DemoWalkBoxesBytes());
     return files;
 }
 

@@ -9,9 +9,11 @@
 #include "motion/Procedural_LookAt.h"
 #include "motion/Procedural_LookAt_Value.h"
 #include "motion/WalkAnimator.h"
+#include "motion/WalkBoxes.h"
 
 void RegisterMotionTypes() {
     RegisterTypes<InverseKinematics, InverseKinematicsAttach, NavCam::EnumMode, Procedural_LookAt>();
     RegisterTypes<Procedural_LookAt::Constraint, DCArray<Procedural_LookAt::Constraint>, Procedural_LookAt_Value,
                   ProceduralEyes, WalkAnimator>();
+    RegisterTypes<WalkBoxes, DCArray<WalkBoxes::Tri>, DCArray<WalkBoxes::Vert>, DCArray<WalkBoxes::Quad>>();
 }

@@ -3,5 +3,6 @@
 // Makes the motion types the engine registers known to the registry: InverseKinematics,
 // InverseKinematicsAttach, NavCam::EnumMode, Procedural_LookAt, Procedural_LookAt::Constraint,
 // DCArray<Procedural_LookAt::Constraint>, Procedural_LookAt_Value, ProceduralEyes and
-// WalkAnimator. Calling it again changes nothing.
+// WalkAnimator; WalkBoxes (found by its extension "wbox") with its record arrays. Calling it
+// again changes nothing.
 void RegisterMotionTypes();

@@ -26,6 +26,7 @@
 #include "meta/ColorType.h"
 #include "meta/MathTypes.h"
 #include "meta/RegisterTypes.h"
+#include "motion/WalkBoxes.h"
 #include "propertyset/PropertySet.h"
 #include "render/Z4EffectBinary.h"
 #include "render/Z4Texture.h"
@@ -53,11 +54,12 @@ using NormalSample = Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>;
 } // namespace
 
 void RegisterAnimatedValueTypes() {
-    // ActorAgentMapper, DialogResource, Font, SaveGame, VoiceData and WalkBoxes join this list
+    // ActorAgentMapper, DialogResource, Font, SaveGame and VoiceData join this list
     // when their libraries define them.
     RegisterResources<Animation, AnimOrChore, AudioData, SoundData, Chore, D3DMesh, Dlg, InputMapper, LanguageDatabase,
                       LanguageResource, PhonemeTable, PropertySet, Rule, Rules, Scene, Skeleton, StyleGuide,
                       StyleGuideRef, Z4EffectBinary, Z4Texture>();
+    RegisterResources<WalkBoxes>();
     RegisterValueKinds<AnimOrChore, bool, Color, float, Handle<D3DMesh>, Handle<PhonemeTable>, Handle<SoundData>,
                        Handle<Z4Texture>, int, PhonemeKey, Quaternion, ScriptEnum, String, PositionSample, NormalSample,
                        Transform, Vector3>();
