@@ -6,6 +6,7 @@
 #include "resources/DirectoryWin32.h"
 #include "resources/FileSysBase.h"
 #include "scene/Scene.h"
+#include "testsupport/DescriptionInfo.h"
 #include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,48 @@ protected:
 };
 
 } // namespace
+
+TEST(RenderObject_MeshDescription, TheStoredMembersFollowTheRenderObjectBaseInStreamOrder) {
+    MetaClassDescription* description = GetMetaClassDescription<RenderObject_Mesh>();
+    const std::vector<MemberInfo> members = MembersOf(description);
+    ASSERT_FALSE(members.empty());
+    EXPECT_EQ(members.front(),
+              (MemberInfo{"Baseclass_RenderObjectInterface", "RenderObjectInterface", kMetaMemberBaseClass}));
+    EXPECT_EQ(MemberNames(description), (std::vector<std::string>{"Baseclass_RenderObjectInterface",
+                                                                  "mbDraw",
+                                                                  "mbCameraFacing",
+                                                                  "mCamFacingType",
+                                                                  "mbZTest",
+                                                                  "mbZWrite",
+                                                                  "mbZWriteAlpha",
+                                                                  "mbZ3DAlpha",
+                                                                  "mZFunc",
+                                                                  "mbColorWrite",
+                                                                  "mbCulling",
+                                                                  "mbShowNormals",
+                                                                  "mbShowTangents",
+                                                                  "mbShowBounds",
+                                                                  "mObjectScale",
+                                                                  "mAxisScale",
+                                                                  "mhD3DMesh",
+                                                                  "mSharedSkeletonAgentName",
+                                                                  "mbShareSkeleton",
+                                                                  "mRenderMeshID",
+                                                                  "mTextureInstances",
+                                                                  "mbPreparedToDraw",
+                                                                  "mLightMapTextureInstances",
+                                                                  "mbCastShadows",
+                                                                  "mbReceiveShadowsNew",
+                                                                  "mbCast2DShadows",
+                                                                  "mRecShadowsIntensity",
+                                                                  "mbConstantAlpha",
+                                                                  "mAlphaStreamValue",
+                                                                  "mbForceAsAlpha",
+                                                                  "mbHasGlow",
+                                                                  "mbHasAlpha"}));
+    // The registry makes no mesh object: only the attach step does.
+    EXPECT_EQ(description->New(), nullptr);
+}
 
 TEST_F(RenderObject_MeshTest, OnlyAgentsInheritingTheModuleFileGetAMeshObjectInTheirSceneList) {
     RenderObject_Mesh* object = MakeObject();
