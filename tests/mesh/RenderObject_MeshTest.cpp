@@ -419,6 +419,10 @@ TEST_F(RenderObject_MeshTest, LightMapOverridesMatchTheTextureInUseIgnoringCase)
         {"by the replacement's name after a reset",
          {{"day.d3dtx", "night.d3dtx"}},
          {"base.d3dtx=base.d3dtx", "other.d3dtx=other.d3dtx"}},
+        // Entries apply in key order: a later one finds the light map an earlier one replaced.
+        {"chained in one map",
+         {{"base.d3dtx", "day.d3dtx"}, {"day.d3dtx", "night.d3dtx"}},
+         {"base.d3dtx=night.d3dtx", "other.d3dtx=other.d3dtx"}},
         {"hidden", {{"other.d3dtx", ""}}, {"base.d3dtx=base.d3dtx", "other.d3dtx=other.d3dtx hidden"}},
         {"missing replacement", {{"base.d3dtx", "gone.d3dtx"}}, {"base.d3dtx=base.d3dtx", "other.d3dtx=other.d3dtx"}},
     };
