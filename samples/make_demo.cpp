@@ -10,6 +10,7 @@
 #include "input/InputMapper.h"
 #include "language/LanguageDatabase.h"
 #include "mesh/D3DMesh.h"
+#include "mesh/RenderObject_Mesh.h"
 #include "meta/MathTypes.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -150,6 +151,17 @@ std::string DemoWalkBoxesBytes() {
     return bytes;
 }
 
+// The crate as an agent class: the renderable module's file is its parent, and its mesh the
+// crate's. Empty when the write fails.
+std::string DemoCrateClassBytes() {
+    ObjCacheMgr cache; // the parent and the mesh are named through a cache
+    cache.AddCachedObject<PropertySet>(String(RenderObject_Mesh::kModuleFile), new PropertySet());
+    return StoredFileBytes<PropertySet>([](PropertySet& set) {
+        set.AddParent(Handle<PropertySet>(String(RenderObject_Mesh::kModuleFile)), false);
+        set.SetKeyValue<Handle<D3DMesh>>(Symbol("D3D Mesh"), Handle<D3DMesh>(String("demo_crate.d3dmesh")), true);
+    });
+}
+
 // The crate's texture: 2 x 2 texels of wood and its grain.
 std::string DemoCrateTextureBytes() {
     return StoredFileBytes<Z4Texture>([](Z4Texture& texture) {
@@ -268,6 +280,12 @@ std::vector<DemoFile> DemoFiles() {
     files.emplace_back("demo_line.chore", DemoLineChoreBytes());
     files.emplace_back("demo_crate.d3dmesh", DemoMeshBytes());
     files.emplace_back("demo_crate.d3dtx", DemoCrateTextureBytes());
+    // The renderable module's file with its defaults, and the crate's class over it.
+    files.emplace_back(RenderObject_Mesh::kModuleFile, StoredFileBytes<PropertySet>([](PropertySet& set) {
+                           RenderObject_Mesh::AddModuleKeys(set);
+                           set.mPropertyFlags.Set(PropertySet::kFlagLoadedFromFile);
+                       }));
+    files.emplace_back("demo_crate.prop", DemoCrateClassBytes());
     files.emplace_back("demo_chime.wav", DemoChimeBytes());
     files.emplace_back("demo_keys.imap", DemoInputMapperBytes());
     files.emplace_back("demo_room.wbox", DemoWalkBoxesBytes());

@@ -124,6 +124,18 @@ local function PlayDemoLine()
     Print("The lamp's line plays as the chore demo_line (" .. ControllerGetLength(controller) .. " seconds)")
 end
 
+-- Meshes: the crate's class inherits the renderable module's file, so the engine gives the
+-- agent a mesh object at its set-up, showing demo_crate.d3dmesh and following its keys.
+local function ShowCrate()
+    local crate = AgentCreate("Crate", "demo_crate.prop", {x = 0, y = 0, z = 1}, nil, "demo_room")
+    if crate == nil then
+        return
+    end
+    AgentSetProperty(crate, "Render Constant Alpha", 0.5)
+    Print("The crate is renderable: " .. tostring(AgentIsParentProperty(crate, "module_renderable.prop")) ..
+          ", constant alpha " .. AgentGetProperty(crate, "Render Constant Alpha"))
+end
+
 -- Scenes: the reading room opens at the start of the next frame's scene step, which then runs
 -- its command: the room's live agents and every agent it names.
 function DemoRoomOpened()
@@ -131,6 +143,7 @@ function DemoRoomOpened()
           table.concat(SceneGetAgentNames("demo_room"), ", "))
     if secondBoot then
         ShowAgents()
+        ShowCrate()
         PlayDemoLine()
         InputMapperQueueEvent(0x300, 0, "Lamp")
     end

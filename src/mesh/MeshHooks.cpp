@@ -5,9 +5,11 @@
 #include "animation/SingleValue.h"
 #include "mesh/D3DMesh.h"
 #include "mesh/Octree_Triangles.h"
+#include "mesh/RenderObject_Mesh.h"
 #include "mesh/SphereType.h"
 #include "meta/RegisterTypes.h"
 #include "resources/Handle.h"
+#include "scene/SceneHooks.h"
 
 void RegisterMeshTypes() {
     RegisterTypes<D3DMesh, Handle<D3DMesh>, KeyframedValue<Handle<D3DMesh>>, CompressedKeys<Handle<D3DMesh>>,
@@ -16,4 +18,14 @@ void RegisterMeshTypes() {
                   DCArray<DCArray<D3DMesh::PaletteEntry>>, DCArray<D3DMesh::SkinningEntry>, DCArray<D3DMesh::BoneEntry>,
                   DCArray<D3DMesh::AnimatedVertexEntry>, Map<Symbol, D3DMesh::AnimatedVertexGroupEntry>,
                   Octree_Triangles, Octree_Triangles::OTNode, Octree_Triangles::SWIndexBuffer, Sphere>();
+    RegisterTypes<RenderObject_Mesh, RenderObject_Mesh::TextureInstance, RenderObject_Mesh::TriangleSetInstance,
+                  RenderObject_Mesh::VertexAnimationInstance, DCArray<RenderObject_Mesh::TextureInstance>,
+                  DCArray<RenderObject_Mesh::TriangleSetInstance>,
+                  DCArray<RenderObject_Mesh::VertexAnimationInstance>>();
+}
+
+void InstallMeshHooks() {
+    SceneHooks scene = GetSceneHooks();
+    scene.mpAttachRenderable = &RenderObject_Mesh::AttachToAgent;
+    SetSceneHooks(scene);
 }

@@ -58,6 +58,7 @@ void InstallAll() {
     InstallAnimationHooks();
     InstallChoreHooks();
     InstallRenderFrameHooks();
+    InstallMeshHooks();
     InstallScriptApiHooks();
     InstallLanguageHooks();
     InstallServicesHooks();

@@ -42,7 +42,6 @@ const std::set<std::string> kNotInstalledYet = {
     "scene.mpAttachMoviePlayer",
     "scene.mpAttachNavCam",
     "scene.mpAttachPathTo",
-    "scene.mpAttachRenderable",
     "scene.mpAttachText",
     "scene.mpAttachWalkAnimator",
     "scene.mpResetDialogs",
