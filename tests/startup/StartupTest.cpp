@@ -56,7 +56,6 @@ const std::set<std::string> kNotInstalledYet = {
     "script.mpDetachAllSubtitles",
     "script.mpRemoveDialogInstanceCallback",
     "script.mpRemoveDlgInstanceCallback",
-    "engine.DlgManager::Create",
     "engine.DialogManager::Initialize",
     "engine.SaveGame::UpdatePendingRestore",
     "engine.DialogManager::Update",
@@ -67,7 +66,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.DialogManager::Reset",
     "engine.DialogUI::Reset",
     "engine.ReleaseDialogGlobalPropertySet",
-    "engine.DlgManager::Destroy",
     "engine.MoviePlayer::PauseAll",
 };
 
@@ -245,7 +243,9 @@ const char* const kRegisteredTypes[] = {
     "class DlgConditionInput",
     "class DlgConditionRule",
     "class DlgConditionTime",
+    "class DlgFolder",
     "class DlgFolderChild",
+    "class DlgNodeCancelChoices",
     "class DlgNodeChoices",
     "class DlgNodeConditional",
     "class DlgNodeChore",

@@ -1,0 +1,35 @@
+#include "dlg/data/DlgFolder.h"
+
+#include "core/memory/EngineHeap.h"
+#include "dlg/data/DlgFolderChild.h"
+#include "meta/MetaClassBuilder.h"
+
+#include <new>
+
+MetaClassDescription* DlgFolder::GetMetaClassDescription() {
+    return ::GetMetaClassDescription<DlgFolder>();
+}
+
+MetaClassDescription* DlgFolder::GetChildClassDescription() {
+    return ::GetMetaClassDescription<DlgFolderChild>();
+}
+
+void* DlgFolder::operator new(std::size_t bytes) {
+    void* block = EngineHeap::Alloc(bytes);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void DlgFolder::operator delete(void* block) noexcept {
+    EngineHeap::Free(block);
+}
+
+void DlgFolder::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<DlgFolder> b(description);
+    b.Flags(kMetaClassSetOnly8);
+    b.BaseClass<DlgObjIDOwner>();
+    b.BaseClass<DlgChildSet>();
+    b.BaseClass<TaskOwner>();
+    b.Member<&DlgFolder::mName>("mName");
+}
