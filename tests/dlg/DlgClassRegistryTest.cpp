@@ -78,8 +78,12 @@ TEST_F(DlgClassRegistryTest, FactoriesMakeInitialisedNodesOfTheirKind) {
         EXPECT_EQ(node->mChainContextTypeID, c.mChainContext);
         EXPECT_EQ(node->mPrev.mRequiredCCType, c.mChainContext);
         EXPECT_EQ(node->mNext.mRequiredCCType, c.mChainContext);
+        // A container answers the array's whole count, a leaf 0.
         DCArray<Ptr<DlgChildSet>> sets;
-        EXPECT_EQ(node->GetChildSets(sets), c.mChildSets);
+        sets.AppendElement(nullptr);
+        sets.AppendElement(nullptr);
+        EXPECT_EQ(node->GetChildSets(sets), c.mChildSets != 0 ? 2 + c.mChildSets : 0);
+        EXPECT_EQ(sets.GetSize(), 2 + c.mChildSets);
         // The flag of kinds with child sets is set on exactly those.
         EXPECT_EQ(node->GetClassFlags().Test(DlgNode::eClassHasChildSets), c.mChildSets != 0);
         EXPECT_EQ(node->mChildSets.size(), static_cast<std::size_t>(c.mChildSets));
