@@ -1,10 +1,8 @@
 #include "dlg/data/DlgFolder.h"
 
-#include "core/memory/EngineHeap.h"
 #include "dlg/data/DlgFolderChild.h"
+#include "dlg/data/DlgHeap.h"
 #include "meta/MetaClassBuilder.h"
-
-#include <new>
 
 MetaClassDescription* DlgFolder::GetMetaClassDescription() {
     return ::GetMetaClassDescription<DlgFolder>();
@@ -15,10 +13,7 @@ MetaClassDescription* DlgFolder::GetChildClassDescription() {
 }
 
 void* DlgFolder::operator new(std::size_t bytes) {
-    void* block = EngineHeap::Alloc(bytes);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    return block;
+    return DlgHeapAlloc(bytes);
 }
 
 void DlgFolder::operator delete(void* block) noexcept {

@@ -1,11 +1,9 @@
 #include "dlg/data/DlgNode.h"
 
-#include "core/memory/EngineHeap.h"
+#include "dlg/data/DlgHeap.h"
 #include "dlg/data/DlgSystemSettings.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
-
-#include <new>
 
 DlgNode::DlgNode(int chainContextTypeID)
     : mPrev(DlgObjID(), chainContextTypeID), mNext(DlgObjID(), chainContextTypeID),
@@ -135,10 +133,7 @@ int DlgNode::GetNextNodeIDs(DCArray<DlgObjID>& out) {
 }
 
 void* DlgNode::operator new(std::size_t bytes) {
-    void* block = EngineHeap::Alloc(bytes);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    return block;
+    return DlgHeapAlloc(bytes);
 }
 
 void DlgNode::operator delete(void* block) noexcept {
