@@ -134,13 +134,16 @@ MetaOpResult Dlg::MetaOperation_Serialize(void* object, MetaClassDescription* de
     if (stream->IsRead())
         dlg->Clear(true);
     bool ok = Meta::MetaOperation_Serialize(object, description, member, userData) != eMetaOp_Fail;
-    if (dlg->SerializeFoldersAndNodes(*stream, description) == eMetaOp_Fail) {
-        // Half a graph would run wrong: nothing read of it is kept.
-        if (stream->IsRead())
-            dlg->Clear(false);
+    ok &= dlg->SerializeFoldersAndNodes(*stream, description) != eMetaOp_Fail;
+    ok &= !stream->HasFailed();
+    if (stream->IsWrite())
+        return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+    if (!ok) {
+        // Half a graph would run wrong: nothing of a failed read is kept.
+        dlg->Clear(false);
         return eMetaOp_Fail;
     }
-    if (stream->IsRead() && ok && dlg->mFlags.Test(eExternalLanguageDB)) {
+    if (dlg->mFlags.Test(eExternalLanguageDB)) {
         dlg->mLangDB.RemoveFromLoadedList();
         const String external = LanguageDB::MakeLanguageFileName(dlg->mName, GetGameLanguage());
         if (!dlg->mhLangDB.GetObjectName().EqualsNoCase(external)) {
@@ -148,7 +151,7 @@ MetaOpResult Dlg::MetaOperation_Serialize(void* object, MetaClassDescription* de
             dlg->mhLangDB.GetObject();
         }
     }
-    return ok && !stream->HasFailed() ? eMetaOp_Succeed : eMetaOp_Fail;
+    return eMetaOp_Succeed;
 }
 
 MetaOpResult Dlg::SerializeFoldersAndNodes(MetaStream& stream, MetaClassDescription* description) {

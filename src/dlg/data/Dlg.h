@@ -49,9 +49,9 @@ public:
     static void RegisterMetaClass(MetaClassDescription* description);
     // eMetaOpSerialize: reading first deletes the folders and nodes and empties the language
     // database; then the members by the default walk, the folder count and each folder, the node
-    // count and each node as its type's Symbol and the node. A node or child record of an unknown
-    // type, or a failed folder or node, fails the whole read: nothing of the folders and nodes is
-    // kept. After reading with
+    // count and each node as its type's Symbol and the node. Any failure of a read (a member, a
+    // record of an unknown type, a count the data cannot hold, a damaged folder or node) fails it
+    // whole: no folder or node of it is kept. After reading with
     // eExternalLanguageDB the embedded database leaves the list of loaded databases and the
     // external one is named "<name>_<game language>.landb" and loaded.
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
