@@ -60,23 +60,23 @@ TEST(DlgChildSet, ChildrenReadBackAsTheKindsTheirHashesNameInOrder) {
     EXPECT_EQ(body.substr(4, 12), LE32(3) + LE64(GetMetaClassDescription<DlgConditionalCase>()->mHash));
 
     DlgChildSetConditionalCase read;
-    read.AddChild(NewChild<DlgConditionalCase>(9, "kept"));
+    read.AddChild(NewChild<DlgConditionalCase>(9, "dropped"));
     const ObjectStreams::Read reading = streams.ReadBack(read, written);
     ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
     EXPECT_EQ(reading.mErrorFlags, 0u);
-    ASSERT_EQ(read.GetNumberOfChildren(), 4); // reading appends
-    const MetaClassDescription* kinds[] = {
-        GetMetaClassDescription<DlgConditionalCase>(), GetMetaClassDescription<DlgConditionalCase>(),
-        GetMetaClassDescription<DlgNodeParallel::PElement>(), GetMetaClassDescription<DlgNodeSequence::Element>()};
-    const std::uint64_t ids[] = {9, 1, 2, 3};
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(read.GetNumberOfChildren(), 3); // reading replaces what the set held
+    const MetaClassDescription* kinds[] = {GetMetaClassDescription<DlgConditionalCase>(),
+                                           GetMetaClassDescription<DlgNodeParallel::PElement>(),
+                                           GetMetaClassDescription<DlgNodeSequence::Element>()};
+    const std::uint64_t ids[] = {1, 2, 3};
+    for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(read.GetChild(i)->GetMetaClassDescription(), kinds[i]);
         EXPECT_EQ(read.GetChild(i)->mDlgObjID, Id(ids[i]));
     }
-    EXPECT_EQ(read.GetChild(1)->mName, Symbol("first"));
-    EXPECT_EQ(read.GetChild(2)->mLink.mDlgObjID, Id(102));
-    auto* readElement = static_cast<DlgNodeSequence::Element*>(read.GetChild(3));
+    EXPECT_EQ(read.GetChild(0)->mName, Symbol("first"));
+    EXPECT_EQ(read.GetChild(1)->mLink.mDlgObjID, Id(102));
+    auto* readElement = static_cast<DlgNodeSequence::Element*>(read.GetChild(2));
     EXPECT_EQ(readElement->mRepeat, 8);
     EXPECT_EQ(readElement->mPlayPosition, 0);
 }

@@ -3,7 +3,6 @@
 #include "dlg/data/Dlg.h"
 
 #include "resources/ObjCacheMgr.h"
-#include "testsupport/ConsoleRecorder.h"
 #include "testsupport/DescriptionInfo.h"
 #include "testsupport/ObjectStreams.h"
 
@@ -53,7 +52,7 @@ TEST_F(DlgTest, ADialogKeepsItsLinesInTheEmbeddedDatabase) {
     line.mID = 77;
     const ObjectStreams::Written written = mStreams.Write(stored);
     ASSERT_EQ(written.mResult, eMetaOp_Succeed);
-    // Ends with the flags, the empty dependencies ("0") and no folders or nodes.
+    // Ends with the flags, the empty dependencies ("0") and the counts of no folders and no nodes.
     const std::string& body = written.mFile.mBody;
     EXPECT_EQ(body.substr(body.size() - 9), std::string("0") + LE32(0) + LE32(0));
 
@@ -88,20 +87,4 @@ TEST_F(DlgTest, AnExternalDatabaseTakesTheEmbeddedOnesPlaceInTheSearch) {
     // The external file does not load: the embedded database answers, outside the search.
     EXPECT_EQ(read.GetLanguageDB(), &read.mLangDB);
     EXPECT_EQ(LanguageDB::FindLanguageRes(78, nullptr, false), stored.mLangDB.GetRes(78));
-}
-
-// Folders and nodes cannot be read yet: a file holding some fails instead of being misread.
-TEST_F(DlgTest, AFileWithFoldersFailsWithOneLine) {
-    Dlg stored;
-    stored.mName = "Busy";
-    ObjectStreams::Written written = mStreams.Write(stored);
-    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
-    std::string& body = written.mFile.mBody;
-    body.replace(body.size() - 8, 4, LE32(2));
-    ConsoleRecorder console;
-    Dlg read;
-    const ObjectStreams::Read result = mStreams.ReadBack(read, written);
-    EXPECT_EQ(result.mResult, eMetaOp_Fail);
-    EXPECT_NE(result.mErrorFlags, 0u);
-    EXPECT_EQ(console.LinesOn("Dlg System").size(), 1u);
 }

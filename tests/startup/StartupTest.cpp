@@ -55,7 +55,6 @@ const std::set<std::string> kNotInstalledYet = {
     "script.mpDetachAllSubtitles",
     "script.mpRemoveDialogInstanceCallback",
     "script.mpRemoveDlgInstanceCallback",
-    "engine.DlgManager::Create",
     "engine.DialogManager::Initialize",
     "engine.SaveGame::UpdatePendingRestore",
     "engine.DialogManager::Update",
@@ -66,7 +65,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.DialogManager::Reset",
     "engine.DialogUI::Reset",
     "engine.ReleaseDialogGlobalPropertySet",
-    "engine.DlgManager::Destroy",
     "engine.MoviePlayer::PauseAll",
 };
 
@@ -244,7 +242,9 @@ const char* const kRegisteredTypes[] = {
     "class DlgConditionInput",
     "class DlgConditionRule",
     "class DlgConditionTime",
+    "class DlgFolder",
     "class DlgFolderChild",
+    "class DlgNodeCancelChoices",
     "class DlgNodeChoices",
     "class DlgNodeConditional",
     "class DlgNodeChore",

@@ -1,10 +1,8 @@
 #include "dlg/data/DlgChild.h"
 
-#include "core/memory/EngineHeap.h"
+#include "dlg/data/DlgHeap.h"
 #include "dlg/data/DlgSystemSettings.h"
 #include "meta/MetaClassBuilder.h"
-
-#include <new>
 
 MetaClassDescription* DlgChild::GetMetaClassDescription() {
     return ::GetMetaClassDescription<DlgChild>();
@@ -24,10 +22,7 @@ void DlgChild::CollectParentProps(int kind, Set<Handle<PropertySet>>& out) {
 }
 
 void* DlgChild::operator new(std::size_t bytes) {
-    void* block = EngineHeap::Alloc(bytes);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    return block;
+    return DlgHeapAlloc(bytes);
 }
 
 void DlgChild::operator delete(void* block) noexcept {

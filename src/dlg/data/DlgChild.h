@@ -3,6 +3,7 @@
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "dlg/data/DlgChainHead.h"
+#include "dlg/data/DlgChildClassInfo.h"
 #include "dlg/data/DlgObjectPropsOwner.h"
 #include "dlg/data/DlgStatePropKeyOwner.h"
 #include "dlg/data/DlgVisibilityConditions.h"
@@ -29,6 +30,8 @@ public:
     // With newID the child's id is renewed (0); then the parents of its property sets.
     virtual bool Initialize(bool newID);
     virtual int GetType() const = 0;
+    // The kind's record, filled or not (the folder child's never is).
+    virtual Ptr<DlgChildClassInfo> GetClassInfo() const { return GetDlgChildClassInfoRecord(GetType()); }
     virtual const String& GetTypeLabel() const = 0;
 
     // Kind 1: the groups of the dialog system settings' user map that apply to this object; kind 2:

@@ -91,7 +91,7 @@ MetaOpResult DlgChildSet::MetaOperation_Serialize(void* object, MetaClassDescrip
     if (stream->IsWrite())
         return DlgTypedElements::Write(*stream, set->mChildren);
     return DlgTypedElements::Read<DlgChild>(
-        *stream, description, set->GetChildClassDescription(), "child", "child set", [] {},
+        *stream, description, set->GetChildClassDescription(), "child", "child set", [set] { set->ClearChildren(); },
         [set](DlgChild* child) { set->AddChild(child); });
 }
 

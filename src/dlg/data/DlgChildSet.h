@@ -38,9 +38,8 @@ public:
     int CollectChildIDs(DCArray<DlgObjID>& out) const;
 
     static void RegisterMetaClass(MetaClassDescription* description);
-    // 20: see above. Reading appends; a type hash that names no registered child kind fails
-    // the stream (what follows cannot be interpreted) with a console line. 1 unless the read
-    // failed.
+    // 20: see above. Reading replaces the children once the count is read; a type hash that names no registered child
+    // kind fails the stream (what follows cannot be interpreted) with a console line. 1 unless the read failed.
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
     // 28 and 31: the default on the set, then the operation of each child's own type; 1.

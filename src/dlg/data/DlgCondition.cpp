@@ -1,19 +1,14 @@
 #include "dlg/data/DlgCondition.h"
 
-#include "core/memory/EngineHeap.h"
+#include "dlg/data/DlgHeap.h"
 #include "meta/MetaClassBuilder.h"
-
-#include <new>
 
 MetaClassDescription* DlgCondition::GetMetaClassDescription() {
     return ::GetMetaClassDescription<DlgCondition>();
 }
 
 void* DlgCondition::operator new(std::size_t bytes) {
-    void* block = EngineHeap::Alloc(bytes);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    return block;
+    return DlgHeapAlloc(bytes);
 }
 
 void DlgCondition::operator delete(void* block) noexcept {

@@ -7,10 +7,12 @@
 #include "dlg/data/DlgChoice.h"
 #include "dlg/data/DlgChoicesChildPost.h"
 #include "dlg/data/DlgChoicesChildPre.h"
+#include "dlg/data/DlgClassRegistry.h"
 #include "dlg/data/DlgConditionInput.h"
 #include "dlg/data/DlgConditionRule.h"
 #include "dlg/data/DlgConditionTime.h"
 #include "dlg/data/DlgConditionalCase.h"
+#include "dlg/data/DlgFolder.h"
 #include "dlg/data/DlgFolderChild.h"
 #include "dlg/data/DlgNodeChoices.h"
 #include "dlg/data/DlgNodeChore.h"
@@ -36,11 +38,21 @@
 #include "dlg/runtime/DlgNodeInstanceSequence.h"
 #include "meta/RegisterTypes.h"
 
+namespace {
+
+// The node and child kinds are known only while the Dialog 2.0 system runs.
+void StartDlgKinds() {
+    if (IsDlg20SystemEnabled())
+        FillDlgClassRegistries();
+}
+
+} // namespace
+
 void RegisterDlgDataTypes() {
     RegisterTypes<DlgChoice, DlgChoicesChildPre, DlgChoicesChildPost, DlgConditionalCase, DlgConditionInput,
-                  DlgConditionRule, DlgConditionTime, DlgFolderChild>();
-    RegisterTypes<DlgNodeChoices, DlgNodeConditional, DlgNodeChore, DlgNodeExchange, DlgNodeExit, DlgNodeIdle,
-                  DlgNodeJump, DlgNodeLogic, DlgNodeNotes, DlgObjectProps, DlgNodeScript, DlgNodeSequence,
+                  DlgConditionRule, DlgConditionTime, DlgFolderChild, DlgFolder>();
+    RegisterTypes<DlgNodeCancelChoices, DlgNodeChoices, DlgNodeConditional, DlgNodeChore, DlgNodeExchange, DlgNodeExit,
+                  DlgNodeIdle, DlgNodeJump, DlgNodeLogic, DlgNodeNotes, DlgObjectProps, DlgNodeScript, DlgNodeSequence,
                   DlgNodeSequence::Element, DlgNodeParallel, DlgNodeParallel::PElement, DlgNodeStart, DlgNodeText,
                   DlgNodeWait>();
     RegisterTypes<Map<DlgObjID, int, DlgObjIDLess>, DlgNodeInstanceSequence::ElemInstanceData,
@@ -56,4 +68,6 @@ void InstallDlgDataHooks() {
     app.mpOnDialogDebuggingModeChanged = &SetDlgDebuggingMode;
     SetAppHooks(app);
     SetEngineStep(eEngineStepResetDlg20Mode, EngineStepCall<&ResetDialogSystemVersion>);
+    SetEngineStep(eEngineStepCreateDlgManager, EngineStepCall<&StartDlgKinds>);
+    SetEngineStep(eEngineStepDestroyDlgManager, EngineStepCall<&EmptyDlgClassRegistries>);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Makes the dialog data types the engine registers known to the registry: the choices,
-// conditions, folder child and every node type with its elements, DlgObjectProps,
+// conditions, folders and folder children and every node type with its elements, DlgObjectProps,
 // Map<DlgObjID,int,DlgObjIDLess>, the element instance data of sequence and parallel nodes
 // with their arrays, DlgObjIDAndDlg and the dialog system settings ("dss") with their group
 // maps. Calling it again changes nothing.
@@ -9,5 +9,7 @@ void RegisterDlgDataTypes();
 
 // The app hooks of the Dialog 2.0 switch (mpIsDlg20SystemEnabled, mpOnEnableDialogSystemChanged),
 // of "Dialog Debugging Mode" (mpOnDialogDebuggingModeChanged), and the engine step that resets
-// the dialog-system version at every start (eEngineStepResetDlg20Mode).
+// the dialog-system version at every start (eEngineStepResetDlg20Mode); the dialog manager's
+// steps fill the node and child kind registries when the Dialog 2.0 system is on
+// (eEngineStepCreateDlgManager) and empty them (eEngineStepDestroyDlgManager).
 void InstallDlgDataHooks();

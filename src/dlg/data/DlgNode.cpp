@@ -1,11 +1,9 @@
 #include "dlg/data/DlgNode.h"
 
-#include "core/memory/EngineHeap.h"
+#include "dlg/data/DlgHeap.h"
 #include "dlg/data/DlgSystemSettings.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
-
-#include <new>
 
 DlgNode::DlgNode(int chainContextTypeID)
     : mPrev(DlgObjID(), chainContextTypeID), mNext(DlgObjID(), chainContextTypeID),
@@ -61,11 +59,81 @@ Ptr<DlgChildSet> DlgNode::FindChildSet(Symbol name) const {
     return set != nullptr ? *set : nullptr;
 }
 
+int DlgNode::CollectChildSets(Set<Ptr<DlgChildSet>>& out) const {
+    for (const auto& [name, set] : mChildSets)
+        out.insert(set);
+    return static_cast<int>(mChildSets.size());
+}
+
+Ptr<DlgChild> DlgNode::FindChild(const DlgObjID& id, Symbol& setName, int* index) const {
+    setName = Symbol();
+    if (index != nullptr)
+        *index = -1;
+    for (const auto& [name, set] : mChildSets) {
+        int position = -1;
+        if (Ptr<DlgChild> child = set->FindChild(id, &position)) {
+            setName = name;
+            if (index != nullptr)
+                *index = position;
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+Ptr<DlgChild> DlgNode::FindChildByName(Symbol name) const {
+    for (const auto& [setName, set] : mChildSets) {
+        for (const Ptr<DlgChild>& child : set->mChildren) {
+            if (child->mName == name)
+                return child;
+        }
+    }
+    return nullptr;
+}
+
+int DlgNode::CollectChildIDs(DCArray<DlgObjID>& out, bool includeOwnID) const {
+    int appended = 0;
+    if (includeOwnID) {
+        out.AppendElement(mDlgObjID);
+        ++appended;
+    }
+    for (const auto& [name, set] : mChildSets)
+        appended += set->CollectChildIDs(out);
+    return appended;
+}
+
+bool DlgNode::CollectChildren(Set<Ptr<DlgChild>>& out) const {
+    bool any = false;
+    for (const auto& [name, set] : mChildSets) {
+        for (const Ptr<DlgChild>& child : set->mChildren) {
+            out.insert(child);
+            any = true;
+        }
+    }
+    return any;
+}
+
+int DlgNode::GetNextNodeIDs(DCArray<DlgObjID>& out) {
+    int appended = 0;
+    DCArray<Ptr<DlgChildSet>> sets;
+    GetChildSets(sets);
+    for (const Ptr<DlgChildSet>& set : sets) {
+        for (const Ptr<DlgChild>& child : set->mChildren) {
+            if (child->mLink.mDlgObjID != DlgObjID::kNullID) {
+                out.AppendElement(child->mLink.mDlgObjID);
+                ++appended;
+            }
+        }
+    }
+    if (mNext.mDlgObjID != DlgObjID::kNullID) {
+        out.AppendElement(mNext.mDlgObjID);
+        ++appended;
+    }
+    return appended;
+}
+
 void* DlgNode::operator new(std::size_t bytes) {
-    void* block = EngineHeap::Alloc(bytes);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    return block;
+    return DlgHeapAlloc(bytes);
 }
 
 void DlgNode::operator delete(void* block) noexcept {

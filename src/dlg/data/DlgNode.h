@@ -7,6 +7,7 @@
 #include "containers/WeakPointerID.h"
 #include "core/Symbol.h"
 #include "dlg/data/DlgChildSet.h"
+#include "dlg/data/DlgNodeClassInfo.h"
 #include "dlg/data/DlgNodeLink.h"
 #include "dlg/data/DlgObjIDOwner.h"
 #include "dlg/data/DlgObjectPropsOwner.h"
@@ -44,6 +45,8 @@ public:
     virtual bool Initialize();
     virtual const Flags& GetClassFlags() const = 0;
     virtual int GetType() const = 0;
+    // The kind's record, filled or not (the registries need not hold it).
+    virtual Ptr<DlgNodeClassInfo> GetClassInfo() const { return GetDlgNodeClassInfoRecord(GetType()); }
     // Appends the node's child sets in the kind's order; the array's count afterwards (0 and
     // untouched for a leaf kind).
     virtual int GetChildSets(DCArray<Ptr<DlgChildSet>>& out);
@@ -57,6 +60,20 @@ public:
     const DlgObjID& GetChainHeadID() const;
     void AddChildSet(Symbol name, const Ptr<DlgChildSet>& set) { mChildSets[name] = set; }
     Ptr<DlgChildSet> FindChildSet(Symbol name) const;
+    // Inserts every set of the map; the number of map entries.
+    int CollectChildSets(Set<Ptr<DlgChildSet>>& out) const;
+    // The child with the id, searched set by set in map order. setName gets the map name of its
+    // set and index its position there; the empty Symbol and -1 when there is none.
+    Ptr<DlgChild> FindChild(const DlgObjID& id, Symbol& setName, int* index = nullptr) const;
+    // The first child, in map order then set order, with that name.
+    Ptr<DlgChild> FindChildByName(Symbol name) const;
+    // The node's own id first when asked, then every child's id in map order; the number appended.
+    int CollectChildIDs(DCArray<DlgObjID>& out, bool includeOwnID) const;
+    // Inserts every child of every set; true when some set had a child.
+    bool CollectChildren(Set<Ptr<DlgChild>>& out) const;
+    // The node's successors: the first node of each child's chain (sets in GetChildSets order),
+    // then mNext; null ids are left out. The number appended.
+    int GetNextNodeIDs(DCArray<DlgObjID>& out);
 
     static void* operator new(std::size_t bytes);
     static void operator delete(void* block) noexcept;

@@ -65,6 +65,12 @@ MetaOpResult Read(MetaStream& stream, MetaClassDescription* description, MetaCla
             return eMetaOp_Fail;
         }
         auto* element = static_cast<Base*>(type->CastToBaseClass(created, base));
+        if (element == nullptr) {
+            type->Delete(created);
+            stream.FailWithLine(ConsoleChannel::kDlgSystem, "%s: %s %d of a %s has no usable base\n",
+                                stream.GetFullName().c_str(), elementNoun, static_cast<int>(i), setNoun);
+            return eMetaOp_Fail;
+        }
         if (!reader.EndPart(Meta::PerformSerialize(created, type, nullptr, stream))) {
             delete element;
             break;

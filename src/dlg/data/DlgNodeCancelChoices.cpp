@@ -1,0 +1,19 @@
+#include "dlg/data/DlgNodeCancelChoices.h"
+
+#include "meta/MetaClassBuilder.h"
+
+MetaClassDescription* DlgNodeCancelChoices::GetMetaClassDescription() {
+    return ::GetMetaClassDescription<DlgNodeCancelChoices>();
+}
+
+const Flags& DlgNodeCancelChoices::GetClassFlags() const {
+    static const Flags sFlags(eClassAction);
+    return sFlags;
+}
+
+void DlgNodeCancelChoices::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<DlgNodeCancelChoices> b(description);
+    b.Flags(kMetaClassSetOnly8);
+    b.BaseClass<DlgNode>();
+    b.Member<&DlgNodeCancelChoices::mCancelGroup>("mCancelGroup", kMetaMemberSetOnly20);
+}
