@@ -17,6 +17,7 @@ namespace PlatformFile {
 namespace {
 
 struct InjectedFailure {
+    int skip = 0;
     int count = 0;
     uint32_t code = WindowsError::kErrorSuccess;
 };
@@ -27,6 +28,10 @@ bool TakeInjectedFailure(Operation operation) {
     InjectedFailure& failure = tInjected[operation];
     if (failure.count <= 0)
         return false;
+    if (failure.skip > 0) {
+        --failure.skip;
+        return false;
+    }
     --failure.count;
     WindowsError::SetLast(failure.code);
     return true;
@@ -333,9 +338,10 @@ void DescriptorReserve::Release() {
         close(mHandles[--mHeld]);
 }
 
-void InjectFailures(Operation operation, int count, uint32_t code) {
+void InjectFailures(Operation operation, int count, uint32_t code, int skip) {
     if (operation < 0 || operation >= eOperationCount)
         return;
+    tInjected[operation].skip = skip;
     tInjected[operation].count = count;
     tInjected[operation].code = code;
 }
