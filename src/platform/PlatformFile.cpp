@@ -1,4 +1,5 @@
 #include "platform/PlatformFile.h"
+#include "platform/PlatformFileFaults.h"
 
 #include "platform/WindowsError.h"
 
@@ -338,7 +339,11 @@ void DescriptorReserve::Release() {
         close(mHandles[--mHeld]);
 }
 
-void InjectFailures(Operation operation, int count, uint32_t code, int skip) {
+void InjectFailures(Operation operation, int count, uint32_t code) {
+    InjectFailuresAfter(operation, 0, count, code);
+}
+
+void InjectFailuresAfter(Operation operation, int skip, int count, uint32_t code) {
     if (operation < 0 || operation >= eOperationCount)
         return;
     tInjected[operation].skip = skip;

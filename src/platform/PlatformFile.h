@@ -91,11 +91,10 @@ private:
     int mHeld = 0;
 };
 
-// Test support: after skip calls that go through, the next count calls of one kind on the
-// calling thread fail with the given code before reaching the system (reads and writes move no
-// bytes).
+// Test support: the next count calls of one kind on the calling thread fail with the given
+// code before reaching the system (reads and writes move no bytes).
 enum Operation { eOperationOpen, eOperationSeek, eOperationRead, eOperationWrite, eOperationCount };
-void InjectFailures(Operation operation, int count, uint32_t code, int skip = 0);
+void InjectFailures(Operation operation, int count, uint32_t code);
 // Injected failures not yet used up; a test reads how many calls were made from it.
 int GetInjectedFailures(Operation operation);
 void ClearInjectedFailures();

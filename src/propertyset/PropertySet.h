@@ -48,13 +48,12 @@ META_TYPE_NAME(TagPropertyKeyInfoSet, "struct TagPropertyKeyInfoSet");
 class PropertySet : public ListNode<PropertySet, 0> {
 public:
     // mPropertyFlags bits.
-    static constexpr std::uint32_t kFlagRuntime = 0x10;              // made by FindOrCreatePropertySet; saves store it
-    static constexpr std::uint32_t kFlagDontSaveInSaveGames = 0x200; // a run-time set that saves leave out
-    static constexpr std::uint32_t kFlagReadExtraSet = 0x400;        // reading: a thrown-away set follows the keys
-    static constexpr std::uint32_t kFlagNotSerializable = 0x800;     // neither written nor read
-    static constexpr std::uint32_t kFlagPostLoadQueued = 0x1000;     // waits in the post-load queue
-    static constexpr std::uint32_t kFlagPostLoadLocked = 0x2000;     // holds a lock on its record until linked
-    static constexpr std::uint32_t kFlagLoadedFromFile = 0x8000;     // the file's value; off while keys are read
+    static constexpr std::uint32_t kFlagRuntime = 0x10;          // made by FindOrCreatePropertySet; saves store it
+    static constexpr std::uint32_t kFlagReadExtraSet = 0x400;    // reading: a thrown-away set follows the keys
+    static constexpr std::uint32_t kFlagNotSerializable = 0x800; // neither written nor read
+    static constexpr std::uint32_t kFlagPostLoadQueued = 0x1000; // waits in the post-load queue
+    static constexpr std::uint32_t kFlagPostLoadLocked = 0x2000; // holds a lock on its record until linked
+    static constexpr std::uint32_t kFlagLoadedFromFile = 0x8000; // the file's value; off while keys are read
 
     // mModifiedFlags bits.
     static constexpr std::uint32_t kModifiedInList = 0x1;

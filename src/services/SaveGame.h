@@ -43,6 +43,8 @@ public:
         std::int32_t mRuntimeWord = 0;
     };
 
+    // PropertySet::mPropertyFlags bit ("PropertyDontSaveInSaveGames"): a run-time set saves leave out.
+    static constexpr std::uint32_t kPropertyFlagDontSave = 0x200;
     static constexpr std::uint32_t kImageMagic = 0x53415645; // the bytes "EVAS" at the file's end
     static constexpr std::uint32_t kFillerBytes = 255;
     static constexpr std::size_t kMaxSaveNameLength = 200;

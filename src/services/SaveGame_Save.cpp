@@ -120,8 +120,7 @@ void CollectAgentInfo(SaveGame& record) {
 // "Runtime: Visible" equal to the start visibility. Prunes keys equal to the parents' (the live
 // set changes).
 bool IsStoredSet(PropertySet& set) {
-    if (!set.mPropertyFlags.Test(PropertySet::kFlagRuntime) ||
-        set.mPropertyFlags.Test(PropertySet::kFlagDontSaveInSaveGames))
+    if (!set.mPropertyFlags.Test(PropertySet::kFlagRuntime) || set.mPropertyFlags.Test(SaveGame::kPropertyFlagDontSave))
         return false;
     set.PruneKeysEqualToParents();
     const int keys = CountOwnKeys(set);

@@ -9,6 +9,7 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "platform/PlatformFile.h"
+#include "platform/PlatformFileFaults.h"
 #include "platform/WindowsError.h"
 #include "render/Z4Texture.h"
 #include "rendercounters/RenderCounters.h"
@@ -223,7 +224,7 @@ TEST_F(SaveGameFileTest, RuntimeSetsAreStoredOnlyWhenTheyHoldMoreThanTheirStartS
         Handle<PropertySet> handle = c.runtime ? FindOrCreatePropertySet(String("state.prop")) : MakeSet("state.prop");
         PropertySet& set = Of(handle);
         if (c.dontSave)
-            set.mPropertyFlags.Set(PropertySet::kFlagDontSaveInSaveGames);
+            set.mPropertyFlags.Set(SaveGame::kPropertyFlagDontSave);
         Handle<PropertySet> parent;
         if (c.parentExtra >= 0) {
             parent = MakeSet("parent.prop");
@@ -404,7 +405,7 @@ TEST_F(SaveGameFileTest, AWriteFailingAtAnyPointKeepsThePreviousSave) {
     for (;; ++failedAt) {
         ASSERT_LT(failedAt, 1000) << "the save never completed";
         SCOPED_TRACE(failedAt);
-        PlatformFile::InjectFailures(PlatformFile::eOperationWrite, 1, WindowsError::kErrorDiskFull, failedAt);
+        PlatformFile::InjectFailuresAfter(PlatformFile::eOperationWrite, failedAt, 1, WindowsError::kErrorDiskFull);
         mConsole.Clear();
         const bool saved = SaveGame::Save(String("Safe"), true);
         const bool injected = PlatformFile::GetInjectedFailures(PlatformFile::eOperationWrite) == 0;
