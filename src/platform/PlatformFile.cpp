@@ -1,4 +1,5 @@
 #include "platform/PlatformFile.h"
+#include "platform/PlatformFileFaults.h"
 
 #include "platform/WindowsError.h"
 
@@ -17,6 +18,7 @@ namespace PlatformFile {
 namespace {
 
 struct InjectedFailure {
+    int skip = 0;
     int count = 0;
     uint32_t code = WindowsError::kErrorSuccess;
 };
@@ -27,6 +29,10 @@ bool TakeInjectedFailure(Operation operation) {
     InjectedFailure& failure = tInjected[operation];
     if (failure.count <= 0)
         return false;
+    if (failure.skip > 0) {
+        --failure.skip;
+        return false;
+    }
     --failure.count;
     WindowsError::SetLast(failure.code);
     return true;
@@ -334,8 +340,13 @@ void DescriptorReserve::Release() {
 }
 
 void InjectFailures(Operation operation, int count, uint32_t code) {
+    InjectFailuresAfter(operation, 0, count, code);
+}
+
+void InjectFailuresAfter(Operation operation, int skip, int count, uint32_t code) {
     if (operation < 0 || operation >= eOperationCount)
         return;
+    tInjected[operation].skip = skip;
     tInjected[operation].count = count;
     tInjected[operation].code = code;
 }

@@ -4,15 +4,17 @@
 #include "containers/DCArray.h"
 #include "meta/RegisterTypes.h"
 #include "resources/Handle.h"
+#include "scene/SceneHooks.h"
 #include "services/KRGMail.h"
 #include "services/Note.h"
 #include "services/NoteCategory.h"
 #include "services/Rules.h"
+#include "services/SaveGame.h"
 #include "services/SteamAchievement.h"
 
 void RegisterServicesTypes() {
     RegisterTypes<DCArray<Handle<Rules>>>();
-    RegisterTypes<Note, NoteCategory, Rules>();
+    RegisterTypes<Note, NoteCategory, Rules, SaveGame>();
 }
 
 void InstallServicesHooks() {
@@ -22,6 +24,10 @@ void InstallServicesHooks() {
     app.mpResetAchievementStats = &SteamResetStats;
     app.mpShutdownAchievements = &SteamShutdown;
     SetAppHooks(app);
+
+    SceneHooks scene = GetSceneHooks();
+    scene.mpApplyPendingAgentStates = &SaveGame::RestoreAgents;
+    SetSceneHooks(scene);
 }
 
 void ReleaseNotesAndMail() {

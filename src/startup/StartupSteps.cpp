@@ -40,6 +40,7 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepReleaseNotesAndMail, EngineStepCall<&ReleaseNotesAndMail>);
     SetEngineStep(eEngineStepRunSteamCallbacks, EngineStepCall<&SteamUpdate>);
     SetEngineStep(eEngineStepResetSaveGameState, EngineStepCall<&SaveGame::Shutdown>);
+    SetEngineStep(eEngineStepUpdatePendingRestore, EngineStepCall<&SaveGame::ProcessPendingLoad>);
     // input: the pad first, then its button table; every mapper off at shut-down
     SetEngineStep(eEngineStepInitDirectInput, EngineStepCall<&InitGamepad>);
     SetEngineStep(eEngineStepInitKeyNames, EngineStepCall<&PlatformInputMapper::Initialize>);
