@@ -5,7 +5,9 @@
 #include "meta/MetaHooks.h"
 #include "meta/MetaSerialize.h"
 #include "resources/DirectoryWin32.h"
+#include "resources/KRArchive.h"
 #include "testsupport/DescriptionInfo.h"
+#include "testsupport/KRArchiveWriter.h"
 #include "testsupport/TestTempFolder.h"
 #include "testsupport/VoiceTestFiles.h"
 
@@ -242,6 +244,31 @@ TEST_F(VoiceDataTest, EveryPacketAtAMultipleOf64LongerThanOneBlockIsDecipheredOv
     ASSERT_NE(cipherData, nullptr);
     EXPECT_EQ(Read(*cipherData, 0, 130 * 320), want);
     EXPECT_EQ(Messages(mConsole.Lines()), std::vector<ConsoleLine>{});
+}
+
+TEST_F(VoiceDataTest, AVoiceInsideAnArchiveReadsItsPacketsThroughTheArchive) {
+    const VoiceTestFiles::Voice voice = NarrowbandVoice(70);
+    KRArchiveWriter writer;
+    writer.mbChunked = true;
+    writer.mbEnciphered = true;
+    writer.AddFile("filler.bin", std::string(5000, 'x'));
+    writer.AddFile("packed.vox", VoiceTestFiles::VoxFile(voice));
+    AddVoiceFile("voices.krarch", writer.Build());
+    KRArchive archive;
+    ASSERT_TRUE(archive.OpenArchive("/data/voices.krarch"));
+    mFileSystem.AddDirectory(&archive, true);
+
+    LoadedVoice data = LoadVoice("packed.vox");
+    ASSERT_NE(data, nullptr);
+    VoiceDecoder decoder;
+    ASSERT_TRUE(data->InitDecoder(decoder));
+    std::vector<std::uint8_t> out(70 * 320);
+    data->DecodeBytes(decoder, 0, out.data(), static_cast<std::uint32_t>(out.size()));
+    EXPECT_EQ(Samples(out), VoiceTestFiles::DecodeAll(0, voice.mPackets));
+    EXPECT_EQ(Messages(mConsole.Lines()), std::vector<ConsoleLine>{});
+    decoder.Free();
+    data.reset();
+    mFileSystem.RemoveDirectoryA(&archive);
 }
 
 TEST_F(VoiceDataTest, APacketTableTheFileCannotHoldFailsTheLoad) {

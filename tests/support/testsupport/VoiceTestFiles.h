@@ -15,7 +15,7 @@
 #include <vector>
 
 // Voice files made at run time: speech packets encoded by the codec's own encoder, behind a
-// header that the engine's writer stores. For the media suite, the fuzz seeds and the sample.
+// header that the engine's writer stores. For the media suite and the fuzz seeds.
 namespace VoiceTestFiles {
 
 // Samples per packet of each mode (narrowband, wideband, ultra-wideband).
