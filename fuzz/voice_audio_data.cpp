@@ -118,6 +118,12 @@ void PlayAsSound(VoiceFuzzWorld& world, const std::string& name, std::uint8_t ch
 
 } // namespace
 
+// The system's libsndfile leaks its Vorbis state when it refuses a damaged Ogg stream behind an
+// audio-data header (allocated in libvorbis): the dependency's fault, not the engine's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libvorbis.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
