@@ -10,12 +10,13 @@
 #include "media/SoundData.h"
 #include "media/SoundReverbPreset.h"
 #include "media/StringFilter.h"
+#include "media/VoiceData.h"
 #include "meta/RegisterTypes.h"
 #include "resources/Handle.h"
 
 void RegisterMediaTypes() {
     RegisterTypes<DCArray<Handle<AudioData>>, DCArray<Handle<SoundData>>, MovieCaptureInfo, Sound, SoundReverbPreset,
-                  StringFilter>();
+                  StringFilter, VoiceData>();
     RegisterTypes<KeyframedValue<Handle<SoundData>>, CompressedKeys<Handle<SoundData>>,
                   SingleValue<Handle<SoundData>>>();
 }

@@ -10,7 +10,6 @@
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
 #include "platform/AudioMemory.h"
-#include "platform/DebugOutput.h"
 #include "propertyset/PropertySet.h"
 #include "resources/FileSysBase.h"
 #include "resources/HandleObjectInfo.h"
@@ -103,6 +102,35 @@ void SoundDataImpl::Close() {
     mpSound = nullptr;
 }
 
+bool SoundDataImpl::CreateLibrarySound(const char* who, const String& name, std::uint32_t mode,
+                                       const Audio::CreateSoundExInfo& info, bool streamed) {
+    Audio::System* system = SoundSystem::GetSystem();
+    Audio::Sound* sound = nullptr;
+    mbStreamed = streamed;
+    if (system != nullptr) {
+        if (streamed)
+            system->createStream(name.c_str(), mode, &info, &sound);
+        else
+            system->createSound(name.c_str(), mode, &info, &sound);
+    }
+    if (sound == nullptr) {
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "%s: Failed to create %s\n", who, name.c_str());
+        return false;
+    }
+    Register(sound);
+    sound->setMode(Audio::eModeLoopNormal);
+    return true;
+}
+
+void* SoundDataImpl::LoadPrivate(MetaClassDescription* description, const String& name) {
+    Meta::LoadRequest request;
+    request.mFileName = name;
+    if (Meta::PerformOperation(nullptr, description, nullptr, eMetaOpLoad, &request) != eMetaOp_Succeed ||
+        !request.mbLoaded)
+        return nullptr;
+    return request.mpObject;
+}
+
 void SoundDataLibraryImpl::Open(const String& name, std::uint32_t flags) {
     Close();
     Audio::System* system = SoundSystem::GetSystem();
@@ -123,12 +151,6 @@ void SoundDataLibraryImpl::Open(const String& name, std::uint32_t flags) {
         sound->setMode(Audio::eModeLoopNormal);
         sound->setLoopCount(-1);
     }
-}
-
-void SoundDataPendingImpl::Open(const String& name, std::uint32_t) {
-    Close();
-    DebugOutput::Printf("No decoder for %s data yet: \"%s\" stays silent\n", mKind == eKindVoice ? "voice" : "audio",
-                        name.c_str());
 }
 
 // SoundData --------------------------------------------------------------------------------
@@ -196,11 +218,12 @@ void SoundData::OpenImpl() {
         return;
     TrimMemory(false);
     const SoundDataImpl::Kind kind = ChooseKind(mName);
-    static_assert(sizeof(SoundDataLibraryImpl) <= sizeof(mImplStorage));
-    if (kind == SoundDataImpl::eKindLibrary)
-        mpImpl = new (mImplStorage) SoundDataLibraryImpl(this);
+    if (kind == SoundDataImpl::eKindVoice)
+        mpImpl = new (mImplStorage) SoundDataVoxImpl(this);
+    else if (kind == SoundDataImpl::eKindAudioData)
+        mpImpl = new (mImplStorage) SoundDataAudImpl(this);
     else
-        mpImpl = new (mImplStorage) SoundDataPendingImpl(this, kind);
+        mpImpl = new (mImplStorage) SoundDataLibraryImpl(this);
     mpImpl->Open(mName, mFlags);
 }
 

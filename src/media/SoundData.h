@@ -2,23 +2,28 @@
 
 #include "core/LinkedList.h"
 #include "core/String.h"
+#include "media/VoiceData.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 // The statistics walk over resources (user data: the PropertySet the figures are added to).
 inline constexpr MetaOperationId eMetaOpCollectStatistics = eMetaOpReserved39;
 
+class AudioData;
 class HandleObjectInfo;
 class Sound;
 class SoundData;
 
 namespace Audio {
 class Sound;
-}
+struct CreateSoundExInfo;
+} // namespace Audio
 
 // The open form of a sound resource: a library sound made from the resource's file. Which
 // kind reads the file is chosen by its ending. Every back end holding a sound sits in one list,
@@ -43,6 +48,13 @@ public:
 
     // Under the list lock: stores a non-null sound and appends the back end to the open list.
     void Register(Audio::Sound* sound);
+    // Creates the library sound of a voice or audio-data file (streamed or whole), registers it
+    // and sets it to loop normally; false with the console line "<who>: Failed to create <name>".
+    bool CreateLibrarySound(const char* who, const String& name, std::uint32_t mode,
+                            const Audio::CreateSoundExInfo& info, bool streamed);
+    // A private object of the type loaded from the named file through its load operation; null
+    // when it cannot be read. Delete it through the type.
+    static void* LoadPrivate(MetaClassDescription* description, const String& name);
     // Under the list lock: leaves the open list and releases the sound.
     void Close();
 
@@ -60,16 +72,44 @@ public:
     void Open(const String& name, std::uint32_t flags) override;
 };
 
-// Voice ("vox") and audio-data ("aud") files have decoders of their own, not built yet: they
-// open without a sound (length 0, nothing plays), saying so once on the debug output.
-class SoundDataPendingImpl : public SoundDataImpl {
+// Voice data ("vox"): the library reads the decoded speech as a file of raw 16-bit mono samples
+// at the voice's rate through file callbacks that decode the packets a read needs. Loaded whole
+// when short (0.5 s or less) unless asked to stream; short voices play once, longer ones take
+// the channel's loop count.
+class SoundDataVoxImpl : public SoundDataImpl {
 public:
-    SoundDataPendingImpl(SoundData* owner, Kind kind) : SoundDataImpl(owner), mKind(kind) {}
-    Kind GetKind() const override { return mKind; }
+    using SoundDataImpl::SoundDataImpl;
+    // Releases the library sound first: no read may reach the voice data afterwards.
+    ~SoundDataVoxImpl() override;
+    Kind GetKind() const override { return eKindVoice; }
     void Open(const String& name, std::uint32_t flags) override;
+    // The voice's recorded length; 0 without voice data.
+    float GetLength() const override;
+    VoiceData* GetVoiceData() const { return mpVoiceData; }
+
+    // The raw-voice lock: the hand-over of a back end to the open callback and each back end's
+    // read position. Taken before the voice-data lock.
+    static std::mutex& GetRawVoiceLock();
 
 private:
-    Kind mKind;
+    friend struct SoundDataVoxCallbacks;
+    VoiceData* mpVoiceData = nullptr; // loaded from the file for this back end alone
+    VoiceDecoder mDecoder;
+    std::uint32_t mPosition = 0; // the library's read position in the raw sample file
+};
+
+// Audio data ("aud"): the library decodes the Ogg Vorbis payload behind the file's header,
+// which is read for each file (headers differ in length).
+class SoundDataAudImpl : public SoundDataImpl {
+public:
+    using SoundDataImpl::SoundDataImpl;
+    ~SoundDataAudImpl() override;
+    Kind GetKind() const override { return eKindAudioData; }
+    void Open(const String& name, std::uint32_t flags) override;
+    AudioData* GetAudioData() const { return mpAudioData; }
+
+private:
+    AudioData* mpAudioData = nullptr; // may be null
 };
 
 // A sound resource: the object the cache holds for every sound file. It knows only the file it
@@ -152,7 +192,8 @@ private:
 
     SoundDataImpl* mpImpl = nullptr;
     // Room for the largest back end: a back end is built here, never on the heap.
-    alignas(std::max_align_t) unsigned char mImplStorage[sizeof(SoundDataPendingImpl)] = {};
+    alignas(std::max_align_t) unsigned char mImplStorage[std::max(
+        {sizeof(SoundDataLibraryImpl), sizeof(SoundDataVoxImpl), sizeof(SoundDataAudImpl)})] = {};
     HandleObjectInfo* mpCacheRecord = nullptr;
 };
 META_TYPE_NAME(SoundData, "class SoundData");

@@ -1,3 +1,5 @@
+#include "SoundFixture.h"
+
 #include "media/AudioData.h"
 
 #include "media/SoundData.h"
@@ -12,6 +14,7 @@
 #include "testsupport/ObjectCacheTest.h"
 #include "testsupport/ObjectStreams.h"
 #include "testsupport/TestTempFolder.h"
+#include "testsupport/VoiceTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -255,4 +258,87 @@ TEST_F(AudioHandleTest, AnAudioHandleReadWithAnEmptyNameKeepsItsResource) {
     EXPECT_EQ(streams.ReadInto(handle, name("Other.AUD")).mResult, eMetaOp_Succeed);
     EXPECT_EQ(handle.GetObjectName(), "other.aud");
     EXPECT_EQ(handle.GetTypeDescription(), GetMetaClassDescription<AudioData>());
+}
+
+namespace {
+
+class AudioDataSoundTest : public SoundFixture {
+protected:
+    // An Ogg Vorbis tone of that length behind a header recording fileName; empty when this
+    // machine's libsndfile writes no Ogg Vorbis.
+    static std::string AudFile(const std::string& fileName, float seconds) {
+        std::vector<int16_t> samples(static_cast<std::size_t>(seconds * 22050.0f));
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<int16_t>(8000.0 * std::sin(static_cast<double>(i) * 0.05));
+        const std::vector<uint8_t> ogg = AudioTestFiles::Encode(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, samples);
+        if (ogg.empty())
+            return std::string();
+        AudioData header = MakeHeader();
+        header.mFilename = fileName.c_str();
+        header.mLength = seconds;
+        return VoiceTestFiles::PayloadFileBytes(header, &AudioData::MetaOperation_Serialize,
+                                                std::string(ogg.begin(), ogg.end()));
+    }
+};
+
+} // namespace
+
+TEST_F(AudioDataSoundTest, EveryFileIsPlayedFromBehindItsOwnHeader) {
+    // Headers of different lengths: a payload offset taken from the first would cut into the
+    // second's payload (or read the tail of its header).
+    const std::string shortFile = AudFile("a.wav", 0.3f);
+    if (shortFile.empty())
+        GTEST_SKIP() << "libsndfile writes no Ogg Vorbis here";
+    mData.AddFile("a.aud", shortFile);
+    mData.AddFile("b.aud", AudFile(std::string(300, 'b') + ".wav", 2.0f));
+    mConsole.Clear(); // the header writer's note on its memory folder
+    for (const auto& [name, seconds] : {std::pair{"a.aud", 0.3f}, std::pair{"b.aud", 2.0f}}) {
+        SCOPED_TRACE(name);
+        Handle<SoundData> handle{String(name)};
+        auto* data = static_cast<SoundData*>(handle.GetObject());
+        ASSERT_NE(data, nullptr);
+        EXPECT_NEAR(data->GetLength(), seconds, 0.01f) << mDebug;
+        ASSERT_NE(data->GetLibrarySound(), nullptr);
+        auto* impl = static_cast<SoundDataAudImpl*>(data->GetImpl());
+        ASSERT_EQ(impl->GetKind(), SoundDataImpl::eKindAudioData);
+        ASSERT_NE(impl->GetAudioData(), nullptr);
+        EXPECT_NEAR(impl->GetAudioData()->mLength, seconds, 1e-6f);
+    }
+    for (const ConsoleLine& line : mConsole.Lines())
+        EXPECT_NE(line.level, 0) << line;
+}
+
+TEST_F(AudioDataSoundTest, ShortFilesLoadWholeOnlyWhenAskedAndPlayOnce) {
+    struct Case {
+        float seconds;
+        std::uint32_t flags;
+        bool streamed;
+        int loopCount;
+    };
+    const Case cases[] = {
+        {0.3f, SoundData::kFlagLoadWhole, false, 0},
+        {0.3f, 0, true, 0},
+        {0.3f, SoundData::kFlagLoadWhole | SoundData::kFlagAlwaysStream, true, 0},
+        {2.0f, 0, true, -1},
+        {2.0f, SoundData::kFlagLoadWhole, false, -1},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s, flags " << c.flags);
+        const std::string file = AudFile("line.wav", c.seconds);
+        if (file.empty())
+            GTEST_SKIP() << "libsndfile writes no Ogg Vorbis here";
+        const std::string name = "line" + std::to_string(index++) + ".aud";
+        mData.AddFile(name, file);
+        Handle<SoundData> handle{String(name.c_str())};
+        auto* data = static_cast<SoundData*>(handle.GetObject());
+        ASSERT_NE(data, nullptr);
+        data->mFlags = c.flags;
+        Audio::Sound* sound = data->GetLibrarySound();
+        ASSERT_NE(sound, nullptr) << mDebug;
+        EXPECT_EQ(data->GetImpl()->mbStreamed, c.streamed);
+        int loopCount = 7;
+        sound->getLoopCount(&loopCount);
+        EXPECT_EQ(loopCount, c.loopCount);
+    }
 }

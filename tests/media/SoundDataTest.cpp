@@ -84,17 +84,21 @@ TEST_F(SoundDataTest, TheBackEndIsChosenByTheEndingInAnyCase) {
         EXPECT_EQ(SoundData::ChooseKind(String(c.name)), c.kind) << c.name;
 }
 
-TEST_F(SoundDataTest, VoiceAndAudioDataOpenSilentlyWithoutADecoderYet) {
-    mData.AddFile("hello.vox", "not decoded here");
-    SoundData* data = Load("hello.vox");
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->GetLength(), 0.0f);
-    EXPECT_EQ(data->GetLibrarySound(), nullptr);
-    EXPECT_NE(mDebug.find("No decoder for voice data yet: \"hello.vox\" stays silent\n"), std::string::npos) << mDebug;
-    // Playing it does nothing and keeps trying.
-    Sound* sound = Sound::Attach(Controller(2.0f), mHandles.back());
-    SoundSystem::Update();
-    EXPECT_FALSE(sound->IsPlaying());
+TEST_F(SoundDataTest, VoiceAndAudioDataThatCannotBeReadOpenWithoutASound) {
+    for (const std::string name : {"hello.vox", "hello.aud"}) {
+        SCOPED_TRACE(name);
+        mData.AddFile(name, "not a stream at all");
+        SoundData* data = Load(name);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->GetLength(), 0.0f);
+        EXPECT_EQ(data->GetLibrarySound(), nullptr);
+        // Playing it does nothing and keeps trying.
+        Sound* sound = Sound::Attach(Controller(2.0f), mHandles.back());
+        SoundSystem::Update();
+        EXPECT_FALSE(sound->IsPlaying());
+    }
+    EXPECT_EQ(Count({0, "", "SoundDataAudImpl::Open: Failed to create hello.aud"}), 1)
+        << testing::PrintToString(mConsole.Lines());
 }
 
 TEST_F(SoundDataTest, StatisticsAddTheCountAndTheLengthsToThePropertySet) {
