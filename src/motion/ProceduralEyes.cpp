@@ -1,7 +1,15 @@
 #include "motion/ProceduralEyes.h"
 
+#include "animation/SkeletonInstance.h"
+#include "chore/ChoreInst.h"
 #include "meta/MetaClassBuilder.h"
 #include "motion/Procedural_Eyes_Value.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -80,9 +88,65 @@ MetaOpResult ProceduralEyes::MetaOperation_Reserved2(void*, MetaClassDescription
     return eMetaOp_Succeed;
 }
 
-MetaOpResult ProceduralEyes::MetaOperation_Apply(void* object, MetaClassDescription*, MetaMemberDescription*, void*) {
+MetaOpResult ProceduralEyes::MetaOperation_Apply(void* object, MetaClassDescription*, MetaMemberDescription*,
+                                                 void* userData) {
     auto* eyes = static_cast<ProceduralEyes*>(object);
-    if (eyes != nullptr && eyes->mpFixedWeightValue != nullptr)
+    if (eyes == nullptr)
+        return eMetaOp_Succeed;
+    auto* context = static_cast<ChorePlayContext*>(userData);
+    if (context != nullptr)
+        eyes->mpAgent =
+            context->mpWorldAgent != nullptr ? context->mpWorldAgent : static_cast<Agent*>(context->mpAgent);
+    if (eyes->mpFixedWeightValue != nullptr)
         eyes->mpFixedWeightValue->mFixedValueWeight = eyes->mFixedWeight;
+    if (context != nullptr && context->mpController != nullptr && context->mpAddAnimatedValue != nullptr) {
+        Animation* animation = eyes;
+        Animation::MetaOperation_Play(animation, ::GetMetaClassDescription<Animation>(), nullptr, context);
+    }
     return eMetaOp_Succeed;
+}
+
+Quaternion ProceduralEyes::Solve() {
+    SkeletonInstance* instance = SkeletonInstance::FindOnAgent(mpAgent.Get());
+    SklNodeData* joint =
+        instance != nullptr && mpEyeValue1 != nullptr ? instance->FindNodeData(mpEyeValue1->mName) : nullptr;
+    Node* node = joint != nullptr ? joint->mpNode.Get() : nullptr;
+    if (node == nullptr)
+        return Quaternion();
+    Vector3 target;
+    if (Scene* scene = Scene::GetBottomScene()) {
+        Ptr<Agent> camera = scene->GetCamera();
+        if (Node* cameraNode = camera ? camera->GetNode() : nullptr)
+            target = cameraNode->GetGlobalTransform().mTrans;
+    }
+    // Measured from the joint's neutral pose, so the eyes' own turn does not feed back.
+    const Quaternion saved = node->mLocalRotation;
+    node->mLocalRotation = Quaternion();
+    node->Invalidate();
+    const Transform world = node->GetGlobalTransform();
+    const Vector3 direction = (target - world.mTrans) * world.mRot.Conjugate();
+    node->mLocalRotation = saved;
+    node->Invalidate();
+    return RotationTowards(direction);
+}
+
+Quaternion ProceduralEyes::RotationTowards(const Vector3& direction) const {
+    const float length = Length(direction);
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return Quaternion();
+    float yaw = 0.0f;
+    const float horizontal = std::sqrt(direction.x * direction.x + direction.z * direction.z);
+    if (horizontal > 0.0f) {
+        const float cosYaw = std::clamp(direction.z / horizontal, -1.0f, 1.0f);
+        if (cosYaw < 1.0f) {
+            yaw = std::min(std::acos(cosYaw), mMaxYaw);
+            if (direction.x < 0.0f)
+                yaw = -yaw;
+        }
+    }
+    float pitch = std::asin(std::clamp(direction.y / length, -1.0f, 1.0f));
+    pitch = std::min(std::max(pitch, -mMaxPitchDown), mMaxPitchUp);
+    Quaternion result;
+    result.SetEuler(-pitch, yaw, 0.0f);
+    return result;
 }
