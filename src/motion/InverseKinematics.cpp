@@ -21,12 +21,8 @@ InverseKinematics::InverseKinematics(const InverseKinematics& other)
     : InverseKinematicsBase(other), mhTargetAnimation(other.mhTargetAnimation), mTargetNode(other.mTargetNode),
       mChainLength(other.mChainLength), mChain(other.mChain), mpBaseNode(other.mpBaseNode),
       mAnimation(other.mAnimation, Animation::kWithoutValues) {
-    const Vector<AnimationValueInterfaceBase*> placed =
-        mAnimation.CopyValuesFrom(other.mAnimation, &IKAnimatedValue::CopyChainValue);
-    for (ChainEntry& entry : mChain) {
-        const int index = entry.mpValue != nullptr ? other.mAnimation.FindValueIndex(entry.mpValue) : -1;
-        entry.mpValue = index >= 0 ? dynamic_cast<IKAnimatedValue*>(placed[static_cast<std::size_t>(index)]) : nullptr;
-    }
+    RemapIKChainValues(mChain, other.mAnimation,
+                       mAnimation.CopyValuesFrom(other.mAnimation, &IKAnimatedValue::CopyChainValue));
 }
 
 InverseKinematics::~InverseKinematics() {
@@ -87,20 +83,12 @@ void InverseKinematics::Attach(ChorePlayContext& context) {
 }
 
 void InverseKinematics::ClearChainWeights() {
-    const int m = std::min<int>(mChainLength, mChain.GetSize());
-    for (int i = 0; i < m; ++i) {
-        if (mChain[i].mpValue != nullptr)
-            mChain[i].mpValue->mWeight = 0.0f;
-    }
+    ClearIKChainWeights(mChain, mChainLength);
 }
 
 void InverseKinematics::MarkJointsDirty() {
-    if (mpSkeletonInstance.Get() == nullptr)
-        return;
-    for (ChainEntry& entry : mChain) {
-        if (entry.mpValue != nullptr && entry.mpJoint != nullptr)
-            entry.mpJoint->mFlags |= SklNodeData::eSolverDriven;
-    }
+    if (mpSkeletonInstance.Get() != nullptr)
+        MarkIKChainJoints(mChain);
 }
 
 void InverseKinematics::Solve() {

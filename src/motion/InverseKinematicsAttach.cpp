@@ -28,12 +28,8 @@ InverseKinematicsAttach::InverseKinematicsAttach(const InverseKinematicsAttach& 
     : InverseKinematicsBase(other), mTargetNode(other.mTargetNode), mAttachAgent(other.mAttachAgent),
       mAttachNode(other.mAttachNode), mChainLength(other.mChainLength), mChain(other.mChain),
       mpBaseNode(other.mpBaseNode), mAnimation(other.mAnimation, Animation::kWithoutValues) {
-    const Vector<AnimationValueInterfaceBase*> placed =
-        mAnimation.CopyValuesFrom(other.mAnimation, &IKAnimatedValue::CopyChainValue);
-    for (ChainEntry& entry : mChain) {
-        const int index = entry.mpValue != nullptr ? other.mAnimation.FindValueIndex(entry.mpValue) : -1;
-        entry.mpValue = index >= 0 ? dynamic_cast<IKAnimatedValue*>(placed[static_cast<std::size_t>(index)]) : nullptr;
-    }
+    RemapIKChainValues(mChain, other.mAnimation,
+                       mAnimation.CopyValuesFrom(other.mAnimation, &IKAnimatedValue::CopyChainValue));
 }
 
 InverseKinematicsAttach::~InverseKinematicsAttach() {
@@ -114,20 +110,12 @@ Node* InverseKinematicsAttach::FindAttachNode() {
 }
 
 void InverseKinematicsAttach::ClearChainWeights() {
-    const int m = std::min<int>(mChainLength, mChain.GetSize());
-    for (int i = 0; i < m; ++i) {
-        if (mChain[i].mpValue != nullptr)
-            mChain[i].mpValue->mWeight = 0.0f;
-    }
+    ClearIKChainWeights(mChain, mChainLength);
 }
 
 void InverseKinematicsAttach::MarkJointsDirty() {
-    if (mpSkeletonInstance.Get() == nullptr)
-        return;
-    for (ChainEntry& entry : mChain) {
-        if (entry.mpValue != nullptr && entry.mpJoint != nullptr)
-            entry.mpJoint->mFlags |= SklNodeData::eSolverDriven;
-    }
+    if (mpSkeletonInstance.Get() != nullptr)
+        MarkIKChainJoints(mChain);
 }
 
 void InverseKinematicsAttach::Solve() {

@@ -9,6 +9,10 @@
 #include "motion/InverseKinematicsSolver.h"
 #include "scene/Node.h"
 
+#include "containers/DArray.h"
+
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 // What both inverse-kinematics kinds share to build and solve their chains.
@@ -85,4 +89,33 @@ inline void SetIKJointRecord(IKJointState& record, const IKJointState& parent, N
         record.mLocalPosition = node->mLocalPosition;
     }
     UpdateJointWorld(record, parent);
+}
+
+// Chain entries of either kind (mpJoint, mpValue): the weights of the first chainLength values
+// go to 0.
+template <class Entry> void ClearIKChainWeights(DArray<Entry>& chain, int chainLength) {
+    const int m = std::min(chainLength, chain.GetSize());
+    for (int i = 0; i < m; ++i) {
+        if (chain[i].mpValue != nullptr)
+            chain[i].mpValue->mWeight = 0.0f;
+    }
+}
+
+// Marks the joints of the entries that have a value as driven by a solver.
+template <class Entry> void MarkIKChainJoints(DArray<Entry>& chain) {
+    for (Entry& entry : chain) {
+        if (entry.mpValue != nullptr && entry.mpJoint != nullptr)
+            entry.mpJoint->mFlags |= SklNodeData::eSolverDriven;
+    }
+}
+
+// After a copy of the embedded animation: the copied entries name the copy's values (placed,
+// in the order of source's) instead of source's.
+template <class Entry>
+void RemapIKChainValues(DArray<Entry>& chain, const Animation& source,
+                        const Vector<AnimationValueInterfaceBase*>& placed) {
+    for (Entry& entry : chain) {
+        const int index = entry.mpValue != nullptr ? source.FindValueIndex(entry.mpValue) : -1;
+        entry.mpValue = index >= 0 ? dynamic_cast<IKAnimatedValue*>(placed[static_cast<std::size_t>(index)]) : nullptr;
+    }
 }

@@ -4,6 +4,7 @@
 #include "chore/ChoreInst.h"
 #include "meta/MetaClassBuilder.h"
 #include "motion/Procedural_Eyes_Value.h"
+#include "motion/Procedural_LookAt.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
@@ -119,15 +120,7 @@ Quaternion ProceduralEyes::Solve() {
         if (Node* cameraNode = camera ? camera->GetNode() : nullptr)
             target = cameraNode->GetGlobalTransform().mTrans;
     }
-    // Measured from the joint's neutral pose, so the eyes' own turn does not feed back.
-    const Quaternion saved = node->mLocalRotation;
-    node->mLocalRotation = Quaternion();
-    node->Invalidate();
-    const Transform world = node->GetGlobalTransform();
-    const Vector3 direction = (target - world.mTrans) * world.mRot.Conjugate();
-    node->mLocalRotation = saved;
-    node->Invalidate();
-    return RotationTowards(direction);
+    return RotationTowards(Procedural_LookAt::MeasureFromNeutral(*node, Quaternion(), target));
 }
 
 Quaternion ProceduralEyes::RotationTowards(const Vector3& direction) const {

@@ -286,15 +286,18 @@ Quaternion Procedural_LookAt::Solve() {
     const Transform& targetWorld = targetNode->GetGlobalTransform();
     const Vector3 point = targetWorld.mTrans + mTargetOffset * targetWorld.mRot;
 
-    // Measured from the host's neutral pose, so the look-at's own turn does not feed back.
-    const Quaternion saved = host->mLocalRotation;
-    host->mLocalRotation = mNeutralRotation;
-    host->Invalidate();
-    const Transform hostWorld = host->GetGlobalTransform();
-    const Vector3 direction = (point - hostWorld.mTrans) * hostWorld.mRot.Conjugate();
-    host->mLocalRotation = saved;
-    host->Invalidate();
-    return RotationTowards(direction);
+    return RotationTowards(MeasureFromNeutral(*host, mNeutralRotation, point));
+}
+
+Vector3 Procedural_LookAt::MeasureFromNeutral(Node& node, const Quaternion& neutral, const Vector3& point) {
+    const Quaternion saved = node.mLocalRotation;
+    node.mLocalRotation = neutral;
+    node.Invalidate();
+    const Transform world = node.GetGlobalTransform();
+    const Vector3 direction = (point - world.mTrans) * world.mRot.Conjugate();
+    node.mLocalRotation = saved;
+    node.Invalidate();
+    return direction;
 }
 
 Quaternion Procedural_LookAt::RotationTowards(const Vector3& direction) const {

@@ -89,6 +89,10 @@ public:
     void SetupPrivateNode();
     // The rotation of the look node for this frame; the identity without agent or target.
     Quaternion Solve();
+    // The direction from node to point in node's neutral frame: measured with the node's local
+    // rotation set to neutral (restored afterwards, the node invalidated both times), so a turn
+    // the node already has does not feed back. The eyes measure the same way.
+    static Vector3 MeasureFromNeutral(Node& node, const Quaternion& neutral, const Vector3& point);
     // The rotation for a target in direction (the look node's neutral frame: +Z forward, +Y up),
     // within the constraints: a window that holds the angle wins at once, else the nearest
     // (earlier ones win ties); the chosen constraint's offsets are added. mForcedConstraint
