@@ -142,6 +142,10 @@ void SklNodeData::RegisterMetaClass(MetaClassDescription* description) {
 // SkeletonSolver -----------------------------------------------------------------------------------
 
 SkeletonSolver::~SkeletonSolver() {
+    Leave();
+}
+
+void SkeletonSolver::Leave() {
     if (SkeletonInstance* instance = mpSkeletonInstance.Get())
         instance->RemoveSolver(this);
 }

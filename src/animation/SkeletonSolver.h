@@ -29,6 +29,9 @@ public:
     // Called when the instance lets the solver go: it releases what binds it (the base: the
     // instance and the controller).
     virtual void Detach();
+    // Leaves the instance it is attached to, as the destructor does (its controller's kill
+    // callback goes too, the others mark their joints anew); nothing when it is attached nowhere.
+    void Leave();
 
     // Set by SkeletonInstance::AddSolver; reads null once the instance is gone.
     WeakPtr<SkeletonInstance> mpSkeletonInstance;

@@ -9,8 +9,9 @@
 
 // The output of one joint of an inverse-kinematics chain: the solved rotation and the weight it
 // is mixed with (1 while the skeleton's second pose pass runs, else 0). Held by the animation
-// that the inverse-kinematics object carries. Until the mixers' Transform record (separate
-// rotation and translation weights) exists, ComputeValue leaves the caller's record as prepared.
+// that the inverse-kinematics object carries. ComputeValue (result: a ComputedValue<Transform>)
+// gives the rotation with weight mWeight, no translation, and leaves 1 - mWeight to lower
+// priorities.
 //
 // It has no description of its own: GetMetaClassDescription answers AnimationValueInterfaceBase's.
 class IKAnimatedValue : public AnimationValueInterfaceBase {

@@ -2,6 +2,7 @@
 
 #include "animation/Animation.h"
 #include "containers/DArray.h"
+#include "containers/Ptr.h"
 #include "core/Symbol.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Vector3.h"
@@ -10,6 +11,7 @@
 #include "meta/MetaOperation.h"
 #include "motion/InverseKinematicsBase.h"
 #include "resources/HandleLock.h"
+#include "scene/Node.h"
 
 #include <cstdint>
 
@@ -20,9 +22,11 @@ class SklNodeData;
 // and world rotation the end joint has in mhTargetAnimation. The solved rotations are published
 // through the IKAnimatedValues of the embedded animation.
 //
-// Here: the fields, the description, the copy and the length. The chain build and the solve
-// come with the scene and animation layers, and with them the reference to the node above the
-// chain (counted, taken anew by a copy).
+// Keys of the applied chore resource: "Target Node" (Symbol, the end joint) and "Chain Length"
+// (int, how many joints from the end get values). They only store: the chain is built when the
+// object is applied. Each frame the chain is solved so the end joint reaches the target pose's
+// position, and the end joint also takes the pose's world rotation. Chains shorter than three
+// joints are not solved.
 class InverseKinematics : public InverseKinematicsBase {
 public:
     // One joint of the chain, end joint first.
@@ -45,8 +49,27 @@ public:
     MetaClassDescription* GetMetaClassDescription() override;
     void* GetThis() override { return this; }
 
-    // Drops the chain: its entries, and the embedded animation's values (deleted); the storage stays.
+    // Drops the chain: the node above it, its entries, and the embedded animation's values
+    // (deleted); the storage stays.
     void ReleaseChain();
+    // Builds the chain from the bound skeleton instance: from the joint mTargetNode up through
+    // its joint ancestors, values for the first mChainLength; mpBaseNode is the first ancestor
+    // that is no joint. Empty without target animation, instance or joint of that name.
+    void BuildChain();
+
+    void Solve() override;
+    void ClearChainWeights() override;
+    void ReleaseTargetNode() override { mpBaseNode = nullptr; }
+    void MarkJointsDirty() override;
+    void Attach(ChorePlayContext& context) override;
+
+    // Key callbacks.
+    void SetTargetNode(const Symbol* name);
+    void SetChainLength(std::int32_t length) { mChainLength = length; }
+
+    // Writes "Properties\\Modules\\module_inversekinematics.prop" below the game data with the
+    // keys' defaults; false, with a console line, when it cannot be written.
+    static bool WriteModuleProperties();
 
     static void RegisterMetaClass(MetaClassDescription* description);
 
@@ -62,6 +85,7 @@ public:
     Symbol mTargetNode;            // the chain's end joint ("Target Node")
     std::int32_t mChainLength = 0; // joints that get values ("Chain Length")
     DArray<ChainEntry> mChain;
+    Ptr<Node> mpBaseNode; // the first ancestor of the chain that is no joint; empty for none
     Animation mAnimation;
 };
 META_TYPE_NAME(InverseKinematics, "class InverseKinematics");

@@ -1,7 +1,16 @@
 #include "motion/ProceduralEyes.h"
 
+#include "animation/SkeletonInstance.h"
+#include "chore/ChoreInst.h"
 #include "meta/MetaClassBuilder.h"
 #include "motion/Procedural_Eyes_Value.h"
+#include "motion/Procedural_LookAt.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -80,9 +89,57 @@ MetaOpResult ProceduralEyes::MetaOperation_Reserved2(void*, MetaClassDescription
     return eMetaOp_Succeed;
 }
 
-MetaOpResult ProceduralEyes::MetaOperation_Apply(void* object, MetaClassDescription*, MetaMemberDescription*, void*) {
+MetaOpResult ProceduralEyes::MetaOperation_Apply(void* object, MetaClassDescription*, MetaMemberDescription*,
+                                                 void* userData) {
     auto* eyes = static_cast<ProceduralEyes*>(object);
-    if (eyes != nullptr && eyes->mpFixedWeightValue != nullptr)
+    if (eyes == nullptr)
+        return eMetaOp_Succeed;
+    auto* context = static_cast<ChorePlayContext*>(userData);
+    if (context != nullptr)
+        eyes->mpAgent =
+            context->mpWorldAgent != nullptr ? context->mpWorldAgent : static_cast<Agent*>(context->mpAgent);
+    if (eyes->mpFixedWeightValue != nullptr)
         eyes->mpFixedWeightValue->mFixedValueWeight = eyes->mFixedWeight;
+    if (context != nullptr && context->mpController != nullptr && context->mpAddAnimatedValue != nullptr) {
+        Animation* animation = eyes;
+        Animation::MetaOperation_Play(animation, ::GetMetaClassDescription<Animation>(), nullptr, context);
+    }
     return eMetaOp_Succeed;
+}
+
+Quaternion ProceduralEyes::Solve() {
+    SkeletonInstance* instance = SkeletonInstance::FindOnAgent(mpAgent.Get());
+    SklNodeData* joint =
+        instance != nullptr && mpEyeValue1 != nullptr ? instance->FindNodeData(mpEyeValue1->mName) : nullptr;
+    Node* node = joint != nullptr ? joint->mpNode.Get() : nullptr;
+    if (node == nullptr)
+        return Quaternion();
+    Vector3 target;
+    if (Scene* scene = Scene::GetBottomScene()) {
+        Ptr<Agent> camera = scene->GetCamera();
+        if (Node* cameraNode = camera ? camera->GetNode() : nullptr)
+            target = cameraNode->GetGlobalTransform().mTrans;
+    }
+    return RotationTowards(Procedural_LookAt::MeasureFromNeutral(*node, Quaternion(), target));
+}
+
+Quaternion ProceduralEyes::RotationTowards(const Vector3& direction) const {
+    const float length = Length(direction);
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return Quaternion();
+    float yaw = 0.0f;
+    const float horizontal = std::sqrt(direction.x * direction.x + direction.z * direction.z);
+    if (horizontal > 0.0f) {
+        const float cosYaw = std::clamp(direction.z / horizontal, -1.0f, 1.0f);
+        if (cosYaw < 1.0f) {
+            yaw = std::min(std::acos(cosYaw), mMaxYaw);
+            if (direction.x < 0.0f)
+                yaw = -yaw;
+        }
+    }
+    float pitch = std::asin(std::clamp(direction.y / length, -1.0f, 1.0f));
+    pitch = std::min(std::max(pitch, -mMaxPitchDown), mMaxPitchUp);
+    Quaternion result;
+    result.SetEuler(-pitch, yaw, 0.0f);
+    return result;
 }

@@ -2,6 +2,8 @@
 
 #include "animation/Animation.h"
 #include "containers/WeakPtr.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"
@@ -13,8 +15,9 @@ class Procedural_Eyes_Value;
 // fixed limits (radians). Two values take the mixer's weight, one a fixed weight. Eye animations
 // are not stored.
 //
-// Here: the fields, the values, the type description and the copy. Binding to an agent and the
-// solve come with the scene and chore layers.
+// The eyes measure from the joint named like mpEyeValue1, in its neutral frame (+Z forward, +Y
+// up), towards the current camera's agent (the world origin without one). Whoever makes the
+// eyes names the values after the joints they drive. Main thread only.
 class ProceduralEyes : public Animation {
 public:
     // The three values, listed in the order of the fields below and owned by the animation;
@@ -29,6 +32,12 @@ public:
     MetaClassDescription* GetMetaClassDescription() override;
     void* GetThis() override { return this; }
 
+    // The eye rotation for this frame: yaw within mMaxYaw either side, pitch within
+    // -mMaxPitchDown and mMaxPitchUp; the identity without agent, skeleton instance or joint.
+    Quaternion Solve();
+    // The same for a direction in the joint's neutral frame.
+    Quaternion RotationTowards(const Vector3& direction) const;
+
     static void RegisterMetaClass(MetaClassDescription* description);
 
     // 20: nothing is read or written; 1.
@@ -37,8 +46,9 @@ public:
     // 2: nothing; 1.
     static MetaOpResult MetaOperation_Reserved2(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
-    // 3 (user data: the chore's apply context): the fixed-weight value takes mFixedWeight. The
-    // rest of applying needs an agent, which the scene layer brings. Answers 1.
+    // 3 (user data: the chore's apply context, ChorePlayContext): the fixed-weight value takes
+    // mFixedWeight; with a context, the eyes bind its agent and play their values under its
+    // controller. Answers 1.
     static MetaOpResult MetaOperation_Apply(void* object, MetaClassDescription* description,
                                             MetaMemberDescription* member, void* userData);
 

@@ -9,8 +9,8 @@
 class Procedural_LookAt;
 
 // The one value of a Procedural_LookAt: a Transform value named after the node it turns (tag 3,
-// a skeleton-joint value), whose rotation the look-at computes. Until the look-at's solve
-// exists it leaves the caller's record as prepared.
+// a skeleton-joint value), whose rotation the look-at computes each time it is evaluated
+// (rotation weight 1, no translation); without owner it leaves the record as prepared.
 //
 // A copy keeps the source's owner (not counted): the look-at that copies its values claims its own.
 class Procedural_LookAt_Value : public AnimatedValueInterface<Transform> {
@@ -21,6 +21,8 @@ public:
 
     MetaClassDescription* GetMetaClassDescription() override;
     void* GetThis() override { return this; }
+    // result: a ComputedValue<Transform>; time and weight are not used.
+    void ComputeValue(void* result, float time, float weight) override;
 
     static void RegisterMetaClass(MetaClassDescription* description);
     // 20: nothing is read or written; 1.

@@ -167,7 +167,7 @@ TEST_F(InverseKinematicsTest, CopyConstructLocksTheTargetAgainAndOwnsItsChainVal
     source->mChain.Add({nullptr, hand, &target, {0.0f, 1.0f, 0.0f, 0.0f}, {1.0f, 2.0f, 3.0f}});
     source->mChain.Add({nullptr, forearm, nullptr, {}, {0.0f, 0.5f, 0.0f}});
     source->mChain.Add({nullptr, nullptr, nullptr, {}, {}});
-    LinkedList<InverseKinematicsBase, 0> skeletonList;
+    LinkedList<SkeletonSolver, 0> skeletonList;
     skeletonList.AddTail(source);
 
     MetaClassDescription* d = GetMetaClassDescription<InverseKinematics>();
