@@ -23,4 +23,5 @@ void RegisterScriptFunctions() {
     RegisterCameraFunctions();
     RegisterSceneFunctions();
     RegisterInputFunctions();
+    RegisterDialogUIFunctions();
 }

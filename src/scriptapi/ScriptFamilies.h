@@ -19,3 +19,4 @@ void RegisterCameraFunctions();
 void RegisterSceneFunctions();
 void RegisterRenderFunctions();
 void RegisterInputFunctions();
+void RegisterDialogUIFunctions();
