@@ -202,7 +202,7 @@ public:
         if (!InRange(index))
             return;
         for (int i = index; i < mSize - 1; ++i)
-            Replace(mpStorage[i], std::move(mpStorage[i + 1]));
+            mpStorage[i] = std::move(mpStorage[i + 1]);
         DestroyElements(mSize - 1);
     }
 
@@ -217,7 +217,7 @@ public:
         if (AddNewElement() == nullptr)
             return;
         for (int i = mSize - 1; i > index; --i)
-            Replace(mpStorage[i], std::move(mpStorage[i - 1]));
+            mpStorage[i] = std::move(mpStorage[i - 1]);
         if (offset >= 0) {
             const bool shifted = offset / static_cast<std::ptrdiff_t>(sizeof(T)) >= index;
             value = reinterpret_cast<const unsigned char*>(mpStorage) + offset + (shifted ? sizeof(T) : 0);
@@ -231,13 +231,13 @@ public:
         if (!InRange(index))
             return;
         if (value != nullptr) {
-            Replace(mpStorage[index], *static_cast<const T*>(value));
+            mpStorage[index] = *static_cast<const T*>(value);
         } else if constexpr (std::is_nothrow_default_constructible_v<T>) {
             // In place: no temporary T on the stack, whatever T's size.
             mpStorage[index].~T();
             ::new (static_cast<void*>(mpStorage + index)) T();
         } else {
-            Replace(mpStorage[index], T());
+            mpStorage[index] = T();
         }
     }
 
@@ -328,19 +328,6 @@ public:
     }
 
 private:
-    // Assignment where T has it; an element that cannot be assigned (a texture) is destroyed and
-    // built again from the source in place.
-    template <class Source> static void Replace(T& target, Source&& source) {
-        if constexpr (std::is_assignable_v<T&, Source&&>) {
-            target = std::forward<Source>(source);
-        } else {
-            if (&target == &source)
-                return;
-            target.~T();
-            ::new (static_cast<void*>(&target)) T(std::forward<Source>(source));
-        }
-    }
-
     static T* Allocate(int capacity) {
         // Checked here, not on the class, so that a type can hold an array of itself.
         static_assert(alignof(T) <= alignof(std::max_align_t), "the engine heap does not over-align");

@@ -9,7 +9,51 @@
 #include "meta/MetaOperation.h"
 #include "render/Z4Texture.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
+
+// A texture cannot be assigned: the font's array of pages rebuilds a page in place wherever
+// other arrays assign an element (removing, inserting, setting).
+template <> inline void DCArray<Z4Texture>::RemoveElement(int index) {
+    if (!InRange(index))
+        return;
+    for (int i = index; i < mSize - 1; ++i) {
+        mpStorage[i].~Z4Texture();
+        ::new (static_cast<void*>(mpStorage + i)) Z4Texture(mpStorage[i + 1]);
+    }
+    DestroyElements(mSize - 1);
+}
+
+template <>
+inline void DCArray<Z4Texture>::SetElement(int index, const void*, const void* value, MetaClassDescription*) {
+    if (!InRange(index) || value == mpStorage + index)
+        return;
+    mpStorage[index].~Z4Texture();
+    if (value != nullptr)
+        ::new (static_cast<void*>(mpStorage + index)) Z4Texture(*static_cast<const Z4Texture*>(value));
+    else
+        ::new (static_cast<void*>(mpStorage + index)) Z4Texture();
+}
+
+template <>
+inline void DCArray<Z4Texture>::AddElement(int index, const void* key, const void* value,
+                                           MetaClassDescription* valueDescription) {
+    if (index < 0 || index > mSize)
+        return;
+    const std::ptrdiff_t offset = value != nullptr ? OffsetInStorage(value) : -1;
+    if (AddNewElement() == nullptr)
+        return;
+    for (int i = mSize - 1; i > index; --i) {
+        mpStorage[i].~Z4Texture();
+        ::new (static_cast<void*>(mpStorage + i)) Z4Texture(mpStorage[i - 1]);
+    }
+    if (offset >= 0) {
+        const bool shifted = offset / static_cast<std::ptrdiff_t>(sizeof(Z4Texture)) >= index;
+        value = reinterpret_cast<const unsigned char*>(mpStorage) + offset + (shifted ? sizeof(Z4Texture) : 0);
+    }
+    SetElement(index, key, value, valueDescription);
+}
 
 // A bitmap font, the resource of "font" files: its name, scaling values, one glyph record per
 // character byte and the texture pages the glyphs are cut from. Laying out and drawing text with

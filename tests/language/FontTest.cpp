@@ -109,6 +109,28 @@ TEST_F(FontTest, AFontIsWrittenAndReadBackWithEveryGlyphAndPage) {
     EXPECT_EQ(copy.mGlyphInfo.GetSize(), 3);
 }
 
+TEST_F(FontTest, ThePageArrayRebuildsPagesWhereOtherArraysAssign) {
+    Font font;
+    FillFont(font);
+    const auto names = [&] {
+        std::vector<std::string> list;
+        for (const Z4Texture& page : font.mTexturePages)
+            list.emplace_back(page.mName.c_str());
+        return list;
+    };
+    Z4Texture extra;
+    extra.mName = "extra.d3dtx";
+    font.mTexturePages.AddElement(0, nullptr, &extra, nullptr);
+    EXPECT_EQ(names(), (std::vector<std::string>{"extra.d3dtx", "page0.d3dtx", "page1.d3dtx"}));
+    // An element of the array itself, moved by the insertion.
+    font.mTexturePages.AddElement(1, nullptr, &font.mTexturePages[2], nullptr);
+    EXPECT_EQ(names(), (std::vector<std::string>{"extra.d3dtx", "page1.d3dtx", "page0.d3dtx", "page1.d3dtx"}));
+    font.mTexturePages.RemoveElement(0);
+    font.mTexturePages.SetElement(1, nullptr, nullptr, nullptr);
+    font.mTexturePages.SetElement(0, nullptr, &font.mTexturePages[0], nullptr);
+    EXPECT_EQ(names(), (std::vector<std::string>{"page1.d3dtx", "", "page1.d3dtx"}));
+}
+
 TEST_F(FontTest, AFontFileWithoutGlyphsOrPagesLoadsAnEmptyFontKeepingItsScaling) {
     Font empty;
     empty.mHeight = 20.0f;
