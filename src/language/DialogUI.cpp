@@ -1,6 +1,7 @@
 #include "language/DialogUI.h"
 
 #include "app/DefaultPropertyFile.h"
+#include "core/Console.h"
 #include "core/Symbol.h"
 #include "language/Font.h"
 #include "meta/MetaClassDescription_Typed.h"
@@ -115,13 +116,19 @@ void DialogUI::PeriodicCall() {
 }
 
 bool DialogUI::WriteChoiceModuleProperties() {
-    return WriteDefaultPropertyFile(FileSysBase::kRootGameData, "game data folder", "Properties\\Modules\\",
-                                    kChoiceModuleFile, [](PropertySet& set) {
-                                        set.AddParentForWriting(Handle<PropertySet>(String("module_selectable.prop")));
-                                        set.AddParentForWriting(Handle<PropertySet>(String("module_text.prop")));
-                                        set.SetKeyValue<bool>(Symbol("Game Selectable"), true, true);
-                                        set.SetKeyValue<Handle<Font>>(
-                                            Symbol("Text Font"), Handle<Font>(String("Comic Sans MS_12.font")), true);
-                                        set.SetKeyValue<String>(Symbol("Text String"), String("Dialog Choice"), true);
-                                    });
+    return WriteDefaultPropertyFile(
+        FileSysBase::kRootGameData, "game data folder", "Properties\\Modules\\", kChoiceModuleFile,
+        [](PropertySet& set) {
+            // The module files are written in an order that puts these two first.
+            for (const char* name : {"module_selectable.prop", "module_text.prop"}) {
+                const Handle<PropertySet> parent{String(name)};
+                set.AddParent(parent, false);
+                if (!set.IsParent(parent, false))
+                    ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                               "Warning: \"%s\" is written without its parent \"%s\"\n", kChoiceModuleFile, name);
+            }
+            set.SetKeyValue<bool>(Symbol("Game Selectable"), true, true);
+            set.SetKeyValue<Handle<Font>>(Symbol("Text Font"), Handle<Font>(String("Comic Sans MS_12.font")), true);
+            set.SetKeyValue<String>(Symbol("Text String"), String("Dialog Choice"), true);
+        });
 }

@@ -76,8 +76,8 @@ public:
     TimedText* GetTimedText(int index) const;
 
     // The dialog-choice text agent's module file, "Properties\\Modules\\module_dialog_choice.prop"
-    // under the game data: parents "module_selectable.prop" and "module_text.prop" (listed even
-    // before they are written), "Game Selectable" true, "Text Font" "Comic Sans MS_12.font",
+    // under the game data: parents "module_selectable.prop" and "module_text.prop" (written before
+    // it; a parent not there is left out, with a warning), "Game Selectable" true, "Text Font" "Comic Sans MS_12.font",
     // "Text String" "Dialog Choice". False, with a console line, when it cannot be written.
     static constexpr const char* kChoiceModuleFile = "module_dialog_choice.prop";
     static bool WriteChoiceModuleProperties();

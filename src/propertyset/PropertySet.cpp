@@ -446,14 +446,6 @@ bool PropertySet::AddParent(const Handle<PropertySet>& parentHandle, bool notify
     return true;
 }
 
-bool PropertySet::AddParentForWriting(const Handle<PropertySet>& parentHandle) {
-    if (parentHandle.GetObjectInfo() != nullptr && !IsUsable(parentHandle)) {
-        mParentList.push_back(Handle<PropertySet>(parentHandle));
-        return true;
-    }
-    return AddParent(parentHandle, false);
-}
-
 void PropertySet::RemoveParent(const Handle<PropertySet>& parentHandle, std::int32_t mode) {
     if (!IsUsable(parentHandle))
         return;

@@ -216,9 +216,6 @@ public:
     // or a set from which this set can be reached (a descendant), which would close a cycle.
     // With notify, every key of the parent and its ancestors counts as changed here.
     bool AddParent(const Handle<PropertySet>& parent, bool notify);
-    // AddParent for a set about to be written as a default file: a parent whose file does not
-    // exist yet is listed all the same, unlooked at.
-    bool AddParentForWriting(const Handle<PropertySet>& parent);
     // mode 1 or 2 also marks removed the local keys whose origin was the removed parent.
     void RemoveParent(const Handle<PropertySet>& parent, std::int32_t mode);
     void ClearParents();

@@ -54,8 +54,15 @@ protected:
     std::unique_ptr<DirectoryWin32> mpData;
 };
 
-TEST_F(DialogChoiceModuleTest, TheFileListsBothParentsAndTheThreeKeysEvenBeforeTheParentsExist) {
+TEST_F(DialogChoiceModuleTest, TheFileListsBothParentsAndTheThreeKeys) {
     Mount();
+    for (const char* parent : {"module_selectable.prop", "module_text.prop"}) {
+        PropertySet empty;
+        MetaStream stream;
+        ASSERT_TRUE(
+            stream.Open(String((mFolder.Path() + "/Properties/Modules/" + parent).c_str()), MetaStream::eModeWrite));
+        Meta::PerformSerialize(&empty, GetMetaClassDescription<PropertySet>(), nullptr, stream);
+    }
     ASSERT_TRUE(DialogUI::WriteChoiceModuleProperties()) << mConsole.Echo();
     std::unique_ptr<PropertySet> set = ReadBack();
     ASSERT_NE(set, nullptr);
@@ -78,6 +85,18 @@ TEST_F(DialogChoiceModuleTest, TheFileListsBothParentsAndTheThreeKeysEvenBeforeT
     const auto permissions =
         std::filesystem::status(mFolder / "Properties/Modules/module_dialog_choice.prop").permissions();
     EXPECT_EQ(permissions & std::filesystem::perms::owner_write, std::filesystem::perms::none);
+}
+
+TEST_F(DialogChoiceModuleTest, AParentNotWrittenYetIsLeftOutWithAWarning) {
+    Mount();
+    ASSERT_TRUE(DialogUI::WriteChoiceModuleProperties()) << mConsole.Echo();
+    std::unique_ptr<PropertySet> set = ReadBack();
+    ASSERT_NE(set, nullptr);
+    EXPECT_TRUE(set->GetParentList().empty());
+    EXPECT_TRUE(mConsole.HasLine(
+        0, "Warning: \"module_dialog_choice.prop\" is written without its parent \"module_selectable.prop\"\n"));
+    EXPECT_TRUE(mConsole.HasLine(
+        0, "Warning: \"module_dialog_choice.prop\" is written without its parent \"module_text.prop\"\n"));
 }
 
 TEST_F(DialogChoiceModuleTest, WithoutAGameDataFolderNothingIsWrittenAndTheConsoleSaysSo) {
