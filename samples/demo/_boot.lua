@@ -149,3 +149,14 @@ function DemoRoomOpened()
     end
 end
 SceneOpen("demo_room", "DemoRoomOpened")
+
+-- Dialog text interface: the classic dialog calls these script functions with the dialog
+-- instance id as its dialogs begin and as it asks its test function; exchanges without a chore
+-- of their own then play as generated chores instead of line by line.
+function DemoDialogBegins(id)
+    Print("Dialog " .. id .. " begins")
+end
+DialogUISetDlgBeginCallback("DemoDialogBegins")
+DialogUISetDlgTestCallback("DemoDialogBegins")
+TimedTextUseCreateChores()
+Print("Dialog text interface: begin callback and test function set, timed text plays generated chores")

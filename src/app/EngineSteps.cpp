@@ -129,7 +129,7 @@ constinit EngineStep gSteps[] = {
     {"DialogManager::Reset", "dialog", nullptr},
     {"ScriptManager::Shutdown", "script", nullptr},
     {"ActingPaletteClass::DeleteAllStatuses", "chore", nullptr},
-    {"DialogUI::Reset", "dialog", nullptr},
+    {"DialogUI::Reset", "language", nullptr},
     {"ReleaseDialogGlobalPropertySet", "dialog", nullptr},
     {"DlgManager::Destroy", "dlg", nullptr},
     {"ReleaseGameLogicProps", "app", EngineStepCall<&ReleaseGameLogicProps>},

@@ -2,6 +2,8 @@
 
 #include "app/AppHooks.h"
 #include "containers/Map.h"
+#include "language/DialogUI.h"
+#include "language/Font.h"
 #include "language/LanguageDB.h"
 #include "language/LanguageDatabase.h"
 #include "language/LanguageRes.h"
@@ -11,6 +13,7 @@
 #include "language/Subtitle.h"
 #include "language/TextAlignmentType.h"
 #include "meta/RegisterTypes.h"
+#include "script/ScriptHooks.h"
 
 namespace {
 
@@ -30,6 +33,7 @@ void RegisterLanguageTypes() {
     RegisterTypes<LanguageRes, LanguageDB, LanguageResProxy, Map<int, LanguageResource>, TextAlignmentType>();
     RegisterTypes<LanguageDatabase, Handle<LanguageDatabase>, Handle<LanguageRes>, HandleLock<LanguageResource>,
                   HandleLock<LanguageRes>, Subtitle, InstanceID, Range, DCArray<Range>>();
+    RegisterTypes<TRect<float>, Font::GlyphInfo, DCArray<Font::GlyphInfo>, DCArray<Z4Texture>, Font, Handle<Font>>();
 }
 
 void InstallLanguageHooks() {
@@ -40,4 +44,10 @@ void InstallLanguageHooks() {
     app.mpSetGameLanguage = &SetGameLanguage;
     app.mpSetGameLanguageDatabase = &SetGameLanguageDatabase;
     SetAppHooks(app);
+
+    // Linked on the periodic list before the engine runs.
+    DialogUI::Get();
+    ScriptHooks script = GetScriptHooks();
+    script.mpClearDialogTestCallback = [] { DialogUI::Get().ForgetDlgTestFunction(); };
+    SetScriptHooks(script);
 }

@@ -41,6 +41,12 @@ struct LanguageHooks {
     // silent command, with its line length when it names one. Null: ReadSilentDirection.
     bool (*mpReadSilentDirection)(const String& direction, const String& speaker, bool& hasLength,
                                   float& length) = nullptr;
+    // dialog (classic): whether the actor is an action actor of the game's actor-to-agent map,
+    // whose lines timed text skips. Null: none is.
+    bool (*mpIsActionActor)(const String& actor) = nullptr;
+    // dialog (classic): the exchange the timed text of that dialog instance played is over.
+    // Null: nobody is told.
+    void (*mpExchangeFinished)(int dialogInstanceId) = nullptr;
 
     template <class Visit> void ForEach(Visit&& visit) const {
         visit("mpFindInLookupMap", mpFindInLookupMap != nullptr);
@@ -52,9 +58,11 @@ struct LanguageHooks {
         visit("mpGetDlgInstanceID", mpGetDlgInstanceID != nullptr);
         visit("mpActorToAgent", mpActorToAgent != nullptr);
         visit("mpReadSilentDirection", mpReadSilentDirection != nullptr);
+        visit("mpIsActionActor", mpIsActionActor != nullptr);
+        visit("mpExchangeFinished", mpExchangeFinished != nullptr);
     }
 };
-static_assert(sizeof(LanguageHooks) == 9 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(LanguageHooks) == 11 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const LanguageHooks& GetLanguageHooks();
 // Replaces every hook at once. Install<Lib>Hooks() only (tests excepted).

@@ -58,6 +58,11 @@ void Subtitle::SetLanguageRes(PlaybackController* controller, const Handle<Langu
     mhLanguageResource.Clear();
 }
 
+void Subtitle::AdvanceToEnd() {
+    if (mpController)
+        mpController->SetTime(mpController->GetLength());
+}
+
 int Subtitle::GetSubtitleCount() {
     return gSubtitles.GetCount();
 }

@@ -45,6 +45,9 @@ public:
     void SetLanguageResource(PlaybackController* controller, const Handle<LanguageResource>& line);
     void SetLanguageRes(PlaybackController* controller, const Handle<LanguageRes>& line);
 
+    // Moves the controller to the end of the line (its length); nothing without a controller.
+    void AdvanceToEnd();
+
     static int GetSubtitleCount();
     static Subtitle* GetFirstSubtitle();
     static Subtitle* GetNextSubtitle(const Subtitle* subtitle);

@@ -25,4 +25,5 @@ void RegisterScriptFunctions() {
     RegisterInputFunctions();
     RegisterCursorFunctions();
     RegisterRolloverFunctions();
+    RegisterDialogUIFunctions();
 }

@@ -21,3 +21,4 @@ void RegisterRenderFunctions();
 void RegisterInputFunctions();
 void RegisterCursorFunctions();
 void RegisterRolloverFunctions();
+void RegisterDialogUIFunctions();

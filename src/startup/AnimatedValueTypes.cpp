@@ -54,7 +54,7 @@ using NormalSample = Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>;
 } // namespace
 
 void RegisterAnimatedValueTypes() {
-    // ActorAgentMapper, DialogResource, Font, SaveGame and VoiceData join this list
+    // ActorAgentMapper and DialogResource join this list
     // when their libraries define them.
     RegisterResources<Animation, AnimOrChore, AudioData, SoundData, Chore, D3DMesh, Dlg, InputMapper, LanguageDatabase,
                       LanguageResource, PhonemeTable, PropertySet, Rule, Rules, Scene, Skeleton, StyleGuide,

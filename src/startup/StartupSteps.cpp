@@ -9,6 +9,7 @@
 #include "input/Gamepad.h"
 #include "input/InputMapper.h"
 #include "input/PlatformInputMapper.h"
+#include "language/DialogUI.h"
 #include "language/LanguageDatabase.h"
 #include "media/SoundSystem.h"
 #include "renderframe/RenderFrameHooks.h"
@@ -56,6 +57,10 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepLoadGameLanguageDatabase, EngineStepCall<&LoadGameLanguageDatabase>);
     SetEngineStep(eEngineStepReleaseLanguageDatabaseRecord, EngineStepCall<&ClearLanguageDatabasePersistence>);
     SetEngineStep(eEngineStepReleaseGameLanguageDatabase, EngineStepCall<&ReleaseGameLanguageDatabase>);
+    SetEngineStep(eEngineStepResetDialogUI, [](const EngineStepArgs&) {
+        DialogUI::Get().Reset();
+        return true;
+    });
     // renderframe
     SetEngineStep(eEngineStepNotifyEffectManagerFrame, EngineStepCall<&NotifyEffectManagerFrame>);
     SetEngineStep(eEngineStepRenderScenes, EngineStepCall<&RenderFrameScenes>);
