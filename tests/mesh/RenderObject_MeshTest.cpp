@@ -44,7 +44,7 @@ protected:
         mConsole.Clear();
     }
 
-    // A cached mesh with one triangle set per spec and the texture names given.
+    // A cached mesh with one triangle set for each entry of sets and the texture names given.
     Handle<D3DMesh> CacheMesh(const char* name, std::initializer_list<const char*> diffuse,
                               std::initializer_list<const char*> lightMaps, std::vector<MeshSetSpec> sets = {{}},
                               bool simpleLights = false) {
