@@ -49,24 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         gFileSystem = new MemoryFileSystem();
         FontFuzz::RegisterTypes();
     }
-    gFileSystem->mFiles.clear();
-    gFileSystem->mFiles["Fuzz.font"] = StreamFile(Classes(), std::string(reinterpret_cast<const char*>(data), size));
-    RecordStream::Written first;
-    {
-        Font read;
-        if (RecordStream::Read(read, "Fuzz.font")) {
-            Inspect(read);
-            first = RecordStream::Write(read);
-        }
-    }
-    if (!first.mBody.empty()) {
-        gFileSystem->mFiles["Fuzz.font"] = StreamFile(first.mClasses, first.mBody);
-        Font again;
-        if (!RecordStream::Read(again, "Fuzz.font"))
-            std::abort();
-        if (RecordStream::Write(again).mBody != first.mBody)
-            std::abort();
-    }
+    RecordStream::ReadInspectAndRoundTrip<Font>(*gFileSystem, "Fuzz.font", Classes(),
+                                                std::string(reinterpret_cast<const char*>(data), size),
+                                                [](Font& read) { Inspect(read); });
     cache->FlushCache();
     return 0;
 }

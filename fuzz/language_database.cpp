@@ -52,24 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         gFileSystem = new MemoryFileSystem();
         LanguageDatabaseFuzz::RegisterTypes();
     }
-    gFileSystem->mFiles.clear();
-    gFileSystem->mFiles["Fuzz.langdb"] = StreamFile(Classes(), std::string(reinterpret_cast<const char*>(data), size));
-    RecordStream::Written first;
-    {
-        LanguageDatabase read;
-        if (RecordStream::Read(read, "Fuzz.langdb")) {
-            Inspect(read);
-            first = RecordStream::Write(read);
-        }
-    }
-    if (!first.mBody.empty()) {
-        gFileSystem->mFiles["Fuzz.langdb"] = StreamFile(first.mClasses, first.mBody);
-        LanguageDatabase again;
-        if (!RecordStream::Read(again, "Fuzz.langdb"))
-            std::abort();
-        if (RecordStream::Write(again).mBody != first.mBody)
-            std::abort();
-    }
+    RecordStream::ReadInspectAndRoundTrip<LanguageDatabase>(*gFileSystem, "Fuzz.langdb", Classes(),
+                                                            std::string(reinterpret_cast<const char*>(data), size),
+                                                            [](LanguageDatabase& read) { Inspect(read); });
     cache->FlushCache();
     return 0;
 }

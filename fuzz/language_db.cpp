@@ -60,24 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         hooks.mpAllowEndlessAliasChain = [] { return true; };
         SetLanguageHooks(hooks);
     }
-    gFileSystem->mFiles.clear();
-    gFileSystem->mFiles["Fuzz.landb"] = StreamFile(Classes(), std::string(reinterpret_cast<const char*>(data), size));
-    RecordStream::Written first;
-    {
-        LanguageDB read;
-        if (RecordStream::Read(read, "Fuzz.landb")) {
-            Inspect(read);
-            first = RecordStream::Write(read);
-        }
-    }
-    if (!first.mBody.empty()) {
-        gFileSystem->mFiles["Fuzz.landb"] = StreamFile(first.mClasses, first.mBody);
-        LanguageDB again;
-        if (!RecordStream::Read(again, "Fuzz.landb"))
-            std::abort();
-        if (RecordStream::Write(again).mBody != first.mBody)
-            std::abort();
-    }
+    RecordStream::ReadInspectAndRoundTrip<LanguageDB>(*gFileSystem, "Fuzz.landb", Classes(),
+                                                      std::string(reinterpret_cast<const char*>(data), size),
+                                                      [](LanguageDB& read) { Inspect(read); });
     cache->FlushCache();
     return 0;
 }

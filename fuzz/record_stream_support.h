@@ -71,4 +71,29 @@ template <class T> bool Read(T& record, const char* name) {
     return stream.GetErrorFlags() == 0;
 }
 
+// Reads the bytes, behind the class table, as a T from the named file (the only file) and hands
+// it to inspect; when it read whole, its written form must read back and write the same body.
+template <class T, class F>
+void ReadInspectAndRoundTrip(MemoryFileSystem& files, const char* name, const std::vector<StreamClass>& classes,
+                             const std::string& bytes, F inspect) {
+    files.mFiles.clear();
+    files.mFiles[name] = StreamFile(classes, bytes);
+    Written first;
+    {
+        T read;
+        if (Read(read, name)) {
+            inspect(read);
+            first = Write(read);
+        }
+    }
+    if (first.mBody.empty())
+        return;
+    files.mFiles[name] = StreamFile(first.mClasses, first.mBody);
+    T again;
+    if (!Read(again, name))
+        std::abort();
+    if (Write(again).mBody != first.mBody)
+        std::abort();
+}
+
 } // namespace RecordStream
