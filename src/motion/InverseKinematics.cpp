@@ -135,12 +135,7 @@ void InverseKinematics::Solve() {
     end.mLocalRotation = end.mLocalRotation * end.mWorldRotation.Conjugate() * w;
     end.mLocalRotation.Normalize();
     UpdateJointWorld(end, records[1]);
-    for (int i = 0; i < m; ++i) {
-        if (IKAnimatedValue* value = mChain[i].mpValue) {
-            value->mRotation = records[i].mLocalRotation;
-            value->mWeight = 1.0f;
-        }
-    }
+    PublishIKChainRotations(mChain, records, m);
     GameEngineCore::SetTempBufferMark(mark);
 }
 

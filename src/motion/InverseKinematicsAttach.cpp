@@ -137,13 +137,9 @@ void InverseKinematicsAttach::Solve() {
     for (int j = n - 1; j >= 0; --j)
         SetIKJointRecord(records[j], records[j + 1], mChain[j].mpJoint->mpNode.Get());
     SolveIKChain(records, m, target);
-    for (int i = 0; i < m; ++i) {
+    for (int i = 0; i < m; ++i)
         mChain[i].mRotation = records[i].mLocalRotation;
-        if (IKAnimatedValue* value = mChain[i].mpValue) {
-            value->mRotation = records[i].mLocalRotation;
-            value->mWeight = 1.0f;
-        }
-    }
+    PublishIKChainRotations(mChain, records, m);
     GameEngineCore::SetTempBufferMark(mark);
 }
 

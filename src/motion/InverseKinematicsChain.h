@@ -101,6 +101,16 @@ template <class Entry> void ClearIKChainWeights(DArray<Entry>& chain, int chainL
     }
 }
 
+// The solved local rotations of the first m joints go to their values, at full weight.
+template <class Entry> void PublishIKChainRotations(DArray<Entry>& chain, const IKJointState* records, int m) {
+    for (int i = 0; i < m; ++i) {
+        if (IKAnimatedValue* value = chain[i].mpValue) {
+            value->mRotation = records[i].mLocalRotation;
+            value->mWeight = 1.0f;
+        }
+    }
+}
+
 // Marks the joints of the entries that have a value as driven by a solver.
 template <class Entry> void MarkIKChainJoints(DArray<Entry>& chain) {
     for (Entry& entry : chain) {
