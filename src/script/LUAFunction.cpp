@@ -192,10 +192,20 @@ void LUAPropertyKeyCallback::SetFunctionFromStack(lua_State* L, int count) {
     });
 }
 
-bool LUAPropertyKeyCallback::Attach(PropertySet* set, Symbol key) {
+void LUAPropertyKeyCallback::Bind(PropertySet* set, Symbol key) {
     mpPropertySet = set;
     mKey = key;
     mpKeyType = set != nullptr ? set->GetKeyType(key) : nullptr;
+}
+
+void LUAPropertyKeyCallback::Discard() {
+    LUAFunction::ReleaseReference();
+    mpPropertySet = nullptr;
+    delete this;
+}
+
+bool LUAPropertyKeyCallback::Attach(PropertySet* set, Symbol key) {
+    Bind(set, key);
     if (set == nullptr) {
         delete this;
         return false;

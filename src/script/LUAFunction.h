@@ -83,9 +83,15 @@ public:
     // References the top count values of L as the function (moved to the main state when L is
     // another thread), releasing the old reference; luaL_ref pops it.
     void SetFunctionFromStack(lua_State* L, int count);
-    // Records the set, the key and the key's type, and adds the callback to the set's list of
-    // the key; false (and the callback deleted by the set) when it could not be added.
+    // Records the set, the key and the key's type without attaching: a callback so bound can be
+    // compared with the attached ones (Equals). Discard, not delete, lets go of one never attached.
+    void Bind(PropertySet* set, Symbol key);
+    // Binds, then adds the callback to the set's list of the key; false (and the callback
+    // deleted by the set) when it could not be added.
     bool Attach(PropertySet* set, Symbol key);
+    // Releases the reference and deletes a callback that was never attached, leaving the set's
+    // equal callbacks alone.
+    void Discard();
 
     // Equal only to one on the same key of the same set; then as LUAFunction.
     bool Equals(const FunctionBase& other) const override;

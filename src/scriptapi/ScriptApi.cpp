@@ -26,4 +26,8 @@ void RegisterScriptFunctions() {
     RegisterCursorFunctions();
     RegisterRolloverFunctions();
     RegisterDialogUIFunctions();
+    RegisterPropertyFunctions();
+    RegisterContainerFunctions();
+    RegisterGameLogicFunctions();
+    RegisterRulesFunctions();
 }

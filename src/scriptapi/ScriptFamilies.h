@@ -22,3 +22,7 @@ void RegisterInputFunctions();
 void RegisterCursorFunctions();
 void RegisterRolloverFunctions();
 void RegisterDialogUIFunctions();
+void RegisterPropertyFunctions();
+void RegisterContainerFunctions();
+void RegisterGameLogicFunctions();
+void RegisterRulesFunctions();
