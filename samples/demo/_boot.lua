@@ -98,6 +98,14 @@ function DemoRolledOn(agent)
     Print("Rolled onto " .. AgentGetName(agent) .. ": " .. tostring(RolloverGetText(agent)))
 end
 
+-- Game logic: the global logic set keeps a score typed int, so a fraction written to it is cut.
+local function KeepScore()
+    local logic = GameLogicGet()
+    PropertyCreate(logic, "Demo Score", "int", 2.5)
+    PropertySet(logic, "Demo Score", PropertyGet(logic, "Demo Score") + 5.9)
+    Print("Game logic keeps Demo Score " .. tostring(PropertyGet(logic, "Demo Score")))
+end
+
 GameSetName("quillfen demo")
 Greet("player")
 local secondBoot = GetResetUserBit(0)
@@ -108,6 +116,7 @@ if secondBoot then
     UseServices()
     StartInput()
     DescribeCursor()
+    KeepScore()
     ThreadStart(PlayDemoChore)
     local nap = ThreadStart(Nap, 0.25)
     Print("The thread is a " .. TypeName(nap))

@@ -15,6 +15,7 @@
 #include "script/ScriptArgs.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
+#include "scriptapi/ScriptArguments.h"
 #include "scriptapi/ScriptFamilies.h"
 #include "scriptapi/ScriptFrame.h"
 
@@ -92,7 +93,7 @@ void ContainerUnbindElements(ContainerInterface& container) {
 // An owning set argument marks its set as changed by script, for the save game.
 void ContainerMarkOwner(lua_State* L, int index) {
     const Handle<PropertySet> owner = ScriptManager::ToHandle<PropertySet>(L, index);
-    PropertySet* set = owner.IsEmpty() ? nullptr : owner.GetObject();
+    PropertySet* set = owner.IsEmpty() ? nullptr : ScriptApi::ToLoadedResource(owner);
     if (set != nullptr && !set->mPropertyFlags.Test(kContainerOwnerNotInSaveGames))
         set->mPropertyFlags.Set(kContainerOwnerChangedByScript);
 }

@@ -15,6 +15,7 @@
 #include "script/ScriptArgs.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
+#include "scriptapi/ScriptArguments.h"
 #include "scriptapi/ScriptFamilies.h"
 #include "scriptapi/ScriptFrame.h"
 
@@ -37,9 +38,10 @@ Handle<PropertySet> PropertySetArgument(lua_State* L, int index) {
     return ScriptManager::ToHandle<PropertySet>(L, index);
 }
 
-// The set when it can be had (loaded on demand); null otherwise.
+// The set when it exists and loads (on demand); null otherwise. A name that exists nowhere is not
+// loaded, so the cache reports nothing for it.
 PropertySet* PropertyHave(const Handle<PropertySet>& handle) {
-    return handle.IsEmpty() ? nullptr : handle.GetObject();
+    return handle.IsEmpty() ? nullptr : ScriptApi::ToLoadedResource(handle);
 }
 
 void PropertyFamilyPushSet(lua_State* L, const HandleBase& handle) {

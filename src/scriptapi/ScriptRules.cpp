@@ -21,7 +21,7 @@ namespace {
 // A rule collection argument (a name given the "rules" extension, or its handle object) when it
 // can be had; the handle keeps it for the call.
 Rules* RulesHaveRules(const Handle<Rules>& handle) {
-    return handle.IsEmpty() ? nullptr : handle.GetObject();
+    return handle.IsEmpty() ? nullptr : ScriptApi::ToLoadedResource(handle);
 }
 
 // A rule's engine object, or a handle object of a Rule record; anything else gives null (a
@@ -108,8 +108,11 @@ int GameLogicGet(lua_State* L) {
 }
 
 int GameLogicSet(lua_State* L) {
-    const Handle<PropertySet> source = ScriptApi::ToResource<PropertySet>(L, 1);
+    Handle<PropertySet> source = ScriptApi::ToResource<PropertySet>(L, 1);
     lua_settop(L, 0);
+    // A set that exists nowhere is not asked to load: the logic set is just left without parent.
+    if (!source.IsEmpty() && !source.ObjectExists())
+        source = Handle<PropertySet>();
     SetGameLogicSource(source);
     return 0;
 }
