@@ -123,14 +123,28 @@ struct ContainerElementValue {
     Ptr<ScriptObject> mpObject;
 };
 
+// A string or table for Vector3 or Color elements, by the runtime's conversions (which write
+// their own messages); false for any other element type.
+bool ContainerConvertVectorOrColor(lua_State* L, int index, MetaClassDescription* type, ContainerElementValue& out) {
+    if (type == GetMetaClassDescription<Vector3>()) {
+        ScriptManager::ToVector3(L, index, out.mVector);
+        out.mpValue = &out.mVector;
+    } else if (type == GetMetaClassDescription<Color>()) {
+        ScriptManager::ToColor(L, index, out.mColor);
+        out.mpValue = &out.mColor;
+    } else {
+        return false;
+    }
+    out.mpType = type;
+    return true;
+}
+
 // False, with the conversion message, when the value cannot become a T.
 bool ContainerConvertValue(lua_State* L, int index, MetaClassDescription* type, ContainerElementValue& out) {
     const ScriptArgs args(L);
     auto* intType = GetMetaClassDescription<int>();
     auto* floatType = GetMetaClassDescription<float>();
     auto* textType = GetMetaClassDescription<String>();
-    auto* vectorType = GetMetaClassDescription<Vector3>();
-    auto* colorType = GetMetaClassDescription<Color>();
     const int kind = args.Type(index);
     if (args.IsNumber(index)) {
         if (type == intType) {
@@ -152,15 +166,8 @@ bool ContainerConvertValue(lua_State* L, int index, MetaClassDescription* type, 
             out.mpType = textType;
             return true;
         }
-        if (type == vectorType || type == colorType) {
-            if (type == vectorType)
-                ScriptManager::ToVector3(L, index, out.mVector);
-            else
-                ScriptManager::ToColor(L, index, out.mColor);
-            out.mpValue = type == vectorType ? static_cast<const void*>(&out.mVector) : &out.mColor;
-            out.mpType = type;
+        if (ContainerConvertVectorOrColor(L, index, type, out))
             return true;
-        }
     } else if (kind == LUA_TTABLE) {
         if (ScriptManager::IsScriptObjectTable(L, index)) {
             out.mpObject = ScriptManager::ToScriptObject(L, index, true);
@@ -172,15 +179,8 @@ bool ContainerConvertValue(lua_State* L, int index, MetaClassDescription* type, 
             }
             out.mpObject = nullptr;
         }
-        if (type == vectorType || type == colorType) {
-            if (type == vectorType)
-                ScriptManager::ToVector3(L, index, out.mVector);
-            else
-                ScriptManager::ToColor(L, index, out.mColor);
-            out.mpValue = type == vectorType ? static_cast<const void*>(&out.mVector) : &out.mColor;
-            out.mpType = type;
+        if (ContainerConvertVectorOrColor(L, index, type, out))
             return true;
-        }
     }
     ScriptManager::LogLocated(L, ConsoleChannel::kScriptError, ": Can't convert LUA object to type '%s'\n",
                               type != nullptr ? type->GetTypeName().c_str() : "");

@@ -472,18 +472,25 @@ bool PropertyMultiKeys(lua_State* L, const Handle<PropertySet>& handle, Set<Symb
     return true;
 }
 
-int PropertyAddMultiKeyCallback(lua_State* L) {
-    const Handle<PropertySet> handle = PropertySetArgument(L, 1);
+// Applies the change to every key a multi-key call covers; answers how many keys it failed on.
+int PropertyForMultiKeys(lua_State* L, const Handle<PropertySet>& handle,
+                         bool (*change)(lua_State* L, PropertySet& set, const Symbol& key, int functionIndex)) {
     Set<Symbol> keys;
-    int refused = 0;
+    int failed = 0;
     if (PropertyMultiKeys(L, handle, keys)) {
         PropertySet& set = *PropertyHave(handle);
         for (const Symbol& key : keys) {
-            if (!PropertyAddCallback(L, set, key, 3))
-                ++refused;
+            if (!change(L, set, key, 3))
+                ++failed;
         }
     }
     lua_settop(L, 0);
+    return failed;
+}
+
+int PropertyAddMultiKeyCallback(lua_State* L) {
+    const Handle<PropertySet> handle = PropertySetArgument(L, 1);
+    const int refused = PropertyForMultiKeys(L, handle, &PropertyAddCallback);
     for (int i = 0; i < refused; ++i)
         ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError,
                    "Callback for property set \"%s\" is invalid.\n", handle.GetObjectName().c_str());
@@ -492,16 +499,7 @@ int PropertyAddMultiKeyCallback(lua_State* L) {
 
 int PropertyRemoveMultiKeyCallback(lua_State* L) {
     const Handle<PropertySet> handle = PropertySetArgument(L, 1);
-    Set<Symbol> keys;
-    int missing = 0;
-    if (PropertyMultiKeys(L, handle, keys)) {
-        PropertySet& set = *PropertyHave(handle);
-        for (const Symbol& key : keys) {
-            if (!PropertyRemoveCallback(L, set, key, 3))
-                ++missing;
-        }
-    }
-    lua_settop(L, 0);
+    const int missing = PropertyForMultiKeys(L, handle, &PropertyRemoveCallback);
     for (int i = 0; i < missing; ++i)
         ConsoleLog(ConsoleLevel::kMessage, nullptr, "Failed to remove callback.\n");
     return 0;

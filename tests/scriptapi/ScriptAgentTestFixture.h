@@ -66,7 +66,7 @@ protected:
         SetSceneHooks(mSavedSceneHooks);
     }
 
-    // ScriptFunctionFixture's cases, comparing only the lines at level 0 (the errors and the
+    // ScriptFunctionFixture's cases, comparing only the lines up to mMaxLevel (the errors and the
     // family's messages): the set-up and cache notes of the other levels are not this family's.
     void ExpectCases(const std::vector<Case>& cases) {
         for (const Case& c : cases) {
@@ -75,7 +75,7 @@ protected:
             EXPECT_EQ(Returns(c.mSnippet), c.mReturns);
             std::vector<ConsoleLine> errors;
             for (const ConsoleLine& line : mpConsole->Lines())
-                if (line.level == 0)
+                if (line.level <= mMaxLevel)
                     errors.push_back(line);
             EXPECT_EQ(errors, c.mLines);
         }
@@ -100,4 +100,6 @@ protected:
     Handle<PropertySet> mA;
     Handle<PropertySet> mB;
     Handle<Scene> mRoomHandle;
+    // The highest console level ExpectCases compares.
+    int mMaxLevel = 0;
 };

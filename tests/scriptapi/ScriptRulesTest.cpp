@@ -14,6 +14,8 @@ class ScriptRulesTest : public ScriptAgentTest {
 protected:
     ScriptRulesTest() {
         GetMetaClassDescription<Rules>();
+        // The rules write their own lines at level 1.
+        mMaxLevel = 1;
         ObjCacheMgr* cache = mpApplication->mpObjCache.get();
         *GetGameLogicProps() = cache->AddCachedObject<PropertySet>("runtime_game_logic.prop", new PropertySet());
         // Actions change only keys the set holds.
@@ -47,19 +49,6 @@ protected:
         item.mKeyComparisonList[Symbol(key)] = 0;
         item.mKeyActionList[Symbol(key)] = 0;
         return rule;
-    }
-    // The cases with the lines of levels 0 and 1: errors and the rules' own lines.
-    void ExpectCases(const std::vector<Case>& cases) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.mSnippet);
-            mpConsole->Clear();
-            EXPECT_EQ(Returns(c.mSnippet), c.mReturns);
-            std::vector<ConsoleLine> lines;
-            for (const ConsoleLine& line : mpConsole->Lines())
-                if (line.level <= 1)
-                    lines.push_back(line);
-            EXPECT_EQ(lines, c.mLines);
-        }
     }
     static PropertySet& Logic() { return *GetGameLogicProps()->GetObject(); }
 
