@@ -26,4 +26,7 @@ void RegisterScriptFunctions() {
     RegisterCursorFunctions();
     RegisterRolloverFunctions();
     RegisterDialogUIFunctions();
+    RegisterResourceFunctions();
+    RegisterSaveLoadFunctions();
+    RegisterFileFunctions();
 }

@@ -22,3 +22,6 @@ void RegisterInputFunctions();
 void RegisterCursorFunctions();
 void RegisterRolloverFunctions();
 void RegisterDialogUIFunctions();
+void RegisterResourceFunctions();
+void RegisterSaveLoadFunctions();
+void RegisterFileFunctions();
