@@ -2,6 +2,9 @@
 
 #include "app/GameEngine.h"
 #include "core/ConsoleChannels.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "platform/PlatformPath.h"
 #include "resources/FileSysBase.h"
 #include "resources/FileSys_Directory.h"
 #include "script/ScriptManager.h"
@@ -37,39 +40,57 @@ String FilePart(const String& name) {
     return separator == String::npos ? name : String(name.substr(separator + 1));
 }
 
-std::string DiskFolderBelow(const std::string& root, const String& folder) {
-    std::string disk = root;
-    std::string_view rest(folder.data(), folder.size());
-    while (!rest.empty() && (rest.back() == '\\' || rest.back() == '/'))
-        rest.remove_suffix(1);
-    if (rest.empty())
-        return disk;
-    disk += '/';
-    for (char c : rest)
-        disk += c == '\\' ? '/' : c;
-    return disk;
+FileSys_Directory* FindWriteDirectory(const String& name, String* diskName) {
+    FileSysBase* fileSystem = FileSysBase::Get();
+    std::string diskPath;
+    String why;
+    if (fileSystem == nullptr || !fileSystem->ResolveScriptPath(name, FileSysBase::eScriptPathWrite, &diskPath, &why))
+        return nullptr;
+    *diskName = String(PlatformPath::FileNamePart(diskPath));
+    return fileSystem->CreateDirectory(String(PlatformPath::FolderPart(diskPath)));
 }
 
 bool WriteDirectory(lua_State* L, const char* function, const String& name, FileSys_Directory** directory,
-                    String* fileName) {
+                    String* diskName) {
     FileSysBase* fileSystem = FileSysBase::Get();
-    *fileName = FilePart(name);
-    if (fileSystem == nullptr || fileName->empty() || !CheckName(L, function, name, true))
+    if (fileSystem == nullptr || FilePart(name).empty() || !CheckName(L, function, name, true))
         return false;
-    const std::string root = fileSystem->GetScriptWriteRoot();
-    if (root.empty()) {
-        RefuseScriptName(L, function, name, "there is no user folder to write in");
-        return false;
+    std::string diskPath;
+    String why;
+    if (!fileSystem->ResolveScriptPath(name, FileSysBase::eScriptPathWrite, &diskPath, &why)) {
+        // A checked name stays below the root, so its missing folders may be made there.
+        const std::string root = fileSystem->GetScriptWriteRoot();
+        if (root.empty()) {
+            RefuseScriptName(L, function, name, why.c_str());
+            return false;
+        }
+        const std::string relative = PlatformPath::ToDiskSeparators(std::string_view(name.data(), name.size()));
+        if (!fileSystem->MakeParentFolders(String(root + "/" + relative)))
+            return false;
+        if (!fileSystem->ResolveScriptPath(name, FileSysBase::eScriptPathWrite, &diskPath, &why)) {
+            RefuseScriptName(L, function, name, why.c_str());
+            return false;
+        }
     }
-    const std::string folder = DiskFolderBelow(root, name.FilePath());
-    if (!fileSystem->MakeParentFolders(String(folder + "/" + std::string(fileName->c_str()))))
-        return false;
-    *directory = fileSystem->CreateDirectory(String(folder));
+    *diskName = String(PlatformPath::FileNamePart(diskPath));
+    *directory = fileSystem->CreateDirectory(String(PlatformPath::FolderPart(diskPath)));
     if (*directory == nullptr) {
         RefuseScriptName(L, function, name, "its folder is not mounted");
         return false;
     }
     return true;
+}
+
+bool WriteNewObject(void* object, MetaClassDescription* type, const String& path, String* written) {
+    MetaStream stream;
+    if (!stream.Open(path, MetaStream::eModeWrite))
+        return false;
+    if (Meta::PerformSerialize(object, type, nullptr, stream) == eMetaOp_Fail || stream.HasFailed()) {
+        stream.Abandon();
+        return false;
+    }
+    *written = stream.GetFullName();
+    return stream.Close();
 }
 
 FileSys_Directory* WritableHolder(lua_State* L, const char* function, const String& name, bool* held) {

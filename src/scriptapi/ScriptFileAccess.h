@@ -3,9 +3,8 @@
 #include "core/String.h"
 #include "script/Lua.h"
 
-#include <string>
-
 class FileSys_Directory;
+class MetaClassDescription;
 
 // What the resource, save and file families share when a script names a file: the file
 // system's one path policy (FileSysBase::CheckScriptName, IsScriptWritableDirectory), its
@@ -28,15 +27,21 @@ bool CheckName(lua_State* L, const char* function, const String& name, bool crea
 // The text after the last '\\' or '/' (all of it without either).
 String FilePart(const String& name);
 
-// The disk form of a backslashed or slashed folder part below a disk root, without a
-// separator at the end.
-std::string DiskFolderBelow(const std::string& root, const String& folder);
+// Where a new file of that (already checked) relative name is written when its folder is there:
+// the mounted folder, below the user folder (or the game folder in tool mode), and the file's
+// name as the disk spells it when it exists in another case. Null when the folder is missing.
+// Folder levels are found ignoring case, as every name is.
+FileSys_Directory* FindWriteDirectory(const String& name, String* diskName);
 
-// The mounted folder a new file of that name is written in (below the user folder, or the game
-// folder in tool mode), its missing folders made, and the file part; false, written, when the
-// name is refused or there is nowhere to write.
+// The same, the missing folders made first; false, written, when the name is refused or there
+// is nowhere to write.
 bool WriteDirectory(lua_State* L, const char* function, const String& name, FileSys_Directory** directory,
-                    String* fileName);
+                    String* diskName);
+
+// Writes the object to a new file through a meta stream (a temporary file renamed over the
+// target), its stream file name in *written; false, the target untouched, when the stream
+// cannot be written whole.
+bool WriteNewObject(void* object, MetaClassDescription* type, const String& path, String* written);
 
 // The folder that holds the file, when scripts may change its files; null, written when it is
 // not one of theirs, or silently when no folder holds the file (*held false).

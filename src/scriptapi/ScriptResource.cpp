@@ -93,55 +93,29 @@ int NameToResource(lua_State* L, bool preload) {
     return 1;
 }
 
-// Writes a new, default object of the type to the file; false when the stream cannot be
-// written whole.
-bool WriteNewObject(void* object, MetaClassDescription* type, const String& path, String* written) {
-    MetaStream stream;
-    if (!stream.Open(path, MetaStream::eModeWrite))
-        return false;
-    if (Meta::PerformSerialize(object, type, nullptr, stream) == eMetaOp_Fail || stream.HasFailed()) {
-        stream.Abandon();
-        return false;
-    }
-    *written = stream.GetFullName();
-    return stream.Close();
-}
-
-bool CreateResource(lua_State* L, String name, bool inUserFolder, bool cacheOnly) {
+bool CreateResource(lua_State* L, String name, bool cacheOnly) {
     name.ToBackslashes();
     const String fileName = name.FileName();
     const String folder = name.FilePath();
     FileSysBase* fileSystem = FileSysBase::Get();
     if (fileName.empty() || fileSystem == nullptr || !ScriptFileAccess::CheckName(L, "Create", name, true))
         return false;
-    // New files go where scripts may write: the user folder (the game folder only in tool
-    // mode), whatever the flag says, so a script never writes into the installed game.
-    std::string root =
-        inUserFolder ? fileSystem->GetRootDiskPath(FileSysBase::kRootUser) : fileSystem->GetScriptWriteRoot();
-    if (root.empty())
-        root = fileSystem->GetScriptWriteRoot();
-    if (root.empty()) {
-        ScriptManager::LogLocated(L, ConsoleChannel::kScriptError, ": Create: \"%s\": there is no folder to write in\n",
-                                  name.c_str());
+    // New files go where scripts may write, the user folder, whatever the flag says: a script
+    // never writes into the installed game. Only a folder that is there can hold the file
+    // already, so a cached object makes none.
+    FileSys_Directory* directory = nullptr;
+    String diskName = fileName;
+    if (cacheOnly)
+        directory = ScriptFileAccess::FindWriteDirectory(name, &diskName);
+    else if (!ScriptFileAccess::WriteDirectory(L, "Create", name, &directory, &diskName))
         return false;
-    }
-    const std::string diskFolder = ScriptFileAccess::DiskFolderBelow(root, folder);
-    if (!cacheOnly && !fileSystem->MakeParentFolders(String(diskFolder + "/" + std::string(fileName.c_str()))))
-        return false;
-    // Only a folder that is there can hold the file already.
-    FileSys_Directory* directory = fileSystem->CreateDirectory(String(diskFolder));
-    if (directory == nullptr && !cacheOnly) {
-        ScriptManager::LogLocated(L, ConsoleChannel::kScriptError, ": Create: \"%s\": its folder is not mounted\n",
-                                  name.c_str());
-        return false;
-    }
     if (directory != nullptr && (directory == fileSystem->GetDirectory(FileSysBase::kRootUser) ||
                                  directory == fileSystem->GetDirectory(FileSysBase::kRootGameData)))
         fileSystem->SetCurrentDirectory(directory);
     const String fullName = folder.empty() && directory != nullptr ? directory->GetPath() + fileName : name;
     bool exists = false;
     if (directory != nullptr) {
-        exists = !directory->FindFirstFile(fileName).empty();
+        exists = !directory->FindFirstFile(diskName).empty();
         directory->EndFind();
     }
     // A cached record of the name is there already too: the new object would have no record.
@@ -159,7 +133,7 @@ bool CreateResource(lua_State* L, String name, bool inUserFolder, bool cacheOnly
     void* object = type->New();
     if (object == nullptr)
         return false;
-    String objectName = fullName.FileName();
+    String objectName = fileName;
     Meta::PerformOperation(object, type, nullptr, eMetaOpSetObjectName, &objectName);
     if (cacheOnly) {
         Ptr<HandleObjectInfo> record = cache->AddCachedObject(fileName, object, type);
@@ -170,7 +144,7 @@ bool CreateResource(lua_State* L, String name, bool inUserFolder, bool cacheOnly
         return true;
     }
     String written;
-    const bool created = WriteNewObject(object, type, directory->GetPath() + fileName, &written);
+    const bool created = ScriptFileAccess::WriteNewObject(object, type, directory->GetPath() + diskName, &written);
     type->Delete(object);
     if (created)
         ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "Created: \"%s\"\n", written.c_str());
@@ -180,10 +154,10 @@ bool CreateResource(lua_State* L, String name, bool inUserFolder, bool cacheOnly
 int Create(lua_State* L) {
     const ScriptArgs args(L);
     const String name = args.Text(1);
-    const bool inUserFolder = (args.Count() == 2 || args.Count() == 3) && args.Bool(2);
+    // The in-user-folder flag (argument 2) changes nothing: every new file goes there.
     const bool cacheOnly = args.Count() == 3 && args.Bool(3);
     lua_settop(L, 0);
-    const bool created = CreateResource(L, name, inUserFolder, cacheOnly);
+    const bool created = CreateResource(L, name, cacheOnly);
     lua_pushboolean(L, created ? 1 : 0);
     return 1;
 }
@@ -349,15 +323,9 @@ int ResourceSaveManifest(lua_State* L) {
         return 0;
     Set<String> names;
     cache->CollectCachedObjects(names, nullptr);
-    MetaStream stream;
-    if (!stream.Open(directory->GetPath() + fileName, MetaStream::eModeWrite))
-        return 0;
-    if (Meta::PerformSerialize(&names, GetMetaClassDescription<Set<String>>(), nullptr, stream) == eMetaOp_Fail ||
-        stream.HasFailed()) {
-        stream.Abandon();
-        return 0;
-    }
-    stream.Close();
+    String written;
+    ScriptFileAccess::WriteNewObject(&names, GetMetaClassDescription<Set<String>>(), directory->GetPath() + fileName,
+                                     &written);
     return 0;
 }
 

@@ -120,6 +120,12 @@ TEST_F(ScriptResourceTest, CreateKeepsNewFilesInTheUserFolder) {
     });
     EXPECT_TRUE(Exists("user/Maps/Level.prop"));
     EXPECT_FALSE(Exists("data/Maps"));
+    // Folders are found ignoring case, as every name is.
+    ExpectCalls({
+        {"return Create('MAPS/Other.prop')",
+         {"true"},
+         {{0, "FileSystem", "Created: \"" + UserPath() + "Maps/Other.prop\""}}},
+    });
 }
 
 TEST_F(ScriptResourceTest, RevertAnswersWhetherTheObjectCanBeHadAfterTheReload) {
