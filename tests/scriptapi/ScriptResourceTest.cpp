@@ -61,6 +61,11 @@ TEST_F(ScriptResourceTest, LoadGivesTheResourceObjectOrNilWithTheCallersLocation
          {"\"Handle<PropertySet>\"", "true", "\"hero.prop\""},
          {}},
         {"local h = PreLoad('Hero.prop') return rawequal(h, Load('hero.prop')), h.Health", {"true", "5"}, {}},
+        // A table without a script object comes back as it was given.
+        {"local t = {} return rawequal(Load(t), t), ResourceGetName(t)",
+         {"true", "\"\""},
+         {Error("test:1: Parameter at index 1 is not a valid Z4 object! (no script object)"),
+          Error("test:1: Parameter at index 1 is not a valid Z4 object! (no script object)")}},
         // A number is a name too.
         {"return Load(7), Load(), Load(true)", {"nil", "nil", "nil"}, {Plain("test:1: Failed to load \"7\"")}},
         {"return Load('..\\\\..\\\\x.prop')",
