@@ -145,11 +145,29 @@ local function ShowCrate()
           ", constant alpha " .. AgentGetProperty(crate, "Render Constant Alpha"))
 end
 
+-- Save games: the lamp is switched on and the game saved, then switched off and the save
+-- loaded; the engine starts over from the save ("loaded" is true), where the lamp is on again.
+local function SaveAndLoad()
+    if loaded then
+        Print("Loaded the save: the lamp is on again: " .. tostring(AgentGetProperty("Lamp", "Lamp On")))
+        return false
+    end
+    AgentSetProperty("Lamp", "Lamp On", true)
+    local saved = SaveGame("Saves\\demo")
+    AgentSetProperty("Lamp", "Lamp On", false)
+    Print("Saved " .. tostring(saved) .. " with the lamp on, switched it off, loading the save")
+    LoadGame(saved)
+    return true
+end
+
 -- Scenes: the reading room opens at the start of the next frame's scene step, which then runs
 -- its command: the room's live agents and every agent it names.
 function DemoRoomOpened()
     Print("The reading room is open with " .. #SceneGetAgents("demo_room") .. " live agents: " ..
           table.concat(SceneGetAgentNames("demo_room"), ", "))
+    if secondBoot and SaveAndLoad() then
+        return
+    end
     if secondBoot then
         ShowAgents()
         ShowCrate()

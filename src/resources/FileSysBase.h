@@ -200,6 +200,27 @@ public:
     // Tool mode lets scripts write in the game data root too. Off unless a tool turns it on.
     static void SetScriptToolMode(bool on);
     static bool IsScriptToolMode();
+    // The same policy for names the script functions hand to the file system: false with the
+    // reason for a name that is not relative (leading separator, drive prefix), holds a ".."
+    // component or a NUL byte, and, when creating, for a '*' or '?' (a new file's name is
+    // never a pattern).
+    static bool CheckScriptName(const String& name, bool creating, String* why);
+    // Whether scripts may write, delete or change the access of files the directory holds: it
+    // is the user root or lies below it, or, in tool mode, the game data root or below it.
+    bool IsScriptWritableDirectory(FileSys_Directory* directory) const;
+    // The disk folder scripts write a new file of this (checked) relative name in: the user
+    // root, or the game data root in tool mode when there is no user root. Empty without one.
+    std::string GetScriptWriteRoot() const;
+    // The folder scripts' own working folder names (FileSetCWD, FileExistsGlobal): a disk path
+    // inside the install tree (the game data and project roots and what lies below them). It
+    // starts as the game data root. SetScriptWorkingFolder takes a relative path (from the
+    // working folder) or an absolute one, and only a folder of the install tree that exists;
+    // false with the reason, the working folder unchanged, otherwise. Main thread only.
+    bool SetScriptWorkingFolder(const String& path, String* why);
+    std::string GetScriptWorkingFolder() const;
+    // Whether a path from the working folder (relative, its last component may be a pattern)
+    // names anything: a file or a folder.
+    bool ScriptWorkingPathExists(const String& path) const;
 
 private:
     class ThreadDataSlot;
@@ -240,4 +261,6 @@ private:
     std::mutex mThreadDataMutex;
     std::vector<ThreadData*> mAllThreadData;
     std::unique_ptr<ThreadDataSlot> mpThreadData;
+    // Empty: the game data root.
+    std::string mScriptWorkingFolder;
 };

@@ -3,9 +3,6 @@
 #include "animation/Animation.h"
 #include "animation/AnimationManager.h"
 #include "core/Console.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
-#include "platform/PlatformPath.h"
 #include "playback/PlaybackController.h"
 #include "resources/FileSysBase.h"
 #include "resources/FileSys_Directory.h"
@@ -15,6 +12,7 @@
 #include "script/ScriptManager.h"
 #include "scriptapi/ScriptArguments.h"
 #include "scriptapi/ScriptFamilies.h"
+#include "scriptapi/ScriptFileAccess.h"
 #include "scriptapi/ScriptFrame.h"
 
 #include <string>
@@ -149,23 +147,6 @@ int AnimationClear(lua_State* L) {
     return 1;
 }
 
-// The disk path scripts may write the relative path at, making its missing folders in the
-// folder scripts write in; false with the reason when the path is refused.
-bool ResolveAnimationPath(FileSysBase& fileSystem, const String& relative, std::string& diskPath, String& why) {
-    if (fileSystem.ResolveScriptPath(relative, FileSysBase::eScriptPathWrite, &diskPath, &why))
-        return true;
-    const std::string_view name(relative.data(), relative.size());
-    if (!PlatformPath::IsContainedName(name))
-        return false;
-    // A contained name stays below the root, so its folders may be made there.
-    std::string root = fileSystem.GetRootDiskPath(FileSysBase::kRootUser);
-    if (root.empty() && FileSysBase::IsScriptToolMode())
-        root = fileSystem.GetRootDiskPath(FileSysBase::kRootGameData);
-    if (root.empty() || !fileSystem.MakeParentFolders(String(root + "/" + std::string(name))))
-        return false;
-    return fileSystem.ResolveScriptPath(relative, FileSysBase::eScriptPathWrite, &diskPath, &why);
-}
-
 // Writes an empty animation named after the file. The name is a script's: it is held to the
 // folders scripts may write in (the user folder; the game folder too in tool mode), a bare name
 // going to their "Animations" folder. False, writing nothing, for an empty or refused name, a
@@ -179,23 +160,12 @@ bool CreateAnimationFile(lua_State* L, const String& requested, String& written)
     const String folder = requested.FilePath();
     const String relative = (folder.empty() ? String(kAnimationCreateFolder) : folder) + fileName;
     FileSysBase* fileSystem = FileSysBase::Get();
-    if (fileSystem == nullptr)
+    FileSys_Directory* directory = nullptr;
+    String diskName;
+    if (fileSystem == nullptr ||
+        !ScriptFileAccess::WriteDirectory(L, "AnimationCreate", relative, &directory, &diskName))
         return false;
-    std::string diskPath;
-    String why;
-    if (!ResolveAnimationPath(*fileSystem, relative, diskPath, why)) {
-        ScriptManager::LogLocated(L, ConsoleChannel::kScriptError, ": AnimationCreate: \"%s\": %s\n", relative.c_str(),
-                                  why.c_str());
-        return false;
-    }
-    FileSys_Directory* directory = fileSystem->CreateDirectory(String(PlatformPath::FolderPart(diskPath)));
-    if (directory == nullptr) {
-        ScriptManager::LogLocated(L, ConsoleChannel::kScriptError,
-                                  ": AnimationCreate: \"%s\": its folder is not mounted\n", relative.c_str());
-        return false;
-    }
     // The file where it would be written, not anywhere on the search path.
-    const String diskName(PlatformPath::FileNamePart(diskPath));
     const bool exists = !directory->FindFirstFile(diskName).empty();
     directory->EndFind();
     if (exists)
@@ -204,16 +174,8 @@ bool CreateAnimationFile(lua_State* L, const String& requested, String& written)
 
     Animation animation;
     animation.mName = Symbol(fileName);
-    MetaStream stream;
-    if (!stream.Open(directory->GetPath() + diskName, MetaStream::eModeWrite))
-        return false;
-    if (Meta::PerformSerialize(&animation, GetMetaClassDescription<Animation>(), nullptr, stream) == eMetaOp_Fail ||
-        stream.HasFailed()) {
-        stream.Abandon();
-        return false;
-    }
-    written = stream.GetFullName();
-    return stream.Close();
+    return ScriptFileAccess::WriteNewObject(&animation, GetMetaClassDescription<Animation>(),
+                                            directory->GetPath() + diskName, &written);
 }
 
 int AnimationCreate(lua_State* L) {

@@ -30,4 +30,7 @@ void RegisterScriptFunctions() {
     RegisterContainerFunctions();
     RegisterGameLogicFunctions();
     RegisterRulesFunctions();
+    RegisterResourceFunctions();
+    RegisterSaveLoadFunctions();
+    RegisterFileFunctions();
 }

@@ -26,3 +26,6 @@ void RegisterPropertyFunctions();
 void RegisterContainerFunctions();
 void RegisterGameLogicFunctions();
 void RegisterRulesFunctions();
+void RegisterResourceFunctions();
+void RegisterSaveLoadFunctions();
+void RegisterFileFunctions();

@@ -689,4 +689,100 @@ TEST_F(FileSysBaseTest, ScriptWritesReachTheGameDataRootOnlyInToolMode) {
     EXPECT_EQ(why, "there is no user folder to write in");
 }
 
+TEST_F(FileSysBaseTest, ScriptNamesAreRefusedWhenTheyCouldLeaveTheRootsOrAreNewPatterns) {
+    struct Case {
+        const char* mpName;
+        bool mbCreating;
+        const char* mpWhy; // "" when allowed
+    };
+    const char* kLeaves = "the path must be relative, without a drive or \"..\"";
+    const Case cases[] = {
+        {"Saves\\First.save", true, ""},
+        {"a.b.c", true, ""},
+        {"*.save", false, ""},
+        {"*.save", true, "a new file's name cannot hold '*' or '?'"},
+        {"Slot?.save", true, "a new file's name cannot hold '*' or '?'"},
+        {"..\\..\\x", false, kLeaves},
+        {"..\\..\\x", true, kLeaves},
+        {"/etc/passwd", false, kLeaves},
+        {"C:\\x.txt", false, kLeaves},
+        {"a/../b", true, kLeaves},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mpName) + (c.mbCreating ? " creating" : ""));
+        String why;
+        EXPECT_EQ(FileSysBase::CheckScriptName(String(c.mpName), c.mbCreating, &why), *c.mpWhy == '\0');
+        EXPECT_EQ(why, c.mpWhy);
+    }
+}
+
+TEST_F(FileSysBaseTest, ScriptsChangeFilesOnlyInTheUserFolderAndTheGameFolderInToolMode) {
+    fs::create_directories(mFolder / "user/Saves");
+    fs::create_directories(mFolder / "data/Maps");
+    FileSys_Directory* saves = mFileSystem.CreateDirectory(String(mFolder.Path() + "/user/Saves"));
+    FileSys_Directory* maps = mFileSystem.CreateDirectory(String(mFolder.Path() + "/data/Maps"));
+    ASSERT_NE(saves, nullptr);
+    ASSERT_NE(maps, nullptr);
+    MemoryDirectory memory("/games/x/");
+    EXPECT_TRUE(mFileSystem.IsScriptWritableDirectory(mUser.get()));
+    EXPECT_TRUE(mFileSystem.IsScriptWritableDirectory(saves));
+    EXPECT_FALSE(mFileSystem.IsScriptWritableDirectory(mData.get()));
+    EXPECT_FALSE(mFileSystem.IsScriptWritableDirectory(maps));
+    EXPECT_FALSE(mFileSystem.IsScriptWritableDirectory(mProject.get()));
+    EXPECT_FALSE(mFileSystem.IsScriptWritableDirectory(&memory));
+    EXPECT_FALSE(mFileSystem.IsScriptWritableDirectory(nullptr));
+    EXPECT_EQ(mFileSystem.GetScriptWriteRoot(), mFolder.Path() + "/user");
+    FileSysBase::SetScriptToolMode(true);
+    const bool mapsInToolMode = mFileSystem.IsScriptWritableDirectory(maps);
+    const bool projectInToolMode = mFileSystem.IsScriptWritableDirectory(mProject.get());
+    mFileSystem.SetDirectory(FileSysBase::kRootUser, nullptr);
+    const std::string toolRoot = mFileSystem.GetScriptWriteRoot();
+    FileSysBase::SetScriptToolMode(false);
+    EXPECT_TRUE(mapsInToolMode);
+    EXPECT_FALSE(projectInToolMode);
+    EXPECT_EQ(toolRoot, mFolder.Path() + "/data");
+    EXPECT_EQ(mFileSystem.GetScriptWriteRoot(), "");
+}
+
+TEST_F(FileSysBaseTest, TheScriptWorkingFolderEntersOnlyFoldersOfTheInstallTree) {
+    fs::create_directories(mFolder / "data/Scripts/Sub");
+    mFolder.WriteFile("data/Scripts/Menu.lua", "x");
+    mFolder.WriteFile("user/mine.txt", "x");
+    const std::string data = mFolder.Path() + "/data";
+    EXPECT_EQ(mFileSystem.GetScriptWorkingFolder(), data);
+    struct Case {
+        std::string mPath;
+        std::string mWhy;        // "" when entered
+        std::string mFolderThen; // the working folder afterwards
+    };
+    const std::string kLeaves = "the path must be relative, without a drive or \"..\"";
+    const std::string kOutside = "only folders of the game's install tree can be entered";
+    const std::vector<Case> cases = {
+        {"scripts", "", data + "/Scripts"},
+        {"SUB\\", "", data + "/Scripts/Sub"},
+        {"..", kLeaves, data + "/Scripts/Sub"},
+        {"missing", "No such file or directory", data + "/Scripts/Sub"},
+        {mFolder.Path() + "/user", kOutside, data + "/Scripts/Sub"},
+        {"/etc", kOutside, data + "/Scripts/Sub"},
+        {mFolder.Path() + "/data/../user", kOutside, data + "/Scripts/Sub"},
+        {mFolder.Path() + "/project", "", mFolder.Path() + "/project"},
+        {data, "", data},
+        {data + "/Scripts/Menu.lua", "No such file or directory", data},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mPath);
+        String why;
+        EXPECT_EQ(mFileSystem.SetScriptWorkingFolder(String(c.mPath), &why), c.mWhy.empty());
+        EXPECT_EQ(why, c.mWhy);
+        EXPECT_EQ(mFileSystem.GetScriptWorkingFolder(), c.mFolderThen);
+    }
+    // Names are looked up from it, patterns too, and never above it.
+    EXPECT_TRUE(mFileSystem.ScriptWorkingPathExists(String("Scripts\\menu.LUA")));
+    EXPECT_TRUE(mFileSystem.ScriptWorkingPathExists(String("scripts/*.lua")));
+    EXPECT_TRUE(mFileSystem.ScriptWorkingPathExists(String("Scripts")));
+    EXPECT_FALSE(mFileSystem.ScriptWorkingPathExists(String("scripts/*.txt")));
+    EXPECT_FALSE(mFileSystem.ScriptWorkingPathExists(String("../user/mine.txt")));
+    EXPECT_FALSE(mFileSystem.ScriptWorkingPathExists(String("")));
+}
+
 } // namespace

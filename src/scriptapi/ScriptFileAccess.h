@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/String.h"
+#include "script/Lua.h"
+
+class FileSys_Directory;
+class MetaClassDescription;
+
+// What the resource, save and file families share when a script names a file: the file
+// system's one path policy (FileSysBase::CheckScriptName, IsScriptWritableDirectory), its
+// refusals written as one located line on "ScriptError" (": <function>: \"<name>\": <reason>"),
+// and the storage-access bracket. Main thread only.
+namespace ScriptFileAccess {
+
+// Between GameEngine::EnterStorageAccess(true) and (false).
+struct StorageAccess {
+    StorageAccess();
+    ~StorageAccess();
+    StorageAccess(const StorageAccess&) = delete;
+    StorageAccess& operator=(const StorageAccess&) = delete;
+};
+
+// Whether the policy lets a script name the file; a refusal is written. The empty name passes
+// (it names nothing).
+bool CheckName(lua_State* L, const char* function, const String& name, bool creating);
+
+// The text after the last '\\' or '/' (all of it without either).
+String FilePart(const String& name);
+
+// Where a new file of that (already checked) relative name is written when its folder is there:
+// the mounted folder, below the user folder (or the game folder in tool mode), and the file's
+// name as the disk spells it when it exists in another case. Null when the folder is missing.
+// Folder levels are found ignoring case, as every name is.
+FileSys_Directory* FindWriteDirectory(const String& name, String* diskName);
+
+// The same, the missing folders made first; false, written, when the name is refused or there
+// is nowhere to write.
+bool WriteDirectory(lua_State* L, const char* function, const String& name, FileSys_Directory** directory,
+                    String* diskName);
+
+// Writes the object to a new file through a meta stream (a temporary file renamed over the
+// target), its stream file name in *written; false, the target untouched, when the stream
+// cannot be written whole.
+bool WriteNewObject(void* object, MetaClassDescription* type, const String& path, String* written);
+
+// The folder that holds the file, when scripts may change its files; null, written when it is
+// not one of theirs, or silently when no folder holds the file (*held false).
+FileSys_Directory* WritableHolder(lua_State* L, const char* function, const String& name, bool* held);
+
+// Deletes the file where it is held, inside storage access. True when it is gone or was never
+// there; false when it was there and stays (refused by the policy, or the system said no).
+bool DeleteFile(lua_State* L, const char* function, const String& name);
+
+} // namespace ScriptFileAccess
