@@ -7,6 +7,7 @@
 #include "media/MovieMemory.h"
 #include "media/MoviePlayer.h"
 #include "media/SyntheticMovieDecoder.h"
+#include "mesh/RenderObject_Mesh.h"
 #include "platform/DebugOutput.h"
 #include "platform/HeadlessRenderBackend.h"
 #include "platform/ManualClock.h"
@@ -36,6 +37,9 @@ protected:
         MoviePlayer::SetDecoderFactory(&OpenSynthetic);
         mModuleFile = MakeSet(MoviePlayer::kModuleFile);
         MoviePlayer::AddModuleKeys(Of(mModuleFile));
+        // The renderable module's file, for the tests that give the screen a mesh.
+        mMeshModuleFile = MakeSet(RenderObject_Mesh::kModuleFile);
+        RenderObject_Mesh::AddModuleKeys(Of(mMeshModuleFile));
         InitModulePropertyHandles();
         mScreenClass = MakeSet("screen.prop");
         Of(mScreenClass).AddParent(mModuleFile, false);
@@ -117,6 +121,7 @@ protected:
     ManualClock mClock;
     std::string mDebug;
     Handle<PropertySet> mModuleFile;
+    Handle<PropertySet> mMeshModuleFile;
     Handle<PropertySet> mScreenClass;
 
 private:

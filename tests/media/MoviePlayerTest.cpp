@@ -1,9 +1,14 @@
 // The movie player: the agent's keys, opening, pacing, the plane textures, volume, pausing and
 // the release of idle movies, over synthetic movies.
 #include "MovieFixture.h"
+#include "mesh/MeshHooks.h"
+#include "mesh/RenderObject_Mesh.h"
+#include "resources/DirectoryWin32.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -327,4 +332,74 @@ TEST_F(MoviePlayerTest, OnlyAgentsInheritingTheModuleFileGetAPlayerAndItFollowsT
     const int before = MoviePlayer::AllPlayers().GetCount();
     Agent::DeleteAgent(agent);
     EXPECT_EQ(MoviePlayer::AllPlayers().GetCount(), before - 1);
+}
+
+TEST_F(MoviePlayerTest, TheTextureNamePointsTheAgentMeshEntryAtThePlayerAndMovesWithIt) {
+    InstallMeshHooks();
+    Of(mScreenClass).AddParent(mMeshModuleFile, false);
+    PropertySet::UpdateModifiedSets();
+    MoviePlayer* player = MakeScreen();
+    RenderObject_Mesh* mesh = player->mpAgent->GetNode()->GetObjData<RenderObject_Mesh>(Symbol(), false);
+    ASSERT_NE(mesh, nullptr);
+    for (const char* name : {"screen.d3dtx", "frame.d3dtx"}) {
+        RenderObject_Mesh::TextureInstance* instance = mesh->mTextureInstances.AddNewElement();
+        instance->mName = name;
+        instance->mNameSymbol = Symbol(name);
+    }
+    SetKey(player, MoviePlayer::kTextureNameKey, String("screen.d3dtx"));
+    EXPECT_EQ(mesh->mTextureInstances[0].mpMoviePlayer, player);
+    EXPECT_EQ(mesh->mTextureInstances[1].mpMoviePlayer, nullptr);
+    SetKey(player, MoviePlayer::kTextureNameKey, String("FRAME.D3DTX")); // names hash without case
+    EXPECT_EQ(mesh->mTextureInstances[0].mpMoviePlayer, nullptr);
+    EXPECT_EQ(mesh->mTextureInstances[1].mpMoviePlayer, player);
+    SetKey(player, MoviePlayer::kTextureNameKey, String("none.d3dtx"));
+    EXPECT_EQ(mesh->mTextureInstances[1].mpMoviePlayer, nullptr);
+    SetKey(player, MoviePlayer::kTextureNameKey, String("screen.d3dtx"));
+    // The player going clears the entry's back pointer.
+    player->mpAgent->GetNode()->RemoveObjData<MoviePlayer>(Symbol());
+    EXPECT_EQ(mesh->mTextureInstances[0].mpMoviePlayer, nullptr);
+}
+
+namespace {
+
+// The module file written into a game data folder on disk and read back.
+class MoviePlayerModuleFileTest : public PropertySetTest {
+protected:
+    TestTempFolder mFolder;
+    FileSysBase mFiles;
+};
+
+} // namespace
+
+TEST_F(MoviePlayerModuleFileTest, TheFileHoldsTheFiveKeysAtTheirDefaultsAndIsReadOnly) {
+    EXPECT_FALSE(MoviePlayer::WriteModuleProperties()); // no game data folder yet
+    DirectoryWin32 data(String((mFolder.Path() + "/").c_str()), true);
+    mFiles.SetDirectory(FileSysBase::kRootGameData, &data);
+    mFiles.AddDirectory(&data, true);
+    ASSERT_TRUE(MoviePlayer::WriteModuleProperties()) << mConsole.Echo();
+
+    PropertySet set;
+    MetaStream stream;
+    ASSERT_TRUE(stream.Open(String((mFolder.Path() + "/Properties/Modules/module_movieplayer.prop").c_str()),
+                            MetaStream::eModeRead));
+    ASSERT_NE(Meta::PerformSerialize(&set, GetMetaClassDescription<PropertySet>(), nullptr, stream), eMetaOp_Fail);
+    String name("x");
+    String texture("x");
+    bool looping = true;
+    bool playing = true;
+    float scale = 0.0f;
+    EXPECT_TRUE(set.GetKeyValue(Symbol(MoviePlayer::kMovieNameKey), name, false));
+    EXPECT_TRUE(set.GetKeyValue(Symbol(MoviePlayer::kTextureNameKey), texture, false));
+    EXPECT_TRUE(set.GetKeyValue(Symbol(MoviePlayer::kLoopingKey), looping, false));
+    EXPECT_TRUE(set.GetKeyValue(Symbol(MoviePlayer::kPlayingKey), playing, false));
+    EXPECT_TRUE(set.GetKeyValue(Symbol(MoviePlayer::kVolumeScaleKey), scale, false));
+    EXPECT_TRUE(name.empty() && texture.empty());
+    EXPECT_FALSE(looping || playing);
+    EXPECT_EQ(scale, 2.0f);
+    Set<Symbol> keys;
+    set.GetKeys(keys, false);
+    EXPECT_EQ(keys.size(), 5u);
+    const auto permissions =
+        std::filesystem::status(mFolder / "Properties/Modules/module_movieplayer.prop").permissions();
+    EXPECT_EQ(permissions & std::filesystem::perms::owner_write, std::filesystem::perms::none);
 }
