@@ -104,7 +104,9 @@ inline std::string Encode(const Spec& spec) {
     AVStream* audioStream = nullptr;
     if (ok && videoCodec != nullptr) {
         format->pb = io;
-        format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // Bit-exact: no version strings or random identifiers, so the same movie gives the
+        // same bytes (the sample game's files are checked against what is written).
+        format->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
         videoStream = avformat_new_stream(format, nullptr);
         video = avcodec_alloc_context3(videoCodec);
         ok = videoStream != nullptr && video != nullptr;
@@ -119,6 +121,7 @@ inline std::string Encode(const Spec& spec) {
         video->pix_fmt = spec.mbAlpha ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
         video->gop_size = 4;
         video->thread_count = 1;
+        video->flags |= AV_CODEC_FLAG_BITEXACT;
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
             video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         ok = avcodec_open2(video, videoCodec, nullptr) >= 0 &&
