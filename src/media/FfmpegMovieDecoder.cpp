@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -183,7 +184,7 @@ std::unique_ptr<FfmpegMovieDecoder> FfmpegMovieDecoder::Open(std::unique_ptr<Mov
     const double framesPerSecond = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 30.0;
     std::int64_t frames = stream->nb_frames;
     if (frames <= 0 && format->duration > 0)
-        frames = static_cast<std::int64_t>(static_cast<double>(format->duration) / AV_TIME_BASE * framesPerSecond);
+        frames = std::llround(static_cast<double>(format->duration) / AV_TIME_BASE * framesPerSecond);
     // Unknown or absurd counts: the end of the stream says where the movie ends.
     if (frames <= 0 || frames > INT32_MAX)
         frames = INT32_MAX;
@@ -298,4 +299,8 @@ int FfmpegMovieDecoder::GetSoundRate() const {
 
 std::size_t FfmpegMovieDecoder::GetSoundSampleCount() const {
     return mpState->mSound.GetSamples().size();
+}
+
+bool FfmpegMovieDecoder::IsSoundPlaying() const {
+    return mpState->mSound.IsPlaying();
 }

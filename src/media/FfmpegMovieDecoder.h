@@ -33,6 +33,8 @@ public:
     int GetSoundChannels() const;
     int GetSoundRate() const;
     std::size_t GetSoundSampleCount() const;
+    // The sound plays (started and not paused) through the sound system.
+    bool IsSoundPlaying() const;
 
     // The factory the movie player uses by default.
     static std::unique_ptr<MovieDecoder> Create(std::unique_ptr<MovieSource> source, const String& name, Clock& clock);

@@ -16,21 +16,23 @@ bool Inside(const void* block) {
 
 } // namespace
 
-void Reserve() {
+bool Reserve() {
+    if (!GameEngineCore::IsMainThread())
+        return false;
     if (sReservation.mpBase != nullptr) {
         ++sReservation.mUserCount;
-        return;
+        return true;
     }
-    if (!GameEngineCore::IsMainThread() || GameEngineCore::IsTempBufferLocked() ||
-        GameEngineCore::GetTempBufferMark() != 0)
-        return;
+    if (GameEngineCore::IsTempBufferLocked() || GameEngineCore::GetTempBufferMark() != 0)
+        return false;
     const std::uint32_t free = GameEngineCore::GetTempBufferFree();
     if (free <= kKeepFreeBytes)
-        return;
+        return false;
     void* base = GameEngineCore::AllocTempBuffer(free - kKeepFreeBytes);
     if (base == nullptr)
-        return;
+        return false;
     sReservation = Reservation{static_cast<std::uint8_t*>(base), free - kKeepFreeBytes, 0, 0, 1};
+    return true;
 }
 
 void Release() {

@@ -25,9 +25,9 @@ struct Reservation {
 };
 
 // One more user of the reservation; the first takes every free byte of the temp buffer but
-// kKeepFreeBytes, unless the buffer is locked whole or its mark is not 0 (then nothing is
-// reserved, and the user is not counted).
-void Reserve();
+// kKeepFreeBytes, unless the buffer is locked whole or its mark is not 0. True when the caller
+// became a user; only such a caller may call Release.
+bool Reserve();
 // One user less; the last rewinds the temp buffer's mark to 0 and forgets the reservation.
 // Nothing without a reservation.
 void Release();

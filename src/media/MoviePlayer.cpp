@@ -243,8 +243,7 @@ void MoviePlayer::Close() {
 
 bool MoviePlayer::Open() {
     Close();
-    MovieMemory::Reserve();
-    mbHoldsReservation = true;
+    mbHoldsReservation = MovieMemory::Reserve();
     mbDecodeErrorReported = false;
     PlayerSettings& settings = Settings();
     Clock& clock = settings.mpClock != nullptr ? *settings.mpClock : Clock::Get();
@@ -256,7 +255,8 @@ bool MoviePlayer::Open() {
         FileSysBase::CloseFileGlobal(file);
     if (!mpDecoder) {
         ConsoleLog(ConsoleLevel::kMessage, nullptr, "Failed to open movie \"%s\".\n", mMovieName.c_str());
-        MovieMemory::Release();
+        if (mbHoldsReservation)
+            MovieMemory::Release();
         mbHoldsReservation = false;
         StopPlaying();
         return false;

@@ -3,6 +3,7 @@
 #include "media/FfmpegMovieDecoder.h"
 
 #include "MovieFixture.h"
+#include "media/SoundSystem.h"
 #include "testsupport/MovieTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,37 @@ TEST_F(FfmpegMovieDecoderTest, TheSoundTrackIsDecodedWholeAtOpen) {
     movie.Step();
     EXPECT_EQ(movie.mpDecoder->GetCurrentFrame(), 1);
     EXPECT_TRUE(movie.PlaneIs(MovieFrameBuffers::ePlaneY, 16));
+}
+
+TEST_F(FfmpegMovieDecoderTest, TheSoundPlaysThroughTheSoundSystemAtTheMovieVolumeAndPausesWithIt) {
+    SoundSystem::SetOutput(Audio::eOutputNull);
+    SoundSystem::SetClock(&mClock);
+    ASSERT_TRUE(SoundSystem::Initialize());
+    {
+        MovieTestFiles::Spec spec;
+        spec.mSound.assign(8000, 1000);
+        const std::string bytes = MovieTestFiles::Encode(spec);
+        auto decoder = FfmpegMovieDecoder::Open(std::make_unique<MemoryMovieSource>(bytes), mClock);
+        ASSERT_TRUE(decoder);
+        int channels = -1;
+        SoundSystem::GetSystem()->getChannelsPlaying(&channels);
+        EXPECT_EQ(channels, 0); // nothing before the movie first plays
+        decoder->SetVolume(0, 32768);
+        decoder->Pause(false);
+        EXPECT_TRUE(decoder->IsSoundPlaying());
+        SoundSystem::GetSystem()->getChannelsPlaying(&channels);
+        EXPECT_EQ(channels, 1);
+        decoder->Pause(true);
+        EXPECT_FALSE(decoder->IsSoundPlaying());
+        decoder->Pause(false);
+        EXPECT_TRUE(decoder->IsSoundPlaying());
+    }
+    // The decoder took its sound with it.
+    int channels = -1;
+    SoundSystem::GetSystem()->getChannelsPlaying(&channels);
+    EXPECT_EQ(channels, 0);
+    SoundSystem::Shutdown();
+    SoundSystem::SetClock(nullptr);
 }
 
 TEST_F(FfmpegMovieDecoderTest, BytesThatAreNoPlayableMovieFailToOpen) {

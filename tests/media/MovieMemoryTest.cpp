@@ -30,14 +30,14 @@ protected:
 
 TEST_F(MovieMemoryTest, TheReservationTakesAllButTheKeptBytesAndASecondUserSharesIt) {
     const std::uint32_t free = GameEngineCore::GetTempBufferFree();
-    MovieMemory::Reserve();
+    EXPECT_TRUE(MovieMemory::Reserve());
     const MovieMemory::Reservation& reservation = MovieMemory::GetReservation();
     ASSERT_NE(reservation.mpBase, nullptr);
     EXPECT_EQ(reservation.mSize, free - MovieMemory::kKeepFreeBytes);
     EXPECT_EQ(GameEngineCore::GetTempBufferFree(), MovieMemory::kKeepFreeBytes);
     std::uint8_t* base = reservation.mpBase;
 
-    MovieMemory::Reserve();
+    EXPECT_TRUE(MovieMemory::Reserve());
     EXPECT_EQ(reservation.mpBase, base);
     EXPECT_EQ(reservation.mUserCount, 2);
     MovieMemory::Release();
@@ -64,7 +64,7 @@ TEST_F(MovieMemoryTest, NothingIsReservedFromATempBufferInUseOrLockedAndAllocati
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mpWhat);
         c.mpPrepare();
-        MovieMemory::Reserve();
+        EXPECT_FALSE(MovieMemory::Reserve());
         EXPECT_EQ(MovieMemory::GetReservation().mpBase, nullptr);
         mDebug.clear();
         void* block = MovieMemory::Alloc(10);

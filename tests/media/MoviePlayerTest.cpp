@@ -299,6 +299,25 @@ TEST_F(MoviePlayerTest, OpenMoviesShareOneCountedReservationThatTheLastCloseGive
     EXPECT_EQ(GameEngineCore::GetTempBufferMark(), 0u);
 }
 
+TEST_F(MoviePlayerTest, AMovieOpenedWhileTheTempBufferWasInUseHoldsNoShareOfALaterReservation) {
+    GameEngineCore::AllocTempBuffer(64);
+    MoviePlayer* first = PlayingScreen();
+    ASSERT_TRUE(first->IsOpen());
+    EXPECT_EQ(MovieMemory::GetReservation().mpBase, nullptr);
+    GameEngineCore::SetTempBufferMark(0);
+    MoviePlayer* second = MakeScreen("Second");
+    SetKey(second, MoviePlayer::kMovieNameKey, String("intro.bik"));
+    SetKey(second, MoviePlayer::kPlayingKey, true);
+    second->Update();
+    const MovieMemory::Reservation& reservation = MovieMemory::GetReservation();
+    ASSERT_NE(reservation.mpBase, nullptr);
+    first->Close();
+    EXPECT_EQ(reservation.mUserCount, 1);
+    EXPECT_NE(reservation.mpBase, nullptr);
+    second->Close();
+    EXPECT_EQ(reservation.mpBase, nullptr);
+}
+
 TEST_F(MoviePlayerTest, ACopyHoldsNoMovieAndOpensItsOwnWhenItPlays) {
     MoviePlayer* player = PlayingScreen();
     MoviePlayer copy(*player);
