@@ -54,19 +54,8 @@ void BM_MovieFrames_Decoder(benchmark::State& state) {
     }
     MovieFrameBuffers buffers;
     decoder->GetFrameBuffersInfo(&buffers);
-    std::vector<std::uint8_t> planes[MovieFrameBuffers::kMaxSlots][MovieFrameBuffers::ePlaneCount];
-    for (int slot = 0; slot < buffers.mSlotCount; ++slot) {
-        for (int plane = 0; plane < MovieFrameBuffers::ePlaneCount; ++plane) {
-            MovieFrameBuffers::Plane& record = buffers.mSlots[slot][plane];
-            if (!record.mbAllocate)
-                continue;
-            const bool luma = plane == MovieFrameBuffers::ePlaneY || plane == MovieFrameBuffers::ePlaneA;
-            record.mPitch = luma ? buffers.mLumaWidth : buffers.mChromaWidth;
-            planes[slot][plane].resize(static_cast<std::size_t>(record.mPitch) *
-                                       static_cast<std::size_t>(luma ? buffers.mLumaHeight : buffers.mChromaHeight));
-            record.mpBuffer = planes[slot][plane].data();
-        }
-    }
+    MovieTestFiles::OwnedPlanes planes;
+    planes.Allocate(buffers);
     decoder->RegisterFrameBuffers(&buffers);
     decoder->SetLooping(true);
     decoder->Pause(false);

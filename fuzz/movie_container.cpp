@@ -4,6 +4,7 @@
 // registered, with the current frame never past the count.
 #include "media/FfmpegMovieDecoder.h"
 #include "platform/ManualClock.h"
+#include "testsupport/MovieTestFiles.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -31,20 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(buffers.mSlotCount > 0 && buffers.mSlotCount <= MovieFrameBuffers::kMaxSlots);
     Check(buffers.mLumaWidth > 0 && buffers.mLumaWidth <= FfmpegMovieDecoder::kMaxSide);
     Check(buffers.mLumaHeight > 0 && buffers.mLumaHeight <= FfmpegMovieDecoder::kMaxSide);
-    std::vector<std::uint8_t> planes[MovieFrameBuffers::kMaxSlots][MovieFrameBuffers::ePlaneCount];
-    for (int slot = 0; slot < buffers.mSlotCount; ++slot) {
-        for (int plane = 0; plane < MovieFrameBuffers::ePlaneCount; ++plane) {
-            MovieFrameBuffers::Plane& record = buffers.mSlots[slot][plane];
-            if (!record.mbAllocate)
-                continue;
-            const bool luma = plane == MovieFrameBuffers::ePlaneY || plane == MovieFrameBuffers::ePlaneA;
-            record.mPitch = luma ? buffers.mLumaWidth : buffers.mChromaWidth;
-            // Exactly the plane: a write past it is a sanitizer report.
-            planes[slot][plane].resize(static_cast<std::size_t>(record.mPitch) *
-                                       static_cast<std::size_t>(luma ? buffers.mLumaHeight : buffers.mChromaHeight));
-            record.mpBuffer = planes[slot][plane].data();
-        }
-    }
+    MovieTestFiles::OwnedPlanes planes;
+    planes.Allocate(buffers);
     decoder->RegisterFrameBuffers(&buffers);
     decoder->SetLooping(true);
     decoder->Pause(false);

@@ -259,9 +259,8 @@ PacedMovieDecoder::DecodeResult FfmpegMovieDecoder::DecodeFrame(std::int32_t, in
         const MovieFrameBuffers::Plane& out = buffers.mSlots[slot][plane];
         if (out.mpBuffer == nullptr || (plane == MovieFrameBuffers::ePlaneA && !state.mbAlpha))
             continue;
-        const bool luma = plane == MovieFrameBuffers::ePlaneY || plane == MovieFrameBuffers::ePlaneA;
-        const std::int32_t width = luma ? buffers.mLumaWidth : buffers.mChromaWidth;
-        const std::int32_t height = luma ? buffers.mLumaHeight : buffers.mChromaHeight;
+        const std::int32_t width = buffers.GetPlaneWidth(plane);
+        const std::int32_t height = buffers.GetPlaneHeight(plane);
         if (out.mPitch < width)
             return eDamaged;
         const std::uint8_t* in = state.mpPicture->data[kSourcePlane[plane]];

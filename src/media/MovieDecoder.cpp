@@ -82,12 +82,7 @@ void MoviePacer::Restart() {
 void PacedMovieDecoder::Pause(bool pause) {
     if (!pause && mbAtEnd && !mbReadError) {
         mbAtEnd = false;
-        if (Rewind()) {
-            mReadFrame = 1;
-            mPacer.Restart();
-        } else {
-            mbReadError = true;
-        }
+        StartOver();
     }
     mPacer.Pause(pause);
 }
@@ -110,14 +105,7 @@ void PacedMovieDecoder::DoFrame() {
     const DecodeResult result = DecodeFrame(mReadFrame, slot);
     if (result == eEndOfStream && mReadFrame > 1) {
         mFrameCount = mReadFrame - 1;
-        if (!mbLooping) {
-            mbAtEnd = true;
-        } else if (Rewind()) {
-            mReadFrame = 1;
-            mPacer.Restart();
-        } else {
-            mbReadError = true;
-        }
+        PassEnd();
         return;
     }
     if (result != eDecoded) {
@@ -136,11 +124,21 @@ bool PacedMovieDecoder::ShouldSkip() {
 void PacedMovieDecoder::NextFrame() {
     if (mbReadError || mCurrentFrame != mReadFrame)
         return;
-    if (mReadFrame < mFrameCount) {
+    if (mReadFrame < mFrameCount)
         ++mReadFrame;
-    } else if (!mbLooping) {
+    else
+        PassEnd();
+}
+
+void PacedMovieDecoder::PassEnd() {
+    if (mbLooping)
+        StartOver();
+    else
         mbAtEnd = true;
-    } else if (Rewind()) {
+}
+
+void PacedMovieDecoder::StartOver() {
+    if (Rewind()) {
         mReadFrame = 1;
         mPacer.Restart();
     } else {

@@ -48,6 +48,10 @@ struct MovieFrameBuffers {
         std::int32_t mPitch = 0;
     };
 
+    static bool IsLumaSized(int plane) { return plane == ePlaneY || plane == ePlaneA; }
+    std::int32_t GetPlaneWidth(int plane) const { return IsLumaSized(plane) ? mLumaWidth : mChromaWidth; }
+    std::int32_t GetPlaneHeight(int plane) const { return IsLumaSized(plane) ? mLumaHeight : mChromaHeight; }
+
     int mSlotCount = 0;
     std::int32_t mLumaWidth = 0; // Y and A
     std::int32_t mLumaHeight = 0;
@@ -158,6 +162,11 @@ protected:
     bool IsPaused() const { return mPacer.IsPaused(); }
 
 private:
+    // After the last frame: back to the first when looping, else stay at the end.
+    void PassEnd();
+    // Back to the first frame, its timing restarting now; a failed rewind is a read error.
+    void StartOver();
+
     MoviePacer mPacer;
     MovieFrameBuffers* mpBuffers = nullptr;
     std::int32_t mFrameCount = 0;

@@ -271,13 +271,11 @@ bool MoviePlayer::Open() {
             MovieFrameBuffers::Plane& record = buffers.mSlots[slot][plane];
             if (!record.mbAllocate)
                 continue;
-            const bool luma = plane == MovieFrameBuffers::ePlaneY || plane == MovieFrameBuffers::ePlaneA;
             void* bits = nullptr;
             std::int32_t pitch = 0;
             // Without a device the planes stay unmade: the movie still runs and keeps its time.
-            if (mTextures[slot][plane].CreateLockable(luma ? buffers.mLumaWidth : buffers.mChromaWidth,
-                                                      luma ? buffers.mLumaHeight : buffers.mChromaHeight, &bits,
-                                                      &pitch)) {
+            if (mTextures[slot][plane].CreateLockable(buffers.GetPlaneWidth(plane), buffers.GetPlaneHeight(plane),
+                                                      &bits, &pitch)) {
                 record.mpBuffer = static_cast<std::uint8_t*>(bits);
                 record.mPitch = pitch;
             }

@@ -37,9 +37,8 @@ PacedMovieDecoder::DecodeResult SyntheticMovieDecoder::DecodeFrame(std::int32_t 
         const MovieFrameBuffers::Plane& target = buffers.mSlots[slot][plane];
         if (target.mpBuffer == nullptr)
             continue;
-        const bool luma = plane == MovieFrameBuffers::ePlaneY || plane == MovieFrameBuffers::ePlaneA;
-        const std::int32_t width = luma ? buffers.mLumaWidth : buffers.mChromaWidth;
-        const std::int32_t height = luma ? buffers.mLumaHeight : buffers.mChromaHeight;
+        const std::int32_t width = buffers.GetPlaneWidth(plane);
+        const std::int32_t height = buffers.GetPlaneHeight(plane);
         std::memset(mpRow, values[plane], static_cast<std::size_t>(width));
         for (std::int32_t y = 0; y < height; ++y)
             std::memcpy(target.mpBuffer + static_cast<std::ptrdiff_t>(y) * target.mPitch, mpRow,

@@ -28,20 +28,7 @@ public:
         if (!mpDecoder)
             return;
         mpDecoder->GetFrameBuffersInfo(&mBuffers);
-        for (int slot = 0; slot < mBuffers.mSlotCount; ++slot) {
-            for (int plane = 0; plane < MovieFrameBuffers::ePlaneCount; ++plane) {
-                MovieFrameBuffers::Plane& record = mBuffers.mSlots[slot][plane];
-                if (!record.mbAllocate)
-                    continue;
-                const bool luma = plane == MovieFrameBuffers::ePlaneY || plane == MovieFrameBuffers::ePlaneA;
-                record.mPitch = luma ? mBuffers.mLumaWidth : mBuffers.mChromaWidth;
-                mPlanes[slot][plane].assign(
-                    static_cast<std::size_t>(record.mPitch) *
-                        static_cast<std::size_t>(luma ? mBuffers.mLumaHeight : mBuffers.mChromaHeight),
-                    0);
-                record.mpBuffer = mPlanes[slot][plane].data();
-            }
-        }
+        mPlanes.Allocate(mBuffers);
         mpDecoder->RegisterFrameBuffers(&mBuffers);
         mpDecoder->Pause(false);
     }
@@ -55,7 +42,7 @@ public:
     }
     // Every byte of the current slot's plane equals value (within tolerance).
     ::testing::AssertionResult PlaneIs(int plane, int value, int tolerance = 0) const {
-        const std::vector<std::uint8_t>& bytes = mPlanes[mBuffers.mCurrentSlot][plane];
+        const std::vector<std::uint8_t>& bytes = mPlanes.Get(mBuffers.mCurrentSlot, plane);
         if (bytes.empty())
             return ::testing::AssertionFailure() << "no plane " << plane;
         for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -68,7 +55,7 @@ public:
     std::unique_ptr<FfmpegMovieDecoder> mpDecoder;
     std::string mError;
     MovieFrameBuffers mBuffers;
-    std::vector<std::uint8_t> mPlanes[MovieFrameBuffers::kMaxSlots][MovieFrameBuffers::ePlaneCount];
+    MovieTestFiles::OwnedPlanes mPlanes;
 };
 
 class FfmpegMovieDecoderTest : public testing::Test {

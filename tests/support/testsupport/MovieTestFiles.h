@@ -7,6 +7,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "media/MovieDecoder.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -15,8 +17,33 @@ extern "C" {
 
 // Movies made in memory by FFmpeg's own encoders and muxers, for the movie tests, the movie
 // fuzz seeds and the movie benchmark: every frame one flat colour (Y, Cb, Cr and A bytes) that
-// a test can look for in the decoded planes, optionally with a 16-bit mono sound track.
+// a test can look for in the decoded planes, optionally with a 16-bit mono sound track. And
+// plane memory for a decoder driven without the movie player.
 namespace MovieTestFiles {
+
+// Every plane a decoder's record asks for, exactly its size with the width as pitch (a write
+// past a plane is a sanitizer report), pointed at by the record.
+class OwnedPlanes {
+public:
+    void Allocate(MovieFrameBuffers& buffers) {
+        for (int slot = 0; slot < buffers.mSlotCount && slot < MovieFrameBuffers::kMaxSlots; ++slot) {
+            for (int plane = 0; plane < MovieFrameBuffers::ePlaneCount; ++plane) {
+                MovieFrameBuffers::Plane& record = buffers.mSlots[slot][plane];
+                if (!record.mbAllocate)
+                    continue;
+                record.mPitch = buffers.GetPlaneWidth(plane);
+                mPlanes[slot][plane].assign(static_cast<std::size_t>(record.mPitch) *
+                                                static_cast<std::size_t>(buffers.GetPlaneHeight(plane)),
+                                            0);
+                record.mpBuffer = mPlanes[slot][plane].data();
+            }
+        }
+    }
+    const std::vector<std::uint8_t>& Get(int slot, int plane) const { return mPlanes[slot][plane]; }
+
+private:
+    std::vector<std::uint8_t> mPlanes[MovieFrameBuffers::kMaxSlots][MovieFrameBuffers::ePlaneCount];
+};
 
 struct Colour {
     std::uint8_t y = 16;
