@@ -9,6 +9,7 @@
 #include "core/Symbol.h"
 #include "input/InputMapper.h"
 #include "language/LanguageDatabase.h"
+#include "media/MoviePlayer.h"
 #include "mesh/D3DMesh.h"
 #include "mesh/RenderObject_Mesh.h"
 #include "meta/MathTypes.h"
@@ -22,6 +23,7 @@
 #include "testsupport/DdsBuilder.h"
 #include "testsupport/KRArchiveWriter.h"
 #include "testsupport/MeshBuilder.h"
+#include "testsupport/MovieTestFiles.h"
 #include "testsupport/ObjectStreams.h"
 #include "testsupport/WalkBoxShapes.h"
 #include "testsupport/ZipBuilder.h"
@@ -162,6 +164,25 @@ std::string DemoCrateClassBytes() {
     });
 }
 
+// A screen as an agent class: the movie-player module's file is its parent, and it plays
+// demo_intro.mkv from the start. Empty when the write fails.
+std::string DemoScreenClassBytes() {
+    ObjCacheMgr cache;
+    cache.AddCachedObject<PropertySet>(String(MoviePlayer::kModuleFile), new PropertySet());
+    return StoredFileBytes<PropertySet>([](PropertySet& set) {
+        set.AddParent(Handle<PropertySet>(String(MoviePlayer::kModuleFile)), false);
+        set.SetKeyValue(Symbol(MoviePlayer::kMovieNameKey), String("demo_intro.mkv"), true);
+        set.SetKeyValue(Symbol(MoviePlayer::kPlayingKey), true, true);
+    });
+}
+
+// The screen's movie: two flat frames at 10 per second.
+std::string DemoMovieBytes() {
+    MovieTestFiles::Spec spec;
+    spec.mFrames = {MovieTestFiles::Colour{81, 90, 240, 255}, MovieTestFiles::Colour{41, 240, 110, 255}};
+    return MovieTestFiles::Encode(spec);
+}
+
 // The crate's texture: 2 x 2 texels of wood and its grain.
 std::string DemoCrateTextureBytes() {
     return StoredFileBytes<Z4Texture>([](Z4Texture& texture) {
@@ -286,6 +307,13 @@ std::vector<DemoFile> DemoFiles() {
                            set.mPropertyFlags.Set(PropertySet::kFlagLoadedFromFile);
                        }));
     files.emplace_back("demo_crate.prop", DemoCrateClassBytes());
+    // The movie-player module's file with its defaults, a screen class over it and its movie.
+    files.emplace_back(MoviePlayer::kModuleFile, StoredFileBytes<PropertySet>([](PropertySet& set) {
+                           MoviePlayer::AddModuleKeys(set);
+                           set.mPropertyFlags.Set(PropertySet::kFlagLoadedFromFile);
+                       }));
+    files.emplace_back("demo_screen.prop", DemoScreenClassBytes());
+    files.emplace_back("demo_intro.mkv", DemoMovieBytes());
     files.emplace_back("demo_chime.wav", DemoChimeBytes());
     files.emplace_back("demo_keys.imap", DemoInputMapperBytes());
     files.emplace_back("demo_room.wbox", DemoWalkBoxesBytes());

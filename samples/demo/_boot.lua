@@ -15,6 +15,7 @@ local function Nap(seconds)
     Print("A script thread sleeps for " .. seconds .. " seconds")
     Sleep(seconds)
     Print("The script thread woke after its sleep; Tom is still there: " .. tostring(AgentExists("Tom")))
+    ReportMovie()
     Print("Quitting")
     EngineQuit()
 end
@@ -160,6 +161,18 @@ local function SaveAndLoad()
     return true
 end
 
+-- Movies: the screen's class inherits the movie-player module's file and names a movie that
+-- plays; the next frame's movie step opens it, and at its last frame "Movie playing" turns false.
+local function ShowMovie()
+    local screen = AgentCreate("Screen", "demo_screen.prop", {x = 1, y = 0, z = 1}, nil, "demo_room")
+    Print("The screen plays " .. tostring(AgentGetProperty(screen, "Movie name")) .. ": " ..
+          tostring(AgentGetProperty(screen, "Movie playing")))
+end
+function ReportMovie()
+    local screen = AgentFind("Screen")
+    Print("The screen's movie has ended: " .. tostring(screen ~= nil and not AgentGetProperty(screen, "Movie playing")))
+end
+
 -- Scenes: the reading room opens at the start of the next frame's scene step, which then runs
 -- its command: the room's live agents and every agent it names.
 function DemoRoomOpened()
@@ -171,6 +184,7 @@ function DemoRoomOpened()
     if secondBoot then
         ShowAgents()
         ShowCrate()
+        ShowMovie()
         PlayDemoLine()
         InputMapperQueueEvent(0x300, 0, "Lamp")
     end

@@ -264,6 +264,23 @@ bool IsInitialized() {
     return State().mpSystem != nullptr;
 }
 
+float GetVolumeFactor(FactorIndex index) {
+    if (index < 0 || index >= eFactorCount)
+        return 0.0f;
+    const Scene::AudioSettings& scene = Scene::GetAudioSettings();
+    const GameEngine::PrefMirrors& prefs = GameEngine::GetPrefMirrors();
+    const float players[eFactorCount] = {prefs.mVolumeMaster, prefs.mVolumeVoice, prefs.mVolumeSound,
+                                         prefs.mVolumeMusic, prefs.mVolumeAmbient};
+    const float mixing[eFactorCount] = {prefs.mAudioMixMaster, prefs.mAudioMixVoice, prefs.mAudioMixSound,
+                                        prefs.mAudioMixMusic, prefs.mAudioMixAmbient};
+    static_assert(static_cast<int>(Scene::eSoundMaster) == eFactorMaster &&
+                  static_cast<int>(Scene::eSoundVoice) == eFactorVoice &&
+                  static_cast<int>(Scene::eSoundSFX) == eFactorSfx &&
+                  static_cast<int>(Scene::eSoundMusic) == eFactorMusic &&
+                  static_cast<int>(Scene::eSoundAmbient) == eFactorAmbient);
+    return players[index] * mixing[index] * scene.mLevels[index];
+}
+
 void Update() {
     SoundSystemState& state = State();
     if (state.mMuteCountdown > 0) {
@@ -280,17 +297,7 @@ void Update() {
     if (preset >= 0 && preset < kReverbPresetCount)
         state.mpSystem->setReverbProperties(&kReverbPresets[preset].mProperties);
 
-    const GameEngine::PrefMirrors& prefs = GameEngine::GetPrefMirrors();
-    const float players[eFactorCount] = {prefs.mVolumeMaster, prefs.mVolumeVoice, prefs.mVolumeSound,
-                                         prefs.mVolumeMusic, prefs.mVolumeAmbient};
-    const float mixing[eFactorCount] = {prefs.mAudioMixMaster, prefs.mAudioMixVoice, prefs.mAudioMixSound,
-                                        prefs.mAudioMixMusic, prefs.mAudioMixAmbient};
-    static_assert(static_cast<int>(Scene::eSoundMaster) == eFactorMaster &&
-                  static_cast<int>(Scene::eSoundVoice) == eFactorVoice &&
-                  static_cast<int>(Scene::eSoundSFX) == eFactorSfx &&
-                  static_cast<int>(Scene::eSoundMusic) == eFactorMusic &&
-                  static_cast<int>(Scene::eSoundAmbient) == eFactorAmbient);
-    auto factor = [&](int index) { return players[index] * mixing[index] * scene.mLevels[index]; };
+    auto factor = [](int index) { return GetVolumeFactor(static_cast<FactorIndex>(index)); };
     if (Audio::ChannelGroup* master = GetMasterGroup())
         master->setVolume(factor(eFactorMaster));
     for (int i = 0; i < eGroupCount; ++i) {

@@ -29,6 +29,10 @@ inline constexpr std::uint32_t kPoolBytes = 0xF00000;
 inline constexpr int kChannelCount = 24;
 inline constexpr int kReverbPresetCount = 27;
 
+// The volume of one layer stack: the player's volume x the mixing level (main preferences) x
+// the open scenes' level of that index.
+float GetVolumeFactor(FactorIndex index);
+
 // Where the mix goes; read by Initialize. The null output is the default (tests, --headless);
 // the executable asks for the device. The clock drives the null output (null: the engine's).
 void SetOutput(Audio::OutputType output);

@@ -64,6 +64,7 @@ void InstallAll() {
     InstallServicesHooks();
     InstallDlgDataHooks();
     InstallInputHooks();
+    InstallMediaHooks();
     InstallStartupHooks();
     InstallEngineSteps();
 

@@ -11,6 +11,7 @@
 #include "input/PlatformInputMapper.h"
 #include "language/DialogUI.h"
 #include "language/LanguageDatabase.h"
+#include "media/MoviePlayer.h"
 #include "media/SoundSystem.h"
 #include "renderframe/RenderFrameHooks.h"
 #include "renderframe/RenderScenes.h"
@@ -76,6 +77,12 @@ void InstallEngineSteps() {
     });
     SetEngineStep(eEngineStepSetMasterMute, [](const EngineStepArgs& args) {
         SoundSystem::SetMasterMute(args.mbPaused);
+        return true;
+    });
+    // media: the movies.
+    SetEngineStep(eEngineStepUpdateMovies, EngineStepCall<&MoviePlayer::UpdateAll>);
+    SetEngineStep(eEngineStepPauseMovies, [](const EngineStepArgs& args) {
+        MoviePlayer::PauseAll(args.mbPaused);
         return true;
     });
     // script: false from the boot step ends the start (the loader cannot find the boot script)

@@ -38,9 +38,7 @@ const std::set<std::string> kNotInstalledYet = {
     "app.mpOnChoicePresentationChanged",
     "app.mpOnDialogGameLanguageChanged",
     "render.mpEffectAcceptsQualityTier",
-    "resources.mpReleaseForReclaim",
     "scene.mpAttachFootsteps",
-    "scene.mpAttachMoviePlayer",
     "scene.mpAttachNavCam",
     "scene.mpAttachPathTo",
     "scene.mpAttachText",
@@ -59,11 +57,9 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.DialogManager::Update",
     "engine.NavCam::PeriodicCall",
     "engine.Mover::UpdateAll",
-    "engine.MoviePlayer::UpdateAll",
     "engine.WalkAnimator::UpdateAll",
     "engine.DialogManager::Reset",
     "engine.ReleaseDialogGlobalPropertySet",
-    "engine.MoviePlayer::PauseAll",
 };
 
 // Every type the start-up names, as the registry spells it.
@@ -216,6 +212,7 @@ const char* const kRegisteredTypes[] = {
     "class DCArray<class Handle<class AudioData> >",
     "class DCArray<class Handle<class SoundData> >",
     "class MovieCaptureInfo",
+    "class MoviePlayer",
     "class Sound",
     "class SoundReverbPreset",
     "class StringFilter",
