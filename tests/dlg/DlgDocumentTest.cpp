@@ -14,6 +14,8 @@
 #include "dlg/data/DlgNodeSequence.h"
 #include "dlg/data/DlgNodeStart.h"
 #include "dlg/data/DlgNodeText.h"
+#include "meta/Meta.h"
+#include "meta/TypedObjectCollection.h"
 #include "resources/ObjCacheMgr.h"
 #include "testsupport/ConsoleRecorder.h"
 #include "testsupport/ObjectStreams.h"
@@ -328,4 +330,36 @@ TEST_F(DlgDocumentTest, DocumentsWithExternalLinesFollowTheGameLanguage) {
         Dlg temporary;
         EXPECT_EQ(Dlg::FindDlgForLanguageDB(&temporary.mLangDB), &temporary);
     }
+}
+
+TEST_F(DlgDocumentTest, CollectingLanguageProxiesReachesTheLinesOfEveryNodeThroughTheDocument) {
+    Dlg dlg;
+    FillGraph(dlg);
+    auto* exchange = new DlgNodeExchange();
+    exchange->mDlgObjID = Id(60);
+    exchange->GetLineCollection().AddLine()->mLangResProxy.mID = 601;
+    exchange->GetLineCollection().AddLine()->mLangResProxy.mID = 602;
+    dlg.AddNode(exchange);
+
+    // The text node (proxy id 0) counts too; a chore holds none.
+    Set<LanguageResProxy*> proxies;
+    EXPECT_EQ(dlg.FindNode(Id(21))->CollectLanguageResProxies(proxies), 1);
+    EXPECT_EQ(dlg.FindNode(Id(20))->CollectLanguageResProxies(proxies), 0);
+    EXPECT_EQ(proxies.size(), 1u);
+
+    TypedObjectCollection found(GetMetaClassDescription<LanguageResProxy>());
+    Meta::CollectTyped collect;
+    collect.mpCollection = &found;
+    collect.mpWanted = GetMetaClassDescription<LanguageResProxy>();
+    EXPECT_EQ(Meta::PerformOperation(&dlg, GetMetaClassDescription<Dlg>(), nullptr, eMetaOpCollectTyped, &collect),
+              eMetaOp_Succeed);
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < found.GetCount(); ++i)
+        ids.push_back(static_cast<LanguageResProxy*>(found.GetItem(i))->mID);
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{0, 601, 602}));
+
+    String name("renamed.dlog");
+    EXPECT_EQ(Meta::PerformOperation(&dlg, GetMetaClassDescription<Dlg>(), nullptr, eMetaOpSetObjectName, &name),
+              eMetaOp_Succeed);
+    EXPECT_EQ(dlg.mName, "renamed.dlog");
 }
