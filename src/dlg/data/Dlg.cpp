@@ -58,6 +58,17 @@ std::vector<Dlg*> ListedDlgs() {
     return out;
 }
 
+// Appends the object, which the array's owner takes; deleted when there is no room.
+template <class T> bool AppendOwned(DCArray<Ptr<T>>& array, T* object) {
+    if (object == nullptr)
+        return false;
+    if (!array.AppendElement(object)) {
+        delete object;
+        return false;
+    }
+    return true;
+}
+
 void ChainBroken() {
     ConsoleLog(ConsoleLevel::kMessage, nullptr,
                "Error, node chain ended abruptly when traversing backwards in Dlg::FindChainFirstNode\n");
@@ -292,24 +303,14 @@ int Dlg::GetChainContextType(const DlgObjID& startID) const {
 }
 
 bool Dlg::AddNode(DlgNode* node) {
-    if (node == nullptr)
+    if (!AppendOwned(mNodes, node))
         return false;
-    if (!mNodes.AppendElement(node)) {
-        delete node;
-        return false;
-    }
     RegisterNode(node);
     return true;
 }
 
 bool Dlg::AddFolder(DlgFolder* folder) {
-    if (folder == nullptr)
-        return false;
-    if (!mFolders.AppendElement(folder)) {
-        delete folder;
-        return false;
-    }
-    return true;
+    return AppendOwned(mFolders, folder);
 }
 
 void Dlg::RegisterNode(DlgNode* node) {

@@ -74,28 +74,26 @@ void DlgNodeExchange::PurgeDanglingEntries() {
     }
 }
 
-void DlgNodeExchange::ClearNotes(bool deleteCollection) {
-    if (mpNotes != nullptr) {
+template <class Collection>
+void DlgNodeExchange::ClearCollection(std::unique_ptr<Collection>& collection, bool deleteCollection,
+                                      std::uint32_t bit) {
+    if (collection != nullptr) {
         if (deleteCollection)
-            mpNotes.reset();
+            collection.reset();
         else
-            mpNotes->Clear();
+            collection->Clear();
         PurgeDanglingEntries();
     }
     if (deleteCollection)
-        mFlags.Clear(eHasNotes);
+        mFlags.Clear(bit);
+}
+
+void DlgNodeExchange::ClearNotes(bool deleteCollection) {
+    ClearCollection(mpNotes, deleteCollection, eHasNotes);
 }
 
 void DlgNodeExchange::ClearLines(bool deleteCollection) {
-    if (mpLines != nullptr) {
-        if (deleteCollection)
-            mpLines.reset();
-        else
-            mpLines->Clear();
-        PurgeDanglingEntries();
-    }
-    if (deleteCollection)
-        mFlags.Clear(eHasLines);
+    ClearCollection(mpLines, deleteCollection, eHasLines);
 }
 
 void DlgNodeExchange::GetFirstLineText(String& text) const {

@@ -76,6 +76,9 @@ public:
     DCArray<Entry> mEntries;
 
 private:
+    template <class Collection>
+    void ClearCollection(std::unique_ptr<Collection>& collection, bool deleteCollection, std::uint32_t bit);
+
     std::unique_ptr<NoteCollection> mpNotes;
     std::unique_ptr<DlgLineCollection> mpLines;
 };
