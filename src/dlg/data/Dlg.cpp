@@ -48,14 +48,26 @@ void LeaveDlgList(Dlg* dlg) {
         list.mList.Remove(dlg);
 }
 
-// The documents listed now: callers may then load, which can make or destroy documents.
-std::vector<Dlg*> ListedDlgs() {
+// Calls visit with each listed document until it answers true. A call may load resources, and
+// a load may destroy documents, so each one is checked to be listed still just before its call.
+template <class Visit> Dlg* FindListedDlg(Visit visit) {
     DlgList& list = GetDlgList();
-    std::lock_guard lock(list.mMutex);
-    std::vector<Dlg*> out;
-    for (Dlg* d = list.mList.GetHead(); d != nullptr; d = LinkedList<Dlg>::Next(d))
-        out.push_back(d);
-    return out;
+    std::vector<Dlg*> snapshot;
+    {
+        std::lock_guard lock(list.mMutex);
+        for (Dlg* d = list.mList.GetHead(); d != nullptr; d = LinkedList<Dlg>::Next(d))
+            snapshot.push_back(d);
+    }
+    for (Dlg* dlg : snapshot) {
+        {
+            std::lock_guard lock(list.mMutex);
+            if (!IsListed(list.mList, dlg))
+                continue;
+        }
+        if (visit(dlg))
+            return dlg;
+    }
+    return nullptr;
 }
 
 // Appends the object, which the array's owner takes; deleted when there is no room.
@@ -353,18 +365,15 @@ void Dlg::SetLanguage(const String& language) {
 }
 
 void Dlg::OnGameLanguageChanged(const String& language) {
-    for (Dlg* dlg : ListedDlgs()) {
+    FindListedDlg([&](Dlg* dlg) {
         if (dlg->mFlags.Test(eExternalLanguageDB))
             dlg->SetLanguage(language);
-    }
+        return false;
+    });
 }
 
 Dlg* Dlg::FindDlgForLanguageDB(const LanguageDB* db) {
-    for (Dlg* dlg : ListedDlgs()) {
-        if (dlg->GetLanguageDB() == db)
-            return dlg;
-    }
-    return nullptr;
+    return FindListedDlg([&](Dlg* dlg) { return dlg->GetLanguageDB() == db; });
 }
 
 LanguageDB* Dlg::GetLanguageDB() {
