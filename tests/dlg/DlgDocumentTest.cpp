@@ -205,10 +205,11 @@ TEST_F(DlgDocumentTest, ABrokenChainIsReportedOnceAndAnswersNull) {
 }
 
 TEST(DlgNodeCriteria, ClassIdsAndFlagsCombineUnderTheThresholdsAndTestType) {
-    DlgNodeExchange exchange; // type 4, flags 0x51
-    DlgNodeChore chore;       // type 3, flags 0x01
-    DlgNodeText text;         // type 12, flags 0x54
-    DlgNodeSequence sequence; // flags 0x62
+    // Class flags: exchange 0x51, chore 0x01, text 0x54, sequence 0x62.
+    DlgNodeExchange exchange;
+    DlgNodeChore chore;
+    DlgNodeText text;
+    DlgNodeSequence sequence;
     struct Case {
         const char* mpWhat;
         int mTestType, mFlagsThreshold, mCriteriaThreshold, mDefault;
