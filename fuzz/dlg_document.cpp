@@ -1,7 +1,8 @@
 // Dialog documents read from meta stream bodies: any bytes, after a header whose class table
 // lists the current layouts, are read as a Dlg, whose folders, node records and child records
 // create their objects by the type hashes they read. A failed read must keep no folder or node.
-// The document is copied and the copy outlives its source. What was read is written and read
+// Every walk of the read document (chain starts, chain types, downstream visits) ends, whatever
+// its links say. The document is copied and the copy outlives its source. What was read is written and read
 // back twice over: when the first write succeeded, neither read back may fail, and the second
 // and third writes must be equal.
 #include "dlg/data/DlgDataHooks.h"
@@ -36,6 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         if (!RecordStream::Serialize(*read, stream) && (read->mFolders.GetSize() != 0 || read->mNodes.GetSize() != 0))
             std::abort();
+    }
+    {
+        ConsoleRecorder console;
+        for (const Ptr<DlgNode>& node : read->mNodes) {
+            read->FindChainFirstNode(node->mDlgObjID);
+            read->GetChainContextType(node->mDlgObjID);
+            read->ResolveNodeID(node->mNext.mDlgObjID);
+        }
     }
     auto copy = std::make_unique<Dlg>(*read);
     read.reset();

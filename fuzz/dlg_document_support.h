@@ -9,7 +9,9 @@
 #include "dlg/data/DlgFolderChild.h"
 #include "dlg/data/DlgNodeCancelChoices.h"
 #include "dlg/data/DlgNodeChoices.h"
+#include "dlg/data/DlgNodeChore.h"
 #include "dlg/data/DlgNodeConditional.h"
+#include "dlg/data/DlgNodeExchange.h"
 #include "dlg/data/DlgNodeExit.h"
 #include "dlg/data/DlgNodeSequence.h"
 #include "dlg/data/DlgNodeText.h"
@@ -22,7 +24,8 @@ inline RecordStream::Written Write(Dlg& dlg, bool* ok = nullptr) {
 }
 
 // Two folders (one empty), a choices node with its three sets, a sequence with an element, a
-// conditional with a case, a text, a cancel-choices and an exit node; a line in the database.
+// conditional with a case, a text, a cancel-choices and an exit node; a line in the database;
+// an exchange with a line and a note; two chore nodes whose links loop.
 inline void Fill(Dlg& dlg) {
     dlg.mName = "fuzz.dlog";
     dlg.mLangDB.mLanguageResources[3].mID = 3;
@@ -55,6 +58,27 @@ inline void Fill(Dlg& dlg) {
     cancel->mCancelGroup = 4;
     dlg.mNodes.AppendElement(cancel);
     dlg.mNodes.AppendElement(new DlgNodeExit());
+    auto* exchange = new DlgNodeExchange();
+    exchange->mDlgObjID = DlgObjID(Symbol("exchange"));
+    exchange->GetLineCollection().AddLine()->mLangResProxy.mID = 3;
+    Note* note = nullptr;
+    exchange->GetNoteCollection().AddNote(&note);
+    note->mName = "note";
+    for (int type : {DlgNodeExchange::Entry::eLine, DlgNodeExchange::Entry::eNote}) {
+        DlgNodeExchange::Entry* entry = exchange->mEntries.AddNewElement();
+        entry->mID = 1;
+        entry->mType = type;
+    }
+    dlg.mNodes.AppendElement(exchange);
+    for (const char* name : {"loop a", "loop b"}) {
+        auto* chore = new DlgNodeChore();
+        chore->mDlgObjID = DlgObjID(Symbol(name));
+        const DlgObjID other(Symbol(name[5] == 'a' ? "loop b" : "loop a"));
+        chore->mPrev.mDlgObjID = other;
+        chore->mNext.mDlgObjID = other;
+        dlg.mNodes.AppendElement(chore);
+    }
+    dlg.RebuildTables();
 }
 
 } // namespace DlgDocumentFuzz

@@ -7,6 +7,13 @@
 #include "chore/Chore.h"
 #include "containers/Set.h"
 #include "core/Symbol.h"
+#include "dlg/data/Dlg.h"
+#include "dlg/data/DlgChoice.h"
+#include "dlg/data/DlgFolderChild.h"
+#include "dlg/data/DlgNodeChoices.h"
+#include "dlg/data/DlgNodeExit.h"
+#include "dlg/data/DlgNodeStart.h"
+#include "dlg/data/DlgNodeText.h"
 #include "input/InputMapper.h"
 #include "language/LanguageDatabase.h"
 #include "media/MoviePlayer.h"
@@ -99,6 +106,67 @@ std::string DemoLineChoreBytes() {
         lamp->mAgentName = "Lamp";
         lamp->mResources.AppendElement(0);
     });
+}
+
+// The lamp's dialog: start, a text line, a choice of two (the first answered by a second line),
+// an exit; the lines in the document's own language database. Empty when the write fails or the
+// document does not read back with its chains whole.
+std::string DemoDialogBytes() {
+    const auto id = [](const char* name) { return DlgObjID(Symbol(name)); };
+    const auto link = [&](DlgNode* node, const char* name, const char* prev, const char* next, bool first) {
+        node->mDlgObjID = id(name);
+        node->mName = Symbol(name);
+        node->mPrev.mDlgObjID = prev != nullptr ? id(prev) : DlgObjID::kNullID;
+        node->mNext.mDlgObjID = next != nullptr ? id(next) : DlgObjID::kNullID;
+        if (first)
+            node->mFlags.Set(DlgNode::eFirstInChain);
+        node->Initialize();
+        return node;
+    };
+    const auto line = [](Dlg& dlg, std::uint32_t lineID, const char* text) {
+        LanguageRes& res = dlg.mLangDB.mLanguageResources[lineID];
+        res.mID = lineID;
+        res.GetOrAddLocal(LocalizeInfo(), true)->mText = text;
+        auto* node = new DlgNodeText();
+        node->mLangResProxy.mID = lineID;
+        return node;
+    };
+    const auto choice = [&](const char* name, const char* chain) {
+        auto* c = new DlgChoice();
+        c->mDlgObjID = id(name);
+        c->mName = Symbol(name);
+        c->mLink.mDlgObjID = chain != nullptr ? id(chain) : DlgObjID::kNullID;
+        return c;
+    };
+    const std::string bytes = StoredFileBytes<Dlg>([&](Dlg& dlg) {
+        dlg.mName = "demo_lamp.dlog";
+        auto* folder = new DlgFolder();
+        folder->mDlgObjID = id("main");
+        folder->mName = Symbol("main");
+        auto* head = new DlgFolderChild();
+        head->mDlgObjID = id("main chain");
+        head->mLink.mDlgObjID = id("start");
+        folder->AddChild(head);
+        dlg.AddFolder(folder);
+        dlg.AddNode(link(new DlgNodeStart(), "start", "main chain", "greeting", true));
+        dlg.AddNode(link(line(dlg, 1, "The lamp hums."), "greeting", "start", "choices", false));
+        auto* choices = static_cast<DlgNodeChoices*>(link(new DlgNodeChoices(), "choices", "greeting", "exit", false));
+        choices->mChoices.AddChild(choice("switch on", "lamp on"));
+        choices->mChoices.AddChild(choice("leave", nullptr));
+        dlg.AddNode(choices);
+        dlg.AddNode(link(line(dlg, 2, "The light comes on."), "lamp on", "switch on", nullptr, true));
+        dlg.AddNode(link(new DlgNodeExit(), "exit", "choices", nullptr, false));
+        dlg.RebuildTables();
+    });
+    MemoryFileSystem files;
+    files.mFiles["demo_lamp.dlog"] = bytes;
+    Dlg back;
+    MetaStream stream;
+    if (bytes.empty() || !stream.Open("demo_lamp.dlog", MetaStream::eModeRead) ||
+        Meta::PerformSerialize(&back, GetMetaClassDescription<Dlg>(), nullptr, stream) == eMetaOp_Fail ||
+        back.mNodes.GetSize() != 5 || back.FindChainFirstNode(id("lamp on")) != back.FindNode(id("start")))
+        return std::string();
+    return bytes;
 }
 
 // A short chore for the boot script to play and wait for: one agent, no resources. Empty when
@@ -299,6 +367,7 @@ std::vector<DemoFile> DemoFiles() {
     files.emplace_back("demo_nod.chore", DemoChoreBytes());
     files.emplace_back("english.langdb", DemoLanguageDatabaseBytes());
     files.emplace_back("demo_line.chore", DemoLineChoreBytes());
+    files.emplace_back("demo_lamp.dlog", DemoDialogBytes());
     files.emplace_back("demo_crate.d3dmesh", DemoMeshBytes());
     files.emplace_back("demo_crate.d3dtx", DemoCrateTextureBytes());
     // The renderable module's file with its defaults, and the crate's class over it.

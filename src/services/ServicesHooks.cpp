@@ -8,13 +8,14 @@
 #include "services/KRGMail.h"
 #include "services/Note.h"
 #include "services/NoteCategory.h"
+#include "services/NoteCollection.h"
 #include "services/Rules.h"
 #include "services/SaveGame.h"
 #include "services/SteamAchievement.h"
 
 void RegisterServicesTypes() {
     RegisterTypes<DCArray<Handle<Rules>>>();
-    RegisterTypes<Note, NoteCategory, Rules, SaveGame>();
+    RegisterTypes<Note, NoteCategory, NoteCollection, Rules, SaveGame>();
 }
 
 void InstallServicesHooks() {

@@ -107,45 +107,23 @@ TEST(DlgNodeExchange, EntriesOfATypeInOrder) {
     EXPECT_EQ(none.GetSize(), 0);
 }
 
-TEST(DlgNodeExchange, StoresItsEntriesAfterItsNodePartAndRefusesCollectionsItCannotRead) {
+TEST(DlgNodeExchange, StoresItsEntriesAfterItsNodePart) {
     ObjectStreams streams;
     DlgNodeExchange exchange;
     exchange.mFlags = Flags(0x1004);
     DlgNodeExchange::Entry* entry = exchange.mEntries.AddNewElement();
     entry->mID = 77;
-    entry->mType = DlgNodeExchange::Entry::eNote;
+    entry->mType = 3; // neither a line nor a note: kept as it is
     ObjectStreams::Written written = streams.Write(exchange);
     ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     const std::string body = written.mFile.mBody;
-    const std::vector<StreamClass> classes = written.mFile.mClasses;
     // The entries close the stream: their count, then the two ints of the one entry.
-    EXPECT_EQ(body.substr(body.size() - 16), Block(LE32(1) + LE32(77) + LE32(2)));
+    EXPECT_EQ(body.substr(body.size() - 16), Block(LE32(1) + LE32(77) + LE32(3)));
     DlgNodeExchange read;
     ObjectStreams::Read reading = streams.ReadBack(read, written);
     ASSERT_EQ(reading.mResult, eMetaOp_Succeed);
     ASSERT_EQ(read.mEntries.GetSize(), 1);
     EXPECT_EQ(read.mEntries[0].mID, 77);
-    EXPECT_EQ(read.mEntries[0].mType, DlgNodeExchange::Entry::eNote);
+    EXPECT_EQ(read.mEntries[0].mType, 3);
     EXPECT_EQ(read.mFlags, Flags(0x1004));
-
-    // Nothing exists to announce, so a write never announces a collection.
-    DlgNodeExchange withLines;
-    withLines.mFlags = Flags(0x1006);
-    written = streams.Write(withLines);
-    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
-    EXPECT_EQ(withLines.mFlags, Flags(0x1004));
-
-    // Data that announces a line collection.
-    std::string announcing = body;
-    const std::size_t flagsAt = announcing.find(LE32(0x1004));
-    ASSERT_NE(flagsAt, std::string::npos);
-    announcing.replace(flagsAt, 4, LE32(0x1006));
-    ConsoleRecorder console;
-    DlgNodeExchange refused;
-    reading = streams.ReadInto(refused, announcing, classes);
-    EXPECT_EQ(reading.mResult, eMetaOp_Fail);
-    EXPECT_NE(reading.mErrorFlags & kMetaStreamErrorFailed, 0u);
-    ASSERT_EQ(console.Lines().size(), 1u);
-    EXPECT_EQ(console.Lines()[0].text,
-              "mem/in.bin: exchange holds line or note collections, which cannot be read here");
 }

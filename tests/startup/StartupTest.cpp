@@ -36,7 +36,6 @@ const std::set<std::string> kNotInstalledYet = {
     "language.mpIsActionActor",
     "language.mpExchangeFinished",
     "app.mpOnChoicePresentationChanged",
-    "app.mpOnDialogGameLanguageChanged",
     "render.mpEffectAcceptsQualityTier",
     "scene.mpAttachFootsteps",
     "scene.mpAttachNavCam",

@@ -9,15 +9,99 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// Every existing document, for the language code's walks.
+struct DlgList {
+    std::mutex mMutex;
+    LinkedList<Dlg> mList;
+};
+
+DlgList& GetDlgList() {
+    static DlgList* list = new DlgList();
+    return *list;
+}
+
+bool IsListed(LinkedList<Dlg>& list, Dlg* dlg) {
+    for (Dlg* d = list.GetHead(); d != nullptr; d = LinkedList<Dlg>::Next(d)) {
+        if (d == dlg)
+            return true;
+    }
+    return false;
+}
+
+void JoinDlgList(Dlg* dlg) {
+    DlgList& list = GetDlgList();
+    std::lock_guard lock(list.mMutex);
+    if (!IsListed(list.mList, dlg))
+        list.mList.AddTail(dlg);
+}
+
+void LeaveDlgList(Dlg* dlg) {
+    DlgList& list = GetDlgList();
+    std::lock_guard lock(list.mMutex);
+    if (IsListed(list.mList, dlg))
+        list.mList.Remove(dlg);
+}
+
+// Calls visit with each listed document until it answers true. A call may load resources, and
+// a load may destroy documents, so each one is checked to be listed still just before its call.
+template <class Visit> Dlg* FindListedDlg(Visit visit) {
+    DlgList& list = GetDlgList();
+    std::vector<Dlg*> snapshot;
+    {
+        std::lock_guard lock(list.mMutex);
+        for (Dlg* d = list.mList.GetHead(); d != nullptr; d = LinkedList<Dlg>::Next(d))
+            snapshot.push_back(d);
+    }
+    for (Dlg* dlg : snapshot) {
+        {
+            std::lock_guard lock(list.mMutex);
+            if (!IsListed(list.mList, dlg))
+                continue;
+        }
+        if (visit(dlg))
+            return dlg;
+    }
+    return nullptr;
+}
+
+// Appends the object, which the array's owner takes; deleted when there is no room.
+template <class T> bool AppendOwned(DCArray<Ptr<T>>& array, T* object) {
+    if (object == nullptr)
+        return false;
+    if (!array.AppendElement(object)) {
+        delete object;
+        return false;
+    }
+    return true;
+}
+
+void ChainBroken() {
+    ConsoleLog(ConsoleLevel::kMessage, nullptr,
+               "Error, node chain ended abruptly when traversing backwards in Dlg::FindChainFirstNode\n");
+}
+
+} // namespace
+
+Dlg::Dlg() {
+    JoinDlgList(this);
+}
+
 MetaClassDescription* Dlg::GetMetaClassDescription() {
     return ::GetMetaClassDescription<Dlg>();
 }
 
 Dlg::Dlg(const Dlg& other)
-    : DlgObjIDOwner(other), TaskOwner(other), mName(other.mName), mVersion(other.mVersion),
+    : DlgObjIDOwner(other), TaskOwner(other), ListNode<Dlg>(), mName(other.mName), mVersion(other.mVersion),
       mDefFolderID(other.mDefFolderID), mLangDB(other.mLangDB), mProjectID(other.mProjectID),
       mResourcePath(other.mResourcePath), mChronology(other.mChronology), mFlags(other.mFlags),
       mDependencies(other.mDependencies), mhLangDB(other.mhLangDB) {
+    JoinDlgList(this);
     CopyContents(other);
 }
 
@@ -43,22 +127,23 @@ Dlg& Dlg::operator=(const Dlg& other) {
 
 Dlg::~Dlg() {
     Clear(false);
+    LeaveDlgList(this);
 }
 
 void Dlg::CopyContents(const Dlg& other) {
     for (const Ptr<DlgFolder>& folder : other.mFolders) {
-        auto* copy = new DlgFolder(*folder);
-        if (!mFolders.AppendElement(copy))
-            delete copy;
+        AddFolder(new DlgFolder(*folder));
     }
     for (const Ptr<DlgNode>& node : other.mNodes) {
         DlgNode* copy = CopyAsMostDerived(*node);
         if (copy != nullptr && !mNodes.AppendElement(copy))
             delete copy;
     }
+    RebuildTables();
 }
 
 void Dlg::Clear(bool clearLanguageDB) {
+    ClearTables();
     for (Ptr<DlgNode>& node : mNodes) {
         DlgNode* doomed = node.Get();
         node = nullptr;
@@ -93,11 +178,202 @@ Ptr<DlgFolder> Dlg::FindFolder(const DlgObjID& id, int* index) const {
 }
 
 DlgNode* Dlg::FindNode(const DlgObjID& id) const {
-    for (int i = mNodes.GetSize() - 1; i >= 0; --i) {
-        if (mNodes[i]->mDlgObjID == id)
-            return mNodes[i].Get();
+    auto it = mNodesByID.find(id);
+    return it != mNodesByID.end() ? it->second.Get() : nullptr;
+}
+
+DlgNode* Dlg::FindNodeByName(Symbol name) const {
+    auto it = mNodesByName.find(name);
+    if (it == mNodesByName.end() || it->second.IsEmpty())
+        return nullptr;
+    if (it->second.GetSize() > 1)
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Warning, found > 1 dialog node with name \"\"\n");
+    return it->second[0].Get();
+}
+
+bool Dlg::FindOwner(const DlgObjID& childID, Ptr<DlgNode>& node, Ptr<DlgFolder>& folder) const {
+    node = nullptr;
+    folder = nullptr;
+    auto it = mOwnerIDs.find(childID);
+    if (it == mOwnerIDs.end())
+        return false;
+    node = FindNode(it->second);
+    if (!node)
+        folder = FindFolder(it->second);
+    return node || folder;
+}
+
+DlgObjID Dlg::ResolveNodeID(const DlgObjID& childID) const {
+    Ptr<DlgNode> node;
+    Ptr<DlgFolder> folder;
+    FindOwner(childID, node, folder);
+    return node ? node->mDlgObjID : DlgObjID::kNullID;
+}
+
+DlgObjID Dlg::GetPrevNodeID(const DlgObjID& nodeID) const {
+    const DlgNode* node = FindNode(nodeID);
+    return node != nullptr ? node->mPrev.mDlgObjID : DlgObjID::kNullID;
+}
+
+Ptr<DlgChild> Dlg::FindChild(const DlgObjID& id) const {
+    Ptr<DlgNode> node;
+    Ptr<DlgFolder> folder;
+    if (!FindOwner(id, node, folder))
+        return nullptr;
+    if (node) {
+        Set<Ptr<DlgChild>> children;
+        node->CollectChildren(children);
+        for (const Ptr<DlgChild>& child : children) {
+            if (child->mDlgObjID == id)
+                return child;
+        }
+        return nullptr;
+    }
+    return folder->FindChild(id);
+}
+
+Ptr<DlgChild> Dlg::FindChildByName(Symbol name) const {
+    for (const Ptr<DlgNode>& node : mNodes) {
+        if (!node->GetClassFlags().Test(DlgNode::eClassHasChildSets))
+            continue;
+        if (Ptr<DlgChild> child = node->FindChildByName(name))
+            return child;
     }
     return nullptr;
+}
+
+DlgNode* Dlg::FindChainFirstNode(const DlgObjID& id) const {
+    DlgNode* current = FindNode(id);
+    if (current == nullptr) {
+        Ptr<DlgNode> owner;
+        Ptr<DlgFolder> folder;
+        FindOwner(id, owner, folder);
+        current = owner.Get();
+    }
+    // Each step lands on another node; a sound graph never needs more steps than it has nodes.
+    const int maxSteps = mNodes.GetSize();
+    for (int step = 0; current != nullptr; ++step) {
+        if (step > maxSteps)
+            break;
+        if (current->mFlags.Test(DlgNode::eFirstInChain)) {
+            Ptr<DlgNode> owner;
+            Ptr<DlgFolder> folder;
+            if (!FindOwner(current->GetChainHeadID(), owner, folder))
+                break;
+            if (folder)
+                return current;
+            current = owner.Get();
+        } else {
+            current = FindNode(current->mPrev.mDlgObjID);
+            if (current == nullptr) {
+                ChainBroken();
+                return nullptr;
+            }
+        }
+    }
+    if (current != nullptr)
+        ChainBroken();
+    return nullptr;
+}
+
+void Dlg::VisitDownstream(const DlgObjID& startID, const std::function<void(const DlgObjID&)>& visit) const {
+    std::vector<DlgNode*> stack;
+    std::unordered_set<DlgNode*> seen;
+    if (DlgNode* start = FindNode(startID)) {
+        stack.push_back(start);
+        seen.insert(start);
+    }
+    DCArray<DlgObjID> next;
+    while (!stack.empty()) {
+        DlgNode* node = stack.back();
+        stack.pop_back();
+        const DlgObjID id = node->mDlgObjID;
+        visit(id);
+        next.ClearElements();
+        node->GetNextNodeIDs(next);
+        // A node already met is not pushed again, so a cycle in a file ends the walk.
+        for (int i = next.GetSize() - 1; i >= 0; --i) {
+            DlgNode* successor = FindNode(next[i]);
+            if (successor != nullptr && seen.insert(successor).second)
+                stack.push_back(successor);
+        }
+    }
+}
+
+int Dlg::GetChainContextType(const DlgObjID& startID) const {
+    int type = eChainUnspecified;
+    VisitDownstream(startID, [&](const DlgObjID& id) {
+        if (const DlgNode* node = FindNode(id)) {
+            const Flags& flags = node->GetClassFlags();
+            if (flags.Test(DlgNode::eClassAction))
+                type = eChainAction;
+            else if (flags.Test(DlgNode::eClassData))
+                type = eChainData;
+        }
+    });
+    return type;
+}
+
+bool Dlg::AddNode(DlgNode* node) {
+    if (!AppendOwned(mNodes, node))
+        return false;
+    RegisterNode(node);
+    return true;
+}
+
+bool Dlg::AddFolder(DlgFolder* folder) {
+    return AppendOwned(mFolders, folder);
+}
+
+void Dlg::RegisterNode(DlgNode* node) {
+    mNodesByID[node->mDlgObjID] = node;
+    mNodesByName[node->mName].AppendElement(node);
+}
+
+void Dlg::ClearTables() {
+    mOwnerIDs.clear();
+    mNodesByName.clear();
+    mNodesByID.clear();
+}
+
+void Dlg::RebuildTables() {
+    ClearTables();
+    for (const Ptr<DlgNode>& node : mNodes)
+        RegisterNode(node.Get());
+    for (const Ptr<DlgFolder>& folder : mFolders) {
+        for (const Ptr<DlgChild>& child : folder->mChildren)
+            mOwnerIDs[child->mDlgObjID] = folder->mDlgObjID;
+    }
+    for (const Ptr<DlgNode>& node : mNodes) {
+        if (!node->GetClassFlags().Test(DlgNode::eClassHasChildSets))
+            continue;
+        Set<Ptr<DlgChild>> children;
+        node->CollectChildren(children);
+        for (const Ptr<DlgChild>& child : children)
+            mOwnerIDs[child->mDlgObjID] = node->mDlgObjID;
+    }
+}
+
+void Dlg::SetLanguage(const String& language) {
+    if (!mFlags.Test(eExternalLanguageDB))
+        return;
+    const String external = LanguageDB::MakeLanguageFileName(mName, language);
+    if (mhLangDB.GetObjectName().EqualsNoCase(external))
+        return;
+    mhLangDB = Handle<LanguageDB>(external);
+    mhLangDB.GetObject();
+}
+
+void Dlg::OnGameLanguageChanged(const String& language) {
+    FindListedDlg([&](Dlg* dlg) {
+        if (dlg->mFlags.Test(eExternalLanguageDB))
+            dlg->SetLanguage(language);
+        return false;
+    });
+}
+
+Dlg* Dlg::FindDlgForLanguageDB(const LanguageDB* db) {
+    return FindListedDlg([&](Dlg* dlg) { return dlg->GetLanguageDB() == db; });
 }
 
 LanguageDB* Dlg::GetLanguageDB() {
@@ -123,6 +399,49 @@ void Dlg::RegisterMetaClass(MetaClassDescription* description) {
     b.Member<&Dlg::mFlags>("mFlags", kMetaMemberSetOnly20);
     b.Member<&Dlg::mDependencies>("mDependencies", kMetaMemberSetOnly20);
     b.Operation<eMetaOpSerialize>(&Dlg::MetaOperation_Serialize);
+    b.Operation<eMetaOpCollectTyped>(&Dlg::MetaOperation_CollectTyped);
+    b.Operation<eMetaOpSetObjectName>(&Dlg::MetaOperation_SetObjectName);
+    b.Operation<eMetaOpObjectState>(&Dlg::MetaOperation_ObjectState);
+}
+
+MetaOpResult Dlg::MetaOperation_SetObjectName(void* object, MetaClassDescription*, MetaMemberDescription*,
+                                              void* userData) {
+    auto* dlg = static_cast<Dlg*>(object);
+    auto* name = static_cast<String*>(userData);
+    if (dlg == nullptr || name == nullptr)
+        return eMetaOp_Fail;
+    dlg->mName = *name;
+    return eMetaOp_Succeed;
+}
+
+MetaOpResult Dlg::MetaOperation_CollectTyped(void* object, MetaClassDescription* description,
+                                             MetaMemberDescription* member, void* userData) {
+    auto* dlg = static_cast<Dlg*>(object);
+    Meta::MetaOperation_CollectTyped(object, description, member, userData);
+    if (dlg == nullptr)
+        return eMetaOp_Succeed;
+    for (Ptr<DlgNode>& node : dlg->mNodes)
+        Meta::PerformOperation(node->GetThis(), node->GetMetaClassDescription(), nullptr, eMetaOpCollectTyped,
+                               userData);
+    for (Ptr<DlgFolder>& folder : dlg->mFolders)
+        Meta::PerformOperation(folder.Get(), ::GetMetaClassDescription<DlgFolder>(), nullptr, eMetaOpCollectTyped,
+                               userData);
+    return eMetaOp_Succeed;
+}
+
+MetaOpResult Dlg::MetaOperation_ObjectState(void* object, MetaClassDescription* description,
+                                            MetaMemberDescription* member, void* userData) {
+    auto* dlg = static_cast<Dlg*>(object);
+    if (dlg == nullptr)
+        return eMetaOp_Fail;
+    bool ok = Meta::MetaOperation_ObjectState(object, description, member, userData) != eMetaOp_Fail;
+    for (Ptr<DlgFolder>& folder : dlg->mFolders)
+        ok &= Meta::PerformOperation(folder.Get(), ::GetMetaClassDescription<DlgFolder>(), nullptr, eMetaOpObjectState,
+                                     userData) != eMetaOp_Fail;
+    for (Ptr<DlgNode>& node : dlg->mNodes)
+        ok &= Meta::MetaOperation_ObjectState(node->GetThis(), node->GetMetaClassDescription(), nullptr, userData) !=
+              eMetaOp_Fail;
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 MetaOpResult Dlg::MetaOperation_Serialize(void* object, MetaClassDescription* description,
@@ -143,13 +462,10 @@ MetaOpResult Dlg::MetaOperation_Serialize(void* object, MetaClassDescription* de
         dlg->Clear(false);
         return eMetaOp_Fail;
     }
+    dlg->RebuildTables();
     if (dlg->mFlags.Test(eExternalLanguageDB)) {
         dlg->mLangDB.RemoveFromLoadedList();
-        const String external = LanguageDB::MakeLanguageFileName(dlg->mName, GetGameLanguage());
-        if (!dlg->mhLangDB.GetObjectName().EqualsNoCase(external)) {
-            dlg->mhLangDB = Handle<LanguageDB>(external);
-            dlg->mhLangDB.GetObject();
-        }
+        dlg->SetLanguage(GetGameLanguage());
     }
     return eMetaOp_Succeed;
 }
@@ -188,8 +504,5 @@ MetaOpResult Dlg::SerializeFoldersAndNodes(MetaStream& stream, MetaClassDescript
     }
     return DlgTypedElements::Read<DlgNode>(
         stream, description, ::GetMetaClassDescription<DlgNode>(), "node", "dialog", [] {},
-        [this](DlgNode* node) {
-            if (!mNodes.AppendElement(node))
-                delete node;
-        });
+        [this](DlgNode* node) { AddNode(node); });
 }

@@ -4,6 +4,7 @@
 #include "app/EngineSteps.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
+#include "dlg/data/Dlg.h"
 #include "dlg/data/DlgChoice.h"
 #include "dlg/data/DlgChoicesChildPost.h"
 #include "dlg/data/DlgChoicesChildPre.h"
@@ -14,6 +15,8 @@
 #include "dlg/data/DlgConditionalCase.h"
 #include "dlg/data/DlgFolder.h"
 #include "dlg/data/DlgFolderChild.h"
+#include "dlg/data/DlgLine.h"
+#include "dlg/data/DlgNodeChainContext.h"
 #include "dlg/data/DlgNodeChoices.h"
 #include "dlg/data/DlgNodeChore.h"
 #include "dlg/data/DlgNodeConditional.h"
@@ -37,13 +40,21 @@
 #include "dlg/runtime/DlgNodeInstanceParallel.h"
 #include "dlg/runtime/DlgNodeInstanceSequence.h"
 #include "meta/RegisterTypes.h"
+#include "services/NoteCollection.h"
 
 namespace {
 
 // The node and child kinds are known only while the Dialog 2.0 system runs.
 void StartDlgKinds() {
-    if (IsDlg20SystemEnabled())
+    if (IsDlg20SystemEnabled()) {
+        FillDlgChainContextRegistry();
         FillDlgClassRegistries();
+    }
+}
+
+void StopDlgKinds() {
+    EmptyDlgClassRegistries();
+    EmptyDlgChainContextRegistry();
 }
 
 } // namespace
@@ -59,6 +70,7 @@ void RegisterDlgDataTypes() {
                   DCArray<DlgNodeInstanceSequence::ElemInstanceData>, DlgNodeInstanceParallel::ElemInstanceData,
                   DCArray<DlgNodeInstanceParallel::ElemInstanceData>>();
     RegisterTypes<DlgObjIDAndDlg, DlgObjectPropsMap::GroupDefinition, DlgObjectPropsMap, DlgSystemSettings>();
+    RegisterTypes<DlgLine, DlgLineCollection, Map<int, DlgLine>, NoteCollection>();
 }
 
 void InstallDlgDataHooks() {
@@ -66,8 +78,9 @@ void InstallDlgDataHooks() {
     app.mpIsDlg20SystemEnabled = &IsDlg20SystemEnabled;
     app.mpOnEnableDialogSystemChanged = &SetDlg20SystemEnabled;
     app.mpOnDialogDebuggingModeChanged = &SetDlgDebuggingMode;
+    app.mpOnDialogGameLanguageChanged = &Dlg::OnGameLanguageChanged;
     SetAppHooks(app);
     SetEngineStep(eEngineStepResetDlg20Mode, EngineStepCall<&ResetDialogSystemVersion>);
     SetEngineStep(eEngineStepCreateDlgManager, EngineStepCall<&StartDlgKinds>);
-    SetEngineStep(eEngineStepDestroyDlgManager, EngineStepCall<&EmptyDlgClassRegistries>);
+    SetEngineStep(eEngineStepDestroyDlgManager, EngineStepCall<&StopDlgKinds>);
 }

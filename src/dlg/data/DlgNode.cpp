@@ -39,6 +39,10 @@ bool DlgNode::Initialize() {
     return RefreshAllParents();
 }
 
+int DlgNode::CollectLanguageResProxies(Set<LanguageResProxy*>&) {
+    return 0;
+}
+
 int DlgNode::GetChildSets(DCArray<Ptr<DlgChildSet>>&) {
     return 0;
 }

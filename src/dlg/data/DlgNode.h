@@ -14,6 +14,7 @@
 #include "dlg/data/DlgStatePropKeyOwner.h"
 #include "dlg/data/DlgVisibilityConditions.h"
 #include "dlg/data/TaskOwner.h"
+#include "language/LanguageResProxy.h"
 #include "meta/Flags.h"
 
 #include <cstddef>
@@ -43,6 +44,8 @@ public:
     // An unspecified chain-context type (1) becomes 2 for an action kind, else 3 for a data
     // kind; then the parents of the property sets.
     virtual bool Initialize();
+    // Inserts the language proxies of the node's lines; how many the kind holds (0 for most).
+    virtual int CollectLanguageResProxies(Set<LanguageResProxy*>& out);
     virtual const Flags& GetClassFlags() const = 0;
     virtual int GetType() const = 0;
     // The kind's record, filled or not (the registries need not hold it).

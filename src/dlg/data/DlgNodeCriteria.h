@@ -7,6 +7,8 @@
 #include "meta/MetaEnumWrapper.h"
 #include "meta/MetaName.h"
 
+class DlgNode;
+
 // A filter of dialog nodes by kind (type ids) and class flags, combined under a test type,
 // thresholds and a default result. The enumerations are described at start-up; 0 has no name in
 // any of them, and the criteria's constructor sets their values.
@@ -31,6 +33,18 @@ public:
         mCriteriaThreshold.mVal = 1;
         mDefaultResult.mVal = 2;
     }
+
+    enum { eRequired = 1, eForbidden = 2 };
+    enum { eAny = 1, eAll = 2 };
+    enum { eDefaultToPass = 1, eDefaultToNotPass = 2 };
+
+    // Empties the class flags and ids; the four enumerated fields stay.
+    void Reset();
+    void AddClassID(int type) { mClassIDs.insert(type); }
+    // Whether the node passes: the class-id and class-flags criteria in force (non-empty) are
+    // combined under mCriteriaThreshold, mTestType says whether meeting them passes, and with no
+    // criterion in force mDefaultResult decides. Unknown enumerated values fail; so does null.
+    bool Test(const DlgNode* node) const;
 
     static void RegisterMetaClass(MetaClassDescription* description);
 

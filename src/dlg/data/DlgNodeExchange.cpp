@@ -20,6 +20,103 @@ const Flags& DlgNodeExchange::GetClassFlags() const {
     return sFlags;
 }
 
+DlgNodeExchange::DlgNodeExchange(const DlgNodeExchange& other)
+    : DlgNode(other), mhChore(other.mhChore), mEntries(other.mEntries) {
+    // Copies own collections of their own: sharing them would delete them twice.
+    if (other.mpNotes != nullptr)
+        mpNotes = std::make_unique<NoteCollection>(*other.mpNotes);
+    if (other.mpLines != nullptr)
+        mpLines = std::make_unique<DlgLineCollection>(*other.mpLines);
+}
+
+DlgNodeExchange::~DlgNodeExchange() {
+    ClearNotes(true);
+    ClearLines(true);
+}
+
+NoteCollection& DlgNodeExchange::GetNoteCollection() {
+    if (mpNotes == nullptr) {
+        mpNotes = std::make_unique<NoteCollection>();
+        mFlags.Set(eHasNotes);
+    }
+    return *mpNotes;
+}
+
+DlgLineCollection& DlgNodeExchange::GetLineCollection() {
+    if (mpLines == nullptr) {
+        mpLines = std::make_unique<DlgLineCollection>();
+        mFlags.Set(eHasLines);
+    }
+    return *mpLines;
+}
+
+DlgLine* DlgNodeExchange::GetLine(int id) {
+    return GetLineCollection().GetLine(id);
+}
+
+Ptr<Note> DlgNodeExchange::GetNote(int id) {
+    return GetNoteCollection().GetNote(id);
+}
+
+void DlgNodeExchange::PurgeDanglingEntries() {
+    int i = 0;
+    while (i < mEntries.GetSize()) {
+        const Entry& entry = mEntries[i];
+        bool dangling = false;
+        if (entry.mType == Entry::eNote)
+            dangling = mpNotes == nullptr || !mpNotes->GetNote(entry.mID);
+        else if (entry.mType == Entry::eLine)
+            dangling = mpLines == nullptr || mpLines->GetLine(entry.mID) == nullptr;
+        if (dangling)
+            mEntries.RemoveElement(i);
+        else
+            ++i;
+    }
+}
+
+template <class Collection>
+void DlgNodeExchange::ClearCollection(std::unique_ptr<Collection>& collection, bool deleteCollection,
+                                      std::uint32_t bit) {
+    if (collection != nullptr) {
+        if (deleteCollection)
+            collection.reset();
+        else
+            collection->Clear();
+        PurgeDanglingEntries();
+    }
+    if (deleteCollection)
+        mFlags.Clear(bit);
+}
+
+void DlgNodeExchange::ClearNotes(bool deleteCollection) {
+    ClearCollection(mpNotes, deleteCollection, eHasNotes);
+}
+
+void DlgNodeExchange::ClearLines(bool deleteCollection) {
+    ClearCollection(mpLines, deleteCollection, eHasLines);
+}
+
+void DlgNodeExchange::GetFirstLineText(String& text) const {
+    if (mpLines == nullptr)
+        return;
+    for (const Entry& entry : mEntries) {
+        if (entry.mType != Entry::eLine)
+            continue;
+        if (const DlgLine* line = mpLines->GetLine(entry.mID)) {
+            text = line->mLangResProxy.GetText(true);
+            return;
+        }
+    }
+}
+
+int DlgNodeExchange::CollectLanguageResProxies(Set<LanguageResProxy*>& out) {
+    if (mpLines == nullptr)
+        return 0;
+    for (auto& [id, line] : mpLines->mLines)
+        out.insert(&line.mLangResProxy);
+    return mpLines->GetNumberOfElements();
+}
+
 int DlgNodeExchange::GetEntryIDsOfType(int type, DCArray<int>& out) const {
     int appended = 0;
     for (const Entry& entry : mEntries) {
@@ -45,21 +142,40 @@ MetaOpResult DlgNodeExchange::MetaOperation_Serialize(void* object, MetaClassDes
     auto* stream = static_cast<MetaStream*>(userData);
     if (node == nullptr || stream == nullptr)
         return eMetaOp_Fail;
-    // No collection exists, so none is announced.
-    node->mFlags.Clear(eHasNotes | eHasLines);
-    bool ok = Meta::MetaOperation_Serialize(object, description, member, userData) != eMetaOp_Fail;
-    if (!stream->IsWrite() && node->mFlags.Test(eHasNotes | eHasLines)) {
-        stream->FailWithLine(ConsoleChannel::kDlgSystem,
-                             "%s: exchange holds line or note collections, which cannot be read here\n",
-                             stream->GetFullName().c_str());
-        node->mFlags.Clear(eHasNotes | eHasLines);
-        ok = false;
+    if (node->mpNotes != nullptr && node->mpNotes->GetNumberOfElements() == 0)
+        node->ClearNotes(true);
+    if (node->mpLines != nullptr && node->mpLines->GetNumberOfElements() == 0)
+        node->ClearLines(true);
+    if (stream->IsRead()) {
+        // The stored bits decide which collections follow; nothing held before survives.
+        node->ClearNotes(true);
+        node->ClearLines(true);
     }
-    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+    bool ok = Meta::MetaOperation_Serialize(object, description, member, userData) != eMetaOp_Fail;
+    if (node->mFlags.Test(eHasNotes)) {
+        NoteCollection& notes = node->GetNoteCollection();
+        ok &= Meta::PerformSerialize(&notes, ::GetMetaClassDescription<NoteCollection>(), nullptr, *stream) !=
+              eMetaOp_Fail;
+    }
+    if (node->mFlags.Test(eHasLines)) {
+        DlgLineCollection& lines = node->GetLineCollection();
+        ok &= Meta::PerformSerialize(&lines, ::GetMetaClassDescription<DlgLineCollection>(), nullptr, *stream) !=
+              eMetaOp_Fail;
+    }
+    return ok && !stream->HasFailed() ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 MetaOpResult DlgNodeExchange::MetaOperation_CollectTyped(void* object, MetaClassDescription* description,
                                                          MetaMemberDescription* member, void* userData) {
+    auto* node = static_cast<DlgNodeExchange*>(object);
     Meta::MetaOperation_CollectTyped(object, description, member, userData);
+    if (node == nullptr)
+        return eMetaOp_Succeed;
+    if (node->mpNotes != nullptr)
+        Meta::PerformOperation(node->mpNotes.get(), ::GetMetaClassDescription<NoteCollection>(), nullptr,
+                               eMetaOpCollectTyped, userData);
+    if (node->mpLines != nullptr)
+        Meta::PerformOperation(node->mpLines.get(), ::GetMetaClassDescription<DlgLineCollection>(), nullptr,
+                               eMetaOpCollectTyped, userData);
     return eMetaOp_Succeed;
 }

@@ -15,6 +15,11 @@ public:
     void* GetThis() override { return this; }
     const Flags& GetClassFlags() const override;
     int GetType() const override { return kType; }
+    // Inserts the proxy, also when its id is 0; 1.
+    int CollectLanguageResProxies(Set<LanguageResProxy*>& out) override {
+        out.insert(&mLangResProxy);
+        return 1;
+    }
 
     static void RegisterMetaClass(MetaClassDescription* description);
 
