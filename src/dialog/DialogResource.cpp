@@ -173,6 +173,22 @@ void ReadKind(MetaStream& stream, DialogResource& resource, Map<int, Ptr<T>>& ma
     }
 }
 
+// Removes every element of the map (ascending ids) whose id used does not hold, each after its
+// log line. The victims are listed first: a removal changes the map.
+template <class T, class Log>
+void PurgeKind(DialogResource& resource, Map<int, Ptr<T>>& map, const std::unordered_set<int>& used,
+               void (DialogResource::*remove)(int), Log log) {
+    std::vector<int> victims;
+    for (const auto& entry : map) {
+        if (used.count(entry.first) == 0)
+            victims.push_back(entry.first);
+    }
+    for (int id : victims) {
+        log(Lookup(map, id).Get());
+        (resource.*remove)(id);
+    }
+}
+
 template <class T> void NameRules(Map<int, Ptr<T>>& map) {
     for (auto& entry : map) {
         if (entry.second != nullptr && entry.second->mFlags.Test(DialogBase::kFlagHasRule))
@@ -421,37 +437,22 @@ void DialogResource::RemoveResText(int id) {
 
 void DialogResource::RemoveUnreferenced() {
     const char* resource = mName.c_str();
-    std::vector<int> victims;
-
-    for (const auto& [id, dialog] : mResDialogs) {
-        if (!DialogIdListHolds(mDialogs, id))
-            victims.push_back(id);
-    }
-    for (int id : victims) {
-        Ptr<DialogDialog> dialog = GetDialog(id);
+    std::unordered_set<int> used(mDialogs.begin(), mDialogs.end());
+    PurgeKind(*this, mResDialogs, used, &DialogResource::RemoveResDialog, [resource](const DialogDialog* dialog) {
         ConsoleLog(ConsoleLevel::kMessage, kChannel, "Removing unreferenced dialog %s from resource %s\n",
                    dialog != nullptr ? dialog->mName.c_str() : "", resource);
-        RemoveResDialog(id);
-    }
+    });
 
-    victims.clear();
-    std::unordered_set<int> used;
+    used.clear();
     for (const auto& entry : mResDialogs) {
         if (entry.second != nullptr)
             used.insert(entry.second->mBranches.begin(), entry.second->mBranches.end());
     }
-    for (const auto& [id, branch] : mResBranches) {
-        if (used.count(id) == 0)
-            victims.push_back(id);
-    }
-    for (int id : victims) {
-        Ptr<DialogBranch> branch = GetBranch(id);
+    PurgeKind(*this, mResBranches, used, &DialogResource::RemoveResBranch, [resource](const DialogBranch* branch) {
         ConsoleLog(ConsoleLevel::kMessage, kChannel, "Removing unreferenced dialog branch %s from resource %s\n",
                    branch != nullptr ? branch->mName.c_str() : "", resource);
-        RemoveResBranch(id);
-    }
+    });
 
-    victims.clear();
     used.clear();
     used.insert(mSoloItems.begin(), mSoloItems.end());
     for (const auto& entry : mResBranches) {
@@ -461,34 +462,21 @@ void DialogResource::RemoveUnreferenced() {
         used.insert(entry.second->mEnterItems.begin(), entry.second->mEnterItems.end());
         used.insert(entry.second->mExitItems.begin(), entry.second->mExitItems.end());
     }
-    for (const auto& [id, item] : mResItems) {
-        if (used.count(id) == 0)
-            victims.push_back(id);
-    }
-    for (int id : victims) {
-        Ptr<DialogItem> item = GetItem(id);
+    PurgeKind(*this, mResItems, used, &DialogResource::RemoveResItem, [resource](const DialogItem* item) {
         ConsoleLog(ConsoleLevel::kMessage, kChannel, "Removing unreferenced dialog item %s from resource %s\n",
                    item != nullptr ? item->mName.c_str() : "", resource);
-        RemoveResItem(id);
-    }
+    });
 
-    victims.clear();
     used.clear();
     for (const auto& entry : mResItems) {
         if (entry.second != nullptr)
             used.insert(entry.second->mExchanges.begin(), entry.second->mExchanges.end());
     }
-    for (const auto& [id, exchange] : mResExchanges) {
-        if (used.count(id) == 0)
-            victims.push_back(id);
-    }
-    for (int id : victims) {
+    PurgeKind(*this, mResExchanges, used, &DialogResource::RemoveResExchange, [resource](const DialogExchange*) {
         ConsoleLog(ConsoleLevel::kMessage, kChannel, "Removing unreferenced dialog exchange from resource %s\n",
                    resource);
-        RemoveResExchange(id);
-    }
+    });
 
-    victims.clear();
     used.clear();
     for (const auto& entry : mResExchanges) {
         if (entry.second == nullptr)
@@ -498,31 +486,18 @@ void DialogResource::RemoveUnreferenced() {
                 used.insert(elem.mID);
         }
     }
-    for (const auto& [id, line] : mResLines) {
-        if (used.count(id) == 0)
-            victims.push_back(id);
-    }
-    for (int id : victims) {
-        Ptr<DialogLine> line = GetLine(id);
-        String text;
-        if (line != nullptr)
-            text = line->mLangResProxy.GetText(true);
+    PurgeKind(*this, mResLines, used, &DialogResource::RemoveResLine, [resource](DialogLine* line) {
+        const String text = line != nullptr ? line->mLangResProxy.GetText(true) : String();
         ConsoleLog(ConsoleLevel::kMessage, kChannel, "Removing unreferenced dialog line %s from resource %s\n",
                    text.c_str(), resource);
-        RemoveResLine(id);
-    }
+    });
 
-    victims.clear();
-    for (const auto& [id, text] : mResTexts) {
-        if (!DialogIdListHolds(mTexts, id))
-            victims.push_back(id);
-    }
-    for (int id : victims) {
-        Ptr<DialogText> text = GetText(id);
+    used.clear();
+    used.insert(mTexts.begin(), mTexts.end());
+    PurgeKind(*this, mResTexts, used, &DialogResource::RemoveResText, [resource](const DialogText* text) {
         ConsoleLog(ConsoleLevel::kMessage, kChannel, "Removing unreferenced text %s from resource %s\n",
                    text != nullptr ? text->mName.c_str() : "", resource);
-        RemoveResText(id);
-    }
+    });
 }
 
 void DialogResource::ClearAll() {

@@ -6,6 +6,7 @@
 #include "resources/HandleObjectInfo.h"
 #include "resources/ObjCacheMgr.h"
 #include "testsupport/ObjectCacheTest.h"
+#include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,14 @@ class DialogLanguageTest : public ObjectCacheTest {
 protected:
     DialogLanguageTest() {
         RegisterDialogTypes();
-        auto* database = new LanguageDatabase();
-        for (int id : {10, 11, 12, 20, 21, 30}) {
-            LanguageResource& record = database->mLanguageResources[id];
-            record.SetId(id);
-            record.SetPrefix(String("LAMP"));
-            record.SetText(String(("text " + std::to_string(id)).c_str()));
-        }
-        mCache.AddCachedObject<LanguageDatabase>(String("english.langdb"), database);
+        mData.AddFile("english.langdb", StoredFileBytes<LanguageDatabase>([](LanguageDatabase& database) {
+                          for (int id : {10, 11, 12, 20, 21, 30}) {
+                              LanguageResource& record = database.mLanguageResources[id];
+                              record.SetId(id);
+                              record.SetPrefix(String("LAMP"));
+                              record.SetText(String(("text " + std::to_string(id)).c_str()));
+                          }
+                      }));
         SetGameLanguageDatabase(String("english.langdb"));
 
         mResource.NewDialog(String("talk"), &mDialog);
