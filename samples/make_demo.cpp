@@ -1,7 +1,7 @@
 // Writes the binary files of the sample game in samples/demo/: the preference defaults, an
 // archive, a zip file, a scene, two chores, a language database, a textured box, an input
-// mapper and the scene's walk boxes, each built by the engine's own writers, and a short
-// sound. The script and the text files beside them are written by hand.
+// mapper, the scene's walk boxes and a classic dialog resource, each built by the engine's own
+// writers, and a short sound. The script and the text files beside them are written by hand.
 // Usage: make_demo <folder>           writes the files into the folder
 //        make_demo --check <folder>   exits 1 unless the folder's files are exactly these
 #include "chore/Chore.h"
@@ -14,6 +14,7 @@
 #include "dlg/data/DlgNodeExit.h"
 #include "dlg/data/DlgNodeStart.h"
 #include "dlg/data/DlgNodeText.h"
+#include "dialog/DialogResource.h"
 #include "input/InputMapper.h"
 #include "language/LanguageDatabase.h"
 #include "media/MoviePlayer.h"
@@ -27,6 +28,7 @@
 #include "resources/ObjCacheMgr.h"
 #include "scene/Scene.h"
 #include "startup/Startup.h"
+#include "testsupport/ConsoleRecorder.h"
 #include "testsupport/DdsBuilder.h"
 #include "testsupport/KRArchiveWriter.h"
 #include "testsupport/MeshBuilder.h"
@@ -320,6 +322,44 @@ std::string DemoInputMapperBytes() {
     return bytes;
 }
 
+// The lamp's classic dialog "lamp_talk": its START branch offers two choices, one of which jumps
+// to the branch "switch", whose enter item speaks the greeting. Choices show the lamp's lines of
+// the game language database. Empty when the write fails or does not read back.
+std::string DemoDialogBytes() {
+    ConsoleRecorder quiet; // texts are looked up in a game language database, which is not set here
+    const std::string bytes = StoredFileBytes<DialogResource>([](DialogResource& resource) {
+        DialogDialog* dialog = nullptr;
+        resource.NewDialog(String("lamp_talk"), &dialog);
+        DialogBranch* start = dialog->GetBranch(0).Get();
+        DialogBranch* lit = dialog->AddBranch().Get();
+        lit->mName = "switch";
+        const auto addItem = [&resource](DArray<int>& list, const char* name, int textID, const char* link) {
+            DialogItem* item = nullptr;
+            list.Add(resource.NewItem(&item));
+            item->mName = name;
+            item->mDispTextProxy.mLangID = textID;
+            item->mBranchLink = link;
+            DialogExchange* exchange = nullptr;
+            item->mExchanges.Add(resource.NewExchange(&exchange));
+            DialogLine* line = nullptr;
+            exchange->mElems.Add({resource.NewLine(&line), DialogExchange::ExchangeElem::eLine});
+            line->mLangResProxy.mLangID = textID;
+        };
+        addItem(start->mItems, "hum", 1, "");
+        addItem(start->mItems, "flip", 2, "switch");
+        addItem(lit->mEnterItems, "greet", 2, "");
+    });
+    MemoryFileSystem files;
+    files.mFiles["demo_lamp.dlg"] = bytes;
+    DialogResource back;
+    MetaStream stream;
+    if (bytes.empty() || !stream.Open("demo_lamp.dlg", MetaStream::eModeRead) ||
+        Meta::PerformSerialize(&back, GetMetaClassDescription<DialogResource>(), nullptr, stream) == eMetaOp_Fail ||
+        back.FindDialogByName(String("lamp_talk")) == nullptr || back.mResItems.size() != 3)
+        return std::string();
+    return bytes;
+}
+
 std::vector<DemoFile> DemoFiles() {
     std::vector<DemoFile> files;
 
@@ -386,6 +426,7 @@ std::vector<DemoFile> DemoFiles() {
     files.emplace_back("demo_chime.wav", DemoChimeBytes());
     files.emplace_back("demo_keys.imap", DemoInputMapperBytes());
     files.emplace_back("demo_room.wbox", DemoWalkBoxesBytes());
+    files.emplace_back("demo_lamp.dlg", DemoDialogBytes());
     return files;
 }
 

@@ -1,8 +1,11 @@
 #include "dialog/DialogHooks.h"
 
 #include "dialog/DialogItem.h"
+#include "dialog/DialogResource.h"
 #include "meta/RegisterTypes.h"
 
 void RegisterDialogTypes() {
-    RegisterTypes<DialogItem::EnumPlaybackMode>();
+    RegisterTypes<DialogItem::EnumPlaybackMode, LanguageResourceProxy, NoteCollection, DialogExchange::ExchangeElem,
+                  DArray<DialogExchange::ExchangeElem>, DialogBase, DialogDialog, DialogBranch, DialogItem,
+                  DialogExchange, DialogLine, DialogText, DialogResource>();
 }

@@ -1,4 +1,5 @@
 #pragma once
 
-// Makes DialogItem::EnumPlaybackMode known to the registry. Calling it again changes nothing.
+// Makes the classic dialog types known to the registry: the resource ("dlg"), its six element
+// kinds, their records and the playback modes. Calling it again changes nothing.
 void RegisterDialogTypes();

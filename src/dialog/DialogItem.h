@@ -1,14 +1,26 @@
 #pragma once
 
+#include "containers/DArray.h"
+#include "core/String.h"
+#include "dialog/DialogBase.h"
+#include "language/LanguageResourceProxy.h"
 #include "meta/EnumBase.h"
+#include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaEnumWrapper.h"
 #include "meta/MetaName.h"
+#include "render/Z4Texture.h"
 
-// A playable unit of a classic dialog. So far only its playback-mode enumeration, which the
-// registry describes at start-up and the preference "Default Item Playback Mode" holds.
-class DialogItem {
+class DialogExchange;
+
+// A playable unit of a classic dialog: its exchanges (by id) of which a running item plays one
+// per visit, by its playback mode. Items live in branches or, as solo items, at the top level.
+class DialogItem : public DialogBase {
 public:
+    static constexpr const char* kDefaultPropsName = "Default_Dialog_Item.prop";
+    // The main preferences' key seeding mPlaybackMode of new items.
+    static constexpr const char* kPlaybackModePrefKey = "Default Item Playback Mode";
+
     // How a running item moves through its exchanges from one visit to the next.
     enum {
         eSequentialLooping = 0,
@@ -24,7 +36,50 @@ public:
         static void RegisterMetaClass(MetaClassDescription* description);
         int mVal = eSequentialLooping;
     };
+
+    // Reading: every field comes from the stream.
+    DialogItem() : DialogBase(nullptr, eItem) {}
+    // A new item of the resource; mPlaybackMode from kPlaybackModePrefKey, 0 without it.
+    DialogItem(DialogResource* resource, const String& name);
+
+    Handle<PropertySet> GetDefaultProps() override;
+    // Removes the exchanges last first, through the resource.
+    void RemoveAllChildren() override;
+    // The display text's id (not with linesOnly), then, with recurse, each exchange's.
+    void CollectLangResIDs(DArray<int>& ids, bool linesOnly, bool recurse) override;
+    void CountLangResRefs(LangResRefCounts& counts, bool linesOnly, bool recurse) override;
+    // mName unless empty or automatic ("item <1-9>..."); else the display text; else the first
+    // exchange's display text, else its first line's text; else mName.
+    const String& GetName(bool refreshText) override;
+    bool HasValidUIDs() override;
+    bool MoveChild(int childID, bool up) override { return MoveIdInList(mExchanges, childID, up); }
+    int GetID() override;
+    void UpdateParentLinks() override;
+
+    bool ContainsExchange(int id) const;
+    // The exchange at index (null out of range or when unknown).
+    Ptr<DialogExchange> GetExchangeAt(int index) const;
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+
+    DArray<int> mExchanges;
+    String mName;
+    LanguageResourceProxy mDispTextProxy;
+    EnumPlaybackMode mPlaybackMode;
+    String mEnterScript;
+    String mExitScript;
+    std::int32_t mExitTrigger = 0;
+    String mBranchLink;
+    bool mbSpoken = true;
+    bool mbFallbackModeOn = false;
+    std::int32_t mFallbackInput = 0;
+    bool mbResetCurExchangeOnBranchReEntry = false;
+    bool mbAllowAutoActing = true;
+    bool mbCutscene = false;
+    Handle<Z4Texture> mhTexture;
+    Symbol mUserData;
 };
+META_TYPE_NAME(DialogItem, "class DialogItem");
 META_TYPE_NAME(DialogItem::EnumPlaybackMode, "struct DialogItem::EnumPlaybackMode");
 
 inline void DialogItem::EnumPlaybackMode::RegisterMetaClass(MetaClassDescription* description) {

@@ -16,6 +16,7 @@
 #include "chore/Chore.h"
 #include "chore/PhonemeTable.h"
 #include "chore/StyleGuideRef.h"
+#include "dialog/DialogResource.h"
 #include "dlg/data/Dlg.h"
 #include "input/InputMapper.h"
 #include "language/LanguageDatabase.h"
@@ -54,11 +55,10 @@ using NormalSample = Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>;
 } // namespace
 
 void RegisterAnimatedValueTypes() {
-    // ActorAgentMapper and DialogResource join this list
-    // when their libraries define them.
-    RegisterResources<Animation, AnimOrChore, AudioData, SoundData, Chore, D3DMesh, Dlg, InputMapper, LanguageDatabase,
-                      LanguageResource, PhonemeTable, PropertySet, Rule, Rules, Scene, Skeleton, StyleGuide,
-                      StyleGuideRef, Z4EffectBinary, Z4Texture>();
+    // ActorAgentMapper joins this list when its library defines it.
+    RegisterResources<Animation, AnimOrChore, AudioData, SoundData, Chore, D3DMesh, DialogResource, Dlg, InputMapper,
+                      LanguageDatabase, LanguageResource, PhonemeTable, PropertySet, Rule, Rules, Scene, Skeleton,
+                      StyleGuide, StyleGuideRef, Z4EffectBinary, Z4Texture>();
     RegisterResources<WalkBoxes>();
     RegisterValueKinds<AnimOrChore, bool, Color, float, Handle<D3DMesh>, Handle<PhonemeTable>, Handle<SoundData>,
                        Handle<Z4Texture>, int, PhonemeKey, Quaternion, ScriptEnum, String, PositionSample, NormalSample,

@@ -264,6 +264,16 @@ const char* const kRegisteredTypes[] = {
     "class DCArray<struct DlgNodeInstanceParallel::ElemInstanceData>",
     // dialog
     "struct DialogItem::EnumPlaybackMode",
+    "class DialogResource",
+    "class Handle<class DialogResource>",
+    "class DialogDialog",
+    "class DialogBranch",
+    "class DialogItem",
+    "class DialogExchange",
+    "class DialogLine",
+    "class DialogText",
+    "class NoteCollection",
+    "class LanguageResourceProxy",
 };
 
 // Each named type is found by its name and by its hash, as the one registered under that name.

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "containers/DArray.h"
+#include "core/String.h"
+#include "dialog/DialogBase.h"
+#include "language/LanguageResourceProxy.h"
+#include "render/Z4Texture.h"
+#include "services/NoteCollection.h"
+
+class DialogLine;
+
+// One step of an item: its lines and notes in playing order, and the chore that plays it.
+// Lines are the resource's, notes the exchange's own.
+class DialogExchange : public DialogBase {
+public:
+    static constexpr const char* kDefaultPropsName = "Default_Dialog_Exchange.prop";
+
+    // One entry of mElems.
+    struct ExchangeElem {
+        enum : std::int32_t {
+            eLine = 1, // mID names a line of the resource
+            eNote = 2, // mID names a note of mNotes
+        };
+        static void RegisterMetaClass(MetaClassDescription* description);
+
+        std::int32_t mID = 0;
+        std::int32_t mType = 0;
+    };
+
+    DialogExchange() : DialogBase(nullptr, eExchange) {}
+    explicit DialogExchange(DialogResource* resource) : DialogBase(resource, eExchange) {}
+
+    Handle<PropertySet> GetDefaultProps() override;
+    // Removes the line elements last first, through the resource; then drops the note elements
+    // and the notes.
+    void RemoveAllChildren() override;
+    void CollectLangResIDs(DArray<int>& ids, bool linesOnly, bool recurse) override;
+    void CountLangResRefs(LangResRefCounts& counts, bool linesOnly, bool recurse) override;
+    // The display text, else the first line's text, else empty.
+    const String& GetName(bool refreshText) override;
+    bool HasValidUIDs() override;
+    int GetID() override;
+    void UpdateParentLinks() override;
+
+    // The mID of every element of the type, in order (out emptied first).
+    void GetElemIDsOfType(std::int32_t type, DArray<int>& out) const;
+    int GetNumLines() const;
+    // The index-th line element's line (counting lines only); null out of range or when unknown.
+    Ptr<DialogLine> GetLine(int index) const;
+    bool HasLine(int lineID) const;
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+
+    DArray<ExchangeElem> mElems;
+    String mBranchLink;
+    String mEnterScript;
+    String mExitScript;
+    LanguageResourceProxy mDispTextProxy;
+    std::int32_t mExitTrigger = 0;
+    Handle<Chore> mhChore;
+    Handle<Z4Texture> mhTexture;
+    NoteCollection mNotes;
+};
+META_TYPE_NAME(DialogExchange, "class DialogExchange");
+META_TYPE_NAME(DialogExchange::ExchangeElem, "struct DialogExchange::ExchangeElem");

@@ -1,0 +1,142 @@
+#include "dialog/DialogItem.h"
+
+#include "app/GameEngine.h"
+#include "dialog/DialogResource.h"
+#include "meta/Meta.h"
+#include "meta/MetaClassBuilder.h"
+
+#include <cctype>
+
+namespace {
+
+// "item " followed by a digit 1 to 9 at its first occurrence, case ignored: a name the editor
+// made up rather than one an author chose.
+bool IsAutomaticItemName(const String& name) {
+    std::string lower(name.c_str());
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t at = lower.find("item ");
+    return at != std::string::npos && at + 5 < lower.size() && lower[at + 5] >= '1' && lower[at + 5] <= '9';
+}
+
+} // namespace
+
+DialogItem::DialogItem(DialogResource* resource, const String& name) : DialogBase(resource, eItem), mName(name) {
+    PropertySet* prefs = GameEngine::GetLoadedPrefs();
+    const Symbol key(kPlaybackModePrefKey);
+    if (prefs != nullptr && prefs->ExistKey(key, true)) {
+        EnumPlaybackMode mode;
+        if (prefs->GetKeyValue<EnumPlaybackMode>(key, mode, true))
+            mPlaybackMode = mode;
+    }
+}
+
+Handle<PropertySet> DialogItem::GetDefaultProps() {
+    return FindDefaultProps(kDefaultPropsName);
+}
+
+void DialogItem::RemoveAllChildren() {
+    while (!mExchanges.IsEmpty()) {
+        const int id = mExchanges[mExchanges.GetSize() - 1];
+        mExchanges.RemoveElement(mExchanges.GetSize() - 1);
+        if (mpResource != nullptr)
+            mpResource->RemoveResExchange(id);
+    }
+}
+
+void DialogItem::CollectLangResIDs(DArray<int>& ids, bool linesOnly, bool recurse) {
+    if (!linesOnly)
+        CollectProxy(mDispTextProxy, ids);
+    if (!recurse)
+        return;
+    for (int i = 0; i < mExchanges.GetSize(); ++i) {
+        if (Ptr<DialogExchange> exchange = GetExchangeAt(i))
+            exchange->CollectLangResIDs(ids, linesOnly, recurse);
+    }
+}
+
+void DialogItem::CountLangResRefs(LangResRefCounts& counts, bool linesOnly, bool recurse) {
+    if (!linesOnly)
+        CountProxy(mDispTextProxy, counts);
+    if (!recurse)
+        return;
+    for (int i = 0; i < mExchanges.GetSize(); ++i) {
+        if (Ptr<DialogExchange> exchange = GetExchangeAt(i))
+            exchange->CountLangResRefs(counts, linesOnly, recurse);
+    }
+}
+
+const String& DialogItem::GetName(bool refreshText) {
+    Ptr<DialogExchange> first = GetExchangeAt(0);
+    if (!mName.empty() && !IsAutomaticItemName(mName))
+        return mName;
+    const String& display = mDispTextProxy.GetText(refreshText);
+    if (!display.empty())
+        return display;
+    if (first != nullptr) {
+        const String& exchangeText = first->mDispTextProxy.GetText(refreshText);
+        if (!exchangeText.empty())
+            return exchangeText;
+        if (first->GetNumLines() > 0) {
+            if (Ptr<DialogLine> line = first->GetLine(0))
+                return line->mLangResProxy.GetText(refreshText);
+        }
+    }
+    return mName;
+}
+
+bool DialogItem::HasValidUIDs() {
+    bool valid = mUID != 0;
+    for (int i = 0; i < mExchanges.GetSize(); ++i) {
+        Ptr<DialogExchange> exchange = GetExchangeAt(i);
+        if (exchange != nullptr && !exchange->HasValidUIDs())
+            valid = false;
+    }
+    return valid;
+}
+
+int DialogItem::GetID() {
+    return mpResource != nullptr ? mpResource->GetItemID(this) : 0;
+}
+
+void DialogItem::UpdateParentLinks() {
+    for (int i = 0; i < mExchanges.GetSize(); ++i) {
+        if (Ptr<DialogExchange> exchange = GetExchangeAt(i)) {
+            exchange->mParentUID = mUID;
+            exchange->UpdateParentLinks();
+        }
+    }
+}
+
+bool DialogItem::ContainsExchange(int id) const {
+    return DialogIdListHolds(mExchanges, id);
+}
+
+Ptr<DialogExchange> DialogItem::GetExchangeAt(int index) const {
+    if (mpResource == nullptr || index < 0 || index >= mExchanges.GetSize())
+        return nullptr;
+    return mpResource->GetExchange(mExchanges[index]);
+}
+
+void DialogItem::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<DialogItem> b(description);
+    b.BaseClass<DialogBase>();
+    b.Member<&DialogItem::mExchanges>("mExchanges");
+    b.Member<&DialogItem::mName>("mName");
+    b.Member<&DialogItem::mDispTextProxy>("mDispTextProxy");
+    b.Member<&DialogItem::mPlaybackMode>("mPlaybackMode");
+    b.Member<&DialogItem::mEnterScript>("mEnterScript");
+    b.Member<&DialogItem::mExitScript>("mExitScript");
+    b.Member<&DialogItem::mExitTrigger>("mExitTrigger");
+    b.Member<&DialogItem::mBranchLink>("mBranchLink");
+    b.Member<&DialogItem::mbSpoken>("mbSpoken");
+    b.Member<&DialogItem::mbFallbackModeOn>("mbFallbackModeOn");
+    b.Member<&DialogItem::mFallbackInput>("mFallbackInput");
+    b.Member<&DialogItem::mbResetCurExchangeOnBranchReEntry>("mbResetCurExchangeOnBranchReEntry");
+    b.Member<&DialogItem::mbAllowAutoActing>("mbAllowAutoActing");
+    b.Member<&DialogItem::mbCutscene>("mbCutscene");
+    b.Member<&DialogItem::mhTexture>("mhTexture");
+    b.Member<&DialogItem::mUserData>("mUserData");
+    b.Operation<eMetaOpReserved4>(&Meta::MetaOperation_Succeed);
+    b.Operation<eMetaOpSerialize>(&Meta::MetaOperation_Serialize);
+}

@@ -1,0 +1,28 @@
+#include "dialog/DialogLine.h"
+
+#include "dialog/DialogResource.h"
+#include "meta/Meta.h"
+#include "meta/MetaClassBuilder.h"
+
+Handle<PropertySet> DialogLine::GetDefaultProps() {
+    return FindDefaultProps(kDefaultPropsName);
+}
+
+void DialogLine::CollectLangResIDs(DArray<int>& ids, bool, bool) {
+    CollectProxy(mLangResProxy, ids);
+}
+
+void DialogLine::CountLangResRefs(LangResRefCounts& counts, bool, bool) {
+    CountProxy(mLangResProxy, counts);
+}
+
+int DialogLine::GetID() {
+    return mpResource != nullptr ? mpResource->GetLineID(this) : 0;
+}
+
+void DialogLine::RegisterMetaClass(MetaClassDescription* description) {
+    MetaClassBuilder<DialogLine> b(description);
+    b.BaseClass<DialogBase>();
+    b.Member<&DialogLine::mLangResProxy>("mLangResProxy");
+    b.Operation<eMetaOpSerialize>(&Meta::MetaOperation_Serialize);
+}

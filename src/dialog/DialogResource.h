@@ -1,0 +1,151 @@
+#pragma once
+
+#include "containers/DArray.h"
+#include "containers/Map.h"
+#include "containers/Ptr.h"
+#include "core/String.h"
+#include "dialog/DialogBranch.h"
+#include "dialog/DialogDialog.h"
+#include "dialog/DialogExchange.h"
+#include "dialog/DialogItem.h"
+#include "dialog/DialogLine.h"
+#include "dialog/DialogText.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaName.h"
+#include "meta/MetaOperation.h"
+
+#include <cstdint>
+
+// A classic dialog resource (extension "dlg"): every dialog with its branches, items,
+// exchanges, lines and texts, kept flat in one map per kind from a resource-local id to the
+// element, and the ordered top-level lists of dialogs, solo items and texts.
+//
+// The maps own their elements: removing an entry deletes the element, destroying the resource
+// deletes them all. Loading and saving drop the elements nothing reaches, with one line each on
+// the channel kChannel. Main thread only.
+class DialogResource {
+public:
+    static constexpr const char* kChannel = "Dialog System";
+    static constexpr std::int32_t kMaxID = 0x7FFFFFFF;
+
+    DialogResource() = default;
+    DialogResource(const DialogResource&) = delete;
+    DialogResource& operator=(const DialogResource&) = delete;
+    ~DialogResource();
+
+    Ptr<DialogDialog> GetDialog(int id) const;
+    Ptr<DialogBranch> GetBranch(int id) const;
+    Ptr<DialogItem> GetItem(int id) const;
+    Ptr<DialogExchange> GetExchange(int id) const;
+    Ptr<DialogLine> GetLine(int id) const;
+    Ptr<DialogText> GetText(int id) const;
+    // The element whose id stands at index of mDialogs, mSoloItems or mTexts; null out of range.
+    Ptr<DialogDialog> GetDialogAt(int index) const;
+    Ptr<DialogItem> GetSoloItemAt(int index) const;
+    Ptr<DialogText> GetTextAt(int index) const;
+
+    // First in list order whose name equals name, case ignored.
+    Ptr<DialogDialog> FindDialogByName(const String& name) const;
+    Ptr<DialogItem> FindSoloItemByName(const String& name, bool playableOnly) const;
+    Ptr<DialogText> FindTextByName(const String& name) const;
+    // First of the kind, in ascending id order, with that mUID.
+    Ptr<DialogDialog> FindDialogByUID(std::uint32_t uid) const;
+    Ptr<DialogBranch> FindBranchByUID(std::uint32_t uid) const;
+    Ptr<DialogItem> FindItemByUID(std::uint32_t uid) const;
+    Ptr<DialogExchange> FindExchangeByUID(std::uint32_t uid) const;
+    Ptr<DialogLine> FindLineByUID(std::uint32_t uid) const;
+    Ptr<DialogText> FindTextByUID(std::uint32_t uid) const;
+    // Dialogs, branches, items, exchanges, lines, texts: the first hit.
+    Ptr<DialogBase> FindElementByUID(std::uint32_t uid) const;
+    // First dialog, or item (solo or not), in ascending id order with that mTaskID.
+    Ptr<DialogDialog> FindDialogByTaskID(std::uint32_t task) const;
+    Ptr<DialogItem> FindItemByTaskID(std::uint32_t task) const;
+
+    // The key the map holds that very element under; 0 when it does not hold it.
+    int GetDialogID(const DialogDialog* dialog) const;
+    int GetBranchID(const DialogBranch* branch) const;
+    int GetItemID(const DialogItem* item) const;
+    int GetExchangeID(const DialogExchange* exchange) const;
+    int GetLineID(const DialogLine* line) const;
+    int GetTextID(const DialogText* text) const;
+
+    // The counter moved past every id in use (2147483647 wraps to 1); the id is taken only when
+    // an element is entered under it. Never answers an id in use; 0 when every id is.
+    int NextDialogID();
+    int NextBranchID();
+    int NextItemID();
+    int NextExchangeID();
+    int NextLineID();
+    int NextTextID();
+    // The chore counter plus one (2147483647 wraps to 1); never checked for uniqueness.
+    int NextChoreID();
+
+    // New elements of the resource under fresh ids; each answers the id (0 when none could be
+    // made) and hands the element out when out is given. Dialogs and texts also join their
+    // top-level list; a new dialog comes with its "START" branch.
+    int NewDialog(const String& name, DialogDialog** out = nullptr);
+    int NewBranch(DialogBranch** out = nullptr);
+    int NewItem(DialogItem** out = nullptr);
+    int NewSoloItem(const String& name, DialogItem** out = nullptr);
+    int NewExchange(DialogExchange** out = nullptr);
+    int NewLine(DialogLine** out = nullptr);
+    int NewText(const String& name, DialogText** out = nullptr);
+
+    // Removal, depth first: the entry goes, the element's children go through their kind's
+    // removal, the element is deleted and its id leaves the top-level list. An unknown id only
+    // leaves the list.
+    void RemoveResDialog(int id);
+    void RemoveResBranch(int id);
+    void RemoveResItem(int id);
+    void RemoveResExchange(int id);
+    void RemoveResLine(int id);
+    void RemoveResText(int id);
+    // Removes every element nothing reaches, kind by kind, one kChannel line each (children of
+    // an earlier victim go without one).
+    void RemoveUnreferenced();
+    // Deletes every element; the lists and counters stay.
+    void ClearAll();
+    // Sets mParentUID down from every listed dialog and solo item.
+    void UpdateParentLinks();
+    // Marks every language record the elements hold as shared. False, with a line, when the
+    // game language database cannot be had; an id it lacks only gets a warning.
+    bool ShareAllLanguageResources();
+
+    static void RegisterMetaClass(MetaClassDescription* description);
+    // Operation eMetaOpSerialize. Writing: the purge, the name from the stream, the walk, six counts, then per
+    // kind all ids and all records (lines lose their rules). Reading: the name, the walk, the
+    // counts (each checked against the bytes left), the records, then the purge, the parent
+    // links and the rule names. Fails when the stream failed; what was read stays.
+    static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
+                                                MetaMemberDescription* member, void* userData);
+    // Operation eMetaOpSetObjectName: the name.
+    static MetaOpResult MetaOperation_SetObjectName(void* object, MetaClassDescription* description,
+                                                    MetaMemberDescription* member, void* userData);
+
+    Map<int, Ptr<DialogDialog>> mResDialogs;
+    Map<int, Ptr<DialogBranch>> mResBranches;
+    Map<int, Ptr<DialogItem>> mResItems;
+    Map<int, Ptr<DialogExchange>> mResExchanges;
+    Map<int, Ptr<DialogLine>> mResLines;
+    Map<int, Ptr<DialogText>> mResTexts;
+    std::int32_t miNextDialogID = 1;
+    std::int32_t miNextBranchID = 1;
+    std::int32_t miNextItemID = 1;
+    std::int32_t miNextExchangeID = 1;
+    std::int32_t miNextLineID = 1;
+    std::int32_t miNextTextID = 1;
+    std::int32_t miNextChoreID = 1;
+    String mName;
+    std::uint32_t mTaskID = 0;
+    std::int32_t mProjectID = -1;
+    String mResourcePath;
+    DArray<int> mDialogs;
+    DArray<int> mSoloItems;
+    DArray<int> mTexts;
+};
+META_TYPE_NAME(DialogResource, "class DialogResource");
+
+// Creates the persistent default property sets of the element kinds in the object cache, in
+// the order dialog, item, branch, exchange, line ("Default_Dialog_Item.prop" with the item's
+// run-time keys, the others empty). Sets already cached stay.
+void CreateDialogDefaultProps();
