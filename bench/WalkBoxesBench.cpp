@@ -1,9 +1,12 @@
 // Walk boxes: loading a file of N x N quads (the tables built once, after all quads), beside
 // the same triangles added one by one with a table build each, as a file's quads would cost if
-// every added triangle rebuilt the tables; and the queries a click and a walker's step make.
+// every added triangle rebuilt the tables; the queries a click and a walker's step make; and a
+// path search from corner to corner of a grid, whose time should grow about as n log n with the
+// triangle count n (compare 10,000 triangles with 1,000).
 #include "meta/MetaHooks.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "motion/Path.h"
 #include "testsupport/ConsoleRecorder.h"
 #include "testsupport/MemoryFileSystem.h"
 #include "testsupport/ObjectStreams.h"
@@ -74,5 +77,31 @@ void BM_WalkBoxesQueries(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WalkBoxesQueries);
+
+// Columns x rows cells of two triangles each, loaded as a file is.
+void BM_WalkBoxesFindPath(benchmark::State& state) {
+    RegisterMetaTypes();
+    const int columns = static_cast<int>(state.range(0));
+    const int rows = static_cast<int>(state.range(1));
+    MemoryFileSystem files;
+    files.mFiles["path.wbox"] =
+        StoredFileBytes<WalkBoxes>([&](WalkBoxes& boxes) { boxes = WalkBoxShapes::Grid(columns, rows, 1.0f); });
+    WalkBoxes boxes;
+    MetaStream stream;
+    if (!stream.Open("path.wbox", MetaStream::eModeRead) ||
+        Meta::PerformSerialize(&boxes, GetMetaClassDescription<WalkBoxes>(), nullptr, stream) == eMetaOp_Fail)
+        std::abort();
+    const Vector3 start(0.1f, 0.0f, 0.3f);
+    const Vector3 end(static_cast<float>(columns) - 0.3f, 0.0f, static_cast<float>(rows) - 0.1f);
+    Path path;
+    for (auto _ : state) {
+        if (!boxes.FindPath(start, end, 0.0f, &path, true))
+            std::abort();
+        benchmark::DoNotOptimize(path.GetLength());
+    }
+    state.counters["triangles"] = static_cast<double>(boxes.mTris.GetSize());
+    state.SetComplexityN(boxes.mTris.GetSize());
+}
+BENCHMARK(BM_WalkBoxesFindPath)->Args({25, 20})->Args({100, 50})->Unit(benchmark::kMicrosecond);
 
 } // namespace

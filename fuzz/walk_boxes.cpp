@@ -1,11 +1,14 @@
 // Walk-box files: any bytes, after a header whose class table lists the current layouts, are
 // read as walk boxes, as a "wbox" file is. Whatever was read must name only vertices and table
-// entries it holds, and must answer every query and editing step without reading out of bounds.
+// entries it holds, and must answer every query, path search and editing step without reading
+// out of bounds; a found path lies in triangles the walk boxes hold and joins up.
 #include "meta/MetaHooks.h"
+#include "motion/Path.h"
 #include "record_stream_support.h"
 #include "testsupport/StreamTestFiles.h"
 #include "walk_boxes_support.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -38,6 +41,13 @@ void CheckTables(const WalkBoxes& boxes) {
     }
     if (!boxes.mQuads.IsEmpty())
         std::abort();
+}
+
+// Pieces share their joints as copies, so even positions that are no numbers match bit for bit.
+bool SameBits(const Vector3& a, const Vector3& b) {
+    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
+           std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
+           std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
 }
 
 } // namespace
@@ -79,6 +89,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int t = 0; t < tris && t < 16; ++t) {
         for (int e = 0; e < 3; ++e)
             boxes.GetEdgeCrossingPoint(t, e, 0.1f, Vector3(-1, 0, -1), Vector3(1, 0, 1));
+    }
+
+    // Path searches between vertices, with and without the retarget.
+    Path path;
+    for (int v = 0; v + 1 < boxes.mVerts.GetSize() && v < 8; ++v) {
+        const Vector3 from = boxes.mVerts[v].mPos + Vector3(0.02f, 0.0f, 0.01f);
+        const Vector3 to = boxes.mVerts[boxes.mVerts.GetSize() - 1 - v].mPos;
+        if (!boxes.FindPath(from, to, v % 2 == 0 ? 0.0f : 0.1f, &path, v % 3 != 0))
+            continue;
+        const PathBase* previous = nullptr;
+        for (const PathBase* piece = path.GetPieces().GetHead(); piece != nullptr;
+             piece = LinkedList<PathBase, 0>::Next(piece)) {
+            if (!InRange(static_cast<const PathSegment*>(piece)->mTriangle, tris))
+                std::abort();
+            if (previous != nullptr && !SameBits(previous->GetEnd(), piece->GetStart()))
+                std::abort();
+            previous = piece;
+        }
+        if (path.GetPieces().GetCount() > 2 * tris + 1)
+            std::abort();
     }
 
     // The editing steps that renumber.

@@ -1,9 +1,11 @@
 #include "motion/MotionHooks.h"
 
+#include "animation/AnimationHooks.h"
 #include "containers/DCArray.h"
 #include "meta/RegisterTypes.h"
 #include "motion/InverseKinematics.h"
 #include "motion/InverseKinematicsAttach.h"
+#include "motion/Mover.h"
 #include "motion/NavCam.h"
 #include "motion/ProceduralEyes.h"
 #include "motion/Procedural_LookAt.h"
@@ -14,6 +16,12 @@
 void RegisterMotionTypes() {
     RegisterTypes<InverseKinematics, InverseKinematicsAttach, NavCam::EnumMode, Procedural_LookAt>();
     RegisterTypes<Procedural_LookAt::Constraint, DCArray<Procedural_LookAt::Constraint>, Procedural_LookAt_Value,
-                  ProceduralEyes, WalkAnimator>();
+                  ProceduralEyes, WalkAnimator, Mover>();
     RegisterTypes<WalkBoxes, DCArray<WalkBoxes::Tri>, DCArray<WalkBoxes::Vert>, DCArray<WalkBoxes::Quad>>();
+}
+
+void InstallMotionHooks() {
+    AnimationHooks hooks = GetAnimationHooks();
+    hooks.mpGetMover = &Mover::ForAnimation;
+    SetAnimationHooks(hooks);
 }

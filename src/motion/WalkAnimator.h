@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class Animation;
+
 // The walk driver of one agent, object data of the agent's node under the empty name: where the
 // agent was last frame, the controller of its idle animation and the forward velocity of its
 // walk animation. The walk animators share one mode word and the two controller priorities
@@ -30,7 +32,11 @@ public:
 
     static void RegisterMetaClass(MetaClassDescription* description);
 
+    // The walk cycle it plays now; null when none. Not owned.
+    Animation* GetForwardAnimation() const { return mpForwardAnimation; }
+
     Vector3 mPrevPos;
+    Animation* mpForwardAnimation = nullptr;
     Ptr<PlaybackController> mpIdleController;
     Vector3 mForwardAnimVelocity;
 };

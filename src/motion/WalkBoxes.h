@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+class Path;
+
 // The walkable area of a scene (resource "wbox"): a triangle mesh with derived tables (normals,
 // adjacency, edge directions and per-corner offsets) that keep walkers of a radius away from
 // the outer boundary. Every query takes the triangle shrunk by the walker's radius: corner k
@@ -106,6 +108,15 @@ public:
                        bool includeDisabled, float heightTolerance) const;
     // For a triangle or edge index out of range: from.
     Vector3 GetEdgeCrossingPoint(int tri, int edge, float radius, const Vector3& from, const Vector3& to) const;
+
+    // Path search: fills path (cleared first) with straight segments from start to end, both
+    // snapped onto the walkable triangles when they lie off every triangle. The search is A* over
+    // edge crossings; when no route exists and repathToNearest is set, it searches once more
+    // towards the nearest point of the triangle it reached closest to the end. The path keeps
+    // the points asked for, so Path::ReachesDestination tells a retargeted or snapped end. False,
+    // with no pieces, when start or end cannot be placed or no route is found. Marks triangles
+    // with eTriClosed meanwhile, so one search runs at a time.
+    bool FindPath(const Vector3& start, const Vector3& end, float radius, Path* path, bool repathToNearest);
 
     // Enabling.
     void EnableAllTris();

@@ -59,6 +59,7 @@ void InstallAll() {
     InstallChoreHooks();
     InstallRenderFrameHooks();
     InstallMeshHooks();
+    InstallMotionHooks();
     InstallScriptApiHooks();
     InstallLanguageHooks();
     InstallServicesHooks();

@@ -13,6 +13,7 @@
 #include "language/LanguageDatabase.h"
 #include "media/MoviePlayer.h"
 #include "media/SoundSystem.h"
+#include "motion/Mover.h"
 #include "renderframe/RenderFrameHooks.h"
 #include "renderframe/RenderScenes.h"
 #include "renderframe/SplashScreens.h"
@@ -51,6 +52,11 @@ void InstallEngineSteps() {
     // animation
     SetEngineStep(eEngineStepUpdateAnimationManagers,
                   EngineStepCall<&AnimationManager::UpdateAll, AnimationManager::kFrameUpdateMask>);
+    // motion: movers advance by game time
+    SetEngineStep(eEngineStepUpdateMovers, [](const EngineStepArgs& args) {
+        Mover::UpdateAll(args.mScaledDelta);
+        return true;
+    });
     // chore
     SetEngineStep(eEngineStepDeleteActingStatuses, EngineStepCall<&ActingPaletteClass::DeleteAllStatuses>);
     SetEngineStep(eEngineStepUpdateChoreInstances, EngineStepCall<&ChoreInst::UpdateAll>);

@@ -168,7 +168,7 @@ Vector3 ShrinkOffset(const WalkBoxes& boxes, int tri, int corner) {
     return boxes.mNormals[t.mVertOffsets[corner]] * t.mVertScales[corner];
 }
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-4f) {
+void ExpectWalkBoxNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-4f) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);
@@ -195,7 +195,7 @@ TEST(WalkBoxesLoad, AQuadLoadsAsTwoTrianglesSharingTheEdgeBC) {
     for (int t = 0; t < 2; ++t) {
         SCOPED_TRACE(t);
         const WalkBoxes::Tri& tri = read.mTris[t];
-        ExpectNear(read.mNormals[tri.mNormal], Vector3(0.0f, 1.0f, 0.0f));
+        ExpectWalkBoxNear(read.mNormals[tri.mNormal], Vector3(0.0f, 1.0f, 0.0f));
         EXPECT_EQ(tri.mMaxRadius, 100000.0f);
         EXPECT_EQ(tri.mFlags.mFlags, 0u);
         for (int e = 0; e < 3; ++e) {
@@ -209,7 +209,7 @@ TEST(WalkBoxesLoad, AQuadLoadsAsTwoTrianglesSharingTheEdgeBC) {
                 EXPECT_EQ(edge.mEdgeDestEdge, 1);
             }
             const Vector3 along = read.mVerts[edge.mV2].mPos - read.mVerts[edge.mV1].mPos;
-            ExpectNear(read.mNormals[edge.mEdgeDir], along / Length(along));
+            ExpectWalkBoxNear(read.mNormals[edge.mEdgeDir], along / Length(along));
         }
     }
 
@@ -272,7 +272,7 @@ TEST(WalkBoxesLoad, ARightAngledCornerShrinksAlongItsBisectorKeepingBothEdgesRAw
     const WalkBoxes::Tri& tri = boxes.mTris[0];
     EXPECT_NEAR(tri.mVertScales[0], 1.0f / std::sin(3.14159265f / 4.0f), 1e-5f);
     // At radius r the corner lies at (r, 0, r): r from both edges.
-    ExpectNear(ShrinkOffset(boxes, 0, 0) * 0.1f, Vector3(0.1f, 0.0f, 0.1f));
+    ExpectWalkBoxNear(ShrinkOffset(boxes, 0, 0) * 0.1f, Vector3(0.1f, 0.0f, 0.1f));
 }
 
 TEST(WalkBoxesLoad, CornersOnTheInnerEdgeOfASquareMoveToTheShrunkBoundaryCorner) {
@@ -282,13 +282,13 @@ TEST(WalkBoxesLoad, CornersOnTheInnerEdgeOfASquareMoveToTheShrunkBoundaryCorner)
     ASSERT_EQ(read.mTris.GetSize(), 2);
     // b = (0, 0, 1) is corner 1 of the first and corner 2 of the second; c = (1, 0, 0) corner 2
     // and corner 1. Both triangles move each to where the boundary lines shrunk by r meet.
-    ExpectNear(ShrinkOffset(read, 0, 1), Vector3(1.0f, 0.0f, -1.0f));
-    ExpectNear(ShrinkOffset(read, 1, 2), Vector3(1.0f, 0.0f, -1.0f));
-    ExpectNear(ShrinkOffset(read, 0, 2), Vector3(-1.0f, 0.0f, 1.0f));
-    ExpectNear(ShrinkOffset(read, 1, 1), Vector3(-1.0f, 0.0f, 1.0f));
+    ExpectWalkBoxNear(ShrinkOffset(read, 0, 1), Vector3(1.0f, 0.0f, -1.0f));
+    ExpectWalkBoxNear(ShrinkOffset(read, 1, 2), Vector3(1.0f, 0.0f, -1.0f));
+    ExpectWalkBoxNear(ShrinkOffset(read, 0, 2), Vector3(-1.0f, 0.0f, 1.0f));
+    ExpectWalkBoxNear(ShrinkOffset(read, 1, 1), Vector3(-1.0f, 0.0f, 1.0f));
     // The outer corners keep their bisectors.
-    ExpectNear(ShrinkOffset(read, 0, 0), Vector3(1.0f, 0.0f, 1.0f));
-    ExpectNear(ShrinkOffset(read, 1, 0), Vector3(-1.0f, 0.0f, -1.0f));
+    ExpectWalkBoxNear(ShrinkOffset(read, 0, 0), Vector3(1.0f, 0.0f, 1.0f));
+    ExpectWalkBoxNear(ShrinkOffset(read, 1, 0), Vector3(-1.0f, 0.0f, -1.0f));
 
     // So a walker of radius 0.2 may stand on the diagonal but not 0.15 from the boundary.
     auto standsOn = [&](const Vector3& p) { return read.IsPointInTri(0, p, 0.2f) || read.IsPointInTri(1, p, 0.2f); };

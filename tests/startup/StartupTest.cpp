@@ -22,7 +22,6 @@ namespace {
 // subsystems not built (app/EngineSteps.h). Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
     "animation.mpFindMesh",
-    "animation.mpGetMover",
     "chore.mpResetAllNavCams",
     "language.mpFindInLookupMap",
     "language.mpAllowEndlessAliasChain",
@@ -55,7 +54,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.DialogManager::Initialize",
     "engine.DialogManager::Update",
     "engine.NavCam::PeriodicCall",
-    "engine.Mover::UpdateAll",
     "engine.WalkAnimator::UpdateAll",
     "engine.DialogManager::Reset",
     "engine.ReleaseDialogGlobalPropertySet",
@@ -207,6 +205,7 @@ const char* const kRegisteredTypes[] = {
     "class DCArray<class Procedural_LookAt::Constraint>",
     "class Procedural_LookAt_Value",
     "class ProceduralEyes",
+    "class Mover",
     // media
     "class DCArray<class Handle<class AudioData> >",
     "class DCArray<class Handle<class SoundData> >",
