@@ -26,4 +26,9 @@ void RegisterScriptFunctions() {
     RegisterCursorFunctions();
     RegisterRolloverFunctions();
     RegisterDialogUIFunctions();
+    RegisterStyleFunctions();
+    RegisterMailFunctions();
+    RegisterDictionaryFunctions();
+    RegisterMathFunctions();
+    RegisterIdleFunctions();
 }

@@ -22,3 +22,8 @@ void RegisterInputFunctions();
 void RegisterCursorFunctions();
 void RegisterRolloverFunctions();
 void RegisterDialogUIFunctions();
+void RegisterStyleFunctions();
+void RegisterMailFunctions();
+void RegisterDictionaryFunctions();
+void RegisterMathFunctions();
+void RegisterIdleFunctions();
