@@ -18,6 +18,7 @@
 #include "render/Z4Texture.h"
 #include "resources/ObjCacheMgr.h"
 #include "scene/Scene.h"
+#include "services/WordDictionary.h"
 #include "startup/Startup.h"
 #include "testsupport/DdsBuilder.h"
 #include "testsupport/KRArchiveWriter.h"
@@ -289,6 +290,7 @@ std::vector<DemoFile> DemoFiles() {
     files.emplace_back("demo_chime.wav", DemoChimeBytes());
     files.emplace_back("demo_keys.imap", DemoInputMapperBytes());
     files.emplace_back("demo_room.wbox", DemoWalkBoxesBytes());
+    files.emplace_back("demo_words.dic", WordDictionary::MakeFile({"cat", "concat", "lamp", "rain", "book", "read"}));
     return files;
 }
 

@@ -14,6 +14,17 @@ WordDictionary& WordDictionary::Get() {
     return sDictionary;
 }
 
+std::string WordDictionary::MakeFile(const std::vector<String>& words) {
+    std::string bytes("WORD", kHeaderSize);
+    for (const String& word : words) {
+        if (word.size() >= static_cast<std::size_t>(kMaxRecordLength))
+            continue;
+        bytes += static_cast<char>(word.size());
+        bytes.append(word.data(), word.size());
+    }
+    return bytes;
+}
+
 int WordDictionary::BucketOf(const String& word) {
     return static_cast<int>(CRC32(0, word.data(), word.size()) >> 24);
 }

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The word list of word games: short upper-case words, kept in 256 buckets picked by the top
 // byte of the word's CRC-32, each an ordered set (byte order, exact bytes).
@@ -25,6 +27,10 @@ public:
     static constexpr int kMaxRecordLength = 128;
 
     static WordDictionary& Get();
+
+    // The bytes of a word file holding the words in order, each as one record; a word of
+    // kMaxRecordLength bytes or more is left out. For the tools and the sample game.
+    static std::string MakeFile(const std::vector<String>& words);
 
     // Replaces the words with those of the file, opened through the engine's file system (the
     // mounted roots and archives; no path reaches the disk as given). A file that is missing
