@@ -96,13 +96,16 @@ int IdleSetSlotDefaultsFriendlyName(lua_State* L) {
     return 0;
 }
 
-int IdleSetSlotDefaultsTransitionStyle(lua_State* L) {
-    const ScriptArgs args(L);
+// Arguments 1 and 2 of the transition setters: the transition they name; null for none.
+IdleTransitionSettings* IdleTransitionArgument(lua_State* L) {
     IdleSlotDefaults* defaults = IdleToSlotDefaults(L, 1);
-    const String which = args.Text(2);
-    const String style = args.Text(3);
+    return defaults != nullptr ? IdleTransitionOf(*defaults, ScriptArgs(L).Text(2)) : nullptr;
+}
+
+int IdleSetSlotDefaultsTransitionStyle(lua_State* L) {
+    IdleTransitionSettings* transition = IdleTransitionArgument(L);
+    const String style = ScriptArgs(L).Text(3);
     lua_settop(L, 0);
-    IdleTransitionSettings* transition = defaults != nullptr ? IdleTransitionOf(*defaults, which) : nullptr;
     if (transition == nullptr)
         return 0;
     if (style.EqualsNoCase(String("ease")))
@@ -115,12 +118,9 @@ int IdleSetSlotDefaultsTransitionStyle(lua_State* L) {
 }
 
 int IdleSetSlotDefaultsTransitionTime(lua_State* L) {
-    const ScriptArgs args(L);
-    IdleSlotDefaults* defaults = IdleToSlotDefaults(L, 1);
-    const String which = args.Text(2);
-    const float seconds = args.Number(3);
+    IdleTransitionSettings* transition = IdleTransitionArgument(L);
+    const float seconds = ScriptArgs(L).Number(3);
     lua_settop(L, 0);
-    IdleTransitionSettings* transition = defaults != nullptr ? IdleTransitionOf(*defaults, which) : nullptr;
     if (transition != nullptr)
         transition->mTransitionTime = seconds;
     return 0;

@@ -36,6 +36,7 @@ int MailAddressTypeOf(const String& name) {
     return MailIndexOf(name, kAddressTypes);
 }
 
+// The fixed answers: every change refused, every e-mail and contact absent.
 int MailReturnFalse(lua_State* L) {
     lua_settop(L, 0);
     lua_pushboolean(L, 0);
@@ -65,30 +66,10 @@ int MailInit(lua_State* L) {
     return lua_gettop(L);
 }
 
-int MailBeginSession(lua_State* L) {
-    return MailReturnFalse(L);
-}
-
-int MailEndSession(lua_State* L) {
-    return MailReturnFalse(L);
-}
-
 int MailGetAllContactIDs(lua_State* L) {
     lua_settop(L, 0);
     lua_createtable(L, 0, 0);
     return 1;
-}
-
-int MailGetContactName(lua_State* L) {
-    return MailReturnEmptyText(L);
-}
-
-int MailGetContactProps(lua_State* L) {
-    return MailReturnNil(L);
-}
-
-int MailGetContactAddressType(lua_State* L) {
-    return MailReturnNil(L);
 }
 
 int MailCreateEmail(lua_State* L) {
@@ -96,11 +77,6 @@ int MailCreateEmail(lua_State* L) {
     if (addressType == kMailNone)
         return MailReturnNil(L);
     return MailReturnZero(L);
-}
-
-// E-mail id and a text or a contact id: refused.
-int MailChangeEmail(lua_State* L) {
-    return MailReturnFalse(L);
 }
 
 int MailAddEmailFileAttachment(lua_State* L) {
@@ -113,60 +89,21 @@ int MailAddEmailFileAttachment(lua_State* L) {
     return MailReturnFalse(L);
 }
 
-int MailCanBeSent(lua_State* L) {
-    return MailReturnFalse(L);
-}
-
-int MailSendAllEmails(lua_State* L) {
-    return MailReturnZero(L);
-}
-
-int MailCheckMailboxEmail(lua_State* L) {
+int MailReturnNothing(lua_State* L) {
     lua_settop(L, 0);
     return 0;
 }
 
-// The mailbox's number, kMailNone when the name is none. The address type and the switch that
-// may follow it would only filter e-mails, of which there are none.
-int MailReadMailboxQuery(lua_State* L) {
-    const ScriptArgs args(L);
-    const int mailbox = MailMailboxOf(args.Text(1));
-    lua_settop(L, 0);
-    return mailbox;
-}
-
-int MailGetNumMailboxEmails(lua_State* L) {
-    MailReadMailboxQuery(L);
-    lua_pushnumber(L, 0);
-    return 1;
-}
-
+// A table only for a mailbox's name. The address type and the switch that may follow it would
+// only filter e-mails, of which there are none.
 int MailGetMailboxEmailIDs(lua_State* L) {
-    if (MailReadMailboxQuery(L) == kMailNone)
+    const int mailbox = MailMailboxOf(ScriptArgs(L).Text(1));
+    lua_settop(L, 0);
+    if (mailbox == kMailNone)
         lua_pushnil(L);
     else
         lua_createtable(L, 0, 0);
     return 1;
-}
-
-int MailGetMailboxEmailSubject(lua_State* L) {
-    return MailReturnEmptyText(L);
-}
-
-int MailGetMailboxEmailText(lua_State* L) {
-    return MailReturnEmptyText(L);
-}
-
-int MailGetMailboxEmailNumAttachments(lua_State* L) {
-    return MailReturnZero(L);
-}
-
-int MailSaveMailboxEmailAttachmentAs(lua_State* L) {
-    return MailReturnFalse(L);
-}
-
-int MailDeleteMailboxEmail(lua_State* L) {
-    return MailReturnFalse(L);
 }
 
 } // namespace
@@ -174,27 +111,27 @@ int MailDeleteMailboxEmail(lua_State* L) {
 void RegisterMailFunctions() {
     static const ScriptFunction kFunctions[] = {
         {"MailInit", &MailInit},
-        {"MailBeginSession", &MailBeginSession},
-        {"MailEndSession", &MailEndSession},
+        {"MailBeginSession", &MailReturnFalse},
+        {"MailEndSession", &MailReturnFalse},
         {"MailGetAllContactIDs", &MailGetAllContactIDs},
-        {"MailGetContactName", &MailGetContactName},
-        {"MailGetContactProps", &MailGetContactProps},
-        {"MailGetContactAddressType", &MailGetContactAddressType},
+        {"MailGetContactName", &MailReturnEmptyText},
+        {"MailGetContactProps", &MailReturnNil},
+        {"MailGetContactAddressType", &MailReturnNil},
         {"MailCreateEmail", &MailCreateEmail},
-        {"MailSetEmailSubject", &MailChangeEmail},
-        {"MailSetEmailText", &MailChangeEmail},
-        {"MailAddEmailRecipient", &MailChangeEmail},
+        {"MailSetEmailSubject", &MailReturnFalse},
+        {"MailSetEmailText", &MailReturnFalse},
+        {"MailAddEmailRecipient", &MailReturnFalse},
         {"MailAddEmailFileAttachment", &MailAddEmailFileAttachment},
-        {"MailCanBeSent", &MailCanBeSent},
-        {"MailSendAllEmails", &MailSendAllEmails},
-        {"MailCheckMailboxEmail", &MailCheckMailboxEmail},
-        {"MailGetNumMailboxEmails", &MailGetNumMailboxEmails},
+        {"MailCanBeSent", &MailReturnFalse},
+        {"MailSendAllEmails", &MailReturnZero},
+        {"MailCheckMailboxEmail", &MailReturnNothing},
+        {"MailGetNumMailboxEmails", &MailReturnZero},
         {"MailGetMailboxEmailIDs", &MailGetMailboxEmailIDs},
-        {"MailGetMailboxEmailSubject", &MailGetMailboxEmailSubject},
-        {"MailGetMailboxEmailText", &MailGetMailboxEmailText},
-        {"MailGetMailboxEmailNumAttachments", &MailGetMailboxEmailNumAttachments},
-        {"MailSaveMailboxEmailAttachmentAs", &MailSaveMailboxEmailAttachmentAs},
-        {"MailDeleteMailboxEmail", &MailDeleteMailboxEmail},
+        {"MailGetMailboxEmailSubject", &MailReturnEmptyText},
+        {"MailGetMailboxEmailText", &MailReturnEmptyText},
+        {"MailGetMailboxEmailNumAttachments", &MailReturnZero},
+        {"MailSaveMailboxEmailAttachmentAs", &MailReturnFalse},
+        {"MailDeleteMailboxEmail", &MailReturnFalse},
     };
     RegisterScriptFamily(ScriptFunctionFamily::eMail, kFunctions);
 }
