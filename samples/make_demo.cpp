@@ -27,6 +27,7 @@
 #include "render/Z4Texture.h"
 #include "resources/ObjCacheMgr.h"
 #include "scene/Scene.h"
+#include "services/WordDictionary.h"
 #include "startup/Startup.h"
 #include "testsupport/ConsoleRecorder.h"
 #include "testsupport/DdsBuilder.h"
@@ -325,7 +326,7 @@ std::string DemoInputMapperBytes() {
 // The lamp's classic dialog "lamp_talk": its START branch offers two choices, one of which jumps
 // to the branch "switch", whose enter item speaks the greeting. Choices show the lamp's lines of
 // the game language database. Empty when the write fails or does not read back.
-std::string DemoDialogBytes() {
+std::string DemoClassicDialogBytes() {
     ConsoleRecorder quiet; // texts are looked up in a game language database, which is not set here
     const std::string bytes = StoredFileBytes<DialogResource>([](DialogResource& resource) {
         DialogDialog* dialog = nullptr;
@@ -426,7 +427,8 @@ std::vector<DemoFile> DemoFiles() {
     files.emplace_back("demo_chime.wav", DemoChimeBytes());
     files.emplace_back("demo_keys.imap", DemoInputMapperBytes());
     files.emplace_back("demo_room.wbox", DemoWalkBoxesBytes());
-    files.emplace_back("demo_lamp.dlg", DemoDialogBytes());
+    files.emplace_back("demo_lamp.dlg", DemoClassicDialogBytes());
+    files.emplace_back("demo_words.dic", WordDictionary::MakeFile({"cat", "concat", "lamp", "rain", "book", "read"}));
     return files;
 }
 

@@ -109,6 +109,16 @@ end
 
 GameSetName("quillfen demo")
 Greet("player")
+
+-- Words and vectors: the demo's word list finds the longest word hidden in a text, and a
+-- vector is scaled to a length.
+local function UseWordsAndVectors()
+    DictionaryLoad("demo_words.dic")
+    local v = VectorNormalize(Vector(3, 0, 4), 10)
+    Print("Longest word in \"a concatenation\": " .. tostring(DictionaryMatchSubString("a concatenation", 3)) ..
+          "; (3, 0, 4) at length 10 is " .. v.x .. ", " .. v.y .. ", " .. v.z)
+end
+
 local secondBoot = GetResetUserBit(0)
 if secondBoot then
     Print("Booted again after the restart (reset code " .. GetResetCode() .. ") as \"" ..
@@ -121,6 +131,7 @@ if secondBoot then
     ThreadStart(PlayDemoChore)
     local nap = ThreadStart(Nap, 0.25)
     Print("The thread is a " .. TypeName(nap))
+    UseWordsAndVectors()
 else
     print("First boot of \"" .. GameGetFriendlyName() .. "\": restarting the engine once")
     SetResetUserBit(0, true)

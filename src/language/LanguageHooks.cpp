@@ -2,6 +2,7 @@
 
 #include "app/AppHooks.h"
 #include "containers/Map.h"
+#include "language/ActorAgentMapper.h"
 #include "language/DialogUI.h"
 #include "language/Font.h"
 #include "language/LanguageDB.h"
@@ -34,6 +35,7 @@ void RegisterLanguageTypes() {
     RegisterTypes<LanguageDatabase, Handle<LanguageDatabase>, Handle<LanguageRes>, HandleLock<LanguageResource>,
                   HandleLock<LanguageRes>, Subtitle, InstanceID, Range, DCArray<Range>>();
     RegisterTypes<TRect<float>, Font::GlyphInfo, DCArray<Font::GlyphInfo>, DCArray<Z4Texture>, Font, Handle<Font>>();
+    RegisterTypes<ActorAgentMapper, Handle<ActorAgentMapper>>();
 }
 
 void InstallLanguageHooks() {

@@ -33,4 +33,9 @@ void RegisterScriptFunctions() {
     RegisterResourceFunctions();
     RegisterSaveLoadFunctions();
     RegisterFileFunctions();
+    RegisterStyleFunctions();
+    RegisterMailFunctions();
+    RegisterDictionaryFunctions();
+    RegisterMathFunctions();
+    RegisterIdleFunctions();
 }

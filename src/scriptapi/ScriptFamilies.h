@@ -29,3 +29,8 @@ void RegisterRulesFunctions();
 void RegisterResourceFunctions();
 void RegisterSaveLoadFunctions();
 void RegisterFileFunctions();
+void RegisterStyleFunctions();
+void RegisterMailFunctions();
+void RegisterDictionaryFunctions();
+void RegisterMathFunctions();
+void RegisterIdleFunctions();

@@ -7,6 +7,7 @@
 #include "containers/DCArray.h"
 #include "core/math/Color.h"
 #include "core/math/Vector2.h"
+#include "meta/MathTypes.h"
 #include "propertyset/MainPrefs.h"
 #include "propertyset/PropertySet.h"
 #include "render/RenderDevice.h"
