@@ -95,6 +95,31 @@ template <class S> float EvaluateVertexMixer(AnimationMixerBase* mixer, std::int
     return out.mContribution;
 }
 
+// Blends one vertex animation's mixed samples into the accumulator (a copy of the rest samples
+// once started) at its start index, by the mixer's contribution; whether it did. An animation
+// whose range lies outside the rest samples is left out.
+template <class S>
+bool BlendVertexAnimation(AnimationMixerBase* mixer, const D3DMesh::VertexAnimation& animation,
+                          const Z4VertexSampleDataBase* rest, Ptr<Z4VertexSampleDataBase>& accumulator, bool started) {
+    const std::int32_t start = animation.mStartIndex;
+    const std::int32_t length = animation.mNumVertices;
+    if (mixer == nullptr || rest == nullptr || start < 0 || length < 0 || start > rest->mNumVerts - length)
+        return false;
+    ComputedValue<S> samples;
+    const float w = EvaluateVertexMixer(mixer, length, samples);
+    if (!(w > 1e-6f) || samples.mValue.mpData.Get() == nullptr)
+        return false;
+    if (!started && !Z4VertexSampleDataBase::CopySamples(accumulator, *rest))
+        return false;
+    Z4VertexSampleDataBase* target = Z4VertexSampleDataBase::MakeUnique(accumulator);
+    if (target == nullptr)
+        return false;
+    target->Lerp(*samples.mValue.mpData, w, start);
+    if (samples.mAdditiveValue.mpData.Get() != nullptr)
+        target->Add(*samples.mAdditiveValue.mpData, start);
+    return true;
+}
+
 void CopyIntoBuffer(const Z4VertexSampleDataBase& samples, Z4VertexBuffer* buffer) {
     if (buffer == nullptr || samples.mpData == nullptr)
         return;
@@ -240,45 +265,17 @@ void RenderObject_Mesh::ApplyVertexAnimation() {
     // The accumulators are this object's own heap blocks, reused from frame to frame.
     Z4VertexSampleDataBase* restPositions = mesh->mpAnimatedVertexRestPositions.Get();
     Z4VertexSampleDataBase* restNormals = mesh->mpAnimatedVertexRestNormals.Get();
-    const std::int32_t positionCount = restPositions != nullptr ? restPositions->mNumVerts : 0;
-    const std::int32_t normalCount = restNormals != nullptr ? restNormals->mNumVerts : 0;
 
     const int count = std::min(mesh->mVertexAnimations.GetSize(), mVertexAnimationInstances.GetSize());
     for (int i = 0; i < count; ++i) {
         const D3DMesh::VertexAnimation& animation = mesh->mVertexAnimations[i];
         VertexAnimationInstance& instance = mVertexAnimationInstances[i];
-        const std::int32_t start = animation.mStartIndex;
-        const std::int32_t length = animation.mNumVertices;
-        if (start < 0 || length < 0)
-            continue;
-        if (instance.mpPositionMixer.Get() != nullptr && restPositions != nullptr && start <= positionCount - length) {
-            ComputedValue<PositionSample> samples;
-            const float w = EvaluateVertexMixer(instance.mpPositionMixer.Get(), length, samples);
-            if (w > 1e-6f && samples.mValue.mpData.Get() != nullptr) {
-                if (!mbAnimatedPositionsValid)
-                    Z4VertexSampleDataBase::CopySamples(mPositionAccumulator, *restPositions);
-                if (Z4VertexSampleDataBase* target = Z4VertexSampleDataBase::MakeUnique(mPositionAccumulator)) {
-                    target->Lerp(*samples.mValue.mpData, w, start);
-                    if (samples.mAdditiveValue.mpData.Get() != nullptr)
-                        target->Add(*samples.mAdditiveValue.mpData, start);
-                    mbAnimatedPositionsValid = true;
-                }
-            }
-        }
-        if (instance.mpNormalMixer.Get() != nullptr && restNormals != nullptr && start <= normalCount - length) {
-            ComputedValue<NormalSample> samples;
-            const float w = EvaluateVertexMixer(instance.mpNormalMixer.Get(), length, samples);
-            if (w > 1e-6f && samples.mValue.mpData.Get() != nullptr) {
-                if (!mbAnimatedNormalsValid)
-                    Z4VertexSampleDataBase::CopySamples(mNormalAccumulator, *restNormals);
-                if (Z4VertexSampleDataBase* target = Z4VertexSampleDataBase::MakeUnique(mNormalAccumulator)) {
-                    target->Lerp(*samples.mValue.mpData, w, start);
-                    if (samples.mAdditiveValue.mpData.Get() != nullptr)
-                        target->Add(*samples.mAdditiveValue.mpData, start);
-                    mbAnimatedNormalsValid = true;
-                }
-            }
-        }
+        if (BlendVertexAnimation<PositionSample>(instance.mpPositionMixer.Get(), animation, restPositions,
+                                                 mPositionAccumulator, mbAnimatedPositionsValid))
+            mbAnimatedPositionsValid = true;
+        if (BlendVertexAnimation<NormalSample>(instance.mpNormalMixer.Get(), animation, restNormals, mNormalAccumulator,
+                                               mbAnimatedNormalsValid))
+            mbAnimatedNormalsValid = true;
     }
     if (mbAnimatedPositionsValid)
         CopyIntoBuffer(*mPositionAccumulator, mpAnimatedPositions);

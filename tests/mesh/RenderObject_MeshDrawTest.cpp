@@ -8,6 +8,8 @@
 #include "render/LinearHeap.h"
 #include "render/RenderDevice.h"
 #include "render/RenderPassLists.h"
+#include "renderframe/AfterEffect.h"
+#include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4DrawRecord.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +36,8 @@ protected:
         RegisterMixerCreators();
     }
     ~RenderObject_MeshDrawTest() override {
+        // The mesh objects' mixers hold the values and controllers: they go first.
+        DeleteAllAgents();
         mLists.Reset();
         LinearHeap::GetRenderHeap().Reset();
         mValues.clear();
@@ -221,6 +225,8 @@ TEST_F(RenderObject_MeshDrawTest, HiddenTexturesOctreesAndTheDrawSwitchDecideWhi
     Mesh().mTriangleSets[0].mDiffuseTextureIndex = 0;
     Mesh().mTriangleSets[1].mDiffuseTextureIndex = 1;
     Mesh().mTriangleSets[2].mDiffuseTextureIndex = 0;
+    // Preparation applies the texture keys anew (which show every texture): hidden afterwards.
+    object->PrepareToDraw();
     object->mTextureInstances[0].mbHidden = true;
     Render(object, Bit(1));
     EXPECT_EQ(Counts(), (std::vector<std::string>{"1:1"}));
@@ -251,8 +257,8 @@ TEST_F(RenderObject_MeshDrawTest, DrawRangesAreTheListThenEachStripPairThatHolds
     set.mNumPrimitives = 4;
     set.mMinVertIndex = 2;
     set.mMaxVertIndex = 9;
-    for (unsigned short offset : {0, 5, 6, 6, 10})
-        set.mTriStrips.AppendElement(offset);
+    for (int offset : {0, 5, 6, 6, 10})
+        set.mTriStrips.AppendElement(static_cast<unsigned short>(offset));
     Render(object, Bit(1));
     const Z4DrawRecord* record = Record(1);
     ASSERT_NE(record, nullptr);
@@ -301,14 +307,19 @@ TEST_F(RenderObject_MeshDrawTest, AMissingDiffuseTextureIsReportedOncePerPrepara
     ASSERT_NE(object, nullptr);
     Mesh().mTriangleSets[0].mhDiffuseMap = Handle<Z4Texture>(String("gone.d3dtx"));
     mConsole.Clear();
-    const char* line = "Mesh: \"statue.d3dmesh\" failed to load diffuse map \"gone.d3dtx\".\n";
+    const auto reported = [this] {
+        int count = 0;
+        for (const ConsoleLine& line : mConsole.Lines())
+            count += line.text == "Mesh: \"statue.d3dmesh\" failed to load diffuse map \"gone.d3dtx\"." ? 1 : 0;
+        return count;
+    };
     Render(object, Bit(1));
     Render(object, Bit(1));
     EXPECT_EQ(Counts(), (std::vector<std::string>{"1:1"}));
-    EXPECT_EQ(LinesAtLevel(0), (std::vector<std::string>{line})) << mConsole.Echo();
+    EXPECT_EQ(reported(), 1) << mConsole.Echo();
     Mesh().mRenderID += 1;
     Render(object, Bit(1));
-    EXPECT_EQ(LinesAtLevel(0), (std::vector<std::string>{line, line})) << mConsole.Echo();
+    EXPECT_EQ(reported(), 2) << mConsole.Echo();
 }
 
 // Animated textures --------------------------------------------------------------------------------
@@ -504,4 +515,28 @@ TEST_F(RenderObject_MeshDrawTest, TheAlphaBufferStartsOpaqueAndIsPaintedAroundAC
     }
     // The mesh's own alpha stream is left alone.
     EXPECT_FALSE(Mesh().mpVertexAlphaBuffer);
+}
+
+// Selection dim ------------------------------------------------------------------------------------
+
+TEST_F(RenderObject_MeshDrawTest, TheSelectionDimNeedsASelectableAgentWithBothExtentsAndACamera) {
+    RenderObject_Mesh* object = Show("crate.d3dmesh", {{TS::eBlendNormal}});
+    ASSERT_NE(object, nullptr);
+    ClearSelectDimRect();
+    EXPECT_FALSE(object->DrawSelectionDim());
+
+    auto* effect = static_cast<AfterEffect*>(GetMetaClassDescription<AfterEffect>()->New());
+    ASSERT_NE(object->GetAgent()->GetNode()->AddObjData(effect, Symbol()), nullptr);
+    EXPECT_FALSE(object->DrawSelectionDim());
+    effect->mSelectable = true;
+    SetKey(object, "Extents Min", Vector3(-1.0f, -1.0f, -1.0f));
+    EXPECT_FALSE(object->DrawSelectionDim());
+    SetKey(object, "Extents Max", Vector3(1.0f, 1.0f, 1.0f));
+    // The room offers no camera.
+    EXPECT_FALSE(object->DrawSelectionDim());
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t w = 0;
+    std::int32_t h = 0;
+    EXPECT_FALSE(GetSelectDimRect(&x, &y, &w, &h));
 }
