@@ -36,7 +36,7 @@ struct AnimationHooks {
     // Null hook or answer: the agent has no mover, and mover values go nowhere.
     AnimatedValueTarget* (*mpGetMover)(Agent* agent, Ptr<PlaybackController>& controller,
                                        Animation* animation) = nullptr;
-    // mesh (not there yet): the agent's RenderObject_Mesh, never created. Null: none.
+    // mesh: the agent's RenderObject_Mesh, never created. Null: none.
     AnimatedValueTarget* (*mpFindMesh)(Agent* agent) = nullptr;
     // chore (not there yet): the agent's Style, never created. Null: none.
     AnimatedValueTarget* (*mpFindStyle)(Agent* agent) = nullptr;

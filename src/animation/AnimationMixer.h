@@ -262,6 +262,24 @@ MetaOpResult CreateHandleMixer(MetaClassDescription* handleDescription, void* re
 
 template <> void AnimationMixer<Transform>::Compute(ComputedValue<Transform>& result);
 
+// The optional parts of MixerRules (MixerRules.h).
+template <class Rules> struct MixerScopeOf {
+    struct type {};
+};
+template <class Rules>
+requires requires {
+    typename Rules::Scope;
+}
+struct MixerScopeOf<Rules> {
+    using type = typename Rules::Scope;
+};
+template <class Rules, class T> void MixerTake(T& r, const T& v) {
+    if constexpr (requires { Rules::Take(r, v); })
+        Rules::Take(r, v);
+    else
+        r = v;
+}
+
 template <class T> void AnimationMixer<T>::Compute(Record& result) {
     if ((mFlags & kMixerResortPending) != 0)
         SortValues();
@@ -270,6 +288,7 @@ template <class T> void AnimationMixer<T>::Compute(Record& result) {
         result.mContribution = 0.0f;
         return;
     }
+    [[maybe_unused]] const typename MixerScopeOf<Rules>::type scope;
     const int count = active.GetCount();
     MixerScratchArray<Record> scratch(2 * count);
     if (scratch.Get() == nullptr) {
@@ -341,7 +360,7 @@ template <class T> void AnimationMixer<T>::Compute(Record& result) {
     }
     if (groupCount > 0 && best > 0.0f) {
         const float scale = 1.0f / (best > 1e-6f ? best : 1e-6f);
-        result.mValue = groups[groupCount - 1].mValue;
+        MixerTake<Rules>(result.mValue, groups[groupCount - 1].mValue);
         for (int i = groupCount - 2; i >= 0; --i)
             Rules::Compose(result.mValue, groups[i].mValue, groups[i].mContribution * scale);
         Rules::Finish(result.mValue);

@@ -177,6 +177,8 @@ void RegisterMixerCreators() {
     RegisterMixerCreator<String>();
     RegisterMixerCreator<Color>();
     RegisterMixerCreator<PhonemeKey>();
+    RegisterMixerCreator<Z4VertexBufferSample<Z4PositionSampleData, Z4HeapAllocator>>();
+    RegisterMixerCreator<Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>>();
 }
 
 MetaOpResult CreateHandleMixer(MetaClassDescription* handleDescription, void* request) {

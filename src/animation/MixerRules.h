@@ -3,6 +3,8 @@
 #include "animation/ComputedValue.h"
 #include "animation/PhonemeKey.h"
 #include "animation/ScriptEnum.h"
+#include "animation/Z4VertexBufferSample.h"
+#include "core/GameEngineCore.h"
 #include "core/String.h"
 #include "core/math/Color.h"
 #include "core/math/Quaternion.h"
@@ -16,6 +18,9 @@
 // - Compose(r, v, g): folds a higher group's value v with factor g into the result r;
 // - Finish(r): after the last fold;
 // - kAdditive, AddAdditive(acc, a, e): whether and how additive parts accumulate.
+// Optional:
+// - Take(r, v): the result from the lowest group (default: r = v);
+// - Scope: an object that lives for the whole computation (default: none).
 // A type without MixerRules has no mixer.
 template <class T> struct MixerRules;
 
@@ -127,3 +132,81 @@ template <class H> struct HandleMixerRules : ChosenMixerRules<H> {
 template <class R> struct MixerRules<Handle<R>> : HandleMixerRules<Handle<R>> {};
 // The mixer of every handle type made through its operation eMetaOpCreateAnimMixer (a Handle<R> is a HandleBase).
 template <> struct MixerRules<HandleBase> : HandleMixerRules<HandleBase> {};
+
+// Vertex samples: a group is the weighted sum of its records' blocks (one record of nearly all
+// the weight is shared, not copied), groups fold into the result by Lerp. Group blocks live in
+// frame-temporary memory, so the result always gets a heap block of its own: it outlives the
+// computation, whose Scope rewinds the scratch marks.
+template <class TData, class TAllocator> struct MixerRules<Z4VertexBufferSample<TData, TAllocator>> {
+    using Sample = Z4VertexBufferSample<TData, TAllocator>;
+    static constexpr bool kAdditive = false;
+
+    class Scope {
+    public:
+        Scope() : mScratchMark(GameEngineCore::GetScratchMark()), mTempMark(GameEngineCore::GetTempBufferMark()) {}
+        ~Scope() {
+            GameEngineCore::SetScratchMark(mScratchMark);
+            GameEngineCore::SetTempBufferMark(mTempMark);
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        std::uint32_t mScratchMark;
+        std::uint32_t mTempMark;
+    };
+
+    static ComputedValue<Sample> Initial() { return {Sample(), Sample(), 0.0f, 1.0f}; }
+    static Sample NeutralAdditive() { return Sample(); }
+
+    // A block of the reference's own, frame-temporary when the scratch memory has room.
+    static Z4VertexSampleDataBase* Writable(Ptr<Z4VertexSampleDataBase>& reference) {
+        Z4VertexSampleDataBase* block = Z4VertexSampleDataBase::MakeUniqueTemp(reference);
+        return block != nullptr ? block : Z4VertexSampleDataBase::MakeUnique(reference);
+    }
+
+    static void Reduce(const ComputedValue<Sample>* records, int count, float sum, Sample& out) {
+        const float inv = 1.0f / (sum > 1e-6f ? sum : 1e-6f);
+        out.mpData.Reset();
+        for (int i = 0; i < count; ++i) {
+            const float n = records[i].mContribution * inv;
+            const Z4VertexSampleDataBase* source = records[i].mValue.mpData.Get();
+            if (n > 0.999999f && out.mpData.Get() == nullptr) {
+                out.mpData = records[i].mValue.mpData;
+                continue;
+            }
+            Z4VertexSampleDataBase* block = Writable(out.mpData);
+            if (block != nullptr && source != nullptr)
+                block->WeightedAdd(*source, n, 0);
+        }
+    }
+    static void Take(Sample& r, const Sample& v) {
+        if (v.mpData.Get() == nullptr) {
+            if (Z4VertexSampleDataBase* block = Z4VertexSampleDataBase::MakeUnique(r.mpData))
+                block->Resize(0);
+            return;
+        }
+        Z4VertexSampleDataBase::CopySamples(r.mpData, *v.mpData);
+    }
+    static void Compose(Sample& r, const Sample& v, float g) {
+        const Z4VertexSampleDataBase* source = v.mpData.Get();
+        if (source == nullptr)
+            return;
+        const Z4VertexSampleDataBase* current = r.mpData.Get();
+        if (g > 0.999999f && (current == nullptr || current->mNumVerts == 0)) {
+            Z4VertexSampleDataBase::CopySamples(r.mpData, *source);
+            return;
+        }
+        if (Z4VertexSampleDataBase* block = Z4VertexSampleDataBase::MakeUnique(r.mpData))
+            block->Lerp(*source, g, 0);
+    }
+    static void Finish(Sample& r) {
+        if constexpr (TData::kUnitLength) {
+            if (Z4VertexSampleDataBase* block = r.mpData.Get(); block != nullptr && block->mNumVerts > 0) {
+                if ((block = Z4VertexSampleDataBase::MakeUnique(r.mpData)) != nullptr)
+                    block->NormalizeSamples();
+            }
+        }
+    }
+    static void AddAdditive(Sample& /*acc*/, const Sample& /*a*/, float /*e*/) {}
+};

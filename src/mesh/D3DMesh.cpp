@@ -394,45 +394,29 @@ float D3DMesh::GetVertexAlpha(std::int32_t vertex) const {
     return value;
 }
 
-void D3DMesh::CreateVertexAlphaBuffer() {
-    if (!mpPositionBuffer)
-        return;
-    mbVertexAlphaSupport = true;
-    mpVertexAlphaBuffer.reset();
-    const std::int32_t count = std::max(GetNumVerts(), 0);
-    Z4VertexBuffer& alpha = mpVertexAlphaBuffer.emplace();
-    if (!alpha.Create(count, sizeof(float), kVertexAlphaType, 0))
-        return;
+bool D3DMesh::MakeAlphaStream(Z4VertexBuffer& alpha, std::int32_t count) {
+    if (!alpha.Create(std::max(count, 0), sizeof(float), kVertexAlphaType, 0))
+        return false;
     alpha.SetAttribute(5, 0, 1, 1);
     alpha.Lock(false);
     for (std::int32_t i = 0; i < HeldVertices(alpha, sizeof(float)); ++i)
         MeshWriteFloat(alpha.GetData() + static_cast<std::size_t>(i) * sizeof(float), 1.0f);
     alpha.Unlock();
+    return true;
 }
 
-float D3DMesh::GetAverageVertexAlpha() {
-    if (!mpPositionBuffer)
-        return 0.0f;
-    if (!mpVertexAlphaBuffer)
-        CreateVertexAlphaBuffer();
-    const std::int32_t count = GetNumVerts();
-    if (count <= 0 || !mpVertexAlphaBuffer)
-        return 0.0f;
-    Z4VertexBuffer& alpha = *mpVertexAlphaBuffer;
+float D3DMesh::SumAlpha(Z4VertexBuffer& alpha) {
     const std::int32_t held = HeldVertices(alpha, sizeof(float));
     float sum = 0.0f;
     alpha.Lock(true);
     for (std::int32_t i = 0; i < held; ++i)
         sum += MeshReadFloat(alpha.GetData() + static_cast<std::size_t>(i) * static_cast<std::size_t>(alpha.mVertSize));
     alpha.Unlock();
-    return sum / static_cast<float>(count);
+    return sum;
 }
 
-void D3DMesh::PaintVertexAlpha(const Vector3& centre, float radius, float amount) {
-    if (!mpPositionBuffer || !mpVertexAlphaBuffer)
-        return;
-    Z4VertexBuffer& positions = *mpPositionBuffer;
-    Z4VertexBuffer& alpha = *mpVertexAlphaBuffer;
+void D3DMesh::PaintAlpha(Z4VertexBuffer& positions, Z4VertexBuffer& alpha, const Vector3& centre, float radius,
+                         float amount) {
     const std::int32_t count = std::min(HeldVertices(positions, 3 * sizeof(float)), HeldVertices(alpha, sizeof(float)));
     positions.Lock(true);
     alpha.Lock(false);
@@ -448,6 +432,31 @@ void D3DMesh::PaintVertexAlpha(const Vector3& centre, float radius, float amount
     }
     alpha.Unlock();
     positions.Unlock();
+}
+
+void D3DMesh::CreateVertexAlphaBuffer() {
+    if (!mpPositionBuffer)
+        return;
+    mbVertexAlphaSupport = true;
+    mpVertexAlphaBuffer.reset();
+    MakeAlphaStream(mpVertexAlphaBuffer.emplace(), GetNumVerts());
+}
+
+float D3DMesh::GetAverageVertexAlpha() {
+    if (!mpPositionBuffer)
+        return 0.0f;
+    if (!mpVertexAlphaBuffer)
+        CreateVertexAlphaBuffer();
+    const std::int32_t count = GetNumVerts();
+    if (count <= 0 || !mpVertexAlphaBuffer)
+        return 0.0f;
+    return SumAlpha(*mpVertexAlphaBuffer) / static_cast<float>(count);
+}
+
+void D3DMesh::PaintVertexAlpha(const Vector3& centre, float radius, float amount) {
+    if (!mpPositionBuffer || !mpVertexAlphaBuffer)
+        return;
+    PaintAlpha(*mpPositionBuffer, *mpVertexAlphaBuffer, centre, radius, amount);
 }
 
 Sphere D3DMesh::GetBoundingSphere() const {

@@ -329,6 +329,17 @@ public:
     // alpha, clamped to 0 .. 1. Nothing without position and alpha streams.
     void PaintVertexAlpha(const Vector3& centre, float radius, float amount);
 
+    // The alpha-stream helpers, for the mesh's own stream and the render object's: a stream of
+    // count vertices, all 1.0 (false when it cannot be made); the sum of the values the stream
+    // holds; the painting of PaintVertexAlpha over the vertices both streams hold.
+    static bool MakeAlphaStream(Z4VertexBuffer& alpha, std::int32_t count);
+    static float SumAlpha(Z4VertexBuffer& alpha);
+    static void PaintAlpha(Z4VertexBuffer& positions, Z4VertexBuffer& alpha, const Vector3& centre, float radius,
+                           float amount);
+
+    // The stream's vertices that its data truly holds at its vertex size.
+    static std::int32_t HeldVertices(const Z4VertexBuffer& buffer, std::int32_t minimumVertexSize);
+
     Sphere GetBoundingSphere() const;
     // mPositionRangeMin / Max: the box's extremes, at least -0.5 .. 0.5.
     void UpdatePositionRange();
@@ -429,8 +440,6 @@ public:
 private:
     std::array<ClonedPtr<Z4VertexBuffer>*, kStreamCount> GetStreamPointers();
     bool SetRestSamples(Ptr<Z4VertexSampleDataBase>& samples, const Vector3* data, std::int32_t available);
-    // The stream's vertices that its data truly holds at its vertex size.
-    static std::int32_t HeldVertices(const Z4VertexBuffer& buffer, std::int32_t minimumVertexSize);
 };
 META_TYPE_NAME(D3DMesh, "class D3DMesh");
 META_TYPE_NAME(D3DMesh::TriangleSet, "class D3DMesh::TriangleSet");

@@ -1,5 +1,6 @@
 #include "mesh/MeshHooks.h"
 
+#include "animation/AnimationHooks.h"
 #include "animation/CompressedKeys.h"
 #include "animation/KeyframedValue.h"
 #include "animation/SingleValue.h"
@@ -28,4 +29,8 @@ void InstallMeshHooks() {
     SceneHooks scene = GetSceneHooks();
     scene.mpAttachRenderable = &RenderObject_Mesh::AttachToAgent;
     SetSceneHooks(scene);
+
+    AnimationHooks animation = GetAnimationHooks();
+    animation.mpFindMesh = [](Agent* agent) -> AnimatedValueTarget* { return RenderObject_Mesh::FindOnAgent(agent); };
+    SetAnimationHooks(animation);
 }

@@ -6,6 +6,7 @@
 // octree with its node and index buffer, Sphere; the mesh render object, its three instance
 // records and their arrays. Calling it again changes nothing.
 void RegisterMeshTypes();
-// Sets what the meshes answer to the libraries below: the renderable module's attach step.
+// Sets what the meshes answer to the libraries below: the renderable module's attach step and
+// the animation manager's mesh of an agent (its animated textures and vertices).
 // Calling it again changes nothing.
 void InstallMeshHooks();

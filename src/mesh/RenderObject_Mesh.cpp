@@ -71,6 +71,7 @@ void RenderObject_Mesh::operator delete(void* memory) noexcept {
 RenderObject_Mesh::RenderObject_Mesh(Scene* scene) : RenderObjectInterface(scene) {}
 
 RenderObject_Mesh::~RenderObject_Mesh() {
+    DeleteMixers();
     SetMesh(Handle<D3DMesh>());
     ReleaseAgentBindings();
     DeleteOwnedBuffers(true, true);
@@ -243,6 +244,7 @@ void RenderObject_Mesh::SetMesh(const Handle<D3DMesh>& mesh) {
         }
     }
 
+    DeleteMixers();
     mTextureInstances.ClearElements();
     mVertexAnimationInstances.ClearElements();
     mLightMapTextureInstances.ClearElements();
@@ -339,5 +341,3 @@ void RenderObject_Mesh::PrepareToDraw() {
             props->CallCallbacksForOwner(this);
     }
 }
-
-void RenderObject_Mesh::Collect(const RenderContext& /*context*/) {}

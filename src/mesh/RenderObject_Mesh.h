@@ -1,5 +1,6 @@
 #pragma once
 
+#include "animation/AnimatedValueTarget.h"
 #include "animation/AnimationMixer.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
@@ -30,8 +31,12 @@
 #include <cstdint>
 
 class Agent;
+class Camera;
 class MoviePlayer;
+class RenderPassLists;
 class Scene;
+class SkeletonInstance;
+class Z4DrawRecord;
 
 // The "renderable" module's record: shows a mesh resource on an agent. Object data of the
 // agent's node under the empty Symbol; every setting is a key of the agent's runtime set, bound
@@ -40,9 +45,26 @@ class Scene;
 // instance per diffuse and per light-map texture name, one vertex-animation instance per vertex
 // animation; with no loadable mesh all are empty.
 //
+// It also takes the animated values of the agent's animations that drive its textures (codes 17
+// to 27) and vertices (codes 'A' positions, 'B' normals): one mixer per animated parameter, kept
+// in the instance records and deleted with them.
+//
 // Objects come from the pool "RenderObject_Mesh". Main thread only.
-class RenderObject_Mesh : public RenderObjectInterface, public ShaderParams, public ListNode<RenderObject_Mesh, 0> {
+class RenderObject_Mesh : public RenderObjectInterface,
+                          public ShaderParams,
+                          public AnimatedValueTarget,
+                          public ListNode<RenderObject_Mesh, 0> {
 public:
+    // Target codes of animated values (the top byte of their flags).
+    static constexpr int kCodeMoveU = 17;
+    static constexpr int kCodeTexture = 22;
+    static constexpr int kCodeVisibility = 23;
+    static constexpr int kCodeLastTexture = 27;
+    static constexpr int kCodeVertexPositions = 'A';
+    static constexpr int kCodeVertexNormals = 'B';
+    // Palette of bone matrices shared by every mesh drawn in a frame.
+    static constexpr int kBonePaletteSize = 256;
+
     static constexpr const char* kModuleFile = "module_renderable.prop";
     static constexpr const char* kDefaultLightingGroup = "default";
 
@@ -152,8 +174,56 @@ public:
 
     // RenderObjectInterface.
     void Prepare() override { PrepareToDraw(); }
-    // Drawing is not built yet: nothing is collected.
+    // Render.
     void Collect(const RenderContext& context) override;
+
+    // Drawing -----------------------------------------------------------------------------------
+    // Prepares, poses, applies vertex animation and hands one record per triangle set and
+    // requested pass to the context's pass lists (records and blocks from the frame heap).
+    // Nothing while mbDraw is off, without a render device or a loadable mesh.
+    void Render(const RenderContext& context);
+    // The records of one triangle set; false when the set was culled or hidden.
+    bool SubmitTriangleSet(std::uint32_t passMask, const Z4DrawRecord& base, Camera* camera, SkeletonInstance* skeleton,
+                           int setIndex, RenderPassLists& lists, bool shadowCulled);
+    // Every set's material from the set and this object's fog and shadow settings.
+    void RefreshMaterials();
+    // Whether the object draws in the 3-D alpha way (depth sweep before the alpha pass); whether
+    // a set blends is looked at once per object.
+    bool Is3DAlpha();
+    // The dim-selection overlay around the projected "Extents Min" / "Extents Max" box of a
+    // selectable agent; whether it was drawn.
+    bool DrawSelectionDim();
+
+    // Animated textures and vertices ------------------------------------------------------------
+    // A value for the texture instance of its name, filed in the mixer of its code; false
+    // (nothing kept) for an empty name, a mesh that cannot be loaded (one console line), no such
+    // instance, an unknown code or a value type the parameter cannot take.
+    bool AddAnimatedTextureValue(Ptr<PlaybackController>& controller, AnimationValueInterfaceBase* value);
+    // A value for the vertex animation of its name: code 'A' positions, 'B' normals.
+    bool AddAnimatedVertexValue(Ptr<PlaybackController>& controller, AnimationValueInterfaceBase* value);
+    // Applies every texture instance's mixed values to its fields.
+    void ApplyAnimatedTextureValues();
+    // Blends the vertex animations over the mesh's rest samples into the animated-vertex
+    // buffers; a vertex animation whose range lies outside the rest samples is left out.
+    void ApplyVertexAnimation();
+
+    // AnimatedValueTarget.
+    bool AddAnimatedValue(Ptr<PlaybackController>& controller, AnimationValueInterfaceBase* value,
+                          Route route) override;
+    void RemoveAnimatedValues(PlaybackController* controller) override;
+    void UpdateAnimatedValues() override { ApplyAnimatedTextureValues(); }
+
+    // The object on the agent's node, or null.
+    static RenderObject_Mesh* FindOnAgent(Agent* agent);
+
+    // Per-vertex alpha of this object (scripts paint and average it) ------------------------------
+    // A new buffer of one float per mesh vertex, every value 1.0; nothing without a loadable mesh.
+    void CreateAlphaBuffer();
+    // The mean of the buffer's values, else the mesh's own average vertex alpha.
+    float GetAverageAlpha();
+    // Every vertex nearer than radius to centre gains (1 - d / radius)^2 x strength, clamped to
+    // 0 .. 1, in the buffer, else in the mesh's own alpha stream.
+    void AdjustAlpha(const Vector3& centre, float radius, float strength);
 
     void Invalidate() { mbMaterialDirty = true; }
     // Whether the renderer may cull the object whole: culling on and a static mesh that loads.
@@ -244,6 +314,9 @@ public:
     DCArray<TextureInstance> mTextureInstances;
     DCArray<TextureInstance> mLightMapTextureInstances;
     DCArray<VertexAnimationInstance> mVertexAnimationInstances;
+    // The blends of ApplyVertexAnimation, kept to be reused.
+    Ptr<Z4VertexSampleDataBase> mPositionAccumulator;
+    Ptr<Z4VertexSampleDataBase> mNormalAccumulator;
     Z4VertexBuffer* mpAlphaBuffer = nullptr;       // owned
     Z4VertexBuffer* mpAnimatedPositions = nullptr; // owned
     Z4VertexBuffer* mpAnimatedNormals = nullptr;   // owned
@@ -257,6 +330,7 @@ public:
     bool mbHasAlphaBlendSets = false;
 
 private:
+    void DeleteMixers();
     // The loaded mesh, or null for an empty handle or one whose resource cannot be had.
     D3DMesh* GetLoadableMesh() const;
     void DeleteOwnedBuffers(bool alpha, bool animated);

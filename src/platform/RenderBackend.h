@@ -85,6 +85,7 @@ inline constexpr std::uint32_t kRenderClearStencil = 0x4;
 // Primitive types of draws: 1 points, 2 lines, 3 line strip, 4 triangles, 5 triangle strip,
 // 6 triangle fan.
 inline constexpr int kRenderPrimitiveTriangleList = 4;
+inline constexpr int kRenderPrimitiveTriangleStrip = 5;
 
 inline constexpr int kRenderTextureStageCount = 16;
 

@@ -301,7 +301,34 @@ namespace {
 
 float gSelectDimAmount = 0.0f;
 
+struct SelectDimRect {
+    bool mbSet = false;
+    std::int32_t mX = 0;
+    std::int32_t mY = 0;
+    std::int32_t mWidth = 0;
+    std::int32_t mHeight = 0;
+};
+SelectDimRect gSelectDimRect;
+
 } // namespace
+
+void DrawSelectDimRect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    gSelectDimRect = {true, x, y, width, height};
+}
+
+bool GetSelectDimRect(std::int32_t* x, std::int32_t* y, std::int32_t* width, std::int32_t* height) {
+    if (!gSelectDimRect.mbSet)
+        return false;
+    *x = gSelectDimRect.mX;
+    *y = gSelectDimRect.mY;
+    *width = gSelectDimRect.mWidth;
+    *height = gSelectDimRect.mHeight;
+    return true;
+}
+
+void ClearSelectDimRect() {
+    gSelectDimRect = SelectDimRect();
+}
 
 void SetSelectDimAmount(float amount) {
     gSelectDimAmount = amount;

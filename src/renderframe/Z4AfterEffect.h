@@ -51,6 +51,12 @@ Z4AfterEffect* FindAfterEffectByOutput(std::int32_t number);
 // 0 the frame asks for the selection-dim pass, with the amount for its shader. Main thread only.
 void SetSelectDimAmount(float amount);
 float GetSelectDimAmount();
+// The dim-selection overlay: the pixel rectangle kept bright this frame (x, y, width, height),
+// asked for by the selectable object drawn last. Stored for the frame; no pass reads it yet.
+// Cleared with ClearSelectDimRect. Main thread only.
+void DrawSelectDimRect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+bool GetSelectDimRect(std::int32_t* x, std::int32_t* y, std::int32_t* width, std::int32_t* height);
+void ClearSelectDimRect();
 
 // The after effects that make an after effect's inputs, below it, to any depth: built per frame,
 // rendered producers first, cleared at the frame's end. Main thread only.

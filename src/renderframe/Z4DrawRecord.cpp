@@ -33,6 +33,9 @@ std::uint64_t Z4DrawRecord::ComputeHash() const {
         Fnv1(hash, mRenderState.GetValue(static_cast<RenderStateField>(field)));
     Fnv1(hash, mVertexFormat);
     Fnv1(hash, static_cast<std::uint32_t>(mPrimitiveType));
+    for (const Z4VertexBuffer* stream : mpStreams)
+        Fnv1(hash, reinterpret_cast<std::uintptr_t>(stream));
+    Fnv1(hash, reinterpret_cast<std::uintptr_t>(mpIndexBuffer));
     return hash;
 }
 
@@ -47,4 +50,9 @@ void Z4DrawRecord::Draw(const RenderDrawItem* item) {
         RenderDevice::SetVertexFormat(record->mVertexFormat);
     if (record->mPrimitiveCount > 0)
         RenderDevice::DrawPrimitive(record->mPrimitiveType, record->mStartVertex, record->mPrimitiveCount);
+    for (int i = 0; i < record->mRangeCount; ++i) {
+        const DrawRange& range = record->mpRanges[i];
+        if (range.mPrimitiveCount > 0)
+            RenderDevice::DrawPrimitive(range.mPrimitiveType, range.mStartIndex, range.mPrimitiveCount);
+    }
 }

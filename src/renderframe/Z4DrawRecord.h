@@ -10,6 +10,8 @@
 class RenderObjectInterface;
 class Z4EffectBinary;
 class Z4EffectParameterInterface;
+class Z4IndexBuffer;
+class Z4VertexBuffer;
 
 // One draw of a render object in one pass: the object, the effect and its pass, up to eight
 // parameter blocks, the render state, the sort depth and the geometry (vertex streams and a
@@ -18,6 +20,26 @@ class Z4EffectParameterInterface;
 class Z4DrawRecord : public RenderDrawItem {
 public:
     static constexpr int kInterfaceSlots = 8;
+    // What each parameter-block slot holds.
+    enum InterfaceSlot : int {
+        eSlotMatrices,
+        eSlotSkinning,
+        eSlotMaterial,
+        eSlotTextures,
+        eSlotLights,
+        eSlotShadows,
+        eSlotScreenSpace,
+        eSlotDebug,
+    };
+    // Vertex streams of indexed geometry, in binding order.
+    static constexpr int kStreamSlots = 10;
+
+    // One primitive run of the index buffer.
+    struct DrawRange {
+        int mPrimitiveType = kRenderPrimitiveTriangleList;
+        std::uint32_t mStartIndex = 0;
+        std::uint32_t mPrimitiveCount = 0;
+    };
 
     Z4DrawRecord();
 
@@ -31,7 +53,8 @@ public:
     // ComputeHash into mSortKey; call once the record is filled.
     void UpdateSortKey() { mSortKey = ComputeHash(); }
 
-    // Applies the state and the blocks, binds the vertex streams and draws the range.
+    // Applies the state and the blocks, binds the vertex streams and draws the range, then each
+    // indexed draw range.
     static void Draw(const RenderDrawItem* item);
 
     const RenderObjectInterface* mpObject = nullptr;
@@ -43,4 +66,14 @@ public:
     int mPrimitiveType = kRenderPrimitiveTriangleList;
     std::uint32_t mStartVertex = 0;
     std::uint32_t mPrimitiveCount = 0;
+
+    // Indexed geometry (meshes): the streams (null where absent), the index buffer, the range of
+    // vertices the indices name and the runs drawn, an array in the frame heap.
+    std::array<const Z4VertexBuffer*, kStreamSlots> mpStreams{};
+    const Z4IndexBuffer* mpIndexBuffer = nullptr;
+    std::uint32_t mMinVertex = 0;
+    std::uint32_t mMaxVertex = 0;
+    const DrawRange* mpRanges = nullptr;
+    int mRangeCount = 0;
+    bool mbDepthOfField = false;
 };

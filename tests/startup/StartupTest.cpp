@@ -21,7 +21,6 @@ namespace {
 // subtitles, languages, acting, dialogs, physics and input; and the engine cycle's steps of
 // subsystems not built (app/EngineSteps.h). Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
-    "animation.mpFindMesh",
     "chore.mpResetAllNavCams",
     "language.mpFindInLookupMap",
     "language.mpAllowEndlessAliasChain",

@@ -1,0 +1,542 @@
+// The mesh object's drawing (records per pass, states, geometry), its animated textures and
+// vertices, and its per-vertex alpha buffer.
+#include "RenderObjectMeshFixture.h"
+#include "animation/AnimationHooks.h"
+#include "animation/SingleValue.h"
+#include "animation/Z4VertexBufferSample.h"
+#include "platform/HeadlessRenderBackend.h"
+#include "render/LinearHeap.h"
+#include "render/RenderDevice.h"
+#include "render/RenderPassLists.h"
+#include "renderframe/AfterEffect.h"
+#include "renderframe/Z4AfterEffect.h"
+#include "renderframe/Z4DrawRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using PositionSample = Z4VertexBufferSample<Z4PositionSampleData, Z4HeapAllocator>;
+using TS = D3DMesh::TriangleSet;
+
+constexpr std::uint32_t Bit(int pass) {
+    return 1u << pass;
+}
+
+// Mesh objects drawn into pass lists of the test on a headless device.
+class RenderObject_MeshDrawTest : public RenderObject_MeshTest {
+protected:
+    RenderObject_MeshDrawTest() {
+        RenderBackend::Set(&mBackend);
+        EXPECT_TRUE(RenderDevice::Create(1));
+        RegisterMixerCreators();
+    }
+    ~RenderObject_MeshDrawTest() override {
+        // The mesh objects' mixers hold the values and controllers: they go first.
+        DeleteAllAgents();
+        mLists.Reset();
+        LinearHeap::GetRenderHeap().Reset();
+        mValues.clear();
+        mControllers.clear();
+        PlaybackController::DeleteUnreferenced();
+        RenderDevice::Shutdown();
+        RenderBackend::Set(nullptr);
+    }
+
+    // An object showing a fresh mesh of the sets, culling off (no camera in these scenes).
+    RenderObject_Mesh* Show(const char* name, std::vector<MeshSetSpec> sets,
+                            std::initializer_list<const char*> diffuse = {}) {
+        mMesh = CacheMesh(name, diffuse, {}, std::move(sets));
+        RenderObject_Mesh* object = MakeObject(name, mBoxClass);
+        if (object == nullptr)
+            return nullptr;
+        SetKey(object, "D3D Mesh", mMesh);
+        SetKey(object, "Render Cull", false);
+        return object;
+    }
+    D3DMesh& Mesh() { return *mMesh.GetObject(); }
+
+    void Render(RenderObject_Mesh* object, std::uint32_t mask) {
+        mLists.Reset();
+        RenderContext context;
+        context.mpPassLists = &mLists;
+        context.mPassMask = mask;
+        object->Render(context);
+    }
+
+    // Items per pass, passes without items left out: "pass:count".
+    std::vector<std::string> Counts() const {
+        std::vector<std::string> out;
+        for (int pass = 0; pass < RenderPassLists::kPassCount; ++pass) {
+            if (mLists.GetItemCount(pass) > 0)
+                out.push_back(std::to_string(pass) + ":" + std::to_string(mLists.GetItemCount(pass)));
+        }
+        return out;
+    }
+
+    const Z4DrawRecord* Record(int pass, int index = 0) {
+        mLists.Finalise(Bit(pass), LinearHeap::GetRenderHeap());
+        if (index >= mLists.GetDrawCount(pass))
+            return nullptr;
+        return static_cast<const Z4DrawRecord*>(mLists.GetDrawArray(pass)[index]);
+    }
+
+    Ptr<PlaybackController> Controller(float weight, int priority = 0) {
+        Ptr<PlaybackController> controller(new PlaybackController());
+        controller->SetActiveWeight(weight);
+        controller->SetPriority(priority);
+        mControllers.push_back(controller);
+        return controller;
+    }
+
+    template <class T> SingleValue<T>* Value(const char* name, int code, const T& value) {
+        auto* single = new SingleValue<T>();
+        single->mName = Symbol(name);
+        single->mFlags = static_cast<std::uint32_t>(code) << AnimationValueInterfaceBase::kTargetKindShift;
+        single->mValue = value;
+        mValues.emplace_back(single);
+        return single;
+    }
+
+    HeadlessRenderBackend mBackend;
+    RenderPassLists mLists;
+    Handle<D3DMesh> mMesh;
+    std::vector<Ptr<PlaybackController>> mControllers;
+    std::vector<std::unique_ptr<AnimationValueInterfaceBase>> mValues;
+};
+
+Ptr<Z4VertexSampleDataBase> Samples(const std::vector<Vector3>& vectors) {
+    Ptr<Z4VertexSampleDataBase> block(Z4VertexSampleDataBase::Create(Z4VertexSampleDataBase::GetHeapAllocator()));
+    block->Resize(static_cast<std::int32_t>(vectors.size()));
+    for (std::size_t i = 0; i < vectors.size(); ++i)
+        block->SetVector(static_cast<std::int32_t>(i), vectors[i]);
+    return block;
+}
+
+std::vector<Vector3> BufferVectors(const Z4VertexBuffer& buffer) {
+    std::vector<Vector3> out;
+    for (std::int32_t i = 0; i < buffer.mNumVerts; ++i) {
+        float v[3];
+        std::memcpy(v, buffer.mData.data() + static_cast<std::size_t>(i) * 12, sizeof(v));
+        out.emplace_back(v[0], v[1], v[2]);
+    }
+    return out;
+}
+
+} // namespace
+
+// Records ------------------------------------------------------------------------------------------
+
+TEST_F(RenderObject_MeshDrawTest, EachSetGivesOneRecordPerRequestedPassByItsAlphaAndWriteRules) {
+    const struct {
+        const char* mWhat;
+        MeshSetSpec mSet;
+        bool mbColorWrite;
+        float mConstantAlpha;
+        std::uint32_t mMask;
+        std::vector<std::string> mCounts;
+    } cases[] = {
+        {"opaque with depth writes", {TS::eBlendNormal}, true, -1.0f, Bit(0) | Bit(1), {"0:1", "1:1"}},
+        {"opaque without colour writes", {TS::eBlendNormal}, false, -1.0f, Bit(0) | Bit(1), {"0:1"}},
+        // Alpha testing draws in the main pass only while colours are written: its depth comes from there.
+        {"alpha tested", {TS::eBlendAlphaTest}, true, -1.0f, Bit(0) | Bit(1), {"1:1"}},
+        {"blended", {TS::eBlendAlpha}, true, -1.0f, Bit(0) | Bit(1) | Bit(5), {"5:1"}},
+        {"constant alpha makes an opaque set alpha", {TS::eBlendNormal}, true, 0.5f, Bit(0) | Bit(1) | Bit(5), {"5:1"}},
+        {"glow only where the set glows",
+         {TS::eBlendNormal, 0.5f},
+         true,
+         -1.0f,
+         Bit(1) | Bit(2) | Bit(8),
+         {"1:1", "2:1", "8:1"}},
+        {"no glow", {TS::eBlendNormal, 0.0f}, true, -1.0f, Bit(1) | Bit(2) | Bit(8), {"1:1"}},
+        {"blended glow", {TS::eBlendAlpha, 0.5f}, true, -1.0f, Bit(5) | Bit(6), {"5:1", "6:1"}},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        const std::string name = "set" + std::to_string(index++) + ".d3dmesh";
+        RenderObject_Mesh* object = Show(name.c_str(), {c.mSet});
+        ASSERT_NE(object, nullptr);
+        SetKey(object, "Render Color Write", c.mbColorWrite);
+        SetKey(object, "Render Constant Alpha", c.mConstantAlpha);
+        Render(object, c.mMask);
+        EXPECT_EQ(Counts(), c.mCounts);
+    }
+}
+
+TEST_F(RenderObject_MeshDrawTest, ConstantAlphaBlendsAnOpaqueSetWithTheAlphaDepthFunction) {
+    RenderObject_Mesh* object = Show("glass.d3dmesh", {{TS::eBlendNormal}});
+    ASSERT_NE(object, nullptr);
+    SetKey(object, "Render Constant Alpha", 0.5f);
+    Render(object, Bit(5));
+    const Z4DrawRecord* record = Record(5);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->mRenderState.GetValue(eRenderStateDepthFunction), 4u);
+    EXPECT_EQ(record->mRenderState.GetValue(eRenderStateDepthWrite), 0u);
+    Z4RenderStateBlock blended;
+    blended.SetBlendMode(RenderDevice::kBlendAlpha, false);
+    EXPECT_EQ(record->mRenderState.GetValue(eRenderStateBlend), blended.GetValue(eRenderStateBlend));
+    EXPECT_EQ(record->mRenderState.GetValue(eRenderStateSourceBlend), blended.GetValue(eRenderStateSourceBlend));
+    EXPECT_EQ(record->mRenderState.GetValue(eRenderStateBlend), 1u);
+    EXPECT_EQ(record->mRenderState.GetValue(eRenderStateColorWriteMask), 7u);
+}
+
+TEST_F(RenderObject_MeshDrawTest, CullModeFollowsTwoSidednessToonAndMirroringByTheTextureInstance) {
+    const struct {
+        const char* mWhat;
+        bool mbDoubleSided;
+        bool mbToon;
+        bool mbTextured;
+        Vector3 mAxisScale;
+        std::uint32_t mCull;
+    } cases[] = {
+        {"double-sided", true, false, false, {1, 1, 1}, 1},
+        {"double-sided toon", true, true, false, {1, 1, 1}, 2},
+        {"mirrored with a texture instance", false, false, true, {-1, 1, 1}, 3},
+        {"mirrored twice", false, false, true, {-1, -1, 1}, 2},
+        {"mirrored without a texture instance", false, false, false, {-1, 1, 1}, 2},
+        {"plain", false, false, true, {1, 1, 1}, 2},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        const std::string name = "cull" + std::to_string(index++) + ".d3dmesh";
+        RenderObject_Mesh* object = Show(name.c_str(), {{TS::eBlendNormal}}, {"skin.d3dtx"});
+        ASSERT_NE(object, nullptr);
+        Mesh().mTriangleSets[0].mbDoubleSided = c.mbDoubleSided;
+        Mesh().mTriangleSets[0].mbToonRendering = c.mbToon;
+        Mesh().mTriangleSets[0].mDiffuseTextureIndex = c.mbTextured ? 0 : -1;
+        SetKey(object, "Render Axis Scale", c.mAxisScale);
+        Render(object, Bit(1));
+        const Z4DrawRecord* record = Record(1);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->mRenderState.GetValue(eRenderStateCullMode), c.mCull);
+    }
+}
+
+TEST_F(RenderObject_MeshDrawTest, HiddenTexturesOctreesAndTheDrawSwitchDecideWhichSetsAreDrawn) {
+    RenderObject_Mesh* object =
+        Show("parts.d3dmesh", {{TS::eBlendNormal}, {TS::eBlendNormal}, {TS::eBlendNormal}}, {"a.d3dtx", "b.d3dtx"});
+    ASSERT_NE(object, nullptr);
+    Mesh().mTriangleSets[0].mDiffuseTextureIndex = 0;
+    Mesh().mTriangleSets[1].mDiffuseTextureIndex = 1;
+    Mesh().mTriangleSets[2].mDiffuseTextureIndex = 0;
+    // Preparation applies the texture keys anew (which show every texture): hidden afterwards.
+    object->PrepareToDraw();
+    object->mTextureInstances[0].mbHidden = true;
+    Render(object, Bit(1));
+    EXPECT_EQ(Counts(), (std::vector<std::string>{"1:1"}));
+    EXPECT_EQ(object->SubmitTriangleSet(Bit(1), Z4DrawRecord(), nullptr, nullptr, 0, mLists, false), false);
+
+    // A set with an octree is drawn by its visible ranges on a static mesh, whole on a deformable one.
+    object->mTextureInstances[0].mbHidden = false;
+    Mesh().mTriangleSets[1].mpOctree.emplace();
+    Render(object, Bit(1));
+    EXPECT_EQ(Counts(), (std::vector<std::string>{"1:2"}));
+    Mesh().mbDeformable = true;
+    Render(object, Bit(1));
+    EXPECT_EQ(Counts(), (std::vector<std::string>{"1:3"}));
+
+    // Not drawn: nothing submitted, nothing prepared.
+    object->mbDraw = false;
+    object->mbPreparedToDraw = false;
+    Render(object, Bit(1));
+    EXPECT_TRUE(Counts().empty());
+    EXPECT_FALSE(object->mbPreparedToDraw);
+}
+
+TEST_F(RenderObject_MeshDrawTest, DrawRangesAreTheListThenEachStripPairThatHoldsATriangle) {
+    RenderObject_Mesh* object = Show("strips.d3dmesh", {{TS::eBlendNormal}});
+    ASSERT_NE(object, nullptr);
+    TS& set = Mesh().mTriangleSets[0];
+    set.mStartIndex = 30;
+    set.mNumPrimitives = 4;
+    set.mMinVertIndex = 2;
+    set.mMaxVertIndex = 9;
+    for (int offset : {0, 5, 6, 6, 10})
+        set.mTriStrips.AppendElement(static_cast<unsigned short>(offset));
+    Render(object, Bit(1));
+    const Z4DrawRecord* record = Record(1);
+    ASSERT_NE(record, nullptr);
+    // (5, 6) and (6, 6) would draw a negative count: left out.
+    ASSERT_EQ(record->mRangeCount, 3);
+    EXPECT_EQ(record->mpRanges[0].mPrimitiveType, kRenderPrimitiveTriangleList);
+    EXPECT_EQ(record->mpRanges[0].mStartIndex, 30u);
+    EXPECT_EQ(record->mpRanges[0].mPrimitiveCount, 4u);
+    EXPECT_EQ(record->mpRanges[1].mPrimitiveType, kRenderPrimitiveTriangleStrip);
+    EXPECT_EQ(record->mpRanges[1].mStartIndex, 0u);
+    EXPECT_EQ(record->mpRanges[1].mPrimitiveCount, 3u);
+    EXPECT_EQ(record->mpRanges[2].mStartIndex, 6u);
+    EXPECT_EQ(record->mpRanges[2].mPrimitiveCount, 2u);
+    EXPECT_EQ(record->mMinVertex, 2u);
+    EXPECT_EQ(record->mMaxVertex, 9u);
+    EXPECT_EQ(record->mpObject, object);
+
+    // Drawing the record draws each range.
+    RenderDevice::ResetDrawStatistics();
+    Z4DrawRecord::Draw(record);
+    EXPECT_EQ(RenderDevice::GetDrawStatistics().mDrawCalls, 3u);
+}
+
+TEST_F(RenderObject_MeshDrawTest, MaterialsAreRefreshedOnlyWhenDirty) {
+    RenderObject_Mesh* object = Show("lit.d3dmesh", {{TS::eBlendNormal, 0.75f}});
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(object->mbMaterialDirty);
+    Render(object, Bit(1));
+    EXPECT_FALSE(object->mbMaterialDirty);
+    EXPECT_FLOAT_EQ(object->mTriangleSetInstances[0].mGlowIntensity, 0.75f);
+    EXPECT_NE(object->mTriangleSetInstances[0].mParameterHash, 0u);
+
+    // A fog key marks it dirty; the next render takes the object's fog.
+    SetKey(object, "Fog Override settings", true);
+    SetKey(object, "Fog Mesh Enabled", true);
+    SetKey(object, "Fog Mesh Near Plane", 3.0f);
+    EXPECT_TRUE(object->mbMaterialDirty);
+    Render(object, Bit(1));
+    EXPECT_TRUE(object->mTriangleSetInstances[0].mbFog);
+    EXPECT_FLOAT_EQ(object->mTriangleSetInstances[0].mMinFogDistance, 3.0f);
+    EXPECT_EQ(Record(1)->mpInterfaces[Z4DrawRecord::eSlotMaterial], &object->mTriangleSetInstances[0]);
+}
+
+TEST_F(RenderObject_MeshDrawTest, AMissingDiffuseTextureIsReportedOncePerPreparation) {
+    RenderObject_Mesh* object = Show("statue.d3dmesh", {{TS::eBlendNormal}});
+    ASSERT_NE(object, nullptr);
+    Mesh().mTriangleSets[0].mhDiffuseMap = Handle<Z4Texture>(String("gone.d3dtx"));
+    mConsole.Clear();
+    const auto reported = [this] {
+        int count = 0;
+        for (const ConsoleLine& line : mConsole.Lines())
+            count += line.text == "Mesh: \"statue.d3dmesh\" failed to load diffuse map \"gone.d3dtx\"." ? 1 : 0;
+        return count;
+    };
+    Render(object, Bit(1));
+    Render(object, Bit(1));
+    EXPECT_EQ(Counts(), (std::vector<std::string>{"1:1"}));
+    EXPECT_EQ(reported(), 1) << mConsole.Echo();
+    Mesh().mRenderID += 1;
+    Render(object, Bit(1));
+    EXPECT_EQ(reported(), 2) << mConsole.Echo();
+}
+
+// Animated textures --------------------------------------------------------------------------------
+
+TEST_F(RenderObject_MeshDrawTest, TextureValuesShareOneMixerPerParameterAndLeaveWithTheirController) {
+    RenderObject_Mesh* object = Show("sign.d3dmesh", {{TS::eBlendNormal}}, {"sign.d3dtx"});
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(GetAnimationHooks().mpFindMesh(object->GetAgent()), object);
+    Ptr<PlaybackController> first = Controller(1.0f);
+    Ptr<PlaybackController> second = Controller(1.0f);
+    EXPECT_TRUE(object->AddAnimatedTextureValue(first, Value("sign.d3dtx", 17, 0.5f)));
+    EXPECT_TRUE(object->AddAnimatedTextureValue(second, Value("sign.d3dtx", 17, 0.25f)));
+    RenderObject_Mesh::TextureInstance& instance = object->mTextureInstances[0];
+    ASSERT_NE(instance.mpMixers[RenderObject_Mesh::TextureInstance::eMixerMoveU].Get(), nullptr);
+    EXPECT_EQ(instance.mpMixers[RenderObject_Mesh::TextureInstance::eMixerMoveU]->GetActiveValues().GetCount() +
+                  instance.mpMixers[RenderObject_Mesh::TextureInstance::eMixerMoveU]->GetInactiveValues().GetCount(),
+              2);
+    object->ApplyAnimatedTextureValues();
+    EXPECT_FLOAT_EQ(instance.mMoveU, 0.375f);
+
+    object->RemoveAnimatedValues(second.Get());
+    instance.mMoveU = 0.0f;
+    object->ApplyAnimatedTextureValues();
+    EXPECT_FLOAT_EQ(instance.mMoveU, 0.5f);
+
+    // The other codes drive their own fields.
+    const struct {
+        int mCode;
+        float RenderObject_Mesh::TextureInstance::*mpField;
+    } floats[] = {{18, &RenderObject_Mesh::TextureInstance::mMoveV},
+                  {19, &RenderObject_Mesh::TextureInstance::mScaleU},
+                  {20, &RenderObject_Mesh::TextureInstance::mScaleV},
+                  {21, &RenderObject_Mesh::TextureInstance::mRotate}};
+    for (const auto& f : floats) {
+        SCOPED_TRACE(f.mCode);
+        EXPECT_TRUE(object->AddAnimatedTextureValue(first, Value("sign.d3dtx", f.mCode, 3.0f)));
+        object->ApplyAnimatedTextureValues();
+        EXPECT_FLOAT_EQ(instance.*f.mpField, 3.0f);
+    }
+    EXPECT_TRUE(object->AddAnimatedTextureValue(first, Value("sign.d3dtx", 26, 2.0f)));
+    object->ApplyAnimatedTextureValues();
+    EXPECT_FLOAT_EQ(instance.mUVExtra2.x, 2.0f);
+}
+
+TEST_F(RenderObject_MeshDrawTest, TextureValuesThatFitNoParameterAreRefused) {
+    RenderObject_Mesh* object = Show("sign2.d3dmesh", {{TS::eBlendNormal}}, {"sign.d3dtx"});
+    ASSERT_NE(object, nullptr);
+    Ptr<PlaybackController> controller = Controller(1.0f);
+    const struct {
+        const char* mWhat;
+        AnimationValueInterfaceBase* mpValue;
+    } cases[] = {
+        {"no name", Value("", 17, 1.0f)},
+        {"no such texture", Value("other.d3dtx", 17, 1.0f)},
+        {"a code below the texture codes", Value("sign.d3dtx", 16, 1.0f)},
+        {"a code above them", Value("sign.d3dtx", 28, 1.0f)},
+        {"a number for the visibility", Value("sign.d3dtx", 23, 1.0f)},
+        {"a switch for move U", Value("sign.d3dtx", 17, true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        EXPECT_FALSE(object->AddAnimatedTextureValue(controller, c.mpValue));
+    }
+    for (const Ptr<AnimationMixerBase>& mixer : object->mTextureInstances[0].mpMixers)
+        EXPECT_EQ(mixer.Get(), nullptr);
+
+    SetKey(object, "D3D Mesh", Handle<D3DMesh>(String("nowhere.d3dmesh")));
+    mConsole.Clear();
+    EXPECT_FALSE(object->AddAnimatedTextureValue(controller, Value("sign.d3dtx", 17, 1.0f)));
+    EXPECT_TRUE(mConsole.HasLine(0, "RenderObject_Mesh::AddAnimatedTextureValue: Attempting to animate mesh "
+                                    "\"nowhere.d3dmesh\", but the mesh could not be loaded.\n"))
+        << mConsole.Echo();
+}
+
+TEST_F(RenderObject_MeshDrawTest, VisibilityAndTextureSwapsNeedHalfTheWeight) {
+    CacheTexture("open.d3dtx");
+    RenderObject_Mesh* object = Show("door.d3dmesh", {{TS::eBlendNormal}}, {"shut.d3dtx"});
+    ASSERT_NE(object, nullptr);
+    RenderObject_Mesh::TextureInstance& instance = object->mTextureInstances[0];
+
+    Ptr<PlaybackController> weak = Controller(0.4f);
+    EXPECT_TRUE(object->AddAnimatedTextureValue(weak, Value("shut.d3dtx", 23, false)));
+    EXPECT_TRUE(object->AddAnimatedTextureValue(weak, Value("shut.d3dtx", 22, String("open.d3dtx"))));
+    object->ApplyAnimatedTextureValues();
+    EXPECT_FALSE(instance.mbHidden);
+    EXPECT_EQ(instance.mhTexture.GetObjectName(), String("shut.d3dtx"));
+
+    weak->SetActiveWeight(1.0f);
+    object->ApplyAnimatedTextureValues();
+    EXPECT_TRUE(instance.mbHidden);
+    EXPECT_EQ(instance.mhTexture.GetObjectName(), String("open.d3dtx"));
+
+    // A name that cannot be found keeps the current texture.
+    Ptr<PlaybackController> strong = Controller(1.0f, 5);
+    EXPECT_TRUE(object->AddAnimatedTextureValue(strong, Value("shut.d3dtx", 22, String("lost.d3dtx"))));
+    object->ApplyAnimatedTextureValues();
+    EXPECT_EQ(instance.mhTexture.GetObjectName(), String("open.d3dtx"));
+}
+
+// Vertex animation ---------------------------------------------------------------------------------
+
+TEST_F(RenderObject_MeshDrawTest, AVertexAnimationMovesItsRangeFromRestTowardItsSamplesByItsContribution) {
+    const Vector3 rest[] = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}};
+    const struct {
+        const char* mWhat;
+        float mWeight;
+        std::vector<Vector3> mExpected;
+    } cases[] = {
+        {"full contribution", 1.0f, {{0, 0, 0}, {11, 1, 1}, {12, 2, 2}, {3, 3, 3}}},
+        {"half contribution", 0.5f, {{0, 0, 0}, {6, 1, 1}, {7, 2, 2}, {3, 3, 3}}},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        const std::string name = "face" + std::to_string(index++) + ".d3dmesh";
+        mMesh = CacheMesh(name.c_str(), {}, {}, {{TS::eBlendNormal}});
+        D3DMesh& mesh = Mesh();
+        mesh.mbDeformable = true;
+        mesh.mAnimatedVertexCount = 4;
+        mesh.SetAnimatedVertexRestPositions(rest, 4);
+        mesh.SetAnimatedVertexRestNormals(rest, 4);
+        D3DMesh::VertexAnimation* smile = mesh.mVertexAnimations.AddNewElement();
+        smile->mName = Symbol("smile");
+        smile->mStartIndex = 1;
+        smile->mNumVertices = 2;
+        // Reaches past the rest samples: left out.
+        D3DMesh::VertexAnimation* wide = mesh.mVertexAnimations.AddNewElement();
+        wide->mName = Symbol("wide");
+        wide->mStartIndex = 3;
+        wide->mNumVertices = 2;
+        RenderObject_Mesh* object = MakeObject(name.c_str(), mBoxClass);
+        ASSERT_NE(object, nullptr);
+        SetKey(object, "D3D Mesh", mMesh);
+        object->PrepareToDraw();
+
+        auto* samples = Value("smile", 'A', PositionSample());
+        samples->mValue.mpData = Samples({{11, 1, 1}, {12, 2, 2}});
+        auto* far = Value("wide", 'A', PositionSample());
+        far->mValue.mpData = Samples({{50, 0, 0}, {50, 0, 0}});
+        Ptr<PlaybackController> controller = Controller(c.mWeight);
+        EXPECT_TRUE(object->AddAnimatedVertexValue(controller, samples));
+        EXPECT_TRUE(object->AddAnimatedVertexValue(controller, far));
+        EXPECT_FALSE(object->AddAnimatedVertexValue(controller, Value("frown", 'A', PositionSample())));
+        EXPECT_FALSE(object->AddAnimatedVertexValue(controller, Value("smile", 'C', PositionSample())));
+
+        object->ApplyVertexAnimation();
+        EXPECT_TRUE(object->mbAnimatedPositionsValid);
+        EXPECT_FALSE(object->mbAnimatedNormalsValid);
+        const std::vector<Vector3> actual = BufferVectors(*object->mpAnimatedPositions);
+        ASSERT_EQ(actual.size(), c.mExpected.size());
+        for (std::size_t i = 0; i < actual.size(); ++i)
+            EXPECT_EQ(actual[i], c.mExpected[i]) << "vertex " << i;
+        // The mesh's rest samples are not touched.
+        EXPECT_EQ(mesh.mpAnimatedVertexRestPositions->GetVector(1), Vector3(1, 1, 1));
+
+        // A controller that goes leaves the rest positions.
+        object->RemoveAnimatedValues(controller.Get());
+        object->ApplyVertexAnimation();
+        EXPECT_FALSE(object->mbAnimatedPositionsValid);
+    }
+}
+
+// Per-vertex alpha ---------------------------------------------------------------------------------
+
+TEST_F(RenderObject_MeshDrawTest, TheAlphaBufferStartsOpaqueAndIsPaintedAroundACentre) {
+    RenderObject_Mesh* object = Show("ghost.d3dmesh", {{TS::eBlendNormal}});
+    ASSERT_NE(object, nullptr);
+    Z4VertexBuffer& positions = Mesh().mpPositionBuffer.emplace();
+    positions.Create(3, 12, 0, 0);
+    const float xyz[] = {0, 0, 0, 1, 0, 0, 5, 0, 0};
+    std::memcpy(positions.GetData(), xyz, sizeof(xyz));
+
+    object->CreateAlphaBuffer();
+    ASSERT_NE(object->mpAlphaBuffer, nullptr);
+    EXPECT_FLOAT_EQ(object->GetAverageAlpha(), 1.0f);
+
+    const struct {
+        const char* mWhat;
+        Vector3 mCentre;
+        float mRadius;
+        float mStrength;
+        float mAverage;
+    } steps[] = {
+        {"radius 0 changes nothing", {0, 0, 0}, 0.0f, -1.0f, 1.0f},
+        // Vertex 0 at the centre loses the whole strength, vertex 1 (halfway) a quarter.
+        {"a centre vertex gains exactly the strength", {0, 0, 0}, 2.0f, -0.8f, (0.2f + 0.8f + 1.0f) / 3.0f},
+        {"clamped to 1", {0, 0, 0}, 2.0f, 5.0f, 1.0f},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.mWhat);
+        object->AdjustAlpha(s.mCentre, s.mRadius, s.mStrength);
+        EXPECT_NEAR(object->GetAverageAlpha(), s.mAverage, 1e-6f);
+    }
+    // The mesh's own alpha stream is left alone.
+    EXPECT_FALSE(Mesh().mpVertexAlphaBuffer);
+}
+
+// Selection dim ------------------------------------------------------------------------------------
+
+TEST_F(RenderObject_MeshDrawTest, TheSelectionDimNeedsASelectableAgentWithBothExtentsAndACamera) {
+    RenderObject_Mesh* object = Show("crate.d3dmesh", {{TS::eBlendNormal}});
+    ASSERT_NE(object, nullptr);
+    ClearSelectDimRect();
+    EXPECT_FALSE(object->DrawSelectionDim());
+
+    auto* effect = static_cast<AfterEffect*>(GetMetaClassDescription<AfterEffect>()->New());
+    ASSERT_NE(object->GetAgent()->GetNode()->AddObjData(effect, Symbol()), nullptr);
+    EXPECT_FALSE(object->DrawSelectionDim());
+    effect->mSelectable = true;
+    SetKey(object, "Extents Min", Vector3(-1.0f, -1.0f, -1.0f));
+    EXPECT_FALSE(object->DrawSelectionDim());
+    SetKey(object, "Extents Max", Vector3(1.0f, 1.0f, 1.0f));
+    // The room offers no camera.
+    EXPECT_FALSE(object->DrawSelectionDim());
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t w = 0;
+    std::int32_t h = 0;
+    EXPECT_FALSE(GetSelectDimRect(&x, &y, &w, &h));
+}
