@@ -206,7 +206,7 @@ public:
     [[no_unique_address]] MixerValueType<T> mValueType;
 
 private:
-    using Rules = MixerRules<T>;
+    using MixRules = MixerRules<T>;
     using Record = ComputedValue<T>;
 
     static void* NewEntry() { return New(); }
@@ -231,12 +231,12 @@ private:
             if (records[i].mContribution > weight)
                 weight = records[i].mContribution;
         }
-        Rules::Reduce(records, kept, sum, group.mValue);
-        group.mAdditiveValue = Rules::NeutralAdditive();
+        MixRules::Reduce(records, kept, sum, group.mValue);
+        group.mAdditiveValue = MixRules::NeutralAdditive();
         group.mContribution = weight;
         group.mPassThrough = 1.0f;
         for (int i = 0; i < kept; ++i)
-            records[i] = Rules::Initial();
+            records[i] = MixRules::Initial();
         return weight;
     }
 };
@@ -263,19 +263,19 @@ MetaOpResult CreateHandleMixer(MetaClassDescription* handleDescription, void* re
 template <> void AnimationMixer<Transform>::Compute(ComputedValue<Transform>& result);
 
 // The optional parts of MixerRules (MixerRules.h).
-template <class Rules> struct MixerScopeOf {
+template <class MixRules> struct MixerScopeOf {
     struct type {};
 };
-template <class Rules>
+template <class MixRules>
 requires requires {
-    typename Rules::Scope;
+    typename MixRules::Scope;
 }
-struct MixerScopeOf<Rules> {
-    using type = typename Rules::Scope;
+struct MixerScopeOf<MixRules> {
+    using type = typename MixRules::Scope;
 };
-template <class Rules, class T> void MixerTake(T& r, const T& v) {
-    if constexpr (requires { Rules::Take(r, v); })
-        Rules::Take(r, v);
+template <class MixRules, class T> void MixerTake(T& r, const T& v) {
+    if constexpr (requires { MixRules::Take(r, v); })
+        MixRules::Take(r, v);
     else
         r = v;
 }
@@ -288,7 +288,7 @@ template <class T> void AnimationMixer<T>::Compute(Record& result) {
         result.mContribution = 0.0f;
         return;
     }
-    [[maybe_unused]] const typename MixerScopeOf<Rules>::type scope;
+    [[maybe_unused]] const typename MixerScopeOf<MixRules>::type scope;
     const int count = active.GetCount();
     MixerScratchArray<Record> scratch(2 * count);
     if (scratch.Get() == nullptr) {
@@ -305,7 +305,7 @@ template <class T> void AnimationMixer<T>::Compute(Record& result) {
     int kept = 0;
     int groupCount = 0;
     bool stopped = false;
-    T additive = Rules::NeutralAdditive();
+    T additive = MixRules::NeutralAdditive();
     int priority = active.GetHead()->mpController->GetPriority();
 
     for (AnimationMixerValueInfo* entry = active.GetHead(); entry != nullptr;
@@ -336,7 +336,7 @@ template <class T> void AnimationMixer<T>::Compute(Record& result) {
         if (entry->mpValue == nullptr || (entry->mpValue->mFlags & kValueDisabled) != 0)
             continue;
         Record& record = records[kept];
-        record = Rules::Initial();
+        record = MixRules::Initial();
         entry->mpValue->ComputeValue(&record, controller->GetCurrentTime(), activeWeight);
         const float k = w * record.mContribution;
         if (k > 0.00001f) {
@@ -347,10 +347,10 @@ template <class T> void AnimationMixer<T>::Compute(Record& result) {
         const float passThrough = record.mPassThrough * controller->mAdditiveMix;
         if (passThrough <= groupMinimum)
             groupMinimum = passThrough;
-        if constexpr (Rules::kAdditive) {
+        if constexpr (MixRules::kAdditive) {
             const float e = w * pass;
             if (e > 0.00001f)
-                Rules::AddAdditive(additive, record.mAdditiveValue, e);
+                MixRules::AddAdditive(additive, record.mAdditiveValue, e);
         }
     }
     if (!stopped && kept > 0 && groupSum > 0.0f) {
@@ -360,10 +360,10 @@ template <class T> void AnimationMixer<T>::Compute(Record& result) {
     }
     if (groupCount > 0 && best > 0.0f) {
         const float scale = 1.0f / (best > 1e-6f ? best : 1e-6f);
-        MixerTake<Rules>(result.mValue, groups[groupCount - 1].mValue);
+        MixerTake<MixRules>(result.mValue, groups[groupCount - 1].mValue);
         for (int i = groupCount - 2; i >= 0; --i)
-            Rules::Compose(result.mValue, groups[i].mValue, groups[i].mContribution * scale);
-        Rules::Finish(result.mValue);
+            MixRules::Compose(result.mValue, groups[i].mValue, groups[i].mContribution * scale);
+        MixRules::Finish(result.mValue);
     }
     result.mContribution = best;
     result.mPassThrough = pass * groupMinimum;

@@ -19,9 +19,9 @@
 template <class T>
 void EvaluateKeyframeSegment(const T& previous, const T& low, const T& high, const T& next, std::int32_t lowMode,
                              std::int32_t highMode, float t, T& out) {
-    using Rules = KeyframedValueRules<T>;
+    using ValueRules = KeyframedValueRules<T>;
     if (lowMode == KeyframedValueInterface::eTangentKnot && highMode == KeyframedValueInterface::eTangentKnot) {
-        Rules::Blend(low, high, t, out);
+        ValueRules::Blend(low, high, t, out);
         return;
     }
     if (lowMode == KeyframedValueInterface::eTangentStepped) {
@@ -36,14 +36,14 @@ void EvaluateKeyframeSegment(const T& previous, const T& low, const T& high, con
     else if (lowMode == KeyframedValueInterface::eTangentSmooth)
         before = &previous;
     else
-        Rules::Reflect(high, low, reflectedBefore);
+        ValueRules::Reflect(high, low, reflectedBefore);
     const T* after = &reflectedAfter;
     if (highMode == KeyframedValueInterface::eTangentFlat)
         after = &low;
     else if (highMode == KeyframedValueInterface::eTangentSmooth)
         after = &next;
     else
-        Rules::Reflect(low, high, reflectedAfter);
+        ValueRules::Reflect(low, high, reflectedAfter);
     CatmullRomCurve<T> curve;
     curve.Init(*before, low, high, *after);
     curve.Evaluate(t, out);

@@ -5,6 +5,7 @@
 #include "app/WindowsSystemInfo.h"
 #include "input/Gamepad.h"
 #include "input/InputMapper.h"
+#include "scene/Agent.h"
 #include "script/Lua.h"
 #include "script/ScriptArgs.h"
 #include "script/ScriptManager.h"
