@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+class DlgConditionInstance;
+
 // A condition of a choice or a wait node (a rule, a time, an input). Abstract: the registry
 // creates only the kinds (New of DlgCondition gives null; Construct and CopyConstruct do
 // nothing).
@@ -17,6 +19,10 @@ public:
 
     MetaClassDescription* GetMetaClassDescription() override;
     void* GetThis() override { return this; }
+
+    // A new run-time instance of the kind, holding a weak pointer to this condition; the caller
+    // owns it.
+    virtual DlgConditionInstance* CreateInstance() = 0;
 
     static void* operator new(std::size_t bytes);
     static void operator delete(void* block) noexcept;

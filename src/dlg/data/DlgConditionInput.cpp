@@ -1,5 +1,7 @@
 #include "dlg/data/DlgConditionInput.h"
 
+#include "dlg/runtime/DlgConditionInstance.h"
+
 #include "meta/MetaClassBuilder.h"
 
 MetaClassDescription* DlgConditionInput::GetMetaClassDescription() {
@@ -9,4 +11,8 @@ MetaClassDescription* DlgConditionInput::GetMetaClassDescription() {
 void DlgConditionInput::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<DlgConditionInput> b(description);
     b.BaseClass<DlgCondition>();
+}
+
+DlgConditionInstance* DlgConditionInput::CreateInstance() {
+    return new DlgConditionInstanceInput(this);
 }

@@ -1,5 +1,7 @@
 #include "dlg/data/DlgConditionRule.h"
 
+#include "dlg/runtime/DlgConditionInstance.h"
+
 #include "meta/MetaClassBuilder.h"
 
 MetaClassDescription* DlgConditionRule::GetMetaClassDescription() {
@@ -10,4 +12,8 @@ void DlgConditionRule::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<DlgConditionRule> b(description);
     b.BaseClass<DlgCondition>();
     b.Member<&DlgConditionRule::mRule>("mRule");
+}
+
+DlgConditionInstance* DlgConditionRule::CreateInstance() {
+    return new DlgConditionInstanceRule(this);
 }

@@ -11,6 +11,7 @@ public:
 
     MetaClassDescription* GetMetaClassDescription() override;
     void* GetThis() override { return this; }
+    DlgConditionInstance* CreateInstance() override;
 
     static void RegisterMetaClass(MetaClassDescription* description);
 

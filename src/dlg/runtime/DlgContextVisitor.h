@@ -1,0 +1,51 @@
+#pragma once
+
+#include "containers/Ptr.h"
+
+#include <cstddef>
+
+class DlgChildInstance;
+class DlgInstance;
+class DlgNodeInstance;
+
+// An observer of a run. Each context of the run that runs is offered to the run's visitors once
+// (DlgContext::ApplyVisitorsOnce) and calls the Visit operation of its own class (its Accept):
+// the dialog instance VisitDlgInstance, child instances VisitChildInstance, node instances the
+// operation of their kind. Every operation does nothing here, so a visitor overrides only the
+// classes it cares about. A node kind adds its own operation here, whose default calls
+// VisitNodeInstance with the same instance, so a visitor that treats every kind alike overrides
+// VisitNodeInstance only.
+//
+// Counted: Ptr<DlgContextVisitor> holds it and it is deleted when the count reaches 0. Visitors
+// live on the engine heap. Main thread only.
+class DlgContextVisitor {
+public:
+    DlgContextVisitor() = default;
+    DlgContextVisitor(const DlgContextVisitor&) = delete;
+    DlgContextVisitor& operator=(const DlgContextVisitor&) = delete;
+    virtual ~DlgContextVisitor() = default;
+
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block) noexcept;
+
+    virtual void VisitDlgInstance(const Ptr<DlgInstance>& /*instance*/) {}
+    virtual void VisitChildInstance(const Ptr<DlgChildInstance>& /*instance*/) {}
+    virtual void VisitNodeInstance(const Ptr<DlgNodeInstance>& /*instance*/) {}
+
+    int GetRefCount() const { return mRefCount; }
+    static void ModifyRefCount(DlgContextVisitor* visitor, int delta) {
+        visitor->mRefCount += delta;
+        if (visitor->mRefCount == 0)
+            delete visitor;
+    }
+
+    // What the concrete visitors count: the dialog instances they visited.
+    int mVisitCount = 0;
+
+private:
+    int mRefCount = 0;
+};
+
+inline void PtrModifyRefCount(DlgContextVisitor* visitor, int delta) {
+    DlgContextVisitor::ModifyRefCount(visitor, delta);
+}

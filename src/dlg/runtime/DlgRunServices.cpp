@@ -1,0 +1,25 @@
+#include "dlg/runtime/DlgRunServices.h"
+
+#include "core/GameEngineCore.h"
+#include "script/ScriptManager.h"
+
+DlgRunServices& GetDlgRunServices() {
+    static DlgRunServices services;
+    return services;
+}
+
+void ResetDlgRunServices() {
+    GetDlgRunServices() = DlgRunServices();
+}
+
+DCArray<String> DlgExecuteScript(const String& text) {
+    if (auto execute = GetDlgRunServices().mpExecuteScript)
+        return execute(text);
+    return ScriptManager::Execute(text);
+}
+
+double DlgGetGameTime() {
+    if (auto now = GetDlgRunServices().mpGetGameTime)
+        return now();
+    return GameEngineCore::GetTotalTime();
+}

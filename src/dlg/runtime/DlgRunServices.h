@@ -1,0 +1,31 @@
+#pragma once
+
+#include "containers/DCArray.h"
+#include "containers/Ptr.h"
+#include "core/String.h"
+#include "dlg/data/DlgObjID.h"
+
+class DlgContext;
+class DlgNodeCriteria;
+
+// What the dialog run time asks of the rest of the engine, each replaceable: tests inject their
+// own, and the executor installs its evaluation run. Main thread only.
+struct DlgRunServices {
+    // Runs a chunk of script text; its results as text. Null: ScriptManager::Execute.
+    DCArray<String> (*mpExecuteScript)(const String& text) = nullptr;
+    // Seconds of game time, the time playback controllers advance by (the global time scale
+    // already in, scene time scales not). Null: the engine frame clock's total.
+    double (*mpGetGameTime)() = nullptr;
+    // An evaluation run from start in context (mode 2, its node budget set) that stops at the
+    // first node matching criteria; whether one was reached. Null: no run can be made, nothing
+    // is found.
+    bool (*mpEvaluateToNode)(const Ptr<DlgContext>& context, const DlgNodeCriteria& criteria,
+                             const DlgObjID& start) = nullptr;
+};
+
+DlgRunServices& GetDlgRunServices();
+// Puts back the defaults (every entry null).
+void ResetDlgRunServices();
+
+DCArray<String> DlgExecuteScript(const String& text);
+double DlgGetGameTime();
