@@ -3,6 +3,7 @@
 #include "dlg/runtime/DlgConditionInstance.h"
 #include "DlgRunTestSupport.h"
 #include "DlgTestSupport.h"
+#include "core/GameEngineCore.h"
 #include "dlg/data/DlgConditionInput.h"
 #include "dlg/data/DlgConditionRule.h"
 #include "dlg/data/DlgConditionSet.h"
@@ -195,4 +196,25 @@ TEST_F(DlgConditionInstanceTest, RuleHoldsAsItsRuleDoesActiveOrNotAndNotOnceItIs
     EXPECT_EQ(instance->GetCondition(), nullptr);
     EXPECT_FALSE(instance->Evaluate(nullptr));
     cache.FlushCache();
+}
+
+TEST(DlgConditionInstanceTime, ByDefaultFollowsTheEnginesFrameClockAndItsTimeScale) {
+    RegisterDlgDataTypes();
+    FrameTimer& timer = GameEngineCore::GetFrameTimer();
+    const float savedScale = timer.GetTimeScale();
+    const float savedStep = timer.GetFixedStep();
+    timer.SetFixedStep(0.125f);
+    timer.SetTimeScale(0.5f);
+
+    std::unique_ptr<DlgConditionTime> condition(NewTime(2.0f));
+    std::unique_ptr<DlgConditionInstance> instance(condition->CreateInstance());
+    instance->SetActive(true);
+    for (int frame = 0; frame < 31; ++frame)
+        GameEngineCore::UpdateFrameTimer(0.0f);
+    EXPECT_FALSE(instance->Evaluate(nullptr));
+    GameEngineCore::UpdateFrameTimer(0.0f);
+    EXPECT_TRUE(instance->Evaluate(nullptr));
+
+    timer.SetTimeScale(savedScale);
+    timer.SetFixedStep(savedStep);
 }

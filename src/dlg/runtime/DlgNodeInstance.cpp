@@ -58,19 +58,19 @@ bool DlgNodeInstance::RunPrologue(bool fullForm, bool countInEveryMode) {
 }
 
 void DlgNodeInstance::NotifyNodeBegin() {
-    DlgNode* node = GetNode();
-    if (GetMode() != eModeRun || node == nullptr)
-        return;
-    DlgScriptCallbacks::Get().CallNodeBegin(node->GetType(), GetDlg(), node->GetID(), GetID(),
-                                            GetExecutionCount(node->GetID()));
+    Notify(&DlgScriptCallbacks::CallNodeBegin);
 }
 
 void DlgNodeInstance::NotifyNodeEnd() {
+    Notify(&DlgScriptCallbacks::CallNodeEnd);
+}
+
+void DlgNodeInstance::Notify(NodeCallback call) {
     DlgNode* node = GetNode();
     if (GetMode() != eModeRun || node == nullptr)
         return;
-    DlgScriptCallbacks::Get().CallNodeEnd(node->GetType(), GetDlg(), node->GetID(), GetID(),
-                                          GetExecutionCount(node->GetID()));
+    (DlgScriptCallbacks::Get().*call)(node->GetType(), GetDlg(), node->GetID(), GetID(),
+                                      GetExecutionCount(node->GetID()));
 }
 
 bool DlgNodeInstance::EvaluateDownstream() {

@@ -11,6 +11,7 @@ class DlgChild;
 class DlgChildInstance;
 class DlgInstance;
 class DlgNode;
+class DlgScriptCallbacks;
 class DlgDownstreamVisibilityConditions;
 
 // The run-time state of one node of a running dialog: a context derived from its parent's, the
@@ -70,6 +71,10 @@ public:
     WeakPtr<DlgNode> mpNode;
     int mRunState = eNotStarted;
     bool mbStopRequested = false;
+
+private:
+    using NodeCallback = void (DlgScriptCallbacks::*)(int, const Handle<Dlg>&, const DlgObjID&, int, int);
+    void Notify(NodeCallback call);
 };
 
 // Whether an evaluation run from the point after node (or into child's chain, when given)
