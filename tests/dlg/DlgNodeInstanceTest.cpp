@@ -288,3 +288,31 @@ TEST_F(DlgNodeInstanceTest, DownstreamFindsNothingWithoutADialogOrAnEvaluationRu
     EXPECT_FALSE(orphan->EvaluateDownstream());
     EXPECT_EQ(orphan->Update(), DlgNodeInstance::eDone);
 }
+
+TEST_F(DlgNodeInstanceTest, AUsedNodeThatDiesOffIsHiddenFromTheVisitorsOfLaterInstances) {
+    mNode.mVisCond.mbDiesOff = true;
+    Ptr<DlgContext> root = Root(DlgContext::eModeRun);
+    auto* finder = new FinderVisitor(Id(0x999));
+    root->AddVisitor(Ptr<DlgContextVisitor>(finder));
+
+    Ptr<ProbeNodeInstance> first = Instance(root, &mNode);
+    Symbol key = mNode.GetID().mID;
+    key.Concat("vis died off");
+    EXPECT_EQ(mNode.GetStatePropKey(DlgVisibilityConditionsOwnerInstance::kDiedOffKeyID), key);
+    EXPECT_EQ(first->Update(), DlgNodeInstance::eDone);
+    EXPECT_EQ(finder->mNodeVisits, 1);
+    first->MarkUsed(&mNode, first);
+
+    Ptr<ProbeNodeInstance> second = Instance(root, &mNode);
+    EXPECT_EQ(second->Update(), DlgNodeInstance::eDone);
+    EXPECT_EQ(finder->mNodeVisits, 1);
+    EXPECT_TRUE(second->HasDiedOff());
+}
+
+TEST_F(DlgNodeInstanceTest, WeakPointersToANodeInstanceReadNullOnceItIsGone) {
+    Ptr<ProbeNodeInstance> instance = Instance(Root(DlgContext::eModeRun), &mNode);
+    WeakPtr<DlgNodeInstance> weak(instance.Get());
+    EXPECT_EQ(weak.Get(), instance.Get());
+    instance = nullptr;
+    EXPECT_EQ(weak.Get(), nullptr);
+}
