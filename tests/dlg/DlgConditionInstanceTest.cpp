@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -217,4 +219,31 @@ TEST(DlgConditionInstanceTime, ByDefaultFollowsTheEnginesFrameClockAndItsTimeSca
 
     timer.SetTimeScale(savedScale);
     timer.SetFixedStep(savedStep);
+}
+
+namespace {
+
+// A clock that answers the listed times in turn.
+std::vector<double> gTimes;
+std::size_t gNextTime = 0;
+double NextTime() {
+    return gNextTime < gTimes.size() ? gTimes[gNextTime++] : gTimes.back();
+}
+
+} // namespace
+
+TEST(DlgConditionInstanceTime, AClockThatGoesBackAddsNothingAndLaterTimeStillCounts) {
+    RegisterDlgDataTypes();
+    gTimes = {10.0, 15.0, 12.0, 13.5};
+    gNextTime = 0;
+    GetDlgRunServices().mpGetGameTime = &NextTime;
+    std::unique_ptr<DlgConditionTime> condition(NewTime(6.0f));
+    std::unique_ptr<DlgConditionInstance> instance(condition->CreateInstance()); // 10
+    instance->SetActive(true);                                                   // 15
+    auto* time = static_cast<DlgConditionInstanceTime*>(instance.get());
+    EXPECT_FALSE(instance->Evaluate(nullptr)); // 12: back, nothing added
+    EXPECT_EQ(time->GetElapsedSeconds(), 0.0f);
+    EXPECT_FALSE(instance->Evaluate(nullptr)); // 13.5: 1.5 from where it went back to
+    EXPECT_FLOAT_EQ(time->GetElapsedSeconds(), 1.5f);
+    ResetDlgRunServices();
 }
