@@ -162,6 +162,10 @@ void LanguageResource::SetPrefix(const String& prefix) {
     Changed();
 }
 
+String LanguageResource::NormaliseText(const String& text) {
+    return NormalisedText(text);
+}
+
 void LanguageResource::SetText(const String& text) {
     mText = NormalisedText(text);
     Changed();
