@@ -7,6 +7,7 @@
 #include "language/Font.h"
 #include "language/LanguageDB.h"
 #include "language/LanguageDatabase.h"
+#include "language/LanguageNames.h"
 #include "language/LanguageRes.h"
 #include "language/LanguageResProxy.h"
 #include "language/LanguageResource.h"
@@ -40,8 +41,8 @@ void RegisterLanguageTypes() {
 
 void InstallLanguageHooks() {
     AppHooks app = GetAppHooks();
-    app.mpIsLanguageName = &IsKnownLanguage;
-    app.mpIsLanguageLocalization = &IsKnownLanguage;
+    app.mpIsLanguageName = &IsValidLanguage;
+    app.mpIsLanguageLocalization = &IsValidLanguage;
     app.mpGetGameLanguage = &GetGameLanguage;
     app.mpSetGameLanguage = &SetGameLanguage;
     app.mpSetGameLanguageDatabase = &SetGameLanguageDatabase;

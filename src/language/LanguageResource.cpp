@@ -6,6 +6,7 @@
 #include "core/Crc.h"
 #include "language/LanguageDatabase.h"
 #include "language/LanguageHooks.h"
+#include "language/LanguageNames.h"
 #include "language/LineText.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
@@ -270,7 +271,8 @@ float LanguageResource::GetLength() {
     if (mFlags.Test(eIsSilent) && !mbLengthParsed) {
         mLengthOverride = -1.0f;
         DCArray<String> directions;
-        CollectDelimitedText(mText, directions, "{", "}");
+        CollectDelimitedText(mText, directions, LanguageNames::kDirectiveOpen.data(),
+                             LanguageNames::kDirectiveClose.data());
         const auto hook = GetLanguageHooks().mpReadSilentDirection;
         const auto read = hook != nullptr ? hook : &ReadSilentDirection;
         for (const String& direction : directions) {

@@ -110,11 +110,11 @@ TEST_F(GameLanguageTest, AnUnchangedLanguageIsNotWrittenAgain) {
 TEST_F(GameLanguageTest, KnownLanguagesIgnoreCase) {
     for (const char* name : {"english", "French", "SIMPLE CHINESE", "traditional chinese", "Hungarian"}) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(IsKnownLanguage(name));
+        EXPECT_TRUE(IsValidLanguage(name));
     }
     for (const char* name : {"", "klingon", "chinese", "english "}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(IsKnownLanguage(name));
+        EXPECT_FALSE(IsValidLanguage(name));
     }
 }
 

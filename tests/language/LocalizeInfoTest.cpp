@@ -1,6 +1,7 @@
 // Localisation info: matching a local against a request, names to flags and back through a
 // localisation registry, and registries read from files.
 #include "language/LocalizeInfo.h"
+#include "language/LanguageNames.h"
 #include "language/LocalizationRegistry.h"
 
 #include "testsupport/ConsoleRecorder.h"
@@ -55,14 +56,14 @@ TEST(LocalizeInfoTest, MatchScoreCountsTheLocalsFlagsWhenTheyAreASubsetOfTheRequ
 }
 
 TEST(LocalizeInfoTest, LanguageTablesAreExactAndLowerCase) {
-    EXPECT_EQ(LanguageIndexFromName("english"), 1);
-    EXPECT_EQ(LanguageIndexFromName("traditional chinese"), 15);
-    EXPECT_EQ(LanguageIndexFromName("English"), 0);
-    EXPECT_EQ(LanguageIndexFromName("klingon"), 0);
-    EXPECT_EQ(LanguageNameFromIndex(14), "simple chinese");
-    EXPECT_EQ(LanguageNameFromIndex(0), "");
-    EXPECT_EQ(LanguageNameFromIndex(16), "");
-    EXPECT_EQ(LanguageNameFromIndex(-1), "");
+    EXPECT_EQ(LanguageNameToNumber("english"), 1);
+    EXPECT_EQ(LanguageNameToNumber("traditional chinese"), 15);
+    EXPECT_EQ(LanguageNameToNumber("English"), 0);
+    EXPECT_EQ(LanguageNameToNumber("klingon"), 0);
+    EXPECT_EQ(LanguageNumberToName(14), "simple chinese");
+    EXPECT_EQ(LanguageNumberToName(0), "");
+    EXPECT_EQ(LanguageNumberToName(16), "");
+    EXPECT_EQ(LanguageNumberToName(-1), "");
 }
 
 // Flags past index 23 have no bit: setting one must not spill into other bits or wrap.
