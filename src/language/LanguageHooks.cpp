@@ -8,6 +8,7 @@
 #include "language/LanguageDB.h"
 #include "language/LanguageDatabase.h"
 #include "language/LanguageNames.h"
+#include "language/LanguageRegister.h"
 #include "language/LanguageRes.h"
 #include "language/LanguageResProxy.h"
 #include "language/LanguageResource.h"
@@ -36,7 +37,7 @@ void RegisterLanguageTypes() {
     RegisterTypes<LanguageDatabase, Handle<LanguageDatabase>, Handle<LanguageRes>, HandleLock<LanguageResource>,
                   HandleLock<LanguageRes>, Subtitle, InstanceID, Range, DCArray<Range>>();
     RegisterTypes<TRect<float>, Font::GlyphInfo, DCArray<Font::GlyphInfo>, DCArray<Z4Texture>, Font, Handle<Font>>();
-    RegisterTypes<ActorAgentMapper, Handle<ActorAgentMapper>>();
+    RegisterTypes<ActorAgentMapper, Handle<ActorAgentMapper>, LanguageRegister, Handle<LanguageRegister>>();
 }
 
 void InstallLanguageHooks() {

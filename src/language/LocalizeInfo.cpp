@@ -55,9 +55,9 @@ bool LocalizeInfo::AddName(LocalizationRegistry& registry, const String& name, b
         SetLanguage(static_cast<std::uint8_t>(language));
         return true;
     }
-    int index = registry.IndexOf(name);
+    int index = registry.GetFlagIndex(name);
     if (index < 0 && registerMissing)
-        index = registry.Register(name);
+        index = registry.AddFlag(name);
     if (index < 0 || index > kMaxFlagIndex)
         return false;
     SetFlag(index, true);
@@ -88,9 +88,9 @@ void LocalizeInfo::SetFromPreferences(LocalizationRegistry& registry) {
             continue;
         String name = folder;
         name.ToLower();
-        int index = registry.IndexOf(name);
+        int index = registry.GetFlagIndex(name);
         if (index < 0)
-            index = registry.Register(name);
+            index = registry.AddFlag(name);
         if (index < 0) {
             ConsoleLog(ConsoleLevel::kMessage, nullptr,
                        "Warning, unable to find registration for localization \"%s\" in the given localization "
@@ -106,7 +106,7 @@ void LocalizeInfo::ToNames(const LocalizationRegistry& registry, DCArray<String>
     names.AppendElement(LanguageNumberToName(GetLanguage()));
     for (int index = 0; index <= kMaxFlagIndex; ++index) {
         if (TestFlag(index))
-            names.AppendElement(registry.GetName(index));
+            names.AppendElement(registry.GetFlagName(index));
     }
 }
 
@@ -139,7 +139,7 @@ bool LocalizeInfo::SetFromString(const LocalizationRegistry& registry, const Str
             SetLanguage(static_cast<std::uint8_t>(language));
             continue;
         }
-        const int index = registry.IndexOf(piece);
+        const int index = registry.GetFlagIndex(piece);
         if (index < 0 || index > kMaxFlagIndex) {
             mFlags.mFlags = before;
             return false;
@@ -156,10 +156,10 @@ bool LocalizeInfo::Remap(const LocalizationRegistry& from, LocalizationRegistry&
     for (int index = 0; index <= kMaxFlagIndex; ++index) {
         if (!TestFlag(index))
             continue;
-        const String name = from.GetName(index);
-        int target = name.empty() ? -1 : to.IndexOf(name);
+        const String name = from.GetFlagName(index);
+        int target = name.empty() ? -1 : to.GetFlagIndex(name);
         if (target < 0 && registerMissing && !name.empty())
-            target = to.Register(name);
+            target = to.AddFlag(name);
         if (target < 0 || target > kMaxFlagIndex) {
             all = false;
             continue;

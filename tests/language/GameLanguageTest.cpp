@@ -150,6 +150,6 @@ TEST_F(GameLanguageTest, AProxyFollowsAChangeOfGameLanguage) {
     SetGameLanguage("german");
     const LocalizeInfo& active = db.GetActiveLocalizeInfo();
     EXPECT_EQ(active.GetLanguage(), 2);
-    EXPECT_EQ(db.mRegistry.IndexOf("censored"), 0);
+    EXPECT_EQ(db.mRegistry.GetFlagIndex("censored"), 0);
     EXPECT_TRUE(active.TestFlag(0));
 }
