@@ -117,7 +117,6 @@ public:
 };
 META_TYPE_NAME(LanguageDB, "class LanguageDB");
 
-// The known language names, compared ignoring case.
 // "Game Language" of the main preferences (parents searched); empty without it.
 String GetGameLanguage();
 // Lower-cases the language ("english" when empty; when running from a pack, "english" unless a

@@ -53,7 +53,7 @@ protected:
         EngineCycleFixture::TearDown();
     }
 
-    // A game database with line 7 ("GUARD", "Halt!", shared, flags 4) and line 8.
+    // A game database with line 7 ("GUARD", "Halt!", shared, subtitles hidden) and line 8.
     void StartWithDatabase() {
         Write(kDatabase, StoredFileBytes<LanguageDatabase>([](LanguageDatabase& database) {
                   LanguageResource& guard = database.mLanguageResources[7];

@@ -22,7 +22,6 @@ namespace {
 // subsystems not built (app/EngineSteps.h). Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
     "chore.mpResetAllNavCams",
-    "language.mpFindInLookupMap",
     "language.mpAllowEndlessAliasChain",
     "language.mpCollectDialogDatabases",
     "language.mpPlayVoice",
