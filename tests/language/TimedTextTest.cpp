@@ -247,6 +247,10 @@ TEST_F(DialogUITimedTextTest, StopTimedTextsStopsEveryTextOfTheInstanceAndNoOthe
     ui.StopTimedTexts(7); // no text has it: nothing happens
     for (TimedText* text : {first, second}) {
         EXPECT_EQ(text->GetRemainingLineCount(), 0);
+        // The subtitle moves its line to the end at its next periodic call.
+        ASSERT_NE(text->GetSubtitle(), nullptr);
+        EXPECT_TRUE(text->GetSubtitle()->mbAdvanceToEnd);
+        text->GetSubtitle()->PeriodicCall();
         EXPECT_FLOAT_EQ(text->GetLineController()->GetTime(), text->GetLineController()->GetLength());
     }
     EXPECT_EQ(other->GetRemainingLineCount(), 1);
