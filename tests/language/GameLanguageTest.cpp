@@ -2,16 +2,9 @@
 // current language, and lines that follow a change of language.
 #include "language/LanguageDB.h"
 
-#include "app/AppHooks.h"
-#include "containers/ContainersHooks.h"
-#include "language/LanguageHooks.h"
+#include "LanguageEngineFixture.h"
+
 #include "language/LanguageResProxy.h"
-#include "meta/MetaHooks.h"
-#include "playback/PlaybackHooks.h"
-#include "propertyset/PropertySetHooks.h"
-#include "render/RenderHooks.h"
-#include "resources/ResourcesHooks.h"
-#include "testsupport/EngineCycleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,30 +13,8 @@
 
 namespace {
 
-void RegisterTypesThroughLanguage() {
-    RegisterMetaTypes();
-    RegisterContainersTypes();
-    RegisterPropertySetTypes();
-    RegisterPlaybackTypes();
-    RegisterRenderTypes();
-    RegisterLanguageTypes();
-}
-
-class GameLanguageTest : public EngineCycleFixture {
+class GameLanguageTest : public LanguageEngineFixture {
 protected:
-    void InstallStartup() override {
-        InstallMetaHooks();
-        InstallContainersHooks();
-        InstallResourcesHooks();
-        InstallPropertySetHooks();
-        InstallAppHooks();
-        InstallLanguageHooks();
-        AppHooks app = GetAppHooks();
-        app.mpRegisterEngineTypes = &RegisterTypesThroughLanguage;
-        SetAppHooks(app);
-        RegisterTypesThroughLanguage();
-    }
-
     // A game runs from its pack: a language is only chosen when a database of its lines is there.
     void WriteLanguageDatabases(std::initializer_list<const char*> languages) {
         for (const char* language : languages)

@@ -2,15 +2,10 @@
 // a database's localisation names.
 #include "language/LanguageRegister.h"
 
-#include "app/AppHooks.h"
+#include "LanguageEngineFixture.h"
+
 #include "app/GameEngine.h"
-#include "containers/ContainersHooks.h"
-#include "language/LanguageHooks.h"
 #include "language/LocalizationRegistry.h"
-#include "meta/MetaHooks.h"
-#include "propertyset/PropertySetHooks.h"
-#include "resources/ResourcesHooks.h"
-#include "testsupport/EngineCycleFixture.h"
 #include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
@@ -104,26 +99,8 @@ TEST(LocalizationRegistryTest, UnknownIndicesAndNamesAnswerEmptyAndMinusOne) {
 
 namespace {
 
-void RegisterTypesForRegister() {
-    RegisterMetaTypes();
-    RegisterContainersTypes();
-    RegisterPropertySetTypes();
-    RegisterLanguageTypes();
-}
-
-class LanguageRegisterTest : public EngineCycleFixture {
+class LanguageRegisterTest : public LanguageEngineFixture {
 protected:
-    void InstallStartup() override {
-        InstallMetaHooks();
-        InstallContainersHooks();
-        InstallResourcesHooks();
-        InstallPropertySetHooks();
-        InstallAppHooks();
-        AppHooks app = GetAppHooks();
-        app.mpRegisterEngineTypes = &RegisterTypesForRegister;
-        SetAppHooks(app);
-        RegisterTypesForRegister();
-    }
 };
 
 } // namespace

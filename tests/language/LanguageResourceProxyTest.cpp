@@ -2,55 +2,21 @@
 // and what it answers once unlinked from the database.
 #include "language/LanguageResourceProxy.h"
 
-#include "animation/AnimationHooks.h"
-#include "app/AppHooks.h"
-#include "chore/ChoreHooks.h"
-#include "containers/ContainersHooks.h"
-#include "language/LanguageHooks.h"
-#include "media/MediaHooks.h"
-#include "meta/MetaHooks.h"
-#include "playback/PlaybackHooks.h"
-#include "propertyset/PropertySetHooks.h"
-#include "render/RenderHooks.h"
-#include "resources/ResourcesHooks.h"
-#include "testsupport/EngineCycleFixture.h"
+#include "LanguageEngineFixture.h"
+
 #include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-void RegisterTypesForProxies() {
-    RegisterMetaTypes();
-    RegisterContainersTypes();
-    RegisterPropertySetTypes();
-    RegisterPlaybackTypes();
-    RegisterRenderTypes();
-    RegisterAnimationTypes();
-    RegisterMediaTypes();
-    RegisterChoreTypes();
-    RegisterLanguageTypes();
-}
-
 constexpr const char* kDatabase = "english.langdb";
 
-class LanguageResourceProxyTest : public EngineCycleFixture {
+class LanguageResourceProxyTest : public LanguageEngineFixture {
 protected:
-    void InstallStartup() override {
-        InstallMetaHooks();
-        InstallContainersHooks();
-        InstallResourcesHooks();
-        InstallPropertySetHooks();
-        InstallAppHooks();
-        InstallLanguageHooks();
-        AppHooks app = GetAppHooks();
-        app.mpRegisterEngineTypes = &RegisterTypesForProxies;
-        SetAppHooks(app);
-        RegisterTypesForProxies();
-    }
     void TearDown() override {
         ReleaseGameLanguageDatabase();
-        EngineCycleFixture::TearDown();
+        LanguageEngineFixture::TearDown();
     }
 
     // A game database with line 7 ("GUARD", "Halt!", shared, subtitles hidden) and line 8.
