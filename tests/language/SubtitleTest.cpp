@@ -229,6 +229,7 @@ TEST_F(SubtitleTest, LinesWithoutTextRunTheSequencesButCallNoCreateOrDestroy) {
     Subtitle nothing;
     EXPECT_FALSE(nothing.HasText());
     EXPECT_FALSE(nothing.IsHidden());
+    EXPECT_TRUE(Subtitle::IsEnabled()); // no preferences loaded
 }
 
 TEST_F(SubtitleTest, AdvanceActivePicksTheLeastTimeLeftAndTheEarlierOnTies) {
