@@ -32,12 +32,6 @@ std::atomic<std::uint32_t> gCurrentProjectID{0};
 constexpr const char* kLanguageDBExtension = "landb";
 constexpr const char* kGameLanguageKey = "Game Language";
 
-constexpr const char* kKnownLanguages[] = {
-    "english",  "french", "german",     "italian",        "spanish",
-    "russian",  "polish", "dutch",      "czech",          "hungarian",
-    "japanese", "korean", "portuguese", "simple chinese", "traditional chinese",
-};
-
 // The id range of a valid (project, database) pair; false for a pair that names no valid ids.
 bool PairRange(std::int64_t project, std::int64_t database, std::uint32_t& first, std::uint32_t& last) {
     if (!IsValidLanguageResIDPart(project, kLanguageResMaxProject) ||
@@ -418,18 +412,6 @@ void LanguageDB::RegisterMetaClass(MetaClassDescription* description) {
     b.Operation<eMetaOpSerialize>(&Meta::MetaOperation_Serialize);
 }
 
-bool IsKnownLanguage(const String& name) {
-    for (const char* language : kKnownLanguages) {
-        if (name.EqualsNoCase(String(language)))
-            return true;
-    }
-    return false;
-}
-
-String GetDefaultLanguage() {
-    return String("english");
-}
-
 String GetGameLanguage() {
     String language;
     if (PropertySet* prefs = GameEngine::GetLoadedPrefs())
@@ -478,7 +460,7 @@ String GetCurrentLanguage() {
     GameEngine::CollectLocalizations(languages, others);
     const String game = GetGameLanguage();
     for (const auto& [name, enabled] : languages) {
-        if (IsKnownLanguage(name) && name.EqualsNoCase(game))
+        if (IsValidLanguage(name) && name.EqualsNoCase(game))
             return name;
     }
     return GetDefaultLanguage();

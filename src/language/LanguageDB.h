@@ -7,6 +7,7 @@
 #include "core/String.h"
 #include "core/UID.h"
 #include "core/math/TRange.h"
+#include "language/LanguageNames.h"
 #include "language/LanguageRes.h"
 #include "language/LocalizationRegistry.h"
 #include "language/LocalizeInfo.h"
@@ -116,9 +117,6 @@ public:
 };
 META_TYPE_NAME(LanguageDB, "class LanguageDB");
 
-// The known language names, compared ignoring case.
-bool IsKnownLanguage(const String& name);
-String GetDefaultLanguage();
 // "Game Language" of the main preferences (parents searched); empty without it.
 String GetGameLanguage();
 // Lower-cases the language ("english" when empty; when running from a pack, "english" unless a

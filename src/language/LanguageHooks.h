@@ -47,6 +47,9 @@ struct LanguageHooks {
     // dialog (classic): the exchange the timed text of that dialog instance played is over.
     // Null: nobody is told.
     void (*mpExchangeFinished)(int dialogInstanceId) = nullptr;
+    // dialog (classic): whether a dialog instance of that id exists and its item is not spoken,
+    // which hides the subtitles of its lines. Null: no instance hides a line.
+    bool (*mpIsUnspokenDialogInstance)(int dialogInstanceId) = nullptr;
 
     template <class Visit> void ForEach(Visit&& visit) const {
         visit("mpFindInLookupMap", mpFindInLookupMap != nullptr);
@@ -60,9 +63,10 @@ struct LanguageHooks {
         visit("mpReadSilentDirection", mpReadSilentDirection != nullptr);
         visit("mpIsActionActor", mpIsActionActor != nullptr);
         visit("mpExchangeFinished", mpExchangeFinished != nullptr);
+        visit("mpIsUnspokenDialogInstance", mpIsUnspokenDialogInstance != nullptr);
     }
 };
-static_assert(sizeof(LanguageHooks) == 11 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(LanguageHooks) == 12 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const LanguageHooks& GetLanguageHooks();
 // Replaces every hook at once. Install<Lib>Hooks() only (tests excepted).

@@ -103,7 +103,7 @@ MetaOpResult LanguageResource::MetaOperation_Play(void* object, MetaClassDescrip
     PrepareLane(controller, dialogInstance != nullptr ? dialogInstance() : -1);
 
     if (Subtitle* subtitle = NewSubtitle(context)) {
-        subtitle->SetLanguageResource(controller, Handle<LanguageResource>(line->GetResourceName()));
+        subtitle->Display(controller, Handle<LanguageResource>(line->GetResourceName()));
         AttachSubtitle(controller, subtitle);
     }
 
@@ -132,7 +132,7 @@ MetaOpResult LanguageRes::MetaOperation_Play(void* object, MetaClassDescription*
     PrepareLane(controller, dlgInstance != nullptr ? dlgInstance() : -1);
 
     if (Subtitle* subtitle = NewSubtitle(context)) {
-        subtitle->SetLanguageRes(controller, Handle<LanguageRes>(line->GetFileName()));
+        subtitle->Display(controller, Handle<LanguageRes>(line->GetFileName()));
         AttachSubtitle(controller, subtitle);
     }
 

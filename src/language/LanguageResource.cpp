@@ -6,6 +6,7 @@
 #include "core/Crc.h"
 #include "language/LanguageDatabase.h"
 #include "language/LanguageHooks.h"
+#include "language/LanguageNames.h"
 #include "language/LineText.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
@@ -162,6 +163,10 @@ void LanguageResource::SetPrefix(const String& prefix) {
     Changed();
 }
 
+String LanguageResource::NormaliseText(const String& text) {
+    return NormalisedText(text);
+}
+
 void LanguageResource::SetText(const String& text) {
     mText = NormalisedText(text);
     Changed();
@@ -266,7 +271,8 @@ float LanguageResource::GetLength() {
     if (mFlags.Test(eIsSilent) && !mbLengthParsed) {
         mLengthOverride = -1.0f;
         DCArray<String> directions;
-        CollectDelimitedText(mText, directions, "{", "}");
+        CollectDelimitedText(mText, directions, LanguageNames::kDirectiveOpen.data(),
+                             LanguageNames::kDirectiveClose.data());
         const auto hook = GetLanguageHooks().mpReadSilentDirection;
         const auto read = hook != nullptr ? hook : &ReadSilentDirection;
         for (const String& direction : directions) {

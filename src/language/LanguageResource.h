@@ -94,6 +94,8 @@ public:
     void SetId(int id);                   // also rebuilds the resource name "<id>.langres"
     void SetPrefix(const String& prefix); // trimmed of " \t\r\n"
     void SetText(const String& text);     // CR LF and lone CR become LF, then trimmed
+    // What SetText stores for text.
+    static String NormaliseText(const String& text);
     void SetShared(bool shared);
     void SetAllowSharing(bool allow);
     void SetNoAnim(bool noAnim);

@@ -20,7 +20,11 @@ void LanguageResourceProxy::Fill(const LanguageResource& record) {
     mCache.mbAllowSharing = record.mAllowSharing;
     mCache.mbNoAnim = record.mbNoAnim;
     mCache.mFlags = record.mFlags;
+    mCache.mhAnimation = record.mhAnimation;
+    mCache.mhVoiceData = record.mhVoiceData;
 }
+
+LanguageResourceProxy::~LanguageResourceProxy() = default;
 
 void LanguageResourceProxy::Initialize(Handle<LanguageDatabase> database) {
     LanguageDatabase* opened = OpenDatabase(database);
@@ -34,6 +38,9 @@ void LanguageResourceProxy::Initialize(Handle<LanguageDatabase> database) {
 }
 
 void LanguageResourceProxy::RefreshFromDB() {
+    // Unlinked: the values read last are all there is (id -1 names nothing to refresh from).
+    if (IsUnlinked())
+        return;
     LanguageDatabase* opened = OpenDatabase(Handle<LanguageDatabase>());
     if (opened == nullptr) {
         ConsoleLog(ConsoleLevel::kMessage, nullptr,
@@ -71,14 +78,114 @@ const String& LanguageResourceProxy::GetText(bool refresh) {
     return mCache.mText;
 }
 
-bool LanguageResourceProxy::GetShared() {
+bool LanguageResourceProxy::IsModifiedSharedDBRec(String* prefixOut, String* textOut) const {
+    LanguageDatabase* opened = OpenDatabase(Handle<LanguageDatabase>());
+    if (opened == nullptr) {
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Error in LanguageResourceProxy::IsModifiedSharedDBRec(), cannot open game language database\n");
+        return false;
+    }
+    Ptr<LanguageResource> record = opened->GetResource(mLangID);
+    if (!record || !record->mShared)
+        return false;
+    const bool differs = !record->mPrefix.EqualsNoCase(mCache.mPrefix) || record->mText != mCache.mText;
+    if (!differs)
+        return false;
+    if (prefixOut != nullptr)
+        *prefixOut = record->mPrefix;
+    if (textOut != nullptr)
+        *textOut = record->mText;
+    return true;
+}
+
+Handle<Animation> LanguageResourceProxy::GetAnimation() {
     RefreshFromDB();
-    return mCache.mbShared;
+    return mCache.mhAnimation;
+}
+
+Handle<SoundData> LanguageResourceProxy::GetVoiceData() {
+    RefreshFromDB();
+    return mCache.mhVoiceData;
+}
+
+bool LanguageResourceProxy::GetNoAnim() {
+    RefreshFromDB();
+    return mCache.mbNoAnim;
 }
 
 const Flags& LanguageResourceProxy::GetFlags() {
     RefreshFromDB();
     return mCache.mFlags;
+}
+
+bool LanguageResourceProxy::GetShared() {
+    RefreshFromDB();
+    return mCache.mbShared;
+}
+
+bool LanguageResourceProxy::GetAllowSharing() {
+    RefreshFromDB();
+    return mCache.mbAllowSharing;
+}
+
+void LanguageResourceProxy::SetPrefix(const String& prefix) {
+    mCache.mPrefix = prefix;
+    mCache.mPrefix.Trim().ToUpper();
+}
+
+void LanguageResourceProxy::SetText(const String& text) {
+    mCache.mText = LanguageResource::NormaliseText(text);
+}
+
+void LanguageResourceProxy::SetNoAnim(bool noAnim) {
+    mCache.mbNoAnim = noAnim;
+    mCache.mChangeMask |= kChangedNoAnim;
+}
+
+void LanguageResourceProxy::SetFlags(const Flags& flags) {
+    mCache.mFlags = flags;
+    mCache.mChangeMask |= kChangedFlags;
+}
+
+void LanguageResourceProxy::SetAnimation(const Handle<Animation>& animation) {
+    mCache.mhAnimation = animation;
+    mCache.mChangeMask |= kChangedAnimation;
+}
+
+void LanguageResourceProxy::SetVoiceData(const Handle<SoundData>& voice) {
+    mCache.mhVoiceData = voice;
+    mCache.mChangeMask |= kChangedVoice;
+}
+
+void LanguageResourceProxy::ApplyChanges(LanguageResource* record) const {
+    if (record == nullptr)
+        return;
+    const std::uint32_t mask = mCache.mChangeMask;
+    if ((mask & kChangedAnimation) != 0)
+        record->SetAnimation(mCache.mhAnimation);
+    if ((mask & kChangedVoice) != 0)
+        record->SetVoiceData(mCache.mhVoiceData);
+    if ((mask & kChangedNoAnim) != 0)
+        record->SetNoAnim(mCache.mbNoAnim);
+    if ((mask & kChangedFlags) != 0)
+        record->SetFlags(mCache.mFlags);
+}
+
+LanguageResource* LanguageResourceProxy::GetWorkingResource(bool recreate) {
+    if (recreate || !mpWorking)
+        mpWorking = std::make_unique<LanguageResourceCopy>();
+    return mpWorking->GetRecord();
+}
+
+String LanguageResourceProxy::ToString() const {
+    String text("\"");
+    if (!mCache.mPrefix.empty()) {
+        text += mCache.mPrefix;
+        text += ": ";
+    }
+    text += mCache.mText;
+    text += "\"";
+    return text;
 }
 
 void LanguageResourceProxy::RegisterMetaClass(MetaClassDescription* description) {

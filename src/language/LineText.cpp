@@ -1,5 +1,6 @@
 #include "language/LineText.h"
 
+#include "language/LanguageNames.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassBuilder.h"
 
@@ -68,7 +69,7 @@ void CollectDelimitedText(const String& text, DCArray<String>& out, const char* 
 
 void StripBracketedText(String& text) {
     text.RemoveDelimited("[", "]", true);
-    text.RemoveDelimited("{", "}", true);
+    text.RemoveDelimited(LanguageNames::kDirectiveOpen.data(), LanguageNames::kDirectiveClose.data(), true);
     text.Trim();
 }
 

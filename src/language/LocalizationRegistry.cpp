@@ -6,18 +6,34 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 
+#include <array>
 #include <vector>
 
-int LocalizationRegistry::IndexOf(const String& name) const {
+int LocalizationRegistry::GetFlagIndex(const String& name) const {
     const int* index = mFlagIndexMap.Find(name);
     return index != nullptr ? *index : -1;
 }
 
-int LocalizationRegistry::Register(const String& name) {
-    if (const int known = IndexOf(name); known >= 0)
+const String& LocalizationRegistry::GetFlagName(int index) const {
+    const String* name = mFlagIndexMapReverse.Find(index);
+    return name != nullptr ? *name : String::EmptyString();
+}
+
+int LocalizationRegistry::AddFlag(const String& name) {
+    // A second index for one name would leave the reverse map naming it twice.
+    if (const int known = GetFlagIndex(name); known >= 0)
         return known;
+    std::array<bool, kMaxLocalizations> used{};
+    for (const auto& [known, index] : mFlagIndexMap) {
+        if (index >= 0 && index < kMaxLocalizations)
+            used[static_cast<std::size_t>(index)] = true;
+    }
+    for (const auto& [index, known] : mFlagIndexMapReverse) {
+        if (index >= 0 && index < kMaxLocalizations)
+            used[static_cast<std::size_t>(index)] = true;
+    }
     for (int index = 0; index < kMaxLocalizations; ++index) {
-        if (mFlagIndexMapReverse.Find(index) != nullptr)
+        if (used[static_cast<std::size_t>(index)])
             continue;
         mFlagIndexMap[name] = index;
         mFlagIndexMapReverse[index] = name;
@@ -26,9 +42,19 @@ int LocalizationRegistry::Register(const String& name) {
     return -1;
 }
 
-String LocalizationRegistry::GetName(int index) const {
-    const String* name = mFlagIndexMapReverse.Find(index);
-    return name != nullptr ? *name : String();
+bool LocalizationRegistry::AddFlags(const Set<String>& names, bool* added) {
+    bool all = true;
+    for (const String& name : names) {
+        if (HasFlag(name))
+            continue;
+        if (AddFlag(name) < 0) {
+            all = false;
+            continue;
+        }
+        if (added != nullptr)
+            *added = true;
+    }
+    return all;
 }
 
 void LocalizationRegistry::Clear() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "containers/Map.h"
+#include "containers/Set.h"
 #include "core/String.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
@@ -14,12 +15,16 @@ public:
     static constexpr int kMaxLocalizations = 24;
 
     // The name's index, or -1.
-    int IndexOf(const String& name) const;
-    // The lowest index not yet used, entered in both maps; -1 when all are used. A name already
-    // registered keeps its index.
-    int Register(const String& name);
-    // The name of the index, or the empty String.
-    String GetName(int index) const;
+    int GetFlagIndex(const String& name) const;
+    bool HasFlag(const String& name) const { return GetFlagIndex(name) >= 0; }
+    // The name of the index, or the shared empty String.
+    const String& GetFlagName(int index) const;
+    // The lowest index neither map uses, entered in both; -1 (nothing changed) when all are
+    // used. A name already registered keeps its index, so the maps stay in step.
+    int AddFlag(const String& name);
+    // Registers, in the set's order, each name not yet registered; *added (when given) tells
+    // whether one was. False when any could not be.
+    bool AddFlags(const Set<String>& names, bool* added);
     void Clear();
 
     static void RegisterMetaClass(MetaClassDescription* description);

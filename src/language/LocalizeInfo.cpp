@@ -5,6 +5,7 @@
 #include "core/Console.h"
 #include "core/ConsoleChannels.h"
 #include "language/LanguageDB.h"
+#include "language/LanguageNames.h"
 #include "language/LocalizationRegistry.h"
 #include "meta/MetaClassBuilder.h"
 
@@ -12,31 +13,11 @@
 
 namespace {
 
-constexpr const char* kLanguageNamesByIndex[] = {
-    "",        "english", "german",  "french",     "italian", "japanese",  "korean",         "polish",
-    "russian", "czech",   "spanish", "portuguese", "dutch",   "hungarian", "simple chinese", "traditional chinese",
-};
-constexpr int kLanguageIndexCount = static_cast<int>(std::size(kLanguageNamesByIndex));
-
 constexpr std::uint32_t FlagBit(int index) {
     return std::uint32_t{1} << (8 + index);
 }
 
 } // namespace
-
-int LanguageIndexFromName(const String& name) {
-    for (int index = 1; index < kLanguageIndexCount; ++index) {
-        if (name == kLanguageNamesByIndex[index])
-            return index;
-    }
-    return 0;
-}
-
-String LanguageNameFromIndex(int index) {
-    if (index < 1 || index >= kLanguageIndexCount)
-        return String();
-    return String(kLanguageNamesByIndex[index]);
-}
 
 void LocalizeInfo::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<LocalizeInfo> b(description);
@@ -70,13 +51,13 @@ int LocalizeInfo::MatchScore(const LocalizeInfo& other) const {
 }
 
 bool LocalizeInfo::AddName(LocalizationRegistry& registry, const String& name, bool registerMissing) {
-    if (const int language = LanguageIndexFromName(name); language != 0) {
+    if (const int language = LanguageNameToNumber(name); language != 0) {
         SetLanguage(static_cast<std::uint8_t>(language));
         return true;
     }
-    int index = registry.IndexOf(name);
+    int index = registry.GetFlagIndex(name);
     if (index < 0 && registerMissing)
-        index = registry.Register(name);
+        index = registry.AddFlag(name);
     if (index < 0 || index > kMaxFlagIndex)
         return false;
     SetFlag(index, true);
@@ -98,7 +79,7 @@ bool LocalizeInfo::AreNamesKnown(LocalizationRegistry& registry, const DCArray<S
 
 void LocalizeInfo::SetFromPreferences(LocalizationRegistry& registry) {
     Clear();
-    SetLanguage(static_cast<std::uint8_t>(LanguageIndexFromName(GetGameLanguage())));
+    SetLanguage(static_cast<std::uint8_t>(LanguageNameToNumber(GetGameLanguage())));
     Map<String, bool> languages;
     Map<String, bool> others;
     GameEngine::CollectLocalizations(languages, others);
@@ -107,9 +88,9 @@ void LocalizeInfo::SetFromPreferences(LocalizationRegistry& registry) {
             continue;
         String name = folder;
         name.ToLower();
-        int index = registry.IndexOf(name);
+        int index = registry.GetFlagIndex(name);
         if (index < 0)
-            index = registry.Register(name);
+            index = registry.AddFlag(name);
         if (index < 0) {
             ConsoleLog(ConsoleLevel::kMessage, nullptr,
                        "Warning, unable to find registration for localization \"%s\" in the given localization "
@@ -122,10 +103,10 @@ void LocalizeInfo::SetFromPreferences(LocalizationRegistry& registry) {
 }
 
 void LocalizeInfo::ToNames(const LocalizationRegistry& registry, DCArray<String>& names) const {
-    names.AppendElement(LanguageNameFromIndex(GetLanguage()));
+    names.AppendElement(LanguageNumberToName(GetLanguage()));
     for (int index = 0; index <= kMaxFlagIndex; ++index) {
         if (TestFlag(index))
-            names.AppendElement(registry.GetName(index));
+            names.AppendElement(registry.GetFlagName(index));
     }
 }
 
@@ -154,11 +135,11 @@ bool LocalizeInfo::SetFromString(const LocalizationRegistry& registry, const Str
         start = end + 1;
         if (piece.empty())
             continue;
-        if (const int language = LanguageIndexFromName(piece); language != 0) {
+        if (const int language = LanguageNameToNumber(piece); language != 0) {
             SetLanguage(static_cast<std::uint8_t>(language));
             continue;
         }
-        const int index = registry.IndexOf(piece);
+        const int index = registry.GetFlagIndex(piece);
         if (index < 0 || index > kMaxFlagIndex) {
             mFlags.mFlags = before;
             return false;
@@ -175,10 +156,10 @@ bool LocalizeInfo::Remap(const LocalizationRegistry& from, LocalizationRegistry&
     for (int index = 0; index <= kMaxFlagIndex; ++index) {
         if (!TestFlag(index))
             continue;
-        const String name = from.GetName(index);
-        int target = name.empty() ? -1 : to.IndexOf(name);
+        const String name = from.GetFlagName(index);
+        int target = name.empty() ? -1 : to.GetFlagIndex(name);
         if (target < 0 && registerMissing && !name.empty())
-            target = to.Register(name);
+            target = to.AddFlag(name);
         if (target < 0 || target > kMaxFlagIndex) {
             all = false;
             continue;
@@ -201,5 +182,5 @@ void LocalizeInfo::DebugPrint() const {
     ConsoleLog(ConsoleLevel::kMessage, nullptr,
                "LocalizeInfo debug output\n------------------------\nLanguage: %s\nActive localization "
                "indices:\n%s\n\n",
-               LanguageNameFromIndex(GetLanguage()).c_str(), indices.c_str());
+               LanguageNumberToName(GetLanguage()).c_str(), indices.c_str());
 }

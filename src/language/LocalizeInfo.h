@@ -10,11 +10,6 @@
 
 class LocalizationRegistry;
 
-// The fixed language indices (1 "english" to 15 "traditional chinese"): 0 for a name that is not
-// one (exact match on the lower-case names), the empty String for an index that is none.
-int LanguageIndexFromName(const String& name);
-String LanguageNameFromIndex(int index);
-
 // For which language and which extra localisations a line is written: the low byte is the
 // language index (0: none), bit 8 + i the localisation with registry index i (24 at most).
 struct LocalizeInfo {

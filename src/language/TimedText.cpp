@@ -201,7 +201,7 @@ void TimedText::StartNextLine() {
     }
     mpLineController->SetLength(duration);
     if (mpSubtitle != nullptr)
-        mpSubtitle->SetLanguageResource(mpLineController.Get(), Handle<LanguageResource>(line->GetResourceName()));
+        mpSubtitle->Display(mpLineController.Get(), Handle<LanguageResource>(line->GetResourceName()));
     mpLineController->Play();
     LanguageResource::PlayLineAnimation(*line, mpLineController.Get());
     mbAdvance = false;

@@ -2,16 +2,9 @@
 // current language, and lines that follow a change of language.
 #include "language/LanguageDB.h"
 
-#include "app/AppHooks.h"
-#include "containers/ContainersHooks.h"
-#include "language/LanguageHooks.h"
+#include "LanguageEngineFixture.h"
+
 #include "language/LanguageResProxy.h"
-#include "meta/MetaHooks.h"
-#include "playback/PlaybackHooks.h"
-#include "propertyset/PropertySetHooks.h"
-#include "render/RenderHooks.h"
-#include "resources/ResourcesHooks.h"
-#include "testsupport/EngineCycleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,30 +13,8 @@
 
 namespace {
 
-void RegisterTypesThroughLanguage() {
-    RegisterMetaTypes();
-    RegisterContainersTypes();
-    RegisterPropertySetTypes();
-    RegisterPlaybackTypes();
-    RegisterRenderTypes();
-    RegisterLanguageTypes();
-}
-
-class GameLanguageTest : public EngineCycleFixture {
+class GameLanguageTest : public LanguageEngineFixture {
 protected:
-    void InstallStartup() override {
-        InstallMetaHooks();
-        InstallContainersHooks();
-        InstallResourcesHooks();
-        InstallPropertySetHooks();
-        InstallAppHooks();
-        InstallLanguageHooks();
-        AppHooks app = GetAppHooks();
-        app.mpRegisterEngineTypes = &RegisterTypesThroughLanguage;
-        SetAppHooks(app);
-        RegisterTypesThroughLanguage();
-    }
-
     // A game runs from its pack: a language is only chosen when a database of its lines is there.
     void WriteLanguageDatabases(std::initializer_list<const char*> languages) {
         for (const char* language : languages)
@@ -110,11 +81,11 @@ TEST_F(GameLanguageTest, AnUnchangedLanguageIsNotWrittenAgain) {
 TEST_F(GameLanguageTest, KnownLanguagesIgnoreCase) {
     for (const char* name : {"english", "French", "SIMPLE CHINESE", "traditional chinese", "Hungarian"}) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(IsKnownLanguage(name));
+        EXPECT_TRUE(IsValidLanguage(name));
     }
     for (const char* name : {"", "klingon", "chinese", "english "}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(IsKnownLanguage(name));
+        EXPECT_FALSE(IsValidLanguage(name));
     }
 }
 
@@ -150,6 +121,6 @@ TEST_F(GameLanguageTest, AProxyFollowsAChangeOfGameLanguage) {
     SetGameLanguage("german");
     const LocalizeInfo& active = db.GetActiveLocalizeInfo();
     EXPECT_EQ(active.GetLanguage(), 2);
-    EXPECT_EQ(db.mRegistry.IndexOf("censored"), 0);
+    EXPECT_EQ(db.mRegistry.GetFlagIndex("censored"), 0);
     EXPECT_TRUE(active.TestFlag(0));
 }

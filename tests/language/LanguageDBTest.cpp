@@ -339,10 +339,10 @@ TEST_F(LanguageDBTest, ClearEmptiesRecordsAndRegistryAndRestartsIndices) {
     db.miUniqueID = 4;
     db.AddRes();
     db.AddRes();
-    db.mRegistry.Register("censored");
+    db.mRegistry.AddFlag("censored");
     db.Clear();
     EXPECT_TRUE(db.mLanguageResources.empty());
-    EXPECT_EQ(db.mRegistry.IndexOf("censored"), -1);
+    EXPECT_EQ(db.mRegistry.GetFlagIndex("censored"), -1);
     EXPECT_EQ(db.AddRes()->mID, Id(1, 4, 1));
 }
 
@@ -357,7 +357,7 @@ TEST_F(LanguageDBTest, ADatabaseReadsBackFromItsFile) {
     line->mLocalData.AppendElement(DbLocal("Hello", kDbEnglish));
     line->mLocalData.AppendElement(DbLocal("Hallo", kDbGerman));
     stored.AddRes()->mIDAlias = line->mID;
-    stored.mRegistry.Register("censored");
+    stored.mRegistry.AddFlag("censored");
     stored.mFlags.Set(LanguageDB::eExcluded);
     stored.mExpandedIDRanges.AppendElement(ProjectDatabaseIDPair{2, 9});
     const ObjectStreams::Written written = streams.Write(stored);
@@ -378,7 +378,7 @@ TEST_F(LanguageDBTest, ADatabaseReadsBackFromItsFile) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetText(LocalizeInfo(kDbGerman), false), "Hallo");
     EXPECT_EQ(read.GetRes(Id(3, 7, 2))->mIDAlias, Id(3, 7, 1));
-    EXPECT_EQ(read.mRegistry.IndexOf("censored"), 0);
+    EXPECT_EQ(read.mRegistry.GetFlagIndex("censored"), 0);
     ASSERT_EQ(read.mExpandedIDRanges.GetSize(), 1);
     EXPECT_EQ(read.mExpandedIDRanges[0].mDBID, 9);
     EXPECT_TRUE(read.IsInLoadedList());

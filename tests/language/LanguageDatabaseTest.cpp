@@ -2,21 +2,11 @@
 // database, and choosing that database with its localisation, locale and game language.
 #include "language/LanguageDatabase.h"
 
-#include "animation/AnimationHooks.h"
-#include "app/AppHooks.h"
-#include "chore/ChoreHooks.h"
-#include "containers/ContainersHooks.h"
+#include "LanguageEngineFixture.h"
+
 #include "language/LanguageDB.h"
-#include "language/LanguageHooks.h"
-#include "media/MediaHooks.h"
-#include "meta/MetaHooks.h"
-#include "playback/PlaybackHooks.h"
-#include "propertyset/PropertySetHooks.h"
-#include "render/RenderHooks.h"
 #include "resources/HandleObjectInfo.h"
 #include "resources/ObjCacheMgr.h"
-#include "resources/ResourcesHooks.h"
-#include "testsupport/EngineCycleFixture.h"
 #include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
@@ -27,18 +17,6 @@
 
 namespace {
 
-void RegisterTypesForDatabases() {
-    RegisterMetaTypes();
-    RegisterContainersTypes();
-    RegisterPropertySetTypes();
-    RegisterPlaybackTypes();
-    RegisterRenderTypes();
-    RegisterAnimationTypes();
-    RegisterMediaTypes();
-    RegisterChoreTypes();
-    RegisterLanguageTypes();
-}
-
 struct StoredLine {
     int mId;
     const char* mPrefix;
@@ -46,23 +24,11 @@ struct StoredLine {
     std::uint32_t mFlags = 0;
 };
 
-class LanguageDatabaseTest : public EngineCycleFixture {
+class LanguageDatabaseTest : public LanguageEngineFixture {
 protected:
-    void InstallStartup() override {
-        InstallMetaHooks();
-        InstallContainersHooks();
-        InstallResourcesHooks();
-        InstallPropertySetHooks();
-        InstallAppHooks();
-        InstallLanguageHooks();
-        AppHooks app = GetAppHooks();
-        app.mpRegisterEngineTypes = &RegisterTypesForDatabases;
-        SetAppHooks(app);
-        RegisterTypesForDatabases();
-    }
     void TearDown() override {
         ReleaseGameLanguageDatabase();
-        EngineCycleFixture::TearDown();
+        LanguageEngineFixture::TearDown();
     }
 
     void WriteDatabase(const std::string& name, std::initializer_list<StoredLine> lines) {

@@ -398,7 +398,7 @@ TEST_F(LanguagePlayTest, SubtitlesAndInstanceIdsAreRegisteredWithTheirMembers) {
     // A copy made through the description takes its own references and joins no list.
     PlaybackController* lane = NewController();
     Subtitle original;
-    original.SetLanguageResource(lane, Handle<LanguageResource>(String("5.langres")));
+    original.Display(lane, Handle<LanguageResource>(String("5.langres")));
     original.mAgentName = "Guard";
     original.mFlags = Subtitle::kEndsSequence;
     const int listed = Subtitle::GetSubtitleCount();

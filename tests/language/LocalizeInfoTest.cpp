@@ -1,6 +1,7 @@
 // Localisation info: matching a local against a request, names to flags and back through a
 // localisation registry, and registries read from files.
 #include "language/LocalizeInfo.h"
+#include "language/LanguageNames.h"
 #include "language/LocalizationRegistry.h"
 
 #include "testsupport/ConsoleRecorder.h"
@@ -55,14 +56,14 @@ TEST(LocalizeInfoTest, MatchScoreCountsTheLocalsFlagsWhenTheyAreASubsetOfTheRequ
 }
 
 TEST(LocalizeInfoTest, LanguageTablesAreExactAndLowerCase) {
-    EXPECT_EQ(LanguageIndexFromName("english"), 1);
-    EXPECT_EQ(LanguageIndexFromName("traditional chinese"), 15);
-    EXPECT_EQ(LanguageIndexFromName("English"), 0);
-    EXPECT_EQ(LanguageIndexFromName("klingon"), 0);
-    EXPECT_EQ(LanguageNameFromIndex(14), "simple chinese");
-    EXPECT_EQ(LanguageNameFromIndex(0), "");
-    EXPECT_EQ(LanguageNameFromIndex(16), "");
-    EXPECT_EQ(LanguageNameFromIndex(-1), "");
+    EXPECT_EQ(LanguageNameToNumber("english"), 1);
+    EXPECT_EQ(LanguageNameToNumber("traditional chinese"), 15);
+    EXPECT_EQ(LanguageNameToNumber("English"), 0);
+    EXPECT_EQ(LanguageNameToNumber("klingon"), 0);
+    EXPECT_EQ(LanguageNumberToName(14), "simple chinese");
+    EXPECT_EQ(LanguageNumberToName(0), "");
+    EXPECT_EQ(LanguageNumberToName(16), "");
+    EXPECT_EQ(LanguageNumberToName(-1), "");
 }
 
 // Flags past index 23 have no bit: setting one must not spill into other bits or wrap.
@@ -93,7 +94,7 @@ TEST(LocalizeInfoTest, NamesBecomeLanguageAndFlagsAndBack) {
     EXPECT_EQ(other.mFlags.mFlags, kInfoEnglish);
     EXPECT_FALSE(LocalizeInfo::AreNamesKnown(registry, Names({"english", "uncut"})));
     EXPECT_TRUE(LocalizeInfo::AreNamesKnown(registry, Names({"english", "regional"})));
-    EXPECT_EQ(registry.IndexOf("uncut"), -1);
+    EXPECT_EQ(registry.GetFlagIndex("uncut"), -1);
 
     // An empty list changes nothing and succeeds.
     LocalizeInfo kept(kInfoGerman | Flag(4));
@@ -104,20 +105,20 @@ TEST(LocalizeInfoTest, NamesBecomeLanguageAndFlagsAndBack) {
 TEST(LocalizeInfoTest, ARegistryHoldsTwentyFourNamesAtTheLowestFreeIndices) {
     LocalizationRegistry registry;
     for (int i = 0; i < LocalizationRegistry::kMaxLocalizations; ++i)
-        ASSERT_EQ(registry.Register(String("loc" + std::to_string(i))), i);
-    EXPECT_EQ(registry.Register("one too many"), -1);
-    EXPECT_EQ(registry.Register("loc7"), 7);
+        ASSERT_EQ(registry.AddFlag(String("loc" + std::to_string(i))), i);
+    EXPECT_EQ(registry.AddFlag("one too many"), -1);
+    EXPECT_EQ(registry.AddFlag("loc7"), 7);
     LocalizeInfo info;
     EXPECT_FALSE(info.AddName(registry, "one too many", true));
     EXPECT_EQ(info.mFlags.mFlags, 0u);
-    EXPECT_EQ(registry.GetName(23), "loc23");
-    EXPECT_EQ(registry.GetName(24), "");
+    EXPECT_EQ(registry.GetFlagName(23), "loc23");
+    EXPECT_EQ(registry.GetFlagName(24), "");
 }
 
 TEST(LocalizeInfoTest, ToStringPutsTheLanguageFirstEvenWhenEmpty) {
     LocalizationRegistry registry;
-    registry.Register("alpha");
-    registry.Register("beta");
+    registry.AddFlag("alpha");
+    registry.AddFlag("beta");
     String text;
     LocalizeInfo(Flag(0) | Flag(1)).ToString(registry, text, ',');
     EXPECT_EQ(text, ", alpha, beta");
@@ -129,8 +130,8 @@ TEST(LocalizeInfoTest, ToStringPutsTheLanguageFirstEvenWhenEmpty) {
 // Every non-empty piece counts, the last one and one-letter names included.
 TEST(LocalizeInfoTest, SetFromStringReadsEveryPieceOrChangesNothing) {
     LocalizationRegistry registry;
-    registry.Register("censored"); // 0
-    registry.Register("x");        // 1
+    registry.AddFlag("censored"); // 0
+    registry.AddFlag("x");        // 1
     struct Case {
         const char* mText;
         char mSeparator;
@@ -157,12 +158,12 @@ TEST(LocalizeInfoTest, SetFromStringReadsEveryPieceOrChangesNothing) {
 
 TEST(LocalizeInfoTest, RemapMovesFlagsToTheOtherRegistrysIndices) {
     LocalizationRegistry from;
-    from.Register("censored"); // 0
-    from.Register("regional"); // 1
+    from.AddFlag("censored"); // 0
+    from.AddFlag("regional"); // 1
     LocalizationRegistry to;
-    to.Register("other");    // 0
-    to.Register("regional"); // 1
-    to.Register("censored"); // 2
+    to.AddFlag("other");    // 0
+    to.AddFlag("regional"); // 1
+    to.AddFlag("censored"); // 2
 
     LocalizeInfo info(kInfoGerman | Flag(0) | Flag(1));
     EXPECT_TRUE(info.Remap(from, to, false));
@@ -175,7 +176,7 @@ TEST(LocalizeInfoTest, RemapMovesFlagsToTheOtherRegistrysIndices) {
     LocalizeInfo registered(kInfoGerman | Flag(1));
     EXPECT_TRUE(registered.Remap(from, empty, true));
     EXPECT_EQ(registered.mFlags.mFlags, kInfoGerman | Flag(0));
-    EXPECT_EQ(empty.GetName(0), "regional");
+    EXPECT_EQ(empty.GetFlagName(0), "regional");
 }
 
 TEST(LocalizeInfoTest, DebugPrintListsLanguageAndIndices) {
@@ -203,15 +204,15 @@ TEST(LocalizeInfoTest, ARegistryReadFromAFileDropsIndicesThatNoFlagCanHold) {
     LocalizationRegistry read;
     const ObjectStreams::Read result = streams.ReadBack(read, written);
     EXPECT_EQ(result.mErrorFlags, 0u);
-    EXPECT_EQ(read.IndexOf("censored"), 0);
-    EXPECT_EQ(read.IndexOf("far"), -1);
-    EXPECT_EQ(read.IndexOf("negative"), -1);
-    EXPECT_EQ(read.GetName(0), "censored");
-    EXPECT_EQ(read.GetName(31), "");
+    EXPECT_EQ(read.GetFlagIndex("censored"), 0);
+    EXPECT_EQ(read.GetFlagIndex("far"), -1);
+    EXPECT_EQ(read.GetFlagIndex("negative"), -1);
+    EXPECT_EQ(read.GetFlagName(0), "censored");
+    EXPECT_EQ(read.GetFlagName(31), "");
     EXPECT_TRUE(console.HasLine(0, "Warning, dropping localization \"far\" with the flag index 24 (0 to 23 allowed)"));
     EXPECT_TRUE(
         console.HasLine(0, "Warning, dropping localization \"negative\" with the flag index -3 (0 to 23 allowed)"));
     EXPECT_TRUE(console.HasLine(0, "Warning, dropping localization \"far\" with the flag index 31 (0 to 23 allowed)"));
     // The next registration still takes the lowest free index.
-    EXPECT_EQ(read.Register("new"), 1);
+    EXPECT_EQ(read.AddFlag("new"), 1);
 }

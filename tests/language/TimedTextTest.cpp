@@ -27,7 +27,7 @@ namespace {
 
 std::vector<int> gFinished;
 std::vector<std::string> gVoices;
-float gVoiceLength = 0.0f;
+float gTimedTextVoiceLength = 0.0f;
 
 class TimedTextTest : public testing::Test {
 protected:
@@ -44,11 +44,11 @@ protected:
             gVoices.push_back(voice.GetObjectName().c_str());
             return true;
         };
-        hooks.mpGetVoiceLength = [](const Handle<SoundData>&) { return gVoiceLength; };
+        hooks.mpGetVoiceLength = [](const Handle<SoundData>&) { return gTimedTextVoiceLength; };
         SetLanguageHooks(hooks);
         gFinished.clear();
         gVoices.clear();
-        gVoiceLength = 0.0f;
+        gTimedTextVoiceLength = 0.0f;
         TimedText::ResetMode();
     }
     ~TimedTextTest() override {
@@ -113,7 +113,7 @@ TEST_F(TimedTextTest, AVoicedLineLastsExactlyItsVoiceEvenBelowTheMinimum) {
     TimedTextExchange exchange;
     AddLine(exchange, "Guard", "0123456789012345678901234567890123456789");
     mLines.back().SetVoiceData(Handle<SoundData>(String("hello.wav")));
-    gVoiceLength = 0.4f;
+    gTimedTextVoiceLength = 0.4f;
     TimedText& text = Make(1, &exchange);
     text.PeriodicCall();
     EXPECT_FLOAT_EQ(text.GetLineController()->GetLength(), 0.4f);
@@ -247,6 +247,10 @@ TEST_F(DialogUITimedTextTest, StopTimedTextsStopsEveryTextOfTheInstanceAndNoOthe
     ui.StopTimedTexts(7); // no text has it: nothing happens
     for (TimedText* text : {first, second}) {
         EXPECT_EQ(text->GetRemainingLineCount(), 0);
+        // The subtitle moves its line to the end at its next periodic call.
+        ASSERT_NE(text->GetSubtitle(), nullptr);
+        EXPECT_TRUE(text->GetSubtitle()->mbAdvanceToEnd);
+        text->GetSubtitle()->PeriodicCall();
         EXPECT_FLOAT_EQ(text->GetLineController()->GetTime(), text->GetLineController()->GetLength());
     }
     EXPECT_EQ(other->GetRemainingLineCount(), 1);

@@ -260,6 +260,25 @@ TEST_F(PlaybackTest, KillDeactivatesCallsStateThenKillCallbacksAndDetachesTheTre
     parent->Kill();
 }
 
+// A kill callback that takes itself off the list (a subtitle ending its display) runs to its end
+// and is deleted once the kill's walk is over; the callback after it still runs.
+TEST_F(PlaybackTest, KillCallbackRemovingItselfIsDeletedOnlyAfterTheKillsWalk) {
+    Ptr<PlaybackController> c = Make();
+    FunctionBase* self = nullptr;
+    self = Log("self", [&] {
+        c->mKillCallbacks.RemoveEntry(self);
+        mCalls.push_back(mDeletions.empty() ? "self alive" : "self deleted");
+    });
+    c->mKillCallbacks.Add(self);
+    c->mKillCallbacks.Add(Log("after"));
+
+    c->Kill();
+
+    EXPECT_THAT(mCalls, ElementsAre("self", "self alive", "after"));
+    EXPECT_THAT(mDeletions, ElementsAre("self"));
+    EXPECT_EQ(c->mKillCallbacks.GetCount(), 1);
+}
+
 TEST_F(PlaybackTest, ObjectDataMayReachItsControllerWhenDeleted) {
     LoggingCallback pattern(&mCalls, nullptr, "watcher");
     PlaybackController* c = new PlaybackController();

@@ -37,6 +37,7 @@
 #include "dlg/data/DlgObjectProps.h"
 #include "dlg/data/DlgSystem.h"
 #include "dlg/data/DlgSystemSettings.h"
+#include "dlg/data/LanguageLookupMap.h"
 #include "dlg/runtime/DlgNodeInstanceParallel.h"
 #include "dlg/runtime/DlgNodeInstanceSequence.h"
 #include "meta/RegisterTypes.h"
@@ -71,6 +72,7 @@ void RegisterDlgDataTypes() {
                   DCArray<DlgNodeInstanceParallel::ElemInstanceData>>();
     RegisterTypes<DlgObjIDAndDlg, DlgObjectPropsMap::GroupDefinition, DlgObjectPropsMap, DlgSystemSettings>();
     RegisterTypes<DlgLine, DlgLineCollection, Map<int, DlgLine>, NoteCollection>();
+    RegisterTypes<LanguageLookupMap::DlgIDSet, DCArray<LanguageLookupMap::DlgIDSet>, LanguageLookupMap>();
 }
 
 void InstallDlgDataHooks() {
@@ -80,6 +82,7 @@ void InstallDlgDataHooks() {
     app.mpOnDialogDebuggingModeChanged = &SetDlgDebuggingMode;
     app.mpOnDialogGameLanguageChanged = &Dlg::OnGameLanguageChanged;
     SetAppHooks(app);
+    InstallLanguageLookupMapHook();
     SetEngineStep(eEngineStepResetDlg20Mode, EngineStepCall<&ResetDialogSystemVersion>);
     SetEngineStep(eEngineStepCreateDlgManager, EngineStepCall<&StartDlgKinds>);
     SetEngineStep(eEngineStepDestroyDlgManager, EngineStepCall<&StopDlgKinds>);
