@@ -5,7 +5,10 @@
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 
+#include "services/Rule.h"
+
 #include <cctype>
+#include <utility>
 
 namespace {
 
@@ -19,7 +22,134 @@ bool IsAutomaticItemName(const String& name) {
     return at != std::string::npos && at + 5 < lower.size() && lower[at + 5] >= '1' && lower[at + 5] <= '9';
 }
 
+DialogItem::PlayableTest gPlayableTest = nullptr;
+
 } // namespace
+
+void DialogItem::SetPlayableTest(PlayableTest test) {
+    gPlayableTest = test;
+}
+
+bool DialogItem::IsPlayable() {
+    if (gPlayableTest != nullptr)
+        return gPlayableTest(*this);
+    if (!IsDependentVisBranchVisible())
+        return false;
+    Rule* rule = mFlags.Test(kFlagHasRule) ? GetOrCreateRule() : nullptr;
+    return rule == nullptr || rule->TestConditions();
+}
+
+void DialogItem::UpdateStyleOverrides(const StyleOverrideMap& inherited) {
+    StyleOverrideMap local;
+    BuildLocalStyleOverrides(inherited, local);
+    for (int i = 0; i < mExchanges.GetSize(); ++i) {
+        if (Ptr<DialogExchange> exchange = GetExchangeAt(i))
+            exchange->UpdateStyleOverrides(local);
+    }
+}
+
+bool DialogItem::MoveChild(int childID, bool up) {
+    if (!ContainsExchange(childID) || mpResource == nullptr)
+        return false;
+    MoveExchange(mpResource->GetExchange(childID).Get(), up);
+    return true;
+}
+
+int DialogItem::IndexOfExchange(const DialogExchange* exchange) const {
+    for (int i = 0; i < mExchanges.GetSize(); ++i) {
+        if (exchange != nullptr && GetExchangeAt(i).Get() == exchange)
+            return i;
+    }
+    return -1;
+}
+
+void DialogItem::RemoveExchangeAt(int index) {
+    if (index < 0 || index >= mExchanges.GetSize())
+        return;
+    const int id = mExchanges[index];
+    mExchanges.RemoveElement(index);
+    if (mpResource != nullptr)
+        mpResource->RemoveResExchange(id);
+}
+
+bool DialogItem::RemoveLastExchange() {
+    if (mExchanges.IsEmpty())
+        return false;
+    RemoveExchangeAt(mExchanges.GetSize() - 1);
+    return true;
+}
+
+bool DialogItem::RemoveExchange(const DialogExchange* exchange) {
+    const int index = IndexOfExchange(exchange);
+    if (index < 0)
+        return false;
+    RemoveExchangeAt(index);
+    return true;
+}
+
+bool DialogItem::MoveExchange(const DialogExchange* exchange, bool up) {
+    const int index = IndexOfExchange(exchange);
+    const int other = up ? index - 1 : index + 1;
+    if (index < 0 || other < 0 || other >= mExchanges.GetSize())
+        return false;
+    std::swap(mExchanges[index], mExchanges[other]);
+    return true;
+}
+
+Ptr<DialogExchange> DialogItem::AddNewExchange() {
+    if (mpResource == nullptr)
+        return nullptr;
+    DialogExchange* exchange = nullptr;
+    const int id = mpResource->NewExchange(&exchange);
+    if (id == 0)
+        return nullptr;
+    if (!mExchanges.Add(id)) {
+        mpResource->RemoveResExchange(id);
+        return nullptr;
+    }
+    exchange->mParentUID = mUID;
+    return exchange;
+}
+
+Ptr<DialogExchange> DialogItem::AddExchangeCopy(const DialogExchange* source) {
+    if (source == nullptr)
+        return nullptr;
+    Ptr<DialogExchange> exchange = AddNewExchange();
+    if (exchange != nullptr)
+        exchange->CopyFrom(*source);
+    return exchange;
+}
+
+void DialogItem::CopyFrom(const DialogItem& other) {
+    if (&other == this)
+        return;
+    RemoveAllChildren();
+    CopyBaseFrom(other);
+    mName = other.mName;
+    mPlaybackMode = other.mPlaybackMode;
+    mExitTrigger = other.mExitTrigger;
+    mEnterScript = other.mEnterScript;
+    mExitScript = other.mExitScript;
+    mBranchLink = other.mBranchLink;
+    mbSpoken = other.mbSpoken;
+    mbAllowAutoActing = other.mbAllowAutoActing;
+    mbCutscene = other.mbCutscene;
+    mbResetCurExchangeOnBranchReEntry = other.mbResetCurExchangeOnBranchReEntry;
+    mhTexture = other.mhTexture;
+    mbFallbackModeOn = other.mbFallbackModeOn;
+    mFallbackInput = other.mFallbackInput;
+    mDispTextProxy = other.mDispTextProxy;
+    if (mpResource == nullptr || other.mpResource == nullptr)
+        return;
+    for (int id : other.mExchanges) {
+        DialogExchange* copy = nullptr;
+        const int copyID = mpResource->DuplicateExchange(other.mpResource->GetExchange(id).Get(), &copy);
+        if (copyID == 0)
+            continue;
+        mExchanges.Add(copyID);
+        copy->mParentUID = mUID;
+    }
+}
 
 DialogItem::DialogItem(DialogResource* resource, const String& name) : DialogBase(resource, eItem), mName(name) {
     PropertySet* prefs = GameEngine::GetLoadedPrefs();
@@ -139,4 +269,18 @@ void DialogItem::RegisterMetaClass(MetaClassDescription* description) {
     b.Member<&DialogItem::mUserData>("mUserData");
     b.Operation<eMetaOpReserved4>(&Meta::MetaOperation_Succeed);
     b.Operation<eMetaOpSerialize>(&Meta::MetaOperation_Serialize);
+    b.Operation<eMetaOpCollectTyped>(&DialogItem::MetaOperation_CollectTyped);
+}
+
+MetaOpResult DialogItem::MetaOperation_CollectTyped(void* object, MetaClassDescription* description,
+                                                    MetaMemberDescription* member, void* userData) {
+    auto* item = static_cast<DialogItem*>(object);
+    auto* request = static_cast<Meta::CollectTyped*>(userData);
+    if (item == nullptr || request == nullptr)
+        return eMetaOp_Fail;
+    MetaOpResult result = Meta::MetaOperation_CollectTyped(object, description, member, userData);
+    if ((request->mFlags & kCollectThroughIds) != 0)
+        CollectChildren<DialogExchange>(item->mpResource, item->mExchanges, &DialogResource::GetExchange, userData,
+                                        result);
+    return result;
 }
