@@ -39,6 +39,22 @@ bool DialogIdListHolds(const DArray<int>& ids, int id) {
     return false;
 }
 
+bool DialogIdListSwap(DArray<int>& ids, int index, bool up) {
+    const int other = up ? index - 1 : index + 1;
+    if (index < 0 || index >= ids.GetSize() || other < 0 || other >= ids.GetSize())
+        return false;
+    std::swap(ids[index], ids[other]);
+    return true;
+}
+
+int DialogIdListTake(DArray<int>& ids, int index) {
+    if (index < 0 || index >= ids.GetSize())
+        return 0;
+    const int id = ids[index];
+    ids.RemoveElement(index);
+    return id;
+}
+
 DialogBase::~DialogBase() {
     delete mpStyleGuideRefs;
     mpStyleGuideRefs = nullptr;
@@ -77,18 +93,6 @@ bool DialogBase::Move(bool up) {
         return mpResource->MoveSoloItem(item, up);
     if (auto* text = dynamic_cast<DialogText*>(this))
         return mpResource->MoveText(text, up);
-    return false;
-}
-
-bool DialogBase::MoveIdInList(DArray<int>& ids, int childID, bool up) {
-    for (int i = 0; i < ids.GetSize(); ++i) {
-        if (ids[i] != childID)
-            continue;
-        const int other = up ? i - 1 : i + 1;
-        if (other >= 0 && other < ids.GetSize())
-            std::swap(ids[i], ids[other]);
-        return true;
-    }
     return false;
 }
 

@@ -45,6 +45,10 @@ inline constexpr std::uint8_t kCollectThroughIds = 0x1;
 
 // Whether ids holds id.
 bool DialogIdListHolds(const DArray<int>& ids, int id);
+// Swaps the id at index with the one before (up) or after; false when either is outside ids.
+bool DialogIdListSwap(DArray<int>& ids, int index, bool up);
+// Takes the id at index out of ids (later ones move up); 0 when index is outside ids.
+int DialogIdListTake(DArray<int>& ids, int index);
 
 // Language-record id to the number of references counted.
 using LangResRefCounts = boost::unordered_map<int, int>;
@@ -157,8 +161,6 @@ public:
     DCArray<StyleGuideRef>* mpStyleGuideRefs = nullptr;
 
 protected:
-    // Swaps childID with its neighbour in ids; false when ids does not hold it.
-    static bool MoveIdInList(DArray<int>& ids, int childID, bool up);
     // The proxy's record id, appended or counted, when the game database holds the record.
     static void CollectProxy(const LanguageResourceProxy& proxy, DArray<int>& ids);
     static void CountProxy(const LanguageResourceProxy& proxy, LangResRefCounts& counts);

@@ -121,19 +121,12 @@ Ptr<DialogItem> DialogBranch::GetItemAt(const DArray<int>& list, int index) cons
 }
 
 int DialogBranch::IndexOfItem(const DArray<int>& list, const DialogItem* item) const {
-    for (int i = 0; i < list.GetSize(); ++i) {
-        if (item != nullptr && GetItemAt(list, i).Get() == item)
-            return i;
-    }
-    return -1;
+    return IndexOfChild(mpResource, list, item, &DialogResource::GetItem);
 }
 
 void DialogBranch::RemoveItemAt(DArray<int>& list, int index) {
-    if (index < 0 || index >= list.GetSize())
-        return;
-    const int id = list[index];
-    list.RemoveElement(index);
-    if (mpResource != nullptr)
+    const int id = DialogIdListTake(list, index);
+    if (id != 0 && mpResource != nullptr)
         mpResource->RemoveResItem(id);
 }
 
@@ -158,12 +151,8 @@ bool DialogBranch::RemoveItemFromAnyList(const DialogItem* item) {
 
 bool DialogBranch::MoveItem(const DialogItem* item, bool up) {
     for (DArray<int>* list : {&mItems, &mEnterItems, &mExitItems}) {
-        const int index = IndexOfItem(*list, item);
-        const int other = up ? index - 1 : index + 1;
-        if (index >= 0 && other >= 0 && other < list->GetSize()) {
-            std::swap((*list)[index], (*list)[other]);
+        if (DialogIdListSwap(*list, IndexOfItem(*list, item), up))
             return true;
-        }
     }
     return false;
 }
@@ -223,20 +212,12 @@ void DialogBranch::CopyFrom(const DialogBranch& other) {
     mEnterScript = other.mEnterScript;
     mExitScript = other.mExitScript;
     mPersistBGChore = other.mPersistBGChore;
-    if (mpResource == nullptr || other.mpResource == nullptr)
-        return;
+    // Enter items, exit items, then ordinary items.
     const std::pair<const DArray<int>*, DArray<int>*> lists[] = {
         {&other.mEnterItems, &mEnterItems}, {&other.mExitItems, &mExitItems}, {&other.mItems, &mItems}};
-    for (const auto& [from, to] : lists) {
-        for (int id : *from) {
-            DialogItem* copy = nullptr;
-            const int copyID = mpResource->DuplicateItem(other.mpResource->GetItem(id).Get(), &copy);
-            if (copyID == 0)
-                continue;
-            to->Add(copyID);
-            copy->mParentUID = mUID;
-        }
-    }
+    for (const auto& [from, to] : lists)
+        DuplicateChildren(mpResource, other.mpResource, *from, *to, mUID, &DialogResource::GetItem,
+                          &DialogResource::DuplicateItem, &DialogResource::RemoveResItem);
 }
 
 bool DialogBranch::ContainsItem(int id) const {

@@ -4,8 +4,6 @@
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 
-#include <utility>
-
 DialogDialog::DialogDialog(DialogResource* resource, const String& name) : DialogBase(resource, eDialog), mName(name) {
     if (Ptr<DialogBranch> start = AddBranch())
         start->mName = String("START");
@@ -102,11 +100,7 @@ Ptr<DialogBranch> DialogDialog::AddBranch() {
 }
 
 int DialogDialog::IndexOfBranch(const DialogBranch* branch) const {
-    for (int i = 0; i < mBranches.GetSize(); ++i) {
-        if (branch != nullptr && GetBranch(i).Get() == branch)
-            return i;
-    }
-    return -1;
+    return IndexOfChild(mpResource, mBranches, branch, &DialogResource::GetBranch);
 }
 
 Ptr<DialogBranch> DialogDialog::DuplicateBranch(const DialogBranch* source) {
@@ -124,11 +118,8 @@ Ptr<DialogBranch> DialogDialog::DuplicateBranch(const DialogBranch* source) {
 }
 
 void DialogDialog::RemoveBranchAt(int index) {
-    if (index < 0 || index >= mBranches.GetSize())
-        return;
-    const int id = mBranches[index];
-    mBranches.RemoveElement(index);
-    if (mpResource != nullptr)
+    const int id = DialogIdListTake(mBranches, index);
+    if (id != 0 && mpResource != nullptr)
         mpResource->RemoveResBranch(id);
 }
 
@@ -148,14 +139,7 @@ bool DialogDialog::RemoveBranch(const DialogBranch* branch) {
 }
 
 bool DialogDialog::MoveBranch(const DialogBranch* branch, bool up) {
-    const int index = IndexOfBranch(branch);
-    if (index < 0)
-        return false;
-    const int other = up ? index - 1 : index + 1;
-    if (other < 0 || other >= mBranches.GetSize())
-        return false;
-    std::swap(mBranches[index], mBranches[other]);
-    return true;
+    return DialogIdListSwap(mBranches, IndexOfBranch(branch), up);
 }
 
 bool DialogDialog::MoveChild(int childID, bool up) {
@@ -171,16 +155,8 @@ void DialogDialog::CopyFrom(const DialogDialog& other) {
     RemoveAllChildren();
     CopyBaseFrom(other);
     mName = other.mName;
-    if (mpResource == nullptr || other.mpResource == nullptr)
-        return;
-    for (int id : other.mBranches) {
-        DialogBranch* copy = nullptr;
-        const int copyID = mpResource->DuplicateBranch(other.mpResource->GetBranch(id).Get(), &copy);
-        if (copyID == 0)
-            continue;
-        mBranches.Add(copyID);
-        copy->mParentUID = mUID;
-    }
+    DuplicateChildren(mpResource, other.mpResource, other.mBranches, mBranches, mUID, &DialogResource::GetBranch,
+                      &DialogResource::DuplicateBranch, &DialogResource::RemoveResBranch);
 }
 
 void DialogDialog::RefreshStyleOverrides(void* context, int value, bool refreshResource) {

@@ -225,20 +225,16 @@ int FindElemOfType(const DArray<DialogExchange::ExchangeElem>& elems, std::int32
 } // namespace
 
 void DialogExchange::RemoveLineAt(int index) {
-    if (index < 0)
-        return;
-    const int at = FindElemOfType(mElems, ExchangeElem::eLine, index);
-    if (at < 0)
-        return;
-    const int id = mElems[at].mID;
-    mElems.RemoveElement(at);
-    if (mpResource != nullptr)
-        mpResource->RemoveResLine(id);
+    if (index >= 0)
+        RemoveLineElem(FindElemOfType(mElems, ExchangeElem::eLine, index));
 }
 
 bool DialogExchange::RemoveLastLine() {
-    const int at = FindElemOfType(mElems, ExchangeElem::eLine, -1);
-    if (at < 0)
+    return RemoveLineElem(FindElemOfType(mElems, ExchangeElem::eLine, -1));
+}
+
+bool DialogExchange::RemoveLineElem(int at) {
+    if (at < 0 || at >= mElems.GetSize())
         return false;
     const int id = mElems[at].mID;
     mElems.RemoveElement(at);

@@ -90,6 +90,10 @@ public:
 
     // Run-time: the style override per actor for this exchange's lines.
     StyleOverrideMap mStyleOverrides;
+
+private:
+    // Takes the line element at that place of mElems out and removes its line; false when none.
+    bool RemoveLineElem(int at);
 };
 META_TYPE_NAME(DialogExchange, "class DialogExchange");
 META_TYPE_NAME(DialogExchange::ExchangeElem, "struct DialogExchange::ExchangeElem");

@@ -8,7 +8,6 @@
 #include "services/Rule.h"
 
 #include <cctype>
-#include <utility>
 
 namespace {
 
@@ -56,19 +55,12 @@ bool DialogItem::MoveChild(int childID, bool up) {
 }
 
 int DialogItem::IndexOfExchange(const DialogExchange* exchange) const {
-    for (int i = 0; i < mExchanges.GetSize(); ++i) {
-        if (exchange != nullptr && GetExchangeAt(i).Get() == exchange)
-            return i;
-    }
-    return -1;
+    return IndexOfChild(mpResource, mExchanges, exchange, &DialogResource::GetExchange);
 }
 
 void DialogItem::RemoveExchangeAt(int index) {
-    if (index < 0 || index >= mExchanges.GetSize())
-        return;
-    const int id = mExchanges[index];
-    mExchanges.RemoveElement(index);
-    if (mpResource != nullptr)
+    const int id = DialogIdListTake(mExchanges, index);
+    if (id != 0 && mpResource != nullptr)
         mpResource->RemoveResExchange(id);
 }
 
@@ -88,12 +80,7 @@ bool DialogItem::RemoveExchange(const DialogExchange* exchange) {
 }
 
 bool DialogItem::MoveExchange(const DialogExchange* exchange, bool up) {
-    const int index = IndexOfExchange(exchange);
-    const int other = up ? index - 1 : index + 1;
-    if (index < 0 || other < 0 || other >= mExchanges.GetSize())
-        return false;
-    std::swap(mExchanges[index], mExchanges[other]);
-    return true;
+    return DialogIdListSwap(mExchanges, IndexOfExchange(exchange), up);
 }
 
 Ptr<DialogExchange> DialogItem::AddNewExchange() {
@@ -139,16 +126,8 @@ void DialogItem::CopyFrom(const DialogItem& other) {
     mbFallbackModeOn = other.mbFallbackModeOn;
     mFallbackInput = other.mFallbackInput;
     mDispTextProxy = other.mDispTextProxy;
-    if (mpResource == nullptr || other.mpResource == nullptr)
-        return;
-    for (int id : other.mExchanges) {
-        DialogExchange* copy = nullptr;
-        const int copyID = mpResource->DuplicateExchange(other.mpResource->GetExchange(id).Get(), &copy);
-        if (copyID == 0)
-            continue;
-        mExchanges.Add(copyID);
-        copy->mParentUID = mUID;
-    }
+    DuplicateChildren(mpResource, other.mpResource, other.mExchanges, mExchanges, mUID, &DialogResource::GetExchange,
+                      &DialogResource::DuplicateExchange, &DialogResource::RemoveResExchange);
 }
 
 DialogItem::DialogItem(DialogResource* resource, const String& name) : DialogBase(resource, eItem), mName(name) {

@@ -204,6 +204,40 @@ public:
 };
 META_TYPE_NAME(DialogResource, "class DialogResource");
 
+// The first index of ids whose element in the resource is that very element; -1 when none.
+template <class T>
+int IndexOfChild(const DialogResource* resource, const DArray<int>& ids, const T* element,
+                 Ptr<T> (DialogResource::*get)(int) const) {
+    if (resource == nullptr || element == nullptr)
+        return -1;
+    for (int i = 0; i < ids.GetSize(); ++i) {
+        if ((resource->*get)(ids[i]).Get() == element)
+            return i;
+    }
+    return -1;
+}
+
+// A copy in resource to of each element that ids name in resource from, under a new id appended
+// to into, parented to parentUID. Missing elements are skipped.
+template <class T>
+void DuplicateChildren(DialogResource* to, const DialogResource* from, const DArray<int>& ids, DArray<int>& into,
+                       std::uint32_t parentUID, Ptr<T> (DialogResource::*get)(int) const,
+                       int (DialogResource::*duplicate)(const T*, T**), void (DialogResource::*remove)(int)) {
+    if (to == nullptr || from == nullptr)
+        return;
+    for (int id : ids) {
+        T* copy = nullptr;
+        const int copyID = (to->*duplicate)((from->*get)(id).Get(), &copy);
+        if (copyID == 0)
+            continue;
+        if (!into.Add(copyID)) {
+            (to->*remove)(copyID);
+            continue;
+        }
+        copy->mParentUID = parentUID;
+    }
+}
+
 // Operation eMetaOpCollectTyped of the children a container holds by id, each fetched from the
 // resource; result turns to failure when one fails.
 template <class T>

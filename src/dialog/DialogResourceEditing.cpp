@@ -4,7 +4,6 @@
 #include "dialog/DialogResource.h"
 
 #include <new>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -20,25 +19,31 @@ template <class T> std::vector<T*> Listed(const Map<int, Ptr<T>>& map, const DAr
 }
 
 template <class T> bool MoveInList(const Map<int, Ptr<T>>& map, DArray<int>& ids, const T* element, bool up) {
-    int id = 0;
     for (const auto& entry : map) {
-        if (element != nullptr && entry.second.Get() == element) {
-            id = entry.first;
-            break;
-        }
-    }
-    if (id == 0)
-        return false;
-    for (int i = 0; i < ids.GetSize(); ++i) {
-        if (ids[i] != id)
+        if (element == nullptr || entry.second.Get() != element)
             continue;
-        const int other = up ? i - 1 : i + 1;
-        if (other < 0 || other >= ids.GetSize())
-            return false;
-        std::swap(ids[i], ids[other]);
-        return true;
+        for (int i = 0; i < ids.GetSize(); ++i) {
+            if (ids[i] == entry.first)
+                return DialogIdListSwap(ids, i, up);
+        }
+        return false;
     }
     return false;
+}
+
+// The element just entered under id (0: none) appended to the list and named; null, and the
+// element removed, when the list cannot grow.
+template <class T>
+Ptr<T> ListAndName(DialogResource& resource, DArray<int>& list, int id, T* element, void (DialogResource::*remove)(int),
+                   const String& name) {
+    if (id == 0 || element == nullptr)
+        return nullptr;
+    if (!list.Add(id)) {
+        (resource.*remove)(id);
+        return nullptr;
+    }
+    element->mName = name;
+    return element;
 }
 
 // A preference of the main preferences (parents searched); true when it or they are missing.
@@ -112,14 +117,7 @@ Ptr<DialogDialog> DialogResource::AddNewDialog() {
     MakeUniqueElementName(Listed(mResDialogs, mDialogs), String("dialog "), name);
     DialogDialog* dialog = nullptr;
     const int id = CreateDialog(&dialog);
-    if (id == 0)
-        return nullptr;
-    if (!mDialogs.Add(id)) {
-        RemoveResDialog(id);
-        return nullptr;
-    }
-    dialog->mName = name;
-    return dialog;
+    return ListAndName(*this, mDialogs, id, dialog, &DialogResource::RemoveResDialog, name);
 }
 
 Ptr<DialogItem> DialogResource::AddNewSoloItem() {
@@ -127,13 +125,7 @@ Ptr<DialogItem> DialogResource::AddNewSoloItem() {
     MakeUniqueElementName(Listed(mResItems, mSoloItems), String("item "), name);
     DialogItem* item = nullptr;
     const int id = CreateItem(&item, name);
-    if (id == 0)
-        return nullptr;
-    if (!mSoloItems.Add(id)) {
-        RemoveResItem(id);
-        return nullptr;
-    }
-    return item;
+    return ListAndName(*this, mSoloItems, id, item, &DialogResource::RemoveResItem, name);
 }
 
 Ptr<DialogText> DialogResource::AddNewText() {
@@ -141,13 +133,7 @@ Ptr<DialogText> DialogResource::AddNewText() {
     MakeUniqueElementName(Listed(mResTexts, mTexts), String("text "), name);
     DialogText* text = nullptr;
     const int id = CreateText(&text, name);
-    if (id == 0)
-        return nullptr;
-    if (!mTexts.Add(id)) {
-        RemoveResText(id);
-        return nullptr;
-    }
-    return text;
+    return ListAndName(*this, mTexts, id, text, &DialogResource::RemoveResText, name);
 }
 
 int DialogResource::CopyDialog(const DialogDialog* source, DialogDialog** out) {
@@ -191,14 +177,7 @@ Ptr<DialogDialog> DialogResource::PasteDialog(const DialogDialog* source) {
         FreeName(source->mName, [this](const String& candidate) { return FindDialogByName(candidate) != nullptr; });
     DialogDialog* copy = nullptr;
     const int id = CopyDialog(source, &copy);
-    if (id == 0)
-        return nullptr;
-    if (!mDialogs.Add(id)) {
-        RemoveResDialog(id);
-        return nullptr;
-    }
-    copy->mName = name;
-    return copy;
+    return ListAndName(*this, mDialogs, id, copy, &DialogResource::RemoveResDialog, name);
 }
 
 Ptr<DialogItem> DialogResource::PasteSoloItem(const DialogItem* source) {
@@ -210,14 +189,7 @@ Ptr<DialogItem> DialogResource::PasteSoloItem(const DialogItem* source) {
             FreeName(name, [this](const String& candidate) { return FindSoloItemByName(candidate, false) != nullptr; });
     DialogItem* copy = nullptr;
     const int id = CopyItem(source, &copy);
-    if (id == 0)
-        return nullptr;
-    if (!mSoloItems.Add(id)) {
-        RemoveResItem(id);
-        return nullptr;
-    }
-    copy->mName = name;
-    return copy;
+    return ListAndName(*this, mSoloItems, id, copy, &DialogResource::RemoveResItem, name);
 }
 
 Ptr<DialogText> DialogResource::PasteText(const DialogText* source) {
@@ -228,14 +200,7 @@ Ptr<DialogText> DialogResource::PasteText(const DialogText* source) {
         name = FreeName(name, [this](const String& candidate) { return FindTextByName(candidate) != nullptr; });
     DialogText* copy = nullptr;
     const int id = CopyText(source, &copy);
-    if (id == 0)
-        return nullptr;
-    if (!mTexts.Add(id)) {
-        RemoveResText(id);
-        return nullptr;
-    }
-    copy->mName = name;
-    return copy;
+    return ListAndName(*this, mTexts, id, copy, &DialogResource::RemoveResText, name);
 }
 
 bool DialogResource::MoveDialog(const DialogDialog* dialog, bool up) {

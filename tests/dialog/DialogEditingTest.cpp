@@ -680,3 +680,19 @@ TEST_F(DialogEditingTest, LanguageTextHelpersReadAndWriteRecordsAndReportAMissin
     EXPECT_TRUE(GetGameLanguageDatabase().GetObject()->GetResource(5)->IsModified());
     ReleaseGameLanguageDatabase();
 }
+
+TEST_F(DialogEditingTest, AnElementFindsItsResourceInTheCacheByName) {
+    DialogText* text = nullptr;
+    mResource.NewText(String("sign"), &text);
+    mResource.mName = "town.dlg";
+    EXPECT_TRUE(text->GetResourceHandle().IsEmpty()) << "not cached";
+
+    auto* cached = static_cast<DialogResource*>(GetMetaClassDescription<DialogResource>()->New());
+    Handle<DialogResource> handle = mCache.AddCachedObject<DialogResource>(String("town.dlg"), cached);
+    cached->mName = "town.dlg";
+    DialogText* inCache = nullptr;
+    cached->NewText(String("sign"), &inCache);
+    EXPECT_EQ(inCache->GetResourceName(), "town.dlg");
+    EXPECT_EQ(inCache->GetResourceHandle().GetObject(), cached);
+    EXPECT_EQ(text->GetResourceHandle().GetObject(), cached) << "the cache knows resources by name alone";
+}
