@@ -143,12 +143,15 @@ Handle<Chore> DialogBase::GetBackgroundChore(bool inherit) {
     return Handle<Chore>();
 }
 
+int DialogBase::sVisTestDepth = 0;
+
 bool DialogBase::IsDependentVisBranchVisible() {
     if (mDependentVisBranch.empty())
         return true;
-    // Branches whose items depend on each other would ask one another forever; a test already
-    // running on this element counts as not visible.
-    if (mpResource == nullptr || mbVisTestRunning)
+    // Branches whose items depend on each other would ask one another forever, and a long chain
+    // of them would exhaust the stack: a test already running on this element, or one nested
+    // deeper than kMaxVisTestDepth, counts as not visible.
+    if (mpResource == nullptr || mbVisTestRunning || sVisTestDepth >= kMaxVisTestDepth)
         return false;
     Ptr<DialogBranch> branch;
     for (const auto& entry : mpResource->mResBranches) {
@@ -160,6 +163,7 @@ bool DialogBase::IsDependentVisBranchVisible() {
     if (branch == nullptr)
         return false;
     mbVisTestRunning = true;
+    ++sVisTestDepth;
     bool visible = false;
     for (int id : branch->mItems) {
         Ptr<DialogItem> item = mpResource->GetItem(id);
@@ -168,6 +172,7 @@ bool DialogBase::IsDependentVisBranchVisible() {
             break;
         }
     }
+    --sVisTestDepth;
     mbVisTestRunning = false;
     return visible;
 }

@@ -171,7 +171,10 @@ protected:
 
     DialogResource* mpResource = nullptr;
     Rule* mpRule = nullptr;
-    // IsDependentVisBranchVisible is running on this element (cycle guard).
+    // IsDependentVisBranchVisible is running on this element (cycle guard), and how many such
+    // tests are nested (main thread only).
     bool mbVisTestRunning = false;
+    static constexpr int kMaxVisTestDepth = 64;
+    static int sVisTestDepth;
 };
 META_TYPE_NAME(DialogBase, "class DialogBase");

@@ -221,6 +221,25 @@ TEST_F(DialogEditingTest, BranchesWhoseItemsDependOnEachOtherAreNotVisibleAndDoN
 
     EXPECT_FALSE(a->GetItemAt(a->mItems, 0)->IsDependentVisBranchVisible());
     EXPECT_FALSE(self->IsPlayable());
+
+    // A chain longer than the nesting allowed ends as not visible instead of running out of stack;
+    // a short chain to an open branch is visible.
+    auto chain = [&](int length) {
+        Ptr<DialogBranch> open = dialog->AddBranch();
+        AddItem(*open, open->mItems, "open", {});
+        String previous = open->mName;
+        for (int i = 0; i < length; ++i) {
+            Ptr<DialogBranch> link = dialog->AddBranch();
+            AddItem(*link, link->mItems, "link", {})->mDependentVisBranch = previous;
+            previous = link->mName;
+        }
+        DialogItem* head = nullptr;
+        mResource.NewSoloItem(String("head"), &head);
+        head->mDependentVisBranch = previous;
+        return head->IsDependentVisBranchVisible();
+    };
+    EXPECT_TRUE(chain(10));
+    EXPECT_FALSE(chain(100));
 }
 
 TEST_F(DialogEditingTest, OwnStyleGuideReferencesBeatInheritedOnesAndTheFirstPerActorWins) {
