@@ -80,7 +80,7 @@ public:
     // item ids into their lists (once) and sets them to 0.
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
-    // Operation eMetaOpCollectTyped: the members, then, with request flag 0x1, every item.
+    // Operation eMetaOpCollectTyped: the members, then, with request flag kCollectThroughIds, every item.
     static MetaOpResult MetaOperation_CollectTyped(void* object, MetaClassDescription* description,
                                                    MetaMemberDescription* member, void* userData);
 

@@ -61,7 +61,7 @@ public:
     void CopyFrom(const DialogDialog& other);
 
     static void RegisterMetaClass(MetaClassDescription* description);
-    // Operation eMetaOpCollectTyped: the members, then, with request flag 0x1, every branch.
+    // Operation eMetaOpCollectTyped: the members, then, with request flag kCollectThroughIds, every branch.
     static MetaOpResult MetaOperation_CollectTyped(void* object, MetaClassDescription* description,
                                                    MetaMemberDescription* member, void* userData);
 

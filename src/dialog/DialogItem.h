@@ -93,7 +93,7 @@ public:
     static void SetPlayableTest(PlayableTest test);
 
     static void RegisterMetaClass(MetaClassDescription* description);
-    // Operation eMetaOpCollectTyped: the members, then, with request flag 0x1, every exchange.
+    // Operation eMetaOpCollectTyped: the members, then, with request flag kCollectThroughIds, every exchange.
     static MetaOpResult MetaOperation_CollectTyped(void* object, MetaClassDescription* description,
                                                    MetaMemberDescription* member, void* userData);
 
