@@ -9,8 +9,27 @@
 #include "resources/ObjCacheMgr.h"
 #include "services/Rule.h"
 
+#include "core/Console.h"
+#include "language/LanguageDatabase.h"
+#include "resources/HandleObjectInfo.h"
+
+#include <cctype>
 #include <new>
+#include <string>
 #include <utility>
+
+String NumberedName(const String& prefix, const std::function<bool(const String&)>& taken) {
+    for (unsigned n = 1;; ++n) {
+        String candidate = prefix;
+        candidate += std::to_string(n).c_str();
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
+String FreeName(const String& name, const std::function<bool(const String&)>& taken) {
+    return taken(name) ? NumberedName(name, taken) : name;
+}
 
 bool DialogIdListHolds(const DArray<int>& ids, int id) {
     for (int held : ids) {
@@ -18,6 +37,22 @@ bool DialogIdListHolds(const DArray<int>& ids, int id) {
             return true;
     }
     return false;
+}
+
+bool DialogIdListSwap(DArray<int>& ids, int index, bool up) {
+    const int other = up ? index - 1 : index + 1;
+    if (index < 0 || index >= ids.GetSize() || other < 0 || other >= ids.GetSize())
+        return false;
+    std::swap(ids[index], ids[other]);
+    return true;
+}
+
+int DialogIdListTake(DArray<int>& ids, int index) {
+    if (index < 0 || index >= ids.GetSize())
+        return 0;
+    const int id = ids[index];
+    ids.RemoveElement(index);
+    return id;
 }
 
 DialogBase::~DialogBase() {
@@ -39,15 +74,25 @@ bool DialogBase::MoveChild(int, bool) {
     return true;
 }
 
-bool DialogBase::MoveIdInList(DArray<int>& ids, int childID, bool up) {
-    for (int i = 0; i < ids.GetSize(); ++i) {
-        if (ids[i] != childID)
-            continue;
-        const int other = up ? i - 1 : i + 1;
-        if (other >= 0 && other < ids.GetSize())
-            std::swap(ids[i], ids[other]);
-        return true;
+void DialogBase::RefreshStyleOverrides(void*, int, bool refreshResource) {
+    if (refreshResource && mpResource != nullptr)
+        mpResource->UpdateAllStyleOverrides();
+}
+
+bool DialogBase::Move(bool up) {
+    if (mParentUID != 0) {
+        Ptr<DialogBase> parent = GetParent();
+        return parent != nullptr && parent->MoveChild(GetID(), up);
     }
+    if (mpResource == nullptr)
+        return false;
+    // By the element itself, not its UID: elements made at run time all share UID 0.
+    if (auto* dialog = dynamic_cast<DialogDialog*>(this))
+        return mpResource->MoveDialog(dialog, up);
+    if (auto* item = dynamic_cast<DialogItem*>(this))
+        return mpResource->MoveSoloItem(item, up);
+    if (auto* text = dynamic_cast<DialogText*>(this))
+        return mpResource->MoveText(text, up);
     return false;
 }
 
@@ -69,6 +114,160 @@ Handle<PropertySet> DialogBase::FindDefaultProps(const char* name) {
     if (record == nullptr || record == ObjCacheMgr::GetNullObjectInfo())
         return Handle<PropertySet>();
     return Handle<PropertySet>(record);
+}
+
+Handle<DialogResource> DialogBase::GetResourceHandle() const {
+    ObjCacheMgr* cache = ObjCacheMgr::Get();
+    if (cache == nullptr || mpResource == nullptr)
+        return Handle<DialogResource>();
+    HandleObjectInfo* record = cache->FindCachedObject(mpResource->mName);
+    if (record == nullptr || record == ObjCacheMgr::GetNullObjectInfo())
+        return Handle<DialogResource>();
+    return Handle<DialogResource>(record);
+}
+
+Handle<Chore> DialogBase::GetBackgroundChore(bool inherit) {
+    if (HandleObjectInfo* record = mhBackgroundChore.GetObjectInfo()) {
+        record->MarkUsed();
+        if (record->GetObject() != nullptr)
+            return mhBackgroundChore;
+        if (!record->GetObjectName().empty() && record->TestFlags(HandleObjectInfo::kLoadOnDemandMask) &&
+            record->Load(String()) && record->GetObject() != nullptr)
+            return mhBackgroundChore;
+    }
+    // One level only: the parent is asked for its own chore.
+    if (inherit && mpResource != nullptr && mParentUID != 0) {
+        if (Ptr<DialogBase> parent = GetParent())
+            return parent->GetBackgroundChore(false);
+    }
+    return Handle<Chore>();
+}
+
+int DialogBase::sVisTestDepth = 0;
+
+bool DialogBase::IsDependentVisBranchVisible() {
+    if (mDependentVisBranch.empty())
+        return true;
+    // Branches whose items depend on each other would ask one another forever, and a long chain
+    // of them would exhaust the stack: a test already running on this element, or one nested
+    // deeper than kMaxVisTestDepth, counts as not visible.
+    if (mpResource == nullptr || mbVisTestRunning || sVisTestDepth >= kMaxVisTestDepth)
+        return false;
+    Ptr<DialogBranch> branch;
+    for (const auto& entry : mpResource->mResBranches) {
+        if (entry.second != nullptr && entry.second->mName.EqualsNoCase(mDependentVisBranch)) {
+            branch = entry.second;
+            break;
+        }
+    }
+    if (branch == nullptr)
+        return false;
+    mbVisTestRunning = true;
+    ++sVisTestDepth;
+    bool visible = false;
+    for (int id : branch->mItems) {
+        Ptr<DialogItem> item = mpResource->GetItem(id);
+        if (item != nullptr && item->IsPlayable() && !item->mbFallbackModeOn) {
+            visible = true;
+            break;
+        }
+    }
+    --sVisTestDepth;
+    mbVisTestRunning = false;
+    return visible;
+}
+
+void DialogBase::CopyBaseFrom(const DialogBase& other) {
+    if (&other == this)
+        return;
+    if (mpResource == nullptr)
+        mpResource = other.mpResource;
+    mDialogElemType = other.mDialogElemType;
+    if (other.mpRule != nullptr) {
+        if (Rule* rule = GetOrCreateRule())
+            *rule = *other.mpRule;
+    }
+    mhBackgroundChore = other.mhBackgroundChore;
+    mDependentVisBranch = other.mDependentVisBranch;
+}
+
+namespace {
+
+// The style guide's name from its last "." on removed, lower-cased.
+String ActorKey(const StyleGuideRef& ref) {
+    std::string name(ref.mhStyleGuide.GetObjectName().c_str());
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return String(name.c_str());
+}
+
+} // namespace
+
+void DialogBase::UpdateActorStyleOverrides(const StyleOverrideMap& inherited, StyleOverrideMap& result) {
+    if (mpStyleGuideRefs != nullptr) {
+        for (int i = 0; i < mpStyleGuideRefs->GetSize(); ++i) {
+            StyleGuideRef& ref = (*mpStyleGuideRefs)[i];
+            ref.UpdateFromStyleGuide();
+            const String key = ActorKey(ref);
+            if (result.find(key) == result.end()) {
+                result[key] = ref;
+            } else {
+                ConsoleLog(ConsoleLevel::kMessage, DialogResource::kChannel,
+                           "DialogBase::UpdateActorStyleOverrides Warning: dialog element \"%s\" has > 1 style "
+                           "guide reference for actor \"%s\"\n",
+                           GetName(false).c_str(), key.c_str());
+            }
+        }
+    }
+    for (const auto& entry : inherited) {
+        if (result.find(entry.first) == result.end())
+            result[entry.first] = entry.second;
+    }
+}
+
+void DialogBase::BuildLocalStyleOverrides(const StyleOverrideMap& inherited, StyleOverrideMap& local) {
+    local.clear();
+    if (mpStyleGuideRefs != nullptr)
+        UpdateActorStyleOverrides(inherited, local);
+    else
+        local = inherited;
+}
+
+namespace {
+
+// The game language database, or null after the error naming context.
+LanguageDatabase* OpenGameDatabase(const String& context) {
+    Handle<LanguageDatabase> database = GetGameLanguageDatabase();
+    LanguageDatabase* object = database.IsEmpty() ? nullptr : database.GetObject();
+    if (object == nullptr)
+        ConsoleLog(ConsoleLevel::kMessage, DialogResource::kChannel,
+                   "Error in %s, cannot open game language database\n", context.c_str());
+    return object;
+}
+
+} // namespace
+
+String DialogBase::GetLangResText(int id, const String& context) const {
+    LanguageDatabase* database = OpenGameDatabase(context);
+    if (database == nullptr)
+        return String();
+    Ptr<LanguageResource> record = database->GetResource(id);
+    return record != nullptr ? record->GetText() : String();
+}
+
+int DialogBase::SetLangResText(int id, const String& text, const String& context) const {
+    LanguageDatabase* database = OpenGameDatabase(context);
+    if (database == nullptr)
+        return -1;
+    Ptr<LanguageResource> record = database->GetResource(id);
+    if (record == nullptr)
+        return 0;
+    record->SetText(text);
+    record->SetModified(true);
+    return text.empty() ? -1 : id;
 }
 
 Rule* DialogBase::GetOrCreateRule() {

@@ -7,6 +7,9 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 // Removes the list's items last first, through the resource.
@@ -79,16 +82,7 @@ bool DialogBranch::HasValidUIDs() {
 bool DialogBranch::MoveChild(int childID, bool up) {
     if (!ContainsItem(childID) || mpResource == nullptr)
         return false;
-    // The first list holding the item where the neighbour exists.
-    for (DArray<int>* list : {&mItems, &mEnterItems, &mExitItems}) {
-        for (int i = 0; i < list->GetSize(); ++i) {
-            const int other = up ? i - 1 : i + 1;
-            if ((*list)[i] == childID && other >= 0 && other < list->GetSize()) {
-                std::swap((*list)[i], (*list)[other]);
-                return true;
-            }
-        }
-    }
+    MoveItem(mpResource->GetItem(childID).Get(), up);
     return true;
 }
 
@@ -107,6 +101,123 @@ void DialogBranch::UpdateParentLinks() {
             }
         }
     }
+}
+
+void DialogBranch::RefreshStyleOverrides(void* context, int value, bool refreshResource) {
+    DialogBase::RefreshStyleOverrides(context, value, refreshResource);
+    ForEachItem([&](DialogItem& item) { item.RefreshStyleOverrides(context, value, false); });
+}
+
+void DialogBranch::UpdateStyleOverrides(const StyleOverrideMap& inherited) {
+    StyleOverrideMap local;
+    BuildLocalStyleOverrides(inherited, local);
+    ForEachItem([&](DialogItem& item) { item.UpdateStyleOverrides(local); });
+}
+
+Ptr<DialogItem> DialogBranch::GetItemAt(const DArray<int>& list, int index) const {
+    if (mpResource == nullptr || index < 0 || index >= list.GetSize())
+        return nullptr;
+    return mpResource->GetItem(list[index]);
+}
+
+int DialogBranch::IndexOfItem(const DArray<int>& list, const DialogItem* item) const {
+    return IndexOfChild(mpResource, list, item, &DialogResource::GetItem);
+}
+
+void DialogBranch::RemoveItemAt(DArray<int>& list, int index) {
+    const int id = DialogIdListTake(list, index);
+    if (id != 0 && mpResource != nullptr)
+        mpResource->RemoveResItem(id);
+}
+
+bool DialogBranch::RemoveLastItem(DArray<int>& list) {
+    if (list.IsEmpty())
+        return false;
+    RemoveItemAt(list, list.GetSize() - 1);
+    return true;
+}
+
+bool DialogBranch::RemoveItem(DArray<int>& list, const DialogItem* item) {
+    const int index = IndexOfItem(list, item);
+    if (index < 0)
+        return false;
+    RemoveItemAt(list, index);
+    return true;
+}
+
+bool DialogBranch::RemoveItemFromAnyList(const DialogItem* item) {
+    return RemoveItem(mItems, item) || RemoveItem(mEnterItems, item) || RemoveItem(mExitItems, item);
+}
+
+bool DialogBranch::MoveItem(const DialogItem* item, bool up) {
+    for (DArray<int>* list : {&mItems, &mEnterItems, &mExitItems}) {
+        if (DialogIdListSwap(*list, IndexOfItem(*list, item), up))
+            return true;
+    }
+    return false;
+}
+
+int DialogBranch::GetItemCategory(const DialogItem* item) const {
+    if (IndexOfItem(mEnterItems, item) >= 0)
+        return eEnterItem;
+    if (IndexOfItem(mExitItems, item) >= 0)
+        return eExitItem;
+    return eOrdinaryItem;
+}
+
+Ptr<DialogItem> DialogBranch::AddNewItem(DArray<int>& list, const String& baseName) {
+    if (mpResource == nullptr)
+        return nullptr;
+    std::vector<DialogItem*> named;
+    for (int i = 0; i < list.GetSize(); ++i)
+        named.push_back(GetItemAt(list, i).Get());
+    String name;
+    MakeUniqueElementName(named, baseName, name);
+    DialogItem* item = nullptr;
+    const int id = mpResource->NewItem(&item);
+    if (id == 0)
+        return nullptr;
+    if (!list.Add(id)) {
+        mpResource->RemoveResItem(id);
+        return nullptr;
+    }
+    item->mName = name;
+    item->mParentUID = mUID;
+    return item;
+}
+
+Ptr<DialogItem> DialogBranch::PasteItem(const DialogItem* source, int category) {
+    if (source == nullptr || category < eEnterItem || category > eOrdinaryItem)
+        return nullptr;
+    const String name = FreeName(source->mName, [this](const String& candidate) {
+        return FindItemByName(mItems, candidate) != nullptr || FindItemByName(mEnterItems, candidate) != nullptr ||
+               FindItemByName(mExitItems, candidate) != nullptr;
+    });
+    Ptr<DialogItem> item = category == eEnterItem  ? AddNewEnterItem()
+                           : category == eExitItem ? AddNewExitItem()
+                                                   : AddNewItem();
+    if (item == nullptr)
+        return nullptr;
+    item->CopyFrom(*source);
+    item->mName = name;
+    return item;
+}
+
+void DialogBranch::CopyFrom(const DialogBranch& other) {
+    if (&other == this)
+        return;
+    RemoveAllChildren();
+    CopyBaseFrom(other);
+    mName = other.mName;
+    mEnterScript = other.mEnterScript;
+    mExitScript = other.mExitScript;
+    mPersistBGChore = other.mPersistBGChore;
+    // Enter items, exit items, then ordinary items.
+    const std::pair<const DArray<int>*, DArray<int>*> lists[] = {
+        {&other.mEnterItems, &mEnterItems}, {&other.mExitItems, &mExitItems}, {&other.mItems, &mItems}};
+    for (const auto& [from, to] : lists)
+        DuplicateChildren(mpResource, other.mpResource, *from, *to, mUID, &DialogResource::GetItem,
+                          &DialogResource::DuplicateItem, &DialogResource::RemoveResItem);
 }
 
 bool DialogBranch::ContainsItem(int id) const {
@@ -138,6 +249,21 @@ void DialogBranch::RegisterMetaClass(MetaClassDescription* description) {
     b.Member<&DialogBranch::mPersistBGChore>("mPersistBGChore");
     b.Operation<eMetaOpReserved4>(&Meta::MetaOperation_Succeed);
     b.Operation<eMetaOpSerialize>(&DialogBranch::MetaOperation_Serialize);
+    b.Operation<eMetaOpCollectTyped>(&DialogBranch::MetaOperation_CollectTyped);
+}
+
+MetaOpResult DialogBranch::MetaOperation_CollectTyped(void* object, MetaClassDescription* description,
+                                                      MetaMemberDescription* member, void* userData) {
+    auto* branch = static_cast<DialogBranch*>(object);
+    auto* request = static_cast<Meta::CollectTyped*>(userData);
+    if (branch == nullptr || request == nullptr)
+        return eMetaOp_Fail;
+    MetaOpResult result = Meta::MetaOperation_CollectTyped(object, description, member, userData);
+    if ((request->mFlags & kCollectThroughIds) != 0) {
+        for (const DArray<int>* list : {&branch->mItems, &branch->mEnterItems, &branch->mExitItems})
+            CollectChildren<DialogItem>(branch->mpResource, *list, &DialogResource::GetItem, userData, result);
+    }
+    return result;
 }
 
 MetaOpResult DialogBranch::MetaOperation_Serialize(void* object, MetaClassDescription* description,

@@ -4,8 +4,6 @@
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 
-#include <cstdio>
-
 DialogDialog::DialogDialog(DialogResource* resource, const String& name) : DialogBase(resource, eDialog), mName(name) {
     if (Ptr<DialogBranch> start = AddBranch())
         start->mName = String("START");
@@ -93,17 +91,89 @@ Ptr<DialogBranch> DialogDialog::AddBranch() {
         mpResource->RemoveResBranch(id);
         return nullptr;
     }
-    for (int n = 1;; ++n) {
-        char text[32];
-        std::snprintf(text, sizeof(text), "branch %d", n);
-        const String name(text);
-        if (FindBranch(name) == nullptr) {
-            branch->mName = name;
-            break;
-        }
-    }
+    branch->mName = NumberedName(String("branch "), [this, branch](const String& candidate) {
+        const Ptr<DialogBranch> found = FindBranch(candidate);
+        return found != nullptr && found.Get() != branch;
+    });
     branch->mParentUID = mUID;
     return branch;
+}
+
+int DialogDialog::IndexOfBranch(const DialogBranch* branch) const {
+    return IndexOfChild(mpResource, mBranches, branch, &DialogResource::GetBranch);
+}
+
+Ptr<DialogBranch> DialogDialog::DuplicateBranch(const DialogBranch* source) {
+    if (source == nullptr)
+        return nullptr;
+    // The source may be one of ours; its name and contents are taken before anything is added.
+    const String name =
+        FreeName(source->mName, [this](const String& candidate) { return FindBranch(candidate) != nullptr; });
+    Ptr<DialogBranch> copy = AddBranch();
+    if (copy == nullptr)
+        return nullptr;
+    copy->CopyFrom(*source);
+    copy->mName = name;
+    return copy;
+}
+
+void DialogDialog::RemoveBranchAt(int index) {
+    const int id = DialogIdListTake(mBranches, index);
+    if (id != 0 && mpResource != nullptr)
+        mpResource->RemoveResBranch(id);
+}
+
+bool DialogDialog::RemoveLastBranch() {
+    if (mBranches.IsEmpty())
+        return false;
+    RemoveBranchAt(mBranches.GetSize() - 1);
+    return true;
+}
+
+bool DialogDialog::RemoveBranch(const DialogBranch* branch) {
+    const int index = IndexOfBranch(branch);
+    if (index < 0)
+        return false;
+    RemoveBranchAt(index);
+    return true;
+}
+
+bool DialogDialog::MoveBranch(const DialogBranch* branch, bool up) {
+    return DialogIdListSwap(mBranches, IndexOfBranch(branch), up);
+}
+
+bool DialogDialog::MoveChild(int childID, bool up) {
+    if (!HasBranch(childID) || mpResource == nullptr)
+        return false;
+    MoveBranch(mpResource->GetBranch(childID).Get(), up);
+    return true;
+}
+
+void DialogDialog::CopyFrom(const DialogDialog& other) {
+    if (&other == this)
+        return;
+    RemoveAllChildren();
+    CopyBaseFrom(other);
+    mName = other.mName;
+    DuplicateChildren(mpResource, other.mpResource, other.mBranches, mBranches, mUID, &DialogResource::GetBranch,
+                      &DialogResource::DuplicateBranch, &DialogResource::RemoveResBranch);
+}
+
+void DialogDialog::RefreshStyleOverrides(void* context, int value, bool refreshResource) {
+    DialogBase::RefreshStyleOverrides(context, value, refreshResource);
+    for (int i = 0; i < mBranches.GetSize(); ++i) {
+        if (Ptr<DialogBranch> branch = GetBranch(i))
+            branch->RefreshStyleOverrides(context, value, false);
+    }
+}
+
+void DialogDialog::UpdateStyleOverrides(const StyleOverrideMap& inherited) {
+    StyleOverrideMap local;
+    BuildLocalStyleOverrides(inherited, local);
+    for (int i = 0; i < mBranches.GetSize(); ++i) {
+        if (Ptr<DialogBranch> branch = GetBranch(i))
+            branch->UpdateStyleOverrides(local);
+    }
 }
 
 void DialogDialog::RegisterMetaClass(MetaClassDescription* description) {
@@ -112,4 +182,18 @@ void DialogDialog::RegisterMetaClass(MetaClassDescription* description) {
     b.Member<&DialogDialog::mName>("mName");
     b.Member<&DialogDialog::mBranches>("mBranches");
     b.Operation<eMetaOpReserved4>(&Meta::MetaOperation_Succeed);
+    b.Operation<eMetaOpCollectTyped>(&DialogDialog::MetaOperation_CollectTyped);
+}
+
+MetaOpResult DialogDialog::MetaOperation_CollectTyped(void* object, MetaClassDescription* description,
+                                                      MetaMemberDescription* member, void* userData) {
+    auto* dialog = static_cast<DialogDialog*>(object);
+    auto* request = static_cast<Meta::CollectTyped*>(userData);
+    if (dialog == nullptr || request == nullptr)
+        return eMetaOp_Fail;
+    MetaOpResult result = Meta::MetaOperation_CollectTyped(object, description, member, userData);
+    if ((request->mFlags & kCollectThroughIds) != 0)
+        CollectChildren<DialogBranch>(dialog->mpResource, dialog->mBranches, &DialogResource::GetBranch, userData,
+                                      result);
+    return result;
 }

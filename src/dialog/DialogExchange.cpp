@@ -112,6 +112,147 @@ bool DialogExchange::HasLine(int lineID) const {
     return false;
 }
 
+void DialogExchange::UpdateStyleOverrides(const StyleOverrideMap& inherited) {
+    mStyleOverrides.clear();
+    UpdateActorStyleOverrides(inherited, mStyleOverrides);
+}
+
+void DialogExchange::CopyFrom(const DialogExchange& other) {
+    if (&other == this)
+        return;
+    RemoveAllChildren();
+    CopyBaseFrom(other);
+    mBranchLink = other.mBranchLink;
+    mEnterScript = other.mEnterScript;
+    mExitScript = other.mExitScript;
+    mDispTextProxy = other.mDispTextProxy;
+    mNotes.CopyFrom(other.mNotes);
+    mExitTrigger = other.mExitTrigger;
+    mhChore = other.mhChore;
+    for (const ExchangeElem& elem : other.mElems) {
+        if (elem.mType != ExchangeElem::eLine) {
+            mElems.Add(elem);
+            continue;
+        }
+        if (mpResource == nullptr || other.mpResource == nullptr)
+            continue;
+        DialogLine* copy = nullptr;
+        const int id = mpResource->DuplicateLine(other.mpResource->GetLine(elem.mID).Get(), &copy);
+        if (id == 0)
+            continue;
+        copy->mParentUID = mUID;
+        mElems.Add({id, ExchangeElem::eLine});
+    }
+}
+
+void DialogExchange::TakeElementsFrom(DialogExchange& other) {
+    if (&other == this)
+        return;
+    RemoveAllChildren();
+    for (const ExchangeElem& elem : other.mElems) {
+        if (elem.mType != ExchangeElem::eLine) {
+            mElems.Add(elem);
+            continue;
+        }
+        Ptr<DialogLine> from = other.mpResource != nullptr ? other.mpResource->GetLine(elem.mID) : nullptr;
+        if (from == nullptr)
+            continue;
+        if (Ptr<DialogLine> line = AddLine())
+            line->CopyFrom(*from);
+    }
+    mNotes.CopyFrom(other.mNotes);
+    other.RemoveAllChildren();
+}
+
+Ptr<DialogLine> DialogExchange::AddLine() {
+    if (mpResource == nullptr)
+        return nullptr;
+    DialogLine* line = nullptr;
+    const int id = mpResource->NewLine(&line);
+    if (id == 0)
+        return nullptr;
+    if (!mElems.Add({id, ExchangeElem::eLine})) {
+        mpResource->RemoveResLine(id);
+        return nullptr;
+    }
+    line->mParentUID = mUID;
+    return line;
+}
+
+Ptr<DialogLine> DialogExchange::AddLineCopy(const DialogLine* source) {
+    if (source == nullptr)
+        return nullptr;
+    Ptr<DialogLine> line = AddLine();
+    if (line != nullptr)
+        line->CopyFrom(*source);
+    return line;
+}
+
+int DialogExchange::AddNote(Note** out) {
+    Note* note = nullptr;
+    const int id = mNotes.AddNote(&note);
+    if (out != nullptr)
+        *out = nullptr;
+    if (id <= 0 || note == nullptr)
+        return 0;
+    if (!mElems.Add({id, ExchangeElem::eNote})) {
+        mNotes.RemoveNote(id);
+        return 0;
+    }
+    if (out != nullptr)
+        *out = note;
+    return id;
+}
+
+namespace {
+
+// The index of the position-th element of the type in elems (-1 counts from the end); -1 when none.
+int FindElemOfType(const DArray<DialogExchange::ExchangeElem>& elems, std::int32_t type, int position) {
+    if (position == -1) {
+        for (int i = elems.GetSize() - 1; i >= 0; --i) {
+            if (elems[i].mType == type)
+                return i;
+        }
+        return -1;
+    }
+    for (int i = 0; i < elems.GetSize(); ++i) {
+        if (elems[i].mType == type && position-- == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void DialogExchange::RemoveLineAt(int index) {
+    if (index >= 0)
+        RemoveLineElem(FindElemOfType(mElems, ExchangeElem::eLine, index));
+}
+
+bool DialogExchange::RemoveLastLine() {
+    return RemoveLineElem(FindElemOfType(mElems, ExchangeElem::eLine, -1));
+}
+
+bool DialogExchange::RemoveLineElem(int at) {
+    if (at < 0 || at >= mElems.GetSize())
+        return false;
+    const int id = mElems[at].mID;
+    mElems.RemoveElement(at);
+    if (mpResource != nullptr)
+        mpResource->RemoveResLine(id);
+    return true;
+}
+
+bool DialogExchange::RemoveLastNote() {
+    const int at = FindElemOfType(mElems, ExchangeElem::eNote, -1);
+    if (at < 0)
+        return false;
+    const int id = mElems[at].mID;
+    mElems.RemoveElement(at);
+    mNotes.RemoveNote(id);
+    return true;
+}
+
 void DialogExchange::ExchangeElem::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<ExchangeElem> b(description);
     b.Member<&ExchangeElem::mID>("mID");

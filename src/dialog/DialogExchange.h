@@ -29,6 +29,12 @@ public:
 
     DialogExchange() : DialogBase(nullptr, eExchange) {}
     explicit DialogExchange(DialogResource* resource) : DialogBase(resource, eExchange) {}
+    // Bound to other's resource, then CopyFrom(other).
+    DialogExchange(const DialogExchange& other) : DialogBase(other.mpResource, eExchange) { CopyFrom(other); }
+    DialogExchange& operator=(const DialogExchange& other) {
+        CopyFrom(other);
+        return *this;
+    }
 
     Handle<PropertySet> GetDefaultProps() override;
     // Removes the line elements last first, through the resource; then drops the note elements
@@ -38,6 +44,9 @@ public:
     void CountLangResRefs(LangResRefCounts& counts, bool linesOnly, bool recurse) override;
     // The display text, else the first line's text, else empty.
     const String& GetName(bool refreshText) override;
+    void RefreshStyleOverrides(void*, int, bool) override {}
+    // Keeps the element's own references merged over inherited as mStyleOverrides.
+    void UpdateStyleOverrides(const StyleOverrideMap& inherited) override;
     bool HasValidUIDs() override;
     int GetID() override;
     void UpdateParentLinks() override;
@@ -48,6 +57,24 @@ public:
     // The index-th line element's line (counting lines only); null out of range or when unknown.
     Ptr<DialogLine> GetLine(int index) const;
     bool HasLine(int lineID) const;
+
+    // Editing. Makes this exchange a deep copy of other: this one's lines leave the resource,
+    // other's lines are duplicated under new ids parented here, notes keep their ids, and
+    // mhTexture stays this exchange's own.
+    void CopyFrom(const DialogExchange& other);
+    // Moves other's lines (as new lines of this resource) and notes here; other ends empty.
+    void TakeElementsFrom(DialogExchange& other);
+    // A new line of the resource parented here and appended; null when none could be made.
+    Ptr<DialogLine> AddLine();
+    // AddLine assigned from source; nothing for a null source.
+    Ptr<DialogLine> AddLineCopy(const DialogLine* source);
+    // A new note under the next note id, named after the resource, appended; its id (0 when none
+    // could be made).
+    int AddNote(Note** out = nullptr);
+    // The index-th line (counting lines only) out of the list and the resource; nothing when none.
+    void RemoveLineAt(int index);
+    bool RemoveLastLine();
+    bool RemoveLastNote();
 
     static void RegisterMetaClass(MetaClassDescription* description);
 
@@ -60,6 +87,13 @@ public:
     Handle<Chore> mhChore;
     Handle<Z4Texture> mhTexture;
     NoteCollection mNotes;
+
+    // Run-time: the style override per actor for this exchange's lines.
+    StyleOverrideMap mStyleOverrides;
+
+private:
+    // Takes the line element at that place of mElems out and removes its line; false when none.
+    bool RemoveLineElem(int at);
 };
 META_TYPE_NAME(DialogExchange, "class DialogExchange");
 META_TYPE_NAME(DialogExchange::ExchangeElem, "struct DialogExchange::ExchangeElem");

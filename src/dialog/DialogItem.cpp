@@ -5,6 +5,8 @@
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 
+#include "services/Rule.h"
+
 #include <cctype>
 
 namespace {
@@ -19,7 +21,114 @@ bool IsAutomaticItemName(const String& name) {
     return at != std::string::npos && at + 5 < lower.size() && lower[at + 5] >= '1' && lower[at + 5] <= '9';
 }
 
+DialogItem::PlayableTest gPlayableTest = nullptr;
+
 } // namespace
+
+void DialogItem::SetPlayableTest(PlayableTest test) {
+    gPlayableTest = test;
+}
+
+bool DialogItem::IsPlayable() {
+    if (gPlayableTest != nullptr)
+        return gPlayableTest(*this);
+    if (!IsDependentVisBranchVisible())
+        return false;
+    Rule* rule = mFlags.Test(kFlagHasRule) ? GetOrCreateRule() : nullptr;
+    return rule == nullptr || rule->TestConditions();
+}
+
+void DialogItem::UpdateStyleOverrides(const StyleOverrideMap& inherited) {
+    StyleOverrideMap local;
+    BuildLocalStyleOverrides(inherited, local);
+    for (int i = 0; i < mExchanges.GetSize(); ++i) {
+        if (Ptr<DialogExchange> exchange = GetExchangeAt(i))
+            exchange->UpdateStyleOverrides(local);
+    }
+}
+
+bool DialogItem::MoveChild(int childID, bool up) {
+    if (!ContainsExchange(childID) || mpResource == nullptr)
+        return false;
+    MoveExchange(mpResource->GetExchange(childID).Get(), up);
+    return true;
+}
+
+int DialogItem::IndexOfExchange(const DialogExchange* exchange) const {
+    return IndexOfChild(mpResource, mExchanges, exchange, &DialogResource::GetExchange);
+}
+
+void DialogItem::RemoveExchangeAt(int index) {
+    const int id = DialogIdListTake(mExchanges, index);
+    if (id != 0 && mpResource != nullptr)
+        mpResource->RemoveResExchange(id);
+}
+
+bool DialogItem::RemoveLastExchange() {
+    if (mExchanges.IsEmpty())
+        return false;
+    RemoveExchangeAt(mExchanges.GetSize() - 1);
+    return true;
+}
+
+bool DialogItem::RemoveExchange(const DialogExchange* exchange) {
+    const int index = IndexOfExchange(exchange);
+    if (index < 0)
+        return false;
+    RemoveExchangeAt(index);
+    return true;
+}
+
+bool DialogItem::MoveExchange(const DialogExchange* exchange, bool up) {
+    return DialogIdListSwap(mExchanges, IndexOfExchange(exchange), up);
+}
+
+Ptr<DialogExchange> DialogItem::AddNewExchange() {
+    if (mpResource == nullptr)
+        return nullptr;
+    DialogExchange* exchange = nullptr;
+    const int id = mpResource->NewExchange(&exchange);
+    if (id == 0)
+        return nullptr;
+    if (!mExchanges.Add(id)) {
+        mpResource->RemoveResExchange(id);
+        return nullptr;
+    }
+    exchange->mParentUID = mUID;
+    return exchange;
+}
+
+Ptr<DialogExchange> DialogItem::AddExchangeCopy(const DialogExchange* source) {
+    if (source == nullptr)
+        return nullptr;
+    Ptr<DialogExchange> exchange = AddNewExchange();
+    if (exchange != nullptr)
+        exchange->CopyFrom(*source);
+    return exchange;
+}
+
+void DialogItem::CopyFrom(const DialogItem& other) {
+    if (&other == this)
+        return;
+    RemoveAllChildren();
+    CopyBaseFrom(other);
+    mName = other.mName;
+    mPlaybackMode = other.mPlaybackMode;
+    mExitTrigger = other.mExitTrigger;
+    mEnterScript = other.mEnterScript;
+    mExitScript = other.mExitScript;
+    mBranchLink = other.mBranchLink;
+    mbSpoken = other.mbSpoken;
+    mbAllowAutoActing = other.mbAllowAutoActing;
+    mbCutscene = other.mbCutscene;
+    mbResetCurExchangeOnBranchReEntry = other.mbResetCurExchangeOnBranchReEntry;
+    mhTexture = other.mhTexture;
+    mbFallbackModeOn = other.mbFallbackModeOn;
+    mFallbackInput = other.mFallbackInput;
+    mDispTextProxy = other.mDispTextProxy;
+    DuplicateChildren(mpResource, other.mpResource, other.mExchanges, mExchanges, mUID, &DialogResource::GetExchange,
+                      &DialogResource::DuplicateExchange, &DialogResource::RemoveResExchange);
+}
 
 DialogItem::DialogItem(DialogResource* resource, const String& name) : DialogBase(resource, eItem), mName(name) {
     PropertySet* prefs = GameEngine::GetLoadedPrefs();
@@ -139,4 +248,18 @@ void DialogItem::RegisterMetaClass(MetaClassDescription* description) {
     b.Member<&DialogItem::mUserData>("mUserData");
     b.Operation<eMetaOpReserved4>(&Meta::MetaOperation_Succeed);
     b.Operation<eMetaOpSerialize>(&Meta::MetaOperation_Serialize);
+    b.Operation<eMetaOpCollectTyped>(&DialogItem::MetaOperation_CollectTyped);
+}
+
+MetaOpResult DialogItem::MetaOperation_CollectTyped(void* object, MetaClassDescription* description,
+                                                    MetaMemberDescription* member, void* userData) {
+    auto* item = static_cast<DialogItem*>(object);
+    auto* request = static_cast<Meta::CollectTyped*>(userData);
+    if (item == nullptr || request == nullptr)
+        return eMetaOp_Fail;
+    MetaOpResult result = Meta::MetaOperation_CollectTyped(object, description, member, userData);
+    if ((request->mFlags & kCollectThroughIds) != 0)
+        CollectChildren<DialogExchange>(item->mpResource, item->mExchanges, &DialogResource::GetExchange, userData,
+                                        result);
+    return result;
 }

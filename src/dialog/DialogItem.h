@@ -42,6 +42,12 @@ public:
     // A new item of the resource; mPlaybackMode from kPlaybackModePrefKey, 0 without it.
     DialogItem(DialogResource* resource, const String& name);
 
+    DialogItem(const DialogItem& other) : DialogBase(other.mpResource, eItem) { CopyFrom(other); }
+    DialogItem& operator=(const DialogItem& other) {
+        CopyFrom(other);
+        return *this;
+    }
+
     Handle<PropertySet> GetDefaultProps() override;
     // Removes the exchanges last first, through the resource.
     void RemoveAllChildren() override;
@@ -51,16 +57,45 @@ public:
     // mName unless empty or automatic ("item <1-9>..."); else the display text; else the first
     // exchange's display text, else its first line's text; else mName.
     const String& GetName(bool refreshText) override;
+    // Items leave the resource-wide pass to their containers.
+    void RefreshStyleOverrides(void*, int, bool) override {}
+    void UpdateStyleOverrides(const StyleOverrideMap& inherited) override;
+    // The run-time visibility test installed by the dialog runtime (SetPlayableTest); without
+    // one, the dependent branch and the rule's conditions decide.
+    bool IsPlayable() override;
     bool HasValidUIDs() override;
-    bool MoveChild(int childID, bool up) override { return MoveIdInList(mExchanges, childID, up); }
+    // False when childID is not an exchange of the item; else MoveExchange and true.
+    bool MoveChild(int childID, bool up) override;
     int GetID() override;
     void UpdateParentLinks() override;
 
     bool ContainsExchange(int id) const;
     // The exchange at index (null out of range or when unknown).
     Ptr<DialogExchange> GetExchangeAt(int index) const;
+    // The first position holding that very exchange, else -1.
+    int IndexOfExchange(const DialogExchange* exchange) const;
+    // Takes the id out of the list (later ones move up) and removes the exchange from the resource.
+    void RemoveExchangeAt(int index);
+    bool RemoveLastExchange();
+    bool RemoveExchange(const DialogExchange* exchange);
+    // Swaps the exchange with its neighbour; false when it is not here or already at that end.
+    bool MoveExchange(const DialogExchange* exchange, bool up);
+    // A new exchange of the resource, parented here and appended; null when none could be made.
+    Ptr<DialogExchange> AddNewExchange();
+    // AddNewExchange filled from source; null for a null source.
+    Ptr<DialogExchange> AddExchangeCopy(const DialogExchange* source);
+    // Removes this item's exchanges, then copies the base part, every field but mUserData and a
+    // duplicate of each of other's exchanges (new ids, this resource).
+    void CopyFrom(const DialogItem& other);
+
+    // The run-time test IsPlayable answers with; null restores the stand-in.
+    using PlayableTest = bool (*)(DialogItem& item);
+    static void SetPlayableTest(PlayableTest test);
 
     static void RegisterMetaClass(MetaClassDescription* description);
+    // Operation eMetaOpCollectTyped: the members, then, with request flag kCollectThroughIds, every exchange.
+    static MetaOpResult MetaOperation_CollectTyped(void* object, MetaClassDescription* description,
+                                                   MetaMemberDescription* member, void* userData);
 
     DArray<int> mExchanges;
     String mName;

@@ -1,5 +1,6 @@
 #include "dialog/DialogLine.h"
 
+#include "core/Console.h"
 #include "dialog/DialogResource.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
@@ -14,6 +15,21 @@ void DialogLine::CollectLangResIDs(DArray<int>& ids, bool, bool) {
 
 void DialogLine::CountLangResRefs(LangResRefCounts& counts, bool, bool) {
     CountProxy(mLangResProxy, counts);
+}
+
+void DialogLine::CopyFrom(const DialogLine& other) {
+    if (&other == this)
+        return;
+    CopyBaseFrom(other);
+    mLangResProxy = other.mLangResProxy;
+}
+
+int DialogLine::SwapLangResID(int oldID, int newID) {
+    ConsoleLog(ConsoleLevel::kMessage, nullptr, "Swap\n");
+    const int held = mLangResProxy.mLangID;
+    if (held == oldID)
+        mLangResProxy.mLangID = newID;
+    return held;
 }
 
 int DialogLine::GetID() {

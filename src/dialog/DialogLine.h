@@ -10,6 +10,15 @@ public:
 
     DialogLine() : DialogBase(nullptr, eLine) {}
     explicit DialogLine(DialogResource* resource) : DialogBase(resource, eLine) {}
+    DialogLine(const DialogLine& other) : DialogBase(other.mpResource, eLine) { CopyFrom(other); }
+    DialogLine& operator=(const DialogLine& other) {
+        CopyFrom(other);
+        return *this;
+    }
+    // The base part and the proxy.
+    void CopyFrom(const DialogLine& other);
+    // Writes "Swap"; the proxy's record id becomes newID when it was oldID. The id held before.
+    int SwapLangResID(int oldID, int newID);
 
     Handle<PropertySet> GetDefaultProps() override;
     // The record's id whatever the flags say, when the game database has it.

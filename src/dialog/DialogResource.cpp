@@ -359,9 +359,28 @@ int DialogResource::NextChoreID() {
     return miNextChoreID;
 }
 
+int DialogResource::EnterDialog(DialogDialog* dialog, DialogDialog** out) {
+    return Enter(mResDialogs, miNextDialogID, dialog, out);
+}
+int DialogResource::EnterBranch(DialogBranch* branch, DialogBranch** out) {
+    return Enter(mResBranches, miNextBranchID, branch, out);
+}
+int DialogResource::EnterItem(DialogItem* item, DialogItem** out) {
+    return Enter(mResItems, miNextItemID, item, out);
+}
+int DialogResource::EnterExchange(DialogExchange* exchange, DialogExchange** out) {
+    return Enter(mResExchanges, miNextExchangeID, exchange, out);
+}
+int DialogResource::EnterLine(DialogLine* line, DialogLine** out) {
+    return Enter(mResLines, miNextLineID, line, out);
+}
+int DialogResource::EnterText(DialogText* text, DialogText** out) {
+    return Enter(mResTexts, miNextTextID, text, out);
+}
+
 int DialogResource::NewDialog(const String& name, DialogDialog** out) {
     DialogDialog* dialog = nullptr;
-    const int id = Enter(mResDialogs, miNextDialogID, new (std::nothrow) DialogDialog(this, name), &dialog);
+    const int id = EnterDialog(new (std::nothrow) DialogDialog(this, name), &dialog);
     if (id != 0 && !mDialogs.Add(id)) {
         RemoveResDialog(id);
         return 0;
@@ -372,11 +391,11 @@ int DialogResource::NewDialog(const String& name, DialogDialog** out) {
 }
 
 int DialogResource::NewBranch(DialogBranch** out) {
-    return Enter(mResBranches, miNextBranchID, new (std::nothrow) DialogBranch(this, String()), out);
+    return EnterBranch(new (std::nothrow) DialogBranch(this, String()), out);
 }
 
 int DialogResource::NewItem(DialogItem** out) {
-    return Enter(mResItems, miNextItemID, new (std::nothrow) DialogItem(this, String()), out);
+    return EnterItem(new (std::nothrow) DialogItem(this, String()), out);
 }
 
 int DialogResource::NewSoloItem(const String& name, DialogItem** out) {
@@ -394,16 +413,16 @@ int DialogResource::NewSoloItem(const String& name, DialogItem** out) {
 }
 
 int DialogResource::NewExchange(DialogExchange** out) {
-    return Enter(mResExchanges, miNextExchangeID, new (std::nothrow) DialogExchange(this), out);
+    return EnterExchange(new (std::nothrow) DialogExchange(this), out);
 }
 
 int DialogResource::NewLine(DialogLine** out) {
-    return Enter(mResLines, miNextLineID, new (std::nothrow) DialogLine(this), out);
+    return EnterLine(new (std::nothrow) DialogLine(this), out);
 }
 
 int DialogResource::NewText(const String& name, DialogText** out) {
     DialogText* text = nullptr;
-    const int id = Enter(mResTexts, miNextTextID, new (std::nothrow) DialogText(this, name), &text);
+    const int id = EnterText(new (std::nothrow) DialogText(this, name), &text);
     if (id != 0 && !mTexts.Add(id)) {
         RemoveResText(id);
         return 0;
@@ -411,6 +430,21 @@ int DialogResource::NewText(const String& name, DialogText** out) {
     if (out != nullptr)
         *out = id != 0 ? text : nullptr;
     return id;
+}
+
+void DialogResource::UpdateAllStyleOverrides() {
+    const StyleOverrideMap none;
+    // The lists are copied: a pass must not see them change under it.
+    const DArray<int> dialogs = mDialogs;
+    for (int id : dialogs) {
+        if (Ptr<DialogDialog> dialog = GetDialog(id))
+            dialog->UpdateStyleOverrides(none);
+    }
+    const DArray<int> items = mSoloItems;
+    for (int id : items) {
+        if (Ptr<DialogItem> item = GetItem(id))
+            item->UpdateStyleOverrides(none);
+    }
 }
 
 void DialogResource::RemoveResDialog(int id) {

@@ -10,6 +10,7 @@
 #include "dialog/DialogItem.h"
 #include "dialog/DialogLine.h"
 #include "dialog/DialogText.h"
+#include "meta/Meta.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"
@@ -107,9 +108,67 @@ public:
     void ClearAll();
     // Sets mParentUID down from every listed dialog and solo item.
     void UpdateParentLinks();
+    // Rebuilds the style overrides: every listed dialog, then every solo item, from nothing.
+    void UpdateAllStyleOverrides();
+
+    // Editing. Removal by name (first in list order, case ignored) or UID; nothing when the
+    // lookup finds nothing.
+    void RemoveDialogByName(const String& name);
+    void RemoveDialogByUID(std::uint32_t uid);
+    void RemoveSoloItemByName(const String& name);
+    void RemoveItemByUID(std::uint32_t uid);
+    void RemoveTextByName(const String& name);
+    // New elements stored under fresh ids but listed nowhere; the id (0 when none was made).
+    int CreateDialog(DialogDialog** out = nullptr);
+    int CreateItem(DialogItem** out, const String& name);
+    int CreateText(DialogText** out, const String& name);
+    // Created, named "dialog <n>", "item <n>", "text <n>" (the smallest n the list's names lack,
+    // case ignored) and listed at the end; null when none could be made.
+    Ptr<DialogDialog> AddNewDialog();
+    Ptr<DialogItem> AddNewSoloItem();
+    Ptr<DialogText> AddNewText();
+    // Deep copies under fresh ids of this resource (the source may belong to another one), listed
+    // nowhere; the id, 0 for a null source or when none could be made.
+    int CopyDialog(const DialogDialog* source, DialogDialog** out = nullptr);
+    int CopyBranch(const DialogBranch* source, DialogBranch** out = nullptr);
+    int CopyItem(const DialogItem* source, DialogItem** out = nullptr);
+    int CopyExchange(const DialogExchange* source, DialogExchange** out = nullptr);
+    int CopyLine(const DialogLine* source, DialogLine** out = nullptr);
+    int CopyText(const DialogText* source, DialogText** out = nullptr);
+    int DuplicateDialog(const DialogDialog* source, DialogDialog** out = nullptr) { return CopyDialog(source, out); }
+    int DuplicateBranch(const DialogBranch* source, DialogBranch** out = nullptr) { return CopyBranch(source, out); }
+    int DuplicateItem(const DialogItem* source, DialogItem** out = nullptr) { return CopyItem(source, out); }
+    int DuplicateExchange(const DialogExchange* source, DialogExchange** out = nullptr) {
+        return CopyExchange(source, out);
+    }
+    int DuplicateLine(const DialogLine* source, DialogLine** out = nullptr) { return CopyLine(source, out); }
+    int DuplicateText(const DialogText* source, DialogText** out = nullptr) { return CopyText(source, out); }
+    // A copy listed at the end, named as the source, or (dialogs always, solo items and texts
+    // when the preferences "Dialog - Postfix Solo Items" / "Dialog - Postfix Text Items" are
+    // true or missing) the source's name followed by 1, 2... until no listed one has it.
+    Ptr<DialogDialog> PasteDialog(const DialogDialog* source);
+    Ptr<DialogItem> PasteSoloItem(const DialogItem* source);
+    Ptr<DialogText> PasteText(const DialogText* source);
+    // Swaps the element's first place in its top-level list with the one before (up) or after;
+    // false when it is not held, not listed or already at that end.
+    bool MoveDialog(const DialogDialog* dialog, bool up);
+    bool MoveSoloItem(const DialogItem* item, bool up);
+    bool MoveText(const DialogText* text, bool up);
+    // The dialog, else the solo item, else the text with that UID, moved in its list.
+    bool MoveElementByUID(std::uint32_t uid, bool up);
+
     // Marks every language record the elements hold as shared. False, with a line, when the
     // game language database cannot be had; an id it lacks only gets a warning.
     bool ShareAllLanguageResources();
+
+    // Enters a made element under a fresh id of its kind (deleting it when none is left); the id
+    // or 0. Lists nothing.
+    int EnterDialog(DialogDialog* dialog, DialogDialog** out);
+    int EnterBranch(DialogBranch* branch, DialogBranch** out);
+    int EnterItem(DialogItem* item, DialogItem** out);
+    int EnterExchange(DialogExchange* exchange, DialogExchange** out);
+    int EnterLine(DialogLine* line, DialogLine** out);
+    int EnterText(DialogText* text, DialogText** out);
 
     static void RegisterMetaClass(MetaClassDescription* description);
     // Operation eMetaOpSerialize. Writing: the purge, the name from the stream, the walk, six counts, then per
@@ -144,6 +203,55 @@ public:
     DArray<int> mTexts;
 };
 META_TYPE_NAME(DialogResource, "class DialogResource");
+
+// The first index of ids whose element in the resource is that very element; -1 when none.
+template <class T>
+int IndexOfChild(const DialogResource* resource, const DArray<int>& ids, const T* element,
+                 Ptr<T> (DialogResource::*get)(int) const) {
+    if (resource == nullptr || element == nullptr)
+        return -1;
+    for (int i = 0; i < ids.GetSize(); ++i) {
+        if ((resource->*get)(ids[i]).Get() == element)
+            return i;
+    }
+    return -1;
+}
+
+// A copy in resource to of each element that ids name in resource from, under a new id appended
+// to into, parented to parentUID. Missing elements are skipped.
+template <class T>
+void DuplicateChildren(DialogResource* to, const DialogResource* from, const DArray<int>& ids, DArray<int>& into,
+                       std::uint32_t parentUID, Ptr<T> (DialogResource::*get)(int) const,
+                       int (DialogResource::*duplicate)(const T*, T**), void (DialogResource::*remove)(int)) {
+    if (to == nullptr || from == nullptr)
+        return;
+    for (int id : ids) {
+        T* copy = nullptr;
+        const int copyID = (to->*duplicate)((from->*get)(id).Get(), &copy);
+        if (copyID == 0)
+            continue;
+        if (!into.Add(copyID)) {
+            (to->*remove)(copyID);
+            continue;
+        }
+        copy->mParentUID = parentUID;
+    }
+}
+
+// Operation eMetaOpCollectTyped of the children a container holds by id, each fetched from the
+// resource; result turns to failure when one fails.
+template <class T>
+void CollectChildren(DialogResource* resource, const DArray<int>& ids, Ptr<T> (DialogResource::*get)(int) const,
+                     void* request, MetaOpResult& result) {
+    if (resource == nullptr)
+        return;
+    for (int id : ids) {
+        Ptr<T> child = (resource->*get)(id);
+        if (child != nullptr && Meta::PerformOperation(child.Get(), GetMetaClassDescription<T>(), nullptr,
+                                                       eMetaOpCollectTyped, request) == eMetaOp_Fail)
+            result = eMetaOp_Fail;
+    }
+}
 
 // Creates the persistent default property sets of the element kinds in the object cache, in
 // the order dialog, item, branch, exchange, line ("Default_Dialog_Item.prop" with the item's

@@ -9,6 +9,19 @@ class DialogText : public DialogBase {
 public:
     DialogText() : DialogBase(nullptr, eText) {}
     DialogText(DialogResource* resource, const String& name) : DialogBase(resource, eText), mName(name) {}
+    DialogText(const DialogText& other) : DialogBase(other.mpResource, eText) { CopyFrom(other); }
+    DialogText& operator=(const DialogText& other) {
+        CopyFrom(other);
+        return *this;
+    }
+    // The base part, the name and the proxy.
+    void CopyFrom(const DialogText& other) {
+        if (&other == this)
+            return;
+        CopyBaseFrom(other);
+        mName = other.mName;
+        mLangResProxy = other.mLangResProxy;
+    }
 
     // Texts have no default property set.
     Handle<PropertySet> GetDefaultProps() override { return Handle<PropertySet>(); }

@@ -1,6 +1,7 @@
 #include "dialog/DialogItem.h"
 
 #include "meta/Meta.h"
+#include "meta/MetaConversion.h"
 #include "testsupport/ConsoleRecorder.h"
 #include "testsupport/EnumWrappers.h"
 #include "testsupport/ObjectStreams.h"
@@ -78,4 +79,33 @@ TEST(DialogItemPlaybackMode, ListsItsModesFromZeroAndRefusesTheEmptyText) {
     EXPECT_EQ(
         console.Lines(),
         (std::vector<ConsoleLine>{{0, "", "MetaOperation_FromString: EnumPlaybackMode - Enum value \"\" not found!"}}));
+}
+
+TEST(DialogItemPlaybackMode, UnknownValuesAndNamesInAnotherCaseFailWithTheirMessages) {
+    ConsoleRecorder console;
+    Mode mode;
+    mode.mVal = 7;
+    String text("untouched");
+    EXPECT_EQ(Perform(mode, eMetaOpToString, text), eMetaOp_Fail);
+    EXPECT_EQ(text, "untouched");
+
+    Mode parsed;
+    parsed.mVal = 2;
+    String name("Sequential_Looping");
+    EXPECT_EQ(Perform(parsed, eMetaOpFromString, name), eMetaOp_Fail);
+    EXPECT_EQ(parsed.mVal, 2);
+    EXPECT_EQ(
+        console.Lines(),
+        (std::vector<ConsoleLine>{
+            {0, "", "MetaOperation_Totring: EnumPlaybackMode - Value \"7\" not found!"},
+            {0, "", "MetaOperation_FromString: EnumPlaybackMode - Enum value \"Sequential_Looping\" not found!"}}));
+}
+
+TEST(DialogItemPlaybackMode, ConvertsFromAnInt) {
+    Mode mode;
+    int value = DialogItem::eShuffleRepeatAll;
+    Meta::ConvertFrom request{&value, GetMetaClassDescription<int>()};
+    EXPECT_EQ(Meta::PerformOperation(&mode, GetMetaClassDescription<Mode>(), nullptr, eMetaOpConvertFrom, &request),
+              eMetaOp_Succeed);
+    EXPECT_EQ(mode.mVal, DialogItem::eShuffleRepeatAll);
 }
