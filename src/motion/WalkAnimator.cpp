@@ -76,6 +76,17 @@ void KillWalkController(Ptr<PlaybackController>& controller) {
     held->Kill();
 }
 
+// A looping controller from the pool for a layer; empty when the pool gives none.
+Ptr<PlaybackController> NewLayerController(int priority, float length) {
+    Ptr<PlaybackController> controller(new PlaybackController());
+    if (controller) {
+        controller->SetPriority(priority);
+        controller->SetFlags(PlaybackFlags::kLooping);
+        controller->SetLength(length);
+    }
+    return controller;
+}
+
 void WalkRandomTimeAndScale(PlaybackController& controller, float length) {
     const float r1 = WalkAnimatorRandomUnit();
     const float r2 = WalkAnimatorRandomUnit();
@@ -397,9 +408,6 @@ void WalkAnimator::BuildLayer(Layer layer, const AnimOrChore& value) {
     resource = value;
     resource.Lock();
 
-    controller = new PlaybackController();
-    if (!controller)
-        return;
     const float length = AnimOrChoreLength(resource);
     int priority = kIdlePriority;
     int chorePriority = kIdlePriority;
@@ -419,9 +427,9 @@ void WalkAnimator::BuildLayer(Layer layer, const AnimOrChore& value) {
         chorePriority = GetPriority(0);
         break;
     }
-    controller->SetPriority(priority);
-    controller->SetFlags(PlaybackFlags::kLooping);
-    controller->SetLength(length);
+    controller = NewLayerController(priority, length);
+    if (!controller)
+        return;
     if (layer == eLayerIdle) {
         if (mIdleForceStart < 0.0f && mIdleScaleRange.min != mIdleScaleRange.max) {
             const float r1 = WalkAnimatorRandomUnit();
@@ -477,13 +485,10 @@ void WalkAnimator::StartTalkingIdle(const AnimOrChore& value) {
     }
     mTalkingIdleAnim = value;
     mTalkingIdleAnim.Lock();
-    mpTalkController = new PlaybackController();
+    const float length = AnimOrChoreLength(mTalkingIdleAnim);
+    mpTalkController = NewLayerController(kTalkingIdlePriority, length);
     if (!mpTalkController)
         return;
-    const float length = AnimOrChoreLength(mTalkingIdleAnim);
-    mpTalkController->SetPriority(kTalkingIdlePriority);
-    mpTalkController->SetFlags(PlaybackFlags::kLooping);
-    mpTalkController->SetLength(length);
     mpTalkController->SetContribution(0.0f);
     WalkRandomTimeAndScale(*mpTalkController, length);
     BindLayer(mTalkingIdleAnim, mpTalkController, AnimationManager::kTargetAll, kTalkingIdlePriority);

@@ -268,3 +268,58 @@ TEST_F(WalkAnimatorTest, DestroyingTheNodeKillsEveryLayerAfterItsCompletionCallb
     EXPECT_TRUE(idleController->TestFlags(PlaybackFlags::kKilled));
     EXPECT_TRUE(forward->TestFlags(PlaybackFlags::kKilled));
 }
+
+TEST_F(WalkAnimatorTest, TheLookAtTargetNodeSitsUnderTheAgentAndMovesWithItsKey) {
+    const Handle<Skeleton> skeleton = CacheSkeleton("body.skl", {Joint("root", -1)});
+    Ptr<Agent> agent = AgentWithSkeleton("looker", skeleton);
+    PropertySet& props = *agent->GetRuntimeProperties();
+    props.AddParent(WalkModule(), false);
+    props.SetKeyValue<String>(Symbol("Look-at Target Node Name"), String("Gaze"), true);
+    props.SetKeyValue<Vector3>(Symbol("Look-at Target Node Position"), Vector3(0.0f, 1.7f, 0.2f), true);
+    WalkAnimator::AttachToAgent(agent, WalkModule());
+    SkeletonInstance* instance = SkeletonInstance::FindOnAgent(agent.Get());
+    ASSERT_NE(instance, nullptr);
+    SklExtraNodeData* extra = instance->FindOrAddNode(Symbol("Gaze"), false);
+    ASSERT_TRUE(extra != nullptr && extra->mpNode);
+    EXPECT_EQ(extra->mpNode->mpParent, agent->GetNode());
+    EXPECT_EQ(extra->mpNode->mLocalPosition, Vector3(0.0f, 1.7f, 0.2f));
+
+    props.SetKeyValue<Vector3>(Symbol("Look-at Target Node Position"), Vector3(0.0f, 2.0f, 0.0f), true);
+    PropertySet::UpdateModifiedSets();
+    EXPECT_EQ(extra->mpNode->mLocalPosition, Vector3(0.0f, 2.0f, 0.0f));
+    // Without a skeleton there is no node to place, and nothing fails.
+    Walker("boneless", [](PropertySet& set) {
+        set.SetKeyValue<Vector3>(Symbol("Look-at Target Node Position"), Vector3(1.0f, 1.0f, 1.0f), true);
+    });
+}
+
+TEST_F(WalkAnimatorTest, ShadowAndEyeTargetAgentsAreMadeOnceUnderTheAgent) {
+    Scene* scene = MakeScene();
+    const Handle<PropertySet> shadowProps = MakeSet("shadow.prop");
+    Of(shadowProps).SetKeyValue<Vector3>(Symbol("Shadow Offset"), Vector3(0.0f, 0.01f, 0.0f), true);
+    const Handle<PropertySet> eyeProps = MakeSet("eyetarget.prop");
+    Ptr<Agent> agent = Walker(
+        "Hero",
+        [&](PropertySet& set) {
+            set.SetKeyValue<Handle<PropertySet>>(Symbol("Shadow Properties"), shadowProps, true);
+            set.SetKeyValue<Handle<PropertySet>>(Symbol("Eye Look-At Properties"), eyeProps, true);
+            set.SetKeyValue<Vector3>(Symbol("Eye Look-At Position"), Vector3(0.0f, 1.6f, 2.0f), true);
+        },
+        scene);
+    Ptr<Agent> shadow = Agent::FindAgent(Symbol("Hero_shadow"));
+    Ptr<Agent> eyeTarget = Agent::FindAgent(Symbol("obj_lookAtHero"));
+    ASSERT_TRUE(shadow && eyeTarget);
+    EXPECT_EQ(Of(agent)->FindShadowAgent(), shadow);
+    EXPECT_EQ(shadow->GetNode()->mpParent, agent->GetNode());
+    EXPECT_EQ(shadow->GetNode()->mLocalPosition, Vector3(0.0f, 0.01f, 0.0f));
+    EXPECT_EQ(eyeTarget->GetNode()->mpParent, agent->GetNode());
+    EXPECT_EQ(eyeTarget->GetNode()->mLocalPosition, Vector3(0.0f, 1.6f, 2.0f));
+
+    const int agents = Agent::GetAgentCount();
+    Of(agent)->OnShadowProperties(shadowProps);
+    Of(agent)->OnEyeLookAtProperties(eyeProps);
+    EXPECT_EQ(Agent::GetAgentCount(), agents);
+    // The shadow is hidden and shown with its agent.
+    Of(agent)->SetHidden(true);
+    EXPECT_TRUE(shadow->IsHidden());
+}
