@@ -24,41 +24,6 @@ protected:
 
     FootStepSoundHooks mSavedHooks;
 };
-SetFootStepSoundHooks(hooks);
-mpData = std::make_unique<DirectoryWin32>(String((mFolder.Path() + "/").c_str()), true);
-mFileSystem.SetDirectory(FileSysBase::kRootGameData, mpData.get());
-mFileSystem.AddDirectory(mpData.get(), true);
-}
-~WalkModuleFilesTest() override {
-    SetFootStepSoundHooks(mSavedHooks);
-    mpCache.reset();
-    HandleObjectInfo::DeleteDeadRecords();
-}
-
-std::unique_ptr<PropertySet> ReadBack(const char* file) {
-    auto set = std::make_unique<PropertySet>();
-    MetaStream stream;
-    const std::string path = mFolder.Path() + "/Properties/Modules/" + file;
-    if (!stream.Open(String(path.c_str()), MetaStream::eModeRead))
-        return nullptr;
-    if (Meta::PerformSerialize(set.get(), GetMetaClassDescription<PropertySet>(), nullptr, stream) == eMetaOp_Fail)
-        return nullptr;
-    return set;
-}
-static int KeyCount(PropertySet& set) {
-    Set<Symbol> keys;
-    set.GetKeys(keys, false);
-    return static_cast<int>(keys.size());
-}
-
-FootStepSoundHooks mSavedHooks;
-ConsoleRecorder mConsole;
-TestTempFolder mFolder;
-FileSysBase mFileSystem;
-std::unique_ptr<ObjCacheMgr> mpCache = std::make_unique<ObjCacheMgr>();
-std::unique_ptr<DirectoryWin32> mpData;
-}
-;
 
 } // namespace
 
