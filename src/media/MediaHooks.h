@@ -7,5 +7,6 @@
 void RegisterMediaTypes();
 
 // Sets scene's SceneHooks::mpAttachMoviePlayer (the movie-player module's attach step) and
-// resources' ResourcesHooks::mpReleaseForReclaim (MoviePlayer::ReleaseIdle).
+// resources' ResourcesHooks::mpReleaseForReclaim (MoviePlayer::ReleaseIdle), and the footsteps'
+// sound hooks (FootStepSoundHooks: their sound list, lengths, opening and playing).
 void InstallMediaHooks();

@@ -3,6 +3,7 @@
 #include "animation/AnimationHooks.h"
 #include "containers/DCArray.h"
 #include "meta/RegisterTypes.h"
+#include "motion/Footsteps.h"
 #include "motion/InverseKinematics.h"
 #include "motion/InverseKinematicsAttach.h"
 #include "motion/Mover.h"
@@ -12,11 +13,13 @@
 #include "motion/Procedural_LookAt_Value.h"
 #include "motion/WalkAnimator.h"
 #include "motion/WalkBoxes.h"
+#include "scene/SceneHooks.h"
 
 void RegisterMotionTypes() {
     RegisterTypes<InverseKinematics, InverseKinematicsAttach, NavCam::EnumMode, Procedural_LookAt>();
     RegisterTypes<Procedural_LookAt::Constraint, DCArray<Procedural_LookAt::Constraint>, Procedural_LookAt_Value,
                   ProceduralEyes, WalkAnimator, Mover>();
+    RegisterTypes<FootSteps>();
     RegisterTypes<WalkBoxes, DCArray<WalkBoxes::Tri>, DCArray<WalkBoxes::Vert>, DCArray<WalkBoxes::Quad>>();
 }
 
@@ -24,4 +27,9 @@ void InstallMotionHooks() {
     AnimationHooks hooks = GetAnimationHooks();
     hooks.mpGetMover = &Mover::ForAnimation;
     SetAnimationHooks(hooks);
+    SceneHooks scene = GetSceneHooks();
+    scene.mpAttachFootsteps = &FootSteps::AttachToAgent;
+    scene.mpAttachWalkAnimator = &WalkAnimator::AttachToAgent;
+    scene.mpSetWalkAnimatorHidden = &WalkAnimator::OnAgentHidden;
+    SetSceneHooks(scene);
 }

@@ -14,6 +14,7 @@
 #include "media/MoviePlayer.h"
 #include "media/SoundSystem.h"
 #include "motion/Mover.h"
+#include "motion/WalkAnimator.h"
 #include "renderframe/RenderFrameHooks.h"
 #include "renderframe/RenderScenes.h"
 #include "renderframe/SplashScreens.h"
@@ -55,6 +56,10 @@ void InstallEngineSteps() {
     // motion: movers advance by game time
     SetEngineStep(eEngineStepUpdateMovers, [](const EngineStepArgs& args) {
         Mover::UpdateAll(args.mScaledDelta);
+        return true;
+    });
+    SetEngineStep(eEngineStepUpdateWalkAnimators, [](const EngineStepArgs& args) {
+        WalkAnimator::UpdateAll(args.mScaledDelta);
         return true;
     });
     // chore

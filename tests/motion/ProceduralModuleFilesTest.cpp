@@ -1,19 +1,11 @@
 // The module files of look-at and inverse kinematics written with their defaults into the game
 // data folder.
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "ModuleFilesTestSupport.h"
+
 #include "motion/InverseKinematics.h"
 #include "motion/InverseKinematicsAttach.h"
-#include "motion/MotionHooks.h"
 #include "motion/Procedural_LookAt.h"
 #include "propertyset/MainPrefs.h"
-#include "propertyset/PropertySet.h"
-#include "resources/DirectoryWin32.h"
-#include "resources/FileSysBase.h"
-#include "resources/HandleObjectInfo.h"
-#include "resources/ObjCacheMgr.h"
-#include "testsupport/ConsoleRecorder.h"
-#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,45 +13,13 @@
 
 namespace {
 
-class ProceduralModuleFilesTest : public testing::Test {
+class ProceduralModuleFilesTest : public ModuleFilesTest {
 protected:
-    ProceduralModuleFilesTest() {
-        RegisterMotionTypes();
-        GetMetaClassDescription<PropertySet>();
-    }
     ~ProceduralModuleFilesTest() override {
         SetMainPrefs(nullptr);
         mPrefs = Handle<PropertySet>();
-        mpCache.reset();
-        HandleObjectInfo::DeleteDeadRecords();
     }
 
-    std::unique_ptr<PropertySet> ReadBack(const char* file) {
-        auto set = std::make_unique<PropertySet>();
-        MetaStream stream;
-        const std::string path = mFolder.Path() + "/Properties/Modules/" + file;
-        if (!stream.Open(String(path.c_str()), MetaStream::eModeRead))
-            return nullptr;
-        if (Meta::PerformSerialize(set.get(), GetMetaClassDescription<PropertySet>(), nullptr, stream) == eMetaOp_Fail)
-            return nullptr;
-        return set;
-    }
-    void Mount() {
-        mpData = std::make_unique<DirectoryWin32>(String((mFolder.Path() + "/").c_str()), true);
-        mFileSystem.SetDirectory(FileSysBase::kRootGameData, mpData.get());
-        mFileSystem.AddDirectory(mpData.get(), true);
-    }
-    static int KeyCount(PropertySet& set) {
-        Set<Symbol> keys;
-        set.GetKeys(keys, false);
-        return static_cast<int>(keys.size());
-    }
-
-    ConsoleRecorder mConsole;
-    TestTempFolder mFolder;
-    FileSysBase mFileSystem;
-    std::unique_ptr<ObjCacheMgr> mpCache = std::make_unique<ObjCacheMgr>();
-    std::unique_ptr<DirectoryWin32> mpData;
     Handle<PropertySet> mPrefs;
 };
 
