@@ -1,6 +1,7 @@
 #include "motion/MotionHooks.h"
 
 #include "animation/AnimationHooks.h"
+#include "chore/ChoreHooks.h"
 #include "containers/DCArray.h"
 #include "meta/RegisterTypes.h"
 #include "motion/InverseKinematics.h"
@@ -12,9 +13,10 @@
 #include "motion/Procedural_LookAt_Value.h"
 #include "motion/WalkAnimator.h"
 #include "motion/WalkBoxes.h"
+#include "scene/SceneHooks.h"
 
 void RegisterMotionTypes() {
-    RegisterTypes<InverseKinematics, InverseKinematicsAttach, NavCam::EnumMode, Procedural_LookAt>();
+    RegisterTypes<InverseKinematics, InverseKinematicsAttach, NavCam::EnumMode, NavCam, Procedural_LookAt>();
     RegisterTypes<Procedural_LookAt::Constraint, DCArray<Procedural_LookAt::Constraint>, Procedural_LookAt_Value,
                   ProceduralEyes, WalkAnimator, Mover>();
     RegisterTypes<WalkBoxes, DCArray<WalkBoxes::Tri>, DCArray<WalkBoxes::Vert>, DCArray<WalkBoxes::Quad>>();
@@ -24,4 +26,10 @@ void InstallMotionHooks() {
     AnimationHooks hooks = GetAnimationHooks();
     hooks.mpGetMover = &Mover::ForAnimation;
     SetAnimationHooks(hooks);
+    SceneHooks scene = GetSceneHooks();
+    scene.mpAttachNavCam = &NavCam::AttachToAgent;
+    SetSceneHooks(scene);
+    ChoreHooks chore = GetChoreHooks();
+    chore.mpResetAllNavCams = &NavCam::ResetAll;
+    SetChoreHooks(chore);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 // Makes the motion types the engine registers known to the registry: InverseKinematics,
-// InverseKinematicsAttach, NavCam::EnumMode, Procedural_LookAt, Procedural_LookAt::Constraint,
+// InverseKinematicsAttach, NavCam::EnumMode, NavCam, Procedural_LookAt, Procedural_LookAt::Constraint,
 // DCArray<Procedural_LookAt::Constraint>, Procedural_LookAt_Value, ProceduralEyes and
 // WalkAnimator, Mover; WalkBoxes (found by its extension "wbox") with its record arrays. Calling it
 // again changes nothing.
 void RegisterMotionTypes();
 // Sets AnimationHooks::mpGetMover to Mover::ForAnimation, so applied animations hand their
-// "absoluteNode" and "relativeNode" values to the agent's mover.
+// "absoluteNode" and "relativeNode" values to the agent's mover; the navigation camera's attach
+// step (SceneHooks::mpAttachNavCam) and its reset at a chore's end (ChoreHooks::mpResetAllNavCams).
 void InstallMotionHooks();

@@ -21,7 +21,6 @@ namespace {
 // subtitles, languages, acting, dialogs, physics and input; and the engine cycle's steps of
 // subsystems not built (app/EngineSteps.h). Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
-    "chore.mpResetAllNavCams",
     "language.mpFindInLookupMap",
     "language.mpAllowEndlessAliasChain",
     "language.mpCollectDialogDatabases",
@@ -36,7 +35,6 @@ const std::set<std::string> kNotInstalledYet = {
     "app.mpOnChoicePresentationChanged",
     "render.mpEffectAcceptsQualityTier",
     "scene.mpAttachFootsteps",
-    "scene.mpAttachNavCam",
     "scene.mpAttachPathTo",
     "scene.mpAttachText",
     "scene.mpAttachWalkAnimator",
@@ -52,7 +50,6 @@ const std::set<std::string> kNotInstalledYet = {
     "script.mpRemoveDlgInstanceCallback",
     "engine.DialogManager::Initialize",
     "engine.DialogManager::Update",
-    "engine.NavCam::PeriodicCall",
     "engine.WalkAnimator::UpdateAll",
     "engine.DialogManager::Reset",
     "engine.ReleaseDialogGlobalPropertySet",
@@ -199,6 +196,7 @@ const char* const kRegisteredTypes[] = {
     "class InverseKinematics",
     "class InverseKinematicsAttach",
     "struct NavCam::EnumMode",
+    "class NavCam",
     "class Procedural_LookAt",
     "class Procedural_LookAt::Constraint",
     "class DCArray<class Procedural_LookAt::Constraint>",
