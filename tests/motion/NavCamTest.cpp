@@ -9,6 +9,7 @@
 #include "animation/AnimationManager.h"
 #include "animation/AnimationMixer.h"
 #include "animation/ComputedValue.h"
+#include "animation/ComputedValueDerived.h"
 #include "chore/Chore.h"
 #include "chore/ChoreAgent.h"
 #include "chore/ChoreHooks.h"
@@ -124,6 +125,7 @@ protected:
         RegisterPlaybackTypes();
         RegisterMixerCreator<Transform>();
         RegisterMixerCreator<float>();
+        RegisterComputedValueCreators();
         RegisterMotionTypes();
         GetMetaClassDescription<Camera>();
         InstallMotionHooks();
@@ -714,6 +716,30 @@ TEST_F(NavCamTest, TheAnimationTimeModeFollowsThePathAtTheClampedTimeEveryFrame)
     navCam->Settle(true);
     EXPECT_EQ(navCam->mAnimationTime, 2.0f);
     ExpectPlace(Wanted(navCam).mTrans, Vector3(20.0f, 0.0f, 0.0f), 1e-3f);
+}
+
+TEST_F(NavCamTest, AnAnimatedFieldOfViewReachesTheCameraThroughItsKey) {
+    std::vector<float> times;
+    auto* fov = new SingleValue<float>();
+    fov->mName = Symbol("Field of View");
+    fov->mValue = 30.0f;
+    Handle<Animation> path = CacheAnimation("zoom.anm", 1.0f, {NewPath(&times), fov});
+    MakeTarget(Vector3(0.0f, 0.0f, 10.0f));
+    NavCam* navCam = MakeNavCamera(Vector3(), [&](PropertySet& set) {
+        set.SetKeyValue(Symbol(NavCam::kKeyMode), ModeValue(NavCam::eAnimation_Time), true);
+        set.SetKeyValue(Symbol(NavCam::kKeyAnimation), AnimationRef(path), true);
+    });
+    EXPECT_EQ(navCam->GetFieldOfViewValue()->mContribution, 1.0f);
+    // The first frame snaps to the animation's field of view; the manager writes the key.
+    Frame();
+    EXPECT_EQ(navCam->GetFieldOfViewValue()->mValue, 30.0f);
+    AnimationManager::UpdateAll(AnimationManager::kTargetProperties);
+    PropertySet::UpdateModifiedSets();
+    EXPECT_EQ(CameraOf(navCam)->mHFOV, 30.0f);
+
+    // Without a field of view in the animation the value has no weight.
+    SetKey(navCam, NavCam::kKeyAnimation, AnimOrChore());
+    EXPECT_EQ(navCam->GetFieldOfViewValue()->mContribution, 0.0f);
 }
 
 TEST_F(NavCamTest, TheAnimationSearchFindsTheTimeThePointIsNearestTheCentreOfView) {
