@@ -23,6 +23,7 @@
 #include "meta/MathTypes.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "motion/NavCam.h"
 #include "propertyset/PropertySet.h"
 #include "render/Z4Texture.h"
 #include "resources/ObjCacheMgr.h"
@@ -247,6 +248,20 @@ std::string DemoScreenClassBytes() {
     });
 }
 
+// A navigation camera as an agent class: the camera's and the navigation camera's module files
+// are its parents, and it looks at the Lamp. Empty when the write fails.
+std::string DemoNavCameraClassBytes() {
+    ObjCacheMgr cache;
+    cache.AddCachedObject<PropertySet>(String(NavCam::kCameraModuleFile), new PropertySet());
+    cache.AddCachedObject<PropertySet>(String(NavCam::kModuleFile), new PropertySet());
+    return StoredFileBytes<PropertySet>([](PropertySet& set) {
+        set.AddParent(Handle<PropertySet>(String(NavCam::kCameraModuleFile)), false);
+        set.AddParent(Handle<PropertySet>(String(NavCam::kModuleFile)), false);
+        set.SetKeyValue(Symbol(NavCam::kKeyTargetAgent), String("Lamp"), true);
+        set.SetKeyValue(Symbol(NavCam::kKeyTargetOffset), Vector3(), true);
+    });
+}
+
 // The screen's movie: two flat frames at 10 per second.
 std::string DemoMovieBytes() {
     MovieTestFiles::Spec spec;
@@ -424,6 +439,18 @@ std::vector<DemoFile> DemoFiles() {
                        }));
     files.emplace_back("demo_screen.prop", DemoScreenClassBytes());
     files.emplace_back("demo_intro.mkv", DemoMovieBytes());
+    // The camera's and the navigation camera's module files, and a navigation camera class.
+    files.emplace_back(NavCam::kCameraModuleFile, StoredFileBytes<PropertySet>([](PropertySet& set) {
+                           set.SetKeyValue(Symbol("Field of View"), 60.0f, true);
+                           set.SetKeyValue(Symbol("Clip Plane - Near"), 0.1f, true);
+                           set.SetKeyValue(Symbol("Clip Plane - Far"), 100.0f, true);
+                           set.mPropertyFlags.Set(PropertySet::kFlagLoadedFromFile);
+                       }));
+    files.emplace_back(NavCam::kModuleFile, StoredFileBytes<PropertySet>([](PropertySet& set) {
+                           NavCam::SetModuleDefaults(set);
+                           set.mPropertyFlags.Set(PropertySet::kFlagLoadedFromFile);
+                       }));
+    files.emplace_back("demo_navcam.prop", DemoNavCameraClassBytes());
     files.emplace_back("demo_chime.wav", DemoChimeBytes());
     files.emplace_back("demo_keys.imap", DemoInputMapperBytes());
     files.emplace_back("demo_room.wbox", DemoWalkBoxesBytes());

@@ -16,6 +16,7 @@ local function Nap(seconds)
     Sleep(seconds)
     Print("The script thread woke after its sleep; Tom is still there: " .. tostring(AgentExists("Tom")))
     ReportMovie()
+    ReportNavCamera()
     Print("Quitting")
     EngineQuit()
 end
@@ -157,6 +158,22 @@ local function ShowCrate()
           ", constant alpha " .. AgentGetProperty(crate, "Render Constant Alpha"))
 end
 
+-- Navigation camera: the eye's class inherits the camera's and the navigation camera's module
+-- files and names the Lamp as its target; once it is the room's camera, every frame turns it
+-- towards the Lamp until it is settled.
+local function ShowNavCamera()
+    local lamp = AgentGetWorldPos("Lamp")
+    local eye = AgentCreate("Eye", "demo_navcam.prop", {x = lamp.x + 2, y = lamp.y, z = lamp.z - 2}, nil, "demo_room")
+    if eye ~= nil then
+        CameraPush(eye)
+    end
+end
+function ReportNavCamera()
+    local yaw = AgentGetRot("Eye").y % 360
+    Print("The navigation camera turned to the Lamp: " .. tostring(math.abs(yaw - 315) < 1) ..
+          ", settled: " .. tostring(CameraGetSettled("Eye")))
+end
+
 -- Save games: the lamp is switched on and the game saved, then switched off and the save
 -- loaded; the engine starts over from the save ("loaded" is true), where the lamp is on again.
 local function SaveAndLoad()
@@ -196,6 +213,7 @@ function DemoRoomOpened()
         ShowAgents()
         ShowCrate()
         ShowMovie()
+        ShowNavCamera()
         PlayDemoLine()
         InputMapperQueueEvent(0x300, 0, "Lamp")
     end

@@ -1,6 +1,7 @@
 #include "motion/MotionHooks.h"
 
 #include "animation/AnimationHooks.h"
+#include "chore/ChoreHooks.h"
 #include "containers/DCArray.h"
 #include "meta/RegisterTypes.h"
 #include "motion/Footsteps.h"
@@ -16,7 +17,7 @@
 #include "scene/SceneHooks.h"
 
 void RegisterMotionTypes() {
-    RegisterTypes<InverseKinematics, InverseKinematicsAttach, NavCam::EnumMode, Procedural_LookAt>();
+    RegisterTypes<InverseKinematics, InverseKinematicsAttach, NavCam::EnumMode, NavCam, Procedural_LookAt>();
     RegisterTypes<Procedural_LookAt::Constraint, DCArray<Procedural_LookAt::Constraint>, Procedural_LookAt_Value,
                   ProceduralEyes, WalkAnimator, Mover>();
     RegisterTypes<FootSteps>();
@@ -31,5 +32,9 @@ void InstallMotionHooks() {
     scene.mpAttachFootsteps = &FootSteps::AttachToAgent;
     scene.mpAttachWalkAnimator = &WalkAnimator::AttachToAgent;
     scene.mpSetWalkAnimatorHidden = &WalkAnimator::OnAgentHidden;
+    scene.mpAttachNavCam = &NavCam::AttachToAgent;
     SetSceneHooks(scene);
+    ChoreHooks chore = GetChoreHooks();
+    chore.mpResetAllNavCams = &NavCam::ResetAll;
+    SetChoreHooks(chore);
 }

@@ -199,7 +199,7 @@ int CameraSettle(lua_State* L) {
     const bool settle = args.Count() == 2 ? args.Bool(2) : true;
     lua_settop(L, 0);
     if (NavCam* navCam = CameraObjData<NavCam>(agent.Get()))
-        navCam->SetSettle(settle);
+        navCam->Settle(settle);
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "media/MoviePlayer.h"
 #include "media/SoundSystem.h"
 #include "motion/Mover.h"
+#include "motion/NavCam.h"
 #include "motion/WalkAnimator.h"
 #include "renderframe/RenderFrameHooks.h"
 #include "renderframe/RenderScenes.h"
@@ -54,6 +55,7 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepUpdateAnimationManagers,
                   EngineStepCall<&AnimationManager::UpdateAll, AnimationManager::kFrameUpdateMask>);
     // motion: movers advance by game time
+    SetEngineStep(eEngineStepUpdateNavCams, EngineStepCall<&NavCam::PeriodicCall>);
     SetEngineStep(eEngineStepUpdateMovers, [](const EngineStepArgs& args) {
         Mover::UpdateAll(args.mScaledDelta);
         return true;

@@ -127,9 +127,9 @@ TEST_F(ScriptCameraFunctionsTest, SettlingReachesTheNavigationCameraOfTheNode) {
          {SettleCase{"CameraSettle('A')", true}, SettleCase{"CameraSettle('A', false)", false},
           SettleCase{"CameraSettle('A', false, 1)", true}, SettleCase{"CameraSettle('A', nil)", false}}) {
         SCOPED_TRACE(c.mpSnippet);
-        navCam->mbSettle = !c.mbSettle;
+        navCam->mbResetPending = !c.mbSettle;
         Returns(c.mpSnippet);
-        EXPECT_EQ(navCam->mbSettle, c.mbSettle);
+        EXPECT_EQ(navCam->mbResetPending, c.mbSettle);
     }
     ExpectCases({
         {"return CameraGetSettled('A'), CameraGetSettled('B'), CameraGetSettled('Nobody')",

@@ -21,7 +21,6 @@ namespace {
 // subtitles, languages, acting, dialogs, physics and input; and the engine cycle's steps of
 // subsystems not built (app/EngineSteps.h). Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
-    "chore.mpResetAllNavCams",
     "language.mpAllowEndlessAliasChain",
     "language.mpCollectDialogDatabases",
     "language.mpPlayVoice",
@@ -35,7 +34,6 @@ const std::set<std::string> kNotInstalledYet = {
     "language.mpExchangeFinished",
     "app.mpOnChoicePresentationChanged",
     "render.mpEffectAcceptsQualityTier",
-    "scene.mpAttachNavCam",
     "scene.mpAttachPathTo",
     "scene.mpAttachText",
     "scene.mpResetDialogs",
@@ -46,7 +44,6 @@ const std::set<std::string> kNotInstalledYet = {
     "script.mpRemoveDlgInstanceCallback",
     "engine.DialogManager::Initialize",
     "engine.DialogManager::Update",
-    "engine.NavCam::PeriodicCall",
     "engine.DialogManager::Reset",
     "engine.ReleaseDialogGlobalPropertySet",
 };
@@ -192,6 +189,7 @@ const char* const kRegisteredTypes[] = {
     "class InverseKinematics",
     "class InverseKinematicsAttach",
     "struct NavCam::EnumMode",
+    "class NavCam",
     "class Procedural_LookAt",
     "class Procedural_LookAt::Constraint",
     "class DCArray<class Procedural_LookAt::Constraint>",
