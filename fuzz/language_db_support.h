@@ -17,7 +17,7 @@ inline void FillFull(LanguageDB& db) {
     LanguageDB::SetCurrentProjectID(3);
     db.miUniqueID = 7;
     db.mProjectID = 3;
-    db.mRegistry.Register("censored");
+    db.mRegistry.AddFlag("censored");
     LanguageRes* line = db.AddRes();
     for (auto [text, info] : {std::pair{"Hello", 1u}, std::pair{"Hallo", 2u}, std::pair{"H***o", 0x101u}}) {
         LanguageResLocal local;
