@@ -2,16 +2,9 @@
 #include "dlg/data/DlgPropertyFiles.h"
 
 #include "language/LanguageResProxy.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
 #include "propertyset/PropertySet.h"
 #include "render/Z4Texture.h"
-#include "resources/DirectoryWin32.h"
-#include "resources/FileSysBase.h"
-#include "resources/HandleObjectInfo.h"
-#include "resources/ObjCacheMgr.h"
-#include "testsupport/ConsoleRecorder.h"
-#include "testsupport/TestTempFolder.h"
+#include "testsupport/DataFolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,35 +13,7 @@
 
 namespace {
 
-class DlgPropertyFilesTest : public testing::Test {
-protected:
-    ~DlgPropertyFilesTest() override {
-        mpCache.reset();
-        HandleObjectInfo::DeleteDeadRecords();
-    }
-
-    // The file at path (below the data folder) read back as a property set.
-    std::unique_ptr<PropertySet> ReadBack(const char* path) {
-        auto set = std::make_unique<PropertySet>();
-        MetaStream stream;
-        if (!stream.Open(String((mFolder.Path() + "/" + path).c_str()), MetaStream::eModeRead))
-            return nullptr;
-        if (Meta::PerformSerialize(set.get(), GetMetaClassDescription<PropertySet>(), nullptr, stream) == eMetaOp_Fail)
-            return nullptr;
-        return set;
-    }
-    void Mount() {
-        mpData = std::make_unique<DirectoryWin32>(String((mFolder.Path() + "/").c_str()), true);
-        mFileSystem.SetDirectory(FileSysBase::kRootGameData, mpData.get());
-        mFileSystem.AddDirectory(mpData.get(), true);
-    }
-
-    ConsoleRecorder mConsole;
-    TestTempFolder mFolder;
-    FileSysBase mFileSystem;
-    std::unique_ptr<ObjCacheMgr> mpCache = std::make_unique<ObjCacheMgr>();
-    std::unique_ptr<DirectoryWin32> mpData;
-};
+class DlgPropertyFilesTest : public DataFolderTest {};
 
 } // namespace
 

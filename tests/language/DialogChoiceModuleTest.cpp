@@ -1,15 +1,8 @@
 // The dialog-choice text agent's module file, written with its defaults into the game data.
 #include "language/DialogUI.h"
 #include "language/Font.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
 #include "propertyset/PropertySet.h"
-#include "resources/DirectoryWin32.h"
-#include "resources/FileSysBase.h"
-#include "resources/HandleObjectInfo.h"
-#include "resources/ObjCacheMgr.h"
-#include "testsupport/ConsoleRecorder.h"
-#include "testsupport/TestTempFolder.h"
+#include "testsupport/DataFolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,38 +13,11 @@
 
 namespace {
 
-class DialogChoiceModuleTest : public testing::Test {
+class DialogChoiceModuleTest : public DataFolderTest {
 protected:
-    DialogChoiceModuleTest() {
-        GetMetaClassDescription<PropertySet>();
-        GetMetaClassDescription<Font>();
-    }
-    ~DialogChoiceModuleTest() override {
-        mpCache.reset();
-        HandleObjectInfo::DeleteDeadRecords();
-    }
+    DialogChoiceModuleTest() { GetMetaClassDescription<Font>(); }
 
-    std::unique_ptr<PropertySet> ReadBack() {
-        auto set = std::make_unique<PropertySet>();
-        MetaStream stream;
-        if (!stream.Open(String((mFolder.Path() + "/Properties/Modules/module_dialog_choice.prop").c_str()),
-                         MetaStream::eModeRead))
-            return nullptr;
-        if (Meta::PerformSerialize(set.get(), GetMetaClassDescription<PropertySet>(), nullptr, stream) == eMetaOp_Fail)
-            return nullptr;
-        return set;
-    }
-    void Mount() {
-        mpData = std::make_unique<DirectoryWin32>(String((mFolder.Path() + "/").c_str()), true);
-        mFileSystem.SetDirectory(FileSysBase::kRootGameData, mpData.get());
-        mFileSystem.AddDirectory(mpData.get(), true);
-    }
-
-    ConsoleRecorder mConsole;
-    TestTempFolder mFolder;
-    FileSysBase mFileSystem;
-    std::unique_ptr<ObjCacheMgr> mpCache = std::make_unique<ObjCacheMgr>();
-    std::unique_ptr<DirectoryWin32> mpData;
+    std::unique_ptr<PropertySet> ReadBack() { return ReadModule("module_dialog_choice.prop"); }
 };
 
 TEST_F(DialogChoiceModuleTest, TheFileListsBothParentsAndTheThreeKeys) {

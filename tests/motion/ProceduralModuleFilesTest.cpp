@@ -30,7 +30,7 @@ TEST_F(ProceduralModuleFilesTest, TheInverseKinematicsFilesHoldTheirKeysAtTheDef
     // No main preferences: the look-at's host node is empty.
     ASSERT_TRUE(Procedural_LookAt::WriteModuleProperties()) << mConsole.Echo();
     String host("x");
-    std::unique_ptr<PropertySet> lookAt = ReadBack("module_procedual_look_at.prop");
+    std::unique_ptr<PropertySet> lookAt = ReadModule("module_procedual_look_at.prop");
     ASSERT_NE(lookAt, nullptr);
     EXPECT_TRUE(lookAt->GetKeyValue<String>(Symbol("Host Agent Node"), host, false));
     EXPECT_EQ(host, "");
@@ -43,7 +43,7 @@ TEST_F(ProceduralModuleFilesTest, TheInverseKinematicsFilesHoldTheirKeysAtTheDef
     };
     for (const Case& c : {Case{"module_inversekinematics.prop", 2}, Case{"module_inversekinematicsattach.prop", 4}}) {
         SCOPED_TRACE(c.file);
-        std::unique_ptr<PropertySet> set = ReadBack(c.file);
+        std::unique_ptr<PropertySet> set = ReadModule(c.file);
         ASSERT_NE(set, nullptr);
         EXPECT_EQ(KeyCount(*set), c.keys);
         Symbol node;
@@ -70,7 +70,7 @@ TEST_F(ProceduralModuleFilesTest, TheLookAtFileTakesItsHostNodeFromTheMainPrefer
     mPrefs = mpCache->AddCachedObject<PropertySet>(String("prefs.prop"), prefs);
     SetMainPrefs(&mPrefs);
     ASSERT_TRUE(Procedural_LookAt::WriteModuleProperties()) << mConsole.Echo();
-    std::unique_ptr<PropertySet> set = ReadBack("module_procedual_look_at.prop");
+    std::unique_ptr<PropertySet> set = ReadModule("module_procedual_look_at.prop");
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(KeyCount(*set), 6);
     String target("x");

@@ -29,7 +29,7 @@ protected:
 
 TEST_F(WalkModuleFilesTest, TheWalkAnimatorFileHoldsItsTwentyThreeKeysAtTheirDefaults) {
     ASSERT_TRUE(WalkAnimator::WriteModuleProperties()) << mConsole.Echo();
-    std::unique_ptr<PropertySet> set = ReadBack(WalkAnimator::kModuleFileName);
+    std::unique_ptr<PropertySet> set = ReadModule(WalkAnimator::kModuleFileName);
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(KeyCount(*set), 23);
 
@@ -68,7 +68,7 @@ TEST_F(WalkModuleFilesTest, TheWalkAnimatorFileHoldsItsTwentyThreeKeysAtTheirDef
 
 TEST_F(WalkModuleFilesTest, TheFootstepsFileHoldsItsSevenKeysAtTheirDefaults) {
     ASSERT_TRUE(FootSteps::WriteModuleProperties()) << mConsole.Echo();
-    std::unique_ptr<PropertySet> set = ReadBack(FootSteps::kModuleFileName);
+    std::unique_ptr<PropertySet> set = ReadModule(FootSteps::kModuleFileName);
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(KeyCount(*set), 7);
     float volume = 0.0f;
