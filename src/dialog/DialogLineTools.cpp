@@ -132,3 +132,46 @@ void DialogLine::BuildExportRow(String& row, int number, int width, const Dialog
     if (options->bCheckVoice)
         row += voiceExists ? "\tEXISTS" : "\t";
 }
+
+void DialogResource::ExportLineTexts(DCArray<String>& out, const DialogLineExportOptions* options) {
+    int number = 10;
+    const auto exportItem = [&](int itemID) {
+        const Ptr<DialogItem> item = GetItem(itemID);
+        if (!item)
+            return;
+        for (int exchangeID : item->mExchanges) {
+            const Ptr<DialogExchange> exchange = GetExchange(exchangeID);
+            if (!exchange)
+                continue;
+            for (const DialogExchange::ExchangeElem& elem : exchange->mElems) {
+                if (elem.mType != DialogExchange::ExchangeElem::eLine)
+                    continue;
+                const Ptr<DialogLine> line = GetLine(elem.mID);
+                if (!line)
+                    continue;
+                String row;
+                line->BuildExportRow(row, number, 6, options);
+                if (row.empty())
+                    continue;
+                out.AppendElement(row);
+                number += 10;
+            }
+        }
+    };
+    for (int dialogID : mDialogs) {
+        const Ptr<DialogDialog> dialog = GetDialog(dialogID);
+        if (!dialog)
+            continue;
+        for (int branchID : dialog->mBranches) {
+            const Ptr<DialogBranch> branch = GetBranch(branchID);
+            if (!branch)
+                continue;
+            for (const DArray<int>* list : {&branch->mEnterItems, &branch->mItems, &branch->mExitItems}) {
+                for (int itemID : *list)
+                    exportItem(itemID);
+            }
+        }
+    }
+    for (int itemID : mSoloItems)
+        exportItem(itemID);
+}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -112,6 +113,42 @@ TEST_F(DialogLineToolsTest, MarksAVoiceThatExistsAsAWaveFile) {
     Line(1234)->BuildExportRow(row, 10, 6, &voice);
     EXPECT_EQ(std::string(row.c_str()),
               "1234\ttalk.dlg\tBOB\tHi [grin] there {s 2} {look at cam} {act} {stop} end\t000010\tfalse\tEXISTS");
+}
+
+TEST_F(DialogLineToolsTest, ExportsLinesInVisitingOrderNumberedByTensFromTenEachTime) {
+    DialogDialog* dialog = nullptr;
+    mResource.NewDialog(String("talk"), &dialog);
+    const Ptr<DialogBranch> branch = dialog->GetBranch(0);
+    const auto addLines = [](const Ptr<DialogItem>& item, std::initializer_list<int> records) {
+        const Ptr<DialogExchange> exchange = item->AddNewExchange();
+        for (int record : records)
+            exchange->AddLine()->mLangResProxy.mLangID = record;
+    };
+    addLines(branch->AddNewItem(), {1236, 1235});
+    addLines(branch->AddNewEnterItem(), {1234});
+    DialogItem* solo = nullptr;
+    mResource.NewSoloItem(String("aside"), &solo);
+    addLines(Ptr<DialogItem>(solo), {1237});
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        DCArray<String> rows;
+        mResource.ExportLineTexts(rows, nullptr);
+        std::vector<std::string> leads;
+        for (const String& row : rows) {
+            const std::string text = row.c_str();
+            const std::size_t numberEnd = text.rfind('\t');
+            const std::size_t numberStart = text.rfind('\t', numberEnd - 1) + 1;
+            leads.push_back(text.substr(0, 4) + " " + text.substr(numberStart, numberEnd - numberStart));
+        }
+        EXPECT_EQ(leads, (std::vector<std::string>{"1234 000010", "1236 000020", "1235 000030", "1237 000040"}));
+    }
+    // Rows left empty are skipped.
+    DialogLineExportOptions knownOnly;
+    knownOnly.bOnlyKnownActors = true;
+    DCArray<String> none;
+    mResource.ExportLineTexts(none, &knownOnly);
+    EXPECT_EQ(none.GetSize(), 0);
 }
 
 } // namespace
