@@ -194,23 +194,6 @@ const char* const kTransitions[][3] = {
     {"ALIAS", "float", "ALIASID"},
 };
 
-std::vector<String> SplitWords(const String& text) {
-    std::vector<String> words;
-    String word;
-    for (const char c : text) {
-        if (c == ' ' || c == ',') {
-            if (!word.empty())
-                words.push_back(std::move(word));
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty())
-        words.push_back(std::move(word));
-    return words;
-}
-
 locale_t CLocale() {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return locale;
@@ -288,7 +271,8 @@ bool Context::Parse(const String& text, const String& actor) {
     // Words that fit nowhere wait as phrases, so a name of several words is taken once its
     // last word is read; a single word is always tried first.
     std::vector<String> pending;
-    for (const String& word : SplitWords(text)) {
+    for (const std::string& piece : SplitStageDirectionWords(text)) {
+        const String word(piece.c_str());
         bool taken = machine.ProcessWord(word);
         for (std::size_t i = 0; !taken && i < pending.size(); ++i) {
             pending[i] += ' ';
