@@ -1,6 +1,7 @@
 #pragma once
 
 #include "containers/DArray.h"
+#include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "containers/Ptr.h"
 #include "core/String.h"
@@ -160,6 +161,10 @@ public:
     // Marks every language record the elements hold as shared. False, with a line, when the
     // game language database cannot be had; an id it lacks only gets a warning.
     bool ShareAllLanguageResources();
+    // One export row per line that builds one (BuildExportRow, width 6), numbered 10, 20, ...
+    // from 10 at every call: lines of each dialog's branches (enter, plain, exit items), then of
+    // the solo items, each item's exchanges and their lines in order.
+    void ExportLineTexts(DCArray<String>& out, const DialogLineExportOptions* options);
 
     // Enters a made element under a fresh id of its kind (deleting it when none is left); the id
     // or 0. Lists nothing.

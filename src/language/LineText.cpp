@@ -90,7 +90,9 @@ bool IsWord(const std::string& word, std::initializer_list<const char*> words) {
     return false;
 }
 
-std::vector<std::string> SplitDirection(const String& direction) {
+} // namespace
+
+std::vector<std::string> SplitStageDirectionWords(const String& direction) {
     std::vector<std::string> words;
     std::string word;
     for (const char c : direction) {
@@ -107,14 +109,12 @@ std::vector<std::string> SplitDirection(const String& direction) {
     return words;
 }
 
-} // namespace
-
 bool ReadSilentDirection(const String& direction, const String&, bool& hasLength, float& length) {
     hasLength = false;
     if (direction.size() > kMaxStageDirectionLength)
         return false;
     enum { eStart, eSilent, eLineLength } state = eStart;
-    for (const std::string& word : SplitDirection(direction)) {
+    for (const std::string& word : SplitStageDirectionWords(direction)) {
         if (state == eStart) {
             if (IsWord(word, {"s"})) {
                 state = eSilent;

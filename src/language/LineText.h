@@ -6,6 +6,8 @@
 #include "meta/MetaName.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // A span of a line's text: min is the index of the first character of the opening marker, max
 // that of the last character of the closing marker.
@@ -40,6 +42,9 @@ constexpr std::size_t kMaxStageDirectionLength = 511;
 // words are skipped as the grammar skips them. Actor, agent and palette-class words are not
 // known here, so they are skipped too.
 bool ReadSilentDirection(const String& direction, const String& speaker, bool& hasLength, float& length);
+
+// The words of a stage direction: split at spaces and commas, runs of them counting as one.
+std::vector<std::string> SplitStageDirectionWords(const String& direction);
 
 // Whether a word of a stage direction is a number for the grammar: its leading number lies more
 // than 0.000001 away from 0, or it is "0", ".0" or "0.0".

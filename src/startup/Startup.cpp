@@ -64,6 +64,7 @@ void InstallAll() {
     InstallLanguageHooks();
     InstallServicesHooks();
     InstallDlgDataHooks();
+    InstallDialogHooks();
     InstallInputHooks();
     InstallMediaHooks();
     InstallStartupHooks();

@@ -28,7 +28,6 @@ const std::set<std::string> kNotInstalledYet = {
     "language.mpGetDialogInstanceID",
     "language.mpGetDlgInstanceID",
     "language.mpActorToAgent",
-    "language.mpReadSilentDirection",
     "language.mpIsActionActor",
     "language.mpIsUnspokenDialogInstance",
     "language.mpExchangeFinished",
