@@ -196,19 +196,6 @@ template <class T> void NameRules(Map<int, Ptr<T>>& map) {
     }
 }
 
-template <class T> void GatherLangIDs(Map<int, Ptr<T>>& map, DArray<int>& gathered) {
-    for (auto& entry : map) {
-        if (entry.second == nullptr)
-            continue;
-        DArray<int> ids;
-        entry.second->CollectLangResIDs(ids, false, false);
-        for (int id : ids) {
-            if (!DialogIdListHolds(gathered, id))
-                gathered.Add(id);
-        }
-    }
-}
-
 // Empty persistent set cached under name, unless one is cached already; the set for keys.
 PropertySet* CreateDefaultProps(const char* name) {
     ObjCacheMgr* cache = ObjCacheMgr::Get();
@@ -556,12 +543,7 @@ void DialogResource::UpdateParentLinks() {
 
 bool DialogResource::ShareAllLanguageResources() {
     DArray<int> gathered;
-    GatherLangIDs(mResDialogs, gathered);
-    GatherLangIDs(mResBranches, gathered);
-    GatherLangIDs(mResItems, gathered);
-    GatherLangIDs(mResExchanges, gathered);
-    GatherLangIDs(mResLines, gathered);
-    GatherLangIDs(mResTexts, gathered);
+    CollectLanguageResourceIDs(gathered, false);
 
     LanguageDatabase* database = GetGameLanguageDatabase().GetObject();
     if (database == nullptr) {
@@ -604,6 +586,7 @@ void DialogResource::RegisterMetaClass(MetaClassDescription* description) {
     b.Member<&DialogResource::mResTexts>("mResTexts", kMetaMemberNotSerialized);
     b.Operation<eMetaOpSerialize>(&DialogResource::MetaOperation_Serialize);
     b.Operation<eMetaOpSetObjectName>(&DialogResource::MetaOperation_SetObjectName);
+    b.Operation<eMetaOpCollectTyped>(&DialogResource::MetaOperation_CollectTyped);
     b.Operation<eMetaOpReserved16>(&Meta::MetaOperation_Succeed);
 }
 

@@ -4,6 +4,7 @@
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "containers/Ptr.h"
+#include "containers/Set.h"
 #include "core/String.h"
 #include "dialog/DialogBranch.h"
 #include "dialog/DialogDialog.h"
@@ -161,6 +162,29 @@ public:
     // Marks every language record the elements hold as shared. False, with a line, when the
     // game language database cannot be had; an id it lacks only gets a warning.
     bool ShareAllLanguageResources();
+    // Language bookkeeping for the editing tool (DialogToolBookkeeping.cpp). Each visits the
+    // kinds in the order dialogs, branches, items, exchanges, lines, texts, each kind by
+    // ascending id, without descending into children. Only ids whose record the game language
+    // database holds take part; linesOnly leaves out the display texts of items, exchanges and
+    // texts.
+    // Appends every id not yet in ids, in the order found.
+    void CollectLanguageResourceIDs(DArray<int>& ids, bool linesOnly);
+    // One per use into counts (an id met first enters with 1).
+    void CountLanguageResourceIDs(LangResRefCounts& counts);
+    // How many references of the resource name id; 0 when none.
+    int CountLanguageResourceIDUses(int id);
+    // Every language proxy holding oldID takes newID; the others stay as they are.
+    void RemapLanguageResourceID(int oldID, int newID);
+    // Every proxy whose record the database holds keeps the record's texts and lets go of the
+    // record (id -1, marked unlinked); proxies without a record stay as they are.
+    void DetachLanguageResources();
+    // The resource names of the chores the exchanges play.
+    void CollectExchangeChoreNames(Set<String>& names);
+    // The collect walk over the resource's own members, then over every element (each element
+    // once: the request's kCollectThroughIds is not passed on). Registered as the resource's
+    // eMetaOpCollectTyped.
+    MetaOpResult CollectTyped(Meta::CollectTyped& request);
+
     // One export row per line that builds one (BuildExportRow, width 6), numbered 10, 20, ...
     // from 10 at every call: lines of each dialog's branches (enter, plain, exit items), then of
     // the solo items, each item's exchanges and their lines in order.
@@ -182,6 +206,9 @@ public:
     // links and the rule names. Fails when the stream failed; what was read stays.
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
+    // Operation eMetaOpCollectTyped: CollectTyped.
+    static MetaOpResult MetaOperation_CollectTyped(void* object, MetaClassDescription* description,
+                                                   MetaMemberDescription* member, void* userData);
     // Operation eMetaOpSetObjectName: the name.
     static MetaOpResult MetaOperation_SetObjectName(void* object, MetaClassDescription* description,
                                                     MetaMemberDescription* member, void* userData);

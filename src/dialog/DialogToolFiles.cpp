@@ -44,4 +44,37 @@ bool WriteToolDialogPrefs() {
     return written;
 }
 
+bool PrepareFileConflict(const String& fileName) {
+    FileSysBase* files = FileSysBase::Get();
+    const bool exists = files != nullptr && files->FileExists(fileName);
+    Handle<PropertySet> handle = GetDialogScratchProps();
+    PropertySet* scratch = handle.GetObject();
+    if (scratch == nullptr)
+        return exists;
+    bool applyToAll = false;
+    scratch->GetKeyValue(Symbol(kApplyConflictToAllKey), applyToAll, true);
+    if (exists && !applyToAll) {
+        scratch->SetKeyValue(Symbol(kApplyConflictToAllKey), false, true);
+        scratch->SetKeyValue(Symbol(kConflictActionKey), -1, true);
+    }
+    return exists;
+}
+
 } // namespace DialogToolFiles
+
+namespace {
+
+PropertySet* gpScratchProps = nullptr;
+
+} // namespace
+
+Handle<PropertySet> GetDialogScratchProps() {
+    if (gpScratchProps == nullptr)
+        gpScratchProps = new PropertySet();
+    return gpScratchProps != nullptr ? gpScratchProps->GetHandle() : Handle<PropertySet>();
+}
+
+void ReleaseDialogScratchProps() {
+    delete gpScratchProps;
+    gpScratchProps = nullptr;
+}

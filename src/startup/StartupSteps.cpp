@@ -6,6 +6,7 @@
 #include "app/GameEngine.h"
 #include "chore/ChoreInst.h"
 #include "chore/StyleGuide.h"
+#include "dialog/DialogToolFiles.h"
 #include "input/Gamepad.h"
 #include "input/InputMapper.h"
 #include "input/PlatformInputMapper.h"
@@ -75,6 +76,8 @@ void InstallEngineSteps() {
         DialogUI::Get().Reset();
         return true;
     });
+    // dialog: the classic system's scratch set goes at shut-down
+    SetEngineStep(eEngineStepReleaseDialogGlobals, EngineStepCall<&ReleaseDialogScratchProps>);
     // renderframe
     SetEngineStep(eEngineStepNotifyEffectManagerFrame, EngineStepCall<&NotifyEffectManagerFrame>);
     SetEngineStep(eEngineStepRenderScenes, EngineStepCall<&RenderFrameScenes>);

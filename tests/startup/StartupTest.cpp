@@ -44,7 +44,6 @@ const std::set<std::string> kNotInstalledYet = {
     "engine.DialogManager::Initialize",
     "engine.DialogManager::Update",
     "engine.DialogManager::Reset",
-    "engine.ReleaseDialogGlobalPropertySet",
 };
 
 // Every type the start-up names, as the registry spells it.
