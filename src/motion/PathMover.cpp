@@ -58,6 +58,17 @@ float PathSceneTimeScaleOf(const Agent* agent) {
     return scene != nullptr ? scene->mTimeScale : 1.0f;
 }
 
+// Lets go of the controller first (a callback may start a new walk), then wakes its waiters and
+// kills it.
+void EndWalkController(Ptr<PlaybackController>& held) {
+    if (!held)
+        return;
+    Ptr<PlaybackController> controller = held;
+    held = nullptr;
+    controller->CallCompletionCallbacks();
+    controller->Kill();
+}
+
 } // namespace
 
 // Life -----------------------------------------------------------------------------------------
@@ -76,12 +87,7 @@ PathMover::PathMover(const PathMover& other)
 
 PathMover::~PathMover() {
     SetPath(nullptr);
-    if (mpForwardVelocityController) {
-        Ptr<PlaybackController> controller = mpForwardVelocityController;
-        mpForwardVelocityController = nullptr;
-        controller->CallCompletionCallbacks();
-        controller->Kill();
-    }
+    EndWalkController(mpForwardVelocityController);
     mpRelativeNode = nullptr;
     mpForwardAnimation = nullptr;
     mpAgent = nullptr;
@@ -202,12 +208,9 @@ void PathMover::SetPath(Path* path) {
     mpPath = path;
     if (path != nullptr) {
         mDistanceAlongPath = 0.0f;
-    } else if (mpController) {
+    } else {
         // Scripts waiting on the walk wake here.
-        Ptr<PlaybackController> controller = mpController;
-        mpController = nullptr;
-        controller->CallCompletionCallbacks();
-        controller->Kill();
+        EndWalkController(mpController);
     }
 }
 
@@ -222,12 +225,7 @@ float PathMover::GetDistanceRemaining() const {
 void PathMover::SetForwardAnimation(Animation* animation) {
     if (animation == mpForwardAnimation.Get())
         return;
-    if (mpForwardVelocityController) {
-        Ptr<PlaybackController> controller = mpForwardVelocityController;
-        mpForwardVelocityController = nullptr;
-        controller->CallCompletionCallbacks();
-        controller->Kill();
-    }
+    EndWalkController(mpForwardVelocityController);
     mpRelativeNode = nullptr;
     mpForwardAnimation = Ptr<Animation>(animation);
     if (animation == nullptr)
