@@ -86,6 +86,10 @@ PathMover::PathMover(const PathMover& other)
 }
 
 PathMover::~PathMover() {
+    // The agent's node is going: its walk animator and path-to record may already be gone, and
+    // there is no one left to read "Distance Traveled". Waiters still wake.
+    mpWalkAnimator = nullptr;
+    mpPathTo = nullptr;
     SetPath(nullptr);
     EndWalkController(mpForwardVelocityController);
     mpRelativeNode = nullptr;

@@ -46,7 +46,8 @@ public:
     // and no controller, so it never ends or frees what the original walks.
     PathMover(const PathMover& other);
     PathMover& operator=(const PathMover&) = delete;
-    // Drops the path (the walk's controller is ended), releases the controllers and the agent.
+    // Drops the path (the walk's controller is ended, without writing "Distance Traveled"),
+    // releases the controllers and the agent.
     ~PathMover() override;
 
     MetaClassDescription* GetMetaClassDescription() override;

@@ -259,41 +259,18 @@ void Manager::PeriodicCall() {
 
 // Starting moves -------------------------------------------------------------------------------------
 
-bool MoveAgentToByTime(const Ptr<Agent>& agent, const Vector3& destination, float time, bool applyToNode,
-                       bool gravity) {
-    if (!agent)
-        return false;
-    if (AlreadyThere(agent, destination)) {
-        StopMovingAgent(agent, false);
-        return false;
-    }
-    if (!Positive(time))
-        return RefuseTime(agent, "MoveAgentToByTime", "time", time);
-    State* state = BeginMove(agent, applyToNode);
-    if (state == nullptr)
-        return false;
-    AimAt(*state, destination, time, gravity);
-    state->mEndMode = eEndAfterDuration;
-    state->mbGround = false;
-    state->mBounceFactor = 0.0f;
-    state->ComputeGroundContact(false);
-    return true;
-}
+namespace {
 
-bool MoveAgentToBySpeed(const Ptr<Agent>& agent, const Vector3& destination, float speed, bool applyToNode,
-                        bool gravity) {
-    if (!agent)
-        return false;
-    const float distance = Distance(LocalPositionOf(*agent), destination);
-    if (distance == 0.0f)
-        return false;
-    if (!Positive(speed))
-        return RefuseTime(agent, "MoveAgentToBySpeed", "speed", speed);
-    return MoveAgentToByTime(agent, destination, distance / speed, applyToNode, gravity);
-}
+// What the "to" and "through" forms share: the arc that reaches the point after the time.
+struct AimedMove {
+    const char* mpOperation;
+    std::int32_t mEndMode;
+    bool mbGround;
+    float mBounceFactor;
+};
 
-bool MoveAgentThroughByTime(const Ptr<Agent>& agent, const Vector3& point, float time, bool applyToNode, bool gravity,
-                            std::int32_t endMode, bool ground, float bounceFactor) {
+bool StartAimedMove(const Ptr<Agent>& agent, const Vector3& point, float time, bool applyToNode, bool gravity,
+                    const AimedMove& move) {
     if (!agent)
         return false;
     if (AlreadyThere(agent, point)) {
@@ -301,28 +278,57 @@ bool MoveAgentThroughByTime(const Ptr<Agent>& agent, const Vector3& point, float
         return false;
     }
     if (!Positive(time))
-        return RefuseTime(agent, "MoveAgentThroughByTime", "time", time);
+        return RefuseTime(agent, move.mpOperation, "time", time);
     State* state = BeginMove(agent, applyToNode);
     if (state == nullptr)
         return false;
     AimAt(*state, point, time, gravity);
-    state->mEndMode = endMode;
-    state->mbGround = ground;
-    state->mBounceFactor = bounceFactor;
+    state->mEndMode = move.mEndMode;
+    state->mbGround = move.mbGround;
+    state->mBounceFactor = move.mBounceFactor;
     state->ComputeGroundContact(false);
     return true;
 }
 
-bool MoveAgentThroughBySpeed(const Ptr<Agent>& agent, const Vector3& point, float speed, bool applyToNode, bool gravity,
-                             std::int32_t endMode, bool ground, float bounceFactor) {
+// The time the distance takes at the speed; false (nothing to do, or refused) when there is none.
+bool TimeForSpeed(const Ptr<Agent>& agent, const Vector3& point, float speed, const char* operation, float& time) {
     if (!agent)
         return false;
     const float distance = Distance(LocalPositionOf(*agent), point);
     if (distance == 0.0f)
         return false;
     if (!Positive(speed))
-        return RefuseTime(agent, "MoveAgentThroughBySpeed", "speed", speed);
-    return MoveAgentThroughByTime(agent, point, distance / speed, applyToNode, gravity, endMode, ground, bounceFactor);
+        return RefuseTime(agent, operation, "speed", speed);
+    time = distance / speed;
+    return true;
+}
+
+} // namespace
+
+bool MoveAgentToByTime(const Ptr<Agent>& agent, const Vector3& destination, float time, bool applyToNode,
+                       bool gravity) {
+    return StartAimedMove(agent, destination, time, applyToNode, gravity,
+                          {"MoveAgentToByTime", eEndAfterDuration, false, 0.0f});
+}
+
+bool MoveAgentToBySpeed(const Ptr<Agent>& agent, const Vector3& destination, float speed, bool applyToNode,
+                        bool gravity) {
+    float time = 0.0f;
+    return TimeForSpeed(agent, destination, speed, "MoveAgentToBySpeed", time) &&
+           MoveAgentToByTime(agent, destination, time, applyToNode, gravity);
+}
+
+bool MoveAgentThroughByTime(const Ptr<Agent>& agent, const Vector3& point, float time, bool applyToNode, bool gravity,
+                            std::int32_t endMode, bool ground, float bounceFactor) {
+    return StartAimedMove(agent, point, time, applyToNode, gravity,
+                          {"MoveAgentThroughByTime", endMode, ground, bounceFactor});
+}
+
+bool MoveAgentThroughBySpeed(const Ptr<Agent>& agent, const Vector3& point, float speed, bool applyToNode, bool gravity,
+                             std::int32_t endMode, bool ground, float bounceFactor) {
+    float time = 0.0f;
+    return TimeForSpeed(agent, point, speed, "MoveAgentThroughBySpeed", time) &&
+           MoveAgentThroughByTime(agent, point, time, applyToNode, gravity, endMode, ground, bounceFactor);
 }
 
 bool MoveAgent(const Ptr<Agent>& agent, const Vector3& velocity, const Vector3& acceleration, bool applyToNode,
