@@ -409,3 +409,17 @@ TEST_F(PathMoverTest, ACopyHoldsNoPathOrControllerSoItEndsNothingOfTheOriginal) 
     EXPECT_NE(mover->GetPath(), nullptr);
     EXPECT_TRUE(mover->IsPathing());
 }
+
+TEST_F(PathMoverTest, DeletingAWalkingAgentWakesTheWaiters) {
+    Options options;
+    options.walkAnimator = true;
+    Ptr<Agent> agent = Traveller("vanishing", Vector3(0.5f, 0.0f, 0.5f), options);
+    PathMover* mover = MoverOf(agent);
+    Ptr<PlaybackController> controller = mover->PathToPos(Vector3(5.5f, 0.0f, 0.5f));
+    ASSERT_TRUE(controller);
+    controller->mCompletionCallbacks.Add(new CallbackProbe([this] { ++mCompletions; }));
+    Frame(mover);
+    Frame(mover);
+    Agent::DeleteAgent(agent);
+    EXPECT_EQ(mCompletions, 1);
+}

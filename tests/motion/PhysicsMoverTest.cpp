@@ -3,6 +3,8 @@
 // of times and speeds that are not positive.
 #include "../animation/SkeletonTestSupport.h"
 
+#include "animation/AnimationHooks.h"
+#include "chore/ChoreHooks.h"
 #include "core/Periodic.h"
 #include "motion/MotionHooks.h"
 #include "motion/PhysicsMover.h"
@@ -370,5 +372,23 @@ TEST_F(PhysicsMoverTest, AnAgentDeletedWhileMovingLeavesTheListAtTheNextFrame) {
     Agent::DeleteAgent(agent);
     Frame();
     EXPECT_EQ(Physics::GetMovingAgentCount(), 0);
+    EXPECT_TRUE(mDone.empty());
+}
+
+TEST_F(PhysicsMoverTest, ClosingAllScenesStopsEveryMoveWithoutCallbacks) {
+    const AnimationHooks savedAnimationHooks = GetAnimationHooks();
+    const ChoreHooks savedChoreHooks = GetChoreHooks();
+    InstallMotionHooks();
+    SetAnimationHooks(savedAnimationHooks);
+    SetChoreHooks(savedChoreHooks);
+    ASSERT_NE(GetSceneHooks().mpStopAllPhysicsMotion, nullptr);
+    Ptr<Agent> a = At("first", Vector3());
+    Ptr<Agent> b = At("second", Vector3());
+    ASSERT_TRUE(Physics::MoveAgentToByTime(a, Vector3(1.0f, 0.0f, 0.0f), 1.0f, true, true));
+    ASSERT_TRUE(Physics::MoveAgentToByTime(b, Vector3(0.0f, 0.0f, 1.0f), 1.0f, true, true));
+    GetSceneHooks().mpStopAllPhysicsMotion();
+    EXPECT_EQ(Physics::GetMovingAgentCount(), 0);
+    EXPECT_EQ(Physics::GetState(a.Get()), nullptr);
+    EXPECT_EQ(Physics::GetState(b.Get()), nullptr);
     EXPECT_TRUE(mDone.empty());
 }
