@@ -9,6 +9,9 @@
 #include "motion/InverseKinematicsAttach.h"
 #include "motion/Mover.h"
 #include "motion/NavCam.h"
+#include "motion/PathMover.h"
+#include "motion/PathTo.h"
+#include "motion/PhysicsMover.h"
 #include "motion/ProceduralEyes.h"
 #include "motion/Procedural_LookAt.h"
 #include "motion/Procedural_LookAt_Value.h"
@@ -20,7 +23,7 @@ void RegisterMotionTypes() {
     RegisterTypes<InverseKinematics, InverseKinematicsAttach, NavCam::EnumMode, NavCam, Procedural_LookAt>();
     RegisterTypes<Procedural_LookAt::Constraint, DCArray<Procedural_LookAt::Constraint>, Procedural_LookAt_Value,
                   ProceduralEyes, WalkAnimator, Mover>();
-    RegisterTypes<FootSteps>();
+    RegisterTypes<FootSteps, PathTo, PathMover, Physics::State>();
     RegisterTypes<WalkBoxes, DCArray<WalkBoxes::Tri>, DCArray<WalkBoxes::Vert>, DCArray<WalkBoxes::Quad>>();
 }
 
@@ -33,6 +36,8 @@ void InstallMotionHooks() {
     scene.mpAttachWalkAnimator = &WalkAnimator::AttachToAgent;
     scene.mpSetWalkAnimatorHidden = &WalkAnimator::OnAgentHidden;
     scene.mpAttachNavCam = &NavCam::AttachToAgent;
+    scene.mpAttachPathTo = &PathTo::AttachToAgent;
+    scene.mpStopAllPhysicsMotion = &Physics::StopAllMotion;
     SetSceneHooks(scene);
     ChoreHooks chore = GetChoreHooks();
     chore.mpResetAllNavCams = &NavCam::ResetAll;

@@ -158,7 +158,7 @@ public:
     float mFadeInTime = 0.1f;
     float mFadeOutTime = 0.1f;
     float mIdleForceStart = -1.0f;
-    // Set by scripts that read it back; the walk animator itself does not use it.
+    // Nothing reads it: the speed query asks GetForwardAnimVelocity, the walk cycle itself.
     Vector3 mForwardAnimVelocity;
 
 private:

@@ -315,7 +315,7 @@ int AgentGetForwardAnimVelocity(lua_State* L) {
     {
         Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
         if (WalkAnimator* walker = TimeFindWalkAnimator(agent.Get()))
-            speed = Length(walker->mForwardAnimVelocity);
+            speed = Length(walker->GetForwardAnimVelocity());
     }
     lua_settop(L, 0);
     lua_pushnumber(L, speed);

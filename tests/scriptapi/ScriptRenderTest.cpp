@@ -2,7 +2,10 @@
 // levels, sizes and resolutions, the aspect ratio, the lightmap display and the after-effect
 // switches.
 #include "ScriptDisplayFixture.h"
+#include "animation/AnimatedValueInterface.h"
 #include "animation/AnimationHooks.h"
+#include "animation/ComputedValue.h"
+#include "animation/TransformType.h"
 #include "app/GameEngine.h"
 #include "meta/MathTypes.h"
 #include "render/RenderHooks.h"
@@ -272,6 +275,20 @@ TEST_F(ScriptRenderAgentTest, SelectableAfterEffectIsSetOnlyWhereTheDataExists) 
     EXPECT_FALSE(data->mSelectable);
 }
 
+// A walk cycle's constant root motion.
+class RootMotion : public AnimatedValueInterface<Transform> {
+public:
+    explicit RootMotion(const Vector3& velocity) : mVelocity(velocity) { mName = Symbol("relativeNode"); }
+    void ComputeValue(void* result, float /*time*/, float /*weight*/) override {
+        auto& record = *static_cast<ComputedValue<Transform>*>(result);
+        record.mValue = Transform(Quaternion(), mVelocity);
+        SetComputedContribution(record, 1.0f);
+    }
+
+private:
+    Vector3 mVelocity;
+};
+
 TEST_F(ScriptRenderAgentTest, WalkAnimatorQueriesReadTheAgentsWalkAnimator) {
     ASSERT_TRUE(mHero);
     ExpectCases({
@@ -281,7 +298,11 @@ TEST_F(ScriptRenderAgentTest, WalkAnimatorQueriesReadTheAgentsWalkAnimator) {
     });
     WalkAnimator* walker = mHero->GetNode()->GetObjData<WalkAnimator>(Symbol(), true);
     ASSERT_NE(walker, nullptr);
-    walker->mForwardAnimVelocity = Vector3(3.0f, 0.0f, 4.0f);
+    // The speed is the walk cycle's root motion; the field scripts could once set counts for nothing.
+    RootMotion walk(Vector3(3.0f, 0.0f, 4.0f));
+    walker->mpForwardRelativeNode = &walk;
+    walker->mpForwardController = new PlaybackController();
+    walker->mForwardAnimVelocity = Vector3(30.0f, 0.0f, 40.0f);
     walker->mpIdleController = new PlaybackController();
     ExpectCases({
         {"AgentSetWalkAnimatorPrevPos('Hero', {x = 1, y = 2, z = 3}) return AgentGetForwardAnimVelocity('Hero')",
@@ -290,6 +311,7 @@ TEST_F(ScriptRenderAgentTest, WalkAnimatorQueriesReadTheAgentsWalkAnimator) {
         {"return TypeName(AgentGetWalkAnimatorIdleController('Hero'))", {"\"PlaybackController\""}, {}},
     });
     EXPECT_EQ(walker->mPrevPos, Vector3(1.0f, 2.0f, 3.0f));
+    walker->mpForwardRelativeNode = nullptr;
 }
 
 } // namespace
