@@ -34,7 +34,7 @@ const std::set<std::string> kNotInstalledYet = {
     "app.mpOnChoicePresentationChanged",
     "render.mpEffectAcceptsQualityTier",
     "scene.mpAttachPathTo",
-    "scene.mpAttachText",
+
     "scene.mpResetDialogs",
     "scene.mpStopAllPhysicsMotion",
     "script.mpAddDialogInstanceCallback",
