@@ -34,7 +34,6 @@ const std::set<std::string> kNotInstalledYet = {
     "app.mpOnChoicePresentationChanged",
     "render.mpEffectAcceptsQualityTier",
     "scene.mpAttachPathTo",
-
     "scene.mpResetDialogs",
     "scene.mpStopAllPhysicsMotion",
     "script.mpAddDialogInstanceCallback",
