@@ -55,28 +55,31 @@ int TextLayout::SkipSpaces(int i) const {
     return i;
 }
 
+int TextLayout::NextLineStart(int i, float& lineWidth) const {
+    for (; i < Length(); ++i) {
+        if (WrapsAt(i, lineWidth)) {
+            const int skipped = SkipSpaces(i);
+            return skipped > i ? skipped : i + 1;
+        }
+        if (IsLineBreak(At(i)))
+            return i + 1;
+        lineWidth += Advance(At(i));
+    }
+    return -1;
+}
+
 void TextLayout::ComputePages(DCArray<int>& starts) const {
     starts.ClearElements();
     starts.AppendElement(0);
     float lineWidth = 0.0f;
     int lines = 0;
-    for (int i = 0; i < Length();) {
-        int next = i + 1;
-        if (WrapsAt(i, lineWidth)) {
-            const int skipped = SkipSpaces(i);
-            next = skipped > i ? skipped : i + 1;
-        } else if (!IsLineBreak(At(i))) {
-            lineWidth += Advance(At(i));
-            ++i;
-            continue;
-        }
+    for (int next = NextLineStart(0, lineWidth); next >= 0; next = NextLineStart(next, lineWidth)) {
         lineWidth = 0.0f;
         ++lines;
         if (mSettings.mMaxLines > 0 && lines >= mSettings.mMaxLines) {
             starts.AppendElement(next);
             lines = 0;
         }
-        i = next;
     }
     starts.AppendElement(Length());
 }
@@ -84,21 +87,11 @@ void TextLayout::ComputePages(DCArray<int>& starts) const {
 float TextLayout::BlockHeight() const {
     int counter = 0;
     float lineWidth = 0.0f;
-    for (int i = 0; i < Length();) {
-        int next = i + 1;
-        if (WrapsAt(i, lineWidth)) {
-            const int skipped = SkipSpaces(i);
-            next = skipped > i ? skipped : i + 1;
-        } else if (!IsLineBreak(At(i))) {
-            lineWidth += Advance(At(i));
-            ++i;
-            continue;
-        }
+    for (int next = NextLineStart(0, lineWidth); next >= 0; next = NextLineStart(next, lineWidth)) {
         if (mSettings.mMaxLines > 0 && counter >= mSettings.mMaxLines - 1)
             break;
         ++counter;
         lineWidth = 0.0f;
-        i = next;
     }
     return static_cast<float>(counter - 1) * Height();
 }

@@ -82,6 +82,9 @@ private:
     // (0 for one it skips).
     float PenAdvance(const Font::GlyphInfo* glyph) const;
     float TabAdvance() const;
+    // Adds the advances from i on to lineWidth up to the next break of the measuring walk (a
+    // wrap at whitespace, a line break); where the next line starts, -1 when the text ends first.
+    int NextLineStart(int i, float& lineWidth) const;
     // The first index from i on that is not a space.
     int SkipSpaces(int i) const;
 
