@@ -3,6 +3,7 @@
 #include "dialog/DialogItem.h"
 #include "dialog/DialogResource.h"
 #include "dialog/DialogStageDirections.h"
+#include "dialog/DialogTextSource.h"
 #include "language/LanguageHooks.h"
 #include "meta/RegisterTypes.h"
 
@@ -15,5 +16,8 @@ void RegisterDialogTypes() {
 void InstallDialogHooks() {
     LanguageHooks language = GetLanguageHooks();
     language.mpReadSilentDirection = &ReadSilentDirectionWithGrammar;
+    language.mpBindTextDialogFileKey = &BindTextDialogFileKey;
+    language.mpAddTextDialogFileKey = &AddTextDialogFileKey;
+    language.mpFindDialogText = &FindDialogTextForTextObject;
     SetLanguageHooks(language);
 }

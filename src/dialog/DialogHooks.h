@@ -4,6 +4,6 @@
 // kinds, their records and the playback modes. Calling it again changes nothing.
 void RegisterDialogTypes();
 
-// The language hook of silent lines' lengths (mpReadSilentDirection): the stage-direction
-// grammar.
+// The language hooks of silent lines' lengths (mpReadSilentDirection: the stage-direction
+// grammar) and of text objects' dialog texts (DialogTextSource.h).
 void InstallDialogHooks();

@@ -16,6 +16,7 @@
 #include "language/RenderObject_Text.h"
 #include "language/Subtitle.h"
 #include "language/TextAlignmentType.h"
+#include "language/TextModule.h"
 #include "meta/RegisterTypes.h"
 #include "scene/SceneHooks.h"
 #include "script/ScriptHooks.h"
@@ -61,5 +62,6 @@ void InstallLanguageHooks() {
 
     SceneHooks scene = GetSceneHooks();
     scene.mpResetSubtitleSequences = &Subtitle::ResetSequences;
+    scene.mpAttachText = &TextModule::Attach;
     SetSceneHooks(scene);
 }

@@ -7,9 +7,19 @@
 #include <cstdint>
 #include <vector>
 
+class HandleBase;
 class LanguageDB;
 class LanguageRes;
 class PlaybackController;
+class PropertySet;
+class RenderObject_Text;
+
+// What a text source above this library answers for a text object's lookup.
+enum TextSourceResult : int {
+    eTextSourceUnused,  // no document, or one neither loaded nor loadable: the next source is asked
+    eTextSourceFound,   // the text was written
+    eTextSourceMissing, // the document has no such text: the object keeps the text it had
+};
 
 // What the language library asks of the libraries above it. Each hook is set by the
 // Install<Lib>Hooks() of the library named beside it, through SetLanguageHooks. Main thread only.
@@ -50,6 +60,23 @@ struct LanguageHooks {
     // dialog (classic): whether a dialog instance of that id exists and its item is not spoken,
     // which hides the subtitles of its lines. Null: no instance hides a line.
     bool (*mpIsUnspokenDialogInstance)(int dialogInstanceId) = nullptr;
+    // dialog (classic): binds "Text Dialog File" (a Handle<DialogResource>) of the set to the
+    // text object's SetDialogFile. Null: the key is not observed.
+    void (*mpBindTextDialogFileKey)(PropertySet& props, RenderObject_Text* text) = nullptr;
+    // dialog (classic): adds "Text Dialog File" with the empty handle to a module file. Null: the
+    // key is left out.
+    void (*mpAddTextDialogFileKey)(PropertySet& file) = nullptr;
+    // dialog (classic): the localised text, bracketed spans removed, of the text named so in the
+    // dialog resource the handle holds. Null: eTextSourceUnused.
+    TextSourceResult (*mpFindDialogText)(const HandleBase& resource, const String& name, String* text) = nullptr;
+    // dlg data: binds "Text Dialog 2.0 File" (a Handle<Dlg>) to the text object's SetDlgFile.
+    // Null: the key is not observed.
+    void (*mpBindTextDlgFileKey)(PropertySet& props, RenderObject_Text* text) = nullptr;
+    // dlg data: adds "Text Dialog 2.0 File" with the empty handle to a module file. Null: left out.
+    void (*mpAddTextDlgFileKey)(PropertySet& file) = nullptr;
+    // dlg data: the line text, bracketed spans removed, of the Text node of that name in the
+    // document the handle holds. Null: eTextSourceUnused.
+    TextSourceResult (*mpFindDlgNodeText)(const HandleBase& dlg, const String& nodeName, String* text) = nullptr;
 
     template <class Visit> void ForEach(Visit&& visit) const {
         visit("mpFindInLookupMap", mpFindInLookupMap != nullptr);
@@ -64,9 +91,15 @@ struct LanguageHooks {
         visit("mpIsActionActor", mpIsActionActor != nullptr);
         visit("mpExchangeFinished", mpExchangeFinished != nullptr);
         visit("mpIsUnspokenDialogInstance", mpIsUnspokenDialogInstance != nullptr);
+        visit("mpBindTextDialogFileKey", mpBindTextDialogFileKey != nullptr);
+        visit("mpAddTextDialogFileKey", mpAddTextDialogFileKey != nullptr);
+        visit("mpFindDialogText", mpFindDialogText != nullptr);
+        visit("mpBindTextDlgFileKey", mpBindTextDlgFileKey != nullptr);
+        visit("mpAddTextDlgFileKey", mpAddTextDlgFileKey != nullptr);
+        visit("mpFindDlgNodeText", mpFindDlgNodeText != nullptr);
     }
 };
-static_assert(sizeof(LanguageHooks) == 12 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(LanguageHooks) == 18 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const LanguageHooks& GetLanguageHooks();
 // Replaces every hook at once. Install<Lib>Hooks() only (tests excepted).

@@ -77,10 +77,6 @@ void InstanceID::RegisterMetaClass(MetaClassDescription* description) {
     b.Member<&InstanceID::mID>("mID");
 }
 
-void RenderObject_Text::RegisterMetaClass(MetaClassDescription* description) {
-    MetaClassBuilder<RenderObject_Text> b(description);
-}
-
 Subtitle::Subtitle() : mID(GenerateID()), mbListed(true) {
     gSubtitles.AddTail(this);
 }

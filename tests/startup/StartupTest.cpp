@@ -33,7 +33,6 @@ const std::set<std::string> kNotInstalledYet = {
     "language.mpExchangeFinished",
     "app.mpOnChoicePresentationChanged",
     "render.mpEffectAcceptsQualityTier",
-    "scene.mpAttachText",
     "scene.mpResetDialogs",
     "script.mpAddDialogInstanceCallback",
     "script.mpAddDlgInstanceCallback",

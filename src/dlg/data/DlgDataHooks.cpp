@@ -1,4 +1,6 @@
 #include "dlg/data/DlgDataHooks.h"
+#include "dlg/data/DlgTextSource.h"
+#include "language/LanguageHooks.h"
 
 #include "app/AppHooks.h"
 #include "app/EngineSteps.h"
@@ -83,6 +85,11 @@ void InstallDlgDataHooks() {
     app.mpOnDialogGameLanguageChanged = &Dlg::OnGameLanguageChanged;
     SetAppHooks(app);
     InstallLanguageLookupMapHook();
+    LanguageHooks language = GetLanguageHooks();
+    language.mpBindTextDlgFileKey = &BindTextDlgFileKey;
+    language.mpAddTextDlgFileKey = &AddTextDlgFileKey;
+    language.mpFindDlgNodeText = &FindDlgNodeTextForTextObject;
+    SetLanguageHooks(language);
     SetEngineStep(eEngineStepResetDlg20Mode, EngineStepCall<&ResetDialogSystemVersion>);
     SetEngineStep(eEngineStepCreateDlgManager, EngineStepCall<&StartDlgKinds>);
     SetEngineStep(eEngineStepDestroyDlgManager, EngineStepCall<&StopDlgKinds>);
