@@ -180,22 +180,46 @@ bool Subtitle::IsHidden() const {
     return false;
 }
 
-bool Subtitle::HasText() const {
-    if (const LanguageResource* record = mhLanguageResource.GetObject()) {
-        String text = record->mText;
-        StripBracketedText(text);
-        return !text.empty();
-    }
+namespace {
+
+// The newer record as the databases hold it now, and the localisation to read it in.
+LanguageRes* FindCurrentRes(const LanguageRes* record, const LocalizeInfo** info) {
+    LanguageDB* database = nullptr;
+    LanguageRes* found = LanguageDB::FindLanguageRes(record->mID, &database, false);
+    if (found == nullptr || database == nullptr)
+        return nullptr;
+    *info = &database->GetActiveLocalizeInfo();
+    return found;
+}
+
+} // namespace
+
+String Subtitle::GetLineText() const {
+    if (const LanguageResource* record = mhLanguageResource.GetObject())
+        return record->mText;
     if (const LanguageRes* record = mhLanguageRes.GetObject()) {
-        LanguageDB* database = nullptr;
-        LanguageRes* found = LanguageDB::FindLanguageRes(record->mID, &database, false);
-        if (found == nullptr || database == nullptr)
-            return false;
-        String text = found->GetText(database->GetActiveLocalizeInfo(), false);
-        StripBracketedText(text);
-        return !text.empty();
+        const LocalizeInfo* info = nullptr;
+        if (LanguageRes* found = FindCurrentRes(record, &info))
+            return found->GetText(*info, false);
     }
-    return false;
+    return String();
+}
+
+String Subtitle::GetLinePrefix() const {
+    if (const LanguageResource* record = mhLanguageResource.GetObject())
+        return record->mPrefix;
+    if (const LanguageRes* record = mhLanguageRes.GetObject()) {
+        const LocalizeInfo* info = nullptr;
+        if (LanguageRes* found = FindCurrentRes(record, &info))
+            return found->GetPrefix(*info, false);
+    }
+    return String();
+}
+
+bool Subtitle::HasText() const {
+    String text = GetLineText();
+    StripBracketedText(text);
+    return !text.empty();
 }
 
 bool Subtitle::IsEnabled() {
