@@ -57,7 +57,7 @@ int LangGetCurLanguage(lua_State* L) {
 int LanguageGetCurLanguage(lua_State* L) {
     const Handle<LanguageDatabase> database = GetGameLanguageDatabase();
     String name;
-    if (database.GetObject() != nullptr) {
+    if (ScriptApi::ToLoadedResource(database) != nullptr) {
         name = database.GetObjectName();
         name.RemoveExtension();
     }
@@ -76,7 +76,8 @@ int LangSetCurLanguage(lua_State* L) {
 // Reads no argument.
 int LanguageGetDatabase(lua_State* L) {
     Handle<LanguageDatabase> database = GetGameLanguageDatabase();
-    Ptr<ScriptObject> object = database.GetObject() != nullptr ? GetScriptObjectForHandle(database) : nullptr;
+    Ptr<ScriptObject> object =
+        ScriptApi::ToLoadedResource(database) != nullptr ? GetScriptObjectForHandle(database) : nullptr;
     database.Clear();
     if (object == nullptr || object->PushTable(L, false) == 0)
         lua_pushnil(L);
@@ -87,7 +88,7 @@ int LanguageGetDatabase(lua_State* L) {
 int LanguageSetDatabase(lua_State* L) {
     Handle<LanguageDatabase> database = ScriptApi::ToResource<LanguageDatabase>(L, 1);
     lua_settop(L, 0);
-    if (database.GetObject() == nullptr)
+    if (ScriptApi::ToLoadedResource(database) == nullptr)
         return 0;
     const String name = database.GetObjectName();
     if (PropertySet* prefs = GameEngine::GetLoadedPrefs())
@@ -100,9 +101,12 @@ int LanguageSetDatabase(lua_State* L) {
 // without one when it cannot be written. A bare name goes to the scripts' "Language" folder.
 // Neither loaded nor made the game's database.
 int LanguageCreateDatabase(lua_State* L) {
-    String name = ScriptArgs(L).Text(1);
+    const String requested = ScriptArgs(L).Text(1);
     lua_settop(L, 0);
-    name.SetExtension(GetMetaClassDescription<LanguageDatabase>()->mpExt);
+    // On the file name only: a '.' in a folder name is no extension.
+    String fileName = requested.FileName();
+    fileName.SetExtension(GetMetaClassDescription<LanguageDatabase>()->mpExt);
+    const String name = requested.FilePath() + fileName;
     Handle<LanguageDatabase> existing;
     existing.SetObjectInfo(ScriptManager::GetHandle(name, GetMetaClassDescription<LanguageDatabase>()).GetObjectInfo());
     if (ScriptApi::ToLoadedResource(existing) != nullptr) {
@@ -132,7 +136,7 @@ int LanguageDatabaseAdd(lua_State* L) {
     const Handle<Animation> animation = ScriptApi::ToResource<Animation>(L, 3);
     const Handle<SoundData> voice = ScriptApi::ToResource<SoundData>(L, 4);
     lua_settop(L, 0);
-    LanguageDatabase* database = handle.GetObject();
+    LanguageDatabase* database = ScriptApi::ToLoadedResource(handle);
     Ptr<LanguageResource> record = database != nullptr ? database->AddResource(0) : nullptr;
     if (record == nullptr)
         return 0;
@@ -148,7 +152,7 @@ Ptr<LanguageResource> ReadRecordByID(lua_State* L) {
     Handle<LanguageDatabase> handle = ScriptApi::ToResource<LanguageDatabase>(L, 1);
     const int id = ScriptArgs(L).Int(2);
     lua_settop(L, 0);
-    LanguageDatabase* database = handle.GetObject();
+    LanguageDatabase* database = ScriptApi::ToLoadedResource(handle);
     return database != nullptr ? database->GetResource(id) : nullptr;
 }
 
@@ -157,7 +161,7 @@ Ptr<LanguageResource> ReadRecordByFile(lua_State* L) {
     Handle<LanguageDatabase> handle = ScriptApi::ToResource<LanguageDatabase>(L, 1);
     const String file = ScriptArgs(L).Text(2);
     lua_settop(L, 0);
-    LanguageDatabase* database = handle.GetObject();
+    LanguageDatabase* database = ScriptApi::ToLoadedResource(handle);
     return database != nullptr ? database->FindResourceByName(file) : nullptr;
 }
 
@@ -218,7 +222,7 @@ int LanguageSetAnimationFile(lua_State* L) {
     const int id = args.Int(2);
     const String name = args.Text(3);
     lua_settop(L, 0);
-    LanguageDatabase* database = handle.GetObject();
+    LanguageDatabase* database = ScriptApi::ToLoadedResource(handle);
     Ptr<LanguageResource> record = database != nullptr ? database->GetResource(id) : nullptr;
     if (record == nullptr)
         return 0;
