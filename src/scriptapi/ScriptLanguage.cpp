@@ -165,13 +165,20 @@ Ptr<LanguageResource> ReadRecordByFile(lua_State* L) {
     return database != nullptr ? database->FindResourceByName(file) : nullptr;
 }
 
+// The table stands for the record inside its database: the database unbinds it when it goes.
 int LanguageGetResource(lua_State* L) {
-    Ptr<LanguageResource> record = ReadRecordByID(L);
-    Ptr<ScriptObject> object =
-        record != nullptr
-            ? ScriptManager::RetrieveScriptObject(record.Get(), GetMetaClassDescription<LanguageResource>())
-            : nullptr;
+    Handle<LanguageDatabase> handle = ScriptApi::ToResource<LanguageDatabase>(L, 1);
+    const int id = ScriptArgs(L).Int(2);
+    lua_settop(L, 0);
+    LanguageDatabase* database = ScriptApi::ToLoadedResource(handle);
+    Ptr<LanguageResource> record = database != nullptr ? database->GetResource(id) : nullptr;
+    Ptr<ScriptObject> object;
+    if (record != nullptr) {
+        database->mbScriptBound = true;
+        object = ScriptManager::RetrieveScriptObject(record.Get(), GetMetaClassDescription<LanguageResource>());
+    }
     record = nullptr;
+    handle.Clear();
     if (object == nullptr || object->PushTable(L, false) == 0)
         lua_pushnil(L);
     return 1;

@@ -352,6 +352,17 @@ TEST_F(ScriptLanguageTest, RecordsAreFoundByIdAndByFileName) {
               (Values{"\"[angry] Halt {steps forward}\"", "\"Halt\""}));
 }
 
+TEST_F(ScriptLanguageTest, ARecordsTableLeadsNowhereOnceItsDatabaseIsGone) {
+    GameDatabase();
+    EXPECT_EQ(Returns("record = LanguageGetResource('game', 5) return ValidateZ4Object(record)"), (Values{"true"}));
+    mGame.Clear();
+    mpApplication->mpObjCache->FlushCache();
+    mpConsole->Clear();
+    EXPECT_EQ(Returns("return ValidateZ4Object(record)"), (Values{"false"}));
+    EXPECT_EQ(LinesAt(0), (std::vector<ConsoleLine>{
+                              Error("test:1: Parameter at index 1 is not a valid Z4 object! (no script object)")}));
+}
+
 TEST_F(ScriptLanguageTest, ARecordTakesAnAnimationByItsNameAndTheDatabaseGainsNoRecords) {
     LanguageDatabase* database = GameDatabase();
     Returns("LanguageSetAnimationFile('game', 12, 'talk.anm') LanguageSetAnimationFile('game', 99, 'x.anm') "
