@@ -182,38 +182,28 @@ bool Subtitle::IsHidden() const {
 
 namespace {
 
-// The newer record as the databases hold it now, and the localisation to read it in.
-LanguageRes* FindCurrentRes(const LanguageRes* record, const LocalizeInfo** info) {
+// The line's text or speaker: the older record's, else the newer record's as the databases hold
+// it now, for its database's active localisation.
+String LineField(const Subtitle& subtitle, bool prefix) {
+    if (const LanguageResource* record = subtitle.mhLanguageResource.GetObject())
+        return prefix ? record->mPrefix : record->mText;
+    const LanguageRes* record = subtitle.mhLanguageRes.GetObject();
     LanguageDB* database = nullptr;
-    LanguageRes* found = LanguageDB::FindLanguageRes(record->mID, &database, false);
+    LanguageRes* found = record != nullptr ? LanguageDB::FindLanguageRes(record->mID, &database, false) : nullptr;
     if (found == nullptr || database == nullptr)
-        return nullptr;
-    *info = &database->GetActiveLocalizeInfo();
-    return found;
+        return String();
+    const LocalizeInfo& info = database->GetActiveLocalizeInfo();
+    return prefix ? found->GetPrefix(info, false) : found->GetText(info, false);
 }
 
 } // namespace
 
 String Subtitle::GetLineText() const {
-    if (const LanguageResource* record = mhLanguageResource.GetObject())
-        return record->mText;
-    if (const LanguageRes* record = mhLanguageRes.GetObject()) {
-        const LocalizeInfo* info = nullptr;
-        if (LanguageRes* found = FindCurrentRes(record, &info))
-            return found->GetText(*info, false);
-    }
-    return String();
+    return LineField(*this, false);
 }
 
 String Subtitle::GetLinePrefix() const {
-    if (const LanguageResource* record = mhLanguageResource.GetObject())
-        return record->mPrefix;
-    if (const LanguageRes* record = mhLanguageRes.GetObject()) {
-        const LocalizeInfo* info = nullptr;
-        if (LanguageRes* found = FindCurrentRes(record, &info))
-            return found->GetPrefix(*info, false);
-    }
-    return String();
+    return LineField(*this, true);
 }
 
 bool Subtitle::HasText() const {

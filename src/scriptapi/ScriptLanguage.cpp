@@ -33,6 +33,11 @@ namespace {
 constexpr const char kLanguageCreateFolder[] = "Language/";
 constexpr const char kOpenLocalizations[] = "Open Localizations";
 
+// The database argument when it loads; null otherwise.
+LanguageDatabase* ToDatabase(lua_State* L, int index) {
+    return ScriptApi::ToLoadedResource(ScriptApi::ToResource<LanguageDatabase>(L, index));
+}
+
 // -1 (no argument too): the contributing line nearest its end; otherwise a contributing line of
 // that dialog instance, if any.
 int LangAdvanceCurrentLine(lua_State* L) {
@@ -131,12 +136,11 @@ int LanguageCreateDatabase(lua_State* L) {
 
 // The older databases gain no records while the game runs: nothing to fill.
 int LanguageDatabaseAdd(lua_State* L) {
-    Handle<LanguageDatabase> handle = ScriptApi::ToResource<LanguageDatabase>(L, 1);
+    LanguageDatabase* database = ToDatabase(L, 1);
     const String text = ScriptArgs(L).Text(2);
     const Handle<Animation> animation = ScriptApi::ToResource<Animation>(L, 3);
     const Handle<SoundData> voice = ScriptApi::ToResource<SoundData>(L, 4);
     lua_settop(L, 0);
-    LanguageDatabase* database = ScriptApi::ToLoadedResource(handle);
     Ptr<LanguageResource> record = database != nullptr ? database->AddResource(0) : nullptr;
     if (record == nullptr)
         return 0;
@@ -149,28 +153,25 @@ int LanguageDatabaseAdd(lua_State* L) {
 
 // The record of argument 2's id in argument 1's database; the stack cleared.
 Ptr<LanguageResource> ReadRecordByID(lua_State* L) {
-    Handle<LanguageDatabase> handle = ScriptApi::ToResource<LanguageDatabase>(L, 1);
+    LanguageDatabase* database = ToDatabase(L, 1);
     const int id = ScriptArgs(L).Int(2);
     lua_settop(L, 0);
-    LanguageDatabase* database = ScriptApi::ToLoadedResource(handle);
     return database != nullptr ? database->GetResource(id) : nullptr;
 }
 
 // The record found by argument 2's file name in argument 1's database; the stack cleared.
 Ptr<LanguageResource> ReadRecordByFile(lua_State* L) {
-    Handle<LanguageDatabase> handle = ScriptApi::ToResource<LanguageDatabase>(L, 1);
+    LanguageDatabase* database = ToDatabase(L, 1);
     const String file = ScriptArgs(L).Text(2);
     lua_settop(L, 0);
-    LanguageDatabase* database = ScriptApi::ToLoadedResource(handle);
     return database != nullptr ? database->FindResourceByName(file) : nullptr;
 }
 
 // The table stands for the record inside its database: the database unbinds it when it goes.
 int LanguageGetResource(lua_State* L) {
-    Handle<LanguageDatabase> handle = ScriptApi::ToResource<LanguageDatabase>(L, 1);
+    LanguageDatabase* database = ToDatabase(L, 1);
     const int id = ScriptArgs(L).Int(2);
     lua_settop(L, 0);
-    LanguageDatabase* database = ScriptApi::ToLoadedResource(handle);
     Ptr<LanguageResource> record = database != nullptr ? database->GetResource(id) : nullptr;
     Ptr<ScriptObject> object;
     if (record != nullptr) {
@@ -178,7 +179,6 @@ int LanguageGetResource(lua_State* L) {
         object = ScriptManager::RetrieveScriptObject(record.Get(), GetMetaClassDescription<LanguageResource>());
     }
     record = nullptr;
-    handle.Clear();
     if (object == nullptr || object->PushTable(L, false) == 0)
         lua_pushnil(L);
     return 1;
@@ -224,12 +224,11 @@ int LanguageGetIDFromFile(lua_State* L) {
 
 // The animation is named as given (no extension put on it).
 int LanguageSetAnimationFile(lua_State* L) {
-    Handle<LanguageDatabase> handle = ScriptApi::ToResource<LanguageDatabase>(L, 1);
+    LanguageDatabase* database = ToDatabase(L, 1);
     const ScriptArgs args(L);
     const int id = args.Int(2);
     const String name = args.Text(3);
     lua_settop(L, 0);
-    LanguageDatabase* database = ScriptApi::ToLoadedResource(handle);
     Ptr<LanguageResource> record = database != nullptr ? database->GetResource(id) : nullptr;
     if (record == nullptr)
         return 0;

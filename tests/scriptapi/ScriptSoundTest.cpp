@@ -58,11 +58,7 @@ protected:
     }
     ~ScriptSoundTest() override {
         ScriptManager::Shutdown();
-        ControllerTestCalls::Release();
-        for (PlaybackController* c = PlaybackController::GetFirstController(); c != nullptr;
-             c = PlaybackController::GetNextController(c))
-            c->Kill();
-        PlaybackController::DeleteUnreferenced();
+        ControllerTestCalls::ReleaseAll();
         SoundSystem::Shutdown();
         mpApplication->mpObjCache->FlushCache();
     }
