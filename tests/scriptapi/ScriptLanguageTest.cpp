@@ -9,6 +9,7 @@
 #include "app/AppHooks.h"
 #include "chore/ChoreHooks.h"
 #include "containers/Set.h"
+#include "core/memory/EngineHeap.h"
 #include "language/LanguageDB.h"
 #include "language/LanguageDatabase.h"
 #include "language/LanguageHooks.h"
@@ -230,6 +231,37 @@ TEST_F(ScriptLanguageTest, ASubtitlesTextLosesItsCommentsUnlessThePreferenceKeep
         {"return " + Call("SubtitleGetText", aside), {"\"[aside] Hello\""}, {}},
         {"return " + Call("SubtitleGetTextComments", two), {"\"a, b\""}, {}},
     });
+}
+
+// A line of the newer system is read from the loaded database that holds its id, as it is there
+// now, not from the copy the subtitle was shown with.
+TEST_F(ScriptLanguageTest, ANewerLineIsReadFromTheDatabaseThatHoldsItsId) {
+    const std::uint32_t id = ComposeLanguageResID(1, 2, 3);
+    LanguageDB database;
+    database.miUniqueID = 2;
+    database.mProjectID = 1;
+    LanguageRes& stored = database.mLanguageResources[id];
+    stored.mID = id;
+    LanguageResLocal local;
+    local.mPrefix = "GUIDE";
+    local.mText = "[whispers] Bonjour";
+    stored.mLocalData.AppendElement(local);
+    // Made as the cache deletes it: on the engine heap.
+    auto* shown = ::new (EngineHeap::Alloc(sizeof(LanguageRes))) LanguageRes();
+    shown->mID = id;
+    const Handle<LanguageRes> line =
+        mpApplication->mpObjCache->AddCachedObject<LanguageRes>(String("line.lang"), shown);
+    mControllers.emplace_back(new PlaybackController());
+    mSubtitles.push_back(std::make_unique<Subtitle>());
+    Subtitle* subtitle = mSubtitles.back().get();
+    subtitle->Display(mControllers.back().Get(), line);
+    ExpectCases({
+        {"return " + Call("SubtitleGetText", subtitle) + ", " + Call("SubtitleGetTextComments", subtitle) + ", " +
+             Call("SubtitleGetPrefix", subtitle),
+         {"\"Bonjour\"", "\"whispers\"", "\"GUIDE\""},
+         {}},
+    });
+    mSubtitles.clear();
 }
 
 TEST_F(ScriptLanguageTest, ASubtitlesTimingComesFromItsControllerAndNoSubtitleGivesTheDefaults) {

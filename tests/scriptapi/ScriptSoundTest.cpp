@@ -121,6 +121,10 @@ TEST_F(ScriptSoundTest, VolumeFadeInAndTheVoiceSwitchAreReadByPosition) {
         {
             {"c = SoundPlay('step', 0.5) return ControllerGetContribution(c)", {"0.5"}, {}},
             {"c = SoundPlay('step', 0.5, 2) local at0 = ControllerGetContribution(c) return at0", {"0"}, {}},
+            // A negative fade-in plays at the volume at once.
+            {"c = AudioPlay('step', 0.5, -1) return ControllerIsPlaying(c), ControllerGetContribution(c)",
+             {"true", "0.5"},
+             {}},
             {"c = VoicePlay('step', 1, true) return HasFlag(c, 0x2000)", {"true"}, {}},
             {"c = VoicePlay('step', 1, false) return HasFlag(c, 0x2000)", {"false"}, {}},
             {"c = VoicePlay('step') return HasFlag(c, 0x2000), ControllerGetContribution(c)", {"false", "1"}, {}},
