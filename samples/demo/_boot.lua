@@ -146,6 +146,13 @@ local function PlayDemoLine()
     Print("The lamp's line plays as the chore demo_line (" .. ControllerGetLength(controller) .. " seconds)")
 end
 
+-- Language: the game's database gives its lines by id, without their stage directions.
+local function ShowLanguage()
+    local database = LanguageGetDatabase()
+    Print("The database " .. LanguageGetCurLanguage() .. " says \"" .. LanguageGetTextFromID(database, 1) ..
+          "\" then \"" .. LanguageGetTextFromID(database, 2) .. "\"")
+end
+
 -- Meshes: the crate's class inherits the renderable module's file, so the engine gives the
 -- agent a mesh object at its set-up, showing demo_crate.d3dmesh and following its keys.
 local function ShowCrate()
@@ -215,6 +222,7 @@ function DemoRoomOpened()
         ShowMovie()
         ShowNavCamera()
         PlayDemoLine()
+        ShowLanguage()
         InputMapperQueueEvent(0x300, 0, "Lamp")
     end
 end

@@ -13,6 +13,7 @@
 #include "resources/FileSys_Directory.h"
 #include "resources/HandleObjectInfo.h"
 #include "resources/ObjCacheMgr.h"
+#include "script/ScriptObject.h"
 
 #include <cstdlib>
 
@@ -60,6 +61,13 @@ void ForgetResolvedLines() {
 }
 
 } // namespace
+
+LanguageDatabase::~LanguageDatabase() {
+    if (!mbScriptBound)
+        return;
+    for (auto& [id, record] : mLanguageResources)
+        ScriptObject::UnbindDeletedObject(&record);
+}
 
 Ptr<LanguageResource> LanguageDatabase::GetResource(int id) {
     LanguageResource* record = mLanguageResources.Find(id);

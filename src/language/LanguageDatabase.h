@@ -20,6 +20,10 @@
 class LanguageDatabase {
 public:
     LanguageDatabase() = default;
+    LanguageDatabase(const LanguageDatabase&) = default;
+    LanguageDatabase& operator=(const LanguageDatabase&) = default;
+    // When scripts were handed records (mbScriptBound), their tables lead nowhere from now on.
+    ~LanguageDatabase();
 
     // The record stored under id (inside the map, nothing copied), or null.
     Ptr<LanguageResource> GetResource(int id);
@@ -47,6 +51,8 @@ public:
     String mName;
     std::uint8_t mStateFlag = 0; // cleared when the database becomes the game database
     Map<int, LanguageResource> mLanguageResources;
+    // Set on the main thread when a record is handed to scripts as a table; not stored.
+    bool mbScriptBound = false;
 };
 META_TYPE_NAME(LanguageDatabase, "class LanguageDatabase");
 

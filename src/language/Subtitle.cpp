@@ -176,22 +176,36 @@ bool Subtitle::IsHidden() const {
     return false;
 }
 
+namespace {
+
+// The line's text or speaker: the older record's, else the newer record's as the databases hold
+// it now, for its database's active localisation.
+String LineField(const Subtitle& subtitle, bool prefix) {
+    if (const LanguageResource* record = subtitle.mhLanguageResource.GetObject())
+        return prefix ? record->mPrefix : record->mText;
+    const LanguageRes* record = subtitle.mhLanguageRes.GetObject();
+    LanguageDB* database = nullptr;
+    LanguageRes* found = record != nullptr ? LanguageDB::FindLanguageRes(record->mID, &database, false) : nullptr;
+    if (found == nullptr || database == nullptr)
+        return String();
+    const LocalizeInfo& info = database->GetActiveLocalizeInfo();
+    return prefix ? found->GetPrefix(info, false) : found->GetText(info, false);
+}
+
+} // namespace
+
+String Subtitle::GetLineText() const {
+    return LineField(*this, false);
+}
+
+String Subtitle::GetLinePrefix() const {
+    return LineField(*this, true);
+}
+
 bool Subtitle::HasText() const {
-    if (const LanguageResource* record = mhLanguageResource.GetObject()) {
-        String text = record->mText;
-        StripBracketedText(text);
-        return !text.empty();
-    }
-    if (const LanguageRes* record = mhLanguageRes.GetObject()) {
-        LanguageDB* database = nullptr;
-        LanguageRes* found = LanguageDB::FindLanguageRes(record->mID, &database, false);
-        if (found == nullptr || database == nullptr)
-            return false;
-        String text = found->GetText(database->GetActiveLocalizeInfo(), false);
-        StripBracketedText(text);
-        return !text.empty();
-    }
-    return false;
+    String text = GetLineText();
+    StripBracketedText(text);
+    return !text.empty();
 }
 
 bool Subtitle::IsEnabled() {

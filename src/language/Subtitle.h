@@ -67,6 +67,10 @@ public:
     bool IsHidden() const;
     // The record's text, cleaned for display, is not empty.
     bool HasText() const;
+    // The line's text and speaker as written: the older record's, else the newer record's for
+    // its database's active localisation; empty without a record that loads.
+    String GetLineText() const;
+    String GetLinePrefix() const;
     // "Enable Subtitles" of the main preferences; true without them or the key.
     static bool IsEnabled();
 

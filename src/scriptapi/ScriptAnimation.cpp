@@ -4,8 +4,6 @@
 #include "animation/AnimationManager.h"
 #include "core/Console.h"
 #include "playback/PlaybackController.h"
-#include "resources/FileSysBase.h"
-#include "resources/FileSys_Directory.h"
 #include "scene/Agent.h"
 #include "script/Lua.h"
 #include "script/ScriptArgs.h"
@@ -147,35 +145,14 @@ int AnimationClear(lua_State* L) {
     return 1;
 }
 
-// Writes an empty animation named after the file. The name is a script's: it is held to the
-// folders scripts may write in (the user folder; the game folder too in tool mode), a bare name
-// going to their "Animations" folder. False, writing nothing, for an empty or refused name, a
-// file that is there already or a write that failed.
+// An empty animation named after the file: see ScriptFileAccess::CreateNewFile for where.
 bool CreateAnimationFile(lua_State* L, const String& requested, String& written) {
-    // The extension goes on the file name: a '.' in a folder name is no extension.
-    String fileName = requested.FileName();
-    if (fileName.empty())
-        return false;
-    fileName.SetExtension(GetMetaClassDescription<Animation>()->mpExt);
-    const String folder = requested.FilePath();
-    const String relative = (folder.empty() ? String(kAnimationCreateFolder) : folder) + fileName;
-    FileSysBase* fileSystem = FileSysBase::Get();
-    FileSys_Directory* directory = nullptr;
-    String diskName;
-    if (fileSystem == nullptr ||
-        !ScriptFileAccess::WriteDirectory(L, "AnimationCreate", relative, &directory, &diskName))
-        return false;
-    // The file where it would be written, not anywhere on the search path.
-    const bool exists = !directory->FindFirstFile(diskName).empty();
-    directory->EndFind();
-    if (exists)
-        return false;
-    fileSystem->SetCurrentDirectory(directory);
-
     Animation animation;
+    String fileName = requested.FileName();
+    fileName.SetExtension(GetMetaClassDescription<Animation>()->mpExt);
     animation.mName = Symbol(fileName);
-    return ScriptFileAccess::WriteNewObject(&animation, GetMetaClassDescription<Animation>(),
-                                            directory->GetPath() + diskName, &written);
+    return ScriptFileAccess::CreateNewFile(L, "AnimationCreate", requested, kAnimationCreateFolder, &animation,
+                                           GetMetaClassDescription<Animation>(), &written);
 }
 
 int AnimationCreate(lua_State* L) {

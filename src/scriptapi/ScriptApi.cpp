@@ -38,4 +38,9 @@ void RegisterScriptFunctions() {
     RegisterDictionaryFunctions();
     RegisterMathFunctions();
     RegisterIdleFunctions();
+    RegisterSoundFunctions();
+    RegisterAudioAndVoiceFunctions();
+    RegisterSubtitleFunctions();
+    RegisterLanguageFunctions();
+    RegisterLocalizationFunctions();
 }

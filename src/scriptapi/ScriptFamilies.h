@@ -34,3 +34,8 @@ void RegisterMailFunctions();
 void RegisterDictionaryFunctions();
 void RegisterMathFunctions();
 void RegisterIdleFunctions();
+void RegisterSoundFunctions();
+void RegisterAudioAndVoiceFunctions();
+void RegisterSubtitleFunctions();
+void RegisterLanguageFunctions();
+void RegisterLocalizationFunctions();

@@ -2,6 +2,7 @@
 
 #include "app/GameEngine.h"
 #include "core/ConsoleChannels.h"
+#include "meta/MetaClassDescription.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "platform/PlatformPath.h"
@@ -91,6 +92,29 @@ bool WriteNewObject(void* object, MetaClassDescription* type, const String& path
     }
     *written = stream.GetFullName();
     return stream.Close();
+}
+
+bool CreateNewFile(lua_State* L, const char* function, const String& requested, const char* defaultFolder, void* object,
+                   MetaClassDescription* type, String* written) {
+    // The extension goes on the file name: a '.' in a folder name is no extension.
+    String fileName = requested.FileName();
+    if (fileName.empty())
+        return false;
+    fileName.SetExtension(type->mpExt);
+    const String folder = requested.FilePath();
+    const String relative = (folder.empty() ? String(defaultFolder) : folder) + fileName;
+    FileSysBase* fileSystem = FileSysBase::Get();
+    FileSys_Directory* directory = nullptr;
+    String diskName;
+    if (fileSystem == nullptr || !WriteDirectory(L, function, relative, &directory, &diskName))
+        return false;
+    // The file where it would be written, not anywhere on the search path.
+    const bool exists = !directory->FindFirstFile(diskName).empty();
+    directory->EndFind();
+    if (exists)
+        return false;
+    fileSystem->SetCurrentDirectory(directory);
+    return WriteNewObject(object, type, directory->GetPath() + diskName, written);
 }
 
 FileSys_Directory* WritableHolder(lua_State* L, const char* function, const String& name, bool* held) {

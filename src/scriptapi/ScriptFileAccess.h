@@ -43,6 +43,13 @@ bool WriteDirectory(lua_State* L, const char* function, const String& name, File
 // cannot be written whole.
 bool WriteNewObject(void* object, MetaClassDescription* type, const String& path, String* written);
 
+// Writes the object as a new file that scripts named: the file name given the type's
+// extension, a bare name going to defaultFolder (ending in '/'), held to the folders scripts may
+// write in (the missing ones made). False, writing nothing, for an empty or refused name, a
+// file already at that place or a write that failed; the written file's name in *written.
+bool CreateNewFile(lua_State* L, const char* function, const String& requested, const char* defaultFolder, void* object,
+                   MetaClassDescription* type, String* written);
+
 // The folder that holds the file, when scripts may change its files; null, written when it is
 // not one of theirs, or silently when no folder holds the file (*held false).
 FileSys_Directory* WritableHolder(lua_State* L, const char* function, const String& name, bool* held);

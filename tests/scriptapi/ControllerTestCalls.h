@@ -26,6 +26,14 @@ public:
         Held().clear();
         PlaybackController::DeleteUnreferenced();
     }
+    // Release, then every controller killed and deleted: what the scripts played too.
+    static void ReleaseAll() {
+        Release();
+        for (PlaybackController* c = PlaybackController::GetFirstController(); c != nullptr;
+             c = PlaybackController::GetNextController(c))
+            c->Kill();
+        PlaybackController::DeleteUnreferenced();
+    }
     static std::vector<Ptr<PlaybackController>>& Held() {
         static std::vector<Ptr<PlaybackController>> sHeld;
         return sHeld;

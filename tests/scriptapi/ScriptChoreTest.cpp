@@ -86,11 +86,7 @@ protected:
     }
     ~ScriptChoreTest() override {
         ScriptManager::Shutdown();
-        ControllerTestCalls::Release();
-        for (PlaybackController* c = PlaybackController::GetFirstController(); c != nullptr;
-             c = PlaybackController::GetNextController(c))
-            c->Kill();
-        PlaybackController::DeleteUnreferenced();
+        ControllerTestCalls::ReleaseAll();
         while (Agent* agent = Agent::AllAgents().GetHead()) {
             Ptr<Agent> doomed(agent);
             Agent::DeleteAgent(doomed);

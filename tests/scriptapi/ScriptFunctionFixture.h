@@ -81,6 +81,23 @@ protected:
         }
     }
 
+    // As ExpectCases, leaving out lines above maxLevel (the cache's notes of what it loads).
+    void ExpectCasesUpToLevel(const std::vector<Case>& cases, int maxLevel) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.mSnippet);
+            mpConsole->Clear();
+            EXPECT_EQ(Returns(c.mSnippet), c.mReturns);
+            EXPECT_EQ(LinesUpToLevel(maxLevel), c.mLines);
+        }
+    }
+    std::vector<ConsoleLine> LinesUpToLevel(int maxLevel) const {
+        std::vector<ConsoleLine> lines;
+        for (const ConsoleLine& line : mpConsole->Lines())
+            if (line.level <= maxLevel)
+                lines.push_back(line);
+        return lines;
+    }
+
     // An error line as scripts' errors are written.
     static ConsoleLine Error(const std::string& text, int level = 0) { return {level, "ScriptError", text}; }
     static ConsoleLine Output(const std::string& text, int level = 0) { return {level, "ScriptOutput", text}; }
