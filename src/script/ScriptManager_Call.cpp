@@ -250,6 +250,29 @@ void ScriptManager::CallInputEventMethod(lua_State* L, int reference, const Stri
     });
 }
 
+Ptr<ScriptObject> ScriptManager::RunScriptText(const String& text) {
+    Ptr<ScriptObject> thread;
+    lua_State* L = GetCurrentThreadState() != nullptr ? GetCurrentThreadState() : GetState();
+    if (L == nullptr)
+        return thread;
+    EngineEntry([&] {
+        const int top = lua_gettop(L);
+        PushGlobal(L, "loadstring");
+        lua_pushlstring(L, text.data(), text.size());
+        lua_pcall(L, 1, 1, 0);
+        const int function = lua_gettop(L);
+        if (!lua_isfunction(L, function)) {
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptOutput, "Command \"%s\" failed to compile.\n",
+                       text.c_str());
+            lua_settop(L, top);
+            return;
+        }
+        thread = StartThread(L, function);
+        lua_settop(L, top);
+    });
+    return thread;
+}
+
 DCArray<String> ScriptManager::Execute(const String& command) {
     DCArray<String> results;
     lua_State* L = GetCurrentThreadState() != nullptr ? GetCurrentThreadState() : GetState();

@@ -3,6 +3,7 @@
 #include "core/Console.h"
 #include "dlg/data/Dlg.h"
 #include "dlg/data/DlgHeap.h"
+#include "dlg/runtime/DlgManager.h"
 
 #include <string>
 
@@ -74,6 +75,9 @@ void DlgContext::ModifyRefCount(DlgContext* context, int delta) {
 void DlgContext::Accept(const Ptr<DlgContextVisitor>& /*visitor*/) {}
 
 UID::Generator& DlgContext::GetRunIDGenerator() {
+    if (DlgManager* manager = GetDlgManager())
+        return *manager;
+    // Without a manager (Dialog 2.0 off, or tools): ids of their own.
     static UID::Generator generator;
     return generator;
 }

@@ -73,7 +73,8 @@ public:
     // Calls the visitor's operation for this context's class; nothing here.
     virtual void Accept(const Ptr<DlgContextVisitor>& visitor);
 
-    // The generator of run ids that root contexts take by default.
+    // The generator of run ids that root contexts take by default: the dialog manager's, or one
+    // of its own while there is no manager.
     static UID::Generator& GetRunIDGenerator();
 
     int GetID() const { return miUniqueID; }

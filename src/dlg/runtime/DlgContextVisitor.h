@@ -7,6 +7,13 @@
 class DlgChildInstance;
 class DlgInstance;
 class DlgNodeInstance;
+class DlgNodeInstanceExit;
+class DlgNodeInstanceLogic;
+class DlgNodeInstanceNotes;
+class DlgNodeInstanceScript;
+class DlgNodeInstanceStart;
+class DlgNodeInstanceText;
+class DlgNodeInstanceWait;
 
 // An observer of a run. Each context of the run that runs is offered to the run's visitors once
 // (DlgContext::ApplyVisitorsOnce) and calls the Visit operation of its own class (its Accept):
@@ -31,6 +38,14 @@ public:
     virtual void VisitDlgInstance(const Ptr<DlgInstance>& /*instance*/) {}
     virtual void VisitChildInstance(const Ptr<DlgChildInstance>& /*instance*/) {}
     virtual void VisitNodeInstance(const Ptr<DlgNodeInstance>& /*instance*/) {}
+    // The node kinds' own operations; each passes the instance on to VisitNodeInstance.
+    virtual void VisitStart(const Ptr<DlgNodeInstanceStart>& instance);
+    virtual void VisitText(const Ptr<DlgNodeInstanceText>& instance);
+    virtual void VisitNotes(const Ptr<DlgNodeInstanceNotes>& instance);
+    virtual void VisitExit(const Ptr<DlgNodeInstanceExit>& instance);
+    virtual void VisitLogic(const Ptr<DlgNodeInstanceLogic>& instance);
+    virtual void VisitWait(const Ptr<DlgNodeInstanceWait>& instance);
+    virtual void VisitScript(const Ptr<DlgNodeInstanceScript>& instance);
 
     int GetRefCount() const { return mRefCount; }
     static void ModifyRefCount(DlgContextVisitor* visitor, int delta) {
