@@ -480,9 +480,15 @@ TEST_F(DlgExecutorTest, ResetOutsideThePassRemovesEveryRunWithItsEndOfRunSteps) 
 TEST_F(DlgExecutorTest, TheManagerExistsOnlyWithDialogTwoOnAndTheFramesPeriodicPassUpdatesIt) {
     ResetDialogSystemVersion();
     DlgManager::Create();
-    // No version file: the classic system, no manager.
+    // No version file: the classic system, no manager; what the language library asks of it
+    // reads as without one.
     EXPECT_EQ(GetDlgManager(), nullptr);
     EXPECT_EQ(GetDlgPlayingInstanceID(), -1);
+    EXPECT_FALSE(IsEndlessLangAliasChainAllowed());
+    auto* orphan = new Function1<int>(+[](int) {});
+    EXPECT_FALSE(AddDlgInstanceEndCallback(1, orphan));
+    delete orphan;
+    RemoveDlgInstanceEndCallback(1, Function1<int>(+[](int) {}));
     DlgManager::Destroy();
 
     SetDlg20SystemEnabled(true);
@@ -499,9 +505,14 @@ TEST_F(DlgExecutorTest, TheManagerExistsOnlyWithDialogTwoOnAndTheFramesPeriodicP
     Ptr<DlgContext> root(new DlgContext(mhDlg, DlgContext::eModeRun, nullptr, mpProps.get()));
     EXPECT_EQ(root->GetID(), 1);
     EXPECT_EQ(manager->RunDlg(root, Id(1), false), 1);
+    // A script's wait joins the run's end callbacks; an unknown run takes none.
+    EXPECT_TRUE(AddDlgInstanceEndCallback(1, new Function1<int>(+[](int id) { Log("woken " + std::to_string(id)); })));
+    auto* unknown = new Function1<int>(+[](int) {});
+    EXPECT_FALSE(AddDlgInstanceEndCallback(2, unknown));
+    delete unknown;
     TakeLog();
     Periodic::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Events{"S+", "S-", "T+", "T-", "end 1"}));
+    EXPECT_EQ(TakeLog(), (Events{"S+", "S-", "T+", "T-", "woken 1", "end 1"}));
     EXPECT_EQ(manager->GetInstanceCount(), 0);
     DlgManager::Destroy();
     EXPECT_EQ(GetDlgManager(), nullptr);

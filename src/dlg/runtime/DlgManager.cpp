@@ -38,6 +38,20 @@ int GetDlgPlayingInstanceID() {
     return gpDlgManager != nullptr ? gpDlgManager->mPlayingInstanceID : -1;
 }
 
+bool IsEndlessLangAliasChainAllowed() {
+    return gpDlgManager != nullptr && gpDlgManager->mBehaviorFlags.Test(DlgManager::eAllowEndlessLangAliasChain);
+}
+
+bool AddDlgInstanceEndCallback(int id, FunctionBase* callback) {
+    Ptr<DlgInstance> instance = gpDlgManager != nullptr ? gpDlgManager->FindDlgInstance(id) : nullptr;
+    return instance && instance->mEndCallbacks.Add(callback);
+}
+
+void RemoveDlgInstanceEndCallback(int id, const FunctionBase& pattern) {
+    if (Ptr<DlgInstance> instance = gpDlgManager != nullptr ? gpDlgManager->FindDlgInstance(id) : nullptr)
+        instance->mEndCallbacks.Remove(pattern);
+}
+
 void DlgManager::Create() {
     if (!IsDlg20SystemEnabled() || gpDlgManager != nullptr)
         return;

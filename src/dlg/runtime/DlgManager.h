@@ -6,6 +6,8 @@
 #include "meta/Flags.h"
 
 #include <cstdint>
+
+class FunctionBase;
 #include <vector>
 
 // The game's one dialog executor, where every dialog a script starts runs. It exists only when
@@ -63,3 +65,10 @@ private:
 DlgManager* GetDlgManager();
 // The id of the run playing through the manager now, -1 without a manager or run.
 int GetDlgPlayingInstanceID();
+// Whether language aliases may lead to further aliases: false without a manager.
+bool IsEndlessLangAliasChainAllowed();
+// A script thread's wait for the end of a run: the callback joins the end callbacks of the
+// manager's run with that id (taken); false, and not taken, without a manager or such a run.
+bool AddDlgInstanceEndCallback(int id, FunctionBase* callback);
+// Removes (and deletes) the first end callback of that run equal to the pattern.
+void RemoveDlgInstanceEndCallback(int id, const FunctionBase& pattern);
