@@ -62,6 +62,11 @@ void DlgContextVisitor::operator delete(void* block) noexcept {
     EngineHeap::Free(block);
 }
 
+DlgContextVisitor::DlgContextVisitor() {
+    static std::uint64_t serial = 0;
+    mSerial = ++serial;
+}
+
 void* DlgContextVisitor::operator new(std::size_t bytes) {
     return DlgHeapAlloc(bytes);
 }
@@ -203,7 +208,7 @@ void DlgContext::ApplyVisitors(const Ptr<DlgContext>& context) {
     if (!context)
         return;
     // A visitor may add visitors: walk a copy.
-    const std::set<Ptr<DlgContextVisitor>> visitors = mVisitors;
+    const std::set<Ptr<DlgContextVisitor>, DlgContextVisitorOrder> visitors = mVisitors;
     for (const Ptr<DlgContextVisitor>& visitor : visitors)
         context->Accept(visitor);
 }

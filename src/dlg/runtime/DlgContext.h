@@ -125,7 +125,7 @@ public:
     void RestoreRequests(const RequestSnapshot& snapshot);
     static void FreeRequestSnapshot(RequestSnapshot* snapshot);
 
-    // Offers context to each visitor of this context, in set order.
+    // Offers context to each visitor of this context, in the order the visitors were made.
     void ApplyVisitors(const Ptr<DlgContext>& context);
     // Offers this context once: later calls (and those on copies made after it) do nothing.
     void ApplyVisitorsOnce();
@@ -157,7 +157,7 @@ private:
     std::shared_ptr<TransientHolder> mpTransient;
     std::shared_ptr<RequestHolder> mpRequests;
     bool mbVisitorsApplied = false;
-    std::set<Ptr<DlgContextVisitor>> mVisitors;
+    std::set<Ptr<DlgContextVisitor>, DlgContextVisitorOrder> mVisitors;
 };
 
 inline void PtrModifyRefCount(DlgContext* context, int delta) {

@@ -3,6 +3,7 @@
 #include "containers/Ptr.h"
 
 #include <cstddef>
+#include <cstdint>
 
 class DlgChildInstance;
 class DlgInstance;
@@ -27,7 +28,7 @@ class DlgNodeInstanceWait;
 // live on the engine heap. Main thread only.
 class DlgContextVisitor {
 public:
-    DlgContextVisitor() = default;
+    DlgContextVisitor();
     DlgContextVisitor(const DlgContextVisitor&) = delete;
     DlgContextVisitor& operator=(const DlgContextVisitor&) = delete;
     virtual ~DlgContextVisitor() = default;
@@ -48,6 +49,8 @@ public:
     virtual void VisitScript(const Ptr<DlgNodeInstanceScript>& instance);
 
     int GetRefCount() const { return mRefCount; }
+    // Order of making: a run offers its contexts to its visitors in this order.
+    std::uint64_t GetSerial() const { return mSerial; }
     static void ModifyRefCount(DlgContextVisitor* visitor, int delta) {
         visitor->mRefCount += delta;
         if (visitor->mRefCount == 0)
@@ -59,6 +62,14 @@ public:
 
 private:
     int mRefCount = 0;
+    std::uint64_t mSerial;
+};
+
+// Orders visitors by when they were made, so runs see them in the same order every time.
+struct DlgContextVisitorOrder {
+    bool operator()(const Ptr<DlgContextVisitor>& a, const Ptr<DlgContextVisitor>& b) const {
+        return a->GetSerial() < b->GetSerial();
+    }
 };
 
 inline void PtrModifyRefCount(DlgContextVisitor* visitor, int delta) {
