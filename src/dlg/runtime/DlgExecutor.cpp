@@ -8,6 +8,16 @@
 #include "dlg/runtime/DlgInstance.h"
 #include "dlg/runtime/DlgNodeInstance.h"
 
+namespace {
+
+// The node of the context's document (loaded on demand); null without context, document or node.
+DlgNode* FindContextNode(const Ptr<DlgContext>& context, const DlgObjID& id) {
+    Dlg* document = context ? context->GetDlg().GetObject() : nullptr;
+    return document != nullptr ? document->FindNode(id) : nullptr;
+}
+
+} // namespace
+
 DlgExecutor::~DlgExecutor() {
     RemoveAll();
 }
@@ -24,10 +34,7 @@ int DlgExecutor::GetStepMask() const {
 }
 
 int DlgExecutor::RunDlg(const Ptr<DlgContext>& context, const DlgObjID& startNode, bool stepNow) {
-    if (!context)
-        return -1;
-    Dlg* document = context->GetDlg().GetObject();
-    DlgNode* node = document != nullptr ? document->FindNode(startNode) : nullptr;
+    DlgNode* node = FindContextNode(context, startNode);
     if (node == nullptr)
         return -1;
     Ptr<DlgInstance> instance(new DlgInstance(context, Handle<Dlg>(), startNode));
@@ -47,10 +54,7 @@ int DlgExecutor::RunDlg(const Ptr<DlgContext>& context, const DlgObjID& startNod
 
 int DlgExecutor::RunDlgFromChild(const Ptr<DlgContext>& context, const DlgObjID& nodeID, const DlgObjID& childID,
                                  bool stepNow) {
-    if (!context)
-        return -1;
-    Dlg* document = context->GetDlg().GetObject();
-    DlgNode* node = document != nullptr ? document->FindNode(nodeID) : nullptr;
+    DlgNode* node = FindContextNode(context, nodeID);
     if (node == nullptr)
         return -1;
     Symbol setName;
