@@ -3,6 +3,8 @@
 // the bounds that end runs which never yield.
 #include "dlg/runtime/DlgExecutor.h"
 #include "DlgGraphSupport.h"
+#include "animation/IdleGroup.h"
+#include "animation/IdleManager.h"
 #include "app/EngineSteps.h"
 #include "core/Periodic.h"
 #include "dlg/data/DlgClassRegistry.h"
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,6 +73,18 @@ public:
     Ptr<DlgNodeInstance> CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) override {
         return MakeDlgNodeInstance<Restless>(parent, dlg, this);
     }
+};
+
+// An idle of a group: notes how it was ended.
+class RecordingIdle : public IdleGroupMember {
+public:
+    RecordingIdle(std::string name, std::vector<std::string>* log) : mName(std::move(name)), mpLog(log) {}
+    bool IsActive() const override { return true; }
+    void TransitionOut(int kind, float time) override {
+        mpLog->push_back(mName + " out " + std::to_string(kind) + " " + std::to_string(static_cast<int>(time)));
+    }
+    std::string mName;
+    std::vector<std::string>* mpLog;
 };
 
 class DlgExecutorTest : public DlgGraphTest {
@@ -447,6 +462,31 @@ TEST_F(DlgExecutorTest, FailedStartsLeaveNothingRunning) {
     mManager.StopDlg(42, false, true);
     mManager.PeriodicCall();
     EXPECT_EQ(TakeLog(), Events{});
+}
+
+TEST_F(DlgExecutorTest, AnEndingRunEndsTheIdlesOfItsOwnGroupInSlotOrder) {
+    const bool madeManager = IdleManager::Get() == nullptr;
+    IdleManager* idles = IdleManager::CreateInstance();
+    Add<DlgNodeStart>('S', 1);
+    Ptr<DlgContext> ending = Root();
+    Ptr<DlgContext> other = Root();
+    for (const Ptr<DlgContext>& root : {ending, other}) {
+        IdleGroup* group = idles->AddGroup(root->GetName());
+        ASSERT_NE(group, nullptr);
+        for (const int slot : {3, 1}) {
+            group->AddIdleInstance(
+                slot, new RecordingIdle(std::to_string(root->GetID()) + "/" + std::to_string(slot), &mLog));
+        }
+    }
+    mManager.RunDlg(ending, Id(1), false);
+    TakeLog();
+    mManager.PeriodicCall();
+    // Each idle of the run's group goes with the slot's default transition and time.
+    EXPECT_EQ(TakeLog(), (Events{"1/1 out 1 -1", "1/3 out 1 -1", "end 1"}));
+    idles->RemoveGroup(ending->GetName());
+    idles->RemoveGroup(other->GetName());
+    if (madeManager)
+        IdleManager::DestroyInstance();
 }
 
 TEST_F(DlgExecutorTest, RunDlgNowLeavesTheRequestListAsItWasAndNoInstanceBehind) {
