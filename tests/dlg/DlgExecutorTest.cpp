@@ -482,7 +482,7 @@ TEST_F(DlgExecutorTest, AnEndingRunEndsTheIdlesOfItsOwnGroupInSlotOrder) {
     TakeLog();
     mManager.PeriodicCall();
     // Each idle of the run's group goes with the slot's default transition and time.
-    EXPECT_EQ(TakeLog(), (Events{"1/1 out 1 -1", "1/3 out 1 -1", "end 1"}));
+    EXPECT_EQ(TakeLog(), (Events{"S+", "S-", "1/1 out 1 -1", "1/3 out 1 -1", "end 1"}));
     idles->RemoveGroup(ending->GetName());
     idles->RemoveGroup(other->GetName());
     if (madeManager)
