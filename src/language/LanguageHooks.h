@@ -27,7 +27,7 @@ struct LanguageHooks {
     // dlg data (the language lookup map, not there yet): the record of id in the language database
     // of the dialog the lookup map names for it, and that database. Null: the map is skipped.
     LanguageRes* (*mpFindInLookupMap)(std::uint32_t id, LanguageDB** database) = nullptr;
-    // dlg runtime (the dialog manager, not there yet): whether an alias may lead to a further alias.
+    // dlg runtime (the dialog manager): whether an alias may lead to a further alias.
     // Null: one alias step.
     bool (*mpAllowEndlessAliasChain)() = nullptr;
     // dlg data: the language database of every dialog file of the mounted directories, in name

@@ -275,6 +275,10 @@ public:
     // Command "<command>" failed to compile. on "ScriptOutput" and answers { "FAILED" }. No
     // state: an empty array.
     static DCArray<String> Execute(const String& command);
+    // Compiles the text with loadstring and starts it as a script thread (StartThread), which
+    // runs until it yields or ends; the thread, DeadThread already when it did not yield. A text
+    // that does not compile is reported as Execute reports it; then, as without a state, null.
+    static Ptr<ScriptObject> RunScriptText(const String& text);
 
     // Thread calls: on at start; while on, the engine's calls into Lua run as script threads.
     // The object cache turns them off around its loading-progress command.

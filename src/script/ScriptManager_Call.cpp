@@ -22,6 +22,20 @@ void PushGlobal(lua_State* L, const char* name) {
     lua_rawget(L, LUA_GLOBALSINDEX);
 }
 
+// The command compiled with loadstring, pushed; its stack index. 0, with the failure written
+// on "ScriptOutput" and the stack grown by one, when it does not compile.
+int LoadCommand(lua_State* L, const String& command) {
+    PushGlobal(L, "loadstring");
+    lua_pushlstring(L, command.data(), command.size());
+    lua_pcall(L, 1, 1, 0);
+    const int function = lua_gettop(L);
+    if (lua_isfunction(L, function))
+        return function;
+    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptOutput, "Command \"%s\" failed to compile.\n",
+               command.c_str());
+    return 0;
+}
+
 // A reference on the main state's globals table, pushed onto L (the main state or a thread).
 void PushReference(lua_State* L, int reference) {
     lua_State* main = ScriptManager::GetState();
@@ -250,6 +264,20 @@ void ScriptManager::CallInputEventMethod(lua_State* L, int reference, const Stri
     });
 }
 
+Ptr<ScriptObject> ScriptManager::RunScriptText(const String& text) {
+    Ptr<ScriptObject> thread;
+    lua_State* L = GetCurrentThreadState() != nullptr ? GetCurrentThreadState() : GetState();
+    if (L == nullptr)
+        return thread;
+    EngineEntry([&] {
+        const int top = lua_gettop(L);
+        if (const int function = LoadCommand(L, text))
+            thread = StartThread(L, function);
+        lua_settop(L, top);
+    });
+    return thread;
+}
+
 DCArray<String> ScriptManager::Execute(const String& command) {
     DCArray<String> results;
     lua_State* L = GetCurrentThreadState() != nullptr ? GetCurrentThreadState() : GetState();
@@ -257,13 +285,8 @@ DCArray<String> ScriptManager::Execute(const String& command) {
         return results;
     EngineEntry([&] {
         const int top = lua_gettop(L);
-        PushGlobal(L, "loadstring");
-        lua_pushlstring(L, command.data(), command.size());
-        lua_pcall(L, 1, 1, 0);
-        const int function = lua_gettop(L);
-        if (!lua_isfunction(L, function)) {
-            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptOutput, "Command \"%s\" failed to compile.\n",
-                       command.c_str());
+        const int function = LoadCommand(L, command);
+        if (function == 0) {
             results.AppendElement(String("FAILED"));
             lua_settop(L, top);
             return;

@@ -267,3 +267,26 @@ TEST_F(DlgContextTest, ApplyVisitorsOnceOffersAContextOnceAndCopiesKeepThatFlag)
     root->ApplyVisitorsOnce();
     EXPECT_EQ(recorder->mSeen.size(), 2u);
 }
+
+TEST_F(DlgContextTest, VisitorsAreOfferedAContextInTheOrderTheyWereMade) {
+    // Made in this order, joined the other way round, many times over: the heap's addresses
+    // play no part.
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<const void*> order;
+        struct Ordered : RecordingVisitor {
+            explicit Ordered(std::vector<const void*>* order) : mpOrder(order) {}
+            void VisitChildInstance(const Ptr<DlgChildInstance>&) override { mpOrder->push_back(this); }
+            std::vector<const void*>* mpOrder;
+        };
+        std::vector<Ordered*> made;
+        for (int i = 0; i < 4; ++i)
+            made.push_back(new Ordered(&order));
+        Ptr<DlgContext> root = Root();
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            root->AddVisitor(Ptr<DlgContextVisitor>(*it));
+        Ptr<DlgChildInstance> child(new DlgChildInstance(root, Handle<Dlg>(), nullptr, Id(5)));
+        child->ApplyVisitorsOnce();
+        EXPECT_EQ(order, std::vector<const void*>(made.begin(), made.end()));
+    }
+}

@@ -21,12 +21,10 @@ namespace {
 // subtitles, languages, acting, dialogs, physics and input; and the engine cycle's steps of
 // subsystems not built (app/EngineSteps.h). Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
-    "language.mpAllowEndlessAliasChain",
     "language.mpCollectDialogDatabases",
     "language.mpPlayVoice",
     "language.mpGetVoiceLength",
     "language.mpGetDialogInstanceID",
-    "language.mpGetDlgInstanceID",
     "language.mpActorToAgent",
     "language.mpIsActionActor",
     "language.mpIsUnspokenDialogInstance",
@@ -35,9 +33,7 @@ const std::set<std::string> kNotInstalledYet = {
     "render.mpEffectAcceptsQualityTier",
     "scene.mpResetDialogs",
     "script.mpAddDialogInstanceCallback",
-    "script.mpAddDlgInstanceCallback",
     "script.mpRemoveDialogInstanceCallback",
-    "script.mpRemoveDlgInstanceCallback",
     "engine.DialogManager::Initialize",
     "engine.DialogManager::Update",
     "engine.DialogManager::Reset",

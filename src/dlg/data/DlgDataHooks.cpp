@@ -40,27 +40,13 @@
 #include "dlg/data/DlgSystem.h"
 #include "dlg/data/DlgSystemSettings.h"
 #include "dlg/data/LanguageLookupMap.h"
+#include "dlg/runtime/DlgManager.h"
 #include "dlg/runtime/DlgNodeInstanceParallel.h"
 #include "dlg/runtime/DlgNodeInstanceSequence.h"
+#include "language/LanguageHooks.h"
 #include "meta/RegisterTypes.h"
+#include "script/ScriptHooks.h"
 #include "services/NoteCollection.h"
-
-namespace {
-
-// The node and child kinds are known only while the Dialog 2.0 system runs.
-void StartDlgKinds() {
-    if (IsDlg20SystemEnabled()) {
-        FillDlgChainContextRegistry();
-        FillDlgClassRegistries();
-    }
-}
-
-void StopDlgKinds() {
-    EmptyDlgClassRegistries();
-    EmptyDlgChainContextRegistry();
-}
-
-} // namespace
 
 void RegisterDlgDataTypes() {
     RegisterTypes<DlgChoice, DlgChoicesChildPre, DlgChoicesChildPost, DlgConditionalCase, DlgConditionInput,
@@ -91,6 +77,14 @@ void InstallDlgDataHooks() {
     language.mpFindDlgNodeText = &FindDlgNodeTextForTextObject;
     SetLanguageHooks(language);
     SetEngineStep(eEngineStepResetDlg20Mode, EngineStepCall<&ResetDialogSystemVersion>);
-    SetEngineStep(eEngineStepCreateDlgManager, EngineStepCall<&StartDlgKinds>);
-    SetEngineStep(eEngineStepDestroyDlgManager, EngineStepCall<&StopDlgKinds>);
+    SetEngineStep(eEngineStepCreateDlgManager, EngineStepCall<&DlgManager::Create>);
+    SetEngineStep(eEngineStepDestroyDlgManager, EngineStepCall<&DlgManager::Destroy>);
+    LanguageHooks language = GetLanguageHooks();
+    language.mpAllowEndlessAliasChain = &IsEndlessLangAliasChainAllowed;
+    language.mpGetDlgInstanceID = &GetDlgPlayingInstanceID;
+    SetLanguageHooks(language);
+    ScriptHooks script = GetScriptHooks();
+    script.mpAddDlgInstanceCallback = &AddDlgInstanceEndCallback;
+    script.mpRemoveDlgInstanceCallback = &RemoveDlgInstanceEndCallback;
+    SetScriptHooks(script);
 }

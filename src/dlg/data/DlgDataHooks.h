@@ -10,6 +10,8 @@ void RegisterDlgDataTypes();
 // The app hooks of the Dialog 2.0 switch (mpIsDlg20SystemEnabled, mpOnEnableDialogSystemChanged),
 // of "Dialog Debugging Mode" (mpOnDialogDebuggingModeChanged), and the engine step that resets
 // the dialog-system version at every start (eEngineStepResetDlg20Mode); the dialog manager's
-// steps fill the node and child kind registries when the Dialog 2.0 system is on
-// (eEngineStepCreateDlgManager) and empty them (eEngineStepDestroyDlgManager).
+// steps (eEngineStepCreateDlgManager, eEngineStepDestroyDlgManager: DlgManager::Create and
+// Destroy); the language hooks that read the manager (mpAllowEndlessAliasChain,
+// mpGetDlgInstanceID) and the script hooks of waits for a run's end (mpAddDlgInstanceCallback,
+// mpRemoveDlgInstanceCallback).
 void InstallDlgDataHooks();

@@ -2,6 +2,7 @@
 
 #include "dlg/data/DlgHeap.h"
 #include "dlg/data/DlgSystemSettings.h"
+#include "dlg/runtime/DlgNodeInstance.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
 
@@ -163,4 +164,8 @@ MetaOpResult DlgNode::MetaOperation_Serialize(void* object, MetaClassDescription
                                               MetaMemberDescription* member, void* userData) {
     return Meta::MetaOperation_Serialize(object, description, member, userData) != eMetaOp_Fail ? eMetaOp_Succeed
                                                                                                 : eMetaOp_Fail;
+}
+
+Ptr<DlgNodeInstance> DlgNode::CreateInstance(const Ptr<DlgContext>& /*parent*/, const Handle<Dlg>& /*dlg*/) {
+    return nullptr;
 }

@@ -19,6 +19,10 @@
 
 #include <cstddef>
 
+class Dlg;
+class DlgContext;
+class DlgNodeInstance;
+
 // A node of a dialog chain. Abstract: each kind gives its type id and class flags, and a kind
 // that owns child sets holds them as members and enters them into mChildSets by name when it is
 // constructed (also when copied), so the map always names the node's own sets and owns nothing.
@@ -54,6 +58,9 @@ public:
     // untouched for a leaf kind).
     virtual int GetChildSets(DCArray<Ptr<DlgChildSet>>& out);
     virtual Ptr<DlgChildSet> GetChildSet() { return nullptr; }
+    // The node's run-time instance in a running context (dlg empty: the parent's document), its
+    // Initialize done. Null for a kind whose instance is not built yet: a run reaching it ends.
+    virtual Ptr<DlgNodeInstance> CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg);
 
     // Kind 1: the groups of the dialog system settings' user map that apply to this object; kind 2:
     // those of the production map; nothing without settings or for other kinds.

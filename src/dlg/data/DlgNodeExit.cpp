@@ -1,5 +1,6 @@
 #include "dlg/data/DlgNodeExit.h"
 
+#include "dlg/runtime/DlgNodeInstanceLeaf.h"
 #include "meta/MetaClassBuilder.h"
 
 MetaClassDescription* DlgNodeExit::GetMetaClassDescription() {
@@ -15,4 +16,8 @@ void DlgNodeExit::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<DlgNodeExit> b(description);
     b.Flags(kMetaClassSetOnly8);
     b.BaseClass<DlgNode>();
+}
+
+Ptr<DlgNodeInstance> DlgNodeExit::CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) {
+    return MakeDlgNodeInstance<DlgNodeInstanceExit>(parent, dlg, this);
 }

@@ -1,5 +1,6 @@
 #include "dlg/data/DlgNodeLogic.h"
 
+#include "dlg/runtime/DlgNodeInstanceLeaf.h"
 #include "meta/MetaClassBuilder.h"
 
 MetaClassDescription* DlgNodeLogic::GetMetaClassDescription() {
@@ -16,4 +17,8 @@ void DlgNodeLogic::RegisterMetaClass(MetaClassDescription* description) {
     b.Flags(kMetaClassSetOnly8);
     b.BaseClass<DlgNode>();
     b.Member<&DlgNodeLogic::mRule>("mRule");
+}
+
+Ptr<DlgNodeInstance> DlgNodeLogic::CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) {
+    return MakeDlgNodeInstance<DlgNodeInstanceLogic>(parent, dlg, this);
 }

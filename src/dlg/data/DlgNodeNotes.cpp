@@ -1,5 +1,6 @@
 #include "dlg/data/DlgNodeNotes.h"
 
+#include "dlg/runtime/DlgNodeInstanceLeaf.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 
@@ -18,4 +19,8 @@ void DlgNodeNotes::RegisterMetaClass(MetaClassDescription* description) {
     b.BaseClass<DlgNode>();
     b.Member<&DlgNodeNotes::mNoteText>("mNoteText", kMetaMemberSetOnly20);
     b.Operation<eMetaOpReserved4>(&Meta::MetaOperation_Succeed);
+}
+
+Ptr<DlgNodeInstance> DlgNodeNotes::CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) {
+    return MakeDlgNodeInstance<DlgNodeInstanceNotes>(parent, dlg, this);
 }

@@ -1,5 +1,6 @@
 #include "dlg/data/DlgNodeScript.h"
 
+#include "dlg/runtime/DlgNodeInstanceScript.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 
@@ -19,4 +20,8 @@ void DlgNodeScript::RegisterMetaClass(MetaClassDescription* description) {
     b.Member<&DlgNodeScript::mScriptText>("mScriptText", kMetaMemberSetOnly20);
     b.Member<&DlgNodeScript::mbBlocking>("mbBlocking");
     b.Member<&DlgNodeScript::mbExecuteOnInstanceRetire>("mbExecuteOnInstanceRetire");
+}
+
+Ptr<DlgNodeInstance> DlgNodeScript::CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) {
+    return MakeDlgNodeInstance<DlgNodeInstanceScript>(parent, dlg, this);
 }

@@ -1,5 +1,6 @@
 #include "dlg/data/DlgNodeStart.h"
 
+#include "dlg/runtime/DlgNodeInstanceLeaf.h"
 #include "meta/MetaClassBuilder.h"
 
 MetaClassDescription* DlgNodeStart::GetMetaClassDescription() {
@@ -15,4 +16,8 @@ void DlgNodeStart::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<DlgNodeStart> b(description);
     b.Flags(kMetaClassSetOnly8);
     b.BaseClass<DlgNode>();
+}
+
+Ptr<DlgNodeInstance> DlgNodeStart::CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) {
+    return MakeDlgNodeInstance<DlgNodeInstanceStart>(parent, dlg, this);
 }

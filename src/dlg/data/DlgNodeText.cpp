@@ -1,5 +1,6 @@
 #include "dlg/data/DlgNodeText.h"
 
+#include "dlg/runtime/DlgNodeInstanceLeaf.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 
@@ -17,4 +18,8 @@ void DlgNodeText::RegisterMetaClass(MetaClassDescription* description) {
     b.Flags(kMetaClassSetOnly8);
     b.BaseClass<DlgNode>();
     b.Member<&DlgNodeText::mLangResProxy>("mLangResProxy", kMetaMemberSetOnly20);
+}
+
+Ptr<DlgNodeInstance> DlgNodeText::CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) {
+    return MakeDlgNodeInstance<DlgNodeInstanceText>(parent, dlg, this);
 }

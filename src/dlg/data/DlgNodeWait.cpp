@@ -1,5 +1,6 @@
 #include "dlg/data/DlgNodeWait.h"
 
+#include "dlg/runtime/DlgNodeInstanceLeaf.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 
@@ -17,4 +18,8 @@ void DlgNodeWait::RegisterMetaClass(MetaClassDescription* description) {
     b.Flags(kMetaClassSetOnly8);
     b.BaseClass<DlgNode>();
     b.BaseClass<DlgConditionSet>();
+}
+
+Ptr<DlgNodeInstance> DlgNodeWait::CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) {
+    return MakeDlgNodeInstance<DlgNodeInstanceWait>(parent, dlg, this);
 }

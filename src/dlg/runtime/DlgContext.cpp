@@ -3,6 +3,7 @@
 #include "core/Console.h"
 #include "dlg/data/Dlg.h"
 #include "dlg/data/DlgHeap.h"
+#include "dlg/runtime/DlgManager.h"
 
 #include <string>
 
@@ -61,6 +62,11 @@ void DlgContextVisitor::operator delete(void* block) noexcept {
     EngineHeap::Free(block);
 }
 
+DlgContextVisitor::DlgContextVisitor() {
+    static std::uint64_t serial = 0;
+    mSerial = ++serial;
+}
+
 void* DlgContextVisitor::operator new(std::size_t bytes) {
     return DlgHeapAlloc(bytes);
 }
@@ -74,6 +80,9 @@ void DlgContext::ModifyRefCount(DlgContext* context, int delta) {
 void DlgContext::Accept(const Ptr<DlgContextVisitor>& /*visitor*/) {}
 
 UID::Generator& DlgContext::GetRunIDGenerator() {
+    if (DlgManager* manager = GetDlgManager())
+        return *manager;
+    // Without a manager (Dialog 2.0 off, or tools): ids of their own.
     static UID::Generator generator;
     return generator;
 }
@@ -199,7 +208,7 @@ void DlgContext::ApplyVisitors(const Ptr<DlgContext>& context) {
     if (!context)
         return;
     // A visitor may add visitors: walk a copy.
-    const std::set<Ptr<DlgContextVisitor>> visitors = mVisitors;
+    const std::set<Ptr<DlgContextVisitor>, DlgContextVisitorOrder> visitors = mVisitors;
     for (const Ptr<DlgContextVisitor>& visitor : visitors)
         context->Accept(visitor);
 }

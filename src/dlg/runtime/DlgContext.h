@@ -73,7 +73,8 @@ public:
     // Calls the visitor's operation for this context's class; nothing here.
     virtual void Accept(const Ptr<DlgContextVisitor>& visitor);
 
-    // The generator of run ids that root contexts take by default.
+    // The generator of run ids that root contexts take by default: the dialog manager's, or one
+    // of its own while there is no manager.
     static UID::Generator& GetRunIDGenerator();
 
     int GetID() const { return miUniqueID; }
@@ -124,7 +125,7 @@ public:
     void RestoreRequests(const RequestSnapshot& snapshot);
     static void FreeRequestSnapshot(RequestSnapshot* snapshot);
 
-    // Offers context to each visitor of this context, in set order.
+    // Offers context to each visitor of this context, in the order the visitors were made.
     void ApplyVisitors(const Ptr<DlgContext>& context);
     // Offers this context once: later calls (and those on copies made after it) do nothing.
     void ApplyVisitorsOnce();
@@ -156,7 +157,7 @@ private:
     std::shared_ptr<TransientHolder> mpTransient;
     std::shared_ptr<RequestHolder> mpRequests;
     bool mbVisitorsApplied = false;
-    std::set<Ptr<DlgContextVisitor>> mVisitors;
+    std::set<Ptr<DlgContextVisitor>, DlgContextVisitorOrder> mVisitors;
 };
 
 inline void PtrModifyRefCount(DlgContext* context, int delta) {

@@ -3,10 +3,18 @@
 #include "containers/Ptr.h"
 
 #include <cstddef>
+#include <cstdint>
 
 class DlgChildInstance;
 class DlgInstance;
 class DlgNodeInstance;
+class DlgNodeInstanceExit;
+class DlgNodeInstanceLogic;
+class DlgNodeInstanceNotes;
+class DlgNodeInstanceScript;
+class DlgNodeInstanceStart;
+class DlgNodeInstanceText;
+class DlgNodeInstanceWait;
 
 // An observer of a run. Each context of the run that runs is offered to the run's visitors once
 // (DlgContext::ApplyVisitorsOnce) and calls the Visit operation of its own class (its Accept):
@@ -20,7 +28,7 @@ class DlgNodeInstance;
 // live on the engine heap. Main thread only.
 class DlgContextVisitor {
 public:
-    DlgContextVisitor() = default;
+    DlgContextVisitor();
     DlgContextVisitor(const DlgContextVisitor&) = delete;
     DlgContextVisitor& operator=(const DlgContextVisitor&) = delete;
     virtual ~DlgContextVisitor() = default;
@@ -31,8 +39,18 @@ public:
     virtual void VisitDlgInstance(const Ptr<DlgInstance>& /*instance*/) {}
     virtual void VisitChildInstance(const Ptr<DlgChildInstance>& /*instance*/) {}
     virtual void VisitNodeInstance(const Ptr<DlgNodeInstance>& /*instance*/) {}
+    // The node kinds' own operations; each passes the instance on to VisitNodeInstance.
+    virtual void VisitStart(const Ptr<DlgNodeInstanceStart>& instance);
+    virtual void VisitText(const Ptr<DlgNodeInstanceText>& instance);
+    virtual void VisitNotes(const Ptr<DlgNodeInstanceNotes>& instance);
+    virtual void VisitExit(const Ptr<DlgNodeInstanceExit>& instance);
+    virtual void VisitLogic(const Ptr<DlgNodeInstanceLogic>& instance);
+    virtual void VisitWait(const Ptr<DlgNodeInstanceWait>& instance);
+    virtual void VisitScript(const Ptr<DlgNodeInstanceScript>& instance);
 
     int GetRefCount() const { return mRefCount; }
+    // Order of making: a run offers its contexts to its visitors in this order.
+    std::uint64_t GetSerial() const { return mSerial; }
     static void ModifyRefCount(DlgContextVisitor* visitor, int delta) {
         visitor->mRefCount += delta;
         if (visitor->mRefCount == 0)
@@ -44,6 +62,14 @@ public:
 
 private:
     int mRefCount = 0;
+    std::uint64_t mSerial;
+};
+
+// Orders visitors by when they were made, so runs see them in the same order every time.
+struct DlgContextVisitorOrder {
+    bool operator()(const Ptr<DlgContextVisitor>& a, const Ptr<DlgContextVisitor>& b) const {
+        return a->GetSerial() < b->GetSerial();
+    }
 };
 
 inline void PtrModifyRefCount(DlgContextVisitor* visitor, int delta) {

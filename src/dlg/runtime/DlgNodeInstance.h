@@ -83,3 +83,12 @@ private:
 // child: false. budget receives what the run left of it.
 bool DlgDownstreamVisible(const DlgDownstreamVisibilityConditions& downstream, DlgContext* context, DlgNode* node,
                           DlgChild* child, int& budget);
+
+// What every node kind's CreateInstance does: makes the kind's instance for the node and runs
+// its Initialize before handing it out.
+template <class Instance>
+Ptr<DlgNodeInstance> MakeDlgNodeInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg, DlgNode* node) {
+    Ptr<Instance> instance(new Instance(parent, dlg, node));
+    instance->Initialize();
+    return Ptr<DlgNodeInstance>(instance);
+}

@@ -2,6 +2,7 @@
 
 #include "core/GameEngineCore.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
 
 DlgRunServices& GetDlgRunServices() {
     static DlgRunServices services;
@@ -16,6 +17,12 @@ DCArray<String> DlgExecuteScript(const String& text) {
     if (auto execute = GetDlgRunServices().mpExecuteScript)
         return execute(text);
     return ScriptManager::Execute(text);
+}
+
+Ptr<ScriptObject> DlgRunScriptText(const String& text) {
+    if (auto run = GetDlgRunServices().mpRunScriptText)
+        return run(text);
+    return ScriptManager::RunScriptText(text);
 }
 
 double DlgGetGameTime() {

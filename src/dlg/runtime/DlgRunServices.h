@@ -6,7 +6,9 @@
 #include "dlg/data/DlgObjID.h"
 
 class DlgContext;
+class DlgInstance;
 class DlgNodeCriteria;
+class ScriptObject;
 
 // What the dialog run time asks of the rest of the engine, each replaceable: tests inject their
 // own, and the executor installs its evaluation run. Main thread only.
@@ -21,6 +23,15 @@ struct DlgRunServices {
     // is found.
     bool (*mpEvaluateToNode)(const Ptr<DlgContext>& context, const DlgNodeCriteria& criteria,
                              const DlgObjID& start) = nullptr;
+    // Starts a script text as a thread; the thread, or null when none could start. Null:
+    // ScriptManager::RunScriptText.
+    Ptr<ScriptObject> (*mpRunScriptText)(const String& text) = nullptr;
+    // The dialog manager's steps that belong to node kinds built elsewhere, each doing nothing
+    // while null: selected choices turned into jumps before a pass, and at the end of a run its
+    // choices withdrawn and its pending chore cross-fade ended.
+    void (*mpProcessSelectedChoices)(const Ptr<DlgInstance>& instance) = nullptr;
+    void (*mpRemoveAllChoices)(const Ptr<DlgInstance>& instance) = nullptr;
+    void (*mpClearPendingCrossfade)(DlgContext* context) = nullptr;
 };
 
 DlgRunServices& GetDlgRunServices();
@@ -28,4 +39,5 @@ DlgRunServices& GetDlgRunServices();
 void ResetDlgRunServices();
 
 DCArray<String> DlgExecuteScript(const String& text);
+Ptr<ScriptObject> DlgRunScriptText(const String& text);
 double DlgGetGameTime();
