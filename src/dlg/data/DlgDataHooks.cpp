@@ -75,14 +75,12 @@ void InstallDlgDataHooks() {
     language.mpBindTextDlgFileKey = &BindTextDlgFileKey;
     language.mpAddTextDlgFileKey = &AddTextDlgFileKey;
     language.mpFindDlgNodeText = &FindDlgNodeTextForTextObject;
+    language.mpAllowEndlessAliasChain = &IsEndlessLangAliasChainAllowed;
+    language.mpGetDlgInstanceID = &GetDlgPlayingInstanceID;
     SetLanguageHooks(language);
     SetEngineStep(eEngineStepResetDlg20Mode, EngineStepCall<&ResetDialogSystemVersion>);
     SetEngineStep(eEngineStepCreateDlgManager, EngineStepCall<&DlgManager::Create>);
     SetEngineStep(eEngineStepDestroyDlgManager, EngineStepCall<&DlgManager::Destroy>);
-    LanguageHooks language = GetLanguageHooks();
-    language.mpAllowEndlessAliasChain = &IsEndlessLangAliasChainAllowed;
-    language.mpGetDlgInstanceID = &GetDlgPlayingInstanceID;
-    SetLanguageHooks(language);
     ScriptHooks script = GetScriptHooks();
     script.mpAddDlgInstanceCallback = &AddDlgInstanceEndCallback;
     script.mpRemoveDlgInstanceCallback = &RemoveDlgInstanceEndCallback;
