@@ -4,6 +4,8 @@
 // kinds, their records and the playback modes. Calling it again changes nothing.
 void RegisterDialogTypes();
 
-// The language hook of silent lines' lengths (mpReadSilentDirection): the stage-direction
-// grammar.
+// The language hooks: silent lines' lengths through the stage-direction grammar
+// (mpReadSilentDirection), the instance publishing a chore (mpGetDialogInstanceID), timed text
+// that finished an exchange (mpExchangeFinished) and unspoken instances
+// (mpIsUnspokenDialogInstance); and the items' playable test (a temporary item instance).
 void InstallDialogHooks();
