@@ -35,6 +35,8 @@ public:
     void SetBehaviorFlags(std::uint32_t bits) { mBehaviorFlags |= bits; }
     bool TestBehaviorFlag(std::uint32_t bit) const { return (mBehaviorFlags & bit) != 0; }
     std::uint32_t GetBehaviorFlags() const { return mBehaviorFlags; }
+    // Clears every switch, for tests: the game itself never clears them.
+    void ResetBehaviorFlags() { mBehaviorFlags = 0; }
 
     // -1 outside a chore creation. Playback controllers made while it is set carry the id as
     // their "dialog_instance" object data (through the language hook).
