@@ -138,6 +138,14 @@ bool DialogItemInstance::IsExchangePlayable(int index) {
     return exchange != nullptr && RuleHolds(*exchange);
 }
 
+int DialogItemInstance::StepTo(int index) {
+    SetCurrentExchangeIndex(index);
+    DialogExchange* exchange = ExchangeAt(index);
+    if (exchange == nullptr)
+        return -1;
+    return RuleHolds(*exchange) ? 1 : 0;
+}
+
 int DialogItemInstance::CountPlayableExchanges() {
     int playable = 0;
     for (int i = 0; i < ExchangeCount(); ++i) {
@@ -205,12 +213,8 @@ bool DialogItemInstance::AdvanceToNextExchange() {
         int index = cur;
         for (int tried = 0; tried < n; ++tried) {
             index = index + 1 >= n || index + 1 < 0 ? 0 : index + 1;
-            SetCurrentExchangeIndex(index);
-            DialogExchange* exchange = ExchangeAt(index);
-            if (exchange == nullptr)
-                return false;
-            if (RuleHolds(*exchange))
-                return true;
+            if (const int step = StepTo(index); step != 0)
+                return step > 0;
         }
         SetCurrentExchangeIndex(cur);
         return false;
@@ -218,12 +222,8 @@ bool DialogItemInstance::AdvanceToNextExchange() {
     case DialogItem::eSequentialRepeatFinal:
     case DialogItem::eSequentialDieOff: {
         for (int index = std::max(cur + 1, 0); index < n; ++index) {
-            SetCurrentExchangeIndex(index);
-            DialogExchange* exchange = ExchangeAt(index);
-            if (exchange == nullptr)
-                return false;
-            if (RuleHolds(*exchange))
-                return true;
+            if (const int step = StepTo(index); step != 0)
+                return step > 0;
         }
         if (mpElement->mPlaybackMode.mVal == DialogItem::eSequentialDieOff)
             SetVisible(false);

@@ -93,6 +93,8 @@ private:
     // The exchange at index, or null; a missing one logs the retrieval warning.
     DialogExchange* ExchangeAt(int index);
     bool IsExchangePlayable(int index);
+    // Makes index current: 1 when its exchange can play, 0 when not, -1 when it is missing.
+    int StepTo(int index);
     int CountPlayableExchanges();
     int ExchangeCount() const;
     // The indices first..last whose "sp_" key is false.
