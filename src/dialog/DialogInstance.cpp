@@ -21,7 +21,9 @@ float BGChoreFadeTime(const Handle<Chore>& chore) {
 DialogInstance::DialogInstance(const Handle<DialogResource>& resource) : mhResource(resource) {}
 
 DialogInstance::~DialogInstance() {
-    ActingPaletteClass::EndDialogStatuses(mInstanceID);
+    // An instance never filed under an id started no statuses of its own.
+    if (mInstanceID != -1)
+        ActingPaletteClass::EndDialogStatuses(mInstanceID);
     // Element instances deleted after this point may find the instance unfiled and could not pop
     // their levels, so every chore goes completely here, whatever its stack holds.
     while (!mBGChores.empty()) {
