@@ -203,8 +203,9 @@ TEST_F(DialogRuntimeTest, ShuffleRepeatAllPlaysEachOncePerCycleAndNeverRepeatsAc
         for (std::size_t cycle = 0; cycle < played.size(); cycle += 4) {
             const std::set<std::uint32_t> once(played.begin() + cycle, played.begin() + cycle + 4);
             EXPECT_EQ(once, (std::set<std::uint32_t>{1, 2, 3, 4})) << "cycle at " << cycle;
-            if (cycle > 0)
+            if (cycle > 0) {
                 EXPECT_NE(played[cycle], played[cycle - 1]) << "cycle at " << cycle;
+            }
         }
     }
 }
@@ -244,8 +245,9 @@ TEST_F(DialogRuntimeTest, ShuffleRepeatFinalAndDieOffPlayTheOthersOnceThenTheLas
         const std::size_t firstPart = c.mode == DialogItem::eShuffleRepeatFinal ? 3 : 4;
         const std::set<std::uint32_t> once(played.begin(), played.begin() + static_cast<long>(firstPart));
         EXPECT_EQ(once.size(), firstPart);
-        if (c.mode == DialogItem::eShuffleRepeatFinal)
+        if (c.mode == DialogItem::eShuffleRepeatFinal) {
             EXPECT_EQ(once.count(4), 0u);
+        }
         for (std::size_t i = firstPart; i < played.size(); ++i)
             EXPECT_EQ(played[i], c.after) << i;
         EXPECT_EQ(DialogItemInstance::IsItemPlayable(*mpItem), c.visibleAfter);
@@ -312,12 +314,13 @@ TEST_F(DialogRuntimeTest, TheExchangesBranchLinkWinsOverTheItemsWithAWarning) {
         ASSERT_TRUE(instance.IsFinished(&jump));
         EXPECT_EQ(jump, c.jump);
         const std::vector<std::string> lines = LinesOn("Dialog System");
-        if (c.warned)
+        if (c.warned) {
             EXPECT_EQ(lines,
                       std::vector<std::string>{
                           "Warning, item talk has branch jump for both item (a) and exchange (b), using exchange"});
-        else
+        } else {
             EXPECT_TRUE(lines.empty());
+        }
     }
 }
 
