@@ -1,6 +1,9 @@
 #include "dialog/DialogHooks.h"
 
+#include "dialog/DialogInstance.h"
 #include "dialog/DialogItem.h"
+#include "dialog/DialogItemInstance.h"
+#include "dialog/DialogManagerState.h"
 #include "dialog/DialogResource.h"
 #include "dialog/DialogStageDirections.h"
 #include "dialog/DialogTextSource.h"
@@ -19,5 +22,15 @@ void InstallDialogHooks() {
     language.mpBindTextDialogFileKey = &BindTextDialogFileKey;
     language.mpAddTextDialogFileKey = &AddTextDialogFileKey;
     language.mpFindDialogText = &FindDialogTextForTextObject;
+    language.mpGetDialogInstanceID = [] { return DialogManagerState::Get().GetPublishingInstanceID(); };
+    language.mpExchangeFinished = [](int id) {
+        if (DialogInstance* instance = DialogManagerState::Get().GetDialogInstance(id))
+            instance->StopCurrentExchange();
+    };
+    language.mpIsUnspokenDialogInstance = [](int id) {
+        const DialogInstance* instance = DialogManagerState::Get().GetDialogInstance(id);
+        return instance != nullptr && !instance->IsSpoken();
+    };
     SetLanguageHooks(language);
+    DialogItem::SetPlayableTest(&DialogItemInstance::IsItemPlayable);
 }

@@ -4,6 +4,9 @@
 // kinds, their records and the playback modes. Calling it again changes nothing.
 void RegisterDialogTypes();
 
-// The language hooks of silent lines' lengths (mpReadSilentDirection: the stage-direction
-// grammar) and of text objects' dialog texts (DialogTextSource.h).
+// The language hooks: silent lines' lengths through the stage-direction grammar
+// (mpReadSilentDirection), text objects' dialog texts (DialogTextSource.h), the instance
+// publishing a chore (mpGetDialogInstanceID), timed text that finished an exchange
+// (mpExchangeFinished) and unspoken instances (mpIsUnspokenDialogInstance); and the items'
+// playable test (a temporary item instance).
 void InstallDialogHooks();
