@@ -1,0 +1,77 @@
+#include "media/FfmpegLibrary.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+#define QF_FFMPEG_TEXT(x) #x
+#define QF_FFMPEG_SONAME(stem, major) "lib" stem ".so." QF_FFMPEG_TEXT(major)
+// The libraries the headers were built against, by their major versions.
+constexpr const char* kLibraryNames[] = {
+    QF_FFMPEG_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), QF_FFMPEG_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR),
+    QF_FFMPEG_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), QF_FFMPEG_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR)};
+enum FfmpegPart { eFfmpegUtil, eFfmpegCodec, eFfmpegFormat, eFfmpegScale, kFfmpegPartCount };
+
+struct FfmpegLoadState {
+    FfmpegLibrary mLibrary;
+    bool mbTried = false;
+    bool mbLoaded = false;
+    std::string mError;
+    std::mutex mMutex; // movies open on the main thread, their sound is decoded by the sound system's
+    // Read on every call into the libraries: no lock once they are loaded.
+    std::atomic<const FfmpegLibrary*> mpLoaded{nullptr};
+};
+
+FfmpegLoadState& FfmpegState() {
+    static FfmpegLoadState sState;
+    return sState;
+}
+
+template <class F> bool FindFfmpegEntry(void* library, int which, const char* name, F& out, std::string& error) {
+    out = library != nullptr ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+    if (out == nullptr && error.empty())
+        error = std::string(kLibraryNames[which]) + " has no " + name;
+    return out != nullptr;
+}
+
+} // namespace
+
+const FfmpegLibrary* FfmpegLibrary::Load(std::string* error) {
+    FfmpegLoadState& state = FfmpegState();
+    const std::lock_guard<std::mutex> lock(state.mMutex);
+    if (!state.mbTried) {
+        state.mbTried = true;
+        // Kept for the life of the process: codecs may keep threads of their own.
+        void* libraries[kFfmpegPartCount] = {};
+        bool found = true;
+        for (int i = 0; i < kFfmpegPartCount && found; ++i) {
+            libraries[i] = dlopen(kLibraryNames[i], RTLD_NOW | RTLD_LOCAL);
+            if (libraries[i] == nullptr) {
+                const char* reason = dlerror();
+                state.mError = reason != nullptr ? reason : std::string("cannot load ") + kLibraryNames[i];
+                found = false;
+            }
+        }
+        if (found) {
+#define QF_FFMPEG_FIND(library, name)                                                                                  \
+    found =                                                                                                            \
+        FindFfmpegEntry(libraries[eFfmpeg##library], eFfmpeg##library, #name, state.mLibrary.name, state.mError) &&    \
+        found;
+            QF_FFMPEG_FUNCTIONS(QF_FFMPEG_FIND)
+#undef QF_FFMPEG_FIND
+        }
+        state.mbLoaded = found;
+        if (found)
+            state.mpLoaded.store(&state.mLibrary, std::memory_order_release);
+    }
+    if (!state.mbLoaded && error != nullptr)
+        *error = state.mError;
+    return state.mbLoaded ? &state.mLibrary : nullptr;
+}
+
+const FfmpegLibrary* FfmpegLibrary::Loaded() {
+    return FfmpegState().mpLoaded.load(std::memory_order_acquire);
+}
