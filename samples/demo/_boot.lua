@@ -130,7 +130,7 @@ if secondBoot then
     DescribeCursor()
     KeepScore()
     ThreadStart(PlayDemoChore)
-    local nap = ThreadStart(Nap, 0.25)
+    local nap = ThreadStart(Nap, 0.5)
     Print("The thread is a " .. TypeName(nap))
     UseWordsAndVectors()
 else

@@ -1,6 +1,6 @@
 #include "media/FfmpegLibrary.h"
 
-#include <dlfcn.h>
+#include "platform/SharedLibrary.h"
 
 #include <atomic>
 #include <mutex>
@@ -30,13 +30,6 @@ FfmpegLoadState& FfmpegState() {
     return sState;
 }
 
-template <class F> bool FindFfmpegEntry(void* library, int which, const char* name, F& out, std::string& error) {
-    out = library != nullptr ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
-    if (out == nullptr && error.empty())
-        error = std::string(kLibraryNames[which]) + " has no " + name;
-    return out != nullptr;
-}
-
 } // namespace
 
 const FfmpegLibrary* FfmpegLibrary::Load(std::string* error) {
@@ -48,18 +41,14 @@ const FfmpegLibrary* FfmpegLibrary::Load(std::string* error) {
         void* libraries[kFfmpegPartCount] = {};
         bool found = true;
         for (int i = 0; i < kFfmpegPartCount && found; ++i) {
-            libraries[i] = dlopen(kLibraryNames[i], RTLD_NOW | RTLD_LOCAL);
-            if (libraries[i] == nullptr) {
-                const char* reason = dlerror();
-                state.mError = reason != nullptr ? reason : std::string("cannot load ") + kLibraryNames[i];
-                found = false;
-            }
+            libraries[i] = OpenSharedLibrary(kLibraryNames[i], state.mError);
+            found = libraries[i] != nullptr;
         }
         if (found) {
 #define QF_FFMPEG_FIND(library, name)                                                                                  \
-    found =                                                                                                            \
-        FindFfmpegEntry(libraries[eFfmpeg##library], eFfmpeg##library, #name, state.mLibrary.name, state.mError) &&    \
-        found;
+    found = FindSharedLibraryEntry(libraries[eFfmpeg##library], kLibraryNames[eFfmpeg##library], #name,                \
+                                   state.mLibrary.name, state.mError) &&                                               \
+            found;
             QF_FFMPEG_FUNCTIONS(QF_FFMPEG_FIND)
 #undef QF_FFMPEG_FIND
         }
