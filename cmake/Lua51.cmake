@@ -130,16 +130,18 @@ void luaV_concat (lua_State *L, int total, int last) {")
         qf_lua_edit("#define NUM_OPCODES\t(cast(int, OP_VARARG) + 1)"
 "#define NUM_OPCODES\t(cast(int, OP_VARARG) + 1)
 
-/* the count hook counts only the instructions that can go back or leave a function: jumps,
-   loops, calls and returns. Every loop passes a jump or a loop instruction (a test only
-   decides whether the jump after it runs), and a loop in C meets every return of the function
-   it calls, so the hook still bounds any script, without a counter update on every other
-   instruction. A count of 1 counts every instruction: a run being stopped must not go one
-   instruction further */
+/* the count hook counts only the instructions that can go back or leave straight-line code:
+   jumps, tests, loops, calls and returns (a test makes the jump that follows it itself, which
+   is how a repeat loop goes back). Every loop and every call passes one, so the hook still
+   bounds any script, without a counter update on every other instruction. A count of 1
+   counts every instruction: a run being stopped must not go one instruction further */
 #define COUNTEDOPS \\
-  ((((unsigned long long)1) << OP_JMP) | (((unsigned long long)1) << OP_CALL) | \\
-   (((unsigned long long)1) << OP_TAILCALL) | (((unsigned long long)1) << OP_RETURN) | \\
-   (((unsigned long long)1) << OP_FORLOOP) | (((unsigned long long)1) << OP_TFORLOOP))
+  ((((unsigned long long)1) << OP_JMP) | (((unsigned long long)1) << OP_EQ) | \\
+   (((unsigned long long)1) << OP_LT) | (((unsigned long long)1) << OP_LE) | \\
+   (((unsigned long long)1) << OP_TEST) | (((unsigned long long)1) << OP_TESTSET) | \\
+   (((unsigned long long)1) << OP_CALL) | (((unsigned long long)1) << OP_TAILCALL) | \\
+   (((unsigned long long)1) << OP_RETURN) | (((unsigned long long)1) << OP_FORLOOP) | \\
+   (((unsigned long long)1) << OP_TFORLOOP))
 #define countedop(o) ((((unsigned long long)1) << (o)) & COUNTEDOPS)")
     elseif(name STREQUAL "lstate.h")
         qf_lua_edit("  lua_CFunction panic;  /* to be called in unprotected errors */"

@@ -23,7 +23,7 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// Counted instructions (jumps, loops, calls, returns) between two looks at the clock: a
+// Counted instructions (jumps, tests, loops, calls, returns) between two looks at the clock: a
 // look costs far less than this many.
 constexpr int kHookInstructions = 10000;
 

@@ -46,9 +46,8 @@ TEST_F(ScriptWatchdogTest, ARunPastTheTimeLimitIsStoppedWithOneLineAndTheStateGo
          "while true do coroutine.resume(coroutine.create(function() while true do end end)) end"},
         {"a looping __gc",
          "local p = newproxy(true) getmetatable(p).__gc = function() while true do end end p = nil collectgarbage()"},
-        // The hook counts jumps, loops, calls and returns, not tests: a loop closed by a
-        // comparison or a test jumps back after it, and a C loop meets every return of the
-        // function it calls.
+        // The hook counts jumps, tests, loops, calls and returns: loops closed by a comparison or
+        // a test jump from there, and a C loop meets every return of the function it calls.
         {"a repeat loop closed by a comparison", "local x = 0 repeat x = x + 1 until x < 0"},
         {"a repeat loop closed by a test", "local stop = false repeat until stop"},
         {"a while loop under a comparison", "local i = 0 while i >= 0 do i = i + 1 end"},
