@@ -110,25 +110,9 @@ LUAI_FUNC int luaV_mixedequal (lua_State *L, const TValue *t1, const TValue *t2)
     elseif(name STREQUAL "lvm.c")
         qf_lua_edit("    if ((L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) &&
         (--L->hookcount == 0 || L->hookmask & LUA_MASKLINE)) {"
-"    if ((L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) &&
+"    if (((L->hookops >> GET_OPCODE(i)) & 1) &&
         (((L->hookmask & LUA_MASKCOUNT) && (countedop(GET_OPCODE(i)) || L->basehookcount == 1) &&
           --L->hookcount == 0) || (L->hookmask & LUA_MASKLINE))) {")
-        qf_lua_edit("\n\nstatic void traceexec (lua_State *L, const Instruction *pc) {"
-"
-
-/* the count hook counts only the instructions that can go back or leave straight-line code:
-   jumps, tests, loops, calls and returns. Every loop and every call passes one, so the hook
-   still bounds any script, without a counter update on every other instruction. A count of 1
-   counts every instruction: a run being stopped must not go one instruction further */
-#define countedop(o) ((((unsigned long long)1) << (o)) & \\
-  ((((unsigned long long)1) << OP_JMP) | (((unsigned long long)1) << OP_EQ) | \\
-   (((unsigned long long)1) << OP_LT) | (((unsigned long long)1) << OP_LE) | \\
-   (((unsigned long long)1) << OP_TEST) | (((unsigned long long)1) << OP_TESTSET) | \\
-   (((unsigned long long)1) << OP_CALL) | (((unsigned long long)1) << OP_TAILCALL) | \\
-   (((unsigned long long)1) << OP_RETURN) | (((unsigned long long)1) << OP_FORLOOP) | \\
-   (((unsigned long long)1) << OP_TFORLOOP)))
-
-static void traceexec (lua_State *L, const Instruction *pc) {")
         qf_lua_edit("\n\nvoid luaV_concat (lua_State *L, int total, int last) {"
 "
 
@@ -142,10 +126,31 @@ int luaV_mixedequal (lua_State *L, const TValue *t1, const TValue *t2) {
 
 
 void luaV_concat (lua_State *L, int total, int last) {")
+    elseif(name STREQUAL "lopcodes.h")
+        qf_lua_edit("#define NUM_OPCODES\t(cast(int, OP_VARARG) + 1)"
+"#define NUM_OPCODES\t(cast(int, OP_VARARG) + 1)
+
+/* the count hook counts only the instructions that can go back or leave straight-line code:
+   jumps, tests, loops, calls and returns (a test makes the jump that follows it itself, which
+   is how a repeat loop goes back). Every loop and every call passes one, so the hook still
+   bounds any script, without a counter update on every other instruction. A count of 1
+   counts every instruction: a run being stopped must not go one instruction further */
+#define COUNTEDOPS \\
+  ((((unsigned long long)1) << OP_JMP) | (((unsigned long long)1) << OP_EQ) | \\
+   (((unsigned long long)1) << OP_LT) | (((unsigned long long)1) << OP_LE) | \\
+   (((unsigned long long)1) << OP_TEST) | (((unsigned long long)1) << OP_TESTSET) | \\
+   (((unsigned long long)1) << OP_CALL) | (((unsigned long long)1) << OP_TAILCALL) | \\
+   (((unsigned long long)1) << OP_RETURN) | (((unsigned long long)1) << OP_FORLOOP) | \\
+   (((unsigned long long)1) << OP_TFORLOOP))
+#define countedop(o) ((((unsigned long long)1) << (o)) & COUNTEDOPS)")
     elseif(name STREQUAL "lstate.h")
         qf_lua_edit("  lua_CFunction panic;  /* to be called in unprotected errors */"
                     "  lua_CFunction panic;  /* to be called in unprotected errors */\n  int runlevel;  /* protected runs in progress */\n  unsigned long runcount;  /* moves on as the outermost run starts or ends */\n  lua_CFunction gcerrorf;  /* told of a failed __gc, the error on the stack */")
+        qf_lua_edit("  lua_Hook hook;\n"
+                    "  lua_Hook hook;\n  unsigned long long hookops;  /* bit o set: instruction o may call the hook (set by lua_sethook) */\n")
     elseif(name STREQUAL "lstate.c")
+        qf_lua_edit("  L->hookmask = 0;" "  L->hookmask = 0;\n  L->hookops = 0;")
+        qf_lua_edit("  L1->hook = L->hook;" "  L1->hook = L->hook;\n  L1->hookops = L->hookops;")
         qf_lua_edit("  g->panic = NULL;" "  g->panic = NULL;\n  g->runlevel = 0;\n  g->runcount = 0;\n  g->gcerrorf = NULL;")
     elseif(name STREQUAL "lua.h")
         qf_lua_edit("LUA_API lua_CFunction (lua_atpanic) (lua_State *L, lua_CFunction panicf);"
@@ -221,6 +226,12 @@ static void GCTM (lua_State *L) {")
     }
     g->GCthreshold = oldt;  /* restore threshold */")
     elseif(name STREQUAL "ldebug.c")
+        qf_lua_edit("  L->hookmask = cast_byte(mask);"
+"  L->hookmask = cast_byte(mask);
+  /* the one test the interpreter makes per instruction: every instruction stops for a line
+     hook or a count of 1, only the counted ones for a count hook, none without a hook */
+  L->hookops = ((mask & LUA_MASKLINE) || ((mask & LUA_MASKCOUNT) && count == 1)) ? ~0ULL :
+               ((mask & LUA_MASKCOUNT) ? COUNTEDOPS : 0);")
         qf_lua_edit("    luaD_call(L, L->top - 2, 1);  /* call it */"
 "    {  /* an error raised by a hook calls the handler with hooks on: it cannot loop unseen */
       lu_byte oldah = L->allowhook;

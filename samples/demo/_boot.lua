@@ -1,7 +1,7 @@
 -- The sample game's boot script: the first script the engine runs. It greets, restarts the
 -- engine once through the reset exit (the window and the render device stay), and on the
--- second boot starts a script thread that plays a chore twice and one that sleeps a quarter of
--- a second of game time, then quits. Both boots open the reading room; on the second, an agent
+-- second boot starts a script thread that plays a chore twice and one that sleeps half a second
+-- of game time, then quits. Both boots open the reading room; on the second, an agent
 -- is made in it, moved, turned and destroyed.
 
 local greeting = "Hello from the quillfen sample game"
@@ -130,7 +130,7 @@ if secondBoot then
     DescribeCursor()
     KeepScore()
     ThreadStart(PlayDemoChore)
-    local nap = ThreadStart(Nap, 0.25)
+    local nap = ThreadStart(Nap, 0.5)
     Print("The thread is a " .. TypeName(nap))
     UseWordsAndVectors()
 else

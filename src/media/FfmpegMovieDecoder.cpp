@@ -1,5 +1,6 @@
 #include "media/FfmpegMovieDecoder.h"
 
+#include "media/FfmpegLibrary.h"
 #include "media/MovieSound.h"
 
 extern "C" {
@@ -69,39 +70,39 @@ struct FfmpegMovieDecoder::State {
     MovieSound mSound;
 
     ~State() {
-        sws_freeContext(mpScale);
-        av_frame_free(&mpPicture);
-        av_frame_free(&mpFrame);
-        av_packet_free(&mpPacket);
-        avcodec_free_context(&mpVideo);
-        avformat_close_input(&mpFormat);
+        Ffmpeg().sws_freeContext(mpScale);
+        Ffmpeg().av_frame_free(&mpPicture);
+        Ffmpeg().av_frame_free(&mpFrame);
+        Ffmpeg().av_packet_free(&mpPacket);
+        Ffmpeg().avcodec_free_context(&mpVideo);
+        Ffmpeg().avformat_close_input(&mpFormat);
         if (mpIo != nullptr) {
-            av_freep(&mpIo->buffer);
-            avio_context_free(&mpIo);
+            Ffmpeg().av_freep(&mpIo->buffer);
+            Ffmpeg().avio_context_free(&mpIo);
         }
     }
 
     // The next decoded picture into mpFrame; false at the end of the stream or on damage.
     bool ReceiveFrame() {
         for (int packets = 0; packets < kMaxPacketsPerFrame; ++packets) {
-            const int received = avcodec_receive_frame(mpVideo, mpFrame);
+            const int received = Ffmpeg().avcodec_receive_frame(mpVideo, mpFrame);
             if (received == 0)
                 return mpFrame->width == mWidth && mpFrame->height == mHeight;
             if (received != AVERROR(EAGAIN) || mbFlushed)
                 return false;
-            const int read = av_read_frame(mpFormat, mpPacket);
+            const int read = Ffmpeg().av_read_frame(mpFormat, mpPacket);
             if (read < 0) {
                 mbFlushed = true;
                 mbStreamEnded = read == AVERROR_EOF;
-                avcodec_send_packet(mpVideo, nullptr);
+                Ffmpeg().avcodec_send_packet(mpVideo, nullptr);
                 continue;
             }
             if (mpPacket->stream_index == mVideoStream) {
-                const int sent = avcodec_send_packet(mpVideo, mpPacket);
+                const int sent = Ffmpeg().avcodec_send_packet(mpVideo, mpPacket);
                 // A packet the codec refuses is skipped; the codec conceals what it can.
                 (void)sent;
             }
-            av_packet_unref(mpPacket);
+            Ffmpeg().av_packet_unref(mpPacket);
         }
         return false;
     }
@@ -116,19 +117,25 @@ std::unique_ptr<FfmpegMovieDecoder> FfmpegMovieDecoder::Open(std::unique_ptr<Mov
     };
     if (source == nullptr)
         return fail("no source");
-    av_log_set_level(AV_LOG_QUIET);
+    std::string loadError;
+    if (FfmpegLibrary::Load(&loadError) == nullptr) {
+        if (error != nullptr)
+            *error = "the movie libraries cannot be loaded: " + loadError;
+        return std::unique_ptr<FfmpegMovieDecoder>();
+    }
+    Ffmpeg().av_log_set_level(AV_LOG_QUIET);
     auto state = std::make_unique<State>();
     state->mpSource = std::move(source);
-    auto* ioBuffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
+    auto* ioBuffer = static_cast<std::uint8_t*>(Ffmpeg().av_malloc(kIoBufferBytes));
     if (ioBuffer == nullptr)
         return fail("out of memory");
-    state->mpIo =
-        avio_alloc_context(ioBuffer, kIoBufferBytes, 0, state->mpSource.get(), &ReadPacket, nullptr, &SeekSource);
+    state->mpIo = Ffmpeg().avio_alloc_context(ioBuffer, kIoBufferBytes, 0, state->mpSource.get(), &ReadPacket, nullptr,
+                                              &SeekSource);
     if (state->mpIo == nullptr) {
-        av_free(ioBuffer);
+        Ffmpeg().av_free(ioBuffer);
         return fail("out of memory");
     }
-    AVFormatContext* format = avformat_alloc_context();
+    AVFormatContext* format = Ffmpeg().avformat_alloc_context();
     if (format == nullptr)
         return fail("out of memory");
     format->pb = state->mpIo;
@@ -137,17 +144,17 @@ std::unique_ptr<FfmpegMovieDecoder> FfmpegMovieDecoder::Open(std::unique_ptr<Mov
     format->probesize = kProbeBytes;
     format->max_analyze_duration = kAnalyzeMicroseconds;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "none", 0);
-    const int opened = avformat_open_input(&format, nullptr, nullptr, &options);
-    av_dict_free(&options);
+    Ffmpeg().av_dict_set(&options, "protocol_whitelist", "none", 0);
+    const int opened = Ffmpeg().avformat_open_input(&format, nullptr, nullptr, &options);
+    Ffmpeg().av_dict_free(&options);
     if (opened < 0)
         return fail("not a movie container"); // avformat_open_input freed the context
     state->mpFormat = format;
-    if (avformat_find_stream_info(format, nullptr) < 0)
+    if (Ffmpeg().avformat_find_stream_info(format, nullptr) < 0)
         return fail("no stream information");
 
     const AVCodec* codec = nullptr;
-    state->mVideoStream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    state->mVideoStream = Ffmpeg().av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (state->mVideoStream < 0 || codec == nullptr)
         return fail("no video stream it can decode");
     AVStream* stream = format->streams[state->mVideoStream];
@@ -155,27 +162,27 @@ std::unique_ptr<FfmpegMovieDecoder> FfmpegMovieDecoder::Open(std::unique_ptr<Mov
     if (parameters->width <= 0 || parameters->height <= 0 || parameters->width > kMaxSide ||
         parameters->height > kMaxSide)
         return fail("picture size out of range");
-    state->mpVideo = avcodec_alloc_context3(codec);
-    if (state->mpVideo == nullptr || avcodec_parameters_to_context(state->mpVideo, parameters) < 0)
+    state->mpVideo = Ffmpeg().avcodec_alloc_context3(codec);
+    if (state->mpVideo == nullptr || Ffmpeg().avcodec_parameters_to_context(state->mpVideo, parameters) < 0)
         return fail("out of memory");
     // One thread: frames come in order and the decoder starts none of its own.
     state->mpVideo->thread_count = 1;
     state->mpVideo->max_pixels = static_cast<std::int64_t>(kMaxSide) * kMaxSide;
-    if (avcodec_open2(state->mpVideo, codec, nullptr) < 0)
+    if (Ffmpeg().avcodec_open2(state->mpVideo, codec, nullptr) < 0)
         return fail("video codec refused the stream");
     state->mWidth = parameters->width;
     state->mHeight = parameters->height;
-    const AVPixFmtDescriptor* pixels = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(parameters->format));
+    const AVPixFmtDescriptor* pixels = Ffmpeg().av_pix_fmt_desc_get(static_cast<AVPixelFormat>(parameters->format));
     state->mbAlpha = pixels != nullptr && (pixels->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
-    state->mpPacket = av_packet_alloc();
-    state->mpFrame = av_frame_alloc();
-    state->mpPicture = av_frame_alloc();
+    state->mpPacket = Ffmpeg().av_packet_alloc();
+    state->mpFrame = Ffmpeg().av_frame_alloc();
+    state->mpPicture = Ffmpeg().av_frame_alloc();
     if (state->mpPacket == nullptr || state->mpFrame == nullptr || state->mpPicture == nullptr)
         return fail("out of memory");
     state->mpPicture->format = state->mbAlpha ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
     state->mpPicture->width = state->mWidth;
     state->mpPicture->height = state->mHeight;
-    if (av_frame_get_buffer(state->mpPicture, 0) < 0)
+    if (Ffmpeg().av_frame_get_buffer(state->mpPicture, 0) < 0)
         return fail("out of memory");
 
     AVRational rate = stream->avg_frame_rate;
@@ -189,13 +196,13 @@ std::unique_ptr<FfmpegMovieDecoder> FfmpegMovieDecoder::Open(std::unique_ptr<Mov
     if (frames <= 0 || frames > INT32_MAX)
         frames = INT32_MAX;
 
-    state->mAudioStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, state->mVideoStream, nullptr, 0);
+    state->mAudioStream = Ffmpeg().av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, state->mVideoStream, nullptr, 0);
     if (state->mAudioStream >= 0) {
         // The sound is read in a pass of its own; a movie that cannot go back to its start
         // plays without it.
         state->mSound.DecodeAll(format, state->mAudioStream, kMaxSoundSamples);
-        if (av_seek_frame(format, -1, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
-            avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, 0) < 0)
+        if (Ffmpeg().av_seek_frame(format, -1, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
+            Ffmpeg().avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, 0) < 0)
             return fail("cannot return to the start after reading the sound");
     }
 
@@ -237,18 +244,18 @@ PacedMovieDecoder::DecodeResult FfmpegMovieDecoder::DecodeFrame(std::int32_t, in
     if (!state.ReceiveFrame())
         return state.mbFlushed && state.mbStreamEnded ? eEndOfStream : eDamaged;
     const AVPixelFormat target = state.mbAlpha ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
-    state.mpScale = sws_getCachedContext(state.mpScale, state.mWidth, state.mHeight,
-                                         static_cast<AVPixelFormat>(state.mpFrame->format), state.mWidth, state.mHeight,
-                                         target, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    state.mpScale = Ffmpeg().sws_getCachedContext(state.mpScale, state.mWidth, state.mHeight,
+                                                  static_cast<AVPixelFormat>(state.mpFrame->format), state.mWidth,
+                                                  state.mHeight, target, SWS_BILINEAR, nullptr, nullptr, nullptr);
     // The conversion writes into a padded frame of its own: it may write past a row's last
     // pixel, which the textures' rows need not leave room for.
     if (state.mpScale == nullptr || state.mpPicture == nullptr) {
-        av_frame_unref(state.mpFrame);
+        Ffmpeg().av_frame_unref(state.mpFrame);
         return eDamaged;
     }
-    const int rows = sws_scale(state.mpScale, state.mpFrame->data, state.mpFrame->linesize, 0, state.mHeight,
-                               state.mpPicture->data, state.mpPicture->linesize);
-    av_frame_unref(state.mpFrame);
+    const int rows = Ffmpeg().sws_scale(state.mpScale, state.mpFrame->data, state.mpFrame->linesize, 0, state.mHeight,
+                                        state.mpPicture->data, state.mpPicture->linesize);
+    Ffmpeg().av_frame_unref(state.mpFrame);
     if (rows != state.mHeight)
         return eDamaged;
 
@@ -274,10 +281,10 @@ PacedMovieDecoder::DecodeResult FfmpegMovieDecoder::DecodeFrame(std::int32_t, in
 
 bool FfmpegMovieDecoder::Rewind() {
     State& state = *mpState;
-    if (av_seek_frame(state.mpFormat, state.mVideoStream, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
-        avformat_seek_file(state.mpFormat, -1, INT64_MIN, 0, INT64_MAX, 0) < 0)
+    if (Ffmpeg().av_seek_frame(state.mpFormat, state.mVideoStream, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
+        Ffmpeg().avformat_seek_file(state.mpFormat, -1, INT64_MIN, 0, INT64_MAX, 0) < 0)
         return false;
-    avcodec_flush_buffers(state.mpVideo);
+    Ffmpeg().avcodec_flush_buffers(state.mpVideo);
     state.mbFlushed = false;
     state.mbStreamEnded = false;
     state.mSound.Restart(IsPaused());

@@ -1,5 +1,6 @@
 #include "media/MovieSound.h"
 
+#include "media/FfmpegLibrary.h"
 #include "media/SoundSystem.h"
 
 extern "C" {
@@ -57,11 +58,11 @@ Audio::Result SeekSamples(void* handle, uint32_t position) {
 
 // One sample of any FFmpeg sample format as 16 bits.
 std::int16_t SampleAt(const AVFrame* frame, AVSampleFormat format, int channel, int index, int channels) {
-    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const bool planar = Ffmpeg().av_sample_fmt_is_planar(format) != 0;
     const std::uint8_t* base = planar ? frame->extended_data[channel] : frame->extended_data[0];
     const int at = planar ? index : index * channels + channel;
     auto clamp = [](double value) { return static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0)); };
-    switch (av_get_packed_sample_fmt(format)) {
+    switch (Ffmpeg().av_get_packed_sample_fmt(format)) {
     case AV_SAMPLE_FMT_U8:
         return static_cast<std::int16_t>((base[at] - 128) * 256);
     case AV_SAMPLE_FMT_S16: {
@@ -102,17 +103,17 @@ MovieSound::~MovieSound() {
 
 void MovieSound::DecodeAll(AVFormatContext* format, int streamIndex, std::int64_t maxSamples) {
     const AVCodecParameters* parameters = format->streams[streamIndex]->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    const AVCodec* codec = Ffmpeg().avcodec_find_decoder(parameters->codec_id);
     if (codec == nullptr)
         return;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
+    AVCodecContext* context = Ffmpeg().avcodec_alloc_context3(codec);
+    AVPacket* packet = Ffmpeg().av_packet_alloc();
+    AVFrame* frame = Ffmpeg().av_frame_alloc();
     bool ready = context != nullptr && packet != nullptr && frame != nullptr &&
-                 avcodec_parameters_to_context(context, parameters) >= 0;
+                 Ffmpeg().avcodec_parameters_to_context(context, parameters) >= 0;
     if (ready) {
         context->thread_count = 1;
-        ready = avcodec_open2(context, codec, nullptr) >= 0 && context->ch_layout.nb_channels > 0 &&
+        ready = Ffmpeg().avcodec_open2(context, codec, nullptr) >= 0 && context->ch_layout.nb_channels > 0 &&
                 context->sample_rate > 0;
     }
     if (ready) {
@@ -121,7 +122,7 @@ void MovieSound::DecodeAll(AVFormatContext* format, int streamIndex, std::int64_
         mRate = context->sample_rate;
         bool flushed = false;
         while (static_cast<std::int64_t>(mSamples.size()) < maxSamples) {
-            const int received = avcodec_receive_frame(context, frame);
+            const int received = Ffmpeg().avcodec_receive_frame(context, frame);
             if (received == 0) {
                 const auto sampleFormat = static_cast<AVSampleFormat>(frame->format);
                 const int frameChannels = frame->ch_layout.nb_channels;
@@ -131,28 +132,28 @@ void MovieSound::DecodeAll(AVFormatContext* format, int streamIndex, std::int64_
                             mSamples.push_back(SampleAt(frame, sampleFormat, c, i, frameChannels));
                     }
                 }
-                av_frame_unref(frame);
+                Ffmpeg().av_frame_unref(frame);
                 continue;
             }
             if (received != AVERROR(EAGAIN) || flushed)
                 break;
-            if (av_read_frame(format, packet) < 0) {
+            if (Ffmpeg().av_read_frame(format, packet) < 0) {
                 flushed = true;
-                avcodec_send_packet(context, nullptr);
+                Ffmpeg().avcodec_send_packet(context, nullptr);
                 continue;
             }
             if (packet->stream_index == streamIndex)
-                avcodec_send_packet(context, packet);
-            av_packet_unref(packet);
+                Ffmpeg().avcodec_send_packet(context, packet);
+            Ffmpeg().av_packet_unref(packet);
         }
         if (static_cast<std::int64_t>(mSamples.size()) > maxSamples)
             mSamples.resize(static_cast<std::size_t>(maxSamples));
         // Whole frames only.
         mSamples.resize(mSamples.size() - mSamples.size() % static_cast<std::size_t>(mChannels));
     }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
+    Ffmpeg().av_frame_free(&frame);
+    Ffmpeg().av_packet_free(&packet);
+    Ffmpeg().avcodec_free_context(&context);
     if (mSamples.empty()) {
         mChannels = 0;
         mRate = 0;

@@ -1,6 +1,6 @@
 #include "platform/SdlLibrary.h"
 
-#include <dlfcn.h>
+#include "platform/SharedLibrary.h"
 
 #include <mutex>
 
@@ -21,13 +21,6 @@ SdlLoadState& SdlState() {
     return sState;
 }
 
-template <class F> bool FindSdlEntry(void* library, const char* name, F& out, std::string& error) {
-    out = reinterpret_cast<F>(dlsym(library, name));
-    if (out == nullptr && error.empty())
-        error = std::string(kSdlLibraryName) + " has no " + name;
-    return out != nullptr;
-}
-
 } // namespace
 
 const SdlLibrary* SdlLibrary::Load(std::string* error) {
@@ -36,13 +29,10 @@ const SdlLibrary* SdlLibrary::Load(std::string* error) {
     if (!state.mbTried) {
         state.mbTried = true;
         // Kept for the life of the process: SDL cannot be unloaded under its own threads.
-        void* library = dlopen(kSdlLibraryName, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            const char* reason = dlerror();
-            state.mError = reason != nullptr ? reason : std::string("cannot load ") + kSdlLibraryName;
-        } else {
+        if (void* library = OpenSharedLibrary(kSdlLibraryName, state.mError)) {
             bool found = true;
-#define QF_SDL_FIND(name) found = FindSdlEntry(library, "SDL_" #name, state.mLibrary.name, state.mError) && found;
+#define QF_SDL_FIND(name)                                                                                              \
+    found = FindSharedLibraryEntry(library, kSdlLibraryName, "SDL_" #name, state.mLibrary.name, state.mError) && found;
             QF_SDL_FUNCTIONS(QF_SDL_FIND)
 #undef QF_SDL_FIND
             state.mbLoaded = found;

@@ -50,6 +50,9 @@ TEST_F(ScriptWatchdogTest, ARunPastTheTimeLimitIsStoppedWithOneLineAndTheStateGo
         // a test jump from there, and a C loop meets every return of the function it calls.
         {"a repeat loop closed by a comparison", "local x = 0 repeat x = x + 1 until x < 0"},
         {"a repeat loop closed by a test", "local stop = false repeat until stop"},
+        {"a while loop under a comparison", "local i = 0 while i >= 0 do i = i + 1 end"},
+        {"a loop of if and else branches",
+         "local n = 0 while true do if n % 2 == 0 then n = n + 1 else n = n - 1 end end"},
         {"endless tail calls", "local function f(n) return f(n + 1) end f(0)"},
         {"a sort whose comparator has no branch",
          "local t = {} for i = 1, 1000000 do t[i] = i end table.sort(t, function(a, b) return false end)"},
