@@ -335,8 +335,9 @@ TEST_F(ScriptLanguageTest, BindingGivesTheAgentsTextTheLinesTimingAndUnbindingTa
     Subtitle* line = Shown(Line(1, "A", "One"));
     Ptr<Agent> hero = Agent::CreateAgent("Hero", nullptr);
     ASSERT_NE(hero->GetNode(), nullptr);
-    RenderObject_Text* text = hero->GetNode()->GetObjData<RenderObject_Text>(Symbol(), true);
-    ASSERT_NE(text, nullptr);
+    // As the text module attaches it: the type makes no object of its own.
+    auto* text = new RenderObject_Text(hero->GetScene());
+    ASSERT_NE(hero->GetNode()->AddObjData(text, Symbol()), nullptr);
     Returns(Call("SubtitleBindDisplayAgent", line, ", 'Hero'") + " SubtitleBindDisplayAgent(999, 'Hero') " +
             Call("SubtitleBindDisplayAgent", line, ", 'Nobody'"));
     EXPECT_EQ(text->GetPlaybackController(), line->mpController.Get());
