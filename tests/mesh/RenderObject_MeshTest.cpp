@@ -7,6 +7,7 @@
 #include "resources/FileSysBase.h"
 #include "scene/Scene.h"
 #include "testsupport/DescriptionInfo.h"
+#include "testsupport/ModuleKeyChecks.h"
 #include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -504,16 +505,6 @@ protected:
     std::unique_ptr<DirectoryWin32> mpData;
 };
 
-template <class T> std::function<bool(PropertySet&)> ModuleKeyIs(const char* key, std::function<bool(const T&)> test) {
-    return [key, test](PropertySet& set) {
-        const T* value = set.GetKeyValuePtr<T>(Symbol(key), false);
-        return value != nullptr && test(*value);
-    };
-}
-template <class T> std::function<bool(PropertySet&)> ModuleKeyEquals(const char* key, T expected) {
-    return ModuleKeyIs<T>(key, [expected](const T& value) { return value == expected; });
-}
-
 } // namespace
 
 TEST_F(RenderObject_MeshModuleFileTest, TheFileHoldsExactlyTheModuleKeysAtTheirDefaults) {
@@ -522,51 +513,43 @@ TEST_F(RenderObject_MeshModuleFileTest, TheFileHoldsExactlyTheModuleKeysAtTheirD
     std::unique_ptr<PropertySet> set = ReadBack();
     ASSERT_NE(set, nullptr);
     const auto emptyText = [](const String& value) { return value.empty(); };
-    const std::function<bool(PropertySet&)> checks[] = {
-        ModuleKeyIs<Handle<D3DMesh>>("D3D Mesh", [](const Handle<D3DMesh>& h) { return h.IsEmpty(); }),
-        ModuleKeyEquals("Camera Facing", false),
-        ModuleKeyIs<CameraFacingTypes>("Camera Facing Type",
-                                       [](const CameraFacingTypes& v) { return v.mCameraFacingType == 0; }),
-        ModuleKeyEquals("Render Global Scale", 1.0f),
-        ModuleKeyEquals("Render Axis Scale", Vector3(1.0f, 1.0f, 1.0f)),
-        ModuleKeyEquals("Render Layer", 0),
-        ModuleKeyEquals("Render Depth Test", true),
-        ModuleKeyEquals("Render Depth Write", true),
-        ModuleKeyEquals("Render Depth Write Alpha", false),
-        ModuleKeyEquals("Render 3D Alpha", false),
-        ModuleKeyIs<String>("Render Vertex Shader", emptyText),
-        ModuleKeyIs<String>("Render Pixel Shader", emptyText),
-        ModuleKeyIs<Map<String, String>>("Render Texture Overrides", [](const auto& m) { return m.empty(); }),
-        ModuleKeyIs<Map<String, String>>("Render LightMap Overrides", [](const auto& m) { return m.empty(); }),
-        ModuleKeyIs<Map<Symbol, Symbol>>("Render Lighting Groups", [](const auto& m) { return m.empty(); }),
-        ModuleKeyEquals("Render Constant Alpha", -1.0f),
-        ModuleKeyEquals("Render Color Write", true),
-        ModuleKeyEquals("Render Force As Alpha", false),
-        ModuleKeyEquals("Render Receive Shadows Intensity", false),
-        ModuleKeyIs<ZTestFunction>("Render Depth Test Function",
-                                   [](const ZTestFunction& v) { return v.mZTestType == 4; }),
-        ModuleKeyIs<String>("Render Share Skeleton With Agent", emptyText),
-        ModuleKeyEquals("Render Cull", true),
-        ModuleKeyEquals("Cast Shadow", false),
-        ModuleKeyEquals("Receive Shadows", true),
-        ModuleKeyEquals("Receive Shadow Intensity", 1.0f),
-        ModuleKeyEquals("Fog Override settings", false),
-        ModuleKeyEquals("Fog Mesh Enabled", false),
-        ModuleKeyIs<Color>("Fog Mesh Color",
-                           [](const Color& c) { return c.r == 1.0f && c.g == 1.0f && c.b == 1.0f && c.a == 1.0f; }),
-        ModuleKeyEquals("Fog Mesh Near Plane", 1.0f),
-        ModuleKeyEquals("Fog Mesh Far Plane", 20.0f),
-        ModuleKeyEquals("Cast 2D Shadow", false),
-        ModuleKeyEquals("Render FX Cartoon", false),
+    const KeyCheck checks[] = {
+        KeyIs<Handle<D3DMesh>>("D3D Mesh", [](const Handle<D3DMesh>& h) { return h.IsEmpty(); }),
+        KeyEquals("Camera Facing", false),
+        KeyIs<CameraFacingTypes>("Camera Facing Type",
+                                 [](const CameraFacingTypes& v) { return v.mCameraFacingType == 0; }),
+        KeyEquals("Render Global Scale", 1.0f),
+        KeyEquals("Render Axis Scale", Vector3(1.0f, 1.0f, 1.0f)),
+        KeyEquals("Render Layer", 0),
+        KeyEquals("Render Depth Test", true),
+        KeyEquals("Render Depth Write", true),
+        KeyEquals("Render Depth Write Alpha", false),
+        KeyEquals("Render 3D Alpha", false),
+        KeyIs<String>("Render Vertex Shader", emptyText),
+        KeyIs<String>("Render Pixel Shader", emptyText),
+        KeyIs<Map<String, String>>("Render Texture Overrides", [](const auto& m) { return m.empty(); }),
+        KeyIs<Map<String, String>>("Render LightMap Overrides", [](const auto& m) { return m.empty(); }),
+        KeyIs<Map<Symbol, Symbol>>("Render Lighting Groups", [](const auto& m) { return m.empty(); }),
+        KeyEquals("Render Constant Alpha", -1.0f),
+        KeyEquals("Render Color Write", true),
+        KeyEquals("Render Force As Alpha", false),
+        KeyEquals("Render Receive Shadows Intensity", false),
+        KeyIs<ZTestFunction>("Render Depth Test Function", [](const ZTestFunction& v) { return v.mZTestType == 4; }),
+        KeyIs<String>("Render Share Skeleton With Agent", emptyText),
+        KeyEquals("Render Cull", true),
+        KeyEquals("Cast Shadow", false),
+        KeyEquals("Receive Shadows", true),
+        KeyEquals("Receive Shadow Intensity", 1.0f),
+        KeyEquals("Fog Override settings", false),
+        KeyEquals("Fog Mesh Enabled", false),
+        KeyIs<Color>("Fog Mesh Color",
+                     [](const Color& c) { return c.r == 1.0f && c.g == 1.0f && c.b == 1.0f && c.a == 1.0f; }),
+        KeyEquals("Fog Mesh Near Plane", 1.0f),
+        KeyEquals("Fog Mesh Far Plane", 20.0f),
+        KeyEquals("Cast 2D Shadow", false),
+        KeyEquals("Render FX Cartoon", false),
     };
-    int index = 0;
-    for (const auto& check : checks) {
-        SCOPED_TRACE(index++);
-        EXPECT_TRUE(check(*set));
-    }
-    Set<Symbol> keys;
-    set->GetKeys(keys, false);
-    EXPECT_EQ(keys.size(), std::size(checks));
+    ExpectExactlyTheseKeys(*set, checks);
     const auto permissions =
         std::filesystem::status(mFolder / "Properties/Modules/module_renderable.prop").permissions();
     EXPECT_EQ(permissions & std::filesystem::perms::owner_write, std::filesystem::perms::none);
