@@ -33,4 +33,5 @@ void InstallDialogHooks() {
     };
     SetLanguageHooks(language);
     DialogItem::SetPlayableTest(&DialogItemInstance::IsItemPlayable);
+    DialogItemInstance::SetExchangeTextPlayer(&DialogItemInstance::PlayExchangeAsTimedText);
 }

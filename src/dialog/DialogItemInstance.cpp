@@ -70,6 +70,25 @@ DialogItemInstance::ExchangeTextPlayer DialogItemInstance::GetExchangeTextPlayer
     return sExchangeTextPlayer;
 }
 
+void DialogItemInstance::PlayExchangeAsTimedText(int instanceID, DialogExchange& exchange) {
+    TimedTextExchange text;
+    const int count = exchange.GetNumLines();
+    for (int i = 0; i < count; ++i) {
+        Ptr<DialogLine> line = exchange.GetLine(i);
+        if (line == nullptr)
+            continue;
+        TimedTextExchange::Line entry;
+        entry.mpResource = line->mLangResProxy.GetLanguageResource().Get();
+        entry.mActor =
+            entry.mpResource != nullptr ? entry.mpResource->GetPrefix() : line->mLangResProxy.GetPrefix(false);
+        text.mLines.push_back(entry);
+    }
+    if (DialogUI::Get().AddTimedText(instanceID, &text) != nullptr)
+        return;
+    if (DialogInstance* instance = DialogManagerState::Get().GetDialogInstance(instanceID))
+        instance->StopCurrentExchange();
+}
+
 DialogItemInstance::DialogItemInstance(Ptr<DialogItem> item, const String& stateKey, int instanceID, int priority)
     : DialogBaseInstance<DialogItem>(item, stateKey, instanceID, priority) {
     if (!HasRuntimeState()) {

@@ -34,6 +34,9 @@ public:
     // Null: an exchange without a chore ends at once (nothing would ever end it).
     static void SetExchangeTextPlayer(ExchangeTextPlayer player);
     static ExchangeTextPlayer GetExchangeTextPlayer();
+    // The dialog UI's player: the exchange's lines (speaker and record, in order) as a timed text of
+    // the instance. When no timed text can be made, the instance's exchange ends at once.
+    static void PlayExchangeAsTimedText(int instanceID, DialogExchange& exchange);
 
     // An item without run-time state gets its shuffle order and "dlg visible" true.
     DialogItemInstance(Ptr<DialogItem> item, const String& stateKey, int instanceID, int priority);

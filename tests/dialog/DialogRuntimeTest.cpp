@@ -346,6 +346,24 @@ TEST_F(DialogRuntimeTest, AnExchangeWithoutChoreGoesToTheTextPlayerAndWarnsInCre
     EXPECT_TRUE(instance.IsFinished());
 }
 
+TEST_F(DialogRuntimeTest, TheDialogUIPlaysAnExchangeWithoutChoreAsATimedTextOfItsLines) {
+    AddExchanges(*mpItem, 1);
+    ASSERT_NE(Exchange(0)->AddLine(), nullptr);
+    ASSERT_NE(Exchange(0)->AddLine(), nullptr);
+    InstallDialogHooks();
+    ASSERT_EQ(DialogItemInstance::GetExchangeTextPlayer(), &DialogItemInstance::PlayExchangeAsTimedText);
+    DialogItemInstance instance(Ptr<DialogItem>(mpItem), String(), 5, kDialogBasePriority);
+    instance.Execute();
+    DialogUI& ui = DialogUI::Get();
+    const TimedText* text = ui.FindTimedText(5);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetLineCount(), 2);
+    EXPECT_FALSE(text->IsDone());
+    instance.Update();
+    EXPECT_FALSE(instance.IsFinished());
+    ui.Reset();
+}
+
 TEST_F(DialogRuntimeTest, UICallbacksAnnounceItemAndExchangeInOrder) {
     AddExchanges(*mpItem, 1);
     ASSERT_EQ(Run("log = '' function Mark(tag) return function(id) log = log .. tag .. id .. ' ' end end "
