@@ -274,4 +274,42 @@ TEST_F(DlgJumpNodeTest, AnExecuteAndReturnJumpRunsTheTargetChainThenTheOuterDial
     EXPECT_EQ(executor.GetInstanceCount(), 0);
 }
 
+TEST_F(DlgJumpNodeTest, AnOrganizedChainThatEndsAtOnceOrCannotStartEndsTheNodeInOneUpdate) {
+    // X1 returns to "quick", a chain that needs no time; X2 names a parent its other dialog lacks.
+    Add<DlgNodeText>('A', 10, 11)->mName = Symbol("quick");
+    Add<DlgNodeNotes>('a', 11);
+    DlgNodeJump* quick = Jump('X', 1, DlgNodeJump::eJumpExecuteAndReturn);
+    quick->mJumpToName = Symbol("quick");
+    auto* sequence = Add<DlgNodeSequence>('Q', 2);
+    auto* element = new DlgNodeSequence::Element();
+    element->mDlgObjID = Id(910);
+    element->mLink.mDlgObjID = Id(20);
+    sequence->mElements.AddChild(element);
+    DlgNodeJump* missing = Jump('Y', 20, DlgNodeJump::eJumpExecuteAndReturn);
+    missing->mPrev.mDlgObjID = Id(910);
+    missing->mJumpTargetClass = DlgNodeJump::eToParent;
+    missing->mhJumpToDlg = mhOther;
+    mpDlg->RebuildTables();
+    struct Case {
+        const char* name;
+        DlgNodeJump* jump;
+        int chains;
+    } cases[] = {{"chain ends in its first step", quick, 1}, {"chain cannot start", missing, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TakeLog();
+        int state = 0;
+        Ptr<DlgNodeInstance> instance = Update(c.jump, state);
+        EXPECT_EQ(state, DlgNodeInstance::eDone);
+        auto* jump = static_cast<DlgNodeInstanceJump*>(instance.Get());
+        // A finished chain stays in the node's executor; nothing starts it again.
+        EXPECT_EQ(jump->mExecutor.GetInstanceCount(), c.chains);
+        EXPECT_EQ(instance->Update(), DlgNodeInstance::eDone);
+        EXPECT_EQ(jump->mExecutor.GetInstanceCount(), c.chains);
+        EXPECT_EQ(mRoot->GetExecutionCount(c.jump->GetID()), 1);
+        const Events log = TakeLog();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "A+"), c.chains);
+    }
+}
+
 } // namespace
