@@ -38,6 +38,14 @@ public:
         jump->mJumpBehavior = behavior;
         return jump;
     }
+    // Sequence node 2 whose one element (910) leads to node 20.
+    void AddSequence() {
+        auto* sequence = Add<DlgNodeSequence>('Q', 2);
+        auto* element = new DlgNodeSequence::Element();
+        element->mDlgObjID = Id(910);
+        element->mLink.mDlgObjID = Id(20);
+        sequence->mElements.AddChild(element);
+    }
     // A node of the other document, named.
     void AddOther(std::uint64_t id, const char* name) {
         auto* node = new DlgNodeText();
@@ -124,11 +132,7 @@ TEST_F(DlgJumpNodeTest, ARunCarriesOutTheJumpIntoTheOtherDialog) {
 
 TEST_F(DlgJumpNodeTest, ATargetTheTargetDialogDoesNotHoldIsSkippedAndTheDialogGoesOn) {
     // Its parent resolves in its own dialog, but it names another one to jump in.
-    auto* sequence = Add<DlgNodeSequence>('Q', 2);
-    auto* element = new DlgNodeSequence::Element();
-    element->mDlgObjID = Id(910);
-    element->mLink.mDlgObjID = Id(20);
-    sequence->mElements.AddChild(element);
+    AddSequence();
     DlgNodeJump* jump = Jump('J', 20, DlgNodeJump::eJumpAndExecute, 21);
     jump->mPrev.mDlgObjID = Id(910);
     jump->mJumpTargetClass = DlgNodeJump::eToParent;
@@ -158,11 +162,7 @@ TEST_F(DlgJumpNodeTest, AJumpToItsParentFindsTheNodeOwningItsChainOrLogsThatTher
     mpDlg->AddFolder(folder);
     DlgNodeJump* inFolder = Jump('F', 1, DlgNodeJump::eJumpAndExecute);
     inFolder->mPrev.mDlgObjID = Id(901);
-    auto* sequence = Add<DlgNodeSequence>('Q', 2);
-    auto* element = new DlgNodeSequence::Element();
-    element->mDlgObjID = Id(910);
-    element->mLink.mDlgObjID = Id(20);
-    sequence->mElements.AddChild(element);
+    AddSequence();
     Add<DlgNodeText>('T', 20, 21)->mPrev.mDlgObjID = Id(910);
     DlgNodeJump* inElement = Jump('J', 21, DlgNodeJump::eJumpAndExecute);
     inElement->mPrev.mDlgObjID = Id(20);
@@ -280,11 +280,7 @@ TEST_F(DlgJumpNodeTest, AnOrganizedChainThatEndsAtOnceOrCannotStartEndsTheNodeIn
     Add<DlgNodeNotes>('a', 11);
     DlgNodeJump* quick = Jump('X', 1, DlgNodeJump::eJumpExecuteAndReturn);
     quick->mJumpToName = Symbol("quick");
-    auto* sequence = Add<DlgNodeSequence>('Q', 2);
-    auto* element = new DlgNodeSequence::Element();
-    element->mDlgObjID = Id(910);
-    element->mLink.mDlgObjID = Id(20);
-    sequence->mElements.AddChild(element);
+    AddSequence();
     DlgNodeJump* missing = Jump('Y', 20, DlgNodeJump::eJumpExecuteAndReturn);
     missing->mPrev.mDlgObjID = Id(910);
     missing->mJumpTargetClass = DlgNodeJump::eToParent;
