@@ -1,5 +1,7 @@
 #include "dlg/data/DlgNodeJump.h"
 
+#include "dlg/runtime/DlgNodeInstanceJump.h"
+
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 
@@ -23,4 +25,8 @@ void DlgNodeJump::RegisterMetaClass(MetaClassDescription* description) {
         "mJumpBehavior",
         {{"eJumpAndExecute", eJumpAndExecute}, {"eJumpExecuteAndReturn", eJumpExecuteAndReturn}, {"eReturn", eReturn}});
     b.Member<&DlgNodeJump::mhJumpToDlg>("mhJumpToDlg");
+}
+
+Ptr<DlgNodeInstance> DlgNodeJump::CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) {
+    return MakeDlgNodeInstance<DlgNodeInstanceJump>(parent, dlg, this);
 }

@@ -21,6 +21,7 @@ public:
     int GetType() const override { return kType; }
 
     static void RegisterMetaClass(MetaClassDescription* description);
+    Ptr<DlgNodeInstance> CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) override;
 
     DlgNodeLink mJumpToLink;
     Symbol mJumpToName;

@@ -9,6 +9,7 @@ class DlgChildInstance;
 class DlgInstance;
 class DlgNodeInstance;
 class DlgNodeInstanceExit;
+class DlgNodeInstanceJump;
 class DlgNodeInstanceLogic;
 class DlgNodeInstanceNotes;
 class DlgNodeInstanceScript;
@@ -47,6 +48,7 @@ public:
     virtual void VisitLogic(const Ptr<DlgNodeInstanceLogic>& instance);
     virtual void VisitWait(const Ptr<DlgNodeInstanceWait>& instance);
     virtual void VisitScript(const Ptr<DlgNodeInstanceScript>& instance);
+    virtual void VisitJump(const Ptr<DlgNodeInstanceJump>& instance);
 
     int GetRefCount() const { return mRefCount; }
     // Order of making: a run offers its contexts to its visitors in this order.

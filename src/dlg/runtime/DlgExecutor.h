@@ -1,17 +1,30 @@
 #pragma once
 
+#include "containers/DCArray.h"
 #include "containers/Ptr.h"
 #include "dlg/data/DlgObjID.h"
+#include "dlg/data/DlgObjIDAndDlg.h"
+#include "resources/Handle.h"
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
+class Dlg;
 class DlgContext;
+class DlgNode;
+class DlgNodeCriteria;
 class DlgInstance;
 class DlgNodeInstance;
 class DlgStatePropKeyOwner;
 class DlgVisibilityConditionsOwnerInstance;
+
+// A node with the document holding it; no node and an empty handle when nothing was found.
+struct DlgNodeAndDlg {
+    DlgNode* mpNode = nullptr;
+    Handle<Dlg> mDlg;
+};
 
 // Runs dialog instances: starts them at a node or a child's chain, advances each once per frame
 // (Update), carries out the run-control requests its flags allow, stops, pauses and removes them.
@@ -60,6 +73,28 @@ public:
     // the run's request list is left as it was.
     void RunDlgNow(const Ptr<DlgContext>& context, const DlgObjID& node, const DlgObjID& child);
 
+    // Evaluation queries: where a dialog would go from a node (or into a child's chain; the null
+    // id starts at the node) without playing it. Each is one synchronous run in a context derived
+    // from context, of mode 3 with countExecutions (execution counts are kept), else 2. dlg empty:
+    // the context's. A document that cannot be loaded, a missing start or no match gives the
+    // empty answer. The first matching node reached (the run halts there):
+    DlgNodeAndDlg EvaluateToNode(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg,
+                                 const DlgNodeCriteria& criteria, const DlgObjID& node, const DlgObjID& child,
+                                 bool countExecutions);
+    DlgNodeAndDlg EvaluateToNode(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg,
+                                 const DlgNodeCriteria& criteria, const DlgObjID& node, bool countExecutions);
+    // The same from the node of that name.
+    DlgNodeAndDlg EvaluateToNamedNode(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg,
+                                      const DlgNodeCriteria& criteria, const String& name, bool countExecutions);
+    // Appends every matching node the run passes, in order (the run goes on past matches).
+    void CollectNodes(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg, const DlgNodeCriteria& criteria,
+                      const DlgObjID& node, const DlgObjID& child, DCArray<DlgObjIDAndDlg>& out, bool countExecutions);
+    // Whether a matching node never executed is reached from the start, or, through up to depth
+    // levels of visible choices, from behind a choice. With avoidRevisits each choices node is
+    // looked behind once.
+    bool LeadsToUnplayedNode(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg, const DlgNodeCriteria& criteria,
+                             const DlgObjID& node, const DlgObjID& child, int depth, bool avoidRevisits);
+
     Ptr<DlgInstance> FindDlgInstance(int id) const;
     // StopDlg (remove now, no end callbacks) on every instance.
     void StopAll();
@@ -88,6 +123,14 @@ public:
     std::uint32_t mFlags = 0;
 
 private:
+    // The evaluation run shared by the queries; the finder's results.
+    DCArray<DlgObjIDAndDlg> Evaluate(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg,
+                                     const DlgNodeCriteria& criteria, const DlgObjID& node, const DlgObjID& child,
+                                     bool countExecutions, bool stopAtMatch);
+    bool LeadsToUnplayedNode(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg, const DlgNodeCriteria& criteria,
+                             const DlgObjID& node, const DlgObjID& child, int depth, std::set<std::uint64_t>& visited,
+                             bool avoidRevisits);
+
     // Update and Step until the instance yields or finishes; whether to remove it.
     bool Advance(const Ptr<DlgInstance>& instance, int stepMask);
 
