@@ -25,6 +25,7 @@ void RegisterScriptFunctions() {
     RegisterInputFunctions();
     RegisterCursorFunctions();
     RegisterRolloverFunctions();
+    RegisterWalkBoxFunctions();
     RegisterDialogUIFunctions();
     RegisterPropertyFunctions();
     RegisterContainerFunctions();

@@ -21,6 +21,7 @@ void RegisterRenderFunctions();
 void RegisterInputFunctions();
 void RegisterCursorFunctions();
 void RegisterRolloverFunctions();
+void RegisterWalkBoxFunctions();
 void RegisterDialogUIFunctions();
 void RegisterPropertyFunctions();
 void RegisterContainerFunctions();
