@@ -161,4 +161,64 @@ TEST_F(ScriptPhysicsTest, TimesAndSpeedsNotPositiveOrNotFiniteStartNoMove) {
     EXPECT_EQ(Returns("return log"), Values{"\"\""});
 }
 
+// The four sets of calls built together: path agents, physics, agent screen and agent modules.
+TEST_F(ScriptPhysicsTest, WalkingPhysicsScreenAndModuleCallsAreGlobalsOfEveryNewState) {
+    static const char* const kNames[] = {
+        "PathAgentTo",
+        "PathAgentToAndWait",
+        "PathAgentWait",
+        "PathAgentStop",
+        "PathAgentIsPathing",
+        "PathAgentGetSpeedScale",
+        "PathAgentSetSpeedScale",
+        "PathAgentSetMaxPathLength",
+        "PathAgentDoesPathReachDestination",
+        "PathAgentIsBlocked",
+        "PathAgentGetPathDistanceRemaining",
+        "PathAgentGetWalkBoxes",
+        "PathAgentFacePos",
+        "PathAgentFaceAgent",
+        "PathAgentFaceCamera",
+        "PathAgentMatchAgent",
+        "PathAgentGetUsePosition",
+        "PhysicsMoveAgentToByTime",
+        "PhysicsMoveAgentToBySpeed",
+        "PhysicsMoveAgentThroughByTime",
+        "PhysicsMoveAgentThroughBySpeed",
+        "PhysicsMoveAgent",
+        "PhysicsStopMovingAgent",
+        "PhysicsStopAllMovingAgents",
+        "PhysicsGetMovingAgentPos",
+        "PhysicsSetDoneMovingCallback",
+        "AgentGetScreenPos",
+        "AgentGetSelectionScreenPos",
+        "AgentSetWorldPosFromScreenPos",
+        "AgentGetWorldPosFromScreenPos",
+        "AgentSetWorldPosFromCursorPos",
+        "AgentGetWorldPosFromCursorPos",
+        "AgentAtCursorPos",
+        "AgentAtScreenPos",
+        "AgentIsUnderCursor",
+        "AgentIsOnScreen",
+        "AgentGetPixelScale",
+        "AgentGetCamera",
+        "AgentCollide",
+        "AgentContaining",
+        "AgentGetSelectionCenter",
+        "AgentGetCorner",
+        "AgentHide",
+        "AgentIsHidden",
+        "AgentPreLoad",
+        "AgentResetSkeletonHomogenousInfo",
+        "AgentSetLightingForAllTextures",
+        "AgentHasAlphaBlendedTexture",
+        "AgentEnableMover",
+    };
+    Returns("PathAgentTo = nil PhysicsMoveAgent = nil AgentGetCorner = nil");
+    ScriptManager::Shutdown();
+    Init();
+    for (const char* name : kNames)
+        EXPECT_EQ(Returns(std::string("return type(") + name + ")"), (Values{"\"function\""})) << name;
+}
+
 } // namespace
