@@ -71,27 +71,28 @@ bool PlacedBoxContains(const PlacedBox& outer, const PlacedBox& inner) {
     return true;
 }
 
-int AgentCollide(lua_State* L) {
+bool PlacedBoxesIntersect(const PlacedBox& a, const PlacedBox& b) {
+    return OrientedBoxesIntersect(*a.mpBox, a.mWorld, *b.mpBox, b.mWorld);
+}
+
+// The test of the two agents' placed boxes, first agent first; false unless both have one.
+int PushPlacedBoxTest(lua_State* L, bool (*test)(const PlacedBox&, const PlacedBox&)) {
     Ptr<Agent> first = ScriptApi::ToAgent(L, 1);
     Ptr<Agent> second = ScriptApi::ToAgent(L, 2);
     lua_settop(L, 0);
     PlacedBox a;
     PlacedBox b;
-    const bool collide = PlaceBox(first.Get(), a) && PlaceBox(second.Get(), b) &&
-                         OrientedBoxesIntersect(*a.mpBox, a.mWorld, *b.mpBox, b.mWorld);
-    lua_pushboolean(L, collide ? 1 : 0);
+    const bool result = PlaceBox(first.Get(), a) && PlaceBox(second.Get(), b) && test(a, b);
+    lua_pushboolean(L, result ? 1 : 0);
     return 1;
 }
 
+int AgentCollide(lua_State* L) {
+    return PushPlacedBoxTest(L, &PlacedBoxesIntersect);
+}
+
 int AgentContaining(lua_State* L) {
-    Ptr<Agent> outer = ScriptApi::ToAgent(L, 1);
-    Ptr<Agent> inner = ScriptApi::ToAgent(L, 2);
-    lua_settop(L, 0);
-    PlacedBox a;
-    PlacedBox b;
-    const bool contains = PlaceBox(outer.Get(), a) && PlaceBox(inner.Get(), b) && PlacedBoxContains(a, b);
-    lua_pushboolean(L, contains ? 1 : 0);
-    return 1;
+    return PushPlacedBoxTest(L, &PlacedBoxContains);
 }
 
 int AgentGetSelectionCenter(lua_State* L) {

@@ -66,34 +66,39 @@ PhysicsAim ReadPhysicsAim(lua_State* L, bool through) {
     return aim;
 }
 
-int PhysicsMoveAgentToByTime(lua_State* L) {
+// The "to" forms never bounce and end by time; the time and speed forms share a signature.
+using PhysicsToMove = bool (*)(const Ptr<Agent>&, const Vector3&, float, bool, bool);
+using PhysicsThroughMove = bool (*)(const Ptr<Agent>&, const Vector3&, float, bool, bool, std::int32_t, bool, float);
+
+int PhysicsAimTo(lua_State* L, PhysicsToMove move) {
     const PhysicsAim aim = ReadPhysicsAim(L, false);
     if (aim.mpAgent)
-        Physics::MoveAgentToByTime(aim.mpAgent, aim.mPoint, aim.mAmount, aim.mbApplyToNode, aim.mbGravity);
+        move(aim.mpAgent, aim.mPoint, aim.mAmount, aim.mbApplyToNode, aim.mbGravity);
     return 0;
+}
+
+int PhysicsAimThrough(lua_State* L, PhysicsThroughMove move) {
+    const PhysicsAim aim = ReadPhysicsAim(L, true);
+    if (aim.mpAgent)
+        move(aim.mpAgent, aim.mPoint, aim.mAmount, aim.mbApplyToNode, aim.mbGravity, aim.mEndMode, aim.mbBounce,
+             aim.mRestitution);
+    return 0;
+}
+
+int PhysicsMoveAgentToByTime(lua_State* L) {
+    return PhysicsAimTo(L, &Physics::MoveAgentToByTime);
 }
 
 int PhysicsMoveAgentToBySpeed(lua_State* L) {
-    const PhysicsAim aim = ReadPhysicsAim(L, false);
-    if (aim.mpAgent)
-        Physics::MoveAgentToBySpeed(aim.mpAgent, aim.mPoint, aim.mAmount, aim.mbApplyToNode, aim.mbGravity);
-    return 0;
+    return PhysicsAimTo(L, &Physics::MoveAgentToBySpeed);
 }
 
 int PhysicsMoveAgentThroughByTime(lua_State* L) {
-    const PhysicsAim aim = ReadPhysicsAim(L, true);
-    if (aim.mpAgent)
-        Physics::MoveAgentThroughByTime(aim.mpAgent, aim.mPoint, aim.mAmount, aim.mbApplyToNode, aim.mbGravity,
-                                        aim.mEndMode, aim.mbBounce, aim.mRestitution);
-    return 0;
+    return PhysicsAimThrough(L, &Physics::MoveAgentThroughByTime);
 }
 
 int PhysicsMoveAgentThroughBySpeed(lua_State* L) {
-    const PhysicsAim aim = ReadPhysicsAim(L, true);
-    if (aim.mpAgent)
-        Physics::MoveAgentThroughBySpeed(aim.mpAgent, aim.mPoint, aim.mAmount, aim.mbApplyToNode, aim.mbGravity,
-                                         aim.mEndMode, aim.mbBounce, aim.mRestitution);
-    return 0;
+    return PhysicsAimThrough(L, &Physics::MoveAgentThroughBySpeed);
 }
 
 int PhysicsMoveAgent(lua_State* L) {
