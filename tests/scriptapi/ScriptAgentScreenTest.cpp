@@ -24,20 +24,10 @@ protected:
         mpWindow = std::make_unique<ScriptTestGameWindow>(WindowRect{0, 0, 1600, 900});
         OpenScene("room", {{"A", mCameraClass}, {"Box", mBoxClass}, {"Lamp", mPlainClass}});
         OpenScene("dark", {{"Crate", mBoxClass}});
-        EXPECT_EQ(Returns(R"(
-            function V(v)
-                if v == nil then return nil end
-                local text = ""
-                for _, n in ipairs({v.x, v.y, v.z}) do
-                    local t = string.format("%.3f", n)
-                    if t == "-0.000" then t = "0.000" end
-                    text = text .. (text == "" and "" or ",") .. t
-                end
-                return text
-            end
+        EXPECT_EQ(Returns(kTextHelpers + std::string(R"(
             CameraPush('A')
             AgentSetPos('Box', {x=0, y=0, z=5})
-            AgentSetPos('Lamp', {x=1, y=0, z=3}))"),
+            AgentSetPos('Lamp', {x=1, y=0, z=3}))")),
                   Values{});
         mpConsole->Clear();
     }

@@ -42,18 +42,8 @@ protected:
                            {"Lamp", mPlainClass},
                            {"Post", mPlainClass}});
         PropertySet::UpdateModifiedSets();
-        EXPECT_EQ(Returns(R"(
-            function V(v)
-                if v == nil then return nil end
-                local text = ""
-                for _, n in ipairs({v.x, v.y, v.z}) do
-                    local t = string.format("%.3f", n)
-                    if t == "-0.000" then t = "0.000" end
-                    text = text .. (text == "" and "" or ",") .. t
-                end
-                return text
-            end
-            AgentSetPos('Tall', {x=5, y=0, z=0}))"),
+        EXPECT_EQ(Returns(kTextHelpers + std::string(R"(
+            AgentSetPos('Tall', {x=5, y=0, z=0}))")),
                   Values{});
         mpConsole->Clear();
     }

@@ -2,9 +2,6 @@
 // the current path, turning, matching and the use position.
 #include "SceneScriptFixture.h"
 
-#include "core/FrameTimer.h"
-#include "core/GameEngineCore.h"
-#include "core/Periodic.h"
 #include "motion/PathMover.h"
 #include "motion/PathTo.h"
 #include "motion/WalkBoxes.h"
@@ -25,9 +22,7 @@ using Values = std::vector<std::string>;
 // camera at (0, 5, 0). Frames step by a tenth of a second.
 class ScriptPathAgentTest : public SceneScriptFixture {
 protected:
-    static constexpr float kStep = 0.1f;
-
-    ScriptPathAgentTest() : mSavedStep(GameEngineCore::GetFrameTimer().GetFixedStep()) {
+    ScriptPathAgentTest() : mFrames(0.1f) {
         mWalkBoxes = ObjCacheMgr::Get()->AddCachedObject<WalkBoxes>(
             String("strip.wbox"), static_cast<WalkBoxes*>(GetMetaClassDescription<WalkBoxes>()->New()));
         WalkBoxes& w = *mWalkBoxes.GetObject();
@@ -44,46 +39,20 @@ protected:
             if (PathTo::FromAgent(agent.Get()) == nullptr)
                 PathTo::AttachToAgent(agent, mPathToFile);
         }
-        GameEngineCore::GetFrameTimer().SetFixedStep(kStep);
-        GameEngineCore::UpdateFrameTimer(0.0f);
-        EXPECT_EQ(Returns(R"(
-            function N(n)
-                local t = string.format("%.3f", n)
-                return t == "-0.000" and "0.000" or t
-            end
-            function V(v)
-                if v == nil then return nil end
-                local text = ""
-                for _, n in ipairs({v.x, v.y, v.z}) do
-                    local t = string.format("%.3f", n)
-                    if t == "-0.000" then t = "0.000" end
-                    text = text .. (text == "" and "" or ",") .. t
-                end
-                return text
-            end
+        EXPECT_EQ(Returns(kTextHelpers + std::string(R"(
             CameraPush('Cam')
             AgentSetPos('Hero', {x=0.5, y=0, z=0.5})
             AgentSetPos('Chair', {x=3, y=0, z=0.5})
             AgentSetPos('Box', {x=2, y=0, z=3})
-            AgentSetPos('Cam', {x=0, y=5, z=0}))"),
+            AgentSetPos('Cam', {x=0, y=5, z=0}))")),
                   Values{});
         mpConsole->Clear();
     }
-    ~ScriptPathAgentTest() override { GameEngineCore::GetFrameTimer().SetFixedStep(mSavedStep); }
-
-    // One engine frame: key changes delivered, then the periodic objects (the path movers).
-    static void Frame() {
-        GameEngineCore::UpdateFrameTimer(0.0f);
-        PropertySet::UpdateModifiedSets();
-        Periodic::UpdateAll();
-    }
-    static void Frames(int count) {
-        for (int i = 0; i < count; ++i)
-            Frame();
-    }
+    static void Frame() { FixedFrames::Run(1); }
+    static void Frames(int count) { FixedFrames::Run(count); }
     static ConsoleLine NoPath() { return {2, "", "PathMover::PathToPosFailed to find path..."}; }
 
-    float mSavedStep;
+    FixedFrames mFrames;
     Handle<WalkBoxes> mWalkBoxes;
     Handle<PropertySet> mPathToFile;
     Handle<PropertySet> mWalkerClass;

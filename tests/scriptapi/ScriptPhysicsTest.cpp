@@ -2,9 +2,6 @@
 // the done-moving callbacks, and the moves refused.
 #include "SceneScriptFixture.h"
 
-#include "core/FrameTimer.h"
-#include "core/GameEngineCore.h"
-#include "core/Periodic.h"
 #include "motion/PhysicsMover.h"
 
 #include <gtest/gtest.h>
@@ -21,45 +18,26 @@ using Values = std::vector<std::string>;
 // a second.
 class ScriptPhysicsTest : public SceneScriptFixture {
 protected:
-    static constexpr float kStep = 0.1f;
-
-    ScriptPhysicsTest() : mSavedStep(GameEngineCore::GetFrameTimer().GetFixedStep()) {
+    ScriptPhysicsTest() : mFrames(0.1f) {
         OpenScene("room", {{"a", mPlainClass}, {"b", mPlainClass}});
-        GameEngineCore::GetFrameTimer().SetFixedStep(kStep);
-        GameEngineCore::UpdateFrameTimer(0.0f);
-        EXPECT_EQ(Returns(R"(
-            function V(v)
-                local text = ""
-                for _, n in ipairs({v.x, v.y, v.z}) do
-                    local t = string.format("%.3f", n)
-                    if t == "-0.000" then t = "0.000" end
-                    text = text .. (text == "" and "" or ",") .. t
-                end
-                return text
-            end
+        EXPECT_EQ(Returns(kTextHelpers + std::string(R"(
             log = ""
             function OnDone(name) log = log .. name .. ";" end
-            PhysicsSetDoneMovingCallback('OnDone'))"),
+            PhysicsSetDoneMovingCallback('OnDone'))")),
                   Values{});
         mpConsole->Clear();
     }
     ~ScriptPhysicsTest() override {
         Physics::StopAllMovingAgents(false);
         Physics::ClearDoneMovingCallbacks();
-        GameEngineCore::GetFrameTimer().SetFixedStep(mSavedStep);
     }
 
-    static void Frames(int count) {
-        for (int i = 0; i < count; ++i) {
-            GameEngineCore::UpdateFrameTimer(0.0f);
-            Periodic::UpdateAll();
-        }
-    }
+    static void Frames(int count) { FixedFrames::Run(count); }
     static ConsoleLine NotMoving(const std::string& name) {
         return {0, "", "Warning, unable to locate physics positions for agent: " + name};
     }
 
-    float mSavedStep;
+    FixedFrames mFrames;
 };
 
 TEST_F(ScriptPhysicsTest, PositionOfAnAgentNotMovingIsZeroWithAWarningAndSilentForNoAgent) {
