@@ -181,6 +181,14 @@ function ReportNavCamera()
           ", settled: " .. tostring(CameraGetSettled("Eye")))
 end
 
+-- Physics: the crate is thrown in an arc that lands on the point in a second; the move starts
+-- where the crate stands.
+local function ThrowCrate()
+    PhysicsMoveAgentToByTime("Crate", {x = 0, y = 0, z = 3}, 1, true, true)
+    local at = PhysicsGetMovingAgentPos("Crate")
+    Print("The crate is thrown from " .. at.x .. ", " .. at.y .. ", " .. at.z .. " towards 0, 0, 3")
+end
+
 -- Save games: the lamp is switched on and the game saved, then switched off and the save
 -- loaded; the engine starts over from the save ("loaded" is true), where the lamp is on again.
 local function SaveAndLoad()
@@ -221,6 +229,7 @@ function DemoRoomOpened()
         ShowCrate()
         ShowMovie()
         ShowNavCamera()
+        ThrowCrate()
         PlayDemoLine()
         ShowLanguage()
         InputMapperQueueEvent(0x300, 0, "Lamp")

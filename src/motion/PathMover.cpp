@@ -37,8 +37,9 @@ bool PathWalkBoxesUsable(const HandleBase& boxes) {
     return !boxes.IsEmpty() && !boxes.HasLoadFailed() && (boxes.IsLoaded() || boxes.ObjectExists());
 }
 
-// The agent's own walk boxes, else its scene's; empty when neither can be had.
-Handle<WalkBoxes> PathWalkBoxesOf(Agent& agent) {
+} // namespace
+
+Handle<WalkBoxes> PathMover::GetWalkBoxesOf(Agent& agent) {
     Handle<WalkBoxes> boxes;
     if (PropertySet* props = agent.GetRuntimeProperties())
         props->GetKeyValue<Handle<WalkBoxes>>(Symbol(kPathWalkBoxesKey), boxes, true);
@@ -52,6 +53,8 @@ Handle<WalkBoxes> PathWalkBoxesOf(Agent& agent) {
     }
     return boxes;
 }
+
+namespace {
 
 float PathSceneTimeScaleOf(const Agent* agent) {
     const Scene* scene = agent != nullptr ? agent->GetScene() : nullptr;
@@ -155,7 +158,7 @@ Ptr<PlaybackController> PathMover::PathToPos(const Vector3& target) {
     Node* node = agent != nullptr ? agent->GetNode() : nullptr;
     if (node == nullptr)
         return Ptr<PlaybackController>();
-    Handle<WalkBoxes> boxes = PathWalkBoxesOf(*agent);
+    Handle<WalkBoxes> boxes = GetWalkBoxesOf(*agent);
     WalkBoxes* walkBoxes = boxes.GetObject();
     if (walkBoxes == nullptr)
         return Ptr<PlaybackController>();
@@ -170,7 +173,7 @@ Ptr<PlaybackController> PathMover::PathToPos(const Vector3& target) {
     }
     const Vector3 start = node->GetGlobalTransform().mTrans;
     if (!walkBoxes->FindPath(start, target, 0.0f, path, true) || !(path->GetLength() > 0.0f)) {
-        ConsoleLog(ConsoleLevel::kMessage, nullptr, "PathMover::PathToPos%s", "Failed to find path...\n");
+        ConsoleLog(ConsoleLevel::kDetail, nullptr, "PathMover::PathToPos%s", "Failed to find path...\n");
         delete path;
         return Ptr<PlaybackController>();
     }

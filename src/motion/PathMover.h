@@ -10,6 +10,7 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
 #include "playback/PlaybackController.h"
+#include "resources/Handle.h"
 #include "scene/Agent.h"
 
 #include <cstdint>
@@ -18,6 +19,7 @@ class AnimationValueInterfaceBase;
 class Path;
 class PathTo;
 class WalkAnimator;
+class WalkBoxes;
 
 // Walks one agent along a path over the walk boxes. It is an animation of one value,
 // "absoluteNode" (routed to the agent's Mover), which each frame's call rewrites with the place
@@ -57,6 +59,10 @@ public:
     // The mover of the agent, made and bound when absent and create is set; null without an agent
     // or node.
     static PathMover* FromAgent(Agent* agent, bool create);
+
+    // The walk boxes a walk of the agent uses: its own "Walk Animator - Walk Boxes", else its
+    // scene's; loaded, or empty when neither can be had.
+    static Handle<WalkBoxes> GetWalkBoxesOf(Agent& agent);
 
     // A different agent: kept; its animation manager is made when missing; its walk animator and
     // path-to record are looked up (not made).

@@ -60,8 +60,9 @@ void DeleteState(Agent* agent) {
 }
 
 // Not a number, zero or negative: refused.
+// An infinite time or speed would give no usable arc (zero or NaN velocities).
 bool Positive(float value) {
-    return value > 0.0f;
+    return value > 0.0f && std::isfinite(value);
 }
 
 // The agent's state, made (and the agent listed) when missing; null without a node.
@@ -335,6 +336,8 @@ bool MoveAgent(const Ptr<Agent>& agent, const Vector3& velocity, const Vector3& 
                std::int32_t endMode, float duration, bool ground, float bounceFactor) {
     if (!agent)
         return false;
+    if (endMode == eEndAfterDuration && !Positive(duration))
+        return RefuseTime(agent, "MoveAgent", "time", duration);
     State* state = BeginMove(agent, applyToNode);
     if (state == nullptr)
         return false;

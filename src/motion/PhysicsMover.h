@@ -20,8 +20,8 @@ class FunctionBase;
 // periodic object, so it runs after every state) removes the states of finished moves. A finished
 // or notified stop calls the done-moving callbacks with the agent's name.
 //
-// Times and speeds must be greater than 0: anything else stops the agent's move and is refused
-// with a console line. Main thread only.
+// Times and speeds (the duration of MoveAgent ending after it too) must be finite and greater
+// than 0: anything else stops the agent's move and is refused with a console line. Main thread only.
 namespace Physics {
 
 // How a move ends.

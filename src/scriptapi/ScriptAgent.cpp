@@ -431,4 +431,6 @@ void RegisterAgentFunctions() {
     RegisterAgentDirectionFunctions();
     RegisterAgentAttachmentFunctions();
     RegisterAgentPropertyFunctions();
+    RegisterAgentScreenFunctions();
+    RegisterAgentSelectionFunctions();
 }

@@ -38,5 +38,7 @@ void RegisterAgentTransformFunctions();
 void RegisterAgentDirectionFunctions();
 void RegisterAgentAttachmentFunctions();
 void RegisterAgentPropertyFunctions();
+void RegisterAgentScreenFunctions();
+void RegisterAgentSelectionFunctions();
 
 } // namespace ScriptAgentCalls

@@ -26,6 +26,8 @@ void RegisterScriptFunctions() {
     RegisterCursorFunctions();
     RegisterRolloverFunctions();
     RegisterWalkBoxFunctions();
+    RegisterPathAgentFunctions();
+    RegisterPhysicsFunctions();
     RegisterDialogUIFunctions();
     RegisterPropertyFunctions();
     RegisterContainerFunctions();

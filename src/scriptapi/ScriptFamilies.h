@@ -22,6 +22,8 @@ void RegisterInputFunctions();
 void RegisterCursorFunctions();
 void RegisterRolloverFunctions();
 void RegisterWalkBoxFunctions();
+void RegisterPathAgentFunctions();
+void RegisterPhysicsFunctions();
 void RegisterDialogUIFunctions();
 void RegisterPropertyFunctions();
 void RegisterContainerFunctions();

@@ -253,7 +253,7 @@ TEST_F(PathMoverTest, RefusedWalksReturnNoControllerAndOnlyAFailedSearchSaysSo) 
         EXPECT_FALSE(mover->PathToPos(c.target));
         EXPECT_EQ(mover->GetPath(), nullptr);
         if (c.message)
-            EXPECT_EQ(mConsole.Lines(), (std::vector<ConsoleLine>{{ConsoleLevel::kMessage, "",
+            EXPECT_EQ(mConsole.Lines(), (std::vector<ConsoleLine>{{ConsoleLevel::kDetail, "",
                                                                    "PathMover::PathToPosFailed to find path..."}}));
         else
             EXPECT_TRUE(mConsole.Lines().empty());

@@ -4,10 +4,14 @@
 
 #include "animation/AnimationHooks.h"
 #include "chore/ChoreHooks.h"
+#include "core/FrameTimer.h"
+#include "core/GameEngineCore.h"
+#include "core/Periodic.h"
 #include "core/math/Rect.h"
 #include "language/LanguageHooks.h"
 #include "meta/MathTypes.h"
 #include "motion/MotionHooks.h"
+#include "propertyset/PropertySet.h"
 #include "render/RenderHooks.h"
 #include "rendercounters/RenderCounters.h"
 #include "resources/ObjCacheMgr.h"
@@ -85,6 +89,44 @@ protected:
         SetSceneHooks(mSavedSceneHooks);
         SetScriptHooks(mSavedScriptHooks);
     }
+
+    // Lua helpers for the cases: N(n) writes a number with three decimals, V(v) a vector as
+    // "x,y,z" likewise ("-0.000" as "0.000"); V(nil) is nil.
+    static constexpr const char* kTextHelpers = R"(
+        function N(n)
+            local t = string.format("%.3f", n)
+            return t == "-0.000" and "0.000" or t
+        end
+        function V(v)
+            if v == nil then return nil end
+            return N(v.x) .. "," .. N(v.y) .. "," .. N(v.z)
+        end
+    )";
+
+    // Engine frames of a fixed length while it lives (the length the timer had comes back):
+    // each frame delivers key changes, then runs every periodic object (path movers, physics
+    // moves).
+    class FixedFrames {
+    public:
+        explicit FixedFrames(float step) : mSaved(GameEngineCore::GetFrameTimer().GetFixedStep()) {
+            GameEngineCore::GetFrameTimer().SetFixedStep(step);
+            GameEngineCore::UpdateFrameTimer(0.0f);
+        }
+        ~FixedFrames() { GameEngineCore::GetFrameTimer().SetFixedStep(mSaved); }
+        FixedFrames(const FixedFrames&) = delete;
+        FixedFrames& operator=(const FixedFrames&) = delete;
+
+        static void Run(int count) {
+            for (int i = 0; i < count; ++i) {
+                GameEngineCore::UpdateFrameTimer(0.0f);
+                PropertySet::UpdateModifiedSets();
+                Periodic::UpdateAll();
+            }
+        }
+
+    private:
+        float mSaved;
+    };
 
     static Handle<PropertySet> MakeSet(const char* name) {
         return ObjCacheMgr::Get()->AddCachedObject<PropertySet>(String(name), new PropertySet());
