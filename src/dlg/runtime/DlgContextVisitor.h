@@ -13,6 +13,7 @@ class DlgNodeInstanceJump;
 class DlgNodeInstanceLogic;
 class DlgNodeInstanceNotes;
 class DlgNodeInstanceScript;
+class DlgNodeInstanceSequence;
 class DlgNodeInstanceStart;
 class DlgNodeInstanceText;
 class DlgNodeInstanceWait;
@@ -49,6 +50,7 @@ public:
     virtual void VisitWait(const Ptr<DlgNodeInstanceWait>& instance);
     virtual void VisitScript(const Ptr<DlgNodeInstanceScript>& instance);
     virtual void VisitJump(const Ptr<DlgNodeInstanceJump>& instance);
+    virtual void VisitSequence(const Ptr<DlgNodeInstanceSequence>& instance);
 
     int GetRefCount() const { return mRefCount; }
     // Order of making: a run offers its contexts to its visitors in this order.
