@@ -12,6 +12,7 @@ class DlgNodeInstanceExit;
 class DlgNodeInstanceJump;
 class DlgNodeInstanceLogic;
 class DlgNodeInstanceNotes;
+class DlgNodeInstanceParallel;
 class DlgNodeInstanceScript;
 class DlgNodeInstanceSequence;
 class DlgNodeInstanceStart;
@@ -51,6 +52,7 @@ public:
     virtual void VisitScript(const Ptr<DlgNodeInstanceScript>& instance);
     virtual void VisitJump(const Ptr<DlgNodeInstanceJump>& instance);
     virtual void VisitSequence(const Ptr<DlgNodeInstanceSequence>& instance);
+    virtual void VisitParallel(const Ptr<DlgNodeInstanceParallel>& instance);
 
     int GetRefCount() const { return mRefCount; }
     // Order of making: a run offers its contexts to its visitors in this order.
