@@ -8,6 +8,7 @@
 class DlgChildInstance;
 class DlgInstance;
 class DlgNodeInstance;
+class DlgNodeInstanceConditional;
 class DlgNodeInstanceExit;
 class DlgNodeInstanceJump;
 class DlgNodeInstanceLogic;
@@ -53,6 +54,7 @@ public:
     virtual void VisitJump(const Ptr<DlgNodeInstanceJump>& instance);
     virtual void VisitSequence(const Ptr<DlgNodeInstanceSequence>& instance);
     virtual void VisitParallel(const Ptr<DlgNodeInstanceParallel>& instance);
+    virtual void VisitConditional(const Ptr<DlgNodeInstanceConditional>& instance);
 
     int GetRefCount() const { return mRefCount; }
     // Order of making: a run offers its contexts to its visitors in this order.
