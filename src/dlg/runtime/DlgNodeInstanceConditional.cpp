@@ -116,9 +116,7 @@ void DlgNodeInstanceConditional::Stop() {
 }
 
 void DlgNodeInstanceConditional::GetSubInstance(Ptr<DlgInstance>& out) {
-    out = nullptr;
-    if (mExecutor.GetInstanceCount() == 1)
-        out = mExecutor.GetInstances().front();
+    out = mExecutor.GetOnlyInstance();
 }
 
 bool DlgNodeInstanceConditional::IsOrganized(DlgObjID& childID) {

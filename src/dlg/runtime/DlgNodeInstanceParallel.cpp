@@ -91,9 +91,7 @@ void DlgNodeInstanceParallel::Stop() {
 }
 
 void DlgNodeInstanceParallel::GetSubInstance(Ptr<DlgInstance>& out) {
-    out = nullptr;
-    if (!mElemExecutors.empty() && mElemExecutors.front()->GetInstanceCount() == 1)
-        out = mElemExecutors.front()->GetInstances().front();
+    out = !mElemExecutors.empty() ? mElemExecutors.front()->GetOnlyInstance() : Ptr<DlgInstance>();
 }
 
 bool DlgNodeInstanceParallel::EvaluateDownstream() {

@@ -291,9 +291,7 @@ void DlgNodeInstanceSequence::Stop() {
 }
 
 void DlgNodeInstanceSequence::GetSubInstance(Ptr<DlgInstance>& out) {
-    out = nullptr;
-    if (mExecutor.GetInstanceCount() == 1)
-        out = mExecutor.GetInstances().front();
+    out = mExecutor.GetOnlyInstance();
 }
 
 bool DlgNodeInstanceSequence::IsOrganized(DlgObjID& childID) {
