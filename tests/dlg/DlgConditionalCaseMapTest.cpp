@@ -136,7 +136,8 @@ TEST_F(DlgConditionalCaseMap, DestroyingTheMapReleasesEveryValue) {
     for (bool member : {false, true}) {
         SCOPED_TRACE(member ? "member" : "deleting");
         mDeleted.clear();
-        DlgNodeInstanceConditional* node = member ? new DlgNodeInstanceConditional() : nullptr;
+        DlgNodeInstanceConditional* node =
+            member ? new DlgNodeInstanceConditional(Ptr<DlgContext>(), Handle<Dlg>(), nullptr) : nullptr;
         CaseMap* map = member ? &node->mCaseInstances : new CaseMap();
         Put(*map, 1);
         Put(*map, 2);

@@ -1,5 +1,7 @@
 #include "dlg/data/DlgNodeConditional.h"
 
+#include "dlg/runtime/DlgNodeInstanceConditional.h"
+
 #include "meta/MetaClassBuilder.h"
 
 DlgNodeConditional::DlgNodeConditional() {
@@ -29,4 +31,8 @@ void DlgNodeConditional::RegisterMetaClass(MetaClassDescription* description) {
     b.Flags(kMetaClassSetOnly8);
     b.BaseClass<DlgNode>();
     b.Member<&DlgNodeConditional::mCases>("mCases", kMetaMemberSetOnly20);
+}
+
+Ptr<DlgNodeInstance> DlgNodeConditional::CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) {
+    return MakeDlgNodeInstance<DlgNodeInstanceConditional>(parent, dlg, this);
 }

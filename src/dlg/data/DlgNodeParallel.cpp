@@ -1,5 +1,7 @@
 #include "dlg/data/DlgNodeParallel.h"
 
+#include "dlg/runtime/DlgNodeInstanceParallel.h"
+
 #include "meta/MetaClassBuilder.h"
 
 MetaClassDescription* DlgNodeParallel::PElement::GetMetaClassDescription() {
@@ -59,4 +61,8 @@ void DlgNodeParallel::RegisterMetaClass(MetaClassDescription* description) {
     b.BaseClass<DlgNode>();
     b.Member<&DlgNodeParallel::mPElements>("mPElements", kMetaMemberSetOnly20);
     b.Member<&DlgNodeParallel::mElemUseCriteria>("mElemUseCriteria", kMetaMemberSetOnly20);
+}
+
+Ptr<DlgNodeInstance> DlgNodeParallel::CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) {
+    return MakeDlgNodeInstance<DlgNodeInstanceParallel>(parent, dlg, this);
 }

@@ -1,5 +1,7 @@
 #include "dlg/data/DlgNodeSequence.h"
 
+#include "dlg/runtime/DlgNodeInstanceSequence.h"
+
 #include "meta/MetaClassBuilder.h"
 
 MetaClassDescription* DlgNodeSequence::Element::GetMetaClassDescription() {
@@ -81,4 +83,8 @@ void DlgNodeSequence::RegisterMetaClass(MetaClassDescription* description) {
                                                    {"eSingleSequence", eSingleSequence},
                                                    {"eLooping", eLooping}});
     b.Member<&DlgNodeSequence::mElemUseCriteria>("mElemUseCriteria", kMetaMemberSetOnly20);
+}
+
+Ptr<DlgNodeInstance> DlgNodeSequence::CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) {
+    return MakeDlgNodeInstance<DlgNodeInstanceSequence>(parent, dlg, this);
 }

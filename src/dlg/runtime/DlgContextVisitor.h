@@ -8,11 +8,14 @@
 class DlgChildInstance;
 class DlgInstance;
 class DlgNodeInstance;
+class DlgNodeInstanceConditional;
 class DlgNodeInstanceExit;
 class DlgNodeInstanceJump;
 class DlgNodeInstanceLogic;
 class DlgNodeInstanceNotes;
+class DlgNodeInstanceParallel;
 class DlgNodeInstanceScript;
+class DlgNodeInstanceSequence;
 class DlgNodeInstanceStart;
 class DlgNodeInstanceText;
 class DlgNodeInstanceWait;
@@ -49,6 +52,9 @@ public:
     virtual void VisitWait(const Ptr<DlgNodeInstanceWait>& instance);
     virtual void VisitScript(const Ptr<DlgNodeInstanceScript>& instance);
     virtual void VisitJump(const Ptr<DlgNodeInstanceJump>& instance);
+    virtual void VisitSequence(const Ptr<DlgNodeInstanceSequence>& instance);
+    virtual void VisitParallel(const Ptr<DlgNodeInstanceParallel>& instance);
+    virtual void VisitConditional(const Ptr<DlgNodeInstanceConditional>& instance);
 
     int GetRefCount() const { return mRefCount; }
     // Order of making: a run offers its contexts to its visitors in this order.

@@ -247,3 +247,7 @@ void DlgExecutor::Update() {
     for (int id : deferred)
         RemoveDlgNow(id);
 }
+
+Ptr<DlgInstance> DlgExecutor::GetOnlyInstance() const {
+    return mInstances.size() == 1 ? mInstances.begin()->second : Ptr<DlgInstance>();
+}

@@ -96,6 +96,9 @@ public:
                              const DlgObjID& node, const DlgObjID& child, int depth, bool avoidRevisits);
 
     Ptr<DlgInstance> FindDlgInstance(int id) const;
+    // The instance this executor runs when it runs exactly one, else null: the chain a node that
+    // runs chains in its own executor waits on.
+    Ptr<DlgInstance> GetOnlyInstance() const;
     // StopDlg (remove now, no end callbacks) on every instance.
     void StopAll();
     // OnInstanceRemoved, then the first instance with the id leaves the set.

@@ -1,5 +1,6 @@
 #include "dlg/runtime/DlgRunServices.h"
 
+#include "core/EngineRandom.h"
 #include "core/GameEngineCore.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
@@ -29,4 +30,10 @@ double DlgGetGameTime() {
     if (auto now = GetDlgRunServices().mpGetGameTime)
         return now();
     return GameEngineCore::GetTotalTime();
+}
+
+int DlgRandom() {
+    if (auto draw = GetDlgRunServices().mpRandom)
+        return draw();
+    return EngineRand();
 }

@@ -32,6 +32,9 @@ struct DlgRunServices {
     void (*mpProcessSelectedChoices)(const Ptr<DlgInstance>& instance) = nullptr;
     void (*mpRemoveAllChoices)(const Ptr<DlgInstance>& instance) = nullptr;
     void (*mpClearPendingCrossfade)(DlgContext* context) = nullptr;
+    // The next draw of a 15-bit generator (0 to 32767), what the sequence node shuffles with.
+    // Null: the engine's generator (EngineRand).
+    int (*mpRandom)() = nullptr;
 };
 
 DlgRunServices& GetDlgRunServices();
@@ -41,3 +44,4 @@ void ResetDlgRunServices();
 DCArray<String> DlgExecuteScript(const String& text);
 Ptr<ScriptObject> DlgRunScriptText(const String& text);
 double DlgGetGameTime();
+int DlgRandom();
