@@ -292,7 +292,7 @@ TEST_F(ScriptShaderTest, AllTexturesAreOverriddenAndPutBackFromTheReturnedNames)
 }
 
 // The scene is a file of the user folder, so scripts may write it back.
-TEST_F(ScriptShaderTest, ASceneRecordsTheSequenceForItsAgentAndIsSavedEvenWhenEmpty) {
+TEST_F(ScriptShaderTest, ASceneRecordsTheSequenceForItsAgentAndOnlyAUserFileIsSavedEvenWhenEmpty) {
     TestTempFolder folder;
     const auto user = std::make_unique<DirectoryWin32>(String((folder.Path() + "/").c_str()), true);
     FileSysBase* files = FileSysBase::Get();
@@ -329,7 +329,30 @@ TEST_F(ScriptShaderTest, ASceneRecordsTheSequenceForItsAgentAndIsSavedEvenWhenEm
     EXPECT_EQ(Textures(mpBox->mLightMapTextureInstances),
               (std::vector<std::string>{"lm_000.d3dtx", "lm_001.d3dtx", "lm_000.d3dtx"}));
 
+    // A scene of the game's own folder stays changed in memory only.
+    TestTempFolder dataFolder;
+    std::filesystem::copy_file(path, dataFolder.Path() + "/cellar.scene");
+    const auto data = std::make_unique<DirectoryWin32>(String((dataFolder.Path() + "/").c_str()), true);
+    files->SetDirectory(FileSysBase::kRootGameData, data.get());
+    files->AddDirectory(data.get(), true);
+    const auto cellarSize = std::filesystem::file_size(dataFolder.Path() + "/cellar.scene");
+    mMaxLevel = 0;
+    ExpectCases({{"ShaderOverrideLightMapTexturesInScene('cellar', 'Chest', 'lm', 'ov')",
+                  {},
+                  {Error("test:1: ShaderOverrideLightMapTexturesInScene: \"cellar.scene\": only files of the user "
+                         "folder can be changed")}}});
+    EXPECT_EQ(std::filesystem::file_size(dataFolder.Path() + "/cellar.scene"), cellarSize);
+    Handle<Scene> cellar(String("cellar.scene"));
+    ASSERT_NE(cellar.GetObject(), nullptr);
+    const auto* cellarPairs = cellar.GetObject()
+                                  ->FindAgentInfo(Symbol("Chest"))
+                                  ->mAgentSceneProps.GetKeyValuePtr<Map<String, String>>(key, false);
+    ASSERT_NE(cellarPairs, nullptr);
+    EXPECT_EQ(cellarPairs->size(), 2u);
+
+    cellar = Handle<Scene>();
     attic = Handle<Scene>();
+    files->RemoveDirectoryA(data.get());
     files->RemoveDirectoryA(user.get());
     files->ClearRoots();
 }

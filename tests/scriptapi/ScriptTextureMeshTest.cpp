@@ -2,6 +2,7 @@
 // pixels and pixel-exact overlaps; vertex counts, blend modes and diffuse textures of meshes.
 #include "ScriptMeshFixture.h"
 #include "render/RenderStateLayout.h"
+#include "script/LUAFunctionEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,81 @@ TEST_F(ScriptTextureMeshTest, DiffuseTexturesAreReplacedOnEverySetAndReturnedAsO
     });
     for (const D3DMesh::TriangleSet& set : mMesh.GetObject()->mTriangleSets)
         EXPECT_EQ(set.mhDiffuseMap.GetObjectName(), String("half.d3dtx"));
+}
+
+TEST_F(ScriptTextureMeshTest, EveryFunctionOfTheFourFamiliesIsListedInOrderAndAGlobalOfANewState) {
+    struct FamilyCase {
+        ScriptFunctionFamily mFamily;
+        std::vector<std::string> mNames;
+    };
+    const std::vector<FamilyCase> families{
+        {ScriptFunctionFamily::eShaderAndLight,
+         {"LightAddGroup",
+          "LightRemoveGroup",
+          "ShaderSetLightGroup",
+          "ShaderSetMoveU",
+          "ShaderSetMoveV",
+          "ShaderSetScaleU",
+          "ShaderSetScaleV",
+          "ShaderSetRotate",
+          "ShaderSetRenderScale",
+          "ShaderHideTexture",
+          "ShaderSwapTexture",
+          "ShaderOverrideTexture",
+          "ShaderOverrideLightMapTexture",
+          "ShaderOverrideLightMapTextures",
+          "ShaderOverrideLightMapTexturesInScene",
+          "ShaderSetAlphaBuffer",
+          "ShaderGetAverageAlphaBuffer",
+          "ShaderAdjustAlphaBuffer",
+          "ShaderSetToonOutlineColor",
+          "ShaderOverrideAllToonOutlineColors",
+          "ShaderRestoreAllToonOutlineColorsFromTable",
+          "ShaderOverrideAllTextures",
+          "ShaderRestoreAllTexturesFromTable"}},
+        {ScriptFunctionFamily::eText, {"TextRenderEmptyChars",
+                                       "TextGet",
+                                       "TextSet",
+                                       "TextEnableBackground",
+                                       "TextGetBackgroundColor",
+                                       "TextSetBackgroundColor",
+                                       "TextSetColor",
+                                       "TextSetFont",
+                                       "TextSetKerning",
+                                       "TextGetMinWidth",
+                                       "TextSetMinWidth",
+                                       "TextSetScale",
+                                       "TextSetWidth",
+                                       "TextGetNumPages",
+                                       "TextGetCurPage",
+                                       "TextSetCurPage",
+                                       "TextAdvancePage",
+                                       "TextGetHeight",
+                                       "TextGetWidth",
+                                       "TextCreatePlaybackController",
+                                       "TextGetLines",
+                                       "TextGetNumLines",
+                                       "TextGetLineHeight"}},
+        {ScriptFunctionFamily::ePhotoAndTexture,
+         {"TextureGetMipMapping", "TextureSetMipMapping", "TextureSetFiltering", "TextureGetPixel",
+          "TextureTestCollision", "Photo_IsSlotUsed", "Photo_CapturePhoto", "Photo_IsPhotoReady", "Photo_SavePhotos",
+          "Photo_LoadPhotos", "Photo_GetPhotoTexture"}},
+        {ScriptFunctionFamily::eMesh,
+         {"MeshGetVertCount", "MeshGetAlphaMode", "MeshSetAlphaMode", "MeshSetDiffuseTexture",
+          "MeshGetDiffuseTexture"}},
+    };
+    ScriptManager::Shutdown();
+    Init();
+    for (const FamilyCase& family : families) {
+        // A list holds its entries in the reverse order of their construction.
+        std::vector<std::string> listed;
+        for (const LUAFunctionEntry* entry = *LUAFunctionEntry::GetListHead(family.mFamily); entry != nullptr;
+             entry = entry->mpNext)
+            listed.insert(listed.begin(), entry->mpName);
+        EXPECT_EQ(listed, family.mNames);
+        for (const std::string& name : family.mNames)
+            EXPECT_EQ(Returns("return type(" + name + ")"), std::vector<std::string>{"\"function\""}) << name;
+    }
 }
 
 } // namespace
