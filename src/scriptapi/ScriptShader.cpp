@@ -166,18 +166,21 @@ int ShaderSetLightGroup(lua_State* L) {
 
 // Texture instances ---------------------------------------------------------------------------
 
-// agent, texture, value: the agent is found, the texture exists and the agent has a mesh object;
-// then the first instance showing the texture gets the value.
+// Arguments 1 and 2 of the per-texture setters: the agent is found, the texture exists and the
+// agent has a mesh object; then the first instance showing the texture. Null otherwise.
+MeshTextureInstance* InstanceForScript(lua_State* L) {
+    const Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
+    const Handle<Z4Texture> texture = ScriptApi::ToResource<Z4Texture>(L, 2);
+    RenderObject_Mesh* object =
+        agent != nullptr && ShaderTextureExists(texture) ? RenderObject_Mesh::FindOnAgent(agent.Get()) : nullptr;
+    return object != nullptr ? InstanceShowing(*object, texture) : nullptr;
+}
+
+// agent, texture, value.
 template <float MeshTextureInstance::*kField> int SetInstanceValue(lua_State* L) {
     const float value = ScriptArgs(L).Number(3);
-    {
-        const Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
-        const Handle<Z4Texture> texture = ScriptApi::ToResource<Z4Texture>(L, 2);
-        RenderObject_Mesh* object =
-            agent != nullptr && ShaderTextureExists(texture) ? RenderObject_Mesh::FindOnAgent(agent.Get()) : nullptr;
-        if (MeshTextureInstance* instance = object != nullptr ? InstanceShowing(*object, texture) : nullptr)
-            instance->*kField = value;
-    }
+    if (MeshTextureInstance* instance = InstanceForScript(L))
+        instance->*kField = value;
     lua_settop(L, 0);
     return 0;
 }
@@ -185,29 +188,17 @@ template <float MeshTextureInstance::*kField> int SetInstanceValue(lua_State* L)
 int ShaderSetRenderScale(lua_State* L) {
     Vector3 scale(0.0f, 0.0f, 0.0f);
     ScriptManager::ToVector3(L, 3, scale);
-    {
-        const Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
-        const Handle<Z4Texture> texture = ScriptApi::ToResource<Z4Texture>(L, 2);
-        RenderObject_Mesh* object =
-            agent != nullptr && ShaderTextureExists(texture) ? RenderObject_Mesh::FindOnAgent(agent.Get()) : nullptr;
-        if (MeshTextureInstance* instance = object != nullptr ? InstanceShowing(*object, texture) : nullptr)
-            instance->mRenderScale = scale;
-    }
+    if (MeshTextureInstance* instance = InstanceForScript(L))
+        instance->mRenderScale = scale;
     lua_settop(L, 0);
     return 0;
 }
 
 int ShaderHideTexture(lua_State* L) {
     const bool hide = ScriptArgs(L).Bool(3);
-    {
-        const Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
-        const Handle<Z4Texture> texture = ScriptApi::ToResource<Z4Texture>(L, 2);
-        RenderObject_Mesh* object =
-            agent != nullptr && ShaderTextureExists(texture) ? RenderObject_Mesh::FindOnAgent(agent.Get()) : nullptr;
-        if (MeshTextureInstance* instance = object != nullptr ? InstanceShowing(*object, texture) : nullptr) {
-            instance->mbHidden = hide;
-            instance->mbOverridden = true;
-        }
+    if (MeshTextureInstance* instance = InstanceForScript(L)) {
+        instance->mbHidden = hide;
+        instance->mbOverridden = true;
     }
     lua_settop(L, 0);
     return 0;
@@ -447,9 +438,11 @@ int ShaderOverrideAllToonOutlineColors(lua_State* L) {
         }
     }
     lua_settop(L, 0);
-    const int pushed = PushResultsProtected(L, &PushOutlineColorTable, &old);
-    if (pushed == 0)
+    if (PushResultsProtected(L, &PushOutlineColorTable, &old) == 0) {
+        // Nothing of ours may outlive a push that runs out of memory.
+        std::vector<Color>().swap(old);
         lua_newtable(L);
+    }
     return 1;
 }
 

@@ -82,18 +82,29 @@ int TextRenderEmptyChars(lua_State* L) {
     return 0;
 }
 
-// Nil when no set of the chain holds the key.
-int TextGet(lua_State* L) {
-    String text;
+void PushTextValue(lua_State* L, const String& value) {
+    PushTextResults(L, &value, 1);
+}
+void PushTextValue(lua_State* L, const Color& value) {
+    ScriptManager::PushColor(L, value);
+}
+void PushTextValue(lua_State* L, float value) {
+    lua_pushnumber(L, value);
+}
+
+// Every getter of a key: its value from the runtime set or one of its parents; nil when none
+// holds it or there is no agent.
+template <class T, const char* kKey> int TextGetKey(lua_State* L) {
+    T value{};
     bool found = false;
     {
         const Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
         if (PropertySet* props = TextAgentProperties(agent))
-            found = props->GetKeyValue<String>(Symbol(kTextKeyString), text, true);
+            found = props->GetKeyValue<T>(Symbol(kKey), value, true);
     }
     lua_settop(L, 0);
     if (found)
-        PushTextResults(L, &text, 1);
+        PushTextValue(L, value);
     else
         lua_pushnil(L);
     return lua_gettop(L);
@@ -119,22 +130,6 @@ int TextEnableBackground(lua_State* L) {
     return 0;
 }
 
-int TextGetBackgroundColor(lua_State* L) {
-    Color color;
-    bool found = false;
-    {
-        const Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
-        if (PropertySet* props = TextAgentProperties(agent))
-            found = props->GetKeyValue<Color>(Symbol(kTextKeyBackgroundColor), color, true);
-    }
-    lua_settop(L, 0);
-    if (found)
-        ScriptManager::PushColor(L, color);
-    else
-        lua_pushnil(L);
-    return 1;
-}
-
 // Only a font that loads replaces the current one.
 int TextSetFont(lua_State* L) {
     {
@@ -145,22 +140,6 @@ int TextSetFont(lua_State* L) {
     }
     lua_settop(L, 0);
     return 0;
-}
-
-int TextGetMinWidth(lua_State* L) {
-    float width = 0.0f;
-    bool found = false;
-    {
-        const Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
-        if (PropertySet* props = TextAgentProperties(agent))
-            found = props->GetKeyValue<float>(Symbol(kTextKeyMinWidth), width, true);
-    }
-    lua_settop(L, 0);
-    if (found)
-        lua_pushnumber(L, width);
-    else
-        lua_pushnil(L);
-    return 1;
 }
 
 int TextGetNumPages(lua_State* L) {
@@ -330,15 +309,15 @@ int TextGetLineHeight(lua_State* L) {
 void RegisterTextFunctions() {
     static const ScriptFunction kFunctions[] = {
         {"TextRenderEmptyChars", &TextRenderEmptyChars},
-        {"TextGet", &TextGet},
+        {"TextGet", &TextGetKey<String, kTextKeyString>},
         {"TextSet", &TextSet},
         {"TextEnableBackground", &TextEnableBackground},
-        {"TextGetBackgroundColor", &TextGetBackgroundColor},
+        {"TextGetBackgroundColor", &TextGetKey<Color, kTextKeyBackgroundColor>},
         {"TextSetBackgroundColor", &TextSetColorKey<kTextKeyBackgroundColor>},
         {"TextSetColor", &TextSetColorKey<kTextKeyColor>},
         {"TextSetFont", &TextSetFont},
         {"TextSetKerning", &TextSetNumberKey<kTextKeyKerning>},
-        {"TextGetMinWidth", &TextGetMinWidth},
+        {"TextGetMinWidth", &TextGetKey<float, kTextKeyMinWidth>},
         {"TextSetMinWidth", &TextSetNumberKey<kTextKeyMinWidth>},
         {"TextSetScale", &TextSetNumberKey<kTextKeyScale>},
         {"TextSetWidth", &TextSetNumberKey<kTextKeyWidth>},

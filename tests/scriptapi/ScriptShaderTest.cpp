@@ -233,6 +233,10 @@ TEST_F(ScriptShaderTest, VertexAlphaIsAveragedPaintedAroundAWorldPointAndKeyed) 
     Returns("AgentSetPos(box, {x=10, y=0, z=0})");
     Returns("ShaderAdjustAlphaBuffer(box, {x=11, y=1, z=1}, 2, -1)");
     EXPECT_EQ(Returns("return ShaderGetAverageAlphaBuffer(box)"), std::vector<std::string>{"0.875"});
+    // Turned by 30 degrees, the world point of another corner paints that corner only.
+    EXPECT_EQ(Returns("AgentSetRot(box, {x=0, y=30, z=0}) local p = AgentLocalToWorld(box, {x=-1, y=1, z=-1}) "
+                      "ShaderAdjustAlphaBuffer(box, p, 0.5, -1) return N(ShaderGetAverageAlphaBuffer(box))"),
+              std::vector<std::string>{"\"0.750\""});
     Returns("ShaderSetAlphaBuffer(box, 0.25) ShaderSetAlphaBuffer(plain, 0.5)");
     float alpha = 0.0f;
     EXPECT_TRUE(Box()->GetRuntimeProperties()->GetKeyValue<float>(Symbol("Render Constant Alpha"), alpha, false));
