@@ -165,6 +165,12 @@ local function ShowCrate()
           ", constant alpha " .. AgentGetProperty(crate, "Render Constant Alpha"))
 end
 
+-- Mesh queries: a mesh resource answers scripts directly, whichever agent shows it.
+local function ShowCrateMesh()
+    local _, vertices = MeshGetVertCount("demo_crate")
+    Print("The crate's mesh has " .. vertices .. " vertices")
+end
+
 -- Navigation camera: the eye's class inherits the camera's and the navigation camera's module
 -- files and names the Lamp as its target; once it is the room's camera, every frame turns it
 -- towards the Lamp until it is settled.
@@ -232,6 +238,7 @@ function DemoRoomOpened()
         ThrowCrate()
         PlayDemoLine()
         ShowLanguage()
+        ShowCrateMesh()
         InputMapperQueueEvent(0x300, 0, "Lamp")
     end
 end

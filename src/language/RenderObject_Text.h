@@ -89,6 +89,8 @@ public:
     // next layout replaces it with the page the reveal fraction selects.
     void SetCurrentPage(int page);
     int GetCurrentPage() const { return mCurrentPage; }
+    // The page the reveal fraction has reached (what the next Update would show).
+    int GetPageAtDisplayPosition();
     // Moves the root of the controller to the time at which the next page begins (the end after
     // the last page) and asks its sounds to resynchronise; false without a controller.
     bool AdvancePage();

@@ -133,6 +133,11 @@ int RenderObject_Text::PageForFraction(float fraction) const {
     return std::max(std::min(count - 2, k - 1), 0);
 }
 
+int RenderObject_Text::GetPageAtDisplayPosition() {
+    EnsurePages();
+    return PageForFraction(GetRevealFraction());
+}
+
 int RenderObject_Text::GetVisibleGlyphCount(int texturePage) {
     EnsurePages();
     const int count = mPageStarts.GetSize();

@@ -13,6 +13,10 @@ void RegisterScriptFunctions() {
     RegisterPlatformFunctions();
     RegisterThreadFunctions();
     RegisterRenderFunctions();
+    RegisterShaderFunctions();
+    RegisterTextFunctions();
+    RegisterTextureFunctions();
+    RegisterMeshFunctions();
     RegisterDebugFunctions();
     RegisterSQLFunctions();
     RegisterEngineFunctions();
