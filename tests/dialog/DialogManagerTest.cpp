@@ -4,6 +4,7 @@
 #include "dialog/DialogManager.h"
 #include "app/AppHooks.h"
 #include "app/GameEngine.h"
+#include "chore/Chore.h"
 #include "chore/ChoreHooks.h"
 #include "dialog/DialogBranch.h"
 #include "dialog/DialogBranchInstance.h"
@@ -275,6 +276,31 @@ TEST_F(DialogManagerTest, AJumpPushesTheBranchAndItsEndOffersTheChoicesAgainWith
     EXPECT_EQ(Log(), "begin 1,branch 1,enter script 0,choices 1,branch 1,choices 1");
 }
 
+TEST_F(DialogManagerTest, ABranchLeftByAJumpKeepsItsBackgroundChoreOnlyWhenItPersistsAcrossJumps) {
+    auto* chore = static_cast<Chore*>(GetMetaClassDescription<Chore>()->New());
+    mpStart->mhBackgroundChore = mpApplication->mpObjCache->AddCachedObject<Chore>(String("hum.chore"), chore);
+    mpAsk->mBranchLink = "side";
+    for (bool persist : {false, true}) {
+        SCOPED_TRACE(persist);
+        mpStart->mPersistBGChore = persist;
+        const int id = Queue("intro");
+        Frames(2);
+        DialogInstance* instance = DialogManager::GetDialogInstance(id);
+        const DialogInstance::BGChoreState* hum = instance->FindBGChore(String("hum.chore"));
+        ASSERT_NE(hum, nullptr);
+        EXPECT_EQ(hum->mPriorities[0], DialogBranchPriority(1, kDialogBasePriority));
+        instance->SelectChoice(0);
+        Frames(1);
+        ASSERT_EQ(BranchName(id), "side");
+        EXPECT_EQ(instance->HasBGChore(String("hum.chore")), persist);
+        Frames(2); // back in START, which plays its chore again
+        ASSERT_EQ(BranchName(id), "START");
+        EXPECT_TRUE(instance->HasBGChore(String("hum.chore")));
+        DialogManager::StopAll();
+        Frames(1);
+    }
+}
+
 TEST_F(DialogManagerTest, AJumpToAMissingBranchIsReportedAndPopsTheJumpingBranch) {
     mpAsk->mBranchLink = "nowhere";
     const int id = Queue("intro");
@@ -518,6 +544,15 @@ TEST_F(DialogManagerTest, StoppingAContinuedRunOnlyEmptiesTheSlotAndResetDeletes
     EXPECT_EQ(DialogManager::GetCurrentDialogID(), -1);
     Frames(1);
     EXPECT_EQ(DialogManager::GetDialogInstance(id), nullptr);
+
+    // A continued run queued on an instance that ends in the same update goes with it.
+    const int last = Queue("intro");
+    Frames(2);
+    ASSERT_TRUE(DialogManager::StopDialog(last));
+    ASSERT_TRUE(DialogManager::ContinueDialog(last, String("later"), String()));
+    Frames(1);
+    EXPECT_FALSE(DialogManager::IsAnyDialogRunning());
+    EXPECT_EQ(DialogManager::GetCurrentDialogID(), -1);
 }
 
 TEST_F(DialogManagerTest, StoppingAQueuedRunDeletesItWithoutAnnouncementsAndWakesItsWaiters) {
