@@ -3,12 +3,14 @@
 #include "dialog/DialogInstance.h"
 #include "dialog/DialogItem.h"
 #include "dialog/DialogItemInstance.h"
+#include "dialog/DialogManager.h"
 #include "dialog/DialogManagerState.h"
 #include "dialog/DialogResource.h"
 #include "dialog/DialogStageDirections.h"
 #include "dialog/DialogTextSource.h"
 #include "language/LanguageHooks.h"
 #include "meta/RegisterTypes.h"
+#include "script/ScriptHooks.h"
 
 void RegisterDialogTypes() {
     RegisterTypes<DialogItem::EnumPlaybackMode, LanguageResourceProxy, NoteCollection, DialogExchange::ExchangeElem,
@@ -34,4 +36,8 @@ void InstallDialogHooks() {
     SetLanguageHooks(language);
     DialogItem::SetPlayableTest(&DialogItemInstance::IsItemPlayable);
     DialogItemInstance::SetExchangeTextPlayer(&DialogItemInstance::PlayExchangeAsTimedText);
+    ScriptHooks script = GetScriptHooks();
+    script.mpAddDialogInstanceCallback = &DialogManager::AddEndCallback;
+    script.mpRemoveDialogInstanceCallback = &DialogManager::RemoveEndCallback;
+    SetScriptHooks(script);
 }

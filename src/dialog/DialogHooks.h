@@ -8,5 +8,6 @@ void RegisterDialogTypes();
 // (mpReadSilentDirection), text objects' dialog texts (DialogTextSource.h), the instance
 // publishing a chore (mpGetDialogInstanceID), timed text that finished an exchange
 // (mpExchangeFinished) and unspoken instances (mpIsUnspokenDialogInstance); and the items'
-// playable test (a temporary item instance) and the exchanges' timed-text player.
+// playable test (a temporary item instance) and the exchanges' timed-text player; the script
+// runtime's waits on a run's end (mpAddDialogInstanceCallback, mpRemoveDialogInstanceCallback).
 void InstallDialogHooks();

@@ -21,6 +21,8 @@ float BGChoreFadeTime(const Handle<Chore>& chore) {
 DialogInstance::DialogInstance(const Handle<DialogResource>& resource) : mhResource(resource) {}
 
 DialogInstance::~DialogInstance() {
+    if (!mbFinished)
+        Stop();
     // An instance never filed under an id started no statuses of its own.
     if (mInstanceID != -1)
         ActingPaletteClass::EndDialogStatuses(mInstanceID);
@@ -33,6 +35,7 @@ DialogInstance::~DialogInstance() {
         EndBGChore(name, first->second);
         mBGChores.erase(name);
     }
+    DeleteDialogInstances();
     delete mpSoloItem;
     mpSoloItem = nullptr;
 }
@@ -45,6 +48,7 @@ void DialogInstance::Stop() {
     const int id = mInstanceID;
     mEndCallbacks.Call(&id, GetMetaClassDescription<int>());
     mbFinished = true;
+    mActiveDialogName = String();
 }
 
 const DialogInstance::BGChoreState* DialogInstance::FindBGChore(const String& name) const {
@@ -132,20 +136,4 @@ void DialogInstance::SetSoloItemInstance(DialogItemInstance* item) {
         return;
     delete mpSoloItem;
     mpSoloItem = item;
-}
-
-void DialogInstance::StopCurrentExchange() {
-    if (DialogItemInstance* item = GetCurrentItemInstance())
-        item->OnChoreEnd(true);
-}
-
-void DialogInstance::Update() {
-    if (mpSoloItem == nullptr)
-        return;
-    mpSoloItem->Update();
-    if (mpSoloItem->IsFinished()) {
-        delete mpSoloItem;
-        mpSoloItem = nullptr;
-        Stop();
-    }
 }

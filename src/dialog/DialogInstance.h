@@ -3,20 +3,27 @@
 #include "containers/DArray.h"
 #include "containers/Ptr.h"
 #include "core/String.h"
+#include "core/Symbol.h"
 #include "dialog/DialogResource.h"
 #include "playback/Callbacks.h"
 #include "playback/PlaybackController.h"
+#include "render/Z4Texture.h"
 #include "resources/Handle.h"
 #include "resources/HandleLock.h"
 
 #include <map>
+#include <memory>
+#include <vector>
 
+class DialogBranchInstance;
+class DialogDialogInstance;
 class DialogItemInstance;
 
 // One run of a classic dialog or of a solo item: it keeps its resource locked while it runs,
-// the background chores its elements play (one controller per chore name with a stack of the
-// priorities asked for), the spoken flag the manager reads at its end and the end callbacks that
-// wake waiting script threads.
+// owns what it plays (one dialog instance per dialog name run on it, or one solo item instance,
+// never both), the background chores its elements play (one controller per chore name with a
+// stack of the priorities asked for), the spoken flag the manager reads at its end and the end
+// callbacks that wake waiting script threads. Dialog names compare without regard to case.
 //
 // Owned by the manager, which files it under its id (DialogManagerState). Main thread only.
 class DialogInstance {
@@ -27,8 +34,10 @@ public:
     };
 
     explicit DialogInstance(const Handle<DialogResource>& resource);
-    // Ends the acting statuses of its id, removes every background chore completely (faded out,
-    // or completed and killed), then deletes the solo item instance and unlocks the resource.
+    // Calls the end callbacks when it never stopped (so no waiting script sleeps for ever), ends
+    // the acting statuses of its id, removes every background chore completely (faded out, or
+    // completed and killed), then deletes the dialog and solo item instances and unlocks the
+    // resource.
     ~DialogInstance();
     DialogInstance(const DialogInstance&) = delete;
     DialogInstance& operator=(const DialogInstance&) = delete;
@@ -37,8 +46,32 @@ public:
     void SetID(int id) { mInstanceID = id; }
     Handle<DialogResource> GetResource() const;
 
-    // Calls every end callback, in list order, with the id (an int); marks the instance finished.
-    // The callbacks stay on the list, so a second Stop calls them again.
+    // Runs the dialog of that name (found without regard to case): its dialog instance on this
+    // run is restarted with the branch stack it holds, or made starting in startBranch (empty:
+    // the dialog's start branch). Refused with a console line while a solo item runs; stops the
+    // run when the resource cannot be had or lacks the dialog.
+    void RunDialog(const String& name, const String& startBranch);
+    // Runs the resource's solo item of that name. Refused with a console line while a dialog
+    // instance exists; stops the run when the resource cannot be had or lacks the item.
+    void RunSoloItem(const String& name);
+    // Makes the named branch the whole branch stack of the dialog's instance (made when
+    // missing), without running anything. False, with a console line and nothing changed, when
+    // the resource lacks the dialog or the dialog lacks the branch.
+    bool SetActiveBranch(const String& dialog, const String& branch);
+    // The dialog's instance on this run, or null.
+    DialogDialogInstance* FindDialogInstance(const String& dialog) const;
+    // A new dialog instance filed under the name (replacing one of that name); null when the
+    // resource lacks the dialog.
+    DialogDialogInstance* CreateDialogInstance(const String& dialog, const String& startBranch);
+    // Deletes every dialog instance.
+    void DeleteDialogInstances();
+    // The dialog instance of the active dialog name, or null.
+    DialogDialogInstance* GetActiveDialogInstance() const;
+    const String& GetActiveDialogName() const { return mActiveDialogName; }
+
+    // Calls every end callback, in list order, with the id (an int); marks the instance finished
+    // and empties the active dialog name. The callbacks stay on the list, so a second Stop calls
+    // them again.
     void Stop();
     bool IsFinished() const { return mbFinished; }
     Callbacks& GetEndCallbacks() { return mEndCallbacks; }
@@ -63,12 +96,27 @@ public:
     // The solo item instance (owned) while a solo item runs.
     void SetSoloItemInstance(DialogItemInstance* item);
     DialogItemInstance* GetSoloItemInstance() const { return mpSoloItem; }
-    // The solo item instance, else null (the branch instances come with the dialog runs).
-    DialogItemInstance* GetCurrentItemInstance() const { return mpSoloItem; }
+    // The solo item instance, else the playing item of the active dialog's current branch, else
+    // null.
+    DialogItemInstance* GetCurrentItemInstance() const;
+    // The current branch of the active dialog, or null.
+    DialogBranchInstance* GetCurrentBranchInstance() const;
     // Ends the playing exchange of the current item instance as if its chore had ended.
     void StopCurrentExchange();
-    // Runs the update of the solo item; when it is done, deletes it and stops.
+    // Updates the active dialog, then the solo item; when either is done, deletes it and stops.
     void Update();
+
+    // The dialog UI's new-choice callbacks, with the id.
+    void NotifyNewChoices();
+    // The choices of the current branch, by index from 0; neutral answers (0, empty, null, the
+    // empty symbol, false) when there is no branch or no such choice.
+    int GetNumChoices() const;
+    String GetChoiceDispText(int index) const;
+    String GetChoiceFirstLine(int index) const;
+    String GetChoiceName(int index) const;
+    Handle<Z4Texture> GetChoiceTexture(int index) const;
+    Symbol GetChoiceUserdata(int index) const;
+    bool SelectChoice(int index);
 
 private:
     // Takes the chore's whole stack away: fades it out or completes and kills it.
@@ -78,6 +126,9 @@ private:
     bool mbFinished = false;
     HandleLock<DialogResource> mhResource;
     Callbacks mEndCallbacks;
+    // Filed in the order they were made; looked up by name without regard to case.
+    std::vector<std::pair<String, std::unique_ptr<DialogDialogInstance>>> mDialogInstances;
+    String mActiveDialogName;
     DialogItemInstance* mpSoloItem = nullptr;
     int mInstanceID = -1;
     std::map<String, BGChoreState> mBGChores;

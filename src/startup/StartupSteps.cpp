@@ -6,6 +6,7 @@
 #include "app/GameEngine.h"
 #include "chore/ChoreInst.h"
 #include "chore/StyleGuide.h"
+#include "dialog/DialogManager.h"
 #include "dialog/DialogToolFiles.h"
 #include "input/Gamepad.h"
 #include "input/InputMapper.h"
@@ -76,7 +77,11 @@ void InstallEngineSteps() {
         DialogUI::Get().Reset();
         return true;
     });
-    // dialog: the classic system's scratch set goes at shut-down
+    // dialog: the classic manager (its update does nothing while Dialog 2.0 is on); the classic
+    // system's scratch set goes at shut-down
+    SetEngineStep(eEngineStepInitDialogSystem, EngineStepCall<&DialogManager::Initialize>);
+    SetEngineStep(eEngineStepUpdateDialogManager, EngineStepCall<&DialogManager::Update>);
+    SetEngineStep(eEngineStepResetDialogManager, EngineStepCall<&DialogManager::Reset>);
     SetEngineStep(eEngineStepReleaseDialogGlobals, EngineStepCall<&ReleaseDialogScratchProps>);
     // renderframe
     SetEngineStep(eEngineStepNotifyEffectManagerFrame, EngineStepCall<&NotifyEffectManagerFrame>);

@@ -73,7 +73,8 @@ expect 0 "[FileSystem] FileSysBase::RemoveDirectoryA: Removing -: " --data "$sam
 # The frame limit ends a run before the game quits.
 expect 0 "[ScriptOutput] First boot" --data "$sample" --headless --frames 1
 expect_not "Booted again" --data "$sample" --headless --frames 1 --fixed-step=0.02
-expect 0 "Engine steps not built yet: " --data "$sample" --headless --frames 1 --verbose
+# Every engine step is built: even --verbose names none missing.
+expect_not "Engine steps not built yet" --data "$sample" --headless --frames 1 --verbose
 
 # Without --headless the game runs in a window (SDL's dummy driver needs no display); without
 # a display it says so and runs headless.
