@@ -1,6 +1,7 @@
 #include "glrender/GlRenderBackend.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/SdlLibrary.h"
 
 #include <epoxy/gl.h>
 
@@ -177,6 +178,28 @@ std::unique_ptr<GlRenderBackend> GlRenderBackend::CreateOffscreen(std::string* e
 }
 
 GlRenderBackend::GlRenderBackend(SdlWindowSystem& windows) : mpWindows(&windows) {}
+
+bool GlRenderBackend::CanDrawInWindows(std::string* error) {
+    if (SdlLibrary::Loaded() == nullptr) {
+        *error = "no window system";
+        return false;
+    }
+    SDL_Window* window = Sdl().CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    if (window == nullptr) {
+        *error = Sdl().GetError();
+        return false;
+    }
+    Sdl().GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    Sdl().GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    Sdl().GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GLContext context = Sdl().GL_CreateContext(window);
+    if (context == nullptr)
+        *error = Sdl().GetError();
+    else
+        Sdl().GL_DeleteContext(context);
+    Sdl().DestroyWindow(window);
+    return context != nullptr;
+}
 
 GlRenderBackend::~GlRenderBackend() {
     ReleaseDevice();

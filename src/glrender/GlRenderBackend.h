@@ -30,6 +30,9 @@ public:
     // On the window system's windows: the context is made with the device, on its window. When
     // that fails the device works as the headless one and says so in one debug line.
     explicit GlRenderBackend(SdlWindowSystem& windows);
+    // Whether windows of the open window system can hold a 3.3 core context: tried on a hidden
+    // window of its own; false with the reason.
+    static bool CanDrawInWindows(std::string* error);
     ~GlRenderBackend() override;
 
     // Whether the device draws with GL (a context exists).

@@ -1,0 +1,77 @@
+#include "RenderFrameTestSupport.h"
+#include "renderframe/Z4Buffers.h"
+#include "renderframe/Z4DrawRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using DrawRecordDeviceTest = RenderFrameTest;
+
+// A triangle's positions and indices in a record of one indexed run.
+struct Triangle {
+    Triangle() {
+        const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        mPositions.Create(3, 12, eVertexStreamPosition, 0);
+        std::memcpy(mPositions.GetData(), corners, sizeof(corners));
+        mIndices.Create(3, Z4IndexBuffer::kFormat16);
+        const std::uint16_t order[3] = {0, 1, 2};
+        std::memcpy(mIndices.mData.data(), order, sizeof(order));
+        mRange = {kRenderPrimitiveTriangleList, 0, 1};
+        mRecord.mpStreams[0] = &mPositions;
+        mRecord.mpIndexBuffer = &mIndices;
+        mRecord.mpRanges = &mRange;
+        mRecord.mRangeCount = 1;
+    }
+    Z4VertexBuffer mPositions;
+    Z4IndexBuffer mIndices;
+    Z4DrawRecord::DrawRange mRange;
+    Z4DrawRecord mRecord;
+};
+
+TEST_F(DrawRecordDeviceTest, BuffersReachTheDeviceOnceAndAgainOnlyWhenTheirBytesChange) {
+    Triangle triangle;
+    Z4DrawRecord::Draw(&triangle.mRecord);
+    Z4DrawRecord::Draw(&triangle.mRecord);
+    EXPECT_EQ(mBackend.GetCounters().mBuffersCreated, 2);
+    EXPECT_EQ(mBackend.GetCounters().mBufferUpdates, 0);
+    EXPECT_EQ(mBackend.GetCounters().mDraws, 2);
+
+    // Bytes written straight into the buffer are seen at the next draw.
+    triangle.mPositions.mData[0] = 0x3F;
+    Z4DrawRecord::Draw(&triangle.mRecord);
+    EXPECT_EQ(mBackend.GetCounters().mBufferUpdates, 1);
+    const std::vector<std::uint8_t>* stored = nullptr;
+    for (RenderBufferId id = 1; id <= 2; ++id) {
+        const auto* bytes = mBackend.FindBuffer(id);
+        if (bytes != nullptr && bytes->size() == 36)
+            stored = bytes;
+    }
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ((*stored)[0], 0x3F);
+
+    // A copy makes a buffer of its own; the buffers go with their owners.
+    {
+        Z4VertexBuffer copy = triangle.mPositions;
+        triangle.mRecord.mpStreams[0] = &copy;
+        Z4DrawRecord::Draw(&triangle.mRecord);
+        EXPECT_EQ(mBackend.GetCounters().mBuffersCreated, 3);
+        EXPECT_EQ(mBackend.GetLiveBufferCount(), 3);
+    }
+    EXPECT_EQ(mBackend.GetLiveBufferCount(), 2);
+}
+
+TEST_F(DrawRecordDeviceTest, ADeviceMadeAnewGetsTheBuffersAgain) {
+    Triangle triangle;
+    Z4DrawRecord::Draw(&triangle.mRecord);
+    RenderDevice::Shutdown();
+    EXPECT_EQ(mBackend.GetLiveBufferCount(), 0);
+    CreateDevice();
+    Z4DrawRecord::Draw(&triangle.mRecord);
+    EXPECT_EQ(mBackend.GetLiveBufferCount(), 2);
+    EXPECT_EQ(mBackend.GetCounters().mBuffersCreated, 4);
+}
+
+} // namespace
