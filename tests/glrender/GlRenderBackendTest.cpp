@@ -296,6 +296,63 @@ TEST_F(GlRenderBackendTest, ASkinnedMeshIsPosedByItsBones) {
     EXPECT_EQ(At(40, 29), kBlack);
 }
 
+TEST_F(GlRenderBackendTest, TextGlyphQuadsShowTheGlyphsCoverageInTheTextsColour) {
+    // A 4 x 4 glyph page holding an "L": the left column and the bottom row are opaque.
+    std::vector<std::uint32_t> page(16, 0x00FFFFFFu);
+    for (int i = 0; i < 4; ++i) {
+        page[static_cast<std::size_t>(i * 4)] = 0xFFFFFFFFu;
+        page[static_cast<std::size_t>(12 + i)] = 0xFFFFFFFFu;
+    }
+    const RenderTextureId glyphs = Texture(4, 4, eRenderFormatA8R8G8B8, page.data(), 16);
+    ASSERT_NE(glyphs, 0u);
+    // Two glyph quads side by side at the top left, each 16 x 16 pixels (half a unit wide, two
+    // thirds of a unit tall), texture corners as the text builds them.
+    const float left[2] = {-1.0f, -0.5f};
+    std::vector<float> positions;
+    std::vector<float> coordinates;
+    std::vector<std::uint16_t> indices;
+    for (int g = 0; g < 2; ++g) {
+        const float x0 = left[g];
+        const float x1 = x0 + 0.5f;
+        const auto base = static_cast<std::uint16_t>(positions.size() / 3);
+        positions.insert(positions.end(),
+                         {x0, 1.0f, 0, x1, 1.0f, 0, x1, 1.0f - 2.0f / 3.0f, 0, x0, 1.0f - 2.0f / 3.0f, 0});
+        coordinates.insert(coordinates.end(), {0, 0, 1, 0, 1, 1, 0, 1});
+        for (int i : {0, 1, 2, 0, 2, 3})
+            indices.push_back(static_cast<std::uint16_t>(base + i));
+    }
+    RenderMeshDraw draw;
+    draw.mEffectIndex = 5; // the text's effect
+    draw.mStreams[eRenderMeshPosition] = {Buffer(positions), 12, 8};
+    draw.mStreams[eRenderMeshTexCoord0] = {Buffer(coordinates), 8, 8};
+    draw.mIndexBuffer = Buffer(indices);
+    draw.mIndexCount = 12;
+    for (float& channel : draw.mAmbient)
+        channel = 1.0f;
+    const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    std::memcpy(draw.mMaterialColor, yellow, sizeof(yellow));
+    mpBackend->SetRenderState(eRenderBackendCullMode, 1);
+    mpBackend->SetRenderState(eRenderBackendDepthTest, 0);
+    mpBackend->SetRenderState(eRenderBackendBlend, 1);
+    mpBackend->SetRenderState(eRenderBackendSourceBlend, 5);
+    mpBackend->SetRenderState(eRenderBackendDestinationBlend, 6);
+    mpBackend->SetSamplerState(0, eRenderBackendMagFilter, 1);
+    mpBackend->SetSamplerState(0, eRenderBackendMinFilter, 1);
+    mpBackend->SetTexture(0, glyphs);
+    mpBackend->SetMeshDraw(&draw);
+    mpBackend->DrawPrimitive(kRenderPrimitiveTriangleList, 0, 4);
+    mpBackend->SetMeshDraw(nullptr);
+    Read();
+    // Each "L" covers 7 of its 16 texels, each texel 4 x 4 pixels.
+    const std::uint32_t text = 0xFFFFFF00u;
+    EXPECT_EQ(Count(text), 2 * 7 * 16);
+    EXPECT_EQ(At(0, 0), text);
+    EXPECT_EQ(At(4, 0), kBlack);
+    EXPECT_EQ(At(15, 15), text);
+    EXPECT_EQ(At(16, 0), text);
+    EXPECT_EQ(At(32, 0), kBlack);
+}
+
 TEST_F(GlRenderBackendTest, AnEffectWithoutAProgramDrawsFlatAndIsNamedOnce) {
     const std::vector<float> positions = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
     const std::vector<std::uint16_t> indices = {0, 1, 2, 0, 2, 3};
