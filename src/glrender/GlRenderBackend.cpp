@@ -425,6 +425,14 @@ void GlRenderBackend::ApplyStates(bool screenQuad) {
     glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
 }
 
+void GlRenderBackend::SetAlphaTest(const GlProgram::Locations& at) {
+    // Without the test every fragment passes (the function "always").
+    const bool alphaTest = GetRenderStateValue(eRenderBackendAlphaTest) != 0;
+    glUniform1i(at.mAlphaFunction,
+                alphaTest ? static_cast<GLint>(GetRenderStateValue(eRenderBackendAlphaFunction)) : 8);
+    glUniform1f(at.mAlphaReference, static_cast<float>(GetRenderStateValue(eRenderBackendAlphaReference) & 0xFF));
+}
+
 void GlRenderBackend::BindStage(int stage, RenderTextureId texture) {
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(stage));
     const auto found = texture != 0 ? mGlTextures.find(texture) : mGlTextures.end();
@@ -659,10 +667,7 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
     glUniform3fv(at.mPointColors, RenderMeshDraw::kPointLights, &draw.mPointColors[0][0]);
     if ((features & GlProgram::kSkinned) != 0)
         glUniformMatrix4fv(at.mBones, std::min(draw.mBoneCount, RenderMeshDraw::kMaxBones), GL_FALSE, draw.mpBones);
-    const bool alphaTest = GetRenderStateValue(eRenderBackendAlphaTest) != 0;
-    glUniform1i(at.mAlphaFunction,
-                alphaTest ? static_cast<GLint>(GetRenderStateValue(eRenderBackendAlphaFunction)) : 8);
-    glUniform1f(at.mAlphaReference, static_cast<float>(GetRenderStateValue(eRenderBackendAlphaReference) & 0xFF));
+    SetAlphaTest(at);
     BindStage(0, (features & GlProgram::kTextured) != 0 ? diffuse : 0);
     BindStage(1, (features & GlProgram::kLightMapped) != 0 ? lightMap : 0);
 
@@ -738,10 +743,7 @@ void GlRenderBackend::DrawTexturedRect(RenderTextureId texture, std::int32_t x, 
     float color[4];
     Unpack(tint, color);
     glUniform4fv(at.mMaterialColor, 1, color);
-    const bool alphaTest = GetRenderStateValue(eRenderBackendAlphaTest) != 0;
-    glUniform1i(at.mAlphaFunction,
-                alphaTest ? static_cast<GLint>(GetRenderStateValue(eRenderBackendAlphaFunction)) : 8);
-    glUniform1f(at.mAlphaReference, static_cast<float>(GetRenderStateValue(eRenderBackendAlphaReference) & 0xFF));
+    SetAlphaTest(at);
     // Nearest texels, as the headless device draws them.
     glActiveTexture(GL_TEXTURE0);
     const auto found = mGlTextures.find(texture);

@@ -86,6 +86,7 @@ private:
     void BindTarget();
     void ApplyViewport();
     void ApplyStates(bool screenQuad);
+    void SetAlphaTest(const GlProgram::Locations& at);
     void BindStage(int stage, RenderTextureId texture);
     void UploadLevel(RenderTextureId texture, int level);
     void DrawMeshRun(const RenderMeshDraw& draw, int primitiveType, std::uint32_t startIndex,

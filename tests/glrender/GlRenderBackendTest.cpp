@@ -33,6 +33,14 @@ protected:
         mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kBlack, 1.0f, 0);
     }
 
+    // Draws the mesh's first primitives from index start, then reads the back buffer.
+    void DrawAndRead(const RenderMeshDraw& draw, std::uint32_t primitives, std::uint32_t start = 0) {
+        mpBackend->SetMeshDraw(&draw);
+        mpBackend->DrawPrimitive(kRenderPrimitiveTriangleList, start, primitives);
+        mpBackend->SetMeshDraw(nullptr);
+        Read();
+    }
+
     void Read() {
         std::int32_t width = 0;
         std::int32_t height = 0;
@@ -211,10 +219,7 @@ TEST_F(GlRenderBackendTest, ALitBoxShowsItsFrontFaceLitByTheLights) {
     draw.mLightDirection[2] = -1.0f;
     for (float& channel : draw.mLightColor)
         channel = 0.6f;
-    mpBackend->SetMeshDraw(&draw);
-    mpBackend->DrawPrimitive(kRenderPrimitiveTriangleList, 0, 12);
-    mpBackend->SetMeshDraw(nullptr);
-    Read();
+    DrawAndRead(draw, 12);
     // The box spans x and y from -0.25 to 0.25 of the screen: 16 x 12 pixels at the centre,
     // lit 0.2 + 0.6 = 0.8 of white (204).
     const std::uint32_t lit = 0xFFCCCCCCu;
@@ -247,10 +252,7 @@ TEST_F(GlRenderBackendTest, CullModesKeepTheFacesTheOldDeviceKept) {
     for (const Case& c : {Case{3, 0xFFFFFFFFu}, Case{2, kBlack}}) {
         mpBackend->Clear(kRenderClearTarget, 0xFF0000FFu, 1.0f, 0);
         mpBackend->SetRenderState(eRenderBackendCullMode, c.mCull);
-        mpBackend->SetMeshDraw(&draw);
-        mpBackend->DrawPrimitive(kRenderPrimitiveTriangleList, 0, 12);
-        mpBackend->SetMeshDraw(nullptr);
-        Read();
+        DrawAndRead(draw, 12);
         EXPECT_EQ(At(32, 24), c.mCentre) << "cull " << c.mCull;
     }
 }
@@ -282,10 +284,7 @@ TEST_F(GlRenderBackendTest, ASkinnedMeshIsPosedByItsBones) {
     for (float& channel : draw.mAmbient)
         channel = 1.0f;
     mpBackend->SetRenderState(eRenderBackendCullMode, 1);
-    mpBackend->SetMeshDraw(&draw);
-    mpBackend->DrawPrimitive(kRenderPrimitiveTriangleList, 0, 4);
-    mpBackend->SetMeshDraw(nullptr);
-    Read();
+    DrawAndRead(draw, 4);
     // Each square is 16 x 12 pixels: the left one at rows 18..29, the right one moved up 12 rows.
     const std::uint32_t white = 0xFFFFFFFFu;
     EXPECT_EQ(Count(white), 2 * 16 * 12);
@@ -339,10 +338,7 @@ TEST_F(GlRenderBackendTest, TextGlyphQuadsShowTheGlyphsCoverageInTheTextsColour)
     mpBackend->SetSamplerState(0, eRenderBackendMagFilter, 1);
     mpBackend->SetSamplerState(0, eRenderBackendMinFilter, 1);
     mpBackend->SetTexture(0, glyphs);
-    mpBackend->SetMeshDraw(&draw);
-    mpBackend->DrawPrimitive(kRenderPrimitiveTriangleList, 0, 4);
-    mpBackend->SetMeshDraw(nullptr);
-    Read();
+    DrawAndRead(draw, 4);
     // Each "L" covers 7 of its 16 texels, each texel 4 x 4 pixels.
     const std::uint32_t text = 0xFFFFFF00u;
     EXPECT_EQ(Count(text), 2 * 7 * 16);
