@@ -69,7 +69,8 @@ private:
 
 class WindowContext final : public GlContext {
 public:
-    explicit WindowContext(SDL_Window* window) : mpWindow(window) {}
+    WindowContext(SdlWindowSystem& windows, std::uint32_t handle, SDL_Window* window)
+        : mWindows(windows), mHandle(handle), mpWindow(window) {}
     ~WindowContext() override {
         if (mContext != nullptr)
             Sdl().GL_DeleteContext(mContext);
@@ -90,7 +91,8 @@ public:
         return true;
     }
 
-    bool MakeCurrent() override { return Sdl().GL_MakeCurrent(mpWindow, mContext) == 0; }
+    bool MakeCurrent() override { return IsAlive() && Sdl().GL_MakeCurrent(mpWindow, mContext) == 0; }
+    bool IsAlive() const override { return mWindows.GetSdlWindow(mHandle) == mpWindow; }
     bool HasWindow() const override { return true; }
     void GetDrawableSize(std::int32_t* width, std::int32_t* height) override {
         int w = 0;
@@ -102,6 +104,8 @@ public:
     void Swap() override { Sdl().GL_SwapWindow(mpWindow); }
 
 private:
+    SdlWindowSystem& mWindows;
+    std::uint32_t mHandle;
     SDL_Window* mpWindow;
     SDL_GLContext mContext = nullptr;
 };
@@ -124,7 +128,7 @@ std::unique_ptr<GlContext> GlContext::CreateForWindow(SdlWindowSystem& windows, 
     std::string reason = "no window";
     SDL_Window* sdl = SdlLibrary::Loaded() != nullptr ? windows.GetSdlWindow(window) : nullptr;
     if (sdl != nullptr) {
-        auto context = std::make_unique<WindowContext>(sdl);
+        auto context = std::make_unique<WindowContext>(windows, window, sdl);
         if (context->Open(&reason))
             return context;
     }

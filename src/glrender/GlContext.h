@@ -14,6 +14,9 @@ class GlContext {
 public:
     virtual ~GlContext() = default;
     virtual bool MakeCurrent() = 0;
+    // False once the window the context draws on is gone (its context is no longer current and
+    // no GL call may be made).
+    virtual bool IsAlive() const { return true; }
     // Whether presents can show the picture (a window); off-screen contexts have nothing to show.
     virtual bool HasWindow() const { return false; }
     // The window's drawable size in pixels; 0 x 0 off-screen.

@@ -52,6 +52,8 @@ public:
     const Program& Get(std::uint32_t features);
     // Deletes every program (the context is still current).
     void Release();
+    // Forgets the programs of a context that is gone.
+    void Forget() { mPrograms.clear(); }
     int GetCompiledCount() const { return static_cast<int>(mPrograms.size()); }
 
 private:

@@ -206,7 +206,7 @@ GlRenderBackend::~GlRenderBackend() {
 }
 
 void GlRenderBackend::Finish() {
-    if (mpContext != nullptr)
+    if (Gl())
         glFinish();
 }
 
@@ -248,7 +248,17 @@ bool GlRenderBackend::StartGl() {
 void GlRenderBackend::StopGl() {
     if (mpContext == nullptr)
         return;
-    mpContext->MakeCurrent();
+    if (!mpContext->MakeCurrent()) {
+        // The window went first and took the objects with its context.
+        mGlTextures.clear();
+        mGlBuffers.clear();
+        mPrograms.Forget();
+        mWhiteTexture = mQuadBuffer = mVertexArray = 0;
+        mBackFramebuffer = mBackDepth = mBackColor = 0;
+        mBackWidth = mBackHeight = 0;
+        mpMeshDraw = nullptr;
+        return;
+    }
     for (auto& [id, texture] : mGlTextures) {
         glDeleteTextures(1, &texture.mName);
         if (texture.mFramebuffer != 0)
@@ -319,7 +329,7 @@ RenderResult GlRenderBackend::CreateDevice(const RenderPresentParams& params) {
 
 RenderResult GlRenderBackend::ResetDevice(const RenderPresentParams& params) {
     const RenderResult result = HeadlessRenderBackend::ResetDevice(params);
-    if (result == eRenderOk && mpContext != nullptr && mpContext->MakeCurrent()) {
+    if (result == eRenderOk && Gl() && mpContext->MakeCurrent()) {
         std::int32_t width = 0;
         std::int32_t height = 0;
         GetBackBufferSize(&width, &height);
@@ -365,7 +375,7 @@ void GlRenderBackend::SetViewport(const RenderBackendViewport& viewport) {
 
 void GlRenderBackend::Clear(std::uint32_t flags, std::uint32_t color, float z, std::uint32_t stencil) {
     HeadlessRenderBackend::Clear(flags, color, z, stencil);
-    if (mpContext == nullptr || !HasDevice())
+    if (!Gl() || !HasDevice())
         return;
     BindTarget();
     ApplyViewport();
@@ -460,7 +470,7 @@ void GlRenderBackend::BindStage(int stage, RenderTextureId texture) {
 RenderTextureId GlRenderBackend::CreateTexture(std::int32_t width, std::int32_t height, int levels, std::int32_t format,
                                                RenderPool pool) {
     const RenderTextureId id = HeadlessRenderBackend::CreateTexture(width, height, levels, format, pool);
-    if (id == 0 || mpContext == nullptr)
+    if (id == 0 || !Gl())
         return id;
     GlTexture& texture = mGlTextures[id];
     glGenTextures(1, &texture.mName);
@@ -527,13 +537,15 @@ void GlRenderBackend::UnlockTexture(RenderTextureId texture, int level) {
     const Texture* record = FindTexture(texture);
     const bool wasLocked = record != nullptr && level >= 0 && level < 16 && (record->mLockedLevels & (1 << level)) != 0;
     HeadlessRenderBackend::UnlockTexture(texture, level);
-    if (wasLocked && mpContext != nullptr)
+    if (wasLocked && Gl())
         UploadLevel(texture, level);
 }
 
 void GlRenderBackend::ReleaseTexture(RenderTextureId texture) {
     const auto found = mGlTextures.find(texture);
-    if (found != mGlTextures.end()) {
+    if (found != mGlTextures.end() && !Gl()) {
+        mGlTextures.erase(found);
+    } else if (found != mGlTextures.end()) {
         glDeleteTextures(1, &found->second.mName);
         if (found->second.mFramebuffer != 0)
             glDeleteFramebuffers(1, &found->second.mFramebuffer);
@@ -547,7 +559,7 @@ void GlRenderBackend::ReleaseTexture(RenderTextureId texture) {
 bool GlRenderBackend::SetRenderTarget(RenderTextureId texture) {
     if (!HeadlessRenderBackend::SetRenderTarget(texture))
         return false;
-    if (texture == 0 || mpContext == nullptr)
+    if (texture == 0 || !Gl())
         return true;
     const auto found = mGlTextures.find(texture);
     const Texture* record = FindTexture(texture);
@@ -573,7 +585,7 @@ bool GlRenderBackend::SetRenderTarget(RenderTextureId texture) {
 
 RenderBufferId GlRenderBackend::CreateBuffer(const void* data, std::uint32_t bytes) {
     const RenderBufferId id = HeadlessRenderBackend::CreateBuffer(data, bytes);
-    if (id == 0 || mpContext == nullptr)
+    if (id == 0 || !Gl())
         return id;
     unsigned name = 0;
     glGenBuffers(1, &name);
@@ -587,7 +599,7 @@ bool GlRenderBackend::UpdateBuffer(RenderBufferId buffer, const void* data, std:
     if (!HeadlessRenderBackend::UpdateBuffer(buffer, data, bytes))
         return false;
     const auto found = mGlBuffers.find(buffer);
-    if (found != mGlBuffers.end()) {
+    if (found != mGlBuffers.end() && Gl()) {
         glBindBuffer(GL_ARRAY_BUFFER, found->second);
         glBufferData(GL_ARRAY_BUFFER, bytes, data, GL_DYNAMIC_DRAW);
     }
@@ -597,7 +609,8 @@ bool GlRenderBackend::UpdateBuffer(RenderBufferId buffer, const void* data, std:
 void GlRenderBackend::ReleaseBuffer(RenderBufferId buffer) {
     const auto found = mGlBuffers.find(buffer);
     if (found != mGlBuffers.end()) {
-        glDeleteBuffers(1, &found->second);
+        if (Gl())
+            glDeleteBuffers(1, &found->second);
         mGlBuffers.erase(found);
     }
     HeadlessRenderBackend::ReleaseBuffer(buffer);
@@ -605,7 +618,7 @@ void GlRenderBackend::ReleaseBuffer(RenderBufferId buffer) {
 
 void GlRenderBackend::DrawPrimitive(int primitiveType, std::uint32_t startVertex, std::uint32_t primitiveCount) {
     HeadlessRenderBackend::DrawPrimitive(primitiveType, startVertex, primitiveCount);
-    if (mpContext != nullptr && HasDevice() && mpMeshDraw != nullptr)
+    if (Gl() && HasDevice() && mpMeshDraw != nullptr)
         DrawMeshRun(*mpMeshDraw, primitiveType, startVertex, primitiveCount);
 }
 
@@ -703,7 +716,7 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
 void GlRenderBackend::DrawTexturedRect(RenderTextureId texture, std::int32_t x, std::int32_t y, std::int32_t width,
                                        std::int32_t height, std::uint32_t tint) {
     HeadlessRenderBackend::DrawTexturedRect(texture, x, y, width, height, tint);
-    if (mpContext == nullptr || !HasDevice() || width <= 0 || height <= 0)
+    if (!Gl() || !HasDevice() || width <= 0 || height <= 0)
         return;
     const Target target = CurrentTarget();
     if (target.mWidth <= 0 || target.mHeight <= 0)
@@ -757,7 +770,7 @@ void GlRenderBackend::DrawTexturedRect(RenderTextureId texture, std::int32_t x, 
 
 RenderResult GlRenderBackend::Present() {
     const RenderResult result = HeadlessRenderBackend::Present();
-    if (result != eRenderOk || mpContext == nullptr || !mpContext->HasWindow() || mBackFramebuffer == 0)
+    if (result != eRenderOk || !Gl() || !mpContext->HasWindow() || mBackFramebuffer == 0)
         return result;
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -789,14 +802,14 @@ bool GlRenderBackend::ReadTarget(std::vector<std::uint32_t>* pixels, std::int32_
 }
 
 bool GlRenderBackend::ReadBackBuffer(std::vector<std::uint32_t>* pixels, std::int32_t* width, std::int32_t* height) {
-    if (mpContext == nullptr || !HasDevice())
+    if (!Gl() || !HasDevice())
         return HeadlessRenderBackend::ReadBackBuffer(pixels, width, height);
     return ReadTarget(pixels, width, height);
 }
 
 bool GlRenderBackend::GetFrontBufferData(std::vector<std::uint32_t>* pixels, std::int32_t* width,
                                          std::int32_t* height) {
-    if (mpContext == nullptr || !HasDevice())
+    if (!Gl() || !HasDevice())
         return HeadlessRenderBackend::GetFrontBufferData(pixels, width, height);
     return ReadTarget(pixels, width, height);
 }

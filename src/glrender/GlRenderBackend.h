@@ -36,7 +36,7 @@ public:
     ~GlRenderBackend() override;
 
     // Whether the device draws with GL (a context exists).
-    bool IsDrawing() const { return mpContext != nullptr; }
+    bool IsDrawing() const { return Gl(); }
     // Effect names that drew with the flat fallback, each logged once.
     const std::set<std::string>& GetFallbackEffects() const { return mFallbackEffects; }
     int GetCompiledProgramCount() const { return mPrograms.GetCompiledCount(); }
@@ -77,6 +77,8 @@ private:
     };
 
     GlRenderBackend() = default;
+    // Whether GL calls may be made: a context whose window is still there.
+    bool Gl() const { return mpContext != nullptr && mpContext->IsAlive(); }
     bool OpenContext(const RenderPresentParams& params);
     bool StartGl();
     void StopGl();

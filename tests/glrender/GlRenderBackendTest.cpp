@@ -129,6 +129,7 @@ TEST_F(GlRenderBackendTest, TexturesOfEachFormatDrawTheirColour) {
         {eRenderFormatA1R5G5B5, {0xE0, 0x83}, 0xFF00FF00u}, // alpha 1, green 31
         {eRenderFormatL8, {0x80}, 0xFF808080u},
         {eRenderFormatA8L8, {0x40, 0xFF}, 0xFF404040u},
+        {eRenderFormatDXT1, {0x00, 0xF8, 0, 0, 0, 0, 0, 0}, 0xFFFF0000u}, // one block of colour 0, red
     };
     int x = 0;
     for (const Case& c : cases) {
