@@ -1,5 +1,6 @@
 #include "glrender/GlRenderBackend.h"
 #include "platform/DebugOutput.h"
+#include "platform/SdlWindowSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -407,6 +408,45 @@ TEST_F(GlRenderBackendTest, DrawsIntoATextureTargetStayOutOfTheBackBuffer) {
     Read();
     EXPECT_EQ(Count(0xFFFF0000u), 16);
     mpBackend->ReleaseTexture(target);
+}
+// On a window of SDL's offscreen driver (EGL, no display); skipped where SDL or GL lacks it. The
+// fixture's own EGL display keeps Mesa's driver loaded: SDL ends its display when it quits, which
+// alone would unload the driver and leave its allocations to the leak check.
+TEST_F(GlRenderBackendTest, AWindowShowsTheFrameAndItsLossStopsEveryGlCall) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SdlWindowSystem windows;
+    std::string error;
+    if (!windows.Open(&error) || !GlRenderBackend::CanDrawInWindows(&error)) {
+        unsetenv("SDL_VIDEODRIVER");
+        GTEST_SKIP() << "no OpenGL window here: " << error;
+    }
+    windows.SetOpenGlWindows(true);
+    WindowCreateParams create;
+    create.mTitle = "Game Window";
+    create.mRect = WindowRect{0, 0, 64, 48};
+    const WindowHandle window = windows.CreateWindow(create);
+    ASSERT_NE(window, kNoWindow);
+    GlRenderBackend backend(windows);
+    RenderPresentParams params;
+    params.mWindow = window;
+    params.mBackBufferWidth = 64;
+    params.mBackBufferHeight = 48;
+    ASSERT_EQ(backend.CreateDevice(params), eRenderOk);
+    ASSERT_TRUE(backend.IsDrawing());
+    backend.SetViewport({0, 0, 64, 48, 0.0f, 1.0f});
+    backend.Clear(kRenderClearTarget, 0xFF336699u, 1.0f, 0);
+    EXPECT_EQ(backend.Present(), eRenderOk);
+    std::vector<std::uint32_t> pixels;
+    ASSERT_TRUE(backend.GetFrontBufferData(&pixels, nullptr, nullptr));
+    EXPECT_EQ(pixels.at(0), 0xFF336699u);
+
+    // The window goes first (its context with it): nothing may reach GL any more.
+    windows.DestroyWindow(window);
+    EXPECT_FALSE(backend.IsDrawing());
+    backend.Clear(kRenderClearTarget, 0xFF000000u, 1.0f, 0);
+    EXPECT_EQ(backend.Present(), eRenderOk);
+    backend.ReleaseDevice();
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 } // namespace
