@@ -106,6 +106,15 @@ bool DescribeMesh(const Z4DrawRecord& record, RenderMeshDraw* draw, String* effe
             CopyColor(lights->mPointColors[i], draw->mPointColors[i]);
         }
         draw->mMaterialColor[3] *= lights->mAlpha;
+        // A lit mesh shows its texture under the lights (its material colour is the set's
+        // ambient, which the lights already hold); a scene without any light shows it as it is
+        // rather than black.
+        draw->mMaterialColor[0] = draw->mMaterialColor[1] = draw->mMaterialColor[2] = 1.0f;
+        bool anyLight = false;
+        for (const LightInstance* light : lights->mpLights)
+            anyLight = anyLight || light != nullptr;
+        if (!anyLight && draw->mAmbient[0] <= 0.0f && draw->mAmbient[1] <= 0.0f && draw->mAmbient[2] <= 0.0f)
+            draw->mAmbient[0] = draw->mAmbient[1] = draw->mAmbient[2] = 1.0f;
     } else {
         // Without lights the material shows as it is.
         draw->mAmbient[0] = draw->mAmbient[1] = draw->mAmbient[2] = 1.0f;

@@ -1,6 +1,8 @@
 #include "RenderFrameTestSupport.h"
 #include "renderframe/Z4Buffers.h"
 #include "renderframe/Z4DrawRecord.h"
+#include "renderframe/Z4EffectInterfaces.h"
+#include "renderframe/Z4EffectParameterBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,51 @@ TEST_F(DrawRecordDeviceTest, ADeviceMadeAnewGetsTheBuffersAgain) {
     Z4DrawRecord::Draw(&triangle.mRecord);
     EXPECT_EQ(mBackend.GetLiveBufferCount(), 2);
     EXPECT_EQ(mBackend.GetCounters().mBuffersCreated, 4);
+}
+
+} // namespace
+
+namespace {
+
+// Keeps a copy of the last mesh draw the device handed on.
+class MeshDrawCapture final : public HeadlessRenderBackend {
+public:
+    void SetMeshDraw(const RenderMeshDraw* draw) override {
+        if (draw != nullptr)
+            mLast = *draw;
+    }
+    RenderMeshDraw mLast;
+};
+
+TEST_F(DrawRecordDeviceTest, MeshesShowTheirTextureUnderTheLightsAndFullyLitWithoutAny) {
+    struct Case {
+        const char* mName;
+        bool mLightsBlock;
+        float mAmbient; // of the lights block
+        float mExpectedAmbient;
+        float mExpectedRed; // of the material colour
+    };
+    const Case cases[] = {
+        {"no lights block: the material as it is", false, 0.0f, 1.0f, 0.5f},
+        {"no light in the scene, no ambient: fully lit", true, 0.0f, 1.0f, 1.0f},
+        {"ambient only: kept", true, 0.25f, 0.25f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        Triangle triangle;
+        Z4EffectMaterialInterface material;
+        material.mDiffuseColor = Color(0.5f, 0.5f, 0.5f, 1.0f);
+        Z4EffectLightsInterface lights;
+        lights.mAmbient = Color(c.mAmbient, c.mAmbient, c.mAmbient, 1.0f);
+        triangle.mRecord.mpInterfaces[Z4DrawRecord::eSlotMaterial] = &material;
+        if (c.mLightsBlock)
+            triangle.mRecord.mpInterfaces[Z4DrawRecord::eSlotLights] = &lights;
+        MeshDrawCapture capture;
+        RenderBackend::Set(&capture);
+        Z4DrawRecord::Draw(&triangle.mRecord);
+        RenderBackend::Set(&mBackend);
+        EXPECT_FLOAT_EQ(capture.mLast.mAmbient[0], c.mExpectedAmbient) << c.mName;
+        EXPECT_FLOAT_EQ(capture.mLast.mMaterialColor[0], c.mExpectedRed) << c.mName;
+    }
 }
 
 } // namespace
