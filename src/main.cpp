@@ -1,5 +1,6 @@
 #include "app/GameEngine.h"
 #include "app/StartupCommands.h"
+#include "glrender/GlRenderBackend.h"
 #include "media/SoundSystem.h"
 #include "platform/GamepadSource.h"
 #include "platform/PlatformProcess.h"
@@ -149,13 +150,21 @@ int main(int argc, char** argv) {
     }
     // The window and the device with a display, unless asked not to or there is none.
     std::unique_ptr<SdlWindowSystem> windows;
-    std::unique_ptr<SdlRenderBackend> renderer;
+    std::unique_ptr<RenderBackend> renderer;
     std::unique_ptr<SdlGamepadSource> gamepads;
     if (!options.mbHeadless) {
         windows = std::make_unique<SdlWindowSystem>();
         std::string error;
         if (windows->Open(&error)) {
-            renderer = std::make_unique<SdlRenderBackend>(*windows);
+            // OpenGL draws the frame; without it the window shows what the headless device draws.
+            std::string glError;
+            if (GlRenderBackend::CanDrawInWindows(&glError)) {
+                windows->SetOpenGlWindows(true);
+                renderer = std::make_unique<GlRenderBackend>(*windows);
+            } else {
+                std::fprintf(stderr, "quillfen: no OpenGL (%s): the window shows screen quads only\n", glError.c_str());
+                renderer = std::make_unique<SdlRenderBackend>(*windows);
+            }
             WindowSystem::Set(windows.get());
             RenderBackend::Set(renderer.get());
             // Game controllers with the window; without them the pad is simply absent.

@@ -179,6 +179,7 @@ void RenderObject_Text::Collect(const RenderContext& context) {
         textures->ComputeHash();
         record->mpObject = this;
         record->mpEffect = frame.mpEffect;
+        record->mEffectIndex = kTextEffect;
         record->mPass = kTextEffect;
         record->mpInterfaces[Z4DrawRecord::eSlotMatrices] = matrices;
         record->mpInterfaces[Z4DrawRecord::eSlotMaterial] = material;

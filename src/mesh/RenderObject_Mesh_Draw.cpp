@@ -405,6 +405,8 @@ bool RenderObject_Mesh::SubmitTriangleSet(std::uint32_t passMask, const Z4DrawRe
         if (copy == nullptr)
             return;
         copy->mpEffect = set.GetPassEffect(effect, 0);
+        copy->mEffectIndex = set.GetPassEffectIndex(effect);
+        copy->mEffectFeatures = set.mEffectFeatures;
         copy->mPass = effect;
         change(copy->mRenderState);
         copy->UpdateSortKey();

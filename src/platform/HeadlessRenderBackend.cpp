@@ -223,6 +223,7 @@ RenderResult HeadlessRenderBackend::CreateDevice(const RenderPresentParams& para
     if (mbFailCreation || !ApplyParams(params))
         return eRenderFailed;
     mbDevice = true;
+    ++mDeviceLife;
     ++mCounters.mCreates;
     return eRenderOk;
 }
@@ -250,6 +251,7 @@ void HeadlessRenderBackend::ReleaseDevice() {
     mbLost = false;
     mTextures.clear();
     mDeclarations.clear();
+    mBuffers.clear();
     mBackBuffer.clear();
     mWidth = 0;
     mHeight = 0;
@@ -607,4 +609,45 @@ bool HeadlessRenderBackend::GetFrontBufferData(std::vector<std::uint32_t>* pixel
     if (height != nullptr)
         *height = mFrontHeight;
     return true;
+}
+
+bool HeadlessRenderBackend::ReadBackBuffer(std::vector<std::uint32_t>* pixels, std::int32_t* width,
+                                           std::int32_t* height) {
+    if (!mbDevice || pixels == nullptr)
+        return false;
+    *pixels = mBackBuffer;
+    if (width != nullptr)
+        *width = mWidth;
+    if (height != nullptr)
+        *height = mHeight;
+    return true;
+}
+
+RenderBufferId HeadlessRenderBackend::CreateBuffer(const void* data, std::uint32_t bytes) {
+    if (!mbDevice || data == nullptr || bytes == 0)
+        return 0;
+    const auto* first = static_cast<const std::uint8_t*>(data);
+    const RenderBufferId id = mNextBuffer++;
+    mBuffers[id].assign(first, first + bytes);
+    ++mCounters.mBuffersCreated;
+    return id;
+}
+
+bool HeadlessRenderBackend::UpdateBuffer(RenderBufferId buffer, const void* data, std::uint32_t bytes) {
+    const auto found = mBuffers.find(buffer);
+    if (!mbDevice || found == mBuffers.end() || data == nullptr || bytes == 0)
+        return false;
+    const auto* first = static_cast<const std::uint8_t*>(data);
+    found->second.assign(first, first + bytes);
+    ++mCounters.mBufferUpdates;
+    return true;
+}
+
+void HeadlessRenderBackend::ReleaseBuffer(RenderBufferId buffer) {
+    mBuffers.erase(buffer);
+}
+
+const std::vector<std::uint8_t>* HeadlessRenderBackend::FindBuffer(RenderBufferId buffer) const {
+    const auto found = mBuffers.find(buffer);
+    return found != mBuffers.end() ? &found->second : nullptr;
 }

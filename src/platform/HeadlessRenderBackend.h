@@ -37,6 +37,8 @@ public:
         int mTexturesCreated = 0;
         int mVertexDeclarationsCreated = 0;
         int mEvictions = 0;
+        int mBuffersCreated = 0;
+        int mBufferUpdates = 0;
     };
 
     struct Texture {
@@ -87,6 +89,9 @@ public:
     const Texture* FindTexture(RenderTextureId texture) const;
     int GetLiveTextureCount() const { return static_cast<int>(mTextures.size()); }
     int GetLiveVertexDeclarationCount() const { return static_cast<int>(mDeclarations.size()); }
+    int GetLiveBufferCount() const { return static_cast<int>(mBuffers.size()); }
+    // The bytes of a buffer; null for an id of no live buffer.
+    const std::vector<std::uint8_t>* FindBuffer(RenderBufferId buffer) const;
     RenderVertexDeclarationId GetCurrentVertexDeclaration() const { return mCurrentDeclaration; }
     // Draws, primitives and clears per render target since the last ResetCounters (0: the back
     // buffer).
@@ -135,6 +140,12 @@ public:
     void DrawTexturedRect(RenderTextureId texture, std::int32_t x, std::int32_t y, std::int32_t width,
                           std::int32_t height, std::uint32_t tint) override;
     bool GetFrontBufferData(std::vector<std::uint32_t>* pixels, std::int32_t* width, std::int32_t* height) override;
+    bool ReadBackBuffer(std::vector<std::uint32_t>* pixels, std::int32_t* width, std::int32_t* height) override;
+    // Buffers keep their bytes in memory.
+    RenderBufferId CreateBuffer(const void* data, std::uint32_t bytes) override;
+    bool UpdateBuffer(RenderBufferId buffer, const void* data, std::uint32_t bytes) override;
+    void ReleaseBuffer(RenderBufferId buffer) override;
+    std::uint32_t GetDeviceLife() const override { return mDeviceLife; }
 
     // Bytes of one level of a texture of the format, rows of pitch bytes; 0 for an unknown
     // format or a size out of range.
@@ -195,6 +206,9 @@ private:
     std::map<RenderVertexDeclarationId, std::uint32_t> mDeclarations;
     RenderVertexDeclarationId mNextDeclaration = 1;
     RenderVertexDeclarationId mCurrentDeclaration = 0;
+    std::map<RenderBufferId, std::vector<std::uint8_t>> mBuffers;
+    RenderBufferId mNextBuffer = 1;
+    std::uint32_t mDeviceLife = 0;
     Counters mCounters;
     RenderTextureId mCurrentTarget = 0;
     struct TargetCounts {

@@ -91,6 +91,62 @@ inline constexpr int kRenderTextureStageCount = 16;
 
 using RenderTextureId = std::uint32_t;           // 0: none
 using RenderVertexDeclarationId = std::uint32_t; // 0: none
+using RenderBufferId = std::uint32_t;            // 0: none
+
+// The vertex attributes of a mesh draw, each read from a buffer of its own: positions and
+// normals 3 floats, vertex alpha 1 float, texture coordinates 2 floats, blend weights 3 floats,
+// blend indices 4 unsigned bytes (the first three weigh bones 0..2 of the palette, the fourth
+// bone takes what is left).
+enum RenderMeshAttribute : int {
+    eRenderMeshPosition,
+    eRenderMeshNormal,
+    eRenderMeshAlpha,
+    eRenderMeshTexCoord0,
+    eRenderMeshTexCoord1,
+    eRenderMeshBlendWeights,
+    eRenderMeshBlendIndices,
+    eRenderMeshAttributeCount
+};
+
+struct RenderMeshStream {
+    RenderBufferId mBuffer = 0;     // 0: the attribute is absent
+    std::uint32_t mStride = 0;      // bytes from one vertex to the next
+    std::uint32_t mVertexCount = 0; // vertices the buffer holds
+};
+
+// What an indexed mesh draw needs besides the render state and the bound textures (stage 0 the
+// diffuse texture, stage 1 the light map): the geometry, the effect it was made for and the
+// values its effect reads. Matrices are the engine's (rows, vectors multiplied on the left).
+struct RenderMeshDraw {
+    static constexpr int kPointLights = 3;
+    static constexpr int kMaxBones = 64;
+
+    // The effect: its index among the built-in effects (-1: none), its name (for messages) and
+    // its material feature bits (0x1 skinning, 0x8 light map).
+    std::int32_t mEffectIndex = -1;
+    const char* mpEffectName = "";
+    std::uint32_t mFeatures = 0;
+
+    RenderMeshStream mStreams[eRenderMeshAttributeCount] = {};
+    RenderBufferId mIndexBuffer = 0;
+    int mIndexSize = 2; // bytes: 2 or 4
+    std::uint32_t mIndexCount = 0;
+
+    float mWorld[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float mViewProjection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float mMaterialColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+    // Lights (colours already scaled by intensity); unlit effects ignore them.
+    float mAmbient[3] = {0.0f, 0.0f, 0.0f};
+    float mLightDirection[3] = {0.0f, 0.0f, 0.0f}; // where the directional light shines to
+    float mLightColor[3] = {0.0f, 0.0f, 0.0f};
+    float mPointPositions[kPointLights][4] = {}; // w: the light's range
+    float mPointColors[kPointLights][3] = {};
+
+    // The bone palette of a skinned draw, 16 floats a bone; null without skinning.
+    const float* mpBones = nullptr;
+    int mBoneCount = 0;
+};
 
 struct RenderDisplayMode {
     std::int32_t mWidth = 0;
@@ -188,6 +244,25 @@ public:
     virtual RenderTextureId GetRenderTarget() { return 0; }
 
     virtual void DrawPrimitive(int primitiveType, std::uint32_t startVertex, std::uint32_t primitiveCount) = 0;
+
+    // Geometry on the device: vertex or index bytes copied into a buffer. 0 when it cannot be
+    // made (no device, no bytes); an update replaces the whole content. Buffers go with the
+    // device: after a release every id is stale and answers false.
+    virtual RenderBufferId CreateBuffer(const void* data, std::uint32_t bytes) {
+        (void)data, (void)bytes;
+        return 0;
+    }
+    virtual bool UpdateBuffer(RenderBufferId buffer, const void* data, std::uint32_t bytes) {
+        (void)buffer, (void)data, (void)bytes;
+        return false;
+    }
+    virtual void ReleaseBuffer(RenderBufferId buffer) { (void)buffer; }
+    // Counts device lives: a buffer id is valid only in the life that made it.
+    virtual std::uint32_t GetDeviceLife() const { return 0; }
+    // The mesh the following DrawPrimitive calls draw from (their start is the first index of
+    // an indexed run), until null is set. The caller keeps the record alive meanwhile. A
+    // backend without a rasteriser counts the draws as plain ones.
+    virtual void SetMeshDraw(const RenderMeshDraw* draw) { (void)draw; }
     // A screen quad: the texture (0: white) stretched over the rectangle of the back buffer
     // (pixels, top-left origin, clipped to the viewport), each texel multiplied by the tint
     // (packed ARGB), with the current alpha-test and blend states. A backend without a
@@ -200,4 +275,6 @@ public:
     // A copy of the picture last presented, as 32-bit ARGB pixels in rows, top row first (the
     // window's client area when windowed). False when there is none.
     virtual bool GetFrontBufferData(std::vector<std::uint32_t>* pixels, std::int32_t* width, std::int32_t* height) = 0;
+    // The back buffer as it is now (a screenshot), in the same form. False without a device.
+    virtual bool ReadBackBuffer(std::vector<std::uint32_t>* pixels, std::int32_t* width, std::int32_t* height) = 0;
 };

@@ -34,6 +34,13 @@
     X(GetWindowPosition)                                                                                               \
     X(GetWindowSize)                                                                                                   \
     X(GetWindowTitle)                                                                                                  \
+    X(GL_CreateContext)                                                                                                \
+    X(GL_DeleteContext)                                                                                                \
+    X(GL_GetDrawableSize)                                                                                              \
+    X(GL_MakeCurrent)                                                                                                  \
+    X(GL_SetAttribute)                                                                                                 \
+    X(GL_SetSwapInterval)                                                                                              \
+    X(GL_SwapWindow)                                                                                                   \
     X(HideWindow)                                                                                                      \
     X(InitSubSystem)                                                                                                   \
     X(IsGameController)                                                                                                \

@@ -75,7 +75,12 @@ void SdlWindowSystem::OnWindowChanged(const WindowRecord& record) {
         uint32_t flags = SDL_WINDOW_HIDDEN;
         if ((record.mStyle & Win32::kWsThickFrame) != 0)
             flags |= SDL_WINDOW_RESIZABLE;
-        window = Sdl().CreateWindow(record.mTitle.c_str(), origin.mX, origin.mY, width, height, flags);
+        window = nullptr;
+        if (mbOpenGlWindows)
+            window = Sdl().CreateWindow(record.mTitle.c_str(), origin.mX, origin.mY, width, height,
+                                        flags | SDL_WINDOW_OPENGL);
+        if (window == nullptr)
+            window = Sdl().CreateWindow(record.mTitle.c_str(), origin.mX, origin.mY, width, height, flags);
         if (window == nullptr)
             return;
         mSdlWindows[record.mHandle] = window;

@@ -27,6 +27,9 @@ public:
     bool IsOpen() const { return mbOpen; }
     // The SDL window of a record; null when there is none.
     SDL_Window* GetSdlWindow(WindowHandle window) const;
+    // Whether windows made from now on can hold an OpenGL context; one that cannot be made so
+    // is made without.
+    void SetOpenGlWindows(bool openGl) { mbOpenGlWindows = openGl; }
     // The virtual key of an SDL key code, 0 when it has none.
     static int VirtualKeyOf(int32_t sdlKey);
 
@@ -43,6 +46,7 @@ private:
     void MoveCursorTo(WindowHandle window, int32_t x, int32_t y);
 
     bool mbOpen = false;
+    bool mbOpenGlWindows = false;
     // Set while an SDL event is turned into record changes, so they are not sent back to SDL.
     bool mbApplyingEvent = false;
     std::map<WindowHandle, SDL_Window*> mSdlWindows;

@@ -794,6 +794,11 @@ void RenderDevice::DrawPrimitive(int primitiveType, std::uint32_t startVertex, s
     d.mStatistics.mPrimitives += primitiveCount;
 }
 
+void RenderDevice::SetMeshDraw(const RenderMeshDraw* draw) {
+    if (D().mbCreated || draw == nullptr)
+        Backend().SetMeshDraw(draw);
+}
+
 void RenderDevice::ResetDrawStatistics() {
     D().mStatistics = DrawStatistics();
 }

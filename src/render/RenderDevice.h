@@ -180,6 +180,9 @@ public:
 
     // Draws and their statistics.
     static void DrawPrimitive(int primitiveType, std::uint32_t startVertex, std::uint32_t primitiveCount);
+    // The indexed mesh the following draws take their geometry and values from (null: none);
+    // the caller keeps it alive until it sets null.
+    static void SetMeshDraw(const RenderMeshDraw* draw);
     static void ResetDrawStatistics();
     static const DrawStatistics& GetDrawStatistics();
 

@@ -5,6 +5,8 @@
 #include "renderframe/CompressedStreams.h"
 
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace {
 
@@ -221,4 +223,37 @@ void Z4IndexBuffer::RegisterMetaClass(MetaClassDescription* description) {
     builder.Member<&Z4IndexBuffer::mFormat>("mFormat");
     builder.Member<&Z4IndexBuffer::mNumIndicies>("mNumIndicies");
     builder.Member<&Z4IndexBuffer::mFlags>("mFlags");
+}
+
+RenderBufferId Z4DeviceBuffer::Sync(const std::vector<std::uint8_t>& bytes) {
+    RenderBackend& backend = RenderBackend::Get();
+    if (!backend.HasDevice() || bytes.empty() || bytes.size() > 0xFFFFFFFFu) {
+        Release();
+        return 0;
+    }
+    const std::size_t hash =
+        std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const bool current = mId != 0 && mpBackend == &backend && mLife == backend.GetDeviceLife();
+    if (current && mSize == bytes.size() && mHash == hash)
+        return mId;
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    if (!current || !backend.UpdateBuffer(mId, bytes.data(), size)) {
+        Release();
+        mId = backend.CreateBuffer(bytes.data(), size);
+        mpBackend = &backend;
+        mLife = backend.GetDeviceLife();
+    }
+    mSize = bytes.size();
+    mHash = hash;
+    return mId;
+}
+
+void Z4DeviceBuffer::Release() {
+    // A buffer of another backend or an earlier device is gone already.
+    if (mId != 0 && mpBackend == &RenderBackend::Get() && mLife == mpBackend->GetDeviceLife())
+        mpBackend->ReleaseBuffer(mId);
+    mpBackend = nullptr;
+    mId = 0;
+    mSize = 0;
+    mHash = 0;
 }

@@ -2,6 +2,7 @@
 
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
+#include "platform/RenderBackend.h"
 
 #include <array>
 #include <cstddef>
@@ -16,6 +17,32 @@ enum Z4VertexStreamKind : int {
     eVertexStreamBlendWeights,
     eVertexStreamTexCoords,
     eVertexStreamRaw,
+};
+
+// The device's copy of a buffer's bytes: made when first drawn, made again when the bytes
+// changed (their size or a hash of them: writers fill the bytes directly) or the device was
+// made anew. A copy of a buffer starts without one; the copy is released with the buffer.
+// Main thread only.
+class Z4DeviceBuffer {
+public:
+    Z4DeviceBuffer() = default;
+    Z4DeviceBuffer(const Z4DeviceBuffer&) {}
+    Z4DeviceBuffer& operator=(const Z4DeviceBuffer&) {
+        Release();
+        return *this;
+    }
+    ~Z4DeviceBuffer() { Release(); }
+
+    // The device buffer holding bytes; 0 without a device or bytes.
+    RenderBufferId Sync(const std::vector<std::uint8_t>& bytes);
+    void Release();
+
+private:
+    RenderBackend* mpBackend = nullptr;
+    RenderBufferId mId = 0;
+    std::uint32_t mLife = 0;
+    std::size_t mSize = 0;
+    std::size_t mHash = 0;
 };
 
 // A vertex buffer: mNumVerts vertices of mVertSize bytes. The headless device keeps the data in
@@ -66,6 +93,7 @@ public:
     bool mbLocked = false;
     std::array<Attribute, kAttributeSlots> mAttributes{};
     std::vector<std::uint8_t> mData;
+    Z4DeviceBuffer mDevice;
 };
 META_TYPE_NAME(Z4VertexBuffer, "class Z4VertexBuffer");
 
@@ -101,5 +129,6 @@ public:
     std::int32_t mNumIndicies = 0;
     std::int32_t mFlags = 0;
     std::vector<std::uint8_t> mData;
+    Z4DeviceBuffer mDevice;
 };
 META_TYPE_NAME(Z4IndexBuffer, "class Z4IndexBuffer");

@@ -1,6 +1,11 @@
 #include "renderframe/Z4DrawRecord.h"
 
 #include "render/RenderDevice.h"
+#include "render/Z4EffectBinary.h"
+#include "renderframe/Z4Buffers.h"
+#include "renderframe/Z4EffectInterfaces.h"
+#include "renderframe/Z4EffectManager.h"
+#include "renderframe/Z4EffectParameterBlocks.h"
 #include "renderframe/Z4EffectParameterInterface.h"
 
 #include <cstring>
@@ -39,6 +44,90 @@ std::uint64_t Z4DrawRecord::ComputeHash() const {
     return hash;
 }
 
+namespace {
+
+// Record stream slots of each mesh attribute, as meshes and texts bind them.
+constexpr int kStreamOfAttribute[eRenderMeshAttributeCount] = {0, 1, 2, 3, 4, 7, 8};
+
+void CopyMatrix(const Matrix4& matrix, float out[16]) {
+    std::memcpy(out, &matrix.m[0][0], sizeof(float) * 16);
+}
+
+void CopyColor(const Color& color, float out[3]) {
+    out[0] = color.r;
+    out[1] = color.g;
+    out[2] = color.b;
+}
+
+// What the device needs to draw the record's indexed geometry; false without it.
+bool DescribeMesh(const Z4DrawRecord& record, RenderMeshDraw* draw, String* effectName) {
+    if (record.mpIndexBuffer == nullptr)
+        return false;
+    auto* indices = const_cast<Z4IndexBuffer*>(record.mpIndexBuffer);
+    draw->mIndexBuffer = indices->mDevice.Sync(indices->mData);
+    draw->mIndexSize = indices->GetIndexSize();
+    draw->mIndexCount = static_cast<std::uint32_t>(indices->mData.size() / static_cast<std::size_t>(draw->mIndexSize));
+    for (int attribute = 0; attribute < eRenderMeshAttributeCount; ++attribute) {
+        auto* stream =
+            const_cast<Z4VertexBuffer*>(record.mpStreams[static_cast<std::size_t>(kStreamOfAttribute[attribute])]);
+        if (stream == nullptr || stream->mVertSize <= 0)
+            continue;
+        RenderMeshStream& out = draw->mStreams[attribute];
+        out.mBuffer = stream->mDevice.Sync(stream->mData);
+        out.mStride = static_cast<std::uint32_t>(stream->mVertSize);
+        out.mVertexCount =
+            static_cast<std::uint32_t>(stream->mData.size() / static_cast<std::size_t>(stream->mVertSize));
+    }
+    draw->mEffectIndex = record.mEffectIndex;
+    if (draw->mEffectIndex < 0 && record.mpEffect != nullptr)
+        draw->mEffectIndex = record.mpEffect->mEffectType;
+    draw->mFeatures = record.mEffectFeatures;
+    *effectName = Z4EffectManager::GetEffectName(draw->mEffectIndex);
+    draw->mpEffectName = effectName->c_str();
+
+    using Slot = Z4DrawRecord::InterfaceSlot;
+    const auto block = [&](Slot slot) { return record.mpInterfaces[static_cast<std::size_t>(slot)]; };
+    CopyMatrix(GetCurrentWorldMatrix(), draw->mWorld);
+    CopyMatrix(GetCurrentViewMatrix() * GetCurrentProjectionMatrix(), draw->mViewProjection);
+    if (const auto* material = static_cast<const Z4EffectMaterialInterface*>(block(Z4DrawRecord::eSlotMaterial))) {
+        CopyColor(material->mDiffuseColor, draw->mMaterialColor);
+        draw->mMaterialColor[3] = material->mDiffuseColor.a;
+    }
+    if (const auto* lights = static_cast<const Z4EffectLightsInterface*>(block(Z4DrawRecord::eSlotLights))) {
+        CopyColor(lights->mAmbient + lights->mLocalAmbient, draw->mAmbient);
+        draw->mLightDirection[0] = lights->mDirection.x;
+        draw->mLightDirection[1] = lights->mDirection.y;
+        draw->mLightDirection[2] = lights->mDirection.z;
+        CopyColor(lights->mDirectionColor, draw->mLightColor);
+        for (int i = 0; i < RenderMeshDraw::kPointLights; ++i) {
+            const Vector3& position = lights->mPointPositions[i];
+            float* out = draw->mPointPositions[i];
+            out[0] = position.x, out[1] = position.y, out[2] = position.z, out[3] = lights->mPointRanges[i];
+            CopyColor(lights->mPointColors[i], draw->mPointColors[i]);
+        }
+        draw->mMaterialColor[3] *= lights->mAlpha;
+        // A lit mesh shows its texture under the lights (its material colour is the set's
+        // ambient, which the lights already hold); a scene without any light shows it as it is
+        // rather than black.
+        draw->mMaterialColor[0] = draw->mMaterialColor[1] = draw->mMaterialColor[2] = 1.0f;
+        bool anyLight = false;
+        for (const LightInstance* light : lights->mpLights)
+            anyLight = anyLight || light != nullptr;
+        if (!anyLight && draw->mAmbient[0] <= 0.0f && draw->mAmbient[1] <= 0.0f && draw->mAmbient[2] <= 0.0f)
+            draw->mAmbient[0] = draw->mAmbient[1] = draw->mAmbient[2] = 1.0f;
+    } else {
+        // Without lights the material shows as it is.
+        draw->mAmbient[0] = draw->mAmbient[1] = draw->mAmbient[2] = 1.0f;
+    }
+    if (const auto* skinning = static_cast<const Z4EffectSkinningInterface*>(block(Z4DrawRecord::eSlotSkinning))) {
+        draw->mpBones = &skinning->mBones[0].m[0][0];
+        draw->mBoneCount = skinning->mBoneCount;
+    }
+    return true;
+}
+
+} // namespace
+
 void Z4DrawRecord::Draw(const RenderDrawItem* item) {
     const auto* record = static_cast<const Z4DrawRecord*>(item);
     RenderDevice::ApplyRenderState(record->mRenderState);
@@ -50,9 +139,18 @@ void Z4DrawRecord::Draw(const RenderDrawItem* item) {
         RenderDevice::SetVertexFormat(record->mVertexFormat);
     if (record->mPrimitiveCount > 0)
         RenderDevice::DrawPrimitive(record->mPrimitiveType, record->mStartVertex, record->mPrimitiveCount);
+    if (record->mRangeCount <= 0)
+        return;
+    RenderMeshDraw mesh;
+    String effectName;
+    const bool described = DescribeMesh(*record, &mesh, &effectName);
+    if (described)
+        RenderDevice::SetMeshDraw(&mesh);
     for (int i = 0; i < record->mRangeCount; ++i) {
         const DrawRange& range = record->mpRanges[i];
         if (range.mPrimitiveCount > 0)
             RenderDevice::DrawPrimitive(range.mPrimitiveType, range.mStartIndex, range.mPrimitiveCount);
     }
+    if (described)
+        RenderDevice::SetMeshDraw(nullptr);
 }

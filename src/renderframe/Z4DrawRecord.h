@@ -53,12 +53,17 @@ public:
     // ComputeHash into mSortKey; call once the record is filled.
     void UpdateSortKey() { mSortKey = ComputeHash(); }
 
-    // Applies the state and the blocks, binds the vertex streams and draws the range, then each
-    // indexed draw range.
+    // Applies the state and the blocks, hands the device the indexed geometry with the blocks'
+    // values (RenderMeshDraw) and draws the range, then each indexed draw range.
     static void Draw(const RenderDrawItem* item);
 
     const RenderObjectInterface* mpObject = nullptr;
     Z4EffectBinary* mpEffect = nullptr;
+    // The built-in effect the record draws with and the material's feature bits (the effect's
+    // own type when -1 and an effect is loaded): what the device draws by when it cannot run
+    // the compiled effect.
+    std::int32_t mEffectIndex = -1;
+    std::uint32_t mEffectFeatures = 0;
     std::int32_t mPass = 0;
     std::array<Z4EffectParameterInterface*, kInterfaceSlots> mpInterfaces{};
     Z4RenderStateBlock mRenderState;

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+// The GLSL programs that stand in for the compiled effects: one source, compiled per set of
+// feature bits into a program, kept until the context goes. Main thread only, with the
+// context current.
+namespace GlProgram {
+
+// Feature bits of a program.
+inline constexpr std::uint32_t kTextured = 0x1;    // times the diffuse texture (stage 0)
+inline constexpr std::uint32_t kLit = 0x2;         // ambient, a directional and three point lights
+inline constexpr std::uint32_t kSkinned = 0x4;     // positions and normals posed by the bone palette
+inline constexpr std::uint32_t kLightMapped = 0x8; // times the light map (stage 1) on coordinates 1
+inline constexpr std::uint32_t kFlat = 0x10;       // the material colour only
+
+// What an effect draws as: its kind by effect index and the material features (0x1 skinning,
+// 0x8 light map), refined by what the draw has (a diffuse texture, bones). *known is false for
+// an effect this set has no program for: it draws flat.
+std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFeatures, bool hasDiffuse,
+                             bool hasLightMap, bool hasBones, bool* known);
+
+// The uniform locations of a program.
+struct Locations {
+    int mWorld = -1;
+    int mViewProjection = -1;
+    int mMaterialColor = -1;
+    int mAmbient = -1;
+    int mLightDirection = -1;
+    int mLightColor = -1;
+    int mPointPositions = -1;
+    int mPointColors = -1;
+    int mBones = -1;
+    int mDiffuse = -1;
+    int mLightMap = -1;
+    int mAlphaFunction = -1;
+    int mAlphaReference = -1;
+};
+
+struct Program {
+    unsigned mName = 0; // 0: it did not compile
+    Locations mLocations;
+};
+
+class Set {
+public:
+    ~Set();
+    // The program of the features, compiled on first use; a program that fails to compile
+    // answers name 0 (and writes one debug line).
+    const Program& Get(std::uint32_t features);
+    // Deletes every program (the context is still current).
+    void Release();
+    // Forgets the programs of a context that is gone.
+    void Forget() { mPrograms.clear(); }
+    int GetCompiledCount() const { return static_cast<int>(mPrograms.size()); }
+
+private:
+    std::map<std::uint32_t, Program> mPrograms;
+};
+
+} // namespace GlProgram

@@ -1,0 +1,452 @@
+#include "glrender/GlRenderBackend.h"
+#include "platform/DebugOutput.h"
+#include "platform/SdlWindowSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kBlack = 0xFF000000u;
+
+// The backend on Mesa's software rasteriser without a display; skipped where there is no GL.
+class GlRenderBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+        std::string error;
+        mpBackend = GlRenderBackend::CreateOffscreen(&error);
+        if (mpBackend == nullptr)
+            GTEST_SKIP() << "no OpenGL without a display here: " << error;
+        RenderPresentParams params;
+        params.mBackBufferWidth = kWidth;
+        params.mBackBufferHeight = kHeight;
+        ASSERT_EQ(mpBackend->CreateDevice(params), eRenderOk);
+        ASSERT_TRUE(mpBackend->IsDrawing());
+        mpBackend->SetViewport({0, 0, kWidth, kHeight, 0.0f, 1.0f});
+        mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kBlack, 1.0f, 0);
+    }
+
+    // Draws the mesh's first primitives from index start, then reads the back buffer.
+    void DrawAndRead(const RenderMeshDraw& draw, std::uint32_t primitives, std::uint32_t start = 0) {
+        mpBackend->SetMeshDraw(&draw);
+        mpBackend->DrawPrimitive(kRenderPrimitiveTriangleList, start, primitives);
+        mpBackend->SetMeshDraw(nullptr);
+        Read();
+    }
+
+    void Read() {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        ASSERT_TRUE(mpBackend->ReadBackBuffer(&mPixels, &width, &height));
+        ASSERT_EQ(width, kWidth);
+        ASSERT_EQ(height, kHeight);
+    }
+    std::uint32_t At(int x, int y) const { return mPixels[static_cast<std::size_t>(y * kWidth + x)]; }
+    int Count(std::uint32_t color) const {
+        int count = 0;
+        for (std::uint32_t pixel : mPixels)
+            count += pixel == color ? 1 : 0;
+        return count;
+    }
+
+    RenderTextureId Texture(std::int32_t width, std::int32_t height, std::int32_t format, const void* bytes,
+                            std::size_t rowBytes) {
+        const RenderTextureId texture = mpBackend->CreateTexture(width, height, 1, format, eRenderPoolManaged);
+        void* bits = nullptr;
+        std::int32_t pitch = 0;
+        if (texture == 0 || !mpBackend->LockTexture(texture, 0, &bits, &pitch))
+            return 0;
+        for (std::int32_t y = 0; y < height; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(bits) + y * pitch,
+                        static_cast<const std::uint8_t*>(bytes) + y * rowBytes, rowBytes);
+        mpBackend->UnlockTexture(texture, 0);
+        return texture;
+    }
+
+    template <typename T> RenderBufferId Buffer(const std::vector<T>& values) {
+        return mpBackend->CreateBuffer(values.data(), static_cast<std::uint32_t>(values.size() * sizeof(T)));
+    }
+
+    static constexpr std::int32_t kWidth = 64;
+    static constexpr std::int32_t kHeight = 48;
+    std::unique_ptr<GlRenderBackend> mpBackend;
+    std::vector<std::uint32_t> mPixels;
+};
+
+TEST_F(GlRenderBackendTest, ClearsFillTheViewportOnlyWithRowsTopFirst) {
+    // A band across the top 10 rows, and a 6 x 4 box at (20, 30).
+    mpBackend->SetViewport({0, 0, kWidth, 10, 0.0f, 1.0f});
+    mpBackend->Clear(kRenderClearTarget, 0xFF3366CCu, 1.0f, 0);
+    mpBackend->SetViewport({20, 30, 6, 4, 0.0f, 1.0f});
+    mpBackend->Clear(kRenderClearTarget, 0xFF00FF00u, 1.0f, 0);
+    Read();
+    EXPECT_EQ(At(0, 0), 0xFF3366CCu);
+    EXPECT_EQ(At(63, 9), 0xFF3366CCu);
+    EXPECT_EQ(At(0, 10), kBlack);
+    EXPECT_EQ(At(20, 30), 0xFF00FF00u);
+    EXPECT_EQ(At(25, 33), 0xFF00FF00u);
+    EXPECT_EQ(At(26, 33), kBlack);
+    EXPECT_EQ(Count(0xFF3366CCu), 64 * 10);
+    EXPECT_EQ(Count(0xFF00FF00u), 6 * 4);
+    EXPECT_EQ(Count(kBlack), kWidth * kHeight - 640 - 24);
+}
+
+TEST_F(GlRenderBackendTest, ATexturedQuadShowsEachTexelWhereItBelongs) {
+    // 2 x 2 texels: red, green over blue, white (A8R8G8B8 words, rows top first).
+    const std::uint32_t texels[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    const RenderTextureId texture = Texture(2, 2, eRenderFormatA8R8G8B8, texels, 8);
+    ASSERT_NE(texture, 0u);
+    mpBackend->DrawTexturedRect(texture, 8, 4, 16, 16, 0xFFFFFFFFu);
+    Read();
+    EXPECT_EQ(At(8, 4), 0xFFFF0000u);
+    EXPECT_EQ(At(23, 4), 0xFF00FF00u);
+    EXPECT_EQ(At(8, 19), 0xFF0000FFu);
+    EXPECT_EQ(At(23, 19), 0xFFFFFFFFu);
+    for (std::uint32_t texel : texels)
+        EXPECT_EQ(Count(texel), 64) << std::hex << texel;
+    EXPECT_EQ(At(24, 4), kBlack);
+    EXPECT_EQ(At(8, 20), kBlack);
+}
+
+TEST_F(GlRenderBackendTest, TexturesOfEachFormatDrawTheirColour) {
+    struct Case {
+        std::int32_t mFormat;
+        std::vector<std::uint8_t> mTexel; // one texel's bytes as stored
+        std::uint32_t mExpected;          // drawn over black without blending
+    };
+    const Case cases[] = {
+        {eRenderFormatA8R8G8B8, {0x10, 0x20, 0x30, 0xFF}, 0xFF302010u},
+        {eRenderFormatX8R8G8B8, {0x10, 0x20, 0x30, 0x00}, 0xFF302010u},
+        {eRenderFormatR5G6B5, {0x1F, 0xF8}, 0xFFFF00FFu},   // red 31, green 0, blue 31
+        {eRenderFormatA4R4G4B4, {0x00, 0xFF}, 0xFFFF0000u}, // alpha 15, red 15
+        {eRenderFormatA1R5G5B5, {0xE0, 0x83}, 0xFF00FF00u}, // alpha 1, green 31
+        {eRenderFormatL8, {0x80}, 0xFF808080u},
+        {eRenderFormatA8L8, {0x40, 0xFF}, 0xFF404040u},
+        {eRenderFormatDXT1, {0x00, 0xF8, 0, 0, 0, 0, 0, 0}, 0xFFFF0000u}, // one block of colour 0, red
+    };
+    int x = 0;
+    for (const Case& c : cases) {
+        const RenderTextureId texture = Texture(1, 1, c.mFormat, c.mTexel.data(), c.mTexel.size());
+        ASSERT_NE(texture, 0u) << c.mFormat;
+        mpBackend->DrawTexturedRect(texture, x, 0, 4, 4, 0xFFFFFFFFu);
+        x += 4;
+    }
+    Read();
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(At(static_cast<int>(i) * 4 + 1, 1), cases[i].mExpected) << "format " << cases[i].mFormat;
+}
+
+TEST_F(GlRenderBackendTest, QuadsBlendAndAlphaTestByTheStates) {
+    const std::uint32_t texels[] = {0x80FFFFFFu, 0x20FFFFFFu};
+    const RenderTextureId texture = Texture(2, 1, eRenderFormatA8R8G8B8, texels, 8);
+    // Alpha test: greater than 0x40 keeps the left half only.
+    mpBackend->SetRenderState(eRenderBackendAlphaTest, 1);
+    mpBackend->SetRenderState(eRenderBackendAlphaFunction, 5);
+    mpBackend->SetRenderState(eRenderBackendAlphaReference, 0x40);
+    mpBackend->DrawTexturedRect(texture, 0, 0, 8, 8, 0xFFFFFFFFu);
+    // Blending the tinted texel (red, alpha 0x80) over black gives half red.
+    mpBackend->SetRenderState(eRenderBackendAlphaTest, 0);
+    mpBackend->SetRenderState(eRenderBackendBlend, 1);
+    mpBackend->SetRenderState(eRenderBackendSourceBlend, 5);
+    mpBackend->SetRenderState(eRenderBackendDestinationBlend, 6);
+    mpBackend->DrawTexturedRect(texture, 0, 20, 8, 8, 0xFFFF0000u);
+    Read();
+    EXPECT_EQ(At(0, 0), 0x80FFFFFFu);
+    EXPECT_EQ(At(4, 0), kBlack);
+    EXPECT_EQ(Count(0x80FFFFFFu), 4 * 8);
+    const std::uint32_t red = (At(0, 20) >> 16) & 0xFF;
+    EXPECT_NEAR(static_cast<int>(red), 0x80, 1);
+    EXPECT_EQ(At(0, 20) & 0xFFFF, 0u);
+}
+
+// A unit cube, 0.5 from its centre on each side, four vertices a face with the face's normal;
+// each face's triangles turn clockwise seen from outside, the front faces the old device keeps.
+struct Cube {
+    std::vector<float> mPositions;
+    std::vector<float> mNormals;
+    std::vector<std::uint16_t> mIndices;
+};
+
+Cube MakeCube() {
+    Cube cube;
+    // Per face: normal, and two axes u, v spanning it so that u x v = normal.
+    const float faces[6][9] = {
+        {0, 0, 1, 1, 0, 0, 0, 1, 0},  {0, 0, -1, -1, 0, 0, 0, 1, 0}, {1, 0, 0, 0, 0, -1, 0, 1, 0},
+        {-1, 0, 0, 0, 0, 1, 0, 1, 0}, {0, 1, 0, 1, 0, 0, 0, 0, -1},  {0, -1, 0, 1, 0, 0, 0, 0, 1},
+    };
+    for (const auto& f : faces) {
+        const std::uint16_t base = static_cast<std::uint16_t>(cube.mPositions.size() / 3);
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const auto& c : corners) {
+            for (int k = 0; k < 3; ++k) {
+                cube.mPositions.push_back(0.5f * (f[k] + c[0] * f[3 + k] + c[1] * f[6 + k]));
+                cube.mNormals.push_back(f[k]);
+            }
+        }
+        // The corners go counter-clockwise seen from outside; the triangles take them backwards.
+        const std::uint16_t order[6] = {0, 2, 1, 0, 3, 2};
+        for (std::uint16_t i : order)
+            cube.mIndices.push_back(static_cast<std::uint16_t>(base + i));
+    }
+    return cube;
+}
+
+// x and y halved onto the screen, z (towards the viewer at +z) to depth 0.5 - z / 4.
+void Orthographic(float out[16]) {
+    const float m[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, -0.25f, 0, 0, 0, 0.5f, 1};
+    std::memcpy(out, m, sizeof(m));
+}
+
+TEST_F(GlRenderBackendTest, ALitBoxShowsItsFrontFaceLitByTheLights) {
+    const Cube cube = MakeCube();
+    RenderMeshDraw draw;
+    draw.mEffectIndex = 0;
+    draw.mpEffectName = "NormalMap3Lights";
+    draw.mStreams[eRenderMeshPosition] = {Buffer(cube.mPositions), 12, 24};
+    draw.mStreams[eRenderMeshNormal] = {Buffer(cube.mNormals), 12, 24};
+    draw.mIndexBuffer = Buffer(cube.mIndices);
+    draw.mIndexCount = 36;
+    Orthographic(draw.mViewProjection);
+    // Ambient 0.2 and a white light shining straight at the front face (along -z).
+    for (float& channel : draw.mAmbient)
+        channel = 0.2f;
+    draw.mLightDirection[2] = -1.0f;
+    for (float& channel : draw.mLightColor)
+        channel = 0.6f;
+    DrawAndRead(draw, 12);
+    // The box spans x and y from -0.25 to 0.25 of the screen: 16 x 12 pixels at the centre,
+    // lit 0.2 + 0.6 = 0.8 of white (204).
+    const std::uint32_t lit = 0xFFCCCCCCu;
+    EXPECT_EQ(Count(lit), 16 * 12);
+    EXPECT_EQ(At(24, 18), lit);
+    EXPECT_EQ(At(39, 29), lit);
+    EXPECT_EQ(At(23, 18), kBlack);
+    EXPECT_EQ(At(40, 29), kBlack);
+    EXPECT_EQ(Count(kBlack), kWidth * kHeight - 16 * 12);
+}
+
+TEST_F(GlRenderBackendTest, CullModesKeepTheFacesTheOldDeviceKept) {
+    const Cube cube = MakeCube();
+    RenderMeshDraw draw;
+    draw.mEffectIndex = 0;
+    draw.mStreams[eRenderMeshPosition] = {Buffer(cube.mPositions), 12, 24};
+    draw.mStreams[eRenderMeshNormal] = {Buffer(cube.mNormals), 12, 24};
+    draw.mIndexBuffer = Buffer(cube.mIndices);
+    draw.mIndexCount = 36;
+    Orthographic(draw.mViewProjection);
+    draw.mLightDirection[2] = -1.0f; // lights the front face only
+    for (float& channel : draw.mLightColor)
+        channel = 1.0f;
+    // Without a depth test the back face, drawn after the front one, shows unless culled.
+    mpBackend->SetRenderState(eRenderBackendDepthTest, 0);
+    struct Case {
+        std::uint32_t mCull;
+        std::uint32_t mCentre;
+    };
+    for (const Case& c : {Case{3, 0xFFFFFFFFu}, Case{2, kBlack}}) {
+        mpBackend->Clear(kRenderClearTarget, 0xFF0000FFu, 1.0f, 0);
+        mpBackend->SetRenderState(eRenderBackendCullMode, c.mCull);
+        DrawAndRead(draw, 12);
+        EXPECT_EQ(At(32, 24), c.mCentre) << "cull " << c.mCull;
+    }
+}
+
+TEST_F(GlRenderBackendTest, ASkinnedMeshIsPosedByItsBones) {
+    // Two squares, the left on bone 0, the right on bone 1; bone 1 moves up by half the screen.
+    const std::vector<float> positions = {-0.75f, -0.25f, 0, -0.25f, -0.25f, 0, -0.25f, 0.25f, 0, -0.75f, 0.25f, 0,
+                                          0.25f,  -0.25f, 0, 0.75f,  -0.25f, 0, 0.75f,  0.25f, 0, 0.25f,  0.25f, 0};
+    std::vector<float> weights;
+    std::vector<std::uint8_t> bones;
+    for (int v = 0; v < 8; ++v) {
+        weights.insert(weights.end(), {1.0f, 0.0f, 0.0f});
+        const std::uint8_t bone = v < 4 ? 0 : 1;
+        bones.insert(bones.end(), {bone, bone, bone, bone});
+    }
+    const std::vector<std::uint16_t> indices = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    float palette[32] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0,    0, 1,
+                         1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0, 1};
+    RenderMeshDraw draw;
+    draw.mEffectIndex = 0;
+    draw.mFeatures = 0x1;
+    draw.mStreams[eRenderMeshPosition] = {Buffer(positions), 12, 8};
+    draw.mStreams[eRenderMeshBlendWeights] = {Buffer(weights), 12, 8};
+    draw.mStreams[eRenderMeshBlendIndices] = {Buffer(bones), 4, 8};
+    draw.mIndexBuffer = Buffer(indices);
+    draw.mIndexCount = 12;
+    draw.mpBones = palette;
+    draw.mBoneCount = 2;
+    for (float& channel : draw.mAmbient)
+        channel = 1.0f;
+    mpBackend->SetRenderState(eRenderBackendCullMode, 1);
+    DrawAndRead(draw, 4);
+    // Each square is 16 x 12 pixels: the left one at rows 18..29, the right one moved up 12 rows.
+    const std::uint32_t white = 0xFFFFFFFFu;
+    EXPECT_EQ(Count(white), 2 * 16 * 12);
+    EXPECT_EQ(At(8, 18), white);
+    EXPECT_EQ(At(40, 6), white);
+    EXPECT_EQ(At(40, 17), white);
+    EXPECT_EQ(At(40, 18), kBlack);
+    EXPECT_EQ(At(40, 29), kBlack);
+}
+
+TEST_F(GlRenderBackendTest, TextGlyphQuadsShowTheGlyphsCoverageInTheTextsColour) {
+    // A 4 x 4 glyph page holding an "L": the left column and the bottom row are opaque.
+    std::vector<std::uint32_t> page(16, 0x00FFFFFFu);
+    for (int i = 0; i < 4; ++i) {
+        page[static_cast<std::size_t>(i * 4)] = 0xFFFFFFFFu;
+        page[static_cast<std::size_t>(12 + i)] = 0xFFFFFFFFu;
+    }
+    const RenderTextureId glyphs = Texture(4, 4, eRenderFormatA8R8G8B8, page.data(), 16);
+    ASSERT_NE(glyphs, 0u);
+    // Two glyph quads side by side at the top left, each 16 x 16 pixels (half a unit wide, two
+    // thirds of a unit tall), texture corners as the text builds them.
+    const float left[2] = {-1.0f, -0.5f};
+    std::vector<float> positions;
+    std::vector<float> coordinates;
+    std::vector<std::uint16_t> indices;
+    for (int g = 0; g < 2; ++g) {
+        const float x0 = left[g];
+        const float x1 = x0 + 0.5f;
+        const auto base = static_cast<std::uint16_t>(positions.size() / 3);
+        positions.insert(positions.end(),
+                         {x0, 1.0f, 0, x1, 1.0f, 0, x1, 1.0f - 2.0f / 3.0f, 0, x0, 1.0f - 2.0f / 3.0f, 0});
+        coordinates.insert(coordinates.end(), {0, 0, 1, 0, 1, 1, 0, 1});
+        for (int i : {0, 1, 2, 0, 2, 3})
+            indices.push_back(static_cast<std::uint16_t>(base + i));
+    }
+    RenderMeshDraw draw;
+    draw.mEffectIndex = 5; // the text's effect
+    draw.mStreams[eRenderMeshPosition] = {Buffer(positions), 12, 8};
+    draw.mStreams[eRenderMeshTexCoord0] = {Buffer(coordinates), 8, 8};
+    draw.mIndexBuffer = Buffer(indices);
+    draw.mIndexCount = 12;
+    for (float& channel : draw.mAmbient)
+        channel = 1.0f;
+    const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    std::memcpy(draw.mMaterialColor, yellow, sizeof(yellow));
+    mpBackend->SetRenderState(eRenderBackendCullMode, 1);
+    mpBackend->SetRenderState(eRenderBackendDepthTest, 0);
+    mpBackend->SetRenderState(eRenderBackendBlend, 1);
+    mpBackend->SetRenderState(eRenderBackendSourceBlend, 5);
+    mpBackend->SetRenderState(eRenderBackendDestinationBlend, 6);
+    mpBackend->SetSamplerState(0, eRenderBackendMagFilter, 1);
+    mpBackend->SetSamplerState(0, eRenderBackendMinFilter, 1);
+    mpBackend->SetTexture(0, glyphs);
+    DrawAndRead(draw, 4);
+    // Each "L" covers 7 of its 16 texels, each texel 4 x 4 pixels.
+    const std::uint32_t text = 0xFFFFFF00u;
+    EXPECT_EQ(Count(text), 2 * 7 * 16);
+    EXPECT_EQ(At(0, 0), text);
+    EXPECT_EQ(At(4, 0), kBlack);
+    EXPECT_EQ(At(15, 15), text);
+    EXPECT_EQ(At(16, 0), text);
+    EXPECT_EQ(At(32, 0), kBlack);
+}
+
+TEST_F(GlRenderBackendTest, AnEffectWithoutAProgramDrawsFlatAndIsNamedOnce) {
+    const std::vector<float> positions = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    const std::vector<std::uint16_t> indices = {0, 1, 2, 0, 2, 3};
+    RenderMeshDraw draw;
+    draw.mEffectIndex = 10;
+    draw.mpEffectName = "SceneShadowBuffer";
+    draw.mStreams[eRenderMeshPosition] = {Buffer(positions), 12, 4};
+    draw.mIndexBuffer = Buffer(indices);
+    draw.mIndexCount = 6;
+    const float color[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    std::memcpy(draw.mMaterialColor, color, sizeof(color));
+    mpBackend->SetRenderState(eRenderBackendCullMode, 1);
+    std::string log;
+    DebugOutput::SetCapture(&log);
+    mpBackend->SetMeshDraw(&draw);
+    mpBackend->DrawPrimitive(kRenderPrimitiveTriangleList, 0, 2);
+    mpBackend->DrawPrimitive(kRenderPrimitiveTriangleList, 0, 2);
+    mpBackend->SetMeshDraw(nullptr);
+    DebugOutput::SetCapture(nullptr);
+    Read();
+    EXPECT_EQ(Count(0xFF00FF00u), kWidth * kHeight);
+    EXPECT_EQ(log, "GlRenderBackend: no program for the effect \"SceneShadowBuffer\": it draws in flat colour\n");
+    EXPECT_EQ(mpBackend->GetFallbackEffects().size(), 1u);
+}
+
+TEST_F(GlRenderBackendTest, RunsPastTheIndicesOrStreamsDrawNothing) {
+    const std::vector<float> positions = {-1, -1, 0, 1, -1, 0, 1, 1, 0};
+    const std::vector<std::uint16_t> indices = {0, 1, 2};
+    RenderMeshDraw draw;
+    draw.mEffectIndex = 17;
+    draw.mStreams[eRenderMeshPosition] = {Buffer(positions), 12, 3};
+    draw.mIndexBuffer = Buffer(indices);
+    mpBackend->SetRenderState(eRenderBackendCullMode, 1);
+    mpBackend->SetMeshDraw(&draw);
+    mpBackend->DrawPrimitive(kRenderPrimitiveTriangleList, 0, 2); // six indices of three
+    mpBackend->DrawPrimitive(kRenderPrimitiveTriangleList, 1, 1); // starts one in
+    draw.mStreams[eRenderMeshPosition].mVertexCount = 4;          // more than the buffer holds
+    mpBackend->DrawPrimitive(kRenderPrimitiveTriangleList, 0, 1);
+    mpBackend->SetMeshDraw(nullptr);
+    Read();
+    EXPECT_EQ(Count(kBlack), kWidth * kHeight);
+}
+
+TEST_F(GlRenderBackendTest, DrawsIntoATextureTargetStayOutOfTheBackBuffer) {
+    const RenderTextureId target = mpBackend->CreateTexture(8, 8, 1, eRenderFormatA8R8G8B8, eRenderPoolDefault);
+    ASSERT_TRUE(mpBackend->SetRenderTarget(target));
+    mpBackend->SetViewport({0, 0, 8, 8, 0.0f, 1.0f});
+    mpBackend->Clear(kRenderClearTarget, 0xFFFF0000u, 1.0f, 0);
+    ASSERT_TRUE(mpBackend->SetRenderTarget(0));
+    mpBackend->SetViewport({0, 0, kWidth, kHeight, 0.0f, 1.0f});
+    Read();
+    EXPECT_EQ(Count(kBlack), kWidth * kHeight);
+    // The target, drawn as a texture, shows what was drawn into it.
+    mpBackend->DrawTexturedRect(target, 0, 0, 4, 4, 0xFFFFFFFFu);
+    Read();
+    EXPECT_EQ(Count(0xFFFF0000u), 16);
+    mpBackend->ReleaseTexture(target);
+}
+// On a window of SDL's offscreen driver (EGL, no display); skipped where SDL or GL lacks it. The
+// fixture's own EGL display keeps Mesa's driver loaded: SDL ends its display when it quits, which
+// alone would unload the driver and leave its allocations to the leak check.
+TEST_F(GlRenderBackendTest, AWindowShowsTheFrameAndItsLossStopsEveryGlCall) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SdlWindowSystem windows;
+    std::string error;
+    if (!windows.Open(&error) || !GlRenderBackend::CanDrawInWindows(&error)) {
+        unsetenv("SDL_VIDEODRIVER");
+        GTEST_SKIP() << "no OpenGL window here: " << error;
+    }
+    windows.SetOpenGlWindows(true);
+    WindowCreateParams create;
+    create.mTitle = "Game Window";
+    create.mRect = WindowRect{0, 0, 64, 48};
+    const WindowHandle window = windows.CreateWindow(create);
+    ASSERT_NE(window, kNoWindow);
+    GlRenderBackend backend(windows);
+    RenderPresentParams params;
+    params.mWindow = window;
+    params.mBackBufferWidth = 64;
+    params.mBackBufferHeight = 48;
+    ASSERT_EQ(backend.CreateDevice(params), eRenderOk);
+    ASSERT_TRUE(backend.IsDrawing());
+    backend.SetViewport({0, 0, 64, 48, 0.0f, 1.0f});
+    backend.Clear(kRenderClearTarget, 0xFF336699u, 1.0f, 0);
+    EXPECT_EQ(backend.Present(), eRenderOk);
+    std::vector<std::uint32_t> pixels;
+    ASSERT_TRUE(backend.GetFrontBufferData(&pixels, nullptr, nullptr));
+    EXPECT_EQ(pixels.at(0), 0xFF336699u);
+
+    // The window goes first (its context with it): nothing may reach GL any more.
+    windows.DestroyWindow(window);
+    EXPECT_FALSE(backend.IsDrawing());
+    backend.Clear(kRenderClearTarget, 0xFF000000u, 1.0f, 0);
+    EXPECT_EQ(backend.Present(), eRenderOk);
+    backend.ReleaseDevice();
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+} // namespace
