@@ -3,7 +3,9 @@
 // script threads, half sleeping and half yielding every frame. One iteration is the engine
 // frame (controllers, scripts, chores, animation managers, the scene frame, the render
 // recording) and the skeleton pose that drawing each agent asks for. The world is made by a
-// script through the script functions, as a game makes it.
+// script through the script functions, as a game makes it. 3,000 and 30,000 agents sit beside
+// the decades: the per-agent cost steps up once the world's records no longer fit the cache
+// (between 1,000 and 3,000 on a shared machine) and is flat again beyond.
 #include "animation/Animation.h"
 #include "animation/AnimationManager.h"
 #include "animation/AnimationValueInterfaceBase.h"
@@ -243,7 +245,9 @@ BENCHMARK(BM_Frame)
     ->Args({10, 1})
     ->Args({100, 10})
     ->Args({1000, 100})
+    ->Args({3000, 300})
     ->Args({10000, 1000})
+    ->Args({30000, 3000})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

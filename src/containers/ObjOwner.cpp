@@ -28,11 +28,13 @@ void* ObjOwner::AddObjData(void* object, MetaClassDescription* description, cons
     record->mpObjDescription = description;
     record->mpObj = object;
     mObjDataList.AddTail(record);
+    mTypeBits |= TypeBit(description);
     return object;
 }
 
 void* ObjOwner::GetObjData(MetaClassDescription* description, const Symbol& name, bool create) {
-    for (ObjData* record = mObjDataList.GetHead(); record != nullptr; record = LinkedList<ObjData, 0>::Next(record)) {
+    for (ObjData* record = (mTypeBits & TypeBit(description)) != 0 ? mObjDataList.GetHead() : nullptr;
+         record != nullptr; record = LinkedList<ObjData, 0>::Next(record)) {
         if (record->mpObjDescription == description && record->mName == name && record->mpObj != nullptr)
             return record->mpObj;
     }
@@ -68,6 +70,7 @@ void ObjOwner::DeleteObjData() {
         mObjDataList.Remove(record);
         DeleteRecord(record);
     }
+    mTypeBits = 0;
 }
 
 void ObjOwner::DeleteRecord(ObjData* record) {

@@ -5,6 +5,8 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaClassDescription_Typed.h"
 
+#include <cstdint>
+
 class MemoryPool;
 
 // Typed attachments ("object data") that other subsystems hang on an engine object and find
@@ -64,6 +66,14 @@ public:
 
 private:
     static void DeleteRecord(ObjData* record);
+    // One bit of a 64-bit summary per description.
+    static std::uint64_t TypeBit(const MetaClassDescription* description) {
+        const auto address = reinterpret_cast<std::uintptr_t>(description);
+        return std::uint64_t{1} << ((address * 0x9E3779B97F4A7C15ull) >> 58);
+    }
 
     LinkedList<ObjData, 0> mObjDataList;
+    // The bits of every description attached since the list was last empty: a lookup of a type
+    // whose bit is clear answers at once, without walking records that miss the cache each frame.
+    std::uint64_t mTypeBits = 0;
 };

@@ -151,7 +151,9 @@ void Mover::RemoveAllControllers() {
 }
 
 void Mover::Update(float dt) {
-    if ((mFlags & eDisabled) != 0)
+    // Without a mixer nothing moves the node: rewriting it would only invalidate the agent's
+    // subtree and call its listeners every frame.
+    if ((mFlags & eDisabled) != 0 || (mpRelativeMixer == nullptr && mpAbsoluteMixer == nullptr))
         return;
     Agent* agent = mpAgent.Get();
     Node* node = agent != nullptr ? agent->GetNode() : nullptr;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,33 @@ TEST_F(ObjOwnerTest, DeleteObjDataDeletesLastAttachedFirstAndEmptiesTheList) {
     EXPECT_EQ(owner.GetObjDataCount(), 0);
     EXPECT_EQ(owner.GetObjDataHead(), nullptr);
     EXPECT_EQ(owner.GetObjDataTail(), nullptr);
+}
+
+// Lookups of absent types answer without walking the records: with more types than the summary
+// has bits, after removals and after a clear, every attached type is still found.
+TEST_F(ObjOwnerTest, EveryAttachedTypeIsFoundAmongManyAfterRemovalsAndAfterAClear) {
+    constexpr int kTypes = 100;
+    auto types = std::make_unique<MetaClassDescription[]>(kTypes); // no typed entries: nothing is deleted
+    int objects[kTypes] = {};
+    MetaClassDescription absent;
+    TestOwner owner;
+    for (int i = 0; i < kTypes; ++i)
+        ASSERT_EQ(owner.AddObjData(&objects[i], &types[i], Symbol()), &objects[i]);
+    for (int i = 0; i < kTypes; ++i)
+        EXPECT_EQ(owner.GetObjData(&types[i], Symbol(), false), &objects[i]) << i;
+    EXPECT_EQ(owner.GetObjData(&absent, Symbol(), false), nullptr);
+
+    for (int i = 0; i < kTypes; i += 2)
+        owner.RemoveObjData(&types[i], Symbol());
+    for (int i = 0; i < kTypes; ++i)
+        EXPECT_EQ(owner.GetObjData(&types[i], Symbol(), false), i % 2 == 0 ? nullptr : &objects[i]) << i;
+
+    owner.DeleteObjData();
+    EXPECT_EQ(owner.GetObjData(&types[1], Symbol(), false), nullptr);
+    owner.AddObjData(&objects[7], &types[7], Symbol("again"));
+    EXPECT_EQ(owner.GetObjData(&types[7], Symbol("again"), false), &objects[7]);
+    EXPECT_EQ(owner.GetObjData(&types[7], Symbol(), false), nullptr);
+    owner.DeleteObjData();
 }
 
 TEST_F(ObjOwnerTest, DestroyingTheOwnerDeletesItsAttachmentsAndReturnsTheRecords) {

@@ -241,6 +241,33 @@ TEST_F(MoverTest, AMovedNodeIsInvalidatedWithItsChildren) {
     child->Detach(false);
 }
 
+// Every agent may carry a mover: one that has never been given a value must not invalidate the
+// agent's subtree and call its listeners each frame.
+TEST_F(MoverTest, AMoverWithNothingToPlayLeavesTheNodeItsChildrenAndListenersAlone) {
+    Mover* mover = MoverOf("idle");
+    Node* node = NodeOf(mover);
+    node->mLocalPosition = Vector3(1.0f, 2.0f, 3.0f);
+    Ptr<Node> child = Node::Create();
+    ASSERT_TRUE(child->AttachTo(node, false));
+    CountingListener listener;
+    node->AddListener(&listener);
+    child->GetGlobalTransform();
+    Mover::UpdateAll(0.1f);
+    EXPECT_EQ(listener.mCalls, 0);
+    EXPECT_TRUE(node->IsGlobalValid());
+    EXPECT_TRUE(child->IsGlobalValid());
+    ExpectNear(node->mLocalPosition, Vector3(1.0f, 2.0f, 3.0f));
+
+    // Given a value, the same mover moves the node on the next frame.
+    Play(mover, Value("absoluteNode", Transform(Quaternion::Identity, Vector3(0.0f, 4.0f, 0.0f))));
+    Mover::UpdateAll(0.1f);
+    EXPECT_EQ(listener.mCalls, 1);
+    EXPECT_FALSE(child->IsGlobalValid());
+    ExpectNear(node->mLocalPosition, Vector3(0.0f, 4.0f, 0.0f));
+    node->RemoveListener(&listener);
+    child->Detach(false);
+}
+
 TEST_F(MoverTest, AnAppliedAnimationReachesTheAgentsMoverWhichGoesWithTheAgent) {
     InstallMotionHooks();
     Ptr<Agent> agent = Agent::CreateAgent(String("applied"), nullptr);
