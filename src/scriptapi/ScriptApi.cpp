@@ -26,6 +26,7 @@ void RegisterScriptFunctions() {
     RegisterCursorFunctions();
     RegisterRolloverFunctions();
     RegisterWalkBoxFunctions();
+    RegisterDialogFunctions();
     RegisterDialogUIFunctions();
     RegisterPropertyFunctions();
     RegisterContainerFunctions();

@@ -22,6 +22,8 @@ void RegisterInputFunctions();
 void RegisterCursorFunctions();
 void RegisterRolloverFunctions();
 void RegisterWalkBoxFunctions();
+void RegisterDialogFunctions();
+// The rest of the dialog family's list: the text interface's callbacks.
 void RegisterDialogUIFunctions();
 void RegisterPropertyFunctions();
 void RegisterContainerFunctions();
