@@ -1,13 +1,18 @@
 // The classic dialog family: runs queued by name and started by the dialog manager's next
 // update, their choices, stopping and continuing them, and the manager's switches.
 #include "ScriptFunctionFixture.h"
+#include "chore/Chore.h"
 #include "dialog/DialogBranch.h"
 #include "dialog/DialogDialog.h"
+#include "dialog/DialogExchange.h"
 #include "dialog/DialogHooks.h"
 #include "dialog/DialogItem.h"
 #include "dialog/DialogManager.h"
 #include "dialog/DialogManagerState.h"
 #include "dialog/DialogResource.h"
+#include "dialog/DialogText.h"
+#include "language/DialogUI.h"
+#include "services/Note.h"
 
 #include <string>
 #include <vector>
@@ -54,6 +59,28 @@ protected:
     }
 
     static ConsoleLine DialogLine(const std::string& text) { return {0, "Dialog System", text}; }
+    // What the cache writes the first time a missing resource is asked for.
+    static std::vector<ConsoleLine> NotLoaded(const std::string& file) {
+        return {{0, "", "MetaStream::Open: Unable to open \"" + file + "\"."}, {1, "Cache", "Failed to load: " + file}};
+    }
+    // The text records' database is not in the fixture; texts come from the records' own copies.
+    static ConsoleLine NoLanguageDatabase() {
+        return {0, "", "Error in LanguageResourceProxy::RefreshFromDB(), cannot open game language database"};
+    }
+
+    // The dialog manager's step, then the script threads' (woken waiters and callbacks run).
+    static void Frame() {
+        DialogManager::Update();
+        ScriptManager::Update(0.0f);
+    }
+
+    DialogResource& Resource() { return *mhResource.GetObject(); }
+
+    Handle<Chore> CacheChore(const char* name) {
+        auto* chore = static_cast<Chore*>(GetMetaClassDescription<Chore>()->New());
+        chore->mName = name;
+        return mpApplication->mpObjCache->AddCachedObject<Chore>(String(name), chore);
+    }
 
     Handle<DialogResource> mhResource;
 };
@@ -149,6 +176,136 @@ TEST_F(ScriptDialogTest, SwitchesRemapAndCallbackNameReachTheManager) {
     EXPECT_EQ(state.GetExchangeRepeatedCallback(), "Again");
     Returns("DialogSetExchangeRepeatedCallback('')");
     EXPECT_TRUE(state.GetExchangeRepeatedCallback().empty());
+}
+
+TEST_F(ScriptDialogTest, ARunDisplacedBeforeTheUpdateIsStoppedItsWaiterWokenAndItNeverStarts) {
+    Returns("t = ThreadStart(function() DialogRunAndWait('res.dlg', 'd') woke = true end)");
+    ExpectCases({
+        {"return DialogIsRunning(1), woke", {"true", "nil"}, {}},
+        {"return DialogRun('res.dlg', 'd'), DialogIsRunning(1)", {"2", "false"}, {}},
+    });
+    Frame();
+    ExpectCases({{"return woke, DialogGetCurrentID(), DialogIsRunning(1)", {"true", "2", "false"}, {}}});
+}
+
+TEST_F(ScriptDialogTest, WaitsReturnAtOnceForUnknownRunsAndOutsideThreads) {
+    ExpectCases({
+        {"ThreadStart(function() DialogWait(77) quick = true end) return quick", {"true"}, {}},
+        {"ThreadStart(function() DialogContinueAndWait(77, 'd') cont = true end) return cont", {"true"}, {}},
+        {"return DialogWait(77)", {}, {}},
+        {"return DialogRunAndWait('res.dlg', 'nobody')",
+         {},
+         {DialogLine("Error: Dialog resource \"res.dlg\" has neither a dialog nor solo item with name \"nobody\"")}},
+    });
+    Returns("ThreadStart(function() DialogWait(DialogRun('res.dlg', 's')) solo = true end)");
+    ExpectCases({{"return solo, DialogIsSoloItemRunning(1)", {"nil", "true"}, {}}});
+    Returns("DialogStop(1)");
+    Frame();
+    ExpectCases({{"return solo", {"true"}, {}}});
+}
+
+TEST_F(ScriptDialogTest, OnlyTheLastItemBeginCallbackHearsARunsItems) {
+    Returns("heard = '' function f(id) heard = heard .. 'f' .. id end function g(id) heard = heard .. 'g' .. id end "
+            "DialogUISetItemBeginCallback('f') DialogUISetItemBeginCallback('g') id = DialogRun('res.dlg', 'd')");
+    Frame();
+    Returns("DialogSelectChoice(id, 2)");
+    Frame();
+    Frame();
+    ExpectCases({{"return heard:find('f') == nil, heard:find('g1') ~= nil", {"true", "true"}, {}}});
+    DialogUI::Get().SetCallback(DialogUI::eItemBegin, String());
+}
+
+TEST_F(ScriptDialogTest, ResourceQueriesReadNamesItemsExchangesAndNotes) {
+    DialogResource& resource = Resource();
+    DialogItem* solo = resource.FindSoloItemByName(String("s"), false).Get();
+    solo->mUserData = Symbol("tag");
+    Ptr<DialogExchange> spoken = solo->AddNewExchange();
+    Note* note = nullptr;
+    spoken->mNotes.AddNote(&note);
+    Note::Entry* entry = note->AddEntry();
+    entry->mCategory = "Voice";
+    entry->mText = "whisper";
+    note->AddEntry()->mText = "second";
+    DialogItem* hidden = nullptr;
+    resource.NewSoloItem(String("hidden"), &hidden);
+    DialogItem::SetPlayableTest([](DialogItem& item) { return item.mName != "hidden"; });
+    DialogText* text = nullptr;
+    resource.NewText(String("t"), &text);
+    text->GetLangResProxy().SetText(String("[smiles] Hello there {aside}"));
+    const std::string exchange = std::to_string(resource.GetExchangeID(spoken.Get()));
+    ExpectCases({
+        {"return DialogExists('res', 'd'), DialogExists('res', 'S'), DialogExists('res', 'nobody'), "
+         "DialogExists('missing', 'd')",
+         {"true", "true", "false", "false"},
+         NotLoaded("missing.dlg")},
+        {"return DialogExists('res', 'hidden'), DialogExists('res', 'hidden', true)", {"true", "false"}, {}},
+        {"return DialogGetSoloItemUserdata('res', 's') ~= nil, DialogGetSoloItemUserdata('res', 'hidden'), "
+         "DialogGetSoloItemUserdata('res', 'd')",
+         {"true", "nil", "nil"},
+         {}},
+        {"return DialogGetSoloItemNumExchanges('res', 's'), DialogGetSoloItemNumExchanges('res', 'both'), "
+         "DialogGetSoloItemNumExchanges('res', 'd')",
+         {"1", "0", "nil"},
+         {}},
+        {"return DialogGetText('res', 't'), DialogGetText('res', 'none'), DialogGetText('missing', 't')",
+         {"\"Hello there\"", "\"\"", "\"\""},
+         {NoLanguageDatabase()}},
+        {"return table.concat(DialogGetAllNames('res'), ',')", {"\"d,both,s,both,hidden,t\""}, {}},
+        {"return table.concat(DialogGetAllNames('res', 'SOLO'), ',')", {"\"s,both,hidden\""}, {}},
+        {"return table.concat(DialogGetAllNames('res', 'Interactive'), ','), #DialogGetAllNames('res', 'x'), "
+         "#DialogGetAllNames('res', 'solo', 3), DialogGetAllNames('missing')",
+         {"\"d,both\"", "0", "6", "nil"},
+         {}},
+        {"return DialogExchangeGetNumLines('res', " + exchange + "), DialogExchangeGetNumLines('res', 999), " +
+             "DialogExchangeGetChore('res', " + exchange + ")",
+         {"0", "nil", "nil"},
+         {}},
+        {"local n = DialogGetSoloItemNotes('res', 's') return #n, n[1].category, n[1].text, n[2].text",
+         {"2", "\"Voice\"", "\"whisper\"", "\"second\""},
+         {}},
+        {"return DialogGetSoloItemNotes('res', 'nobody')", {}, {}},
+    });
+    Prefs().SetKeyValue<bool>(Symbol("Strip director's comments"), false, true);
+    ExpectCases({{"return DialogGetText('res', 't')", {"\"[smiles] Hello there {aside}\""}, {NoLanguageDatabase()}}});
+}
+
+TEST_F(ScriptDialogTest, MissingChoresAreReportedPerExchangeInResourceOrder) {
+    DialogResource& resource = Resource();
+    const Handle<Chore> found = CacheChore("found.chore");
+    ExpectCases({{"return #DialogGetMissingChores('res')", {"0"}, {}}});
+    Ptr<DialogBranch> branch = resource.FindDialogByName(String("d"))->AddBranch();
+    branch->mName = "b";
+    Ptr<DialogItem> item = branch->AddNewItem();
+    item->mName = "i";
+    item->AddNewExchange()->mhChore = Handle<Chore>(String("gone.chore"));
+    item->AddNewExchange()->mhChore = found;
+    Ptr<DialogItem> enter = branch->AddNewEnterItem();
+    enter->mName = "e";
+    enter->AddNewExchange()->mhChore = found;
+    enter->AddNewExchange();
+    DialogItem* solo = resource.FindSoloItemByName(String("s"), false).Get();
+    solo->AddNewExchange()->mhChore = Handle<Chore>(String("gone.chore"));
+    ExpectCases({
+        {"local r = DialogGetMissingChores('res') return #r, r[1], r[2], r[3]",
+         {"3", "\"FILE: res.dlg\t DIALOG: d\t BRANCH: b\t ENTER ITEM: e\t EXCHANGE NUMBER: 2\"",
+          "\"FILE: res.dlg\t DIALOG: d\t BRANCH: b\t ITEM: i\t EXCHANGE NUMBER: 1\"",
+          "\"FILE: res.dlg\t SOLO ITEM: s\t EXCHANGE NUMBER: 1\""},
+         {}},
+        {"return DialogGetMissingChores('missing')", {}, NotLoaded("missing.dlg")},
+    });
+}
+
+TEST_F(ScriptDialogTest, BackgroundChoresAreSetOnlyWhenChoreDialogAndBranchAllExist) {
+    CacheChore("bg.chore");
+    DialogDialog& dialog = *Resource().FindDialogByName(String("d"));
+    DialogBranch& branch = *dialog.FindBranch(String("b2"));
+    Returns("DialogSetDialogBackgroundChore('res', 'd', 'gone') DialogSetBranchBackgroundChore('res', 'd', 'b2', "
+            "'gone') DialogSetBranchBackgroundChore('res', 'd', 'nobranch', 'bg')");
+    EXPECT_TRUE(dialog.mhBackgroundChore.IsEmpty());
+    EXPECT_TRUE(branch.mhBackgroundChore.IsEmpty());
+    Returns("DialogSetDialogBackgroundChore('res', 'd', 'bg') DialogSetBranchBackgroundChore('res', 'd', 'b2', 'bg')");
+    EXPECT_EQ(dialog.mhBackgroundChore.GetObjectName(), "bg.chore");
+    EXPECT_EQ(branch.mhBackgroundChore.GetObjectName(), "bg.chore");
 }
 
 } // namespace
