@@ -211,7 +211,7 @@ TEST_F(ScriptDialogTest, OnlyTheLastItemBeginCallbackHearsARunsItems) {
     Returns("DialogSelectChoice(id, 2)");
     Frame();
     Frame();
-    ExpectCases({{"return heard:find('f') == nil, heard:find('g1') ~= nil", {"true", "true"}, {}}});
+    ExpectCases({{"return heard", {"\"g1\""}, {}}});
     DialogUI::Get().SetCallback(DialogUI::eItemBegin, String());
 }
 
@@ -278,7 +278,8 @@ TEST_F(ScriptDialogTest, MissingChoresAreReportedPerExchangeInResourceOrder) {
     Ptr<DialogItem> item = branch->AddNewItem();
     item->mName = "i";
     item->AddNewExchange()->mhChore = Handle<Chore>(String("gone.chore"));
-    item->AddNewExchange()->mhChore = found;
+    Ptr<DialogExchange> playable = item->AddNewExchange();
+    playable->mhChore = found;
     Ptr<DialogItem> enter = branch->AddNewEnterItem();
     enter->mName = "e";
     enter->AddNewExchange()->mhChore = found;
@@ -292,6 +293,11 @@ TEST_F(ScriptDialogTest, MissingChoresAreReportedPerExchangeInResourceOrder) {
           "\"FILE: res.dlg\t SOLO ITEM: s\t EXCHANGE NUMBER: 1\""},
          {}},
         {"return DialogGetMissingChores('missing')", {}, NotLoaded("missing.dlg")},
+        {"return type(DialogExchangeGetChore('res', " + std::to_string(resource.GetExchangeID(playable.Get())) +
+             ")), DialogExchangeGetChore('res', " +
+             std::to_string(resource.GetExchangeID(item->GetExchangeAt(0).Get())) + ")",
+         {"\"table\"", "nil"},
+         {}},
     });
 }
 
@@ -306,6 +312,21 @@ TEST_F(ScriptDialogTest, BackgroundChoresAreSetOnlyWhenChoreDialogAndBranchAllEx
     Returns("DialogSetDialogBackgroundChore('res', 'd', 'bg') DialogSetBranchBackgroundChore('res', 'd', 'b2', 'bg')");
     EXPECT_EQ(dialog.mhBackgroundChore.GetObjectName(), "bg.chore");
     EXPECT_EQ(branch.mhBackgroundChore.GetObjectName(), "bg.chore");
+}
+
+TEST_F(ScriptDialogTest, ChoiceTextsLoseRemarksUnlessThePreferencesKeepThemAndNamesAreNeverCleaned) {
+    DialogBranch* start = Resource().FindDialogByName(String("d"))->GetStartBranch().Get();
+    Ptr<DialogItem> first = start->GetItemAt(start->mItems, 0);
+    first->mName = "[n] i1";
+    first->mDispTextProxy.SetText(String("[grins] Hi {aside}"));
+    Returns("id = DialogRun('res.dlg', 'd')");
+    Frame();
+    mpConsole->Clear();
+    EXPECT_EQ(Returns("return DialogGetChoiceDispText(id, 1), DialogGetChoiceName(id, 1), DialogGetChoiceDispText(id, "
+                      "4), DialogGetChoiceFirstLine(id, 1), DialogGetChoiceTexture(id, 1), DialogGetSoloItemChore(id)"),
+              (std::vector<std::string>{"\"Hi\"", "\"[n] i1\"", "\"\"", "\"\"", "nil", "nil"}));
+    Prefs().SetKeyValue<bool>(Symbol("Strip director's comments"), false, true);
+    EXPECT_EQ(Returns("return DialogGetChoiceDispText(id, 1)"), (std::vector<std::string>{"\"[grins] Hi {aside}\""}));
 }
 
 } // namespace
