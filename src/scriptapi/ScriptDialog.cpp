@@ -54,7 +54,7 @@ void PushText(lua_State* L, const String& text) {
     lua_pushlstring(L, text.c_str(), text.size());
 }
 
-// The run's id pushed, then, for the waiting forms, the calling thread sleeps on it.
+// The calling script thread sleeps until the run of that id ends; outside a thread nothing waits.
 int WaitOn(lua_State* L, int id) {
     ScriptObject* thread = ScriptManager::GetCurrentThread();
     if (thread == nullptr || !ScriptManager::CanYield(L))
