@@ -254,3 +254,11 @@ DialogUISetDlgBeginCallback("DemoDialogBegins")
 DialogUISetDlgTestCallback("DemoDialogBegins")
 TimedTextUseCreateChores()
 Print("Dialog text interface: begin callback and test function set, timed text plays generated chores")
+
+-- Classic dialogs: a run is queued at once and starts at the dialog manager's next update,
+-- which calls the begin callback above.
+if secondBoot then
+    local talk = DialogRun("demo_lamp", "lamp_talk")
+    Print("Classic dialog lamp_talk queued as " .. talk .. " (running: " .. tostring(DialogIsRunning(talk)) ..
+          "), its resource holds " .. table.concat(DialogGetAllNames("demo_lamp"), ", "))
+end

@@ -32,6 +32,7 @@ void RegisterScriptFunctions() {
     RegisterWalkBoxFunctions();
     RegisterPathAgentFunctions();
     RegisterPhysicsFunctions();
+    RegisterDialogFunctions();
     RegisterDialogUIFunctions();
     RegisterPropertyFunctions();
     RegisterContainerFunctions();

@@ -28,6 +28,8 @@ void RegisterRolloverFunctions();
 void RegisterWalkBoxFunctions();
 void RegisterPathAgentFunctions();
 void RegisterPhysicsFunctions();
+void RegisterDialogFunctions();
+// The rest of the dialog family's list: the text interface's callbacks.
 void RegisterDialogUIFunctions();
 void RegisterPropertyFunctions();
 void RegisterContainerFunctions();
