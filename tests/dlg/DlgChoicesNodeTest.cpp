@@ -7,6 +7,7 @@
 #include "dlg/data/DlgNodeCancelChoices.h"
 #include "dlg/data/DlgNodeChoices.h"
 #include "dlg/data/DlgNodeExchange.h"
+#include "dlg/data/DlgNodeJump.h"
 #include "dlg/data/DlgNodeLogic.h"
 #include "dlg/data/DlgSystem.h"
 #include "dlg/runtime/DlgConditionInstance.h"
@@ -440,4 +441,45 @@ TEST_F(DlgChoicesTest, TheFirstLineTextIsThatOfTheFirstLineOfTheFirstExchangeRea
     EXPECT_EQ(offers[1]->GetFirstLineText(), String());
     // The look-ahead leaves no trace in the run.
     EXPECT_EQ(mRoot->GetExecutionCount(Id(72)), 0);
+}
+
+TEST_F(DlgChoicesTest, PresentationValuesAreTheModuleKeysSetAlongTheChainUpToTheFirstJump) {
+    // The module file names the keys; the chain's objects set them, a later object winning.
+    auto* module = static_cast<PropertySet*>(GetMetaClassDescription<PropertySet>()->New());
+    module->SetKeyValue<int>(Symbol("Tint"), 0, true);
+    module->SetKeyValue<int>(Symbol("Order"), 0, true);
+    module->SetKeyValue<int>(Symbol("Icon"), 7, true);
+    Handle<PropertySet> held =
+        mCache.AddCachedObject<PropertySet>(String(DlgNodeInstanceChoices::kPresentationPropsName), module);
+    auto userProps = [](DlgObjectPropsOwner& owner, std::vector<std::pair<const char*, int>> keys) {
+        PropertySet* props = owner.mDlgObjectProps.GetProps(DlgObjectProps::eUserProps);
+        for (const auto& [key, value] : keys)
+            props->SetKeyValue<int>(Symbol(key), value, true);
+    };
+    userProps(*Add<DlgNodeText>('t', 70, 71), {{"Tint", 5}, {"Junk", 9}});
+    userProps(*Add<DlgNodeLogic>('l', 71, 72), {{"Order", 2}});
+    auto* jump = Add<DlgNodeJump>('j', 72);
+    jump->mJumpToName = Symbol("beyond");
+    userProps(*Add<DlgNodeText>('z', 73), {{"Tint", 99}});
+    mpDlg->FindNode(Id(73))->mName = Symbol("beyond");
+    userProps(*AddChoiceTo(mpChoices, 'a', 70, true), {{"Order", 1}});
+    Start();
+    DlgChoiceArray offers;
+    DlgNodeInstanceChoices::GetActiveChoices(mRoot.Get(), offers);
+    ASSERT_EQ(offers.GetSize(), 1);
+    PropertySet& shown = offers[0]->mPresentationProps;
+    struct Case {
+        const char* key;
+        bool present;
+        int value;
+    } cases[] = {{"Tint", true, 5}, {"Order", true, 2}, {"Icon", false, 0}, {"Junk", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        int value = -1;
+        EXPECT_EQ(shown.GetKeyValue<int>(Symbol(c.key), value, false), c.present);
+        if (c.present) {
+            EXPECT_EQ(value, c.value);
+        }
+    }
+    DlgNodeInstanceChoices::RemoveAllChoices(mRoot.Get());
 }
