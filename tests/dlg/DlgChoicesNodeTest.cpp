@@ -25,26 +25,7 @@
 namespace {
 
 // An exchange that is done at once: what a run needs of one to look ahead and find lines.
-class QuickExchange : public DlgNodeExchange {
-public:
-    class Instance : public DlgNodeInstance {
-    public:
-        using DlgNodeInstance::DlgNodeInstance;
-        int Update() override {
-            if (!RunPrologue(true))
-                return eStopped;
-            mRunState = eDone;
-            return mRunState;
-        }
-        void Accept(const Ptr<DlgContextVisitor>& visitor) override {
-            if (visitor)
-                visitor->VisitNodeInstance(Ptr<DlgNodeInstance>(this));
-        }
-    };
-    Ptr<DlgNodeInstance> CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) override {
-        return MakeDlgNodeInstance<Instance>(parent, dlg, this);
-    }
-};
+using QuickExchange = TickingNode<DlgNodeExchange>;
 
 using Events = std::vector<std::string>;
 
