@@ -14,6 +14,7 @@
 #include "dlg/runtime/DlgInstance.h"
 #include "dlg/runtime/DlgManager.h"
 #include "dlg/runtime/DlgNodeInstanceChoices.h"
+#include "dlg/runtime/DlgVisitors.h"
 #include "language/LanguageDB.h"
 #include "meta/Function1.h"
 
@@ -432,12 +433,18 @@ TEST_F(DlgChoicesTest, PresentationValuesAreTheModuleKeysSetAlongTheChainUpToThe
     module->SetKeyValue<int>(Symbol("Icon"), 7, true);
     Handle<PropertySet> held =
         mCache.AddCachedObject<PropertySet>(String(DlgNodeInstanceChoices::kPresentationPropsName), module);
+    // The preferences' defaults add their keys through the module's parent.
+    auto* defaults = static_cast<PropertySet*>(GetMetaClassDescription<PropertySet>()->New());
+    defaults->SetKeyValue<int>(Symbol("Glow"), 0, true);
+    Handle<PropertySet> defaultsHandle = mCache.AddCachedObject<PropertySet>(String("choice_defaults.prop"), defaults);
+    SetChoicePresentationParent(defaultsHandle);
+    EXPECT_TRUE(module->IsParent(defaultsHandle, false));
     auto userProps = [](DlgObjectPropsOwner& owner, std::vector<std::pair<const char*, int>> keys) {
         PropertySet* props = owner.mDlgObjectProps.GetProps(DlgObjectProps::eUserProps);
         for (const auto& [key, value] : keys)
             props->SetKeyValue<int>(Symbol(key), value, true);
     };
-    userProps(*Add<DlgNodeText>('t', 70, 71), {{"Tint", 5}, {"Junk", 9}});
+    userProps(*Add<DlgNodeText>('t', 70, 71), {{"Tint", 5}, {"Junk", 9}, {"Glow", 4}});
     userProps(*Add<DlgNodeLogic>('l', 71, 72), {{"Order", 2}});
     auto* jump = Add<DlgNodeJump>('j', 72);
     jump->mJumpToName = Symbol("beyond");
@@ -453,7 +460,7 @@ TEST_F(DlgChoicesTest, PresentationValuesAreTheModuleKeysSetAlongTheChainUpToThe
         const char* key;
         bool present;
         int value;
-    } cases[] = {{"Tint", true, 5}, {"Order", true, 2}, {"Icon", false, 0}, {"Junk", false, 0}};
+    } cases[] = {{"Tint", true, 5}, {"Order", true, 2}, {"Glow", true, 4}, {"Icon", false, 0}, {"Junk", false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         int value = -1;

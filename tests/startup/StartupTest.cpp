@@ -26,7 +26,6 @@ const std::set<std::string> kNotInstalledYet = {
     "language.mpGetVoiceLength",
     "language.mpActorToAgent",
     "language.mpIsActionActor",
-    "app.mpOnChoicePresentationChanged",
     "render.mpEffectAcceptsQualityTier",
     "scene.mpResetDialogs",
     "script.mpAddDialogInstanceCallback",

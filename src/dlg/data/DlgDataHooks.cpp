@@ -70,6 +70,7 @@ void InstallDlgDataHooks() {
     app.mpOnEnableDialogSystemChanged = &SetDlg20SystemEnabled;
     app.mpOnDialogDebuggingModeChanged = &SetDlgDebuggingMode;
     app.mpOnDialogGameLanguageChanged = &Dlg::OnGameLanguageChanged;
+    app.mpOnChoicePresentationChanged = &SetChoicePresentationParent;
     SetAppHooks(app);
     InstallLanguageLookupMapHook();
     LanguageHooks language = GetLanguageHooks();

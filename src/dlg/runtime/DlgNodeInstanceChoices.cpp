@@ -470,13 +470,16 @@ Handle<PropertySet> GetChoicePresentationProps() {
 void RefreshChoicePresentationParent() {
     Handle<PropertySet>* prefsHandle = GameEngine::GetPrefs();
     PropertySet* prefs = prefsHandle != nullptr && prefsHandle->IsLoaded() ? prefsHandle->GetObject() : nullptr;
-    if (prefs == nullptr)
-        return;
     Handle<PropertySet> parent;
-    if (!prefs->GetKeyValue(Symbol("Choice Presentation Properties"), parent, true) || !parent.IsLoaded())
+    if (prefs != nullptr && prefs->GetKeyValue(Symbol("Choice Presentation Properties"), parent, true))
+        SetChoicePresentationParent(parent);
+}
+
+void SetChoicePresentationParent(const Handle<PropertySet>& parent) {
+    if (parent.IsEmpty() || !parent.IsLoaded())
         return;
     Handle<PropertySet> module = GetChoicePresentationProps();
-    PropertySet* set = module.GetObject();
+    PropertySet* set = module.IsLoaded() || module.ObjectExists() ? module.GetObject() : nullptr;
     if (set == nullptr)
         return;
     set->ClearParents();

@@ -115,7 +115,10 @@ public:
     DlgNodeCancelChoices* GetCancelChoicesNode() const;
 };
 
-// The choice presentation module's property set, its parent taken from the preferences' "Choice
-// Presentation Properties" when that set is loaded.
+// The choice presentation module's property set ("module_dlg_choice_presentation.prop"): its keys
+// are those choices gather presentation values for. Its one parent is the preferences' "Choice
+// Presentation Properties" set: Refresh reads the preference, Set (the preference's key callback)
+// takes the new value; a set that is not loaded changes nothing.
 Handle<PropertySet> GetChoicePresentationProps();
 void RefreshChoicePresentationParent();
+void SetChoicePresentationParent(const Handle<PropertySet>& parent);
