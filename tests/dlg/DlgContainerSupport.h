@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-// A node that holds its dialog for a set number of frames: it yields on its first mFrames updates
-// and is done on the next one.
-class TickNode : public DlgNodeNotes {
+// A node of kind Base that holds its dialog for a set number of frames: it yields on its first
+// mFrames updates and is done on the next one.
+template <class Base> class TickingNode : public Base {
 public:
     class Instance : public DlgNodeInstance {
     public:
@@ -23,7 +23,7 @@ public:
         int Update() override {
             if (!RunPrologue(true))
                 return eStopped;
-            const auto* node = static_cast<const TickNode*>(GetNode());
+            const auto* node = static_cast<const TickingNode*>(GetNode());
             mRunState = node != nullptr && mUpdates++ < node->mFrames ? eRunning : eDone;
             return mRunState;
         }
@@ -42,6 +42,7 @@ public:
     }
     int mFrames = 0;
 };
+using TickNode = TickingNode<DlgNodeNotes>;
 
 // A dialog whose container node's children each lead to a chain of their own. Visibility scripts
 // are texts "return <word>\n": the words in mHidden answer false, every other passes; each one

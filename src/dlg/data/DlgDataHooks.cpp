@@ -41,6 +41,7 @@
 #include "dlg/data/DlgSystemSettings.h"
 #include "dlg/data/LanguageLookupMap.h"
 #include "dlg/runtime/DlgManager.h"
+#include "dlg/runtime/DlgNodeInstanceChoices.h"
 #include "dlg/runtime/DlgNodeInstanceParallel.h"
 #include "dlg/runtime/DlgNodeInstanceSequence.h"
 #include "language/LanguageHooks.h"
@@ -57,7 +58,7 @@ void RegisterDlgDataTypes() {
                   DlgNodeWait>();
     RegisterTypes<Map<DlgObjID, int, DlgObjIDLess>, DlgNodeInstanceSequence::ElemInstanceData,
                   DCArray<DlgNodeInstanceSequence::ElemInstanceData>, DlgNodeInstanceParallel::ElemInstanceData,
-                  DCArray<DlgNodeInstanceParallel::ElemInstanceData>>();
+                  DCArray<DlgNodeInstanceParallel::ElemInstanceData>, DlgChoiceArray>();
     RegisterTypes<DlgObjIDAndDlg, DlgObjectPropsMap::GroupDefinition, DlgObjectPropsMap, DlgSystemSettings>();
     RegisterTypes<DlgLine, DlgLineCollection, Map<int, DlgLine>, NoteCollection>();
     RegisterTypes<LanguageLookupMap::DlgIDSet, DCArray<LanguageLookupMap::DlgIDSet>, LanguageLookupMap>();
@@ -69,6 +70,7 @@ void InstallDlgDataHooks() {
     app.mpOnEnableDialogSystemChanged = &SetDlg20SystemEnabled;
     app.mpOnDialogDebuggingModeChanged = &SetDlgDebuggingMode;
     app.mpOnDialogGameLanguageChanged = &Dlg::OnGameLanguageChanged;
+    app.mpOnChoicePresentationChanged = &SetChoicePresentationParent;
     SetAppHooks(app);
     InstallLanguageLookupMapHook();
     LanguageHooks language = GetLanguageHooks();

@@ -1,5 +1,7 @@
 #include "dlg/data/DlgNodeCancelChoices.h"
 
+#include "dlg/runtime/DlgNodeInstanceChoices.h"
+
 #include "meta/MetaClassBuilder.h"
 
 MetaClassDescription* DlgNodeCancelChoices::GetMetaClassDescription() {
@@ -16,4 +18,8 @@ void DlgNodeCancelChoices::RegisterMetaClass(MetaClassDescription* description) 
     b.Flags(kMetaClassSetOnly8);
     b.BaseClass<DlgNode>();
     b.Member<&DlgNodeCancelChoices::mCancelGroup>("mCancelGroup", kMetaMemberSetOnly20);
+}
+
+Ptr<DlgNodeInstance> DlgNodeCancelChoices::CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) {
+    return MakeDlgNodeInstance<DlgNodeInstanceCancelChoices>(parent, dlg, this);
 }

@@ -1,5 +1,7 @@
 #include "dlg/data/DlgNodeChoices.h"
 
+#include "dlg/runtime/DlgNodeInstanceChoices.h"
+
 #include "meta/MetaClassBuilder.h"
 
 namespace {
@@ -58,4 +60,8 @@ void DlgNodeChoices::RegisterMetaClass(MetaClassDescription* description) {
     b.Member<&DlgNodeChoices::mChoices>("mChoices", kMetaMemberSetOnly20);
     b.Member<&DlgNodeChoices::mPreChoice>("mPreChoice", kMetaMemberSetOnly20);
     b.Member<&DlgNodeChoices::mPostChoice>("mPostChoice", kMetaMemberSetOnly20);
+}
+
+Ptr<DlgNodeInstance> DlgNodeChoices::CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) {
+    return MakeDlgNodeInstance<DlgNodeInstanceChoices>(parent, dlg, this);
 }

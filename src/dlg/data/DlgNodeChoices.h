@@ -19,6 +19,7 @@ public:
     void* GetThis() override { return this; }
     const Flags& GetClassFlags() const override;
     int GetType() const override { return kType; }
+    Ptr<DlgNodeInstance> CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) override;
     // Appends pre-choices, choices, post-choices in this order.
     int GetChildSets(DCArray<Ptr<DlgChildSet>>& out) override;
     Ptr<DlgChildSet> GetChildSet() override { return &mChoices; }

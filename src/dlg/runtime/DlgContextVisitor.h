@@ -7,6 +7,8 @@
 
 class DlgChildInstance;
 class DlgInstance;
+class DlgNodeInstanceCancelChoices;
+class DlgNodeInstanceChoices;
 class DlgNodeInstance;
 class DlgNodeInstanceConditional;
 class DlgNodeInstanceExit;
@@ -55,6 +57,8 @@ public:
     virtual void VisitSequence(const Ptr<DlgNodeInstanceSequence>& instance);
     virtual void VisitParallel(const Ptr<DlgNodeInstanceParallel>& instance);
     virtual void VisitConditional(const Ptr<DlgNodeInstanceConditional>& instance);
+    virtual void VisitChoices(const Ptr<DlgNodeInstanceChoices>& instance);
+    virtual void VisitCancelChoices(const Ptr<DlgNodeInstanceCancelChoices>& instance);
 
     int GetRefCount() const { return mRefCount; }
     // Order of making: a run offers its contexts to its visitors in this order.

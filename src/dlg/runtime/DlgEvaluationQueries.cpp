@@ -2,6 +2,7 @@
 #include "dlg/data/DlgChild.h"
 #include "dlg/data/DlgNode.h"
 #include "dlg/data/DlgNodeCriteria.h"
+#include "dlg/data/DlgNodeExchange.h"
 #include "dlg/runtime/DlgChildInstance.h"
 #include "dlg/runtime/DlgContext.h"
 #include "dlg/runtime/DlgExecutor.h"
@@ -64,6 +65,17 @@ DlgNodeAndDlg DlgExecutor::EvaluateToNode(const Ptr<DlgContext>& context, const 
 DlgNodeAndDlg DlgExecutor::EvaluateToNode(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg,
                                           const DlgNodeCriteria& criteria, const DlgObjID& node, bool countExecutions) {
     return EvaluateToNode(context, dlg, criteria, node, DlgObjID::kNullID, countExecutions);
+}
+
+DlgNodeAndDlg DlgExecutor::FindNextExchangeNode(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg,
+                                                const DlgObjID& node, const DlgObjID& child, bool countExecutions) {
+    static const DlgNodeCriteria exchanges = [] {
+        DlgNodeCriteria made = ChoicesCriteria();
+        made.mClassIDs.clear();
+        made.AddClassID(DlgNodeExchange::kType);
+        return made;
+    }();
+    return EvaluateToNode(context, dlg, exchanges, node, child, countExecutions);
 }
 
 DlgNodeAndDlg DlgExecutor::EvaluateToNamedNode(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg,

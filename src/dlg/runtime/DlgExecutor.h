@@ -86,6 +86,9 @@ public:
     // The same from the node of that name.
     DlgNodeAndDlg EvaluateToNamedNode(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg,
                                       const DlgNodeCriteria& criteria, const String& name, bool countExecutions);
+    // The first exchange node a run from there reaches (the run halts there).
+    DlgNodeAndDlg FindNextExchangeNode(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg, const DlgObjID& node,
+                                       const DlgObjID& child, bool countExecutions);
     // Appends every matching node the run passes, in order (the run goes on past matches).
     void CollectNodes(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg, const DlgNodeCriteria& criteria,
                       const DlgObjID& node, const DlgObjID& child, DCArray<DlgObjIDAndDlg>& out, bool countExecutions);

@@ -6,6 +6,7 @@
 #include "dlg/data/DlgNodeChainContext.h"
 #include "dlg/data/DlgSystem.h"
 #include "dlg/runtime/DlgInstance.h"
+#include "dlg/runtime/DlgNodeInstanceChoices.h"
 #include "dlg/runtime/DlgRunServices.h"
 #include "dlg/runtime/DlgScriptCallbacks.h"
 
@@ -93,6 +94,8 @@ void DlgManager::OnInstanceRemoved(const Ptr<DlgInstance>& instance) {
     const DlgRunServices& services = GetDlgRunServices();
     if (services.mpRemoveAllChoices != nullptr)
         services.mpRemoveAllChoices(instance);
+    else
+        DlgNodeInstanceChoices::RemoveAllChoices(instance.Get());
     if (services.mpClearPendingCrossfade != nullptr)
         services.mpClearPendingCrossfade(instance.Get());
     if (IdleManager* idles = IdleManager::Get()) {
@@ -110,9 +113,12 @@ void DlgManager::OnInstanceRemoved(const Ptr<DlgInstance>& instance) {
 
 void DlgManager::PeriodicCall() {
     mbInUpdate = true;
-    if (auto process = GetDlgRunServices().mpProcessSelectedChoices) {
-        for (const Ptr<DlgInstance>& instance : GetInstances())
+    auto process = GetDlgRunServices().mpProcessSelectedChoices;
+    for (const Ptr<DlgInstance>& instance : GetInstances()) {
+        if (process != nullptr)
             process(instance);
+        else
+            DlgNodeInstanceChoices::ProcessSelectedChoices(Ptr<DlgContext>(instance));
     }
     Update();
     mbInUpdate = false;

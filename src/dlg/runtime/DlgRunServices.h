@@ -26,9 +26,9 @@ struct DlgRunServices {
     // Starts a script text as a thread; the thread, or null when none could start. Null:
     // ScriptManager::RunScriptText.
     Ptr<ScriptObject> (*mpRunScriptText)(const String& text) = nullptr;
-    // The dialog manager's steps that belong to node kinds built elsewhere, each doing nothing
-    // while null: selected choices turned into jumps before a pass, and at the end of a run its
-    // choices withdrawn and its pending chore cross-fade ended.
+    // The dialog manager's steps that belong to node kinds: selected choices turned into jumps
+    // before a pass, and at the end of a run its choices withdrawn (null: the choices run time's
+    // own) and its pending chore cross-fade ended (null: nothing).
     void (*mpProcessSelectedChoices)(const Ptr<DlgInstance>& instance) = nullptr;
     void (*mpRemoveAllChoices)(const Ptr<DlgInstance>& instance) = nullptr;
     void (*mpClearPendingCrossfade)(DlgContext* context) = nullptr;
