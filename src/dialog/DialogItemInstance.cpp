@@ -365,8 +365,7 @@ Handle<Z4Texture> DialogItemInstance::GetTexture() {
         return Handle<Z4Texture>();
     if (ExchangeCount() != 0) {
         DialogExchange* exchange = mpElement->GetExchangeAt(GetCurrentExchangeIndex()).Get();
-        if (exchange != nullptr && !exchange->mhTexture.IsEmpty() &&
-            (exchange->mhTexture.IsLoaded() || exchange->mhTexture.ObjectExists()))
+        if (exchange != nullptr && !exchange->mhTexture.IsEmpty() && exchange->mhTexture.IsAvailable())
             return exchange->mhTexture;
     }
     return mpElement->mhTexture;
@@ -423,7 +422,7 @@ void DialogItemInstance::Execute() {
     RunDialogElementScript(exchange->mEnterScript);
 
     Chore* chore = nullptr;
-    if (!exchange->mhChore.IsEmpty() && (exchange->mhChore.IsLoaded() || exchange->mhChore.ObjectExists()))
+    if (exchange->mhChore.IsAvailable())
         chore = exchange->mhChore.GetObject();
     if (chore != nullptr) {
         PlaybackController* controller = nullptr;

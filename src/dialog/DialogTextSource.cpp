@@ -21,7 +21,7 @@ TextSourceResult FindDialogTextForTextObject(const HandleBase& resource, const S
     if (resource.IsEmpty() || resource.GetTypeDescription() != GetMetaClassDescription<DialogResource>())
         return eTextSourceUnused;
     // A name found nowhere is not handed to the cache, which would report a failed load.
-    if (!resource.IsLoaded() && !resource.ObjectExists())
+    if (!resource.IsAvailable())
         return eTextSourceUnused;
     const auto* dialog = static_cast<const DialogResource*>(resource.GetObject());
     if (dialog == nullptr)

@@ -340,7 +340,7 @@ META_TYPE_NAME(RenderObject_Mesh, "class RenderObject_Mesh");
 
 // Whether a resource can be had: in memory, or known to the cache or the files, and not failed.
 inline bool MeshResourceLoadable(const HandleBase& handle) {
-    return !handle.IsEmpty() && !handle.HasLoadFailed() && (handle.IsLoaded() || handle.ObjectExists());
+    return !handle.HasLoadFailed() && handle.IsAvailable();
 }
 
 // The texture of that name (the empty handle for an empty name); nothing is loaded.

@@ -64,6 +64,8 @@ public:
     bool HasLoadFailed() const;
     // Whether the resource exists: in memory, or known to the cache or the file system.
     bool ObjectExists() const;
+    // Loaded, or known to exist so that GetObject can load it; false for an empty handle.
+    bool IsAvailable() const { return IsLoaded() || ObjectExists(); }
     bool QuickSave() const;
     bool Reload(const String& fileName) const;
     // Both empty; or, when both records hold an object, the same object; else the same record.

@@ -48,7 +48,7 @@ using MeshTextureInstance = RenderObject_Mesh::TextureInstance;
 
 // The loaded texture exists, or the cache or the files know it.
 bool ShaderTextureExists(const Handle<Z4Texture>& texture) {
-    return !texture.IsEmpty() && (texture.IsLoaded() || texture.ObjectExists());
+    return texture.IsAvailable();
 }
 
 // The mesh of the object when it exists and loads; null otherwise.

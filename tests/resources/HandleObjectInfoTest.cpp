@@ -297,6 +297,19 @@ TEST_F(HandleObjectInfoTest, LocateAsksTheFileSystem) {
     EXPECT_EQ(unnamed.GetObjectInfo()->GetFlags(), 0u);
 }
 
+TEST_F(HandleObjectInfoTest, AHandleIsAvailableWhenLoadedOrFoundButNotWhenEmptyOrMissing) {
+    AddResourceFile("here.tres", 1);
+    Handle<TestResource> found("here.tres");
+    EXPECT_FALSE(found.IsLoaded());
+    EXPECT_TRUE(found.IsAvailable());
+    ASSERT_NE(found.GetObject(), nullptr);
+    EXPECT_TRUE(found.IsAvailable());
+
+    EXPECT_FALSE(HandleBase().IsAvailable());
+    Handle<TestResource> missing("away.tres");
+    EXPECT_FALSE(missing.IsAvailable());
+}
+
 TEST_F(HandleObjectInfoTest, QuickSaveOfANameNoDirectoryHoldsWritesNothing) {
     Handle<TestResource> handle("nowhere.tres");
     mConsole.Clear();

@@ -21,7 +21,7 @@ TextSourceResult FindDlgNodeTextForTextObject(const HandleBase& dlg, const Strin
     if (nodeName.empty() || dlg.IsEmpty() || dlg.GetTypeDescription() != GetMetaClassDescription<Dlg>())
         return eTextSourceUnused;
     // A name found nowhere is not handed to the cache, which would report a failed load.
-    if (!dlg.IsLoaded() && !dlg.ObjectExists())
+    if (!dlg.IsAvailable())
         return eTextSourceUnused;
     const auto* document = static_cast<const Dlg*>(dlg.GetObject());
     if (document == nullptr)

@@ -10,10 +10,6 @@
 
 namespace {
 
-bool CanLoad(const Handle<Dlg>& dlg) {
-    return !dlg.IsEmpty() && (dlg.IsLoaded() || dlg.ObjectExists());
-}
-
 const DlgNodeCriteria& ChoicesCriteria() {
     static const DlgNodeCriteria criteria = [] {
         DlgNodeCriteria made;
@@ -35,7 +31,7 @@ DCArray<DlgObjIDAndDlg> DlgExecutor::Evaluate(const Ptr<DlgContext>& context, co
     if (!context)
         return {};
     const Handle<Dlg> document = dlg.IsEmpty() ? context->GetDlg() : dlg;
-    if (!CanLoad(document))
+    if (!document.IsAvailable())
         return {};
     Ptr<DlgContext> derived(new DlgContext(context, document));
     derived->SetMode(countExecutions ? DlgContext::eModeEvaluateCounting : DlgContext::eModeEvaluate);
@@ -84,7 +80,7 @@ DlgNodeAndDlg DlgExecutor::EvaluateToNamedNode(const Ptr<DlgContext>& context, c
     if (!context)
         return {};
     const Handle<Dlg> document = dlg.IsEmpty() ? context->GetDlg() : dlg;
-    Dlg* loaded = CanLoad(document) ? document.GetObject() : nullptr;
+    Dlg* loaded = document.IsAvailable() ? document.GetObject() : nullptr;
     DlgNode* start = loaded != nullptr && !name.empty() ? loaded->FindNodeByName(Symbol(name)) : nullptr;
     if (start == nullptr)
         return {};

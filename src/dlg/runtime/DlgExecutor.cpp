@@ -79,7 +79,7 @@ void DlgExecutor::RunDlgNow(const Ptr<DlgContext>& context, const DlgObjID& node
     if (!context)
         return;
     const Handle<Dlg>& dlg = context->GetDlg();
-    if (dlg.GetObjectInfo() == nullptr || (!dlg.IsLoaded() && !dlg.ObjectExists()))
+    if (!dlg.IsAvailable())
         return;
     DlgContext::RequestSnapshot* snapshot = context->SaveRequests();
     const std::uint32_t flags = mFlags;

@@ -97,7 +97,7 @@ bool DlgDownstreamVisible(const DlgDownstreamVisibilityConditions& downstream, D
     if (context == nullptr || (node == nullptr && child == nullptr))
         return false;
     const Handle<Dlg>& dlg = context->GetDlg();
-    if (!dlg.IsLoaded() && !dlg.ObjectExists())
+    if (!dlg.IsAvailable())
         return false;
     DlgNodeCriteria criteria;
     criteria.mTestType.mVal = 1;

@@ -22,10 +22,6 @@ void CallWithRunID(Callbacks& list, int id) {
     list.Call(&id, GetMetaClassDescription<int>());
 }
 
-bool ChoiceDlgCanLoad(const Handle<Dlg>& dlg) {
-    return !dlg.IsEmpty() && (dlg.IsLoaded() || dlg.ObjectExists());
-}
-
 DlgChoice* FindChoice(DlgNodeChoices& node, const DlgObjID& id) {
     return dynamic_cast<DlgChoice*>(node.mChoices.FindChild(id).Get());
 }
@@ -101,7 +97,7 @@ DlgNodeChoices* DlgChoiceInstance::GetChoicesNode() const {
     if (!mpOwner)
         return nullptr;
     const Handle<Dlg>& dlg = mpOwner->GetDlg();
-    Dlg* document = ChoiceDlgCanLoad(dlg) ? dlg.GetObject() : nullptr;
+    Dlg* document = dlg.IsAvailable() ? dlg.GetObject() : nullptr;
     return document != nullptr ? dynamic_cast<DlgNodeChoices*>(document->FindNode(mChoicesNodeID)) : nullptr;
 }
 
@@ -383,7 +379,7 @@ void DlgNodeInstanceChoices::CreateChoiceInstances(const DCArray<DlgObjID>& ids)
     const Ptr<DlgContext> self(this);
     int waitingOnInput = 0;
     Handle<PropertySet> presentation = GetChoicePresentationProps();
-    PropertySet* defaults = presentation.IsLoaded() || presentation.ObjectExists() ? presentation.GetObject() : nullptr;
+    PropertySet* defaults = presentation.IsAvailable() ? presentation.GetObject() : nullptr;
     for (int i = 0; i < ids.GetSize(); ++i) {
         DlgNodeChoices* node = GetChoicesNode();
         if (node == nullptr)
@@ -479,7 +475,7 @@ void SetChoicePresentationParent(const Handle<PropertySet>& parent) {
     if (parent.IsEmpty() || !parent.IsLoaded())
         return;
     Handle<PropertySet> module = GetChoicePresentationProps();
-    PropertySet* set = module.IsLoaded() || module.ObjectExists() ? module.GetObject() : nullptr;
+    PropertySet* set = module.IsAvailable() ? module.GetObject() : nullptr;
     if (set == nullptr)
         return;
     set->ClearParents();

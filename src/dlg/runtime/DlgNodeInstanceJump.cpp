@@ -9,14 +9,6 @@
 
 #include <string>
 
-namespace {
-
-bool CanLoad(const Handle<Dlg>& dlg) {
-    return !dlg.IsEmpty() && (dlg.IsLoaded() || dlg.ObjectExists());
-}
-
-} // namespace
-
 void DlgContextVisitor::VisitJump(const Ptr<DlgNodeInstanceJump>& instance) {
     VisitNodeInstance(Ptr<DlgNodeInstance>(instance));
 }
@@ -29,14 +21,14 @@ DlgNodeInstanceJump::DlgNodeInstanceJump(const Ptr<DlgContext>& parent, const Ha
 
 Handle<Dlg> DlgNodeInstanceJump::GetTargetDlg() const {
     if (auto* jump = dynamic_cast<DlgNodeJump*>(GetNode())) {
-        if (CanLoad(jump->mhJumpToDlg))
+        if (jump->mhJumpToDlg.IsAvailable())
             return jump->mhJumpToDlg;
     }
     return GetDlg();
 }
 
 bool DlgNodeInstanceJump::IsTargetInDlg(const Handle<Dlg>& dlg, const DlgObjID& id) {
-    if (!CanLoad(dlg))
+    if (!dlg.IsAvailable())
         return false;
     Dlg* document = dlg.GetObject();
     return document != nullptr && document->FindNode(id) != nullptr;
@@ -47,7 +39,7 @@ DlgObjID DlgNodeInstanceJump::ResolveTargetID() const {
     if (jump == nullptr)
         return DlgObjID::kNullID;
     if (jump->mJumpTargetClass == DlgNodeJump::eToParent) {
-        Dlg* document = CanLoad(GetDlg()) ? GetDlg().GetObject() : nullptr;
+        Dlg* document = GetDlg().IsAvailable() ? GetDlg().GetObject() : nullptr;
         if (document == nullptr)
             return DlgObjID::kNullID;
         // Back along the chain to its head (the child owning it), then to that child's node.
@@ -73,7 +65,7 @@ DlgObjID DlgNodeInstanceJump::ResolveTargetID() const {
         return DlgObjID::kNullID;
     }
     const Handle<Dlg> target = GetTargetDlg();
-    Dlg* document = CanLoad(target) ? target.GetObject() : nullptr;
+    Dlg* document = target.IsAvailable() ? target.GetObject() : nullptr;
     DlgNode* found = document != nullptr ? document->FindNodeByName(jump->mJumpToName) : nullptr;
     if (found == nullptr) {
         ConsoleLog(ConsoleLevel::kMessage, nullptr,
