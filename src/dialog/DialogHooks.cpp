@@ -8,6 +8,7 @@
 #include "dialog/DialogResource.h"
 #include "dialog/DialogStageDirections.h"
 #include "dialog/DialogTextSource.h"
+#include "language/ActorAgentMapper.h"
 #include "language/LanguageHooks.h"
 #include "meta/RegisterTypes.h"
 #include "script/ScriptHooks.h"
@@ -18,12 +19,26 @@ void RegisterDialogTypes() {
                   DialogExchange, DialogLine, DialogText, DialogResource>();
 }
 
+namespace {
+
+// The game map's agent, then the agent the exchange chores' remap puts in its place.
+String ActorToRemappedAgent(const String& actor) {
+    const String agent = ActorAgentMapper::GameActorToAgent(actor);
+    const Map<String, String>& remap = DialogManagerState::Get().GetChoreAgentRemap();
+    const auto found = remap.find(agent);
+    return found != remap.end() ? found->second : agent;
+}
+
+} // namespace
+
 void InstallDialogHooks() {
     LanguageHooks language = GetLanguageHooks();
     language.mpReadSilentDirection = &ReadSilentDirectionWithGrammar;
     language.mpBindTextDialogFileKey = &BindTextDialogFileKey;
     language.mpAddTextDialogFileKey = &AddTextDialogFileKey;
     language.mpFindDialogText = &FindDialogTextForTextObject;
+    language.mpActorToAgent = &ActorToRemappedAgent;
+    language.mpIsActionActor = &ActorAgentMapper::GameIsActionActor;
     language.mpGetDialogInstanceID = [] { return DialogManagerState::Get().GetPublishingInstanceID(); };
     language.mpExchangeFinished = [](int id) {
         if (DialogInstance* instance = DialogManagerState::Get().GetDialogInstance(id))

@@ -10,6 +10,21 @@ ActorAgentMapper::ActorAgentMapper() {
     mActorAgentMap.mPropertyFlags.Set(kEmbeddedSetFlag);
 }
 
+ActorAgentMapper::ActorAgentMapper(const ActorAgentMapper& other) : ActorAgentMapper() {
+    *this = other;
+}
+
+ActorAgentMapper& ActorAgentMapper::operator=(const ActorAgentMapper& other) {
+    if (this == &other)
+        return *this;
+    mActorAgentMap.ClearParents();
+    mActorAgentMap.ClearKeys(false);
+    // Own keys stay own keys: an actor is mapped only by a key of the map itself.
+    mActorAgentMap.ImportKeyValues(const_cast<PropertySet*>(&other.mActorAgentMap), false, true, Handle<PropertySet>());
+    mActionActors = other.mActionActors;
+    return *this;
+}
+
 void ActorAgentMapper::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<ActorAgentMapper> b(description);
     b.Extension("aam");

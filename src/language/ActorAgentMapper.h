@@ -21,6 +21,10 @@ public:
     static constexpr std::uint32_t kEmbeddedSetFlag = 0x40;
 
     ActorAgentMapper();
+    // A copy keeps every actor of the source (its own keys, with their values) and the source's
+    // parents, and its action actors; the set is a new one with the embedded flag.
+    ActorAgentMapper(const ActorAgentMapper& other);
+    ActorAgentMapper& operator=(const ActorAgentMapper& other);
 
     static void RegisterMetaClass(MetaClassDescription* description);
 

@@ -5,6 +5,7 @@
 #include "chore/StyleGuide.h"
 #include "containers/ContainersHooks.h"
 #include "dialog/DialogHooks.h"
+#include "dialog/DialogManagerState.h"
 #include "language/ActorAgentMapper.h"
 #include "language/LanguageHooks.h"
 #include "propertyset/MainPrefs.h"
@@ -230,6 +231,29 @@ TEST_F(StageDirectionTest, GivesASilentLineItsLengthThroughTheLanguageHook) {
             EXPECT_FLOAT_EQ(length, c.mLength);
         }
     }
+    SetLanguageHooks(saved);
+}
+
+TEST_F(StageDirectionTest, TheLanguageHooksAskTheGameMapAndTheChoreAgentRemap) {
+    const LanguageHooks saved = GetLanguageHooks();
+    InstallDialogHooks();
+    const auto toAgent = GetLanguageHooks().mpActorToAgent;
+    const auto isActionActor = GetLanguageHooks().mpIsActionActor;
+    ASSERT_NE(toAgent, nullptr);
+    ASSERT_NE(isActionActor, nullptr);
+    Handle<ActorAgentMapper>("cast.aam").GetObject()->mActionActors.insert("sam");
+    Map<String, String> remap;
+    remap["sam"] = "sam_double";
+    DialogManagerState::Get().SetChoreAgentRemap(&remap);
+    EXPECT_EQ(std::string(toAgent("BOB").c_str()), "bob");
+    EXPECT_EQ(std::string(toAgent("Sam").c_str()), "sam_double");
+    EXPECT_TRUE(isActionActor("SAM"));
+    EXPECT_FALSE(isActionActor("bob"));
+    EXPECT_EQ(mConsole.Lines(), std::vector<ConsoleLine>{});
+    // An unknown actor maps to no agent, with the map's warning.
+    EXPECT_EQ(std::string(toAgent("zed").c_str()), "");
+    EXPECT_EQ(mConsole.Lines(), (std::vector<ConsoleLine>{{2, "", " warning: unable to find agent for actor: zed"}}));
+    DialogManagerState::Get().SetChoreAgentRemap(nullptr);
     SetLanguageHooks(saved);
 }
 

@@ -21,13 +21,8 @@ namespace {
 // subtitles, languages, acting, dialogs, physics and input; and the engine cycle's steps of
 // subsystems not built (app/EngineSteps.h). Each stays null until its library installs it.
 const std::set<std::string> kNotInstalledYet = {
-    "language.mpCollectDialogDatabases",
-    "language.mpPlayVoice",
-    "language.mpGetVoiceLength",
-    "language.mpActorToAgent",
-    "language.mpIsActionActor",
-    "render.mpEffectAcceptsQualityTier",
-    "scene.mpResetDialogs",
+    "language.mpCollectDialogDatabases", "language.mpPlayVoice", "language.mpGetVoiceLength",
+    "render.mpEffectAcceptsQualityTier", "scene.mpResetDialogs",
 };
 
 // Every type the start-up names, as the registry spells it.
