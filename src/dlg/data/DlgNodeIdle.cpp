@@ -1,5 +1,6 @@
 #include "dlg/data/DlgNodeIdle.h"
 
+#include "dlg/runtime/DlgNodeInstanceIdle.h"
 #include "meta/MetaClassBuilder.h"
 
 MetaClassDescription* DlgNodeIdle::GetMetaClassDescription() {
@@ -23,4 +24,8 @@ void DlgNodeIdle::RegisterMetaClass(MetaClassDescription* description) {
     b.Member<&DlgNodeIdle::mTransitionTimeOverride>("mTransitionTimeOverride");
     b.Member<&DlgNodeIdle::mTransitionStyleOverride>("mTransitionStyleOverride", kMetaMemberSetOnly20);
     b.Member<&DlgNodeIdle::mIdleSlot>("mIdleSlot", kMetaMemberSetOnly20);
+}
+
+Ptr<DlgNodeInstance> DlgNodeIdle::CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) {
+    return MakeDlgNodeInstance<DlgNodeInstanceIdle>(parent, dlg, this);
 }

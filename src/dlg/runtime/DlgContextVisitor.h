@@ -12,6 +12,7 @@ class DlgNodeInstanceChoices;
 class DlgNodeInstance;
 class DlgNodeInstanceConditional;
 class DlgNodeInstanceExit;
+class DlgNodeInstanceIdle;
 class DlgNodeInstanceJump;
 class DlgNodeInstanceLogic;
 class DlgNodeInstanceNotes;
@@ -52,6 +53,7 @@ public:
     virtual void VisitExit(const Ptr<DlgNodeInstanceExit>& instance);
     virtual void VisitLogic(const Ptr<DlgNodeInstanceLogic>& instance);
     virtual void VisitWait(const Ptr<DlgNodeInstanceWait>& instance);
+    virtual void VisitIdle(const Ptr<DlgNodeInstanceIdle>& instance);
     virtual void VisitScript(const Ptr<DlgNodeInstanceScript>& instance);
     virtual void VisitJump(const Ptr<DlgNodeInstanceJump>& instance);
     virtual void VisitSequence(const Ptr<DlgNodeInstanceSequence>& instance);
