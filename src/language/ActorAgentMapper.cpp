@@ -4,6 +4,7 @@
 #include "core/Console.h"
 #include "core/ConsoleChannels.h"
 #include "core/Symbol.h"
+#include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 
 ActorAgentMapper::ActorAgentMapper() {
@@ -30,6 +31,10 @@ void ActorAgentMapper::RegisterMetaClass(MetaClassDescription* description) {
     b.Extension("aam");
     b.Member<&ActorAgentMapper::mActorAgentMap>("mActorAgentMap");
     b.Member<&ActorAgentMapper::mActionActors>("mActionActors");
+    // The map keeps no name of its own: naming it succeeds and changes nothing.
+    b.Operation<eMetaOpReserved4>(&Meta::MetaOperation_Succeed);
+    b.Operation<eMetaOpReserved16>(&Meta::MetaOperation_Succeed);
+    b.Operation<eMetaOpSetObjectName>(&Meta::MetaOperation_Succeed);
 }
 
 Handle<ActorAgentMapper> ActorAgentMapper::GetGameActorAgentMap() {

@@ -1,6 +1,7 @@
 // The actor-to-agent map: lookups by the map's own keys, action actors, and its stored form.
 #include "language/ActorAgentMapper.h"
 
+#include "meta/Meta.h"
 #include "propertyset/MainPrefs.h"
 #include "propertyset/PropertySet.h"
 #include "testsupport/ObjectCacheTest.h"
@@ -158,6 +159,12 @@ TEST_F(ActorAgentMapperTest, AMapIsWrittenAndReadBack) {
     EXPECT_EQ(std::string(read.ActorToAgent("bob").c_str()), "bob_agent");
     EXPECT_TRUE(read.IsActionActor("BOB"));
     EXPECT_EQ(MetaClassDescription::FindByExtension("aam"), GetMetaClassDescription<ActorAgentMapper>());
+    // The cache names a loaded map; that succeeds without touching it.
+    String name("cast.aam");
+    EXPECT_EQ(Meta::PerformOperation(&read, GetMetaClassDescription<ActorAgentMapper>(), nullptr, eMetaOpSetObjectName,
+                                     &name),
+              eMetaOp_Succeed);
+    EXPECT_EQ(std::string(read.ActorToAgent("bob").c_str()), "bob_agent");
 }
 
 } // namespace
