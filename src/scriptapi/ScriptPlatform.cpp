@@ -46,12 +46,10 @@ int GetCurrentUserXUID(lua_State* L) {
     return lua_gettop(L);
 }
 
-// After a platform call made with the current thread: suspends it when the call put it to
-// waiting (where it can be suspended), else returns the results at once.
-int WaitIfAsleep(lua_State* L, const Ptr<ScriptObject>& thread, int results) {
-    if (thread != nullptr && thread->meKind == ScriptObject::SleepingThread && ScriptManager::CanYield(L))
-        return ScriptManager::Yield(L);
-    return results;
+// Whether a platform call made with the current thread put it to waiting where it can be
+// suspended; the member then ends with ScriptManager::Yield instead of its results.
+bool MustWait(lua_State* L, const Ptr<ScriptObject>& thread) {
+    return thread != nullptr && thread->meKind == ScriptObject::SleepingThread && ScriptManager::CanYield(L);
 }
 
 int OpenAchievementUI(lua_State* L) {
@@ -59,7 +57,7 @@ int OpenAchievementUI(lua_State* L) {
     const Ptr<ScriptObject> thread(ScriptManager::GetCurrentThread());
     if (Platform* platform = GetPlatform())
         platform->ShowAchievementsUI();
-    return WaitIfAsleep(L, thread, 0);
+    return MustWait(L, thread) ? ScriptManager::Yield(L) : 0;
 }
 
 // The list arrives by the platform; here it never does: nil.
@@ -68,9 +66,8 @@ int GetAchievements(lua_State* L) {
     const Ptr<ScriptObject> thread(ScriptManager::GetCurrentThread());
     if (Platform* platform = GetPlatform())
         platform->GetAchievements(thread);
-    const int results = WaitIfAsleep(L, thread, -1);
-    if (results >= 0)
-        return results;
+    if (MustWait(L, thread))
+        return ScriptManager::Yield(L);
     lua_pushnil(L);
     return 1;
 }
@@ -80,7 +77,7 @@ int RequestSignIn(lua_State* L, bool signIn) {
     const Ptr<ScriptObject> thread(ScriptManager::GetCurrentThread());
     if (Platform* platform = GetPlatform())
         platform->RequestSignIn(signIn, thread);
-    return WaitIfAsleep(L, thread, 0);
+    return MustWait(L, thread) ? ScriptManager::Yield(L) : 0;
 }
 
 // Flag.
