@@ -133,6 +133,9 @@ if secondBoot then
     local nap = ThreadStart(Nap, 0.5)
     Print("The thread is a " .. TypeName(nap))
     UseWordsAndVectors()
+    -- Settings: a value of the scripts' own, kept for the user from one run to the next.
+    RegistrySetValue("demo", "Visits", 3)
+    Print("The user's settings keep Visits = " .. tostring(RegistryGetValue("demo", "Visits")))
 else
     print("First boot of \"" .. GameGetFriendlyName() .. "\": restarting the engine once")
     SetResetUserBit(0, true)

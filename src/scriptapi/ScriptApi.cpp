@@ -45,6 +45,7 @@ void RegisterScriptFunctions() {
     RegisterMailFunctions();
     RegisterDictionaryFunctions();
     RegisterMathFunctions();
+    RegisterInstallFunctions();
     RegisterIdleFunctions();
     RegisterSoundFunctions();
     RegisterAudioAndVoiceFunctions();

@@ -7,6 +7,12 @@ void RegisterSystemFunctions();
 void RegisterPlatformFunctions();
 // Part of the system family's list; RegisterSystemFunctions calls it in its place.
 void RegisterTimeFunctions();
+// The game's identity, the host system and the hardware exits: the system list's next part.
+void RegisterHostFunctions();
+// The settings members of the system list (after the host's) and of the platform list.
+void RegisterSystemRegistryFunctions();
+void RegisterPlatformRegistryFunctions();
+void RegisterInstallFunctions();
 void RegisterThreadFunctions();
 void RegisterDebugFunctions();
 void RegisterSQLFunctions();

@@ -119,3 +119,21 @@ int PushTextTable(lua_State* L, const String* texts, int count, int firstKey) {
         lua_pushnil(L);
     return 1;
 }
+
+int ScriptKeepArguments(lua_State* L) {
+    return lua_gettop(L);
+}
+
+int ScriptDropArguments(lua_State* L) {
+    lua_settop(L, 0);
+    return 0;
+}
+
+int ScriptAnswerFalse(lua_State* L) {
+    return PushBoolAfterArguments(L, false);
+}
+
+int PushBoolAfterArguments(lua_State* L, bool value) {
+    lua_pushboolean(L, value ? 1 : 0);
+    return lua_gettop(L);
+}

@@ -47,3 +47,13 @@ int PushTextResults(lua_State* L, const String* texts, int count);
 // Pushes one new table of the texts under the keys firstKey, firstKey + 1 ... (made the same
 // way); nil when there is no memory for it. Answers 1.
 int PushTextTable(lua_State* L, const String* texts, int count, int firstKey = 1);
+
+// Shared members of families whose work happens only on other systems or in tools.
+// Reads no argument: the caller's arguments come back as the results.
+int ScriptKeepArguments(lua_State* L);
+// Drops the arguments; no results.
+int ScriptDropArguments(lua_State* L);
+// The caller's arguments, then false.
+int ScriptAnswerFalse(lua_State* L);
+// Pushes the value after the caller's arguments and answers the stack's height.
+int PushBoolAfterArguments(lua_State* L, bool value);

@@ -1,14 +1,11 @@
-// The system family: script control, the console and types; the game's identity and the
-// hardware exits.
+// The system family: script control, the console and types.
 #include "animation/ScriptEnum.h"
 #include "app/GameEngine.h"
-#include "app/HardwareExit.h"
 #include "core/Console.h"
 #include "core/GameEngineCore.h"
 #include "core/math/Color.h"
 #include "files/FileInterface.h"
 #include "meta/MetaClassDescription.h"
-#include "platform/WindowSystem.h"
 #include "propertyset/PropertySet.h"
 #include "resources/FileSysBase.h"
 #include "script/Lua.h"
@@ -244,83 +241,6 @@ int SetSubProject(lua_State* L) {
     return 0;
 }
 
-// Posts the quit message: the run loop ends at its next pump. Leaves the stack as it is.
-int EngineQuit(lua_State* L) {
-    WindowSystem::Get().PostQuitMessage(1);
-    return lua_gettop(L);
-}
-
-int GameGetName(lua_State* L) {
-    lua_pushstring(L, GameEngine::GetGameName());
-    return lua_gettop(L);
-}
-
-int GameSetName(lua_State* L) {
-    GameEngine::SetGameName(ScriptArgs(L).Text(1).c_str());
-    lua_settop(L, 0);
-    return lua_gettop(L);
-}
-
-int GameGetFriendlyName(lua_State* L) {
-    lua_pushstring(L, GameEngine::GetFriendlyName());
-    return lua_gettop(L);
-}
-
-int GameSetFriendlyName(lua_State* L) {
-    GameEngine::SetFriendlyName(ScriptArgs(L).Text(1).c_str());
-    lua_settop(L, 0);
-    return lua_gettop(L);
-}
-
-// The reset reason that nothing in this engine sets, which scripts still tell apart.
-constexpr uint32_t kResetReasonOther = 0x40;
-
-// 2 after a reset request, 3 for the other reset reason, else 1.
-int GetResetCode(lua_State* L) {
-    const uint32_t flags = GameEngine::GetResetCode();
-    int code = 1;
-    if ((flags & GameEngine::kResetReasonReset) != 0)
-        code = 2;
-    else if ((flags & kResetReasonOther) != 0)
-        code = 3;
-    lua_pushnumber(L, static_cast<lua_Number>(code));
-    return lua_gettop(L);
-}
-
-int SetResetUserBit(lua_State* L) {
-    const ScriptArgs args(L);
-    const int32_t bit = args.Int(1);
-    const bool on = args.Bool(2);
-    lua_settop(L, 0);
-    GameEngine::SetResetUserBit(bit, on);
-    return lua_gettop(L);
-}
-
-int GetResetUserBit(lua_State* L) {
-    const int32_t bit = ScriptArgs(L).Int(1);
-    lua_settop(L, 0);
-    lua_pushboolean(L, GameEngine::GetResetUserBit(bit) ? 1 : 0);
-    return lua_gettop(L);
-}
-
-// Suspending lowers every exit's enable count by one, resuming raises it: calls nest.
-int SuspendSystemExits(lua_State* L) {
-    const bool suspend = ScriptArgs(L).Bool(1);
-    lua_settop(L, 0);
-    for (GameEngine::HardwareExit* exit :
-         {GameEngine::GetHardwareExit(), GameEngine::GetPowerExit(), GameEngine::GetChannelExit(),
-          GameEngine::GetDataScreenExit(), GameEngine::GetManualExit()})
-        exit->Enable(!suspend);
-    return lua_gettop(L);
-}
-
-// The reset itself happens at the run loop's next hardware-exit poll.
-int ResetSystemHardware(lua_State* L) {
-    GameEngine::SetResetCode(GameEngine::kResetReasonReset, true);
-    GameEngine::GetHardwareExit()->RequestExit();
-    return lua_gettop(L);
-}
-
 } // namespace
 
 void RegisterSystemFunctions() {
@@ -349,17 +269,7 @@ void RegisterSystemFunctions() {
     // The clock, random numbers and display space come between script control and the game's
     // identity on the family's list.
     RegisterTimeFunctions();
-    static const ScriptFunction kIdentityFunctions[] = {
-        {"GameGetName", &GameGetName},
-        {"GameSetName", &GameSetName},
-        {"GameGetFriendlyName", &GameGetFriendlyName},
-        {"GameSetFriendlyName", &GameSetFriendlyName},
-        {"EngineQuit", &EngineQuit},
-        {"GetResetCode", &GetResetCode},
-        {"SetResetUserBit", &SetResetUserBit},
-        {"GetResetUserBit", &GetResetUserBit},
-        {"SuspendSystemExits", &SuspendSystemExits},
-        {"ResetSystemHardware", &ResetSystemHardware},
-    };
-    RegisterScriptFamily(ScriptFunctionFamily::eSystem, kIdentityFunctions);
+    // The game's identity, the host system and the hardware exits, then the scripts' settings.
+    RegisterHostFunctions();
+    RegisterSystemRegistryFunctions();
 }

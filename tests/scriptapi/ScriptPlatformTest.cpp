@@ -65,4 +65,51 @@ TEST_F(ScriptPlatformTest, JoystickSwitchIsAPlatformServiceFunction) {
     });
 }
 
+TEST_F(ScriptPlatformTest, OnlineServicesAnswerForASignedInOnlineUserWithNothingToShow) {
+    ExpectCases({
+        {"return IsUserSignedIn(), IsStorageSelected(), GetPrefsLoaded(), IsUserOnline(), "
+         "PlatformIsUserSpaceAvailable()",
+         {"true", "true", "true", "true", "true"},
+         {}},
+        {"return GetConnectionStatus(), GetCurrentUserXUID()", {"\"Connected\"", "\"\""}, {}},
+        {"return IsSaveGameCorrupt(), IsSystemUIShowing(), GameRelaunched(), ShowSystemMessageUI()",
+         {"false", "false", "false", "false"},
+         {}},
+        {"return GetStats(), GetStatsMeta(), GetProfile(), GetFriends()", {"nil", "nil", "nil", "nil"}, {}},
+        {"UpdateProfileAndWait() return GetProfile()", {"nil"}, {}},
+        // Members that read no argument hand theirs back; the others drop them.
+        {"return GetConnectionStatus('a')", {"\"a\"", "\"Connected\""}, {}},
+        {"return UpdateStatsAndWait(1), UpdateAchievementsAndWait(2), UpdateProfileAndWait(3)", {"1", "2", "3"}, {}},
+        {"return select('#', UpdateFriendsAndWait(1, 2)) + select('#', UpdateStatInt64(1, '2', 'kills', 3)) + "
+         "select('#', SetMessagesWhileLoading(true)) + select('#', SetContentName('x')) + select('#', "
+         "SetContentSize(4)) + select('#', StorageDeviceErrorOnRemoval(1)) + select('#', "
+         "ShowStorageDeviceSelectionUI()) + select('#', ShowGamerCardUI(1)) + select('#', ShowSignInUI(1)) + "
+         "select('#', SetNotifyPositionUI(1)) + select('#', WriteGamerPicture(1))",
+         {"0"},
+         {}},
+        {"return IsRunningFromPack()", {"false"}, {}},
+    });
+}
+
+TEST_F(ScriptPlatformTest, MembersThatWaitOnOtherSystemsReturnAtOnceWithTheirResults) {
+    ExpectCases({
+        {"return PlatformGetAchievements(1, 2)", {"nil"}, {}},
+        {"return GetAchievements()", {"nil"}, {}},
+        {"return select('#', PlatformOpenAchivementUI(1)) + select('#', ShowAchievementsUI(1))", {"0"}, {}},
+        {"return select('#', PlatformRequestSignIn(true)) + select('#', StartPlayingGame(1)) + select('#', "
+         "StopPlayingGame(1))",
+         {"0"},
+         {}},
+        {"return select('#', PlatformSetUserContext('k', 'v')) + select('#', SetRichPresenceGameState('menu')) + "
+         "select('#', PlatformOpenStore('dlc')) + select('#', ShowMarketplaceUI('dlc', 2))",
+         {"0"},
+         {}},
+    });
+    // Inside a script thread too: the thread runs on past the call.
+    ExpectCases({{"ThreadStart(function() PlatformGetAchievements() StartPlayingGame() ShowAchievementsUI() "
+                  "passed = true end) return passed",
+                  {"true"},
+                  {}}});
+}
+
 } // namespace
