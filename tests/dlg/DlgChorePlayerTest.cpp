@@ -335,3 +335,155 @@ TEST_F(DlgChorePlayerTest, AChoreNodeWithoutALoadableChoreIsDoneAtOnce) {
                                                    "end " + std::to_string(id)}));
     EXPECT_EQ(PlaybackController::GetControllerCount(), controllers);
 }
+
+// A (window 1..2, nothing pending) hands off to B at 1.0 s and keeps playing; B fades in over its
+// first window (0.5..1.5) at a raised priority, ends A when the fade is over, and hands off to
+// the exit at its second window (3.0..3.5); the end of the run ends B.
+TEST_F(DlgChorePlayerTest, ConsecutiveChoreNodesCrossfadeThroughTheRunsPendingController) {
+    AddChoreNode('A', 1, 2, CacheChore("a.chore", NewChore(4.0f, {{1.0f, true}, {2.0f, false}})), 100);
+    AddChoreNode('B', 2, 3,
+                 CacheChore("b.chore",
+                            NewChore(4.0f, {{0.5f, true}, {1.5f, false}, {3.0f, true}, {3.5f, false}, {3.75f, true}})),
+                 50);
+    Add<DlgNodeExit>('X', 3);
+    const int id = Start(1);
+    Frames(1);
+    PlaybackController* a = Watch(id, "A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(Current(id)->HasFadeOut());
+    EXPECT_FALSE(Current(id)->HasFadeIn());
+    EXPECT_EQ(Current(id)->GetFadeOutStart(), 1.0f);
+    EXPECT_EQ(Current(id)->GetFadeOutDuration(), 1.0f);
+    // Started, then 0.25, 0.5, 0.75: A still holds the dialog; at 1.0 it hands off.
+    Frames(4);
+    EXPECT_EQ(Current(id)->GetController().Get(), a);
+    TakeLog();
+    Frames(1);
+    EXPECT_EQ(a->GetTime(), 1.0f);
+    const std::vector<std::string> handOff = TakeLog();
+    EXPECT_EQ(handOff, (std::vector<std::string>{"A-", "B+"}));
+    EXPECT_TRUE(a->TestFlags(kPlaying));
+    const auto* pending = Transient(id)->GetKeyValuePtr<Player::CrossfadePending>(Symbol(Player::kPendingKey), false);
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->mpController.Get(), a);
+    EXPECT_EQ(pending->mStartTime, 1.0f);
+    EXPECT_EQ(pending->mDuration, 1.0f);
+
+    PlaybackController* b = Watch(id, "B");
+    ASSERT_NE(b, nullptr);
+    Player* player = Current(id);
+    EXPECT_TRUE(player->HasFadeIn());
+    EXPECT_EQ(player->GetFadeInStart(), 0.5f);
+    EXPECT_EQ(player->GetFadeInDuration(), 1.0f);
+    EXPECT_TRUE(player->HasFadeOut());
+    EXPECT_EQ(player->GetFadeOutStart(), 3.0f);
+    EXPECT_EQ(player->GetFadeOutDuration(), 0.5f);
+    // B starts at its fade-in start, one above A's priority, fading in for the window.
+    EXPECT_EQ(b->GetTime(), 0.5f);
+    EXPECT_EQ(b->GetPriority(), 101);
+    EXPECT_TRUE(b->TestFlags(kFadingIn));
+    EXPECT_EQ(player->GetCrossfadeEndTime(), 1.5f);
+
+    // Started, then 0.75, 1.0, 1.25: both play; at 1.5 A is ended and B's priority restored.
+    Frames(4);
+    EXPECT_TRUE(Kills().empty());
+    EXPECT_TRUE(a->TestFlags(kPlaying));
+    Frames(1);
+    EXPECT_EQ(Kills(), (std::vector<std::string>{"killed A"}));
+    EXPECT_EQ(b->GetPriority(), 50);
+    EXPECT_EQ(player->GetCrossfadeEndTime(), -1.0f);
+    EXPECT_FALSE(Player::CrossfadePending().mpController);
+    EXPECT_FALSE(player->HasPendingCrossfade());
+
+    // 1.75 .. 2.75 hold; at 3.0 B hands off to the exit, which ends the run; the manager then
+    // ends B, which was pending.
+    Frames(5);
+    EXPECT_NE(Current(id), nullptr);
+    EXPECT_TRUE(Kills().empty());
+    Frames(1);
+    EXPECT_EQ(Current(id), nullptr);
+    Frames(1);
+    EXPECT_EQ(mpManager->GetInstanceCount(), 0);
+    EXPECT_EQ(Kills(), (std::vector<std::string>{"killed B"}));
+    EXPECT_TRUE(b->TestFlags(kKilled));
+}
+
+// The previous controller already 0.3 s into its fade-out window: the next chore starts 0.3 s
+// into its own fade-in window and fades in over what is left of the shorter window, cut to what
+// either chore has left to play.
+TEST_F(DlgChorePlayerTest, AFadeInJoinsAFadeOutAlreadyUnderWay) {
+    struct Case {
+        const char* what;
+        float previousLength;
+        float ownLength;
+        float fadeEnd; // own time at which the fade-in ends
+    };
+    const std::vector<Case> cases = {
+        {"windows limit", 10.0f, 10.0f, 2.0f + 0.3f + 0.5f}, // min(1.0, 0.8) - 0.3
+        {"previous ends first", 1.5f, 10.0f, 2.0f + 0.3f + 0.2f},
+        {"own ends first", 10.0f, 2.4f, 2.4f},
+    };
+    std::uint64_t node = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ptr<PlaybackController> previous(new PlaybackController());
+        previous->SetLength(c.previousLength);
+        previous->SetPriority(300);
+        previous->Play();
+        previous->SetTime(1.3f);
+        auto* chore = AddChoreNode(
+            'B', node, 0,
+            CacheChore((std::string(c.what) + ".chore").c_str(), NewChore(c.ownLength, {{2.0f, true}, {3.0f, false}})),
+            400);
+        const Ptr<DlgContext> root = Root();
+        Player::CrossfadePending pending;
+        pending.mpController = previous;
+        pending.mStartTime = 1.0f;
+        pending.mDuration = 0.8f;
+        root->GetTransientProperties()->SetKeyValue(Symbol(Player::kPendingKey), pending, true);
+        Ptr<DlgNodeInstance> instance = chore->CreateInstance(root, Handle<Dlg>());
+        ASSERT_EQ(instance->Update(), DlgNodeInstance::eRunning);
+        auto* player = static_cast<Player*>(instance.Get());
+        const Ptr<PlaybackController> own = player->GetController();
+        EXPECT_FLOAT_EQ(own->GetTime(), 2.3f);
+        EXPECT_FLOAT_EQ(player->GetCrossfadeEndTime(), c.fadeEnd);
+        // Already above the previous priority: left as it is.
+        EXPECT_EQ(own->GetPriority(), 400);
+        instance->Stop();
+        // Stopping the node ends its own controller and the pending one.
+        EXPECT_TRUE(own->TestFlags(kKilled));
+        EXPECT_TRUE(previous->TestFlags(kKilled));
+        EXPECT_FALSE(player->HasPendingCrossfade());
+        ++node;
+    }
+}
+
+// A chore node dropped without being stopped (its container dropped by a stop) ends its looping
+// controller; one it handed on as the pending crossfade keeps playing.
+TEST_F(DlgChorePlayerTest, ADroppedChoreNodeEndsItsControllerUnlessHandedOff) {
+    auto* looping = AddChoreNode('A', 1, 0, CacheChore("loop.chore", NewChore(2.0f)), 100, true);
+    auto* handing = AddChoreNode('B', 2, 0, CacheChore("hand.chore", NewChore(4.0f, {{0.0f, true}, {1.0f, false}})));
+    const Ptr<DlgContext> root = Root();
+    Ptr<PlaybackController> played;
+    {
+        Ptr<DlgNodeInstance> instance = looping->CreateInstance(root, Handle<Dlg>());
+        ASSERT_EQ(instance->Update(), DlgNodeInstance::eRunning);
+        played = static_cast<Player*>(instance.Get())->GetController();
+        ASSERT_TRUE(played);
+        EXPECT_TRUE(played->TestFlags(kLooping | kPlaying));
+    }
+    EXPECT_TRUE(played->TestFlags(kKilled));
+    EXPECT_FALSE(played->IsActive());
+    {
+        Ptr<DlgNodeInstance> instance = handing->CreateInstance(root, Handle<Dlg>());
+        ASSERT_EQ(instance->Update(), DlgNodeInstance::eRunning);
+        played = static_cast<Player*>(instance.Get())->GetController();
+        // The window opens at 0: the next update hands off.
+        EXPECT_EQ(instance->Update(), DlgNodeInstance::eDone);
+        EXPECT_TRUE(static_cast<Player*>(instance.Get())->IsCrossfadeHandedOff());
+    }
+    EXPECT_TRUE(played->TestFlags(kPlaying));
+    EXPECT_FALSE(played->TestFlags(kKilled));
+    Player::ClearPendingCrossfade(root.Get());
+    EXPECT_TRUE(played->TestFlags(kKilled));
+}
