@@ -63,7 +63,24 @@ Chore* NewChore(float length, const Keys& keys = {}, std::uint32_t flags = 0, co
     return chore;
 }
 
+// A resource that notes, when a chore plays it, the run the dialog manager says it plays for.
+struct PlayProbe {
+    static void RegisterMetaClass(MetaClassDescription* description) {
+        MetaClassBuilder<PlayProbe> b(description);
+        b.Operation<eMetaOpPlay>(&Play);
+    }
+    static MetaOpResult Play(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+        Played().push_back(GetDlgPlayingInstanceID());
+        return eMetaOp_Succeed;
+    }
+    static std::vector<int>& Played() {
+        static std::vector<int> sPlayed;
+        return sPlayed;
+    }
+};
+
 } // namespace
+META_TYPE_NAME(PlayProbe, "struct PlayProbe");
 
 TEST(ExchangeChoreAgentRemap, IsReplacedByCopiesAndEmptiedByClearAndReset) {
     ClearExchangeChoreAgentRemap();
@@ -486,4 +503,198 @@ TEST_F(DlgChorePlayerTest, ADroppedChoreNodeEndsItsControllerUnlessHandedOff) {
     EXPECT_FALSE(played->TestFlags(kKilled));
     Player::ClearPendingCrossfade(root.Get());
     EXPECT_TRUE(played->TestFlags(kKilled));
+}
+
+namespace {
+
+// Exchange nodes in runs of the manager: an authored chore, or lines without one.
+class DlgExchangeNodeTest : public DlgChorePlayerTest {
+public:
+    DlgNodeExchange* AddExchange(char letter, std::uint64_t id, std::uint64_t next, const Handle<Chore>& chore,
+                                 int lines) {
+        auto* node = Add<DlgNodeExchange>(letter, id, next);
+        node->mhChore = chore;
+        for (int i = 0; i < lines; ++i) {
+            DlgLine* line = node->GetLineCollection().AddLine();
+            DlgNodeExchange::Entry* entry = node->mEntries.AddNewElement();
+            entry->mID = line->miUniqueID;
+            entry->mType = DlgNodeExchange::Entry::eLine;
+        }
+        return node;
+    }
+    // Lines given as the engine prints them (the recorder keeps them without their '\n').
+    int ConsoleCount(std::string text) const {
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        int count = 0;
+        for (const std::string& line : Warnings())
+            count += line == text ? 1 : 0;
+        return count;
+    }
+    int ConsoleCountStarting(const std::string& start) const {
+        int count = 0;
+        for (const std::string& line : Warnings())
+            count += line.rfind(start, 0) == 0 ? 1 : 0;
+        return count;
+    }
+};
+
+} // namespace
+
+// The exchange's chore plays at 9900 whatever it asks for, with the exchange remap binding its
+// agent lanes; a cleared remap leaves the default binding by name.
+TEST_F(DlgExchangeNodeTest, AnAuthoredExchangeChorePlaysAt9900WithTheRemapNoFadeAndNoLoop) {
+    const Ptr<Agent> bob = Agent::CreateAgent(String("bob"), nullptr);
+    const Ptr<Agent> stand = Agent::CreateAgent(String("stand_in"), nullptr);
+    Chore* chore = NewChore(1.0f, {}, Chore::kFadeInAndOut | Chore::kLooping);
+    chore->AddAgent()->mAgentName = "bob";
+    const Handle<Chore> handle = CacheChore("talk.chore", chore);
+    AddExchange('E', 1, 2, handle, 1);
+    AddExchange('F', 2, 3, handle, 0);
+    Add<DlgNodeExit>('X', 3);
+    SetExchangeChoreAgentRemap(Pairs({{"bob", "stand_in"}}));
+
+    const int id = Start(1);
+    Frames(1);
+    PlaybackController* first = Watch(id, "E");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetPriority(), DlgNodeInstanceExchange::kExchangePriority);
+    EXPECT_EQ(first->GetPriority(), 9900);
+    EXPECT_FALSE(first->TestFlags(kLooping | kFadingIn | kGeneratedLineChore));
+    EXPECT_TRUE(first->TestFlags(kPlaying));
+    EXPECT_EQ(first->GetContribution(), 1.0f);
+    ChoreInst* played = ChoreInst::FromController(first);
+    ASSERT_NE(played, nullptr);
+    ASSERT_TRUE(played->FindAgentInstance(String("bob")));
+    EXPECT_EQ(played->FindAgentInstance(String("bob"))->GetAgent(), stand.Get());
+    EXPECT_EQ(ConsoleCount("Remapping chore agent \"bob\" to world agent \"stand_in\""), 1);
+    EXPECT_EQ(ConsoleCountStarting("Generating temp chore"), 0);
+
+    // Started, 0.25 .. 1.0, completed and killed: the next exchange starts in that frame.
+    ClearExchangeChoreAgentRemap();
+    Frames(6);
+    EXPECT_EQ(Kills(), (std::vector<std::string>{"killed E"}));
+    PlaybackController* second = Watch(id, "F");
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(ChoreInst::FromController(second), nullptr);
+    EXPECT_EQ(ChoreInst::FromController(second)->FindAgentInstance(String("bob"))->GetAgent(), bob.Get());
+}
+
+TEST_F(DlgExchangeNodeTest, LinesWithoutAUsableChorePlayAnEmptyGeneratedChoreAndLogItOnce) {
+    // Unusable: no chore at all, and a chore that cannot be loaded.
+    AddExchange('E', 1, 2, Handle<Chore>(), 2);
+    AddExchange('F', 2, 3, Handle<Chore>(String("missing.chore")), 1);
+    Add<DlgNodeExit>('X', 3);
+    // Temporary chores take no remap.
+    SetExchangeChoreAgentRemap(Pairs({{"", "stand_in"}}));
+    const std::string line = "Generating temp chore for Dialog Exchange Node \"graph.dlog: \"\n";
+
+    const int id = Start(1);
+    Frames(1);
+    PlaybackController* controller = Watch(id, "E");
+    ASSERT_NE(controller, nullptr);
+    EXPECT_TRUE(controller->TestFlags(kGeneratedLineChore));
+    EXPECT_FALSE(controller->TestFlags(kLooping));
+    EXPECT_EQ(controller->GetPriority(), 9900);
+    EXPECT_EQ(controller->GetLength(), 0.0f);
+    Chore* generated = controller->GetObjData<Chore>(Symbol(DlgNodeInstanceExchange::kGeneratedChoreName), false);
+    ASSERT_NE(generated, nullptr);
+    EXPECT_EQ(generated->mLength, 0.0f);
+    EXPECT_EQ(generated->GetNumAgents(), 0);
+    EXPECT_EQ(generated->GetNumResources(), 0);
+    ASSERT_NE(generated->GetObjectInfo(), nullptr);
+    EXPECT_EQ(generated->GetObjectInfo()->GetObject(), generated);
+    EXPECT_EQ(ConsoleCount(line), 1);
+    EXPECT_EQ(ConsoleCountStarting("Remapping"), 0);
+    // Each line's speaker is asked about, and the game's map cannot be opened here.
+    EXPECT_EQ(ConsoleCount("warning: unable to open actor agent map: \n"), 2);
+
+    // A chore of no length: started, then completed and killed; E ends and F plays its own.
+    Frames(1);
+    EXPECT_NE(Current(id), nullptr);
+    Frames(1);
+    EXPECT_EQ(Kills(), (std::vector<std::string>{"killed E"}));
+    EXPECT_EQ(ConsoleCount(line), 2);
+    PlaybackController* next = Watch(id, "F");
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, controller);
+    // E's chore no longer names its record, which no longer holds it: only the controller does.
+    Chore* old = controller->GetObjData<Chore>(Symbol(DlgNodeInstanceExchange::kGeneratedChoreName), false);
+    ASSERT_EQ(old, generated);
+    EXPECT_EQ(old->GetObjectInfo(), nullptr);
+    Frames(4);
+    EXPECT_EQ(mpManager->GetInstanceCount(), 0);
+    EXPECT_EQ(ConsoleCount(line), 2);
+}
+
+TEST_F(DlgExchangeNodeTest, AnExchangeWithNothingToPlayIsDoneAtOnce) {
+    AddExchange('E', 1, 2, Handle<Chore>(), 0);
+    Add<DlgNodeExit>('X', 2);
+    const int controllers = PlaybackController::GetControllerCount();
+    const int id = Start(1);
+    Frames(1);
+    EXPECT_EQ(TakeLog(),
+              (std::vector<std::string>{"begin " + std::to_string(id), "E+", "E-", "X+", "end " + std::to_string(id)}));
+    EXPECT_EQ(PlaybackController::GetControllerCount(), controllers);
+    EXPECT_EQ(ConsoleCountStarting("Generating temp chore"), 0);
+}
+
+// Stopping an exchange that handed its controller on leaves it to the next node; the run's end
+// kills it, once.
+TEST_F(DlgExchangeNodeTest, StoppingAnExchangeLeavesAHandedOffControllerToTheRun) {
+    auto* node = AddExchange('E', 1, 0, CacheChore("hand.chore", NewChore(4.0f, {{0.0f, true}, {1.0f, false}})), 1);
+    auto* generating = AddExchange('G', 2, 0, Handle<Chore>(), 1);
+    const Ptr<DlgContext> root = Root();
+    Ptr<DlgNodeInstance> instance = node->CreateInstance(root, Handle<Dlg>());
+    ASSERT_EQ(instance->Update(), DlgNodeInstance::eRunning);
+    const Ptr<PlaybackController> controller = static_cast<Player*>(instance.Get())->GetController();
+    ASSERT_TRUE(controller);
+    controller->mKillCallbacks.Add(new KillLog("E"));
+    EXPECT_EQ(instance->Update(), DlgNodeInstance::eDone);
+    instance->Stop();
+    EXPECT_FALSE(controller->TestFlags(kKilled));
+    EXPECT_TRUE(controller->TestFlags(kPlaying));
+    instance = nullptr;
+    EXPECT_FALSE(controller->TestFlags(kKilled));
+    Player::ClearPendingCrossfade(root.Get());
+    Player::ClearPendingCrossfade(root.Get());
+    EXPECT_EQ(Kills(), (std::vector<std::string>{"killed E"}));
+
+    // A generated chore's controller stopped mid-play is ended, marked to resynchronise, and its
+    // chore leaves its record.
+    instance = generating->CreateInstance(root, Handle<Dlg>());
+    ASSERT_EQ(instance->Update(), DlgNodeInstance::eRunning);
+    const Ptr<PlaybackController> generated = static_cast<Player*>(instance.Get())->GetController();
+    ASSERT_TRUE(generated);
+    Chore* chore = generated->GetObjData<Chore>(Symbol(DlgNodeInstanceExchange::kGeneratedChoreName), false);
+    ASSERT_NE(chore, nullptr);
+    instance = nullptr; // dropped without a stop
+    EXPECT_TRUE(generated->TestFlags(kKilled));
+    EXPECT_TRUE(generated->TestFlags(kResynchronise));
+    EXPECT_EQ(chore->GetObjectInfo(), nullptr);
+}
+
+// What a chore plays while the node instances it (a voice line finding its dialog) is told the
+// run it plays for; nothing else is.
+TEST_F(DlgExchangeNodeTest, ChoresAreInstancedOnBehalfOfTheirRun) {
+    const Ptr<Agent> bob = Agent::CreateAgent(String("bob"), nullptr);
+    auto* probe = static_cast<PlayProbe*>(GetMetaClassDescription<PlayProbe>()->New());
+    const Handle<PlayProbe> played = mCache.AddCachedObject<PlayProbe>("voice.probe", probe);
+    Chore* chore = NewChore(1.0f);
+    ChoreAgent* agent = chore->AddAgent();
+    agent->mAgentName = "bob";
+    ChoreResource* resource = chore->AddResource();
+    resource->mResName = "voice.probe";
+    resource->mhObject = played;
+    agent->mResources.AppendElement(0);
+    const Handle<Chore> handle = CacheChore("voice.chore", chore);
+    AddChoreNode('A', 1, 2, handle);
+    AddExchange('E', 2, 3, handle, 0);
+    Add<DlgNodeExit>('X', 3);
+    PlayProbe::Played().clear();
+    const int id = Start(1);
+    Frames(7);
+    Frames(7);
+    EXPECT_EQ(PlayProbe::Played(), (std::vector<int>{id, id}));
+    EXPECT_EQ(GetDlgPlayingInstanceID(), -1);
 }
