@@ -10,6 +10,7 @@
 #include "dlg/runtime/DlgInstance.h"
 #include "dlg/runtime/DlgManager.h"
 #include "dlg/runtime/DlgNodeInstanceChoices.h"
+#include "dlg/runtime/DlgNodeInstanceExchange.h"
 #include "dlg/runtime/DlgScriptCallbacks.h"
 #include "script/LUAFunction.h"
 #include "script/Lua.h"
@@ -193,8 +194,10 @@ int DlgResume(lua_State* L) {
 int DlgGetCurPlaybackController(lua_State* L) {
     const int id = ScriptArgs(L).Int(1);
     lua_settop(L, 0);
-    (void)id;
-    lua_pushnil(L);
+    const Ptr<DlgInstance> instance = FindInstance(id);
+    // Chore and exchange nodes both play through the chore player.
+    auto* player = instance ? dynamic_cast<DlgNodeInstanceChorePlayer*>(instance->GetCurrentNodeInstance()) : nullptr;
+    ScriptApi::PushController(L, player != nullptr ? player->GetController().Get() : nullptr);
     return 1;
 }
 
@@ -327,12 +330,24 @@ int DlgSetCallbackNodeEnd(lua_State* L) {
     return 0;
 }
 
+// Pairs of texts from argument 1; an odd count (or none) reads no pair and empties the remap.
 int DlgSetExchangeChoreAgentRemap(lua_State* L) {
+    const ScriptArgs args(L);
+    Map<String, String> remap;
+    if (args.Count() % 2 == 0) {
+        for (int i = 1; i < args.Count(); i += 2)
+            remap[args.Text(i)] = args.Text(i + 1);
+    }
     lua_settop(L, 0);
+    if (GetDlgManager() != nullptr)
+        SetExchangeChoreAgentRemap(remap);
     return 0;
 }
 
+// Reads nothing, so the caller's arguments come back.
 int DlgClearExchangeChoreAgentRemap(lua_State* L) {
+    if (GetDlgManager() != nullptr)
+        ClearExchangeChoreAgentRemap();
     return lua_gettop(L);
 }
 

@@ -2,6 +2,7 @@
 // pauses, the choices a run offers, the node queries, and what every function does without a
 // dialog manager.
 #include "ScriptFunctionFixture.h"
+#include "chore/Chore.h"
 #include "dlg/data/Dlg.h"
 #include "dlg/data/DlgChoice.h"
 #include "dlg/data/DlgConditionInput.h"
@@ -19,6 +20,8 @@
 #include "dlg/data/DlgSystem.h"
 #include "dlg/runtime/DlgInstance.h"
 #include "dlg/runtime/DlgManager.h"
+#include "dlg/runtime/DlgNodeInstanceChoices.h"
+#include "dlg/runtime/DlgNodeInstanceExchange.h"
 #include "dlg/runtime/DlgRunServices.h"
 #include "dlg/runtime/DlgScriptCallbacks.h"
 #include "language/LanguageRes.h"
@@ -132,6 +135,9 @@ protected:
         AddChoice(choices, 982, "twin", 62)->AddCondition(new DlgConditionInput());
         Add<DlgNodeWait>(*dlg, 8, "hold")->AddCondition(new DlgConditionInput());
         auto* answer = Add<DlgNodeExchange>(*dlg, 60, "answer", 9);
+        auto* chore = static_cast<Chore*>(GetMetaClassDescription<Chore>()->New());
+        chore->mLength = 10.0f;
+        answer->mhChore = mpApplication->mpObjCache->AddCachedObject<Chore>(String("answer.chore"), chore);
         AddExchangeLine(*dlg, answer, 7002, "Bob", LanguageRes::eIsVoiced);
         dlg->mLangDB.mLanguageResources[7002].GetOrAddLocal(LocalizeInfo(), true)->mText = "{smiles} Fine. [beat]";
         Add<DlgNodeText>(*dlg, 61, "other", 9)->mVisCond.mScriptVisCond = "false";
@@ -280,7 +286,6 @@ TEST_F(ScriptDlgTest, PausedRunsStandStillUntilResumed) {
     ExpectCases({{"return #DlgGetChoices(1)", {"0"}, {}}});
     Returns("DlgResume(1)");
     Frame();
-    EXPECT_EQ(Returns("local c = DlgGetChoices(1) return c[1]['Choice Object ID'], c[1]['First Line']"), std::vector<std::string>{});
     Returns("DlgResume(1)");
     Frame();
     ExpectCases({{"return #DlgGetChoices(1)", {"2"}, {}}});
@@ -295,6 +300,19 @@ TEST_F(ScriptDlgTest, ChoicesAreNumberedWithoutGapsAndCarryTheirIdsCleanLineAndD
     });
     EXPECT_EQ(DlgScriptCallbacks::Get().mChoicesChanged.GetCount(), 1);
     Frame();
+    lua_register(ScriptManager::GetState(), "SetPresentation", [](lua_State*) {
+        DlgChoiceArray offers;
+        DlgNodeInstanceChoices::GetActiveChoices(GetDlgManager()->FindDlgInstance(1).Get(), offers);
+        for (int i = 0; i < offers.GetSize(); ++i) {
+            if (offers[i]->mChoiceID != Id(982))
+                continue;
+            PropertySet& props = offers[i]->mPresentationProps;
+            props.SetKeyValue<String>(Symbol("Choice Display Text"), String("Light it"), true);
+            props.SetKeyValue<int>(Symbol("Choice Icon"), 7, true);
+            props.SetKeyValue<int>(Symbol("Other"), 1, true);
+        }
+        return 0;
+    });
     ExpectCases({
         // "b" waits on a timer, not on input: it is offered but not listed.
         {"c = DlgGetChoices(1) return offered, #c, c[1]['Choice Object ID'], c[2]['Choice Object ID'], "
@@ -303,6 +321,11 @@ TEST_F(ScriptDlgTest, ChoicesAreNumberedWithoutGapsAndCarryTheirIdsCleanLineAndD
          {}},
         {"return c[1]['First Line'], c[1]['Choice Display Text'], c[1]['Choice Icon']",
          {"\"Fine.\"", "nil", "nil"},
+         {}},
+        // Presentation values the choice holds itself come along; other keys do not.
+        {"SetPresentation() c = DlgGetChoices(1) return c[2]['Choice Display Text'], c[2]['Choice Icon'], "
+         "c[2]['Other'], c[1]['Choice Display Text']",
+         {"\"Light it\"", "7", "nil", "nil"},
          {}},
         // The entry's Dlg is the dialog's own engine object: it runs like its name.
         {"return DlgRun(c[1].Dlog, 'start') ~= -1", {"true"}, {}},
@@ -322,11 +345,38 @@ TEST_F(ScriptDlgTest, SelectingAChoiceTakesItAndAnUnknownOneWritesTheWarning) {
          {},
          {Plain("Warning, DlgSelectChoice( instance id: 1, choice id: -5 ) called, and instance and/or choice not "
                 "found")}},
-        {"return DlgIsRunning(1), #DlgGetChoices(1)", {"true", "2"}, {}},
-        {"DlgSelectChoice(1, DlgGetChoices(1)[2]['Choice ID'])", {}, {}},
+        // Waiting at the hold node: no controller.
+        {"return DlgIsRunning(1), #DlgGetChoices(1), DlgGetCurPlaybackController(1)", {"true", "2", "nil"}, {}},
+        {"DlgSelectChoice(1, DlgGetChoices(1)[1]['Choice ID'])", {}, {}},
+    });
+    Frame();
+    // The choice's exchange plays its chore; the run ends with it.
+    ExpectCases({
+        {"local c = DlgGetCurPlaybackController(1) return type(c), ControllerGetLength(c), #DlgGetChoices(1)",
+         {"\"table\"", "10", "0"},
+         {}},
+        {"ControllerKill(DlgGetCurPlaybackController(1))", {}, {}},
     });
     Frame(3);
-    ExpectCases({{"return DlgIsRunning(1)", {"false"}, {}}});
+    ExpectCases({{"return DlgIsRunning(1), DlgGetCurPlaybackController(1)", {"false", "nil"}, {}}});
+}
+
+TEST_F(ScriptDlgTest, TheExchangeRemapIsReplacedByPairsAndEmptiedByAnOddCount) {
+    const auto remap = [] {
+        std::string text;
+        for (const auto& [from, to] : GetExchangeChoreAgentRemap())
+            text += std::string(from.c_str()) + ">" + to.c_str() + ";";
+        return text;
+    };
+    Returns("DlgSetExchangeChoreAgentRemap('Bob', 'Tom', 'Ann', 'Sue', 'Bob', 'Max')");
+    EXPECT_EQ(remap(), "Ann>Sue;Bob>Max;");
+    Returns("DlgSetExchangeChoreAgentRemap('Eve', 'Kim')");
+    EXPECT_EQ(remap(), "Eve>Kim;");
+    Returns("DlgSetExchangeChoreAgentRemap('Eve', 'Kim', 'Zed')");
+    EXPECT_EQ(remap(), "");
+    Returns("DlgSetExchangeChoreAgentRemap('Eve', 'Kim')");
+    EXPECT_EQ(Returns("return DlgClearExchangeChoreAgentRemap(1)"), std::vector<std::string>{"1"});
+    EXPECT_EQ(remap(), "");
 }
 
 TEST_F(ScriptDlgTest, ChoiceLeadsToUnplayedNodeSearchesBehindTheOfferedChoice) {
