@@ -341,6 +341,27 @@ TEST_F(DlgChorePlayerTest, ALoopingChoreNodeHoldsTheDialogUntilStoppedAndPausesW
     EXPECT_FALSE(controller->IsActive());
 }
 
+// A chore that ended in the frame's controller pass, before the dialog saw it: pausing the dialog
+// then must not start the ended controller again.
+TEST_F(DlgChorePlayerTest, PausingAfterTheChoreEndedLeavesItEnded) {
+    AddChoreNode('A', 1, 2, CacheChore("short.chore", NewChore(0.5f)));
+    Add<DlgNodeExit>('X', 2);
+    const int id = Start(1);
+    Frames(1);
+    PlaybackController* controller = Watch(id, "A");
+    ASSERT_NE(controller, nullptr);
+    // Started, 0.25, 0.5 (its end), then the pass that completes and kills it.
+    for (int i = 0; i < 4; ++i)
+        PlaybackController::UpdateAll(kStep, kStep);
+    ASSERT_TRUE(controller->TestFlags(kKilled));
+    mpManager->PauseDlg(id);
+    EXPECT_FALSE(controller->TestFlags(kPlaying | kActive));
+    mpManager->ResumeDlg(id);
+    Frames(1);
+    EXPECT_EQ(Current(id), nullptr);
+    EXPECT_FALSE(controller->TestFlags(kPlaying | kActive));
+}
+
 TEST_F(DlgChorePlayerTest, AChoreNodeWithoutALoadableChoreIsDoneAtOnce) {
     AddChoreNode('A', 1, 2, Handle<Chore>(), 100, true);
     AddChoreNode('B', 2, 3, Handle<Chore>(String("missing.chore")), 100, true);
@@ -503,6 +524,21 @@ TEST_F(DlgChorePlayerTest, ADroppedChoreNodeEndsItsControllerUnlessHandedOff) {
     EXPECT_FALSE(played->TestFlags(kKilled));
     Player::ClearPendingCrossfade(root.Get());
     EXPECT_TRUE(played->TestFlags(kKilled));
+
+    // A pending controller that already ended by itself is not completed a second time.
+    Ptr<PlaybackController> ended(new PlaybackController());
+    ended->mCompletionCallbacks.Add(new KillLog("completed"));
+    ended->mKillCallbacks.Add(new KillLog("ended"));
+    ended->CallCompletionCallbacks();
+    ended->Kill();
+    Player::CrossfadePending pending;
+    pending.mpController = ended;
+    root->GetTransientProperties()->SetKeyValue(Symbol(Player::kPendingKey), pending, true);
+    Player::ClearPendingCrossfade(root.Get());
+    EXPECT_EQ(Kills(), (std::vector<std::string>{"killed completed", "killed ended"}));
+    const auto* left =
+        root->GetTransientProperties()->GetKeyValuePtr<Player::CrossfadePending>(Symbol(Player::kPendingKey), false);
+    EXPECT_TRUE(left == nullptr || !left->mpController);
 }
 
 namespace {

@@ -49,7 +49,8 @@ DlgNodeInstanceChorePlayer::~DlgNodeInstanceChorePlayer() {
 }
 
 void DlgNodeInstanceChorePlayer::Pause() {
-    if (mpController)
+    // Pausing starts a controller: one that has already ended must stay ended.
+    if (mpController && !mpController->TestFlags(kKilled))
         mpController->Pause();
 }
 
