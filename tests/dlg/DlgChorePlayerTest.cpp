@@ -259,7 +259,7 @@ TEST_F(DlgChorePlayerTest, CrossfadeWindowsAreTheFirstTwoCompleteTrueRunsOfTheSc
     EXPECT_EQ(Player::FindCrossfadeWindows(CacheChore("floats.chore", floats), first, second), 0);
 }
 
-// Flags 0x2 of the chore asks for the default fade-in; the node decides looping and priority.
+// A chore with Chore::kFadeInAndOut fades in over the default time; the node decides looping and priority.
 TEST_F(DlgChorePlayerTest, AChoreNodePlaysItsChoreAndHoldsTheDialogUntilTheControllerEnds) {
     struct Case {
         const char* what;
