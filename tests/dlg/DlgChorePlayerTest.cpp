@@ -734,3 +734,56 @@ TEST_F(DlgExchangeNodeTest, ChoresAreInstancedOnBehalfOfTheirRun) {
     EXPECT_EQ(PlayProbe::Played(), (std::vector<int>{id, id}));
     EXPECT_EQ(GetDlgPlayingInstanceID(), -1);
 }
+
+// Evaluation runs play nothing: both kinds are done at once, counted only in mode 3.
+TEST_F(DlgExchangeNodeTest, EvaluationRunsPlayNothingAndCountOnlyWhenCounting) {
+    const Handle<Chore> chore = CacheChore("eval.chore", NewChore(1.0f));
+    DlgNode* nodes[] = {AddChoreNode('A', 1, 0, chore, 100, true), AddExchange('E', 2, 0, chore, 1),
+                        AddExchange('G', 3, 0, Handle<Chore>(), 1)};
+    const int controllers = PlaybackController::GetControllerCount();
+    for (const int mode : {DlgContext::eModeEvaluate, DlgContext::eModeEvaluateCounting}) {
+        SCOPED_TRACE(mode);
+        const Ptr<DlgContext> root = Root(mode);
+        for (DlgNode* node : nodes) {
+            const int before = root->GetExecutionCount(node->GetID());
+            Ptr<DlgNodeInstance> instance = node->CreateInstance(root, Handle<Dlg>());
+            EXPECT_EQ(instance->Update(), DlgNodeInstance::eDone);
+            EXPECT_FALSE(static_cast<Player*>(instance.Get())->GetController());
+            EXPECT_EQ(root->GetExecutionCount(node->GetID()) - before,
+                      mode == DlgContext::eModeEvaluateCounting ? 1 : 0);
+        }
+    }
+    EXPECT_EQ(PlaybackController::GetControllerCount(), controllers);
+    EXPECT_EQ(ConsoleCountStarting("Generating temp chore"), 0);
+}
+
+namespace {
+
+// Notes the kinds' own visit operations, and what reaches the shared one.
+class KindVisitor : public DlgContextVisitor {
+public:
+    void VisitChore(const Ptr<DlgNodeInstanceChore>& instance) override {
+        mVisits.push_back("chore");
+        DlgContextVisitor::VisitChore(instance);
+    }
+    void VisitNodeInstance(const Ptr<DlgNodeInstance>& instance) override {
+        mVisits.push_back(dynamic_cast<DlgNodeInstanceExchange*>(instance.Get()) != nullptr ? "node exchange" : "node");
+    }
+    std::vector<std::string> mVisits;
+};
+
+} // namespace
+
+TEST_F(DlgExchangeNodeTest, EachKindIsOfferedToTheRunsVisitorsThroughItsOwnOperation) {
+    AddChoreNode('A', 1, 2, CacheChore("visit.chore", NewChore(1.0f)));
+    AddExchange('E', 2, 0, Handle<Chore>(), 0);
+    Ptr<KindVisitor> visitor(new KindVisitor());
+    const Ptr<DlgContext> root = Root();
+    root->AddVisitor(Ptr<DlgContextVisitor>(visitor));
+    for (std::uint64_t id : {1, 2}) {
+        Ptr<DlgNodeInstance> instance = mpDlg->FindNode(Id(id))->CreateInstance(root, Handle<Dlg>());
+        instance->Update();
+        instance->Stop();
+    }
+    EXPECT_EQ(visitor->mVisits, (std::vector<std::string>{"chore", "node", "node exchange"}));
+}
