@@ -259,7 +259,7 @@ TEST_F(DlgChorePlayerTest, CrossfadeWindowsAreTheFirstTwoCompleteTrueRunsOfTheSc
     EXPECT_EQ(Player::FindCrossfadeWindows(CacheChore("floats.chore", floats), first, second), 0);
 }
 
-// Flags 0x2 of the chore asks for the default fade-in; the node decides looping and priority.
+// A chore with Chore::kFadeInAndOut fades in over the default time; the node decides looping and priority.
 TEST_F(DlgChorePlayerTest, AChoreNodePlaysItsChoreAndHoldsTheDialogUntilTheControllerEnds) {
     struct Case {
         const char* what;
@@ -339,6 +339,27 @@ TEST_F(DlgChorePlayerTest, ALoopingChoreNodeHoldsTheDialogUntilStoppedAndPausesW
     mpManager->StopDlg(id, true, true);
     EXPECT_EQ(Kills(), (std::vector<std::string>{"killed A"}));
     EXPECT_FALSE(controller->IsActive());
+}
+
+// A chore that ended in the frame's controller pass, before the dialog saw it: pausing the dialog
+// then must not start the ended controller again.
+TEST_F(DlgChorePlayerTest, PausingAfterTheChoreEndedLeavesItEnded) {
+    AddChoreNode('A', 1, 2, CacheChore("short.chore", NewChore(0.5f)));
+    Add<DlgNodeExit>('X', 2);
+    const int id = Start(1);
+    Frames(1);
+    PlaybackController* controller = Watch(id, "A");
+    ASSERT_NE(controller, nullptr);
+    // Started, 0.25, 0.5 (its end), then the pass that completes and kills it.
+    for (int i = 0; i < 4; ++i)
+        PlaybackController::UpdateAll(kStep, kStep);
+    ASSERT_TRUE(controller->TestFlags(kKilled));
+    mpManager->PauseDlg(id);
+    EXPECT_FALSE(controller->TestFlags(kPlaying | kActive));
+    mpManager->ResumeDlg(id);
+    Frames(1);
+    EXPECT_EQ(Current(id), nullptr);
+    EXPECT_FALSE(controller->TestFlags(kPlaying | kActive));
 }
 
 TEST_F(DlgChorePlayerTest, AChoreNodeWithoutALoadableChoreIsDoneAtOnce) {
@@ -503,6 +524,21 @@ TEST_F(DlgChorePlayerTest, ADroppedChoreNodeEndsItsControllerUnlessHandedOff) {
     EXPECT_FALSE(played->TestFlags(kKilled));
     Player::ClearPendingCrossfade(root.Get());
     EXPECT_TRUE(played->TestFlags(kKilled));
+
+    // A pending controller that already ended by itself is not completed a second time.
+    Ptr<PlaybackController> ended(new PlaybackController());
+    ended->mCompletionCallbacks.Add(new KillLog("completed"));
+    ended->mKillCallbacks.Add(new KillLog("ended"));
+    ended->CallCompletionCallbacks();
+    ended->Kill();
+    Player::CrossfadePending pending;
+    pending.mpController = ended;
+    root->GetTransientProperties()->SetKeyValue(Symbol(Player::kPendingKey), pending, true);
+    Player::ClearPendingCrossfade(root.Get());
+    EXPECT_EQ(Kills(), (std::vector<std::string>{"killed completed", "killed ended"}));
+    const auto* left =
+        root->GetTransientProperties()->GetKeyValuePtr<Player::CrossfadePending>(Symbol(Player::kPendingKey), false);
+    EXPECT_TRUE(left == nullptr || !left->mpController);
 }
 
 namespace {
@@ -697,4 +733,57 @@ TEST_F(DlgExchangeNodeTest, ChoresAreInstancedOnBehalfOfTheirRun) {
     Frames(7);
     EXPECT_EQ(PlayProbe::Played(), (std::vector<int>{id, id}));
     EXPECT_EQ(GetDlgPlayingInstanceID(), -1);
+}
+
+// Evaluation runs play nothing: both kinds are done at once, counted only in mode 3.
+TEST_F(DlgExchangeNodeTest, EvaluationRunsPlayNothingAndCountOnlyWhenCounting) {
+    const Handle<Chore> chore = CacheChore("eval.chore", NewChore(1.0f));
+    DlgNode* nodes[] = {AddChoreNode('A', 1, 0, chore, 100, true), AddExchange('E', 2, 0, chore, 1),
+                        AddExchange('G', 3, 0, Handle<Chore>(), 1)};
+    const int controllers = PlaybackController::GetControllerCount();
+    for (const int mode : {DlgContext::eModeEvaluate, DlgContext::eModeEvaluateCounting}) {
+        SCOPED_TRACE(mode);
+        const Ptr<DlgContext> root = Root(mode);
+        for (DlgNode* node : nodes) {
+            const int before = root->GetExecutionCount(node->GetID());
+            Ptr<DlgNodeInstance> instance = node->CreateInstance(root, Handle<Dlg>());
+            EXPECT_EQ(instance->Update(), DlgNodeInstance::eDone);
+            EXPECT_FALSE(static_cast<Player*>(instance.Get())->GetController());
+            EXPECT_EQ(root->GetExecutionCount(node->GetID()) - before,
+                      mode == DlgContext::eModeEvaluateCounting ? 1 : 0);
+        }
+    }
+    EXPECT_EQ(PlaybackController::GetControllerCount(), controllers);
+    EXPECT_EQ(ConsoleCountStarting("Generating temp chore"), 0);
+}
+
+namespace {
+
+// Notes the kinds' own visit operations, and what reaches the shared one.
+class KindVisitor : public DlgContextVisitor {
+public:
+    void VisitChore(const Ptr<DlgNodeInstanceChore>& instance) override {
+        mVisits.push_back("chore");
+        DlgContextVisitor::VisitChore(instance);
+    }
+    void VisitNodeInstance(const Ptr<DlgNodeInstance>& instance) override {
+        mVisits.push_back(dynamic_cast<DlgNodeInstanceExchange*>(instance.Get()) != nullptr ? "node exchange" : "node");
+    }
+    std::vector<std::string> mVisits;
+};
+
+} // namespace
+
+TEST_F(DlgExchangeNodeTest, EachKindIsOfferedToTheRunsVisitorsThroughItsOwnOperation) {
+    AddChoreNode('A', 1, 2, CacheChore("visit.chore", NewChore(1.0f)));
+    AddExchange('E', 2, 0, Handle<Chore>(), 0);
+    Ptr<KindVisitor> visitor(new KindVisitor());
+    const Ptr<DlgContext> root = Root();
+    root->AddVisitor(Ptr<DlgContextVisitor>(visitor));
+    for (std::uint64_t id : {1, 2}) {
+        Ptr<DlgNodeInstance> instance = mpDlg->FindNode(Id(id))->CreateInstance(root, Handle<Dlg>());
+        instance->Update();
+        instance->Stop();
+    }
+    EXPECT_EQ(visitor->mVisits, (std::vector<std::string>{"chore", "node", "node exchange"}));
 }

@@ -49,7 +49,8 @@ DlgNodeInstanceChorePlayer::~DlgNodeInstanceChorePlayer() {
 }
 
 void DlgNodeInstanceChorePlayer::Pause() {
-    if (mpController)
+    // Pausing starts a controller: one that has already ended must stay ended.
+    if (mpController && !mpController->TestFlags(kKilled))
         mpController->Pause();
 }
 
@@ -176,6 +177,34 @@ void DlgNodeInstanceChorePlayer::BeginCrossfadeIn() {
     own->FadeIn(fade);
 }
 
+bool DlgNodeInstanceChorePlayer::CreateController(Chore& chore, int priority, const Map<String, String>* remap,
+                                                  std::uint32_t flags, const char* ownerName) {
+    mpController = new PlaybackController();
+    if (!mpController)
+        return false;
+    DlgManager* manager = GetDlgManager();
+    if (manager != nullptr)
+        manager->mPlayingInstanceID = GetID();
+    mpController->SetFlags(flags);
+    if (ownerName != nullptr)
+        mpController->AddObjData(&chore, Symbol(ownerName));
+    chore.CreateInstance(priority, remap, mpController.Get());
+    if (manager != nullptr)
+        manager->mPlayingInstanceID = -1;
+    return true;
+}
+
+int DlgNodeInstanceChorePlayer::UpdateRunning() {
+    if (mRunState != eRunning)
+        return mRunState;
+    UpdateCrossfade();
+    if (mpController && mpController->TestFlags(kKilled)) {
+        OnStop();
+        mRunState = eDone;
+    }
+    return mRunState;
+}
+
 void DlgNodeInstanceChorePlayer::StartChoreCrossfade() {
     Handle<Chore> chore;
     GetChore(chore);
@@ -234,15 +263,7 @@ int DlgNodeInstanceChore::Update() {
         if (chore == nullptr || node == nullptr)
             return mRunState;
         const float fade = chore->mFlags.Test(Chore::kFadeInAndOut) ? GetDefaultChoreFadeTime() : 0.0f;
-        DlgManager* manager = GetDlgManager();
-        if (manager != nullptr)
-            manager->mPlayingInstanceID = GetID();
-        mpController = new PlaybackController();
-        if (mpController)
-            chore->CreateInstance(node->mPriority, nullptr, mpController.Get());
-        if (manager != nullptr)
-            manager->mPlayingInstanceID = -1;
-        if (!mpController)
+        if (!CreateController(*chore, node->mPriority, nullptr, 0, nullptr))
             return mRunState;
         if (node->mLooping)
             mpController->SetFlags(kLooping);
@@ -256,14 +277,7 @@ int DlgNodeInstanceChore::Update() {
         mRunState = eRunning;
         return mRunState;
     }
-    if (mRunState == eRunning) {
-        UpdateCrossfade();
-        if (mpController && mpController->TestFlags(kKilled)) {
-            OnStop();
-            mRunState = eDone;
-        }
-    }
-    return mRunState;
+    return UpdateRunning();
 }
 
 void DlgNodeInstanceChore::Accept(const Ptr<DlgContextVisitor>& visitor) {

@@ -83,6 +83,14 @@ protected:
     void UpdateCrossfade();
     // Stop, completion callbacks and kill, unless it has already finished.
     static void EndController(PlaybackController* controller);
+    // A new controller in mpController, with flags set, and the chore instanced on it at
+    // priority for this run (the dialog manager's playing run meanwhile). With ownerName the
+    // controller takes the chore as its object data under that name first. False when no
+    // controller could be had (the chore is then not taken).
+    bool CreateController(Chore& chore, int priority, const Map<String, String>* remap, std::uint32_t flags,
+                          const char* ownerName);
+    // A running node's update: the crossfade, then done once the controller has ended.
+    int UpdateRunning();
 
     Ptr<PlaybackController> mpController;
     int mSavedPriority = -1;

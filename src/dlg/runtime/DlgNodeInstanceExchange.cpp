@@ -3,7 +3,6 @@
 #include "core/Console.h"
 #include "dlg/data/DlgNodeExchange.h"
 #include "dlg/runtime/DlgContextVisitor.h"
-#include "dlg/runtime/DlgManager.h"
 #include "language/ActorAgentMapper.h"
 #include "meta/Meta.h"
 #include "resources/HandleObjectInfo.h"
@@ -16,24 +15,6 @@ Map<String, String>& ExchangeRemap() {
     static Map<String, String> sRemap;
     return sRemap;
 }
-
-// Marks the run on whose behalf chores are made while it lives.
-class PlayingInstanceScope {
-public:
-    explicit PlayingInstanceScope(int id) : mpManager(GetDlgManager()) {
-        if (mpManager != nullptr)
-            mpManager->mPlayingInstanceID = id;
-    }
-    ~PlayingInstanceScope() {
-        if (mpManager != nullptr)
-            mpManager->mPlayingInstanceID = -1;
-    }
-    PlayingInstanceScope(const PlayingInstanceScope&) = delete;
-    PlayingInstanceScope& operator=(const PlayingInstanceScope&) = delete;
-
-private:
-    DlgManager* mpManager;
-};
 
 } // namespace
 
@@ -109,28 +90,17 @@ int DlgNodeInstanceExchange::Update() {
         if (node == nullptr)
             return mRunState;
         if (Chore* chore = node->mhChore.GetObject()) {
-            PlayingInstanceScope playing(GetID());
-            mpController = new PlaybackController();
-            if (mpController)
-                chore->CreateInstance(kExchangePriority, &GetExchangeChoreAgentRemap(), mpController.Get());
+            CreateController(*chore, kExchangePriority, &GetExchangeChoreAgentRemap(), 0, nullptr);
         } else {
             Handle<Chore> temp = BuildTempChore();
-            if (Chore* generated = temp.GetObject()) {
-                PlayingInstanceScope playing(GetID());
-                mpController = new PlaybackController();
-                if (mpController) {
-                    mpController->SetFlags(kGeneratedLineChore);
-                    // The controller owns the chore from here; the record only names it.
-                    mpController->AddObjData(generated, Symbol(kGeneratedChoreName));
-                    mhTempChore = temp;
-                    generated->CreateInstance(kExchangePriority, nullptr, mpController.Get());
-                    ConsoleLog(ConsoleLevel::kMessage, nullptr,
-                               "Generating temp chore for Dialog Exchange Node \"%s: %s\"\n",
-                               GetDlg().GetObjectName().c_str(), node->mName.AsString().c_str());
-                } else {
-                    // Nobody else owns it: the record gives it back.
-                    temp.Clear();
-                }
+            Chore* generated = temp.GetObject();
+            // The controller owns the generated chore; the record only names it until OnStop.
+            if (generated != nullptr &&
+                CreateController(*generated, kExchangePriority, nullptr, kGeneratedLineChore, kGeneratedChoreName)) {
+                mhTempChore = temp;
+                ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                           "Generating temp chore for Dialog Exchange Node \"%s: %s\"\n",
+                           GetDlg().GetObjectName().c_str(), node->mName.AsString().c_str());
             }
         }
         if (mpController) {
@@ -141,14 +111,7 @@ int DlgNodeInstanceExchange::Update() {
         }
         return mRunState;
     }
-    if (mRunState == eRunning) {
-        UpdateCrossfade();
-        if (mpController && mpController->TestFlags(kKilled)) {
-            OnStop();
-            mRunState = eDone;
-        }
-    }
-    return mRunState;
+    return UpdateRunning();
 }
 
 void DlgNodeInstanceExchange::OnStop() {
