@@ -175,20 +175,21 @@ int DlgStopAfterNodeCompletes(lua_State* L) {
     return 0;
 }
 
-int DlgPause(lua_State* L) {
+// The manager's call on the run of the id in argument 1; no results.
+int CallOnRun(lua_State* L, void (DlgExecutor::*call)(int)) {
     const int id = ScriptArgs(L).Int(1);
     lua_settop(L, 0);
     if (DlgManager* manager = GetDlgManager())
-        manager->PauseDlg(id);
+        (manager->*call)(id);
     return 0;
 }
 
+int DlgPause(lua_State* L) {
+    return CallOnRun(L, &DlgExecutor::PauseDlg);
+}
+
 int DlgResume(lua_State* L) {
-    const int id = ScriptArgs(L).Int(1);
-    lua_settop(L, 0);
-    if (DlgManager* manager = GetDlgManager())
-        manager->ResumeDlg(id);
-    return 0;
+    return CallOnRun(L, &DlgExecutor::ResumeDlg);
 }
 
 int DlgGetCurPlaybackController(lua_State* L) {
