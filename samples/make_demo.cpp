@@ -4,17 +4,20 @@
 // writers, and a short sound. The script and the text files beside them are written by hand.
 // Usage: make_demo <folder>           writes the files into the folder
 //        make_demo --check <folder>   exits 1 unless the folder's files are exactly these
+//        make_demo --dialog2 <folder> writes only the file that starts the game with Dialog 2.0
 #include "chore/Chore.h"
 #include "containers/Set.h"
 #include "core/Symbol.h"
 #include "dialog/DialogResource.h"
 #include "dlg/data/Dlg.h"
 #include "dlg/data/DlgChoice.h"
+#include "dlg/data/DlgConditionInput.h"
 #include "dlg/data/DlgFolderChild.h"
 #include "dlg/data/DlgNodeChoices.h"
 #include "dlg/data/DlgNodeExit.h"
 #include "dlg/data/DlgNodeStart.h"
 #include "dlg/data/DlgNodeText.h"
+#include "dlg/data/DlgNodeWait.h"
 #include "input/InputMapper.h"
 #include "language/LanguageDatabase.h"
 #include "media/MoviePlayer.h"
@@ -112,8 +115,9 @@ std::string DemoLineChoreBytes() {
     });
 }
 
-// The lamp's dialog: start, a text line, a choice of two (the first answered by a second line),
-// an exit; the lines in the document's own language database. Empty when the write fails or the
+// The lamp's dialog: start, a text line, a choice of two waiting on the player (the first
+// answered by a second line, each then ending at an exit), and a wait that holds the dialog
+// until one is taken; the lines in the document's own language database. Empty when the write fails or the
 // document does not read back with its chains whole.
 std::string DemoDialogBytes() {
     const auto id = [](const char* name) { return DlgObjID(Symbol(name)); };
@@ -140,6 +144,7 @@ std::string DemoDialogBytes() {
         c->mDlgObjID = id(name);
         c->mName = Symbol(name);
         c->mLink.mDlgObjID = chain != nullptr ? id(chain) : DlgObjID::kNullID;
+        c->AddCondition(new DlgConditionInput());
         return c;
     };
     const std::string bytes = StoredFileBytes<Dlg>([&](Dlg& dlg) {
@@ -153,13 +158,17 @@ std::string DemoDialogBytes() {
         folder->AddChild(head);
         dlg.AddFolder(folder);
         dlg.AddNode(link(new DlgNodeStart(), "start", "main chain", "greeting", true));
-        dlg.AddNode(link(line(dlg, 1, "The lamp hums."), "greeting", "start", "choices", false));
-        auto* choices = static_cast<DlgNodeChoices*>(link(new DlgNodeChoices(), "choices", "greeting", "exit", false));
+        dlg.AddNode(link(line(dlg, 5101, "The lamp hums."), "greeting", "start", "choices", false));
+        auto* choices = static_cast<DlgNodeChoices*>(link(new DlgNodeChoices(), "choices", "greeting", "wait", false));
         choices->mChoices.AddChild(choice("switch on", "lamp on"));
-        choices->mChoices.AddChild(choice("leave", nullptr));
+        choices->mChoices.AddChild(choice("leave", "bye"));
         dlg.AddNode(choices);
-        dlg.AddNode(link(line(dlg, 2, "The light comes on."), "lamp on", "switch on", nullptr, true));
-        dlg.AddNode(link(new DlgNodeExit(), "exit", "choices", nullptr, false));
+        auto* wait = static_cast<DlgNodeWait*>(link(new DlgNodeWait(), "wait", "choices", nullptr, false));
+        wait->AddCondition(new DlgConditionInput());
+        dlg.AddNode(wait);
+        dlg.AddNode(link(line(dlg, 5102, "The light comes on."), "lamp on", "switch on", "exit", true));
+        dlg.AddNode(link(new DlgNodeExit(), "exit", "lamp on", nullptr, false));
+        dlg.AddNode(link(new DlgNodeExit(), "bye", "leave", nullptr, true));
         dlg.RebuildTables();
     });
     MemoryFileSystem files;
@@ -168,7 +177,7 @@ std::string DemoDialogBytes() {
     MetaStream stream;
     if (bytes.empty() || !stream.Open("demo_lamp.dlog", MetaStream::eModeRead) ||
         Meta::PerformSerialize(&back, GetMetaClassDescription<Dlg>(), nullptr, stream) == eMetaOp_Fail ||
-        back.mNodes.GetSize() != 5 || back.FindChainFirstNode(id("lamp on")) != back.FindNode(id("start")))
+        back.mNodes.GetSize() != 7 || back.FindChainFirstNode(id("lamp on")) != back.FindNode(id("start")))
         return std::string();
     return bytes;
 }
@@ -474,12 +483,23 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 
 int main(int argc, char** argv) {
     const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    if (argc != 2 && !check) {
-        std::fprintf(stderr, "usage: %s [--check] <folder>\n", argv[0]);
+    const bool dialog2 = argc == 3 && std::strcmp(argv[1], "--dialog2") == 0;
+    if (argc != 2 && !check && !dialog2) {
+        std::fprintf(stderr, "usage: %s [--check | --dialog2] <folder>\n", argv[0]);
         return 2;
     }
     const std::string folder = argv[argc - 1];
     Startup::InstallAll();
+    if (dialog2) {
+        // Only the file that makes a copy of the game start with Dialog 2.0 (and its manager).
+        const std::string info = StoredFileBytes<PropertySet>(
+            [](PropertySet& set) { set.SetKeyValue<int>(Symbol("Dialog System Version"), 2, true); });
+        if (info.empty() || !WriteFile(folder + "/dialog_system_info.prop", info)) {
+            std::fprintf(stderr, "make_demo: cannot write %s/dialog_system_info.prop\n", folder.c_str());
+            return 1;
+        }
+        return 0;
+    }
     int failures = 0;
     for (const auto& [name, bytes] : DemoFiles()) {
         const std::string path = folder + "/" + name;

@@ -120,6 +120,32 @@ local function UseWordsAndVectors()
           "; (3, 0, 4) at length 10 is " .. v.x .. ", " .. v.y .. ", " .. v.z)
 end
 
+-- Dialog 2.0: a copy of the game that starts with it (its dialog_system_info.prop) runs the
+-- lamp's dlog instead: each text node as it begins, the first choice taken when offered, and
+-- the engine quits when the dlog ends.
+local function RunLampDlog()
+    function DemoDlogLine(dlog, node, id, count)
+        Print("Dlog " .. id .. " reaches the text node " .. node .. " of " .. dlog)
+    end
+    function DemoDlogChoices(id)
+        local choices = DlgGetChoices(id)
+        Print("Dlog " .. id .. " offers " .. #choices .. " choices; taking the first")
+        DlgSelectChoice(id, choices[1]["Choice ID"])
+    end
+    function DemoDlogEnded(id)
+        Print("Dlog " .. id .. " ended")
+        EngineQuit()
+    end
+    DlgSetCallbackNodeBegin("DemoDlogLine", "text")
+    DlgAddCallbackChoicesAvailable("DemoDlogChoices")
+    DlgAddCallbackDialogEnd("DemoDlogEnded")
+    Print("Dlog demo_lamp runs as " .. DlgRun("demo_lamp", "start"))
+end
+if DlgIs20SystemEnabled() then
+    RunLampDlog()
+    return
+end
+
 local secondBoot = GetResetUserBit(0)
 if secondBoot then
     Print("Booted again after the restart (reset code " .. GetResetCode() .. ") as \"" ..

@@ -44,7 +44,9 @@ void PlaybackController::Stop() {
 void PlaybackController::Kill() {
     if (IsActive())
         SetActive(false);
-    mKillCallbacks.Call(this, ::GetMetaClassDescription<PlaybackController>());
+    // Users of a controller often kill it on their own way out: its kill callbacks run once.
+    if ((mFlags & kKilled) == 0)
+        mKillCallbacks.Call(this, ::GetMetaClassDescription<PlaybackController>());
     // Parent and children hold counts on each other: a killed controller lets go of both.
     if (mpParent)
         SetParent(nullptr);

@@ -40,6 +40,7 @@ void RegisterScriptFunctions() {
     RegisterRulesFunctions();
     RegisterResourceFunctions();
     RegisterSaveLoadFunctions();
+    RegisterDlgFunctions();
     RegisterFileFunctions();
     RegisterStyleFunctions();
     RegisterMailFunctions();

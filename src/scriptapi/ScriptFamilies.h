@@ -37,6 +37,8 @@ void RegisterPhysicsFunctions();
 void RegisterDialogFunctions();
 // The rest of the dialog family's list: the text interface's callbacks.
 void RegisterDialogUIFunctions();
+// The Dialog 2.0 family; its node queries join the same list (ScriptDlgArguments.h).
+void RegisterDlgFunctions();
 void RegisterPropertyFunctions();
 void RegisterContainerFunctions();
 void RegisterGameLogicFunctions();

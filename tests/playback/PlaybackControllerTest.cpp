@@ -260,6 +260,23 @@ TEST_F(PlaybackTest, KillDeactivatesCallsStateThenKillCallbacksAndDetachesTheTre
     parent->Kill();
 }
 
+// Stopping users (a dialog node and the run's clean-up) may both kill one controller: the kill
+// callbacks run once; a killed controller played again is still deactivated by the next Kill.
+TEST_F(PlaybackTest, KillRunsTheKillCallbacksOnlyOnce) {
+    Ptr<PlaybackController> c = Make();
+    c->Play();
+    Watch(*c, "c");
+    c->Kill();
+    c->Kill();
+    EXPECT_THAT(mCalls, ElementsAre("c state", "c killed"));
+    c->Play();
+    EXPECT_TRUE(c->IsActive());
+    mCalls.clear();
+    c->Kill();
+    EXPECT_FALSE(c->TestFlags(kPlaying | kActive));
+    EXPECT_THAT(mCalls, ElementsAre("c state"));
+}
+
 // A kill callback that takes itself off the list (a subtitle ending its display) runs to its end
 // and is deleted once the kill's walk is over; the callback after it still runs.
 TEST_F(PlaybackTest, KillCallbackRemovingItselfIsDeletedOnlyAfterTheKillsWalk) {

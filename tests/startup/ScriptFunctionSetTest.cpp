@@ -18,12 +18,6 @@
 
 namespace {
 
-// The Dlg family is being built on another branch at the same time; its names may be missing
-// until that branch is merged, and this set goes then.
-bool IsBeingBuiltElsewhere(const std::string& name) {
-    return name.rfind("Dlg", 0) == 0;
-}
-
 std::vector<std::string> ReadNameList() {
     std::vector<std::string> names;
     std::ifstream file(std::string(QF_SOURCE_DIR) + "/tests/startup/script_function_names.txt");
@@ -89,7 +83,7 @@ TEST_F(ScriptFunctionSetTest, AFreshStateHoldsExactlyTheListedFunctionsEachFromO
     const std::set<std::string> expected(listed.begin(), listed.end());
     std::vector<std::string> missing;
     for (const std::string& name : expected)
-        if (globals.count(name) == 0 && !IsBeingBuiltElsewhere(name))
+        if (globals.count(name) == 0)
             missing.push_back(name);
     std::vector<std::string> unlisted;
     for (const std::string& name : globals)

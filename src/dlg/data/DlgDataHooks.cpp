@@ -42,6 +42,7 @@
 #include "dlg/data/LanguageLookupMap.h"
 #include "dlg/runtime/DlgManager.h"
 #include "dlg/runtime/DlgNodeInstanceChoices.h"
+#include "dlg/runtime/DlgNodeInstanceChorePlayer.h"
 #include "dlg/runtime/DlgNodeInstanceParallel.h"
 #include "dlg/runtime/DlgNodeInstanceSequence.h"
 #include "language/LanguageHooks.h"
@@ -58,7 +59,8 @@ void RegisterDlgDataTypes() {
                   DlgNodeWait>();
     RegisterTypes<Map<DlgObjID, int, DlgObjIDLess>, DlgNodeInstanceSequence::ElemInstanceData,
                   DCArray<DlgNodeInstanceSequence::ElemInstanceData>, DlgNodeInstanceParallel::ElemInstanceData,
-                  DCArray<DlgNodeInstanceParallel::ElemInstanceData>, DlgChoiceArray>();
+                  DCArray<DlgNodeInstanceParallel::ElemInstanceData>, DlgChoiceArray,
+                  DlgNodeInstanceChorePlayer::CrossfadePending>();
     RegisterTypes<DlgObjIDAndDlg, DlgObjectPropsMap::GroupDefinition, DlgObjectPropsMap, DlgSystemSettings>();
     RegisterTypes<DlgLine, DlgLineCollection, Map<int, DlgLine>, NoteCollection>();
     RegisterTypes<LanguageLookupMap::DlgIDSet, DCArray<LanguageLookupMap::DlgIDSet>, LanguageLookupMap>();

@@ -1,4 +1,5 @@
 #include "dlg/data/DlgNodeChore.h"
+#include "dlg/runtime/DlgNodeInstanceChorePlayer.h"
 
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
@@ -26,4 +27,8 @@ MetaOpResult DlgNodeChore::MetaOperation_Serialize(void* object, MetaClassDescri
                                                    MetaMemberDescription* member, void* userData) {
     return Meta::MetaOperation_Serialize(object, description, member, userData) != eMetaOp_Fail ? eMetaOp_Succeed
                                                                                                 : eMetaOp_Fail;
+}
+
+Ptr<DlgNodeInstance> DlgNodeChore::CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) {
+    return MakeDlgNodeInstance<DlgNodeInstanceChore>(parent, dlg, this);
 }

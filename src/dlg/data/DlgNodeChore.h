@@ -16,6 +16,7 @@ public:
     void* GetThis() override { return this; }
     const Flags& GetClassFlags() const override;
     int GetType() const override { return kType; }
+    Ptr<DlgNodeInstance> CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) override;
 
     static void RegisterMetaClass(MetaClassDescription* description);
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,

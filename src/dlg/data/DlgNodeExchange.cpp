@@ -1,4 +1,5 @@
 #include "dlg/data/DlgNodeExchange.h"
+#include "dlg/runtime/DlgNodeInstanceExchange.h"
 
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
@@ -178,4 +179,8 @@ MetaOpResult DlgNodeExchange::MetaOperation_CollectTyped(void* object, MetaClass
         Meta::PerformOperation(node->mpLines.get(), ::GetMetaClassDescription<DlgLineCollection>(), nullptr,
                                eMetaOpCollectTyped, userData);
     return eMetaOp_Succeed;
+}
+
+Ptr<DlgNodeInstance> DlgNodeExchange::CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) {
+    return MakeDlgNodeInstance<DlgNodeInstanceExchange>(parent, dlg, this);
 }

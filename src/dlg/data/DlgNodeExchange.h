@@ -37,6 +37,7 @@ public:
     void* GetThis() override { return this; }
     const Flags& GetClassFlags() const override;
     int GetType() const override { return kType; }
+    Ptr<DlgNodeInstance> CreateInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) override;
 
     // Appends the id of every entry of the type, in order; how many were appended.
     int GetEntryIDsOfType(int type, DCArray<int>& out) const;

@@ -9,8 +9,10 @@ class DlgChildInstance;
 class DlgInstance;
 class DlgNodeInstanceCancelChoices;
 class DlgNodeInstanceChoices;
+class DlgNodeInstanceChore;
 class DlgNodeInstance;
 class DlgNodeInstanceConditional;
+class DlgNodeInstanceExchange;
 class DlgNodeInstanceExit;
 class DlgNodeInstanceIdle;
 class DlgNodeInstanceJump;
@@ -61,6 +63,8 @@ public:
     virtual void VisitConditional(const Ptr<DlgNodeInstanceConditional>& instance);
     virtual void VisitChoices(const Ptr<DlgNodeInstanceChoices>& instance);
     virtual void VisitCancelChoices(const Ptr<DlgNodeInstanceCancelChoices>& instance);
+    virtual void VisitChore(const Ptr<DlgNodeInstanceChore>& instance);
+    virtual void VisitExchange(const Ptr<DlgNodeInstanceExchange>& instance);
 
     int GetRefCount() const { return mRefCount; }
     // Order of making: a run offers its contexts to its visitors in this order.

@@ -7,6 +7,7 @@
 #include "dlg/runtime/DlgChildInstance.h"
 #include "dlg/runtime/DlgInstance.h"
 #include "dlg/runtime/DlgNodeInstance.h"
+#include "dlg/runtime/DlgNodeInstanceExchange.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ void DlgExecutor::StopAll() {
 
 void DlgExecutor::Reset() {
     StopAll();
+    ClearExchangeChoreAgentRemap();
 }
 
 void DlgExecutor::PauseDlg(int id) {

@@ -107,7 +107,7 @@ public:
     // OnInstanceRemoved, then the first instance with the id leaves the set.
     void RemoveDlgNow(int id);
     void RemoveAll();
-    // StopAll (the exchange nodes' agent remap is not built yet).
+    // StopAll, then empties the exchange chore-agent remap (scene change, save-game load).
     void Reset();
     void PauseDlg(int id);
     void ResumeDlg(int id);

@@ -7,6 +7,7 @@
 #include "dlg/data/DlgSystem.h"
 #include "dlg/runtime/DlgInstance.h"
 #include "dlg/runtime/DlgNodeInstanceChoices.h"
+#include "dlg/runtime/DlgNodeInstanceChorePlayer.h"
 #include "dlg/runtime/DlgRunServices.h"
 #include "dlg/runtime/DlgScriptCallbacks.h"
 
@@ -98,6 +99,8 @@ void DlgManager::OnInstanceRemoved(const Ptr<DlgInstance>& instance) {
         DlgNodeInstanceChoices::RemoveAllChoices(instance.Get());
     if (services.mpClearPendingCrossfade != nullptr)
         services.mpClearPendingCrossfade(instance.Get());
+    else
+        DlgNodeInstanceChorePlayer::ClearPendingCrossfade(instance.Get());
     if (IdleManager* idles = IdleManager::Get()) {
         if (IdleGroup* group = idles->FindIdleGroup(instance->GetName()))
             group->TransitionOutAll(IdleGroup::kTransitionDefault, -1.0f);

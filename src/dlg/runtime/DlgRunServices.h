@@ -28,7 +28,7 @@ struct DlgRunServices {
     Ptr<ScriptObject> (*mpRunScriptText)(const String& text) = nullptr;
     // The dialog manager's steps that belong to node kinds: selected choices turned into jumps
     // before a pass, and at the end of a run its choices withdrawn (null: the choices run time's
-    // own) and its pending chore cross-fade ended (null: nothing).
+    // own) and its pending chore cross-fade ended (null: the chore player's own).
     void (*mpProcessSelectedChoices)(const Ptr<DlgInstance>& instance) = nullptr;
     void (*mpRemoveAllChoices)(const Ptr<DlgInstance>& instance) = nullptr;
     void (*mpClearPendingCrossfade)(DlgContext* context) = nullptr;
