@@ -90,8 +90,8 @@ public:
     // Deactivates the controller (and its children) when active, calls the kill callbacks with
     // the controller, detaches it from its parent and its children from it, and sets kKilled
     // (kPlaying, kJustStarted and kEndReached cleared). The completion callbacks are not called.
-    // The kill callbacks run only on the first Kill: a controller already killed is only
-    // deactivated and detached again.
+    // The kill callbacks do not run again for a controller already killed and not played since:
+    // it is only deactivated and detached again.
     void Kill();
     void CallCompletionCallbacks();
     // Sets or clears kActive on the controller and each descendant whose state differs; each of

@@ -44,8 +44,9 @@ void PlaybackController::Stop() {
 void PlaybackController::Kill() {
     if (IsActive())
         SetActive(false);
-    // Users of a controller often kill it on their own way out: its kill callbacks run once.
-    if ((mFlags & kKilled) == 0)
+    // Users of a controller often kill it on their own way out: its kill callbacks run once,
+    // unless it was played again since (a reused line controller ends once per line).
+    if ((mFlags & kKilled) == 0 || (mFlags & kPlaying) != 0)
         mKillCallbacks.Call(this, ::GetMetaClassDescription<PlaybackController>());
     // Parent and children hold counts on each other: a killed controller lets go of both.
     if (mpParent)

@@ -261,20 +261,21 @@ TEST_F(PlaybackTest, KillDeactivatesCallsStateThenKillCallbacksAndDetachesTheTre
 }
 
 // Stopping users (a dialog node and the run's clean-up) may both kill one controller: the kill
-// callbacks run once; a killed controller played again is still deactivated by the next Kill.
-TEST_F(PlaybackTest, KillRunsTheKillCallbacksOnlyOnce) {
+// callbacks run once; a killed controller played again (a reused line controller) is killed anew.
+TEST_F(PlaybackTest, KillRunsTheKillCallbacksOncePerLife) {
     Ptr<PlaybackController> c = Make();
     c->Play();
     Watch(*c, "c");
     c->Kill();
     c->Kill();
     EXPECT_THAT(mCalls, ElementsAre("c state", "c killed"));
+    mCalls.clear();
     c->Play();
     EXPECT_TRUE(c->IsActive());
-    mCalls.clear();
+    c->Kill();
     c->Kill();
     EXPECT_FALSE(c->TestFlags(kPlaying | kActive));
-    EXPECT_THAT(mCalls, ElementsAre("c state"));
+    EXPECT_THAT(mCalls, ElementsAre("c state", "c state", "c killed"));
 }
 
 // A kill callback that takes itself off the list (a subtitle ending its display) runs to its end
