@@ -200,9 +200,6 @@ void TimedText::StartNextLine() {
                        voice.GetObjectName().c_str(), line->GetId());
     }
     mpLineController->SetLength(duration);
-    // The one line controller plays every line: the last line's end (its kill) is over, so
-    // this line's end calls the kill callbacks again.
-    mpLineController->ClearFlags(PlaybackFlags::kKilled);
     if (mpSubtitle != nullptr)
         mpSubtitle->Display(mpLineController.Get(), Handle<LanguageResource>(line->GetResourceName()));
     mpLineController->Play();
