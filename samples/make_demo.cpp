@@ -20,6 +20,7 @@
 #include "dlg/data/DlgNodeWait.h"
 #include "input/InputMapper.h"
 #include "language/LanguageDatabase.h"
+#include "language/LanguageNames.h"
 #include "media/MoviePlayer.h"
 #include "mesh/D3DMesh.h"
 #include "mesh/RenderObject_Mesh.h"
@@ -134,7 +135,10 @@ std::string DemoDialogBytes() {
     const auto line = [](Dlg& dlg, std::uint32_t lineID, const char* text) {
         LanguageRes& res = dlg.mLangDB.mLanguageResources[lineID];
         res.mID = lineID;
-        res.GetOrAddLocal(LocalizeInfo(), true)->mText = text;
+        // Stored for English: a record is read for the language the game runs in.
+        LocalizeInfo english;
+        english.SetLanguage(static_cast<std::uint8_t>(LanguageNameToNumber(String("english"))));
+        res.GetOrAddLocal(english, true)->mText = text;
         auto* node = new DlgNodeText();
         node->mLangResProxy.mID = lineID;
         return node;

@@ -125,7 +125,7 @@ end
 -- the engine quits when the dlog ends.
 local function RunLampDlog()
     function DemoDlogLine(dlog, node, id, count)
-        Print("Dlog " .. id .. " reaches the text node " .. node .. " of " .. dlog)
+        Print("Dlog " .. id .. " reaches \"" .. DlgGetTextNodeText(dlog, node) .. "\" in " .. dlog)
     end
     function DemoDlogChoices(id)
         local choices = DlgGetChoices(id)
