@@ -170,6 +170,9 @@ public:
     static Z4Texture* GetToonTexture(int shades);
     static Z4Texture* GetWhiteTexture();
     static Z4Texture* GetBlackTexture();
+    // The built-in mouse arrow (16 x 16, white with a black outline, its tip at the top-left
+    // texel, transparent around it): the cursor a game that names no cursor texture gets.
+    static Z4Texture* GetCursorArrowTexture();
     // Drops the backend's managed copies of the textures.
     static void EvictManagedResources();
 

@@ -96,6 +96,7 @@ std::vector<HookState> ListHooks() {
     AddHooks(hooks, "scene", GetSceneHooks());
     AddHooks(hooks, "animation", GetAnimationHooks());
     AddHooks(hooks, "chore", GetChoreHooks());
+    AddHooks(hooks, "mesh", GetMeshHooks());
     AddHooks(hooks, "language", GetLanguageHooks());
     for (int id = 0; id < eEngineStepCount; ++id) {
         const EngineStep& step = GetEngineStep(static_cast<EngineStepId>(id));
