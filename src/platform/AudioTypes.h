@@ -103,7 +103,8 @@ struct CreateSoundExInfo {
     int defaultFrequency = 0; // raw data: samples per second; any sound: overrides its rate
     SoundFormat format = eFormatNone;
     SoundType suggestedSoundType = eSoundTypeUnknown;
-    const char* dlsName = nullptr; // sample bank for MIDI data: kept, no MIDI decoder here
+    // A sample bank for MIDI data: not read; MIDI sounds use the system's General MIDI font.
+    const char* dlsName = nullptr;
     // Per-sound file callbacks; when all four are set they replace the system's.
     FileOpenCallback useropen = nullptr;
     FileCloseCallback userclose = nullptr;
