@@ -517,17 +517,18 @@ Result OpenMidiBackend(const char* name, AudioDecoderFile& file, std::unique_ptr
                             name, lookedIn.c_str());
         return eErrUnsupported;
     }
-    const double frames = std::ceil(info.seconds * kAudioSynthFrequency);
+    // A file's events may lie years apart; what a sound may hold is the limit, before any cast.
+    const auto frames = static_cast<uint64_t>(
+        std::min(std::ceil(info.seconds * kAudioSynthFrequency), static_cast<double>(kAudioMaxDecoderFrames)));
     std::vector<uint8_t> smf(bytes.begin() + static_cast<std::ptrdiff_t>(info.smfOffset),
                              bytes.begin() + static_cast<std::ptrdiff_t>(info.smfOffset + info.smfSize));
-    auto made = std::make_unique<MidiBackend>(*fluid, std::move(smf),
-                                              static_cast<uint64_t>(std::min(frames, double(kAudioMaxDecoderFrames))));
+    auto made = std::make_unique<MidiBackend>(*fluid, std::move(smf), frames);
     if (!made->Start(soundFont, &reason)) {
         DebugOutput::Printf("Audio: cannot play the MIDI sound \"%s\": %s\n", name, reason.c_str());
         return eErrBadData;
     }
     *backend = std::move(made);
-    *format = AudioDecoderFormat{2, kAudioSynthFrequency, static_cast<uint64_t>(frames)};
+    *format = AudioDecoderFormat{2, kAudioSynthFrequency, frames};
     return eOk;
 }
 

@@ -955,6 +955,27 @@ TEST_F(AudioSystemTest, WithoutASoundFontAMidiFileFailsWithOneLineSayingSo) {
     EXPECT_EQ(AudioTestFiles::OpenCount(), 0);
 }
 
+// A MIDI file whose one event lies 2^28 slow ticks in: its length is the longest a sound may
+// have (2^31 frames, 13.5 hours), it streams, and loaded whole it is refused with a line.
+TEST_F(AudioSystemTest, MidiFileOfDaysIsCutToTheLongestSound) {
+    std::vector<uint8_t> file = MusicTestFiles::MidiHeader(0, 1, 1);
+    const std::vector<uint8_t> track =
+        MusicTestFiles::MidiTrack({MusicTestFiles::Tempo(0, 0xFFFFFF), {0, {0x90, 60, 100}}}, 0x0FFFFFFF);
+    file.insert(file.end(), track.begin(), track.end());
+    AudioTestFiles::Add("days.mid", file);
+    Sound* sound = nullptr;
+    ASSERT_EQ(mpSystem->createSound("days.mid", eModeCreateStream, nullptr, &sound), eOk) << mDebug;
+    uint32_t frames = 0;
+    ASSERT_EQ(sound->getLength(&frames, eTimeUnitPcm), eOk);
+    EXPECT_EQ(frames, 0x80000000u);
+    EXPECT_EQ(sound->release(), eOk);
+    mDebug.clear();
+    Sound* whole = nullptr;
+    EXPECT_EQ(mpSystem->createSound("days.mid", 0, nullptr, &whole), eErrMemory);
+    EXPECT_NE(mDebug.find("\"days.mid\" is too long to load whole"), std::string::npos) << mDebug;
+    EXPECT_EQ(AudioTestFiles::OpenCount(), 0);
+}
+
 TEST_F(AudioSystemTest, OggPayloadAfterAHeaderPlaysFromItsFileOffset) {
     std::vector<int16_t> samples(22050, 0);
     for (size_t i = 0; i < samples.size(); ++i) {
