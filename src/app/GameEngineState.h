@@ -46,6 +46,8 @@ struct GameEngineState {
     bool mbHostingSetUp = false;
     // The start-up text the application borrows while it starts.
     String mCommandText;
+    // Set when the last start found no boot script in the game's data.
+    bool mbBootScriptMissing = false;
 
     // Preferences (GameEngine_Prefs.cpp).
     bool mbSpaceHeldAtStart = false;
