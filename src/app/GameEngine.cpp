@@ -108,6 +108,7 @@ int GameEngine::RunCycles(const StartupOptions& options) {
     GetFrameTimer().SetFixedStep(limitedOnly ? kMinimumFrameTime : options.mFixedStep);
     SetFrameLimit(options.mFrameLimit);
     SetFramePaced(IsFramePacedRun(options));
+    EngineState().mbBootScriptFirst = true;
     int exitCode = kExitFailed;
     do {
         const bool restarting = IsRestartRequested();
@@ -144,6 +145,8 @@ int GameEngine::RunCycles(const StartupOptions& options) {
     } while (IsRestartRequested());
     // What the process runs next (a test's own loop) is not paced unless it asks.
     SetFramePaced(false);
+    EngineState().mbBootScriptFirst = false;
+    EngineState().mbBootScriptMissing = false;
     return exitCode;
 }
 
@@ -196,7 +199,7 @@ bool GameEngine::Initialize(const StartupOptions& options) {
         return false;
     // The script runtime finds and reads the boot script in the game's data; it says why when
     // it cannot. A folder that holds no game leaves nothing behind in the user's folders.
-    EngineState().mbBootScriptMissing = !RunEngineStep(eEngineStepSetBootScript);
+    EngineState().mbBootScriptMissing = EngineState().mbBootScriptFirst && !RunEngineStep(eEngineStepSetBootScript);
     if (EngineState().mbBootScriptMissing)
         return false;
     MountUserDirectory();

@@ -46,7 +46,9 @@ struct GameEngineState {
     bool mbHostingSetUp = false;
     // The start-up text the application borrows while it starts.
     String mCommandText;
-    // Set when the last start found no boot script in the game's data.
+    // The executable's cycle finds the boot script as soon as the game's data is mounted, so a
+    // folder without a game leaves no user folder behind; set when that start found none.
+    bool mbBootScriptFirst = false;
     bool mbBootScriptMissing = false;
 
     // Preferences (GameEngine_Prefs.cpp).

@@ -449,7 +449,7 @@ void SetGameLanguage(const String& language) {
         const String path = fileSystem->GetDirectoryPath(FileSysBase::kRootGameData) + "Localized\\" + lang + "\\";
         if (FileSys_Directory* folder = fileSystem->FindDirectory(path)) {
             // Said when it changes, with the path as the disk names it.
-            if (!GameEngine::IsLocalizationEnabled(lang))
+            if (folder->IsDisabled())
                 ConsoleLog(ConsoleLevel::kMessage, nullptr, "Enabled Localized directory %s\n",
                            folder->GetDisplayPath().c_str());
             GameEngine::SetLocalizationEnabled(lang, true);
