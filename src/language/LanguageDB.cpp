@@ -8,6 +8,7 @@
 #include "meta/MetaSerialize.h"
 #include "propertyset/PropertySet.h"
 #include "resources/FileSysBase.h"
+#include "resources/FileSys_Directory.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -446,8 +447,11 @@ void SetGameLanguage(const String& language) {
     }
     if (fileSystem != nullptr) {
         const String path = fileSystem->GetDirectoryPath(FileSysBase::kRootGameData) + "Localized\\" + lang + "\\";
-        if (fileSystem->FindDirectory(path) != nullptr) {
-            ConsoleLog(ConsoleLevel::kMessage, nullptr, "Enabled Localized directory %s\n", path.c_str());
+        if (FileSys_Directory* folder = fileSystem->FindDirectory(path)) {
+            // Said when it changes, with the path as the disk names it.
+            if (folder->IsDisabled())
+                ConsoleLog(ConsoleLevel::kMessage, nullptr, "Enabled Localized directory %s\n",
+                           folder->GetDisplayPath().c_str());
             GameEngine::SetLocalizationEnabled(lang, true);
         }
     }

@@ -3,6 +3,7 @@
 #include "platform/AudioReverb.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "platform/PlatformDrivers.h"
 #include "platform/SdlAudioOutput.h"
 
 #include <algorithm>
@@ -673,7 +674,12 @@ Result System::init(int maxChannels, uint32_t /*flags*/) {
         if (output->Open(kOutputFrequency, bufferLength, &System::MixFromOutput, this)) {
             chosen = eOutputSdl;
         } else {
-            DebugOutput::Printf("Audio: no audio device (%s); mixing to the null output\n", output->GetError());
+            // A machine without a sound card is no error: the player hears nothing, and SDL's
+            // reason is detail.
+            if (PlatformDrivers::IsLogVerbose())
+                DebugOutput::Printf("Audio: no sound device (%s): the game plays without sound\n", output->GetError());
+            else
+                DebugOutput::Printf("Audio: no sound device: the game plays without sound\n");
             output.reset();
             if (requested == eOutputSdl) {
                 std::lock_guard<std::mutex> lock(mMutex);
@@ -684,6 +690,7 @@ Result System::init(int maxChannels, uint32_t /*flags*/) {
             }
         }
     }
+    PlatformDrivers::SetAudio(chosen == eOutputSdl ? std::string("SDL ") + output->GetDriverName() : "null");
     std::lock_guard<std::mutex> lock(mMutex);
     mpSdlOutput = std::move(output);
     mOutput = chosen;

@@ -152,6 +152,10 @@ void CollectRuntimeSetNames(SaveGame& saved) {
         candidates.emplace_back(record);
     }
     for (const Handle<PropertySet>& handle : candidates) {
+        // A file some agent's parents name that the game does not have (a module file it does
+        // without) is no runtime set: loading it would only say it is missing.
+        if (!handle.ObjectExists())
+            continue;
         PropertySet* set = handle.GetObject();
         if (set != nullptr && IsStoredSet(*set))
             saved.mRuntimePropNames.insert(handle.GetObjectName());

@@ -325,13 +325,14 @@ TEST_F(EngineBootTest, ARestartKeepsTheWindowAndTheDeviceAndBootsAgain) {
     GameEngine::GetFrameTimer() = FrameTimer();
     EngineStepRecorder steps;
     std::vector<WindowHandle> windows;
-    steps.Observe(eEngineStepSetBootScript, [&](const EngineStepArgs&) { windows.push_back(Window()); });
     std::vector<int32_t> windowedFrames;
     steps.Observe(eEngineStepApplyWindowedPreference,
                   [&](const EngineStepArgs&) { windowedFrames.push_back(GameEngine::GetFrameNumber()); });
     std::vector<bool> restarting;
-    steps.Observe(eEngineStepStartScripts,
-                  [&](const EngineStepArgs& args) { restarting.push_back(args.mbRestarting); });
+    steps.Observe(eEngineStepStartScripts, [&](const EngineStepArgs& args) {
+        windows.push_back(Window());
+        restarting.push_back(args.mbRestarting);
+    });
 
     EXPECT_EQ(GameEngine::Main(Options(100)), GameEngine::kExitQuit) << mLog;
 
