@@ -66,7 +66,7 @@ TimedText::~TimedText() {
     }
     GetMetaClassDescription<Subtitle>()->Delete(mpSubtitle);
     mpSubtitle = nullptr;
-    mLines.ClearElements();
+    mLines.clear();
     if (mpChoreController) {
         mpChoreController->mKillCallbacks.Remove(TimedTextKillCallback(this, &TimedText::OnControllerKilled));
         if (Chore* chore = mpChoreController->GetObjData<Chore>(Symbol(kChoreDataName), false)) {
@@ -121,7 +121,7 @@ void TimedText::QueueLines(const TimedTextExchange* exchange) {
         }
     }
     ReplaceSubtitle();
-    mLines.ClearElements();
+    mLines.clear();
     mFirstTextLine = -1;
     mLastTextLine = -1;
     int skipped = 0;
@@ -132,15 +132,14 @@ void TimedText::QueueLines(const TimedTextExchange* exchange) {
             ++skipped;
             continue;
         }
-        if (!mLines.AppendElement(Ptr<LanguageResource>(line.mpResource)))
-            continue;
+        mLines.push_back(line.mpResource != nullptr ? std::make_unique<LanguageResource>(*line.mpResource) : nullptr);
         if (line.mpResource != nullptr && !VisibleText(*line.mpResource).empty()) {
             mLastTextLine = i - skipped;
             if (mFirstTextLine == -1)
                 mFirstTextLine = mLastTextLine;
         }
     }
-    mLineCount = mLines.GetSize();
+    mLineCount = static_cast<std::int32_t>(mLines.size());
     mbAdvance = true;
 }
 
@@ -169,17 +168,17 @@ void TimedText::StartNextLine() {
         mpLineController->Stop();
         mpLineController->SetTime(0.0f);
     }
-    const int index = mLineCount - mLines.GetSize();
+    const int index = mLineCount - static_cast<int>(mLines.size());
     if (mpSubtitle != nullptr) {
         if (index == mFirstTextLine)
             mpSubtitle->mFlags |= Subtitle::kBeginsSequence;
         if (index == mLastTextLine)
             mpSubtitle->mFlags |= Subtitle::kEndsSequence;
     }
-    Ptr<LanguageResource> line;
-    while (!line && !mLines.IsEmpty()) {
-        line = mLines[0];
-        mLines.RemoveElement(0);
+    std::unique_ptr<LanguageResource> line;
+    while (!line && !mLines.empty()) {
+        line = std::move(mLines.front());
+        mLines.pop_front();
     }
     if (!line || !mpLineController) {
         Finish();
@@ -214,7 +213,7 @@ void TimedText::Finish() {
 }
 
 void TimedText::Stop() {
-    mLines.ClearElements();
+    mLines.clear();
 }
 
 void TimedText::StopPlayback() {

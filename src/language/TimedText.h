@@ -10,13 +10,16 @@
 #include "resources/Handle.h"
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <vector>
 
 class Subtitle;
 
 // One exchange of the classic dialog as a timed text plays it: its lines in order, each with the
 // actor who speaks it and its line record (null: the line has none). The classic dialog fills
-// it; the timed text copies what it needs.
+// it; the timed text copies what it needs, the records included: they live in the game language
+// database, which may be released or switched while the lines play.
 struct TimedTextExchange {
     struct Line {
         String mActor;
@@ -70,7 +73,7 @@ public:
     int GetDialogInstanceID() const { return mDialogInstanceID; }
     bool IsDone() const { return mbDone; }
     int GetLineCount() const { return mLineCount; }
-    int GetRemainingLineCount() const { return mLines.GetSize(); }
+    int GetRemainingLineCount() const { return static_cast<int>(mLines.size()); }
     int GetFirstTextLine() const { return mFirstTextLine; }
     int GetLastTextLine() const { return mLastTextLine; }
     PlaybackController* GetLineController() const { return mpLineController.Get(); }
@@ -87,7 +90,9 @@ private:
 
     Ptr<PlaybackController> mpLineController;
     Subtitle* mpSubtitle = nullptr; // owned
-    DCArray<Ptr<LanguageResource>> mLines;
+    // Copies of the queued lines' records, first to play at the front; null for a line without
+    // one.
+    std::deque<std::unique_ptr<LanguageResource>> mLines;
     std::int32_t mLineCount = 0;
     bool mbAdvance = false;
     std::int32_t mDialogInstanceID = -1;

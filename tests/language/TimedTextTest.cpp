@@ -4,6 +4,7 @@
 #include "language/TimedText.h"
 #include "chore/Chore.h"
 #include "language/DialogUI.h"
+#include "language/LanguageDatabase.h"
 #include "language/LanguageHooks.h"
 #include "language/LanguageResource.h"
 #include "language/Subtitle.h"
@@ -187,6 +188,35 @@ TEST_F(TimedTextTest, StoppingDropsTheLinesNotStartedAndTheNextAdvanceFinishes) 
     text.PeriodicCall();
     EXPECT_TRUE(text.IsDone());
     EXPECT_EQ(gFinished, std::vector<int>{2});
+}
+
+// The records live in the game language database, which a script or a save load may release
+// while the exchange plays: the lines still to come keep what they need.
+TEST_F(TimedTextTest, LinesQueuedFromADatabaseReleasedWhileTheFirstPlaysStillPlay) {
+    auto* sound = static_cast<SoundData*>(MetaClassDescription_Typed<SoundData>::New());
+    mpCache->AddCachedObject<SoundData>(String("two.wav"), sound);
+    auto database = std::make_unique<LanguageDatabase>();
+    TimedTextExchange exchange;
+    for (int id : {1, 2}) {
+        LanguageResource& line = database->mLanguageResources[id];
+        line.SetId(id);
+        line.SetPrefix("Guard");
+        line.SetText(id == 1 ? "Halt!" : "0123456789012345678901234567890123456789");
+        exchange.mLines.push_back({String("Guard"), &line});
+    }
+    database->mLanguageResources[2].SetVoiceData(Handle<SoundData>(String("two.wav")));
+    TimedText& text = Make(3, &exchange);
+    text.PeriodicCall();
+    database.reset();
+
+    EndLine(text);
+    text.PeriodicCall();
+    EXPECT_FLOAT_EQ(text.GetLineController()->GetLength(), 3.0f); // the voice's length is unknown here
+    EXPECT_EQ(gVoices, std::vector<std::string>{"two.wav"});
+    EndLine(text);
+    text.PeriodicCall();
+    EXPECT_TRUE(text.IsDone());
+    EXPECT_EQ(gFinished, std::vector<int>{3});
 }
 
 TEST_F(TimedTextTest, ChoreModePlaysAGeneratedChoreAndFinishesWhenItsControllerIsKilled) {
