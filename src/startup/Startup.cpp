@@ -11,8 +11,11 @@
 #include "containers/ContainersHooks.h"
 #include "core/CoreHooks.h"
 #include "dialog/DialogHooks.h"
+#include "dialog/DialogManager.h"
 #include "dlg/data/DlgDataHooks.h"
+#include "dlg/runtime/DlgManager.h"
 #include "input/InputHooks.h"
+#include "language/DialogUI.h"
 #include "language/LanguageHooks.h"
 #include "media/MediaHooks.h"
 #include "mesh/MeshHooks.h"
@@ -40,6 +43,16 @@ namespace {
 
 template <class Hooks> void AddHooks(std::vector<Startup::HookState>& out, const char* library, const Hooks& hooks) {
     hooks.ForEach([&](const char* name, bool set) { out.push_back({library, name, set}); });
+}
+
+// Ends every dialog of both systems: a scene change or a save load leaves none running, and
+// each run's end callbacks wake the scripts waiting on it. Only one system runs at a time, but a
+// run queued under the other (the switch can change) must not survive either.
+void ResetDialogs() {
+    if (DlgManager* manager = GetDlgManager())
+        manager->Reset();
+    DialogUI::Get().Reset();
+    DialogManager::Reset();
 }
 
 } // namespace
@@ -174,6 +187,7 @@ void InstallStartupHooks() {
     SceneHooks scene = GetSceneHooks();
     scene.mpApplyDefaultCursorProps = &ApplyDefaultCursorProps;
     scene.mpApplyRolloverCursorProps = &ApplyRolloverCursorProps;
+    scene.mpResetDialogs = &ResetDialogs;
     SetSceneHooks(scene);
 
     ScriptHooks script = GetScriptHooks();
