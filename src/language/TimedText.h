@@ -32,7 +32,7 @@ struct TimedTextExchange {
 // subtitle on a line controller that lasts its voice's length, or its visible text's length
 // ("Timed Text Seconds Per Letter" a byte, at least "Timed Text Min Seconds"), with its voice and
 // its animation on the speaker. Lines of action actors are skipped. In chore mode (process-wide,
-// UseCreateChores) one generated chore replaces the line-by-line play.
+// UseCreateChores) one generated chore with a lane per line replaces the line-by-line play.
 //
 // When the last line is over the dialog instance is told (LanguageHooks::mpExchangeFinished) and
 // the text is done; DialogUI deletes it in its next periodic call. Main thread only.
@@ -65,8 +65,10 @@ public:
     // controller killed (chore mode), the remaining lines dropped.
     void StopPlayback();
 
-    // An unnamed chore in the object cache for the exchange, its own self-handle: length
-    // recomputed from its resources, which the exchange's lines do not add to. A null handle
+    // An unnamed chore in the object cache for the exchange, its own self-handle: one lane per
+    // line that has a record (action actors' lines skipped), each on the agent that speaks it
+    // (LanguageHooks::mpActorToAgent) for the line's duration, one after another, so that the
+    // lines' subtitles, lip sync and voices play; its length is theirs together. A null handle
     // without an exchange or when the cache gives no record.
     static Handle<Chore> MakeExchangeChore(const TimedTextExchange* exchange);
 

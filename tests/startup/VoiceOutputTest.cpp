@@ -1,12 +1,15 @@
-// The real executable speaks a classic dialog's line: a copy of the sample game (its preferences
-// and language database) with a voice file for the lamp's greeting and a boot script that plays
-// the line. SDL's disk driver keeps what the mixer sent to the device.
+// The real executable speaks a classic dialog's line: a copy of the sample game (its preferences,
+// language database and room) with a voice file for the lamp's greeting, an actor map that gives
+// the lamp's lines to its agent, and a boot script that plays the line. SDL's disk driver keeps
+// what the mixer sent to the device.
 #include "dialog/DialogBranch.h"
 #include "dialog/DialogDialog.h"
 #include "dialog/DialogExchange.h"
 #include "dialog/DialogItem.h"
 #include "dialog/DialogLine.h"
 #include "dialog/DialogResource.h"
+#include "language/ActorAgentMapper.h"
+#include "propertyset/PropertySet.h"
 #include "startup/Startup.h"
 #include "testsupport/ObjectStreams.h"
 #include "testsupport/TestTempFolder.h"
@@ -108,28 +111,43 @@ double LongestSound(const std::string& pcm, int threshold) {
 class VoiceOutputTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(Data());
-        std::filesystem::create_directories(mFolder / "home");
-        for (const char* name :
-             {"prefs_gamewindow.prop", "prefs_general.prop", "prefs_platform.prop", "english.langdb"})
-            Write(name, ReadFile(std::string(QF_SOURCE_DIR) + "/samples/demo/" + name));
         std::filesystem::create_directories(Data() + "/Localized/english");
-        Startup::InstallAll(); // the dialog resource's writer
+        std::filesystem::create_directories(mFolder / "home");
+        for (const char* name : {"prefs_gamewindow.prop", "prefs_general.prop", "prefs_platform.prop", "english.langdb",
+                                 "demo_room.scene"})
+            Write(name, ReadFile(std::string(QF_SOURCE_DIR) + "/samples/demo/" + name));
+        Startup::InstallAll(); // the writers of the files below
+        // The lamp's lines are spoken by the agent Lamp of the room.
+        Write("prefs_actors.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
+                  set.SetKeyValue<String>(Symbol("Actor to Agent Map"), String("voice.aam"), true);
+              }));
+        Write("voice.aam", StoredFileBytes<ActorAgentMapper>([](ActorAgentMapper& map) {
+                  map.mActorAgentMap.SetKeyValue<String>(Symbol("LAMP"), String("Lamp"), true);
+              }));
         Write("voice.dlg", SpeakDialogBytes());
         Write("2.wav", ToneWav(kVoiceSeconds));
-        Write("_boot.lua", "local begun = 0\n"
-                           "function OnExchangeBegin(id) begun = GetTotalTime() end\n"
-                           "function OnExchangeEnd(id)\n"
-                           "  print(string.format('The exchange lasted %.2f seconds', GetTotalTime() - begun))\n"
-                           "end\n"
-                           "DialogUISetExchangeBeginCallback('OnExchangeBegin')\n"
-                           "DialogUISetExchangeEndCallback('OnExchangeEnd')\n"
-                           "local talk = DialogRun('voice', 'speak')\n"
-                           "ThreadStart(function()\n"
-                           "  DialogWait(talk)\n"
-                           "  Sleep(0.3)\n"
-                           "  EngineQuit()\n"
-                           "end)\n");
+    }
+
+    // The boot script: opens the room, then plays the dialog "speak", with the mode's set-up
+    // first; quits a little after the dialog ended.
+    void WriteBoot(const std::string& setUp) {
+        Write("_boot.lua", setUp +
+                               "local begun = 0\n"
+                               "function OnExchangeBegin(id) begun = GetTotalTime() end\n"
+                               "function OnExchangeEnd(id)\n"
+                               "  print(string.format('The exchange lasted %.2f seconds', GetTotalTime() - begun))\n"
+                               "end\n"
+                               "DialogUISetExchangeBeginCallback('OnExchangeBegin')\n"
+                               "DialogUISetExchangeEndCallback('OnExchangeEnd')\n"
+                               "function Speak()\n"
+                               "  local talk = DialogRun('voice', 'speak')\n"
+                               "  ThreadStart(function()\n"
+                               "    DialogWait(talk)\n"
+                               "    Sleep(0.3)\n"
+                               "    EngineQuit()\n"
+                               "  end)\n"
+                               "end\n"
+                               "SceneOpen('demo_room', 'Speak')\n");
     }
 
     std::string Data() const { return mFolder / "data"; }
@@ -138,6 +156,7 @@ protected:
     // Runs the executable with a window on SDL's dummy video driver (so that sound goes to the
     // device) and the disk audio driver; its exit code.
     int Run() {
+        std::filesystem::remove(Output());
         const std::string command =
             "env -u XDG_DOCUMENTS_DIR -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u DISPLAY "
             "-u WAYLAND_DISPLAY LC_ALL=C HOME='" +
@@ -156,16 +175,21 @@ protected:
 
 } // namespace
 
+// Line by line, and as the chore timed text generates for the exchange.
 TEST_F(VoiceOutputTest, AClassicDialogLineIsHeardThroughTheDeviceForItsVoicesLength) {
-    ASSERT_EQ(Run(), 0) << mLog;
-    EXPECT_EQ(mLog.find("plays silent"), std::string::npos) << mLog;
-    // The line lasts its voice (0.6 s), not its text's estimate (28 letters: 2.1 s); the
-    // exchange around it takes a few frames more.
-    const std::string lasted = "The exchange lasted ";
-    const std::size_t at = mLog.find(lasted);
-    ASSERT_NE(at, std::string::npos) << mLog;
-    EXPECT_NEAR(std::stod(mLog.substr(at + lasted.size())), kVoiceSeconds, 0.1) << mLog;
-    const std::string pcm = ReadFile(Output());
-    ASSERT_GT(pcm.size(), static_cast<std::size_t>(kOutputRate * 4)) << mLog;
-    EXPECT_NEAR(LongestSound(pcm, 500), kVoiceSeconds, 0.08) << mLog;
+    for (const char* setUp : {"", "TimedTextUseCreateChores()\n"}) {
+        SCOPED_TRACE(*setUp == '\0' ? "line by line" : "as a generated chore");
+        WriteBoot(setUp);
+        ASSERT_EQ(Run(), 0) << mLog;
+        EXPECT_EQ(mLog.find("plays silent"), std::string::npos) << mLog;
+        // The line lasts its voice (0.6 s), not its text's estimate (28 letters: 2.1 s); the
+        // exchange around it takes a few frames more.
+        const std::string lasted = "The exchange lasted ";
+        const std::size_t at = mLog.find(lasted);
+        ASSERT_NE(at, std::string::npos) << mLog;
+        EXPECT_NEAR(std::stod(mLog.substr(at + lasted.size())), kVoiceSeconds, 0.1) << mLog;
+        const std::string pcm = ReadFile(Output());
+        ASSERT_GT(pcm.size(), static_cast<std::size_t>(kOutputRate * 4)) << mLog;
+        EXPECT_NEAR(LongestSound(pcm, 500), kVoiceSeconds, 0.08) << mLog;
+    }
 }
