@@ -873,14 +873,18 @@ void GetRenderViewport(std::int32_t width, std::int32_t height, RenderViewport* 
         letterbox(width, height, &viewport->mOriginX, &viewport->mOriginY, &viewport->mWidth, &viewport->mHeight);
 }
 
+int CountQualityLevels(int shaderLevel) {
+    return 3 * std::clamp(shaderLevel, 0, 3);
+}
+
+int EffectQualityTier(int level) {
+    return level >= 4 && level <= 9 ? 9 - level : kLowestEffectQualityTier;
+}
+
 void SetEffectQualityLevel(int level) {
-    static constexpr int kLowestTier = 6;
-    int tier = kLowestTier;
-    if (level >= 4 && level <= 9)
-        tier = 9 - level;
     RenderDevice::State& state = RenderDevice::GetState();
     const auto accepts = GetRenderHooks().mpEffectAcceptsQualityTier;
-    for (int t = tier; t <= kLowestTier; ++t) {
+    for (int t = EffectQualityTier(level); t <= kLowestEffectQualityTier; ++t) {
         if (accepts == nullptr || accepts(t)) {
             state.mEffectQualityTier = t;
             break;
