@@ -326,6 +326,8 @@ void ScriptManager::GetPropertyValue(lua_State* L, const Handle<PropertySet>& se
 }
 
 void ScriptManager::SetPropertyValue(lua_State* L, const Handle<PropertySet>& set, const Symbol& key, int index) {
+    if (RefuseGrantKey(L, "a property write", key))
+        return;
     const Handle<PropertySet> hold(set);
     StorePropertyValue(L, hold.GetObject(), key, index);
 }

@@ -214,7 +214,7 @@ TEST_F(ScriptObjectTest, OnlyUserdataTheRuntimeMadeIsAScriptObject) {
     lua_pushlightuserdata(L, HeroObject());
     lua_setfield(L, -2, "__ScriptObject");
     lua_setglobal(L, "light");
-    for (const char* table : {"{__ScriptObject = io.tmpfile()}", "{__ScriptObject = newproxy()}", "light"}) {
+    for (const char* table : {"{__ScriptObject = io.stdout}", "{__ScriptObject = newproxy()}", "light"}) {
         SCOPED_TRACE(table);
         mpConsole->Clear();
         EXPECT_EQ(Eval(std::string("IsScriptObject(") + table + ")"), "false");

@@ -79,6 +79,39 @@ TEST_F(ScriptPropertySetTest, CreateRefusesUnknownTypesAndReplacesAnOwnKey) {
     });
 }
 
+// The keys that widen what scripts may do are the user's own file's alone: no writing function
+// stores them, in any set.
+TEST_F(ScriptPropertySetTest, KeysThatWidenWhatScriptsMayDoAreNeverWritten) {
+    S().SetKeyValue<bool>(Symbol("Lua Allow Native Calls"), false, true);
+    P().SetKeyValue<float>(Symbol("Lua Script Time Limit"), 5.0f, true);
+    PropertySet::UpdateModifiedSets();
+    mpConsole->Clear();
+    const auto refused = [](const char* function, const char* key) {
+        return Error(std::string("test:1: ") + function + ": \"" + key +
+                     "\" widens what scripts may do; only the user's own preference file sets it");
+    };
+    ExpectCases({
+        {"PropertySet('s', 'Lua Allow Native Calls', true) return PropertyGet('s', 'Lua Allow Native Calls')",
+         {"false"},
+         {refused("PropertySet", "Lua Allow Native Calls")}},
+        {"PropertyCreate('q', 'Lua Allow Native Calls', 'bool', true) "
+         "return PropertyExists('q', 'Lua Allow Native Calls')",
+         {"false"},
+         {refused("PropertyCreate", "Lua Allow Native Calls")}},
+        {"PropertyCreate('q', 'Lua Script Time Limit', 'float', 60) return PropertyExists('q', 'Lua Script Time "
+         "Limit')",
+         {"false"},
+         {refused("PropertyCreate", "Lua Script Time Limit")}},
+        {"return PropertyMakeLocal('s', 'Lua Script Time Limit'), PropertyIsLocal('s', 'Lua Script Time Limit')",
+         {"false", "false"},
+         {refused("PropertyMakeLocal", "Lua Script Time Limit")}},
+        {"local prefs = GetPreferences() prefs['Lua Allow Native Calls'] = true "
+         "return PropertyExists(prefs, 'Lua Allow Native Calls')",
+         {"false"},
+         {refused("a property set table", "Lua Allow Native Calls")}},
+    });
+}
+
 TEST_F(ScriptPropertySetTest, KeyCountsAndListsSeeTheParents) {
     ExpectCases({
         {"return PropertyNumKeys('s'), PropertyNumKeys('s', true), PropertyNumKeys('q')", {"3", "8", "0"}, {}},
