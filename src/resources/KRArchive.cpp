@@ -301,6 +301,12 @@ bool KRArchive::ReadHeaderFields(HeaderReader& reader, DirectorySizes* sizes) {
         sizes->mPlain = version;
         return true;
     }
+    // A newer writer's fields are unknown: read as the newest known, they would be misread.
+    if (version > kNewestVersion) {
+        LogRefusal(mPath,
+                   Format("its version %d is newer than %d, the newest this engine reads", version, kNewestVersion));
+        return false;
+    }
     int32_t value = 0;
     if (!reader.ReadInt32(&value))
         return reader.Truncated("enciphered flag");

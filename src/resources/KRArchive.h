@@ -33,7 +33,7 @@ class SymbolCodeTable;
 //   switches (5), chunk size in KB (7), a symbol-table byte and the table (8), directory size
 //   (1), compressed directory size (6, chunked mode only), then the directory: folder count,
 //   each folder {length, bytes}, file count, each file {name length, name, reserved, offset,
-//   size}. Versions above 8 read as 8. The data area follows the directory: stored entries lie
+//   size}. Versions above 8 are refused. The data area follows the directory: stored entries lie
 //   at data start + offset; chunked archives hold chunks of chunk size x 1024 bytes of the
 //   uncompressed stream, each raw-deflated (stored size below the chunk length) or raw
 //   (stored size at least the chunk length). An enciphered archive enciphers the plain
