@@ -349,11 +349,11 @@ void GameEngine::Shutdown() {
         gpGameWindow.reset();
     }
     gpOwnedApplication.reset();
-    // Archives are gone with the application; nothing hands the workers a chunk any more.
+    // The platform's workers are handed out no more. A thread still using them (a stream read
+    // on another thread, a job set it made) holds them: the last user destroys them.
     if (Platform* platform = GetPlatform();
         platform != nullptr && KRArchive::GetJobManager() == platform->GetJobManager())
         KRArchive::SetJobManager(nullptr);
-    // Likewise no stream is open any more.
     if (Platform* platform = GetPlatform();
         platform != nullptr && MetaStream::GetJobManager() == platform->GetJobManager())
         MetaStream::SetJobManager(nullptr);

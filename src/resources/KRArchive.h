@@ -145,9 +145,10 @@ public:
                                     uint32_t mediaKind);
 
     // The job manager whose workers inflate chunks; chunked archives opened while none is set
-    // inflate on the reading thread. The manager must outlive the archives opened with it.
-    static void SetJobManager(JobManager* manager);
-    static JobManager* GetJobManager();
+    // inflate on the reading thread. Shared: an archive's job sets hold it (JobManager_Async), so
+    // one that is replaced lives on until the archives opened with it are gone.
+    static void SetJobManager(std::shared_ptr<JobManager> manager);
+    static std::shared_ptr<JobManager> GetJobManager();
 
     // FileSys_Directory. GetPath is the archive's path followed by '\'.
     String GetPath() const override;
