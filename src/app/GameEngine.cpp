@@ -201,6 +201,8 @@ bool GameEngine::Initialize(const StartupOptions& options) {
     GetFrameTimer().SetTimeSource(FrameTimer::eTimeSourceMilliseconds);
     RunEngineStep(eEngineStepRegisterStartupCommands);
     RunEngineStep(eEngineStepInitGameLogicProps);
+    // The user folder is mounted and no save can be under way: what a killed one left goes.
+    RunEngineStep(eEngineStepRemoveStaleSaveFiles);
 
     if (!CreateGameWindow()) {
         GetPlatform()->FatalError(1);
