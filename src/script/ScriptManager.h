@@ -194,7 +194,8 @@ public:
     // The boot as the engine cycle starts it: FindBootScript, then kBootScriptName made the
     // pending script. False, nothing pending, when the loader cannot find or read it.
     static bool FindAndSetBootScript();
-    // The file of the last successful DoLoad (save games store it; scripts may replace it).
+    // The file of the last successful DoLoad, or of the one running (so a save made from a
+    // file's own run names it); save games store it, and scripts may replace it.
     static const String& GetCurrentScriptName();
     static void SetCurrentScriptName(const String& name);
 

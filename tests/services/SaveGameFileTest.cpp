@@ -510,6 +510,22 @@ TEST_F(SaveGameFileTest, ALoadRefillsTheSetsLogsEachAndSchedulesTheSavedScript) 
     RenderCounters::SetRenderDelay(0);
 }
 
+// Saves made from the boot script's own run by earlier versions stored no script: loading one
+// runs the boot script, with a line.
+TEST_F(SaveGameFileTest, ASaveNamingNoScriptResumesTheBootScript) {
+    ScriptManager::SetCurrentScriptName(String());
+    ASSERT_TRUE(SaveGame::Save(String("Early"), false));
+    SaveGame record;
+    ASSERT_TRUE(ReadRecord("Early.save", record));
+    EXPECT_TRUE(record.mLuaDoFile.empty());
+    ASSERT_TRUE(SaveGame::RequestLoad(String("Early")));
+    mConsole.Clear();
+    EXPECT_TRUE(SaveGame::ProcessPendingLoad()) << mConsole.Echo();
+    EXPECT_EQ(ScriptManager::GetBootScript(), "_boot.lua");
+    EXPECT_TRUE(HasLine("SaveGame: \"Early.save\" names no script to run; \"_boot.lua\" runs.")) << mConsole.Echo();
+    RenderCounters::SetRenderDelay(0);
+}
+
 TEST_F(SaveGameFileTest, AFailedLoadLeavesTheGameRunning) {
     RuntimeSet("door.prop", "open", 1);
     ASSERT_TRUE(SaveGame::Save(String("Whole"), false));
