@@ -122,6 +122,11 @@ public:
     static float GetScriptTimeLimit();
     // Whether the watchdog stopped the run in progress, or the one that has just ended.
     static bool WasRunStopped(lua_State* L);
+    // For long loops in engine code that a script function runs on L: asked now and then (a look
+    // reads the clock), true once the run in progress is past the time limit. The watchdog has
+    // then written its one line, and the run stops at its next instruction: the function ends
+    // at once with its default results, without raising. False outside a run of script code.
+    static bool CheckTimeLimit(lua_State* L);
 
     // A String preference: a script run through krDoSystemFile by every Initialize, when its
     // enciphered form exists.
