@@ -486,12 +486,15 @@ public:
     // written on "ScriptOutput" when warn.
     static void PushPropertyValue(lua_State* L, PropertySet* set, const Symbol& key, bool warn);
     // Stores the Lua value at index into an existing key by the key's type; a key no set of
-    // the chain has is written to the console and nothing is stored.
-    static void StorePropertyValue(lua_State* L, PropertySet* set, const Symbol& key, int index);
+    // the chain has is written to the console and nothing is stored. keyIndex: where the
+    // script's key argument lies, so the line names the key by its text; 0 (or a Symbol object
+    // there) names it by its hash.
+    static void StorePropertyValue(lua_State* L, PropertySet* set, const Symbol& key, int index, int keyIndex = 0);
     // The same through a handle, its set loaded on demand and held for the call; an empty
     // handle or one that does not resolve reads nil and stores nothing.
     static void GetPropertyValue(lua_State* L, const Handle<PropertySet>& set, const Symbol& key, bool warn);
-    static void SetPropertyValue(lua_State* L, const Handle<PropertySet>& set, const Symbol& key, int index);
+    static void SetPropertyValue(lua_State* L, const Handle<PropertySet>& set, const Symbol& key, int index,
+                                 int keyIndex = 0);
     // A Dlg object id: "dlg_id: " and a decimal number (PushDlgObjID's form) gives the number (0
     // without digits); any other text its Symbol's value; anything else 0. Nothing is reported.
     static std::uint64_t ToDlgObjID(lua_State* L, int index);
