@@ -165,13 +165,13 @@ class StreamJobs {
 public:
     explicit StreamJobs(const benchmark::State& state) {
         if (state.range(0) != 0)
-            mpManager = std::make_unique<JobManager_Async>();
-        MetaStream::SetJobManager(mpManager.get());
+            mpManager = std::make_shared<JobManager_Async>();
+        MetaStream::SetJobManager(mpManager);
     }
     ~StreamJobs() { MetaStream::SetJobManager(nullptr); }
 
 private:
-    std::unique_ptr<JobManager_Async> mpManager;
+    std::shared_ptr<JobManager_Async> mpManager;
 };
 
 constexpr int kArrayElements = 4 << 20;

@@ -125,6 +125,11 @@ public:
     static float GetScriptTimeLimit();
     // Whether the watchdog stopped the run in progress, or the one that has just ended.
     static bool WasRunStopped(lua_State* L);
+    // For long loops in engine code that a script function runs on L: asked now and then (a look
+    // reads the clock), true once the run in progress is past the time limit. The watchdog has
+    // then written its one line, and the run stops at its next instruction: the function ends
+    // at once with its default results, without raising. False outside a run of script code.
+    static bool CheckTimeLimit(lua_State* L);
 
     // A String preference: a script run through krDoSystemFile by every Initialize, when its
     // enciphered form exists.
@@ -200,7 +205,8 @@ public:
     // The boot as the engine cycle starts it: FindBootScript, then kBootScriptName made the
     // pending script. False, nothing pending, when the loader cannot find or read it.
     static bool FindAndSetBootScript();
-    // The file of the last successful DoLoad (save games store it; scripts may replace it).
+    // The file of the last successful DoLoad, or of the one running (so a save made from a
+    // file's own run names it); save games store it, and scripts may replace it.
     static const String& GetCurrentScriptName();
     static void SetCurrentScriptName(const String& name);
 
@@ -493,12 +499,15 @@ public:
     // written on "ScriptOutput" when warn.
     static void PushPropertyValue(lua_State* L, PropertySet* set, const Symbol& key, bool warn);
     // Stores the Lua value at index into an existing key by the key's type; a key no set of
-    // the chain has is written to the console and nothing is stored.
-    static void StorePropertyValue(lua_State* L, PropertySet* set, const Symbol& key, int index);
+    // the chain has is written to the console and nothing is stored. keyIndex: where the
+    // script's key argument lies, so the line names the key by its text; 0 (or a Symbol object
+    // there) names it by its hash.
+    static void StorePropertyValue(lua_State* L, PropertySet* set, const Symbol& key, int index, int keyIndex = 0);
     // The same through a handle, its set loaded on demand and held for the call; an empty
     // handle or one that does not resolve reads nil and stores nothing.
     static void GetPropertyValue(lua_State* L, const Handle<PropertySet>& set, const Symbol& key, bool warn);
-    static void SetPropertyValue(lua_State* L, const Handle<PropertySet>& set, const Symbol& key, int index);
+    static void SetPropertyValue(lua_State* L, const Handle<PropertySet>& set, const Symbol& key, int index,
+                                 int keyIndex = 0);
     // A Dlg object id: "dlg_id: " and a decimal number (PushDlgObjID's form) gives the number (0
     // without digits); any other text its Symbol's value; anything else 0. Nothing is reported.
     static std::uint64_t ToDlgObjID(lua_State* L, int index);

@@ -69,35 +69,47 @@ void StopRun(lua_State* L) {
     lua_error(L);
 }
 
-// No object with a destructor may be alive where it raises.
-void WatchdogHook(lua_State* L, lua_Debug* ar) {
-    if (ar->event != LUA_HOOKCOUNT)
+// Starts the watch on a run the watchdog has not seen yet.
+void WatchRun(unsigned long run) {
+    if (gWatch.mbKnown && run == gWatch.mRun)
         return;
-    const unsigned long run = lua_runcount(L);
-    if (!gWatch.mbKnown || run != gWatch.mRun) {
-        gWatch.mbKnown = true;
-        gWatch.mRun = run;
-        gWatch.mStartCpu = Clock::GetThreadCpuNanoseconds();
-        gWatch.mStartWall = SteadyClock::now();
-        gWatch.mbStopping = false;
-    }
-    if (gWatch.mbStopping)
-        StopRun(L);
-    if (lua_gethookcount(L) != kHookInstructions) // a thread left over from a stopped run
-        lua_sethook(L, &WatchdogHook, LUA_MASKCOUNT, kHookInstructions);
+    gWatch.mbKnown = true;
+    gWatch.mRun = run;
+    gWatch.mStartCpu = Clock::GetThreadCpuNanoseconds();
+    gWatch.mStartWall = SteadyClock::now();
+    gWatch.mbStopping = false;
+}
+
+// Whether the run has passed the limit; the first time, its one line is written and the run is
+// marked as being stopped.
+bool PassedLimit(lua_State* L, unsigned long run) {
     const std::chrono::duration<double> wall = SteadyClock::now() - gWatch.mStartWall;
     if (wall.count() <= static_cast<double>(gTimeLimit))
-        return;
+        return false;
     const double elapsed = static_cast<double>(Clock::GetThreadCpuNanoseconds() - gWatch.mStartCpu) * 1e-9;
     if (elapsed <= static_cast<double>(gTimeLimit))
-        return;
+        return false;
     gWatch.mbStopping = true;
     gWatch.mStoppedRun = run;
     std::snprintf(gWatch.mMessage, sizeof(gWatch.mMessage),
                   "%s: the script ran for more than %g seconds without yielding; it is stopped",
                   RunningLocation(L).c_str(), static_cast<double>(gTimeLimit));
     ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%s\n", gWatch.mMessage);
-    StopRun(L);
+    return true;
+}
+
+// No object with a destructor may be alive where it raises.
+void WatchdogHook(lua_State* L, lua_Debug* ar) {
+    if (ar->event != LUA_HOOKCOUNT)
+        return;
+    const unsigned long run = lua_runcount(L);
+    WatchRun(run);
+    if (gWatch.mbStopping)
+        StopRun(L);
+    if (lua_gethookcount(L) != kHookInstructions) // a thread left over from a stopped run
+        lua_sethook(L, &WatchdogHook, LUA_MASKCOUNT, kHookInstructions);
+    if (PassedLimit(L, run))
+        StopRun(L);
 }
 
 // A "__gc" that raised: told once, never through the allocation that ran the collection.
@@ -466,6 +478,19 @@ float ScriptManager::GetScriptTimeLimit() {
 
 bool ScriptManager::IsInScriptProtectedCall() {
     return gProtectedDepth > 0;
+}
+
+bool ScriptManager::CheckTimeLimit(lua_State* L) {
+    // Outside a run of script code there is nothing to stop.
+    if (L == nullptr || lua_runlevel(L) == 0)
+        return false;
+    const unsigned long run = lua_runcount(L);
+    WatchRun(run);
+    if (!gWatch.mbStopping && !PassedLimit(L, run))
+        return false;
+    // The next instruction of the run raises, as the hook raises for every one of a stopped run.
+    lua_sethook(L, &WatchdogHook, LUA_MASKCOUNT, 1);
+    return true;
 }
 
 bool ScriptManager::WasRunStopped(lua_State* L) {

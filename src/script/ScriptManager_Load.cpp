@@ -256,12 +256,16 @@ bool ScriptManager::TakePendingLoadedFlag() {
 bool ScriptManager::DoLoad(const String& file) {
     lua_State* L = GetState();
     int status = LUA_ERRRUN;
+    // A save made while the file runs (the boot script saving at once) names the file: loading
+    // that save runs it again. A run that fails gives the name back, unless the run set one.
+    const String previousName = gCurrentScriptName;
     if (L != nullptr) {
         const char* name = file.c_str();
         EngineEntry([&] {
             const int top = lua_gettop(L);
             status = LuaLoadFile(L, name);
             if (status == 0) {
+                gCurrentScriptName = file;
                 status = lua_pcall(L, 0, LUA_MULTRET, 0);
                 if (status != 0) {
                     const char* message = lua_tostring(L, -1);
@@ -284,6 +288,8 @@ bool ScriptManager::DoLoad(const String& file) {
         });
     }
     if (status != 0) {
+        if (gCurrentScriptName == file)
+            gCurrentScriptName = previousName;
         ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptOutput,
                    "ScriptManager::DoLoad:\"%s\" failed to load.\n", file.c_str());
         return false;

@@ -115,7 +115,7 @@ int ScriptManager::PropertySetNewIndex(lua_State* L) {
         return 0;
     HandleBase hold;
     if (PropertySet* set = SetOfTable(L, hold))
-        StorePropertyValue(L, set, key, 3);
+        StorePropertyValue(L, set, key, 3, 2);
     return 0;
 }
 

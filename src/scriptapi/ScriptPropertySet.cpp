@@ -179,7 +179,7 @@ int PropertySetValue(lua_State* L) {
     const Handle<PropertySet> handle = PropertySetArgument(L, 1);
     const Symbol key = ScriptManager::ToSymbol(L, 2);
     if (!handle.IsEmpty() && !ScriptManager::RefuseGrantKey(L, "PropertySet", key))
-        ScriptManager::SetPropertyValue(L, handle, key, 3);
+        ScriptManager::SetPropertyValue(L, handle, key, 3, 2);
     lua_settop(L, 0);
     return 0;
 }

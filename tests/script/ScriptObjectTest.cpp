@@ -263,7 +263,7 @@ TEST_F(ScriptObjectTest, PropertySetTablesReadAndWriteTheSetsKeys) {
 
     EXPECT_EQ(Run("hero.Missing = 5"), "");
     EXPECT_FALSE(Set().ExistKey("Missing", true));
-    EXPECT_EQ(mpConsole->Lines(), (std::vector<ConsoleLine>{{0, "", "Key \"\" not found in property set"}}));
+    EXPECT_EQ(mpConsole->Lines(), (std::vector<ConsoleLine>{{0, "", "Key \"Missing\" not found in property set"}}));
 }
 
 TEST_F(ScriptObjectTest, ParentKeysReadThroughAndStoreLocally) {

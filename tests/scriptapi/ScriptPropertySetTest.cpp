@@ -44,7 +44,7 @@ ConsoleLine Purgable(const std::string& name) {
     return {2, "", "\"" + name + "\" has been modified, marking it a non-purgable."};
 }
 
-const ConsoleLine kKeyNotFound{0, "", "Key \"\" not found in property set"};
+const ConsoleLine kKeyNotFound{0, "", "Key \"missing\" not found in property set"};
 
 TEST_F(ScriptPropertySetTest, ValuesConvertByTheKeysType) {
     ExpectCases({
@@ -64,6 +64,20 @@ TEST_F(ScriptPropertySetTest, ValuesConvertByTheKeysType) {
          {}},
     });
     EXPECT_EQ(S().GetKeyType(Symbol("n")), GetMetaClassDescription<bool>());
+}
+
+// A missing key is named by the text the script gave, or by its hash when it gave a Symbol.
+TEST_F(ScriptPropertySetTest, AMissingKeyIsNamedInItsLine) {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llX", static_cast<unsigned long long>(Symbol("c").GetCRC()));
+    ExpectCases({
+        {"PropertySet('q', 'Hat Colour', 1)", {}, {{0, "", "Key \"Hat Colour\" not found in property set"}}},
+        {"PropertySet('q', 7, 1)", {}, {{0, "", "Key \"7\" not found in property set"}}},
+        // The parent's keys as Symbols: "c" is among them; "q" holds none.
+        {"for _, key in ipairs(PropertyKeys('p')) do if key == 'c' then PropertySet('q', key, 1) end end",
+         {},
+         {{0, "", "Key " + std::string(hash) + " not found in property set"}}},
+    });
 }
 
 TEST_F(ScriptPropertySetTest, CreateRefusesUnknownTypesAndReplacesAnOwnKey) {
