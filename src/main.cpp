@@ -44,10 +44,9 @@ void PrintUsage() {
                 "  -h, --help     show this text\n"
                 "  --version      show the engine version\n"
                 "\n"
-                "Start-up commands (the arguments that are no options, in order):\n"
-                "  Run                        start as usual\n"
-                "  LoadScript SCRIPT          boot SCRIPT instead of \"_boot.lua\"\n"
-                "  SetLanguageDatabase NAME   select the language database NAME\n");
+                "Start-up commands (the arguments that are no options, in order): Run,\n"
+                "LoadScript SCRIPT and SetLanguageDatabase NAME are known and kept, but not run:\n"
+                "every start boots \"_boot.lua\" (a line says so); scripts load other scripts.\n");
 }
 
 int UsageError(const char* message, const char* argument) {
