@@ -169,6 +169,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<SdlWindowSystem> windows;
     std::unique_ptr<RenderBackend> renderer;
     std::unique_ptr<SdlGamepadSource> gamepads;
+    // A missing display takes the window away, not the sound: only --headless silences the game.
+    const bool soundDevice = !options.mbHeadless;
     if (!options.mbHeadless) {
         windows = std::make_unique<SdlWindowSystem>();
         std::string error;
@@ -202,8 +204,7 @@ int main(int argc, char** argv) {
         PlatformDrivers::SetVideo("headless");
         PlatformDrivers::SetRenderer("headless");
     }
-    // Sound goes to the device when there is a display; headless runs mix into nothing.
-    SoundSystem::SetOutput(options.mbHeadless ? Audio::eOutputNull : Audio::eOutputAuto);
+    SoundSystem::SetOutput(soundDevice ? Audio::eOutputAuto : Audio::eOutputNull);
     Startup::InstallAll();
     const int code = GameEngine::ProcessEntry(options);
     Startup::ReleaseAll();
