@@ -2,7 +2,9 @@
 #include "DlgGraphSupport.h"
 #include "animation/AnimatedValueInterface.h"
 #include "animation/AnimationManager.h"
+#include "animation/AnimationMixer.h"
 #include "animation/ComputedValue.h"
+#include "animation/ComputedValueDerived.h"
 #include "chore/Chore.h"
 #include "chore/ChoreInst.h"
 #include "core/FunctionBase.h"
@@ -22,6 +24,7 @@
 #include "playback/PlaybackController.h"
 #include "playback/PlaybackHooks.h"
 #include "propertyset/PropertySet.h"
+#include "propertyset/PropertySetHooks.h"
 #include "scene/Agent.h"
 
 #include <gtest/gtest.h>
@@ -826,6 +829,10 @@ public:
         GetMetaClassDescription<LanguageRes>();
         GetMetaClassDescription<Subtitle>();
         GetMetaClassDescription<InstanceID>();
+        RegisterMixerCreators();
+        RegisterComputedValueCreators();
+        // The lip sync writes the speaker's mouth through a property key function.
+        InstallPropertySetHooks();
         mSavedHooks = GetLanguageHooks();
         LanguageHooks hooks = mSavedHooks;
         hooks.mpPlayVoice = [](const Handle<SoundData>& voice, PlaybackController* controller) {
@@ -955,4 +962,46 @@ TEST_F(DlgExchangeLinesPlayTest, ALinePlayingWhileItsDatabaseGoesLeadsNowhere) {
         Frame();
     EXPECT_EQ(line.GetObject(), nullptr);
     mpManager->StopDlg(id, true, true);
+}
+
+// Frame by frame: the voice's lane keeps the exchange's time while the voice lasts, the speaker's
+// mouth follows it, and the dialog waits on the exchange until both lines are over.
+TEST_F(DlgExchangeLinesPlayTest, TheMouthFollowsTheVoiceAndTheDialogWaitsForTheLines) {
+    AddSpokenExchange();
+    const int id = Start(1);
+    Frame();
+    PlaybackController* controller = Watch(id, "E");
+    ASSERT_NE(controller, nullptr);
+    ASSERT_EQ(gVoicesPlayed.size(), 1u);
+    const Ptr<PlaybackController> voice(gVoicesPlayed[0].second);
+    // The exchange began in the dialogs' pass, after this frame's properties were written.
+    Frame();
+    float held = -1.0f;
+    std::vector<float> mouths;
+    for (int frame = 0; frame < 20 && Current(id) != nullptr; ++frame) {
+        const float time = controller->GetTime();
+        SCOPED_TRACE(time);
+        float mouth = 0.0f;
+        ASSERT_TRUE(mProps.GetObject()->GetKeyValue(Symbol("Mouth"), mouth, true));
+        mouths.push_back(mouth);
+        if (time < 0.6f) {
+            EXPECT_TRUE(voice->IsActive());
+            EXPECT_FLOAT_EQ(voice->GetTime(), time);
+            EXPECT_FLOAT_EQ(mouth, time);
+        } else {
+            // The voice is over: its lane is off and the mouth keeps its last shape.
+            EXPECT_FALSE(voice->IsActive());
+            EXPECT_FLOAT_EQ(mouth, 0.5f);
+        }
+        held = time;
+        Frame();
+    }
+    EXPECT_EQ(Current(id), nullptr);
+    // Held for the voice (0.6 s) and the text line (1 s).
+    EXPECT_FLOAT_EQ(held, 1.6f);
+    EXPECT_EQ(Kills(), (std::vector<std::string>{"killed E"}));
+    EXPECT_TRUE(voice->TestFlags(kKilled));
+    EXPECT_GT(std::count_if(mouths.begin(), mouths.end(), [](float m) { return m > 0.0f; }), 1);
+    Frames(2);
+    EXPECT_EQ(mpManager->GetInstanceCount(), 0);
 }
