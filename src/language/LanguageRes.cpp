@@ -1,13 +1,49 @@
 #include "language/LanguageRes.h"
 
 #include "app/GameEngine.h"
+#include "core/Console.h"
 #include "language/LanguageDB.h"
+#include "language/LanguageHooks.h"
+#include "language/LanguageNames.h"
+#include "language/LineText.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
+#include "meta/MetaClassDescription_Typed.h"
+#include "meta/MetaSerialize.h"
+#include "resources/HandleObjectInfo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Records live in their databases: a cache record that points at one only lets go of it.
+void ForgetRecord(void* object) {
+    auto* record = static_cast<LanguageRes*>(object);
+    if (record != nullptr)
+        record->mpCacheRecord = nullptr;
+}
+
+constexpr MetaTypedEntries kLanguageResEntries = [] {
+    MetaTypedEntries entries = MetaClassDescription_Typed<LanguageRes>::kTypedEntriesWithoutNew;
+    entries.mpDelete = &ForgetRecord;
+    return entries;
+}();
+
+// The record a name such as "4198401.lang" stands for, with the warning when none holds it.
+LanguageRes* FindNamedRecord(const String& name) {
+    const std::uint32_t id = static_cast<std::uint32_t>(std::strtoul(name.c_str(), nullptr, 10));
+    LanguageRes* record = id != 0 ? LanguageDB::FindLanguageRes(id, nullptr, false) : nullptr;
+    if (record == nullptr)
+        ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                   "Warning, attempting to load non-existent language resource with id: %u\n", id);
+    return record;
+}
+
+} // namespace
 
 void LanguageResLocal::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<LanguageResLocal> b(description);
@@ -26,6 +62,42 @@ void LanguageRes::Clear() {
     mLocalData.ClearElements();
     mUnknown1 = 0;
     mLengthOverride = 0.0f;
+    DetachFromCache();
+}
+
+LanguageRes::LanguageRes(const LanguageRes& other)
+    : mID(other.mID), mIDAlias(other.mIDAlias), mFlags(other.mFlags), mhAnimation(other.mhAnimation),
+      mhVoiceData(other.mhVoiceData), mLocalData(other.mLocalData), mResolvedLocalData(other.mResolvedLocalData),
+      mUnknown1(other.mUnknown1), mLengthOverride(other.mLengthOverride), mUnknown2(other.mUnknown2) {}
+
+LanguageRes& LanguageRes::operator=(const LanguageRes& other) {
+    if (this == &other)
+        return *this;
+    mID = other.mID;
+    mIDAlias = other.mIDAlias;
+    mFlags = other.mFlags;
+    mhAnimation = other.mhAnimation;
+    mhVoiceData = other.mhVoiceData;
+    mLocalData = other.mLocalData;
+    mResolvedLocalData = other.mResolvedLocalData;
+    mUnknown1 = other.mUnknown1;
+    mLengthOverride = other.mLengthOverride;
+    mUnknown2 = other.mUnknown2;
+    return *this;
+}
+
+LanguageRes::~LanguageRes() {
+    DetachFromCache();
+}
+
+void LanguageRes::DetachFromCache() {
+    HandleObjectInfo* record = mpCacheRecord;
+    mpCacheRecord = nullptr;
+    if (record == nullptr || record->GetObject() != this)
+        return;
+    record->SetPersistent(false);
+    record->MarkForReload();
+    record->SetObject(nullptr);
 }
 
 String LanguageRes::GetFileName() const {
@@ -104,10 +176,87 @@ float LanguageRes::GetTimedTextLength(const LocalizeInfo& info) {
     return std::max(GameEngine::GetTimedTextMinSeconds(), GameEngine::GetTimedTextSecondsPerLetter() * letters);
 }
 
+float LanguageRes::GetVoiceLength() const {
+    const auto length = GetLanguageHooks().mpGetVoiceLength;
+    if (length == nullptr)
+        return 0.0f;
+    const Handle<SoundData> voice = GetVoiceResource(true);
+    if (voice.IsEmpty() || voice.GetObject() == nullptr)
+        return 0.0f;
+    const float seconds = length(voice);
+    return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
+}
+
+void LanguageRes::ParseLengthOverride(const LocalizeInfo& info) {
+    if (!mFlags.Test(eIsSilent) || std::fabs(mLengthOverride) > 1e-6f)
+        return;
+    const LanguageResLocal* local = FindLocalBest(info);
+    if (local == nullptr)
+        return;
+    DCArray<String> directions;
+    CollectDelimitedText(local->mText, directions, LanguageNames::kDirectiveOpen.data(),
+                         LanguageNames::kDirectiveClose.data());
+    const auto hook = GetLanguageHooks().mpReadSilentDirection;
+    const auto read = hook != nullptr ? hook : &ReadSilentDirection;
+    for (const String& direction : directions) {
+        bool hasLength = false;
+        float length = 0.0f;
+        String trimmed = direction;
+        trimmed.Trim();
+        if (!read(trimmed, local->mPrefix, hasLength, length))
+            continue;
+        // "linelength inf" would hold the line up for ever.
+        if (hasLength && std::isfinite(length) && length > 0.0f)
+            mLengthOverride = length;
+        break;
+    }
+}
+
 float LanguageRes::GetLength(const LocalizeInfo& info) {
+    ParseLengthOverride(info);
     if (mLengthOverride > 0.0f)
         return mLengthOverride;
+    // Without a sound system a voice has no known length: the estimate stands in.
+    if (const float voice = GetVoiceLength(); voice > 0.0f)
+        return voice;
     return GetTimedTextLength(info);
+}
+
+MetaOpResult LanguageRes::MetaOperation_Load(void*, MetaClassDescription*, MetaMemberDescription*, void* userData) {
+    auto* request = static_cast<Meta::LoadRequest*>(userData);
+    if (request == nullptr)
+        return eMetaOp_Fail;
+    request->mpObject = nullptr;
+    request->mbLoaded = false;
+    request->mBytesConsumed = 0;
+    LanguageRes* record = FindNamedRecord(request->mFileName);
+    if (record == nullptr)
+        return eMetaOp_Fail;
+    request->mpObject = record;
+    request->mbLoaded = true;
+    return eMetaOp_Succeed;
+}
+
+MetaOpResult LanguageRes::MetaOperation_Locate(void*, MetaClassDescription*, MetaMemberDescription*, void* userData) {
+    auto* request = static_cast<HandleObjectInfo::LocateRequest*>(userData);
+    if (request == nullptr)
+        return eMetaOp_Fail;
+    request->mbFound = FindNamedRecord(request->mFileName) != nullptr;
+    return eMetaOp_Succeed;
+}
+
+MetaOpResult LanguageRes::MetaOperation_AddToCache(void* object, MetaClassDescription*, MetaMemberDescription*,
+                                                   void* userData) {
+    auto* record = static_cast<LanguageRes*>(object);
+    if (record == nullptr)
+        return eMetaOp_Fail;
+    auto* info = static_cast<HandleObjectInfo*>(userData);
+    if (record->mpCacheRecord != nullptr && record->mpCacheRecord != info)
+        record->DetachFromCache();
+    record->mpCacheRecord = info;
+    if (info != nullptr)
+        info->SetPersistent(true);
+    return eMetaOp_Succeed;
 }
 
 MetaOpResult LanguageRes::MetaOperation_GetLength(void* object, MetaClassDescription*, MetaMemberDescription*,
@@ -125,9 +274,7 @@ MetaOpResult LanguageRes::MetaOperation_GetLength(void* object, MetaClassDescrip
 
 void LanguageRes::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<LanguageRes> b(description);
-    b.Flags(kMetaClassSetOnly8)
-        .Extension("lang")
-        .TypedEntries(&MetaClassDescription_Typed<LanguageRes>::kTypedEntriesWithoutNew);
+    b.Flags(kMetaClassSetOnly8).Extension("lang").TypedEntries(&kLanguageResEntries);
     b.Member<&LanguageRes::mID>("mID");
     b.Member<&LanguageRes::mIDAlias>("mIDAlias");
     b.Member<&LanguageRes::mhAnimation>("mhAnimation");
@@ -147,6 +294,9 @@ void LanguageRes::RegisterMetaClass(MetaClassDescription* description) {
     b.Operation<eMetaOpObjectState>(&Meta::MetaOperation_ObjectState);
     b.Operation<eMetaOpGetLength>(&LanguageRes::MetaOperation_GetLength);
     b.Operation<eMetaOpPlay>(&LanguageRes::MetaOperation_Play);
+    b.Operation<eMetaOpLoad>(&LanguageRes::MetaOperation_Load);
+    b.Operation<eMetaOpLocate>(&LanguageRes::MetaOperation_Locate);
+    b.Operation<eMetaOpAddToCache>(&LanguageRes::MetaOperation_AddToCache);
     b.Operation<eMetaOpLock>(&Meta::MetaOperation_NotHandled);
     b.Operation<eMetaOpUnlock>(&Meta::MetaOperation_NotHandled);
 }

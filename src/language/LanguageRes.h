@@ -54,10 +54,15 @@ constexpr bool IsValidLanguageResIDPart(std::int64_t value, std::uint32_t max) {
 }
 
 // A line of the newer language system, kept in a language database under its id and reachable
-// as a resource named by the id with the extension "lang". Playback in chores, loading by name
-// and locking the owning dialogs come later.
+// as a resource named by the id with the extension "lang" ("<id>.lang" loads the record found
+// by FindLanguageRes; the cache only points at it).
 //
-// The registry's New gives null: records are made inside databases.
+// The registry's New gives null: records are made inside databases, and the cache's Delete only
+// lets go of one. A record knows the cache record that points at it, which stays persistent
+// while it does; clearing or destroying the record empties that cache record and marks it for
+// reload, so a handle to "<id>.lang" never leads into a database that was unloaded: it asks the
+// loaded databases again. A copy is not cached: it starts without a cache record, and assigning
+// over a record keeps the target's own. Main thread only.
 class LanguageRes {
 public:
     enum : std::uint32_t {
@@ -71,12 +76,14 @@ public:
     };
 
     LanguageRes() = default;
-    LanguageRes(const LanguageRes&) = default;
-    LanguageRes& operator=(const LanguageRes&) = default;
-    ~LanguageRes() = default;
+    LanguageRes(const LanguageRes& other);
+    LanguageRes& operator=(const LanguageRes& other);
+    ~LanguageRes();
 
-    // Every field to its default but the cache record, which stays.
+    // Every field to its default; lets go of the cache record.
     void Clear();
+    // Empties the cache record that points at this record and marks it for reload.
+    void DetachFromCache();
     // The id in unsigned decimal and ".lang".
     String GetFileName() const;
 
@@ -95,9 +102,16 @@ public:
     Handle<Animation> GetAnimationResource() const;
     // The explicit voice; else "<id>.wav", with requireExisting only when it is loaded or exists.
     Handle<SoundData> GetVoiceResource(bool requireExisting) const;
+    // The seconds of the voice (GetVoiceResource(true)) when it loads and a sound system knows
+    // its length (LanguageHooks::mpGetVoiceLength), else 0.
+    float GetVoiceLength() const;
     // max("Timed Text Min Seconds", "Timed Text Seconds Per Letter" x the best text's bytes).
     float GetTimedTextLength(const LocalizeInfo& info);
-    // The length override when above 0, else the timed-text length.
+    // For a silent line without an override yet: the "linelength" of the first silent stage
+    // direction ("{...}") of the best local's text becomes the override when above 0.
+    void ParseLengthOverride(const LocalizeInfo& info);
+    // The length override when above 0, else the voice's length when known, else the
+    // timed-text length.
     float GetLength(const LocalizeInfo& info);
 
     static void RegisterMetaClass(MetaClassDescription* description);
@@ -110,6 +124,17 @@ public:
     // an alias's record gives the animation and voice. 2 without controller or line.
     static MetaOpResult MetaOperation_Play(void* object, MetaClassDescription* description,
                                            MetaMemberDescription* member, void* userData);
+    // eMetaOpLoad: the record of the name's leading id among the loaded databases (no alias
+    // followed), or none with "Warning, attempting to load non-existent language resource with
+    // id: <id>". eMetaOpLocate: whether there is one, with the same warning.
+    static MetaOpResult MetaOperation_Load(void* object, MetaClassDescription* description,
+                                           MetaMemberDescription* member, void* userData);
+    static MetaOpResult MetaOperation_Locate(void* object, MetaClassDescription* description,
+                                             MetaMemberDescription* member, void* userData);
+    // eMetaOpAddToCache (user data: the HandleObjectInfo): remembers the record and makes it
+    // persistent; null user data forgets it.
+    static MetaOpResult MetaOperation_AddToCache(void* object, MetaClassDescription* description,
+                                                 MetaMemberDescription* member, void* userData);
 
     ulong32 mID = 0;
     ulong32 mIDAlias = 0; // the record whose animation and voice this line uses; 0: none

@@ -1,5 +1,10 @@
 // The chore and exchange node instances: playing, crossfades between them, the exchange remap.
 #include "DlgGraphSupport.h"
+#include "animation/AnimatedValueInterface.h"
+#include "animation/AnimationManager.h"
+#include "animation/AnimationMixer.h"
+#include "animation/ComputedValue.h"
+#include "animation/ComputedValueDerived.h"
 #include "chore/Chore.h"
 #include "chore/ChoreInst.h"
 #include "core/FunctionBase.h"
@@ -12,8 +17,14 @@
 #include "dlg/runtime/DlgManager.h"
 #include "dlg/runtime/DlgNodeInstanceChorePlayer.h"
 #include "dlg/runtime/DlgNodeInstanceExchange.h"
+#include "language/LanguageHooks.h"
+#include "language/LanguageRes.h"
+#include "language/Subtitle.h"
+#include "meta/MetaClassDescription_Typed.h"
 #include "playback/PlaybackController.h"
 #include "playback/PlaybackHooks.h"
+#include "propertyset/PropertySet.h"
+#include "propertyset/PropertySetHooks.h"
 #include "scene/Agent.h"
 
 #include <gtest/gtest.h>
@@ -786,4 +797,211 @@ TEST_F(DlgExchangeNodeTest, EachKindIsOfferedToTheRunsVisitorsThroughItsOwnOpera
         instance->Stop();
     }
     EXPECT_EQ(visitor->mVisits, (std::vector<std::string>{"chore", "node", "node exchange"}));
+}
+
+namespace {
+
+// A mouth shape of the lip sync: the agent property "Mouth" follows the lane's time.
+class MouthValue : public AnimatedValueInterface<float> {
+public:
+    MouthValue() {
+        mName = Symbol("Mouth");
+        mFlags = kValuePropertyTarget;
+    }
+    void ComputeValue(void* result, float time, float) override {
+        auto* record = static_cast<ComputedValue<float>*>(result);
+        record->mValue = time;
+        record->mContribution = 1.0f;
+    }
+};
+
+std::vector<std::pair<std::string, PlaybackController*>> gVoicesPlayed;
+
+// Exchange lines with language records in the dialog's own database: a voiced one of 0.6 s with
+// its lip sync, and a text-only one (four letters: 1 s), both spoken by BOB.
+class DlgExchangeLinesPlayTest : public DlgExchangeNodeTest {
+public:
+    static constexpr std::uint32_t kVoiced = 4198401;
+    static constexpr std::uint32_t kText = 4198402;
+
+    void SetUp() override {
+        DlgExchangeNodeTest::SetUp();
+        GetMetaClassDescription<LanguageRes>();
+        GetMetaClassDescription<Subtitle>();
+        GetMetaClassDescription<InstanceID>();
+        RegisterMixerCreators();
+        RegisterComputedValueCreators();
+        // The lip sync writes the speaker's mouth through a property key function.
+        InstallPropertySetHooks();
+        mSavedHooks = GetLanguageHooks();
+        LanguageHooks hooks = mSavedHooks;
+        hooks.mpPlayVoice = [](const Handle<SoundData>& voice, PlaybackController* controller) {
+            gVoicesPlayed.emplace_back(voice.GetObjectName().c_str(), controller);
+            return true;
+        };
+        hooks.mpGetVoiceLength = [](const Handle<SoundData>&) { return 0.6f; };
+        SetLanguageHooks(hooks);
+        gVoicesPlayed.clear();
+        mCache.AddCachedObject<SoundData>("4198401.wav",
+                                          static_cast<SoundData*>(MetaClassDescription_Typed<SoundData>::New()));
+        auto* mouth = static_cast<Animation*>(GetMetaClassDescription<Animation>()->New());
+        mouth->mName = Symbol("4198401.anm");
+        mouth->AddValue(Animation::NewValue<MouthValue>());
+        mCache.AddCachedObject<Animation>("4198401.anm", mouth);
+        mBob = Agent::CreateAgent(String("BOB"), nullptr);
+        mProps = mCache.AddCachedObject<PropertySet>("bob.prop", new PropertySet());
+        mBob->SetRuntimeProperties(mProps);
+        mProps.GetObject()->SetKeyValue(Symbol("Mouth"), -1.0f, true);
+    }
+    void TearDown() override {
+        mBob = nullptr;
+        SetLanguageHooks(mSavedHooks);
+        DlgExchangeNodeTest::TearDown();
+    }
+
+    // The line's record in the dialog's database, written for no language and for English, so
+    // that it reads whichever the game runs in.
+    void AddRecord(std::uint32_t id, const char* text) {
+        LanguageRes& record = mpDlg->mLangDB.mLanguageResources[id];
+        record.mID = id;
+        for (const int language : {0, 1}) {
+            LocalizeInfo info;
+            info.SetLanguage(static_cast<std::uint8_t>(language));
+            LanguageResLocal* local = record.GetOrAddLocal(info, true);
+            local->mPrefix = "BOB";
+            local->mText = text;
+        }
+    }
+    DlgNodeExchange* AddSpokenExchange() {
+        AddRecord(kVoiced, "Good evening, my friend.");
+        AddRecord(kText, "Fine");
+        DlgNodeExchange* node = AddExchange('E', 1, 2, Handle<Chore>(), 0);
+        for (const std::uint32_t id : {kVoiced, kText}) {
+            DlgLine* line = node->GetLineCollection().AddLine();
+            line->mLangResProxy.mID = id;
+            DlgNodeExchange::Entry* entry = node->mEntries.AddNewElement();
+            entry->mID = line->miUniqueID;
+            entry->mType = DlgNodeExchange::Entry::eLine;
+        }
+        Add<DlgNodeExit>('X', 2);
+        return node;
+    }
+    // One engine frame: the controllers, the chores' lanes, the agents' properties, the dialogs.
+    void Frame() {
+        PlaybackController::UpdateAll(kStep, kStep);
+        ChoreInst::UpdateAll();
+        if (AnimationManager* manager = AnimationManager::FromAgent(mBob.Get(), false))
+            manager->Update(AnimationManager::kTargetProperties);
+        mpManager->PeriodicCall();
+    }
+
+    LanguageHooks mSavedHooks;
+    Ptr<Agent> mBob;
+    Handle<PropertySet> mProps;
+};
+
+} // namespace
+
+// Without an authored chore the exchange speaks its lines: a lane per line on the speaker's
+// agent, one after another, the voice on its line's lane for its own length, the lip sync bound
+// to the speaker.
+TEST_F(DlgExchangeLinesPlayTest, AGeneratedExchangeChoreSpeaksEachLineWithVoiceAndLipSync) {
+    AddSpokenExchange();
+    const int id = Start(1);
+    Frame();
+    PlaybackController* controller = Watch(id, "E");
+    ASSERT_NE(controller, nullptr);
+    EXPECT_TRUE(controller->TestFlags(kGeneratedLineChore));
+    // 0.6 s of voice, then 1 s of text.
+    EXPECT_FLOAT_EQ(controller->GetLength(), 1.6f);
+    Chore* generated = controller->GetObjData<Chore>(Symbol(DlgNodeInstanceExchange::kGeneratedChoreName), false);
+    ASSERT_NE(generated, nullptr);
+    ASSERT_EQ(generated->GetNumResources(), 2);
+    ASSERT_EQ(generated->GetNumAgents(), 1);
+    EXPECT_EQ(generated->mAgents[0]->mAgentName, "BOB");
+    EXPECT_EQ(generated->mAgents[0]->mResources.GetSize(), 2);
+    const struct {
+        const char* mName;
+        float mStart;
+        float mEnd;
+    } lanes[] = {{"4198401.lang", 0.0f, 0.6f}, {"4198402.lang", 0.6f, 1.6f}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(lanes[i].mName);
+        const Ptr<ChoreResource> lane = generated->GetResource(i);
+        ASSERT_TRUE(lane);
+        EXPECT_EQ(lane->mhObject.GetObjectName(), lanes[i].mName);
+        ASSERT_EQ(lane->mBlocks.GetSize(), 1);
+        EXPECT_FLOAT_EQ(lane->mBlocks[0].mStartTime, lanes[i].mStart);
+        EXPECT_FLOAT_EQ(lane->mBlocks[0].mEndTime, lanes[i].mEnd);
+    }
+    // The voice plays on its line's lane, under the exchange's controller.
+    ASSERT_EQ(gVoicesPlayed.size(), 1u);
+    EXPECT_EQ(gVoicesPlayed[0].first, "4198401.wav");
+    ASSERT_NE(gVoicesPlayed[0].second, nullptr);
+    EXPECT_EQ(gVoicesPlayed[0].second->GetParent(), controller);
+    EXPECT_TRUE(gVoicesPlayed[0].second->TestFlags(kVoice));
+
+    // The line's lip sync is bound to the speaker under the lane.
+    EXPECT_NE(AnimationManager::FromAgent(mBob.Get(), false), nullptr);
+}
+
+// The dialog's lines may go while one plays (the dialog is unloaded, its database emptied): the
+// line's record in the cache lets go of them and the run goes on.
+TEST_F(DlgExchangeLinesPlayTest, ALinePlayingWhileItsDatabaseGoesLeadsNowhere) {
+    AddSpokenExchange();
+    const int id = Start(1);
+    Frame();
+    ASSERT_NE(Watch(id, "E"), nullptr);
+    Handle<LanguageRes> line(String("4198401.lang"));
+    HandleObjectInfo* record = line.GetObjectInfo();
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->GetObject(), mpDlg->mLangDB.GetRes(kVoiced));
+    mpDlg->mLangDB.mLanguageResources.clear();
+    EXPECT_EQ(record->GetObject(), nullptr);
+    for (int frame = 0; frame < 8; ++frame)
+        Frame();
+    EXPECT_EQ(line.GetObject(), nullptr);
+    mpManager->StopDlg(id, true, true);
+}
+
+// Frame by frame: the voice's lane keeps the exchange's time while the voice lasts, the speaker's
+// mouth follows it, and the dialog waits on the exchange until both lines are over.
+TEST_F(DlgExchangeLinesPlayTest, TheMouthFollowsTheVoiceAndTheDialogWaitsForTheLines) {
+    AddSpokenExchange();
+    const int id = Start(1);
+    Frame();
+    PlaybackController* controller = Watch(id, "E");
+    ASSERT_NE(controller, nullptr);
+    ASSERT_EQ(gVoicesPlayed.size(), 1u);
+    const Ptr<PlaybackController> voice(gVoicesPlayed[0].second);
+    // The exchange began in the dialogs' pass, after this frame's properties were written.
+    Frame();
+    float held = -1.0f;
+    std::vector<float> mouths;
+    for (int frame = 0; frame < 20 && Current(id) != nullptr; ++frame) {
+        const float time = controller->GetTime();
+        SCOPED_TRACE(time);
+        float mouth = 0.0f;
+        ASSERT_TRUE(mProps.GetObject()->GetKeyValue(Symbol("Mouth"), mouth, true));
+        mouths.push_back(mouth);
+        if (time < 0.6f) {
+            EXPECT_TRUE(voice->IsActive());
+            EXPECT_FLOAT_EQ(voice->GetTime(), time);
+            EXPECT_FLOAT_EQ(mouth, time);
+        } else {
+            // The voice is over: its lane is off and the mouth keeps its last shape.
+            EXPECT_FALSE(voice->IsActive());
+            EXPECT_FLOAT_EQ(mouth, 0.5f);
+        }
+        held = time;
+        Frame();
+    }
+    EXPECT_EQ(Current(id), nullptr);
+    // Held for the voice (0.6 s) and the text line (1 s).
+    EXPECT_FLOAT_EQ(held, 1.6f);
+    EXPECT_EQ(Kills(), (std::vector<std::string>{"killed E"}));
+    EXPECT_TRUE(voice->TestFlags(kKilled));
+    EXPECT_GT(std::count_if(mouths.begin(), mouths.end(), [](float m) { return m > 0.0f; }), 1);
+    Frames(2);
+    EXPECT_EQ(mpManager->GetInstanceCount(), 0);
 }

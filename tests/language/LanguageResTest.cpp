@@ -1,6 +1,11 @@
 #include "language/LanguageRes.h"
 
+#include "language/LanguageDB.h"
+#include "language/LanguageHooks.h"
+#include "meta/MetaClassDescription_Typed.h"
+#include "resources/HandleObjectInfo.h"
 #include "resources/ObjCacheMgr.h"
+#include "testsupport/ConsoleRecorder.h"
 #include "testsupport/DescriptionInfo.h"
 #include "testsupport/ObjectStreams.h"
 
@@ -58,7 +63,7 @@ TEST_F(LanguageResTest, DescriptionListsTheStoredMembersInTheirOrder) {
                                                    {"Hide Subtitles", 4},
                                                    {"Lipsync ignore text", 2},
                                                    {"Synthesized", 1}}));
-    EXPECT_EQ(OperationsOf(d), (std::vector<int>{18, 19, 2, 15, 11, 3, 27, 26}));
+    EXPECT_EQ(OperationsOf(d), (std::vector<int>{18, 19, 2, 15, 11, 3, 25, 44, 0, 27, 26}));
     EXPECT_EQ(
         MembersOf(GetMetaClassDescription<LanguageResLocal>()),
         (std::vector<MemberInfo>{{"mPrefix", "String", 0}, {"mText", "String", 0}, {"mLocalInfo", "LocalizeInfo", 0}}));
@@ -259,4 +264,95 @@ TEST_F(LanguageResTest, TheLengthIsTheOverrideElseTheTimedTextEstimate) {
     EXPECT_FLOAT_EQ(record.GetLength(LocalizeInfo(kGermanInfo)), 1.0f);
     record.mLengthOverride = 2.5f;
     EXPECT_FLOAT_EQ(record.GetLength(LocalizeInfo(kEnglishInfo)), 2.5f);
+}
+
+namespace {
+
+float gResVoiceLength = 0.0f;
+
+class LanguageResVoiceTest : public LanguageResTest {
+protected:
+    LanguageResVoiceTest() : mSavedHooks(GetLanguageHooks()) {
+        LanguageHooks hooks = mSavedHooks;
+        hooks.mpGetVoiceLength = [](const Handle<SoundData>&) { return gResVoiceLength; };
+        SetLanguageHooks(hooks);
+    }
+    ~LanguageResVoiceTest() override { SetLanguageHooks(mSavedHooks); }
+
+    void CacheVoice(const char* name, float length) {
+        mpCache->AddCachedObject<SoundData>(String(name),
+                                            static_cast<SoundData*>(MetaClassDescription_Typed<SoundData>::New()));
+        gResVoiceLength = length;
+    }
+
+    LanguageHooks mSavedHooks;
+};
+
+} // namespace
+
+TEST_F(LanguageResVoiceTest, ALineLastsItsSilentLengthElseItsVoiceElseItsText) {
+    const struct {
+        const char* mName;
+        const char* mText;
+        std::uint32_t mFlags;
+        bool mVoice;
+        float mLength;
+    } cases[] = {
+        {"silent direction", "Nods. {s 2.5}", LanguageRes::eIsSilent, true, 2.5f},
+        {"endless silent length", "{s inf}", LanguageRes::eIsSilent, false, 1.0f},
+        {"direction of a line not silent", "{s 2.5}", 0, false, 1.0f},
+        {"voice shorter than the minimum", "The lamp hums and hums on.", 0, true, 0.6f},
+        {"no voice: forty letters", "abcdefghijabcdefghijabcdefghijabcdefghij", 0, false, 3.0f},
+    };
+    CacheVoice("4198401.wav", 0.6f); // 4198402 has no voice
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        LanguageRes line;
+        line.mID = c.mVoice ? 4198401 : 4198402;
+        line.mFlags = Flags(c.mFlags);
+        line.mLocalData.AppendElement(Local("LAMP", c.mText, kEnglishInfo));
+        EXPECT_FLOAT_EQ(line.GetLength(LocalizeInfo(kEnglishInfo)), c.mLength);
+    }
+}
+
+// "<id>.lang" names the record in a loaded database; the cache only points at it, keeps it while
+// it lives and lets go of it when its database goes, whichever of the two goes first.
+TEST_F(LanguageResVoiceTest, ARecordLoadsByItsNameAndTheCacheLetsGoWhenItsDatabaseGoes) {
+    ConsoleRecorder console;
+    auto database = std::make_unique<LanguageDB>();
+    LanguageRes& record = database->mLanguageResources[4198401];
+    record.mID = 4198401;
+    Handle<LanguageRes> line(String("4198401.lang"));
+    ASSERT_EQ(line.GetObject(), &record);
+    HandleObjectInfo* info = line.GetObjectInfo();
+    EXPECT_EQ(record.mpCacheRecord, info);
+    EXPECT_TRUE(info->TestFlags(HandleObjectInfo::kFlagPersistent));
+    // A copy is not what the cache holds: dropping it changes nothing.
+    {
+        const LanguageRes copy(record);
+        EXPECT_EQ(copy.mpCacheRecord, nullptr);
+    }
+    EXPECT_EQ(info->GetObject(), &record);
+
+    database.reset();
+    EXPECT_EQ(info->GetObject(), nullptr);
+    EXPECT_FALSE(info->TestFlags(HandleObjectInfo::kFlagPersistent));
+    // Another database with the line: the same handle finds it there.
+    LanguageDB again;
+    again.mLanguageResources[4198401].mID = 4198401;
+    EXPECT_EQ(line.GetObject(), &again.mLanguageResources[4198401]);
+    EXPECT_EQ(console.Echo().find("Warning"), std::string::npos) << console.Echo();
+
+    Handle<LanguageRes> missing(String("4198499.lang"));
+    EXPECT_EQ(missing.GetObject(), nullptr);
+    EXPECT_NE(console.Echo().find("Warning, attempting to load non-existent language resource with id: 4198499\n"),
+              std::string::npos)
+        << console.Echo();
+
+    // The cache going first: the database then has no record to let go.
+    line.Clear();
+    missing.Clear();
+    mpCache.reset();
+    HandleObjectInfo::DeleteDeadRecords();
+    EXPECT_EQ(again.mLanguageResources[4198401].mpCacheRecord, nullptr);
 }

@@ -1,14 +1,22 @@
-// The real executable speaks a classic dialog's line: a copy of the sample game (its preferences,
-// language database and room) with a voice file for the lamp's greeting, an actor map that gives
-// the lamp's lines to its agent, and a boot script that plays the line. SDL's disk driver keeps
-// what the mixer sent to the device.
+// The real executable speaks a dialog's line, classic or Dialog 2.0: a copy of the sample game
+// (its preferences, language database and room) with a voice file for the lamp's line, an actor
+// map that gives the lamp's lines to its agent, and a boot script that plays the line. SDL's disk
+// driver keeps what the mixer sent to the device.
 #include "dialog/DialogBranch.h"
 #include "dialog/DialogDialog.h"
 #include "dialog/DialogExchange.h"
 #include "dialog/DialogItem.h"
 #include "dialog/DialogLine.h"
 #include "dialog/DialogResource.h"
+#include "dlg/data/Dlg.h"
+#include "dlg/data/DlgFolder.h"
+#include "dlg/data/DlgFolderChild.h"
+#include "dlg/data/DlgNodeExchange.h"
+#include "dlg/data/DlgNodeExit.h"
+#include "dlg/data/DlgNodeStart.h"
 #include "language/ActorAgentMapper.h"
+#include "language/LanguageNames.h"
+#include "language/LanguageRes.h"
 #include "propertyset/PropertySet.h"
 #include "startup/Startup.h"
 #include "testsupport/ObjectStreams.h"
@@ -81,6 +89,53 @@ std::string SpeakDialogBytes() {
         DialogLine* line = nullptr;
         exchange->mElems.Add({resource.NewLine(&line), DialogExchange::ExchangeElem::eLine});
         line->mLangResProxy.mLangID = 2;
+    });
+}
+
+// The id of the lamp's line in the Dialog 2.0 document, and so its voice "4198401.wav".
+constexpr std::uint32_t kDlgLineID = 4198401;
+
+// A Dialog 2.0 document "voice.dlog": start, then an exchange of one line of the lamp (no
+// authored chore), then an exit; the line in the document's own language database.
+std::string SpeakDlogBytes() {
+    const auto id = [](const char* name) { return DlgObjID(Symbol(name)); };
+    const auto link = [&](DlgNode* node, const char* name, const char* prev, const char* next, bool first) {
+        node->mDlgObjID = id(name);
+        node->mName = Symbol(name);
+        node->mPrev.mDlgObjID = prev != nullptr ? id(prev) : DlgObjID::kNullID;
+        node->mNext.mDlgObjID = next != nullptr ? id(next) : DlgObjID::kNullID;
+        if (first)
+            node->mFlags.Set(DlgNode::eFirstInChain);
+        node->Initialize();
+        return node;
+    };
+    return StoredFileBytes<Dlg>([&](Dlg& dlg) {
+        dlg.mName = "voice.dlog";
+        LanguageRes& record = dlg.mLangDB.mLanguageResources[kDlgLineID];
+        record.mID = kDlgLineID;
+        LocalizeInfo english;
+        english.SetLanguage(static_cast<std::uint8_t>(LanguageNameToNumber(String("english"))));
+        LanguageResLocal* local = record.GetOrAddLocal(english, true);
+        local->mPrefix = "LAMP";
+        local->mText = "Good evening, my friend, good evening.";
+        auto* folder = new DlgFolder();
+        folder->mDlgObjID = id("main");
+        folder->mName = Symbol("main");
+        auto* head = new DlgFolderChild();
+        head->mDlgObjID = id("main chain");
+        head->mLink.mDlgObjID = id("start");
+        folder->AddChild(head);
+        dlg.AddFolder(folder);
+        dlg.AddNode(link(new DlgNodeStart(), "start", "main chain", "speak", true));
+        auto* exchange = static_cast<DlgNodeExchange*>(link(new DlgNodeExchange(), "speak", "start", "exit", false));
+        DlgLine* line = exchange->GetLineCollection().AddLine();
+        line->mLangResProxy.mID = kDlgLineID;
+        DlgNodeExchange::Entry* entry = exchange->mEntries.AddNewElement();
+        entry->mID = line->miUniqueID;
+        entry->mType = DlgNodeExchange::Entry::eLine;
+        dlg.AddNode(exchange);
+        dlg.AddNode(link(new DlgNodeExit(), "exit", "speak", nullptr, false));
+        dlg.RebuildTables();
     });
 }
 
@@ -192,4 +247,37 @@ TEST_F(VoiceOutputTest, AClassicDialogLineIsHeardThroughTheDeviceForItsVoicesLen
         ASSERT_GT(pcm.size(), static_cast<std::size_t>(kOutputRate * 4)) << mLog;
         EXPECT_NEAR(LongestSound(pcm, 500), kVoiceSeconds, 0.08) << mLog;
     }
+}
+
+// A Dialog 2.0 exchange without an authored chore: its generated chore speaks the line on the
+// lamp for the voice's length.
+TEST_F(VoiceOutputTest, ADialogTwoExchangeLineIsHeardThroughTheDeviceForItsVoicesLength) {
+    Write("dialog_system_info.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
+              set.SetKeyValue<int>(Symbol("Dialog System Version"), 2, true);
+          }));
+    Write("voice.dlog", SpeakDlogBytes());
+    Write("4198401.wav", ToneWav(kVoiceSeconds));
+    Write("_boot.lua", "function Speak()\n"
+                       "  local talk = DlgRun('voice', 'start')\n"
+                       "  local begun = GetTotalTime()\n"
+                       "  ThreadStart(function()\n"
+                       "    DlgWait(talk)\n"
+                       "    print(string.format('The dialog lasted %.2f seconds', GetTotalTime() - begun))\n"
+                       "    Sleep(0.3)\n"
+                       "    EngineQuit()\n"
+                       "  end)\n"
+                       "end\n"
+                       "SceneOpen('demo_room', 'Speak')\n");
+    ASSERT_EQ(Run(), 0) << mLog;
+    EXPECT_EQ(mLog.find("plays silent"), std::string::npos) << mLog;
+    // Stored node names are symbols: the log names the document only.
+    EXPECT_NE(mLog.find("Generating temp chore for Dialog Exchange Node \"voice.dlog: "), std::string::npos) << mLog;
+    // The line lasts its voice (0.6 s), not its text's estimate (38 letters: 2.85 s).
+    const std::string lasted = "The dialog lasted ";
+    const std::size_t at = mLog.find(lasted);
+    ASSERT_NE(at, std::string::npos) << mLog;
+    EXPECT_NEAR(std::stod(mLog.substr(at + lasted.size())), kVoiceSeconds, 0.1) << mLog;
+    const std::string pcm = ReadFile(Output());
+    ASSERT_GT(pcm.size(), static_cast<std::size_t>(kOutputRate * 4)) << mLog;
+    EXPECT_NEAR(LongestSound(pcm, 500), kVoiceSeconds, 0.08) << mLog;
 }

@@ -1,9 +1,13 @@
 #include "dlg/runtime/DlgNodeInstanceExchange.h"
 
+#include "chore/ChoreAgent.h"
+#include "chore/ChoreResource.h"
 #include "core/Console.h"
 #include "dlg/data/DlgNodeExchange.h"
 #include "dlg/runtime/DlgContextVisitor.h"
 #include "language/ActorAgentMapper.h"
+#include "language/LanguageDB.h"
+#include "language/LanguageRes.h"
 #include "meta/Meta.h"
 #include "resources/HandleObjectInfo.h"
 
@@ -14,6 +18,59 @@ namespace {
 Map<String, String>& ExchangeRemap() {
     static Map<String, String> sRemap;
     return sRemap;
+}
+
+// How long a line lasts in the generated chore: a silent line's own stage direction, else the
+// record whose voice plays (an alias gives it), by its voice when known, else by its text.
+float LineLength(LanguageRes& line, const LocalizeInfo& info) {
+    line.ParseLengthOverride(info);
+    if (line.mLengthOverride > 0.0f)
+        return line.mLengthOverride;
+    if (line.mIDAlias != 0) {
+        LanguageDB* database = nullptr;
+        if (LanguageRes* alias = LanguageDB::FindLanguageRes(line.mIDAlias, &database, true)) {
+            if (const float voice = alias->GetVoiceLength(); voice > 0.0f)
+                return voice;
+        }
+    }
+    return line.GetLength(info);
+}
+
+// The world agent that speaks a line: the game's actor map's agent for its speaker, else the
+// speaker's own name.
+String SpeakingAgent(const String& speaker) {
+    String agent = ActorAgentMapper::GameActorToAgent(speaker);
+    return agent.empty() ? speaker : agent;
+}
+
+// The line as a lane of the generated chore, on its speaker's agent from start for the line's
+// length: the chore plays the record's subtitle, lip sync, acting and voice there. start moves
+// past the line.
+void AddLineLane(Chore& chore, LanguageRes& line, const LocalizeInfo& info, const String& speaker, float& start) {
+    const float length = LineLength(line, info);
+    ChoreResource* resource = chore.AddResource();
+    if (resource == nullptr)
+        return;
+    const String name = line.GetFileName();
+    resource->mResName = name;
+    resource->mResLength = length;
+    resource->mhObject.SetObject(name, GetMetaClassDescription<LanguageRes>());
+    ChoreResource::Block block;
+    block.mStartTime = start;
+    block.mEndTime = start + length;
+    resource->mBlocks.AppendElement(block);
+    start += length;
+
+    const String agentName = SpeakingAgent(speaker);
+    ChoreAgent* agent = nullptr;
+    for (const Ptr<ChoreAgent>& candidate : chore.mAgents) {
+        if (candidate && candidate->mAgentName.EqualsNoCase(agentName))
+            agent = candidate.Get();
+    }
+    if (agent == nullptr && (agent = chore.AddAgent()) != nullptr)
+        agent->mAgentName = agentName;
+    if (agent != nullptr)
+        agent->mResources.AppendElement(chore.GetNumResources() - 1);
 }
 
 } // namespace
@@ -60,12 +117,21 @@ Handle<Chore> DlgNodeInstanceExchange::BuildTempChore() {
     auto* chore = static_cast<Chore*>(type->New());
     if (chore == nullptr)
         return Handle<Chore>();
-    // The lines add nothing to the chore; asking about each speaker still reports a game map
-    // that cannot be opened.
+    // One lane per line that has a record, one after another; action actors' lines are not
+    // spoken. Every speaker is asked about, so a game map that cannot be opened is reported.
+    float start = 0.0f;
     for (int i = 0; i < lines.GetSize(); ++i) {
-        if (const DlgLine* line = node->GetLine(lines[i]))
-            ActorAgentMapper::GameIsActionActor(line->mLangResProxy.GetPrefix(true));
+        const DlgLine* line = node->GetLine(lines[i]);
+        if (line == nullptr)
+            continue;
+        const String speaker = line->mLangResProxy.GetPrefix(true);
+        if (ActorAgentMapper::GameIsActionActor(speaker))
+            continue;
+        LocalizeInfo info;
+        if (LanguageRes* record = line->mLangResProxy.Resolve(info, false))
+            AddLineLane(*chore, *record, info, speaker, start);
     }
+    // As long as its lines together.
     chore->SetLength(-1.0f);
     const Ptr<HandleObjectInfo> record = HandleObjectInfo::Create(String(), type, chore);
     if (!record) {

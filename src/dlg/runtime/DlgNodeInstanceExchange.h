@@ -5,8 +5,8 @@
 #include "dlg/runtime/DlgNodeInstanceChorePlayer.h"
 
 // An exchange node reached in a run: plays the node's authored chore at kExchangePriority with
-// the exchange chore-agent remap, or, without a usable chore but with lines, an empty chore made
-// for it (on a controller marked PlaybackFlags::kGeneratedLineChore). Never fades in, never
+// the exchange chore-agent remap, or, without a usable chore but with lines, a chore made for it
+// (on a controller marked PlaybackFlags::kGeneratedLineChore) that speaks its lines. Never fades in, never
 // loops; holds the dialog until the controller finishes or hands off. Main thread only.
 class DlgNodeInstanceExchange : public DlgNodeInstanceChorePlayer {
 public:
@@ -24,8 +24,12 @@ public:
     // generated chore from its record and lets go of the controller.
     void OnStop() override;
 
-    // An empty chore (length 0) for a node with lines, made in memory as an unnamed cached object
-    // that knows its own record; empty when the node is gone or has no line.
+    // A chore for a node with lines, made in memory as an unnamed cached object that knows its
+    // own record: one lane per line with a language record ("<id>.lang"), action actors' lines
+    // left out, on the agent of its speaker (the game's actor map, else the speaker's name), one
+    // after another, each as long as the line (its silent direction, its voice, else its text).
+    // The lanes play the lines' subtitles, lip sync, acting and voices; the chore is as long as
+    // they are together (0 without any). Empty when the node is gone or has no line.
     Handle<Chore> BuildTempChore();
 
 private:
