@@ -251,7 +251,9 @@ inline void Encipher(const uint32_t (&s)[4][256], const uint32_t* keys, uint32_t
 
 // Encipher over kLanes independent blocks at once: one block's rounds are a chain of dependent
 // table look-ups, so interleaving blocks (no chaining between them) keeps the loads overlapped.
-constexpr int kLanes = 8;
+// Four lanes already keep the load ports busy; the sixteen words of eight do not fit the general
+// registers, and their spills cost more loads and stores than the extra lanes overlap.
+constexpr int kLanes = 4;
 
 // The lanes must stay in general registers: vectorised, each look-up moves its index out of a
 // vector register and its result back in, which made the cipher slower than one block at a time.

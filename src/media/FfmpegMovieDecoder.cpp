@@ -1,5 +1,6 @@
 #include "media/FfmpegMovieDecoder.h"
 
+#include "core/Console.h"
 #include "media/FfmpegLibrary.h"
 #include "media/MovieSound.h"
 
@@ -211,9 +212,15 @@ std::unique_ptr<FfmpegMovieDecoder> FfmpegMovieDecoder::Open(std::unique_ptr<Mov
     return decoder;
 }
 
-std::unique_ptr<MovieDecoder> FfmpegMovieDecoder::Create(std::unique_ptr<MovieSource> source, const String&,
+std::unique_ptr<MovieDecoder> FfmpegMovieDecoder::Create(std::unique_ptr<MovieSource> source, const String& name,
                                                          Clock& clock) {
-    return Open(std::move(source), clock);
+    std::string error;
+    std::unique_ptr<MovieDecoder> decoder = Open(std::move(source), clock, &error);
+    // The player's own line says only that the movie failed; missing libraries are the one
+    // reason a player can mend, so it is named.
+    if (decoder == nullptr && FfmpegLibrary::Loaded() == nullptr)
+        ConsoleLog(ConsoleLevel::kMessage, nullptr, "Movie \"%s\": %s\n", name.c_str(), error.c_str());
+    return decoder;
 }
 
 FfmpegMovieDecoder::FfmpegMovieDecoder(std::unique_ptr<State> state, Clock& clock, double framesPerSecond)

@@ -71,6 +71,14 @@ void InvertBytes(std::uint8_t* destination, const std::uint8_t* source, std::siz
     }
 }
 
+// The same for any size: the whole words, then the bytes after them.
+void InvertAnyBytes(std::uint8_t* destination, const std::uint8_t* source, std::size_t size) {
+    const std::size_t words = size & ~std::size_t{7};
+    InvertBytes(destination, source, words);
+    for (std::size_t i = words; i < size; ++i)
+        destination[i] = static_cast<std::uint8_t>(~source[i]);
+}
+
 bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
@@ -175,6 +183,9 @@ struct MetaStream::BlockJobs {
     const MetaStream* mpStream;
     const BlockRun* mpRuns;
     bool mbDecipher;
+    // Only the enciphered blocks of each run; the inverted ones are left to the thread that
+    // writes them out.
+    bool mbCipherOnly = false;
 };
 
 void MetaStream::TransformRun(const void* jobs, int run) {
@@ -186,7 +197,14 @@ void MetaStream::TransformRun(const void* jobs, int run) {
             return; // another thread has it
     }
     const auto blockSize = static_cast<std::size_t>(shared.mpStream->mBlockSize);
-    for (std::uint32_t i = 0; i < blocks.mCount; ++i)
+    std::uint32_t first = 0;
+    std::uint32_t step = 1;
+    if (shared.mbCipherOnly) {
+        const std::int32_t period = shared.mpStream->mCipherPeriod;
+        first = static_cast<std::uint32_t>((period - blocks.mFirstIndex % period) % period);
+        step = static_cast<std::uint32_t>(period);
+    }
+    for (std::uint32_t i = first; i < blocks.mCount; i += step)
         shared.mpStream->TransformBlockAt(blocks.mFirstIndex + static_cast<std::int32_t>(i),
                                           blocks.mpBlocks + i * blockSize, shared.mbDecipher);
     if (blocks.mpState != nullptr)
@@ -228,6 +246,8 @@ std::uint32_t MetaStream::ReadBlocksAsJobs(JobManager& manager, std::uint8_t* by
     return done * blockSize;
 }
 
+// The jobs encipher the enciphered blocks where they lie; this thread inverts the others as it
+// copies each page out, so the body's bytes pass through memory once more, not twice.
 void MetaStream::WriteBodyInPlace(JobManager* manager, FileMemory& body, std::uint32_t bodyLength) {
     const auto blockSize = static_cast<std::uint32_t>(mBlockSize);
     const std::uint32_t pageSize = FileMemory::kPageSize;
@@ -258,6 +278,37 @@ void MetaStream::WriteBodyInPlace(JobManager* manager, FileMemory& body, std::ui
     }
     // The body byte at offset, where it lies.
     auto at = [&](std::uint32_t offset) { return pageBytes[offset / pageSize] + offset % pageSize; };
+    // The body bytes from..to (inside one page) into the staging area, the inverted blocks
+    // inverted on the way (the enciphered ones already are); the bytes after the last whole
+    // block are stored as they are.
+    auto stage = [&](std::uint32_t from, std::uint32_t to) {
+        const std::uint8_t* bytes = at(from);
+        while (from < to && !mbWriteFailed) {
+            std::uint32_t end = to;
+            bool invert = false;
+            if (from < wholeEnd) {
+                const std::uint32_t block = (from - opening) / blockSize;
+                const std::int32_t index = firstIndex + static_cast<std::int32_t>(block);
+                end = std::min(to, opening + (block + 1) * blockSize);
+                invert = index % mCipherPeriod != 0 && index % mInversionPeriod != 0;
+            }
+            while (from < end) {
+                if (mStagingFill == kStagingBytes) {
+                    FlushStaging();
+                    if (mbWriteFailed)
+                        return;
+                }
+                const std::uint32_t n = std::min(end - from, kStagingBytes - mStagingFill);
+                if (invert)
+                    InvertAnyBytes(mpStaging + mStagingFill, bytes, n);
+                else
+                    std::memcpy(mpStaging + mStagingFill, bytes, n);
+                mStagingFill += n;
+                bytes += n;
+                from += n;
+            }
+        }
+    };
 
     // Each page's run holds the whole blocks lying in it; a block across two pages is gathered,
     // transformed and put back by the calling thread.
@@ -278,8 +329,8 @@ void MetaStream::WriteBodyInPlace(JobManager* manager, FileMemory& body, std::ui
     }
     // Every page but the first goes to the jobs in one hand-over (a wake of the workers per
     // handful of pages cost more than their cipher work); the first is this thread's at once.
-    const BlockJobs everyPage{this, runs.data(), false};
-    const BlockJobs laterPages{this, runs.data() + 1, false};
+    const BlockJobs everyPage{this, runs.data(), false, true};
+    const BlockJobs laterPages{this, runs.data() + 1, false, true};
     std::unique_ptr<JobSet> jobs = manager != nullptr && pages > 1 ? manager->CreateJobSet() : nullptr;
     if (jobs) {
         jobs->Begin(pages);
@@ -298,23 +349,26 @@ void MetaStream::WriteBodyInPlace(JobManager* manager, FileMemory& body, std::ui
             else
                 Thread::Sleep(0);
         }
-        // The block across the page's end lies outside both pages' runs.
+        // The block across the page's end lies outside both pages' runs: enciphered here when it
+        // is to be; an inverted one is inverted in its two parts as they are written out.
         const std::uint32_t pageEnd = static_cast<std::uint32_t>(page + 1) * pageSize;
         if (pageEnd > opening && pageEnd < wholeEnd && (pageEnd - opening) % blockSize != 0) {
             const std::uint32_t block = (pageEnd - opening) / blockSize;
-            const std::uint32_t start = opening + block * blockSize;
-            const std::uint32_t before = pageEnd - start;
-            std::uint8_t gathered[kBlockBufferSize];
-            std::memcpy(gathered, at(start), before);
-            std::memcpy(gathered + before, at(pageEnd), blockSize - before);
-            TransformBlockAt(firstIndex + static_cast<std::int32_t>(block), gathered, false);
-            std::memcpy(at(start), gathered, before);
-            std::memcpy(at(pageEnd), gathered + before, blockSize - before);
+            const std::int32_t index = firstIndex + static_cast<std::int32_t>(block);
+            if (index % mCipherPeriod == 0) {
+                const std::uint32_t start = opening + block * blockSize;
+                const std::uint32_t before = pageEnd - start;
+                std::uint8_t gathered[kBlockBufferSize];
+                std::memcpy(gathered, at(start), before);
+                std::memcpy(gathered + before, at(pageEnd), blockSize - before);
+                TransformBlockAt(index, gathered, false);
+                std::memcpy(at(start), gathered, before);
+                std::memcpy(at(pageEnd), gathered + before, blockSize - before);
+            }
         }
         const std::uint32_t start = std::max(opening, static_cast<std::uint32_t>(page) * pageSize);
         const auto end = static_cast<std::uint32_t>(std::min<std::uint64_t>(bodyLength, pageEnd));
-        if (end > start && mpFile->Write(at(start), end - start) != end - start)
-            mbWriteFailed = true;
+        stage(start, end);
     }
     // No job may still touch the body when it goes.
     if (jobs) {
