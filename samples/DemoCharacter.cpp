@@ -75,6 +75,7 @@ std::string SkeletonFile() {
 
 // Boxes of the body, each on its joint, in the character's rest frame (facing +z).
 std::string HeroMesh() {
+    ObjCacheMgr cache; // the textures are named through a cache
     MeshMaker maker;
     maker.UseTextureScale(4.0f);
     const auto box = [&](int joint, const char* texture, const Vector3& min, const Vector3& max) {

@@ -20,6 +20,7 @@
 #include "dlg/data/DlgNodeWait.h"
 #include "language/LanguageNames.h"
 #include "media/SoundData.h"
+#include "resources/ObjCacheMgr.h"
 #include "testsupport/ConsoleRecorder.h"
 #include "testsupport/ObjectStreams.h"
 
@@ -67,8 +68,11 @@ void Record(Dlg& dlg, std::int32_t lineID) {
     local->mText = line.mpText;
     res.mFlags.Set(LanguageRes::eIsVoiced);
     res.mhVoiceData = Handle<SoundData>(String((Stem(lineID) + ".vox").c_str()));
+    // Only the character has a jaw to move; the others' lines play no animation.
     if (std::string(line.mpSpeaker) == "Hero")
         res.mhAnimation = Handle<Animation>(String((Stem(lineID) + ".anm").c_str()));
+    else
+        res.mFlags.Set(LanguageRes::eNoAnim);
     res.mLengthOverride = DemoLineLength(line);
 }
 
@@ -109,6 +113,7 @@ void AddFolder(Dlg& dlg, const char* name, std::initializer_list<const char*> st
 }
 
 std::string LampDialogBytes() {
+    ObjCacheMgr cache; // voices and animations are named through a cache
     const std::string bytes = StoredFileBytes<Dlg>([&](Dlg& dlg) {
         dlg.mName = "demo_lamp.dlog";
         AddFolder(dlg, "main", {"start"});
@@ -142,6 +147,7 @@ std::string LampDialogBytes() {
 // What the character says about things in the Dialog 2.0 game: one chain per thing, started by
 // name, each a start, one exchange and an exit.
 std::string RemarksDialogBytes() {
+    ObjCacheMgr cache; // voices and animations are named through a cache
     const struct {
         const char* mpStart;
         std::int32_t mLine;

@@ -148,6 +148,7 @@ std::string CursorBytes(const char* name, std::uint32_t fill, bool ring) {
 }
 
 std::string CursorPropsBytes(const char* texture) {
+    ObjCacheMgr cache; // the texture is named through a cache
     return StoredFileBytes<PropertySet>([&](PropertySet& set) {
         set.SetKeyValue<Handle<Z4Texture>>(Symbol("Cursor Texture"), Handle<Z4Texture>(String(texture)), true);
         set.SetKeyValue<float>(Symbol("Cursor Size"), 32.0f, true);
@@ -162,6 +163,7 @@ std::string Stem(const DemoLine& line) {
 
 // The classic lines, each with its voice and, spoken by the character, its lip sync.
 std::string LanguageDatabaseBytes() {
+    ObjCacheMgr cache; // voices and animations are named through a cache
     const std::string bytes = StoredFileBytes<LanguageDatabase>([](LanguageDatabase& database) {
         for (const DemoLine& line : kDemoLines) {
             if (line.mbDialog2)
@@ -171,8 +173,11 @@ std::string LanguageDatabaseBytes() {
             record.SetPrefix(String(line.mpSpeaker));
             record.SetText(String(line.mpText));
             record.SetVoiceData(Handle<SoundData>(String((Stem(line) + ".vox").c_str())));
+            // Only the character has a jaw to move; the others' lines play no animation.
             if (std::string(line.mpSpeaker) == "Hero")
                 record.SetAnimation(Handle<Animation>(String((Stem(line) + ".anm").c_str())));
+            else
+                record.SetNoAnim(true);
         }
     });
     return CheckedReadBack<LanguageDatabase>(bytes, [](LanguageDatabase& back) {

@@ -117,6 +117,7 @@ std::string PaintingTexture() {
 // --- Meshes ---------------------------------------------------------------------------------
 
 std::string MeshFile(const MeshMaker& maker, const char* name, std::size_t sets) {
+    ObjCacheMgr cache; // the textures are named through a cache
     const std::string bytes = StoredFileBytes<D3DMesh>([&](D3DMesh& mesh) { mesh = maker.Build(name); });
     return CheckedReadBack<D3DMesh>(bytes, [&](D3DMesh& back) {
         return static_cast<std::size_t>(back.mTriangleSets.GetSize()) == sets && back.mpUV0Buffer;

@@ -270,8 +270,9 @@ end
 
 function DemoClick(event)
     if Game.choices ~= nil then
-        -- Answers are clicked by their line: the first is the upper one.
-        Choose(event.y < 0.73 and 1 or 2)
+        -- Answers are clicked by their line: the text's anchor lies between the two.
+        local anchor = AgentGetScreenPos("ChoiceText")
+        Choose((anchor == nil or event.y < anchor.y) and 1 or 2)
         return
     end
     if Game.busy then
