@@ -44,7 +44,7 @@ COMMON_START = [
     r"Playthrough: click the floor",
     r"Walking to -0\.5, 0\.2",
     r"Rollover: Lamp: A tall floor lamp",
-    r"Walking to the Lamp",
+    r"Walking to the lamp",
 ]
 DIALOG2_TALK = [
     r"Welcome to the Quillfen demo \(Dialog 2\.0\)",
@@ -55,12 +55,12 @@ DIALOG2_TALK = [
     r"The lamp is lit",
     r"The lamp's conversation is over",
     r"Key frame: the lamp is lit",
-    r"Walking to the Chair",
+    r"Walking to the chair",
 ]
 CLASSIC_TALK = [
     r"Welcome to the Quillfen demo \(classic dialogs\)",
     r"Subtitle: Hero: This lamp only talks in Dialog 2\.0\.",
-    r"Walking to the Chair",
+    r"Walking to the chair",
     r"Talking to the chair \(classic dialog\)",
     r"Subtitle: Hero: What a comfortable old chair\.",
     r"Subtitle: Chair: Creak\. Sit down, stranger, and tell me a story\.",
@@ -75,12 +75,12 @@ CLASSIC_TALK = [
 def common_end(lamp_lit):
     lit = "true" if lamp_lit else "false"
     return [
-        r"Walking to the Door",
+        r"Walking to the door",
         r"Opening the hall",
         r"Entered the hall at 0\.9, 0\.0; the lamp is lit: " + lit,
         r"Key frame: the hall",
         r"Saved the game to (?P<save>.*/Quillfen Games/game/demo - 01\.save)$",
-        r"Walking to the HallDoor",
+        r"Walking to the door",
         r"Entered the reading room at -1\.4, 0\.0; the lamp is lit: " + lit,
         r"Loading .*/Quillfen Games/game/demo - 01\.save$",
         r"Loaded the save: back in the hall",

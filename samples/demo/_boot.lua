@@ -24,6 +24,12 @@ local Rooms = {
                  loop = "demo_hall_loop.wav", entry = {x = 0.9, y = 0, z = 0}},
 }
 
+-- What the console calls each thing.
+local Names = {
+    Lamp = "lamp", Chair = "chair", Crate = "crate", HallCrate = "crate", Screen = "television",
+    Painting = "painting", Door = "door", HallDoor = "door",
+}
+
 -- Where the character stands to use each thing.
 local UseSpots = {
     Lamp = {x = 1.6, y = 0, z = 1.3},
@@ -208,6 +214,10 @@ local function TalkToLamp()
     end
     Say("Talking to the lamp (Dialog 2.0)")
     Game.lampTalk = DlgRun("demo_lamp", "start")
+    if Game.lampTalk == nil or Game.lampTalk < 0 then
+        Say("The lamp's conversation did not start")
+        EndConversation()
+    end
 end
 
 local function TalkToChair()
@@ -217,7 +227,11 @@ local function TalkToChair()
         return
     end
     Say("Talking to the chair (classic dialog)")
-    DialogRun("demo_chair", "chair_talk")
+    local talk = DialogRun("demo_chair", "chair_talk")
+    if talk == nil or talk < 0 then
+        Say("The chair's conversation did not start")
+        EndConversation()
+    end
 end
 
 -- Walking and using ---------------------------------------------------------------------------
@@ -256,7 +270,7 @@ local Actions = {
 
 local function Use(name)
     Game.busy = true
-    Say("Walking to the " .. name)
+    Say("Walking to the " .. Names[name])
     local spot = UseSpots[name]
     if spot ~= nil then
         WalkTo(spot)
