@@ -26,6 +26,7 @@ constexpr int kKeyEscape = 0x1B;
 constexpr int kKeySpace = 0x20;
 constexpr int kKeyOne = 0x31;
 constexpr int kKeyTwo = 0x32;
+constexpr int kKeyF2 = 0x71;
 constexpr int kKeyF5 = 0x74;
 constexpr int kKeyF9 = 0x78;
 constexpr int kMouseRightButton = 0x301;
@@ -41,9 +42,10 @@ std::string InputMapperBytes() {
         mapper.AddEvent(kKeyReturn, InputMapper::kEventDown, "DemoSkipLine", -1);
         mapper.AddEvent(kKeyF5, InputMapper::kEventDown, "DemoSave", -1);
         mapper.AddEvent(kKeyF9, InputMapper::kEventDown, "DemoLoad", -1);
+        mapper.AddEvent(kKeyF2, InputMapper::kEventDown, "DemoSwitchDialogs", -1);
         mapper.AddEvent(kKeyEscape, InputMapper::kEventDown, "DemoQuit", -1);
     });
-    return CheckedReadBack<InputMapper>(bytes, [](InputMapper& back) { return back.GetEventCount() == 9; });
+    return CheckedReadBack<InputMapper>(bytes, [](InputMapper& back) { return back.GetEventCount() == 10; });
 }
 
 // The television's film: a test card of eight colours, four a second, looped by the screen.
@@ -109,6 +111,8 @@ void AddGameFiles(DemoFiles& files) {
                            set.SetKeyValue<float>(Symbol("Volume Master"), 0.8f, true);
                            set.SetKeyValue<String>(Symbol(ActorAgentMapper::kGameMapPrefKey), String("demo_actors.aam"),
                                                    true);
+                           // The game starts with Dialog 2.0; F2 switches (the user's preferences keep it).
+                           set.SetKeyValue<bool>(Symbol("Enable Dialog System 2.0"), true, true);
                        }));
     // The platform's own settings, read when the game data is mounted: where saves go.
     files.emplace_back("prefs_platform.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
@@ -116,9 +120,10 @@ void AddGameFiles(DemoFiles& files) {
                            set.SetKeyValue<String>(Symbol("Save Game File"), String("demo_save"), true);
                            set.SetKeyValue<int32_t>(Symbol("Save Game Size"), 65536, true);
                        }));
-    // The game talks through Dialog 2.0 (see samples/README.md on the classic dialog).
+    // The classic system unless the preferences switch Dialog 2.0 on, which they do by default
+    // (see samples/README.md on the two systems).
     files.emplace_back("dialog_system_info.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
-                           set.SetKeyValue<int>(Symbol("Dialog System Version"), 2, true);
+                           set.SetKeyValue<int>(Symbol("Dialog System Version"), 1, true);
                        }));
 
     // An archive, chunk-compressed like shipped data: the hall, its floor, and the room's notes.

@@ -4,6 +4,11 @@
 -- (MouseClick), keys are queued to the input mapper. Run under --fixed-step, it replays the
 -- same frames on any machine. "Key frame:" lines mark moments that hold still for a second,
 -- where the window tests take their pictures.
+--
+-- The game boots three times: fresh (the lamp's Dialog 2.0 conversation, the hall, a save, the
+-- way back, the load), from that save (F2: the classic dialog system, which starts the engine
+-- again and loads), and in the classic system (the chair's dialog, Escape). The stage it
+-- reached is kept in the game-logic properties, which the saves carry.
 local Game = ...
 
 local function Step(text)
@@ -24,7 +29,7 @@ local function WaitFor(test, seconds)
 end
 
 local function Idle()
-    return not Game.busy and Game.choices == nil and not (Game.walk ~= nil and ControllerIsPlaying(Game.walk))
+    return not Game.busy and Game.choices == nil and not (AgentExists("Hero") and PathAgentIsPathing("Hero"))
 end
 
 -- The cursor onto a point of the room, as its camera shows it.
@@ -55,6 +60,21 @@ local function ClickAgent(name)
     Sleep(0.2)
 end
 
+-- The stage reached, in the game-logic properties (saved with the game).
+local function Stage()
+    local logic = GameLogicGet()
+    return PropertyExists(logic, "Playthrough Stage") and PropertyGet(logic, "Playthrough Stage") or 1
+end
+
+local function SetStage(stage)
+    local logic = GameLogicGet()
+    if PropertyExists(logic, "Playthrough Stage") then
+        PropertySet(logic, "Playthrough Stage", stage)
+    else
+        PropertyCreate(logic, "Playthrough Stage", "int", stage)
+    end
+end
+
 local function Key(code)
     InputMapperQueueEvent(code, 0)
 end
@@ -73,6 +93,7 @@ local function KeyFrame(name)
 end
 
 local kKeyOne = 0x31
+local kKeyF2 = 0x71
 local kKeyF5 = 0x74
 local kKeyF9 = 0x78
 local kKeyEscape = 0x1B
@@ -117,6 +138,7 @@ local function FirstPart()
     KeyFrame("the hall")
 
     Step("save")
+    SetStage(2)
     Key(kKeyF5)
     Sleep(0.5)
 
@@ -128,12 +150,34 @@ local function FirstPart()
     Key(kKeyF9)
 end
 
--- After the load the game boots again: it must be back in the hall with the lamp lit.
+-- After the load the game boots again: back in the hall with the lamp lit; then F2.
 local function SecondPart()
     WaitFor(function() return Game.room ~= nil and Idle() end, 5)
     KeyFrame("after loading")
+    Step("switch to the classic dialogs")
+    SetStage(3)
+    Key(kKeyF2)
+end
+
+-- The classic system, back in the hall from the switch's save: the chair's dialog, then Escape.
+local function ThirdPart()
+    WaitFor(function() return Game.room ~= nil and Idle() end, 5)
+    Step("back to the reading room")
+    ClickAgent("HallDoor")
+    WaitFor(function() return Game.room == "demo_room" and Idle() end, 20)
+    Step("click the chair")
+    ClickAgent("Chair")
+    Sleep(0.5)
+    WaitFor(function() return Game.choices ~= nil or Idle() end, 20)
+    if Game.choices ~= nil then
+        KeyFrame("the chair's choices")
+        Step("choose the first answer")
+        Key(kKeyOne)
+        WaitFor(Idle, 20)
+    end
     Step("quit")
     Key(kKeyEscape)
 end
 
-ThreadStart(loaded and SecondPart or FirstPart)
+local stages = {FirstPart, SecondPart, ThirdPart}
+ThreadStart(stages[loaded and Stage() or 1] or FirstPart)

@@ -7,13 +7,9 @@
 // Usage: make_demo <folder>           writes the files into the folder
 //        make_demo --check <folder>   exits 1 unless the folder's files are exactly these and it
 //                                     holds no other file that make_demo would have to make
-//        make_demo --classic <folder> switches a copy of the game to the classic dialog system
 #include "DemoFiles.h"
 
-#include "core/Symbol.h"
-#include "propertyset/PropertySet.h"
 #include "startup/Startup.h"
-#include "testsupport/ObjectStreams.h"
 
 #include <cstdio>
 #include <cstring>
@@ -58,23 +54,12 @@ bool IsHandWritten(const std::string& name) {
 
 int main(int argc, char** argv) {
     const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    const bool classic = argc == 3 && std::strcmp(argv[1], "--classic") == 0;
-    if (argc != 2 && !check && !classic) {
-        std::fprintf(stderr, "usage: %s [--check | --classic] <folder>\n", argv[0]);
+    if (argc != 2 && !check) {
+        std::fprintf(stderr, "usage: %s [--check] <folder>\n", argv[0]);
         return 2;
     }
     const std::filesystem::path folder = argv[argc - 1];
     Startup::InstallAll();
-    if (classic) {
-        // The same game with the classic dialog system: the chair talks, the lamp keeps quiet.
-        const std::string info = StoredFileBytes<PropertySet>(
-            [](PropertySet& set) { set.SetKeyValue<int>(Symbol("Dialog System Version"), 1, true); });
-        if (info.empty() || !WriteFile(folder / "dialog_system_info.prop", info)) {
-            std::fprintf(stderr, "make_demo: cannot write %s/dialog_system_info.prop\n", folder.c_str());
-            return 1;
-        }
-        return 0;
-    }
     int failures = 0;
     std::set<std::string> made;
     for (const auto& [name, bytes] : AllFiles()) {

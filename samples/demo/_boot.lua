@@ -2,8 +2,8 @@
 -- things to use them (the lamp talks through Dialog 2.0, the chair through the classic dialog
 -- system, the crate, the television and the painting get a remark, the doors lead to the other
 -- room), chooses answers with the mouse or the keys 1 and 2, saves with F5, loads the last save
--- with F9 and quits with Escape. Every line spoken is shown as a subtitle and written to the
--- console, so a run can be followed in a terminal too.
+-- with F9, switches the dialog system with F2 and quits with Escape. Every line spoken is shown
+-- as a subtitle and written to the console, so a run can be followed in a terminal too.
 
 GameSetName("Quillfen Demo")
 
@@ -252,6 +252,7 @@ local function WalkTo(point)
     end
     Game.walk = walk
     ControllerWait(walk)
+    Game.walk = nil
     return true
 end
 
@@ -351,6 +352,7 @@ function DemoRoomOpened()
     local scene = SceneGetActiveSceneNames()[1]
     local room = Rooms[scene]
     Game.room = scene
+    Game.walk = nil
     CameraPush(room.camera)
     SceneSetWalkBoxes(scene, room.walkBoxes)
     local hero = Hero()
@@ -382,6 +384,15 @@ end
 
 -- Saving and loading -------------------------------------------------------------------------
 
+local function StoreHeroPlace()
+    local hero = Hero()
+    if hero ~= nil then
+        local at = AgentGetWorldPos(hero)
+        SetLogic("Demo Hero X", "float", at.x)
+        SetLogic("Demo Hero Z", "float", at.z)
+    end
+end
+
 local function DisplayPath(name)
     return (FileGetUserDirectory() .. "/" .. name):gsub("\\", "/"):gsub("//+", "/")
 end
@@ -391,12 +402,7 @@ function DemoSave()
         Say("Not now: the game saves between conversations and walks")
         return
     end
-    local hero = Hero()
-    if hero ~= nil then
-        local at = AgentGetWorldPos(hero)
-        SetLogic("Demo Hero X", "float", at.x)
-        SetLogic("Demo Hero Z", "float", at.z)
-    end
+    StoreHeroPlace()
     local saved = SaveGameIncremental("demo")
     if saved == "" then
         Say("The game could not be saved")
@@ -417,6 +423,29 @@ function DemoLoad()
     LoadGame(saved)
 end
 
+-- F2: the other dialog system. One start of the engine runs one of them (the classic manager
+-- stands still while Dialog 2.0 is on, and Dialog 2.0's manager is made only at a start that has
+-- it on), so the game saves, asks for the other in the preferences (which keep it for later
+-- starts too), starts the engine again and loads the save.
+function DemoSwitchDialogs()
+    if Game.busy or Game.choices ~= nil then
+        Say("Not now: the dialog system changes between conversations and walks")
+        return
+    end
+    StoreHeroPlace()
+    local toDialog2 = not DlgIs20SystemEnabled()
+    local saved = SaveGame("demo_switch")
+    if saved == nil then
+        Say("The game could not be saved: the dialog system stays")
+        return
+    end
+    RegistrySetValue("demo", "Switch Save", saved)
+    PropertyCreate(GetPreferences(), "Enable Dialog System 2.0", "bool", toDialog2)
+    SetResetUserBit(1, true)
+    Say("Switching to " .. (toDialog2 and "Dialog 2.0" or "the classic dialogs") .. ": the engine starts again")
+    ResetSystemHardware()
+end
+
 function DemoQuit()
     Say("Goodbye")
     EngineQuit()
@@ -435,6 +464,16 @@ DlgAddCallbackChoicesAvailable("DemoDlgChoices")
 DlgAddCallbackDialogEnd("DemoDlgEnded")
 DialogUISetNewChoiceCallback("DemoDialogChoices")
 DialogUISetDlgEndCallback("DemoDialogEnded")
+
+if GetResetUserBit(1) then
+    -- Started again to switch the dialog system: the save made before it takes the game back.
+    SetResetUserBit(1, false)
+    local saved = RegistryGetValue("demo", "Switch Save")
+    Say("Now with " .. (DlgIs20SystemEnabled() and "Dialog 2.0" or "the classic dialogs") .. "; loading " ..
+        DisplayPath(saved))
+    LoadGame(saved)
+    return
+end
 
 if loaded then
     -- The engine booted again from a save: back to the room and the place it keeps.
