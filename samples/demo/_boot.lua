@@ -283,7 +283,16 @@ local function Use(name)
     Actions[name]()
 end
 
+-- A player who has not clicked for a while gets a hint.
+local function HintWhenIdle()
+    Sleep(6)
+    if not Game.clicked then
+        Say("Hint: click the lamp to talk to it, or the door to see the hall")
+    end
+end
+
 function DemoClick(event)
+    Game.clicked = true
     if Game.choices ~= nil then
         -- Answers are clicked by their line: the text's anchor lies between the two.
         local anchor = AgentGetScreenPos("ChoiceText")
@@ -484,6 +493,9 @@ else
         "). Click to walk and use things; 1 and 2 answer; F5 saves, F9 loads, Escape quits.")
 end
 OpenRoom(Logic("Demo Room", "demo_room"), false)
+if not loaded then
+    ThreadStart(HintWhenIdle)
+end
 
 -- A copy of the game that holds a playthrough plays itself (the tests' automated run).
 if FileExists("demo_playthrough.lua") then
