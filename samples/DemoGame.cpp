@@ -48,7 +48,8 @@ std::string InputMapperBytes() {
     return CheckedReadBack<InputMapper>(bytes, [](InputMapper& back) { return back.GetEventCount() == 10; });
 }
 
-// The television's film: a test card of eight colours, four a second, looped by the screen.
+// The television's film: a test card of eight colours, four a second, looped by the screen. Its
+// darkest frame is a mid grey, so that every frame stands out from the dark screen beneath.
 std::string MovieBytes() {
     MovieTestFiles::Spec spec;
     spec.mWidth = 32;
@@ -58,7 +59,7 @@ std::string MovieBytes() {
         MovieTestFiles::Colour{230, 230, 230, 255}, MovieTestFiles::Colour{230, 220, 40, 255},
         MovieTestFiles::Colour{40, 210, 220, 255},  MovieTestFiles::Colour{40, 200, 60, 255},
         MovieTestFiles::Colour{210, 50, 200, 255},  MovieTestFiles::Colour{220, 40, 40, 255},
-        MovieTestFiles::Colour{40, 50, 220, 255},   MovieTestFiles::Colour{30, 30, 30, 255},
+        MovieTestFiles::Colour{40, 50, 220, 255},   MovieTestFiles::Colour{128, 128, 128, 255},
     };
     return MovieTestFiles::Encode(spec);
 }

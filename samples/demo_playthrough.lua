@@ -85,6 +85,14 @@ end
 local function KeyFrame(name)
     Sleep(1)
     SetTimeScale(0.001)
+    -- The television's film runs on the clock of the machine: the window test looks for it there
+    -- and leaves it out of the comparison with the reference picture.
+    if Game.room == "demo_room" and AgentExists("Screen") then
+        local screen = AgentGetSelectionScreenPos("Screen")
+        if screen ~= nil then
+            Print(string.format("Television: %.3f, %.3f", screen.x, screen.y))
+        end
+    end
     Print("Key frame: " .. name)
     for _ = 1, 40 do
         Yield()

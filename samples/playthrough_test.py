@@ -8,18 +8,17 @@ what a player gets:
     reports a failure, the save file where the console says it went, and a clean exit;
   - with --window (an SDL window on an X server of its own, Xvfb, drawn by Mesa's software
     rasteriser): a picture of every "Key frame:" the playthrough announces, checked for what
-    the game shows there and against the reference pictures in samples/reference/ (a failed
-    comparison leaves the picture and the difference in the work folder), and the sound the
-    mixer wrote through SDL's disk audio driver: silent before the first room, the room's loop
-    under everything after it, and a sound louder than the loop where the chime rings or a step
-    falls (with --check-voices, where a voice speaks too), at the moment the console announces
-    it.
+    the game shows there (the television's film among it) and against the reference pictures
+    in samples/reference/ (a failed comparison leaves the picture and the difference in the
+    work folder), and the sound the mixer wrote through SDL's disk audio driver: silent before
+    the first room, the room's loop under everything after it, and a sound louder than the loop
+    where the chime rings, a step falls or a line is spoken, at the moment the console
+    announces it.
 
 Exit code 0 when everything holds, 1 otherwise, 77 when --window is asked for but no X server
 or screenshot tool is installed (ctest reports the test as skipped).
 
-Usage: playthrough_test.py --quillfen EXE --source DIR --work DIR [--window] [--check-voices]
-                            [--update-references]
+Usage: playthrough_test.py --quillfen EXE --source DIR --work DIR [--window] [--update-references]
 """
 import argparse
 import array
@@ -232,18 +231,38 @@ def mean_colour(picture, box=(0.0, 0.0, 1.0, 1.0)):
     return tuple(t / max(count, 1) for t in total)
 
 
-def compare(actual, reference):
-    """The share of 160 x 120 cells that differ from the reference by more than 24 levels."""
-    _, _, a = actual
+# Half the width and height of the box, in fractions of the picture, that holds the television
+# wherever the playthrough's key frames see it from.
+TELEVISION_BOX = (0.11, 0.09)
+
+
+def outside(width, height, box):
+    """The cells of a width x height picture outside the box (centre x, y in fractions), or all."""
+    cells = []
+    for y in range(height):
+        for x in range(width):
+            if box is None or abs((x + 0.5) / width - box[0]) > TELEVISION_BOX[0] or \
+                    abs((y + 0.5) / height - box[1]) > TELEVISION_BOX[1]:
+                cells.append(y * width + x)
+    return cells
+
+
+def compare(actual, reference, television=None):
+    """The share of 160 x 120 cells that differ from the reference by more than 24 levels. The
+    television's film runs on the machine's clock, so the frame it shows at a key frame is the
+    machine's: the box around the television (centre in fractions) is left out."""
+    width, height, a = actual
     _, _, b = reference
     if len(a) != len(b):
         return 1.0
-    off = sum(1 for i in range(0, len(a), 3) if max(abs(a[i + k] - b[i + k]) for k in range(3)) > 24)
-    return off / (len(a) // 3)
+    cells = outside(width, height, television)
+    off = sum(1 for c in cells if max(abs(a[3 * c + k] - b[3 * c + k]) for k in range(3)) > 24)
+    return off / len(cells)
 
 
-def check_pictures(pictures, work, references, update, failures):
-    """What each key frame must show, and how far it may stray from its reference."""
+def check_pictures(pictures, televisions, work, references, update, failures):
+    """What each key frame must show, and how far it may stray from its reference. televisions:
+    where the television is (centre in fractions) in the key frames that see it."""
     small = {}
     for name, picture in pictures.items():
         slug = re.sub(r"[^a-z0-9]+", "_", name.lower()).strip("_")
@@ -257,7 +276,7 @@ def check_pictures(pictures, work, references, update, failures):
         if not failures.check(os.path.exists(reference), "no reference picture %s (make it with --update-references)"
                               % reference):
             continue
-        share = compare(small[name], read_png(reference))
+        share = compare(small[name], read_png(reference), televisions.get(name))
         print("picture: \"%s\" differs from its reference in %.1f%% of its cells" % (name, 100 * share))
         if not failures.check(share <= 0.05, "key frame \"%s\": %.1f%% of the picture differs from %s; see %s"
                               % (name, 100 * share, reference, os.path.join(work, slug + "_diff.png"))):
@@ -279,6 +298,14 @@ def check_pictures(pictures, work, references, update, failures):
     after = sum(mean_colour(small["the lamp is lit"], (0.0, 0.2, 0.3, 0.8)))
     failures.check(after > before * 1.1, "the lit lamp does not brighten the wall beside it (%.0f, then %.0f)"
                    % (before, after))
+    # The television plays its film on its screen: every frame of the film is far brighter than
+    # the dark screen beneath it.
+    for name in ("the reading room", "the lamp's choices", "the lamp is lit", "the chair's choices"):
+        if not failures.check(name in televisions, "no place of the television at the key frame \"%s\"" % name):
+            continue
+        x, y = televisions[name]
+        shown = mean_colour(pictures[name], (x - 0.01, y - 0.01, x + 0.01, y + 0.01))
+        failures.check(max(shown) > 100, "the television shows no film at the key frame \"%s\" (%s)" % (name, shown))
     # The hall's walls are blue-grey, the reading room's cream.
     hall = mean_colour(small["the hall"], (0.0, 0.1, 1.0, 0.6))
     room = mean_colour(small["the reading room"], (0.0, 0.1, 1.0, 0.6))
@@ -327,7 +354,7 @@ def quietest(samples, start, end):
     return quiet or 0.0
 
 
-def check_sound(data, marks, voices, failures):
+def check_sound(data, marks, failures):
     """marks: (line, seconds into the sound when the console printed it)."""
     samples = array.array("h")
     samples.frombytes(data[:len(data) // AUDIO_FRAME_BYTES * AUDIO_FRAME_BYTES])
@@ -377,7 +404,7 @@ def check_sound(data, marks, voices, failures):
             what = "the chime (%s)" % line
         elif line.startswith("Walking to -0.5"):
             what = "a footstep"
-        elif voices and line.startswith("Subtitle: "):
+        elif line.startswith("Subtitle: "):
             what = "the voice of \"%s\"" % line[len("Subtitle: "):]
         else:
             continue
@@ -445,8 +472,6 @@ def main():
     parser.add_argument("--quillfen", required=True)
     parser.add_argument("--source", required=True, help="the samples folder: demo/, the playthrough, reference/")
     parser.add_argument("--work", required=True)
-    parser.add_argument("--check-voices", action="store_true",
-                        help="also hear a voice at every subtitle (the engine does not voice lines yet)")
     parser.add_argument("--window", action="store_true")
     parser.add_argument("--update-references", action="store_true")
     args = parser.parse_args()
@@ -542,9 +567,19 @@ def main():
         failures.check(not FAILURE.search(line), "a line reports a failure: " + line)
 
     if args.window:
-        check_pictures(pictures, args.work, os.path.join(args.source, "reference"), args.update_references, failures)
+        televisions = {}
+        place = None
+        for line in said:
+            found = re.match(r"Television: ([-0-9.]+), ([-0-9.]+)$", line)
+            if found:
+                place = (float(found.group(1)), float(found.group(2)))
+            elif line.startswith("Key frame: "):
+                if place is not None:
+                    televisions[line[len("Key frame: "):]] = place
+                place = None
+        check_pictures(pictures, televisions, args.work, os.path.join(args.source, "reference"), args.update_references, failures)
         if failures.check(len(heard) > 0, "no sound was written to " + sound):
-            check_sound(heard, marks, args.check_voices, failures)
+            check_sound(heard, marks, failures)
 
     for message in failures.messages:
         print("FAIL: " + message)
