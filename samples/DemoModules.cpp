@@ -100,6 +100,11 @@ DemoFiles EngineModuleFiles() {
         set.SetKeyValue(Symbol(Selectable::kExtentsMaxKey), Vector3(0.5f, 1.0f, 0.5f), true);
         set.SetKeyValue(Symbol(Selectable::kGameSelectableKey), true, true);
     }));
+    // The scene module: a scene's own agent is its module's agent, so that the keys the scene
+    // file gives it (time scale, reverb) reach the scene. No reverb key here: a scene that names
+    // none, like the overlay, leaves the room's reverb as it is.
+    files.push_back(ModuleFile("module_scene.prop",
+                               [](PropertySet& set) { set.SetKeyValue(Symbol("Scene Time Scale"), 1.0f, true); }));
     files.push_back(ModuleFile("module_skeleton.prop", [](PropertySet& set) {
         set.SetKeyValue(Symbol("Skeleton File"), Handle<Skeleton>(), true);
     }));

@@ -296,18 +296,22 @@ struct Placement {
     Quaternion mRot{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
+// The scene's own agent is of the scene module, which hands the scene its keys.
+constexpr const char* kSceneModule = "module_scene.prop";
+
 // A scene file of the agents at their places; its own agent carries the scene keys. Empty when
 // the write fails or the scene does not read back with every agent.
 std::string SceneFile(const char* name, const std::vector<Placement>& agents,
                       const std::function<void(PropertySet&)>& sceneKeys) {
     ObjCacheMgr cache; // classes are named through a cache
+    cache.AddCachedObject<PropertySet>(String(kSceneModule), new PropertySet());
     for (const Placement& agent : agents) {
         if (agent.mpClass != nullptr && !cache.ExistObject(String(agent.mpClass)))
             cache.AddCachedObject<PropertySet>(String(agent.mpClass), new PropertySet());
     }
     const std::string bytes = StoredFileBytes<Scene>([&](Scene& scene) {
         scene.mName = name;
-        PropertySet& own = scene.AddAgent(name, Handle<PropertySet>())->mAgentSceneProps;
+        PropertySet& own = scene.AddAgent(name, Handle<PropertySet>(String(kSceneModule)))->mAgentSceneProps;
         own.SetKeyValue<float>(Symbol("Scene Time Scale"), 1.0f, true);
         if (sceneKeys)
             sceneKeys(own);

@@ -167,12 +167,21 @@ local function SecondPart()
     Key(kKeyF2)
 end
 
--- The classic system, back in the hall from the switch's save: the chair's dialog, then Escape.
+-- The classic system, back in the hall from the switch's save: a remark about the crate, the
+-- chair's dialog, then Escape.
 local function ThirdPart()
     WaitFor(function() return Game.room ~= nil and Idle() end, 5)
+    -- A line spoken in the hall rings on in its reverb: the playthrough keeps still after it.
+    Step("click the crate in the hall")
+    ClickAgent("HallCrate")
+    Sleep(0.5)
+    WaitFor(Idle, 20)
+    Sleep(2)
     Step("back to the reading room")
     ClickAgent("HallDoor")
     WaitFor(function() return Game.room == "demo_room" and Idle() end, 20)
+    -- The room's camera takes a moment to come to the character.
+    Sleep(0.5)
     Step("click the chair")
     ClickAgent("Chair")
     Sleep(0.5)

@@ -70,6 +70,8 @@ EXPECTED = [
     r"Now with the classic dialogs; loading .*/Quillfen Games/game/demo_switch\.save$",
     r"Loaded the save: back in the hall",
     r"Entered the hall at 0\.9, 0\.0; the lamp is lit: true",
+    r"Walking to the crate",
+    r"Subtitle: Hero: A crate of old books\. Nothing I need today\.",
     r"Walking to the door",
     r"Entered the reading room at -1\.4, 0\.0; the lamp is lit: true",
     r"Walking to the chair",
@@ -410,6 +412,7 @@ def check_sound(data, marks, failures):
             continue
         following = next((u for later, u in marks[i + 1:] if later.startswith(starts)), end)
         events.append((what, t, min(t + 3.0, following + 0.1) - t))
+    check_reverb(samples, marks, loop, failures)
     print("sound: %.1f s written, the loops' quietest 250 ms at %.0f" % (length, floor))
     for line, t in marks:
         print("sound: %6.1f s: %s" % (t, line))
@@ -418,6 +421,37 @@ def check_sound(data, marks, failures):
         print("sound: %s at %.1f s peaks at %.0f" % (what, t, peak))
         failures.check(peak > 2.0 * loop, "%s is not heard over the loop (%.0f against %.0f) %.1f s into the sound"
                        % (what, peak, loop, t))
+
+
+def check_reverb(samples, marks, loop, failures):
+    """The hall's reverb (a long hallway's) rings on after the line spoken there: after its last
+    syllable, before the playthrough's next step, the sound stays above the hall's loop."""
+    window = 0.05
+    for i, (line, t) in enumerate(marks):
+        if line != "Subtitle: Hero: A crate of old books. Nothing I need today.":
+            continue
+        following = next((u for later, u in marks[i + 1:] if later.startswith("Playthrough: ")), None)
+        if not failures.check(following is not None, "no step of the playthrough after the line in the hall"):
+            return
+        # The end of the line: the last 50 ms far above the loop (a syllable; the reverb's tail
+        # stays below that).
+        last = None
+        at = t
+        while at < following + 0.1:
+            if loudness(samples, at, window) > 4.0 * loop:
+                last = at
+            at += window / 2
+        if not failures.check(last is not None, "the line in the hall is not heard"):
+            return
+        # The windows after it hold nothing of the syllable itself: dry, only the loop is heard
+        # there; the hall's reverb keeps the line well above it.
+        tail = loudness(samples, last + window, 0.1)
+        print("sound: the line in the hall ends at %.1f s; then the sound is at %.0f (loop %.0f)"
+              % (last + window, tail, loop))
+        failures.check(tail > 1.6 * loop, "the hall's reverb does not ring on after the line spoken there (%.0f, "
+                       "the loop %.0f) %.1f s into the sound" % (tail, loop, last + window))
+        return
+    failures.check(False, "no line spoken in the hall")
 
 
 class SoundTap:
