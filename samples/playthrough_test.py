@@ -370,8 +370,8 @@ def check_sound(data, marks, failures):
     # Nothing plays before the game opens its first room.
     failures.check(loudness(samples, 0.0, max(start - 0.3, 0.0)) < 20.0, "sound before the first room opened")
     # A room's loop plays under everything while the character is in it (from entering it to
-    # leaving it for the other room or a save), but for the key frames: game time stands nearly
-    # still there, and with it every sound.
+    # leaving it for the other room, a load or a new start of the engine), but for the key
+    # frames: game time stands nearly still there, and with it every sound.
     holds = []
     for j, (held, start) in enumerate(marks):
         if held.startswith("Key frame: "):
@@ -381,7 +381,9 @@ def check_sound(data, marks, failures):
     for i, (line, t) in enumerate(marks):
         if not line.startswith("Entered "):
             continue
-        leave = next((u for later, u in marks[i + 1:] if later.startswith(("Opening ", "Loading ", "Goodbye"))), end)
+        # Leaving the room, loading and the engine's new start stop every sound.
+        leave = next((u for later, u in marks[i + 1:]
+                      if later.startswith(("Opening ", "Loading ", "Switching to", "Goodbye"))), end)
         spans = [(t + 0.5, min(leave, end) - 0.2)]
         for first, last in holds:
             spans = [piece for a, b in spans for piece in ((a, min(b, first)), (max(a, last), b)) if piece[1] > piece[0]]
