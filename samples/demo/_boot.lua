@@ -1,293 +1,506 @@
--- The sample game's boot script: the first script the engine runs. It greets, restarts the
--- engine once through the reset exit (the window and the render device stay), and on the
--- second boot starts a script thread that plays a chore twice and one that sleeps half a second
--- of game time, then quits. Both boots open the reading room; on the second, an agent
--- is made in it, moved, turned and destroyed.
+-- The sample game: a reading room and a hall. The player clicks the floor to walk there, clicks
+-- things to use them (the lamp talks through Dialog 2.0, the chair through the classic dialog
+-- system, the crate, the television and the painting get a remark, the doors lead to the other
+-- room), chooses answers with the mouse or the keys 1 and 2, saves with F5, loads the last save
+-- with F9, switches the dialog system with F2 and quits with Escape. Every line spoken is shown
+-- as a subtitle and written to the console, so a run can be followed in a terminal too.
 
-local greeting = "Hello from the quillfen sample game"
+GameSetName("Quillfen Demo")
 
-local function Greet(name)
-    print(greeting .. ", " .. name .. "!")
-end
+local Game = {
+    room = nil,        -- the scene the character is in
+    busy = false,      -- the character is on its way to do something, or talking
+    choices = nil,     -- the answers on screen: {texts..., pick = function(n)}
+    ambience = nil,    -- the room's loop
+    walk = nil,        -- the controller of the current walk
+}
 
--- Runs as a script thread: Sleep suspends it, and a later frame's thread pass resumes it.
-local function Nap(seconds)
-    Print("A script thread sleeps for " .. seconds .. " seconds")
-    Sleep(seconds)
-    Print("The script thread woke after its sleep; Tom is still there: " .. tostring(AgentExists("Tom")))
-    ReportMovie()
-    ReportNavCamera()
-    Print("Quitting")
-    EngineQuit()
-end
+-- Where each room keeps its floor, its camera and its loop, and where the character stands
+-- when it comes in through the door.
+local Rooms = {
+    demo_room = {name = "the reading room", walkBoxes = "demo_room.wbox", camera = "Camera",
+                 loop = "demo_room_loop.wav", entry = {x = -1.4, y = 0, z = 0}},
+    demo_hall = {name = "the hall", walkBoxes = "demo_hall.wbox", camera = "HallCamera",
+                 loop = "demo_hall_loop.wav", entry = {x = 0.9, y = 0, z = 0}},
+}
 
--- Chores and their controllers: a script thread plays a chore, waits on its controller, then
--- plays it again and waits in the one call; each end wakes the thread in the frame it comes.
-local function PlayDemoChore()
-    local controller = ChorePlay("demo_nod")
-    Print("A script thread plays the chore demo_nod (" .. ControllerGetLength(controller) ..
-          " seconds, playing: " .. tostring(ControllerIsPlaying(controller)) .. ") and waits")
-    ControllerWait(controller)
-    ChorePlayAndWait("demo_nod", 50)
-    Print("The chore demo_nod ended twice; the thread goes on")
-end
+-- What the console calls each thing.
+local Names = {
+    Lamp = "lamp", Chair = "chair", Crate = "crate", HallCrate = "crate", Screen = "television",
+    Painting = "painting", Door = "door", HallDoor = "door",
+}
 
--- Agents: Tom is made in the open reading room, moved, turned and handed to the room, which
--- deletes him in its next frame step.
-local function ShowAgents()
-    local tom = AgentCreate("Tom", "demo_lamp.prop", {x = 1, y = 0, z = 2}, nil, "demo_room")
-    if tom == nil then
-        return
-    end
-    AgentSetWorldPos(tom, {x = 2, y = 0, z = 2})
-    local at = AgentGetWorldPos(tom)
-    Print("Agent " .. AgentGetName(tom) .. " stands at " .. at.x .. ", " .. at.y .. ", " .. at.z)
-    AgentIncYRot(tom, 90)
-    Print("Tom turned to " .. math.floor(AgentGetRot(tom).y + 0.5) .. " degrees")
-    AgentDestroy(tom)
-    -- Until then the name still finds him.
-    Print("Tom waits for deletion: " .. tostring(AgentExists("Tom")))
+-- Where the character stands to use each thing.
+local UseSpots = {
+    Lamp = {x = 1.6, y = 0, z = 1.3},
+    Chair = {x = -0.7, y = 0, z = 1.1},
+    Crate = {x = 0.3, y = 0, z = 1.4},
+    Screen = {x = 0.5, y = 0, z = 1.5},
+    Door = {x = -1.5, y = 0, z = 0},
+    HallDoor = {x = 1.0, y = 0, z = 0},
+    Painting = {x = 0, y = 0, z = 2.2},
+    HallCrate = {x = -0.6, y = 0, z = 1.8},
+}
+
+local function Say(text)
+    Print(text)
 end
 
--- The clock and the dice: the engine's generator replays from its seed, for RandomInt and
--- Lua's math.random alike.
-local function RollDice()
-    RandomSeed(1)
-    local rolls = {}
-    for i = 1, 6 do
-        rolls[i] = RandomInt(1, 6)
-    end
-    Print("Dice after seed 1: " .. table.concat(rolls, ","))
-    math.randomseed(1)
-    Print("math.random agrees: " .. math.random(1, 6) .. ", then RandomInt " .. RandomInt(1, 6))
-    Print("Frame " .. GetFrameNumber() .. " advanced game time by " .. GetFrameTime() .. " s")
-end
-
--- Game services: the online service is asked for once (where none runs, unlocks change
--- nothing), and a note category keeps the first of two names that differ only in case.
-local function UseServices()
-    StartExternalPlatforms()
-    WriteAchievement("ACH_WIN_ONE_GAME")
-    NoteAddCategory("Puzzles", {r = 1, g = 0.5, b = 0, a = 1})
-    NoteAddCategory("PUZZLES", {r = 0, g = 0, b = 1, a = 1})
-    Print("Asked for achievements and added the note category Puzzles")
-end
-
--- Input: the mapper of demo_keys.imap calls these; events that scripts queue go out in the next
--- input step.
-function DemoOnKeyA(event)
-    Print("Input: key " .. InputGetInputCodeName(event.code) .. " down, controller " .. event.controller)
-end
-function DemoUseLamp(event)
-    Print("Input: " .. InputGetInputCodeName(event.code) .. " on " .. event.agentName)
-end
-local function StartInput()
-    InputMapperActivate("demo_keys.imap")
-    Print("Input mapper on: " .. tostring(InputMapperIsActive("demo_keys.imap")))
-    InputMapperQueueEvent(65, 0)
-end
-
--- Cursor and rollover: the game draws its own cursor, hidden until a script shows it; the
--- rollover text is what a game shows for the agent under the cursor.
-local function DescribeCursor()
-    CursorSetSize(32)
-    CursorHide(false)
-    RolloverSetRolledOnCallback("DemoRolledOn")
-    Print("Cursor shown: " .. tostring(not CursorHidden()) .. ", space bar is named " ..
-          InputGetInputCodeName(32))
-end
-function DemoRolledOn(agent)
-    Print("Rolled onto " .. AgentGetName(agent) .. ": " .. tostring(RolloverGetText(agent)))
-end
-
--- Game logic: the global logic set keeps a score typed int, so a fraction written to it is cut.
-local function KeepScore()
+-- The game's state lives in the game-logic properties, which save games keep.
+local function Logic(key, default)
     local logic = GameLogicGet()
-    PropertyCreate(logic, "Demo Score", "int", 2.5)
-    PropertySet(logic, "Demo Score", PropertyGet(logic, "Demo Score") + 5.9)
-    Print("Game logic keeps Demo Score " .. tostring(PropertyGet(logic, "Demo Score")))
-end
-
-GameSetName("quillfen demo")
-Greet("player")
-
--- Words and vectors: the demo's word list finds the longest word hidden in a text, and a
--- vector is scaled to a length.
-local function UseWordsAndVectors()
-    DictionaryLoad("demo_words.dic")
-    local v = VectorNormalize(Vector(3, 0, 4), 10)
-    Print("Longest word in \"a concatenation\": " .. tostring(DictionaryMatchSubString("a concatenation", 3)) ..
-          "; (3, 0, 4) at length 10 is " .. v.x .. ", " .. v.y .. ", " .. v.z)
-end
-
--- Dialog 2.0: a copy of the game that starts with it (its dialog_system_info.prop) runs the
--- lamp's dlog instead: each text node as it begins, the first choice taken when offered, and
--- the engine quits when the dlog ends.
-local function RunLampDlog()
-    function DemoDlogLine(dlog, node, id, count)
-        Print("Dlog " .. id .. " reaches \"" .. DlgGetTextNodeText(dlog, node) .. "\" in " .. dlog)
+    if not PropertyExists(logic, key) then
+        return default
     end
-    function DemoDlogChoices(id)
-        local choices = DlgGetChoices(id)
-        Print("Dlog " .. id .. " offers " .. #choices .. " choices; taking the first")
-        DlgSelectChoice(id, choices[1]["Choice ID"])
+    return PropertyGet(logic, key)
+end
+
+local function SetLogic(key, kind, value)
+    local logic = GameLogicGet()
+    if not PropertyExists(logic, key) then
+        PropertyCreate(logic, key, kind, value)
+    else
+        PropertySet(logic, key, value)
     end
-    function DemoDlogEnded(id)
-        Print("Dlog " .. id .. " ended")
-        EngineQuit()
+end
+
+-- A coordinate as the console shows it: one decimal.
+local function Round(value)
+    return string.format("%.1f", value)
+end
+
+-- The overlay: rollover text at the top, subtitles at the bottom, answers above them.
+local function ShowText(agent, text)
+    if AgentExists(agent) then
+        TextSet(agent, text)
     end
-    DlgSetCallbackNodeBegin("DemoDlogLine", "text")
-    DlgAddCallbackChoicesAvailable("DemoDlogChoices")
-    DlgAddCallbackDialogEnd("DemoDlogEnded")
-    Print("Dlog demo_lamp runs as " .. DlgRun("demo_lamp", "start"))
-end
-if DlgIs20SystemEnabled() then
-    RunLampDlog()
-    return
 end
 
-local secondBoot = GetResetUserBit(0)
-if secondBoot then
-    Print("Booted again after the restart (reset code " .. GetResetCode() .. ") as \"" ..
-          GameGetFriendlyName() .. "\"")
-    RollDice()
-    UseServices()
-    StartInput()
-    DescribeCursor()
-    KeepScore()
-    ThreadStart(PlayDemoChore)
-    local nap = ThreadStart(Nap, 0.5)
-    Print("The thread is a " .. TypeName(nap))
-    UseWordsAndVectors()
-    -- Settings: a value of the scripts' own, kept for the user from one run to the next.
-    RegistrySetValue("demo", "Visits", 3)
-    Print("The user's settings keep Visits = " .. tostring(RegistryGetValue("demo", "Visits")))
-else
-    print("First boot of \"" .. GameGetFriendlyName() .. "\": restarting the engine once")
-    SetResetUserBit(0, true)
-    ResetSystemHardware()
+local function ShowChoices(texts, pick)
+    local lines = {}
+    for i, text in ipairs(texts) do
+        lines[i] = i .. ". " .. text
+    end
+    Game.choices = {texts = texts, pick = pick}
+    ShowText("ChoiceText", table.concat(lines, "\n"))
+    Say("Choices: " .. table.concat(lines, " / "))
 end
 
--- Lines: the engine chose "english.langdb" at start to match the system language; the lamp's
--- silent line "1.langres" comes from it and plays as the one lane of the chore demo_line.
-local function PlayDemoLine()
-    local controller = ChorePlay("demo_line")
-    Print("The lamp's line plays as the chore demo_line (" .. ControllerGetLength(controller) .. " seconds)")
-end
-
--- Language: the game's database gives its lines by id, without their stage directions.
-local function ShowLanguage()
-    local database = LanguageGetDatabase()
-    Print("The database " .. LanguageGetCurLanguage() .. " says \"" .. LanguageGetTextFromID(database, 1) ..
-          "\" then \"" .. LanguageGetTextFromID(database, 2) .. "\"")
-end
-
--- Meshes: the crate's class inherits the renderable module's file, so the engine gives the
--- agent a mesh object at its set-up, showing demo_crate.d3dmesh and following its keys.
-local function ShowCrate()
-    local crate = AgentCreate("Crate", "demo_crate.prop", {x = 0, y = 0, z = 1}, nil, "demo_room")
-    if crate == nil then
+local function Choose(n)
+    local choices = Game.choices
+    if choices == nil or choices.texts[n] == nil then
         return
     end
-    AgentSetProperty(crate, "Render Constant Alpha", 0.5)
-    Print("The crate is renderable: " .. tostring(AgentIsParentProperty(crate, "module_renderable.prop")) ..
-          ", constant alpha " .. AgentGetProperty(crate, "Render Constant Alpha"))
+    Game.choices = nil
+    ShowText("ChoiceText", "")
+    Say("Chose " .. n .. ": " .. choices.texts[n])
+    choices.pick(n)
 end
 
--- Mesh queries: a mesh resource answers scripts directly, whichever agent shows it.
-local function ShowCrateMesh()
-    local _, vertices = MeshGetVertCount("demo_crate")
-    Print("The crate's mesh has " .. vertices .. " vertices")
+function DemoChooseFirst()
+    Choose(1)
 end
 
--- Navigation camera: the eye's class inherits the camera's and the navigation camera's module
--- files and names the Lamp as its target; once it is the room's camera, every frame turns it
--- towards the Lamp until it is settled.
-local function ShowNavCamera()
-    local lamp = AgentGetWorldPos("Lamp")
-    local eye = AgentCreate("Eye", "demo_navcam.prop", {x = lamp.x + 2, y = lamp.y, z = lamp.z - 2}, nil, "demo_room")
-    if eye ~= nil then
-        CameraPush(eye)
+function DemoChooseSecond()
+    Choose(2)
+end
+
+-- Subtitles: every spoken line shows at the bottom while it plays.
+function DemoSubtitleShown(id)
+    local line = SubtitleGetPrefix(id) .. ": " .. SubtitleGetText(id)
+    ShowText("SubtitleText", line)
+    Say("Subtitle: " .. line)
+end
+
+function DemoSubtitleGone(id)
+    ShowText("SubtitleText", "")
+end
+
+function DemoSkipLine()
+    AdvanceActiveSubtitles()
+end
+
+-- Rollover: the cursor changes over things and their name shows at the top.
+function DemoRolledOn(agent)
+    local text = RolloverGetText(agent)
+    if text ~= nil then
+        ShowText("RolloverText", text)
+        CursorSet("demo_cursor_use.prop")
+        Say("Rollover: " .. AgentGetName(agent) .. ": " .. text)
     end
 end
-function ReportNavCamera()
-    local yaw = AgentGetRot("Eye").y % 360
-    Print("The navigation camera turned to the Lamp: " .. tostring(math.abs(yaw - 315) < 1) ..
-          ", settled: " .. tostring(CameraGetSettled("Eye")))
+
+function DemoRolledOff(agent)
+    ShowText("RolloverText", "")
+    CursorSet("demo_cursor.prop")
 end
 
--- Physics: the crate is thrown in an arc that lands on the point in a second; the move starts
--- where the crate stands.
-local function ThrowCrate()
-    PhysicsMoveAgentToByTime("Crate", {x = 0, y = 0, z = 3}, 1, true, true)
-    local at = PhysicsGetMovingAgentPos("Crate")
-    Print("The crate is thrown from " .. at.x .. ", " .. at.y .. ", " .. at.z .. " towards 0, 0, 3")
+-- Talking ----------------------------------------------------------------------------------
+
+local function EndConversation()
+    Game.busy = false
+    Game.choices = nil
+    ShowText("ChoiceText", "")
 end
 
--- Save games: the lamp is switched on and the game saved, then switched off and the save
--- loaded; the engine starts over from the save ("loaded" is true), where the lamp is on again.
-local function SaveAndLoad()
-    if loaded then
-        Print("Loaded the save: the lamp is on again: " .. tostring(AgentGetProperty("Lamp", "Lamp On")))
+-- The lamp's Dialog 2.0 conversation: its choices come through the choices-available callback;
+-- the first answer runs the dialog's script node, which switches the lamp on.
+function DemoDlgChoices(id)
+    local offered = DlgGetChoices(id)
+    local texts = {}
+    for i, choice in ipairs(offered) do
+        texts[i] = choice["First Line"]
+    end
+    ShowChoices(texts, function(n)
+        DlgSelectChoice(id, offered[n]["Choice ID"])
+    end)
+end
+
+function DemoDlgEnded(id)
+    if id == Game.lampTalk then
+        Game.lampTalk = nil
+        Say("The lamp's conversation is over")
+        EndConversation()
+    end
+end
+
+local function ApplyLamp(lit)
+    if AgentExists("Lamp") then
+        AgentSetProperty("Lamp", "Lamp On", lit)
+    end
+    if AgentExists("LampLight") then
+        AgentSetProperty("LampLight", "Light Turned On", lit)
+    end
+end
+
+function DemoLampLit()
+    SetLogic("Demo Lamp Lit", "bool", true)
+    ApplyLamp(true)
+    SoundPlay("demo_chime.wav")
+    Say("The lamp is lit")
+end
+
+-- The chair's classic dialog: its items are the answers.
+function DemoDialogChoices(id)
+    local texts = {}
+    for i = 1, DialogGetNumChoices(id) do
+        texts[i] = DialogGetChoiceDispText(id, i)
+    end
+    ShowChoices(texts, function(n)
+        DialogSelectChoice(id, n)
+    end)
+end
+
+function DemoDialogEnded(id)
+    Say("The chair's conversation is over")
+    EndConversation()
+end
+
+-- A remark of the character: in the Dialog 2.0 game a chain of the remarks dialog, in the
+-- classic game a chore that speaks the line of the game's language database.
+local function Remark(chain, chore)
+    if DlgIs20SystemEnabled() then
+        DlgRunAndWait("demo_remarks", chain)
+    else
+        ChorePlayAndWait(chore)
+    end
+    Game.busy = false
+end
+
+local function TalkToLamp()
+    if not DlgIs20SystemEnabled() then
+        Remark(nil, "demo_say_10")
+        return
+    end
+    Say("Talking to the lamp (Dialog 2.0)")
+    Game.lampTalk = DlgRun("demo_lamp", "start")
+    if Game.lampTalk == nil or Game.lampTalk < 0 then
+        Say("The lamp's conversation did not start")
+        EndConversation()
+    end
+end
+
+local function TalkToChair()
+    if DlgIs20SystemEnabled() then
+        -- The classic manager does not update while Dialog 2.0 runs the game's dialogs.
+        Remark("chair", nil)
+        return
+    end
+    Say("Talking to the chair (classic dialog)")
+    local talk = DialogRun("demo_chair", "chair_talk")
+    if talk == nil or talk < 0 then
+        Say("The chair's conversation did not start")
+        EndConversation()
+    end
+end
+
+-- Walking and using ---------------------------------------------------------------------------
+
+local function Hero()
+    return AgentFind("Hero")
+end
+
+-- Walks to the point and waits there; false when no path was found.
+local function WalkTo(point)
+    local hero = Hero()
+    if hero == nil then
         return false
     end
-    AgentSetProperty("Lamp", "Lamp On", true)
-    local saved = SaveGame("Saves\\demo")
-    AgentSetProperty("Lamp", "Lamp On", false)
-    Print("Saved " .. tostring(saved) .. " with the lamp on, switched it off, loading the save")
-    LoadGame(saved)
+    local walk = PathAgentTo(hero, point)
+    if walk == nil then
+        return false
+    end
+    Game.walk = walk
+    ControllerWait(walk)
+    Game.walk = nil
     return true
 end
 
--- Movies: the screen's class inherits the movie-player module's file and names a movie that
--- plays; the next frame's movie step opens it, and at its last frame "Movie playing" turns false.
-local function ShowMovie()
-    local screen = AgentCreate("Screen", "demo_screen.prop", {x = 1, y = 0, z = 1}, nil, "demo_room")
-    Print("The screen plays " .. tostring(AgentGetProperty(screen, "Movie name")) .. ": " ..
-          tostring(AgentGetProperty(screen, "Movie playing")))
-end
-function ReportMovie()
-    local screen = AgentFind("Screen")
-    Print("The screen's movie has ended: " .. tostring(screen ~= nil and not AgentGetProperty(screen, "Movie playing")))
+local OpenRoom
+
+local Actions = {
+    Lamp = TalkToLamp,
+    Chair = TalkToChair,
+    Crate = function() Remark("crate", "demo_say_7") end,
+    HallCrate = function() Remark("crate", "demo_say_7") end,
+    Screen = function() Remark("screen", "demo_say_8") end,
+    Painting = function() Remark("painting", "demo_say_9") end,
+    Door = function() OpenRoom("demo_hall", true) end,
+    HallDoor = function() OpenRoom("demo_room", true) end,
+}
+
+local function Use(name)
+    Game.busy = true
+    Say("Walking to the " .. Names[name])
+    local spot = UseSpots[name]
+    if spot ~= nil then
+        WalkTo(spot)
+    end
+    local hero = Hero()
+    if hero ~= nil and AgentExists(name) then
+        PathAgentFaceAgent(hero, name)
+    end
+    Actions[name]()
 end
 
--- Scenes: the reading room opens at the start of the next frame's scene step, which then runs
--- its command: the room's live agents and every agent it names.
-function DemoRoomOpened()
-    Print("The reading room is open with " .. #SceneGetAgents("demo_room") .. " live agents: " ..
-          table.concat(SceneGetAgentNames("demo_room"), ", "))
-    if secondBoot and SaveAndLoad() then
+-- A player who has not clicked for a while gets a hint.
+local function HintWhenIdle()
+    Sleep(6)
+    if not Game.clicked then
+        Say("Hint: click the lamp to talk to it, or the door to see the hall")
+    end
+end
+
+function DemoClick(event)
+    Game.clicked = true
+    if Game.choices ~= nil then
+        -- Answers are clicked by their line: the text's anchor lies between the two.
+        local anchor = AgentGetScreenPos("ChoiceText")
+        Choose((anchor == nil or event.y < anchor.y) and 1 or 2)
         return
     end
-    if secondBoot then
-        ShowAgents()
-        ShowCrate()
-        ShowMovie()
-        ShowNavCamera()
-        ThrowCrate()
-        PlayDemoLine()
-        ShowLanguage()
-        ShowCrateMesh()
-        InputMapperQueueEvent(0x300, 0, "Lamp")
+    if Game.busy then
+        return
+    end
+    local name = event.agentName
+    if name ~= nil and Actions[name] ~= nil then
+        ThreadStart(Use, name)
+        return
+    end
+    local room = Rooms[Game.room]
+    if room == nil then
+        return
+    end
+    local point = WalkBoxesGetClickPos(room.walkBoxes)
+    if point ~= nil and (point.x ~= 0 or point.y ~= 0 or point.z ~= 0) then
+        Say("Walking to " .. Round(point.x) .. ", " .. Round(point.z))
+        local hero = Hero()
+        if hero ~= nil then
+            Game.walk = PathAgentTo(hero, point)
+        end
     end
 end
-SceneOpen("demo_room", "DemoRoomOpened")
 
--- Dialog text interface: the classic dialog calls these script functions with the dialog
--- instance id as its dialogs begin and as it asks its test function; exchanges without a chore
--- of their own then play as generated chores instead of line by line.
-function DemoDialogBegins(id)
-    Print("Dialog " .. id .. " begins")
+function DemoLook(event)
+    if event.agentName ~= nil then
+        local text = RolloverGetText(event.agentName)
+        if text ~= nil then
+            Say("That is " .. string.lower(text))
+        end
+    end
 end
-DialogUISetDlgBeginCallback("DemoDialogBegins")
-DialogUISetDlgTestCallback("DemoDialogBegins")
-TimedTextUseCreateChores()
-Print("Dialog text interface: begin callback and test function set, timed text plays generated chores")
 
--- Classic dialogs: a run is queued at once and starts at the dialog manager's next update,
--- which calls the begin callback above.
-if secondBoot then
-    local talk = DialogRun("demo_lamp", "lamp_talk")
-    Print("Classic dialog lamp_talk queued as " .. talk .. " (running: " .. tostring(DialogIsRunning(talk)) ..
-          "), its resource holds " .. table.concat(DialogGetAllNames("demo_lamp"), ", "))
+-- Rooms ------------------------------------------------------------------------------------
+
+-- Opening a room closes the other scenes; the overlay comes back on top of it.
+OpenRoom = function(scene, throughDoor)
+    Game.enteredByDoor = throughDoor
+    Say("Opening " .. Rooms[scene].name)
+    SceneOpen(scene, "DemoRoomOpened")
+end
+
+local function PlayAmbience(loop)
+    if Game.ambience ~= nil then
+        ControllerStop(Game.ambience)
+    end
+    Game.ambience = SoundPlay(loop)
+    if Game.ambience ~= nil then
+        ControllerSetLooping(Game.ambience, true)
+    end
+end
+
+function DemoOverlayAdded()
+    CameraPush("UICamera")
+    ShowText("HintText", "Click: walk, use. 1, 2: answer. F5 save, F9 load, Esc quit.")
+    ShowText("RolloverText", "")
+    ShowText("SubtitleText", "")
+    ShowText("ChoiceText", "")
+end
+
+function DemoRoomOpened()
+    local scene = SceneGetActiveSceneNames()[1]
+    local room = Rooms[scene]
+    Game.room = scene
+    Game.walk = nil
+    CameraPush(room.camera)
+    SceneSetWalkBoxes(scene, room.walkBoxes)
+    local hero = Hero()
+    if hero ~= nil then
+        AgentSetProperty(hero, "Walk Animator - Walk Boxes", room.walkBoxes)
+        if Game.enteredByDoor then
+            AgentSetWorldPos(hero, room.entry)
+        elseif Game.restoreAt ~= nil then
+            AgentSetWorldPos(hero, Game.restoreAt)
+            Game.restoreAt = nil
+        end
+    end
+    SetLogic("Demo Room", "string", scene)
+    if scene == "demo_room" then
+        ApplyLamp(Logic("Demo Lamp Lit", false))
+        AgentSetProperty("Screen", "Movie playing", true)
+    end
+    PlayAmbience(room.loop)
+    SceneAdd("demo_ui", "DemoOverlayAdded")
+    Game.busy = false
+    local at = hero ~= nil and AgentGetWorldPos(hero) or {x = 0, z = 0}
+    Say("Entered " .. room.name .. " at " .. Round(at.x) .. ", " .. Round(at.z) .. "; the lamp is lit: " ..
+        tostring(Logic("Demo Lamp Lit", false)))
+    if not Game.chimed then
+        Game.chimed = true
+        SoundPlay("demo_chime.wav")
+    end
+end
+
+-- Saving and loading -------------------------------------------------------------------------
+
+local function StoreHeroPlace()
+    local hero = Hero()
+    if hero ~= nil then
+        local at = AgentGetWorldPos(hero)
+        SetLogic("Demo Hero X", "float", at.x)
+        SetLogic("Demo Hero Z", "float", at.z)
+    end
+end
+
+local function DisplayPath(name)
+    return (FileGetUserDirectory() .. "/" .. name):gsub("\\", "/"):gsub("//+", "/")
+end
+
+function DemoSave()
+    if Game.busy or Game.choices ~= nil then
+        Say("Not now: the game saves between conversations and walks")
+        return
+    end
+    StoreHeroPlace()
+    local saved = SaveGameIncremental("demo")
+    if saved == "" then
+        Say("The game could not be saved")
+        return
+    end
+    RegistrySetValue("demo", "Last Save", saved)
+    Say("Saved the game to " .. DisplayPath(saved))
+    SoundPlay("demo_chime.wav")
+end
+
+function DemoLoad()
+    local saved = RegistryGetValue("demo", "Last Save")
+    if saved == nil or saved == "" or saved == 0 then
+        Say("There is no save to load yet: F5 saves")
+        return
+    end
+    Say("Loading " .. DisplayPath(saved))
+    LoadGame(saved)
+end
+
+-- F2: the other dialog system. One start of the engine runs one of them (the classic manager
+-- stands still while Dialog 2.0 is on, and Dialog 2.0's manager is made only at a start that has
+-- it on), so the game saves, asks for the other in the preferences (which keep it for later
+-- starts too), starts the engine again and loads the save.
+function DemoSwitchDialogs()
+    if Game.busy or Game.choices ~= nil then
+        Say("Not now: the dialog system changes between conversations and walks")
+        return
+    end
+    StoreHeroPlace()
+    local toDialog2 = not DlgIs20SystemEnabled()
+    local saved = SaveGame("demo_switch")
+    if saved == nil then
+        Say("The game could not be saved: the dialog system stays")
+        return
+    end
+    RegistrySetValue("demo", "Switch Save", saved)
+    PropertyCreate(GetPreferences(), "Enable Dialog System 2.0", "bool", toDialog2)
+    SetResetUserBit(1, true)
+    Say("Switching to " .. (toDialog2 and "Dialog 2.0" or "the classic dialogs") .. ": the engine starts again")
+    ResetSystemHardware()
+end
+
+function DemoQuit()
+    Say("Goodbye")
+    EngineQuit()
+end
+
+-- Start ------------------------------------------------------------------------------------
+
+InputMapperActivate("demo_keys.imap")
+CursorSet("demo_cursor.prop")
+CursorHide(false)
+RolloverSetRolledOnCallback("DemoRolledOn")
+RolloverSetRolledOffCallback("DemoRolledOff")
+SubtitleSetCreateCallback("DemoSubtitleShown")
+SubtitleSetDestroyCallback("DemoSubtitleGone")
+DlgAddCallbackChoicesAvailable("DemoDlgChoices")
+DlgAddCallbackDialogEnd("DemoDlgEnded")
+DialogUISetNewChoiceCallback("DemoDialogChoices")
+DialogUISetDlgEndCallback("DemoDialogEnded")
+
+if GetResetUserBit(1) then
+    -- Started again to switch the dialog system: the save made before it takes the game back.
+    SetResetUserBit(1, false)
+    local saved = RegistryGetValue("demo", "Switch Save")
+    Say("Now with " .. (DlgIs20SystemEnabled() and "Dialog 2.0" or "the classic dialogs") .. "; loading " ..
+        DisplayPath(saved))
+    LoadGame(saved)
+    return
+end
+
+if loaded then
+    -- The engine booted again from a save: back to the room and the place it keeps.
+    Game.restoreAt = {x = Logic("Demo Hero X", 0.5), y = 0, z = Logic("Demo Hero Z", -1)}
+    Say("Loaded the save: back in " .. Rooms[Logic("Demo Room", "demo_room")].name)
+else
+    Say("Welcome to the Quillfen demo (" .. (DlgIs20SystemEnabled() and "Dialog 2.0" or "classic dialogs") ..
+        "). Click to walk and use things; 1 and 2 answer; F5 saves, F9 loads, Escape quits.")
+end
+OpenRoom(Logic("Demo Room", "demo_room"), false)
+if not loaded then
+    ThreadStart(HintWhenIdle)
+end
+
+-- A copy of the game that holds a playthrough plays itself (the tests' automated run).
+if FileExists("demo_playthrough.lua") then
+    local playthrough = loadfile("demo_playthrough.lua")
+    if playthrough ~= nil then
+        playthrough(Game)
+    end
 end

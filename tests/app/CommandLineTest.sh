@@ -56,7 +56,7 @@ expect 0 "--verbose" --help
 # -h is help too; a dash argument that is no option is refused wherever it stands, and options
 # after a start-up command stay options.
 expect 0 "Usage: quillfen" -h
-expect_not "Booted" -h --headless --data "$sample"
+expect_not "Welcome to the Quillfen demo" -h --headless --data "$sample"
 expect 2 "quillfen: unknown option: -x" -x
 expect 2 "quillfen: unknown option: -" --data "$sample" Run -
 expect 2 "quillfen: unknown option: --bogus" --data "$sample" Run --bogus
@@ -72,25 +72,27 @@ for step in 0 -0.1 2 nan inf x ""; do
 done
 expect 2 "quillfen: missing seconds after: --fixed-step" --fixed-step
 
-# The sample boots, restarts once and quits by itself; the folders leaving the search list at
-# exit are detail for --verbose only.
-expect 0 "[ScriptOutput] Booted again after the restart" --data "$sample" --headless
-expect 0 "Found \"_boot.lua\"" --data "$sample" --headless --fixed-step 0.02
-expect_not "Removing -:" --data "$sample" --headless
-expect 0 "[FileSystem] FileSysBase::RemoveDirectoryA: Removing -: " --data "$sample" --headless --verbose
-# The frame limit ends a run before the game quits; without a fixed step each of its frames
-# still carries the minimum frame's game time, so the sample's sleeping threads wake.
-expect 0 "[ScriptOutput] First boot" --data "$sample" --headless --frames 1
-expect 0 "[ScriptOutput] Frame 3 advanced game time by 0.019999999552965 s" --data "$sample" --headless --frames 400
-expect 0 "[ScriptOutput] The script thread woke after its sleep" --data "$sample" --headless --frames 400
-expect_not "Booted again" --data "$sample" --headless --frames 1 --fixed-step=0.02
+# The sample is a game that runs until the player quits: the frame limit ends each run here
+# (through the normal quit path); the folders leaving the search list at exit are detail for
+# --verbose only.
+expect 0 "[ScriptOutput] Welcome to the Quillfen demo" --data "$sample" --headless --frames 5
+expect 0 "Found \"_boot.lua\"" --data "$sample" --headless --fixed-step 0.02 --frames 5
+expect_not "Removing -:" --data "$sample" --headless --frames 5
+expect 0 "[FileSystem] FileSysBase::RemoveDirectoryA: Removing -: " --data "$sample" --headless --verbose --frames 5
+# The frame limit ends a run before the game goes on: the room opens in the second frame.
+expect 0 "[ScriptOutput] Welcome to the Quillfen demo" --data "$sample" --headless --frames 1
+expect_not "Entered the reading room" --data "$sample" --headless --frames 1 --fixed-step=0.02
+# Without a fixed step each frame of a limited run still carries the minimum frame's game time,
+# so the game's idle hint (after six seconds of game time) comes within 400 frames, not 200.
+expect 0 "[ScriptOutput] Hint: click the lamp" --data "$sample" --headless --frames 400
+expect_not "[ScriptOutput] Hint: click the lamp" --data "$sample" --headless --frames 200
 # Every engine step is built: even --verbose names none missing.
 expect_not "Engine steps not built yet" --data "$sample" --headless --frames 1 --verbose
 
 # Without --headless the game runs in a window (SDL's dummy driver needs no display); without
 # a display it says so and runs headless.
 export SDL_VIDEODRIVER=dummy
-expect 0 "[ScriptOutput] Booted again after the restart" --data "$sample"
+expect 0 "[ScriptOutput] Entered the reading room" --data "$sample" --frames 5
 expect_not "running headless" --data "$sample" --frames 3
 export SDL_VIDEODRIVER=no-such-driver
 expect 0 "running headless" --data "$sample" --frames 3
@@ -144,16 +146,16 @@ rmdir "$empty"
     echo "FAIL: no prefs.prop in the user folder"
     failures=$((failures + 1))
 }
-expect_not "Creating preferences!" --data "$sample" --headless
+expect_not "Creating preferences!" --data "$sample" --headless --frames 3
 
 # Start-up commands: the arguments after the options, each quoted as the command text needs.
 expect 0 "LoadScript SCRIPT" --help
 expect 0 "The start-up command \"LoadScript other.lua\" is not run: every start boots \"_boot.lua\"" \
-    --data "$sample" --headless LoadScript other.lua
+    --data "$sample" --headless --frames 3 LoadScript other.lua
 expect 0 "The start-up command \"SetLanguageDatabase \"my database\"\"" \
-    --data "$sample" --headless SetLanguageDatabase "my database"
-expect 0 "The start-up command \"LoadScript\" is not run" --data "$sample" --headless LoadScript --verbose
-expect 0 "Drivers: video headless, renderer headless, audio null" --data "$sample" --headless LoadScript --verbose
+    --data "$sample" --headless --frames 3 SetLanguageDatabase "my database"
+expect 0 "The start-up command \"LoadScript\" is not run" --data "$sample" --headless --frames 3 LoadScript --verbose
+expect 0 "Drivers: video headless, renderer headless, audio null" --data "$sample" --headless --frames 3 LoadScript --verbose
 expect 2 "quillfen: a start-up command cannot carry the argument:  padded" --data "$sample" LoadScript " padded"
 
 [ "$failures" -eq 0 ]

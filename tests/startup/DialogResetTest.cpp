@@ -22,7 +22,7 @@ protected:
 
     // The sample game's dialogs of both systems and the language database of the classic one.
     void CopySampleDialogs() {
-        for (const char* name : {"demo_lamp.dlg", "demo_lamp.dlog", "english.langdb"}) {
+        for (const char* name : {"demo_chair.dlg", "demo_lamp.dlog", "english.langdb"}) {
             std::ifstream in(std::string(QF_SOURCE_DIR) + "/samples/demo/" + name, std::ios::binary);
             ASSERT_TRUE(in.is_open()) << name;
             Write(name, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
@@ -51,7 +51,7 @@ protected:
 
     // Each dialog the boot script starts has a thread that waits on it and says when it woke.
     static constexpr const char* kClassicBoot =
-        "classic = DialogRun('demo_lamp', 'lamp_talk')\n"
+        "classic = DialogRun('demo_chair', 'chair_talk')\n"
         "ThreadStart(function() DialogWait(classic) print('the classic wait is over') end)\n";
     static constexpr const char* kDlogBoot =
         "dlog = DlgRun('demo_lamp', 'start')\n"

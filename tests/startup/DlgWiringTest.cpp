@@ -5,7 +5,7 @@
 #include "dlg/data/DlgChoice.h"
 #include "dlg/data/DlgNodeChoices.h"
 #include "dlg/data/DlgNodeExit.h"
-#include "dlg/data/DlgNodeText.h"
+#include "dlg/data/DlgNodeScript.h"
 #include "language/LanguageDB.h"
 #include "language/LanguageRes.h"
 #include "propertyset/PropertySet.h"
@@ -26,8 +26,8 @@ class DlgWiringTest : public EngineCycleFixture {
 protected:
     void InstallStartup() override { Startup::InstallAll(); }
 
-    // The sample's lamp dlog: a greeting, then two choices: "switch on" leads to a text node
-    // and an exit, "leave" straight to an exit.
+    // The sample's lamp dlog: a greeting, then two choices: "switch on" leads to an exchange, a
+    // script node and an exit, "leave" to an exchange and an exit.
     void CopySampleDlog() {
         std::ifstream in(std::string(QF_SOURCE_DIR) + "/samples/demo/demo_lamp.dlog", std::ios::binary);
         ASSERT_TRUE(in.is_open());
@@ -61,7 +61,7 @@ TEST_F(DlgWiringTest, AChoiceIsOfferedWhenItsChainReachesAFlaggedNodeType) {
     const struct {
         int mNodeType;
         const char* mOffered;
-    } cases[] = {{DlgNodeText::kType, "1"}, {DlgNodeExit::kType, "2"}, {DlgNodeChoices::kType, "0"}};
+    } cases[] = {{DlgNodeScript::kType, "1"}, {DlgNodeExit::kType, "2"}, {DlgNodeChoices::kType, "0"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mNodeType);
         for (int i = 0; i < 2; ++i)

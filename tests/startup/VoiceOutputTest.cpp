@@ -1,7 +1,7 @@
-// The real executable speaks a dialog's line, classic or Dialog 2.0: a copy of the sample game
-// (its preferences, language database and room) with a voice file for the lamp's line, an actor
-// map that gives the lamp's lines to its agent, and a boot script that plays the line. SDL's disk
-// driver keeps what the mixer sent to the device.
+// The real executable speaks a dialog's line, classic or Dialog 2.0: the sample game's window and
+// platform preferences and its room, a language database of one line of the lamp's with a voice
+// file, an actor map that gives the lamp's lines to its agent, and a boot script that plays the
+// line. SDL's disk driver keeps what the mixer sent to the device.
 #include "dialog/DialogBranch.h"
 #include "dialog/DialogDialog.h"
 #include "dialog/DialogExchange.h"
@@ -15,9 +15,12 @@
 #include "dlg/data/DlgNodeExit.h"
 #include "dlg/data/DlgNodeStart.h"
 #include "language/ActorAgentMapper.h"
+#include "language/LanguageDatabase.h"
 #include "language/LanguageNames.h"
 #include "language/LanguageRes.h"
+#include "media/SoundData.h"
 #include "propertyset/PropertySet.h"
+#include "resources/ObjCacheMgr.h"
 #include "startup/Startup.h"
 #include "testsupport/ObjectStreams.h"
 #include "testsupport/TestTempFolder.h"
@@ -89,6 +92,19 @@ std::string SpeakDialogBytes() {
         DialogLine* line = nullptr;
         exchange->mElems.Add({resource.NewLine(&line), DialogExchange::ExchangeElem::eLine});
         line->mLangResProxy.mLangID = 2;
+    });
+}
+
+// The game language database: line 2, the lamp's greeting (28 letters), voiced by "2.wav".
+std::string GreetingDatabaseBytes() {
+    ObjCacheMgr cache; // the voice is named through a cache
+    return StoredFileBytes<LanguageDatabase>([](LanguageDatabase& database) {
+        LanguageResource& line = database.mLanguageResources[2];
+        line.SetId(2);
+        line.SetPrefix(String("LAMP"));
+        line.SetText(String("Good evening, I am the lamp."));
+        line.SetVoiceData(Handle<SoundData>(String("2.wav")));
+        line.SetNoAnim(true);
     });
 }
 
@@ -168,10 +184,12 @@ protected:
     void SetUp() override {
         std::filesystem::create_directories(Data() + "/Localized/english");
         std::filesystem::create_directories(mFolder / "home");
-        for (const char* name : {"prefs_gamewindow.prop", "prefs_general.prop", "prefs_platform.prop", "english.langdb",
-                                 "demo_room.scene"})
+        // Not the sample's general preferences: they switch Dialog 2.0 on, which stills the classic
+        // dialogs.
+        for (const char* name : {"prefs_gamewindow.prop", "prefs_platform.prop", "demo_room.scene"})
             Write(name, ReadFile(std::string(QF_SOURCE_DIR) + "/samples/demo/" + name));
         Startup::InstallAll(); // the writers of the files below
+        Write("english.langdb", GreetingDatabaseBytes());
         // The lamp's lines are spoken by the agent Lamp of the room.
         Write("prefs_actors.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
                   set.SetKeyValue<String>(Symbol("Actor to Agent Map"), String("voice.aam"), true);

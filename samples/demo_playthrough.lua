@@ -1,0 +1,200 @@
+-- An automated playthrough of the sample game. The boot script runs it when a copy of the game
+-- folder holds it (the samples tests copy it in); it plays as a player would, through the
+-- engine's own input queue: the cursor is moved over the screen and the left button clicked
+-- (MouseClick), keys are queued to the input mapper. Run under --fixed-step, it replays the
+-- same frames on any machine. "Key frame:" lines mark moments that hold still for a second,
+-- where the window tests take their pictures.
+--
+-- The game boots three times: fresh (the lamp's Dialog 2.0 conversation, the hall, a save, the
+-- way back, the load), from that save (F2: the classic dialog system, which starts the engine
+-- again and loads), and in the classic system (the chair's dialog, Escape). The stage it
+-- reached is kept in the game-logic properties, which the saves carry.
+local Game = ...
+
+local function Step(text)
+    Print("Playthrough: " .. text)
+end
+
+-- Sleeps in steps of game time until test() holds; false after the limit.
+local function WaitFor(test, seconds)
+    local waited = 0
+    while not test() do
+        if waited >= seconds then
+            return false
+        end
+        Sleep(0.1)
+        waited = waited + 0.1
+    end
+    return true
+end
+
+local function Idle()
+    return not Game.busy and Game.choices == nil and not (AgentExists("Hero") and PathAgentIsPathing("Hero"))
+end
+
+-- The cursor onto a point of the room, as its camera shows it.
+local function PointAt(point)
+    local camera = SceneGetCamera(Game.room)
+    local screen = CameraGetScreenPosFromWorldPos(camera, point)
+    if screen ~= nil then
+        CursorSetPos({x = screen.x, y = screen.y})
+    end
+end
+
+-- The click reaches the game in a later frame, at wherever the cursor is then: wait for it.
+local function ClickPoint(point)
+    PointAt(point)
+    Sleep(0.1)
+    MouseClick()
+    Sleep(0.2)
+end
+
+-- The middle of the thing's selection box.
+local function ClickAgent(name)
+    local screen = AgentGetSelectionScreenPos(name)
+    if screen ~= nil then
+        CursorSetPos({x = screen.x, y = screen.y})
+    end
+    Sleep(0.1)
+    MouseClick()
+    Sleep(0.2)
+end
+
+-- The stage reached, in the game-logic properties (saved with the game).
+local function Stage()
+    local logic = GameLogicGet()
+    return PropertyExists(logic, "Playthrough Stage") and PropertyGet(logic, "Playthrough Stage") or 1
+end
+
+local function SetStage(stage)
+    local logic = GameLogicGet()
+    if PropertyExists(logic, "Playthrough Stage") then
+        PropertySet(logic, "Playthrough Stage", stage)
+    else
+        PropertyCreate(logic, "Playthrough Stage", "int", stage)
+    end
+end
+
+local function Key(code)
+    InputMapperQueueEvent(code, 0)
+end
+
+-- The scene settles for a second (a room just opened is drawn, the camera has turned), then
+-- stands nearly still for forty frames: game time crawls, so whenever the picture is taken it
+-- shows the same moment.
+local function KeyFrame(name)
+    Sleep(1)
+    SetTimeScale(0.001)
+    -- The television's film runs on the clock of the machine: the window test looks for it there
+    -- and leaves it out of the comparison with the reference picture.
+    if Game.room == "demo_room" and AgentExists("Screen") then
+        local screen = AgentGetSelectionScreenPos("Screen")
+        if screen ~= nil then
+            Print(string.format("Television: %.3f, %.3f", screen.x, screen.y))
+        end
+    end
+    Print("Key frame: " .. name)
+    for _ = 1, 40 do
+        Yield()
+    end
+    SetTimeScale(1)
+end
+
+local kKeyOne = 0x31
+local kKeyF2 = 0x71
+local kKeyF5 = 0x74
+local kKeyF9 = 0x78
+local kKeyEscape = 0x1B
+
+local function FirstPart()
+    WaitFor(function() return Game.room == "demo_room" and Idle() end, 5)
+    KeyFrame("the reading room")
+
+    Step("click the floor")
+    ClickPoint({x = -0.5, y = 0, z = 0.2})
+    WaitFor(Idle, 10)
+
+    Step("click the lamp")
+    ClickAgent("Lamp")
+    Sleep(0.5)
+    WaitFor(function() return Game.choices ~= nil or Idle() end, 20)
+    if Game.choices ~= nil then
+        KeyFrame("the lamp's choices")
+        Step("click the first answer")
+        local answers = AgentGetScreenPos("ChoiceText")
+        CursorSetPos({x = answers.x, y = answers.y - 0.015})
+        Sleep(0.1)
+        MouseClick()
+        Sleep(0.2)
+        WaitFor(Idle, 20)
+        KeyFrame("the lamp is lit")
+    end
+
+    Step("click the chair")
+    ClickAgent("Chair")
+    Sleep(0.5)
+    WaitFor(function() return Game.choices ~= nil or Idle() end, 20)
+    if Game.choices ~= nil then
+        Step("choose the first answer")
+        Key(kKeyOne)
+        WaitFor(Idle, 20)
+    end
+
+    Step("walk through the door")
+    ClickAgent("Door")
+    WaitFor(function() return Game.room == "demo_hall" and Idle() end, 20)
+    KeyFrame("the hall")
+
+    Step("save")
+    SetStage(2)
+    Key(kKeyF5)
+    Sleep(0.5)
+
+    Step("back to the reading room")
+    ClickAgent("HallDoor")
+    WaitFor(function() return Game.room == "demo_room" and Idle() end, 20)
+
+    Step("load the save")
+    Key(kKeyF9)
+end
+
+-- After the load the game boots again: back in the hall with the lamp lit; then F2.
+local function SecondPart()
+    WaitFor(function() return Game.room ~= nil and Idle() end, 5)
+    KeyFrame("after loading")
+    Step("switch to the classic dialogs")
+    SetStage(3)
+    Key(kKeyF2)
+end
+
+-- The classic system, back in the hall from the switch's save: a remark about the crate, the
+-- chair's dialog, then Escape.
+local function ThirdPart()
+    WaitFor(function() return Game.room ~= nil and Idle() end, 5)
+    -- A line spoken in the hall rings on in its reverb: the playthrough keeps still after it.
+    Step("click the crate in the hall")
+    ClickAgent("HallCrate")
+    Sleep(0.5)
+    WaitFor(Idle, 20)
+    Sleep(2)
+    Step("back to the reading room")
+    ClickAgent("HallDoor")
+    WaitFor(function() return Game.room == "demo_room" and Idle() end, 20)
+    -- The room's camera takes a moment to come to the character.
+    Sleep(0.5)
+    Step("click the chair")
+    ClickAgent("Chair")
+    Sleep(0.5)
+    WaitFor(function() return Game.choices ~= nil or Idle() end, 20)
+    if Game.choices ~= nil then
+        KeyFrame("the chair's choices")
+        Step("choose the first answer")
+        Key(kKeyOne)
+        WaitFor(Idle, 20)
+    end
+    Step("quit")
+    Key(kKeyEscape)
+end
+
+local stages = {FirstPart, SecondPart, ThirdPart}
+ThreadStart(stages[loaded and Stage() or 1] or FirstPart)

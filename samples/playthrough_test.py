@@ -1,0 +1,626 @@
+#!/usr/bin/env python3
+"""The sample game played through by its automated playthrough, as a test of the whole engine.
+
+A copy of samples/demo gets demo_playthrough.lua, which makes the game play itself through the
+engine's own input queue under --fixed-step; this runs the real executable on it and checks
+what a player gets:
+  - the console: the game's lines in the order the playthrough must produce them, none that
+    reports a failure, the save file where the console says it went, and a clean exit;
+  - with --window (an SDL window on an X server of its own, Xvfb, drawn by Mesa's software
+    rasteriser): a picture of every "Key frame:" the playthrough announces, checked for what
+    the game shows there (the television's film among it) and against the reference pictures
+    in samples/reference/ (a failed comparison leaves the picture and the difference in the
+    work folder), and the sound the mixer wrote through SDL's disk audio driver: silent before
+    the first room, the room's loop under everything after it, and a sound louder than the loop
+    where the chime rings, a step falls or a line is spoken, at the moment the console
+    announces it.
+
+Exit code 0 when everything holds, 1 otherwise, 77 when --window is asked for but no X server
+or screenshot tool is installed (ctest reports the test as skipped).
+
+Usage: playthrough_test.py --quillfen EXE --source DIR --work DIR [--window] [--update-references]
+"""
+import argparse
+import array
+import math
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import threading
+import time
+import zlib
+
+FIXED_STEP = "0.05"
+# A safety net: the playthrough quits by itself long before this.
+FRAME_LIMIT = "6000"
+
+# The lines the game must print, in this order (other lines may come between them): the
+# Dialog 2.0 game until the load, then the switch to the classic dialogs, the chair's dialog.
+EXPECTED = [
+    r"Welcome to the Quillfen demo \(Dialog 2\.0\)",
+    r"Entered the reading room at 0\.5, -1\.0; the lamp is lit: false",
+    r"Key frame: the reading room",
+    r"Playthrough: click the floor",
+    r"Walking to -0\.5, 0\.2",
+    r"Rollover: Lamp: A tall floor lamp",
+    r"Walking to the lamp",
+    r"Talking to the lamp \(Dialog 2\.0\)",
+    r"Choices: 1\. Shall I switch you on\? / 2\. Sorry, I will let you rest\.",
+    r"Key frame: the lamp's choices",
+    r"Chose 1: Shall I switch you on\?",
+    r"The lamp is lit",
+    r"The lamp's conversation is over",
+    r"Key frame: the lamp is lit",
+    r"Walking to the chair",
+    r"Walking to the door",
+    r"Opening the hall",
+    r"Entered the hall at 0\.9, 0\.0; the lamp is lit: true",
+    r"Key frame: the hall",
+    r"Saved the game to (?P<save>.*/Quillfen Games/game/demo - 01\.save)$",
+    r"Walking to the door",
+    r"Entered the reading room at -1\.4, 0\.0; the lamp is lit: true",
+    r"Loading .*/Quillfen Games/game/demo - 01\.save$",
+    r"Loaded the save: back in the hall",
+    r"Entered the hall at 0\.9, 0\.0; the lamp is lit: true",
+    r"Key frame: after loading",
+    r"Switching to the classic dialogs: the engine starts again",
+    r"Now with the classic dialogs; loading .*/Quillfen Games/game/demo_switch\.save$",
+    r"Loaded the save: back in the hall",
+    r"Entered the hall at 0\.9, 0\.0; the lamp is lit: true",
+    r"Walking to the crate",
+    r"Subtitle: Hero: A crate of old books\. Nothing I need today\.",
+    r"Walking to the door",
+    r"Entered the reading room at -1\.4, 0\.0; the lamp is lit: true",
+    r"Walking to the chair",
+    r"Talking to the chair \(classic dialog\)",
+    r"Subtitle: Hero: What a comfortable old chair\.",
+    r"Subtitle: Chair: Creak\. Sit down, stranger, and tell me a story\.",
+    r"Choices: 1\. I came in from the hall\. / 2\. Maybe another time\.",
+    r"Key frame: the chair's choices",
+    r"Chose 1: I came in from the hall\.",
+    r"Subtitle: Hero: I came in from the hall\.",
+    r"Subtitle: Chair: The hall\? Nobody ever sits in the hall\.",
+    r"The chair's conversation is over",
+    r"Goodbye",
+]
+
+FAILURE = re.compile(r"Error|ScriptError|refused|Failed|cannot|could not")
+
+# The disk audio driver writes the mixer's output as it is: 16-bit stereo at this rate.
+AUDIO_RATE = 44100
+AUDIO_FRAME_BYTES = 4
+
+
+class Failures:
+    def __init__(self):
+        self.messages = []
+
+    def check(self, condition, message):
+        if not condition:
+            self.messages.append(message)
+        return condition
+
+
+# --- The X server and its pictures ----------------------------------------------------------
+
+class XServer:
+    """An Xvfb display of its own, started on a free display number."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        with os.fdopen(read, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        self.display = ":" + number.decode().strip() if number.strip() else None
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def read_xwd(data):
+    """Width, height and RGB bytes of an xwd picture of a true-colour window."""
+    fields = struct.unpack(">25I", data[:100])
+    header_size, width, height = fields[0], fields[4], fields[5]
+    byte_order, bits_per_pixel, bytes_per_line, colours = fields[7], fields[11], fields[12], fields[19]
+    if bits_per_pixel != 32:
+        raise ValueError("xwd picture of %d bits a pixel" % bits_per_pixel)
+    start = header_size + colours * 12
+    order = "little" if byte_order == 0 else "big"
+    rgb = bytearray(width * height * 3)
+    at = 0
+    for y in range(height):
+        row = data[start + y * bytes_per_line:start + y * bytes_per_line + width * 4]
+        for x in range(width):
+            value = int.from_bytes(row[x * 4:x * 4 + 4], order)
+            rgb[at] = (value >> 16) & 255
+            rgb[at + 1] = (value >> 8) & 255
+            rgb[at + 2] = value & 255
+            at += 3
+    return width, height, bytes(rgb)
+
+
+def grab_window(display):
+    """The game window's picture, or None when there is no window yet."""
+    tree = subprocess.run(["xwininfo", "-root", "-children", "-display", display], capture_output=True, text=True)
+    ids = re.findall(r"^\s+(0x[0-9a-f]+) ", tree.stdout, re.MULTILINE)
+    if not ids:
+        return None
+    shot = subprocess.run(["xwd", "-silent", "-id", ids[0], "-display", display], capture_output=True)
+    if shot.returncode != 0:
+        return None
+    return read_xwd(shot.stdout)
+
+
+def write_png(path, width, height, rgb):
+    raw = b"".join(b"\0" + rgb[y * width * 3:(y + 1) * width * 3] for y in range(height))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                  chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def read_png(path):
+    """Width, height and RGB bytes of a PNG this script wrote (8-bit RGB, no filters)."""
+    with open(path, "rb") as source:
+        data = source.read()
+    at = 8
+    width = height = 0
+    compressed = b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height = struct.unpack(">II", body[:8])
+        elif kind == b"IDAT":
+            compressed += body
+        at += 12 + length
+    raw = zlib.decompress(compressed)
+    stride = width * 3 + 1
+    return width, height, b"".join(raw[y * stride + 1:(y + 1) * stride] for y in range(height))
+
+
+def shrink(picture, width=160, height=120):
+    """The picture averaged down to width x height, for comparisons that forgive a pixel."""
+    source_width, source_height, rgb = picture
+    out = bytearray(width * height * 3)
+    for y in range(height):
+        y0, y1 = y * source_height // height, max((y + 1) * source_height // height, y * source_height // height + 1)
+        for x in range(width):
+            x0, x1 = x * source_width // width, max((x + 1) * source_width // width, x * source_width // width + 1)
+            total = [0, 0, 0]
+            for sy in range(y0, y1):
+                row = sy * source_width * 3
+                for sx in range(x0, x1):
+                    at = row + sx * 3
+                    total[0] += rgb[at]
+                    total[1] += rgb[at + 1]
+                    total[2] += rgb[at + 2]
+            count = (y1 - y0) * (x1 - x0)
+            at = (y * width + x) * 3
+            out[at:at + 3] = bytes(t // count for t in total)
+    return width, height, bytes(out)
+
+
+def mean_colour(picture, box=(0.0, 0.0, 1.0, 1.0)):
+    """The mean (r, g, b) of a part of the picture given as fractions (left, top, right, bottom)."""
+    width, height, rgb = picture
+    left, top, right, bottom = (int(box[0] * width), int(box[1] * height), int(box[2] * width),
+                                int(box[3] * height))
+    total = [0, 0, 0]
+    count = 0
+    for y in range(top, bottom):
+        for x in range(left, right):
+            at = (y * width + x) * 3
+            total[0] += rgb[at]
+            total[1] += rgb[at + 1]
+            total[2] += rgb[at + 2]
+            count += 1
+    return tuple(t / max(count, 1) for t in total)
+
+
+# Half the width and height of the box, in fractions of the picture, that holds the television
+# wherever the playthrough's key frames see it from.
+TELEVISION_BOX = (0.11, 0.09)
+
+
+def outside(width, height, box):
+    """The cells of a width x height picture outside the box (centre x, y in fractions), or all."""
+    cells = []
+    for y in range(height):
+        for x in range(width):
+            if box is None or abs((x + 0.5) / width - box[0]) > TELEVISION_BOX[0] or \
+                    abs((y + 0.5) / height - box[1]) > TELEVISION_BOX[1]:
+                cells.append(y * width + x)
+    return cells
+
+
+def compare(actual, reference, television=None):
+    """The share of 160 x 120 cells that differ from the reference by more than 24 levels. The
+    television's film runs on the machine's clock, so the frame it shows at a key frame is the
+    machine's: the box around the television (centre in fractions) is left out."""
+    width, height, a = actual
+    _, _, b = reference
+    if len(a) != len(b):
+        return 1.0
+    cells = outside(width, height, television)
+    off = sum(1 for c in cells if max(abs(a[3 * c + k] - b[3 * c + k]) for k in range(3)) > 24)
+    return off / len(cells)
+
+
+def check_pictures(pictures, televisions, work, references, update, failures):
+    """What each key frame must show, and how far it may stray from its reference. televisions:
+    where the television is (centre in fractions) in the key frames that see it."""
+    small = {}
+    for name, picture in pictures.items():
+        slug = re.sub(r"[^a-z0-9]+", "_", name.lower()).strip("_")
+        small[name] = shrink(picture)
+        write_png(os.path.join(work, slug + ".png"), *picture)
+        reference = os.path.join(references, slug + ".png")
+        if update:
+            os.makedirs(references, exist_ok=True)
+            write_png(reference, *small[name])
+            continue
+        if not failures.check(os.path.exists(reference), "no reference picture %s (make it with --update-references)"
+                              % reference):
+            continue
+        share = compare(small[name], read_png(reference), televisions.get(name))
+        print("picture: \"%s\" differs from its reference in %.1f%% of its cells" % (name, 100 * share))
+        if not failures.check(share <= 0.05, "key frame \"%s\": %.1f%% of the picture differs from %s; see %s"
+                              % (name, 100 * share, reference, os.path.join(work, slug + "_diff.png"))):
+            _, _, a = small[name]
+            _, _, b = read_png(reference)
+            diff = bytes(min(255, 4 * abs(x - y)) for x, y in zip(a, b))
+            write_png(os.path.join(work, slug + "_diff.png"), 160, 120, diff)
+
+    for name in ["the reading room", "the lamp's choices", "the lamp is lit", "the hall", "after loading",
+                 "the chair's choices"]:
+        failures.check(name in pictures, "no picture of the key frame \"%s\"" % name)
+    if len(small) < 6:
+        return
+    # A room is drawn: the picture is far from black.
+    for name, picture in small.items():
+        failures.check(sum(mean_colour(picture)) / 3 > 40, "key frame \"%s\" is (nearly) black" % name)
+    # The lamp's bulb lights the room: the left wall beside it is brighter once it is on.
+    before = sum(mean_colour(small["the lamp's choices"], (0.0, 0.2, 0.3, 0.8)))
+    after = sum(mean_colour(small["the lamp is lit"], (0.0, 0.2, 0.3, 0.8)))
+    failures.check(after > before * 1.1, "the lit lamp does not brighten the wall beside it (%.0f, then %.0f)"
+                   % (before, after))
+    # The television plays its film on its screen: every frame of the film is far brighter than
+    # the dark screen beneath it.
+    for name in ("the reading room", "the lamp's choices", "the lamp is lit", "the chair's choices"):
+        if not failures.check(name in televisions, "no place of the television at the key frame \"%s\"" % name):
+            continue
+        x, y = televisions[name]
+        shown = mean_colour(pictures[name], (x - 0.01, y - 0.01, x + 0.01, y + 0.01))
+        failures.check(max(shown) > 100, "the television shows no film at the key frame \"%s\" (%s)" % (name, shown))
+    # The hall's walls are blue-grey, the reading room's cream.
+    hall = mean_colour(small["the hall"], (0.0, 0.1, 1.0, 0.6))
+    room = mean_colour(small["the reading room"], (0.0, 0.1, 1.0, 0.6))
+    failures.check(hall[2] > hall[0] and room[0] > room[2],
+                   "the hall (%s) and the reading room (%s) do not show their walls' colours" % (hall, room))
+    # After the load the game is back in the hall.
+    loaded = mean_colour(small["after loading"], (0.0, 0.1, 1.0, 0.6))
+    failures.check(loaded[2] > loaded[0], "after loading, the picture is not the hall (%s)" % (loaded,))
+    # The answers of both dialog systems are written in the font, light blue on their panel,
+    # below the middle.
+    for name in ("the lamp's choices", "the chair's choices"):
+        width, height, rgb = pictures[name]
+        letters = 0
+        for y in range(height // 2, height * 7 // 8):
+            for x in range(width // 4, width * 3 // 4):
+                r, g, b = rgb[(y * width + x) * 3:(y * width + x) * 3 + 3]
+                letters += 1 if min(r, g, b) > 150 and b > r + 40 else 0
+        failures.check(letters > 500, "no light blue answers below the middle of \"%s\" (%d pixels)"
+                       % (name, letters))
+
+
+# --- Sound ----------------------------------------------------------------------------------
+
+def loudness(samples, start, seconds):
+    """The loudest 50 ms (root mean square of the left channel) in the span from start (s)."""
+    window = AUDIO_RATE // 20
+    first = int(start * AUDIO_RATE)
+    last = min(int((start + seconds) * AUDIO_RATE), len(samples) // 2)
+    best = 0.0
+    for at in range(first, max(last - window, first) + 1, window // 2):
+        part = samples[2 * at:2 * (at + window):2]
+        if part:
+            best = max(best, math.sqrt(sum(s * s for s in part) / len(part)))
+    return best
+
+
+def quietest(samples, start, end):
+    """The quietest 250 ms of the span."""
+    window = AUDIO_RATE // 4
+    quiet = None
+    for at in range(int(start * AUDIO_RATE), int(end * AUDIO_RATE) - window, window):
+        part = samples[2 * at:2 * (at + window):2]
+        if part:
+            rms = math.sqrt(sum(s * s for s in part) / len(part))
+            quiet = rms if quiet is None else min(quiet, rms)
+    return quiet or 0.0
+
+
+def check_sound(data, marks, failures):
+    """marks: (line, seconds into the sound when the console printed it)."""
+    samples = array.array("h")
+    samples.frombytes(data[:len(data) // AUDIO_FRAME_BYTES * AUDIO_FRAME_BYTES])
+    length = len(samples) / 2 / AUDIO_RATE
+    entered = [t for line, t in marks if line.startswith("Entered the reading room")]
+    if not failures.check(entered and length > entered[0] + 5, "the sound file holds %.1f s, too little" % length):
+        return
+    start = entered[0]
+    goodbye = [t for line, t in marks if line == "Goodbye"]
+    end = min(goodbye[0] if goodbye else length, length)
+    # Nothing plays before the game opens its first room.
+    failures.check(loudness(samples, 0.0, max(start - 0.3, 0.0)) < 20.0, "sound before the first room opened")
+    # A room's loop plays under everything while the character is in it (from entering it to
+    # leaving it for the other room, a load or a new start of the engine), but for the key
+    # frames: game time stands nearly still there, and with it every sound.
+    holds = []
+    for j, (held, start) in enumerate(marks):
+        if held.startswith("Key frame: "):
+            resume = marks[j + 1][1] if j + 1 < len(marks) else end
+            holds.append((start - 0.1, resume + 0.5))
+    floor = None
+    for i, (line, t) in enumerate(marks):
+        if not line.startswith("Entered "):
+            continue
+        # Leaving the room, loading and the engine's new start stop every sound.
+        leave = next((u for later, u in marks[i + 1:]
+                      if later.startswith(("Opening ", "Loading ", "Switching to", "Goodbye"))), end)
+        spans = [(t + 0.5, min(leave, end) - 0.2)]
+        for first, last in holds:
+            spans = [piece for a, b in spans for piece in ((a, min(b, first)), (max(a, last), b)) if piece[1] > piece[0]]
+        for first, last in spans:
+            if last - first < 0.5:
+                continue
+            quiet = quietest(samples, first, last)
+            failures.check(quiet > 100.0, "the loop of the room is not heard from %.1f s to %.1f s (quietest %.0f)"
+                           % (first, last, quiet))
+            floor = quiet if floor is None else min(floor, quiet)
+    floor = floor or 0.0
+    # Each chime, step and voice rises above the loop after the console announces it: in the frame
+    # that announces it or the next, whose length in wall time is the machine's, so the sound
+    # is looked for until the next line that could start another (or hold everything still).
+    loop = max(floor, 100.0)
+    starts = ("Entered ", "The lamp is lit", "Saved the game", "Walking to", "Subtitle: ", "Key frame: ",
+              "Switching to", "Loading ", "Goodbye")
+    events = []
+    for i, (line, t) in enumerate(marks):
+        if line.startswith("Entered the reading room at 0.5") or line == "The lamp is lit" or \
+                line.startswith("Saved the game"):
+            what = "the chime (%s)" % line
+        elif line.startswith("Walking to -0.5"):
+            what = "a footstep"
+        elif line.startswith("Subtitle: "):
+            what = "the voice of \"%s\"" % line[len("Subtitle: "):]
+        else:
+            continue
+        following = next((u for later, u in marks[i + 1:] if later.startswith(starts)), end)
+        events.append((what, t, min(t + 3.0, following + 0.1) - t))
+    check_reverb(samples, marks, loop, failures)
+    print("sound: %.1f s written, the loops' quietest 250 ms at %.0f" % (length, floor))
+    for line, t in marks:
+        print("sound: %6.1f s: %s" % (t, line))
+    for what, t, span in events:
+        peak = loudness(samples, t, span)
+        print("sound: %s at %.1f s peaks at %.0f" % (what, t, peak))
+        failures.check(peak > 2.0 * loop, "%s is not heard over the loop (%.0f against %.0f) %.1f s into the sound"
+                       % (what, peak, loop, t))
+
+
+def check_reverb(samples, marks, loop, failures):
+    """The hall's reverb (a long hallway's) rings on after the line spoken there: after its last
+    syllable, before the playthrough's next step, the sound stays above the hall's loop."""
+    window = 0.05
+    for i, (line, t) in enumerate(marks):
+        if line != "Subtitle: Hero: A crate of old books. Nothing I need today.":
+            continue
+        following = next((u for later, u in marks[i + 1:] if later.startswith("Playthrough: ")), None)
+        if not failures.check(following is not None, "no step of the playthrough after the line in the hall"):
+            return
+        # The end of the line: the last 50 ms far above the loop (a syllable; the reverb's tail
+        # stays below that).
+        last = None
+        at = t
+        while at < following + 0.1:
+            if loudness(samples, at, window) > 4.0 * loop:
+                last = at
+            at += window / 2
+        if not failures.check(last is not None, "the line in the hall is not heard"):
+            return
+        # The windows after it hold nothing of the syllable itself: dry, only the loop is heard
+        # there; the hall's reverb keeps the line well above it.
+        tail = loudness(samples, last + window, 0.1)
+        print("sound: the line in the hall ends at %.1f s; then the sound is at %.0f (loop %.0f)"
+              % (last + window, tail, loop))
+        failures.check(tail > 1.6 * loop, "the hall's reverb does not ring on after the line spoken there (%.0f, "
+                       "the loop %.0f) %.1f s into the sound" % (tail, loop, last + window))
+        return
+    failures.check(False, "no line spoken in the hall")
+
+
+class SoundTap:
+    """Follows the disk audio driver's file as it grows. Each start of the engine opens the file
+    anew, which empties it (F2 starts the engine again): the tap keeps what it read before and goes
+    on from the file's start, so the sound reads as one stream."""
+
+    def __init__(self, path):
+        self.path = path
+        self.data = bytearray()
+        self.offset = 0
+        self.stopped = threading.Event()
+        self.lock = threading.Lock()
+        self.thread = threading.Thread(target=self.run)
+        self.thread.start()
+
+    def poll(self):
+        try:
+            with open(self.path, "rb") as source:
+                size = os.fstat(source.fileno()).st_size
+                with self.lock:
+                    if size < self.offset:
+                        self.offset = 0
+                    source.seek(self.offset)
+                    chunk = source.read(size - self.offset)
+                    self.data += chunk
+                    self.offset += len(chunk)
+        except FileNotFoundError:
+            pass
+
+    def run(self):
+        while not self.stopped.wait(0.01):
+            self.poll()
+
+    def seconds(self):
+        """Seconds of sound read so far: where the stream is now."""
+        self.poll()
+        with self.lock:
+            return len(self.data) / AUDIO_FRAME_BYTES / AUDIO_RATE
+
+    def stop(self):
+        self.stopped.set()
+        self.thread.join()
+        self.poll()
+        return bytes(self.data)
+
+
+# --- The run --------------------------------------------------------------------------------
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--quillfen", required=True)
+    parser.add_argument("--source", required=True, help="the samples folder: demo/, the playthrough, reference/")
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--window", action="store_true")
+    parser.add_argument("--update-references", action="store_true")
+    args = parser.parse_args()
+
+    if args.window and not all(shutil.which(tool) for tool in ("Xvfb", "xwd", "xwininfo")):
+        print("playthrough_test: Xvfb, xwd or xwininfo is missing (scripts/setup installs them): skipped")
+        return 77
+
+    shutil.rmtree(args.work, ignore_errors=True)
+    game = os.path.join(args.work, "game")
+    home = os.path.join(args.work, "home")
+    shutil.copytree(os.path.join(args.source, "demo"), game)
+    shutil.copy(os.path.join(args.source, "demo_playthrough.lua"), game)
+    os.makedirs(home)
+
+    env = dict(os.environ)
+    for name in ("XDG_DOCUMENTS_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "DISPLAY",
+                 "SDL_VIDEODRIVER", "SDL_AUDIODRIVER"):
+        env.pop(name, None)
+    env.update(HOME=home, LC_ALL="C")
+    command = [args.quillfen, "--data", game, "--fixed-step", FIXED_STEP, "--frames", FRAME_LIMIT]
+    server = None
+    tap = None
+    sound = os.path.join(args.work, "sound.raw")
+    if args.window:
+        server = XServer()
+        if server.display is None:
+            print("playthrough_test: Xvfb did not start")
+            return 1
+        # The system libraries of a window (X, D-Bus, Mesa) keep allocations to the end of the
+        # process: leaks are looked for in the headless runs.
+        env.update(DISPLAY=server.display, LIBGL_ALWAYS_SOFTWARE="1", SDL_AUDIODRIVER="disk",
+                   SDL_DISKAUDIOFILE=sound,
+                   ASAN_OPTIONS=env.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+    else:
+        command.append("--headless")
+
+    failures = Failures()
+    lines = []
+    marks = []
+    pictures = {}
+    grabs = []
+    try:
+        if args.window:
+            tap = SoundTap(sound)
+        process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                   errors="replace")
+        for raw in process.stdout:
+            line = raw.rstrip("\n")
+            lines.append(line)
+            print(line)
+            said = line[len("[ScriptOutput] "):] if line.startswith("[ScriptOutput] ") else None
+            if said is None or not args.window:
+                continue
+            marks.append((said, tap.seconds()))
+            if said.startswith("Key frame: "):
+                # The key frame holds still for a second and more of game time: the picture is
+                # taken a moment in, once the frame that announced it is on the screen.
+                def grab(name=said[len("Key frame: "):]):
+                    time.sleep(0.2)
+                    picture = grab_window(server.display)
+                    if picture is not None:
+                        pictures[name] = picture
+                thread = threading.Thread(target=grab)
+                thread.start()
+                grabs.append(thread)
+        code = process.wait(timeout=600)
+        for thread in grabs:
+            thread.join()
+    finally:
+        heard = tap.stop() if tap is not None else b""
+        if heard:
+            # The whole stream, every start of the engine in turn, for whoever looks into a failure.
+            with open(os.path.join(args.work, "sound_stream.raw"), "wb") as out:
+                out.write(heard)
+        if server is not None:
+            server.stop()
+
+    failures.check(code == 0, "quillfen exited with %d" % code)
+    said = [line[len("[ScriptOutput] "):] for line in lines if line.startswith("[ScriptOutput] ")]
+    at = 0
+    save = None
+    for pattern in EXPECTED:
+        found = None
+        while at < len(said) and found is None:
+            found = re.search(pattern, said[at])
+            at += 1
+        if not failures.check(found is not None, "the console lacks, in its place: " + pattern):
+            break
+        save = found.group("save") if "save" in found.groupdict() else save
+    failures.check(save is None or os.path.isfile(save), "no save file at %s, where the console says it went" % save)
+    for line in lines:
+        failures.check(not FAILURE.search(line), "a line reports a failure: " + line)
+
+    if args.window:
+        televisions = {}
+        place = None
+        for line in said:
+            found = re.match(r"Television: ([-0-9.]+), ([-0-9.]+)$", line)
+            if found:
+                place = (float(found.group(1)), float(found.group(2)))
+            elif line.startswith("Key frame: "):
+                if place is not None:
+                    televisions[line[len("Key frame: "):]] = place
+                place = None
+        check_pictures(pictures, televisions, args.work, os.path.join(args.source, "reference"), args.update_references, failures)
+        if failures.check(len(heard) > 0, "no sound was written to " + sound):
+            check_sound(heard, marks, failures)
+
+    for message in failures.messages:
+        print("FAIL: " + message)
+    return 1 if failures.messages else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
