@@ -781,8 +781,20 @@ RenderResult GlRenderBackend::Present() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    // Rows are kept top first; the window's first row is its bottom.
-    glBlitFramebuffer(0, 0, mBackWidth, mBackHeight, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    // The picture keeps its shape: a drawable of another aspect (a full-screen window on a
+    // display of another size) shows it centred between black bars. Rows are kept top first;
+    // the window's first row is its bottom.
+    std::int32_t shownWidth = width;
+    std::int32_t shownHeight = height;
+    if (static_cast<std::int64_t>(width) * mBackHeight > static_cast<std::int64_t>(height) * mBackWidth)
+        shownWidth = static_cast<std::int32_t>(static_cast<std::int64_t>(height) * mBackWidth / mBackHeight);
+    else
+        shownHeight = static_cast<std::int32_t>(static_cast<std::int64_t>(width) * mBackHeight / mBackWidth);
+    const std::int32_t x = (width - shownWidth) / 2;
+    const std::int32_t y = (height - shownHeight) / 2;
+    const bool same = shownWidth == mBackWidth && shownHeight == mBackHeight;
+    glBlitFramebuffer(0, 0, mBackWidth, mBackHeight, x, y + shownHeight, x + shownWidth, y, GL_COLOR_BUFFER_BIT,
+                      same ? GL_NEAREST : GL_LINEAR);
     mpContext->Swap();
     return result;
 }
