@@ -668,6 +668,8 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
     ApplyViewport();
     glEnable(GL_SCISSOR_TEST);
     ApplyStates(false);
+    if (!GlProgram::DrawsColor(draw.mEffectIndex))
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glUseProgram(program.mName);
     const GlProgram::Locations& at = program.mLocations;
     glUniformMatrix4fv(at.mWorld, 1, GL_FALSE, draw.mWorld);
@@ -677,6 +679,7 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
     glUniform3fv(at.mLightDirection, 1, draw.mLightDirection);
     glUniform3fv(at.mLightColor, 1, draw.mLightColor);
     glUniform4fv(at.mPointPositions, RenderMeshDraw::kPointLights, &draw.mPointPositions[0][0]);
+    glUniform1fv(at.mPointNear, RenderMeshDraw::kPointLights, draw.mPointNear);
     glUniform3fv(at.mPointColors, RenderMeshDraw::kPointLights, &draw.mPointColors[0][0]);
     if ((features & GlProgram::kSkinned) != 0)
         glUniformMatrix4fv(at.mBones, std::min(draw.mBoneCount, RenderMeshDraw::kMaxBones), GL_FALSE, draw.mpBones);

@@ -11,11 +11,13 @@
 #include "app/GameEngine.h"
 #include "core/FrameTimer.h"
 #include "mesh/RenderObject_Mesh.h"
+#include "meta/ColorType.h"
 #include "meta/MathTypes.h"
 #include "platform/RenderBackend.h"
 #include "propertyset/PropertySet.h"
 #include "render/Z4Texture.h"
 #include "resources/ObjCacheMgr.h"
+#include "scene/RenderObject_Viewport.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
 #include "startup/Startup.h"
@@ -83,20 +85,32 @@ protected:
                   texture.mbHasTextureData = true;
                   texture.mTextureData.SetData(static_cast<std::int32_t>(image.size()), image.data());
               }));
-        {
-            ObjCacheMgr names; // the parent and the mesh are stored by name
-            names.AddCachedObject<PropertySet>(String(RenderObject_Mesh::kModuleFile), new PropertySet());
-            Write("crate.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
-                      set.AddParent(Handle<PropertySet>(String(RenderObject_Mesh::kModuleFile)), false);
-                      set.SetKeyValue<Handle<D3DMesh>>(Symbol("D3D Mesh"), Handle<D3DMesh>(String("crate.d3dmesh")),
-                                                       true);
-                  }));
-        }
+        WriteClass("crate.prop", RenderObject_Mesh::kModuleFile, [](PropertySet& set) {
+            set.SetKeyValue<Handle<D3DMesh>>(Symbol("D3D Mesh"), Handle<D3DMesh>(String("crate.d3dmesh")), true);
+        });
         Write("room.scene", StoredFileBytes<Scene>([](Scene& scene) {
                   scene.mName = "room";
                   scene.AddAgent("room", Handle<PropertySet>());
               }));
         Write("_boot.lua", "function OnRoomOpen()\n" + onOpen + "\nend\nSceneOpen('room.scene', 'OnRoomOpen')\n");
+    }
+
+    // An agent class: a set whose parent is the module file, filled by fill.
+    template <class Fill> void WriteClass(const char* name, const char* moduleFile, Fill fill) {
+        ObjCacheMgr names; // parents and resources are stored by name
+        names.AddCachedObject<PropertySet>(String(moduleFile), new PropertySet());
+        Write(name, StoredFileBytes<PropertySet>([&](PropertySet& set) {
+                  set.AddParent(Handle<PropertySet>(String(moduleFile)), false);
+                  fill(set);
+              }));
+    }
+
+    // A module file with the keys fill gives it.
+    template <class Fill> void WriteModuleFile(const char* name, Fill fill) {
+        Write(name, StoredFileBytes<PropertySet>([&](PropertySet& set) {
+                  fill(set);
+                  set.mPropertyFlags.Set(PropertySet::kFlagLoadedFromFile);
+              }));
     }
 
     // Starts the engine on the game folder and runs frames until the scene is open and drawn.
@@ -106,6 +120,9 @@ protected:
         // The stored "Windowed" applies on the process's third frame only, which an earlier
         // test may have run: applied here as that frame would.
         SetWindowed(true);
+        // The device follows changes of the key, not its first value.
+        GameEngine::GetPrefs()->GetObject()->SetKeyValue<Color>(Symbol("Background Color"), mBackground, true);
+        PropertySet::UpdateModifiedSets();
         RunFrames(frames);
     }
 
@@ -140,6 +157,8 @@ protected:
         return picture;
     }
 
+    // The clear colour of the frame (the preference "Background Color"), set before StartGame.
+    Color mBackground{0.0f, 0.0f, 0.0f, 1.0f};
     std::unique_ptr<GlRenderBackend> mpBackend;
     RenderDisplayState mSavedDisplay;
 };

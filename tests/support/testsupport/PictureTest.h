@@ -117,11 +117,6 @@ inline std::ostream& operator<<(std::ostream& out, const ColorBox& box) {
                << box.mCount << " pixels";
 }
 
-// The backend's picture as it is now; false without a device.
-inline bool ReadPicture(RenderBackend& backend, Picture* out) {
-    return backend.ReadBackBuffer(&out->mPixels, &out->mWidth, &out->mHeight);
-}
-
 // PNG files: 8-bit RGB written, 8-bit RGB or RGBA without interlacing read. ---------------------
 
 namespace Png {
@@ -333,10 +328,27 @@ inline std::string CurrentTestFileName() {
 }
 
 // Writes the picture into the output folder as "<test name><suffix>.png"; answers the path.
-inline std::string SaveForInspection(const Picture& picture, const std::string& suffix = "") {
+inline std::string SaveForInspection(const Picture& picture, const std::string& suffix) {
     const std::string path = (OutputFolder() / (CurrentTestFileName() + suffix + ".png")).string();
     WritePng(path, picture);
     return path;
+}
+
+inline std::string SaveForInspection(const Picture& picture) {
+    return SaveForInspection(picture, "");
+}
+
+// The backend's picture as it is now; false without a device. With QF_SAVE_PICTURES=1 every
+// picture read is also written into the output folder ("<test name>.<n>.png"), to be looked at.
+inline bool ReadPicture(RenderBackend& backend, Picture* out) {
+    if (!backend.ReadBackBuffer(&out->mPixels, &out->mWidth, &out->mHeight))
+        return false;
+    const char* save = std::getenv("QF_SAVE_PICTURES");
+    if (save != nullptr && std::string(save) == "1") {
+        static int counter = 0;
+        SaveForInspection(*out, "." + std::to_string(++counter));
+    }
+    return true;
 }
 
 // The picture against the reference PNG: at most allowed pixels may differ by more than the
@@ -352,14 +364,14 @@ inline ::testing::AssertionResult MatchesReference(const Picture& actual, const 
     Picture expected;
     std::string error;
     if (!ReadPng(reference, &expected, &error)) {
-        const std::string saved = SaveForInspection(actual);
+        const std::string saved = SaveForInspection(actual, "");
         return ::testing::AssertionFailure()
                << error << "; the picture is " << saved << " (QF_UPDATE_PICTURES=1 makes it the reference)";
     }
     const Difference difference = Compare(actual, expected, tolerance);
     if ((actual.mWidth == expected.mWidth && actual.mHeight == expected.mHeight) && difference.mDifferent <= allowed)
         return ::testing::AssertionSuccess();
-    const std::string saved = SaveForInspection(actual);
+    const std::string saved = SaveForInspection(actual, "");
     const std::string diff = SaveForInspection(difference.mImage, ".diff");
     return ::testing::AssertionFailure() << difference.mDifferent << " pixels differ from \"" << reference
                                          << "\" by more than " << tolerance << " (largest " << difference.mLargest
