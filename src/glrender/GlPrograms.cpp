@@ -16,10 +16,10 @@ bool IsMaterialEffect(std::int32_t index) {
     return (index >= 0 && index <= 6) || index == 46;
 }
 
-// The depth-only, shadow-receiving and glow passes draw the material unlit.
+// The depth-only, shadow-receiving, depth-of-field and glow passes draw the material unlit.
 bool IsUnlitEffect(std::int32_t index) {
     return index == 7 || index == 8 || index == 9 || index == 10 || index == 11 || index == 12 || index == 17 ||
-           index == 18;
+           index == 18 || index == 19;
 }
 
 constexpr const char* kVertexSource = R"(
@@ -172,7 +172,7 @@ std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFea
 }
 
 bool DrawsColor(std::int32_t effectIndex) {
-    return effectIndex != 17 && effectIndex != 18 && effectIndex != 10 && effectIndex != 11;
+    return effectIndex != 17 && effectIndex != 18 && effectIndex != 10 && effectIndex != 11 && effectIndex != 19;
 }
 
 Set::~Set() = default;

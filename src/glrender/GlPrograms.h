@@ -23,8 +23,8 @@ std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFea
                              bool hasLightMap, bool hasBones, bool* known);
 
 // Whether draws of the effect reach the colour target: the pre-depth effects (17, 18) write
-// depth only, and the shadow-receiving ones (10, 11) have no shadow map to darken by here, so
-// they leave the lit colour as it is.
+// depth only; the shadow-receiving ones (10, 11) have no shadow map to darken by here and the
+// depth-of-field one (19) no after effect to feed, so they leave the lit colour as it is.
 bool DrawsColor(std::int32_t effectIndex);
 
 // The uniform locations of a program.

@@ -1,6 +1,7 @@
 #include "glrender/GlRenderBackend.h"
 #include "platform/DebugOutput.h"
 #include "platform/SdlWindowSystem.h"
+#include "testsupport/PictureTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,12 @@ namespace {
 
 constexpr std::uint32_t kBlack = 0xFF000000u;
 
-// The backend on Mesa's software rasteriser without a display; skipped where there is no GL.
+// The backend on Mesa's software rasteriser without a display (testsupport/PictureTest.h says
+// when a missing one skips the tests).
 class GlRenderBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        std::string error;
-        mpBackend = GlRenderBackend::CreateOffscreen(&error);
-        if (mpBackend == nullptr)
-            GTEST_SKIP() << "no OpenGL without a display here: " << error;
+        QF_PICTURE_BACKEND_OR_LEAVE(mpBackend);
         RenderPresentParams params;
         params.mBackBufferWidth = kWidth;
         params.mBackBufferHeight = kHeight;
@@ -431,8 +429,8 @@ TEST_F(GlRenderBackendTest, AnEffectWithoutAProgramDrawsFlatAndIsNamedOnce) {
     const std::vector<float> positions = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
     const std::vector<std::uint16_t> indices = {0, 1, 2, 0, 2, 3};
     RenderMeshDraw draw;
-    draw.mEffectIndex = 19;
-    draw.mpEffectName = "SceneDepthOfField";
+    draw.mEffectIndex = 42;
+    draw.mpEffectName = "SceneNormal";
     draw.mStreams[eRenderMeshPosition] = {Buffer(positions), 12, 4};
     draw.mIndexBuffer = Buffer(indices);
     draw.mIndexCount = 6;
@@ -448,7 +446,7 @@ TEST_F(GlRenderBackendTest, AnEffectWithoutAProgramDrawsFlatAndIsNamedOnce) {
     DebugOutput::SetCapture(nullptr);
     Read();
     EXPECT_EQ(Count(0xFF00FF00u), kWidth * kHeight);
-    EXPECT_EQ(log, "GlRenderBackend: no program for the effect \"SceneDepthOfField\": it draws in flat colour\n");
+    EXPECT_EQ(log, "GlRenderBackend: no program for the effect \"SceneNormal\": it draws in flat colour\n");
     EXPECT_EQ(mpBackend->GetFallbackEffects().size(), 1u);
 }
 
