@@ -37,6 +37,8 @@ class ScenePictureFixture : public EngineCycleFixture {
 protected:
     // The crate's texel: the crate draws in it wherever it is lit fully.
     static constexpr std::uint32_t kCrateTexel = 0xFFE08020u;
+    // The texel of "slate.prop", a second crate.
+    static constexpr std::uint32_t kSlateTexel = 0xFF3070C0u;
 
     void InstallStartup() override { Startup::InstallAll(); }
 
@@ -54,9 +56,9 @@ protected:
     }
 
     // The game folder: a window of width x height, the camera's module file with its defaults
-    // (60 degrees, near 0.1, far 100), the renderable module's, "crate.prop" (a box of half size
-    // 0.25 textured in kCrateTexel), the scene "room.scene" and a boot script that opens it and
-    // then runs the script given.
+    // (60 degrees, near 0.1, far 100), the renderable module's, "crate.prop" and "slate.prop"
+    // (boxes of half size 0.25 textured in kCrateTexel and kSlateTexel), the scene "room.scene"
+    // and a boot script that opens it and then runs the script given.
     void WriteGame(std::int32_t width, std::int32_t height, const std::string& onOpen = "") {
         Write("prefs_gamewindow.prop", StoredFileBytes<PropertySet>([&](PropertySet& set) {
                   set.SetKeyValue<bool>(Symbol("Windowed"), true, true);
@@ -76,23 +78,31 @@ protected:
                   RenderObject_Mesh::AddModuleKeys(set);
                   set.mPropertyFlags.Set(PropertySet::kFlagLoadedFromFile);
               }));
-        Write("crate.d3dmesh", StoredFileBytes<D3DMesh>([](D3DMesh& mesh) {
-                  mesh = MeshBuilder::TexturedBox("crate", "crate.d3dtx", 0.25f);
-              }));
-        Write("crate.d3dtx", StoredFileBytes<Z4Texture>([](Z4Texture& texture) {
-                  const std::string image = DdsBuilder::Uncompressed(1, 1, 32, {kCrateTexel}).Bytes();
-                  texture.mName = "crate.d3dtx";
-                  texture.mbHasTextureData = true;
-                  texture.mTextureData.SetData(static_cast<std::int32_t>(image.size()), image.data());
-              }));
-        WriteClass("crate.prop", RenderObject_Mesh::kModuleFile, [](PropertySet& set) {
-            set.SetKeyValue<Handle<D3DMesh>>(Symbol("D3D Mesh"), Handle<D3DMesh>(String("crate.d3dmesh")), true);
-        });
+        WriteCrate("crate", kCrateTexel);
+        WriteCrate("slate", kSlateTexel);
         Write("room.scene", StoredFileBytes<Scene>([](Scene& scene) {
                   scene.mName = "room";
                   scene.AddAgent("room", Handle<PropertySet>());
               }));
         Write("_boot.lua", "function OnRoomOpen()\n" + onOpen + "\nend\nSceneOpen('room.scene', 'OnRoomOpen')\n");
+    }
+
+    // "<name>.prop": a box of half size 0.25 ("<name>.d3dmesh") textured in one colour
+    // ("<name>.d3dtx").
+    void WriteCrate(const std::string& name, std::uint32_t texel) {
+        const std::string mesh = name + ".d3dmesh";
+        const std::string texture = name + ".d3dtx";
+        Write(mesh, StoredFileBytes<D3DMesh>(
+                        [&](D3DMesh& box) { box = MeshBuilder::TexturedBox(name.c_str(), texture.c_str(), 0.25f); }));
+        Write(texture, StoredFileBytes<Z4Texture>([&](Z4Texture& out) {
+                  const std::string image = DdsBuilder::Uncompressed(1, 1, 32, {texel}).Bytes();
+                  out.mName = texture;
+                  out.mbHasTextureData = true;
+                  out.mTextureData.SetData(static_cast<std::int32_t>(image.size()), image.data());
+              }));
+        WriteClass((name + ".prop").c_str(), RenderObject_Mesh::kModuleFile, [&](PropertySet& set) {
+            set.SetKeyValue<Handle<D3DMesh>>(Symbol("D3D Mesh"), Handle<D3DMesh>(String(mesh)), true);
+        });
     }
 
     // An agent class: a set whose parent is the module file, filled by fill.

@@ -228,4 +228,66 @@ TEST_F(CratePictureTest, AViewportDrawsTheSceneFromItsCameraInItsRectangle) {
     ExpectCrateWhereMapped(picture, "Far", crate, PictureArea{80.0f, 60.0f, 80.0f, 60.0f});
 }
 
+// Depth as the meshes carry it: the nearer crate hides the farther one where they overlap,
+// whichever is drawn first, and a half-transparent crate shows what lies behind it half.
+TEST_F(CratePictureTest, TheNearerCrateHidesTheFartherAndAHalfTransparentOneBlends) {
+    mBackground = Color(0.5f, 0.5f, 0.5f, 1.0f);
+    WriteGame(160, 120,
+              "AgentCreate('Cam', 'module_camera.prop', {x = 0, y = 0, z = -1})\n"
+              "CameraActivate('Cam')\n"
+              "AgentCreate('Near', 'slate.prop', {x = 0.2, y = 0, z = 1})\n"
+              "AgentCreate('Far', 'crate.prop', {x = 0, y = 0, z = 2})\n");
+    StartGame();
+    const auto pixelAt = [this](const Picture& picture, const char* agent) {
+        float x = 0.0f;
+        float y = 0.0f;
+        EXPECT_TRUE(ScreenPos(agent, &x, &y)) << mLog;
+        return picture.At(static_cast<std::int32_t>(x * 160.0f), static_cast<std::int32_t>(y * 120.0f));
+    };
+    Picture picture = Read();
+    // The far crate's centre lies behind the near one.
+    EXPECT_LE(PictureTest::ColorDistance(pixelAt(picture, "Far"), kSlateTexel), 2)
+        << PictureTest::SaveForInspection(picture);
+    EXPECT_FALSE(FindColorBox(picture, kCrateTexel, 2).IsEmpty());
+
+    // Half transparent: half its own colour, half the far crate's behind it.
+    RunScript("AgentSetProperty('Near', 'Render Constant Alpha', 0.5)");
+    RunFrames(2);
+    picture = Read();
+    const std::uint32_t blended = pixelAt(picture, "Far");
+    for (int shift : {16, 8, 0}) {
+        const float expected = 0.5f * static_cast<float>(PictureTest::Channel(kSlateTexel, shift) +
+                                                         PictureTest::Channel(kCrateTexel, shift));
+        EXPECT_NEAR(PictureTest::Channel(blended, shift), expected, 2.0f) << PictureTest::SaveForInspection(picture);
+    }
+}
+
+// The scene draws from its current camera through its camera layers: a pushed camera wins,
+// and popping it gives the view back to the one below.
+TEST_F(CratePictureTest, APushedCameraDrawsTheViewUntilItIsPopped) {
+    WriteGame(160, 120,
+              "AgentCreate('Cam', 'module_camera.prop', {x = 0, y = 0, z = -1})\n"
+              "CameraActivate('Cam')\n"
+              "AgentCreate('Side', 'module_camera.prop', {x = 3, y = 0, z = 1}, {x = 0, y = -90, z = 0})\n"
+              "AgentCreate('Crate', 'crate.prop', {x = 0, y = 0, z = 1})\n");
+    StartGame();
+    const float crate[3] = {0.0f, 0.0f, 1.0f};
+    {
+        SCOPED_TRACE("the first camera");
+        ExpectCrateWhereMapped(Read(), "Cam", crate, PictureArea{0.0f, 0.0f, 160.0f, 120.0f});
+    }
+    RunScript("CameraPush('Side')");
+    RunFrames(2);
+    {
+        SCOPED_TRACE("the pushed camera");
+        ExpectCrateWhereMapped(Read(), "Side", crate, PictureArea{0.0f, 0.0f, 160.0f, 120.0f});
+    }
+    RunScript("CameraPop('Side')");
+    RunFrames(2);
+    {
+        SCOPED_TRACE("after the pop");
+        ExpectCrateWhereMapped(Read(), "Cam", crate, PictureArea{0.0f, 0.0f, 160.0f, 120.0f});
+    }
+}
+
 } // namespace
