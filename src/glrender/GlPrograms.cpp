@@ -90,7 +90,9 @@ uniform int uAlphaFunction;
 uniform float uAlphaReference;
 out vec4 oColor;
 bool PassesAlpha(float alpha) {
-    float a = floor(alpha * 255.0 + 0.5);
+    // Interpolation leaves a constant alpha a hair off its value; without the margin an alpha
+    // of exactly one half would pass and fail a reference of 127 from pixel to pixel.
+    float a = floor(alpha * 255.0 + 0.5 + 0.002);
     if (uAlphaFunction == 1) return false;
     if (uAlphaFunction == 2) return a < uAlphaReference;
     if (uAlphaFunction == 3) return a == uAlphaReference;

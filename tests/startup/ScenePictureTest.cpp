@@ -95,7 +95,7 @@ protected:
     // they all lie off the area, and fills the hull of its corners (every face turned to the
     // camera is drawn) when they all lie on it.
     void ExpectCrateWhereMapped(const Picture& picture, const std::string& camera, const float centre[3],
-                                const PictureArea& area) {
+                                const PictureArea& area, std::uint32_t color = kCrateTexel) {
         std::vector<ScreenPoint> corners;
         float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
         for (int corner = 0; corner < 8; ++corner) {
@@ -113,7 +113,7 @@ protected:
         }
         const float areaRight = area.mX + area.mWidth;
         const float areaBottom = area.mY + area.mHeight;
-        const ColorBox drawn = FindColorBox(picture, kCrateTexel, 2);
+        const ColorBox drawn = FindColorBox(picture, color, 2);
         if (right < area.mX || left > areaRight || bottom < area.mY || top > areaBottom) {
             EXPECT_TRUE(drawn.IsEmpty()) << drawn << " " << PictureTest::SaveForInspection(picture);
             return;
@@ -288,6 +288,27 @@ TEST_F(CratePictureTest, APushedCameraDrawsTheViewUntilItIsPopped) {
         SCOPED_TRACE("after the pop");
         ExpectCrateWhereMapped(Read(), "Cam", crate, PictureArea{0.0f, 0.0f, 160.0f, 120.0f});
     }
+}
+
+// A half-transparent crate seen from afar blends every pixel of its faces over the grey clear:
+// its alpha of one half passes the alpha test of its blend mode (greater than 127) everywhere.
+TEST_F(CratePictureTest, AHalfTransparentCrateBlendsEveryPixelOfItsFaces) {
+    mBackground = Color(0.5f, 0.5f, 0.5f, 1.0f);
+    WriteGame(320, 240,
+              "AgentCreate('Cam', 'module_camera.prop', {x = 0.3, y = 1.5, z = -4}, {x = 15, y = 5, z = 0})\n"
+              "CameraActivate('Cam')\n"
+              "AgentCreate('Glass', 'slate.prop', {x = 0.2, y = 0, z = 1})\n"
+              "AgentSetProperty('Glass', 'Render Constant Alpha', 0.5)\n");
+    StartGame();
+    const Picture picture = Read();
+    const std::uint32_t grey = PictureTest::Rgb(127, 127, 127);
+    const std::uint32_t blended = PictureTest::Rgb((PictureTest::Channel(kSlateTexel, 16) + 127) / 2,
+                                                   (PictureTest::Channel(kSlateTexel, 8) + 127) / 2,
+                                                   (PictureTest::Channel(kSlateTexel, 0) + 127) / 2);
+    // Nothing but the blend differs from the clear, and the blend fills the crate's outline.
+    EXPECT_EQ(FindColorBox(picture, blended, 2).mCount, PictureTest::FindContentBox(picture, grey, 2).mCount);
+    const float crate[3] = {0.2f, 0.0f, 1.0f};
+    ExpectCrateWhereMapped(picture, "Cam", crate, PictureArea{0.0f, 0.0f, 320.0f, 240.0f}, blended);
 }
 
 } // namespace
