@@ -137,6 +137,9 @@ protected:
         GameWindow::Get()->Show(Win32::kSwShowNormal);
         Handle<PropertySet> camera = MakeSet("module_camera.prop");
         camera.GetObject()->SetKeyValue(Symbol("Field of View"), 60.0f, true);
+        // A camera without its clip planes sees nothing.
+        camera.GetObject()->SetKeyValue(Symbol("Clip Plane - Near"), 0.1f, true);
+        camera.GetObject()->SetKeyValue(Symbol("Clip Plane - Far"), 100.0f, true);
         RenderObject_Mesh::AddModuleKeys(*MakeSet(RenderObject_Mesh::kModuleFile).GetObject());
         MoviePlayer::AddModuleKeys(*MakeSet(MoviePlayer::kModuleFile).GetObject());
         TextModule::AddModuleKeys(*MakeSet(TextModule::kModuleFile).GetObject());
@@ -226,8 +229,8 @@ std::string RedThenBlueMovie() {
     return MovieTestFiles::Encode(spec);
 }
 
-// Disabled: the window backend does not take its view and projection from the scene's camera
-// yet, and the box does not appear in the picture at all; enable it with that.
+// A box 4 units ahead of the camera whose faces show the movie's texture: its frames, red then
+// blue, on the faces the camera sees and nowhere else.
 TEST_F(GlFramePictureTest, TheScreensMovieShowsItsFramesOnItsMesh) {
     const std::string movie = RedThenBlueMovie();
     ASSERT_FALSE(movie.empty());

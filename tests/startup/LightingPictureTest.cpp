@@ -14,8 +14,6 @@
 
 namespace {
 
-using PictureTest::Picture;
-
 struct LitVector {
     float x, y, z;
 };
@@ -113,7 +111,7 @@ TEST_F(LightingPictureTest, TheCratesColourIsItsTexelTimesTheLightTheSceneGivesT
         }
         RunScript(script);
         RunFrames(2);
-        const Picture picture = Read();
+        const PictureTest::Picture picture = Read();
         const std::vector<std::string> mapped =
             RunScript("local p = CameraGetScreenPosFromWorldPos('Cam', " + LuaVector(c.mPoint) + ") return p.x, p.y");
         ASSERT_EQ(mapped.size(), 2u) << mLog;

@@ -11,7 +11,6 @@ namespace {
 
 using PictureTest::ColorBox;
 using PictureTest::FindColorBox;
-using PictureTest::Picture;
 
 struct ScreenPoint {
     float x = 0.0f;
@@ -94,7 +93,7 @@ protected:
     // exactly where the engine maps its corners into the area (to a pixel), nothing of it when
     // they all lie off the area, and fills the hull of its corners (every face turned to the
     // camera is drawn) when they all lie on it.
-    void ExpectCrateWhereMapped(const Picture& picture, const std::string& camera, const float centre[3],
+    void ExpectCrateWhereMapped(const PictureTest::Picture& picture, const std::string& camera, const float centre[3],
                                 const PictureArea& area, std::uint32_t color = kCrateTexel) {
         std::vector<ScreenPoint> corners;
         float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
@@ -157,7 +156,7 @@ TEST_P(CrateProjectionTest, TheDrawnCrateCoversItsCornersAsTheEngineMapsThem) {
                   ")\n" + "AgentSetProperty('Cam', 'Field of View', " + std::to_string(place.mFieldOfView) + ")\n" +
                   "AgentSetPos('Crate', " + LuaTable(place.mCrate[0], place.mCrate[1], place.mCrate[2]) + ")\n");
         RunFrames(1);
-        const Picture picture = Read();
+        const PictureTest::Picture picture = Read();
         ASSERT_EQ(picture.mWidth, size.mWidth);
         ASSERT_EQ(picture.mHeight, size.mHeight);
         ExpectCrateWhereMapped(picture, "Cam", place.mCrate, PictureArea{0.0f, 0.0f, width, height});
@@ -191,7 +190,7 @@ TEST_F(CratePictureTest, ALetterboxedViewDrawsInItsBandAsTheScreenMappingMeasure
               "AgentCreate('Crate', 'crate.prop', {x = 0, y = 0.5, z = 1})\n"
               "RenderForce_16_by_9_AspectRatio()\n");
     StartGame();
-    const Picture picture = Read();
+    const PictureTest::Picture picture = Read();
     ASSERT_EQ(picture.mWidth, 160);
     // 160 / (16 / 9) = 90 rows, 15 above and 15 below.
     const float crate[3] = {0.0f, 0.5f, 1.0f};
@@ -223,7 +222,7 @@ TEST_F(CratePictureTest, AViewportDrawsTheSceneFromItsCameraInItsRectangle) {
               "AgentCreate('Crate', 'crate.prop', {x = 0, y = 0, z = 1})\n"
               "AgentCreate('Inset', 'inset.prop')\n");
     StartGame();
-    const Picture picture = Read();
+    const PictureTest::Picture picture = Read();
     const float crate[3] = {0.0f, 0.0f, 1.0f};
     ExpectCrateWhereMapped(picture, "Far", crate, PictureArea{80.0f, 60.0f, 80.0f, 60.0f});
 }
@@ -238,13 +237,13 @@ TEST_F(CratePictureTest, TheNearerCrateHidesTheFartherAndAHalfTransparentOneBlen
               "AgentCreate('Near', 'slate.prop', {x = 0.2, y = 0, z = 1})\n"
               "AgentCreate('Far', 'crate.prop', {x = 0, y = 0, z = 2})\n");
     StartGame();
-    const auto pixelAt = [this](const Picture& picture, const char* agent) {
+    const auto pixelAt = [this](const PictureTest::Picture& picture, const char* agent) {
         float x = 0.0f;
         float y = 0.0f;
         EXPECT_TRUE(ScreenPos(agent, &x, &y)) << mLog;
         return picture.At(static_cast<std::int32_t>(x * 160.0f), static_cast<std::int32_t>(y * 120.0f));
     };
-    Picture picture = Read();
+    PictureTest::Picture picture = Read();
     // The far crate's centre lies behind the near one.
     EXPECT_LE(PictureTest::ColorDistance(pixelAt(picture, "Far"), kSlateTexel), 2)
         << PictureTest::SaveForInspection(picture);
@@ -300,7 +299,7 @@ TEST_F(CratePictureTest, AHalfTransparentCrateBlendsEveryPixelOfItsFaces) {
               "AgentCreate('Glass', 'slate.prop', {x = 0.2, y = 0, z = 1})\n"
               "AgentSetProperty('Glass', 'Render Constant Alpha', 0.5)\n");
     StartGame();
-    const Picture picture = Read();
+    const PictureTest::Picture picture = Read();
     const std::uint32_t grey = PictureTest::Rgb(127, 127, 127);
     const std::uint32_t blended = PictureTest::Rgb((PictureTest::Channel(kSlateTexel, 16) + 127) / 2,
                                                    (PictureTest::Channel(kSlateTexel, 8) + 127) / 2,

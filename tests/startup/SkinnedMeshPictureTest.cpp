@@ -12,7 +12,6 @@
 namespace {
 
 using PictureTest::ColorBox;
-using PictureTest::Picture;
 
 // The crate with its upper corners on the joint "lid" (at the top face's centre) and the others
 // on "root", one bone each.
@@ -75,7 +74,7 @@ protected:
 
     // The drawn box against the box of the corners as the engine maps them, the upper four
     // turned about the lid's joint by degrees about +y.
-    void ExpectPosed(const Picture& picture, float degrees) {
+    void ExpectPosed(const PictureTest::Picture& picture, float degrees) {
         const float turn = degrees * 3.14159265f / 180.0f;
         float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
         for (int corner = 0; corner < 8; ++corner) {
