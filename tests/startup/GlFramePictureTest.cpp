@@ -1,7 +1,7 @@
 // Frames as a player sees them: the whole start-up and the engine's frame, drawn by OpenGL on
 // Mesa's software rasteriser without a display and read back: a movie on a mesh and over the
-// whole screen, a text agent with its shadow and panel, and the game cursor. Skipped where
-// there is no OpenGL without a display.
+// whole screen, a text agent with its shadow and panel, and the game cursor. Without OpenGL
+// they skip, or fail where pictures are required (QF_REQUIRE_PICTURES=1, as scripts/test sets).
 #include "app/EngineSteps.h"
 #include "app/GameCursor.h"
 #include "app/GameWindow.h"
@@ -32,6 +32,7 @@
 #include "testsupport/MovieTestFiles.h"
 #include "testsupport/ObjectStreams.h"
 #include "testsupport/PictureFile.h"
+#include "testsupport/PictureTest.h"
 
 #include <gtest/gtest.h>
 
@@ -103,11 +104,7 @@ protected:
 
     void SetUp() override {
         EngineCycleFixture::SetUp();
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        std::string error;
-        mpBackend = GlRenderBackend::CreateOffscreen(&error);
-        if (mpBackend == nullptr)
-            GTEST_SKIP() << "no OpenGL without a display here: " << error;
+        QF_PICTURE_BACKEND_OR_LEAVE(mpBackend);
         RenderBackend::Set(mpBackend.get());
         MoviePlayer::SetClock(&mClock);
     }
