@@ -4,6 +4,7 @@
 #include "app/EngineSteps.h"
 #include "app/GameEngine.h"
 #include "app/GameEngineState.h"
+#include "app/GameWindow.h"
 #include "app/Platform.h"
 #include "core/String.h"
 #include "platform/ProcessorInfo.h"
@@ -105,6 +106,9 @@ int32_t GameEngine::GetStorageAccessCount() {
 
 void GameEngine::SetGameName(const char* name) {
     CopyName(EngineState().mGameName, name);
+    // The player sees the game's name on its window.
+    if (auto* window = dynamic_cast<GameWindow_PC*>(GameWindow::Get()))
+        window->UpdateTitle();
 }
 
 const char* GameEngine::GetGameName() {

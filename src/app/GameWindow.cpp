@@ -116,7 +116,8 @@ WindowPoint GameWindow::ScreenToDevicePos(const Vector2& position) {
 }
 
 String GameWindow::GetWindowTitle() {
-    String title = kDefaultTitle;
+    const char* game = GameEngine::GetGameName();
+    String title = game != nullptr && game[0] != '\0' ? game : kDefaultTitle;
     if (PropertySet* set = MainPrefs())
         set->GetKeyValue<String>(Symbol(kTitleKey), title, true);
     return title;

@@ -71,7 +71,8 @@ public:
     static Vector2 GetCursorPos();
     static Vector2 DeviceToScreenPos(int32_t x, int32_t y);
     static WindowPoint ScreenToDevicePos(const Vector2& position);
-    // "Quillfen Games", or "Game Window Name" of the main preferences when they hold it.
+    // "Game Window Name" of the main preferences when they hold it, else the game's name
+    // (GameEngine::SetGameName) when it has one, else "Quillfen Games".
     static String GetWindowTitle();
     // Moves the window to "Game Window Position" when the preferences hold it.
     static void RestoreWindowPosition();

@@ -16,10 +16,11 @@ bool IsMaterialEffect(std::int32_t index) {
     return (index >= 0 && index <= 5) || index == 46;
 }
 
-// The depth-only and glow passes draw the material unlit; so does the movie (6): a screen shows
-// its picture whatever lights the room.
+// The depth-only, shadow-receiving, depth-of-field and glow passes draw the material unlit; so
+// does the movie (6): a screen shows its picture whatever lights the room.
 bool IsUnlitEffect(std::int32_t index) {
-    return index == 6 || index == 7 || index == 8 || index == 9 || index == 12 || index == 17 || index == 18;
+    return index == 6 || index == 7 || index == 8 || index == 9 || index == 10 || index == 11 || index == 12 ||
+           index == 17 || index == 18 || index == 19;
 }
 
 constexpr const char* kVertexSource = R"(
@@ -33,15 +34,15 @@ layout(location = 6) in vec4 aBlendIndices;
 uniform mat4 uWorld;
 uniform mat4 uViewProjection;
 uniform vec4 uMaterialColor;
-uniform vec3 uAmbient;
-uniform vec3 uLightDirection;
-uniform vec3 uLightColor;
-uniform vec4 uPointPositions[3];
-uniform vec3 uPointColors[3];
 #ifdef SKINNED
 uniform mat4 uBones[64];
 #endif
+// Every program computes the position alike, so the depth pass and the colour passes of one
+// mesh meet the same depths.
+invariant gl_Position;
 out vec4 vColor;
+out vec3 vWorld;
+out vec3 vNormal;
 out vec2 vTexCoord0;
 out vec2 vTexCoord1;
 void main() {
@@ -59,37 +60,40 @@ void main() {
     // Framebuffers keep rows top first, and depth runs 0..w in the engine's clip space.
     gl_Position.y = -gl_Position.y;
     gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
-    vec3 light = vec3(1.0);
-#ifdef LIT
-    vec3 n = normalize(mat3(uWorld) * normal);
-    light = uAmbient + uLightColor * max(dot(n, -uLightDirection), 0.0);
-    for (int i = 0; i < 3; ++i) {
-        vec3 toLight = uPointPositions[i].xyz - world.xyz;
-        float distance = length(toLight);
-        float range = uPointPositions[i].w;
-        float falloff = range > 0.0 ? clamp(1.0 - distance / range, 0.0, 1.0) : 0.0;
-        light += uPointColors[i] * falloff * max(dot(n, toLight / max(distance, 1e-6)), 0.0);
-    }
-#endif
-    vColor = vec4(min(light, vec3(1.0)), 1.0) * uMaterialColor;
+    vWorld = world.xyz;
+    vNormal = mat3(uWorld) * normal;
+    vColor = uMaterialColor;
     vColor.a *= aAlpha;
     vTexCoord0 = aTexCoord0;
     vTexCoord1 = aTexCoord1;
 }
 )";
 
+// Lit per pixel: the ambient colour, the directional light by the angle to its direction, and
+// each point light by its angle and its distance, full up to its near distance and falling
+// linearly to nothing at its range; the sum is held to white before it tints the material.
 constexpr const char* kFragmentSource = R"(
 in vec4 vColor;
+in vec3 vWorld;
+in vec3 vNormal;
 in vec2 vTexCoord0;
 in vec2 vTexCoord1;
 uniform sampler2D uDiffuse;
 uniform sampler2D uLightMap;
 uniform vec4 uMaterialColor;
+uniform vec3 uAmbient;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec4 uPointPositions[3];
+uniform float uPointNear[3];
+uniform vec3 uPointColors[3];
 uniform int uAlphaFunction;
 uniform float uAlphaReference;
 out vec4 oColor;
 bool PassesAlpha(float alpha) {
-    float a = floor(alpha * 255.0 + 0.5);
+    // Interpolation leaves a constant alpha a hair off its value; without the margin an alpha
+    // of exactly one half would pass and fail a reference of 127 from pixel to pixel.
+    float a = floor(alpha * 255.0 + 0.5 + 0.002);
     if (uAlphaFunction == 1) return false;
     if (uAlphaFunction == 2) return a < uAlphaReference;
     if (uAlphaFunction == 3) return a == uAlphaReference;
@@ -104,6 +108,19 @@ void main() {
     vec4 color = uMaterialColor;
 #else
     vec4 color = vColor;
+#endif
+#ifdef LIT
+    vec3 n = length(vNormal) > 0.0 ? normalize(vNormal) : vec3(0.0);
+    vec3 light = uAmbient + uLightColor * max(dot(n, -uLightDirection), 0.0);
+    for (int i = 0; i < 3; ++i) {
+        vec3 toLight = uPointPositions[i].xyz - vWorld;
+        float distance = length(toLight);
+        float range = uPointPositions[i].w;
+        float near = min(uPointNear[i], range);
+        float falloff = distance <= near ? 1.0 : range > near ? clamp((range - distance) / (range - near), 0.0, 1.0) : 0.0;
+        light += uPointColors[i] * falloff * max(dot(n, toLight / max(distance, 1e-6)), 0.0);
+    }
+    color.rgb *= min(light, vec3(1.0));
 #endif
 #ifdef TEXTURED
     color *= texture(uDiffuse, vTexCoord0);
@@ -155,6 +172,10 @@ std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFea
     if ((materialFeatures & 0x1u) != 0 && hasBones)
         features |= kSkinned;
     return features;
+}
+
+bool DrawsColor(std::int32_t effectIndex) {
+    return effectIndex != 17 && effectIndex != 18 && effectIndex != 10 && effectIndex != 11 && effectIndex != 19;
 }
 
 Set::~Set() = default;
@@ -209,6 +230,7 @@ const Program& Set::Get(std::uint32_t features) {
     at.mLightDirection = glGetUniformLocation(name, "uLightDirection");
     at.mLightColor = glGetUniformLocation(name, "uLightColor");
     at.mPointPositions = glGetUniformLocation(name, "uPointPositions");
+    at.mPointNear = glGetUniformLocation(name, "uPointNear");
     at.mPointColors = glGetUniformLocation(name, "uPointColors");
     at.mBones = glGetUniformLocation(name, "uBones");
     at.mDiffuse = glGetUniformLocation(name, "uDiffuse");

@@ -22,6 +22,11 @@ inline constexpr std::uint32_t kFlat = 0x10;       // the material colour only
 std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFeatures, bool hasDiffuse,
                              bool hasLightMap, bool hasBones, bool* known);
 
+// Whether draws of the effect reach the colour target: the pre-depth effects (17, 18) write
+// depth only; the shadow-receiving ones (10, 11) have no shadow map to darken by here and the
+// depth-of-field one (19) no after effect to feed, so they leave the lit colour as it is.
+bool DrawsColor(std::int32_t effectIndex);
+
 // The uniform locations of a program.
 struct Locations {
     int mWorld = -1;
@@ -31,6 +36,7 @@ struct Locations {
     int mLightDirection = -1;
     int mLightColor = -1;
     int mPointPositions = -1;
+    int mPointNear = -1;
     int mPointColors = -1;
     int mBones = -1;
     int mDiffuse = -1;

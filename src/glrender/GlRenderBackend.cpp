@@ -672,6 +672,8 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
     ApplyViewport();
     glEnable(GL_SCISSOR_TEST);
     ApplyStates(false);
+    if (!GlProgram::DrawsColor(draw.mEffectIndex))
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glUseProgram(program.mName);
     const GlProgram::Locations& at = program.mLocations;
     glUniformMatrix4fv(at.mWorld, 1, GL_FALSE, draw.mWorld);
@@ -681,6 +683,7 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
     glUniform3fv(at.mLightDirection, 1, draw.mLightDirection);
     glUniform3fv(at.mLightColor, 1, draw.mLightColor);
     glUniform4fv(at.mPointPositions, RenderMeshDraw::kPointLights, &draw.mPointPositions[0][0]);
+    glUniform1fv(at.mPointNear, RenderMeshDraw::kPointLights, draw.mPointNear);
     glUniform3fv(at.mPointColors, RenderMeshDraw::kPointLights, &draw.mPointColors[0][0]);
     if ((features & GlProgram::kSkinned) != 0)
         glUniformMatrix4fv(at.mBones, std::min(draw.mBoneCount, RenderMeshDraw::kMaxBones), GL_FALSE, draw.mpBones);
@@ -785,8 +788,20 @@ RenderResult GlRenderBackend::Present() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    // Rows are kept top first; the window's first row is its bottom.
-    glBlitFramebuffer(0, 0, mBackWidth, mBackHeight, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    // The picture keeps its shape: a drawable of another aspect (a full-screen window on a
+    // display of another size) shows it centred between black bars. Rows are kept top first;
+    // the window's first row is its bottom.
+    std::int32_t shownWidth = width;
+    std::int32_t shownHeight = height;
+    if (static_cast<std::int64_t>(width) * mBackHeight > static_cast<std::int64_t>(height) * mBackWidth)
+        shownWidth = static_cast<std::int32_t>(static_cast<std::int64_t>(height) * mBackWidth / mBackHeight);
+    else
+        shownHeight = static_cast<std::int32_t>(static_cast<std::int64_t>(width) * mBackHeight / mBackWidth);
+    const std::int32_t x = (width - shownWidth) / 2;
+    const std::int32_t y = (height - shownHeight) / 2;
+    const bool same = shownWidth == mBackWidth && shownHeight == mBackHeight;
+    glBlitFramebuffer(0, 0, mBackWidth, mBackHeight, x, y + shownHeight, x + shownWidth, y, GL_COLOR_BUFFER_BIT,
+                      same ? GL_NEAREST : GL_LINEAR);
     mpContext->Swap();
     return result;
 }

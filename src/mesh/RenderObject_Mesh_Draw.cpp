@@ -284,6 +284,9 @@ bool RenderObject_Mesh::SubmitTriangleSet(std::uint32_t passMask, const Z4DrawRe
         Z4EffectSkinningInterface* skinning =
             FindOrAddSkinningParameters(skeleton, mesh, set.mBonePaletteIndex, renderScale.x, &made);
         if (skinning != nullptr && made) {
+            // The palette names its bones; the skeleton is posed before its joints are read.
+            mesh->ResolveBoneIndices(skeleton->GetSkeleton());
+            skeleton->Update();
             const int joints = skeleton->ComputeSkinningMatrices(BonePalette().data(), kBonePaletteSize);
             std::array<Matrix4, Z4EffectSkinningInterface::kMaxBones> bones;
             int boneCount = 0;

@@ -140,7 +140,8 @@ struct RenderMeshDraw {
     float mAmbient[3] = {0.0f, 0.0f, 0.0f};
     float mLightDirection[3] = {0.0f, 0.0f, 0.0f}; // where the directional light shines to
     float mLightColor[3] = {0.0f, 0.0f, 0.0f};
-    float mPointPositions[kPointLights][4] = {}; // w: the light's range
+    float mPointPositions[kPointLights][4] = {}; // w: the light's range (its max distance)
+    float mPointNear[kPointLights] = {};         // its min distance: full light up to it
     float mPointColors[kPointLights][3] = {};
 
     // The bone palette of a skinned draw, 16 floats a bone; null without skinning.

@@ -117,6 +117,15 @@ void SdlWindowSystem::OnWindowChanged(const WindowRecord& record) {
         Sdl().SetWindowTitle(window, record.mTitle.c_str());
     const bool fullscreen = IsFullscreenStyle(record);
     const bool isFullscreen = (Sdl().GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (fullscreen && !isFullscreen) {
+        // Without a window manager (a bare X server) the flag alone changes nothing: the window
+        // is also placed over the whole display.
+        SDL_DisplayMode desktop;
+        if (Sdl().GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+            Sdl().SetWindowPosition(window, 0, 0);
+            Sdl().SetWindowSize(window, desktop.w, desktop.h);
+        }
+    }
     if (fullscreen != isFullscreen)
         Sdl().SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!fullscreen) {

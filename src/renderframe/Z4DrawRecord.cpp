@@ -7,6 +7,7 @@
 #include "renderframe/Z4EffectManager.h"
 #include "renderframe/Z4EffectParameterBlocks.h"
 #include "renderframe/Z4EffectParameterInterface.h"
+#include "scene/LightGroup.h"
 
 #include <cstring>
 
@@ -103,17 +104,18 @@ bool DescribeMesh(const Z4DrawRecord& record, RenderMeshDraw* draw, String* effe
             const Vector3& position = lights->mPointPositions[i];
             float* out = draw->mPointPositions[i];
             out[0] = position.x, out[1] = position.y, out[2] = position.z, out[3] = lights->mPointRanges[i];
+            draw->mPointNear[i] = lights->mPointMinDistances[i];
             CopyColor(lights->mPointColors[i], draw->mPointColors[i]);
         }
         draw->mMaterialColor[3] *= lights->mAlpha;
         // A lit mesh shows its texture under the lights (its material colour is the set's
-        // ambient, which the lights already hold); a scene without any light shows it as it is
-        // rather than black.
+        // ambient, which the lights already hold). Where no light of the scene is in the mesh's
+        // lighting group and it has no ambient colour, it shows as it is rather than black; a
+        // group whose lights do not reach it leaves it dark.
         draw->mMaterialColor[0] = draw->mMaterialColor[1] = draw->mMaterialColor[2] = 1.0f;
-        bool anyLight = false;
-        for (const LightInstance* light : lights->mpLights)
-            anyLight = anyLight || light != nullptr;
-        if (!anyLight && draw->mAmbient[0] <= 0.0f && draw->mAmbient[1] <= 0.0f && draw->mAmbient[2] <= 0.0f)
+        const LightGroup* group = lights->GetGroup();
+        if ((group == nullptr || group->GetLights().empty()) && draw->mAmbient[0] <= 0.0f &&
+            draw->mAmbient[1] <= 0.0f && draw->mAmbient[2] <= 0.0f)
             draw->mAmbient[0] = draw->mAmbient[1] = draw->mAmbient[2] = 1.0f;
     } else {
         // Without lights the material shows as it is.

@@ -239,6 +239,7 @@ void Z4EffectLightsInterface::Compute(LightGroup* group, const Vector3& pos, flo
         mpLights[1 + i] = points[i];
         mPointPositions[i] = points[i] != nullptr ? points[i]->GetLightPosition() : Vector3();
         mPointRanges[i] = points[i] != nullptr ? points[i]->mMaxDistance : 0.0f;
+        mPointMinDistances[i] = points[i] != nullptr ? points[i]->mMinDistance : 0.0f;
         mPointColors[i] = LightColor(points[i]);
     }
     mpLights[1 + kPointLights] = localAmbient;
@@ -263,6 +264,7 @@ std::uint64_t Z4EffectLightsInterface::ComputeHash() {
     for (int i = 0; i < kPointLights; ++i) {
         EffectHash::Add(hash, mPointPositions[i]);
         EffectHash::Add(hash, mPointRanges[i]);
+        EffectHash::Add(hash, mPointMinDistances[i]);
         EffectHash::Add(hash, mPointColors[i]);
     }
     EffectHash::Add(hash, mLocalAmbient);

@@ -80,7 +80,8 @@ int GetSkinningParameterCacheSize();
 // The lights of one draw chosen from its lighting group: the nearest directional light, the
 // three nearest point lights (within their range plus the object's radius) and the nearest
 // local ambient light, plus the scene's ambient colour. A light's colour is its colour times
-// intensity times dimmer. Apply sets "sAmbientColor", "sLightDirection" and
+// intensity times dimmer; a point light shines fully up to its min distance and fades linearly
+// to nothing at its max distance. Apply sets "sAmbientColor", "sLightDirection" and
 // "sLightDirectionColor", "sPointLightPosition0..2" (w: max distance) and
 // "sPointLightColor0..2", "sLocalAmbientColor" and "sLightAlpha"; missing lights apply as black.
 class Z4EffectLightsInterface : public Z4EffectParameterInterface {
@@ -92,6 +93,8 @@ public:
     // Whether Compute must run again: another group, another position, or the group's change
     // count moved since.
     bool NeedsCompute(const LightGroup* group, const Vector3& pos) const;
+    // The group the lights were chosen from; null without one.
+    const LightGroup* GetGroup() const { return mpGroup; }
 
     std::uint64_t ComputeHash() override;
     void Apply(const Z4EffectBinary* effect) override;
@@ -100,7 +103,8 @@ public:
     Vector3 mDirection;
     Color mDirectionColor{0.0f, 0.0f, 0.0f, 1.0f};
     Vector3 mPointPositions[kPointLights];
-    float mPointRanges[kPointLights] = {};
+    float mPointRanges[kPointLights] = {};       // max distances
+    float mPointMinDistances[kPointLights] = {}; // full light up to these
     Color mPointColors[kPointLights] = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
     Color mLocalAmbient{0.0f, 0.0f, 0.0f, 1.0f};
     float mAlpha = 1.0f;

@@ -148,6 +148,17 @@ TEST_F(GameWindowTest, TheTitleAndTheIconsComeFromTheGameData) {
     EXPECT_EQ(GameWindow_PC::GetIconFile(), String("Tessary.ico"));
 }
 
+TEST_F(GameWindowTest, TheGamesNameBecomesTheTitleUnlessThePreferencesNameTheWindow) {
+    StartShown();
+    EXPECT_EQ(WindowSystem::Get().GetWindowText(Window()), "Quillfen Games");
+    // What GameSetName does: the player sees the name at once.
+    GameEngine::SetGameName("quillfen demo");
+    EXPECT_EQ(WindowSystem::Get().GetWindowText(Window()), "quillfen demo");
+    Prefs()->SetKeyValue<String>(Symbol("Game Window Name"), String("The Demo"), true);
+    GameEngine::SetGameName("another name");
+    EXPECT_EQ(WindowSystem::Get().GetWindowText(Window()), "The Demo");
+}
+
 TEST_F(GameWindowTest, AltF4PostsQuitAndAltEnterTogglesWindowedWithoutTheDefaultProcedure) {
     StartShown();
     WindowSystem& system = WindowSystem::Get();

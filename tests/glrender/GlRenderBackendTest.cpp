@@ -1,6 +1,7 @@
 #include "glrender/GlRenderBackend.h"
 #include "platform/DebugOutput.h"
 #include "platform/SdlWindowSystem.h"
+#include "testsupport/PictureTest.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,15 +18,12 @@ namespace {
 
 constexpr std::uint32_t kBlack = 0xFF000000u;
 
-// The backend on Mesa's software rasteriser without a display; skipped where there is no GL.
+// The backend on Mesa's software rasteriser without a display (testsupport/PictureTest.h says
+// when a missing one skips the tests).
 class GlRenderBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        std::string error;
-        mpBackend = GlRenderBackend::CreateOffscreen(&error);
-        if (mpBackend == nullptr)
-            GTEST_SKIP() << "no OpenGL without a display here: " << error;
+        QF_PICTURE_BACKEND_OR_LEAVE(mpBackend);
         RenderPresentParams params;
         params.mBackBufferWidth = kWidth;
         params.mBackBufferHeight = kHeight;
@@ -233,6 +232,81 @@ TEST_F(GlRenderBackendTest, ALitBoxShowsItsFrontFaceLitByTheLights) {
     EXPECT_EQ(Count(kBlack), kWidth * kHeight - 16 * 12);
 }
 
+// A screen-filling square at depth 0.5 facing the viewer (+z), drawn with the effect.
+RenderMeshDraw FacingSquare(const std::function<RenderBufferId(const std::vector<float>&)>& floats,
+                            const std::function<RenderBufferId(const std::vector<std::uint16_t>&)>& shorts,
+                            std::int32_t effect) {
+    RenderMeshDraw draw;
+    draw.mEffectIndex = effect;
+    draw.mStreams[eRenderMeshPosition] = {floats({-2, -2, 0, 2, -2, 0, 2, 2, 0, -2, 2, 0}), 12, 4};
+    draw.mStreams[eRenderMeshNormal] = {floats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}), 12, 4};
+    draw.mIndexBuffer = shorts({0, 1, 2, 0, 2, 3});
+    draw.mIndexCount = 6;
+    Orthographic(draw.mViewProjection);
+    return draw;
+}
+
+TEST_F(GlRenderBackendTest, PointLightsShineFullyToTheirMinDistanceAndFadeLinearlyToTheirRange) {
+    struct Case {
+        float mDistance;
+        float mMin;
+        float mMax;
+        float mLight; // of white
+    };
+    // The centre pixel lies at the origin, the light straight in front of it.
+    const Case cases[] = {
+        {0.4f, 0.5f, 2.0f, 1.0f}, {0.5f, 0.5f, 2.0f, 1.0f}, {1.25f, 0.5f, 2.0f, 0.5f}, {1.7f, 0.5f, 2.0f, 0.2f},
+        {2.0f, 0.5f, 2.0f, 0.0f}, {3.0f, 0.5f, 2.0f, 0.0f}, {1.0f, 0.0f, 4.0f, 0.75f}, {1.0f, 2.0f, 2.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        RenderMeshDraw draw = FacingSquare([this](const std::vector<float>& v) { return Buffer(v); },
+                                           [this](const std::vector<std::uint16_t>& v) { return Buffer(v); }, 0);
+        draw.mPointPositions[0][2] = c.mDistance;
+        draw.mPointPositions[0][3] = c.mMax;
+        draw.mPointNear[0] = c.mMin;
+        draw.mPointColors[0][0] = draw.mPointColors[0][1] = draw.mPointColors[0][2] = 1.0f;
+        mpBackend->SetRenderState(eRenderBackendCullMode, 1);
+        mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kBlack, 1.0f, 0);
+        DrawAndRead(draw, 2);
+        const int expected = static_cast<int>(std::lround(255.0f * c.mLight));
+        const std::uint32_t centre = At(kWidth / 2, kHeight / 2);
+        EXPECT_NEAR(static_cast<int>(centre & 0xFF), expected, 2)
+            << "light " << c.mDistance << " from the surface, min " << c.mMin << ", max " << c.mMax;
+    }
+}
+
+// The pre-depth effects write depth and no colour; the shadow-receiving ones, without a shadow
+// map here, leave the colour alone.
+TEST_F(GlRenderBackendTest, DepthOnlyAndShadowReceivingEffectsLeaveTheColour) {
+    const auto floats = [this](const std::vector<float>& v) { return Buffer(v); };
+    const auto shorts = [this](const std::vector<std::uint16_t>& v) { return Buffer(v); };
+    mpBackend->SetRenderState(eRenderBackendCullMode, 1);
+    mpBackend->SetRenderState(eRenderBackendDepthTest, 1);
+    mpBackend->SetRenderState(eRenderBackendDepthWrite, 1);
+    mpBackend->SetRenderState(eRenderBackendDepthFunction, 4); // less or equal
+    RenderMeshDraw depth = FacingSquare(floats, shorts, 17);
+    DrawAndRead(depth, 2);
+    EXPECT_EQ(Count(kBlack), kWidth * kHeight);
+
+    // The depth is there: a square behind fails the test, the same square passes.
+    RenderMeshDraw behind = FacingSquare(floats, shorts, 45);
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    std::memcpy(behind.mMaterialColor, red, sizeof(red));
+    behind.mWorld[14] = -0.5f;
+    DrawAndRead(behind, 2);
+    EXPECT_EQ(Count(kBlack), kWidth * kHeight);
+    RenderMeshDraw same = FacingSquare(floats, shorts, 45);
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    std::memcpy(same.mMaterialColor, green, sizeof(green));
+    DrawAndRead(same, 2);
+    EXPECT_EQ(Count(0xFF00FF00u), kWidth * kHeight);
+
+    RenderMeshDraw shadow = FacingSquare(floats, shorts, 11);
+    std::memcpy(shadow.mMaterialColor, red, sizeof(red));
+    DrawAndRead(shadow, 2);
+    EXPECT_EQ(Count(0xFF00FF00u), kWidth * kHeight);
+}
+
 TEST_F(GlRenderBackendTest, CullModesKeepTheFacesTheOldDeviceKept) {
     const Cube cube = MakeCube();
     RenderMeshDraw draw;
@@ -355,8 +429,8 @@ TEST_F(GlRenderBackendTest, AnEffectWithoutAProgramDrawsFlatAndIsNamedOnce) {
     const std::vector<float> positions = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
     const std::vector<std::uint16_t> indices = {0, 1, 2, 0, 2, 3};
     RenderMeshDraw draw;
-    draw.mEffectIndex = 10;
-    draw.mpEffectName = "SceneShadowBuffer";
+    draw.mEffectIndex = 42;
+    draw.mpEffectName = "SceneNormal";
     draw.mStreams[eRenderMeshPosition] = {Buffer(positions), 12, 4};
     draw.mIndexBuffer = Buffer(indices);
     draw.mIndexCount = 6;
@@ -372,7 +446,7 @@ TEST_F(GlRenderBackendTest, AnEffectWithoutAProgramDrawsFlatAndIsNamedOnce) {
     DebugOutput::SetCapture(nullptr);
     Read();
     EXPECT_EQ(Count(0xFF00FF00u), kWidth * kHeight);
-    EXPECT_EQ(log, "GlRenderBackend: no program for the effect \"SceneShadowBuffer\": it draws in flat colour\n");
+    EXPECT_EQ(log, "GlRenderBackend: no program for the effect \"SceneNormal\": it draws in flat colour\n");
     EXPECT_EQ(mpBackend->GetFallbackEffects().size(), 1u);
 }
 

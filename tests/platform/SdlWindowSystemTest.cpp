@@ -128,6 +128,12 @@ TEST_P(SdlWindowSystemTest, TheWindowMirrorsItsRecordThroughResizeAndFullScreen)
     mSystem.SetWindowLong(mWindow, kGwlStyle, (style | kWsPopup) & ~(kWsCaption | kWsMinimizeBox));
     mSystem.SetWindowLong(mWindow, kGwlExStyle, kWsExTopmost);
     EXPECT_NE(SDL_GetWindowFlags(mSdlWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    // It covers the whole display even where no window manager acts on the flag.
+    SDL_DisplayMode desktop;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0) << SDL_GetError();
+    SDL_GetWindowSize(mSdlWindow, &width, &height);
+    EXPECT_EQ(width, desktop.w);
+    EXPECT_EQ(height, desktop.h);
     mSystem.SetWindowLong(mWindow, kGwlStyle, style);
     mSystem.SetWindowLong(mWindow, kGwlExStyle, kWsExAppWindow | kWsExWindowEdge);
     EXPECT_EQ(SDL_GetWindowFlags(mSdlWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);

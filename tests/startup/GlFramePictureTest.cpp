@@ -1,7 +1,7 @@
 // Frames as a player sees them: the whole start-up and the engine's frame, drawn by OpenGL on
 // Mesa's software rasteriser without a display and read back: a movie on a mesh and over the
-// whole screen, a text agent with its shadow and panel, and the game cursor. Skipped where
-// there is no OpenGL without a display.
+// whole screen, a text agent with its shadow and panel, and the game cursor. Without OpenGL
+// they skip, or fail where pictures are required (QF_REQUIRE_PICTURES=1, as scripts/test sets).
 #include "app/EngineSteps.h"
 #include "app/GameCursor.h"
 #include "app/GameWindow.h"
@@ -32,6 +32,7 @@
 #include "testsupport/MovieTestFiles.h"
 #include "testsupport/ObjectStreams.h"
 #include "testsupport/PictureFile.h"
+#include "testsupport/PictureTest.h"
 
 #include <gtest/gtest.h>
 
@@ -103,11 +104,7 @@ protected:
 
     void SetUp() override {
         EngineCycleFixture::SetUp();
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        std::string error;
-        mpBackend = GlRenderBackend::CreateOffscreen(&error);
-        if (mpBackend == nullptr)
-            GTEST_SKIP() << "no OpenGL without a display here: " << error;
+        QF_PICTURE_BACKEND_OR_LEAVE(mpBackend);
         RenderBackend::Set(mpBackend.get());
         MoviePlayer::SetClock(&mClock);
     }
@@ -137,6 +134,9 @@ protected:
         GameWindow::Get()->Show(Win32::kSwShowNormal);
         Handle<PropertySet> camera = MakeSet("module_camera.prop");
         camera.GetObject()->SetKeyValue(Symbol("Field of View"), 60.0f, true);
+        // A camera without its clip planes sees nothing.
+        camera.GetObject()->SetKeyValue(Symbol("Clip Plane - Near"), 0.1f, true);
+        camera.GetObject()->SetKeyValue(Symbol("Clip Plane - Far"), 100.0f, true);
         RenderObject_Mesh::AddModuleKeys(*MakeSet(RenderObject_Mesh::kModuleFile).GetObject());
         MoviePlayer::AddModuleKeys(*MakeSet(MoviePlayer::kModuleFile).GetObject());
         TextModule::AddModuleKeys(*MakeSet(TextModule::kModuleFile).GetObject());
@@ -226,9 +226,9 @@ std::string RedThenBlueMovie() {
     return MovieTestFiles::Encode(spec);
 }
 
-// Disabled: the window backend does not take its view and projection from the scene's camera
-// yet, and the box does not appear in the picture at all; enable it with that.
-TEST_F(GlFramePictureTest, DISABLED_TheScreensMovieShowsItsFramesOnItsMesh) {
+// A box 4 units ahead of the camera whose faces show the movie's texture: its frames, red then
+// blue, on the faces the camera sees and nowhere else.
+TEST_F(GlFramePictureTest, TheScreensMovieShowsItsFramesOnItsMesh) {
     const std::string movie = RedThenBlueMovie();
     ASSERT_FALSE(movie.empty());
     Write("screen.mkv", movie);

@@ -1,113 +1,57 @@
-#include "glrender/GlRenderBackend.h"
-#include "render/RenderDevice.h"
-#include "render/RenderHooks.h"
-#include "renderframe/Z4DrawRecord.h"
-#include "renderframe/Z4EffectInterfaces.h"
-#include "renderframe/Z4EffectParameterBlocks.h"
-#include "testsupport/MeshBuilder.h"
+// The sample game's crate, from its own files, drawn by the whole engine through OpenGL on Mesa:
+// under the scene's camera and a light, compared with the reference picture kept beside this
+// test (QF_UPDATE_PICTURES=1 writes it again after an intended change).
+#include "ScenePictureFixture.h"
 
-#include <gtest/gtest.h>
+#include "scene/LightInstance.h"
+#include "scene/LightType.h"
 
-#include <cstdlib>
-#include <memory>
-#include <string>
-#include <vector>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
-constexpr std::int32_t kWidth = 64;
-constexpr std::int32_t kHeight = 48;
+std::string SampleFile(const std::string& name) {
+    std::ifstream in(std::string(QF_SOURCE_DIR) + "/samples/demo/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
-// The render device over the OpenGL backend on Mesa's software rasteriser, a 64 x 48 window;
-// skipped where there is no GL without a display.
-class GlSampleBoxTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        std::string error;
-        mpBackend = GlRenderBackend::CreateOffscreen(&error);
-        if (mpBackend == nullptr)
-            GTEST_SKIP() << "no OpenGL without a display here: " << error;
-        mSavedHooks = GetRenderHooks();
-        RenderHooks hooks;
-        hooks.mpGetDisplayState = [] {
-            static RenderDisplayState display;
-            display.mbWindowed = true;
-            display.mbForcedAspect = false;
-            display.mWindowSize = Vector2(static_cast<float>(kWidth), static_cast<float>(kHeight));
-            return &display;
-        };
-        SetRenderHooks(hooks);
-        RenderBackend::Set(mpBackend.get());
-        ASSERT_TRUE(RenderDevice::Create(1));
-        mbInstalled = true;
+class GlSampleBoxTest : public ScenePictureFixture {};
+
+TEST_F(GlSampleBoxTest, TheSamplesCrateLitBySunlightLooksAsItsReference) {
+    for (const char* name : {"demo_crate.d3dmesh", "demo_crate.d3dtx", "demo_crate.prop", "module_renderable.prop"}) {
+        const std::string bytes = SampleFile(name);
+        ASSERT_FALSE(bytes.empty()) << name;
+        Write(name, bytes);
     }
-    void TearDown() override {
-        if (!mbInstalled)
-            return;
-        RenderDevice::Shutdown();
-        RenderBackend::Set(nullptr);
-        SetRenderHooks(mSavedHooks);
-    }
-
-    std::unique_ptr<GlRenderBackend> mpBackend;
-    RenderHooks mSavedHooks;
-    bool mbInstalled = false;
-};
-
-TEST_F(GlSampleBoxTest, TheSamplesCrateDrawsLitThroughItsDrawRecord) {
-    // The sample's crate: half size 0.25, drawn by the mesh effect without its texture.
-    const D3DMesh mesh = MeshBuilder::TexturedBox("demo_crate", "demo_crate.d3dtx", 0.25f);
-    const D3DMesh::TriangleSet& set = mesh.mTriangleSets[0];
-
-    Z4EffectMatrixInterface matrices;
-    // An orthographic view: x and y as they are, z (towards the viewer at +z) to depth 0.5 - z / 4.
-    matrices.mProjection.m[2][2] = -0.25f;
-    matrices.mProjection.m[3][2] = 0.5f;
-    Z4EffectMaterialInterface material;
-    material.mDiffuseColor = Color(1.0f, 1.0f, 1.0f, 1.0f);
-    Z4EffectLightsInterface lights;
-    lights.mAmbient = Color(0.2f, 0.2f, 0.2f, 1.0f);
-    lights.mDirection = Vector3(0.0f, 0.0f, -1.0f);
-    lights.mDirectionColor = Color(0.6f, 0.6f, 0.6f, 1.0f);
-
-    Z4DrawRecord record;
-    record.mEffectIndex = 0;
-    record.mpInterfaces[Z4DrawRecord::eSlotMatrices] = &matrices;
-    record.mpInterfaces[Z4DrawRecord::eSlotMaterial] = &material;
-    record.mpInterfaces[Z4DrawRecord::eSlotLights] = &lights;
-    record.mRenderState.SetValue(eRenderStateCullMode, 1u);
-    record.mpStreams[0] = mesh.mpPositionBuffer.get();
-    record.mpStreams[1] = mesh.mpNormalBuffer.get();
-    record.mpIndexBuffer = mesh.mpIndexBuffer.get();
-    const Z4DrawRecord::DrawRange range{kRenderPrimitiveTriangleList, static_cast<std::uint32_t>(set.mStartIndex),
-                                        static_cast<std::uint32_t>(set.mNumPrimitives)};
-    record.mpRanges = &range;
-    record.mRangeCount = 1;
-
-    ASSERT_TRUE(RenderDevice::BeginScene());
-    RenderDevice::ClearBackBuffer();
-    RenderDevice::ClearTarget(false, 0.0f, 0.0f, 0.0f, 1.0f);
-    Z4DrawRecord::Draw(&record);
-    RenderDevice::EndScene();
-
-    std::vector<std::uint32_t> pixels;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    ASSERT_TRUE(mpBackend->ReadBackBuffer(&pixels, &width, &height));
-    ASSERT_EQ(width, kWidth);
-    ASSERT_EQ(height, kHeight);
-    // The front face, nearest, covers x and y from -0.25 to 0.25: 16 x 12 pixels at the
-    // centre, lit 0.2 + 0.6 of white.
-    const std::uint32_t lit = 0xFFCCCCCCu;
-    int covered = 0;
-    for (std::uint32_t pixel : pixels)
-        covered += pixel == lit ? 1 : 0;
-    EXPECT_EQ(covered, 16 * 12);
-    EXPECT_EQ(pixels[18 * kWidth + 24], lit);
-    EXPECT_EQ(pixels[29 * kWidth + 39], lit);
-    EXPECT_EQ(pixels[17 * kWidth + 24], 0xFF000000u);
-    EXPECT_EQ(RenderDevice::GetDrawStatistics().mPrimitives, 12u);
+    WriteModuleFile(LightInstance::kModuleFile, [](PropertySet& set) { LightInstance::AddModuleKeys(set); });
+    WriteClass("sun.prop", LightInstance::kModuleFile, [](PropertySet& set) {
+        LightType directional;
+        directional.mLightType = LightType::eDirectional;
+        set.SetKeyValue(Symbol("Light Type"), directional, true);
+        set.SetKeyValue(Symbol("Light Color"), Color(1.0f, 0.9f, 0.8f, 1.0f), true);
+    });
+    // The camera above the crate and off to its +x side, so that three faces show, each lit
+    // differently by a sun shining down at a slant.
+    WriteGame(160, 120,
+              "AgentCreate('Cam', 'module_camera.prop', {x = 0.6, y = 0.5, z = -0.2}, {x = 25, y = -30, z = 0})\n"
+              "CameraActivate('Cam')\n"
+              "AgentCreate('Sun', 'sun.prop', {x = 0, y = 5, z = -5}, {x = 40, y = -20, z = 0})\n"
+              "AgentCreate('Crate', 'demo_crate.prop', {x = 0, y = 0, z = 1})\n");
+    StartGame();
+    const PictureTest::Picture picture = Read();
+    // The crate is where the engine says it is.
+    float x = 0.0f;
+    float y = 0.0f;
+    ASSERT_TRUE(ScreenPos("Crate", &x, &y)) << mLog;
+    const PictureTest::ColorBox crate = PictureTest::FindContentBox(picture, 0xFF000000u, 4);
+    ASSERT_FALSE(crate.IsEmpty()) << PictureTest::SaveForInspection(picture);
+    EXPECT_GT(x * 160.0f, static_cast<float>(crate.mLeft));
+    EXPECT_LT(x * 160.0f, static_cast<float>(crate.mRight));
+    EXPECT_GT(y * 120.0f, static_cast<float>(crate.mTop));
+    EXPECT_LT(y * 120.0f, static_cast<float>(crate.mBottom));
+    EXPECT_TRUE(PictureTest::MatchesReference(
+        picture, std::string(QF_SOURCE_DIR) + "/tests/startup/pictures/sample_crate_lit.png", 3, 8));
 }
 
 } // namespace

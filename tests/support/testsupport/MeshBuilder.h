@@ -110,7 +110,12 @@ inline D3DMesh TexturedBox(const char* name, const char* diffuseTexture, float h
             normals.insert(normals.end(), {n[0], n[1], n[2]});
             coordinates.insert(coordinates.end(), {(corner[0] + 1.0f) * 0.5f, (corner[1] + 1.0f) * 0.5f});
         }
-        indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+        // Counter-clockwise seen from outside, the front faces of a right-handed view: the corners
+        // go round the positive faces that way and round the negative ones the other way.
+        if (sign > 0.0f)
+            indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+        else
+            indices.insert(indices.end(), {first, first + 2, first + 1, first, first + 3, first + 2});
     }
     SetStream(mesh.mpPositionBuffer, 1, 3, positions);
     SetStream(mesh.mpNormalBuffer, 2, 3, normals);
