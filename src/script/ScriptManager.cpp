@@ -8,6 +8,7 @@
 #include "propertyset/PropertySet.h"
 #include "script/LUAFunction.h"
 #include "script/LUAFunctionEntry.h"
+#include "script/ScriptArgs.h"
 #include "script/ScriptHooks.h"
 
 #include <array>
@@ -134,6 +135,7 @@ int OpenState(lua_State* L) {
     lua_settop(L, 0);
     luaL_openlibs(L);
     ScriptManager::InstallGuards(L);
+    ScriptArgs::InstallFieldReader(L);
     AddTableFunctions(L);
 
     lua_pushcfunction(L, &ScriptManager::LuaAlert);
