@@ -51,6 +51,7 @@ enum ScriptRef {
     eScriptRefPropertySetMetaTable,
     eScriptRefSymbolMetaTable,
     eScriptRefGarbageCollectedMetaTable,
+    eScriptRefControllerMetaTable,
     eScriptRefCreateCoroutine,
     eScriptRefResumeCoroutine,
     eScriptRefCount
@@ -452,11 +453,13 @@ public:
     // that is gone ("no script object"). Never raises (ScriptArgs).
     static Ptr<ScriptObject> ToScriptObject(lua_State* L, int index, bool quiet);
     // Metamethods: property-set tables read and write the set's keys; Symbol tables compare
-    // with the symbol of the right operand's text (or of a Symbol object); a released record's
-    // userdata deletes it when collected.
+    // with the symbol of the right operand's text (or of a Symbol object); two tables of
+    // playback controllers are equal when they stand for the same live controller; a released
+    // record's userdata deletes it when collected.
     static int PropertySetIndex(lua_State* L);
     static int PropertySetNewIndex(lua_State* L);
     static int SymbolEquals(lua_State* L);
+    static int ControllerEquals(lua_State* L);
     static int CollectScriptObject(lua_State* L);
 
     // Value conversions (ScriptManager_Convert.cpp), built on ScriptArgs. No conversion raises a

@@ -84,6 +84,7 @@ TEST_F(ScriptManagerTest, ReferencesAreKeysOfTheGlobalsTable) {
             {eScriptRefPropertySetMetaTable, "return debug.getregistry().PropertySetMetaTable"},
             {eScriptRefSymbolMetaTable, "return debug.getregistry().SymbolMetaTable"},
             {eScriptRefGarbageCollectedMetaTable, "return debug.getregistry().GarbageCollectedScriptObjectMetaTable"},
+            {eScriptRefControllerMetaTable, "return debug.getregistry().PlaybackControllerMetaTable"},
         };
         for (const Global& global : globals) {
             SCOPED_TRACE(global.code);
