@@ -115,6 +115,12 @@ int GameEngine::RunCycles(const StartupOptions& options) {
             Shutdown();
             break;
         }
+        if (options.mpToolRun != nullptr) {
+            exitCode = options.mpToolRun() ? kExitQuit : kExitFailed;
+            ClearRestartRequest();
+            Shutdown();
+            break;
+        }
         // The script runtime finds and reads the boot script; it says why when it cannot.
         if (!RunEngineStep(eEngineStepSetBootScript)) {
             exitCode = kExitNoBootScript;
