@@ -1,8 +1,10 @@
 // Writes the seed corpus of the audio_decode fuzz target: short sounds in every format the
-// decoders read (WAV of 8, 16 and float samples, AIFF, FLAC, Ogg Vorbis, MP3), a WAV cut inside
-// its header and one cut inside its data. Usage: audio_decode_seeds <folder> (fuzz/corpus/audio_decode/)
+// decoders read (WAV of 8, 16 and float samples, AIFF, FLAC, Ogg Vorbis, MP3, MIDI bare and in a
+// RIFF wrapper, a tracker module), a WAV cut inside its header and one cut inside its data, and
+// a MIDI file cut inside its track. Usage: audio_decode_seeds <folder> (fuzz/corpus/audio_decode/)
 #include "seed_files.h"
 #include "testsupport/AudioTestFiles.h"
+#include "testsupport/MusicTestFiles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -47,5 +49,12 @@ int main(int argc, char** argv) {
             failures += !WriteSeed(argv[1], "cut-data.wav", std::string(bytes.begin(), bytes.begin() + 300));
         }
     }
+    const std::vector<uint8_t> note = MusicTestFiles::MidiNote(96, 48, 96, {MusicTestFiles::Tempo(24, 400000)});
+    const std::vector<uint8_t> rmid = MusicTestFiles::RiffMidi(note);
+    const std::vector<uint8_t> module = MusicTestFiles::TrackerModule(4);
+    failures += !WriteSeed(argv[1], "note.mid", std::string(note.begin(), note.end()));
+    failures += !WriteSeed(argv[1], "cut.mid", std::string(note.begin(), note.end() - 5));
+    failures += !WriteSeed(argv[1], "note.rmi", std::string(rmid.begin(), rmid.end()));
+    failures += !WriteSeed(argv[1], "tune.mod", std::string(module.begin(), module.end()));
     return failures == 0 ? 0 : 1;
 }

@@ -3,6 +3,8 @@
 #include "glrender/GlRenderBackend.h"
 #include "media/SoundSystem.h"
 #include "platform/GamepadSource.h"
+#include "platform/PlatformDisk.h"
+#include "platform/PlatformDrivers.h"
 #include "platform/PlatformProcess.h"
 #include "platform/RenderBackend.h"
 #include "platform/SdlGamepadSource.h"
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,7 +32,8 @@ void PrintUsage() {
                 "Options:\n"
                 "  --data DIR     the game's data folder (default: the current folder)\n"
                 "  --headless     no window, no sound device\n"
-                "  --frames N     quit after N frames (a positive whole number)\n"
+                "  --frames N     quit after N frames (a positive whole number); each frame lasts\n"
+                "                 0.02 s of game time unless --fixed-step says otherwise\n"
                 "  --fixed-step SECONDS\n"
                 "                 every frame lasts SECONDS of game time instead of the real time\n"
                 "                 it took, so that a run replays exactly (above 0, at most 1)\n"
@@ -41,10 +45,10 @@ void PrintUsage() {
                 "                 write the agent modules' property files that the game lacks into\n"
                 "                 DIR/Properties/Modules/, every key at its default, then exit (a\n"
                 "                 tool's work: files the game has are kept, no window opens)\n"
-                "  --help         show this text\n"
+                "  -h, --help     show this text\n"
                 "  --version      show the engine version\n"
                 "\n"
-                "Start-up commands (the first argument that is no option and every one after it):\n"
+                "Start-up commands (the arguments that are no options, in order):\n"
                 "  Run                        start as usual\n"
                 "  LoadScript SCRIPT          boot SCRIPT instead of \"_boot.lua\"\n"
                 "  SetLanguageDatabase NAME   select the language database NAME\n");
@@ -102,16 +106,15 @@ int main(int argc, char** argv) {
     // The install values and the instance lock are keyed by the executable's name.
     GameEngine::SetExecutablePath(PlatformProcess::GetExecutablePath().c_str());
     StartupOptions options;
+    // The start-up command: the words that are no options, in order, wherever they stand.
+    std::vector<const char*> commandWords;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
-        if (std::strncmp(argument, "--", 2) != 0) {
-            // The start-up command: this word and everything after it, options or not.
-            String refused;
-            if (!BuildCommandLine(argc - i, argv + i, &options.mCommandLine, &refused))
-                return UsageError("a start-up command cannot carry the argument", refused.c_str());
-            break;
+        if (argument[0] != '-') {
+            commandWords.push_back(argument);
+            continue;
         }
-        if (std::strcmp(argument, "--help") == 0) {
+        if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
             PrintUsage();
             return 0;
         }
@@ -155,6 +158,21 @@ int main(int argc, char** argv) {
             return UsageError("unknown option", argument);
         }
     }
+    if (!commandWords.empty()) {
+        String refused;
+        if (!BuildCommandLine(static_cast<int>(commandWords.size()), commandWords.data(), &options.mCommandLine,
+                              &refused))
+            return UsageError("a start-up command cannot carry the argument", refused.c_str());
+    }
+    // A mistyped --data is the user's to fix, not the installation's: say so before anything starts.
+    if (!options.mDataFolder.empty() && !PlatformDisk::IsDirectory(std::string(options.mDataFolder.c_str()))) {
+        std::fprintf(stderr,
+                     "quillfen: the game data folder \"%s\" given with --data does not exist or is not a folder\n",
+                     options.mDataFolder.c_str());
+        return GameEngine::kExitFailed;
+    }
+    // What SDL and ALSA print of their own is detail for --verbose.
+    PlatformDrivers::SetLogVerbose(options.mbVerbose);
     // The window and the device with a display, unless asked not to or there is none.
     std::unique_ptr<SdlWindowSystem> windows;
     std::unique_ptr<RenderBackend> renderer;
@@ -171,6 +189,7 @@ int main(int argc, char** argv) {
             } else {
                 std::fprintf(stderr, "quillfen: no OpenGL (%s): the window shows screen quads only\n", glError.c_str());
                 renderer = std::make_unique<SdlRenderBackend>(*windows);
+                PlatformDrivers::SetRenderer("SDL (screen quads only)");
             }
             WindowSystem::Set(windows.get());
             RenderBackend::Set(renderer.get());
@@ -186,6 +205,10 @@ int main(int argc, char** argv) {
             options.mbHeadless = true;
             windows.reset();
         }
+    }
+    if (options.mbHeadless) {
+        PlatformDrivers::SetVideo("headless");
+        PlatformDrivers::SetRenderer("headless");
     }
     // Sound goes to the device when there is a display; headless runs mix into nothing.
     SoundSystem::SetOutput(options.mbHeadless ? Audio::eOutputNull : Audio::eOutputAuto);

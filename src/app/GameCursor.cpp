@@ -146,7 +146,8 @@ void ApplyRolloverCursorProps(const Handle<PropertySet>& props) {
 bool ComputeGameCursorQuad(GameCursorQuad* quad) {
     CursorState& state = State();
     GameWindow* window = GameWindow::Get();
-    if (window == nullptr || !IsUsable(state.mTexture))
+    // No texture named: the draw shows the built-in arrow. One named that cannot be had: nothing.
+    if (window == nullptr || (!state.mTexture.IsEmpty() && !IsUsable(state.mTexture)))
         return false;
     const WindowPoint mouse = GameWindow::GetCursorDevicePos();
     float x = static_cast<float>(mouse.mX);

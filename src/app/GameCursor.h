@@ -56,7 +56,8 @@ void ApplyRolloverCursorProps(const Handle<PropertySet>& props);
 // and the mouse inside it; otherwise the rollover tracking gets the mouse position (none while
 // the window is not active) and the cursor is drawn (AppHooks::mpDrawCursorQuad).
 void UpdateGameCursor();
-// The quad this frame would draw; false when the texture is not usable or there is no window.
+// The quad this frame would draw (an empty texture: the renderer's built-in arrow); false when a
+// named texture is not usable or there is no window.
 // While the picture is letterboxed the area is the letterboxed viewport and the mouse is taken
 // relative to it; the position is clamped to the area either way.
 bool ComputeGameCursorQuad(GameCursorQuad* quad);

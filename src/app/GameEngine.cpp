@@ -16,6 +16,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
 #include "platform/PlatformCurrentDirectory.h"
+#include "platform/PlatformDrivers.h"
 #include "platform/PlatformPath.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/WindowSystem.h"
@@ -101,14 +102,18 @@ int GameEngine::Main(const StartupOptions& startOptions) {
 }
 
 int GameEngine::RunCycles(const StartupOptions& options) {
-    GetFrameTimer().SetFixedStep(options.mFixedStep);
+    // A frame limit without a fixed step still gives each frame the minimum frame's game time:
+    // headless frames run flat out and would otherwise carry almost none.
+    const bool limitedOnly = options.mFrameLimit > 0 && options.mFixedStep <= 0.0f;
+    GetFrameTimer().SetFixedStep(limitedOnly ? kMinimumFrameTime : options.mFixedStep);
     SetFrameLimit(options.mFrameLimit);
     SetFramePaced(IsFramePacedRun(options));
+    EngineState().mbBootScriptFirst = true;
     int exitCode = kExitFailed;
     do {
         const bool restarting = IsRestartRequested();
         if (!Initialize(options)) {
-            exitCode = kExitFailed;
+            exitCode = EngineState().mbBootScriptMissing ? kExitNoBootScript : kExitFailed;
             // Starting again would fail again: the process ends instead of looping.
             if (restarting)
                 ClearRestartRequest();
@@ -121,11 +126,11 @@ int GameEngine::RunCycles(const StartupOptions& options) {
             Shutdown();
             break;
         }
-        // The script runtime finds and reads the boot script; it says why when it cannot.
-        if (!RunEngineStep(eEngineStepSetBootScript)) {
-            exitCode = kExitNoBootScript;
-            Shutdown();
-            break;
+        // Once a process: the drivers do not change across restarts.
+        static bool sbDriversSaid = false;
+        if (!sbDriversSaid) {
+            sbDriversSaid = true;
+            ConsoleLog(ConsoleLevel::kDetail, nullptr, "Drivers: %s\n", PlatformDrivers::Describe().c_str());
         }
         if (Application* app = Application::Get()) {
             // The start-up text is kept until here and never acted on: every start boots
@@ -146,6 +151,8 @@ int GameEngine::RunCycles(const StartupOptions& options) {
     } while (IsRestartRequested());
     // What the process runs next (a test's own loop) is not paced unless it asks.
     SetFramePaced(false);
+    EngineState().mbBootScriptFirst = false;
+    EngineState().mbBootScriptMissing = false;
     return exitCode;
 }
 
@@ -196,6 +203,11 @@ bool GameEngine::Initialize(const StartupOptions& options) {
     RunEngineStep(eEngineStepSetUpSystemMessages);
     if (!MountGameData(options.mDataFolder))
         return false;
+    // The script runtime finds and reads the boot script in the game's data; it says why when
+    // it cannot. A folder that holds no game leaves nothing behind in the user's folders.
+    EngineState().mbBootScriptMissing = EngineState().mbBootScriptFirst && !RunEngineStep(eEngineStepSetBootScript);
+    if (EngineState().mbBootScriptMissing)
+        return false;
     MountUserDirectory();
     if (!LoadPrefs())
         return false;
@@ -207,6 +219,8 @@ bool GameEngine::Initialize(const StartupOptions& options) {
     GetFrameTimer().SetTimeSource(FrameTimer::eTimeSourceMilliseconds);
     RunEngineStep(eEngineStepRegisterStartupCommands);
     RunEngineStep(eEngineStepInitGameLogicProps);
+    // The user folder is mounted and no save can be under way: what a killed one left goes.
+    RunEngineStep(eEngineStepRemoveStaleSaveFiles);
 
     if (!CreateGameWindow()) {
         GetPlatform()->FatalError(1);
@@ -299,7 +313,9 @@ void GameEngine::Shutdown() {
     EngineStepArgs args;
     args.mbRestarting = restarting;
 
-    if (!restarting && GetLoadedPrefs() != nullptr) {
+    // A start that found nothing to boot read no preferences of the user's: none are written.
+    const bool keepPrefs = !EngineState().mbBootScriptMissing;
+    if (!restarting && GetLoadedPrefs() != nullptr && keepPrefs) {
         RunEngineStep(eEngineStepUsageStatisticsAtShutdown, args);
         RunEngineStep(eEngineStepSaveGamePrefs, args);
     }
@@ -341,7 +357,8 @@ void GameEngine::Shutdown() {
     }
     if (cache != nullptr) {
         ResetTimedTextPrefs();
-        RunEngineStep(eEngineStepSaveGamePrefs, args);
+        if (keepPrefs)
+            RunEngineStep(eEngineStepSaveGamePrefs, args);
         app->ReleasePrefs();
         cache->ClearPersistentFlags();
         cache->FlushCache();
@@ -355,11 +372,11 @@ void GameEngine::Shutdown() {
         gpGameWindow.reset();
     }
     gpOwnedApplication.reset();
-    // Archives are gone with the application; nothing hands the workers a chunk any more.
+    // The platform's workers are handed out no more. A thread still using them (a stream read
+    // on another thread, a job set it made) holds them: the last user destroys them.
     if (Platform* platform = GetPlatform();
         platform != nullptr && KRArchive::GetJobManager() == platform->GetJobManager())
         KRArchive::SetJobManager(nullptr);
-    // Likewise no stream is open any more.
     if (Platform* platform = GetPlatform();
         platform != nullptr && MetaStream::GetJobManager() == platform->GetJobManager())
         MetaStream::SetJobManager(nullptr);

@@ -20,11 +20,12 @@ struct WindowMessage;
 struct StartupOptions {
     // The game's data folder; empty for the process's working folder.
     String mDataFolder;
-    // No window and no sound device. Only the headless form exists so far.
+    // No window and no sound device.
     bool mbHeadless = false;
     // The console's diagnostic detail (levels above 0) goes to standard error too.
     bool mbVerbose = false;
-    // Frames after which the run quits through the normal quit path; 0 for no limit.
+    // Frames after which the run quits through the normal quit path; 0 for no limit. Without a
+    // fixed step, each of them lasts kMinimumFrameTime of game time.
     int32_t mFrameLimit = 0;
     // Seconds every frame measures instead of the real clock, so a run replays exactly; 0
     // for the real clock.

@@ -46,6 +46,10 @@ struct GameEngineState {
     bool mbHostingSetUp = false;
     // The start-up text the application borrows while it starts.
     String mCommandText;
+    // The executable's cycle finds the boot script as soon as the game's data is mounted, so a
+    // folder without a game leaves no user folder behind; set when that start found none.
+    bool mbBootScriptFirst = false;
+    bool mbBootScriptMissing = false;
 
     // Preferences (GameEngine_Prefs.cpp).
     bool mbSpaceHeldAtStart = false;

@@ -286,7 +286,7 @@ void GameEngine::UpdateLanguageLocalizations() {
         }
     }
     for (const String& name : open)
-        ConsoleLog(ConsoleLevel::kMessage, nullptr, "%s\n", name.c_str());
+        ConsoleLog(ConsoleLevel::kDetail, nullptr, "Open localization: %s\n", name.c_str());
     prefs->SetKeyValue<Set<String>>(Symbol(kOpenLocalizations), open, true);
 }
 

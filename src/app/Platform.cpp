@@ -179,7 +179,7 @@ void Platform::Create(const String& startFolder) {
     gpPlatform = new Platform_PC(startFolder);
     int32_t processors = 1;
     gpPlatform->GetProcessorCount(processors);
-    gpPlatform->mpJobManager = std::make_unique<JobManager_Async>(processors);
+    gpPlatform->mpJobManager = std::make_shared<JobManager_Async>(processors);
 }
 
 void Platform::Destroy() {
@@ -201,7 +201,8 @@ String Platform::GetLanguageNameForIndex(int32_t index) {
 void Platform::LoadPlatformPrefs() {
     Handle<PropertySet> handle{String(kPrefsFileName)};
     // Loads on demand when the file can be found; a record that failed once is not tried again.
-    PropertySet* set = handle.GetObject();
+    const bool present = handle.ObjectExists();
+    PropertySet* set = present ? handle.GetObject() : nullptr;
     PlatformPrefs& prefs = Prefs();
     if (set != nullptr) {
         for (int32_t i = 0; i < kLanguageCount; ++i) {
@@ -222,8 +223,10 @@ void Platform::LoadPlatformPrefs() {
         set->GetKeyValue<Handle<Z4Texture>>(Symbol("Reset Texture"), prefs.mResetTexture, true);
         ConsoleLog(ConsoleLevel::kVerbose, nullptr, "Loaded %s\n", kPrefsFileName);
     } else {
-        ConsoleLog(ConsoleLevel::kMessage, nullptr, "WARNING - Failed to load %s, using default values\n",
-                   kPrefsFileName);
+        // A game without the file runs on the defaults: only a file that is there and cannot be
+        // read is news outside --verbose.
+        ConsoleLog(present ? ConsoleLevel::kMessage : ConsoleLevel::kDetail, nullptr,
+                   "WARNING - Failed to load %s, using default values\n", kPrefsFileName);
     }
     if (gpPlatform != nullptr)
         gpPlatform->OnPlatformPrefsLoaded(handle);

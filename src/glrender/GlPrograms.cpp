@@ -12,13 +12,14 @@ namespace {
 
 // Effect indices of the built-in effects that draw a material's colour.
 bool IsMaterialEffect(std::int32_t index) {
-    // 0..6: the mesh effects (normal-mapped, toon, environment, movie); 46 the environment-lit scene.
-    return (index >= 0 && index <= 6) || index == 46;
+    // 0..5: the mesh effects (normal-mapped, toon, environment); 46 the environment-lit scene.
+    return (index >= 0 && index <= 5) || index == 46;
 }
 
-// The depth-only and glow passes draw the material unlit.
+// The depth-only and glow passes draw the material unlit; so does the movie (6): a screen shows
+// its picture whatever lights the room.
 bool IsUnlitEffect(std::int32_t index) {
-    return index == 7 || index == 8 || index == 9 || index == 12 || index == 17 || index == 18;
+    return index == 6 || index == 7 || index == 8 || index == 9 || index == 12 || index == 17 || index == 18;
 }
 
 constexpr const char* kVertexSource = R"(

@@ -1,6 +1,7 @@
 #include "glrender/GlRenderBackend.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/PlatformDrivers.h"
 #include "platform/SdlLibrary.h"
 
 #include <epoxy/gl.h>
@@ -216,8 +217,11 @@ bool GlRenderBackend::OpenContext(const RenderPresentParams& params) {
     std::string error;
     if (mpWindows != nullptr)
         mpContext = GlContext::CreateForWindow(*mpWindows, params.mWindow, &error);
-    if (mpContext != nullptr && mpContext->MakeCurrent() && epoxy_gl_version() >= 33)
+    if (mpContext != nullptr && mpContext->MakeCurrent() && epoxy_gl_version() >= 33) {
+        const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        PlatformDrivers::SetRenderer(std::string("OpenGL (") + (name != nullptr ? name : "?") + ")");
         return true;
+    }
     mpContext.reset();
     if (!mbContextFailureSaid)
         DebugOutput::Printf("GlRenderBackend: no OpenGL 3.3 (%s): the device draws nothing on screen\n",

@@ -8,6 +8,7 @@
 #include "meta/MetaSerialize.h"
 #include "propertyset/PropertySet.h"
 #include "resources/FileSysBase.h"
+#include "resources/FileSys_Directory.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -30,6 +31,8 @@ LinkedList<LanguageDB>& LoadedList() {
 std::atomic<std::uint32_t> gCurrentProjectID{0};
 
 constexpr const char* kLanguageDBExtension = "landb";
+// The extension of the older language database (LanguageDatabase).
+constexpr const char* kOlderDatabaseExtension = "langdb";
 constexpr const char* kGameLanguageKey = "Game Language";
 
 // The id range of a valid (project, database) pair; false for a pair that names no valid ids.
@@ -426,14 +429,20 @@ void SetGameLanguage(const String& language) {
         lang = GetDefaultLanguage();
     FileSysBase* fileSystem = FileSysBase::Get();
     if (GameEngine::IsRunningFromPack() && fileSystem != nullptr) {
+        // The language's newer databases ("*_<lang>.landb"), or its older game language
+        // database ("<lang>.langdb"): a game may ship only the older kind.
         const String suffix = LanguageDB::MakeLanguageFileName(String(), lang);
+        const String olderName = lang + "." + kOlderDatabaseExtension;
         Set<String> files;
         fileSystem->CollectFileNamesWithExtension(files, String(kLanguageDBExtension));
+        fileSystem->CollectFileNamesWithExtension(files, String(kOlderDatabaseExtension));
         bool available = false;
         for (const String& file : files) {
             String lower = file;
             lower.ToLower();
-            available |= lower.EndsWith(suffix);
+            const std::size_t slash = lower.find_last_of("/\\");
+            const String name = slash == String::npos ? lower : String(lower.substr(slash + 1));
+            available |= name.EndsWith(suffix) || name == olderName;
         }
         if (!available)
             lang = GetDefaultLanguage();
@@ -446,8 +455,11 @@ void SetGameLanguage(const String& language) {
     }
     if (fileSystem != nullptr) {
         const String path = fileSystem->GetDirectoryPath(FileSysBase::kRootGameData) + "Localized\\" + lang + "\\";
-        if (fileSystem->FindDirectory(path) != nullptr) {
-            ConsoleLog(ConsoleLevel::kMessage, nullptr, "Enabled Localized directory %s\n", path.c_str());
+        if (FileSys_Directory* folder = fileSystem->FindDirectory(path)) {
+            // Said when it changes, with the path as the disk names it.
+            if (folder->IsDisabled())
+                ConsoleLog(ConsoleLevel::kMessage, nullptr, "Enabled Localized directory %s\n",
+                           folder->GetDisplayPath().c_str());
             GameEngine::SetLocalizationEnabled(lang, true);
         }
     }

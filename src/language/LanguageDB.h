@@ -120,7 +120,8 @@ META_TYPE_NAME(LanguageDB, "class LanguageDB");
 // "Game Language" of the main preferences (parents searched); empty without it.
 String GetGameLanguage();
 // Lower-cases the language ("english" when empty; when running from a pack, "english" unless a
-// "landb" file of that language is mounted), stores it as "Game Language" when it differs, and
+// "landb" file of that language ("*_<language>.landb") or its older game language database
+// ("<language>.langdb") is mounted), stores it as "Game Language" when it differs, and
 // enables its "Localized" folder when one is mounted ("Enabled Localized directory " and the
 // path), then brings the open localisations in line.
 void SetGameLanguage(const String& language);

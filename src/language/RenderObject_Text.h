@@ -102,6 +102,8 @@ public:
     float GetHeight(const String& text);
     // The font's mHeight x leading; 0 without a font.
     float GetLineHeight();
+    // "Text Scale".
+    float GetScale() const { return mScale; }
     // The lines of text as the draw breaks them, counted from 1; a wrap or forced break at max
     // lines - 1 ends the walk. Each line keeps the character it broke at; spaces skipped after
     // a wrap break belong to no line.

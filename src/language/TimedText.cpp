@@ -1,7 +1,9 @@
 #include "language/TimedText.h"
 
 #include "app/GameEngine.h"
+#include "chore/ChoreAgent.h"
 #include "chore/ChoreInst.h"
+#include "chore/ChoreResource.h"
 #include "core/Symbol.h"
 #include "language/LanguageHooks.h"
 #include "language/LineText.h"
@@ -38,6 +40,56 @@ void TellExchangeFinished(int dialogInstanceId) {
         hook(dialogInstanceId);
 }
 
+// How long a line lasts: "Timed Text Seconds Per Letter" a byte of its visible text, at least
+// "Timed Text Min Seconds"; its voice's length instead when the voice loads and its length is
+// known (without a sound system it is not).
+float LineDuration(const LanguageResource& line) {
+    float duration = std::max(GameEngine::GetTimedTextMinSeconds(), GameEngine::GetTimedTextSecondsPerLetter() *
+                                                                        static_cast<float>(VisibleText(line).size()));
+    if (line.GetVoiceResource().GetObject() != nullptr) {
+        const float length = line.GetVoiceLength();
+        if (std::isfinite(length) && length > 0.0f)
+            duration = length;
+    }
+    return duration;
+}
+
+// The world agent that speaks an actor's lines.
+String SpeakingAgent(const String& actor) {
+    const auto toAgent = GetLanguageHooks().mpActorToAgent;
+    return toAgent != nullptr ? toAgent(actor) : actor;
+}
+
+// The line as a lane of the generated chore: its record on the agent that speaks it, from start
+// for the line's duration, so that its subtitle, lip sync and voice play as a chore's line
+// does. start moves past the line.
+void AddLineLane(Chore& chore, const TimedTextExchange::Line& line, float& start) {
+    const LanguageResource& record = *line.mpResource;
+    const float length = LineDuration(record);
+    ChoreResource* resource = chore.AddResource();
+    if (resource == nullptr)
+        return;
+    resource->mResName = record.GetResourceName();
+    resource->mResLength = length;
+    resource->mhObject.SetObject(record.GetResourceName(), GetMetaClassDescription<LanguageResource>());
+    ChoreResource::Block block;
+    block.mStartTime = start;
+    block.mEndTime = start + length;
+    resource->mBlocks.AppendElement(block);
+    start += length;
+
+    const String name = SpeakingAgent(line.mActor);
+    ChoreAgent* agent = nullptr;
+    for (const Ptr<ChoreAgent>& candidate : chore.mAgents) {
+        if (candidate && candidate->mAgentName.EqualsNoCase(name))
+            agent = candidate.Get();
+    }
+    if (agent == nullptr && (agent = chore.AddAgent()) != nullptr)
+        agent->mAgentName = name;
+    if (agent != nullptr)
+        agent->mResources.AppendElement(chore.GetNumResources() - 1);
+}
+
 } // namespace
 
 void TimedText::UseCreateChores() {
@@ -66,7 +118,7 @@ TimedText::~TimedText() {
     }
     GetMetaClassDescription<Subtitle>()->Delete(mpSubtitle);
     mpSubtitle = nullptr;
-    mLines.ClearElements();
+    mLines.clear();
     if (mpChoreController) {
         mpChoreController->mKillCallbacks.Remove(TimedTextKillCallback(this, &TimedText::OnControllerKilled));
         if (Chore* chore = mpChoreController->GetObjData<Chore>(Symbol(kChoreDataName), false)) {
@@ -121,7 +173,7 @@ void TimedText::QueueLines(const TimedTextExchange* exchange) {
         }
     }
     ReplaceSubtitle();
-    mLines.ClearElements();
+    mLines.clear();
     mFirstTextLine = -1;
     mLastTextLine = -1;
     int skipped = 0;
@@ -132,15 +184,14 @@ void TimedText::QueueLines(const TimedTextExchange* exchange) {
             ++skipped;
             continue;
         }
-        if (!mLines.AppendElement(Ptr<LanguageResource>(line.mpResource)))
-            continue;
+        mLines.push_back(line.mpResource != nullptr ? std::make_unique<LanguageResource>(*line.mpResource) : nullptr);
         if (line.mpResource != nullptr && !VisibleText(*line.mpResource).empty()) {
             mLastTextLine = i - skipped;
             if (mFirstTextLine == -1)
                 mFirstTextLine = mLastTextLine;
         }
     }
-    mLineCount = mLines.GetSize();
+    mLineCount = static_cast<std::int32_t>(mLines.size());
     mbAdvance = true;
 }
 
@@ -169,30 +220,25 @@ void TimedText::StartNextLine() {
         mpLineController->Stop();
         mpLineController->SetTime(0.0f);
     }
-    const int index = mLineCount - mLines.GetSize();
+    const int index = mLineCount - static_cast<int>(mLines.size());
     if (mpSubtitle != nullptr) {
         if (index == mFirstTextLine)
             mpSubtitle->mFlags |= Subtitle::kBeginsSequence;
         if (index == mLastTextLine)
             mpSubtitle->mFlags |= Subtitle::kEndsSequence;
     }
-    Ptr<LanguageResource> line;
-    while (!line && !mLines.IsEmpty()) {
-        line = mLines[0];
-        mLines.RemoveElement(0);
+    std::unique_ptr<LanguageResource> line;
+    while (!line && !mLines.empty()) {
+        line = std::move(mLines.front());
+        mLines.pop_front();
     }
     if (!line || !mpLineController) {
         Finish();
         return;
     }
-    float duration = std::max(GameEngine::GetTimedTextMinSeconds(), GameEngine::GetTimedTextSecondsPerLetter() *
-                                                                        static_cast<float>(VisibleText(*line).size()));
+    const float duration = LineDuration(*line);
     const Handle<SoundData> voice = line->GetVoiceResource();
     if (voice.GetObject() != nullptr) {
-        const float length = line->GetVoiceLength();
-        // An unknown length (no sound system) keeps the text's timing.
-        if (std::isfinite(length) && length > 0.0f)
-            duration = length;
         mpLineController->SetFlags(PlaybackFlags::kVoice);
         const auto play = GetLanguageHooks().mpPlayVoice;
         if (play == nullptr || !play(voice, mpLineController.Get()))
@@ -214,7 +260,7 @@ void TimedText::Finish() {
 }
 
 void TimedText::Stop() {
-    mLines.ClearElements();
+    mLines.clear();
 }
 
 void TimedText::StopPlayback() {
@@ -236,11 +282,13 @@ Handle<Chore> TimedText::MakeExchangeChore(const TimedTextExchange* exchange) {
     if (chore == nullptr)
         return Handle<Chore>();
     chore->SetLength(100.0f);
-    // The lines add nothing to the chore: what it plays is left to its resources.
+    float start = 0.0f;
     for (const TimedTextExchange::Line& line : exchange->mLines) {
-        if (IsActionActor(line.mActor))
+        if (IsActionActor(line.mActor) || line.mpResource == nullptr)
             continue;
+        AddLineLane(*chore, line, start);
     }
+    // As long as its lines together.
     chore->SetLength(-1.0f);
     const Ptr<HandleObjectInfo> record = HandleObjectInfo::Create(String(), GetMetaClassDescription<Chore>(), chore);
     if (!record) {

@@ -10,13 +10,16 @@
 #include "resources/Handle.h"
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <vector>
 
 class Subtitle;
 
 // One exchange of the classic dialog as a timed text plays it: its lines in order, each with the
 // actor who speaks it and its line record (null: the line has none). The classic dialog fills
-// it; the timed text copies what it needs.
+// it; the timed text copies what it needs, the records included: they live in the game language
+// database, which may be released or switched while the lines play.
 struct TimedTextExchange {
     struct Line {
         String mActor;
@@ -29,7 +32,7 @@ struct TimedTextExchange {
 // subtitle on a line controller that lasts its voice's length, or its visible text's length
 // ("Timed Text Seconds Per Letter" a byte, at least "Timed Text Min Seconds"), with its voice and
 // its animation on the speaker. Lines of action actors are skipped. In chore mode (process-wide,
-// UseCreateChores) one generated chore replaces the line-by-line play.
+// UseCreateChores) one generated chore with a lane per line replaces the line-by-line play.
 //
 // When the last line is over the dialog instance is told (LanguageHooks::mpExchangeFinished) and
 // the text is done; DialogUI deletes it in its next periodic call. Main thread only.
@@ -62,15 +65,17 @@ public:
     // controller killed (chore mode), the remaining lines dropped.
     void StopPlayback();
 
-    // An unnamed chore in the object cache for the exchange, its own self-handle: length
-    // recomputed from its resources, which the exchange's lines do not add to. A null handle
+    // An unnamed chore in the object cache for the exchange, its own self-handle: one lane per
+    // line that has a record (action actors' lines skipped), each on the agent that speaks it
+    // (LanguageHooks::mpActorToAgent) for the line's duration, one after another, so that the
+    // lines' subtitles, lip sync and voices play; its length is theirs together. A null handle
     // without an exchange or when the cache gives no record.
     static Handle<Chore> MakeExchangeChore(const TimedTextExchange* exchange);
 
     int GetDialogInstanceID() const { return mDialogInstanceID; }
     bool IsDone() const { return mbDone; }
     int GetLineCount() const { return mLineCount; }
-    int GetRemainingLineCount() const { return mLines.GetSize(); }
+    int GetRemainingLineCount() const { return static_cast<int>(mLines.size()); }
     int GetFirstTextLine() const { return mFirstTextLine; }
     int GetLastTextLine() const { return mLastTextLine; }
     PlaybackController* GetLineController() const { return mpLineController.Get(); }
@@ -87,7 +92,9 @@ private:
 
     Ptr<PlaybackController> mpLineController;
     Subtitle* mpSubtitle = nullptr; // owned
-    DCArray<Ptr<LanguageResource>> mLines;
+    // Copies of the queued lines' records, first to play at the front; null for a line without
+    // one.
+    std::deque<std::unique_ptr<LanguageResource>> mLines;
     std::int32_t mLineCount = 0;
     bool mbAdvance = false;
     std::int32_t mDialogInstanceID = -1;

@@ -12,6 +12,7 @@
 #include "media/SoundReverbPreset.h"
 #include "media/StringFilter.h"
 #include "media/VoiceData.h"
+#include "mesh/MeshHooks.h"
 #include "meta/RegisterTypes.h"
 #include "motion/Footsteps.h"
 #include "playback/PlaybackController.h"
@@ -70,4 +71,7 @@ void InstallMediaHooks() {
     resources.mpReleaseForReclaim = &MoviePlayer::ReleaseIdle;
     SetResourcesHooks(resources);
     SetFootStepSoundHooks(kFootStepSoundHooks);
+    MeshHooks mesh = GetMeshHooks();
+    mesh.mpGetMoviePicture = [](MoviePlayer* player) { return player->GetPictureTexture(); };
+    SetMeshHooks(mesh);
 }

@@ -8,5 +8,6 @@ void RegisterMediaTypes();
 
 // Sets scene's SceneHooks::mpAttachMoviePlayer (the movie-player module's attach step) and
 // resources' ResourcesHooks::mpReleaseForReclaim (MoviePlayer::ReleaseIdle), and the footsteps'
-// sound hooks (FootStepSoundHooks: their sound list, lengths, opening and playing).
+// sound hooks (FootStepSoundHooks: their sound list, lengths, opening and playing), and mesh's
+// MeshHooks::mpGetMoviePicture (the picture a movie plays into a mesh texture).
 void InstallMediaHooks();

@@ -13,14 +13,17 @@
 #include "meta/Method1.h"
 #include "platform/Clock.h"
 #include "playback/PlaybackController.h"
+#include "renderframe/ScreenDrawing.h"
 #include "resources/FileSysBase.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -69,6 +72,21 @@ PlayerSettings& Settings() {
 
 PropertySet* RuntimePropsOf(const Ptr<Agent>& agent) {
     return agent ? agent->GetRuntimeProperties() : nullptr;
+}
+
+std::uint8_t ClampByte(std::int32_t value) {
+    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+}
+
+// One limited-range BT.601 sample (what the decoders write) as an ARGB word.
+std::uint32_t YCbCrToArgb(std::int32_t y, std::int32_t cb, std::int32_t cr, std::uint32_t alpha) {
+    const std::int32_t c = 298 * (y - 16) + 128;
+    const std::int32_t d = cb - 128;
+    const std::int32_t e = cr - 128;
+    const std::uint32_t r = ClampByte((c + 409 * e) >> 8);
+    const std::uint32_t g = ClampByte((c - 100 * d - 208 * e) >> 8);
+    const std::uint32_t b = ClampByte((c + 516 * d) >> 8);
+    return (alpha << 24) | (r << 16) | (g << 8) | b;
 }
 
 RenderObject_Mesh* MeshOf(const Ptr<Agent>& agent) {
@@ -236,6 +254,8 @@ void MoviePlayer::Close() {
             texture.ReleaseData();
     }
     mFrameBuffers = MovieFrameBuffers();
+    mPicture.ReleaseData();
+    mbPictureReady = false;
     if (mbHoldsReservation)
         MovieMemory::Release();
     mbHoldsReservation = false;
@@ -307,6 +327,10 @@ std::int32_t MoviePlayer::ComputeVolume(float scale) {
 }
 
 void MoviePlayer::Update() {
+    // The mesh may have made its texture entries anew (a new mesh, a reload) since the name was
+    // bound.
+    if (!mTextureName.empty())
+        BindTexture(mTextureName);
     if (mbNeedsOpen && mbPlaying) {
         mbNeedsOpen = false;
         if (!Open())
@@ -361,6 +385,8 @@ void MoviePlayer::DecodeFrame() {
             readError = decoder.HasReadError();
         }
     }
+    if (!readError)
+        UpdatePicture();
     UnlockPlanes();
     if (readError) {
         // A damaged movie stops where it is; the frame it shows (if any) stays.
@@ -375,6 +401,54 @@ void MoviePlayer::DecodeFrame() {
     decoder.NextFrame();
     if (!decoder.HasReadError() && decoder.GetCurrentFrame() > 0)
         mbFrameReady = true;
+}
+
+void MoviePlayer::UpdatePicture() {
+    const MovieFrameBuffers& buffers = mFrameBuffers;
+    const int slot = buffers.mCurrentSlot;
+    if (slot < 0 || slot >= buffers.mSlotCount)
+        return;
+    const auto& planes = buffers.mSlots[slot];
+    const std::int32_t width = buffers.mLumaWidth;
+    const std::int32_t height = buffers.mLumaHeight;
+    const std::int32_t chromaWidth = buffers.mChromaWidth;
+    const std::int32_t chromaHeight = buffers.mChromaHeight;
+    using Planes = MovieFrameBuffers;
+    const auto& y = planes[Planes::ePlaneY];
+    const auto& cr = planes[Planes::ePlaneCr];
+    const auto& cb = planes[Planes::ePlaneCb];
+    const auto& a = planes[Planes::ePlaneA];
+    // Planes the device could not make (or lock) leave the last picture as it was.
+    if (width <= 0 || height <= 0 || chromaWidth <= 0 || chromaHeight <= 0 || y.mpBuffer == nullptr ||
+        cr.mpBuffer == nullptr || cb.mpBuffer == nullptr || y.mPitch < width || cr.mPitch < chromaWidth ||
+        cb.mPitch < chromaWidth)
+        return;
+    const bool alpha = a.mbAllocate && a.mpBuffer != nullptr && a.mPitch >= width;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (std::int32_t row = 0; row < height; ++row) {
+        const std::int32_t chromaRow = static_cast<std::int32_t>(std::int64_t{row} * chromaHeight / height);
+        const std::uint8_t* luma = y.mpBuffer + static_cast<std::size_t>(row) * static_cast<std::size_t>(y.mPitch);
+        const std::uint8_t* red =
+            cr.mpBuffer + static_cast<std::size_t>(chromaRow) * static_cast<std::size_t>(cr.mPitch);
+        const std::uint8_t* blue =
+            cb.mpBuffer + static_cast<std::size_t>(chromaRow) * static_cast<std::size_t>(cb.mPitch);
+        const std::uint8_t* opacity =
+            alpha ? a.mpBuffer + static_cast<std::size_t>(row) * static_cast<std::size_t>(a.mPitch) : nullptr;
+        std::uint32_t* out = pixels.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
+        for (std::int32_t column = 0; column < width; ++column) {
+            const std::int32_t chroma = static_cast<std::int32_t>(std::int64_t{column} * chromaWidth / width);
+            out[column] = YCbCrToArgb(luma[column], blue[chroma], red[chroma], alpha ? opacity[column] : 255u);
+        }
+    }
+    mbPictureReady = mPicture.UpdatePixels(width, height, pixels.data(), alpha);
+}
+
+void MoviePlayer::DrawFullscreenMovies() {
+    for (MoviePlayer* player = AllPlayers().GetHead(); player != nullptr; player = AllPlayers().Next(player)) {
+        if (player->IsFullscreen())
+            DrawFullscreenTexture(&player->mPicture, Color(1.0f, 1.0f, 1.0f, 1.0f),
+                                  player->mPicture.mD3DFormat == eRenderFormatA8R8G8B8);
+    }
 }
 
 void MoviePlayer::UpdateAll() {

@@ -100,6 +100,16 @@ public:
     Z4Texture* GetCrTexture() { return PlaneTexture(MovieFrameBuffers::ePlaneCr); }
     Z4Texture* GetCbTexture() { return PlaneTexture(MovieFrameBuffers::ePlaneCb); }
     Z4Texture* GetATexture() { return PlaneTexture(MovieFrameBuffers::ePlaneA); }
+    // The current frame as one 32-bit ARGB picture, made from the planes each time a frame is
+    // decoded (limited-range BT.601; alpha from the A plane, else opaque): what the movie effect
+    // of a mesh and the full-screen draw show. Null while there is no frame or no device.
+    Z4Texture* GetPictureTexture() { return HasFrame() && mbPictureReady ? &mPicture : nullptr; }
+    // A movie that plays with no "Movie texture name" shows over the whole screen while it
+    // plays and has a frame.
+    bool IsFullscreen() const { return mbPlaying && mTextureName.empty() && HasFrame() && mbPictureReady; }
+    // Draws every full-screen movie's picture over the back buffer, in list order (the render
+    // step's, after the scenes).
+    static void DrawFullscreenMovies();
     MovieDecoder* GetDecoder() const { return mpDecoder.get(); }
 
     // The volume the decoder gets: trunc(sfx player volume x sfx mixing level x sfx scene level
@@ -124,6 +134,8 @@ public:
     bool mbNeedsOpen = false;
     float mVolumeScale = kDefaultVolumeScale;
     Ptr<PlaybackController> mpController;
+    Z4Texture mPicture;
+    bool mbPictureReady = false;
 
 private:
     // Opens the movie (step one of Update); false when it did not open.
@@ -131,6 +143,8 @@ private:
     void DecodeFrame();
     bool LockPlanes();
     void UnlockPlanes();
+    // Converts the current slot's planes (still locked) into mPicture.
+    void UpdatePicture();
     void StopPlaying();
     Z4Texture* PlaneTexture(int plane);
     // Points the agent mesh's texture of that name at this player (or, null, unbinds it).

@@ -36,7 +36,8 @@ std::recursive_mutex& TrimLock() {
     return sLock;
 }
 
-// The sample bank the library would use for MIDI files.
+// The game's sample bank for MIDI files, named to the library as the engine always did; ours
+// plays MIDI with the system's General MIDI sound font instead.
 constexpr const char* kMidiSampleBank = "OskelBank2.dls";
 // The size the library's create-info record has in the engine's build.
 constexpr int kCreateInfoSize = 112;

@@ -23,43 +23,38 @@ struct ReverbPresetRow {
     Audio::ReverbProperties mProperties;
 };
 
-// Our mixer applies no reverb: a row carries its environment number, and "Off" silences the
-// reverb path, which is all the mix and the channels' sends read.
-ReverbPresetRow MakeRow(const char* name, int environment) {
-    ReverbPresetRow row{name, {}};
-    row.mProperties.environment = environment == 0 ? -1 : environment - 1;
-    row.mProperties.room = environment == 0 ? -10000 : -1000;
-    return row;
-}
-
+// The standard reverb environments, from off to psychotic: environment number; room, room HF,
+// room LF (millibels); decay time (seconds) and its HF ratio; reflections (millibels) and their
+// delay (seconds); reverb (millibels) and its delay (seconds); diffusion and density (percent);
+// flags.
 const ReverbPresetRow kReverbPresets[SoundSystem::kReverbPresetCount] = {
-    MakeRow("Off", 0),
-    MakeRow("Generic", 1),
-    MakeRow("Padded Cell", 2),
-    MakeRow("Room", 3),
-    MakeRow("Bathroom", 4),
-    MakeRow("Living Room", 5),
-    MakeRow("Stone Room", 6),
-    MakeRow("Auditorium", 7),
-    MakeRow("Concert Hall", 8),
-    MakeRow("Cave", 9),
-    MakeRow("Arena", 10),
-    MakeRow("Hangar", 11),
-    MakeRow("Carpeted Hallway", 12),
-    MakeRow("Hallway", 13),
-    MakeRow("Stone Corridor", 14),
-    MakeRow("Alley", 15),
-    MakeRow("Forest", 16),
-    MakeRow("City", 17),
-    MakeRow("Mountains", 18),
-    MakeRow("Quarry", 19),
-    MakeRow("Plain", 20),
-    MakeRow("Parking Lot", 21),
-    MakeRow("Sewer Pipe", 22),
-    MakeRow("Underwater", 23),
-    MakeRow("Drugged", 24),
-    MakeRow("Dizzy", 25),
-    MakeRow("Psychotic", 26),
+    {"Off", {-1, -10000, -10000, 0, 1.0f, 1.0f, -2602, 0.007f, 200, 0.011f, 0.0f, 0.0f, 0x33f}},
+    {"Generic", {0, -1000, -100, 0, 1.49f, 0.83f, -2602, 0.007f, 200, 0.011f, 100.0f, 100.0f, 0x3f}},
+    {"Padded Cell", {1, -1000, -6000, 0, 0.17f, 0.1f, -1204, 0.001f, 207, 0.002f, 100.0f, 100.0f, 0x3f}},
+    {"Room", {2, -1000, -454, 0, 0.4f, 0.83f, -1646, 0.002f, 53, 0.003f, 100.0f, 100.0f, 0x3f}},
+    {"Bathroom", {3, -1000, -1200, 0, 1.49f, 0.54f, -370, 0.007f, 1030, 0.011f, 100.0f, 60.0f, 0x3f}},
+    {"Living Room", {4, -1000, -6000, 0, 0.5f, 0.1f, -1376, 0.003f, -1104, 0.004f, 100.0f, 100.0f, 0x3f}},
+    {"Stone Room", {5, -1000, -300, 0, 2.31f, 0.64f, -711, 0.012f, 83, 0.017f, 100.0f, 100.0f, 0x3f}},
+    {"Auditorium", {6, -1000, -476, 0, 4.32f, 0.59f, -789, 0.02f, -289, 0.03f, 100.0f, 100.0f, 0x3f}},
+    {"Concert Hall", {7, -1000, -500, 0, 3.92f, 0.7f, -1230, 0.02f, -2, 0.029f, 100.0f, 100.0f, 0x3f}},
+    {"Cave", {8, -1000, 0, 0, 2.91f, 1.3f, -602, 0.015f, -302, 0.022f, 100.0f, 100.0f, 0x1f}},
+    {"Arena", {9, -1000, -698, 0, 7.24f, 0.33f, -1166, 0.02f, 16, 0.03f, 100.0f, 100.0f, 0x3f}},
+    {"Hangar", {10, -1000, -1000, 0, 10.05f, 0.23f, -602, 0.02f, 198, 0.03f, 100.0f, 100.0f, 0x3f}},
+    {"Carpeted Hallway", {11, -1000, -4000, 0, 0.3f, 0.1f, -1831, 0.002f, -1630, 0.03f, 100.0f, 100.0f, 0x3f}},
+    {"Hallway", {12, -1000, -300, 0, 1.49f, 0.59f, -1219, 0.007f, 441, 0.011f, 100.0f, 100.0f, 0x3f}},
+    {"Stone Corridor", {13, -1000, -237, 0, 2.7f, 0.79f, -1214, 0.013f, 395, 0.02f, 100.0f, 100.0f, 0x3f}},
+    {"Alley", {14, -1000, -270, 0, 1.49f, 0.86f, -1204, 0.007f, -4, 0.011f, 100.0f, 100.0f, 0x3f}},
+    {"Forest", {15, -1000, -3300, 0, 1.49f, 0.54f, -2560, 0.162f, -229, 0.088f, 79.0f, 100.0f, 0x3f}},
+    {"City", {16, -1000, -800, 0, 1.49f, 0.67f, -2273, 0.007f, -1691, 0.011f, 50.0f, 100.0f, 0x3f}},
+    {"Mountains", {17, -1000, -2500, 0, 1.49f, 0.21f, -2780, 0.3f, -1434, 0.1f, 27.0f, 100.0f, 0x1f}},
+    {"Quarry", {18, -1000, -1000, 0, 1.49f, 0.83f, -10000, 0.061f, 500, 0.025f, 100.0f, 100.0f, 0x3f}},
+    {"Plain", {19, -1000, -2000, 0, 1.49f, 0.5f, -2466, 0.179f, -1926, 0.1f, 21.0f, 100.0f, 0x3f}},
+    {"Parking Lot", {20, -1000, 0, 0, 1.65f, 1.5f, -1363, 0.008f, -1153, 0.012f, 100.0f, 100.0f, 0x1f}},
+    {"Sewer Pipe", {21, -1000, -1000, 0, 2.81f, 0.14f, 429, 0.014f, 1023, 0.021f, 80.0f, 60.0f, 0x3f}},
+    {"Underwater", {22, -1000, -4000, 0, 1.49f, 0.1f, -449, 0.007f, 1700, 0.011f, 100.0f, 100.0f, 0x3f}},
+    {"Drugged", {23, -1000, 0, 0, 8.39f, 1.39f, -115, 0.002f, 985, 0.03f, 100.0f, 100.0f, 0x1f}},
+    {"Dizzy", {24, -1000, -400, 0, 17.23f, 0.56f, -1713, 0.02f, -613, 0.03f, 100.0f, 100.0f, 0x1f}},
+    {"Psychotic", {25, -1000, -151, 0, 7.56f, 0.91f, -626, 0.02f, 774, 0.03f, 100.0f, 100.0f, 0x1f}},
 };
 
 constexpr const char* kGroupNames[SoundSystem::eGroupCount] = {"voice", "music", "ambient", "sfx"};

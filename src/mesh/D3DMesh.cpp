@@ -132,16 +132,36 @@ std::int32_t D3DMesh::TriangleSet::GetPassEffectIndex(std::int32_t pass) const {
     return mPassEffectIndices[static_cast<std::size_t>(pass)];
 }
 
+namespace {
+
+// A game's compiled effect files are optional here: the renderer draws every effect index with
+// its own programs. One that is not in the data is said under --verbose, once, and not looked
+// for again.
+Z4EffectBinary* OptionalEffect(const Handle<Z4EffectBinary>& effect) {
+    HandleObjectInfo* info = effect.GetObjectInfo();
+    if (effect.IsEmpty() || info == nullptr || info->HasFailed())
+        return nullptr;
+    if (!effect.ObjectExists()) {
+        info->SetFlags(HandleObjectInfo::kFlagFailed);
+        ConsoleLog(ConsoleLevel::kDetail, nullptr, "The effect file \"%s\" is not in the game data: drawn without it\n",
+                   info->GetObjectName().c_str());
+        return nullptr;
+    }
+    return effect.GetObject();
+}
+
+} // namespace
+
 Z4EffectBinary* D3DMesh::TriangleSet::GetPassEffect(std::int32_t pass, std::int32_t variant) {
     if (pass < 0 || pass >= kPassCount)
         return nullptr;
     Handle<Z4EffectBinary> effect = mhPassEffects[static_cast<std::size_t>(pass)];
-    if (effect.IsEmpty() || effect.GetObject() == nullptr)
+    if (OptionalEffect(effect) == nullptr)
         return nullptr;
     if (variant != 0) {
         effect = Z4EffectManager::GetEffectHandle(mPassEffectIndices[static_cast<std::size_t>(pass)], mEffectFeatures,
                                                   static_cast<std::uint32_t>(variant));
-        if (effect.IsEmpty() || effect.GetObject() == nullptr)
+        if (OptionalEffect(effect) == nullptr)
             return nullptr;
     }
     // Drawn in this frame: the cache keeps it.

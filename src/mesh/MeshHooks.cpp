@@ -25,6 +25,23 @@ void RegisterMeshTypes() {
                   DCArray<RenderObject_Mesh::VertexAnimationInstance>>();
 }
 
+namespace {
+
+MeshHooks& Hooks() {
+    static MeshHooks sHooks;
+    return sHooks;
+}
+
+} // namespace
+
+const MeshHooks& GetMeshHooks() {
+    return Hooks();
+}
+
+void SetMeshHooks(const MeshHooks& hooks) {
+    Hooks() = hooks;
+}
+
 void InstallMeshHooks() {
     SceneHooks scene = GetSceneHooks();
     scene.mpAttachRenderable = &RenderObject_Mesh::AttachToAgent;

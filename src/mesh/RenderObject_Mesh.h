@@ -195,7 +195,7 @@ public:
     bool Is3DAlpha();
     // The dim-selection overlay around the projected "Extents Min" / "Extents Max" box of a
     // selectable agent; whether it was drawn.
-    bool DrawSelectionDim();
+    bool DrawSelectionDim() override;
 
     // Animated textures and vertices ------------------------------------------------------------
     // A value for the texture instance of its name, filed in the mixer of its code; false

@@ -4,6 +4,7 @@
 
 #include "animation/SkeletonInstance.h"
 #include "core/math/Matrix4.h"
+#include "mesh/MeshHooks.h"
 #include "render/LinearHeap.h"
 #include "render/RenderDevice.h"
 #include "render/RenderHooks.h"
@@ -12,6 +13,7 @@
 #include "renderframe/AfterEffect.h"
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4DrawRecord.h"
+#include "renderframe/Z4EffectManager.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"
@@ -21,6 +23,9 @@
 #include <array>
 
 namespace {
+
+// The renderer's effect that shows a movie's picture.
+constexpr std::int32_t kMovieEffect = 6;
 
 constexpr std::uint32_t Bit(int pass) {
     return 1u << pass;
@@ -254,6 +259,11 @@ bool RenderObject_Mesh::SubmitTriangleSet(std::uint32_t passMask, const Z4DrawRe
     const Symbol lightGroup = texture != nullptr ? texture->mLightGroup : Symbol();
     const Vector3 axes = Scaled(scale, renderScale);
     const bool mirrored = texture != nullptr && axes.x * axes.y * axes.z < 0.0f;
+    // A movie that plays into the entry shows its current picture with the movie effect in the
+    // main passes; until its first frame the entry's own texture shows.
+    Z4Texture* moviePicture = nullptr;
+    if (texture != nullptr && texture->mpMoviePlayer != nullptr && GetMeshHooks().mpGetMoviePicture != nullptr)
+        moviePicture = GetMeshHooks().mpGetMoviePicture(texture->mpMoviePlayer);
 
     LinearHeap& heap = LinearHeap::GetRenderHeap();
     Z4DrawRecord* record = heap.New<Z4DrawRecord>(base);
@@ -318,7 +328,7 @@ bool RenderObject_Mesh::SubmitTriangleSet(std::uint32_t passMask, const Z4DrawRe
         textures->mpDiffuse = set.GetDiffuseMap();
         textures->mpLightMap = set.GetLightMap();
         if (texture != nullptr) {
-            textures->mpDiffuse = UsedTexture(texture->mhTexture);
+            textures->mpDiffuse = moviePicture != nullptr ? moviePicture : UsedTexture(texture->mhTexture);
             if (set.mUVGenMode == D3DMesh::TriangleSet::eUVGENPositionCameraSpace) {
                 textures->mbScreenSpace = true;
             } else {
@@ -412,6 +422,24 @@ bool RenderObject_Mesh::SubmitTriangleSet(std::uint32_t passMask, const Z4DrawRe
         copy->UpdateSortKey();
         lists.Add(pass, copy);
     };
+    // The main passes of a set that shows a movie draw with the movie effect.
+    const auto submitMain = [&](int effect, int pass, auto&& change) {
+        if (moviePicture == nullptr) {
+            submit(effect, pass, change);
+            return;
+        }
+        Z4DrawRecord* copy = heap.New<Z4DrawRecord>(*record);
+        if (copy == nullptr)
+            return;
+        const Handle<Z4EffectBinary> movie = Z4EffectManager::GetEffectHandle(kMovieEffect, set.mEffectFeatures, 0);
+        copy->mpEffect = !movie.IsEmpty() && (movie.IsLoaded() || movie.ObjectExists()) ? movie.GetObject() : nullptr;
+        copy->mEffectIndex = kMovieEffect;
+        copy->mEffectFeatures = set.mEffectFeatures;
+        copy->mPass = effect;
+        change(copy->mRenderState);
+        copy->UpdateSortKey();
+        lists.Add(pass, copy);
+    };
     const auto asIs = [](Z4RenderStateBlock&) {};
     const auto alphaDepth = [&](Z4RenderStateBlock& s) {
         s.SetValue(eRenderStateDepthWrite, alphaDepthWrite ? 1u : 0u);
@@ -429,7 +457,7 @@ bool RenderObject_Mesh::SubmitTriangleSet(std::uint32_t passMask, const Z4DrawRe
         return true;
     if (isAlpha) {
         if ((passMask & Bit(5)) != 0)
-            submit(5, 5, alphaDepth);
+            submitMain(5, 5, alphaDepth);
         if ((alphaDepthWrite || alphaSweep) && depthOfField)
             submit(7, 7, alphaDepth);
         if (glows && (passMask & Bit(6)) != 0)
@@ -441,7 +469,7 @@ bool RenderObject_Mesh::SubmitTriangleSet(std::uint32_t passMask, const Z4DrawRe
         if (mbFXCartoon)
             mbMaterialDirty = true;
         if ((passMask & Bit(1)) != 0 && !mbFXCartoon)
-            submit(1, 1, asIs);
+            submitMain(1, 1, asIs);
         if (depthOfField)
             submit(3, 3, asIs);
         if (glows && (passMask & Bit(2)) != 0)

@@ -1,5 +1,7 @@
 #include "platform/AudioDecoder.h"
 
+#include "platform/AudioDecoderBackend.h"
+
 #include "platform/DebugOutput.h"
 #include "platform/PlatformFile.h"
 
@@ -61,26 +63,66 @@ FileFunctions FileFunctions::Disk() {
     return FileFunctions{AudioDiskOpen, AudioDiskClose, AudioDiskRead, AudioDiskSeek};
 }
 
-// The open file as the decoder sees it: positions count from the sound's first byte.
-struct AudioDecoderFile {
-    FileFunctions files;
-    void* handle = nullptr;
-    bool open = false;
-    uint32_t offset = 0;
-    uint32_t length = 0;   // bytes of the sound's data
-    uint32_t position = 0; // within the sound's data
-    // Where the file really is, so that sequential reads need no seek callback.
-    bool physicalKnown = false;
-    uint32_t physical = 0;
-    bool ended = false; // a read callback answered eErrFileEof
-    Result error = eOk;
+AudioDecoderFile::~AudioDecoderFile() {
+    if (open) {
+        files.close(handle);
+    }
+}
 
-    ~AudioDecoderFile() {
-        if (open) {
-            files.close(handle);
+uint32_t AudioDecoderFile::Read(void* buffer, uint32_t size) {
+    if (size == 0 || error != eOk || position >= length) {
+        return 0;
+    }
+    const uint32_t wanted = std::min(size, length - position);
+    const uint32_t at = offset + position;
+    if (!physicalKnown || physical != at) {
+        const Result seek = files.seek(handle, at);
+        if (seek != eOk) {
+            error = seek;
+            return 0;
         }
     }
-};
+    uint32_t got = 0;
+    const Result read = files.read(handle, buffer, wanted, &got);
+    got = std::min(got, wanted); // a callback claiming more than it was asked is not believed
+    if (read == eErrFileEof) {
+        ended = true;
+        // Whatever follows is not there: the data ends here.
+        length = position + got;
+    } else if (read != eOk) {
+        error = read;
+        physicalKnown = false;
+        return 0;
+    }
+    position += got;
+    physical = at + got;
+    physicalKnown = true;
+    return got;
+}
+
+bool AudioDecoderFile::ReadAll(const char* name, uint32_t limit, std::vector<uint8_t>* bytes) {
+    if (length > limit) {
+        DebugOutput::Printf("Audio: cannot decode \"%s\": %u bytes is more than the %u it may have\n", name, length,
+                            limit);
+        return false;
+    }
+    bytes->assign(length, 0);
+    position = 0;
+    uint32_t got = 0;
+    while (got < bytes->size()) {
+        const uint32_t read = Read(bytes->data() + got, static_cast<uint32_t>(bytes->size()) - got);
+        if (read == 0) {
+            break;
+        }
+        got += read;
+    }
+    if (error != eOk) {
+        DebugOutput::Printf("Audio: reading \"%s\" failed\n", name);
+        return false;
+    }
+    bytes->resize(got);
+    return true;
+}
 
 namespace {
 
@@ -112,48 +154,15 @@ sf_count_t AudioDecoderFileTell(void* user) {
 }
 
 sf_count_t AudioDecoderFileRead(void* buffer, sf_count_t count, void* user) {
-    AudioDecoderFile* file = AudioFileOf(user);
-    if (count <= 0 || file->error != eOk || file->position >= file->length) {
+    if (count <= 0) {
         return 0;
     }
-    const uint32_t wanted = static_cast<uint32_t>(std::min<sf_count_t>(count, file->length - file->position));
-    const uint32_t physical = file->offset + file->position;
-    if (!file->physicalKnown || file->physical != physical) {
-        const Result seek = file->files.seek(file->handle, physical);
-        if (seek != eOk) {
-            file->error = seek;
-            return 0;
-        }
-    }
-    uint32_t got = 0;
-    const Result read = file->files.read(file->handle, buffer, wanted, &got);
-    got = std::min(got, wanted); // a callback claiming more than it was asked is not believed
-    if (read == eErrFileEof) {
-        file->ended = true;
-        // Whatever follows is not there: the data ends here.
-        file->length = file->position + got;
-    } else if (read != eOk) {
-        file->error = read;
-        file->physicalKnown = false;
-        return 0;
-    }
-    file->position += got;
-    file->physical = physical + got;
-    file->physicalKnown = true;
-    return got;
+    return AudioFileOf(user)->Read(buffer, static_cast<uint32_t>(std::min<sf_count_t>(count, UINT32_MAX)));
 }
 
 sf_count_t AudioDecoderFileWrite(const void* /*buffer*/, sf_count_t /*count*/, void* /*user*/) {
     return 0;
 }
-
-SNDFILE* AudioSndFileOf(void* handle) {
-    return static_cast<SNDFILE*>(handle);
-}
-
-// Frames a whole sound or a stream may have: 2^31 keeps every byte count in 64 bits and every
-// frame index in the mixer's fixed point.
-constexpr uint64_t kAudioMaxDecoderFrames = 0x80000000ull;
 
 // libsndfile, loaded by the first decoder instead of at process start: a run that plays no
 // sound never maps it (nor the codec libraries it pulls in). Kept for the life of the process.
@@ -200,12 +209,79 @@ const SndFileEntries* LoadSndFile(std::string* error) {
     return sbLoaded ? &sEntries : nullptr;
 }
 
+// libsndfile's back end: everything it reads, and raw samples.
+class SndFileBackend final : public AudioDecoderBackend {
+public:
+    SndFileBackend(const SndFileEntries& library, SNDFILE* file, AudioDecoderFile& source)
+        : mLibrary(library), mpFile(file), mSource(source) {}
+    ~SndFileBackend() override { mLibrary.mClose(mpFile); }
+
+    uint32_t Read(int16_t* out, uint32_t frames, Result* error) override {
+        const sf_count_t got = mLibrary.mReadShort(mpFile, out, frames);
+        if (mSource.error != eOk) {
+            *error = mSource.error;
+        }
+        return got > 0 ? static_cast<uint32_t>(got) : 0;
+    }
+    bool Seek(uint64_t frame) override { return mLibrary.mSeek(mpFile, static_cast<sf_count_t>(frame), SEEK_SET) >= 0; }
+
+private:
+    const SndFileEntries& mLibrary;
+    SNDFILE* mpFile;
+    AudioDecoderFile& mSource;
+};
+
+// Opens data that is neither MIDI nor raw: libsndfile first, then the module player for what
+// libsndfile does not recognise.
+Result OpenSampledOrModule(const char* name, AudioDecoderFile& file, const std::vector<uint8_t>& head,
+                           std::unique_ptr<AudioDecoderBackend>* backend, AudioDecoderFormat* format) {
+    std::string missing;
+    const SndFileEntries* sndFileLibrary = LoadSndFile(&missing);
+    int code = SF_ERR_UNRECOGNISED_FORMAT;
+    if (sndFileLibrary != nullptr) {
+        SF_INFO sfInfo{};
+        SF_VIRTUAL_IO io{AudioDecoderFileLength, AudioDecoderFileSeek, AudioDecoderFileRead, AudioDecoderFileWrite,
+                         AudioDecoderFileTell};
+        file.position = 0;
+        if (SNDFILE* sndFile = sndFileLibrary->mOpenVirtual(&io, SFM_READ, &sfInfo, &file)) {
+            *backend = std::make_unique<SndFileBackend>(*sndFileLibrary, sndFile, file);
+            if (sfInfo.channels < 1 || sfInfo.channels > 8 || sfInfo.samplerate < 1 || sfInfo.frames < 0) {
+                DebugOutput::Printf("Audio: cannot decode \"%s\": %d channels at %d Hz\n", name, sfInfo.channels,
+                                    sfInfo.samplerate);
+                return eErrBadData;
+            }
+            *format = AudioDecoderFormat{sfInfo.channels, sfInfo.samplerate, static_cast<uint64_t>(sfInfo.frames)};
+            return eOk;
+        }
+        if (file.error != eOk) {
+            return file.error;
+        }
+        code = sndFileLibrary->mError(nullptr);
+        if (code != SF_ERR_UNRECOGNISED_FORMAT) {
+            DebugOutput::Printf("Audio: cannot decode \"%s\": %s\n", name, sndFileLibrary->mErrorNumber(code));
+            return eErrBadData;
+        }
+    }
+    std::string moduleMissing;
+    if (ProbeModuleData(head.data(), head.size(), file.length, &moduleMissing)) {
+        return OpenModuleBackend(name, file, backend, format);
+    }
+    if (sndFileLibrary == nullptr) {
+        DebugOutput::Printf("Audio: cannot decode \"%s\": %s\n", name, missing.c_str());
+    } else if (!moduleMissing.empty()) {
+        DebugOutput::Printf("Audio: cannot decode \"%s\": %s; %s\n", name, sndFileLibrary->mErrorNumber(code),
+                            moduleMissing.c_str());
+    } else {
+        DebugOutput::Printf("Audio: cannot decode \"%s\": %s\n", name, sndFileLibrary->mErrorNumber(code));
+    }
+    return eErrUnsupported;
+}
+
 } // namespace
 
 AudioDecoder::~AudioDecoder() {
-    if (mpSndFile) {
-        LoadSndFile(nullptr)->mClose(AudioSndFileOf(mpSndFile));
-    }
+    // The back end may still close through the file.
+    mpBackend.reset();
 }
 
 Result AudioDecoder::Open(const char* name, uint32_t mode, const CreateSoundExInfo* info, const FileFunctions& files,
@@ -225,15 +301,15 @@ Result AudioDecoder::Open(const char* name, uint32_t mode, const CreateSoundExIn
         return eErrInvalidParam;
     }
     const bool raw = (mode & eModeOpenRaw) != 0;
-    SF_INFO sfInfo{};
+    SF_INFO rawInfo{};
     if (raw) {
         if (!info || info->numChannels < 1 || info->numChannels > 8 || info->defaultFrequency < 1 ||
             (info->format != eFormatPcm16 && info->format != eFormatPcm8)) {
             return eErrInvalidParam;
         }
-        sfInfo.channels = info->numChannels;
-        sfInfo.samplerate = info->defaultFrequency;
-        sfInfo.format =
+        rawInfo.channels = info->numChannels;
+        rawInfo.samplerate = info->defaultFrequency;
+        rawInfo.format =
             SF_FORMAT_RAW | SF_ENDIAN_LITTLE | (info->format == eFormatPcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_S8);
     }
 
@@ -259,52 +335,69 @@ Result AudioDecoder::Open(const char* name, uint32_t mode, const CreateSoundExIn
         file.length = std::min(file.length, info->length);
     }
 
-    std::string missing;
-    const SndFileEntries* sndFileLibrary = LoadSndFile(&missing);
-    if (sndFileLibrary == nullptr) {
-        DebugOutput::Printf("Audio: cannot decode \"%s\": %s\n", name, missing.c_str());
-        return eErrUnsupported;
-    }
-    SF_VIRTUAL_IO io{AudioDecoderFileLength, AudioDecoderFileSeek, AudioDecoderFileRead, AudioDecoderFileWrite,
-                     AudioDecoderFileTell};
-    SNDFILE* sndFile = sndFileLibrary->mOpenVirtual(&io, SFM_READ, &sfInfo, &file);
-    if (!sndFile) {
+    AudioDecoderFormat format;
+    Result result = eOk;
+    if (raw) {
+        std::string missing;
+        const SndFileEntries* sndFileLibrary = LoadSndFile(&missing);
+        if (sndFileLibrary == nullptr) {
+            DebugOutput::Printf("Audio: cannot decode \"%s\": %s\n", name, missing.c_str());
+            return eErrUnsupported;
+        }
+        SF_VIRTUAL_IO io{AudioDecoderFileLength, AudioDecoderFileSeek, AudioDecoderFileRead, AudioDecoderFileWrite,
+                         AudioDecoderFileTell};
+        SNDFILE* sndFile = sndFileLibrary->mOpenVirtual(&io, SFM_READ, &rawInfo, &file);
+        if (!sndFile) {
+            if (file.error != eOk) {
+                return file.error;
+            }
+            DebugOutput::Printf("Audio: cannot decode \"%s\": %s\n", name,
+                                sndFileLibrary->mErrorNumber(sndFileLibrary->mError(nullptr)));
+            return eErrBadData;
+        }
+        made->mpBackend = std::make_unique<SndFileBackend>(*sndFileLibrary, sndFile, file);
+        format = AudioDecoderFormat{rawInfo.channels, rawInfo.samplerate, static_cast<uint64_t>(rawInfo.frames)};
+    } else {
+        // The first bytes tell MIDI and modules apart from what libsndfile reads.
+        std::vector<uint8_t> head(std::min<size_t>(kAudioHeadBytes, file.length));
+        head.resize(file.Read(head.data(), static_cast<uint32_t>(head.size())));
         if (file.error != eOk) {
             return file.error;
         }
-        const int code = sndFileLibrary->mError(nullptr);
-        DebugOutput::Printf("Audio: cannot decode \"%s\": %s\n", name, sndFileLibrary->mErrorNumber(code));
-        return code == SF_ERR_UNRECOGNISED_FORMAT ? eErrUnsupported : eErrBadData;
+        file.position = 0;
+        if (IsMidiData(head.data(), head.size())) {
+            result = OpenMidiBackend(name, file, &made->mpBackend, &format);
+        } else {
+            result = OpenSampledOrModule(name, file, head, &made->mpBackend, &format);
+        }
     }
-    made->mpSndFile = sndFile;
-    if (sfInfo.channels < 1 || sfInfo.channels > 8 || sfInfo.samplerate < 1 || sfInfo.frames < 0) {
-        DebugOutput::Printf("Audio: cannot decode \"%s\": %d channels at %d Hz\n", name, sfInfo.channels,
-                            sfInfo.samplerate);
-        return eErrBadData;
+    if (result != eOk) {
+        return result;
     }
-    made->mChannels = sfInfo.channels;
-    made->mFrequency = sfInfo.samplerate;
-    made->mFrames = std::min<uint64_t>(static_cast<uint64_t>(sfInfo.frames), kAudioMaxDecoderFrames);
+    made->mChannels = format.channels;
+    made->mFrequency = format.frequency;
+    made->mFrames = std::min<uint64_t>(format.frames, kAudioMaxDecoderFrames);
     *decoder = std::move(made);
     return eOk;
 }
 
 uint32_t AudioDecoder::Read(int16_t* out, uint32_t frames) {
-    if (!mpSndFile || frames == 0 || mError != eOk) {
+    if (!mpBackend || frames == 0 || mError != eOk) {
         return 0;
     }
-    const sf_count_t got = LoadSndFile(nullptr)->mReadShort(AudioSndFileOf(mpSndFile), out, frames);
-    if (mpFile->error != eOk) {
-        mError = mpFile->error;
+    Result error = eOk;
+    const uint32_t got = mpBackend->Read(out, frames, &error);
+    if (error != eOk) {
+        mError = error;
     }
-    return got > 0 ? static_cast<uint32_t>(got) : 0;
+    return got;
 }
 
 bool AudioDecoder::Seek(uint64_t frame) {
-    if (!mpSndFile || mError != eOk) {
+    if (!mpBackend || mError != eOk) {
         return false;
     }
-    return LoadSndFile(nullptr)->mSeek(AudioSndFileOf(mpSndFile), static_cast<sf_count_t>(frame), SEEK_SET) >= 0;
+    return mpBackend->Seek(frame);
 }
 
 } // namespace Audio

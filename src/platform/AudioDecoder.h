@@ -5,14 +5,19 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Decoding for the sound library: WAV, AIFF, FLAC, Ogg Vorbis and MP3 (whatever the system's
-// libsndfile reads), and headless 8- or 16-bit samples described by a create-info record. All
-// bytes come through file callbacks, so sounds are found wherever the caller's file system
-// finds them. One decoder is used by one thread at a time (its owner's lock).
+// libsndfile reads), headerless 8- or 16-bit samples described by a create-info record, MIDI
+// files (FluidSynth with a General MIDI sound font) and tracker modules (libopenmpt). The kind
+// is told by the data, never by the name. All bytes come through file callbacks, so sounds are
+// found wherever the caller's file system finds them. Each library is loaded by the first
+// decoder that needs it; without it that kind fails to open with one debug line. One decoder
+// is used by one thread at a time (its owner's lock).
 namespace Audio {
 
 struct AudioDecoderFile;
+class AudioDecoderBackend;
 
 struct FileFunctions {
     FileOpenCallback open = nullptr;
@@ -34,7 +39,8 @@ public:
     // Opens name through files (the record's own callbacks when it sets all four), starting at
     // the record's file offset. Raw data (eModeOpenRaw) needs the record's channels, frequency
     // and a PCM format. A failure answers its result with *decoder null; formats no decoder
-    // reads, and data a decoder refuses, also write one debug line naming the file.
+    // reads, and data a decoder refuses, also write one debug line naming the file. MIDI and
+    // modules are rendered as 16-bit stereo at 44100 Hz, a MIDI file as long as its events last.
     static Result Open(const char* name, uint32_t mode, const CreateSoundExInfo* info, const FileFunctions& files,
                        std::unique_ptr<AudioDecoder>* decoder);
 
@@ -53,12 +59,16 @@ public:
     // eOk, or the first failure a callback or the decoder reported (a short read is no failure).
     Result GetError() const { return mError; }
 
+    // Where MIDI sounds look for their General MIDI sound font, the first existing file
+    // winning; empty restores Debian's places. Any thread; read by the next MIDI open.
+    static void SetSoundFontSearchPaths(std::vector<std::string> paths);
+
 private:
     AudioDecoder() = default;
 
     std::string mName;
     std::unique_ptr<AudioDecoderFile> mpFile;
-    void* mpSndFile = nullptr;
+    std::unique_ptr<AudioDecoderBackend> mpBackend;
     int mChannels = 0;
     int mFrequency = 0;
     uint64_t mFrames = 0;

@@ -1,7 +1,9 @@
 #include "platform/AudioSystem.h"
 
+#include "platform/AudioReverb.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "platform/PlatformDrivers.h"
 #include "platform/SdlAudioOutput.h"
 
 #include <algorithm>
@@ -20,6 +22,9 @@ struct ChannelSlot {
     ChannelGroup* group = nullptr;
     bool paused = false;
     bool isVirtual = false;
+    // What the owner was last told (channels start out real): a change is reported by update().
+    bool reportedVirtual = false;
+    int priority = System::kDefaultPriority;
     float volume = 1.0f;
     float frequency = 0.0f;
     int loopCount = 0;
@@ -52,6 +57,11 @@ int16_t AudioToSample(float value) {
 
 bool AudioLoops(const ChannelSlot& slot) {
     return (slot.mode & eModeLoopNormal) != 0 && slot.loopCount != 0;
+}
+
+// A channel's reverb level in the range it may take.
+float AudioLevel(int millibels) {
+    return static_cast<float>(std::clamp(millibels, -10000, 1000));
 }
 
 } // namespace
@@ -490,11 +500,34 @@ Result Channel::isVirtual(bool* isVirtual) const {
     });
 }
 
+Result Channel::setPriority(int priority) {
+    if (priority < 0 || priority > System::kLowestPriority) {
+        return eErrInvalidParam;
+    }
+    AUDIO_CHANNEL_CALL({
+        slot.priority = priority;
+        return eOk;
+    });
+}
+
+Result Channel::getPriority(int* priority) const {
+    if (!priority) {
+        return eErrInvalidParam;
+    }
+    AUDIO_CHANNEL_CALL({
+        *priority = slot.priority;
+        return eOk;
+    });
+}
+
 #undef AUDIO_CHANNEL_CALL
 
 // ---- System -------------------------------------------------------------------------------
 
-System::System() = default;
+System::System() : mpReverb(std::make_unique<AudioReverb>(kOutputFrequency)) {
+    mReverb.environment = -1;
+    mReverb.room = -10000;
+}
 
 System::~System() {
     for (Sound* sound : mSounds) {
@@ -624,6 +657,7 @@ Result System::init(int maxChannels, uint32_t /*flags*/) {
         mMaxChannels = maxChannels;
         mSlots.assign(static_cast<size_t>(maxChannels + kMaxVirtualChannels), ChannelSlot{});
         mAccumulator.assign(2 * kAudioMixChunk, 0.0f);
+        mReverbSend.assign(2 * kAudioMixChunk, 0.0f);
         mpMaster = new ChannelGroup(this, "master");
         mGroups.push_back(mpMaster);
         requested = mRequestedOutput;
@@ -640,7 +674,12 @@ Result System::init(int maxChannels, uint32_t /*flags*/) {
         if (output->Open(kOutputFrequency, bufferLength, &System::MixFromOutput, this)) {
             chosen = eOutputSdl;
         } else {
-            DebugOutput::Printf("Audio: no audio device (%s); mixing to the null output\n", output->GetError());
+            // A machine without a sound card is no error: the player hears nothing, and SDL's
+            // reason is detail.
+            if (PlatformDrivers::IsLogVerbose())
+                DebugOutput::Printf("Audio: no sound device (%s): the game plays without sound\n", output->GetError());
+            else
+                DebugOutput::Printf("Audio: no sound device: the game plays without sound\n");
             output.reset();
             if (requested == eOutputSdl) {
                 std::lock_guard<std::mutex> lock(mMutex);
@@ -651,6 +690,7 @@ Result System::init(int maxChannels, uint32_t /*flags*/) {
             }
         }
     }
+    PlatformDrivers::SetAudio(chosen == eOutputSdl ? std::string("SDL ") + output->GetDriverName() : "null");
     std::lock_guard<std::mutex> lock(mMutex);
     mpSdlOutput = std::move(output);
     mOutput = chosen;
@@ -688,6 +728,7 @@ Result System::update() {
             MixLocked(mLastMix.data(), due);
             mFramesMixed = target;
         }
+        RebalanceVirtualLocked();
         events.swap(mEvents);
     }
     for (const Event& event : events) {
@@ -701,8 +742,7 @@ Result System::update() {
             callback = slot->callback;
         }
         if (callback) {
-            const intptr_t datum = event.type == eChannelCallbackVirtualVoice ? kVirtualVoiceBecameVirtual : 0;
-            callback(Channel(this, event.id), event.type, datum, 0);
+            callback(Channel(this, event.id), event.type, event.data1, 0);
         }
         if (event.type == eChannelCallbackEnd) {
             std::lock_guard<std::mutex> lock(mMutex);
@@ -746,6 +786,7 @@ Result System::setReverbProperties(const ReverbProperties* properties) {
     }
     std::lock_guard<std::mutex> lock(mMutex);
     mReverb = *properties;
+    mpReverb->SetProperties(mReverb);
     return eOk;
 }
 
@@ -883,12 +924,8 @@ Result System::playSound(int channelIndex, Sound* sound, bool paused, Channel* c
     } else {
         return eErrInvalidParam;
     }
-    int real = 0;
-    for (const ChannelSlot& slot : mSlots) {
-        if (slot.state == ChannelSlot::ePlaying && !slot.isVirtual) {
-            ++real;
-        }
-    }
+    // Its priority and volume are set after this: update() weighs it against the others.
+    const bool isVirtual = RealChannelsLocked() >= mMaxChannels;
     ChannelSlot& slot = mSlots[index];
     const uint16_t generation = slot.generation;
     slot = ChannelSlot{};
@@ -900,12 +937,8 @@ Result System::playSound(int channelIndex, Sound* sound, bool paused, Channel* c
     slot.frequency = sound->mFrequency;
     slot.loopCount = sound->mLoopCount;
     slot.mode = sound->mMode;
-    slot.isVirtual = real >= mMaxChannels;
-    const uint32_t id = AudioSlotId(index, generation);
-    if (slot.isVirtual) {
-        mEvents.push_back(Event{id, eChannelCallbackVirtualVoice});
-    }
-    *channel = Channel(this, id);
+    slot.isVirtual = isVirtual;
+    *channel = Channel(this, AudioSlotId(index, generation));
     return eOk;
 }
 
@@ -958,6 +991,9 @@ ChannelSlot* System::FindSlotLocked(uint32_t id) {
 }
 
 void System::FreeSlotLocked(ChannelSlot& slot) {
+    if (slot.state == ChannelSlot::ePlaying && !slot.isVirtual) {
+        mbRealChannelFreed = true;
+    }
     uint16_t generation = static_cast<uint16_t>(slot.generation + 1);
     if (generation == 0) {
         generation = 1;
@@ -967,8 +1003,89 @@ void System::FreeSlotLocked(ChannelSlot& slot) {
 }
 
 void System::EndChannelLocked(ChannelSlot& slot, uint32_t id) {
+    if (!slot.isVirtual) {
+        mbRealChannelFreed = true;
+    }
     slot.state = ChannelSlot::eEnding;
-    mEvents.push_back(Event{id, eChannelCallbackEnd});
+    mEvents.push_back(Event{id, eChannelCallbackEnd, 0});
+}
+
+float System::AudibilityLocked(const ChannelSlot& slot) const {
+    if (EffectiveMuteLocked(slot.group)) {
+        return 0.0f;
+    }
+    return slot.volume * EffectiveVolumeLocked(slot.group);
+}
+
+bool System::OutranksLocked(const ChannelSlot& a, const ChannelSlot& b) const {
+    if (a.priority != b.priority) {
+        return a.priority < b.priority;
+    }
+    return AudibilityLocked(a) > AudibilityLocked(b);
+}
+
+int System::RealChannelsLocked() const {
+    int real = 0;
+    for (const ChannelSlot& slot : mSlots) {
+        if (slot.state == ChannelSlot::ePlaying && !slot.isVirtual) {
+            ++real;
+        }
+    }
+    return real;
+}
+
+ChannelSlot* System::WeakestRealLocked() {
+    ChannelSlot* weakest = nullptr;
+    for (ChannelSlot& slot : mSlots) {
+        if (slot.state == ChannelSlot::ePlaying && !slot.isVirtual && (!weakest || OutranksLocked(*weakest, slot))) {
+            weakest = &slot;
+        }
+    }
+    return weakest;
+}
+
+ChannelSlot* System::StrongestVirtualLocked() {
+    ChannelSlot* strongest = nullptr;
+    for (ChannelSlot& slot : mSlots) {
+        if (slot.state == ChannelSlot::ePlaying && slot.isVirtual && (!strongest || OutranksLocked(slot, *strongest))) {
+            strongest = &slot;
+        }
+    }
+    return strongest;
+}
+
+void System::PromoteVirtualLocked() {
+    mbRealChannelFreed = false;
+    for (int real = RealChannelsLocked(); real < mMaxChannels; ++real) {
+        ChannelSlot* strongest = StrongestVirtualLocked();
+        if (!strongest) {
+            break;
+        }
+        strongest->isVirtual = false;
+    }
+}
+
+void System::RebalanceVirtualLocked() {
+    PromoteVirtualLocked();
+    // Only a strict win swaps, so equals never trade places back and forth; every swap moves a
+    // more important channel in, so this ends after at most as many swaps as real channels.
+    for (int swaps = 0; swaps < mMaxChannels; ++swaps) {
+        ChannelSlot* strongest = StrongestVirtualLocked();
+        ChannelSlot* weakest = WeakestRealLocked();
+        if (!strongest || !weakest || !OutranksLocked(*strongest, *weakest)) {
+            break;
+        }
+        strongest->isVirtual = false;
+        weakest->isVirtual = true;
+    }
+    for (size_t i = 0; i < mSlots.size(); ++i) {
+        ChannelSlot& slot = mSlots[i];
+        if (slot.state == ChannelSlot::ePlaying && slot.isVirtual != slot.reportedVirtual) {
+            slot.reportedVirtual = slot.isVirtual;
+            mEvents.push_back(Event{AudioSlotId(i, slot.generation), eChannelCallbackVirtualVoice,
+                                    slot.isVirtual ? kVirtualVoiceBecameVirtual : kVirtualVoiceBecameReal});
+        }
+    }
 }
 
 float System::EffectiveVolumeLocked(const ChannelGroup* group) const {
@@ -1024,14 +1141,26 @@ void System::MixFromOutput(void* user, int16_t* stereo, uint32_t frames) {
 
 void System::MixLocked(int16_t* stereo, uint32_t frames) {
     while (frames > 0) {
+        // A channel that ended in the last chunk hands its place on before this one.
+        if (mbRealChannelFreed) {
+            PromoteVirtualLocked();
+        }
         const uint32_t chunk = std::min(frames, kAudioMixChunk);
         float* accumulator = mAccumulator.data();
         std::fill(accumulator, accumulator + 2 * chunk, 0.0f);
+        const bool reverb = mpReverb->IsActive();
+        float* send = reverb ? mReverbSend.data() : nullptr;
+        if (send) {
+            std::fill(send, send + 2 * chunk, 0.0f);
+        }
         for (size_t i = 0; i < mSlots.size(); ++i) {
             ChannelSlot& slot = mSlots[i];
             if (slot.state == ChannelSlot::ePlaying) {
-                MixChannelLocked(slot, AudioSlotId(i, slot.generation), accumulator, chunk);
+                MixChannelLocked(slot, AudioSlotId(i, slot.generation), accumulator, send, chunk);
             }
+        }
+        if (send) {
+            mpReverb->Process(send, accumulator, chunk);
         }
         for (uint32_t i = 0; i < 2 * chunk; ++i) {
             stereo[i] = AudioToSample(accumulator[i]);
@@ -1078,7 +1207,7 @@ bool System::FetchFrameLocked(Sound& sound, uint64_t frame, float* left, float* 
     return true;
 }
 
-void System::MixChannelLocked(ChannelSlot& slot, uint32_t id, float* accumulator, uint32_t frames) {
+void System::MixChannelLocked(ChannelSlot& slot, uint32_t id, float* accumulator, float* send, uint32_t frames) {
     if (slot.paused || EffectivePausedLocked(slot.group) || slot.frequency <= 0.0f) {
         return;
     }
@@ -1091,6 +1220,12 @@ void System::MixChannelLocked(ChannelSlot& slot, uint32_t id, float* accumulator
     if (slot.isVirtual || EffectiveMuteLocked(slot.group)) {
         gain = 0.0f;
     }
+    // The send follows the channel's volume; the direct level touches only what is heard dry.
+    const float sendGain = send ? gain * AudioReverb::MillibelsToGain(AudioLevel(slot.reverb.room)) : 0.0f;
+    if (sendGain <= 0.0f) {
+        send = nullptr;
+    }
+    const float dryGain = gain * AudioReverb::MillibelsToGain(AudioLevel(slot.reverb.direct));
     const bool audible = gain > 0.0f;
     for (uint32_t i = 0; i < frames; ++i) {
         uint64_t index = slot.position >> 32;
@@ -1125,8 +1260,12 @@ void System::MixChannelLocked(ChannelSlot& slot, uint32_t id, float* accumulator
                     right0 += (right1 - right0) * t;
                 }
             }
-            accumulator[2 * i] += left0 * gain;
-            accumulator[2 * i + 1] += right0 * gain;
+            accumulator[2 * i] += left0 * dryGain;
+            accumulator[2 * i + 1] += right0 * dryGain;
+            if (send) {
+                send[2 * i] += left0 * sendGain;
+                send[2 * i + 1] += right0 * sendGain;
+            }
         }
         slot.position += step;
         if ((slot.position >> 32) >= sound.mFrames) {

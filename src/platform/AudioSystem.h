@@ -27,6 +27,7 @@ class SdlAudioOutput;
 namespace Audio {
 
 struct ChannelSlot;
+class AudioReverb;
 class ChannelGroup;
 
 // How much the library says on the debug output beyond its failure lines, which it always
@@ -64,6 +65,10 @@ public:
     Result setUserData(void* userData);
     Result getUserData(void** userData) const;
     Result isVirtual(bool* isVirtual) const;
+    // 0 (most important) to 256 (least); System::kDefaultPriority to begin with. Decides, before
+    // audibility, which channels stay real when more play than there are real channels.
+    Result setPriority(int priority);
+    Result getPriority(int* priority) const;
 
 private:
     friend class System;
@@ -157,6 +162,8 @@ public:
     // Channels that may exist beyond the real ones: they go on as virtual (silent) channels.
     static constexpr int kMaxVirtualChannels = 1024;
     static constexpr int kOutputFrequency = 44100;
+    static constexpr int kDefaultPriority = 128;
+    static constexpr int kLowestPriority = 256;
 
     static constexpr uint32_t kVersion = 0x00010000;
 
@@ -191,6 +198,9 @@ public:
 
     Result createChannelGroup(const char* name, ChannelGroup** group);
     Result getMasterChannelGroup(ChannelGroup** group);
+    // The global reverb: every real channel sends into it at its own level (its reverb
+    // properties' room, 0 millibels by default), and the wet signal joins the mix. A room of
+    // -10000 millibels turns it off, as after init.
     Result setReverbProperties(const ReverbProperties* properties);
     Result getReverbProperties(ReverbProperties* properties) const;
 
@@ -198,9 +208,14 @@ public:
     // non-zero and leaves *sound null.
     Result createSound(const char* name, uint32_t mode, const CreateSoundExInfo* info, Sound** sound);
     Result createStream(const char* name, uint32_t mode, const CreateSoundExInfo* info, Sound** sound);
-    // channelIndex -1 takes a free channel; beyond the real channels it is virtual, and its
-    // callback gets eChannelCallbackVirtualVoice with kVirtualVoiceBecameVirtual at the next
-    // update.
+    // channelIndex -1 takes a free channel. Beyond the real channels (init's count) a channel is
+    // virtual: it goes on silently, its position moving as if heard. A new channel is real while
+    // a real channel is free. A real channel that ends or stops hands its place to the most
+    // important virtual one (lowest priority number, then the loudest: channel volume x group
+    // volumes, 0 while muted), which is heard from where it has got to; each update() also swaps
+    // a virtual channel with a real one that it strictly beats. The callback hears of every
+    // change at the next update: eChannelCallbackVirtualVoice with kVirtualVoiceBecameVirtual,
+    // or kVirtualVoiceBecameReal.
     Result playSound(int channelIndex, Sound* sound, bool paused, Channel* channel);
     Result getChannelsPlaying(int* channels) const;
 
@@ -216,6 +231,7 @@ private:
     struct Event {
         uint32_t id;
         ChannelCallbackType type;
+        intptr_t data1;
     };
 
     System();
@@ -223,10 +239,21 @@ private:
 
     static void MixFromOutput(void* user, int16_t* stereo, uint32_t frames);
     void MixLocked(int16_t* stereo, uint32_t frames);
-    void MixChannelLocked(ChannelSlot& slot, uint32_t id, float* accumulator, uint32_t frames);
+    // send: where the channel's reverb send goes; null while the reverb is off.
+    void MixChannelLocked(ChannelSlot& slot, uint32_t id, float* accumulator, float* send, uint32_t frames);
     bool FetchFrameLocked(Sound& sound, uint64_t frame, float* left, float* right);
     void EndChannelLocked(ChannelSlot& slot, uint32_t id);
     void FreeSlotLocked(ChannelSlot& slot);
+    float AudibilityLocked(const ChannelSlot& slot) const;
+    bool OutranksLocked(const ChannelSlot& a, const ChannelSlot& b) const;
+    int RealChannelsLocked() const;
+    ChannelSlot* WeakestRealLocked();
+    ChannelSlot* StrongestVirtualLocked();
+    // Fills free real places with the most important virtual channels.
+    void PromoteVirtualLocked();
+    // PromoteVirtualLocked, then swaps while a virtual channel beats a real one; queues the
+    // changes the owners were not told of yet.
+    void RebalanceVirtualLocked();
     ChannelSlot* FindSlotLocked(uint32_t id);
     // Runs f(slot) under the lock when id names a live channel, else eErrInvalidHandle.
     template <class F> Result WithSlot(uint32_t id, F&& f);
@@ -261,6 +288,10 @@ private:
     std::vector<ChannelGroup*> mGroups; // master first
     std::vector<Sound*> mSounds;
     ReverbProperties mReverb;
+    std::unique_ptr<AudioReverb> mpReverb;
+    std::vector<float> mReverbSend; // what the channels send into the reverb, per mix chunk
+    // A real channel ended or stopped since the last promotion.
+    bool mbRealChannelFreed = false;
 };
 
 } // namespace Audio

@@ -57,6 +57,7 @@ enum ChannelCallbackType : int {
     eChannelCallbackVirtualVoice = 1,
 };
 constexpr intptr_t kVirtualVoiceBecameVirtual = 1;
+constexpr intptr_t kVirtualVoiceBecameReal = 0;
 
 // System callback types.
 enum SystemCallbackType : int {
@@ -102,7 +103,8 @@ struct CreateSoundExInfo {
     int defaultFrequency = 0; // raw data: samples per second; any sound: overrides its rate
     SoundFormat format = eFormatNone;
     SoundType suggestedSoundType = eSoundTypeUnknown;
-    const char* dlsName = nullptr; // sample bank for MIDI data: kept, no MIDI decoder here
+    // A sample bank for MIDI data: not read; MIDI sounds use the system's General MIDI font.
+    const char* dlsName = nullptr;
     // Per-sound file callbacks; when all four are set they replace the system's.
     FileOpenCallback useropen = nullptr;
     FileCloseCallback userclose = nullptr;
@@ -110,8 +112,8 @@ struct CreateSoundExInfo {
     FileSeekCallback userseek = nullptr;
 };
 
-// Global reverb environment (levels in millibels, times in seconds). Stored and handed back;
-// the mix applies no reverb yet.
+// Global reverb environment (levels in millibels, times in seconds, diffusion and density in
+// percent); AudioReverb.h says what the mix makes of each member.
 struct ReverbProperties {
     int environment = 0;
     int room = 0;
@@ -128,7 +130,8 @@ struct ReverbProperties {
     uint32_t flags = 0;
 };
 
-// A channel's send into the reverb; room in millibels (-10000: none).
+// A channel's levels in millibels: direct scales what it adds to the mix itself, room what it
+// sends into the reverb (-10000: nothing).
 struct ChannelReverbProperties {
     int direct = 0;
     int room = 0;

@@ -1,7 +1,12 @@
 #include "platform/SdlLibrary.h"
 
+#include "platform/DebugOutput.h"
+#include "platform/PlatformDrivers.h"
 #include "platform/SharedLibrary.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <dlfcn.h>
 #include <mutex>
 
 namespace {
@@ -21,6 +26,44 @@ SdlLoadState& SdlState() {
     return sState;
 }
 
+void SdlLogLine(void* /*user*/, int /*category*/, SDL_LogPriority /*priority*/, const char* message) {
+    if (PlatformDrivers::IsLogVerbose() && message != nullptr)
+        DebugOutput::Printf("SDL: %s\n", message);
+}
+
+// ALSA's error handler is variadic and printf-like; its default writes "ALSA lib ..." to
+// standard error for every device SDL probes.
+void AlsaErrorLine(const char* file, int line, const char* function, int error, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+void AlsaErrorLine(const char* file, int line, const char* function, int error, const char* format, ...) {
+    if (!PlatformDrivers::IsLogVerbose() || format == nullptr)
+        return;
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    if (error != 0)
+        DebugOutput::Printf("ALSA: %s:%d (%s): %s (error %d)\n", file != nullptr ? file : "?", line,
+                            function != nullptr ? function : "?", text, error);
+    else
+        DebugOutput::Printf("ALSA: %s:%d (%s): %s\n", file != nullptr ? file : "?", line,
+                            function != nullptr ? function : "?", text);
+}
+
+// The sound library SDL opens on its own is the same instance as this one, so its handler
+// applies to SDL's probes too. Without ALSA there is nothing to quiet.
+void QuietAlsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr)
+        return;
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler != nullptr)
+        setHandler(&AlsaErrorLine);
+    // Kept open: the handler must outlive every ALSA call SDL makes.
+}
+
 } // namespace
 
 const SdlLibrary* SdlLibrary::Load(std::string* error) {
@@ -36,6 +79,10 @@ const SdlLibrary* SdlLibrary::Load(std::string* error) {
             QF_SDL_FUNCTIONS(QF_SDL_FIND)
 #undef QF_SDL_FIND
             state.mbLoaded = found;
+            if (found) {
+                state.mLibrary.LogSetOutputFunction(&SdlLogLine, nullptr);
+                QuietAlsa();
+            }
         }
     }
     if (!state.mbLoaded && error != nullptr)

@@ -55,6 +55,7 @@
     X(JoystickNumHats)                                                                                                 \
     X(JoystickOpen)                                                                                                    \
     X(JoystickUpdate)                                                                                                  \
+    X(LogSetOutputFunction)                                                                                            \
     X(NumJoysticks)                                                                                                    \
     X(OpenAudioDevice)                                                                                                 \
     X(PauseAudioDevice)                                                                                                \
@@ -63,6 +64,7 @@
     X(RenderClear)                                                                                                     \
     X(RenderCopy)                                                                                                      \
     X(RenderPresent)                                                                                                   \
+    X(SetHintWithPriority)                                                                                             \
     X(SetWindowFullscreen)                                                                                             \
     X(SetWindowPosition)                                                                                               \
     X(SetWindowSize)                                                                                                   \

@@ -1,9 +1,33 @@
 #include "platform/SdlWindowSystem.h"
+#include "platform/PlatformDrivers.h"
 #include "platform/SdlLibrary.h"
 
 #include "platform/WindowsConstants.h"
 
+#include <cstdlib>
+
 namespace {
+
+bool IsSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] != '\0';
+}
+
+// The user's SDL_VIDEODRIVER stands. Otherwise the driver follows the display that is there:
+// without one SDL would fall back to drawing off screen, where a player sees nothing, and its
+// display-server probes print lines of their own.
+bool ChooseVideoDriver(std::string* error) {
+    if (IsSet("SDL_VIDEODRIVER"))
+        return true;
+    const char* driver = IsSet("DISPLAY") ? "x11" : IsSet("WAYLAND_DISPLAY") ? "wayland" : nullptr;
+    if (driver == nullptr) {
+        if (error != nullptr)
+            *error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
+    Sdl().SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_NORMAL);
+    return true;
+}
 
 bool IsFullscreenStyle(const WindowRecord& record) {
     return (record.mStyle & Win32::kWsPopup) != 0 && (record.mExStyle & Win32::kWsExTopmost) != 0;
@@ -26,12 +50,16 @@ bool SdlWindowSystem::Open(std::string* error) {
         return true;
     if (SdlLibrary::Load(error) == nullptr)
         return false;
+    if (!ChooseVideoDriver(error))
+        return false;
     if (Sdl().InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error != nullptr)
             *error = Sdl().GetError();
         return false;
     }
     mbOpen = true;
+    const char* driver = Sdl().GetCurrentVideoDriver();
+    PlatformDrivers::SetVideo(driver != nullptr ? driver : "");
     SDL_DisplayMode desktop;
     if (Sdl().GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0)
         SetScreenSize(desktop.w, desktop.h);

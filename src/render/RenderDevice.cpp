@@ -62,6 +62,7 @@ struct Device {
     std::array<Z4Texture*, RenderDevice::kToonShadesMax - RenderDevice::kToonShadesMin + 1> mpToon{};
     Z4Texture* mpWhite = nullptr;
     Z4Texture* mpBlack = nullptr;
+    Z4Texture* mpCursorArrow = nullptr;
 };
 
 Device& D() {
@@ -320,6 +321,30 @@ Z4Texture* NewStaticTexture(const char* name, std::uint32_t pixel) {
         return nullptr;
     texture->mName = name;
     texture->SetPixels(1, 1, &pixel, true);
+    return texture;
+}
+
+// The built-in arrow: 'X' black, 'W' white, '.' transparent; rows top first.
+Z4Texture* NewCursorArrowTexture() {
+    static constexpr const char* kRows[] = {
+        "X...............", "XX..............", "XWX.............", "XWWX............",
+        "XWWWX...........", "XWWWWX..........", "XWWWWWX.........", "XWWWWWWX........",
+        "XWWWWWWWX.......", "XWWWWWXXXX......", "XWWXWWX.........", "XWX.XWWX........",
+        "XX..XWWX........", "X....XWWX.......", ".....XWWX.......", "......XX........",
+    };
+    constexpr std::int32_t kSide = 16;
+    std::uint32_t pixels[kSide * kSide];
+    for (std::int32_t y = 0; y < kSide; ++y) {
+        for (std::int32_t x = 0; x < kSide; ++x) {
+            const char c = kRows[y][x];
+            pixels[y * kSide + x] = c == 'X' ? 0xFF000000u : c == 'W' ? 0xFFFFFFFFu : 0x00FFFFFFu;
+        }
+    }
+    auto* texture = new (std::nothrow) Z4Texture();
+    if (texture == nullptr)
+        return nullptr;
+    texture->mName = "CursorArrow.d3dtx";
+    texture->SetPixels(kSide, kSide, pixels, true);
     return texture;
 }
 
@@ -762,6 +787,10 @@ Z4Texture* RenderDevice::GetBlackTexture() {
     return D().mpBlack;
 }
 
+Z4Texture* RenderDevice::GetCursorArrowTexture() {
+    return D().mpCursorArrow;
+}
+
 void RenderDevice::EvictManagedResources() {
     if (D().mbCreated)
         Backend().EvictManagedResources();
@@ -844,14 +873,18 @@ void GetRenderViewport(std::int32_t width, std::int32_t height, RenderViewport* 
         letterbox(width, height, &viewport->mOriginX, &viewport->mOriginY, &viewport->mWidth, &viewport->mHeight);
 }
 
+int CountQualityLevels(int shaderLevel) {
+    return 3 * std::clamp(shaderLevel, 0, 3);
+}
+
+int EffectQualityTier(int level) {
+    return level >= 4 && level <= 9 ? 9 - level : kLowestEffectQualityTier;
+}
+
 void SetEffectQualityLevel(int level) {
-    static constexpr int kLowestTier = 6;
-    int tier = kLowestTier;
-    if (level >= 4 && level <= 9)
-        tier = 9 - level;
     RenderDevice::State& state = RenderDevice::GetState();
     const auto accepts = GetRenderHooks().mpEffectAcceptsQualityTier;
-    for (int t = tier; t <= kLowestTier; ++t) {
+    for (int t = EffectQualityTier(level); t <= kLowestEffectQualityTier; ++t) {
         if (accepts == nullptr || accepts(t)) {
             state.mEffectQualityTier = t;
             break;
@@ -866,6 +899,8 @@ void InitStaticResources() {
         d.mpWhite = NewStaticTexture("White.d3dtx", 0xFFFFFFFFu);
     if (d.mpBlack == nullptr)
         d.mpBlack = NewStaticTexture("Black.d3dtx", 0xFF000000u);
+    if (d.mpCursorArrow == nullptr)
+        d.mpCursorArrow = NewCursorArrowTexture();
     CreateToonTextures();
 }
 
@@ -896,6 +931,8 @@ void ReleaseStaticResources() {
     d.mpWhite = nullptr;
     delete d.mpBlack;
     d.mpBlack = nullptr;
+    delete d.mpCursorArrow;
+    d.mpCursorArrow = nullptr;
     for (Z4Texture*& toon : d.mpToon) {
         delete toon;
         toon = nullptr;

@@ -170,6 +170,9 @@ public:
     static Z4Texture* GetToonTexture(int shades);
     static Z4Texture* GetWhiteTexture();
     static Z4Texture* GetBlackTexture();
+    // The built-in mouse arrow (16 x 16, white with a black outline, its tip at the top-left
+    // texel, transparent around it): the cursor a game that names no cursor texture gets.
+    static Z4Texture* GetCursorArrowTexture();
     // Drops the backend's managed copies of the textures.
     static void EvictManagedResources();
 
@@ -202,9 +205,17 @@ void SetFullViewport();
 // The drawing area of a width x height target, depth 0..1: the letterboxed area while both the
 // forced-aspect switch and the letterbox-enable switch are on, else the whole target at (0, 0).
 void GetRenderViewport(std::int32_t width, std::int32_t height, RenderViewport* viewport);
-// Maps the quality level to an effect quality tier (4 -> 5, 5 -> 4, 6 -> 3, 7 -> 2, 8 -> 1,
-// 9 -> 0, anything else -> 6); from that tier up to 6 the first the base effect accepts becomes
-// the tier in use (none: it stays); then the current quality level is the level given.
+// The effect quality tiers, 0 (best) to kLowestEffectQualityTier.
+constexpr int kLowestEffectQualityTier = 6;
+// The quality levels a shader level offers scripts, 1 to the answer: 0, 3, 6 or 9 for shader
+// levels 0 to 3 (above 3 as 3, below 0 as 0).
+int CountQualityLevels(int shaderLevel);
+// The effect quality tier of a quality level: 4 -> 5, 5 -> 4, 6 -> 3, 7 -> 2, 8 -> 1, 9 -> 0,
+// anything else -> kLowestEffectQualityTier.
+int EffectQualityTier(int level);
+// From the level's effect quality tier up to the lowest, the first the base effect accepts
+// (RenderHooks::mpEffectAcceptsQualityTier) becomes the tier in use (none: it stays); then the
+// current quality level is the level given.
 void SetEffectQualityLevel(int level);
 // The white and black textures, then the toon ramps.
 void InitStaticResources();

@@ -211,6 +211,33 @@ bool Z4Texture::SetPixels(std::int32_t width, std::int32_t height, const std::ui
     return true;
 }
 
+bool Z4Texture::UpdatePixels(std::int32_t width, std::int32_t height, const std::uint32_t* pixels, bool alpha) {
+    const std::int32_t format = alpha ? eRenderFormatA8R8G8B8 : eRenderFormatX8R8G8B8;
+    if (mDeviceTexture == 0 || mGridWidth != width || mGridHeight != height || mD3DFormat != format ||
+        mGridPixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        return SetPixels(width, height, pixels, alpha);
+    void* bits = nullptr;
+    std::int32_t pitch = 0;
+    if (!Lock(0, &bits, &pitch) || bits == nullptr || pitch < width * 4)
+        return SetPixels(width, height, pixels, alpha);
+    const std::uint32_t opaque = alpha ? 0u : 0xFF000000u;
+    for (std::int32_t y = 0; y < height; ++y) {
+        auto* row = static_cast<std::uint8_t*>(bits) + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch);
+        const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::uint32_t pixel = pixels[first + static_cast<std::size_t>(x)] | opaque;
+            mGridPixels[first + static_cast<std::size_t>(x)] = pixel;
+            StoreLE32(row + 4 * x, pixel);
+        }
+    }
+    Unlock(0);
+    // The stored image follows, so a copy or a save shows the same picture.
+    BinaryBuffer image;
+    if (DdsImage::Write(width, height, mGridPixels.data(), alpha, &image))
+        mTextureData = std::move(image);
+    return true;
+}
+
 bool Z4Texture::CreateLockable(std::int32_t width, std::int32_t height, void** buffer, std::int32_t* pitch) {
     ReleaseData();
     if (!RenderDevice::IsCreated())

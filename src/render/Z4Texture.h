@@ -96,6 +96,10 @@ public:
     // texture, stored as an A8R8G8B8 image (X8R8G8B8 without alpha). False for a size outside
     // what an image may have.
     bool SetPixels(std::int32_t width, std::int32_t height, const std::uint32_t* pixels, bool alpha);
+    // SetPixels for a picture that changes every frame (a movie's): a texture that already holds
+    // a grid of that size and kind keeps its device texture and has its pixels written over,
+    // image and grid included.
+    bool UpdatePixels(std::int32_t width, std::int32_t height, const std::uint32_t* pixels, bool alpha);
 
     // The pixel grid: 0 x 0 without one.
     std::int32_t GetGridWidth() const { return mGridWidth; }

@@ -7,6 +7,7 @@
 #include "renderframe/RenderFrameLog.h"
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4Buffers.h"
+#include "renderframe/Z4EffectManager.h"
 #include "renderframe/Z4RenderTarget.h"
 
 namespace {
@@ -36,6 +37,7 @@ void InstallRenderFrameHooks() {
     RenderHooks render = GetRenderHooks();
     render.mpDeviceCreated = &DeviceCreated;
     render.mpDeviceReleasing = &DeviceReleasing;
+    render.mpEffectAcceptsQualityTier = &Z4EffectManager::AcceptsQualityTier;
     SetRenderHooks(render);
 }
 

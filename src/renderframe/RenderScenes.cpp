@@ -9,9 +9,13 @@
 #include "renderframe/ShadowMaps.h"
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4RenderTarget.h"
+#include "resources/Handle.h"
 #include "scene/Agent.h"
+#include "scene/RenderObjectInterface.h"
 #include "scene/RenderObject_Viewport.h"
 #include "scene/Scene.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -166,6 +170,64 @@ void GiveBackPassSlots() {
     }
 }
 
+// While the select-dim amount is above 0 the picture is darkened by it, but for the screen
+// rectangle a selectable agent's object reports (the last one that does): four bands of
+// "DimSelection.d3dtx" when the game has it, else of black, blended at the amount.
+void DrawSelectionDimOverlay(LinkedList<Scene, 0>& scenes) {
+    const float amount = std::min(GetSelectDimAmount(), 1.0f);
+    if (!(amount > 0.0f))
+        return;
+    ClearSelectDimRect();
+    for (Scene* scene = scenes.GetHead(); scene != nullptr; scene = scenes.Next(scene)) {
+        if (scene->IsHidden())
+            continue;
+        LinkedList<RenderObjectInterface, 0>& objects = scene->GetRenderObjects();
+        for (RenderObjectInterface* object = objects.GetHead(); object != nullptr; object = objects.Next(object)) {
+            if (IsShown(object->GetAgent()))
+                object->DrawSelectionDim();
+        }
+    }
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    RenderDevice::GetScreenSize(&width, &height);
+    RenderViewport area;
+    GetRenderViewport(width, height, &area);
+    RenderDevice::SetDeviceViewport(area);
+    // Named anew each frame it dims: no handle outlives the object cache.
+    const Handle<Z4Texture> overlay(String("DimSelection.d3dtx"));
+    Z4Texture* texture = overlay.IsLoaded() || overlay.ObjectExists() ? overlay.GetObject() : nullptr;
+    if (texture == nullptr)
+        texture = RenderDevice::GetBlackTexture();
+    const std::int32_t w = area.mWidth;
+    const std::int32_t h = area.mHeight;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t rectWidth = 0;
+    std::int32_t rectHeight = 0;
+    if (!GetSelectDimRect(&x, &y, &rectWidth, &rectHeight))
+        rectWidth = rectHeight = 0;
+    // The rectangle is from the area's top; quads are placed from its bottom.
+    const std::int32_t left = std::clamp(x, 0, w);
+    const std::int32_t right = std::clamp(x + rectWidth, left, w);
+    const std::int32_t top = std::clamp(y, 0, h);
+    const std::int32_t bottom = std::clamp(y + rectHeight, top, h);
+    const Color tint(1.0f, 1.0f, 1.0f, amount);
+    const auto band = [&](std::int32_t bx, std::int32_t by, std::int32_t bw, std::int32_t bh) {
+        if (bw > 0 && bh > 0)
+            DrawScreenQuad(texture, w, h, Vector3(static_cast<float>(bx), static_cast<float>(h - by - bh), 0.0f),
+                           Vector3(static_cast<float>(bw), static_cast<float>(bh), 1.0f), tint,
+                           RenderDevice::kBlendAlpha);
+    };
+    if (rectWidth <= 0 || rectHeight <= 0) {
+        band(0, 0, w, h);
+        return;
+    }
+    band(0, 0, w, top);
+    band(0, bottom, w, h - bottom);
+    band(0, top, left, bottom - top);
+    band(right, top, w - right, bottom - top);
+}
+
 void RenderScenePasses(const int* kinds, int kindCount, bool overlayTint) {
     if (!RenderDevice::IsCreated() || !RenderDevice::BeginScene())
         return;
@@ -195,6 +257,7 @@ void RenderScenePasses(const int* kinds, int kindCount, bool overlayTint) {
         RenderAfterEffects();
         RenderDevice::SetLetterboxEnabled(true);
     }
+    DrawSelectionDimOverlay(scenes);
     if (overlayTint)
         DrawOverlayTint();
     // A frame's queue is its own: the overlay-tint form drops it.

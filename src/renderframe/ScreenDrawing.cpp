@@ -87,7 +87,7 @@ void DrawFullscreenTexture(Z4Texture* texture, const Color& tint, bool blend) {
 }
 
 void DrawGameCursorQuad(const GameCursorQuad& quad) {
-    Z4Texture* texture = quad.mTexture.IsEmpty() ? nullptr : quad.mTexture.GetObject();
+    Z4Texture* texture = quad.mTexture.IsEmpty() ? RenderDevice::GetCursorArrowTexture() : quad.mTexture.GetObject();
     DrawScreenQuad(texture, static_cast<std::int32_t>(quad.mAreaWidth), static_cast<std::int32_t>(quad.mAreaHeight),
                    quad.mPosition, Vector3(quad.mSize, quad.mSize, 1.0f), quad.mColor, RenderDevice::kBlendAlphaTest);
 }

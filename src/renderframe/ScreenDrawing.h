@@ -26,6 +26,7 @@ void DrawScreenQuad(Z4Texture* texture, std::int32_t width, std::int32_t height,
 // or kBlendAlpha with the flag).
 void DrawFullscreenTexture(Z4Texture* texture, const Color& tint, bool blend);
 
-// The game cursor's quad (render/CursorQuad.h; the game cursor computes where): its texture, when it loads, alpha
+// The game cursor's quad (render/CursorQuad.h; the game cursor computes where): its texture, when it loads (the
+// built-in arrow, RenderDevice::GetCursorArrowTexture, when the quad names none), alpha
 // tested (RenderDevice::kBlendAlphaTest) in the cursor area's pixels. AppHooks::mpDrawCursorQuad.
 void DrawGameCursorQuad(const GameCursorQuad& quad);

@@ -1,5 +1,6 @@
 #include "renderframe/Z4EffectManager.h"
 
+#include "render/RenderDevice.h"
 #include "render/Z4EffectBinary.h"
 
 #include <string>
@@ -78,6 +79,17 @@ Z4EffectBinary* Z4EffectManager::GetEffect(std::int32_t index, std::uint32_t fea
 std::int32_t Z4EffectManager::GetPassCount(const Handle<Z4EffectBinary>& effect) {
     const Z4EffectBinary* object = effect.IsEmpty() ? nullptr : effect.GetObject();
     return object != nullptr ? object->GetPassCount() : 0;
+}
+
+bool Z4EffectManager::AcceptsQualityTier(int tier) {
+    if (tier == kLowestEffectQualityTier)
+        return true;
+    const int levels = CountQualityLevels(RenderDevice::GetState().mShaderLevel);
+    for (int level = 1; level <= levels; ++level) {
+        if (EffectQualityTier(level) == tier)
+            return true;
+    }
+    return false;
 }
 
 bool Z4EffectManager::IsSoftShadowEnabled() {

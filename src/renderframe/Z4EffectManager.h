@@ -31,6 +31,11 @@ public:
     // the engine turns it on; it starts off.
     static bool IsSoftShadowEnabled();
     static void SetSoftShadowEnabled(bool enabled);
+    // Whether the base effect (index 0 with every feature) draws at an effect quality tier on
+    // the device: the lowest tier always; the others when the device's shader level offers a
+    // quality level of that tier (shader level 3: every tier; 2: tiers 3 to 6; 1 and 0: only the
+    // lowest). What RenderHooks::mpEffectAcceptsQualityTier answers.
+    static bool AcceptsQualityTier(int tier);
     // The passes of the effect (Z4EffectBinary::GetPassCount); 0 when it cannot be had.
     static std::int32_t GetPassCount(const Handle<Z4EffectBinary>& effect);
 };

@@ -42,6 +42,9 @@ public:
     virtual void Prepare() = 0;
     // Adds the component's draw items for the context's camera.
     virtual void Collect(const RenderContext& context) = 0;
+    // Hands the renderer the screen rectangle of a selected agent for the selection dim; false
+    // (the base) when the object has none.
+    virtual bool DrawSelectionDim() { return false; }
 
     Agent* GetAgent() const { return mpAgent; }
     void SetAgent(Agent* agent) { mpAgent = agent; }

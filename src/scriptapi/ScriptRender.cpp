@@ -32,8 +32,6 @@ namespace {
 
 constexpr const char kBaseTextureOnlyKey[] = "Base Texture only";
 constexpr const char kLightmapsOnlyKey[] = "Lightmaps only";
-// The quality levels each shader level offers (0 offers none).
-constexpr int kQualityLevelsByShaderLevel[] = {0, 3, 6, 9};
 constexpr int kMaxToonQuality = 2;
 
 // Calls of RenderFullscreenTexture in progress: a nested one draws nothing.
@@ -165,9 +163,7 @@ int RenderGetDisplayResolutions(lua_State* L) {
 // Keys and values are the level numbers: 1..3, 1..6 or 1..9 by shader level, none at level 0.
 int RenderGetQualityLevels(lua_State* L) {
     lua_settop(L, 0);
-    const int shaderLevel = RenderDevice::GetState().mShaderLevel;
-    const int count = shaderLevel >= 0 && shaderLevel <= 3 ? kQualityLevelsByShaderLevel[shaderLevel]
-                                                           : kQualityLevelsByShaderLevel[3];
+    const int count = CountQualityLevels(RenderDevice::GetState().mShaderLevel);
     lua_createtable(L, count, 0);
     for (int level = 1; level <= count; ++level) {
         lua_pushinteger(L, level);

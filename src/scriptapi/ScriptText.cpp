@@ -296,8 +296,9 @@ int TextGetLineHeight(lua_State* L) {
     float height = 0.0f;
     {
         const Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
+        // As tall as the line draws: the font's line height under the text scale.
         if (RenderObject_Text* text = TextObjectOf(agent))
-            height = text->GetLineHeight();
+            height = text->GetLineHeight() * text->GetScale();
     }
     lua_settop(L, 0);
     lua_pushnumber(L, height);

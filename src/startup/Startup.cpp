@@ -11,10 +11,15 @@
 #include "containers/ContainersHooks.h"
 #include "core/CoreHooks.h"
 #include "dialog/DialogHooks.h"
+#include "dialog/DialogManager.h"
 #include "dlg/data/DlgDataHooks.h"
+#include "dlg/runtime/DlgManager.h"
 #include "input/InputHooks.h"
+#include "language/DialogUI.h"
 #include "language/LanguageHooks.h"
 #include "media/MediaHooks.h"
+#include "media/Sound.h"
+#include "media/SoundData.h"
 #include "mesh/MeshHooks.h"
 #include "meta/MetaHooks.h"
 #include "motion/MotionHooks.h"
@@ -40,6 +45,26 @@ namespace {
 
 template <class Hooks> void AddHooks(std::vector<Startup::HookState>& out, const char* library, const Hooks& hooks) {
     hooks.ForEach([&](const char* name, bool set) { out.push_back({library, name, set}); });
+}
+
+// A line's voice: a sound of the voice bound to the line's controller, which owns it.
+bool PlayVoice(const Handle<SoundData>& voice, PlaybackController* controller) {
+    return Sound::Attach(controller, voice) != nullptr;
+}
+
+float GetVoiceLength(const Handle<SoundData>& voice) {
+    SoundData* sound = voice.GetObject();
+    return sound != nullptr ? sound->GetLength() : 0.0f;
+}
+
+// Ends every dialog of both systems: a scene change or a save load leaves none running, and
+// each run's end callbacks wake the scripts waiting on it. Only one system runs at a time, but a
+// run queued under the other (the switch can change) must not survive either.
+void ResetDialogs() {
+    if (DlgManager* manager = GetDlgManager())
+        manager->Reset();
+    DialogUI::Get().Reset();
+    DialogManager::Reset();
 }
 
 } // namespace
@@ -96,6 +121,7 @@ std::vector<HookState> ListHooks() {
     AddHooks(hooks, "scene", GetSceneHooks());
     AddHooks(hooks, "animation", GetAnimationHooks());
     AddHooks(hooks, "chore", GetChoreHooks());
+    AddHooks(hooks, "mesh", GetMeshHooks());
     AddHooks(hooks, "language", GetLanguageHooks());
     for (int id = 0; id < eEngineStepCount; ++id) {
         const EngineStep& step = GetEngineStep(static_cast<EngineStepId>(id));
@@ -174,7 +200,14 @@ void InstallStartupHooks() {
     SceneHooks scene = GetSceneHooks();
     scene.mpApplyDefaultCursorProps = &ApplyDefaultCursorProps;
     scene.mpApplyRolloverCursorProps = &ApplyRolloverCursorProps;
+    scene.mpResetDialogs = &ResetDialogs;
     SetSceneHooks(scene);
+
+    // language links media, but its hooks leave the lines' tests their own sound stand-ins.
+    LanguageHooks language = GetLanguageHooks();
+    language.mpPlayVoice = &PlayVoice;
+    language.mpGetVoiceLength = &GetVoiceLength;
+    SetLanguageHooks(language);
 
     ScriptHooks script = GetScriptHooks();
     script.mpIsRunningFromCommandLine = &GameEngine::IsRunningFromCommandLine;

@@ -59,8 +59,9 @@ void RegisterAnimatedValueTypes();
 // Sets the hooks answered by a library that does not link the asking one, each to that
 // library's own entry: app's type registration (Meta::RegisterEngineTypes), camera projections
 // and rollover pick (scene), start-up commands into scripts (script) and cursor quad
-// (renderframe); the scenes' game-cursor calls (app); the script runtime's command-line flag
-// (app).
+// (renderframe); the scenes' game-cursor calls (app) and dialog reset (both dialog systems);
+// the script runtime's command-line flag (app); the lines' voices and their lengths (media's
+// sounds, kept as hooks so that language's tests stand in for the sound system).
 void InstallStartupHooks();
 
 // Fills the rows of the engine step table (app/EngineSteps.h) that the libraries above app

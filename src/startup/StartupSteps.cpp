@@ -19,6 +19,7 @@
 #include "motion/Mover.h"
 #include "motion/NavCam.h"
 #include "motion/WalkAnimator.h"
+#include "render/RenderDevice.h"
 #include "renderframe/RenderFrameHooks.h"
 #include "renderframe/RenderScenes.h"
 #include "renderframe/SplashScreens.h"
@@ -32,6 +33,20 @@
 #include "services/SaveGame.h"
 #include "services/ServicesHooks.h"
 #include "services/SteamAchievement.h"
+
+namespace {
+
+// The scenes, then the movies that play over the whole screen (they cover the scenes, and the
+// letterbox bars and the cursor come after them).
+void RenderScenesAndFullscreenMovies() {
+    RenderFrameScenes();
+    if (RenderDevice::BeginScene()) {
+        MoviePlayer::DrawFullscreenMovies();
+        RenderDevice::EndScene();
+    }
+}
+
+} // namespace
 
 void InstallEngineSteps() {
     // scene
@@ -48,6 +63,7 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepReleaseNotesAndMail, EngineStepCall<&ReleaseNotesAndMail>);
     SetEngineStep(eEngineStepRunSteamCallbacks, EngineStepCall<&SteamUpdate>);
     SetEngineStep(eEngineStepResetSaveGameState, EngineStepCall<&SaveGame::Shutdown>);
+    SetEngineStep(eEngineStepRemoveStaleSaveFiles, EngineStepCall<&SaveGame::RemoveStaleTemporaries>);
     SetEngineStep(eEngineStepUpdatePendingRestore, EngineStepCall<&SaveGame::ProcessPendingLoad>);
     // input: the pad first, then its button table; every mapper off at shut-down
     SetEngineStep(eEngineStepInitDirectInput, EngineStepCall<&InitGamepad>);
@@ -91,7 +107,7 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepReleaseDialogGlobals, EngineStepCall<&ReleaseDialogScratchProps>);
     // renderframe
     SetEngineStep(eEngineStepNotifyEffectManagerFrame, EngineStepCall<&NotifyEffectManagerFrame>);
-    SetEngineStep(eEngineStepRenderScenes, EngineStepCall<&RenderFrameScenes>);
+    SetEngineStep(eEngineStepRenderScenes, EngineStepCall<&RenderScenesAndFullscreenMovies>);
     SetEngineStep(eEngineStepShowSplashScreens, EngineStepCall<&ShowSplashScreens, &GameEngine::PollHardwareExits>);
     SetEngineStep(eEngineStepResetSkinningParameterCache, EngineStepCall<&ResetSkinningParameterCache>);
     // media: the sound system. A start without sound goes on (Initialize answers true).

@@ -53,6 +53,14 @@ expect 2 "quillfen: empty folder after: --data" --data=
 expect 2 "quillfen: missing folder after: --data" --data
 expect 2 "quillfen: unknown option: --bogus" --bogus
 expect 0 "--verbose" --help
+# -h is help too; a dash argument that is no option is refused wherever it stands, and options
+# after a start-up command stay options.
+expect 0 "Usage: quillfen" -h
+expect_not "Booted" -h --headless --data "$sample"
+expect 2 "quillfen: unknown option: -x" -x
+expect 2 "quillfen: unknown option: -" --data "$sample" Run -
+expect 2 "quillfen: unknown option: --bogus" --data "$sample" Run --bogus
+expect 0 "each frame lasts" --help
 expect 0 "--fixed-step SECONDS" --help
 for frames in 0 -3 1.5 x ""; do
     expect 2 "quillfen: not a positive whole number of frames after --frames: $frames" --frames "$frames"
@@ -70,8 +78,11 @@ expect 0 "[ScriptOutput] Booted again after the restart" --data "$sample" --head
 expect 0 "Found \"_boot.lua\"" --data "$sample" --headless --fixed-step 0.02
 expect_not "Removing -:" --data "$sample" --headless
 expect 0 "[FileSystem] FileSysBase::RemoveDirectoryA: Removing -: " --data "$sample" --headless --verbose
-# The frame limit ends a run before the game quits.
+# The frame limit ends a run before the game quits; without a fixed step each of its frames
+# still carries the minimum frame's game time, so the sample's sleeping threads wake.
 expect 0 "[ScriptOutput] First boot" --data "$sample" --headless --frames 1
+expect 0 "[ScriptOutput] Frame 3 advanced game time by 0.019999999552965 s" --data "$sample" --headless --frames 400
+expect 0 "[ScriptOutput] The script thread woke after its sleep" --data "$sample" --headless --frames 400
 expect_not "Booted again" --data "$sample" --headless --frames 1 --fixed-step=0.02
 # Every engine step is built: even --verbose names none missing.
 expect_not "Engine steps not built yet" --data "$sample" --headless --frames 1 --verbose
@@ -84,12 +95,48 @@ expect_not "running headless" --data "$sample" --frames 3
 export SDL_VIDEODRIVER=no-such-driver
 expect 0 "running headless" --data "$sample" --frames 3
 unset SDL_VIDEODRIVER
+# Without a display SDL would draw off screen where nobody sees it: the engine runs headless
+# and says why in one line.
+(
+    unset DISPLAY WAYLAND_DISPLAY
+    expect 0 "quillfen: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): running headless" \
+        --data "$sample" --frames 3
+    [ "$failures" -eq 0 ]
+) || failures=$((failures + 1))
+
+# SDL's and the sound library's own lines are detail: a machine without a sound card runs
+# quietly, and --verbose says which drivers run.
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=alsa
+expect_not "ALSA" --data "$sample" --frames 3
+expect_not "XDG_RUNTIME_DIR" --data "$sample" --frames 3
+expect 0 "Drivers: video dummy, renderer " --data "$sample" --frames 3 --verbose
+unset SDL_VIDEODRIVER SDL_AUDIODRIVER
+
+# A good run says nothing that reads as an error, and names paths with '/'.
+output=$("$quillfen" --data "$sample" --headless --frames 400 2>&1)
+for bad in "Unable to open" "WARNING" "Error" '\'; do
+    case "$output" in
+    *"$bad"*)
+        echo "FAIL: the sample's run holds \"$bad\":"
+        echo "$output" | grep -F -- "$bad"
+        failures=$((failures + 1))
+        ;;
+    esac
+done
 
 # A data folder without a boot script, and one that does not exist.
 empty=$(mktemp -d)
 expect 3 "Error: no mounted folder, archive or zip file holds \"_boot.lenc\" or \"_boot.lua\"; there is nothing to boot" \
     --data "$empty" --headless
-expect 1 "does not exist or is not a folder" --data "$empty/missing" --headless
+expect 1 "quillfen: the game data folder \"$empty/missing\" given with --data does not exist or is not a folder" \
+    --data "$empty/missing" --headless
+# Neither a folder without a game nor a missing one leaves a user folder behind.
+for name in "$(basename "$empty")" missing; do
+    [ ! -e "$home/Documents/Quillfen Games/$name" ] || {
+        echo "FAIL: a start with nothing to boot made the user folder \"$name\""
+        failures=$((failures + 1))
+    }
+done
 rmdir "$empty"
 
 # The user's preferences are made once, in the documents folder, and count every start.
@@ -105,7 +152,8 @@ expect 0 "The start-up command \"LoadScript other.lua\" is not run: every start 
     --data "$sample" --headless LoadScript other.lua
 expect 0 "The start-up command \"SetLanguageDatabase \"my database\"\"" \
     --data "$sample" --headless SetLanguageDatabase "my database"
-expect 0 "The start-up command \"LoadScript --verbose\"" --data "$sample" --headless LoadScript --verbose
+expect 0 "The start-up command \"LoadScript\" is not run" --data "$sample" --headless LoadScript --verbose
+expect 0 "Drivers: video headless, renderer headless, audio null" --data "$sample" --headless LoadScript --verbose
 expect 2 "quillfen: a start-up command cannot carry the argument:  padded" --data "$sample" LoadScript " padded"
 
 [ "$failures" -eq 0 ]

@@ -102,23 +102,33 @@ TEST_F(GameCursorTest, ASetHoldingOnlyATextureKeepsSizeOffsetsAndColourAndLocksT
     EXPECT_TRUE(GetCurrentCursorProps().IsEmpty());
 }
 
-TEST_F(GameCursorTest, ASetWithoutTextureClearsItAndNothingIsDrawnUntilOneHasATexture) {
+TEST_F(GameCursorTest, ASetWithoutTextureClearsItAndTheQuadAsksForTheBuiltInArrow) {
     Handle<PropertySet> arrow = MakeSet("arrow.prop");
     arrow.GetObject()->SetKeyValue(Symbol(kCursorTextureKey), mTexture, true);
     Handle<PropertySet> bare = MakeSet("bare.prop");
     bare.GetObject()->SetKeyValue(Symbol(kCursorSizeKey), 40.0f, true);
+    Handle<PropertySet> missing = MakeSet("missing.prop");
+    missing.GetObject()->SetKeyValue(Symbol(kCursorTextureKey), Handle<Z4Texture>(String("nowhere.d3dtx")), true);
     SetCursorShown(true);
     SetCursorProps(arrow);
     const int textureLocks = Locks(mTexture);
     EXPECT_EQ(Frame(10, 10).size(), 1u);
 
+    // No texture named: a quad without texture, which the renderer draws as its own arrow.
     SetCursorProps(bare);
     EXPECT_TRUE(GetCursorTexture().IsEmpty());
     EXPECT_EQ(Locks(mTexture), textureLocks - 1);
     EXPECT_EQ(GetCursorSize(), 40.0f);
-    EXPECT_TRUE(Frame(10, 10).empty());
+    const std::vector<GameCursorQuad> quads = Frame(10, 10);
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_TRUE(quads[0].mTexture.IsEmpty());
+    EXPECT_EQ(quads[0].mSize, 40.0f);
     // The rollover tracking still gets the mouse.
     EXPECT_EQ(gTracked.back(), "active 10,10");
+
+    // A texture named that no folder holds: nothing, rather than an arrow the game did not ask for.
+    SetCursorProps(missing);
+    EXPECT_TRUE(Frame(10, 10).empty());
 
     SetCursorProps(arrow);
     EXPECT_EQ(Frame(10, 10).size(), 1u);

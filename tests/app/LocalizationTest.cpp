@@ -188,9 +188,9 @@ TEST_F(LocalizationTest, WithClassicDialogsOnlyTheCurrentLanguageDatabaseStaysOp
 
     GameEngine::UpdateLanguageLocalizations();
     EXPECT_EQ(Names(Open()), (std::vector<std::string>{"extras", "french"}));
-    EXPECT_TRUE(HasLine(0, "extras"));
-    EXPECT_TRUE(HasLine(0, "french"));
-    EXPECT_FALSE(HasLine(0, "english"));
+    EXPECT_TRUE(HasLine(ConsoleLevel::kDetail, "Open localization: extras"));
+    EXPECT_TRUE(HasLine(ConsoleLevel::kDetail, "Open localization: french"));
+    EXPECT_FALSE(HasLine(ConsoleLevel::kDetail, "Open localization: english"));
 }
 
 TEST_F(LocalizationTest, WithDialog20OnlyTheGameLanguageStaysAndIsNotAdded) {

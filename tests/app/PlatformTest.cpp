@@ -512,10 +512,12 @@ protected:
     std::string mLog;
 };
 
-TEST_F(PlatformPrefsTest, WithoutTheFileTheDefaultsStayAndAWarningIsLogged) {
+// A game without the file runs on the defaults: the warning is detail, for --verbose only.
+TEST_F(PlatformPrefsTest, WithoutTheFileTheDefaultsStayAndTheWarningIsDetail) {
     ConsoleRecorder console;
     Platform::LoadPlatformPrefs();
-    ExpectOutcomeLine(console, {0, "", "WARNING - Failed to load prefs_platform.prop, using default values"});
+    ExpectOutcomeLine(
+        console, {ConsoleLevel::kDetail, "", "WARNING - Failed to load prefs_platform.prop, using default values"});
     EXPECT_EQ(Platform::GetSaveGameFilePrefix(), "KRG");
     EXPECT_EQ(Platform::GetSaveGameSize(), 3145728);
     EXPECT_EQ(Platform::GetSaveGameTitle(0), "Quillfen Games");

@@ -502,7 +502,9 @@ TEST_F(DlgExecutorTest, RunDlgNowLeavesTheRequestListAsItWasAndNoInstanceBehind)
     EXPECT_EQ(executor.mFlags, 0u);
 }
 
-TEST_F(DlgExecutorTest, ResetOutsideThePassRemovesEveryRunWithItsEndOfRunSteps) {
+// A script waiting on a run that a scene change or a save load ends wakes, before the run's
+// end-of-run steps.
+TEST_F(DlgExecutorTest, ResetOutsideThePassWakesWaitersAndRemovesEveryRunWithItsEndOfRunSteps) {
     auto* script = Add<DlgNodeScript>('A', 1, 2);
     script->mScriptText = "bye()";
     script->mbExecuteOnInstanceRetire = true;
@@ -514,7 +516,7 @@ TEST_F(DlgExecutorTest, ResetOutsideThePassRemovesEveryRunWithItsEndOfRunSteps) 
     TakeLog();
     mManager.Reset();
     EXPECT_EQ(mManager.GetInstanceCount(), 0);
-    EXPECT_EQ(TakeLog(), (Events{"end 1", "bye()"}));
+    EXPECT_EQ(TakeLog(), (Events{"wait woken", "end 1", "bye()"}));
 }
 
 TEST_F(DlgExecutorTest, TheManagerExistsOnlyWithDialogTwoOnAndTheFramesPeriodicPassUpdatesIt) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <initializer_list>
 #include <string>
 
@@ -36,8 +38,10 @@ TEST_F(GameLanguageTest, SetGameLanguageStoresLowerCaseAndEnablesTheLocalizedFol
     Write("Localized/french/line.txt", "fr");
     WriteLanguageDatabases({"french", "german"});
     Start();
-    const std::string path =
-        std::string(FileSysBase::Get()->GetDirectoryPath(FileSysBase::kRootGameData)) + "Localized\\french\\";
+    // The folder as the disk names it, with '/'.
+    std::string path =
+        std::string(FileSysBase::Get()->GetDirectoryPath(FileSysBase::kRootGameData)) + "Localized/french/";
+    std::replace(path.begin(), path.end(), '\\', '/');
     mLog.clear();
     SetGameLanguage("French");
     EXPECT_EQ(StoredLanguage(), "french");
@@ -45,6 +49,10 @@ TEST_F(GameLanguageTest, SetGameLanguageStoresLowerCaseAndEnablesTheLocalizedFol
     EXPECT_EQ(CountLogged("Enabled Localized directory " + path + "\n"), 1) << mLog;
     PropertySet::UpdateModifiedSets();
     EXPECT_EQ(GetCurrentLanguage(), "french");
+    // Said when it changes: the folder enabled already is not announced again.
+    mLog.clear();
+    SetGameLanguage("french");
+    EXPECT_FALSE(Logged("Enabled Localized directory")) << mLog;
 
     // No folder: no line, the language is stored all the same; the current language falls back.
     mLog.clear();

@@ -154,6 +154,28 @@ TEST_F(LanguageDatabaseTest, SwitchingTheDatabaseMovesLocalisationLocaleAndGameL
     }
 }
 
+// A game that ships only older databases: each one makes its language available, whether it is
+// chosen as the game database or named as the game language; a language with neither kind of
+// database is still refused.
+TEST_F(LanguageDatabaseTest, OlderDatabasesAloneMakeTheirLanguagesAvailable) {
+    WriteDatabase("klingon.langdb", {{1, "A", "nuqneH"}});
+    WriteDatabase("Czech.langdb", {{1, "A", "Ahoj"}});
+    Start();
+    StoreDatabasePref("klingon.langdb");
+    EXPECT_EQ(Pref("Game Language"), "klingon");
+    EXPECT_EQ(Resolve("1.langres")->mText, "nuqneH");
+
+    const struct {
+        const char* mAsked;
+        const char* mStored;
+    } cases[] = {{"CZECH", "czech"}, {"Klingon", "klingon"}, {"italian", "english"}, {"zech", "english"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mAsked);
+        SetGameLanguage(String(c.mAsked));
+        EXPECT_EQ(Pref("Game Language"), c.mStored);
+    }
+}
+
 TEST_F(LanguageDatabaseTest, TheSameDatabaseAgainOrOneThatDoesNotLoadChangesNothingElse) {
     WriteDatabase("german.langdb", {{1, "A", "Hallo"}});
     WriteLanguageLines({"german"});

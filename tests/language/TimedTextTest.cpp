@@ -3,7 +3,10 @@
 // chore mode; and the dialog text interface that owns the texts.
 #include "language/TimedText.h"
 #include "chore/Chore.h"
+#include "chore/ChoreAgent.h"
+#include "chore/ChoreResource.h"
 #include "language/DialogUI.h"
+#include "language/LanguageDatabase.h"
 #include "language/LanguageHooks.h"
 #include "language/LanguageResource.h"
 #include "language/Subtitle.h"
@@ -189,6 +192,35 @@ TEST_F(TimedTextTest, StoppingDropsTheLinesNotStartedAndTheNextAdvanceFinishes) 
     EXPECT_EQ(gFinished, std::vector<int>{2});
 }
 
+// The records live in the game language database, which a script or a save load may release
+// while the exchange plays: the lines still to come keep what they need.
+TEST_F(TimedTextTest, LinesQueuedFromADatabaseReleasedWhileTheFirstPlaysStillPlay) {
+    auto* sound = static_cast<SoundData*>(MetaClassDescription_Typed<SoundData>::New());
+    mpCache->AddCachedObject<SoundData>(String("two.wav"), sound);
+    auto database = std::make_unique<LanguageDatabase>();
+    TimedTextExchange exchange;
+    for (int id : {1, 2}) {
+        LanguageResource& line = database->mLanguageResources[id];
+        line.SetId(id);
+        line.SetPrefix("Guard");
+        line.SetText(id == 1 ? "Halt!" : "0123456789012345678901234567890123456789");
+        exchange.mLines.push_back({String("Guard"), &line});
+    }
+    database->mLanguageResources[2].SetVoiceData(Handle<SoundData>(String("two.wav")));
+    TimedText& text = Make(3, &exchange);
+    text.PeriodicCall();
+    database.reset();
+
+    EndLine(text);
+    text.PeriodicCall();
+    EXPECT_FLOAT_EQ(text.GetLineController()->GetLength(), 3.0f); // the voice's length is unknown here
+    EXPECT_EQ(gVoices, std::vector<std::string>{"two.wav"});
+    EndLine(text);
+    text.PeriodicCall();
+    EXPECT_TRUE(text.IsDone());
+    EXPECT_EQ(gFinished, std::vector<int>{3});
+}
+
 TEST_F(TimedTextTest, ChoreModePlaysAGeneratedChoreAndFinishesWhenItsControllerIsKilled) {
     TimedText::UseCreateChores();
     TimedTextExchange exchange;
@@ -203,13 +235,53 @@ TEST_F(TimedTextTest, ChoreModePlaysAGeneratedChoreAndFinishesWhenItsControllerI
     ASSERT_NE(chore, nullptr);
     ASSERT_NE(chore->GetObjectInfo(), nullptr);
     EXPECT_EQ(chore->GetObjectInfo()->GetObject(), chore);
-    EXPECT_EQ(chore->mLength, 0.0f); // the lines add nothing to it
+    EXPECT_EQ(chore->mLength, 1.0f); // the one line's minimum
     text.PeriodicCall();
     EXPECT_TRUE(gFinished.empty());
     controller->Kill();
     text.PeriodicCall();
     EXPECT_TRUE(text.IsDone());
     EXPECT_EQ(gFinished, std::vector<int>{6});
+}
+
+// The generated chore plays the lines as chores play lines: a lane per line on its speaker, one
+// after another, each as long as the line would last in text mode.
+TEST_F(TimedTextTest, TheGeneratedChoreHasALaneForEachLineInTurnOnItsSpeaker) {
+    auto* sound = static_cast<SoundData*>(MetaClassDescription_Typed<SoundData>::New());
+    mpCache->AddCachedObject<SoundData>(String("hello.wav"), sound);
+    gTimedTextVoiceLength = 0.4f;
+    TimedTextExchange exchange;
+    AddLine(exchange, "Guard", "Halt!");
+    mLines.back().SetVoiceData(Handle<SoundData>(String("hello.wav")));
+    AddLine(exchange, "Door", "slam");
+    exchange.mLines.push_back({String("Guard"), nullptr});
+    AddLine(exchange, "Cat", "[purrs] Who goes there?");
+    AddLine(exchange, "guard", "0123456789012345678901234567890123456789");
+    const Handle<Chore> handle = TimedText::MakeExchangeChore(&exchange);
+    Chore* chore = handle.GetObject();
+    ASSERT_NE(chore, nullptr);
+
+    const struct {
+        const char* mName;
+        float mStart;
+        float mEnd;
+    } lanes[] = {{"1.langres", 0.0f, 0.4f}, {"3.langres", 0.4f, 1.525f}, {"4.langres", 1.525f, 4.525f}};
+    ASSERT_EQ(chore->GetNumResources(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(lanes[i].mName);
+        const ChoreResource& lane = *chore->mResources[i];
+        EXPECT_EQ(lane.mhObject.GetObjectName(), lanes[i].mName);
+        EXPECT_EQ(lane.mhObject.GetTypeDescription(), GetMetaClassDescription<LanguageResource>());
+        ASSERT_EQ(lane.mBlocks.GetSize(), 1);
+        EXPECT_FLOAT_EQ(lane.mBlocks[0].mStartTime, lanes[i].mStart);
+        EXPECT_FLOAT_EQ(lane.mBlocks[0].mEndTime, lanes[i].mEnd);
+    }
+    EXPECT_FLOAT_EQ(chore->mLength, 4.525f);
+    ASSERT_EQ(chore->GetNumAgents(), 2);
+    EXPECT_EQ(chore->mAgents[0]->mAgentName, "Guard");
+    EXPECT_EQ(chore->mAgents[0]->mResources.GetSize(), 2); // the guard's lines, whatever the case
+    EXPECT_EQ(chore->mAgents[1]->mAgentName, "Cat");
+    EXPECT_EQ(chore->mAgents[1]->mResources.GetSize(), 1);
 }
 
 TEST_F(TimedTextTest, ChoreModeWithoutAChoreFinishesAtOnceInsteadOfWaitingForEver) {

@@ -1,9 +1,11 @@
 // The movie player: the agent's keys, opening, pacing, the plane textures, volume, pausing and
 // the release of idle movies, over synthetic movies.
 #include "MovieFixture.h"
+#include "media/FfmpegMovieDecoder.h"
 #include "mesh/MeshHooks.h"
 #include "mesh/RenderObject_Mesh.h"
 #include "resources/DirectoryWin32.h"
+#include "testsupport/MovieTestFiles.h"
 #include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,127 @@ namespace {
 
 using MoviePlayerTest = MovieFixture;
 
+// Whether each channel of two ARGB words differs by at most the tolerance.
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance = 2) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int x = static_cast<int>((a >> shift) & 0xFF);
+        const int y = static_cast<int>((b >> shift) & 0xFF);
+        if (x - y > tolerance || y - x > tolerance)
+            return false;
+    }
+    return true;
+}
+
+// A real movie (FFmpeg both ways, lossless) of flat frames at 10 per second, 16 x 8.
+class MoviePictureTest : public MovieFixture {
+protected:
+    MoviePictureTest() { MoviePlayer::SetDecoderFactory(&FfmpegMovieDecoder::Create); }
+
+    void AddMovie(const char* name, std::vector<MovieTestFiles::Colour> frames, bool alpha = false) {
+        MovieTestFiles::Spec spec;
+        spec.mFrames = std::move(frames);
+        spec.mbAlpha = alpha;
+        const std::string bytes = MovieTestFiles::Encode(spec);
+        ASSERT_FALSE(bytes.empty());
+        mData.AddFile(name, bytes);
+    }
+
+    // Limited-range BT.601 colours and the ARGB words they stand for.
+    static constexpr MovieTestFiles::Colour kRed{81, 90, 240, 255};
+    static constexpr MovieTestFiles::Colour kBlue{41, 240, 110, 255};
+    static constexpr MovieTestFiles::Colour kHalfGreen{145, 54, 34, 128};
+    static constexpr std::uint32_t kRedArgb = 0xFFFF0000u;
+    static constexpr std::uint32_t kBlueArgb = 0xFF0000FFu;
+    static constexpr std::uint32_t kHalfGreenArgb = 0x8000FF00u;
+};
+
 } // namespace
+
+TEST_F(MoviePictureTest, ThePictureShowsEachDecodedFrameInColourWithTheAlphaPlane) {
+    AddMovie("flags.mkv", {kRed, kBlue});
+    MoviePlayer* player = MakeScreen();
+    SetKey(player, MoviePlayer::kMovieNameKey, String("flags.mkv"));
+    player->Update();
+    EXPECT_EQ(player->GetPictureTexture(), nullptr); // not playing: nothing decoded
+
+    SetKey(player, MoviePlayer::kPlayingKey, true);
+    player->Update();
+    Z4Texture* picture = player->GetPictureTexture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetGridWidth(), 16);
+    EXPECT_EQ(picture->GetGridHeight(), 8);
+    EXPECT_NE(picture->GetDeviceTexture(), 0u);
+    EXPECT_TRUE(Near(picture->GetPixel(0.0f, 0.0f), kRedArgb)) << std::hex << picture->GetPixel(0.0f, 0.0f);
+    EXPECT_TRUE(Near(picture->GetPixel(0.99f, 0.99f), kRedArgb));
+
+    // The next frame replaces the pixels in the same texture, on the device too.
+    const RenderTextureId device = picture->GetDeviceTexture();
+    mClock.Advance(100);
+    player->Update();
+    EXPECT_EQ(player->GetPictureTexture(), picture);
+    EXPECT_EQ(picture->GetDeviceTexture(), device);
+    EXPECT_TRUE(Near(picture->GetPixel(0.5f, 0.5f), kBlueArgb)) << std::hex << picture->GetPixel(0.5f, 0.5f);
+    const HeadlessRenderBackend::Texture* texels = mBackend.FindTexture(device);
+    ASSERT_NE(texels, nullptr);
+    const std::uint32_t first = static_cast<std::uint32_t>(texels->mLevels[0][0]) |
+                                (static_cast<std::uint32_t>(texels->mLevels[0][1]) << 8) |
+                                (static_cast<std::uint32_t>(texels->mLevels[0][2]) << 16) |
+                                (static_cast<std::uint32_t>(texels->mLevels[0][3]) << 24);
+    EXPECT_TRUE(Near(first, kBlueArgb)) << std::hex << first;
+
+    // Closing drops the picture with the planes.
+    SetKey(player, MoviePlayer::kMovieNameKey, String());
+    EXPECT_EQ(player->GetPictureTexture(), nullptr);
+
+    // A movie with alpha keeps it in the picture.
+    AddMovie("ghost.mkv", {kHalfGreen}, true);
+    SetKey(player, MoviePlayer::kMovieNameKey, String("ghost.mkv"));
+    SetKey(player, MoviePlayer::kPlayingKey, true);
+    player->Update();
+    ASSERT_NE(player->GetPictureTexture(), nullptr);
+    EXPECT_TRUE(Near(player->GetPictureTexture()->GetPixel(0.5f, 0.5f), kHalfGreenArgb))
+        << std::hex << player->GetPictureTexture()->GetPixel(0.5f, 0.5f);
+}
+
+TEST_F(MoviePictureTest, AMovieWithoutATextureNameCoversTheScreenWhileItPlays) {
+    AddMovie("intro.mkv", {kRed, kBlue, kBlue});
+    MoviePlayer* player = MakeScreen();
+    SetKey(player, MoviePlayer::kMovieNameKey, String("intro.mkv"));
+    SetKey(player, MoviePlayer::kPlayingKey, true);
+    player->Update();
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    RenderDevice::GetScreenSize(&width, &height);
+    const auto frame = [&] {
+        RenderDevice::ClearBackBuffer();
+        MoviePlayer::DrawFullscreenMovies();
+        return std::vector<std::uint32_t>{mBackend.GetBackBufferPixel(0, 0),
+                                          mBackend.GetBackBufferPixel(width / 2, height / 2),
+                                          mBackend.GetBackBufferPixel(width - 1, height - 1)};
+    };
+    for (std::uint32_t pixel : frame())
+        EXPECT_TRUE(Near(pixel, kRedArgb)) << std::hex << pixel;
+
+    // Paused, or shown on a mesh texture, it is not drawn over the screen.
+    const std::uint32_t background = [&] {
+        RenderDevice::ClearBackBuffer();
+        return mBackend.GetBackBufferPixel(0, 0);
+    }();
+    SetKey(player, MoviePlayer::kPlayingKey, false);
+    EXPECT_EQ(frame()[1], background);
+    SetKey(player, MoviePlayer::kPlayingKey, true);
+    SetKey(player, MoviePlayer::kTextureNameKey, String("screen.d3dtx"));
+    EXPECT_EQ(frame()[1], background);
+    SetKey(player, MoviePlayer::kTextureNameKey, String());
+    mClock.Advance(100);
+    player->Update();
+    EXPECT_TRUE(Near(frame()[1], kBlueArgb));
+    // At its last frame it stops playing, and the screen is the game's again.
+    mClock.Advance(100);
+    player->Update();
+    ASSERT_FALSE(PlayingKey(player));
+    EXPECT_EQ(frame()[1], background);
+}
 
 TEST_F(MoviePlayerTest, ANameOpensNothingUntilTheMoviePlaysAndTheSameNameAgainChangesNothing) {
     MoviePlayer* player = MakeScreen();
@@ -374,6 +496,10 @@ TEST_F(MoviePlayerTest, TheTextureNamePointsTheAgentMeshEntryAtThePlayerAndMoves
     SetKey(player, MoviePlayer::kTextureNameKey, String("none.d3dtx"));
     EXPECT_EQ(mesh->mTextureInstances[1].mpMoviePlayer, nullptr);
     SetKey(player, MoviePlayer::kTextureNameKey, String("screen.d3dtx"));
+    // Entries made anew (a new mesh) are found again by the next update.
+    mesh->mTextureInstances[0].mpMoviePlayer = nullptr;
+    player->Update();
+    EXPECT_EQ(mesh->mTextureInstances[0].mpMoviePlayer, player);
     // The player going clears the entry's back pointer.
     player->mpAgent->GetNode()->RemoveObjData<MoviePlayer>(Symbol());
     EXPECT_EQ(mesh->mTextureInstances[0].mpMoviePlayer, nullptr);

@@ -3,9 +3,12 @@
 #include "meta/Meta.h"
 #include "propertyset/PropertySet.h"
 #include "resources/HandleObjectInfo.h"
+#include "testsupport/MusicTestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -200,4 +203,39 @@ TEST_F(SoundDataTest, ACopyTakesTheBookkeepingButStartsClosed) {
     EXPECT_EQ(copy.GetCacheRecord(), original->GetCacheRecord());
     EXPECT_EQ(copy.GetImpl(), nullptr);
     EXPECT_EQ(SoundData::GetOpenCount(), 1);
+}
+
+// MIDI files and tracker modules are sound resources like the others: the library's back end
+// renders them for as long as they last, and they sound through the music group.
+TEST_F(SoundDataTest, MidiAndModuleResourcesPlayForTheirLength) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        float seconds;
+    };
+    const Case cases[] = {
+        {"theme.mid", MusicTestFiles::MidiNote(96, 96, 192), 1.0f},
+        {"tune.mod", MusicTestFiles::TrackerModule(16), 1.92f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mData.AddFile(c.name, std::string(c.bytes.begin(), c.bytes.end()));
+        SoundData* data = Load(c.name);
+        ASSERT_NE(data, nullptr);
+        EXPECT_FLOAT_EQ(data->GetLength(), c.seconds) << mDebug;
+        EXPECT_EQ(data->GetImpl()->GetKind(), SoundDataImpl::eKindLibrary);
+        Sound* sound = Sound::Attach(Controller(c.seconds, PlaybackFlags::kMusic), mHandles.back());
+        SoundSystem::Update();
+        ASSERT_TRUE(sound->IsPlaying());
+        mClock.Advance(300);
+        SoundSystem::Update();
+        std::vector<int16_t> mix;
+        ASSERT_EQ(SoundSystem::GetSystem()->getLastMix(&mix), Audio::eOk);
+        ASSERT_EQ(mix.size(), 2u * 13230u);
+        int peak = 0;
+        for (int16_t sample : mix)
+            peak = std::max(peak, std::abs(int{sample}));
+        EXPECT_GT(peak, 500);
+        sound->GetController()->Kill();
+    }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -214,4 +216,49 @@ TEST_F(SoundSystemTest, AFailedLibraryAllocationReportsAndMakesTheNextUpdateClos
     ASSERT_GT(small.GetObject()->GetLength(), 0.0f);
     SoundSystem::Update();
     EXPECT_EQ(SoundData::GetOpenCount(), 1);
+}
+
+// The scene's reverb preset is heard: a spoken click in a "Cave" rings on after the click's
+// 0.2 s, for more than a second; with "Off" nothing follows the click. The voice's send is on
+// without a scene, so only the preset decides.
+TEST_F(SoundSystemTest, TheScenesReverbPresetRingsOnAfterASoundAndOffLeavesSilence) {
+    std::vector<int16_t> click(8820, 0);
+    click[0] = 30000;
+    const std::vector<uint8_t> bytes = AudioTestFiles::Encode(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, click);
+    mData.AddFile("click.wav", std::string(bytes.begin(), bytes.end()));
+    for (int preset : {9, 0}) {
+        SCOPED_TRACE(SoundSystem::GetReverbPresetName(preset));
+        Scene::GetAudioSettings().mReverbPreset = preset;
+        Sound* sound = SoundOn("click.wav", 0.2f, PlaybackFlags::kVoice);
+        SoundSystem::Update();
+        ASSERT_TRUE(sound->IsPlaying());
+        std::vector<int16_t> left;
+        for (int frame = 0; frame < 45; ++frame) {
+            mClock.Advance(33);
+            SoundSystem::Update();
+            std::vector<int16_t> mix;
+            ASSERT_EQ(SoundSystem::GetSystem()->getLastMix(&mix), Audio::eOk);
+            for (size_t i = 0; i < mix.size(); i += 2)
+                left.push_back(mix[i]);
+        }
+        ASSERT_GT(left.size(), 44100u);
+        EXPECT_EQ(left[0], 30000) << "the click itself is as it was";
+        // The tail's loudest sample in each 0.1 s after the click.
+        std::vector<int> peaks;
+        for (size_t start = 8820; start + 4410 <= 44100; start += 4410) {
+            int peak = 0;
+            for (size_t i = start; i < start + 4410; ++i)
+                peak = std::max(peak, std::abs(int{left[i]}));
+            peaks.push_back(peak);
+        }
+        if (preset == 0) {
+            EXPECT_EQ(*std::max_element(peaks.begin(), peaks.end()), 0);
+        } else {
+            for (size_t i = 0; i < peaks.size(); ++i)
+                EXPECT_GT(peaks[i], 20) << "silent from " << 0.2 + 0.1 * double(i) << " s";
+            EXPECT_LT(peaks.back(), peaks.front()) << "a tail fades";
+        }
+        sound->GetController()->Kill();
+        SoundSystem::Update();
+    }
 }

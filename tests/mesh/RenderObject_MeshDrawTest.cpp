@@ -4,6 +4,7 @@
 #include "animation/AnimationHooks.h"
 #include "animation/SingleValue.h"
 #include "animation/Z4VertexBufferSample.h"
+#include "mesh/MeshHooks.h"
 #include "platform/HeadlessRenderBackend.h"
 #include "render/LinearHeap.h"
 #include "render/RenderDevice.h"
@@ -11,6 +12,7 @@
 #include "renderframe/AfterEffect.h"
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4DrawRecord.h"
+#include "renderframe/Z4EffectParameterBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +279,64 @@ TEST_F(RenderObject_MeshDrawTest, ATextureHiddenBeforeTheFirstPreparationStaysHi
     SetKey(object, "Render Texture Overrides", Map<String, String>());
     Render(object, Bit(1));
     EXPECT_EQ(Counts(), (std::vector<std::string>{"1:2"}));
+}
+
+TEST_F(RenderObject_MeshDrawTest, AMovieIntoTheSetsTextureShowsItsPictureWithTheMovieEffectInTheMainPasses) {
+    // The movie side answers through the hook: a picture for the one player that has a frame.
+    static Z4Texture sPicture;
+    static int sPlayerWithFrame = 0;
+    static int sPlayerWithoutFrame = 0;
+    auto* withFrame = reinterpret_cast<MoviePlayer*>(&sPlayerWithFrame);
+    auto* withoutFrame = reinterpret_cast<MoviePlayer*>(&sPlayerWithoutFrame);
+    const std::uint32_t red = 0xFFFF0000u;
+    ASSERT_TRUE(sPicture.SetPixels(1, 1, &red, false));
+    const MeshHooks saved = GetMeshHooks();
+    MeshHooks hooks = saved;
+    hooks.mpGetMoviePicture = [](MoviePlayer* player) {
+        return player == reinterpret_cast<MoviePlayer*>(&sPlayerWithFrame) ? &sPicture : nullptr;
+    };
+    SetMeshHooks(hooks);
+
+    const auto diffuseOf = [](const Z4DrawRecord* record) {
+        const auto* textures =
+            static_cast<const Z4EffectTexturesInterface*>(record->mpInterfaces[Z4DrawRecord::eSlotTextures]);
+        return textures != nullptr ? textures->mpDiffuse : nullptr;
+    };
+    const struct {
+        const char* mWhat;
+        MeshSetSpec mSet;
+        MoviePlayer* mpPlayer;
+        int mMainPass;
+        bool mbMovie;
+    } cases[] = {
+        {"opaque", {TS::eBlendNormal}, withFrame, 1, true},
+        {"blended", {TS::eBlendAlpha}, withFrame, 5, true},
+        {"a movie without a frame yet", {TS::eBlendNormal}, withoutFrame, 1, false},
+        {"no movie", {TS::eBlendNormal}, nullptr, 1, false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        const std::string name = "tv" + std::to_string(index++) + ".d3dmesh";
+        RenderObject_Mesh* object = Show(name.c_str(), {c.mSet}, {"screen.d3dtx"});
+        ASSERT_NE(object, nullptr);
+        Mesh().mTriangleSets[0].mDiffuseTextureIndex = 0;
+        object->PrepareToDraw();
+        object->mTextureInstances[0].mpMoviePlayer = c.mpPlayer;
+        Render(object, Bit(0) | Bit(1) | Bit(5));
+        const Z4DrawRecord* main = Record(c.mMainPass);
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->mEffectIndex == 6, c.mbMovie);
+        EXPECT_EQ(diffuseOf(main) == &sPicture, c.mbMovie);
+        if (c.mMainPass == 1) {
+            // The depth pass keeps its own effect.
+            const Z4DrawRecord* depth = Record(0);
+            ASSERT_NE(depth, nullptr);
+            EXPECT_NE(depth->mEffectIndex, 6);
+        }
+    }
+    SetMeshHooks(saved);
+    sPicture.ReleaseData();
 }
 
 TEST_F(RenderObject_MeshDrawTest, DrawRangesAreTheListThenEachStripPairThatHoldsATriangle) {

@@ -93,7 +93,7 @@ TEST(AudioSdlOutputTest, WithoutADeviceAutoFallsBackToTheNullOutputAndSaysSoOnce
     EXPECT_EQ(required->update(), eErrUninitialized);
     EXPECT_EQ(required->release(), eOk);
     DebugOutput::SetCapture(nullptr);
-    EXPECT_NE(autoDebug.find("no audio device"), std::string::npos) << autoDebug;
+    EXPECT_NE(autoDebug.find("no sound device: the game plays without sound"), std::string::npos) << autoDebug;
     EXPECT_EQ(std::count(autoDebug.begin(), autoDebug.end(), '\n'), 1) << autoDebug;
 }
 

@@ -3,12 +3,15 @@
 #include "platform/ManualClock.h"
 
 #include "testsupport/AudioTestFiles.h"
+#include "testsupport/MusicTestFiles.h"
 #include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -102,6 +105,33 @@ protected:
         info.defaultFrequency = rate;
         info.format = eFormatPcm16;
         return mpSystem->createSound(name.c_str(), mode | eModeOpenRaw, &info, sound);
+    }
+
+    // A system of its own with channels real channels in place of the fixture's.
+    void Reinit(int channels) {
+        mpSystem->release();
+        mpSystem = nullptr;
+        ASSERT_EQ(System::Create(&mpSystem), eOk);
+        ASSERT_EQ(mpSystem->setOutput(eOutputNull), eOk);
+        ASSERT_EQ(mpSystem->setClock(&mClock), eOk);
+        ASSERT_EQ(mpSystem->setFileSystem(AudioTestFiles::Open, AudioTestFiles::Close, AudioTestFiles::Read,
+                                          AudioTestFiles::Seek, -1),
+                  eOk);
+        ASSERT_EQ(mpSystem->init(channels, 0), eOk);
+    }
+
+    // The left side of every frame mixed by updates of millisecondsEach.
+    std::vector<int16_t> RunLeft(int updates, uint32_t millisecondsEach) {
+        std::vector<int16_t> left;
+        for (int i = 0; i < updates; ++i) {
+            mClock.Advance(millisecondsEach);
+            EXPECT_EQ(mpSystem->update(), eOk);
+            const std::vector<int16_t> mix = LastMix();
+            for (size_t f = 0; f < mix.size() / 2; ++f) {
+                left.push_back(mix[2 * f]);
+            }
+        }
+        return left;
     }
 
     void Run(int updates, uint32_t millisecondsEach) {
@@ -266,6 +296,234 @@ TEST_F(AudioSystemTest, ChannelBeyondTheInitialisedCountGoesVirtualAndIsTold) {
     EXPECT_EQ(sound->release(), eOk);
     ASSERT_EQ(mpSystem->getChannelsPlaying(&playing), eOk);
     EXPECT_EQ(playing, 0);
+}
+
+// The 25th channel moves on silently while 24 others play; when one of them stops it is heard
+// from where it has got to, and its owner hears of both changes.
+TEST_F(AudioSystemTest, VirtualChannelIsHeardFromWhereItGotWhenARealOneStops) {
+    Sound* hum = nullptr;
+    ASSERT_EQ(CreateRaw("hum.raw", std::vector<int16_t>(4410, 100), 44100, 1, eModeLoopNormal, &hum), eOk);
+    const std::vector<int16_t> ramp = AudioRamp(44100, 1);
+    Sound* speech = nullptr;
+    ASSERT_EQ(CreateRaw("speech.raw", ramp, 44100, 1, 0, &speech), eOk);
+    std::vector<Channel> hums(24);
+    for (Channel& channel : hums) {
+        ASSERT_EQ(mpSystem->playSound(-1, hum, false, &channel), eOk);
+    }
+    Channel late;
+    ASSERT_EQ(mpSystem->playSound(-1, speech, false, &late), eOk);
+    ASSERT_EQ(late.setCallback(RecordChannelCallback), eOk);
+    Run(3, 100);
+    bool isVirtual = false;
+    ASSERT_EQ(late.isVirtual(&isVirtual), eOk);
+    EXPECT_TRUE(isVirtual);
+    EXPECT_EQ(LastMix().at(0), 2400);
+    uint32_t position = 0;
+    ASSERT_EQ(late.getPosition(&position, eTimeUnitPcm), eOk);
+    EXPECT_EQ(position, 13230u) << "a virtual channel's time goes on";
+
+    ASSERT_EQ(hums[0].stop(), eOk);
+    Run(1, 100);
+    ASSERT_EQ(late.isVirtual(&isVirtual), eOk);
+    EXPECT_FALSE(isVirtual);
+    const std::vector<int16_t> mix = LastMix();
+    ASSERT_EQ(mix.size(), 2u * 4410u);
+    for (size_t frame = 0; frame < 4410; ++frame) {
+        ASSERT_EQ(mix[2 * frame], 2300 + ramp[13230 + frame]) << "frame " << frame;
+    }
+    const auto changes = AudioCallbacksOf(eChannelCallbackVirtualVoice);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].data1, kVirtualVoiceBecameVirtual);
+    EXPECT_EQ(changes[1].data1, kVirtualVoiceBecameReal);
+    EXPECT_EQ(changes[1].channel, late);
+    EXPECT_EQ(hum->release(), eOk);
+    EXPECT_EQ(speech->release(), eOk);
+}
+
+// With two real channels, which of four stay real: priority first, then loudness (channel
+// volume x group volume); equals keep their places. Whatever a channel's owner was told last
+// matches what it is.
+TEST_F(AudioSystemTest, TheMostImportantChannelsAreTheRealOnes) {
+    Reinit(2);
+    Sound* sound = nullptr;
+    ASSERT_EQ(CreateRaw("loop.raw", std::vector<int16_t>(4410, 10), 44100, 1, eModeLoopNormal, &sound), eOk);
+    ChannelGroup* quiet = nullptr;
+    ASSERT_EQ(mpSystem->createChannelGroup("quiet", &quiet), eOk);
+    ASSERT_EQ(quiet->setVolume(0.1f), eOk);
+    struct Case {
+        const char* what;
+        float volumes[4];
+        int priorities[4];
+        bool inQuietGroup[4];
+        int stopped;          // stopped after the first update; -1: none
+        const char* expected; // per channel: 'R' real, 'V' virtual, '-' stopped
+    };
+    const Case cases[] = {
+        {"equals keep their places", {1, 1, 1, 1}, {128, 128, 128, 128}, {}, -1, "RRVV"},
+        {"louder ones displace quieter ones", {0.2f, 1, 0.5f, 0.1f}, {128, 128, 128, 128}, {}, -1, "VRRV"},
+        {"priority comes before loudness", {1, 1, 0.1f, 1}, {128, 128, 5, 128}, {}, -1, "VRRV"},
+        {"the group's volume counts",
+         {1, 1, 0.5f, 0.5f},
+         {128, 128, 128, 128},
+         {true, false, false, false},
+         -1,
+         "VRRV"},
+        {"a stopped channel's place goes to the loudest waiting",
+         {1, 1, 0.3f, 0.6f},
+         {128, 128, 128, 128},
+         {},
+         0,
+         "-RVR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gAudioCallbacks.clear();
+        Channel channels[4];
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_EQ(mpSystem->playSound(-1, sound, false, &channels[i]), eOk);
+            ASSERT_EQ(channels[i].setCallback(RecordChannelCallback), eOk);
+            ASSERT_EQ(channels[i].setVolume(c.volumes[i]), eOk);
+            ASSERT_EQ(channels[i].setPriority(c.priorities[i]), eOk);
+            if (c.inQuietGroup[i]) {
+                ASSERT_EQ(channels[i].setChannelGroup(quiet), eOk);
+            }
+        }
+        Run(1, 10);
+        if (c.stopped >= 0) {
+            ASSERT_EQ(channels[c.stopped].stop(), eOk);
+        }
+        Run(1, 10);
+        std::map<uint32_t, intptr_t> told;
+        for (const AudioCallbackRecord& record : AudioCallbacksOf(eChannelCallbackVirtualVoice)) {
+            for (int i = 0; i < 4; ++i) {
+                if (record.channel == channels[i]) {
+                    told[i] = record.data1;
+                }
+            }
+        }
+        std::string states;
+        for (int i = 0; i < 4; ++i) {
+            bool isVirtual = false;
+            if (channels[i].isVirtual(&isVirtual) != eOk) {
+                states += '-';
+                continue;
+            }
+            states += isVirtual ? 'V' : 'R';
+            const bool toldVirtual = told.count(i) != 0 && told[i] == kVirtualVoiceBecameVirtual;
+            EXPECT_EQ(toldVirtual, isVirtual) << "channel " << i;
+        }
+        EXPECT_EQ(states, c.expected);
+        for (Channel& channel : channels) {
+            channel.stop();
+        }
+    }
+    EXPECT_EQ(Channel().setPriority(1), eErrInvalidHandle);
+    EXPECT_EQ(quiet->release(), eOk);
+    EXPECT_EQ(sound->release(), eOk);
+}
+
+// A click of 30000 in an environment with a reverb: the dry click is untouched, and the tail
+// that follows it falls 60 dB in the decay time. Off (room -10000) or with the channel's send
+// off (-10000), nothing follows the click.
+TEST_F(AudioSystemTest, ReverbGivesAClickATailThatFallsSixtyDecibelsInTheDecayTime) {
+    std::vector<int16_t> click(4410, 0);
+    click[0] = 30000;
+    struct Case {
+        const char* what;
+        int room;
+        int send;
+        float decayTime;
+        bool tail;
+    };
+    const Case cases[] = {
+        {"environment off", -10000, 0, 1.0f, false},
+        {"send off", 0, -10000, 1.0f, false},
+        {"small room", 0, 0, 0.5f, true},
+        {"hall", 0, 0, 2.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReverbProperties environment;
+        environment.room = c.room;
+        environment.decayTime = c.decayTime;
+        environment.decayHFRatio = 1.0f;
+        environment.reflections = -10000;
+        environment.reflectionsDelay = 0.01f;
+        environment.reverb = 0;
+        environment.reverbDelay = 0.02f;
+        environment.diffusion = 100.0f;
+        environment.density = 100.0f;
+        ASSERT_EQ(mpSystem->setReverbProperties(&environment), eOk);
+        Sound* sound = nullptr;
+        ASSERT_EQ(CreateRaw("click.raw", click, 44100, 1, 0, &sound), eOk);
+        Channel channel;
+        ASSERT_EQ(mpSystem->playSound(-1, sound, true, &channel), eOk);
+        ChannelReverbProperties send;
+        send.room = c.send;
+        ASSERT_EQ(channel.setReverbProperties(&send), eOk);
+        ASSERT_EQ(mpSystem->update(), eOk);
+        ASSERT_EQ(channel.setPaused(false), eOk);
+        const std::vector<int16_t> left = RunLeft(static_cast<int>(c.decayTime * 10) + 4, 100);
+        ASSERT_EQ(left.at(0), 30000);
+        // Nothing before the late reverb's delay.
+        for (size_t frame = 1; frame < 1300; ++frame) {
+            ASSERT_EQ(left[frame], 0) << "frame " << frame;
+        }
+        double tailEnergy = 0.0;
+        for (size_t frame = 1300; frame < left.size(); ++frame) {
+            tailEnergy += double(left[frame]) * left[frame];
+        }
+        if (!c.tail) {
+            EXPECT_EQ(tailEnergy, 0.0);
+        } else {
+            // The level of 20 ms windows, fitted by a line from 0.1 s over the first 30 dB.
+            constexpr size_t kWindow = 882;
+            std::vector<double> times;
+            std::vector<double> levels;
+            for (size_t start = 4410; start + kWindow <= left.size(); start += kWindow) {
+                double energy = 0.0;
+                for (size_t frame = start; frame < start + kWindow; ++frame) {
+                    energy += double(left[frame]) * left[frame];
+                }
+                const double level = 10.0 * std::log10(energy / kWindow + 1e-9);
+                if (!levels.empty() && level < levels.front() - 30.0) {
+                    break;
+                }
+                times.push_back(double(start) / 44100.0);
+                levels.push_back(level);
+            }
+            ASSERT_GE(times.size(), 10u);
+            double meanT = 0.0;
+            double meanL = 0.0;
+            for (size_t i = 0; i < times.size(); ++i) {
+                meanT += times[i] / double(times.size());
+                meanL += levels[i] / double(times.size());
+            }
+            double covariance = 0.0;
+            double variance = 0.0;
+            for (size_t i = 0; i < times.size(); ++i) {
+                covariance += (times[i] - meanT) * (levels[i] - meanL);
+                variance += (times[i] - meanT) * (times[i] - meanT);
+            }
+            const double slope = covariance / variance; // dB a second
+            EXPECT_NEAR(-60.0 / slope, c.decayTime, c.decayTime * 0.15) << "slope " << slope;
+        }
+        EXPECT_EQ(sound->release(), eOk);
+    }
+}
+
+// The channel's direct level scales what it adds itself, not what reaches the reverb.
+TEST_F(AudioSystemTest, DirectLevelScalesOnlyTheDrySignal) {
+    Sound* sound = nullptr;
+    ASSERT_EQ(CreateRaw("d.raw", std::vector<int16_t>(44100, 10000), 44100, 1, 0, &sound), eOk);
+    Channel channel;
+    ASSERT_EQ(mpSystem->playSound(-1, sound, false, &channel), eOk);
+    ChannelReverbProperties levels;
+    levels.direct = -2000; // a tenth
+    ASSERT_EQ(channel.setReverbProperties(&levels), eOk);
+    Run(1, 10);
+    EXPECT_EQ(LastMix().at(0), 1000);
+    EXPECT_EQ(sound->release(), eOk);
 }
 
 TEST_F(AudioSystemTest, LoopCountDecidesHowOftenASoundPlays) {
@@ -442,12 +700,10 @@ TEST_F(AudioSystemTest, CreationFailuresAnswerNonZeroAndKeepNothingOpen) {
     std::vector<uint8_t> midi = {'M',  'T', 'h', 'd', 0,   0, 0, 6, 0, 0, 0,    1,    0,
                                  0x60, 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
     AudioTestFiles::Add("theme.mid", midi);
-    std::vector<uint8_t> module(1084, 0);
-    module[1080] = 'M';
-    module[1081] = '.';
-    module[1082] = 'K';
-    module[1083] = '.';
-    AudioTestFiles::Add("tune.mod", module);
+    const std::vector<uint8_t> note = MusicTestFiles::MidiNote(96, 96, 192);
+    AudioTestFiles::Add("cut.mid", std::vector<uint8_t>(note.begin(), note.end() - 4));
+    const std::string text = "Neither samples, nor notes, nor patterns: a letter about the weather.";
+    AudioTestFiles::Add("tune.mod", std::vector<uint8_t>(text.begin(), text.end()));
     AudioTestFiles::Add("empty.wav", {});
     std::vector<uint8_t> wav =
         AudioTestFiles::Encode(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, std::vector<int16_t>(800, 5));
@@ -465,7 +721,8 @@ TEST_F(AudioSystemTest, CreationFailuresAnswerNonZeroAndKeepNothingOpen) {
         {"nowhere.wav", 0, eErrFileNotFound, false},
         {"missing-on-open.wav", eModeCreateStream, eErrFileNotFound, false},
         {"broken-open.wav", 0, eErrFileBad, false},
-        {"theme.mid", 0, eErrUnsupported, true},
+        {"theme.mid", 0, eErrBadData, true}, // no events: no samples
+        {"cut.mid", eModeCreateStream, eErrBadData, true},
         {"tune.mod", eModeCreateStream, eErrUnsupported, true},
         {"empty.wav", 0, eErrUnsupported, true},
         {"cut.wav", 0, eErrBadData, true},
@@ -589,6 +846,134 @@ TEST_F(AudioSystemTest, DecodersReadEveryFormatThroughTheFileCallbacks) {
         EXPECT_NEAR(mixEnergy / sourceEnergy, 1.0, 0.1);
         ASSERT_EQ(sound->release(), eOk);
     }
+}
+
+// MIDI files (bare or in a RIFF wrapper) and tracker modules play whole or streamed, as
+// 44100 Hz stereo, for as long as their events last: a note of 0.5 s in a file whose track
+// ends at 1 s; 16 rows of a module at the default speed, 1.92 s.
+TEST_F(AudioSystemTest, MidiFilesAndModulesPlayForTheirLength) {
+    const std::vector<uint8_t> note = MusicTestFiles::MidiNote(96, 96, 192);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint32_t mode;
+        uint32_t milliseconds;
+        uint32_t soundingMilliseconds; // from the start, the part that must not be silent
+    };
+    const Case cases[] = {
+        {"note.mid", note, 0, 1000, 500},
+        {"note-streamed.mid", note, eModeCreateStream, 1000, 500},
+        {"note.rmi", MusicTestFiles::RiffMidi(note), 0, 1000, 500},
+        {"tune.mod", MusicTestFiles::TrackerModule(16), 0, 1920, 1800},
+        {"tune-streamed.mod", MusicTestFiles::TrackerModule(16), eModeCreateStream, 1920, 1800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gAudioCallbacks.clear();
+        AudioTestFiles::Add(c.name, c.bytes);
+        Sound* sound = nullptr;
+        ASSERT_EQ(mpSystem->createSound(c.name, c.mode, nullptr, &sound), eOk) << mDebug;
+        uint32_t length = 0;
+        ASSERT_EQ(sound->getLength(&length, eTimeUnitMs), eOk);
+        EXPECT_EQ(length, c.milliseconds);
+        ASSERT_EQ(sound->getLength(&length, eTimeUnitPcm), eOk);
+        EXPECT_EQ(length, c.milliseconds * 441u / 10u);
+        int channels = 0;
+        ASSERT_EQ(sound->getFormat(&channels, nullptr), eOk);
+        EXPECT_EQ(channels, 2);
+        float frequency = 0.0f;
+        ASSERT_EQ(sound->getDefaults(&frequency), eOk);
+        EXPECT_EQ(frequency, 44100.0f);
+
+        Channel channel;
+        ASSERT_EQ(mpSystem->playSound(-1, sound, false, &channel), eOk);
+        ASSERT_EQ(channel.setCallback(RecordChannelCallback), eOk);
+        // Up to the last 0.1 s (or less) of it.
+        const int updates = static_cast<int>((c.milliseconds - 1) / 100);
+        const std::vector<int16_t> left = RunLeft(updates, 100);
+        EXPECT_TRUE(AudioCallbacksOf(eChannelCallbackEnd).empty()) << "ended early";
+        // Every 0.1 s while it sounds carries sound.
+        for (uint32_t start = 0; start + 100 <= c.soundingMilliseconds; start += 100) {
+            int peak = 0;
+            for (size_t frame = start * 441u / 10u; frame < (start + 100) * 441u / 10u; ++frame) {
+                peak = std::max(peak, std::abs(int{left[frame]}));
+            }
+            EXPECT_GT(peak, 500) << "silent from " << start << " ms";
+        }
+        Run(2, 100);
+        EXPECT_EQ(AudioCallbacksOf(eChannelCallbackEnd).size(), 1u) << "not ended at its length";
+        ASSERT_EQ(sound->release(), eOk);
+    }
+}
+
+// A streamed MIDI file moved back to 0.25 s after half a second sounds as the whole file does
+// there: the synthesiser starts the file again and renders up to it. Its voices come out in
+// step; their envelopes may differ by a few percent.
+TEST_F(AudioSystemTest, StreamedMidiMovedBackSoundsAsTheWholeFileThere) {
+    const std::vector<uint8_t> note = MusicTestFiles::MidiNote(96, 96, 192);
+    AudioTestFiles::Add("whole.mid", note);
+    AudioTestFiles::Add("streamed.mid", note);
+    Sound* whole = nullptr;
+    ASSERT_EQ(mpSystem->createSound("whole.mid", 0, nullptr, &whole), eOk) << mDebug;
+    Sound* streamed = nullptr;
+    ASSERT_EQ(mpSystem->createSound("streamed.mid", eModeCreateStream, nullptr, &streamed), eOk) << mDebug;
+    Channel channel;
+    ASSERT_EQ(mpSystem->playSound(-1, streamed, false, &channel), eOk);
+    Run(5, 100);
+    ASSERT_EQ(channel.setPosition(250, eTimeUnitMs), eOk);
+    const std::vector<int16_t> moved = RunLeft(1, 100);
+    ASSERT_EQ(channel.stop(), eOk);
+
+    ASSERT_EQ(mpSystem->playSound(-1, whole, false, &channel), eOk);
+    const std::vector<int16_t> reference = RunLeft(4, 100);
+    ASSERT_EQ(moved.size(), 4410u);
+    double difference = 0.0;
+    double energy = 0.0;
+    for (size_t frame = 0; frame < moved.size(); ++frame) {
+        const double expected = reference[11025 + frame];
+        difference += (moved[frame] - expected) * (moved[frame] - expected);
+        energy += expected * expected;
+    }
+    ASSERT_GT(energy / 4410.0, 100.0 * 100.0) << "the note sounds there";
+    EXPECT_LT(std::sqrt(difference / energy), 0.05);
+    EXPECT_EQ(whole->release(), eOk);
+    EXPECT_EQ(streamed->release(), eOk);
+}
+
+// Without a General MIDI sound font a MIDI file fails to open with one line that says so.
+TEST_F(AudioSystemTest, WithoutASoundFontAMidiFileFailsWithOneLineSayingSo) {
+    struct SearchPaths {
+        SearchPaths() { AudioDecoder::SetSoundFontSearchPaths({"/nonexistent/quillfen/gm.sf2"}); }
+        ~SearchPaths() { AudioDecoder::SetSoundFontSearchPaths({}); }
+    } paths;
+    AudioTestFiles::Add("theme.mid", MusicTestFiles::MidiNote(96, 96, 192));
+    Sound* sound = nullptr;
+    EXPECT_EQ(mpSystem->createSound("theme.mid", 0, nullptr, &sound), eErrUnsupported);
+    EXPECT_EQ(sound, nullptr);
+    EXPECT_EQ(mDebug, "Audio: cannot play the MIDI sound \"theme.mid\": no General MIDI sound font is installed "
+                      "(looked for /nonexistent/quillfen/gm.sf2; Debian's fluid-soundfont-gm has one)\n");
+    EXPECT_EQ(AudioTestFiles::OpenCount(), 0);
+}
+
+// A MIDI file whose one event lies 2^28 slow ticks in: its length is the longest a sound may
+// have (2^31 frames, 13.5 hours), it streams, and loaded whole it is refused with a line.
+TEST_F(AudioSystemTest, MidiFileOfDaysIsCutToTheLongestSound) {
+    std::vector<uint8_t> file = MusicTestFiles::MidiHeader(0, 1, 1);
+    const std::vector<uint8_t> track =
+        MusicTestFiles::MidiTrack({MusicTestFiles::Tempo(0, 0xFFFFFF), {0, {0x90, 60, 100}}}, 0x0FFFFFFF);
+    file.insert(file.end(), track.begin(), track.end());
+    AudioTestFiles::Add("days.mid", file);
+    Sound* sound = nullptr;
+    ASSERT_EQ(mpSystem->createSound("days.mid", eModeCreateStream, nullptr, &sound), eOk) << mDebug;
+    uint32_t frames = 0;
+    ASSERT_EQ(sound->getLength(&frames, eTimeUnitPcm), eOk);
+    EXPECT_EQ(frames, 0x80000000u);
+    EXPECT_EQ(sound->release(), eOk);
+    mDebug.clear();
+    Sound* whole = nullptr;
+    EXPECT_EQ(mpSystem->createSound("days.mid", 0, nullptr, &whole), eErrMemory);
+    EXPECT_NE(mDebug.find("\"days.mid\" is too long to load whole"), std::string::npos) << mDebug;
+    EXPECT_EQ(AudioTestFiles::OpenCount(), 0);
 }
 
 TEST_F(AudioSystemTest, OggPayloadAfterAHeaderPlaysFromItsFileOffset) {

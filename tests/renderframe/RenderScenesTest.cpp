@@ -1,6 +1,7 @@
 #include "renderframe/RenderScenes.h"
 #include "RenderFrameTestSupport.h"
 #include "render/RenderPostEffects.h"
+#include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4DrawRecord.h"
 #include "scene/Camera.h"
 #include "scene/RenderObject_Viewport.h"
@@ -27,6 +28,18 @@ public:
     }
     Z4DrawRecord mOpaque;
     RenderDrawItem mAlpha;
+};
+
+// An object that reports a selection rectangle (from the drawing area's top left) for the dim.
+class Selected : public RenderObjectInterface {
+public:
+    explicit Selected(Scene* scene) : RenderObjectInterface(scene) {}
+    void Prepare() override {}
+    void Collect(const RenderContext&) override {}
+    bool DrawSelectionDim() override {
+        DrawSelectDimRect(100, 200, 300, 100);
+        return true;
+    }
 };
 
 // An opened scene "room" with a camera agent "Cam" (current, and carrying a camera for the
@@ -155,3 +168,38 @@ TEST_F(RenderScenesTest, TheRenderStepTakesTheOverlayTintFormBelowQualityThreeOr
 }
 
 } // namespace
+
+TEST_F(RenderScenesTest, TheSelectionDimDarkensThePictureByItsAmountButForTheSelectedRectangle) {
+    const auto frame = [] {
+        SetFullViewport();
+        RenderDevice::ClearTarget(false, 1.0f, 1.0f, 1.0f, 1.0f);
+        RenderFrameLog::Clear();
+        RenderScenes();
+    };
+    // No amount: nothing dims.
+    frame();
+    EXPECT_EQ(mBackend.GetBackBufferPixel(10, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(RenderFrameLog::Count(eRecordScreenQuad), 0);
+
+    // Without a selected object the whole picture dims: white at 0.75 of black.
+    SetSelectDimAmount(0.75f);
+    frame();
+    const std::uint32_t dimmed = mBackend.GetBackBufferPixel(10, 10);
+    EXPECT_NEAR(static_cast<int>(dimmed & 0xFF), 64, 1);
+    EXPECT_EQ(mBackend.GetBackBufferPixel(1023, 767), dimmed);
+    EXPECT_EQ(RenderFrameLog::Count(eRecordScreenQuad), 1);
+
+    // A selected object keeps its rectangle (x 100..399, y 200..299 from the top) as it was.
+    auto selected = std::make_unique<Selected>(mScene);
+    frame();
+    EXPECT_EQ(mBackend.GetBackBufferPixel(100, 200), 0xFFFFFFFFu);
+    EXPECT_EQ(mBackend.GetBackBufferPixel(399, 299), 0xFFFFFFFFu);
+    for (const auto& [x, y] : {std::pair{99, 250}, std::pair{400, 250}, std::pair{250, 199}, std::pair{250, 300},
+                               std::pair{0, 0}, std::pair{1023, 767}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        EXPECT_EQ(mBackend.GetBackBufferPixel(x, y), dimmed);
+    }
+    EXPECT_EQ(RenderFrameLog::Count(eRecordScreenQuad), 4);
+    selected.reset();
+    SetSelectDimAmount(0.0f);
+}

@@ -79,15 +79,24 @@ TEST_F(ScreenDrawingTest, QuadsReachTheBackBufferTintedAlphaTestedAndBlended) {
     EXPECT_EQ(mBackend.GetBackBufferPixel(0, 767) & 0xFFu, 0x80u);
 }
 
-TEST_F(ScreenDrawingTest, TheGameCursorsQuadIsDrawnWithAlphaTestAndNothingWithoutATexture) {
+TEST_F(ScreenDrawingTest, TheGameCursorsQuadIsDrawnWithAlphaTestAndTheBuiltInArrowWithoutATexture) {
     GameCursorQuad quad;
     quad.mAreaWidth = 800.0f;
     quad.mAreaHeight = 600.0f;
     quad.mPosition = Vector3(102.0f, 521.0f, 0.0f);
     quad.mSize = 32.0f;
     quad.mColor = Color(0.5f, 1, 1, 1);
+    // No texture: the device's arrow, its tip (top-left texel) opaque, its far corner clear.
+    Z4Texture* arrow = RenderDevice::GetCursorArrowTexture();
+    ASSERT_NE(arrow, nullptr);
+    ASSERT_EQ(arrow->GetGridWidth(), 16);
+    EXPECT_EQ(arrow->GetGridPixels()[0] >> 24, 0xFFu);
+    EXPECT_EQ(arrow->GetGridPixels()[16 * 16 - 1] >> 24, 0u);
     DrawGameCursorQuad(quad);
-    EXPECT_TRUE(RenderFrameLog::GetRecords().empty());
+    ASSERT_EQ(RenderFrameLog::Count(eRecordScreenQuad), 1);
+    EXPECT_EQ(RenderFrameLog::GetRecords()[0].mpTexture, arrow);
+    EXPECT_EQ(RenderFrameLog::GetRecords()[0].mBlendMode, RenderDevice::kBlendAlphaTest);
+    RenderFrameLog::Clear();
 
     // The cache deletes what it holds through the registry.
     auto* texture = static_cast<Z4Texture*>(GetMetaClassDescription<Z4Texture>()->New());

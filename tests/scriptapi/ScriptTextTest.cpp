@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -138,6 +139,16 @@ TEST_F(ScriptTextTest, SizesAndLinesMeasureTheGivenTextOrTheObjectsOwn) {
          {"2", "2", "1"},
          {}},
     });
+}
+
+TEST_F(ScriptTextTest, TheLineHeightIsTheFontsUnderTheTextScale) {
+    Apply("TextSetFont(label, 'test') TextSet(label, 'abc')");
+    for (const auto& [scale, height] :
+         std::vector<std::pair<std::string, std::string>>{{"2", "20"}, {"0.5", "5"}, {"1", "10"}}) {
+        SCOPED_TRACE(scale);
+        Apply("TextSetScale(label, " + scale + ")");
+        EXPECT_EQ(Returns("return TextGetLineHeight(label)"), std::vector<std::string>{height});
+    }
 }
 
 TEST_F(ScriptTextTest, PagesAreSetOnlyWithinRangeAndTheControllerIsTheTexts) {

@@ -6,6 +6,7 @@
 #include "app/AppHooks.h"
 #include "core/Periodic.h"
 #include "meta/MetaClassDescription.h"
+#include "render/RenderDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,6 @@
 #include <string>
 
 namespace {
-
-// Hooks whose installing library is not there yet: the script runtime's object bindings and
-// function calls, movies (media), the effect manager,
-// subtitles, languages, acting, dialogs, physics and input; and the engine cycle's steps of
-// subsystems not built (app/EngineSteps.h). Each stays null until its library installs it.
-const std::set<std::string> kNotInstalledYet = {
-    "language.mpCollectDialogDatabases", "language.mpPlayVoice", "language.mpGetVoiceLength",
-    "render.mpEffectAcceptsQualityTier", "scene.mpResetDialogs",
-};
 
 // Every type the start-up names, as the registry spells it.
 const char* const kRegisteredTypes[] = {
@@ -260,15 +252,40 @@ void ExpectEveryTypeFound() {
 
 } // namespace
 
-TEST(Startup, EveryHookIsSetExceptThoseWhoseLibraryIsNotThereYet) {
+// Every upward call and every engine step has its answer in the shipped start-up, and the
+// table says so: no row is "not yet".
+TEST(Startup, EveryHookIsSetAfterInstallAll) {
     Startup::InstallAll();
     std::set<std::string> unset;
     for (const Startup::HookState& hook : Startup::ListHooks()) {
-        const std::string name = std::string(hook.mpLibrary) + "." + hook.mpName;
         if (!hook.mbSet)
-            unset.insert(name);
+            unset.insert(std::string(hook.mpLibrary) + "." + hook.mpName);
     }
-    EXPECT_EQ(unset, kNotInstalledYet);
+    EXPECT_EQ(unset, std::set<std::string>());
+    EXPECT_EQ(Startup::FormatHookTable(Startup::ListHooks()).find("not yet"), std::string::npos);
+}
+
+// The renderer takes the best effect tier that the device's shader level offers scripts a
+// quality level for, and the lowest tier on a device that offers none.
+TEST(Startup, TheEffectQualityTierIsTheBestTheShaderLevelOffers) {
+    Startup::InstallAll();
+    RenderDevice::State& state = RenderDevice::GetState();
+    const RenderDevice::State saved = state;
+    const struct {
+        int mShaderLevel;
+        int mLevel;
+        int mTier;
+    } cases[] = {{3, 9, 0}, {3, 5, 4}, {2, 9, 3}, {2, 7, 3}, {2, 6, 3},
+                 {2, 4, 5}, {1, 9, 6}, {1, 4, 6}, {0, 9, 6}, {3, 2, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shader level " << c.mShaderLevel << ", quality level " << c.mLevel);
+        state.mShaderLevel = c.mShaderLevel;
+        state.mEffectQualityTier = -1;
+        SetEffectQualityLevel(c.mLevel);
+        EXPECT_EQ(state.mEffectQualityTier, c.mTier);
+        EXPECT_EQ(state.mCurrentQualityLevel, c.mLevel);
+    }
+    state = saved;
 }
 
 // The README's hook table is the one the code prints, between its two marker lines; on a

@@ -40,13 +40,18 @@
 #include "dlg/data/DlgSystem.h"
 #include "dlg/data/DlgSystemSettings.h"
 #include "dlg/data/LanguageLookupMap.h"
+#include "dlg/runtime/DlgContext.h"
+#include "dlg/runtime/DlgInstance.h"
 #include "dlg/runtime/DlgManager.h"
 #include "dlg/runtime/DlgNodeInstanceChoices.h"
 #include "dlg/runtime/DlgNodeInstanceChorePlayer.h"
 #include "dlg/runtime/DlgNodeInstanceParallel.h"
 #include "dlg/runtime/DlgNodeInstanceSequence.h"
+#include "dlg/runtime/DlgRunServices.h"
+#include "language/LanguageDB.h"
 #include "language/LanguageHooks.h"
 #include "meta/RegisterTypes.h"
+#include "resources/FileSysBase.h"
 #include "script/ScriptHooks.h"
 #include "services/NoteCollection.h"
 
@@ -66,6 +71,38 @@ void RegisterDlgDataTypes() {
     RegisterTypes<LanguageLookupMap::DlgIDSet, DCArray<LanguageLookupMap::DlgIDSet>, LanguageLookupMap>();
 }
 
+namespace {
+
+// The language database of every dialog document of the mounted folders, in name order; each
+// document is loaded (and stays in the object cache). The names are listed anew every time, so
+// a restart or a newly mounted folder is seen.
+void CollectDialogDatabases(std::vector<LanguageDB*>& databases) {
+    FileSysBase* fileSystem = FileSysBase::Get();
+    if (fileSystem == nullptr)
+        return;
+    Set<String> names;
+    fileSystem->CollectFileNames(names, String("*.") + GetMetaClassDescription<Dlg>()->mpExt);
+    for (const String& name : names) {
+        const Handle<Dlg> handle(name);
+        if (Dlg* dlg = handle.GetObject()) {
+            if (LanguageDB* database = dlg->GetLanguageDB())
+                databases.push_back(database);
+        }
+    }
+}
+
+// The downstream visibility search: an evaluation run on the dialog manager (or, without one,
+// on an executor of its own with the manager's flags).
+bool EvaluateToNode(const Ptr<DlgContext>& context, const DlgNodeCriteria& criteria, const DlgObjID& start) {
+    if (DlgManager* manager = GetDlgManager())
+        return manager->EvaluateToNode(context, Handle<Dlg>(), criteria, start, false).mpNode != nullptr;
+    DlgExecutor executor;
+    executor.mFlags = DlgExecutor::eFlagJumpsAndStops | DlgExecutor::eFlagJumpsAndEnds;
+    return executor.EvaluateToNode(context, Handle<Dlg>(), criteria, start, false).mpNode != nullptr;
+}
+
+} // namespace
+
 void InstallDlgDataHooks() {
     AppHooks app = GetAppHooks();
     app.mpIsDlg20SystemEnabled = &IsDlg20SystemEnabled;
@@ -81,7 +118,9 @@ void InstallDlgDataHooks() {
     language.mpFindDlgNodeText = &FindDlgNodeTextForTextObject;
     language.mpAllowEndlessAliasChain = &IsEndlessLangAliasChainAllowed;
     language.mpGetDlgInstanceID = &GetDlgPlayingInstanceID;
+    language.mpCollectDialogDatabases = &CollectDialogDatabases;
     SetLanguageHooks(language);
+    GetDlgRunServices().mpEvaluateToNode = &EvaluateToNode;
     SetEngineStep(eEngineStepResetDlg20Mode, EngineStepCall<&ResetDialogSystemVersion>);
     SetEngineStep(eEngineStepCreateDlgManager, EngineStepCall<&DlgManager::Create>);
     SetEngineStep(eEngineStepDestroyDlgManager, EngineStepCall<&DlgManager::Destroy>);

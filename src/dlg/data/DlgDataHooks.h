@@ -12,6 +12,8 @@ void RegisterDlgDataTypes();
 // the dialog-system version at every start (eEngineStepResetDlg20Mode); the dialog manager's
 // steps (eEngineStepCreateDlgManager, eEngineStepDestroyDlgManager: DlgManager::Create and
 // Destroy); the language hooks that read the manager (mpAllowEndlessAliasChain,
-// mpGetDlgInstanceID) and the script hooks of waits for a run's end (mpAddDlgInstanceCallback,
-// mpRemoveDlgInstanceCallback).
+// mpGetDlgInstanceID) or the dialog documents (mpCollectDialogDatabases: the database of every
+// "dlog" file of the mounted folders), the script hooks of waits for a run's end
+// (mpAddDlgInstanceCallback, mpRemoveDlgInstanceCallback) and the run time's evaluation run
+// (DlgRunServices::mpEvaluateToNode: the dialog manager's EvaluateToNode).
 void InstallDlgDataHooks();

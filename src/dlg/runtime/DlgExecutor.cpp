@@ -164,7 +164,7 @@ void DlgExecutor::RemoveAll() {
 
 void DlgExecutor::StopAll() {
     for (int id : GetInstanceIDs())
-        StopDlg(id, true, false);
+        StopDlg(id, true, true);
 }
 
 void DlgExecutor::Reset() {

@@ -102,7 +102,8 @@ public:
     // The instance this executor runs when it runs exactly one, else null: the chain a node that
     // runs chains in its own executor waits on.
     Ptr<DlgInstance> GetOnlyInstance() const;
-    // StopDlg (remove now, no end callbacks) on every instance.
+    // StopDlg (remove now) on every instance, firing its end callbacks: a script waiting on a
+    // run that is ended this way wakes.
     void StopAll();
     // OnInstanceRemoved, then the first instance with the id leaves the set.
     void RemoveDlgNow(int id);
