@@ -41,6 +41,10 @@ void PrintUsage() {
                 "  --allow-native-calls\n"
                 "                 give scripts os.execute, io.popen and native libraries (tools only;\n"
                 "                 a game's own files cannot switch them on)\n"
+                "  --write-module-files\n"
+                "                 write the agent modules' property files that the game lacks into\n"
+                "                 DIR/Properties/Modules/, every key at its default, then exit (a\n"
+                "                 tool's work: files the game has are kept, no window opens)\n"
                 "  -h, --help     show this text\n"
                 "  --version      show the engine version\n"
                 "\n"
@@ -123,6 +127,9 @@ int main(int argc, char** argv) {
             options.mbVerbose = true;
         } else if (std::strcmp(argument, "--allow-native-calls") == 0) {
             ScriptManager::SetNativeCallsAllowed(true);
+        } else if (std::strcmp(argument, "--write-module-files") == 0) {
+            options.mpToolRun = &Startup::WriteModulePropertyFiles;
+            options.mbHeadless = true;
         } else if (std::strcmp(argument, "--data") == 0 || std::strncmp(argument, "--data=", 7) == 0) {
             const bool separate = argument[6] == '\0';
             if (separate && i + 1 == argc)

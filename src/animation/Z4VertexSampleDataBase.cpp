@@ -163,6 +163,8 @@ bool Z4VertexSampleDataBase::Resize(std::int32_t count) {
     if (count < 0)
         return false;
     const std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(mVertSize);
+    if (bytes > kMaxBytes)
+        return false;
     std::uint8_t* data = nullptr;
     if (bytes != 0) {
         data = static_cast<std::uint8_t*>(mpAllocator->Allocate(bytes));
@@ -185,13 +187,12 @@ void Z4VertexSampleDataBase::ApplyElements(const Z4VertexSampleDataBase& other, 
     const std::int32_t count = other.mNumVerts;
     if (count < 1 || start < 0 || !other.HoldsVectors())
         return;
-    // Growing by another block's count with an element size of one's own could ask for far
-    // more than either block holds: sizes must agree, and an empty block takes the other's.
-    if (mVertSize != other.mVertSize) {
-        if (mNumVerts != 0)
-            return;
+    // An empty block may carry any size read with it: it takes the other's. A filled one keeps
+    // its own, whose growth Resize bounds.
+    if (mNumVerts == 0)
         mVertSize = other.mVertSize;
-    }
+    if (!HoldsVectors())
+        return;
     // The target grows to hold start + count, so a start index never writes past its end.
     const std::int64_t needed = std::int64_t{start} + count;
     if (needed > mNumVerts && (needed > INT32_MAX || !Resize(static_cast<std::int32_t>(needed))))
@@ -259,12 +260,6 @@ MetaOpResult Z4VertexSampleDataBase::MetaOperation_Serialize(void* object, MetaC
     const std::uint32_t offset = stream.GetPos();
     if (header.mNumVerts < 0 || header.mVertSize < 0) {
         FailStream(stream, "has a negative size", header, offset);
-        return eMetaOp_Fail;
-    }
-    // Every sample block holds Vector3s; another element size would be read past by the
-    // vector operations or blended against blocks of another shape.
-    if (header.mVertSize != kDefaultVertSize) {
-        FailStream(stream, "does not hold 12-byte samples", header, offset);
         return eMetaOp_Fail;
     }
     const std::uint64_t bytes = std::uint64_t(header.mNumVerts) * std::uint64_t(header.mVertSize);

@@ -7,6 +7,7 @@
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class MemoryPool;
@@ -19,7 +20,10 @@ class MemoryPool;
 // two or more references is never written; writers first call MakeUnique on their reference.
 //
 // Elements are little-endian floats, addressed through memcpy so any element size is safe; the
-// vector operations touch only blocks whose elements hold a whole Vector3 (mVertSize >= 12).
+// vector operations read and write the Vector3 in the first 12 bytes of each element, so blocks
+// of different element sizes blend (each keeps its own), and they touch only blocks whose
+// elements hold a whole Vector3 (mVertSize >= 12). Stored blocks keep the element size they
+// were read with, the bytes past each Vector3 too.
 //
 // Its description, "class Z4VertexSampleDataBase", has the members "mNumVerts" and "mVertSize"
 // (int) and operation eMetaOpSerialize (MetaOperation_Serialize); it creates, copies and destroys nothing.
@@ -27,6 +31,8 @@ class MemoryPool;
 class Z4VertexSampleDataBase {
 public:
     static constexpr std::int32_t kDefaultVertSize = 12;
+    // More than any mesh's vertices take: a block never grows beyond it.
+    static constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
 
     // A header that owns nothing; only pooled blocks hold data.
     explicit Z4VertexSampleDataBase(IZ4Allocator* allocator = nullptr) : mpAllocator(allocator) {}
@@ -70,13 +76,13 @@ public:
 
     // Nothing when count equals mNumVerts; otherwise new zero-filled data of count elements from
     // the allocator, the common elements copied, the old data freed. False, with nothing
-    // changed, for a negative count or when the allocator gives nothing.
+    // changed, for a negative count, beyond kMaxBytes or when the allocator gives nothing.
     bool Resize(std::int32_t count);
     // For i below other's element count: this[start + i] += t * (other[i] - this[start + i]),
     // x, y and z alike, after enlarging this block to start + that count (new elements 0). An
-    // empty block first takes other's element size. Does nothing when other is empty or its
-    // elements hold no Vector3, when the element sizes differ and this block is not empty, or
-    // when the enlargement fails.
+    // empty block first takes other's element size; a filled one keeps its own. Does nothing
+    // when either block's elements hold no Vector3, when other is empty, or when the enlargement
+    // fails.
     void Lerp(const Z4VertexSampleDataBase& other, float t, std::int32_t start = 0);
     // this[start + i] += other[i], enlarging as Lerp does.
     void Add(const Z4VertexSampleDataBase& other, std::int32_t start = 0);
@@ -91,9 +97,9 @@ public:
 
     // Operation eMetaOpSerialize: "mNumVerts" and "mVertSize" through the default member walk, then exactly
     // mNumVerts x mVertSize bytes of element data. Reading checks the sizes before allocating
-    // through the block's allocator: an element size other than 12 (a Vector3), a negative
-    // count or data the stream cannot hold fails the stream with a console line and leaves the
-    // block as it was.
+    // through the block's allocator: a negative count or size, or data the stream cannot hold,
+    // fails the stream with a console line and leaves the block as it was. Any element size is
+    // read; one too small for a Vector3 is kept and written back, but never blended.
     static MetaOpResult MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                                 MetaMemberDescription* member, void* userData);
     static void RegisterMetaClass(MetaClassDescription* description);

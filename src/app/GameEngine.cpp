@@ -120,6 +120,12 @@ int GameEngine::RunCycles(const StartupOptions& options) {
             Shutdown();
             break;
         }
+        if (options.mpToolRun != nullptr) {
+            exitCode = options.mpToolRun() ? kExitQuit : kExitFailed;
+            ClearRestartRequest();
+            Shutdown();
+            break;
+        }
         // Once a process: the drivers do not change across restarts.
         static bool sbDriversSaid = false;
         if (!sbDriversSaid) {
@@ -198,8 +204,10 @@ bool GameEngine::Initialize(const StartupOptions& options) {
     if (!MountGameData(options.mDataFolder))
         return false;
     // The script runtime finds and reads the boot script in the game's data; it says why when
-    // it cannot. A folder that holds no game leaves nothing behind in the user's folders.
-    EngineState().mbBootScriptMissing = EngineState().mbBootScriptFirst && !RunEngineStep(eEngineStepSetBootScript);
+    // it cannot. A folder that holds no game leaves nothing behind in the user's folders. A
+    // tool's run boots nothing: it may prepare a game that has no boot script yet.
+    EngineState().mbBootScriptMissing =
+        EngineState().mbBootScriptFirst && options.mpToolRun == nullptr && !RunEngineStep(eEngineStepSetBootScript);
     if (EngineState().mbBootScriptMissing)
         return false;
     MountUserDirectory();

@@ -32,6 +32,10 @@ struct StartupOptions {
     float mFixedStep = 0.0f;
     // A start-up command text ("LoadScript other.lua"; see StartupCommands.h); empty for none.
     String mCommandLine;
+    // A tool's work (writing the module files): run once the engine has started, instead of
+    // the game, then the engine shuts down. Its result is the exit code: kExitQuit when it
+    // answered true, kExitFailed otherwise. Null for a game run.
+    bool (*mpToolRun)() = nullptr;
 };
 
 // The engine cycle: start-up, the run with its message loop and engine frames, shut-down, and

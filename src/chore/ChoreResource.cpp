@@ -5,9 +5,9 @@
 #include <algorithm>
 
 ChoreResource::ChoreResource(const ChoreResource& other)
-    : mResName(other.mResName), mResLength(other.mResLength), mPriority(other.mPriority), mFlags(other.mFlags),
-      mhObject(other.mhObject), mControlAnimation(other.mControlAnimation), mBlocks(other.mBlocks),
-      mbEnabled(other.mbEnabled), mResourceProperties(other.mResourceProperties) {}
+    : WeakPointerID(), mResName(other.mResName), mResLength(other.mResLength), mPriority(other.mPriority),
+      mFlags(other.mFlags), mhObject(other.mhObject), mControlAnimation(other.mControlAnimation),
+      mBlocks(other.mBlocks), mbEnabled(other.mbEnabled), mResourceProperties(other.mResourceProperties) {}
 
 AnimationValueInterfaceBase* ChoreResource::FindValue(const Symbol& name) const {
     return mControlAnimation.FindValue(name, nullptr, 0);

@@ -3,6 +3,8 @@
 #include "animation/Animation.h"
 #include "animation/KeyframedValue.h"
 #include "containers/DCArray.h"
+#include "containers/WeakPointerID.h"
+#include "containers/WeakPtr.h"
 #include "core/String.h"
 #include "meta/Flags.h"
 #include "meta/MetaClassDescription.h"
@@ -22,8 +24,9 @@
 // writer), so values that came from a file are not written back.
 //
 // Elements of a chore's resource array are shared by reference (Ptr<ChoreResource>): the last
-// reference deletes the element. Made with new.
-class ChoreResource {
+// reference deletes the element. Made with new. What the resource plays may outlive it, and
+// holds it weakly (ChoreResourceProps).
+class ChoreResource : public WeakPointerID {
 public:
     // Bits of mFlags.
     static constexpr std::uint32_t kNoMoverValues = 0x1;    // values that drive the mover are left out
@@ -81,6 +84,22 @@ public:
 };
 META_TYPE_NAME(ChoreResource, "class ChoreResource");
 META_TYPE_NAME(ChoreResource::Block, "struct ChoreResource::Block");
+
+// The property set of a chore resource as what the resource plays holds it: the resource is not
+// kept, so the reference reads null once the resource is gone (its set and every key callback
+// on it went with it) and nothing is removed from a freed set. Main thread only.
+class ChoreResourceProps {
+public:
+    void Set(ChoreResource* resource) { mpResource = resource; }
+    void Reset() { mpResource.Reset(); }
+    PropertySet* Get() const {
+        ChoreResource* resource = mpResource.Get();
+        return resource != nullptr ? &resource->mResourceProperties : nullptr;
+    }
+
+private:
+    WeakPtr<ChoreResource> mpResource;
+};
 
 // The count hook of Ptr<ChoreResource>: deletes the element when its last reference goes.
 void PtrModifyRefCount(ChoreResource* resource, int delta);

@@ -93,6 +93,9 @@ public:
         Symbol mNameSymbol;
         Symbol mLightGroup{kDefaultLightingGroup};
         bool mbHidden = false;
+        // Hidden by an empty entry of the override keys, the only hiding their reset undoes:
+        // what a script, an animation or a restored save hid stays hidden. Not stored.
+        bool mbHiddenByOverride = false;
         // Replaced by a script: the override keys leave it alone.
         bool mbOverridden = false;
         Vector3 mRenderScale{1.0f, 1.0f, 1.0f};

@@ -120,15 +120,23 @@ bool BlendVertexAnimation(AnimationMixerBase* mixer, const D3DMesh::VertexAnimat
     return true;
 }
 
+// The buffer holds packed Vector3s; samples of another element size give theirs one by one.
 void CopyIntoBuffer(const Z4VertexSampleDataBase& samples, Z4VertexBuffer* buffer) {
-    if (buffer == nullptr || samples.mpData == nullptr)
+    if (buffer == nullptr || samples.mpData == nullptr || !samples.HoldsVectors())
         return;
     buffer->Lock(false);
-    const std::size_t bytes =
-        std::min(static_cast<std::size_t>(samples.mNumVerts) * static_cast<std::size_t>(samples.mVertSize),
-                 buffer->GetByteSize());
-    if (bytes != 0)
-        std::memcpy(buffer->GetData(), samples.mpData, bytes);
+    constexpr std::size_t kVector = sizeof(float) * 3;
+    const std::size_t count = std::min(static_cast<std::size_t>(samples.mNumVerts), buffer->GetByteSize() / kVector);
+    if (samples.mVertSize == static_cast<std::int32_t>(kVector)) {
+        if (count != 0)
+            std::memcpy(buffer->GetData(), samples.mpData, count * kVector);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const Vector3 sample = samples.GetVector(static_cast<std::int32_t>(i));
+            const float components[3] = {sample.x, sample.y, sample.z};
+            std::memcpy(buffer->GetData() + i * kVector, components, kVector);
+        }
+    }
     buffer->Unlock();
 }
 

@@ -30,6 +30,7 @@ Handle<Z4Texture> MeshOverrideTexture(const String& name) {
 void ApplyMeshOverride(RenderObject_Mesh::TextureInstance& instance, const String& value) {
     if (value.empty()) {
         instance.mbHidden = true;
+        instance.mbHiddenByOverride = true;
         instance.mbOverridden = false;
         return;
     }
@@ -38,6 +39,16 @@ void ApplyMeshOverride(RenderObject_Mesh::TextureInstance& instance, const Strin
         return;
     instance.mhTexture = texture;
     instance.mbOverridden = false;
+}
+
+// The reset before overrides apply: the instance shows its own texture again, and is shown
+// again only when an earlier override hid it.
+void ResetMeshOverride(RenderObject_Mesh::TextureInstance& instance, const String& textureName) {
+    instance.mhTexture = MeshNamedTexture(textureName);
+    if (instance.mbHiddenByOverride) {
+        instance.mbHidden = false;
+        instance.mbHiddenByOverride = false;
+    }
 }
 
 } // namespace
@@ -152,10 +163,8 @@ void RenderObject_Mesh::SetTextureOverrides(Map<String, String>& overrides) {
     if (!IsPreparedToDraw())
         return;
     for (TextureInstance& instance : mTextureInstances) {
-        if (instance.mbOverridden)
-            continue;
-        instance.mhTexture = MeshNamedTexture(instance.mName);
-        instance.mbHidden = false;
+        if (!instance.mbOverridden)
+            ResetMeshOverride(instance, instance.mName);
     }
     for (const auto& [name, value] : overrides) {
         if (TextureInstance* instance = FindTextureInstance(Symbol(name)))
@@ -170,10 +179,8 @@ void RenderObject_Mesh::SetLightMapOverrides(Map<String, String>& overrides) {
     if (mesh != nullptr && mesh->mLightmapTextureNames.GetSize() == mLightMapTextureInstances.GetSize()) {
         for (int i = 0; i < mLightMapTextureInstances.GetSize(); ++i) {
             TextureInstance& instance = mLightMapTextureInstances[i];
-            if (instance.mbOverridden)
-                continue;
-            instance.mhTexture = MeshNamedTexture(mesh->mLightmapTextureNames[i]);
-            instance.mbHidden = false;
+            if (!instance.mbOverridden)
+                ResetMeshOverride(instance, mesh->mLightmapTextureNames[i]);
         }
     }
     // A light map already replaced is found by its replacement's name.

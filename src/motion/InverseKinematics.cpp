@@ -71,12 +71,12 @@ void InverseKinematics::BuildChain() {
 }
 
 void InverseKinematics::Attach(ChorePlayContext& context) {
-    if (mpProps != nullptr) {
-        mpProps->AddKeyCallback(Symbol(kIKTargetNodeKey),
-                                new Method1<InverseKinematics, Symbol>(this, &InverseKinematics::SetTargetNode));
-        mpProps->AddKeyCallback(Symbol(kIKChainLengthKey),
-                                new Method1<InverseKinematics, std::int32_t>(this, &InverseKinematics::SetChainLength));
-        mpProps->CallCallbacksForOwner(this);
+    if (PropertySet* props = mpProps.Get()) {
+        props->AddKeyCallback(Symbol(kIKTargetNodeKey),
+                              new Method1<InverseKinematics, Symbol>(this, &InverseKinematics::SetTargetNode));
+        props->AddKeyCallback(Symbol(kIKChainLengthKey),
+                              new Method1<InverseKinematics, std::int32_t>(this, &InverseKinematics::SetChainLength));
+        props->CallCallbacksForOwner(this);
     }
     BuildChain();
     Animation::MetaOperation_Play(&mAnimation, ::GetMetaClassDescription<Animation>(), nullptr, &context);

@@ -80,15 +80,14 @@ void InverseKinematicsAttach::BuildChain() {
 }
 
 void InverseKinematicsAttach::Attach(ChorePlayContext& context) {
-    if (mpProps != nullptr) {
+    if (PropertySet* props = mpProps.Get()) {
         using SymbolKey = Method1<InverseKinematicsAttach, Symbol>;
-        mpProps->AddKeyCallback(Symbol(kIKTargetNodeKey), new SymbolKey(this, &InverseKinematicsAttach::SetTargetNode));
-        mpProps->AddKeyCallback(Symbol(kIKChainLengthKey), new Method1<InverseKinematicsAttach, std::int32_t>(
-                                                               this, &InverseKinematicsAttach::SetChainLength));
-        mpProps->AddKeyCallback(Symbol(kIKAttachAgentKey),
-                                new SymbolKey(this, &InverseKinematicsAttach::SetAttachAgent));
-        mpProps->AddKeyCallback(Symbol(kIKAttachNodeKey), new SymbolKey(this, &InverseKinematicsAttach::SetAttachNode));
-        mpProps->CallCallbacksForOwner(this);
+        props->AddKeyCallback(Symbol(kIKTargetNodeKey), new SymbolKey(this, &InverseKinematicsAttach::SetTargetNode));
+        props->AddKeyCallback(Symbol(kIKChainLengthKey), new Method1<InverseKinematicsAttach, std::int32_t>(
+                                                             this, &InverseKinematicsAttach::SetChainLength));
+        props->AddKeyCallback(Symbol(kIKAttachAgentKey), new SymbolKey(this, &InverseKinematicsAttach::SetAttachAgent));
+        props->AddKeyCallback(Symbol(kIKAttachNodeKey), new SymbolKey(this, &InverseKinematicsAttach::SetAttachNode));
+        props->CallCallbacksForOwner(this);
     }
     BuildChain();
     Animation::MetaOperation_Play(&mAnimation, ::GetMetaClassDescription<Animation>(), nullptr, &context);

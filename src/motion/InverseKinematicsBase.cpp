@@ -7,9 +7,9 @@
 #include "propertyset/PropertySet.h"
 
 InverseKinematicsBase::~InverseKinematicsBase() {
-    if (mpProps != nullptr)
-        mpProps->RemoveCallbacksForOwner(this);
-    mpProps = nullptr;
+    if (PropertySet* props = mpProps.Get())
+        props->RemoveCallbacksForOwner(this);
+    mpProps.Reset();
 }
 
 MetaClassDescription* InverseKinematicsBase::GetMetaClassDescription() {
@@ -18,9 +18,9 @@ MetaClassDescription* InverseKinematicsBase::GetMetaClassDescription() {
 
 void InverseKinematicsBase::Detach() {
     ReleaseTargetNode();
-    if (mpProps != nullptr)
-        mpProps->RemoveCallbacksForOwner(this);
-    mpProps = nullptr;
+    if (PropertySet* props = mpProps.Get())
+        props->RemoveCallbacksForOwner(this);
+    mpProps.Reset();
     SkeletonSolver::Detach();
 }
 
@@ -42,11 +42,11 @@ MetaOpResult InverseKinematicsBase::MetaOperation_Apply(void* object, MetaClassD
     // controller's kill callback stay consistent.
     ik->Leave();
     ik->mpController = context->mpController;
-    if (ik->mpProps != nullptr)
-        ik->mpProps->RemoveCallbacksForOwner(ik);
-    ik->mpProps = context->mpResource != nullptr ? &context->mpResource->mResourceProperties : nullptr;
-    if (ik->mpProps != nullptr)
-        ik->mpProps->RemoveCallbacksForOwner(ik);
+    if (PropertySet* props = ik->mpProps.Get())
+        props->RemoveCallbacksForOwner(ik);
+    ik->mpProps.Set(context->mpResource);
+    if (PropertySet* props = ik->mpProps.Get())
+        props->RemoveCallbacksForOwner(ik);
     ik->mpSkeletonInstance = instance;
     ik->Attach(*context);
     instance->AddSolver(ik);

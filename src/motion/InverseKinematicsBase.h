@@ -1,6 +1,7 @@
 #pragma once
 
 #include "animation/SkeletonSolver.h"
+#include "chore/ChoreResource.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"
@@ -45,7 +46,7 @@ public:
     static MetaOpResult MetaOperation_Apply(void* object, MetaClassDescription* description,
                                             MetaMemberDescription* member, void* userData);
 
-    PropertySet* mpProps = nullptr; // where its key callbacks are; not counted
+    ChoreResourceProps mpProps; // where its key callbacks are; the resource is not kept
 
 protected:
     InverseKinematicsBase() = default;

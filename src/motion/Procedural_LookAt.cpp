@@ -68,9 +68,9 @@ Procedural_LookAt::Procedural_LookAt(const Procedural_LookAt& other)
 }
 
 Procedural_LookAt::~Procedural_LookAt() {
-    if (mpProps != nullptr)
-        mpProps->RemoveCallbacksForOwner(this);
-    mpProps = nullptr;
+    if (PropertySet* props = mpProps.Get())
+        props->RemoveCallbacksForOwner(this);
+    mpProps.Reset();
 }
 
 MetaClassDescription* Procedural_LookAt::GetMetaClassDescription() {
@@ -155,10 +155,10 @@ MetaOpResult Procedural_LookAt::MetaOperation_Apply(void* object, MetaClassDescr
         return eMetaOp_Succeed;
     Agent* agent = context->mpWorldAgent != nullptr ? context->mpWorldAgent : static_cast<Agent*>(context->mpAgent);
     lookAt->mpAgent = agent;
-    if (lookAt->mpProps != nullptr)
-        lookAt->mpProps->RemoveCallbacksForOwner(lookAt);
-    lookAt->mpProps = context->mpResource != nullptr ? &context->mpResource->mResourceProperties : nullptr;
-    if (PropertySet* props = lookAt->mpProps) {
+    if (PropertySet* props = lookAt->mpProps.Get())
+        props->RemoveCallbacksForOwner(lookAt);
+    lookAt->mpProps.Set(context->mpResource);
+    if (PropertySet* props = lookAt->mpProps.Get()) {
         props->RemoveCallbacksForOwner(lookAt);
         using Self = Procedural_LookAt;
         props->AddKeyCallback(Symbol(kLookAtUsePrivateNodeKey),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "animation/Animation.h"
+#include "chore/ChoreResource.h"
 #include "containers/DCArray.h"
 #include "containers/WeakPtr.h"
 #include "core/String.h"
@@ -54,7 +55,8 @@ public:
     // are copies of the source's, and the first one belongs to the copy.
     Procedural_LookAt(const Procedural_LookAt& other);
     Procedural_LookAt& operator=(const Procedural_LookAt&) = delete;
-    // Takes its key callbacks off mpProps. The private node stays in the skeleton instance.
+    // Takes its key callbacks off mpProps while its resource is there. The private node stays in
+    // the skeleton instance.
     ~Procedural_LookAt() override;
 
     MetaClassDescription* GetMetaClassDescription() override;
@@ -121,7 +123,7 @@ public:
     static MetaOpResult MetaOperation_Apply(void* object, MetaClassDescription* description,
                                             MetaMemberDescription* member, void* userData);
 
-    PropertySet* mpProps = nullptr; // where its key callbacks are; not counted
+    ChoreResourceProps mpProps; // where its key callbacks are; the resource is not kept
     WeakPtr<Agent> mpAgent;
     String mHostNode;
     String mTargetAgent; // "cam" (exactly) selects the current camera's agent

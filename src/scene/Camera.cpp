@@ -174,6 +174,32 @@ Camera::~Camera() {
     DetachFromNode();
 }
 
+void Camera::AddModuleKeys(PropertySet& file) {
+    const auto set = [&file](const char* key, auto value) { file.SetKeyValue(Symbol(key), value, true); };
+    set("Field of View", 60.0f);
+    set("Clip Plane - Near", 0.01f);
+    set("Clip Plane - Far", 200.0f);
+    set("Camera Push", false);
+    set("Cull Objects", true);
+    set("Depth Of Field Enabled", false);
+    set("Depth Of Field - Near", 2.0f);
+    set("Depth Of Field - Far", 4.0f);
+    set("Depth Of Field Fall Off - Near", 1.0f);
+    set("Depth Of Field Fall Off - Far", 4.0f);
+    set("Exclude from Auto Director", false);
+    set("FX Color Enabled", false);
+    set("FX Color Tint", Color(1.0f, 0.0f, 0.0f, 1.0f));
+    set("FX Color Opacity", 0.5f);
+    set("FX Levels Enabled", false);
+    set("FX Levels Black Point", 0.0f);
+    set("FX Levels White Point", 1.0f);
+    set("FX Levels Intensity", 1.0f);
+    set("FX Levels Saturation R", 1.0f);
+    set("FX Levels Saturation G", 1.0f);
+    set("FX Levels Saturation B", 1.0f);
+    set("FX Levels Saturation RGB", 1.0f);
+}
+
 void Camera::AttachToAgent(Ptr<Agent>& agent, const Handle<PropertySet>& moduleFile) {
     if (!AgentHasModule(agent.Get(), moduleFile))
         return;

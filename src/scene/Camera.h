@@ -67,6 +67,9 @@ public:
     // The camera module's attach step: a camera bound to the agent and added to its node under
     // the empty Symbol when the agent inherits the module file.
     static void AttachToAgent(Ptr<Agent>& agent, const Handle<PropertySet>& moduleFile);
+    // The module file's keys at their defaults: the key table and "Exclude from Auto Director"
+    // (false), which no camera reads.
+    static void AddModuleKeys(PropertySet& file);
     // Listens to the agent's node and binds the key table to the agent's runtime set (every
     // setter gets the key's current value at once).
     void SetAgent(const Ptr<Agent>& agent);

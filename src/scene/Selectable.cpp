@@ -2,6 +2,7 @@
 
 #include "core/memory/MemoryPool.h"
 #include "core/memory/PoolFigures.h"
+#include "meta/ColorType.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MathTypes.h"
 #include "meta/MetaClassBuilder.h"
@@ -202,6 +203,13 @@ Selectable::~Selectable() {
     AllSelectables().Remove(this);
     // No trigger may keep a record that is gone.
     Trigger::ForgetSelectable(this);
+}
+
+void Selectable::AddModuleKeys(PropertySet& file) {
+    file.SetKeyValue(Symbol(kExtentsMinKey), Vector3(-0.5f, -0.5f, -0.5f), true);
+    file.SetKeyValue(Symbol(kExtentsMaxKey), Vector3(0.5f, 0.5f, 0.5f), true);
+    file.SetKeyValue(Symbol(kGameSelectableKey), true, true);
+    file.SetKeyValue(Symbol(kSelectionColorKey), Color(1.0f, 1.0f, 0.0f, 1.0f), true);
 }
 
 void Selectable::AttachToAgent(Ptr<Agent>& agent, const Handle<PropertySet>& moduleFile) {

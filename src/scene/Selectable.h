@@ -46,6 +46,8 @@ public:
     // The module's attach step: a record bound to the agent and attached to its node when the
     // agent inherits the module file.
     static void AttachToAgent(Ptr<Agent>& agent, const Handle<PropertySet>& moduleFile);
+    // The module file's four keys at their defaults.
+    static void AddModuleKeys(PropertySet& file);
 
     // Binds "Extents Min", "Extents Max" and "Game Selectable" of the agent's runtime set to
     // the record (the current values are taken at once), then makes the box at least 0.001

@@ -3,7 +3,9 @@
 #include "containers/WeakPtr.h"
 #include "core/math/BoundingVolume.h"
 #include "core/memory/EngineHeap.h"
+#include "meta/ColorType.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MathTypes.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/Method1.h"
 #include "scene/Agent.h"
@@ -55,6 +57,18 @@ Trigger::~Trigger() {
             props->RemoveCallbacksForOwner(this);
     }
     AllTriggers().Remove(this);
+}
+
+void Trigger::AddModuleKeys(PropertySet& file) {
+    file.AddParent(Handle<PropertySet>(String(GetAgentModuleInfo(eModuleSelectable).mpFileName)), false);
+    file.SetKeyValue(Symbol(Selectable::kGameSelectableKey), false, true);
+    file.SetKeyValue(Symbol(Selectable::kSelectionColorKey), Color(1.0f, 0.25f, 0.25f, 1.0f), true);
+    file.SetKeyValue(Symbol(Selectable::kExtentsMinKey), Vector3(-0.5f, 0.0f, -0.5f), true);
+    file.SetKeyValue(Symbol(Selectable::kExtentsMaxKey), Vector3(0.5f, 0.25f, 0.5f), true);
+    file.SetKeyValue(Symbol(kEnteredCallbackKey), String(), true);
+    file.SetKeyValue(Symbol(kExitedCallbackKey), String(), true);
+    file.SetKeyValue(Symbol(kTargetNameKey), String(), true);
+    file.SetKeyValue(Symbol(kEnabledKey), true, true);
 }
 
 void Trigger::AttachToAgent(Ptr<Agent>& agent, const Handle<PropertySet>& moduleFile) {

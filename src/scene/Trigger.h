@@ -45,6 +45,9 @@ public:
     // The module's attach step: a trigger bound to the agent and attached to its node when the
     // agent inherits the module file.
     static void AttachToAgent(Ptr<Agent>& agent, const Handle<PropertySet>& moduleFile);
+    // The module file: the selectable module's file as its parent, four of its keys given
+    // trigger values, and the four trigger keys at their defaults.
+    static void AddModuleKeys(PropertySet& file);
 
     // Binds the four trigger keys of the agent's runtime set to the record (the current values
     // are taken at once).

@@ -32,6 +32,8 @@ void* AddressToUnbindAfterCall(const void* value, MetaClassDescription* type) {
 // What one call hands a script: the referenced function and its arguments.
 struct CallData {
     int mReference;
+    // A global's name (non-null) looked up in place of the reference.
+    const char* mpFunctionName;
     // A plain callback's argument.
     const void* mpValue;
     MetaClassDescription* mpType;
@@ -45,7 +47,14 @@ struct CallData {
 int CallProtected(lua_State* L) {
     const auto* data = static_cast<const CallData*>(lua_touserdata(L, 1));
     const int function = lua_gettop(L) + 1;
-    PushGlobalsSlot(L, data->mReference);
+    if (data->mpFunctionName != nullptr) {
+        // Looked up here, under the protection: a strict globals table may raise.
+        lua_getfield(L, LUA_GLOBALSINDEX, data->mpFunctionName);
+        if (lua_isnil(L, -1))
+            return 0;
+    } else {
+        PushGlobalsSlot(L, data->mReference);
+    }
     if (data->mpSet != nullptr) {
         ScriptManager::PushValue(L, &data->mKey, ::GetMetaClassDescription<Symbol>());
         ScriptManager::PushPropertyValue(L, data->mpSet, data->mKey, false);
@@ -128,7 +137,7 @@ void LUAFunction::Call1(const void* value, MetaClassDescription* type) {
     if (mReference == -1 || L == nullptr)
         return;
     void* unbind = AddressToUnbindAfterCall(value, type);
-    Call(L, CallData{mReference, value, type, nullptr, Symbol()});
+    Call(L, CallData{mReference, nullptr, value, type, nullptr, Symbol()});
     // A table the script kept of the argument leads nowhere once the call is over. (The call
     // may have deleted this callback.)
     if (unbind != nullptr)
@@ -164,6 +173,31 @@ void LUAFunction::ReleaseAll() {
 
 int LUAFunction::GetCount() {
     return gFunctions.GetCount();
+}
+
+void* LUAFunctionByName::operator new(std::size_t) noexcept {
+    return SizeClassAllocation<LUAFunctionByName>::Alloc("LUAFunctionByName");
+}
+
+void LUAFunctionByName::operator delete(void* object) noexcept {
+    SizeClassAllocation<LUAFunctionByName>::Free(object);
+}
+
+bool LUAFunctionByName::Equals(const FunctionBase& other) const {
+    const auto* named = dynamic_cast<const LUAFunctionByName*>(&other);
+    return named != nullptr && named->mFunctionName == mFunctionName;
+}
+
+void LUAFunctionByName::Call1(const void* value, MetaClassDescription* type) {
+    lua_State* L = ScriptManager::GetState();
+    if (mFunctionName.empty() || L == nullptr)
+        return;
+    void* unbind = AddressToUnbindAfterCall(value, type);
+    // The call may delete this callback: the name is copied first.
+    const String name = mFunctionName;
+    Call(L, CallData{-1, name.c_str(), value, type, nullptr, Symbol()});
+    if (unbind != nullptr)
+        ScriptObject::UnbindDeletedObject(unbind);
 }
 
 LUAPropertyKeyCallback::~LUAPropertyKeyCallback() {
@@ -232,7 +266,7 @@ void LUAPropertyKeyCallback::Call1(const void* /*value*/, MetaClassDescription* 
     HandleBase hold;
     if (HandleObjectInfo* record = set->GetObjectInfo())
         hold.SetObjectInfo(record);
-    Call(L, CallData{reference, nullptr, nullptr, set, key});
+    Call(L, CallData{reference, nullptr, nullptr, nullptr, set, key});
 }
 
 void LUAPropertyKeyCallback::ReleaseReference() {

@@ -70,6 +70,29 @@ protected:
 
 META_TYPE_NAME(LUAFunction, "class LUAFunction");
 
+// A LUAFunction that names a global function instead of holding a reference: the global is
+// looked up when the callback is called, so a callback registered before its function is
+// defined, or kept across a new script state (every new top-level script and every save load
+// builds one), calls the function the state has then. A name no global holds calls nothing.
+class LUAFunctionByName : public LUAFunction {
+public:
+    explicit LUAFunctionByName(const String& functionName) : mFunctionName(functionName) {}
+
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* object) noexcept;
+
+    // Equal to another callback by name of the same name.
+    bool Equals(const FunctionBase& other) const override;
+    void Call1(const void* value, MetaClassDescription* type) override;
+    // Names another global; nothing is looked up until a call.
+    void SetFunctionName(const String& name) override { mFunctionName = name; }
+
+    const String& GetFunctionName() const { return mFunctionName; }
+
+private:
+    String mFunctionName;
+};
+
 // A LUAFunction watching one key of one property set: Attach hands it to the set, which owns it
 // and calls it on every change of the key; the script receives the key and its new value.
 class LUAPropertyKeyCallback : public LUAFunction {

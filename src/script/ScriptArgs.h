@@ -12,14 +12,17 @@
 // Lua is built as C, so an error unwinds with longjmp to the protected call that catches it and
 // skips the destructors of every C++ frame in between: a Ptr, a handle or a String alive in a
 // script function would keep its count or its memory for good. No read of this class can raise:
-// - no metamethod runs: a field is read with lua_rawget, so a table's __index (which may raise,
-//   yield or never end) is never called;
-// - nothing is allocated in the Lua state, so neither a memory error nor a collection (whose __gc
-//   functions are the script's own) can start here: a number's text is written here as Lua's
-//   tostring writes it ("%.14g" of the float), never converted in place by lua_tolstring, which
-//   would allocate and change the argument's type;
-// - a read takes at most two stack slots above the top and leaves the stack as it found it (a C
-//   function called from Lua has LUA_MINSTACK free slots).
+// - a table's field is read as the script's t.key would read it, but a metamethod (__index,
+//   which may raise, yield or never end) runs only under lua_pcall: the field is read raw first,
+//   and only a field missing from a table with a metatable is looked up again through
+//   lua_gettable inside the protected call (FieldReader, which every state holds). What the
+//   metamethod raises ends there, as one "ScriptError" line and a failed read;
+// - nothing else is allocated in the Lua state, so neither a memory error nor a collection
+//   (whose __gc functions are the script's own) can start outside that call: a number's text is
+//   written here as Lua's tostring writes it ("%.14g" of the float), never converted in place
+//   by lua_tolstring, which would allocate and change the argument's type;
+// - a read takes at most three stack slots above the top and leaves the stack as it found it
+//   (a C function called from Lua has LUA_MINSTACK free slots).
 // A value of another form is no error here: it reads as 0, false or the empty text.
 //
 // The conversions of ScriptManager (ToScriptObject, ToSymbol, ToVector2, ToVector3, ToQuaternion,
@@ -60,9 +63,16 @@ public:
     bool Bool(int index) const { return lua_toboolean(mpState, index) != 0; }
     // A string's bytes, or a number's text as tostring gives it; empty for anything else.
     String Text(int index) const;
-    // The field key (an interned reference) of the table at index, read raw: its number (a
-    // string's number), 0 when the value is no table or the field is missing or of another kind.
-    float NumberField(int index, ScriptRef key) const;
+    // The field key (an interned reference) of the table at index, metamethods included (see
+    // above): its number (a string's number) into out, 0 when the value is no table or the field
+    // is missing or of another kind. False, with out 0 and one "ScriptError" line after the
+    // caller location, when the table's __index raised.
+    bool NumberField(int index, ScriptRef key, float& out) const;
+
+    // The protected half of a field read: (table, key) gives table[key]. Every state holds it in
+    // its registry (InstallFieldReader, called while the state is built).
+    static int FieldReader(lua_State* L);
+    static void InstallFieldReader(lua_State* L);
 
     // How every number from a script becomes an integer: truncated toward zero, 0 for NaN,
     // saturated to the int32 range (a plain cast of NaN or of a float beyond it is undefined).

@@ -8,6 +8,7 @@
 #include "propertyset/PropertySet.h"
 #include "script/LUAFunction.h"
 #include "script/LUAFunctionEntry.h"
+#include "script/ScriptArgs.h"
 #include "script/ScriptHooks.h"
 
 #include <array>
@@ -39,7 +40,7 @@ static_assert(sizeof(kInternedStrings) / sizeof(kInternedStrings[0]) == eScriptR
 
 // The names of the metatables, in the order of their references.
 constexpr const char* kMetaTableNames[] = {"PropertySetMetaTable", "SymbolMetaTable",
-                                           "GarbageCollectedScriptObjectMetaTable"};
+                                           "GarbageCollectedScriptObjectMetaTable", "PlaybackControllerMetaTable"};
 static_assert(sizeof(kMetaTableNames) / sizeof(kMetaTableNames[0]) ==
               eScriptRefCreateCoroutine - eScriptRefPropertySetMetaTable);
 
@@ -134,6 +135,7 @@ int OpenState(lua_State* L) {
     lua_settop(L, 0);
     luaL_openlibs(L);
     ScriptManager::InstallGuards(L);
+    ScriptArgs::InstallFieldReader(L);
     AddTableFunctions(L);
 
     lua_pushcfunction(L, &ScriptManager::LuaAlert);
@@ -162,6 +164,9 @@ int OpenState(lua_State* L) {
                   {{"__index", &ScriptManager::PropertySetIndex}, {"__newindex", &ScriptManager::PropertySetNewIndex}});
     MakeMetaTable(L, eScriptRefSymbolMetaTable, {{"__eq", &ScriptManager::SymbolEquals}});
     MakeMetaTable(L, eScriptRefGarbageCollectedMetaTable, {{"__gc", &ScriptManager::CollectScriptObject}});
+    // One metatable, so one __eq, for every controller table: Lua compares two tables through
+    // __eq only when both name the same function.
+    MakeMetaTable(L, eScriptRefControllerMetaTable, {{"__eq", &ScriptManager::ControllerEquals}});
     // getmetatable of a released userdata answers false: a script could otherwise swap its
     // "__gc" for one that raises inside any allocation of the engine's.
     luaL_getmetatable(L, kMetaTableNames[eScriptRefGarbageCollectedMetaTable - eScriptRefPropertySetMetaTable]);

@@ -52,6 +52,7 @@ enum ScriptRef {
     eScriptRefPropertySetMetaTable,
     eScriptRefSymbolMetaTable,
     eScriptRefGarbageCollectedMetaTable,
+    eScriptRefControllerMetaTable,
     eScriptRefCreateCoroutine,
     eScriptRefResumeCoroutine,
     eScriptRefCount
@@ -471,25 +472,28 @@ public:
     // that is gone ("no script object"). Never raises (ScriptArgs).
     static Ptr<ScriptObject> ToScriptObject(lua_State* L, int index, bool quiet);
     // Metamethods: property-set tables read and write the set's keys; Symbol tables compare
-    // with the symbol of the right operand's text (or of a Symbol object); a released record's
-    // userdata deletes it when collected.
+    // with the symbol of the right operand's text (or of a Symbol object); two tables of
+    // playback controllers are equal when they stand for the same live controller; a released
+    // record's userdata deletes it when collected.
     static int PropertySetIndex(lua_State* L);
     static int PropertySetNewIndex(lua_State* L);
     static int SymbolEquals(lua_State* L);
+    static int ControllerEquals(lua_State* L);
     static int CollectScriptObject(lua_State* L);
 
     // Value conversions (ScriptManager_Convert.cpp), built on ScriptArgs. No conversion raises a
-    // Lua error: table fields are read raw (no __index runs) and nothing is allocated; a wrong
-    // form is written on "ScriptError" after the caller location and the output is left as it
-    // was. String forms read one number per component with atof, each after the next ","; with
-    // no "," left the last number repeats ("1,2" is (1, 2, 2)). Missing table fields read 0.
+    // Lua error: table fields are read as scripts read them, a metamethod only under a protected
+    // call, and nothing else is allocated; a wrong form, or a metamethod that raised, is written
+    // on "ScriptError" after the caller location, the output is left as it was and the answer
+    // is false. String forms read one number per component with atof, each after the next ",";
+    // with no "," left the last number repeats ("1,2" is (1, 2, 2)). Missing table fields read 0.
     static Symbol ToSymbol(lua_State* L, int index);
-    static void ToColor(lua_State* L, int index, Color& out);
-    static void ToVector2(lua_State* L, int index, Vector2& out);
-    static void ToVector3(lua_State* L, int index, Vector3& out);
-    static void ToQuaternion(lua_State* L, int index, Quaternion& out);
-    static void ToPolar(lua_State* L, int index, Polar& out);
-    static void ToRange(lua_State* L, int index, TRange<float>& out);
+    static bool ToColor(lua_State* L, int index, Color& out);
+    static bool ToVector2(lua_State* L, int index, Vector2& out);
+    static bool ToVector3(lua_State* L, int index, Vector3& out);
+    static bool ToQuaternion(lua_State* L, int index, Quaternion& out);
+    static bool ToPolar(lua_State* L, int index, Polar& out);
+    static bool ToRange(lua_State* L, int index, TRange<float>& out);
     // One Lua value for any described engine value; nil for a null value or type.
     static void PushValue(lua_State* L, const void* value, MetaClassDescription* type);
     template <class T> static void PushValue(lua_State* L, const T& value) {

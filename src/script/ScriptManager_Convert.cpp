@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 namespace {
 
@@ -35,12 +36,21 @@ int Absolute(lua_State* L, int index) {
     return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
 }
 
-// Raw reads (ScriptArgs): a field's __index would run script code that may raise through this
-// frame and the caller's.
-void ReadFields(lua_State* L, int index, std::initializer_list<std::pair<ScriptRef, float*>> fields) {
+// Reads as ScriptArgs reads (a field's __index runs protected); when one raises, every output
+// stays as it was.
+bool ReadFields(lua_State* L, int index, std::initializer_list<std::pair<ScriptRef, float*>> fields) {
     const ScriptArgs args(L);
+    float values[4] = {};
+    std::size_t count = 0;
+    for (const auto& [key, out] : fields) {
+        if (count == std::size(values) || !args.NumberField(index, key, values[count]))
+            return false;
+        ++count;
+    }
+    count = 0;
     for (const auto& [key, out] : fields)
-        *out = args.NumberField(index, key);
+        *out = values[count++];
+    return true;
 }
 
 // One number per component with atof; each further one after the next ",". With no "," left
@@ -77,37 +87,38 @@ Symbol ScriptManager::ToSymbol(lua_State* L, int index) {
     return Symbol();
 }
 
-void ScriptManager::ToColor(lua_State* L, int index, Color& out) {
+bool ScriptManager::ToColor(lua_State* L, int index, Color& out) {
     if (!lua_istable(L, index)) {
         ReportWrongForm(L, " Color parameter is not a lua table!\n");
-        return;
+        return false;
     }
-    ReadFields(L, index, {{eScriptRefR, &out.r}, {eScriptRefG, &out.g}, {eScriptRefB, &out.b}, {eScriptRefA, &out.a}});
+    return ReadFields(L, index,
+                      {{eScriptRefR, &out.r}, {eScriptRefG, &out.g}, {eScriptRefB, &out.b}, {eScriptRefA, &out.a}});
 }
 
-void ScriptManager::ToVector2(lua_State* L, int index, Vector2& out) {
+bool ScriptManager::ToVector2(lua_State* L, int index, Vector2& out) {
     if (!lua_istable(L, index)) {
         ReportWrongForm(L, " Vector2 parameter is not a lua table!\n");
-        return;
+        return false;
     }
-    ReadFields(L, index, {{eScriptRefX, &out.x}, {eScriptRefY, &out.y}});
+    return ReadFields(L, index, {{eScriptRefX, &out.x}, {eScriptRefY, &out.y}});
 }
 
-void ScriptManager::ToVector3(lua_State* L, int index, Vector3& out) {
+bool ScriptManager::ToVector3(lua_State* L, int index, Vector3& out) {
     if (lua_isstring(L, index)) {
         float v[3];
         ParseComponents(ScriptArgs(L).Text(index).c_str(), v, 3);
         out = Vector3(v[0], v[1], v[2]);
-        return;
+        return true;
     }
     if (!lua_istable(L, index)) {
         ReportWrongForm(L, " Vector3 parameter is not a string or lua table!\n");
-        return;
+        return false;
     }
-    ReadFields(L, index, {{eScriptRefX, &out.x}, {eScriptRefY, &out.y}, {eScriptRefZ, &out.z}});
+    return ReadFields(L, index, {{eScriptRefX, &out.x}, {eScriptRefY, &out.y}, {eScriptRefZ, &out.z}});
 }
 
-void ScriptManager::ToQuaternion(lua_State* L, int index, Quaternion& out) {
+bool ScriptManager::ToQuaternion(lua_State* L, int index, Quaternion& out) {
     if (lua_isstring(L, index)) {
         float v[4];
         ParseComponents(ScriptArgs(L).Text(index).c_str(), v, 4);
@@ -115,29 +126,30 @@ void ScriptManager::ToQuaternion(lua_State* L, int index, Quaternion& out) {
         out.y = v[1];
         out.z = v[2];
         out.w = v[3];
-        return;
+        return true;
     }
     if (!lua_istable(L, index)) {
         ReportWrongForm(L, " Quaternion parameter is not a string or lua table!\n");
-        return;
+        return false;
     }
-    ReadFields(L, index, {{eScriptRefX, &out.x}, {eScriptRefY, &out.y}, {eScriptRefZ, &out.z}, {eScriptRefW, &out.w}});
+    return ReadFields(L, index,
+                      {{eScriptRefX, &out.x}, {eScriptRefY, &out.y}, {eScriptRefZ, &out.z}, {eScriptRefW, &out.w}});
 }
 
-void ScriptManager::ToPolar(lua_State* L, int index, Polar& out) {
+bool ScriptManager::ToPolar(lua_State* L, int index, Polar& out) {
     if (!lua_istable(L, index)) {
         ReportWrongForm(L, " Polar parameter is not a lua table!\n");
-        return;
+        return false;
     }
-    ReadFields(L, index, {{eScriptRefR, &out.mR}, {eScriptRefYaw, &out.mTheta}, {eScriptRefPitch, &out.mPhi}});
+    return ReadFields(L, index, {{eScriptRefR, &out.mR}, {eScriptRefYaw, &out.mTheta}, {eScriptRefPitch, &out.mPhi}});
 }
 
-void ScriptManager::ToRange(lua_State* L, int index, TRange<float>& out) {
+bool ScriptManager::ToRange(lua_State* L, int index, TRange<float>& out) {
     if (!lua_istable(L, index)) {
         ReportWrongForm(L, " Range parameter is not a lua table!\n");
-        return;
+        return false;
     }
-    ReadFields(L, index, {{eScriptRefMin, &out.min}, {eScriptRefMax, &out.max}});
+    return ReadFields(L, index, {{eScriptRefMin, &out.min}, {eScriptRefMax, &out.max}});
 }
 
 void ScriptManager::PushValue(lua_State* L, const void* value, MetaClassDescription* type) {
@@ -275,28 +287,28 @@ void ScriptManager::StorePropertyValue(lua_State* L, PropertySet* set, const Sym
     }
     if (type == GetMetaClassDescription<Vector3>()) {
         Vector3 value;
-        ToVector3(L, index, value);
-        set->SetKeyValue<Vector3>(key, value, true);
+        if (ToVector3(L, index, value))
+            set->SetKeyValue<Vector3>(key, value, true);
     } else if (type == GetMetaClassDescription<Vector2>()) {
         Vector2 value;
-        ToVector2(L, index, value);
-        set->SetKeyValue<Vector2>(key, value, true);
+        if (ToVector2(L, index, value))
+            set->SetKeyValue<Vector2>(key, value, true);
     } else if (type == GetMetaClassDescription<Color>()) {
         Color value;
-        ToColor(L, index, value);
-        set->SetKeyValue<Color>(key, value, true);
+        if (ToColor(L, index, value))
+            set->SetKeyValue<Color>(key, value, true);
     } else if (type == GetMetaClassDescription<Polar>()) {
         Polar value;
-        ToPolar(L, index, value);
-        set->SetKeyValue<Polar>(key, value, true);
+        if (ToPolar(L, index, value))
+            set->SetKeyValue<Polar>(key, value, true);
     } else if (type == GetMetaClassDescription<TRange<float>>()) {
         TRange<float> value;
-        ToRange(L, index, value);
-        set->SetKeyValue<TRange<float>>(key, value, true);
+        if (ToRange(L, index, value))
+            set->SetKeyValue<TRange<float>>(key, value, true);
     } else if (type == GetMetaClassDescription<Quaternion>()) {
         Quaternion value;
-        ToQuaternion(L, index, value);
-        set->SetKeyValue<Quaternion>(key, value, true);
+        if (ToQuaternion(L, index, value))
+            set->SetKeyValue<Quaternion>(key, value, true);
     } else if (type != nullptr && (type->mFlags & kMetaClassHandle) != 0) {
         // A handle object of a record of the key's resource type; others leave the key alone.
         Ptr<ScriptObject> object = ToScriptObject(L, index, false);

@@ -1,6 +1,7 @@
 // Engine objects as tables: finding and making their records, the property-set, Symbol and
 // collection metamethods.
 #include "core/Console.h"
+#include "playback/PlaybackController.h"
 #include "propertyset/PropertySet.h"
 #include "resources/HandleObjectInfo.h"
 #include "script/ScriptArgs.h"
@@ -139,6 +140,22 @@ int ScriptManager::SymbolEquals(lua_State* L) {
     }
     lua_pop(L, 2);
     lua_pushboolean(L, left == right ? 1 : 0);
+    return 1;
+}
+
+int ScriptManager::ControllerEquals(lua_State* L) {
+    // Each push of a controller gives a new table with its own record: the records' objects
+    // decide. A table whose controller is gone equals no other.
+    void* objects[2] = {nullptr, nullptr};
+    const int n = lua_gettop(L);
+    // The runtime's Lua compares a table with a value of another type through __eq too.
+    for (int i = 0; i < 2 && n >= 2 && lua_istable(L, n - 1) && lua_istable(L, n); ++i) {
+        Ptr<ScriptObject> object = ToScriptObject(L, n - 1 + i, true);
+        if (object != nullptr && object->mpObjectDescription == GetMetaClassDescription<PlaybackController>())
+            objects[i] = object->mpObject;
+    }
+    lua_settop(L, 0);
+    lua_pushboolean(L, objects[0] != nullptr && objects[0] == objects[1] ? 1 : 0);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
+#include "playback/PlaybackController.h"
 #include "propertyset/PropertySet.h"
 #include "resources/HandleObjectInfo.h"
 #include "script/ScriptHooks.h"
@@ -219,6 +220,12 @@ void ScriptObject::CreateTable() {
                    GetMetaClassDescription<PropertySet>()) {
         ScriptManager::PushRef(L, eScriptRefPropertySetMetaTable);
         lua_setmetatable(L, -2);
+    } else if (mpObjectDescription == GetMetaClassDescription<PlaybackController>()) {
+        ScriptManager::PushRef(L, eScriptRefControllerMetaTable);
+        if (lua_istable(L, -1))
+            lua_setmetatable(L, -2);
+        else
+            lua_pop(L, 1);
     }
     mTableRef = luaL_ref(L, LUA_GLOBALSINDEX);
     mTableGeneration = gRegistry.mGeneration;

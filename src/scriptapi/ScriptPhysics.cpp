@@ -150,8 +150,9 @@ int PhysicsGetMovingAgentPos(lua_State* L) {
 int PhysicsSetDoneMovingCallback(lua_State* L) {
     const String name = ScriptArgs(L).Text(1);
     lua_settop(L, 0);
-    // The list owns it from here; a pool out of blocks gives none.
-    if (auto* callback = new LUAFunction(name))
+    // Looked up by name when a move ends, so it works in every later script state. The list
+    // owns it from here; a pool out of blocks gives none.
+    if (auto* callback = new LUAFunctionByName(name))
         Physics::AddDoneMovingCallback(callback);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "meta/MathTypes.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "motion/WalkBoxes.h"
 #include "propertyset/PropertySet.h"
 #include "resources/Handle.h"
 #include "resources/HandleObjectInfo.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr const char kSceneExtension[] = "scene";
 constexpr const char kDefaultSceneProperties[] = "module_scene.prop";
 constexpr const char kRenderPriorityKey[] = "Scene Render Priority";
+constexpr const char kWalkBoxesKey[] = "Walk Boxes";
 // The capture and restore mode that takes every part of a record.
 constexpr std::uint32_t kAllAgentInfo = 0x0FFFFFFF;
 
@@ -304,9 +306,16 @@ int SceneSetRenderPriority(lua_State* L) {
     return 0;
 }
 
-// The walk-box resource is not built yet: no walk boxes load, so there is nothing to write.
+// The scene's own key callback takes the walk boxes up when the key's change is delivered.
 int SceneSetWalkBoxes(lua_State* L) {
+    Ptr<Scene> scene = ScriptApi::ToScene(L, 1);
+    const Handle<WalkBoxes> walkBoxes = ScriptApi::ToResource<WalkBoxes>(L, 2);
     lua_settop(L, 0);
+    if (scene == nullptr || ScriptApi::ToLoadedResource(walkBoxes) == nullptr)
+        return 0;
+    Ptr<Agent> agent = scene->GetSceneAgent();
+    if (PropertySet* props = agent != nullptr ? agent->GetRuntimeProperties() : nullptr)
+        props->SetKeyValue<Handle<WalkBoxes>>(Symbol(kWalkBoxesKey), walkBoxes, true);
     return 0;
 }
 

@@ -95,12 +95,10 @@ int WalkBoxesPosOnWalkBoxes(lua_State* L) {
         walkBoxes = WalkBoxesOfScene(Scene::GetBottomScene());
     }
     lua_settop(L, 0);
+    // A point off every triangle is answered with the nearest point on them, not refused.
     Vector3 result(0.0f, 0.0f, 0.0f);
-    if (walkBoxes != nullptr) {
-        Vector3 nearest;
-        if (walkBoxes->SnapToWalkBoxes(position, radius, nearest, false, height))
-            result = nearest;
-    }
+    if (walkBoxes != nullptr)
+        walkBoxes->SnapToWalkBoxes(position, radius, result, false, height);
     ScriptManager::PushVector3(L, result);
     return 1;
 }

@@ -7,6 +7,7 @@
 #include "chore/ChoreInst.h"
 #include "chore/StyleGuide.h"
 #include "dialog/DialogManager.h"
+#include "dialog/DialogResource.h"
 #include "dialog/DialogToolFiles.h"
 #include "input/Gamepad.h"
 #include "input/InputMapper.h"
@@ -95,7 +96,12 @@ void InstallEngineSteps() {
     });
     // dialog: the classic manager (its update does nothing while Dialog 2.0 is on); the classic
     // system's scratch set goes at shut-down
-    SetEngineStep(eEngineStepInitDialogSystem, EngineStepCall<&DialogManager::Initialize>);
+    // The element kinds' default sets come first: every dialog read afterwards finds them.
+    SetEngineStep(eEngineStepInitDialogSystem, [](const EngineStepArgs&) {
+        CreateDialogDefaultProps();
+        DialogManager::Initialize();
+        return true;
+    });
     SetEngineStep(eEngineStepUpdateDialogManager, EngineStepCall<&DialogManager::Update>);
     SetEngineStep(eEngineStepResetDialogManager, EngineStepCall<&DialogManager::Reset>);
     SetEngineStep(eEngineStepReleaseDialogGlobals, EngineStepCall<&ReleaseDialogScratchProps>);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -232,7 +233,7 @@ TEST(Z4VertexSampleDataBase, TheBlendsUniqueFormCopiesIntoFrameMemoryOnlyWhenSha
     GameEngineCore::SetScratchMark(mark);
 }
 
-TEST(Z4VertexSampleDataBase, LerpBlendsOnlyElementsOfOneSize) {
+TEST(Z4VertexSampleDataBase, LerpBlendsAcrossElementSizesEachBlockKeepingItsOwn) {
     // An empty block read with an absurd element size takes the source's size instead of
     // growing to the source's count of its own elements.
     Ptr<Z4VertexSampleDataBase> empty = MakeBlock({});
@@ -242,12 +243,32 @@ TEST(Z4VertexSampleDataBase, LerpBlendsOnlyElementsOfOneSize) {
     EXPECT_EQ(empty->mVertSize, 12);
     ExpectVectorsNear(Vectors(empty.Get()), {{1.0f, 2.0f, 3.0f}, {0.5f, 0.5f, 0.5f}});
 
+    // A wider target grows in its own elements; the bytes past each vector stay.
     Ptr<Z4VertexSampleDataBase> wide = MakeBlock({});
     wide->mVertSize = 16;
     ASSERT_TRUE(wide->Resize(1));
+    std::memset(wide->mpData + 12, 0x7F, 4);
     wide->Lerp(*source, 0.5f);
-    EXPECT_EQ(wide->mNumVerts, 1);
-    ExpectVectorsNear(Vectors(wide.Get()), {{0.0f, 0.0f, 0.0f}}, 0.0f);
+    EXPECT_EQ(wide->mNumVerts, 2);
+    EXPECT_EQ(wide->mVertSize, 16);
+    ExpectVectorsNear(Vectors(wide.Get()), {{1.0f, 2.0f, 3.0f}, {0.5f, 0.5f, 0.5f}});
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(wide->mpData + 12), 4), std::string(4, '\x7F'));
+
+    // A wider source blends into a vector block.
+    Ptr<Z4VertexSampleDataBase> target = MakeBlock({{0.0f, 0.0f, 0.0f}});
+    target->WeightedAdd(*wide, 2.0f);
+    EXPECT_EQ(target->mVertSize, 12);
+    ExpectVectorsNear(Vectors(target.Get()), {{2.0f, 4.0f, 6.0f}, {1.0f, 1.0f, 1.0f}});
+
+    // Elements too small for a vector take part in nothing, as target or as source.
+    Ptr<Z4VertexSampleDataBase> narrow = MakeBlock({});
+    narrow->mVertSize = 6;
+    ASSERT_TRUE(narrow->Resize(2));
+    narrow->Lerp(*source, 0.5f);
+    target->Add(*narrow);
+    EXPECT_EQ(narrow->mNumVerts, 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(narrow->mpData), 12), std::string(12, '\0'));
+    ExpectVectorsNear(Vectors(target.Get()), {{2.0f, 4.0f, 6.0f}, {1.0f, 1.0f, 1.0f}});
 }
 
 TEST(Z4VertexSampleDataBase, NormalizeLeavesNearZeroSamples) {
@@ -296,9 +317,8 @@ TEST(Z4VertexSampleDataBase, SizesTheDataCannotHoldFailAndKeepTheBlock) {
         {"negative size", LE32(2) + LE32(0xFFFFFFF4) + data, "of 2 samples of -12 bytes has a negative size"},
         {"one sample too many", LE32(3) + LE32(12) + data, "of 3 samples of 12 bytes is longer than the data left"},
         {"product beyond 32 bits", LE32(0x7FFFFFFF) + LE32(12) + data, "is longer than the data left"},
-        {"elements wider than a vector", LE32(1) + LE32(16) + data, "of 1 samples of 16 bytes does not hold 12-byte"},
-        {"elements narrower than a vector", LE32(2) + LE32(6) + data, "of 2 samples of 6 bytes does not hold 12-byte"},
-        {"empty with no element size", LE32(0) + LE32(0), "of 0 samples of 0 bytes does not hold 12-byte samples"},
+        {"wide elements beyond the data", LE32(2) + LE32(16) + data, "of 2 samples of 16 bytes is longer than"},
+        {"size beyond 32 bits", LE32(2) + LE32(0x7FFFFFFF) + data, "is longer than the data left"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,6 +333,41 @@ TEST(Z4VertexSampleDataBase, SizesTheDataCannotHoldFailAndKeepTheBlock) {
         ASSERT_EQ(console.Lines().size(), 1u);
         EXPECT_THAT(console.Lines()[0].text, HasSubstr(c.message));
         EXPECT_EQ(console.Lines()[0].channel, "FileSystem");
+    }
+}
+
+// The stored element size is the block's: elements wider than a vector (a padded one), narrower
+// ones and none at all are read whole and written back byte for byte.
+TEST(Z4VertexSampleDataBase, EveryElementSizeIsReadAndWrittenBackUnchanged) {
+    struct Case {
+        const char* name;
+        std::int32_t count;
+        std::int32_t size;
+        std::string data;
+        std::vector<Vector3> vectors;
+    };
+    const Case cases[] = {
+        {"padded vectors", 2, 16, F32s({1.0f, 2.0f, 3.0f, 9.0f, 4.0f, 5.0f, 6.0f, 9.0f}), {{1, 2, 3}, {4, 5, 6}}},
+        {"vectors", 1, 12, F32s({7.0f, 8.0f, 9.0f}), {{7, 8, 9}}},
+        {"narrow elements", 2, 6, std::string("abcdefghijkl"), {}},
+        {"empty without a size", 0, 0, std::string(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleRecorder console;
+        ObjectStreams streams;
+        Ptr<Z4VertexSampleDataBase> block = MakeBlock({{9.0f, 9.0f, 9.0f}});
+        const std::string body =
+            LE32(static_cast<std::uint32_t>(c.count)) + LE32(static_cast<std::uint32_t>(c.size)) + c.data;
+        const ObjectStreams::Read reading = streams.ReadInto(*block, body, {BlockClass()});
+        EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
+        EXPECT_EQ(reading.mConsumed, body.size());
+        EXPECT_TRUE(console.Lines().empty());
+        EXPECT_EQ(block->mNumVerts, c.count);
+        EXPECT_EQ(block->mVertSize, c.size);
+        if (block->HoldsVectors())
+            ExpectVectorsNear(Vectors(block.Get()), c.vectors, 0.0f);
+        EXPECT_EQ(streams.Write(*block).mFile.mBody, body);
     }
 }
 

@@ -227,7 +227,6 @@ TEST_F(RenderObject_MeshDrawTest, HiddenTexturesOctreesAndTheDrawSwitchDecideWhi
     Mesh().mTriangleSets[0].mDiffuseTextureIndex = 0;
     Mesh().mTriangleSets[1].mDiffuseTextureIndex = 1;
     Mesh().mTriangleSets[2].mDiffuseTextureIndex = 0;
-    // Preparation applies the texture keys anew (which show every texture): hidden afterwards.
     object->PrepareToDraw();
     object->mTextureInstances[0].mbHidden = true;
     Render(object, Bit(1));
@@ -249,6 +248,37 @@ TEST_F(RenderObject_MeshDrawTest, HiddenTexturesOctreesAndTheDrawSwitchDecideWhi
     Render(object, Bit(1));
     EXPECT_TRUE(Counts().empty());
     EXPECT_FALSE(object->mbPreparedToDraw);
+}
+
+// Preparation applies the override keys again; only what an override hid is shown by their
+// reset, whatever hid a texture before the first frame.
+TEST_F(RenderObject_MeshDrawTest, ATextureHiddenBeforeTheFirstPreparationStaysHiddenOnTheFirstFrame) {
+    RenderObject_Mesh* object = Show("door.d3dmesh", {{TS::eBlendNormal}, {TS::eBlendNormal}}, {"shut.d3dtx"});
+    ASSERT_NE(object, nullptr);
+    Mesh().mTriangleSets[0].mDiffuseTextureIndex = 0;
+    Mesh().mTriangleSets[1].mDiffuseTextureIndex = -1;
+    ASSERT_FALSE(object->IsPreparedToDraw());
+
+    // A visibility track hides it before anything was drawn.
+    Ptr<PlaybackController> controller = Controller(1.0f);
+    EXPECT_TRUE(object->AddAnimatedTextureValue(controller, Value("shut.d3dtx", 23, false)));
+    object->ApplyAnimatedTextureValues();
+    ASSERT_TRUE(object->mTextureInstances[0].mbHidden);
+    Render(object, Bit(1));
+    EXPECT_TRUE(object->IsPreparedToDraw());
+    EXPECT_TRUE(object->mTextureInstances[0].mbHidden);
+    EXPECT_EQ(Counts(), (std::vector<std::string>{"1:1"}));
+
+    // Hidden by an override entry instead: removing the entry shows it again.
+    object->mTextureInstances[0].mbHidden = false;
+    Map<String, String> overrides;
+    overrides[String("shut.d3dtx")] = String();
+    SetKey(object, "Render Texture Overrides", overrides);
+    Render(object, Bit(1));
+    EXPECT_EQ(Counts(), (std::vector<std::string>{"1:1"}));
+    SetKey(object, "Render Texture Overrides", Map<String, String>());
+    Render(object, Bit(1));
+    EXPECT_EQ(Counts(), (std::vector<std::string>{"1:2"}));
 }
 
 TEST_F(RenderObject_MeshDrawTest, AMovieIntoTheSetsTextureShowsItsPictureWithTheMovieEffectInTheMainPasses) {

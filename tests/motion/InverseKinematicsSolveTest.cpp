@@ -189,7 +189,7 @@ TEST_F(MotionSolveTest, AttachChainLengthDecidesWhichJointsArePublished) {
         EXPECT_EQ(ik.mpBaseNode->mName, Symbol("Skeleton Instance"));
         EXPECT_EQ(ik.mpSkeletonInstance.Get(), SkeletonInstance::FindOnAgent(arm.Get()));
         EXPECT_EQ(ik.mpController, mpController);
-        EXPECT_EQ(ik.mpProps, &mResource.mResourceProperties);
+        EXPECT_EQ(ik.mpProps.Get(), &mResource.mResourceProperties);
         Unplay(arm.Get());
     }
 }
@@ -231,7 +231,7 @@ TEST_F(MotionSolveTest, AttachTurnsTheJointsAboveTheEndSoItReachesTheAttachNode)
     instance->RemoveSolvers(mpController.Get());
     EXPECT_TRUE(instance->mSolvers.IsEmpty());
     EXPECT_EQ(ik.mpSkeletonInstance.Get(), nullptr);
-    EXPECT_EQ(ik.mpProps, nullptr);
+    EXPECT_EQ(ik.mpProps.Get(), nullptr);
     EXPECT_FALSE(ik.mpBaseNode);
     Unplay(arm.Get());
 }

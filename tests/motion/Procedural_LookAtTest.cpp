@@ -112,7 +112,7 @@ TEST(Procedural_LookAt, NewGivesTheConstructedDefaults) {
     EXPECT_EQ(lookAt->mNeutralRotation, Quaternion(0.0f, 0.0f, 0.0f, 1.0f));
     EXPECT_EQ(lookAt->mTargetOffset, Vector3());
     EXPECT_TRUE(lookAt->mHostNode.empty());
-    EXPECT_EQ(lookAt->mpProps, nullptr);
+    EXPECT_EQ(lookAt->mpProps.Get(), nullptr);
     EXPECT_EQ(lookAt->mConstraints.GetSize(), 0);
     EXPECT_EQ(lookAt->mValues.GetSize(), 0);
 

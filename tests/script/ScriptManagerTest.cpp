@@ -102,6 +102,7 @@ TEST_F(ScriptManagerTest, ReferencesAreKeysOfTheGlobalsTable) {
             {eScriptRefPropertySetMetaTable, "PropertySetMetaTable", "__newindex"},
             {eScriptRefSymbolMetaTable, "SymbolMetaTable", "__eq"},
             {eScriptRefGarbageCollectedMetaTable, "GarbageCollectedScriptObjectMetaTable", "__gc"},
+            {eScriptRefControllerMetaTable, "PlaybackControllerMetaTable", "__eq"},
         };
         for (const MetaTable& metaTable : metaTables) {
             SCOPED_TRACE(metaTable.method);

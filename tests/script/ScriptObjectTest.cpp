@@ -21,6 +21,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::EndsWith;
+using testing::HasSubstr;
 
 // A cached property set "hero.prop" whose handle object scripts reach as the global "hero".
 class ScriptObjectTest : public ScriptFixture {
@@ -108,37 +109,30 @@ protected:
     static int HoldAndRead(lua_State* L) {
         const Handle<PropertySet> hold(String("hero.prop"));
         const std::string form = lua_tostring(L, 1);
-        float first = 0.0f;
+        bool read = false;
         if (form == "Vector2") {
             Vector2 value;
-            ScriptManager::ToVector2(L, 2, value);
-            first = value.x;
+            read = ScriptManager::ToVector2(L, 2, value);
         } else if (form == "Vector3") {
             Vector3 value;
-            ScriptManager::ToVector3(L, 2, value);
-            first = value.x;
+            read = ScriptManager::ToVector3(L, 2, value);
         } else if (form == "Quaternion") {
             Quaternion value;
-            ScriptManager::ToQuaternion(L, 2, value);
-            first = value.x;
+            read = ScriptManager::ToQuaternion(L, 2, value);
         } else if (form == "Color") {
             Color value;
-            ScriptManager::ToColor(L, 2, value);
-            first = value.r;
+            read = ScriptManager::ToColor(L, 2, value);
         } else if (form == "Polar") {
             Polar value;
-            ScriptManager::ToPolar(L, 2, value);
-            first = value.mR;
+            read = ScriptManager::ToPolar(L, 2, value);
         } else if (form == "Range") {
             TRange<float> value;
-            ScriptManager::ToRange(L, 2, value);
-            first = value.min;
+            read = ScriptManager::ToRange(L, 2, value);
         }
         lua_settop(L, 0);
-        lua_pushnumber(L, first);
+        lua_pushboolean(L, read ? 1 : 0);
         return 1;
     }
-
     std::vector<std::string> ErrorLines() const { return LinesOn("ScriptError"); }
 
     Handle<PropertySet> mHero;
@@ -231,22 +225,33 @@ TEST_F(ScriptObjectTest, OnlyUserdataTheRuntimeMadeIsAScriptObject) {
     EXPECT_EQ(Eval("hero.Count"), "4");
 }
 
-TEST_F(ScriptObjectTest, ARaisingIndexMetamethodIsNeverRunByAConversion) {
+// A field the table lacks is read through its __index, inside a protected call: what that raises
+// fails the read alone, never unwinding through the C++ frames that hold the set's handle.
+TEST_F(ScriptObjectTest, ARaisingIndexMetamethodFailsTheConversionAndUnwindsNothing) {
     Set().SetKeyValue<Vector3>("Pos", Vector3(9, 9, 9), true);
     HandleObjectInfo* record = mHero.GetObjectInfo();
     const int counted = record->ModifyHandleCount(0);
     // (The engine's "error" only logs: assert raises.)
     ASSERT_EQ(Run("bad = setmetatable({x = 1, r = 1, min = 1}, {__index = function() assert(false, 'boom') end})"), "");
-    // The store holds the set's handle while it converts.
+    // The store holds the set's handle while it converts, and stores nothing of a failed read.
     EXPECT_EQ(Run("hero.Pos = bad"), "");
-    EXPECT_EQ(*Set().GetKeyValuePtr<Vector3>("Pos", false), Vector3(1, 0, 0));
+    EXPECT_EQ(*Set().GetKeyValuePtr<Vector3>("Pos", false), Vector3(9, 9, 9));
     EXPECT_EQ(record->ModifyHandleCount(0), counted);
+    EXPECT_EQ(ErrorLines().size(), 1u);
     // Every table form, read while a script function holds a handle.
     for (const char* form : {"Vector2", "Vector3", "Quaternion", "Color", "Polar", "Range"}) {
         SCOPED_TRACE(form);
-        EXPECT_EQ(Eval(std::string("HoldAndRead('") + form + "', bad)"), "1");
+        mpConsole->Clear();
+        EXPECT_EQ(Eval(std::string("HoldAndRead('") + form + "', bad)"), "false");
         EXPECT_EQ(record->ModifyHandleCount(0), counted);
+        EXPECT_THAT(ErrorLines(), ElementsAre(HasSubstr("could not be read: [string")));
     }
+    // The same fields through a kind __index read whole.
+    mpConsole->Clear();
+    ASSERT_EQ(Run("good = setmetatable({}, {__index = function(t, k) return 2 end})"), "");
+    EXPECT_EQ(Run("hero.Pos = good"), "");
+    EXPECT_EQ(*Set().GetKeyValuePtr<Vector3>("Pos", false), Vector3(2, 2, 2));
+    EXPECT_EQ(Eval("HoldAndRead('Quaternion', good)"), "true");
     EXPECT_TRUE(ErrorLines().empty());
 }
 

@@ -322,6 +322,30 @@ TEST_F(ScriptControllerTest, DroppingAPlayingLoopingControllerIsReportedUnlessIt
     EXPECT_TRUE(Held()[1]->IsActive());
 }
 
+// Every push of a controller is a new table (so that dropping one can be reported); == sees
+// through them to the controller.
+TEST_F(ScriptControllerTest, TwoTablesOfOneControllerAreEqual) {
+    ExpectCases({
+        {"a = NewController(1, 'walk') b = NewController(2, 'run') local f = ControllerFind('walk') "
+         "return rawequal(f, a), f == a, a == f, ControllerFind('walk') == ControllerFind('WALK'), a ~= b, f == b",
+         {"false", "true", "true", "true", "true", "false"},
+         {}},
+        {"child = NewController(1, 'child', a) return ControllerGetParent(child) == a, "
+         "ControllerGetParent(child) == child",
+         {"true", "false"},
+         {}},
+        // Only other controllers compare equal; a table of the same fields is not one.
+        {"return a == {}, a == setmetatable({}, getmetatable(a)), a == 'walk', a == 1",
+         {"false", "false", "false", "false"},
+         {}},
+    });
+    // A table whose controller is gone equals no other, not even one of another gone controller.
+    EXPECT_EQ(Returns("c = NewController(3, 'gone') d = ControllerFind('gone')"), Values{});
+    Held().clear();
+    PlaybackController::DeleteUnreferenced();
+    EXPECT_EQ(Returns("return c == d, c == a"), (Values{"false", "false"}));
+}
+
 TEST_F(ScriptControllerTest, TheTableOfADeletedControllerStandsForNoController) {
     EXPECT_EQ(Returns("c = NewController(4, 'gone') ControllerPlay(c)"), Values{});
     Held().clear();

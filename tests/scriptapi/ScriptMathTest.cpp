@@ -114,6 +114,41 @@ TEST_F(ScriptMathTest, ComparisonsAnglesAndFiniteness) {
     });
 }
 
+// Vectors and quaternions whose components come through __index (a class's shared fields, a
+// function) read as a script reads them; a metamethod that raises or yields costs the read
+// only: one line, the value as it was, and the script goes on.
+TEST_F(ScriptMathTest, ComponentsAreReadThroughMetamethodsUnderProtection) {
+    Returns("Point = {} Point.__index = function(t, k) return ({x = 1, y = 2, z = 3})[k] end "
+            "Raising = {__index = function(t, k) assert(false, 'no ' .. k) end}");
+    ExpectCases({
+        {"return V(VectorAdd(setmetatable({}, Point), {x = 1, y = 1, z = 1}))", {"\"2.0000,3.0000,4.0000\""}, {}},
+        // Fields of its own first, the metatable's for the others.
+        {"return V(Vector(setmetatable({x = 5}, {__index = {y = 6, z = 7, x = 0}})))",
+         {"\"5.0000,6.0000,7.0000\""},
+         {}},
+        {"return V(QuaternionGetForward(setmetatable({}, {__index = {x = 0, y = 0, z = 0, w = 1}})))",
+         {"\"0.0000,0.0000,1.0000\""},
+         {}},
+        {"return VectorLength(setmetatable({}, Raising)), 'on'",
+         {"0", "\"on\""},
+         {Error("test:1 the field \"x\" could not be read: test:1: no x")}},
+        // Nothing of a half-read value is used.
+        {"return V(Vector(setmetatable({x = 9}, Raising)))",
+         {"\"0.0000,0.0000,0.0000\""},
+         {Error("test:1 the field \"y\" could not be read: test:1: no y")}},
+    });
+
+    // The agent argument read before the vector keeps its count right through the failed read.
+    OpenScene("room", {{"a", mPlainClass}});
+    ExpectCases({
+        {"AgentSetPos('a', setmetatable({}, {__index = function() coroutine.yield() end})) "
+         "return V(AgentGetPos('a'))",
+         {"\"0.0000,0.0000,0.0000\""},
+         {Error("test:1 the field \"x\" could not be read: attempt to yield across metamethod/C-call boundary")}},
+        {"AgentSetPos('a', setmetatable({}, Point)) return V(AgentGetPos('a'))", {"\"1.0000,2.0000,3.0000\""}, {}},
+    });
+}
+
 TEST_F(ScriptMathTest, QuaternionsFromDirectionsAxesAndProducts) {
     ExpectCases({
         {"return Q(Quaternion())", {"\"0.0000,0.0000,0.0000,1.0000\""}, {}},

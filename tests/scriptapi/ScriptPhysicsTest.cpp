@@ -101,6 +101,26 @@ TEST_F(ScriptPhysicsTest, StoppingCallsBackOnlyWhenAskedAndStopAllGoesFromTheLas
     EXPECT_EQ(Physics::GetMovingAgentCount(), 0);
 }
 
+// A new top-level script (a save load, a restart) builds a new script state; the callbacks
+// stay registered and find their functions there, also one defined after its registration.
+TEST_F(ScriptPhysicsTest, DoneMovingCallbacksFindTheirFunctionsByNameWhenAMoveEnds) {
+    Returns("PhysicsSetDoneMovingCallback('Later')");
+    ASSERT_TRUE(ScriptManager::Initialize());
+    Returns(R"(
+        log = ""
+        function OnDone(name) log = log .. name .. ";" end
+        function Later(name) log = log .. "later " .. name .. ";" end)");
+    Returns("PhysicsMoveAgentToByTime('a', {x=1, y=0, z=0}, 0.5, true, false)");
+    Frames(6);
+    EXPECT_EQ(Returns("return log"), Values{"\"a;later a;\""});
+
+    // Without a function of that name in the state the callback calls nothing.
+    Returns("Later = nil log = '' PhysicsMoveAgent('b', {x=1, y=0, z=0}, {x=0, y=0, z=0}, true, 'stopped') "
+            "PhysicsStopMovingAgent('b', true)");
+    EXPECT_EQ(Returns("return log"), Values{"\"b;\""});
+    EXPECT_TRUE(mpConsole->LinesOn("ScriptError").empty());
+}
+
 TEST_F(ScriptPhysicsTest, ANewMoveReplacesTheOldSilentlyAndAMoveToWhereTheAgentStandsStartsNothing) {
     Returns("PhysicsMoveAgentToByTime('a', {x=4, y=0, z=0}, 2, true, false) "
             "PhysicsMoveAgentToByTime('a', {x=0, y=0, z=2}, 1, true, false)");

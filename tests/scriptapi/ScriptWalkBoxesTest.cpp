@@ -1,6 +1,8 @@
 #include "SceneScriptFixture.h"
 
 #include "motion/WalkBoxes.h"
+#include "testsupport/ObjectStreams.h"
+#include "testsupport/WalkBoxShapes.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ protected:
         return flags;
     }
     Handle<WalkBoxes> mWalkBoxes;
+    Handle<WalkBoxes> mGrid;
 };
 
 TEST_F(ScriptWalkBoxesTest, DisableTriActsOnTruncatedIndicesInRangeOnly) {
@@ -115,6 +118,51 @@ TEST_F(ScriptWalkBoxesTest, PosOnWalkBoxesSnapsOntoUsableTriangles) {
              "return p.x, p.y, p.z",
              {"0", "0", "0"},
              {}},
+        },
+        2);
+}
+
+// The sample game's floor: five by five unit cells from (-2, 0, -2.5), cached as "grid.wbox"
+// and read back as the file gives it (its quads become triangles).
+TEST_F(ScriptWalkBoxesTest, SceneWalkBoxesSetByScriptAnswerTheNearestPointOffTheFloor) {
+    {
+        ObjectStreams streams;
+        WalkBoxes written = WalkBoxShapes::Grid(5, 5, 1.0f, Vector3(-2.0f, 0.0f, -2.5f));
+        const ObjectStreams::Written file = streams.Write(written);
+        auto* grid = static_cast<WalkBoxes*>(GetMetaClassDescription<WalkBoxes>()->New());
+        ASSERT_EQ(streams.ReadBack(*grid, file, "grid.wbox").mResult, eMetaOp_Succeed);
+        mGrid = ObjCacheMgr::Get()->AddCachedObject<WalkBoxes>(String("grid.wbox"), grid);
+    }
+    // A scene whose own agent has the scene module, so its scene keys reach the scene.
+    Scene* room = CacheScene("room", {{"room.scene", ClassOf("room_class.prop", mSceneModuleFile)}}, false);
+    room->Open();
+    ASSERT_TRUE(room->GetWalkBoxes().GetObjectInfo() == nullptr);
+    Returns(kTextHelpers);
+
+    ExpectCasesUpToLevel(
+        {
+            // Missing walk boxes or scene: the key stays unset.
+            {"SceneSetWalkBoxes('room', 'nothing') SceneSetWalkBoxes(nil, 'grid')", {}, {}},
+        },
+        1);
+    PropertySet::UpdateModifiedSets();
+    EXPECT_TRUE(room->GetWalkBoxes().GetObjectInfo() == nullptr);
+
+    Returns("SceneSetWalkBoxes('room', 'grid')");
+    PropertySet::UpdateModifiedSets();
+    Handle<WalkBoxes> key;
+    ASSERT_TRUE(Find("room.scene")->GetRuntimeProperties()->GetKeyValue(Symbol("Walk Boxes"), key, false));
+    EXPECT_EQ(key.GetObjectInfo(), mGrid.GetObjectInfo());
+    EXPECT_EQ(room->GetWalkBoxes().GetObjectInfo(), mGrid.GetObjectInfo());
+
+    // With two arguments the bottom scene's walk boxes answer; points off the floor are pulled
+    // onto its nearest edge, points on it stay where they are.
+    ExpectCasesUpToLevel(
+        {
+            {"return V(WalkBoxesPosOnWalkBoxes({x=10, y=0, z=0}, 0))", {"\"3.000,0.000,0.000\""}, {}},
+            {"return V(WalkBoxesPosOnWalkBoxes({x=-7, y=2, z=-9}, 0))", {"\"-2.000,0.000,-2.500\""}, {}},
+            {"return V(WalkBoxesPosOnWalkBoxes({x=0.5, y=3, z=0.25}, 0))", {"\"0.500,0.000,0.250\""}, {}},
+            {"return V(WalkBoxesPosOnWalkBoxes({x=10, y=0, z=0}, 0, 'grid'))", {"\"3.000,0.000,0.000\""}, {}},
         },
         2);
 }
