@@ -118,8 +118,12 @@ std::string LampDialogBytes() {
         dlg.mName = "demo_lamp.dlog";
         AddFolder(dlg, "main", {"start"});
         dlg.AddNode(Link(new DlgNodeStart(), "start", "start chain", "greeting", true));
-        dlg.AddNode(Link(Exchange(dlg, {5101, 5102}), "greeting", "start", "choices", false));
-        auto* choices = static_cast<DlgNodeChoices*>(Link(new DlgNodeChoices(), "choices", "greeting", "wait", false));
+        // One line per exchange: the lines of one exchange's generated chore show their subtitles
+        // together, so each speaker's turn is an exchange of its own.
+        dlg.AddNode(Link(Exchange(dlg, {5101}), "greeting", "start", "greeting reply", false));
+        dlg.AddNode(Link(Exchange(dlg, {5102}), "greeting reply", "greeting", "choices", false));
+        auto* choices =
+            static_cast<DlgNodeChoices*>(Link(new DlgNodeChoices(), "choices", "greeting reply", "wait", false));
         choices->mChoices.AddChild(Choice("switch on", "lamp on"));
         choices->mChoices.AddChild(Choice("leave", "bye"));
         dlg.AddNode(choices);
@@ -127,19 +131,21 @@ std::string LampDialogBytes() {
         wait->AddCondition(new DlgConditionInput());
         dlg.AddNode(wait);
         // First choice: the exchange, then the script that lights the lamp, then the end.
-        dlg.AddNode(Link(Exchange(dlg, {5103, 5104}), "lamp on", "switch on", "light", true));
-        auto* light = static_cast<DlgNodeScript*>(Link(new DlgNodeScript(), "light", "lamp on", "exit", false));
+        dlg.AddNode(Link(Exchange(dlg, {5103}), "lamp on", "switch on", "lamp on reply", true));
+        dlg.AddNode(Link(Exchange(dlg, {5104}), "lamp on reply", "lamp on", "light", false));
+        auto* light = static_cast<DlgNodeScript*>(Link(new DlgNodeScript(), "light", "lamp on reply", "exit", false));
         light->mScriptText = "DemoLampLit()";
         light->mbBlocking = false;
         dlg.AddNode(light);
         dlg.AddNode(Link(new DlgNodeExit(), "exit", "light", nullptr, false));
         // Second choice: a goodbye.
-        dlg.AddNode(Link(Exchange(dlg, {5105, 5106}), "bye", "leave", "bye exit", true));
-        dlg.AddNode(Link(new DlgNodeExit(), "bye exit", "bye", nullptr, false));
+        dlg.AddNode(Link(Exchange(dlg, {5105}), "bye", "leave", "bye reply", true));
+        dlg.AddNode(Link(Exchange(dlg, {5106}), "bye reply", "bye", "bye exit", false));
+        dlg.AddNode(Link(new DlgNodeExit(), "bye exit", "bye reply", nullptr, false));
         dlg.RebuildTables();
     });
     return CheckedReadBack<Dlg>(bytes, [](Dlg& back) {
-        return back.mNodes.GetSize() == 9 && back.FindChainFirstNode(Id("lamp on")) == back.FindNode(Id("start")) &&
+        return back.mNodes.GetSize() == 12 && back.FindChainFirstNode(Id("lamp on")) == back.FindNode(Id("start")) &&
                back.mLangDB.mLanguageResources.size() == 6;
     });
 }
