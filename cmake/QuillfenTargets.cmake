@@ -34,9 +34,7 @@ function(qf_add_test_suite subsystem)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
     set(exe ${subsystem}_tests)
     add_executable(${exe} ${ARG_SOURCES})
-    if(subsystem IN_LIST QF_UNITY_SUITES)
-        qf_unity(${exe})
-    endif()
+    qf_unity(${exe})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
     # QF_TEST_REPEAT runs each test that many times in its process, so state kept once per
     # process must survive a second run.
