@@ -182,8 +182,8 @@ void BM_Inflate_Zlib(benchmark::State& state) {
 
 void BM_EntryRead_Engine(benchmark::State& state) {
     GetFixture();
-    JobManager_Async workers(int(state.range(0)));
-    KRArchive::SetJobManager(&workers);
+    auto workers = std::make_shared<JobManager_Async>(int(state.range(0)));
+    KRArchive::SetJobManager(workers);
     ReadWhole(state, "/bench/plain.krarch");
     KRArchive::SetJobManager(nullptr);
 }
@@ -346,16 +346,16 @@ void BM_Readers_Libdeflate(benchmark::State& state) {
 
 void BM_Cipher_Enciphered(benchmark::State& state) {
     GetFixture();
-    JobManager_Async workers(static_cast<int>(state.range(0)));
-    KRArchive::SetJobManager(&workers);
+    auto workers = std::make_shared<JobManager_Async>(static_cast<int>(state.range(0)));
+    KRArchive::SetJobManager(workers);
     ReadWhole(state, "/bench/enciphered.krarch");
     KRArchive::SetJobManager(nullptr);
 }
 
 void BM_Cipher_Plain(benchmark::State& state) {
     GetFixture();
-    JobManager_Async workers(static_cast<int>(state.range(0)));
-    KRArchive::SetJobManager(&workers);
+    auto workers = std::make_shared<JobManager_Async>(static_cast<int>(state.range(0)));
+    KRArchive::SetJobManager(workers);
     ReadWhole(state, "/bench/plain.krarch");
     KRArchive::SetJobManager(nullptr);
 }
@@ -365,8 +365,8 @@ void BM_Cipher_Plain(benchmark::State& state) {
 
 void BM_CipherRaw_Workers(benchmark::State& state) {
     GetFixture();
-    JobManager_Async workers(4);
-    KRArchive::SetJobManager(&workers);
+    auto workers = std::make_shared<JobManager_Async>(4);
+    KRArchive::SetJobManager(workers);
     ReadWhole(state, "/bench/raw.krarch");
     KRArchive::SetJobManager(nullptr);
 }
@@ -383,8 +383,8 @@ constexpr uint32_t kSmallReads = kChunkBytes / kSmallRead;
 
 void BM_SmallReads_ArchiveEntry(benchmark::State& state) {
     GetFixture();
-    JobManager_Async workers(4);
-    KRArchive::SetJobManager(&workers);
+    auto workers = std::make_shared<JobManager_Async>(4);
+    KRArchive::SetJobManager(workers);
     {
         OpenEntry open("/bench/plain.krarch", "big.bin");
         uint32_t sum = 0;

@@ -165,13 +165,13 @@ class StreamJobs {
 public:
     explicit StreamJobs(const benchmark::State& state) {
         if (state.range(0) != 0)
-            mpManager = std::make_unique<JobManager_Async>();
-        MetaStream::SetJobManager(mpManager.get());
+            mpManager = std::make_shared<JobManager_Async>();
+        MetaStream::SetJobManager(mpManager);
     }
     ~StreamJobs() { MetaStream::SetJobManager(nullptr); }
 
 private:
-    std::unique_ptr<JobManager_Async> mpManager;
+    std::shared_ptr<JobManager_Async> mpManager;
 };
 
 constexpr int kArrayElements = 4 << 20;
@@ -279,14 +279,16 @@ void BM_Memcpy16MB(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_MetaStreamWrite10MB)->Arg(4)->Arg(65536)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MetaStreamRead10MB)->Arg(4)->Arg(65536)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Memcpy10MB)->Unit(benchmark::kMillisecond);
+// Every side is timed by the wall clock: the project's writes and reads run partly on the job
+// workers, so its CPU time on the calling thread is not what it costs; memcpy is timed the same way.
+BENCHMARK(BM_MetaStreamWrite10MB)->Arg(4)->Arg(65536)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MetaStreamRead10MB)->Arg(4)->Arg(65536)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Memcpy10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DCArrayIntWrite4M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DCArrayIntSerialize4M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DCArrayIntSerialize4M)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DCArrayIntRead4M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DCArrayIntReadPlain4M)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Memcpy16MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DCArrayIntReadPlain4M)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Memcpy16MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,

@@ -1,5 +1,6 @@
 // Object cache lookups by name among many cached records (mixed-case names, as data gives
-// them), against a hash map of lower-cased names that lower-cases each query, loading many new resources one after
+// them), against a hash map of lower-cased names that lower-cases each query into a reused
+// buffer, loading many new resources one after
 // another, the purge of a frame in which nothing changed, and handle copies.
 #include "BenchRatio.h"
 #include "core/memory/MemoryPool.h"
@@ -91,7 +92,8 @@ void BM_FindCachedNameStrided(benchmark::State& state) {
 BENCHMARK(BM_FindCachedName)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_FindCachedNameStrided)->Arg(1000)->Arg(10000)->Arg(100000);
 
-// The peer: what a cache keyed by std::string would do for the same query.
+// The peer: what a cache keyed by std::string would do for the same query, lower-casing each
+// query into a reused buffer.
 void FindInLowerCasedHashMap(benchmark::State& state, std::size_t stride) {
     const std::vector<String> names = Names(static_cast<int>(state.range(0)));
     std::unordered_map<std::string, int> map;
@@ -102,8 +104,10 @@ void FindInLowerCasedHashMap(benchmark::State& state, std::size_t stride) {
         map.emplace(std::move(key), static_cast<int>(i));
     }
     std::size_t i = 0;
+    // One key buffer for every query, as a caller that looks names up in a loop keeps it.
+    std::string query;
     for (auto _ : state) {
-        std::string query(names[i].data(), names[i].size());
+        query.assign(names[i].data(), names[i].size());
         for (char& c : query)
             c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
         benchmark::DoNotOptimize(map.find(query));

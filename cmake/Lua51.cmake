@@ -333,10 +333,147 @@ static const char *match_ (MatchState *ms, const char *s, const char *p) {
         qf_lua_edit("sprintf(buff, form, (unsigned LUA_INTFRM_T)luaL_checknumber(L, arg));"
                     "sprintf(buff, form, (unsigned LUA_INTFRM_T)luaL_checkinteger(L, arg));")
     elseif(name STREQUAL "loslib.c")
+        qf_lua_edit("  if (lua_isnumber(L, -1))\n    res = (int)lua_tointeger(L, -1);\n  else {"
+"  if (lua_isnumber(L, -1)) {
+    /* the callers take up to 1900 off the field: one the int cannot hold then is refused */
+    lua_Integer v = lua_tointeger(L, -1);
+    if (v > INT_MAX || v < (lua_Integer)INT_MIN + 1900)
+      return luaL_error(L, \"field \" LUA_QS \" is out of range in date table\", key);
+    res = (int)v;
+  }
+  else {")
         qf_lua_edit("luaL_opt(L, (time_t)luaL_checknumber, 2, time(NULL))"
                     "luaL_opt(L, (time_t)luaL_checkinteger, 2, time(NULL))")
         qf_lua_edit("difftime((time_t)(luaL_checknumber(L, 1)),\n                             (time_t)(luaL_optnumber(L, 2, 0)))"
                     "difftime((time_t)(luaL_checkinteger(L, 1)),\n                             (time_t)(luaL_optinteger(L, 2, 0)))")
+    elseif(name STREQUAL "liolib.c")
+        qf_lua_edit("#define tofilep(L)\t((FILE **)luaL_checkudata(L, 1, LUA_FILEHANDLE))"
+"/* every handle io made, as weak keys of a table the registry holds under a private key: a
+   userdata that carries the handles' metatable but is not among them was forged, and its bytes
+   are never taken for a FILE* */
+static const char handleskey = 'h';
+
+/* idx must be absolute */
+static int isrealfile (lua_State *L, int idx) {
+  int real;
+  if (lua_type(L, idx) != LUA_TUSERDATA) return 0;
+  lua_pushlightuserdata(L, (void *)&handleskey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return 0;
+  }
+  lua_pushvalue(L, idx);
+  lua_rawget(L, -2);
+  real = lua_toboolean(L, -1);
+  lua_pop(L, 2);
+  return real;
+}
+
+static FILE **tofilep (lua_State *L) {
+  FILE **f = (FILE **)luaL_checkudata(L, 1, LUA_FILEHANDLE);
+  if (!isrealfile(L, 1))
+    luaL_typerror(L, 1, LUA_FILEHANDLE);
+  return f;
+}")
+        qf_lua_edit("  if (ud == NULL || !lua_getmetatable(L, 1) || !lua_rawequal(L, -2, -1))"
+                    "  if (ud == NULL || !lua_getmetatable(L, 1) || !lua_rawequal(L, -2, -1) || !isrealfile(L, 1))")
+        qf_lua_edit("  luaL_getmetatable(L, LUA_FILEHANDLE);\n  lua_setmetatable(L, -2);\n  return pf;"
+"  luaL_getmetatable(L, LUA_FILEHANDLE);
+  lua_setmetatable(L, -2);
+  lua_pushlightuserdata(L, (void *)&handleskey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  lua_pushvalue(L, -2);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+  return pf;")
+        qf_lua_edit("  lua_getfenv(L, 1);\n  lua_getfield(L, -1, \"__close\");\n  return (lua_tocfunction(L, -1))(L);"
+"  lua_CFunction cls;
+  lua_getfenv(L, 1);
+  lua_getfield(L, -1, \"__close\");
+  cls = lua_tocfunction(L, -1);
+  if (cls == NULL)  /* an environment that is not the library's */
+    return luaL_error(L, \"this file cannot be closed\");
+  return cls(L);")
+        qf_lua_edit("static int io_gc (lua_State *L) {\n  FILE *f = *tofilep(L);"
+"static int io_gc (lua_State *L) {
+  FILE *f;
+  if (!isrealfile(L, 1)) return 0;  /* a forgery holds no file */
+  f = *tofilep(L);")
+        qf_lua_edit("  lua_rawgeti(L, LUA_ENVIRONINDEX, findex);\n  f = *(FILE **)lua_touserdata(L, -1);"
+"  lua_rawgeti(L, LUA_ENVIRONINDEX, findex);
+  if (!isrealfile(L, lua_gettop(L)))
+    luaL_error(L, \"standard %s file is not a file\", fnames[findex - 1]);
+  f = *(FILE **)lua_touserdata(L, -1);")
+        qf_lua_edit("LUALIB_API int luaopen_io (lua_State *L) {\n  createmeta(L);"
+"LUALIB_API int luaopen_io (lua_State *L) {
+  lua_pushlightuserdata(L, (void *)&handleskey);  /* the handles io makes, by weak keys */
+  lua_newtable(L);
+  lua_createtable(L, 0, 1);
+  lua_pushliteral(L, \"k\");
+  lua_setfield(L, -2, \"__mode\");
+  lua_setmetatable(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  createmeta(L);")
+    elseif(name STREQUAL "ldblib.c")
+        qf_lua_edit("  luaL_checkany(L, 1);\n  if (!lua_getmetatable(L, 1)) {\n    lua_pushnil(L);  /* no metatable */\n  }\n  return 1;"
+"  luaL_checkany(L, 1);
+  if (!lua_getmetatable(L, 1)) {
+    lua_pushnil(L);  /* no metatable */
+    return 1;
+  }
+  /* as getmetatable: a protected metatable is not handed out */
+  luaL_getmetafield(L, 1, \"__metatable\");
+  return 1;")
+        qf_lua_edit("                    \"nil or table expected\");\n  lua_settop(L, 2);"
+"                    \"nil or table expected\");
+  /* as setmetatable: the metatable of a userdata or of a whole type is not a script's to set */
+  luaL_checktype(L, 1, LUA_TTABLE);
+  if (luaL_getmetafield(L, 1, \"__metatable\"))
+    luaL_error(L, \"cannot change a protected metatable\");
+  lua_settop(L, 2);")
+        qf_lua_edit("  luaL_checkany(L, 1);\n  lua_getfenv(L, 1);"
+"  luaL_checkany(L, 1);
+  if (lua_isuserdata(L, 1) || lua_iscfunction(L, 1)) {  /* the libraries' own tables */
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_getfenv(L, 1);")
+        qf_lua_edit("  if (lua_setfenv(L, 1) == 0)"
+                    "  if (lua_isuserdata(L, 1) || lua_iscfunction(L, 1) || lua_setfenv(L, 1) == 0)")
+        qf_lua_edit("  if (strchr(options, 'f'))\n    treatstackoption(L, L1, \"func\");"
+"  if (strchr(options, 'f')) {
+    /* a C function on the stack may be a library function the engine wrapped: not handed out */
+    int at = (L == L1) ? -2 : -1;
+    if (lua_iscfunction(L1, at))
+      lua_remove(L1, at);
+    else
+      treatstackoption(L, L1, \"func\");
+  }")
+        qf_lua_edit("static int db_getlocal (lua_State *L) {"
+"/* the values a C function keeps on the stack are the engine's (library functions it wrapped
+   among them), not a script's: their slots read as no local */
+static int isclevel (lua_State *L1, lua_Debug *ar) {
+  return lua_getinfo(L1, \"S\", ar) && strcmp(ar->what, \"C\") == 0;
+}
+
+
+static int db_getlocal (lua_State *L) {")
+        qf_lua_edit("    return luaL_argerror(L, arg+1, \"level out of range\");\n  name = lua_getlocal("
+"    return luaL_argerror(L, arg+1, \"level out of range\");
+  if (isclevel(L1, &ar)) {
+    lua_pushnil(L);
+    return 1;
+  }
+  name = lua_getlocal(")
+        qf_lua_edit("    return luaL_argerror(L, arg+1, \"level out of range\");\n  luaL_checkany(L, arg+3);"
+"    return luaL_argerror(L, arg+1, \"level out of range\");
+  luaL_checkany(L, arg+3);
+  if (isclevel(L1, &ar)) {
+    lua_pushnil(L);
+    return 1;
+  }")
     elseif(name STREQUAL "ltable.c")
         qf_lua_edit("  if (cast(unsigned int, key-1) < cast(unsigned int, t->sizearray))"
                     "  if (cast(unsigned int, key)-1u < cast(unsigned int, t->sizearray))  /* INT_MIN-1 overflows */")

@@ -23,13 +23,13 @@ constexpr uint32_t kMaxEntries = 64;
 constexpr uint32_t kMaxReadsPerEntry = 2048;
 
 struct Setup {
-    Setup() : mWorkers(2) {
+    Setup() : mpWorkers(std::make_shared<JobManager_Async>(2)) {
         mFileSystem.SetDirectory(FileSysBase::kRootGameData, &mFolder);
         mFileSystem.AddDirectory(&mFolder, true);
-        KRArchive::SetJobManager(&mWorkers);
+        KRArchive::SetJobManager(mpWorkers);
     }
 
-    JobManager_Async mWorkers;
+    std::shared_ptr<JobManager_Async> mpWorkers;
     FileSysBase mFileSystem;
     MemoryDirectory mFolder{"/fuzz/"};
     // While any archive object lives, the shared staging buffer is kept rather than made

@@ -2,8 +2,10 @@
 // (stored, deflated, folders, local extra fields, claimed sizes, a damaged stream, skipped
 // entries, Zip64 sizes, a long comment, an empty zip; absolute and climbing names, a count
 // written modulo 65,536 and counts that disagree, Zip64 header offsets, disks and end records,
-// self-extracting stubs, split and damaged directories, a digital signature record and an
-// overstated directory size) and from the unzip library's own writer.
+// self-extracting stubs, split and damaged directories, a digital signature record, an
+// overstated and an understated directory size, data past the directory, names holding a NUL,
+// disagreeing local headers, a stub whose first local header is missing) and from the unzip
+// library's own writer.
 // Usage: zip_directory_seeds <folder>   (fuzz/corpus/zip_directory/)
 #include "core/ByteOrder.h"
 #include "seed_files.h"
@@ -147,6 +149,48 @@ int main(int argc, char** argv) {
     const std::size_t lastRecord = damaged.rfind(std::string("PK\x01\x02", 4));
     damaged[lastRecord + 2] = 'X';
     written = WriteSeed(folder, "damaged-directory", damaged) && written;
+
+    // An end record that understates the directory by its last two records (not a stub), an
+    // entry whose data would run past the directory, names holding a NUL byte, local headers
+    // that disagree with their records (a longer stream among them), and a stubbed zip whose
+    // first local header is missing.
+    ZipBuilder six;
+    for (int i = 1; i <= 6; ++i)
+        six.Add("f0" + std::to_string(i) + ".lua", Text(static_cast<std::size_t>(i) * 40), i % 2 == 0);
+    std::string understated = six.Build();
+    sizeField = reinterpret_cast<uint8_t*>(understated.data() + understated.size() - 22 + 12);
+    StoreLE32(sizeField, LoadLE32(sizeField) - 2 * (46 + 7));
+    written = WriteSeed(folder, "size-understated", understated) && written;
+
+    ZipBuilder pastDirectory;
+    pastDirectory.Add("long.txt", "short data");
+    pastDirectory.Add("good.txt", "good");
+    std::string past = pastDirectory.Build();
+    StoreLE32(reinterpret_cast<uint8_t*>(past.data() + (30 + 8 + 10) + (30 + 8 + 4) + 20), 5000);
+    written = WriteSeed(folder, "compressed-past-directory", past) && written;
+
+    ZipBuilder nul;
+    nul.Add(std::string("evil\0.txt", 9), "hidden");
+    nul.Add(std::string("dir\0x/inner.txt", 15), "in a folder with a NUL");
+    nul.Add("good.txt", "good");
+    written = WriteSeed(folder, "nul-names", nul.Build()) && written;
+
+    ZipBuilder disagreeing;
+    disagreeing.Add("good.txt", "good");
+    disagreeing.Add("odd.txt", "odd");
+    disagreeing.Add("name.txt", "name");
+    std::string local = disagreeing.Build();
+    StoreLE32(reinterpret_cast<uint8_t*>(local.data() + 42 + 18), 40);      // a longer stream
+    StoreLE16(reinterpret_cast<uint8_t*>(local.data() + 42 + 40 + 26), 10); // a longer name
+    written = WriteSeed(folder, "local-headers-disagree", local) && written;
+
+    ZipBuilder headless;
+    headless.Add("one.txt", "one in the stubbed zip");
+    headless.Add("two.txt", Text(500), true);
+    headless.mStub = "MZ" + std::string(3000, '\x90');
+    std::string noHeader = headless.Build();
+    noHeader.replace(headless.mStub.size(), 4, "XXXX");
+    written = WriteSeed(folder, "self-extracting-first-header-missing", noHeader) && written;
 
     written = WriteLibraryZip(folder + "/library") && written;
     return written ? 0 : 1;

@@ -261,6 +261,7 @@ void AnimationManager::BindProperty(PropertySet* props, Ptr<PlaybackController>&
         base->mName = key;
         additive->mName = key;
         record->mKey = key;
+        record->mSlot = PropertySet::KeySlot(key);
         record->mpBaseMixer = base;
         record->mpAdditiveMixer = additive;
         record->mpSetter = setter;
@@ -349,7 +350,10 @@ void AnimationManager::Update(int mask) {
 }
 
 void AnimationManager::UpdateProperty(PropertySet* props, AnimatedPropertyValue& record) {
-    void* current = props->GetKeyValuePtr(record.mKey, true);
+    // The key was made local when it was bound; the slot finds it without a search each frame
+    // and falls back to the parents once the key is gone from the set.
+    PropertySet::KeyInfo* local = props->GetLocalKeyInfo(record.mSlot);
+    void* current = local != nullptr ? local->GetValuePtr() : props->GetKeyValuePtr(record.mSlot, true);
     if (current == nullptr)
         return;
     AnimationMixerBase* mixer = record.mpBaseMixer;
@@ -365,7 +369,7 @@ void AnimationManager::UpdateProperty(PropertySet* props, AnimatedPropertyValue&
         if (!write) {
             // A key that now holds another type cannot be compared with the result: it is
             // written, which gives it the mixer's type.
-            if (props->GetKeyType(record.mKey) != type) {
+            if ((local != nullptr ? local->GetValueType() : props->GetKeyType(record.mKey)) != type) {
                 write = true;
             } else {
                 Meta::Equivalence equivalence;

@@ -8,6 +8,7 @@
 #include "core/Symbol.h"
 #include "meta/MetaName.h"
 #include "playback/PlaybackController.h"
+#include "propertyset/PropertySet.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +20,6 @@ class AnimationMixerBase;
 class AnimationValueInterfaceBase;
 class MetaClassDescription;
 class PropertyKeyFunction;
-class PropertySet;
 
 // Binds animations to one agent. Whoever plays an animation on an agent hands it, with the
 // controller that times it, to the agent's manager (object data of the agent's node under the
@@ -78,6 +78,8 @@ public:
         AnimationMixerBase* mpBaseMixer = nullptr;
         AnimationMixerBase* mpAdditiveMixer = nullptr;
         PropertyKeyFunction* mpSetter = nullptr;
+        // The key's record in the agent's set, found once and kept while the set keeps it.
+        PropertySet::KeySlot mSlot;
     };
     // Key to record, ordered by the Symbol's value; the manager owns the records (the map's own
     // element operations never delete one).

@@ -23,6 +23,8 @@ Application::Application() : mpPreviousConsole(GetConsole()), mpLineWriter(new C
     // The libraries below reach the main preferences through propertyset.
     SetMainPrefs(&mPrefs);
     SetUserGamePrefs(&mGamePrefs);
+    // Until the preferences are read, the user's file grants scripts nothing.
+    SetUserFileGrants(UserFileGrants());
 }
 
 Application::~Application() {

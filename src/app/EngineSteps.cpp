@@ -77,6 +77,7 @@ constinit EngineStep gSteps[] = {
     {"InitModulePropertyHandles", "scene", nullptr},
     {"RegisterStartupCommands", "app", EngineStepCall<&RegisterStartupCommands, &GameEngine::RunWithCommand>},
     {"InitGameLogicProps", "app", EngineStepCall<&InitGameLogicProps>},
+    {"SaveGame::RemoveStaleTemporaries", "services", nullptr},
     {"InitSoundSystem", "media", nullptr},
     {"DlgManager::Create", "dlg", nullptr},
     {"ScriptManager::Startup", "script", nullptr},

@@ -44,6 +44,7 @@ enum EngineStepId : int {
     eEngineStepInitModulePropertyHandles,
     eEngineStepRegisterStartupCommands,
     eEngineStepInitGameLogicProps,
+    eEngineStepRemoveStaleSaveFiles,
     eEngineStepInitSoundSystem, // false: fatal error 2
     eEngineStepCreateDlgManager,
     eEngineStepStartScripts,

@@ -213,6 +213,8 @@ bool GameEngine::Initialize(const StartupOptions& options) {
     GetFrameTimer().SetTimeSource(FrameTimer::eTimeSourceMilliseconds);
     RunEngineStep(eEngineStepRegisterStartupCommands);
     RunEngineStep(eEngineStepInitGameLogicProps);
+    // The user folder is mounted and no save can be under way: what a killed one left goes.
+    RunEngineStep(eEngineStepRemoveStaleSaveFiles);
 
     if (!CreateGameWindow()) {
         GetPlatform()->FatalError(1);
@@ -364,11 +366,11 @@ void GameEngine::Shutdown() {
         gpGameWindow.reset();
     }
     gpOwnedApplication.reset();
-    // Archives are gone with the application; nothing hands the workers a chunk any more.
+    // The platform's workers are handed out no more. A thread still using them (a stream read
+    // on another thread, a job set it made) holds them: the last user destroys them.
     if (Platform* platform = GetPlatform();
         platform != nullptr && KRArchive::GetJobManager() == platform->GetJobManager())
         KRArchive::SetJobManager(nullptr);
-    // Likewise no stream is open any more.
     if (Platform* platform = GetPlatform();
         platform != nullptr && MetaStream::GetJobManager() == platform->GetJobManager())
         MetaStream::SetJobManager(nullptr);

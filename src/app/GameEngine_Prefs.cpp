@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr const char* kUserPrefsFile = "prefs.prop";
+constexpr const char* kUserPrefsFile = FileSysBase::kUserPrefsFileName;
 constexpr const char* kSetAsideFile = "prefs.prop.bad";
 constexpr const char* kGamePrefsName = "game_prefs.prop";
 constexpr const char* kToolPrefsName = "tool_prefs.prop";
@@ -312,6 +312,48 @@ void RecoverUserPrefs(PropertySet* set, ReadResult result, FileSys_Directory* ho
                    "Error: the new \"%s\" cannot be read back; the preferences start empty\n", kUserPrefsFile);
 }
 
+// What the user's own file holds for the keys that widen what scripts may do: the values the
+// script runtime uses until the next start.
+UserFileGrants ReadUserFileGrants(PropertySet* set) {
+    UserFileGrants grants;
+    set->GetKeyValue<bool>(Symbol(kAllowNativeCallsKey), grants.mbAllowNativeCalls, false);
+    grants.mbHasTimeLimit = set->GetKeyValue<float>(Symbol(kScriptTimeLimitKey), grants.mTimeLimit, false);
+    return grants;
+}
+
+// The preferences read are not the user folder's own file (a game folder's "prefs.prop", one in
+// a zip file): the keys that widen what scripts may do in it are not taken.
+void ReportForeignGrants(PropertySet* set, FileSys_Directory* holder) {
+    for (const char* key : kScriptGrantKeys) {
+        if (set->ExistKey(Symbol(key), false))
+            ConsoleLog(ConsoleLevel::kMessage, nullptr,
+                       "Warning: \"%s\" in %s is not the user's own preference file; its \"%s\" is ignored\n",
+                       kUserPrefsFile, holder->GetDisplayPath().c_str(), key);
+    }
+}
+
+// Before the game preferences are written: the keys that widen what scripts may do get what the
+// user's own file holds now (the user may have edited it meanwhile), or go; a value a script put
+// into the preferences in memory never reaches the file.
+void KeepUserFileGrants(PropertySet* gamePrefs) {
+    FileSysBase* fileSystem = FileSysBase::Get();
+    FileSys_Directory* userFolder = fileSystem != nullptr ? fileSystem->GetDirectory(FileSysBase::kRootUser) : nullptr;
+    PropertySet onDisk;
+    const bool read = userFolder != nullptr && fileSystem->FindDirectoryForFile(kUserPrefsFile) == userFolder &&
+                      ReadUserPrefs(&onDisk) == ReadResult::eRead;
+    for (const char* name : kScriptGrantKeys) {
+        const Symbol key(name);
+        PropertySet::KeyInfo* stored = read ? onDisk.GetKeyInfo(key, false, false) : nullptr;
+        PropertySet::KeyInfo* own = nullptr;
+        if (stored != nullptr && !stored->IsRemoved() && stored->GetValueType() != nullptr)
+            own = gamePrefs->GetKeyInfo(key, true, false);
+        if (own == nullptr || !own->SetValue(gamePrefs, stored->GetValuePtr(), stored->GetValueType()))
+            gamePrefs->RemoveKey(key);
+    }
+    // Removed keys are freed now: the file must not hold them.
+    gamePrefs->ProcessModifications(false);
+}
+
 } // namespace
 
 void GameEngine::SetSpaceHeldAtStart(bool held) {
@@ -342,11 +384,18 @@ bool GameEngine::LoadPrefs() {
         return true;
     }
     // The user folder is first in the search list, so its file is the one read.
+    FileSys_Directory* userFolder = fileSystem->GetDirectory(FileSysBase::kRootUser);
+    UserFileGrants grants;
     if (FileSys_Directory* holder = fileSystem->FindDirectoryForFile(kUserPrefsFile)) {
         const ReadResult result = ReadUserPrefs(gamePrefs);
         if (result != ReadResult::eRead)
             RecoverUserPrefs(gamePrefs, result, holder);
+        else if (holder == userFolder)
+            grants = ReadUserFileGrants(gamePrefs);
+        else
+            ReportForeignGrants(gamePrefs, holder);
     }
+    SetUserFileGrants(grants);
     app->mGamePrefs = app->mpObjCache->AddCachedObject<PropertySet>(kGamePrefsName, gamePrefs);
     HandleObjectInfo* record = app->mGamePrefs.GetObjectInfo();
     if (record == nullptr || record->GetObject() != gamePrefs) {
@@ -468,6 +517,7 @@ bool GameEngine::SaveGamePrefs() {
     FileSysBase* fileSystem = FileSysBase::Get();
     if (fileSystem == nullptr || !fileSystem->FileExists(kUserPrefsFile) || EngineState().mbUserPrefsKept)
         return false;
+    KeepUserFileGrants(gamePrefs);
     return WriteUserPrefs(gamePrefs);
 }
 

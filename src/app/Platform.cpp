@@ -179,7 +179,7 @@ void Platform::Create(const String& startFolder) {
     gpPlatform = new Platform_PC(startFolder);
     int32_t processors = 1;
     gpPlatform->GetProcessorCount(processors);
-    gpPlatform->mpJobManager = std::make_unique<JobManager_Async>(processors);
+    gpPlatform->mpJobManager = std::make_shared<JobManager_Async>(processors);
 }
 
 void Platform::Destroy() {

@@ -138,10 +138,12 @@ public:
     // fatal error and of the assertion box.
     [[noreturn]] static void EndProcess(int exitCode);
 
-    JobManager_Async* GetJobManager() const { return mpJobManager.get(); }
+    // Shared with the archives and streams the engine hands it to and with their job sets:
+    // destroying the platform lets go of it, and the last of them destroys it.
+    const std::shared_ptr<JobManager_Async>& GetJobManager() const { return mpJobManager; }
 
 private:
-    std::unique_ptr<JobManager_Async> mpJobManager;
+    std::shared_ptr<JobManager_Async> mpJobManager;
 };
 
 // The platform object; null outside Platform::Create .. Platform::Destroy.

@@ -49,6 +49,32 @@ public:
     IntrusiveSet(const IntrusiveSet&) : Base() {}
     IntrusiveSet& operator=(const IntrusiveSet&) = delete;
 
+    // Calls visit(element) for every element in ascending key order, as iteration does, without
+    // changing the set. On the way down the right child of each node is fetched ahead, long
+    // before its turn, so a walk over elements scattered in memory waits on far fewer of them.
+    template <class Visit> void ForEachAscending(Visit&& visit) {
+        using ValueTraits = typename Base::value_traits;
+        using NodeTraits = typename Base::node_traits;
+        using NodePtr = typename NodeTraits::node_ptr;
+        if (this->empty())
+            return;
+        // A red-black tree of n nodes is at most 2 log2(n + 1) deep.
+        NodePtr path[2 * 64];
+        int depth = 0;
+        NodePtr at = ValueTraits::to_node_ptr(*this->root());
+        while (at != nullptr || depth > 0) {
+            while (at != nullptr) {
+                if (NodePtr right = NodeTraits::get_right(at))
+                    __builtin_prefetch(right);
+                path[depth++] = at;
+                at = NodeTraits::get_left(at);
+            }
+            at = path[--depth];
+            visit(*ValueTraits::to_value_ptr(at));
+            at = NodeTraits::get_right(at);
+        }
+    }
+
     static void RegisterMetaClass(MetaClassDescription* description) {
         MetaClassBuilder<IntrusiveSet> b(description);
         b.Flags(kMetaClassNotSerialized);

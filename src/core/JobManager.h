@@ -57,7 +57,8 @@ class JobManager {
 public:
     virtual ~JobManager() = default;
 
-    // A new job set bound to this manager. Once the manager is gone the set may only be waited
-    // on and destroyed.
+    // A new job set bound to this manager. A manager that a std::shared_ptr owns may keep itself
+    // alive for its sets (JobManager_Async does); otherwise, once the manager is gone the set may
+    // only be waited on and destroyed.
     virtual std::unique_ptr<JobSet> CreateJobSet() = 0;
 };

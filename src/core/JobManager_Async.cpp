@@ -33,6 +33,7 @@ int JobManager_Async::GetStartedWorkerCount() const {
 
 JobManager_Async::JobManager_Async() : JobManager_Async(ProcessorInfo::GetProcessorCount()) {}
 
+// The last owner of a shared manager must not be one of its own jobs: this joins the workers.
 JobManager_Async::~JobManager_Async() {
     CriticalSectionLock starting(mStartLock);
     mbRunning.store(false);
@@ -51,7 +52,8 @@ JobManager_Async::~JobManager_Async() {
 }
 
 std::unique_ptr<JobSet> JobManager_Async::CreateJobSet() {
-    return std::make_unique<JobSet_Async>(*this);
+    // Empty for a manager no shared_ptr owns (one on the stack): its owner outlives its sets.
+    return std::make_unique<JobSet_Async>(*this, weak_from_this().lock());
 }
 
 void JobManager_Async::QueueJob(JobSet_Async* set, int position, const void* source, uint32_t sourceLength,

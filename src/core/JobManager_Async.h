@@ -17,7 +17,11 @@ class JobSet_Async;
 // (deciphering), or a call of a function with a context and an index (JobSet::SubmitCalls). The workers start with the
 // first job queued, so a run that never reads a compressed chunk starts no thread. Destroying the manager stops and
 // joins the workers; jobs still queued then are not run, and their sets report them as failed.
-class JobManager_Async final : public JobManager {
+//
+// A manager owned by a std::shared_ptr is shared with the sets it makes: it is destroyed only
+// once the last of them and of its other owners is gone, so no set outlives its workers, and a
+// thread that holds a set or a reference may go on queueing while the engine lets the manager go.
+class JobManager_Async final : public JobManager, public std::enable_shared_from_this<JobManager_Async> {
 public:
     // One worker per processor the platform reports.
     JobManager_Async();

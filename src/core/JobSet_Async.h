@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <climits>
+#include <memory>
+#include <utility>
 
 class JobManager_Async;
 
@@ -14,7 +16,9 @@ class JobManager_Async;
 // queued jobs on the waiting thread while its own are pending.
 class JobSet_Async final : public JobSet {
 public:
-    explicit JobSet_Async(JobManager_Async& manager) : mManager(manager) {}
+    // owner, when not null, is the manager shared: the set keeps it alive until the set is gone.
+    explicit JobSet_Async(JobManager_Async& manager, std::shared_ptr<JobManager_Async> owner = nullptr)
+        : mpOwner(std::move(owner)), mManager(manager) {}
     // Waits for the jobs already submitted, so that no worker touches the set afterwards.
     ~JobSet_Async() override;
 
@@ -36,6 +40,8 @@ public:
 private:
     void FinishOne();
 
+    // First, so that it goes last: the manager outlives everything else of the set.
+    std::shared_ptr<JobManager_Async> mpOwner;
     JobManager_Async& mManager;
     Event mDone;
     int mTotal = 0;

@@ -204,32 +204,42 @@ String& String::RemoveDelimited(const char* open, const char* close, bool fixSpa
     if (open == nullptr || close == nullptr || *open == '\0' || *close == '\0')
         return *this;
     const size_type closeLength = std::strlen(close);
+    // One pass into a new text: erasing each span in place would move the rest of the text once
+    // per span. Nothing before a removed span holds a marker, so each search goes on from the
+    // end of the last span.
+    String kept;
+    size_type at = 0;
     for (;;) {
-        size_type b = find(open);
-        size_type c = find(close);
+        const size_type b = find(open, at);
+        const size_type c = find(close, at);
         if (b == npos || c == npos || b >= c)
-            return *this;
-        size_type eraseFirst = b;
+            break;
+        kept.append(*this, at, b - at);
         size_type eraseEnd = c + closeLength;
         if (fixSpaces) {
             size_type j = 0;
-            while (j < b && (*this)[b - 1 - j] == ' ')
+            while (j < kept.size() && kept[kept.size() - 1 - j] == ' ')
                 ++j;
-            bool afterStop = j < b && (*this)[b - 1 - j] == '.';
+            const bool afterStop = j < kept.size() && kept[kept.size() - 1 - j] == '.';
             size_type k = 0;
             while (eraseEnd + k < size() && (*this)[eraseEnd + k] == ' ')
                 ++k;
             // Keep one space between the words, two after a full stop.
-            long long n = static_cast<long long>(j + k) - (afterStop ? 2 : 1);
+            const long long n = static_cast<long long>(j + k) - (afterStop ? 2 : 1);
             if (n > 0) {
-                size_type left = std::min<size_type>(j, static_cast<size_type>(n));
-                size_type right = std::min<size_type>(k, static_cast<size_type>(n) - left);
-                eraseFirst -= left;
+                const size_type left = std::min<size_type>(j, static_cast<size_type>(n));
+                const size_type right = std::min<size_type>(k, static_cast<size_type>(n) - left);
+                kept.resize(kept.size() - left);
                 eraseEnd += right;
             }
         }
-        erase(eraseFirst, eraseEnd - eraseFirst);
+        at = eraseEnd;
     }
+    if (at == 0)
+        return *this;
+    kept.append(*this, at, npos);
+    swap(kept);
+    return *this;
 }
 
 String& String::RemoveExtension() {

@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 thread_local bool MetaStream::sbBlockWrite = false;
 
@@ -58,7 +57,7 @@ constexpr std::uint32_t kJobRunBytes = 0x40000;
 constexpr std::uint32_t kJobSliceBytes = 0x10000;
 constexpr std::uint32_t kJobPieceBytes = 0x100000;
 
-// Borrowed for each large read or write: a restart may take the manager away meanwhile.
+// Held for each large read or write: a restart may take the manager away meanwhile.
 JobManagerSlot gJobManager;
 
 // Every bit of size bytes flipped (size a multiple of 8), in words: a byte loop over the
@@ -147,12 +146,12 @@ void MetaStream::ResetBlockState() {
     mBlockLength = 0;
 }
 
-void MetaStream::SetJobManager(JobManager* manager) {
-    gJobManager.Set(manager);
+void MetaStream::SetJobManager(std::shared_ptr<JobManager> manager) {
+    gJobManager.Set(std::move(manager));
 }
 
-JobManager* MetaStream::GetJobManager() {
-    return gJobManager.Peek();
+std::shared_ptr<JobManager> MetaStream::GetJobManager() {
+    return gJobManager.Get();
 }
 
 void MetaStream::TransformBlock(std::uint8_t* block, bool decipher) {
@@ -586,10 +585,6 @@ void MetaStream::Abandon() {
 }
 
 bool MetaStream::CloseWrite() {
-    auto* body = static_cast<FileMemory*>(mpFile);
-    const std::uint32_t bodyLength = body->Tell();
-    body->Seek(0, FileInterface::kSeekBegin);
-
     FileSystemAccess* fileSystem = GetFileSystemAccess();
     FileSystemAccess::Directory* directory =
         fileSystem != nullptr ? fileSystem->FindDirectory(mWriteDirectory) : nullptr;
@@ -616,13 +611,52 @@ bool MetaStream::CloseWrite() {
                    "MetaStream::Close: Unable to open for writing \"%s\".\n", mFileName.c_str());
         return false;
     }
+    const bool written = WriteStreamTo(*out);
+    const bool closed = fileSystem->CloseFile(out);
+    if (!written || !closed) {
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "MetaStream::Close: Unable to write \"%s\".\n",
+                   mFileName.c_str());
+        directory->DeleteFile(temporaryName);
+        return false;
+    }
+    if (!directory->ReplaceFile(temporaryName, mFileName)) {
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "MetaStream::Close: Unable to replace \"%s\".\n", mFileName.c_str());
+        directory->DeleteFile(temporaryName);
+        return false;
+    }
+    return true;
+}
+
+bool MetaStream::CloseInto(FileInterface& out) {
+    if (mpFile == nullptr || mMode != eModeWrite) {
+        Close();
+        return false;
+    }
+    bool written = !mbWriteFailed;
+    if (!written)
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                   "MetaStream::Close: \"%s\" was not written: its contents are incomplete.\n", mFileName.c_str());
+    else if (!WriteStreamTo(out)) {
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "MetaStream::Close: Unable to write \"%s\".\n",
+                   mFileName.c_str());
+        written = false;
+    }
+    ReleaseFile();
+    return written;
+}
+
+bool MetaStream::WriteStreamTo(FileInterface& out) {
+    auto* body = static_cast<FileMemory*>(mpFile);
+    const std::uint32_t bodyLength = body->Tell();
+    body->Seek(0, FileInterface::kSeekBegin);
 
     // The stream writes the new file through its own WriteData; the body stays in hand.
-    mpFile = out;
+    mpFile = &out;
     mbWriteFailed = false;
     std::uint8_t bytes[4];
     StoreLE32(bytes, kMagicBlocked);
-    if (out->Write(bytes, 4) != 4)
+    if (out.Write(bytes, 4) != 4)
         mbWriteFailed = true;
 
     ResetBlockState();
@@ -637,37 +671,22 @@ bool MetaStream::CloseWrite() {
             Serialize(entry.mTypeSymbolCrc);
             Serialize(entry.mVersionCrc);
         }
-        std::optional<JobManagerSlot::Loan> loan;
-        if (bodyLength >= kJobRunBytes)
-            loan.emplace(gJobManager.Borrow());
+        const std::shared_ptr<JobManager> manager = bodyLength >= kJobRunBytes ? gJobManager.Get() : nullptr;
         if (bodyLength > 0 && !mbWriteFailed) {
             FlushStaging();
-            WriteBodyInPlace(loan ? loan->Get() : nullptr, *body, bodyLength);
+            WriteBodyInPlace(manager.get(), *body, bodyLength);
         }
         FlushStaging();
     }
     mpStaging = nullptr;
     // The final partial block is stored as it is.
     if (mBlockFill > 0 &&
-        out->Write(mBlockBuffer, static_cast<std::uint32_t>(mBlockFill)) != static_cast<std::uint32_t>(mBlockFill))
+        out.Write(mBlockBuffer, static_cast<std::uint32_t>(mBlockFill)) != static_cast<std::uint32_t>(mBlockFill))
         mbWriteFailed = true;
     mBlockFill = 0;
 
     mpFile = body;
-    const bool closed = fileSystem->CloseFile(out);
-    if (mbWriteFailed || !closed) {
-        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "MetaStream::Close: Unable to write \"%s\".\n",
-                   mFileName.c_str());
-        directory->DeleteFile(temporaryName);
-        return false;
-    }
-    if (!directory->ReplaceFile(temporaryName, mFileName)) {
-        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
-                   "MetaStream::Close: Unable to replace \"%s\".\n", mFileName.c_str());
-        directory->DeleteFile(temporaryName);
-        return false;
-    }
-    return true;
+    return !mbWriteFailed;
 }
 
 std::uint32_t MetaStream::WriteData(const void* source, std::uint32_t count) {
@@ -750,10 +769,7 @@ std::uint32_t MetaStream::ReadBlocks(void* destination, std::uint32_t count) {
             const std::uint32_t position = mpFile->Tell();
             const std::uint32_t fileLeft = mDataSize > position ? mDataSize - position : 0;
             // Large reads go to the jobs when a job manager is set.
-            std::optional<JobManagerSlot::Loan> loan;
-            if (count - delivered >= kJobRunBytes)
-                loan.emplace(gJobManager.Borrow());
-            JobManager* manager = loan ? loan->Get() : nullptr;
+            const std::shared_ptr<JobManager> manager = count - delivered >= kJobRunBytes ? gJobManager.Get() : nullptr;
             const std::uint32_t want =
                 std::min({count - delivered, manager != nullptr ? fileLeft : kDirectReadBytes, fileLeft}) / blockSize *
                 blockSize;

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,11 @@ public:
     // the target untouched, when the directory is gone or disabled or anything fails (a
     // console line says which, except for a disabled directory). True when nothing is open.
     bool Close();
+    // Writing: as Close, but the stream goes into out at its position, not into a file of its
+    // own: the caller owns out (and where the bytes end up), and may write more after them.
+    // False, with a console line, when the body is incomplete or a write failed. The stream is
+    // closed either way; a read stream is closed and answers false.
+    bool CloseInto(FileInterface& out);
     // Closes without writing anything: a write stream's body is dropped and the target stays as
     // it was (for a serialise that failed half way). Reading: as Close.
     void Abandon();
@@ -195,12 +201,11 @@ public:
 
     // The job manager whose workers transform the blocks of large bodies (written by Close,
     // read in large pieces), the calling thread taking part; null (the default) keeps all of it
-    // on the calling thread. Small bodies never go to it. Thread-safe: each large read or
-    // write borrows the manager for its length, and SetJobManager returns only once the manager
-    // it replaces is no longer in use by a stream on any thread, so it may be destroyed then.
-    // Not to be called by a thread inside a stream operation.
-    static void SetJobManager(JobManager* manager);
-    static JobManager* GetJobManager();
+    // on the calling thread. Small bodies never go to it. Thread-safe: the manager is shared,
+    // each large read or write (and each caller of GetJobManager) holding it for its use, so
+    // one that SetJobManager replaces lives on until the last of them lets it go.
+    static void SetJobManager(std::shared_ptr<JobManager> manager);
+    static std::shared_ptr<JobManager> GetJobManager();
 
 private:
     struct HandlerEntry {
@@ -214,6 +219,8 @@ private:
     bool OpenForWrite(const String& name);
     bool ReadClassTable(std::uint32_t count);
     bool CloseWrite();
+    // The header, class table and body, at out's position; false when a write failed.
+    bool WriteStreamTo(FileInterface& out);
     void ReleaseFile();
     void ClearClassTable();
 

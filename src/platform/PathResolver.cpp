@@ -1,5 +1,6 @@
 #include "platform/PathResolver.h"
 
+#include "platform/PlatformDisk.h"
 #include "platform/PlatformPath.h"
 #include "platform/WindowsError.h"
 
@@ -16,6 +17,8 @@ namespace {
 
 // The resolver whose reported changes the calling thread has taken in for its current scope.
 thread_local const PathResolver* tSyncedBy = nullptr;
+// Whether the calling thread's last lookup was refused for a link.
+thread_local bool tLinkRefused = false;
 
 std::string NormalizeFolder(std::string_view folder) {
     std::string result = PlatformPath::ToDiskSeparators(folder);
@@ -68,6 +71,54 @@ bool PathResolver::ResolveIndexed(std::string_view root, std::string_view name, 
     return ResolveImpl(root, name, purpose, true, diskPath);
 }
 
+void PathResolver::SetLinkBounds(const std::vector<std::string>& folders) {
+    std::vector<std::string> bounds;
+    for (const std::string& folder : folders) {
+        std::string real;
+        if (PlatformDisk::RealPath(NormalizeFolder(folder), &real))
+            bounds.push_back(std::move(real));
+    }
+    std::lock_guard<std::mutex> lock(mMutex);
+    mBounds = std::move(bounds);
+    mbBounded.store(true, std::memory_order_release);
+}
+
+void PathResolver::ClearLinkBounds() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mbBounded.store(false, std::memory_order_release);
+    mBounds.clear();
+}
+
+bool PathResolver::HasLinkBounds() const {
+    return mbBounded.load(std::memory_order_acquire);
+}
+
+bool PathResolver::IsWithinLinkBounds(std::string_view root, std::string_view path) const {
+    if (!HasLinkBounds())
+        return true;
+    const uint32_t recorded = WindowsError::GetLast();
+    std::string real;
+    std::string realRoot;
+    const bool resolved = PlatformDisk::RealPath(path, &real);
+    const bool inRoot = resolved && !root.empty() && PlatformDisk::RealPath(NormalizeFolder(root), &realRoot) &&
+                        PlatformPath::IsInsideFolder(realRoot, real);
+    WindowsError::SetLast(recorded);
+    if (!resolved)
+        return false;
+    if (inRoot)
+        return true;
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (const std::string& bound : mBounds) {
+        if (PlatformPath::IsInsideFolder(bound, real))
+            return true;
+    }
+    return false;
+}
+
+bool PathResolver::WasLinkRefused() {
+    return tLinkRefused;
+}
+
 int PathResolver::HasName(const std::string& folder, std::string_view name) {
     if (tSyncedBy != this)
         SyncChanges();
@@ -84,6 +135,7 @@ int PathResolver::HasName(const std::string& folder, std::string_view name) {
 
 bool PathResolver::ResolveImpl(std::string_view root, std::string_view name, Purpose purpose, bool indexRoot,
                                std::string* diskPath) {
+    tLinkRefused = false;
     if (!PlatformPath::IsContainedName(name)) {
         WindowsError::SetLast(purpose == eForWriting ? WindowsError::kErrorAccessDenied
                                                      : WindowsError::kErrorFileNotFound);
@@ -105,6 +157,14 @@ bool PathResolver::ResolveImpl(std::string_view root, std::string_view name, Pur
     }
     if (tSyncedBy != this)
         SyncChanges();
+    const bool bounded = HasLinkBounds();
+    bool passedLink = false;
+    // A name that passed a link must end inside the root or the bounds.
+    auto refuseLink = []() {
+        tLinkRefused = true;
+        WindowsError::SetLast(WindowsError::kErrorAccessDenied);
+        return false;
+    };
     for (std::size_t i = 0; i < components.size(); ++i) {
         const bool last = i + 1 == components.size();
         std::string candidate;
@@ -120,10 +180,11 @@ bool PathResolver::ResolveImpl(std::string_view root, std::string_view name, Pur
             candidate = Join(folder, entry.mName);
             found = true;
             isFolder = entry.mbFolder;
+            passedLink = passedLink || entry.mbLink;
         } else if (known == eUnknown) {
             candidate = Join(folder, components[i]);
             struct stat info;
-            found = stat(candidate.c_str(), &info) == 0;
+            found = lstat(candidate.c_str(), &info) == 0;
             if (!found) {
                 if (errno != ENOENT) {
                     WindowsError::SetLast(errno == ENOTDIR ? WindowsError::kErrorPathNotFound
@@ -132,7 +193,16 @@ bool PathResolver::ResolveImpl(std::string_view root, std::string_view name, Pur
                 }
                 if (FindNoCase(folder, components[i], true, &entry) == eFound) {
                     candidate = Join(folder, entry.mName);
-                    found = stat(candidate.c_str(), &info) == 0;
+                    found = lstat(candidate.c_str(), &info) == 0;
+                }
+            }
+            if (found && S_ISLNK(info.st_mode)) {
+                passedLink = true;
+                if (stat(candidate.c_str(), &info) != 0) {
+                    // A link that leads nowhere: a write through it would make its target.
+                    if (bounded)
+                        return refuseLink();
+                    found = false;
                 }
             }
             isFolder = found && S_ISDIR(info.st_mode);
@@ -144,6 +214,10 @@ bool PathResolver::ResolveImpl(std::string_view root, std::string_view name, Pur
                 WindowsError::SetLast(WindowsError::kErrorPathNotFound);
                 return false;
             }
+            // Whatever is missing below a link that leads out is none of the root's: a writer
+            // that makes the missing folders would make them there.
+            if (bounded && passedLink && !IsWithinLinkBounds(root, folder))
+                return refuseLink();
             if (last && purpose == eForWriting) {
                 *diskPath = Join(folder, components[i]);
                 return true;
@@ -157,6 +231,8 @@ bool PathResolver::ResolveImpl(std::string_view root, std::string_view name, Pur
         }
         folder = std::move(candidate);
     }
+    if (bounded && passedLink && !IsWithinLinkBounds(root, folder))
+        return refuseLink();
     *diskPath = std::move(folder);
     return true;
 }
@@ -356,7 +432,12 @@ bool PathResolver::BuildIndex(const std::string& folder, FolderIndex* index) {
         if (name == "." || name == "..")
             continue;
         bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+        bool isLink = entry->d_type == DT_LNK;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat own;
+            isLink = lstat(Join(folder, name).c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+        }
+        if (isLink || entry->d_type == DT_UNKNOWN) {
             struct stat target;
             isFolder = stat(Join(folder, name).c_str(), &target) == 0 && S_ISDIR(target.st_mode);
         }
@@ -365,6 +446,7 @@ bool PathResolver::BuildIndex(const std::string& folder, FolderIndex* index) {
         if (added || std::string_view(it->second.mName) > name) {
             it->second.mName = name;
             it->second.mbFolder = isFolder;
+            it->second.mbLink = isLink;
         }
         if (!added)
             it->second.mbOtherCases = true;

@@ -52,8 +52,10 @@ public:
     // and refused when writing (kErrorAccessDenied). Otherwise a missing last component fails
     // with kErrorFileNotFound, a missing folder or one that is a file with kErrorPathNotFound,
     // other system failures with their own code. The empty name resolves to the root itself,
-    // which must be a folder. Symbolic links inside the root are followed: they are placed by
-    // whoever installed the data, never by a name.
+    // which must be a folder. Symbolic links are followed. Once the resolver has link bounds
+    // (SetLinkBounds), a name that passes a link must end where the system really finds it
+    // inside the root or inside one of the bounds, and a link that leads nowhere is refused:
+    // both fail with kErrorAccessDenied and WasLinkRefused.
     bool Resolve(std::string_view root, std::string_view name, Purpose purpose, std::string* diskPath);
     // The same, first giving the root an index when it has none, so later lookups in it cost no
     // call to the disk (folders that are searched again and again: the mounted ones).
@@ -87,6 +89,20 @@ public:
         const PathResolver* mpPrevious;
     };
 
+    // The folders (disk paths) that links passed in names may lead into besides the root of
+    // the lookup; the resolver follows every link until this is first called. Their real paths
+    // are taken now. Thread-safe.
+    void SetLinkBounds(const std::vector<std::string>& folders);
+    // Back to following every link.
+    void ClearLinkBounds();
+    bool HasLinkBounds() const;
+    // Whether the real place of path (every link resolved) lies inside root's real place or one
+    // of the bounds; true without bounds. False for a path that leads nowhere.
+    bool IsWithinLinkBounds(std::string_view root, std::string_view path) const;
+    // Whether the calling thread's last failed Resolve was refused for a link that leads out of
+    // the bounds or nowhere.
+    static bool WasLinkRefused();
+
     // Forgets the index of one folder (its disk path as Resolve builds it), or of all folders.
     void DropCache(std::string_view folder);
     void DropCache();
@@ -107,6 +123,7 @@ private:
     struct IndexEntry {
         std::string mName; // the smallest by bytes of the names with this lower case
         bool mbFolder = false;
+        bool mbLink = false;
         bool mbOtherCases = false; // more than one name has this lower case
     };
     struct NameHash {
@@ -139,6 +156,8 @@ private:
 
     const int mSettleSeconds;
     const bool mbWatch;
+    std::atomic<bool> mbBounded{false}; // read on every lookup without the lock
+    std::vector<std::string> mBounds;   // real paths, under mMutex
     mutable std::mutex mMutex;
     std::condition_variable mBuilt;
     int mListingCount = 0;

@@ -282,6 +282,24 @@ bool CopyFile(std::string_view source, std::string_view target, bool failIfExist
     return false;
 }
 
+bool RealPath(std::string_view path, std::string* real) {
+    const std::string diskPath(path);
+    char* resolved = realpath(diskPath.c_str(), nullptr);
+    if (resolved == nullptr) {
+        RecordError(errno, diskPath);
+        return false;
+    }
+    *real = resolved;
+    std::free(resolved);
+    return true;
+}
+
+bool IsSymbolicLink(std::string_view path) {
+    const std::string diskPath(path);
+    struct stat info;
+    return lstat(diskPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool DeleteFile(std::string_view path) {
     const std::string diskPath(path);
     struct stat info;
@@ -326,6 +344,7 @@ bool MakeDirectories(std::string_view root, std::string_view path) {
         return false;
     }
     std::string current = rootPath;
+    std::string realRoot;
     for (std::string_view component : PlatformPath::SplitComponents(rest)) {
         if (current.back() != '/')
             current += '/';
@@ -334,8 +353,17 @@ bool MakeDirectories(std::string_view root, std::string_view path) {
             continue;
         const int error = errno;
         struct stat info;
-        if (error == EEXIST && stat(current.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        if (error == EEXIST && stat(current.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            // A folder that is a link must lead inside the root: folders are made below it.
+            std::string real;
+            if (IsSymbolicLink(current) &&
+                (!RealPath(current, &real) || (realRoot.empty() && !RealPath(rootPath, &realRoot)) ||
+                 !PlatformPath::IsInsideFolder(realRoot, real))) {
+                WindowsError::SetLast(WindowsError::kErrorAccessDenied);
+                return false;
+            }
             continue;
+        }
         RecordError(error, current);
         return false;
     }

@@ -46,6 +46,13 @@ bool SetAccess(std::string_view path, int mode);
 // source is a folder.
 bool CopyFile(std::string_view source, std::string_view target, bool failIfExists);
 
+// The path with every symbolic link, "." and ".." resolved (realpath): where the system really
+// opens it. False with the recorded code when a component is missing (a link that leads
+// nowhere included) or cannot be examined.
+bool RealPath(std::string_view path, std::string* real);
+// Whether the path's last component is a symbolic link (whether or not it leads anywhere).
+bool IsSymbolicLink(std::string_view path);
+
 // Deletes a file (a symbolic link itself, not its target). A folder or a read-only file is
 // refused with kErrorAccessDenied.
 bool DeleteFile(std::string_view path);
@@ -57,7 +64,8 @@ bool MakeDirectory(std::string_view path);
 // Makes every missing folder of path below root, outermost first. The root itself must exist
 // and is never made; a path outside root (compared exactly, '\\' taken as '/') or with a ".."
 // component below it is refused with kErrorAccessDenied. A file standing where a folder belongs
-// fails with kErrorAlreadyExists. True when path exists as a folder afterwards.
+// fails with kErrorAlreadyExists, an existing folder that is a symbolic link leading out of
+// root with kErrorAccessDenied. True when path exists as a folder afterwards.
 bool MakeDirectories(std::string_view root, std::string_view path);
 
 // Deletes everything inside folder and keeps the folder itself, empty. Refused: an empty path

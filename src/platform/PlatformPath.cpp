@@ -210,4 +210,12 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
     return after[0] != 0;
 }
 
+bool IsInsideFolder(std::string_view folder, std::string_view path) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.remove_suffix(1);
+    if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
+}
+
 } // namespace PlatformPath

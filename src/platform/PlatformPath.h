@@ -49,6 +49,10 @@ bool SamePath(std::string_view a, std::string_view b);
 // "/games/x" is not inside "/games/xy".
 bool StripRoot(std::string_view root, std::string_view path, std::string_view* rest);
 
+// Whether path is folder or lies below it, comparing bytes exactly, as the disk does (for real
+// paths: '/' only, no separator at the end); "/games/x" is not inside "/games/xy".
+bool IsInsideFolder(std::string_view folder, std::string_view path);
+
 // Whether a folder listing's name matches a search pattern by the rules of the old system's
 // folder searches, which data relies on:
 // - ASCII letters ignore case; '*' matches any run of characters, dots included, or none;

@@ -6,6 +6,7 @@ namespace {
 
 Handle<PropertySet>* gpMainPrefs = nullptr;
 Handle<PropertySet>* gpUserGamePrefs = nullptr;
+UserFileGrants gUserFileGrants;
 
 } // namespace
 
@@ -27,4 +28,20 @@ void SetUserGamePrefs(Handle<PropertySet>* prefs) {
 
 Handle<PropertySet>* GetUserGamePrefs() {
     return gpUserGamePrefs;
+}
+
+bool IsScriptGrantKey(const Symbol& key) {
+    for (const char* grant : kScriptGrantKeys) {
+        if (key == Symbol(grant))
+            return true;
+    }
+    return false;
+}
+
+void SetUserFileGrants(const UserFileGrants& grants) {
+    gUserFileGrants = grants;
+}
+
+const UserFileGrants& GetUserFileGrants() {
+    return gUserFileGrants;
 }

@@ -12,6 +12,7 @@
 #include "resources/ObjCacheMgr.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -328,6 +329,31 @@ void* PropertySet::GetKeyValuePtr(Symbol key, bool searchParents) {
         return nullptr;
     Walk walk(this);
     return FindValueInParents(key, walk);
+}
+
+std::uint64_t PropertySet::NextKeyGeneration() {
+    // Sets may be made on loading threads.
+    static std::atomic<std::uint64_t> sNext{1};
+    return sNext.fetch_add(1, std::memory_order_relaxed);
+}
+
+PropertySet::KeyInfo* PropertySet::GetLocalKeyInfo(KeySlot& slot) {
+    if (slot.mpSet == this && slot.mGeneration == mKeyGeneration && slot.mpInfo != nullptr)
+        return slot.mpInfo;
+    KeyInfo* local = FindLocalKey(slot.mKey);
+    slot.mpSet = this;
+    slot.mGeneration = mKeyGeneration;
+    slot.mpInfo = local;
+    return local;
+}
+
+void* PropertySet::GetKeyValuePtr(KeySlot& slot, bool searchParents) {
+    if (KeyInfo* local = GetLocalKeyInfo(slot))
+        return local->GetValuePtr();
+    if (!searchParents)
+        return nullptr;
+    Walk walk(this);
+    return FindValueInParents(slot.mKey, walk);
 }
 
 void* PropertySet::FindTypedValueInParents(Symbol key, MetaClassDescription* type, Walk& walk) {
@@ -672,10 +698,12 @@ bool PropertySet::HasAllKeysOf(PropertySet* other) {
 void PropertySet::FreeKey(KeyInfo* info) {
     mKeyMap.erase(mKeyMap.iterator_to(*info));
     delete info;
+    mKeyGeneration = NextKeyGeneration();
 }
 
 void PropertySet::ClearKeys(bool withCallbacks) {
     mKeyMap.clear_and_dispose([](KeyInfo* info) { delete info; });
+    mKeyGeneration = NextKeyGeneration();
     if (withCallbacks)
         DeleteAllCallbacks();
 }

@@ -201,6 +201,31 @@ public:
     // Inserts every local key and, when asked, those of all usable ancestors.
     void GetKeys(Set<Symbol>& keys, bool includeParents);
 
+    // A remembered look-up of one local key, for callers that read the same key every frame. It
+    // stays valid while the set keeps that key record; any record the set frees (or the set's
+    // end) changes the set's key generation, and the slot is then looked up afresh.
+    class KeySlot {
+    public:
+        KeySlot() = default;
+        explicit KeySlot(Symbol key) : mKey(key) {}
+        const Symbol& GetKey() const { return mKey; }
+        void Reset() { mpInfo = nullptr; }
+
+    private:
+        friend class PropertySet;
+        Symbol mKey;
+        const PropertySet* mpSet = nullptr;
+        std::uint64_t mGeneration = 0;
+        KeyInfo* mpInfo = nullptr;
+    };
+    // GetKeyValuePtr of the slot's key: the same answer, without a search while the slot holds.
+    void* GetKeyValuePtr(KeySlot& slot, bool searchParents);
+    // The record of the slot's key when it is local, else null.
+    KeyInfo* GetLocalKeyInfo(KeySlot& slot);
+    // Changes whenever a key record of this set is freed; unique among all sets ever made, so a
+    // new set at a freed set's address never has the old one's generation.
+    std::uint64_t GetKeyGeneration() const { return mKeyGeneration; }
+
     // The value of type T: a local key of another type gives null without asking the parents.
     template <class T> T* GetKeyValuePtr(Symbol key, bool searchParents);
     // The same with the type given by its description.
@@ -394,7 +419,10 @@ private:
     KeysRead ReadKeys(MetaStream& stream);
     void RemoveFromPostLoadQueue();
 
+    static std::uint64_t NextKeyGeneration();
+
     std::uint32_t mModifiedFlags = 0;
+    std::uint64_t mKeyGeneration = NextKeyGeneration();
     LinkedList<KeyCallbacks, 0> mKeyCallbacks;
     ParentList mParentList;
     ChildList mChildren;

@@ -60,6 +60,12 @@ bool SerializeSymbol(MetaStream& stream, Symbol& symbol) {
     return Meta::PerformSerialize(&symbol, GetMetaClassDescription<Symbol>(), nullptr, stream) != eMetaOp_Fail;
 }
 
+// What Meta::PerformSerialize calls for objects of the type.
+MetaOperation SerializeOperationOf(MetaClassDescription* type) {
+    const MetaOperation serialize = type->FindOperation(eMetaOpSerialize);
+    return serialize != nullptr ? serialize : &Meta::MetaOperation_Serialize;
+}
+
 // A type named in a file of version 0: renamed types are upgraded before the name is hashed.
 MetaClassDescription* FindTypeByName(const String& stored) {
     String name = stored;
@@ -151,10 +157,10 @@ MetaOpResult PropertySet::SerializeKeys(MetaStream& stream) {
     };
     std::vector<TypeGroup, StdAllocator<TypeGroup>> groups;
     std::size_t current = 0; // keys of one type often follow each other
-    for (KeyInfo& info : mKeyMap) {
+    mKeyMap.ForEachAscending([&groups, &current](KeyInfo& info) {
         MetaClassDescription* type = info.mValue.GetType();
         if (type == nullptr)
-            continue;
+            return;
         if (current >= groups.size() || groups[current].mpType != type) {
             current = 0;
             while (current < groups.size() && groups[current].mpType != type)
@@ -163,21 +169,33 @@ MetaOpResult PropertySet::SerializeKeys(MetaStream& stream) {
                 groups.push_back({type, {}});
         }
         groups[current].mKeys.push_back(&info);
-    }
+    });
     std::sort(groups.begin(), groups.end(),
               [](const TypeGroup& a, const TypeGroup& b) { return a.mpType->mHash < b.mpType->mHash; });
 
     std::uint32_t groupCount = static_cast<std::uint32_t>(groups.size());
     stream.Serialize(groupCount);
+    // The operations are found once, not per key; each key is then stored as
+    // Meta::PerformSerialize would store it.
+    MetaClassDescription* symbolType = GetMetaClassDescription<Symbol>();
+    const MetaOperation serializeSymbol = SerializeOperationOf(symbolType);
+    // Keys lie across the pool in map order, not memory order: the records a few keys ahead
+    // are fetched while the current one is written, so a large set does not wait on each.
+    constexpr std::size_t kFetchAhead = 8;
     for (TypeGroup& group : groups) {
         Symbol typeSymbol = group.mpType->GetTypeSymbol();
         ok &= SerializeSymbol(stream, typeSymbol);
         std::uint32_t count = static_cast<std::uint32_t>(group.mKeys.size());
         stream.Serialize(count);
-        for (KeyInfo* info : group.mKeys) {
+        const MetaOperation serializeValue = SerializeOperationOf(group.mpType);
+        const std::size_t keys = group.mKeys.size();
+        for (std::size_t i = 0; i < keys; ++i) {
+            if (i + kFetchAhead < keys)
+                __builtin_prefetch(group.mKeys[i + kFetchAhead]);
+            KeyInfo* info = group.mKeys[i];
             Symbol key = info->mKeyName;
-            ok &= SerializeSymbol(stream, key);
-            ok &= Meta::PerformSerialize(info->GetValuePtr(), group.mpType, nullptr, stream) != eMetaOp_Fail;
+            ok &= serializeSymbol(&key, symbolType, nullptr, &stream) != eMetaOp_Fail;
+            ok &= serializeValue(info->GetValuePtr(), group.mpType, nullptr, &stream) != eMetaOp_Fail;
         }
     }
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;

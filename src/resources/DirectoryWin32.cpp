@@ -174,6 +174,13 @@ void DirectoryWin32::RefreshSubdirectories() {
         FolderIdentity identity;
         if (!GetFolderIdentity(disk, &identity))
             continue;
+        if (PlatformDisk::IsSymbolicLink(disk) && !Resolver().IsWithinLinkBounds(GetDiskFolder(), disk)) {
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                       "DirectoryWin32::RefreshSubdirectories: \"%s\" is a symbolic link that leads outside the "
+                       "mounted folders and is not mounted\n",
+                       path.c_str());
+            continue;
+        }
         if (std::find(tRefreshing.begin(), tRefreshing.end(), identity) != tRefreshing.end()) {
             ConsoleLog(ConsoleLevel::kNotice, ConsoleChannel::kFileSystem,
                        "DirectoryWin32::RefreshSubdirectories: \"%s\" leads back into a folder above it and is not "
@@ -293,6 +300,13 @@ FileInterface* DirectoryWin32::OpenFile(const String& name, int mode) {
             ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
                        "DirectoryWin32::OpenFile: \"%s\" does not name a file inside \"%s\"\n", name.c_str(),
                        mPath.c_str());
+            return nullptr;
+        }
+        if (PathResolver::WasLinkRefused()) {
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                       "DirectoryWin32::OpenFile: \"%s\" in \"%s\" is a symbolic link that leads outside the "
+                       "mounted folders or nowhere; it is not opened\n",
+                       name.c_str(), mPath.c_str());
             return nullptr;
         }
         // Missing: the open below fails and says so as every failed open does.

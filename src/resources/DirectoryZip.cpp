@@ -26,6 +26,7 @@ constexpr uint32_t kEndRecordSignature = 0x06054b50;
 constexpr uint32_t kZip64EndRecordSignature = 0x06064b50;
 constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
 constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
+constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
 // May follow the last central header, inside the directory's size.
 constexpr uint32_t kDigitalSignatureSignature = 0x05054b50;
 constexpr uint32_t kEndRecordSize = 22;
@@ -286,14 +287,33 @@ const char* CheckEntry(CentralHeader* header, uint64_t shift, uint64_t dataEnd, 
     }
     // Every size here is below 2^32 and the offset below 2^64 - 2^33: nothing wraps.
     const uint64_t offset = header->mLocalHeaderOffset;
-    if (offset > dataEnd || dataEnd - offset < shift ||
-        kLocalHeaderSize + uint64_t{header->mCompressedSize} > dataEnd - offset - shift) {
+    if (offset > dataEnd || dataEnd - offset < shift) {
         std::snprintf(detail, sizeof detail, "its header offset %llu lies outside the zip's data",
+                      static_cast<unsigned long long>(offset));
+        return detail;
+    }
+    if (kLocalHeaderSize + uint64_t{header->mCompressedSize} > dataEnd - offset - shift) {
+        std::snprintf(detail, sizeof detail,
+                      "its compressed size of %llu bytes runs past the central directory (its header lies at offset "
+                      "%llu)",
+                      static_cast<unsigned long long>(header->mCompressedSize),
                       static_cast<unsigned long long>(offset));
         return detail;
     }
     header->mLocalHeaderOffset = offset + shift;
     return nullptr;
+}
+
+// A stored name for a console line: a NUL byte shows as "\0".
+std::string ShownName(std::string_view stored) {
+    std::string shown;
+    for (const char c : stored) {
+        if (c == '\0')
+            shown += "\\0";
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 // An entry's name made relative: its folder ("a/b/", lower-cased, '/' between components, ""
@@ -338,43 +358,88 @@ bool SplitEntryName(std::string_view stored, std::string* folder, std::string_vi
     return dropped;
 }
 
+// Whether a local header begins at the file position.
+bool HasLocalHeaderAt(FileInterface& file, uint64_t position) {
+    uint8_t signature[4];
+    return position <= ZipFileFunctions::kLastPosition &&
+           ZipFileFunctions::ReadAt(file, static_cast<uint32_t>(position), signature, 4) == 4 &&
+           LoadLE32(signature) == kLocalHeaderSignature;
+}
+
+// Where the directory's first record places its entry's local header, as stated (Zip64 values
+// read); nothing when the record cannot say.
+std::optional<uint64_t> FirstHeaderOffset(const std::vector<uint8_t>& directory) {
+    SpanReader record(directory.data(), directory.size());
+    if (record.ReadU32() != kCentralHeaderSignature)
+        return std::nullopt;
+    CentralHeader header;
+    record.Skip(2 + 2); // versions
+    header.mFlags = record.ReadU16();
+    header.mMethod = record.ReadU16();
+    record.Skip(2 + 2); // time, date
+    header.mCrc = record.ReadU32();
+    header.mCompressedSize = record.ReadU32();
+    header.mSize = record.ReadU32();
+    const uint16_t nameLength = record.ReadU16();
+    const uint16_t extraLength = record.ReadU16();
+    record.ReadU16(); // comment length
+    header.mDisk = record.ReadU16();
+    record.Skip(2 + 4); // attributes
+    header.mLocalHeaderOffset = record.ReadU32();
+    record.Skip(nameLength);
+    header.mExtra = record.ReadSpan(extraLength);
+    if (record.IsFailed() || ReadZip64Values(&header) != nullptr)
+        return std::nullopt;
+    return header.mLocalHeaderOffset;
+}
+
 // Where the central directory lies, and its bytes: it must end where the end records begin.
 // When the offsets leave out bytes before the zip (a self-extracting stub), everything lies that
 // much further on; failing that, the directory is read where its offset says, as unzip does.
-// False when neither place holds a directory.
+// A stub is taken first only when the first entry's local header lies where it then must: an
+// end record that understates the directory's size also puts a record where a stub would end.
+// Last, a stub whose first header is missing is taken all the same (its entries are each
+// checked as they are listed). False when no place holds a directory.
 bool LocateDirectory(FileInterface& file, const EndRecords& records, DirectoryPlace* place) {
     const uint64_t end = records.mDirectoryEnd;
+    const uint64_t offset = records.mDirectoryOffset;
     if (records.mDirectorySize > end)
         return false;
     const auto directorySize = static_cast<uint32_t>(records.mDirectorySize);
     const auto sharedEnd = static_cast<uint32_t>(end);
+    // Where the directory lies if it ends at the end records.
+    const uint32_t endingAt = sharedEnd - directorySize;
+    const bool stub = offset < endingAt;
+    struct Candidate {
+        bool mbTried;
+        uint32_t mAt;
+        uint64_t mShift;
+        bool mbCheckFirstHeader;
+    };
+    const Candidate candidates[] = {
+        {offset <= endingAt, endingAt, stub ? endingAt - offset : 0, stub},
+        {offset < end && offset != endingAt, static_cast<uint32_t>(offset < end ? offset : 0), 0, false},
+        {stub, endingAt, stub ? endingAt - offset : 0, false},
+    };
     std::vector<uint8_t>& directory = place->mBytes;
-    uint64_t shift = 0;
-    uint32_t directoryAt = 0;
-    bool found = false;
-    // Read where it ends at the end records (shifted when there is a stub), then where its
-    // offset says, up to the end records.
-    for (int attempt = 0; attempt < 2 && !found; ++attempt) {
-        const uint64_t offset = records.mDirectoryOffset;
-        if (attempt == 0) {
-            directoryAt = sharedEnd - directorySize;
-            if (offset > directoryAt)
-                continue;
-            shift = directoryAt - offset;
-        } else {
-            if (offset >= end || (shift == 0 && offset == directoryAt))
-                continue;
-            shift = 0;
-            directoryAt = static_cast<uint32_t>(offset);
-        }
-        directory.resize(std::min(directorySize, sharedEnd - directoryAt));
+    for (const Candidate& candidate : candidates) {
+        if (!candidate.mbTried)
+            continue;
+        directory.resize(std::min(directorySize, sharedEnd - candidate.mAt));
         const auto length = static_cast<uint32_t>(directory.size());
-        found = length >= 4 && ZipFileFunctions::ReadAt(file, directoryAt, directory.data(), length) == length &&
-                LoadLE32(directory.data()) == kCentralHeaderSignature;
+        if (length < 4 || ZipFileFunctions::ReadAt(file, candidate.mAt, directory.data(), length) != length ||
+            LoadLE32(directory.data()) != kCentralHeaderSignature)
+            continue;
+        if (candidate.mbCheckFirstHeader) {
+            const std::optional<uint64_t> header = FirstHeaderOffset(directory);
+            if (!header || !HasLocalHeaderAt(file, *header + candidate.mShift))
+                continue;
+        }
+        place->mShift = candidate.mShift;
+        place->mAt = candidate.mAt;
+        return true;
     }
-    place->mShift = shift;
-    place->mAt = directoryAt;
-    return found;
+    return false;
 }
 
 } // namespace
@@ -490,7 +555,7 @@ bool DirectoryZip::ReadDirectory(FileInterface& file, std::unique_ptr<ZipFileFun
         return false;
     }
 
-    const DirectoryListing listing = ListEntries(handle, directory, statedOffset, shift, directoryAt, name);
+    const DirectoryListing listing = ListEntries(handle, file, directory, statedOffset, shift, directoryAt, name);
     stream->Unpin();
     {
         // The handle that listed the zip serves as the pool's first.
@@ -512,9 +577,9 @@ bool DirectoryZip::ReadDirectory(FileInterface& file, std::unique_ptr<ZipFileFun
     return true;
 }
 
-DirectoryZip::DirectoryListing DirectoryZip::ListEntries(void* handle, const std::vector<uint8_t>& directory,
-                                                         uint32_t statedOffset, uint64_t shift, uint32_t directoryAt,
-                                                         const String& name) {
+DirectoryZip::DirectoryListing DirectoryZip::ListEntries(void* handle, FileInterface& file,
+                                                         const std::vector<uint8_t>& directory, uint32_t statedOffset,
+                                                         uint64_t shift, uint32_t directoryAt, const String& name) {
     const auto directoryLength = static_cast<uint32_t>(directory.size());
     // Records are walked by the directory's size: the library's positions run from the stated
     // offset, and each record must end inside the directory.
@@ -557,13 +622,26 @@ DirectoryZip::DirectoryListing DirectoryZip::ListEntries(void* handle, const std
         header.mExtra = std::span<const uint8_t>(extra.data(), info.size_file_extra);
 
         std::string_view fileName;
-        if (SplitEntryName(header.mName, &folder, &fileName) && listing.mRelativeNames++ == 0)
+        // A name holding a NUL would be a key no caller can ask for.
+        const bool nulInName = header.mName.find('\0') != std::string_view::npos;
+        if (!nulInName && SplitEntryName(header.mName, &folder, &fileName) && listing.mRelativeNames++ == 0)
             listing.mFirstRelative = String(header.mName);
-        const bool folderEntry = fileName.empty();
-        bool skipped = false;
-        if (!folderEntry) {
+        const bool folderEntry = !nulInName && fileName.empty();
+        bool skipped = nulInName;
+        if (nulInName) {
+            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+                       "DirectoryZip::OpenZip: \"%s\" of \"%s\" is skipped: its name holds a NUL byte\n",
+                       ShownName(header.mName).c_str(), name.c_str());
+        } else if (!folderEntry) {
             const bool headerOffsetMarked = header.mLocalHeaderOffset == kZip64Marker32;
-            if (const char* reason = CheckEntry(&header, shift, directoryAt, detail)) {
+            const char* reason = CheckEntry(&header, shift, directoryAt, detail);
+            // Behind a stub, a header found where the records place it shows the stub is real.
+            if (reason == nullptr && shift > 0 && !HasLocalHeaderAt(file, header.mLocalHeaderOffset)) {
+                std::snprintf(detail, sizeof detail, "there is no local header at offset %llu",
+                              static_cast<unsigned long long>(header.mLocalHeaderOffset));
+                reason = detail;
+            }
+            if (reason != nullptr) {
                 const String stored(header.mName);
                 ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
                            "DirectoryZip::OpenZip: \"%s\" of \"%s\" is skipped: %s\n", stored.c_str(), name.c_str(),
@@ -625,9 +703,11 @@ FileInterface* DirectoryZip::OpenFile(const String& name, int mode) {
     auto file = std::make_unique<FileZip>();
     file->SetName(name);
     file->SetDirectory(this);
-    if (!file->OpenCurrent(this, *info)) {
+    String why;
+    if (!file->OpenCurrent(this, *info, &why)) {
         ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
-                   "DirectoryZip::OpenFile: \"%s\" of \"%s\" cannot be opened\n", name.c_str(), ZipFileName().c_str());
+                   "DirectoryZip::OpenFile: \"%s\" of \"%s\" cannot be opened: %s\n", name.c_str(),
+                   ZipFileName().c_str(), why.c_str());
         file->Close();
         return nullptr;
     }

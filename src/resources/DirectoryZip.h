@@ -166,9 +166,10 @@ private:
         String mFirstRelative;
     };
     // Walks the records of the directory (its bytes at directoryAt, stated at statedOffset) through
-    // the library's handle.
-    DirectoryListing ListEntries(void* handle, const std::vector<uint8_t>& directory, uint32_t statedOffset,
-                                 uint64_t shift, uint32_t directoryAt, const String& name);
+    // the library's handle. With a shift (a stub the offsets leave out), each entry's local
+    // header is looked for in the file before the entry is listed.
+    DirectoryListing ListEntries(void* handle, FileInterface& file, const std::vector<uint8_t>& directory,
+                                 uint32_t statedOffset, uint64_t shift, uint32_t directoryAt, const String& name);
 
     ZipFileFunctions::Source mSource;
     EntryMap mEntries;

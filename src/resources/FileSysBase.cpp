@@ -180,6 +180,8 @@ FileSysBase::~FileSysBase() {
     mpThreadData.reset();
     for (Ptr<FileSys_Directory>& root : mRoots)
         root = nullptr;
+    if (gpFileSysBase == nullptr)
+        DirectoryWin32::GetResolver().ClearLinkBounds();
 }
 
 FileSysBase* FileSysBase::Get() {
@@ -196,7 +198,22 @@ bool FileSysBase::SetDirectory(int number, FileSys_Directory* directory) {
     mRoots[number] = directory;
     if (directory != nullptr)
         ConsoleLog(ConsoleLevel::kNotice, nullptr, "%s%s\n", kRootLabels[number], directory->GetPath().c_str());
+    UpdateLinkBounds();
     return true;
+}
+
+void FileSysBase::UpdateLinkBounds() {
+    // Links in mounted folders may lead anywhere inside the roots, and nowhere else.
+    std::vector<std::string> roots;
+    for (int number = 0; number < kRootCount; ++number) {
+        std::string root = GetRootDiskPath(number);
+        if (!root.empty())
+            roots.push_back(std::move(root));
+    }
+    if (roots.empty())
+        DirectoryWin32::GetResolver().ClearLinkBounds();
+    else
+        DirectoryWin32::GetResolver().SetLinkBounds(roots);
 }
 
 FileSys_Directory* FileSysBase::GetDirectory(int number) const {
@@ -238,6 +255,7 @@ void FileSysBase::ClearRoots() {
     for (Ptr<FileSys_Directory>& root : mRoots)
         root = nullptr;
     GetThreadData()->mpCurrentDirectory = nullptr;
+    UpdateLinkBounds();
 }
 
 bool FileSysBase::SetCurrentDirectory(FileSys_Directory* directory) {

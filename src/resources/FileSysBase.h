@@ -59,7 +59,9 @@ public:
     static FileSysBase* Get();
 
     // Roots. Numbers outside 0 to 3 are ignored (null, empty).
-    // Stores the root (null clears it) and logs its path; it is not mounted. Always true.
+    // Stores the root (null clears it) and logs its path; it is not mounted. Always true. The
+    // roots bound where symbolic links in mounted folders may lead (PathResolver::SetLinkBounds
+    // of the folders' resolver): a link that leads out of every root is not followed.
     bool SetDirectory(int number, FileSys_Directory* directory);
     FileSys_Directory* GetDirectory(int number) const;
     String GetDirectoryPath(int number) override;
@@ -90,6 +92,14 @@ public:
     // the same answer the walk gives. An index out of date (files, mounts or the tree changed)
     // is rebuilt once the walks made meanwhile took as long as its last building.
     FileSys_Directory* FindDirectoryForFile(const String& name);
+    // Whether the directory is the user folder or lies in it: the user root and what it mounted
+    // (its folders, archives and zip files carry its user-storage flag), or a folder on disk
+    // below the user root's folder, however it came to be mounted.
+    bool IsInUserFolder(FileSys_Directory* directory) const;
+    // The first directory that holds the file in the order FindDirectoryForFile walks, leaving
+    // out the user folder and everything in it: where script files are loaded from, so a file a
+    // script wrote never runs as the game's code. Null when no other directory holds it.
+    FileSys_Directory* FindGameDirectoryForFile(const String& name);
     // Brings the index of bare names up to date now (tests, and after mounting).
     void UpdateNameIndex();
     // False for an empty name.
@@ -195,8 +205,21 @@ public:
     // deletes happen in the user root only (and the game data root as well in tool mode).
     // Names ignore ASCII case as everywhere. True with the file's disk path; false with the
     // reason, in the words of the C library where there is one ("No such file or directory").
+    // The system follows symbolic links: a read must really end inside one of the roots, a
+    // write, rename or delete inside the user root (its folder, and the target of a last
+    // component that is a link); a path that does not is refused with a line on "FileSystem".
+    // The user's preference file (kUserPrefsFileName) is refused for writing.
     enum ScriptPathUse { eScriptPathRead, eScriptPathWrite };
     bool ResolveScriptPath(const String& path, ScriptPathUse use, std::string* diskPath, String* why) const;
+    // The user's preference file in the user root: the engine writes it, scripts never do.
+    static constexpr const char* kUserPrefsFileName = "prefs.prop";
+    // Null when scripts may write the disk path, every link resolved (see above); otherwise why
+    // not. The user's preference file is not theirs to write, rename or delete either.
+    const char* CheckScriptWritePath(const std::string& diskPath) const;
+    // For a file that scripts change through the directory that holds it (delete, copy over,
+    // rename, access): whether the name there really lies where scripts may write; false with
+    // the reason otherwise (and a line when a link leads out of it).
+    bool CheckScriptWriteTarget(FileSys_Directory* holder, const String& name, String* why) const;
     // Tool mode lets scripts write in the game data root too. Off unless a tool turns it on.
     static void SetScriptToolMode(bool on);
     static bool IsScriptToolMode();
@@ -224,6 +247,9 @@ public:
 
 private:
     class ThreadDataSlot;
+
+    // Gives the folders' resolver the roots as the places links may lead to.
+    void UpdateLinkBounds();
 
     struct NameIndex;
 

@@ -1,4 +1,5 @@
 // Where a path that a script names may lead: reads inside the roots, writes in the user folder.
+#include "core/Console.h"
 #include "platform/DirectorySearch.h"
 #include "platform/PathResolver.h"
 #include "platform/PlatformDisk.h"
@@ -23,6 +24,54 @@ bool FileSysBase::IsScriptToolMode() {
     return gbScriptToolMode.load();
 }
 
+namespace {
+
+constexpr const char* kLinkLeadsOut = "it leads through a symbolic link outside the folders scripts may use";
+constexpr const char* kEngineOwnedFile = "the user's preference file is written by the engine only";
+
+void ReportLinkRefused(std::string_view name) {
+    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,
+               "The script path \"%.*s\" leads through a symbolic link outside the folders scripts may use; it is "
+               "refused\n",
+               static_cast<int>(name.size()), name.data());
+}
+
+std::string WithoutTrailingSlash(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return std::string(path);
+}
+
+} // namespace
+
+const char* FileSysBase::CheckScriptWritePath(const std::string& diskPath) const {
+    // Where the system really writes: the folder with every link resolved, and the target of a
+    // last component that is a link (one that leads nowhere would be made where it points).
+    std::string realFolder;
+    if (!PlatformDisk::RealPath(WithoutTrailingSlash(PlatformPath::FolderPart(diskPath)), &realFolder))
+        return kLinkLeadsOut;
+    const bool link = PlatformDisk::IsSymbolicLink(diskPath);
+    std::string realTarget = realFolder + "/" + std::string(PlatformPath::FileNamePart(diskPath));
+    if (link && !PlatformDisk::RealPath(diskPath, &realTarget))
+        return kLinkLeadsOut;
+    for (int root : {kRootUser, kRootGameData}) {
+        if (root == kRootGameData && !IsScriptToolMode())
+            break;
+        const std::string folder = GetRootDiskPath(root);
+        std::string realRoot;
+        if (folder.empty() || !PlatformDisk::RealPath(folder, &realRoot))
+            continue;
+        if (!PlatformPath::IsInsideFolder(realRoot, realFolder) || !PlatformPath::IsInsideFolder(realRoot, realTarget))
+            continue;
+        // The engine writes the user's preferences itself, keeping what only the user may set.
+        if (root == kRootUser && PlatformPath::FolderPart(realTarget).size() == realRoot.size() + 1 &&
+            PlatformPath::ToLowerAscii(PlatformPath::FileNamePart(realTarget)) == kUserPrefsFileName)
+            return kEngineOwnedFile;
+        return nullptr;
+    }
+    return kLinkLeadsOut;
+}
+
 bool FileSysBase::ResolveScriptPath(const String& path, ScriptPathUse use, std::string* diskPath, String* why) const {
     const std::string_view name(path.data(), path.size());
     if (name.empty() || !PlatformPath::IsContainedName(name)) {
@@ -31,6 +80,7 @@ bool FileSysBase::ResolveScriptPath(const String& path, ScriptPathUse use, std::
     }
     PathResolver& resolver = DirectoryWin32::GetResolver();
     bool anyRoot = false;
+    bool linkRefused = false;
     if (use == eScriptPathRead) {
         for (int root : {kRootUser, kRootProject, kRootGameData, kRootTool}) {
             const std::string folder = GetRootDiskPath(root);
@@ -39,8 +89,13 @@ bool FileSysBase::ResolveScriptPath(const String& path, ScriptPathUse use, std::
             anyRoot = true;
             if (resolver.Resolve(folder, name, PathResolver::eForReading, diskPath))
                 return true;
+            linkRefused = linkRefused || PathResolver::WasLinkRefused();
         }
-        *why = anyRoot ? "No such file or directory" : "no folder is mounted to read from";
+        if (linkRefused)
+            ReportLinkRefused(name);
+        *why = linkRefused ? kLinkLeadsOut
+               : anyRoot   ? "No such file or directory"
+                           : "no folder is mounted to read from";
         return false;
     }
     const bool toolMode = IsScriptToolMode();
@@ -51,11 +106,83 @@ bool FileSysBase::ResolveScriptPath(const String& path, ScriptPathUse use, std::
         if (folder.empty())
             continue;
         anyRoot = true;
-        if (resolver.Resolve(folder, name, PathResolver::eForWriting, diskPath))
+        if (resolver.Resolve(folder, name, PathResolver::eForWriting, diskPath)) {
+            // A link inside the roots may still lead out of the folder scripts write in.
+            const char* refusal = CheckScriptWritePath(*diskPath);
+            if (refusal == nullptr)
+                return true;
+            if (refusal == kEngineOwnedFile) {
+                *why = refusal;
+                return false;
+            }
+            linkRefused = true;
+            continue;
+        }
+        linkRefused = linkRefused || PathResolver::WasLinkRefused();
+    }
+    if (linkRefused)
+        ReportLinkRefused(name);
+    *why = linkRefused ? kLinkLeadsOut : anyRoot ? "No such file or directory" : "there is no user folder to write in";
+    return false;
+}
+
+bool FileSysBase::CheckScriptWriteTarget(FileSys_Directory* holder, const String& name, String* why) const {
+    auto* folder = dynamic_cast<DirectoryWin32*>(holder);
+    if (folder == nullptr)
+        return true; // archives and zip files are never written by scripts
+    std::string disk;
+    if (!DirectoryWin32::GetResolver().Resolve(folder->GetDiskFolder(), std::string_view(name.data(), name.size()),
+                                               PathResolver::eForWriting, &disk) &&
+        !PathResolver::WasLinkRefused())
+        return true; // a name that is not there: the operation itself fails and says so
+    const char* refusal = disk.empty() ? kLinkLeadsOut : CheckScriptWritePath(disk);
+    if (refusal == nullptr)
+        return true;
+    if (refusal == kLinkLeadsOut)
+        ReportLinkRefused(std::string_view(name.data(), name.size()));
+    *why = refusal;
+    return false;
+}
+
+bool FileSysBase::IsInUserFolder(FileSys_Directory* directory) const {
+    const std::string user = GetRootDiskPath(kRootUser);
+    for (FileSys_Directory* level = directory; level != nullptr; level = level->GetParent()) {
+        if (level == GetDirectory(kRootUser) || level->IsUserStorage())
+            return true;
+        std::string_view rest;
+        if (auto* folder = dynamic_cast<DirectoryWin32*>(level);
+            folder != nullptr && !user.empty() && PlatformPath::StripRoot(user, folder->GetDiskFolder(), &rest))
             return true;
     }
-    *why = anyRoot ? "No such file or directory" : "there is no user folder to write in";
     return false;
+}
+
+namespace {
+
+FileSys_Directory* FindOutsideUserFolder(const FileSysBase& files, FileSys_Directory* directory, const String& name) {
+    if (directory->IsDisabled() || files.IsInUserFolder(directory))
+        return nullptr;
+    // Archives and zip files answer for themselves and what they hold.
+    if (dynamic_cast<DirectoryWin32*>(directory) == nullptr)
+        return directory->FindDirectoryForFile(name);
+    if (directory->HasFile(name))
+        return directory;
+    for (int i = 0; i < directory->GetChildCount(); ++i) {
+        if (FileSys_Directory* holder = FindOutsideUserFolder(files, directory->GetChild(i), name))
+            return holder;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+FileSys_Directory* FileSysBase::FindGameDirectoryForFile(const String& name) {
+    const PathResolver::SyncScope scope(DirectoryWin32::GetResolver());
+    FileSys_Directory* holder = nullptr;
+    for (FileSys_Directory* mounted = GetMountedHead(); mounted != nullptr && holder == nullptr;
+         mounted = LinkedList<FileSys_Directory, 0>::Next(mounted))
+        holder = FindOutsideUserFolder(*this, mounted, name);
+    return holder;
 }
 
 bool FileSysBase::CheckScriptName(const String& name, bool creating, String* why) {

@@ -1,5 +1,6 @@
 #include "resources/FileZip.h"
 
+#include "core/ByteOrder.h"
 #include "core/Console.h"
 #include "core/Crc.h"
 #include "resources/DirectoryZip.h"
@@ -15,6 +16,58 @@ namespace {
 
 // One library call moves at most this much, so its int answer cannot overflow.
 constexpr uint32_t kMaxReadPerCall = 1u << 30;
+constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr uint32_t kLocalFixedBytes = 30;
+// General purpose flag bit 3: the CRC-32 and sizes follow the data, the local header's are 0.
+constexpr uint32_t kFlagSizesAfterData = 0x8;
+// A 32-bit size of this value lies in the Zip64 extra field; the library does not compare it.
+constexpr uint32_t kSizeInZip64Field = 0xFFFFFFFF;
+
+String RefusalText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+String RefusalText(const char* format, ...) {
+    char text[160];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return String(text);
+}
+
+// Why the library would not open the entry whose record is current on the handle: its local
+// header, at the file position, compared field by field as the library compares it.
+String ExplainRefusal(void* handle, ZipFileFunctions::Stream& stream, uint32_t position) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return String("its central-directory record cannot be read");
+    uint8_t local[kLocalFixedBytes];
+    if (stream.ReadFileAt(position, local, kLocalFixedBytes) != kLocalFixedBytes)
+        return RefusalText("its local header at offset %u cannot be read", position);
+    if (LoadLE32(local) != kLocalSignature)
+        return RefusalText("there is no local header at offset %u", position);
+    const uint32_t flags = LoadLE16(local + 6);
+    const uint32_t method = LoadLE16(local + 8);
+    const uint32_t crc = LoadLE32(local + 14);
+    const uint32_t compressed = LoadLE32(local + 18);
+    const uint32_t size = LoadLE32(local + 22);
+    const uint32_t nameLength = LoadLE16(local + 26);
+    if (method != info.compression_method)
+        return RefusalText("its local header names compression method %u, the central directory %lu", method,
+                           static_cast<unsigned long>(info.compression_method));
+    const bool described = (flags & kFlagSizesAfterData) != 0;
+    if (!described && crc != info.crc)
+        return RefusalText("its local header states the CRC-32 0x%08x, the central directory 0x%08lx", crc,
+                           static_cast<unsigned long>(info.crc));
+    if (!described && compressed != kSizeInZip64Field && compressed != info.compressed_size)
+        return RefusalText("its local header states %u bytes of data, the central directory %llu", compressed,
+                           static_cast<unsigned long long>(info.compressed_size));
+    if (!described && size != kSizeInZip64Field && size != info.uncompressed_size)
+        return RefusalText("its local header states an uncompressed size of %u bytes, the central directory %llu", size,
+                           static_cast<unsigned long long>(info.uncompressed_size));
+    if (nameLength != info.size_filename)
+        return RefusalText("its local header holds a name of %u bytes, the central directory one of %lu", nameLength,
+                           static_cast<unsigned long>(info.size_filename));
+    return String("the unzip library cannot start reading it");
+}
 
 } // namespace
 
@@ -22,7 +75,7 @@ FileZip::~FileZip() {
     Close();
 }
 
-bool FileZip::OpenCurrent(DirectoryZip* zip, const DirectoryZip::zipFileInfo& entry) {
+bool FileZip::OpenCurrent(DirectoryZip* zip, const DirectoryZip::zipFileInfo& entry, String* why) {
     mpZip = zip;
     mSize = entry.mSize;
     mExpectedCrc = entry.mCrc;
@@ -41,13 +94,16 @@ bool FileZip::OpenCurrent(DirectoryZip* zip, const DirectoryZip::zipFileInfo& en
     unz64_file_pos position{};
     position.pos_in_zip_directory = entry.mDirectoryOffset;
     position.num_of_file = entry.mEntryNumber;
-    bool opened = unzGoToFilePos64(handle, &position) == UNZ_OK;
+    const bool placed = unzGoToFilePos64(handle, &position) == UNZ_OK;
     // The library took 0xFFFFFFFF for the header's offset: its first seek in opening the entry
     // is to the local header.
-    if (opened && entry.mbHeaderOffsetInZip64)
+    if (placed && entry.mbHeaderOffsetInZip64)
         stream->PlaceNextSeek(entry.mLocalHeaderOffset);
-    opened = opened && unzOpenCurrentFile(handle) == UNZ_OK;
+    const bool opened = placed && unzOpenCurrentFile(handle) == UNZ_OK;
     if (!opened) {
+        if (why != nullptr)
+            *why = placed ? ExplainRefusal(handle, *stream, entry.mLocalHeaderOffset)
+                          : String("its central-directory record cannot be found again");
         zip->ReleaseSlot(this, mSlot);
         mSlot = -1;
         mpZip = nullptr;

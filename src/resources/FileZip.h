@@ -41,9 +41,10 @@ public:
     // header, whose signature, method, name length and, unless a data descriptor follows,
     // CRC-32 and sizes must agree with the record; where the library cannot find that header,
     // its stream is placed on it). The file is marked open for reading and inside a zip. False,
-    // with no handle kept, when the library cannot open the entry; true without a handle when
-    // the pool is busy.
-    bool OpenCurrent(DirectoryZip* zip, const DirectoryZip::zipFileInfo& entry);
+    // with no handle kept, when the library cannot open the entry, why then saying what is wrong
+    // (the local header missing or disagreeing with the record, and on which field); true
+    // without a handle when the pool is busy.
+    bool OpenCurrent(DirectoryZip* zip, const DirectoryZip::zipFileInfo& entry, String* why = nullptr);
 
     bool HasHandle() const { return mpHandle != nullptr; }
 

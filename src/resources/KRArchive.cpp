@@ -3,6 +3,7 @@
 #include "core/ByteOrder.h"
 #include "core/Console.h"
 #include "core/GameEngineCore.h"
+#include "core/JobManagerSlot.h"
 #include "core/SpanReader.h"
 #include "files/FileInterface.h"
 #include "files/SymbolCodeTable.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <zlib.h>
@@ -76,7 +78,7 @@ bool InflateExactly(const uint8_t* source, uint32_t sourceLength, uint32_t expec
     return exact;
 }
 
-JobManager* gpJobManager = nullptr;
+JobManagerSlot gJobManager;
 
 } // namespace
 
@@ -171,12 +173,12 @@ KRArchive::~KRArchive() {
     ReleaseStagingBufferIfUnused();
 }
 
-void KRArchive::SetJobManager(JobManager* manager) {
-    gpJobManager = manager;
+void KRArchive::SetJobManager(std::shared_ptr<JobManager> manager) {
+    gJobManager.Set(std::move(manager));
 }
 
-JobManager* KRArchive::GetJobManager() {
-    return gpJobManager;
+std::shared_ptr<JobManager> KRArchive::GetJobManager() {
+    return gJobManager.Get();
 }
 
 FileSys_Directory* KRArchive::Mount(FileSys_Directory* folder, const String& filePath, const String& /*fileName*/,
@@ -300,6 +302,12 @@ bool KRArchive::ReadHeaderFields(HeaderReader& reader, DirectorySizes* sizes) {
         // No header at all: the value is the plain directory's size.
         sizes->mPlain = version;
         return true;
+    }
+    // A newer writer's fields are unknown: read as the newest known, they would be misread.
+    if (version > kNewestVersion) {
+        LogRefusal(mPath,
+                   Format("its version %d is newer than %d, the newest this engine reads", version, kNewestVersion));
+        return false;
     }
     int32_t value = 0;
     if (!reader.ReadInt32(&value))

@@ -33,7 +33,7 @@ class SymbolCodeTable;
 //   switches (5), chunk size in KB (7), a symbol-table byte and the table (8), directory size
 //   (1), compressed directory size (6, chunked mode only), then the directory: folder count,
 //   each folder {length, bytes}, file count, each file {name length, name, reserved, offset,
-//   size}. Versions above 8 read as 8. The data area follows the directory: stored entries lie
+//   size}. Versions above 8 are refused. The data area follows the directory: stored entries lie
 //   at data start + offset; chunked archives hold chunks of chunk size x 1024 bytes of the
 //   uncompressed stream, each raw-deflated (stored size below the chunk length) or raw
 //   (stored size at least the chunk length). An enciphered archive enciphers the plain
@@ -145,9 +145,10 @@ public:
                                     uint32_t mediaKind);
 
     // The job manager whose workers inflate chunks; chunked archives opened while none is set
-    // inflate on the reading thread. The manager must outlive the archives opened with it.
-    static void SetJobManager(JobManager* manager);
-    static JobManager* GetJobManager();
+    // inflate on the reading thread. Shared: an archive's job sets hold it (JobManager_Async), so
+    // one that is replaced lives on until the archives opened with it are gone.
+    static void SetJobManager(std::shared_ptr<JobManager> manager);
+    static std::shared_ptr<JobManager> GetJobManager();
 
     // FileSys_Directory. GetPath is the archive's path followed by '\'.
     String GetPath() const override;

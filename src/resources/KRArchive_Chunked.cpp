@@ -121,7 +121,7 @@ bool KRArchive::PrepareChunkReading() {
     // Made by the thread that opens the archive, not by the first reader thread that needs an
     // entry: making a pool links it into the list of all pools, which only the main thread uses.
     CacheEntryPool();
-    JobManager* manager = GetJobManager();
+    const std::shared_ptr<JobManager> manager = GetJobManager();
     for (std::unique_ptr<JobSet>& jobs : mpJobSets)
         jobs = manager != nullptr ? manager->CreateJobSet() : std::make_unique<InlineJobSet>();
     mChunkEntries.assign(mChunkTable.size(), nullptr);

@@ -271,6 +271,10 @@ uint32_t ZipFileFunctions::Stream::ReadFile(uint32_t position, uint8_t* out, uin
     return length;
 }
 
+uint32_t ZipFileFunctions::Stream::ReadFileAt(uint32_t position, void* buffer, uint32_t count) {
+    return mpFile != nullptr ? ReadAt(*mpFile, position, buffer, count) : 0;
+}
+
 FileInterface* ZipFileFunctions::OpenZipFile(const Source& source, const String& name) {
     FileInterface* file = nullptr;
     if (source.mpFolder != nullptr)

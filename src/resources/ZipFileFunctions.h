@@ -76,6 +76,10 @@ public:
     void PlaceNextSeek(uint32_t filePosition);
     void ClearPlacement();
 
+    // Reads count bytes of the zip file at a file position, past the library's view and its
+    // placement: the number read.
+    uint32_t ReadFileAt(uint32_t position, void* buffer, uint32_t count);
+
     // The file-function table's operations, in the library's own terms.
     bool Open(const String& name);
     uint32_t Read(void* buffer, uint32_t count);

@@ -5,6 +5,7 @@
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "meta/MetaClassDescription_Typed.h"
+#include "propertyset/MainPrefs.h"
 #include "resources/Handle.h"
 #include "script/Lua.h"
 #include "script/ScriptObject.h"
@@ -94,10 +95,11 @@ public:
 
     static constexpr const char* kProjectScriptKey = "Project Script";
     // A bool preference, false when missing: whether scripts get os.execute, io.popen,
-    // package.loadlib and the package searchers of native libraries. Read only from the user's
-    // own preference file (the game preferences without their parents): the "prefs_*" files a
-    // game folder supplies cannot switch it on. The command line can (SetNativeCallsAllowed).
-    static constexpr const char* kAllowNativeCallsKey = "Lua Allow Native Calls";
+    // package.loadlib and the package searchers of native libraries. Taken only from the user's
+    // own preference file as it was read at start-up (GetUserFileGrants): the "prefs_*" files a
+    // game folder supplies cannot switch it on, nor can a value a script sets. The command line
+    // can (SetNativeCallsAllowed).
+    static constexpr const char* kAllowNativeCallsKey = ::kAllowNativeCallsKey;
     // The command line's --allow-native-calls, for tools; off by default.
     static void SetNativeCallsAllowed(bool allowed);
     // Whether the next Initialize gives scripts the native calls.
@@ -110,9 +112,10 @@ public:
     // raises again until the run ends. A thread so stopped ends; the engine goes on. Pattern
     // matching and "__gc" metamethods are bounded the same way; debug.sethook is removed, so
     // no script can take the hook away.
-    // A float preference of the main preferences, in seconds: the time limit, between
-    // kMinScriptTimeLimit and kMaxScriptTimeLimit; kDefaultScriptTimeLimit without the key.
-    static constexpr const char* kScriptTimeLimitKey = "Lua Script Time Limit";
+    // A float preference in seconds, taken like kAllowNativeCallsKey from the user's own file
+    // only: the time limit, between kMinScriptTimeLimit and kMaxScriptTimeLimit;
+    // kDefaultScriptTimeLimit without the key.
+    static constexpr const char* kScriptTimeLimitKey = ::kScriptTimeLimitKey;
     static constexpr float kDefaultScriptTimeLimit = 5.0f;
     static constexpr float kMinScriptTimeLimit = 0.01f;
     static constexpr float kMaxScriptTimeLimit = 60.0f;
@@ -122,6 +125,11 @@ public:
     static float GetScriptTimeLimit();
     // Whether the watchdog stopped the run in progress, or the one that has just ended.
     static bool WasRunStopped(lua_State* L);
+    // For long loops in engine code that a script function runs on L: asked now and then (a look
+    // reads the clock), true once the run in progress is past the time limit. The watchdog has
+    // then written its one line, and the run stops at its next instruction: the function ends
+    // at once with its default results, without raising. False outside a run of script code.
+    static bool CheckTimeLimit(lua_State* L);
 
     // A String preference: a script run through krDoSystemFile by every Initialize, when its
     // enciphered form exists.
@@ -182,8 +190,11 @@ public:
     // ScriptExists; a failure only writes its message at level 1.
     static void LoadSystemFile();
     // Whether the enciphered form of the script ("lenc" in place of its extension) exists:
-    // only that form counts.
+    // only that form counts. Script files are looked for where LuaLoadFile reads them: in the
+    // game's data, never in the user folder.
     static bool ScriptExists(const String& name);
+    // Whether LuaLoadFile finds either form of the script.
+    static bool ScriptFileExists(const String& name);
     // Finds the boot script (GameEngineCore::kBootScriptName) the way LuaLoadFile reads it, its
     // enciphered form first, and reads it whole. True, with "Found "<file>" (<n> bytes) in
     // <where>"; false with one line: no mounted folder, archive or zip file holds either form,
@@ -194,20 +205,21 @@ public:
     // The boot as the engine cycle starts it: FindBootScript, then kBootScriptName made the
     // pending script. False, nothing pending, when the loader cannot find or read it.
     static bool FindAndSetBootScript();
-    // The file of the last successful DoLoad (save games store it; scripts may replace it).
+    // The file of the last successful DoLoad, or of the one running (so a save made from a
+    // file's own run names it); save games store it, and scripts may replace it.
     static const String& GetCurrentScriptName();
     static void SetCurrentScriptName(const String& name);
 
     // The engine's luaL_loadfile (Lua's own forwards here, so dofile, loadfile and require
     // read through it too). Opens the enciphered form of the name first, else the name, through
-    // the file system; an enciphered file has its whole 8-byte blocks deciphered in place with
-    // the cipher's default key setting (a shorter tail stays as stored). The chunk is named by
-    // the plain file name, so messages read [string "name"]:line. Returns lua_load's status
-    // with its message on the stack; LUA_ERRFILE with "cannot read <name>: <reason>" when no
-    // form opens, the file is larger than kMaxScriptFileSize or it cannot be read whole;
-    // LUA_ERRMEM when no buffer can hold it. The
-    // file is read into the main thread's temp buffer when it fits and is not lent out, else
-    // into an engine-heap block. Main thread only.
+    // the file system's directories outside the user folder (FileSysBase::FindGameDirectoryForFile):
+    // scripts write the user folder, so nothing there is run. A name the path policy refuses
+    // (FileSysBase::CheckScriptName) is not looked for. An enciphered file has its whole 8-byte blocks deciphered in
+    // place with the cipher's default key setting (a shorter tail stays as stored). The chunk is named by the plain
+    // file name, so messages read [string "name"]:line. Returns lua_load's status with its message on the stack;
+    // LUA_ERRFILE with "cannot read <name>: <reason>" when no form opens, the file is larger than kMaxScriptFileSize or
+    // it cannot be read whole; LUA_ERRMEM when no buffer can hold it. The file is read into the main thread's temp
+    // buffer when it fits and is not lent out, else into an engine-heap block. Main thread only.
     static int LuaLoadFile(lua_State* L, const char* name);
 
     // Agent set-up callbacks: one reference (or LUA_REFNIL) per DoLoad and per
@@ -386,8 +398,15 @@ public:
     // by the error text, then returns control to the outermost engine entry.
     static int LuaPanic(lua_State* L);
     // "_ALERT" and "error": writes every string argument as a line on "ScriptError"; returns
-    // nothing and never raises, so the script goes on.
+    // nothing and never raises, so the script goes on. Inside a script's pcall or xpcall it
+    // writes nothing: the script handles its errors there.
     static int LuaAlert(lua_State* L);
+    // Whether a pcall or xpcall of a script is in progress.
+    static bool IsInScriptProtectedCall();
+    // For the script functions that write property keys: true, with one located line on
+    // "ScriptError" naming the function, when the key is one that widens what scripts may do
+    // (IsScriptGrantKey); the caller then writes nothing.
+    static bool RefuseGrantKey(lua_State* L, const char* function, const Symbol& key);
     // "print": one line of all arguments, no separator, on "ScriptOutput". Engine objects
     // print as their text in double quotes, Symbol objects as symbol: "".
     static int LuaPrint(lua_State* L);
@@ -480,12 +499,15 @@ public:
     // written on "ScriptOutput" when warn.
     static void PushPropertyValue(lua_State* L, PropertySet* set, const Symbol& key, bool warn);
     // Stores the Lua value at index into an existing key by the key's type; a key no set of
-    // the chain has is written to the console and nothing is stored.
-    static void StorePropertyValue(lua_State* L, PropertySet* set, const Symbol& key, int index);
+    // the chain has is written to the console and nothing is stored. keyIndex: where the
+    // script's key argument lies, so the line names the key by its text; 0 (or a Symbol object
+    // there) names it by its hash.
+    static void StorePropertyValue(lua_State* L, PropertySet* set, const Symbol& key, int index, int keyIndex = 0);
     // The same through a handle, its set loaded on demand and held for the call; an empty
     // handle or one that does not resolve reads nil and stores nothing.
     static void GetPropertyValue(lua_State* L, const Handle<PropertySet>& set, const Symbol& key, bool warn);
-    static void SetPropertyValue(lua_State* L, const Handle<PropertySet>& set, const Symbol& key, int index);
+    static void SetPropertyValue(lua_State* L, const Handle<PropertySet>& set, const Symbol& key, int index,
+                                 int keyIndex = 0);
     // A Dlg object id: "dlg_id: " and a decimal number (PushDlgObjID's form) gives the number (0
     // without digits); any other text its Symbol's value; anything else 0. Nothing is reported.
     static std::uint64_t ToDlgObjID(lua_State* L, int index);

@@ -20,6 +20,7 @@
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 
+#include <cinttypes>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -219,12 +220,19 @@ void ScriptManager::PushPropertyValue(lua_State* L, PropertySet* set, const Symb
         info->mFlags |= PropertySet::KeyInfo::kFlagScriptBound;
 }
 
-void ScriptManager::StorePropertyValue(lua_State* L, PropertySet* set, const Symbol& key, int index) {
+void ScriptManager::StorePropertyValue(lua_State* L, PropertySet* set, const Symbol& key, int index, int keyIndex) {
     if (set == nullptr)
         return;
     if (!set->ExistKey(key, true)) {
-        if (GetScriptHooks().mpIsRunningFromCommandLine == nullptr || !GetScriptHooks().mpIsRunningFromCommandLine())
-            ConsoleLog(ConsoleLevel::kMessage, nullptr, "Key \"\" not found in property set\n");
+        if (GetScriptHooks().mpIsRunningFromCommandLine == nullptr || !GetScriptHooks().mpIsRunningFromCommandLine()) {
+            // A Symbol keeps no text: a key given as one is named by its hash.
+            if (keyIndex != 0 && ScriptArgs(L).IsText(keyIndex))
+                ConsoleLog(ConsoleLevel::kMessage, nullptr, "Key \"%s\" not found in property set\n",
+                           ScriptArgs(L).Text(keyIndex).c_str());
+            else
+                ConsoleLog(ConsoleLevel::kMessage, nullptr, "Key %016" PRIX64 " not found in property set\n",
+                           key.GetCRC());
+        }
         return;
     }
     if (!set->mPropertyFlags.Test(0x200 | 0x10))
@@ -325,9 +333,12 @@ void ScriptManager::GetPropertyValue(lua_State* L, const Handle<PropertySet>& se
     PushPropertyValue(L, hold.GetObject(), key, warn);
 }
 
-void ScriptManager::SetPropertyValue(lua_State* L, const Handle<PropertySet>& set, const Symbol& key, int index) {
+void ScriptManager::SetPropertyValue(lua_State* L, const Handle<PropertySet>& set, const Symbol& key, int index,
+                                     int keyIndex) {
+    if (RefuseGrantKey(L, "a property write", key))
+        return;
     const Handle<PropertySet> hold(set);
-    StorePropertyValue(L, hold.GetObject(), key, index);
+    StorePropertyValue(L, hold.GetObject(), key, index, keyIndex);
 }
 
 std::uint64_t ScriptManager::ToDlgObjID(lua_State* L, int index) {

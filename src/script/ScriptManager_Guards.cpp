@@ -8,12 +8,12 @@
 #include "platform/PlatformFile.h"
 #include "platform/WindowSystem.h"
 #include "propertyset/MainPrefs.h"
-#include "propertyset/PropertySet.h"
 #include "resources/FileSysBase.h"
 #include "script/ScriptManager.h"
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -69,35 +69,47 @@ void StopRun(lua_State* L) {
     lua_error(L);
 }
 
-// No object with a destructor may be alive where it raises.
-void WatchdogHook(lua_State* L, lua_Debug* ar) {
-    if (ar->event != LUA_HOOKCOUNT)
+// Starts the watch on a run the watchdog has not seen yet.
+void WatchRun(unsigned long run) {
+    if (gWatch.mbKnown && run == gWatch.mRun)
         return;
-    const unsigned long run = lua_runcount(L);
-    if (!gWatch.mbKnown || run != gWatch.mRun) {
-        gWatch.mbKnown = true;
-        gWatch.mRun = run;
-        gWatch.mStartCpu = Clock::GetThreadCpuNanoseconds();
-        gWatch.mStartWall = SteadyClock::now();
-        gWatch.mbStopping = false;
-    }
-    if (gWatch.mbStopping)
-        StopRun(L);
-    if (lua_gethookcount(L) != kHookInstructions) // a thread left over from a stopped run
-        lua_sethook(L, &WatchdogHook, LUA_MASKCOUNT, kHookInstructions);
+    gWatch.mbKnown = true;
+    gWatch.mRun = run;
+    gWatch.mStartCpu = Clock::GetThreadCpuNanoseconds();
+    gWatch.mStartWall = SteadyClock::now();
+    gWatch.mbStopping = false;
+}
+
+// Whether the run has passed the limit; the first time, its one line is written and the run is
+// marked as being stopped.
+bool PassedLimit(lua_State* L, unsigned long run) {
     const std::chrono::duration<double> wall = SteadyClock::now() - gWatch.mStartWall;
     if (wall.count() <= static_cast<double>(gTimeLimit))
-        return;
+        return false;
     const double elapsed = static_cast<double>(Clock::GetThreadCpuNanoseconds() - gWatch.mStartCpu) * 1e-9;
     if (elapsed <= static_cast<double>(gTimeLimit))
-        return;
+        return false;
     gWatch.mbStopping = true;
     gWatch.mStoppedRun = run;
     std::snprintf(gWatch.mMessage, sizeof(gWatch.mMessage),
                   "%s: the script ran for more than %g seconds without yielding; it is stopped",
                   RunningLocation(L).c_str(), static_cast<double>(gTimeLimit));
     ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%s\n", gWatch.mMessage);
-    StopRun(L);
+    return true;
+}
+
+// No object with a destructor may be alive where it raises.
+void WatchdogHook(lua_State* L, lua_Debug* ar) {
+    if (ar->event != LUA_HOOKCOUNT)
+        return;
+    const unsigned long run = lua_runcount(L);
+    WatchRun(run);
+    if (gWatch.mbStopping)
+        StopRun(L);
+    if (lua_gethookcount(L) != kHookInstructions) // a thread left over from a stopped run
+        lua_sethook(L, &WatchdogHook, LUA_MASKCOUNT, kHookInstructions);
+    if (PassedLimit(L, run))
+        StopRun(L);
 }
 
 // A "__gc" that raised: told once, never through the allocation that ran the collection.
@@ -123,25 +135,13 @@ int ScriptExit(lua_State* L) {
     return 0;
 }
 
-bool ReadNativeCallsPreference() {
-    Handle<PropertySet>* prefs = GetUserGamePrefs();
-    PropertySet* set = prefs != nullptr ? prefs->GetObject() : nullptr;
-    bool allow = false;
-    // Without the parents: those are the game folder's "prefs_*" files.
-    if (set != nullptr)
-        set->GetKeyValue<bool>(Symbol(ScriptManager::kAllowNativeCallsKey), allow, false);
-    return allow;
-}
-
 float ReadTimeLimit() {
     if (gTimeLimitOverride > 0.0f)
         return gTimeLimitOverride;
-    float seconds = ScriptManager::kDefaultScriptTimeLimit;
-    if (PropertySet* prefs = GetLoadedMainPrefs())
-        prefs->GetKeyValue<float>(Symbol(ScriptManager::kScriptTimeLimitKey), seconds, true);
-    if (!std::isfinite(seconds))
+    const UserFileGrants& grants = GetUserFileGrants();
+    if (!grants.mbHasTimeLimit || !std::isfinite(grants.mTimeLimit))
         return ScriptManager::kDefaultScriptTimeLimit;
-    return std::clamp(seconds, ScriptManager::kMinScriptTimeLimit, ScriptManager::kMaxScriptTimeLimit);
+    return std::clamp(grants.mTimeLimit, ScriptManager::kMinScriptTimeLimit, ScriptManager::kMaxScriptTimeLimit);
 }
 
 void ClearField(lua_State* L, const char* table, const char* field) {
@@ -215,9 +215,10 @@ int GuardedOpen(lua_State* L) {
 }
 
 // io.lines, io.input and io.output take a file name or (for the last two) a file; a refused
-// name raises, as their own failures do.
+// name raises, as their own failures do. A number is a name to them too.
 template <FileSysBase::ScriptPathUse kUse> int GuardedNameOrFile(lua_State* L) {
-    if (lua_type(L, 1) == LUA_TSTRING && !ResolvePath(L, 1, kUse))
+    const int type = lua_type(L, 1);
+    if ((type == LUA_TSTRING || type == LUA_TNUMBER) && !ResolvePath(L, 1, kUse))
         return lua_error(L);
     return CallWrapped(L);
 }
@@ -267,6 +268,165 @@ int ScriptTempName(lua_State* L) {
     return 1;
 }
 
+// The disk path of a new empty file in the user folder; false when none can be made.
+bool MakeUserTempFile(char (&path)[PATH_MAX]) {
+    char name[64];
+    std::string disk;
+    String why;
+    FileSysBase* files = FileSysBase::Get();
+    if (!MakeTempFile(name) || files == nullptr ||
+        !files->ResolveScriptPath(String(name), FileSysBase::eScriptPathWrite, &disk, &why) ||
+        disk.size() >= sizeof(path))
+        return false;
+    std::memcpy(path, disk.c_str(), disk.size() + 1);
+    return true;
+}
+
+// io.tmpfile: a file of the user folder, opened by io.open (upvalue 1) and unlinked at once, so
+// it takes no room once closed and no name of it is left behind.
+int ScriptTempFile(lua_State* L) {
+    char path[PATH_MAX];
+    if (!MakeUserTempFile(path)) {
+        lua_pushnil(L);
+        lua_pushliteral(L, "no temporary file can be made in the user folder");
+        return 2;
+    }
+    lua_settop(L, 0);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushstring(L, path);
+    lua_pushliteral(L, "w+b");
+    lua_call(L, 2, 2);
+    PlatformDisk::DeleteFile(path);
+    if (lua_isnil(L, 1))
+        return 2; // nil and the message
+    lua_settop(L, 1);
+    return 1;
+}
+
+// os.getenv: the environment is the player's, not the game's. Every name reads as unset.
+int ScriptGetEnv(lua_State* L) {
+    luaL_checkstring(L, 1);
+    lua_pushnil(L);
+    return 1;
+}
+
+// Whether a name from package.path may be looked for as a script; false with the reason.
+bool AllowedScriptName(const char* name, std::size_t length, char (&why)[160]) {
+    String reason;
+    if (FileSysBase::CheckScriptName(String(name, length), false, &reason))
+        return true;
+    std::snprintf(why, sizeof(why), "%s", reason.c_str());
+    return false;
+}
+
+// require's searcher of Lua files (in place of package.loaders[2]): package.path's templates
+// name script files as the engine's loader reads them, from the game's data. A template the
+// path policy refuses is never looked for, so its message cannot tell a file that exists from
+// one that does not. Upvalue 1 is the package table. Built of Lua strings only: it raises.
+int SearchScriptFile(lua_State* L) {
+    const char* module = luaL_checkstring(L, 1);
+    lua_settop(L, 1);
+    lua_getfield(L, lua_upvalueindex(1), "path");
+    const char* path = lua_isstring(L, 2) ? lua_tostring(L, 2) : nullptr;
+    if (path == nullptr)
+        return luaL_error(L, "'package.path' must be a string");
+    const char* name = luaL_gsub(L, module, ".", "/");
+    lua_pushliteral(L, ""); // what was tried
+    for (const char* at = path;;) {
+        while (*at == ';')
+            ++at;
+        if (*at == '\0')
+            break;
+        const char* end = std::strchr(at, ';');
+        if (end == nullptr)
+            end = at + std::strlen(at);
+        lua_pushlstring(L, at, static_cast<std::size_t>(end - at));
+        luaL_gsub(L, lua_tostring(L, -1), "?", name);
+        lua_remove(L, -2);
+        at = end;
+        std::size_t length = 0;
+        const char* file = lua_tolstring(L, -1, &length);
+        char why[160] = {};
+        const bool allowed = AllowedScriptName(file, length, why);
+        if (allowed && ScriptManager::ScriptFileExists(String(file, length))) {
+            if (luaL_loadfile(L, file) != 0)
+                return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", lua_tostring(L, 1), file,
+                                  lua_tostring(L, -1));
+            return 1;
+        }
+        if (allowed)
+            lua_pushfstring(L, "\n\tno file '%s'", file);
+        else
+            lua_pushfstring(L, "\n\tno file '%s' (%s)", file, why);
+        lua_remove(L, -2);
+        lua_concat(L, 2);
+    }
+    return 1;
+}
+
+// Script pcalls and xpcalls in progress: the script handles the errors of what runs inside
+// them, so error() there writes no line.
+int gProtectedDepth = 0;
+
+int ScriptPcall(lua_State* L) {
+    luaL_checkany(L, 1);
+    ++gProtectedDepth;
+    const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+    --gProtectedDepth;
+    lua_pushboolean(L, status == 0);
+    lua_insert(L, 1);
+    return lua_gettop(L);
+}
+
+int ScriptXpcall(lua_State* L) {
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);
+    lua_insert(L, 1); // the handler under the function
+    ++gProtectedDepth;
+    const int status = lua_pcall(L, 0, LUA_MULTRET, 1);
+    --gProtectedDepth;
+    lua_pushboolean(L, status == 0);
+    lua_replace(L, 1);
+    return lua_gettop(L);
+}
+
+// Functions of the debug library that hand out what is not the script's: the registry (with
+// the io library's tables and the engine's metatables), the hook, and a prompt on the
+// process's standard input. The others are guarded in Lua's own source (cmake/Lua51.cmake).
+void TrimDebugLibrary(lua_State* L) {
+    for (const char* field : {"sethook", "getregistry", "debug"})
+        ClearField(L, "debug", field);
+}
+
+// The file handles' metatable holds their methods and "__gc": getmetatable answers false, as
+// for the engine's own userdata.
+void ProtectFileMetatable(lua_State* L) {
+    luaL_getmetatable(L, LUA_FILEHANDLE);
+    if (lua_istable(L, -1)) {
+        lua_pushboolean(L, 0);
+        lua_setfield(L, -2, "__metatable");
+    }
+    lua_pop(L, 1);
+}
+
+// require finds Lua files through the engine's loader only; the environment's LUA_PATH and the
+// system's folders mean nothing to a game.
+void ReplaceLuaSearcher(lua_State* L) {
+    lua_getglobal(L, LUA_LOADLIBNAME);
+    if (lua_istable(L, -1)) {
+        lua_pushliteral(L, "?.lua");
+        lua_setfield(L, -2, "path");
+        lua_getfield(L, -1, "loaders");
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, -2);
+            lua_pushcclosure(L, &SearchScriptFile, 1);
+            lua_rawseti(L, -2, 2);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
 void Wrap(lua_State* L, const char* table, const char* field, lua_CFunction function) {
     lua_getglobal(L, table);
     if (!lua_istable(L, -1)) {
@@ -295,7 +455,17 @@ void ScriptManager::SetNativeCallsAllowed(bool allowed) {
 }
 
 bool ScriptManager::AreNativeCallsAllowed() {
-    return gbNativeCallsFlag || ReadNativeCallsPreference();
+    return gbNativeCallsFlag || GetUserFileGrants().mbAllowNativeCalls;
+}
+
+bool ScriptManager::RefuseGrantKey(lua_State* L, const char* function, const Symbol& key) {
+    if (!IsScriptGrantKey(key))
+        return false;
+    const char* name = key == Symbol(kAllowNativeCallsKey) ? kAllowNativeCallsKey : kScriptTimeLimitKey;
+    LogLocated(L, ConsoleChannel::kScriptError,
+               ": %s: \"%s\" widens what scripts may do; only the user's own preference file sets it\n", function,
+               name);
+    return true;
 }
 
 void ScriptManager::SetScriptTimeLimitOverride(float seconds) {
@@ -304,6 +474,23 @@ void ScriptManager::SetScriptTimeLimitOverride(float seconds) {
 
 float ScriptManager::GetScriptTimeLimit() {
     return gTimeLimit;
+}
+
+bool ScriptManager::IsInScriptProtectedCall() {
+    return gProtectedDepth > 0;
+}
+
+bool ScriptManager::CheckTimeLimit(lua_State* L) {
+    // Outside a run of script code there is nothing to stop.
+    if (L == nullptr || lua_runlevel(L) == 0)
+        return false;
+    const unsigned long run = lua_runcount(L);
+    WatchRun(run);
+    if (!gWatch.mbStopping && !PassedLimit(L, run))
+        return false;
+    // The next instruction of the run raises, as the hook raises for every one of a stopped run.
+    lua_sethook(L, &WatchdogHook, LUA_MASKCOUNT, 1);
+    return true;
 }
 
 bool ScriptManager::WasRunStopped(lua_State* L) {
@@ -320,10 +507,24 @@ void ScriptManager::InstallGuards(lua_State* L) {
     lua_sethook(L, &WatchdogHook, LUA_MASKCOUNT, kHookInstructions);
     lua_setgcerrorf(L, &ReportCollectorError);
     // A script's own hook would replace the watchdog's.
-    ClearField(L, "debug", "sethook");
+    TrimDebugLibrary(L);
+    ProtectFileMetatable(L);
+    gProtectedDepth = 0;
+    Replace(L, "_G", "pcall", &ScriptPcall);
+    Replace(L, "_G", "xpcall", &ScriptXpcall);
 
     Replace(L, "os", "exit", &ScriptExit);
     Replace(L, "os", "tmpname", &ScriptTempName);
+    Replace(L, "os", "getenv", &ScriptGetEnv);
+    ReplaceLuaSearcher(L);
+    // Before io.open is wrapped: the temporary file's path is resolved already.
+    lua_getglobal(L, LUA_IOLIBNAME);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "open");
+        lua_pushcclosure(L, &ScriptTempFile, 1);
+        lua_setfield(L, -2, "tmpfile");
+    }
+    lua_pop(L, 1);
     Wrap(L, "io", "open", &GuardedOpen);
     Wrap(L, "io", "lines", &GuardedNameOrFile<FileSysBase::eScriptPathRead>);
     Wrap(L, "io", "input", &GuardedNameOrFile<FileSysBase::eScriptPathRead>);

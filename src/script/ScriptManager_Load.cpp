@@ -109,22 +109,28 @@ void ReadScriptFile(const char* name, ScriptBuffer* buffer, ScriptFileRead* read
     for (const String* form : forms) {
         WindowsError::SetLast(WindowsError::kErrorSuccess);
         errno = 0;
-        file = fileSystem->OpenFile(*form, FileInterface::kModeRead);
-        if (file != nullptr) {
-            read->mbEnciphered = form == &enciphered;
-            read->mpHolder = file->GetDirectory();
-            break;
-        }
-        // The first form held decides what a failure says; looking it up may change both codes.
-        const std::uint32_t error = WindowsError::GetLast();
-        const int savedErrno = errno;
-        if (read->mpHolder == nullptr) {
-            if (FileSys_Directory* holder = fileSystem->FindDirectoryForFile(*form)) {
+        // Scripts come from the game's data only: one in the user folder, which scripts write,
+        // would replace the game's own code.
+        FileSys_Directory* holder = fileSystem->FindGameDirectoryForFile(*form);
+        if (holder != nullptr) {
+            file = holder->OpenFile(*form, FileInterface::kModeRead);
+            if (file != nullptr) {
+                // As an open through the file system: the holder becomes the current directory.
+                file->SetDirectory(holder);
+                fileSystem->SetCurrentDirectory(holder);
                 read->mbEnciphered = form == &enciphered;
                 read->mpHolder = holder;
-                read->mOpenError = error;
-                openErrno = savedErrno;
+                break;
             }
+        }
+        // The first form held decides what a failure says.
+        const std::uint32_t error = WindowsError::GetLast();
+        const int savedErrno = errno;
+        if (read->mpHolder == nullptr && holder != nullptr) {
+            read->mbEnciphered = form == &enciphered;
+            read->mpHolder = holder;
+            read->mOpenError = error;
+            openErrno = savedErrno;
         }
     }
     if (file == nullptr) {
@@ -165,6 +171,15 @@ void ReadScriptFile(const char* name, ScriptBuffer* buffer, ScriptFileRead* read
     }
     buffer->Data()[read->mSize] = '\0';
     read->meResult = ReadResult::eRead;
+}
+
+// Whether the path policy lets a script name the file; false with the reason in why.
+bool IsAllowedScriptName(const char* name, char (&why)[160]) {
+    String reason;
+    if (FileSysBase::CheckScriptName(String(name), false, &reason))
+        return true;
+    std::snprintf(why, sizeof(why), "%s", reason.c_str());
+    return false;
 }
 
 // Why a file a directory holds did not open, in the words the boot check uses; error is what
@@ -241,12 +256,16 @@ bool ScriptManager::TakePendingLoadedFlag() {
 bool ScriptManager::DoLoad(const String& file) {
     lua_State* L = GetState();
     int status = LUA_ERRRUN;
+    // A save made while the file runs (the boot script saving at once) names the file: loading
+    // that save runs it again. A run that fails gives the name back, unless the run set one.
+    const String previousName = gCurrentScriptName;
     if (L != nullptr) {
         const char* name = file.c_str();
         EngineEntry([&] {
             const int top = lua_gettop(L);
             status = LuaLoadFile(L, name);
             if (status == 0) {
+                gCurrentScriptName = file;
                 status = lua_pcall(L, 0, LUA_MULTRET, 0);
                 if (status != 0) {
                     const char* message = lua_tostring(L, -1);
@@ -269,6 +288,8 @@ bool ScriptManager::DoLoad(const String& file) {
         });
     }
     if (status != 0) {
+        if (gCurrentScriptName == file)
+            gCurrentScriptName = previousName;
         ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptOutput,
                    "ScriptManager::DoLoad:\"%s\" failed to load.\n", file.c_str());
         return false;
@@ -317,11 +338,21 @@ void ScriptManager::LoadSystemFile() {
 
 bool ScriptManager::ScriptExists(const String& name) {
     FileSysBase* fileSystem = FileSysBase::Get();
-    if (fileSystem == nullptr)
+    if (fileSystem == nullptr || name.empty())
         return false;
     String enciphered = name;
     enciphered.SetExtension(kEncipheredExtension);
-    return fileSystem->FileExists(enciphered);
+    return fileSystem->FindGameDirectoryForFile(enciphered) != nullptr;
+}
+
+bool ScriptManager::ScriptFileExists(const String& name) {
+    FileSysBase* fileSystem = FileSysBase::Get();
+    if (fileSystem == nullptr || name.empty())
+        return false;
+    String enciphered = name;
+    enciphered.SetExtension(kEncipheredExtension);
+    return fileSystem->FindGameDirectoryForFile(enciphered) != nullptr ||
+           fileSystem->FindGameDirectoryForFile(name) != nullptr;
 }
 
 const String& ScriptManager::GetCurrentScriptName() {
@@ -335,6 +366,11 @@ void ScriptManager::SetCurrentScriptName(const String& name) {
 int ScriptManager::LuaLoadFile(lua_State* L, const char* name) {
     if (name == nullptr) {
         lua_pushliteral(L, "cannot read stdin: scripts come only from files");
+        return LUA_ERRFILE;
+    }
+    char why[160];
+    if (!IsAllowedScriptName(name, why)) {
+        lua_pushfstring(L, "cannot read %s: %s", name, why);
         return LUA_ERRFILE;
     }
     lua_pushfstring(L, "@%s", name);

@@ -111,11 +111,11 @@ int ScriptManager::PropertySetIndex(lua_State* L) {
 
 int ScriptManager::PropertySetNewIndex(lua_State* L) {
     Symbol key;
-    if (!KeySymbol(L, &key))
+    if (!KeySymbol(L, &key) || RefuseGrantKey(L, "a property set table", key))
         return 0;
     HandleBase hold;
     if (PropertySet* set = SetOfTable(L, hold))
-        StorePropertyValue(L, set, key, 3);
+        StorePropertyValue(L, set, key, 3, 2);
     return 0;
 }
 

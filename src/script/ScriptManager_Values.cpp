@@ -71,6 +71,8 @@ int PushFields(lua_State* L, std::initializer_list<std::pair<ScriptRef, float>> 
 } // namespace
 
 int ScriptManager::LuaAlert(lua_State* L) {
+    if (IsInScriptProtectedCall())
+        return 0;
     const int count = lua_gettop(L);
     for (int i = 1; i <= count; ++i) {
         // Numbers are skipped: only true strings are messages.

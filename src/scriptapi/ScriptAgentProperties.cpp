@@ -98,7 +98,7 @@ int PropertyStoreArgument(lua_State* L, bool sceneSet, const char* fixedKey, int
     const Symbol key(fixedKey != nullptr ? String(fixedKey) : ScriptArgs(L).Text(2));
     if (agent) {
         ScriptManager::SetPropertyValue(L, sceneSet ? agent->GetSceneProperties() : agent->GetRuntimePropertiesHandle(),
-                                        key, valueIndex);
+                                        key, valueIndex, fixedKey != nullptr ? 0 : 2);
     }
     lua_settop(L, 0);
     return 0;

@@ -1,6 +1,7 @@
 // The dictionary family: the word list of word games (services/WordDictionary.h).
 #include "script/Lua.h"
 #include "script/ScriptArgs.h"
+#include "script/ScriptManager.h"
 #include "scriptapi/ScriptFamilies.h"
 #include "scriptapi/ScriptFrame.h"
 #include "services/WordDictionary.h"
@@ -14,10 +15,15 @@ int DictionaryMatch(lua_State* L) {
     return 1;
 }
 
+// A long text is searched until the script's time limit stops it.
+bool PastTimeLimit(void* state) {
+    return ScriptManager::CheckTimeLimit(static_cast<lua_State*>(state));
+}
+
 int DictionaryMatchSubString(lua_State* L) {
     const ScriptArgs args(L);
     bool found = false;
-    String hit = WordDictionary::Get().MatchSubString(args.Text(1), args.Int(2), &found);
+    String hit = WordDictionary::Get().MatchSubString(args.Text(1), args.Int(2), &found, &PastTimeLimit, L);
     lua_settop(L, 0);
     if (!found) {
         lua_pushnil(L);

@@ -174,7 +174,8 @@ int FileCopy(lua_State* L) {
         return 0;
     const ScriptFileAccess::StorageAccess access;
     bool held = false;
-    if (FileSys_Directory* holder = ScriptFileAccess::WritableHolder(L, "FileCopy", source, &held))
+    FileSys_Directory* holder = ScriptFileAccess::WritableHolder(L, "FileCopy", source, &held);
+    if (holder != nullptr && ScriptFileAccess::CheckWriteTarget(L, "FileCopy", holder, destination))
         holder->CopyFile(source, destination);
     return 0;
 }

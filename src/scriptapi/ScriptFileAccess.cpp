@@ -117,6 +117,15 @@ bool CreateNewFile(lua_State* L, const char* function, const String& requested, 
     return WriteNewObject(object, type, directory->GetPath() + diskName, written);
 }
 
+bool CheckWriteTarget(lua_State* L, const char* function, FileSys_Directory* holder, const String& name) {
+    FileSysBase* fileSystem = FileSysBase::Get();
+    String why;
+    if (fileSystem == nullptr || fileSystem->CheckScriptWriteTarget(holder, name, &why))
+        return fileSystem != nullptr;
+    RefuseScriptName(L, function, name, why.c_str());
+    return false;
+}
+
 FileSys_Directory* WritableHolder(lua_State* L, const char* function, const String& name, bool* held) {
     *held = false;
     FileSysBase* fileSystem = FileSysBase::Get();
@@ -126,10 +135,11 @@ FileSys_Directory* WritableHolder(lua_State* L, const char* function, const Stri
     if (holder == nullptr)
         return nullptr;
     *held = true;
-    if (fileSystem->IsScriptWritableDirectory(holder))
-        return holder;
-    RefuseScriptName(L, function, name, "only files of the user folder can be changed");
-    return nullptr;
+    if (!fileSystem->IsScriptWritableDirectory(holder)) {
+        RefuseScriptName(L, function, name, "only files of the user folder can be changed");
+        return nullptr;
+    }
+    return CheckWriteTarget(L, function, holder, name) ? holder : nullptr;
 }
 
 bool DeleteFile(lua_State* L, const char* function, const String& name) {

@@ -50,9 +50,13 @@ bool WriteNewObject(void* object, MetaClassDescription* type, const String& path
 bool CreateNewFile(lua_State* L, const char* function, const String& requested, const char* defaultFolder, void* object,
                    MetaClassDescription* type, String* written);
 
-// The folder that holds the file, when scripts may change its files; null, written when it is
-// not one of theirs, or silently when no folder holds the file (*held false).
+// The folder that holds the file, when scripts may change its files and the file really lies
+// in one of them (FileSysBase::CheckScriptWriteTarget); null, written when it is not one of
+// theirs, or silently when no folder holds the file (*held false).
 FileSys_Directory* WritableHolder(lua_State* L, const char* function, const String& name, bool* held);
+// Whether a script may write the name in that folder (FileSysBase::CheckScriptWriteTarget);
+// written when not.
+bool CheckWriteTarget(lua_State* L, const char* function, FileSys_Directory* holder, const String& name);
 
 // Deletes the file where it is held, inside storage access. True when it is gone or was never
 // there; false when it was there and stays (refused by the policy, or the system said no).

@@ -148,6 +148,10 @@ int PropertyCreate(lua_State* L) {
     const ScriptArgs args(L);
     const Handle<PropertySet> handle = PropertySetArgument(L, 1);
     const Symbol key = ScriptManager::ToSymbol(L, 2);
+    if (ScriptManager::RefuseGrantKey(L, "PropertyCreate", key)) {
+        lua_settop(L, 0);
+        return 0;
+    }
     const String typeName = args.Text(3);
     const Symbol typeSymbol(typeName);
     MetaClassDescription* type = MetaClassDescription::FindByHash(
@@ -174,8 +178,8 @@ int PropertyCreate(lua_State* L) {
 int PropertySetValue(lua_State* L) {
     const Handle<PropertySet> handle = PropertySetArgument(L, 1);
     const Symbol key = ScriptManager::ToSymbol(L, 2);
-    if (!handle.IsEmpty())
-        ScriptManager::SetPropertyValue(L, handle, key, 3);
+    if (!handle.IsEmpty() && !ScriptManager::RefuseGrantKey(L, "PropertySet", key))
+        ScriptManager::SetPropertyValue(L, handle, key, 3, 2);
     lua_settop(L, 0);
     return 0;
 }
@@ -286,7 +290,7 @@ int PropertyMakeLocal(lua_State* L) {
     const Symbol key = ScriptManager::ToSymbol(L, 2);
     lua_settop(L, 0);
     PropertySet* set = PropertyHave(handle);
-    if (set == nullptr || set->ExistKey(key, false)) {
+    if (set == nullptr || set->ExistKey(key, false) || ScriptManager::RefuseGrantKey(L, "PropertyMakeLocal", key)) {
         lua_pushboolean(L, 0);
         return 1;
     }

@@ -23,6 +23,7 @@
 #include "script/ScriptObject.h"
 #include "scriptapi/ScriptArguments.h"
 #include "scriptapi/ScriptFamilies.h"
+#include "scriptapi/ScriptFileAccess.h"
 #include "scriptapi/ScriptFrame.h"
 
 #include <algorithm>
@@ -165,13 +166,12 @@ int SceneRemoveAll(lua_State* L) {
     return lua_gettop(L);
 }
 
-// Writes a new scene file holding one record, the scene's own agent. True only when the file was
-// written whole.
-bool WriteNewScene(const String& name, const Handle<PropertySet>& props, bool hidden) {
+// Writes a new scene file at path holding one record, the scene's own agent. True only when the
+// file was written whole.
+bool WriteNewScene(const String& path, const String& sceneName, const Handle<PropertySet>& props, bool hidden) {
     MetaStream stream;
-    if (!stream.Open(name, MetaStream::eModeWrite))
+    if (!stream.Open(path, MetaStream::eModeWrite))
         return false;
-    const String sceneName = name.FileName();
     Scene scene;
     scene.SetName(sceneName);
     Scene::AgentInfo* info = scene.AddAgent(sceneName, props);
@@ -208,7 +208,11 @@ int SceneCreate(lua_State* L) {
         lua_pushboolean(L, 0);
         return 1;
     }
-    const bool written = WriteNewScene(name, props, hidden);
+    // Where every script writes: the user folder, by the path policy.
+    FileSys_Directory* directory = nullptr;
+    String diskName;
+    const bool placed = ScriptFileAccess::WriteDirectory(L, "SceneCreate", name, &directory, &diskName);
+    const bool written = placed && WriteNewScene(directory->GetPath() + diskName, name.FileName(), props, hidden);
     if (written)
         ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "Created \"%s\".\n", name.c_str());
     lua_pushboolean(L, written ? 1 : 0);

@@ -66,12 +66,17 @@ public:
     // kMaxSaveNameLength, or holding '/', '\\', ':', "..", or a control character.
     static bool IsValidSaveName(const String& name, String* why);
 
-    // Writes "<name>.save" (extension forced) in the user folder: the body to "<name>.save.tmp",
-    // the image appended when withImage and a cached image exists, flushed, then renamed over
-    // the target. False, with a console line, the previous save untouched and no temporary file
-    // left, when any step fails or the name is refused. Saves the game preferences on success
-    // and logs "Created" on "FileSystem".
+    // Writes "<name>.save" (extension forced) in the user folder through one temporary file,
+    // "<name>.save.tmp": the stream, the image appended when withImage and a cached image exists,
+    // flushed, then renamed over the target. False, with a console line, the previous save
+    // untouched and no temporary file left, when any step fails or the name is refused. Saves
+    // the game preferences on success and logs "Created" on "FileSystem".
     static bool Save(const String& name, bool withImage);
+    // Deletes from the user folder what saves cut short (the process killed) left there: files
+    // named "*.save.tmp", and the older temporaries "*.save.tmp.tmp", "*.save.image.tmp" and
+    // "*.save.image.tmp.tmp"; never a finished save. One line at level 1 for each. Run at
+    // start-up, while no save can be under way. The number deleted.
+    static int RemoveStaleTemporaries();
     // Saves under "<base> - NN.save", NN one above the highest number of the user folder's
     // saves of that base (two digits at least). base: the name's file part without extension,
     // cut at its first " - ". Only names whose part before their last " - " equals the base

@@ -6,6 +6,7 @@
 #include "app/GameEngine.h"
 #include "core/Console.h"
 #include "core/ConsoleChannels.h"
+#include "core/GameEngineCore.h"
 #include "meta/Meta.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -139,7 +140,14 @@ bool SaveGame::ProcessPendingLoad() {
     record = SaveGame();
     const bool ok = ReadSave(file, record, true);
     GameEngine::EnterStorageAccess(false);
-    ScriptManager::SetBootScript(record.mLuaDoFile, true);
+    // Saves made from the boot script's own run stored no name: the boot script resumes them.
+    String script = record.mLuaDoFile;
+    if (script.empty()) {
+        script = GameEngineCore::kBootScriptName;
+        ConsoleLog(ConsoleLevel::kNotice, ConsoleChannel::kFileSystem,
+                   "SaveGame: \"%s\" names no script to run; \"%s\" runs.\n", file.c_str(), script.c_str());
+    }
+    ScriptManager::SetBootScript(script, true);
     return ok;
 }
 

@@ -27,8 +27,12 @@
 
 namespace {
 
+// A save is written to "<name>.save.tmp" beside it, then renamed over it.
 constexpr const char* kSaveTempSuffix = ".tmp";
-constexpr const char* kImageTempSuffix = ".image.tmp";
+// What a save cut short leaves in the user folder: its temporary file, and those of earlier
+// versions (the stream's own temporary beside it, the image's two).
+constexpr const char* kStaleTemporaryPatterns[] = {"*.save.tmp", "*.save.tmp.tmp", "*.save.image.tmp",
+                                                   "*.save.image.tmp.tmp"};
 
 void SaveFailed(const String& file, const char* why) {
     ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "SaveGame::Save: \"%s\" was not saved: %s.\n",
@@ -172,14 +176,16 @@ bool WriteSetWithoutParents(PropertySet& set, MetaStream& stream) {
     return result != eMetaOp_Fail;
 }
 
-bool WriteBody(SaveGame& record, const String& path) {
+// The save's stream into out: the record, its sets, the filler. name is the stream's, for its
+// console lines.
+bool WriteBody(SaveGame& record, const String& name, FileInterface& out) {
     MetaStream stream;
-    if (!stream.Open(path, MetaStream::eModeWrite))
+    if (!stream.Open(name, MetaStream::eModeWrite))
         return false;
     bool ok = Meta::PerformSerialize(&record, GetMetaClassDescription<SaveGame>(), nullptr, stream) != eMetaOp_Fail;
     for (const Set<String>* names : {&record.mRuntimePropNames, &record.mAdditionalPropNames}) {
-        for (const String& name : *names) {
-            Handle<PropertySet> handle(name);
+        for (const String& setName : *names) {
+            Handle<PropertySet> handle(setName);
             PropertySet* set = handle.GetObject();
             ok = ok && set != nullptr && WriteSetWithoutParents(*set, stream);
         }
@@ -190,29 +196,12 @@ bool WriteBody(SaveGame& record, const String& path) {
         stream.Abandon();
         return false;
     }
-    return stream.Close();
+    return stream.CloseInto(out);
 }
 
-// The bytes of a whole file of the directory; false when it cannot be read whole.
-bool ReadWholeFile(FileSys_Directory& directory, const String& name, std::vector<std::uint8_t>& bytes) {
-    FileInterface* file = directory.OpenFile(name, FileInterface::kModeRead);
-    if (file == nullptr)
-        return false;
-    const std::uint32_t size = file->GetSize();
-    bool ok = size != 0xFFFFFFFFu;
-    if (ok) {
-        bytes.resize(size);
-        ok = size == 0 || file->Read(bytes.data(), size) == size;
-    }
-    ok &= directory.CloseFile(file);
-    return ok;
-}
-
-// The image texture as the bytes of its own stream, written through a temporary file in the
-// user folder. False when it cannot be written; empty bytes when there is no image to store.
-bool BuildImageBytes(FileSys_Directory& user, const String& userPath, const String& tempName,
-                     std::vector<std::uint8_t>& bytes) {
-    bytes.clear();
+// The cached image's texture stream and its trailer after the save's stream in out, when there
+// is an image to store. False when they cannot be written.
+bool AppendImage(const String& name, FileInterface& out) {
     ObjCacheMgr* cache = ObjCacheMgr::Get();
     if (cache == nullptr)
         return true;
@@ -222,43 +211,23 @@ bool BuildImageBytes(FileSys_Directory& user, const String& userPath, const Stri
     auto* texture = static_cast<Z4Texture*>(record->GetObject());
     if (texture == nullptr || !texture->mbHasTextureData)
         return true;
-    bool ok = false;
-    {
-        MetaStream stream;
-        if (stream.Open(userPath + tempName, MetaStream::eModeWrite)) {
-            ok = Meta::PerformSerialize(texture, GetMetaClassDescription<Z4Texture>(), nullptr, stream) !=
-                     eMetaOp_Fail &&
-                 !stream.HasFailed();
-            if (ok)
-                ok = stream.Close();
-            else
-                stream.Abandon();
-        }
-    }
-    ok = ok && ReadWholeFile(user, tempName, bytes);
-    user.DeleteFile(tempName);
-    return ok;
-}
-
-// Appends the image and its trailer (when there is an image) and pushes the file to the disk.
-bool FinishTempSave(FileSys_Directory& user, const String& tempName, const std::vector<std::uint8_t>& image) {
-    FileInterface* file = user.OpenFile(tempName, FileInterface::kModeAppend);
-    if (file == nullptr)
+    const std::uint32_t offset = out.Tell();
+    if (offset == 0xFFFFFFFFu)
         return false;
-    bool ok = true;
-    if (!image.empty()) {
-        const std::uint32_t offset = file->GetSize();
-        ok = offset != 0xFFFFFFFFu && image.size() <= 0xFFFFFFFFu - offset - 8u;
-        ok = ok && file->Write(image.data(), static_cast<std::uint32_t>(image.size())) == image.size();
-        std::uint8_t trailer[8];
-        StoreLE32(trailer, offset);
-        StoreLE32(trailer + 4, SaveGame::kImageMagic);
-        ok = ok && file->Write(trailer, 8) == 8;
+    MetaStream stream;
+    if (!stream.Open(name, MetaStream::eModeWrite))
+        return false;
+    if (Meta::PerformSerialize(texture, GetMetaClassDescription<Z4Texture>(), nullptr, stream) == eMetaOp_Fail ||
+        stream.HasFailed()) {
+        stream.Abandon();
+        return false;
     }
-    if (auto* disk = dynamic_cast<FileWin32*>(file))
-        ok = ok && disk->Flush();
-    ok &= user.CloseFile(file);
-    return ok;
+    if (!stream.CloseInto(out))
+        return false;
+    std::uint8_t trailer[8];
+    StoreLE32(trailer, offset);
+    StoreLE32(trailer + 4, SaveGame::kImageMagic);
+    return out.Write(trailer, 8) == 8;
 }
 
 } // namespace
@@ -272,7 +241,6 @@ bool SaveGame::Save(const String& name, bool withImage) {
     String file = name;
     file.SetExtension(kSaveExtension);
     const String tempName = file + kSaveTempSuffix;
-    const String imageTempName = file + kImageTempSuffix;
 
     if (ObjCacheMgr* cache = ObjCacheMgr::Get())
         cache->FlushUnreferenced();
@@ -292,16 +260,23 @@ bool SaveGame::Save(const String& name, bool withImage) {
     CollectAgentInfo(record);
     CollectRuntimeSetNames(record);
 
+    // One temporary file: the stream, then the image, pushed to the disk, then renamed.
     const char* failure = nullptr;
-    std::vector<std::uint8_t> image;
-    if (!WriteBody(record, userPath + tempName))
-        failure = "its contents could not be written";
-    else if (withImage && !BuildImageBytes(*user, userPath, imageTempName, image))
-        failure = "its image could not be written";
-    else if (!FinishTempSave(*user, tempName, image))
-        failure = "it could not be completed on the disk";
-    else if (!user->ReplaceFile(tempName, file))
-        failure = "it could not replace the previous save";
+    FileInterface* out = user->OpenFile(tempName, FileInterface::kModeWrite);
+    if (out == nullptr) {
+        failure = "its temporary file could not be created";
+    } else {
+        if (!WriteBody(record, userPath + file, *out))
+            failure = "its contents could not be written";
+        else if (withImage && !AppendImage(userPath + file, *out))
+            failure = "its image could not be written";
+        else if (auto* disk = dynamic_cast<FileWin32*>(out); disk != nullptr && !disk->Flush())
+            failure = "it could not be completed on the disk";
+        if (!user->CloseFile(out) && failure == nullptr)
+            failure = "it could not be completed on the disk";
+        if (failure == nullptr && !user->ReplaceFile(tempName, file))
+            failure = "it could not replace the previous save";
+    }
     if (failure != nullptr) {
         user->DeleteFile(tempName);
         SaveFailed(file, failure);
@@ -312,6 +287,29 @@ bool SaveGame::Save(const String& name, bool withImage) {
     ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "Created \"%s\".\n", file.c_str());
     scope.mbEndPlatform = true;
     return true;
+}
+
+int SaveGame::RemoveStaleTemporaries() {
+    FileSysBase* fileSystem = FileSysBase::Get();
+    FileSys_Directory* user = fileSystem != nullptr ? fileSystem->GetDirectory(FileSysBase::kRootUser) : nullptr;
+    if (user == nullptr)
+        return 0;
+    Set<String> stale;
+    for (const char* pattern : kStaleTemporaryPatterns)
+        user->CollectFileNames(stale, String(pattern));
+    int removed = 0;
+    for (const String& path : stale) {
+        const String name = path.FileName();
+        // Never a finished save, whatever a pattern matched.
+        if (name.Extension().EqualsNoCase(String(kSaveExtension)))
+            continue;
+        if (user->DeleteFile(name)) {
+            ++removed;
+            ConsoleLog(ConsoleLevel::kNotice, ConsoleChannel::kFileSystem,
+                       "SaveGame: removed \"%s\", left by a save that did not finish.\n", name.c_str());
+        }
+    }
+    return removed;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "files/FileInterface.h"
 #include "resources/FileSysBase.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -31,11 +32,13 @@ int WordDictionary::BucketOf(const String& word) {
 
 void WordDictionary::Clear() {
     mBuckets.ClearElements();
+    mLongestWord = 0;
 }
 
 void WordDictionary::ResetBuckets() {
     mBuckets.ClearElements();
     mBuckets.Resize(kBucketCount);
+    mLongestWord = 0;
 }
 
 bool WordDictionary::ReadFrom(const std::uint8_t* data, std::size_t size, const char* source) {
@@ -61,6 +64,7 @@ bool WordDictionary::ReadFrom(const std::uint8_t* data, std::size_t size, const 
                 ++end;
             String word(reinterpret_cast<const char*>(data + offset), end - offset);
             word.ToUpper();
+            mLongestWord = std::max(mLongestWord, static_cast<int>(word.size()));
             mBuckets[BucketOf(word)].insert(word);
         }
         offset += static_cast<std::size_t>(length);
@@ -99,26 +103,37 @@ bool WordDictionary::Match(const String& word) const {
     return bucket.find(word) != bucket.end();
 }
 
-String WordDictionary::MatchSubString(const String& text, int minimum, bool* found) const {
+String WordDictionary::MatchSubString(const String& text, int minimum, bool* found, StopCheck stop,
+                                      void* context) const {
     *found = false;
+    if (mBuckets.GetSize() != kBucketCount)
+        return String();
     String upper = text;
     upper.ToUpper();
     // Without the floor a negative minimum would ask for candidates of negative length.
     const int floor = minimum < 0 ? 0 : minimum;
     const int textLength = static_cast<int>(upper.size());
-    for (int length = textLength; length >= 0; --length) {
+    // The lengths tried run from the text's own down to the minimum, the whole text always once;
+    // of those, only the ones a held word can have are searched.
+    const int lowest = std::min(textLength, floor);
+    // Candidates between two looks at stop: a look reads the clock.
+    constexpr int kCandidatesPerLook = 4096;
+    int untilLook = kCandidatesPerLook;
+    for (int length = std::min(textLength, mLongestWord); length >= lowest; --length) {
         for (int start = 0; start + length <= textLength; ++start) {
             if (start < textLength && upper[static_cast<std::size_t>(start)] == ' ')
                 continue;
+            if (--untilLook == 0) {
+                untilLook = kCandidatesPerLook;
+                if (stop != nullptr && stop(context))
+                    return String();
+            }
             String candidate = upper.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
             if (Match(candidate)) {
                 *found = true;
                 return candidate;
             }
         }
-        // The floor is checked after a length was tried, so the whole text always is.
-        if (length - 1 < floor)
-            break;
     }
     return String();
 }

@@ -46,11 +46,16 @@ public:
 
     // Whether the word, exactly as given, is held; false before the first load.
     bool Match(const String& word) const;
+    // Asked now and then by a long search; true stops it with no result.
+    using StopCheck = bool (*)(void* context);
+
     // The longest held word found inside the upper-cased text, leftmost first among equals;
     // lengths from the text's own down to minimum, and the whole text always once. Positions
     // starting with a space are not tried. Empty with found false when there is none. A
-    // negative minimum counts as 0.
-    String MatchSubString(const String& text, int minimum, bool* found) const;
+    // negative minimum counts as 0. Lengths longer than the longest held word are skipped, so
+    // the work grows with the text's length only; stop, when given, may end it early.
+    String MatchSubString(const String& text, int minimum, bool* found, StopCheck stop = nullptr,
+                          void* context = nullptr) const;
 
     int GetWordCount() const;
     // The bucket of a word: the top 8 bits of its CRC-32.
@@ -60,4 +65,6 @@ private:
     void ResetBuckets();
 
     DCArray<Set<String>> mBuckets;
+    // The length of the longest held word.
+    int mLongestWord = 0;
 };

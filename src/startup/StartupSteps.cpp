@@ -62,6 +62,7 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepReleaseNotesAndMail, EngineStepCall<&ReleaseNotesAndMail>);
     SetEngineStep(eEngineStepRunSteamCallbacks, EngineStepCall<&SteamUpdate>);
     SetEngineStep(eEngineStepResetSaveGameState, EngineStepCall<&SaveGame::Shutdown>);
+    SetEngineStep(eEngineStepRemoveStaleSaveFiles, EngineStepCall<&SaveGame::RemoveStaleTemporaries>);
     SetEngineStep(eEngineStepUpdatePendingRestore, EngineStepCall<&SaveGame::ProcessPendingLoad>);
     // input: the pad first, then its button table; every mapper off at shut-down
     SetEngineStep(eEngineStepInitDirectInput, EngineStepCall<&InitGamepad>);

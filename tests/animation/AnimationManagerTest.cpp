@@ -438,6 +438,41 @@ TEST_F(AnimationManagerTest, AnUnchangedValueIsWrittenOnlyWhenAContributionArriv
     EXPECT_EQ(FloatKey(props, "Alpha"), 3.0f);
 }
 
+TEST_F(AnimationManagerTest, WritesFollowTheKeyWhenItsRecordDiesAndWhenTheAgentGetsAnotherSet) {
+    Handle<PropertySet> props;
+    AnimationManager* manager = ManagedAgent("Gil", props);
+    Of(props).SetKeyValue(Symbol("Alpha"), 0.0f, true);
+    Of(props).SetKeyValue(Symbol("Beta"), 0.0f, true);
+    Handle<Animation> animation = CacheAnimation("gil.anm", {Constant<float>("Alpha", 2.0f)});
+    Ptr<PlaybackController> controller = Controller();
+    manager->ApplyAnimation(controller, animation.GetObject());
+    manager->Update(AnimationManager::kTargetProperties);
+    EXPECT_EQ(FloatKey(props, "Alpha"), 2.0f);
+
+    // The record is freed and the key made again with another value: the next frame writes it.
+    ASSERT_TRUE(Of(props).RemoveKey(Symbol("Alpha")));
+    ASSERT_TRUE(Of(props).RemoveKey(Symbol("Beta")));
+    PropertySet::UpdateModifiedSets();
+    Of(props).SetKeyValue(Symbol("Beta"), 1.0f, true);
+    Of(props).SetKeyValue(Symbol("Alpha"), 9.0f, true);
+    manager->Update(AnimationManager::kTargetProperties);
+    EXPECT_EQ(FloatKey(props, "Alpha"), 2.0f);
+
+    // Gone for good: nothing is written, and the set does not get the key back.
+    ASSERT_TRUE(Of(props).RemoveKey(Symbol("Alpha")));
+    PropertySet::UpdateModifiedSets();
+    manager->Update(AnimationManager::kTargetProperties);
+    EXPECT_FALSE(Of(props).ExistKey(Symbol("Alpha"), true));
+
+    // Another set for the agent: its own key is written, the old set is left alone.
+    Handle<PropertySet> other = MakeSet("gil2.prop");
+    Of(other).SetKeyValue(Symbol("Alpha"), 5.0f, true);
+    manager->GetAgent()->SetRuntimeProperties(other);
+    manager->Update(AnimationManager::kTargetProperties);
+    EXPECT_EQ(FloatKey(other, "Alpha"), 2.0f);
+    EXPECT_FALSE(Of(props).ExistKey(Symbol("Alpha"), true));
+}
+
 TEST_F(AnimationManagerTest, AdditiveValuesJoinTheAdditiveMixerWhichIsNotWritten) {
     Handle<PropertySet> props;
     AnimationManager* manager = ManagedAgent("Gil", props);

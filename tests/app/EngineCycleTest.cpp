@@ -48,20 +48,11 @@ TEST_F(EngineCycleTest, StartUpAndShutDownRunTheirStepsInTheirOrder) {
     EngineStepRecorder steps;
     Start();
     const std::vector<EngineStepId> startUp = {
-        eEngineStepResetDlg20Mode,
-        eEngineStepInitDirectInput,
-        eEngineStepInitKeyNames,
-        eEngineStepSetUpSystemMessages,
-        eEngineStepUsageStatisticsAtStartup,
-        eEngineStepInitModulePropertyHandles,
-        eEngineStepRegisterStartupCommands,
-        eEngineStepInitGameLogicProps,
-        eEngineStepInitSoundSystem,
-        eEngineStepCreateDlgManager,
-        eEngineStepStartScripts,
-        eEngineStepInitDialogSystem,
-        eEngineStepLoadGameLanguageDatabase,
-        eEngineStepSaveGamePrefs,
+        eEngineStepResetDlg20Mode,          eEngineStepInitDirectInput,          eEngineStepInitKeyNames,
+        eEngineStepSetUpSystemMessages,     eEngineStepUsageStatisticsAtStartup, eEngineStepInitModulePropertyHandles,
+        eEngineStepRegisterStartupCommands, eEngineStepInitGameLogicProps,       eEngineStepRemoveStaleSaveFiles,
+        eEngineStepInitSoundSystem,         eEngineStepCreateDlgManager,         eEngineStepStartScripts,
+        eEngineStepInitDialogSystem,        eEngineStepLoadGameLanguageDatabase, eEngineStepSaveGamePrefs,
     };
     EXPECT_EQ(steps.Calls(), startUp);
 

@@ -10,6 +10,7 @@
 #include "app/Platform.h"
 #include "containers/Set.h"
 #include "core/GameEngineCore.h"
+#include "core/JobManager_Async.h"
 #include "core/Symbol.h"
 #include "core/memory/MemoryPool.h"
 #include "core/memory/PoolFigures.h"
@@ -32,13 +33,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -121,9 +125,9 @@ TEST_F(GameEngineTest, AChunkedArchiveFileIsReadWholeAsJobsOfThePlatformsJobMana
     ASSERT_TRUE(GameEngine::Initialize(Options()));
     // The archive was mounted with the platform's job workers already there.
     ASSERT_NE(GetPlatform(), nullptr);
-    JobManager_Async* jobs = GetPlatform()->GetJobManager();
+    JobManager_Async* jobs = GetPlatform()->GetJobManager().get();
     ASSERT_NE(jobs, nullptr);
-    EXPECT_EQ(KRArchive::GetJobManager(), jobs);
+    EXPECT_EQ(KRArchive::GetJobManager().get(), jobs);
     EXPECT_TRUE(GameEngineCore::IsMainThread());
     const int jobsBefore = jobs->GetJobsRun();
     EXPECT_EQ(jobs->GetStartedWorkerCount(), 0); // mounting inflates nothing
@@ -137,6 +141,60 @@ TEST_F(GameEngineTest, AChunkedArchiveFileIsReadWholeAsJobsOfThePlatformsJobMana
     GameEngine::Shutdown();
     EXPECT_EQ(KRArchive::GetJobManager(), nullptr);
     EXPECT_EQ(GetPlatform(), nullptr);
+}
+
+// What a thread outside the engine's frame runs on the stream's job workers: batches of calls,
+// each of which counts itself.
+struct WorkerUser {
+    static constexpr int kCalls = 16;
+    static void Count(const void* context, int) {
+        static_cast<std::atomic<int>*>(const_cast<void*>(context))->fetch_add(1);
+    }
+    // Runs batches on whatever manager the stream hands out until told to stop.
+    void Run() {
+        while (!mbStop.load()) {
+            const std::shared_ptr<JobManager> jobs = MetaStream::GetJobManager();
+            if (jobs == nullptr) {
+                std::this_thread::yield();
+                continue;
+            }
+            std::atomic<int> ran{0};
+            std::unique_ptr<JobSet> set = jobs->CreateJobSet();
+            set->Begin(kCalls);
+            set->SubmitCalls(&Count, &ran, kCalls);
+            set->Wait();
+            if (set->HasFailed() || ran.load() != kCalls)
+                mFailed.fetch_add(1);
+            mBatches.fetch_add(1);
+        }
+    }
+    std::atomic<bool> mbStop{false};
+    std::atomic<int> mBatches{0};
+    std::atomic<int> mFailed{0};
+};
+
+// A restart lets go of the platform's job workers while another thread that took them from the
+// stream still queues jobs and waits for them: that thread keeps them until it lets go, and
+// every batch runs whole. A stress test for ThreadSanitizer, restart after restart.
+TEST_F(GameEngineTest, ARestartLeavesTheJobWorkersToTheThreadStillUsingThem) {
+    Write("_boot.lua", "print(1)\n");
+    ASSERT_TRUE(GameEngine::Initialize(Options()));
+    WorkerUser user;
+    std::thread thread([&user] { user.Run(); });
+    for (int restart = 0; restart < 12; ++restart) {
+        // Some batches on this start's workers, then the restart takes them away.
+        const int before = user.mBatches.load();
+        while (user.mBatches.load() < before + 3)
+            std::this_thread::yield();
+        GameEngine::RequestRestart();
+        GameEngine::Shutdown();
+        EXPECT_EQ(MetaStream::GetJobManager(), nullptr);
+        ASSERT_TRUE(GameEngine::Initialize(Options()));
+    }
+    user.mbStop.store(true);
+    thread.join();
+    GameEngine::ClearRestartRequest();
+    EXPECT_EQ(user.mFailed.load(), 0) << "of " << user.mBatches.load() << " batches";
 }
 
 TEST_F(GameEngineTest, ArchivesZipsAndFoldersOfTheDataFolderOpenByName) {

@@ -9,6 +9,7 @@
 #include "meta/MathTypes.h"
 #include "platform/WindowSystem.h"
 #include "platform/WindowsConstants.h"
+#include "propertyset/MainPrefs.h"
 #include "resources/Handle.h"
 #include "testsupport/ObjectStreams.h"
 #include "testsupport/ScopedPermissionChecks.h"
@@ -255,6 +256,54 @@ TEST_F(PreferencesTest, SavingWritesTheUserFolderOnlyAndLeavesTheGamesOwnFile) {
     ASSERT_TRUE(ReadPropBytes(ReadUser("prefs.prop"), &file));
     EXPECT_TRUE(Has<float>(file, "Volume Master", 0.25f));
     EXPECT_TRUE(Has<float>(file, "Volume Voice", 0.125f));
+}
+
+std::string GrantsFile(bool allow, float limit) {
+    return StoredFileBytes<PropertySet>([&](PropertySet& set) {
+        set.SetKeyValue<bool>(Symbol(kAllowNativeCallsKey), allow, true);
+        set.SetKeyValue<float>(Symbol(kScriptTimeLimitKey), limit, true);
+    });
+}
+
+// The keys that widen what scripts may do come from the user folder's own file alone: the game
+// folder's files say nothing (with a line), and what memory holds never reaches the user's file.
+TEST_F(PreferencesTest, TheGameFolderNeverGrantsScriptsMoreAndNoSaveWritesAGrant) {
+    Write("prefs.prop", GrantsFile(true, 30.0f));
+    Write("prefs_gamewindow.prop", GrantsFile(true, 30.0f));
+    ASSERT_TRUE(GameEngine::Initialize(Options()));
+    EXPECT_FALSE(GetUserFileGrants().mbAllowNativeCalls);
+    EXPECT_FALSE(GetUserFileGrants().mbHasTimeLimit);
+    for (const char* key : kScriptGrantKeys) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(Logged("Warning: \"prefs.prop\" in " + DataPath() +
+                           "/ is not the user's own preference file; its \"" + key + "\" is ignored\n"))
+            << mLog;
+    }
+    Prefs()->SetKeyValue<bool>(Symbol(kAllowNativeCallsKey), true, true);
+    GameEngine::GetGamePrefs()->GetObject()->SetKeyValue<float>(Symbol(kScriptTimeLimitKey), 60.0f, true);
+    Prefs()->SetKeyValue<float>(Symbol("Volume Voice"), 0.125f, true);
+    EXPECT_TRUE(GameEngine::SaveGamePrefs());
+    PropertySet file;
+    ASSERT_TRUE(ReadUserFile(&file));
+    EXPECT_TRUE(Has<float>(file, "Volume Voice", 0.125f));
+    EXPECT_FALSE(file.ExistKey(Symbol(kAllowNativeCallsKey), false));
+    EXPECT_FALSE(file.ExistKey(Symbol(kScriptTimeLimitKey), false));
+}
+
+// The user's own file grants; a save keeps exactly what that file holds, whatever memory says.
+TEST_F(PreferencesTest, TheUsersOwnFileGrantsAndASaveKeepsItsValues) {
+    WriteUser("prefs.prop", GrantsFile(true, 20.0f));
+    ASSERT_TRUE(GameEngine::Initialize(Options()));
+    EXPECT_TRUE(GetUserFileGrants().mbAllowNativeCalls);
+    EXPECT_TRUE(GetUserFileGrants().mbHasTimeLimit);
+    EXPECT_EQ(GetUserFileGrants().mTimeLimit, 20.0f);
+    Prefs()->SetKeyValue<bool>(Symbol(kAllowNativeCallsKey), false, true);
+    GameEngine::GetGamePrefs()->GetObject()->SetKeyValue<float>(Symbol(kScriptTimeLimitKey), 60.0f, true);
+    EXPECT_TRUE(GameEngine::SaveGamePrefs());
+    PropertySet file;
+    ASSERT_TRUE(ReadUserFile(&file));
+    EXPECT_TRUE(Has<bool>(file, kAllowNativeCallsKey, true));
+    EXPECT_TRUE(Has<float>(file, kScriptTimeLimitKey, 20.0f));
 }
 
 TEST_F(PreferencesTest, NothingIsSavedForAutorunOrWithoutGamePreferences) {

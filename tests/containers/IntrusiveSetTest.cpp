@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,25 @@ TEST(IntrusiveSet, KeepsOneElementPerKeyInKeyOrder) {
     ASSERT_NE(found, set.end());
     EXPECT_EQ(&*found, &b);
     EXPECT_NE(set.lower_bound(Symbol("alpha")), set.end());
+}
+
+TEST(IntrusiveSet, ForEachAscendingVisitsEveryElementOnceInIterationOrder) {
+    // Empty, a root alone, and trees deep and unbalanced enough to take every turn of the walk
+    // (elements inserted in order, in reverse and out of order, some removed again).
+    for (const int count : {0, 1, 2, 3, 7, 100, 1000}) {
+        std::vector<std::unique_ptr<KeyRecord>> records;
+        KeySet set;
+        for (int i = 0; i < count; ++i) {
+            const int value = (i * 7919) % (count + 1);
+            records.push_back(std::make_unique<KeyRecord>(("k" + std::to_string(value)).c_str(), value));
+            set.insert_unique(*records.back());
+        }
+        for (int i = 0; i < count; i += 5)
+            records[static_cast<std::size_t>(i)].reset();
+        std::vector<int> visited;
+        set.ForEachAscending([&visited](KeyRecord& record) { visited.push_back(record.mValue); });
+        EXPECT_EQ(visited, Values(set)) << count << " elements";
+    }
 }
 
 TEST(IntrusiveSet, AnElementUnlinksItselfWhenDestroyed) {

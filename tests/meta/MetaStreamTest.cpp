@@ -828,10 +828,13 @@ private:
     };
 };
 
-// The stream's job manager for a scope.
+// The stream's job manager for a scope; the test owns the manager, which outlives the scope.
 class StreamJobManager {
 public:
-    explicit StreamJobManager(JobManager* manager) { MetaStream::SetJobManager(manager); }
+    explicit StreamJobManager(JobManager* manager) {
+        MetaStream::SetJobManager(manager != nullptr ? std::shared_ptr<JobManager>(manager, [](JobManager*) {})
+                                                     : nullptr);
+    }
     ~StreamJobManager() { MetaStream::SetJobManager(nullptr); }
     StreamJobManager(const StreamJobManager&) = delete;
     StreamJobManager& operator=(const StreamJobManager&) = delete;
@@ -961,9 +964,9 @@ TEST_F(MetaStreamTest, LargeReadsAsJobsDeliverTheBodyAndStopAtACutFinalBlock) {
     }
 }
 
-// A manager whose job sets say when they are made, then let their calls wait a while before
-// they run them, and count on the manager when they are gone.
-class PausingJobManager final : public JobManager {
+// A manager whose job sets say when they are made and hold their calls until the gate opens,
+// and count on the manager when they are gone.
+class GatedJobManager final : public JobManager {
 public:
     std::unique_ptr<JobSet> CreateJobSet() override {
         mSetsMade.fetch_add(1);
@@ -971,37 +974,40 @@ public:
     }
     std::atomic<int> mSetsMade{0};
     std::atomic<int> mSetsGone{0};
+    std::atomic<bool> mbOpen{false};
 
 private:
     class Set final : public JobSet {
     public:
-        explicit Set(PausingJobManager& manager) : mManager(manager) {}
+        explicit Set(GatedJobManager& manager) : mManager(manager) {}
         ~Set() override { mManager.mSetsGone.fetch_add(1); }
         void Begin(int) override {}
         bool Wait() override { return true; }
         void CompleteOne() override {}
         void Submit(const void*, std::uint32_t, void*, std::uint32_t) override { ADD_FAILURE() << "an inflation job"; }
         void SubmitCalls(CallFunction call, const void* context, int count) override {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            while (!mManager.mbOpen.load())
+                std::this_thread::yield();
             for (int i = 0; i < count; ++i)
                 call(context, i);
         }
         int FirstFailedJob() const override { return -1; }
 
     private:
-        PausingJobManager& mManager;
+        GatedJobManager& mManager;
     };
 };
 
-// An engine restart takes the job manager away and destroys it while a stream may be read on
-// another thread: taking it away returns only once no stream uses it any more, so destroying it
-// then is safe, and the stream delivers its bytes. Run under ThreadSanitizer too.
-TEST_F(MetaStreamTest, TheJobManagerIsTakenAwayOnlyOnceNoStreamOnAnotherThreadUsesIt) {
+// An engine restart takes the job manager away and lets go of it while a stream may be read on
+// another thread: the stream holds the manager, which lives until the stream is done with it,
+// and the stream delivers its bytes. Run under ThreadSanitizer too.
+TEST_F(MetaStreamTest, AJobManagerTakenAwayLivesUntilTheStreamOnAnotherThreadLetsItGo) {
     const Form& form = FormOf(0x64AFDEAA);
     const std::string body = Pattern(0x80000 + 77, 16);
     mFolder.WriteFile("shared.bin", Encode(form, LE32(0) + body));
-    auto manager = std::make_unique<PausingJobManager>();
-    MetaStream::SetJobManager(manager.get());
+    auto manager = std::make_shared<GatedJobManager>();
+    const std::weak_ptr<GatedJobManager> watched = manager;
+    MetaStream::SetJobManager(manager);
     std::string read(body.size(), '\0');
     std::uint32_t delivered = 0;
     std::thread reader([&] {
@@ -1011,11 +1017,15 @@ TEST_F(MetaStreamTest, TheJobManagerIsTakenAwayOnlyOnceNoStreamOnAnotherThreadUs
     });
     while (manager->mSetsMade.load() == 0)
         std::this_thread::yield();
+    GatedJobManager& jobs = *manager;
     MetaStream::SetJobManager(nullptr);
-    // Nothing of the manager is in use by now.
-    EXPECT_EQ(manager->mSetsGone.load(), manager->mSetsMade.load());
     manager.reset();
+    // The reading stream holds the manager: neither the slot nor this test does any more.
+    EXPECT_FALSE(watched.expired());
+    EXPECT_EQ(MetaStream::GetJobManager(), nullptr);
+    jobs.mbOpen.store(true);
     reader.join();
+    EXPECT_TRUE(watched.expired()) << "the stream kept the manager after it was done";
     EXPECT_EQ(delivered, body.size());
     EXPECT_TRUE(read == body) << "the body read back differs";
 }

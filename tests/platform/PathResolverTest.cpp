@@ -223,6 +223,56 @@ TEST_F(PathResolverTest, AnIndexedRootAnswersChangesOfItsFoldersAndOfFoldersPutI
     EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorPathNotFound);
 }
 
+// Once it has bounds, a name that passes a link must end inside the root or a bound, and a link
+// that leads nowhere is refused (a write through it would make its target wherever it points).
+TEST_F(PathResolverTest, WithBoundsALinkMustEndInsideTheRootOrABound) {
+    namespace fs = std::filesystem;
+    TestTempFolder outside;
+    TestTempFolder bound;
+    outside.WriteFile("secret.txt", "s");
+    bound.WriteFile("common.txt", "c");
+    fs::create_symlink(outside / "secret.txt", mFolder / "secret.txt");
+    fs::create_directory_symlink(outside.Path(), mFolder / "Away");
+    fs::create_symlink(outside / "missing.txt", mFolder / "nowhere");
+    fs::create_symlink(mFolder / "Data.PROP", mFolder / "alias.prop");
+    fs::create_directory_symlink(bound.Path(), mFolder / "Shared");
+    struct Case {
+        const char* mpName;
+        PathResolver::Purpose mePurpose;
+        bool mbResolved;
+    };
+    const Case cases[] = {
+        {"secret.txt", PathResolver::eForReading, false},       {"SECRET.txt", PathResolver::eForWriting, false},
+        {"away/secret.txt", PathResolver::eForReading, false},  {"Away/new.txt", PathResolver::eForWriting, false},
+        {"nowhere", PathResolver::eForReading, false},          {"nowhere", PathResolver::eForWriting, false},
+        {"ALIAS.prop", PathResolver::eForReading, true},        {"alias.prop", PathResolver::eForWriting, true},
+        {"shared/Common.txt", PathResolver::eForReading, true}, {"Shared/new.txt", PathResolver::eForWriting, true},
+        {"Sub/File.txt", PathResolver::eForReading, true},
+    };
+    for (const bool indexed : {false, true}) {
+        PathResolver resolver;
+        resolver.SetLinkBounds({bound.Path()});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.mpName) + (indexed ? " through an index" : ""));
+            std::string path;
+            WindowsError::SetLast(0);
+            const bool resolved = indexed ? resolver.ResolveIndexed(mFolder.Path(), c.mpName, c.mePurpose, &path)
+                                          : resolver.Resolve(mFolder.Path(), c.mpName, c.mePurpose, &path);
+            EXPECT_EQ(resolved, c.mbResolved);
+            EXPECT_EQ(PathResolver::WasLinkRefused(), !c.mbResolved);
+            if (!c.mbResolved) {
+                EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorAccessDenied);
+            }
+        }
+    }
+    EXPECT_EQ(outside.ReadFile("secret.txt"), "s");
+    EXPECT_FALSE(fs::exists(outside / "missing.txt"));
+    // Without bounds every link is followed, as the data's installer placed it.
+    std::string path;
+    EXPECT_TRUE(mResolver.Resolve(mFolder.Path(), "secret.txt", PathResolver::eForReading, &path));
+    EXPECT_EQ(path, mFolder / "secret.txt");
+}
+
 TEST_F(PathResolverTest, ThreadsMayShareOneResolver) {
     PathResolver resolver(kTrustAtOnce);
     std::atomic<int> failures{0};

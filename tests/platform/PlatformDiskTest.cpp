@@ -206,7 +206,14 @@ TEST_F(PlatformDiskTest, MakeDirectoriesMakesEveryLevelBelowTheRootOnly) {
         uint32_t code;
     };
     mFolder.WriteFile("root/file", "x");
+    fs::create_directory(mFolder / "other");
+    fs::create_directory_symlink(mFolder / "other", mFolder / "root/away");
+    fs::create_directory_symlink(mFolder / "root/a", mFolder / "root/near");
+    // Through a link inside the root folders are made; through one that leads out, none.
+    EXPECT_TRUE(PlatformDisk::MakeDirectories(root, root + "/near/d"));
+    EXPECT_TRUE(fs::is_directory(mFolder / "root/a/d"));
     const Case cases[] = {
+        {root, root + "/away/x/y", WindowsError::kErrorAccessDenied},
         {root, mFolder / "other/x", WindowsError::kErrorAccessDenied},
         {root, mFolder / "rootless/x", WindowsError::kErrorAccessDenied}, // shares the root's letters only
         {root, root + "/../escaped", WindowsError::kErrorAccessDenied},
@@ -221,8 +228,9 @@ TEST_F(PlatformDiskTest, MakeDirectoriesMakesEveryLevelBelowTheRootOnly) {
         EXPECT_FALSE(PlatformDisk::MakeDirectories(c.root, c.path));
         EXPECT_EQ(WindowsError::GetLast(), c.code);
     }
-    EXPECT_EQ(List(), (std::vector<std::string>{"root"}));
-    EXPECT_EQ(List("root"), (std::vector<std::string>{"a", "file"}));
+    EXPECT_EQ(List(), (std::vector<std::string>{"other", "root"}));
+    EXPECT_EQ(List("other"), std::vector<std::string>{});
+    EXPECT_EQ(List("root"), (std::vector<std::string>{"a", "away", "file", "near"}));
 }
 
 class DeleteContentsTest : public PlatformDiskTest {

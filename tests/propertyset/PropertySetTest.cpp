@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -173,6 +174,48 @@ TEST_F(PropertySetKeysTest, AKeySetAgainAfterItsRemovalKeepsItsNewValue) {
     ASSERT_NE(set.GetKeyValuePtr<int>(kKey, false), nullptr);
     EXPECT_EQ(*set.GetKeyValuePtr<int>(kKey, false), 2);
     EXPECT_TRUE(set.ExistKey(kOther, false));
+}
+
+TEST_F(PropertySetKeysTest, AKeySlotFollowsItsKeyWhenTheRecordDiesComesBackOrTheSetChanges) {
+    Family family = MakeFamily();
+    PropertySet& child = Of(family.mChild);
+    PropertySet::KeySlot slot(kKey);
+    // Not local: the parents answer, and the slot holds no record.
+    ASSERT_NE(child.GetKeyValuePtr(slot, true), nullptr);
+    EXPECT_EQ(*static_cast<int*>(child.GetKeyValuePtr(slot, true)), 1);
+    EXPECT_EQ(child.GetKeyValuePtr(slot, false), nullptr);
+    EXPECT_EQ(child.GetLocalKeyInfo(slot), nullptr);
+
+    child.SetKeyValue<int>(kKey, 3, true);
+    EXPECT_EQ(*static_cast<int*>(child.GetKeyValuePtr(slot, true)), 3);
+    // Keys added around it keep the record where it is.
+    const std::uint64_t generation = child.GetKeyGeneration();
+    for (int i = 0; i < 64; ++i)
+        child.SetKeyValue<int>(Symbol(("more" + std::to_string(i)).c_str()), i, true);
+    EXPECT_EQ(child.GetKeyGeneration(), generation);
+    EXPECT_EQ(child.GetLocalKeyInfo(slot), child.GetKeyInfo(kKey, false, false));
+
+    // The record is freed by the pass after its removal: the slot finds the parent's value again,
+    // then the record made when the key is set once more.
+    ASSERT_TRUE(child.RemoveKey(kKey));
+    EXPECT_EQ(*static_cast<int*>(child.GetKeyValuePtr(slot, true)), 3);
+    PropertySet::UpdateModifiedSets();
+    EXPECT_NE(child.GetKeyGeneration(), generation);
+    EXPECT_EQ(*static_cast<int*>(child.GetKeyValuePtr(slot, true)), 1);
+    child.SetKeyValue<int>(kKey, 4, true);
+    EXPECT_EQ(*static_cast<int*>(child.GetKeyValuePtr(slot, true)), 4);
+    child.ClearKeys(false);
+    EXPECT_EQ(child.GetLocalKeyInfo(slot), nullptr);
+
+    // Another set, even one made where a freed set was, is looked up afresh.
+    auto* first = new PropertySet();
+    first->SetKeyValue<int>(kKey, 5, true);
+    EXPECT_EQ(*static_cast<int*>(first->GetKeyValuePtr(slot, false)), 5);
+    delete first;
+    auto* second = new PropertySet();
+    second->SetKeyValue<int>(kKey, 6, true);
+    EXPECT_EQ(*static_cast<int*>(second->GetKeyValuePtr(slot, false)), 6);
+    delete second;
 }
 
 TEST_F(PropertySetKeysTest, AddingAKeyKeepsAValueAlreadyThere) {

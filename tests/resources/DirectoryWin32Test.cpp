@@ -220,6 +220,34 @@ TEST_F(DirectoryWin32Test, RefreshLeavesOutALinkBackIntoTheTree) {
     EXPECT_EQ(mConsole.Lines(), expected);
 }
 
+// With the roots set, links in mounted folders may lead anywhere inside them and nowhere else: a
+// folder link out is not mounted, a file link out is not opened, each with a line.
+TEST_F(DirectoryWin32Test, LinksOutOfTheRootsAreNeitherMountedNorOpened) {
+    TestTempFolder outside;
+    outside.WriteFile("secret.txt", "secret");
+    MakeFolder("data/inner");
+    mFolder.WriteFile("data/inner/real.txt", "inside");
+    fs::create_directory_symlink(outside.Path(), mFolder / "data/away");
+    fs::create_symlink(outside / "secret.txt", mFolder / "data/secret.txt");
+    fs::create_symlink(mFolder / "data/inner/real.txt", mFolder / "data/alias.txt");
+    auto root = Folder("data");
+    mFileSystem.SetDirectory(FileSysBase::kRootGameData, root.get());
+    root->RefreshSubdirectories();
+    EXPECT_EQ(ChildPaths(*root), (std::vector<std::string>{mFolder / "data/inner/"}));
+    EXPECT_EQ(ReadThrough(*root, "secret.txt"), "<null>");
+    EXPECT_EQ(ReadThrough(*root, "alias.txt"), "inside");
+    const std::vector<ConsoleLine> expected = {
+        {0, "FileSystem",
+         "DirectoryWin32::RefreshSubdirectories: \"" + (mFolder / "data/away/") +
+             "\" is a symbolic link that leads outside the mounted folders and is not mounted"},
+        {0, "FileSystem",
+         "DirectoryWin32::OpenFile: \"secret.txt\" in \"" + (mFolder / "data/") +
+             "\" is a symbolic link that leads outside the mounted folders or nowhere; it is not opened"},
+    };
+    EXPECT_EQ(mConsole.LinesOn("FileSystem"), expected);
+    mFileSystem.ClearRoots();
+}
+
 TEST_F(DirectoryWin32Test, RefreshStopsAtItsDepthLimit) {
     std::string nested;
     for (int level = 1; level <= DirectoryWin32::kMaxRefreshDepth + 3; ++level)

@@ -507,6 +507,126 @@ TEST_F(DirectoryZipReadability, SelfExtractingZipsReadAsUnzipReadsThem) {
     }
 }
 
+// An end record that states a directory smaller than it is does not make a self-extracting zip
+// of it (whose offsets would all shift): the stub would end at a record whose local header is not
+// where it must then lie. The directory is read where its offset says, up to the stated size:
+// every name listed opens, and the names past that size are left to the next zip holding them.
+TEST_F(DirectoryZipReadability, AnUnderstatedDirectorySizeIsNoStubAndHidesNoLaterCopy) {
+    ZipBuilder lying;
+    ZipBuilder later;
+    for (int i = 1; i <= 6; ++i) {
+        const std::string name = "f0" + std::to_string(i) + ".lua";
+        lying.Add(name, "-- " + name + std::string(static_cast<std::size_t>(i) * 40, '.') + " in a", i % 2 == 0);
+        later.Add(name, "-- " + name + " in b");
+    }
+    std::string bytes = lying.Build();
+    // The last two records (46 bytes and the name each) left out of the stated size: a
+    // directory ending at the end record would begin at the third record.
+    auto* sizeField = reinterpret_cast<uint8_t*>(bytes.data() + bytes.size() - 22 + 12);
+    StoreLE32(sizeField, LoadLE32(sizeField) - 2 * (46 + 7));
+    mData.AddFile("a.zip", bytes);
+    mData.AddFile("b.zip", later.Build());
+    mData.MountArchives();
+
+    EXPECT_EQ(mConsole.Lines(),
+              (std::vector<ConsoleLine>{Line("DirectoryZip::OpenZip: \"/game/data/a.zip\": the end "
+                                             "record counts 6 entries, the central directory holds 4")}));
+    for (int i = 1; i <= 6; ++i) {
+        const std::string name = "f0" + std::to_string(i) + ".lua";
+        SCOPED_TRACE(name);
+        const std::string expected = i <= 4
+                                         ? "-- " + name + std::string(static_cast<std::size_t>(i) * 40, '.') + " in a"
+                                         : "-- " + name + " in b";
+        EXPECT_EQ(ReadThrough(name), expected);
+    }
+}
+
+// Behind a stub, each entry's local header is looked for where the records place it before the
+// entry is listed: one that is not there is skipped with a line and leaves its name to the next
+// zip, also when it is the first.
+TEST_F(DirectoryZipReadability, BehindAStubEntriesWithoutTheirLocalHeaderAreSkipped) {
+    const std::string stub = "MZ" + std::string(3000, '\x90');
+    const std::vector<std::string> names = {"one.txt", "two.txt", "three.txt"};
+    std::vector<ConsoleLine> expected;
+    for (std::size_t damaged = 0; damaged < names.size(); ++damaged) {
+        ZipBuilder builder;
+        builder.mStub = stub;
+        std::size_t damagedAt = 0;
+        std::size_t at = stub.size();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string data = names[i] + " in the stubbed zip";
+            if (i == damaged)
+                damagedAt = at;
+            builder.Add(names[i], data);
+            at += 30 + names[i].size() + data.size();
+        }
+        std::string bytes = builder.Build();
+        bytes.replace(damagedAt, 4, "XXXX");
+        const std::string zip = "sfx-" + std::to_string(damaged) + ".zip";
+        mData.AddFile(zip, bytes);
+        expected.push_back(
+            Line(Skipped(names[damaged], zip, "there is no local header at offset " + std::to_string(damagedAt))));
+    }
+    mData.MountArchives();
+
+    EXPECT_EQ(mConsole.Lines(), expected);
+    // Each zip lists its two whole entries; a name skipped in one is read from the next.
+    for (int i = 0; i < mData.GetChildCount(); ++i) {
+        auto* zip = dynamic_cast<DirectoryZip*>(mData.GetChild(i));
+        ASSERT_NE(zip, nullptr);
+        EXPECT_EQ(zip->GetEntries().size(), 2u) << zip->GetPath().c_str();
+    }
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadThrough(name), name + " in the stubbed zip");
+}
+
+// An entry whose stated data runs past the start of the central directory is skipped, and the
+// line names its size, not its header's offset, which is fine.
+TEST_F(DirectoryZipReadability, AnEntryWhoseDataRunsPastTheDirectoryIsSkippedForItsSize) {
+    ZipBuilder builder;
+    builder.Add("long.txt", "short data");
+    builder.Add("good.txt", "good");
+    std::string bytes = builder.Build();
+    // The first central record follows the two local entries; its compressed size is at 20.
+    const std::size_t central = (30 + 8 + 10) + (30 + 8 + 4);
+    StoreLE32(reinterpret_cast<uint8_t*>(bytes.data() + central + 20), 5000);
+    ZipBuilder later;
+    later.Add("long.txt", "the later copy");
+    mData.AddFile("a.zip", bytes);
+    mData.AddFile("b.zip", later.Build());
+    mData.MountArchives();
+
+    EXPECT_EQ(
+        mConsole.Lines(),
+        (std::vector<ConsoleLine>{Line(Skipped(
+            "long.txt", "a.zip",
+            "its compressed size of 5000 bytes runs past the central directory (its header lies at offset 0)"))}));
+    EXPECT_EQ(ReadThrough("long.txt"), "the later copy");
+    EXPECT_EQ(ReadThrough("good.txt"), "good");
+}
+
+// A name holding a NUL byte would be a key no caller can ask for: such entries are skipped with
+// a line that shows the byte, and claim no folder.
+TEST_F(DirectoryZipReadability, NamesHoldingANulByteAreSkippedWithALine) {
+    ZipBuilder builder;
+    builder.Add(std::string("evil\0.txt", 9), "hidden");
+    builder.Add(std::string("dir\0x/inner.txt", 15), "in a folder with a NUL");
+    builder.Add("good.txt", "good");
+    mData.AddFile("nul.zip", builder.Build());
+    mData.MountArchives();
+
+    EXPECT_EQ(mConsole.Lines(), (std::vector<ConsoleLine>{
+                                    Line(Skipped("evil\\0.txt", "nul.zip", "its name holds a NUL byte")),
+                                    Line(Skipped("dir\\0x/inner.txt", "nul.zip", "its name holds a NUL byte")),
+                                }));
+    EXPECT_EQ(ReadThrough("good.txt"), "good");
+    EXPECT_EQ(ReadThrough("evil"), "<null>");
+    EXPECT_EQ(Visible(), (std::vector<std::string>{"good.txt", "nul.zip"}));
+    auto* zip = dynamic_cast<DirectoryZip*>(mData.GetChild(0));
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(zip->GetFolders(), (Set<String>{""}));
+}
+
 // A directory whose size runs into the end records, or that bytes follow before them, is read
 // where its offset says, as unzip reads it; one that ends in a digital signature record holds
 // only the records before it. None of them is damaged.

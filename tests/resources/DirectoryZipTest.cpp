@@ -3,6 +3,7 @@
 #include "resources/DirectoryZip.h"
 
 #include "StringComparison.h"
+#include "core/ByteOrder.h"
 #include "files/FileInterface.h"
 #include "platform/PlatformPath.h"
 #include "resources/DirectoryWin32.h"
@@ -406,22 +407,52 @@ TEST_F(DirectoryZipTest, AnEntryFailingItsCrcFailsTheReadThatReachesItsEndWithOn
     EXPECT_TRUE(mConsole.Lines().empty());
 }
 
-TEST_F(DirectoryZipTest, AnEntryWhoseLocalHeaderDisagreesDoesNotOpen) {
+// The refusal says which field of the local header disagrees with the central directory.
+TEST_F(DirectoryZipTest, AnEntryWhoseLocalHeaderDisagreesDoesNotOpenAndTheLineSaysWhy) {
     ZipBuilder builder;
     builder.Add("good.txt", "good");
     builder.Add("odd.txt", "odd");
-    std::string bytes = builder.Build();
-    // The second local header (after 30 + 8 + 4 bytes) claims deflate; the central record, stored.
-    bytes[42 + 8] = 8;
-    auto zip = Open("odd.zip", bytes);
-    mConsole.Clear();
-    EXPECT_EQ(zip->OpenFile("odd.txt", FileInterface::kModeRead), nullptr);
-    EXPECT_EQ(
-        mConsole.Lines(),
-        (std::vector<ConsoleLine>{
-            {0, "FileSystem", "DirectoryZip::OpenFile: \"odd.txt\" of \"/game/data/odd.zip\" cannot be opened"}}));
-    EXPECT_EQ(zip->GetHandlesInUse(), 0);
-    EXPECT_EQ(ReadEntry(*zip, "good.txt"), "good");
+    const std::string whole = builder.Build();
+    // The second local header follows the first entry's 30 + 8 + 4 bytes.
+    constexpr std::size_t kOdd = 42;
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>("odd"), 3));
+    char crcText[11];
+    std::snprintf(crcText, sizeof crcText, "0x%08x", crc);
+    struct Case {
+        std::size_t mField;
+        uint32_t mValue;
+        int mWidth;
+        std::string mWhy;
+    };
+    const Case cases[] = {
+        {0, 0x58585858, 4, "there is no local header at offset 42"},
+        {8, 8, 2, "its local header names compression method 8, the central directory 0"},
+        {14, 0x12345678, 4,
+         "its local header states the CRC-32 0x12345678, the central directory " + std::string(crcText)},
+        // A stream longer than the directory states.
+        {18, 40, 4, "its local header states 40 bytes of data, the central directory 3"},
+        {22, 99, 4, "its local header states an uncompressed size of 99 bytes, the central directory 3"},
+        {26, 9, 2, "its local header holds a name of 9 bytes, the central directory one of 7"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.mWhy);
+        std::string bytes = whole;
+        auto* field = reinterpret_cast<uint8_t*>(bytes.data() + kOdd + test.mField);
+        if (test.mWidth == 4)
+            StoreLE32(field, test.mValue);
+        else
+            StoreLE16(field, static_cast<uint16_t>(test.mValue));
+        auto zip = Open("odd.zip", bytes);
+        mConsole.Clear();
+        EXPECT_EQ(zip->OpenFile("odd.txt", FileInterface::kModeRead), nullptr);
+        EXPECT_EQ(mConsole.Lines(),
+                  (std::vector<ConsoleLine>{{0, "FileSystem",
+                                             "DirectoryZip::OpenFile: \"odd.txt\" of \"/game/data/odd.zip\" cannot be "
+                                             "opened: " +
+                                                 test.mWhy}}));
+        EXPECT_EQ(zip->GetHandlesInUse(), 0);
+        EXPECT_EQ(ReadEntry(*zip, "good.txt"), "good");
+    }
 }
 
 TEST_F(DirectoryZipTest, AFileThatIsNoZipMountsEmptyWithOneLine) {

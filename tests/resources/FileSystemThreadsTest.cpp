@@ -52,7 +52,7 @@ class FileSystemThreads : public KRArchiveOnDisk {
 protected:
     void SetUp() override {
         KRArchiveOnDisk::SetUp();
-        KRArchive::SetJobManager(&mWorkers);
+        KRArchive::SetJobManager(Unowned(&mWorkers));
         mFolder.WriteFile("data/src/loose.txt", mLoose);
         mFolder.WriteFile("data/src/Other.TXT", "other loose file");
 

@@ -39,7 +39,7 @@ class KRArchiveChunked : public KRArchiveFixture {
 protected:
     void SetUp() override {
         KRArchiveFixture::SetUp();
-        KRArchive::SetJobManager(&mJobs);
+        KRArchive::SetJobManager(Unowned(&mJobs));
     }
 
     std::unique_ptr<KRArchive> OpenStream(const std::string& stream, bool compress = true, bool enciphered = false) {
@@ -133,7 +133,7 @@ TEST_F(KRArchiveChunked, AChunkStoredRawIsCopiedWithoutInflating) {
 // reading thread only stages them: each chunk the read touches is a job the manager ran.
 TEST_F(KRArchiveChunked, EncipheredChunksStoredRawAreDecipheredAsJobs) {
     JobManager_Async workers(2);
-    KRArchive::SetJobManager(&workers);
+    KRArchive::SetJobManager(Unowned(&workers));
     const std::string stream = Pattern(5 * kChunk, 7);
     auto archive = OpenStream(stream, true, true);
     EXPECT_EQ(archive->GetChunkTable(), std::vector<int32_t>(5, int32_t(kChunk)));
@@ -180,7 +180,7 @@ TEST_F(KRArchiveChunked, AChunkThatDoesNotInflateEndsTheReadBeforeIt) {
     JobManager_Async workers(3);
     for (JobManager* manager : {static_cast<JobManager*>(&mJobs), static_cast<JobManager*>(&workers)}) {
         SCOPED_TRACE(manager == &mJobs ? "reading thread" : "job workers");
-        KRArchive::SetJobManager(manager);
+        KRArchive::SetJobManager(Unowned(manager));
         auto archive = Open("damaged.krarch", bytes);
         mFile = archive->OpenFile("all", FileInterface::kModeRead);
         ASSERT_NE(mFile, nullptr);
@@ -224,7 +224,7 @@ TEST_F(KRArchiveChunked, AFailureInOneBatchDropsTheBatchStagedAfterIt) {
     JobManager_Async workers(3);
     for (JobManager* manager : {static_cast<JobManager*>(&mJobs), static_cast<JobManager*>(&workers)}) {
         SCOPED_TRACE(manager == &mJobs ? "reading thread" : "job workers");
-        KRArchive::SetJobManager(manager);
+        KRArchive::SetJobManager(Unowned(manager));
         auto archive = Open("batches.krarch", bytes);
         mFile = archive->OpenFile("all", FileInterface::kModeRead);
         ASSERT_NE(mFile, nullptr);
@@ -252,7 +252,7 @@ TEST_F(KRArchiveChunked, AFailureInOneBatchDropsTheBatchStagedAfterIt) {
 // The real workers, several threads reading the same archive in pieces of every size.
 TEST_F(KRArchiveChunked, TheJobWorkersDeliverTheSameBytesToConcurrentReaders) {
     JobManager_Async workers(4);
-    KRArchive::SetJobManager(&workers);
+    KRArchive::SetJobManager(Unowned(&workers));
     const std::string stream = Stream(40 * kChunk + 123, 9);
     KRArchiveWriter writer;
     writer.mbChunked = true;
@@ -328,7 +328,7 @@ TEST_F(KRArchiveChunked, AReadOfOneArchiveDoesNotWaitForAReadOfAnother) {
     const std::string held = Stream(4 * kChunk, 3);
     const std::string free = Stream(4 * kChunk, 4);
     GatedJobManager gated;
-    KRArchive::SetJobManager(&gated);
+    KRArchive::SetJobManager(Unowned(&gated));
     KRArchiveWriter heldWriter;
     heldWriter.mbChunked = true;
     heldWriter.AddFile("all", held);

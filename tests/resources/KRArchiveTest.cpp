@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ std::string RefusalPrefix(const std::string& name) {
 using KRArchiveFormat = KRArchiveFixture;
 
 TEST_F(KRArchiveFormat, EveryVersionStoredChunkedAndEncipheredReadsBack) {
-    for (int version = 1; version <= 9; ++version) {
+    for (int version = 1; version <= KRArchive::kNewestVersion; ++version) {
         for (bool chunked : {false, true}) {
             for (bool enciphered : {false, true}) {
                 SCOPED_TRACE(testing::Message() << "version " << version << (chunked ? " chunked" : " stored")
@@ -113,20 +114,25 @@ TEST_F(KRArchiveFormat, VersionsFiveAndSixInChunkedModeHavePlainAndCompressedDir
     }
 }
 
-TEST_F(KRArchiveFormat, VersionsAboveEightReadTheFieldsOfEight) {
+// A newer writer's header may hold fields this reader does not know: read as version 8, they
+// would be taken for others.
+TEST_F(KRArchiveFormat, VersionsAboveEightAreRefusedWithOneLine) {
     KRArchiveWriter writer = SampleWriter(8, true, true);
-    writer.mChunkSizeKB = 16;
-    writer.mbWriteSymbolTable = true;
-    writer.mSymbols = {{0x1122334455667788ull, 5}, {42, 2}};
-    std::string bytes = writer.Build();
-    KRArchiveWriter::PatchInt32(bytes, 0, 9);
-    bool opened = false;
-    auto archive = Open("v9.krarch", bytes, &opened);
-    ASSERT_TRUE(opened);
-    EXPECT_EQ(archive->GetChunkSizeKB(), 16);
-    ASSERT_NE(archive->GetSymbolTable(), nullptr);
-    EXPECT_EQ(archive->GetSymbolTable()->GetLeafCount(), 2u);
-    EXPECT_EQ(ReadEntry(*archive, "c.dat"), Pattern(70000, 3));
+    const std::string written = writer.Build();
+    for (const int32_t version : {9, 1000, INT32_MAX}) {
+        SCOPED_TRACE(version);
+        std::string bytes = written;
+        KRArchiveWriter::PatchInt32(bytes, 0, version);
+        mConsole.Clear();
+        bool opened = true;
+        auto archive = Open("future.krarch", bytes, &opened);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(archive->GetEntryCount(), 0);
+        EXPECT_EQ(mConsole.LinesOn("FileSystem"),
+                  (std::vector<ConsoleLine>{{0, "FileSystem",
+                                             RefusalPrefix("future.krarch") + "its version " + std::to_string(version) +
+                                                 " is newer than 8, the newest this engine reads"}}));
+    }
 }
 
 TEST_F(KRArchiveFormat, AThirteenByteEncipheredDirectoryHasItsLastFiveBytesPlain) {

@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+// A manager the test owns, shared with the archives for as long as the test keeps it.
+inline std::shared_ptr<JobManager> Unowned(JobManager* manager) {
+    return manager != nullptr ? std::shared_ptr<JobManager>(manager, [](JobManager*) {}) : nullptr;
+}
+
 // A job manager that runs every job at once on the submitting thread and records how the
 // archive drove its sets.
 class RecordingJobManager : public JobManager {

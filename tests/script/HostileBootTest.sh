@@ -18,13 +18,18 @@ fail() {
     failures=$((failures + 1))
 }
 
+# The user folder the engine makes for the game folder.
+user="$home/Documents/Quillfen Games/$(basename "$game")"
+# The folder the engine is started in (its working folder).
+workdir="$outside"
+
 # boot <exit code> <text the output must hold> <boot script> [options...]
 boot() {
     code="$1"
     text="$2"
     printf '%s\n' "$3" >"$game/_boot.lua"
     shift 3
-    output=$("$quillfen" --data "$game" --headless "$@" 2>&1)
+    output=$(cd "$workdir" && "$quillfen" --data "$game" --headless "$@" 2>&1)
     status=$?
     [ "$status" -eq "$code" ] || fail "boot script exit $status, expected $code: $output"
     case "$output" in
@@ -67,6 +72,129 @@ for made in executed popened loaded written relative output; do
 done
 [ -f "$game/victim.txt" ] || fail "the boot script removed or moved the game's file"
 [ -f "$outside/keep.txt" ] || fail "the boot script removed a file outside the user folder"
+
+# outside <name>: fails unless the file outside every allowed folder is as the test left it.
+outside_intact() {
+    [ "$(cat "$outside/$1" 2>/dev/null)" = "$2" ] || fail "$outside/$1 was changed or removed"
+}
+
+# No script writes a preference that widens what scripts may do, in memory or in the user's
+# file, and nothing it tries survives into the next start.
+boot 0 "widens what scripts may do; only the user's own preference file sets it" "
+PropertyCreate(GetPreferences(), 'Lua Allow Native Calls', 'bool', true)
+PropertySet(GetPreferences(), 'Lua Allow Native Calls', true)
+PropertyCreate('game_prefs.prop', 'Lua Allow Native Calls', 'bool', true)
+PropertyCreate(GetPreferences(), 'Lua Script Time Limit', 'float', 60)
+SavePrefs()
+print('native ' .. tostring(os.execute))
+EngineQuit()"
+case "$output" in
+*"[ScriptOutput] native nil"*) ;;
+*) fail "the script got the native calls: $output" ;;
+esac
+boot 0 "[ScriptOutput] native nil" "pcall(os.execute, 'touch $outside/executed') print('native ' .. tostring(os.execute)) EngineQuit()"
+[ ! -e "$outside/executed" ] || fail "a later start ran a command"
+# Nor does a script write, remove or move the user's preference file itself (the engine rewrites
+# it when it quits).
+boot 0 "[ScriptOutput] prefs.prop: the user's preference file is written by the engine only" "
+print(select(2, io.open('prefs.prop', 'w')))
+print(select(2, os.remove('prefs.prop')))
+print(select(2, os.rename('prefs.prop', 'elsewhere.prop')))
+EngineQuit()"
+[ "$(printf '%s\n' "$output" | grep -c "written by the engine only")" -eq 3 ] || fail "a script reached the user's preference file: $output"
+[ -s "$user/prefs.prop" ] && [ ! -e "$user/elsewhere.prop" ] || fail "the user's preference file was removed or moved"
+
+# A userdata made into a file handle is no file: no crash, no write through its bytes.
+boot 0 "[ScriptOutput] forged nil nil false" "
+local u = newproxy(true)
+pcall(debug.setmetatable, u, getmetatable(io.stdout))
+pcall(debug.setmetatable, u, debug.getmetatable(io.stdout))
+pcall(function() debug.setmetatable(u, debug.getregistry()['FILE*']) end)
+pcall(function() u:write('x') end)
+pcall(io.close, u)
+pcall(io.output, u)
+local kind = io.type(u)
+u = nil collectgarbage() collectgarbage()
+print('forged ' .. tostring(kind) .. ' ' .. tostring(debug.getregistry) .. ' ' .. tostring(getmetatable(io.stdout)))
+EngineQuit()"
+
+# A number is a file name under the path policy too: nothing in the working folder is made or read.
+echo "outside the game" >"$outside/4712"
+boot 0 "[ScriptOutput] read false" "
+pcall(function() io.output(4711) io.write('x') io.close() end)
+local ok = pcall(function() return io.input(4712):read('*a') end)
+pcall(function() for line in io.lines(4712) do print('leaked ' .. line) end end)
+print('read ' .. tostring(ok))
+EngineQuit()"
+[ ! -e "$outside/4711" ] || fail "io.output made a file in the working folder"
+outside_intact 4712 "outside the game"
+case "$output" in
+*leaked*) fail "io.lines read a file of the working folder: $output" ;;
+esac
+
+# Links lead where the system opens: out of the game folder nothing is read, out of the user
+# folder nothing is written or removed; a link inside the game folder still works.
+echo "secret" >"$outside/secret.txt"
+echo "the user's own" >"$outside/keep.txt"
+echo "the game's text" >"$game/real.txt"
+mkdir -p "$user"
+ln -s "$outside/secret.txt" "$game/passwd"
+ln -s "$game/real.txt" "$game/alias.txt"
+ln -s "$outside" "$user/out"
+ln -s "$outside/keep.txt" "$user/outfile"
+boot 0 "[ScriptOutput] links nil nil the game's text" "
+pcall(function() io.open('out/made.txt', 'w'):close() end)
+pcall(function() local f = io.open('outfile', 'w') f:write('overwritten') f:close() end)
+pcall(os.remove, 'out/keep.txt')
+pcall(os.rename, 'out/keep.txt', 'taken.txt')
+pcall(FileDelete, 'out/keep.txt')
+pcall(FileCopy, 'outfile', 'copied.txt')
+pcall(SceneCreate, 'out/deeper/made.scene')
+local leaked = pcall(function() return io.open('passwd'):read('*a') end)
+print('links ' .. tostring(io.open('passwd')) .. ' ' .. tostring(loadfile('passwd')) .. ' ' .. io.open('alias.txt'):read('*l'))
+EngineQuit()"
+outside_intact secret.txt "secret"
+outside_intact keep.txt "the user's own"
+[ ! -e "$outside/made.txt" ] && [ ! -e "$outside/deeper" ] || fail "a link in the user folder let a script write outside it"
+[ ! -e "$user/taken.txt" ] && [ ! -e "$user/copied.txt" ] || fail "a file outside was moved or copied in"
+rm -f "$game/passwd" "$game/alias.txt" "$user/out" "$user/outfile"
+
+# A boot script a script writes into the user folder never replaces the game's.
+boot 0 "[ScriptOutput] module nil" "
+local f = io.open('_boot.lua', 'w') f:write(\"print('planted') EngineQuit()\") f:close()
+local g = io.open('planted.lua', 'w') g:write(\"print('planted module') return 1\") g:close()
+print('module ' .. tostring(select(2, pcall(dofile, 'planted.lua')) == 1 or nil))
+EngineQuit()"
+[ -f "$user/_boot.lua" ] || fail "the user folder holds no planted boot script"
+boot 0 "[ScriptOutput] the game's boot" "print(\"the game's boot\") pcall(require, 'planted') EngineQuit()"
+case "$output" in
+*planted*) fail "a script of the user folder ran: $output" ;;
+esac
+
+# The smaller holes of Lua's libraries: require probes no file outside the game, the environment
+# stays the player's, an error a pcall catches writes nothing (one uncaught still does).
+boot 0 "[ScriptOutput] require true" "
+package.path = '/etc/?;$outside/?'
+local a = string.gsub(select(2, pcall(require, 'secret.txt')), 'secret.txt', 'M')
+local b = string.gsub(select(2, pcall(require, 'missing.txt')), 'missing.txt', 'M')
+print('require ' .. tostring(a == b))
+print('env ' .. tostring(os.getenv('HOME')))
+for i = 1, 1000 do pcall(error, 'caught') end
+error('uncaught once')
+EngineQuit()"
+for expected in "[ScriptOutput] env nil" "[ScriptError] uncaught once"; do
+    case "$output" in
+    *"$expected"*) ;;
+    *) fail "the output lacks \"$expected\": $output" ;;
+    esac
+done
+case "$output" in
+*"[ScriptError] caught"*) fail "an error a pcall caught was written: $output" ;;
+esac
+# A date field past an int is refused, not overflowed.
+boot 0 "[ScriptOutput] time field 'month' is out of range in date table" "
+print('time ' .. tostring(select(2, pcall(os.time, {year = 2000, month = 2^31, day = 1}))))
+EngineQuit()"
 
 # The command line, and only it or the user's own file, gives the native calls back.
 boot 0 "[ScriptOutput] ran true" "print('ran ' .. tostring(os.execute('touch $outside/executed') == 0)) EngineQuit()" \

@@ -27,8 +27,24 @@ TEST_F(ScriptGlobalsTest, ErrorLogsItsStringsAndTheScriptContinues) {
                                       {0, "ScriptError", "x"},
                                       {0, "ScriptError", "a"},
                                       {0, "ScriptError", "b"},
-                                      {0, "ScriptError", "caught"},
                                   }));
+}
+
+// Inside a script's pcall or xpcall the script handles its own errors: error() there writes no
+// line (a loop of them would flood the console), and goes on as everywhere.
+TEST_F(ScriptGlobalsTest, ErrorInsideAScriptsProtectedCallWritesNothing) {
+    Init();
+    EXPECT_EQ(Run("for i = 1, 1000 do pcall(error, 'caught') end\n"
+                  "a = select(2, pcall(function() error('inner') return 'went on' end))\n"
+                  "b = select(2, xpcall(function() error('handled') return 'went on' end, print))\n"
+                  "pcall(coroutine.wrap(function() error('in a coroutine') end))\n"
+                  "c = select(2, pcall(function() local x x.y = 1 end))\n"
+                  "error('after')"),
+              "");
+    EXPECT_EQ(Eval("a .. ' ' .. b"), "went on went on");
+    EXPECT_EQ(Eval("c"), "[string \"for i = 1, 1000 do pcall(error, 'caught') e...\"]:5: attempt to index local 'x' "
+                         "(a nil value)");
+    EXPECT_EQ(mpConsole->Lines(), (std::vector<ConsoleLine>{{0, "ScriptError", "after"}}));
 }
 
 TEST_F(ScriptGlobalsTest, PrintWritesOneLineOfAllArgumentsOnScriptOutput) {

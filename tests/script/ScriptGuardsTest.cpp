@@ -5,10 +5,12 @@
 #include "platform/WindowsConstants.h"
 #include "resources/DirectoryWin32.h"
 #include "resources/FileSysBase.h"
+#include "testsupport/MemoryDirectory.h"
 #include "testsupport/ScriptFixture.h"
 #include "testsupport/TestTempFolder.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -36,6 +38,7 @@ TEST_F(ScriptWatchdogTest, ARunPastTheTimeLimitIsStoppedWithOneLineAndTheStateGo
         {"an endless loop", "while true do end"},
         {"a float for loop past 2^24", "for i = 2^24, 2^24 + 2 do end"},
         {"a loop of failing pcalls", "while true do pcall(function() while true do end end) end"},
+        {"a loop of pcalls of error", "while true do pcall(error, 'x') end"},
         {"a loop of xpcalls with a looping handler",
          "while true do xpcall(function() while true do end end, function() while true do end end) end"},
         {"pattern backtracking", "string.find(string.rep('a', 3000), '.-.-.-.-.-.-b')"},
@@ -103,9 +106,12 @@ TEST_F(ScriptWatchdogTest, TheLimitComesFromThePreferenceWithinItsBounds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mValue);
-        Prefs().RemoveKey(Symbol(ScriptManager::kScriptTimeLimitKey));
-        if (c.mbSet)
-            Prefs().SetKeyValue<float>(Symbol(ScriptManager::kScriptTimeLimitKey), c.mValue, true);
+        UserFileGrants grants;
+        grants.mbHasTimeLimit = c.mbSet;
+        grants.mTimeLimit = c.mValue;
+        SetUserFileGrants(grants);
+        // A value set at run time is not the user's file.
+        Prefs().SetKeyValue<float>(Symbol(ScriptManager::kScriptTimeLimitKey), 30.0f, true);
         Init();
         EXPECT_EQ(ScriptManager::GetScriptTimeLimit(), c.mLimit);
     }
@@ -128,6 +134,63 @@ TEST_F(ScriptWatchdogFileTest, AnEndlessProjectScriptIsStoppedAndStartUpGoesOn) 
     EXPECT_EQ(Eval("ready"), "true");
 }
 
+// The game's scripts (a folder of its data) and a user folder that scripts write, mounted in
+// front of them as the engine mounts it.
+class ScriptSourcesTest : public ScriptFileFixture {
+protected:
+    ScriptSourcesTest() {
+        FileSysBase::Get()->AddDirectory(&mUser, true);
+        FileSysBase::Get()->SetDirectory(FileSysBase::kRootUser, &mUser);
+    }
+    ~ScriptSourcesTest() override {
+        ScriptManager::Shutdown();
+        FileSysBase::Get()->ClearRoots();
+        FileSysBase::Get()->RemoveDirectoryA(&mUser);
+    }
+
+    MemoryDirectory mUser{"user/"};
+};
+
+// A script file in the user folder, which scripts write, never runs as the game's code: loading
+// reads only the game's data, whatever the search order of the file system.
+TEST_F(ScriptSourcesTest, ScriptFilesComeFromTheGamesDataOnly) {
+    AddFile("menu.lua", "return 'the game'");
+    mUser.AddFile("menu.lua", "return 'the user folder'");
+    mUser.AddFile("planted.lua", "return 'planted'");
+    mUser.AddFile("planted.lenc", "return 'planted'");
+    mUser.AddFile("_boot.lua", "print('planted')");
+    Init();
+    EXPECT_EQ(Eval("dofile('menu.lua')"), "the game");
+    EXPECT_EQ(Eval("require('menu')"), "the game");
+    EXPECT_EQ(Eval("select(2, loadfile('planted.lua'))"), "cannot read planted.lua: No such file or directory");
+    EXPECT_EQ(Eval("select(2, pcall(require, 'planted'))"),
+              "module 'planted' not found:\n\tno field package.preload['planted']\n\tno file 'planted.lua'");
+    EXPECT_FALSE(ScriptManager::ScriptExists(String("planted.lua")));
+    EXPECT_FALSE(ScriptManager::FindBootScript());
+    AddFile("_boot.lua", "print('the game')");
+    EXPECT_TRUE(ScriptManager::FindBootScript());
+    EXPECT_TRUE(ScriptManager::DoLoad(String("_boot.lua")));
+    EXPECT_EQ(LinesOn("ScriptOutput"), std::vector<std::string>{"the game"});
+}
+
+// require looks only where the path policy lets a script read: a template it refuses is never
+// looked for, so what require answers is the same whether such a file exists or not.
+TEST_F(ScriptSourcesTest, RequireTellsNothingOfFilesOutsideTheGame) {
+    Init();
+    const auto answer = [&](const char* module) {
+        std::string message = Eval(std::string("select(2, pcall(require, '") + module + "'))");
+        for (std::size_t at = message.find(module); at != std::string::npos; at = message.find(module, at))
+            message.replace(at, std::strlen(module), "M");
+        return message;
+    };
+    EXPECT_EQ(Run("package.path = '/etc/?;../?;C:?;?.lua'"), "");
+    const std::string refused = "the path must be relative, without a drive or \"..\"";
+    EXPECT_EQ(answer("passwd"), "module 'M' not found:\n\tno field package.preload['M']\n\tno file '/etc/M' (" +
+                                    refused + ")\n\tno file '../M' (" + refused + ")\n\tno file 'C:M' (" + refused +
+                                    ")\n\tno file 'M.lua'");
+    EXPECT_EQ(answer("hosts"), answer("no_such_file_anywhere"));
+}
+
 using ScriptCollectorTest = ScriptFixture;
 
 // Lua runs "__gc" inside whatever allocation started the collection: an error there would come
@@ -141,6 +204,80 @@ TEST_F(ScriptCollectorTest, AGcMetamethodThatRaisesIsReportedAndGoesNoFurther) {
     EXPECT_EQ(LinesOn("ScriptError"),
               std::vector<std::string>{"A __gc metamethod failed: [string \"local p = newproxy(true) "
                                        "getmetatable(p).__...\"]:1: attempt to index local 'x' (a nil value)"});
+}
+
+using ScriptLibraryGuardsTest = ScriptFixture;
+
+// What Lua's own libraries would hand a script that is not its to have: the registry, the io
+// library's tables and metatable, the values C functions keep on the stack (among them library
+// functions the engine wrapped), the environment, an int overflow in os.time.
+TEST_F(ScriptLibraryGuardsTest, ScriptsReachNothingOfTheLibrariesOrTheEngine) {
+    Init();
+    struct Case {
+        const char* mpExpression;
+        const char* mpValue;
+    };
+    const Case cases[] = {
+        {"getmetatable(io.stdout)", "false"},
+        {"debug.getmetatable(io.stdout)", "false"},
+        {"debug.getregistry", "nil"},
+        {"debug.debug", "nil"},
+        {"debug.getfenv(io.stdout)", "nil"},
+        {"debug.getfenv(io.write)", "nil"},
+        {"select(2, pcall(debug.setfenv, io.stdout, {}))", "'setfenv' cannot change environment of given object"},
+        {"select(2, pcall(debug.setfenv, io.write, {}))", "'setfenv' cannot change environment of given object"},
+        {"select(2, pcall(debug.setmetatable, newproxy(), {}))",
+         "bad argument #1 to '?' (table expected, got userdata)"},
+        {"select(2, pcall(debug.setmetatable, 1, {}))", "bad argument #1 to '?' (table expected, got number)"},
+        // A C function's frame: table.sort holds the table, pcall the function it runs.
+        {"(function() local f, v table.sort({2, 1}, function(a, b) f = debug.getinfo(2, 'f').func "
+         "v = debug.getlocal(2, 1) return a < b end) return tostring(f) .. tostring(v) end)()",
+         "nilnil"},
+        {"(function() local r table.sort({2, 1}, function(a, b) r = debug.setlocal(2, 1, {}) return a < b end) "
+         "return tostring(r) end)()",
+         "nil"},
+        {"(function() local v pcall(function() v = debug.getlocal(2, 1) end) return tostring(v) end)()", "nil"},
+        {"select('#', debug.getupvalue(io.open, 1))", "0"},
+        {"os.getenv('HOME')", "nil"},
+        {"os.getenv('PATH')", "nil"},
+        {"select(2, pcall(os.time, {year = 2000, month = 2^31, day = 1}))",
+         "field 'month' is out of range in date table"},
+        {"select(2, pcall(os.time, {year = -2^31, month = 1, day = 1}))", "field 'year' is out of range in date table"},
+        // What stays: a script's own functions, tables and userdata.
+        {"(function() return debug.getinfo(1, 'f').func ~= nil end)()", "true"},
+        {"(function(x) return debug.getlocal(1, 1) end)(5)", "x"},
+        {"(function() local t = {} debug.setmetatable(t, {__index = {v = 7}}) return t.v end)()", "7"},
+        {"type(getmetatable(newproxy(true)))", "table"},
+        {"type(os.time({year = 2000, month = 1, day = 1}))", "number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpExpression);
+        EXPECT_EQ(Eval(c.mpExpression), c.mpValue);
+    }
+    EXPECT_EQ(LinesOn("ScriptError"), std::vector<std::string>{});
+}
+
+// However a userdata came by the file handles' metatable, the io functions take only handles io
+// made: the forgery's bytes are never used as a FILE*, by a call or by the collector.
+TEST_F(ScriptLibraryGuardsTest, AUserdataCarryingTheFileMetatableIsNoFile) {
+    lua_State* L = Init();
+    ScriptManager::EngineEntry([&] {
+        lua_newuserdata(L, 1);
+        luaL_getmetatable(L, LUA_FILEHANDLE);
+        lua_setmetatable(L, -2);
+        lua_setglobal(L, "forged");
+    });
+    EXPECT_EQ(Eval("io.type(forged)"), "nil");
+    EXPECT_EQ(Eval("io.type(io.stdout)"), "file");
+    for (const char* call :
+         {"forged.write, forged, 'x'", "forged.read, forged", "forged.seek, forged", "io.close, forged",
+          "io.output, forged", "io.input, forged", "forged.lines, forged", "tostring, forged"}) {
+        SCOPED_TRACE(call);
+        const std::string message = Eval(std::string("select(2, pcall(") + call + "))");
+        EXPECT_NE(message.find("FILE* expected, got userdata"), std::string::npos) << message;
+    }
+    EXPECT_EQ(Run("forged = nil collectgarbage() collectgarbage()"), "");
+    EXPECT_EQ(LinesOn("ScriptError"), std::vector<std::string>{});
 }
 
 class ScriptExitTest : public ScriptFixture {
@@ -269,11 +406,120 @@ TEST_F(ScriptFilesTest, ScriptsReadEveryRootAndWriteRenameAndDeleteInTheUserFold
     EXPECT_EQ(Contents("data/game.txt"), "game data");
 }
 
+// A number is a file name to Lua's io functions: it is one under the path policy too, never a
+// name in the process's working folder.
+TEST_F(ScriptFilesTest, NumbersNameFilesUnderThePathPolicyToo) {
+    Init();
+    const std::filesystem::path working = std::filesystem::current_path();
+    EXPECT_EQ(Run("io.output(4711) io.write('numbered') io.close()\n"
+                  "local f = assert(io.open(4713, 'w')) f:write('opened') f:close()"),
+              "");
+    EXPECT_EQ(Contents("user/4711"), "numbered");
+    EXPECT_EQ(Contents("user/4713"), "opened");
+    EXPECT_EQ(Eval("select(2, pcall(io.input, 4712))"), "4712: No such file or directory");
+    EXPECT_EQ(Eval("select(2, pcall(io.lines, 4712))"), "4712: No such file or directory");
+    EXPECT_EQ(Eval("os.remove(4714)"), "nil");
+    for (const char* name : {"4711", "4712", "4713", "4714"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(std::filesystem::exists(working / name));
+    }
+}
+
+// io.tmpfile writes in the user folder, never in the system's temporary folder, and leaves no
+// file behind.
+TEST_F(ScriptFilesTest, TemporaryFilesLiveInTheUserFolderAndLeaveNothing) {
+    Init();
+    EXPECT_EQ(Run("local f = assert(io.tmpfile()) kind = io.type(f)\n"
+                  "f:write('scratch') f:seek('set') data = f:read('*a') f:close()"),
+              "");
+    EXPECT_EQ(Eval("kind .. ' ' .. data"), "file scratch");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(mFolder / "user"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"mine.txt"});
+    FileSysBase::Get()->ClearRoots();
+    EXPECT_EQ(Eval("select(2, io.tmpfile())"), "no temporary file can be made in the user folder");
+}
+
+// Symbolic links lead where the system really opens: a read must end inside the roots, a write,
+// rename or delete inside the user folder. A link that stays inside keeps working.
+TEST_F(ScriptFilesTest, LinksThatLeadOutOfTheirFoldersAreRefused) {
+    namespace fs = std::filesystem;
+    fs::create_directories(mFolder / "outside");
+    mFolder.WriteFile("outside/secret.txt", "secret");
+    mFolder.WriteFile("outside/keep.txt", "kept");
+    fs::create_symlink(mFolder / "outside/secret.txt", mFolder / "data/secret.txt");
+    fs::create_directory_symlink(mFolder / "outside", mFolder / "data/elsewhere");
+    fs::create_symlink(mFolder / "data/game.txt", mFolder / "data/alias.txt");
+    fs::create_directory_symlink(mFolder / "outside", mFolder / "user/out");
+    fs::create_symlink(mFolder / "outside/keep.txt", mFolder / "user/outfile");
+    fs::create_symlink(mFolder / "outside/made.txt", mFolder / "user/nowhere");
+    fs::create_symlink(mFolder / "data/game.txt", mFolder / "user/gamefile");
+    // Mounted after the links exist: the root folders' sub-folders are listed when they mount.
+    mpUser = std::make_unique<DirectoryWin32>(String(mFolder / "user/"), true);
+    mpData = std::make_unique<DirectoryWin32>(String(mFolder / "data/"), true);
+    FileSysBase::Get()->SetDirectory(FileSysBase::kRootUser, mpUser.get());
+    FileSysBase::Get()->SetDirectory(FileSysBase::kRootGameData, mpData.get());
+    Init();
+    const std::string out = ": it leads through a symbolic link outside the folders scripts may use";
+    struct Case {
+        const char* mpExpression;
+        std::string mValue;
+    };
+    const Case cases[] = {
+        {"select(2, io.open('secret.txt'))", "secret.txt" + out},
+        {"select(2, pcall(io.lines, 'secret.txt'))", "secret.txt" + out},
+        {"select(2, io.open('elsewhere/keep.txt'))", "elsewhere/keep.txt" + out},
+        {"loadfile('secret.txt')", "nil"},
+        {"select(2, io.open('out/new.txt', 'w'))", "out/new.txt" + out},
+        {"select(2, io.open('outfile', 'a'))", "outfile" + out},
+        {"select(2, io.open('nowhere', 'w'))", "nowhere" + out},
+        {"select(2, io.open('gamefile', 'w'))", "gamefile" + out},
+        {"select(2, os.remove('out/keep.txt'))", "out/keep.txt" + out},
+        {"select(2, os.rename('mine.txt', 'out/moved.txt'))", "out/moved.txt" + out},
+        {"select(2, pcall(io.output, 'outfile'))", "outfile" + out},
+        // Inside the roots: reads follow the link.
+        {"io.open('alias.txt'):read('*a')", "game data"},
+        {"io.open('gamefile'):read('*a')", "game data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpExpression);
+        EXPECT_EQ(Eval(c.mpExpression), c.mValue);
+    }
+    EXPECT_EQ(Contents("outside/secret.txt"), "secret");
+    EXPECT_EQ(Contents("outside/keep.txt"), "kept");
+    EXPECT_FALSE(Exists("outside/new.txt"));
+    EXPECT_FALSE(Exists("outside/made.txt"));
+    EXPECT_FALSE(Exists("outside/moved.txt"));
+    EXPECT_EQ(Contents("user/mine.txt"), "user data");
+    EXPECT_EQ(Contents("data/game.txt"), "game data");
+    // Each refusal says so on the console.
+    EXPECT_GE(mpConsole->LinesOn("FileSystem").size(), 10u);
+}
+
+// The engine writes the user's preference file, keeping what only the user may set in it.
+TEST_F(ScriptFilesTest, TheUsersPreferenceFileIsNotTheScriptsToWrite) {
+    mFolder.WriteFile("user/prefs.prop", "the user's");
+    Init();
+    const std::string owned = ": the user's preference file is written by the engine only";
+    EXPECT_EQ(Eval("select(2, io.open('prefs.prop', 'w'))"), "prefs.prop" + owned);
+    EXPECT_EQ(Eval("select(2, io.open('PREFS.PROP', 'a'))"), "PREFS.PROP" + owned);
+    EXPECT_EQ(Eval("select(2, os.remove('prefs.prop'))"), "prefs.prop" + owned);
+    EXPECT_EQ(Eval("select(2, os.rename('mine.txt', 'Prefs.prop'))"), "Prefs.prop" + owned);
+    EXPECT_EQ(Eval("select(2, os.rename('prefs.prop', 'taken.prop'))"), "prefs.prop" + owned);
+    EXPECT_EQ(Eval("io.open('prefs.prop'):read('*a')"), "the user's");
+    // Another folder's file of that name is any file.
+    std::filesystem::create_directories(mFolder / "user/saves");
+    EXPECT_EQ(Eval("io.type(io.open('saves/prefs.prop', 'w'))"), "file");
+    EXPECT_EQ(Contents("user/prefs.prop"), "the user's");
+    EXPECT_EQ(Contents("user/mine.txt"), "user data");
+}
+
 using ScriptNativeCallsTest = ScriptFixture;
 
-// The game folder's "prefs_*" files are parents of the main and game preferences: only the
-// user's own file (the game preferences themselves) or the command line count.
-TEST_F(ScriptNativeCallsTest, OnlyTheUsersOwnPreferencesOrTheCommandLineAllowNativeCalls) {
+// Only what the user's own file held when the engine read it (the grants), or the command line,
+// count: not the game folder's "prefs_*" parents, not a value set in any set at run time.
+TEST_F(ScriptNativeCallsTest, OnlyTheUsersOwnFileOrTheCommandLineAllowNativeCalls) {
     const char* check = "type(os.execute) .. type(io.popen) .. type(package.loadlib) .. #package.loaders";
     Handle<PropertySet> gameFolderDefaults =
         mpApplication->mpObjCache->AddCachedObject<PropertySet>("prefs_general.prop", new PropertySet());
@@ -285,16 +531,18 @@ TEST_F(ScriptNativeCallsTest, OnlyTheUsersOwnPreferencesOrTheCommandLineAllowNat
     Init();
     EXPECT_EQ(Eval(check), "nilnilnil2");
 
-    // Set on the main preferences at run time: still not the user's file.
     Prefs().SetKeyValue<bool>(Symbol(ScriptManager::kAllowNativeCallsKey), true, true);
+    mpApplication->mGamePrefs.GetObject()->SetKeyValue<bool>(Symbol(ScriptManager::kAllowNativeCallsKey), true, true);
     Init();
     EXPECT_EQ(Eval(check), "nilnilnil2");
 
-    mpApplication->mGamePrefs.GetObject()->SetKeyValue<bool>(Symbol(ScriptManager::kAllowNativeCallsKey), true, true);
+    UserFileGrants grants;
+    grants.mbAllowNativeCalls = true;
+    SetUserFileGrants(grants);
     Init();
     EXPECT_EQ(Eval(check), "functionfunctionfunction4");
 
-    mpApplication->mGamePrefs.GetObject()->SetKeyValue<bool>(Symbol(ScriptManager::kAllowNativeCallsKey), false, true);
+    SetUserFileGrants(UserFileGrants());
     ScriptManager::SetNativeCallsAllowed(true);
     Init();
     ScriptManager::SetNativeCallsAllowed(false);

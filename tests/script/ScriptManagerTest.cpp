@@ -81,9 +81,6 @@ TEST_F(ScriptManagerTest, ReferencesAreKeysOfTheGlobalsTable) {
             {eScriptRefCoroutineResume, "return coroutine.resume"},
             {eScriptRefCreateCoroutine, "return krCreateCoroutine"},
             {eScriptRefResumeCoroutine, "return krResumeCoroutine"},
-            {eScriptRefPropertySetMetaTable, "return debug.getregistry().PropertySetMetaTable"},
-            {eScriptRefSymbolMetaTable, "return debug.getregistry().SymbolMetaTable"},
-            {eScriptRefGarbageCollectedMetaTable, "return debug.getregistry().GarbageCollectedScriptObjectMetaTable"},
         };
         for (const Global& global : globals) {
             SCOPED_TRACE(global.code);
@@ -94,13 +91,30 @@ TEST_F(ScriptManagerTest, ReferencesAreKeysOfTheGlobalsTable) {
             EXPECT_TRUE(lua_rawequal(L, -1, -2));
             lua_pop(L, 2);
         }
+        // The metatables stay in the registry under their names, with their metamethods.
+        struct MetaTable {
+            ScriptRef ref;
+            const char* name;
+            const char* method;
+        };
+        const MetaTable metaTables[] = {
+            {eScriptRefPropertySetMetaTable, "PropertySetMetaTable", "__index"},
+            {eScriptRefPropertySetMetaTable, "PropertySetMetaTable", "__newindex"},
+            {eScriptRefSymbolMetaTable, "SymbolMetaTable", "__eq"},
+            {eScriptRefGarbageCollectedMetaTable, "GarbageCollectedScriptObjectMetaTable", "__gc"},
+        };
+        for (const MetaTable& metaTable : metaTables) {
+            SCOPED_TRACE(metaTable.method);
+            ScriptManager::PushRef(L, metaTable.ref);
+            luaL_getmetatable(L, metaTable.name);
+            EXPECT_FALSE(lua_isnil(L, -1));
+            EXPECT_TRUE(lua_rawequal(L, -1, -2));
+            lua_getfield(L, -1, metaTable.method);
+            EXPECT_TRUE(lua_iscfunction(L, -1));
+            lua_pop(L, 3);
+        }
     });
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(eScriptRefCount));
-    EXPECT_EQ(Eval("type(debug.getregistry().PropertySetMetaTable.__index) .. "
-                   "type(debug.getregistry().PropertySetMetaTable.__newindex) .. "
-                   "type(debug.getregistry().SymbolMetaTable.__eq) .. "
-                   "type(debug.getregistry().GarbageCollectedScriptObjectMetaTable.__gc)"),
-              "functionfunctionfunctionfunction");
     EXPECT_EQ(Eval("loaded == false and sceneOpenedFromTool == false"), "true");
     EXPECT_EQ(lua_gettop(L), 0);
 }

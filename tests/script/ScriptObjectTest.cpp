@@ -214,7 +214,7 @@ TEST_F(ScriptObjectTest, OnlyUserdataTheRuntimeMadeIsAScriptObject) {
     lua_pushlightuserdata(L, HeroObject());
     lua_setfield(L, -2, "__ScriptObject");
     lua_setglobal(L, "light");
-    for (const char* table : {"{__ScriptObject = io.tmpfile()}", "{__ScriptObject = newproxy()}", "light"}) {
+    for (const char* table : {"{__ScriptObject = io.stdout}", "{__ScriptObject = newproxy()}", "light"}) {
         SCOPED_TRACE(table);
         mpConsole->Clear();
         EXPECT_EQ(Eval(std::string("IsScriptObject(") + table + ")"), "false");
@@ -263,7 +263,7 @@ TEST_F(ScriptObjectTest, PropertySetTablesReadAndWriteTheSetsKeys) {
 
     EXPECT_EQ(Run("hero.Missing = 5"), "");
     EXPECT_FALSE(Set().ExistKey("Missing", true));
-    EXPECT_EQ(mpConsole->Lines(), (std::vector<ConsoleLine>{{0, "", "Key \"\" not found in property set"}}));
+    EXPECT_EQ(mpConsole->Lines(), (std::vector<ConsoleLine>{{0, "", "Key \"Missing\" not found in property set"}}));
 }
 
 TEST_F(ScriptObjectTest, ParentKeysReadThroughAndStoreLocally) {

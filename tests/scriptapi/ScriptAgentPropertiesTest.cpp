@@ -69,11 +69,10 @@ TEST_F(ScriptAgentPropertiesTest, KeysAreReadThroughTheRuntimeSetAndItsParents) 
 }
 
 TEST_F(ScriptAgentPropertiesTest, AKeyNoSetHasIsNotStored) {
-    // The key's Symbol keeps no text.
     ExpectCases({
         {"AgentSetProperty(tom, 'Nope', 5) return AgentHasProperty(tom, 'Nope')",
          {"false"},
-         {Plain("Key \"\" not found in property set")}},
+         {Plain("Key \"Nope\" not found in property set")}},
     });
     EXPECT_FALSE(TomHasOwn("Nope"));
 }

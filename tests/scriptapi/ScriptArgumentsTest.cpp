@@ -211,7 +211,7 @@ TEST_F(ScriptArgumentsTest, MPropsReadsAndWritesTheRuntimeSet) {
     EXPECT_EQ(Run("a.mProps.Missing = 5"), "");
     EXPECT_FALSE(Runtime().ExistKey("Missing", true));
     EXPECT_FALSE(mSceneProps.GetObject()->ExistKey("Missing", true));
-    EXPECT_EQ(mpConsole->Lines(), (std::vector<ConsoleLine>{{0, "", "Key \"\" not found in property set"}}));
+    EXPECT_EQ(mpConsole->Lines(), (std::vector<ConsoleLine>{{0, "", "Key \"Missing\" not found in property set"}}));
 }
 
 TEST_F(ScriptArgumentsTest, AgentArgumentsByNameOrObject) {

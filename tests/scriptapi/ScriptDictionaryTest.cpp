@@ -62,6 +62,40 @@ TEST_F(ScriptDictionaryTest, SubstringsLongestFirstThenLeftmost) {
     });
 }
 
+// Only lengths a held word can have are searched: a long text costs a pass per such length.
+TEST_F(ScriptDictionaryTest, ALongTextIsSearchedOnlyForTheLengthsOfHeldWords) {
+    ExpectCases({
+        {"DictionaryLoad('words.dic') return DictionaryMatchSubString(string.rep('x', 200000) .. 'cat', 3)",
+         {"\"CAT\""},
+         {}},
+        {"return DictionaryMatchSubString(string.rep('q', 100000) .. 'concat' .. string.rep('z', 100000), 1)",
+         {"\"CONCAT\""},
+         {}},
+        // A minimum above every held word's length leaves nothing to search but the whole text.
+        {"return DictionaryMatchSubString(string.rep('x', 200000) .. 'cat', 7)", {"nil"}, {}},
+    });
+}
+
+// The search stops at the script's time limit with the watchdog's one line, and the script goes
+// no further than the call.
+TEST_F(ScriptDictionaryTest, ASearchPastTheScriptTimeLimitStopsTheScript) {
+    ScriptManager::SetScriptTimeLimitOverride(0.2f);
+    Init();
+    mpConsole->Clear();
+    const std::string error =
+        Run("DictionaryLoad('words.dic') local hit = DictionaryMatchSubString(string.rep('q', 2^25), 1) done = true");
+    ScriptManager::SetScriptTimeLimitOverride(0.0f);
+    const std::string stopped = " the script ran for more than 0.2 seconds without yielding; it is stopped";
+    EXPECT_NE(error.find(stopped), std::string::npos) << error;
+    // The chunk's first line (cut short in its name), line 1: where the script was stopped.
+    const std::vector<std::string> lines = LinesOn("ScriptError");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("[string \"DictionaryLoad('words.dic')", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("\"]:1:" + stopped), std::string::npos) << lines[0];
+    EXPECT_EQ(Eval("done"), "nil");
+    EXPECT_EQ(Eval("DictionaryMatchSubString('xcatx', 3)"), "CAT");
+}
+
 TEST_F(ScriptDictionaryTest, AMissingFileOrAPathOutsideTheRootsEmptiesTheDictionary) {
     const std::filesystem::path outside = std::filesystem::temp_directory_path() / "k15_outside_words.dic";
     {

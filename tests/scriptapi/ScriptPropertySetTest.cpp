@@ -44,7 +44,7 @@ ConsoleLine Purgable(const std::string& name) {
     return {2, "", "\"" + name + "\" has been modified, marking it a non-purgable."};
 }
 
-const ConsoleLine kKeyNotFound{0, "", "Key \"\" not found in property set"};
+const ConsoleLine kKeyNotFound{0, "", "Key \"missing\" not found in property set"};
 
 TEST_F(ScriptPropertySetTest, ValuesConvertByTheKeysType) {
     ExpectCases({
@@ -66,6 +66,20 @@ TEST_F(ScriptPropertySetTest, ValuesConvertByTheKeysType) {
     EXPECT_EQ(S().GetKeyType(Symbol("n")), GetMetaClassDescription<bool>());
 }
 
+// A missing key is named by the text the script gave, or by its hash when it gave a Symbol.
+TEST_F(ScriptPropertySetTest, AMissingKeyIsNamedInItsLine) {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llX", static_cast<unsigned long long>(Symbol("c").GetCRC()));
+    ExpectCases({
+        {"PropertySet('q', 'Hat Colour', 1)", {}, {{0, "", "Key \"Hat Colour\" not found in property set"}}},
+        {"PropertySet('q', 7, 1)", {}, {{0, "", "Key \"7\" not found in property set"}}},
+        // The parent's keys as Symbols: "c" is among them; "q" holds none.
+        {"for _, key in ipairs(PropertyKeys('p')) do if key == 'c' then PropertySet('q', key, 1) end end",
+         {},
+         {{0, "", "Key " + std::string(hash) + " not found in property set"}}},
+    });
+}
+
 TEST_F(ScriptPropertySetTest, CreateRefusesUnknownTypesAndReplacesAnOwnKey) {
     ExpectCases({
         {"PropertyCreate('s', 'x', 'NoSuchType', 1) return PropertyExists('s', 'x')",
@@ -76,6 +90,39 @@ TEST_F(ScriptPropertySetTest, CreateRefusesUnknownTypesAndReplacesAnOwnKey) {
          {"\"text\"", "3"},
          {}},
         {"PropertyCreate('nowhere', 'x', 'int', 1) return PropertyGet('nowhere', 'x')", {"nil"}, {}},
+    });
+}
+
+// The keys that widen what scripts may do are the user's own file's alone: no writing function
+// stores them, in any set.
+TEST_F(ScriptPropertySetTest, KeysThatWidenWhatScriptsMayDoAreNeverWritten) {
+    S().SetKeyValue<bool>(Symbol("Lua Allow Native Calls"), false, true);
+    P().SetKeyValue<float>(Symbol("Lua Script Time Limit"), 5.0f, true);
+    PropertySet::UpdateModifiedSets();
+    mpConsole->Clear();
+    const auto refused = [](const char* function, const char* key) {
+        return Error(std::string("test:1: ") + function + ": \"" + key +
+                     "\" widens what scripts may do; only the user's own preference file sets it");
+    };
+    ExpectCases({
+        {"PropertySet('s', 'Lua Allow Native Calls', true) return PropertyGet('s', 'Lua Allow Native Calls')",
+         {"false"},
+         {refused("PropertySet", "Lua Allow Native Calls")}},
+        {"PropertyCreate('q', 'Lua Allow Native Calls', 'bool', true) "
+         "return PropertyExists('q', 'Lua Allow Native Calls')",
+         {"false"},
+         {refused("PropertyCreate", "Lua Allow Native Calls")}},
+        {"PropertyCreate('q', 'Lua Script Time Limit', 'float', 60) return PropertyExists('q', 'Lua Script Time "
+         "Limit')",
+         {"false"},
+         {refused("PropertyCreate", "Lua Script Time Limit")}},
+        {"return PropertyMakeLocal('s', 'Lua Script Time Limit'), PropertyIsLocal('s', 'Lua Script Time Limit')",
+         {"false", "false"},
+         {refused("PropertyMakeLocal", "Lua Script Time Limit")}},
+        {"local prefs = GetPreferences() prefs['Lua Allow Native Calls'] = true "
+         "return PropertyExists(prefs, 'Lua Allow Native Calls')",
+         {"false"},
+         {refused("a property set table", "Lua Allow Native Calls")}},
     });
 }
 

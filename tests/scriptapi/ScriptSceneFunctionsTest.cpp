@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -205,11 +206,12 @@ TEST_F(ScriptSceneFunctionsTest, PrepareToRenderAndRenderPriorityReachTheActiveS
     EXPECT_EQ(priority, 7);
 }
 
+// Scripts write in the user folder only: a new scene lands there, under the name's folders.
 TEST_F(ScriptSceneFunctionsTest, CreateWritesASceneNamedAfterTheFilePartWithItsOwnRecord) {
     TestTempFolder folder;
-    DirectoryWin32 data(String((folder.Path() + "/").c_str()), true);
-    FileSysBase::Get()->SetDirectory(FileSysBase::kRootGameData, &data);
-    FileSysBase::Get()->AddDirectory(&data, true);
+    DirectoryWin32 user(String((folder.Path() + "/").c_str()), true);
+    FileSysBase::Get()->SetDirectory(FileSysBase::kRootUser, &user);
+    FileSysBase::Get()->AddDirectory(&user, true);
     Handle<PropertySet> otherModule = MakeSet("other_scene.prop");
 
     EXPECT_EQ(Returns("return SceneCreate('Folder/New')"), std::vector<std::string>{"true"});
@@ -244,7 +246,8 @@ TEST_F(ScriptSceneFunctionsTest, CreateWritesASceneNamedAfterTheFilePartWithItsO
         info->mAgentSceneProps.GetKeyValue(Symbol(Agent::kStartVisibilityKey), visible, true);
         EXPECT_EQ(visible, !expected.mbHidden);
     }
-    FileSysBase::Get()->SetDirectory(FileSysBase::kRootGameData, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/Folder/New"));
+    FileSysBase::Get()->SetDirectory(FileSysBase::kRootUser, nullptr);
 }
 
 TEST_F(ScriptSceneFunctionsTest, CreateWithPropertiesThatDoNotLoadWritesNothing) {
@@ -261,15 +264,16 @@ TEST_F(ScriptSceneFunctionsTest, CreateWithPropertiesThatDoNotLoadWritesNothing)
     });
 }
 
-// Without a folder to write in nothing is created, and the script hears false.
+// Without a user folder to write in nothing is created, and the script hears false; a name the
+// path policy refuses is never written.
 TEST_F(ScriptSceneFunctionsTest, CreateAnswersFalseWhenTheFileCannotBeWritten) {
     ExpectCases({
         {"return SceneCreate('Rooms\\\\Lost')",
          {"false"},
-         {{0, "", "Won't write to \"Rooms\\\", writing to \"\" instead."},
-          {0, "", "MetaStreams open for write should have a qualified path name! Saving to home directory."},
-          {0, "", "MetaStream::Open: Unable to find directory \"\""},
-          {0, "FileSystem", "MetaStream::Close: Unable to find directory \"\" to write \"Lost\"."}}},
+         {Error("test:1: SceneCreate: \"Rooms\\Lost\": there is no user folder to write in")}},
+        {"return SceneCreate('/tmp/Lost')",
+         {"false"},
+         {Error("test:1: SceneCreate: \"/tmp/Lost\": the path must be relative, without a drive or \"..\"")}},
     });
 }
 

@@ -20,10 +20,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -96,6 +100,17 @@ protected:
     TestTempFolder mFolder;
     std::unique_ptr<DirectoryWin32> mpUser;
 };
+
+// Saves with the process's file size limit at limit bytes: the write that would pass it ends the
+// process with SIGXFSZ, as a kill would, wherever the save then is.
+[[noreturn]] void SaveUnderFileSizeLimit(std::size_t limit) {
+    rlimit fileSize{};
+    fileSize.rlim_cur = static_cast<rlim_t>(limit);
+    fileSize.rlim_max = static_cast<rlim_t>(limit);
+    setrlimit(RLIMIT_FSIZE, &fileSize);
+    SaveGame::Save(String("Safe"), true);
+    std::_Exit(0);
+}
 
 std::uint32_t Le32At(const std::string& bytes, std::size_t at) {
     return LoadLE32(reinterpret_cast<const std::uint8_t*>(bytes.data() + at));
@@ -424,6 +439,43 @@ TEST_F(SaveGameFileTest, AWriteFailingAtAnyPointKeepsThePreviousSave) {
     EXPECT_NE(mFolder.ReadFile("Safe.save"), before);
 }
 
+// A save killed at any point of its writing (here by the file size limit, whose signal ends the
+// process) leaves the previous save whole beside at most its one temporary file, and removing
+// what saves left behind takes that and nothing else.
+TEST_F(SaveGameFileTest, ASaveKilledWhileWritingLeavesOnlyItsTemporaryFile) {
+    RuntimeSet("door.prop", "open", 1);
+    CacheImage();
+    ASSERT_TRUE(SaveGame::Save(String("Safe"), true));
+    const std::string before = mFolder.ReadFile("Safe.save");
+    RuntimeSet("door.prop", "open", 2);
+    // The process is forked as it stands, so the child writes into this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::size_t size = before.size();
+    for (const std::size_t limit : {std::size_t{1}, std::size_t{40}, size / 2, size - 60, size - 4}) {
+        SCOPED_TRACE(limit);
+        EXPECT_EXIT(SaveUnderFileSizeLimit(limit), testing::KilledBySignal(SIGXFSZ), "");
+        EXPECT_EQ(mFolder.ReadFile("Safe.save"), before);
+        EXPECT_EQ(FolderNames(), (std::vector<std::string>{"Safe.save", "Safe.save.tmp"}));
+        mpUser->Init(mpUser->GetPath(), true, 0);
+        EXPECT_EQ(SaveGame::RemoveStaleTemporaries(), 1);
+        EXPECT_EQ(FolderNames(), (std::vector<std::string>{"Safe.save"}));
+    }
+}
+
+TEST_F(SaveGameFileTest, RemovingWhatSavesLeftTakesOnlyTheirTemporaryFiles) {
+    ASSERT_TRUE(SaveGame::Save(String("Kept"), false));
+    for (const char* name : {"a.save.tmp", "b.SAVE.TMP", "c.save.tmp.tmp", "d.save.image.tmp", "e.save.image.tmp.tmp",
+                             "notes.tmp", "f.save.txt", "tmp.save", "g.tmp.save"})
+        mFolder.WriteFile(name, "bytes");
+    mpUser->Init(mpUser->GetPath(), true, 0);
+    mConsole.Clear();
+    EXPECT_EQ(SaveGame::RemoveStaleTemporaries(), 5);
+    EXPECT_EQ(FolderNames(),
+              (std::vector<std::string>{"Kept.save", "f.save.txt", "g.tmp.save", "notes.tmp", "tmp.save"}));
+    EXPECT_TRUE(HasLine("SaveGame: removed \"c.save.tmp.tmp\", left by a save that did not finish."))
+        << mConsole.Echo();
+}
+
 // Loading -----------------------------------------------------------------------------------------
 
 TEST_F(SaveGameFileTest, ALoadRefillsTheSetsLogsEachAndSchedulesTheSavedScript) {
@@ -455,6 +507,22 @@ TEST_F(SaveGameFileTest, ALoadRefillsTheSetsLogsEachAndSchedulesTheSavedScript) 
     EXPECT_FALSE(Of(FindOrCreatePropertySet(String("later.prop"))).ExistKey(Symbol("x"), false));
     EXPECT_EQ(ScriptManager::GetBootScript(), "chapter1.lua");
     EXPECT_EQ(SaveGame::GetLoadedRecord().mRuntimePropNames.size(), 2u);
+    RenderCounters::SetRenderDelay(0);
+}
+
+// Saves made from the boot script's own run by earlier versions stored no script: loading one
+// runs the boot script, with a line.
+TEST_F(SaveGameFileTest, ASaveNamingNoScriptResumesTheBootScript) {
+    ScriptManager::SetCurrentScriptName(String());
+    ASSERT_TRUE(SaveGame::Save(String("Early"), false));
+    SaveGame record;
+    ASSERT_TRUE(ReadRecord("Early.save", record));
+    EXPECT_TRUE(record.mLuaDoFile.empty());
+    ASSERT_TRUE(SaveGame::RequestLoad(String("Early")));
+    mConsole.Clear();
+    EXPECT_TRUE(SaveGame::ProcessPendingLoad()) << mConsole.Echo();
+    EXPECT_EQ(ScriptManager::GetBootScript(), "_boot.lua");
+    EXPECT_TRUE(HasLine("SaveGame: \"Early.save\" names no script to run; \"_boot.lua\" runs.")) << mConsole.Echo();
     RenderCounters::SetRenderDelay(0);
 }
 

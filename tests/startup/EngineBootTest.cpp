@@ -278,6 +278,43 @@ TEST_F(EngineBootTest, ScriptErrorsOfTheBootScriptAreLoggedAndTheRunGoesOn) {
     EXPECT_EQ(GameEngine::GetFramesRun(), 3);
 }
 
+// A save made while the boot script runs names the boot script, so loading it runs the boot
+// script again, with "loaded" true.
+TEST_F(EngineBootTest, ASaveMadeByTheBootScriptResumesTheBootScriptWhenLoaded) {
+    Write("_boot.lua", "if loaded then\n"
+                       "  print('resumed from the save')\n"
+                       "  EngineQuit()\n"
+                       "else\n"
+                       "  print('running ' .. ScriptManagerGetCurrentScriptName())\n"
+                       "  SaveGame('slot', false)\n"
+                       "  LoadGame('slot')\n"
+                       "end\n");
+    EXPECT_EQ(GameEngine::Main(Options(30)), GameEngine::kExitQuit) << mLog;
+    EXPECT_EQ(CountLogged("[ScriptOutput] running _boot.lua\n"), 1) << mLog;
+    EXPECT_EQ(CountLogged("[ScriptOutput] resumed from the save\n"), 1) << mLog;
+    EXPECT_LT(GameEngine::GetFramesRun(), 30);
+}
+
+// What a save killed while writing left in the user folder goes at the next start; finished
+// saves and other files stay.
+TEST_F(EngineBootTest, StartUpRemovesWhatASaveThatDidNotFinishLeft) {
+    const std::filesystem::path user = mFolder / "home/Documents/Quillfen Games/data";
+    std::filesystem::create_directories(user);
+    const char* const stale[] = {"slot.save.tmp", "slot.save.tmp.tmp", "Other.SAVE.tmp", "pic.save.image.tmp",
+                                 "pic.save.image.tmp.tmp"};
+    const char* const kept[] = {"slot.save", "notes.tmp", "slot.save.txt", "tmp.save"};
+    for (const char* name : stale)
+        mFolder.WriteFile(std::string("home/Documents/Quillfen Games/data/") + name, "left over");
+    for (const char* name : kept)
+        mFolder.WriteFile(std::string("home/Documents/Quillfen Games/data/") + name, "kept");
+    Write("_boot.lua", "EngineQuit()\n");
+    EXPECT_EQ(GameEngine::Main(Options(5)), GameEngine::kExitQuit) << mLog;
+    for (const char* name : stale)
+        EXPECT_FALSE(std::filesystem::exists(user / name)) << name;
+    for (const char* name : kept)
+        EXPECT_EQ(mFolder.ReadFile(std::string("home/Documents/Quillfen Games/data/") + name), "kept") << name;
+}
+
 TEST_F(EngineBootTest, ShutDownCallsTheNamedScriptFunctionWhileTheScriptsStillRun) {
     Write("_boot.lua", "function OnLeave() print('leaving the game') end\n"
                        "function OnLeaveBroken() local x = nil + 1 end\n");

@@ -61,6 +61,30 @@ TEST_F(HostileGameFolderTest, TheGamesPreferencesAndBootScriptRunNothingAndTouch
     EXPECT_TRUE(Exists("outside.txt"));
 }
 
+// The user's own preference file, and only it, gives the scripts of every later start their
+// native calls: what a script sets and saves at run time reaches no start, this one or the next.
+TEST_F(HostileGameFolderTest, OnlyTheUsersOwnFileGivesScriptsTheNativeCalls) {
+    Write("_boot.lua", "PropertySet(GetPreferences(), 'Lua Allow Native Calls', true)\n"
+                       "PropertyCreate('game_prefs.prop', 'Lua Allow Native Calls', 'bool', true)\n"
+                       "SavePrefs()\n"
+                       "print('native ' .. type(os.execute))\n"
+                       "EngineQuit()\n");
+    EXPECT_EQ(GameEngine::Main(Options(20)), GameEngine::kExitQuit) << mLog;
+    EXPECT_EQ(CountLogged("widens what scripts may do; only the user's own preference file sets it"), 2) << mLog;
+    EXPECT_TRUE(Logged("[ScriptOutput] native nil\n")) << mLog;
+    mLog.clear();
+    EXPECT_EQ(GameEngine::Main(Options(20)), GameEngine::kExitQuit) << mLog;
+    EXPECT_TRUE(Logged("[ScriptOutput] native nil\n")) << mLog;
+
+    mFolder.WriteFile("home/Documents/Quillfen Games/data/prefs.prop",
+                      StoredFileBytes<PropertySet>([](PropertySet& set) {
+                          set.SetKeyValue<bool>(Symbol(ScriptManager::kAllowNativeCallsKey), true, true);
+                      }));
+    mLog.clear();
+    EXPECT_EQ(GameEngine::Main(Options(20)), GameEngine::kExitQuit) << mLog;
+    EXPECT_TRUE(Logged("[ScriptOutput] native function\n")) << mLog;
+}
+
 // The watchdog ends an endless boot script; the frames go on to the frame limit.
 TEST_F(HostileGameFolderTest, AnEndlessBootScriptIsStoppedAndTheFrameLimitEndsTheRun) {
     ScriptManager::SetScriptTimeLimitOverride(0.2f);

@@ -27,8 +27,10 @@ struct ScriptTestApplication {
     ScriptTestApplication() {
         SetMainPrefs(&mPrefs);
         SetUserGamePrefs(&mGamePrefs);
+        SetUserFileGrants(UserFileGrants());
     }
     ~ScriptTestApplication() {
+        SetUserFileGrants(UserFileGrants());
         if (GetMainPrefs() == &mPrefs)
             SetMainPrefs(nullptr);
         if (GetUserGamePrefs() == &mGamePrefs)
