@@ -44,10 +44,9 @@ void PrintUsage() {
                 "  -h, --help     show this text\n"
                 "  --version      show the engine version\n"
                 "\n"
-                "Start-up commands (the arguments that are no options, in order):\n"
-                "  Run                        start as usual\n"
-                "  LoadScript SCRIPT          boot SCRIPT instead of \"_boot.lua\"\n"
-                "  SetLanguageDatabase NAME   select the language database NAME\n");
+                "Start-up commands (the arguments that are no options, in order): Run,\n"
+                "LoadScript SCRIPT and SetLanguageDatabase NAME are known and kept, but not run:\n"
+                "every start boots \"_boot.lua\" (a line says so); scripts load other scripts.\n");
 }
 
 int UsageError(const char* message, const char* argument) {
@@ -170,6 +169,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<SdlWindowSystem> windows;
     std::unique_ptr<RenderBackend> renderer;
     std::unique_ptr<SdlGamepadSource> gamepads;
+    // A missing display takes the window away, not the sound: only --headless silences the game.
+    const bool soundDevice = !options.mbHeadless;
     if (!options.mbHeadless) {
         windows = std::make_unique<SdlWindowSystem>();
         std::string error;
@@ -203,8 +204,7 @@ int main(int argc, char** argv) {
         PlatformDrivers::SetVideo("headless");
         PlatformDrivers::SetRenderer("headless");
     }
-    // Sound goes to the device when there is a display; headless runs mix into nothing.
-    SoundSystem::SetOutput(options.mbHeadless ? Audio::eOutputNull : Audio::eOutputAuto);
+    SoundSystem::SetOutput(soundDevice ? Audio::eOutputAuto : Audio::eOutputNull);
     Startup::InstallAll();
     const int code = GameEngine::ProcessEntry(options);
     Startup::ReleaseAll();

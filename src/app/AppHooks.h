@@ -23,18 +23,18 @@ struct AppHooks {
     // start-up command "SetLanguageDatabase" fails.
     bool (*mpCallScriptFunction)(const char* function, const String& text) = nullptr;
 
-    // language (not there yet): whether a localisation's name is one of the known languages, and
+    // language: whether a localisation's name is one of the known languages, and
     // whether it is a language localisation. Null: no name is.
     bool (*mpIsLanguageName)(const String& name) = nullptr;
     bool (*mpIsLanguageLocalization)(const String& name) = nullptr;
-    // language (not there yet): the game language (null: empty), and the key callbacks of "Game
+    // language: the game language (null: empty), and the key callbacks of "Game
     // Language" and "Game Language Database". Null: nothing changes.
     String (*mpGetGameLanguage)() = nullptr;
     void (*mpSetGameLanguage)(const String& language) = nullptr;
     void (*mpSetGameLanguageDatabase)(const String& database) = nullptr;
-    // dlg runtime (not there yet): whether the Dialog 2.0 system is on. Null: the classic dialogs.
+    // dlg runtime: whether the Dialog 2.0 system is on. Null: the classic dialogs.
     bool (*mpIsDlg20SystemEnabled)() = nullptr;
-    // dlg runtime (not there yet): the key callbacks of "Enable Dialog System 2.0", "Game
+    // dlg runtime: the key callbacks of "Enable Dialog System 2.0", "Game
     // Language", "Dialog Debugging Mode" and "Choice Presentation Properties". Null: nothing.
     void (*mpOnEnableDialogSystemChanged)(bool enabled) = nullptr;
     void (*mpOnDialogGameLanguageChanged)(const String& language) = nullptr;

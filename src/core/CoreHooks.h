@@ -11,10 +11,10 @@ struct CoreHooks {
     // meta: the description of TextBuffer::Line that console listeners receive with each line
     // (null without it).
     MetaClassDescription* (*mpGetConsoleLineDescription)() = nullptr;
-    // app (the platform object, not there yet): whether the system pauses the game; a true
+    // app (the platform object): whether the system pauses the game; a true
     // answer makes the frame timer's delta 0. Null: never paused.
     bool (*mpIsSystemPaused)() = nullptr;
-    // app (the platform object, not there yet): receives assertion reports (title, value,
+    // app (the platform object): receives assertion reports (title, value,
     // value, message) and gives the platform's answer. Null: the report goes to the platform
     // debug output and the answer is 0.
     int (*mpReportAssert)(const char* title, int value1, int value2, const char* message) = nullptr;

@@ -8,8 +8,8 @@
 // loading updates run yet. RenderCountersHooks::mpRenderStart is called when a frame's rendering
 // starts.
 //
-// Without a render device nothing raises the video-memory figure, so it stays 0. Main thread
-// only.
+// Render resources add and take back their bytes in the video-memory figure as their size
+// changes. Main thread only.
 class RenderCounters {
 public:
     // Raised by one when a frame's rendering starts (and once more by a scene switch and the
