@@ -16,6 +16,17 @@ function(qf_unity target)
     endif()
 endfunction()
 
+# qf_test_code(target): the target is code only the tests run. QF_TEST_OPTIMIZE (scripts/test
+# sets -O0) compiles it without the optimiser: most of a test unit's compile time is the
+# optimiser's work on the expanded test macros, and the code under test keeps the build type's
+# level, so the sanitizers see the same library code. The optimiser's own warnings come from
+# the library and executable builds.
+function(qf_test_code target)
+    if(QF_TEST_OPTIMIZE)
+        target_compile_options(${target} PRIVATE ${QF_TEST_OPTIMIZE})
+    endif()
+endfunction()
+
 # qf_add_library(<name> SOURCES ... DEPENDS ...): one static library per subsystem, with
 # src/ as the include root so that includes read "core/String.h".
 function(qf_add_library name)
@@ -34,9 +45,8 @@ function(qf_add_test_suite subsystem)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
     set(exe ${subsystem}_tests)
     add_executable(${exe} ${ARG_SOURCES})
-    if(subsystem IN_LIST QF_UNITY_SUITES)
-        qf_unity(${exe})
-    endif()
+    qf_unity(${exe})
+    qf_test_code(${exe})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
     # QF_TEST_REPEAT runs each test that many times in its process, so state kept once per
     # process must survive a second run.
@@ -89,6 +99,7 @@ function(qf_add_fuzzer name)
         target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     else()
         add_executable(fuzz_${name} ${ARG_SOURCES})
+        qf_test_code(fuzz_${name})
         target_link_libraries(fuzz_${name} PRIVATE fuzz_replay_main)
         add_test(NAME fuzz.${name}.replay
                  COMMAND fuzz_${name} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})

@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::uint32_t kPropertyTarget = AnimationValueInterfaceBase::kValuePropertyTarget;
 
-std::uint32_t Kind(int kind) {
+std::uint32_t KindBits(int kind) {
     return static_cast<std::uint32_t>(kind) << AnimationValueInterfaceBase::kTargetKindShift;
 }
 
@@ -248,7 +248,8 @@ TEST_F(AnimationManagerTest, SkeletalValuesReachTheJointsOnlyWithTheSkeletonBitA
     SkeletonInstance* instance = SkeletonInstance::FindOnAgent(agent.Get());
     ASSERT_NE(instance, nullptr);
     AnimationManager* manager = AnimationManager::FromAgent(agent.Get(), true);
-    auto* value = Animation::NewValue<FixedTransformValue>("arm", Transform(), Kind(AnimationManager::kKindSkeleton));
+    auto* value =
+        Animation::NewValue<FixedTransformValue>("arm", Transform(), KindBits(AnimationManager::kKindSkeleton));
     Handle<Animation> animation = CacheAnimation("wave.anm", {value});
     SklNodeData* arm = instance->FindNodeData(Symbol("arm"));
     ASSERT_NE(arm, nullptr);
@@ -319,14 +320,14 @@ TEST_F(AnimationManagerTest, ValuesGoToTheTargetsTheirKindAndTheMaskName) {
         gMoverRequests = 0;
         Handle<PropertySet> props;
         AnimationManager* manager = ManagedAgent(c.name, props);
-        Handle<Animation> animation =
-            CacheAnimation(std::string(c.name) + ".anm",
-                           {Constant<float>("move", 0.0f, Kind(4)), Constant<float>("tex15", 0.0f, Kind(15)),
-                            Constant<float>("tex16", 0.0f, Kind(16)), Constant<float>("tex31", 0.0f, Kind(31)),
-                            Constant<float>("kind32", 0.0f, Kind(32)), Constant<float>("vert64", 0.0f, Kind(64)),
-                            Constant<float>("vert96", 0.0f, Kind(96)), Constant<float>("kind97", 0.0f, Kind(97)),
-                            Constant<float>("styled", 0.0f, AnimationValueInterfaceBase::kValueStyleTarget),
-                            Constant<float>("both", 0.0f, Kind(4) | AnimationValueInterfaceBase::kValueStyleTarget)});
+        Handle<Animation> animation = CacheAnimation(
+            std::string(c.name) + ".anm",
+            {Constant<float>("move", 0.0f, KindBits(4)), Constant<float>("tex15", 0.0f, KindBits(15)),
+             Constant<float>("tex16", 0.0f, KindBits(16)), Constant<float>("tex31", 0.0f, KindBits(31)),
+             Constant<float>("kind32", 0.0f, KindBits(32)), Constant<float>("vert64", 0.0f, KindBits(64)),
+             Constant<float>("vert96", 0.0f, KindBits(96)), Constant<float>("kind97", 0.0f, KindBits(97)),
+             Constant<float>("styled", 0.0f, AnimationValueInterfaceBase::kValueStyleTarget),
+             Constant<float>("both", 0.0f, KindBits(4) | AnimationValueInterfaceBase::kValueStyleTarget)});
         Ptr<PlaybackController> controller = Controller();
         manager->ApplyAnimation(controller, animation.GetObject(), c.mask);
         // "both" is a mover value too.
@@ -345,7 +346,7 @@ TEST_F(AnimationManagerTest, AKillTellsTheMeshAndTheStyleButNotTheMoverAndTheMes
     RecordingTarget& style = mStyle;
     Handle<PropertySet> props;
     AnimationManager* manager = ManagedAgent("Cy", props);
-    Handle<Animation> animation = CacheAnimation("cy.anm", {Constant<float>("move", 0.0f, Kind(4))});
+    Handle<Animation> animation = CacheAnimation("cy.anm", {Constant<float>("move", 0.0f, KindBits(4))});
     Ptr<PlaybackController> controller = Controller();
     manager->ApplyAnimation(controller, animation.GetObject());
 

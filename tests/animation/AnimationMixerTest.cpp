@@ -19,7 +19,7 @@
 
 namespace {
 
-using Flags = AnimationValueInterfaceBase;
+using ValueFlags = AnimationValueInterfaceBase;
 
 // A value that writes a fixed record and counts its evaluations and its deletions.
 template <class T> class StubValue : public AnimationValueInterfaceBase {
@@ -155,17 +155,17 @@ TEST_F(MixerTest, FadeInWaitsForTheNextComputationAndFadeOutLeavesAtOnce) {
 
     fading->SetActiveWeight(0.5f);
     EXPECT_EQ(InactiveOrder(mixer), std::vector<float>{2}) << "activation is deferred";
-    EXPECT_NE(mixer.mFlags & Flags::kMixerResortPending, 0u);
+    EXPECT_NE(mixer.mFlags & ValueFlags::kMixerResortPending, 0u);
 
     ComputedValue<float> result;
     mixer.Compute(result);
-    EXPECT_EQ(mixer.mFlags & Flags::kMixerResortPending, 0u);
+    EXPECT_EQ(mixer.mFlags & ValueFlags::kMixerResortPending, 0u);
     EXPECT_EQ(ActiveOrder(mixer), (std::vector<float>{2, 1})) << "in front of its equals";
 
     fading->SetActiveWeight(0.0f);
     EXPECT_EQ(ActiveOrder(mixer), std::vector<float>{1});
     EXPECT_EQ(InactiveOrder(mixer), std::vector<float>{2});
-    EXPECT_EQ(mixer.mFlags & Flags::kMixerResortPending, 0u) << "no re-sort for a fade-out";
+    EXPECT_EQ(mixer.mFlags & ValueFlags::kMixerResortPending, 0u) << "no re-sort for a fade-out";
 }
 
 TEST_F(MixerTest, PriorityDropMovesTheEntryBehindHigherAndInFrontOfItsNewEquals) {
@@ -178,7 +178,7 @@ TEST_F(MixerTest, PriorityDropMovesTheEntryBehindHigherAndInFrontOfItsNewEquals)
 
     dropping->SetPriority(0);
     EXPECT_EQ(ActiveOrder(mixer), (std::vector<float>{1, 2})) << "leaves the active list at once";
-    EXPECT_NE(mixer.mFlags & Flags::kMixerResortPending, 0u);
+    EXPECT_NE(mixer.mFlags & ValueFlags::kMixerResortPending, 0u);
     ComputedValue<float> result;
     mixer.Compute(result);
     EXPECT_EQ(ActiveOrder(mixer), (std::vector<float>{1, 3, 2}));
@@ -188,7 +188,7 @@ TEST_F(MixerTest, PriorityDropMovesTheEntryBehindHigherAndInFrontOfItsNewEquals)
     mixer.AddValue(idle, Value(Plain(4.0f)), 1.0f, -1.0f, 1.0f);
     mixer.Compute(result);
     idle->SetPriority(20);
-    EXPECT_EQ(mixer.mFlags & Flags::kMixerResortPending, 0u);
+    EXPECT_EQ(mixer.mFlags & ValueFlags::kMixerResortPending, 0u);
     idle->SetActiveWeight(1.0f);
     mixer.Compute(result);
     EXPECT_EQ(ActiveOrder(mixer), (std::vector<float>{4, 1, 3, 2}));
@@ -201,7 +201,7 @@ TEST_F(MixerTest, RemoveValuesReleasesOnlyThatControllersEntriesAndOwnedValues) 
     PlaybackController* other = Controller(5, 1.0f);
     // Owned values are made as the engine makes them: on the engine heap.
     auto* owned = Animation::NewValue<StubValue<float>>(Plain(1.0f), &deletions);
-    owned->mFlags |= Flags::kValueOwnedByMixer;
+    owned->mFlags |= ValueFlags::kValueOwnedByMixer;
     auto* borrowed = new StubValue<float>(Plain(2.0f), &deletions);
     mValues.emplace_back(borrowed);
     mixer.AddValue(other, Value(Plain(10.0f)), 1.0f, -1.0f, 1.0f);
@@ -232,14 +232,14 @@ TEST_F(MixerTest, DestroyingTheMixerReleasesEveryEntry) {
     {
         AnimationMixer<float> mixer;
         auto* owned = Animation::NewValue<StubValue<float>>(Plain(1.0f), &deletions);
-        owned->mFlags |= Flags::kValueOwnedByMixer;
+        owned->mFlags |= ValueFlags::kValueOwnedByMixer;
         mixer.AddValue(c, owned, 1.0f, -1.0f, 1.0f);
         mixer.AddValue(c, Value(Plain(2.0f)), 0.0f, -1.0f, 1.0f);
         // A keyed value as an old file's loader makes it (its description's New), whose value
         // side is not the start of the object.
         auto* keyed = static_cast<KeyframedValue<float>*>(GetMetaClassDescription<KeyframedValue<float>>()->New());
         ASSERT_NE(keyed, nullptr);
-        keyed->mFlags |= Flags::kValueOwnedByMixer;
+        keyed->mFlags |= ValueFlags::kValueOwnedByMixer;
         mixer.AddValue(c, keyed, 1.0f, -1.0f, 1.0f);
         EXPECT_EQ(c->GetRefCount(), baseline + 3);
     }
@@ -250,7 +250,7 @@ TEST_F(MixerTest, DestroyingTheMixerReleasesEveryEntry) {
 
 // Blending -------------------------------------------------------------------------------------------
 
-struct Contribution {
+struct MixerContribution {
     int priority;
     float weight;
     float value;
@@ -259,7 +259,7 @@ struct Contribution {
 TEST_F(MixerTest, FloatBlendsGroupsByWeightAndComposesDownward) {
     struct Case {
         const char* name;
-        std::vector<Contribution> contributions;
+        std::vector<MixerContribution> contributions;
         float value;
         float contribution;
     };
@@ -272,7 +272,7 @@ TEST_F(MixerTest, FloatBlendsGroupsByWeightAndComposesDownward) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AnimationMixer<float> mixer;
-        for (const Contribution& k : c.contributions)
+        for (const MixerContribution& k : c.contributions)
             Add(mixer, k.priority, k.weight, k.value);
         ComputedValue<float> result;
         result.mValue = -1.0f;
@@ -301,7 +301,7 @@ TEST_F(MixerTest, ValuesBelowAFullWeightGroupAreNeverEvaluated) {
 TEST_F(MixerTest, EvaluatesEachValueAtItsControllersTimeAndSkipsDisabledAndPaused) {
     AnimationMixer<float> mixer;
     StubValue<float>* disabled = Add(mixer, 10, 1.0f, 7.0f);
-    disabled->mFlags |= Flags::kValueDisabled;
+    disabled->mFlags |= ValueFlags::kValueDisabled;
     StubValue<float>* paused = Add(mixer, 8, 0.5f, 5.0f);
     mControllers.back()->SetFlags(PlaybackFlags::kPaused);
     StubValue<float>* timed = Add(mixer, 5, 1.0f, 1.0f);
@@ -315,7 +315,7 @@ TEST_F(MixerTest, EvaluatesEachValueAtItsControllersTimeAndSkipsDisabledAndPause
     EXPECT_FLOAT_EQ(result.mValue, 3.0f);
     EXPECT_FLOAT_EQ(timed->mLastTime, mControllers.back()->GetCurrentTime());
 
-    mixer.mFlags |= Flags::kMixerSkipPaused;
+    mixer.mFlags |= ValueFlags::kMixerSkipPaused;
     mixer.Compute(result);
     EXPECT_EQ(paused->mCalls, 1);
     EXPECT_FLOAT_EQ(result.mValue, 1.0f);
@@ -634,7 +634,7 @@ TEST_F(MixerTest, TypedEntriesUseThePoolAndCopiesNeverShareEntries) {
     PlaybackController* c = Controller(5, 1.0f);
     const int baseline = c->GetRefCount();
     made->mName = Symbol("rotation");
-    made->mFlags |= Flags::kMixerSkipPaused;
+    made->mFlags |= ValueFlags::kMixerSkipPaused;
     made->AddValue(c, Value(Plain(1.0f)), 1.0f, -1.0f, 1.0f);
     made->AddValue(c, Value(Plain(2.0f)), 0.0f, -1.0f, 1.0f);
 

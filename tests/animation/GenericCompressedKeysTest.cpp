@@ -18,7 +18,7 @@
 
 namespace {
 
-std::string LE16(std::uint32_t value) {
+std::string GenericLE16(std::uint32_t value) {
     return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
 }
 
@@ -26,7 +26,7 @@ std::string LE16(std::uint32_t value) {
 // (modes - 1) four to a byte.
 std::string StoredKeys(const std::vector<std::string>& values, const std::vector<float>& times,
                        const std::vector<std::int32_t>& modes) {
-    std::string bytes = LE16(static_cast<std::uint32_t>(values.size()));
+    std::string bytes = GenericLE16(static_cast<std::uint32_t>(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i)
         bytes += values[i] + F32(times[i]);
     std::string codes((values.size() + 3) / 4, '\0');
@@ -40,7 +40,7 @@ constexpr std::int32_t kKnot = KeyframedValueInterface::eTangentKnot;
 constexpr std::int32_t kSmooth = KeyframedValueInterface::eTangentSmooth;
 constexpr std::int32_t kFlat = KeyframedValueInterface::eTangentFlat;
 
-template <class T> T ValueAt(CompressedKeys<T>& keys, float time) {
+template <class T> T CompressedValueAt(CompressedKeys<T>& keys, float time) {
     ComputedValue<T> record;
     keys.ComputeValue(&record, time, 1.0f);
     return record.mValue;
@@ -65,7 +65,7 @@ TEST(CompressedKeys, FloatSegmentsFollowTheirTangentModes) {
         CompressedKeys<float> keys;
         ASSERT_EQ(loader.Load(keys, StoredKeys({F32(0.0f), F32(10.0f)}, {0.0f, 1.0f}, {c.mLow, c.mHigh})).mResult,
                   eMetaOp_Succeed);
-        EXPECT_FLOAT_EQ(ValueAt(keys, c.mTime), c.mValue);
+        EXPECT_FLOAT_EQ(CompressedValueAt(keys, c.mTime), c.mValue);
     }
 }
 
@@ -74,8 +74,8 @@ TEST(CompressedKeys, KeysCloserThanATenThousandthActTogether) {
     CompressedKeys<float> keys;
     ASSERT_EQ(loader.Load(keys, StoredKeys({F32(1.0f), F32(3.0f)}, {2.0f, 2.00005f}, {kKnot, kKnot})).mResult,
               eMetaOp_Succeed);
-    EXPECT_EQ(ValueAt(keys, 2.00004f), 1.0f);
-    EXPECT_EQ(ValueAt(keys, 2.00005f), 3.0f);
+    EXPECT_EQ(CompressedValueAt(keys, 2.00004f), 1.0f);
+    EXPECT_EQ(CompressedValueAt(keys, 2.00005f), 3.0f);
 }
 
 TEST(CompressedKeys, TangentCodesPackFourKeysToAByte) {
@@ -95,13 +95,13 @@ TEST(CompressedKeys, TangentCodesPackFourKeysToAByte) {
     // Values, times and codes all lie in the data buffer, each block rounded to 4 bytes.
     EXPECT_EQ(result.mBufferUsed, 20u + 20u + 4u);
     EXPECT_EQ(keys.mArrayFlags, 0u);
-    EXPECT_EQ(ValueAt(keys, 3.5f), 30); // key 3 is stepped
+    EXPECT_EQ(CompressedValueAt(keys, 3.5f), 30); // key 3 is stepped
 }
 
 TEST(CompressedKeys, NoKeysGiveTheEmptyResultWithoutContribution) {
     CompressedTrackLoader loader;
     CompressedKeys<Quaternion> keys;
-    ASSERT_EQ(loader.Load(keys, LE16(0)).mResult, eMetaOp_Succeed);
+    ASSERT_EQ(loader.Load(keys, GenericLE16(0)).mResult, eMetaOp_Succeed);
     EXPECT_EQ(keys.mpValues, nullptr);
     EXPECT_EQ(keys.mpTimes, nullptr);
     ComputedValue<Quaternion> record;
@@ -151,9 +151,9 @@ TEST(CompressedKeys, BoolBytesReadAsExactlyTrueOrFalse) {
     EXPECT_EQ(bytes[0], 1u);
     EXPECT_EQ(bytes[1], 0u);
     EXPECT_EQ(bytes[2], 1u);
-    EXPECT_TRUE(ValueAt(keys, 1.9f));   // stepped: holds true
-    EXPECT_FALSE(ValueAt(keys, 2.99f)); // knot to knot: switches at the middle
-    EXPECT_TRUE(ValueAt(keys, 3.0f));
+    EXPECT_TRUE(CompressedValueAt(keys, 1.9f));   // stepped: holds true
+    EXPECT_FALSE(CompressedValueAt(keys, 2.99f)); // knot to knot: switches at the middle
+    EXPECT_TRUE(CompressedValueAt(keys, 3.0f));
 }
 
 TEST(CompressedKeys, HandlesTakeTheUpperKeyFromTheLowerKeysTime) {
@@ -162,8 +162,8 @@ TEST(CompressedKeys, HandlesTakeTheUpperKeyFromTheLowerKeysTime) {
     ASSERT_EQ(
         loader.Load(keys, StoredKeys({Text("brick.d3dtx"), Text("grass.d3dtx")}, {0.0f, 2.0f}, {kKnot, kKnot})).mResult,
         eMetaOp_Succeed);
-    EXPECT_TRUE(KeyValues<TextureHandle>::Equal(ValueAt(keys, 0.0f), KeyValues<TextureHandle>::B()));
-    EXPECT_TRUE(KeyValues<TextureHandle>::Equal(ValueAt(keys, -1.0f), KeyValues<TextureHandle>::A()));
+    EXPECT_TRUE(KeyValues<TextureHandle>::Equal(CompressedValueAt(keys, 0.0f), KeyValues<TextureHandle>::B()));
+    EXPECT_TRUE(KeyValues<TextureHandle>::Equal(CompressedValueAt(keys, -1.0f), KeyValues<TextureHandle>::A()));
     EXPECT_EQ(keys.mArrayFlags, CompressedKeys<TextureHandle>::kOwnsValues);
 }
 
@@ -177,7 +177,7 @@ TEST(CompressedKeys, ColoursReadTheirMembers) {
                         1u << 16, {CurrentClass(GetMetaClassDescription<Color>())})
                   .mResult,
               eMetaOp_Succeed);
-    const Color middle = ValueAt(keys, 0.5f);
+    const Color middle = CompressedValueAt(keys, 0.5f);
     EXPECT_EQ(middle, Color(0.5f, 0.5f, 0.5f, 0.5f));
 }
 
@@ -192,7 +192,7 @@ TEST(CompressedKeys, VertexKeysStayUnchangedByEvaluation) {
                   .mResult,
               eMetaOp_Succeed);
     ASSERT_NE(keys.mpValues[0].mpData.Get(), nullptr);
-    const PositionSample middle = ValueAt(keys, 0.5f);
+    const PositionSample middle = CompressedValueAt(keys, 0.5f);
     ExpectVectorsNear(Vectors(middle), {{2.0f, 2.0f, 2.0f}, {2.0f, 2.0f, 2.0f}});
     EXPECT_EQ(keys.mpValues[0].mpData->mRefCount, 1);
     EXPECT_EQ(keys.mpValues[1].mpData->mRefCount, 1);
@@ -208,7 +208,7 @@ TEST(CompressedKeys, TracksThatCannotBeHeldFailBeforeTakingAnything) {
     };
     const std::string three = StoredKeys({F32(1.0f), F32(2.0f), F32(3.0f)}, {0.0f, 1.0f, 2.0f}, {kKnot, kKnot, kKnot});
     const Case cases[] = {
-        {"a count beyond the data", LE16(1000) + F32s({1.0f, 2.0f}), 1u << 16,
+        {"a count beyond the data", GenericLE16(1000) + F32s({1.0f, 2.0f}), 1u << 16,
          "(\"track.bin\") 1000 keys of \"CompressedKeys<float>\" cannot fit the 8 bytes left."},
         {"a data buffer without room", three, 20,
          "(\"track.bin\") No room for 3 keys of \"CompressedKeys<float>\" in the data buffer."},
@@ -234,7 +234,7 @@ TEST(CompressedKeys, WithoutADataBufferTheTrackOwnsEveryArray) {
               eMetaOp_Succeed);
     EXPECT_EQ(keys.mArrayFlags, CompressedKeys<float>::kOwnsValues | CompressedKeys<float>::kOwnsTimes |
                                     CompressedKeys<float>::kOwnsTangents);
-    EXPECT_EQ(ValueAt(keys, 0.5f), 1.5f);
+    EXPECT_EQ(CompressedValueAt(keys, 0.5f), 1.5f);
 }
 
 TEST(CompressedKeys, CopiesDuplicateWhatTheyOwnAndBorrowTheRest) {
@@ -253,10 +253,10 @@ TEST(CompressedKeys, CopiesDuplicateWhatTheyOwnAndBorrowTheRest) {
     EXPECT_NE(copy->mpValues, texts.mpValues);
     EXPECT_EQ(copy->mpTimes, texts.mpTimes);
     EXPECT_EQ(copy->mArrayFlags, CompressedKeys<String>::kOwnsValues);
-    EXPECT_EQ(ValueAt(*copy, 1.0f), String("right"));
+    EXPECT_EQ(CompressedValueAt(*copy, 1.0f), String("right"));
     // Both free what they own once (the sanitizers see a double free or a leak).
     d->Delete(memory);
-    EXPECT_EQ(ValueAt(texts, 0.9f), String("left"));
+    EXPECT_EQ(CompressedValueAt(texts, 0.9f), String("left"));
 
     // Owned arrays of a track read without a buffer are duplicated too.
     CompressedKeys<float> owned;
@@ -265,10 +265,10 @@ TEST(CompressedKeys, CopiesDuplicateWhatTheyOwnAndBorrowTheRest) {
     CompressedKeys<float> ownedCopy(owned);
     EXPECT_NE(ownedCopy.mpTimes, owned.mpTimes);
     EXPECT_NE(ownedCopy.mpTangentModes, owned.mpTangentModes);
-    EXPECT_EQ(ValueAt(ownedCopy, 0.5f), ValueAt(owned, 0.5f));
+    EXPECT_EQ(CompressedValueAt(ownedCopy, 0.5f), CompressedValueAt(owned, 0.5f));
     CompressedKeys<float> assigned;
     assigned = ownedCopy;
-    EXPECT_EQ(ValueAt(assigned, 0.25f), ValueAt(owned, 0.25f));
+    EXPECT_EQ(CompressedValueAt(assigned, 0.25f), CompressedValueAt(owned, 0.25f));
 }
 
 namespace {
@@ -290,7 +290,7 @@ TYPED_TEST(CompressedKeysOfEveryType, EvaluatesAsTheKeyedValueOfTheSameKeys) {
             SCOPED_TRACE(testing::Message() << "modes " << low << ", " << high);
             CompressedTrackLoader loader;
             std::vector<StreamClass> classes;
-            std::string body = LE16(3);
+            std::string body = GenericLE16(3);
             for (int i = 0; i < 3; ++i) {
                 TypeParam value = values[i];
                 if constexpr (std::is_same_v<TypeParam, bool>) {

@@ -52,7 +52,7 @@ public:
 
 enum class Pause { kNone, kRoot, kBelowARunningRoot };
 
-struct Contribution {
+struct HandleContribution {
     int priority;
     float weight; // the controller's active weight
     const char* name;
@@ -89,7 +89,7 @@ protected:
         return std::unique_ptr<AnimationMixerBase>(request.mpMixer);
     }
 
-    HandleValue* Add(AnimationMixerBase& mixer, const Contribution& c) {
+    HandleValue* Add(AnimationMixerBase& mixer, const HandleContribution& c) {
         Ptr<PlaybackController> controller(new PlaybackController());
         mControllers.push_back(controller);
         if (c.pause == Pause::kRoot) {
@@ -118,7 +118,7 @@ protected:
 TEST_F(HandleMixerTest, ChoosesTheHighestKeptGroupWhateverTheWeights) {
     struct Case {
         const char* title;
-        std::vector<Contribution> contributions; // in the order added
+        std::vector<HandleContribution> contributions; // in the order added
         bool skipPaused;
         const char* chosen;
         float contribution;
@@ -205,7 +205,7 @@ TEST_F(HandleMixerTest, ChoosesTheHighestKeptGroupWhateverTheWeights) {
         if (c.skipPaused)
             mixer->mFlags |= AnimationValueInterfaceBase::kMixerSkipPaused;
         std::vector<HandleValue*> values;
-        for (const Contribution& contribution : c.contributions)
+        for (const HandleContribution& contribution : c.contributions)
             values.push_back(Add(*mixer, contribution));
 
         ComputedValue<AnimationHandle> result{Named("before.anm"), Named("stale.anm"), 0.5f, 0.25f};

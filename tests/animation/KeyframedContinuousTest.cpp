@@ -15,7 +15,7 @@ using Key = KeyframedValueInterface;
 constexpr std::int32_t kModes[] = {Key::eTangentUnknown, Key::eTangentStepped, Key::eTangentKnot,
                                    Key::eTangentSmooth,  Key::eTangentFlat,    7};
 
-template <class T> T ValueAt(KeyframedValue<T>& value, float time) {
+template <class T> T ContinuousValueAt(KeyframedValue<T>& value, float time) {
     ComputedValue<T> record;
     value.ComputeValue(&record, time, 1.0f);
     return record.mValue;
@@ -91,17 +91,17 @@ TEST(KeyframedValueContinuous, WorkedExamplesOfFloatKeys) {
         AddKey(value, 0.0f, c.low, 10.0f);
         AddKey(value, 2.0f, c.high, 20.0f);
         value.ComputeRecipTimes();
-        EXPECT_FLOAT_EQ(ValueAt(value, c.time), c.expected);
+        EXPECT_FLOAT_EQ(ContinuousValueAt(value, c.time), c.expected);
     }
 }
 
 TEST(KeyframedValueContinuous, IntKnotsTruncateTheStep) {
     KeyframedValue<int> value;
     AddKeys(value, {{0.0f, 0}, {1.0f, 3}}, Key::eTangentKnot);
-    EXPECT_EQ(ValueAt(value, 0.5f), 1); // 0 + trunc(1.5)
+    EXPECT_EQ(ContinuousValueAt(value, 0.5f), 1); // 0 + trunc(1.5)
     KeyframedValue<int> down;
     AddKeys(down, {{0.0f, 10}, {1.0f, 0}}, Key::eTangentKnot);
-    EXPECT_EQ(ValueAt(down, 0.25f), 8); // 10 + trunc(-2.5)
+    EXPECT_EQ(ContinuousValueAt(down, 0.25f), 8); // 10 + trunc(-2.5)
 }
 
 TYPED_TEST(PerComponent, EveryPairOfTangentModesFollowsTheSegmentRule) {
@@ -118,7 +118,7 @@ TYPED_TEST(PerComponent, EveryPairOfTangentModesFollowsTheSegmentRule) {
             value.ComputeRecipTimes();
             for (float time : {1.3f, 1.75f}) {
                 SCOPED_TRACE(testing::Message() << "modes " << low << "/" << high << " time " << time);
-                const std::vector<double> actual = C::Of(ValueAt(value, time));
+                const std::vector<double> actual = C::Of(ContinuousValueAt(value, time));
                 for (std::size_t component = 0; component < actual.size(); ++component) {
                     double keys[4];
                     for (int i = 0; i < 4; ++i)
@@ -156,7 +156,7 @@ TEST(KeyframedValueContinuous, IntSegmentsTruncateCoefficientsAndResult) {
                     const double u = t;
                     expected = static_cast<int>(((a * u + b) * u + c) * u + p1);
                 }
-                EXPECT_EQ(ValueAt(value, time), expected);
+                EXPECT_EQ(ContinuousValueAt(value, time), expected);
             }
         }
     }
@@ -207,7 +207,7 @@ Q RotationSegment(const Q (&keys)[4], std::int32_t low, std::int32_t high, doubl
     return Normalised(Slerp(d, e, u));
 }
 
-void ExpectNear(const Quaternion& actual, const Q& expected, double tolerance = 2e-5) {
+void ExpectRotationNear(const Quaternion& actual, const Q& expected, double tolerance = 2e-5) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);
@@ -241,9 +241,9 @@ TEST(KeyframedValueContinuous, EveryPairOfTangentModesOfRotationsFollowsTheSegme
             for (float time : {1.3f, 1.75f}) {
                 SCOPED_TRACE(testing::Message() << "modes " << low << "/" << high << " time " << time);
                 const Q expected = RotationSegment(keys, low, high, time - 1.0);
-                ExpectNear(ValueAt(value, time), expected);
-                const Transform transform = ValueAt(transforms, time);
-                ExpectNear(transform.mRot, expected);
+                ExpectRotationNear(ContinuousValueAt(value, time), expected);
+                const Transform transform = ContinuousValueAt(transforms, time);
+                ExpectRotationNear(transform.mRot, expected);
                 EXPECT_NEAR(transform.mTrans.x, Segment(kFourKeys, low, high, time - 1.0), 1e-4);
                 EXPECT_NEAR(transform.mTrans.z, 1.0f, 1e-6);
             }
@@ -257,7 +257,7 @@ TEST(KeyframedValueContinuous, RotationKnotsQAndMinusQStayOnQ) {
     AddKeys(value, {{0.0f, q}, {1.0f, -q}}, Key::eTangentKnot);
     for (float time : {0.1f, 0.5f, 0.9f}) {
         SCOPED_TRACE(time);
-        const Quaternion result = ValueAt(value, time);
+        const Quaternion result = ContinuousValueAt(value, time);
         EXPECT_NEAR(result.x, q.x, 1e-6f);
         EXPECT_NEAR(result.y, q.y, 1e-6f);
         EXPECT_NEAR(result.z, q.z, 1e-6f);
@@ -270,13 +270,13 @@ TEST(KeyframedValueContinuous, TwoRotationKnotsAreSlerpedWithoutNormalising) {
     const Quaternion b = Euler(0.0f, 2.0f, 0.0f);
     KeyframedValue<Quaternion> value;
     AddKeys(value, {{0.0f, a}, {4.0f, b}}, Key::eTangentKnot);
-    ExpectNear(ValueAt(value, 1.0f), Slerp(ToQ(a), ToQ(b), 0.25));
+    ExpectRotationNear(ContinuousValueAt(value, 1.0f), Slerp(ToQ(a), ToQ(b), 0.25));
     // Transforms blend both parts at the same parameter.
     KeyframedValue<Transform> transforms;
     AddKeys(transforms, {{0.0f, Transform(a, {0.0f, 0.0f, 0.0f})}, {4.0f, Transform(b, {8.0f, -4.0f, 2.0f})}},
             Key::eTangentKnot);
-    const Transform blended = ValueAt(transforms, 1.0f);
-    ExpectNear(blended.mRot, Slerp(ToQ(a), ToQ(b), 0.25));
+    const Transform blended = ContinuousValueAt(transforms, 1.0f);
+    ExpectRotationNear(blended.mRot, Slerp(ToQ(a), ToQ(b), 0.25));
     EXPECT_EQ(blended.mTrans, Vector3(2.0f, -1.0f, 0.5f));
 }
 

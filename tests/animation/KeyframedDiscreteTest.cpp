@@ -10,7 +10,7 @@ namespace {
 
 using Key = KeyframedValueInterface;
 
-template <class T> T ValueAt(KeyframedValue<T>& value, float time) {
+template <class T> T DiscreteValueAt(KeyframedValue<T>& value, float time) {
     ComputedValue<T> record;
     value.ComputeValue(&record, time, 1.0f);
     return record.mValue;
@@ -60,7 +60,7 @@ TEST(KeyframedValueDiscrete, BoolKeysSwitchAsTheirTangentModesSay) {
         KeyframedValue<bool> value = MakeKeys<bool>(c.keys, {false, true});
         for (const auto& [time, expected] : c.times) {
             SCOPED_TRACE(testing::Message() << c.name << " at " << time);
-            EXPECT_EQ(ValueAt(value, time), expected);
+            EXPECT_EQ(DiscreteValueAt(value, time), expected);
         }
     }
 }
@@ -71,17 +71,17 @@ TEST(KeyframedValueDiscrete, TextsShowTheNearerKeyFromTheMiddleOn) {
              {Key::eTangentUnknown, Key::eTangentStepped, Key::eTangentKnot, Key::eTangentSmooth, Key::eTangentFlat}) {
             SCOPED_TRACE(testing::Message() << low << "/" << high);
             KeyframedValue<String> texts = MakeKeys<String>({{0, low, 0}, {2, high, 1}}, {"first", "second"});
-            EXPECT_EQ(ValueAt(texts, 0.9f), "first");
-            EXPECT_EQ(ValueAt(texts, 1.0f), "second");
+            EXPECT_EQ(DiscreteValueAt(texts, 0.9f), "first");
+            EXPECT_EQ(DiscreteValueAt(texts, 1.0f), "second");
             KeyframedValue<ScriptEnum> enums = MakeKeys<ScriptEnum>(
                 {{0, low, 0}, {2, high, 1}}, {KeyValues<ScriptEnum>::A(), KeyValues<ScriptEnum>::B()});
-            EXPECT_EQ(ValueAt(enums, 0.9f), KeyValues<ScriptEnum>::A());
-            EXPECT_EQ(ValueAt(enums, 1.0f), KeyValues<ScriptEnum>::B());
+            EXPECT_EQ(DiscreteValueAt(enums, 0.9f), KeyValues<ScriptEnum>::A());
+            EXPECT_EQ(DiscreteValueAt(enums, 1.0f), KeyValues<ScriptEnum>::B());
         }
     }
     KeyframedValue<String> stepped =
         MakeKeys<String>({{0, Key::eTangentStepped, 0}, {2, Key::eTangentKnot, 1}}, {"first", "second"});
-    EXPECT_EQ(ValueAt(stepped, 1.9f), "first");
+    EXPECT_EQ(DiscreteValueAt(stepped, 1.9f), "first");
 }
 
 TEST(KeyframedValueDiscrete, HandlesTakeTheKeyTheSegmentRulePicks) {
@@ -107,7 +107,7 @@ TEST(KeyframedValueDiscrete, HandlesTakeTheKeyTheSegmentRulePicks) {
         KeyframedValue<TextureHandle> value = MakeKeys<TextureHandle>(c.keys, textures);
         for (const auto& [time, index] : c.times) {
             SCOPED_TRACE(testing::Message() << c.name << " at " << time);
-            const TextureHandle result = ValueAt(value, time);
+            const TextureHandle result = DiscreteValueAt(value, time);
             EXPECT_EQ(result.GetObjectName(), textures[static_cast<std::size_t>(index)].GetObjectName());
         }
     }
@@ -128,7 +128,7 @@ TEST(KeyframedValueDiscrete, PhonemeKeysHoldOrGiveTheDefaultKey) {
         KeyframedValue<PhonemeKey> value = MakeKeys<PhonemeKey>({{0, c.low, 0}, {2, c.high, 1}}, keys);
         for (float time : {0.0f, 1.0f, 1.9f}) {
             SCOPED_TRACE(testing::Message() << c.low << "/" << c.high << " at " << time);
-            const PhonemeKey result = ValueAt(value, time);
+            const PhonemeKey result = DiscreteValueAt(value, time);
             EXPECT_EQ(result, c.lower ? keys[0] : PhonemeKey::GetDefault());
         }
     }

@@ -15,7 +15,7 @@ TYPED_TEST_SUITE(KeyedTypes, AllKeyedTypes);
 
 // A record as a mixer prepares it: C in both value slots, a contribution and a pass-through
 // that no value writes.
-template <class T> ComputedValue<T> Prepared() {
+template <class T> ComputedValue<T> PreparedRecord() {
     ComputedValue<T> record;
     record.mValue = KeyValues<T>::C();
     record.mAdditiveValue = KeyValues<T>::C();
@@ -24,8 +24,8 @@ template <class T> ComputedValue<T> Prepared() {
     return record;
 }
 
-template <class T> ComputedValue<T> Evaluate(KeyframedValue<T>& value, float time) {
-    ComputedValue<T> record = Prepared<T>();
+template <class T> ComputedValue<T> EvaluateTyped(KeyframedValue<T>& value, float time) {
+    ComputedValue<T> record = PreparedRecord<T>();
     value.ComputeValue(&record, time, 1.0f);
     return record;
 }
@@ -38,7 +38,7 @@ TYPED_TEST(KeyedTypes, WithoutKeysGivesTheEmptyResultWithNoContribution) {
     for (bool additive : {false, true}) {
         SCOPED_TRACE(additive);
         value.mFlags = additive ? AnimationValueInterfaceBase::kValueAdditive : 0;
-        const ComputedValue<TypeParam> record = Evaluate(value, 2.0f);
+        const ComputedValue<TypeParam> record = EvaluateTyped(value, 2.0f);
         EXPECT_TRUE(V::Equal(additive ? record.mAdditiveValue : record.mValue, V::Empty(additive)));
         EXPECT_TRUE(V::Equal(additive ? record.mValue : record.mAdditiveValue, V::C()));
         EXPECT_TRUE(HasContribution(record, 0.0f));
@@ -75,7 +75,7 @@ TYPED_TEST(KeyedTypes, OneKeyGivesItsValueAtEveryTime) {
         EXPECT_FALSE(value.IsEmpty());
         for (float time : {3.0f, 5.0f, 9.0f}) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << " time " << time);
-            const ComputedValue<TypeParam> record = Evaluate(value, time);
+            const ComputedValue<TypeParam> record = EvaluateTyped(value, time);
             EXPECT_TRUE(V::Equal(record.mValue, V::A()));
             EXPECT_TRUE(HasContribution(record, 1.0f));
             EXPECT_TRUE(V::Equal(record.mAdditiveValue, V::C()));
@@ -96,7 +96,7 @@ TYPED_TEST(KeyedTypes, TimesOutsideTheKeysHoldTheFirstOrLastKey) {
         const std::pair<float, int> cases[] = {{-1.0f, 0}, {3.0f, 2}, {8.0f, 2}};
         for (const auto& [time, index] : cases) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << " time " << time);
-            EXPECT_TRUE(V::Equal(Evaluate(value, time).mValue, values[index]));
+            EXPECT_TRUE(V::Equal(EvaluateTyped(value, time).mValue, values[index]));
         }
     }
 }
@@ -108,7 +108,7 @@ TYPED_TEST(KeyedTypes, AdditiveValuesWriteOnlyTheAdditiveResult) {
     AddKeys(value, {{0.0f, V::A()}, {2.0f, V::B()}}, Key::eTangentStepped);
     for (float time : {-1.0f, 1.0f, 2.0f}) {
         SCOPED_TRACE(time);
-        const ComputedValue<TypeParam> record = Evaluate(value, time);
+        const ComputedValue<TypeParam> record = EvaluateTyped(value, time);
         EXPECT_TRUE(V::Equal(record.mAdditiveValue, time < 2.0f ? V::A() : V::B()));
         EXPECT_TRUE(V::Equal(record.mValue, V::C()));
         EXPECT_TRUE(HasContribution(record, 0.0f));
@@ -133,7 +133,7 @@ TYPED_TEST(InterpolatedTypes, ATimeOnAnInnerKeyGivesThatKey) {
         AddKeys(value, {{0.0f, values[0]}, {1.0f, values[1]}, {3.0f, values[2]}}, mode);
         for (int index : {0, 1}) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << " key " << index);
-            EXPECT_TRUE(V::Equal(Evaluate(value, value.mSamples[index].mTime).mValue, values[index]));
+            EXPECT_TRUE(V::Equal(EvaluateTyped(value, value.mSamples[index].mTime).mValue, values[index]));
         }
     }
 }
@@ -145,7 +145,7 @@ TYPED_TEST(InterpolatedTypes, KeysCloserThanTheEpsilonHoldTheLowerValue) {
         KeyframedValue<TypeParam> value;
         AddKeys(value, {{0.0f, V::A()}, {0.00005f, V::B()}}, mode);
         EXPECT_EQ(value.mSamples[0].mRecipTimeToNextSample, 0.0f);
-        EXPECT_TRUE(V::Equal(Evaluate(value, 0.00004f).mValue, V::A()));
+        EXPECT_TRUE(V::Equal(EvaluateTyped(value, 0.00004f).mValue, V::A()));
     }
 }
 

@@ -25,7 +25,7 @@ struct Prepared {
     }
 };
 
-Record Evaluate(KeyedPositions& value, float time) {
+Record EvaluatePositions(KeyedPositions& value, float time) {
     Record record;
     value.ComputeValue(&record, time, 1.0f);
     return record;
@@ -65,7 +65,7 @@ TEST(KeyframedValue, OneKeyYieldsThatKeysBlockAtEveryTime) {
         AddKey(value, 5.0f, mode, MakeSample<PositionSample>({{1.0f, 2.0f, 3.0f}}));
         for (float time : {3.0f, 5.0f, 9.0f}) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << " time " << time);
-            const Record record = Evaluate(value, time);
+            const Record record = EvaluatePositions(value, time);
             EXPECT_EQ(record.mValue, value.mSamples[0].mValue); // shared, not copied
             EXPECT_EQ(record.mContribution, 1.0f);
         }
@@ -74,9 +74,9 @@ TEST(KeyframedValue, OneKeyYieldsThatKeysBlockAtEveryTime) {
 
 TEST(KeyframedValue, OutsideTheKeysHoldsTheFirstOrLastKey) {
     KeyedPositions value = TwoKeys(Key::eTangentKnot, Key::eTangentKnot);
-    EXPECT_EQ(Evaluate(value, -1.0f).mValue, value.mSamples[0].mValue);
-    EXPECT_EQ(Evaluate(value, 2.0f).mValue, value.mSamples[1].mValue);
-    EXPECT_EQ(Evaluate(value, 7.0f).mValue, value.mSamples[1].mValue);
+    EXPECT_EQ(EvaluatePositions(value, -1.0f).mValue, value.mSamples[0].mValue);
+    EXPECT_EQ(EvaluatePositions(value, 2.0f).mValue, value.mSamples[1].mValue);
+    EXPECT_EQ(EvaluatePositions(value, 7.0f).mValue, value.mSamples[1].mValue);
 }
 
 TEST(KeyframedValue, ATimeOnAKeyStartsTheSegmentAtThatKey) {
@@ -89,8 +89,8 @@ TEST(KeyframedValue, ATimeOnAKeyStartsTheSegmentAtThatKey) {
     value.ComputeRecipTimes();
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(Evaluate(value, static_cast<float>(i)).mValue, value.mSamples[i].mValue);
-        EXPECT_EQ(Evaluate(value, static_cast<float>(i) + 0.999f).mValue, value.mSamples[i].mValue);
+        EXPECT_EQ(EvaluatePositions(value, static_cast<float>(i)).mValue, value.mSamples[i].mValue);
+        EXPECT_EQ(EvaluatePositions(value, static_cast<float>(i) + 0.999f).mValue, value.mSamples[i].mValue);
     }
 }
 
@@ -101,17 +101,17 @@ TEST(KeyframedValue, KeysAtTheSameTimeStartTheSegmentAtTheLastOfThem) {
     AddKey(value, 1.0f, Key::eTangentStepped, MakeSample<PositionSample>({{2.0f, 0.0f, 0.0f}}));
     AddKey(value, 3.0f, Key::eTangentStepped, MakeSample<PositionSample>({{3.0f, 0.0f, 0.0f}}));
     value.ComputeRecipTimes();
-    EXPECT_EQ(Evaluate(value, 1.0f).mValue, value.mSamples[2].mValue);
-    EXPECT_EQ(Evaluate(value, 2.0f).mValue, value.mSamples[2].mValue);
+    EXPECT_EQ(EvaluatePositions(value, 1.0f).mValue, value.mSamples[2].mValue);
+    EXPECT_EQ(EvaluatePositions(value, 2.0f).mValue, value.mSamples[2].mValue);
 }
 
 TEST(KeyframedValue, TwoKnotsInterpolateLinearlyIntoABlockOfTheResultsOwn) {
     KeyedPositions value = TwoKeys(Key::eTangentKnot, Key::eTangentKnot);
-    const Record middle = Evaluate(value, 1.0f);
+    const Record middle = EvaluatePositions(value, 1.0f);
     ExpectVectorsNear(Vectors(middle.mValue), {{15.0f, -15.0f, 2.0f}});
     EXPECT_EQ(middle.mContribution, 1.0f);
     EXPECT_EQ(middle.mValue.mpData->mRefCount, 1);
-    ExpectVectorsNear(Vectors(Evaluate(value, 0.5f).mValue), {{12.5f, -12.5f, 1.0f}});
+    ExpectVectorsNear(Vectors(EvaluatePositions(value, 0.5f).mValue), {{12.5f, -12.5f, 1.0f}});
     // The keys keep their data.
     ExpectVectorsNear(Vectors(value.mSamples[0].mValue), {{10.0f, -10.0f, 0.0f}});
     ExpectVectorsNear(Vectors(value.mSamples[1].mValue), {{20.0f, -20.0f, 4.0f}});
@@ -122,7 +122,7 @@ TEST(KeyframedValue, ATimeOnAnInnerKnotGivesACopyOfThatKey) {
     KeyedPositions value = TwoKeys(Key::eTangentKnot, Key::eTangentKnot);
     AddKey(value, 4.0f, Key::eTangentKnot, MakeSample<PositionSample>({{0.0f, 0.0f, 0.0f}}));
     value.ComputeRecipTimes();
-    const Record record = Evaluate(value, 2.0f);
+    const Record record = EvaluatePositions(value, 2.0f);
     ExpectVectorsNear(Vectors(record.mValue), {{20.0f, -20.0f, 4.0f}}, 0.0f);
 }
 
@@ -143,7 +143,7 @@ TEST(KeyframedValue, ASteppedStartKeyHoldsOverTheWholeSegment) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.low << " " << c.high);
         KeyedPositions value = TwoKeys(c.low, c.high);
-        ExpectVectorsNear(Vectors(Evaluate(value, c.time).mValue), c.expected);
+        ExpectVectorsNear(Vectors(EvaluatePositions(value, c.time).mValue), c.expected);
     }
 }
 
@@ -168,7 +168,7 @@ TEST(KeyframedValue, CurvesGiveTheirFirstPointInABlockOfTheResultsOwnAtEveryTime
         KeyedPositions value = TwoKeys(c.low, c.high);
         for (float time : {0.0f, 0.5f, 1.999f}) {
             SCOPED_TRACE(testing::Message() << c.name << " at " << time);
-            const Record record = Evaluate(value, time);
+            const Record record = EvaluatePositions(value, time);
             ExpectVectorsNear(Vectors(record.mValue), {c.expected}, 0.0f);
             EXPECT_EQ(record.mContribution, 1.0f);
             ASSERT_NE(record.mValue.mpData.Get(), nullptr);
@@ -188,8 +188,8 @@ TEST(KeyframedValue, SmoothKeysTakeTheKeyBeforeTheSegmentAsTheFirstPoint) {
     for (int i = 0; i < 4; ++i)
         AddKey(value, static_cast<float>(i), Key::eTangentSmooth, MakeSample<PositionSample>({{xs[i], 0.0f, 0.0f}}));
     value.ComputeRecipTimes();
-    ExpectVectorsNear(Vectors(Evaluate(value, 1.5f).mValue), {{5.0f, 0.0f, 0.0f}}, 0.0f);
-    ExpectVectorsNear(Vectors(Evaluate(value, 2.5f).mValue), {{10.0f, 0.0f, 0.0f}}, 0.0f);
+    ExpectVectorsNear(Vectors(EvaluatePositions(value, 1.5f).mValue), {{5.0f, 0.0f, 0.0f}}, 0.0f);
+    ExpectVectorsNear(Vectors(EvaluatePositions(value, 2.5f).mValue), {{10.0f, 0.0f, 0.0f}}, 0.0f);
 }
 
 TEST(KeyframedValue, AdditiveValuesWriteTheAdditiveSlotWithNoContribution) {
@@ -230,7 +230,7 @@ TEST(KeyframedValue, BlendsOfDifferentLengthsTakeTheUpperKeysLength) {
             {{4.0f, 4.0f, 4.0f}, {8.0f, 8.0f, 8.0f}, {10.0f, 10.0f, 10.0f}, {20.0f, 0.0f, 2.0f}, {-8.0f, 6.0f, 1.0f}}));
     value.ComputeRecipTimes();
     ExpectVectorsNear(
-        Vectors(Evaluate(value, 0.5f).mValue),
+        Vectors(EvaluatePositions(value, 0.5f).mValue),
         {{3.0f, 3.0f, 3.0f}, {6.0f, 6.0f, 6.0f}, {8.0f, 8.0f, 8.0f}, {10.0f, 0.0f, 1.0f}, {-4.0f, 3.0f, 0.5f}});
 }
 
@@ -239,8 +239,8 @@ TEST(KeyframedValue, ANullLowerKnotSharesTheUpperBlockOnlyInTheLastMillionth) {
     AddKey(value, 0.0f, Key::eTangentKnot, PositionSample());
     AddKey(value, 1.0f, Key::eTangentKnot, MakeSample<PositionSample>({{4.0f, 8.0f, -2.0f}}));
     value.ComputeRecipTimes();
-    EXPECT_EQ(Evaluate(value, 0.9999995f).mValue, value.mSamples[1].mValue);
-    const Record before = Evaluate(value, 0.5f);
+    EXPECT_EQ(EvaluatePositions(value, 0.9999995f).mValue, value.mSamples[1].mValue);
+    const Record before = EvaluatePositions(value, 0.5f);
     EXPECT_NE(before.mValue, value.mSamples[1].mValue);
     ExpectVectorsNear(Vectors(before.mValue), {{2.0f, 4.0f, -1.0f}});
     // The keys are not changed by evaluating them.
@@ -303,7 +303,7 @@ TEST(KeyframedValue, KeysCloserThanATenThousandthHoldTheLowerKey) {
     AddKey(value, 0.0f, Key::eTangentKnot, MakeSample<PositionSample>({{1.0f, 1.0f, 1.0f}}));
     AddKey(value, 0.00005f, Key::eTangentKnot, MakeSample<PositionSample>({{9.0f, 9.0f, 9.0f}}));
     value.ComputeRecipTimes();
-    ExpectVectorsNear(Vectors(Evaluate(value, 0.00004f).mValue), {{1.0f, 1.0f, 1.0f}}, 0.0f);
+    ExpectVectorsNear(Vectors(EvaluatePositions(value, 0.00004f).mValue), {{1.0f, 1.0f, 1.0f}}, 0.0f);
 }
 
 TEST(KeyframedValueInterface, TheKeySideReadsKeysAndFlags) {

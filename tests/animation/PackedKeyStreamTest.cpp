@@ -51,17 +51,17 @@ std::string Stored(const std::string& values, const std::string& times) {
 }
 
 // A Vector3 or Quaternion or Transform key as stream components.
-std::vector<float> Components(const Vector3& v) {
+std::vector<float> FloatsOf(const Vector3& v) {
     return {v.x, v.y, v.z};
 }
-std::vector<float> Components(const Quaternion& q) {
+std::vector<float> FloatsOf(const Quaternion& q) {
     return {q.x, q.y, q.z, q.w};
 }
-std::vector<float> Components(const Transform& t) {
+std::vector<float> FloatsOf(const Transform& t) {
     return {t.mRot.x, t.mRot.y, t.mRot.z, t.mRot.w, t.mTrans.x, t.mTrans.y, t.mTrans.z};
 }
 
-template <class T> T Evaluate(AnimationValueInterfaceBase& value, float time) {
+template <class T> T EvaluatePacked(AnimationValueInterfaceBase& value, float time) {
     ComputedValue<T> record;
     value.ComputeValue(&record, time, 1.0f);
     return record.mValue;
@@ -115,7 +115,7 @@ protected:
                     std::vector<std::vector<float>>& keys, std::vector<float>& times, float& tolerance) {
         std::vector<std::vector<float>> wanted;
         for (std::size_t i = 0; i < count; ++i)
-            wanted.push_back(Components(Stream::Random(mRandom)));
+            wanted.push_back(FloatsOf(Stream::Random(mRandom)));
         const PackedTest::EncodedKeys encoded =
             PackedTest::EncodeKeyStream(wanted, Stream::kComponents, Stream::kQuaternion, options);
         const PackedTest::EncodedTimes encodedTimes = RandomTimes(mRandom, count);
@@ -148,11 +148,11 @@ TYPED_TEST(PackedPoseStream, KeysAtTheirTimesRoundTrip) {
         this->LoadRandom(track, 40, options, keys, times, tolerance);
         for (std::size_t i = 0; i < keys.size(); ++i) {
             SCOPED_TRACE(i);
-            ExpectComponentsNear(Components(Evaluate<TypeParam>(track, times[i])), keys[i], tolerance);
+            ExpectComponentsNear(FloatsOf(EvaluatePacked<TypeParam>(track, times[i])), keys[i], tolerance);
         }
         // Before the first key the first; after the last the last.
-        ExpectComponentsNear(Components(Evaluate<TypeParam>(track, -5.0f)), keys.front(), tolerance);
-        ExpectComponentsNear(Components(Evaluate<TypeParam>(track, times.back() + 3.0f)), keys.back(), tolerance);
+        ExpectComponentsNear(FloatsOf(EvaluatePacked<TypeParam>(track, -5.0f)), keys.front(), tolerance);
+        ExpectComponentsNear(FloatsOf(EvaluatePacked<TypeParam>(track, times.back() + 3.0f)), keys.back(), tolerance);
     }
 }
 
@@ -170,14 +170,15 @@ TYPED_TEST(PackedPoseStream, AnEarlierTimeGivesWhatAFreshTrackGives) {
     for (int i = 0; i < 60; ++i) {
         const float later = anyTime(this->mRandom);
         const float earlier = later - anyTime(this->mRandom) / 2.0f;
-        Evaluate<TypeParam>(track, later);
+        EvaluatePacked<TypeParam>(track, later);
         typename TestFixture::Track fresh;
         this->mRandom.seed(11);
         std::vector<std::vector<float>> freshKeys;
         std::vector<float> freshTimes;
         this->LoadRandom(fresh, 30, options, freshKeys, freshTimes, tolerance);
         SCOPED_TRACE(testing::Message() << later << " then " << earlier);
-        EXPECT_EQ(Components(Evaluate<TypeParam>(track, earlier)), Components(Evaluate<TypeParam>(fresh, earlier)));
+        EXPECT_EQ(FloatsOf(EvaluatePacked<TypeParam>(track, earlier)),
+                  FloatsOf(EvaluatePacked<TypeParam>(fresh, earlier)));
         this->mRandom.seed(100 + static_cast<unsigned>(i));
     }
 }
@@ -185,7 +186,7 @@ TYPED_TEST(PackedPoseStream, AnEarlierTimeGivesWhatAFreshTrackGives) {
 TYPED_TEST(PackedPoseStream, AStreamThatEndsEarlyHoldsItsLastWholeKey) {
     std::vector<std::vector<float>> wanted;
     for (int i = 0; i < 20; ++i)
-        wanted.push_back(Components(TestFixture::Stream::Random(this->mRandom)));
+        wanted.push_back(FloatsOf(TestFixture::Stream::Random(this->mRandom)));
     const PackedTest::EncodedKeys encoded =
         PackedTest::EncodeKeyStream(wanted, TestFixture::Stream::kComponents, TestFixture::Stream::kQuaternion, {});
     const PackedTest::EncodedTimes times = RandomTimes(this->mRandom, 20);
@@ -202,8 +203,8 @@ TYPED_TEST(PackedPoseStream, AStreamThatEndsEarlyHoldsItsLastWholeKey) {
                                  "(\"track.bin\") " + std::string(track.GetMetaClassDescription()->mpTypeInfoName + 6) +
                                      ": the key values end after 11 of its 20 keys."}));
     for (float t : {times.mDecoded[10], times.mDecoded[15], 1e6f})
-        ExpectComponentsNear(Components(Evaluate<TypeParam>(track, t)), encoded.mDecoded[10], 1e-4f);
-    ExpectComponentsNear(Components(Evaluate<TypeParam>(track, times.mDecoded[3])), encoded.mDecoded[3], 1e-4f);
+        ExpectComponentsNear(FloatsOf(EvaluatePacked<TypeParam>(track, t)), encoded.mDecoded[10], 1e-4f);
+    ExpectComponentsNear(FloatsOf(EvaluatePacked<TypeParam>(track, times.mDecoded[3])), encoded.mDecoded[3], 1e-4f);
     EXPECT_FALSE(track.mValueStream.HasFailed());
     EXPECT_EQ(console.LinesOn(ConsoleChannel::kAnimation).size(), 1u);
 }
@@ -225,12 +226,12 @@ TYPED_TEST(PackedPoseStream, NoKeysGiveTheEmptyValueWithoutContribution) {
         track.ComputeValue(&record, 1.0f, 1.0f);
         const TypeParam& written = additive ? record.mAdditiveValue : record.mValue;
         const TypeParam& kept = additive ? record.mValue : record.mAdditiveValue;
-        std::vector<float> empty = Components(TypeParam());
+        std::vector<float> empty = FloatsOf(TypeParam());
         // Rotations are the identity, but a non-additive transform is all zero.
         if (std::is_same_v<TypeParam, Transform> && !additive)
             empty[3] = 0.0f;
-        EXPECT_EQ(Components(written), empty);
-        EXPECT_EQ(Components(kept), Components(marker));
+        EXPECT_EQ(FloatsOf(written), empty);
+        EXPECT_EQ(FloatsOf(kept), FloatsOf(marker));
         EXPECT_EQ(record.mPassThrough, 0.25f);
         ComputedValue<TypeParam> contribution;
         track.ComputeValue(&contribution, 1.0f, 1.0f);
@@ -297,13 +298,13 @@ TEST(PackedKeyStreams, AFirstRotationDifferenceIsAddedToTheIdentity) {
             if (transform) {
                 CompressedTransformKeys track;
                 ASSERT_EQ(loader.Load(track, Stored(w.Bytes(), EvenTimes(1))).mResult, eMetaOp_Succeed);
-                const Transform value = Evaluate<Transform>(track, 0.0f);
+                const Transform value = EvaluatePacked<Transform>(track, 0.0f);
                 EXPECT_EQ(value.mTrans, Vector3());
                 rotation = value.mRot;
             } else {
                 CompressedQuaternionKeys2 track;
                 ASSERT_EQ(loader.Load(track, Stored(w.Bytes(), EvenTimes(1))).mResult, eMetaOp_Succeed);
-                rotation = Evaluate<Quaternion>(track, 0.0f);
+                rotation = EvaluatePacked<Quaternion>(track, 0.0f);
             }
             EXPECT_EQ(rotation, zero ? Quaternion::Identity : Quaternion(0.70710677f, 0.0f, 0.0f, 0.70710677f));
         }
@@ -321,15 +322,15 @@ TEST(PackedKeyStreams, KnotKeysInterpolateLinearly) {
     const std::vector<float>& b = encoded.mDecoded[1];
     const float t0 = times.mDecoded[0];
     const float t1 = times.mDecoded[1];
-    EXPECT_EQ(Components(Evaluate<Vector3>(track, t0)), a);
+    EXPECT_EQ(FloatsOf(EvaluatePacked<Vector3>(track, t0)), a);
     for (float f : {0.25f, 0.5f, 0.9f}) {
         SCOPED_TRACE(f);
         std::vector<float> expected;
         for (int c = 0; c < 3; ++c)
             expected.push_back(a[c] + (b[c] - a[c]) * f);
-        ExpectComponentsNear(Components(Evaluate<Vector3>(track, t0 + (t1 - t0) * f)), expected, 1e-5f);
+        ExpectComponentsNear(FloatsOf(EvaluatePacked<Vector3>(track, t0 + (t1 - t0) * f)), expected, 1e-5f);
     }
-    ExpectComponentsNear(Components(Evaluate<Vector3>(track, t1)), b, 1e-6f);
+    ExpectComponentsNear(FloatsOf(EvaluatePacked<Vector3>(track, t1)), b, 1e-6f);
 }
 
 TEST(PackedKeyStreams, BlockTangentModesShapeTheirSegments) {
@@ -346,7 +347,7 @@ TEST(PackedKeyStreams, BlockTangentModesShapeTheirSegments) {
     ASSERT_EQ(loader.Load(track, Stored(encoded.mBytes, times.mBytes)).mResult, eMetaOp_Succeed);
     auto at = [&](int segment, float f) {
         const float t0 = times.mDecoded[segment];
-        return Evaluate<Vector3>(track, t0 + (times.mDecoded[segment + 1] - t0) * f).x;
+        return EvaluatePacked<Vector3>(track, t0 + (times.mDecoded[segment + 1] - t0) * f).x;
     };
     const float k0 = encoded.mDecoded[0][0];
     const float k1 = encoded.mDecoded[1][0];
@@ -381,8 +382,8 @@ TEST(PackedKeyStreams, ABlockCountOfZeroReadsANewHeaderAtTheNextKey) {
     CompressedTrackLoader loader;
     CompressedVector3Keys2 track;
     ASSERT_EQ(loader.Load(track, Stored(w.Bytes(), EvenTimes(2))).mResult, eMetaOp_Succeed);
-    EXPECT_EQ(Evaluate<Vector3>(track, 0.0f), Vector3(1.0f, 0.0f, 0.0f));
-    EXPECT_EQ(Evaluate<Vector3>(track, 1.0f), Vector3(1.0f, -3.0f, 0.0f));
+    EXPECT_EQ(EvaluatePacked<Vector3>(track, 0.0f), Vector3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(EvaluatePacked<Vector3>(track, 1.0f), Vector3(1.0f, -3.0f, 0.0f));
 }
 
 TEST(PackedKeyStreams, PhonemeKeysAreEventsWrittenOnce) {

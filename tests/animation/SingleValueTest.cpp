@@ -22,32 +22,32 @@
 namespace {
 
 // A value of T other than its default.
-template <class T> T Sample();
-template <> bool Sample<bool>() {
+template <class T> T SampleValue();
+template <> bool SampleValue<bool>() {
     return true;
 }
-template <> int Sample<int>() {
+template <> int SampleValue<int>() {
     return -42;
 }
-template <> float Sample<float>() {
+template <> float SampleValue<float>() {
     return 2.5f;
 }
-template <> Color Sample<Color>() {
+template <> Color SampleValue<Color>() {
     return Color(0.25f, 0.5f, 0.75f, 0.5f);
 }
-template <> Vector3 Sample<Vector3>() {
+template <> Vector3 SampleValue<Vector3>() {
     return Vector3(1.0f, -2.0f, 3.5f);
 }
-template <> Quaternion Sample<Quaternion>() {
+template <> Quaternion SampleValue<Quaternion>() {
     return Quaternion(0.0f, 0.70710677f, 0.0f, 0.70710677f);
 }
-template <> Transform Sample<Transform>() {
+template <> Transform SampleValue<Transform>() {
     Transform transform;
-    transform.mRot = Sample<Quaternion>();
-    transform.mTrans = Sample<Vector3>();
+    transform.mRot = SampleValue<Quaternion>();
+    transform.mTrans = SampleValue<Vector3>();
     return transform;
 }
-template <> String Sample<String>() {
+template <> String SampleValue<String>() {
     return String("smile");
 }
 
@@ -56,10 +56,10 @@ using ValueTypes = testing::Types<bool, int, float, Color, Vector3, Quaternion, 
 TYPED_TEST_SUITE(SingleValueTyped, ValueTypes);
 
 // The contribution of a record; both of a Transform's must agree.
-template <class T> float Contribution(const ComputedValue<T>& record) {
+template <class T> float ContributionOf(const ComputedValue<T>& record) {
     return record.mContribution;
 }
-float Contribution(const ComputedValue<Transform>& record) {
+float ContributionOf(const ComputedValue<Transform>& record) {
     EXPECT_EQ(record.mTransContribution, record.mRotContribution);
     return record.mTransContribution;
 }
@@ -72,8 +72,8 @@ TYPED_TEST(SingleValueTyped, StoresTheValueInItsTypesOwnFormOnly) {
     SingleValue<T> value;
     value.mName = Symbol("jaw");
     value.mFlags = 0x3010020;
-    value.mValue = Sample<T>();
-    T bare = Sample<T>();
+    value.mValue = SampleValue<T>();
+    T bare = SampleValue<T>();
     const ObjectStreams::Written written = streams.Write(value);
     ASSERT_EQ(written.mResult, eMetaOp_Succeed);
     EXPECT_EQ(written.mFile.mBody, streams.StoredBody(bare));
@@ -82,7 +82,7 @@ TYPED_TEST(SingleValueTyped, StoresTheValueInItsTypesOwnFormOnly) {
     const ObjectStreams::Read reading = streams.ReadBack(read, written);
     EXPECT_EQ(reading.mResult, eMetaOp_Succeed);
     EXPECT_EQ(reading.mConsumed, written.mFile.mBody.size());
-    EXPECT_TRUE(read.mValue == Sample<T>());
+    EXPECT_TRUE(read.mValue == SampleValue<T>());
     EXPECT_TRUE(read.mName.IsEmpty());
     EXPECT_EQ(read.mFlags, 0u);
 }
@@ -90,7 +90,7 @@ TYPED_TEST(SingleValueTyped, StoresTheValueInItsTypesOwnFormOnly) {
 TYPED_TEST(SingleValueTyped, GivesItsValueAtEveryTimeIntoTheSlotItsAdditiveFlagPicks) {
     using T = TypeParam;
     SingleValue<T> value;
-    value.mValue = Sample<T>();
+    value.mValue = SampleValue<T>();
     EXPECT_TRUE(value.IsConstant());
     EXPECT_FALSE(value.IsEmpty());
     EXPECT_EQ(value.GetValueType(), GetMetaClassDescription<T>());
@@ -101,9 +101,9 @@ TYPED_TEST(SingleValueTyped, GivesItsValueAtEveryTimeIntoTheSlotItsAdditiveFlagP
             ComputedValue<T> record;
             record.mPassThrough = 0.25f;
             value.ComputeValue(&record, time, 0.5f);
-            EXPECT_TRUE((additive ? record.mAdditiveValue : record.mValue) == Sample<T>());
+            EXPECT_TRUE((additive ? record.mAdditiveValue : record.mValue) == SampleValue<T>());
             EXPECT_TRUE((additive ? record.mValue : record.mAdditiveValue) == T{});
-            EXPECT_EQ(Contribution(record), additive ? 0.0f : 1.0f);
+            EXPECT_EQ(ContributionOf(record), additive ? 0.0f : 1.0f);
             EXPECT_EQ(record.mPassThrough, 0.25f);
         }
     }
@@ -124,13 +124,13 @@ TYPED_TEST(SingleValueTyped, DescriptionListsTheBaseOnlyAndCopiesNameFlagsAndVal
     EXPECT_TRUE(made->mValue == T{});
     made->mName = Symbol("brow");
     made->mFlags = 0x10020;
-    made->mValue = Sample<T>();
+    made->mValue = SampleValue<T>();
     void* memory = EngineHeap::Alloc(d->mClassSize);
     d->CopyConstruct(memory, made);
     auto* copy = static_cast<SingleValue<T>*>(memory);
     EXPECT_EQ(copy->mName, Symbol("brow"));
     EXPECT_EQ(copy->mFlags, 0x10020u);
-    EXPECT_TRUE(copy->mValue == Sample<T>());
+    EXPECT_TRUE(copy->mValue == SampleValue<T>());
     d->Delete(copy);
     d->Delete(made);
 }

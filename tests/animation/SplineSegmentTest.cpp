@@ -10,13 +10,13 @@
 
 namespace {
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-5f) {
+void ExpectSplineNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-5f) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-void ExpectNear(const Quaternion& actual, const Quaternion& expected, float tolerance = 1e-5f) {
+void ExpectSplineNear(const Quaternion& actual, const Quaternion& expected, float tolerance = 1e-5f) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);
@@ -48,9 +48,9 @@ TEST(Vector3Spline, FollowsTheCatmullRomCurveBetweenTheInnerPoints) {
     spline.Init(p[0], p[1], p[2], p[3]);
     for (float u : {0.0f, 0.25f, 0.5f, 0.8f, 1.0f}) {
         SCOPED_TRACE(u);
-        ExpectNear(spline.Evaluate(u), {static_cast<float>(Hermite(p[0].x, p[1].x, p[2].x, p[3].x, u)),
-                                        static_cast<float>(Hermite(p[0].y, p[1].y, p[2].y, p[3].y, u)),
-                                        static_cast<float>(Hermite(p[0].z, p[1].z, p[2].z, p[3].z, u))});
+        ExpectSplineNear(spline.Evaluate(u), {static_cast<float>(Hermite(p[0].x, p[1].x, p[2].x, p[3].x, u)),
+                                              static_cast<float>(Hermite(p[0].y, p[1].y, p[2].y, p[3].y, u)),
+                                              static_cast<float>(Hermite(p[0].z, p[1].z, p[2].z, p[3].z, u))});
     }
     EXPECT_EQ(spline.Evaluate(0.0f), p[1]);
 }
@@ -61,7 +61,7 @@ TEST(Vector3Spline, ParametersOutsideTheSegmentGiveTheNearerEnd) {
     EXPECT_EQ(spline.Evaluate(-2.0f), spline.Evaluate(0.0f));
     EXPECT_EQ(spline.Evaluate(7.5f), spline.Evaluate(1.0f));
     EXPECT_EQ(spline.Evaluate(std::numeric_limits<float>::quiet_NaN()), spline.Evaluate(0.0f));
-    ExpectNear(spline.Evaluate(1.0f), {4.0f, 6.0f, 8.0f});
+    ExpectSplineNear(spline.Evaluate(1.0f), {4.0f, 6.0f, 8.0f});
 }
 
 TEST(Vector3Spline, FourEqualPointsGiveThatPointEverywhere) {
@@ -78,10 +78,10 @@ TEST(Vector3Spline, FlatEndsEaseThroughTheMidpoint) {
     const Vector3 p2(6.0f, 8.0f, -10.0f);
     Vector3Spline spline;
     spline.Init(p2, p1, p2, p1);
-    ExpectNear(spline.Evaluate(0.5f), (p1 + p2) * 0.5f);
+    ExpectSplineNear(spline.Evaluate(0.5f), (p1 + p2) * 0.5f);
     // Zero slope at both ends.
-    ExpectNear(spline.Evaluate(0.001f), p1, 1e-4f);
-    ExpectNear(spline.Evaluate(0.999f), p2, 1e-4f);
+    ExpectSplineNear(spline.Evaluate(0.001f), p1, 1e-4f);
+    ExpectSplineNear(spline.Evaluate(0.999f), p2, 1e-4f);
 }
 
 TEST(QuaternionSpline, FourEqualUnitRotationsGiveThatRotation) {
@@ -90,7 +90,7 @@ TEST(QuaternionSpline, FourEqualUnitRotationsGiveThatRotation) {
     QuaternionSpline spline;
     spline.Init(q, q, q, q);
     for (float u : {0.0f, 0.4f, 1.0f, 3.0f})
-        ExpectNear(spline.Evaluate(u), q);
+        ExpectSplineNear(spline.Evaluate(u), q);
 }
 
 TEST(QuaternionSpline, StartsAtTheSecondPointAndEndsAtTheThird) {
@@ -101,9 +101,9 @@ TEST(QuaternionSpline, StartsAtTheSecondPointAndEndsAtTheThird) {
     q[3].SetEuler(0.0f, 1.2f, 0.0f);
     QuaternionSpline spline;
     spline.Init(q[0], q[1], q[2], q[3]);
-    ExpectNear(spline.Evaluate(0.0f), q[1]);
-    ExpectNear(spline.Evaluate(1.0f), q[2]);
-    ExpectNear(spline.Evaluate(-1.0f), q[1]);
+    ExpectSplineNear(spline.Evaluate(0.0f), q[1]);
+    ExpectSplineNear(spline.Evaluate(1.0f), q[2]);
+    ExpectSplineNear(spline.Evaluate(-1.0f), q[1]);
     // Rotations about one axis: the pyramid of slerps is the angle's Catmull-Rom curve.
     const double angle = 2.0 * std::atan2(spline.Evaluate(0.3f).y, spline.Evaluate(0.3f).w);
     EXPECT_NEAR(angle, Hermite(-0.6, 0.0, 0.8, 1.2, 0.3), 1e-4);
@@ -120,5 +120,5 @@ TEST(TransformSpline, CarriesRotationAndTranslationAtTheSameParameter) {
     const Transform middle = spline.Evaluate(0.5f);
     const double angle = 2.0 * std::atan2(middle.mRot.z, middle.mRot.w);
     EXPECT_NEAR(angle, 0.3, 1e-5);
-    ExpectNear(middle.mTrans, {static_cast<float>(Hermite(0, 1, 4, 9, 0.5)), 1.0f, -1.5f});
+    ExpectSplineNear(middle.mTrans, {static_cast<float>(Hermite(0, 1, 4, 9, 0.5)), 1.0f, -1.5f});
 }

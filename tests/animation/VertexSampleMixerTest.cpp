@@ -17,7 +17,7 @@ using PositionSample = Z4VertexBufferSample<Z4PositionSampleData, Z4HeapAllocato
 using NormalSample = Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>;
 
 // A heap block holding the vectors.
-Ptr<Z4VertexSampleDataBase> Block(const std::vector<Vector3>& vectors) {
+Ptr<Z4VertexSampleDataBase> VectorBlock(const std::vector<Vector3>& vectors) {
     Ptr<Z4VertexSampleDataBase> block(Z4VertexSampleDataBase::Create(Z4VertexSampleDataBase::GetHeapAllocator()));
     block->Resize(static_cast<std::int32_t>(vectors.size()));
     for (std::size_t i = 0; i < vectors.size(); ++i)
@@ -38,7 +38,7 @@ std::vector<Vector3> Vectors(const Ptr<Z4VertexSampleDataBase>& block) {
 template <class S> class SampleValue : public AnimationValueInterfaceBase {
 public:
     explicit SampleValue(const std::vector<Vector3>& vectors, float passThrough = 1.0f)
-        : mpBlock(Block(vectors)), mPassThrough(passThrough) {}
+        : mpBlock(VectorBlock(vectors)), mPassThrough(passThrough) {}
     MetaClassDescription* GetValueType() override { return nullptr; }
     void ComputeValue(void* result, float /*time*/, float /*weight*/) override {
         ++mCalls;
@@ -92,7 +92,7 @@ void ExpectVectors(const std::vector<Vector3>& actual, const std::vector<Vector3
     }
 }
 
-struct Contribution {
+struct VertexContribution {
     int mPriority;
     float mWeight;
     std::vector<Vector3> mSamples;
@@ -105,7 +105,7 @@ TEST_F(VertexSampleMixerTest, PositionsBlendByGroupWeightAndFoldHigherGroupsByLe
     const Vector3 b(0.0f, 8.0f, 4.0f);
     const struct {
         const char* mWhat;
-        std::vector<Contribution> mContributions;
+        std::vector<VertexContribution> mContributions;
         std::vector<Vector3> mExpected;
         float mContribution;
     } cases[] = {
@@ -124,7 +124,7 @@ TEST_F(VertexSampleMixerTest, PositionsBlendByGroupWeightAndFoldHigherGroupsByLe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mWhat);
         AnimationMixer<PositionSample> mixer;
-        for (const Contribution& k : c.mContributions)
+        for (const VertexContribution& k : c.mContributions)
             Add<PositionSample>(mixer, k.mPriority, k.mWeight, k.mSamples);
         const std::uint32_t scratch = GameEngineCore::GetScratchMark();
         const std::uint32_t temp = GameEngineCore::GetTempBufferMark();
@@ -183,7 +183,7 @@ TEST_F(VertexSampleMixerTest, WeightsAtTheKeepThresholdLeaveTheOutputUnchanged) 
     AnimationMixer<PositionSample> mixer;
     Add<PositionSample>(mixer, 5, 0.00001f, {{9.0f, 9.0f, 9.0f}});
     ComputedValue<PositionSample> result;
-    result.mValue.mpData = Block({{1.0f, 2.0f, 3.0f}});
+    result.mValue.mpData = VectorBlock({{1.0f, 2.0f, 3.0f}});
     mixer.Compute(result);
     EXPECT_EQ(result.mContribution, 0.0f);
     ExpectVectors(Vectors(result.mValue.mpData), {{1.0f, 2.0f, 3.0f}});

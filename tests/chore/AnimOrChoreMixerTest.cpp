@@ -20,7 +20,7 @@
 
 namespace {
 
-AnimOrChore Animation(const char* name, bool locked = false) {
+AnimOrChore MixedAnimation(const char* name, bool locked = false) {
     AnimOrChore reference;
     reference.SetAnimation(Handle<::Animation>(String(name)));
     if (locked)
@@ -28,7 +28,7 @@ AnimOrChore Animation(const char* name, bool locked = false) {
     return reference;
 }
 
-int Locks(const char* name) {
+int LocksOnFile(const char* name) {
     return Handle<::Animation>(String(name)).GetObjectInfo()->GetLockCount();
 }
 
@@ -115,11 +115,11 @@ TEST_F(AnimOrChoreMixerTest, AHigherGroupReplacesFromHalfTheBestWeight) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         AnimationMixer<AnimOrChore> mixer;
-        Add(mixer, 5, 1.0f, Animation("low.anm"));
-        Add(mixer, 10, c.higherWeight, Animation("high.anm"));
+        Add(mixer, 5, 1.0f, MixedAnimation("low.anm"));
+        Add(mixer, 10, c.higherWeight, MixedAnimation("high.anm"));
         ComputedValue<AnimOrChore> result;
         mixer.Compute(result);
-        EXPECT_EQ(result.mValue, Animation(c.chosen));
+        EXPECT_EQ(result.mValue, MixedAnimation(c.chosen));
         EXPECT_FLOAT_EQ(result.mContribution, 1.0f);
         EXPECT_TRUE(result.mAdditiveValue.IsEmpty());
     }
@@ -127,20 +127,20 @@ TEST_F(AnimOrChoreMixerTest, AHigherGroupReplacesFromHalfTheBestWeight) {
 
 TEST_F(AnimOrChoreMixerTest, TheChosenReferenceKeepsItsLockAndTheWorkingRecordsGiveTheirsBack) {
     AnimationMixer<AnimOrChore> mixer;
-    Add(mixer, 5, 0.9f, Animation("older.anm", true));
-    Add(mixer, 5, 0.2f, Animation("newer.anm", true));
-    ASSERT_EQ(Locks("older.anm"), 1);
-    ASSERT_EQ(Locks("newer.anm"), 1);
+    Add(mixer, 5, 0.9f, MixedAnimation("older.anm", true));
+    Add(mixer, 5, 0.2f, MixedAnimation("newer.anm", true));
+    ASSERT_EQ(LocksOnFile("older.anm"), 1);
+    ASSERT_EQ(LocksOnFile("newer.anm"), 1);
     {
         ComputedValue<AnimOrChore> result;
         mixer.Compute(result);
-        EXPECT_EQ(result.mValue, Animation("older.anm")) << "the one active longest";
+        EXPECT_EQ(result.mValue, MixedAnimation("older.anm")) << "the one active longest";
         EXPECT_FLOAT_EQ(result.mContribution, 0.9f);
         EXPECT_TRUE(result.mValue.IsLocked());
-        EXPECT_EQ(Locks("older.anm"), 2);
-        EXPECT_EQ(Locks("newer.anm"), 1);
+        EXPECT_EQ(LocksOnFile("older.anm"), 2);
+        EXPECT_EQ(LocksOnFile("newer.anm"), 1);
     }
-    EXPECT_EQ(Locks("older.anm"), 1);
+    EXPECT_EQ(LocksOnFile("older.anm"), 1);
 }
 
 TEST_F(AnimOrChoreMixerTest, ApplyingCopiesTheReferenceFromHalfWeight) {
@@ -159,11 +159,11 @@ TEST_F(AnimOrChoreMixerTest, ApplyingCopiesTheReferenceFromHalfWeight) {
         SCOPED_TRACE(c.title);
         std::unique_ptr<ComputedValueDerived<AnimOrChore>> computed(ComputedValueDerived<AnimOrChore>::Create());
         ASSERT_NE(computed, nullptr);
-        computed->mValue = Animation("new.anm");
+        computed->mValue = MixedAnimation("new.anm");
         computed->mContribution = c.contribution;
-        AnimOrChore target = Animation("old.anm");
+        AnimOrChore target = MixedAnimation("old.anm");
         computed->ApplyTo(&target, c.weight);
-        EXPECT_EQ(target, Animation(c.copied ? "new.anm" : "old.anm"));
+        EXPECT_EQ(target, MixedAnimation(c.copied ? "new.anm" : "old.anm"));
     }
 }
 

@@ -15,7 +15,7 @@ namespace {
 using KeyedAnimOrChoreTest = ChoreCacheTest;
 using Key = KeyframedValueInterface;
 
-AnimOrChore Animation(const char* name) {
+AnimOrChore KeyedAnimation(const char* name) {
     AnimOrChore reference;
     reference.SetAnimation(Handle<::Animation>(String(name)));
     return reference;
@@ -40,15 +40,15 @@ TEST_F(KeyedAnimOrChoreTest, TheNearerKeyIsChosenUnlessTheLowerKeyIsStepped) {
     for (std::int32_t low : {Key::eTangentKnot, Key::eTangentUnknown, Key::eTangentSmooth, Key::eTangentFlat}) {
         SCOPED_TRACE(low);
         KeyframedValue<AnimOrChore> value;
-        AddKey(value, 0.0f, low, Animation("walk.anm"));
-        AddKey(value, 2.0f, Key::eTangentKnot, Animation("run.anm"));
+        AddKey(value, 0.0f, low, KeyedAnimation("walk.anm"));
+        AddKey(value, 2.0f, Key::eTangentKnot, KeyedAnimation("run.anm"));
         value.ComputeRecipTimes();
         EXPECT_EQ(Evaluate(value, 0.9f).GetName(), "walk.anm");
         EXPECT_EQ(Evaluate(value, 1.0f).GetName(), "run.anm");
     }
     KeyframedValue<AnimOrChore> stepped;
-    AddKey(stepped, 0.0f, Key::eTangentStepped, Animation("walk.anm"));
-    AddKey(stepped, 2.0f, Key::eTangentKnot, Animation("run.anm"));
+    AddKey(stepped, 0.0f, Key::eTangentStepped, KeyedAnimation("walk.anm"));
+    AddKey(stepped, 2.0f, Key::eTangentKnot, KeyedAnimation("run.anm"));
     stepped.ComputeRecipTimes();
     EXPECT_EQ(Evaluate(stepped, 1.9f).GetName(), "walk.anm");
 
@@ -65,7 +65,7 @@ TEST_F(KeyedAnimOrChoreTest, ReferencesReadBackByName) {
     source.mName = Symbol("Chore Target");
     AnimOrChore sit;
     sit.SetChore(Handle<Chore>(String("sit.chore")));
-    AddKey(source, 0.5f, Key::eTangentKnot, Animation("walk.anm"));
+    AddKey(source, 0.5f, Key::eTangentKnot, KeyedAnimation("walk.anm"));
     AddKey(source, 1.5f, Key::eTangentStepped, sit);
     const ObjectStreams::Written written = mStreams.Write(source);
     ASSERT_EQ(written.mResult, eMetaOp_Succeed);
