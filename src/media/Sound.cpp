@@ -152,6 +152,7 @@ void Sound::ApplyChannelSettings() {
     PlaybackController* controller = mpController.Get();
     if (controller == nullptr || mChannel.IsNull())
         return;
+    mpSettingsScene = controller->GetScene();
     using namespace PlaybackFlags;
     mChannel.setLoopCount(controller->TestFlags(kLooping) ? -1 : 0);
     mChannel.setChannelGroup(SoundSystem::GetGroup(static_cast<SoundSystem::GroupId>(SoundGroupOf(controller))));
@@ -273,6 +274,8 @@ void Sound::Update() {
     const float t = controller->GetCurrentTime();
     const bool voice = IsVoice();
     const bool looping = controller->TestFlags(kLooping);
+    if (!mChannel.IsNull() && controller->GetScene() != mpSettingsScene)
+        ApplyChannelSettings();
     const PlaybackController* root = controller->GetRoot();
     float volume = controller->GetEffectiveContribution();
 

@@ -97,6 +97,9 @@ private:
     Ptr<PlaybackController> mpController;
     Handle<SoundData> mhSoundData;
     Audio::Channel mChannel;
+    // The scene the channel's settings were taken from: only compared, never followed, so that a
+    // scene given to the controller later (ControllerSetScene) reaches a channel already playing.
+    const void* mpSettingsScene = nullptr;
 };
 META_TYPE_NAME(Sound, "class Sound");
 

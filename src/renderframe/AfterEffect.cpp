@@ -1,8 +1,19 @@
 #include "renderframe/AfterEffect.h"
 
 #include "meta/MetaClassBuilder.h"
+#include "scene/Agent.h"
+#include "scene/AgentModules.h"
+#include "scene/Node.h"
 
 void AfterEffect::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<AfterEffect> builder(description);
     builder.Member<&AfterEffect::mSelectable>("mSelectable");
+}
+
+void AfterEffect::AttachToAgent(Ptr<Agent>& agent, const Handle<PropertySet>& moduleFile) {
+    if (!agent || !AgentHasModule(agent.Get(), moduleFile))
+        return;
+    auto* record = new AfterEffect();
+    if (agent->GetNode()->AddObjData(record, Symbol()) == nullptr)
+        delete record;
 }

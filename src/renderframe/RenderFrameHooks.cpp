@@ -9,6 +9,7 @@
 #include "renderframe/Z4Buffers.h"
 #include "renderframe/Z4EffectManager.h"
 #include "renderframe/Z4RenderTarget.h"
+#include "scene/SceneHooks.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ void InstallRenderFrameHooks() {
     render.mpDeviceReleasing = &DeviceReleasing;
     render.mpEffectAcceptsQualityTier = &Z4EffectManager::AcceptsQualityTier;
     SetRenderHooks(render);
+    SceneHooks scene = GetSceneHooks();
+    scene.mpAttachAfterEffect = &AfterEffect::AttachToAgent;
+    SetSceneHooks(scene);
 }
 
 void NotifyEffectManagerFrame() {

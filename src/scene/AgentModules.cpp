@@ -117,9 +117,8 @@ AgentModuleAttachStep GetAgentModuleAttachStep(AgentModule kind) {
         return &AttachViewportModule;
     case eModuleRollover:
         return &Rollover::AttachToAgent;
-    // No attach step yet for this record (src/scene/README.md lists it).
     case eModuleAfterEffect:
-        return nullptr;
+        return hooks.mpAttachAfterEffect;
     default:
         return nullptr;
     }

@@ -102,6 +102,7 @@ struct SceneHooks {
     AgentModuleAttachStep mpAttachStyle = nullptr;        // chore: Style
     AgentModuleAttachStep mpAttachLipSync = nullptr;      // chore: LipSync
     AgentModuleAttachStep mpAttachMoviePlayer = nullptr;  // media: MoviePlayer
+    AgentModuleAttachStep mpAttachAfterEffect = nullptr;  // renderframe: AfterEffect
 
     // Each hook by name with whether it is set, for the start-up check.
     template <class Visit> void ForEach(Visit&& visit) const {
@@ -135,6 +136,7 @@ struct SceneHooks {
         visit("mpAttachStyle", mpAttachStyle != nullptr);
         visit("mpAttachLipSync", mpAttachLipSync != nullptr);
         visit("mpAttachMoviePlayer", mpAttachMoviePlayer != nullptr);
+        visit("mpAttachAfterEffect", mpAttachAfterEffect != nullptr);
     }
 };
 static_assert(sizeof(SceneHooks) == 30 * sizeof(void (*)()), "a new hook needs its line in ForEach");

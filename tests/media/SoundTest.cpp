@@ -153,6 +153,30 @@ TEST_F(SoundTest, InASceneTheReverbSendFollowsTheSceneAgentsScaleAndPreset) {
     scenes.clear();
 }
 
+// A scene given to the controller of a sound already playing (a script's ControllerSetScene
+// after SoundPlay) reaches its channel on the next update.
+TEST_F(SoundTest, ASceneGivenAfterTheChannelStartedSetsItsReverbSend) {
+    Handle<PropertySet> props = mCache.AddCachedObject<PropertySet>(String("late_class.prop"), new PropertySet());
+    props.GetObject()->SetKeyValue<float>(Symbol("Scene Audio Reverb Scale"), 0.5f, true);
+    Handle<Scene> handle = mCache.AddCachedObject<Scene>(String("late.scene"), new Scene());
+    Scene* scene = handle.GetObject();
+    scene->mName = "late";
+    scene->AddAgent("late", props);
+    scene->Open();
+    ASSERT_TRUE(scene->GetSceneAgent());
+
+    Sound* sound = SoundOn("four.wav", 4.0f, 0);
+    SoundSystem::Update();
+    ASSERT_TRUE(sound->IsPlaying());
+    EXPECT_EQ(ReverbOf(sound).room, -10000); // no scene: dry
+    sound->GetController()->SetScene(scene);
+    SoundSystem::Update();
+    ASSERT_TRUE(sound->IsPlaying());
+    EXPECT_EQ(ReverbOf(sound).room, -5000);
+    sound->GetController()->Kill();
+    Scene::RemoveAll();
+}
+
 // A game slower than 0.9 silences every sound whose controller does not run on unscaled time.
 TEST_F(SoundTest, ATimeScaleOfOneHalfStopsEverySoundWithoutUnscaledTime) {
     Sound* scaled = SoundOn("four.wav", 4.0f, kLooping);

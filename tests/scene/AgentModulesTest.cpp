@@ -109,6 +109,7 @@ TEST_F(AgentModulesTest, StepsRunInTheAttachOrderOfTheTable) {
     hooks.mpAttachStyle = &RecordStep<eModuleStyle>;
     hooks.mpAttachLipSync = &RecordStep<eModuleLipSync>;
     hooks.mpAttachMoviePlayer = &RecordStep<eModuleMoviePlayer>;
+    hooks.mpAttachAfterEffect = &RecordStep<eModuleAfterEffect>;
     SetSceneHooks(hooks);
 
     std::vector<Handle<PropertySet>> files{mTriggerFile};
@@ -122,7 +123,7 @@ TEST_F(AgentModulesTest, StepsRunInTheAttachOrderOfTheTable) {
 
     // The scene record (1), the light (2), the camera (3) and the selectable (4) before the
     // skeleton (5), the rollover (10) and the trigger (11) between text (9) and footsteps (13),
-    // the viewport (18) last.
+    // the viewport (18), then the after effect (19).
     EXPECT_EQ(gSteps, (std::vector<std::pair<std::string, int>>{{"skeleton", 4},
                                                                 {"renderable", 4},
                                                                 {"path_to", 4},
@@ -132,7 +133,8 @@ TEST_F(AgentModulesTest, StepsRunInTheAttachOrderOfTheTable) {
                                                                 {"walk_animator", 6},
                                                                 {"style", 6},
                                                                 {"lipsync", 6},
-                                                                {"movieplayer", 6}}));
+                                                                {"movieplayer", 6},
+                                                                {"after_effect", 7}}));
     EXPECT_EQ(RecordKinds(agent.Get()), (std::vector<std::string>{"class SceneInstData", "class LightInstance",
                                                                   "class Camera", "class Selectable", "class Rollover",
                                                                   "class Trigger", "class RenderObject_Viewport"}));

@@ -9,6 +9,7 @@
 #include "mesh/RenderObject_Mesh.h"
 #include "motion/Mover.h"
 #include "propertyset/PropertySet.h"
+#include "renderframe/AfterEffect.h"
 
 #include <gtest/gtest.h>
 
@@ -205,3 +206,20 @@ TEST_F(ScriptAgentSelectionTest, PreLoadPreparesTheMeshAndSkeletonResetKeepsIt) 
 }
 
 } // namespace
+
+// The after-effect module's record comes only to agents that descend from its module file; the
+// script switch marks such an agent for the selection dim and leaves the others alone.
+TEST_F(ScriptAgentSelectionTest, TheAfterEffectModulesRecordLetsAScriptMarkAnAgentSelectable) {
+    Ptr<Agent> box = Find("Box");
+    Ptr<Agent> lamp = Find("Lamp");
+    AfterEffect::AttachToAgent(box, mSelectableFile);
+    AfterEffect::AttachToAgent(lamp, mSelectableFile);
+    AfterEffect* record = box->GetNode()->GetObjData<AfterEffect>(Symbol(), false);
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->mSelectable);
+    EXPECT_EQ(lamp->GetNode()->GetObjData<AfterEffect>(Symbol(), false), nullptr);
+
+    EXPECT_EQ(Returns("RenderSetAgentSelectableAE('Box', true) RenderSetAgentSelectableAE('Lamp', true)"), Values{});
+    EXPECT_TRUE(record->mSelectable);
+    EXPECT_EQ(lamp->GetNode()->GetObjData<AfterEffect>(Symbol(), false), nullptr);
+}
