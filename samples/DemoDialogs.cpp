@@ -118,8 +118,7 @@ std::string LampDialogBytes() {
         dlg.mName = "demo_lamp.dlog";
         AddFolder(dlg, "main", {"start"});
         dlg.AddNode(Link(new DlgNodeStart(), "start", "start chain", "greeting", true));
-        // One line per exchange: the lines of one exchange's generated chore show their subtitles
-        // together, so each speaker's turn is an exchange of its own.
+        // Each speaker's turn is an exchange of its own.
         dlg.AddNode(Link(Exchange(dlg, {5101}), "greeting", "start", "greeting reply", false));
         dlg.AddNode(Link(Exchange(dlg, {5102}), "greeting reply", "greeting", "choices", false));
         auto* choices =
