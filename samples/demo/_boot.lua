@@ -173,10 +173,18 @@ local function ApplyLamp(lit)
     end
 end
 
+-- The chime rings in the room's reverb: a sound a script starts has no scene until it is given one.
+local function Chime()
+    local chime = SoundPlay("demo_chime.wav")
+    if chime ~= nil and Game.room ~= nil then
+        ControllerSetScene(chime, Game.room)
+    end
+end
+
 function DemoLampLit()
     SetLogic("Demo Lamp Lit", "bool", true)
     ApplyLamp(true)
-    SoundPlay("demo_chime.wav")
+    Chime()
     Say("The lamp is lit")
 end
 
@@ -387,7 +395,7 @@ function DemoRoomOpened()
         tostring(Logic("Demo Lamp Lit", false)))
     if not Game.chimed then
         Game.chimed = true
-        SoundPlay("demo_chime.wav")
+        Chime()
     end
 end
 
@@ -419,7 +427,7 @@ function DemoSave()
     end
     RegistrySetValue("demo", "Last Save", saved)
     Say("Saved the game to " .. DisplayPath(saved))
-    SoundPlay("demo_chime.wav")
+    Chime()
 end
 
 function DemoLoad()
