@@ -19,13 +19,25 @@ class HeadlessBenchEngine {
 public:
     static constexpr float kFrameStep = 1.0f / 60.0f;
 
-    explicit HeadlessBenchEngine(const char* bootScript) {
+    // gameFolder, when given, is copied into the game folder first (its boot script replaced).
+    explicit HeadlessBenchEngine(const char* bootScript, const char* gameFolder = nullptr) {
         std::string pattern = (std::filesystem::temp_directory_path() / "quillfen-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             return;
         mFolder = pattern;
         std::filesystem::create_directories(mFolder + "/data");
-        std::ofstream(mFolder + "/data/_boot.lua") << bootScript;
+        if (gameFolder != nullptr) {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(gameFolder, error)) {
+                const std::string name = entry.path().filename().string();
+                if (!entry.is_regular_file() || name.rfind("prefs_", 0) == 0 || name == "_boot.lua")
+                    continue;
+                std::filesystem::copy_file(entry.path(), mFolder + "/data/" + name, error);
+                if (error)
+                    return;
+            }
+        }
+        std::ofstream(mFolder + "/data/_boot.lua", std::ios::trunc) << bootScript;
         setenv("XDG_DOCUMENTS_DIR", (mFolder + "/documents").c_str(), 1);
         DebugOutput::SetCapture(&mLog);
         Startup::InstallAll();

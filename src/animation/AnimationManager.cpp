@@ -61,6 +61,7 @@ AnimationManager::AnimatedPropertyValue::~AnimatedPropertyValue() {
     delete mpSetter;
     delete mpBaseMixer;
     delete mpAdditiveMixer;
+    delete mpComputed;
 }
 
 void* AnimationManager::AnimatedPropertyValue::operator new(std::size_t size) noexcept {
@@ -334,7 +335,7 @@ void AnimationManager::Update(int mask) {
     if (agent == nullptr)
         return;
     if ((mask & kTargetSkeleton) != 0 && !agent->IsHidden()) {
-        if (SkeletonInstance* skeleton = SkeletonInstance::FindOnAgent(agent))
+        if (SkeletonInstance* skeleton = FindSkeleton(agent))
             skeleton->Update();
     }
     if ((mask & kTargetMesh) != 0) {
@@ -358,10 +359,16 @@ void AnimationManager::UpdateProperty(PropertySet* props, AnimatedPropertyValue&
         return;
     AnimationMixerBase* mixer = record.mpBaseMixer;
     MetaClassDescription* type = mixer->GetValueType();
-    ComputedValueBase* computed = nullptr;
-    Meta::PerformOperation(nullptr, type, nullptr, eMetaOpCreateComputedValue, &computed);
-    if (computed == nullptr)
-        return;
+    ComputedValueBase* computed = record.mpComputed;
+    if (computed == nullptr) {
+        Meta::PerformOperation(nullptr, type, nullptr, eMetaOpCreateComputedValue, &computed);
+        if (computed == nullptr)
+            return;
+        record.mpComputed = computed;
+        record.mpEquivalence = type != nullptr ? type->FindOperation(eMetaOpEquivalence) : nullptr;
+        if (record.mpEquivalence == nullptr)
+            record.mpEquivalence = Meta::GetDefaultOperation(eMetaOpEquivalence);
+    }
 
     mixer->ComputeValue(computed->GetValue(), 0.0f, 1.0f);
     if (computed->HasContribution()) {
@@ -374,7 +381,8 @@ void AnimationManager::UpdateProperty(PropertySet* props, AnimatedPropertyValue&
             } else {
                 Meta::Equivalence equivalence;
                 equivalence.mpOther = computed->GetValue();
-                Meta::PerformOperation(current, type, nullptr, eMetaOpEquivalence, &equivalence);
+                if (record.mpEquivalence != nullptr)
+                    record.mpEquivalence(current, type, nullptr, &equivalence);
                 write = !equivalence.mbEqual;
             }
         }
@@ -385,11 +393,36 @@ void AnimationManager::UpdateProperty(PropertySet* props, AnimatedPropertyValue&
             mixer->mFlags &= ~AnimationValueInterfaceBase::kValueApplyPending;
         }
     }
-    delete computed;
+    // What the value referenced goes now, as it went with the record that each frame made.
+    computed->Reset();
+}
+
+SkeletonInstance* AnimationManager::FindSkeleton(Agent* agent) {
+    Node* node = agent->GetNode();
+    if (node == nullptr)
+        return nullptr;
+    if (node == mpSkeletonNode) {
+        if (SkeletonInstance* skeleton = mSkeleton.Get())
+            return skeleton;
+    }
+    // A destroyed instance reads null: the next one made on the node is found here.
+    SkeletonInstance* skeleton = node->GetObjData<SkeletonInstance>(Symbol(), false);
+    mSkeleton = skeleton;
+    mpSkeletonNode = node;
+    return skeleton;
 }
 
 void AnimationManager::UpdateAll(int mask) {
-    Managers().ForEach([mask](AnimationManager* manager) { manager->Update(mask); });
+    Managers().ForEach([mask](AnimationManager* manager) {
+        // Managers lie wherever their agents made them: the next two are fetched while this one
+        // works (the one after next, and the agent of the next, fetched one step earlier).
+        if (const AnimationManager* next = GetNextManager(manager)) {
+            if (const AnimationManager* after = GetNextManager(next))
+                __builtin_prefetch(after);
+            __builtin_prefetch(next->mpAgent.Get());
+        }
+        manager->Update(mask);
+    });
 }
 
 // Queries -------------------------------------------------------------------------------------------

@@ -3,10 +3,12 @@
 #include "containers/Map.h"
 #include "containers/Ptr.h"
 #include "containers/Set.h"
+#include "containers/WeakPtr.h"
 #include "core/LinkedList.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "meta/MetaName.h"
+#include "meta/MetaOperation.h"
 #include "playback/PlaybackController.h"
 #include "propertyset/PropertySet.h"
 
@@ -18,8 +20,11 @@ class AnimatedValueTarget;
 class Animation;
 class AnimationMixerBase;
 class AnimationValueInterfaceBase;
+class ComputedValueBase;
 class MetaClassDescription;
+class Node;
 class PropertyKeyFunction;
+class SkeletonInstance;
 
 // Binds animations to one agent. Whoever plays an animation on an agent hands it, with the
 // controller that times it, to the agent's manager (object data of the agent's node under the
@@ -62,13 +67,14 @@ public:
     // One animated agent property: its key, the mixer of the plain contributions, the mixer of
     // the additive ones (kValueAdditive set on it) and the forwarder that writes the key. Both
     // mixers are of the value type of the value that first animated the key. The record owns
-    // all three; it comes from the engine heap.
+    // all three, and the computed record the frame blends into; it comes from the engine heap.
     class AnimatedPropertyValue {
     public:
         AnimatedPropertyValue() = default;
         AnimatedPropertyValue(const AnimatedPropertyValue&) = delete;
         AnimatedPropertyValue& operator=(const AnimatedPropertyValue&) = delete;
-        // Deletes the setter, then the base mixer, then the additive mixer.
+        // Deletes the setter, then the base mixer, then the additive mixer, then the computed
+        // record.
         ~AnimatedPropertyValue();
 
         static void* operator new(std::size_t size) noexcept;
@@ -80,6 +86,11 @@ public:
         PropertyKeyFunction* mpSetter = nullptr;
         // The key's record in the agent's set, found once and kept while the set keeps it.
         PropertySet::KeySlot mSlot;
+        // Made by the first update and reset after each: the frame neither allocates a record
+        // nor searches the type's operations.
+        ComputedValueBase* mpComputed = nullptr;
+        // The value type's equivalence (or the default one), found with the computed record.
+        MetaOperation mpEquivalence = nullptr;
     };
     // Key to record, ordered by the Symbol's value; the manager owns the records (the map's own
     // element operations never delete one).
@@ -162,8 +173,13 @@ private:
     // Computes and, when due, writes one property.
     void UpdateProperty(PropertySet* props, AnimatedPropertyValue& record);
     void DeleteAnimatedProperties();
+    // SkeletonInstance::FindOnAgent, remembered while the instance lives on the same node: the
+    // frame does not search the node's object data.
+    SkeletonInstance* FindSkeleton(Agent* agent);
 
     AnimatedPropertyMap mAnimatedProperties;
+    WeakPtr<SkeletonInstance> mSkeleton;
+    const Node* mpSkeletonNode = nullptr;
 };
 META_TYPE_NAME(AnimationManager, "class AnimationManager");
 META_TYPE_NAME(AnimationManager::AnimatedPropertyValue, "class AnimationManager::AnimatedPropertyValue");

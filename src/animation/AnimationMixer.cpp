@@ -64,7 +64,13 @@ void AnimationMixerBase::AddValue(PlaybackController* controller, AnimationValue
                                   float /*start*/, float /*end*/) {
     if (controller == nullptr)
         return;
-    auto* entry = new AnimationMixerValueInfo();
+    AnimationMixerValueInfo* entry = nullptr;
+    if (!mbInlineEntryUsed) {
+        entry = ::new (static_cast<void*>(mInlineEntry)) AnimationMixerValueInfo();
+        mbInlineEntryUsed = true;
+    } else {
+        entry = new AnimationMixerValueInfo();
+    }
     if (entry == nullptr) {
         ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kAnimation, "Out of mixer entries\n");
         return;
@@ -102,6 +108,12 @@ void AnimationMixerBase::Release(AnimationMixerValueInfo* entry) {
         delete entry->mpValue;
     entry->mpValue = nullptr;
     entry->mpController = nullptr;
+    AnimationMixerBase* mixer = entry->mpMixer;
+    if (static_cast<void*>(entry) == static_cast<void*>(mixer->mInlineEntry)) {
+        entry->~AnimationMixerValueInfo();
+        mixer->mbInlineEntryUsed = false;
+        return;
+    }
     delete entry;
 }
 

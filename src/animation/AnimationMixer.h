@@ -78,7 +78,8 @@ public:
     ~AnimationMixerBase() override;
 
     // controller must not be null (ignored when it is). start and end are not used. When the
-    // entry pool cannot grow, logs "Out of mixer entries" and records nothing.
+    // entry pool cannot grow, logs "Out of mixer entries" and records nothing. The first entry
+    // that the mixer holds at a time is kept inside it.
     void AddValue(PlaybackController* controller, AnimationValueInterfaceBase* value, float weight, float start,
                   float end) override;
     // Releases every contribution of controller; the others keep their order.
@@ -99,6 +100,10 @@ private:
 
     LinkedList<AnimationMixerValueInfo, 0> mInactiveValues;
     LinkedList<AnimationMixerValueInfo, 0> mActiveValues;
+    // Most mixers hold one contribution: it lives here, beside the lists the frame walks, and
+    // only further ones come from the entry pool.
+    alignas(AnimationMixerValueInfo) unsigned char mInlineEntry[sizeof(AnimationMixerValueInfo)];
+    bool mbInlineEntryUsed = false;
 };
 
 // Working records of one computation: count records from the calling thread's scratch buffer

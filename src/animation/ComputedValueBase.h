@@ -15,6 +15,9 @@ public:
     virtual const void* GetValue() const = 0;
     // True when the record's contribution exceeds 1e-6.
     virtual bool HasContribution() const = 0;
+    // Back to what a new record holds, letting go of what the value referenced: a record kept
+    // from one computation to the next starts each one as a new record would.
+    virtual void Reset() = 0;
     // Writes the value into target, an object of the value type, with the given weight.
     virtual void ApplyTo(void* target, float weight) = 0;
 };

@@ -6,6 +6,11 @@
 #include "meta/MathTypes.h"
 
 ComputedValueDerived<Transform>::ComputedValueDerived() {
+    ComputedValueDerived::Reset();
+}
+
+void ComputedValueDerived<Transform>::Reset() {
+    static_cast<ComputedValue<Transform>&>(*this) = ComputedValue<Transform>();
     mValue.mRot = Quaternion(0.0f, 0.0f, 0.0f, 0.0f);
     mValue.mTrans = Vector3();
     mAdditiveValue.mRot = Quaternion::Identity;

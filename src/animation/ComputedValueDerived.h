@@ -56,6 +56,7 @@ public:
     void* GetValue() override { return static_cast<ComputedValue<T>*>(this); }
     const void* GetValue() const override { return static_cast<const ComputedValue<T>*>(this); }
     bool HasContribution() const override { return this->mContribution > 1e-6f; }
+    void Reset() override { static_cast<ComputedValue<T>&>(*this) = MixerRules<T>::Initial(); }
     void ApplyTo(void* target, float weight) override {
         if (target != nullptr)
             ApplyComputedValue(*static_cast<T*>(target), this->mValue, this->mContribution * weight);
@@ -86,6 +87,7 @@ public:
     void* GetValue() override { return static_cast<ComputedValue<Transform>*>(this); }
     const void* GetValue() const override { return static_cast<const ComputedValue<Transform>*>(this); }
     bool HasContribution() const override { return mTransContribution > 1e-6f || mRotContribution > 1e-6f; }
+    void Reset() override;
     void ApplyTo(void* target, float weight) override;
 
     static MetaOpResult CreateComputedValue(void* /*object*/, MetaClassDescription* /*description*/,
@@ -126,6 +128,7 @@ public:
     void* GetValue() override { return &mValue; }
     const void* GetValue() const override { return &mValue; }
     bool HasContribution() const override { return mContribution > 1e-6f; }
+    void Reset() override { static_cast<ComputedValue<HandleBase>&>(*this) = ComputedValue<HandleBase>(); }
     // target is a handle of any type. It is pointed at the value's record, whatever the weight:
     // a handle switches completely or not at all. An empty value empties the target.
     void ApplyTo(void* target, float weight) override;

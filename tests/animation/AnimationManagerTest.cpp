@@ -293,6 +293,36 @@ TEST_F(AnimationManagerTest, TheFrameMaskNeverPosesSkeletonsAndAHiddenAgentsSkel
     EXPECT_EQ(hiddenInstance->mLastUpdateFrame, before);
 }
 
+// The frame remembers the agent's skeleton: one made anew on the node, or the skeleton of the
+// manager's next agent, is the one posed after that.
+TEST_F(AnimationManagerTest, TheSkeletonPosedIsTheOneOnTheAgentsNodeNow) {
+    Handle<Skeleton> skeleton = CacheSkeleton("body.skl", {Joint("root", -1)});
+    Ptr<Agent> agent = AgentWithSkeleton("Ada", skeleton);
+    Ptr<Agent> other = AgentWithSkeleton("Ben", skeleton);
+    AnimationManager* manager = AnimationManager::FromAgent(agent.Get(), true);
+    const std::int32_t frame = GameEngineCore::GetFrameNumber();
+    manager->Update(AnimationManager::kTargetSkeleton);
+    ASSERT_NE(SkeletonInstance::FindOnAgent(agent.Get()), nullptr);
+    EXPECT_EQ(SkeletonInstance::FindOnAgent(agent.Get())->mLastUpdateFrame, frame);
+
+    agent->GetNode()->RemoveObjData<SkeletonInstance>(Symbol());
+    ASSERT_EQ(SkeletonInstance::FindOnAgent(agent.Get()), nullptr);
+    manager->Update(AnimationManager::kTargetSkeleton); // nothing to pose
+    SkeletonInstance::SetupAgent(agent, ModuleFile());
+    SkeletonInstance* remade = SkeletonInstance::FindOnAgent(agent.Get());
+    ASSERT_NE(remade, nullptr);
+    ASSERT_NE(remade->mLastUpdateFrame, frame);
+    manager->Update(AnimationManager::kTargetSkeleton);
+    EXPECT_EQ(remade->mLastUpdateFrame, frame);
+
+    SkeletonInstance* others = SkeletonInstance::FindOnAgent(other.Get());
+    ASSERT_NE(others, nullptr);
+    ASSERT_NE(others->mLastUpdateFrame, frame);
+    manager->SetAgent(other.Get());
+    manager->Update(AnimationManager::kTargetSkeleton);
+    EXPECT_EQ(others->mLastUpdateFrame, frame);
+}
+
 TEST_F(AnimationManagerTest, ValuesGoToTheTargetsTheirKindAndTheMaskName) {
     InstallRecordingTargets();
     std::vector<std::string>& log = mLog;

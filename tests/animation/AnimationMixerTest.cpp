@@ -225,6 +225,41 @@ TEST_F(MixerTest, RemoveValuesReleasesOnlyThatControllersEntriesAndOwnedValues) 
     EXPECT_EQ(mixer.GetActiveValues().GetCount(), 2);
 }
 
+// The first entry lives inside the mixer: when it goes, the next one added takes its room,
+// whatever place it gets on the lists, and entries of the pool keep working beside it.
+TEST_F(MixerTest, TheRoomOfAReleasedEntryServesTheNextOneAtItsOwnPlace) {
+    AnimationMixer<float> mixer;
+    PlaybackController* first = Controller(1, 1.0f);
+    PlaybackController* second = Controller(2, 1.0f);
+    const int firstCount = first->GetRefCount();
+    mixer.AddValue(first, Value(Plain(1.0f)), 1.0f, -1.0f, 1.0f);
+    mixer.AddValue(second, Value(Plain(2.0f)), 1.0f, -1.0f, 1.0f);
+    mixer.RemoveValues(first);
+    EXPECT_EQ(first->GetMixerEntryCount(), 0);
+    EXPECT_EQ(first->GetRefCount(), firstCount);
+
+    PlaybackController* third = Controller(3, 1.0f);
+    mixer.AddValue(third, Value(Plain(3.0f)), 1.0f, -1.0f, 1.0f);
+    Add(mixer, 0, 1.0f, 4.0f);
+    Add(mixer, 2, 0.0f, 5.0f); // inactive
+    EXPECT_EQ(ActiveOrder(mixer), (std::vector<float>{3, 2, 4}));
+    EXPECT_EQ(InactiveOrder(mixer), std::vector<float>{5});
+    ComputedValue<float> result;
+    mixer.Compute(result);
+    EXPECT_FLOAT_EQ(result.mValue, 3.0f);
+
+    // Both kinds of entry go again, in either order.
+    mixer.RemoveValues(third);
+    mixer.RemoveValues(second);
+    EXPECT_EQ(ActiveOrder(mixer), std::vector<float>{4});
+    mixer.AddValue(first, Value(Plain(6.0f)), 1.0f, -1.0f, 1.0f);
+    EXPECT_EQ(ActiveOrder(mixer), (std::vector<float>{6, 4}));
+    mixer.Compute(result);
+    EXPECT_FLOAT_EQ(result.mValue, 6.0f);
+    EXPECT_EQ(first->GetMixerEntryCount(), 1);
+    EXPECT_EQ(third->GetMixerEntryCount(), 0);
+}
+
 TEST_F(MixerTest, DestroyingTheMixerReleasesEveryEntry) {
     PlaybackController* c = Controller(0, 1.0f);
     const int baseline = c->GetRefCount();
