@@ -118,7 +118,8 @@ std::string LampDialogBytes() {
         dlg.mName = "demo_lamp.dlog";
         AddFolder(dlg, "main", {"start"});
         dlg.AddNode(Link(new DlgNodeStart(), "start", "start chain", "greeting", true));
-        // Each speaker's turn is an exchange of its own.
+        // Each speaker's turn is an exchange of its own: the lines of one exchange would show
+        // their subtitles together.
         dlg.AddNode(Link(Exchange(dlg, {5101}), "greeting", "start", "greeting reply", false));
         dlg.AddNode(Link(Exchange(dlg, {5102}), "greeting reply", "greeting", "choices", false));
         auto* choices =

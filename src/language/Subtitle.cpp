@@ -21,13 +21,6 @@
 
 namespace {
 
-// How much of a line shows: its controller's effective contribution while the controller is
-// active. A lane of a generated exchange chore waits inactive until its block starts, so the
-// lines of one exchange show one after another, as they speak.
-float Shown(const PlaybackController& controller) {
-    return controller.IsActive() ? controller.GetEffectiveContribution() : 0.0f;
-}
-
 LinkedList<Subtitle, 0> gSubtitles;
 int gNextID = 1;
 std::set<String> gActiveSequences;
@@ -226,7 +219,7 @@ void Subtitle::PeriodicCall() {
     if (!mbListed)
         return;
     if (mpController) {
-        const float contribution = Shown(*mpController);
+        const float contribution = mpController->GetEffectiveContribution();
         const float previous = mLastContribution;
         const int id = mID;
         mLastContribution = contribution;
@@ -287,7 +280,8 @@ Subtitle* Subtitle::FindByID(int id) {
 
 Subtitle* Subtitle::FindActiveByDlgInstanceID(int id) {
     for (Subtitle* subtitle = gSubtitles.GetHead(); subtitle != nullptr; subtitle = gSubtitles.Next(subtitle)) {
-        if (subtitle->mDlgInstanceID == id && subtitle->mpController && Shown(*subtitle->mpController) > 0.0f)
+        if (subtitle->mDlgInstanceID == id && subtitle->mpController &&
+            subtitle->mpController->GetEffectiveContribution() > 0.0f)
             return subtitle;
     }
     return nullptr;
@@ -298,7 +292,7 @@ void Subtitle::AdvanceActive() {
     float bestRemaining = 0.0f;
     for (Subtitle* subtitle = gSubtitles.GetHead(); subtitle != nullptr; subtitle = gSubtitles.Next(subtitle)) {
         const PlaybackController* controller = subtitle->mpController.Get();
-        if (controller == nullptr || !(Shown(*controller) > 0.0f))
+        if (controller == nullptr || !(controller->GetEffectiveContribution() > 0.0f))
             continue;
         const float remaining = controller->GetLength() - controller->GetTime();
         if (best == nullptr || remaining < bestRemaining) {

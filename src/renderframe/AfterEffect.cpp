@@ -13,7 +13,9 @@ void AfterEffect::RegisterMetaClass(MetaClassDescription* description) {
 void AfterEffect::AttachToAgent(Ptr<Agent>& agent, const Handle<PropertySet>& moduleFile) {
     if (!agent || !AgentHasModule(agent.Get(), moduleFile))
         return;
-    auto* record = new AfterEffect();
-    if (agent->GetNode()->AddObjData(record, Symbol()) == nullptr)
-        delete record;
+    // Object data go with their type's Delete: made by its New.
+    MetaClassDescription* type = GetMetaClassDescription<AfterEffect>();
+    auto* record = static_cast<AfterEffect*>(type->New());
+    if (record != nullptr && agent->GetNode()->AddObjData(record, Symbol()) == nullptr)
+        type->Delete(record);
 }

@@ -139,7 +139,7 @@ struct SceneHooks {
         visit("mpAttachAfterEffect", mpAttachAfterEffect != nullptr);
     }
 };
-static_assert(sizeof(SceneHooks) == 30 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(SceneHooks) == 31 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const SceneHooks& GetSceneHooks();
 // Replaces every hook at once: an installer copies GetSceneHooks(), sets its own and passes it

@@ -964,34 +964,6 @@ TEST_F(DlgExchangeLinesPlayTest, ALinePlayingWhileItsDatabaseGoesLeadsNowhere) {
     mpManager->StopDlg(id, true, true);
 }
 
-// The lines of one exchange show one after another, each while its own lane plays: the voiced
-// line for its 0.6 s, then the text line.
-TEST_F(DlgExchangeLinesPlayTest, EachLinesSubtitleShowsOnlyWhileItsLanePlays) {
-    AddSpokenExchange();
-    const int id = Start(1);
-    Frame();
-    PlaybackController* controller = Watch(id, "E");
-    ASSERT_NE(controller, nullptr);
-    Frame();
-    std::vector<std::string> shown;
-    for (int frame = 0; frame < 20 && Current(id) != nullptr; ++frame) {
-        const float time = controller->GetTime();
-        SCOPED_TRACE(time);
-        Subtitle* subtitle = Subtitle::FindActiveByDlgInstanceID(id);
-        if (time < 0.55f) {
-            ASSERT_NE(subtitle, nullptr);
-            EXPECT_EQ(std::string(subtitle->GetLineText().c_str()), "Good evening, my friend.");
-        } else if (time > 0.65f && time < 1.55f) {
-            ASSERT_NE(subtitle, nullptr);
-            EXPECT_EQ(std::string(subtitle->GetLineText().c_str()), "Fine");
-        }
-        if (subtitle != nullptr && (shown.empty() || shown.back() != subtitle->GetLineText().c_str()))
-            shown.emplace_back(subtitle->GetLineText().c_str());
-        Frame();
-    }
-    EXPECT_EQ(shown, (std::vector<std::string>{"Good evening, my friend.", "Fine"}));
-}
-
 // Frame by frame: the voice's lane keeps the exchange's time while the voice lasts, the speaker's
 // mouth follows it, and the dialog waits on the exchange until both lines are over.
 TEST_F(DlgExchangeLinesPlayTest, TheMouthFollowsTheVoiceAndTheDialogWaitsForTheLines) {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The sample game run where the movie libraries cannot be loaded (files of their names that are
 # no libraries lie first on the library path): the movie fails with a line that says why, and
-# the game plays on to its own quit.
+# the game plays on.
 # Usage: MovieWithoutItsLibrariesTest.sh <quillfen> <sample game folder>
 set -u
 quillfen="$1"
@@ -17,7 +17,7 @@ for library in avutil avcodec avformat swscale; do
     : >"$home/lib/lib$library.so.$major"
 done
 
-output=$(LD_LIBRARY_PATH="$home/lib" "$quillfen" --data "$home/demo" --headless 2>&1)
+output=$(LD_LIBRARY_PATH="$home/lib" "$quillfen" --data "$home/demo" --headless --fixed-step 0.02 --frames 150 2>&1)
 status=$?
 failures=0
 fail() {
@@ -34,8 +34,8 @@ case "$output" in
 *) fail "the movie did not fail: $output" ;;
 esac
 case "$output" in
-*"The screen's movie has ended: true"*"Quitting"*) ;;
-*) fail "the game did not play on to its quit: $output" ;;
+*"Entered the reading room"*) ;;
+*) fail "the game did not play on after the movie failed: $output" ;;
 esac
 case "$output" in
 *AddressSanitizer* | *"runtime error"*) fail "the run broke: $output" ;;

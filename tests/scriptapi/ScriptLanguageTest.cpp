@@ -9,7 +9,6 @@
 #include "app/AppHooks.h"
 #include "chore/ChoreHooks.h"
 #include "containers/Set.h"
-#include "core/memory/EngineHeap.h"
 #include "language/LanguageDB.h"
 #include "language/LanguageDatabase.h"
 #include "language/LanguageHooks.h"
@@ -246,11 +245,11 @@ TEST_F(ScriptLanguageTest, ANewerLineIsReadFromTheDatabaseThatHoldsItsId) {
     local.mPrefix = "GUIDE";
     local.mText = "[whispers] Bonjour";
     stored.mLocalData.AppendElement(local);
-    // Made as the cache deletes it: on the engine heap.
-    auto* shown = ::new (EngineHeap::Alloc(sizeof(LanguageRes))) LanguageRes();
+    // The cache only points at a newer record: its database (here the test) owns it.
+    auto shown = std::make_unique<LanguageRes>();
     shown->mID = id;
     const Handle<LanguageRes> line =
-        mpApplication->mpObjCache->AddCachedObject<LanguageRes>(String("line.lang"), shown);
+        mpApplication->mpObjCache->AddCachedObject<LanguageRes>(String("line.lang"), shown.get());
     mControllers.emplace_back(new PlaybackController());
     mSubtitles.push_back(std::make_unique<Subtitle>());
     Subtitle* subtitle = mSubtitles.back().get();

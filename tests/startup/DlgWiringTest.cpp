@@ -67,7 +67,8 @@ TEST_F(DlgWiringTest, AChoiceIsOfferedWhenItsChainReachesAFlaggedNodeType) {
         for (int i = 0; i < 2; ++i)
             choices->mChoices.GetChild(i)->mVisCond.mDownstreamVisCond.mNodeTypeFlags.mFlags = 1u << (c.mNodeType - 1);
         const std::string id = Ask("return DlgRun('demo_lamp', 'start')");
-        for (int frame = 0; frame < 3; ++frame)
+        // The greeting's two voiced lines come first (a few seconds of game time).
+        for (int frame = 0; frame < 300 && Ask("return #DlgGetChoices(" + id + ")") == "0"; ++frame)
             GameEngine::Loop();
         EXPECT_EQ(Ask("return #DlgGetChoices(" + id + ")"), c.mOffered) << mLog;
         Ask("DlgStop(" + id + ")");

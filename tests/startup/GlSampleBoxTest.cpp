@@ -6,6 +6,7 @@
 #include "scene/LightInstance.h"
 #include "scene/LightType.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -19,10 +20,11 @@ std::string SampleFile(const std::string& name) {
 class GlSampleBoxTest : public ScenePictureFixture {};
 
 TEST_F(GlSampleBoxTest, TheSamplesCrateLitBySunlightLooksAsItsReference) {
-    for (const char* name : {"demo_crate.d3dmesh", "demo_crate.d3dtx", "demo_crate.prop", "module_renderable.prop"}) {
+    for (const char* name :
+         {"demo_crate.d3dmesh", "demo_crate.d3dtx", "demo_crate.prop", "Properties/Modules/module_renderable.prop"}) {
         const std::string bytes = SampleFile(name);
         ASSERT_FALSE(bytes.empty()) << name;
-        Write(name, bytes);
+        Write(std::filesystem::path(name).filename().string(), bytes);
     }
     WriteModuleFile(LightInstance::kModuleFile, [](PropertySet& set) { LightInstance::AddModuleKeys(set); });
     WriteClass("sun.prop", LightInstance::kModuleFile, [](PropertySet& set) {
