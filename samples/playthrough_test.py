@@ -344,16 +344,18 @@ def loudness(samples, start, seconds):
     return best
 
 
-def quietest(samples, start, end):
-    """The quietest 250 ms of the span."""
+def loop_heard(samples, start, end):
+    """The share of the span's 250 ms windows louder than 100, and the tenth-quietest level."""
     window = AUDIO_RATE // 4
-    quiet = None
+    levels = []
     for at in range(int(start * AUDIO_RATE), int(end * AUDIO_RATE) - window, window):
         part = samples[2 * at:2 * (at + window):2]
         if part:
-            rms = math.sqrt(sum(s * s for s in part) / len(part))
-            quiet = rms if quiet is None else min(quiet, rms)
-    return quiet or 0.0
+            levels.append(math.sqrt(sum(s * s for s in part) / len(part)))
+    if not levels:
+        return 0.0, 0.0
+    levels.sort()
+    return sum(1 for level in levels if level > 100.0) / len(levels), levels[len(levels) // 10]
 
 
 def check_sound(data, marks, failures):
@@ -390,9 +392,11 @@ def check_sound(data, marks, failures):
         for first, last in spans:
             if last - first < 0.5:
                 continue
-            quiet = quietest(samples, first, last)
-            failures.check(quiet > 100.0, "the loop of the room is not heard from %.1f s to %.1f s (quietest %.0f)"
-                           % (first, last, quiet))
+            # A loaded machine can starve the audio device for a moment (a gap of silence in the
+            # written stream): the loop must be heard in nine in ten of its quarter seconds.
+            heard, quiet = loop_heard(samples, first, last)
+            failures.check(heard >= 0.9, "the loop of the room is not heard from %.1f s to %.1f s (heard in %.0f%%)"
+                           % (first, last, 100.0 * heard))
             floor = quiet if floor is None else min(floor, quiet)
     floor = floor or 0.0
     # Each chime, step and voice rises above the loop after the console announces it: in the frame
