@@ -202,7 +202,8 @@ protected:
     }
 
     // The boot script: opens the room, then plays the dialog "speak", with the mode's set-up
-    // first; quits a little after the dialog ended.
+    // first; quits a second after the dialog ended (the device file must hold more than a second
+    // of sound, written as the wall clock runs).
     void WriteBoot(const std::string& setUp) {
         Write("_boot.lua", setUp +
                                "local begun = 0\n"
@@ -216,7 +217,7 @@ protected:
                                "  local talk = DialogRun('voice', 'speak')\n"
                                "  ThreadStart(function()\n"
                                "    DialogWait(talk)\n"
-                               "    Sleep(0.3)\n"
+                               "    Sleep(1.0)\n"
                                "    EngineQuit()\n"
                                "  end)\n"
                                "end\n"
@@ -281,7 +282,7 @@ TEST_F(VoiceOutputTest, ADialogTwoExchangeLineIsHeardThroughTheDeviceForItsVoice
                        "  ThreadStart(function()\n"
                        "    DlgWait(talk)\n"
                        "    print(string.format('The dialog lasted %.2f seconds', GetTotalTime() - begun))\n"
-                       "    Sleep(0.3)\n"
+                       "    Sleep(1.0)\n"
                        "    EngineQuit()\n"
                        "  end)\n"
                        "end\n"
