@@ -419,7 +419,7 @@ def check_sound(data, marks, failures):
         following = next((u for later, u in marks[i + 1:] if later.startswith(starts)), end)
         events.append((what, t, min(t + 3.0, following + 0.1) - t))
     check_reverb(samples, marks, loop, failures)
-    print("sound: %.1f s written, the loops' quietest 250 ms at %.0f" % (length, floor))
+    print("sound: %.1f s written, the loops' level at %.0f (the tenth-quietest quarter second)" % (length, floor))
     for line, t in marks:
         print("sound: %6.1f s: %s" % (t, line))
     for what, t, span in events:
