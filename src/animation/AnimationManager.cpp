@@ -387,9 +387,15 @@ void AnimationManager::UpdateProperty(PropertySet* props, AnimatedPropertyValue&
             }
         }
         if (write) {
-            // The agent may have been given another set since the record was made.
-            record.mpSetter->mpPropertySet = props;
-            record.mpSetter->Call1(computed->GetValue(), type);
+            if (local != nullptr) {
+                // What the setter's store does, through the record the slot already holds.
+                local->mFlags &= ~PropertySet::KeyInfo::kFlagRemoved;
+                local->SetValue(props, computed->GetValue(), type);
+            } else {
+                // The agent may have been given another set since the record was made.
+                record.mpSetter->mpPropertySet = props;
+                record.mpSetter->Call1(computed->GetValue(), type);
+            }
             mixer->mFlags &= ~AnimationValueInterfaceBase::kValueApplyPending;
         }
     }

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 class AnimationMixerBase;
 
@@ -229,6 +230,9 @@ private:
             static_cast<AnimationMixer*>(object)->~AnimationMixer();
     }
 
+    // Compute of a mixer whose active list holds only entry.
+    void ComputeOne(AnimationMixerValueInfo& entry, Record& result);
+
     // Writes the group record of the kept records and empties them; the group weight.
     static float CloseGroup(Record* records, int kept, float sum, Record& group) {
         float weight = 0.0f;
@@ -266,6 +270,8 @@ void RegisterMixerCreators();
 MetaOpResult CreateHandleMixer(MetaClassDescription* handleDescription, void* request);
 
 template <> void AnimationMixer<Transform>::Compute(ComputedValue<Transform>& result);
+template <>
+void AnimationMixer<Transform>::ComputeOne(AnimationMixerValueInfo& entry, ComputedValue<Transform>& result);
 
 // The optional parts of MixerRules (MixerRules.h).
 template <class MixRules> struct MixerScopeOf {
@@ -295,6 +301,10 @@ template <class T> void AnimationMixer<T>::Compute(Record& result) {
     }
     [[maybe_unused]] const typename MixerScopeOf<MixRules>::type scope;
     const int count = active.GetCount();
+    if (count == 1) {
+        ComputeOne(*active.GetHead(), result);
+        return;
+    }
     MixerScratchArray<Record> scratch(2 * count);
     if (scratch.Get() == nullptr) {
         result.mContribution = 0.0f;
@@ -372,5 +382,51 @@ template <class T> void AnimationMixer<T>::Compute(Record& result) {
     }
     result.mContribution = best;
     result.mPassThrough = pass * groupMinimum;
+    result.mAdditiveValue = additive;
+}
+
+// The walk above with one entry, without working records. Every step that touches the value
+// is the walk's own, so the result is the same to the bit; at full weight the plain averaged
+// types take the child's value as it is (x * 1 is x).
+template <class T> void AnimationMixer<T>::ComputeOne(AnimationMixerValueInfo& entry, Record& result) {
+    [[maybe_unused]] const typename MixerScopeOf<MixRules>::type scope;
+    PlaybackController* controller = entry.mpController.Get();
+    const float activeWeight = controller->GetActiveWeight();
+    const float w = activeWeight * entry.mWeight;
+    AnimationValueInterfaceBase* value = entry.mpValue;
+    if (!(w > 0.0f) || ((mFlags & kMixerSkipPaused) != 0 && controller->IsPaused()) || value == nullptr ||
+        (value->mFlags & kValueDisabled) != 0) {
+        result.mContribution = 0.0f;
+        result.mPassThrough = 1.0f;
+        result.mAdditiveValue = MixRules::NeutralAdditive();
+        return;
+    }
+    Record record = MixRules::Initial();
+    value->ComputeValue(&record, controller->GetCurrentTime(), activeWeight);
+    const float k = w * record.mContribution;
+    const float passThrough = record.mPassThrough * controller->mAdditiveMix;
+    T additive = MixRules::NeutralAdditive();
+    if constexpr (MixRules::kAdditive) {
+        if (w > 0.00001f)
+            MixRules::AddAdditive(additive, record.mAdditiveValue, w);
+    }
+    if (k > 0.00001f) {
+        record.mContribution = k;
+        if constexpr (std::is_base_of_v<LinearMixerRules<T, MixRules::kAdditive>, MixRules>) {
+            if (k == 1.0f)
+                result.mValue = record.mValue;
+            else
+                MixRules::Reduce(&record, 1, k, result.mValue);
+        } else {
+            T group = MixRules::Initial().mValue;
+            MixRules::Reduce(&record, 1, k, group);
+            MixerTake<MixRules>(result.mValue, group);
+        }
+        MixRules::Finish(result.mValue);
+        result.mContribution = k;
+    } else {
+        result.mContribution = 0.0f;
+    }
+    result.mPassThrough = passThrough <= 1.0f ? passThrough : 1.0f;
     result.mAdditiveValue = additive;
 }

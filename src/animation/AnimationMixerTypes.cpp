@@ -80,6 +80,10 @@ template <> void AnimationMixer<Transform>::Compute(ComputedValue<Transform>& re
         return;
     }
     const int count = active.GetCount();
+    if (count == 1) {
+        ComputeOne(*active.GetHead(), result);
+        return;
+    }
     MixerScratchArray<TransformRecord> scratch(2 * count);
     if (scratch.Get() == nullptr) {
         result.mTransContribution = 0.0f;
@@ -163,6 +167,46 @@ template <> void AnimationMixer<Transform>::Compute(ComputedValue<Transform>& re
     result.mTransContribution = bestTrans;
     result.mRotContribution = bestRot;
     result.mPassThrough = pass * groupMinimum;
+    result.mAdditiveValue.mRot = additiveRot;
+    result.mAdditiveValue.mTrans = additiveTrans;
+}
+
+// The walk of Compute with one entry, step for step, without working records.
+template <>
+void AnimationMixer<Transform>::ComputeOne(AnimationMixerValueInfo& entry, ComputedValue<Transform>& result) {
+    PlaybackController* controller = entry.mpController.Get();
+    const float activeWeight = controller->GetActiveWeight();
+    const float w = activeWeight * entry.mWeight;
+    AnimationValueInterfaceBase* value = entry.mpValue;
+    Quaternion additiveRot = Quaternion::Identity;
+    Vector3 additiveTrans;
+    float passThrough = 1.0f;
+    if (w > 0.0f && ((mFlags & kMixerSkipPaused) == 0 || !controller->IsPaused()) && value != nullptr &&
+        (value->mFlags & kValueDisabled) == 0) {
+        TransformRecord record = InitialTransformRecord();
+        value->ComputeValue(&record, controller->GetCurrentTime(), activeWeight);
+        record.mTransContribution *= w;
+        record.mRotContribution *= w;
+        const float pass = record.mPassThrough * controller->mAdditiveMix;
+        if (pass <= 1.0f)
+            passThrough = pass;
+        if (w > 0.00001f) {
+            const Quaternion& a = record.mAdditiveValue.mRot;
+            additiveTrans += (record.mAdditiveValue.mTrans * w) * additiveRot;
+            additiveRot = additiveRot * (w < 0.99999 ? Slerp(Quaternion::Identity, a, w) : a);
+        }
+        TransformRecord group;
+        BlendTransformGroup(&record, 1, &group, 0.0f + record.mTransContribution, 0.0f + record.mRotContribution);
+        const float bestTrans = group.mTransContribution >= 0.0f ? group.mTransContribution : 0.0f;
+        const float bestRot = group.mRotContribution >= 0.0f ? group.mRotContribution : 0.0f;
+        ComposeTransformGroups(result, &group, 1, bestTrans, bestRot);
+        result.mTransContribution = bestTrans;
+        result.mRotContribution = bestRot;
+    } else {
+        result.mTransContribution = 0.0f;
+        result.mRotContribution = 0.0f;
+    }
+    result.mPassThrough = passThrough;
     result.mAdditiveValue.mRot = additiveRot;
     result.mAdditiveValue.mTrans = additiveTrans;
 }

@@ -503,6 +503,27 @@ TEST_F(AnimationManagerTest, WritesFollowTheKeyWhenItsRecordDiesAndWhenTheAgentG
     EXPECT_FALSE(Of(props).ExistKey(Symbol("Alpha"), true));
 }
 
+TEST_F(AnimationManagerTest, AWriteKeepsAKeyRemovedSinceTheLastModificationPass) {
+    Handle<PropertySet> props;
+    AnimationManager* manager = ManagedAgent("Hal", props);
+    Of(props).SetKeyValue(Symbol("Alpha"), 0.0f, true);
+    Handle<Animation> animation = CacheAnimation("hal.anm", {Constant<float>("Alpha", 2.0f)});
+    Ptr<PlaybackController> first = Controller();
+    manager->ApplyAnimation(first, animation.GetObject());
+    manager->Update(AnimationManager::kTargetProperties);
+    PropertySet::UpdateModifiedSets();
+
+    // Marked removed, not yet freed: a frame that writes the key stores into it and keeps it,
+    // as storing into a key by its name does.
+    ASSERT_TRUE(Of(props).RemoveKey(Symbol("Alpha")));
+    Ptr<PlaybackController> second = Controller();
+    manager->ApplyAnimation(second, animation.GetObject());
+    manager->Update(AnimationManager::kTargetProperties);
+    PropertySet::UpdateModifiedSets();
+    ASSERT_TRUE(Of(props).ExistKey(Symbol("Alpha"), false));
+    EXPECT_EQ(FloatKey(props, "Alpha"), 2.0f);
+}
+
 TEST_F(AnimationManagerTest, AdditiveValuesJoinTheAdditiveMixerWhichIsNotWritten) {
     Handle<PropertySet> props;
     AnimationManager* manager = ManagedAgent("Gil", props);

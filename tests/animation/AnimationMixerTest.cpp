@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -494,6 +496,131 @@ ComputedValue<Transform> TransformRecord(const Quaternion& rot, const Vector3& t
     record.mTransContribution = transWeight;
     record.mRotContribution = rotWeight;
     return record;
+}
+
+// One contribution --------------------------------------------------------------------------------------
+
+// How one contribution is played: the controller's and the entry's weights, the record the value
+// answers, and what the controller lets through.
+template <class T> struct OneContribution {
+    const char* name;
+    float activeWeight;
+    float entryWeight;
+    ComputedValue<T> record;
+    float additiveMix = 1.0f;
+    bool pausedAndSkipped = false;
+};
+
+template <class T> bool SameBits(const T& a, const T& b) {
+    if constexpr (std::is_trivially_copyable_v<T>)
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+    else
+        return a == b;
+}
+
+// A mixer holding only the contribution must give, to the bit, what the walk over a longer active
+// list gives when every other entry on it is skipped (here one disabled value of the same priority).
+class OneContributionTest : public MixerTest {
+protected:
+    template <class T> void ExpectAsWalked(const OneContribution<T>& c, const ComputedValue<T>& before) {
+        SCOPED_TRACE(c.name);
+        AnimationMixer<T> single;
+        AnimationMixer<T> walked;
+        StubValue<T>* skipped = Value(c.record);
+        skipped->mFlags |= ValueFlags::kValueDisabled;
+        walked.AddValue(Controller(5, 1.0f), skipped, 1.0f, -1.0f, 1.0f);
+        PlaybackController* controller = Controller(5, c.activeWeight);
+        controller->mAdditiveMix = c.additiveMix;
+        if (c.pausedAndSkipped) {
+            controller->SetFlags(PlaybackFlags::kPaused);
+            single.mFlags |= ValueFlags::kMixerSkipPaused;
+            walked.mFlags |= ValueFlags::kMixerSkipPaused;
+        }
+        StubValue<T>* value = Value(c.record);
+        single.AddValue(controller, value, c.entryWeight, -1.0f, 1.0f);
+        walked.AddValue(controller, value, c.entryWeight, -1.0f, 1.0f);
+        ASSERT_EQ(single.GetActiveValues().GetCount(), 1);
+        ASSERT_EQ(walked.GetActiveValues().GetCount(), 2);
+
+        ComputedValue<T> alone = before;
+        ComputedValue<T> all = before;
+        single.Compute(alone);
+        walked.Compute(all);
+        EXPECT_EQ(value->mCalls, c.pausedAndSkipped ? 0 : 2);
+        EXPECT_EQ(skipped->mCalls, 0);
+        if constexpr (std::is_same_v<T, Transform>) {
+            EXPECT_TRUE(SameBits(alone.mTransContribution, all.mTransContribution));
+            EXPECT_TRUE(SameBits(alone.mRotContribution, all.mRotContribution));
+        } else {
+            EXPECT_TRUE(SameBits(alone.mContribution, all.mContribution));
+        }
+        EXPECT_TRUE(SameBits(alone.mValue, all.mValue));
+        EXPECT_TRUE(SameBits(alone.mAdditiveValue, all.mAdditiveValue));
+        EXPECT_TRUE(SameBits(alone.mPassThrough, all.mPassThrough));
+    }
+
+    // Each case of the table for value (plain, at full and partial weights, passing less through,
+    // paused, additive only, nothing kept) in turn.
+    template <class T> void ExpectTableAsWalked(const T& value, const T& additive, const T& before) {
+        ComputedValue<T> partial = Plain(value);
+        partial.mContribution = 0.625f;
+        partial.mPassThrough = 0.25f;
+        ComputedValue<T> additiveOnly = MixerRules<T>::Initial();
+        additiveOnly.mAdditiveValue = additive;
+        ComputedValue<T> nothing = Plain(value);
+        nothing.mContribution = 0.000001f;
+        const OneContribution<T> cases[] = {
+            {"full weight", 1.0f, 1.0f, Plain(value)},
+            {"controller at a third", 0.3333333f, 1.0f, Plain(value)},
+            {"entry at 0.7, partial record", 1.0f, 0.7f, partial},
+            {"less let through", 1.0f, 1.0f, partial, 0.5f},
+            {"paused and skipped", 1.0f, 1.0f, Plain(value), 1.0f, true},
+            {"additive only, half weight", 0.5f, 1.0f, additiveOnly},
+            {"contribution under the keep threshold", 1.0f, 1.0f, nothing},
+        };
+        ComputedValue<T> start = MixerRules<T>::Initial();
+        start.mValue = before;
+        start.mContribution = 0.75f;
+        start.mPassThrough = 0.5f;
+        for (const OneContribution<T>& c : cases)
+            ExpectAsWalked(c, start);
+    }
+};
+
+TEST_F(OneContributionTest, GivesWhatTheWalkGivesToTheBit) {
+    ExpectTableAsWalked<float>(-0.0f, 2.5f, 9.0f);
+    ExpectTableAsWalked<float>(3.1f, -1.0f, 9.0f);
+    ExpectTableAsWalked<Vector3>(Vector3(-0.0f, 1.3f, -7.7f), Vector3(0.5f, 0.0f, -0.0f), Vector3(4, 4, 4));
+    ExpectTableAsWalked<Color>(Color(0.2f, -0.0f, 0.9f, 0.7f), Color(), Color(1, 1, 1, 1));
+    ExpectTableAsWalked<int>(33554435, 0, -8); // above 2^24: a float product would round it
+    ExpectTableAsWalked<Quaternion>(Quaternion(-0.0f, 0.6f, 0.0f, 0.8f), Quaternion(0.0f, 0.0f, 0.6f, 0.8f),
+                                    Quaternion(1.0f, 0.0f, 0.0f, 0.0f));
+    ExpectTableAsWalked<Quaternion>(Quaternion(0.0f, 0.0f, 1.2f, 1.6f), Quaternion::Identity, Quaternion::Identity);
+    ExpectTableAsWalked<bool>(true, false, false);
+    ExpectTableAsWalked<String>(String("walked"), String(), String("before"));
+}
+
+TEST_F(OneContributionTest, TransformGivesWhatTheWalkGivesToTheBit) {
+    const Quaternion turned(0.0f, 0.0f, 1.2f, 1.6f); // not of unit length: the blend normalises it
+    const Transform value(turned, Vector3(-0.0f, 2.0f, -3.5f));
+    ComputedValue<Transform> plain = TransformRecord(turned, value.mTrans, 1.0f, 1.0f);
+    ComputedValue<Transform> partial = TransformRecord(turned, value.mTrans, 0.625f, 0.25f);
+    partial.mPassThrough = 0.25f;
+    ComputedValue<Transform> additive = TransformRecord(Quaternion::Identity, Vector3(), 0.0f, 0.0f);
+    additive.mAdditiveValue = Transform(Quaternion(0.0f, 0.0f, 0.6f, 0.8f), Vector3(1.0f, -0.0f, 0.5f));
+    const OneContribution<Transform> cases[] = {
+        {"full weight", 1.0f, 1.0f, plain},
+        {"controller at a third", 0.3333333f, 1.0f, plain},
+        {"entry at 0.7, partial record", 1.0f, 0.7f, partial},
+        {"less let through", 1.0f, 1.0f, partial, 0.5f},
+        {"paused and skipped", 1.0f, 1.0f, plain, 1.0f, true},
+        {"additive only, half weight", 0.5f, 1.0f, additive},
+        {"additive only, full weight", 1.0f, 1.0f, additive},
+    };
+    ComputedValue<Transform> start = TransformRecord(Quaternion(1.0f, 0.0f, 0.0f, 0.0f), Vector3(4, 4, 4), 0.75f, 0.5f);
+    start.mPassThrough = 0.5f;
+    for (const OneContribution<Transform>& c : cases)
+        ExpectAsWalked(c, start);
 }
 
 TEST_F(MixerTest, TransformWeighsTranslationAndRotationApart) {
