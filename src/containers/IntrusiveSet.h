@@ -1,6 +1,7 @@
 #pragma once
 
 #include "containers/ElementOperation.h"
+#include "core/memory/StdAllocator.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
@@ -8,7 +9,10 @@
 
 #include <boost/intrusive/set.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 // The engine's intrusive ordered set: a Boost.Intrusive red-black tree whose links live in the
 // elements. An element record of type T derives from IntrusiveSetHook<Tag> (parent word with the
@@ -72,6 +76,63 @@ public:
             at = path[--depth];
             visit(*ValueTraits::to_value_ptr(at));
             at = NodeTraits::get_right(at);
+        }
+    }
+
+    // For large sets scattered in memory: fills records with read(element), called once per
+    // element in breadth-first order, where the nodes ahead are already known and fetched early;
+    // then calls visit(element, record) in ascending key order from the records alone, so the walk
+    // in key order touches no element (unless visit does). The records stay the caller's, valid
+    // while the vector is left as it is. Neither call may change the set.
+    template <class Records, class Read, class Visit>
+    void ForEachAscendingRead(Records& records, Read&& read, Visit&& visit) {
+        using ValueTraits = typename Base::value_traits;
+        using NodeTraits = typename Base::node_traits;
+        using NodePtr = typename NodeTraits::node_ptr;
+        if (this->empty())
+            return;
+        constexpr std::uint32_t kNone = ~std::uint32_t{0};
+        constexpr std::size_t kFetchAhead = 16;
+        struct Entry {
+            NodePtr mpNode;
+            std::uint32_t mLeft;
+            std::uint32_t mRight;
+        };
+        std::vector<Entry, StdAllocator<Entry>> entries;
+        records.clear();
+        entries.reserve(64);
+        entries.push_back({ValueTraits::to_node_ptr(*this->root()), kNone, kNone});
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (i + kFetchAhead < entries.size()) {
+                // Every line of the element: its key and contents may lie past its links.
+                const auto* ahead =
+                    reinterpret_cast<const char*>(ValueTraits::to_value_ptr(entries[i + kFetchAhead].mpNode));
+                for (std::size_t line = 0; line < sizeof(T); line += 64)
+                    __builtin_prefetch(ahead + line);
+            }
+            const NodePtr here = entries[i].mpNode;
+            records.push_back(read(*ValueTraits::to_value_ptr(here)));
+            if (const NodePtr left = NodeTraits::get_left(here)) {
+                entries[i].mLeft = static_cast<std::uint32_t>(entries.size());
+                entries.push_back({left, kNone, kNone});
+            }
+            if (const NodePtr right = NodeTraits::get_right(here)) {
+                entries[i].mRight = static_cast<std::uint32_t>(entries.size());
+                entries.push_back({right, kNone, kNone});
+            }
+        }
+        // A red-black tree of n nodes is at most 2 log2(n + 1) deep.
+        std::uint32_t path[2 * 64];
+        int depth = 0;
+        std::uint32_t at = 0;
+        while (at != kNone || depth > 0) {
+            while (at != kNone) {
+                path[depth++] = at;
+                at = entries[at].mLeft;
+            }
+            at = path[--depth];
+            visit(*ValueTraits::to_value_ptr(entries[at].mpNode), records[at]);
+            at = entries[at].mRight;
         }
     }
 

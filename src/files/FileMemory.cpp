@@ -75,6 +75,14 @@ uint32_t FileMemory::Read(void* buffer, uint32_t count) {
 }
 
 uint32_t FileMemory::Write(const void* buffer, uint32_t count) {
+    return buffer != nullptr ? Place(buffer, count) : 0;
+}
+
+uint32_t FileMemory::Reserve(uint32_t count) {
+    return Place(nullptr, count);
+}
+
+uint32_t FileMemory::Place(const void* buffer, uint32_t count) {
     const auto* in = static_cast<const uint8_t*>(buffer);
     int32_t page = mPosition / static_cast<int32_t>(kPageSize);
     while (mPageCount <= page) {
@@ -93,9 +101,11 @@ uint32_t FileMemory::Write(const void* buffer, uint32_t count) {
         }
         const uint32_t offset = static_cast<uint32_t>(mPosition) % kPageSize;
         const uint32_t n = std::min(kPageSize - offset, remaining);
-        std::memcpy(mppPages[page] + offset, in, n);
+        if (in != nullptr) {
+            std::memcpy(mppPages[page] + offset, in, n);
+            in += n;
+        }
         mPosition += static_cast<int32_t>(n);
-        in += n;
         ++page;
         remaining -= n;
     }

@@ -35,6 +35,11 @@ public:
     // Overwrites or extends from the position. The file stops at the largest 32-bit signed
     // size: bytes beyond it are not taken.
     uint32_t Write(const void* buffer, uint32_t count) override;
+    // As Write, but the bytes are not copied: those written before stay as they were, the new
+    // ones are undefined until the owner fills them where they lie (GetWritablePage). For a
+    // writer that fills a known length from several threads; the page table does not change
+    // until the next Write, Reserve or Close.
+    uint32_t Reserve(uint32_t count);
     // One write per page, from the first byte; the position is kept. Answers the bytes the
     // other file took (the size when all went well), stopping at its first short write.
     uint32_t CopyTo(FileInterface* other) override;
@@ -53,6 +58,8 @@ public:
     uint8_t* GetWritablePage(int32_t page, uint32_t& length) { return const_cast<uint8_t*>(GetPage(page, length)); }
 
 private:
+    // Write from buffer, or Reserve when it is null.
+    uint32_t Place(const void* buffer, uint32_t count);
     // Appends one unallocated entry, growing the table (8, 16, 32, ...) when it is full.
     bool AppendPageEntry();
 

@@ -71,14 +71,6 @@ void InvertBytes(std::uint8_t* destination, const std::uint8_t* source, std::siz
     }
 }
 
-// The same for any size: the whole words, then the bytes after them.
-void InvertAnyBytes(std::uint8_t* destination, const std::uint8_t* source, std::size_t size) {
-    const std::size_t words = size & ~std::size_t{7};
-    InvertBytes(destination, source, words);
-    for (std::size_t i = words; i < size; ++i)
-        destination[i] = static_cast<std::uint8_t>(~source[i]);
-}
-
 bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
@@ -183,9 +175,6 @@ struct MetaStream::BlockJobs {
     const MetaStream* mpStream;
     const BlockRun* mpRuns;
     bool mbDecipher;
-    // Only the enciphered blocks of each run; the inverted ones are left to the thread that
-    // writes them out.
-    bool mbCipherOnly = false;
 };
 
 void MetaStream::TransformRun(const void* jobs, int run) {
@@ -197,14 +186,7 @@ void MetaStream::TransformRun(const void* jobs, int run) {
             return; // another thread has it
     }
     const auto blockSize = static_cast<std::size_t>(shared.mpStream->mBlockSize);
-    std::uint32_t first = 0;
-    std::uint32_t step = 1;
-    if (shared.mbCipherOnly) {
-        const std::int32_t period = shared.mpStream->mCipherPeriod;
-        first = static_cast<std::uint32_t>((period - blocks.mFirstIndex % period) % period);
-        step = static_cast<std::uint32_t>(period);
-    }
-    for (std::uint32_t i = first; i < blocks.mCount; i += step)
+    for (std::uint32_t i = 0; i < blocks.mCount; ++i)
         shared.mpStream->TransformBlockAt(blocks.mFirstIndex + static_cast<std::int32_t>(i),
                                           blocks.mpBlocks + i * blockSize, shared.mbDecipher);
     if (blocks.mpState != nullptr)
@@ -246,8 +228,9 @@ std::uint32_t MetaStream::ReadBlocksAsJobs(JobManager& manager, std::uint8_t* by
     return done * blockSize;
 }
 
-// The jobs encipher the enciphered blocks where they lie; this thread inverts the others as it
-// copies each page out, so the body's bytes pass through memory once more, not twice.
+// The jobs transform the blocks where they lie, a page each; this thread writes each page out
+// once it is done, straight from the body: the bytes pass through this thread once, in the
+// file's own write.
 void MetaStream::WriteBodyInPlace(JobManager* manager, FileMemory& body, std::uint32_t bodyLength) {
     const auto blockSize = static_cast<std::uint32_t>(mBlockSize);
     const std::uint32_t pageSize = FileMemory::kPageSize;
@@ -278,37 +261,6 @@ void MetaStream::WriteBodyInPlace(JobManager* manager, FileMemory& body, std::ui
     }
     // The body byte at offset, where it lies.
     auto at = [&](std::uint32_t offset) { return pageBytes[offset / pageSize] + offset % pageSize; };
-    // The body bytes from..to (inside one page) into the staging area, the inverted blocks
-    // inverted on the way (the enciphered ones already are); the bytes after the last whole
-    // block are stored as they are.
-    auto stage = [&](std::uint32_t from, std::uint32_t to) {
-        const std::uint8_t* bytes = at(from);
-        while (from < to && !mbWriteFailed) {
-            std::uint32_t end = to;
-            bool invert = false;
-            if (from < wholeEnd) {
-                const std::uint32_t block = (from - opening) / blockSize;
-                const std::int32_t index = firstIndex + static_cast<std::int32_t>(block);
-                end = std::min(to, opening + (block + 1) * blockSize);
-                invert = index % mCipherPeriod != 0 && index % mInversionPeriod != 0;
-            }
-            while (from < end) {
-                if (mStagingFill == kStagingBytes) {
-                    FlushStaging();
-                    if (mbWriteFailed)
-                        return;
-                }
-                const std::uint32_t n = std::min(end - from, kStagingBytes - mStagingFill);
-                if (invert)
-                    InvertAnyBytes(mpStaging + mStagingFill, bytes, n);
-                else
-                    std::memcpy(mpStaging + mStagingFill, bytes, n);
-                mStagingFill += n;
-                bytes += n;
-                from += n;
-            }
-        }
-    };
 
     // Each page's run holds the whole blocks lying in it; a block across two pages is gathered,
     // transformed and put back by the calling thread.
@@ -329,8 +281,8 @@ void MetaStream::WriteBodyInPlace(JobManager* manager, FileMemory& body, std::ui
     }
     // Every page but the first goes to the jobs in one hand-over (a wake of the workers per
     // handful of pages cost more than their cipher work); the first is this thread's at once.
-    const BlockJobs everyPage{this, runs.data(), false, true};
-    const BlockJobs laterPages{this, runs.data() + 1, false, true};
+    const BlockJobs everyPage{this, runs.data(), false};
+    const BlockJobs laterPages{this, runs.data() + 1, false};
     std::unique_ptr<JobSet> jobs = manager != nullptr && pages > 1 ? manager->CreateJobSet() : nullptr;
     if (jobs) {
         jobs->Begin(pages);
@@ -349,26 +301,25 @@ void MetaStream::WriteBodyInPlace(JobManager* manager, FileMemory& body, std::ui
             else
                 Thread::Sleep(0);
         }
-        // The block across the page's end lies outside both pages' runs: enciphered here when it
-        // is to be; an inverted one is inverted in its two parts as they are written out.
+        // The block across the page's end lies outside both pages' runs: transformed here.
         const std::uint32_t pageEnd = static_cast<std::uint32_t>(page + 1) * pageSize;
         if (pageEnd > opening && pageEnd < wholeEnd && (pageEnd - opening) % blockSize != 0) {
             const std::uint32_t block = (pageEnd - opening) / blockSize;
             const std::int32_t index = firstIndex + static_cast<std::int32_t>(block);
-            if (index % mCipherPeriod == 0) {
-                const std::uint32_t start = opening + block * blockSize;
-                const std::uint32_t before = pageEnd - start;
-                std::uint8_t gathered[kBlockBufferSize];
-                std::memcpy(gathered, at(start), before);
-                std::memcpy(gathered + before, at(pageEnd), blockSize - before);
-                TransformBlockAt(index, gathered, false);
-                std::memcpy(at(start), gathered, before);
-                std::memcpy(at(pageEnd), gathered + before, blockSize - before);
-            }
+            const std::uint32_t start = opening + block * blockSize;
+            const std::uint32_t before = pageEnd - start;
+            std::uint8_t gathered[kBlockBufferSize];
+            std::memcpy(gathered, at(start), before);
+            std::memcpy(gathered + before, at(pageEnd), blockSize - before);
+            TransformBlockAt(index, gathered, false);
+            std::memcpy(at(start), gathered, before);
+            std::memcpy(at(pageEnd), gathered + before, blockSize - before);
         }
+        // The bytes after the last whole block are stored as they are.
         const std::uint32_t start = std::max(opening, static_cast<std::uint32_t>(page) * pageSize);
         const auto end = static_cast<std::uint32_t>(std::min<std::uint64_t>(bodyLength, pageEnd));
-        stage(start, end);
+        if (end > start && mpFile->Write(at(start), end - start) != end - start)
+            mbWriteFailed = true;
     }
     // No job may still touch the body when it goes.
     if (jobs) {
@@ -376,6 +327,134 @@ void MetaStream::WriteBodyInPlace(JobManager* manager, FileMemory& body, std::ui
         jobs->Wait();
     }
     mBlockIndex = firstIndex + static_cast<std::int32_t>(wholeBlocks);
+}
+
+// What the jobs of a direct write share; each job writes its own run of blocks only.
+struct MetaStream::DirectJobs {
+    const MetaStream* mpStream;
+    const FileMemory* mpBody;
+    FileMemory* mpOut;
+    // Where the first whole block lies in the body and goes in the file, and its index.
+    std::uint32_t mBodyStart;
+    std::uint32_t mOutStart;
+    std::int32_t mFirstIndex;
+    std::uint32_t mBlocks;
+    std::uint32_t mRunBlocks;
+};
+
+void MetaStream::TransformDirectRun(const void* context, int run) {
+    const DirectJobs& jobs = *static_cast<const DirectJobs*>(context);
+    const MetaStream& stream = *jobs.mpStream;
+    const auto blockSize = static_cast<std::uint32_t>(stream.mBlockSize);
+    const std::uint32_t pageSize = FileMemory::kPageSize;
+    const std::uint32_t first = static_cast<std::uint32_t>(run) * jobs.mRunBlocks;
+    const std::uint32_t end = std::min(jobs.mBlocks, first + jobs.mRunBlocks);
+    // The bytes at offset of a file and how many follow in the same page.
+    auto locate = [pageSize](const FileMemory& file, std::uint32_t offset, std::uint32_t& inPage) {
+        std::uint32_t length = 0;
+        const std::uint8_t* page = file.GetPage(static_cast<std::int32_t>(offset / pageSize), length);
+        const std::uint32_t at = offset % pageSize;
+        inPage = page != nullptr && length > at ? length - at : 0;
+        return page != nullptr ? page + at : nullptr;
+    };
+    for (std::uint32_t block = first; block < end; ++block) {
+        const std::uint32_t from = jobs.mBodyStart + block * blockSize;
+        const std::uint32_t to = jobs.mOutStart + block * blockSize;
+        const std::int32_t index = jobs.mFirstIndex + static_cast<std::int32_t>(block);
+        std::uint32_t sourceRoom = 0;
+        std::uint32_t targetRoom = 0;
+        const std::uint8_t* source = locate(*jobs.mpBody, from, sourceRoom);
+        auto* target = const_cast<std::uint8_t*>(locate(*jobs.mpOut, to, targetRoom));
+        if (source != nullptr && target != nullptr && sourceRoom >= blockSize && targetRoom >= blockSize) {
+            if (index % stream.mCipherPeriod == 0) {
+                std::memcpy(target, source, blockSize);
+                stream.mCipher.Encrypt(target, blockSize);
+            } else if (index % stream.mInversionPeriod != 0) {
+                InvertBytes(target, source, blockSize);
+            } else {
+                std::memcpy(target, source, blockSize);
+            }
+            continue;
+        }
+        // A block across a page's end, in the body or the file: gathered, transformed, spread.
+        std::uint8_t gathered[kBlockBufferSize];
+        for (std::uint32_t done = 0; done < blockSize;) {
+            const std::uint8_t* part = locate(*jobs.mpBody, from + done, sourceRoom);
+            const std::uint32_t n = std::min(blockSize - done, sourceRoom);
+            if (part == nullptr || n == 0)
+                return; // the pages were checked before the jobs began
+            std::memcpy(gathered + done, part, n);
+            done += n;
+        }
+        stream.TransformBlockAt(index, gathered, false);
+        for (std::uint32_t done = 0; done < blockSize;) {
+            auto* part = const_cast<std::uint8_t*>(locate(*jobs.mpOut, to + done, targetRoom));
+            const std::uint32_t n = std::min(blockSize - done, targetRoom);
+            if (part == nullptr || n == 0)
+                return;
+            std::memcpy(part, gathered + done, n);
+            done += n;
+        }
+    }
+}
+
+bool MetaStream::WriteBodyDirect(JobManager* manager, FileMemory& body, std::uint32_t bodyLength, FileMemory& out) {
+    const auto blockSize = static_cast<std::uint32_t>(mBlockSize);
+    // The first bytes complete the block the class table left open, through the usual path.
+    std::uint32_t length = 0;
+    const std::uint8_t* bodyStart = body.GetPage(0, length);
+    const std::uint32_t opening =
+        mBlockFill > 0 ? std::min(blockSize - static_cast<std::uint32_t>(mBlockFill), bodyLength) : 0;
+    if (bodyStart == nullptr || length < opening)
+        return false;
+    WriteData(bodyStart, opening);
+    FlushStaging();
+    if (mbWriteFailed)
+        return false;
+
+    const std::uint32_t wholeBlocks = (bodyLength - opening) / blockSize;
+    const std::uint32_t wholeBytes = wholeBlocks * blockSize;
+    const std::uint32_t outStart = out.Tell();
+    if (out.Reserve(wholeBytes) != wholeBytes)
+        return false;
+    // Every page both sides touch is there before any job runs.
+    const std::uint32_t pageSize = FileMemory::kPageSize;
+    auto hasPages = [pageSize, wholeBytes](const FileMemory& file, std::uint32_t start) {
+        std::uint32_t pageLength = 0;
+        for (std::uint32_t page = start / pageSize; wholeBytes > 0 && page <= (start + wholeBytes - 1) / pageSize;
+             ++page) {
+            if (file.GetPage(static_cast<std::int32_t>(page), pageLength) == nullptr)
+                return false;
+        }
+        return true;
+    };
+    if (!hasPages(body, opening) || !hasPages(out, outStart))
+        return false;
+
+    const std::uint32_t runBlocks = std::max<std::uint32_t>(1, kJobSliceBytes / blockSize);
+    const DirectJobs jobs{this, &body, &out, opening, outStart, mBlockIndex, wholeBlocks, runBlocks};
+    const auto runs = static_cast<int>((wholeBlocks + runBlocks - 1) / runBlocks);
+    std::unique_ptr<JobSet> set = manager != nullptr && runs > 1 ? manager->CreateJobSet() : nullptr;
+    if (set) {
+        set->Begin(runs);
+        set->SubmitCalls(&TransformDirectRun, &jobs, runs);
+        set->Wait(); // the waiting thread runs queued runs too
+    } else {
+        for (int run = 0; run < runs; ++run)
+            TransformDirectRun(&jobs, run);
+    }
+    mBlockIndex += static_cast<std::int32_t>(wholeBlocks);
+    // The bytes after the last whole block are stored as they are.
+    for (std::uint32_t offset = opening + wholeBytes; offset < bodyLength && !mbWriteFailed;) {
+        const std::uint8_t* page = body.GetPage(static_cast<std::int32_t>(offset / pageSize), length);
+        const std::uint32_t at = offset % pageSize;
+        if (page == nullptr || length <= at)
+            return false;
+        const std::uint32_t n = std::min(length - at, bodyLength - offset);
+        WriteData(page + at, n);
+        offset += n;
+    }
+    return !mbWriteFailed;
 }
 
 void MetaStream::EncodeBlock(std::uint8_t* destination, const std::uint8_t* source) {
@@ -726,9 +805,17 @@ bool MetaStream::WriteStreamTo(FileInterface& out) {
             Serialize(entry.mVersionCrc);
         }
         const std::shared_ptr<JobManager> manager = bodyLength >= kJobRunBytes ? gJobManager.Get() : nullptr;
+        // A file in memory written at its end takes the body's blocks where they will lie.
+        auto* memoryOut = dynamic_cast<FileMemory*>(&out);
+        const bool direct = memoryOut != nullptr && memoryOut != body && out.Tell() == out.GetSize();
         if (bodyLength > 0 && !mbWriteFailed) {
             FlushStaging();
-            WriteBodyInPlace(manager.get(), *body, bodyLength);
+            if (direct) {
+                if (!WriteBodyDirect(manager.get(), *body, bodyLength, *memoryOut))
+                    mbWriteFailed = true;
+            } else {
+                WriteBodyInPlace(manager.get(), *body, bodyLength);
+            }
         }
         FlushStaging();
     }

@@ -254,6 +254,12 @@ private:
     // given), each page written out once it is done: the body is dropped after Close, so its
     // pages need no copy of their own.
     void WriteBodyInPlace(JobManager* manager, FileMemory& body, std::uint32_t bodyLength);
+    // Close into a file in memory at its end: the body's whole blocks transformed straight from
+    // the body's pages into the file's own (runs of blocks as jobs when a manager is given), one
+    // pass over the bytes with no copy of the file between.
+    struct DirectJobs;
+    static void TransformDirectRun(const void* jobs, int run);
+    bool WriteBodyDirect(JobManager* manager, FileMemory& body, std::uint32_t bodyLength, FileMemory& out);
     // Writing inside Close: a transformed block into the staging area, written out when full.
     void StageBlock(const std::uint8_t* source);
     void FlushStaging();

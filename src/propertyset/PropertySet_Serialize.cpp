@@ -1,6 +1,9 @@
 // The "prop" file form of property sets and their linking to parents after loads.
+#include "core/ByteOrder.h"
 #include "core/Console.h"
 #include "core/TlsPtr.h"
+#include "meta/DebugString.h"
+#include "meta/IntrinsicSerialize.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
@@ -11,7 +14,10 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 // The sets whose linking to their parents waits until the outermost property-set load ends,
@@ -94,6 +100,28 @@ constexpr MetaTypedEntries kSetEntries{
     nullptr,
 };
 
+constexpr std::size_t kMaxPlainNumberBytes = 8;
+
+// The number types whose serialise reads nothing but the value's own bytes, so a copy of the
+// value serialises as the value does.
+class PlainNumberTypes {
+public:
+    PlainNumberTypes()
+        : mTypes{GetMetaClassDescription<bool>(),           GetMetaClassDescription<char>(),
+                 GetMetaClassDescription<unsigned char>(),  GetMetaClassDescription<short>(),
+                 GetMetaClassDescription<unsigned short>(), GetMetaClassDescription<int>(),
+                 GetMetaClassDescription<unsigned int>(),   GetMetaClassDescription<long32>(),
+                 GetMetaClassDescription<ulong32>(),        GetMetaClassDescription<std::uint64_t>(),
+                 GetMetaClassDescription<float>(),          GetMetaClassDescription<double>()} {}
+    bool Holds(const MetaClassDescription* type) const {
+        return type != nullptr && type->mClassSize <= kMaxPlainNumberBytes &&
+               std::find(std::begin(mTypes), std::end(mTypes), type) != std::end(mTypes);
+    }
+
+private:
+    MetaClassDescription* mTypes[12];
+};
+
 } // namespace
 
 void PropertySet::RegisterMetaClass(MetaClassDescription* description) {
@@ -151,25 +179,52 @@ MetaOpResult PropertySet::SerializeKeys(MetaStream& stream) {
     // Groups in type-hash order, so the same set always gives the same file; keys within a group
     // in the map's order. One walk of the keys sorts them into their groups. A key without a
     // value has no type to be grouped under and is not written.
+    // The key and type are read from each record once, while the tree is walked breadth first
+    // with the records ahead fetched early: a large set's records lie across the pool in no
+    // particular order, and a walk in key order would wait on every one of them in turn.
+    // A plain number's value is copied too, so writing it touches no record again.
+    struct KeyRecord {
+        MetaClassDescription* mpType;
+        Symbol mKey;
+        KeyInfo* mpInfo;
+        alignas(8) unsigned char mNumber[kMaxPlainNumberBytes];
+    };
     struct TypeGroup {
         MetaClassDescription* mpType;
-        std::vector<KeyInfo*, StdAllocator<KeyInfo*>> mKeys;
+        bool mbNumbers;
+        std::vector<const KeyRecord*, StdAllocator<const KeyRecord*>> mKeys;
     };
+    const PlainNumberTypes numbers;
+    MetaClassDescription* lastType = nullptr;
+    bool lastIsNumber = false;
     std::vector<TypeGroup, StdAllocator<TypeGroup>> groups;
     std::size_t current = 0; // keys of one type often follow each other
-    mKeyMap.ForEachAscending([&groups, &current](KeyInfo& info) {
-        MetaClassDescription* type = info.mValue.GetType();
-        if (type == nullptr)
-            return;
-        if (current >= groups.size() || groups[current].mpType != type) {
-            current = 0;
-            while (current < groups.size() && groups[current].mpType != type)
-                ++current;
-            if (current == groups.size())
-                groups.push_back({type, {}});
-        }
-        groups[current].mKeys.push_back(&info);
-    });
+    std::vector<KeyRecord, StdAllocator<KeyRecord>> records;
+    mKeyMap.ForEachAscendingRead(
+        records,
+        [&numbers, &lastType, &lastIsNumber](KeyInfo& info) {
+            KeyRecord record{info.mValue.GetType(), info.mKeyName, &info, {}};
+            if (record.mpType != lastType) {
+                lastType = record.mpType;
+                lastIsNumber = numbers.Holds(record.mpType);
+            }
+            if (lastIsNumber)
+                std::memcpy(record.mNumber, info.GetValuePtr(), record.mpType->mClassSize);
+            return record;
+        },
+        [&groups, &current, &numbers](KeyInfo&, const KeyRecord& record) {
+            MetaClassDescription* type = record.mpType;
+            if (type == nullptr)
+                return;
+            if (current >= groups.size() || groups[current].mpType != type) {
+                current = 0;
+                while (current < groups.size() && groups[current].mpType != type)
+                    ++current;
+                if (current == groups.size())
+                    groups.push_back({type, numbers.Holds(type), {}});
+            }
+            groups[current].mKeys.push_back(&record);
+        });
     std::sort(groups.begin(), groups.end(),
               [](const TypeGroup& a, const TypeGroup& b) { return a.mpType->mHash < b.mpType->mHash; });
 
@@ -179,23 +234,38 @@ MetaOpResult PropertySet::SerializeKeys(MetaStream& stream) {
     // Meta::PerformSerialize would store it.
     MetaClassDescription* symbolType = GetMetaClassDescription<Symbol>();
     const MetaOperation serializeSymbol = SerializeOperationOf(symbolType);
-    // Keys lie across the pool in map order, not memory order: the records a few keys ahead
-    // are fetched while the current one is written, so a large set does not wait on each.
-    constexpr std::size_t kFetchAhead = 8;
+    // With the engine's own symbol and text operations a key is its hash and an empty text's
+    // length: written in one piece, as those operations would write it.
+    const bool plainKeys = serializeSymbol == &Intrinsic::MetaOperation_Serialize<Symbol> &&
+                           SerializeOperationOf(GetMetaClassDescription<DebugString>()) ==
+                               &Intrinsic::MetaOperation_Serialize<DebugString>;
+    SerializedVersionInfo* symbolInfo = plainKeys ? symbolType->GetVersionInfo() : nullptr;
+    // Only the values are read from the records now, which are known well ahead.
+    constexpr std::size_t kFetchAhead = 16;
     for (TypeGroup& group : groups) {
         Symbol typeSymbol = group.mpType->GetTypeSymbol();
         ok &= SerializeSymbol(stream, typeSymbol);
+        if (symbolInfo != nullptr)
+            stream.AddClassEntry(*symbolInfo); // as each key's own serialise would add it
         std::uint32_t count = static_cast<std::uint32_t>(group.mKeys.size());
         stream.Serialize(count);
         const MetaOperation serializeValue = SerializeOperationOf(group.mpType);
         const std::size_t keys = group.mKeys.size();
         for (std::size_t i = 0; i < keys; ++i) {
-            if (i + kFetchAhead < keys)
-                __builtin_prefetch(group.mKeys[i + kFetchAhead]);
-            KeyInfo* info = group.mKeys[i];
-            Symbol key = info->mKeyName;
-            ok &= serializeSymbol(&key, symbolType, nullptr, &stream) != eMetaOp_Fail;
-            ok &= serializeValue(info->GetValuePtr(), group.mpType, nullptr, &stream) != eMetaOp_Fail;
+            const KeyRecord& record = *group.mKeys[i];
+            if (i + kFetchAhead < keys && !group.mbNumbers)
+                __builtin_prefetch(group.mKeys[i + kFetchAhead]->mpInfo);
+            if (plainKeys) {
+                std::uint8_t bytes[12];
+                StoreLE64(bytes, record.mKey.GetCRC());
+                StoreLE32(bytes + 8, 0);
+                ok &= stream.WriteData(bytes, sizeof bytes) == sizeof bytes;
+            } else {
+                Symbol key = record.mKey;
+                ok &= serializeSymbol(&key, symbolType, nullptr, &stream) != eMetaOp_Fail;
+            }
+            void* value = group.mbNumbers ? const_cast<unsigned char*>(record.mNumber) : record.mpInfo->GetValuePtr();
+            ok &= serializeValue(value, group.mpType, nullptr, &stream) != eMetaOp_Fail;
         }
     }
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;

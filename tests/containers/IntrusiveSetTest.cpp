@@ -87,6 +87,47 @@ TEST(IntrusiveSet, ForEachAscendingVisitsEveryElementOnceInIterationOrder) {
     }
 }
 
+TEST(IntrusiveSet, ForEachAscendingReadPairsEachElementWithItsOwnRecordInIterationOrder) {
+    // The same shapes of tree; read runs once per element before any visit, and each visit gets
+    // its element with the record read from that element, in key order.
+    for (const int count : {0, 1, 2, 3, 7, 100, 1000}) {
+        std::vector<std::unique_ptr<KeyRecord>> records;
+        KeySet set;
+        for (int i = 0; i < count; ++i) {
+            const int value = (i * 7919) % (count + 1);
+            records.push_back(std::make_unique<KeyRecord>(("k" + std::to_string(value)).c_str(), value));
+            set.insert_unique(*records.back());
+        }
+        for (int i = 0; i < count; i += 5)
+            records[static_cast<std::size_t>(i)].reset();
+        struct Read {
+            const KeyRecord* mpFrom;
+            int mValue;
+        };
+        std::vector<Read> kept;
+        int reads = 0;
+        std::vector<int> visited;
+        bool readsBeforeVisits = true;
+        set.ForEachAscendingRead(
+            kept,
+            [&reads, &visited, &readsBeforeVisits](KeyRecord& record) {
+                ++reads;
+                readsBeforeVisits &= visited.empty();
+                return Read{&record, record.mValue * 2};
+            },
+            [&visited](KeyRecord& record, const Read& read) {
+                EXPECT_EQ(read.mpFrom, &record);
+                EXPECT_EQ(read.mValue, record.mValue * 2);
+                visited.push_back(record.mValue);
+            });
+        const std::vector<int> values = Values(set);
+        EXPECT_EQ(visited, values) << count << " elements";
+        EXPECT_EQ(reads, static_cast<int>(values.size()));
+        EXPECT_EQ(kept.size(), values.size());
+        EXPECT_TRUE(readsBeforeVisits);
+    }
+}
+
 TEST(IntrusiveSet, AnElementUnlinksItselfWhenDestroyed) {
     KeySet set;
     KeyRecord kept("kept", 1);

@@ -116,6 +116,33 @@ TEST(FileMemory, ReadsAndWritesCrossPageBoundaries) {
     EXPECT_EQ(Contents(file), bytes);
 }
 
+// Reserve places bytes as Write does without copying any: filled where they lie afterwards, the
+// file holds them; the bytes written before stay.
+TEST(FileMemory, ReservedBytesAreFilledWhereTheyLieAndKeepWhatWasWritten) {
+    FileMemory file;
+    const std::string start = Pattern(kPage - 5);
+    WriteAll(file, start);
+    const std::string filled = Pattern(2 * kPage + 9, 3);
+    file.Seek(static_cast<int32_t>(kPage - 10), 0);
+    EXPECT_EQ(file.Reserve(static_cast<uint32_t>(filled.size())), filled.size());
+    EXPECT_EQ(file.Tell(), kPage - 10 + filled.size());
+    EXPECT_EQ(file.GetSize(), kPage - 10 + filled.size());
+    EXPECT_EQ(file.GetPageCount(), 3);
+    std::size_t done = 0;
+    for (int32_t page = 0; page < file.GetPageCount(); ++page) {
+        uint32_t length = 0;
+        uint8_t* bytes = file.GetWritablePage(page, length);
+        ASSERT_NE(bytes, nullptr);
+        const uint32_t from = page == 0 ? kPage - 10 : 0;
+        for (uint32_t i = from; i < length; ++i)
+            bytes[i] = static_cast<uint8_t>(filled[done++]);
+    }
+    EXPECT_EQ(done, filled.size());
+    EXPECT_EQ(Contents(file), start.substr(0, kPage - 10) + filled);
+    EXPECT_EQ(file.Write(nullptr, 4), 0u);
+    EXPECT_EQ(file.GetSize(), kPage - 10 + filled.size());
+}
+
 TEST(FileMemory, AWriteInsideTheFileOverwritesAndKeepsTheSize) {
     FileMemory file;
     std::string bytes = Pattern(100);

@@ -4,6 +4,7 @@
 #include "core/JobManager_Async.h"
 #include "core/Symbol.h"
 #include "files/Blowfish.h"
+#include "files/FileMemory.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaClassDescription_Typed.h"
@@ -906,6 +907,57 @@ TEST_F(MetaStreamTest, ALargeBodyTransformedAsJobsIsStoredBlockByBlock) {
             ASSERT_EQ(file.size(), expected.size());
             EXPECT_TRUE(file == expected) << "the stored bytes differ from the block-by-block form";
             jobs.ExpectJobsRan();
+        }
+    }
+}
+
+// Closed into a file in memory, the body's blocks go straight into the file's pages, wherever
+// the stream starts in it; a stream closed inside the file's bytes takes the usual path. Either
+// way the file holds exactly the block-by-block form after what was there.
+TEST_F(MetaStreamTest, ALargeBodyClosedIntoAFileInMemoryIsStoredBlockByBlockAfterItsBytes) {
+    const Form& form = FormOf(0x64AFDEAA);
+    struct Case {
+        std::size_t before;   // bytes in the file before the stream
+        std::size_t position; // where the stream starts
+        std::size_t bodyLength;
+        int classCount;
+    };
+    const Case cases[] = {
+        {0, 0, 0x40000, 0},         // pages of body and file lie alike, off by the header
+        {5, 5, 1300037, 3},         // blocks straddle the file's pages and the body's
+        {65533, 65533, 700001, 21}, // the table's block ends just past the file's first page
+        {100000, 40, 300000, 1},    // inside the file's bytes: overwritten, then extended
+        {3, 3, 1000, 2},            // a body of less than a page
+    };
+    for (const Case& c : cases) {
+        for (const Jobs kind : {Jobs::eNone, Jobs::eOwnThreads, Jobs::eWorkers}) {
+            SCOPED_TRACE(::testing::Message() << c.before << " bytes before, at " << c.position << ", " << c.bodyLength
+                                              << " bytes of body, " << NameOf(kind));
+            JobsUnderTest jobs(kind);
+            StreamJobManager manager(jobs.Manager());
+            const std::string before = Pattern(c.before, 16);
+            const std::string body = Pattern(c.bodyLength, 17);
+            std::vector<StoredClass> classes;
+            for (int i = 0; i < c.classCount; ++i)
+                classes.push_back({"Class" + std::to_string(i), static_cast<std::uint32_t>(i + 7)});
+            FileMemory out;
+            out.Write(before.data(), static_cast<std::uint32_t>(before.size()));
+            out.Seek(static_cast<std::int32_t>(c.position), FileInterface::kSeekBegin);
+            MetaStream stream;
+            ASSERT_TRUE(stream.Open(PathOf("into.bin"), MetaStream::eModeWrite));
+            for (const StoredClass& stored : classes)
+                stream.AddClassEntry(LayoutOf(stored.name.c_str(), stored.crc));
+            stream.WriteData(body.data(), static_cast<std::uint32_t>(body.size()));
+            ASSERT_TRUE(stream.CloseInto(out));
+
+            const std::string expected = before.substr(0, c.position) + Encode(form, ClassTable(form, classes) + body);
+            std::string file(out.GetSize(), '\0');
+            out.CopyToBuffer(file.data(), static_cast<std::uint32_t>(file.size()));
+            ASSERT_EQ(file.size(), std::max(expected.size(), before.size()));
+            EXPECT_TRUE(file.substr(0, expected.size()) == expected) << "the stored bytes differ";
+            EXPECT_EQ(out.Tell(), expected.size());
+            if (c.bodyLength >= 0x40000)
+                jobs.ExpectJobsRan();
         }
     }
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,6 +113,67 @@ TEST_F(PropertySetSerializeTest, IntAndFloatKeysWriteTwoGroupsWithKeysInSymbolOr
 
     PropertySet empty;
     EXPECT_EQ(SplitBody(WrittenBody(empty)).mKeys, LE32(0));
+}
+
+// Thousands of keys of number, text and vector types: every group holds its keys in symbol
+// order with their values' stored forms, whatever order the keys were set in.
+TEST_F(PropertySetSerializeTest, ThousandsOfKeysOfManyTypesWriteEachGroupInSymbolOrder) {
+    PropertySet set;
+    struct Typed {
+        MetaClassDescription* mpType;
+        std::vector<std::pair<Symbol, std::string>> mKeys;
+    };
+    std::vector<Typed> groups = {
+        {GetMetaClassDescription<int>(), {}},    {GetMetaClassDescription<float>(), {}},
+        {GetMetaClassDescription<bool>(), {}},   {GetMetaClassDescription<std::uint64_t>(), {}},
+        {GetMetaClassDescription<double>(), {}}, {GetMetaClassDescription<String>(), {}},
+        {GetMetaClassDescription<Vector3>(), {}}};
+    for (int i = 0; i < 3000; ++i) {
+        const Symbol key(("key" + std::to_string((i * 7919) % 3001)).c_str());
+        const std::size_t group = static_cast<std::size_t>(i) % groups.size();
+        std::string stored;
+        switch (group) {
+        case 0:
+            set.SetKeyValue<int>(key, -i, true);
+            stored = LE32(static_cast<std::uint32_t>(-i));
+            break;
+        case 1:
+            set.SetKeyValue<float>(key, static_cast<float>(i) * 0.25f, true);
+            stored = F32(static_cast<float>(i) * 0.25f);
+            break;
+        case 2:
+            set.SetKeyValue<bool>(key, i % 4 == 2, true);
+            stored = i % 4 == 2 ? "1" : "0";
+            break;
+        case 3:
+            set.SetKeyValue<std::uint64_t>(key, std::uint64_t{0x0102030405060708} * static_cast<std::uint64_t>(i),
+                                           true);
+            stored = LE64(std::uint64_t{0x0102030405060708} * static_cast<std::uint64_t>(i));
+            break;
+        case 4:
+            set.SetKeyValue<double>(key, static_cast<double>(i) / 3.0, true);
+            stored = LE64(std::bit_cast<std::uint64_t>(static_cast<double>(i) / 3.0));
+            break;
+        case 5:
+            set.SetKeyValue<String>(key, String(std::to_string(i).c_str()), true);
+            stored = LE32(static_cast<std::uint32_t>(std::to_string(i).size())) + std::to_string(i);
+            break;
+        default:
+            set.SetKeyValue<Vector3>(key, Vector3(static_cast<float>(i), 1.0f, -2.0f), true);
+            stored = F32s({static_cast<float>(i), 1.0f, -2.0f});
+        }
+        groups[group].mKeys.emplace_back(key, stored);
+    }
+    std::sort(groups.begin(), groups.end(),
+              [](const Typed& a, const Typed& b) { return a.mpType->mHash < b.mpType->mHash; });
+    std::string expected = LE32(static_cast<std::uint32_t>(groups.size()));
+    for (Typed& group : groups) {
+        std::sort(group.mKeys.begin(), group.mKeys.end());
+        expected += Group(group.mpType, group.mKeys);
+    }
+    const StoredSet stored = SplitBody(WrittenBody(set));
+    EXPECT_EQ(stored.mKeys.size(), expected.size());
+    EXPECT_TRUE(stored.mKeys == expected) << "the key section differs";
 }
 
 TEST_F(PropertySetSerializeTest, AVersionBelowOneIsWrittenAsOneAndHigherVersionsStay) {
