@@ -1,19 +1,86 @@
 # Helpers that keep every subsystem's targets alike.
 
-# With QF_UNITY each target compiles its sources in batches, one unit per batch, in the order
+# With QF_UNITY each target compiles its sources in batches of 8, one unit per batch, in the order
 # listed: the headers (GoogleTest's above all) are parsed once per batch instead of once per file.
 # The sources stay one class per file. What a file declares at file scope (anonymous namespaces,
 # static functions, using-directives, macros) is seen by the files after it in its batch: two
 # such helpers of one name in one library fail to compile: give them names of their own. A test
 # file that shares such names with others of its suite is marked SKIP_UNITY_BUILD_INCLUSION in
 # its suite's CMakeLists.txt and compiles alone.
+#
+# The units are written here, not by CMake's UNITY_BUILD, whose units include each source by its
+# absolute path: that text differs in every checkout, so the compiler cache could not take a
+# unit of a clone at another path straight from its text. These name each source relative to the
+# unit (build/qf_unity/<target>_<n>.cxx), and the prefix map turns that back into the path
+# from the checkout's root for __FILE__.
 function(qf_unity target)
     if(QF_UNITY)
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
         # Every source of a unit is an included file, so the compiler takes a class of a file's
         # anonymous namespace (a test fixture) for one defined in a header and warns.
         target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        # The unit's sources as the compiler names them: through the compiler cache, which runs it
+        # on paths relative to the build folder, and without it; the last matching map applies.
+        qf_unity_root(to_root)
+        target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${CMAKE_BINARY_DIR}/qf_unity/${to_root}/="
+                                                 "-fmacro-prefix-map=qf_unity/${to_root}/=")
+        # At the end of the directory, when its CMakeLists.txt has marked what compiles alone.
+        cmake_language(EVAL CODE "cmake_language(DEFER CALL qf_write_unity_units [[${target}]])")
     endif()
+endfunction()
+
+# The checkout's root as a unit names it: "../.." and the like.
+function(qf_unity_root out)
+    file(RELATIVE_PATH path "${CMAKE_BINARY_DIR}/qf_unity" "${CMAKE_SOURCE_DIR}")
+    string(REGEX REPLACE "/$" "" path "${path}")
+    set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+
+function(qf_write_unity_units target)
+    set(unit_folder "${CMAKE_BINARY_DIR}/qf_unity")
+    qf_unity_root(to_root)
+    get_target_property(sources ${target} SOURCES)
+    set(kept)
+    set(batch)
+    set(units)
+    foreach(source IN LISTS sources)
+        get_filename_component(path "${source}" ABSOLUTE)
+        get_filename_component(extension "${source}" LAST_EXT)
+        get_source_file_property(alone "${source}" SKIP_UNITY_BUILD_INCLUSION)
+        file(RELATIVE_PATH from_root "${CMAKE_SOURCE_DIR}" "${path}")
+        if(NOT extension MATCHES "^\\.(cpp|cc|cxx)$" OR alone OR from_root MATCHES "^\\.\\./")
+            list(APPEND kept "${source}")
+            continue()
+        endif()
+        list(APPEND batch "${from_root}")
+        list(LENGTH batch size)
+        if(size EQUAL 8)
+            list(LENGTH units number)
+            qf_write_unity_unit("${unit_folder}/${target}_${number}.cxx" "${to_root}" ${batch})
+            list(APPEND units "${unit_folder}/${target}_${number}.cxx")
+            set(batch)
+        endif()
+    endforeach()
+    if(batch)
+        list(LENGTH units number)
+        qf_write_unity_unit("${unit_folder}/${target}_${number}.cxx" "${to_root}" ${batch})
+        list(APPEND units "${unit_folder}/${target}_${number}.cxx")
+    endif()
+    set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${units})
+endfunction()
+
+# Writes the unit only when its text changed, so a new configure rebuilds nothing.
+function(qf_write_unity_unit unit to_root)
+    set(text "// Written by cmake/QuillfenTargets.cmake (qf_unity).\n")
+    foreach(source IN LISTS ARGN)
+        string(APPEND text "#include \"${to_root}/${source}\"\n")
+    endforeach()
+    if(EXISTS "${unit}")
+        file(READ "${unit}" old)
+        if(old STREQUAL text)
+            return()
+        endif()
+    endif()
+    file(WRITE "${unit}" "${text}")
 endfunction()
 
 # qf_test_code(target): the target is code only the tests run. QF_TEST_OPTIMIZE (scripts/test

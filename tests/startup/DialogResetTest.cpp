@@ -1,5 +1,6 @@
 // Scene changes and save loads end the dialogs of both systems in the shipped start-up: the runs
 // are gone and the script threads that waited on them wake.
+#include "StartupTestPaths.h"
 #include "app/EngineSteps.h"
 #include "dlg/runtime/DlgManager.h"
 #include "propertyset/PropertySet.h"
@@ -23,7 +24,7 @@ protected:
     // The sample game's dialogs of both systems and the language database of the classic one.
     void CopySampleDialogs() {
         for (const char* name : {"demo_chair.dlg", "demo_lamp.dlog", "english.langdb"}) {
-            std::ifstream in(std::string(QF_SOURCE_DIR) + "/samples/demo/" + name, std::ios::binary);
+            std::ifstream in(StartupSourceDir() + "/samples/demo/" + name, std::ios::binary);
             ASSERT_TRUE(in.is_open()) << name;
             Write(name, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
         }

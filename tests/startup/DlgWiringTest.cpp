@@ -1,5 +1,6 @@
 // What the dialog documents answer for the rest of the engine once the whole start-up is in:
 // the evaluation run behind downstream visibility, and the databases of dialogs not loaded yet.
+#include "StartupTestPaths.h"
 #include "app/EngineSteps.h"
 #include "dlg/data/Dlg.h"
 #include "dlg/data/DlgChoice.h"
@@ -29,7 +30,7 @@ protected:
     // The sample's lamp dlog: a greeting, then two choices: "switch on" leads to an exchange, a
     // script node and an exit, "leave" to an exchange and an exit.
     void CopySampleDlog() {
-        std::ifstream in(std::string(QF_SOURCE_DIR) + "/samples/demo/demo_lamp.dlog", std::ios::binary);
+        std::ifstream in(StartupSourceDir() + "/samples/demo/demo_lamp.dlog", std::ios::binary);
         ASSERT_TRUE(in.is_open());
         Write("demo_lamp.dlog", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     }

@@ -2,6 +2,7 @@
 // Mesa's software rasteriser without a display and read back: a movie on a mesh and over the
 // whole screen, a text agent with its shadow and panel, and the game cursor. Without OpenGL
 // they skip, or fail where pictures are required (QF_REQUIRE_PICTURES=1, as scripts/test sets).
+#include "StartupTestPaths.h"
 #include "app/EngineSteps.h"
 #include "app/GameCursor.h"
 #include "app/GameWindow.h"
@@ -441,7 +442,7 @@ TEST_F(GlFramePictureTest, DdsTexturesFromImageMagickDrawTheirSourcePicture) {
     const std::uint32_t alphas[4] = {255, 128, 0, 64};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mpFile);
-        std::ifstream file(std::string(QF_SOURCE_DIR) + "/tests/startup/dds/" + c.mpFile, std::ios::binary);
+        std::ifstream file(StartupSourceDir() + "/tests/startup/dds/" + c.mpFile, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty());
         // The texture read from its stored form, the DDS image as its data, as a game's file holds it.

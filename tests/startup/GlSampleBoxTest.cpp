@@ -3,6 +3,7 @@
 // test (QF_UPDATE_PICTURES=1 writes it again after an intended change).
 #include "ScenePictureFixture.h"
 
+#include "StartupTestPaths.h"
 #include "scene/LightInstance.h"
 #include "scene/LightType.h"
 
@@ -13,7 +14,7 @@
 namespace {
 
 std::string SampleFile(const std::string& name) {
-    std::ifstream in(std::string(QF_SOURCE_DIR) + "/samples/demo/" + name, std::ios::binary);
+    std::ifstream in(StartupSourceDir() + "/samples/demo/" + name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
@@ -53,7 +54,7 @@ TEST_F(GlSampleBoxTest, TheSamplesCrateLitBySunlightLooksAsItsReference) {
     EXPECT_GT(y * 120.0f, static_cast<float>(crate.mTop));
     EXPECT_LT(y * 120.0f, static_cast<float>(crate.mBottom));
     EXPECT_TRUE(PictureTest::MatchesReference(
-        picture, std::string(QF_SOURCE_DIR) + "/tests/startup/pictures/sample_crate_lit.png", 3, 8));
+        picture, StartupSourceDir() + "/tests/startup/pictures/sample_crate_lit.png", 3, 8));
 }
 
 } // namespace

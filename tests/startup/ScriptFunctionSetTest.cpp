@@ -3,6 +3,7 @@
 // scripts/list-script-functions), each registered by one family only.
 #include "startup/Startup.h"
 
+#include "StartupTestPaths.h"
 #include "script/LUAFunctionEntry.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
@@ -20,7 +21,7 @@ namespace {
 
 std::vector<std::string> ReadNameList() {
     std::vector<std::string> names;
-    std::ifstream file(std::string(QF_SOURCE_DIR) + "/tests/startup/script_function_names.txt");
+    std::ifstream file(StartupSourceDir() + "/tests/startup/script_function_names.txt");
     for (std::string line; std::getline(file, line);)
         if (!line.empty())
             names.push_back(line);

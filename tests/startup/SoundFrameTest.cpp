@@ -1,3 +1,4 @@
+#include "StartupTestPaths.h"
 #include "app/EngineSteps.h"
 #include "app/GameEngine.h"
 #include "media/Sound.h"
@@ -72,7 +73,7 @@ TEST_F(SoundFrameTest, PausingTheEngineMutesTheMasterAndResumingUnmutesIt) {
 // The sample game's chime, found through the mounted game data, plays on a controller from the
 // engine frame and lets go when the controller ends.
 TEST_F(SoundFrameTest, TheSampleChimePlaysOnAControllerThroughTheEngineFrame) {
-    std::ifstream in(std::string(QF_SOURCE_DIR) + "/samples/demo/demo_chime.wav", std::ios::binary);
+    std::ifstream in(StartupSourceDir() + "/samples/demo/demo_chime.wav", std::ios::binary);
     Write("demo_chime.wav", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     Start();
     Handle<SoundData> chime(String("demo_chime.wav"));

@@ -2,6 +2,7 @@
 // also after the registry was freed (an engine restart).
 #include "startup/Startup.h"
 
+#include "StartupTestPaths.h"
 #include "animation/IdleManager.h"
 #include "app/AppHooks.h"
 #include "core/Periodic.h"
@@ -293,7 +294,7 @@ TEST(Startup, TheEffectQualityTierIsTheBestTheShaderLevelOffers) {
 TEST(Startup, TheReadmeHookTableIsTheOnePrintedFromTheHooks) {
     Startup::InstallAll();
     const std::string expected = Startup::FormatHookTable(Startup::ListHooks());
-    std::ifstream file(std::string(QF_SOURCE_DIR) + "/src/startup/README.md");
+    std::ifstream file(StartupSourceDir() + "/src/startup/README.md");
     ASSERT_TRUE(file.is_open());
     std::stringstream text;
     text << file.rdbuf();

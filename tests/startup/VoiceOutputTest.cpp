@@ -2,6 +2,7 @@
 // platform preferences and its room, a language database of one line of the lamp's with a voice
 // file, an actor map that gives the lamp's lines to its agent, and a boot script that plays the
 // line. SDL's disk driver keeps what the mixer sent to the device.
+#include "StartupTestPaths.h"
 #include "dialog/DialogBranch.h"
 #include "dialog/DialogDialog.h"
 #include "dialog/DialogExchange.h"
@@ -187,7 +188,7 @@ protected:
         // Not the sample's general preferences: they switch Dialog 2.0 on, which stills the classic
         // dialogs.
         for (const char* name : {"prefs_gamewindow.prop", "prefs_platform.prop", "demo_room.scene"})
-            Write(name, ReadFile(std::string(QF_SOURCE_DIR) + "/samples/demo/" + name));
+            Write(name, ReadFile(StartupSourceDir() + "/samples/demo/" + name));
         Startup::InstallAll(); // the writers of the files below
         Write("english.langdb", GreetingDatabaseBytes());
         // The lamp's lines are spoken by the agent Lamp of the room.
@@ -235,8 +236,8 @@ protected:
             "env -u XDG_DOCUMENTS_DIR -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u DISPLAY "
             "-u WAYLAND_DISPLAY LC_ALL=C HOME='" +
             (mFolder / "home") + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + Output() + "' '" +
-            QF_EXECUTABLE + "' --data '" + Data() + "' --fixed-step 0.02 --frames 400 > '" + (mFolder / "log.txt") +
-            "' 2>&1";
+            StartupExecutable() + "' --data '" + Data() + "' --fixed-step 0.02 --frames 400 > '" +
+            (mFolder / "log.txt") + "' 2>&1";
         const int status = std::system(command.c_str());
         mLog = ReadFile(mFolder / "log.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
