@@ -12,7 +12,7 @@ function(qf_unity target)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
         # Every source of a unit is an included file, so the compiler takes a class of a file's
         # anonymous namespace (a test fixture) for one defined in a header and warns.
-        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     endif()
 endfunction()
 
