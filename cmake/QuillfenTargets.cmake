@@ -17,7 +17,7 @@ function(qf_unity target)
     if(QF_UNITY)
         # Every source of a unit is an included file, so the compiler takes a class of a file's
         # anonymous namespace (a test fixture) for one defined in a header and warns.
-        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
         # The unit's sources as the compiler names them: through the compiler cache, which runs it
         # on paths relative to the build folder, and without it; the last matching map applies.
         qf_unity_root(to_root)

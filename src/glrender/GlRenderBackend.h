@@ -99,7 +99,6 @@ private:
     std::unique_ptr<GlContext> mpContext;
     bool mbOffscreen = false;
     bool mbS3tc = false;
-    bool mbClipControl = false;
     bool mbContextFailureSaid = false;
     GlProgram::Set mPrograms;
     unsigned mVertexArray = 0;

@@ -135,7 +135,8 @@ TEST(DependencyLoader, CopiesOwnTheirListsAndReleaseFreesTheList) {
     assigned = original;
     EXPECT_NE(assigned.GetNames(), original.GetNames());
     EXPECT_EQ(NamesOf(assigned), NamesOf(original));
-    assigned = assigned;
+    Loader& same = assigned;
+    assigned = same;
     EXPECT_EQ(NamesOf(assigned), NamesOf(original));
 
     // The registry's entries: a copy of its own, a destroy and a delete that free only theirs.

@@ -46,7 +46,9 @@ TEST_F(StyleGuideRefMapTest, TheReferenceDescribesItsMembersInOrder) {
                                         "mPaletteClassIndex", "mPalettesUsed"}));
     StyleMap map;
     EXPECT_EQ(map.GetContainerDataClassDescription(), GetMetaClassDescription<StyleGuideRef>());
-    EXPECT_EQ(MetaClassDescription::FindByExtension("style"), GetMetaClassDescription<StyleGuide>());
+    // Describing the type registers its extension: first, whatever order the arguments take.
+    MetaClassDescription* styleGuide = GetMetaClassDescription<StyleGuide>();
+    EXPECT_EQ(MetaClassDescription::FindByExtension("style"), styleGuide);
 }
 
 TEST_F(StyleGuideRefMapTest, EntriesRoundTripByActorAndResetToAnEmptyReference) {

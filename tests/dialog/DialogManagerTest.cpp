@@ -79,7 +79,7 @@ protected:
         mpAside = AddItem(*mpSide, mpSide->mEnterItems, "aside", 50);
         DialogItem* shout = nullptr;
         mpResource->NewSoloItem(String("shout"), &shout);
-        SetUp(*shout, 60);
+        SetUpItem(*shout, 60);
 
         EXPECT_EQ(Run("log = {}\n"
                       "function Note(what, id) log[#log + 1] = what .. ' ' .. tostring(id) end\n"
@@ -109,7 +109,7 @@ protected:
         PlaybackController::KillAll();
     }
 
-    void SetUp(DialogItem& item, std::uint32_t uid) {
+    void SetUpItem(DialogItem& item, std::uint32_t uid) {
         item.mUID = uid;
         item.mPlaybackMode.mVal = DialogItem::eSequentialLooping;
         DialogExchange* exchange = nullptr;
@@ -119,7 +119,7 @@ protected:
     DialogItem* AddItem(DialogBranch& branch, DArray<int>& list, const char* name, std::uint32_t uid) {
         Ptr<DialogItem> item = branch.AddNewItem(list, String(name));
         item->mName = name;
-        SetUp(*item, uid);
+        SetUpItem(*item, uid);
         return item.Get();
     }
     // A rule that never holds.

@@ -74,11 +74,11 @@ TEST_F(LanguageResourceTest, DescriptionListsTheMembersWithTheLipSyncObjectNotSt
 }
 
 TEST_F(LanguageResourceTest, ReadingSetsTheIdAndSoTheResourceNameAndModifiedBit) {
+    int deleted = 0; // outlives the line, whose lip sync object counts into it when freed
     LanguageResource line = Line(17, "GUARD", "Halt!");
     line.mhVoiceData.SetObject(String("17.wav"));
     line.SetShared(true);
     line.SetFlags(Flags(LanguageResource::eIsVoiced));
-    int deleted = 0;
     line.mpLipsyncAnimation = new CountedLipsync(deleted);
     const ObjectStreams::Written written = mStreams.Write(line);
     ASSERT_EQ(written.mResult, eMetaOp_Succeed);

@@ -55,7 +55,6 @@ TEST_F(SceneQueriesTest, CaptureOfAnUnattachedAgentKeepsTheAttachKeysNowLocal) {
     Quaternion rotation;
     bool attached = true;
     String attachAgent;
-    Symbol attachNode;
     EXPECT_TRUE(props.GetKeyValue(Symbol(Agent::kStartPositionKey), position, false));
     EXPECT_TRUE(props.GetKeyValue(Symbol(Agent::kStartRotationKey), rotation, false));
     EXPECT_TRUE(props.GetKeyValue(Symbol(Agent::kAttachedKey), attached, false));
