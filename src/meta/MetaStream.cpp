@@ -346,11 +346,11 @@ void MetaStream::TransformDirectRun(const void* context, int run) {
     const DirectJobs& jobs = *static_cast<const DirectJobs*>(context);
     const MetaStream& stream = *jobs.mpStream;
     const auto blockSize = static_cast<std::uint32_t>(stream.mBlockSize);
-    const std::uint32_t pageSize = FileMemory::kPageSize;
+    constexpr std::uint32_t pageSize = FileMemory::kPageSize;
     const std::uint32_t first = static_cast<std::uint32_t>(run) * jobs.mRunBlocks;
     const std::uint32_t end = std::min(jobs.mBlocks, first + jobs.mRunBlocks);
     // The bytes at offset of a file and how many follow in the same page.
-    auto locate = [pageSize](const FileMemory& file, std::uint32_t offset, std::uint32_t& inPage) {
+    auto locate = [](const FileMemory& file, std::uint32_t offset, std::uint32_t& inPage) {
         std::uint32_t length = 0;
         const std::uint8_t* page = file.GetPage(static_cast<std::int32_t>(offset / pageSize), length);
         const std::uint32_t at = offset % pageSize;
@@ -418,8 +418,8 @@ bool MetaStream::WriteBodyDirect(JobManager* manager, FileMemory& body, std::uin
     if (out.Reserve(wholeBytes) != wholeBytes)
         return false;
     // Every page both sides touch is there before any job runs.
-    const std::uint32_t pageSize = FileMemory::kPageSize;
-    auto hasPages = [pageSize, wholeBytes](const FileMemory& file, std::uint32_t start) {
+    constexpr std::uint32_t pageSize = FileMemory::kPageSize;
+    auto hasPages = [wholeBytes](const FileMemory& file, std::uint32_t start) {
         std::uint32_t pageLength = 0;
         for (std::uint32_t page = start / pageSize; wholeBytes > 0 && page <= (start + wholeBytes - 1) / pageSize;
              ++page) {

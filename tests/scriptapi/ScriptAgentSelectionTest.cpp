@@ -175,7 +175,7 @@ TEST_F(ScriptAgentSelectionTest, AlphaBlendingComesFromTheSwitchOrAnAlphaTriangl
     CacheMesh("plain.d3dmesh", 0);
     CacheMesh("glass.d3dmesh", 1);
     ASSERT_NE(VaseObject(), nullptr);
-    const auto alpha = [this](const char* mesh, bool force) {
+    const auto alpha = [](const char* mesh, bool force) {
         SetVaseKey("D3D Mesh", Handle<D3DMesh>(String(mesh)));
         SetVaseKey("Render Force As Alpha", force);
         return Returns("return AgentHasAlphaBlendedTexture('Vase')");
