@@ -46,6 +46,18 @@ std::vector<int> Values(const KeySet& set) {
     return values;
 }
 
+// Elements inserted out of order, every fifth removed again: a tree deep and unbalanced
+// enough to take every turn of a walk.
+void FillShaped(int count, std::vector<std::unique_ptr<KeyRecord>>& records, KeySet& set) {
+    for (int i = 0; i < count; ++i) {
+        const int value = (i * 7919) % (count + 1);
+        records.push_back(std::make_unique<KeyRecord>(("k" + std::to_string(value)).c_str(), value));
+        set.insert_unique(*records.back());
+    }
+    for (int i = 0; i < count; i += 5)
+        records[static_cast<std::size_t>(i)].reset();
+}
+
 } // namespace
 
 META_TYPE_NAME(TagTestKeySet, "struct TagTestKeySet");
@@ -74,13 +86,7 @@ TEST(IntrusiveSet, ForEachAscendingVisitsEveryElementOnceInIterationOrder) {
     for (const int count : {0, 1, 2, 3, 7, 100, 1000}) {
         std::vector<std::unique_ptr<KeyRecord>> records;
         KeySet set;
-        for (int i = 0; i < count; ++i) {
-            const int value = (i * 7919) % (count + 1);
-            records.push_back(std::make_unique<KeyRecord>(("k" + std::to_string(value)).c_str(), value));
-            set.insert_unique(*records.back());
-        }
-        for (int i = 0; i < count; i += 5)
-            records[static_cast<std::size_t>(i)].reset();
+        FillShaped(count, records, set);
         std::vector<int> visited;
         set.ForEachAscending([&visited](KeyRecord& record) { visited.push_back(record.mValue); });
         EXPECT_EQ(visited, Values(set)) << count << " elements";
@@ -93,13 +99,7 @@ TEST(IntrusiveSet, ForEachAscendingReadPairsEachElementWithItsOwnRecordInIterati
     for (const int count : {0, 1, 2, 3, 7, 100, 1000}) {
         std::vector<std::unique_ptr<KeyRecord>> records;
         KeySet set;
-        for (int i = 0; i < count; ++i) {
-            const int value = (i * 7919) % (count + 1);
-            records.push_back(std::make_unique<KeyRecord>(("k" + std::to_string(value)).c_str(), value));
-            set.insert_unique(*records.back());
-        }
-        for (int i = 0; i < count; i += 5)
-            records[static_cast<std::size_t>(i)].reset();
+        FillShaped(count, records, set);
         struct Read {
             const KeyRecord* mpFrom;
             int mValue;
