@@ -176,6 +176,55 @@ TEST_F(PropertySetSerializeTest, ThousandsOfKeysOfManyTypesWriteEachGroupInSymbo
     EXPECT_TRUE(stored.mKeys == expected) << "the key section differs";
 }
 
+// Writes one after another on one thread, large and small, and a set whose values are sets (each
+// written while its holder's write is under way): every key section is exactly its own keys,
+// with nothing of an earlier or enclosing write in it.
+TEST_F(PropertySetSerializeTest, SetsWrittenInTurnAndInsideEachOtherHoldOnlyTheirOwnKeys) {
+    // count int keys named prefix0, prefix1, ...; the expected section beside the set.
+    struct Written {
+        PropertySet set;
+        std::string section;
+    };
+    const auto intKeys = [](Written& written, const std::string& prefix, int count) {
+        std::vector<std::pair<Symbol, std::string>> keys;
+        for (int i = 0; i < count; ++i) {
+            const Symbol key((prefix + std::to_string(i)).c_str());
+            written.set.SetKeyValue<int>(key, i * 3 + 1, true);
+            keys.emplace_back(key, LE32(static_cast<std::uint32_t>(i * 3 + 1)));
+        }
+        std::sort(keys.begin(), keys.end());
+        written.section = LE32(count > 0 ? 1 : 0) + (count > 0 ? Group(GetMetaClassDescription<int>(), keys) : "");
+    };
+    Written large;
+    intKeys(large, "large", 4000);
+    Written small;
+    intKeys(small, "small", 2);
+    Written empty;
+    intKeys(empty, "none", 0);
+    // The holder: its own int keys and two keys holding sets of their own.
+    Written inner;
+    intKeys(inner, "inner", 700);
+    Written holder;
+    intKeys(holder, "outer", 900);
+    const std::string innerForm = WrittenBody(inner.set);
+    std::vector<std::pair<Symbol, std::string>> setKeys = {{Symbol("childA"), innerForm},
+                                                           {Symbol("childB"), innerForm}};
+    std::sort(setKeys.begin(), setKeys.end());
+    for (const auto& [key, form] : setKeys)
+        holder.set.SetKeyValue<PropertySet>(key, inner.set, true);
+    MetaClassDescription* intType = GetMetaClassDescription<int>();
+    MetaClassDescription* setType = GetMetaClassDescription<PropertySet>();
+    const std::string outerInts = holder.section.substr(4);
+    holder.section = LE32(2) + (intType->mHash < setType->mHash ? outerInts + Group(setType, setKeys)
+                                                                : Group(setType, setKeys) + outerInts);
+
+    for (Written* written : {&large, &small, &holder, &empty, &large, &holder, &small}) {
+        const StoredSet stored = SplitBody(WrittenBody(written->set));
+        EXPECT_EQ(stored.mKeys.size(), written->section.size());
+        EXPECT_TRUE(stored.mKeys == written->section) << "the key section differs";
+    }
+}
+
 TEST_F(PropertySetSerializeTest, AVersionBelowOneIsWrittenAsOneAndHigherVersionsStay) {
     for (const auto& [version, written] : std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 1}, {-3, 1}, {5, 5}}) {
         SCOPED_TRACE(version);
