@@ -13,6 +13,7 @@
 #include "resources/HandleObjectInfo.h"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <cstddef>
 #include <cstdint>
@@ -119,9 +120,22 @@ public:
         return type != nullptr && type->mClassSize <= kMaxPlainNumberBytes &&
                std::find(std::begin(mTypes), std::end(mTypes), type) != std::end(mTypes);
     }
+    // Whether serialise is the engine's own operation of the number type, which stores the
+    // value's little-endian bytes at its width (a bool as the character '1' or '0').
+    bool IsEnginesOwn(const MetaClassDescription* type, MetaOperation serialize) const {
+        const auto* at = std::find(std::begin(mTypes), std::end(mTypes), type);
+        return at != std::end(mTypes) && kOwnSerialize[at - std::begin(mTypes)] == serialize;
+    }
 
 private:
     MetaClassDescription* mTypes[12];
+    static constexpr MetaOperation kOwnSerialize[12] = {
+        &Intrinsic::MetaOperation_Serialize<bool>,           &Intrinsic::MetaOperation_Serialize<char>,
+        &Intrinsic::MetaOperation_Serialize<unsigned char>,  &Intrinsic::MetaOperation_Serialize<short>,
+        &Intrinsic::MetaOperation_Serialize<unsigned short>, &Intrinsic::MetaOperation_Serialize<int>,
+        &Intrinsic::MetaOperation_Serialize<unsigned int>,   &Intrinsic::MetaOperation_Serialize<long32>,
+        &Intrinsic::MetaOperation_Serialize<ulong32>,        &Intrinsic::MetaOperation_Serialize<std::uint64_t>,
+        &Intrinsic::MetaOperation_Serialize<float>,          &Intrinsic::MetaOperation_Serialize<double>};
 };
 
 // What a write reads from each key: its type and name and, for a plain number, the value.
@@ -158,6 +172,38 @@ private:
         return tKept;
     }
 };
+
+// A group of plain numbers with the engine's own symbol, text and number operations: each key
+// as those operations store it (hash, empty text's length, the value's bytes), gathered so that
+// many keys go to the stream in one write. The host is little-endian. True when the stream took
+// every byte.
+bool WriteNumberKeys(MetaStream& stream, const KeyWriteRecord* records, const std::uint32_t* keys, std::uint32_t count,
+                     const MetaClassDescription* type) {
+    const std::uint32_t width = type->mClassSize;
+    const bool isBool = type == GetMetaClassDescription<bool>();
+    constexpr std::uint32_t kKeyBytes = 12;
+    std::uint8_t buffer[4096];
+    std::uint32_t fill = 0;
+    bool ok = true;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (fill + kKeyBytes + kMaxPlainNumberBytes > sizeof buffer) {
+            ok &= stream.WriteData(buffer, fill) == fill;
+            fill = 0;
+        }
+        const KeyWriteRecord& record = records[keys[i]];
+        StoreLE64(buffer + fill, record.mKey.GetCRC());
+        StoreLE32(buffer + fill + 8, 0);
+        fill += kKeyBytes;
+        if (isBool)
+            buffer[fill] = record.mNumber[0] != 0 ? '1' : '0';
+        else
+            std::memcpy(buffer + fill, record.mNumber, width);
+        fill += width;
+    }
+    if (fill > 0)
+        ok &= stream.WriteData(buffer, fill) == fill;
+    return ok;
+}
 
 } // namespace
 
@@ -300,6 +346,12 @@ MetaOpResult PropertySet::SerializeKeys(MetaStream& stream) {
         stream.Serialize(count);
         const MetaOperation serializeValue = SerializeOperationOf(group.mpType);
         const std::uint32_t* keys = scratch->mByGroup.data() + group.mStart;
+        if (plainKeys && group.mbNumbers && std::endian::native == std::endian::little &&
+            numbers.IsEnginesOwn(group.mpType, serializeValue)) {
+            // Every key's bytes are known here: many keys go to the stream in one write.
+            ok &= WriteNumberKeys(stream, records.data(), keys, group.mCount, group.mpType);
+            continue;
+        }
         for (std::size_t i = 0; i < group.mCount; ++i) {
             const KeyWriteRecord& record = records[keys[i]];
             if (i + kFetchAhead < group.mCount && !group.mbNumbers)

@@ -2,6 +2,7 @@
 
 #include "PropertyTestTypes.h"
 #include "core/math/Vector3.h"
+#include "meta/Long32.h"
 #include "meta/MathTypes.h"
 #include "testsupport/PropertySetTest.h"
 
@@ -223,6 +224,50 @@ TEST_F(PropertySetSerializeTest, SetsWrittenInTurnAndInsideEachOtherHoldOnlyThei
         EXPECT_EQ(stored.mKeys.size(), written->section.size());
         EXPECT_TRUE(stored.mKeys == written->section) << "the key section differs";
     }
+}
+
+// Every plain number type, two keys each: the value's bytes at the type's own width (a bool as
+// the character '1' or '0'), after each key's hash and empty text.
+TEST_F(PropertySetSerializeTest, EveryPlainNumberTypeStoresItsValuesAtItsWidth) {
+    PropertySet set;
+    struct Typed {
+        MetaClassDescription* mpType;
+        std::vector<std::pair<Symbol, std::string>> mKeys;
+    };
+    std::vector<Typed> groups;
+    // Sets the key typeName0, typeName1 to the values; stored are the expected bytes of each.
+    const auto add = [&set, &groups]<class T>(const char* name, std::initializer_list<T> values,
+                                              std::initializer_list<std::string> stored) {
+        Typed group{GetMetaClassDescription<T>(), {}};
+        auto bytes = stored.begin();
+        int i = 0;
+        for (const T value : values) {
+            const Symbol key((std::string(name) + std::to_string(i++)).c_str());
+            set.SetKeyValue<T>(key, value, true);
+            group.mKeys.emplace_back(key, *bytes++);
+        }
+        std::sort(group.mKeys.begin(), group.mKeys.end());
+        groups.push_back(std::move(group));
+    };
+    add.operator()<bool>("bool", {true, false}, {"1", "0"});
+    add.operator()<char>("char", {'A', '\x80'}, {"A", "\x80"});
+    add.operator()<unsigned char>("uchar", {200, 0}, {"\xC8", std::string(1, '\0')});
+    add.operator()<short>("short", {-2, 0x1234}, {"\xFE\xFF", "\x34\x12"});
+    add.operator()<unsigned short>("ushort", {0xABCD, 1}, {"\xCD\xAB", std::string("\x01\0", 2)});
+    add.operator()<int>("int", {-5, 0x01020304}, {LE32(0xFFFFFFFB), LE32(0x01020304)});
+    add.operator()<unsigned int>("uint", {0x89ABCDEF, 0}, {LE32(0x89ABCDEF), LE32(0)});
+    add.operator()<long32>("long", {long32(-1), long32(300)}, {LE32(0xFFFFFFFF), LE32(300)});
+    add.operator()<ulong32>("ulong", {ulong32(7), ulong32(0x80000000)}, {LE32(7), LE32(0x80000000)});
+    add.operator()<std::uint64_t>("u64", {0x0102030405060708, 9}, {LE64(0x0102030405060708), LE64(9)});
+    add.operator()<float>("float", {1.5f, -0.0f}, {F32(1.5f), F32(-0.0f)});
+    add.operator()<double>("double", {0.1, -2.0}, {LE64(0x3FB999999999999A), LE64(0xC000000000000000)});
+
+    std::sort(groups.begin(), groups.end(),
+              [](const Typed& a, const Typed& b) { return a.mpType->mHash < b.mpType->mHash; });
+    std::string expected = LE32(static_cast<std::uint32_t>(groups.size()));
+    for (const Typed& group : groups)
+        expected += Group(group.mpType, group.mKeys);
+    EXPECT_EQ(SplitBody(WrittenBody(set)).mKeys, expected);
 }
 
 TEST_F(PropertySetSerializeTest, AVersionBelowOneIsWrittenAsOneAndHigherVersionsStay) {
