@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // The engine's intrusive ordered set: a Boost.Intrusive red-black tree whose links live in the
@@ -86,20 +87,31 @@ public:
     // while the vector is left as it is. Neither call may change the set.
     template <class Records, class Read, class Visit>
     void ForEachAscendingRead(Records& records, Read&& read, Visit&& visit) {
+        ReadWalkEntries entries;
+        ForEachAscendingRead(records, entries, std::forward<Read>(read), std::forward<Visit>(visit));
+    }
+
+    // The walk's own list of the nodes, one entry each; a caller that walks large sets often
+    // keeps one to reuse its room.
+    struct ReadWalkEntry {
+        typename Base::node_traits::node_ptr mpNode;
+        std::uint32_t mLeft;
+        std::uint32_t mRight;
+    };
+    using ReadWalkEntries = std::vector<ReadWalkEntry, StdAllocator<ReadWalkEntry>>;
+
+    // As above, the walk's list in entries (emptied first, its room kept).
+    template <class Records, class Read, class Visit>
+    void ForEachAscendingRead(Records& records, ReadWalkEntries& entries, Read&& read, Visit&& visit) {
         using ValueTraits = typename Base::value_traits;
         using NodeTraits = typename Base::node_traits;
         using NodePtr = typename NodeTraits::node_ptr;
+        records.clear();
+        entries.clear();
         if (this->empty())
             return;
         constexpr std::uint32_t kNone = ~std::uint32_t{0};
         constexpr std::size_t kFetchAhead = 16;
-        struct Entry {
-            NodePtr mpNode;
-            std::uint32_t mLeft;
-            std::uint32_t mRight;
-        };
-        std::vector<Entry, StdAllocator<Entry>> entries;
-        records.clear();
         entries.reserve(64);
         entries.push_back({ValueTraits::to_node_ptr(*this->root()), kNone, kNone});
         for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -457,6 +457,52 @@ bool MetaStream::WriteBodyDirect(JobManager* manager, FileMemory& body, std::uin
     return !mbWriteFailed;
 }
 
+// What the jobs of a large write into the body share; each fills the bytes of one body page.
+struct MetaStream::BodyCopyJobs {
+    FileMemory* mpBody;
+    const std::uint8_t* mpSource;
+    // The body offset of the first byte, and the bytes.
+    std::uint32_t mStart;
+    std::uint32_t mCount;
+};
+
+void MetaStream::CopyBodyRun(const void* context, int run) {
+    const BodyCopyJobs& jobs = *static_cast<const BodyCopyJobs*>(context);
+    constexpr std::uint32_t pageSize = FileMemory::kPageSize;
+    const std::uint32_t page = jobs.mStart / pageSize + static_cast<std::uint32_t>(run);
+    const std::uint64_t pageStart = std::uint64_t{page} * pageSize;
+    const auto from = static_cast<std::uint32_t>(std::max<std::uint64_t>(jobs.mStart, pageStart));
+    const auto to = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{jobs.mStart} + jobs.mCount, pageStart + pageSize));
+    std::uint32_t length = 0;
+    std::uint8_t* bytes = jobs.mpBody->GetWritablePage(static_cast<std::int32_t>(page), length);
+    if (bytes != nullptr && to > from && length >= to - pageStart) // the pages were checked before the jobs began
+        std::memcpy(bytes + (from - pageStart), jobs.mpSource + (from - jobs.mStart), to - from);
+}
+
+std::uint32_t MetaStream::WriteBodyAsJobs(JobManager& manager, FileMemory& body, const std::uint8_t* source,
+                                          std::uint32_t count) {
+    constexpr std::uint32_t pageSize = FileMemory::kPageSize;
+    const std::uint32_t start = body.Tell();
+    const std::uint32_t reserved = body.Reserve(count);
+    if (reserved == 0)
+        return 0;
+    const std::uint32_t firstPage = start / pageSize;
+    const std::uint32_t endPage = static_cast<std::uint32_t>((std::uint64_t{start} + reserved - 1) / pageSize) + 1;
+    std::uint32_t length = 0;
+    for (std::uint32_t page = firstPage; page < endPage; ++page) {
+        if (body.GetWritablePage(static_cast<std::int32_t>(page), length) == nullptr)
+            return 0;
+    }
+    const BodyCopyJobs jobs{&body, source, start, reserved};
+    const auto runs = static_cast<int>(endPage - firstPage);
+    std::unique_ptr<JobSet> set = manager.CreateJobSet();
+    set->Begin(runs);
+    set->SubmitCalls(&CopyBodyRun, &jobs, runs);
+    set->Wait(); // the waiting thread copies queued pages too
+    return reserved;
+}
+
 void MetaStream::EncodeBlock(std::uint8_t* destination, const std::uint8_t* source) {
     const auto size = static_cast<std::size_t>(mBlockSize);
     if (mBlockIndex % mCipherPeriod == 0) {
@@ -840,7 +886,14 @@ std::uint32_t MetaStream::WriteData(const void* source, std::uint32_t count) {
     }
     if (sbBlockWrite)
         return WriteBlocks(source, count);
-    const std::uint32_t written = mpFile->Write(source, count);
+    std::uint32_t written = 0;
+    // A large write into the body is copied by the jobs too.
+    std::shared_ptr<JobManager> manager = count >= kJobRunBytes && mMode == eModeWrite ? gJobManager.Get() : nullptr;
+    auto* body = manager != nullptr ? dynamic_cast<FileMemory*>(mpFile) : nullptr;
+    if (body != nullptr)
+        written = WriteBodyAsJobs(*manager, *body, static_cast<const std::uint8_t*>(source), count);
+    else
+        written = mpFile->Write(source, count);
     if (written != count) {
         mbWriteFailed = true;
         Fail("a write took %u of %u bytes", written, count);

@@ -260,6 +260,12 @@ private:
     struct DirectJobs;
     static void TransformDirectRun(const void* jobs, int run);
     bool WriteBodyDirect(JobManager* manager, FileMemory& body, std::uint32_t bodyLength, FileMemory& out);
+    // Writing before Close: a large write into the body, its pages filled by the jobs (the
+    // calling thread taking part); answers the bytes taken.
+    struct BodyCopyJobs;
+    static void CopyBodyRun(const void* jobs, int run);
+    std::uint32_t WriteBodyAsJobs(JobManager& manager, FileMemory& body, const std::uint8_t* source,
+                                  std::uint32_t count);
     // Writing inside Close: a transformed block into the staging area, written out when full.
     void StageBlock(const std::uint8_t* source);
     void FlushStaging();

@@ -13,11 +13,14 @@
 #include "resources/HandleObjectInfo.h"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <utility>
 #include <vector>
 
 // The sets whose linking to their parents waits until the outermost property-set load ends,
@@ -117,10 +120,90 @@ public:
         return type != nullptr && type->mClassSize <= kMaxPlainNumberBytes &&
                std::find(std::begin(mTypes), std::end(mTypes), type) != std::end(mTypes);
     }
+    // Whether serialise is the engine's own operation of the number type, which stores the
+    // value's little-endian bytes at its width (a bool as the character '1' or '0').
+    bool IsEnginesOwn(const MetaClassDescription* type, MetaOperation serialize) const {
+        const auto* at = std::find(std::begin(mTypes), std::end(mTypes), type);
+        return at != std::end(mTypes) && kOwnSerialize[at - std::begin(mTypes)] == serialize;
+    }
 
 private:
     MetaClassDescription* mTypes[12];
+    static constexpr MetaOperation kOwnSerialize[12] = {
+        &Intrinsic::MetaOperation_Serialize<bool>,           &Intrinsic::MetaOperation_Serialize<char>,
+        &Intrinsic::MetaOperation_Serialize<unsigned char>,  &Intrinsic::MetaOperation_Serialize<short>,
+        &Intrinsic::MetaOperation_Serialize<unsigned short>, &Intrinsic::MetaOperation_Serialize<int>,
+        &Intrinsic::MetaOperation_Serialize<unsigned int>,   &Intrinsic::MetaOperation_Serialize<long32>,
+        &Intrinsic::MetaOperation_Serialize<ulong32>,        &Intrinsic::MetaOperation_Serialize<std::uint64_t>,
+        &Intrinsic::MetaOperation_Serialize<float>,          &Intrinsic::MetaOperation_Serialize<double>};
 };
+
+// What a write reads from each key: its type and name and, for a plain number, the value.
+struct KeyWriteRecord {
+    MetaClassDescription* mpType;
+    Symbol mKey;
+    PropertySet::KeyInfo* mpInfo;
+    alignas(8) unsigned char mNumber[kMaxPlainNumberBytes];
+};
+
+// The room a write of the keys works in, kept by each thread for its next write: a large set's
+// lists would otherwise be grown afresh, page by page, every time it is saved.
+struct KeyWriteScratch {
+    std::vector<KeyWriteRecord, StdAllocator<KeyWriteRecord>> mRecords;
+    PropertySet::KeyMap::ReadWalkEntries mEntries;
+    // Records in key order with their groups, then the records of each group in key order.
+    std::vector<std::uint32_t, StdAllocator<std::uint32_t>> mInKeyOrder;
+    std::vector<std::uint32_t, StdAllocator<std::uint32_t>> mGroupOf;
+    std::vector<std::uint32_t, StdAllocator<std::uint32_t>> mByGroup;
+
+    // The thread's kept room, or new room while a write of a set inside a value holds it.
+    static std::unique_ptr<KeyWriteScratch> Take() {
+        std::unique_ptr<KeyWriteScratch> kept = std::move(Kept());
+        return kept != nullptr ? std::move(kept) : std::make_unique<KeyWriteScratch>();
+    }
+    static void GiveBack(std::unique_ptr<KeyWriteScratch> scratch) {
+        if (Kept() == nullptr)
+            Kept() = std::move(scratch);
+    }
+
+private:
+    static std::unique_ptr<KeyWriteScratch>& Kept() {
+        thread_local std::unique_ptr<KeyWriteScratch> tKept;
+        return tKept;
+    }
+};
+
+// A group of plain numbers with the engine's own symbol, text and number operations: each key
+// as those operations store it (hash, empty text's length, the value's bytes), gathered so that
+// many keys go to the stream in one write. The host is little-endian. True when the stream took
+// every byte.
+bool WriteNumberKeys(MetaStream& stream, const KeyWriteRecord* records, const std::uint32_t* keys, std::uint32_t count,
+                     const MetaClassDescription* type) {
+    const std::uint32_t width = type->mClassSize;
+    const bool isBool = type == GetMetaClassDescription<bool>();
+    constexpr std::uint32_t kKeyBytes = 12;
+    std::uint8_t buffer[4096];
+    std::uint32_t fill = 0;
+    bool ok = true;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (fill + kKeyBytes + kMaxPlainNumberBytes > sizeof buffer) {
+            ok &= stream.WriteData(buffer, fill) == fill;
+            fill = 0;
+        }
+        const KeyWriteRecord& record = records[keys[i]];
+        StoreLE64(buffer + fill, record.mKey.GetCRC());
+        StoreLE32(buffer + fill + 8, 0);
+        fill += kKeyBytes;
+        if (isBool)
+            buffer[fill] = record.mNumber[0] != 0 ? '1' : '0';
+        else
+            std::memcpy(buffer + fill, record.mNumber, width);
+        fill += width;
+    }
+    if (fill > 0)
+        ok &= stream.WriteData(buffer, fill) == fill;
+    return ok;
+}
 
 } // namespace
 
@@ -183,27 +266,26 @@ MetaOpResult PropertySet::SerializeKeys(MetaStream& stream) {
     // with the records ahead fetched early: a large set's records lie across the pool in no
     // particular order, and a walk in key order would wait on every one of them in turn.
     // A plain number's value is copied too, so writing it touches no record again.
-    struct KeyRecord {
-        MetaClassDescription* mpType;
-        Symbol mKey;
-        KeyInfo* mpInfo;
-        alignas(8) unsigned char mNumber[kMaxPlainNumberBytes];
-    };
     struct TypeGroup {
         MetaClassDescription* mpType;
         bool mbNumbers;
-        std::vector<const KeyRecord*, StdAllocator<const KeyRecord*>> mKeys;
+        std::uint32_t mCount;
+        std::uint32_t mStart; // in mByGroup
+        std::uint32_t mId;    // the group's place before the groups are sorted
     };
     const PlainNumberTypes numbers;
     MetaClassDescription* lastType = nullptr;
     bool lastIsNumber = false;
     std::vector<TypeGroup, StdAllocator<TypeGroup>> groups;
-    std::size_t current = 0; // keys of one type often follow each other
-    std::vector<KeyRecord, StdAllocator<KeyRecord>> records;
+    std::uint32_t current = 0; // keys of one type often follow each other
+    std::unique_ptr<KeyWriteScratch> scratch = KeyWriteScratch::Take();
+    std::vector<KeyWriteRecord, StdAllocator<KeyWriteRecord>>& records = scratch->mRecords;
+    scratch->mInKeyOrder.clear();
+    scratch->mGroupOf.clear();
     mKeyMap.ForEachAscendingRead(
-        records,
+        records, scratch->mEntries,
         [&numbers, &lastType, &lastIsNumber](KeyInfo& info) {
-            KeyRecord record{info.mValue.GetType(), info.mKeyName, &info, {}};
+            KeyWriteRecord record{info.mValue.GetType(), info.mKeyName, &info, {}};
             if (record.mpType != lastType) {
                 lastType = record.mpType;
                 lastIsNumber = numbers.Holds(record.mpType);
@@ -212,7 +294,7 @@ MetaOpResult PropertySet::SerializeKeys(MetaStream& stream) {
                 std::memcpy(record.mNumber, info.GetValuePtr(), record.mpType->mClassSize);
             return record;
         },
-        [&groups, &current, &numbers](KeyInfo&, const KeyRecord& record) {
+        [&groups, &current, &numbers, &records, &scratch](KeyInfo&, const KeyWriteRecord& record) {
             MetaClassDescription* type = record.mpType;
             if (type == nullptr)
                 return;
@@ -221,10 +303,23 @@ MetaOpResult PropertySet::SerializeKeys(MetaStream& stream) {
                 while (current < groups.size() && groups[current].mpType != type)
                     ++current;
                 if (current == groups.size())
-                    groups.push_back({type, numbers.Holds(type), {}});
+                    groups.push_back({type, numbers.Holds(type), 0, 0, current});
             }
-            groups[current].mKeys.push_back(&record);
+            ++groups[current].mCount;
+            scratch->mInKeyOrder.push_back(static_cast<std::uint32_t>(&record - records.data()));
+            scratch->mGroupOf.push_back(current);
         });
+    // Each group's records in key order, one after the other.
+    std::vector<std::uint32_t, StdAllocator<std::uint32_t>> groupEnd(groups.size());
+    std::uint32_t start = 0;
+    for (TypeGroup& group : groups) {
+        group.mStart = start;
+        start += group.mCount;
+        groupEnd[group.mId] = group.mStart;
+    }
+    scratch->mByGroup.resize(start);
+    for (std::size_t i = 0; i < scratch->mInKeyOrder.size(); ++i)
+        scratch->mByGroup[groupEnd[scratch->mGroupOf[i]]++] = scratch->mInKeyOrder[i];
     std::sort(groups.begin(), groups.end(),
               [](const TypeGroup& a, const TypeGroup& b) { return a.mpType->mHash < b.mpType->mHash; });
 
@@ -247,14 +342,20 @@ MetaOpResult PropertySet::SerializeKeys(MetaStream& stream) {
         ok &= SerializeSymbol(stream, typeSymbol);
         if (symbolInfo != nullptr)
             stream.AddClassEntry(*symbolInfo); // as each key's own serialise would add it
-        std::uint32_t count = static_cast<std::uint32_t>(group.mKeys.size());
+        std::uint32_t count = group.mCount;
         stream.Serialize(count);
         const MetaOperation serializeValue = SerializeOperationOf(group.mpType);
-        const std::size_t keys = group.mKeys.size();
-        for (std::size_t i = 0; i < keys; ++i) {
-            const KeyRecord& record = *group.mKeys[i];
-            if (i + kFetchAhead < keys && !group.mbNumbers)
-                __builtin_prefetch(group.mKeys[i + kFetchAhead]->mpInfo);
+        const std::uint32_t* keys = scratch->mByGroup.data() + group.mStart;
+        if (plainKeys && group.mbNumbers && std::endian::native == std::endian::little &&
+            numbers.IsEnginesOwn(group.mpType, serializeValue)) {
+            // Every key's bytes are known here: many keys go to the stream in one write.
+            ok &= WriteNumberKeys(stream, records.data(), keys, group.mCount, group.mpType);
+            continue;
+        }
+        for (std::size_t i = 0; i < group.mCount; ++i) {
+            const KeyWriteRecord& record = records[keys[i]];
+            if (i + kFetchAhead < group.mCount && !group.mbNumbers)
+                __builtin_prefetch(records[keys[i + kFetchAhead]].mpInfo);
             if (plainKeys) {
                 std::uint8_t bytes[12];
                 StoreLE64(bytes, record.mKey.GetCRC());
@@ -268,6 +369,7 @@ MetaOpResult PropertySet::SerializeKeys(MetaStream& stream) {
             ok &= serializeValue(value, group.mpType, nullptr, &stream) != eMetaOp_Fail;
         }
     }
+    KeyWriteScratch::GiveBack(std::move(scratch));
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,4 +188,35 @@ TEST(IntrusiveSet, ItsDescriptionIsNotSerialisedAndHasNoMembers) {
     EXPECT_EQ(std::string(description->GetTypeName()), "IntrusiveSet<Symbol,KeyRecord,TagTestKeySet,less<Symbol>>");
     EXPECT_EQ(description->mFlags & ~kMetaClassInitialized, kMetaClassNotSerialized);
     EXPECT_EQ(description->mpFirstMember, nullptr);
+}
+
+TEST(IntrusiveSet, ForEachAscendingReadWithTheCallersListsKeepsTheirRoomAndNothingOfTheLastWalk) {
+    // One pair of lists through walks of shrinking and growing sets: each walk gives exactly its
+    // own elements, and a walk no larger than an earlier one works in the room it left.
+    KeySet::ReadWalkEntries entries;
+    std::vector<int> kept;
+    std::size_t largest = 0;
+    for (const int count : {1000, 7, 0, 100, 1000, 3}) {
+        std::vector<std::unique_ptr<KeyRecord>> records;
+        KeySet set;
+        FillShaped(count, records, set);
+        const std::vector<int> values = Values(set);
+        const int* room = largest >= values.size() ? kept.data() : nullptr;
+        const KeySet::ReadWalkEntry* entryRoom = largest >= values.size() ? entries.data() : nullptr;
+        std::vector<int> visited;
+        set.ForEachAscendingRead(
+            kept, entries, [](KeyRecord& record) { return record.mValue + 1; },
+            [&visited](KeyRecord& record, const int& read) {
+                EXPECT_EQ(read, record.mValue + 1);
+                visited.push_back(record.mValue);
+            });
+        EXPECT_EQ(visited, values) << count << " elements";
+        EXPECT_EQ(kept.size(), values.size()) << count << " elements";
+        EXPECT_EQ(entries.size(), values.size()) << count << " elements";
+        if (room != nullptr) {
+            EXPECT_EQ(kept.data(), room) << count << " elements";
+            EXPECT_EQ(entries.data(), entryRoom) << count << " elements";
+        }
+        largest = std::max(largest, values.size());
+    }
 }

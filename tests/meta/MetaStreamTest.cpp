@@ -975,6 +975,50 @@ TEST_F(MetaStreamTest, TheBlockWriteSwitchIsOnOnlyForTheClosingThread) {
     EXPECT_FALSE(MetaStream::IsBlockWriteOn());
 }
 
+// A large write goes to the jobs as it is made, not only at Close: its pages are filled by them
+// wherever it starts in the body, over bytes written before it or past the body's end, and the
+// stream then stores exactly what a plain copy would have held.
+TEST_F(MetaStreamTest, ALargeWriteIsCopiedIntoTheBodyByTheJobsWhereverItStarts) {
+    const Form& form = FormOf(0x64AFDEAA);
+    struct Case {
+        std::size_t before;  // bytes written first
+        std::size_t restart; // where the large write starts (a seek back when below before)
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {0, 0, 0x40000},          // page-aligned, exactly the smallest large write
+        {65535, 65535, 300001},   // one byte short of a page: straddles five pages
+        {400000, 70000, 300000},  // inside the bytes before it, ending inside them too
+        {200000, 131072, 500000}, // from a page boundary inside them, then past their end
+    };
+    for (const Case& c : cases) {
+        for (const Jobs kind : {Jobs::eOwnThreads, Jobs::eWorkers}) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.before << " bytes, then " << c.length << " at " << c.restart << ", " << NameOf(kind));
+            JobsUnderTest jobs(kind);
+            StreamJobManager manager(jobs.Manager());
+            const std::string first = Pattern(c.before, 18);
+            const std::string large = Pattern(c.length, 19);
+            std::string body = first;
+            body.resize(std::max(c.before, c.restart + c.length));
+            body.replace(c.restart, c.length, large);
+            ASSERT_TRUE(Write("copy.bin", [&](MetaStream& stream) {
+                stream.WriteData(first.data(), static_cast<std::uint32_t>(first.size()));
+                stream.Seek(static_cast<std::int32_t>(c.restart), FileInterface::kSeekBegin);
+                EXPECT_EQ(stream.WriteData(large.data(), static_cast<std::uint32_t>(large.size())), large.size());
+                stream.Seek(0, FileInterface::kSeekEnd);
+                // Nothing has been closed yet: whatever ran, ran for the write.
+                jobs.ExpectJobsRan();
+                EXPECT_EQ(stream.GetPos(), body.size());
+            }));
+            const std::string expected = Encode(form, LE32(0) + body);
+            const std::string file = mFolder.ReadFile("copy.bin");
+            ASSERT_EQ(file.size(), expected.size());
+            EXPECT_TRUE(file == expected) << "the stored bytes differ from the block-by-block form";
+        }
+    }
+}
+
 TEST_F(MetaStreamTest, LargeReadsAsJobsDeliverTheBodyAndStopAtACutFinalBlock) {
     for (std::uint32_t magic : {0x4D424553u, 0xFB4A1764u, 0x64AFDEAAu}) {
         const Form& form = FormOf(magic);

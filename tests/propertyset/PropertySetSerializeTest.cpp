@@ -2,6 +2,7 @@
 
 #include "PropertyTestTypes.h"
 #include "core/math/Vector3.h"
+#include "meta/Long32.h"
 #include "meta/MathTypes.h"
 #include "testsupport/PropertySetTest.h"
 
@@ -174,6 +175,99 @@ TEST_F(PropertySetSerializeTest, ThousandsOfKeysOfManyTypesWriteEachGroupInSymbo
     const StoredSet stored = SplitBody(WrittenBody(set));
     EXPECT_EQ(stored.mKeys.size(), expected.size());
     EXPECT_TRUE(stored.mKeys == expected) << "the key section differs";
+}
+
+// Writes one after another on one thread, large and small, and a set whose values are sets (each
+// written while its holder's write is under way): every key section is exactly its own keys,
+// with nothing of an earlier or enclosing write in it.
+TEST_F(PropertySetSerializeTest, SetsWrittenInTurnAndInsideEachOtherHoldOnlyTheirOwnKeys) {
+    // count int keys named prefix0, prefix1, ...; the expected section beside the set.
+    struct Written {
+        PropertySet set;
+        std::string section;
+    };
+    const auto intKeys = [](Written& written, const std::string& prefix, int count) {
+        std::vector<std::pair<Symbol, std::string>> keys;
+        for (int i = 0; i < count; ++i) {
+            const Symbol key((prefix + std::to_string(i)).c_str());
+            written.set.SetKeyValue<int>(key, i * 3 + 1, true);
+            keys.emplace_back(key, LE32(static_cast<std::uint32_t>(i * 3 + 1)));
+        }
+        std::sort(keys.begin(), keys.end());
+        written.section = LE32(count > 0 ? 1 : 0) + (count > 0 ? Group(GetMetaClassDescription<int>(), keys) : "");
+    };
+    Written large;
+    intKeys(large, "large", 4000);
+    Written small;
+    intKeys(small, "small", 2);
+    Written empty;
+    intKeys(empty, "none", 0);
+    // The holder: its own int keys and two keys holding sets of their own.
+    Written inner;
+    intKeys(inner, "inner", 700);
+    Written holder;
+    intKeys(holder, "outer", 900);
+    const std::string innerForm = WrittenBody(inner.set);
+    std::vector<std::pair<Symbol, std::string>> setKeys = {{Symbol("childA"), innerForm},
+                                                           {Symbol("childB"), innerForm}};
+    std::sort(setKeys.begin(), setKeys.end());
+    for (const auto& [key, form] : setKeys)
+        holder.set.SetKeyValue<PropertySet>(key, inner.set, true);
+    MetaClassDescription* intType = GetMetaClassDescription<int>();
+    MetaClassDescription* setType = GetMetaClassDescription<PropertySet>();
+    const std::string outerInts = holder.section.substr(4);
+    holder.section = LE32(2) + (intType->mHash < setType->mHash ? outerInts + Group(setType, setKeys)
+                                                                : Group(setType, setKeys) + outerInts);
+
+    for (Written* written : {&large, &small, &holder, &empty, &large, &holder, &small}) {
+        const StoredSet stored = SplitBody(WrittenBody(written->set));
+        EXPECT_EQ(stored.mKeys.size(), written->section.size());
+        EXPECT_TRUE(stored.mKeys == written->section) << "the key section differs";
+    }
+}
+
+// Every plain number type, two keys each: the value's bytes at the type's own width (a bool as
+// the character '1' or '0'), after each key's hash and empty text.
+TEST_F(PropertySetSerializeTest, EveryPlainNumberTypeStoresItsValuesAtItsWidth) {
+    PropertySet set;
+    struct Typed {
+        MetaClassDescription* mpType;
+        std::vector<std::pair<Symbol, std::string>> mKeys;
+    };
+    std::vector<Typed> groups;
+    // Sets the key typeName0, typeName1 to the values; stored are the expected bytes of each.
+    const auto add = [&set, &groups]<class T>(const char* name, std::initializer_list<T> values,
+                                              std::initializer_list<std::string> stored) {
+        Typed group{GetMetaClassDescription<T>(), {}};
+        auto bytes = stored.begin();
+        int i = 0;
+        for (const T value : values) {
+            const Symbol key((std::string(name) + std::to_string(i++)).c_str());
+            set.SetKeyValue<T>(key, value, true);
+            group.mKeys.emplace_back(key, *bytes++);
+        }
+        std::sort(group.mKeys.begin(), group.mKeys.end());
+        groups.push_back(std::move(group));
+    };
+    add.operator()<bool>("bool", {true, false}, {"1", "0"});
+    add.operator()<char>("char", {'A', '\x80'}, {"A", "\x80"});
+    add.operator()<unsigned char>("uchar", {200, 0}, {"\xC8", std::string(1, '\0')});
+    add.operator()<short>("short", {-2, 0x1234}, {"\xFE\xFF", "\x34\x12"});
+    add.operator()<unsigned short>("ushort", {0xABCD, 1}, {"\xCD\xAB", std::string("\x01\0", 2)});
+    add.operator()<int>("int", {-5, 0x01020304}, {LE32(0xFFFFFFFB), LE32(0x01020304)});
+    add.operator()<unsigned int>("uint", {0x89ABCDEF, 0}, {LE32(0x89ABCDEF), LE32(0)});
+    add.operator()<long32>("long", {long32(-1), long32(300)}, {LE32(0xFFFFFFFF), LE32(300)});
+    add.operator()<ulong32>("ulong", {ulong32(7), ulong32(0x80000000)}, {LE32(7), LE32(0x80000000)});
+    add.operator()<std::uint64_t>("u64", {0x0102030405060708, 9}, {LE64(0x0102030405060708), LE64(9)});
+    add.operator()<float>("float", {1.5f, -0.0f}, {F32(1.5f), F32(-0.0f)});
+    add.operator()<double>("double", {0.1, -2.0}, {LE64(0x3FB999999999999A), LE64(0xC000000000000000)});
+
+    std::sort(groups.begin(), groups.end(),
+              [](const Typed& a, const Typed& b) { return a.mpType->mHash < b.mpType->mHash; });
+    std::string expected = LE32(static_cast<std::uint32_t>(groups.size()));
+    for (const Typed& group : groups)
+        expected += Group(group.mpType, group.mKeys);
+    EXPECT_EQ(SplitBody(WrittenBody(set)).mKeys, expected);
 }
 
 TEST_F(PropertySetSerializeTest, AVersionBelowOneIsWrittenAsOneAndHigherVersionsStay) {
