@@ -286,6 +286,14 @@ void ChoreInst::UpdateAll() {
     ChoreInst* instance = Instances().GetHead();
     while (instance != nullptr) {
         ChoreInst* next = LinkedList<ChoreInst, 0>::Next(instance);
+        // Instances, their controllers and lanes lie where each was made: the next ones are
+        // fetched while this one works (the one after next, and what the next points at).
+        if (next != nullptr) {
+            if (const ChoreInst* after = LinkedList<ChoreInst, 0>::Next(next))
+                __builtin_prefetch(after);
+            __builtin_prefetch(next->mpController);
+            __builtin_prefetch(next->mLanes.data());
+        }
         instance->Update();
         instance = next;
     }
