@@ -378,6 +378,7 @@ void AnimationManager::UpdateProperty(PropertySet* props, AnimatedPropertyValue&
     PropertySet::KeyInfo* local = props->GetLocalKeyInfo(record.mSlot);
     void* current = local != nullptr ? local->GetValuePtr() : props->GetKeyValuePtr(record.mSlot, true);
     record.mpSetHint = props;
+    record.mpSetRecordHint = props->GetObjectInfo();
     record.mpValueHint = current;
     if (current == nullptr)
         return;
@@ -432,13 +433,16 @@ SkeletonInstance* AnimationManager::FindSkeleton(Agent* agent) {
     if (node == nullptr)
         return nullptr;
     if (node == mpSkeletonNode) {
-        if (SkeletonInstance* skeleton = mSkeleton.Get())
+        if (SkeletonInstance* skeleton = mSkeleton.Get()) {
+            mpSkeletonHint = skeleton;
             return skeleton;
+        }
     }
     // A destroyed instance reads null: the next one made on the node is found here.
     SkeletonInstance* skeleton = node->GetObjData<SkeletonInstance>(Symbol(), false);
     mSkeleton = skeleton;
     mpSkeletonNode = node;
+    mpSkeletonHint = skeleton;
     return skeleton;
 }
 
@@ -461,8 +465,9 @@ void AnimationManager::UpdateAll(int mask) {
     const std::size_t count = managers.size();
     // The managers ahead are fetched one link deeper the nearer they are, each link from a
     // record fetched at least one manager earlier: the manager, its agent and first property,
-    // the agent's node and that property's record, its mixer, computed record, set and value,
-    // the mixer's first entry, and that entry's controller and value.
+    // the agent's node, skeleton and that property's record, its mixer, computed record, set
+    // (and the set's cache record) and value, the mixer's first entry, and that entry's
+    // controller and value.
     const bool properties = (mask & kTargetProperties) != 0;
     auto ahead = [&](std::size_t index) -> const AnimationManager* {
         return index < count ? managers[index] : nullptr;
@@ -487,6 +492,8 @@ void AnimationManager::UpdateAll(int mask) {
             // The node answers the skeleton and mesh look-ups.
             if (const Agent* agent = m->mpAgent.Get())
                 __builtin_prefetch(agent->GetNode());
+            if ((mask & kTargetSkeleton) != 0)
+                __builtin_prefetch(m->mpSkeletonHint);
             if (const AnimatedPropertyValue* record = first(m))
                 __builtin_prefetch(record);
         }
@@ -499,6 +506,7 @@ void AnimationManager::UpdateAll(int mask) {
                 __builtin_prefetch(set + 64);
                 __builtin_prefetch(set + 128);
             }
+            __builtin_prefetch(record->mpSetRecordHint);
             __builtin_prefetch(record->mpValueHint);
         }
         if (const AnimatedPropertyValue* record = first(ahead(i + 2)); record != nullptr && record->mpBaseMixer)

@@ -94,6 +94,7 @@ public:
         // Where the last update found the set and the key's value: only fetched ahead by the
         // frame's walk, never read, so a stale address does no harm.
         const void* mpSetHint = nullptr;
+        const void* mpSetRecordHint = nullptr;
         const void* mpValueHint = nullptr;
     };
     // Key to record, ordered by the Symbol's value; the manager owns the records (the map's own
@@ -187,6 +188,8 @@ private:
     std::size_t mOrderIndex = 0;
     WeakPtr<SkeletonInstance> mSkeleton;
     const Node* mpSkeletonNode = nullptr;
+    // The instance FindSkeleton last answered: only fetched ahead by the frame's walk.
+    const void* mpSkeletonHint = nullptr;
 };
 META_TYPE_NAME(AnimationManager, "class AnimationManager");
 META_TYPE_NAME(AnimationManager::AnimatedPropertyValue, "class AnimationManager::AnimatedPropertyValue");
