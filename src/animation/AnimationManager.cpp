@@ -22,6 +22,7 @@
 #include "scene/Scene.h"
 
 #include <cfloat>
+#include <vector>
 
 namespace {
 
@@ -31,6 +32,20 @@ using KillCallback = Method1<AnimationManager, PlaybackController>;
 GuardedList<AnimationManager, 0>& Managers() {
     static GuardedList<AnimationManager, 0> sManagers;
     return sManagers;
+}
+
+// Every manager in creation order, as the list, but in an array: the frame's walk fetches the
+// managers ahead of it without chasing the list's links one miss at a time. A deleted manager
+// leaves a hole, closed up when no walk runs.
+struct ManagerOrder {
+    std::vector<AnimationManager*> mManagers;
+    std::size_t mHoles = 0;
+    int mWalks = 0;
+};
+
+ManagerOrder& Order() {
+    static ManagerOrder sOrder;
+    return sOrder;
 }
 
 AnimatedValueTarget* FindMesh(Agent* agent) {
@@ -76,15 +91,22 @@ void AnimationManager::AnimatedPropertyValue::operator delete(void* memory) noex
 
 AnimationManager::AnimationManager() {
     Managers().AddTail(this);
+    mOrderIndex = Order().mManagers.size();
+    Order().mManagers.push_back(this);
 }
 
 AnimationManager::AnimationManager(const AnimationManager& other)
     : ListNode<AnimationManager, 0>(), mpAgent(other.mpAgent), mAnimationSetPrefixes(other.mAnimationSetPrefixes) {
     Managers().AddTail(this);
+    mOrderIndex = Order().mManagers.size();
+    Order().mManagers.push_back(this);
 }
 
 AnimationManager::~AnimationManager() {
     Managers().Remove(this);
+    ManagerOrder& order = Order();
+    order.mManagers[mOrderIndex] = nullptr;
+    ++order.mHoles;
     RemoveAllAnimations();
     // Controllers it could not remove must not call a manager that is gone.
     for (const Ptr<PlaybackController>& controller : mpControllers) {
@@ -355,6 +377,9 @@ void AnimationManager::UpdateProperty(PropertySet* props, AnimatedPropertyValue&
     // and falls back to the parents once the key is gone from the set.
     PropertySet::KeyInfo* local = props->GetLocalKeyInfo(record.mSlot);
     void* current = local != nullptr ? local->GetValuePtr() : props->GetKeyValuePtr(record.mSlot, true);
+    record.mpSetHint = props;
+    record.mpSetRecordHint = props->GetObjectInfo();
+    record.mpValueHint = current;
     if (current == nullptr)
         return;
     AnimationMixerBase* mixer = record.mpBaseMixer;
@@ -408,27 +433,94 @@ SkeletonInstance* AnimationManager::FindSkeleton(Agent* agent) {
     if (node == nullptr)
         return nullptr;
     if (node == mpSkeletonNode) {
-        if (SkeletonInstance* skeleton = mSkeleton.Get())
+        if (SkeletonInstance* skeleton = mSkeleton.Get()) {
+            mpSkeletonHint = skeleton;
             return skeleton;
+        }
     }
     // A destroyed instance reads null: the next one made on the node is found here.
     SkeletonInstance* skeleton = node->GetObjData<SkeletonInstance>(Symbol(), false);
     mSkeleton = skeleton;
     mpSkeletonNode = node;
+    mpSkeletonHint = skeleton;
     return skeleton;
 }
 
 void AnimationManager::UpdateAll(int mask) {
-    Managers().ForEach([mask](AnimationManager* manager) {
-        // Managers lie wherever their agents made them: the next two are fetched while this one
-        // works (the one after next, and the agent of the next, fetched one step earlier).
-        if (const AnimationManager* next = GetNextManager(manager)) {
-            if (const AnimationManager* after = GetNextManager(next))
-                __builtin_prefetch(after);
-            __builtin_prefetch(next->mpAgent.Get());
+    ManagerOrder& order = Order();
+    std::vector<AnimationManager*>& managers = order.mManagers;
+    if (order.mWalks == 0 && order.mHoles > 0) {
+        std::size_t kept = 0;
+        for (AnimationManager* manager : managers) {
+            if (manager != nullptr) {
+                manager->mOrderIndex = kept;
+                managers[kept++] = manager;
+            }
         }
-        manager->Update(mask);
-    });
+        managers.resize(kept);
+        order.mHoles = 0;
+    }
+    ++order.mWalks;
+    // Managers made meanwhile wait for the next frame, as on the list.
+    const std::size_t count = managers.size();
+    // The managers ahead are fetched one link deeper the nearer they are, each link from a
+    // record fetched at least one manager earlier: the manager, its agent and first property,
+    // the agent's node, skeleton and that property's record, its mixer, computed record, set
+    // (and the set's cache record) and value, the mixer's first entry, and that entry's
+    // controller and value.
+    const bool properties = (mask & kTargetProperties) != 0;
+    auto ahead = [&](std::size_t index) -> const AnimationManager* {
+        return index < count ? managers[index] : nullptr;
+    };
+    // The first property's record of a manager fetched ahead, when the walk writes properties.
+    auto first = [&](const AnimationManager* manager) -> const AnimatedPropertyValue* {
+        return properties && manager != nullptr && !manager->mAnimatedProperties.empty()
+                   ? manager->mAnimatedProperties.begin()->second
+                   : nullptr;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const AnimationManager* far = ahead(i + 6)) {
+            __builtin_prefetch(far);
+            __builtin_prefetch(&far->mAnimatedProperties);
+        }
+        if (const AnimationManager* m = ahead(i + 5)) {
+            __builtin_prefetch(m->mpAgent.Get());
+            if (properties && !m->mAnimatedProperties.empty())
+                __builtin_prefetch(&*m->mAnimatedProperties.begin());
+        }
+        if (const AnimationManager* m = ahead(i + 4)) {
+            // The node answers the skeleton and mesh look-ups.
+            if (const Agent* agent = m->mpAgent.Get())
+                __builtin_prefetch(agent->GetNode());
+            if ((mask & kTargetSkeleton) != 0)
+                __builtin_prefetch(m->mpSkeletonHint);
+            if (const AnimatedPropertyValue* record = first(m))
+                __builtin_prefetch(record);
+        }
+        if (const AnimatedPropertyValue* record = first(ahead(i + 3))) {
+            __builtin_prefetch(record->mpBaseMixer);
+            __builtin_prefetch(record->mpComputed);
+            // The set's key generation, children, callbacks and cache record span three lines.
+            if (const char* set = static_cast<const char*>(record->mpSetHint)) {
+                __builtin_prefetch(set);
+                __builtin_prefetch(set + 64);
+                __builtin_prefetch(set + 128);
+            }
+            __builtin_prefetch(record->mpSetRecordHint);
+            __builtin_prefetch(record->mpValueHint);
+        }
+        if (const AnimatedPropertyValue* record = first(ahead(i + 2)); record != nullptr && record->mpBaseMixer)
+            __builtin_prefetch(record->mpBaseMixer->GetActiveValues().GetHead());
+        if (const AnimatedPropertyValue* record = first(ahead(i + 1)); record != nullptr && record->mpBaseMixer) {
+            if (const AnimationMixerValueInfo* entry = record->mpBaseMixer->GetActiveValues().GetHead()) {
+                __builtin_prefetch(entry->mpController.Get());
+                __builtin_prefetch(entry->mpValue);
+            }
+        }
+        if (AnimationManager* manager = managers[i])
+            manager->Update(mask);
+    }
+    --order.mWalks;
 }
 
 // Queries -------------------------------------------------------------------------------------------

@@ -91,6 +91,11 @@ public:
         ComputedValueBase* mpComputed = nullptr;
         // The value type's equivalence (or the default one), found with the computed record.
         MetaOperation mpEquivalence = nullptr;
+        // Where the last update found the set and the key's value: only fetched ahead by the
+        // frame's walk, never read, so a stale address does no harm.
+        const void* mpSetHint = nullptr;
+        const void* mpSetRecordHint = nullptr;
+        const void* mpValueHint = nullptr;
     };
     // Key to record, ordered by the Symbol's value; the manager owns the records (the map's own
     // element operations never delete one).
@@ -138,7 +143,8 @@ public:
     // each animated property and writes it when it has a contribution and differs from the
     // key's value or a contribution was added since the last write.
     void Update(int mask);
-    // Update for every manager, in creation order.
+    // Update for every manager there is when it starts, in creation order; one deleted meanwhile
+    // is skipped.
     static void UpdateAll(int mask);
 
     // The first bound controller (lowest pointer first) whose name is the name, counted; null
@@ -178,8 +184,12 @@ private:
     SkeletonInstance* FindSkeleton(Agent* agent);
 
     AnimatedPropertyMap mAnimatedProperties;
+    // The manager's place in the frame's array of every manager.
+    std::size_t mOrderIndex = 0;
     WeakPtr<SkeletonInstance> mSkeleton;
     const Node* mpSkeletonNode = nullptr;
+    // The instance FindSkeleton last answered: only fetched ahead by the frame's walk.
+    const void* mpSkeletonHint = nullptr;
 };
 META_TYPE_NAME(AnimationManager, "class AnimationManager");
 META_TYPE_NAME(AnimationManager::AnimatedPropertyValue, "class AnimationManager::AnimatedPropertyValue");

@@ -27,6 +27,20 @@ LinkedList<ChoreInst, 0>& Instances() {
     return sInstances;
 }
 
+// Every instance in creation order, as the list, but in an array: the frame's walk fetches the
+// instances ahead of it without chasing the list's links one miss at a time. A deleted
+// instance leaves a hole, closed up when no walk runs.
+struct InstanceOrder {
+    std::vector<ChoreInst*> mInstances;
+    std::size_t mHoles = 0;
+    int mWalks = 0;
+};
+
+InstanceOrder& Order() {
+    static InstanceOrder sOrder;
+    return sOrder;
+}
+
 // Flags a chore agent instance's mixer shares with every value put into it: where the agent sends
 // it and how it applies there (additive, homogenised joint data). Values that differ in any of
 // them get mixers of their own, so the order of a chore's resources never decides how a value
@@ -262,10 +276,15 @@ void PtrModifyRefCount(ChoreAgentInst* instance, int delta) {
 
 ChoreInst::ChoreInst() {
     Instances().AddTail(this);
+    mOrderIndex = Order().mInstances.size();
+    Order().mInstances.push_back(this);
 }
 
 ChoreInst::~ChoreInst() {
     Instances().Remove(this);
+    InstanceOrder& order = Order();
+    order.mInstances[mOrderIndex] = nullptr;
+    ++order.mHoles;
     EndAll();
     for (Ptr<ChoreAgentInst>& instance : mAgentInsts)
         instance->Detach();
@@ -283,12 +302,41 @@ ChoreInst* ChoreInst::FromController(PlaybackController* controller) {
 }
 
 void ChoreInst::UpdateAll() {
-    ChoreInst* instance = Instances().GetHead();
-    while (instance != nullptr) {
-        ChoreInst* next = LinkedList<ChoreInst, 0>::Next(instance);
-        instance->Update();
-        instance = next;
+    InstanceOrder& order = Order();
+    std::vector<ChoreInst*>& instances = order.mInstances;
+    if (order.mWalks == 0 && order.mHoles > 0) {
+        std::size_t kept = 0;
+        for (ChoreInst* instance : instances) {
+            if (instance != nullptr) {
+                instance->mOrderIndex = kept;
+                instances[kept++] = instance;
+            }
+        }
+        instances.resize(kept);
+        order.mHoles = 0;
     }
+    ++order.mWalks;
+    auto ahead = [&](std::size_t index) -> const ChoreInst* {
+        return index < instances.size() ? instances[index] : nullptr;
+    };
+    // The size is read each time: instances made meanwhile are reached, as on the list. The
+    // instances ahead are fetched a link deeper the nearer they are: the instance, then its
+    // controller and lanes, then its first lane's controller.
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        if (const ChoreInst* far = ahead(i + 6)) {
+            __builtin_prefetch(far);
+            __builtin_prefetch(reinterpret_cast<const char*>(far) + 64);
+        }
+        if (const ChoreInst* near = ahead(i + 3)) {
+            __builtin_prefetch(near->mpController);
+            __builtin_prefetch(near->mLanes.data());
+        }
+        if (const ChoreInst* next = ahead(i + 1); next != nullptr && !next->mLanes.empty())
+            __builtin_prefetch(next->mLanes.front().mpController.Get());
+        if (ChoreInst* instance = instances[i])
+            instance->Update();
+    }
+    --order.mWalks;
 }
 
 int ChoreInst::GetInstanceCount() {

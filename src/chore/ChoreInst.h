@@ -127,7 +127,8 @@ public:
 
     // The chore instance of controller (object data under the empty Symbol), or null.
     static ChoreInst* FromController(PlaybackController* controller);
-    // Every chore instance, in creation order: Update.
+    // Every chore instance, in creation order: Update. Instances made meanwhile are updated in
+    // the same walk; one deleted meanwhile is skipped.
     static void UpdateAll();
     static int GetInstanceCount();
 
@@ -179,5 +180,7 @@ private:
     std::vector<Lane> mLanes;
     std::vector<Ptr<ChoreAgentInst>> mAgentInsts;
     bool mbEnded = false;
+    // The instance's place in the frame's array of every instance.
+    std::size_t mOrderIndex = 0;
 };
 META_TYPE_NAME(ChoreInst, "class ChoreInst");

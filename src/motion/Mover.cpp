@@ -19,6 +19,13 @@ LinkedList<Mover, 0>& Movers() {
     return movers;
 }
 
+LinkedList<Mover, 1>& MixingMovers() {
+    static LinkedList<Mover, 1> movers;
+    return movers;
+}
+
+std::uint64_t gMoverSerial = 0;
+
 const Symbol& AbsoluteNodeName() {
     static const Symbol name("absoluteNode");
     return name;
@@ -48,7 +55,7 @@ ComputedValue<Transform> EvaluateMoverMixer(AnimationMixer<Transform>& mixer) {
 
 } // namespace
 
-Mover::Mover() {
+Mover::Mover() : mSerial(++gMoverSerial) {
     Movers().AddTail(this);
 }
 
@@ -56,7 +63,17 @@ Mover::~Mover() {
     RemoveAllControllers();
     delete mpAbsoluteMixer;
     delete mpRelativeMixer;
+    MixingMovers().Remove(this);
     Movers().Remove(this);
+}
+
+void Mover::JoinMixing() {
+    LinkedList<Mover, 1>& mixing = MixingMovers();
+    // Most join at the tail: a mover gets its mixers soon after it is made.
+    Mover* after = mixing.GetTail();
+    while (after != nullptr && after->mSerial > mSerial)
+        after = LinkedList<Mover, 1>::Prev(after);
+    mixing.Insert(after != nullptr ? LinkedList<Mover, 1>::Next(after) : mixing.GetHead(), this);
 }
 
 const LinkedList<Mover, 0>& Mover::AllMovers() {
@@ -122,6 +139,8 @@ bool Mover::AddAnimatedValue(Ptr<PlaybackController>& controller, AnimationValue
         *mixer = NewTransformMixer();
         if (*mixer == nullptr)
             return true;
+        if (mpAbsoluteMixer == nullptr || mpRelativeMixer == nullptr)
+            JoinMixing(); // the first of the two
         (*mixer)->mName = value->mName;
         // Root motion of a paused controller must not keep pushing the agent.
         if (mixer == &mpRelativeMixer)
@@ -185,9 +204,10 @@ void Mover::Update(float dt) {
 }
 
 void Mover::UpdateAll(float dt) {
-    Mover* mover = Movers().GetHead();
+    // Movers without a mixer leave their nodes alone: only those with one are walked.
+    Mover* mover = MixingMovers().GetHead();
     while (mover != nullptr) {
-        Mover* next = LinkedList<Mover, 0>::Next(mover);
+        Mover* next = LinkedList<Mover, 1>::Next(mover);
         mover->Update(dt);
         mover = next;
     }

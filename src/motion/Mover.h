@@ -21,9 +21,9 @@ class PlaybackController;
 // killed (the mover's own kill callback on it).
 //
 // One mover per agent, object data of the agent's node under the empty name, deleted with the
-// node. Every mover is on one global list, updated in the engine frame's movers step. Main
-// thread only.
-class Mover : public AnimatedValueTarget, public ListNode<Mover, 0> {
+// node. Every mover is on one global list; those with a mixer are also on a second, in the same
+// order, which the engine frame's movers step walks. Main thread only.
+class Mover : public AnimatedValueTarget, public ListNode<Mover, 0>, public ListNode<Mover, 1> {
 public:
     // Bits of mFlags.
     static constexpr std::uint32_t eCameraAttached = 0x1;
@@ -71,5 +71,13 @@ public:
     AnimationMixer<Transform>* mpAbsoluteMixer = nullptr;
     AnimationMixer<Transform>* mpRelativeMixer = nullptr;
     Set<Ptr<PlaybackController>> mControllers;
+
+private:
+    // Joins the list of movers with a mixer at its place in creation order.
+    void JoinMixing();
+
+    // Creation order: most agents get a mover that never gets a mixer, and the frame walks only
+    // the others, in the order of the whole list.
+    std::uint64_t mSerial = 0;
 };
 META_TYPE_NAME(Mover, "class Mover");

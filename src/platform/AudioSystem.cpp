@@ -656,6 +656,7 @@ Result System::init(int maxChannels, uint32_t /*flags*/) {
         }
         mMaxChannels = maxChannels;
         mSlots.assign(static_cast<size_t>(maxChannels + kMaxVirtualChannels), ChannelSlot{});
+        mPlayingSlots = 0;
         mAccumulator.assign(2 * kAudioMixChunk, 0.0f);
         mReverbSend.assign(2 * kAudioMixChunk, 0.0f);
         mpMaster = new ChannelGroup(this, "master");
@@ -931,6 +932,7 @@ Result System::playSound(int channelIndex, Sound* sound, bool paused, Channel* c
     slot = ChannelSlot{};
     slot.generation = generation;
     slot.state = ChannelSlot::ePlaying;
+    ++mPlayingSlots;
     slot.sound = sound;
     slot.group = mpMaster;
     slot.paused = paused;
@@ -991,8 +993,11 @@ ChannelSlot* System::FindSlotLocked(uint32_t id) {
 }
 
 void System::FreeSlotLocked(ChannelSlot& slot) {
-    if (slot.state == ChannelSlot::ePlaying && !slot.isVirtual) {
-        mbRealChannelFreed = true;
+    if (slot.state == ChannelSlot::ePlaying) {
+        --mPlayingSlots;
+        if (!slot.isVirtual) {
+            mbRealChannelFreed = true;
+        }
     }
     uint16_t generation = static_cast<uint16_t>(slot.generation + 1);
     if (generation == 0) {
@@ -1005,6 +1010,9 @@ void System::FreeSlotLocked(ChannelSlot& slot) {
 void System::EndChannelLocked(ChannelSlot& slot, uint32_t id) {
     if (!slot.isVirtual) {
         mbRealChannelFreed = true;
+    }
+    if (slot.state == ChannelSlot::ePlaying) {
+        --mPlayingSlots;
     }
     slot.state = ChannelSlot::eEnding;
     mEvents.push_back(Event{id, eChannelCallbackEnd, 0});
@@ -1066,6 +1074,11 @@ void System::PromoteVirtualLocked() {
 }
 
 void System::RebalanceVirtualLocked() {
+    if (mPlayingSlots == 0) {
+        // Nothing to weigh and nobody to tell: a silent system costs no walk over the slots.
+        mbRealChannelFreed = false;
+        return;
+    }
     PromoteVirtualLocked();
     // Only a strict win swaps, so equals never trade places back and forth; every swap moves a
     // more important channel in, so this ends after at most as many swaps as real channels.
@@ -1146,9 +1159,16 @@ void System::MixLocked(int16_t* stereo, uint32_t frames) {
             PromoteVirtualLocked();
         }
         const uint32_t chunk = std::min(frames, kAudioMixChunk);
+        const bool reverb = mpReverb->IsActive();
+        if (mPlayingSlots == 0 && !reverb) {
+            // Silence, exactly what the walk below would write.
+            std::memset(stereo, 0, static_cast<size_t>(chunk) * 2 * sizeof(int16_t));
+            stereo += 2 * chunk;
+            frames -= chunk;
+            continue;
+        }
         float* accumulator = mAccumulator.data();
         std::fill(accumulator, accumulator + 2 * chunk, 0.0f);
-        const bool reverb = mpReverb->IsActive();
         float* send = reverb ? mReverbSend.data() : nullptr;
         if (send) {
             std::fill(send, send + 2 * chunk, 0.0f);

@@ -292,6 +292,8 @@ private:
     std::vector<float> mReverbSend; // what the channels send into the reverb, per mix chunk
     // A real channel ended or stopped since the last promotion.
     bool mbRealChannelFreed = false;
+    // Slots in state ePlaying: with none, the mix and the rebalance have nothing to walk.
+    int mPlayingSlots = 0;
 };
 
 } // namespace Audio

@@ -111,6 +111,9 @@ int PlaybackController::Pass(bool update, float scaledStep, float unscaledStep) 
     Ptr<PlaybackController> current(ControllerList().GetHead());
     while (current) {
         Ptr<PlaybackController> next(GetNextController(current.Get()));
+        // Controllers lie where each was made: the one after next is fetched while this works.
+        if (next)
+            __builtin_prefetch(GetNextController(next.Get()));
         PlaybackController* controller = current.Get();
         current.Reset();
         if (controller->mRefCount == 0) {

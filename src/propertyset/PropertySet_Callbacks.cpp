@@ -281,6 +281,18 @@ int PropertySet::GetModifiedSetCount() {
 }
 
 void PropertySet::KeyChanged(PropertySet* source, Symbol key) {
+    if (this == source && mChildren.empty()) {
+        // A set's own key, with nobody below to tell: no walk to guard. An agent's animated
+        // properties come here every frame.
+        if (KeyCallbacks* record = FindKeyCallbacks(key)) {
+            ++record->mChangeCount;
+            if (!record->IsPending()) {
+                record->mFlags |= KeyCallbacks::kFlagPending;
+                MarkModified(kModifiedCallbacksPending);
+            }
+        }
+        return;
+    }
     Walk walk(this);
     KeyChanged(source, key, walk);
 }

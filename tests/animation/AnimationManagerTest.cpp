@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -389,6 +391,74 @@ TEST_F(AnimationManagerTest, AKillTellsTheMeshAndTheStyleButNotTheMoverAndTheMes
     EXPECT_EQ(mesh.mUpdates, 0);
     AnimationManager::UpdateAll(AnimationManager::kFrameUpdateMask);
     EXPECT_EQ(mesh.mUpdates, 1);
+}
+
+// What the frame's walk does as it reaches each manager: the mesh look-up names the agent, and
+// the look-up of the agent named gActAt runs gAct.
+namespace {
+std::vector<std::string> gVisited;
+std::string gActAt;
+std::function<void()> gAct;
+} // namespace
+
+// The frame's walk keeps creation order through deletions and additions: a manager deleted by
+// an earlier one's update is skipped, one made meanwhile waits for the next frame, and managers
+// deleted after the gaps closed are the ones that go.
+TEST_F(AnimationManagerTest, TheFrameWalksManagersInCreationOrderThroughDeletionsAndAdditions) {
+    AnimationHooks hooks = GetAnimationHooks();
+    hooks.mpFindMesh = [](Agent* agent) -> AnimatedValueTarget* {
+        gVisited.emplace_back(agent->GetName().c_str());
+        if (gAct && gActAt == agent->GetName().c_str())
+            std::exchange(gAct, nullptr)();
+        return nullptr;
+    };
+    SetAnimationHooks(hooks);
+    const int before = AnimationManager::GetManagerCount();
+    std::vector<Ptr<Agent>> agents;
+    std::map<std::string, AnimationManager*> managers;
+    auto make = [&](const char* name) {
+        agents.push_back(Agent::CreateAgent(String(name), nullptr));
+        auto* manager = new AnimationManager();
+        manager->SetAgent(agents.back().Get());
+        managers[name] = manager;
+    };
+    auto remove = [&](const char* name) {
+        delete managers.at(name);
+        managers.erase(name);
+    };
+    auto frame = [&]() {
+        gVisited.clear();
+        AnimationManager::UpdateAll(AnimationManager::kTargetMesh);
+        std::string order;
+        for (const std::string& name : gVisited)
+            order += name;
+        return order;
+    };
+    // Enough managers that the walk fetches well past each one it updates.
+    for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"})
+        make(name);
+    EXPECT_EQ(frame(), "ABCDEFGHIJ");
+
+    gActAt = "B";
+    gAct = [&] {
+        remove("C");
+        remove("D");
+        make("K");
+        remove("J");
+    };
+    EXPECT_EQ(frame(), "ABEFGHI");
+    EXPECT_EQ(frame(), "ABEFGHIK");
+    remove("A");
+    remove("K");
+    remove("G");
+    EXPECT_EQ(frame(), "BEFHI");
+    make("L");
+    remove("E");
+    EXPECT_EQ(frame(), "BFHIL");
+    EXPECT_EQ(AnimationManager::GetManagerCount(), before + 5);
+
+    for (const auto& [name, manager] : managers)
+        delete manager;
 }
 
 TEST_F(AnimationManagerTest, AKeyOnlyInAParentIsMadeLocalBeforeTheFirstWrite) {

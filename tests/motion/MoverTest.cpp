@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -266,6 +267,50 @@ TEST_F(MoverTest, AMoverWithNothingToPlayLeavesTheNodeItsChildrenAndListenersAlo
     ExpectNear(node->mLocalPosition, Vector3(0.0f, 4.0f, 0.0f));
     node->RemoveListener(&listener);
     child->Detach(false);
+}
+
+// Movers are updated in the order they were made, whenever each got its first mixer; one
+// deleted since is not reached.
+TEST_F(MoverTest, TheFrameMovesMoversInCreationOrderWhateverTheOrderTheyGotTheirMixers) {
+    // Notes which node was invalidated, in order.
+    class OrderListener : public NodeListener {
+    public:
+        OrderListener(std::string* order, char name) : mpOrder(order), mName(name) {}
+        void NodeInvalidated() override { *mpOrder += mName; }
+        std::string* mpOrder;
+        char mName;
+    };
+    std::string order;
+    std::vector<std::unique_ptr<OrderListener>> listeners;
+    std::vector<Mover*> movers;
+    for (const char* name : {"A", "B", "C", "D", "E"}) {
+        movers.push_back(MoverOf(name));
+        listeners.push_back(std::make_unique<OrderListener>(&order, name[0]));
+        NodeOf(movers.back())->AddListener(listeners.back().get());
+    }
+    const Transform place(Quaternion::Identity, Vector3(0.0f, 1.0f, 0.0f));
+    // D first, then B, A (relative motion only) and E; C never gets one.
+    Play(movers[3], Value("absoluteNode", place));
+    Play(movers[1], Value("absoluteNode", place));
+    Play(movers[0], Value("relativeNode", Transform(Quaternion::Identity, Vector3(0.0f, 0.0f, 1.0f))));
+    Play(movers[0], Value("absoluteNode", place));
+    Play(movers[4], Value("relativeNode", place));
+    // A node tells its listeners when it goes stale: each is made valid before a frame.
+    for (Mover* mover : movers)
+        NodeOf(mover)->GetGlobalTransform();
+    Mover::UpdateAll(0.1f);
+    EXPECT_EQ(order, "ABDE");
+
+    order.clear();
+    NodeOf(movers[1])->RemoveListener(listeners[1].get());
+    Ptr<Agent> gone = movers[1]->mpAgent;
+    Agent::DeleteAgent(gone);
+    for (std::size_t i : {0, 2, 3, 4})
+        NodeOf(movers[i])->GetGlobalTransform();
+    Mover::UpdateAll(0.1f);
+    EXPECT_EQ(order, "ADE");
+    for (std::size_t i : {0, 2, 3, 4})
+        NodeOf(movers[i])->RemoveListener(listeners[i].get());
 }
 
 TEST_F(MoverTest, AnAppliedAnimationReachesTheAgentsMoverWhichGoesWithTheAgent) {

@@ -298,6 +298,59 @@ TEST_F(AudioSystemTest, ChannelBeyondTheInitialisedCountGoesVirtualAndIsTold) {
     EXPECT_EQ(playing, 0);
 }
 
+// Channels that end by themselves, are stopped, or are replaced on their slot leave the system
+// silent; what plays after that is weighed again: one beyond the real count goes virtual, takes
+// the place a real channel leaves, and its owner hears of both.
+TEST_F(AudioSystemTest, AfterASilentStretchChannelsAreWeighedAgain) {
+    Reinit(2);
+    Sound* shot = nullptr;
+    ASSERT_EQ(CreateRaw("shot.raw", std::vector<int16_t>(441, 100), 44100, 1, 0, &shot), eOk);
+    Sound* loop = nullptr;
+    ASSERT_EQ(CreateRaw("loop.raw", std::vector<int16_t>(4410, 10), 44100, 1, eModeLoopNormal, &loop), eOk);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Channel ends;
+        Channel stopped;
+        Channel replaced;
+        ASSERT_EQ(mpSystem->playSound(-1, shot, false, &ends), eOk);
+        ASSERT_EQ(mpSystem->playSound(-1, loop, false, &stopped), eOk);
+        ASSERT_EQ(mpSystem->playSound(2, loop, false, &replaced), eOk);
+        ASSERT_EQ(mpSystem->playSound(2, shot, false, &replaced), eOk);
+        Run(1, 100);
+        ASSERT_EQ(stopped.stop(), eOk);
+        Run(2, 100);
+        int playing = -1;
+        ASSERT_EQ(mpSystem->getChannelsPlaying(&playing), eOk);
+        ASSERT_EQ(playing, 0);
+        for (int16_t sample : LastMix())
+            ASSERT_EQ(sample, 0);
+    }
+
+    gAudioCallbacks.clear();
+    std::vector<Channel> channels(3);
+    for (Channel& channel : channels) {
+        ASSERT_EQ(mpSystem->playSound(-1, loop, false, &channel), eOk);
+        ASSERT_EQ(channel.setCallback(RecordChannelCallback), eOk);
+    }
+    Run(1, 100);
+    bool isVirtual = false;
+    ASSERT_EQ(channels[2].isVirtual(&isVirtual), eOk);
+    EXPECT_TRUE(isVirtual);
+    EXPECT_EQ(LastMix().at(0), 20);
+    ASSERT_EQ(channels[0].stop(), eOk);
+    Run(1, 100);
+    ASSERT_EQ(channels[2].isVirtual(&isVirtual), eOk);
+    EXPECT_FALSE(isVirtual);
+    EXPECT_EQ(LastMix().at(0), 20);
+    const auto changes = AudioCallbacksOf(eChannelCallbackVirtualVoice);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].data1, kVirtualVoiceBecameVirtual);
+    EXPECT_EQ(changes[1].data1, kVirtualVoiceBecameReal);
+    EXPECT_EQ(changes[1].channel, channels[2]);
+    EXPECT_EQ(shot->release(), eOk);
+    EXPECT_EQ(loop->release(), eOk);
+}
+
 // The 25th channel moves on silently while 24 others play; when one of them stops it is heard
 // from where it has got to, and its owner hears of both changes.
 TEST_F(AudioSystemTest, VirtualChannelIsHeardFromWhereItGotWhenARealOneStops) {
