@@ -404,8 +404,8 @@ TEST(Quaternion, CatmullRomIsWithinFloatPrecisionOfTheDoublePyramid) {
     }
 }
 
-// In float where no square can underflow or overflow, in double beyond: both within float
-// precision of the quotient by the double length, and the identity below a length of 1e-20.
+// Within float precision of the quotient by the double length, also where the squares of the
+// components underflow or overflow in float; the identity below a length of 1e-20.
 TEST(Quaternion, NormalizeIsWithinFloatPrecisionOfTheDoubleQuotient) {
     const Quaternion inputs[] = {
         {0.1f, 0.2f, 0.3f, 0.9f},      {0.5f, -0.5f, 0.5f, -0.5f},      {1.0f, 0.0f, 0.0f, 0.0f},

@@ -98,22 +98,6 @@ inline void SlerpInto(const Quaternion& a, const Quaternion& target, float t, Qu
 
 } // namespace
 
-void Quaternion::NormalizeWide() {
-    // In double, as Length: the squares of a quaternion near the 1e-20 threshold underflow in
-    // float, and those of one beyond 1e19 overflow.
-    double dx = x, dy = y, dz = z, dw = w;
-    float len = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz + dw * dw));
-    if (len < 1e-20f) {
-        *this = Identity;
-        return;
-    }
-    float inv = 1.0f / len;
-    x *= inv;
-    y *= inv;
-    z *= inv;
-    w *= inv;
-}
-
 void Quaternion::Slerp(const Quaternion& target, float t, Quaternion& out) const {
     SlerpInto(*this, target, t, out);
 }

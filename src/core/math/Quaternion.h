@@ -33,14 +33,15 @@ struct Quaternion {
 
     // Scales to unit length; a length below 1e-20 makes it the identity.
     void Normalize() {
-        // In float while no square can underflow or overflow (their sum then carries every
-        // component to float precision); else in double.
-        const float sum = x * x + y * y + z * z + w * w;
-        if (!(sum >= 1e-30f && sum <= 1e30f)) {
-            NormalizeWide();
+        // In double, as Length: the squares of a quaternion near the 1e-20 threshold underflow in
+        // float. Stored rotations are normalised here, so its rounding is part of what files hold.
+        const double dx = x, dy = y, dz = z, dw = w;
+        const float len = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz + dw * dw));
+        if (len < 1e-20f) {
+            *this = Identity;
             return;
         }
-        const float inv = 1.0f / std::sqrt(sum);
+        const float inv = 1.0f / len;
         x *= inv;
         y *= inv;
         z *= inv;
@@ -81,9 +82,6 @@ struct Quaternion {
     // (4..15), direction index on a grid of 65534 rows (16..47). Reproduces q itself, not -q.
     uint64_t Compress64() const;
     void Decompress64(uint64_t code);
-
-private:
-    void NormalizeWide();
 };
 
 inline constexpr Quaternion Quaternion::Identity{0.0f, 0.0f, 0.0f, 1.0f};
