@@ -9,7 +9,12 @@ class Vector3Spline {
 public:
     // Each coefficient is the sum of its four products in the order P0, P1, P2, P3, in single
     // precision (the zero products too, so the rounding is that of the stored tracks).
-    void Init(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3);
+    void Init(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3) {
+        mC3 = Combine(kCubic, p0, p1, p2, p3);
+        mC2 = Combine(kSquare, p0, p1, p2, p3);
+        mC1 = Combine(kLinear, p0, p1, p2, p3);
+        mC0 = Combine(kConstant, p0, p1, p2, p3);
+    }
     // t is clamped to [0, 1] (NaN counts as 0).
     Vector3 Evaluate(float t) const;
 
@@ -17,6 +22,25 @@ public:
     Vector3 mC2;
     Vector3 mC1;
     Vector3 mC0;
+
+private:
+    static constexpr float kCubic[4] = {-0.5f, 1.5f, -1.5f, 0.5f};
+    static constexpr float kSquare[4] = {1.0f, -2.5f, 2.0f, -0.5f};
+    static constexpr float kLinear[4] = {-0.5f, 0.0f, 0.5f, 0.0f};
+    static constexpr float kConstant[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+
+    static float Combine(const float (&weights)[4], float p0, float p1, float p2, float p3) {
+        float sum = weights[0] * p0;
+        sum += weights[1] * p1;
+        sum += weights[2] * p2;
+        sum += weights[3] * p3;
+        return sum;
+    }
+    static Vector3 Combine(const float (&weights)[4], const Vector3& p0, const Vector3& p1, const Vector3& p2,
+                           const Vector3& p3) {
+        return {Combine(weights, p0.x, p1.x, p2.x, p3.x), Combine(weights, p0.y, p1.y, p2.y, p3.y),
+                Combine(weights, p0.z, p1.z, p2.z, p3.z)};
+    }
 };
 
 // t clamped to [0, 1]; NaN gives 0.
@@ -24,4 +48,9 @@ inline float ClampSegmentParameter(float t) {
     if (!(t > 0.0f))
         return 0.0f;
     return t < 1.0f ? t : 1.0f;
+}
+
+inline Vector3 Vector3Spline::Evaluate(float t) const {
+    t = ClampSegmentParameter(t);
+    return ((mC3 * t + mC2) * t + mC1) * t + mC0;
 }

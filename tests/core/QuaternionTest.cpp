@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 TEST(Quaternion, PositiveAnglesRotateActivelyAboutEachAxis) {
@@ -257,4 +259,175 @@ TEST(Quaternion, SlerpMatchesTheThreeSineWeights) {
         c.from.Slerp(c.to, c.t, out);
         EXPECT_TRUE(QuaternionNear(out, expected, 2e-6f));
     }
+}
+
+namespace {
+
+// Quaternions and the slerp in double, written from the definition: the shorter arc, weights
+// sin((1 - t) theta) / sin(theta) and sin(t theta) / sin(theta) with cos(theta) the dot product,
+// and linear weights where the rotations are within 1e-6 of equal.
+struct WideQuaternion {
+    double x, y, z, w;
+};
+
+WideQuaternion Wide(const Quaternion& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+
+double WideLength(const WideQuaternion& q) {
+    return std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+}
+
+// The slerp; termSize, when given, receives |wa| |a| + |wb| |b|, the size of the sum whose
+// rounding bounds a single-precision result.
+WideQuaternion WideSlerp(const WideQuaternion& a, WideQuaternion b, double t, double* termSize = nullptr) {
+    double k = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    if (k < 0.0) {
+        b = {-b.x, -b.y, -b.z, -b.w};
+        k = -k;
+    }
+    double wa = 1.0 - t, wb = t;
+    if (1.0 - k > 1e-6) {
+        const double theta = std::acos(k);
+        wa = std::sin((1.0 - t) * theta) / std::sin(theta);
+        wb = std::sin(t * theta) / std::sin(theta);
+    }
+    if (termSize != nullptr)
+        *termSize = std::abs(wa) * WideLength(a) + std::abs(wb) * WideLength(b);
+    return {wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z, wa * a.w + wb * b.w};
+}
+
+// The largest difference of a component from the reference; a NaN component must be NaN in both
+// (else the difference counts as infinite).
+double WorstDifference(const Quaternion& actual, const WideQuaternion& expected) {
+    const double a[4] = {actual.x, actual.y, actual.z, actual.w};
+    const double e[4] = {expected.x, expected.y, expected.z, expected.w};
+    double worst = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        if (std::isnan(a[i]) || std::isnan(e[i]))
+            worst = std::isnan(a[i]) && std::isnan(e[i]) ? worst : INFINITY;
+        else
+            worst = std::max(worst, std::abs(a[i] - e[i]));
+    }
+    return worst;
+}
+
+} // namespace
+
+// The weights are computed without the library's trigonometry; every result must still be
+// within float precision of the double formula, for unit operands at every spread and for the
+// t the spline pyramid uses outside [0, 1]: 2e-7 per component of unit operands with t in
+// [0, 1], and in proportion to the terms summed where extrapolating or off the unit sphere.
+// Far beyond, the float dot product's rounding grows with t.
+TEST(Quaternion, SlerpIsWithinFloatPrecisionOfTheDoubleFormula) {
+    const Vector3 axisA(0.0f, 0.6f, 0.8f), axisB(0.48f, 0.6f, -0.64f);
+    const Quaternion a = AxisAngle(axisA, 0.9f);
+    const float kNaN = std::nanf("");
+    struct Case {
+        const char* name;
+        Quaternion from, to;
+    };
+    const Case cases[] = {
+        {"equal", a, a},
+        {"nearly equal, linear weights", a, AxisAngle(axisA, 0.9004f)},
+        {"nearly equal, smallest arc", a, AxisAngle(axisA, 0.9035f)},
+        {"0.01 apart", a, AxisAngle(axisB, 0.01f) * a},
+        {"40 degrees apart", a, AxisAngle(axisB, 0.698f) * a},
+        {"90 degrees apart", a, AxisAngle(axisB, kHalfPi) * a},
+        {"120 degrees apart", a, AxisAngle(axisB, 2.094f) * a},
+        {"180 degrees apart", a, AxisAngle(axisB, kPi) * a},
+        {"opposite sign, same rotation", a, -a},
+        {"opposite sign, 90 degrees apart", a, -(AxisAngle(axisB, kHalfPi) * a)},
+        {"identity to a half turn", Quaternion::Identity, Quaternion(0.0f, 1.0f, 0.0f, 0.0f)},
+        {"half length", Quaternion(0.5f * a.x, 0.5f * a.y, 0.5f * a.z, 0.5f * a.w), AxisAngle(axisB, 1.0f)},
+        {"tiny", Quaternion(1e-20f, 0.0f, 0.0f, 2e-20f), Quaternion(0.0f, 3e-20f, 0.0f, 1e-20f)},
+        {"long", Quaternion(0.0f, 3.0f, 0.0f, 4.0f), AxisAngle(axisB, 0.5f)},
+        {"not a number", Quaternion(kNaN, 0.0f, 0.0f, 1.0f), a},
+    };
+    const float ts[] = {0.0f, 0.25f, 0.5f, 0.73f, 1.0f, -1.0f, -0.5f, 1.5f, 2.0f, 0.5f / 3.0f, -2.0f, 2.5f, -7.25f};
+    for (const Case& c : cases) {
+        for (float t : ts) {
+            SCOPED_TRACE(testing::Message() << c.name << ", t " << t);
+            double termSize = 0.0;
+            const WideQuaternion expected = WideSlerp(Wide(c.from), Wide(c.to), t, &termSize);
+            double size = std::max(termSize, 4.0 / 3.0 * std::max(WideLength(Wide(c.from)), WideLength(Wide(c.to))));
+            if (std::isnan(size))
+                size = 4.0 / 3.0;
+            Quaternion out;
+            c.from.Slerp(c.to, t, out);
+            EXPECT_LE(WorstDifference(out, expected), 1.5e-7 * size * std::max(1.0, std::abs(t) / 2.0)) << out;
+        }
+    }
+}
+
+// The spline is the pyramid of six slerps; carried through in double it is the reference.
+TEST(Quaternion, CatmullRomIsWithinFloatPrecisionOfTheDoublePyramid) {
+    const Vector3 axis(0.48f, 0.6f, -0.64f), tilt(0.0f, 0.6f, 0.8f);
+    // Four keys stepping by step about one axis, each also tilted a little about another.
+    auto keys = [&](float step) {
+        std::array<Quaternion, 4> q;
+        for (int i = 0; i < 4; ++i)
+            q[i] = AxisAngle(tilt, 0.03f * static_cast<float>(i * i)) * AxisAngle(axis, step * static_cast<float>(i));
+        return q;
+    };
+    struct Case {
+        const char* name;
+        std::array<Quaternion, 4> q;
+    };
+    std::array<Quaternion, 4> flipped = keys(0.3f);
+    flipped[2] = -flipped[2];
+    std::array<Quaternion, 4> equal{AxisAngle(axis, 0.4f), AxisAngle(axis, 0.4f), AxisAngle(axis, 0.4f),
+                                    AxisAngle(axis, 0.4f)};
+    const Case cases[] = {
+        {"keys 1e-4 apart", keys(1e-4f)},
+        {"keys 0.05 apart", keys(0.05f)},
+        {"keys 0.7 apart", keys(0.7f)},
+        {"keys 90 degrees apart", keys(kHalfPi)},
+        {"keys half a turn apart", keys(kPi)},
+        {"a key of opposite sign", flipped},
+        {"all keys equal", equal},
+    };
+    const float ts[] = {0.0f, 0.1f, 0.37f, 0.5f, 0.9f, 1.0f, -0.5f, 1.5f, std::nanf("")};
+    for (const Case& c : cases) {
+        for (float t : ts) {
+            SCOPED_TRACE(testing::Message() << c.name << ", t " << t);
+            const double u = std::isnan(t) ? 0.0 : std::clamp(static_cast<double>(t), 0.0, 1.0);
+            const WideQuaternion q0 = Wide(c.q[0]), q1 = Wide(c.q[1]), q2 = Wide(c.q[2]), q3 = Wide(c.q[3]);
+            const WideQuaternion l01 = WideSlerp(q0, q1, u + 1.0), l12 = WideSlerp(q1, q2, u),
+                                 l23 = WideSlerp(q2, q3, u - 1.0);
+            const WideQuaternion expected =
+                WideSlerp(WideSlerp(l01, l12, (u + 1.0) / 2.0), WideSlerp(l12, l23, u / 2.0), u);
+            Quaternion out;
+            Quaternion::CatmullRom(c.q[0], c.q[1], c.q[2], c.q[3], t, out);
+            EXPECT_LE(WorstDifference(out, expected), 2e-7) << out;
+        }
+    }
+}
+
+// Within float precision of the quotient by the double length, also where the squares of the
+// components underflow or overflow in float; the identity below a length of 1e-20.
+TEST(Quaternion, NormalizeIsWithinFloatPrecisionOfTheDoubleQuotient) {
+    const Quaternion inputs[] = {
+        {0.1f, 0.2f, 0.3f, 0.9f},      {0.5f, -0.5f, 0.5f, -0.5f},      {1.0f, 0.0f, 0.0f, 0.0f},
+        {0.0f, 0.0f, 0.0f, -3.0f},     {3e-16f, 1e-16f, 0.0f, 2e-16f},  {1e-15f, -2e-15f, 5e-16f, 7e-16f},
+        {4e-20f, 0.0f, -3e-20f, 0.0f}, {1e-19f, 0.0f, 0.0f, 1e-19f},    {2e18f, -1e18f, 3e18f, 0.5f},
+        {3e30f, 0.0f, 4e30f, 0.0f},    {1e-3f, 1e-3f, 1e-3f, 0.99999f}, {123.0f, 0.25f, -77.0f, 1e-7f},
+        {1e-22f, 1e-5f, 0.0f, 0.0f},
+    };
+    for (const Quaternion& input : inputs) {
+        SCOPED_TRACE(testing::Message() << input);
+        const WideQuaternion q = Wide(input);
+        const double length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+        Quaternion out = input;
+        out.Normalize();
+        EXPECT_LE(WorstDifference(out, {q.x / length, q.y / length, q.z / length, q.w / length}), 2e-7) << out;
+    }
+    Quaternion tiny(5e-21f, 0.0f, 0.0f, 5e-21f);
+    tiny.Normalize();
+    EXPECT_EQ(tiny, Quaternion::Identity);
+    Quaternion notANumber(std::nanf(""), 0.0f, 0.0f, 1.0f);
+    notANumber.Normalize();
+    EXPECT_TRUE(std::isnan(notANumber.x) && std::isnan(notANumber.y) && std::isnan(notANumber.z) &&
+                std::isnan(notANumber.w))
+        << notANumber;
 }

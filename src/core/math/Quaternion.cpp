@@ -5,38 +5,55 @@
 
 #include <cmath>
 
-Quaternion Quaternion::operator*(const Quaternion& q) const {
-    return {w * q.x + x * q.w + y * q.z - z * q.y, w * q.y - x * q.z + y * q.w + z * q.x,
-            w * q.z + x * q.y - y * q.x + z * q.w, w * q.w - x * q.x - y * q.y - z * q.z};
+namespace {
+
+// Near-minimax polynomials in double, each within 2e-12 of its function on the range given:
+// far below the rounding of the float weights they feed, and without the argument reduction
+// and special cases of the library functions, which the slerp's bounded arguments never need.
+
+// c[0] + c[1] u + c[2] u^2 + ... by Estrin's scheme (pairs, then pairs of pairs): a chain of
+// three multiply-adds instead of one per coefficient.
+inline double Polynomial(const double (&c)[6], double u) {
+    const double u2 = u * u;
+    return (c[0] + c[1] * u) + (c[2] + c[3] * u) * u2 + (c[4] + c[5] * u) * (u2 * u2);
+}
+inline double Polynomial(const double (&c)[7], double u) {
+    const double u2 = u * u;
+    return (c[0] + c[1] * u) + (c[2] + c[3] * u) * u2 + ((c[4] + c[5] * u) + c[6] * u2) * (u2 * u2);
+}
+inline double Polynomial(const double (&c)[8], double u) {
+    const double u2 = u * u;
+    return (c[0] + c[1] * u) + (c[2] + c[3] * u) * u2 + ((c[4] + c[5] * u) + (c[6] + c[7] * u) * u2) * (u2 * u2);
 }
 
-Vector3 operator*(const Vector3& v, const Quaternion& q) {
-    float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-    float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-    float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
-    return {(1.0f - 2.0f * yy - 2.0f * zz) * v.x + (2.0f * xy - 2.0f * wz) * v.y + (2.0f * xz + 2.0f * wy) * v.z,
-            (2.0f * xy + 2.0f * wz) * v.x + (1.0f - 2.0f * xx - 2.0f * zz) * v.y + (2.0f * yz - 2.0f * wx) * v.z,
-            (2.0f * xz - 2.0f * wy) * v.x + (2.0f * yz + 2.0f * wx) * v.y + (1.0f - 2.0f * xx - 2.0f * yy) * v.z};
+// asin(z) = z + z u A(u) with u = z^2, for 0 <= z <= 0.5.
+constexpr double kAsinTerms[] = {0.16666666665418325,  0.0750000062938904, 0.0446423386919087,   0.030398113651099123,
+                                 0.022126921568684566, 0.01933886063307,   0.005347849706595298, 0.02941468241624534};
+// sin(h) = h + h u S(u) and cos(h) = 1 + u C(u) with u = h^2, for |h| <= pi/2 (and a little beyond).
+constexpr double kSinTerms[] = {-0.16666666666658475,   0.00833333333094374,     -0.000198412687102211,
+                                2.7557123310370303e-06, -2.5036751406744693e-08, 1.550261379235637e-10};
+constexpr double kCosTerms[] = {-0.4999999999999965,    0.04166666666653814,    -0.0013888888880655905,
+                                2.4801585307467236e-05, -2.755708857775212e-07, 2.0863034530998e-09,
+                                -1.1064547607606554e-11};
+
+inline double AsinToHalf(double z) {
+    const double u = z * z;
+    return z + z * u * Polynomial(kAsinTerms, u);
 }
 
-void Quaternion::Normalize() {
-    // In double, as Length: the squares of a quaternion near the 1e-20 threshold underflow in float.
-    double dx = x, dy = y, dz = z, dw = w;
-    float len = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz + dw * dw));
-    if (len < 1e-20f) {
-        *this = Identity;
-        return;
-    }
-    float inv = 1.0f / len;
-    x *= inv;
-    y *= inv;
-    z *= inv;
-    w *= inv;
+// acos(k) / 2 for 0 <= k <= 1: (pi/2 - asin(k)) / 2 below 1/2, else asin(sqrt((1 - k) / 2)),
+// where 1 - k is exact and small angles keep their relative precision.
+inline double HalfAcosOfUnit(double k) {
+    if (k < 0.5)
+        return (1.5707963267948966 - AsinToHalf(k)) * 0.5;
+    return AsinToHalf(std::sqrt((1.0 - k) * 0.5));
 }
 
-void Quaternion::Slerp(const Quaternion& target, float t, Quaternion& out) const {
+// The slerp from a to target by t, as Quaternion::Slerp. Inline so that the spline's
+// independent slerps interleave.
+inline void SlerpInto(const Quaternion& a, const Quaternion& target, float t, Quaternion& out) {
     Quaternion b = target;
-    float k = Dot(*this, b);
+    float k = Dot(a, b);
     if (k < 0.0f) {
         b = -b;
         k = -k;
@@ -46,22 +63,43 @@ void Quaternion::Slerp(const Quaternion& target, float t, Quaternion& out) const
         // One angle and one sine-cosine pair instead of three sines, in double:
         // sin((1 - t) theta) = sin(theta) cos(t theta) - cos(theta) sin(t theta), with
         // cos(theta) = k and sin(theta) = sqrt(1 - k^2) (0 <= k < 1 here; k^2 is exact).
+        // theta is at most pi/2, so for |t| <= 2 the angle t theta is within pi.
+        // The longest chain is k, the half angle, its sine and cosine, the weights: the
+        // reciprocal is ready long before the sine it scales, and the factors of 2 between the
+        // half and the whole angle are taken where they do not lengthen it (they are exact).
         const double cosTheta = k;
-        const double theta = std::acos(cosTheta);
-        const double sinTheta = std::sqrt(1.0 - cosTheta * cosTheta);
-        const double angle = static_cast<double>(t) * theta;
-        const double s = std::sin(angle) / sinTheta;
-        wa = static_cast<float>(std::cos(angle) - cosTheta * s);
+        const double inverseSinTheta = 1.0 / std::sqrt(1.0 - cosTheta * cosTheta);
+        const double halfAngle = static_cast<double>(t) * HalfAcosOfUnit(cosTheta);
+        double s, cosine;
+        if (t >= -2.0f && t <= 2.0f) {
+            // sin(2h) = 2 sin(h) cos(h), cos(2h) = 1 - 2 sin(h)^2.
+            const double u = halfAngle * halfAngle;
+            const double sh = halfAngle + halfAngle * u * Polynomial(kSinTerms, u);
+            const double ch = 1.0 + u * Polynomial(kCosTerms, u);
+            s = sh * ch * (2.0 * inverseSinTheta);
+            cosine = 1.0 - 2.0 * sh * sh;
+        } else {
+            const double angle = 2.0 * halfAngle;
+            s = std::sin(angle) * inverseSinTheta;
+            cosine = std::cos(angle);
+        }
+        wa = static_cast<float>(cosine - cosTheta * s);
         wb = static_cast<float>(s);
     } else {
         // Nearly equal rotations (or k not a number): linear weights.
         wa = 1.0f - t;
         wb = t;
     }
-    out.x = wa * x + wb * b.x;
-    out.y = wa * y + wb * b.y;
-    out.z = wa * z + wb * b.z;
-    out.w = wa * w + wb * b.w;
+    out.x = wa * a.x + wb * b.x;
+    out.y = wa * a.y + wb * b.y;
+    out.z = wa * a.z + wb * b.z;
+    out.w = wa * a.w + wb * b.w;
+}
+
+} // namespace
+
+void Quaternion::Slerp(const Quaternion& target, float t, Quaternion& out) const {
+    SlerpInto(*this, target, t, out);
 }
 
 Quaternion Slerp(const Quaternion& from, const Quaternion& to, float t) {
@@ -144,13 +182,14 @@ void Quaternion::CatmullRom(const Quaternion& q0, const Quaternion& q1, const Qu
         t = 0.0f;
     else if (!(t < 1.0f))
         t = 1.0f;
+    // Each level's slerps are independent of one another, so their arithmetic overlaps.
     Quaternion l01, l12, l23, l012, l123;
-    q0.Slerp(q1, t + 1.0f, l01);
-    q1.Slerp(q2, t, l12);
-    q2.Slerp(q3, t - 1.0f, l23);
-    l01.Slerp(l12, (t + 1.0f) / 2.0f, l012);
-    l12.Slerp(l23, t / 2.0f, l123);
-    l012.Slerp(l123, t, out);
+    SlerpInto(q0, q1, t + 1.0f, l01);
+    SlerpInto(q1, q2, t, l12);
+    SlerpInto(q2, q3, t - 1.0f, l23);
+    SlerpInto(l01, l12, (t + 1.0f) / 2.0f, l012);
+    SlerpInto(l12, l23, t / 2.0f, l123);
+    SlerpInto(l012, l123, t, out);
 }
 
 // The direction grid of the rotation codes. The vector part, made non-negative and normalised,

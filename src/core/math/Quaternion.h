@@ -2,6 +2,7 @@
 
 #include "core/math/Vector3.h"
 
+#include <cmath>
 #include <cstdint>
 
 // A rotation as a quaternion: vector part x, y, z first, scalar part w last; (0, 0, 0, 1) is
@@ -18,7 +19,10 @@ struct Quaternion {
 
     static const Quaternion Identity;
 
-    Quaternion operator*(const Quaternion& q) const;
+    Quaternion operator*(const Quaternion& q) const {
+        return {w * q.x + x * q.w + y * q.z - z * q.y, w * q.y - x * q.z + y * q.w + z * q.x,
+                w * q.z + x * q.y - y * q.x + z * q.w, w * q.w - x * q.x - y * q.y - z * q.z};
+    }
     Quaternion& operator*=(const Quaternion& q) { return *this = *this * q; }
     Quaternion operator-() const { return {-x, -y, -z, -w}; }
     bool operator==(const Quaternion& q) const { return x == q.x && y == q.y && z == q.z && w == q.w; }
@@ -28,7 +32,21 @@ struct Quaternion {
     Quaternion Conjugate() const { return {-x, -y, -z, w}; }
 
     // Scales to unit length; a length below 1e-20 makes it the identity.
-    void Normalize();
+    void Normalize() {
+        // In double, as Length: the squares of a quaternion near the 1e-20 threshold underflow in
+        // float. Stored rotations are normalised here, so its rounding is part of what files hold.
+        const double dx = x, dy = y, dz = z, dw = w;
+        const float len = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz + dw * dw));
+        if (len < 1e-20f) {
+            *this = Identity;
+            return;
+        }
+        const float inv = 1.0f / len;
+        x *= inv;
+        y *= inv;
+        z *= inv;
+        w *= inv;
+    }
 
     // Spherical interpolation from this rotation to the target by t (not clamped, result not
     // renormalised); this quaternion is unchanged. out may alias neither operand.
@@ -76,4 +94,11 @@ inline float Dot(const Quaternion& a, const Quaternion& b) {
 Quaternion Slerp(const Quaternion& from, const Quaternion& to, float t);
 
 // Rotates v by q. q is not normalised first, so a non-unit quaternion also scales and skews.
-Vector3 operator*(const Vector3& v, const Quaternion& q);
+inline Vector3 operator*(const Vector3& v, const Quaternion& q) {
+    float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    return {(1.0f - 2.0f * yy - 2.0f * zz) * v.x + (2.0f * xy - 2.0f * wz) * v.y + (2.0f * xz + 2.0f * wy) * v.z,
+            (2.0f * xy + 2.0f * wz) * v.x + (1.0f - 2.0f * xx - 2.0f * zz) * v.y + (2.0f * yz - 2.0f * wx) * v.z,
+            (2.0f * xz - 2.0f * wy) * v.x + (2.0f * yz + 2.0f * wx) * v.y + (1.0f - 2.0f * xx - 2.0f * yy) * v.z};
+}

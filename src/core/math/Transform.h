@@ -12,7 +12,7 @@ struct Transform {
     constexpr Transform(const Quaternion& rot, const Vector3& trans) : mRot(rot), mTrans(trans) {}
 
     // this (outer) after inner: rotation mRot * inner.mRot, translation mTrans + mRot inner.mTrans.
-    Transform operator*(const Transform& inner) const;
+    Transform operator*(const Transform& inner) const { return {mRot * inner.mRot, mTrans + inner.mTrans * mRot}; }
     Transform& operator*=(const Transform& inner) { return *this = *this * inner; }
     bool operator==(const Transform& o) const { return mRot == o.mRot && mTrans == o.mTrans; }
     bool operator!=(const Transform& o) const { return !(*this == o); }

@@ -1,0 +1,107 @@
+// The rotation arithmetic of a keyed pose, one operation at a time over a ring of rotations
+// (so the inputs are not constants the compiler can fold): slerps between neighbours at the
+// spread the pose evaluation uses (nearly equal keys, keys 40 degrees apart, extrapolated t),
+// the Catmull-Rom spline of four keys, normalising, and the products that compose a pose.
+#include "core/math/Quaternion.h"
+#include "core/math/Transform.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kRing = 256;
+
+// kRing unit rotations about a wandering axis, step radians apart along the ring.
+std::vector<Quaternion> Ring(float step) {
+    std::vector<Quaternion> ring;
+    for (std::size_t i = 0; i < kRing; ++i) {
+        const float angle = step * static_cast<float>(i);
+        const float a = 0.37f * static_cast<float>(i);
+        const float ax = std::cos(a), ay = std::sin(a) * 0.6f, az = std::sin(a) * 0.8f;
+        const float s = std::sin(angle * 0.5f);
+        ring.emplace_back(ax * s, ay * s, az * s, std::cos(angle * 0.5f));
+    }
+    return ring;
+}
+
+void Slerps(benchmark::State& state, float step, float t) {
+    const std::vector<Quaternion> ring = Ring(step);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        Quaternion out;
+        ring[i].Slerp(ring[(i + 1) % kRing], t, out);
+        benchmark::DoNotOptimize(out);
+        i = (i + 1) % kRing;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_SlerpNearKeys(benchmark::State& state) {
+    Slerps(state, 0.05f, 0.3f);
+}
+BENCHMARK(BM_SlerpNearKeys);
+
+void BM_SlerpFarKeys(benchmark::State& state) {
+    Slerps(state, 0.7f, 0.3f);
+}
+BENCHMARK(BM_SlerpFarKeys);
+
+void BM_SlerpExtrapolated(benchmark::State& state) {
+    Slerps(state, 0.2f, 1.6f);
+}
+BENCHMARK(BM_SlerpExtrapolated);
+
+void BM_CatmullRom(benchmark::State& state) {
+    const std::vector<Quaternion> ring = Ring(0.2f);
+    std::size_t i = 0;
+    float t = 0.0f;
+    for (auto _ : state) {
+        Quaternion out;
+        Quaternion::CatmullRom(ring[i], ring[(i + 1) % kRing], ring[(i + 2) % kRing], ring[(i + 3) % kRing], t, out);
+        benchmark::DoNotOptimize(out);
+        i = (i + 1) % kRing;
+        t = t < 0.9f ? t + 0.1f : 0.05f;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CatmullRom);
+
+void BM_Normalize(benchmark::State& state) {
+    std::vector<Quaternion> ring = Ring(0.2f);
+    for (Quaternion& q : ring)
+        q = Quaternion(q.x * 1.01f, q.y * 1.01f, q.z * 1.01f, q.w * 1.01f);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        Quaternion q = ring[i];
+        q.Normalize();
+        benchmark::DoNotOptimize(q);
+        i = (i + 1) % kRing;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Normalize);
+
+// A chain of joints composed outer to inner, as a pose places each joint in its parent's frame.
+void BM_ComposeTransforms(benchmark::State& state) {
+    const std::vector<Quaternion> ring = Ring(0.2f);
+    std::vector<Transform> joints;
+    for (std::size_t i = 0; i < kRing; ++i)
+        joints.emplace_back(ring[i], Vector3(0.1f * static_cast<float>(i % 7), 1.0f, 0.2f));
+    for (auto _ : state) {
+        Transform world;
+        for (const Transform& joint : joints)
+            world = world * joint;
+        benchmark::DoNotOptimize(world);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kRing));
+}
+BENCHMARK(BM_ComposeTransforms);
+
+} // namespace
+
+BENCHMARK_MAIN();
