@@ -34,20 +34,6 @@ GuardedList<AnimationManager, 0>& Managers() {
     return sManagers;
 }
 
-// Every manager in creation order, as the list, but in an array: the frame's walk fetches the
-// managers ahead of it without chasing the list's links one miss at a time. A deleted manager
-// leaves a hole, closed up when no walk runs.
-struct ManagerOrder {
-    std::vector<AnimationManager*> mManagers;
-    std::size_t mHoles = 0;
-    int mWalks = 0;
-};
-
-ManagerOrder& Order() {
-    static ManagerOrder sOrder;
-    return sOrder;
-}
-
 AnimatedValueTarget* FindMesh(Agent* agent) {
     const auto find = GetAnimationHooks().mpFindMesh;
     return find != nullptr ? find(agent) : nullptr;
@@ -91,22 +77,18 @@ void AnimationManager::AnimatedPropertyValue::operator delete(void* memory) noex
 
 AnimationManager::AnimationManager() {
     Managers().AddTail(this);
-    mOrderIndex = Order().mManagers.size();
-    Order().mManagers.push_back(this);
+    FrameOrder().Add(this);
 }
 
 AnimationManager::AnimationManager(const AnimationManager& other)
     : ListNode<AnimationManager, 0>(), mpAgent(other.mpAgent), mAnimationSetPrefixes(other.mAnimationSetPrefixes) {
     Managers().AddTail(this);
-    mOrderIndex = Order().mManagers.size();
-    Order().mManagers.push_back(this);
+    FrameOrder().Add(this);
 }
 
 AnimationManager::~AnimationManager() {
     Managers().Remove(this);
-    ManagerOrder& order = Order();
-    order.mManagers[mOrderIndex] = nullptr;
-    ++order.mHoles;
+    FrameOrder().Remove(this);
     RemoveAllAnimations();
     // Controllers it could not remove must not call a manager that is gone.
     for (const Ptr<PlaybackController>& controller : mpControllers) {
@@ -446,21 +428,14 @@ SkeletonInstance* AnimationManager::FindSkeleton(Agent* agent) {
     return skeleton;
 }
 
+WalkOrder<AnimationManager, &AnimationManager::mOrderIndex>& AnimationManager::FrameOrder() {
+    static WalkOrder<AnimationManager, &AnimationManager::mOrderIndex> sOrder;
+    return sOrder;
+}
+
 void AnimationManager::UpdateAll(int mask) {
-    ManagerOrder& order = Order();
-    std::vector<AnimationManager*>& managers = order.mManagers;
-    if (order.mWalks == 0 && order.mHoles > 0) {
-        std::size_t kept = 0;
-        for (AnimationManager* manager : managers) {
-            if (manager != nullptr) {
-                manager->mOrderIndex = kept;
-                managers[kept++] = manager;
-            }
-        }
-        managers.resize(kept);
-        order.mHoles = 0;
-    }
-    ++order.mWalks;
+    const WalkOrder<AnimationManager, &AnimationManager::mOrderIndex>::Walk walk(FrameOrder());
+    std::vector<AnimationManager*>& managers = walk.Elements();
     // Managers made meanwhile wait for the next frame, as on the list.
     const std::size_t count = managers.size();
     // The managers ahead are fetched one link deeper the nearer they are, each link from a
@@ -520,7 +495,6 @@ void AnimationManager::UpdateAll(int mask) {
         if (AnimationManager* manager = managers[i])
             manager->Update(mask);
     }
-    --order.mWalks;
 }
 
 // Queries -------------------------------------------------------------------------------------------

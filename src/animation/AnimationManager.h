@@ -10,6 +10,7 @@
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"
 #include "playback/PlaybackController.h"
+#include "playback/WalkOrder.h"
 #include "propertyset/PropertySet.h"
 
 #include <cstddef>
@@ -184,8 +185,9 @@ private:
     SkeletonInstance* FindSkeleton(Agent* agent);
 
     AnimatedPropertyMap mAnimatedProperties;
-    // The manager's place in the frame's array of every manager.
+    // The manager's place in the frame's array of every manager, in creation order.
     std::size_t mOrderIndex = 0;
+    static WalkOrder<AnimationManager, &AnimationManager::mOrderIndex>& FrameOrder();
     WeakPtr<SkeletonInstance> mSkeleton;
     const Node* mpSkeletonNode = nullptr;
     // The instance FindSkeleton last answered: only fetched ahead by the frame's walk.

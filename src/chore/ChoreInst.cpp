@@ -27,20 +27,6 @@ LinkedList<ChoreInst, 0>& Instances() {
     return sInstances;
 }
 
-// Every instance in creation order, as the list, but in an array: the frame's walk fetches the
-// instances ahead of it without chasing the list's links one miss at a time. A deleted
-// instance leaves a hole, closed up when no walk runs.
-struct InstanceOrder {
-    std::vector<ChoreInst*> mInstances;
-    std::size_t mHoles = 0;
-    int mWalks = 0;
-};
-
-InstanceOrder& Order() {
-    static InstanceOrder sOrder;
-    return sOrder;
-}
-
 // Flags a chore agent instance's mixer shares with every value put into it: where the agent sends
 // it and how it applies there (additive, homogenised joint data). Values that differ in any of
 // them get mixers of their own, so the order of a chore's resources never decides how a value
@@ -276,15 +262,12 @@ void PtrModifyRefCount(ChoreAgentInst* instance, int delta) {
 
 ChoreInst::ChoreInst() {
     Instances().AddTail(this);
-    mOrderIndex = Order().mInstances.size();
-    Order().mInstances.push_back(this);
+    FrameOrder().Add(this);
 }
 
 ChoreInst::~ChoreInst() {
     Instances().Remove(this);
-    InstanceOrder& order = Order();
-    order.mInstances[mOrderIndex] = nullptr;
-    ++order.mHoles;
+    FrameOrder().Remove(this);
     EndAll();
     for (Ptr<ChoreAgentInst>& instance : mAgentInsts)
         instance->Detach();
@@ -301,21 +284,14 @@ ChoreInst* ChoreInst::FromController(PlaybackController* controller) {
     return controller != nullptr ? controller->GetObjData<ChoreInst>(Symbol(), false) : nullptr;
 }
 
+WalkOrder<ChoreInst, &ChoreInst::mOrderIndex>& ChoreInst::FrameOrder() {
+    static WalkOrder<ChoreInst, &ChoreInst::mOrderIndex> sOrder;
+    return sOrder;
+}
+
 void ChoreInst::UpdateAll() {
-    InstanceOrder& order = Order();
-    std::vector<ChoreInst*>& instances = order.mInstances;
-    if (order.mWalks == 0 && order.mHoles > 0) {
-        std::size_t kept = 0;
-        for (ChoreInst* instance : instances) {
-            if (instance != nullptr) {
-                instance->mOrderIndex = kept;
-                instances[kept++] = instance;
-            }
-        }
-        instances.resize(kept);
-        order.mHoles = 0;
-    }
-    ++order.mWalks;
+    const WalkOrder<ChoreInst, &ChoreInst::mOrderIndex>::Walk walk(FrameOrder());
+    std::vector<ChoreInst*>& instances = walk.Elements();
     auto ahead = [&](std::size_t index) -> const ChoreInst* {
         return index < instances.size() ? instances[index] : nullptr;
     };
@@ -336,7 +312,6 @@ void ChoreInst::UpdateAll() {
         if (ChoreInst* instance = instances[i])
             instance->Update();
     }
-    --order.mWalks;
 }
 
 int ChoreInst::GetInstanceCount() {

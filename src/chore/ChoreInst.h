@@ -8,6 +8,7 @@
 #include "core/String.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
+#include "playback/WalkOrder.h"
 #include "resources/Handle.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
@@ -180,7 +181,8 @@ private:
     std::vector<Lane> mLanes;
     std::vector<Ptr<ChoreAgentInst>> mAgentInsts;
     bool mbEnded = false;
-    // The instance's place in the frame's array of every instance.
+    // The instance's place in the frame's array of every instance, in creation order.
     std::size_t mOrderIndex = 0;
+    static WalkOrder<ChoreInst, &ChoreInst::mOrderIndex>& FrameOrder();
 };
 META_TYPE_NAME(ChoreInst, "class ChoreInst");
