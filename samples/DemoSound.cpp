@@ -6,8 +6,10 @@
 
 #include "testsupport/VoiceTestFiles.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,8 @@ std::string StepBytes(std::uint32_t seed, double pitch) {
 
 constexpr int kVoiceRate = 16000; // Speex wideband
 constexpr int kVoiceFrame = 320;  // samples per packet
+// The RMS of a syllable's tone at the height of its envelope: 0.15 of full scale.
+constexpr double kSyllableLoudness = 0.15 * 32767.0;
 
 struct Speaker {
     double mPitch;  // Hz
@@ -220,10 +224,10 @@ std::vector<std::int16_t> Speak(const DemoLine& line, std::vector<Syllable>& syl
             pitch *= 1.3;
         const auto first = static_cast<int>(syllable.mStart * kVoiceRate);
         const auto count = static_cast<int>(syllable.mLength * kVoiceRate);
+        std::vector<double> tone;
         double phase = 0.0;
+        double energy = 0.0;
         for (int i = 0; i < count && first + i < frames; ++i) {
-            const double u = static_cast<double>(i) / count;
-            const double envelope = std::sin(kPi * u) * (u < 0.1 ? u * 10.0 : 1.0);
             phase += 2.0 * kPi * pitch * (1.0 + speaker.mJitter * jitter.Next()) / kVoiceRate;
             double value = 0.0;
             for (int k = 1; k * pitch < 3500.0; ++k) {
@@ -234,7 +238,17 @@ std::vector<std::int16_t> Speak(const DemoLine& line, std::vector<Syllable>& syl
                     weight += speaker.mBuzz / k;
                 value += weight * std::sin(phase * k);
             }
-            mix[static_cast<std::size_t>(first + i)] += 3500.0 * envelope * value;
+            tone.push_back(value);
+            energy += value * value;
+        }
+        // Harmonics that happen to fall on a formant would make one vowel several times louder
+        // than the next: every syllable is brought to the same loudness.
+        const double rms = tone.empty() ? 0.0 : std::sqrt(energy / static_cast<double>(tone.size()));
+        const double gain = rms > 0.0 ? kSyllableLoudness / rms : 0.0;
+        for (std::size_t i = 0; i < tone.size(); ++i) {
+            const double u = static_cast<double>(i) / count;
+            const double envelope = std::sin(kPi * u) * (u < 0.1 ? u * 10.0 : 1.0);
+            mix[static_cast<std::size_t>(first) + i] += gain * envelope * tone[i];
         }
     }
     std::vector<std::int16_t> samples;
@@ -244,11 +258,41 @@ std::vector<std::int16_t> Speak(const DemoLine& line, std::vector<Syllable>& syl
     return samples;
 }
 
-std::string VoxBytes(const std::vector<std::int16_t>& samples) {
+// The loudest 50 ms of a syllable, as RMS over full scale.
+double SyllablePeakRms(const std::vector<std::int16_t>& samples, const Syllable& syllable) {
+    constexpr int kWindow = kVoiceRate / 20;
+    const auto first = static_cast<std::size_t>(syllable.mStart * kVoiceRate);
+    const auto last = std::min(samples.size(), first + static_cast<std::size_t>(syllable.mLength * kVoiceRate));
+    double loudest = 0.0;
+    for (std::size_t at = first; at + kWindow <= last; at += kWindow / 5) {
+        double energy = 0.0;
+        for (std::size_t i = at; i < at + kWindow; ++i)
+            energy += static_cast<double>(samples[i]) * samples[i];
+        loudest = std::max(loudest, std::sqrt(energy / kWindow) / 32768.0);
+    }
+    return loudest;
+}
+
+// Empty when the coded voice's syllables are not within a fifth of each other's loudness.
+std::string VoxBytes(const DemoLine& line, const std::vector<std::int16_t>& samples,
+                     const std::vector<Syllable>& syllables) {
     VoiceTestFiles::Voice voice;
     voice.mMode = 1;
     voice.mRate = kVoiceRate;
     voice.mPackets = VoiceTestFiles::EncodePackets(voice.mMode, samples);
+    const std::vector<std::int16_t> heard = VoiceTestFiles::DecodeAll(voice.mMode, voice.mPackets);
+    double quietest = 1.0;
+    double loudest = 0.0;
+    for (const Syllable& syllable : syllables) {
+        const double rms = SyllablePeakRms(heard, syllable);
+        quietest = std::min(quietest, rms);
+        loudest = std::max(loudest, rms);
+    }
+    if (!syllables.empty() && loudest > 1.2 * quietest) {
+        std::fprintf(stderr, "make_demo: line %d's syllables range from %.3f to %.3f of full scale\n", line.mID,
+                     quietest, loudest);
+        return std::string();
+    }
     return VoiceTestFiles::VoxFile(voice);
 }
 
@@ -269,7 +313,7 @@ void AddSoundFiles(DemoFiles& files) {
         std::vector<Syllable> syllables;
         const std::vector<std::int16_t> samples = Speak(line, syllables);
         const std::string stem = "demo_line_" + std::to_string(line.mID);
-        files.emplace_back("Voices/" + stem + ".vox", VoxBytes(samples));
+        files.emplace_back("Voices/" + stem + ".vox", VoxBytes(line, samples, syllables));
         if (std::string(line.mpSpeaker) == "Hero") {
             std::vector<std::pair<float, float>> open;
             for (const Syllable& syllable : syllables)

@@ -132,8 +132,8 @@ std::string RoomFloorMesh() {
     return MeshFile(maker, "demo_floor", 1);
 }
 
-// Back wall (z = 2.5, facing the camera) and the two side walls, 3.4 high (the camera stays
-// below their tops), with skirting.
+// Back wall (z = 2.5, facing the camera) and the two side walls, 3.4 high, with skirting, and
+// the ceiling over them, which the camera sees when it looks up at the back of the room.
 std::string RoomWallsMesh() {
     MeshMaker maker;
     maker.UseTexture("demo_wall.d3dtx");
@@ -145,7 +145,9 @@ std::string RoomWallsMesh() {
     maker.AddQuad(Vector3(-2.0f, 0.0f, 2.49f), Vector3(0.0f, 0.12f, 0.0f), Vector3(5.0f, 0.0f, 0.0f));
     maker.AddQuad(Vector3(2.99f, 0.0f, -6.0f), Vector3(0.0f, 0.0f, 8.5f), Vector3(0.0f, 0.12f, 0.0f));
     maker.AddQuad(Vector3(-1.99f, 0.0f, -6.0f), Vector3(0.0f, 0.12f, 0.0f), Vector3(0.0f, 0.0f, 8.5f));
-    return MeshFile(maker, "demo_walls", 2);
+    maker.UseTexture("demo_ceiling.d3dtx");
+    maker.AddQuad(Vector3(-2.0f, 3.4f, -6.0f), Vector3(5.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 8.5f));
+    return MeshFile(maker, "demo_walls", 3);
 }
 
 // A floor lamp: foot, pole and shade, standing on its origin.
@@ -222,7 +224,9 @@ std::string HallWallsMesh() {
     maker.AddQuad(Vector3(-1.5f, 0.0f, 3.0f), Vector3(0.0f, 3.4f, 0.0f), Vector3(3.0f, 0.0f, 0.0f));
     maker.AddQuad(Vector3(1.5f, 0.0f, -6.0f), Vector3(0.0f, 0.0f, 9.0f), Vector3(0.0f, 3.4f, 0.0f));
     maker.AddQuad(Vector3(-1.5f, 0.0f, -6.0f), Vector3(0.0f, 3.4f, 0.0f), Vector3(0.0f, 0.0f, 9.0f));
-    return MeshFile(maker, "demo_hall_walls", 1);
+    maker.UseTexture("demo_ceiling.d3dtx");
+    maker.AddQuad(Vector3(-1.5f, 3.4f, -6.0f), Vector3(3.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 9.0f));
+    return MeshFile(maker, "demo_hall_walls", 2);
 }
 
 // A painting on the hall's back wall, facing -z, the picture upright as seen from the hall.
@@ -420,6 +424,7 @@ void AddWorldFiles(DemoFiles& files) {
     files.emplace_back("demo_tiles.d3dtx", TilesTexture());
     files.emplace_back("demo_chair.d3dtx", CheckerTexture("demo_chair.d3dtx", 0xFFA8322Du, 0xFF93271Fu, 4));
     files.emplace_back("demo_wood_dark.d3dtx", DemoSolidTextureBytes("demo_wood_dark.d3dtx", 0xFF4B2E17u));
+    files.emplace_back("demo_ceiling.d3dtx", DemoSolidTextureBytes("demo_ceiling.d3dtx", 0xFFEFEBE2u));
     files.emplace_back("demo_door.d3dtx", CheckerTexture("demo_door.d3dtx", 0xFF6B4423u, 0xFF5E3B1Eu, 4));
     files.emplace_back("demo_metal.d3dtx", DemoSolidTextureBytes("demo_metal.d3dtx", 0xFF707478u));
     files.emplace_back("demo_shade.d3dtx", DemoSolidTextureBytes("demo_shade.d3dtx", 0xFFF2E2A0u));

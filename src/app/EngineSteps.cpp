@@ -55,9 +55,12 @@ bool UpdatePlaybackControllers(const EngineStepArgs& args) {
 }
 
 // The quick-save of the main preferences, which writes the game preferences to the user's
-// "prefs.prop" (GameEngine::SaveGamePrefs, through the object cache's hook).
-bool SaveGamePrefs(const EngineStepArgs&) {
-    if (Handle<PropertySet>* prefs = GameEngine::GetPrefs())
+// "prefs.prop" (GameEngine::SaveGamePrefs, through the object cache's hook); at the end of a
+// shut-down the write itself.
+bool SaveGamePrefs(const EngineStepArgs& args) {
+    if (args.mbFinalSave)
+        GameEngine::SaveGamePrefs();
+    else if (Handle<PropertySet>* prefs = GameEngine::GetPrefs())
         prefs->QuickSave();
     return true;
 }

@@ -28,6 +28,9 @@ struct EngineStepArgs {
     bool mbRestarting = false;
     // Pause steps: true when pausing, false when resuming.
     bool mbPaused = false;
+    // The preferences step: the last write at shut-down, which says nothing (the quick-save
+    // before it said "Saved to" already).
+    bool mbFinalSave = false;
 };
 
 // A step's result: false when a start-up stage failed (the cycle says what follows); the

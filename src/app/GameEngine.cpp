@@ -359,8 +359,11 @@ void GameEngine::Shutdown() {
     }
     if (cache != nullptr) {
         ResetTimedTextPrefs();
-        if (keepPrefs)
-            RunEngineStep(eEngineStepSaveGamePrefs, args);
+        if (keepPrefs) {
+            EngineStepArgs finalSave = args;
+            finalSave.mbFinalSave = true;
+            RunEngineStep(eEngineStepSaveGamePrefs, finalSave);
+        }
         app->ReleasePrefs();
         cache->ClearPersistentFlags();
         cache->FlushCache();

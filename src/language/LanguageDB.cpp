@@ -456,10 +456,14 @@ void SetGameLanguage(const String& language) {
     if (fileSystem != nullptr) {
         const String path = fileSystem->GetDirectoryPath(FileSysBase::kRootGameData) + "Localized\\" + lang + "\\";
         if (FileSys_Directory* folder = fileSystem->FindDirectory(path)) {
-            // Said when it changes, with the path as the disk names it.
-            if (folder->IsDisabled())
+            // Said when it changes, with the path as the disk names it. The folder is enabled
+            // here and now, as the line says: the open localisations reach the folders only when
+            // modified sets are updated, and every call before that would say it again.
+            if (folder->IsDisabled()) {
                 ConsoleLog(ConsoleLevel::kMessage, nullptr, "Enabled Localized directory %s\n",
                            folder->GetDisplayPath().c_str());
+                folder->SetDisabled(false, true, String());
+            }
             GameEngine::SetLocalizationEnabled(lang, true);
         }
     }

@@ -21,8 +21,6 @@ bool WalkBoxes::smbHeightLocked = false;
 
 namespace {
 
-// Walker radius with which the boundary corners are probed.
-constexpr float kWalkBoxProbeRadius = 0.01f;
 // Corners whose two edges are this close to parallel (either way) span no plane.
 constexpr float kWalkBoxBadDot = 0.99999f;
 
@@ -315,7 +313,8 @@ void WalkBoxes::BuildTables() {
     }
 
     // Boundary correction: a corner at a vertex of the outer boundary moves to where the two
-    // shrunk boundary edges meet, so that neighbours shrink only along the outer boundary.
+    // boundary edges shrunk by the radius meet, so that neighbours shrink only along the outer
+    // boundary; a corner at an inner vertex stays where it is.
     std::map<WalkBoxCornerKey, int> offsets;
     std::map<WalkBoxCornerKey, float> scales;
     for (int t = 0; t < triCount; ++t) {
@@ -338,7 +337,11 @@ void WalkBoxes::BuildTables() {
             }
         }
     }
-    auto shrunk = [this](int t, int corner) { return ShrunkCorner(mTris[t], corner, kWalkBoxProbeRadius); };
+    // The unit direction, in its triangle's plane, in which a boundary edge moves when shrunk.
+    auto inward = [this](const std::pair<int, int>& e) {
+        const Tri& owner = mTris[e.first];
+        return WalkBoxNormalized(Cross(NormalAt(owner.mNormal), NormalAt(owner.mEdgeInfo[e.second].mEdgeDir)));
+    };
     for (int t = 0; t < triCount; ++t) {
         const Tri& tri = mTris[t];
         for (int i = 0; i < 3; ++i) {
@@ -346,64 +349,27 @@ void WalkBoxes::BuildTables() {
                 continue;
             for (int atEnd = 0; atEnd < 2; ++atEnd) {
                 const int corner = atEnd ? (i + 1) % 3 : i;
-                const int v = tri.mVerts[corner];
-                const auto& found = boundaryAt[static_cast<std::size_t>(v)];
+                const auto& found = boundaryAt[static_cast<std::size_t>(tri.mVerts[corner])];
+                if (found.empty()) {
+                    scales[{t, corner}] = 0.0f;
+                    continue;
+                }
                 if (found.size() < 2)
                     continue;
-                std::pair<int, int> first = found[0];
-                std::pair<int, int> second = found[1];
-                // The shrunk ends: near is the end at v, far the other.
-                auto ends = [&](const std::pair<int, int>& e, Vector3& nearEnd, Vector3& farEnd) {
-                    const Edge& edge = mTris[e.first].mEdgeInfo[e.second];
-                    const Vector3 start = shrunk(e.first, e.second);
-                    const Vector3 end = shrunk(e.first, (e.second + 1) % 3);
-                    nearEnd = edge.mV1 == v ? start : end;
-                    farEnd = edge.mV1 == v ? end : start;
-                };
-                Vector3 p1, p2, p3, p4;
-                ends(first, p1, p2);
-                ends(second, p3, p4);
-
-                const bool firstOwn = first.first == t;
-                const bool secondOwn = second.first == t;
-                bool swap = false;
-                if (firstOwn != secondOwn) {
-                    swap = secondOwn;
-                } else if (firstOwn) {
-                    swap = true;
-                } else {
-                    const Vector3& pv = PosOf(v);
-                    const int along = atEnd ? i : (i + 1) % 3;
-                    const Vector3 rayE = pv + WalkBoxNormalized(PosOf(tri.mVerts[along]) - pv) * 10000.0f;
-                    const Vector3 rayF = pv + WalkBoxNormalized(PosOf(tri.mVerts[(i + 2) % 3]) - pv) * 10000.0f;
-                    const Vector3 lineEnd = p1 + WalkBoxNormalized(p1 - p2) * 10000.0f;
-                    Vector3 x1, x2;
-                    ClosestPointsOnSegments(pv, rayE, p2, lineEnd, x1, nullptr);
-                    ClosestPointsOnSegments(pv, rayF, p2, lineEnd, x2, nullptr);
-                    const float d1 = DistanceSquared(x1, pv);
-                    const float d2 = DistanceSquared(x2, pv);
-                    const bool keep = atEnd ? d1 >= 0.001f && d2 > 0.001f && Distance(p1, x2) < Distance(p1, x1)
-                                            : d1 < 0.001f || (d2 > 0.001f && Distance(p2, x2) < Distance(p2, x1));
-                    swap = !keep;
-                }
-                if (swap) {
-                    std::swap(p1, p3);
-                    std::swap(p2, p4);
-                }
-
-                Vector3 meet;
-                ClosestPointsOnSegments(p2, p2 + (p1 - p2) * 1000.0f, p4, p4 + (p3 - p4) * 1000.0f, meet, nullptr);
-                Vector3 dir = meet - PosOf(v);
-                float len = Length(dir);
-                // Beside a degenerate triangle the probe has no corner: the bisector stays.
-                if (!std::isfinite(len))
+                // The two edges shrunk by r meet at r (m1 + m2) / (1 + m1 . m2) from the vertex.
+                // Worked out from the normals rather than by intersecting the shrunk lines, it
+                // holds for a straight or nearly straight boundary, whose lines barely cross.
+                const Vector3 m1 = inward(found[0]);
+                const Vector3 m2 = inward(found[1]);
+                const Vector3 sum = m1 + m2;
+                const float denominator = 1.0f + Dot(m1, m2);
+                const float length = Length(sum);
+                // A boundary folding back on itself, or beside a degenerate triangle: the bisector
+                // stays.
+                if (!(denominator > 1e-6f) || !std::isfinite(length) || length < 1e-20f)
                     continue;
-                if (len >= 1e-20f)
-                    dir /= len;
-                else
-                    len = 0.0f;
-                offsets[{t, corner}] = AddNormal(dir);
-                scales[{t, corner}] = len / kWalkBoxProbeRadius;
+                offsets[{t, corner}] = AddNormal(sum / length);
+                scales[{t, corner}] = length / denominator;
             }
         }
     }

@@ -100,6 +100,10 @@ public:
     void BuildTables();
 
     // Queries.
+    // Whether the point, projected onto the triangle's plane, lies in the triangle shrunk by the
+    // radius. With nearest: true, and nearest := the projected point or, outside, the nearest
+    // point of the shrunk triangle. False, nearest untouched, for a degenerate triangle and for
+    // one that the radius shrinks to nothing.
     bool IsPointInTri(int tri, const Vector3& point, float radius, Vector3* nearest = nullptr) const;
     int FindTri(const Vector3& point) const;
     // Degenerate triangles never take part, even with includeDisabled (they have no plane).

@@ -31,6 +31,10 @@ bool WalkBoxes::IsPointInTri(int tri, const Vector3& point, float radius, Vector
     const Vector3 n = NormalAt(t.mNormal);
     const Vector3 projected = point - n * Dot(point - PosOf(t.mVerts[0]), n);
     const Vector3 q[3] = {ShrunkCorner(t, 0, radius), ShrunkCorner(t, 1, radius), ShrunkCorner(t, 2, radius)};
+    // Shrunk past its own size, the triangle has turned over: no point of it is a walker's
+    // radius inside, and the points of the turned triangle lie nearer its edges than that.
+    if (radius != 0.0f && !(Dot(n, Cross(q[1] - q[0], q[2] - q[0])) > 0.0f))
+        return false;
 
     bool inside = true;
     bool haveBest = false;
@@ -85,7 +89,8 @@ bool WalkBoxes::SnapToWalkBoxes(const Vector3& point, float radius, Vector3& out
         if (!LinePlane(tri, point, Vector3::Up, f))
             continue;
         Vector3 q;
-        IsPointInTri(t, f, radius, &q);
+        if (!IsPointInTri(t, f, radius, &q))
+            continue;
         const float distance = Distance(q, f);
         if (distance < kWalkBoxExactHit) {
             out = q;
@@ -116,7 +121,8 @@ bool WalkBoxes::IntersectLine(const Vector3& origin, const Vector3& direction, f
         if (!LinePlane(tri, origin, direction, f))
             continue;
         Vector3 q;
-        IsPointInTri(t, f, radius, &q);
+        if (!IsPointInTri(t, f, radius, &q))
+            continue;
         float distance = 0.0f;
         if (heightTolerance == -1.0f) {
             distance = Distance(q, f);

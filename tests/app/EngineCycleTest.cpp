@@ -92,6 +92,19 @@ TEST_F(EngineCycleTest, StartUpAndShutDownRunTheirStepsInTheirOrder) {
     ExpectNothingLeft();
 }
 
+TEST_F(EngineCycleTest, StartUpAndShutDownEachSayOnceThatThePreferencesWereSaved) {
+    Write("_boot.lua", "print(1)\n");
+    const std::string saved = "HandleObjectInfo::QuickSave: Saved to \"prefs.prop\".";
+    EngineStepRecorder steps;
+    Start();
+    EXPECT_EQ(CountLogged(saved), 1) << mLog;
+    GameEngine::Shutdown();
+    // The quick-save says it; the last write after the cache's flush is the same event.
+    EXPECT_EQ(steps.Count(eEngineStepSaveGamePrefs), 3);
+    EXPECT_EQ(CountLogged(saved), 2) << mLog;
+    ExpectNothingLeft();
+}
+
 TEST_F(EngineCycleTest, StartUpNamesTheStepsThatAreNotBuiltAtItsDebugLevel) {
     Write("_boot.lua", "print(1)\n");
     StartupOptions options = Options();

@@ -30,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -627,14 +629,24 @@ TEST_F(DlgExchangeNodeTest, AnAuthoredExchangeChorePlaysAt9900WithTheRemapNoFade
     EXPECT_EQ(ChoreInst::FromController(second)->FindAgentInstance(String("bob"))->GetAgent(), bob.Get());
 }
 
+// A Symbol's value as sixteen hex digits.
+static std::string SymbolHex(const Symbol& symbol) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016" PRIx64, symbol.GetCRC());
+    return text;
+}
+
 TEST_F(DlgExchangeNodeTest, LinesWithoutAUsableChorePlayAnEmptyGeneratedChoreAndLogItOnce) {
     // Unusable: no chore at all, and a chore that cannot be loaded.
     AddExchange('E', 1, 2, Handle<Chore>(), 2);
-    AddExchange('F', 2, 3, Handle<Chore>(String("missing.chore")), 1);
+    // A named node is told by its name's value, which is all a Symbol keeps.
+    AddExchange('F', 2, 3, Handle<Chore>(String("missing.chore")), 1)->mName = Symbol("farewell");
     Add<DlgNodeExit>('X', 3);
     // Temporary chores take no remap.
     SetExchangeChoreAgentRemap(Pairs({{"", "stand_in"}}));
     const std::string line = "Generating temp chore for Dialog Exchange Node \"graph.dlog: \"\n";
+    const std::string named =
+        "Generating temp chore for Dialog Exchange Node \"graph.dlog: " + SymbolHex(Symbol("farewell")) + "\"\n";
 
     const int id = Start(1);
     Frames(1);
@@ -661,7 +673,8 @@ TEST_F(DlgExchangeNodeTest, LinesWithoutAUsableChorePlayAnEmptyGeneratedChoreAnd
     EXPECT_NE(Current(id), nullptr);
     Frames(1);
     EXPECT_EQ(Kills(), (std::vector<std::string>{"killed E"}));
-    EXPECT_EQ(ConsoleCount(line), 2);
+    EXPECT_EQ(ConsoleCount(line), 1);
+    EXPECT_EQ(ConsoleCount(named), 1);
     PlaybackController* next = Watch(id, "F");
     ASSERT_NE(next, nullptr);
     EXPECT_NE(next, controller);
@@ -671,7 +684,8 @@ TEST_F(DlgExchangeNodeTest, LinesWithoutAUsableChorePlayAnEmptyGeneratedChoreAnd
     EXPECT_EQ(old->GetObjectInfo(), nullptr);
     Frames(4);
     EXPECT_EQ(mpManager->GetInstanceCount(), 0);
-    EXPECT_EQ(ConsoleCount(line), 2);
+    EXPECT_EQ(ConsoleCount(line), 1);
+    EXPECT_EQ(ConsoleCount(named), 1);
 }
 
 TEST_F(DlgExchangeNodeTest, AnExchangeWithNothingToPlayIsDoneAtOnce) {

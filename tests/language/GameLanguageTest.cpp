@@ -43,11 +43,16 @@ TEST_F(GameLanguageTest, SetGameLanguageStoresLowerCaseAndEnablesTheLocalizedFol
         std::string(FileSysBase::Get()->GetDirectoryPath(FileSysBase::kRootGameData)) + "Localized/french/";
     std::replace(path.begin(), path.end(), '\\', '/');
     mLog.clear();
+    EXPECT_FALSE(FileSysBase::Get()->FileExists("line.txt"));
     SetGameLanguage("French");
     EXPECT_EQ(StoredLanguage(), "french");
     EXPECT_EQ(GetGameLanguage(), "french");
+    EXPECT_TRUE(FileSysBase::Get()->FileExists("line.txt"));
+    // Asked again before the open localisations reach the folders: enabled already, said once.
+    SetGameLanguage("french");
     EXPECT_EQ(CountLogged("Enabled Localized directory " + path + "\n"), 1) << mLog;
     PropertySet::UpdateModifiedSets();
+    EXPECT_TRUE(FileSysBase::Get()->FileExists("line.txt"));
     EXPECT_EQ(GetCurrentLanguage(), "french");
     // Said when it changes: the folder enabled already is not announced again.
     mLog.clear();

@@ -165,6 +165,17 @@ TEST_F(ScriptWalkBoxesTest, SceneWalkBoxesSetByScriptAnswerTheNearestPointOffThe
             {"return V(WalkBoxesPosOnWalkBoxes({x=10, y=0, z=0}, 0, 'grid'))", {"\"3.000,0.000,0.000\""}, {}},
         },
         2);
+    // With a radius, the nearest point that far inside the walls.
+    ExpectCasesUpToLevel(
+        {
+            {"return V(WalkBoxesPosOnWalkBoxes({x=10, y=0, z=0}, 0.05))", {"\"2.950,0.000,0.000\""}, {}},
+            {"return V(WalkBoxesPosOnWalkBoxes({x=10, y=0, z=0}, 0.1))", {"\"2.900,0.000,0.000\""}, {}},
+            {"return V(WalkBoxesPosOnWalkBoxes({x=10, y=0, z=0}, 0.2))", {"\"2.800,0.000,0.000\""}, {}},
+            {"return V(WalkBoxesPosOnWalkBoxes({x=10, y=0, z=0}, 0.5, 'grid'))", {"\"2.500,0.000,0.000\""}, {}},
+            {"return V(WalkBoxesPosOnWalkBoxes({x=-7, y=2, z=-9}, 0.3))", {"\"-1.700,0.000,-2.200\""}, {}},
+            {"return V(WalkBoxesPosOnWalkBoxes({x=0, y=3, z=0.5}, 0.3))", {"\"0.000,0.000,0.500\""}, {}},
+        },
+        2);
 }
 
 TEST_F(ScriptWalkBoxesTest, GetClickPosWithoutVisibleSceneFailsLocated) {

@@ -290,7 +290,7 @@ TEST_F(VoiceOutputTest, ADialogTwoExchangeLineIsHeardThroughTheDeviceForItsVoice
                        "SceneOpen('demo_room', 'Speak')\n");
     ASSERT_EQ(Run(), 0) << mLog;
     EXPECT_EQ(mLog.find("plays silent"), std::string::npos) << mLog;
-    // Stored node names are symbols: the log names the document only.
+    // Stored node names are symbols: the log names the document, then the node by its value.
     EXPECT_NE(mLog.find("Generating temp chore for Dialog Exchange Node \"voice.dlog: "), std::string::npos) << mLog;
     // The line lasts its voice (0.6 s), not its text's estimate (38 letters: 2.85 s).
     const std::string lasted = "The dialog lasted ";

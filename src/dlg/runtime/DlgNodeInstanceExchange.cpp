@@ -11,9 +11,22 @@
 #include "meta/Meta.h"
 #include "resources/HandleObjectInfo.h"
 
+#include <cinttypes>
+#include <cstdio>
+
 using namespace PlaybackFlags;
 
 namespace {
+
+// A Symbol keeps no text, so a named node is told by its value (as dialog object ids are);
+// an unnamed node has the empty name.
+String NodeNameText(const Symbol& name) {
+    if (name.IsEmpty() || !name.AsString().empty())
+        return name.AsString();
+    char text[17];
+    std::snprintf(text, sizeof text, "%016" PRIx64, name.GetCRC());
+    return String(text);
+}
 
 Map<String, String>& ExchangeRemap() {
     static Map<String, String> sRemap;
@@ -166,7 +179,7 @@ int DlgNodeInstanceExchange::Update() {
                 mhTempChore = temp;
                 ConsoleLog(ConsoleLevel::kMessage, nullptr,
                            "Generating temp chore for Dialog Exchange Node \"%s: %s\"\n",
-                           GetDlg().GetObjectName().c_str(), node->mName.AsString().c_str());
+                           GetDlg().GetObjectName().c_str(), NodeNameText(node->mName).c_str());
             }
         }
         if (mpController) {
