@@ -245,14 +245,22 @@ void FlushAll(ThreadCache& cache, bool heapAlive) {
 }
 
 // The calling thread's cache, ready for use, or null once the thread is ending.
-ThreadCache* UsableCache() {
+// The slow paths are kept out of line, so the calls that a thread's cache serves save and
+// restore few registers.
+#if defined(__GNUC__)
+#define QF_NOINLINE __attribute__((noinline))
+#else
+#define QF_NOINLINE
+#endif
+
+// Registers the calling thread's cache, or drops its blocks of a heap that was shut down; null
+// once the thread is ending.
+QF_NOINLINE ThreadCache* PrepareCache() {
     ThreadCache& cache = tCache;
     if (cache.mbRetired)
         return nullptr;
-    const std::uint32_t generation = gGeneration.load(std::memory_order_acquire);
-    if (cache.mbRegistered && cache.mGeneration == generation)
-        return &cache;
     std::lock_guard<std::mutex> lock(gMutex);
+    const std::uint32_t generation = gGeneration.load(std::memory_order_acquire);
     if (!cache.mbRegistered) {
         cache.mbRegistered = true;
         cache.mpNext = gpThreads;
@@ -265,6 +273,14 @@ ThreadCache* UsableCache() {
         FlushAll(cache, false);
     cache.mGeneration = generation;
     return &cache;
+}
+
+// The calling thread's cache, ready for use, or null once the thread is ending.
+inline ThreadCache* UsableCache() {
+    ThreadCache& cache = tCache;
+    if (cache.mbRegistered && cache.mGeneration == gGeneration.load(std::memory_order_acquire))
+        return &cache;
+    return PrepareCache();
 }
 
 CacheRetirer::~CacheRetirer() {
@@ -334,39 +350,52 @@ bool RefillFromDepot(ThreadCache& cache, int bin) {
     return false;
 }
 
-void* CachedAlloc(ThreadCache& cache, int bin, std::size_t bytes) {
+// The bin is empty: a batch from the depot, else blocks from TLSF; null when neither serves.
+QF_NOINLINE void* RefillAlloc(ThreadCache& cache, int bin, std::size_t bytes) {
     const std::uint32_t classBytes = kClassBytes[bin];
-    if (cache.mpBins[bin] == nullptr && !RefillFromDepot(cache, bin)) {
-        if (Refused(bytes))
-            return nullptr;
-        std::unique_lock<std::mutex> lock = TryLock();
-        if (!lock.owns_lock())
-            return nullptr;
-        void* first = ClassAlloc(bin, bytes);
-        if (first == nullptr)
-            return nullptr;
-        const std::size_t firstSize = tlsf_block_size(first);
-        // More of the same class for the next requests; a block TLSF gives larger goes back.
-        for (int i = 1; i < kRefillCount && firstSize == classBytes &&
-                        cache.mCachedBytes + classBytes <= kCacheMaxBytes && !Refused(classBytes);
-             ++i) {
-            void* block = HeapAlloc(classBytes);
-            if (block == nullptr)
-                break;
-            if (tlsf_block_size(block) != classBytes) {
-                HeapFree(block);
-                break;
-            }
-            SetNext(block, cache.mpBins[bin]);
-            cache.mpBins[bin] = block;
-            ++cache.mBinCounts[bin];
-            cache.mCachedBytes += classBytes;
-        }
-        lock.unlock();
-        AddLive(cache, static_cast<std::int64_t>(firstSize));
-        return first;
+    if (RefillFromDepot(cache, bin)) {
+        void* block = cache.mpBins[bin];
+        cache.mpBins[bin] = NextOf(block);
+        --cache.mBinCounts[bin];
+        cache.mCachedBytes -= classBytes;
+        AddLive(cache, classBytes);
+        return block;
     }
+    if (Refused(bytes))
+        return nullptr;
+    std::unique_lock<std::mutex> lock = TryLock();
+    if (!lock.owns_lock())
+        return nullptr;
+    void* first = ClassAlloc(bin, bytes);
+    if (first == nullptr)
+        return nullptr;
+    const std::size_t firstSize = tlsf_block_size(first);
+    // More of the same class for the next requests; a block TLSF gives larger goes back.
+    for (int i = 1; i < kRefillCount && firstSize == classBytes && cache.mCachedBytes + classBytes <= kCacheMaxBytes &&
+                    !Refused(classBytes);
+         ++i) {
+        void* block = HeapAlloc(classBytes);
+        if (block == nullptr)
+            break;
+        if (tlsf_block_size(block) != classBytes) {
+            HeapFree(block);
+            break;
+        }
+        SetNext(block, cache.mpBins[bin]);
+        cache.mpBins[bin] = block;
+        ++cache.mBinCounts[bin];
+        cache.mCachedBytes += classBytes;
+    }
+    lock.unlock();
+    AddLive(cache, static_cast<std::int64_t>(firstSize));
+    return first;
+}
+
+inline void* CachedAlloc(ThreadCache& cache, int bin, std::size_t bytes) {
     void* block = cache.mpBins[bin];
+    if (block == nullptr)
+        return RefillAlloc(cache, bin, bytes);
+    const std::uint32_t classBytes = kClassBytes[bin];
     cache.mpBins[bin] = NextOf(block);
     --cache.mBinCounts[bin];
     cache.mCachedBytes -= classBytes;
@@ -376,7 +405,7 @@ void* CachedAlloc(ThreadCache& cache, int bin, std::size_t bytes) {
 
 // The bin is over its limits: a batch from its top goes to the depot, or, with the depot's slots
 // all taken, back to TLSF; with the lock taken too, the bin stays as it is until its next free.
-void TrimToDepot(ThreadCache& cache, int bin) {
+QF_NOINLINE void TrimToDepot(ThreadCache& cache, int bin) {
     if (cache.mBinCounts[bin] >= kBatchCount) {
         void* first = cache.mpBins[bin];
         void* last = first;
@@ -401,19 +430,23 @@ void TrimToDepot(ThreadCache& cache, int bin) {
         TrimBin(cache, bin, cache.mBinCounts[bin] / 2);
 }
 
-void CachedFree(ThreadCache& cache, void* block, std::size_t size) {
+// Frees a region block whose bytes are no longer counted, now or, with the lock taken, later.
+QF_NOINLINE void FreeToHeap(void* block) {
+    std::unique_lock<std::mutex> lock = TryLock();
+    if (lock.owns_lock())
+        HeapFree(block);
+    else
+        FreeLater(block);
+}
+
+inline void CachedFree(ThreadCache& cache, void* block, std::size_t size) {
     const int bin = BinOfBlock(size);
+    AddLive(cache, -static_cast<std::int64_t>(size));
     if (bin == 0) {
         // A block TLSF gave larger than its class, or one made when the region was nearly full.
-        AddLive(cache, -static_cast<std::int64_t>(size));
-        std::unique_lock<std::mutex> lock = TryLock();
-        if (lock.owns_lock())
-            HeapFree(block);
-        else
-            FreeLater(block);
+        FreeToHeap(block);
         return;
     }
-    AddLive(cache, -static_cast<std::int64_t>(size));
     SetNext(block, cache.mpBins[bin]);
     cache.mpBins[bin] = block;
     ++cache.mBinCounts[bin];
@@ -423,28 +456,33 @@ void CachedFree(ThreadCache& cache, void* block, std::size_t size) {
         TrimToDepot(cache, bin);
 }
 
+// A request no thread cache serves: too large for one, or made while the thread is ending.
+QF_NOINLINE void* UncachedAlloc(std::size_t bytes) {
+    if (bytes < SmallBlockHeap::kRegionBytes && !Refused(bytes)) {
+        std::unique_lock<std::mutex> lock = TryLock();
+        if (lock.owns_lock()) {
+            if (void* block = HeapAlloc(bytes)) {
+                gLiveOffset.fetch_add(static_cast<std::int64_t>(tlsf_block_size(block)), std::memory_order_relaxed);
+                return block;
+            }
+        }
+    }
+    return EngineHeap::Alloc(bytes);
+}
+
 } // namespace
 
 namespace SmallBlockHeap {
 
 void* Alloc(std::size_t bytes) {
-    if (bytes < kRegionBytes) {
-        const int bin = BinFor(bytes);
-        ThreadCache* cache = bin != 0 ? UsableCache() : nullptr;
-        if (cache != nullptr) {
+    if (const int bin = BinFor(bytes); bin != 0) {
+        if (ThreadCache* cache = UsableCache()) {
             if (void* block = CachedAlloc(*cache, bin, bytes))
                 return block;
-        } else if (!Refused(bytes)) {
-            std::unique_lock<std::mutex> lock = TryLock();
-            if (lock.owns_lock()) {
-                if (void* block = HeapAlloc(bytes)) {
-                    gLiveOffset.fetch_add(static_cast<std::int64_t>(tlsf_block_size(block)), std::memory_order_relaxed);
-                    return block;
-                }
-            }
+            return EngineHeap::Alloc(bytes);
         }
     }
-    return EngineHeap::Alloc(bytes);
+    return UncachedAlloc(bytes);
 }
 
 void Free(void* block) {
@@ -462,11 +500,7 @@ void Free(void* block) {
         }
     }
     gLiveOffset.fetch_sub(static_cast<std::int64_t>(size), std::memory_order_relaxed);
-    std::unique_lock<std::mutex> lock = TryLock();
-    if (lock.owns_lock())
-        HeapFree(block);
-    else
-        FreeLater(block);
+    FreeToHeap(block);
 }
 
 bool Contains(const void* p) {
