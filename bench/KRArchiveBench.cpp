@@ -421,16 +421,21 @@ void BM_SmallReads_MemoryBuffer(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_Inflate_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Inflate_Zlib)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EntryRead_Engine)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EntryRead_LibdeflatePool)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Readers_Engine)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Readers_Libdeflate)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Cipher_Enciphered)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Cipher_Plain)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CipherRaw_Workers)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CipherRaw_ReadingThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Inflate_Engine)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Inflate_Zlib)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_EntryRead_Engine)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_EntryRead_LibdeflatePool)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_Readers_Engine)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Readers_Libdeflate)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Cipher_Enciphered)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Cipher_Plain)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_CipherRaw_Workers)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_CipherRaw_ReadingThread)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_SmallReads_ArchiveEntry)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SmallReads_MemoryBuffer)->Unit(benchmark::kMicrosecond);
 

@@ -279,16 +279,27 @@ void BM_Memcpy16MB(benchmark::State& state) {
 
 } // namespace
 
-// Every side is timed by the wall clock: the project's writes and reads run partly on the job
-// workers, so its CPU time on the calling thread is not what it costs; memcpy is timed the same way.
-BENCHMARK(BM_MetaStreamWrite10MB)->Arg(4)->Arg(65536)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MetaStreamRead10MB)->Arg(4)->Arg(65536)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Memcpy10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DCArrayIntWrite4M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DCArrayIntSerialize4M)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DCArrayIntRead4M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DCArrayIntReadPlain4M)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Memcpy16MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Every side is timed by the wall clock and by the whole process's CPU time: the project's writes
+// and reads run partly on the job workers, so the calling thread's CPU time is not what they cost;
+// memcpy is timed the same way.
+BENCHMARK(BM_MetaStreamWrite10MB)
+    ->Arg(4)
+    ->Arg(65536)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_MetaStreamRead10MB)
+    ->Arg(4)
+    ->Arg(65536)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_Memcpy10MB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_DCArrayIntWrite4M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_DCArrayIntSerialize4M)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_DCArrayIntRead4M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_DCArrayIntReadPlain4M)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Memcpy16MB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,

@@ -1,5 +1,6 @@
 // Engine strings made and dropped on 1 and 8 threads against std::string of the same length.
-// Rates are per wall-clock second over all threads, so more threads should never lower them.
+// Rates are per wall-clock second over all threads, so more threads should never lower them, and
+// per second of the process's CPU time, which another program on the machine hardly moves.
 // Then mixed sizes: each thread keeps a ring of live strings of 16 to 496 bytes and replaces one
 // per iteration, so the blocks it frees are seldom of the size it asks for next.
 #include "PeerRatio.h"
@@ -70,10 +71,10 @@ void BM_StdStringMixed(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_EngineStringMixed)->Threads(1)->Threads(8)->UseRealTime();
-BENCHMARK(BM_StdStringMixed)->Threads(1)->Threads(8)->UseRealTime();
-BENCHMARK(BM_EngineString)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
-BENCHMARK(BM_StdString)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
+BENCHMARK(BM_EngineStringMixed)->Threads(1)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_StdStringMixed)->Threads(1)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_EngineString)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_StdString)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
 
 int main(int argc, char** argv) {
     return peer_ratio::Main(argc, argv,

@@ -249,40 +249,54 @@ inline void Encipher(const uint32_t (&s)[4][256], const uint32_t* keys, uint32_t
     right = a ^ keys[16];
 }
 
-// Encipher over kLanes independent blocks at once: one block's rounds are a chain of dependent
-// table look-ups, so interleaving blocks (no chaining between them) keeps the loads overlapped.
-// Four lanes already keep the load ports busy; the sixteen words of eight do not fit the general
-// registers, and their spills cost more loads and stores than the extra lanes overlap.
-constexpr int kLanes = 4;
+// Four independent blocks at once (no chaining between them): one block's rounds are a chain
+// of dependent table look-ups, so interleaving blocks keeps the loads overlapped. Each lane's
+// two halves are named locals, never an array, and the rounds are unrolled, so all eight words
+// stay in general registers. Vectorising this made it slower: each look-up moved its index out
+// of a vector register and its result back in. Eight lanes do not fit the registers.
+constexpr std::size_t kLanes = 4;
 
-// The lanes must stay in general registers: vectorised, each look-up moves its index out of a
-// vector register and its result back in, which made the cipher slower than one block at a time.
-#if defined(__GNUC__) && !defined(__clang__)
-#define QF_SCALAR_LANES __attribute__((optimize("no-tree-vectorize")))
+#if defined(__GNUC__)
+#define QF_ALWAYS_INLINE inline __attribute__((always_inline))
 #else
-#define QF_SCALAR_LANES
+#define QF_ALWAYS_INLINE inline
 #endif
 
-QF_SCALAR_LANES inline void EncipherLanes(const uint32_t (&s)[4][256], const uint32_t* keys, uint8_t* blocks) {
-    uint32_t a[kLanes];
-    uint32_t b[kLanes];
-    for (int j = 0; j < kLanes; ++j) {
-        a[j] = LoadLE32(blocks + 8 * j);
-        b[j] = LoadLE32(blocks + 8 * j + 4);
-    }
-    for (int i = 0; i < 16; i += 2) {
-        for (int j = 0; j < kLanes; ++j) {
-            a[j] ^= keys[i];
-            b[j] ^= F(s, a[j]);
+// x ^= key, then y ^= F(x), in each of the four lanes.
+QF_ALWAYS_INLINE void HalfRound4(const uint32_t (&s)[4][256], uint32_t key, uint32_t& x0, uint32_t& x1, uint32_t& x2,
+                                 uint32_t& x3, uint32_t& y0, uint32_t& y1, uint32_t& y2, uint32_t& y3) {
+    x0 ^= key;
+    x1 ^= key;
+    x2 ^= key;
+    x3 ^= key;
+    y0 ^= F(s, x0);
+    y1 ^= F(s, x1);
+    y2 ^= F(s, x2);
+    y3 ^= F(s, x3);
+}
+
+void EncipherLanes(const uint32_t (&s)[4][256], const uint32_t* keys, uint8_t* blocks, std::size_t count) {
+    for (uint8_t* end = blocks + count * kLanes * Blowfish::kBlockBytes; blocks != end;
+         blocks += kLanes * Blowfish::kBlockBytes) {
+        uint32_t a0 = LoadLE32(blocks), b0 = LoadLE32(blocks + 4);
+        uint32_t a1 = LoadLE32(blocks + 8), b1 = LoadLE32(blocks + 12);
+        uint32_t a2 = LoadLE32(blocks + 16), b2 = LoadLE32(blocks + 20);
+        uint32_t a3 = LoadLE32(blocks + 24), b3 = LoadLE32(blocks + 28);
+#pragma GCC unroll 8
+        for (int i = 0; i < 16; i += 2) {
+            HalfRound4(s, keys[i], a0, a1, a2, a3, b0, b1, b2, b3);
+            HalfRound4(s, keys[i + 1], b0, b1, b2, b3, a0, a1, a2, a3);
         }
-        for (int j = 0; j < kLanes; ++j) {
-            b[j] ^= keys[i + 1];
-            a[j] ^= F(s, b[j]);
-        }
-    }
-    for (int j = 0; j < kLanes; ++j) {
-        StoreLE32(blocks + 8 * j, b[j] ^ keys[17]);
-        StoreLE32(blocks + 8 * j + 4, a[j] ^ keys[16]);
+        const uint32_t left = keys[17];
+        const uint32_t right = keys[16];
+        StoreLE32(blocks, b0 ^ left);
+        StoreLE32(blocks + 4, a0 ^ right);
+        StoreLE32(blocks + 8, b1 ^ left);
+        StoreLE32(blocks + 12, a1 ^ right);
+        StoreLE32(blocks + 16, b2 ^ left);
+        StoreLE32(blocks + 20, a2 ^ right);
+        StoreLE32(blocks + 24, b3 ^ left);
+        StoreLE32(blocks + 28, a3 ^ right);
     }
 }
 
@@ -374,10 +388,9 @@ void Blowfish::Transform(const uint32_t* keys, void* buffer, std::size_t length)
     if (!mbKeyed || buffer == nullptr || length % kBlockBytes != 0)
         return;
     auto* bytes = static_cast<uint8_t*>(buffer);
-    std::size_t offset = 0;
-    for (; offset + kLanes * kBlockBytes <= length; offset += kLanes * kBlockBytes)
-        EncipherLanes(mS, keys, bytes + offset);
-    for (; offset < length; offset += kBlockBytes) {
+    const std::size_t groups = length / (kLanes * kBlockBytes);
+    EncipherLanes(mS, keys, bytes, groups);
+    for (std::size_t offset = groups * kLanes * kBlockBytes; offset < length; offset += kBlockBytes) {
         uint8_t* block = bytes + offset;
         uint32_t left = LoadLE32(block);
         uint32_t right = LoadLE32(block + 4);

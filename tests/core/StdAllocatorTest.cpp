@@ -171,6 +171,50 @@ TEST(StdAllocator, StringsMayBeMadeAndReleasedOnSeveralThreads) {
     EXPECT_EQ(SmallBlockHeap::GetBytesInUse(), before);
 }
 
+TEST(StdAllocator, StringsReleasedOnOtherThreadsServeTheirNextRequestsAndKeepTheAccounting) {
+    // Each thread makes strings of many sizes, then releases the ones another thread made while
+    // making more: the blocks pass between thread caches (through the depot, and through TLSF
+    // when it is full), and every string keeps its own bytes.
+    ASSERT_NE(Region(), nullptr);
+    const std::int32_t before = SmallBlockHeap::GetBytesInUse();
+    constexpr int kThreads = 6;
+    constexpr int kStrings = 1500;
+    std::vector<std::vector<EngineString>> made(kThreads);
+    auto fill = [&made](int t) {
+        for (int i = 0; i < kStrings; ++i)
+            made[t].emplace_back(static_cast<std::size_t>(16 + (i * 37 + t * 11) % 481), static_cast<char>('a' + t));
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(fill, t);
+    for (std::thread& thread : threads)
+        thread.join();
+    threads.clear();
+    std::vector<std::vector<EngineString>> remade(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&made, &remade, t] {
+            const int other = (t + 1) % kThreads;
+            for (int i = 0; i < kStrings; ++i) {
+                EngineString& text = made[other][static_cast<std::size_t>(i)];
+                EXPECT_EQ(text.find_first_not_of(static_cast<char>('a' + other)), EngineString::npos);
+                text = EngineString();
+                remade[t].emplace_back(static_cast<std::size_t>(16 + (i * 53 + t) % 481), static_cast<char>('A' + t));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        for (const EngineString& text : remade[t])
+            ASSERT_EQ(text.find_first_not_of(static_cast<char>('A' + t)), EngineString::npos);
+    }
+    EXPECT_GT(SmallBlockHeap::GetBytesInUse(), before);
+    remade.clear();
+    made.clear();
+    EXPECT_EQ(SmallBlockHeap::GetBytesInUse(), before);
+    EXPECT_GE(SmallBlockHeap::GetPeakBytes(), SmallBlockHeap::GetBytesInUse());
+}
+
 TEST(StdAllocator, ShutdownReleasesTheRegionAndANewOneIsMadeOnDemand) {
     ASSERT_NE(Region(), nullptr);
     ShutdownSmallBlockHeap();

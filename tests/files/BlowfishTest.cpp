@@ -203,6 +203,37 @@ TEST(Blowfish, ALongBufferIsEncipheredAsItsBlocksOneByOne) {
     }
 }
 
+TEST(Blowfish, InterleavedBlocksMatchTheOneBlockRoutineUnderRandomKeys) {
+    // Random keys of random lengths and orders, every block count up to a few interleave steps
+    // (each remainder of the four-block groups), and buffers at odd addresses: every block the
+    // bulk routine makes must equal the one-block routine's, both ways.
+    std::mt19937 random(145);
+    const Blowfish::SubkeyOrder orders[] = {Blowfish::kStandardSubkeyOrder, Blowfish::kEngineSubkeyOrder, {2, 4, 1, 3}};
+    for (int trial = 0; trial < 24; ++trial) {
+        const Bytes key = RandomBytes(1 + random() % Blowfish::kMaxKeyBytes, unsigned(random()));
+        Blowfish cipher;
+        cipher.InitKey(key.data(), key.size(), orders[trial % 3]);
+        ASSERT_TRUE(cipher.IsKeyed());
+        for (std::size_t blocks = 1; blocks <= 19; ++blocks) {
+            SCOPED_TRACE("trial " + std::to_string(trial) + ", blocks " + std::to_string(blocks));
+            const std::size_t offset = 1 + random() % 7;
+            const Bytes plain = RandomBytes(blocks * 8, unsigned(random()));
+            Bytes buffer(offset + plain.size());
+            std::copy(plain.begin(), plain.end(), buffer.begin() + offset);
+            cipher.Encrypt(buffer.data() + offset, plain.size());
+            Bytes oneByOne = plain;
+            for (std::size_t i = 0; i < blocks; ++i)
+                cipher.Encrypt(oneByOne.data() + 8 * i, 8);
+            ASSERT_TRUE(std::equal(oneByOne.begin(), oneByOne.end(), buffer.begin() + offset));
+            cipher.Decrypt(buffer.data() + offset, plain.size());
+            ASSERT_TRUE(std::equal(plain.begin(), plain.end(), buffer.begin() + offset));
+            for (std::size_t i = 0; i < blocks; ++i)
+                cipher.Decrypt(oneByOne.data() + 8 * i, 8);
+            ASSERT_EQ(oneByOne, plain);
+        }
+    }
+}
+
 TEST(Blowfish, EqualPlainBlocksGiveEqualCipherBlocks) {
     Bytes buffer = RandomBytes(8, 12);
     buffer.insert(buffer.end(), buffer.begin(), buffer.end());

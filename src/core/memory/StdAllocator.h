@@ -10,15 +10,17 @@
 
 // The small-block heap: a 2 MB TLSF region, made on first use, that serves String storage.
 // Strings may be made and released on any thread: blocks of up to 512 bytes a thread releases
-// are kept in a small cache of that thread and serve its next requests of the same size
-// without a lock; the heap itself is guarded by one mutex.
+// are kept in a small cache of that thread and serve its next requests of the same size class
+// without a lock, and caches pass batches of blocks to each other through a lock-free depot.
+// TLSF itself is guarded by one mutex that no allocation or release waits for: when another
+// thread holds it, a request is served by the engine heap and a released block is freed later.
 namespace SmallBlockHeap {
 
 inline constexpr std::size_t kRegionBytes = 0x200000;
 
 // A block from the small-block heap, or from the engine heap (without accounting) when the
-// heap is full, the request too large for it, or its region could not be had. Null only when
-// both fail.
+// heap is full, the request too large for it, its region could not be had, or another thread
+// holds its lock. Null only when both fail.
 void* Alloc(std::size_t bytes);
 // A block inside the region goes back to the small-block heap, any other to the engine heap;
 // null is ignored.
@@ -35,8 +37,8 @@ const void* GetRegion();
 // Sum of the usable sizes of the live small-heap blocks (blocks waiting in a thread's cache are
 // not live), exact once no other thread is making or releasing strings.
 std::int32_t GetBytesInUse();
-// The largest sum of the usable sizes of the blocks TLSF had handed out, to callers or to a
-// thread's cache; never below GetBytesInUse.
+// The largest sum of the usable sizes of the blocks TLSF had handed out, to callers, to a
+// thread's cache or to the depot; never below GetBytesInUse.
 std::int32_t GetPeakBytes();
 
 } // namespace SmallBlockHeap
