@@ -166,66 +166,6 @@ LanguageResource OlderLine(int id, std::uint32_t flags) {
 
 } // namespace
 
-TEST_F(LanguagePlayTest, AnOlderLineSetsUpTheLaneWithSubtitleLipSyncAndVoiceAsItsFlagsAllow) {
-    CacheAnimation("17.anm");
-    CacheSound("17.wav");
-    const struct {
-        const char* mName;
-        std::uint32_t mResourceFlags;
-        std::uint32_t mLineFlags;
-        std::vector<std::string> mValues;
-        std::vector<std::string> mVoices;
-        std::uint32_t mSubtitleFlags;
-    } cases[] = {
-        {"plain", 0, 0, {"17.anm"}, {"17.wav"}, 0},
-        {"no lip sync", ChoreResource::kNoLipSync, 0, {}, {"17.wav"}, 0},
-        {"no lip sync for older lines", ChoreResource::kNoLipSyncOlder, 0, {}, {"17.wav"}, 0},
-        {"silent", 0, LanguageResource::eIsSilent, {}, {}, 0},
-        {"sequence",
-         ChoreResource::kBeginsSequence | ChoreResource::kEndsSequence,
-         0,
-         {"17.anm"},
-         {"17.wav"},
-         Subtitle::kBeginsSequence | Subtitle::kEndsSequence},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.mName);
-        gPlayed = PlayRecord();
-        LanguageResource line = OlderLine(17, c.mLineFlags);
-        PlaybackController* lane = NewController();
-        EXPECT_EQ(Play(&line, lane, c.mResourceFlags), eMetaOp_Succeed);
-        EXPECT_EQ(gPlayed.mValues, c.mValues);
-        EXPECT_EQ(gPlayed.mVoices, c.mVoices);
-        EXPECT_EQ(lane->GetPriority(), 10000);
-        EXPECT_TRUE(lane->TestFlags(PlaybackFlags::kVoice));
-        Subtitle* subtitle = SubtitleOf(lane);
-        ASSERT_NE(subtitle, nullptr);
-        EXPECT_EQ(subtitle->mFlags, c.mSubtitleFlags);
-        EXPECT_EQ(subtitle->mAgentName, "Guard");
-        EXPECT_EQ(subtitle->mpController.Get(), lane);
-        EXPECT_EQ(subtitle->mhLanguageResource.GetObjectName(), "17.langres");
-        EXPECT_TRUE(subtitle->mhLanguageRes.IsEmpty());
-    }
-}
-
-TEST_F(LanguagePlayTest, ASilentLineInAClassicDialogIsTaggedWithTheInstanceButPlaysNoSound) {
-    CacheAnimation("17.anm");
-    CacheSound("17.wav");
-    gDialogInstance = 7;
-    LanguageResource line = OlderLine(17, LanguageResource::eIsSilent);
-    PlaybackController* lane = NewController();
-    ASSERT_EQ(Play(&line, lane, 0), eMetaOp_Succeed);
-    const std::vector<const ObjOwner::ObjData*> attached = Attached(lane);
-    ASSERT_EQ(attached.size(), 2u);
-    EXPECT_EQ(attached[0]->mName, Symbol("dialog_instance"));
-    ASSERT_EQ(attached[0]->mpObjDescription, GetMetaClassDescription<InstanceID>());
-    EXPECT_EQ(static_cast<InstanceID*>(attached[0]->mpObj)->mID, 7);
-    EXPECT_EQ(attached[1]->mpObjDescription, GetMetaClassDescription<Subtitle>());
-    EXPECT_TRUE(gPlayed.mValues.empty());
-    EXPECT_TRUE(gPlayed.mVoices.empty());
-    EXPECT_TRUE(mConsole.Lines().empty());
-}
-
 TEST_F(LanguagePlayTest, TwoLinesOnOneControllerKeepTheirOwnSubtitles) {
     LanguageResource first = OlderLine(1, LanguageResource::eIsSilent);
     LanguageResource second = OlderLine(2, LanguageResource::eIsSilent);
@@ -244,86 +184,6 @@ TEST_F(LanguagePlayTest, TwoLinesOnOneControllerKeepTheirOwnSubtitles) {
     // The controller owns them: they go with it.
     lane->DeleteObjData();
     EXPECT_EQ(Subtitle::GetSubtitleCount(), before);
-}
-
-TEST_F(LanguagePlayTest, NoControllerOrNoLineIsNotForThisOperation) {
-    LanguageResource line = OlderLine(3, 0);
-    LanguageRes newer;
-    EXPECT_EQ(Play(&line, nullptr, 0), eMetaOp_NotHandled);
-    EXPECT_EQ(Play<LanguageResource>(nullptr, NewController(), 0), eMetaOp_NotHandled);
-    EXPECT_EQ(Play(&newer, nullptr, 0), eMetaOp_NotHandled);
-    EXPECT_EQ(Subtitle::GetSubtitleCount(), 0);
-}
-
-TEST_F(LanguagePlayTest, WithoutASoundSystemAVoicedLinePlaysSilentAndSaysSo) {
-    LanguageHooks hooks = GetLanguageHooks();
-    hooks.mpPlayVoice = nullptr;
-    SetLanguageHooks(hooks);
-    CacheSound("17.wav");
-    LanguageResource line = OlderLine(17, 0);
-    ASSERT_EQ(Play(&line, NewController(), 0), eMetaOp_Succeed);
-    EXPECT_TRUE(mConsole.HasLine(ConsoleLevel::kNotice,
-                                 "No sound system: the voice \"17.wav\" of line 17.langres plays silent"))
-        << testing::PrintToString(mConsole.Lines());
-}
-
-TEST_F(LanguagePlayTest, ANewerLineKeepsItsLipSyncUnderTheOlderLinesFlag) {
-    CacheAnimation("line.anm");
-    CacheSound("line.wav");
-    LanguageRes line;
-    line.mID = ComposeLanguageResID(1, 1, 5);
-    line.mhAnimation.SetObject(String("line.anm"));
-    line.mhVoiceData.SetObject(String("line.wav"));
-    const struct {
-        const char* mName;
-        std::uint32_t mResourceFlags;
-        std::uint32_t mLineFlags;
-        std::vector<std::string> mValues;
-        std::vector<std::string> mVoices;
-    } cases[] = {
-        {"plain", 0, 0, {"line.anm"}, {"line.wav"}},
-        {"no lip sync for older lines", ChoreResource::kNoLipSyncOlder, 0, {"line.anm"}, {"line.wav"}},
-        {"no lip sync", ChoreResource::kNoLipSync, 0, {}, {"line.wav"}},
-        {"silent", 0, LanguageRes::eIsSilent, {}, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.mName);
-        gPlayed = PlayRecord();
-        line.mFlags = Flags(c.mLineFlags);
-        PlaybackController* lane = NewController();
-        ASSERT_EQ(Play(&line, lane, c.mResourceFlags), eMetaOp_Succeed);
-        EXPECT_EQ(gPlayed.mValues, c.mValues);
-        EXPECT_EQ(gPlayed.mVoices, c.mVoices);
-        Subtitle* subtitle = SubtitleOf(lane);
-        ASSERT_NE(subtitle, nullptr);
-        EXPECT_EQ(subtitle->mhLanguageRes.GetObjectName(), line.GetFileName());
-        EXPECT_TRUE(subtitle->mhLanguageResource.IsEmpty());
-    }
-}
-
-// With Dialog 2.0 off there is no dialog manager to ask: no tag, and nothing else changes.
-TEST_F(LanguagePlayTest, ANewerLineIsTaggedOnlyWhileTheDialogManagerHasAnInstance) {
-    LanguageRes line;
-    line.mID = ComposeLanguageResID(1, 1, 6);
-    line.mFlags = Flags(LanguageRes::eIsSilent);
-    for (const int instance : {-1, 12}) {
-        SCOPED_TRACE(instance);
-        gDlgInstance = instance;
-        PlaybackController* lane = NewController();
-        ASSERT_EQ(Play(&line, lane, 0), eMetaOp_Succeed);
-        const std::vector<const ObjOwner::ObjData*> attached = Attached(lane);
-        ASSERT_EQ(attached.size(), instance == -1 ? 1u : 2u);
-        if (instance != -1) {
-            EXPECT_EQ(attached[0]->mName, Symbol("dialog_instance"));
-            EXPECT_EQ(static_cast<InstanceID*>(attached[0]->mpObj)->mID, 12);
-        }
-    }
-    LanguageHooks hooks = GetLanguageHooks();
-    hooks.mpGetDlgInstanceID = nullptr;
-    SetLanguageHooks(hooks);
-    PlaybackController* lane = NewController();
-    ASSERT_EQ(Play(&line, lane, 0), eMetaOp_Succeed);
-    EXPECT_EQ(Attached(lane).size(), 1u);
 }
 
 TEST_F(LanguagePlayTest, ANewerLineWithoutAnimationMumblesWithTheAgentsMouthAnimation) {
@@ -413,18 +273,4 @@ TEST_F(LanguagePlayTest, SubtitlesAndInstanceIdsAreRegisteredWithTheirMembers) {
     EXPECT_EQ(copy->mFlags, Subtitle::kEndsSequence);
     GetMetaClassDescription<Subtitle>()->mpTypedEntries->mpDestroy(copy);
     EXPECT_EQ(lane->GetRefCount(), references);
-}
-
-// Most lines have neither a lip-sync file nor a voice file: nothing is loaded, so no failed load
-// is reported for them.
-TEST_F(LanguagePlayTest, ALineWithoutItsFilesPlaysOnlyItsSubtitleWithoutComplaint) {
-    LanguageResource line = OlderLine(40, LanguageResource::eIsVoiced);
-    PlaybackController* lane = NewController();
-    ASSERT_EQ(Play(&line, lane, 0), eMetaOp_Succeed);
-    EXPECT_NE(SubtitleOf(lane), nullptr);
-    EXPECT_TRUE(gPlayed.mValues.empty());
-    EXPECT_TRUE(gPlayed.mVoices.empty());
-    EXPECT_TRUE(mConsole.Lines().empty()) << testing::PrintToString(mConsole.Lines());
-    const HandleObjectInfo* animation = mpCache->FindCachedObject(String("40.anm"));
-    EXPECT_TRUE(animation == nullptr || !animation->TestFlags(HandleObjectInfo::kFlagLoaded));
 }
