@@ -1,9 +1,10 @@
-// What the line records of both language systems do alike: how long a line lasts, the files it
-// names, and what its chore lane plays (subtitle, dialog tag, lip sync, voice). One typed suite
-// over the older LanguageResource and the newer LanguageRes.
+// The line records of both language systems: how long a line lasts, the files it names, and what
+// its chore lane plays (subtitle, dialog tag, lip sync, voice): one typed suite over the older
+// LanguageResource and the newer LanguageRes for what they do alike, then what only one does.
 #include "animation/AnimatedValueInterface.h"
 #include "animation/Animation.h"
 #include "animation/ComputedValue.h"
+#include "chore/AnimOrChore.h"
 #include "chore/ChoreInst.h"
 #include "language/LanguageHooks.h"
 #include "language/LanguageRes.h"
@@ -13,12 +14,17 @@
 #include "playback/PlaybackConstants.h"
 #include "playback/PlaybackController.h"
 #include "playback/PlaybackHooks.h"
+#include "propertyset/PropertySet.h"
+#include "propertyset/PropertySetHooks.h"
 #include "resources/HandleObjectInfo.h"
 #include "resources/ObjCacheMgr.h"
+#include "scene/Agent.h"
 #include "testsupport/ConsoleRecorder.h"
+#include "testsupport/DescriptionInfo.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
@@ -128,6 +134,8 @@ protected:
 
     LineRecordTest() : mSavedHooks(GetLanguageHooks()) {
         RegisterPlaybackTypes();
+        InstallPropertySetHooks();
+        GetMetaClassDescription<PropertySet>();
         GetMetaClassDescription<Animation>();
         GetMetaClassDescription<Record>();
         GetMetaClassDescription<Subtitle>();
@@ -151,31 +159,37 @@ protected:
             controller->Kill();
         mControllers.clear();
         PlaybackController::DeleteUnreferenced();
+        while (Agent* agent = Agent::AllAgents().GetHead()) {
+            Ptr<Agent> pointer(agent);
+            Agent::DeleteAgent(pointer);
+        }
         SetLanguageHooks(mSavedHooks);
         mpCache.reset();
         HandleObjectInfo::DeleteDeadRecords();
     }
 
-    void CacheVoice(std::uint32_t id) {
-        mpCache->AddCachedObject<SoundData>(String((RecordStem(id) + ".wav").c_str()),
+    void CacheSound(const char* name) {
+        mpCache->AddCachedObject<SoundData>(String(name),
                                             static_cast<SoundData*>(MetaClassDescription_Typed<SoundData>::New()));
     }
-    // An animation cached under "<id>.anm" with one value named after it.
-    void CacheAnimation(std::uint32_t id) {
-        const std::string name = RecordStem(id) + ".anm";
+    void CacheVoice(std::uint32_t id) { CacheSound((RecordStem(id) + ".wav").c_str()); }
+    // An animation cached under name with one value named after it.
+    void CacheAnimation(const char* name) {
         auto* animation = static_cast<Animation*>(GetMetaClassDescription<Animation>()->New());
-        animation->mName = Symbol(name.c_str());
-        animation->AddValue(new RecordValue(name.c_str()));
-        mpCache->AddCachedObject<Animation>(String(name.c_str()), animation);
+        animation->mName = Symbol(name);
+        animation->AddValue(new RecordValue(name));
+        mpCache->AddCachedObject<Animation>(String(name), animation);
     }
+    void CacheAnimation(std::uint32_t id) { CacheAnimation((RecordStem(id) + ".anm").c_str()); }
 
     PlaybackController* NewController() {
         mControllers.emplace_back(new PlaybackController());
         return mControllers.back().Get();
     }
 
-    // The line's operation eMetaOpPlay on a lane with the resource flags.
-    MetaOpResult Play(Record* line, PlaybackController* controller, std::uint32_t flags) {
+    // The line's operation eMetaOpPlay on a lane with the resource flags, for the world agent.
+    template <class Line>
+    MetaOpResult Play(Line* line, PlaybackController* controller, std::uint32_t flags, Agent* worldAgent = nullptr) {
         mResource.mFlags.mFlags = flags;
         ChorePlayContext context;
         context.mpController = controller;
@@ -183,7 +197,9 @@ protected:
         context.mpAddAnimatedValue = &TakeRecordValue;
         context.mpChoreAgent = &mChoreAgent;
         context.mpResource = &mResource;
-        return Meta::PerformOperation(line, GetMetaClassDescription<Record>(), nullptr, eMetaOpPlay, &context);
+        context.mpWorldAgent = worldAgent;
+        context.mpAgent = worldAgent;
+        return Meta::PerformOperation(line, GetMetaClassDescription<Line>(), nullptr, eMetaOpPlay, &context);
     }
 
     static std::vector<const ObjOwner::ObjData*> Attached(const PlaybackController* controller) {
@@ -216,6 +232,10 @@ public:
     }
 };
 TYPED_TEST_SUITE(LineRecordTest, Records, RecordNames);
+
+// What only one kind does.
+using OlderLineTest = LineRecordTest<LanguageResource>;
+using NewerLineTest = LineRecordTest<LanguageRes>;
 
 } // namespace
 
@@ -380,7 +400,7 @@ TYPED_TEST(LineRecordTest, NoControllerOrNoLineIsNotForThisOperation) {
     using K = Kind<TypeParam>;
     TypeParam line = K::Make(K::kQuiet, "GUARD", "Halt!", 0);
     EXPECT_EQ(this->Play(&line, nullptr, 0), eMetaOp_NotHandled);
-    EXPECT_EQ(this->Play(nullptr, this->NewController(), 0), eMetaOp_NotHandled);
+    EXPECT_EQ(this->Play(static_cast<TypeParam*>(nullptr), this->NewController(), 0), eMetaOp_NotHandled);
     EXPECT_EQ(Subtitle::GetSubtitleCount(), 0);
 }
 
@@ -412,4 +432,113 @@ TYPED_TEST(LineRecordTest, ALineWithoutItsFilesPlaysOnlyItsSubtitleWithoutCompla
     const HandleObjectInfo* animation =
         this->mpCache->FindCachedObject(String((RecordStem(K::kQuiet) + ".anm").c_str()));
     EXPECT_TRUE(animation == nullptr || !animation->TestFlags(HandleObjectInfo::kFlagLoaded));
+}
+
+TEST_F(OlderLineTest, TwoLinesOnOneControllerKeepTheirOwnSubtitles) {
+    LanguageResource first = Kind<LanguageResource>::Make(1, "GUARD", "Halt!", LanguageResource::eIsSilent);
+    LanguageResource second = Kind<LanguageResource>::Make(2, "GUARD", "Halt!", LanguageResource::eIsSilent);
+    PlaybackController* lane = NewController();
+    const int before = Subtitle::GetSubtitleCount();
+    Play(&first, lane, 0);
+    Play(&second, lane, 0);
+    EXPECT_EQ(Subtitle::GetSubtitleCount(), before + 2);
+    const std::vector<const ObjOwner::ObjData*> attached = Attached(lane);
+    ASSERT_EQ(attached.size(), 2u);
+    EXPECT_NE(attached[0]->mName, attached[1]->mName);
+    char key[32];
+    std::snprintf(key, sizeof key, "anon%08X",
+                  static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(attached[1]->mpObj)));
+    EXPECT_EQ(attached[1]->mName, Symbol(key));
+    // The controller owns them: they go with it.
+    lane->DeleteObjData();
+    EXPECT_EQ(Subtitle::GetSubtitleCount(), before);
+}
+
+TEST_F(NewerLineTest, ANewerLineWithoutAnimationMumblesWithTheAgentsMouthAnimation) {
+    CacheAnimation("mumble.anm");
+    CacheAnimation("phonemes.anm");
+    Ptr<Agent> agent = Agent::CreateAgent(String("Guard"), nullptr);
+    auto* set = static_cast<PropertySet*>(GetMetaClassDescription<PropertySet>()->New());
+    Handle<PropertySet> props = mpCache->AddCachedObject<PropertySet>(String("guard.prop"), set);
+    agent->SetRuntimeProperties(props);
+    AnimOrChore mumble;
+    mumble.mhAnim.SetObject(String("mumble.anm"));
+    set->SetKeyValue<AnimOrChore>(Symbol("Mumble Mouth Animation"), mumble, true);
+
+    LanguageRes line;
+    line.mID = ComposeLanguageResID(1, 1, 7);
+    ASSERT_EQ(Play(&line, NewController(), 0, agent.Get()), eMetaOp_Succeed);
+    EXPECT_EQ(gRecordValues, std::vector<std::string>{"mumble.anm"});
+
+    // The phoneme base plays beside it; a lane without lip sync plays neither.
+    AnimOrChore phonemes;
+    phonemes.mhAnim.SetObject(String("phonemes.anm"));
+    set->SetKeyValue<AnimOrChore>(Symbol("Phoneme Base Animation"), phonemes, true);
+    gRecordValues.clear();
+    ASSERT_EQ(Play(&line, NewController(), 0, agent.Get()), eMetaOp_Succeed);
+    EXPECT_EQ(gRecordValues, (std::vector<std::string>{"mumble.anm", "phonemes.anm"}));
+    gRecordValues.clear();
+    ASSERT_EQ(Play(&line, NewController(), ChoreResource::kNoLipSync, agent.Get()), eMetaOp_Succeed);
+    EXPECT_TRUE(gRecordValues.empty());
+}
+
+TEST_F(NewerLineTest, ANewerLineWhoseAliasIsNowhereShowsOnlyItsSubtitle) {
+    CacheAnimation("line.anm");
+    CacheSound("line.wav");
+    LanguageRes line;
+    line.mID = ComposeLanguageResID(1, 1, 8);
+    line.mIDAlias = ComposeLanguageResID(1, 1, 9);
+    line.mhAnimation.SetObject(String("line.anm"));
+    line.mhVoiceData.SetObject(String("line.wav"));
+    PlaybackController* lane = NewController();
+    ASSERT_EQ(Play(&line, lane, 0), eMetaOp_Succeed);
+    EXPECT_NE(SubtitleOf(lane), nullptr);
+    EXPECT_TRUE(gRecordValues.empty());
+    EXPECT_TRUE(gRecordVoices.empty());
+}
+
+// A subtitle on its own lane's controller would keep the controller alive for ever: the kill
+// lets the controller go, and with it the subtitle.
+TEST_F(OlderLineTest, AKilledLaneIsDeletedWithItsSubtitle) {
+    const int before = Subtitle::GetSubtitleCount();
+    const int controllers = PlaybackController::GetControllerCount();
+    {
+        Ptr<PlaybackController> lane(new PlaybackController());
+        LanguageResource line = Kind<LanguageResource>::Make(2, "GUARD", "Halt!", LanguageResource::eIsSilent);
+        ASSERT_EQ(Play(&line, lane.Get(), 0), eMetaOp_Succeed);
+        ASSERT_EQ(Subtitle::GetSubtitleCount(), before + 1);
+        lane->Kill();
+        EXPECT_EQ(SubtitleOf(lane.Get())->mpController.Get(), nullptr);
+    }
+    PlaybackController::DeleteUnreferenced();
+    EXPECT_EQ(PlaybackController::GetControllerCount(), controllers);
+    EXPECT_EQ(Subtitle::GetSubtitleCount(), before);
+}
+
+TEST_F(OlderLineTest, SubtitlesAndInstanceIdsAreRegisteredWithTheirMembers) {
+    EXPECT_EQ(MembersOf(GetMetaClassDescription<Subtitle>()),
+              (std::vector<MemberInfo>{{"mpController", "Ptr<PtrBase>", 0},
+                                       {"mhLanguageResource", "HandleLock<LanguageResource>", 0},
+                                       {"mhLanguageRes", "HandleLock<LanguageRes>", 0}}));
+    EXPECT_EQ(MembersOf(GetMetaClassDescription<InstanceID>()), (std::vector<MemberInfo>{{"mID", "int", 0}}));
+    EXPECT_STREQ(GetMetaClassDescription<InstanceID>()->mpTypeInfoName, "struct InstanceID");
+
+    // A copy made through the description takes its own references and joins no list.
+    PlaybackController* lane = NewController();
+    Subtitle original;
+    original.Display(lane, Handle<LanguageResource>(String("5.langres")));
+    original.mAgentName = "Guard";
+    original.mFlags = Subtitle::kEndsSequence;
+    const int listed = Subtitle::GetSubtitleCount();
+    const int references = lane->GetRefCount();
+    alignas(Subtitle) unsigned char memory[sizeof(Subtitle)];
+    GetMetaClassDescription<Subtitle>()->mpTypedEntries->mpCopyConstruct(memory, &original);
+    auto* copy = reinterpret_cast<Subtitle*>(memory);
+    EXPECT_EQ(Subtitle::GetSubtitleCount(), listed);
+    EXPECT_EQ(lane->GetRefCount(), references + 1);
+    EXPECT_EQ(copy->mhLanguageResource.GetObjectName(), "5.langres");
+    EXPECT_EQ(copy->mAgentName, "Guard");
+    EXPECT_EQ(copy->mFlags, Subtitle::kEndsSequence);
+    GetMetaClassDescription<Subtitle>()->mpTypedEntries->mpDestroy(copy);
+    EXPECT_EQ(lane->GetRefCount(), references);
 }
