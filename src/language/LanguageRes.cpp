@@ -263,8 +263,8 @@ void LanguageRes::LockOwner() {
 }
 
 void LanguageRes::UnlockOwner() {
-    // Taken first: unlocking may unload an owner, and with it this record. Exactly the records
-    // locked are unlocked, whatever the databases hold by now.
+    // Exactly the records locked are unlocked, whatever the databases hold by now; the list is
+    // emptied first, so an unlock reached again meanwhile finds nothing left to give back.
     std::vector<HandleBase> owners;
     owners.swap(mLockedOwners);
     for (HandleBase& owner : owners)
