@@ -1,6 +1,7 @@
-// The two dialogs. The lamp's conversation is a Dialog 2.0 document: a greeting exchange, a
-// choice of two waiting on the player, each answered by an exchange; the first also runs a
-// script node that switches the lamp on. The chair's is a classic dialog: its start branch
+// The two dialogs. The lamp's conversation is a Dialog 2.0 document: a greeting exchange of three
+// lines, a choice of two waiting on the player, each answered by an exchange of two; the first
+// also runs a script node that switches the lamp on. The exchanges have no chore of their own:
+// each plays the chore the engine generates, its lines in turn. The chair's is a classic dialog: its start branch
 // greets on entering, then offers two items, each of which ends the dialog.
 #include "DemoFiles.h"
 #include "DemoLines.h"
@@ -118,12 +119,8 @@ std::string LampDialogBytes() {
         dlg.mName = "demo_lamp.dlog";
         AddFolder(dlg, "main", {"start"});
         dlg.AddNode(Link(new DlgNodeStart(), "start", "start chain", "greeting", true));
-        // Each speaker's turn is an exchange of its own: the lines of one exchange would show
-        // their subtitles together.
-        dlg.AddNode(Link(Exchange(dlg, {5101}), "greeting", "start", "greeting reply", false));
-        dlg.AddNode(Link(Exchange(dlg, {5102}), "greeting reply", "greeting", "choices", false));
-        auto* choices =
-            static_cast<DlgNodeChoices*>(Link(new DlgNodeChoices(), "choices", "greeting reply", "wait", false));
+        dlg.AddNode(Link(Exchange(dlg, {5101, 5102, 5107}), "greeting", "start", "choices", false));
+        auto* choices = static_cast<DlgNodeChoices*>(Link(new DlgNodeChoices(), "choices", "greeting", "wait", false));
         choices->mChoices.AddChild(Choice("switch on", "lamp on"));
         choices->mChoices.AddChild(Choice("leave", "bye"));
         dlg.AddNode(choices);
@@ -131,22 +128,20 @@ std::string LampDialogBytes() {
         wait->AddCondition(new DlgConditionInput());
         dlg.AddNode(wait);
         // First choice: the exchange, then the script that lights the lamp, then the end.
-        dlg.AddNode(Link(Exchange(dlg, {5103}), "lamp on", "switch on", "lamp on reply", true));
-        dlg.AddNode(Link(Exchange(dlg, {5104}), "lamp on reply", "lamp on", "light", false));
-        auto* light = static_cast<DlgNodeScript*>(Link(new DlgNodeScript(), "light", "lamp on reply", "exit", false));
+        dlg.AddNode(Link(Exchange(dlg, {5103, 5104}), "lamp on", "switch on", "light", true));
+        auto* light = static_cast<DlgNodeScript*>(Link(new DlgNodeScript(), "light", "lamp on", "exit", false));
         light->mScriptText = "DemoLampLit()";
         light->mbBlocking = false;
         dlg.AddNode(light);
         dlg.AddNode(Link(new DlgNodeExit(), "exit", "light", nullptr, false));
         // Second choice: a goodbye.
-        dlg.AddNode(Link(Exchange(dlg, {5105}), "bye", "leave", "bye reply", true));
-        dlg.AddNode(Link(Exchange(dlg, {5106}), "bye reply", "bye", "bye exit", false));
-        dlg.AddNode(Link(new DlgNodeExit(), "bye exit", "bye reply", nullptr, false));
+        dlg.AddNode(Link(Exchange(dlg, {5105, 5106}), "bye", "leave", "bye exit", true));
+        dlg.AddNode(Link(new DlgNodeExit(), "bye exit", "bye", nullptr, false));
         dlg.RebuildTables();
     });
     return CheckedReadBack<Dlg>(bytes, [](Dlg& back) {
-        return back.mNodes.GetSize() == 12 && back.FindChainFirstNode(Id("lamp on")) == back.FindNode(Id("start")) &&
-               back.mLangDB.mLanguageResources.size() == 6;
+        return back.mNodes.GetSize() == 9 && back.FindChainFirstNode(Id("lamp on")) == back.FindNode(Id("start")) &&
+               back.mLangDB.mLanguageResources.size() == 7;
     });
 }
 

@@ -33,6 +33,7 @@ inline constexpr DemoLine kDemoLines[] = {
     {5104, "Lamp", "Yes, please! Ah, light at last.", true},
     {5105, "Hero", "Sorry, I will let you rest.", true},
     {5106, "Lamp", "Mmm. Good night, then.", true},
+    {5107, "Hero", "All day long, in the dark?", true},
     // The same remarks in the Dialog 2.0 game, each a chain of the remarks dialog.
     {5201, "Hero", "A crate of old books. Nothing I need today.", true},
     {5202, "Hero", "The television plays the same old film.", true},

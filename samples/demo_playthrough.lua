@@ -116,7 +116,13 @@ local function FirstPart()
 
     Step("click the lamp")
     ClickAgent("Lamp")
-    Sleep(0.5)
+    -- The greeting's three lines show one at a time: the picture is taken during the second.
+    local function LampSpeaks()
+        return Game.subtitle ~= nil and string.find(Game.subtitle, "Lamp: ", 1, true) == 1
+    end
+    if WaitFor(function() return LampSpeaks() or Game.choices ~= nil end, 20) and LampSpeaks() then
+        KeyFrame("the lamp's greeting")
+    end
     WaitFor(function() return Game.choices ~= nil or Idle() end, 20)
     if Game.choices ~= nil then
         KeyFrame("the lamp's choices")

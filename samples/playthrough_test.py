@@ -48,9 +48,15 @@ EXPECTED = [
     r"Rollover: Lamp: A tall floor lamp",
     r"Walking to the lamp",
     r"Talking to the lamp \(Dialog 2\.0\)",
+    r"Subtitle: Hero: Hello, lamp\. Are you awake\?",
+    r"Subtitle: Lamp: Bzzz\. I am always awake\. I just sit here in the dark\.",
+    r"Key frame: the lamp's greeting",
+    r"Subtitle: Hero: All day long, in the dark\?",
     r"Choices: 1\. Shall I switch you on\? / 2\. Sorry, I will let you rest\.",
     r"Key frame: the lamp's choices",
     r"Chose 1: Shall I switch you on\?",
+    r"Subtitle: Hero: Shall I switch you on\?",
+    r"Subtitle: Lamp: Yes, please! Ah, light at last\.",
     r"The lamp is lit",
     r"The lamp's conversation is over",
     r"Key frame: the lamp is lit",
@@ -287,10 +293,10 @@ def check_pictures(pictures, televisions, work, references, update, failures):
             diff = bytes(min(255, 4 * abs(x - y)) for x, y in zip(a, b))
             write_png(os.path.join(work, slug + "_diff.png"), 160, 120, diff)
 
-    for name in ["the reading room", "the lamp's choices", "the lamp is lit", "the hall", "after loading",
-                 "the chair's choices"]:
+    for name in ["the reading room", "the lamp's greeting", "the lamp's choices", "the lamp is lit", "the hall",
+                 "after loading", "the chair's choices"]:
         failures.check(name in pictures, "no picture of the key frame \"%s\"" % name)
-    if len(small) < 6:
+    if len(small) < 7:
         return
     # A room is drawn: the picture is far from black.
     for name, picture in small.items():
@@ -302,7 +308,8 @@ def check_pictures(pictures, televisions, work, references, update, failures):
                    % (before, after))
     # The television plays its film on its screen: every frame of the film is far brighter than
     # the dark screen beneath it.
-    for name in ("the reading room", "the lamp's choices", "the lamp is lit", "the chair's choices"):
+    for name in ("the reading room", "the lamp's greeting", "the lamp's choices", "the lamp is lit",
+                 "the chair's choices"):
         if not failures.check(name in televisions, "no place of the television at the key frame \"%s\"" % name):
             continue
         x, y = televisions[name]
@@ -316,6 +323,17 @@ def check_pictures(pictures, televisions, work, references, update, failures):
     # After the load the game is back in the hall.
     loaded = mean_colour(small["after loading"], (0.0, 0.1, 1.0, 0.6))
     failures.check(loaded[2] > loaded[0], "after loading, the picture is not the hall (%s)" % (loaded,))
+    # The lamp's greeting is spoken line by line: while the lamp speaks, its line alone is the
+    # subtitle, white on its panel at the bottom (the reference holds its words); when the answers
+    # wait, or the conversation is over, no subtitle is left.
+    for name, shown in (("the lamp's greeting", True), ("the lamp's choices", False), ("the lamp is lit", False)):
+        width, height, rgb = pictures[name]
+        white = 0
+        for y in range(height * 4 // 5, height):
+            for x in range(width // 8, width * 7 // 8):
+                white += 1 if min(rgb[(y * width + x) * 3:(y * width + x) * 3 + 3]) > 200 else 0
+        failures.check((white > 500) == shown, "the subtitle at the bottom of \"%s\" is %s (%d white pixels)"
+                       % (name, "missing" if shown else "still there", white))
     # The answers of both dialog systems are written in the font, light blue on their panel,
     # below the middle.
     for name in ("the lamp's choices", "the chair's choices"):

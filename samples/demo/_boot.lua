@@ -13,6 +13,8 @@ local Game = {
     choices = nil,     -- the answers on screen: {texts..., pick = function(n)}
     ambience = nil,    -- the room's loop
     walk = nil,        -- the controller of the current walk
+    subtitle = nil,    -- the line on screen
+    subtitleId = nil,  -- its subtitle's id
 }
 
 -- Where each room keeps its floor, its camera and its loop, and where the character stands
@@ -105,15 +107,24 @@ function DemoChooseSecond()
     Choose(2)
 end
 
--- Subtitles: every spoken line shows at the bottom while it plays.
+-- Subtitles: every spoken line shows at the bottom while it plays. When one line gives way to
+-- the next in the same frame, the next may come before the last one goes: only the line shown
+-- is taken away.
 function DemoSubtitleShown(id)
     local line = SubtitleGetPrefix(id) .. ": " .. SubtitleGetText(id)
     ShowText("SubtitleText", line)
+    Game.subtitle = line
+    Game.subtitleId = id
     Say("Subtitle: " .. line)
 end
 
 function DemoSubtitleGone(id)
+    if id ~= Game.subtitleId then
+        return
+    end
     ShowText("SubtitleText", "")
+    Game.subtitle = nil
+    Game.subtitleId = nil
 end
 
 function DemoSkipLine()

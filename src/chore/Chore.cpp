@@ -144,6 +144,15 @@ void Chore::SetLength(float length) {
     mLength = latest;
 }
 
+void Chore::MarkSubtitleSequence() {
+    if (mResources.IsEmpty())
+        return;
+    if (const Ptr<ChoreResource>& first = mResources[0])
+        first->mFlags.mFlags |= ChoreResource::kBeginsSequence;
+    if (const Ptr<ChoreResource>& last = mResources[mResources.GetSize() - 1])
+        last->mFlags.mFlags |= ChoreResource::kEndsSequence;
+}
+
 namespace {
 
 Map<String, String>& DefaultAgentRemap() {

@@ -71,6 +71,10 @@ public:
     // A length above 0 is stored; any other (NaN included) makes the length the latest end over
     // the resources' last blocks and their animated values, 0 for a chore without resources.
     void SetLength(float length);
+    // The first resource begins a subtitle sequence and the last ends it
+    // (ChoreResource::kBeginsSequence, kEndsSequence): the lines of a chore made of lines, played
+    // in turn, are one sequence. Nothing for a chore without resources.
+    void MarkSubtitleSequence();
 
     // The table of chore agent names to world agent names that instances use when they are given
     // none (or an empty one). Process-wide, empty at start, main thread only.

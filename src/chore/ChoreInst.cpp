@@ -121,6 +121,7 @@ Ptr<ChoreAgentInst> ChoreAgentInst::Build(Chore& chore, ChoreAgent& choreAgent, 
         context.mpAgent = agent;
         context.mpInstance = instance;
         context.mpAddAnimatedValue = &TakeValue;
+        context.mpChore = &chore;
         context.mpChoreAgent = &choreAgent;
         context.mpResource = resource.Get();
         context.mpAgentInst = instance;
@@ -327,14 +328,25 @@ void ChoreInst::Update() {
         PlaybackController* controller = lane.mpController.Get();
         if (controller == nullptr)
             continue;
-        float start = 0.0f;
         // A resource without blocks plays for the whole chore.
-        const bool inBlock = lane.mpResource->mBlocks.IsEmpty() || lane.mpResource->FindBlockAt(time, start);
-        const bool play = active && inBlock;
-        if (play)
-            controller->SetTime(time - start);
-        if (controller->IsActive() != play)
-            controller->SetActive(play);
+        const bool whole = lane.mpResource->mBlocks.IsEmpty();
+        const ChoreResource::Block* block = whole ? nullptr : lane.mpResource->FindBlockAt(time);
+        const bool play = active && (whole || block != nullptr);
+        if (block != nullptr) {
+            // The lane lasts as long as its block, so a line's time left ends with the line.
+            controller->SetLength(block->mEndTime - block->mStartTime);
+            controller->SetTime(time - block->mStartTime);
+        } else if (play) {
+            controller->SetTime(time);
+        }
+        // What the lane plays contributes only while it plays: the subtitle of a line shows
+        // exactly for its block. Deactivated before, activated after, so the mixers hear one
+        // weight change either way.
+        if (!play && controller->IsActive())
+            controller->SetActive(false);
+        controller->SetOwnedContribution(play ? 1.0f : 0.0f);
+        if (play && !controller->IsActive())
+            controller->SetActive(true);
     }
 }
 
@@ -441,9 +453,10 @@ PlaybackController* ChoreInst::LaneFor(int resourceIndex) {
     Ptr<PlaybackController> lane(new PlaybackController());
     if (!lane)
         return nullptr;
-    // The chore's contribution reaches the agents through the chore's controller: the lanes
-    // keep theirs at 1.
+    // The chore's contribution reaches the agents through the chore's controller: a lane's own
+    // is 1 while it plays its block and 0 otherwise (Update), starting at 0.
     lane->SetFlags(PlaybackFlags::kContributionDisabled);
+    lane->SetOwnedContribution(0.0f);
     // What the resources read of the chore's controller while they hand their values over.
     lane->SetFlags(mpController->GetFlags() & PlaybackFlags::kSkipConstantValues);
     lane->SetName(Symbol(resource->mResName));

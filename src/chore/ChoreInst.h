@@ -22,8 +22,10 @@ class PlaybackController;
 
 // What each resource's operation eMetaOpPlay receives while a chore instance is built: what an animation
 // reads (AnimationPlayRequest: the lane's controller, the resource's blocks and flags, the world
-// agent, the agent instance as value taker), and the chore agent and the resource themselves.
+// agent, the agent instance as value taker), and the chore, the chore agent and the resource
+// themselves.
 struct ChorePlayContext : AnimationPlayRequest {
+    const Chore* mpChore = nullptr; // the chore being instanced (a chore inside it keeps it)
     ChoreAgent* mpChoreAgent = nullptr;
     ChoreResource* mpResource = nullptr;
     ChoreAgentInst* mpAgentInst = nullptr;
@@ -109,9 +111,11 @@ void PtrModifyRefCount(ChoreAgentInst* instance, int delta);
 // its object data (empty Symbol).
 //
 // Each enabled resource that an agent plays gets a lane: a child controller of the chore's
-// controller (contribution kept at 1), whose time the per-frame update (UpdateAll) sets to the
-// chore's time minus the start of the resource's block at that time, and which is active only
-// while the chore's controller is and the time lies in one of the resource's blocks. The agents'
+// controller whose time the per-frame update (UpdateAll) sets to the chore's time minus the start
+// of the resource's block at that time (its length: the block's), and which is active, with a
+// contribution of 1, only while the chore's controller is active and the time lies in one of the
+// resource's blocks (ends included); otherwise it is inactive and contributes 0. The chore's own
+// contribution is not the lanes' (it reaches the agents once, through the chore's controller). The agents'
 // instances are applied to their world agents under the chore's controller
 // (AnimationManager::ApplyAnimation, all targets). Killing the chore's controller kills the lanes
 // and ends the agents' instances; its completion runs PlaybackCompleted.

@@ -24,14 +24,12 @@ float ChoreResource::GetLatestEnd() const {
     return end;
 }
 
-bool ChoreResource::FindBlockAt(float time, float& blockStart) const {
+const ChoreResource::Block* ChoreResource::FindBlockAt(float time) const {
     for (const Block& block : mBlocks) {
-        if (time >= block.mStartTime && time <= block.mEndTime) {
-            blockStart = block.mStartTime;
-            return true;
-        }
+        if (time >= block.mStartTime && time <= block.mEndTime)
+            return &block;
     }
-    return false;
+    return nullptr;
 }
 
 void ChoreResource::Block::RegisterMetaClass(MetaClassDescription* description) {

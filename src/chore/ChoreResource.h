@@ -65,9 +65,8 @@ public:
     // The end of the last block, or of the latest value of mControlAnimation; 0 when it has
     // neither.
     float GetLatestEnd() const;
-    // Whether time (seconds of the chore) lies within one of the blocks; the first such block's
-    // start goes to blockStart.
-    bool FindBlockAt(float time, float& blockStart) const;
+    // The first block time (seconds of the chore) lies within, ends included; null when none.
+    const Block* FindBlockAt(float time) const;
 
     static void RegisterMetaClass(MetaClassDescription* description);
 

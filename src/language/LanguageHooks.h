@@ -8,6 +8,7 @@
 #include <vector>
 
 class HandleBase;
+class HandleObjectInfo;
 class LanguageDB;
 class LanguageRes;
 class PlaybackController;
@@ -77,6 +78,9 @@ struct LanguageHooks {
     // dlg data: the line text, bracketed spans removed, of the Text node of that name in the
     // document the handle holds. Null: eTextSourceUnused.
     TextSourceResult (*mpFindDlgNodeText)(const HandleBase& dlg, const String& nodeName, String* text) = nullptr;
+    // dlg data: the cache record of the loaded dialog that holds the database (embedded, or its
+    // external file), which a locked line record keeps loaded. Null: no dialog is locked.
+    HandleObjectInfo* (*mpFindDatabaseOwner)(LanguageDB* database) = nullptr;
 
     template <class Visit> void ForEach(Visit&& visit) const {
         visit("mpFindInLookupMap", mpFindInLookupMap != nullptr);
@@ -97,9 +101,10 @@ struct LanguageHooks {
         visit("mpBindTextDlgFileKey", mpBindTextDlgFileKey != nullptr);
         visit("mpAddTextDlgFileKey", mpAddTextDlgFileKey != nullptr);
         visit("mpFindDlgNodeText", mpFindDlgNodeText != nullptr);
+        visit("mpFindDatabaseOwner", mpFindDatabaseOwner != nullptr);
     }
 };
-static_assert(sizeof(LanguageHooks) == 18 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(LanguageHooks) == 19 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const LanguageHooks& GetLanguageHooks();
 // Replaces every hook at once. Install<Lib>Hooks() only (tests excepted).

@@ -52,6 +52,9 @@ Subtitle* NewSubtitle(const ChorePlayContext& context) {
         subtitle->mFlags |= Subtitle::kEndsSequence;
     if (context.mpChoreAgent != nullptr)
         subtitle->mAgentName = context.mpChoreAgent->mAgentName;
+    // The lines of one chore make one sequence.
+    if (context.mpChore != nullptr)
+        subtitle->mSequenceName = context.mpChore->mName;
     return subtitle;
 }
 
@@ -90,86 +93,111 @@ bool HasObject(const HandleBase& handle) {
     return !handle.IsEmpty() && (handle.IsLoaded() || handle.ObjectExists());
 }
 
+// The lane of a line belongs to the dialog run that builds the chore: the classic dialog's
+// instance for older records, the Dialog 2.0 manager's for newer ones (none while it is off).
+int PlayingInstance(const LanguageResource*) {
+    const auto instance = GetLanguageHooks().mpGetDialogInstanceID;
+    return instance != nullptr ? instance() : -1;
+}
+int PlayingInstance(const LanguageRes*) {
+    const auto instance = GetLanguageHooks().mpGetDlgInstanceID;
+    return instance != nullptr ? instance() : -1;
+}
+
+String LineName(const LanguageResource& line) {
+    return line.GetResourceName();
+}
+String LineName(const LanguageRes& line) {
+    return line.GetFileName();
+}
+
+// The record whose lip sync and voice play: the line itself, or for a newer line with an alias
+// the alias's record (null when no database holds it).
+LanguageResource* Performer(LanguageResource& line) {
+    return &line;
+}
+LanguageRes* Performer(LanguageRes& line) {
+    return line.mIDAlias != 0 ? LanguageDB::FindLanguageRes(line.mIDAlias, nullptr, true) : &line;
+}
+
+Handle<SoundData> VoiceOf(const LanguageResource& line) {
+    return line.GetVoiceResource();
+}
+Handle<SoundData> VoiceOf(const LanguageRes& line) {
+    return line.GetVoiceResource(true);
+}
+
+void PlayLipSync(const LanguageResource& line, ChorePlayContext& context) {
+    if (context.mResourceFlags & (ChoreResource::kNoLipSync | ChoreResource::kNoLipSyncOlder))
+        return;
+    // The derived "<id>.anm" is often missing: looked for before it is loaded.
+    const Handle<Animation> animation = line.GetAnimationResource();
+    if (HasObject(animation))
+        PlayResource(animation, context);
+}
+
+// The line's animation, else the agent's "Mumble Mouth Animation"; beside it the agent's
+// "Phoneme Base Animation".
+void PlayLipSync(const LanguageRes& line, ChorePlayContext& context) {
+    if (context.mResourceFlags & ChoreResource::kNoLipSync)
+        return;
+    PropertySet* properties = context.mpWorldAgent != nullptr ? context.mpWorldAgent->GetRuntimeProperties() : nullptr;
+    Handle<Animation> animation = line.GetAnimationResource();
+    if (!HasObject(animation)) {
+        animation = Handle<Animation>();
+        AnimOrChore mumble;
+        if (properties != nullptr &&
+            properties->GetKeyValue<AnimOrChore>(Symbol("Mumble Mouth Animation"), mumble, true)) {
+            if (mumble.mhAnim.GetObject() != nullptr)
+                animation = mumble.mhAnim;
+            else if (mumble.mhChore.GetObject() != nullptr)
+                PlayResource(mumble.mhChore, context);
+        }
+    }
+    if (!animation.IsEmpty())
+        PlayResource(animation, context);
+    AnimOrChore phonemes;
+    if (properties != nullptr &&
+        properties->GetKeyValue<AnimOrChore>(Symbol("Phoneme Base Animation"), phonemes, true) &&
+        IsPlayable(phonemes)) {
+        if (phonemes.mhAnim.GetObject() != nullptr)
+            PlayResource(phonemes.mhAnim, context);
+        else
+            PlayResource(phonemes.mhChore, context);
+    }
+}
+
+// Operation eMetaOpPlay of either record: the lane, the subtitle under the line's own name, then
+// unless the performing record is silent its lip sync and voice.
+template <class Record> MetaOpResult PlayLine(void* object, void* userData) {
+    PlaybackController* controller = LaneOf(object, userData);
+    if (controller == nullptr)
+        return eMetaOp_NotHandled;
+    auto& line = *static_cast<Record*>(object);
+    auto& context = *static_cast<ChorePlayContext*>(userData);
+    PrepareLane(controller, PlayingInstance(&line));
+
+    if (Subtitle* subtitle = NewSubtitle(context)) {
+        subtitle->Display(controller, Handle<Record>(LineName(line)));
+        AttachSubtitle(controller, subtitle);
+    }
+
+    const Record* performer = Performer(line);
+    if (performer == nullptr || performer->mFlags.Test(Record::eIsSilent))
+        return eMetaOp_Succeed;
+    PlayLipSync(*performer, context);
+    PlayVoice(VoiceOf(*performer), controller, LineName(*performer).c_str());
+    return eMetaOp_Succeed;
+}
+
 } // namespace
 
 MetaOpResult LanguageResource::MetaOperation_Play(void* object, MetaClassDescription*, MetaMemberDescription*,
                                                   void* userData) {
-    PlaybackController* controller = LaneOf(object, userData);
-    if (controller == nullptr)
-        return eMetaOp_NotHandled;
-    auto* line = static_cast<LanguageResource*>(object);
-    auto& context = *static_cast<ChorePlayContext*>(userData);
-    const auto dialogInstance = GetLanguageHooks().mpGetDialogInstanceID;
-    PrepareLane(controller, dialogInstance != nullptr ? dialogInstance() : -1);
-
-    if (Subtitle* subtitle = NewSubtitle(context)) {
-        subtitle->Display(controller, Handle<LanguageResource>(line->GetResourceName()));
-        AttachSubtitle(controller, subtitle);
-    }
-
-    const bool silent = line->mFlags.Test(eIsSilent);
-    const std::uint32_t flags = context.mResourceFlags;
-    if (!(flags & (ChoreResource::kNoLipSync | ChoreResource::kNoLipSyncOlder)) && !silent) {
-        // The derived "<id>.anm" is often missing: looked for before it is loaded.
-        const Handle<Animation> animation = line->GetAnimationResource();
-        if (HasObject(animation))
-            PlayResource(animation, context);
-    }
-    if (!silent)
-        PlayVoice(line->GetVoiceResource(), controller, line->GetResourceName().c_str());
-    return eMetaOp_Succeed;
+    return PlayLine<LanguageResource>(object, userData);
 }
 
 MetaOpResult LanguageRes::MetaOperation_Play(void* object, MetaClassDescription*, MetaMemberDescription*,
                                              void* userData) {
-    PlaybackController* controller = LaneOf(object, userData);
-    if (controller == nullptr)
-        return eMetaOp_NotHandled;
-    LanguageRes* line = static_cast<LanguageRes*>(object);
-    auto& context = *static_cast<ChorePlayContext*>(userData);
-    // Without the dialog manager (Dialog 2.0 off) there is no instance to tag.
-    const auto dlgInstance = GetLanguageHooks().mpGetDlgInstanceID;
-    PrepareLane(controller, dlgInstance != nullptr ? dlgInstance() : -1);
-
-    if (Subtitle* subtitle = NewSubtitle(context)) {
-        subtitle->Display(controller, Handle<LanguageRes>(line->GetFileName()));
-        AttachSubtitle(controller, subtitle);
-    }
-
-    if (line->mIDAlias != 0) {
-        line = LanguageDB::FindLanguageRes(line->mIDAlias, nullptr, true);
-        if (line == nullptr)
-            return eMetaOp_Succeed;
-    }
-
-    const bool silent = line->mFlags.Test(eIsSilent);
-    PropertySet* properties = context.mpWorldAgent != nullptr ? context.mpWorldAgent->GetRuntimeProperties() : nullptr;
-    if (!(context.mResourceFlags & ChoreResource::kNoLipSync) && !silent) {
-        Handle<Animation> animation = line->GetAnimationResource();
-        if (!HasObject(animation)) {
-            animation = Handle<Animation>();
-            AnimOrChore mumble;
-            if (properties != nullptr &&
-                properties->GetKeyValue<AnimOrChore>(Symbol("Mumble Mouth Animation"), mumble, true)) {
-                if (mumble.mhAnim.GetObject() != nullptr)
-                    animation = mumble.mhAnim;
-                else if (mumble.mhChore.GetObject() != nullptr)
-                    PlayResource(mumble.mhChore, context);
-            }
-        }
-        if (!animation.IsEmpty())
-            PlayResource(animation, context);
-        AnimOrChore phonemes;
-        if (properties != nullptr &&
-            properties->GetKeyValue<AnimOrChore>(Symbol("Phoneme Base Animation"), phonemes, true) &&
-            IsPlayable(phonemes)) {
-            if (phonemes.mhAnim.GetObject() != nullptr)
-                PlayResource(phonemes.mhAnim, context);
-            else
-                PlayResource(phonemes.mhChore, context);
-        }
-    }
-    if (!silent)
-        PlayVoice(line->GetVoiceResource(true), controller, line->GetFileName().c_str());
-    return eMetaOp_Succeed;
+    return PlayLine<LanguageRes>(object, userData);
 }

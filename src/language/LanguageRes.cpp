@@ -1,11 +1,9 @@
 #include "language/LanguageRes.h"
 
-#include "app/GameEngine.h"
 #include "core/Console.h"
 #include "language/LanguageDB.h"
 #include "language/LanguageHooks.h"
-#include "language/LanguageNames.h"
-#include "language/LineText.h"
+#include "language/LineLength.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
@@ -13,10 +11,10 @@
 #include "meta/MetaSerialize.h"
 #include "resources/HandleObjectInfo.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -91,6 +89,8 @@ LanguageRes::~LanguageRes() {
 }
 
 void LanguageRes::DetachFromCache() {
+    // A handle to "<id>.lang" no longer leads here: what it locked is not held for it either.
+    UnlockOwner();
     HandleObjectInfo* record = mpCacheRecord;
     mpCacheRecord = nullptr;
     if (record == nullptr || record->GetObject() != this)
@@ -172,43 +172,19 @@ Handle<SoundData> LanguageRes::GetVoiceResource(bool requireExisting) const {
 
 float LanguageRes::GetTimedTextLength(const LocalizeInfo& info) {
     const LanguageResLocal* local = FindLocalBest(info);
-    const float letters = local != nullptr ? static_cast<float>(local->mText.size()) : 0.0f;
-    return std::max(GameEngine::GetTimedTextMinSeconds(), GameEngine::GetTimedTextSecondsPerLetter() * letters);
+    return EstimateReadingSeconds(local != nullptr ? local->mText.size() : 0);
 }
 
 float LanguageRes::GetVoiceLength() const {
-    const auto length = GetLanguageHooks().mpGetVoiceLength;
-    if (length == nullptr)
-        return 0.0f;
-    const Handle<SoundData> voice = GetVoiceResource(true);
-    if (voice.IsEmpty() || voice.GetObject() == nullptr)
-        return 0.0f;
-    const float seconds = length(voice);
-    return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
+    return GetVoiceSeconds(GetVoiceResource(true));
 }
 
 void LanguageRes::ParseLengthOverride(const LocalizeInfo& info) {
     if (!mFlags.Test(eIsSilent) || std::fabs(mLengthOverride) > 1e-6f)
         return;
-    const LanguageResLocal* local = FindLocalBest(info);
-    if (local == nullptr)
-        return;
-    DCArray<String> directions;
-    CollectDelimitedText(local->mText, directions, LanguageNames::kDirectiveOpen.data(),
-                         LanguageNames::kDirectiveClose.data());
-    const auto hook = GetLanguageHooks().mpReadSilentDirection;
-    const auto read = hook != nullptr ? hook : &ReadSilentDirection;
-    for (const String& direction : directions) {
-        bool hasLength = false;
-        float length = 0.0f;
-        String trimmed = direction;
-        trimmed.Trim();
-        if (!read(trimmed, local->mPrefix, hasLength, length))
-            continue;
-        // "linelength inf" would hold the line up for ever.
-        if (hasLength && std::isfinite(length) && length > 0.0f)
+    if (const LanguageResLocal* local = FindLocalBest(info)) {
+        if (const float length = ReadSilentLineLength(local->mText, local->mPrefix); length > 0.0f)
             mLengthOverride = length;
-        break;
     }
 }
 
@@ -272,6 +248,43 @@ MetaOpResult LanguageRes::MetaOperation_GetLength(void* object, MetaClassDescrip
     return eMetaOp_Succeed;
 }
 
+void LanguageRes::LockOwner() {
+    const auto find = GetLanguageHooks().mpFindDatabaseOwner;
+    if (!mLockedOwners.empty() || find == nullptr)
+        return;
+    std::vector<LanguageDB*> databases;
+    LanguageDB::CollectDatabasesHolding(mID, databases, true);
+    for (LanguageDB* database : databases) {
+        if (HandleObjectInfo* owner = find(database)) {
+            owner->ModifyLockCount(1);
+            mLockedOwners.emplace_back(owner);
+        }
+    }
+}
+
+void LanguageRes::UnlockOwner() {
+    // Exactly the records locked are unlocked, whatever the databases hold by now; the list is
+    // emptied first, so an unlock reached again meanwhile finds nothing left to give back.
+    std::vector<HandleBase> owners;
+    owners.swap(mLockedOwners);
+    for (HandleBase& owner : owners)
+        owner.GetObjectInfo()->ModifyLockCount(-1);
+}
+
+MetaOpResult LanguageRes::MetaOperation_Lock(void* object, MetaClassDescription*, MetaMemberDescription*, void*) {
+    if (object == nullptr)
+        return eMetaOp_Fail;
+    static_cast<LanguageRes*>(object)->LockOwner();
+    return eMetaOp_Succeed;
+}
+
+MetaOpResult LanguageRes::MetaOperation_Unlock(void* object, MetaClassDescription*, MetaMemberDescription*, void*) {
+    if (object == nullptr)
+        return eMetaOp_Fail;
+    static_cast<LanguageRes*>(object)->UnlockOwner();
+    return eMetaOp_Succeed;
+}
+
 void LanguageRes::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<LanguageRes> b(description);
     b.Flags(kMetaClassSetOnly8).Extension("lang").TypedEntries(&kLanguageResEntries);
@@ -297,6 +310,6 @@ void LanguageRes::RegisterMetaClass(MetaClassDescription* description) {
     b.Operation<eMetaOpLoad>(&LanguageRes::MetaOperation_Load);
     b.Operation<eMetaOpLocate>(&LanguageRes::MetaOperation_Locate);
     b.Operation<eMetaOpAddToCache>(&LanguageRes::MetaOperation_AddToCache);
-    b.Operation<eMetaOpLock>(&Meta::MetaOperation_NotHandled);
-    b.Operation<eMetaOpUnlock>(&Meta::MetaOperation_NotHandled);
+    b.Operation<eMetaOpLock>(&LanguageRes::MetaOperation_Lock);
+    b.Operation<eMetaOpUnlock>(&LanguageRes::MetaOperation_Unlock);
 }

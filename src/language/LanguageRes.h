@@ -13,6 +13,7 @@
 #include "resources/Handle.h"
 
 #include <cstdint>
+#include <vector>
 
 class HandleObjectInfo;
 
@@ -62,7 +63,13 @@ constexpr bool IsValidLanguageResIDPart(std::int64_t value, std::uint32_t max) {
 // while it does; clearing or destroying the record empties that cache record and marks it for
 // reload, so a handle to "<id>.lang" never leads into a database that was unloaded: it asks the
 // loaded databases again. A copy is not cached: it starts without a cache record, and assigning
-// over a record keeps the target's own. Main thread only.
+// over a record keeps the target's own.
+//
+// While its cache record is locked (a playing line's subtitle holds it) the record locks the
+// cache record of each loaded dialog whose database holds its id (excluded databases left out;
+// LanguageHooks::mpFindDatabaseOwner), so the dialog of a playing line stays loaded. It unlocks
+// exactly those when its cache record is unlocked, and when it is cleared or destroyed. Main
+// thread only.
 class LanguageRes {
 public:
     enum : std::uint32_t {
@@ -135,6 +142,12 @@ public:
     // persistent; null user data forgets it.
     static MetaOpResult MetaOperation_AddToCache(void* object, MetaClassDescription* description,
                                                  MetaMemberDescription* member, void* userData);
+    // eMetaOpLock and eMetaOpUnlock (the cache record's lock count leaving 0 and returning to
+    // it): the locks on the dialogs that hold the record are taken and given back.
+    static MetaOpResult MetaOperation_Lock(void* object, MetaClassDescription* description,
+                                           MetaMemberDescription* member, void* userData);
+    static MetaOpResult MetaOperation_Unlock(void* object, MetaClassDescription* description,
+                                             MetaMemberDescription* member, void* userData);
 
     ulong32 mID = 0;
     ulong32 mIDAlias = 0; // the record whose animation and voice this line uses; 0: none
@@ -147,5 +160,11 @@ public:
     float mLengthOverride = 0.0f;
     HandleObjectInfo* mpCacheRecord = nullptr;
     std::uint32_t mUnknown2 = 0; // only copied
+
+private:
+    void LockOwner();
+    void UnlockOwner();
+
+    std::vector<HandleBase> mLockedOwners; // the dialogs' records this record locked; never copied
 };
 META_TYPE_NAME(LanguageRes, "class LanguageRes");

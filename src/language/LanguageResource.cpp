@@ -1,13 +1,11 @@
 #include "language/LanguageResource.h"
 
 #include "animation/AnimationManager.h"
-#include "app/GameEngine.h"
 #include "core/Console.h"
 #include "core/Crc.h"
 #include "language/LanguageDatabase.h"
 #include "language/LanguageHooks.h"
-#include "language/LanguageNames.h"
-#include "language/LineText.h"
+#include "language/LineLength.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
@@ -19,8 +17,6 @@
 #include "resources/HandleObjectInfo.h"
 #include "scene/Agent.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,12 +47,6 @@ String NormalisedText(const String& text) {
         }
     }
     String result(std::string_view{normalised});
-    result.Trim();
-    return result;
-}
-
-String Trimmed(const String& text) {
-    String result = text;
     result.Trim();
     return result;
 }
@@ -255,45 +245,25 @@ Handle<SoundData> LanguageResource::GetVoiceResource() const {
 }
 
 float LanguageResource::GetVoiceLength() const {
-    const Handle<SoundData> voice = GetVoiceResource();
-    const auto length = GetLanguageHooks().mpGetVoiceLength;
-    if (length == nullptr || voice.GetObject() == nullptr)
-        return 0.0f;
-    return length(voice);
+    return GetVoiceSeconds(GetVoiceResource());
 }
 
 float LanguageResource::GetEstimatedLength() const {
-    return std::max(GameEngine::GetTimedTextMinSeconds(),
-                    GameEngine::GetTimedTextSecondsPerLetter() * static_cast<float>(mText.size()));
+    return EstimateReadingSeconds(mText.size());
 }
 
 float LanguageResource::GetLength() {
     if (mFlags.Test(eIsSilent) && !mbLengthParsed) {
-        mLengthOverride = -1.0f;
-        DCArray<String> directions;
-        CollectDelimitedText(mText, directions, LanguageNames::kDirectiveOpen.data(),
-                             LanguageNames::kDirectiveClose.data());
-        const auto hook = GetLanguageHooks().mpReadSilentDirection;
-        const auto read = hook != nullptr ? hook : &ReadSilentDirection;
-        for (const String& direction : directions) {
-            bool hasLength = false;
-            float length = 0.0f;
-            if (!read(Trimmed(direction), mPrefix, hasLength, length))
-                continue;
-            // "s inf" would hold a line up for ever.
-            if (hasLength && std::isfinite(length) && length > 0.0f)
-                mLengthOverride = length;
-            break;
-        }
+        const float length = ReadSilentLineLength(mText, mPrefix);
+        mLengthOverride = length > 0.0f ? length : -1.0f;
         mbLengthParsed = true;
     }
     if (mLengthOverride > 0.0f)
         return mLengthOverride;
     // Without a sound system a voice has no known length: the estimate stands in.
     if (GetLanguageHooks().mpGetVoiceLength != nullptr && GetVoiceResource().GetObject() != nullptr) {
-        const float voiceLength = GetVoiceLength();
-        if (voiceLength > 0.0f)
-            return voiceLength;
+        if (const float voice = GetVoiceLength(); voice > 0.0f)
+            return voice;
     }
     return GetEstimatedLength();
 }

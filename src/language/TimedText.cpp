@@ -288,8 +288,9 @@ Handle<Chore> TimedText::MakeExchangeChore(const TimedTextExchange* exchange) {
             continue;
         AddLineLane(*chore, line, start);
     }
-    // As long as its lines together.
+    // As long as its lines together, which make one subtitle sequence.
     chore->SetLength(-1.0f);
+    chore->MarkSubtitleSequence();
     const Ptr<HandleObjectInfo> record = HandleObjectInfo::Create(String(), GetMetaClassDescription<Chore>(), chore);
     if (!record) {
         GetMetaClassDescription<Chore>()->Delete(chore);

@@ -120,6 +120,11 @@ public:
     void SetContribution(float contribution);
     // Stores a changed active weight, then tells each mixer entry (old, new) in list order.
     void SetActiveWeight(float weight);
+    // For a controller whose contribution is disabled (kContributionDisabled), which its owner
+    // decides instead (a chore lane: 1 inside its resource's blocks, 0 outside): the effective
+    // contribution := contribution, pushed as the active weight while active. Other controllers
+    // are left alone.
+    void SetOwnedContribution(float contribution);
 
     // Fades the contribution from 0 up to mContribution over duration (when above 0), then
     // plays.

@@ -134,6 +134,14 @@ void PlaybackController::SetActiveWeight(float weight) {
     mMixerEntries.ForEach([&](PlaybackMixerEntry* entry) { entry->ActiveWeightChanged(old, weight); });
 }
 
+void PlaybackController::SetOwnedContribution(float contribution) {
+    if ((mFlags & kContributionDisabled) == 0 || contribution == mEffectiveContribution)
+        return;
+    mEffectiveContribution = contribution;
+    if (IsActive())
+        SetActiveWeight(contribution);
+}
+
 void PlaybackController::SetContribution(float contribution) {
     mContribution = contribution;
     UpdateEffectiveContribution();

@@ -8,6 +8,7 @@
 #include "chore/Chore.h"
 #include "chore/ChoreInst.h"
 #include "core/FunctionBase.h"
+#include "core/Periodic.h"
 #include "dlg/data/DlgNodeChore.h"
 #include "dlg/data/DlgNodeExchange.h"
 #include "dlg/data/DlgNodeExit.h"
@@ -957,6 +958,79 @@ TEST_F(DlgExchangeLinesPlayTest, AGeneratedExchangeChoreSpeaksEachLineWithVoiceA
 
     // The line's lip sync is bound to the speaker under the lane.
     EXPECT_NE(AnimationManager::FromAgent(mBob.Get(), false), nullptr);
+}
+
+namespace {
+
+// "<list> <line id> at <exchange time>" for each subtitle callback.
+class SubtitleCallRecorder : public FunctionBase {
+public:
+    SubtitleCallRecorder(std::vector<std::string>* calls, std::string list, const PlaybackController* const* clock)
+        : mpCalls(calls), mList(std::move(list)), mpClock(clock) {}
+    bool Equals(const FunctionBase& other) const override {
+        const auto* same = dynamic_cast<const SubtitleCallRecorder*>(&other);
+        return same != nullptr && same->mList == mList;
+    }
+    void Call1(const void* value, MetaClassDescription*) override {
+        const Subtitle* subtitle = Subtitle::FindByID(*static_cast<const int*>(value));
+        const LanguageRes* line = subtitle != nullptr ? subtitle->mhLanguageRes.GetObject() : nullptr;
+        char at[16];
+        std::snprintf(at, sizeof at, "%.2f", *mpClock != nullptr ? (*mpClock)->GetTime() : -1.0f);
+        mpCalls->push_back(mList + " " + std::to_string(line != nullptr ? static_cast<std::uint32_t>(line->mID) : 0u) +
+                           " at " + at);
+    }
+
+private:
+    std::vector<std::string>* mpCalls;
+    std::string mList;
+    const PlaybackController* const* mpClock;
+};
+
+} // namespace
+
+// The lines of the generated chore show their subtitles in turn, never two at once, and make one
+// subtitle sequence: the first line begins it, the last ends it.
+TEST_F(DlgExchangeLinesPlayTest, AGeneratedExchangeShowsOneSubtitleAtATimeAsOneSequence) {
+    std::vector<std::string> calls;
+    const PlaybackController* clock = nullptr;
+    Subtitle::ClearCallbacks();
+    Subtitle::ResetSequences();
+    for (const char* list : {"create", "destroy", "begin", "end"}) {
+        Callbacks& callbacks = std::string(list) == "create"    ? Subtitle::GetCreateCallbacks()
+                               : std::string(list) == "destroy" ? Subtitle::GetDestroyCallbacks()
+                               : std::string(list) == "begin"   ? Subtitle::GetBeginSequenceCallbacks()
+                                                                : Subtitle::GetEndSequenceCallbacks();
+        callbacks.Add(new SubtitleCallRecorder(&calls, list, &clock));
+    }
+    AddSpokenExchange();
+    const int id = Start(1);
+    Frame();
+    Ptr<PlaybackController> controller(Watch(id, "E"));
+    ASSERT_TRUE(controller);
+    clock = controller.Get();
+    for (int frame = 0; frame < 12 && Current(id) != nullptr; ++frame) {
+        for (Periodic* periodic = Periodic::GetHead(); periodic != nullptr;) {
+            Periodic* next = Periodic::GetNext(periodic);
+            if (dynamic_cast<Subtitle*>(periodic) != nullptr)
+                periodic->PeriodicCall();
+            periodic = next;
+        }
+        int shown = 0;
+        for (Subtitle* s = Subtitle::GetFirstSubtitle(); s != nullptr; s = Subtitle::GetNextSubtitle(s))
+            shown += s->mpController && s->mpController->GetEffectiveContribution() > 0.0f ? 1 : 0;
+        EXPECT_LE(shown, 1) << "at " << controller->GetTime();
+        Frame();
+    }
+    EXPECT_EQ(Current(id), nullptr);
+    // The voice's line for 0.6 s, then the text line until the exchange ends at 1.6 s; the frames
+    // are a quarter second apart. In the frame where one line gives way to the next, each
+    // subtitle tells of its own edge in the order of the periodic calls.
+    ASSERT_EQ(calls.size(), 6u);
+    std::sort(calls.begin() + 2, calls.begin() + 4);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"begin 4198401 at 0.00", "create 4198401 at 0.00", "create 4198402 at 0.75",
+                                        "destroy 4198401 at 0.75", "destroy 4198402 at 1.60", "end 4198402 at 1.60"}));
+    Subtitle::ClearCallbacks();
 }
 
 // The dialog's lines may go while one plays (the dialog is unloaded, its database emptied): the

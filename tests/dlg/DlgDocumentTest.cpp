@@ -14,8 +14,11 @@
 #include "dlg/data/DlgNodeSequence.h"
 #include "dlg/data/DlgNodeStart.h"
 #include "dlg/data/DlgNodeText.h"
+#include "language/LanguageHooks.h"
+#include "language/Subtitle.h"
 #include "meta/Meta.h"
 #include "meta/TypedObjectCollection.h"
+#include "playback/PlaybackController.h"
 #include "resources/ObjCacheMgr.h"
 #include "testsupport/ConsoleRecorder.h"
 #include "testsupport/ObjectStreams.h"
@@ -331,6 +334,48 @@ TEST_F(DlgDocumentTest, DocumentsWithExternalLinesFollowTheGameLanguage) {
         Dlg temporary;
         EXPECT_EQ(Dlg::FindDlgForLanguageDB(&temporary.mLangDB), &temporary);
     }
+}
+
+// A playing line's subtitle locks its "<id>.lang" record, and the record locks the dialog that
+// holds it: a flush in the middle of the line leaves the dialog (and the record) in memory, and
+// the dialog goes with the next flush once the line is over.
+TEST_F(DlgDocumentTest, TheDialogOfAPlayingLineStaysLoadedUntilTheLineEnds) {
+    const LanguageHooks saved = GetLanguageHooks();
+    LanguageHooks hooks = saved;
+    hooks.mpFindDatabaseOwner = &Dlg::FindCacheRecordForLanguageDB;
+    SetLanguageHooks(hooks);
+
+    auto* object = static_cast<Dlg*>(GetMetaClassDescription<Dlg>()->New());
+    const std::uint32_t id = ComposeLanguageResID(1, 1, 3);
+    object->mLangDB.mLanguageResources[id].mID = id;
+    Handle<Dlg> dialog = mpCache->AddCachedObject<Dlg>("talk.dlog", object);
+    HandleObjectInfo* record = dialog.GetObjectInfo();
+    ASSERT_NE(record, nullptr);
+    const std::string name = std::to_string(id) + ".lang";
+
+    Ptr<PlaybackController> lane(new PlaybackController());
+    auto subtitle = std::make_unique<Subtitle>();
+    {
+        // The lane plays the record itself: the subtitle's lock lands on a loaded record.
+        Handle<LanguageRes> line{String(name.c_str())};
+        ASSERT_EQ(line.GetObject(), &object->mLangDB.mLanguageResources[id]);
+        subtitle->Display(lane.Get(), line);
+    }
+    EXPECT_EQ(record->GetLockCount(), 1);
+    mpCache->FlushCache();
+    ASSERT_TRUE(dialog.IsLoaded());
+    EXPECT_EQ(dialog.GetObject(), object);
+    EXPECT_EQ(subtitle->mhLanguageRes.GetObject(), &object->mLangDB.mLanguageResources[id]);
+
+    // The line ends: its controller goes, and the subtitle with it.
+    lane->Kill();
+    subtitle.reset();
+    EXPECT_EQ(record->GetLockCount(), 0);
+    mpCache->FlushCache();
+    EXPECT_FALSE(dialog.IsLoaded());
+    lane = nullptr;
+    PlaybackController::DeleteUnreferenced();
+    SetLanguageHooks(saved);
 }
 
 TEST_F(DlgDocumentTest, CollectingLanguageProxiesReachesTheLinesOfEveryNodeThroughTheDocument) {

@@ -74,10 +74,10 @@ TEST_F(LanguageResTest, DescriptionListsTheStoredMembersInTheirOrder) {
         SCOPED_TRACE(id);
         EXPECT_EQ(Meta::PerformOperation(&record, d, nullptr, id, nullptr), eMetaOp_Succeed);
     }
-    // No language database can own the record yet, so there is nothing to lock.
+    // No dialog holds the record, so there is nothing to lock.
     for (MetaOperationId id : {eMetaOpLock, eMetaOpUnlock}) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(Meta::PerformOperation(&record, d, nullptr, id, nullptr), eMetaOp_NotHandled);
+        EXPECT_EQ(Meta::PerformOperation(&record, d, nullptr, id, nullptr), eMetaOp_Succeed);
     }
 }
 
@@ -240,22 +240,6 @@ TEST_F(LanguageResTest, ResizingTheLocalsBuildsEmptyLocals) {
     }
 }
 
-TEST_F(LanguageResTest, AnimationAndVoiceFallBackToNamesDerivedFromTheId) {
-    GetMetaClassDescription<Animation>();
-    LanguageRes record;
-    record.mID = 4198401;
-    EXPECT_EQ(record.GetAnimationResource().GetObjectName(), "4198401.anm");
-    EXPECT_EQ(record.GetVoiceResource(false).GetObjectName(), "4198401.wav");
-    // No such sound anywhere: the empty explicit handle.
-    EXPECT_TRUE(record.GetVoiceResource(true).GetObjectName().empty());
-    record.mhAnimation.SetObject(String("explicit.anm"));
-    record.mhVoiceData.SetObject(String("explicit.wav"));
-    EXPECT_EQ(record.GetAnimationResource().GetObjectName(), "explicit.anm");
-    EXPECT_EQ(record.GetVoiceResource(true).GetObjectName(), "explicit.wav");
-    record.mFlags = Flags(LanguageRes::eNoAnim);
-    EXPECT_TRUE(record.GetAnimationResource().IsEmpty());
-}
-
 TEST_F(LanguageResTest, TheLengthIsTheOverrideElseTheTimedTextEstimate) {
     LanguageRes record;
     record.mLocalData.AppendElement(Local("", std::string(40, 'x').c_str(), kEnglishInfo));
@@ -289,31 +273,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(LanguageResVoiceTest, ALineLastsItsSilentLengthElseItsVoiceElseItsText) {
-    const struct {
-        const char* mName;
-        const char* mText;
-        std::uint32_t mFlags;
-        bool mVoice;
-        float mLength;
-    } cases[] = {
-        {"silent direction", "Nods. {s 2.5}", LanguageRes::eIsSilent, true, 2.5f},
-        {"endless silent length", "{s inf}", LanguageRes::eIsSilent, false, 1.0f},
-        {"direction of a line not silent", "{s 2.5}", 0, false, 1.0f},
-        {"voice shorter than the minimum", "The lamp hums and hums on.", 0, true, 0.6f},
-        {"no voice: forty letters", "abcdefghijabcdefghijabcdefghijabcdefghij", 0, false, 3.0f},
-    };
-    CacheVoice("4198401.wav", 0.6f); // 4198402 has no voice
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.mName);
-        LanguageRes line;
-        line.mID = c.mVoice ? 4198401 : 4198402;
-        line.mFlags = Flags(c.mFlags);
-        line.mLocalData.AppendElement(Local("LAMP", c.mText, kEnglishInfo));
-        EXPECT_FLOAT_EQ(line.GetLength(LocalizeInfo(kEnglishInfo)), c.mLength);
-    }
-}
 
 // "<id>.lang" names the record in a loaded database; the cache only points at it, keeps it while
 // it lives and lets go of it when its database goes, whichever of the two goes first.

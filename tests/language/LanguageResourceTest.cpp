@@ -189,36 +189,19 @@ protected:
 
 } // namespace
 
-TEST_F(LanguageResourceLengthTest, ALineLastsItsSilentLengthElseItsVoiceElseTheEstimate) {
-    const struct {
-        const char* mName;
-        const char* mText;
-        std::uint32_t mFlags;
-        bool mVoice;
-        float mLength;
-    } cases[] = {
-        {"silent direction", "Nods. {s 2.5}", LanguageResource::eIsSilent, true, 2.5f},
-        {"first silent direction wins", "{look at Bob} {s 4, slowly} {s 9}", LanguageResource::eIsSilent, false, 4.0f},
-        {"zero length", "{s 0}", LanguageResource::eIsSilent, false, 1.0f},
-        {"negative length", "{s -2}", LanguageResource::eIsSilent, true, 6.0f},
-        {"endless length", "{s inf}", LanguageResource::eIsSilent, false, 1.0f},
-        {"silent without length ends the search", "{s} {s 3}", LanguageResource::eIsSilent, false, 1.0f},
-        {"direction of a line not silent", "{s 2.5}", 0, false, 1.0f},
-        {"voice", "Halt!", LanguageResource::eIsVoiced, true, 6.0f},
-        {"empty text", "", 0, false, 1.0f},
-        {"forty letters", "abcdefghijabcdefghijabcdefghijabcdefghij", 0, false, 3.0f},
-    };
-    CacheVoice("17.wav", 6.0f); // line 18 has no voice
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.mName);
-        LanguageResource line = Line(c.mVoice ? 17 : 18, "GUARD", c.mText);
-        line.SetFlags(Flags(c.mFlags));
-        EXPECT_FLOAT_EQ(line.GetLength(), c.mLength);
+// The length operation answers the line's own length (the typed suite over both records has the
+// cases).
+TEST_F(LanguageResourceLengthTest, TheLengthOperationAnswersTheLinesLength) {
+    CacheVoice("17.wav", 6.0f);
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent);
+        LanguageResource line = Line(17, "GUARD", "Nods. {s 2.5}");
+        line.SetFlags(Flags(silent ? LanguageResource::eIsSilent : 0u));
         float viaOperation = 0.0f;
         EXPECT_EQ(Meta::PerformOperation(&line, GetMetaClassDescription<LanguageResource>(), nullptr, eMetaOpGetLength,
                                          &viaOperation),
                   eMetaOp_Succeed);
-        EXPECT_FLOAT_EQ(viaOperation, c.mLength);
+        EXPECT_FLOAT_EQ(viaOperation, silent ? 2.5f : 6.0f);
     }
 }
 
@@ -230,18 +213,6 @@ TEST_F(LanguageResourceLengthTest, AnEditedSilentLineIsReadAgain) {
     EXPECT_FLOAT_EQ(line.GetLength(), 5.0f);
     line.SetText(String("no direction"));
     EXPECT_FLOAT_EQ(line.GetLength(), 1.0f);
-}
-
-// With no sound system a voice's length is not known: the estimate stands in for 0 seconds.
-TEST_F(LanguageResourceLengthTest, AVoiceOfUnknownLengthFallsBackToTheEstimate) {
-    mpCache->AddCachedObject<SoundData>(String("17.wav"),
-                                        static_cast<SoundData*>(MetaClassDescription_Typed<SoundData>::New()));
-    LanguageResource line = Line(17, "GUARD", "Halt!");
-    EXPECT_EQ(line.GetVoiceResource().GetObjectName(), "17.wav");
-    EXPECT_FLOAT_EQ(line.GetVoiceLength(), 0.0f);
-    EXPECT_FLOAT_EQ(line.GetLength(), 1.0f);
-    EXPECT_EQ(line.CreateVoiceController(1.0f).Get() != nullptr, true);
-    PlaybackController::KillAll();
 }
 
 TEST_F(LanguageResourceLengthTest, AVoiceControllerPlaysTheVoiceForItsLength) {
@@ -256,20 +227,16 @@ TEST_F(LanguageResourceLengthTest, AVoiceControllerPlaysTheVoiceForItsLength) {
         EXPECT_TRUE(controller->TestFlags(PlaybackFlags::kVoice));
         EXPECT_TRUE(controller->IsActive());
     }
+    // A voice of unknown length (no sound system) still plays.
+    LanguageHooks hooks = GetLanguageHooks();
+    hooks.mpGetVoiceLength = nullptr;
+    SetLanguageHooks(hooks);
+    EXPECT_NE(line.CreateVoiceController(1.0f).Get(), nullptr);
     // No voice file: no controller.
     LanguageResource quiet = Line(40, "GUARD", "...");
     EXPECT_EQ(quiet.GetVoiceResource().GetObjectName(), "");
     EXPECT_EQ(quiet.CreateVoiceController(1.0f).Get(), nullptr);
     PlaybackController::KillAll();
-}
-
-TEST_F(LanguageResourceTest, TheAnimationIsExplicitDerivedOrNoneAtAll) {
-    LanguageResource line = Line(17, "GUARD", "Halt!");
-    EXPECT_EQ(line.GetAnimationResource().GetObjectName(), "17.anm");
-    line.SetAnimation(Handle<Animation>(String("guard_halt.anm")));
-    EXPECT_EQ(line.GetAnimationResource().GetObjectName(), "guard_halt.anm");
-    line.SetNoAnim(true);
-    EXPECT_TRUE(line.GetAnimationResource().IsEmpty());
 }
 
 TEST_F(LanguageResourceTest, ApplyingFieldsCopiesOnlyWhatTheMaskNames) {

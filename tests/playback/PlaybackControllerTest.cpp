@@ -326,7 +326,7 @@ TEST_F(PlaybackTest, ParentCannotBeTheControllerOrItsDescendant) {
     root->Kill();
 }
 
-TEST_F(PlaybackTest, ParentsContributionReachesItsChildrensEffectiveContribution) {
+TEST_F(PlaybackTest, ParentsContributionReachesItsChildrensEffectiveContributionUnlessItsOwnerDecidesIt) {
     Ptr<PlaybackController> root = Make();
     Ptr<PlaybackController> child = Make();
     Ptr<PlaybackController> grandchild = Make();
@@ -345,6 +345,18 @@ TEST_F(PlaybackTest, ParentsContributionReachesItsChildrensEffectiveContribution
     root->SetContribution(1.0f);
     EXPECT_FLOAT_EQ(child->GetEffectiveContribution(), 0.5f);
     EXPECT_FLOAT_EQ(grandchild->GetEffectiveContribution(), 0.25f);
+    // Its owner sets it instead, and an active controller weighs that much; the owner's setter
+    // leaves a controller whose contribution follows its parent alone.
+    grandchild->SetOwnedContribution(0.0f);
+    EXPECT_EQ(grandchild->GetEffectiveContribution(), 0.0f);
+    EXPECT_EQ(grandchild->GetActiveWeight(), 0.0f);
+    grandchild->SetOwnedContribution(1.0f);
+    EXPECT_EQ(grandchild->GetActiveWeight(), 1.0f);
+    root->SetContribution(0.5f);
+    EXPECT_EQ(grandchild->GetEffectiveContribution(), 1.0f);
+    child->SetOwnedContribution(0.0f);
+    EXPECT_FLOAT_EQ(child->GetEffectiveContribution(), 0.25f);
+    root->SetContribution(1.0f);
     // Detached, a controller's effective contribution is its own.
     child->SetParent(nullptr);
     EXPECT_FLOAT_EQ(child->GetEffectiveContribution(), 0.5f);

@@ -27,7 +27,7 @@ class DlgWiringTest : public EngineCycleFixture {
 protected:
     void InstallStartup() override { Startup::InstallAll(); }
 
-    // The sample's lamp dlog: a greeting, then two choices: "switch on" leads to an exchange, a
+    // The sample's lamp dlog: a greeting exchange, then two choices: "switch on" leads to an exchange, a
     // script node and an exit, "leave" to an exchange and an exit.
     void CopySampleDlog() {
         std::ifstream in(StartupSourceDir() + "/samples/demo/demo_lamp.dlog", std::ios::binary);
@@ -68,8 +68,8 @@ TEST_F(DlgWiringTest, AChoiceIsOfferedWhenItsChainReachesAFlaggedNodeType) {
         for (int i = 0; i < 2; ++i)
             choices->mChoices.GetChild(i)->mVisCond.mDownstreamVisCond.mNodeTypeFlags.mFlags = 1u << (c.mNodeType - 1);
         const std::string id = Ask("return DlgRun('demo_lamp', 'start')");
-        // The greeting's two voiced lines come first (a few seconds of game time).
-        for (int frame = 0; frame < 300 && Ask("return #DlgGetChoices(" + id + ")") == "0"; ++frame)
+        // The greeting's three voiced lines come first (several seconds of game time).
+        for (int frame = 0; frame < 900 && Ask("return #DlgGetChoices(" + id + ")") == "0"; ++frame)
             GameEngine::Loop();
         EXPECT_EQ(Ask("return #DlgGetChoices(" + id + ")"), c.mOffered) << mLog;
         Ask("DlgStop(" + id + ")");

@@ -8,6 +8,7 @@
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "resources/ObjCacheMgr.h"
 
 #include <mutex>
 #include <unordered_set>
@@ -374,6 +375,13 @@ void Dlg::OnGameLanguageChanged(const String& language) {
 
 Dlg* Dlg::FindDlgForLanguageDB(const LanguageDB* db) {
     return FindListedDlg([&](Dlg* dlg) { return dlg->GetLanguageDB() == db; });
+}
+
+HandleObjectInfo* Dlg::FindCacheRecordForLanguageDB(LanguageDB* db) {
+    Dlg* dlg = FindDlgForLanguageDB(db);
+    ObjCacheMgr* cache = ObjCacheMgr::Get();
+    HandleObjectInfo* record = dlg != nullptr && cache != nullptr ? cache->FindObjectInfoByObject(dlg) : nullptr;
+    return record != ObjCacheMgr::GetNullObjectInfo() ? record : nullptr;
 }
 
 LanguageDB* Dlg::GetLanguageDB() {

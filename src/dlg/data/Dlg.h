@@ -99,6 +99,9 @@ public:
     static void OnGameLanguageChanged(const String& language);
     // The first document whose GetLanguageDB is db, else null.
     static Dlg* FindDlgForLanguageDB(const LanguageDB* db);
+    // The cache record of that document when it is loaded, or null
+    // (LanguageHooks::mpFindDatabaseOwner: a playing line keeps its dialog loaded).
+    static HandleObjectInfo* FindCacheRecordForLanguageDB(LanguageDB* db);
 
     static void RegisterMetaClass(MetaClassDescription* description);
     // eMetaOpSerialize: reading first deletes the folders and nodes and empties the language

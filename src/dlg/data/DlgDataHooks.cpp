@@ -119,6 +119,7 @@ void InstallDlgDataHooks() {
     language.mpAllowEndlessAliasChain = &IsEndlessLangAliasChainAllowed;
     language.mpGetDlgInstanceID = &GetDlgPlayingInstanceID;
     language.mpCollectDialogDatabases = &CollectDialogDatabases;
+    language.mpFindDatabaseOwner = &Dlg::FindCacheRecordForLanguageDB;
     SetLanguageHooks(language);
     GetDlgRunServices().mpEvaluateToNode = &EvaluateToNode;
     SetEngineStep(eEngineStepResetDlg20Mode, EngineStepCall<&ResetDialogSystemVersion>);

@@ -144,8 +144,9 @@ Handle<Chore> DlgNodeInstanceExchange::BuildTempChore() {
         if (LanguageRes* record = line->mLangResProxy.Resolve(info, false))
             AddLineLane(*chore, *record, info, speaker, start);
     }
-    // As long as its lines together.
+    // As long as its lines together, which make one subtitle sequence.
     chore->SetLength(-1.0f);
+    chore->MarkSubtitleSequence();
     const Ptr<HandleObjectInfo> record = HandleObjectInfo::Create(String(), type, chore);
     if (!record) {
         type->Delete(chore);
