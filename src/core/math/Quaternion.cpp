@@ -2,6 +2,7 @@
 
 #include "core/math/MathUtil.h"
 #include "core/math/Polar.h"
+#include "core/math/QuaternionBlocks.h"
 
 #include <cmath>
 
@@ -190,6 +191,102 @@ void Quaternion::CatmullRom(const Quaternion& q0, const Quaternion& q1, const Qu
     SlerpInto(l01, l12, (t + 1.0f) / 2.0f, l012);
     SlerpInto(l12, l23, t / 2.0f, l123);
     SlerpInto(l012, l123, t, out);
+}
+
+namespace {
+
+// CatmullRomMany works on blocks of this many splines, one array per component, so that each
+// step of a slerp runs over the whole block at once (and in vector registers where the compiler
+// can).
+constexpr int kLanes = 8;
+
+struct Lanes {
+    float x[kLanes], y[kLanes], z[kLanes], w[kLanes];
+};
+
+// SlerpInto for every lane, step for step: the branches become selections of values computed
+// either way, which changes no bit of a lane's result. Every t is within [-2, 2].
+inline void SlerpLanes(const Lanes& a, const Lanes& target, const float (&t)[kLanes], Lanes& out) {
+    float bx[kLanes], by[kLanes], bz[kLanes], bw[kLanes], k[kLanes];
+    for (int i = 0; i < kLanes; ++i) {
+        const float dot = a.x[i] * target.x[i] + a.y[i] * target.y[i] + a.z[i] * target.z[i] + a.w[i] * target.w[i];
+        const bool flip = dot < 0.0f;
+        bx[i] = flip ? -target.x[i] : target.x[i];
+        by[i] = flip ? -target.y[i] : target.y[i];
+        bz[i] = flip ? -target.z[i] : target.z[i];
+        bw[i] = flip ? -target.w[i] : target.w[i];
+        k[i] = flip ? -dot : dot;
+    }
+    float wa[kLanes], wb[kLanes];
+    for (int i = 0; i < kLanes; ++i) {
+        const double cosTheta = k[i];
+        const double inverseSinTheta = 1.0 / std::sqrt(1.0 - cosTheta * cosTheta);
+        // HalfAcosOfUnit with one asin: its argument chosen, then its result.
+        const bool low = cosTheta < 0.5;
+        const double z = low ? cosTheta : std::sqrt((1.0 - cosTheta) * 0.5);
+        const double asinZ = AsinToHalf(z);
+        const double halfAcos = low ? (1.5707963267948966 - asinZ) * 0.5 : asinZ;
+        const double halfAngle = static_cast<double>(t[i]) * halfAcos;
+        const double u = halfAngle * halfAngle;
+        const double sh = halfAngle + halfAngle * u * Polynomial(kSinTerms, u);
+        const double ch = 1.0 + u * Polynomial(kCosTerms, u);
+        const double s = sh * ch * (2.0 * inverseSinTheta);
+        const double cosine = 1.0 - 2.0 * sh * sh;
+        const bool curved = 1.0f - k[i] > 1e-6f;
+        wa[i] = curved ? static_cast<float>(cosine - cosTheta * s) : 1.0f - t[i];
+        wb[i] = curved ? static_cast<float>(s) : t[i];
+    }
+    for (int i = 0; i < kLanes; ++i) {
+        out.x[i] = wa[i] * a.x[i] + wb[i] * bx[i];
+        out.y[i] = wa[i] * a.y[i] + wb[i] * by[i];
+        out.z[i] = wa[i] * a.z[i] + wb[i] * bz[i];
+        out.w[i] = wa[i] * a.w[i] + wb[i] * bw[i];
+    }
+}
+
+inline void Load(Lanes& lanes, int lane, const Quaternion& q) {
+    lanes.x[lane] = q.x;
+    lanes.y[lane] = q.y;
+    lanes.z[lane] = q.z;
+    lanes.w[lane] = q.w;
+}
+
+} // namespace
+
+void CatmullRomMany(const Quaternion* q0, const Quaternion* q1, const Quaternion* q2, const Quaternion* q3,
+                    const float* t, Quaternion* out, int count) {
+    for (int start = 0; start < count; start += kLanes) {
+        const int n = count - start < kLanes ? count - start : kLanes;
+        Lanes p0, p1, p2, p3;
+        float tc[kLanes], t1[kLanes], tm1[kLanes], tHalf1[kLanes], tHalf[kLanes];
+        // A short block repeats its last spline in the lanes left over.
+        for (int lane = 0; lane < kLanes; ++lane) {
+            const int i = start + (lane < n ? lane : n - 1);
+            Load(p0, lane, q0[i]);
+            Load(p1, lane, q1[i]);
+            Load(p2, lane, q2[i]);
+            Load(p3, lane, q3[i]);
+            float ti = t[i];
+            if (!(ti > 0.0f))
+                ti = 0.0f;
+            else if (!(ti < 1.0f))
+                ti = 1.0f;
+            tc[lane] = ti;
+            t1[lane] = ti + 1.0f;
+            tm1[lane] = ti - 1.0f;
+            tHalf1[lane] = (ti + 1.0f) / 2.0f;
+            tHalf[lane] = ti / 2.0f;
+        }
+        Lanes l01, l12, l23, l012, l123, result;
+        SlerpLanes(p0, p1, t1, l01);
+        SlerpLanes(p1, p2, tc, l12);
+        SlerpLanes(p2, p3, tm1, l23);
+        SlerpLanes(l01, l12, tHalf1, l012);
+        SlerpLanes(l12, l23, tHalf, l123);
+        SlerpLanes(l012, l123, tc, result);
+        for (int lane = 0; lane < n; ++lane)
+            out[start + lane] = Quaternion(result.x[lane], result.y[lane], result.z[lane], result.w[lane]);
+    }
 }
 
 // The direction grid of the rotation codes. The vector part, made non-negative and normalised,
