@@ -566,6 +566,8 @@ struct PoseSampling {
     }
 };
 
+constexpr int kFewestJointsSampledTogether = 8;
+
 PoseSampling& Sampling() {
     thread_local PoseSampling sSampling;
     return sSampling;
@@ -578,7 +580,8 @@ void SkeletonInstance::UpdatePose(bool essentialOnly, bool solverPass) {
     const int entries = skeleton != nullptr ? skeleton->mEntries.GetSize() : 0;
     const Vector3 unit(1.0f, 1.0f, 1.0f);
     PoseSampling& sampling = Sampling();
-    if (sampling.mbBusy) {
+    // A few joints gain nothing from sampling side by side: a block of splines is 8.
+    if (sampling.mbBusy || mNodes.GetSize() < kFewestJointsSampledTogether) {
         for (int i = 0; i < mNodes.GetSize(); ++i) {
             const Vector3& scale = i < entries ? skeleton->mEntries[i].mAnimTranslationScale : unit;
             mNodes[i].UpdateNode(essentialOnly, solverPass, scale);
