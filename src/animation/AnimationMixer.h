@@ -273,6 +273,23 @@ template <> void AnimationMixer<Transform>::Compute(ComputedValue<Transform>& re
 template <>
 void AnimationMixer<Transform>::ComputeOne(AnimationMixerValueInfo& entry, ComputedValue<Transform>& result);
 
+// The record a transform mixer hands each value to compute into: no contributions, a zero
+// rotation, an identity additive part.
+ComputedValue<Transform> InitialTransformRecord();
+
+// A record evaluated ahead for one entry of a transform mixer: what the entry's value computes,
+// into InitialTransformRecord(), at its controller's current time and active weight.
+struct PresampledTransform {
+    const AnimationMixerValueInfo* mpEntry = nullptr;
+    ComputedValue<Transform> mRecord;
+};
+
+// The mixer's Compute, taking the records of the entries the samples name (in the order of the
+// active list) instead of evaluating their values; every other entry is evaluated as Compute
+// does. The result is Compute's to the bit.
+void ComputeTransformMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result,
+                         const PresampledTransform* samples, int count);
+
 // The optional parts of MixerRules (MixerRules.h).
 template <class MixRules> struct MixerScopeOf {
     struct type {};

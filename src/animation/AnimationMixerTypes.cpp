@@ -8,18 +8,6 @@ namespace {
 
 using TransformRecord = ComputedValue<Transform>;
 
-TransformRecord InitialTransformRecord() {
-    TransformRecord record;
-    record.mValue.mRot = Quaternion(0.0f, 0.0f, 0.0f, 0.0f);
-    record.mValue.mTrans = Vector3();
-    record.mAdditiveValue.mRot = Quaternion::Identity;
-    record.mAdditiveValue.mTrans = Vector3();
-    record.mTransContribution = 0.0f;
-    record.mRotContribution = 0.0f;
-    record.mPassThrough = 1.0f;
-    return record;
-}
-
 float Floored(float x) {
     return x > 1e-6f ? x : 1e-6f;
 }
@@ -70,10 +58,75 @@ void ComposeTransformGroups(TransformRecord& result, const TransformRecord* grou
 
 } // namespace
 
-template <> void AnimationMixer<Transform>::Compute(ComputedValue<Transform>& result) {
-    if ((mFlags & kMixerResortPending) != 0)
-        SortValues();
-    const LinkedList<AnimationMixerValueInfo, 0>& active = GetActiveValues();
+namespace {
+
+// Where a transform mix takes each entry's record from: the records evaluated ahead, in the
+// order of the active list, for the entries they name; the entry's value otherwise.
+class TransformSamples {
+public:
+    TransformSamples(const PresampledTransform* samples, int count) : mpNext(samples), mpEnd(samples + count) {}
+
+    void Evaluate(AnimationMixerValueInfo& entry, PlaybackController* controller, float activeWeight,
+                  TransformRecord& record) {
+        while (mpNext != mpEnd && mpNext->mpEntry != &entry)
+            ++mpNext;
+        if (mpNext != mpEnd) {
+            record = (mpNext++)->mRecord;
+            return;
+        }
+        record = InitialTransformRecord();
+        entry.mpValue->ComputeValue(&record, controller->GetCurrentTime(), activeWeight);
+    }
+
+private:
+    const PresampledTransform* mpNext;
+    const PresampledTransform* mpEnd;
+};
+
+// The walk of Compute with one entry, step for step, without working records.
+void MixOneTransform(std::uint32_t mixerFlags, AnimationMixerValueInfo& entry, ComputedValue<Transform>& result,
+                     TransformSamples& samples) {
+    PlaybackController* controller = entry.mpController.Get();
+    const float activeWeight = controller->GetActiveWeight();
+    const float w = activeWeight * entry.mWeight;
+    AnimationValueInterfaceBase* value = entry.mpValue;
+    Quaternion additiveRot = Quaternion::Identity;
+    Vector3 additiveTrans;
+    float passThrough = 1.0f;
+    if (w > 0.0f && ((mixerFlags & AnimationValueInterfaceBase::kMixerSkipPaused) == 0 || !controller->IsPaused()) &&
+        value != nullptr && (value->mFlags & AnimationValueInterfaceBase::kValueDisabled) == 0) {
+        TransformRecord record;
+        samples.Evaluate(entry, controller, activeWeight, record);
+        record.mTransContribution *= w;
+        record.mRotContribution *= w;
+        const float pass = record.mPassThrough * controller->mAdditiveMix;
+        if (pass <= 1.0f)
+            passThrough = pass;
+        if (w > 0.00001f) {
+            const Quaternion& a = record.mAdditiveValue.mRot;
+            additiveTrans += (record.mAdditiveValue.mTrans * w) * additiveRot;
+            additiveRot = additiveRot * (w < 0.99999 ? Slerp(Quaternion::Identity, a, w) : a);
+        }
+        TransformRecord group;
+        BlendTransformGroup(&record, 1, &group, 0.0f + record.mTransContribution, 0.0f + record.mRotContribution);
+        const float bestTrans = group.mTransContribution >= 0.0f ? group.mTransContribution : 0.0f;
+        const float bestRot = group.mRotContribution >= 0.0f ? group.mRotContribution : 0.0f;
+        ComposeTransformGroups(result, &group, 1, bestTrans, bestRot);
+        result.mTransContribution = bestTrans;
+        result.mRotContribution = bestRot;
+    } else {
+        result.mTransContribution = 0.0f;
+        result.mRotContribution = 0.0f;
+    }
+    result.mPassThrough = passThrough;
+    result.mAdditiveValue.mRot = additiveRot;
+    result.mAdditiveValue.mTrans = additiveTrans;
+}
+
+void MixTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, TransformSamples& samples) {
+    if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
+        mixer.SortValues();
+    const LinkedList<AnimationMixerValueInfo, 0>& active = mixer.GetActiveValues();
     if (active.IsEmpty()) {
         result.mTransContribution = 0.0f;
         result.mRotContribution = 0.0f;
@@ -81,7 +134,7 @@ template <> void AnimationMixer<Transform>::Compute(ComputedValue<Transform>& re
     }
     const int count = active.GetCount();
     if (count == 1) {
-        ComputeOne(*active.GetHead(), result);
+        MixOneTransform(mixer.mFlags, *active.GetHead(), result, samples);
         return;
     }
     MixerScratchArray<TransformRecord> scratch(2 * count);
@@ -137,13 +190,12 @@ template <> void AnimationMixer<Transform>::Compute(ComputedValue<Transform>& re
         const float w = activeWeight * entry->mWeight;
         if (!(w > 0.0f))
             continue;
-        if ((mFlags & kMixerSkipPaused) != 0 && controller->IsPaused())
+        if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused) != 0 && controller->IsPaused())
             continue;
-        if (entry->mpValue == nullptr || (entry->mpValue->mFlags & kValueDisabled) != 0)
+        if (entry->mpValue == nullptr || (entry->mpValue->mFlags & AnimationValueInterfaceBase::kValueDisabled) != 0)
             continue;
         TransformRecord& record = records[kept++];
-        record = InitialTransformRecord();
-        entry->mpValue->ComputeValue(&record, controller->GetCurrentTime(), activeWeight);
+        samples.Evaluate(*entry, controller, activeWeight, record);
         record.mTransContribution *= w;
         record.mRotContribution *= w;
         transSum += record.mTransContribution;
@@ -171,44 +223,35 @@ template <> void AnimationMixer<Transform>::Compute(ComputedValue<Transform>& re
     result.mAdditiveValue.mTrans = additiveTrans;
 }
 
-// The walk of Compute with one entry, step for step, without working records.
+} // namespace
+
+template <> void AnimationMixer<Transform>::Compute(ComputedValue<Transform>& result) {
+    TransformSamples none(nullptr, 0);
+    MixTransforms(*this, result, none);
+}
+
 template <>
 void AnimationMixer<Transform>::ComputeOne(AnimationMixerValueInfo& entry, ComputedValue<Transform>& result) {
-    PlaybackController* controller = entry.mpController.Get();
-    const float activeWeight = controller->GetActiveWeight();
-    const float w = activeWeight * entry.mWeight;
-    AnimationValueInterfaceBase* value = entry.mpValue;
-    Quaternion additiveRot = Quaternion::Identity;
-    Vector3 additiveTrans;
-    float passThrough = 1.0f;
-    if (w > 0.0f && ((mFlags & kMixerSkipPaused) == 0 || !controller->IsPaused()) && value != nullptr &&
-        (value->mFlags & kValueDisabled) == 0) {
-        TransformRecord record = InitialTransformRecord();
-        value->ComputeValue(&record, controller->GetCurrentTime(), activeWeight);
-        record.mTransContribution *= w;
-        record.mRotContribution *= w;
-        const float pass = record.mPassThrough * controller->mAdditiveMix;
-        if (pass <= 1.0f)
-            passThrough = pass;
-        if (w > 0.00001f) {
-            const Quaternion& a = record.mAdditiveValue.mRot;
-            additiveTrans += (record.mAdditiveValue.mTrans * w) * additiveRot;
-            additiveRot = additiveRot * (w < 0.99999 ? Slerp(Quaternion::Identity, a, w) : a);
-        }
-        TransformRecord group;
-        BlendTransformGroup(&record, 1, &group, 0.0f + record.mTransContribution, 0.0f + record.mRotContribution);
-        const float bestTrans = group.mTransContribution >= 0.0f ? group.mTransContribution : 0.0f;
-        const float bestRot = group.mRotContribution >= 0.0f ? group.mRotContribution : 0.0f;
-        ComposeTransformGroups(result, &group, 1, bestTrans, bestRot);
-        result.mTransContribution = bestTrans;
-        result.mRotContribution = bestRot;
-    } else {
-        result.mTransContribution = 0.0f;
-        result.mRotContribution = 0.0f;
-    }
-    result.mPassThrough = passThrough;
-    result.mAdditiveValue.mRot = additiveRot;
-    result.mAdditiveValue.mTrans = additiveTrans;
+    TransformSamples none(nullptr, 0);
+    MixOneTransform(mFlags, entry, result, none);
+}
+
+void ComputeTransformMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result,
+                         const PresampledTransform* samples, int count) {
+    TransformSamples source(samples, count);
+    MixTransforms(mixer, result, source);
+}
+
+ComputedValue<Transform> InitialTransformRecord() {
+    TransformRecord record;
+    record.mValue.mRot = Quaternion(0.0f, 0.0f, 0.0f, 0.0f);
+    record.mValue.mTrans = Vector3();
+    record.mAdditiveValue.mRot = Quaternion::Identity;
+    record.mAdditiveValue.mTrans = Vector3();
+    record.mTransContribution = 0.0f;
+    record.mRotContribution = 0.0f;
+    record.mPassThrough = 1.0f;
+    return record;
 }
 
 void RegisterMixerCreators() {

@@ -16,34 +16,50 @@
 // previous and next are the keys around the segment; where one does not exist the caller passes
 // the nearest key (low for the one before the first key, high for the one after the last).
 // Modes outside the five behave as eTangentUnknown. out must alias no key.
+// The steps of EvaluateKeyframeSegment before the curve: false with out set when the segment
+// takes no curve (a knot blend or a stepped key); else true with before and after pointing at
+// the outer curve points (keys, or the reflections written into reflectedBefore and
+// reflectedAfter).
 template <class T>
-void EvaluateKeyframeSegment(const T& previous, const T& low, const T& high, const T& next, std::int32_t lowMode,
-                             std::int32_t highMode, float t, T& out) {
+bool KeyframeSegmentCurve(const T& previous, const T& low, const T& high, const T& next, std::int32_t lowMode,
+                          std::int32_t highMode, float t, T& out, T& reflectedBefore, T& reflectedAfter,
+                          const T*& before, const T*& after) {
     using ValueRules = KeyframedValueRules<T>;
     if (lowMode == KeyframedValueInterface::eTangentKnot && highMode == KeyframedValueInterface::eTangentKnot) {
         ValueRules::Blend(low, high, t, out);
-        return;
+        return false;
     }
     if (lowMode == KeyframedValueInterface::eTangentStepped) {
         out = low;
-        return;
+        return false;
     }
-    T reflectedBefore{};
-    T reflectedAfter{};
-    const T* before = &reflectedBefore;
+    before = &reflectedBefore;
     if (lowMode == KeyframedValueInterface::eTangentFlat)
         before = &high;
     else if (lowMode == KeyframedValueInterface::eTangentSmooth)
         before = &previous;
     else
         ValueRules::Reflect(high, low, reflectedBefore);
-    const T* after = &reflectedAfter;
+    after = &reflectedAfter;
     if (highMode == KeyframedValueInterface::eTangentFlat)
         after = &low;
     else if (highMode == KeyframedValueInterface::eTangentSmooth)
         after = &next;
     else
         ValueRules::Reflect(low, high, reflectedAfter);
+    return true;
+}
+
+template <class T>
+void EvaluateKeyframeSegment(const T& previous, const T& low, const T& high, const T& next, std::int32_t lowMode,
+                             std::int32_t highMode, float t, T& out) {
+    T reflectedBefore{};
+    T reflectedAfter{};
+    const T* before = nullptr;
+    const T* after = nullptr;
+    if (!KeyframeSegmentCurve(previous, low, high, next, lowMode, highMode, t, out, reflectedBefore, reflectedAfter,
+                              before, after))
+        return;
     CatmullRomCurve<T> curve;
     curve.Init(*before, low, high, *after);
     curve.Evaluate(t, out);

@@ -84,6 +84,22 @@ public:
     void ClearFlags(std::uint32_t mask) override { this->mFlags &= ~mask; }
     std::int32_t GetFlagsTopByte() override { return this->GetTargetKind(); }
 
+    // The keys ComputeValue reads at a time: mpHeld, the value of the key that holds there (the
+    // only key, or the first or last one outside the keys' times), or else the segment's keys and
+    // the fraction of the way from low to high.
+    struct Segment {
+        const T* mpHeld = nullptr;
+        const Sample* mpPrevious = nullptr;
+        const Sample* mpLow = nullptr;
+        const Sample* mpHigh = nullptr;
+        const Sample* mpNext = nullptr;
+        float mFraction = 0.0f;
+    };
+    // False when there is no key.
+    bool FindSegment(float time, Segment& segment) const;
+    // The record ComputeValue writes for the value it found.
+    void WriteResult(ComputedValue<T>& record, T&& value, bool empty) const;
+
     // Sets every key's mRecipTimeToNextSample from the key times: 1 / d for a gap d above
     // 0.0001 s, else 0 (equal, decreasing or NaN times), and 1 on the last key.
     void ComputeRecipTimes();
@@ -107,27 +123,21 @@ private:
     // stream with a console line before anything is allocated; a stored count of 0 leaves the
     // keys held as they are. 0 when the stream failed, else 1.
     MetaOpResult ReadStoredLayout(MetaStream& stream);
-    void WriteResult(ComputedValue<T>& record, T&& value, bool empty) const;
 };
 
 template <class T> struct MetaTypeName<KeyframedValue<T>> {
     static constexpr auto kName = MetaTemplateName("class KeyframedValue", MetaTypeName<T>::kName);
 };
 
-template <class T> void KeyframedValue<T>::ComputeValue(void* result, float time, float /*weight*/) {
-    auto& record = *static_cast<ComputedValue<T>*>(result);
+template <class T> bool KeyframedValue<T>::FindSegment(float time, Segment& segment) const {
     const std::int32_t count = mSamples.GetSize();
-    T value{};
-    if (count == 0) {
-        KeyframedValueRules<T>::SetEmpty(value, this->IsAdditive());
-        WriteResult(record, std::move(value), true);
-        return;
-    }
+    if (count == 0)
+        return false;
     const Sample* keys = mSamples.begin();
     if (count == 1 || keys[0].mTime > time) {
-        value = keys[0].mValue;
+        segment.mpHeld = &keys[0].mValue;
     } else if (time >= keys[count - 1].mTime) {
-        value = keys[count - 1].mValue;
+        segment.mpHeld = &keys[count - 1].mValue;
     } else {
         // keys[lo].mTime <= time < keys[hi].mTime; among keys of equal time lo is the last.
         std::int32_t lo = 0;
@@ -139,12 +149,32 @@ template <class T> void KeyframedValue<T>::ComputeValue(void* result, float time
             else
                 lo = mid;
         }
-        const Sample& low = keys[lo];
-        const Sample& high = keys[hi];
-        const float fraction = (time - low.mTime) * low.mRecipTimeToNextSample;
-        EvaluateKeyframeSegment(lo > 0 ? keys[lo - 1].mValue : low.mValue, low.mValue, high.mValue,
-                                hi + 1 < count ? keys[hi + 1].mValue : high.mValue, low.mTangentMode, high.mTangentMode,
-                                fraction, value);
+        segment.mpHeld = nullptr;
+        segment.mpLow = &keys[lo];
+        segment.mpHigh = &keys[hi];
+        segment.mpPrevious = lo > 0 ? &keys[lo - 1] : segment.mpLow;
+        segment.mpNext = hi + 1 < count ? &keys[hi + 1] : segment.mpHigh;
+        segment.mFraction = (time - keys[lo].mTime) * keys[lo].mRecipTimeToNextSample;
+    }
+    return true;
+}
+
+template <class T> void KeyframedValue<T>::ComputeValue(void* result, float time, float /*weight*/) {
+    auto& record = *static_cast<ComputedValue<T>*>(result);
+    T value{};
+    Segment segment;
+    if (!FindSegment(time, segment)) {
+        KeyframedValueRules<T>::SetEmpty(value, this->IsAdditive());
+        WriteResult(record, std::move(value), true);
+        return;
+    }
+    if (segment.mpHeld != nullptr) {
+        value = *segment.mpHeld;
+    } else {
+        const Sample& low = *segment.mpLow;
+        const Sample& high = *segment.mpHigh;
+        EvaluateKeyframeSegment(segment.mpPrevious->mValue, low.mValue, high.mValue, segment.mpNext->mValue,
+                                low.mTangentMode, high.mTangentMode, segment.mFraction, value);
     }
     WriteResult(record, std::move(value), false);
 }

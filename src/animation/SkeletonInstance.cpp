@@ -2,11 +2,15 @@
 
 #include "animation/AnimationMixer.h"
 #include "animation/ComputedValue.h"
+#include "animation/KeyframeSegment.h"
+#include "animation/KeyframedValue.h"
 #include "animation/TransformType.h"
+#include "animation/Vector3Spline.h"
 #include "core/Console.h"
 #include "core/ConsoleChannels.h"
 #include "core/FrameTimer.h"
 #include "core/GameEngineCore.h"
+#include "core/math/QuaternionBlocks.h"
 #include "core/memory/EngineHeap.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
@@ -17,6 +21,7 @@
 
 #include <cfloat>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -86,16 +91,25 @@ SklNodeData::~SklNodeData() {
     delete std::exchange(mpMixer, nullptr);
 }
 
-void SklNodeData::UpdateNode(bool essentialOnly, bool solverPass, const Vector3& translationScale) {
+bool SklNodeData::IsPosedIn(bool essentialOnly, bool solverPass) const {
     if (essentialOnly && (mFlags & eEssential) == 0)
-        return;
+        return false;
     if (mpMixer == nullptr)
-        return;
+        return false;
     if (solverPass && (mFlags & eSolverDriven) == 0)
+        return false;
+    return mpNode.Get() != nullptr;
+}
+
+void SklNodeData::UpdateNode(bool essentialOnly, bool solverPass, const Vector3& translationScale) {
+    UpdateNode(essentialOnly, solverPass, translationScale, nullptr, 0);
+}
+
+void SklNodeData::UpdateNode(bool essentialOnly, bool solverPass, const Vector3& translationScale,
+                             const PresampledTransform* samples, int count) {
+    if (!IsPosedIn(essentialOnly, solverPass))
         return;
     Node* node = mpNode.Get();
-    if (node == nullptr)
-        return;
 
     Transform local = mBaseXform;
     const Transform start = (mFlags & eBlendFromBase) != 0 ? mBaseXform : Transform();
@@ -106,7 +120,10 @@ void SklNodeData::UpdateNode(bool essentialOnly, bool solverPass, const Vector3&
     mixed.mTransContribution = 0.0f;
     mixed.mRotContribution = 0.0f;
     mixed.mPassThrough = 1.0f;
-    mpMixer->ComputeValue(&mixed, 0.0f, 1.0f);
+    if (count > 0)
+        ComputeTransformMix(*static_cast<AnimationMixer<Transform>*>(mpMixer), mixed, samples, count);
+    else
+        mpMixer->ComputeValue(&mixed, 0.0f, 1.0f);
 
     if (mixed.mTransContribution > 0.0f)
         local.mTrans = start.mTrans + (mixed.mValue.mTrans - start.mTrans) * mixed.mTransContribution;
@@ -433,17 +450,166 @@ void SkeletonInstance::RemoveValues(PlaybackController* controller) {
 
 // Pose ----------------------------------------------------------------------------------------------
 
+namespace {
+
+// The records a pose pass evaluates ahead, kept from pass to pass so that a pass allocates only
+// while poses grow. A pass that starts while another runs (a node listener posing another
+// skeleton) poses joint by joint instead.
+struct PoseSampling {
+    struct Joint {
+        SklNodeData* mpRecord;
+        Vector3 mScale;
+        int mFirstSample;
+        int mSampleCount;
+    };
+    // A keyed track whose segment takes the curve: the record it is written into, and the
+    // translation (the rotation comes from the batch).
+    struct Curve {
+        KeyframedValue<Transform>* mpValue;
+        int mSample;
+        Vector3 mTranslation;
+    };
+    std::vector<Joint> mJoints;
+    std::vector<PresampledTransform> mSamples;
+    std::vector<Curve> mCurves;
+    std::vector<Quaternion> mQ0, mQ1, mQ2, mQ3, mRotations;
+    std::vector<float> mFractions;
+    bool mbBusy = false;
+
+    void Clear() {
+        mJoints.clear();
+        mSamples.clear();
+        mCurves.clear();
+        mQ0.clear();
+        mQ1.clear();
+        mQ2.clear();
+        mQ3.clear();
+        mFractions.clear();
+    }
+
+    // Samples every keyed transform value the joint's mixer will evaluate, as the mixer's walk
+    // would, in the order of its active list.
+    void Gather(SklNodeData& record, const Vector3& scale) {
+        Joint joint{&record, scale, static_cast<int>(mSamples.size()), 0};
+        AnimationValueInterfaceBase* mixerValue = record.mpMixer;
+        if (mixerValue->GetMetaClassDescription() != ::GetMetaClassDescription<AnimationMixer<Transform>>()) {
+            mJoints.push_back(joint);
+            return;
+        }
+        auto* mixer = static_cast<AnimationMixer<Transform>*>(mixerValue);
+        if ((mixer->mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
+            mixer->SortValues();
+        MetaClassDescription* keyedType = ::GetMetaClassDescription<KeyframedValue<Transform>>();
+        for (AnimationMixerValueInfo* entry = mixer->GetActiveValues().GetHead(); entry != nullptr;
+             entry = LinkedList<AnimationMixerValueInfo, 0>::Next(entry)) {
+            PlaybackController* controller = entry->mpController.Get();
+            const float w = controller->GetActiveWeight() * entry->mWeight;
+            AnimationValueInterfaceBase* value = entry->mpValue;
+            if (!(w > 0.0f) ||
+                ((mixer->mFlags & AnimationValueInterfaceBase::kMixerSkipPaused) != 0 && controller->IsPaused()) ||
+                value == nullptr || (value->mFlags & AnimationValueInterfaceBase::kValueDisabled) != 0 ||
+                value->GetMetaClassDescription() != keyedType)
+                continue;
+            Sample(static_cast<KeyframedValue<Transform>*>(value), controller->GetCurrentTime(), entry);
+        }
+        joint.mSampleCount = static_cast<int>(mSamples.size()) - joint.mFirstSample;
+        mJoints.push_back(joint);
+    }
+
+    // KeyframedValue<Transform>::ComputeValue, with the spline's rotation left for the batch.
+    void Sample(KeyframedValue<Transform>* value, float time, const AnimationMixerValueInfo* entry) {
+        PresampledTransform& sample = mSamples.emplace_back();
+        sample.mpEntry = entry;
+        sample.mRecord = InitialTransformRecord();
+        KeyframedValue<Transform>::Segment segment;
+        if (!value->FindSegment(time, segment)) {
+            value->ComputeValue(&sample.mRecord, time, 1.0f);
+            return;
+        }
+        if (segment.mpHeld != nullptr) {
+            value->WriteResult(sample.mRecord, Transform(*segment.mpHeld), false);
+            return;
+        }
+        const auto& low = *segment.mpLow;
+        const auto& high = *segment.mpHigh;
+        Transform out, reflectedBefore, reflectedAfter;
+        const Transform* before = nullptr;
+        const Transform* after = nullptr;
+        if (!KeyframeSegmentCurve(segment.mpPrevious->mValue, low.mValue, high.mValue, segment.mpNext->mValue,
+                                  low.mTangentMode, high.mTangentMode, segment.mFraction, out, reflectedBefore,
+                                  reflectedAfter, before, after)) {
+            value->WriteResult(sample.mRecord, std::move(out), false);
+            return;
+        }
+        Vector3Spline translation;
+        translation.Init(before->mTrans, low.mValue.mTrans, high.mValue.mTrans, after->mTrans);
+        mCurves.push_back({value, static_cast<int>(mSamples.size()) - 1, translation.Evaluate(segment.mFraction)});
+        mQ0.push_back(before->mRot);
+        mQ1.push_back(low.mValue.mRot);
+        mQ2.push_back(high.mValue.mRot);
+        mQ3.push_back(after->mRot);
+        mFractions.push_back(segment.mFraction);
+    }
+
+    // The rotations of every curve at once, normalised as the keyed value's curve does.
+    void SampleCurves() {
+        const int count = static_cast<int>(mCurves.size());
+        mRotations.resize(mCurves.size());
+        CatmullRomMany(mQ0.data(), mQ1.data(), mQ2.data(), mQ3.data(), mFractions.data(), mRotations.data(), count);
+        for (int i = 0; i < count; ++i) {
+            const Curve& curve = mCurves[static_cast<std::size_t>(i)];
+            Quaternion rotation = mRotations[static_cast<std::size_t>(i)];
+            rotation.Normalize();
+            curve.mpValue->WriteResult(mSamples[static_cast<std::size_t>(curve.mSample)].mRecord,
+                                       Transform(rotation, curve.mTranslation), false);
+        }
+    }
+};
+
+constexpr int kFewestJointsSampledTogether = 8;
+
+PoseSampling& Sampling() {
+    thread_local PoseSampling sSampling;
+    return sSampling;
+}
+
+} // namespace
+
 void SkeletonInstance::UpdatePose(bool essentialOnly, bool solverPass) {
     Skeleton* skeleton = mhSkeleton.GetObject();
     const int entries = skeleton != nullptr ? skeleton->mEntries.GetSize() : 0;
     const Vector3 unit(1.0f, 1.0f, 1.0f);
+    PoseSampling& sampling = Sampling();
+    // A few joints gain nothing from sampling side by side: a block of splines is 8.
+    if (sampling.mbBusy || mNodes.GetSize() < kFewestJointsSampledTogether) {
+        for (int i = 0; i < mNodes.GetSize(); ++i) {
+            const Vector3& scale = i < entries ? skeleton->mEntries[i].mAnimTranslationScale : unit;
+            mNodes[i].UpdateNode(essentialOnly, solverPass, scale);
+        }
+        for (SklExtraNodeData* extra = mExtraNodes.GetHead(); extra != nullptr;
+             extra = LinkedList<SklExtraNodeData, 0>::Next(extra))
+            extra->UpdateNode(essentialOnly, solverPass, unit);
+        return;
+    }
+    // Every keyed track of every joint is sampled first, the splines' rotations side by side;
+    // then each joint blends its records and is posed, in the joints' order.
+    sampling.mbBusy = true;
+    sampling.Clear();
     for (int i = 0; i < mNodes.GetSize(); ++i) {
-        const Vector3& scale = i < entries ? skeleton->mEntries[i].mAnimTranslationScale : unit;
-        mNodes[i].UpdateNode(essentialOnly, solverPass, scale);
+        if (mNodes[i].IsPosedIn(essentialOnly, solverPass))
+            sampling.Gather(mNodes[i], i < entries ? skeleton->mEntries[i].mAnimTranslationScale : unit);
     }
     for (SklExtraNodeData* extra = mExtraNodes.GetHead(); extra != nullptr;
-         extra = LinkedList<SklExtraNodeData, 0>::Next(extra))
-        extra->UpdateNode(essentialOnly, solverPass, unit);
+         extra = LinkedList<SklExtraNodeData, 0>::Next(extra)) {
+        if (extra->IsPosedIn(essentialOnly, solverPass))
+            sampling.Gather(*extra, unit);
+    }
+    sampling.SampleCurves();
+    for (const PoseSampling::Joint& joint : sampling.mJoints) {
+        const PresampledTransform* samples = sampling.mSamples.data() + joint.mFirstSample;
+        joint.mpRecord->UpdateNode(essentialOnly, solverPass, joint.mScale, samples, joint.mSampleCount);
+    }
+    sampling.mbBusy = false;
 }
 
 void SkeletonInstance::Update() {

@@ -27,6 +27,7 @@
 #include <cstdint>
 
 class SkeletonInstance;
+struct PresampledTransform;
 
 // One posed node of a skeleton instance: the node, the joint's rest and homogenous data copied
 // from its skeleton entry, the mixer its animated values blend in (owned, made when the first
@@ -58,6 +59,12 @@ public:
     // eEssential; a solver pass evaluates only eSolverDriven records, and only a solver pass
     // commits the base of those. translationScale is the joint's mAnimTranslationScale.
     void UpdateNode(bool essentialOnly, bool solverPass, const Vector3& translationScale);
+    // Whether UpdateNode poses the node in such a pass.
+    bool IsPosedIn(bool essentialOnly, bool solverPass) const;
+    // UpdateNode, with the records of the mixer's entries that samples names evaluated ahead (a
+    // transform mixer's; see ComputeTransformMix).
+    void UpdateNode(bool essentialOnly, bool solverPass, const Vector3& translationScale,
+                    const PresampledTransform* samples, int count);
 
     static void RegisterMetaClass(MetaClassDescription* description);
 

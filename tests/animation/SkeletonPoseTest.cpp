@@ -2,11 +2,13 @@
 // its solvers, skinning matrices, and the containers of joints and joint records.
 #include "SkeletonTestSupport.h"
 
+#include "animation/KeyframedValue.h"
 #include "testsupport/ObjectStreams.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -536,4 +538,89 @@ TEST(SkeletonEntryArray, CopiesOwnTheirResourceGroupsAndRemovalDestroysTheJoint)
     EXPECT_EQ(joints.GetSize(), 0);
     joints.RemoveElement(0);
     EXPECT_EQ(joints.GetSize(), 0);
+}
+
+// A pass samples every keyed track of every joint first, the splines' rotations side by side,
+// then blends each joint: every node must come out with the bits the joint-by-joint pose gives.
+// The tracks cover each tangent mode, times before, between and after the keys, additive
+// layers, priorities, part and zero weights, paused controllers in a mixer that skips them, and
+// values of other kinds mixed in among keyed ones; the joints are more than a block.
+TEST_F(SkeletonPoseTest, APassSamplingAllTracksTogetherPosesEveryJointAsJointByJoint) {
+    constexpr int kJoints = 21;
+    std::vector<Skeleton::Entry> joints;
+    for (int i = 0; i < kJoints; ++i) {
+        const std::string name = "j" + std::to_string(i);
+        joints.push_back(Joint(name.c_str(), i == 0 ? -1 : (i - 1) / 2,
+                               Vector3(0.1f * static_cast<float>(i % 3), 1.0f, 0.2f),
+                               AxisAngle(Vector3(0.0f, 1.0f, 0.0f), 0.05f * static_cast<float>(i))));
+    }
+    const Handle<Skeleton> skeleton = CacheSkeleton("sampled.skl", joints);
+    SkeletonInstance* together = Instance(skeleton);
+    SkeletonInstance* alone = Instance(skeleton);
+
+    const float times[] = {-0.5f, 0.3f, 1.0f, 1.7f, 2.4f, 4.0f};
+    std::vector<Ptr<PlaybackController>> controllers;
+    for (int n = 0; n < 4; ++n) {
+        Ptr<PlaybackController> controller = Controller(n == 3 ? 0.0f : 0.35f + 0.2f * static_cast<float>(n));
+        controller->SetPriority(n % 2);
+        controller->SetLength(5.0f);
+        controllers.push_back(controller);
+    }
+    controllers[2]->Pause();
+    auto keyed = [&](int joint, int track) {
+        auto* value = Value<KeyframedValue<Transform>>();
+        value->mName = Symbol(("j" + std::to_string(joint)).c_str());
+        value->mFlags = kHomogenized | (joint % 5 == 4 && track == 1 ? AnimationValueInterfaceBase::kValueAdditive : 0);
+        for (int key = 0; key < 4; ++key) {
+            KeyframedValue<Transform>::Sample* sample = value->mSamples.AddNewElement();
+            sample->mTime = static_cast<float>(key) * (key == 2 && joint % 7 == 3 ? 0.0f : 1.0f);
+            sample->mTangentMode = (joint + track + key) % 5;
+            const float angle = 0.3f * static_cast<float>(key + track) + 0.11f * static_cast<float>(joint);
+            const Vector3 axis(std::sin(angle), 0.5f, std::cos(static_cast<float>(joint)));
+            sample->mValue =
+                Transform(joint % 6 == 1 && key == 2 ? -AxisAngle(axis, 2.5f * angle) : AxisAngle(axis, angle),
+                          Vector3(0.1f * static_cast<float>(key), 0.2f * static_cast<float>(track), 0.3f));
+        }
+        value->ComputeRecipTimes();
+        return value;
+    };
+    for (int j = 0; j < kJoints; ++j) {
+        for (int n = 0; n < 4; ++n) {
+            if (j % 4 == n)
+                continue;
+            AnimationValueInterfaceBase* value =
+                j % 9 == 2 && n == 0
+                    ? static_cast<AnimationValueInterfaceBase*>(Value<FixedTransformValue>(
+                          ("j" + std::to_string(j)).c_str(),
+                          Transform(AxisAngle(Vector3(1.0f, 0.0f, 0.0f), 0.7f), Vector3(0.0f, 1.0f, 0.0f)),
+                          kHomogenized))
+                    : keyed(j, n);
+            for (SkeletonInstance* instance : {together, alone})
+                ASSERT_TRUE(instance->AddAnimatedValue(controllers[static_cast<std::size_t>(n)], value));
+        }
+        if (j % 3 == 0) {
+            together->mNodes[j].mpMixer->mFlags |= AnimationValueInterfaceBase::kMixerSkipPaused;
+            alone->mNodes[j].mpMixer->mFlags |= AnimationValueInterfaceBase::kMixerSkipPaused;
+        }
+    }
+
+    for (float time : times) {
+        SCOPED_TRACE(testing::Message() << "time " << time);
+        for (const Ptr<PlaybackController>& controller : controllers)
+            controller->SetTime(time + 0.13f * static_cast<float>(controller->GetPriority()));
+        together->UpdatePose(false, false);
+        for (SklNodeData& record : alone->mNodes)
+            record.UpdateNode(false, false, Vector3(1.0f, 1.0f, 1.0f));
+        for (int j = 0; j < kJoints; ++j) {
+            SCOPED_TRACE(j);
+            const Node* mixed = together->mNodes[j].mpNode.Get();
+            const Node* single = alone->mNodes[j].mpNode.Get();
+            const Quaternion& q = mixed->mLocalRotation;
+            const Quaternion& r = single->mLocalRotation;
+            EXPECT_EQ(0, std::memcmp(&q, &r, sizeof(Quaternion)))
+                << q.x << " " << q.y << " " << q.z << " " << q.w << " against " << r.x << " " << r.y << " " << r.z
+                << " " << r.w;
+            EXPECT_EQ(0, std::memcmp(&mixed->mLocalPosition, &single->mLocalPosition, sizeof(Vector3)));
+        }
+    }
 }

@@ -2,12 +2,16 @@
 
 #include "core/math/MathUtil.h"
 #include "core/math/Quaternion.h"
+#include "core/math/QuaternionBlocks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 TEST(Quaternion, PositiveAnglesRotateActivelyAboutEachAxis) {
     struct Case {
@@ -401,6 +405,47 @@ TEST(Quaternion, CatmullRomIsWithinFloatPrecisionOfTheDoublePyramid) {
             Quaternion::CatmullRom(c.q[0], c.q[1], c.q[2], c.q[3], t, out);
             EXPECT_LE(WorstDifference(out, expected), 2e-7) << out;
         }
+    }
+}
+
+// The splines side by side give each spline's own result to the bit, whatever the block a
+// spline falls in: random keys at every spread, keys of opposite sign, nearly equal keys, NaN,
+// and t outside [0, 1].
+TEST(Quaternion, CatmullRomManyGivesEachSplinesOwnBits) {
+    std::uint32_t state = 12345u;
+    auto uniform = [&state](float low, float high) {
+        state = state * 1664525u + 1013904223u;
+        return low + (high - low) * static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    auto randomRotation = [&](float spread) {
+        Vector3 axis(uniform(-1.0f, 1.0f), uniform(-1.0f, 1.0f), uniform(-1.0f, 1.0f));
+        axis.Normalize();
+        return AxisAngle(axis, uniform(-spread, spread));
+    };
+    constexpr int kCount = 203; // not a whole number of blocks
+    std::vector<Quaternion> q0(kCount), q1(kCount), q2(kCount), q3(kCount), out(kCount);
+    std::vector<float> t(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        const float spread = i % 4 == 0 ? 3.2f : i % 4 == 1 ? 0.5f : i % 4 == 2 ? 0.01f : 1e-4f;
+        q1[i] = randomRotation(kPi);
+        q0[i] = randomRotation(spread) * q1[i];
+        q2[i] = randomRotation(spread) * q1[i];
+        q3[i] = randomRotation(spread) * q2[i];
+        if (i % 7 == 3)
+            q2[i] = -q2[i];
+        if (i % 11 == 5)
+            q0[i] = q1[i];
+        t[i] = i % 13 == 0 ? -0.5f : i % 13 == 1 ? 1.5f : uniform(0.0f, 1.0f);
+    }
+    q3[17] = Quaternion(std::nanf(""), 0.0f, 0.0f, 1.0f);
+    t[29] = std::nanf("");
+    q0[40] = Quaternion(0.0f, 3.0f, 0.0f, 4.0f);
+    CatmullRomMany(q0.data(), q1.data(), q2.data(), q3.data(), t.data(), out.data(), kCount);
+    for (int i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        Quaternion expected;
+        Quaternion::CatmullRom(q0[i], q1[i], q2[i], q3[i], t[i], expected);
+        EXPECT_EQ(0, std::memcmp(&out[i], &expected, sizeof(Quaternion))) << out[i] << " against " << expected;
     }
 }
 

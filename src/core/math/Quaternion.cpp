@@ -2,8 +2,13 @@
 
 #include "core/math/MathUtil.h"
 #include "core/math/Polar.h"
+#include "core/math/QuaternionBlocks.h"
 
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -13,16 +18,18 @@ namespace {
 
 // c[0] + c[1] u + c[2] u^2 + ... by Estrin's scheme (pairs, then pairs of pairs): a chain of
 // three multiply-adds instead of one per coefficient.
-inline double Polynomial(const double (&c)[6], double u) {
-    const double u2 = u * u;
+// V is double, or a pair of doubles whose operators act on both (Pair, below) with the same
+// steps, so both give the same bits.
+template <class V> inline V Polynomial(const double (&c)[6], V u) {
+    const V u2 = u * u;
     return (c[0] + c[1] * u) + (c[2] + c[3] * u) * u2 + (c[4] + c[5] * u) * (u2 * u2);
 }
-inline double Polynomial(const double (&c)[7], double u) {
-    const double u2 = u * u;
+template <class V> inline V Polynomial(const double (&c)[7], V u) {
+    const V u2 = u * u;
     return (c[0] + c[1] * u) + (c[2] + c[3] * u) * u2 + ((c[4] + c[5] * u) + c[6] * u2) * (u2 * u2);
 }
-inline double Polynomial(const double (&c)[8], double u) {
-    const double u2 = u * u;
+template <class V> inline V Polynomial(const double (&c)[8], V u) {
+    const V u2 = u * u;
     return (c[0] + c[1] * u) + (c[2] + c[3] * u) * u2 + ((c[4] + c[5] * u) + (c[6] + c[7] * u) * u2) * (u2 * u2);
 }
 
@@ -36,8 +43,8 @@ constexpr double kCosTerms[] = {-0.4999999999999965,    0.04166666666653814,    
                                 2.4801585307467236e-05, -2.755708857775212e-07, 2.0863034530998e-09,
                                 -1.1064547607606554e-11};
 
-inline double AsinToHalf(double z) {
-    const double u = z * z;
+template <class V> inline V AsinToHalf(V z) {
+    const V u = z * z;
     return z + z * u * Polynomial(kAsinTerms, u);
 }
 
@@ -190,6 +197,185 @@ void Quaternion::CatmullRom(const Quaternion& q0, const Quaternion& q1, const Qu
     SlerpInto(l01, l12, (t + 1.0f) / 2.0f, l012);
     SlerpInto(l12, l23, t / 2.0f, l123);
     SlerpInto(l012, l123, t, out);
+}
+
+namespace {
+
+// Two doubles side by side, for the lanes of CatmullRomMany: each operation is the scalar one
+// on both (in one SSE2 instruction where there is SSE2), so a lane has the bits its scalar
+// steps give.
+struct Pair {
+#if defined(__SSE2__)
+    __m128d v;
+    explicit Pair(__m128d value) : v(value) {}
+    explicit Pair(double both) : v(_mm_set1_pd(both)) {}
+    Pair(double first, double second) : v(_mm_set_pd(second, first)) {}
+    friend Pair operator+(Pair a, Pair b) {
+        return Pair(_mm_add_pd(a.v, b.v));
+    }
+    friend Pair operator-(Pair a, Pair b) {
+        return Pair(_mm_sub_pd(a.v, b.v));
+    }
+    friend Pair operator*(Pair a, Pair b) {
+        return Pair(_mm_mul_pd(a.v, b.v));
+    }
+    friend Pair operator/(Pair a, Pair b) {
+        return Pair(_mm_div_pd(a.v, b.v));
+    }
+    // All bits set in a lane where a < b.
+    friend Pair operator<(Pair a, Pair b) {
+        return Pair(_mm_cmplt_pd(a.v, b.v));
+    }
+    friend Pair Sqrt(Pair a) {
+        return Pair(_mm_sqrt_pd(a.v));
+    }
+    friend Pair Select(Pair mask, Pair ifSet, Pair ifClear) {
+        return Pair(_mm_or_pd(_mm_and_pd(mask.v, ifSet.v), _mm_andnot_pd(mask.v, ifClear.v)));
+    }
+    // Rounded to float as a conversion rounds.
+    void ToFloats(float (&out)[2]) const {
+        alignas(16) float values[4];
+        _mm_store_ps(values, _mm_cvtpd_ps(v));
+        out[0] = values[0];
+        out[1] = values[1];
+    }
+#else
+    double v0, v1;
+    explicit Pair(double both) : v0(both), v1(both) {}
+    Pair(double first, double second) : v0(first), v1(second) {}
+    friend Pair operator+(Pair a, Pair b) {
+        return {a.v0 + b.v0, a.v1 + b.v1};
+    }
+    friend Pair operator-(Pair a, Pair b) {
+        return {a.v0 - b.v0, a.v1 - b.v1};
+    }
+    friend Pair operator*(Pair a, Pair b) {
+        return {a.v0 * b.v0, a.v1 * b.v1};
+    }
+    friend Pair operator/(Pair a, Pair b) {
+        return {a.v0 / b.v0, a.v1 / b.v1};
+    }
+    friend Pair operator<(Pair a, Pair b) {
+        return {a.v0 < b.v0 ? 1.0 : 0.0, a.v1 < b.v1 ? 1.0 : 0.0};
+    }
+    friend Pair Sqrt(Pair a) {
+        return {std::sqrt(a.v0), std::sqrt(a.v1)};
+    }
+    friend Pair Select(Pair mask, Pair ifSet, Pair ifClear) {
+        return {mask.v0 != 0.0 ? ifSet.v0 : ifClear.v0, mask.v1 != 0.0 ? ifSet.v1 : ifClear.v1};
+    }
+    void ToFloats(float (&out)[2]) const {
+        out[0] = static_cast<float>(v0);
+        out[1] = static_cast<float>(v1);
+    }
+#endif
+    friend Pair operator+(double a, Pair b) {
+        return Pair(a) + b;
+    }
+    friend Pair operator*(double a, Pair b) {
+        return Pair(a) * b;
+    }
+};
+
+// CatmullRomMany works on blocks of this many splines, one array per component, so that each
+// step of a slerp runs over the whole block at once (and in vector registers where the compiler
+// can).
+constexpr int kLanes = 8;
+
+struct Lanes {
+    float x[kLanes], y[kLanes], z[kLanes], w[kLanes];
+};
+
+// SlerpInto for every lane, step for step: the branches become selections of values computed
+// either way, which changes no bit of a lane's result. Every t is within [-2, 2].
+inline void SlerpLanes(const Lanes& a, const Lanes& target, const float (&t)[kLanes], Lanes& out) {
+    float bx[kLanes], by[kLanes], bz[kLanes], bw[kLanes], k[kLanes];
+    for (int i = 0; i < kLanes; ++i) {
+        const float dot = a.x[i] * target.x[i] + a.y[i] * target.y[i] + a.z[i] * target.z[i] + a.w[i] * target.w[i];
+        const bool flip = dot < 0.0f;
+        bx[i] = flip ? -target.x[i] : target.x[i];
+        by[i] = flip ? -target.y[i] : target.y[i];
+        bz[i] = flip ? -target.z[i] : target.z[i];
+        bw[i] = flip ? -target.w[i] : target.w[i];
+        k[i] = flip ? -dot : dot;
+    }
+    float wa[kLanes], wb[kLanes];
+    for (int i = 0; i < kLanes; i += 2) {
+        // Lanes whose weights are linear take a harmless angle: their values are not used.
+        const bool curved0 = 1.0f - k[i] > 1e-6f;
+        const bool curved1 = 1.0f - k[i + 1] > 1e-6f;
+        const Pair cosTheta(curved0 ? k[i] : 0.5f, curved1 ? k[i + 1] : 0.5f);
+        const Pair inverseSinTheta = Pair(1.0) / Sqrt(Pair(1.0) - cosTheta * cosTheta);
+        // HalfAcosOfUnit with one asin: its argument chosen, then its result.
+        const Pair low = cosTheta < Pair(0.5);
+        const Pair z = Select(low, cosTheta, Sqrt((Pair(1.0) - cosTheta) * Pair(0.5)));
+        const Pair asinZ = AsinToHalf(z);
+        const Pair halfAcos = Select(low, (Pair(1.5707963267948966) - asinZ) * Pair(0.5), asinZ);
+        const Pair halfAngle = Pair(t[i], t[i + 1]) * halfAcos;
+        const Pair u = halfAngle * halfAngle;
+        const Pair sh = halfAngle + halfAngle * u * Polynomial(kSinTerms, u);
+        const Pair ch = Pair(1.0) + u * Polynomial(kCosTerms, u);
+        const Pair s = sh * ch * (Pair(2.0) * inverseSinTheta);
+        const Pair cosine = Pair(1.0) - Pair(2.0) * sh * sh;
+        float weightA[2], weightB[2];
+        (cosine - cosTheta * s).ToFloats(weightA);
+        s.ToFloats(weightB);
+        wa[i] = curved0 ? weightA[0] : 1.0f - t[i];
+        wb[i] = curved0 ? weightB[0] : t[i];
+        wa[i + 1] = curved1 ? weightA[1] : 1.0f - t[i + 1];
+        wb[i + 1] = curved1 ? weightB[1] : t[i + 1];
+    }
+    for (int i = 0; i < kLanes; ++i) {
+        out.x[i] = wa[i] * a.x[i] + wb[i] * bx[i];
+        out.y[i] = wa[i] * a.y[i] + wb[i] * by[i];
+        out.z[i] = wa[i] * a.z[i] + wb[i] * bz[i];
+        out.w[i] = wa[i] * a.w[i] + wb[i] * bw[i];
+    }
+}
+
+inline void Load(Lanes& lanes, int lane, const Quaternion& q) {
+    lanes.x[lane] = q.x;
+    lanes.y[lane] = q.y;
+    lanes.z[lane] = q.z;
+    lanes.w[lane] = q.w;
+}
+
+} // namespace
+
+void CatmullRomMany(const Quaternion* q0, const Quaternion* q1, const Quaternion* q2, const Quaternion* q3,
+                    const float* t, Quaternion* out, int count) {
+    for (int start = 0; start < count; start += kLanes) {
+        const int n = count - start < kLanes ? count - start : kLanes;
+        Lanes p0, p1, p2, p3;
+        float tc[kLanes], t1[kLanes], tm1[kLanes], tHalf1[kLanes], tHalf[kLanes];
+        // A short block repeats its last spline in the lanes left over.
+        for (int lane = 0; lane < kLanes; ++lane) {
+            const int i = start + (lane < n ? lane : n - 1);
+            Load(p0, lane, q0[i]);
+            Load(p1, lane, q1[i]);
+            Load(p2, lane, q2[i]);
+            Load(p3, lane, q3[i]);
+            float ti = t[i];
+            if (!(ti > 0.0f))
+                ti = 0.0f;
+            else if (!(ti < 1.0f))
+                ti = 1.0f;
+            tc[lane] = ti;
+            t1[lane] = ti + 1.0f;
+            tm1[lane] = ti - 1.0f;
+            tHalf1[lane] = (ti + 1.0f) / 2.0f;
+            tHalf[lane] = ti / 2.0f;
+        }
+        Lanes l01, l12, l23, l012, l123, result;
+        SlerpLanes(p0, p1, t1, l01);
+        SlerpLanes(p1, p2, tc, l12);
+        SlerpLanes(p2, p3, tm1, l23);
+        SlerpLanes(l01, l12, tHalf1, l012);
+        SlerpLanes(l12, l23, tHalf, l123);
+        SlerpLanes(l012, l123, tc, result);
+        for (int lane = 0; lane < n; ++lane)
+            out[start + lane] = Quaternion(result.x[lane], result.y[lane], result.z[lane], result.w[lane]);
+    }
 }
 
 // The direction grid of the rotation codes. The vector part, made non-negative and normalised,
