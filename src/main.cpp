@@ -2,6 +2,7 @@
 #include "app/StartupCommands.h"
 #include "glrender/GlRenderBackend.h"
 #include "media/SoundSystem.h"
+#include "modulefiles/ModuleFiles.h"
 #include "platform/GamepadSource.h"
 #include "platform/PlatformDisk.h"
 #include "platform/PlatformDrivers.h"
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argument, "--allow-native-calls") == 0) {
             ScriptManager::SetNativeCallsAllowed(true);
         } else if (std::strcmp(argument, "--write-module-files") == 0) {
-            options.mpToolRun = &Startup::WriteModulePropertyFiles;
+            options.mpToolRun = &WriteModulePropertyFiles;
             options.mbHeadless = true;
         } else if (std::strcmp(argument, "--data") == 0 || std::strncmp(argument, "--data=", 7) == 0) {
             const bool separate = argument[6] == '\0';

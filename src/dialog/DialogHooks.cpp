@@ -9,8 +9,10 @@
 #include "dialog/DialogStageDirections.h"
 #include "dialog/DialogTextSource.h"
 #include "language/ActorAgentMapper.h"
+#include "language/DialogUI.h"
 #include "language/LanguageHooks.h"
 #include "meta/RegisterTypes.h"
+#include "scene/SceneHooks.h"
 #include "script/ScriptHooks.h"
 
 void RegisterDialogTypes() {
@@ -27,6 +29,13 @@ String ActorToRemappedAgent(const String& actor) {
     const Map<String, String>& remap = DialogManagerState::Get().GetChoreAgentRemap();
     const auto found = remap.find(agent);
     return found != remap.end() ? found->second : agent;
+}
+
+// A scene change or a save load ends the classic dialogs and what the dialog UI shows; the end
+// callbacks wake the scripts waiting on them.
+void ResetClassicDialogs() {
+    DialogUI::Get().Reset();
+    DialogManager::Reset();
 }
 
 } // namespace
@@ -51,6 +60,9 @@ void InstallDialogHooks() {
     SetLanguageHooks(language);
     DialogItem::SetPlayableTest(&DialogItemInstance::IsItemPlayable);
     DialogItemInstance::SetExchangeTextPlayer(&DialogItemInstance::PlayExchangeAsTimedText);
+    SceneHooks scene = GetSceneHooks();
+    scene.mpResetDialogs = &ResetClassicDialogs;
+    SetSceneHooks(scene);
     ScriptHooks script = GetScriptHooks();
     script.mpAddDialogInstanceCallback = &DialogManager::AddEndCallback;
     script.mpRemoveDialogInstanceCallback = &DialogManager::RemoveEndCallback;

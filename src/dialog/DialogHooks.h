@@ -9,5 +9,6 @@ void RegisterDialogTypes();
 // publishing a chore (mpGetDialogInstanceID), timed text that finished an exchange
 // (mpExchangeFinished) and unspoken instances (mpIsUnspokenDialogInstance); and the items'
 // playable test (a temporary item instance) and the exchanges' timed-text player; the script
-// runtime's waits on a run's end (mpAddDialogInstanceCallback, mpRemoveDialogInstanceCallback).
+// runtime's waits on a run's end (mpAddDialogInstanceCallback, mpRemoveDialogInstanceCallback);
+// the scenes' reset of the dialog UI and the classic dialogs (SceneHooks::mpResetDialogs).
 void InstallDialogHooks();

@@ -23,36 +23,39 @@
 namespace {
 
 // The footsteps' sound side: their list is an array of sound handles, played one sound per step.
-SoundData* FootStepSound(const HandleBase& sound) {
-    Handle<SoundData> typed(sound.GetObjectInfo());
-    return typed.GetObject();
+Handle<SoundData> FootStepSound(const HandleBase& sound) {
+    return Handle<SoundData>(sound.GetObjectInfo());
 }
 
-const FootStepSoundHooks kFootStepSoundHooks = {
-    []() { return GetMetaClassDescription<DCArray<Handle<SoundData>>>(); },
-    [](const void* value, std::vector<HandleBase>& out) {
-        const auto& sounds = *static_cast<const DCArray<Handle<SoundData>>*>(value);
-        for (int i = 0; i < sounds.GetSize(); ++i)
-            out.push_back(sounds[i]);
-    },
-    [](const HandleBase& sound) {
-        SoundData* data = FootStepSound(sound);
-        return data != nullptr ? data->GetLength() : 0.0f;
-    },
-    [](const HandleBase& sound) {
-        if (SoundData* data = FootStepSound(sound)) {
-            data->OpenImpl();
-            data->mFlags = (data->mFlags | SoundData::kFlagLoadWhole) & ~SoundData::kFlagAlwaysStream;
-        }
-    },
-    [](const HandleBase& sound) {
-        if (SoundData* data = FootStepSound(sound))
-            data->CloseImpl();
-    },
-    [](PlaybackController* controller, const HandleBase& sound) {
-        return Sound::Attach(controller, Handle<SoundData>(sound.GetObjectInfo())) != nullptr;
-    },
-};
+MetaClassDescription* FootStepSoundListType() {
+    return GetMetaClassDescription<DCArray<Handle<SoundData>>>();
+}
+
+void ReadFootStepSoundList(const void* value, std::vector<HandleBase>& out) {
+    const auto& sounds = *static_cast<const DCArray<Handle<SoundData>>*>(value);
+    for (int i = 0; i < sounds.GetSize(); ++i)
+        out.push_back(sounds[i]);
+}
+
+float GetFootStepSoundLength(const HandleBase& sound) {
+    return SoundData::GetLengthOf(FootStepSound(sound));
+}
+
+void OpenFootStepSound(const HandleBase& sound) {
+    if (SoundData* data = FootStepSound(sound).GetObject()) {
+        data->OpenImpl();
+        data->mFlags = (data->mFlags | SoundData::kFlagLoadWhole) & ~SoundData::kFlagAlwaysStream;
+    }
+}
+
+void CloseFootStepSound(const HandleBase& sound) {
+    if (SoundData* data = FootStepSound(sound).GetObject())
+        data->CloseImpl();
+}
+
+bool AttachFootStepSound(PlaybackController* controller, const HandleBase& sound) {
+    return Sound::Attach(controller, FootStepSound(sound)) != nullptr;
+}
 
 } // namespace
 
@@ -70,7 +73,14 @@ void InstallMediaHooks() {
     ResourcesHooks resources = GetResourcesHooks();
     resources.mpReleaseForReclaim = &MoviePlayer::ReleaseIdle;
     SetResourcesHooks(resources);
-    SetFootStepSoundHooks(kFootStepSoundHooks);
+    FootStepSoundHooks footsteps = GetFootStepSoundHooks();
+    footsteps.mpSoundListType = &FootStepSoundListType;
+    footsteps.mpReadSoundList = &ReadFootStepSoundList;
+    footsteps.mpGetLength = &GetFootStepSoundLength;
+    footsteps.mpOpen = &OpenFootStepSound;
+    footsteps.mpClose = &CloseFootStepSound;
+    footsteps.mpAttachSound = &AttachFootStepSound;
+    SetFootStepSoundHooks(footsteps);
     MeshHooks mesh = GetMeshHooks();
     mesh.mpGetMoviePicture = [](MoviePlayer* player) { return player->GetPictureTexture(); };
     SetMeshHooks(mesh);

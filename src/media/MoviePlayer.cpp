@@ -13,6 +13,8 @@
 #include "meta/Method1.h"
 #include "platform/Clock.h"
 #include "playback/PlaybackController.h"
+#include "render/RenderDevice.h"
+#include "renderframe/RenderScenes.h"
 #include "renderframe/ScreenDrawing.h"
 #include "resources/FileSysBase.h"
 #include "scene/Agent.h"
@@ -448,6 +450,14 @@ void MoviePlayer::DrawFullscreenMovies() {
         if (player->IsFullscreen())
             DrawFullscreenTexture(&player->mPicture, Color(1.0f, 1.0f, 1.0f, 1.0f),
                                   player->mPicture.mD3DFormat == eRenderFormatA8R8G8B8);
+    }
+}
+
+void MoviePlayer::RenderScenesAndFullscreenMovies() {
+    RenderFrameScenes();
+    if (RenderDevice::BeginScene()) {
+        DrawFullscreenMovies();
+        RenderDevice::EndScene();
     }
 }
 

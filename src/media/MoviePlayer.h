@@ -110,6 +110,9 @@ public:
     // Draws every full-screen movie's picture over the back buffer, in list order (the render
     // step's, after the scenes).
     static void DrawFullscreenMovies();
+    // The frame's render step: the scenes (RenderFrameScenes), then the full-screen movies,
+    // which cover them; the letterbox bars and the cursor come after.
+    static void RenderScenesAndFullscreenMovies();
     MovieDecoder* GetDecoder() const { return mpDecoder.get(); }
 
     // The volume the decoder gets: trunc(sfx player volume x sfx mixing level x sfx scene level

@@ -96,6 +96,10 @@ void Sound::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<Sound> b(description);
 }
 
+bool Sound::PlayVoice(const Handle<SoundData>& voice, PlaybackController* controller) {
+    return Attach(controller, voice) != nullptr;
+}
+
 Sound* Sound::Attach(PlaybackController* controller, const Handle<SoundData>& data) {
     if (controller == nullptr)
         return nullptr;

@@ -56,6 +56,9 @@ public:
     // under "anon%08X"; null (nothing attached) without controller or when no record could be
     // had. The controller then owns the sound.
     static Sound* Attach(PlaybackController* controller, const Handle<SoundData>& data);
+    // Attach as the lines' voices ask for it (language's LanguageHooks::mpPlayVoice): whether a
+    // sound was made.
+    static bool PlayVoice(const Handle<SoundData>& voice, PlaybackController* controller);
 
     void SetSoundData(const Handle<SoundData>& data);
     void SetController(PlaybackController* controller);

@@ -12,6 +12,7 @@
 #include "platform/AudioMemory.h"
 #include "propertyset/PropertySet.h"
 #include "resources/FileSysBase.h"
+#include "resources/Handle.h"
 #include "resources/HandleObjectInfo.h"
 
 #include <cstdio>
@@ -245,6 +246,11 @@ void SoundData::CloseImpl() {
 float SoundData::GetLength() {
     OpenImpl();
     return mpImpl != nullptr ? mpImpl->GetLength() : 0.0f;
+}
+
+float SoundData::GetLengthOf(const Handle<SoundData>& sound) {
+    SoundData* data = sound.GetObject();
+    return data != nullptr ? data->GetLength() : 0.0f;
 }
 
 Audio::Sound* SoundData::GetLibrarySound() {

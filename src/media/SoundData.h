@@ -17,6 +17,7 @@ inline constexpr MetaOperationId eMetaOpCollectStatistics = eMetaOpReserved39;
 
 class AudioData;
 class HandleObjectInfo;
+template <class T> class Handle;
 class Sound;
 class SoundData;
 
@@ -150,6 +151,9 @@ public:
     // Unless kFlagDoNotClose: destroys the back end; then trims.
     void CloseImpl();
     float GetLength();
+    // The length in seconds of the resource the handle names; 0 when it cannot be had (a line's
+    // voice length, LanguageHooks::mpGetVoiceLength).
+    static float GetLengthOf(const Handle<SoundData>& sound);
     Audio::Sound* GetLibrarySound();
     SoundDataImpl* GetImpl() const { return mpImpl; }
 

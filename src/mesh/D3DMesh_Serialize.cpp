@@ -303,6 +303,52 @@ MetaOpResult D3DMesh::TriangleSet::MetaOperation_Serialize(void* object, MetaCla
 // ---------------------------------------------------------------------------------------------
 // The mesh
 
+namespace {
+
+// One vertex stream of a mesh file being read into buffer, after the streams before it; reference
+// holds the predicted angles of a compressed normal stream.
+bool ReadMeshVertexStream(D3DMesh& mesh, MetaStream& stream, const MeshFileStream& entry, Z4VertexBuffer& buffer,
+                          std::vector<float>& reference) {
+    if (Meta::MetaOperation_Serialize(&buffer, GetMetaClassDescription<Z4VertexBuffer>(), nullptr, &stream) ==
+            eMetaOp_Fail ||
+        stream.HasFailed())
+        return false;
+    buffer.mType = entry.mType;
+    const float* angles = nullptr;
+    if ((buffer.mFlags & Z4VertexBuffer::kFlagCompressed) != 0 && entry.mKind == eVertexStreamNormal &&
+        buffer.mNumVerts > 0 && buffer.mVertSize >= entry.mMinVertSize &&
+        static_cast<std::uint64_t>(buffer.mNumVerts) * buffer.mVertSize <= Z4VertexBuffer::kMaxBytes) {
+        // Predicted from the geometry; what the file lacks to build it counts as zero.
+        reference.assign(2 * static_cast<std::size_t>(std::max(buffer.mNumVerts, mesh.GetNumVerts())), 0.0f);
+        if (mesh.mpIndexBuffer) {
+            std::vector<float> generated;
+            if (entry.mBit == D3DMesh::kHasNormals && mesh.mpPositionBuffer)
+                mesh.GenerateSmoothNormals(*mesh.mpPositionBuffer, *mesh.mpIndexBuffer, generated);
+            else if (entry.mBit == D3DMesh::kHasTangents)
+                mesh.GenerateTangents(mesh.mpPositionBuffer.get(), mesh.mpNormalBuffer.get(), mesh.mpUV0Buffer.get(),
+                                      *mesh.mpIndexBuffer, generated);
+            std::copy_n(generated.begin(), std::min(generated.size(), reference.size()), reference.begin());
+        }
+        angles = reference.data();
+    }
+    if (!MeshFileReadVertexData(stream, buffer, entry, angles))
+        return false;
+    if (mesh.mAnimatedVertexCount > 0 && (entry.mBit == D3DMesh::kHasPositions || entry.mBit == D3DMesh::kHasNormals)) {
+        const std::uint32_t held = MeshFileHeld(&buffer, 12);
+        const std::uint32_t count = std::min(held, static_cast<std::uint32_t>(mesh.mAnimatedVertexCount));
+        std::vector<Vector3> rest(count);
+        for (std::uint32_t i = 0; i < count; ++i)
+            rest[i] = MeshFileVector(buffer, i);
+        if (entry.mBit == D3DMesh::kHasPositions)
+            mesh.SetAnimatedVertexRestPositions(rest.data(), static_cast<std::int32_t>(count));
+        else
+            mesh.SetAnimatedVertexRestNormals(rest.data(), static_cast<std::int32_t>(count));
+    }
+    return true;
+}
+
+} // namespace
+
 MetaOpResult D3DMesh::MetaOperation_Serialize(void* object, MetaClassDescription* description,
                                               MetaMemberDescription* member, void* userData) {
     auto* mesh = static_cast<D3DMesh*>(object);
@@ -357,43 +403,7 @@ MetaOpResult D3DMesh::MetaOperation_Serialize(void* object, MetaClassDescription
             ok = MeshFileWriteVertexStream(*stream, *pointer);
             continue;
         }
-        Z4VertexBuffer& buffer = pointer.emplace();
-        if (Meta::MetaOperation_Serialize(&buffer, GetMetaClassDescription<Z4VertexBuffer>(), nullptr, userData) ==
-                eMetaOp_Fail ||
-            stream->HasFailed()) {
-            ok = false;
-            break;
-        }
-        buffer.mType = entry.mType;
-        const float* angles = nullptr;
-        if ((buffer.mFlags & Z4VertexBuffer::kFlagCompressed) != 0 && entry.mKind == eVertexStreamNormal &&
-            buffer.mNumVerts > 0 && buffer.mVertSize >= entry.mMinVertSize &&
-            static_cast<std::uint64_t>(buffer.mNumVerts) * buffer.mVertSize <= Z4VertexBuffer::kMaxBytes) {
-            // Predicted from the geometry; what the file lacks to build it counts as zero.
-            reference.assign(2 * static_cast<std::size_t>(std::max(buffer.mNumVerts, mesh->GetNumVerts())), 0.0f);
-            if (mesh->mpIndexBuffer) {
-                std::vector<float> generated;
-                if (entry.mBit == kHasNormals && mesh->mpPositionBuffer)
-                    mesh->GenerateSmoothNormals(*mesh->mpPositionBuffer, *mesh->mpIndexBuffer, generated);
-                else if (entry.mBit == kHasTangents)
-                    mesh->GenerateTangents(mesh->mpPositionBuffer.get(), mesh->mpNormalBuffer.get(),
-                                           mesh->mpUV0Buffer.get(), *mesh->mpIndexBuffer, generated);
-                std::copy_n(generated.begin(), std::min(generated.size(), reference.size()), reference.begin());
-            }
-            angles = reference.data();
-        }
-        ok = MeshFileReadVertexData(*stream, buffer, entry, angles);
-        if (ok && mesh->mAnimatedVertexCount > 0 && (entry.mBit == kHasPositions || entry.mBit == kHasNormals)) {
-            const std::uint32_t held = MeshFileHeld(&buffer, 12);
-            const std::uint32_t count = std::min(held, static_cast<std::uint32_t>(mesh->mAnimatedVertexCount));
-            std::vector<Vector3> rest(count);
-            for (std::uint32_t i = 0; i < count; ++i)
-                rest[i] = MeshFileVector(buffer, i);
-            if (entry.mBit == kHasPositions)
-                mesh->SetAnimatedVertexRestPositions(rest.data(), static_cast<std::int32_t>(count));
-            else
-                mesh->SetAnimatedVertexRestNormals(rest.data(), static_cast<std::int32_t>(count));
-        }
+        ok = ReadMeshVertexStream(*mesh, *stream, entry, pointer.emplace(), reference);
     }
 
     if (!reading)

@@ -333,6 +333,21 @@ public:
     bool mbHasAlphaBlendSets = false;
 
 private:
+    // The steps of SubmitTriangleSet, in their order: which passes the set takes (false when it
+    // is culled) and its texture instance (false when hidden); then the record's skinning,
+    // material and lights, textures, state and geometry; then one copy per pass.
+    struct SetDraw;
+    bool ChooseSetPasses(SetDraw& draw, Camera* camera, bool shadowVisible);
+    bool ChooseSetTexture(SetDraw& draw);
+    void AttachSetSkinning(const SetDraw& draw, Z4DrawRecord& record, Camera* camera, SkeletonInstance* skeleton);
+    void AttachSetMaterial(SetDraw& draw, Z4DrawRecord& record, Camera* camera);
+    void AttachSetTextures(const SetDraw& draw, Z4DrawRecord& record);
+    void FillSetState(SetDraw& draw, Z4DrawRecord& record, Camera* camera);
+    void FillSetGeometry(const SetDraw& draw, Z4DrawRecord& record);
+    void SubmitSetPasses(const SetDraw& draw, const Z4DrawRecord& record, RenderPassLists& lists);
+    // The world position of the agent's skeleton joint the set names for spherical normals.
+    Vector3 ToonSphericalNormalCentre(const D3DMesh::TriangleSet& set);
+
     void DeleteMixers();
     // The loaded mesh, or null for an empty handle or one whose resource cannot be had.
     D3DMesh* GetLoadableMesh() const;

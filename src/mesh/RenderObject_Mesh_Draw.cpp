@@ -25,11 +25,7 @@
 namespace {
 
 // The renderer's effect that shows a movie's picture.
-constexpr std::int32_t kMovieEffect = 6;
-
-constexpr std::uint32_t Bit(int pass) {
-    return 1u << pass;
-}
+constexpr std::int32_t kMovieEffect = Z4EffectManager::kMovieEffect;
 
 // Bone matrices of the skeleton drawn last, shared by every mesh of the frame.
 std::array<Matrix4, RenderObject_Mesh::kBonePaletteSize>& BonePalette() {
@@ -160,7 +156,8 @@ void RenderObject_Mesh::Render(const RenderContext& context) {
         !camera->BoxInFrustum(mesh->mBoundingBox, node->GetGlobalTransform(), scale))
         return;
     // Shadow receivers of static meshes are tested against the shadow's view per set.
-    const bool shadowVisible = !mesh->mbDeformable && mbReceiveShadowsNew && (context.mPassMask & Bit(11)) != 0;
+    const bool shadowVisible = !mesh->mbDeformable && mbReceiveShadowsNew &&
+                               (context.mPassMask & RenderPassBit(eRenderPassShadowReceive)) != 0;
 
     if (agent != nullptr)
         PrepareToDraw();
@@ -204,9 +201,10 @@ void RenderObject_Mesh::Render(const RenderContext& context) {
         RefreshMaterials();
 
     const int count = std::min(mesh->mTriangleSets.GetSize(), mTriangleSetInstances.GetSize());
-    if ((context.mPassMask & Bit(5)) != 0 && Is3DAlpha()) {
+    if ((context.mPassMask & RenderPassBit(eRenderPassAlpha)) != 0 && Is3DAlpha()) {
         for (int i = 0; i < count; ++i)
-            SubmitTriangleSet(Bit(4), base, camera, skeleton, i, *context.mpPassLists, shadowVisible);
+            SubmitTriangleSet(RenderPassBit(eRenderPassAlphaDepthSweep), base, camera, skeleton, i,
+                              *context.mpPassLists, shadowVisible);
     }
     for (int i = 0; i < count; ++i) {
         // Static sets with an octree are drawn by their visible ranges, not whole.
@@ -216,6 +214,85 @@ void RenderObject_Mesh::Render(const RenderContext& context) {
     }
 }
 
+// What one triangle set draws this time: the passes it takes and the texture instance it shows.
+struct RenderObject_Mesh::SetDraw {
+    D3DMesh* mpMesh = nullptr;
+    D3DMesh::TriangleSet* mpSet = nullptr;
+    TriangleSetInstance* mpMaterial = nullptr;
+    std::uint32_t mPassMask = 0;
+    Agent* mpAgent = nullptr;
+    Node* mpNode = nullptr;
+    Vector3 mScale; // the object's: axis scale times object scale
+    bool mbSemiTransparent = false;
+    bool mbAlphaDepthWrite = false;
+    bool mbAlphaSweep = false;
+    bool mbAlpha = false;
+    bool mbWriteDepth = false;
+    bool mbReceiveShadows = false;
+    bool mbDepthOfField = false;
+    const TextureInstance* mpTexture = nullptr;
+    Vector3 mRenderScale{1.0f, 1.0f, 1.0f};
+    Symbol mLightGroup;
+    bool mbMirrored = false;
+    Z4Texture* mpMoviePicture = nullptr;
+
+    bool Requests(int pass) const { return (mPassMask & RenderPassBit(pass)) != 0; }
+};
+
+namespace {
+
+// Hands copies of a set's record to the pass lists, one per pass, each with its pass effect and
+// its own state changes. The main passes of a set that shows a movie draw with the movie effect.
+class SetPassSubmitter {
+public:
+    SetPassSubmitter(const Z4DrawRecord& record, D3DMesh::TriangleSet& set, Z4Texture* moviePicture,
+                     RenderPassLists& lists)
+        : mRecord(record), mSet(set), mpMoviePicture(moviePicture), mLists(lists) {}
+
+    template <class Change> void Add(int effect, int pass, Change&& change) const {
+        Z4DrawRecord* copy = mHeap.New<Z4DrawRecord>(mRecord);
+        if (copy == nullptr)
+            return;
+        copy->mpEffect = mSet.GetPassEffect(effect, 0);
+        copy->mEffectIndex = mSet.GetPassEffectIndex(effect);
+        Finish(*copy, effect, pass, change);
+    }
+    void Add(int pass) const {
+        Add(pass, pass, [](Z4RenderStateBlock&) {});
+    }
+
+    template <class Change> void AddMain(int effect, int pass, Change&& change) const {
+        if (mpMoviePicture == nullptr) {
+            Add(effect, pass, change);
+            return;
+        }
+        Z4DrawRecord* copy = mHeap.New<Z4DrawRecord>(mRecord);
+        if (copy == nullptr)
+            return;
+        const Handle<Z4EffectBinary> movie = Z4EffectManager::GetEffectHandle(kMovieEffect, mSet.mEffectFeatures, 0);
+        copy->mpEffect = !movie.IsEmpty() && (movie.IsLoaded() || movie.ObjectExists()) ? movie.GetObject() : nullptr;
+        copy->mEffectIndex = kMovieEffect;
+        Finish(*copy, effect, pass, change);
+    }
+
+private:
+    template <class Change> void Finish(Z4DrawRecord& copy, int effect, int pass, Change& change) const {
+        copy.mEffectFeatures = mSet.mEffectFeatures;
+        copy.mPass = effect;
+        change(copy.mRenderState);
+        copy.UpdateSortKey();
+        mLists.Add(pass, &copy);
+    }
+
+    LinearHeap& mHeap = LinearHeap::GetRenderHeap();
+    const Z4DrawRecord& mRecord;
+    D3DMesh::TriangleSet& mSet;
+    Z4Texture* mpMoviePicture;
+    RenderPassLists& mLists;
+};
+
+} // namespace
+
 bool RenderObject_Mesh::SubmitTriangleSet(std::uint32_t passMask, const Z4DrawRecord& base, Camera* camera,
                                           SkeletonInstance* skeleton, int setIndex, RenderPassLists& lists,
                                           bool shadowVisible) {
@@ -223,176 +300,224 @@ bool RenderObject_Mesh::SubmitTriangleSet(std::uint32_t passMask, const Z4DrawRe
     if (mesh == nullptr || setIndex < 0 || setIndex >= mesh->mTriangleSets.GetSize() ||
         setIndex >= mTriangleSetInstances.GetSize())
         return false;
-    D3DMesh::TriangleSet& set = mesh->mTriangleSets[setIndex];
-    TriangleSetInstance& material = mTriangleSetInstances[setIndex];
-    Agent* agent = GetAgent();
-    Node* node = agent != nullptr ? agent->GetNode() : nullptr;
-    const Vector3 scale = mAxisScale * mObjectScale;
-
-    const bool semiTransparent = mbConstantAlpha && mAlphaStreamValue >= 0.0f && mAlphaStreamValue < 1.0f;
-    bool alphaDepthWrite = mbZWriteAlpha;
-    if ((mbForceAsAlpha && ForcedAlphaWritesDepth()) ||
-        (mbConstantAlpha && mbZ3DAlpha && (mAlphaStreamValue == 0.0f || mAlphaStreamValue == 1.0f)))
-        alphaDepthWrite = true;
-    const bool alphaSweep = (passMask & Bit(4)) != 0 && Is3DAlpha();
-    const bool isAlpha =
-        (set.mAlphaMode != RenderDevice::kBlendNormal && set.mAlphaMode != RenderDevice::kBlendAlphaTest) ||
-        mbConstantAlpha || mbForceAsAlpha;
-
-    if (!mesh->mbDeformable && mbCulling && camera != nullptr && node != nullptr &&
-        !camera->BoxInFrustum(set.mBoundingBox, node->GetGlobalTransform(), scale))
+    SetDraw draw;
+    draw.mpMesh = mesh;
+    draw.mpSet = &mesh->mTriangleSets[setIndex];
+    draw.mpMaterial = &mTriangleSetInstances[setIndex];
+    draw.mPassMask = passMask;
+    if (!ChooseSetPasses(draw, camera, shadowVisible) || !ChooseSetTexture(draw))
         return false;
 
-    bool writeDepth = mbZWrite && (passMask & Bit(0)) != 0;
-    if ((set.mAlphaMode != RenderDevice::kBlendNormal || set.mbToonRendering) && mbColorWrite)
-        writeDepth = false;
-    bool receiveShadows = (passMask & Bit(11)) != 0 && !isAlpha && mbReceiveShadowsNew && set.mReceiveShadows &&
-                          (mesh->mbDeformable || shadowVisible);
+    Z4DrawRecord* record = LinearHeap::GetRenderHeap().New<Z4DrawRecord>(base);
+    if (record == nullptr)
+        return false;
+    AttachSetSkinning(draw, *record, camera, skeleton);
+    AttachSetMaterial(draw, *record, camera);
+    AttachSetTextures(draw, *record);
+    FillSetState(draw, *record, camera);
+    FillSetGeometry(draw, *record);
+    SubmitSetPasses(draw, *record, lists);
+    return true;
+}
 
+bool RenderObject_Mesh::ChooseSetPasses(SetDraw& draw, Camera* camera, bool shadowVisible) {
+    const D3DMesh& mesh = *draw.mpMesh;
+    const D3DMesh::TriangleSet& set = *draw.mpSet;
+    draw.mpAgent = GetAgent();
+    draw.mpNode = draw.mpAgent != nullptr ? draw.mpAgent->GetNode() : nullptr;
+    draw.mScale = mAxisScale * mObjectScale;
+
+    draw.mbSemiTransparent = mbConstantAlpha && mAlphaStreamValue >= 0.0f && mAlphaStreamValue < 1.0f;
+    draw.mbAlphaDepthWrite = mbZWriteAlpha;
+    if ((mbForceAsAlpha && ForcedAlphaWritesDepth()) ||
+        (mbConstantAlpha && mbZ3DAlpha && (mAlphaStreamValue == 0.0f || mAlphaStreamValue == 1.0f)))
+        draw.mbAlphaDepthWrite = true;
+    draw.mbAlphaSweep = draw.Requests(eRenderPassAlphaDepthSweep) && Is3DAlpha();
+    draw.mbAlpha = (set.mAlphaMode != RenderDevice::kBlendNormal && set.mAlphaMode != RenderDevice::kBlendAlphaTest) ||
+                   mbConstantAlpha || mbForceAsAlpha;
+
+    if (!mesh.mbDeformable && mbCulling && camera != nullptr && draw.mpNode != nullptr &&
+        !camera->BoxInFrustum(set.mBoundingBox, draw.mpNode->GetGlobalTransform(), draw.mScale))
+        return false;
+
+    draw.mbWriteDepth = mbZWrite && draw.Requests(eRenderPassPreZ);
+    if ((set.mAlphaMode != RenderDevice::kBlendNormal || set.mbToonRendering) && mbColorWrite)
+        draw.mbWriteDepth = false;
+    draw.mbReceiveShadows = draw.Requests(eRenderPassShadowReceive) && !draw.mbAlpha && mbReceiveShadowsNew &&
+                            set.mReceiveShadows && (mesh.mbDeformable || shadowVisible);
+    return true;
+}
+
+bool RenderObject_Mesh::ChooseSetTexture(SetDraw& draw) {
     // The set's texture instance: hideable, scaled, mirrored, lit by its group.
+    const D3DMesh::TriangleSet& set = *draw.mpSet;
     const TextureInstance* texture = nullptr;
-    if (agent != nullptr && set.mDiffuseTextureIndex >= 0 && set.mDiffuseTextureIndex < mTextureInstances.GetSize())
+    if (draw.mpAgent != nullptr && set.mDiffuseTextureIndex >= 0 &&
+        set.mDiffuseTextureIndex < mTextureInstances.GetSize())
         texture = &mTextureInstances[set.mDiffuseTextureIndex];
     if (texture != nullptr && texture->mbHidden)
         return false;
-    const Vector3 renderScale = texture != nullptr ? texture->mRenderScale : Vector3(1.0f, 1.0f, 1.0f);
-    const Symbol lightGroup = texture != nullptr ? texture->mLightGroup : Symbol();
-    const Vector3 axes = Scaled(scale, renderScale);
-    const bool mirrored = texture != nullptr && axes.x * axes.y * axes.z < 0.0f;
+    draw.mpTexture = texture;
+    if (texture == nullptr)
+        return true;
+    draw.mRenderScale = texture->mRenderScale;
+    draw.mLightGroup = texture->mLightGroup;
+    const Vector3 axes = Scaled(draw.mScale, draw.mRenderScale);
+    draw.mbMirrored = axes.x * axes.y * axes.z < 0.0f;
     // A movie that plays into the entry shows its current picture with the movie effect in the
     // main passes; until its first frame the entry's own texture shows.
-    Z4Texture* moviePicture = nullptr;
-    if (texture != nullptr && texture->mpMoviePlayer != nullptr && GetMeshHooks().mpGetMoviePicture != nullptr)
-        moviePicture = GetMeshHooks().mpGetMoviePicture(texture->mpMoviePlayer);
+    if (texture->mpMoviePlayer != nullptr && GetMeshHooks().mpGetMoviePicture != nullptr)
+        draw.mpMoviePicture = GetMeshHooks().mpGetMoviePicture(texture->mpMoviePlayer);
+    return true;
+}
 
-    LinearHeap& heap = LinearHeap::GetRenderHeap();
-    Z4DrawRecord* record = heap.New<Z4DrawRecord>(base);
-    if (record == nullptr)
-        return false;
-
-    if ((mesh->mFlags.mFlags & D3DMesh::kRigidBones) != 0) {
-        if (auto* matrices = heap.New<Z4EffectMatrixInterface>()) {
-            if (matrices->Set(agent, camera, scale, mbCameraFacing, mCamFacingType.mCameraFacingType)) {
-                if (set.mBoneMatrixIndex >= 0 && set.mBoneMatrixIndex < kBonePaletteSize)
-                    matrices->mWorld = BonePalette()[static_cast<std::size_t>(set.mBoneMatrixIndex)] * matrices->mWorld;
-                matrices->ComputeHash();
-                record->mpInterfaces[Z4DrawRecord::eSlotMatrices] = matrices;
-            }
-        }
-    } else if ((set.mEffectFeatures & D3DMesh::eFeatureSkinning) != 0 && skeleton != nullptr) {
-        bool made = false;
-        Z4EffectSkinningInterface* skinning =
-            FindOrAddSkinningParameters(skeleton, mesh, set.mBonePaletteIndex, renderScale.x, &made);
-        if (skinning != nullptr && made) {
-            // The palette names its bones; the skeleton is posed before its joints are read.
-            mesh->ResolveBoneIndices(skeleton->GetSkeleton());
-            skeleton->Update();
-            const int joints = skeleton->ComputeSkinningMatrices(BonePalette().data(), kBonePaletteSize);
-            std::array<Matrix4, Z4EffectSkinningInterface::kMaxBones> bones;
-            int boneCount = 0;
-            if (const DCArray<D3DMesh::PaletteEntry>* palette = mesh->GetBonePalette(set)) {
-                for (const D3DMesh::PaletteEntry& entry : *palette) {
-                    if (boneCount == Z4EffectSkinningInterface::kMaxBones)
-                        break;
-                    Matrix4& bone = bones[static_cast<std::size_t>(boneCount++)];
-                    bone.SetIdentity();
-                    if (entry.mSkeletonIndex >= 0 && entry.mSkeletonIndex < joints)
-                        bone = BonePalette()[static_cast<std::size_t>(entry.mSkeletonIndex)];
-                }
-            }
-            skinning->SetBones(bones.data(), boneCount, renderScale.x);
-            skinning->ComputeHash();
-        }
-        record->mpInterfaces[Z4DrawRecord::eSlotSkinning] = skinning;
+void RenderObject_Mesh::AttachSetSkinning(const SetDraw& draw, Z4DrawRecord& record, Camera* camera,
+                                          SkeletonInstance* skeleton) {
+    D3DMesh& mesh = *draw.mpMesh;
+    const D3DMesh::TriangleSet& set = *draw.mpSet;
+    if ((mesh.mFlags.mFlags & D3DMesh::kRigidBones) != 0) {
+        auto* matrices = LinearHeap::GetRenderHeap().New<Z4EffectMatrixInterface>();
+        if (matrices == nullptr ||
+            !matrices->Set(draw.mpAgent, camera, draw.mScale, mbCameraFacing, mCamFacingType.mCameraFacingType))
+            return;
+        if (set.mBoneMatrixIndex >= 0 && set.mBoneMatrixIndex < kBonePaletteSize)
+            matrices->mWorld = BonePalette()[static_cast<std::size_t>(set.mBoneMatrixIndex)] * matrices->mWorld;
+        matrices->ComputeHash();
+        record.mpInterfaces[Z4DrawRecord::eSlotMatrices] = matrices;
+        return;
     }
+    if ((set.mEffectFeatures & D3DMesh::eFeatureSkinning) == 0 || skeleton == nullptr)
+        return;
+    bool made = false;
+    Z4EffectSkinningInterface* skinning =
+        FindOrAddSkinningParameters(skeleton, &mesh, set.mBonePaletteIndex, draw.mRenderScale.x, &made);
+    if (skinning != nullptr && made) {
+        // The palette names its bones; the skeleton is posed before its joints are read.
+        mesh.ResolveBoneIndices(skeleton->GetSkeleton());
+        skeleton->Update();
+        const int joints = skeleton->ComputeSkinningMatrices(BonePalette().data(), kBonePaletteSize);
+        std::array<Matrix4, Z4EffectSkinningInterface::kMaxBones> bones;
+        int boneCount = 0;
+        if (const DCArray<D3DMesh::PaletteEntry>* palette = mesh.GetBonePalette(set)) {
+            for (const D3DMesh::PaletteEntry& entry : *palette) {
+                if (boneCount == Z4EffectSkinningInterface::kMaxBones)
+                    break;
+                Matrix4& bone = bones[static_cast<std::size_t>(boneCount++)];
+                bone.SetIdentity();
+                if (entry.mSkeletonIndex >= 0 && entry.mSkeletonIndex < joints)
+                    bone = BonePalette()[static_cast<std::size_t>(entry.mSkeletonIndex)];
+            }
+        }
+        skinning->SetBones(bones.data(), boneCount, draw.mRenderScale.x);
+        skinning->ComputeHash();
+    }
+    record.mpInterfaces[Z4DrawRecord::eSlotSkinning] = skinning;
+}
 
-    if (receiveShadows) {
-        auto* shadows = heap.New<Z4EffectShadowInterface>();
-        if (shadows != nullptr && shadows->Set(agent, camera, mesh->mbDeformable)) {
+void RenderObject_Mesh::AttachSetMaterial(SetDraw& draw, Z4DrawRecord& record, Camera* camera) {
+    const D3DMesh::TriangleSet& set = *draw.mpSet;
+    TriangleSetInstance& material = *draw.mpMaterial;
+    if (draw.mbReceiveShadows) {
+        auto* shadows = LinearHeap::GetRenderHeap().New<Z4EffectShadowInterface>();
+        if (shadows != nullptr && shadows->Set(draw.mpAgent, camera, draw.mpMesh->mbDeformable)) {
             shadows->ComputeHash();
-            record->mpInterfaces[Z4DrawRecord::eSlotShadows] = shadows;
+            record.mpInterfaces[Z4DrawRecord::eSlotShadows] = shadows;
         } else {
-            receiveShadows = false;
+            draw.mbReceiveShadows = false;
         }
     }
 
-    record->mpInterfaces[Z4DrawRecord::eSlotMaterial] = &material;
+    record.mpInterfaces[Z4DrawRecord::eSlotMaterial] = &material;
 
-    if (!mesh->mbSimpleLights && node != nullptr) {
+    if (!draw.mpMesh->mbSimpleLights && draw.mpNode != nullptr) {
         Scene* scene = GetScene();
-        LightGroup* group = scene != nullptr ? scene->GetLightGroup(lightGroup, false) : nullptr;
-        material.mLights.Compute(group, node->GetGlobalTransform().mTrans, set.mBoundingSphere.mRadius,
+        LightGroup* group = scene != nullptr ? scene->GetLightGroup(draw.mLightGroup, false) : nullptr;
+        material.mLights.Compute(group, draw.mpNode->GetGlobalTransform().mTrans, set.mBoundingSphere.mRadius,
                                  set.mAmbientColor, mbConstantAlpha ? mAlphaStreamValue : 1.0f);
         material.mLights.ComputeHash();
-        record->mpInterfaces[Z4DrawRecord::eSlotLights] = &material.mLights;
+        record.mpInterfaces[Z4DrawRecord::eSlotLights] = &material.mLights;
     }
+}
 
-    if (auto* textures = heap.New<Z4EffectTexturesInterface>()) {
-        textures->mpDiffuse = set.GetDiffuseMap();
-        textures->mpLightMap = set.GetLightMap();
-        if (texture != nullptr) {
-            textures->mpDiffuse = moviePicture != nullptr ? moviePicture : UsedTexture(texture->mhTexture);
-            if (set.mUVGenMode == D3DMesh::TriangleSet::eUVGENPositionCameraSpace) {
-                textures->mbScreenSpace = true;
-            } else {
-                textures->SetTransform(
-                    Vector2(texture->mMoveU, texture->mMoveV),
-                    Vector2(texture->mScaleU * mesh->mTexCoordFactors[0], texture->mScaleV * mesh->mTexCoordFactors[1]),
-                    texture->mRotate);
-            }
+void RenderObject_Mesh::AttachSetTextures(const SetDraw& draw, Z4DrawRecord& record) {
+    const D3DMesh& mesh = *draw.mpMesh;
+    const D3DMesh::TriangleSet& set = *draw.mpSet;
+    const TextureInstance* texture = draw.mpTexture;
+    auto* textures = LinearHeap::GetRenderHeap().New<Z4EffectTexturesInterface>();
+    if (textures == nullptr)
+        return;
+    textures->mpDiffuse = set.GetDiffuseMap();
+    textures->mpLightMap = set.GetLightMap();
+    if (texture != nullptr) {
+        textures->mpDiffuse = draw.mpMoviePicture != nullptr ? draw.mpMoviePicture : UsedTexture(texture->mhTexture);
+        if (set.mUVGenMode == D3DMesh::TriangleSet::eUVGENPositionCameraSpace) {
+            textures->mbScreenSpace = true;
+        } else {
+            textures->SetTransform(
+                Vector2(texture->mMoveU, texture->mMoveV),
+                Vector2(texture->mScaleU * mesh.mTexCoordFactors[0], texture->mScaleV * mesh.mTexCoordFactors[1]),
+                texture->mRotate);
         }
-        if (set.mLightMapTextureIndex >= 0 && set.mLightMapTextureIndex < mLightMapTextureInstances.GetSize())
-            textures->mpLightMap = UsedTexture(mLightMapTextureInstances[set.mLightMapTextureIndex].mhTexture);
-        textures->ComputeHash();
-        record->mpInterfaces[Z4DrawRecord::eSlotTextures] = textures;
     }
+    if (set.mLightMapTextureIndex >= 0 && set.mLightMapTextureIndex < mLightMapTextureInstances.GetSize())
+        textures->mpLightMap = UsedTexture(mLightMapTextureInstances[set.mLightMapTextureIndex].mhTexture);
+    textures->ComputeHash();
+    record.mpInterfaces[Z4DrawRecord::eSlotTextures] = textures;
+}
 
+void RenderObject_Mesh::FillSetState(SetDraw& draw, Z4DrawRecord& record, Camera* camera) {
+    const D3DMesh::TriangleSet& set = *draw.mpSet;
     // Depth sorts the set by its bounding sphere's nearest point.
-    const bool depthOfField =
-        camera != nullptr && camera->mbDOFEnabled && (writeDepth || (passMask & (Bit(3) | Bit(7))) != 0);
-    if (writeDepth || (passMask & (Bit(3) | Bit(7))) != 0) {
+    const bool depthPasses =
+        draw.mbWriteDepth || draw.Requests(eRenderPassDepthOfField) || draw.Requests(eRenderPassAlphaDepthOfField);
+    draw.mbDepthOfField = camera != nullptr && camera->mbDOFEnabled && depthPasses;
+    if (depthPasses) {
         Matrix4 world;
         world.SetIdentity();
-        if (auto* matrices = static_cast<Z4EffectMatrixInterface*>(record->mpInterfaces[Z4DrawRecord::eSlotMatrices]))
+        if (auto* matrices = static_cast<Z4EffectMatrixInterface*>(record.mpInterfaces[Z4DrawRecord::eSlotMatrices]))
             world = matrices->mWorld;
         Vector3 centre = TransformPoint(set.mBoundingSphere.mCenter, world);
         if (camera != nullptr)
             centre = TransformPoint(centre, camera->GetViewMatrix());
-        record->mSortDepth = -centre.z - set.mBoundingSphere.mRadius;
+        record.mSortDepth = -centre.z - set.mBoundingSphere.mRadius;
     }
-    record->mbDepthOfField = depthOfField;
+    record.mbDepthOfField = draw.mbDepthOfField;
 
-    Z4RenderStateBlock& state = record->mRenderState;
+    Z4RenderStateBlock& state = record.mRenderState;
     state.SetValue(eRenderStateDepthTest, mbZTest ? 1u : 0u);
     state.SetValue(eRenderStateDepthWrite, mbZWrite ? 1u : 0u);
     state.SetValue(eRenderStateDepthFunction, static_cast<std::uint32_t>(mZFunc.mZTestType));
-    state.SetValue(eRenderStateCullMode, set.mbDoubleSided && !set.mbToonRendering ? 1u : (mirrored ? 3u : 2u));
-    state.SetBlendMode(material.mAlphaMode, semiTransparent);
+    state.SetValue(eRenderStateCullMode, set.mbDoubleSided && !set.mbToonRendering ? 1u : (draw.mbMirrored ? 3u : 2u));
+    state.SetBlendMode(draw.mpMaterial->mAlphaMode, draw.mbSemiTransparent);
     state.SetValue(eRenderStateColorWriteMask, 7u);
+}
 
-    // Geometry: animated streams where the set is animated and the blend ran this frame.
+void RenderObject_Mesh::FillSetGeometry(const SetDraw& draw, Z4DrawRecord& record) {
+    const D3DMesh& mesh = *draw.mpMesh;
+    const D3DMesh::TriangleSet& set = *draw.mpSet;
+    // Animated streams where the set is animated and the blend ran this frame.
     const bool animated = set.mbVertexAnimation;
-    record->mpStreams = {
+    record.mpStreams = {
         animated && mbAnimatedPositionsValid && mpAnimatedPositions != nullptr ? mpAnimatedPositions
-                                                                               : mesh->mpPositionBuffer.get(),
+                                                                               : mesh.mpPositionBuffer.get(),
         animated && mbAnimatedNormalsValid && mpAnimatedNormals != nullptr ? mpAnimatedNormals
-                                                                           : mesh->mpNormalBuffer.get(),
-        mpAlphaBuffer != nullptr ? mpAlphaBuffer : mesh->mpVertexAlphaBuffer.get(),
-        mesh->mpUV0Buffer.get(),
-        mesh->mpUV1Buffer.get(),
-        mesh->mpTangentBuffer.get(),
-        mesh->mpSmoothNormalBuffer.get(),
+                                                                           : mesh.mpNormalBuffer.get(),
+        mpAlphaBuffer != nullptr ? mpAlphaBuffer : mesh.mpVertexAlphaBuffer.get(),
+        mesh.mpUV0Buffer.get(),
+        mesh.mpUV1Buffer.get(),
+        mesh.mpTangentBuffer.get(),
+        mesh.mpSmoothNormalBuffer.get(),
     };
-    if (mesh->mbDeformable && (mesh->mFlags.mFlags & D3DMesh::kRigidBones) == 0) {
-        record->mpStreams[7] = mesh->mpBlendWeightBuffer.get();
-        record->mpStreams[8] = mesh->mpBlendIndexBuffer.get();
+    if (mesh.mbDeformable && (mesh.mFlags.mFlags & D3DMesh::kRigidBones) == 0) {
+        record.mpStreams[7] = mesh.mpBlendWeightBuffer.get();
+        record.mpStreams[8] = mesh.mpBlendIndexBuffer.get();
     }
-    record->mpIndexBuffer = mesh->mpIndexBuffer.get();
-    record->mMinVertex = static_cast<std::uint32_t>(std::max(set.mMinVertIndex, 0));
-    record->mMaxVertex = static_cast<std::uint32_t>(std::max(set.mMaxVertIndex, 0));
+    record.mpIndexBuffer = mesh.mpIndexBuffer.get();
+    record.mMinVertex = static_cast<std::uint32_t>(std::max(set.mMinVertIndex, 0));
+    record.mMaxVertex = static_cast<std::uint32_t>(std::max(set.mMaxVertIndex, 0));
     const int strips = set.mTriStrips.GetSize();
     const int maxRanges = 1 + std::max(strips - 1, 0);
-    auto* ranges = static_cast<Z4DrawRecord::DrawRange*>(heap.Alloc(
+    auto* ranges = static_cast<Z4DrawRecord::DrawRange*>(LinearHeap::GetRenderHeap().Alloc(
         sizeof(Z4DrawRecord::DrawRange) * static_cast<std::size_t>(maxRanges), alignof(Z4DrawRecord::DrawRange)));
     int rangeCount = 0;
     if (ranges != nullptr) {
@@ -409,102 +534,81 @@ bool RenderObject_Mesh::SubmitTriangleSet(std::uint32_t passMask, const Z4DrawRe
                                     static_cast<std::uint32_t>(triangles)};
         }
     }
-    record->mpRanges = ranges;
-    record->mRangeCount = rangeCount;
+    record.mpRanges = ranges;
+    record.mRangeCount = rangeCount;
+}
 
-    // One copy per pass, with that pass's effect and state changes.
-    const auto submit = [&](int effect, int pass, auto&& change) {
-        Z4DrawRecord* copy = heap.New<Z4DrawRecord>(*record);
-        if (copy == nullptr)
-            return;
-        copy->mpEffect = set.GetPassEffect(effect, 0);
-        copy->mEffectIndex = set.GetPassEffectIndex(effect);
-        copy->mEffectFeatures = set.mEffectFeatures;
-        copy->mPass = effect;
-        change(copy->mRenderState);
-        copy->UpdateSortKey();
-        lists.Add(pass, copy);
-    };
-    // The main passes of a set that shows a movie draw with the movie effect.
-    const auto submitMain = [&](int effect, int pass, auto&& change) {
-        if (moviePicture == nullptr) {
-            submit(effect, pass, change);
-            return;
-        }
-        Z4DrawRecord* copy = heap.New<Z4DrawRecord>(*record);
-        if (copy == nullptr)
-            return;
-        const Handle<Z4EffectBinary> movie = Z4EffectManager::GetEffectHandle(kMovieEffect, set.mEffectFeatures, 0);
-        copy->mpEffect = !movie.IsEmpty() && (movie.IsLoaded() || movie.ObjectExists()) ? movie.GetObject() : nullptr;
-        copy->mEffectIndex = kMovieEffect;
-        copy->mEffectFeatures = set.mEffectFeatures;
-        copy->mPass = effect;
-        change(copy->mRenderState);
-        copy->UpdateSortKey();
-        lists.Add(pass, copy);
-    };
+void RenderObject_Mesh::SubmitSetPasses(const SetDraw& draw, const Z4DrawRecord& record, RenderPassLists& lists) {
+    D3DMesh::TriangleSet& set = *draw.mpSet;
+    const SetPassSubmitter submit(record, set, draw.mpMoviePicture, lists);
+    const bool alphaDepthWrite = draw.mbAlphaDepthWrite;
     const auto asIs = [](Z4RenderStateBlock&) {};
-    const auto alphaDepth = [&](Z4RenderStateBlock& s) {
+    const auto alphaDepth = [alphaDepthWrite](Z4RenderStateBlock& s) {
         s.SetValue(eRenderStateDepthWrite, alphaDepthWrite ? 1u : 0u);
         s.SetValue(eRenderStateDepthFunction, 4u);
     };
     const bool glows = set.mGlowIntensity > 0.0f;
 
-    if (isAlpha) {
-        if (alphaSweep)
-            submit(4, 5, asIs);
-    } else if (writeDepth) {
-        submit(0, 0, asIs);
+    if (draw.mbAlpha) {
+        if (draw.mbAlphaSweep)
+            submit.Add(eRenderPassAlphaDepthSweep, eRenderPassAlpha, asIs);
+    } else if (draw.mbWriteDepth) {
+        submit.Add(eRenderPassPreZ);
     }
     if (!mbColorWrite)
-        return true;
-    if (isAlpha) {
-        if ((passMask & Bit(5)) != 0)
-            submitMain(5, 5, alphaDepth);
-        if ((alphaDepthWrite || alphaSweep) && depthOfField)
-            submit(7, 7, alphaDepth);
-        if (glows && (passMask & Bit(6)) != 0)
-            submit(6, 6, [](Z4RenderStateBlock& s) {
+        return;
+    if (draw.mbAlpha) {
+        if (draw.Requests(eRenderPassAlpha))
+            submit.AddMain(eRenderPassAlpha, eRenderPassAlpha, alphaDepth);
+        if ((alphaDepthWrite || draw.mbAlphaSweep) && draw.mbDepthOfField)
+            submit.Add(eRenderPassAlphaDepthOfField, eRenderPassAlphaDepthOfField, alphaDepth);
+        if (glows && draw.Requests(eRenderPassAlphaGlow))
+            submit.Add(eRenderPassAlphaGlow, eRenderPassAlphaGlow, [](Z4RenderStateBlock& s) {
                 s.SetValue(eRenderStateDepthWrite, 0u);
                 s.SetValue(eRenderStateDepthTest, 1u);
             });
     } else {
         if (mbFXCartoon)
             mbMaterialDirty = true;
-        if ((passMask & Bit(1)) != 0 && !mbFXCartoon)
-            submitMain(1, 1, asIs);
-        if (depthOfField)
-            submit(3, 3, asIs);
-        if (glows && (passMask & Bit(2)) != 0)
-            submit(2, 2, asIs);
+        if (draw.Requests(eRenderPassOpaque) && !mbFXCartoon)
+            submit.AddMain(eRenderPassOpaque, eRenderPassOpaque, asIs);
+        if (draw.mbDepthOfField)
+            submit.Add(eRenderPassDepthOfField);
+        if (glows && draw.Requests(eRenderPassOpaqueGlow))
+            submit.Add(eRenderPassOpaqueGlow);
         if (mbFXCartoon) {
-            for (int pass : {14, 15, 16}) {
-                if ((passMask & Bit(pass)) != 0)
-                    submit(pass, pass, asIs);
+            for (int pass : {eRenderPassCartoonNormals, eRenderPassOutline, eRenderPassOutlineDepth}) {
+                if (draw.Requests(pass))
+                    submit.Add(pass);
             }
-            if ((passMask & Bit(17)) != 0) {
-                Vector3 centre;
-                if (SkeletonInstance* own = SkeletonInstance::FindOnAgent(agent)) {
-                    if (SklNodeData* joint = own->FindNodeData(Symbol(set.GetToonSphericalNormalBoneName())))
-                        centre = joint->mpNode->GetGlobalTransform().mTrans;
-                }
-                set.mToonSphericalNormalCenter = centre;
-                submit(17, 17, asIs);
+            if (draw.Requests(eRenderPassSphericalNormals)) {
+                set.mToonSphericalNormalCenter = ToonSphericalNormalCentre(set);
+                submit.Add(eRenderPassSphericalNormals);
             }
         }
-        if (receiveShadows) {
+        if (draw.mbReceiveShadows) {
             const Scene* scene = GetScene();
             const std::uint32_t factor = PackColor(scene != nullptr ? scene->mShadowColor : Color());
-            submit(11, 11, [factor](Z4RenderStateBlock& s) { s.SetValue(eRenderStateBlendFactor, factor); });
+            submit.Add(eRenderPassShadowReceive, eRenderPassShadowReceive,
+                       [factor](Z4RenderStateBlock& s) { s.SetValue(eRenderStateBlendFactor, factor); });
         }
     }
-    if ((passMask & Bit(8)) != 0 && glows)
-        submit(8, 8, asIs);
-    if ((passMask & Bit(10)) != 0 && mbCastShadows)
-        submit(10, 10, asIs);
-    if ((passMask & Bit(12)) != 0 && mbCast2DShadows)
-        submit(12, 12, asIs);
-    return true;
+    if (draw.Requests(eRenderPassGlow) && glows)
+        submit.Add(eRenderPassGlow);
+    if (draw.Requests(eRenderPassShadowCast) && mbCastShadows)
+        submit.Add(eRenderPassShadowCast);
+    if (draw.Requests(eRenderPass2DShadow) && mbCast2DShadows)
+        submit.Add(eRenderPass2DShadow);
+}
+
+Vector3 RenderObject_Mesh::ToonSphericalNormalCentre(const D3DMesh::TriangleSet& set) {
+    // The joint of the agent's own skeleton that the set names; the origin without one.
+    Vector3 centre;
+    if (SkeletonInstance* own = SkeletonInstance::FindOnAgent(GetAgent())) {
+        if (SklNodeData* joint = own->FindNodeData(Symbol(set.GetToonSphericalNormalBoneName())))
+            centre = joint->mpNode->GetGlobalTransform().mTrans;
+    }
+    return centre;
 }
 
 bool RenderObject_Mesh::DrawSelectionDim() {

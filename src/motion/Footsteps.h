@@ -17,8 +17,9 @@ class Node;
 class PlaybackController;
 class PropertySet;
 
-// What footsteps ask of the sound library, which sits above this one. Each null hook: that part
-// does nothing (no sound list is read, nothing opens or plays).
+// What footsteps ask of the sound library, which sits above this one: every hook is set by
+// media's InstallMediaHooks. Each null hook: that part does nothing (no sound list is read,
+// nothing opens or plays).
 //
 // Set on the main thread while no job worker runs; read on the main thread.
 struct FootStepSoundHooks {
@@ -35,7 +36,18 @@ struct FootStepSoundHooks {
     // A new sound of the resource bound to the controller and owned by it; false when none could
     // be made.
     bool (*mpAttachSound)(PlaybackController* controller, const HandleBase& sound) = nullptr;
+
+    // Each hook by name with whether it is set, for the start-up check.
+    template <class Visit> void ForEach(Visit&& visit) const {
+        visit("mpSoundListType", mpSoundListType != nullptr);
+        visit("mpReadSoundList", mpReadSoundList != nullptr);
+        visit("mpGetLength", mpGetLength != nullptr);
+        visit("mpOpen", mpOpen != nullptr);
+        visit("mpClose", mpClose != nullptr);
+        visit("mpAttachSound", mpAttachSound != nullptr);
+    }
 };
+static_assert(sizeof(FootStepSoundHooks) == 6 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 const FootStepSoundHooks& GetFootStepSoundHooks();
 void SetFootStepSoundHooks(const FootStepSoundHooks& hooks);
 

@@ -9,6 +9,33 @@
 
 class LinearHeap;
 
+// The render passes: the index of a view's list and the bit of a pass mask (bit n requests pass
+// n). A triangle set draws a pass with the effect of the same number, except the alpha depth
+// sweep, whose effect draws into the alpha pass.
+enum RenderPass : int {
+    eRenderPassPreZ = 0, // depth only
+    eRenderPassOpaque = 1,
+    eRenderPassOpaqueGlow = 2,
+    eRenderPassDepthOfField = 3,
+    eRenderPassAlphaDepthSweep = 4,
+    eRenderPassAlpha = 5,
+    eRenderPassAlphaGlow = 6,
+    eRenderPassAlphaDepthOfField = 7,
+    eRenderPassGlow = 8,
+    eRenderPassShadowCast = 10,
+    eRenderPassShadowReceive = 11,
+    eRenderPass2DShadow = 12,
+    eRenderPassCartoonNormals = 14,
+    eRenderPassOutline = 15,
+    eRenderPassOutlineDepth = 16,
+    eRenderPassSphericalNormals = 17,
+};
+
+// The pass's bit in a pass mask.
+constexpr std::uint32_t RenderPassBit(int pass) {
+    return 1u << pass;
+}
+
 // The draw items one view collects while a frame renders, one list per render pass. A scene
 // keeps one for its main view, each viewport one of its own. Finalising sorts each pass of a
 // mask into a draw array in a heap (the frame heap); the frame's passes draw those arrays. The
@@ -38,7 +65,9 @@ public:
     int GetDrawCount(int pass) const;
 
     // The passes drawn back to front: 5 (alpha), 6 (alpha glow) and 7 (alpha depth of field).
-    static constexpr std::uint32_t kAlphaPassMask = (1u << 5) | (1u << 6) | (1u << 7);
+    static constexpr std::uint32_t kAlphaPassMask = RenderPassBit(eRenderPassAlpha) |
+                                                    RenderPassBit(eRenderPassAlphaGlow) |
+                                                    RenderPassBit(eRenderPassAlphaDepthOfField);
 
     int GetItemCount(int pass) const;
     bool IsEmpty() const;

@@ -82,9 +82,11 @@ struct SceneHooks {
     void (*mpResetSubtitleSequences)() = nullptr;
     // chore: deletes the acting state of every agent. Called by Scene::RemoveAll. Null: nothing.
     void (*mpDeleteAllActingStatuses)() = nullptr;
-    // dialog: resets the dialog systems (the Dialog 2.0 executor when that system is enabled,
-    // else the dialog UI and the classic dialog manager). Called by Scene::RemoveAll. Null:
-    // nothing.
+    // dlgdata: ends every run of the Dialog 2.0 manager, firing its end callbacks. Called by
+    // Scene::RemoveAll before mpResetDialogs. Null: nothing.
+    void (*mpResetDlgs)() = nullptr;
+    // dialog: resets the dialog UI and the classic dialog manager, ending its dialogs. Called by
+    // Scene::RemoveAll. Null: nothing.
     void (*mpResetDialogs)() = nullptr;
     // motion: every agent the physics mover moves stops, without completion callbacks. Called
     // by Scene::RemoveAll. Null: nothing.
@@ -124,6 +126,7 @@ struct SceneHooks {
         visit("mpCallSceneFunction", mpCallSceneFunction != nullptr);
         visit("mpResetSubtitleSequences", mpResetSubtitleSequences != nullptr);
         visit("mpDeleteAllActingStatuses", mpDeleteAllActingStatuses != nullptr);
+        visit("mpResetDlgs", mpResetDlgs != nullptr);
         visit("mpResetDialogs", mpResetDialogs != nullptr);
         visit("mpStopAllPhysicsMotion", mpStopAllPhysicsMotion != nullptr);
         visit("mpAttachSkeleton", mpAttachSkeleton != nullptr);
@@ -139,7 +142,7 @@ struct SceneHooks {
         visit("mpAttachAfterEffect", mpAttachAfterEffect != nullptr);
     }
 };
-static_assert(sizeof(SceneHooks) == 31 * sizeof(void (*)()), "a new hook needs its line in ForEach");
+static_assert(sizeof(SceneHooks) == 32 * sizeof(void (*)()), "a new hook needs its line in ForEach");
 
 const SceneHooks& GetSceneHooks();
 // Replaces every hook at once: an installer copies GetSceneHooks(), sets its own and passes it

@@ -103,6 +103,9 @@ void Scene::RemoveAll() {
     const SceneHooks& hooks = GetSceneHooks();
     if (hooks.mpDeleteAllActingStatuses != nullptr)
         hooks.mpDeleteAllActingStatuses();
+    // Both dialog systems: a run queued under the one not switched on must not survive either.
+    if (hooks.mpResetDlgs != nullptr)
+        hooks.mpResetDlgs();
     if (hooks.mpResetDialogs != nullptr)
         hooks.mpResetDialogs();
     Trigger::ClearAllInside();

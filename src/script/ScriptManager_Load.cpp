@@ -273,7 +273,7 @@ bool ScriptManager::DoLoad(const String& file) {
                                message != nullptr ? message : "");
                 }
             } else {
-                // The Part's line below is all a user sees by default; why is detail.
+                // The line below is all a user sees by default; why is detail.
                 const char* message = lua_tostring(L, -1);
                 ConsoleLog(ConsoleLevel::kNotice, ConsoleChannel::kScriptOutput, "ScriptManager::DoLoad( %s ): %s\n",
                            name, message != nullptr ? message : "");

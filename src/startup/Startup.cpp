@@ -11,17 +11,16 @@
 #include "containers/ContainersHooks.h"
 #include "core/CoreHooks.h"
 #include "dialog/DialogHooks.h"
-#include "dialog/DialogManager.h"
 #include "dlg/data/DlgDataHooks.h"
-#include "dlg/runtime/DlgManager.h"
+#include "dlg/runtime/DlgRunServices.h"
 #include "input/InputHooks.h"
-#include "language/DialogUI.h"
 #include "language/LanguageHooks.h"
 #include "media/MediaHooks.h"
 #include "media/Sound.h"
 #include "media/SoundData.h"
 #include "mesh/MeshHooks.h"
 #include "meta/MetaHooks.h"
+#include "motion/Footsteps.h"
 #include "motion/MotionHooks.h"
 #include "playback/PlaybackHooks.h"
 #include "propertyset/PropertySetHooks.h"
@@ -45,26 +44,6 @@ namespace {
 
 template <class Hooks> void AddHooks(std::vector<Startup::HookState>& out, const char* library, const Hooks& hooks) {
     hooks.ForEach([&](const char* name, bool set) { out.push_back({library, name, set}); });
-}
-
-// A line's voice: a sound of the voice bound to the line's controller, which owns it.
-bool PlayVoice(const Handle<SoundData>& voice, PlaybackController* controller) {
-    return Sound::Attach(controller, voice) != nullptr;
-}
-
-float GetVoiceLength(const Handle<SoundData>& voice) {
-    SoundData* sound = voice.GetObject();
-    return sound != nullptr ? sound->GetLength() : 0.0f;
-}
-
-// Ends every dialog of both systems: a scene change or a save load leaves none running, and
-// each run's end callbacks wake the scripts waiting on it. Only one system runs at a time, but a
-// run queued under the other (the switch can change) must not survive either.
-void ResetDialogs() {
-    if (DlgManager* manager = GetDlgManager())
-        manager->Reset();
-    DialogUI::Get().Reset();
-    DialogManager::Reset();
 }
 
 } // namespace
@@ -122,7 +101,9 @@ std::vector<HookState> ListHooks() {
     AddHooks(hooks, "animation", GetAnimationHooks());
     AddHooks(hooks, "chore", GetChoreHooks());
     AddHooks(hooks, "mesh", GetMeshHooks());
+    AddHooks(hooks, "motion", GetFootStepSoundHooks());
     AddHooks(hooks, "language", GetLanguageHooks());
+    AddHooks(hooks, "dlgdata", GetDlgRunServices());
     for (int id = 0; id < eEngineStepCount; ++id) {
         const EngineStep& step = GetEngineStep(static_cast<EngineStepId>(id));
         hooks.push_back({"engine", step.mpName, step.mpRun != nullptr});
@@ -200,13 +181,12 @@ void InstallStartupHooks() {
     SceneHooks scene = GetSceneHooks();
     scene.mpApplyDefaultCursorProps = &ApplyDefaultCursorProps;
     scene.mpApplyRolloverCursorProps = &ApplyRolloverCursorProps;
-    scene.mpResetDialogs = &ResetDialogs;
     SetSceneHooks(scene);
 
     // language links media, but its hooks leave the lines' tests their own sound stand-ins.
     LanguageHooks language = GetLanguageHooks();
-    language.mpPlayVoice = &PlayVoice;
-    language.mpGetVoiceLength = &GetVoiceLength;
+    language.mpPlayVoice = &Sound::PlayVoice;
+    language.mpGetVoiceLength = &SoundData::GetLengthOf;
     SetLanguageHooks(language);
 
     ScriptHooks script = GetScriptHooks();

@@ -14,17 +14,6 @@ void InstallAll();
 // executable ends. Main thread.
 void ReleaseAll();
 
-// The empty property file the module-file writer makes first.
-inline constexpr const char* kNullModuleFile = "module_null.prop";
-// The agent modules' property files, each with every key at its default, written into the game
-// data folder's "Properties\Modules\" in the module-file writer's order ("module_null.prop",
-// then the kinds by their write positions), then the procedural look-at's and the two inverse
-// kinematics files. A file of the same name that the game has already (anywhere it is mounted)
-// is kept as it is: a user's edits are never written over. One console line tells what was
-// written and kept. False when there is no game data folder or a file could not be written
-// (each says so). A tool's work: nothing in the engine cycle calls it. Main thread.
-bool WriteModulePropertyFiles();
-
 // One hook of one library, as the start-up check sees it.
 struct HookState {
     const char* mpLibrary;
@@ -59,9 +48,9 @@ void RegisterAnimatedValueTypes();
 // Sets the hooks answered by a library that does not link the asking one, each to that
 // library's own entry: app's type registration (Meta::RegisterEngineTypes), camera projections
 // and rollover pick (scene), start-up commands into scripts (script) and cursor quad
-// (renderframe); the scenes' game-cursor calls (app) and dialog reset (both dialog systems);
-// the script runtime's command-line flag (app); the lines' voices and their lengths (media's
-// sounds, kept as hooks so that language's tests stand in for the sound system).
+// (renderframe); the scenes' game-cursor calls (app); the script runtime's command-line flag
+// (app); the lines' voices and their lengths (media's Sound::PlayVoice and
+// SoundData::GetLengthOf, kept as hooks so that language's tests stand in for the sound system).
 void InstallStartupHooks();
 
 // Fills the rows of the engine step table (app/EngineSteps.h) that the libraries above app

@@ -19,9 +19,7 @@
 #include "motion/Mover.h"
 #include "motion/NavCam.h"
 #include "motion/WalkAnimator.h"
-#include "render/RenderDevice.h"
 #include "renderframe/RenderFrameHooks.h"
-#include "renderframe/RenderScenes.h"
 #include "renderframe/SplashScreens.h"
 #include "renderframe/Z4EffectParameterBlocks.h"
 #include "scene/Agent.h"
@@ -33,20 +31,6 @@
 #include "services/SaveGame.h"
 #include "services/ServicesHooks.h"
 #include "services/SteamAchievement.h"
-
-namespace {
-
-// The scenes, then the movies that play over the whole screen (they cover the scenes, and the
-// letterbox bars and the cursor come after them).
-void RenderScenesAndFullscreenMovies() {
-    RenderFrameScenes();
-    if (RenderDevice::BeginScene()) {
-        MoviePlayer::DrawFullscreenMovies();
-        RenderDevice::EndScene();
-    }
-}
-
-} // namespace
 
 void InstallEngineSteps() {
     // scene
@@ -107,7 +91,7 @@ void InstallEngineSteps() {
     SetEngineStep(eEngineStepReleaseDialogGlobals, EngineStepCall<&ReleaseDialogScratchProps>);
     // renderframe
     SetEngineStep(eEngineStepNotifyEffectManagerFrame, EngineStepCall<&NotifyEffectManagerFrame>);
-    SetEngineStep(eEngineStepRenderScenes, EngineStepCall<&RenderScenesAndFullscreenMovies>);
+    SetEngineStep(eEngineStepRenderScenes, EngineStepCall<&MoviePlayer::RenderScenesAndFullscreenMovies>);
     SetEngineStep(eEngineStepShowSplashScreens, EngineStepCall<&ShowSplashScreens, &GameEngine::PollHardwareExits>);
     SetEngineStep(eEngineStepResetSkinningParameterCache, EngineStepCall<&ResetSkinningParameterCache>);
     // media: the sound system. A start without sound goes on (Initialize answers true).

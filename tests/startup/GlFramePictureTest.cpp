@@ -99,6 +99,13 @@ constexpr std::uint32_t kYellow = 0xFFFFFF00u;
 constexpr std::uint32_t kBlack = 0xFF000000u;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
+// Two flat frames (limited-range BT.601 red, then blue) of a lossless 16 x 8 movie at 10 a second.
+std::string RedThenBlueMovie() {
+    MovieTestFiles::Spec spec;
+    spec.mFrames = {MovieTestFiles::Colour{81, 90, 240, 255}, MovieTestFiles::Colour{41, 240, 110, 255}};
+    return MovieTestFiles::Encode(spec);
+}
+
 class GlFramePictureTest : public EngineCycleFixture {
 protected:
     void InstallStartup() override { Startup::InstallAll(); }
@@ -177,6 +184,31 @@ protected:
         PropertySet::UpdateModifiedSets();
         return scene;
     }
+    // The engine started with the red-then-blue movie looping into "screen.d3dtx", and the agent
+    // "Screen": a box 4 units ahead of the camera whose faces show that texture. Null (a failure
+    // said) when the movie cannot be made.
+    Agent* OpenMovieScreen() {
+        const std::string movie = RedThenBlueMovie();
+        if (movie.empty()) {
+            ADD_FAILURE() << "the movie could not be encoded";
+            return nullptr;
+        }
+        Write("screen.mkv", movie);
+        StartEngine();
+        auto* box = static_cast<D3DMesh*>(GetMetaClassDescription<D3DMesh>()->New());
+        *box = MeshBuilder::TexturedBox("screen", "screen.d3dtx", 1.0f);
+        ObjCacheMgr::Get()->AddCachedObject<D3DMesh>(String("screen.d3dmesh"), box);
+        Handle<PropertySet> screen =
+            MakeClass("screen.prop", {RenderObject_Mesh::kModuleFile, MoviePlayer::kModuleFile});
+        PropertySet& keys = *screen.GetObject();
+        keys.SetKeyValue(Symbol("D3D Mesh"), Handle<D3DMesh>(String("screen.d3dmesh")), true);
+        keys.SetKeyValue(Symbol(MoviePlayer::kMovieNameKey), String("screen.mkv"), true);
+        keys.SetKeyValue(Symbol(MoviePlayer::kTextureNameKey), String("screen.d3dtx"), true);
+        keys.SetKeyValue(Symbol(MoviePlayer::kLoopingKey), true, true);
+        keys.SetKeyValue(Symbol(MoviePlayer::kPlayingKey), true, true);
+        return Find(OpenRoom({{"Screen", {screen, Vector3(0.0f, 0.0f, 4.0f)}}}), "Screen");
+    }
+
     static Agent* Find(Scene* scene, const char* name) {
         Scene::AgentInfo* info = scene->FindAgentInfo(Symbol(name));
         return info != nullptr ? info->mpAgent.Get() : nullptr;
@@ -191,6 +223,11 @@ protected:
     Picture Frame(const char* name) {
         MoviePlayer::UpdateAll();
         EXPECT_TRUE(GameEngine::RenderFrame());
+        return ReadBack(name);
+    }
+
+    // The back buffer read back, kept as a PNG file in $QF_PICTURE_DIR when that is set.
+    Picture ReadBack(const std::string& name) {
         Picture picture;
         EXPECT_TRUE(mpBackend->ReadBackBuffer(&picture.mPixels, &picture.mWidth, &picture.mHeight));
         if (const char* folder = std::getenv("QF_PICTURE_DIR"); folder != nullptr && folder[0] != '\0')
@@ -206,12 +243,7 @@ protected:
         RenderDevice::ClearTarget(false, 0.0f, 0.0f, 0.0f, 1.0f);
         DrawFullscreenTexture(texture, Color(1.0f, 1.0f, 1.0f, 1.0f), blend);
         RenderDevice::EndScene();
-        Picture picture;
-        EXPECT_TRUE(mpBackend->ReadBackBuffer(&picture.mPixels, &picture.mWidth, &picture.mHeight));
-        if (const char* folder = std::getenv("QF_PICTURE_DIR"); folder != nullptr && folder[0] != '\0')
-            PictureFile::WritePng(std::string(folder) + "/" + name + ".png", picture.mPixels, picture.mWidth,
-                                  picture.mHeight);
-        return picture;
+        return ReadBack(name);
     }
 
     std::unique_ptr<GlRenderBackend> mpBackend;
@@ -220,32 +252,10 @@ protected:
     Handle<Scene> mSceneHandle;
 };
 
-// Two flat frames (limited-range BT.601 red, then blue) of a lossless 16 x 8 movie at 10 a second.
-std::string RedThenBlueMovie() {
-    MovieTestFiles::Spec spec;
-    spec.mFrames = {MovieTestFiles::Colour{81, 90, 240, 255}, MovieTestFiles::Colour{41, 240, 110, 255}};
-    return MovieTestFiles::Encode(spec);
-}
-
 // A box 4 units ahead of the camera whose faces show the movie's texture: its frames, red then
 // blue, on the faces the camera sees and nowhere else.
 TEST_F(GlFramePictureTest, TheScreensMovieShowsItsFramesOnItsMesh) {
-    const std::string movie = RedThenBlueMovie();
-    ASSERT_FALSE(movie.empty());
-    Write("screen.mkv", movie);
-    StartEngine();
-    // A screen: a box whose faces show "screen.d3dtx", where the movie plays.
-    auto* box = static_cast<D3DMesh*>(GetMetaClassDescription<D3DMesh>()->New());
-    *box = MeshBuilder::TexturedBox("screen", "screen.d3dtx", 1.0f);
-    ObjCacheMgr::Get()->AddCachedObject<D3DMesh>(String("screen.d3dmesh"), box);
-    Handle<PropertySet> screen = MakeClass("screen.prop", {RenderObject_Mesh::kModuleFile, MoviePlayer::kModuleFile});
-    screen.GetObject()->SetKeyValue(Symbol("D3D Mesh"), Handle<D3DMesh>(String("screen.d3dmesh")), true);
-    screen.GetObject()->SetKeyValue(Symbol(MoviePlayer::kMovieNameKey), String("screen.mkv"), true);
-    screen.GetObject()->SetKeyValue(Symbol(MoviePlayer::kTextureNameKey), String("screen.d3dtx"), true);
-    screen.GetObject()->SetKeyValue(Symbol(MoviePlayer::kLoopingKey), true, true);
-    screen.GetObject()->SetKeyValue(Symbol(MoviePlayer::kPlayingKey), true, true);
-    Scene* room = OpenRoom({{"Screen", {screen, Vector3(0.0f, 0.0f, 4.0f)}}});
-    Agent* agent = Find(room, "Screen");
+    Agent* agent = OpenMovieScreen();
     ASSERT_NE(agent, nullptr);
 
     // The first frame is red, on the box's faces only.
@@ -265,22 +275,7 @@ TEST_F(GlFramePictureTest, TheScreensMovieShowsItsFramesOnItsMesh) {
 }
 
 TEST_F(GlFramePictureTest, AMovieWithoutATextureCoversTheWholeFrameWhileItPlays) {
-    const std::string movie = RedThenBlueMovie();
-    ASSERT_FALSE(movie.empty());
-    Write("screen.mkv", movie);
-    StartEngine();
-    // A screen: a box whose faces show "screen.d3dtx", where the movie plays.
-    auto* box = static_cast<D3DMesh*>(GetMetaClassDescription<D3DMesh>()->New());
-    *box = MeshBuilder::TexturedBox("screen", "screen.d3dtx", 1.0f);
-    ObjCacheMgr::Get()->AddCachedObject<D3DMesh>(String("screen.d3dmesh"), box);
-    Handle<PropertySet> screen = MakeClass("screen.prop", {RenderObject_Mesh::kModuleFile, MoviePlayer::kModuleFile});
-    screen.GetObject()->SetKeyValue(Symbol("D3D Mesh"), Handle<D3DMesh>(String("screen.d3dmesh")), true);
-    screen.GetObject()->SetKeyValue(Symbol(MoviePlayer::kMovieNameKey), String("screen.mkv"), true);
-    screen.GetObject()->SetKeyValue(Symbol(MoviePlayer::kTextureNameKey), String("screen.d3dtx"), true);
-    screen.GetObject()->SetKeyValue(Symbol(MoviePlayer::kLoopingKey), true, true);
-    screen.GetObject()->SetKeyValue(Symbol(MoviePlayer::kPlayingKey), true, true);
-    Scene* room = OpenRoom({{"Screen", {screen, Vector3(0.0f, 0.0f, 4.0f)}}});
-    Agent* agent = Find(room, "Screen");
+    Agent* agent = OpenMovieScreen();
     ASSERT_NE(agent, nullptr);
 
     // Played into a texture, the movie does not cover the frame.

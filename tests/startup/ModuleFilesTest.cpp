@@ -1,6 +1,7 @@
 // The property files of the agent modules as a tool run writes them (the engine started with a
 // tool's work, as quillfen --write-module-files starts it), and the default property sets of the
 // classic dialog's element kinds that every engine start makes.
+#include "modulefiles/ModuleFiles.h"
 #include "app/GameCursor.h"
 #include "dialog/DialogDialog.h"
 #include "dialog/DialogItem.h"
@@ -61,7 +62,7 @@ protected:
 
     StartupOptions ToolOptions() const {
         StartupOptions options = Options();
-        options.mpToolRun = &Startup::WriteModulePropertyFiles;
+        options.mpToolRun = &WriteModulePropertyFiles;
         return options;
     }
     std::string ModulePath(const char* name) const { return DataPath() + "/Properties/Modules/" + name; }

@@ -1,6 +1,6 @@
 // The whole set of script functions: after the start-up every fresh script state holds exactly the
-// functions the family tables name (script_function_names.txt, written from those tables by
-// scripts/list-script-functions), each registered by one family only.
+// functions of the engine's own list (script_function_names.txt, one name a line, kept by hand
+// beside the families), each registered by one family only.
 #include "startup/Startup.h"
 
 #include "StartupTestPaths.h"

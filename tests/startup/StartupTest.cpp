@@ -254,15 +254,23 @@ void ExpectEveryTypeFound() {
 } // namespace
 
 // Every upward call and every engine step has its answer in the shipped start-up, and the
-// table says so: no row is "not yet".
+// table says so: no row is "not yet". The footsteps' sound side and the dialog run time's
+// services are tables of the list too.
 TEST(Startup, EveryHookIsSetAfterInstallAll) {
     Startup::InstallAll();
+    std::set<std::string> listed;
     std::set<std::string> unset;
     for (const Startup::HookState& hook : Startup::ListHooks()) {
+        const std::string name = std::string(hook.mpLibrary) + "." + hook.mpName;
+        listed.insert(name);
         if (!hook.mbSet)
-            unset.insert(std::string(hook.mpLibrary) + "." + hook.mpName);
+            unset.insert(name);
     }
     EXPECT_EQ(unset, std::set<std::string>());
+    for (const char* name :
+         {"motion.mpSoundListType", "motion.mpAttachSound", "dlgdata.mpExecuteScript", "dlgdata.mpEvaluateToNode",
+          "dlgdata.mpRandom", "scene.mpResetDlgs", "scene.mpResetDialogs"})
+        EXPECT_EQ(listed.count(name), 1u) << name;
     EXPECT_EQ(Startup::FormatHookTable(Startup::ListHooks()).find("not yet"), std::string::npos);
 }
 

@@ -6,6 +6,8 @@
 #include "app/EngineSteps.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
+#include "core/EngineRandom.h"
+#include "core/GameEngineCore.h"
 #include "dlg/data/Dlg.h"
 #include "dlg/data/DlgChoice.h"
 #include "dlg/data/DlgChoicesChildPost.h"
@@ -52,7 +54,9 @@
 #include "language/LanguageHooks.h"
 #include "meta/RegisterTypes.h"
 #include "resources/FileSysBase.h"
+#include "scene/SceneHooks.h"
 #include "script/ScriptHooks.h"
+#include "script/ScriptManager.h"
 #include "services/NoteCollection.h"
 
 void RegisterDlgDataTypes() {
@@ -101,6 +105,26 @@ bool EvaluateToNode(const Ptr<DlgContext>& context, const DlgNodeCriteria& crite
     return executor.EvaluateToNode(context, Handle<Dlg>(), criteria, start, false).mpNode != nullptr;
 }
 
+// The run services' answers that are not one entry of another library as they stand.
+double GetGameTime() {
+    return GameEngineCore::GetTotalTime();
+}
+
+void ProcessSelectedChoices(const Ptr<DlgInstance>& instance) {
+    DlgNodeInstanceChoices::ProcessSelectedChoices(Ptr<DlgContext>(instance));
+}
+
+void RemoveAllChoices(const Ptr<DlgInstance>& instance) {
+    DlgNodeInstanceChoices::RemoveAllChoices(instance.Get());
+}
+
+// A scene change or a save load ends every run of Dialog 2.0; the end callbacks wake the
+// scripts waiting on them.
+void ResetDlgRuns() {
+    if (DlgManager* manager = GetDlgManager())
+        manager->Reset();
+}
+
 } // namespace
 
 void InstallDlgDataHooks() {
@@ -121,10 +145,21 @@ void InstallDlgDataHooks() {
     language.mpCollectDialogDatabases = &CollectDialogDatabases;
     language.mpFindDatabaseOwner = &Dlg::FindCacheRecordForLanguageDB;
     SetLanguageHooks(language);
-    GetDlgRunServices().mpEvaluateToNode = &EvaluateToNode;
+    DlgRunServices& services = GetDlgRunServices();
+    services.mpExecuteScript = &ScriptManager::Execute;
+    services.mpGetGameTime = &GetGameTime;
+    services.mpEvaluateToNode = &EvaluateToNode;
+    services.mpRunScriptText = &ScriptManager::RunScriptText;
+    services.mpProcessSelectedChoices = &ProcessSelectedChoices;
+    services.mpRemoveAllChoices = &RemoveAllChoices;
+    services.mpClearPendingCrossfade = &DlgNodeInstanceChorePlayer::ClearPendingCrossfade;
+    services.mpRandom = &EngineRand;
     SetEngineStep(eEngineStepResetDlg20Mode, EngineStepCall<&ResetDialogSystemVersion>);
     SetEngineStep(eEngineStepCreateDlgManager, EngineStepCall<&DlgManager::Create>);
     SetEngineStep(eEngineStepDestroyDlgManager, EngineStepCall<&DlgManager::Destroy>);
+    SceneHooks scene = GetSceneHooks();
+    scene.mpResetDlgs = &ResetDlgRuns;
+    SetSceneHooks(scene);
     ScriptHooks script = GetScriptHooks();
     script.mpAddDlgInstanceCallback = &AddDlgInstanceEndCallback;
     script.mpRemoveDlgInstanceCallback = &RemoveDlgInstanceEndCallback;

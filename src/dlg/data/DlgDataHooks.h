@@ -14,6 +14,7 @@ void RegisterDlgDataTypes();
 // Destroy); the language hooks that read the manager (mpAllowEndlessAliasChain,
 // mpGetDlgInstanceID) or the dialog documents (mpCollectDialogDatabases: the database of every
 // "dlog" file of the mounted folders), the script hooks of waits for a run's end
-// (mpAddDlgInstanceCallback, mpRemoveDlgInstanceCallback) and the run time's evaluation run
-// (DlgRunServices::mpEvaluateToNode: the dialog manager's EvaluateToNode).
+// (mpAddDlgInstanceCallback, mpRemoveDlgInstanceCallback), the scenes' end of every run
+// (SceneHooks::mpResetDlgs) and every run service (DlgRunServices: script execution and threads,
+// game time, the dialog manager's EvaluateToNode, the choice and cross-fade steps, EngineRand).
 void InstallDlgDataHooks();

@@ -10,8 +10,9 @@ class DlgInstance;
 class DlgNodeCriteria;
 class ScriptObject;
 
-// What the dialog run time asks of the rest of the engine, each replaceable: tests inject their
-// own, and the executor installs its evaluation run. Main thread only.
+// What the dialog run time asks of the rest of the engine. InstallDlgDataHooks sets every entry
+// to the engine's own answer; tests inject their own, and an entry they leave null falls back to
+// the answer named beside it. Main thread only.
 struct DlgRunServices {
     // Runs a chunk of script text; its results as text. Null: ScriptManager::Execute.
     DCArray<String> (*mpExecuteScript)(const String& text) = nullptr;
@@ -35,7 +36,20 @@ struct DlgRunServices {
     // The next draw of a 15-bit generator (0 to 32767), what the sequence node shuffles with.
     // Null: the engine's generator (EngineRand).
     int (*mpRandom)() = nullptr;
+
+    // Each entry by name with whether it is set, for the start-up check.
+    template <class Visit> void ForEach(Visit&& visit) const {
+        visit("mpExecuteScript", mpExecuteScript != nullptr);
+        visit("mpGetGameTime", mpGetGameTime != nullptr);
+        visit("mpEvaluateToNode", mpEvaluateToNode != nullptr);
+        visit("mpRunScriptText", mpRunScriptText != nullptr);
+        visit("mpProcessSelectedChoices", mpProcessSelectedChoices != nullptr);
+        visit("mpRemoveAllChoices", mpRemoveAllChoices != nullptr);
+        visit("mpClearPendingCrossfade", mpClearPendingCrossfade != nullptr);
+        visit("mpRandom", mpRandom != nullptr);
+    }
 };
+static_assert(sizeof(DlgRunServices) == 8 * sizeof(void (*)()), "a new entry needs its line in ForEach");
 
 DlgRunServices& GetDlgRunServices();
 // Puts back the defaults (every entry null).

@@ -1,6 +1,6 @@
 // The agent modules' property files, written at tool time (quillfen --write-module-files). The
 // writers belong to many libraries, so their list lives here, in the module-file writer's order.
-#include "startup/Startup.h"
+#include "modulefiles/ModuleFiles.h"
 
 #include "app/DefaultPropertyFile.h"
 #include "app/GameCursor.h"
@@ -116,7 +116,7 @@ FileWriter KindWriter(AgentModule kind) {
 
 bool WriteNullFile() {
     return WriteDefaultPropertyFile(FileSysBase::kRootGameData, "game data folder", String(kModulePropertyFolder),
-                                    Startup::kNullModuleFile, &NoKeys);
+                                    kNullModuleFile, &NoKeys);
 }
 
 struct ModuleFile {
@@ -127,7 +127,7 @@ struct ModuleFile {
 // Every file in writing order: the empty set first, the kinds by their write positions, then
 // the procedural animations' files, which keep the same folder.
 std::vector<ModuleFile> ModuleFilesInOrder() {
-    std::vector<ModuleFile> files{{Startup::kNullModuleFile, &WriteNullFile}};
+    std::vector<ModuleFile> files{{kNullModuleFile, &WriteNullFile}};
     for (int position = 1; position < eModuleCount; ++position) {
         for (int kind = 0; kind < eModuleCount; ++kind) {
             const AgentModuleInfo& info = GetAgentModuleInfo(static_cast<AgentModule>(kind));
@@ -143,7 +143,7 @@ std::vector<ModuleFile> ModuleFilesInOrder() {
 
 } // namespace
 
-bool Startup::WriteModulePropertyFiles() {
+bool WriteModulePropertyFiles() {
     FileSysBase* fileSystem = FileSysBase::Get();
     if (fileSystem == nullptr || fileSystem->GetDirectory(FileSysBase::kRootGameData) == nullptr) {
         ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: there is no game data folder to write module files into\n");
