@@ -258,6 +258,8 @@ void ScriptManager::Shutdown() {
     // Empty also when the entry was cut short: the references belong to this state only.
     ReleaseAgentSetupCallbacks();
     CloseState();
+    // Records that "__gc" metamethods made while the state closed: their tables are gone.
+    ScriptObject::DeleteAllLive();
     KillAllScriptObjects();
 }
 
