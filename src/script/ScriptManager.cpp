@@ -205,7 +205,7 @@ bool ScriptManager::Initialize() {
         return false; // Lua is running: Shutdown refused and said so
     CreateLuaPool();
 
-    lua_State* L = lua_newstate(&ScriptManager::LuaAlloc, nullptr);
+    lua_State* L = lua_newstate(&ScriptManager::LuaAlloc, GetCountedAllocatorData());
     if (L == nullptr) {
         ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: no memory for a script state\n");
         return false;

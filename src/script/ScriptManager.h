@@ -146,8 +146,11 @@ public:
     static void SetLuaMemoryLimitOverride(float megabytes);
     // The limit the current state runs under, in bytes.
     static std::size_t GetLuaMemoryLimit();
-    // Bytes of the blocks Lua holds, as Lua counts them, over every state of LuaAlloc.
+    // Bytes of the blocks Lua holds, as Lua counts them, over every state whose allocator data
+    // is GetCountedAllocatorData (the state Initialize makes): only those are counted and held
+    // to the limit.
     static std::size_t GetLuaBytes();
+    static void* GetCountedAllocatorData();
     // Sets the limit in bytes and lets the next refusal write its line again (InstallGuards).
     static void SetLuaMemoryLimit(std::size_t bytes);
     // Whether an allocation was refused since the last call; PaceCollection then collects in
@@ -406,9 +409,9 @@ public:
         return EngineEntry([](void* data) { (*static_cast<std::remove_reference_t<F>*>(data))(); }, &body);
     }
 
-    // The lua_Alloc of the state (ud is ignored). Blocks below kLuaPoolBlockLimit come from the
-    // pool while it has room, others from the engine heap, whose share is counted in
-    // GetLuaBytesInMainHeap with the heap's own block size. A failure returns null and leaves
+    // The lua_Alloc of the state (ud GetCountedAllocatorData: counted and limited). Blocks below
+    // kLuaPoolBlockLimit come from the pool while it has room, others from the engine heap,
+    // whose share is counted in GetLuaBytesInMainHeap with the heap's own block size. A failure returns null and leaves
     // the old block as it was, so Lua raises its memory error; a shrink that cannot be served
     // keeps its block and succeeds.
     static void* LuaAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize);

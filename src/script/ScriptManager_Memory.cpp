@@ -193,20 +193,26 @@ bool RefusedByLimit(std::size_t growth) {
 
 } // namespace
 
-void* ScriptManager::LuaAlloc(void* /*ud*/, void* ptr, std::size_t osize, std::size_t nsize) {
+void* ScriptManager::LuaAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     if (nsize == osize)
         return ptr;
+    const bool counted = ud == GetCountedAllocatorData();
     if (nsize == 0) {
         LuaFree(ptr);
-        gLuaBytes -= std::min(gLuaBytes, osize);
+        if (counted)
+            gLuaBytes -= std::min(gLuaBytes, osize);
         return nullptr;
     }
-    if (nsize > osize && RefusedByLimit(nsize - osize))
+    if (counted && nsize > osize && RefusedByLimit(nsize - osize))
         return nullptr;
     void* block = LuaAllocBlock(ptr, osize, nsize);
-    if (block != nullptr)
+    if (counted && block != nullptr)
         gLuaBytes = gLuaBytes - std::min(gLuaBytes, osize) + nsize;
     return block;
+}
+
+void* ScriptManager::GetCountedAllocatorData() {
+    return &gLuaBytes;
 }
 
 std::size_t ScriptManager::GetLuaBytes() {
