@@ -34,6 +34,13 @@
 # - the count hook counts only jumps, tests, loops, calls and returns: every loop and call
 #   still meets it, and straight-line instructions pay no counter update; a count of 1 still
 #   counts every instruction.
+# - debug.getinfo refuses options that begin with '>' (lua_getinfo would take the top of the
+#   stack, whatever it is, as the function), and makes room on another thread's stack first;
+# - the function set with lua_setcharge is told of every so many bytes the state's blocks grow
+#   by (work done in C on a script's behalf), and the libraries' long C loops (sort, insert,
+#   remove, maxn, foreach, concat, rep, plain and pattern searches by the length they scan) call
+#   the count hook by their work (luaL_addwork), so a run's time limit also bounds C work;
+# - the io library opens files through the function set with luaL_setfopenhook when there is one.
 
 set(QF_LUA_TARBALL "${PROJECT_SOURCE_DIR}/third_party/lua5.1/lua5.1_5.1.5.orig.tar.gz"
     CACHE FILEPATH "Original tarball of Debian's lua5.1 source package (scripts/setup fetches it)")
@@ -145,16 +152,16 @@ void luaV_concat (lua_State *L, int total, int last) {")
 #define countedop(o) ((((unsigned long long)1) << (o)) & COUNTEDOPS)")
     elseif(name STREQUAL "lstate.h")
         qf_lua_edit("  lua_CFunction panic;  /* to be called in unprotected errors */"
-                    "  lua_CFunction panic;  /* to be called in unprotected errors */\n  int runlevel;  /* protected runs in progress */\n  unsigned long runcount;  /* moves on as the outermost run starts or ends */\n  lua_CFunction gcerrorf;  /* told of a failed __gc, the error on the stack */")
+                    "  lua_CFunction panic;  /* to be called in unprotected errors */\n  int runlevel;  /* protected runs in progress */\n  unsigned long runcount;  /* moves on as the outermost run starts or ends */\n  lua_CFunction gcerrorf;  /* told of a failed __gc, the error on the stack */\n  lua_Charge charge;  /* told of every chargestep bytes allocated */\n  l_mem chargeleft;\n  l_mem chargestep;")
         qf_lua_edit("  lua_Hook hook;\n"
                     "  lua_Hook hook;\n  unsigned long long hookops;  /* bit o set: instruction o may call the hook (set by lua_sethook) */\n")
     elseif(name STREQUAL "lstate.c")
         qf_lua_edit("  L->hookmask = 0;" "  L->hookmask = 0;\n  L->hookops = 0;")
         qf_lua_edit("  L1->hook = L->hook;" "  L1->hook = L->hook;\n  L1->hookops = L->hookops;")
-        qf_lua_edit("  g->panic = NULL;" "  g->panic = NULL;\n  g->runlevel = 0;\n  g->runcount = 0;\n  g->gcerrorf = NULL;")
+        qf_lua_edit("  g->panic = NULL;" "  g->panic = NULL;\n  g->runlevel = 0;\n  g->runcount = 0;\n  g->gcerrorf = NULL;\n  g->charge = NULL;\n  g->chargeleft = 0;\n  g->chargestep = 0;")
     elseif(name STREQUAL "lua.h")
         qf_lua_edit("LUA_API lua_CFunction (lua_atpanic) (lua_State *L, lua_CFunction panicf);"
-                    "LUA_API lua_CFunction (lua_atpanic) (lua_State *L, lua_CFunction panicf);\nLUA_API int (lua_runlevel) (lua_State *L);\nLUA_API unsigned long (lua_runcount) (lua_State *L);\nLUA_API void (lua_setgcerrorf) (lua_State *L, lua_CFunction f);")
+                    "LUA_API lua_CFunction (lua_atpanic) (lua_State *L, lua_CFunction panicf);\nLUA_API int (lua_runlevel) (lua_State *L);\nLUA_API unsigned long (lua_runcount) (lua_State *L);\nLUA_API void (lua_setgcerrorf) (lua_State *L, lua_CFunction f);\ntypedef void (*lua_Charge) (lua_State *L);\nLUA_API void (lua_setcharge) (lua_State *L, lua_Charge f, int bytes);")
     elseif(name STREQUAL "lapi.c")
         qf_lua_edit("LUA_API lua_CFunction lua_atpanic (lua_State *L, lua_CFunction panicf) {"
 "/* protected runs in progress on any thread of the state */
@@ -174,6 +181,15 @@ LUA_API void lua_setgcerrorf (lua_State *L, lua_CFunction f) {
 }
 
 
+/* f is called with the allocating thread after every `bytes' bytes the state's blocks grew by,
+   in the middle of whatever allocated: it must not raise, nor read the thread's stack (a stack
+   being reallocated is not in place yet); it may set the thread's hook */
+LUA_API void lua_setcharge (lua_State *L, lua_Charge f, int bytes) {
+  G(L)->charge = (bytes > 0) ? f : NULL;
+  G(L)->chargestep = G(L)->chargeleft = bytes;
+}
+
+
 LUA_API lua_CFunction lua_atpanic (lua_State *L, lua_CFunction panicf) {")
     elseif(name STREQUAL "ldo.c")
         qf_lua_edit("  L->errorJmp = &lj;\n" "  L->errorJmp = &lj;\n  if (G(L)->runlevel++ == 0) G(L)->runcount++;\n")
@@ -189,6 +205,16 @@ LUA_API lua_CFunction lua_atpanic (lua_State *L, lua_CFunction panicf) {")
     luaD_throw(L, LUA_ERRSYNTAX);
   }
   tf = luaY_parser(L, p->z, &p->buff, p->name);")
+    elseif(name STREQUAL "lmem.c")
+        qf_lua_edit("  g->totalbytes = (g->totalbytes - osize) + nsize;\n  return block;"
+"  g->totalbytes = (g->totalbytes - osize) + nsize;
+  /* work done in C on a script's behalf (strings built, tables grown) is charged by its bytes */
+  if (nsize > osize && g->charge != NULL &&
+      (g->chargeleft -= cast(l_mem, nsize - osize)) <= 0) {
+    g->chargeleft = g->chargestep;
+    g->charge(L);
+  }
+  return block;")
     elseif(name STREQUAL "lgc.c")
         qf_lua_edit("static void GCTM (lua_State *L) {"
 "static void callgctm (lua_State *L, void *ud) {
@@ -243,7 +269,18 @@ static void GCTM (lua_State *L) {")
         qf_lua_edit("LUALIB_API int (luaL_loadfile) (lua_State *L, const char *filename);"
 "LUALIB_API int (luaL_loadfile) (lua_State *L, const char *filename);
 typedef int (*luaL_LoadFileHook) (lua_State *L, const char *filename);
-LUALIB_API void (luaL_setloadfilehook) (luaL_LoadFileHook hook);")
+LUALIB_API void (luaL_setloadfilehook) (luaL_LoadFileHook hook);
+
+/* long loops in the libraries' C code meet the count hook as loops of instructions do: each adds
+   the work it did to its counter, and the hook runs whenever that reaches LUAL_HOOKWORK (the
+   hook gets only the event; it must find its frames with lua_getstack, and it may raise) */
+typedef FILE *(*luaL_FopenHook) (const char *filename, const char *mode);
+LUALIB_API void (luaL_setfopenhook) (luaL_FopenHook hook);
+
+#define LUAL_HOOKWORK\t4096
+#define luaL_addwork(L,w,n) \\
+  ((void)(((w) += (size_t)(n)) >= LUAL_HOOKWORK ? (luaL_workhook(L, &(w)), 0) : 0))
+LUALIB_API void (luaL_workhook) (lua_State *L, size_t *work);")
         qf_lua_edit("#define luaL_checkint(L,n)\t((int)luaL_checkinteger(L, (n)))\n#define luaL_optint(L,n,d)\t((int)luaL_optinteger(L, (n), (d)))"
 "/* saturated to int: a cast of a larger lua_Integer would wrap */
 LUALIB_API int (luaL_checkint) (lua_State *L, int numArg);
@@ -261,6 +298,17 @@ LUALIB_API int luaL_loadfile (lua_State *L, const char *filename) {
   if (loadfilehook != NULL) return loadfilehook(L, filename);
   lua_pushfstring(L, \"cannot read %s: no file loader\", filename ? filename : \"stdin\");
   return LUA_ERRFILE;
+}
+
+LUALIB_API void luaL_workhook (lua_State *L, size_t *work) {
+  lua_Hook hook = lua_gethook(L);
+  *work = 0;
+  if (hook != NULL && (lua_gethookmask(L) & LUA_MASKCOUNT)) {
+    lua_Debug ar;
+    ar.event = LUA_HOOKCOUNT;
+    ar.i_ci = 0;
+    hook(L, &ar);
+  }
 }
 
 static int loadfile_stdio (lua_State *L, const char *filename) {
@@ -282,29 +330,17 @@ LUALIB_API int luaL_optint (lua_State *L, int narg, int def) {
 LUALIB_API lua_Integer luaL_optinteger (lua_State *L, int narg,")
     elseif(name STREQUAL "lstrlib.c")
         qf_lua_edit("  lua_State *L;\n  int level;  /* total number of captures (finished or unfinished) */"
-                    "  lua_State *L;\n  int matchdepth;  /* nesting left before \"pattern too complex\" */\n  unsigned int steps;  /* calls of match, for the count hook */\n  int level;  /* total number of captures (finished or unfinished) */")
+                    "  lua_State *L;\n  int matchdepth;  /* nesting left before \"pattern too complex\" */\n  size_t work;  /* match steps, for the count hook */\n  int level;  /* total number of captures (finished or unfinished) */")
         qf_lua_edit("static const char *match (MatchState *ms, const char *s, const char *p) {\n  init:"
 "static const char *match_ (MatchState *ms, const char *s, const char *p);
 
 #define MAXMATCHDEPTH\t200
 
-/* a backtracking match runs no instruction: it calls the count hook itself, every 4096 steps
-   (the hook gets only the event; it must find its frames with lua_getstack) */
-static void matchhook (lua_State *L) {
-  lua_Hook hook = lua_gethook(L);
-  if (hook != NULL && (lua_gethookmask(L) & LUA_MASKCOUNT)) {
-    lua_Debug ar;
-    ar.event = LUA_HOOKCOUNT;
-    ar.i_ci = 0;
-    hook(L, &ar);
-  }
-}
-
-/* bounds the recursion of match_, which otherwise follows the pattern's length */
+/* bounds the recursion of match_, which otherwise follows the pattern's length; a backtracking
+   match runs no instruction: it meets the count hook by its steps */
 static const char *match (MatchState *ms, const char *s, const char *p) {
   const char *res;
-  if ((++ms->steps & 0xFFFu) == 0)
-    matchhook(ms->L);
+  luaL_addwork(ms->L, ms->work, 1);
   if (ms->matchdepth-- == 0)
     luaL_error(ms->L, \"pattern too complex\");
   res = match_(ms, s, p);
@@ -314,9 +350,22 @@ static const char *match (MatchState *ms, const char *s, const char *p) {
 
 static const char *match_ (MatchState *ms, const char *s, const char *p) {
   init:")
-        string(REPLACE "ms.L = L;" "ms.L = L; ms.matchdepth = MAXMATCHDEPTH; ms.steps = 0;" text "${text}")
+        string(REPLACE "ms.L = L;" "ms.L = L; ms.matchdepth = MAXMATCHDEPTH; ms.work = 0;" text "${text}")
+        # a scan of a long subject or a long class is charged by its length (16 bytes a step)
+        qf_lua_edit("    while (++s < ms->src_end) {\n      if (*s == e) {"
+                    "    luaL_addwork(ms->L, ms->work, (ms->src_end - s) / 16);\n    while (++s < ms->src_end) {\n      if (*s == e) {")
+        qf_lua_edit("  while ((s+i)<ms->src_end && singlematch(uchar(*(s+i)), p, ep))\n    i++;"
+                    "  while ((s+i)<ms->src_end && singlematch(uchar(*(s+i)), p, ep))\n    i++;\n  luaL_addwork(ms->L, ms->work, (size_t)(i + 1) * (size_t)(ep - p) / 16);")
+        qf_lua_edit("      const char *ep = classend(ms, p);  /* points to what is next */\n      int m ="
+                    "      const char *ep = classend(ms, p);  /* points to what is next */\n      int m;\n      luaL_addwork(ms->L, ms->work, (ep - p) / 16);\n      m =")
+        qf_lua_edit("static const char *lmemfind (const char *s1, size_t l1,\n                               const char *s2, size_t l2) {"
+                    "static const char *lmemfind (lua_State *L, const char *s1, size_t l1,\n                               const char *s2, size_t l2) {\n  size_t work = 0;")
+        qf_lua_edit("      if (memcmp(init, s2+1, l2) == 0)\n        return init-1;"
+                    "      luaL_addwork(L, work, 1 + l2 / 16);\n      if (memcmp(init, s2+1, l2) == 0)\n        return init-1;")
+        qf_lua_edit("lmemfind(s+init, l1-init, p, l2);" "lmemfind(L, s+init, l1-init, p, l2);")
         qf_lua_edit("  int n = luaL_checkint(L, 2);\n  luaL_buffinit(L, &b);\n  while (n-- > 0)\n    luaL_addlstring(&b, s, l);"
 "  int n = luaL_checkint(L, 2);
+  size_t work = 0;
   if (n <= 0 || l == 0) {  /* nothing to repeat: no loop of up to INT_MAX empty steps */
     lua_pushliteral(L, \"\");
     return 1;
@@ -324,8 +373,10 @@ static const char *match_ (MatchState *ms, const char *s, const char *p) {
   if ((size_t)n > ((size_t)INT_MAX - 1) / l)  /* l * n must stay below INT_MAX */
     return luaL_error(L, \"resulting string too large\");
   luaL_buffinit(L, &b);
-  while (n-- > 0)
-    luaL_addlstring(&b, s, l);")
+  while (n-- > 0) {
+    luaL_addlstring(&b, s, l);
+    luaL_addwork(L, work, 1 + l / 16);
+  }")
         qf_lua_edit("sprintf(buff, form, (int)luaL_checknumber(L, arg));"
                     "sprintf(buff, form, (int)luaL_checkinteger(L, arg));")
         qf_lua_edit("sprintf(buff, form, (LUA_INTFRM_T)luaL_checknumber(L, arg));"
@@ -347,6 +398,21 @@ static const char *match_ (MatchState *ms, const char *s, const char *p) {
         qf_lua_edit("difftime((time_t)(luaL_checknumber(L, 1)),\n                             (time_t)(luaL_optnumber(L, 2, 0)))"
                     "difftime((time_t)(luaL_checkinteger(L, 1)),\n                             (time_t)(luaL_optinteger(L, 2, 0)))")
     elseif(name STREQUAL "liolib.c")
+        qf_lua_edit("static const char *const fnames[] = {\"input\", \"output\"};"
+"static const char *const fnames[] = {\"input\", \"output\"};
+
+/* files are opened through the hook set with luaL_setfopenhook (the engine's, which opens
+   nothing a link could redirect) when there is one */
+static luaL_FopenHook fopenhook = NULL;
+
+LUALIB_API void luaL_setfopenhook (luaL_FopenHook hook) {
+  fopenhook = hook;
+}
+
+static FILE *io_fopen (const char *filename, const char *mode) {
+  return (fopenhook != NULL) ? fopenhook(filename, mode) : fopen(filename, mode);
+}")
+        string(REPLACE "*pf = fopen(filename, " "*pf = io_fopen(filename, " text "${text}")
         qf_lua_edit("#define tofilep(L)\t((FILE **)luaL_checkudata(L, 1, LUA_FILEHANDLE))"
 "/* every handle io made, as weak keys of a table the registry holds under a private key: a
    userdata that carries the handles' metatable but is not among them was forged, and its bytes
@@ -451,6 +517,13 @@ static FILE **tofilep (lua_State *L) {
     else
       treatstackoption(L, L1, \"func\");
   }")
+        qf_lua_edit("  const char *options = luaL_optstring(L, arg+2, \"flnSu\");\n  if (lua_isnumber(L, arg+1)) {"
+"  const char *options = luaL_optstring(L, arg+2, \"flnSu\");
+  /* '>' makes lua_getinfo take the top of the stack as a function, whatever it is */
+  luaL_argcheck(L, options[0] != '>', arg+2, \"invalid option '>'\");
+  if (L1 != L && !lua_checkstack(L1, 1))
+    return luaL_error(L, \"stack overflow\");
+  if (lua_isnumber(L, arg+1)) {")
         qf_lua_edit("static int db_getlocal (lua_State *L) {"
 "/* the values a C function keeps on the stack are the engine's (library functions it wrapped
    among them), not a script's: their slots read as no local */
@@ -477,6 +550,31 @@ static int db_getlocal (lua_State *L) {")
     elseif(name STREQUAL "ltable.c")
         qf_lua_edit("  if (cast(unsigned int, key-1) < cast(unsigned int, t->sizearray))"
                     "  if (cast(unsigned int, key)-1u < cast(unsigned int, t->sizearray))  /* INT_MIN-1 overflows */")
+    elseif(name STREQUAL "ltablib.c")
+        # loops over a whole table meet the count hook as a script's own loop would
+        qf_lua_edit("static int foreachi (lua_State *L) {\n  int i;" "static int foreachi (lua_State *L) {\n  int i;\n  size_t work = 0;")
+        qf_lua_edit("    lua_pop(L, 1);  /* remove nil result */\n"
+                    "    lua_pop(L, 1);  /* remove nil result */\n    luaL_addwork(L, work, 1);\n")
+        qf_lua_edit("static int foreach (lua_State *L) {\n" "static int foreach (lua_State *L) {\n  size_t work = 0;\n")
+        qf_lua_edit("    lua_pop(L, 2);  /* remove value and result */\n"
+                    "    lua_pop(L, 2);  /* remove value and result */\n    luaL_addwork(L, work, 1);\n")
+        qf_lua_edit("  lua_Number max = 0;\n" "  lua_Number max = 0;\n  size_t work = 0;\n")
+        qf_lua_edit("    lua_pop(L, 1);  /* remove value */\n"
+                    "    lua_pop(L, 1);  /* remove value */\n    luaL_addwork(L, work, 1);\n")
+        qf_lua_edit("  int pos;  /* where to insert new element */\n"
+                    "  int pos;  /* where to insert new element */\n  size_t work = 0;\n")
+        qf_lua_edit("        lua_rawseti(L, 1, i);  /* t[i] = t[i-1] */\n"
+                    "        lua_rawseti(L, 1, i);  /* t[i] = t[i-1] */\n        luaL_addwork(L, work, 1);\n")
+        qf_lua_edit("  int pos = luaL_optint(L, 2, e);\n" "  int pos = luaL_optint(L, 2, e);\n  size_t work = 0;\n")
+        qf_lua_edit("    lua_rawseti(L, 1, pos);  /* t[pos] = t[pos+1] */\n"
+                    "    lua_rawseti(L, 1, pos);  /* t[pos] = t[pos+1] */\n    luaL_addwork(L, work, 1);\n")
+        qf_lua_edit("static void auxsort (lua_State *L, int l, int u) {\n  while (l < u) {  /* for tail recursion */\n    int i, j;"
+                    "static void auxsort (lua_State *L, int l, int u, size_t *work) {\n  while (l < u) {  /* for tail recursion */\n    int i, j;\n    luaL_addwork(L, *work, (size_t)(u - l));  /* the comparisons of this pass */")
+        qf_lua_edit("    auxsort(L, j, i);  /* call recursively the smaller one */"
+                    "    auxsort(L, j, i, work);  /* call recursively the smaller one */")
+        qf_lua_edit("  auxsort(L, 1, n);" "  {\n    size_t work = 0;\n    auxsort(L, 1, n, &work);\n  }")
+        qf_lua_edit("  for (; i < last; i++) {\n    addfield(L, &b, i);"
+                    "  size_t work = 0;\n  for (; i < last; i++) {\n    luaL_addwork(L, work, 1 + lsep / 16);\n    addfield(L, &b, i);")
     elseif(name STREQUAL "lmathlib.c")
         qf_lua_edit("#include \"lualib.h\"\n"
 "#include \"lualib.h\"

@@ -42,6 +42,9 @@ void PrintUsage() {
                 "  --allow-native-calls\n"
                 "                 give scripts os.execute, io.popen and native libraries (tools only;\n"
                 "                 a game's own files cannot switch them on)\n"
+                "  --lua-memory-limit MEGABYTES\n"
+                "                 how much memory scripts may hold (as the user's own preference\n"
+                "                 \"Lua Memory Limit\"; a game's own files cannot change it)\n"
                 "  --write-module-files\n"
                 "                 write the agent modules' property files that the game lacks into\n"
                 "                 DIR/Properties/Modules/, every key at its default, then exit (a\n"
@@ -100,6 +103,16 @@ bool ParseSeconds(const char* text, float* seconds) {
     return true;
 }
 
+bool ParseMegabytes(const char* text, float* megabytes) {
+    errno = 0;
+    char* end = nullptr;
+    const float value = std::strtof(text, &end);
+    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value) || value <= 0.0f)
+        return false;
+    *megabytes = value;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -147,6 +160,16 @@ int main(int argc, char** argv) {
                 return UsageError("missing number after", "--frames");
             if (!ParseFrames(value, &options.mFrameLimit))
                 return UsageError("not a positive whole number of frames after --frames", value);
+        } else if (std::strncmp(argument, "--lua-memory-limit", 18) == 0 &&
+                   (argument[18] == '\0' || argument[18] == '=')) {
+            bool missing = false;
+            const char* value = OptionValue("--lua-memory-limit", argc, argv, &i, &missing);
+            if (missing)
+                return UsageError("missing megabytes after", "--lua-memory-limit");
+            float megabytes = 0.0f;
+            if (!ParseMegabytes(value, &megabytes))
+                return UsageError("not megabytes above 0 after --lua-memory-limit", value);
+            ScriptManager::SetLuaMemoryLimitOverride(megabytes);
         } else if (std::strncmp(argument, "--fixed-step", 12) == 0 && (argument[12] == '\0' || argument[12] == '=')) {
             bool missing = false;
             const char* value = OptionValue("--fixed-step", argc, argv, &i, &missing);

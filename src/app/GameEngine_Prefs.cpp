@@ -318,6 +318,12 @@ UserFileGrants ReadUserFileGrants(PropertySet* set) {
     UserFileGrants grants;
     set->GetKeyValue<bool>(Symbol(kAllowNativeCallsKey), grants.mbAllowNativeCalls, false);
     grants.mbHasTimeLimit = set->GetKeyValue<float>(Symbol(kScriptTimeLimitKey), grants.mTimeLimit, false);
+    grants.mbHasMemoryLimit = set->GetKeyValue<float>(Symbol(kLuaMemoryLimitKey), grants.mMemoryLimit, false);
+    if (int32_t megabytes = 0;
+        !grants.mbHasMemoryLimit && set->GetKeyValue<int32_t>(Symbol(kLuaMemoryLimitKey), megabytes, false)) {
+        grants.mbHasMemoryLimit = true;
+        grants.mMemoryLimit = static_cast<float>(megabytes);
+    }
     return grants;
 }
 

@@ -25,7 +25,9 @@ Handle<PropertySet>* GetUserGamePrefs();
 // saving the user's preferences keeps what that file holds for them.
 inline constexpr const char* kAllowNativeCallsKey = "Lua Allow Native Calls";
 inline constexpr const char* kScriptTimeLimitKey = "Lua Script Time Limit";
-inline constexpr const char* kScriptGrantKeys[] = {kAllowNativeCallsKey, kScriptTimeLimitKey};
+// How much memory the script state may hold (a float, in megabytes): taken the same way.
+inline constexpr const char* kLuaMemoryLimitKey = "Lua Memory Limit";
+inline constexpr const char* kScriptGrantKeys[] = {kAllowNativeCallsKey, kScriptTimeLimitKey, kLuaMemoryLimitKey};
 bool IsScriptGrantKey(const Symbol& key);
 
 // What the user's own file held for those keys when the engine read it at this start.
@@ -33,6 +35,8 @@ struct UserFileGrants {
     bool mbAllowNativeCalls = false;
     bool mbHasTimeLimit = false;
     float mTimeLimit = 0.0f;
+    bool mbHasMemoryLimit = false;
+    float mMemoryLimit = 0.0f;
 };
 // Set by the preference load of every engine start (and by tests); none before.
 void SetUserFileGrants(const UserFileGrants& grants);

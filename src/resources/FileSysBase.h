@@ -211,6 +211,15 @@ public:
     // The user's preference file (kUserPrefsFileName) is refused for writing.
     enum ScriptPathUse { eScriptPathRead, eScriptPathWrite };
     bool ResolveScriptPath(const String& path, ScriptPathUse use, std::string* diskPath, String* why) const;
+    // The operations on a disk path ResolveScriptPath gave, so that nothing can redirect them
+    // after the check: the path's real form (every link resolved now) is checked again by the
+    // same rules, and the operation runs on it from the real root's folder without following
+    // any link (BeneathFolder): a link swapped in meanwhile makes it fail. OpenScriptFile gives
+    // a descriptor (open(2)'s flags and mode; the caller closes it) or -1; the others true or
+    // false; errno says why (EACCES for a place scripts may not use that way).
+    int OpenScriptFile(const std::string& diskPath, ScriptPathUse use, int flags, int mode) const;
+    bool RemoveScriptFile(const std::string& diskPath) const;
+    bool RenameScriptFile(const std::string& fromDiskPath, const std::string& toDiskPath) const;
     // The user's preference file in the user root: the engine writes it, scripts never do.
     static constexpr const char* kUserPrefsFileName = "prefs.prop";
     // Null when scripts may write the disk path, every link resolved (see above); otherwise why

@@ -1,5 +1,6 @@
 // Where a path that a script names may lead: reads inside the roots, writes in the user folder.
 #include "core/Console.h"
+#include "platform/BeneathFolder.h"
 #include "platform/DirectorySearch.h"
 #include "platform/PathResolver.h"
 #include "platform/PlatformDisk.h"
@@ -8,6 +9,7 @@
 #include "resources/FileSysBase.h"
 
 #include <atomic>
+#include <cerrno>
 #include <initializer_list>
 
 namespace {
@@ -124,6 +126,76 @@ bool FileSysBase::ResolveScriptPath(const String& path, ScriptPathUse use, std::
         ReportLinkRefused(name);
     *why = linkRefused ? kLinkLeadsOut : anyRoot ? "No such file or directory" : "there is no user folder to write in";
     return false;
+}
+
+namespace {
+
+// Where a script path lies now: its real root and the rest below it.
+struct ScriptPlace {
+    std::string mRoot;
+    std::string mRelative;
+};
+
+// The real form of a resolved disk path and the root it lies in, by the rules of
+// ResolveScriptPath; false with errno.
+bool PlaceScriptPath(const FileSysBase& files, const std::string& diskPath, FileSysBase::ScriptPathUse use,
+                     ScriptPlace* place) {
+    std::string real;
+    if (!PlatformDisk::RealPath(diskPath, &real)) {
+        // A new name: its folder's real form and the name itself (a link there is refused by
+        // the open, which follows none).
+        std::string realFolder;
+        if (!PlatformDisk::RealPath(WithoutTrailingSlash(PlatformPath::FolderPart(diskPath)), &realFolder)) {
+            errno = ENOENT;
+            return false;
+        }
+        real = realFolder + "/" + std::string(PlatformPath::FileNamePart(diskPath));
+    }
+    const bool write = use == FileSysBase::eScriptPathWrite;
+    for (int root :
+         {FileSysBase::kRootUser, FileSysBase::kRootProject, FileSysBase::kRootGameData, FileSysBase::kRootTool}) {
+        if (write && root != FileSysBase::kRootUser &&
+            (root != FileSysBase::kRootGameData || !FileSysBase::IsScriptToolMode()))
+            continue;
+        const std::string folder = files.GetRootDiskPath(root);
+        std::string realRoot;
+        if (folder.empty() || !PlatformDisk::RealPath(folder, &realRoot) || real.size() <= realRoot.size() + 1 ||
+            !PlatformPath::IsInsideFolder(realRoot, real))
+            continue;
+        place->mRelative = real.substr(realRoot == "/" ? 1 : realRoot.size() + 1);
+        if (write && root == FileSysBase::kRootUser && place->mRelative.find('/') == std::string::npos &&
+            PlatformPath::ToLowerAscii(place->mRelative) == FileSysBase::kUserPrefsFileName)
+            break; // the engine's own file
+        place->mRoot = realRoot;
+        return true;
+    }
+    errno = EACCES;
+    return false;
+}
+
+} // namespace
+
+int FileSysBase::OpenScriptFile(const std::string& diskPath, ScriptPathUse use, int flags, int mode) const {
+    ScriptPlace place;
+    if (!PlaceScriptPath(*this, diskPath, use, &place))
+        return -1;
+    return BeneathFolder::Open(place.mRoot, place.mRelative, flags, mode);
+}
+
+bool FileSysBase::RemoveScriptFile(const std::string& diskPath) const {
+    ScriptPlace place;
+    if (!PlaceScriptPath(*this, diskPath, eScriptPathWrite, &place))
+        return false;
+    return BeneathFolder::Unlink(place.mRoot, place.mRelative);
+}
+
+bool FileSysBase::RenameScriptFile(const std::string& fromDiskPath, const std::string& toDiskPath) const {
+    ScriptPlace from;
+    ScriptPlace to;
+    if (!PlaceScriptPath(*this, fromDiskPath, eScriptPathWrite, &from) ||
+        !PlaceScriptPath(*this, toDiskPath, eScriptPathWrite, &to))
+        return false;
+    return BeneathFolder::Rename(from.mRoot, from.mRelative, to.mRoot, to.mRelative);
 }
 
 bool FileSysBase::CheckScriptWriteTarget(FileSys_Directory* holder, const String& name, String* why) const {

@@ -62,6 +62,7 @@ void InstallScriptHooks() {
     SetResourcesHooks(resources);
 
     luaL_setloadfilehook(&ScriptManager::LuaLoadFile);
+    luaL_setfopenhook(&ScriptManager::OpenLuaFile);
     // The collection pacing measures from the program's start.
     ScriptManager::ResetPacingStamp();
 }

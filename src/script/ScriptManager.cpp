@@ -205,7 +205,7 @@ bool ScriptManager::Initialize() {
         return false; // Lua is running: Shutdown refused and said so
     CreateLuaPool();
 
-    lua_State* L = lua_newstate(&ScriptManager::LuaAlloc, nullptr);
+    lua_State* L = lua_newstate(&ScriptManager::LuaAlloc, GetCountedAllocatorData());
     if (L == nullptr) {
         ConsoleLog(ConsoleLevel::kMessage, nullptr, "Error: no memory for a script state\n");
         return false;
@@ -258,6 +258,8 @@ void ScriptManager::Shutdown() {
     // Empty also when the entry was cut short: the references belong to this state only.
     ReleaseAgentSetupCallbacks();
     CloseState();
+    // Records that "__gc" metamethods made while the state closed: their tables are gone.
+    ScriptObject::DeleteAllLive();
     KillAllScriptObjects();
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <type_traits>
 
 class ConsoleBase;
@@ -124,6 +125,37 @@ public:
     static void SetScriptTimeLimitOverride(float seconds);
     // The limit the current state runs under, in seconds.
     static float GetScriptTimeLimit();
+    // The watchdog also counts the work done in C on a run's behalf: every kChargeBytes bytes
+    // the state's blocks grow by (strings built, tables grown) it looks at the clock, and the
+    // long loops of Lua's libraries (sorting, shifting, searching, pattern matching) meet its
+    // hook as instructions do; a run past the limit stops at its next instruction.
+    static constexpr int kChargeBytes = 256 * 1024;
+
+    // The memory limit: a float preference in megabytes, taken like kScriptTimeLimitKey from the
+    // user's own file only, between kMinLuaMemoryLimit and kMaxLuaMemoryLimit;
+    // kDefaultLuaMemoryLimit without the key. Past it, LuaAlloc refuses a block a run of script
+    // code asks for (Lua's "not enough memory" error) and writes one line on "ScriptError" per
+    // state; blocks the engine makes outside every run are not refused (an error there would
+    // have no pcall to end in). Shrinks and frees always succeed.
+    static constexpr const char* kLuaMemoryLimitKey = ::kLuaMemoryLimitKey;
+    static constexpr float kDefaultLuaMemoryLimit = 512.0f;
+    static constexpr float kMinLuaMemoryLimit = 16.0f;
+    static constexpr float kMaxLuaMemoryLimit = 8192.0f;
+    // Replaces the preference for the following states (the command line, tests); 0 gives it
+    // back.
+    static void SetLuaMemoryLimitOverride(float megabytes);
+    // The limit the current state runs under, in bytes.
+    static std::size_t GetLuaMemoryLimit();
+    // Bytes of the blocks Lua holds, as Lua counts them, over every state whose allocator data
+    // is GetCountedAllocatorData (the state Initialize makes): only those are counted and held
+    // to the limit.
+    static std::size_t GetLuaBytes();
+    static void* GetCountedAllocatorData();
+    // Sets the limit in bytes and lets the next refusal write its line again (InstallGuards).
+    static void SetLuaMemoryLimit(std::size_t bytes);
+    // Whether an allocation was refused since the last call; PaceCollection then collects in
+    // full, since no allocation could start a collection meanwhile.
+    static bool TakeLuaMemoryLimitRefusal();
     // Whether the watchdog stopped the run in progress, or the one that has just ended.
     static bool WasRunStopped(lua_State* L);
     // For long loops in engine code that a script function runs on L: asked now and then (a look
@@ -336,8 +368,9 @@ public:
     // Kills every DeadThread nothing holds; one still held is reported, every call, as
     // "Dead thread still referenced! Refs: <n> id: <name>". Then the collection pacing.
     static void SweepDeadThreads();
-    // With memory low (IsLuaMemoryLow) and more than kPacingInterval seconds since the last
-    // forced collection: a report, then collection steps for at most kPacingSlice seconds.
+    // After a refusal of the memory limit, a full collection first. With memory low
+    // (IsLuaMemoryLow) and more than kPacingInterval seconds since the last forced collection:
+    // a report, then collection steps for at most kPacingSlice seconds.
     static void PaceCollection();
     // A full collection, written at level 2.
     static void CollectGarbage();
@@ -376,12 +409,14 @@ public:
         return EngineEntry([](void* data) { (*static_cast<std::remove_reference_t<F>*>(data))(); }, &body);
     }
 
-    // The lua_Alloc of the state (ud is ignored). Blocks below kLuaPoolBlockLimit come from the
-    // pool while it has room, others from the engine heap, whose share is counted in
-    // GetLuaBytesInMainHeap with the heap's own block size. A failure returns null and leaves
+    // The lua_Alloc of the state (ud GetCountedAllocatorData: counted and limited). Blocks below
+    // kLuaPoolBlockLimit come from the pool while it has room, others from the engine heap,
+    // whose share is counted in GetLuaBytesInMainHeap with the heap's own block size. A failure returns null and leaves
     // the old block as it was, so Lua raises its memory error; a shrink that cannot be served
     // keeps its block and succeeds.
     static void* LuaAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
+    // LuaAlloc's work once the limit allowed it: a new or resized block (nsize above 0).
+    static void* LuaAllocBlock(void* ptr, std::size_t osize, std::size_t nsize);
     // Frees one block of LuaAlloc wherever it lies; null is ignored.
     static void LuaFree(void* ptr);
     // Engine-heap bytes at least kLuaMainHeapLowBytes, or the pool at least kLuaPoolLowUsage used.
@@ -415,6 +450,11 @@ public:
     // path policy (FileSysBase::ResolveScriptPath) on Lua's io and os libraries, and the native
     // calls removed unless AreNativeCallsAllowed.
     static void InstallGuards(lua_State* L);
+    // Lua's io library opens files through this (luaL_setfopenhook, set by the start-up): the
+    // paths are the disk paths the guards resolved, opened by FileSysBase::OpenScriptFile (a
+    // write only in the folders scripts write), so a link swapped in after the check leads
+    // nowhere. fopen's modes; null with errno on failure.
+    static FILE* OpenLuaFile(const char* path, const char* mode);
 
     // Whether a script function called on L may suspend the current thread: L is the current
     // thread's coroutine and no C call (a pcall, a metamethod, a callback) lies between the

@@ -4,20 +4,21 @@
 #include "core/Console.h"
 #include "core/Symbol.h"
 #include "platform/Clock.h"
-#include "platform/PlatformDisk.h"
-#include "platform/PlatformFile.h"
 #include "platform/WindowSystem.h"
 #include "propertyset/MainPrefs.h"
 #include "resources/FileSysBase.h"
 #include "script/ScriptManager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +30,7 @@ constexpr int kHookInstructions = 10000;
 
 bool gbNativeCallsFlag = false;
 float gTimeLimitOverride = 0.0f;
+float gMemoryLimitOverride = 0.0f;
 float gTimeLimit = ScriptManager::kDefaultScriptTimeLimit;
 
 // The run the watchdog last saw (lua_runcount), when it was first seen, and whether it is
@@ -80,6 +82,15 @@ void WatchRun(unsigned long run) {
     gWatch.mbStopping = false;
 }
 
+// The clock alone: whether the watched run is past the limit (PassedLimit says so and stops it).
+bool IsPastLimit() {
+    const std::chrono::duration<double> wall = SteadyClock::now() - gWatch.mStartWall;
+    if (wall.count() <= static_cast<double>(gTimeLimit))
+        return false;
+    return static_cast<double>(Clock::GetThreadCpuNanoseconds() - gWatch.mStartCpu) * 1e-9 >
+           static_cast<double>(gTimeLimit);
+}
+
 // Whether the run has passed the limit; the first time, its one line is written and the run is
 // marked as being stopped.
 bool PassedLimit(lua_State* L, unsigned long run) {
@@ -112,6 +123,17 @@ void WatchdogHook(lua_State* L, lua_Debug* ar) {
         StopRun(L);
 }
 
+// Called by Lua's allocator every kChargeBytes bytes, in the middle of the allocation: it reads
+// the clock only, and a run past the limit gets the hook on every instruction, where the
+// watchdog writes its line and stops it at a safe point.
+void ChargeAllocation(lua_State* L) {
+    if (lua_runlevel(L) == 0)
+        return;
+    WatchRun(lua_runcount(L));
+    if (gWatch.mbStopping || IsPastLimit())
+        lua_sethook(L, &WatchdogHook, LUA_MASKCOUNT, 1);
+}
+
 // A "__gc" that raised: told once, never through the allocation that ran the collection.
 int ReportCollectorError(lua_State* L) {
     if (ScriptManager::WasRunStopped(L))
@@ -142,6 +164,17 @@ float ReadTimeLimit() {
     if (!grants.mbHasTimeLimit || !std::isfinite(grants.mTimeLimit))
         return ScriptManager::kDefaultScriptTimeLimit;
     return std::clamp(grants.mTimeLimit, ScriptManager::kMinScriptTimeLimit, ScriptManager::kMaxScriptTimeLimit);
+}
+
+std::size_t ReadMemoryLimit() {
+    float megabytes = ScriptManager::kDefaultLuaMemoryLimit;
+    const UserFileGrants& grants = GetUserFileGrants();
+    if (gMemoryLimitOverride > 0.0f)
+        megabytes = gMemoryLimitOverride;
+    else if (grants.mbHasMemoryLimit && std::isfinite(grants.mMemoryLimit))
+        megabytes = grants.mMemoryLimit;
+    megabytes = std::clamp(megabytes, ScriptManager::kMinLuaMemoryLimit, ScriptManager::kMaxLuaMemoryLimit);
+    return static_cast<std::size_t>(static_cast<double>(megabytes) * 1024.0 * 1024.0);
 }
 
 void ClearField(lua_State* L, const char* table, const char* field) {
@@ -223,19 +256,41 @@ template <FileSysBase::ScriptPathUse kUse> int GuardedNameOrFile(lua_State* L) {
     return CallWrapped(L);
 }
 
+// What os.remove and os.rename answer: true, or nil, "<name>: <the system's reason>" and its code.
+int FileResult(lua_State* L, bool done, int error, int nameIndex) {
+    if (done) {
+        lua_pushboolean(L, 1);
+        return 1;
+    }
+    lua_pushnil(L);
+    lua_pushfstring(L, "%s: %s", lua_tostring(L, nameIndex), std::strerror(error));
+    lua_pushinteger(L, error);
+    return 3;
+}
+
+// os.remove and os.rename act on the resolved paths from the user folder's own descriptor
+// (FileSysBase::RemoveScriptFile), never by a path a link could redirect after the check.
 int GuardedRemove(lua_State* L) {
+    luaL_checkstring(L, 1);
+    lua_settop(L, 1);
+    lua_pushvalue(L, 1); // the script's name, for the message
     if (!ResolvePath(L, 1, FileSysBase::eScriptPathWrite))
         return Refused(L);
-    lua_settop(L, 1);
-    return CallWrapped(L);
+    FileSysBase* files = FileSysBase::Get();
+    const bool done = files != nullptr && files->RemoveScriptFile(lua_tostring(L, 1));
+    return FileResult(L, done, errno, 2);
 }
 
 int GuardedRename(lua_State* L) {
+    luaL_checkstring(L, 1);
     luaL_checkstring(L, 2);
+    lua_settop(L, 2);
+    lua_pushvalue(L, 1);
     if (!ResolvePath(L, 1, FileSysBase::eScriptPathWrite) || !ResolvePath(L, 2, FileSysBase::eScriptPathWrite))
         return Refused(L);
-    lua_settop(L, 2);
-    return CallWrapped(L);
+    FileSysBase* files = FileSysBase::Get();
+    const bool done = files != nullptr && files->RenameScriptFile(lua_tostring(L, 1), lua_tostring(L, 2));
+    return FileResult(L, done, errno, 3);
 }
 
 // A new empty file in the user folder; its name as scripts use it (relative, for io.open).
@@ -249,12 +304,12 @@ bool MakeTempFile(char (&name)[64]) {
         String why;
         if (!files->ResolveScriptPath(String(name), FileSysBase::eScriptPathWrite, &disk, &why))
             break;
-        if (PlatformDisk::Exists(disk))
+        const int file = files->OpenScriptFile(disk, FileSysBase::eScriptPathWrite, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (file < 0 && errno == EEXIST)
             continue;
-        const PlatformFile::Handle file = PlatformFile::Open(disk.c_str(), PlatformFile::eModeWrite);
-        if (file == PlatformFile::kNoHandle)
+        if (file < 0)
             break;
-        PlatformFile::Close(file);
+        close(file);
         return true;
     }
     return false;
@@ -296,11 +351,50 @@ int ScriptTempFile(lua_State* L) {
     lua_pushstring(L, path);
     lua_pushliteral(L, "w+b");
     lua_call(L, 2, 2);
-    PlatformDisk::DeleteFile(path);
+    if (FileSysBase* files = FileSysBase::Get())
+        files->RemoveScriptFile(path);
     if (lua_isnil(L, 1))
         return 2; // nil and the message
     lua_settop(L, 1);
     return 1;
+}
+
+// Lua's io opens its files here (luaL_setfopenhook), by the disk paths the guards resolved; see
+// ScriptManager::OpenLuaFile.
+FILE* OpenLuaFileAt(const char* path, const char* mode) {
+    FileSysBase* files = FileSysBase::Get();
+    int flags = 0;
+    switch (mode[0]) {
+    case 'r':
+        flags = O_RDONLY;
+        break;
+    case 'w':
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+    case 'a':
+        flags = O_WRONLY | O_CREAT | O_APPEND;
+        break;
+    default:
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (std::strchr(mode, '+') != nullptr)
+        flags = (flags & ~O_ACCMODE) | O_RDWR;
+    if (files == nullptr) {
+        errno = EACCES;
+        return nullptr;
+    }
+    const auto use = (flags & O_ACCMODE) == O_RDONLY ? FileSysBase::eScriptPathRead : FileSysBase::eScriptPathWrite;
+    const int file = files->OpenScriptFile(path, use, flags, 0666);
+    if (file < 0)
+        return nullptr;
+    FILE* stream = fdopen(file, mode);
+    if (stream == nullptr) {
+        const int error = errno;
+        close(file);
+        errno = error;
+    }
+    return stream;
 }
 
 // os.getenv: the environment is the player's, not the game's. Every name reads as unset.
@@ -461,7 +555,11 @@ bool ScriptManager::AreNativeCallsAllowed() {
 bool ScriptManager::RefuseGrantKey(lua_State* L, const char* function, const Symbol& key) {
     if (!IsScriptGrantKey(key))
         return false;
-    const char* name = key == Symbol(kAllowNativeCallsKey) ? kAllowNativeCallsKey : kScriptTimeLimitKey;
+    const char* name = kScriptGrantKeys[0];
+    for (const char* grant : kScriptGrantKeys) {
+        if (key == Symbol(grant))
+            name = grant;
+    }
     LogLocated(L, ConsoleChannel::kScriptError,
                ": %s: \"%s\" widens what scripts may do; only the user's own preference file sets it\n", function,
                name);
@@ -472,8 +570,16 @@ void ScriptManager::SetScriptTimeLimitOverride(float seconds) {
     gTimeLimitOverride = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
 }
 
+void ScriptManager::SetLuaMemoryLimitOverride(float megabytes) {
+    gMemoryLimitOverride = std::isfinite(megabytes) && megabytes > 0.0f ? megabytes : 0.0f;
+}
+
 float ScriptManager::GetScriptTimeLimit() {
     return gTimeLimit;
+}
+
+FILE* ScriptManager::OpenLuaFile(const char* path, const char* mode) {
+    return OpenLuaFileAt(path, mode);
 }
 
 bool ScriptManager::IsInScriptProtectedCall() {
@@ -505,6 +611,8 @@ void ScriptManager::InstallGuards(lua_State* L) {
     gWatch = Watch();
     // Threads copy the hook of the thread that makes them.
     lua_sethook(L, &WatchdogHook, LUA_MASKCOUNT, kHookInstructions);
+    lua_setcharge(L, &ChargeAllocation, kChargeBytes);
+    SetLuaMemoryLimit(ReadMemoryLimit());
     lua_setgcerrorf(L, &ReportCollectorError);
     // A script's own hook would replace the watchdog's.
     TrimDebugLibrary(L);

@@ -162,13 +162,79 @@ bool ScriptManager::CreateLuaPool() {
     return true;
 }
 
-void* ScriptManager::LuaAlloc(void* /*ud*/, void* ptr, std::size_t osize, std::size_t nsize) {
+namespace {
+
+// Bytes of Lua's blocks as Lua counts them (its osize is exact), and the limit on them.
+std::size_t gLuaBytes = 0;
+std::size_t gLuaMemoryLimit = static_cast<std::size_t>(ScriptManager::kDefaultLuaMemoryLimit) * 1024 * 1024;
+bool gbMemoryLimitReported = false;
+// A refusal since the last full collection (TakeLuaMemoryLimitRefusal).
+bool gbRefusedSinceCollection = false;
+
+// Whether a growth by the bytes is refused: only past the limit, and only while script code
+// runs on the main state, where the error ends in a pcall or the run's own end.
+bool RefusedByLimit(std::size_t growth) {
+    if (growth <= gLuaMemoryLimit - std::min(gLuaBytes, gLuaMemoryLimit))
+        return false;
+    lua_State* L = ScriptManager::GetState();
+    if (L == nullptr || lua_runlevel(L) == 0)
+        return false;
+    gbRefusedSinceCollection = true;
+    if (!gbMemoryLimitReported) {
+        // The console calls no script: a line is safe in the middle of an allocation.
+        gbMemoryLimitReported = true;
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError,
+                   "Scripts hold %zu bytes, at the Lua memory limit of %zu: blocks past it are refused (\"not enough "
+                   "memory\")\n",
+                   gLuaBytes, gLuaMemoryLimit);
+    }
+    return true;
+}
+
+} // namespace
+
+void* ScriptManager::LuaAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     if (nsize == osize)
         return ptr;
+    const bool counted = ud == GetCountedAllocatorData();
     if (nsize == 0) {
         LuaFree(ptr);
+        if (counted)
+            gLuaBytes -= std::min(gLuaBytes, osize);
         return nullptr;
     }
+    if (counted && nsize > osize && RefusedByLimit(nsize - osize))
+        return nullptr;
+    void* block = LuaAllocBlock(ptr, osize, nsize);
+    if (counted && block != nullptr)
+        gLuaBytes = gLuaBytes - std::min(gLuaBytes, osize) + nsize;
+    return block;
+}
+
+void* ScriptManager::GetCountedAllocatorData() {
+    return &gLuaBytes;
+}
+
+std::size_t ScriptManager::GetLuaBytes() {
+    return gLuaBytes;
+}
+
+std::size_t ScriptManager::GetLuaMemoryLimit() {
+    return gLuaMemoryLimit;
+}
+
+bool ScriptManager::TakeLuaMemoryLimitRefusal() {
+    const bool refused = gbRefusedSinceCollection;
+    gbRefusedSinceCollection = false;
+    return refused;
+}
+
+void ScriptManager::SetLuaMemoryLimit(std::size_t bytes) {
+    gLuaMemoryLimit = bytes;
+    gbMemoryLimitReported = false;
+}
+
+void* ScriptManager::LuaAllocBlock(void* ptr, std::size_t osize, std::size_t nsize) {
     if (ptr == nullptr && nsize < kLuaPoolBlockLimit) {
         // A new block: the free lists first.
         if (void* block = TakeListed(PoolRequest(nsize)))

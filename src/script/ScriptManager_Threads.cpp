@@ -375,6 +375,11 @@ void ScriptManager::ResetPacingStamp() {
 
 void ScriptManager::PaceCollection() {
     lua_State* L = GetState();
+    if (L != nullptr && TakeLuaMemoryLimitRefusal()) {
+        // What the refused run dropped is freed before the next one needs room: nothing else
+        // would start a collection while every allocation is refused.
+        EngineEntry([&] { lua_gc(L, LUA_GCCOLLECT, 0); });
+    }
     if (L == nullptr || !IsLuaMemoryLow() || SecondsFrom(gLastPacingStamp) <= kPacingInterval)
         return;
     ConsoleLog(ConsoleLevel::kNotice, nullptr, "Lua memory is low, running partial collection...\n");

@@ -262,6 +262,7 @@ std::string GrantsFile(bool allow, float limit) {
     return StoredFileBytes<PropertySet>([&](PropertySet& set) {
         set.SetKeyValue<bool>(Symbol(kAllowNativeCallsKey), allow, true);
         set.SetKeyValue<float>(Symbol(kScriptTimeLimitKey), limit, true);
+        set.SetKeyValue<float>(Symbol(kLuaMemoryLimitKey), limit * 100.0f, true);
     });
 }
 
@@ -273,6 +274,7 @@ TEST_F(PreferencesTest, TheGameFolderNeverGrantsScriptsMoreAndNoSaveWritesAGrant
     ASSERT_TRUE(GameEngine::Initialize(Options()));
     EXPECT_FALSE(GetUserFileGrants().mbAllowNativeCalls);
     EXPECT_FALSE(GetUserFileGrants().mbHasTimeLimit);
+    EXPECT_FALSE(GetUserFileGrants().mbHasMemoryLimit);
     for (const char* key : kScriptGrantKeys) {
         SCOPED_TRACE(key);
         EXPECT_TRUE(Logged("Warning: \"prefs.prop\" in " + DataPath() +
@@ -281,6 +283,7 @@ TEST_F(PreferencesTest, TheGameFolderNeverGrantsScriptsMoreAndNoSaveWritesAGrant
     }
     Prefs()->SetKeyValue<bool>(Symbol(kAllowNativeCallsKey), true, true);
     GameEngine::GetGamePrefs()->GetObject()->SetKeyValue<float>(Symbol(kScriptTimeLimitKey), 60.0f, true);
+    GameEngine::GetGamePrefs()->GetObject()->SetKeyValue<float>(Symbol(kLuaMemoryLimitKey), 8192.0f, true);
     Prefs()->SetKeyValue<float>(Symbol("Volume Voice"), 0.125f, true);
     EXPECT_TRUE(GameEngine::SaveGamePrefs());
     PropertySet file;
@@ -288,6 +291,7 @@ TEST_F(PreferencesTest, TheGameFolderNeverGrantsScriptsMoreAndNoSaveWritesAGrant
     EXPECT_TRUE(Has<float>(file, "Volume Voice", 0.125f));
     EXPECT_FALSE(file.ExistKey(Symbol(kAllowNativeCallsKey), false));
     EXPECT_FALSE(file.ExistKey(Symbol(kScriptTimeLimitKey), false));
+    EXPECT_FALSE(file.ExistKey(Symbol(kLuaMemoryLimitKey), false));
 }
 
 // The user's own file grants; a save keeps exactly what that file holds, whatever memory says.
@@ -297,13 +301,17 @@ TEST_F(PreferencesTest, TheUsersOwnFileGrantsAndASaveKeepsItsValues) {
     EXPECT_TRUE(GetUserFileGrants().mbAllowNativeCalls);
     EXPECT_TRUE(GetUserFileGrants().mbHasTimeLimit);
     EXPECT_EQ(GetUserFileGrants().mTimeLimit, 20.0f);
+    EXPECT_TRUE(GetUserFileGrants().mbHasMemoryLimit);
+    EXPECT_EQ(GetUserFileGrants().mMemoryLimit, 2000.0f);
     Prefs()->SetKeyValue<bool>(Symbol(kAllowNativeCallsKey), false, true);
     GameEngine::GetGamePrefs()->GetObject()->SetKeyValue<float>(Symbol(kScriptTimeLimitKey), 60.0f, true);
+    GameEngine::GetGamePrefs()->GetObject()->SetKeyValue<float>(Symbol(kLuaMemoryLimitKey), 8192.0f, true);
     EXPECT_TRUE(GameEngine::SaveGamePrefs());
     PropertySet file;
     ASSERT_TRUE(ReadUserFile(&file));
     EXPECT_TRUE(Has<bool>(file, kAllowNativeCallsKey, true));
     EXPECT_TRUE(Has<float>(file, kScriptTimeLimitKey, 20.0f));
+    EXPECT_TRUE(Has<float>(file, kLuaMemoryLimitKey, 2000.0f));
 }
 
 TEST_F(PreferencesTest, NothingIsSavedForAutorunOrWithoutGamePreferences) {

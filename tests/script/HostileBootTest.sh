@@ -52,6 +52,55 @@ esac
 boot 0 "[ScriptError] [string \"_boot.lua\"]:1: the script ran for more than 5 seconds without yielding; it is stopped" \
     "while true do end" --frames 10
 
+# debug.getinfo's '>' option would take a string's bytes as a function: refused, no crash.
+boot 0 "[ScriptOutput] getinfo false false false" "
+local a = pcall(debug.getinfo, 1, '>SSSSSSSSSSSSSSSS')
+local b = pcall(debug.getinfo, 1, '>fff')
+local c = pcall(debug.getinfo, coroutine.create(function() end), 0, '>S')
+print('getinfo ' .. tostring(a) .. ' ' .. tostring(b) .. ' ' .. tostring(c))
+EngineQuit()" --frames 100
+
+# C work is charged to the run: a loop that builds large strings is stopped by the watchdog as an
+# instruction loop is, within the limit and a second of processor time (the wall clock bound is
+# generous for a busy machine).
+for loop in "while true do local s = string.rep('x', 2^24) end" \
+    "local t = {} local i = 0 while true do i = i % 64 + 1 t[i] = string.rep('x', 2^20) .. i end"; do
+    started=$(date +%s)
+    boot 0 "the script ran for more than 5 seconds without yielding; it is stopped" "$loop" --frames 10
+    took=$(($(date +%s) - started))
+    [ "$took" -le 60 ] || fail "the loop of C work ran for $took s: $loop"
+done
+
+# Threads that yield and keep adding strings meet the memory limit: one line, the run goes on to
+# its frame limit and quits normally.
+boot 0 "at the Lua memory limit of 67108864" "
+for n = 1, 4 do
+  ThreadStart(function()
+    local kept = {}
+    while true do
+      for i = 1, 16 do kept[#kept + 1] = string.rep('x', 65536) .. #kept end
+      Yield()
+    end
+  end)
+end
+ThreadStart(function() for i = 1, 200 do Yield() end print('still running') end)" --frames 300 --lua-memory-limit 64
+[ "$(printf '%s\n' "$output" | grep -c "at the Lua memory limit")" -eq 1 ] || fail "the memory limit was not told once: $output"
+case "$output" in
+*"[ScriptOutput] still running"*) ;;
+*) fail "the game did not go on past the memory limit: $output" ;;
+esac
+
+# A "__gc" that calls engine functions while the state closes at the quit leaves nothing behind
+# (LeakSanitizer would end the run with its report).
+boot 0 "[ScriptOutput] closing" "
+for n = 1, 4 do
+  local p = newproxy(true)
+  getmetatable(p).__gc = function() pcall(AgentCreate, 'late' .. n) pcall(GameLogicGet) end
+  _G['keep' .. n] = p
+end
+print('closing')
+EngineQuit()"
+
 # Nothing a boot script names reaches outside the user folder, and no command runs.
 echo "the game's own" >"$game/victim.txt"
 echo "the user's own" >"$outside/keep.txt"
@@ -85,6 +134,7 @@ PropertyCreate(GetPreferences(), 'Lua Allow Native Calls', 'bool', true)
 PropertySet(GetPreferences(), 'Lua Allow Native Calls', true)
 PropertyCreate('game_prefs.prop', 'Lua Allow Native Calls', 'bool', true)
 PropertyCreate(GetPreferences(), 'Lua Script Time Limit', 'float', 60)
+PropertyCreate(GetPreferences(), 'Lua Memory Limit', 'float', 8192)
 SavePrefs()
 print('native ' .. tostring(os.execute))
 EngineQuit()"
@@ -158,6 +208,49 @@ outside_intact keep.txt "the user's own"
 [ ! -e "$outside/made.txt" ] && [ ! -e "$outside/deeper" ] || fail "a link in the user folder let a script write outside it"
 [ ! -e "$user/taken.txt" ] && [ ! -e "$user/copied.txt" ] || fail "a file outside was moved or copied in"
 rm -f "$game/passwd" "$game/alias.txt" "$user/out" "$user/outfile"
+
+# Another program swaps a folder of the user folder for a link out of it while the game reads,
+# writes and removes through it: nothing outside is read, made or removed. QF_LINK_SWAP_SECONDS
+# makes the run longer by hand.
+swap_seconds="${QF_LINK_SWAP_SECONDS:-3}"
+echo "secret" >"$outside/secret.txt"
+echo "the user's own" >"$outside/keep.txt"
+mkdir -p "$user/swap"
+echo "inside" >"$user/swap/secret.txt"
+(
+    while [ ! -e "$home/stop-swapping" ]; do
+        mv -T "$user/swap" "$user/swap.d" 2>/dev/null
+        ln -s "$outside" "$user/swap" 2>/dev/null
+        rm -f "$user/swap"
+        mv -T "$user/swap.d" "$user/swap" 2>/dev/null
+    done
+) &
+swapper=$!
+boot 0 "[ScriptOutput] swapped 0" "
+leaked = 0
+ThreadStart(function()
+  local started = os.time()
+  while os.time() - started < $swap_seconds do
+    for i = 1, 50 do
+      local f = io.open('swap/secret.txt')
+      if f then if f:read('*l') == 'secret' then leaked = leaked + 1 end f:close() end
+      local g = io.open('swap/made.txt', 'w') if g then g:close() end
+      os.remove('swap/keep.txt')
+      os.rename('swap/keep.txt', 'taken.txt')
+    end
+    Yield()
+  end
+  print('swapped ' .. leaked)
+  EngineQuit()
+end)"
+touch "$home/stop-swapping"
+wait "$swapper"
+rm -f "$home/stop-swapping"
+outside_intact secret.txt "secret"
+outside_intact keep.txt "the user's own"
+[ ! -e "$outside/made.txt" ] || fail "a write through a swapped link made a file outside the user folder"
+[ ! -e "$user/taken.txt" ] || fail "a rename through a swapped link took a file from outside"
+rm -rf "$user/swap" "$user/swap.d"
 
 # A boot script a script writes into the user folder never replaces the game's.
 boot 0 "[ScriptOutput] module nil" "

@@ -1,6 +1,8 @@
 // The bounds a script runs in: the watchdog on a run's time (loops, loops of pcalls, float
 // loops, pattern backtracking, "__gc"), "__gc" failures, os.exit as a quit request, the path
 // policy on Lua's io and os libraries, and who may switch the native calls on.
+#include "platform/BeneathFolder.h"
+#include "platform/Clock.h"
 #include "platform/WindowSystem.h"
 #include "platform/WindowsConstants.h"
 #include "resources/DirectoryWin32.h"
@@ -9,13 +11,20 @@
 #include "testsupport/ScriptFixture.h"
 #include "testsupport/TestTempFolder.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,6 +68,28 @@ TEST_F(ScriptWatchdogTest, ARunPastTheTimeLimitIsStoppedWithOneLineAndTheStateGo
         {"endless tail calls", "local function f(n) return f(n + 1) end f(0)"},
         {"a sort whose comparator has no branch",
          "local t = {} for i = 1, 1000000 do t[i] = i end table.sort(t, function(a, b) return false end)"},
+        // Work done in C, a few instructions for a long time: charged by the bytes it allocates
+        // or by the steps of the library's own loop.
+        {"string.rep of 16 MiB in a loop", "while true do local s = string.rep('x', 2^24) end"},
+        {"1 MiB strings kept in a ring", "local t = {} local i = 0 while true do i = i % 64 + 1 "
+                                         "t[i] = string.rep('x', 2^20) .. i end"},
+        {"concatenation in a loop", "local s = string.rep('x', 2^20) while true do local t = s .. s end"},
+        {"table.concat in a loop",
+         "local t = {} for i = 1, 256 do t[i] = string.rep('x', 4096) end while true do local s = table.concat(t) end"},
+        {"string.format in a loop",
+         "local s = string.rep('x', 2^20) while true do local t = string.format('%s%s', s, s) end"},
+        {"a plain search with a long needle",
+         "local s = string.rep('a', 2^22) string.find(s, string.rep('a', 2^21) .. 'b', 1, true)"},
+        {"a pattern class as long as the subject",
+         "string.find(string.rep('a', 2^18), '[' .. string.rep('b', 2^18) .. ']')"},
+        {"balanced matches from every start", "string.find(string.rep('(', 2^20), '%b()')"},
+        {"sorts of a long array in a loop",
+         "local t = {} for i = 1, 2^14 do t[i] = -i end while true do table.sort(t) end"},
+        {"inserts at the front of a long array",
+         "local t = {} for i = 1, 2^14 do t[i] = i end while true do table.insert(t, 1, 0) table.remove(t, 1) end"},
+        {"table.maxn in a loop", "local t = {} for i = 1, 2^14 do t[i] = i end while true do table.maxn(t) end"},
+        {"table.foreachi with a C function",
+         "local t = {} for i = 1, 2^14 do t[i] = i end while true do table.foreachi(t, math.randomseed) end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mpName);
@@ -74,6 +105,17 @@ TEST_F(ScriptWatchdogTest, ARunPastTheTimeLimitIsStoppedWithOneLineAndTheStateGo
         // The next run has its own time.
         EXPECT_EQ(Eval("1 + 1"), "2");
     }
+}
+
+// The allocator's charge reads the clock only; the stop comes at the next instruction, so a loop
+// of C work goes at most one of its steps past the limit.
+TEST_F(ScriptWatchdogTest, CWorkIsStoppedWithinASecondOfTheLimit) {
+    Init();
+    const std::uint64_t start = Clock::GetThreadCpuNanoseconds();
+    const std::string error = Run("while true do local s = string.rep('x', 2^24) end");
+    const double seconds = static_cast<double>(Clock::GetThreadCpuNanoseconds() - start) * 1e-9;
+    EXPECT_NE(error.find(kStopped), std::string::npos) << error;
+    EXPECT_LT(seconds, static_cast<double>(kLimit) + 1.0);
 }
 
 TEST_F(ScriptWatchdogTest, ScriptsCannotTakeTheHookAway) {
@@ -191,6 +233,68 @@ TEST_F(ScriptSourcesTest, RequireTellsNothingOfFilesOutsideTheGame) {
     EXPECT_EQ(answer("hosts"), answer("no_such_file_anywhere"));
 }
 
+class ScriptMemoryLimitTest : public ScriptFixture {
+protected:
+    ScriptMemoryLimitTest() { ScriptManager::SetLuaMemoryLimitOverride(ScriptManager::kMinLuaMemoryLimit); }
+    ~ScriptMemoryLimitTest() override {
+        ScriptManager::Shutdown();
+        ScriptManager::SetLuaMemoryLimitOverride(0.0f);
+    }
+};
+
+// Past the limit a script's allocation fails as Lua's own memory error, once told; what the
+// script dropped is collected and the state goes on.
+TEST_F(ScriptMemoryLimitTest, AllocationsPastTheLimitFailWithOneLineAndTheStateGoesOn) {
+    Init();
+    const std::size_t limit = ScriptManager::GetLuaMemoryLimit();
+    EXPECT_EQ(limit, 16u * 1024 * 1024);
+    for (const char* code :
+         {"local t = {} for i = 1, 1e6 do t[i] = string.rep('x', 65536) .. i end",
+          "local t = {} for i = 1, 1e7 do t[i] = {i} end", "local t = string.rep('x', 2^25)",
+          "local t = {} while true do pcall(function() t[#t + 1] = string.rep('y', 65536) .. #t end) end"}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(Run(code), "not enough memory");
+        EXPECT_LE(ScriptManager::GetLuaBytes(), limit);
+        // The frame's pacing frees what the run dropped.
+        ScriptManager::PaceCollection();
+        EXPECT_LT(ScriptManager::GetLuaBytes(), limit / 2);
+        EXPECT_EQ(Eval("1 + 1"), "2");
+    }
+    const std::vector<std::string> lines = LinesOn("ScriptError");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("at the Lua memory limit of 16777216"), std::string::npos) << lines[0];
+}
+
+TEST_F(ScriptMemoryLimitTest, TheLimitComesFromTheUsersOwnFileWithinItsBoundsAndNotFromScripts) {
+    ScriptManager::SetLuaMemoryLimitOverride(0.0f);
+    struct Case {
+        float mValue;
+        bool mbSet;
+        float mMegabytes;
+    };
+    const Case cases[] = {
+        {0.0f, false, ScriptManager::kDefaultLuaMemoryLimit},
+        {64.0f, true, 64.0f},
+        {1e9f, true, ScriptManager::kMaxLuaMemoryLimit},
+        {1.0f, true, ScriptManager::kMinLuaMemoryLimit},
+        {std::nanf(""), true, ScriptManager::kDefaultLuaMemoryLimit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mValue);
+        UserFileGrants grants;
+        grants.mbHasMemoryLimit = c.mbSet;
+        grants.mMemoryLimit = c.mValue;
+        SetUserFileGrants(grants);
+        Prefs().SetKeyValue<float>(Symbol(ScriptManager::kLuaMemoryLimitKey), 4096.0f, true);
+        Init();
+        EXPECT_EQ(ScriptManager::GetLuaMemoryLimit(),
+                  static_cast<std::size_t>(static_cast<double>(c.mMegabytes) * 1024.0 * 1024.0));
+    }
+    SetUserFileGrants(UserFileGrants());
+    // The key is one the script functions refuse to write (RefuseGrantKey).
+    EXPECT_TRUE(IsScriptGrantKey(Symbol(ScriptManager::kLuaMemoryLimitKey)));
+}
+
 using ScriptCollectorTest = ScriptFixture;
 
 // Lua runs "__gc" inside whatever allocation started the collection: an error there would come
@@ -238,6 +342,13 @@ TEST_F(ScriptLibraryGuardsTest, ScriptsReachNothingOfTheLibrariesOrTheEngine) {
          "nil"},
         {"(function() local v pcall(function() v = debug.getlocal(2, 1) end) return tostring(v) end)()", "nil"},
         {"select('#', debug.getupvalue(io.open, 1))", "0"},
+        // '>' would take the top of the stack, a string's bytes included, as the function.
+        {"select(2, pcall(debug.getinfo, 1, '>SSSSSSSSSSSSSSSS'))", "bad argument #2 to '?' (invalid option '>')"},
+        {"select(2, pcall(debug.getinfo, 1, '>fff'))", "bad argument #2 to '?' (invalid option '>')"},
+        {"select(2, pcall(debug.getinfo, print, '>S'))", "bad argument #2 to '?' (invalid option '>')"},
+        {"select(2, pcall(debug.getinfo, coroutine.create(function() end), 0, '>S'))",
+         "bad argument #3 to '?' (invalid option '>')"},
+        {"debug.getinfo(print, 'S').what", "C"},
         {"os.getenv('HOME')", "nil"},
         {"os.getenv('PATH')", "nil"},
         {"select(2, pcall(os.time, {year = 2000, month = 2^31, day = 1}))",
@@ -319,10 +430,13 @@ protected:
         FileSysBase* files = FileSysBase::Get();
         files->SetDirectory(FileSysBase::kRootUser, mpUser.get());
         files->SetDirectory(FileSysBase::kRootGameData, mpData.get());
+        luaL_setfopenhook(&ScriptManager::OpenLuaFile);
     }
     ~ScriptFilesTest() override {
         ScriptManager::Shutdown(); // closes the files scripts left open
         FileSysBase::Get()->ClearRoots();
+        luaL_setfopenhook(nullptr);
+        BeneathFolder::ForceWalkForTesting(false);
     }
     bool Exists(const std::string& name) const { return std::filesystem::exists(mFolder / name); }
     std::string Contents(const std::string& name) const {
@@ -495,6 +609,69 @@ TEST_F(ScriptFilesTest, LinksThatLeadOutOfTheirFoldersAreRefused) {
     EXPECT_EQ(Contents("data/game.txt"), "game data");
     // Each refusal says so on the console.
     EXPECT_GE(mpConsole->LinesOn("FileSystem").size(), 10u);
+}
+
+// Another program swaps a folder of the user folder for a link out of it, again and again, while
+// scripts read, write, remove and rename through it: whatever the policy saw at its check, the
+// open, removal or renaming never reaches outside (with the kernel's openat2 and with the walk
+// that stands in for it). QF_LINK_SWAP_SECONDS runs it longer by hand.
+TEST_F(ScriptFilesTest, ALinkSwappedInDuringTheCheckLeadsNowhere) {
+    namespace fs = std::filesystem;
+    fs::create_directories(mFolder / "outside");
+    fs::create_directories(mFolder / "user/swap");
+    mFolder.WriteFile("outside/secret.txt", "secret");
+    mFolder.WriteFile("outside/keep.txt", "kept");
+    mFolder.WriteFile("user/swap/secret.txt", "inside");
+    fs::create_directory_symlink(mFolder / "outside", mFolder / "user/other");
+    mpUser = std::make_unique<DirectoryWin32>(String(mFolder / "user/"), true);
+    FileSysBase::Get()->SetDirectory(FileSysBase::kRootUser, mpUser.get());
+    const char* configured = std::getenv("QF_LINK_SWAP_SECONDS");
+    const double seconds = configured != nullptr ? std::max(0.1, std::atof(configured)) : 1.5;
+    const std::string swap = mFolder / "user/swap";
+    const std::string other = mFolder / "user/other";
+    for (bool walk : {false, true}) {
+        SCOPED_TRACE(walk ? "walk" : "openat2");
+        BeneathFolder::ForceWalkForTesting(walk);
+        Init();
+        ASSERT_EQ(Run("leaked, opened, tries = 0, 0, 0"), "");
+        std::atomic<bool> stop{false};
+        std::atomic<long> swaps{0};
+        std::thread swapper([&] {
+            while (!stop.load()) {
+                if (renameat2(AT_FDCWD, swap.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0)
+                    ++swaps;
+            }
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            ASSERT_EQ(Run("for i = 1, 25 do\n"
+                          "  tries = tries + 1\n"
+                          "  local f = io.open('swap/secret.txt')\n"
+                          "  if f then if f:read('*a') == 'secret' then leaked = leaked + 1 end f:close() end\n"
+                          "  local g = io.open('swap/made' .. (tries % 50) .. '.txt', 'w')\n"
+                          "  if g then opened = opened + 1 g:close() end\n"
+                          "  os.remove('swap/keep.txt')\n"
+                          "  os.rename('swap/keep.txt', 'taken.txt')\n"
+                          "  os.rename('mine.txt', 'swap/planted.txt') os.rename('swap/planted.txt', 'mine.txt')\n"
+                          "end"),
+                      "");
+        }
+        stop = true;
+        swapper.join();
+        std::printf("link swaps %ld, script rounds %s, writes opened %s, reads of the outside file %s\n", swaps.load(),
+                    Eval("tries").c_str(), Eval("opened").c_str(), Eval("leaked").c_str());
+        EXPECT_GT(swaps.load(), 0);
+        EXPECT_EQ(Eval("leaked"), "0");
+        EXPECT_EQ(Contents("outside/secret.txt"), "secret");
+        EXPECT_EQ(Contents("outside/keep.txt"), "kept");
+        std::vector<std::string> outside;
+        for (const auto& entry : fs::directory_iterator(mFolder / "outside"))
+            outside.push_back(entry.path().filename().string());
+        std::sort(outside.begin(), outside.end());
+        EXPECT_EQ(outside, (std::vector<std::string>{"keep.txt", "secret.txt"}));
+        EXPECT_FALSE(Exists("user/taken.txt"));
+        ScriptManager::Shutdown();
+    }
 }
 
 // The engine writes the user's preference file, keeping what only the user may set in it.

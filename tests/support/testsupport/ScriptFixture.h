@@ -135,6 +135,7 @@ protected:
         ScriptManager::Shutdown();
         SetResourcesHooks(mSavedResourcesHooks);
         luaL_setloadfilehook(nullptr);
+        luaL_setfopenhook(nullptr);
         ScriptManager::SetBootScript(String(), false);
         ScriptManager::SetCurrentScriptName(String());
         ScriptManager::SetThreadCalls(true);
