@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 
+class Clock;
 class KRArchive;
 struct WindowMessage;
 
@@ -131,6 +132,10 @@ public:
     static bool IsFramePacedRun(const StartupOptions& options);
     static int32_t GetFrameLimit();
     static bool IsFrameLimitReached();
+    // A clock that runs with the frames: each frame moves it by the time the frame stands for
+    // before the time scale (under a fixed step, exactly the step); its other counters are the
+    // system clock's. What the sound capture mixes by, so the capture keeps step with the game.
+    static Clock& GetFrameClock();
 
     // Mounts the platform's game data folder as root 2 at the front of the search list, its
     // "Localized" folder (every localisation switched off), its global archives and every
