@@ -74,9 +74,9 @@ void PrepareGameWindow(bool windowed, const Vector2& clientSize) {
     };
     if (!windowed) {
         GameWindow_PC::SetFullscreenStyles();
-        // A full-screen device covers the screen with the window at its own size, as a display
-        // mode of that size would: the pointer reaches every pixel of the picture.
-        window->SetFullscreenPlace(pixels(clientSize.x), pixels(clientSize.y));
+        // A full-screen device gives the window its own size, as a display mode of that size
+        // would: the pointer reaches every pixel of the picture.
+        window->SetFullscreenClientSize(pixels(clientSize.x), pixels(clientSize.y));
         return;
     }
     GameWindow::RestoreWindowPosition();

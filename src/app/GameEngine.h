@@ -90,6 +90,9 @@ public:
     // device's own resources. False when the device cannot be made.
     static bool CreateGameWindow();
     static bool CreateAndShowGameWindow();
+    // A first start shows the new window with one frame (the background colour) before the
+    // game loads; a shown window, or none, is left as it is.
+    static void ShowFirstFrame();
 
     // One engine frame; false when there is no game window or it is hidden.
     static bool Loop();

@@ -303,7 +303,7 @@ void GameWindow_PC::SetClientSize(int32_t width, int32_t height) {
                         Win32::kSwpNoMove | Win32::kSwpNoZOrder | Win32::kSwpNoActivate);
 }
 
-void GameWindow_PC::SetFullscreenPlace(int32_t width, int32_t height) {
+void GameWindow_PC::SetFullscreenClientSize(int32_t width, int32_t height) {
     WindowSystem& system = WindowSystem::Get();
     if (mWindow == kNoWindow || width <= 0 || height <= 0)
         return;
@@ -313,7 +313,7 @@ void GameWindow_PC::SetFullscreenPlace(int32_t width, int32_t height) {
     if (!WindowSystem::AdjustWindowRectEx(&rect, style, false, exStyle))
         return;
     system.SetWindowPos(mWindow, Win32::kHwndTop, 0, 0, rect.Width(), rect.Height(),
-                        Win32::kSwpNoZOrder | Win32::kSwpNoActivate);
+                        Win32::kSwpNoMove | Win32::kSwpNoZOrder | Win32::kSwpNoActivate);
 }
 
 void GameWindow_PC::SetFocus() {

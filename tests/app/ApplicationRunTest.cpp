@@ -233,11 +233,12 @@ TEST_F(ApplicationRunTest, TheGameWindowIsMadeWithItsClassPlaceStylesAndTitle) {
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->mClassStyle, Win32::kCsDblClks);
     // The device starts full screen: the window keeps its system menu and takes the popup
-    // style, topmost, without border, caption or minimise box; made at its initial place, it
-    // covers the screen's corner at the full-screen size, as a display mode of that size would.
+    // style, topmost, without border, caption or minimise box; it stays at its initial place,
+    // its client area the full-screen size, as a display mode of that size would make it.
     EXPECT_EQ(record->mStyle, Win32::kWsPopup | Win32::kWsSysMenu);
     EXPECT_EQ(record->mExStyle, GameWindow::kExStyle);
-    EXPECT_EQ(record->mRect, (WindowRect{0, 0, 1024, 768}));
+    EXPECT_EQ(record->mRect, (WindowRect{GameWindow::kInitialRect.mLeft, GameWindow::kInitialRect.mTop,
+                                         GameWindow::kInitialRect.mLeft + 1024, GameWindow::kInitialRect.mTop + 768}));
     EXPECT_EQ(record->mTitle, "Quillfen Games");
 }
 

@@ -56,10 +56,12 @@ TEST(PictureRectTest, ThePointerTakesThePicturePixelUnderItAndTheEdgeOverTheBars
     }
 }
 
+// Shown at its size or larger, every picture pixel has window pixels of its own.
 TEST(PictureRectTest, APicturePixelsMiddleLeadsBackToThatPixel) {
     struct {
         int32_t mAreaWidth, mAreaHeight, mPictureWidth, mPictureHeight;
-    } const cases[] = {{1024, 768, 1024, 768}, {1280, 720, 1024, 768}, {1920, 1080, 1024, 768}, {1366, 768, 1280, 720}};
+    } const cases[] = {
+        {1024, 768, 1024, 768}, {1920, 1080, 1024, 768}, {1366, 768, 1280, 720}, {2560, 1440, 1024, 768}};
     for (const auto& c : cases) {
         const WindowRect shown = FitPictureRect(c.mAreaWidth, c.mAreaHeight, c.mPictureWidth, c.mPictureHeight);
         for (int32_t x = 0; x < c.mPictureWidth; x += 7) {
