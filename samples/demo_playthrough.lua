@@ -5,6 +5,11 @@
 -- same frames on any machine. "Key frame:" lines mark moments that hold still for a second,
 -- where the window tests take their pictures.
 --
+-- In a window (the copy holds "playthrough_pointer.txt") the clicks go through the player's own
+-- pointer instead: "Pointer: move to X, Y of W x H" asks the test to move it there (screen units
+-- of the W x H picture), the playthrough waits until the cursor has followed, then "Pointer:
+-- click" asks for a click of the left button, which it waits to reach the game.
+--
 -- The game boots three times: fresh (the lamp's Dialog 2.0 conversation, the hall, a save, the
 -- way back, the load), from that save (F2: the classic dialog system, which starts the engine
 -- again and loads), and in the classic system (the chair's dialog, Escape). The stage it
@@ -32,32 +37,70 @@ local function Idle()
     return not Game.busy and Game.choices == nil and not (AgentExists("Hero") and PathAgentIsPathing("Hero"))
 end
 
--- The cursor onto a point of the room, as its camera shows it.
-local function PointAt(point)
-    local camera = SceneGetCamera(Game.room)
-    local screen = CameraGetScreenPosFromWorldPos(camera, point)
-    if screen ~= nil then
+local kThroughPointer = FileExists("playthrough_pointer.txt")
+-- The clicks that reached the game.
+local clicks = 0
+if kThroughPointer then
+    local click = DemoClick
+    DemoClick = function(event)
+        clicks = clicks + 1
+        return click(event)
+    end
+end
+
+-- Whether the cursor is within two pixels of a point of the screen.
+local function CursorAt(screen)
+    local size = GetDeviceDimensions()
+    local at = CursorGetPos()
+    return math.abs(at.x - screen.x) * size.x <= 2 and math.abs(at.y - screen.y) * size.y <= 2
+end
+
+-- The cursor onto a point of the screen: through the player's pointer in a window.
+local function MoveTo(screen)
+    if not kThroughPointer then
         CursorSetPos({x = screen.x, y = screen.y})
+        return
+    end
+    local size = GetDeviceDimensions()
+    Print(string.format("Pointer: move to %.5f, %.5f of %d x %d", screen.x, screen.y, size.x, size.y))
+    if not WaitFor(function() return CursorAt(screen) end, 120) then
+        local at = CursorGetPos()
+        Print(string.format("Playthrough: the cursor did not follow the pointer (at %.4f, %.4f)", at.x, at.y))
     end
 end
 
 -- The click reaches the game in a later frame, at wherever the cursor is then: wait for it.
-local function ClickPoint(point)
-    PointAt(point)
+local function Click()
     Sleep(0.1)
-    MouseClick()
+    if kThroughPointer then
+        local before = clicks
+        Print("Pointer: click")
+        if not WaitFor(function() return clicks > before end, 120) then
+            Print("Playthrough: the pointer's click did not reach the game")
+        end
+    else
+        MouseClick()
+    end
     Sleep(0.2)
+end
+
+-- A point of the room, as its camera shows it.
+local function ClickPoint(point)
+    local camera = SceneGetCamera(Game.room)
+    local screen = CameraGetScreenPosFromWorldPos(camera, point)
+    if screen ~= nil then
+        MoveTo(screen)
+    end
+    Click()
 end
 
 -- The middle of the thing's selection box.
 local function ClickAgent(name)
     local screen = AgentGetSelectionScreenPos(name)
     if screen ~= nil then
-        CursorSetPos({x = screen.x, y = screen.y})
+        MoveTo(screen)
     end
-    Sleep(0.1)
-    MouseClick()
-    Sleep(0.2)
+    Click()
 end
 
 -- The stage reached, in the game-logic properties (saved with the game).
@@ -128,10 +171,8 @@ local function FirstPart()
         KeyFrame("the lamp's choices")
         Step("click the first answer")
         local answers = AgentGetScreenPos("ChoiceText")
-        CursorSetPos({x = answers.x, y = answers.y - 0.015})
-        Sleep(0.1)
-        MouseClick()
-        Sleep(0.2)
+        MoveTo({x = answers.x, y = answers.y - 0.015})
+        Click()
         WaitFor(Idle, 20)
         KeyFrame("the lamp is lit")
     end

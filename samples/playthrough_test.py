@@ -7,16 +7,20 @@ what a player gets:
   - the console: the game's lines in the order the playthrough must produce them, none that
     reports a failure, the save file where the console says it went, and a clean exit;
   - with --window (an SDL window on an X server of its own, Xvfb, drawn by Mesa's software
-    rasteriser): a picture of every "Key frame:" the playthrough announces, checked for what
-    the game shows there (the television's film among it) and against the reference pictures
-    in samples/reference/ (a failed comparison leaves the picture and the difference in the
-    work folder), and the sound the mixer wrote through SDL's disk audio driver: silent before
-    the first room, the room's loop under everything after it, and a sound louder than the loop
-    where the chime rings, a step falls or a line is spoken, at the moment the console
-    announces it.
+    rasteriser): the playthrough's clicks go through the player's pointer, moved and clicked
+    through X (xdotool) where the playthrough asks ("Pointer: ..."); a picture of every "Key
+    frame:" the playthrough announces, checked for what the game shows there (the television's
+    film among it) and against the reference pictures in samples/reference/ (a failed
+    comparison leaves the picture and the difference in the work folder); a picture on the
+    screen from the first frame on; and the sound: the engine's own capture of its mix
+    (--capture-audio), in step with the frames whatever the machine's load, is silent before the
+    first room, has the room's loop under everything after it, and a sound louder than the loop
+    where the chime rings, a step falls or a line is spoken, at the second the capture marks
+    for the console's line; SDL's disk audio driver, which plays the same mix as the wall clock
+    allows, must have received some of it.
 
-Exit code 0 when everything holds, 1 otherwise, 77 when --window is asked for but no X server
-or screenshot tool is installed (ctest reports the test as skipped).
+Exit code 0 when everything holds, 1 otherwise, 77 when --window is asked for but no X server,
+screenshot or pointer tool is installed (ctest reports the test as skipped).
 
 Usage: playthrough_test.py --quillfen EXE --source DIR --work DIR [--window] [--update-references]
 """
@@ -115,10 +119,10 @@ class Failures:
 class XServer:
     """An Xvfb display of its own, started on a free display number."""
 
-    def __init__(self):
+    def __init__(self, screen="1280x1024x24"):
         read, write = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", screen, "-nolisten", "tcp"],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
@@ -523,6 +527,105 @@ class SoundTap:
         return bytes(self.data)
 
 
+def read_marks(path):
+    """(line, seconds into the capture) of the console's script lines, from the capture's marks."""
+    marks = []
+    if not os.path.exists(path):
+        return marks
+    with open(path, errors="replace") as source:
+        for raw in source:
+            seconds, _, line = raw.rstrip("\n").partition("\t")
+            if line.startswith("[ScriptOutput] "):
+                marks.append((line[len("[ScriptOutput] "):], float(seconds)))
+    return marks
+
+
+def check_device(data, failures):
+    """The sound device (SDL's disk driver) plays the same mix as far as the wall clock lets it:
+    on a loaded machine with gaps, so only that it received the game's sound is asked."""
+    samples = array.array("h")
+    samples.frombytes(data[:len(data) // AUDIO_FRAME_BYTES * AUDIO_FRAME_BYTES])
+    length = len(samples) / 2 / AUDIO_RATE
+    share, _ = loop_heard(samples, 0.0, length)
+    print("sound: the device received %.1f s, sound in %.1f s of it" % (length, share * length))
+    failures.check(share * length >= 2.0, "the sound device received %.1f s of sound in %.1f s" % (share * length,
+                                                                                                   length))
+
+
+# --- The window from the start ------------------------------------------------------------------
+
+def watch_first_picture(display, seen):
+    """Grabs the game window as often as it can: notes when it appears and when it first shows
+    something other than black."""
+    started = time.time()
+    appeared = None
+    while time.time() - started < 300:
+        picture = grab_window(display)
+        now = time.time() - started
+        if picture is None:
+            time.sleep(0.02)
+            continue
+        if appeared is None:
+            appeared = now
+            seen.append(("window", now))
+        width, height, rgb = picture
+        if any(rgb[i] > 16 for i in range(0, len(rgb), 97)):
+            seen.append(("picture", now))
+            return
+
+
+def check_first_picture(seen, failures):
+    """The window is up, with a frame in it, before the game prints its first scene line (the
+    boot script's loading happens behind a shown window)."""
+    times = dict((kind, t) for kind, t in reversed(seen))
+    print("picture: the window appeared at %s s, the first scene line came at %s s, the first picture other than "
+          "black at %s s" % tuple("%.2f" % times[k] if k in times else "-" for k in ("window", "scene", "picture")))
+    failures.check("window" in times and "scene" in times and times["window"] <= times["scene"],
+                   "the window is not up before the first scene line (%s)" % seen)
+    failures.check("picture" in times, "the window never showed a picture")
+
+
+class Pointer:
+    """The player's pointer, moved and clicked through X where the playthrough asks."""
+
+    def __init__(self, display):
+        self.env = dict(os.environ, DISPLAY=display)
+        self.display = display
+
+    def window(self):
+        tree = subprocess.run(["xwininfo", "-root", "-children", "-display", self.display], capture_output=True,
+                              text=True)
+        for window in re.findall(r"^\s+(0x[0-9a-f]+) ", tree.stdout, re.MULTILINE):
+            info = subprocess.run(["xwininfo", "-id", window, "-display", self.display], capture_output=True,
+                                  text=True).stdout
+            values = dict(re.findall(r"(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+)", info))
+            if "Map State: IsViewable" in info and int(values.get("Width", 0)) > 1:
+                return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width",
+                                                      "Height"))
+        return None
+
+    def act(self, request):
+        move = re.match(r"move to ([-0-9.]+), ([-0-9.]+) of (\d+) x (\d+)", request)
+        if move:
+            window = self.window()
+            if window is None:
+                return
+            x, y, width, height = window
+            picture = (int(move.group(3)), int(move.group(4)))
+            shown_width, shown_height = width, height
+            if width * picture[1] > height * picture[0]:
+                shown_width = height * picture[0] // picture[1]
+            else:
+                shown_height = width * picture[1] // picture[0]
+            left = (width - shown_width) // 2
+            top = (height - shown_height) // 2
+            target = (x + left + int(float(move.group(1)) * shown_width),
+                      y + top + int(float(move.group(2)) * shown_height))
+            subprocess.run(["xdotool", "mousemove"] + [str(v) for v in target], env=self.env)
+        elif request == "click":
+            subprocess.run(["xdotool", "click", "1"], env=self.env)
+
+
 # --- The run --------------------------------------------------------------------------------
 
 def main():
@@ -534,8 +637,8 @@ def main():
     parser.add_argument("--update-references", action="store_true")
     args = parser.parse_args()
 
-    if args.window and not all(shutil.which(tool) for tool in ("Xvfb", "xwd", "xwininfo")):
-        print("playthrough_test: Xvfb, xwd or xwininfo is missing (scripts/setup installs them): skipped")
+    if args.window and not all(shutil.which(tool) for tool in ("Xvfb", "xwd", "xwininfo", "xdotool")):
+        print("playthrough_test: Xvfb, xwd, xwininfo or xdotool is missing (scripts/setup installs them): skipped")
         return 77
 
     shutil.rmtree(args.work, ignore_errors=True)
@@ -543,6 +646,8 @@ def main():
     home = os.path.join(args.work, "home")
     shutil.copytree(os.path.join(args.source, "demo"), game)
     shutil.copy(os.path.join(args.source, "demo_playthrough.lua"), game)
+    if args.window:
+        open(os.path.join(game, "playthrough_pointer.txt"), "w").close()
     os.makedirs(home)
 
     env = dict(os.environ)
@@ -554,7 +659,9 @@ def main():
     server = None
     tap = None
     sound = os.path.join(args.work, "sound.raw")
+    capture = os.path.join(args.work, "capture.wav")
     if args.window:
+        command += ["--capture-audio", capture]
         server = XServer()
         if server.display is None:
             print("playthrough_test: Xvfb did not start")
@@ -569,14 +676,20 @@ def main():
 
     failures = Failures()
     lines = []
-    marks = []
+    heard = b""
     pictures = {}
     grabs = []
+    first_picture = []
     try:
         if args.window:
             tap = SoundTap(sound)
+            watcher = threading.Thread(target=watch_first_picture, args=(server.display, first_picture))
+            watcher.start()
+            grabs.append(watcher)
+        started = time.time()
         process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                    errors="replace")
+        pointer = Pointer(server.display) if args.window else None
         for raw in process.stdout:
             line = raw.rstrip("\n")
             lines.append(line)
@@ -584,7 +697,10 @@ def main():
             said = line[len("[ScriptOutput] "):] if line.startswith("[ScriptOutput] ") else None
             if said is None or not args.window:
                 continue
-            marks.append((said, tap.seconds()))
+            if said.startswith("Entered ") and not any(kind == "scene" for kind, _ in first_picture):
+                first_picture.append(("scene", time.time() - started))
+            if said.startswith("Pointer: "):
+                pointer.act(said[len("Pointer: "):])
             if said.startswith("Key frame: "):
                 # The key frame holds still for a second and more of game time: the picture is
                 # taken a moment in, once the frame that announced it is on the screen.
@@ -636,8 +752,17 @@ def main():
                     televisions[line[len("Key frame: "):]] = place
                 place = None
         check_pictures(pictures, televisions, args.work, os.path.join(args.source, "reference"), args.update_references, failures)
-        if failures.check(len(heard) > 0, "no sound was written to " + sound):
-            check_sound(heard, marks, failures)
+        check_first_picture(first_picture, failures)
+        for line in said:
+            failures.check(not line.startswith("Playthrough: the"), "the pointer: " + line)
+        marks = read_marks(capture + ".lines")
+        mixed = b""
+        if os.path.exists(capture):
+            with open(capture, "rb") as source:
+                mixed = source.read()[44:]
+        if failures.check(len(mixed) > 0, "nothing was captured in " + capture):
+            check_sound(mixed, marks, failures)
+        check_device(heard, failures)
 
     for message in failures.messages:
         print("FAIL: " + message)

@@ -3,6 +3,7 @@
 #include "glrender/GlRenderBackend.h"
 #include "media/SoundSystem.h"
 #include "modulefiles/ModuleFiles.h"
+#include "platform/AudioCapture.h"
 #include "platform/GamepadSource.h"
 #include "platform/PlatformDisk.h"
 #include "platform/PlatformDrivers.h"
@@ -38,6 +39,10 @@ void PrintUsage() {
                 "  --fixed-step SECONDS\n"
                 "                 every frame lasts SECONDS of game time instead of the real time\n"
                 "                 it took, so that a run replays exactly (above 0, at most 1)\n"
+                "  --capture-audio FILE\n"
+                "                 also write the engine's mix to FILE (WAV), in step with the frames\n"
+                "                 (with --fixed-step, the game's time), and each console line with\n"
+                "                 the second of the capture it came at to FILE.lines\n"
                 "  --verbose      also write the console's diagnostic detail\n"
                 "  --allow-native-calls\n"
                 "                 give scripts os.execute, io.popen and native libraries (tools only;\n"
@@ -119,6 +124,7 @@ int main(int argc, char** argv) {
     // The install values and the instance lock are keyed by the executable's name.
     GameEngine::SetExecutablePath(PlatformProcess::GetExecutablePath().c_str());
     StartupOptions options;
+    std::string capturePath;
     // The start-up command: the words that are no options, in order, wherever they stand.
     std::vector<const char*> commandWords;
     for (int i = 1; i < argc; ++i) {
@@ -177,6 +183,13 @@ int main(int argc, char** argv) {
                 return UsageError("missing seconds after", "--fixed-step");
             if (!ParseSeconds(value, &options.mFixedStep))
                 return UsageError("not seconds above 0 and at most 1 after --fixed-step", value);
+        } else if (std::strncmp(argument, "--capture-audio", 15) == 0 &&
+                   (argument[15] == '\0' || argument[15] == '=')) {
+            bool missing = false;
+            const char* value = OptionValue("--capture-audio", argc, argv, &i, &missing);
+            if (missing || value[0] == '\0')
+                return UsageError("missing file after", "--capture-audio");
+            capturePath = value;
         } else {
             return UsageError("unknown option", argument);
         }
@@ -236,9 +249,23 @@ int main(int argc, char** argv) {
         PlatformDrivers::SetRenderer("headless");
     }
     SoundSystem::SetOutput(soundDevice ? Audio::eOutputAuto : Audio::eOutputNull);
+    AudioCapture capture;
+    if (!capturePath.empty()) {
+        std::string error;
+        if (!capture.Open(capturePath, Audio::System::kOutputFrequency, &error)) {
+            std::fprintf(stderr, "quillfen: cannot write the sound capture \"%s\": %s\n", capturePath.c_str(),
+                         error.c_str());
+            return GameEngine::kExitFailed;
+        }
+        AudioCapture::Set(&capture);
+        SoundSystem::SetClock(&GameEngine::GetFrameClock());
+        SoundSystem::SetCapture(&capture);
+    }
     Startup::InstallAll();
     const int code = GameEngine::ProcessEntry(options);
     Startup::ReleaseAll();
+    SoundSystem::SetCapture(nullptr);
+    AudioCapture::Set(nullptr);
     GamepadSource::Set(nullptr);
     RenderBackend::Set(nullptr);
     WindowSystem::Set(nullptr);

@@ -69,14 +69,17 @@ void PrepareGameWindow(bool windowed, const Vector2& clientSize) {
     auto* window = dynamic_cast<GameWindow_PC*>(GameWindow::Get());
     if (window == nullptr)
         return;
-    if (!windowed) {
-        GameWindow_PC::SetFullscreenStyles();
-        return;
-    }
-    GameWindow::RestoreWindowPosition();
     const auto pixels = [](float value) {
         return value > -2147483648.0f && value < 2147483648.0f ? static_cast<int32_t>(value) : 0;
     };
+    if (!windowed) {
+        GameWindow_PC::SetFullscreenStyles();
+        // A full-screen device gives the window its own size, as a display mode of that size
+        // would: the pointer reaches every pixel of the picture.
+        window->SetFullscreenClientSize(pixels(clientSize.x), pixels(clientSize.y));
+        return;
+    }
+    GameWindow::RestoreWindowPosition();
     window->SetClientSize(pixels(clientSize.x), pixels(clientSize.y));
 }
 

@@ -1,6 +1,7 @@
 // The message loop of the application object.
 #include "app/Application.h"
 #include "app/FramePacer.h"
+#include "app/GameCursor.h"
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
 #include "app/Platform.h"
@@ -23,11 +24,12 @@ bool IsAutoRepeat(const WindowMessage& message) {
            (static_cast<uint32_t>(message.mLParam) & Win32::kKeyPreviousBit) != 0;
 }
 
-// Whether the system cursor should show: always, unless the cursor lies inside the client area
-// of the active game window and the window does not report the mouse outside.
+// Whether the system cursor should show: always, unless the game draws its own cursor and the
+// cursor lies inside the client area of the active game window, which does not report the mouse
+// outside.
 bool WantSystemCursor() {
     GameWindow* window = GameWindow::Get();
-    if (window == nullptr || !window->IsActive())
+    if (window == nullptr || !window->IsActive() || !IsCursorShown())
         return true;
     const Vector2 position = GameWindow::GetCursorPos();
     // Written so that a NaN counts as outside.

@@ -2,6 +2,7 @@
 
 #include "core/String.h"
 #include "core/TextBuffer.h"
+#include "platform/AudioCapture.h"
 #include "platform/DebugOutput.h"
 
 void ConsoleLineWriter::Call1(const void* value, MetaClassDescription* /*type*/) {
@@ -27,4 +28,7 @@ void ConsoleLineWriter::Call1(const void* value, MetaClassDescription* /*type*/)
     }
     text += "\n";
     DebugOutput::Write(text.c_str());
+    // A run that captures its sound keeps each line with the moment of the sound it came at.
+    if (AudioCapture* capture = AudioCapture::Get())
+        capture->Mark(text.c_str());
 }

@@ -7,7 +7,8 @@ class MetaClassDescription;
 // A console listener that writes every completed line of level mMaxLevel or below to the
 // platform's debug output (standard error), one line per message: "[Channel] text", or the
 // bare text for a line without a channel. The application's console carries one, so the log
-// reaches the terminal with its channels.
+// reaches the terminal with its channels. While a sound capture is installed (AudioCapture::Get)
+// each written line is also marked in it.
 class ConsoleLineWriter : public FunctionBase {
 public:
     explicit ConsoleLineWriter(int maxLevel = kDefaultMaxLevel) : mMaxLevel(maxLevel) {}

@@ -228,6 +228,7 @@ bool GameEngine::Initialize(const StartupOptions& options) {
         GetPlatform()->FatalError(1);
         return false;
     }
+    ShowFirstFrame();
     EngineStepArgs args;
     args.mbRestarting = restarting;
     if (!RunEngineStep(eEngineStepInitSoundSystem, args)) {
@@ -246,6 +247,18 @@ bool GameEngine::Initialize(const StartupOptions& options) {
     ClearRestartRequest();
     RunEngineStep(eEngineStepSaveGamePrefs, args);
     return true;
+}
+
+void GameEngine::ShowFirstFrame() {
+    // Loading the game (the boot script opens its first scene) may take seconds: the player sees
+    // the window with a frame in it meanwhile, not an empty one or none.
+    if (gpGameWindow == nullptr || gpGameWindow->GetHWND() == kNoWindow ||
+        WindowSystem::Get().IsWindowVisible(gpGameWindow->GetHWND()))
+        return;
+    // Activation waits for the run, as before.
+    gpGameWindow->Show(Win32::kSwShowNa);
+    RenderDevice::ClearBackBuffer();
+    RenderDevice::Present();
 }
 
 bool GameEngine::CreateGameWindow() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 
+class Clock;
 class KRArchive;
 struct WindowMessage;
 
@@ -89,6 +90,9 @@ public:
     // device's own resources. False when the device cannot be made.
     static bool CreateGameWindow();
     static bool CreateAndShowGameWindow();
+    // A first start shows the new window with one frame (the background colour) before the
+    // game loads; a shown window, or none, is left as it is.
+    static void ShowFirstFrame();
 
     // One engine frame; false when there is no game window or it is hidden.
     static bool Loop();
@@ -131,6 +135,10 @@ public:
     static bool IsFramePacedRun(const StartupOptions& options);
     static int32_t GetFrameLimit();
     static bool IsFrameLimitReached();
+    // A clock that runs with the frames: each frame moves it by the time the frame stands for
+    // before the time scale (under a fixed step, exactly the step); its other counters are the
+    // system clock's. What the sound capture mixes by, so the capture keeps step with the game.
+    static Clock& GetFrameClock();
 
     // Mounts the platform's game data folder as root 2 at the front of the search list, its
     // "Localized" folder (every localisation switched off), its global archives and every

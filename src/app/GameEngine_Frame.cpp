@@ -6,12 +6,39 @@
 #include "app/GameWindow.h"
 #include "core/CycleTimer.h"
 #include "core/FrameTimer.h"
+#include "platform/Clock.h"
 #include "platform/WindowSystem.h"
 #include "render/RenderDevice.h"
 #include "rendercounters/RenderCounters.h"
 #include "resources/ObjCacheMgr.h"
 
 namespace {
+
+class FrameClock final : public Clock {
+public:
+    uint32_t GetMilliseconds() override {
+        // Wraps as the system's count does.
+        return static_cast<uint32_t>(static_cast<uint64_t>(mSeconds * 1000.0));
+    }
+    uint64_t GetCycleCount() override { return Clock::Get().GetCycleCount(); }
+    uint64_t GetPerformanceCounter() override { return Clock::Get().GetPerformanceCounter(); }
+    uint64_t GetPerformanceFrequency() override { return Clock::Get().GetPerformanceFrequency(); }
+    int64_t GetCalendarTime() override { return Clock::Get().GetCalendarTime(); }
+
+    void Advance(float seconds) {
+        // Not a number or below zero stands still.
+        if (seconds > 0.0f)
+            mSeconds += seconds;
+    }
+
+private:
+    double mSeconds = 0.0;
+};
+
+FrameClock& TheFrameClock() {
+    static FrameClock& sClock = *new FrameClock();
+    return sClock;
+}
 
 bool IsGameWindowShown() {
     GameWindow* window = GameWindow::Get();
@@ -83,6 +110,7 @@ bool GameEngine::Loop() {
     FrameTimer& timer = GetFrameTimer();
     args.mScaledDelta = timer.GetFrameTime();
     args.mUnscaledDelta = timer.GetRawFrameTime();
+    TheFrameClock().Advance(args.mUnscaledDelta);
     EngineState().mbFrameRendered = false;
     ++EngineState().mFramesRun;
 
@@ -127,6 +155,10 @@ bool GameEngine::Loop() {
         EngineState().mbFrameRendered = RunEngineStep(eEngineStepRenderFrame, args);
     }
     return IsGameWindowShown();
+}
+
+Clock& GameEngine::GetFrameClock() {
+    return TheFrameClock();
 }
 
 bool GameEngine::RenderFrame() {

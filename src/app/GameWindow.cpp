@@ -303,6 +303,19 @@ void GameWindow_PC::SetClientSize(int32_t width, int32_t height) {
                         Win32::kSwpNoMove | Win32::kSwpNoZOrder | Win32::kSwpNoActivate);
 }
 
+void GameWindow_PC::SetFullscreenClientSize(int32_t width, int32_t height) {
+    WindowSystem& system = WindowSystem::Get();
+    if (mWindow == kNoWindow || width <= 0 || height <= 0)
+        return;
+    WindowRect rect{0, 0, width, height};
+    const uint32_t style = system.GetWindowLong(mWindow, Win32::kGwlStyle);
+    const uint32_t exStyle = system.GetWindowLong(mWindow, Win32::kGwlExStyle);
+    if (!WindowSystem::AdjustWindowRectEx(&rect, style, false, exStyle))
+        return;
+    system.SetWindowPos(mWindow, Win32::kHwndTop, 0, 0, rect.Width(), rect.Height(),
+                        Win32::kSwpNoMove | Win32::kSwpNoZOrder | Win32::kSwpNoActivate);
+}
+
 void GameWindow_PC::SetFocus() {
     if (mWindow != kNoWindow)
         WindowSystem::Get().SetFocus(mWindow);

@@ -127,6 +127,8 @@ public:
     void GetWindowPos(int32_t out[2]) const;
     // The client area's size (-1 keeps that side), the window kept where it is.
     void SetClientSize(int32_t width, int32_t height);
+    // Full screen: the window's client area (it has no frame then) width x height, where it is.
+    void SetFullscreenClientSize(int32_t width, int32_t height);
     void SetFocus();
     // Moves the window (no resize, no activation) behind every topmost window.
     void SetWindowPos(int32_t x, int32_t y);

@@ -1,8 +1,10 @@
 #include "glrender/GlRenderBackend.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/PictureRect.h"
 #include "platform/PlatformDrivers.h"
 #include "platform/SdlLibrary.h"
+#include "platform/SdlWindowSystem.h"
 
 #include <epoxy/gl.h>
 
@@ -328,6 +330,7 @@ RenderResult GlRenderBackend::CreateDevice(const RenderPresentParams& params) {
         if (!mbOffscreen)
             mpContext.reset();
     }
+    TellWindowThePictureSize(params.mWindow);
     return result;
 }
 
@@ -339,7 +342,18 @@ RenderResult GlRenderBackend::ResetDevice(const RenderPresentParams& params) {
         GetBackBufferSize(&width, &height);
         MakeBackBuffer(width, height);
     }
+    if (result == eRenderOk)
+        TellWindowThePictureSize(params.mWindow);
     return result;
+}
+
+void GlRenderBackend::TellWindowThePictureSize(std::uint32_t window) {
+    if (mpWindows == nullptr || mbOffscreen)
+        return;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    GetBackBufferSize(&width, &height);
+    mpWindows->SetPictureSize(window, width, height);
 }
 
 void GlRenderBackend::ReleaseDevice() {
@@ -788,20 +802,12 @@ RenderResult GlRenderBackend::Present() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    // The picture keeps its shape: a drawable of another aspect (a full-screen window on a
-    // display of another size) shows it centred between black bars. Rows are kept top first;
-    // the window's first row is its bottom.
-    std::int32_t shownWidth = width;
-    std::int32_t shownHeight = height;
-    if (static_cast<std::int64_t>(width) * mBackHeight > static_cast<std::int64_t>(height) * mBackWidth)
-        shownWidth = static_cast<std::int32_t>(static_cast<std::int64_t>(height) * mBackWidth / mBackHeight);
-    else
-        shownHeight = static_cast<std::int32_t>(static_cast<std::int64_t>(width) * mBackHeight / mBackWidth);
-    const std::int32_t x = (width - shownWidth) / 2;
-    const std::int32_t y = (height - shownHeight) / 2;
-    const bool same = shownWidth == mBackWidth && shownHeight == mBackHeight;
-    glBlitFramebuffer(0, 0, mBackWidth, mBackHeight, x, y + shownHeight, x + shownWidth, y, GL_COLOR_BUFFER_BIT,
-                      same ? GL_NEAREST : GL_LINEAR);
+    // The picture keeps its shape between black bars (the window system maps the pointer through
+    // the same rectangle). GL's rows count from the bottom; the framebuffer keeps rows top first.
+    const WindowRect shown = FitPictureRect(width, height, mBackWidth, mBackHeight);
+    const bool same = shown.Width() == mBackWidth && shown.Height() == mBackHeight;
+    glBlitFramebuffer(0, 0, mBackWidth, mBackHeight, shown.mLeft, height - shown.mTop, shown.mRight,
+                      height - shown.mBottom, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
     mpContext->Swap();
     return result;
 }

@@ -80,6 +80,8 @@ private:
     // Whether GL calls may be made: a context whose window is still there.
     bool Gl() const { return mpContext != nullptr && mpContext->IsAlive(); }
     bool OpenContext(const RenderPresentParams& params);
+    // The window maps the pointer through the picture it shows (the back buffer).
+    void TellWindowThePictureSize(std::uint32_t window);
     bool StartGl();
     void StopGl();
     bool MakeBackBuffer(std::int32_t width, std::int32_t height);

@@ -72,6 +72,7 @@ struct SoundSystemState {
     int mMuteCountdown = -1;
     Audio::OutputType mOutput = Audio::eOutputNull;
     Clock* mpClock = nullptr;
+    AudioCapture* mpCapture = nullptr;
 };
 
 SoundSystemState& State() {
@@ -181,6 +182,10 @@ void SetClock(Clock* clock) {
     State().mpClock = clock;
 }
 
+void SetCapture(AudioCapture* capture) {
+    State().mpCapture = capture;
+}
+
 bool Initialize() {
     SoundSystemState& state = State();
     if (state.mpPoolBlock != nullptr)
@@ -214,6 +219,7 @@ bool Initialize() {
         system->setDSPBufferSize(1024, 10);
     system->setOutput(state.mOutput);
     system->setClock(state.mpClock);
+    system->setCapture(state.mpCapture);
     if (system->init(kChannelCount, 0) != Audio::eOk) {
         DebugOutput::Write("The sound library did not start: no sound\n");
         system->release();

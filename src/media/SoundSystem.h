@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+class AudioCapture;
 class Clock;
 
 // The engine's one sound-library set-up: a system with a private 15 MiB pool, every file opened
@@ -37,6 +38,8 @@ float GetVolumeFactor(FactorIndex index);
 // the executable asks for the device. The clock drives the null output (null: the engine's).
 void SetOutput(Audio::OutputType output);
 void SetClock(Clock* clock);
+// Where the mix is also written, by the clock above (Audio::System::setCapture); null: nowhere.
+void SetCapture(AudioCapture* capture);
 
 // Sets the system up once; true, also when it already is. A library that refuses to start
 // leaves the sound system off (every sound stays silent) and still answers true: a game runs

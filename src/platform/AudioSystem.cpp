@@ -1,5 +1,6 @@
 #include "platform/AudioSystem.h"
 
+#include "platform/AudioCapture.h"
 #include "platform/AudioReverb.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
@@ -622,6 +623,14 @@ Result System::setClock(Clock* clock) {
     return eOk;
 }
 
+Result System::setCapture(AudioCapture* capture) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mbInitialized)
+        return eErrUninitialized;
+    mpCapture = capture;
+    return eOk;
+}
+
 Result System::setCallback(SystemCallback callback) {
     std::lock_guard<std::mutex> lock(mMutex);
     mSystemCallback = callback;
@@ -706,7 +715,7 @@ Result System::update() {
         if (!mbInitialized) {
             return eErrUninitialized;
         }
-        if (mOutput == eOutputNull) {
+        if (mOutput == eOutputNull || mpCapture != nullptr) {
             Clock& clock = mpClock ? *mpClock : Clock::Get();
             const uint32_t now = clock.GetMilliseconds();
             if (!mbClockStarted) {
@@ -728,6 +737,17 @@ Result System::update() {
             mLastMix.assign(2 * static_cast<size_t>(due), 0);
             MixLocked(mLastMix.data(), due);
             mFramesMixed = target;
+            if (mpCapture != nullptr) {
+                mpCapture->Append(mLastMix.data(), due);
+                if (mOutput == eOutputSdl) {
+                    mDeviceQueue.insert(mDeviceQueue.end(), mLastMix.begin(), mLastMix.end());
+                    const size_t most = 2 * static_cast<size_t>(kOutputFrequency) * kCaptureDeviceQueueMs / 1000;
+                    if (mDeviceQueue.size() > most)
+                        mDeviceQueue.erase(mDeviceQueue.begin(),
+                                           mDeviceQueue.begin() +
+                                               static_cast<std::ptrdiff_t>(mDeviceQueue.size() - most));
+                }
+            }
         }
         RebalanceVirtualLocked();
         events.swap(mEvents);
@@ -1147,6 +1167,16 @@ void System::MixFromOutput(void* user, int16_t* stereo, uint32_t frames) {
     std::lock_guard<std::mutex> lock(system->mMutex);
     if (!system->mbInitialized) {
         std::memset(stereo, 0, static_cast<size_t>(frames) * 2 * sizeof(int16_t));
+        return;
+    }
+    if (system->mpCapture != nullptr) {
+        // The device plays what update() mixed for the capture; what it lacks is silence.
+        std::deque<int16_t>& queue = system->mDeviceQueue;
+        const size_t wanted = static_cast<size_t>(frames) * 2;
+        const size_t taken = std::min(wanted, queue.size());
+        std::copy(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(taken), stereo);
+        queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(taken));
+        std::fill(stereo + taken, stereo + wanted, int16_t{0});
         return;
     }
     system->MixLocked(stereo, frames);

@@ -5,11 +5,13 @@
 #include "platform/AudioTypes.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+class AudioCapture;
 class Clock;
 class SdlAudioOutput;
 
@@ -166,6 +168,7 @@ public:
     static constexpr int kLowestPriority = 256;
 
     static constexpr uint32_t kVersion = 0x00010000;
+    static constexpr uint32_t kCaptureDeviceQueueMs = 1000;
 
     static Result Create(System** system);
 
@@ -186,6 +189,11 @@ public:
     // the installed engine clock. The clock must outlive its use and is read only by init and
     // update().
     Result setClock(Clock* clock);
+    // Before init. While a capture is set, update() mixes by the clock (as the null output does)
+    // and appends the mix to the capture; a sound device then plays what update() mixed, as
+    // much of it as it takes (up to kCaptureDeviceQueueMs waits for it, the oldest goes first),
+    // and silence when it has nothing. Null: no capture. The capture must outlive the system.
+    Result setCapture(AudioCapture* capture);
     Result setCallback(SystemCallback callback);
     // The callbacks every open by name goes through; all four, or none for files on disk.
     // blockAlign is accepted for the callers' sake (reads come in the decoders' sizes).
@@ -275,6 +283,9 @@ private:
     uint64_t mElapsedMs = 0;
     uint64_t mFramesMixed = 0;
     std::vector<int16_t> mLastMix;
+    AudioCapture* mpCapture = nullptr;
+    // With a capture: what update() mixed that the device has not played yet (interleaved).
+    std::deque<int16_t> mDeviceQueue;
     std::vector<float> mAccumulator;
     SystemCallback mSystemCallback = nullptr;
     FileOpenCallback mFileOpen = nullptr;

@@ -28,7 +28,10 @@
     X(GetDesktopDisplayMode)                                                                                           \
     X(GetDisplayMode)                                                                                                  \
     X(GetError)                                                                                                        \
+    X(GetKeyboardFocus)                                                                                                \
+    X(GetMouseFocus)                                                                                                   \
     X(GetNumDisplayModes)                                                                                              \
+    X(GetRendererOutputSize)                                                                                           \
     X(GetWindowFlags)                                                                                                  \
     X(GetWindowID)                                                                                                     \
     X(GetWindowPosition)                                                                                               \
@@ -65,12 +68,15 @@
     X(RenderCopy)                                                                                                      \
     X(RenderPresent)                                                                                                   \
     X(SetHintWithPriority)                                                                                             \
+    X(SetRenderDrawColor)                                                                                              \
     X(SetWindowFullscreen)                                                                                             \
     X(SetWindowPosition)                                                                                               \
     X(SetWindowSize)                                                                                                   \
     X(SetWindowTitle)                                                                                                  \
+    X(ShowCursor)                                                                                                      \
     X(ShowWindow)                                                                                                      \
-    X(UpdateTexture)
+    X(UpdateTexture)                                                                                                   \
+    X(WarpMouseInWindow)
 
 struct SdlLibrary {
 #define QF_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;

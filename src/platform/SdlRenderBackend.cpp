@@ -1,5 +1,6 @@
 #include "platform/SdlRenderBackend.h"
 
+#include "platform/PictureRect.h"
 #include "platform/SdlLibrary.h"
 #include "platform/SdlWindowSystem.h"
 
@@ -28,6 +29,10 @@ SdlRenderBackend::~SdlRenderBackend() {
 
 void SdlRenderBackend::OpenRenderer(std::uint32_t window) {
     CloseRenderer();
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    GetBackBufferSize(&width, &height);
+    mWindows.SetPictureSize(window, width, height);
     SDL_Window* sdl = mWindows.GetSdlWindow(window);
     if (sdl == nullptr)
         return;
@@ -86,8 +91,18 @@ RenderResult SdlRenderBackend::Present() {
     if (mpTexture == nullptr)
         return result;
     Sdl().UpdateTexture(mpTexture, nullptr, pixels.data(), width * 4);
+    // Black bars beside the picture, as the window system maps the pointer.
+    int outputWidth = 0;
+    int outputHeight = 0;
+    if (Sdl().GetRendererOutputSize(mpRenderer, &outputWidth, &outputHeight) != 0) {
+        outputWidth = width;
+        outputHeight = height;
+    }
+    const WindowRect shown = FitPictureRect(outputWidth, outputHeight, width, height);
+    const SDL_Rect target{shown.mLeft, shown.mTop, shown.Width(), shown.Height()};
+    Sdl().SetRenderDrawColor(mpRenderer, 0, 0, 0, 255);
     Sdl().RenderClear(mpRenderer);
-    Sdl().RenderCopy(mpRenderer, mpTexture, nullptr, nullptr);
+    Sdl().RenderCopy(mpRenderer, mpTexture, nullptr, &target);
     Sdl().RenderPresent(mpRenderer);
     ++mShownFrames;
     return result;

@@ -10,7 +10,7 @@ class SdlWindowSystem;
 
 // The render backend with a display: the device of the headless backend (its back buffer,
 // textures, states and counters), and every present also shows the back buffer in the device's
-// window through SDL's renderer, stretched over the window. The display modes are the
+// window through SDL's renderer, fitted into the window between black bars. The display modes are the
 // display's own. Main thread only.
 class SdlRenderBackend final : public HeadlessRenderBackend {
 public:

@@ -1,9 +1,12 @@
 #include "platform/SdlWindowSystem.h"
+#include "platform/PictureRect.h"
 #include "platform/PlatformDrivers.h"
 #include "platform/SdlLibrary.h"
 
 #include "platform/WindowsConstants.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -61,8 +64,10 @@ bool SdlWindowSystem::Open(std::string* error) {
     const char* driver = Sdl().GetCurrentVideoDriver();
     PlatformDrivers::SetVideo(driver != nullptr ? driver : "");
     SDL_DisplayMode desktop;
-    if (Sdl().GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0)
+    if (Sdl().GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+        mDesktop = WindowRect{0, 0, desktop.w, desktop.h};
         SetScreenSize(desktop.w, desktop.h);
+    }
     return true;
 }
 
@@ -77,6 +82,114 @@ WindowHandle SdlWindowSystem::HandleOf(uint32_t sdlWindowId) const {
             return handle;
     }
     return kNoWindow;
+}
+
+void SdlWindowSystem::SetPictureSize(WindowHandle window, int32_t width, int32_t height) {
+    const WindowPoint size{std::max(width, 0), std::max(height, 0)};
+    auto it = mPictureSizes.find(window);
+    if (it != mPictureSizes.end() && it->second == size)
+        return;
+    mPictureSizes[window] = size;
+    RemapPointer(window);
+}
+
+bool SdlWindowSystem::GetLayout(WindowHandle window, Layout* layout) const {
+    SDL_Window* sdl = GetSdlWindow(window);
+    if (sdl == nullptr)
+        return false;
+    int width = 0;
+    int height = 0;
+    Sdl().GetWindowSize(sdl, &width, &height);
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    Sdl().GL_GetDrawableSize(sdl, &drawableWidth, &drawableHeight);
+    if (drawableWidth <= 0 || drawableHeight <= 0) {
+        drawableWidth = width;
+        drawableHeight = height;
+    }
+    auto picture = mPictureSizes.find(window);
+    if (picture != mPictureSizes.end() && picture->second.mX > 0 && picture->second.mY > 0) {
+        layout->mPictureWidth = picture->second.mX;
+        layout->mPictureHeight = picture->second.mY;
+    } else {
+        WindowRect client;
+        if (!GetClientRect(window, &client))
+            return false;
+        layout->mPictureWidth = client.Width();
+        layout->mPictureHeight = client.Height();
+    }
+    layout->mShown = FitPictureRect(drawableWidth, drawableHeight, layout->mPictureWidth, layout->mPictureHeight);
+    layout->mScaleX = width > 0 ? static_cast<double>(drawableWidth) / width : 1.0;
+    layout->mScaleY = height > 0 ? static_cast<double>(drawableHeight) / height : 1.0;
+    return true;
+}
+
+bool SdlWindowSystem::WindowPointToClient(WindowHandle window, int32_t x, int32_t y, WindowPoint* client) const {
+    Layout layout;
+    if (!GetLayout(window, &layout))
+        return false;
+    // The middle of the window's pixel, in the drawable's pixels.
+    *client = AreaToPicturePixel(layout.mShown, layout.mPictureWidth, layout.mPictureHeight, (x + 0.5) * layout.mScaleX,
+                                 (y + 0.5) * layout.mScaleY);
+    return true;
+}
+
+bool SdlWindowSystem::ClientToWindowPoint(WindowHandle window, const WindowPoint& client, int32_t* x,
+                                          int32_t* y) const {
+    Layout layout;
+    if (!GetLayout(window, &layout))
+        return false;
+    double areaX = 0.0;
+    double areaY = 0.0;
+    PicturePixelToArea(layout.mShown, layout.mPictureWidth, layout.mPictureHeight, client.mX, client.mY, &areaX,
+                       &areaY);
+    *x = static_cast<int32_t>(std::floor(areaX / layout.mScaleX));
+    *y = static_cast<int32_t>(std::floor(areaY / layout.mScaleY));
+    return true;
+}
+
+void SdlWindowSystem::UpdateScreenSize() {
+    // A full-screen window shows a picture of its own size, maybe larger than the desktop (a
+    // display mode would have made it the screen): every pixel of it must be reachable.
+    WindowRect screen = mDesktop;
+    for (const auto& [handle, window] : mSdlWindows) {
+        const WindowRecord* record = FindWindow(handle);
+        if (record == nullptr || !IsFullscreenStyle(*record))
+            continue;
+        screen.mRight = std::max(screen.mRight, record->mRect.mRight);
+        screen.mBottom = std::max(screen.mBottom, record->mRect.mBottom);
+    }
+    if (screen.Width() > 0 && screen.Height() > 0 && !(screen == GetScreenRect()))
+        SetScreenSize(screen.Width(), screen.Height());
+}
+
+void SdlWindowSystem::OnCursorPlaced(const WindowPoint& screen) {
+    if (!mbOpen)
+        return;
+    for (const auto& [handle, window] : mSdlWindows) {
+        const WindowRecord* record = FindWindow(handle);
+        WindowPoint client = screen;
+        WindowRect area;
+        if (record == nullptr || !record->mbVisible || !ScreenToClient(handle, &client) ||
+            !GetClientRect(handle, &area) || !area.Contains(client.mX, client.mY))
+            continue;
+        // The user's pointer is moved only over a window the user is at.
+        if (Sdl().GetMouseFocus() != window && Sdl().GetKeyboardFocus() != window)
+            return;
+        int32_t x = 0;
+        int32_t y = 0;
+        if (ClientToWindowPoint(handle, client, &x, &y)) {
+            Sdl().WarpMouseInWindow(window, x, y);
+            mPointerWindow = handle;
+            mPointer = WindowPoint{x, y};
+        }
+        return;
+    }
+}
+
+void SdlWindowSystem::OnCursorShownChanged(bool shown) {
+    if (mbOpen)
+        Sdl().ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
 bool SdlWindowSystem::GetDisplayAdapter(DisplayAdapterInfo* adapter) const {
@@ -126,6 +239,12 @@ void SdlWindowSystem::OnWindowChanged(const WindowRecord& record) {
             Sdl().SetWindowSize(window, desktop.w, desktop.h);
         }
     }
+    if (!fullscreen && isFullscreen) {
+        // While full screen these only set the place and size SDL gives the window back when
+        // it leaves full screen, which would otherwise be the display's (set above).
+        Sdl().SetWindowPosition(window, origin.mX, origin.mY);
+        Sdl().SetWindowSize(window, width, height);
+    }
     if (fullscreen != isFullscreen)
         Sdl().SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!fullscreen) {
@@ -145,6 +264,7 @@ void SdlWindowSystem::OnWindowChanged(const WindowRecord& record) {
         Sdl().ShowWindow(window);
     else if (!record.mbVisible && shown)
         Sdl().HideWindow(window);
+    UpdateScreenSize();
 }
 
 void SdlWindowSystem::OnWindowDestroyed(WindowHandle window) {
@@ -153,6 +273,10 @@ void SdlWindowSystem::OnWindowDestroyed(WindowHandle window) {
         return;
     Sdl().DestroyWindow(it->second);
     mSdlWindows.erase(it);
+    mPictureSizes.erase(window);
+    if (mPointerWindow == window)
+        mPointerWindow = kNoWindow;
+    UpdateScreenSize();
 }
 
 void SdlWindowSystem::PumpDeviceEvents() {
@@ -164,9 +288,18 @@ void SdlWindowSystem::PumpDeviceEvents() {
 }
 
 void SdlWindowSystem::MoveCursorTo(WindowHandle window, int32_t x, int32_t y) {
-    WindowPoint point{x, y};
-    if (window != kNoWindow && ClientToScreen(window, &point))
+    if (window == kNoWindow)
+        return;
+    mPointerWindow = window;
+    mPointer = WindowPoint{x, y};
+    WindowPoint point;
+    if (WindowPointToClient(window, x, y, &point) && ClientToScreen(window, &point))
         InjectMouseMove(point.mX, point.mY);
+}
+
+void SdlWindowSystem::RemapPointer(WindowHandle window) {
+    if (window != kNoWindow && window == mPointerWindow)
+        MoveCursorTo(window, mPointer.mX, mPointer.mY);
 }
 
 void SdlWindowSystem::HandleEvent(const SDL_Event& event) {
@@ -217,17 +350,25 @@ void SdlWindowSystem::HandleEvent(const SDL_Event& event) {
             PostMessage(window, Win32::kWmClose, 0, 0);
             break;
         case SDL_WINDOWEVENT_LEAVE: {
+            if (mPointerWindow == window)
+                mPointerWindow = kNoWindow;
             // Somewhere off the client area, so tracked leaves are reported.
             WindowRect rect;
             if (GetWindowRect(window, &rect))
                 InjectMouseMove(rect.mRight + 1, rect.mBottom + 1);
             break;
         }
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            // Another display may have another density: the same place holds other pixels.
+            RemapPointer(window);
+            break;
         case SDL_WINDOWEVENT_MOVED:
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
             const WindowRecord* record = FindWindow(window);
-            if (record == nullptr || IsFullscreenStyle(*record))
+            if (record == nullptr || IsFullscreenStyle(*record)) {
+                RemapPointer(window);
                 break;
+            }
             // SDL reports the client area; the record keeps the whole window.
             SDL_Window* sdl = GetSdlWindow(window);
             int x = 0;
@@ -238,11 +379,12 @@ void SdlWindowSystem::HandleEvent(const SDL_Event& event) {
             Sdl().GetWindowSize(sdl, &w, &h);
             WindowRect rect{x, y, x + w, y + h};
             AdjustWindowRectEx(&rect, record->mStyle, false, record->mExStyle);
-            if (rect == record->mRect)
-                break;
-            mbApplyingEvent = true;
-            InjectUserMoveSize(window, rect);
-            mbApplyingEvent = false;
+            if (!(rect == record->mRect)) {
+                mbApplyingEvent = true;
+                InjectUserMoveSize(window, rect);
+                mbApplyingEvent = false;
+            }
+            RemapPointer(window);
             break;
         }
         default:

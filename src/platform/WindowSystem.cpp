@@ -450,6 +450,7 @@ void WindowSystem::SetScreenSize(int32_t width, int32_t height) {
 
 bool WindowSystem::SetCursorPos(int32_t x, int32_t y) {
     InjectMouseMove(x, y);
+    OnCursorPlaced(mCursor);
     return true;
 }
 
@@ -477,7 +478,10 @@ WindowRect WindowSystem::GetClipCursor() const {
 }
 
 int WindowSystem::ShowCursor(bool show) {
+    const bool wasShown = IsCursorShown();
     mCursorCount += show ? 1 : -1;
+    if (IsCursorShown() != wasShown)
+        OnCursorShownChanged(!wasShown);
     return mCursorCount;
 }
 

@@ -177,13 +177,15 @@ public:
     WindowRect GetScreenRect() const { return mScreen; }
     void SetScreenSize(int32_t width, int32_t height);
     WindowPoint GetCursorPos() const { return mCursor; }
-    // Moves the cursor inside the confinement, as a device move does (a kWmMouseMove follows).
+    // Moves the cursor inside the confinement, as a device move does (a kWmMouseMove follows); a
+    // device backend moves the pointer the user sees there too (OnCursorPlaced).
     bool SetCursorPos(int32_t x, int32_t y);
     // Confines the cursor to the rectangle (clipped to the screen); null releases it.
     bool ClipCursor(const WindowRect* rect);
     // The confinement, or the screen when there is none.
     WindowRect GetClipCursor() const;
-    // The display counter of the cursor: +1 or -1, the new count; shown while it is 0 or more.
+    // The display counter of the cursor: +1 or -1, the new count; shown while it is 0 or more. A
+    // device backend shows or hides the pointer the user sees as the count crosses 0.
     int ShowCursor(bool show);
     bool IsCursorShown() const { return mCursorCount >= 0; }
     // kTmeLeave: one kWmMouseLeave when the cursor leaves the window's client area (at once when
@@ -227,6 +229,10 @@ protected:
     // A record changed (place, size, styles, title, visibility) or went away.
     virtual void OnWindowChanged(const WindowRecord& /*record*/) {}
     virtual void OnWindowDestroyed(WindowHandle /*window*/) {}
+    // SetCursorPos put the cursor at this screen point.
+    virtual void OnCursorPlaced(const WindowPoint& /*screen*/) {}
+    // The display counter crossed 0.
+    virtual void OnCursorShownChanged(bool /*shown*/) {}
 
 private:
     WindowRecord* Find(WindowHandle window);

@@ -1,6 +1,7 @@
 // The message loop: its passes, the pump, message filters, idle handlers, pausing and the
 // system cursor.
 #include "AppEngineFixture.h"
+#include "app/GameCursor.h"
 #include "app/HardwareExit.h"
 #include "platform/WindowsConstants.h"
 #include "testsupport/EngineStepRecorder.h"
@@ -159,13 +160,14 @@ TEST_F(ApplicationRunTest, WhilePausedNoFrameRunsButTheHardwareExitsArePolled) {
     EXPECT_EQ(steps.Count(eEngineStepUpdateFrameTimer), 1);
 }
 
-TEST_F(ApplicationRunTest, TheSystemCursorHidesOnlyInsideTheActiveGameWindow) {
+TEST_F(ApplicationRunTest, TheSystemCursorHidesOnlyWhileTheGameDrawsItsOwnInsideTheActiveWindow) {
     WindowSystem& system = WindowSystem::Get();
     WindowRect client;
     ASSERT_TRUE(system.GetClientRect(Window(), &client));
     WindowPoint inside{client.Width() / 2, client.Height() / 2};
     ASSERT_TRUE(system.ClientToScreen(Window(), &inside));
     Application* app = Application::Get();
+    SetCursorShown(true);
 
     system.SetCursorPos(inside.mX, inside.mY);
     app->RunOnce();
@@ -180,10 +182,29 @@ TEST_F(ApplicationRunTest, TheSystemCursorHidesOnlyInsideTheActiveGameWindow) {
     app->RunOnce();
     EXPECT_FALSE(system.IsCursorShown());
 
+    // The game hides its cursor: the player needs the system's.
+    SetCursorShown(false);
+    app->RunOnce();
+    EXPECT_TRUE(system.IsCursorShown());
+    SetCursorShown(true);
+    app->RunOnce();
+    EXPECT_FALSE(system.IsCursorShown());
+
+    // Another application has the focus.
+    system.SetActiveWindow(kNoWindow);
+    GameEngine::SetRunInBackground(true);
+    app->RunOnce();
+    EXPECT_TRUE(system.IsCursorShown());
+    system.SetActiveWindow(Window());
+    app->RunOnce();
+    GameEngine::SetRunInBackground(false);
+    EXPECT_FALSE(system.IsCursorShown());
+
     system.SetCursorPos(0, 0);
     app->RunOnce();
     EXPECT_TRUE(GameEngine::IsSystemCursorShown());
     EXPECT_TRUE(system.IsCursorShown());
+    SetCursorShown(false);
 }
 
 TEST_F(ApplicationRunTest, TheGameWindowPausesOnDeactivationAndPowerSuspension) {
@@ -212,10 +233,12 @@ TEST_F(ApplicationRunTest, TheGameWindowIsMadeWithItsClassPlaceStylesAndTitle) {
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->mClassStyle, Win32::kCsDblClks);
     // The device starts full screen: the window keeps its system menu and takes the popup
-    // style, topmost, without border, caption or minimise box.
+    // style, topmost, without border, caption or minimise box; it stays at its initial place,
+    // its client area the full-screen size, as a display mode of that size would make it.
     EXPECT_EQ(record->mStyle, Win32::kWsPopup | Win32::kWsSysMenu);
     EXPECT_EQ(record->mExStyle, GameWindow::kExStyle);
-    EXPECT_EQ(record->mRect, GameWindow::kInitialRect);
+    EXPECT_EQ(record->mRect, (WindowRect{GameWindow::kInitialRect.mLeft, GameWindow::kInitialRect.mTop,
+                                         GameWindow::kInitialRect.mLeft + 1024, GameWindow::kInitialRect.mTop + 768}));
     EXPECT_EQ(record->mTitle, "Quillfen Games");
 }
 

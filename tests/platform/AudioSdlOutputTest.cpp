@@ -1,8 +1,11 @@
+#include "platform/AudioCapture.h"
 #include "platform/AudioSystem.h"
 #include "platform/DebugOutput.h"
+#include "platform/ManualClock.h"
 
 #include "testsupport/AudioTestFiles.h"
 #include "testsupport/ScopedEnvironment.h"
+#include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,58 @@ TEST(AudioSdlOutputTest, DummyDeviceMixesOnItsThreadAndUpdateDeliversTheEnd) {
     EXPECT_EQ(sound->release(), eOk);
     EXPECT_EQ(system->release(), eOk);
     EXPECT_EQ(AudioTestFiles::OpenCount(), 0);
+}
+
+// SDL's disk driver writes what the device plays to a file, at the device's own pace.
+TEST(AudioSdlOutputTest, WithACaptureTheDevicePlaysWhatTheClockMixed) {
+    TestTempFolder folder;
+    ScopedEnvironment environment;
+    environment.Set("SDL_AUDIODRIVER", "disk");
+    environment.Set("SDL_DISKAUDIOFILE", folder / "device.raw");
+    AudioCapture capture;
+    std::string error;
+    ASSERT_TRUE(capture.Open(folder / "mix.wav", System::kOutputFrequency, &error)) << error;
+    ManualClock clock;
+    System* system = nullptr;
+    ASSERT_EQ(System::Create(&system), eOk);
+    ASSERT_EQ(system->setOutput(eOutputSdl), eOk);
+    ASSERT_EQ(system->setClock(&clock), eOk);
+    ASSERT_EQ(system->setCapture(&capture), eOk);
+    ASSERT_EQ(system->setFileSystem(AudioTestFiles::Open, AudioTestFiles::Close, AudioTestFiles::Read,
+                                    AudioTestFiles::Seek, -1),
+              eOk);
+    ASSERT_EQ(system->init(24, 0), eOk);
+    AudioTestFiles::Add("tone.raw", AudioTestFiles::RawPcm16(std::vector<int16_t>(22050, 800)));
+    CreateSoundExInfo info;
+    info.numChannels = 1;
+    info.defaultFrequency = 44100;
+    info.format = eFormatPcm16;
+    Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound("tone.raw", eModeOpenRaw, &info, &sound), eOk);
+    Channel channel;
+    ASSERT_EQ(system->playSound(-1, sound, false, &channel), eOk);
+    // The clock, not the device, decides what is mixed: half a second, whenever it is played.
+    for (int i = 0; i < 10; ++i) {
+        clock.Advance(50);
+        ASSERT_EQ(system->update(), eOk);
+    }
+    EXPECT_EQ(capture.GetFrames(), 22050u);
+    // The device plays it out in its own time (a loaded machine may take a while).
+    size_t heard = 0;
+    for (int wait = 0; wait < 600 && heard < 20000; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::string played = folder.ReadFile("device.raw");
+        heard = 0;
+        for (size_t at = 0; at + 4 <= played.size(); at += 4) {
+            const int left = static_cast<int16_t>(static_cast<unsigned char>(played[at]) |
+                                                  static_cast<unsigned char>(played[at + 1]) << 8);
+            heard += left > 400 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(sound->release(), eOk);
+    EXPECT_EQ(system->release(), eOk);
+    EXPECT_GE(heard, 20000u) << "the device played what the clock mixed";
+    EXPECT_LE(heard, 22050u) << "and nothing twice";
 }
 
 TEST(AudioSdlOutputTest, WithoutADeviceAutoFallsBackToTheNullOutputAndSaysSoOnce) {

@@ -1,4 +1,5 @@
 #include "platform/AudioSystem.h"
+#include "platform/AudioCapture.h"
 #include "platform/DebugOutput.h"
 #include "platform/ManualClock.h"
 
@@ -1130,6 +1131,85 @@ TEST_F(AudioSystemTest, NullOutputMixesEveryMillisecondOfItsClockOnce) {
     ASSERT_EQ(channel.getPosition(&position, eTimeUnitPcm), eOk);
     EXPECT_EQ(position, total);
     EXPECT_EQ(sound->release(), eOk);
+}
+
+// The little-endian 16-bit value at a byte offset.
+int32_t ReadLittle(const std::string& bytes, size_t at, int size) {
+    uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+    return size == 2 ? static_cast<int16_t>(value) : static_cast<int32_t>(value);
+}
+
+TEST(AudioCaptureTest, TheCaptureHoldsWhatTheClockMixedAsAWholeWaveFileWithItsLinesBeside) {
+    TestTempFolder folder;
+    AudioCapture capture;
+    std::string error;
+    ASSERT_TRUE(capture.Open(folder / "mix.wav", System::kOutputFrequency, &error)) << error;
+    ManualClock clock;
+    System* system = nullptr;
+    ASSERT_EQ(System::Create(&system), eOk);
+    ASSERT_EQ(system->setOutput(eOutputNull), eOk);
+    ASSERT_EQ(system->setClock(&clock), eOk);
+    ASSERT_EQ(system->setCapture(&capture), eOk);
+    ASSERT_EQ(system->setFileSystem(AudioTestFiles::Open, AudioTestFiles::Close, AudioTestFiles::Read,
+                                    AudioTestFiles::Seek, -1),
+              eOk);
+    ASSERT_EQ(system->init(24, 0), eOk);
+    EXPECT_EQ(system->setCapture(nullptr), eErrUninitialized) << "only before init";
+    // A quarter second of 1000, then silence.
+    AudioTestFiles::Add("step.raw", AudioTestFiles::RawPcm16(std::vector<int16_t>(11025, 1000)));
+    CreateSoundExInfo info;
+    info.numChannels = 1;
+    info.defaultFrequency = 44100;
+    info.format = eFormatPcm16;
+    Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound("step.raw", eModeOpenRaw, &info, &sound), eOk);
+    Channel channel;
+    ASSERT_EQ(system->playSound(-1, sound, false, &channel), eOk);
+    capture.Mark("[ScriptOutput] the step starts\n");
+    std::vector<int16_t> mixed;
+    for (int frame = 0; frame < 10; ++frame) {
+        clock.Advance(50);
+        ASSERT_EQ(system->update(), eOk);
+        std::vector<int16_t> last;
+        ASSERT_EQ(system->getLastMix(&last), eOk);
+        mixed.insert(mixed.end(), last.begin(), last.end());
+        if (frame == 4)
+            capture.Mark("[ScriptOutput] a quarter second in");
+    }
+    EXPECT_EQ(sound->release(), eOk);
+    EXPECT_EQ(system->release(), eOk);
+    EXPECT_EQ(capture.GetFrames(), 22050u);
+    capture.Close();
+
+    const std::string wav = folder.ReadFile("mix.wav");
+    ASSERT_EQ(wav.size(), 44u + 22050u * 4u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(ReadLittle(wav, 4, 4), static_cast<int32_t>(wav.size() - 8));
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(ReadLittle(wav, 22, 2), 2);
+    EXPECT_EQ(ReadLittle(wav, 24, 4), 44100);
+    EXPECT_EQ(ReadLittle(wav, 34, 2), 16);
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    EXPECT_EQ(ReadLittle(wav, 40, 4), 22050 * 4);
+    ASSERT_EQ(mixed.size(), 2u * 22050u);
+    for (size_t i = 0; i < mixed.size(); i += 997)
+        ASSERT_EQ(ReadLittle(wav, 44 + 2 * i, 2), mixed[i]) << "sample " << i;
+    EXPECT_GT(ReadLittle(wav, 44 + 4 * 11000, 2), 500) << "the step is heard in its first quarter second";
+    EXPECT_EQ(ReadLittle(wav, 44 + 4 * 11100, 2), 0) << "and silence after it";
+    EXPECT_EQ(folder.ReadFile("mix.wav.lines"),
+              "0.0000\t[ScriptOutput] the step starts\n0.2500\t[ScriptOutput] a quarter second in\n");
+}
+
+TEST(AudioCaptureTest, ACaptureThatCannotBeWrittenSaysWhyAndTakesNothing) {
+    AudioCapture capture;
+    std::string error;
+    EXPECT_FALSE(capture.Open("/nonexistent-folder/mix.wav", System::kOutputFrequency, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(capture.IsOpen());
+    const int16_t frame[2] = {1, 2};
+    EXPECT_FALSE(capture.Append(frame, 1));
 }
 
 TEST(AudioSystem, WithoutFileCallbacksSoundsAreReadFromDisk) {

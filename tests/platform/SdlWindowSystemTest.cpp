@@ -224,6 +224,91 @@ TEST_P(SdlWindowSystemTest, MouseWheelFocusAndCloseArriveAsTheirMessages) {
     EXPECT_EQ(mSystem.GetActiveWindow(), mWindow);
 }
 
+void PushMotion(int32_t x, int32_t y, uint32_t windowId) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = windowId;
+    event.motion.x = x;
+    event.motion.y = y;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+// Where the moves that reached the window put the cursor, in client pixels.
+std::vector<WindowPoint> Moves(SdlWindowSystem& system, RecordingHandler& handler) {
+    std::vector<WindowPoint> points;
+    for (const Received& move : Pump(system, handler, {kWmMouseMove}))
+        points.push_back(WindowPoint{LowWordSigned(move.lParam), HighWordSigned(move.lParam)});
+    return points;
+}
+
+TEST_P(SdlWindowSystemTest, ThePointerIsReportedInThePicturesPixelsAndClampedToItsEdgeOverTheBars) {
+    // A 640 x 360 window showing a 320 x 240 picture: 480 x 360 from x 80, scale 1.5.
+    WindowRect rect{0, 0, 640, 360};
+    ASSERT_TRUE(WindowSystem::AdjustWindowRectEx(&rect, mSystem.GetWindowLong(mWindow, kGwlStyle), false, 0));
+    mSystem.SetWindowPos(mWindow, kHwndTop, 0, 0, rect.Width(), rect.Height(), kSwpNoMove | kSwpNoZOrder);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(mSdlWindow, &width, &height);
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 360);
+    mSystem.SetPictureSize(mWindow, 320, 240);
+    Pump(mSystem, mHandler, {});
+
+    PushMotion(300, 300, mWindowId); // (300.5 - 80) / 1.5, 300.5 / 1.5
+    PushMotion(10, 99, mWindowId);   // over the left bar
+    PushMotion(639, 359, mWindowId); // over the right bar, the last row
+    EXPECT_EQ(Moves(mSystem, mHandler), (std::vector<WindowPoint>{{147, 200}, {0, 66}, {319, 239}}));
+
+    // A click over the bar lands at the picture's edge too.
+    SDL_Event event{};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.windowID = mWindowId;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.clicks = 1;
+    event.button.x = 620;
+    event.button.y = 30;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    const std::vector<Received> press = Pump(mSystem, mHandler, {kWmLButtonDown});
+    ASSERT_EQ(press.size(), 1u);
+    EXPECT_EQ(LowWordSigned(press[0].lParam), 319);
+    EXPECT_EQ(HighWordSigned(press[0].lParam), 20);
+
+    // The picture takes the window's size (the renderer made its back buffer anew): the cursor
+    // moves to what now lies under the resting pointer.
+    mSystem.SetPictureSize(mWindow, 640, 360);
+    EXPECT_EQ(Moves(mSystem, mHandler), (std::vector<WindowPoint>{{620, 30}}));
+    // The pointer left: nothing to move.
+    PushWindowEvent(SDL_WINDOWEVENT_LEAVE, mWindowId);
+    Pump(mSystem, mHandler, {});
+    mSystem.SetPictureSize(mWindow, 320, 240);
+    EXPECT_TRUE(Moves(mSystem, mHandler).empty());
+}
+
+TEST_P(SdlWindowSystemTest, AFullScreenWindowLargerThanTheDesktopWidensTheScreen) {
+    const WindowRect desktop = mSystem.GetScreenRect();
+    const uint32_t style = mSystem.GetWindowLong(mWindow, kGwlStyle);
+    mSystem.SetWindowLong(mWindow, kGwlStyle, (style | kWsPopup) & ~(kWsCaption | kWsMinimizeBox | kWsBorder));
+    mSystem.SetWindowLong(mWindow, kGwlExStyle, kWsExTopmost);
+    mSystem.SetWindowPos(mWindow, kHwndTop, 0, 0, desktop.Width() + 256, desktop.Height() + 192, kSwpNoZOrder);
+    EXPECT_EQ(mSystem.GetScreenRect(), (WindowRect{0, 0, desktop.Width() + 256, desktop.Height() + 192}));
+    // So the picture's far corner is reachable.
+    mSystem.SetCursorPos(desktop.Width() + 255, desktop.Height() + 191);
+    EXPECT_EQ(mSystem.GetCursorPos(), (WindowPoint{desktop.Width() + 255, desktop.Height() + 191}));
+    mSystem.SetWindowLong(mWindow, kGwlStyle, style);
+    mSystem.SetWindowLong(mWindow, kGwlExStyle, kWsExAppWindow | kWsExWindowEdge);
+    EXPECT_EQ(mSystem.GetScreenRect(), desktop);
+}
+
+TEST_P(SdlWindowSystemTest, TheCursorsDisplayCounterShowsAndHidesTheUsersPointer) {
+    ASSERT_EQ(mSystem.ShowCursor(false), -1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    ASSERT_EQ(mSystem.ShowCursor(false), -2);
+    ASSERT_EQ(mSystem.ShowCursor(true), -1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    ASSERT_EQ(mSystem.ShowCursor(true), 0);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
 TEST_P(SdlWindowSystemTest, TheRenderBackendPresentsTheBackBufferThroughSdlsRenderer) {
     // The offscreen driver renders through EGL, whose driver libraries keep allocations past the
     // end of the process, which the leak check would report.
