@@ -37,6 +37,13 @@ uniform vec4 uMaterialColor;
 #ifdef SKINNED
 uniform mat4 uBones[64];
 #endif
+#ifdef SHADOW_RECEIVER
+uniform mat4 uShadowMatrix;
+out vec4 vShadow;
+#endif
+#ifdef SHADOW_CASTER
+out vec2 vDepth;
+#endif
 // Every program computes the position alike, so the depth pass and the colour passes of one
 // mesh meet the same depths.
 invariant gl_Position;
@@ -57,6 +64,12 @@ void main() {
 #endif
     vec4 world = uWorld * position;
     gl_Position = uViewProjection * world;
+#ifdef SHADOW_RECEIVER
+    vShadow = uShadowMatrix * world;
+#endif
+#ifdef SHADOW_CASTER
+    vDepth = gl_Position.zw;
+#endif
     // Framebuffers keep rows top first, and depth runs 0..w in the engine's clip space.
     gl_Position.y = -gl_Position.y;
     gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
@@ -89,6 +102,19 @@ uniform float uPointNear[3];
 uniform vec3 uPointColors[3];
 uniform int uAlphaFunction;
 uniform float uAlphaReference;
+uniform vec3 uEye;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+uniform vec3 uSpecularColor;
+uniform float uSpecularExponent;
+uniform sampler2D uShadowMap;
+uniform vec4 uShadowColor;
+#ifdef SHADOW_RECEIVER
+in vec4 vShadow;
+#endif
+#ifdef SHADOW_CASTER
+in vec2 vDepth;
+#endif
 out vec4 oColor;
 bool PassesAlpha(float alpha) {
     // Interpolation leaves a constant alpha a hair off its value; without the margin an alpha
@@ -104,6 +130,20 @@ bool PassesAlpha(float alpha) {
     return true;
 }
 void main() {
+#ifdef SHADOW_CASTER
+    oColor = vec4(vDepth.x / vDepth.y, 0.0, 0.0, 1.0);
+    return;
+#endif
+#ifdef SHADOW_RECEIVER
+    // The map's rows are the light's picture top first, its depth 0..1 from the light; a
+    // point outside it is lit. The margin keeps a caster from shadowing its own surface.
+    vec3 p = vShadow.xyz / vShadow.w;
+    vec2 at = vec2(0.5 + 0.5 * p.x, 0.5 - 0.5 * p.y);
+    bool inside = all(greaterThanEqual(at, vec2(0.0))) && all(lessThanEqual(at, vec2(1.0))) && p.z <= 1.0;
+    bool hidden = inside && p.z - 0.001 > texture(uShadowMap, at).r;
+    oColor = vec4(uShadowColor.rgb, hidden ? uShadowColor.a : 0.0);
+    return;
+#endif
 #ifdef FLAT
     vec4 color = uMaterialColor;
 #else
@@ -112,13 +152,25 @@ void main() {
 #ifdef LIT
     vec3 n = length(vNormal) > 0.0 ? normalize(vNormal) : vec3(0.0);
     vec3 light = uAmbient + uLightColor * max(dot(n, -uLightDirection), 0.0);
+#ifdef SPECULAR
+    // Blinn's half vector per light, the highlight added over the texture.
+    vec3 toEye = normalize(uEye - vWorld);
+    vec3 shine = vec3(0.0);
+    if (dot(n, -uLightDirection) > 0.0)
+        shine += uLightColor * pow(max(dot(n, normalize(toEye - uLightDirection)), 0.0), uSpecularExponent);
+#endif
     for (int i = 0; i < 3; ++i) {
         vec3 toLight = uPointPositions[i].xyz - vWorld;
         float distance = length(toLight);
         float range = uPointPositions[i].w;
         float near = min(uPointNear[i], range);
         float falloff = distance <= near ? 1.0 : range > near ? clamp((range - distance) / (range - near), 0.0, 1.0) : 0.0;
-        light += uPointColors[i] * falloff * max(dot(n, toLight / max(distance, 1e-6)), 0.0);
+        vec3 direction = toLight / max(distance, 1e-6);
+        light += uPointColors[i] * falloff * max(dot(n, direction), 0.0);
+#ifdef SPECULAR
+        if (dot(n, direction) > 0.0)
+            shine += uPointColors[i] * falloff * pow(max(dot(n, normalize(toEye + direction)), 0.0), uSpecularExponent);
+#endif
     }
     color.rgb *= min(light, vec3(1.0));
 #endif
@@ -128,8 +180,49 @@ void main() {
 #ifdef LIGHT_MAPPED
     color.rgb *= texture(uLightMap, vTexCoord1).rgb;
 #endif
+#ifdef SPECULAR
+    color.rgb = min(color.rgb + uSpecularColor * shine, vec3(1.0));
+#endif
+#ifdef FOG
+    float far = max(uFogRange.y, uFogRange.x + 1e-6);
+    color.rgb = mix(color.rgb, uFogColor, clamp((length(vWorld - uEye) - uFogRange.x) / (far - uFogRange.x), 0.0, 1.0));
+#endif
     if (!PassesAlpha(color.a))
         discard;
+    oColor = color;
+}
+)";
+
+// The colour grade: the quad's corners come in clip space, the picture copy on stage 0.
+constexpr const char* kGradeVertexSource = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec2 aTexCoord0;
+out vec2 vTexCoord0;
+void main() {
+    gl_Position = vec4(aPosition.xy, 0.0, 1.0);
+    vTexCoord0 = aTexCoord0;
+}
+)";
+
+// Levels (black, white, intensity, on), saturations (red, green, blue, all), tint (colour,
+// opacity); RenderColorGrade states the formula.
+constexpr const char* kGradeFragmentSource = R"(
+in vec2 vTexCoord0;
+uniform sampler2D uDiffuse;
+uniform vec4 uLevels;
+uniform vec4 uSaturation;
+uniform vec4 uTint;
+out vec4 oColor;
+void main() {
+    vec4 color = texture(uDiffuse, vTexCoord0);
+    if (uLevels.w > 0.0) {
+        float span = uLevels.y - uLevels.x;
+        vec3 c = abs(span) > 1e-6 ? clamp((color.rgb - uLevels.x) / span, 0.0, 1.0) : step(uLevels.x, color.rgb);
+        c *= uLevels.z;
+        float grey = dot(c, vec3(0.299, 0.587, 0.114));
+        color.rgb = clamp(grey + (c - grey) * uSaturation.rgb * uSaturation.a, 0.0, 1.0);
+    }
+    color.rgb = mix(color.rgb, uTint.rgb, uTint.a);
     oColor = color;
 }
 )";
@@ -153,29 +246,42 @@ unsigned Compile(unsigned kind, const std::string& source, std::string* log) {
 
 } // namespace
 
-std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFeatures, bool hasDiffuse,
-                             bool hasLightMap, bool hasBones, bool* known) {
+std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFeatures, const DrawTraits& traits,
+                             bool* known) {
     *known = true;
     std::uint32_t features = 0;
+    if (effectIndex == 10 || effectIndex == 11) {
+        // The casters' depth from the light; the receivers' shadow, with a map to read.
+        features |= effectIndex == 10 ? kShadowCaster : traits.mbShadowMap ? kShadowReceiver : 0;
+        if ((materialFeatures & 0x1u) != 0 && traits.mbBones)
+            features |= kSkinned;
+        return features;
+    }
     if (IsMaterialEffect(effectIndex)) {
         features |= kLit;
-        if ((materialFeatures & 0x8u) != 0 && hasLightMap)
+        if ((materialFeatures & 0x8u) != 0 && traits.mbLightMap)
             features |= kLightMapped;
+        if ((materialFeatures & 0x40u) != 0 && traits.mbHighlights)
+            features |= kSpecular;
     } else if (effectIndex == 45) { // the flat-colour scene effect
         features |= kFlat;
     } else if (!IsUnlitEffect(effectIndex)) {
         *known = false;
         features |= kFlat;
     }
-    if (hasDiffuse && (features & kFlat) == 0)
+    if (traits.mbDiffuse && (features & kFlat) == 0)
         features |= kTextured;
-    if ((materialFeatures & 0x1u) != 0 && hasBones)
+    if ((materialFeatures & 0x1u) != 0 && traits.mbBones)
         features |= kSkinned;
+    if (traits.mbFog && (features & kFlat) == 0 && DrawsColor(effectIndex, features))
+        features |= kFog;
     return features;
 }
 
-bool DrawsColor(std::int32_t effectIndex) {
-    return effectIndex != 17 && effectIndex != 18 && effectIndex != 10 && effectIndex != 11 && effectIndex != 19;
+bool DrawsColor(std::int32_t effectIndex, std::uint32_t features) {
+    if (effectIndex == 10 || effectIndex == 11)
+        return (features & (kShadowCaster | kShadowReceiver)) != 0;
+    return effectIndex != 17 && effectIndex != 18 && effectIndex != 19;
 }
 
 Set::~Set() = default;
@@ -196,9 +302,19 @@ const Program& Set::Get(std::uint32_t features) {
         defines += "#define LIGHT_MAPPED\n";
     if ((features & kFlat) != 0)
         defines += "#define FLAT\n";
+    if ((features & kFog) != 0)
+        defines += "#define FOG\n";
+    if ((features & kSpecular) != 0)
+        defines += "#define SPECULAR\n";
+    if ((features & kShadowCaster) != 0)
+        defines += "#define SHADOW_CASTER\n";
+    if ((features & kShadowReceiver) != 0)
+        defines += "#define SHADOW_RECEIVER\n";
+    const bool grade = (features & kGrade) != 0;
     std::string log;
-    const unsigned vertex = Compile(GL_VERTEX_SHADER, defines + kVertexSource, &log);
-    const unsigned fragment = vertex != 0 ? Compile(GL_FRAGMENT_SHADER, defines + kFragmentSource, &log) : 0;
+    const unsigned vertex = Compile(GL_VERTEX_SHADER, defines + (grade ? kGradeVertexSource : kVertexSource), &log);
+    const unsigned fragment =
+        vertex != 0 ? Compile(GL_FRAGMENT_SHADER, defines + (grade ? kGradeFragmentSource : kFragmentSource), &log) : 0;
     if (vertex == 0 || fragment == 0) {
         if (vertex != 0)
             glDeleteShader(vertex);
@@ -237,9 +353,21 @@ const Program& Set::Get(std::uint32_t features) {
     at.mLightMap = glGetUniformLocation(name, "uLightMap");
     at.mAlphaFunction = glGetUniformLocation(name, "uAlphaFunction");
     at.mAlphaReference = glGetUniformLocation(name, "uAlphaReference");
+    at.mEye = glGetUniformLocation(name, "uEye");
+    at.mFogColor = glGetUniformLocation(name, "uFogColor");
+    at.mFogRange = glGetUniformLocation(name, "uFogRange");
+    at.mSpecularColor = glGetUniformLocation(name, "uSpecularColor");
+    at.mSpecularExponent = glGetUniformLocation(name, "uSpecularExponent");
+    at.mLevels = glGetUniformLocation(name, "uLevels");
+    at.mSaturation = glGetUniformLocation(name, "uSaturation");
+    at.mTint = glGetUniformLocation(name, "uTint");
+    at.mShadowMatrix = glGetUniformLocation(name, "uShadowMatrix");
+    at.mShadowMap = glGetUniformLocation(name, "uShadowMap");
+    at.mShadowColor = glGetUniformLocation(name, "uShadowColor");
     glUseProgram(name);
     glUniform1i(at.mDiffuse, 0);
     glUniform1i(at.mLightMap, 1);
+    glUniform1i(at.mShadowMap, 2);
     return program;
 }
 

@@ -10,22 +10,38 @@
 namespace GlProgram {
 
 // Feature bits of a program.
-inline constexpr std::uint32_t kTextured = 0x1;    // times the diffuse texture (stage 0)
-inline constexpr std::uint32_t kLit = 0x2;         // ambient, a directional and three point lights
-inline constexpr std::uint32_t kSkinned = 0x4;     // positions and normals posed by the bone palette
-inline constexpr std::uint32_t kLightMapped = 0x8; // times the light map (stage 1) on coordinates 1
-inline constexpr std::uint32_t kFlat = 0x10;       // the material colour only
+inline constexpr std::uint32_t kTextured = 0x1;         // times the diffuse texture (stage 0)
+inline constexpr std::uint32_t kLit = 0x2;              // ambient, a directional and three point lights
+inline constexpr std::uint32_t kSkinned = 0x4;          // positions and normals posed by the bone palette
+inline constexpr std::uint32_t kLightMapped = 0x8;      // times the light map (stage 1) on coordinates 1
+inline constexpr std::uint32_t kFlat = 0x10;            // the material colour only
+inline constexpr std::uint32_t kFog = 0x20;             // linear fog by the distance from the eye
+inline constexpr std::uint32_t kSpecular = 0x40;        // highlights of the lights (with kLit)
+inline constexpr std::uint32_t kShadowCaster = 0x100;   // the light's depth (0 near .. 1 far) in red
+inline constexpr std::uint32_t kShadowReceiver = 0x200; // the shadow colour where the map hides the light
+// Not a mesh program: the colour grade of a picture copy over a screen rectangle.
+inline constexpr std::uint32_t kGrade = 0x80000000u;
 
 // What an effect draws as: its kind by effect index and the material features (0x1 skinning,
-// 0x8 light map), refined by what the draw has (a diffuse texture, bones). *known is false for
-// an effect this set has no program for: it draws flat.
-std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFeatures, bool hasDiffuse,
-                             bool hasLightMap, bool hasBones, bool* known);
+// 0x8 light map, 0x40 specular), refined by what the draw has (a diffuse texture, bones, fog, a
+// highlight exponent). *known is false for an effect this set has no program for: it draws
+// flat.
+struct DrawTraits {
+    bool mbDiffuse = false;
+    bool mbLightMap = false;
+    bool mbBones = false;
+    bool mbFog = false;
+    bool mbHighlights = false;
+    bool mbShadowMap = false;
+};
+std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFeatures, const DrawTraits& traits,
+                             bool* known);
 
-// Whether draws of the effect reach the colour target: the pre-depth effects (17, 18) write
-// depth only; the shadow-receiving ones (10, 11) have no shadow map to darken by here and the
-// depth-of-field one (19) no after effect to feed, so they leave the lit colour as it is.
-bool DrawsColor(std::int32_t effectIndex);
+// Whether draws of the effect with the features reach the colour target: the pre-depth
+// effects (17, 18) write depth only; the depth-of-field one (19) has no after effect to feed;
+// the shadow-receiving ones (10, 11) draw only with their shadow programs (a receiver without a
+// shadow map this frame leaves the lit colour as it is).
+bool DrawsColor(std::int32_t effectIndex, std::uint32_t features);
 
 // The uniform locations of a program.
 struct Locations {
@@ -43,6 +59,18 @@ struct Locations {
     int mLightMap = -1;
     int mAlphaFunction = -1;
     int mAlphaReference = -1;
+    int mEye = -1;
+    int mFogColor = -1;
+    int mFogRange = -1;
+    int mSpecularColor = -1;
+    int mSpecularExponent = -1;
+    // The colour grade's.
+    int mLevels = -1;
+    int mSaturation = -1;
+    int mTint = -1;
+    int mShadowMatrix = -1;
+    int mShadowMap = -1;
+    int mShadowColor = -1;
 };
 
 struct Program {

@@ -259,6 +259,8 @@ void GlRenderBackend::StopGl() {
         mGlTextures.clear();
         mGlBuffers.clear();
         mPrograms.Forget();
+        mGradeTexture = 0;
+        mGradeWidth = mGradeHeight = 0;
         mWhiteTexture = mQuadBuffer = mVertexArray = 0;
         mBackFramebuffer = mBackDepth = mBackColor = 0;
         mBackWidth = mBackHeight = 0;
@@ -277,6 +279,10 @@ void GlRenderBackend::StopGl() {
         glDeleteBuffers(1, &buffer);
     mGlBuffers.clear();
     mPrograms.Release();
+    if (mGradeTexture != 0)
+        glDeleteTextures(1, &mGradeTexture);
+    mGradeTexture = 0;
+    mGradeWidth = mGradeHeight = 0;
     DropBackBuffer();
     glDeleteTextures(1, &mWhiteTexture);
     glDeleteBuffers(1, &mQuadBuffer);
@@ -667,9 +673,16 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
                                 draw.mStreams[eRenderMeshBlendWeights].mBuffer != 0 &&
                                 draw.mStreams[eRenderMeshBlendIndices].mBuffer != 0;
     bool known = true;
-    const std::uint32_t features = GlProgram::ChooseFeatures(
-        draw.mEffectIndex, draw.mFeatures, diffuse != 0 && draw.mStreams[eRenderMeshTexCoord0].mBuffer != 0,
-        lightMap != 0 && draw.mStreams[eRenderMeshTexCoord1].mBuffer != 0, skinnedStreams, &known);
+    GlProgram::DrawTraits traits;
+    traits.mbDiffuse = diffuse != 0 && draw.mStreams[eRenderMeshTexCoord0].mBuffer != 0;
+    traits.mbLightMap = lightMap != 0 && draw.mStreams[eRenderMeshTexCoord1].mBuffer != 0;
+    traits.mbBones = skinnedStreams;
+    traits.mbFog = draw.mbFog;
+    traits.mbShadowMap = draw.mShadowMap != 0 && mGlTextures.count(draw.mShadowMap) != 0;
+    traits.mbHighlights =
+        draw.mSpecularExponent > 0.0f &&
+        (draw.mSpecularColor[0] > 0.0f || draw.mSpecularColor[1] > 0.0f || draw.mSpecularColor[2] > 0.0f);
+    const std::uint32_t features = GlProgram::ChooseFeatures(draw.mEffectIndex, draw.mFeatures, traits, &known);
     if (!known) {
         const std::string name = draw.mpEffectName != nullptr && draw.mpEffectName[0] != '\0'
                                      ? draw.mpEffectName
@@ -686,8 +699,20 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
     ApplyViewport();
     glEnable(GL_SCISSOR_TEST);
     ApplyStates(false);
-    if (!GlProgram::DrawsColor(draw.mEffectIndex))
+    // A caster's depth belongs in a shadow map, never in the picture (a target that cannot be
+    // drawn into leaves the back buffer current).
+    const bool casterInPicture =
+        (features & GlProgram::kShadowCaster) != 0 && CurrentTarget().mFramebuffer == mBackFramebuffer;
+    if (!GlProgram::DrawsColor(draw.mEffectIndex, features) || casterInPicture)
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    if ((features & GlProgram::kShadowReceiver) != 0) {
+        // The shadow lies over the lit picture by its alpha; the surface's depth is there already.
+        glEnable(GL_BLEND);
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    }
     glUseProgram(program.mName);
     const GlProgram::Locations& at = program.mLocations;
     glUniformMatrix4fv(at.mWorld, 1, GL_FALSE, draw.mWorld);
@@ -699,11 +724,32 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
     glUniform4fv(at.mPointPositions, RenderMeshDraw::kPointLights, &draw.mPointPositions[0][0]);
     glUniform1fv(at.mPointNear, RenderMeshDraw::kPointLights, draw.mPointNear);
     glUniform3fv(at.mPointColors, RenderMeshDraw::kPointLights, &draw.mPointColors[0][0]);
+    glUniform3fv(at.mEye, 1, draw.mEye);
+    if ((features & GlProgram::kFog) != 0) {
+        glUniform3fv(at.mFogColor, 1, draw.mFogColor);
+        glUniform2f(at.mFogRange, draw.mFogNear, draw.mFogFar);
+    }
+    if ((features & GlProgram::kSpecular) != 0) {
+        glUniform3fv(at.mSpecularColor, 1, draw.mSpecularColor);
+        glUniform1f(at.mSpecularExponent, draw.mSpecularExponent);
+    }
     if ((features & GlProgram::kSkinned) != 0)
         glUniformMatrix4fv(at.mBones, std::min(draw.mBoneCount, RenderMeshDraw::kMaxBones), GL_FALSE, draw.mpBones);
     SetAlphaTest(at);
     BindStage(0, (features & GlProgram::kTextured) != 0 ? diffuse : 0);
     BindStage(1, (features & GlProgram::kLightMapped) != 0 ? lightMap : 0);
+    if ((features & GlProgram::kShadowReceiver) != 0) {
+        glUniformMatrix4fv(at.mShadowMatrix, 1, GL_FALSE, draw.mShadowMatrix);
+        glUniform4f(at.mShadowColor, draw.mShadowColor[0], draw.mShadowColor[1], draw.mShadowColor[2],
+                    std::clamp(draw.mShadowIntensity, 0.0f, 1.0f));
+        // Depths are read as they are, texel by texel.
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, mGlTextures[draw.mShadowMap].mName);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
 
     glBindVertexArray(mVertexArray);
     const std::uint32_t vertexCount = positions.mVertexCount;
@@ -786,6 +832,69 @@ void GlRenderBackend::DrawTexturedRect(RenderTextureId texture, std::int32_t x, 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void GlRenderBackend::GradeColors(const RenderColorGrade& grade, std::int32_t x, std::int32_t y, std::int32_t width,
+                                  std::int32_t height) {
+    HeadlessRenderBackend::GradeColors(grade, x, y, width, height);
+    if (!Gl() || !HasDevice() || (!grade.mbLevels && !grade.mbTint))
+        return;
+    const Target target = CurrentTarget();
+    const std::int32_t left = std::clamp(x, 0, target.mWidth);
+    const std::int32_t top = std::clamp(y, 0, target.mHeight);
+    const std::int32_t right = std::clamp(x + std::max(width, 0), left, target.mWidth);
+    const std::int32_t bottom = std::clamp(y + std::max(height, 0), top, target.mHeight);
+    if (right <= left || bottom <= top)
+        return;
+    const GlProgram::Program& program = mPrograms.Get(GlProgram::kGrade);
+    if (program.mName == 0)
+        return;
+    const std::int32_t w = right - left;
+    const std::int32_t h = bottom - top;
+    // The rectangle is read from a copy: a program cannot sample the picture it writes.
+    if (mGradeWidth != w || mGradeHeight != h) {
+        if (mGradeTexture == 0)
+            glGenTextures(1, &mGradeTexture);
+        glBindTexture(GL_TEXTURE_2D, mGradeTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        mGradeWidth = w;
+        mGradeHeight = h;
+    }
+    BindTarget();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, mGradeTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, left, top, w, h);
+    glViewport(left, top, w, h);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The copy keeps the framebuffer's rows, so the quad maps it back texel for pixel.
+    const float vertices[] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, -1, 1, 0, 0, 1, 1, 1, 0, 1, 1};
+    glBindVertexArray(mVertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, mQuadBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STREAM_DRAW);
+    for (GLuint i = 0; i < eRenderMeshAttributeCount; ++i)
+        glDisableVertexAttribArray(i);
+    glEnableVertexAttribArray(eRenderMeshPosition);
+    glVertexAttribPointer(eRenderMeshPosition, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(eRenderMeshTexCoord0);
+    glVertexAttribPointer(eRenderMeshTexCoord0, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
+                          reinterpret_cast<const void*>(3 * sizeof(float)));
+    glUseProgram(program.mName);
+    const GlProgram::Locations& at = program.mLocations;
+    glUniform4f(at.mLevels, grade.mBlack, grade.mWhite, grade.mIntensity, grade.mbLevels ? 1.0f : 0.0f);
+    glUniform4fv(at.mSaturation, 1, grade.mSaturation);
+    glUniform4f(at.mTint, grade.mTint[0], grade.mTint[1], grade.mTint[2],
+                grade.mbTint ? std::clamp(grade.mTintOpacity, 0.0f, 1.0f) : 0.0f);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

@@ -61,6 +61,8 @@ public:
     bool UpdateBuffer(RenderBufferId buffer, const void* data, std::uint32_t bytes) override;
     void ReleaseBuffer(RenderBufferId buffer) override;
     void SetMeshDraw(const RenderMeshDraw* draw) override { mpMeshDraw = draw; }
+    void GradeColors(const RenderColorGrade& grade, std::int32_t x, std::int32_t y, std::int32_t width,
+                     std::int32_t height) override;
     bool GetFrontBufferData(std::vector<std::uint32_t>* pixels, std::int32_t* width, std::int32_t* height) override;
     bool ReadBackBuffer(std::vector<std::uint32_t>* pixels, std::int32_t* width, std::int32_t* height) override;
 
@@ -106,6 +108,9 @@ private:
     unsigned mVertexArray = 0;
     unsigned mQuadBuffer = 0;
     unsigned mWhiteTexture = 0;
+    unsigned mGradeTexture = 0; // the copy a colour grade reads
+    std::int32_t mGradeWidth = 0;
+    std::int32_t mGradeHeight = 0;
     unsigned mBackFramebuffer = 0;
     unsigned mBackColor = 0;
     unsigned mBackDepth = 0;

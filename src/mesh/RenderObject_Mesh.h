@@ -229,6 +229,7 @@ public:
     void AdjustAlpha(const Vector3& centre, float radius, float strength);
 
     void Invalidate() { mbMaterialDirty = true; }
+    void ParametersChanged() override { Invalidate(); }
     // Whether the renderer may cull the object whole: culling on and a static mesh that loads.
     bool IsCullable() const;
     const BoundingBox* GetLocalBounds() const { return &mBoundingBox; }

@@ -94,12 +94,22 @@ void RenderObject_Mesh::RefreshMaterials() {
         TriangleSetInstance& material = mTriangleSetInstances[i];
         material.mAlphaMode = set.mAlphaMode;
         material.mEffectFeatures = set.mEffectFeatures;
-        material.mSpecularExponent = set.mfEccentricity;
-        material.mSpecularIntensity = set.mSpecularColor.a;
+        // A highlight's exponent is 1 / eccentricity squared; an eccentricity of 0 (the
+        // default) would make it infinite, so such a set has no highlight.
+        material.mSpecularExponent =
+            set.mfEccentricity > 0.0f ? 1.0f / (set.mfEccentricity * set.mfEccentricity) : 0.0f;
+        material.mSpecularIntensity = set.mfReflectivity;
         material.mSpecularColor = set.mSpecularColor;
+        if (scene != nullptr && scene->mSpecularEnabled != 0.0f) {
+            material.mSpecularExponent *= scene->mSpecularExponentMultiplier;
+            material.mSpecularIntensity *= scene->mSpecularIntensityMultiplier;
+            material.mSpecularColor.r *= scene->mSpecularColorMultiplier;
+            material.mSpecularColor.g *= scene->mSpecularColorMultiplier;
+            material.mSpecularColor.b *= scene->mSpecularColorMultiplier;
+        }
         material.mDiffuseColor = set.mAmbientColor;
         material.mReflectivity = set.mfReflectivity;
-        material.mBumpDepth = set.mfBumpHeight;
+        material.mBumpDepth = 2.6f * set.mfBumpHeight;
         material.mShadowIntensity =
             set.mReceiveShadowIntensity >= 0.0f ? set.mReceiveShadowIntensity : mRecShadowsIntensity;
         material.mGlowIntensity = set.mGlowIntensity;

@@ -147,6 +147,45 @@ struct RenderMeshDraw {
     // The bone palette of a skinned draw, 16 floats a bone; null without skinning.
     const float* mpBones = nullptr;
     int mBoneCount = 0;
+
+    // The camera's position in the world: fog and highlights are measured from it.
+    float mEye[3] = {0.0f, 0.0f, 0.0f};
+    // Linear fog by the distance from the eye: none up to mFogNear, wholly mFogColor from
+    // mFogFar on. Lit and unlit effects take it; flat ones and depth-only ones do not.
+    bool mbFog = false;
+    float mFogColor[3] = {0.0f, 0.0f, 0.0f};
+    float mFogNear = 0.0f;
+    float mFogFar = 0.0f;
+    // Highlights of the lit effects (material feature 0x40): per light, its colour times
+    // mSpecularColor (already times the intensity) times (n . h) to mSpecularExponent, added
+    // after the texture; none while the exponent is not above 0.
+    float mSpecularColor[3] = {0.0f, 0.0f, 0.0f};
+    float mSpecularExponent = 0.0f;
+
+    // Shadows. The shadow-casting effect (10) writes the depth it draws at (0 near .. 1 far
+    // in the view-projection given) into red; the shadow-receiving one (11) reads mShadowMap
+    // (such a picture) through mShadowMatrix and, where a caster is nearer the light, blends
+    // mShadowColor over the picture by mShadowIntensity. Without a map it draws nothing.
+    RenderTextureId mShadowMap = 0;
+    float mShadowMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float mShadowColor[3] = {0.0f, 0.0f, 0.0f};
+    float mShadowIntensity = 0.0f;
+};
+
+// A colour grade of the picture inside a rectangle, levels first, then the tint, each channel
+// c in 0..1: levels l = clamp((c - black) / (white - black), 0, 1) * intensity, then each
+// channel moved from the grey y = 0.299 r + 0.587 g + 0.114 b by its own saturation times the
+// common one (y + (l - y) * s * sRGB), held to 0..1; the tint mixes toward its colour by the
+// opacity (c + (tint - c) * opacity).
+struct RenderColorGrade {
+    bool mbLevels = false;
+    float mBlack = 0.0f;
+    float mWhite = 1.0f;
+    float mIntensity = 1.0f;
+    float mSaturation[4] = {1.0f, 1.0f, 1.0f, 1.0f}; // red, green, blue, all
+    bool mbTint = false;
+    float mTint[3] = {0.0f, 0.0f, 0.0f};
+    float mTintOpacity = 0.0f;
 };
 
 struct RenderDisplayMode {
@@ -271,6 +310,13 @@ public:
     virtual void DrawTexturedRect(RenderTextureId texture, std::int32_t x, std::int32_t y, std::int32_t width,
                                   std::int32_t height, std::uint32_t tint) {
         (void)texture, (void)x, (void)y, (void)width, (void)height, (void)tint;
+    }
+
+    // Grades the picture drawn so far inside the rectangle (pixels, top-left origin) by the
+    // grade's formula. A backend without a rasteriser may ignore it.
+    virtual void GradeColors(const RenderColorGrade& grade, std::int32_t x, std::int32_t y, std::int32_t width,
+                             std::int32_t height) {
+        (void)grade, (void)x, (void)y, (void)width, (void)height;
     }
 
     // A copy of the picture last presented, as 32-bit ARGB pixels in rows, top row first (the

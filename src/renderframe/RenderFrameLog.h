@@ -27,6 +27,7 @@ enum RenderFrameRecordKind : int {
     eRecordShadowMaps,        // one shadow map of a light (one per shadow camera drawn)
     eRecordShadowLightAgent,  // the per-agent step of a light's shadow
     eRecordSplashScreen,      // one splash screen presented
+    eRecordColorGrade,        // tint and levels over the picture: mItemCount 1 tint, 2 levels, 3 both; mColor the tint
 };
 
 struct RenderFrameRecord {

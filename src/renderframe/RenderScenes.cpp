@@ -11,6 +11,8 @@
 #include "renderframe/Z4RenderTarget.h"
 #include "resources/Handle.h"
 #include "scene/Agent.h"
+#include "scene/Camera.h"
+#include "scene/Node.h"
 #include "scene/RenderObjectInterface.h"
 #include "scene/RenderObject_Viewport.h"
 #include "scene/Scene.h"
@@ -228,6 +230,58 @@ void DrawSelectionDimOverlay(LinkedList<Scene, 0>& scenes) {
     band(right, top, w - right, bottom - top);
 }
 
+const Camera* CameraOf(Scene* scene) {
+    Ptr<Agent> agent = scene->GetCamera();
+    Node* node = agent ? agent->GetNode() : nullptr;
+    return node != nullptr ? node->GetObjData<Camera>(Symbol(), false) : nullptr;
+}
+
+// The tint and levels of the last shown scene with after effects on, switched on by its own
+// flags or its camera's, over the whole picture (the values are what that scene's Render handed
+// over). Nothing is drawn when neither is on.
+void DrawColorGrade(LinkedList<Scene, 0>& scenes) {
+    Scene* chosen = nullptr;
+    for (Scene* scene = scenes.GetHead(); scene != nullptr; scene = scenes.Next(scene)) {
+        if (!scene->IsHidden() && scene->mbAfterEffectEnabled)
+            chosen = scene;
+    }
+    if (chosen == nullptr)
+        return;
+    const Camera* camera = CameraOf(chosen);
+    const RenderPostEffects& effects = RenderPostEffects::Get();
+    RenderColorGrade grade;
+    grade.mbTint =
+        (chosen->mFXColorActive || (camera != nullptr && camera->mFXColorActive)) && effects.mTintOpacity > 0.0f;
+    grade.mbLevels = chosen->mFXLevelsActive || (camera != nullptr && camera->mFXLevelsActive);
+    if (!grade.mbTint && !grade.mbLevels)
+        return;
+    grade.mTint[0] = effects.mTintColor.r;
+    grade.mTint[1] = effects.mTintColor.g;
+    grade.mTint[2] = effects.mTintColor.b;
+    grade.mTintOpacity = effects.mTintOpacity;
+    grade.mBlack = effects.mLevelsBlack;
+    grade.mWhite = effects.mLevelsWhite;
+    grade.mIntensity = effects.mLevelsIntensity;
+    grade.mSaturation[0] = effects.mLevelsSaturationR;
+    grade.mSaturation[1] = effects.mLevelsSaturationG;
+    grade.mSaturation[2] = effects.mLevelsSaturationB;
+    grade.mSaturation[3] = effects.mLevelsSaturationRGB;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    RenderDevice::GetScreenSize(&width, &height);
+    SetCurrentRenderTarget(nullptr);
+    SetFullViewport();
+    RenderBackend::Get().GradeColors(grade, 0, 0, width, height);
+    RenderFrameRecord record;
+    record.mKind = eRecordColorGrade;
+    record.mpScene = chosen;
+    record.mColor = effects.mTintColor;
+    record.mColor.a = grade.mbTint ? effects.mTintOpacity : 0.0f;
+    record.mItemCount = (grade.mbTint ? 1 : 0) + (grade.mbLevels ? 2 : 0);
+    RenderDevice::GetDeviceViewport(&record.mViewport);
+    RenderFrameLog::Add(record);
+}
+
 void RenderScenePasses(const int* kinds, int kindCount, bool overlayTint) {
     if (!RenderDevice::IsCreated() || !RenderDevice::BeginScene())
         return;
@@ -257,6 +311,8 @@ void RenderScenePasses(const int* kinds, int kindCount, bool overlayTint) {
         RenderAfterEffects();
         RenderDevice::SetLetterboxEnabled(true);
     }
+    if (!overlayTint)
+        DrawColorGrade(scenes);
     DrawSelectionDimOverlay(scenes);
     if (overlayTint)
         DrawOverlayTint();

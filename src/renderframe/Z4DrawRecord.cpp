@@ -7,6 +7,7 @@
 #include "renderframe/Z4EffectManager.h"
 #include "renderframe/Z4EffectParameterBlocks.h"
 #include "renderframe/Z4EffectParameterInterface.h"
+#include "renderframe/Z4RenderTarget.h"
 #include "scene/LightGroup.h"
 
 #include <cstring>
@@ -90,9 +91,24 @@ bool DescribeMesh(const Z4DrawRecord& record, RenderMeshDraw* draw, String* effe
     const auto block = [&](Slot slot) { return record.mpInterfaces[static_cast<std::size_t>(slot)]; };
     CopyMatrix(GetCurrentWorldMatrix(), draw->mWorld);
     CopyMatrix(GetCurrentViewMatrix() * GetCurrentProjectionMatrix(), draw->mViewProjection);
+    // Rows are the engine's: the inverse view's last row is the eye.
+    const Matrix4 eye = GetCurrentViewMatrix().Inverse();
+    draw->mEye[0] = eye.m[3][0];
+    draw->mEye[1] = eye.m[3][1];
+    draw->mEye[2] = eye.m[3][2];
     if (const auto* material = static_cast<const Z4EffectMaterialInterface*>(block(Z4DrawRecord::eSlotMaterial))) {
         CopyColor(material->mDiffuseColor, draw->mMaterialColor);
         draw->mMaterialColor[3] = material->mDiffuseColor.a;
+        draw->mbFog = material->mbFog;
+        if (material->mbFog) {
+            CopyColor(material->mFogColor, draw->mFogColor);
+            draw->mFogNear = material->mMinFogDistance;
+            draw->mFogFar = material->mMaxFogDistance;
+        }
+        if ((record.mEffectFeatures & Z4EffectMaterialInterface::kFeatureSpecular) != 0) {
+            CopyColor(material->mSpecularColor * material->mSpecularIntensity, draw->mSpecularColor);
+            draw->mSpecularExponent = material->mSpecularExponent;
+        }
     }
     if (const auto* lights = static_cast<const Z4EffectLightsInterface*>(block(Z4DrawRecord::eSlotLights))) {
         CopyColor(lights->mAmbient + lights->mLocalAmbient, draw->mAmbient);
@@ -120,6 +136,14 @@ bool DescribeMesh(const Z4DrawRecord& record, RenderMeshDraw* draw, String* effe
     } else {
         // Without lights the material shows as it is.
         draw->mAmbient[0] = draw->mAmbient[1] = draw->mAmbient[2] = 1.0f;
+    }
+    if (const auto* shadows = static_cast<const Z4EffectShadowInterface*>(block(Z4DrawRecord::eSlotShadows));
+        shadows != nullptr && shadows->mpShadowMap != nullptr) {
+        draw->mShadowMap = shadows->mpShadowMap->mTexture;
+        CopyMatrix(shadows->mShadowMatrix, draw->mShadowMatrix);
+        CopyColor(shadows->mShadowColor, draw->mShadowColor);
+        const auto* material = static_cast<const Z4EffectMaterialInterface*>(block(Z4DrawRecord::eSlotMaterial));
+        draw->mShadowIntensity = material != nullptr ? material->mShadowIntensity : 1.0f;
     }
     if (const auto* skinning = static_cast<const Z4EffectSkinningInterface*>(block(Z4DrawRecord::eSlotSkinning))) {
         draw->mpBones = &skinning->mBones[0].m[0][0];

@@ -45,6 +45,9 @@ public:
     // Hands the renderer the screen rectangle of a selected agent for the selection dim; false
     // (the base) when the object has none.
     virtual bool DrawSelectionDim() { return false; }
+    // The scene's fog or specular values changed: the object takes them again before it next
+    // draws. Nothing in the base.
+    virtual void ParametersChanged() {}
 
     Agent* GetAgent() const { return mpAgent; }
     void SetAgent(Agent* agent) { mpAgent = agent; }

@@ -516,13 +516,23 @@ private:
     template <auto kField> void StoreField(typename MetaLayout::MemberPointer<decltype(kField)>::Member value) {
         this->*kField = value;
     }
+    // Stores the value, then tells every shown render object that its material inputs changed
+    // (the fog and specular keys).
+    template <auto kField> void StoreMaterialField(typename MetaLayout::MemberPointer<decltype(kField)>::Member value) {
+        this->*kField = value;
+        RefreshRenderObjects();
+    }
+    void RefreshRenderObjects();
     template <SoundGroup kGroup> void SetSoundGroupLevel(float level);
     void SetStopMotion(bool on) { SetSceneFlag(kFlagStopMotion, on); }
     void SetExcludeFromSaveGames(bool on) { SetSceneFlag(kFlagExcludeFromSaveGames, on); }
     void SetReverbPreset(const void* value, MetaClassDescription* type);
     void SetReverbScale(float scale);
     void SetWalkBoxesValue(const void* value, MetaClassDescription* type);
-    void SetSpecularEnabled(bool on) { mSpecularEnabled = on ? 1.0f : 0.0f; }
+    void SetSpecularEnabled(bool on) {
+        mSpecularEnabled = on ? 1.0f : 0.0f;
+        RefreshRenderObjects();
+    }
 
     // Steps 1 and 2 of Render: false while hidden, else the post-effect values are handed on
     // (the camera agent's own tint and levels, when enabled, over the scene's).

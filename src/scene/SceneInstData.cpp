@@ -12,6 +12,7 @@
 #include "playback/PlaybackController.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
+#include "scene/RenderObjectInterface.h"
 #include "scene/Scene.h"
 
 #include <cstring>
@@ -153,20 +154,20 @@ void Scene::AddSceneKeyCallbacks(PropertySet& props) {
     add("FX Levels Saturation RGB",
         new Method1<Scene, float>(this, &Scene::StoreField<&Scene::mFXLevelsSaturationRGB>));
     // The render objects' refresh after a fog or specular change comes with the render objects.
-    add("Fog Enabled", new Method1<Scene, bool>(this, &Scene::StoreField<&Scene::mbFogEnabled>));
-    add("Fog Color", new Method1<Scene, Color>(this, &Scene::StoreField<&Scene::mFogColor>));
-    add("Fog Near Plane", new Method1<Scene, float>(this, &Scene::StoreField<&Scene::mFogNear>));
-    add("Fog Far Plane", new Method1<Scene, float>(this, &Scene::StoreField<&Scene::mFogFar>));
+    add("Fog Enabled", new Method1<Scene, bool>(this, &Scene::StoreMaterialField<&Scene::mbFogEnabled>));
+    add("Fog Color", new Method1<Scene, Color>(this, &Scene::StoreMaterialField<&Scene::mFogColor>));
+    add("Fog Near Plane", new Method1<Scene, float>(this, &Scene::StoreMaterialField<&Scene::mFogNear>));
+    add("Fog Far Plane", new Method1<Scene, float>(this, &Scene::StoreMaterialField<&Scene::mFogFar>));
     add("FX Cartoon Enabled", new Method1<Scene, bool>(this, &Scene::StoreField<&Scene::mbFXCartoonActive>));
     add("FX Cartoon Size", new Method1<Scene, float>(this, &Scene::StoreField<&Scene::mFXCartoonSize>));
     add("FX Cartoon Color Size", new Method1<Scene, float>(this, &Scene::StoreField<&Scene::mFXCartoonColorSize>));
     add("Specular Multiplier Enabled", new Method1<Scene, bool>(this, &Scene::SetSpecularEnabled));
     add("Specular Color Multiplier",
-        new Method1<Scene, float>(this, &Scene::StoreField<&Scene::mSpecularColorMultiplier>));
+        new Method1<Scene, float>(this, &Scene::StoreMaterialField<&Scene::mSpecularColorMultiplier>));
     add("Specular Intensity Multiplier",
-        new Method1<Scene, float>(this, &Scene::StoreField<&Scene::mSpecularIntensityMultiplier>));
+        new Method1<Scene, float>(this, &Scene::StoreMaterialField<&Scene::mSpecularIntensityMultiplier>));
     add("Specular Exponent Multiplier",
-        new Method1<Scene, float>(this, &Scene::StoreField<&Scene::mSpecularExponentMultiplier>));
+        new Method1<Scene, float>(this, &Scene::StoreMaterialField<&Scene::mSpecularExponentMultiplier>));
 }
 
 Scene::AudioSettings& Scene::GetAudioSettings() {
@@ -177,6 +178,15 @@ Scene::AudioSettings& Scene::GetAudioSettings() {
 template <Scene::SoundGroup kGroup> void Scene::SetSoundGroupLevel(float level) {
     if (level >= 0.0f)
         GetAudioSettings().mLevels[kGroup] = level;
+}
+
+void Scene::RefreshRenderObjects() {
+    for (RenderObjectInterface* object = mRenderObjects.GetHead(); object != nullptr;
+         object = mRenderObjects.Next(object)) {
+        Agent* agent = object->GetAgent();
+        if (agent == nullptr || !agent->IsHidden())
+            object->ParametersChanged();
+    }
 }
 
 void Scene::SetReverbScale(float scale) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -305,6 +306,248 @@ TEST_F(GlRenderBackendTest, DepthOnlyAndShadowReceivingEffectsLeaveTheColour) {
     std::memcpy(shadow.mMaterialColor, red, sizeof(red));
     DrawAndRead(shadow, 2);
     EXPECT_EQ(Count(0xFF00FF00u), kWidth * kHeight);
+}
+
+int Channel(std::uint32_t pixel, int shift) {
+    return static_cast<int>((pixel >> shift) & 0xFF);
+}
+
+// A share of full intensity as the byte it draws as.
+int Byte(float share) {
+    return static_cast<int>(std::lround(255.0f * share));
+}
+
+// Fog mixes toward its colour by (distance - near) / (far - near), held to 0..1, the distance
+// from the eye to the surface.
+TEST_F(GlRenderBackendTest, FogMixesTowardItsColourLinearlyBetweenItsNearAndFarDistances) {
+    struct Case {
+        std::int32_t mEffect;
+        float mDistance;
+        float mFog; // the share of the fog colour
+    };
+    const Case cases[] = {
+        {0, 1.0f, 0.0f}, {0, 2.0f, 0.0f}, {0, 3.0f, 0.25f}, {0, 4.0f, 0.5f}, {0, 8.0f, 1.0f}, {6, 5.0f, 0.75f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("effect " + std::to_string(c.mEffect) + ", eye " + std::to_string(c.mDistance) + " away");
+        RenderMeshDraw draw =
+            FacingSquare([this](const std::vector<float>& v) { return Buffer(v); },
+                         [this](const std::vector<std::uint16_t>& v) { return Buffer(v); }, c.mEffect);
+        const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        std::memcpy(draw.mMaterialColor, red, sizeof(red));
+        draw.mAmbient[0] = draw.mAmbient[1] = draw.mAmbient[2] = 1.0f;
+        draw.mEye[2] = c.mDistance;
+        draw.mbFog = true;
+        draw.mFogColor[2] = 1.0f; // blue
+        draw.mFogNear = 2.0f;
+        draw.mFogFar = 6.0f;
+        mpBackend->SetRenderState(eRenderBackendCullMode, 1);
+        mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kBlack, 1.0f, 0);
+        DrawAndRead(draw, 2);
+        const std::uint32_t centre = At(kWidth / 2, kHeight / 2);
+        EXPECT_NEAR(Channel(centre, 16), Byte(1.0f - c.mFog), 2);
+        EXPECT_NEAR(Channel(centre, 0), Byte(c.mFog), 2);
+    }
+    // Without fog the same draw keeps its colour at any distance.
+    RenderMeshDraw clear = FacingSquare([this](const std::vector<float>& v) { return Buffer(v); },
+                                        [this](const std::vector<std::uint16_t>& v) { return Buffer(v); }, 0);
+    clear.mAmbient[0] = clear.mAmbient[1] = clear.mAmbient[2] = 1.0f;
+    clear.mEye[2] = 50.0f;
+    clear.mFogColor[2] = 1.0f;
+    clear.mFogFar = 6.0f;
+    DrawAndRead(clear, 2);
+    EXPECT_EQ(Count(0xFFFFFFFFu), kWidth * kHeight);
+}
+
+// Highlights of a point light over a square facing +z, with a black material: only the
+// highlight shows, the light's colour times the specular colour times (n . h)^exponent.
+TEST_F(GlRenderBackendTest, ASpecularHighlightPeaksWhereTheLightMirrorsIntoTheEye) {
+    const float light[3] = {1.2f, 0.0f, 1.0f};
+    const float eye[3] = {0.0f, 0.0f, 1.0f};
+    const float exponent = 20.0f;
+    const float specular = 0.8f;
+    const auto make = [&](std::uint32_t features) {
+        RenderMeshDraw draw = FacingSquare([this](const std::vector<float>& v) { return Buffer(v); },
+                                           [this](const std::vector<std::uint16_t>& v) { return Buffer(v); }, 0);
+        draw.mFeatures = features;
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        std::memcpy(draw.mMaterialColor, black, sizeof(black));
+        std::memcpy(draw.mPointPositions[0], light, sizeof(light));
+        draw.mPointPositions[0][3] = 20.0f;
+        draw.mPointNear[0] = 10.0f;
+        draw.mPointColors[0][0] = draw.mPointColors[0][1] = draw.mPointColors[0][2] = 1.0f;
+        std::memcpy(draw.mEye, eye, sizeof(eye));
+        draw.mSpecularColor[0] = draw.mSpecularColor[1] = draw.mSpecularColor[2] = specular;
+        draw.mSpecularExponent = exponent;
+        return draw;
+    };
+    mpBackend->SetRenderState(eRenderBackendCullMode, 1);
+    DrawAndRead(make(0x40), 2);
+    // The formula at the centre of a pixel of the row.
+    const int row = kHeight / 2;
+    const auto expected = [&](int x) {
+        const float wx = (static_cast<float>(x) + 0.5f) / kWidth * 4.0f - 2.0f;
+        const float wy = 2.0f - (static_cast<float>(row) + 0.5f) / kHeight * 4.0f;
+        float toLight[3] = {light[0] - wx, light[1] - wy, light[2]};
+        float toEye[3] = {eye[0] - wx, eye[1] - wy, eye[2]};
+        const auto normalise = [](float* v) {
+            const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            for (int k = 0; k < 3; ++k)
+                v[k] /= length;
+        };
+        normalise(toLight);
+        normalise(toEye);
+        float half[3] = {toLight[0] + toEye[0], toLight[1] + toEye[1], toLight[2] + toEye[2]};
+        normalise(half);
+        return Byte(specular * std::pow(half[2], exponent));
+    };
+    // The mirror point between a light at height 1 over x = 1.2 and the eye over x = 0 is x =
+    // 0.6: pixel (0.6 / 4 + 0.5) * 64 = 41.6, where the highlight nears the specular colour.
+    int brightest = 0;
+    for (int x = 0; x < kWidth; ++x)
+        brightest = Channel(At(x, row), 8) > Channel(At(brightest, row), 8) ? x : brightest;
+    EXPECT_NEAR(brightest, 41, 1);
+    EXPECT_NEAR(Channel(At(brightest, row), 8), Byte(specular), 5);
+    for (int x : {20, 32, brightest, 48, 60}) {
+        SCOPED_TRACE("column " + std::to_string(x));
+        EXPECT_NEAR(Channel(At(x, row), 8), expected(x), 3);
+    }
+    // Without the specular feature bit the same draw stays black.
+    mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kBlack, 1.0f, 0);
+    DrawAndRead(make(0), 2);
+    EXPECT_EQ(Count(kBlack), kWidth * kHeight);
+}
+
+// A colour grade over a gradient: levels (black, white, intensity, saturations), then the tint,
+// as RenderColorGrade states them, inside its rectangle only.
+TEST_F(GlRenderBackendTest, TintAndLevelsGradeAGradientByTheirFormula) {
+    std::vector<std::uint32_t> texels;
+    for (std::uint32_t x = 0; x < 64; ++x)
+        texels.push_back(0xFF000000u | (x * 4) << 16 | (255 - x * 4) << 8 | 0x60u);
+    const RenderTextureId gradient = Texture(64, 1, eRenderFormatA8R8G8B8, texels.data(), 64 * 4);
+    ASSERT_NE(gradient, 0u);
+    struct Case {
+        const char* mName;
+        RenderColorGrade mGrade;
+    };
+    std::vector<Case> cases;
+    const auto add = [&](const char* name, auto&& fill) {
+        RenderColorGrade grade;
+        fill(grade);
+        cases.push_back({name, grade});
+    };
+    add("a half tint toward green", [](RenderColorGrade& g) {
+        g.mbTint = true;
+        g.mTint[1] = 1.0f;
+        g.mTintOpacity = 0.5f;
+    });
+    add("levels from a quarter to three quarters", [](RenderColorGrade& g) {
+        g.mbLevels = true;
+        g.mBlack = 0.25f;
+        g.mWhite = 0.75f;
+    });
+    add("levels at half intensity, no saturation", [](RenderColorGrade& g) {
+        g.mbLevels = true;
+        g.mIntensity = 0.5f;
+        g.mSaturation[3] = 0.0f;
+    });
+    add("red saturation doubled, then a tint", [](RenderColorGrade& g) {
+        g.mbLevels = true;
+        g.mSaturation[0] = 2.0f;
+        g.mbTint = true;
+        g.mTint[0] = g.mTint[1] = g.mTint[2] = 1.0f;
+        g.mTintOpacity = 0.25f;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kBlack, 1.0f, 0);
+        mpBackend->DrawTexturedRect(gradient, 0, 0, kWidth, kHeight, 0xFFFFFFFFu);
+        // The bottom 8 rows stay out of the rectangle.
+        mpBackend->GradeColors(c.mGrade, 0, 0, kWidth, kHeight - 8);
+        Read();
+        const RenderColorGrade& g = c.mGrade;
+        for (int x = 0; x < kWidth; x += 7) {
+            float rgb[3] = {static_cast<float>(x * 4) / 255.0f, static_cast<float>(255 - x * 4) / 255.0f,
+                            static_cast<float>(0x60) / 255.0f};
+            if (g.mbLevels) {
+                for (float& channel : rgb)
+                    channel = std::clamp((channel - g.mBlack) / (g.mWhite - g.mBlack), 0.0f, 1.0f) * g.mIntensity;
+                const float grey = 0.299f * rgb[0] + 0.587f * rgb[1] + 0.114f * rgb[2];
+                for (int k = 0; k < 3; ++k)
+                    rgb[k] = std::clamp(grey + (rgb[k] - grey) * g.mSaturation[k] * g.mSaturation[3], 0.0f, 1.0f);
+            }
+            if (g.mbTint) {
+                for (int k = 0; k < 3; ++k)
+                    rgb[k] += (g.mTint[k] - rgb[k]) * g.mTintOpacity;
+            }
+            const std::uint32_t pixel = At(x, 10);
+            SCOPED_TRACE("column " + std::to_string(x));
+            EXPECT_NEAR(Channel(pixel, 16), Byte(rgb[0]), 2);
+            EXPECT_NEAR(Channel(pixel, 8), Byte(rgb[1]), 2);
+            EXPECT_NEAR(Channel(pixel, 0), Byte(rgb[2]), 2);
+            EXPECT_EQ(At(x, kHeight - 1), texels[static_cast<std::size_t>(x)]);
+        }
+    }
+}
+
+// A caster drawn with the shadow-casting effect into a float map leaves its depth there; a
+// receiver behind it, drawn with the shadow-receiving effect through the same view, takes the
+// shadow colour by the intensity exactly where the caster hides it.
+TEST_F(GlRenderBackendTest, AShadowMapDarkensTheReceiverWhereACasterIsNearerTheLight) {
+    const auto floats = [this](const std::vector<float>& v) { return Buffer(v); };
+    const auto shorts = [this](const std::vector<std::uint16_t>& v) { return Buffer(v); };
+    const RenderTextureId map = mpBackend->CreateTexture(kWidth, kHeight, 1, eRenderFormatR32F, eRenderPoolDefault);
+    ASSERT_TRUE(mpBackend->SetRenderTarget(map));
+    mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, 0xFFFFFFFFu, 1.0f, 0);
+    mpBackend->SetRenderState(eRenderBackendCullMode, 1);
+    mpBackend->SetRenderState(eRenderBackendDepthTest, 1);
+    mpBackend->SetRenderState(eRenderBackendDepthWrite, 1);
+    mpBackend->SetRenderState(eRenderBackendDepthFunction, 4);
+    // The caster: a square of half size 1 (a quarter of the picture's area) at depth 0.5.
+    RenderMeshDraw caster = FacingSquare(floats, shorts, 10);
+    caster.mStreams[eRenderMeshPosition] = {floats({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0}), 12, 4};
+    mpBackend->SetMeshDraw(&caster);
+    mpBackend->DrawPrimitive(kRenderPrimitiveTriangleList, 0, 2);
+    mpBackend->SetMeshDraw(nullptr);
+    ASSERT_TRUE(mpBackend->SetRenderTarget(0));
+
+    // The receiver: white over the whole picture at depth 0.75, then its shadow pass.
+    RenderMeshDraw lit = FacingSquare(floats, shorts, 45);
+    lit.mWorld[14] = -1.0f;
+    DrawAndRead(lit, 2);
+    ASSERT_EQ(Count(0xFFFFFFFFu), kWidth * kHeight);
+    RenderMeshDraw receiver = FacingSquare(floats, shorts, 11);
+    receiver.mWorld[14] = -1.0f;
+    receiver.mShadowMap = map;
+    std::memcpy(receiver.mShadowMatrix, caster.mViewProjection, sizeof(receiver.mShadowMatrix));
+    receiver.mShadowColor[0] = 0.2f; // a red-brown shadow colour
+    receiver.mShadowColor[1] = 0.1f;
+    receiver.mShadowIntensity = 0.5f;
+    DrawAndRead(receiver, 2);
+    // White moved half way to (0.2, 0.1, 0): (0.6, 0.55, 0.5) over the caster's 32 x 24 pixels.
+    const std::uint32_t shadowed = 0xFF998C80u;
+    int inShadow = 0;
+    for (std::uint32_t pixel : mPixels)
+        inShadow += std::abs(Channel(pixel, 16) - 0x99) <= 1 && std::abs(Channel(pixel, 8) - 0x8C) <= 1 &&
+                            std::abs(Channel(pixel, 0) - 0x80) <= 1
+                        ? 1
+                        : 0;
+    EXPECT_EQ(inShadow, 32 * 24) << std::hex << At(kWidth / 2, kHeight / 2) << " for " << shadowed;
+    EXPECT_EQ(Count(0xFFFFFFFFu), kWidth * kHeight - 32 * 24);
+    EXPECT_NE(At(16, 12), 0xFFFFFFFFu);
+    EXPECT_NE(At(47, 35), 0xFFFFFFFFu);
+    EXPECT_EQ(At(15, 12), 0xFFFFFFFFu);
+    EXPECT_EQ(At(48, 35), 0xFFFFFFFFu);
+
+    // A receiver in front of the caster is lit.
+    DrawAndRead(lit, 2);
+    receiver.mWorld[14] = 0.5f;
+    lit.mWorld[14] = 0.5f;
+    mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kBlack, 1.0f, 0);
+    DrawAndRead(lit, 2);
+    DrawAndRead(receiver, 2);
+    EXPECT_EQ(Count(0xFFFFFFFFu), kWidth * kHeight);
+    mpBackend->ReleaseTexture(map);
 }
 
 TEST_F(GlRenderBackendTest, CullModesKeepTheFacesTheOldDeviceKept) {

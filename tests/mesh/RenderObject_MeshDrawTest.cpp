@@ -392,6 +392,48 @@ TEST_F(RenderObject_MeshDrawTest, MaterialsAreRefreshedOnlyWhenDirty) {
     EXPECT_EQ(Record(1)->mpInterfaces[Z4DrawRecord::eSlotMaterial], &object->mTriangleSetInstances[0]);
 }
 
+// The material block from the set: exponent 1 / eccentricity squared, intensity from the
+// reflectivity, bump depth 2.6 x the bump height; the scene's multipliers while its specular
+// switch is on; a set without eccentricity has no highlight.
+TEST_F(RenderObject_MeshDrawTest, TheMaterialTakesTheHighlightAndBumpOfTheSetAndTheScenesMultipliers) {
+    struct Case {
+        float mEccentricity;
+        bool mbMultipliers;
+        float mExponent;
+        float mIntensity;
+        float mRed;
+    };
+    const Case cases[] = {
+        {0.25f, false, 16.0f, 0.6f, 0.5f},
+        {0.5f, true, 4.0f * 3.0f, 0.6f * 0.5f, 0.5f * 2.0f},
+        {0.0f, false, 0.0f, 0.6f, 0.5f},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("eccentricity " + std::to_string(c.mEccentricity));
+        const std::string name = "shiny" + std::to_string(++made) + ".d3dmesh";
+        RenderObject_Mesh* object = Show(name.c_str(), {{TS::eBlendNormal}});
+        ASSERT_NE(object, nullptr);
+        TS& set = Mesh().mTriangleSets[0];
+        set.mfEccentricity = c.mEccentricity;
+        set.mfReflectivity = 0.6f;
+        set.mSpecularColor = Color(0.5f, 0.25f, 0.125f, 1.0f);
+        set.mfBumpHeight = 0.5f;
+        mRoom->mSpecularEnabled = c.mbMultipliers ? 1.0f : 0.0f;
+        mRoom->mSpecularExponentMultiplier = 3.0f;
+        mRoom->mSpecularIntensityMultiplier = 0.5f;
+        mRoom->mSpecularColorMultiplier = 2.0f;
+        object->Invalidate();
+        Render(object, Bit(1));
+        const Z4EffectMaterialInterface& material = object->mTriangleSetInstances[0];
+        EXPECT_FLOAT_EQ(material.mSpecularExponent, c.mExponent);
+        EXPECT_FLOAT_EQ(material.mSpecularIntensity, c.mIntensity);
+        EXPECT_FLOAT_EQ(material.mSpecularColor.r, c.mRed);
+        EXPECT_FLOAT_EQ(material.mReflectivity, 0.6f);
+        EXPECT_FLOAT_EQ(material.mBumpDepth, 1.3f);
+    }
+}
+
 TEST_F(RenderObject_MeshDrawTest, AMissingDiffuseTextureIsReportedOncePerPreparation) {
     RenderObject_Mesh* object = Show("statue.d3dmesh", {{TS::eBlendNormal}});
     ASSERT_NE(object, nullptr);

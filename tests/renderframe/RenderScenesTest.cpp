@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,60 @@ TEST_F(RenderScenesTest, TheRenderStepTakesTheOverlayTintFormBelowQualityThreeOr
         EXPECT_EQ(tint.mColor.b, 0.75f);
         EXPECT_EQ(tint.mColor.a, c.mOpacity);
         EXPECT_EQ(tint.mBlendMode, RenderDevice::kBlendAlpha);
+    }
+}
+
+// The colour grade follows the scene's after-effect switch and the tint and levels flags of the
+// scene or its camera; the overlay-tint form draws its tint quad instead.
+TEST_F(RenderScenesTest, TintAndLevelsGradeThePictureWhenTheSceneOrItsCameraSwitchesThemOn) {
+    struct Case {
+        const char* mName;
+        bool mbAfterEffects;
+        bool mbSceneTint;
+        bool mbCameraTint;
+        bool mbSceneLevels;
+        bool mbCameraLevels;
+        int mQuality;
+        int mGrade; // 0 none, else 1 tint, 2 levels, 3 both
+        float mOpacity;
+    };
+    const Case cases[] = {
+        {"after effects off", false, true, false, true, false, 9, 0, 0.0f},
+        {"no switch on", true, false, false, false, false, 9, 0, 0.0f},
+        {"the scene's tint", true, true, false, false, false, 9, 1, 0.4f},
+        {"the camera's tint, its own values", true, false, true, false, false, 9, 1, 0.6f},
+        {"the scene's levels", true, false, false, true, false, 9, 2, 0.0f},
+        {"the camera's levels and the scene's tint", true, true, false, false, true, 9, 3, 0.4f},
+        {"the overlay-tint form", true, true, false, true, false, 2, 0, 0.0f},
+    };
+    Camera* camera = Find("Cam")->GetNode()->GetObjData<Camera>(Symbol(), false);
+    ASSERT_NE(camera, nullptr);
+    mScene->mFXColor = Color(0.25f, 0.5f, 0.75f, 1.0f);
+    mScene->mFXColorOpacity = 0.4f;
+    camera->mFXColor = Color(1.0f, 0.0f, 0.0f, 1.0f);
+    camera->mFXColorOpacity = 0.6f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        NotifyEffectManagerFrame();
+        RenderDevice::GetState().mCurrentQualityLevel = c.mQuality;
+        mScene->mbAfterEffectEnabled = c.mbAfterEffects;
+        mScene->mFXColorActive = c.mbSceneTint;
+        camera->mFXColorActive = c.mbCameraTint;
+        mScene->mFXLevelsActive = c.mbSceneLevels;
+        camera->mFXLevelsActive = c.mbCameraLevels;
+        RenderFrameScenes();
+        mScene->EndRender();
+        ASSERT_EQ(RenderFrameLog::Count(eRecordColorGrade), c.mGrade == 0 ? 0 : 1);
+        if (c.mGrade == 0)
+            continue;
+        const std::vector<RenderFrameRecord>& records = RenderFrameLog::GetRecords();
+        const RenderFrameRecord& grade = *std::find_if(
+            records.begin(), records.end(), [](const RenderFrameRecord& r) { return r.mKind == eRecordColorGrade; });
+        EXPECT_EQ(grade.mItemCount, c.mGrade);
+        EXPECT_EQ(grade.mpScene, mScene);
+        if ((c.mGrade & 1) != 0)
+            EXPECT_EQ(grade.mColor.a, c.mOpacity);
+        EXPECT_EQ(grade.mViewport, RenderViewport(1024, 768, 0, 0, 0.0f, 1.0f));
     }
 }
 

@@ -1,0 +1,159 @@
+// What a scene's fog, tint and levels do to the picture a player gets:
+// the crate's colour at its face's centre compared with the formula the renderer states.
+#include "ScenePictureFixture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct Rgb {
+    float r, g, b;
+};
+
+Rgb TexelOf(std::uint32_t texel) {
+    return {static_cast<float>(PictureTest::Channel(texel, 16)) / 255.0f,
+            static_cast<float>(PictureTest::Channel(texel, 8)) / 255.0f,
+            static_cast<float>(PictureTest::Channel(texel, 0)) / 255.0f};
+}
+
+Rgb Mix(const Rgb& a, const Rgb& b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+class SceneEffectsPictureTest : public ScenePictureFixture {
+protected:
+    static constexpr std::int32_t kWidth = 160;
+    static constexpr std::int32_t kHeight = 120;
+
+    // The camera at z = -1 looking along +z at the crate at z = 1: the front face's centre (z
+    // 0.75) is 1.75 from the eye, in the middle of the picture.
+    void StartCrate(const std::string& more = "") {
+        WriteGame(kWidth, kHeight,
+                  "AgentCreate('Cam', 'module_camera.prop', {x = 0, y = 0, z = -1})\n"
+                  "CameraActivate('Cam')\n"
+                  "AgentCreate('Crate', 'crate.prop', {x = 0, y = 0, z = 1})\n" +
+                      more);
+        // The scene's own agent of the scene module, so that its keys reach the scene.
+        // A key is bound to the scene or camera when the agent is set up with it: the module files
+        // name every key the tests change, at their defaults.
+        WriteModuleFile("module_scene.prop", [](PropertySet& set) {
+            set.SetKeyValue(Symbol("Scene Time Scale"), 1.0f, true);
+            for (const char* key : {"Fog Enabled", "After Effects Enabled", "FX Color Enabled", "FX Levels Enabled"})
+                set.SetKeyValue<bool>(Symbol(key), false, true);
+            for (const char* key : {"Fog Color", "Shadow Color", "FX Color Tint"})
+                set.SetKeyValue(Symbol(key), Color(0.0f, 0.0f, 0.0f, 1.0f), true);
+            for (const char* key : {"Fog Near Plane", "Fog Far Plane", "FX Color Opacity", "FX Levels Black Point"})
+                set.SetKeyValue(Symbol(key), 0.0f, true);
+            for (const char* key : {"FX Levels White Point", "FX Levels Intensity", "FX Levels Saturation R",
+                                    "FX Levels Saturation G", "FX Levels Saturation B", "FX Levels Saturation RGB"})
+                set.SetKeyValue(Symbol(key), 1.0f, true);
+        });
+        WriteModuleFile("module_camera.prop", [](PropertySet& set) {
+            set.SetKeyValue(Symbol("Field of View"), 60.0f, true);
+            set.SetKeyValue(Symbol("Clip Plane - Near"), 0.1f, true);
+            set.SetKeyValue(Symbol("Clip Plane - Far"), 100.0f, true);
+            set.SetKeyValue<bool>(Symbol("FX Color Enabled"), false, true);
+            set.SetKeyValue(Symbol("FX Color Tint"), Color(1.0f, 0.0f, 0.0f, 1.0f), true);
+            set.SetKeyValue(Symbol("FX Color Opacity"), 0.5f, true);
+            set.SetKeyValue<bool>(Symbol("FX Levels Enabled"), false, true);
+            set.SetKeyValue(Symbol("FX Levels Black Point"), 0.0f, true);
+            for (const char* key : {"FX Levels White Point", "FX Levels Intensity", "FX Levels Saturation R",
+                                    "FX Levels Saturation G", "FX Levels Saturation B", "FX Levels Saturation RGB"})
+                set.SetKeyValue(Symbol(key), 1.0f, true);
+        });
+        {
+            ObjCacheMgr names; // the module file is stored by name
+            names.AddCachedObject<PropertySet>(String("module_scene.prop"), new PropertySet());
+            Write("room.scene", StoredFileBytes<Scene>([](Scene& scene) {
+                      scene.mName = "room";
+                      scene.AddAgent("room", Handle<PropertySet>(String("module_scene.prop")));
+                  }));
+        }
+        StartGame();
+    }
+
+    void ExpectPixel(const PictureTest::Picture& picture, std::int32_t x, std::int32_t y, const Rgb& expected) {
+        const std::uint32_t pixel = picture.At(x, y);
+        const float wanted[3] = {expected.r, expected.g, expected.b};
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(PictureTest::Channel(pixel, 16 - 8 * channel), 255.0f * std::clamp(wanted[channel], 0.0f, 1.0f),
+                        3.0f)
+                << "channel " << channel << " at (" << x << ", " << y << ") "
+                << PictureTest::SaveForInspection(picture);
+    }
+};
+
+TEST_F(SceneEffectsPictureTest, TheScenesFogMixesTheCrateTowardTheFogColourByItsDistance) {
+    struct Case {
+        float mNear;
+        float mFar;
+        float mFog; // at 1.75 from the eye
+    };
+    const Case cases[] = {{2.0f, 4.0f, 0.0f}, {1.0f, 2.5f, 0.5f}, {0.5f, 1.5f, 1.0f}, {1.5f, 2.5f, 0.25f}};
+    StartCrate("AgentSetProperty('room', 'Fog Color', {r = 0, g = 0, b = 1, a = 1})\n"
+               "AgentSetProperty('room', 'Fog Enabled', true)\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE("near " + std::to_string(c.mNear) + ", far " + std::to_string(c.mFar));
+        RunScript("AgentSetProperty('room', 'Fog Near Plane', " + std::to_string(c.mNear) +
+                  ")\nAgentSetProperty('room', 'Fog Far Plane', " + std::to_string(c.mFar) + ")\n");
+        RunFrames(2);
+        ExpectPixel(Read(), kWidth / 2, kHeight / 2, Mix(TexelOf(kCrateTexel), {0.0f, 0.0f, 1.0f}, c.mFog));
+    }
+    // Fog off: the crate as it is.
+    RunScript("AgentSetProperty('room', 'Fog Enabled', false)");
+    RunFrames(2);
+    ExpectPixel(Read(), kWidth / 2, kHeight / 2, TexelOf(kCrateTexel));
+}
+
+TEST_F(SceneEffectsPictureTest, TheScenesOrTheCamerasTintAndLevelsGradeThePicture) {
+    StartCrate("AgentSetProperty('room', 'After Effects Enabled', true)\n"
+               "AgentSetProperty('room', 'FX Color Tint', {r = 0, g = 1, b = 0, a = 1})\n"
+               "AgentSetProperty('room', 'FX Color Opacity', 0.5)\n"
+               "AgentSetProperty('room', 'FX Levels Black Point', 0.25)\n"
+               "AgentSetProperty('room', 'FX Levels White Point', 0.75)\n"
+               "AgentSetProperty('room', 'FX Levels Intensity', 1)\n"
+               "AgentSetProperty('room', 'FX Levels Saturation R', 1)\n"
+               "AgentSetProperty('room', 'FX Levels Saturation G', 1)\n"
+               "AgentSetProperty('room', 'FX Levels Saturation B', 1)\n"
+               "AgentSetProperty('room', 'FX Levels Saturation RGB', 1)\n"
+               "AgentSetProperty('Cam', 'FX Color Tint', {r = 1, g = 1, b = 1, a = 1})\n"
+               "AgentSetProperty('Cam', 'FX Color Opacity', 0.25)\n");
+    const Rgb texel = TexelOf(kCrateTexel);
+    const auto levels = [](Rgb c) {
+        const auto one = [](float v) { return std::clamp((v - 0.25f) / 0.5f, 0.0f, 1.0f); };
+        return Rgb{one(c.r), one(c.g), one(c.b)};
+    };
+    struct Case {
+        const char* mName;
+        const char* mScript;
+        Rgb mCrate;
+        Rgb mBackground; // the black clear colour, graded alike
+    };
+    const Case cases[] = {
+        {"nothing switched on", "", texel, {0, 0, 0}},
+        {"the scene's tint",
+         "AgentSetProperty('room', 'FX Color Enabled', true)",
+         Mix(texel, {0, 1, 0}, 0.5f),
+         {0, 0.5f, 0}},
+        {"the camera's tint in its place",
+         "AgentSetProperty('Cam', 'FX Color Enabled', true)",
+         Mix(texel, {1, 1, 1}, 0.25f),
+         {0.25f, 0.25f, 0.25f}},
+        {"the scene's levels and the camera's tint",
+         "AgentSetProperty('room', 'FX Color Enabled', false)\nAgentSetProperty('room', 'FX Levels Enabled', true)",
+         Mix(levels(texel), {1, 1, 1}, 0.25f),
+         {0.25f, 0.25f, 0.25f}},
+        {"after effects off", "AgentSetProperty('room', 'After Effects Enabled', false)", texel, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        RunScript(c.mScript);
+        RunFrames(2);
+        const PictureTest::Picture picture = Read();
+        ExpectPixel(picture, kWidth / 2, kHeight / 2, c.mCrate);
+        ExpectPixel(picture, 2, 2, c.mBackground);
+    }
+}
+
+} // namespace
