@@ -554,23 +554,28 @@ def check_device(data, failures):
 
 # --- The window from the start ------------------------------------------------------------------
 
-def watch_first_picture(display, seen):
-    """Grabs the game window as often as it can: notes when it appears and when it first shows
-    something other than black."""
-    started = time.time()
+def watch_first_picture(display, seen, started):
+    """Looks at the game window as often as it can: notes when it appears and when it first shows
+    something other than black. Times count from started, the launch; the window's time is taken
+    when the look that found it began, so a slow grab does not make it look late."""
     appeared = None
     while time.time() - started < 300:
+        looked = time.time() - started
+        if appeared is None:
+            tree = subprocess.run(["xwininfo", "-root", "-children", "-display", display], capture_output=True,
+                                  text=True)
+            if not re.search(r"^\s+0x[0-9a-f]+ ", tree.stdout, re.MULTILINE):
+                time.sleep(0.02)
+                continue
+            appeared = looked
+            seen.append(("window", looked))
         picture = grab_window(display)
-        now = time.time() - started
         if picture is None:
             time.sleep(0.02)
             continue
-        if appeared is None:
-            appeared = now
-            seen.append(("window", now))
         width, height, rgb = picture
         if any(rgb[i] > 16 for i in range(0, len(rgb), 97)):
-            seen.append(("picture", now))
+            seen.append(("picture", time.time() - started))
             return
 
 
@@ -683,10 +688,11 @@ def main():
     try:
         if args.window:
             tap = SoundTap(sound)
-            watcher = threading.Thread(target=watch_first_picture, args=(server.display, first_picture))
+        started = time.time()
+        if args.window:
+            watcher = threading.Thread(target=watch_first_picture, args=(server.display, first_picture, started))
             watcher.start()
             grabs.append(watcher)
-        started = time.time()
         process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                    errors="replace")
         pointer = Pointer(server.display) if args.window else None
