@@ -3,10 +3,18 @@
 // helpers, and the scripts' own working folder inside the install tree.
 #include "ScriptStorageFixture.h"
 
+#include "platform/BeneathFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -140,6 +148,86 @@ TEST_F(ScriptFileTest, FileSetCWDEntersOnlyFoldersOfTheInstallTree) {
          {Error("test:1: FileExistsGlobal: \"../user/Notes.txt\": the path must be relative, without a drive or "
                 "\"..\"")}},
     });
+}
+
+} // namespace
+
+namespace {
+
+// Another program swaps a folder of the user folder for a link out of it, again and again,
+// while each function deletes, copies or changes access through it: whatever the check saw, no
+// file outside is removed, made, read into the user folder or changed (with the kernel's openat2
+// and with the walk that stands in for it).
+TEST_F(ScriptFileTest, ALinkSwappedInDuringTheCheckLeadsTheFileFunctionsNowhere) {
+    namespace fs = std::filesystem;
+    fs::create_directories(mFolder / "outside");
+    fs::create_directories(mFolder / "user/swap");
+    for (const char* folder : {"outside/", "user/swap/"}) {
+        mFolder.WriteFile(std::string(folder) + "keep.txt", "kept");
+        mFolder.WriteFile(std::string(folder) + "secret.txt", folder[0] == 'o' ? "secret" : "inside");
+        mFolder.WriteFile(std::string(folder) + "locked.txt", "locked");
+        fs::permissions(mFolder / (std::string(folder) + "locked.txt"), fs::perms::owner_read);
+    }
+    fs::create_directory_symlink(mFolder / "outside", mFolder / "user/other");
+    mpUser->RefreshSubdirectories();
+    FileSysBase::Get()->UpdateNameIndex();
+    const std::string swap = Disk("user/swap");
+    const std::string other = Disk("user/other");
+    const fs::perms keepPerms = fs::status(mFolder / "outside/keep.txt").permissions();
+    struct SwapCase {
+        const char* mFunction;
+        const char* mSnippet;
+    };
+    const SwapCase cases[] = {
+        {"FileDelete", "FileDelete('swap/keep.txt')"},
+        {"FileCopy", "FileCopy('swap/secret.txt', 'copied.txt') FileCopy('Notes.txt', 'swap/made.txt')"},
+        {"FileMakeReadOnly", "FileMakeReadOnly('swap/keep.txt')"},
+        {"FileMakeWriteable", "FileMakeWriteable('swap/locked.txt')"},
+    };
+    for (const SwapCase& c : cases) {
+        for (bool walk : {false, true}) {
+            SCOPED_TRACE(std::string(c.mFunction) + (walk ? ", walk" : ", openat2"));
+            BeneathFolder::ForceWalkForTesting(walk);
+            if (Exists("user/swap/keep.txt"))
+                fs::permissions(mFolder / "user/swap/keep.txt", fs::perms::owner_read | fs::perms::owner_write);
+            mFolder.WriteFile("user/swap/keep.txt", "kept");
+            std::atomic<bool> stop{false};
+            std::atomic<long> swaps{0};
+            std::thread swapper([&] {
+                while (!stop.load()) {
+                    if (renameat2(AT_FDCWD, swap.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0)
+                        ++swaps;
+                }
+            });
+            long rounds = 0;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            while (std::chrono::steady_clock::now() < end) {
+                for (int i = 0; i < 10; ++i, ++rounds)
+                    Returns(c.mSnippet);
+                mpConsole->Clear();
+            }
+            stop = true;
+            swapper.join();
+            BeneathFolder::ForceWalkForTesting(false);
+            // Back as it was: "swap" the folder inside.
+            if (fs::is_symlink(mFolder / "user/swap"))
+                renameat2(AT_FDCWD, swap.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+            std::printf("%s: link swaps %ld, calls %ld\n", c.mFunction, swaps.load(), rounds);
+            EXPECT_GT(swaps.load(), 0);
+            std::vector<std::string> outside;
+            for (const auto& entry : fs::directory_iterator(mFolder / "outside"))
+                outside.push_back(entry.path().filename().string());
+            std::sort(outside.begin(), outside.end());
+            EXPECT_EQ(outside, (std::vector<std::string>{"keep.txt", "locked.txt", "secret.txt"}));
+            EXPECT_EQ(mFolder.ReadFile("outside/keep.txt"), "kept");
+            EXPECT_EQ(fs::status(mFolder / "outside/keep.txt").permissions(), keepPerms);
+            EXPECT_EQ(fs::status(mFolder / "outside/locked.txt").permissions(), fs::perms::owner_read);
+            if (Exists("user/copied.txt"))
+                EXPECT_EQ(mFolder.ReadFile("user/copied.txt"), "inside");
+            if (Exists("user/swap/copied.txt"))
+                EXPECT_EQ(mFolder.ReadFile("user/swap/copied.txt"), "inside");
+        }
+    }
 }
 
 } // namespace
