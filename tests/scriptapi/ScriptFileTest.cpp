@@ -154,6 +154,28 @@ TEST_F(ScriptFileTest, FileSetCWDEntersOnlyFoldersOfTheInstallTree) {
 
 namespace {
 
+// What the functions do on disk: a copy with the source's bytes and permissions, the owner's
+// write bit taken and given back, a read-only file kept by a delete.
+TEST_F(ScriptFileTest, TheFileFunctionsChangeTheUserFolderOnDisk) {
+    namespace fs = std::filesystem;
+    fs::create_directories(mFolder / "user/Sub");
+    mpUser->RefreshSubdirectories();
+    FileSysBase::Get()->UpdateNameIndex();
+    Returns("FileCopy('notes.txt', 'Copy.txt') FileCopy('notes.txt', 'sub/deep.txt')");
+    EXPECT_EQ(mFolder.ReadFile("user/Copy.txt"), "notes");
+    EXPECT_EQ(fs::status(mFolder / "user/Copy.txt").permissions(),
+              fs::status(mFolder / "user/Notes.txt").permissions());
+    EXPECT_EQ(mFolder.ReadFile("user/Sub/deep.txt"), "notes");
+    Returns("FileMakeReadOnly('copy.txt') FileDelete('copy.txt')");
+    EXPECT_EQ(fs::status(mFolder / "user/Copy.txt").permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_TRUE(Exists("user/Copy.txt"));
+    Returns("FileMakeWriteable('copy.txt')");
+    EXPECT_NE(fs::status(mFolder / "user/Copy.txt").permissions() & fs::perms::owner_write, fs::perms::none);
+    Returns("FileDelete('copy.txt') FileDelete('sub/deep.txt')");
+    EXPECT_FALSE(Exists("user/Copy.txt"));
+    EXPECT_FALSE(Exists("user/Sub/deep.txt"));
+}
+
 // Another program swaps a folder of the user folder for a link out of it, again and again,
 // while each function deletes, copies or changes access through it: whatever the check saw, no
 // file outside is removed, made, read into the user folder or changed (with the kernel's openat2
@@ -191,19 +213,33 @@ TEST_F(ScriptFileTest, ALinkSwappedInDuringTheCheckLeadsTheFileFunctionsNowhere)
             if (Exists("user/swap/keep.txt"))
                 fs::permissions(mFolder / "user/swap/keep.txt", fs::perms::owner_read | fs::perms::owner_write);
             mFolder.WriteFile("user/swap/keep.txt", "kept");
+            // Each function starts from the outside folder as it was, so its faults are its own.
+            for (const auto& entry : fs::directory_iterator(mFolder / "outside")) {
+                const std::string name = entry.path().filename().string();
+                if (name != "keep.txt" && name != "locked.txt" && name != "secret.txt")
+                    fs::remove(entry.path());
+            }
+            if (Exists("outside/keep.txt"))
+                fs::permissions(mFolder / "outside/keep.txt", keepPerms);
+            mFolder.WriteFile("outside/keep.txt", "kept");
+            fs::permissions(mFolder / "outside/locked.txt", fs::perms::owner_read);
+            fs::remove(mFolder / "user/copied.txt");
             std::atomic<bool> stop{false};
             std::atomic<long> swaps{0};
             std::thread swapper([&] {
                 while (!stop.load()) {
                     if (renameat2(AT_FDCWD, swap.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0)
                         ++swaps;
+                    // A pause now and then keeps the flood of change notices from starving the calls.
+                    if (swaps.load() % 64 == 0)
+                        std::this_thread::sleep_for(std::chrono::microseconds(100));
                 }
             });
             long rounds = 0;
             const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
             while (std::chrono::steady_clock::now() < end) {
-                for (int i = 0; i < 10; ++i, ++rounds)
-                    Returns(c.mSnippet);
+                Returns(c.mSnippet);
+                ++rounds;
                 mpConsole->Clear();
             }
             stop = true;
