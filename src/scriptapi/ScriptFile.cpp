@@ -176,7 +176,7 @@ int FileCopy(lua_State* L) {
     bool held = false;
     FileSys_Directory* holder = ScriptFileAccess::WritableHolder(L, "FileCopy", source, &held);
     if (holder != nullptr && ScriptFileAccess::CheckWriteTarget(L, "FileCopy", holder, destination))
-        holder->CopyFile(source, destination);
+        ScriptFileAccess::CopyFile(holder, source, destination);
     return 0;
 }
 
@@ -186,7 +186,7 @@ void SetScriptFileAccess(lua_State* L, const char* function, int access) {
     const ScriptFileAccess::StorageAccess storage;
     bool held = false;
     if (FileSys_Directory* holder = ScriptFileAccess::WritableHolder(L, function, name, &held))
-        holder->SetFileAccess(name, access);
+        ScriptFileAccess::SetFileAccess(holder, name, access);
 }
 
 int FileMakeWriteable(lua_State* L) {

@@ -62,4 +62,10 @@ bool CheckWriteTarget(lua_State* L, const char* function, FileSys_Directory* hol
 // there; false when it was there and stays (refused by the policy, or the system said no).
 bool DeleteFile(lua_State* L, const char* function, const String& name);
 
+// The holder's copy and access change for names WritableHolder and CheckWriteTarget allowed,
+// on disk through FileSysBase's script-file operations (a link swapped in after the check makes
+// them fail instead of leading out of the user folder). Failures as the holder's own.
+bool CopyFile(FileSys_Directory* holder, const String& source, const String& destination);
+bool SetFileAccess(FileSys_Directory* holder, const String& name, int access);
+
 } // namespace ScriptFileAccess

@@ -3,10 +3,18 @@
 // helpers, and the scripts' own working folder inside the install tree.
 #include "ScriptStorageFixture.h"
 
+#include "platform/BeneathFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -140,6 +148,122 @@ TEST_F(ScriptFileTest, FileSetCWDEntersOnlyFoldersOfTheInstallTree) {
          {Error("test:1: FileExistsGlobal: \"../user/Notes.txt\": the path must be relative, without a drive or "
                 "\"..\"")}},
     });
+}
+
+} // namespace
+
+namespace {
+
+// What the functions do on disk: a copy with the source's bytes and permissions, the owner's
+// write bit taken and given back, a read-only file kept by a delete.
+TEST_F(ScriptFileTest, TheFileFunctionsChangeTheUserFolderOnDisk) {
+    namespace fs = std::filesystem;
+    fs::create_directories(mFolder / "user/Sub");
+    mpUser->RefreshSubdirectories();
+    FileSysBase::Get()->UpdateNameIndex();
+    Returns("FileCopy('notes.txt', 'Copy.txt') FileCopy('notes.txt', 'sub/deep.txt')");
+    EXPECT_EQ(mFolder.ReadFile("user/Copy.txt"), "notes");
+    EXPECT_EQ(fs::status(mFolder / "user/Copy.txt").permissions(),
+              fs::status(mFolder / "user/Notes.txt").permissions());
+    EXPECT_EQ(mFolder.ReadFile("user/Sub/deep.txt"), "notes");
+    Returns("FileMakeReadOnly('copy.txt') FileDelete('copy.txt')");
+    EXPECT_EQ(fs::status(mFolder / "user/Copy.txt").permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_TRUE(Exists("user/Copy.txt"));
+    Returns("FileMakeWriteable('copy.txt')");
+    EXPECT_NE(fs::status(mFolder / "user/Copy.txt").permissions() & fs::perms::owner_write, fs::perms::none);
+    Returns("FileDelete('copy.txt') FileDelete('sub/deep.txt')");
+    EXPECT_FALSE(Exists("user/Copy.txt"));
+    EXPECT_FALSE(Exists("user/Sub/deep.txt"));
+}
+
+// Another program swaps a folder of the user folder for a link out of it, again and again,
+// while each function deletes, copies or changes access through it: whatever the check saw, no
+// file outside is removed, made, read into the user folder or changed (with the kernel's openat2
+// and with the walk that stands in for it).
+TEST_F(ScriptFileTest, ALinkSwappedInDuringTheCheckLeadsTheFileFunctionsNowhere) {
+    namespace fs = std::filesystem;
+    fs::create_directories(mFolder / "outside");
+    fs::create_directories(mFolder / "user/swap");
+    for (const char* folder : {"outside/", "user/swap/"}) {
+        mFolder.WriteFile(std::string(folder) + "keep.txt", "kept");
+        mFolder.WriteFile(std::string(folder) + "secret.txt", folder[0] == 'o' ? "secret" : "inside");
+        mFolder.WriteFile(std::string(folder) + "locked.txt", "locked");
+        fs::permissions(mFolder / (std::string(folder) + "locked.txt"), fs::perms::owner_read);
+    }
+    fs::create_directory_symlink(mFolder / "outside", mFolder / "user/other");
+    mpUser->RefreshSubdirectories();
+    FileSysBase::Get()->UpdateNameIndex();
+    const std::string swap = Disk("user/swap");
+    const std::string other = Disk("user/other");
+    const fs::perms keepPerms = fs::status(mFolder / "outside/keep.txt").permissions();
+    struct SwapCase {
+        const char* mFunction;
+        const char* mSnippet;
+    };
+    const SwapCase cases[] = {
+        {"FileDelete", "FileDelete('swap/keep.txt')"},
+        {"FileCopy", "FileCopy('swap/secret.txt', 'copied.txt') FileCopy('Notes.txt', 'swap/made.txt')"},
+        {"FileMakeReadOnly", "FileMakeReadOnly('swap/keep.txt')"},
+        {"FileMakeWriteable", "FileMakeWriteable('swap/locked.txt')"},
+    };
+    for (const SwapCase& c : cases) {
+        for (bool walk : {false, true}) {
+            SCOPED_TRACE(std::string(c.mFunction) + (walk ? ", walk" : ", openat2"));
+            BeneathFolder::ForceWalkForTesting(walk);
+            if (Exists("user/swap/keep.txt"))
+                fs::permissions(mFolder / "user/swap/keep.txt", fs::perms::owner_read | fs::perms::owner_write);
+            mFolder.WriteFile("user/swap/keep.txt", "kept");
+            // Each function starts from the outside folder as it was, so its faults are its own.
+            for (const auto& entry : fs::directory_iterator(mFolder / "outside")) {
+                const std::string name = entry.path().filename().string();
+                if (name != "keep.txt" && name != "locked.txt" && name != "secret.txt")
+                    fs::remove(entry.path());
+            }
+            if (Exists("outside/keep.txt"))
+                fs::permissions(mFolder / "outside/keep.txt", keepPerms);
+            mFolder.WriteFile("outside/keep.txt", "kept");
+            fs::permissions(mFolder / "outside/locked.txt", fs::perms::owner_read);
+            fs::remove(mFolder / "user/copied.txt");
+            std::atomic<bool> stop{false};
+            std::atomic<long> swaps{0};
+            std::thread swapper([&] {
+                while (!stop.load()) {
+                    if (renameat2(AT_FDCWD, swap.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0)
+                        ++swaps;
+                    // A pause now and then keeps the flood of change notices from starving the calls.
+                    if (swaps.load() % 64 == 0)
+                        std::this_thread::sleep_for(std::chrono::microseconds(100));
+                }
+            });
+            long rounds = 0;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            while (std::chrono::steady_clock::now() < end) {
+                Returns(c.mSnippet);
+                ++rounds;
+                mpConsole->Clear();
+            }
+            stop = true;
+            swapper.join();
+            BeneathFolder::ForceWalkForTesting(false);
+            // Back as it was: "swap" the folder inside.
+            if (fs::is_symlink(mFolder / "user/swap"))
+                renameat2(AT_FDCWD, swap.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+            std::printf("%s: link swaps %ld, calls %ld\n", c.mFunction, swaps.load(), rounds);
+            EXPECT_GT(swaps.load(), 0);
+            std::vector<std::string> outside;
+            for (const auto& entry : fs::directory_iterator(mFolder / "outside"))
+                outside.push_back(entry.path().filename().string());
+            std::sort(outside.begin(), outside.end());
+            EXPECT_EQ(outside, (std::vector<std::string>{"keep.txt", "locked.txt", "secret.txt"}));
+            EXPECT_EQ(mFolder.ReadFile("outside/keep.txt"), "kept");
+            EXPECT_EQ(fs::status(mFolder / "outside/keep.txt").permissions(), keepPerms);
+            EXPECT_EQ(fs::status(mFolder / "outside/locked.txt").permissions(), fs::perms::owner_read);
+            if (Exists("user/copied.txt"))
+                EXPECT_EQ(mFolder.ReadFile("user/copied.txt"), "inside");
+            if (Exists("user/swap/copied.txt"))
+                EXPECT_EQ(mFolder.ReadFile("user/swap/copied.txt"), "inside");
+        }
+    }
 }
 
 } // namespace
