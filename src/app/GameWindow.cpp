@@ -286,6 +286,17 @@ void GameWindow_PC::GetWindowPos(int32_t out[2]) const {
     out[1] = rect.mTop;
 }
 
+// Sizes the window, in place, so that its client area is rect's size.
+void GameWindow_PC::ResizeToClientRect(WindowRect rect) {
+    WindowSystem& system = WindowSystem::Get();
+    const uint32_t style = system.GetWindowLong(mWindow, Win32::kGwlStyle);
+    const uint32_t exStyle = system.GetWindowLong(mWindow, Win32::kGwlExStyle);
+    if (!WindowSystem::AdjustWindowRectEx(&rect, style, false, exStyle))
+        return;
+    system.SetWindowPos(mWindow, Win32::kHwndTop, 0, 0, rect.Width(), rect.Height(),
+                        Win32::kSwpNoMove | Win32::kSwpNoZOrder | Win32::kSwpNoActivate);
+}
+
 void GameWindow_PC::SetClientSize(int32_t width, int32_t height) {
     WindowSystem& system = WindowSystem::Get();
     WindowRect rect;
@@ -295,25 +306,13 @@ void GameWindow_PC::SetClientSize(int32_t width, int32_t height) {
         rect.mRight = rect.mLeft + width;
     if (height != -1)
         rect.mBottom = rect.mTop + height;
-    const uint32_t style = system.GetWindowLong(mWindow, Win32::kGwlStyle);
-    const uint32_t exStyle = system.GetWindowLong(mWindow, Win32::kGwlExStyle);
-    if (!WindowSystem::AdjustWindowRectEx(&rect, style, false, exStyle))
-        return;
-    system.SetWindowPos(mWindow, Win32::kHwndTop, 0, 0, rect.Width(), rect.Height(),
-                        Win32::kSwpNoMove | Win32::kSwpNoZOrder | Win32::kSwpNoActivate);
+    ResizeToClientRect(rect);
 }
 
 void GameWindow_PC::SetFullscreenClientSize(int32_t width, int32_t height) {
-    WindowSystem& system = WindowSystem::Get();
     if (mWindow == kNoWindow || width <= 0 || height <= 0)
         return;
-    WindowRect rect{0, 0, width, height};
-    const uint32_t style = system.GetWindowLong(mWindow, Win32::kGwlStyle);
-    const uint32_t exStyle = system.GetWindowLong(mWindow, Win32::kGwlExStyle);
-    if (!WindowSystem::AdjustWindowRectEx(&rect, style, false, exStyle))
-        return;
-    system.SetWindowPos(mWindow, Win32::kHwndTop, 0, 0, rect.Width(), rect.Height(),
-                        Win32::kSwpNoMove | Win32::kSwpNoZOrder | Win32::kSwpNoActivate);
+    ResizeToClientRect(WindowRect{0, 0, width, height});
 }
 
 void GameWindow_PC::SetFocus() {

@@ -144,6 +144,7 @@ public:
                               intptr_t& result, uint32_t mapId) override;
 
 private:
+    void ResizeToClientRect(WindowRect rect);
     void RefreshClientRect();
     void OnExitSizeMove();
 

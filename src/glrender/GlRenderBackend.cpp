@@ -780,6 +780,21 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
                    reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * indexSize));
 }
 
+// The quad buffer takes a strip of four corners, each a position (3) and texture coordinates (2);
+// every other attribute is switched off.
+void GlRenderBackend::BindQuadStrip(const float (&vertices)[kQuadStripFloats]) {
+    glBindVertexArray(mVertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, mQuadBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STREAM_DRAW);
+    for (GLuint i = 0; i < eRenderMeshAttributeCount; ++i)
+        glDisableVertexAttribArray(i);
+    glEnableVertexAttribArray(eRenderMeshPosition);
+    glVertexAttribPointer(eRenderMeshPosition, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(eRenderMeshTexCoord0);
+    glVertexAttribPointer(eRenderMeshTexCoord0, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
+                          reinterpret_cast<const void*>(3 * sizeof(float)));
+}
+
 void GlRenderBackend::DrawTexturedRect(RenderTextureId texture, std::int32_t x, std::int32_t y, std::int32_t width,
                                        std::int32_t height, std::uint32_t tint) {
     HeadlessRenderBackend::DrawTexturedRect(texture, x, y, width, height, tint);
@@ -803,17 +818,9 @@ void GlRenderBackend::DrawTexturedRect(RenderTextureId texture, std::int32_t x, 
     const float top = 1.0f - 2.0f * static_cast<float>(y) / static_cast<float>(target.mHeight);
     const float bottom = 1.0f - 2.0f * static_cast<float>(y + height) / static_cast<float>(target.mHeight);
     // Position (3) and texture coordinates (2) of the strip's four corners.
-    const float vertices[] = {left, top, 0, 0, 0, right, top, 0, 1, 0, left, bottom, 0, 0, 1, right, bottom, 0, 1, 1};
-    glBindVertexArray(mVertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, mQuadBuffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STREAM_DRAW);
-    for (GLuint i = 0; i < eRenderMeshAttributeCount; ++i)
-        glDisableVertexAttribArray(i);
-    glEnableVertexAttribArray(eRenderMeshPosition);
-    glVertexAttribPointer(eRenderMeshPosition, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(eRenderMeshTexCoord0);
-    glVertexAttribPointer(eRenderMeshTexCoord0, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
-                          reinterpret_cast<const void*>(3 * sizeof(float)));
+    const float vertices[kQuadStripFloats] = {left, top,    0, 0, 0, right, top,    0, 1, 0,
+                                              left, bottom, 0, 0, 1, right, bottom, 0, 1, 1};
+    BindQuadStrip(vertices);
     glVertexAttrib1f(eRenderMeshAlpha, 1.0f);
     glUseProgram(program.mName);
     const GlProgram::Locations& at = program.mLocations;
@@ -878,17 +885,8 @@ void GlRenderBackend::GradeColors(const RenderColorGrade& grade, std::int32_t x,
     glDisable(GL_STENCIL_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     // The copy keeps the framebuffer's rows, so the quad maps it back texel for pixel.
-    const float vertices[] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, -1, 1, 0, 0, 1, 1, 1, 0, 1, 1};
-    glBindVertexArray(mVertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, mQuadBuffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STREAM_DRAW);
-    for (GLuint i = 0; i < eRenderMeshAttributeCount; ++i)
-        glDisableVertexAttribArray(i);
-    glEnableVertexAttribArray(eRenderMeshPosition);
-    glVertexAttribPointer(eRenderMeshPosition, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(eRenderMeshTexCoord0);
-    glVertexAttribPointer(eRenderMeshTexCoord0, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
-                          reinterpret_cast<const void*>(3 * sizeof(float)));
+    const float vertices[kQuadStripFloats] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, -1, 1, 0, 0, 1, 1, 1, 0, 1, 1};
+    BindQuadStrip(vertices);
     glUseProgram(program.mName);
     const GlProgram::Locations& at = program.mLocations;
     glUniform4f(at.mLevels, grade.mBlack, grade.mWhite, grade.mIntensity, grade.mbLevels ? 1.0f : 0.0f);

@@ -92,6 +92,8 @@ private:
     void BindTarget();
     void ApplyViewport();
     void ApplyStates(bool screenQuad);
+    static constexpr int kQuadStripFloats = 20;
+    void BindQuadStrip(const float (&vertices)[kQuadStripFloats]);
     void SetAlphaTest(const GlProgram::Locations& at);
     void BindStage(int stage, RenderTextureId texture);
     void UploadLevel(RenderTextureId texture, int level);
