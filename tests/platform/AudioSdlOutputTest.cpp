@@ -3,6 +3,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/ManualClock.h"
 
+#include "CapturedAudioSystem.h"
 #include "testsupport/AudioTestFiles.h"
 #include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TestTempFolder.h"
@@ -87,14 +88,7 @@ TEST(AudioSdlOutputTest, WithACaptureTheDevicePlaysWhatTheClockMixed) {
     ASSERT_TRUE(capture.Open(folder / "mix.wav", System::kOutputFrequency, &error)) << error;
     ManualClock clock;
     System* system = nullptr;
-    ASSERT_EQ(System::Create(&system), eOk);
-    ASSERT_EQ(system->setOutput(eOutputSdl), eOk);
-    ASSERT_EQ(system->setClock(&clock), eOk);
-    ASSERT_EQ(system->setCapture(&capture), eOk);
-    ASSERT_EQ(system->setFileSystem(AudioTestFiles::Open, AudioTestFiles::Close, AudioTestFiles::Read,
-                                    AudioTestFiles::Seek, -1),
-              eOk);
-    ASSERT_EQ(system->init(24, 0), eOk);
+    ASSERT_NO_FATAL_FAILURE(CreateCapturedSystem(eOutputSdl, &clock, &capture, &system));
     AudioTestFiles::Add("tone.raw", AudioTestFiles::RawPcm16(std::vector<int16_t>(22050, 800)));
     CreateSoundExInfo info;
     info.numChannels = 1;

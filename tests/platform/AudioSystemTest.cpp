@@ -3,6 +3,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/ManualClock.h"
 
+#include "CapturedAudioSystem.h"
 #include "testsupport/AudioTestFiles.h"
 #include "testsupport/MusicTestFiles.h"
 #include "testsupport/TestTempFolder.h"
@@ -1148,14 +1149,7 @@ TEST(AudioCaptureTest, TheCaptureHoldsWhatTheClockMixedAsAWholeWaveFileWithItsLi
     ASSERT_TRUE(capture.Open(folder / "mix.wav", System::kOutputFrequency, &error)) << error;
     ManualClock clock;
     System* system = nullptr;
-    ASSERT_EQ(System::Create(&system), eOk);
-    ASSERT_EQ(system->setOutput(eOutputNull), eOk);
-    ASSERT_EQ(system->setClock(&clock), eOk);
-    ASSERT_EQ(system->setCapture(&capture), eOk);
-    ASSERT_EQ(system->setFileSystem(AudioTestFiles::Open, AudioTestFiles::Close, AudioTestFiles::Read,
-                                    AudioTestFiles::Seek, -1),
-              eOk);
-    ASSERT_EQ(system->init(24, 0), eOk);
+    ASSERT_NO_FATAL_FAILURE(CreateCapturedSystem(eOutputNull, &clock, &capture, &system));
     EXPECT_EQ(system->setCapture(nullptr), eErrUninitialized) << "only before init";
     // A quarter second of 1000, then silence.
     AudioTestFiles::Add("step.raw", AudioTestFiles::RawPcm16(std::vector<int16_t>(11025, 1000)));
