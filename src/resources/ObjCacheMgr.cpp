@@ -125,23 +125,33 @@ std::uint32_t ObjCacheMgr::NameCrc(std::string_view lowerCaseName) {
 }
 
 void ObjCacheMgr::IndexInsert(HandleObjectInfo* record) {
-    // Kept at most half full, so probe runs stay short.
-    if ((mIndexCount + 1) * 2 > mIndex.size()) {
+    // At most three quarters full: probe runs stay within a cache line or two, and the slots
+    // stay small enough for the core's cache.
+    if ((mIndexCount + 1) * 4 > mIndex.size() * 3) {
         std::vector<IndexSlot> old(std::max<std::size_t>(64, mIndex.size() * 2));
         old.swap(mIndex);
         for (const IndexSlot& slot : old) {
-            if (slot.mpRecord != nullptr)
+            if (slot.mEntry != kNoEntry)
                 IndexPlace(slot);
         }
     }
-    IndexPlace({NameCrc(std::string_view(record->GetObjectName())), record});
+    std::uint32_t entry;
+    if (!mFreeEntries.empty()) {
+        entry = mFreeEntries.back();
+        mFreeEntries.pop_back();
+        mEntries[entry] = {record, record->GetObjectName().data()};
+    } else {
+        entry = static_cast<std::uint32_t>(mEntries.size());
+        mEntries.push_back({record, record->GetObjectName().data()});
+    }
+    IndexPlace({NameCrc(std::string_view(record->GetObjectName())), entry});
     ++mIndexCount;
 }
 
 void ObjCacheMgr::IndexPlace(const IndexSlot& slot) {
     const std::size_t mask = mIndex.size() - 1;
     std::size_t i = slot.mCrc & mask;
-    while (mIndex[i].mpRecord != nullptr)
+    while (mIndex[i].mEntry != kNoEntry)
         i = (i + 1) & mask;
     mIndex[i] = slot;
 }
@@ -152,18 +162,25 @@ void ObjCacheMgr::IndexErase(HandleObjectInfo* record) {
     const std::uint32_t crc = NameCrc(std::string_view(record->GetObjectName()));
     const std::size_t mask = mIndex.size() - 1;
     std::size_t hole = crc & mask;
-    while (mIndex[hole].mpRecord != record && mIndex[hole].mpRecord != nullptr)
+    while (mIndex[hole].mEntry != kNoEntry && mEntries[mIndex[hole].mEntry].mpRecord != record)
         hole = (hole + 1) & mask;
-    if (mIndex[hole].mpRecord == nullptr) {
+    if (mIndex[hole].mEntry == kNoEntry) {
         // Renamed behind the cache's back: find it by pointer, so no slot outlives its record.
-        auto found = std::find_if(mIndex.begin(), mIndex.end(),
-                                  [record](const IndexSlot& slot) { return slot.mpRecord == record; });
+        auto entry = std::find_if(mEntries.begin(), mEntries.end(),
+                                  [record](const IndexEntry& indexed) { return indexed.mpRecord == record; });
+        if (entry == mEntries.end())
+            return;
+        const auto place = static_cast<std::uint32_t>(entry - mEntries.begin());
+        auto found =
+            std::find_if(mIndex.begin(), mIndex.end(), [place](const IndexSlot& slot) { return slot.mEntry == place; });
         if (found == mIndex.end())
             return;
         hole = static_cast<std::size_t>(found - mIndex.begin());
     }
+    mEntries[mIndex[hole].mEntry] = IndexEntry();
+    mFreeEntries.push_back(mIndex[hole].mEntry);
     // Shift back every later slot of the run whose home is not between the hole and itself.
-    for (std::size_t next = (hole + 1) & mask; mIndex[next].mpRecord != nullptr; next = (next + 1) & mask) {
+    for (std::size_t next = (hole + 1) & mask; mIndex[next].mEntry != kNoEntry; next = (next + 1) & mask) {
         const std::size_t home = mIndex[next].mCrc & mask;
         if (((next - home) & mask) >= ((next - hole) & mask)) {
             mIndex[hole] = mIndex[next];
@@ -190,9 +207,14 @@ HandleObjectInfo* ObjCacheMgr::Lookup(std::string_view lowerCaseName) {
         return nullptr;
     const std::uint32_t crc = NameCrc(lowerCaseName);
     const std::size_t mask = mIndex.size() - 1;
-    for (std::size_t i = crc & mask; mIndex[i].mpRecord != nullptr; i = (i + 1) & mask) {
-        if (mIndex[i].mCrc == crc && std::string_view(mIndex[i].mpRecord->GetObjectName()) == lowerCaseName)
-            return mIndex[i].mpRecord;
+    for (std::size_t i = crc & mask; mIndex[i].mEntry != kNoEntry; i = (i + 1) & mask) {
+        if (mIndex[i].mCrc != crc)
+            continue;
+        const IndexEntry& entry = mEntries[mIndex[i].mEntry];
+        __builtin_prefetch(entry.mpNameHint);
+        HandleObjectInfo* record = entry.mpRecord;
+        if (std::string_view(record->GetObjectName()) == lowerCaseName)
+            return record;
     }
     return nullptr;
 }

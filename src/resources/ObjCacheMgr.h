@@ -170,12 +170,14 @@ private:
     using Bucket = IntrusiveSet<String, HandleObjectInfo, ObjCacheBucketTag>;
 
     // The name index: open addressing on the full CRC-32 of the lower-cased name (linear
-    // probing, removal by shifting back), so a lookup compares a 32-bit key before any name
-    // and touches one or two cache lines whatever the query order. The buckets keep the
-    // iteration order.
+    // probing, removal by shifting back), so a lookup compares a 32-bit key before any name.
+    // A slot is 8 bytes, the CRC and the place of the record in a dense array, so the slots of
+    // ten thousand names (128 KB) stay in the core's own cache beside the records they lead to.
+    // The buckets keep the iteration order.
+    static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
     struct IndexSlot {
         std::uint32_t mCrc = 0;
-        HandleObjectInfo* mpRecord = nullptr;
+        std::uint32_t mEntry = kNoEntry;
     };
     static std::uint32_t NameCrc(std::string_view lowerCaseName);
     void IndexInsert(HandleObjectInfo* record);
@@ -197,6 +199,16 @@ private:
     Bucket mBuckets[kBucketCount];
     std::vector<IndexSlot> mIndex;
     std::size_t mIndexCount = 0;
+    // The indexed records; a removed one leaves its place null, for the next insert to reuse.
+    // Beside each record, where its name's bytes were when it was indexed: a lookup fetches them
+    // while it fetches the record, instead of after. Only ever prefetched, never read, so a name
+    // changed behind the cache's back costs a wasted fetch and nothing else.
+    struct IndexEntry {
+        HandleObjectInfo* mpRecord = nullptr;
+        const char* mpNameHint = nullptr;
+    };
+    std::vector<IndexEntry> mEntries;
+    std::vector<std::uint32_t> mFreeEntries;
     int mIterationBucket = kBucketCount;
     HandleObjectInfo* mpIterationNode = nullptr;
     // The current record was flushed: the next step starts at mpIterationNode's successor as

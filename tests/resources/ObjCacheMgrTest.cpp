@@ -193,6 +193,29 @@ TEST_F(ObjCacheMgrTest, AfterFlushesAndRenamesAmongManyRecordsEveryNameFindsExac
     EXPECT_EQ(mCache.FindCachedObject("Many_0.tres"), again);
 }
 
+// A cached record renamed through the record itself, not the cache: its index slot is found by
+// the record, so flushing it leaves no slot behind and every other name still finds its record.
+TEST_F(ObjCacheMgrTest, ARecordRenamedBehindTheCachesBackIsFlushedWithoutDisturbingOthers) {
+    const auto [oldName, newName] = NamesSharingABucket("tres");
+    std::vector<HandleObjectInfo*> records;
+    for (int i = 0; i < 500; ++i)
+        records.push_back(
+            mCache.FindOrAddObjectInfo(String(("Many_" + std::to_string(i) + ".tres").c_str()), Resource()));
+    HandleObjectInfo* renamed = mCache.FindOrAddObjectInfo(String(oldName.c_str()), Resource());
+    ASSERT_NE(renamed, ObjCacheMgr::GetNullObjectInfo());
+    renamed->SetObjectName(String(newName.c_str()));
+
+    EXPECT_TRUE(mCache.FlushCachedObject(renamed));
+    EXPECT_EQ(mCache.GetCachedObjectCount(), 500);
+    EXPECT_FALSE(mCache.ExistObject(String(oldName.c_str())));
+    EXPECT_FALSE(mCache.ExistObject(String(newName.c_str())));
+    for (int i = 0; i < 500; ++i)
+        EXPECT_EQ(mCache.FindCachedObject(String(("many_" + std::to_string(i) + ".TRES").c_str())), records[i]) << i;
+    // Its place is taken by the next new name.
+    HandleObjectInfo* next = mCache.FindOrAddObjectInfo("next.tres", Resource());
+    EXPECT_EQ(mCache.FindCachedObject("NEXT.tres"), next);
+}
+
 TEST_F(ObjCacheMgrTest, FlushingWhatTheCacheDoesNotHoldChangesNoCount) {
     Handle<TestResource> handle("once.tres");
     HandleObjectInfo* record = handle.GetObjectInfo();
