@@ -249,54 +249,48 @@ inline void Encipher(const uint32_t (&s)[4][256], const uint32_t* keys, uint32_t
     right = a ^ keys[16];
 }
 
-// Four independent blocks at once (no chaining between them): one block's rounds are a chain
-// of dependent table look-ups, so interleaving blocks keeps the loads overlapped. Each lane's
-// two halves are named locals, never an array, and the rounds are unrolled, so all eight words
-// stay in general registers. Vectorising this made it slower: each look-up moved its index out
-// of a vector register and its result back in. Eight lanes do not fit the registers.
-constexpr std::size_t kLanes = 4;
-
-#if defined(__GNUC__)
-#define QF_ALWAYS_INLINE inline __attribute__((always_inline))
-#else
-#define QF_ALWAYS_INLINE inline
-#endif
-
-// x ^= key, then y ^= F(x), in each of the four lanes.
-QF_ALWAYS_INLINE void HalfRound4(const uint32_t (&s)[4][256], uint32_t key, uint32_t& x0, uint32_t& x1, uint32_t& x2,
-                                 uint32_t& x3, uint32_t& y0, uint32_t& y1, uint32_t& y2, uint32_t& y3) {
-    x0 ^= key;
-    x1 ^= key;
-    x2 ^= key;
-    x3 ^= key;
-    y0 ^= F(s, x0);
-    y1 ^= F(s, x1);
-    y2 ^= F(s, x2);
-    y3 ^= F(s, x3);
-}
+// Eight independent blocks at once (no chaining between them): one block's rounds are a chain
+// of dependent table look-ups, so interleaving blocks keeps the loads overlapped. Eight lanes
+// beat four by a quarter and more even though their sixteen words do not all fit the general
+// registers: the spills are cheap stores and loads beside the look-ups' latency. The loops are
+// unrolled completely, so every lane's half is a value of its own, never an indexed array.
+// The unit is built without the tree vectoriser (CMakeLists.txt): vectorised, each look-up
+// moves its index out of a vector register and its result back in, which made it slower than
+// one block at a time.
+constexpr std::size_t kLanes = 8;
 
 void EncipherLanes(const uint32_t (&s)[4][256], const uint32_t* keys, uint8_t* blocks, std::size_t count) {
     for (uint8_t* end = blocks + count * kLanes * Blowfish::kBlockBytes; blocks != end;
          blocks += kLanes * Blowfish::kBlockBytes) {
-        uint32_t a0 = LoadLE32(blocks), b0 = LoadLE32(blocks + 4);
-        uint32_t a1 = LoadLE32(blocks + 8), b1 = LoadLE32(blocks + 12);
-        uint32_t a2 = LoadLE32(blocks + 16), b2 = LoadLE32(blocks + 20);
-        uint32_t a3 = LoadLE32(blocks + 24), b3 = LoadLE32(blocks + 28);
+        uint32_t a[kLanes];
+        uint32_t b[kLanes];
+#pragma GCC unroll 8
+        for (std::size_t j = 0; j < kLanes; ++j) {
+            a[j] = LoadLE32(blocks + 8 * j);
+            b[j] = LoadLE32(blocks + 8 * j + 4);
+        }
 #pragma GCC unroll 8
         for (int i = 0; i < 16; i += 2) {
-            HalfRound4(s, keys[i], a0, a1, a2, a3, b0, b1, b2, b3);
-            HalfRound4(s, keys[i + 1], b0, b1, b2, b3, a0, a1, a2, a3);
+            const uint32_t first = keys[i];
+            const uint32_t second = keys[i + 1];
+#pragma GCC unroll 8
+            for (std::size_t j = 0; j < kLanes; ++j) {
+                a[j] ^= first;
+                b[j] ^= F(s, a[j]);
+            }
+#pragma GCC unroll 8
+            for (std::size_t j = 0; j < kLanes; ++j) {
+                b[j] ^= second;
+                a[j] ^= F(s, b[j]);
+            }
         }
         const uint32_t left = keys[17];
         const uint32_t right = keys[16];
-        StoreLE32(blocks, b0 ^ left);
-        StoreLE32(blocks + 4, a0 ^ right);
-        StoreLE32(blocks + 8, b1 ^ left);
-        StoreLE32(blocks + 12, a1 ^ right);
-        StoreLE32(blocks + 16, b2 ^ left);
-        StoreLE32(blocks + 20, a2 ^ right);
-        StoreLE32(blocks + 24, b3 ^ left);
-        StoreLE32(blocks + 28, a3 ^ right);
+#pragma GCC unroll 8
+        for (std::size_t j = 0; j < kLanes; ++j) {
+            StoreLE32(blocks + 8 * j, b[j] ^ left);
+            StoreLE32(blocks + 8 * j + 4, a[j] ^ right);
+        }
     }
 }
 
