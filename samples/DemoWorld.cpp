@@ -339,6 +339,24 @@ void SetReverb(PropertySet& set, int preset) {
     set.SetKeyValue(Symbol("Scene Audio Reverb"), reverb, true);
 }
 
+// The television's film brings back old times: while the character remarks on it the game
+// turns the room's after effects and its sepia tint on (the keys are there, off, for the game
+// to set).
+void SetMemoryTint(PropertySet& set) {
+    set.SetKeyValue<bool>(Symbol("After Effects Enabled"), false, true);
+    set.SetKeyValue<bool>(Symbol("FX Color Enabled"), false, true);
+    set.SetKeyValue(Symbol("FX Color Tint"), Color(0.62f, 0.48f, 0.30f, 1.0f), true);
+    set.SetKeyValue(Symbol("FX Color Opacity"), 0.45f, true);
+}
+
+// The hall's haze: fog from 3 to 14 units from the eye, toward a pale grey-blue.
+void SetHallHaze(PropertySet& set) {
+    set.SetKeyValue<bool>(Symbol("Fog Enabled"), true, true);
+    set.SetKeyValue(Symbol("Fog Color"), Color(0.72f, 0.76f, 0.82f, 1.0f), true);
+    set.SetKeyValue(Symbol("Fog Near Plane"), 3.0f, true);
+    set.SetKeyValue(Symbol("Fog Far Plane"), 14.0f, true);
+}
+
 // The reading room: lamp (its light off until the player switches it on), chair, crate, the
 // television, the door to the hall, three lights, the following camera and the character.
 std::string ReadingRoomScene() {
@@ -358,7 +376,10 @@ std::string ReadingRoomScene() {
             {"Door", "demo_door.prop", Vector3(-1.98f, 0.0f, 0.0f), Facing(Vector3(1.0f, 0.0f, 0.0f))},
             {"Hero", "demo_hero.prop", Vector3(0.5f, 0.0f, -1.0f), Facing(Vector3(0.0f, 0.0f, -1.0f))},
         },
-        [](PropertySet& set) { SetReverb(set, kLivingRoomReverb); });
+        [](PropertySet& set) {
+            SetReverb(set, kLivingRoomReverb);
+            SetMemoryTint(set);
+        });
 }
 
 // The hall behind the door: a painting, a crate, the door back, its lights and camera.
@@ -376,7 +397,10 @@ std::string HallScene() {
             {"HallCrate", "demo_crate.prop", Vector3(-1.0f, 0.25f, 2.4f)},
             {"Hero", "demo_hero.prop", Vector3(1.0f, 0.0f, 0.0f), Facing(Vector3(-1.0f, 0.0f, 0.0f))},
         },
-        [](PropertySet& set) { SetReverb(set, kHallwayReverb); });
+        [](PropertySet& set) {
+            SetReverb(set, kHallwayReverb);
+            SetHallHaze(set);
+        });
 }
 
 // The screen's overlay: its own camera at the origin looking along +z and the text agents the

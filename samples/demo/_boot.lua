@@ -226,6 +226,16 @@ local function Remark(chain, chore)
     Game.busy = false
 end
 
+-- The television's old film brings back old times: the room takes a sepia tint while the
+-- character remarks on it.
+local function Remember(chain, chore)
+    AgentSetProperty("demo_room", "After Effects Enabled", true)
+    AgentSetProperty("demo_room", "FX Color Enabled", true)
+    Remark(chain, chore)
+    AgentSetProperty("demo_room", "FX Color Enabled", false)
+    AgentSetProperty("demo_room", "After Effects Enabled", false)
+end
+
 local function TalkToLamp()
     if not DlgIs20SystemEnabled() then
         Remark(nil, "demo_say_10")
@@ -282,7 +292,7 @@ local Actions = {
     Chair = TalkToChair,
     Crate = function() Remark("crate", "demo_say_7") end,
     HallCrate = function() Remark("crate", "demo_say_7") end,
-    Screen = function() Remark("screen", "demo_say_8") end,
+    Screen = function() Remember("screen", "demo_say_8") end,
     Painting = function() Remark("painting", "demo_say_9") end,
     Door = function() OpenRoom("demo_hall", true) end,
     HallDoor = function() OpenRoom("demo_room", true) end,

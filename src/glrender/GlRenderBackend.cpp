@@ -259,6 +259,7 @@ void GlRenderBackend::StopGl() {
         mGlTextures.clear();
         mGlBuffers.clear();
         mPrograms.Forget();
+        mAfterEffects.Forget();
         mGradeTexture = 0;
         mGradeWidth = mGradeHeight = 0;
         mWhiteTexture = mQuadBuffer = mVertexArray = 0;
@@ -279,6 +280,7 @@ void GlRenderBackend::StopGl() {
         glDeleteBuffers(1, &buffer);
     mGlBuffers.clear();
     mPrograms.Release();
+    mAfterEffects.Release();
     if (mGradeTexture != 0)
         glDeleteTextures(1, &mGradeTexture);
     mGradeTexture = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "glrender/GlAfterEffects.h"
 #include "glrender/GlContext.h"
 #include "glrender/GlPrograms.h"
 #include "platform/HeadlessRenderBackend.h"
@@ -63,6 +64,9 @@ public:
     void SetMeshDraw(const RenderMeshDraw* draw) override { mpMeshDraw = draw; }
     void GradeColors(const RenderColorGrade& grade, std::int32_t x, std::int32_t y, std::int32_t width,
                      std::int32_t height) override;
+    // The after effects' passes (glrender/GlAfterEffects.h).
+    int GetScreenEffectPassCount(std::int32_t type) override;
+    void DrawScreenEffect(const RenderScreenEffect& effect) override;
     bool GetFrontBufferData(std::vector<std::uint32_t>* pixels, std::int32_t* width, std::int32_t* height) override;
     bool ReadBackBuffer(std::vector<std::uint32_t>* pixels, std::int32_t* width, std::int32_t* height) override;
 
@@ -107,6 +111,7 @@ private:
     bool mbS3tc = false;
     bool mbContextFailureSaid = false;
     GlProgram::Set mPrograms;
+    GlAfterEffects mAfterEffects;
     unsigned mVertexArray = 0;
     unsigned mQuadBuffer = 0;
     unsigned mWhiteTexture = 0;

@@ -188,6 +188,40 @@ struct RenderColorGrade {
     float mTintOpacity = 0.0f;
 };
 
+// The maps an after-effect pass reads, by the names its effect binds them under.
+enum RenderScreenMap : int {
+    eScreenMapFrame,  // "sRenderTargetMap": the frame image (or what a redirect gives)
+    eScreenMapGauss1, // "sGaussX1Map" .. "sGaussX4Map": the four blur steps
+    eScreenMapGauss2,
+    eScreenMapGauss3,
+    eScreenMapGauss4,
+    eScreenMapGlow,         // "sGlowMap"
+    eScreenMap2DShadow,     // "s2DShadowTexture"
+    eScreenMap2DShadowMask, // "s2DShadowMaskTexture"
+    eScreenMapTemp,         // "sTempTextureMap": what the pass's own target held before it
+    eScreenMapNormal,       // "sNormalTargetMap"
+    eScreenMapOutline,      // "sOutlineTargetMap"
+    eScreenMapDepth,        // "sDepthtTargetMap"
+    eScreenMapCount
+};
+
+// One full-screen pass of an after effect, drawn over the whole current target: the effect's
+// type and pass, the textures it reads (0: none) and the frame's values of its kind. What each
+// type draws is the backend's (GetScreenEffectPassCount).
+struct RenderScreenEffect {
+    std::int32_t mEffectType = -1;
+    std::int32_t mPass = 0;
+    RenderTextureId mMaps[eScreenMapCount] = {};
+    // The levels (mbLevels) or the tint (mbTint) of the pass.
+    RenderColorGrade mGrade;
+    // The 2-D shadow: its size, contour and background intensities.
+    float m2DShadowSize = 0.0f;
+    float m2DShadowContour = 0.0f;
+    float m2DShadowBackground = 0.0f;
+    // The cartoon outline's width in pixels of the frame image.
+    float mOutlineSize = 0.0f;
+};
+
 struct RenderDisplayMode {
     std::int32_t mWidth = 0;
     std::int32_t mHeight = 0;
@@ -318,6 +352,15 @@ public:
                              std::int32_t height) {
         (void)grade, (void)x, (void)y, (void)width, (void)height;
     }
+
+    // The passes the backend draws an after effect of the type with (0: it draws nothing);
+    // -1 when it draws no after effects at all, so none stands in for a game's effect.
+    virtual int GetScreenEffectPassCount(std::int32_t type) {
+        (void)type;
+        return -1;
+    }
+    // Draws one pass of an after effect into the current target, over all of it.
+    virtual void DrawScreenEffect(const RenderScreenEffect& effect) { (void)effect; }
 
     // A copy of the picture last presented, as 32-bit ARGB pixels in rows, top row first (the
     // window's client area when windowed). False when there is none.

@@ -4,6 +4,7 @@
 #include "render/RenderPassLists.h"
 #include "render/RenderPostEffects.h"
 #include "render/Z4Texture.h"
+#include "renderframe/FrameAfterEffects.h"
 #include "renderframe/RenderFrameLog.h"
 #include "renderframe/ScreenDrawing.h"
 #include "renderframe/ShadowMaps.h"
@@ -64,7 +65,7 @@ constexpr std::int32_t kPassSlots[] = {6, 7, 19, 20, 21};
 Z4RenderTarget* GetPassTarget(int pass, bool frameImage) {
     const int slot = GetPassSlot(pass);
     if (slot < 0)
-        return frameImage ? GetSlotWriteTexture(0) : nullptr;
+        return frameImage ? GetRenderTargetSlot(0)->mpPrimary : nullptr;
     return GetSlotWriteTexture(slot);
 }
 
@@ -245,7 +246,8 @@ void DrawColorGrade(LinkedList<Scene, 0>& scenes) {
         if (!scene->IsHidden() && scene->mbAfterEffectEnabled)
             chosen = scene;
     }
-    if (chosen == nullptr)
+    // The levels and the tint are after effects where the table has them.
+    if (chosen == nullptr || IsColorGradeInChain())
         return;
     const Camera* camera = CameraOf(chosen);
     const RenderPostEffects& effects = RenderPostEffects::Get();
@@ -282,11 +284,24 @@ void DrawColorGrade(LinkedList<Scene, 0>& scenes) {
     RenderFrameLog::Add(record);
 }
 
+// The frame image as it is, into the back buffer: the after effects drew no pass there, and
+// the picture must not be lost with target 0.
+void ShowFrameImage() {
+    const Z4RenderTarget* image = GetSlotReadTexture(0);
+    if (image == nullptr)
+        return;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    RenderDevice::GetScreenSize(&width, &height);
+    SetCurrentRenderTarget(nullptr);
+    SetFullViewport();
+    RenderDevice::SetBlendMode(RenderDevice::kBlendNormal);
+    RenderBackend::Get().DrawTexturedRect(image->mTexture, 0, 0, width, height, 0xFFFFFFFFu);
+}
+
 void RenderScenePasses(const int* kinds, int kindCount, bool overlayTint) {
     if (!RenderDevice::IsCreated() || !RenderDevice::BeginScene())
         return;
-    // The overlay-tint form runs no after effect.
-    const bool afterEffects = !overlayTint && BeginAfterEffects();
     LinkedList<Scene, 0>& scenes = Scene::ActiveScenes();
     // The shadow maps first: they collect and reset the scenes' own lists.
     for (Scene* scene = scenes.GetHead(); scene != nullptr; scene = scenes.Next(scene)) {
@@ -297,6 +312,13 @@ void RenderScenePasses(const int* kinds, int kindCount, bool overlayTint) {
         if (!scene->IsHidden())
             scene->Render(scene->GetCamera().Get(), kDefaultCullingMode, GetFramePassMask());
     }
+    // Chosen once the scenes have handed over their values and collected their items. The
+    // overlay-tint form runs no after effect.
+    if (!overlayTint)
+        QueueFrameAfterEffects();
+    const bool afterEffects = !overlayTint && BeginAfterEffects();
+    if (afterEffects)
+        ClearFrameAfterEffectTargets();
     for (Scene* scene = scenes.GetHead(); scene != nullptr; scene = scenes.Next(scene)) {
         if (scene->IsHidden())
             continue;
@@ -308,7 +330,8 @@ void RenderScenePasses(const int* kinds, int kindCount, bool overlayTint) {
     if (afterEffects) {
         // After effects cover the whole back buffer.
         RenderDevice::SetLetterboxEnabled(false);
-        RenderAfterEffects();
+        if (!RenderAfterEffects())
+            ShowFrameImage();
         RenderDevice::SetLetterboxEnabled(true);
     }
     if (!overlayTint)

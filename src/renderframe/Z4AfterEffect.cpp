@@ -1,6 +1,7 @@
 #include "renderframe/Z4AfterEffect.h"
 
 #include "render/RenderDevice.h"
+#include "renderframe/FrameAfterEffects.h"
 #include "renderframe/Z4EffectInterfaces.h"
 #include "renderframe/Z4EffectManager.h"
 #include "renderframe/Z4RenderBucket.h"
@@ -33,6 +34,9 @@ const AfterEffectRow kTable[] = {
 } // namespace
 
 namespace {
+
+// Whether a pass of the frame's step drew into the back buffer.
+bool gbBackBufferDrawn = false;
 
 std::vector<Z4AfterEffect*>& Queue() {
     static std::vector<Z4AfterEffect*> queue;
@@ -96,6 +100,9 @@ bool CreateAfterEffects() {
     DeleteAfterEffects();
     for (const AfterEffectRow& row : kTable) {
         Handle<Z4EffectBinary> effect = Z4EffectManager::GetEffectHandle(row.mType, 0, 0);
+        // The game's compiled effects cannot run here: the backend's own stand in for missing ones.
+        if (effect.IsEmpty() || !effect.ObjectExists())
+            effect = GetBuiltInAfterEffect(row.mType);
         if (effect.IsEmpty() || !effect.ObjectExists())
             return false;
         auto* afterEffect = new Z4AfterEffect(effect);
@@ -200,6 +207,7 @@ bool Z4AfterEffectChain::Render(bool toBackBuffer) {
         }
         Z4RenderTarget* target = nullptr;
         if (toBackBuffer && last) {
+            gbBackBufferDrawn = true;
             SetAfterEffectTexelSize(0);
         } else {
             target = GetSlotWriteTexture(output);
@@ -263,6 +271,9 @@ bool BeginAfterEffects() {
     }
     for (std::int32_t number = 0; number < kRenderTargetSlotCount; ++number)
         GetRenderTargetSlot(number)->mbRendered = false;
+    // The scene passes draw the frame image into the primary, which the first effect then reads
+    // (previous) while it writes the secondary.
+    GetSlotWriteTexture(0);
     GetRenderTargetSlot(0)->CreateSecondary(2);
     for (Z4AfterEffect* afterEffect : Queue()) {
         auto* chain = new Z4AfterEffectChain(afterEffect);
@@ -275,7 +286,8 @@ bool BeginAfterEffects() {
     return true;
 }
 
-void RenderAfterEffects() {
+bool RenderAfterEffects() {
+    gbBackBufferDrawn = false;
     std::vector<Z4AfterEffectChain*>& chains = Chains();
     for (std::size_t i = 0; i < chains.size(); ++i) {
         Z4AfterEffect::ChainRootType = chains[i]->mpAfterEffect->GetEffectType();
@@ -285,6 +297,7 @@ void RenderAfterEffects() {
         for (std::int32_t number : {1, 2, 3, 4, 5, 8, 9, 10})
             GiveBack(GetRenderTargetSlot(number));
     }
+    return gbBackBufferDrawn;
 }
 
 void EndAfterEffects() {

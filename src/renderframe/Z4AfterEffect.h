@@ -40,8 +40,9 @@ public:
 };
 
 // Deletes every after effect, then makes the renderer's table anew in its order, each from the
-// effect manager's effect of its type; stops at the first effect that is neither loaded nor
-// loadable and answers false (the ones made stay). True when all are made.
+// effect manager's effect of its type, or the backend's own in its place (GetBuiltInAfterEffect);
+// stops at the first effect that is neither loaded nor loadable and answers false (the ones
+// made stay). True when all are made.
 bool CreateAfterEffects();
 void DeleteAfterEffects();
 // The first after effect, in creation order, that writes the number; null when none does.
@@ -101,5 +102,7 @@ void QueueAfterEffect(Z4AfterEffect* afterEffect);
 // True when after effects are queued and an active scene has them on (the step then runs
 // this frame).
 bool BeginAfterEffects();
-void RenderAfterEffects();
+// True when a pass drew the picture into the back buffer (false: the frame image is still only
+// in target 0, as when no chain was built or the last root draws no pass).
+bool RenderAfterEffects();
 void EndAfterEffects();

@@ -61,6 +61,21 @@ void CopyColor(const Color& color, float out[3]) {
     out[2] = color.b;
 }
 
+// What the glow and outline targets get from a mesh: the glow effects (7 to 9) its colour times
+// the set's glow intensity, the flat one of the outline silhouettes (45) the toon outline colour.
+void DescribeAfterEffectInput(const Z4EffectParameterInterface* block, RenderMeshDraw* draw) {
+    const auto* material = static_cast<const Z4EffectMaterialInterface*>(block);
+    if (material == nullptr)
+        return;
+    if (draw->mEffectIndex >= 7 && draw->mEffectIndex <= 9) {
+        for (int i = 0; i < 3; ++i)
+            draw->mMaterialColor[i] *= material->mGlowIntensity;
+    } else if (draw->mEffectIndex == 45) {
+        CopyColor(material->mSilhouetteColor, draw->mMaterialColor);
+        draw->mMaterialColor[3] = 1.0f;
+    }
+}
+
 // What the device needs to draw the record's indexed geometry; false without it.
 bool DescribeMesh(const Z4DrawRecord& record, RenderMeshDraw* draw, String* effectName) {
     if (record.mpIndexBuffer == nullptr)
@@ -149,6 +164,7 @@ bool DescribeMesh(const Z4DrawRecord& record, RenderMeshDraw* draw, String* effe
         draw->mpBones = &skinning->mBones[0].m[0][0];
         draw->mBoneCount = skinning->mBoneCount;
     }
+    DescribeAfterEffectInput(block(Z4DrawRecord::eSlotMaterial), draw);
     return true;
 }
 

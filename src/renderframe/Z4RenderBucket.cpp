@@ -3,6 +3,7 @@
 #include "platform/RenderBackend.h"
 #include "render/LinearHeap.h"
 #include "render/RenderDevice.h"
+#include "renderframe/FrameAfterEffects.h"
 #include "renderframe/RenderFrameLog.h"
 #include "renderframe/ScreenDrawing.h"
 #include "renderframe/Z4EffectInterfaces.h"
@@ -38,6 +39,7 @@ void Z4RenderBucket::Execute(std::int32_t) {
     for (QuadPass* quad = bound ? mpFirst : nullptr; quad != nullptr; quad = quad->mpNext) {
         const Z4EffectBinary* effect = quad->mhEffect.IsEmpty() ? nullptr : quad->mhEffect.GetObject();
         Z4EffectAEScreenSpaceInterface screen;
+        screen.mbOutline = IsFrameOutlineOn();
         screen.Apply(effect);
         RenderDevice::SetBlendMode(RenderDevice::kBlendNormal);
         RenderDevice::SetRenderStateField(eRenderStateDepthTest, 0);
@@ -45,6 +47,8 @@ void Z4RenderBucket::Execute(std::int32_t) {
         RenderDevice::SetCullMode(1);
         RenderDevice::SetVertexFormat(kScreenQuadVertexFormat);
         RenderDevice::DrawPrimitive(kRenderPrimitiveTriangleList, 0, 2);
+        if (effect != nullptr)
+            DrawAfterEffectPass(effect->mEffectType, quad->mPass);
         RenderFrameRecord record;
         record.mKind = eRecordQuadPass;
         record.mEffectType = effect != nullptr ? effect->mEffectType : -1;

@@ -766,4 +766,208 @@ TEST_F(GlRenderBackendTest, AWindowShowsTheFrameAndItsLossStopsEveryGlCall) {
     unsetenv("SDL_VIDEODRIVER");
 }
 
+// After-effect passes drawn one by one as the chains draw them, from textures of the test's own.
+class GlAfterEffectPassTest : public GlRenderBackendTest {
+protected:
+    struct Map {
+        RenderScreenMap mMap;
+        RenderTextureId mTexture;
+    };
+
+    RenderTextureId Target() {
+        const RenderTextureId target =
+            mpBackend->CreateTexture(kWidth, kHeight, 1, eRenderFormatA8R8G8B8, eRenderPoolDefault);
+        EXPECT_NE(target, 0u);
+        return target;
+    }
+    RenderTextureId Uniform(std::uint32_t color) {
+        const std::vector<std::uint32_t> texels(kWidth * kHeight, color);
+        return Texture(kWidth, kHeight, eRenderFormatA8R8G8B8, texels.data(), kWidth * 4);
+    }
+    // A square of the colour on transparent black: columns and rows 24 to 39 and 16 to 31.
+    RenderTextureId Square(std::uint32_t color) {
+        std::vector<std::uint32_t> texels(kWidth * kHeight, 0u);
+        for (int y = 16; y < 32; ++y)
+            for (int x = 24; x < 40; ++x)
+                texels[static_cast<std::size_t>(y * kWidth + x)] = color;
+        return Texture(kWidth, kHeight, eRenderFormatA8R8G8B8, texels.data(), kWidth * 4);
+    }
+    // One pass into the target (0: the back buffer).
+    void Pass(RenderTextureId target, const RenderScreenEffect& base, std::int32_t pass,
+              std::initializer_list<Map> maps) {
+        ASSERT_TRUE(mpBackend->SetRenderTarget(target));
+        RenderScreenEffect effect = base;
+        effect.mPass = pass;
+        for (const Map& map : maps)
+            effect.mMaps[map.mMap] = map.mTexture;
+        mpBackend->DrawScreenEffect(effect);
+        ASSERT_TRUE(mpBackend->SetRenderTarget(0));
+    }
+    // The blur steps 34 .. 33 + steps from the source, each across then down; answers the last.
+    RenderTextureId Blur(RenderTextureId source, int steps) {
+        const RenderTextureId temp = Target();
+        RenderTextureId from = source;
+        for (int step = 0; step < steps; ++step) {
+            RenderScreenEffect blur;
+            blur.mEffectType = 34 + step;
+            const RenderScreenMap map =
+                step == 0 ? eScreenMapFrame : static_cast<RenderScreenMap>(eScreenMapGauss1 + step - 1);
+            const RenderTextureId out = Target();
+            Pass(temp, blur, 0, {{map, from}});
+            Pass(out, blur, 1, {{eScreenMapTemp, temp}});
+            from = out;
+        }
+        return from;
+    }
+    // The share of a [1 2 1] / 4 blur applied n times that lies at offsets below -d (a pixel d
+    // outside an edge of a wide bright area gets this much of it).
+    static float EdgeShare(int n, int d) {
+        std::vector<double> kernel = {1.0};
+        for (int i = 0; i < n; ++i) {
+            std::vector<double> next(kernel.size() + 2, 0.0);
+            for (std::size_t k = 0; k < kernel.size(); ++k) {
+                next[k] += kernel[k] / 4.0;
+                next[k + 1] += kernel[k] / 2.0;
+                next[k + 2] += kernel[k] / 4.0;
+            }
+            kernel = next;
+        }
+        double share = 0.0;
+        for (int k = 0; k < static_cast<int>(kernel.size()); ++k) {
+            if (k - n <= -d)
+                share += kernel[static_cast<std::size_t>(k)];
+        }
+        return static_cast<float>(share);
+    }
+};
+
+TEST_F(GlAfterEffectPassTest, TheBackendDrawsTheTableWithOnePassEachButTwoForTheBlurSteps) {
+    for (std::int32_t type : {34, 35, 36, 37})
+        EXPECT_EQ(mpBackend->GetScreenEffectPassCount(type), 2) << type;
+    for (std::int32_t type : {31, 29, 30, 47, 48, 40, 41})
+        EXPECT_EQ(mpBackend->GetScreenEffectPassCount(type), 1) << type;
+    for (std::int32_t type : {38, 32, 33, 21, 28, 49})
+        EXPECT_EQ(mpBackend->GetScreenEffectPassCount(type), 0) << type;
+}
+
+// The levels into a target, then the tint from it into the picture, as the frame runs them.
+TEST_F(GlAfterEffectPassTest, LevelsThenTintGradeAGradientByTheGradeFormula) {
+    std::vector<std::uint32_t> texels;
+    for (int y = 0; y < kHeight; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x)
+            texels.push_back(0xFF000000u | (x * 4) << 16 | (255 - x * 4) << 8 | 0x60u);
+    const RenderTextureId gradient = Texture(kWidth, kHeight, eRenderFormatA8R8G8B8, texels.data(), kWidth * 4);
+    RenderScreenEffect levels;
+    levels.mEffectType = 40;
+    levels.mGrade.mbLevels = true;
+    levels.mGrade.mBlack = 0.25f;
+    levels.mGrade.mWhite = 0.75f;
+    levels.mGrade.mSaturation[0] = 2.0f;
+    RenderScreenEffect tint;
+    tint.mEffectType = 41;
+    tint.mGrade.mbTint = true;
+    tint.mGrade.mTint[1] = 1.0f;
+    tint.mGrade.mTintOpacity = 0.25f;
+    const RenderTextureId graded = Target();
+    Pass(graded, levels, 0, {{eScreenMapFrame, gradient}});
+    Pass(0, tint, 0, {{eScreenMapFrame, graded}});
+    Read();
+    for (int x = 0; x < kWidth; x += 5) {
+        SCOPED_TRACE("column " + std::to_string(x));
+        float rgb[3] = {static_cast<float>(x * 4) / 255.0f, static_cast<float>(255 - x * 4) / 255.0f, 0x60 / 255.0f};
+        for (float& c : rgb)
+            c = std::clamp((c - 0.25f) / 0.5f, 0.0f, 1.0f);
+        const float grey = 0.299f * rgb[0] + 0.587f * rgb[1] + 0.114f * rgb[2];
+        rgb[0] = std::clamp(grey + (rgb[0] - grey) * 2.0f, 0.0f, 1.0f);
+        const float tintColor[3] = {0.0f, 1.0f, 0.0f};
+        for (int k = 0; k < 3; ++k)
+            rgb[k] += (tintColor[k] - rgb[k]) * 0.25f;
+        const std::uint32_t pixel = At(x, 20);
+        EXPECT_NEAR(Channel(pixel, 16), Byte(rgb[0]), 2);
+        EXPECT_NEAR(Channel(pixel, 8), Byte(rgb[1]), 2);
+        EXPECT_NEAR(Channel(pixel, 0), Byte(rgb[2]), 2);
+    }
+}
+
+// The glow map (a white square on black) blurred by the four steps and added to a grey picture:
+// inside the square white, outside grey plus the share of the square that four [1 2 1] passes per
+// axis carry that far, nothing from five pixels on.
+TEST_F(GlAfterEffectPassTest, TheGlowAddsItsMapBlurredByTheFourStepsAroundABrightQuad) {
+    const RenderTextureId frame = Uniform(0xFF404040u);
+    const RenderTextureId glow = Square(0xFFFFFFFFu);
+    const RenderTextureId blurred = Blur(glow, 4);
+    RenderScreenEffect composite;
+    composite.mEffectType = 31;
+    Pass(0, composite, 0, {{eScreenMapFrame, frame}, {eScreenMapGauss4, blurred}});
+    Read();
+    EXPECT_EQ(At(32, 24), 0xFFFFFFFFu);
+    for (int d = 1; d <= 6; ++d) {
+        SCOPED_TRACE("pixels outside the edge: " + std::to_string(d));
+        const int expected = std::min(0x40 + Byte(EdgeShare(4, d)), 255);
+        // Right of the square and below it, half way along the edge.
+        EXPECT_NEAR(Channel(At(39 + d, 24), 16), expected, 3);
+        EXPECT_NEAR(Channel(At(32, 31 + d), 8), expected, 3);
+        EXPECT_EQ(At(24 - d, 24), At(39 + d, 24));
+    }
+    EXPECT_EQ(At(2, 2), 0xFF404040u);
+}
+
+// Casters (the square) darken the picture around them by the contour and everywhere else by the
+// background intensity; the casters themselves stay.
+TEST_F(GlAfterEffectPassTest, TheTwoDimensionalShadowDarkensTheContourAndTheBackground) {
+    const RenderTextureId frame = Uniform(0xFF808080u);
+    const RenderTextureId casters = Square(0xFF123456u);
+    const RenderTextureId blurred = Blur(casters, 3);
+    RenderScreenEffect mask;
+    mask.mEffectType = 29;
+    mask.m2DShadowSize = 2.0f;
+    RenderScreenEffect shadow;
+    shadow.mEffectType = 30;
+    shadow.m2DShadowContour = 0.5f;
+    shadow.m2DShadowBackground = 0.25f;
+    const RenderTextureId maskTarget = Target();
+    Pass(maskTarget, mask, 0, {{eScreenMap2DShadow, casters}, {eScreenMapGauss3, blurred}});
+    Pass(0, shadow, 0, {{eScreenMapFrame, frame}, {eScreenMap2DShadowMask, maskTarget}});
+    Read();
+    const auto expected = [](float contour) {
+        const float shade = std::clamp(0.5f * std::clamp(2.0f * contour, 0.0f, 1.0f) + 0.25f, 0.0f, 1.0f);
+        return Byte(128.0f / 255.0f * (1.0f - shade));
+    };
+    EXPECT_EQ(At(32, 24), 0xFF808080u);
+    EXPECT_NEAR(Channel(At(2, 2), 0), expected(0.0f), 1);
+    for (int d = 1; d <= 4; ++d) {
+        SCOPED_TRACE("pixels outside the edge: " + std::to_string(d));
+        EXPECT_NEAR(Channel(At(39 + d, 24), 0), expected(EdgeShare(3, d)), 3);
+    }
+}
+
+// The outline silhouettes (a blue square) get a ring of their colour as wide as the outline
+// size, drawn over the picture; inside and beyond it the picture stays.
+TEST_F(GlAfterEffectPassTest, AnOutlineSurroundsTheSilhouetteInItsColourByItsSize) {
+    const RenderTextureId frame = Uniform(0xFF808080u);
+    const RenderTextureId silhouettes = Square(0xFF0000FFu);
+    // The outline target is twice the picture's size.
+    const RenderTextureId outline =
+        mpBackend->CreateTexture(2 * kWidth, 2 * kHeight, 1, eRenderFormatA8R8G8B8, eRenderPoolDefault);
+    RenderScreenEffect find;
+    find.mEffectType = 47;
+    find.mOutlineSize = 2.0f;
+    RenderScreenEffect over;
+    over.mEffectType = 48;
+    Pass(outline, find, 0, {{eScreenMapDepth, silhouettes}});
+    Pass(0, over, 0, {{eScreenMapFrame, frame}, {eScreenMapOutline, outline}});
+    Read();
+    EXPECT_EQ(At(32, 24), 0xFF808080u);
+    for (int d = 1; d <= 2; ++d) {
+        EXPECT_EQ(At(39 + d, 24), 0xFF0000FFu) << d;
+        EXPECT_EQ(At(24 - d, 24), 0xFF0000FFu) << d;
+        EXPECT_EQ(At(32, 16 - d), 0xFF0000FFu) << d;
+    }
+    EXPECT_EQ(At(40, 32), 0xFF0000FFu); // a corner's diagonal neighbour
+    EXPECT_EQ(At(42, 24), 0xFF808080u);
+    EXPECT_EQ(At(32, 34), 0xFF808080u);
+    // Two pixels along each side; at each corner only the diagonal neighbour lies within 2.5.
+    EXPECT_EQ(Count(0xFF0000FFu), 4 * 16 * 2 + 4);
+}
+
 } // namespace

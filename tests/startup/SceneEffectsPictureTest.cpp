@@ -39,11 +39,13 @@ protected:
         // name every key the tests change, at their defaults.
         WriteModuleFile("module_scene.prop", [](PropertySet& set) {
             set.SetKeyValue(Symbol("Scene Time Scale"), 1.0f, true);
-            for (const char* key : {"Fog Enabled", "After Effects Enabled", "FX Color Enabled", "FX Levels Enabled"})
+            for (const char* key :
+                 {"Fog Enabled", "After Effects Enabled", "FX Color Enabled", "FX Levels Enabled", "2D Shadow Enabled"})
                 set.SetKeyValue<bool>(Symbol(key), false, true);
-            for (const char* key : {"Fog Color", "Shadow Color", "FX Color Tint"})
+            for (const char* key : {"Fog Color", "Shadow Color", "FX Color Tint", "Glow Clear Color"})
                 set.SetKeyValue(Symbol(key), Color(0.0f, 0.0f, 0.0f, 1.0f), true);
-            for (const char* key : {"Fog Near Plane", "Fog Far Plane", "FX Color Opacity", "FX Levels Black Point"})
+            for (const char* key : {"Fog Near Plane", "Fog Far Plane", "FX Color Opacity", "FX Levels Black Point",
+                                    "2D Shadow Size", "2D Shadow Contour Intensity", "2D Shadow Background Intensity"})
                 set.SetKeyValue(Symbol(key), 0.0f, true);
             for (const char* key : {"FX Levels White Point", "FX Levels Intensity", "FX Levels Saturation R",
                                     "FX Levels Saturation G", "FX Levels Saturation B", "FX Levels Saturation RGB"})
@@ -144,6 +146,47 @@ TEST_F(SceneEffectsPictureTest, TheScenesOrTheCamerasTintAndLevelsGradeThePictur
          "AgentSetProperty('room', 'FX Color Enabled', false)\nAgentSetProperty('room', 'FX Levels Enabled', true)",
          Mix(levels(texel), {1, 1, 1}, 0.25f),
          {0.25f, 0.25f, 0.25f}},
+        {"after effects off", "AgentSetProperty('room', 'After Effects Enabled', false)", texel, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        RunScript(c.mScript);
+        RunFrames(2);
+        const PictureTest::Picture picture = Read();
+        ExpectPixel(picture, kWidth / 2, kHeight / 2, c.mCrate);
+        ExpectPixel(picture, 2, 2, c.mBackground);
+    }
+}
+
+// The glow and the 2-D shadow run as after effects through their blur chains: a glow clear colour
+// fills the glow map, so its blur adds that colour everywhere; without casters the whole
+// picture is background of the 2-D shadow, darkened by its background intensity.
+TEST_F(SceneEffectsPictureTest, TheGlowClearColourAndTheTwoDimensionalShadowsBackgroundReachThePicture) {
+    StartCrate("AgentSetProperty('room', 'After Effects Enabled', true)\n");
+    const Rgb texel = TexelOf(kCrateTexel);
+    const auto add = [](Rgb c, Rgb d) { return Rgb{c.r + d.r, c.g + d.g, c.b + d.b}; };
+    const auto scale = [](Rgb c, float f) { return Rgb{c.r * f, c.g * f, c.b * f}; };
+    struct Case {
+        const char* mName;
+        const char* mScript;
+        Rgb mCrate;
+        Rgb mBackground;
+    };
+    const Case cases[] = {
+        {"nothing switched on", "", texel, {0, 0, 0}},
+        {"a glow clear colour",
+         "AgentSetProperty('room', 'Glow Clear Color', {r = 0.25, g = 0, b = 0.5, a = 1})",
+         add(texel, {0.25f, 0, 0.5f}),
+         {0.25f, 0, 0.5f}},
+        {"the 2-D shadow's background, then the glow",
+         "AgentSetProperty('room', '2D Shadow Background Intensity', 0.5)\n"
+         "AgentSetProperty('room', '2D Shadow Enabled', true)",
+         add(scale(texel, 0.5f), {0.25f, 0, 0.5f}),
+         {0.25f, 0, 0.5f}},
+        {"the 2-D shadow alone",
+         "AgentSetProperty('room', 'Glow Clear Color', {r = 0, g = 0, b = 0, a = 1})",
+         scale(texel, 0.5f),
+         {0, 0, 0}},
         {"after effects off", "AgentSetProperty('room', 'After Effects Enabled', false)", texel, {0, 0, 0}},
     };
     for (const Case& c : cases) {
