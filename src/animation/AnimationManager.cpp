@@ -8,10 +8,11 @@
 #include "animation/SkeletonInstance.h"
 #include "core/Console.h"
 #include "core/ConsoleChannels.h"
-#include "core/memory/EngineHeap.h"
+#include "core/memory/MemoryPool.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/Method1.h"
+#include "meta/OwnAllocationEntries.h"
 #include "meta/PropertyKeyFunction.h"
 #include "playback/GuardedList.h"
 #include "propertyset/PropertySet.h"
@@ -50,6 +51,10 @@ AnimationMixerBase* CreateMixer(MetaClassDescription* type) {
     return request.mpMixer;
 }
 
+// One pool per kind of record the frame walks: a kind's records lie in the order they were made.
+constexpr PoolFigures kAnimationManagerPool = {"AnimationManager", 0, 256, 256, -2};
+constexpr PoolFigures kAnimatedPropertyValuePool = {"AnimationManager::AnimatedPropertyValue", 0, 256, 256, -2};
+
 const char* TypeName(MetaClassDescription* type) {
     return type != nullptr && type->mpTypeInfoName != nullptr ? type->mpTypeInfoName : "(no type)";
 }
@@ -65,15 +70,33 @@ AnimationManager::AnimatedPropertyValue::~AnimatedPropertyValue() {
     delete mpComputed;
 }
 
-void* AnimationManager::AnimatedPropertyValue::operator new(std::size_t size) noexcept {
-    return EngineHeap::Alloc(size);
+MemoryPool& AnimationManager::AnimatedPropertyValue::GetPool() {
+    return GetClassPool<AnimatedPropertyValue, kAnimatedPropertyValuePool>();
+}
+
+void* AnimationManager::AnimatedPropertyValue::operator new(std::size_t) noexcept {
+    return GetPool().Alloc(sizeof(AnimatedPropertyValue), kAnimatedPropertyValuePool.mpName);
 }
 
 void AnimationManager::AnimatedPropertyValue::operator delete(void* memory) noexcept {
-    EngineHeap::Free(memory);
+    if (memory != nullptr)
+        GetPool().Free(memory);
 }
 
 // Life ----------------------------------------------------------------------------------------------
+
+MemoryPool& AnimationManager::GetPool() {
+    return GetClassPool<AnimationManager, kAnimationManagerPool>();
+}
+
+void* AnimationManager::operator new(std::size_t) noexcept {
+    return GetPool().Alloc(sizeof(AnimationManager), kAnimationManagerPool.mpName);
+}
+
+void AnimationManager::operator delete(void* memory) noexcept {
+    if (memory != nullptr)
+        GetPool().Free(memory);
+}
 
 AnimationManager::AnimationManager() {
     Managers().AddTail(this);
@@ -514,6 +537,7 @@ AnimationManager::AnimatedPropertyValue* AnimationManager::FindAnimatedProperty(
 
 void AnimationManager::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<AnimationManager> b(description);
+    b.TypedEntries(&OwnAllocationEntries<AnimationManager>::kEntries);
     b.Member<&AnimationManager::mpAgent>("mpAgent");
     b.Member<&AnimationManager::mNumAnimations>("mNumAnimations");
     b.Member<&AnimationManager::mpControllers>("mpControllers");

@@ -22,6 +22,7 @@ class Animation;
 class AnimationMixerBase;
 class AnimationValueInterfaceBase;
 class ComputedValueBase;
+class MemoryPool;
 class MetaClassDescription;
 class Node;
 class PropertyKeyFunction;
@@ -40,8 +41,10 @@ class SkeletonInstance;
 // through AnimationHooks (animation/AnimatedValueTarget.h); without their hooks those values go
 // nowhere.
 //
-// Every manager is on one global list in creation order (UpdateAll walks it). Main thread only;
-// nothing locks.
+// Every manager is on one global list in creation order (UpdateAll walks it). Managers come from
+// the pool of their kind ("AnimationManager"), so the frame's walk over them in creation order
+// walks memory in order; the registry's New and Delete go through the same pool. Main thread
+// only; nothing locks.
 class AnimationManager : public ListNode<AnimationManager, 0> {
 public:
     // Target bits of ApplyAnimation and Update.
@@ -68,7 +71,8 @@ public:
     // One animated agent property: its key, the mixer of the plain contributions, the mixer of
     // the additive ones (kValueAdditive set on it) and the forwarder that writes the key. Both
     // mixers are of the value type of the value that first animated the key. The record owns
-    // all three, and the computed record the frame blends into; it comes from the engine heap.
+    // all three, and the computed record the frame blends into; it comes from the pool of its
+    // kind ("AnimationManager::AnimatedPropertyValue").
     class AnimatedPropertyValue {
     public:
         AnimatedPropertyValue() = default;
@@ -80,6 +84,7 @@ public:
 
         static void* operator new(std::size_t size) noexcept;
         static void operator delete(void* memory) noexcept;
+        static MemoryPool& GetPool();
 
         Symbol mKey;
         AnimationMixerBase* mpBaseMixer = nullptr;
@@ -112,6 +117,11 @@ public:
     // still bound), takes its kill callbacks off the controllers that stayed, then deletes the
     // property records.
     ~AnimationManager();
+
+    // From the pool "AnimationManager"; null when it gives nothing (nothing is constructed).
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* memory) noexcept;
+    static MemoryPool& GetPool();
 
     // The manager on the agent's node (empty Symbol), made when absent and create is set; its
     // agent is set to the agent. Null without agent, node or manager.

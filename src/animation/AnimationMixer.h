@@ -7,6 +7,7 @@
 #include "containers/Ptr.h"
 #include "core/LinkedList.h"
 #include "core/math/Transform.h"
+#include "core/memory/MemoryPool.h"
 #include "meta/ColorType.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MathTypes.h"
@@ -14,7 +15,6 @@
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"
-#include "meta/SizeClassAllocation.h"
 #include "playback/PlaybackController.h"
 #include "playback/PlaybackMixerEntry.h"
 #include "resources/HandleBase.h"
@@ -160,11 +160,14 @@ template <> struct MixerValueType<HandleBase> {
     MetaClassDescription* mpDescription = nullptr;
 };
 
+inline constexpr PoolFigures kAnimationMixerPool = {"AnimationMixer", 0, 256, 256, -2};
+
 // The mixer of value type T: blends the active list into a ComputedValue<T> by priority groups.
 // Each contribution is evaluated at its controller's current time; a group heavier than
 // 0.99999 ends the walk, so lower priorities are not evaluated. Transforms weigh translation
-// and rotation apart. Mixers come from the size-class pool that fits them ("AnimationMixer"),
-// also through new, and go back there when deleted.
+// and rotation apart. Mixers come from the pool of their class ("AnimationMixer", one per T), also
+// through new, and go back there when deleted: a frame that walks its agents in creation order
+// finds their mixers in that order too.
 //
 // Its description, "class AnimationMixer<" T's name ">", has one member,
 // "Baseclass_AnimationValueInterfaceBase", no operation, and typed entries of its own: New from
@@ -178,9 +181,13 @@ public:
     // A new empty mixer; null when the pool gives no block.
     static AnimationMixer* New() { return new AnimationMixer(); }
     static void* operator new(std::size_t /*size*/) noexcept {
-        return SizeClassAllocation<AnimationMixer>::Alloc("AnimationMixer");
+        return GetClassPool<AnimationMixer, kAnimationMixerPool>().Alloc(sizeof(AnimationMixer),
+                                                                         kAnimationMixerPool.mpName);
     }
-    static void operator delete(void* block) { SizeClassAllocation<AnimationMixer>::Free(block); }
+    static void operator delete(void* block) {
+        if (block != nullptr)
+            GetClassPool<AnimationMixer, kAnimationMixerPool>().Free(block);
+    }
 
     MetaClassDescription* GetValueType() override { return mValueType.Get(); }
     void ComputeValue(void* result, float /*time*/, float /*weight*/) override {

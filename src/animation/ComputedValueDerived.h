@@ -4,13 +4,26 @@
 #include "animation/ComputedValueBase.h"
 #include "animation/MixerRules.h"
 #include "core/math/Transform.h"
+#include "core/memory/MemoryPool.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaOperation.h"
-#include "meta/SizeClassAllocation.h"
 #include "resources/HandleBase.h"
 
 #include <cstddef>
 #include <new>
+
+// The records of one class from a pool of their own: the records an agent's properties compute
+// into lie in the order they were made.
+inline constexpr PoolFigures kComputedValueDerivedPool = {"ComputedValueDerived", 0, 256, 256, -2};
+template <class R> struct ComputedValuePool {
+    static void* Alloc() {
+        return GetClassPool<R, kComputedValueDerivedPool>().Alloc(sizeof(R), kComputedValueDerivedPool.mpName);
+    }
+    static void Free(void* block) {
+        if (block != nullptr)
+            GetClassPool<R, kComputedValueDerivedPool>().Free(block);
+    }
+};
 
 // Moves target towards value by w (the record's contribution times the caller's weight): a
 // blend for the averaged types, a copy from w >= 0.5 for the others; a w that is not a number
@@ -42,16 +55,16 @@ inline void ApplyComputedValue(Quaternion& target, const Quaternion& value, floa
 inline void ApplyComputedValue(PhonemeKey& /*target*/, const PhonemeKey& /*value*/, float /*w*/) {}
 
 // The computed value of value type T: a ComputedValue<T> that starts as the mixers' initial
-// record (contribution 0, pass-through 1), from the size-class pool that fits it
-// ("ComputedValueDerived"). Main thread only.
+// record (contribution 0, pass-through 1), from the pool of its class ("ComputedValueDerived").
+// Main thread only.
 template <class T> class ComputedValueDerived : public ComputedValueBase, public ComputedValue<T> {
 public:
     // A new record; null when the pool gives no block.
     static ComputedValueDerived* Create() {
-        void* block = SizeClassAllocation<ComputedValueDerived>::Alloc("ComputedValueDerived");
+        void* block = ComputedValuePool<ComputedValueDerived>::Alloc();
         return block != nullptr ? ::new (block) ComputedValueDerived() : nullptr;
     }
-    static void operator delete(void* block) { SizeClassAllocation<ComputedValueDerived>::Free(block); }
+    static void operator delete(void* block) { ComputedValuePool<ComputedValueDerived>::Free(block); }
 
     void* GetValue() override { return static_cast<ComputedValue<T>*>(this); }
     const void* GetValue() const override { return static_cast<const ComputedValue<T>*>(this); }
@@ -79,10 +92,10 @@ private:
 template <> class ComputedValueDerived<Transform> : public ComputedValueBase, public ComputedValue<Transform> {
 public:
     static ComputedValueDerived* Create() {
-        void* block = SizeClassAllocation<ComputedValueDerived>::Alloc("ComputedValueDerived");
+        void* block = ComputedValuePool<ComputedValueDerived>::Alloc();
         return block != nullptr ? ::new (block) ComputedValueDerived() : nullptr;
     }
-    static void operator delete(void* block) { SizeClassAllocation<ComputedValueDerived>::Free(block); }
+    static void operator delete(void* block) { ComputedValuePool<ComputedValueDerived>::Free(block); }
 
     void* GetValue() override { return static_cast<ComputedValue<Transform>*>(this); }
     const void* GetValue() const override { return static_cast<const ComputedValue<Transform>*>(this); }
@@ -114,16 +127,16 @@ void RegisterComputedValueCreators();
 // and a computed value is only ever pointed at records. Fields as ComputedValue<T>: the value,
 // a second (additive) value, the contribution (0 when new) and the weight (1 when new).
 //
-// Records come from the engine's size-class pool that fits them, tagged "ComputedValueDerived";
-// deleting one releases both handles and returns it there. Main thread only.
+// Records come from the pool of their class ("ComputedValueDerived"); deleting one releases both
+// handles and returns it there. Main thread only.
 template <> class ComputedValueDerived<HandleBase> : public ComputedValueBase, public ComputedValue<HandleBase> {
 public:
     // A new empty record; null when the pool gives no block.
     static ComputedValueDerived* Create() {
-        void* block = SizeClassAllocation<ComputedValueDerived>::Alloc("ComputedValueDerived");
+        void* block = ComputedValuePool<ComputedValueDerived>::Alloc();
         return block != nullptr ? ::new (block) ComputedValueDerived() : nullptr;
     }
-    static void operator delete(void* block) { SizeClassAllocation<ComputedValueDerived>::Free(block); }
+    static void operator delete(void* block) { ComputedValuePool<ComputedValueDerived>::Free(block); }
 
     void* GetValue() override { return &mValue; }
     const void* GetValue() const override { return &mValue; }

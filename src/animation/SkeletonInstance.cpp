@@ -11,11 +11,12 @@
 #include "core/FrameTimer.h"
 #include "core/GameEngineCore.h"
 #include "core/math/QuaternionBlocks.h"
-#include "core/memory/EngineHeap.h"
+#include "core/memory/MemoryPool.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaOperation.h"
 #include "meta/Method1.h"
+#include "meta/OwnAllocationEntries.h"
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
 
@@ -39,6 +40,9 @@ Vector3 DivideByScale(const Vector3& v, const Vector3& scale) {
 Vector3 MultiplyByScale(const Vector3& v, const Vector3& scale) {
     return {v.x * scale.x, v.y * scale.y, v.z * scale.z};
 }
+
+// Instances lie in the order they were made, as the frame poses them.
+constexpr PoolFigures kSkeletonInstancePool = {"SkeletonInstance", 0, 256, 256, -2};
 
 } // namespace
 
@@ -174,12 +178,17 @@ void SkeletonSolver::Detach() {
 
 // Life ----------------------------------------------------------------------------------------------
 
-void* SkeletonInstance::operator new(std::size_t size) noexcept {
-    return EngineHeap::Alloc(size);
+MemoryPool& SkeletonInstance::GetPool() {
+    return GetClassPool<SkeletonInstance, kSkeletonInstancePool>();
+}
+
+void* SkeletonInstance::operator new(std::size_t) noexcept {
+    return GetPool().Alloc(sizeof(SkeletonInstance), kSkeletonInstancePool.mpName);
 }
 
 void SkeletonInstance::operator delete(void* memory) noexcept {
-    EngineHeap::Free(memory);
+    if (memory != nullptr)
+        GetPool().Free(memory);
 }
 
 SkeletonInstance::SkeletonInstance(const SkeletonInstance& other)
@@ -725,6 +734,7 @@ void SkeletonInstance::RemarkSolverJoints() {
 
 void SkeletonInstance::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<SkeletonInstance> b(description);
+    b.TypedEntries(&OwnAllocationEntries<SkeletonInstance>::kEntries);
     b.Member<&SkeletonInstance::mpAgent>("mpAgent");
     b.Member<&SkeletonInstance::mhSkeleton>("mhSkeleton");
     b.Member<&SkeletonInstance::mNodes>("mNodes");

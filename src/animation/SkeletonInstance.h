@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class MemoryPool;
 class SkeletonInstance;
 struct PresampledTransform;
 
@@ -115,9 +116,11 @@ public:
     // lets them go (their weak pointers then read null); unlocks the skeleton.
     ~SkeletonInstance() override;
 
-    // From the engine heap, so the registry's typed Delete frees what was made here.
+    // From the pool "SkeletonInstance", in the order they were made; the registry's New and
+    // Delete go through the same pool.
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* memory) noexcept;
+    static MemoryPool& GetPool();
 
     // A new instance of the skeleton below parent (which may not be null): the root node and
     // one joint node per entry carrying its mLocalPos and mLocalQuat under the node of its

@@ -5,10 +5,12 @@
 #include "chore/ChoreHooks.h"
 #include "core/Console.h"
 #include "core/ConsoleChannels.h"
+#include "core/memory/MemoryPool.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/Method1.h"
+#include "meta/OwnAllocationEntries.h"
 #include "playback/PlaybackController.h"
 #include "rendercounters/RenderCounters.h"
 #include "resources/HandleObjectInfo.h"
@@ -76,13 +78,43 @@ void ApplyToAgent(Agent* agent, ChoreAgentInst* instance, PlaybackController* co
     manager->ApplyAnimation(held, Ptr<Animation>(instance), AnimationManager::kTargetAll);
 }
 
+// One pool per kind of record the frame walks: a kind's records lie in the order they were made.
+constexpr PoolFigures kChoreInstPool = {"ChoreInst", 0, 256, 256, -2};
+constexpr PoolFigures kChoreAgentInstPool = {"ChoreAgentInst", 0, 256, 256, -2};
+
 } // namespace
+
+MemoryPool& ChoreAgentInst::GetPool() {
+    return GetClassPool<ChoreAgentInst, kChoreAgentInstPool>();
+}
+
+void* ChoreAgentInst::operator new(std::size_t) noexcept {
+    return GetPool().Alloc(sizeof(ChoreAgentInst), kChoreAgentInstPool.mpName);
+}
+
+void ChoreAgentInst::operator delete(void* memory) noexcept {
+    if (memory != nullptr)
+        GetPool().Free(memory);
+}
+
+MemoryPool& ChoreInst::GetPool() {
+    return GetClassPool<ChoreInst, kChoreInstPool>();
+}
+
+void* ChoreInst::operator new(std::size_t) noexcept {
+    return GetPool().Alloc(sizeof(ChoreInst), kChoreInstPool.mpName);
+}
+
+void ChoreInst::operator delete(void* memory) noexcept {
+    if (memory != nullptr)
+        GetPool().Free(memory);
+}
 
 // ChoreAgentInst -------------------------------------------------------------------------------
 
 Ptr<ChoreAgentInst> ChoreAgentInst::Build(Chore& chore, ChoreAgent& choreAgent, Agent* agent,
                                           PlaybackController* controller, LaneFinder laneFor, void* laneOwner) {
-    auto* instance = new (std::nothrow) ChoreAgentInst();
+    auto* instance = new ChoreAgentInst();
     if (instance == nullptr)
         return Ptr<ChoreAgentInst>();
     Ptr<ChoreAgentInst> held(instance);
@@ -250,6 +282,7 @@ void ChoreAgentInst::End() {
 
 void ChoreAgentInst::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<ChoreAgentInst> b(description);
+    b.TypedEntries(&OwnAllocationEntries<ChoreAgentInst>::kEntries);
     b.BaseClass<Animation>();
 }
 
@@ -391,6 +424,7 @@ void ChoreInst::PlaybackCompleted(PlaybackController*) {
 
 void ChoreInst::RegisterMetaClass(MetaClassDescription* description) {
     MetaClassBuilder<ChoreInst> b(description);
+    b.TypedEntries(&OwnAllocationEntries<ChoreInst>::kEntries);
 }
 
 void ChoreInst::Build(Chore& chore, const Map<String, String>& remap) {
@@ -501,12 +535,12 @@ void ChoreInst::EndAll() {
 ChoreInst* Chore::CreateInstance(int priority, const Map<String, String>* remap, PlaybackController* controller) {
     if (controller == nullptr)
         return nullptr;
-    // Made as the controller's object data is deleted: through the type's typed entries.
-    auto* instance = static_cast<ChoreInst*>(MetaClassDescription_Typed<ChoreInst>::New());
+    // From the pool, where the registry's Delete (the controller's object data going) returns it.
+    auto* instance = new ChoreInst();
     if (instance == nullptr)
         return nullptr;
     if (controller->AddObjData<ChoreInst>(instance, Symbol()) == nullptr) {
-        MetaClassDescription_Typed<ChoreInst>::Delete(instance);
+        delete instance;
         return nullptr;
     }
     instance->mpController = controller;

@@ -13,11 +13,13 @@
 #include "scene/Agent.h"
 #include "scene/Scene.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class ChoreAgentInst;
 class ChoreInst;
+class MemoryPool;
 class PlaybackController;
 
 // What each resource's operation eMetaOpPlay receives while a chore instance is built: what an animation
@@ -43,7 +45,8 @@ struct ChorePlayContext : AnimationPlayRequest {
 // controller stops or dies (a removed layer holds rendering back for the chore's render delay,
 // at least one frame).
 //
-// Counted (Ptr<ChoreAgentInst>); the last reference deletes it. The controller it was built for
+// Counted (Ptr<ChoreAgentInst>); the last reference deletes it. Instances come from the pool of
+// their kind, in the order they were made. The controller it was built for
 // must outlive it or Detach it first (its chore instance does). Main thread only.
 class ChoreAgentInst : public Animation {
 public:
@@ -61,6 +64,11 @@ public:
     ChoreAgentInst& operator=(const ChoreAgentInst&) = delete;
     // Detaches, then deletes its mixers (which release their contributions).
     ~ChoreAgentInst() override;
+
+    // From the pool "ChoreAgentInst"; null when it gives nothing (nothing is constructed).
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* memory) noexcept;
+    static MemoryPool& GetPool();
 
     MetaClassDescription* GetMetaClassDescription() override;
 
@@ -107,8 +115,8 @@ META_TYPE_NAME(ChoreAgentInst, "class ChoreAgentInst");
 
 void PtrModifyRefCount(ChoreAgentInst* instance, int delta);
 
-// A chore playing on a controller: made by Chore::CreateInstance and owned by the controller as
-// its object data (empty Symbol).
+// A chore playing on a controller: made by Chore::CreateInstance (from the pool of its kind, in
+// the order they were made) and owned by the controller as its object data (empty Symbol).
 //
 // Each enabled resource that an agent plays gets a lane: a child controller of the chore's
 // controller whose time the per-frame update (UpdateAll) sets to the chore's time minus the start
@@ -129,6 +137,12 @@ public:
     // Leaves the list, kills the lanes, detaches the agents' instances and takes its callbacks
     // off the controller.
     ~ChoreInst();
+
+    // From the pool "ChoreInst"; null when it gives nothing (nothing is constructed). The
+    // registry's New and Delete go through the same pool.
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* memory) noexcept;
+    static MemoryPool& GetPool();
 
     // The chore instance of controller (object data under the empty Symbol), or null.
     static ChoreInst* FromController(PlaybackController* controller);

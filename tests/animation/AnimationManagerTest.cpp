@@ -7,15 +7,17 @@
 #include "animation/Animation.h"
 #include "animation/AnimationHooks.h"
 #include "animation/AnimationManager.h"
+#include "animation/AnimationMixer.h"
 #include "animation/ComputedValueDerived.h"
 #include "animation/SingleValue.h"
-#include "core/memory/EngineHeap.h"
 #include "meta/Method1.h"
+#include "testsupport/FreshPoolSlots.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -228,7 +230,8 @@ TEST_F(AnimationManagerTest, ACopyHasTheAgentAndPrefixesAndNothingBound) {
     const int managers = AnimationManager::GetManagerCount();
 
     MetaClassDescription* description = GetMetaClassDescription<AnimationManager>();
-    void* memory = EngineHeap::Alloc(sizeof(AnimationManager));
+    // Where the class puts its managers, which is where the description's Delete returns them.
+    void* memory = AnimationManager::operator new(sizeof(AnimationManager));
     ASSERT_NE(memory, nullptr);
     description->CopyConstruct(memory, manager);
     auto* copy = static_cast<AnimationManager*>(memory);
@@ -459,6 +462,76 @@ TEST_F(AnimationManagerTest, TheFrameWalksManagersInCreationOrderThroughDeletion
 
     for (const auto& [name, manager] : managers)
         delete manager;
+}
+
+// The frame walks managers in creation order; each kind of record an animated property makes
+// lies in its own pool in that order too, a freed slot is handed out first, and everything goes
+// back with the agents.
+TEST_F(AnimationManagerTest, EachKindOfAManagersRecordsLiesInCreationOrderAndGoesBackWithTheAgent) {
+    MemoryPool* const pools[] = {&AnimationManager::GetPool(), &AnimationManager::AnimatedPropertyValue::GetPool(),
+                                 &GetClassPool<AnimationMixer<float>, kAnimationMixerPool>(),
+                                 &GetClassPool<ComputedValueDerived<float>, kComputedValueDerivedPool>()};
+    auto used = [&] {
+        std::vector<std::int64_t> bytes;
+        for (const MemoryPool* pool : pools)
+            bytes.push_back(pool->GetUsedBytes());
+        return bytes;
+    };
+    const std::vector<std::int64_t> before = used();
+    {
+        std::vector<std::unique_ptr<FreshPoolSlots>> fresh;
+        for (MemoryPool* pool : pools)
+            fresh.push_back(std::make_unique<FreshPoolSlots>(*pool));
+        Handle<Animation> glow = CacheAnimation("glow.anm", {Constant<float>("Glow", 1.0f)});
+        Ptr<PlaybackController> controller = Controller();
+        std::vector<Handle<PropertySet>> props(4);
+        std::vector<const void*> records[4];
+        auto animate = [&](const char* name, Handle<PropertySet>& set) {
+            AnimationManager* manager = ManagedAgent(name, set);
+            Of(set).SetKeyValue(Symbol("Glow"), 0.0f, true);
+            manager->ApplyAnimation(controller, glow.GetObject());
+            manager->Update(AnimationManager::kTargetProperties);
+            return manager;
+        };
+        for (int i = 0; i < 3; ++i) {
+            const char* name[] = {"Ann", "Bob", "Cid"};
+            AnimationManager* manager = animate(name[i], props[i]);
+            const AnimationManager::AnimatedPropertyValue* record = manager->FindAnimatedProperty(Symbol("Glow"));
+            ASSERT_NE(record, nullptr);
+            EXPECT_FLOAT_EQ(FloatKey(props[i], "Glow"), 1.0f);
+            records[0].push_back(manager);
+            records[1].push_back(record);
+            records[2].push_back(record->mpBaseMixer);
+            records[2].push_back(record->mpAdditiveMixer);
+            records[3].push_back(record->mpComputed);
+        }
+        for (int kind = 0; kind < 4; ++kind) {
+            SCOPED_TRACE(kind);
+            EXPECT_TRUE(fresh[kind]->AreSideBySide(records[kind]));
+        }
+
+        // Bob's manager and property record go; Dan's take their places.
+        Ptr<Agent> bob(static_cast<const AnimationManager*>(records[0][1])->GetAgent());
+        Agent::DeleteAgent(bob);
+        AnimationManager* dan = animate("Dan", props[3]);
+        EXPECT_EQ(dan, records[0][1]);
+        EXPECT_EQ(dan->FindAnimatedProperty(Symbol("Glow")), records[1][1]);
+
+        // The registry makes and frees managers in the same pool.
+        MetaClassDescription* description = GetMetaClassDescription<AnimationManager>();
+        const std::int64_t live = AnimationManager::GetPool().GetUsedBytes();
+        void* made = description->New();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(AnimationManager::GetPool().GetUsedBytes(), live + AnimationManager::GetPool().GetElementSize());
+        description->Delete(made);
+        EXPECT_EQ(AnimationManager::GetPool().GetUsedBytes(), live);
+
+        while (Agent* agent = Agent::AllAgents().GetHead()) {
+            Ptr<Agent> pointer(agent);
+            Agent::DeleteAgent(pointer);
+        }
+    }
+    EXPECT_EQ(used(), before);
 }
 
 TEST_F(AnimationManagerTest, AKeyOnlyInAParentIsMadeLocalBeforeTheFirstWrite) {

@@ -785,8 +785,7 @@ TEST(MixerDescriptions, EachMixerNamesItselfWithOneBaseMemberAndNoOperation) {
 
 TEST_F(MixerTest, TypedEntriesUseThePoolAndCopiesNeverShareEntries) {
     MetaClassDescription* d = GetMetaClassDescription<AnimationMixer<float>>();
-    MemoryPool* pool = SizeClassAllocation<AnimationMixer<float>>::GetPool();
-    ASSERT_NE(pool, nullptr);
+    MemoryPool* pool = &GetClassPool<AnimationMixer<float>, kAnimationMixerPool>();
     const std::int64_t used = pool->GetUsedBytes();
     auto* made = static_cast<AnimationMixer<float>*>(d->New());
     ASSERT_NE(made, nullptr);

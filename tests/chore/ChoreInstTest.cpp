@@ -23,7 +23,9 @@
 #include "scene/Camera.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "testsupport/FreshPoolSlots.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -344,6 +346,61 @@ TEST_F(ChoreInstTest, TheAgentsMixersHoldTheChoreUnderItsControllerUntilItIsKill
     controller->Kill();
     EXPECT_EQ(manager->GetControllers().count(Ptr<PlaybackController>(controller)), 0u);
     EXPECT_EQ(alpha->mpBaseMixer->GetInactiveValues().GetCount() + alpha->mpBaseMixer->GetActiveValues().GetCount(), 0);
+}
+
+// Chore instances and their agents' instances lie in pools of their kinds in the order they were
+// made, and go back there when the chores die; the registry makes and frees them there too.
+TEST_F(ChoreInstTest, InstancesLieInTheirKindsPoolsInCreationOrderUntilTheChoresDie) {
+    MemoryPool& chores = ChoreInst::GetPool();
+    MemoryPool& agents = ChoreAgentInst::GetPool();
+    const std::int64_t choresBefore = chores.GetUsedBytes();
+    const std::int64_t agentsBefore = agents.GetUsedBytes();
+    {
+        const FreshPoolSlots freshChores(chores);
+        const FreshPoolSlots freshAgents(agents);
+        const Handle<Animation> wave = CacheAnimation(
+            "wave.anm", {Animation::NewValue<TimeValue>("Alpha", AnimationValueInterfaceBase::kValuePropertyTarget)});
+        Chore chore;
+        chore.mName = "wave.chore";
+        chore.mLength = 4.0f;
+        for (const char* name : {"X", "Y", "Z"}) {
+            const Ptr<Agent> agent = MakeAgent(name);
+            const Handle<PropertySet> props =
+                mpCache->AddCachedObject<PropertySet>(String(name) + ".prop", new PropertySet());
+            agent->SetRuntimeProperties(props);
+            props.GetObject()->SetKeyValue(Symbol("Alpha"), -1.0f, true);
+            ChoreAgent* choreAgent = chore.AddAgent();
+            choreAgent->mAgentName = name;
+            AddResource(chore, *choreAgent, wave, {{0.0f, 4.0f, false, 1.0f}});
+        }
+
+        std::vector<const void*> instances;
+        std::vector<const void*> agentInstances;
+        for (int i = 0; i < 2; ++i) {
+            ChoreInst* instance = chore.CreateInstance(10, nullptr, NewController());
+            ASSERT_NE(instance, nullptr);
+            instances.push_back(instance);
+            for (const char* name : {"X", "Y", "Z"})
+                agentInstances.push_back(instance->FindAgentInstance(String(name)).Get());
+        }
+        EXPECT_TRUE(freshChores.AreSideBySide(instances));
+        EXPECT_TRUE(freshAgents.AreSideBySide(agentInstances));
+
+        MetaClassDescription* description = GetMetaClassDescription<ChoreInst>();
+        const std::int64_t live = chores.GetUsedBytes();
+        void* made = description->New();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(chores.GetUsedBytes(), live + chores.GetElementSize());
+        description->Delete(made);
+        EXPECT_EQ(chores.GetUsedBytes(), live);
+
+        for (Ptr<PlaybackController>& controller : mControllers)
+            controller->Kill();
+        mControllers.clear();
+        PlaybackController::DeleteUnreferenced();
+    }
+    EXPECT_EQ(chores.GetUsedBytes(), choresBefore);
+    EXPECT_EQ(agents.GetUsedBytes(), agentsBefore);
 }
 
 TEST_F(ChoreInstTest, EveryValueIsMixedAsItsOwnFlagsSayWhateverTheOrderOfTheResources) {
