@@ -444,9 +444,11 @@ void PrintTable() {
 // Registered here, in the scripts' order; the single sides only for an explicit filter.
 int main(int argc, char** argv) {
     for (const Script& script : kScripts) {
+        // Rounds enough for a stable median also of the slowest scripts (25 ms a round).
         benchmark::RegisterBenchmark((std::string("BM_Lua/") + script.mpName).c_str(), &BM_LuaSideBySide, script.mpName,
                                      script.mpSource)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(3.0);
         for (int side = 0; side < eSideCount; ++side) {
             benchmark::RegisterBenchmark((std::string("BM_LuaAlone/") + script.mpName + "_" + kSideNames[side]).c_str(),
                                          &BM_LuaAlone, static_cast<Side>(side), script.mpSource)
