@@ -31,15 +31,18 @@
 #   0..32767), the one the script functions use, instead of the C library's rand().
 # - numbers and booleans are stored as whole 8-byte values, so that copying a TValue right
 #   after an arithmetic result does not stall on a half-width store;
-# - the count hook counts only jumps, tests, loops, calls and returns: every loop and call
-#   still meets it, and straight-line instructions pay no counter update; a count of 1 still
-#   counts every instruction.
+# - the count hook counts only jumps back and calls: every loop and every recursion still meets
+#   it, and the interpreter's one test per instruction is of a byte that only a line hook, a count
+#   of 1 or a count run out sets, so a run under the watchdog costs what one without a hook does;
+#   a count of 1 still counts every instruction.
+# - ==, < and <= of two numbers compare in the interpreter's loop without a call;
 # - debug.getinfo refuses options that begin with '>' (lua_getinfo would take the top of the
 #   stack, whatever it is, as the function), and makes room on another thread's stack first;
-# - the function set with lua_setcharge is told of every so many bytes the state's blocks grow
-#   by (work done in C on a script's behalf), and the libraries' long C loops (sort, insert,
-#   remove, maxn, foreach, concat, rep, plain and pattern searches by the length they scan) call
-#   the count hook by their work (luaL_addwork), so a run's time limit also bounds C work;
+# - the function set with lua_setcharge (lua_getcharge answers it) is told of every so many bytes
+#   the state's blocks grow by (work done in C on a script's behalf), and the libraries' long C
+#   loops (sort, insert, remove, maxn, foreach, concat, rep, plain and pattern searches by the
+#   length they scan) call the count hook by their work (luaL_addwork), so a run's time limit
+#   also bounds C work;
 # - the io library opens files through the function set with luaL_setfopenhook when there is one.
 
 set(QF_LUA_TARBALL "${PROJECT_SOURCE_DIR}/third_party/lua5.1/lua5.1_5.1.5.orig.tar.gz"
@@ -117,9 +120,53 @@ LUAI_FUNC int luaV_mixedequal (lua_State *L, const TValue *t1, const TValue *t2)
     elseif(name STREQUAL "lvm.c")
         qf_lua_edit("    if ((L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) &&
         (--L->hookcount == 0 || L->hookmask & LUA_MASKLINE)) {"
-"    if (((L->hookops >> GET_OPCODE(i)) & 1) &&
-        (((L->hookmask & LUA_MASKCOUNT) && (countedop(GET_OPCODE(i)) || L->basehookcount == 1) &&
-          --L->hookcount == 0) || (L->hookmask & LUA_MASKLINE))) {")
+                    "    if (L->hookstep) {")
+        qf_lua_edit("  if ((mask & LUA_MASKCOUNT) && L->hookcount == 0) {\n    resethookcount(L);"
+"  if ((mask & LUA_MASKCOUNT) && (L->hookcount <= 0 || L->basehookcount == 1)) {
+    resethookcount(L);
+    L->hookstep = hookstepof(L);  /* before the hook, which may set another */")
+        qf_lua_edit("#define dojump(L,pc,i)\t{(pc) += (i); luai_threadyield(L);}"
+"#define dojump(L,pc,i)\t{ int j_ = (i); (pc) += j_; if (j_ < 0) luaG_countpoint(L); \\
+                          luai_threadyield(L); }")
+        # comparisons of two numbers, most of a loop's or a recursion's tests, need no call
+        qf_lua_edit("        TValue *rc = RKC(i);
+        Protect(
+          if (equalobj(L, rb, rc) == GETARG_A(i))"
+"        TValue *rc = RKC(i);
+        if (ttisnumber(rb) && ttisnumber(rc)) {
+          if (luai_numeq(nvalue(rb), nvalue(rc)) == GETARG_A(i))
+            dojump(L, pc, GETARG_sBx(*pc));
+        }
+        else Protect(
+          if (equalobj(L, rb, rc) == GETARG_A(i))")
+        qf_lua_edit("      case OP_LT: {
+        Protect(
+          if (luaV_lessthan(L, RKB(i), RKC(i)) == GETARG_A(i))"
+"      case OP_LT: {
+        TValue *rb = RKB(i);
+        TValue *rc = RKC(i);
+        if (ttisnumber(rb) && ttisnumber(rc)) {
+          if (luai_numlt(nvalue(rb), nvalue(rc)) == GETARG_A(i))
+            dojump(L, pc, GETARG_sBx(*pc));
+        }
+        else Protect(
+          if (luaV_lessthan(L, rb, rc) == GETARG_A(i))")
+        qf_lua_edit("      case OP_LE: {
+        Protect(
+          if (lessequal(L, RKB(i), RKC(i)) == GETARG_A(i))"
+"      case OP_LE: {
+        TValue *rb = RKB(i);
+        TValue *rc = RKC(i);
+        if (ttisnumber(rb) && ttisnumber(rc)) {
+          if (luai_numle(nvalue(rb), nvalue(rc)) == GETARG_A(i))
+            dojump(L, pc, GETARG_sBx(*pc));
+        }
+        else Protect(
+          if (lessequal(L, rb, rc) == GETARG_A(i))")
+        qf_lua_edit("      case OP_CALL: {\n        int b = GETARG_B(i);"
+                    "      case OP_CALL: {\n        int b = GETARG_B(i);\n        luaG_countpoint(L);")
+        qf_lua_edit("      case OP_TAILCALL: {\n        int b = GETARG_B(i);"
+                    "      case OP_TAILCALL: {\n        int b = GETARG_B(i);\n        luaG_countpoint(L);")
         qf_lua_edit("\n\nvoid luaV_concat (lua_State *L, int total, int last) {"
 "
 
@@ -133,35 +180,31 @@ int luaV_mixedequal (lua_State *L, const TValue *t1, const TValue *t2) {
 
 
 void luaV_concat (lua_State *L, int total, int last) {")
-    elseif(name STREQUAL "lopcodes.h")
-        qf_lua_edit("#define NUM_OPCODES\t(cast(int, OP_VARARG) + 1)"
-"#define NUM_OPCODES\t(cast(int, OP_VARARG) + 1)
+    elseif(name STREQUAL "ldebug.h")
+        qf_lua_edit("#define resethookcount(L)\t(L->hookcount = L->basehookcount)"
+"#define resethookcount(L)\t(L->hookcount = L->basehookcount)
 
-/* the count hook counts only the instructions that can go back or leave straight-line code:
-   jumps, tests, loops, calls and returns (a test makes the jump that follows it itself, which
-   is how a repeat loop goes back). Every loop and every call passes one, so the hook still
-   bounds any script, without a counter update on every other instruction. A count of 1
-   counts every instruction: a run being stopped must not go one instruction further */
-#define COUNTEDOPS \\
-  ((((unsigned long long)1) << OP_JMP) | (((unsigned long long)1) << OP_EQ) | \\
-   (((unsigned long long)1) << OP_LT) | (((unsigned long long)1) << OP_LE) | \\
-   (((unsigned long long)1) << OP_TEST) | (((unsigned long long)1) << OP_TESTSET) | \\
-   (((unsigned long long)1) << OP_CALL) | (((unsigned long long)1) << OP_TAILCALL) | \\
-   (((unsigned long long)1) << OP_RETURN) | (((unsigned long long)1) << OP_FORLOOP) | \\
-   (((unsigned long long)1) << OP_TFORLOOP))
-#define countedop(o) ((((unsigned long long)1) << (o)) & COUNTEDOPS)")
+/* the count hook counts only jumps back and calls: every loop goes back through one and every
+   recursion makes calls, so the hook still bounds any script, while the interpreter's one test
+   per instruction is of hookstep, as stock tests its mask. A count that runs out sets hookstep,
+   and the next instruction calls the hook; a count of 1 (or a line hook) keeps it set, so a run
+   being stopped goes no instruction further */
+#define hookstepof(L) cast_byte(((L)->hookmask & LUA_MASKLINE) || \\
+                                (((L)->hookmask & LUA_MASKCOUNT) && (L)->basehookcount == 1))
+#define luaG_countpoint(L) { if (--(L)->hookcount <= 0) luaG_counted(L); }
+LUAI_FUNC void luaG_counted (lua_State *L);")
     elseif(name STREQUAL "lstate.h")
         qf_lua_edit("  lua_CFunction panic;  /* to be called in unprotected errors */"
                     "  lua_CFunction panic;  /* to be called in unprotected errors */\n  int runlevel;  /* protected runs in progress */\n  unsigned long runcount;  /* moves on as the outermost run starts or ends */\n  lua_CFunction gcerrorf;  /* told of a failed __gc, the error on the stack */\n  lua_Charge charge;  /* told of every chargestep bytes allocated */\n  l_mem chargeleft;\n  l_mem chargestep;")
         qf_lua_edit("  lua_Hook hook;\n"
-                    "  lua_Hook hook;\n  unsigned long long hookops;  /* bit o set: instruction o may call the hook (set by lua_sethook) */\n")
+                    "  lua_Hook hook;\n  lu_byte hookstep;  /* every instruction stops for the hook (ldebug.h) */\n")
     elseif(name STREQUAL "lstate.c")
-        qf_lua_edit("  L->hookmask = 0;" "  L->hookmask = 0;\n  L->hookops = 0;")
-        qf_lua_edit("  L1->hook = L->hook;" "  L1->hook = L->hook;\n  L1->hookops = L->hookops;")
+        qf_lua_edit("  L->hookmask = 0;" "  L->hookmask = 0;\n  L->hookstep = 0;")
+        qf_lua_edit("  L1->hook = L->hook;\n  resethookcount(L1);" "  L1->hook = L->hook;\n  resethookcount(L1);\n  L1->hookstep = hookstepof(L1);")
         qf_lua_edit("  g->panic = NULL;" "  g->panic = NULL;\n  g->runlevel = 0;\n  g->runcount = 0;\n  g->gcerrorf = NULL;\n  g->charge = NULL;\n  g->chargeleft = 0;\n  g->chargestep = 0;")
     elseif(name STREQUAL "lua.h")
         qf_lua_edit("LUA_API lua_CFunction (lua_atpanic) (lua_State *L, lua_CFunction panicf);"
-                    "LUA_API lua_CFunction (lua_atpanic) (lua_State *L, lua_CFunction panicf);\nLUA_API int (lua_runlevel) (lua_State *L);\nLUA_API unsigned long (lua_runcount) (lua_State *L);\nLUA_API void (lua_setgcerrorf) (lua_State *L, lua_CFunction f);\ntypedef void (*lua_Charge) (lua_State *L);\nLUA_API void (lua_setcharge) (lua_State *L, lua_Charge f, int bytes);")
+                    "LUA_API lua_CFunction (lua_atpanic) (lua_State *L, lua_CFunction panicf);\nLUA_API int (lua_runlevel) (lua_State *L);\nLUA_API unsigned long (lua_runcount) (lua_State *L);\nLUA_API void (lua_setgcerrorf) (lua_State *L, lua_CFunction f);\ntypedef void (*lua_Charge) (lua_State *L);\nLUA_API void (lua_setcharge) (lua_State *L, lua_Charge f, int bytes);\nLUA_API lua_Charge (lua_getcharge) (lua_State *L);")
     elseif(name STREQUAL "lapi.c")
         qf_lua_edit("LUA_API lua_CFunction lua_atpanic (lua_State *L, lua_CFunction panicf) {"
 "/* protected runs in progress on any thread of the state */
@@ -187,6 +230,11 @@ LUA_API void lua_setgcerrorf (lua_State *L, lua_CFunction f) {
 LUA_API void lua_setcharge (lua_State *L, lua_Charge f, int bytes) {
   G(L)->charge = (bytes > 0) ? f : NULL;
   G(L)->chargestep = G(L)->chargeleft = bytes;
+}
+
+
+LUA_API lua_Charge lua_getcharge (lua_State *L) {
+  return G(L)->charge;
 }
 
 
@@ -252,12 +300,25 @@ static void GCTM (lua_State *L) {")
     }
     g->GCthreshold = oldt;  /* restore threshold */")
     elseif(name STREQUAL "ldebug.c")
+        qf_lua_edit("LUA_API int lua_sethook (lua_State *L, lua_Hook func, int mask, int count) {\n  if (func == NULL || mask == 0) {"
+"LUA_API int lua_sethook (lua_State *L, lua_Hook func, int mask, int count) {
+  if (count <= 0)  /* as stock, whose count of 0 never runs out */
+    mask &= ~LUA_MASKCOUNT;
+  if (func == NULL || mask == 0) {")
         qf_lua_edit("  L->hookmask = cast_byte(mask);"
 "  L->hookmask = cast_byte(mask);
-  /* the one test the interpreter makes per instruction: every instruction stops for a line
-     hook or a count of 1, only the counted ones for a count hook, none without a hook */
-  L->hookops = ((mask & LUA_MASKLINE) || ((mask & LUA_MASKCOUNT) && count == 1)) ? ~0ULL :
-               ((mask & LUA_MASKCOUNT) ? COUNTEDOPS : 0);")
+  L->hookstep = hookstepof(L);")
+        qf_lua_edit("LUA_API lua_Hook lua_gethook (lua_State *L) {"
+"/* a count point found the count run out */
+void luaG_counted (lua_State *L) {
+  if (L->hookmask & LUA_MASKCOUNT)
+    L->hookstep = 1;  /* the next instruction calls the hook */
+  else
+    L->hookcount = MAX_INT;  /* no count hook: not again for a long while */
+}
+
+
+LUA_API lua_Hook lua_gethook (lua_State *L) {")
         qf_lua_edit("    luaD_call(L, L->top - 2, 1);  /* call it */"
 "    {  /* an error raised by a hook calls the handler with hooks on: it cannot loop unseen */
       lu_byte oldah = L->allowhook;

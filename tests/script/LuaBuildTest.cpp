@@ -1,7 +1,9 @@
 // The engine's Lua: 32-bit float numbers, the mixed-type "__eq" of a table on the left, the
-// file loader hook, and the refusals that keep hostile scripts from breaking the VM.
+// file loader hook, what the count hook counts, and the refusals that keep hostile scripts from
+// breaking the VM.
 #include "testsupport/ScriptFixture.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -170,6 +172,47 @@ TEST_F(LuaBuildTest, DeepPatternsFailInsteadOfOverflowingTheStack) {
               std::string::npos);
     // A long pattern of plain characters does not nest.
     EXPECT_EQ(Eval("string.find(string.rep('a', 5000), string.rep('a', 5000))"), "1");
+}
+
+int gCountHookCalls = 0;
+
+void CountHookCall(lua_State*, lua_Debug* ar) {
+    if (ar->event == LUA_HOOKCOUNT)
+        ++gCountHookCalls;
+}
+
+// The watchdog's hook costs nothing on straight-line code: it counts jumps back and calls, which
+// every loop and every recursion pass, and a count of 1 still stops at every instruction.
+TEST(LuaCountHookTest, CountsJumpsBackAndCallsAndEveryInstructionForACountOfOne) {
+    std::string straight = "local x = 0";
+    for (int i = 0; i < 200; ++i)
+        straight += " if x < 0 then x = 1 end x = x + 1";
+    struct Case {
+        const char* mpName;
+        std::string mCode;
+        int mCount;
+        int mCalls;
+    };
+    const Case cases[] = {
+        {"100 turns of a for loop", "for i = 1, 100 do end", 10, 10},
+        {"50 calls in a loop of 50 turns", "local function f() end for i = 1, 50 do f() end", 10, 10},
+        {"100 turns back of a repeat loop", "local i = 0 repeat i = i + 1 until i > 100", 10, 10},
+        {"100 turns of a generic for", "local t = {} for i = 1, 100 do t[i] = i end for _ in ipairs(t) do end", 25, 8},
+        {"straight code with forward jumps only", straight, 10, 0},
+        {"three instructions with a count of 1", "local x = 1 x = x + 1", 1, 3},
+        {"a count of 0", "for i = 1, 100 do end", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        std::unique_ptr<lua_State, void (*)(lua_State*)> state(luaL_newstate(), &lua_close);
+        lua_State* L = state.get();
+        luaL_openlibs(L);
+        ASSERT_EQ(luaL_loadstring(L, c.mCode.c_str()), 0);
+        gCountHookCalls = 0;
+        lua_sethook(L, &CountHookCall, LUA_MASKCOUNT, c.mCount);
+        ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
+        EXPECT_EQ(gCountHookCalls, c.mCalls);
+    }
 }
 
 } // namespace

@@ -58,14 +58,16 @@ TEST_F(ScriptWatchdogTest, ARunPastTheTimeLimitIsStoppedWithOneLineAndTheStateGo
          "while true do coroutine.resume(coroutine.create(function() while true do end end)) end"},
         {"a looping __gc",
          "local p = newproxy(true) getmetatable(p).__gc = function() while true do end end p = nil collectgarbage()"},
-        // The hook counts jumps, tests, loops, calls and returns: loops closed by a comparison or
-        // a test jump from there, and a C loop meets every return of the function it calls.
+        // The hook counts jumps back and calls: loops closed by a comparison or a test jump back
+        // from there, and a generic for from its loop instruction.
         {"a repeat loop closed by a comparison", "local x = 0 repeat x = x + 1 until x < 0"},
         {"a repeat loop closed by a test", "local stop = false repeat until stop"},
         {"a while loop under a comparison", "local i = 0 while i >= 0 do i = i + 1 end"},
         {"a loop of if and else branches",
          "local n = 0 while true do if n % 2 == 0 then n = n + 1 else n = n - 1 end end"},
         {"endless tail calls", "local function f(n) return f(n + 1) end f(0)"},
+        {"a generic for over an endless iterator", "for _ in function() return 1 end do end"},
+        {"a loop of calls to a C function", "while true do math.floor(1) end"},
         {"a sort whose comparator has no branch",
          "local t = {} for i = 1, 1000000 do t[i] = i end table.sort(t, function(a, b) return false end)"},
         // Work done in C, a few instructions for a long time: charged by the bytes it allocates
