@@ -4,6 +4,9 @@
 //   BM_SampleRoomGl: the OpenGL backend on Mesa's software rasteriser without a display (the
 //     backend a player's window draws with), the frame finished by the driver; fps = 1 / time.
 //   BM_SampleRoomHeadless: the same frame on the headless device, the engine's own share.
+//   BM_SampleRoomGlLampLit: the first with the lamp switched on as the game does: its bulb
+//     lights the room and its shadow light throws the character's shadow (a caster pass into
+//     the shadow map and a receiving pass over the room).
 // The driver's share is the first minus the second.
 #include "app/GameEngine.h"
 #include "glrender/GlRenderBackend.h"
@@ -32,6 +35,10 @@ function BenchRoomOpened()
   if eye ~= nil then
     CameraPush(eye)
   end
+  if BenchLampLit then
+    AgentSetProperty("LampLight", "Light Turned On", true)
+    AgentSetProperty("LampShadow", "Light Turned On", true)
+  end
   BenchRoomReady = crate ~= nil and eye ~= nil or "no crate or eye"
 end
 SceneOpen("demo_room", "BenchRoomOpened")
@@ -49,9 +56,11 @@ std::string RoomState() {
 }
 
 // Opens the room after the boot frame; the error text when it is not ready a second later.
-std::string OpenRoom() {
+std::string OpenRoom(bool lampLit) {
     GameEngine::Loop();
     lua_State* L = ScriptManager::GetState();
+    lua_pushboolean(L, lampLit ? 1 : 0);
+    lua_setglobal(L, "BenchLampLit");
     if (luaL_dostring(L, kRoom) != 0) {
         std::string error = lua_tostring(L, -1);
         lua_settop(L, 0);
@@ -67,11 +76,12 @@ std::string OpenRoom() {
 
 // Starts the engine on the sample's files and the backend and runs the room's frames; finish
 // waits for the driver.
-template <class Finish> void RunRoom(benchmark::State& state, RenderBackend& backend, Finish finish) {
+template <class Finish>
+void RunRoom(benchmark::State& state, RenderBackend& backend, Finish finish, bool lampLit = false) {
     RenderBackend::Set(&backend);
     {
         HeadlessBenchEngine engine("-- the benchmark opens the room\n", QF_SOURCE_DIR "/samples/demo");
-        const std::string error = engine.IsStarted() ? OpenRoom() : "the engine did not start";
+        const std::string error = engine.IsStarted() ? OpenRoom(lampLit) : "the engine did not start";
         if (!error.empty()) {
             state.SkipWithError((error + "; the console says:\n" + engine.Log()).c_str());
         } else {
@@ -87,7 +97,7 @@ template <class Finish> void RunRoom(benchmark::State& state, RenderBackend& bac
     RenderBackend::Set(nullptr);
 }
 
-void BM_SampleRoomGl(benchmark::State& state) {
+void RunRoomGl(benchmark::State& state, bool lampLit) {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     std::string error;
     std::unique_ptr<GlRenderBackend> backend = GlRenderBackend::CreateOffscreen(&error);
@@ -95,9 +105,19 @@ void BM_SampleRoomGl(benchmark::State& state) {
         state.SkipWithError(("no OpenGL without a display: " + error).c_str());
         return;
     }
-    RunRoom(state, *backend, [&backend] { backend->Finish(); });
+    RunRoom(
+        state, *backend, [&backend] { backend->Finish(); }, lampLit);
+}
+
+void BM_SampleRoomGl(benchmark::State& state) {
+    RunRoomGl(state, false);
 }
 BENCHMARK(BM_SampleRoomGl)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_SampleRoomGlLampLit(benchmark::State& state) {
+    RunRoomGl(state, true);
+}
+BENCHMARK(BM_SampleRoomGlLampLit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_SampleRoomHeadless(benchmark::State& state) {
     HeadlessRenderBackend backend;

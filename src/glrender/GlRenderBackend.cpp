@@ -716,6 +716,12 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
         (features & GlProgram::kShadowCaster) != 0 && CurrentTarget().mFramebuffer == mBackFramebuffer;
     if (!GlProgram::DrawsColor(draw.mEffectIndex, features) || casterInPicture)
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    // A fitted shadow camera's near plane may cut a caster on the light's side: such parts are
+    // held at the plane instead, in front of every receiver, rather than lost from the map.
+    if ((features & GlProgram::kShadowCaster) != 0)
+        glEnable(GL_DEPTH_CLAMP);
+    else
+        glDisable(GL_DEPTH_CLAMP);
     if ((features & GlProgram::kShadowReceiver) != 0) {
         // The shadow lies over the lit picture by its alpha; the surface's depth is there already.
         glEnable(GL_BLEND);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -118,12 +119,21 @@ TEST_F(ShadowPictureTest, TheCratesShadowFallsWhereItsBoxProjectsAlongTheLightAn
     EXPECT_NEAR(static_cast<float>(shadowBottom + 1), bottom, 1.5f) << saved;
     const float area = (right - left) * (bottom - top);
     EXPECT_NEAR(static_cast<float>(count), area, (right - left + bottom - top) * 2.0f) << saved;
-    // Just outside the outline the floor is lit: left of it (between the crate and its
-    // shadow), right of it, and beside it.
+    // Inside, the shadow is whole (the crate's edge nearest the light casts too); just outside
+    // it the floor is lit: beyond its far end and beside it.
+    for (float x = 0.3f; x < 1.15f; x += 0.025f) {
+        float px = 0.0f, py = 0.0f;
+        ASSERT_TRUE(Pixel(x, 0.05f, 0.0f, &px, &py));
+        EXPECT_TRUE(Near(picture.At(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)), shadowed, 3))
+            << "x " << x << " " << saved;
+    }
+    for (const auto& [x, z] : {std::pair{1.25f, 0.0f}, std::pair{0.7f, 0.35f}, std::pair{0.7f, -0.35f}}) {
+        float px = 0.0f, py = 0.0f;
+        ASSERT_TRUE(Pixel(x, 0.05f, z, &px, &py));
+        EXPECT_TRUE(Near(picture.At(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)), slate, 3))
+            << "x " << x << ", z " << z << " " << saved;
+    }
     const auto mid = [](float a, float b) { return static_cast<std::int32_t>((a + b) / 2.0f); };
-    EXPECT_TRUE(Near(picture.At(static_cast<std::int32_t>(right) + 3, mid(top, bottom)), slate, 3)) << saved;
-    EXPECT_TRUE(Near(picture.At(mid(left, right), static_cast<std::int32_t>(bottom) + 3), slate, 3)) << saved;
-    EXPECT_TRUE(Near(picture.At(mid(left, right), static_cast<std::int32_t>(top) - 3), slate, 3)) << saved;
 
     // The light switched off: no shadow.
     RunScript("AgentSetProperty('Sun', 'Light Turned On', false)");
