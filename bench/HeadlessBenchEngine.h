@@ -30,6 +30,14 @@ public:
             std::error_code error;
             for (const auto& entry : std::filesystem::directory_iterator(gameFolder, error)) {
                 const std::string name = entry.path().filename().string();
+                if (entry.is_directory()) {
+                    // Sub-folders (the module files, voices, localisations) whole.
+                    std::filesystem::copy(entry.path(), mFolder + "/data/" + name,
+                                          std::filesystem::copy_options::recursive, error);
+                    if (error)
+                        return;
+                    continue;
+                }
                 if (!entry.is_regular_file() || name.rfind("prefs_", 0) == 0 || name == "_boot.lua")
                     continue;
                 std::filesystem::copy_file(entry.path(), mFolder + "/data/" + name, error);

@@ -189,6 +189,9 @@ std::string HeroClass() {
         steps.AppendElement(Handle<SoundData>(String("demo_step_b.wav")));
         set.SetKeyValue<DCArray<Handle<SoundData>>>(Symbol("Footsteps - Sound files"), steps, true);
         set.SetKeyValue<float>(Symbol("Walk Radius"), 0.25f, true);
+        // The lamp's shadow light throws the character's shadow; the character takes none.
+        set.SetKeyValue<bool>(Symbol("Cast Shadow"), true, true);
+        set.SetKeyValue<bool>(Symbol("Receive Shadows"), false, true);
     });
 }
 

@@ -187,6 +187,7 @@ std::string CrateMesh() {
 
 // A television hanging on the back wall: its case and, in front, the picture the movie plays on
 // (demo_screen.d3dtx, stretched over the quad as the picture's rows run).
+// The case is glossy: highlights of exponent 1 / 0.5^2 = 4, at 0.6 of white.
 std::string ScreenMesh() {
     MeshMaker maker;
     maker.UseTexture("demo_case.d3dtx");
@@ -194,7 +195,18 @@ std::string ScreenMesh() {
     maker.UseTexture("demo_screen.d3dtx");
     // Seen from the room, world +x is the screen's left: the picture runs towards -x.
     maker.AddQuad(Vector3(0.6f, -0.35f, -0.005f), Vector3(-1.2f, 0.0f, 0.0f), Vector3(0.0f, 0.7f, 0.0f), true);
-    return MeshFile(maker, "demo_screen", 2);
+    ObjCacheMgr cache; // the textures are named through a cache
+    const std::string bytes = StoredFileBytes<D3DMesh>([&](D3DMesh& mesh) {
+        mesh = maker.Build("demo_screen");
+        D3DMesh::TriangleSet& glossy = mesh.mTriangleSets[0];
+        glossy.mfReflectivity = 0.6f;
+        glossy.mfEccentricity = 0.5f;
+        glossy.mSpecularColor = Color(1.0f, 1.0f, 1.0f, 1.0f);
+    });
+    return CheckedReadBack<D3DMesh>(bytes, [](D3DMesh& back) {
+        return back.mTriangleSets.GetSize() == 2 &&
+               (back.mTriangleSets[0].mEffectFeatures & D3DMesh::eFeatureSpecular) != 0;
+    });
 }
 
 // A door facing +z from its origin (the agent turns it to face the room), with a knob.
@@ -367,6 +379,7 @@ std::string ReadingRoomScene() {
             {"Ambient", "demo_light_room_ambient.prop", Vector3(0.5f, 2.0f, 0.0f)},
             {"Sun", "demo_light_room_sun.prop", Vector3(0.5f, 3.0f, -2.0f), Facing(Vector3(-0.4f, -1.0f, 0.6f))},
             {"LampLight", "demo_light_lamp.prop", Vector3(2.2f, 1.5f, 1.8f)},
+            {"LampShadow", "demo_light_lamp_shadow.prop", Vector3(2.2f, 1.5f, 1.8f)},
             {"Floor", "demo_floor.prop", Vector3()},
             {"Walls", "demo_walls.prop", Vector3()},
             {"Lamp", "demo_lamp.prop", Vector3(2.2f, 0.0f, 1.8f)},
@@ -379,6 +392,7 @@ std::string ReadingRoomScene() {
         [](PropertySet& set) {
             SetReverb(set, kLivingRoomReverb);
             SetMemoryTint(set);
+            set.SetKeyValue(Symbol("Shadow Color"), Color(0.1f, 0.08f, 0.06f, 1.0f), true);
         });
 }
 
@@ -472,8 +486,10 @@ void AddWorldFiles(DemoFiles& files) {
     files.emplace_back("demo_painting.d3dmesh", PaintingMesh());
 
     // Classes of what stands in the rooms. The Lamp's class comes from the zip file (AddGameFiles).
-    files.emplace_back("demo_floor.prop",
-                       ClassFile({kRenderable}, [](PropertySet& set) { SetMesh(set, "demo_floor.d3dmesh"); }));
+    files.emplace_back("demo_floor.prop", ClassFile({kRenderable}, [](PropertySet& set) {
+                           SetMesh(set, "demo_floor.d3dmesh");
+                           set.SetKeyValue(Symbol("Receive Shadow Intensity"), 0.6f, true);
+                       }));
     files.emplace_back("demo_walls.prop",
                        ClassFile({kRenderable}, [](PropertySet& set) { SetMesh(set, "demo_walls.d3dmesh"); }));
     files.emplace_back("demo_chair.prop", ClassFile({kRenderable, kSelectable, kRollover}, [](PropertySet& set) {
@@ -516,6 +532,9 @@ void AddWorldFiles(DemoFiles& files) {
                        LightClass(LightType::eDirectional, Color(0.45f, 0.45f, 0.5f, 1.0f), 1.0f, 50.0f, true));
     files.emplace_back("demo_light_lamp.prop",
                        LightClass(LightType::ePoint, Color(1.0f, 0.85f, 0.55f, 1.0f), 1.5f, 4.5f, false));
+    // The bulb's shadows come from a light of their own: shadow-casting lights light nothing.
+    files.emplace_back("demo_light_lamp_shadow.prop",
+                       LightClass(LightType::ePointShadows, Color(1.0f, 0.85f, 0.55f, 1.0f), 1.0f, 4.5f, false));
     files.emplace_back("demo_light_hall_ambient.prop",
                        LightClass(LightType::eLocalAmbient, Color(0.35f, 0.4f, 0.5f, 1.0f), 1.0f, 20.0f, true));
     files.emplace_back("demo_light_hall.prop",

@@ -182,6 +182,10 @@ local function ApplyLamp(lit)
     if AgentExists("LampLight") then
         AgentSetProperty("LampLight", "Light Turned On", lit)
     end
+    -- The bulb's shadow light: the character's shadow on the floor while the lamp is on.
+    if AgentExists("LampShadow") then
+        AgentSetProperty("LampShadow", "Light Turned On", lit)
+    end
 end
 
 -- The chime rings in the room's reverb: a sound a script starts has no scene until it is given one.

@@ -16,11 +16,19 @@ bool IsMaterialEffect(std::int32_t index) {
     return (index >= 0 && index <= 5) || index == 46;
 }
 
-// The depth-only, shadow-receiving, depth-of-field and glow passes draw the material unlit; so
-// does the movie (6): a screen shows its picture whatever lights the room.
+// The depth-only, depth-of-field and glow passes draw the material unlit; so does the movie
+// (6): a screen shows its picture whatever lights the room.
 bool IsUnlitEffect(std::int32_t index) {
-    return index == 6 || index == 7 || index == 8 || index == 9 || index == 10 || index == 11 || index == 12 ||
-           index == 17 || index == 18 || index == 19;
+    return index == 6 || index == 7 || index == 8 || index == 9 || index == 12 || index == 17 || index == 18 ||
+           index == 19;
+}
+
+bool IsShadowCastEffect(std::int32_t index) {
+    return index == kShadowCastEffect || index == kSoftShadowCastEffect;
+}
+
+bool IsShadowReceiveEffect(std::int32_t index) {
+    return index == kShadowReceiveEffect || index == kSoftShadowReceiveEffect;
 }
 
 constexpr const char* kVertexSource = R"(
@@ -82,9 +90,10 @@ void main() {
 }
 )";
 
-// Lit per pixel: the ambient colour, the directional light by the angle to its direction, and
-// each point light by its angle and its distance, full up to its near distance and falling
-// linearly to nothing at its range; the sum is held to white before it tints the material.
+// Lit per pixel: the ambient colour (times the ambient map), the directional light by the angle
+// to its direction, and each point light by its angle and its distance, full up to its near
+// distance and falling linearly to nothing at its range; the sum is held to white before it
+// tints the material. The maps' formulas are the README's.
 constexpr const char* kFragmentSource = R"(
 in vec4 vColor;
 in vec3 vWorld;
@@ -109,6 +118,14 @@ uniform vec3 uSpecularColor;
 uniform float uSpecularExponent;
 uniform sampler2D uShadowMap;
 uniform vec4 uShadowColor;
+uniform sampler2D uDetailMap;
+uniform sampler2D uBumpMap;
+uniform float uBumpDepth;
+uniform int uBumpAsNormalMap;
+uniform sampler2D uSpecularColorMap;
+uniform sampler2D uEnvironmentMap;
+uniform float uReflectivity;
+uniform sampler2D uAmbientMap;
 #ifdef SHADOW_RECEIVER
 in vec4 vShadow;
 #endif
@@ -129,6 +146,38 @@ bool PassesAlpha(float alpha) {
     if (uAlphaFunction == 7) return a >= uAlphaReference;
     return true;
 }
+#ifdef BUMPED
+// The surface's own frame from the screen derivatives of its position and coordinates (exact on
+// a flat face, whichever way the rows run), and the normal bent in it: a height map by its
+// slope to the next texel in u and in v, a normal map by its texel (2 c - 1); both by the bump
+// depth d as (d, d, 1).
+vec3 BumpedNormal(vec3 n) {
+    vec3 dp1 = dFdx(vWorld);
+    vec3 dp2 = dFdy(vWorld);
+    vec2 duv1 = dFdx(vTexCoord0);
+    vec2 duv2 = dFdy(vTexCoord0);
+    vec3 bent;
+    if (uBumpAsNormalMap != 0) {
+        bent = texture(uBumpMap, vTexCoord0).rgb * 2.0 - 1.0;
+    } else {
+        vec2 texel = 1.0 / vec2(textureSize(uBumpMap, 0));
+        float h = texture(uBumpMap, vTexCoord0).r;
+        bent = vec3(h - texture(uBumpMap, vTexCoord0 + vec2(texel.x, 0.0)).r,
+                    h - texture(uBumpMap, vTexCoord0 + vec2(0.0, texel.y)).r, 1.0);
+    }
+    bent *= vec3(uBumpDepth, uBumpDepth, 1.0);
+    float det = duv1.x * duv2.y - duv2.x * duv1.y;
+    if (abs(det) < 1e-12 || dot(n, n) <= 0.0)
+        return n;
+    vec3 t = (dp1 * duv2.y - dp2 * duv1.y) / det;
+    vec3 b = (dp2 * duv1.x - dp1 * duv2.x) / det;
+    t -= n * dot(n, t);
+    b -= n * dot(n, b);
+    if (dot(t, t) <= 0.0 || dot(b, b) <= 0.0)
+        return n;
+    return normalize(normalize(t) * bent.x + normalize(b) * bent.y + n * bent.z);
+}
+#endif
 void main() {
 #ifdef SHADOW_CASTER
     oColor = vec4(vDepth.x / vDepth.y, 0.0, 0.0, 1.0);
@@ -137,10 +186,11 @@ void main() {
 #ifdef SHADOW_RECEIVER
     // The map's rows are the light's picture top first, its depth 0..1 from the light; a
     // point outside it is lit. The margin keeps a caster from shadowing its own surface.
+    // A surface beyond the map's far plane lies behind whatever the map holds there.
     vec3 p = vShadow.xyz / vShadow.w;
     vec2 at = vec2(0.5 + 0.5 * p.x, 0.5 - 0.5 * p.y);
-    bool inside = all(greaterThanEqual(at, vec2(0.0))) && all(lessThanEqual(at, vec2(1.0))) && p.z <= 1.0;
-    bool hidden = inside && p.z - 0.001 > texture(uShadowMap, at).r;
+    bool inside = all(greaterThanEqual(at, vec2(0.0))) && all(lessThanEqual(at, vec2(1.0)));
+    bool hidden = inside && min(p.z, 1.0) - 0.001 > texture(uShadowMap, at).r;
     oColor = vec4(uShadowColor.rgb, hidden ? uShadowColor.a : 0.0);
     return;
 #endif
@@ -151,10 +201,17 @@ void main() {
 #endif
 #ifdef LIT
     vec3 n = length(vNormal) > 0.0 ? normalize(vNormal) : vec3(0.0);
-    vec3 light = uAmbient + uLightColor * max(dot(n, -uLightDirection), 0.0);
+#ifdef BUMPED
+    n = BumpedNormal(n);
+#endif
+    vec3 toEye = normalize(uEye - vWorld);
+    vec3 ambient = uAmbient;
+#ifdef AMBIENT_MAPPED
+    ambient *= texture(uAmbientMap, vTexCoord0).rgb;
+#endif
+    vec3 light = ambient + uLightColor * max(dot(n, -uLightDirection), 0.0);
 #ifdef SPECULAR
     // Blinn's half vector per light, the highlight added over the texture.
-    vec3 toEye = normalize(uEye - vWorld);
     vec3 shine = vec3(0.0);
     if (dot(n, -uLightDirection) > 0.0)
         shine += uLightColor * pow(max(dot(n, normalize(toEye - uLightDirection)), 0.0), uSpecularExponent);
@@ -180,7 +237,20 @@ void main() {
 #ifdef LIGHT_MAPPED
     color.rgb *= texture(uLightMap, vTexCoord1).rgb;
 #endif
+#ifdef DETAIL_MAPPED
+    color.rgb = min(color.rgb * 2.0 * texture(uDetailMap, vTexCoord0).rgb, vec3(1.0));
+#endif
+#ifdef ENVIRONMENT
+    // The eye's ray mirrored about the normal reads the map by its direction: longitude
+    // atan(x, z) across, latitude from straight up (row 0) to straight down.
+    vec3 r = reflect(-toEye, n);
+    vec2 polar = vec2(0.5 + atan(r.x, r.z) / 6.28318531, acos(clamp(r.y, -1.0, 1.0)) / 3.14159265);
+    color.rgb = mix(color.rgb, textureLod(uEnvironmentMap, polar, 0.0).rgb, clamp(uReflectivity, 0.0, 1.0));
+#endif
 #ifdef SPECULAR
+#ifdef SPECULAR_MAPPED
+    shine *= texture(uSpecularColorMap, vTexCoord0).rgb;
+#endif
     color.rgb = min(color.rgb + uSpecularColor * shine, vec3(1.0));
 #endif
 #ifdef FOG
@@ -250,9 +320,9 @@ std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFea
                              bool* known) {
     *known = true;
     std::uint32_t features = 0;
-    if (effectIndex == 10 || effectIndex == 11) {
+    if (IsShadowCastEffect(effectIndex) || IsShadowReceiveEffect(effectIndex)) {
         // The casters' depth from the light; the receivers' shadow, with a map to read.
-        features |= effectIndex == 10 ? kShadowCaster : traits.mbShadowMap ? kShadowReceiver : 0;
+        features |= IsShadowCastEffect(effectIndex) ? kShadowCaster : traits.mbShadowMap ? kShadowReceiver : 0;
         if ((materialFeatures & 0x1u) != 0 && traits.mbBones)
             features |= kSkinned;
         return features;
@@ -263,6 +333,17 @@ std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFea
             features |= kLightMapped;
         if ((materialFeatures & 0x40u) != 0 && traits.mbHighlights)
             features |= kSpecular;
+        if ((materialFeatures & 0x4u) != 0 && traits.mbSpecularColorMap && (features & kSpecular) != 0)
+            features |= kSpecularMapped;
+        if ((materialFeatures & 0x2u) != 0 && traits.mbBumpMap)
+            features |= kBumped;
+        if ((materialFeatures & 0x10u) != 0 && traits.mbEnvironmentMap)
+            features |= kEnvironment;
+        if ((materialFeatures & 0x20u) != 0 && traits.mbAmbientMap)
+            features |= kAmbientMapped;
+        // A detail map has no feature bit of its own: the set's map decides.
+        if (traits.mbDetailMap)
+            features |= kDetailMapped;
     } else if (effectIndex == 45) { // the flat-colour scene effect
         features |= kFlat;
     } else if (!IsUnlitEffect(effectIndex)) {
@@ -279,7 +360,7 @@ std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFea
 }
 
 bool DrawsColor(std::int32_t effectIndex, std::uint32_t features) {
-    if (effectIndex == 10 || effectIndex == 11)
+    if (IsShadowCastEffect(effectIndex) || IsShadowReceiveEffect(effectIndex))
         return (features & (kShadowCaster | kShadowReceiver)) != 0;
     return effectIndex != 17 && effectIndex != 18 && effectIndex != 19;
 }
@@ -310,6 +391,16 @@ const Program& Set::Get(std::uint32_t features) {
         defines += "#define SHADOW_CASTER\n";
     if ((features & kShadowReceiver) != 0)
         defines += "#define SHADOW_RECEIVER\n";
+    if ((features & kDetailMapped) != 0)
+        defines += "#define DETAIL_MAPPED\n";
+    if ((features & kBumped) != 0)
+        defines += "#define BUMPED\n";
+    if ((features & kSpecularMapped) != 0)
+        defines += "#define SPECULAR_MAPPED\n";
+    if ((features & kEnvironment) != 0)
+        defines += "#define ENVIRONMENT\n";
+    if ((features & kAmbientMapped) != 0)
+        defines += "#define AMBIENT_MAPPED\n";
     const bool grade = (features & kGrade) != 0;
     std::string log;
     const unsigned vertex = Compile(GL_VERTEX_SHADER, defines + (grade ? kGradeVertexSource : kVertexSource), &log);
@@ -364,10 +455,23 @@ const Program& Set::Get(std::uint32_t features) {
     at.mShadowMatrix = glGetUniformLocation(name, "uShadowMatrix");
     at.mShadowMap = glGetUniformLocation(name, "uShadowMap");
     at.mShadowColor = glGetUniformLocation(name, "uShadowColor");
+    at.mDetailMap = glGetUniformLocation(name, "uDetailMap");
+    at.mBumpMap = glGetUniformLocation(name, "uBumpMap");
+    at.mBumpDepth = glGetUniformLocation(name, "uBumpDepth");
+    at.mBumpAsNormalMap = glGetUniformLocation(name, "uBumpAsNormalMap");
+    at.mSpecularColorMap = glGetUniformLocation(name, "uSpecularColorMap");
+    at.mEnvironmentMap = glGetUniformLocation(name, "uEnvironmentMap");
+    at.mReflectivity = glGetUniformLocation(name, "uReflectivity");
+    at.mAmbientMap = glGetUniformLocation(name, "uAmbientMap");
     glUseProgram(name);
     glUniform1i(at.mDiffuse, 0);
     glUniform1i(at.mLightMap, 1);
     glUniform1i(at.mShadowMap, 2);
+    glUniform1i(at.mDetailMap, kDetailStage);
+    glUniform1i(at.mBumpMap, kBumpStage);
+    glUniform1i(at.mSpecularColorMap, kSpecularColorStage);
+    glUniform1i(at.mEnvironmentMap, kEnvironmentStage);
+    glUniform1i(at.mAmbientMap, kAmbientStage);
     return program;
 }
 

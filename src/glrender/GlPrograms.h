@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RenderBackend.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -10,22 +12,41 @@
 namespace GlProgram {
 
 // Feature bits of a program.
-inline constexpr std::uint32_t kTextured = 0x1;         // times the diffuse texture (stage 0)
-inline constexpr std::uint32_t kLit = 0x2;              // ambient, a directional and three point lights
-inline constexpr std::uint32_t kSkinned = 0x4;          // positions and normals posed by the bone palette
-inline constexpr std::uint32_t kLightMapped = 0x8;      // times the light map (stage 1) on coordinates 1
-inline constexpr std::uint32_t kFlat = 0x10;            // the material colour only
-inline constexpr std::uint32_t kFog = 0x20;             // linear fog by the distance from the eye
-inline constexpr std::uint32_t kSpecular = 0x40;        // highlights of the lights (with kLit)
-inline constexpr std::uint32_t kShadowCaster = 0x100;   // the light's depth (0 near .. 1 far) in red
-inline constexpr std::uint32_t kShadowReceiver = 0x200; // the shadow colour where the map hides the light
+inline constexpr std::uint32_t kTextured = 0x1;          // times the diffuse texture (stage 0)
+inline constexpr std::uint32_t kLit = 0x2;               // ambient, a directional and three point lights
+inline constexpr std::uint32_t kSkinned = 0x4;           // positions and normals posed by the bone palette
+inline constexpr std::uint32_t kLightMapped = 0x8;       // times the light map (stage 1) on coordinates 1
+inline constexpr std::uint32_t kFlat = 0x10;             // the material colour only
+inline constexpr std::uint32_t kFog = 0x20;              // linear fog by the distance from the eye
+inline constexpr std::uint32_t kSpecular = 0x40;         // highlights of the lights (with kLit)
+inline constexpr std::uint32_t kShadowCaster = 0x100;    // the light's depth (0 near .. 1 far) in red
+inline constexpr std::uint32_t kShadowReceiver = 0x200;  // the shadow colour where the map hides the light
+inline constexpr std::uint32_t kDetailMapped = 0x400;    // times twice the detail map (stage 3)
+inline constexpr std::uint32_t kBumped = 0x800;          // the normal bent by the bump map (stage 4)
+inline constexpr std::uint32_t kSpecularMapped = 0x1000; // highlights times the specular colour map (stage 5)
+inline constexpr std::uint32_t kEnvironment = 0x2000;    // mixed toward the environment map (stage 6)
+inline constexpr std::uint32_t kAmbientMapped = 0x4000;  // the ambient light times the ambient map (stage 7)
 // Not a mesh program: the colour grade of a picture copy over a screen rectangle.
 inline constexpr std::uint32_t kGrade = 0x80000000u;
 
+// The texture units of the maps (the device's stages of them).
+inline constexpr int kDetailStage = kRenderStageDetail;
+inline constexpr int kBumpStage = kRenderStageBump;
+inline constexpr int kSpecularColorStage = kRenderStageSpecularColor;
+inline constexpr int kEnvironmentStage = kRenderStageEnvironment;
+inline constexpr int kAmbientStage = kRenderStageAmbient;
+
+// The shadow effects by index: casters draw their depth into the light's map, receivers darken
+// the picture where it hides the light (each with its soft form).
+inline constexpr std::int32_t kShadowReceiveEffect = 10;
+inline constexpr std::int32_t kSoftShadowReceiveEffect = 11;
+inline constexpr std::int32_t kShadowCastEffect = 13;
+inline constexpr std::int32_t kSoftShadowCastEffect = 14;
+
 // What an effect draws as: its kind by effect index and the material features (0x1 skinning,
-// 0x8 light map, 0x40 specular), refined by what the draw has (a diffuse texture, bones, fog, a
-// highlight exponent). *known is false for an effect this set has no program for: it draws
-// flat.
+// 0x2 bump, 0x4 specular colour map, 0x8 light map, 0x10 environment, 0x20 ambient map, 0x40
+// specular), refined by what the draw has (a texture for each map, bones, fog, a highlight
+// exponent). *known is false for an effect this set has no program for: it draws flat.
 struct DrawTraits {
     bool mbDiffuse = false;
     bool mbLightMap = false;
@@ -33,13 +54,18 @@ struct DrawTraits {
     bool mbFog = false;
     bool mbHighlights = false;
     bool mbShadowMap = false;
+    bool mbDetailMap = false;
+    bool mbBumpMap = false;
+    bool mbSpecularColorMap = false;
+    bool mbEnvironmentMap = false;
+    bool mbAmbientMap = false;
 };
 std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFeatures, const DrawTraits& traits,
                              bool* known);
 
 // Whether draws of the effect with the features reach the colour target: the pre-depth
 // effects (17, 18) write depth only; the depth-of-field one (19) has no after effect to feed;
-// the shadow-receiving ones (10, 11) draw only with their shadow programs (a receiver without a
+// the shadow ones (10, 11, 13, 14) draw only with their shadow programs (a receiver without a
 // shadow map this frame leaves the lit colour as it is).
 bool DrawsColor(std::int32_t effectIndex, std::uint32_t features);
 
@@ -71,6 +97,14 @@ struct Locations {
     int mShadowMatrix = -1;
     int mShadowMap = -1;
     int mShadowColor = -1;
+    int mDetailMap = -1;
+    int mBumpMap = -1;
+    int mBumpDepth = -1;
+    int mBumpAsNormalMap = -1;
+    int mSpecularColorMap = -1;
+    int mEnvironmentMap = -1;
+    int mReflectivity = -1;
+    int mAmbientMap = -1;
 };
 
 struct Program {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -669,8 +670,8 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
     if (mGlBuffers.find(positions.mBuffer) == mGlBuffers.end())
         return;
 
-    const RenderTextureId diffuse = GetBoundTexture(0);
-    const RenderTextureId lightMap = GetBoundTexture(1);
+    const RenderTextureId diffuse = GetBoundTexture(kRenderStageDiffuse);
+    const RenderTextureId lightMap = GetBoundTexture(kRenderStageLightMap);
     const bool skinnedStreams = draw.mpBones != nullptr && draw.mBoneCount > 0 &&
                                 draw.mStreams[eRenderMeshBlendWeights].mBuffer != 0 &&
                                 draw.mStreams[eRenderMeshBlendIndices].mBuffer != 0;
@@ -681,6 +682,16 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
     traits.mbBones = skinnedStreams;
     traits.mbFog = draw.mbFog;
     traits.mbShadowMap = draw.mShadowMap != 0 && mGlTextures.count(draw.mShadowMap) != 0;
+    // The other maps read the first coordinates.
+    const auto mapped = [&](int stage) {
+        const RenderTextureId texture = GetBoundTexture(stage);
+        return texture != 0 && mGlTextures.count(texture) != 0 && draw.mStreams[eRenderMeshTexCoord0].mBuffer != 0;
+    };
+    traits.mbDetailMap = mapped(kRenderStageDetail);
+    traits.mbBumpMap = mapped(kRenderStageBump);
+    traits.mbSpecularColorMap = mapped(kRenderStageSpecularColor);
+    traits.mbEnvironmentMap = mapped(kRenderStageEnvironment);
+    traits.mbAmbientMap = mapped(kRenderStageAmbient);
     traits.mbHighlights =
         draw.mSpecularExponent > 0.0f &&
         (draw.mSpecularColor[0] > 0.0f || draw.mSpecularColor[1] > 0.0f || draw.mSpecularColor[2] > 0.0f);
@@ -707,6 +718,12 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
         (features & GlProgram::kShadowCaster) != 0 && CurrentTarget().mFramebuffer == mBackFramebuffer;
     if (!GlProgram::DrawsColor(draw.mEffectIndex, features) || casterInPicture)
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    // A fitted shadow camera's near plane may cut a caster on the light's side: such parts are
+    // held at the plane instead, in front of every receiver, rather than lost from the map.
+    if ((features & GlProgram::kShadowCaster) != 0)
+        glEnable(GL_DEPTH_CLAMP);
+    else
+        glDisable(GL_DEPTH_CLAMP);
     if ((features & GlProgram::kShadowReceiver) != 0) {
         // The shadow lies over the lit picture by its alpha; the surface's depth is there already.
         glEnable(GL_BLEND);
@@ -738,8 +755,23 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
     if ((features & GlProgram::kSkinned) != 0)
         glUniformMatrix4fv(at.mBones, std::min(draw.mBoneCount, RenderMeshDraw::kMaxBones), GL_FALSE, draw.mpBones);
     SetAlphaTest(at);
-    BindStage(0, (features & GlProgram::kTextured) != 0 ? diffuse : 0);
-    BindStage(1, (features & GlProgram::kLightMapped) != 0 ? lightMap : 0);
+    BindStage(kRenderStageDiffuse, (features & GlProgram::kTextured) != 0 ? diffuse : 0);
+    BindStage(kRenderStageLightMap, (features & GlProgram::kLightMapped) != 0 ? lightMap : 0);
+    static constexpr std::pair<std::uint32_t, int> kMaps[] = {{GlProgram::kDetailMapped, kRenderStageDetail},
+                                                              {GlProgram::kBumped, kRenderStageBump},
+                                                              {GlProgram::kSpecularMapped, kRenderStageSpecularColor},
+                                                              {GlProgram::kEnvironment, kRenderStageEnvironment},
+                                                              {GlProgram::kAmbientMapped, kRenderStageAmbient}};
+    for (const auto& [feature, stage] : kMaps) {
+        if ((features & feature) != 0)
+            BindStage(stage, GetBoundTexture(stage));
+    }
+    if ((features & GlProgram::kBumped) != 0) {
+        glUniform1f(at.mBumpDepth, draw.mBumpDepth);
+        glUniform1i(at.mBumpAsNormalMap, draw.mbBumpAsNormalMap ? 1 : 0);
+    }
+    if ((features & GlProgram::kEnvironment) != 0)
+        glUniform1f(at.mReflectivity, draw.mReflectivity);
     if ((features & GlProgram::kShadowReceiver) != 0) {
         glUniformMatrix4fv(at.mShadowMatrix, 1, GL_FALSE, draw.mShadowMatrix);
         glUniform4f(at.mShadowColor, draw.mShadowColor[0], draw.mShadowColor[1], draw.mShadowColor[2],

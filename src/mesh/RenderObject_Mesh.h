@@ -230,6 +230,9 @@ public:
 
     void Invalidate() { mbMaterialDirty = true; }
     void ParametersChanged() override { Invalidate(); }
+    // While it draws and "Cast Shadow" is on: the mesh's bounding sphere placed by the agent's
+    // node and scaled by the object's largest scale.
+    bool GetShadowCasterSphere(Sphere* sphere) override;
     // Whether the renderer may cull the object whole: culling on and a static mesh that loads.
     bool IsCullable() const;
     const BoundingBox* GetLocalBounds() const { return &mBoundingBox; }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -458,6 +459,14 @@ void RenderObject_Mesh::AttachSetTextures(const SetDraw& draw, Z4DrawRecord& rec
         return;
     textures->mpDiffuse = set.GetDiffuseMap();
     textures->mpLightMap = set.GetLightMap();
+    // The maps the set's features ask for (the detail map has no feature of its own).
+    const auto wants = [&set](std::uint32_t feature) { return (set.mEffectFeatures & feature) != 0; };
+    textures->mpDetailMap = set.mhDetailMap.IsEmpty() ? nullptr : set.mhDetailMap.GetObject();
+    textures->mpBumpMap = wants(D3DMesh::eFeatureBump) ? set.GetBumpMap() : nullptr;
+    textures->mbBumpAsNormalMap = set.mbBumpAsNormalMap;
+    textures->mpSpecularColorMap = wants(D3DMesh::eFeatureSpecularColorMap) ? set.GetSpecularColorMap() : nullptr;
+    textures->mpEnvMap = wants(D3DMesh::eFeatureEnvironment) ? set.GetEnvMap() : nullptr;
+    textures->mpAmbientMap = wants(D3DMesh::eFeatureAmbientMap) ? set.GetAmbientMap() : nullptr;
     if (texture != nullptr) {
         textures->mpDiffuse = draw.mpMoviePicture != nullptr ? draw.mpMoviePicture : UsedTexture(texture->mhTexture);
         if (set.mUVGenMode == D3DMesh::TriangleSet::eUVGENPositionCameraSpace) {
@@ -619,6 +628,18 @@ Vector3 RenderObject_Mesh::ToonSphericalNormalCentre(const D3DMesh::TriangleSet&
             centre = joint->mpNode->GetGlobalTransform().mTrans;
     }
     return centre;
+}
+
+bool RenderObject_Mesh::GetShadowCasterSphere(Sphere* sphere) {
+    Agent* agent = GetAgent();
+    Node* node = agent != nullptr ? agent->GetNode() : nullptr;
+    if (sphere == nullptr || !mbDraw || !mbCastShadows || node == nullptr || GetLoadableMesh() == nullptr)
+        return false;
+    const Vector3 scale = mAxisScale * mObjectScale;
+    const Transform& world = node->GetGlobalTransform();
+    sphere->mCenter = Scaled(mBoundingSphere.mCenter, scale) * world.mRot + world.mTrans;
+    sphere->mRadius = mBoundingSphere.mRadius * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+    return true;
 }
 
 bool RenderObject_Mesh::DrawSelectionDim() {

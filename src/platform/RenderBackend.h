@@ -114,15 +114,26 @@ struct RenderMeshStream {
     std::uint32_t mVertexCount = 0; // vertices the buffer holds
 };
 
-// What an indexed mesh draw needs besides the render state and the bound textures (stage 0 the
-// diffuse texture, stage 1 the light map): the geometry, the effect it was made for and the
-// values its effect reads. Matrices are the engine's (rows, vectors multiplied on the left).
+// The texture stages of a mesh draw's maps.
+inline constexpr int kRenderStageDiffuse = 0;
+inline constexpr int kRenderStageLightMap = 1;
+inline constexpr int kRenderStageLightMapPair = 2;
+inline constexpr int kRenderStageDetail = 3;
+inline constexpr int kRenderStageBump = 4;
+inline constexpr int kRenderStageSpecularColor = 5;
+inline constexpr int kRenderStageEnvironment = 6;
+inline constexpr int kRenderStageAmbient = 7;
+
+// What an indexed mesh draw needs besides the render state and the textures bound on the
+// kRenderStage* stages: the geometry, the effect it was made for and the values its effect
+// reads. Matrices are the engine's (rows, vectors multiplied on the left).
 struct RenderMeshDraw {
     static constexpr int kPointLights = 3;
     static constexpr int kMaxBones = 64;
 
     // The effect: its index among the built-in effects (-1: none), its name (for messages) and
-    // its material feature bits (0x1 skinning, 0x8 light map).
+    // its material feature bits (0x1 skinning, 0x2 bump, 0x4 specular colour map, 0x8 light map,
+    // 0x10 environment, 0x20 ambient map, 0x40 specular).
     std::int32_t mEffectIndex = -1;
     const char* mpEffectName = "";
     std::uint32_t mFeatures = 0;
@@ -161,6 +172,12 @@ struct RenderMeshDraw {
     // after the texture; none while the exponent is not above 0.
     float mSpecularColor[3] = {0.0f, 0.0f, 0.0f};
     float mSpecularExponent = 0.0f;
+    // The maps of the lit effects: the bump map (a height map, or a normal map when
+    // mbBumpAsNormalMap) bends the normal by mBumpDepth; the environment map is mixed in by
+    // mReflectivity.
+    float mBumpDepth = 0.0f;
+    bool mbBumpAsNormalMap = false;
+    float mReflectivity = 0.0f;
 
     // Shadows. The shadow-casting effect (10) writes the depth it draws at (0 near .. 1 far
     // in the view-projection given) into red; the shadow-receiving one (11) reads mShadowMap

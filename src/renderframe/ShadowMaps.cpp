@@ -1,5 +1,7 @@
 #include "renderframe/ShadowMaps.h"
 
+#include "core/math/Quaternion.h"
+#include "core/math/Sphere.h"
 #include "render/LinearHeap.h"
 #include "render/RenderDevice.h"
 #include "render/RenderPassLists.h"
@@ -10,10 +12,12 @@
 #include "scene/Camera.h"
 #include "scene/LightInstance.h"
 #include "scene/LightType.h"
+#include "scene/Node.h"
 #include "scene/RenderObjectInterface.h"
 #include "scene/Scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -21,6 +25,61 @@ namespace {
 bool CastsShadows(const LightInstance& light) {
     const int type = light.GetType();
     return light.mbOn && (type == LightType::eDirectionalShadows || type == LightType::ePointShadows);
+}
+
+// The smallest sphere holding both.
+Sphere Enclose(const Sphere& a, const Sphere& b) {
+    const Vector3 offset = b.mCenter - a.mCenter;
+    const float distance = Length(offset);
+    if (distance + b.mRadius <= a.mRadius)
+        return a;
+    if (distance + a.mRadius <= b.mRadius)
+        return b;
+    const float radius = (distance + a.mRadius + b.mRadius) * 0.5f;
+    return Sphere(a.mCenter + offset * ((radius - a.mRadius) / distance), radius);
+}
+
+// The sphere around every shown object of the scene that casts a shadow; false when none does.
+bool FindCasterSphere(Scene* scene, Sphere* out) {
+    LinkedList<RenderObjectInterface, 0>& objects = scene->GetRenderObjects();
+    bool found = false;
+    for (RenderObjectInterface* object = objects.GetHead(); object != nullptr; object = objects.Next(object)) {
+        Agent* agent = object->GetAgent();
+        Sphere sphere;
+        if ((agent != nullptr && agent->IsHidden()) || !object->GetShadowCasterSphere(&sphere))
+            continue;
+        *out = found ? Enclose(*out, sphere) : sphere;
+        found = true;
+    }
+    return found;
+}
+
+// Turns the camera's node to look along the direction (world space), whatever its parent.
+void TurnCamera(Camera& camera, const Vector3& direction) {
+    Agent* agent = camera.GetAgent().Get();
+    Node* node = agent != nullptr ? agent->GetNode() : nullptr;
+    if (node == nullptr)
+        return;
+    Quaternion rotation;
+    rotation.SetDirection(direction);
+    node->mLocalRotation =
+        node->mpParent != nullptr ? node->mpParent->GetGlobalTransform().mRot.Conjugate() * rotation : rotation;
+    node->Invalidate();
+}
+
+// Fits a shadow camera over the casters: a directional light's looks along the light, a point
+// light's from the light toward the casters' centre (its map is a parallel projection along
+// that line, as both kinds' cameras are orthographic).
+void FitShadowCamera(LightInstance& light, Camera& camera, const Sphere& casters) {
+    Vector3 direction = light.GetDirection();
+    if (light.GetType() == LightType::ePointShadows) {
+        const Vector3 toCasters = casters.mCenter - light.GetWorldTransform().mTrans;
+        const float distance = Length(toCasters);
+        if (distance > 1e-4f)
+            direction = toCasters * (1.0f / distance);
+        TurnCamera(camera, direction);
+    }
+    camera.FitOrthoToSphere(casters, direction);
 }
 
 // Collects the casters seen by one shadow camera into the scene's caster pass, listing their
@@ -94,6 +153,8 @@ bool RenderSceneShadowMaps(Scene* scene) {
         const std::int32_t count = std::min(light->GetShadowCameraCount(), LightInstance::kMaxShadowCameras);
         if (!light->UpdateShadowCameras(count))
             continue;
+        Sphere casters;
+        const bool fit = FindCasterSphere(scene, &casters);
         std::vector<std::pair<std::int32_t, Camera*>> cameras;
         if (count < 1) {
             cameras.emplace_back(0, light->mpShadowCamera.Get());
@@ -107,6 +168,8 @@ bool RenderSceneShadowMaps(Scene* scene) {
             Agent* cameraAgent = camera != nullptr ? camera->GetAgent().Get() : nullptr;
             if (cameraAgent == nullptr)
                 continue;
+            if (fit)
+                FitShadowCamera(*light, *camera, casters);
             CollectCasters(scene, cameraAgent, entry);
             const Matrix4 viewProjection = camera->GetViewMatrix() * camera->GetProjectionMatrix();
             drew = DrawShadowMap(scene, light, index, viewProjection, map->GetSize(), entry) || drew;

@@ -15,8 +15,10 @@ inline constexpr std::int32_t kShadowCullingMode = 2;
 // Empties the scene's shadow-light map (its textures given back), then gives every light of the
 // scene's light list that is on and of a shadow-casting kind an entry, in list order, and draws
 // its maps: for each of its shadow cameras (the single one while its camera count is below 1,
-// else each active one; made and placed at the light by LightInstance::UpdateShadowCameras)
-// every render object whose agent is not hidden is collected one at a time through
+// else each active one; made and placed at the light by LightInstance::UpdateShadowCameras,
+// then, when shown objects answer GetShadowCasterSphere, fitted over the sphere around them by
+// Camera::FitOrthoToSphere: along a directional light, or turned from a point light toward the
+// sphere's centre) every render object whose agent is not hidden is collected one at a time through
 // Scene::RenderSingleObject (the camera's agent, kShadowCullingMode, pass kShadowCasterPass);
 // an object that added an item lists its agent under the light (once); the pass is drawn into a
 // pooled float target of the map's size, cleared first, and the lists are reset. Each map is a

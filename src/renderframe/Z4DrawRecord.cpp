@@ -124,7 +124,11 @@ bool DescribeMesh(const Z4DrawRecord& record, RenderMeshDraw* draw, String* effe
             CopyColor(material->mSpecularColor * material->mSpecularIntensity, draw->mSpecularColor);
             draw->mSpecularExponent = material->mSpecularExponent;
         }
+        draw->mBumpDepth = material->mBumpDepth;
+        draw->mReflectivity = material->mReflectivity;
     }
+    if (const auto* textures = static_cast<const Z4EffectTexturesInterface*>(block(Z4DrawRecord::eSlotTextures)))
+        draw->mbBumpAsNormalMap = textures->mbBumpAsNormalMap;
     if (const auto* lights = static_cast<const Z4EffectLightsInterface*>(block(Z4DrawRecord::eSlotLights))) {
         CopyColor(lights->mAmbient + lights->mLocalAmbient, draw->mAmbient);
         draw->mLightDirection[0] = lights->mDirection.x;

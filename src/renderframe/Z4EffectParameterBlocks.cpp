@@ -312,6 +312,10 @@ std::uint64_t Z4EffectTexturesInterface::ComputeHash() {
     EffectHash::AddPointer(hash, mpDiffuse);
     EffectHash::AddPointer(hash, mpLightMap);
     EffectHash::AddPointer(hash, mpLightMapPair);
+    for (const Z4Texture* map : {mpDetailMap, mpBumpMap, mpSpecularColorMap, mpEnvMap, mpAmbientMap})
+        EffectHash::AddPointer(hash, map);
+    const std::uint8_t normalMap = mbBumpAsNormalMap ? 1 : 0;
+    EffectHash::Add(hash, &normalMap, 1);
     EffectHash::Add(hash, mTransform);
     const std::uint8_t screenSpace = mbScreenSpace ? 1 : 0;
     EffectHash::Add(hash, &screenSpace, 1);
@@ -320,9 +324,14 @@ std::uint64_t Z4EffectTexturesInterface::ComputeHash() {
 }
 
 void Z4EffectTexturesInterface::Apply(const Z4EffectBinary*) {
-    RenderDevice::SetTexture(0, mpDiffuse);
-    RenderDevice::SetTexture(1, mpLightMap);
-    RenderDevice::SetTexture(2, mpLightMapPair);
+    RenderDevice::SetTexture(kRenderStageDiffuse, mpDiffuse);
+    RenderDevice::SetTexture(kRenderStageLightMap, mpLightMap);
+    RenderDevice::SetTexture(kRenderStageLightMapPair, mpLightMapPair);
+    RenderDevice::SetTexture(kRenderStageDetail, mpDetailMap);
+    RenderDevice::SetTexture(kRenderStageBump, mpBumpMap);
+    RenderDevice::SetTexture(kRenderStageSpecularColor, mpSpecularColorMap);
+    RenderDevice::SetTexture(kRenderStageEnvironment, mpEnvMap);
+    RenderDevice::SetTexture(kRenderStageAmbient, mpAmbientMap);
     Z4EffectValues::SetMatrix("sTextureTransform", mTransform);
     Z4EffectValues::SetFloat("sScreenSpaceUV", mbScreenSpace ? 1.0f : 0.0f);
 }

@@ -118,8 +118,9 @@ private:
 };
 
 // The textures of one draw: the diffuse texture (or a movie's frame) on stage 0, the light map
-// on stage 1 (and its pair on stage 2), and the texture-coordinate transform. Apply binds the
-// stages and sets "sTextureTransform" and "sScreenSpaceUV" (1 or 0).
+// on stage 1 (and its pair on stage 2), the detail, bump, specular colour, environment and
+// ambient maps on stages 3 to 7 (kRenderStage*), and the texture-coordinate transform. Apply
+// binds the stages and sets "sTextureTransform" and "sScreenSpaceUV" (1 or 0).
 class Z4EffectTexturesInterface : public Z4EffectParameterInterface {
 public:
     // The transform of (u, v): about the texture's centre, scaled, then turned by the degrees
@@ -132,6 +133,12 @@ public:
     Z4Texture* mpDiffuse = nullptr;
     Z4Texture* mpLightMap = nullptr;
     Z4Texture* mpLightMapPair = nullptr;
+    Z4Texture* mpDetailMap = nullptr;
+    Z4Texture* mpBumpMap = nullptr;
+    Z4Texture* mpSpecularColorMap = nullptr;
+    Z4Texture* mpEnvMap = nullptr;
+    Z4Texture* mpAmbientMap = nullptr;
+    bool mbBumpAsNormalMap = false; // the bump map holds normals, not heights
     Matrix4 mTransform;
     bool mbScreenSpace = false;
 };

@@ -8,6 +8,7 @@
 
 class Agent;
 class RenderPassLists;
+struct Sphere;
 class Scene;
 
 // The renderer's default culling mode: against the camera's view.
@@ -48,6 +49,12 @@ public:
     // The scene's fog or specular values changed: the object takes them again before it next
     // draws. Nothing in the base.
     virtual void ParametersChanged() {}
+    // The sphere, in the world, that bounds what the object casts into shadow maps; false (the
+    // base) when it casts no shadow. The shadow cameras are fitted to these spheres.
+    virtual bool GetShadowCasterSphere(Sphere* sphere) {
+        (void)sphere;
+        return false;
+    }
 
     Agent* GetAgent() const { return mpAgent; }
     void SetAgent(Agent* agent) { mpAgent = agent; }

@@ -503,8 +503,9 @@ TEST_F(GlRenderBackendTest, AShadowMapDarkensTheReceiverWhereACasterIsNearerTheL
     mpBackend->SetRenderState(eRenderBackendDepthTest, 1);
     mpBackend->SetRenderState(eRenderBackendDepthWrite, 1);
     mpBackend->SetRenderState(eRenderBackendDepthFunction, 4);
-    // The caster: a square of half size 1 (a quarter of the picture's area) at depth 0.5.
-    RenderMeshDraw caster = FacingSquare(floats, shorts, 10);
+    // The caster ("SceneShadowMap"): a square of half size 1 (a quarter of the picture's area)
+    // at depth 0.5.
+    RenderMeshDraw caster = FacingSquare(floats, shorts, 13);
     caster.mStreams[eRenderMeshPosition] = {floats({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0}), 12, 4};
     mpBackend->SetMeshDraw(&caster);
     mpBackend->DrawPrimitive(kRenderPrimitiveTriangleList, 0, 2);
@@ -516,7 +517,8 @@ TEST_F(GlRenderBackendTest, AShadowMapDarkensTheReceiverWhereACasterIsNearerTheL
     lit.mWorld[14] = -1.0f;
     DrawAndRead(lit, 2);
     ASSERT_EQ(Count(0xFFFFFFFFu), kWidth * kHeight);
-    RenderMeshDraw receiver = FacingSquare(floats, shorts, 11);
+    // The receiver ("SceneShadowBuffer").
+    RenderMeshDraw receiver = FacingSquare(floats, shorts, 10);
     receiver.mWorld[14] = -1.0f;
     receiver.mShadowMap = map;
     std::memcpy(receiver.mShadowMatrix, caster.mViewProjection, sizeof(receiver.mShadowMatrix));
@@ -547,7 +549,170 @@ TEST_F(GlRenderBackendTest, AShadowMapDarkensTheReceiverWhereACasterIsNearerTheL
     DrawAndRead(lit, 2);
     DrawAndRead(receiver, 2);
     EXPECT_EQ(Count(0xFFFFFFFFu), kWidth * kHeight);
+
+    // A receiver beyond the map's far plane (depth 1.25 through the map's view, seen through a
+    // deeper one) lies behind the caster all the same.
+    mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kBlack, 1.0f, 0);
+    lit.mWorld[14] = receiver.mWorld[14] = -3.0f;
+    lit.mViewProjection[10] = receiver.mViewProjection[10] = -0.125f; // depth 0.5 - z / 8
+    DrawAndRead(lit, 2);
+    DrawAndRead(receiver, 2);
+    EXPECT_EQ(Count(0xFFFFFFFFu), kWidth * kHeight - 32 * 24);
     mpBackend->ReleaseTexture(map);
+}
+
+// The maps of the lit effect on a white square facing the viewer, which fills the picture with
+// its coordinates running (0, 0) at the top left to (1, 1) at the bottom right, lit by an
+// ambient colour and a directional light. Each case binds its map and compares a pixel with the
+// formula the README states for it.
+class GlMapTest : public GlRenderBackendTest {
+protected:
+    static constexpr int kNoStage = -1;
+
+    RenderMeshDraw Square(std::uint32_t features) {
+        RenderMeshDraw draw = FacingSquare([this](const std::vector<float>& v) { return Buffer(v); },
+                                           [this](const std::vector<std::uint16_t>& v) { return Buffer(v); }, 0);
+        draw.mFeatures = features;
+        draw.mStreams[eRenderMeshTexCoord0] = {Buffer(std::vector<float>{0, 1, 1, 1, 1, 0, 0, 0}), 8, 4};
+        // Far along +z: every direction to the eye is +z within a hundredth.
+        draw.mEye[2] = 100.0f;
+        return draw;
+    }
+    void Light(RenderMeshDraw& draw, float ambient, float light, const float (&direction)[3]) {
+        for (int i = 0; i < 3; ++i) {
+            draw.mAmbient[i] = ambient;
+            draw.mLightColor[i] = light;
+            draw.mLightDirection[i] = direction[i];
+        }
+    }
+    // The map on its stage (null texture: unbound), the square drawn, the map unbound again.
+    void DrawWithMap(const RenderMeshDraw& draw, int stage, RenderTextureId map) {
+        mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kBlack, 1.0f, 0);
+        mpBackend->SetRenderState(eRenderBackendCullMode, 1);
+        if (stage != kNoStage)
+            mpBackend->SetTexture(stage, map);
+        DrawAndRead(draw, 2);
+        if (stage != kNoStage)
+            mpBackend->SetTexture(stage, 0);
+    }
+    RenderTextureId Texels(std::int32_t width, std::int32_t height, const std::vector<std::uint32_t>& texels) {
+        return Texture(width, height, eRenderFormatA8R8G8B8, texels.data(), static_cast<std::size_t>(width) * 4);
+    }
+    void ExpectRgb(int x, int y, float r, float g, float b) {
+        const std::uint32_t pixel = At(x, y);
+        EXPECT_NEAR(Channel(pixel, 16), Byte(std::min(r, 1.0f)), 2) << std::hex << pixel;
+        EXPECT_NEAR(Channel(pixel, 8), Byte(std::min(g, 1.0f)), 2) << std::hex << pixel;
+        EXPECT_NEAR(Channel(pixel, 0), Byte(std::min(b, 1.0f)), 2) << std::hex << pixel;
+    }
+    static constexpr float kAtViewer[3] = {0.0f, 0.0f, -1.0f};
+};
+
+// Detail: the colour times twice the detail texel (grey 0.5 leaves it), held to white; no
+// feature bit asks for it, the set's map does.
+TEST_F(GlMapTest, ADetailMapMultipliesTheColourByTwiceItsTexel) {
+    RenderMeshDraw draw = Square(0);
+    Light(draw, 0.4f, 0.4f, kAtViewer);
+    // Left half (0.25, 0.5, 0.75), right half grey 0.5.
+    const RenderTextureId detail = Texels(2, 1, {0xFF4080BFu, 0xFF808080u});
+    DrawWithMap(draw, kRenderStageDetail, detail);
+    ExpectRgb(10, 24, 0.8f * 2 * 0.25f, 0.8f * 2 * 0.5f, 0.8f * 2 * 0.75f);
+    ExpectRgb(50, 24, 0.8f * 2 * 0.502f, 0.8f * 2 * 0.502f, 0.8f * 2 * 0.502f);
+    DrawWithMap(draw, kNoStage, 0);
+    ExpectRgb(10, 24, 0.8f, 0.8f, 0.8f);
+}
+
+// Ambient map (feature 0x20): only the ambient light is multiplied by its texel.
+TEST_F(GlMapTest, AnAmbientMapScalesTheAmbientLightOnly) {
+    const RenderTextureId map = Texels(1, 1, {0xFF8040FFu}); // (0.5, 0.25, 1)
+    RenderMeshDraw draw = Square(0x20);
+    Light(draw, 0.4f, 0.4f, kAtViewer);
+    DrawWithMap(draw, kRenderStageAmbient, map);
+    ExpectRgb(32, 24, 0.4f * 0.502f + 0.4f, 0.4f * 0.251f + 0.4f, 0.4f + 0.4f);
+    // Without the feature bit the map is not read.
+    draw.mFeatures = 0;
+    DrawWithMap(draw, kRenderStageAmbient, map);
+    ExpectRgb(32, 24, 0.8f, 0.8f, 0.8f);
+}
+
+// Specular colour map (features 0x40 and 0x4): the highlight times the map's texel, over a black
+// material; the light straight at the face and the eye far in front give n . h = 1.
+TEST_F(GlMapTest, ASpecularColourMapColoursTheHighlight) {
+    const RenderTextureId map = Texels(2, 1, {0xFFFF8000u, 0xFF0080FFu});
+    RenderMeshDraw draw = Square(0x44);
+    Light(draw, 0.0f, 1.0f, kAtViewer);
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    std::memcpy(draw.mMaterialColor, black, sizeof(black));
+    for (float& channel : draw.mSpecularColor)
+        channel = 0.8f;
+    draw.mSpecularExponent = 20.0f;
+    DrawWithMap(draw, kRenderStageSpecularColor, map);
+    ExpectRgb(20, 24, 0.8f, 0.8f * 0.502f, 0.0f);
+    ExpectRgb(44, 24, 0.0f, 0.8f * 0.502f, 0.8f);
+    // The specular bit alone: the plain highlight colour.
+    draw.mFeatures = 0x40;
+    DrawWithMap(draw, kRenderStageSpecularColor, map);
+    ExpectRgb(20, 24, 0.8f, 0.8f, 0.8f);
+}
+
+// Environment (feature 0x10): the colour mixed toward the map by the reflectivity, the map read
+// where the eye's ray goes after the face mirrors it: seen from above, the ray goes down and
+// reads the lower half of a latitude-longitude map; seen from below, the upper half.
+TEST_F(GlMapTest, AnEnvironmentMapIsMixedInByTheReflectivityWhereTheMirroredRayPoints) {
+    const RenderTextureId map = Texels(1, 2, {0xFF0000FFu, 0xFFFF0000u}); // sky blue, ground red
+    RenderMeshDraw draw = Square(0x10);
+    Light(draw, 0.4f, 0.4f, kAtViewer);
+    draw.mReflectivity = 0.25f;
+    struct Case {
+        const char* mName;
+        float mEyeY;
+        float mEnv[3];
+    };
+    const Case cases[] = {{"from above", 100.0f, {1, 0, 0}}, {"from below", -100.0f, {0, 0, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        draw.mEye[1] = c.mEyeY;
+        DrawWithMap(draw, kRenderStageEnvironment, map);
+        ExpectRgb(32, 24, 0.8f + (c.mEnv[0] - 0.8f) * 0.25f, 0.8f + (c.mEnv[1] - 0.8f) * 0.25f,
+                  0.8f + (c.mEnv[2] - 0.8f) * 0.25f);
+    }
+    draw.mReflectivity = 0.0f;
+    DrawWithMap(draw, kRenderStageEnvironment, map);
+    ExpectRgb(32, 24, 0.8f, 0.8f, 0.8f);
+}
+
+// Bump (feature 0x2): a height map rising by 16 / 255 a texel along u bends the normal to
+// (-slope d, 0, 1) normalised, d the bump depth; a light from the +x side lights the face less
+// the deeper the bump. A normal map's texel is the normal, (2 c - 1) times (d, d, 1).
+TEST_F(GlMapTest, ABumpMapBendsTheNormalByItsSlopeTimesTheBumpDepth) {
+    std::vector<std::uint32_t> ramp;
+    for (std::uint32_t i = 0; i < 16; ++i)
+        ramp.push_back(0xFF000000u | (i * 16u) << 16);
+    const RenderTextureId heights = Texels(16, 1, ramp);
+    // The light shines toward -x and -z: the flat face takes 0.8 of it.
+    const float slanted[3] = {-0.6f, 0.0f, -0.8f};
+    RenderMeshDraw draw = Square(0x2);
+    Light(draw, 0.0f, 1.0f, slanted);
+    const float slope = 16.0f / 255.0f;
+    for (float depth : {0.0f, 2.6f, 4.0f, 8.0f}) {
+        SCOPED_TRACE("depth " + std::to_string(depth));
+        draw.mBumpDepth = depth;
+        DrawWithMap(draw, kRenderStageBump, heights);
+        const float x = -slope * depth;
+        const float lit = (0.6f * x + 0.8f) / std::sqrt(x * x + 1.0f);
+        // Columns away from the last texel, whose next one wraps to the first.
+        for (int column : {6, 30, 50})
+            ExpectRgb(column, 24, lit, lit, lit);
+    }
+    // A normal map of the light's own direction (0.6, 0, 0.8) faces the light fully; with depth
+    // 0 the face's own normal is kept.
+    const RenderTextureId normals = Texels(1, 1, {0xFFCC80E6u});
+    draw.mbBumpAsNormalMap = true;
+    draw.mBumpDepth = 1.0f;
+    DrawWithMap(draw, kRenderStageBump, normals);
+    ExpectRgb(32, 24, 1.0f, 1.0f, 1.0f);
+    draw.mBumpDepth = 0.0f;
+    DrawWithMap(draw, kRenderStageBump, normals);
+    ExpectRgb(32, 24, 0.8f, 0.8f, 0.8f);
 }
 
 TEST_F(GlRenderBackendTest, CullModesKeepTheFacesTheOldDeviceKept) {

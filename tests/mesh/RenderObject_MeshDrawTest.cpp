@@ -339,6 +339,71 @@ TEST_F(RenderObject_MeshDrawTest, AMovieIntoTheSetsTextureShowsItsPictureWithThe
     sPicture.ReleaseData();
 }
 
+// The set's detail map always; its bump, specular colour, environment and ambient maps only
+// when its feature bits ask for them.
+TEST_F(RenderObject_MeshDrawTest, TheTexturesBlockCarriesTheMapsTheSetsFeaturesAskFor) {
+    RenderObject_Mesh* object = Show("maps.d3dmesh", {{TS::eBlendNormal}});
+    ASSERT_NE(object, nullptr);
+    TS& set = Mesh().mTriangleSets[0];
+    set.mhDetailMap = CacheTexture("detail.d3dtx");
+    set.mhBumpMap = CacheTexture("bump.d3dtx");
+    set.mhSpecularColorMap = CacheTexture("shine.d3dtx");
+    set.mhEnvMap = CacheTexture("sky.d3dtx");
+    set.mhAmbientMap = CacheTexture("shade.d3dtx");
+    set.mbBumpAsNormalMap = true;
+    const struct {
+        const char* mWhat;
+        std::uint32_t mFeatures;
+        bool mbBump, mbShine, mbEnv, mbAmbient;
+    } cases[] = {
+        {"no feature", 0, false, false, false, false},
+        {"bump", D3DMesh::eFeatureBump, true, false, false, false},
+        {"specular colour map", D3DMesh::eFeatureSpecular | D3DMesh::eFeatureSpecularColorMap, false, true, false,
+         false},
+        {"environment and ambient", D3DMesh::eFeatureEnvironment | D3DMesh::eFeatureAmbientMap, false, false, true,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        set.mEffectFeatures = c.mFeatures;
+        Render(object, Bit(1));
+        const Z4DrawRecord* main = Record(1);
+        ASSERT_NE(main, nullptr);
+        const auto* textures =
+            static_cast<const Z4EffectTexturesInterface*>(main->mpInterfaces[Z4DrawRecord::eSlotTextures]);
+        ASSERT_NE(textures, nullptr);
+        EXPECT_EQ(textures->mpDetailMap, set.mhDetailMap.GetObject());
+        EXPECT_EQ(textures->mpBumpMap, c.mbBump ? set.mhBumpMap.GetObject() : nullptr);
+        EXPECT_EQ(textures->mpSpecularColorMap, c.mbShine ? set.mhSpecularColorMap.GetObject() : nullptr);
+        EXPECT_EQ(textures->mpEnvMap, c.mbEnv ? set.mhEnvMap.GetObject() : nullptr);
+        EXPECT_EQ(textures->mpAmbientMap, c.mbAmbient ? set.mhAmbientMap.GetObject() : nullptr);
+        EXPECT_TRUE(textures->mbBumpAsNormalMap);
+    }
+}
+
+// What the shadow fitting sees of a caster: its bounding sphere placed by the node and scaled by
+// the largest of its scales; nothing while it casts no shadow or does not draw.
+TEST_F(RenderObject_MeshDrawTest, ACastersShadowSphereIsItsBoundingSpherePlacedAndScaled) {
+    RenderObject_Mesh* object = Show("caster.d3dmesh", {{TS::eBlendNormal}});
+    ASSERT_NE(object, nullptr);
+    Node* node = object->GetAgent()->GetNode();
+    node->mLocalPosition = Vector3(1.0f, 2.0f, 3.0f);
+    node->Invalidate();
+    SetKey(object, "Render Global Scale", 2.0f);
+    SetKey(object, "Render Axis Scale", Vector3(1.0f, -3.0f, 1.0f));
+    object->mBoundingSphere = Sphere(Vector3(0.5f, 0.25f, -1.0f), 0.75f);
+    Sphere sphere;
+    EXPECT_FALSE(object->GetShadowCasterSphere(&sphere));
+    SetKey(object, "Cast Shadow", true);
+    ASSERT_TRUE(object->GetShadowCasterSphere(&sphere));
+    EXPECT_FLOAT_EQ(sphere.mRadius, 0.75f * 6.0f);
+    EXPECT_FLOAT_EQ(sphere.mCenter.x, 0.5f * 2.0f + 1.0f);
+    EXPECT_FLOAT_EQ(sphere.mCenter.y, 0.25f * -6.0f + 2.0f);
+    EXPECT_FLOAT_EQ(sphere.mCenter.z, -1.0f * 2.0f + 3.0f);
+    object->mbDraw = false;
+    EXPECT_FALSE(object->GetShadowCasterSphere(&sphere));
+}
+
 TEST_F(RenderObject_MeshDrawTest, DrawRangesAreTheListThenEachStripPairThatHoldsATriangle) {
     RenderObject_Mesh* object = Show("strips.d3dmesh", {{TS::eBlendNormal}});
     ASSERT_NE(object, nullptr);

@@ -30,6 +30,12 @@ public:
         mExtra.mPrimitiveCount = 5;
     }
     void Prepare() override {}
+    bool GetShadowCasterSphere(Sphere* sphere) override {
+        if (!mbCasts || mSphere.mRadius <= 0.0f)
+            return false;
+        *sphere = mSphere;
+        return true;
+    }
     void Collect(const RenderContext& context) override {
         if (context.mCullingMode == kShadowCullingMode) {
             if (mbCasts)
@@ -41,6 +47,7 @@ public:
             context.mpPassLists->Add(pass, &mExtra);
     }
     bool mbCasts;
+    Sphere mSphere; // answered while it casts and the radius is above 0
     std::vector<int> mExtraPasses;
     Z4DrawRecord mCaster;
     Z4DrawRecord mOpaque;
@@ -140,6 +147,48 @@ TEST_F(ShadowMapsTest, EachShadowCastingLightThatIsOnDrawsOneMapOfTheVisibleCast
     EXPECT_GT(IndexOfFirst(eRecordShadowLightAgent), IndexOfFirst(eRecordScenePass));
     EXPECT_TRUE(mScene->GetShadowLightMap()->IsEmpty());
     EXPECT_EQ(RenderBackend::Get().GetRenderTarget(), 0u);
+    mScene->EndRender();
+}
+
+// The shadow cameras cover the sphere around the shown casters (1 around (0, 0, 0) and 1 around
+// (4, 0, 0): 3 around (2, 0, 0)) as Camera::FitOrthoToSphere fits them: half extents 0.9 x 3 =
+// 2.7, the eye 1.1 x 2.7 back from the centre. The directional light's camera looks along the
+// light (+z); the point light's from the light toward the centre.
+TEST_F(ShadowMapsTest, ShadowCamerasAreFittedOverTheSphereOfTheShownCasters) {
+    LightInstance* sun = MakeLight("Sun", LightType::eDirectionalShadows);
+    LightInstance* moon = MakeLight("Moon", LightType::ePointShadows, true, Vector3(2.0f, 5.0f, 0.0f));
+    MakeDrawable("Rock", true)->mSphere = Sphere(Vector3(0.0f, 0.0f, 0.0f), 1.0f);
+    MakeDrawable("Stone", true)->mSphere = Sphere(Vector3(4.0f, 0.0f, 0.0f), 1.0f);
+    MakeDrawable("Grass", false)->mSphere = Sphere(Vector3(40.0f, 0.0f, 0.0f), 1.0f);
+    ShadowDrawable* ghost = MakeDrawable("Ghost", true);
+    ghost->mSphere = Sphere(Vector3(-40.0f, 0.0f, 0.0f), 1.0f);
+    ghost->GetAgent()->SetVisible(false);
+
+    RenderScenes();
+
+    struct Case {
+        LightInstance* mpLight;
+        Vector3 mLooking;
+    };
+    for (const Case& c : {Case{sun, Vector3(0.0f, 0.0f, 1.0f)}, Case{moon, Vector3(0.0f, -1.0f, 0.0f)}}) {
+        SCOPED_TRACE(c.mpLight->GetAgent()->GetName().c_str());
+        Camera* camera = c.mpLight->mpShadowCamera.Get();
+        ASSERT_NE(camera, nullptr);
+        EXPECT_TRUE(camera->mbOrthographic);
+        EXPECT_FLOAT_EQ(camera->mOrthoRight, 2.7f);
+        EXPECT_FLOAT_EQ(camera->mOrthoLeft, -2.7f);
+        EXPECT_FLOAT_EQ(camera->mOrthoTop, 2.7f);
+        EXPECT_FLOAT_EQ(camera->mOrthoFar, 50.0f);
+        const Transform& placed = camera->GetAgent()->GetNode()->GetGlobalTransform();
+        const Vector3 eye = Vector3(2.0f, 0.0f, 0.0f) - c.mLooking * (2.7f * 1.1f);
+        EXPECT_NEAR(placed.mTrans.x, eye.x, 1e-4f);
+        EXPECT_NEAR(placed.mTrans.y, eye.y, 1e-4f);
+        EXPECT_NEAR(placed.mTrans.z, eye.z, 1e-4f);
+        const Vector3 looking = Vector3(0.0f, 0.0f, 1.0f) * placed.mRot;
+        EXPECT_NEAR(looking.x, c.mLooking.x, 1e-4f);
+        EXPECT_NEAR(looking.y, c.mLooking.y, 1e-4f);
+        EXPECT_NEAR(looking.z, c.mLooking.z, 1e-4f);
+    }
     mScene->EndRender();
 }
 

@@ -1,0 +1,145 @@
+// A shadow-casting light in a scene, as the player sees it: the crate's shadow on the floor
+// slab lies where the crate's box projected along the light meets the floor, and there the
+// floor's colour moves toward the scene's "Shadow Color" by the floor's "Receive Shadow
+// Intensity".
+#include "ScenePictureFixture.h"
+
+#include "scene/LightInstance.h"
+#include "scene/LightType.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <utility>
+
+namespace {
+
+class ShadowPictureTest : public ScenePictureFixture {
+protected:
+    static constexpr std::int32_t kWidth = 160;
+    static constexpr std::int32_t kHeight = 120;
+
+    void StartRoom(const std::string& more) {
+        WriteModuleFile(LightInstance::kModuleFile, [](PropertySet& set) { LightInstance::AddModuleKeys(set); });
+        const auto light = [this](const char* name, int type) {
+            WriteClass(name, LightInstance::kModuleFile, [&](PropertySet& set) {
+                LightType kind;
+                kind.mLightType = type;
+                set.SetKeyValue(Symbol("Light Type"), kind, true);
+                set.SetKeyValue(Symbol("Light Color"), Color(1.0f, 1.0f, 1.0f, 1.0f), true);
+                set.SetKeyValue(Symbol("Light Max Distance"), 20.0f, true);
+            });
+        };
+        light("sun.prop", LightType::eDirectionalShadows);
+        light("glow.prop", LightType::eLocalAmbient);
+        // The camera 4 above the floor looking straight down; the floor a slab of half size
+        // (2, 0.05, 2) at the origin's height, the crate (half size 0.25) 1 above it, lit
+        // fully by a white ambient light; the sun shines along (0.6, -0.8, 0).
+        WriteGame(kWidth, kHeight,
+                  "AgentCreate('Cam', 'module_camera.prop', {x = 0.5, y = 4, z = 0}, {x = 90, y = 0, z = 0})\n"
+                  "CameraActivate('Cam')\n"
+                  "AgentCreate('Floor', 'slate.prop', {x = 0.5, y = 0, z = 0})\n"
+                  "AgentSetProperty('Floor', 'Render Axis Scale', Vector(8, 0.2, 8))\n"
+                  "AgentCreate('Crate', 'crate.prop', {x = 0, y = 1, z = 0})\n"
+                  "AgentSetProperty('Crate', 'Cast Shadow', true)\n"
+                  "AgentCreate('Glow', 'glow.prop', {x = 0, y = 2, z = 0})\n" +
+                      more);
+        WriteModuleFile("module_scene.prop", [](PropertySet& set) {
+            set.SetKeyValue(Symbol("Shadow Color"), Color(0.0f, 0.0f, 0.0f, 1.0f), true);
+        });
+        {
+            ObjCacheMgr names; // the module file is stored by name
+            names.AddCachedObject<PropertySet>(String("module_scene.prop"), new PropertySet());
+            Write("room.scene", StoredFileBytes<Scene>([](Scene& scene) {
+                      scene.mName = "room";
+                      scene.AddAgent("room", Handle<PropertySet>(String("module_scene.prop")));
+                  }));
+        }
+        StartGame();
+    }
+
+    // Where the camera shows a world point, in pixels.
+    bool Pixel(float x, float y, float z, float* px, float* py) {
+        std::ostringstream script;
+        script << "local p = CameraGetScreenPosFromWorldPos('Cam', {x = " << x << ", y = " << y << ", z = " << z
+               << "}) return p.x, p.y";
+        const std::vector<std::string> values = RunScript(script.str());
+        if (values.size() != 2)
+            return false;
+        *px = std::strtof(values[0].c_str(), nullptr) * static_cast<float>(kWidth);
+        *py = std::strtof(values[1].c_str(), nullptr) * static_cast<float>(kHeight);
+        return true;
+    }
+};
+
+bool Near(std::uint32_t pixel, const int (&rgb)[3], int tolerance) {
+    return std::abs(PictureTest::Channel(pixel, 16) - rgb[0]) <= tolerance &&
+           std::abs(PictureTest::Channel(pixel, 8) - rgb[1]) <= tolerance &&
+           std::abs(PictureTest::Channel(pixel, 0) - rgb[2]) <= tolerance;
+}
+
+// The crate's box spans y 0.75 to 1.25 above the floor's top at 0.05; along (0.6, -0.8, 0) a
+// point of height y lands 0.75 (y - 0.05) further along x: the shadow covers x 0.275 to 1.15
+// and z -0.25 to 0.25 of the floor's top.
+TEST_F(ShadowPictureTest, TheCratesShadowFallsWhereItsBoxProjectsAlongTheLightAndTakesTheShadowColour) {
+    StartRoom("AgentCreate('Sun', 'sun.prop', {x = 0, y = 3, z = 0}, {x = 53.130102, y = 90, z = 0})\n"
+              "AgentSetProperty('room', 'Shadow Color', {r = 0, g = 0, b = 1, a = 1})\n"
+              "AgentSetProperty('Floor', 'Receive Shadow Intensity', 0.5)\n");
+    RunFrames(2);
+    const PictureTest::Picture picture = Read();
+
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    for (float x : {0.275f, 1.15f}) {
+        for (float z : {-0.25f, 0.25f}) {
+            float px = 0.0f, py = 0.0f;
+            ASSERT_TRUE(Pixel(x, 0.05f, z, &px, &py)) << mLog;
+            left = std::min(left, px), right = std::max(right, px);
+            top = std::min(top, py), bottom = std::max(bottom, py);
+        }
+    }
+    // The slate's texel half way to blue, and the slate's texel as it is.
+    const int slate[3] = {0x30, 0x70, 0xC0};
+    const int shadowed[3] = {0x30 / 2, 0x70 / 2, (0xC0 + 0xFF) / 2};
+    int shadowLeft = kWidth, shadowRight = -1, shadowTop = kHeight, shadowBottom = -1, count = 0;
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+        for (std::int32_t x = 0; x < kWidth; ++x) {
+            if (!Near(picture.At(x, y), shadowed, 3))
+                continue;
+            ++count;
+            shadowLeft = std::min(shadowLeft, x), shadowRight = std::max(shadowRight, x);
+            shadowTop = std::min(shadowTop, y), shadowBottom = std::max(shadowBottom, y);
+        }
+    }
+    const std::string saved = PictureTest::SaveForInspection(picture);
+    // The shadowed pixels fill the projected outline to within a pixel and a half at each edge.
+    EXPECT_NEAR(static_cast<float>(shadowLeft), left, 1.5f) << saved;
+    EXPECT_NEAR(static_cast<float>(shadowRight + 1), right, 1.5f) << saved;
+    EXPECT_NEAR(static_cast<float>(shadowTop), top, 1.5f) << saved;
+    EXPECT_NEAR(static_cast<float>(shadowBottom + 1), bottom, 1.5f) << saved;
+    const float area = (right - left) * (bottom - top);
+    EXPECT_NEAR(static_cast<float>(count), area, (right - left + bottom - top) * 2.0f) << saved;
+    // Inside, the shadow is whole (the crate's edge nearest the light casts too); just outside
+    // it the floor is lit: beyond its far end and beside it.
+    for (float x = 0.3f; x < 1.15f; x += 0.025f) {
+        float px = 0.0f, py = 0.0f;
+        ASSERT_TRUE(Pixel(x, 0.05f, 0.0f, &px, &py));
+        EXPECT_TRUE(Near(picture.At(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)), shadowed, 3))
+            << "x " << x << " " << saved;
+    }
+    for (const auto& [x, z] : {std::pair{1.25f, 0.0f}, std::pair{0.7f, 0.35f}, std::pair{0.7f, -0.35f}}) {
+        float px = 0.0f, py = 0.0f;
+        ASSERT_TRUE(Pixel(x, 0.05f, z, &px, &py));
+        EXPECT_TRUE(Near(picture.At(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)), slate, 3))
+            << "x " << x << ", z " << z << " " << saved;
+    }
+    const auto mid = [](float a, float b) { return static_cast<std::int32_t>((a + b) / 2.0f); };
+
+    // The light switched off: no shadow.
+    RunScript("AgentSetProperty('Sun', 'Light Turned On', false)");
+    RunFrames(2);
+    const PictureTest::Picture unlit = Read();
+    EXPECT_TRUE(Near(unlit.At(mid(left, right), mid(top, bottom)), slate, 3)) << PictureTest::SaveForInspection(unlit);
+}
+
+} // namespace
