@@ -12,7 +12,7 @@ what a player gets:
     frame:" the playthrough announces, checked for what the game shows there (the television's
     film among it) and against the reference pictures in samples/reference/ (a failed
     comparison leaves the picture and the difference in the work folder); the window from the
-    launch on, looked at every few hundredths of a second: up with a picture other than black
+    launch on, looked at twenty times a second: up with a picture other than black
     (the game's colour while it loads) before the first scene line, and never black again after
     its first picture; and the sound: the engine's own capture of its mix
     (--capture-audio), in step with the frames whatever the machine's load, is silent before the
@@ -659,7 +659,9 @@ class WindowWatch:
             began = time.time() - self.started
             what = self.look()
             self.looks.append((began, time.time() - self.started, what))
-            self.stopped.wait(0.01)
+            # Often enough to see a black frame that stays up, seldom enough to leave the
+            # machine to the game.
+            self.stopped.wait(0.05)
 
     def stop(self):
         self.stopped.set()
