@@ -5,6 +5,7 @@
 
 #include "containers/Set.h"
 #include "core/Symbol.h"
+#include "core/math/Color.h"
 #include "input/InputMapper.h"
 #include "language/ActorAgentMapper.h"
 #include "mesh/RenderObject_Mesh.h"
@@ -103,6 +104,9 @@ void AddGameFiles(DemoFiles& files) {
                            set.SetKeyValue<bool>(Symbol("Windowed"), true, true);
                            set.SetKeyValue<Vector2>(Symbol("Window Size"), Vector2(1024.0f, 768.0f), true);
                            set.SetKeyValue<Vector2>(Symbol("Fullscreen Size"), Vector2(1024.0f, 768.0f), true);
+                           // The window's colour while the game loads, and wherever no scene
+                           // draws: the reading room's dusk, not a black screen.
+                           set.SetKeyValue<Color>(Symbol("Background Color"), Color(0.16f, 0.13f, 0.10f, 1.0f), true);
                        }));
     files.emplace_back("prefs_general.prop", StoredFileBytes<PropertySet>([](PropertySet& set) {
                            Set<String> localizations;

@@ -11,8 +11,10 @@ what a player gets:
     through X (xdotool) where the playthrough asks ("Pointer: ..."); a picture of every "Key
     frame:" the playthrough announces, checked for what the game shows there (the television's
     film among it) and against the reference pictures in samples/reference/ (a failed
-    comparison leaves the picture and the difference in the work folder); a picture on the
-    screen from the first frame on; and the sound: the engine's own capture of its mix
+    comparison leaves the picture and the difference in the work folder); the window from the
+    launch on, looked at twenty times a second: up with a picture other than black
+    (the game's colour while it loads) before the first scene line, and never black again after
+    its first picture; and the sound: the engine's own capture of its mix
     (--capture-audio), in step with the frames whatever the machine's load, is silent before the
     first room, has the room's loop under everything after it, and a sound louder than the loop
     where the chime rings, a step falls or a line is spoken, at the second the capture marks
@@ -26,6 +28,8 @@ Usage: playthrough_test.py --quillfen EXE --source DIR --work DIR [--window] [--
 """
 import argparse
 import array
+import ctypes
+import ctypes.util
 import math
 import os
 import re
@@ -554,40 +558,162 @@ def check_device(data, failures):
 
 # --- The window from the start ------------------------------------------------------------------
 
-def watch_first_picture(display, seen, started):
-    """Looks at the game window as often as it can: notes when it appears and when it first shows
-    something other than black. Times count from started, the launch; the window's time is taken
-    when the look that found it began, so a slow grab does not make it look late."""
-    appeared = None
-    while time.time() - started < 300:
-        looked = time.time() - started
-        if appeared is None:
-            tree = subprocess.run(["xwininfo", "-root", "-children", "-display", display], capture_output=True,
-                                  text=True)
-            if not re.search(r"^\s+0x[0-9a-f]+ ", tree.stdout, re.MULTILINE):
-                time.sleep(0.02)
-                continue
-            appeared = looked
-            seen.append(("window", looked))
-        picture = grab_window(display)
-        if picture is None:
-            time.sleep(0.02)
-            continue
-        width, height, rgb = picture
-        if any(rgb[i] > 16 for i in range(0, len(rgb), 97)):
-            seen.append(("picture", time.time() - started))
-            return
+class XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage, as far as the pixels.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
 
 
-def check_first_picture(seen, failures):
-    """The window is up, with a frame in it, before the game prints its first scene line (the
-    boot script's loading happens behind a shown window)."""
-    times = dict((kind, t) for kind, t in reversed(seen))
-    print("picture: the window appeared at %s s, the first scene line came at %s s, the first picture other than "
-          "black at %s s" % tuple("%.2f" % times[k] if k in times else "-" for k in ("window", "scene", "picture")))
-    failures.check("window" in times and "scene" in times and times["window"] <= times["scene"],
-                   "the window is not up before the first scene line (%s)" % seen)
-    failures.check("picture" in times, "the window never showed a picture")
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+# An X error (a window gone between two requests) is a look that found nothing, not the end of the
+# test, which Xlib's own handler would make it.
+X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, event: 0)
+X_IS_VIEWABLE = 2
+X_Z_PIXMAP = 2
+
+
+class WindowWatch:
+    """Looks at the game window as often as it can from the launch to the end of the run and
+    keeps what each look saw: no window, a black picture, one flat colour (the game's loading
+    picture, black bars beside it) or a drawn picture. A look reads the window's pixels straight
+    from the X server (Xlib through ctypes, a few milliseconds), so its time is close to when the
+    picture was there, however loaded the machine is."""
+
+    def __init__(self, display, started):
+        self.started = started
+        # (began, ended, what) in seconds from the launch.
+        self.looks = []
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                      ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                      ctypes.POINTER(ctypes.c_uint)]
+        self.x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
+        self.x.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                     ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+        self.x.XFree.argtypes = [ctypes.c_void_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x.XSetErrorHandler(X_ERROR_HANDLER)
+        self.display = self.x.XOpenDisplay(display.encode())
+        self.stopped = threading.Event()
+        self.thread = threading.Thread(target=self.run)
+        self.thread.start()
+
+    def window(self):
+        """The shown top-level window and its size, or None."""
+        root = self.x.XDefaultRootWindow(self.display)
+        parent = ctypes.c_ulong()
+        children = ctypes.POINTER(ctypes.c_ulong)()
+        count = ctypes.c_uint()
+        if not self.x.XQueryTree(self.display, root, ctypes.byref(ctypes.c_ulong()), ctypes.byref(parent),
+                                 ctypes.byref(children), ctypes.byref(count)):
+            return None
+        found = None
+        for i in range(count.value):
+            attributes = XWindowAttributes()
+            if self.x.XGetWindowAttributes(self.display, children[i], ctypes.byref(attributes)) and \
+                    attributes.map_state == X_IS_VIEWABLE and attributes.width > 1:
+                found = (children[i], attributes.width, attributes.height)
+        if children:
+            self.x.XFree(children)
+        return found
+
+    def look(self):
+        window = self.window()
+        if window is None:
+            return None
+        # The middle of the window, which the picture always covers: a quarter of the pixels to
+        # move, so the X server answers sooner while the game keeps it busy.
+        image = self.x.XGetImage(self.display, window[0], window[1] // 4, window[2] // 4, window[1] // 2,
+                                 window[2] // 2, ctypes.c_ulong(-1).value, X_Z_PIXMAP)
+        if not image:
+            return None
+        try:
+            picture = image.contents
+            if picture.bits_per_pixel != 32:
+                return None
+            data = ctypes.string_at(picture.data, picture.bytes_per_line * picture.height)
+            return classify_pixels(data, picture.width, picture.height, picture.bytes_per_line)
+        finally:
+            self.x.XDestroyImage(image)
+
+    def run(self):
+        while not self.stopped.is_set():
+            began = time.time() - self.started
+            what = self.look()
+            self.looks.append((began, time.time() - self.started, what))
+            # Often enough to see a black frame that stays up, seldom enough to leave the
+            # machine to the game.
+            self.stopped.wait(0.05)
+
+    def stop(self):
+        self.stopped.set()
+        self.thread.join()
+        self.x.XCloseDisplay(self.display)
+
+
+def classify_pixels(data, width, height, bytes_per_line):
+    """What a picture of 32-bit pixels shows: "black" (nothing above 16 of 255 in any channel),
+    "flat" (one colour besides black) or "drawn". Every 7th pixel of every 4th row is looked
+    at."""
+    pixels = array.array("I")
+    pixels.frombytes(data[:bytes_per_line * height])
+    stride = bytes_per_line // 4
+    seen = set()
+    for y in range(0, height, 4):
+        seen.update(pixels[y * stride:y * stride + width:7])
+    bright = [value for value in set(value & 0xFFFFFF for value in seen)
+              if max(value >> 16, (value >> 8) & 255, value & 255) > 16]
+    if not bright:
+        return "black"
+    return "flat" if len(bright) == 1 else "drawn"
+
+
+def check_window_watch(looks, scene, failures):
+    """The window from the launch on: up, with a picture other than black, before the game prints
+    its first scene line (the game's own colour while it loads); the scene drawn soon after that
+    line; and from the first picture on, never black again."""
+    appeared = next((began for began, _, what in looks if what is not None), None)
+    first = next((ended for _, ended, what in looks if what in ("flat", "drawn")), None)
+    drawn = next((ended for _, ended, what in looks if what == "drawn"), None)
+    durations = sorted(ended - began for began, ended, what in looks if what is not None)
+    print("picture: the window appeared at %s s, showed a picture other than black at %s s, the first scene line "
+          "came at %s s, the scene was drawn at %s s; %d looks of %.2f s (the median)" % (
+              tuple("%.2f" % t if t is not None else "-" for t in (appeared, first, scene, drawn)) +
+              (len(durations), durations[len(durations) // 2] if durations else 0.0)))
+    changes = []
+    for began, _, what in looks:
+        if not changes or changes[-1][1] != what:
+            changes.append((began, what))
+    print("picture: the window from the launch on: " + ", ".join("%.2f s %s" % (t, what or "none")
+                                                                 for t, what in changes[:60]))
+    failures.check(appeared is not None and scene is not None and appeared <= scene,
+                   "the window is not up before the first scene line")
+    failures.check(first is not None and scene is not None and first <= scene,
+                   "the window shows no picture other than black before the first scene line")
+    failures.check(drawn is not None, "the window never showed the scene")
+    if first is None:
+        return
+    black = [(began, ended) for began, ended, what in looks if what == "black" and began >= first]
+    failures.check(not black, "the window went black after its first picture: %s" % ", ".join(
+        "%.2f-%.2f s" % look for look in black[:10]))
 
 
 class Pointer:
@@ -684,15 +810,14 @@ def main():
     heard = b""
     pictures = {}
     grabs = []
-    first_picture = []
+    watch = None
+    scene = None
     try:
         if args.window:
             tap = SoundTap(sound)
         started = time.time()
         if args.window:
-            watcher = threading.Thread(target=watch_first_picture, args=(server.display, first_picture, started))
-            watcher.start()
-            grabs.append(watcher)
+            watch = WindowWatch(server.display, started)
         process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                    errors="replace")
         pointer = Pointer(server.display) if args.window else None
@@ -703,8 +828,8 @@ def main():
             said = line[len("[ScriptOutput] "):] if line.startswith("[ScriptOutput] ") else None
             if said is None or not args.window:
                 continue
-            if said.startswith("Entered ") and not any(kind == "scene" for kind, _ in first_picture):
-                first_picture.append(("scene", time.time() - started))
+            if said.startswith("Entered ") and scene is None:
+                scene = time.time() - started
             if said.startswith("Pointer: "):
                 pointer.act(said[len("Pointer: "):])
             if said.startswith("Key frame: "):
@@ -722,6 +847,8 @@ def main():
         for thread in grabs:
             thread.join()
     finally:
+        if watch is not None:
+            watch.stop()
         heard = tap.stop() if tap is not None else b""
         if heard:
             # The whole stream, every start of the engine in turn, for whoever looks into a failure.
@@ -758,7 +885,7 @@ def main():
                     televisions[line[len("Key frame: "):]] = place
                 place = None
         check_pictures(pictures, televisions, args.work, os.path.join(args.source, "reference"), args.update_references, failures)
-        check_first_picture(first_picture, failures)
+        check_window_watch(watch.looks, scene, failures)
         for line in said:
             failures.check(not line.startswith("Playthrough: the"), "the pointer: " + line)
         marks = read_marks(capture + ".lines")

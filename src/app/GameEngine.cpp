@@ -255,6 +255,10 @@ void GameEngine::ShowFirstFrame() {
     if (gpGameWindow == nullptr || gpGameWindow->GetHWND() == kNoWindow ||
         WindowSystem::Get().IsWindowVisible(gpGameWindow->GetHWND()))
         return;
+    // A device's first clear and present are slow on a software rasteriser (it builds their
+    // programs then): done into the hidden window, so the shown one gets its frame at once.
+    RenderDevice::ClearBackBuffer();
+    RenderDevice::Present();
     // Activation waits for the run, as before.
     gpGameWindow->Show(Win32::kSwShowNa);
     RenderDevice::ClearBackBuffer();

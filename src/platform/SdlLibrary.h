@@ -26,12 +26,15 @@
     X(GetCurrentAudioDriver)                                                                                           \
     X(GetCurrentVideoDriver)                                                                                           \
     X(GetDesktopDisplayMode)                                                                                           \
+    X(GetDisplayBounds)                                                                                                \
     X(GetDisplayMode)                                                                                                  \
     X(GetError)                                                                                                        \
     X(GetKeyboardFocus)                                                                                                \
     X(GetMouseFocus)                                                                                                   \
     X(GetNumDisplayModes)                                                                                              \
+    X(GetNumVideoDisplays)                                                                                             \
     X(GetRendererOutputSize)                                                                                           \
+    X(GetWindowDisplayIndex)                                                                                           \
     X(GetWindowFlags)                                                                                                  \
     X(GetWindowID)                                                                                                     \
     X(GetWindowPosition)                                                                                               \

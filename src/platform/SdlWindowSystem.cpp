@@ -36,6 +36,35 @@ bool IsFullscreenStyle(const WindowRecord& record) {
     return (record.mStyle & Win32::kWsPopup) != 0 && (record.mExStyle & Win32::kWsExTopmost) != 0;
 }
 
+WindowRect Union(const WindowRect& a, const WindowRect& b) {
+    if (a.Width() <= 0 || a.Height() <= 0)
+        return b;
+    if (b.Width() <= 0 || b.Height() <= 0)
+        return a;
+    return WindowRect{std::min(a.mLeft, b.mLeft), std::min(a.mTop, b.mTop), std::max(a.mRight, b.mRight),
+                      std::max(a.mBottom, b.mBottom)};
+}
+
+// What every display covers together; empty when SDL knows of none.
+WindowRect DisplaysRect() {
+    WindowRect all;
+    const int count = Sdl().GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect bounds;
+        if (Sdl().GetDisplayBounds(i, &bounds) == 0 && bounds.w > 0 && bounds.h > 0)
+            all = Union(all, WindowRect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h});
+    }
+    return all;
+}
+
+// The bounds of the display the window is on (the first one when SDL cannot tell).
+bool WindowDisplayBounds(SDL_Window* window, SDL_Rect* bounds) {
+    int display = Sdl().GetWindowDisplayIndex(window);
+    if (display < 0)
+        display = 0;
+    return Sdl().GetDisplayBounds(display, bounds) == 0 && bounds->w > 0 && bounds->h > 0;
+}
+
 } // namespace
 
 SdlWindowSystem::SdlWindowSystem() = default;
@@ -63,11 +92,7 @@ bool SdlWindowSystem::Open(std::string* error) {
     mbOpen = true;
     const char* driver = Sdl().GetCurrentVideoDriver();
     PlatformDrivers::SetVideo(driver != nullptr ? driver : "");
-    SDL_DisplayMode desktop;
-    if (Sdl().GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
-        mDesktop = WindowRect{0, 0, desktop.w, desktop.h};
-        SetScreenSize(desktop.w, desktop.h);
-    }
+    UpdateScreenRect();
     return true;
 }
 
@@ -148,19 +173,19 @@ bool SdlWindowSystem::ClientToWindowPoint(WindowHandle window, const WindowPoint
     return true;
 }
 
-void SdlWindowSystem::UpdateScreenSize() {
-    // A full-screen window shows a picture of its own size, maybe larger than the desktop (a
-    // display mode would have made it the screen): every pixel of it must be reachable.
-    WindowRect screen = mDesktop;
+void SdlWindowSystem::UpdateScreenRect() {
+    // Every display, and every shown window wherever it lies: a full-screen window may be larger
+    // than its display (a display mode would have made it the screen), and a window may lie
+    // where SDL knows of no display (an X screen it does not list). The user's pointer reaches
+    // all of that, so the cursor must too.
+    WindowRect screen = DisplaysRect();
     for (const auto& [handle, window] : mSdlWindows) {
         const WindowRecord* record = FindWindow(handle);
-        if (record == nullptr || !IsFullscreenStyle(*record))
-            continue;
-        screen.mRight = std::max(screen.mRight, record->mRect.mRight);
-        screen.mBottom = std::max(screen.mBottom, record->mRect.mBottom);
+        if (record != nullptr && record->mbVisible)
+            screen = Union(screen, record->mRect);
     }
     if (screen.Width() > 0 && screen.Height() > 0 && !(screen == GetScreenRect()))
-        SetScreenSize(screen.Width(), screen.Height());
+        SetScreenRect(screen);
 }
 
 void SdlWindowSystem::OnCursorPlaced(const WindowPoint& screen) {
@@ -232,11 +257,11 @@ void SdlWindowSystem::OnWindowChanged(const WindowRecord& record) {
     const bool isFullscreen = (Sdl().GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     if (fullscreen && !isFullscreen) {
         // Without a window manager (a bare X server) the flag alone changes nothing: the window
-        // is also placed over the whole display.
-        SDL_DisplayMode desktop;
-        if (Sdl().GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
-            Sdl().SetWindowPosition(window, 0, 0);
-            Sdl().SetWindowSize(window, desktop.w, desktop.h);
+        // is also placed over the whole of the display it is on.
+        SDL_Rect display;
+        if (WindowDisplayBounds(window, &display)) {
+            Sdl().SetWindowPosition(window, display.x, display.y);
+            Sdl().SetWindowSize(window, display.w, display.h);
         }
     }
     if (!fullscreen && isFullscreen) {
@@ -264,7 +289,7 @@ void SdlWindowSystem::OnWindowChanged(const WindowRecord& record) {
         Sdl().ShowWindow(window);
     else if (!record.mbVisible && shown)
         Sdl().HideWindow(window);
-    UpdateScreenSize();
+    UpdateScreenRect();
 }
 
 void SdlWindowSystem::OnWindowDestroyed(WindowHandle window) {
@@ -276,7 +301,7 @@ void SdlWindowSystem::OnWindowDestroyed(WindowHandle window) {
     mPictureSizes.erase(window);
     if (mPointerWindow == window)
         mPointerWindow = kNoWindow;
-    UpdateScreenSize();
+    UpdateScreenRect();
 }
 
 void SdlWindowSystem::PumpDeviceEvents() {
@@ -383,6 +408,7 @@ void SdlWindowSystem::HandleEvent(const SDL_Event& event) {
                 mbApplyingEvent = true;
                 InjectUserMoveSize(window, rect);
                 mbApplyingEvent = false;
+                UpdateScreenRect();
             }
             RemapPointer(window);
             break;
@@ -392,6 +418,10 @@ void SdlWindowSystem::HandleEvent(const SDL_Event& event) {
         }
         break;
     }
+    case SDL_DISPLAYEVENT:
+        // A display came, went or turned.
+        UpdateScreenRect();
+        break;
     case SDL_QUIT:
         BroadcastMessage(Win32::kWmClose, 0, 0);
         break;

@@ -74,7 +74,7 @@ private:
         double mScaleY = 1.0;
     };
     bool GetLayout(WindowHandle window, Layout* layout) const;
-    void UpdateScreenSize();
+    void UpdateScreenRect();
 
     bool mbOpen = false;
     bool mbOpenGlWindows = false;
@@ -82,7 +82,6 @@ private:
     bool mbApplyingEvent = false;
     std::map<WindowHandle, SDL_Window*> mSdlWindows;
     std::map<WindowHandle, WindowPoint> mPictureSizes;
-    WindowRect mDesktop;
     // Where the pointer rests, in its window's coordinates; kNoWindow while it is over none.
     WindowHandle mPointerWindow = kNoWindow;
     WindowPoint mPointer;

@@ -441,7 +441,12 @@ bool WindowSystem::ReleaseCapture() {
 }
 
 void WindowSystem::SetScreenSize(int32_t width, int32_t height) {
-    mScreen = WindowRect{0, 0, std::max(width, 1), std::max(height, 1)};
+    SetScreenRect(WindowRect{0, 0, width, height});
+}
+
+void WindowSystem::SetScreenRect(const WindowRect& screen) {
+    mScreen = WindowRect{screen.mLeft, screen.mTop, std::max(screen.mRight, screen.mLeft + 1),
+                         std::max(screen.mBottom, screen.mTop + 1)};
     if (mbClipped)
         ClipCursor(&mClip);
     mCursor.mX = std::clamp(mCursor.mX, mScreen.mLeft, mScreen.mRight - 1);

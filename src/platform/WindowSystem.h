@@ -173,9 +173,11 @@ public:
     WindowHandle SetCapture(WindowHandle window);
     bool ReleaseCapture();
 
-    // The cursor.
+    // The cursor. The screen is what every display covers together; it may begin left of or
+    // above 0, 0 (a display beside the first one).
     WindowRect GetScreenRect() const { return mScreen; }
     void SetScreenSize(int32_t width, int32_t height);
+    void SetScreenRect(const WindowRect& screen);
     WindowPoint GetCursorPos() const { return mCursor; }
     // Moves the cursor inside the confinement, as a device move does (a kWmMouseMove follows); a
     // device backend moves the pointer the user sees there too (OnCursorPlaced).

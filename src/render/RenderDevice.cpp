@@ -126,6 +126,10 @@ void RegisterPreferenceCallbacks() {
     prefs->AddKeyCallback<bool>(Symbol(kWindowedKey), &OnWindowedKey);
     prefs->AddKeyCallback<Color>(Symbol(kBackgroundColorKey), &OnBackgroundColorKey);
     prefs->AddKeyCallback<Vector2>(Symbol(kFullscreenSizeKey), &OnFullscreenSizeKey);
+    // The preferences were applied before the device was there to hear them: the game's clear
+    // colour holds from the first frame on, not only from its next change.
+    if (Color background; prefs->GetKeyValue<Color>(Symbol(kBackgroundColorKey), background, true))
+        RenderDevice::SetBackgroundColor(background);
 }
 
 // The backend's cull mode for the block: clockwise and counter-clockwise swap with the flip.

@@ -6,8 +6,10 @@
 #include "app/GameWindowModes.h"
 #include "app/WindowsSystemInfo.h"
 #include "containers/Set.h"
+#include "core/math/Color.h"
 #include "core/math/Rect.h"
 #include "meta/MathTypes.h"
+#include "platform/RenderBackend.h"
 #include "platform/WindowsConstants.h"
 #include "render/RenderDevice.h"
 #include "testsupport/ObjectStreams.h"
@@ -112,6 +114,26 @@ TEST_F(GameWindowTest, AStoredWindowSizeGivesThatClientAreaAtTheFirstPlace) {
     EXPECT_EQ(GameWindow::Get()->GetClientRect(), (WindowRect{0, 0, 1280, 720}));
     EXPECT_EQ(WindowRectOf().mLeft, 30);
     EXPECT_EQ(WindowRectOf().mTop, 30);
+}
+
+TEST_F(GameWindowTest, TheNewWindowIsShownWithAFrameOfTheGamesBackgroundColourBeforeTheGameLoads) {
+    Write("prefs_gamewindow.prop", GameWindowPrefs([](PropertySet& set) {
+              set.SetKeyValue<Color>(Symbol("Background Color"), Color(0.25f, 0.5f, 0.75f, 1.0f), true);
+          }));
+    Write("_boot.lua", "print('booted')\n");
+    Start();
+    // Start-up is done and the boot script waits for the first frame; the window shows the
+    // game's colour meanwhile, not black.
+    EXPECT_FALSE(Logged("booted"));
+    EXPECT_TRUE(WindowSystem::Get().IsWindowVisible(Window()));
+    std::vector<std::uint32_t> shown;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    ASSERT_TRUE(RenderBackend::Get().GetFrontBufferData(&shown, &width, &height));
+    ASSERT_GT(width * height, 0);
+    // trunc(0.25 x 255) = 63, trunc(0.5 x 255) = 127, trunc(0.75 x 255) = 191.
+    EXPECT_EQ(shown.front(), 0xFF3F7FBFu);
+    EXPECT_EQ(shown.back(), 0xFF3F7FBFu);
 }
 
 TEST_F(GameWindowTest, TheWindowedStepMakesTheGameWindowedWhenNoPreferenceHasTheKey) {

@@ -296,7 +296,49 @@ TEST_P(SdlWindowSystemTest, AFullScreenWindowLargerThanTheDesktopWidensTheScreen
     EXPECT_EQ(mSystem.GetCursorPos(), (WindowPoint{desktop.Width() + 255, desktop.Height() + 191}));
     mSystem.SetWindowLong(mWindow, kGwlStyle, style);
     mSystem.SetWindowLong(mWindow, kGwlExStyle, kWsExAppWindow | kWsExWindowEdge);
+    // Windowed, it still lies there; hidden, it takes nothing of the screen.
+    EXPECT_EQ(mSystem.GetScreenRect(), (WindowRect{0, 0, desktop.Width() + 256, desktop.Height() + 192}));
+    mSystem.ShowWindow(mWindow, kSwHide);
     EXPECT_EQ(mSystem.GetScreenRect(), desktop);
+}
+
+// The window's client area made 640 x 360 showing a 320 x 240 picture (480 x 360 from x 80, scale
+// 1.5), its window rectangle's corner at (x, y).
+void PlacePictureWindow(SdlWindowSystem& system, WindowHandle window, int32_t x, int32_t y) {
+    WindowRect rect{0, 0, 640, 360};
+    ASSERT_TRUE(WindowSystem::AdjustWindowRectEx(&rect, system.GetWindowLong(window, kGwlStyle), false, 0));
+    system.SetWindowPos(window, kHwndTop, x, y, rect.Width(), rect.Height(), kSwpNoZOrder);
+    system.SetPictureSize(window, 320, 240);
+}
+
+TEST_P(SdlWindowSystemTest, APointerOverAWindowBeyondEveryKnownDisplayReachesItsPicture) {
+    // Another screen SDL does not list (an X screen beside the first): the window is there, and
+    // so is the user's pointer over it.
+    const WindowRect desktop = mSystem.GetScreenRect();
+    PlacePictureWindow(mSystem, mWindow, desktop.mRight + 200, 40);
+    Pump(mSystem, mHandler, {});
+    PushMotion(300, 300, mWindowId);
+    PushMotion(639, 359, mWindowId);
+    EXPECT_EQ(Moves(mSystem, mHandler), (std::vector<WindowPoint>{{147, 200}, {319, 239}}));
+    // And left of the first display.
+    PlacePictureWindow(mSystem, mWindow, desktop.mLeft - 900, 40);
+    Pump(mSystem, mHandler, {});
+    PushMotion(300, 300, mWindowId);
+    EXPECT_EQ(Moves(mSystem, mHandler), (std::vector<WindowPoint>{{147, 200}}));
+}
+
+TEST_P(SdlWindowSystemTest, ADisplayChangeMovesTheCursorToWhatNowLiesUnderTheRestingPointer) {
+    PlacePictureWindow(mSystem, mWindow, 0, 0);
+    Pump(mSystem, mHandler, {});
+    PushMotion(300, 300, mWindowId);
+    ASSERT_EQ(Moves(mSystem, mHandler), (std::vector<WindowPoint>{{147, 200}}));
+    // On the other display the window has other pixels under the same place: 960 x 540 shows the
+    // picture 720 x 540 from x 120, scale 2.25. Only the display change tells of it.
+    SDL_SetWindowSize(mSdlWindow, 960, 540);
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_WINDOWEVENT);
+    PushWindowEvent(SDL_WINDOWEVENT_DISPLAY_CHANGED, mWindowId);
+    EXPECT_EQ(Moves(mSystem, mHandler), (std::vector<WindowPoint>{{80, 133}})); // (300.5 - 120) / 2.25, 300.5 / 2.25
 }
 
 TEST_P(SdlWindowSystemTest, TheCursorsDisplayCounterShowsAndHidesTheUsersPointer) {

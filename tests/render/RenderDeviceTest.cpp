@@ -273,6 +273,17 @@ TEST_F(RenderDeviceTest, ClearTargetFillsOnlyTheViewportWithThePackedColour) {
     EXPECT_EQ(viewport, RenderViewport(100, 50, 10, 20, 0.0f, 1.0f));
 }
 
+TEST_F(RenderDeviceTest, ANewDeviceClearsWithTheBackgroundColourThePreferencesHeldBeforeIt) {
+    // Set while no device listened (the preferences are applied before the device is made).
+    mPrefs.SetKeyValue<Color>(Symbol("Background Color"), Color(0.25f, 0.5f, 0.75f, 0.1f), true);
+    PropertySet::UpdateModifiedSets();
+    Create();
+    RenderDevice::ClearBackBuffer();
+    // trunc(0.25 x 255) = 63, trunc(0.5 x 255) = 127, trunc(0.75 x 255) = 191; the alpha stays.
+    EXPECT_EQ(mBackend.GetBackBufferPixel(0, 0), 0xFF3F7FBFu);
+    EXPECT_EQ(mBackend.GetBackBufferPixel(639, 479), 0xFF3F7FBFu);
+}
+
 TEST_F(RenderDeviceTest, ADisplayChangeMakesTheNextPresentCreateTheDeviceAnewAndClearsTheFlag) {
     Create();
     EXPECT_EQ(mBackend.GetCounters().mCreates, 1);
