@@ -291,6 +291,7 @@ struct Eight {
 struct Pair {
     static constexpr int kWidth = 2;
     using Floats = Eight;
+    Pair() = default;
 #if defined(__SSE2__)
     __m128d v;
     explicit Pair(__m128d value) : v(value) {}
@@ -361,12 +362,6 @@ struct Pair {
         out[1] = static_cast<float>(v1);
     }
 #endif
-    friend Pair operator+(double a, Pair b) {
-        return Pair(a) + b;
-    }
-    friend Pair operator*(double a, Pair b) {
-        return Pair(a) * b;
-    }
 };
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -397,6 +392,7 @@ struct WideEight {
 struct Quad {
     static constexpr int kWidth = 4;
     using Floats = WideEight;
+    Quad() = default;
     __m256d v;
     QF_AVX explicit Quad(__m256d value) : v(value) {}
     QF_AVX explicit Quad(double both) : v(_mm256_set1_pd(both)) {}
@@ -411,8 +407,6 @@ struct Quad {
         return Quad(_mm256_or_pd(_mm256_and_pd(mask.v, ifSet.v), _mm256_andnot_pd(mask.v, ifClear.v)));
     }
     QF_AVX void Narrow(float* out) const { _mm_storeu_ps(out, _mm256_cvtpd_ps(v)); }
-    QF_AVX friend Quad operator+(double a, Quad b) { return Quad(a) + b; }
-    QF_AVX friend Quad operator*(double a, Quad b) { return Quad(a) * b; }
 };
 
 // Whether this processor runs the AVX code (and its system keeps the wide registers).
@@ -421,6 +415,60 @@ bool HasWideLanes() {
     return sWide;
 }
 #endif
+
+// N vectors side by side, each operation done on all of them in turn: the steps of independent
+// lanes interleave, so that one lane's latency hides behind the others' work.
+template <class V, int N> struct Group {
+    static constexpr int kWidth = V::kWidth * N;
+    using Floats = typename V::Floats;
+    V v[N];
+    Group() = default;
+    QF_INLINE explicit Group(double both) {
+        for (V& x : v)
+            x = V(both);
+    }
+    QF_INLINE static Group Widen(const float* f) {
+        Group g;
+        for (int j = 0; j < N; ++j)
+            g.v[j] = V::Widen(f + j * V::kWidth);
+        return g;
+    }
+    QF_INLINE void Narrow(float* out) const {
+        for (int j = 0; j < N; ++j)
+            v[j].Narrow(out + j * V::kWidth);
+    }
+#define QF_GROUP_OPERATOR(op)                                                                                          \
+    QF_INLINE friend Group operator op(const Group& a, const Group& b) {                                               \
+        Group g;                                                                                                       \
+        for (int j = 0; j < N; ++j)                                                                                    \
+            g.v[j] = a.v[j] op b.v[j];                                                                                 \
+        return g;                                                                                                      \
+    }
+    QF_GROUP_OPERATOR(+)
+    QF_GROUP_OPERATOR(-)
+    QF_GROUP_OPERATOR(*)
+    QF_GROUP_OPERATOR(/)
+    QF_GROUP_OPERATOR(<)
+#undef QF_GROUP_OPERATOR
+    QF_INLINE friend Group Sqrt(const Group& a) {
+        Group g;
+        for (int j = 0; j < N; ++j)
+            g.v[j] = Sqrt(a.v[j]);
+        return g;
+    }
+    QF_INLINE friend Group Select(const Group& mask, const Group& ifSet, const Group& ifClear) {
+        Group g;
+        for (int j = 0; j < N; ++j)
+            g.v[j] = Select(mask.v[j], ifSet.v[j], ifClear.v[j]);
+        return g;
+    }
+    QF_INLINE friend Group operator+(double a, const Group& b) {
+        return Group(a) + b;
+    }
+    QF_INLINE friend Group operator*(double a, const Group& b) {
+        return Group(a) * b;
+    }
+};
 
 // The blocks below hold this many slerps, one array per component, so that each step of a slerp
 // runs over the whole block at once (and in vector registers where the compiler can).
@@ -497,22 +545,22 @@ template <class V> QF_INLINE void EvaluateSplines(const SplineBlock& block, Lane
 }
 
 void EvaluateSplinesNarrow(const SplineBlock& block, Lanes& result) {
-    EvaluateSplines<Pair>(block, result);
+    EvaluateSplines<Group<Pair, kLanes / Pair::kWidth>>(block, result);
 }
 
 void SlerpBlockNarrow(const Lanes& a, const Lanes& b, const float (&t)[kLanes], Lanes& out) {
-    SlerpLanes<Pair>(a, b, t, out);
+    SlerpLanes<Group<Pair, kLanes / Pair::kWidth>>(a, b, t, out);
 }
 
 #if defined(QF_WIDE_LANES)
 // flatten: every step inlined here, where AVX is allowed.
 QF_AVX __attribute__((flatten)) void EvaluateSplinesWide(const SplineBlock& block, Lanes& result) {
-    EvaluateSplines<Quad>(block, result);
+    EvaluateSplines<Group<Quad, kLanes / Quad::kWidth>>(block, result);
 }
 
 QF_AVX __attribute__((flatten)) void SlerpBlockWide(const Lanes& a, const Lanes& b, const float (&t)[kLanes],
                                                     Lanes& out) {
-    SlerpLanes<Quad>(a, b, t, out);
+    SlerpLanes<Group<Quad, kLanes / Quad::kWidth>>(a, b, t, out);
 }
 #endif
 
