@@ -297,6 +297,24 @@ struct PresampledTransform {
 void ComputeTransformMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result,
                          const PresampledTransform* samples, int count);
 
+// ComputeTransformMix in two steps, so that the compositions of many mixes run side by side.
+// PrepareTransformMix sorts the mixer when a sort is pending and answers its active count: the
+// room WalkTransformMix needs in groups. WalkTransformMix gives everything of result but its
+// value (the contributions, pass-through and additive value) and writes the groups into groups;
+// it answers how many.
+int PrepareTransformMix(AnimationMixer<Transform>& mixer);
+int WalkTransformMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result,
+                     const PresampledTransform* samples, int count, ComputedValue<Transform>* groups);
+// A walked mix: its result and the groups the walk wrote.
+struct WalkedTransformMix {
+    ComputedValue<Transform>* mpResult = nullptr;
+    const ComputedValue<Transform>* mpGroups = nullptr;
+    int mGroupCount = 0;
+};
+// The value of every walked mix that has groups, with the bits ComputeTransformMix gives it; the
+// slerps of all the mixes run side by side. Mixes without groups keep their value.
+void ComposeTransformMixes(const WalkedTransformMix* mixes, int count);
+
 // The optional parts of MixerRules (MixerRules.h).
 template <class MixRules> struct MixerScopeOf {
     struct type {};

@@ -1,8 +1,11 @@
 #include "animation/AnimationMixer.h"
 #include "animation/TransformType.h"
+#include "core/math/QuaternionBlocks.h"
 #include "meta/ColorType.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MathTypes.h"
+
+#include <vector>
 
 namespace {
 
@@ -56,6 +59,17 @@ void ComposeTransformGroups(TransformRecord& result, const TransformRecord* grou
     result.mValue = value;
 }
 
+// The slerp from the identity toward an additive rotation by e (the rotation itself from 0.99999
+// on), with Slerp's bits. A layer without additive rotation (the identity) takes Slerp's linear
+// weights directly: most layers are not additive.
+Quaternion AdditiveStep(const Quaternion& a, float e) {
+    if (!(e < 0.99999))
+        return a;
+    if (a == Quaternion::Identity)
+        return Quaternion(0.0f, 0.0f, 0.0f, (1.0f - e) + e);
+    return Slerp(Quaternion::Identity, a, e);
+}
+
 } // namespace
 
 namespace {
@@ -83,9 +97,10 @@ private:
     const PresampledTransform* mpEnd;
 };
 
-// The walk of Compute with one entry, step for step, without working records.
-void MixOneTransform(std::uint32_t mixerFlags, AnimationMixerValueInfo& entry, ComputedValue<Transform>& result,
-                     TransformSamples& samples) {
+// The walk of Compute with one entry, step for step, without working records: the group's
+// record into group; answers how many groups (0 or 1).
+int WalkOneTransform(std::uint32_t mixerFlags, AnimationMixerValueInfo& entry, ComputedValue<Transform>& result,
+                     TransformSamples& samples, TransformRecord& group) {
     PlaybackController* controller = entry.mpController.Get();
     const float activeWeight = controller->GetActiveWeight();
     const float w = activeWeight * entry.mWeight;
@@ -93,6 +108,7 @@ void MixOneTransform(std::uint32_t mixerFlags, AnimationMixerValueInfo& entry, C
     Quaternion additiveRot = Quaternion::Identity;
     Vector3 additiveTrans;
     float passThrough = 1.0f;
+    int groups = 0;
     if (w > 0.0f && ((mixerFlags & AnimationValueInterfaceBase::kMixerSkipPaused) == 0 || !controller->IsPaused()) &&
         value != nullptr && (value->mFlags & AnimationValueInterfaceBase::kValueDisabled) == 0) {
         TransformRecord record;
@@ -105,15 +121,12 @@ void MixOneTransform(std::uint32_t mixerFlags, AnimationMixerValueInfo& entry, C
         if (w > 0.00001f) {
             const Quaternion& a = record.mAdditiveValue.mRot;
             additiveTrans += (record.mAdditiveValue.mTrans * w) * additiveRot;
-            additiveRot = additiveRot * (w < 0.99999 ? Slerp(Quaternion::Identity, a, w) : a);
+            additiveRot = additiveRot * AdditiveStep(a, w);
         }
-        TransformRecord group;
         BlendTransformGroup(&record, 1, &group, 0.0f + record.mTransContribution, 0.0f + record.mRotContribution);
-        const float bestTrans = group.mTransContribution >= 0.0f ? group.mTransContribution : 0.0f;
-        const float bestRot = group.mRotContribution >= 0.0f ? group.mRotContribution : 0.0f;
-        ComposeTransformGroups(result, &group, 1, bestTrans, bestRot);
-        result.mTransContribution = bestTrans;
-        result.mRotContribution = bestRot;
+        result.mTransContribution = group.mTransContribution >= 0.0f ? group.mTransContribution : 0.0f;
+        result.mRotContribution = group.mRotContribution >= 0.0f ? group.mRotContribution : 0.0f;
+        groups = 1;
     } else {
         result.mTransContribution = 0.0f;
         result.mRotContribution = 0.0f;
@@ -121,31 +134,15 @@ void MixOneTransform(std::uint32_t mixerFlags, AnimationMixerValueInfo& entry, C
     result.mPassThrough = passThrough;
     result.mAdditiveValue.mRot = additiveRot;
     result.mAdditiveValue.mTrans = additiveTrans;
+    return groups;
 }
 
-void MixTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, TransformSamples& samples) {
-    if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
-        mixer.SortValues();
+// The walk of Compute over an active list of more than one entry: result's contributions,
+// pass-through and additive value, and the groups' records into groups; answers how many groups.
+// groups and records each have room for the active count.
+int WalkTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, TransformSamples& samples,
+                   TransformRecord* groups, TransformRecord* records) {
     const LinkedList<AnimationMixerValueInfo, 0>& active = mixer.GetActiveValues();
-    if (active.IsEmpty()) {
-        result.mTransContribution = 0.0f;
-        result.mRotContribution = 0.0f;
-        return;
-    }
-    const int count = active.GetCount();
-    if (count == 1) {
-        MixOneTransform(mixer.mFlags, *active.GetHead(), result, samples);
-        return;
-    }
-    MixerScratchArray<TransformRecord> scratch(2 * count);
-    if (scratch.Get() == nullptr) {
-        result.mTransContribution = 0.0f;
-        result.mRotContribution = 0.0f;
-        return;
-    }
-    TransformRecord* groups = scratch.Get();
-    TransformRecord* records = groups + count;
-
     float bestTrans = 0.0f;
     float bestRot = 0.0f;
     float pass = 1.0f;
@@ -207,20 +204,63 @@ void MixTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& r
         if (e > 0.00001f) {
             const Vector3 shift = record.mAdditiveValue.mTrans * e;
             const Quaternion& a = record.mAdditiveValue.mRot;
-            const Quaternion step = e < 0.99999 ? Slerp(Quaternion::Identity, a, e) : a;
+            const Quaternion step = AdditiveStep(a, e);
             additiveTrans += shift * additiveRot;
             additiveRot = additiveRot * step;
         }
     }
     if (!stopped && kept > 0)
         closeGroup();
-    if (groupCount > 0)
-        ComposeTransformGroups(result, groups, groupCount, bestTrans, bestRot);
     result.mTransContribution = bestTrans;
     result.mRotContribution = bestRot;
     result.mPassThrough = pass * groupMinimum;
     result.mAdditiveValue.mRot = additiveRot;
     result.mAdditiveValue.mTrans = additiveTrans;
+    return groupCount;
+}
+
+// The walk of Compute into groups (room for the active count); answers how many. result's value
+// is left for the composition.
+int WalkMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, TransformSamples& samples,
+            TransformRecord* groups) {
+    if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
+        mixer.SortValues();
+    const LinkedList<AnimationMixerValueInfo, 0>& active = mixer.GetActiveValues();
+    if (active.IsEmpty()) {
+        result.mTransContribution = 0.0f;
+        result.mRotContribution = 0.0f;
+        return 0;
+    }
+    const int count = active.GetCount();
+    if (count == 1)
+        return WalkOneTransform(mixer.mFlags, *active.GetHead(), result, samples, groups[0]);
+    MixerScratchArray<TransformRecord> scratch(count);
+    if (scratch.Get() == nullptr) {
+        result.mTransContribution = 0.0f;
+        result.mRotContribution = 0.0f;
+        return 0;
+    }
+    return WalkTransforms(mixer, result, samples, groups, scratch.Get());
+}
+
+void MixTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, TransformSamples& samples) {
+    if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
+        mixer.SortValues();
+    const int count = mixer.GetActiveValues().GetCount();
+    if (count == 0) {
+        result.mTransContribution = 0.0f;
+        result.mRotContribution = 0.0f;
+        return;
+    }
+    MixerScratchArray<TransformRecord> scratch(count);
+    if (scratch.Get() == nullptr) {
+        result.mTransContribution = 0.0f;
+        result.mRotContribution = 0.0f;
+        return;
+    }
+    const int groups = WalkMix(mixer, result, samples, scratch.Get());
+    if (groups > 0)
+        ComposeTransformGroups(result, scratch.Get(), groups, result.mTransContribution, result.mRotContribution);
 }
 
 } // namespace
@@ -233,13 +273,79 @@ template <> void AnimationMixer<Transform>::Compute(ComputedValue<Transform>& re
 template <>
 void AnimationMixer<Transform>::ComputeOne(AnimationMixerValueInfo& entry, ComputedValue<Transform>& result) {
     TransformSamples none(nullptr, 0);
-    MixOneTransform(mFlags, entry, result, none);
+    TransformRecord group;
+    if (WalkOneTransform(mFlags, entry, result, none, group) > 0)
+        ComposeTransformGroups(result, &group, 1, result.mTransContribution, result.mRotContribution);
 }
 
 void ComputeTransformMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result,
                          const PresampledTransform* samples, int count) {
     TransformSamples source(samples, count);
     MixTransforms(mixer, result, source);
+}
+
+int PrepareTransformMix(AnimationMixer<Transform>& mixer) {
+    if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
+        mixer.SortValues();
+    return mixer.GetActiveValues().GetCount();
+}
+
+int WalkTransformMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result,
+                     const PresampledTransform* samples, int count, ComputedValue<Transform>* groups) {
+    TransformSamples source(samples, count);
+    return WalkMix(mixer, result, source, groups);
+}
+
+void ComposeTransformMixes(const WalkedTransformMix* mixes, int count) {
+    // ComposeTransformGroups of each mix, one group of every mix at a time.
+    struct Open {
+        const WalkedTransformMix* mpMix;
+        Transform mValue;
+        float mTransScale;
+        float mRotScale;
+        int mNext;
+    };
+    thread_local std::vector<Open> sOpen;
+    thread_local std::vector<Quaternion> sFrom, sTo, sOut;
+    thread_local std::vector<float> sT;
+    sOpen.clear();
+    for (int i = 0; i < count; ++i) {
+        const WalkedTransformMix& mix = mixes[i];
+        if (mix.mGroupCount <= 0)
+            continue;
+        sOpen.push_back({&mix, mix.mpGroups[mix.mGroupCount - 1].mValue,
+                         1.0f / Floored(mix.mpResult->mTransContribution),
+                         1.0f / Floored(mix.mpResult->mRotContribution), mix.mGroupCount - 2});
+    }
+    for (bool more = true; more;) {
+        sFrom.clear();
+        sTo.clear();
+        sT.clear();
+        for (Open& open : sOpen) {
+            if (open.mNext < 0)
+                continue;
+            const TransformRecord& group = open.mpMix->mpGroups[open.mNext];
+            open.mValue.mTrans = open.mValue.mTrans + (group.mValue.mTrans - open.mValue.mTrans) *
+                                                          (group.mTransContribution * open.mTransScale);
+            sFrom.push_back(open.mValue.mRot);
+            sTo.push_back(group.mValue.mRot);
+            sT.push_back(group.mRotContribution * open.mRotScale);
+        }
+        more = !sFrom.empty();
+        sOut.resize(sFrom.size());
+        SlerpMany(sFrom.data(), sTo.data(), sT.data(), sOut.data(), static_cast<int>(sFrom.size()));
+        std::size_t slerp = 0;
+        for (Open& open : sOpen) {
+            if (open.mNext < 0)
+                continue;
+            open.mValue.mRot = sOut[slerp++];
+            --open.mNext;
+        }
+    }
+    for (Open& open : sOpen) {
+        open.mValue.mRot.Normalize();
+        open.mpMix->mpResult->mValue = open.mValue;
+    }
 }
 
 ComputedValue<Transform> InitialTransformRecord() {

@@ -109,49 +109,76 @@ void SklNodeData::UpdateNode(bool essentialOnly, bool solverPass, const Vector3&
     UpdateNode(essentialOnly, solverPass, translationScale, nullptr, 0);
 }
 
-void SklNodeData::UpdateNode(bool essentialOnly, bool solverPass, const Vector3& translationScale,
-                             const PresampledTransform* samples, int count) {
-    if (!IsPosedIn(essentialOnly, solverPass))
-        return;
-    Node* node = mpNode.Get();
+namespace {
 
-    Transform local = mBaseXform;
-    const Transform start = (mFlags & eBlendFromBase) != 0 ? mBaseXform : Transform();
-
+// The record a joint's mixer computes into.
+ComputedValue<Transform> InitialMix() {
     ComputedValue<Transform> mixed;
     mixed.mValue = Transform(Quaternion(0.0f, 0.0f, 0.0f, 0.0f), Vector3());
     mixed.mAdditiveValue = Transform();
     mixed.mTransContribution = 0.0f;
     mixed.mRotContribution = 0.0f;
     mixed.mPassThrough = 1.0f;
-    if (count > 0)
-        ComputeTransformMix(*static_cast<AnimationMixer<Transform>*>(mpMixer), mixed, samples, count);
-    else
-        mpMixer->ComputeValue(&mixed, 0.0f, 1.0f);
+    return mixed;
+}
 
+// Where a joint's blend starts from.
+const Transform& BlendStart(const SklNodeData& record) {
+    static const Transform sIdentity;
+    return (record.mFlags & SklNodeData::eBlendFromBase) != 0 ? record.mBaseXform : sIdentity;
+}
+
+// Whether the blend takes the mixed rotation as it is, rather than slerping from the start.
+bool TakesMixedRotation(const ComputedValue<Transform>& mixed) {
+    return mixed.mRotContribution > 0.999999f;
+}
+
+// Poses the joint's node from its mix; rotation is the blend's rotation (the mixed one, or the
+// start's slerped toward it by the rotation contribution).
+void PoseFromMix(SklNodeData& record, const ComputedValue<Transform>& mixed, const Quaternion& rotation,
+                 bool solverPass, const Vector3& translationScale) {
+    const Transform start = BlendStart(record);
+    Transform local = record.mBaseXform;
     if (mixed.mTransContribution > 0.0f)
         local.mTrans = start.mTrans + (mixed.mValue.mTrans - start.mTrans) * mixed.mTransContribution;
-    if (mixed.mRotContribution > 0.999999f)
-        local.mRot = mixed.mValue.mRot;
-    else
-        start.mRot.Slerp(mixed.mValue.mRot, mixed.mRotContribution, local.mRot);
+    local.mRot = rotation;
 
     // A solver-driven joint keeps its base through the first pass, so the solver pass blends
     // again from the same base.
-    if (solverPass || (mFlags & eSolverDriven) == 0)
-        mBaseXform = local;
+    if (solverPass || (record.mFlags & SklNodeData::eSolverDriven) == 0)
+        record.mBaseXform = local;
 
     local.mTrans = local.mTrans + mixed.mAdditiveValue.mTrans * local.mRot;
     local.mRot = local.mRot * mixed.mAdditiveValue.mRot;
 
-    if ((mFlags & eNonHomogenous) != 0)
+    if ((record.mFlags & SklNodeData::eNonHomogenous) != 0)
         local.mTrans = MultiplyByScale(local.mTrans, translationScale);
-    else if (mBoneLength > kBoneLengthEpsilon)
-        local.mTrans = (local.mTrans * mBoneLength) * mHomogenousRot;
+    else if (record.mBoneLength > kBoneLengthEpsilon)
+        local.mTrans = (local.mTrans * record.mBoneLength) * record.mHomogenousRot;
 
+    Node* node = record.mpNode.Get();
     node->mLocalRotation = local.mRot;
     node->mLocalPosition = local.mTrans;
     node->Invalidate();
+}
+
+} // namespace
+
+void SklNodeData::UpdateNode(bool essentialOnly, bool solverPass, const Vector3& translationScale,
+                             const PresampledTransform* samples, int count) {
+    if (!IsPosedIn(essentialOnly, solverPass))
+        return;
+    ComputedValue<Transform> mixed = InitialMix();
+    if (count > 0)
+        ComputeTransformMix(*static_cast<AnimationMixer<Transform>*>(mpMixer), mixed, samples, count);
+    else
+        mpMixer->ComputeValue(&mixed, 0.0f, 1.0f);
+    Quaternion rotation;
+    if (TakesMixedRotation(mixed))
+        rotation = mixed.mValue.mRot;
+    else
+        BlendStart(*this).mRot.Slerp(mixed.mValue.mRot, mixed.mRotContribution, rotation);
+    PoseFromMix(*this, mixed, rotation, solverPass, translationScale);
 }
 
 void SklNodeData::RegisterMetaClass(MetaClassDescription* description) {
@@ -470,6 +497,10 @@ struct PoseSampling {
         Vector3 mScale;
         int mFirstSample;
         int mSampleCount;
+        // Every value its mixer evaluates is a keyed track sampled here, so it mixes together
+        // with the other such joints before any of them is posed. Else it is mixed and posed in
+        // its turn: a value of another kind may read the nodes posed before it.
+        bool mbSampledOnly;
     };
     // A keyed track whose segment takes the curve: the record it is written into, and the
     // translation (the rotation comes from the batch).
@@ -483,6 +514,13 @@ struct PoseSampling {
     std::vector<Curve> mCurves;
     std::vector<Quaternion> mQ0, mQ1, mQ2, mQ3, mRotations;
     std::vector<float> mFractions;
+    // The mixing of a run of sampled-only joints: each joint's mix and groups, then the slerps
+    // from the blends' starts.
+    std::vector<ComputedValue<Transform>> mMixes, mGroups;
+    std::vector<WalkedTransformMix> mWalked;
+    std::vector<int> mRooms;
+    std::vector<Quaternion> mStarts, mTargets, mBlended;
+    std::vector<float> mAmounts;
     bool mbBusy = false;
 
     void Clear() {
@@ -499,7 +537,7 @@ struct PoseSampling {
     // Samples every keyed transform value the joint's mixer will evaluate, as the mixer's walk
     // would, in the order of its active list.
     void Gather(SklNodeData& record, const Vector3& scale) {
-        Joint joint{&record, scale, static_cast<int>(mSamples.size()), 0};
+        Joint joint{&record, scale, static_cast<int>(mSamples.size()), 0, false};
         AnimationValueInterfaceBase* mixerValue = record.mpMixer;
         if (mixerValue->GetMetaClassDescription() != ::GetMetaClassDescription<AnimationMixer<Transform>>()) {
             mJoints.push_back(joint);
@@ -509,6 +547,7 @@ struct PoseSampling {
         if ((mixer->mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
             mixer->SortValues();
         MetaClassDescription* keyedType = ::GetMetaClassDescription<KeyframedValue<Transform>>();
+        bool sampledOnly = true;
         for (AnimationMixerValueInfo* entry = mixer->GetActiveValues().GetHead(); entry != nullptr;
              entry = LinkedList<AnimationMixerValueInfo, 0>::Next(entry)) {
             PlaybackController* controller = entry->mpController.Get();
@@ -516,12 +555,16 @@ struct PoseSampling {
             AnimationValueInterfaceBase* value = entry->mpValue;
             if (!(w > 0.0f) ||
                 ((mixer->mFlags & AnimationValueInterfaceBase::kMixerSkipPaused) != 0 && controller->IsPaused()) ||
-                value == nullptr || (value->mFlags & AnimationValueInterfaceBase::kValueDisabled) != 0 ||
-                value->GetMetaClassDescription() != keyedType)
+                value == nullptr || (value->mFlags & AnimationValueInterfaceBase::kValueDisabled) != 0)
                 continue;
+            if (value->GetMetaClassDescription() != keyedType) {
+                sampledOnly = false;
+                continue;
+            }
             Sample(static_cast<KeyframedValue<Transform>*>(value), controller->GetCurrentTime(), entry);
         }
         joint.mSampleCount = static_cast<int>(mSamples.size()) - joint.mFirstSample;
+        joint.mbSampledOnly = sampledOnly;
         mJoints.push_back(joint);
     }
 
@@ -550,9 +593,9 @@ struct PoseSampling {
             value->WriteResult(sample.mRecord, std::move(out), false);
             return;
         }
-        Vector3Spline translation;
-        translation.Init(before->mTrans, low.mValue.mTrans, high.mValue.mTrans, after->mTrans);
-        mCurves.push_back({value, static_cast<int>(mSamples.size()) - 1, translation.Evaluate(segment.mFraction)});
+        mCurves.push_back({value, static_cast<int>(mSamples.size()) - 1,
+                           EvaluateVector3Spline(before->mTrans, low.mValue.mTrans, high.mValue.mTrans, after->mTrans,
+                                                 segment.mFraction)});
         mQ0.push_back(before->mRot);
         mQ1.push_back(low.mValue.mRot);
         mQ2.push_back(high.mValue.mRot);
@@ -571,6 +614,57 @@ struct PoseSampling {
             rotation.Normalize();
             curve.mpValue->WriteResult(mSamples[static_cast<std::size_t>(curve.mSample)].mRecord,
                                        Transform(rotation, curve.mTranslation), false);
+        }
+    }
+
+    // Poses the sampled-only joints [first, last) in order, as UpdateNode would: every mix is
+    // walked, their groups composed side by side, then each blend's slerp from its start side
+    // by side.
+    void PoseRun(std::size_t first, std::size_t last, bool solverPass) {
+        if (first >= last)
+            return;
+        const std::size_t count = last - first;
+        mRooms.resize(count);
+        std::size_t room = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            auto* mixer = static_cast<AnimationMixer<Transform>*>(mJoints[first + i].mpRecord->mpMixer);
+            mRooms[i] = PrepareTransformMix(*mixer);
+            room += static_cast<std::size_t>(mRooms[i]);
+        }
+        mMixes.assign(count, InitialMix());
+        mGroups.resize(room);
+        mWalked.resize(count);
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Joint& joint = mJoints[first + i];
+            auto* mixer = static_cast<AnimationMixer<Transform>*>(joint.mpRecord->mpMixer);
+            ComputedValue<Transform>* groups = mGroups.data() + offset;
+            const int walked =
+                WalkTransformMix(*mixer, mMixes[i], mSamples.data() + joint.mFirstSample, joint.mSampleCount, groups);
+            mWalked[i] = {&mMixes[i], groups, walked};
+            offset += static_cast<std::size_t>(mRooms[i]);
+        }
+        ComposeTransformMixes(mWalked.data(), static_cast<int>(count));
+
+        mStarts.clear();
+        mTargets.clear();
+        mAmounts.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            const ComputedValue<Transform>& mixed = mMixes[i];
+            if (TakesMixedRotation(mixed))
+                continue;
+            mStarts.push_back(BlendStart(*mJoints[first + i].mpRecord).mRot);
+            mTargets.push_back(mixed.mValue.mRot);
+            mAmounts.push_back(mixed.mRotContribution);
+        }
+        mBlended.resize(mStarts.size());
+        SlerpMany(mStarts.data(), mTargets.data(), mAmounts.data(), mBlended.data(), static_cast<int>(mStarts.size()));
+        std::size_t slerp = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Joint& joint = mJoints[first + i];
+            const ComputedValue<Transform>& mixed = mMixes[i];
+            const Quaternion& rotation = TakesMixedRotation(mixed) ? mixed.mValue.mRot : mBlended[slerp++];
+            PoseFromMix(*joint.mpRecord, mixed, rotation, solverPass, joint.mScale);
         }
     }
 };
@@ -601,7 +695,7 @@ void SkeletonInstance::UpdatePose(bool essentialOnly, bool solverPass) {
         return;
     }
     // Every keyed track of every joint is sampled first, the splines' rotations side by side;
-    // then each joint blends its records and is posed, in the joints' order.
+    // then the joints blend their records and are posed, in the joints' order.
     sampling.mbBusy = true;
     sampling.Clear();
     for (int i = 0; i < mNodes.GetSize(); ++i) {
@@ -614,10 +708,17 @@ void SkeletonInstance::UpdatePose(bool essentialOnly, bool solverPass) {
             sampling.Gather(*extra, unit);
     }
     sampling.SampleCurves();
-    for (const PoseSampling::Joint& joint : sampling.mJoints) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < sampling.mJoints.size(); ++i) {
+        const PoseSampling::Joint& joint = sampling.mJoints[i];
+        if (joint.mbSampledOnly)
+            continue;
+        sampling.PoseRun(run, i, solverPass);
         const PresampledTransform* samples = sampling.mSamples.data() + joint.mFirstSample;
         joint.mpRecord->UpdateNode(essentialOnly, solverPass, joint.mScale, samples, joint.mSampleCount);
+        run = i + 1;
     }
+    sampling.PoseRun(run, sampling.mJoints.size(), solverPass);
     sampling.mbBusy = false;
 }
 

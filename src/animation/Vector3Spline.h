@@ -2,6 +2,10 @@
 
 #include "core/math/Vector3.h"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 // One uniform Catmull-Rom segment of Vector3 keys from P1 (t = 0) to P2 (t = 1), shaped by the
 // outer points P0 and P3: the cubic c3 t^3 + c2 t^2 + c1 t + c0. A plain record made for one
 // evaluation; a new one has every coefficient 0.
@@ -53,4 +57,33 @@ inline float ClampSegmentParameter(float t) {
 inline Vector3 Vector3Spline::Evaluate(float t) const {
     t = ClampSegmentParameter(t);
     return ((mC3 * t + mC2) * t + mC1) * t + mC0;
+}
+
+// A new spline's Init(p0, p1, p2, p3) and Evaluate(t), with their bits: the three components
+// side by side where there is SSE (each lane the same steps).
+inline Vector3 EvaluateVector3Spline(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3,
+                                     float t) {
+#if defined(__SSE__)
+    const __m128 v0 = _mm_setr_ps(p0.x, p0.y, p0.z, 0.0f), v1 = _mm_setr_ps(p1.x, p1.y, p1.z, 0.0f);
+    const __m128 v2 = _mm_setr_ps(p2.x, p2.y, p2.z, 0.0f), v3 = _mm_setr_ps(p3.x, p3.y, p3.z, 0.0f);
+    auto combine = [&](float w0, float w1, float w2, float w3) {
+        __m128 sum = _mm_mul_ps(_mm_set1_ps(w0), v0);
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w1), v1));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w2), v2));
+        return _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w3), v3));
+    };
+    const __m128 c3 = combine(-0.5f, 1.5f, -1.5f, 0.5f);
+    const __m128 c2 = combine(1.0f, -2.5f, 2.0f, -0.5f);
+    const __m128 c1 = combine(-0.5f, 0.0f, 0.5f, 0.0f);
+    const __m128 c0 = combine(0.0f, 1.0f, 0.0f, 0.0f);
+    const __m128 u = _mm_set1_ps(ClampSegmentParameter(t));
+    const __m128 r = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, u), c2), u), c1), u), c0);
+    alignas(16) float out[4];
+    _mm_store_ps(out, r);
+    return {out[0], out[1], out[2]};
+#else
+    Vector3Spline spline;
+    spline.Init(p0, p1, p2, p3);
+    return spline.Evaluate(t);
+#endif
 }

@@ -644,6 +644,62 @@ TEST_F(MixerTest, TransformWeighsTranslationAndRotationApart) {
     EXPECT_FLOAT_EQ(result.mRotContribution, 1.0f);
 }
 
+// Mixes walked one by one and composed together (their slerps side by side, up to four groups
+// deep, some mixes with one group or none) give each mix the bits ComputeTransformMix gives it.
+TEST_F(MixerTest, TransformMixesComposedTogetherGiveEachMixItsOwnBits) {
+    constexpr int kMixes = 13;
+    auto Normalized = [](Quaternion q) {
+        q.Normalize();
+        return q;
+    };
+    std::vector<AnimationMixer<Transform>> mixers(kMixes);
+    for (int m = 0; m < kMixes; ++m) {
+        const int groups = m % 5;
+        for (int g = 0; g < groups; ++g) {
+            for (int e = 0; e <= (m + g) % 2; ++e) {
+                const float angle = 0.4f * static_cast<float>(m + 1) - 0.7f * static_cast<float>(g + e);
+                const Quaternion rot = Normalized(Quaternion(std::sin(angle), 0.3f * static_cast<float>(g), 0.2f,
+                                                             std::cos(angle) * (e == 1 ? -1.0f : 1.0f)));
+                ComputedValue<Transform> record =
+                    TransformRecord(rot, Vector3(0.5f * static_cast<float>(g), -1.0f, 0.25f * static_cast<float>(m)),
+                                    0.3f + 0.1f * static_cast<float>(e), 0.9f - 0.2f * static_cast<float>(g));
+                if (m % 4 == 3)
+                    record.mAdditiveValue = Transform(Normalized(Quaternion(0.1f, 0.0f, 0.2f, 1.0f)), Vector3(0, 1, 0));
+                mixers[static_cast<std::size_t>(m)].AddValue(Controller(g, 0.45f + 0.05f * static_cast<float>(m)),
+                                                             Value(record), 1.0f, -1.0f, 1.0f);
+            }
+        }
+    }
+    auto initial = [] {
+        ComputedValue<Transform> record;
+        record.mValue = Transform(Quaternion(0.0f, 0.0f, 0.0f, 0.0f), Vector3());
+        record.mTransContribution = 0.0f;
+        record.mRotContribution = 0.0f;
+        return record;
+    };
+    std::vector<ComputedValue<Transform>> expected(kMixes, initial()), together(kMixes, initial());
+    std::vector<std::vector<ComputedValue<Transform>>> groups(kMixes);
+    std::vector<WalkedTransformMix> walked(kMixes);
+    for (int m = 0; m < kMixes; ++m) {
+        const auto i = static_cast<std::size_t>(m);
+        ComputeTransformMix(mixers[i], expected[i], nullptr, 0);
+        groups[i].resize(static_cast<std::size_t>(PrepareTransformMix(mixers[i])));
+        walked[i] = {&together[i], groups[i].data(),
+                     WalkTransformMix(mixers[i], together[i], nullptr, 0, groups[i].data())};
+    }
+    ComposeTransformMixes(walked.data(), kMixes);
+    for (int m = 0; m < kMixes; ++m) {
+        SCOPED_TRACE(m);
+        const auto i = static_cast<std::size_t>(m);
+        EXPECT_EQ(walked[i].mGroupCount, m % 5);
+        EXPECT_EQ(0, std::memcmp(&together[i].mValue, &expected[i].mValue, sizeof(Transform)));
+        EXPECT_EQ(0, std::memcmp(&together[i].mAdditiveValue, &expected[i].mAdditiveValue, sizeof(Transform)));
+        EXPECT_EQ(together[i].mTransContribution, expected[i].mTransContribution);
+        EXPECT_EQ(together[i].mRotContribution, expected[i].mRotContribution);
+        EXPECT_EQ(together[i].mPassThrough, expected[i].mPassThrough);
+    }
+}
+
 TEST_F(MixerTest, TransformWalkStopsOnlyWhenNothingPassesThrough) {
     for (const float additiveMix : {1.0f, 0.0f}) {
         SCOPED_TRACE(additiveMix);

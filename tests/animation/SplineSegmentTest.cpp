@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -82,6 +83,31 @@ TEST(Vector3Spline, FlatEndsEaseThroughTheMidpoint) {
     // Zero slope at both ends.
     ExpectSplineNear(spline.Evaluate(0.001f), p1, 1e-4f);
     ExpectSplineNear(spline.Evaluate(0.999f), p2, 1e-4f);
+}
+
+// The components side by side give the spline record's own bits: spread points, signed zeros
+// and infinities (whose zero-weighted products are not zero), t inside, outside and NaN.
+TEST(Vector3Spline, TheOneCallFormGivesTheRecordsBits) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const Vector3 points[][4] = {
+        {Vector3(0.1f, -2.0f, 3.3f), Vector3(1.7f, 0.25f, -0.6f), Vector3(2.9f, 4.1f, 1e-7f),
+         Vector3(-8.0f, 5.5f, 2.0f)},
+        {Vector3(-0.0f, 0.0f, -0.0f), Vector3(0.0f, -0.0f, 0.0f), Vector3(-0.0f, -0.0f, 0.0f),
+         Vector3(0.0f, 0.0f, -0.0f)},
+        {Vector3(1e30f, -1e-30f, 7.0f), Vector3(3.0f, 1e20f, -1e20f), Vector3(inf, 1.0f, 2.0f),
+         Vector3(1.0f, -inf, 0.5f)},
+    };
+    const float times[] = {0.0f, 0.37f, 0.999f, 1.0f, -0.5f, 1.5f, std::nanf("")};
+    for (const auto& p : points) {
+        for (float t : times) {
+            SCOPED_TRACE(testing::Message() << "t " << t << " first point " << p[0].x);
+            Vector3Spline spline;
+            spline.Init(p[0], p[1], p[2], p[3]);
+            const Vector3 expected = spline.Evaluate(t);
+            const Vector3 got = EvaluateVector3Spline(p[0], p[1], p[2], p[3], t);
+            EXPECT_EQ(0, std::memcmp(&got, &expected, sizeof(Vector3)));
+        }
+    }
 }
 
 TEST(QuaternionSpline, FourEqualUnitRotationsGiveThatRotation) {

@@ -440,12 +440,51 @@ TEST(Quaternion, CatmullRomManyGivesEachSplinesOwnBits) {
     q3[17] = Quaternion(std::nanf(""), 0.0f, 0.0f, 1.0f);
     t[29] = std::nanf("");
     q0[40] = Quaternion(0.0f, 3.0f, 0.0f, 4.0f);
-    CatmullRomMany(q0.data(), q1.data(), q2.data(), q3.data(), t.data(), out.data(), kCount);
+    for (LaneWidth width : {LaneWidth::eWidest, LaneWidth::eTwo}) {
+        SCOPED_TRACE(width == LaneWidth::eTwo ? "two lanes" : "widest lanes");
+        CatmullRomMany(q0.data(), q1.data(), q2.data(), q3.data(), t.data(), out.data(), kCount, width);
+        for (int i = 0; i < kCount; ++i) {
+            SCOPED_TRACE(i);
+            Quaternion expected;
+            Quaternion::CatmullRom(q0[i], q1[i], q2[i], q3[i], t[i], expected);
+            EXPECT_EQ(0, std::memcmp(&out[i], &expected, sizeof(Quaternion))) << out[i] << " against " << expected;
+        }
+    }
+}
+
+// The slerps side by side give each slerp's own bits: every spread, opposite signs, equal and
+// nearly equal rotations, NaN, and t within and beyond [-2, 2] (those go one by one).
+TEST(Quaternion, SlerpManyGivesEachSlerpsOwnBits) {
+    std::uint32_t state = 777u;
+    auto uniform = [&state](float low, float high) {
+        state = state * 1664525u + 1013904223u;
+        return low + (high - low) * static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    constexpr int kCount = 101;
+    std::vector<Quaternion> from(kCount), to(kCount), out(kCount);
+    std::vector<float> t(kCount);
     for (int i = 0; i < kCount; ++i) {
-        SCOPED_TRACE(i);
-        Quaternion expected;
-        Quaternion::CatmullRom(q0[i], q1[i], q2[i], q3[i], t[i], expected);
-        EXPECT_EQ(0, std::memcmp(&out[i], &expected, sizeof(Quaternion))) << out[i] << " against " << expected;
+        Vector3 axis(uniform(-1.0f, 1.0f), uniform(-1.0f, 1.0f), uniform(-1.0f, 1.0f));
+        axis.Normalize();
+        const float spread = i % 4 == 0 ? 3.2f : i % 4 == 1 ? 0.5f : i % 4 == 2 ? 1e-3f : 0.0f;
+        from[i] = AxisAngle(axis, uniform(-kPi, kPi));
+        to[i] = AxisAngle(Vector3(axis.y, axis.z, axis.x), uniform(-spread, spread)) * from[i];
+        if (i % 5 == 2)
+            to[i] = -to[i];
+        t[i] = i % 9 == 0 ? 2.5f : i % 9 == 1 ? -2.0f : i % 9 == 2 ? -7.0f : uniform(-0.2f, 1.2f);
+    }
+    t[33] = std::nanf("");
+    from[50] = Quaternion(std::nanf(""), 0.0f, 0.0f, 1.0f);
+    to[61] = Quaternion(0.0f, 3.0f, 0.0f, 4.0f);
+    for (LaneWidth width : {LaneWidth::eWidest, LaneWidth::eTwo}) {
+        SCOPED_TRACE(width == LaneWidth::eTwo ? "two lanes" : "widest lanes");
+        SlerpMany(from.data(), to.data(), t.data(), out.data(), kCount, width);
+        for (int i = 0; i < kCount; ++i) {
+            SCOPED_TRACE(i);
+            Quaternion expected;
+            from[i].Slerp(to[i], t[i], expected);
+            EXPECT_EQ(0, std::memcmp(&out[i], &expected, sizeof(Quaternion))) << out[i] << " against " << expected;
+        }
     }
 }
 

@@ -6,7 +6,9 @@
 
 #include <cmath>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -16,19 +18,23 @@ namespace {
 // far below the rounding of the float weights they feed, and without the argument reduction
 // and special cases of the library functions, which the slerp's bounded arguments never need.
 
+// The lane templates below are always inlined: their wide forms must end up inside functions
+// that may use AVX (see Quad).
+#define QF_INLINE [[gnu::always_inline]] inline
+
 // c[0] + c[1] u + c[2] u^2 + ... by Estrin's scheme (pairs, then pairs of pairs): a chain of
 // three multiply-adds instead of one per coefficient.
 // V is double, or a pair of doubles whose operators act on both (Pair, below) with the same
 // steps, so both give the same bits.
-template <class V> inline V Polynomial(const double (&c)[6], V u) {
+template <class V> QF_INLINE V Polynomial(const double (&c)[6], const V& u) {
     const V u2 = u * u;
     return (c[0] + c[1] * u) + (c[2] + c[3] * u) * u2 + (c[4] + c[5] * u) * (u2 * u2);
 }
-template <class V> inline V Polynomial(const double (&c)[7], V u) {
+template <class V> QF_INLINE V Polynomial(const double (&c)[7], const V& u) {
     const V u2 = u * u;
     return (c[0] + c[1] * u) + (c[2] + c[3] * u) * u2 + ((c[4] + c[5] * u) + c[6] * u2) * (u2 * u2);
 }
-template <class V> inline V Polynomial(const double (&c)[8], V u) {
+template <class V> QF_INLINE V Polynomial(const double (&c)[8], const V& u) {
     const V u2 = u * u;
     return (c[0] + c[1] * u) + (c[2] + c[3] * u) * u2 + ((c[4] + c[5] * u) + (c[6] + c[7] * u) * u2) * (u2 * u2);
 }
@@ -43,7 +49,7 @@ constexpr double kCosTerms[] = {-0.4999999999999965,    0.04166666666653814,    
                                 2.4801585307467236e-05, -2.755708857775212e-07, 2.0863034530998e-09,
                                 -1.1064547607606554e-11};
 
-template <class V> inline V AsinToHalf(V z) {
+template <class V> QF_INLINE V AsinToHalf(const V& z) {
     const V u = z * z;
     return z + z * u * Polynomial(kAsinTerms, u);
 }
@@ -201,15 +207,99 @@ void Quaternion::CatmullRom(const Quaternion& q0, const Quaternion& q1, const Qu
 
 namespace {
 
-// Two doubles side by side, for the lanes of CatmullRomMany: each operation is the scalar one
+// The eight lanes of a block as floats, for the float steps of the slerps: each operation is the
+// scalar one on every lane.
+#if defined(__SSE2__)
+struct Eight {
+    __m128 lo, hi;
+    static Eight Load(const float* f) { return {_mm_loadu_ps(f), _mm_loadu_ps(f + 4)}; }
+    static Eight All(float x) { return {_mm_set1_ps(x), _mm_set1_ps(x)}; }
+    void Store(float* f) const {
+        _mm_storeu_ps(f, lo);
+        _mm_storeu_ps(f + 4, hi);
+    }
+    friend Eight operator+(Eight a, Eight b) { return {_mm_add_ps(a.lo, b.lo), _mm_add_ps(a.hi, b.hi)}; }
+    friend Eight operator-(Eight a, Eight b) { return {_mm_sub_ps(a.lo, b.lo), _mm_sub_ps(a.hi, b.hi)}; }
+    friend Eight operator*(Eight a, Eight b) { return {_mm_mul_ps(a.lo, b.lo), _mm_mul_ps(a.hi, b.hi)}; }
+    // All bits set in a lane where a < b.
+    friend Eight operator<(Eight a, Eight b) { return {_mm_cmplt_ps(a.lo, b.lo), _mm_cmplt_ps(a.hi, b.hi)}; }
+    friend Eight Select(Eight mask, Eight ifSet, Eight ifClear) {
+        return {_mm_or_ps(_mm_and_ps(mask.lo, ifSet.lo), _mm_andnot_ps(mask.lo, ifClear.lo)),
+                _mm_or_ps(_mm_and_ps(mask.hi, ifSet.hi), _mm_andnot_ps(mask.hi, ifClear.hi))};
+    }
+    // a negated in the lanes of mask.
+    friend Eight NegatedWhere(Eight mask, Eight a) {
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        return {_mm_xor_ps(a.lo, _mm_and_ps(mask.lo, sign)), _mm_xor_ps(a.hi, _mm_and_ps(mask.hi, sign))};
+    }
+};
+#else
+struct Eight {
+    float v[8];
+    static Eight Load(const float* f) {
+        Eight e;
+        for (int i = 0; i < 8; ++i)
+            e.v[i] = f[i];
+        return e;
+    }
+    static Eight All(float x) {
+        Eight e;
+        for (float& lane : e.v)
+            lane = x;
+        return e;
+    }
+    void Store(float* f) const {
+        for (int i = 0; i < 8; ++i)
+            f[i] = v[i];
+    }
+    template <class Op> static Eight Each(const Eight& a, const Eight& b, Op op) {
+        Eight e;
+        for (int i = 0; i < 8; ++i)
+            e.v[i] = op(a.v[i], b.v[i]);
+        return e;
+    }
+    friend Eight operator+(Eight a, Eight b) {
+        return Each(a, b, [](float x, float y) { return x + y; });
+    }
+    friend Eight operator-(Eight a, Eight b) {
+        return Each(a, b, [](float x, float y) { return x - y; });
+    }
+    friend Eight operator*(Eight a, Eight b) {
+        return Each(a, b, [](float x, float y) { return x * y; });
+    }
+    friend Eight operator<(Eight a, Eight b) {
+        return Each(a, b, [](float x, float y) { return x < y ? 1.0f : 0.0f; });
+    }
+    friend Eight Select(Eight mask, Eight ifSet, Eight ifClear) {
+        Eight e;
+        for (int i = 0; i < 8; ++i)
+            e.v[i] = mask.v[i] != 0.0f ? ifSet.v[i] : ifClear.v[i];
+        return e;
+    }
+    friend Eight NegatedWhere(Eight mask, Eight a) {
+        Eight e;
+        for (int i = 0; i < 8; ++i)
+            e.v[i] = mask.v[i] != 0.0f ? -a.v[i] : a.v[i];
+        return e;
+    }
+};
+#endif
+
+// Two doubles side by side, for the lanes of the blocks below: each operation is the scalar one
 // on both (in one SSE2 instruction where there is SSE2), so a lane has the bits its scalar
 // steps give.
 struct Pair {
+    static constexpr int kWidth = 2;
+    using Floats = Eight;
+    Pair() = default;
 #if defined(__SSE2__)
     __m128d v;
     explicit Pair(__m128d value) : v(value) {}
     explicit Pair(double both) : v(_mm_set1_pd(both)) {}
-    Pair(double first, double second) : v(_mm_set_pd(second, first)) {}
+    // The first kWidth floats, widened.
+    static Pair Widen(const float* f) {
+        return Pair(_mm_set_pd(f[1], f[0]));
+    }
     friend Pair operator+(Pair a, Pair b) {
         return Pair(_mm_add_pd(a.v, b.v));
     }
@@ -232,8 +322,8 @@ struct Pair {
     friend Pair Select(Pair mask, Pair ifSet, Pair ifClear) {
         return Pair(_mm_or_pd(_mm_and_pd(mask.v, ifSet.v), _mm_andnot_pd(mask.v, ifClear.v)));
     }
-    // Rounded to float as a conversion rounds.
-    void ToFloats(float (&out)[2]) const {
+    // Rounded to float as a conversion rounds, into the first kWidth floats.
+    void Narrow(float* out) const {
         alignas(16) float values[4];
         _mm_store_ps(values, _mm_cvtpd_ps(v));
         out[0] = values[0];
@@ -243,6 +333,9 @@ struct Pair {
     double v0, v1;
     explicit Pair(double both) : v0(both), v1(both) {}
     Pair(double first, double second) : v0(first), v1(second) {}
+    static Pair Widen(const float* f) {
+        return {f[0], f[1]};
+    }
     friend Pair operator+(Pair a, Pair b) {
         return {a.v0 + b.v0, a.v1 + b.v1};
     }
@@ -264,73 +357,220 @@ struct Pair {
     friend Pair Select(Pair mask, Pair ifSet, Pair ifClear) {
         return {mask.v0 != 0.0 ? ifSet.v0 : ifClear.v0, mask.v1 != 0.0 ? ifSet.v1 : ifClear.v1};
     }
-    void ToFloats(float (&out)[2]) const {
+    void Narrow(float* out) const {
         out[0] = static_cast<float>(v0);
         out[1] = static_cast<float>(v1);
     }
 #endif
-    friend Pair operator+(double a, Pair b) {
-        return Pair(a) + b;
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+#define QF_WIDE_LANES 1
+// Code for processors with AVX, called only after asking the processor. Its double arithmetic
+// is the same IEEE operations as SSE2's (no fused multiply-add), so it gives the same bits.
+#define QF_AVX __attribute__((target("avx")))
+
+// Eight floats in one AVX register: Eight's operations.
+struct WideEight {
+    __m256 v;
+    QF_AVX static WideEight Load(const float* f) { return {_mm256_loadu_ps(f)}; }
+    QF_AVX static WideEight All(float x) { return {_mm256_set1_ps(x)}; }
+    QF_AVX void Store(float* f) const { _mm256_storeu_ps(f, v); }
+    QF_AVX friend WideEight operator+(WideEight a, WideEight b) { return {_mm256_add_ps(a.v, b.v)}; }
+    QF_AVX friend WideEight operator-(WideEight a, WideEight b) { return {_mm256_sub_ps(a.v, b.v)}; }
+    QF_AVX friend WideEight operator*(WideEight a, WideEight b) { return {_mm256_mul_ps(a.v, b.v)}; }
+    QF_AVX friend WideEight operator<(WideEight a, WideEight b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LT_OQ)}; }
+    QF_AVX friend WideEight Select(WideEight mask, WideEight ifSet, WideEight ifClear) {
+        return {_mm256_or_ps(_mm256_and_ps(mask.v, ifSet.v), _mm256_andnot_ps(mask.v, ifClear.v))};
     }
-    friend Pair operator*(double a, Pair b) {
-        return Pair(a) * b;
+    QF_AVX friend WideEight NegatedWhere(WideEight mask, WideEight a) {
+        return {_mm256_xor_ps(a.v, _mm256_and_ps(mask.v, _mm256_set1_ps(-0.0f)))};
     }
 };
 
-// CatmullRomMany works on blocks of this many splines, one array per component, so that each
-// step of a slerp runs over the whole block at once (and in vector registers where the compiler
-// can).
+// Four doubles side by side: Pair's operations, two pairs at once.
+struct Quad {
+    static constexpr int kWidth = 4;
+    using Floats = WideEight;
+    Quad() = default;
+    __m256d v;
+    QF_AVX explicit Quad(__m256d value) : v(value) {}
+    QF_AVX explicit Quad(double both) : v(_mm256_set1_pd(both)) {}
+    QF_AVX static Quad Widen(const float* f) { return Quad(_mm256_cvtps_pd(_mm_loadu_ps(f))); }
+    QF_AVX friend Quad operator+(Quad a, Quad b) { return Quad(_mm256_add_pd(a.v, b.v)); }
+    QF_AVX friend Quad operator-(Quad a, Quad b) { return Quad(_mm256_sub_pd(a.v, b.v)); }
+    QF_AVX friend Quad operator*(Quad a, Quad b) { return Quad(_mm256_mul_pd(a.v, b.v)); }
+    QF_AVX friend Quad operator/(Quad a, Quad b) { return Quad(_mm256_div_pd(a.v, b.v)); }
+    QF_AVX friend Quad operator<(Quad a, Quad b) { return Quad(_mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ)); }
+    QF_AVX friend Quad Sqrt(Quad a) { return Quad(_mm256_sqrt_pd(a.v)); }
+    QF_AVX friend Quad Select(Quad mask, Quad ifSet, Quad ifClear) {
+        return Quad(_mm256_or_pd(_mm256_and_pd(mask.v, ifSet.v), _mm256_andnot_pd(mask.v, ifClear.v)));
+    }
+    QF_AVX void Narrow(float* out) const { _mm_storeu_ps(out, _mm256_cvtpd_ps(v)); }
+};
+
+// Whether this processor runs the AVX code (and its system keeps the wide registers).
+bool HasWideLanes() {
+    static const bool sWide = __builtin_cpu_supports("avx");
+    return sWide;
+}
+#endif
+
+// N vectors side by side, each operation done on all of them in turn: the steps of independent
+// lanes interleave, so that one lane's latency hides behind the others' work.
+template <class V, int N> struct Group {
+    static constexpr int kWidth = V::kWidth * N;
+    using Floats = typename V::Floats;
+    V v[N];
+    Group() = default;
+    QF_INLINE explicit Group(double both) {
+        for (V& x : v)
+            x = V(both);
+    }
+    QF_INLINE static Group Widen(const float* f) {
+        Group g;
+        for (int j = 0; j < N; ++j)
+            g.v[j] = V::Widen(f + j * V::kWidth);
+        return g;
+    }
+    QF_INLINE void Narrow(float* out) const {
+        for (int j = 0; j < N; ++j)
+            v[j].Narrow(out + j * V::kWidth);
+    }
+#define QF_GROUP_OPERATOR(op)                                                                                          \
+    QF_INLINE friend Group operator op(const Group& a, const Group& b) {                                               \
+        Group g;                                                                                                       \
+        for (int j = 0; j < N; ++j)                                                                                    \
+            g.v[j] = a.v[j] op b.v[j];                                                                                 \
+        return g;                                                                                                      \
+    }
+    QF_GROUP_OPERATOR(+)
+    QF_GROUP_OPERATOR(-)
+    QF_GROUP_OPERATOR(*)
+    QF_GROUP_OPERATOR(/)
+    QF_GROUP_OPERATOR(<)
+#undef QF_GROUP_OPERATOR
+    QF_INLINE friend Group Sqrt(const Group& a) {
+        Group g;
+        for (int j = 0; j < N; ++j)
+            g.v[j] = Sqrt(a.v[j]);
+        return g;
+    }
+    QF_INLINE friend Group Select(const Group& mask, const Group& ifSet, const Group& ifClear) {
+        Group g;
+        for (int j = 0; j < N; ++j)
+            g.v[j] = Select(mask.v[j], ifSet.v[j], ifClear.v[j]);
+        return g;
+    }
+    QF_INLINE friend Group operator+(double a, const Group& b) {
+        return Group(a) + b;
+    }
+    QF_INLINE friend Group operator*(double a, const Group& b) {
+        return Group(a) * b;
+    }
+};
+
+// The blocks below hold this many slerps, one array per component, so that each step of a slerp
+// runs over the whole block at once (and in vector registers where the compiler can).
 constexpr int kLanes = 8;
 
 struct Lanes {
     float x[kLanes], y[kLanes], z[kLanes], w[kLanes];
 };
 
-// SlerpInto for every lane, step for step: the branches become selections of values computed
-// either way, which changes no bit of a lane's result. Every t is within [-2, 2].
-inline void SlerpLanes(const Lanes& a, const Lanes& target, const float (&t)[kLanes], Lanes& out) {
-    float bx[kLanes], by[kLanes], bz[kLanes], bw[kLanes], k[kLanes];
-    for (int i = 0; i < kLanes; ++i) {
-        const float dot = a.x[i] * target.x[i] + a.y[i] * target.y[i] + a.z[i] * target.z[i] + a.w[i] * target.w[i];
-        const bool flip = dot < 0.0f;
-        bx[i] = flip ? -target.x[i] : target.x[i];
-        by[i] = flip ? -target.y[i] : target.y[i];
-        bz[i] = flip ? -target.z[i] : target.z[i];
-        bw[i] = flip ? -target.w[i] : target.w[i];
-        k[i] = flip ? -dot : dot;
-    }
-    float wa[kLanes], wb[kLanes];
-    for (int i = 0; i < kLanes; i += 2) {
-        // Lanes whose weights are linear take a harmless angle: their values are not used.
-        const bool curved0 = 1.0f - k[i] > 1e-6f;
-        const bool curved1 = 1.0f - k[i + 1] > 1e-6f;
-        const Pair cosTheta(curved0 ? k[i] : 0.5f, curved1 ? k[i + 1] : 0.5f);
-        const Pair inverseSinTheta = Pair(1.0) / Sqrt(Pair(1.0) - cosTheta * cosTheta);
+// SlerpInto for every lane, step for step, the double arithmetic V::kWidth lanes at a time: the
+// branches become selections of values computed either way, which changes no bit of a lane's
+// result. Every t is within [-2, 2].
+template <class V>
+QF_INLINE void SlerpLanes(const Lanes& a, const Lanes& target, const float (&t)[kLanes], Lanes& out) {
+    using F = typename V::Floats;
+    const F ax = F::Load(a.x), ay = F::Load(a.y), az = F::Load(a.z), aw = F::Load(a.w);
+    const F tx = F::Load(target.x), ty = F::Load(target.y), tz = F::Load(target.z), tw = F::Load(target.w);
+    const F dot = ax * tx + ay * ty + az * tz + aw * tw;
+    const F flip = dot < F::All(0.0f);
+    const F k = NegatedWhere(flip, dot);
+    const F curved = F::All(1e-6f) < F::All(1.0f) - k;
+    // Lanes whose weights are linear take a harmless angle: their values are not used.
+    float cosine[kLanes];
+    Select(curved, k, F::All(0.5f)).Store(cosine);
+    float curvedA[kLanes], curvedB[kLanes];
+    for (int i = 0; i < kLanes; i += V::kWidth) {
+        const V cosTheta = V::Widen(cosine + i);
+        const V inverseSinTheta = V(1.0) / Sqrt(V(1.0) - cosTheta * cosTheta);
         // HalfAcosOfUnit with one asin: its argument chosen, then its result.
-        const Pair low = cosTheta < Pair(0.5);
-        const Pair z = Select(low, cosTheta, Sqrt((Pair(1.0) - cosTheta) * Pair(0.5)));
-        const Pair asinZ = AsinToHalf(z);
-        const Pair halfAcos = Select(low, (Pair(1.5707963267948966) - asinZ) * Pair(0.5), asinZ);
-        const Pair halfAngle = Pair(t[i], t[i + 1]) * halfAcos;
-        const Pair u = halfAngle * halfAngle;
-        const Pair sh = halfAngle + halfAngle * u * Polynomial(kSinTerms, u);
-        const Pair ch = Pair(1.0) + u * Polynomial(kCosTerms, u);
-        const Pair s = sh * ch * (Pair(2.0) * inverseSinTheta);
-        const Pair cosine = Pair(1.0) - Pair(2.0) * sh * sh;
-        float weightA[2], weightB[2];
-        (cosine - cosTheta * s).ToFloats(weightA);
-        s.ToFloats(weightB);
-        wa[i] = curved0 ? weightA[0] : 1.0f - t[i];
-        wb[i] = curved0 ? weightB[0] : t[i];
-        wa[i + 1] = curved1 ? weightA[1] : 1.0f - t[i + 1];
-        wb[i + 1] = curved1 ? weightB[1] : t[i + 1];
+        const V low = cosTheta < V(0.5);
+        const V z = Select(low, cosTheta, Sqrt((V(1.0) - cosTheta) * V(0.5)));
+        const V asinZ = AsinToHalf(z);
+        const V halfAcos = Select(low, (V(1.5707963267948966) - asinZ) * V(0.5), asinZ);
+        const V halfAngle = V::Widen(t + i) * halfAcos;
+        const V u = halfAngle * halfAngle;
+        const V sh = halfAngle + halfAngle * u * Polynomial(kSinTerms, u);
+        const V ch = V(1.0) + u * Polynomial(kCosTerms, u);
+        const V s = sh * ch * (V(2.0) * inverseSinTheta);
+        const V c = V(1.0) - V(2.0) * sh * sh;
+        (c - cosTheta * s).Narrow(curvedA + i);
+        s.Narrow(curvedB + i);
     }
-    for (int i = 0; i < kLanes; ++i) {
-        out.x[i] = wa[i] * a.x[i] + wb[i] * bx[i];
-        out.y[i] = wa[i] * a.y[i] + wb[i] * by[i];
-        out.z[i] = wa[i] * a.z[i] + wb[i] * bz[i];
-        out.w[i] = wa[i] * a.w[i] + wb[i] * bw[i];
+    const F tt = F::Load(t);
+    const F wa = Select(curved, F::Load(curvedA), F::All(1.0f) - tt);
+    const F wb = Select(curved, F::Load(curvedB), tt);
+    (wa * ax + wb * NegatedWhere(flip, tx)).Store(out.x);
+    (wa * ay + wb * NegatedWhere(flip, ty)).Store(out.y);
+    (wa * az + wb * NegatedWhere(flip, tz)).Store(out.z);
+    (wa * aw + wb * NegatedWhere(flip, tw)).Store(out.w);
+}
+
+// The pyramid of Quaternion::CatmullRom over a block; t is clamped already.
+struct SplineBlock {
+    Lanes p0, p1, p2, p3;
+    float t[kLanes];
+};
+
+template <class V> QF_INLINE void EvaluateSplines(const SplineBlock& block, Lanes& result) {
+    float t1[kLanes], tm1[kLanes], tHalf1[kLanes], tHalf[kLanes];
+    for (int lane = 0; lane < kLanes; ++lane) {
+        const float ti = block.t[lane];
+        t1[lane] = ti + 1.0f;
+        tm1[lane] = ti - 1.0f;
+        tHalf1[lane] = (ti + 1.0f) / 2.0f;
+        tHalf[lane] = ti / 2.0f;
     }
+    Lanes l01, l12, l23, l012, l123;
+    SlerpLanes<V>(block.p0, block.p1, t1, l01);
+    SlerpLanes<V>(block.p1, block.p2, block.t, l12);
+    SlerpLanes<V>(block.p2, block.p3, tm1, l23);
+    SlerpLanes<V>(l01, l12, tHalf1, l012);
+    SlerpLanes<V>(l12, l23, tHalf, l123);
+    SlerpLanes<V>(l012, l123, block.t, result);
+}
+
+void EvaluateSplinesNarrow(const SplineBlock& block, Lanes& result) {
+    EvaluateSplines<Group<Pair, kLanes / Pair::kWidth>>(block, result);
+}
+
+void SlerpBlockNarrow(const Lanes& a, const Lanes& b, const float (&t)[kLanes], Lanes& out) {
+    SlerpLanes<Group<Pair, kLanes / Pair::kWidth>>(a, b, t, out);
+}
+
+#if defined(QF_WIDE_LANES)
+// flatten: every step inlined here, where AVX is allowed.
+QF_AVX __attribute__((flatten)) void EvaluateSplinesWide(const SplineBlock& block, Lanes& result) {
+    EvaluateSplines<Group<Quad, kLanes / Quad::kWidth>>(block, result);
+}
+
+QF_AVX __attribute__((flatten)) void SlerpBlockWide(const Lanes& a, const Lanes& b, const float (&t)[kLanes],
+                                                    Lanes& out) {
+    SlerpLanes<Group<Quad, kLanes / Quad::kWidth>>(a, b, t, out);
+}
+#endif
+
+bool UseWideLanes(LaneWidth width) {
+#if defined(QF_WIDE_LANES)
+    return width == LaneWidth::eWidest && HasWideLanes();
+#else
+    (void)width;
+    return false;
+#endif
 }
 
 inline void Load(Lanes& lanes, int lane, const Quaternion& q) {
@@ -343,39 +583,67 @@ inline void Load(Lanes& lanes, int lane, const Quaternion& q) {
 } // namespace
 
 void CatmullRomMany(const Quaternion* q0, const Quaternion* q1, const Quaternion* q2, const Quaternion* q3,
-                    const float* t, Quaternion* out, int count) {
+                    const float* t, Quaternion* out, int count, LaneWidth width) {
+    const bool wide = UseWideLanes(width);
     for (int start = 0; start < count; start += kLanes) {
         const int n = count - start < kLanes ? count - start : kLanes;
-        Lanes p0, p1, p2, p3;
-        float tc[kLanes], t1[kLanes], tm1[kLanes], tHalf1[kLanes], tHalf[kLanes];
+        SplineBlock block;
         // A short block repeats its last spline in the lanes left over.
         for (int lane = 0; lane < kLanes; ++lane) {
             const int i = start + (lane < n ? lane : n - 1);
-            Load(p0, lane, q0[i]);
-            Load(p1, lane, q1[i]);
-            Load(p2, lane, q2[i]);
-            Load(p3, lane, q3[i]);
+            Load(block.p0, lane, q0[i]);
+            Load(block.p1, lane, q1[i]);
+            Load(block.p2, lane, q2[i]);
+            Load(block.p3, lane, q3[i]);
             float ti = t[i];
             if (!(ti > 0.0f))
                 ti = 0.0f;
             else if (!(ti < 1.0f))
                 ti = 1.0f;
-            tc[lane] = ti;
-            t1[lane] = ti + 1.0f;
-            tm1[lane] = ti - 1.0f;
-            tHalf1[lane] = (ti + 1.0f) / 2.0f;
-            tHalf[lane] = ti / 2.0f;
+            block.t[lane] = ti;
         }
-        Lanes l01, l12, l23, l012, l123, result;
-        SlerpLanes(p0, p1, t1, l01);
-        SlerpLanes(p1, p2, tc, l12);
-        SlerpLanes(p2, p3, tm1, l23);
-        SlerpLanes(l01, l12, tHalf1, l012);
-        SlerpLanes(l12, l23, tHalf, l123);
-        SlerpLanes(l012, l123, tc, result);
+        Lanes result;
+#if defined(QF_WIDE_LANES)
+        if (wide)
+            EvaluateSplinesWide(block, result);
+        else
+#endif
+            EvaluateSplinesNarrow(block, result);
         for (int lane = 0; lane < n; ++lane)
             out[start + lane] = Quaternion(result.x[lane], result.y[lane], result.z[lane], result.w[lane]);
     }
+    (void)wide;
+}
+
+void SlerpMany(const Quaternion* from, const Quaternion* to, const float* t, Quaternion* out, int count,
+               LaneWidth width) {
+    const bool wide = UseWideLanes(width);
+    for (int start = 0; start < count; start += kLanes) {
+        const int n = count - start < kLanes ? count - start : kLanes;
+        Lanes a, b, result;
+        float tc[kLanes];
+        for (int lane = 0; lane < kLanes; ++lane) {
+            const int i = start + (lane < n ? lane : n - 1);
+            Load(a, lane, from[i]);
+            Load(b, lane, to[i]);
+            // The lanes take t within [-2, 2]; the slerps of other t (NaN too) go one by one.
+            tc[lane] = t[i] >= -2.0f && t[i] <= 2.0f ? t[i] : 0.0f;
+        }
+#if defined(QF_WIDE_LANES)
+        if (wide)
+            SlerpBlockWide(a, b, tc, result);
+        else
+#endif
+            SlerpBlockNarrow(a, b, tc, result);
+        for (int lane = 0; lane < n; ++lane) {
+            const int i = start + lane;
+            if (t[i] >= -2.0f && t[i] <= 2.0f)
+                out[i] = Quaternion(result.x[lane], result.y[lane], result.z[lane], result.w[lane]);
+            else
+                SlerpInto(from[i], to[i], t[i], out[i]);
+        }
+    }
+    (void)wide;
 }
 
 // The direction grid of the rotation codes. The vector part, made non-negative and normalised,
