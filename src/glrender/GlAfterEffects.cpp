@@ -12,16 +12,6 @@ namespace {
 
 enum ProgramKind : int { eBlur, eGlow, e2DShadowMask, e2DShadow, eOutlineFind, eOutlineOver };
 
-constexpr const char* kVertexSource = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 3) in vec2 aTexCoord0;
-out vec2 vTexCoord0;
-void main() {
-    gl_Position = vec4(aPosition.xy, 0.0, 1.0);
-    vTexCoord0 = aTexCoord0;
-}
-)";
-
 // Every program reads up to two maps and four values; uTexel is the target's pixel size.
 constexpr const char* kFragmentHead = R"(#version 330 core
 in vec2 vTexCoord0;
@@ -111,22 +101,6 @@ const char* SourceOf(int kind) {
     }
 }
 
-unsigned CompileStage(unsigned stage, const std::string& source, std::string* log) {
-    const unsigned shader = glCreateShader(stage);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint compiled = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != 0)
-        return shader;
-    char buffer[1024] = {};
-    glGetShaderInfoLog(shader, sizeof(buffer), nullptr, buffer);
-    *log = buffer;
-    glDeleteShader(shader);
-    return 0;
-}
-
 // The program's inputs: which maps, filtered how, and its values.
 struct PassInputs {
     int mKind = -1; // -1: the grade program
@@ -209,27 +183,9 @@ unsigned GlAfterEffects::GetProgram(int kind) {
         return found->second;
     unsigned& program = mPrograms[kind];
     std::string log;
-    const unsigned vertex = CompileStage(GL_VERTEX_SHADER, kVertexSource, &log);
-    const unsigned fragment =
-        vertex != 0 ? CompileStage(GL_FRAGMENT_SHADER, std::string(kFragmentHead) + SourceOf(kind), &log) : 0;
-    if (fragment == 0) {
-        if (vertex != 0)
-            glDeleteShader(vertex);
-        DebugOutput::Printf("GlRenderBackend: the after-effect program %d does not compile: %s\n", kind, log.c_str());
-        return program;
-    }
-    program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint linked = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked == 0) {
-        DebugOutput::Printf("GlRenderBackend: the after-effect program %d does not link\n", kind);
-        glDeleteProgram(program);
-        program = 0;
+    program = GlProgram::Build(GlProgram::kScreenQuadVertexSource, std::string(kFragmentHead) + SourceOf(kind), &log);
+    if (program == 0) {
+        DebugOutput::Printf("GlRenderBackend: the after-effect program %d does not build: %s\n", kind, log.c_str());
         return program;
     }
     glUseProgram(program);
@@ -267,13 +223,7 @@ void GlAfterEffects::Draw(const RenderScreenEffect& effect, std::int32_t width, 
     if (program == 0)
         return;
     glViewport(0, 0, width, height);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_STENCIL_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    GlProgram::SetWholeTargetPassState();
     BindQuad();
     glUseProgram(program);
     for (int stage = 0; stage < 2; ++stage) {

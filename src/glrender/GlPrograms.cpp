@@ -263,17 +263,6 @@ void main() {
 }
 )";
 
-// The colour grade: the quad's corners come in clip space, the picture copy on stage 0.
-constexpr const char* kGradeVertexSource = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 3) in vec2 aTexCoord0;
-out vec2 vTexCoord0;
-void main() {
-    gl_Position = vec4(aPosition.xy, 0.0, 1.0);
-    vTexCoord0 = aTexCoord0;
-}
-)";
-
 // Levels (black, white, intensity, on), saturations (red, green, blue, all), tint (colour,
 // opacity); RenderColorGrade states the formula.
 constexpr const char* kGradeFragmentSource = R"(
@@ -315,6 +304,51 @@ unsigned Compile(unsigned kind, const std::string& source, std::string* log) {
 }
 
 } // namespace
+
+const char* const kScreenQuadVertexSource = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec2 aTexCoord0;
+out vec2 vTexCoord0;
+void main() {
+    gl_Position = vec4(aPosition.xy, 0.0, 1.0);
+    vTexCoord0 = aTexCoord0;
+}
+)";
+
+unsigned Build(const std::string& vertexSource, const std::string& fragmentSource, std::string* log) {
+    const unsigned vertex = Compile(GL_VERTEX_SHADER, vertexSource, log);
+    const unsigned fragment = vertex != 0 ? Compile(GL_FRAGMENT_SHADER, fragmentSource, log) : 0;
+    if (fragment == 0) {
+        if (vertex != 0)
+            glDeleteShader(vertex);
+        return 0;
+    }
+    const unsigned name = glCreateProgram();
+    glAttachShader(name, vertex);
+    glAttachShader(name, fragment);
+    glLinkProgram(name);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint linked = 0;
+    glGetProgramiv(name, GL_LINK_STATUS, &linked);
+    if (linked != 0)
+        return name;
+    char buffer[1024] = {};
+    glGetProgramInfoLog(name, sizeof(buffer), nullptr, buffer);
+    *log = buffer;
+    glDeleteProgram(name);
+    return 0;
+}
+
+void SetWholeTargetPassState() {
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
 
 std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFeatures, const DrawTraits& traits,
                              bool* known) {
@@ -403,29 +437,11 @@ const Program& Set::Get(std::uint32_t features) {
         defines += "#define AMBIENT_MAPPED\n";
     const bool grade = (features & kGrade) != 0;
     std::string log;
-    const unsigned vertex = Compile(GL_VERTEX_SHADER, defines + (grade ? kGradeVertexSource : kVertexSource), &log);
-    const unsigned fragment =
-        vertex != 0 ? Compile(GL_FRAGMENT_SHADER, defines + (grade ? kGradeFragmentSource : kFragmentSource), &log) : 0;
-    if (vertex == 0 || fragment == 0) {
-        if (vertex != 0)
-            glDeleteShader(vertex);
-        DebugOutput::Printf("GlRenderBackend: the program of features 0x%x does not compile: %s\n", features,
+    const unsigned name = Build(grade ? std::string(kScreenQuadVertexSource) : defines + kVertexSource,
+                                defines + (grade ? kGradeFragmentSource : kFragmentSource), &log);
+    if (name == 0) {
+        DebugOutput::Printf("GlRenderBackend: the program of features 0x%x does not build: %s\n", features,
                             log.c_str());
-        return program;
-    }
-    const unsigned name = glCreateProgram();
-    glAttachShader(name, vertex);
-    glAttachShader(name, fragment);
-    glLinkProgram(name);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint linked = 0;
-    glGetProgramiv(name, GL_LINK_STATUS, &linked);
-    if (linked == 0) {
-        char buffer[1024] = {};
-        glGetProgramInfoLog(name, sizeof(buffer), nullptr, buffer);
-        DebugOutput::Printf("GlRenderBackend: the program of features 0x%x does not link: %s\n", features, buffer);
-        glDeleteProgram(name);
         return program;
     }
     program.mName = name;

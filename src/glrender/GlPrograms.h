@@ -69,6 +69,17 @@ std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFea
 // shadow map this frame leaves the lit colour as it is).
 bool DrawsColor(std::int32_t effectIndex, std::uint32_t features);
 
+// Compiles the two sources (each with its own #version line) and links them: the program's
+// name, or 0 with the compiler's or linker's words in *log.
+unsigned Build(const std::string& vertexSource, const std::string& fragmentSource, std::string* log);
+
+// The full-screen quad's vertex stage: corners in clip space, coordinates 0 passed on.
+extern const char* const kScreenQuadVertexSource;
+
+// State for a pass that covers its target: no scissor, depth, blend, culling or stencil; all
+// colour channels written.
+void SetWholeTargetPassState();
+
 // The uniform locations of a program.
 struct Locations {
     int mWorld = -1;

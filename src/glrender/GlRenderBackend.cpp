@@ -911,13 +911,7 @@ void GlRenderBackend::GradeColors(const RenderColorGrade& grade, std::int32_t x,
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, left, top, w, h);
     glViewport(left, top, w, h);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_STENCIL_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    GlProgram::SetWholeTargetPassState();
     // The copy keeps the framebuffer's rows, so the quad maps it back texel for pixel.
     const float vertices[kQuadStripFloats] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, -1, 1, 0, 0, 1, 1, 1, 0, 1, 1};
     BindQuadStrip(vertices);
