@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/math/Color.h"
+#include "platform/RenderBackend.h"
 
 // The post-effect values the scene being drawn hands to the renderer before it collects its
 // draw items: the 2-D shadow intensities, the tint, the levels and the cartoon switch. The
@@ -18,6 +19,9 @@ struct RenderPostEffects {
     float mLevelsSaturationB = 0.0f;
     float mLevelsSaturationRGB = 0.0f;
     bool mbCartoon = false;
+
+    // The colour grade of these values: the levels and the tint where asked for.
+    RenderColorGrade Grade(bool levels, bool tint) const;
 
     static RenderPostEffects& Get();
 };

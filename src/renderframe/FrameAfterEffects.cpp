@@ -203,23 +203,7 @@ void DrawAfterEffectPass(std::int32_t type, std::int32_t pass) {
             effect.mMaps[map] = value->mpTarget->mTexture;
     }
     const RenderPostEffects& values = RenderPostEffects::Get();
-    RenderColorGrade& grade = effect.mGrade;
-    if (type == kLevels) {
-        grade.mbLevels = true;
-        grade.mBlack = values.mLevelsBlack;
-        grade.mWhite = values.mLevelsWhite;
-        grade.mIntensity = values.mLevelsIntensity;
-        grade.mSaturation[0] = values.mLevelsSaturationR;
-        grade.mSaturation[1] = values.mLevelsSaturationG;
-        grade.mSaturation[2] = values.mLevelsSaturationB;
-        grade.mSaturation[3] = values.mLevelsSaturationRGB;
-    } else if (type == kTint) {
-        grade.mbTint = true;
-        grade.mTint[0] = values.mTintColor.r;
-        grade.mTint[1] = values.mTintColor.g;
-        grade.mTint[2] = values.mTintColor.b;
-        grade.mTintOpacity = values.mTintOpacity;
-    }
+    effect.mGrade = values.Grade(type == kLevels, type == kTint);
     effect.m2DShadowSize = gFrame.m2DShadowSize;
     effect.m2DShadowContour = values.m2DShadowCIntensity;
     effect.m2DShadowBackground = values.m2DShadowBIntensity;

@@ -251,23 +251,12 @@ void DrawColorGrade(LinkedList<Scene, 0>& scenes) {
         return;
     const Camera* camera = CameraOf(chosen);
     const RenderPostEffects& effects = RenderPostEffects::Get();
-    RenderColorGrade grade;
-    grade.mbTint =
+    const bool tint =
         (chosen->mFXColorActive || (camera != nullptr && camera->mFXColorActive)) && effects.mTintOpacity > 0.0f;
-    grade.mbLevels = chosen->mFXLevelsActive || (camera != nullptr && camera->mFXLevelsActive);
-    if (!grade.mbTint && !grade.mbLevels)
+    const bool levels = chosen->mFXLevelsActive || (camera != nullptr && camera->mFXLevelsActive);
+    if (!tint && !levels)
         return;
-    grade.mTint[0] = effects.mTintColor.r;
-    grade.mTint[1] = effects.mTintColor.g;
-    grade.mTint[2] = effects.mTintColor.b;
-    grade.mTintOpacity = effects.mTintOpacity;
-    grade.mBlack = effects.mLevelsBlack;
-    grade.mWhite = effects.mLevelsWhite;
-    grade.mIntensity = effects.mLevelsIntensity;
-    grade.mSaturation[0] = effects.mLevelsSaturationR;
-    grade.mSaturation[1] = effects.mLevelsSaturationG;
-    grade.mSaturation[2] = effects.mLevelsSaturationB;
-    grade.mSaturation[3] = effects.mLevelsSaturationRGB;
+    const RenderColorGrade grade = effects.Grade(levels, tint);
     std::int32_t width = 0;
     std::int32_t height = 0;
     RenderDevice::GetScreenSize(&width, &height);

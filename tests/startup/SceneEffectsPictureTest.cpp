@@ -84,6 +84,24 @@ protected:
                 << "channel " << channel << " at (" << x << ", " << y << ") "
                 << PictureTest::SaveForInspection(picture);
     }
+
+    // A script, then the crate's colour at the centre and the background's in a corner.
+    struct ScriptCase {
+        const char* mName;
+        const char* mScript;
+        Rgb mCrate;
+        Rgb mBackground; // the black clear colour, drawn through the same effects
+    };
+    template <std::size_t N> void ExpectScriptCases(const ScriptCase (&cases)[N]) {
+        for (const ScriptCase& c : cases) {
+            SCOPED_TRACE(c.mName);
+            RunScript(c.mScript);
+            RunFrames(2);
+            const PictureTest::Picture picture = Read();
+            ExpectPixel(picture, kWidth / 2, kHeight / 2, c.mCrate);
+            ExpectPixel(picture, 2, 2, c.mBackground);
+        }
+    }
 };
 
 TEST_F(SceneEffectsPictureTest, TheScenesFogMixesTheCrateTowardTheFogColourByItsDistance) {
@@ -126,13 +144,7 @@ TEST_F(SceneEffectsPictureTest, TheScenesOrTheCamerasTintAndLevelsGradeThePictur
         const auto one = [](float v) { return std::clamp((v - 0.25f) / 0.5f, 0.0f, 1.0f); };
         return Rgb{one(c.r), one(c.g), one(c.b)};
     };
-    struct Case {
-        const char* mName;
-        const char* mScript;
-        Rgb mCrate;
-        Rgb mBackground; // the black clear colour, graded alike
-    };
-    const Case cases[] = {
+    const ScriptCase cases[] = {
         {"nothing switched on", "", texel, {0, 0, 0}},
         {"the scene's tint",
          "AgentSetProperty('room', 'FX Color Enabled', true)",
@@ -148,14 +160,7 @@ TEST_F(SceneEffectsPictureTest, TheScenesOrTheCamerasTintAndLevelsGradeThePictur
          {0.25f, 0.25f, 0.25f}},
         {"after effects off", "AgentSetProperty('room', 'After Effects Enabled', false)", texel, {0, 0, 0}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mName);
-        RunScript(c.mScript);
-        RunFrames(2);
-        const PictureTest::Picture picture = Read();
-        ExpectPixel(picture, kWidth / 2, kHeight / 2, c.mCrate);
-        ExpectPixel(picture, 2, 2, c.mBackground);
-    }
+    ExpectScriptCases(cases);
 }
 
 // The glow and the 2-D shadow run as after effects through their blur chains: a glow clear colour
@@ -166,13 +171,7 @@ TEST_F(SceneEffectsPictureTest, TheGlowClearColourAndTheTwoDimensionalShadowsBac
     const Rgb texel = TexelOf(kCrateTexel);
     const auto add = [](Rgb c, Rgb d) { return Rgb{c.r + d.r, c.g + d.g, c.b + d.b}; };
     const auto scale = [](Rgb c, float f) { return Rgb{c.r * f, c.g * f, c.b * f}; };
-    struct Case {
-        const char* mName;
-        const char* mScript;
-        Rgb mCrate;
-        Rgb mBackground;
-    };
-    const Case cases[] = {
+    const ScriptCase cases[] = {
         {"nothing switched on", "", texel, {0, 0, 0}},
         {"a glow clear colour",
          "AgentSetProperty('room', 'Glow Clear Color', {r = 0.25, g = 0, b = 0.5, a = 1})",
@@ -189,14 +188,7 @@ TEST_F(SceneEffectsPictureTest, TheGlowClearColourAndTheTwoDimensionalShadowsBac
          {0, 0, 0}},
         {"after effects off", "AgentSetProperty('room', 'After Effects Enabled', false)", texel, {0, 0, 0}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mName);
-        RunScript(c.mScript);
-        RunFrames(2);
-        const PictureTest::Picture picture = Read();
-        ExpectPixel(picture, kWidth / 2, kHeight / 2, c.mCrate);
-        ExpectPixel(picture, 2, 2, c.mBackground);
-    }
+    ExpectScriptCases(cases);
 }
 
 } // namespace
