@@ -392,6 +392,9 @@ inline bool PicturesRequired() {
 // machine); null, with the reason, when it cannot be had.
 inline std::unique_ptr<GlRenderBackend> CreateOffscreenBackend(std::string* error) {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    // The rasteriser draws on the test's own thread: worker threads of its own, still alive as
+    // the process exits, can bring down the leak checker's stop-the-world there.
+    setenv("LP_NUM_THREADS", "0", 0);
     return GlRenderBackend::CreateOffscreen(error);
 }
 
