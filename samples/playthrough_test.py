@@ -471,6 +471,10 @@ def check_pictures(pictures, televisions, hazes, size, work, references, update,
     width, height, _ = pictures["the old film"]
     area = picture_area(width, height, size)
     check_tint(small["the old film"], small["after the old film"], televisions.get("the old film"), area, failures)
+    # Both pictures of the hall see it from the same place, or the points would not match.
+    if not failures.check(hazes.get("the hall") == hazes.get("the hall without its haze"),
+                          "the hall's points moved between its pictures with and without the haze"):
+        return
     width, height, _ = pictures["the hall"]
     check_haze(pictures["the hall"], pictures["the hall without its haze"], hazes.get("the hall", []),
                picture_area(width, height, size), failures)
