@@ -122,6 +122,35 @@ local function Key(code)
     InputMapperQueueEvent(code, 0)
 end
 
+-- Points of the hall at several distances from its camera, on surfaces the character does not
+-- stand before: the window test checks the haze there.
+local kHazePoints = {
+    {"the painting", {x = 0, y = 1.5, z = 2.97}},
+    {"the back wall", {x = -1.0, y = 2.6, z = 2.99}},
+    {"the wall above the door", {x = 1.49, y = 2.8, z = 1.8}},
+    {"the crate", {x = -1.0, y = 0.3, z = 2.14}},
+    {"the floor", {x = -0.5, y = 0, z = 1.2}},
+    {"the near floor", {x = -0.9, y = 0, z = 0}},
+}
+
+-- Where each point is on the screen and how far it is from the camera's eye: "Haze: name at x,
+-- y, d units away".
+local function PrintHazePoints()
+    local camera = SceneGetCamera("demo_hall")
+    if camera == nil then
+        return
+    end
+    local eye = AgentGetWorldPos(camera)
+    for _, point in ipairs(kHazePoints) do
+        local at = point[2]
+        local screen = CameraGetScreenPosFromWorldPos(camera, at)
+        if screen ~= nil then
+            local distance = math.sqrt((at.x - eye.x) ^ 2 + (at.y - eye.y) ^ 2 + (at.z - eye.z) ^ 2)
+            Print(string.format("Haze: %s at %.4f, %.4f, %.3f units away", point[1], screen.x, screen.y, distance))
+        end
+    end
+end
+
 -- The scene settles for a second (a room just opened is drawn, the camera has turned), then
 -- stands nearly still for forty frames: game time crawls, so whenever the picture is taken it
 -- shows the same moment.
@@ -135,6 +164,9 @@ local function KeyFrame(name)
         if screen ~= nil then
             Print(string.format("Television: %.3f, %.3f", screen.x, screen.y))
         end
+    end
+    if Game.room == "demo_hall" then
+        PrintHazePoints()
     end
     Print("Key frame: " .. name)
     for _ = 1, 40 do
@@ -177,6 +209,19 @@ local function FirstPart()
         KeyFrame("the lamp is lit")
     end
 
+    -- The character remarks on the television's old film, and the room is tinted sepia while
+    -- the line plays: one picture during the line, one once it is over and the tint is gone.
+    Step("click the television")
+    ClickAgent("Screen")
+    local function FilmRemark()
+        return Game.subtitle ~= nil and string.find(Game.subtitle, "old film", 1, true) ~= nil
+    end
+    if WaitFor(FilmRemark, 20) then
+        KeyFrame("the old film")
+    end
+    WaitFor(Idle, 20)
+    KeyFrame("after the old film")
+
     Step("click the chair")
     ClickAgent("Chair")
     Sleep(0.5)
@@ -191,6 +236,10 @@ local function FirstPart()
     ClickAgent("Door")
     WaitFor(function() return Game.room == "demo_hall" and Idle() end, 20)
     KeyFrame("the hall")
+    -- The haze is checked against the hall as it looks without it: its fog is off for a moment.
+    AgentSetProperty("demo_hall", "Fog Enabled", false)
+    KeyFrame("the hall without its haze")
+    AgentSetProperty("demo_hall", "Fog Enabled", true)
 
     Step("save")
     SetStage(2)

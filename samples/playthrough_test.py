@@ -10,8 +10,11 @@ what a player gets:
     rasteriser): the playthrough's clicks go through the player's pointer, moved and clicked
     through X (xdotool) where the playthrough asks ("Pointer: ..."); a picture of every "Key
     frame:" the playthrough announces, checked for what the game shows there (the television's
-    film among it) and against the reference pictures in samples/reference/ (a failed
-    comparison leaves the picture and the difference in the work folder); the window from the
+    film; while the character remarks on the film, the picture after the remark put through the
+    reading room's tint, and no tint after it; the hall's haze at points whose distance the
+    playthrough gives, against the hall with its fog off for a moment) and against the reference
+    pictures in samples/reference/ (a failed comparison leaves the picture and the difference in
+    the work folder); the window from the
     launch on, looked at twenty times a second: up with a picture other than black
     (the game's colour while it loads) before the first scene line, and never black again after
     its first picture; and the sound: the engine's own capture of its mix
@@ -68,11 +71,16 @@ EXPECTED = [
     r"The lamp is lit",
     r"The lamp's conversation is over",
     r"Key frame: the lamp is lit",
+    r"Walking to the television",
+    r"Subtitle: Hero: The television plays the same old film\.",
+    r"Key frame: the old film",
+    r"Key frame: after the old film",
     r"Walking to the chair",
     r"Walking to the door",
     r"Opening the hall",
     r"Entered the hall at 0\.9, 0\.0; the lamp is lit: true",
     r"Key frame: the hall",
+    r"Key frame: the hall without its haze",
     r"Saved the game to (?P<save>.*/Quillfen Games/game/demo - 01\.save)$",
     r"Walking to the door",
     r"Entered the reading room at -1\.4, 0\.0; the lamp is lit: true",
@@ -276,7 +284,109 @@ def compare(actual, reference, television=None):
     return off / len(cells)
 
 
-def check_pictures(pictures, televisions, work, references, update, failures):
+KEY_FRAMES = ["the reading room", "the lamp's greeting", "the lamp's choices", "the lamp is lit", "the old film",
+              "after the old film", "the hall", "the hall without its haze", "after loading", "the chair's choices"]
+
+# The reading room's sepia tint while the character remarks on the television's film: its "FX
+# Color Tint" and "FX Color Opacity" (samples/DemoWorld.cpp). Each channel c (0..255) becomes
+# c + (tint - c) * opacity.
+TINT = (0.62, 0.48, 0.30)
+TINT_OPACITY = 0.45
+
+# The hall's haze: "Fog Color", "Fog Near Plane" and "Fog Far Plane". A surface d units from the
+# eye shows c + (fog - c) * t, t = (d - near) / (far - near) held to 0..1.
+FOG = (0.72, 0.76, 0.82)
+FOG_NEAR, FOG_FAR = 3.0, 14.0
+
+
+def picture_area(width, height, size):
+    """The part of a width x height window that the game's picture of the given size (w, h)
+    fills, as fractions (left, top, right, bottom): it keeps its shape, with bars beside it."""
+    shown_width, shown_height = width, height
+    if width * size[1] > height * size[0]:
+        shown_width = height * size[0] // size[1]
+    else:
+        shown_height = width * size[1] // size[0]
+    left = (width - shown_width) // 2 / width
+    top = (height - shown_height) // 2 / height
+    return left, top, 1.0 - left, 1.0 - top
+
+
+def tinted(colour):
+    return tuple(c + (255.0 * t - c) * TINT_OPACITY for c, t in zip(colour, TINT))
+
+
+def check_tint(during, after, television, area, failures):
+    """During the line the game's picture (area: its part of the window, without the bars) is the
+    one after it put through the tint's formula, cell by cell (160 x 120), but for the
+    television's film, the subtitle's panel at the bottom and the few cells where the character's
+    idle pose moves an edge; after the line the tint is gone: the picture holds colours the tint
+    cannot make."""
+    width, height, a = during
+    _, _, b = after
+    left, top, right, bottom = area
+    bottom = top + (bottom - top) * 0.8
+    cells = [c for c in outside(width, height, television)
+             if left < (c % width) / width and (c % width + 1) / width < right and
+             top < (c // width) / height and (c // width + 1) / height < bottom]
+    worst = []
+    near = 0
+    for c in cells:
+        expected = tinted(b[3 * c:3 * c + 3])
+        off = max(abs(a[3 * c + k] - expected[k]) for k in range(3))
+        near += 1 if off <= 6 else 0
+        worst.append(off)
+    worst.sort()
+    share = near / max(len(cells), 1)
+    print("picture: during the old film %.1f%% of the cells are the tint of the picture after it (the 95th "
+          "percentile off by %.1f levels)" % (100 * share, worst[len(worst) * 95 // 100] if worst else 0))
+    failures.check(share >= 0.95, "during the old film only %.1f%% of the picture is the picture after it tinted "
+                   "(%s over %.2f)" % (100 * share, TINT, TINT_OPACITY))
+    # Every tinted channel lies between the tint's share of its colour and that plus the rest of
+    # the range: red never below 71, blue never above 175. The untinted room has darker reds (its
+    # shadows) and brighter blues (its lit walls).
+    low = 255.0 * TINT[0] * TINT_OPACITY
+    high = 255.0 * (1.0 - TINT_OPACITY) + 255.0 * TINT[2] * TINT_OPACITY
+    beyond = sum(1 for c in cells if b[3 * c] < low - 8 or b[3 * c + 2] > high + 8) / max(len(cells), 1)
+    tinted_beyond = sum(1 for c in cells if a[3 * c] < low - 8 or a[3 * c + 2] > high + 8) / max(len(cells), 1)
+    print("picture: %.1f%% of the cells after the old film and %.1f%% during it lie beyond what the tint makes"
+          % (100 * beyond, 100 * tinted_beyond))
+    failures.check(tinted_beyond <= 0.01, "during the old film %.1f%% of the picture lies beyond the tint's colours"
+                   % (100 * tinted_beyond))
+    failures.check(beyond >= 0.1, "after the old film the picture still looks tinted (only %.1f%% of it lies "
+                   "beyond the tint's colours)" % (100 * beyond))
+
+
+def check_haze(hazed, clear, points, area, failures):
+    """points: (name, x, y, distance) of surfaces of the hall, x and y in the game's picture, which
+    fills area of the window. At each, the hall's picture is its picture without the haze put
+    through the fog's formula for the point's distance."""
+    left, top, right, bottom = area
+    shown = []
+    for name, x, y, distance in points:
+        x, y = left + x * (right - left), top + y * (bottom - top)
+        if left + 0.01 < x < right - 0.01 and top + 0.01 < y < bottom - 0.01:
+            shown.append((name, x, y, distance))
+    if not failures.check(len(shown) >= 3, "the playthrough gave %d points of the hall in the picture for its haze"
+                          % len(shown)):
+        return
+    moved = 0.0
+    for name, x, y, distance in shown:
+        box = (x - 0.008, y - 0.008, x + 0.008, y + 0.008)
+        seen = mean_colour(hazed, box)
+        under = mean_colour(clear, box)
+        t = min(max((distance - FOG_NEAR) / (FOG_FAR - FOG_NEAR), 0.0), 1.0)
+        expected = tuple(c + (255.0 * f - c) * t for c, f in zip(under, FOG))
+        off = max(abs(s - e) for s, e in zip(seen, expected))
+        moved = max(moved, max(abs(s - u) for s, u in zip(seen, under)))
+        print("picture: the haze on %s, %.2f units away: (%.0f, %.0f, %.0f) over (%.0f, %.0f, %.0f), expected "
+              "(%.0f, %.0f, %.0f)" % ((name, distance) + seen + under + expected))
+        failures.check(off <= 5.0, "the haze on %s, %.2f units away, is (%.0f, %.0f, %.0f) where its formula gives "
+                       "(%.0f, %.0f, %.0f)" % ((name, distance) + seen + expected))
+    failures.check(moved > 20.0, "the haze hardly changes the hall (%.0f levels at most)" % moved)
+
+
+def check_pictures(pictures, televisions, hazes, size, work, references, update, failures):
     """What each key frame must show, and how far it may stray from its reference. televisions:
     where the television is (centre in fractions) in the key frames that see it."""
     small = {}
@@ -301,10 +411,9 @@ def check_pictures(pictures, televisions, work, references, update, failures):
             diff = bytes(min(255, 4 * abs(x - y)) for x, y in zip(a, b))
             write_png(os.path.join(work, slug + "_diff.png"), 160, 120, diff)
 
-    for name in ["the reading room", "the lamp's greeting", "the lamp's choices", "the lamp is lit", "the hall",
-                 "after loading", "the chair's choices"]:
+    for name in KEY_FRAMES:
         failures.check(name in pictures, "no picture of the key frame \"%s\"" % name)
-    if len(small) < 7:
+    if any(name not in pictures for name in KEY_FRAMES):
         return
     # A room is drawn: the picture is far from black.
     for name, picture in small.items():
@@ -317,7 +426,7 @@ def check_pictures(pictures, televisions, work, references, update, failures):
     # The television plays its film on its screen: every frame of the film is far brighter than
     # the dark screen beneath it.
     for name in ("the reading room", "the lamp's greeting", "the lamp's choices", "the lamp is lit",
-                 "the chair's choices"):
+                 "after the old film", "the chair's choices"):
         if not failures.check(name in televisions, "no place of the television at the key frame \"%s\"" % name):
             continue
         x, y = televisions[name]
@@ -333,13 +442,17 @@ def check_pictures(pictures, televisions, work, references, update, failures):
     failures.check(loaded[2] > loaded[0], "after loading, the picture is not the hall (%s)" % (loaded,))
     # The lamp's greeting is spoken line by line: while the lamp speaks, its line alone is the
     # subtitle, white on its panel at the bottom (the reference holds its words); when the answers
-    # wait, or the conversation is over, no subtitle is left.
-    for name, shown in (("the lamp's greeting", True), ("the lamp's choices", False), ("the lamp is lit", False)):
+    # wait, or the conversation is over, no subtitle is left. The remark on the old film is
+    # still spoken when its picture is taken (its white tinted with the room), and gone after.
+    for name, shown in (("the lamp's greeting", True), ("the lamp's choices", False), ("the lamp is lit", False),
+                        ("the old film", True), ("after the old film", False)):
         width, height, rgb = pictures[name]
+        light = tinted((200, 200, 200)) if name == "the old film" else (200, 200, 200)
         white = 0
         for y in range(height * 4 // 5, height):
             for x in range(width // 8, width * 7 // 8):
-                white += 1 if min(rgb[(y * width + x) * 3:(y * width + x) * 3 + 3]) > 200 else 0
+                at = (y * width + x) * 3
+                white += 1 if all(rgb[at + k] > light[k] for k in range(3)) else 0
         failures.check((white > 500) == shown, "the subtitle at the bottom of \"%s\" is %s (%d white pixels)"
                        % (name, "missing" if shown else "still there", white))
     # The answers of both dialog systems are written in the font, light blue on their panel,
@@ -353,6 +466,18 @@ def check_pictures(pictures, televisions, work, references, update, failures):
                 letters += 1 if min(r, g, b) > 150 and b > r + 40 else 0
         failures.check(letters > 500, "no light blue answers below the middle of \"%s\" (%d pixels)"
                        % (name, letters))
+    if not failures.check(size is not None, "the playthrough never gave the size of the game's picture"):
+        return
+    width, height, _ = pictures["the old film"]
+    area = picture_area(width, height, size)
+    check_tint(small["the old film"], small["after the old film"], televisions.get("the old film"), area, failures)
+    # Both pictures of the hall see it from the same place, or the points would not match.
+    if not failures.check(hazes.get("the hall") == hazes.get("the hall without its haze"),
+                          "the hall's points moved between its pictures with and without the haze"):
+        return
+    width, height, _ = pictures["the hall"]
+    check_haze(pictures["the hall"], pictures["the hall without its haze"], hazes.get("the hall", []),
+               picture_area(width, height, size), failures)
 
 
 # --- Sound ----------------------------------------------------------------------------------
@@ -875,16 +1000,28 @@ def main():
 
     if args.window:
         televisions = {}
+        hazes = {}
         place = None
+        points = []
         for line in said:
             found = re.match(r"Television: ([-0-9.]+), ([-0-9.]+)$", line)
+            haze = re.match(r"Haze: (.*) at ([-0-9.]+), ([-0-9.]+), ([0-9.]+) units away$", line)
             if found:
                 place = (float(found.group(1)), float(found.group(2)))
+            elif haze:
+                points.append((haze.group(1), float(haze.group(2)), float(haze.group(3)), float(haze.group(4))))
             elif line.startswith("Key frame: "):
                 if place is not None:
                     televisions[line[len("Key frame: "):]] = place
+                if points:
+                    hazes[line[len("Key frame: "):]] = points
                 place = None
-        check_pictures(pictures, televisions, args.work, os.path.join(args.source, "reference"), args.update_references, failures)
+                points = []
+        # The game's picture keeps the size it asks the pointer to be moved in.
+        size = next(((int(m.group(1)), int(m.group(2))) for m in
+                     (re.match(r"Pointer: move to .* of (\d+) x (\d+)$", line) for line in said) if m), None)
+        check_pictures(pictures, televisions, hazes, size, args.work, os.path.join(args.source, "reference"),
+                       args.update_references, failures)
         check_window_watch(watch.looks, scene, failures)
         for line in said:
             failures.check(not line.startswith("Playthrough: the"), "the pointer: " + line)
