@@ -10,13 +10,14 @@
 
 namespace {
 
-enum ProgramKind : int { eBlur, eGlow, e2DShadowMask, e2DShadow, eOutlineFind, eOutlineOver };
+enum ProgramKind : int { eBlur, eGlow, e2DShadowMask, e2DShadow, eOutlineFind, eOutlineOver, eDepthOfField };
 
-// Every program reads up to two maps and four values; uTexel is the target's pixel size.
+// Every program reads up to three maps and four values; uTexel is the target's pixel size.
 constexpr const char* kFragmentHead = R"(#version 330 core
 in vec2 vTexCoord0;
 uniform sampler2D uMap0;
 uniform sampler2D uMap1;
+uniform sampler2D uMap2;
 uniform vec4 uValues;
 uniform vec2 uTexel;
 out vec4 oColor;
@@ -84,6 +85,18 @@ void main() {
 }
 )";
 
+// The frame's alpha holds the sharpness its depth-of-field passes wrote.
+constexpr const char* kDepthOfFieldSource = R"(
+void main() {
+    vec4 frame = texture(uMap0, vTexCoord0);
+    vec3 level1 = texture(uMap1, vTexCoord0).rgb;
+    vec3 level2 = texture(uMap2, vTexCoord0).rgb;
+    float blur = clamp(1.0 - frame.a, 0.0, 1.0);
+    vec3 color = blur <= 0.5 ? mix(frame.rgb, level1, 2.0 * blur) : mix(level1, level2, 2.0 * blur - 1.0);
+    oColor = vec4(color, 1.0);
+}
+)";
+
 const char* SourceOf(int kind) {
     switch (kind) {
     case eBlur:
@@ -96,6 +109,8 @@ const char* SourceOf(int kind) {
         return k2DShadowSource;
     case eOutlineFind:
         return kOutlineFindSource;
+    case eDepthOfField:
+        return kDepthOfFieldSource;
     default:
         return kOutlineOverSource;
     }
@@ -103,9 +118,10 @@ const char* SourceOf(int kind) {
 
 // The program's inputs: which maps, filtered how, and its values.
 struct PassInputs {
+    static constexpr int kMaps = 3;
     int mKind = -1; // -1: the grade program
-    RenderScreenMap mMaps[2] = {eScreenMapFrame, eScreenMapCount};
-    bool mbLinear[2] = {false, false};
+    RenderScreenMap mMaps[kMaps] = {eScreenMapFrame, eScreenMapCount, eScreenMapCount};
+    bool mbLinear[kMaps] = {false, false, false};
     float mValues[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
@@ -128,22 +144,32 @@ bool ChooseInputs(const RenderScreenEffect& effect, PassInputs* inputs) {
         inputs->mValues[1] = effect.mPass > 0 ? 1.0f : 0.0f;
         return true;
     case 31:
-        *inputs = {eGlow, {eScreenMapFrame, eScreenMapGauss4}, {false, true}, {}};
+        *inputs = {eGlow, {eScreenMapFrame, eScreenMapGauss4, eScreenMapCount}, {false, true, false}, {}};
         return true;
     case 29:
-        *inputs = {e2DShadowMask, {eScreenMap2DShadow, eScreenMapGauss3}, {false, true}, {effect.m2DShadowSize}};
+        *inputs = {e2DShadowMask,
+                   {eScreenMap2DShadow, eScreenMapGauss3, eScreenMapCount},
+                   {false, true, false},
+                   {effect.m2DShadowSize}};
         return true;
     case 30:
         *inputs = {e2DShadow,
-                   {eScreenMapFrame, eScreenMap2DShadowMask},
-                   {false, false},
+                   {eScreenMapFrame, eScreenMap2DShadowMask, eScreenMapCount},
+                   {false, false, false},
                    {effect.m2DShadowContour, effect.m2DShadowBackground}};
         return true;
     case 47:
-        *inputs = {eOutlineFind, {eScreenMapDepth, eScreenMapCount}, {false, false}, {effect.mOutlineSize}};
+        *inputs = {eOutlineFind,
+                   {eScreenMapDepth, eScreenMapCount, eScreenMapCount},
+                   {false, false, false},
+                   {effect.mOutlineSize}};
         return true;
     case 48:
-        *inputs = {eOutlineOver, {eScreenMapFrame, eScreenMapOutline}, {false, false}, {}};
+        *inputs = {eOutlineOver, {eScreenMapFrame, eScreenMapOutline, eScreenMapCount}, {false, false, false}, {}};
+        return true;
+    case 32:
+        // The blur levels are smaller than the frame: read between their texels.
+        *inputs = {eDepthOfField, {eScreenMapFrame, eScreenMapGauss1, eScreenMapGauss2}, {false, true, true}, {}};
         return true;
     case 40:
     case 41:
@@ -191,6 +217,7 @@ unsigned GlAfterEffects::GetProgram(int kind) {
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "uMap0"), 0);
     glUniform1i(glGetUniformLocation(program, "uMap1"), 1);
+    glUniform1i(glGetUniformLocation(program, "uMap2"), 2);
     return program;
 }
 
@@ -226,7 +253,7 @@ void GlAfterEffects::Draw(const RenderScreenEffect& effect, std::int32_t width, 
     GlProgram::SetWholeTargetPassState();
     BindQuad();
     glUseProgram(program);
-    for (int stage = 0; stage < 2; ++stage) {
+    for (int stage = 0; stage < PassInputs::kMaps; ++stage) {
         const RenderScreenMap map = inputs.mMaps[stage];
         BindMap(stage, map < eScreenMapCount ? textureName(effect.mMaps[map]) : 0, inputs.mbLinear[stage]);
     }

@@ -24,6 +24,9 @@
 //   colour of the first silhouette pixel found within the outline size (steps of one of its
 //   pixels, outwards, in the eight directions; at most 8) with alpha 1, else transparent;
 // - outline 48: the frame mixed toward "sOutlineTargetMap" by its alpha;
+// - depth of field 32: b = 1 - the frame's alpha (the sharpness its depth-of-field passes
+//   wrote), l1 = "sGaussX1Map" and l2 = "sGaussX2Map" filtered linearly; mix(frame, l1, 2 b) for
+//   b up to 0.5, else mix(l1, l2, 2 b - 1); alpha 1;
 // - levels 40 and tint 41: the colour grade's program (RenderColorGrade) over the frame map.
 //
 // Main thread only, with the context current.

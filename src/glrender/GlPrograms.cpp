@@ -126,6 +126,8 @@ uniform sampler2D uSpecularColorMap;
 uniform sampler2D uEnvironmentMap;
 uniform float uReflectivity;
 uniform sampler2D uAmbientMap;
+uniform vec4 uViewDepth;
+uniform vec4 uDepthOfField;
 #ifdef SHADOW_RECEIVER
 in vec4 vShadow;
 #endif
@@ -259,6 +261,18 @@ void main() {
 #endif
     if (!PassesAlpha(color.a))
         discard;
+#ifdef DEPTH_OF_FIELD
+    // The blur amount by the view depth: none from near to far, up to all over each ramp (at
+    // once without one). Alpha carries the sharpness: what no such pass covers stays sharp.
+    float z = dot(uViewDepth, vec4(vWorld, 1.0));
+    float blur = 0.0;
+    if (z < uDepthOfField.x)
+        blur = uDepthOfField.z > 0.0 ? min((uDepthOfField.x - z) / uDepthOfField.z, 1.0) : 1.0;
+    else if (z > uDepthOfField.y)
+        blur = uDepthOfField.w > 0.0 ? min((z - uDepthOfField.y) / uDepthOfField.w, 1.0) : 1.0;
+    oColor = vec4(0.0, 0.0, 0.0, 1.0 - blur);
+    return;
+#endif
     oColor = color;
 }
 )";
@@ -378,6 +392,8 @@ std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFea
         // A detail map has no feature bit of its own: the set's map decides.
         if (traits.mbDetailMap)
             features |= kDetailMapped;
+    } else if (effectIndex == 19 && traits.mbDepthOfField) {
+        features |= kDepthOfField;
     } else if (effectIndex == 45) { // the flat-colour scene effect
         features |= kFlat;
     } else if (!IsUnlitEffect(effectIndex)) {
@@ -388,7 +404,7 @@ std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFea
         features |= kTextured;
     if ((materialFeatures & 0x1u) != 0 && traits.mbBones)
         features |= kSkinned;
-    if (traits.mbFog && (features & kFlat) == 0 && DrawsColor(effectIndex, features))
+    if (traits.mbFog && (features & (kFlat | kDepthOfField)) == 0 && DrawsColor(effectIndex, features))
         features |= kFog;
     return features;
 }
@@ -396,7 +412,9 @@ std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFea
 bool DrawsColor(std::int32_t effectIndex, std::uint32_t features) {
     if (IsShadowCastEffect(effectIndex) || IsShadowReceiveEffect(effectIndex))
         return (features & (kShadowCaster | kShadowReceiver)) != 0;
-    return effectIndex != 17 && effectIndex != 18 && effectIndex != 19;
+    if (effectIndex == 19)
+        return (features & kDepthOfField) != 0;
+    return effectIndex != 17 && effectIndex != 18;
 }
 
 Set::~Set() = default;
@@ -435,6 +453,8 @@ const Program& Set::Get(std::uint32_t features) {
         defines += "#define ENVIRONMENT\n";
     if ((features & kAmbientMapped) != 0)
         defines += "#define AMBIENT_MAPPED\n";
+    if ((features & kDepthOfField) != 0)
+        defines += "#define DEPTH_OF_FIELD\n";
     const bool grade = (features & kGrade) != 0;
     std::string log;
     const unsigned name = Build(grade ? std::string(kScreenQuadVertexSource) : defines + kVertexSource,
@@ -479,6 +499,8 @@ const Program& Set::Get(std::uint32_t features) {
     at.mEnvironmentMap = glGetUniformLocation(name, "uEnvironmentMap");
     at.mReflectivity = glGetUniformLocation(name, "uReflectivity");
     at.mAmbientMap = glGetUniformLocation(name, "uAmbientMap");
+    at.mViewDepth = glGetUniformLocation(name, "uViewDepth");
+    at.mDepthOfField = glGetUniformLocation(name, "uDepthOfField");
     glUseProgram(name);
     glUniform1i(at.mDiffuse, 0);
     glUniform1i(at.mLightMap, 1);

@@ -26,6 +26,7 @@ inline constexpr std::uint32_t kBumped = 0x800;          // the normal bent by t
 inline constexpr std::uint32_t kSpecularMapped = 0x1000; // highlights times the specular colour map (stage 5)
 inline constexpr std::uint32_t kEnvironment = 0x2000;    // mixed toward the environment map (stage 6)
 inline constexpr std::uint32_t kAmbientMapped = 0x4000;  // the ambient light times the ambient map (stage 7)
+inline constexpr std::uint32_t kDepthOfField = 0x8000;   // the sharpness by the view depth, alpha only
 // Not a mesh program: the colour grade of a picture copy over a screen rectangle.
 inline constexpr std::uint32_t kGrade = 0x80000000u;
 
@@ -59,14 +60,15 @@ struct DrawTraits {
     bool mbSpecularColorMap = false;
     bool mbEnvironmentMap = false;
     bool mbAmbientMap = false;
+    bool mbDepthOfField = false; // the frame's depth of field is on (RenderMeshDraw::mbDepthOfField)
 };
 std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFeatures, const DrawTraits& traits,
                              bool* known);
 
 // Whether draws of the effect with the features reach the colour target: the pre-depth
-// effects (17, 18) write depth only; the depth-of-field one (19) has no after effect to feed;
-// the shadow ones (10, 11, 13, 14) draw only with their shadow programs (a receiver without a
-// shadow map this frame leaves the lit colour as it is).
+// effects (17, 18) write depth only; the depth-of-field one (19) writes its sharpness only while
+// the frame's depth of field is on (kDepthOfField), else depth only; the shadow ones (10, 11, 13, 14) draw only with
+// their shadow programs (a receiver without a shadow map this frame leaves the lit colour as it is).
 bool DrawsColor(std::int32_t effectIndex, std::uint32_t features);
 
 // Compiles the two sources (each with its own #version line) and links them: the program's
@@ -116,6 +118,8 @@ struct Locations {
     int mEnvironmentMap = -1;
     int mReflectivity = -1;
     int mAmbientMap = -1;
+    int mViewDepth = -1;
+    int mDepthOfField = -1;
 };
 
 struct Program {

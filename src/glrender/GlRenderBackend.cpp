@@ -692,6 +692,7 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
     traits.mbSpecularColorMap = mapped(kRenderStageSpecularColor);
     traits.mbEnvironmentMap = mapped(kRenderStageEnvironment);
     traits.mbAmbientMap = mapped(kRenderStageAmbient);
+    traits.mbDepthOfField = draw.mbDepthOfField;
     traits.mbHighlights =
         draw.mSpecularExponent > 0.0f &&
         (draw.mSpecularColor[0] > 0.0f || draw.mSpecularColor[1] > 0.0f || draw.mSpecularColor[2] > 0.0f);
@@ -732,6 +733,11 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
         glDepthMask(GL_FALSE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     }
+    if ((features & GlProgram::kDepthOfField) != 0) {
+        // The sharpness replaces the frame's alpha whatever the set's blend mode.
+        glDisable(GL_BLEND);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    }
     glUseProgram(program.mName);
     const GlProgram::Locations& at = program.mLocations;
     glUniformMatrix4fv(at.mWorld, 1, GL_FALSE, draw.mWorld);
@@ -751,6 +757,10 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
     if ((features & GlProgram::kSpecular) != 0) {
         glUniform3fv(at.mSpecularColor, 1, draw.mSpecularColor);
         glUniform1f(at.mSpecularExponent, draw.mSpecularExponent);
+    }
+    if ((features & GlProgram::kDepthOfField) != 0) {
+        glUniform4fv(at.mViewDepth, 1, draw.mViewDepth);
+        glUniform4fv(at.mDepthOfField, 1, draw.mDepthOfField);
     }
     if ((features & GlProgram::kSkinned) != 0)
         glUniformMatrix4fv(at.mBones, std::min(draw.mBoneCount, RenderMeshDraw::kMaxBones), GL_FALSE, draw.mpBones);

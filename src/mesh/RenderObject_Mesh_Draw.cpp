@@ -204,6 +204,7 @@ void RenderObject_Mesh::Render(const RenderContext& context) {
         }
     }
     if (auto* screen = heap.New<Z4EffectAEScreenSpaceInterface>()) {
+        screen->SetDepthOfField(camera);
         screen->ComputeHash();
         base.mpInterfaces[Z4DrawRecord::eSlotScreenSpace] = screen;
     }

@@ -187,6 +187,16 @@ struct RenderMeshDraw {
     float mShadowMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float mShadowColor[3] = {0.0f, 0.0f, 0.0f};
     float mShadowIntensity = 0.0f;
+
+    // The depth of field. While mbDepthOfField is set the depth-of-field effect (19) writes the
+    // pixel's sharpness 1 - b into alpha only (the after effect of type 32 blurs by it), where b
+    // is the blur amount at the view depth z = mViewDepth . (world position, 1): 0 from near to
+    // far, rising linearly to 1 over the near ramp before near and the far ramp past far (at
+    // once where a ramp is not above 0). mDepthOfField holds near, far, near ramp, far ramp.
+    // Unset, that effect draws depth only.
+    bool mbDepthOfField = false;
+    float mViewDepth[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float mDepthOfField[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 // A colour grade of the picture inside a rectangle, levels first, then the tint, each channel

@@ -20,6 +20,7 @@
 
 namespace {
 
+constexpr std::int32_t kDepthOfField = 32;
 constexpr std::int32_t kGlow = 31;
 constexpr std::int32_t k2DShadow = 30;
 constexpr std::int32_t kOutlineFind = 47;
@@ -29,6 +30,7 @@ constexpr std::int32_t kTint = 41;
 
 // What the frame's queued effects read besides the post-effect values.
 struct FrameValues {
+    bool mbDepthOfField = false;
     bool mbGlow = false;
     Color mGlowClearColor;
     bool mb2DShadow = false;
@@ -152,6 +154,9 @@ void QueueFrameAfterEffects() {
         gFrame.mb2DShadow = Queue(k2DShadow);
         gFrame.m2DShadowSize = chosen->m2DShadowSize;
     }
+    // Blurs what the outline and the 2-D shadow drew; the glow's halo stays as it is.
+    if (camera != nullptr && camera->mbDOFEnabled)
+        gFrame.mbDepthOfField = Queue(kDepthOfField);
     const Color& clear = chosen->mGlowClearColor;
     if (AnyShownSceneDrawsGlow(scenes) || clear.r > 0.0f || clear.g > 0.0f || clear.b > 0.0f) {
         gFrame.mbGlow = Queue(kGlow);
@@ -164,7 +169,10 @@ void QueueFrameAfterEffects() {
 }
 
 void ClearFrameAfterEffectTargets() {
-    const Color background = RenderDevice::GetBackgroundColor();
+    Color background = RenderDevice::GetBackgroundColor();
+    // The frame's alpha is the depth of field's sharpness: where nothing is drawn, sharp.
+    if (gFrame.mbDepthOfField)
+        background.a = 1.0f;
     const Color none(0.0f, 0.0f, 0.0f, 0.0f);
     ClearSlot(GetRenderTargetSlot(0)->mpPrimary, kRenderClearTarget | kRenderClearDepth, background);
     if (gFrame.mbGlow)
@@ -180,6 +188,14 @@ void ClearFrameAfterEffectTargets() {
 
 bool IsFrameOutlineOn() {
     return gFrame.mbOutline;
+}
+
+bool IsFrameDepthOfFieldOn() {
+    return gFrame.mbDepthOfField;
+}
+
+void EndFrameAfterEffects() {
+    gFrame = FrameValues();
 }
 
 bool IsColorGradeInChain() {

@@ -331,6 +331,7 @@ void RenderScenePasses(const int* kinds, int kindCount, bool overlayTint) {
     // A frame's queue is its own: the overlay-tint form drops it.
     if (afterEffects || overlayTint)
         EndAfterEffects();
+    EndFrameAfterEffects();
     GiveBackPassSlots();
     // The shadow textures were read by the after effects; none outlives the frame.
     for (Scene* scene = scenes.GetHead(); scene != nullptr; scene = scenes.Next(scene))

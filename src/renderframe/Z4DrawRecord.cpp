@@ -2,6 +2,7 @@
 
 #include "render/RenderDevice.h"
 #include "render/Z4EffectBinary.h"
+#include "renderframe/FrameAfterEffects.h"
 #include "renderframe/Z4Buffers.h"
 #include "renderframe/Z4EffectInterfaces.h"
 #include "renderframe/Z4EffectManager.h"
@@ -47,6 +48,9 @@ std::uint64_t Z4DrawRecord::ComputeHash() const {
 }
 
 namespace {
+
+// The meshes' depth-of-field passes (3, 7) draw with it.
+constexpr std::int32_t kDepthOfFieldEffect = 19;
 
 // Record stream slots of each mesh attribute, as meshes and texts bind them.
 constexpr int kStreamOfAttribute[eRenderMeshAttributeCount] = {0, 1, 2, 3, 4, 7, 8};
@@ -169,6 +173,19 @@ bool DescribeMesh(const Z4DrawRecord& record, RenderMeshDraw* draw, String* effe
         draw->mBoneCount = skinning->mBoneCount;
     }
     DescribeAfterEffectInput(block(Z4DrawRecord::eSlotMaterial), draw);
+    const auto* screen = static_cast<const Z4EffectAEScreenSpaceInterface*>(block(Z4DrawRecord::eSlotScreenSpace));
+    if (draw->mEffectIndex == kDepthOfFieldEffect && screen != nullptr && screen->mbDepthOfField &&
+        IsFrameDepthOfFieldOn()) {
+        draw->mbDepthOfField = true;
+        // The view's rows are the engine's, looking down -z: the depth is -(p V).z.
+        const Matrix4& view = GetCurrentViewMatrix();
+        for (int row = 0; row < 4; ++row)
+            draw->mViewDepth[row] = -view.m[row][2];
+        draw->mDepthOfField[0] = screen->mDOFNear;
+        draw->mDepthOfField[1] = screen->mDOFFar;
+        draw->mDepthOfField[2] = screen->mDOFNearRamp;
+        draw->mDepthOfField[3] = screen->mDOFFarRamp;
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4EffectValues.h"
 #include "renderframe/Z4RenderTarget.h"
+#include "scene/Camera.h"
 
 #include <cstring>
 
@@ -60,7 +61,21 @@ void Z4EffectMaterialInterface::Apply(const Z4EffectBinary*) {
 
 std::uint64_t Z4EffectAEScreenSpaceInterface::ComputeHash() {
     mParameterHash = mbOutline ? 1 : 0;
+    if (mbDepthOfField) {
+        std::uint32_t hash = EffectHash::kOffset;
+        for (float value : {mDOFNear, mDOFFar, mDOFNearRamp, mDOFFarRamp})
+            EffectHash::Add(hash, value);
+        mParameterHash |= 2 | (std::uint64_t{hash} << 32);
+    }
     return mParameterHash;
+}
+
+void Z4EffectAEScreenSpaceInterface::SetDepthOfField(const Camera* camera) {
+    mbDepthOfField = camera != nullptr && camera->mbDOFEnabled;
+    if (mbDepthOfField)
+        camera->GetDepthOfField(&mDOFFar, &mDOFNear, &mDOFFarRamp, &mDOFNearRamp);
+    else
+        mDOFNear = mDOFFar = mDOFNearRamp = mDOFFarRamp = 0.0f;
 }
 
 void Z4EffectAEScreenSpaceInterface::Apply(const Z4EffectBinary*) {

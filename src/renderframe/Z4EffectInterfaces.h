@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class Camera;
+
 // The material values of one draw. Every field starts defined (the colours black with alpha 1,
 // the numbers 0), so a block of which only the diffuse colour is set (text, screen quads) hashes
 // and applies the same every time. Apply always sets "sMaterialShadowIntensity",
@@ -54,8 +56,16 @@ class Z4EffectAEScreenSpaceInterface : public Z4EffectParameterInterface {
 public:
     std::uint64_t ComputeHash() override;
     void Apply(const Z4EffectBinary* effect) override;
+    // The camera's depth of field (its mbDOFEnabled and the four distances), what a mesh's
+    // depth-of-field passes draw by; off without a camera.
+    void SetDepthOfField(const Camera* camera);
 
     bool mbOutline = false;
+    bool mbDepthOfField = false;
+    float mDOFNear = 0.0f;
+    float mDOFFar = 0.0f;
+    float mDOFNearRamp = 0.0f;
+    float mDOFFarRamp = 0.0f;
 };
 
 // "sDeltaU" and "sDeltaV" from the current texture of the slot: 1 / width and 1 / height for 0,

@@ -317,6 +317,51 @@ int Byte(float share) {
     return static_cast<int>(std::lround(255.0f * share));
 }
 
+// The depth-of-field effect writes the sharpness 1 - b into alpha alone, whatever the blend
+// state: b is 0 from near (2) to far (4) and rises linearly to 1 over the near ramp (1) before
+// near and the far ramp (4) past far; a ramp of 0 blurs wholly at once.
+TEST_F(GlRenderBackendTest, TheDepthOfFieldEffectWritesTheSharpnessOfTheViewDepthIntoAlphaOnly) {
+    struct Case {
+        float mDepth;
+        float mNearRamp;
+        float mBlur;
+    };
+    const Case cases[] = {{0.5f, 1.0f, 1.0f}, {1.5f, 1.0f, 0.5f},  {1.75f, 1.0f, 0.25f}, {2.0f, 1.0f, 0.0f},
+                          {3.0f, 1.0f, 0.0f}, {4.0f, 1.0f, 0.0f},  {5.0f, 1.0f, 0.25f},  {6.0f, 1.0f, 0.5f},
+                          {8.0f, 1.0f, 1.0f}, {20.0f, 1.0f, 1.0f}, {1.9f, 0.0f, 1.0f}};
+    constexpr std::uint32_t kPicture = 0xFF204060u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("view depth " + std::to_string(c.mDepth) + ", near ramp " + std::to_string(c.mNearRamp));
+        RenderMeshDraw draw = FacingSquare([this](const std::vector<float>& v) { return Buffer(v); },
+                                           [this](const std::vector<std::uint16_t>& v) { return Buffer(v); }, 19);
+        draw.mbDepthOfField = true;
+        // Depth d - z: the square (at z 0) lies d in front of the eye.
+        const float viewDepth[4] = {0.0f, 0.0f, -1.0f, c.mDepth};
+        const float focus[4] = {2.0f, 4.0f, c.mNearRamp, 4.0f};
+        std::memcpy(draw.mViewDepth, viewDepth, sizeof(viewDepth));
+        std::memcpy(draw.mDepthOfField, focus, sizeof(focus));
+        mpBackend->SetRenderState(eRenderBackendCullMode, 1);
+        mpBackend->SetRenderState(eRenderBackendBlend, 1);
+        mpBackend->SetRenderState(eRenderBackendSourceBlend, 5);
+        mpBackend->SetRenderState(eRenderBackendDestinationBlend, 6);
+        mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kPicture, 1.0f, 0);
+        DrawAndRead(draw, 2);
+        const std::uint32_t centre = At(kWidth / 2, kHeight / 2);
+        EXPECT_NEAR(Channel(centre, 24), Byte(1.0f - c.mBlur), 1);
+        EXPECT_EQ(centre & 0xFFFFFFu, kPicture & 0xFFFFFFu);
+        EXPECT_EQ(Count(centre), kWidth * kHeight);
+    }
+    // Without the frame's depth of field the effect leaves the picture as it is.
+    RenderMeshDraw off = FacingSquare([this](const std::vector<float>& v) { return Buffer(v); },
+                                      [this](const std::vector<std::uint16_t>& v) { return Buffer(v); }, 19);
+    off.mDepthOfField[0] = 5.0f;
+    off.mDepthOfField[1] = 6.0f;
+    mpBackend->SetRenderState(eRenderBackendBlend, 0);
+    mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kPicture, 1.0f, 0);
+    DrawAndRead(off, 2);
+    EXPECT_EQ(Count(kPicture), kWidth * kHeight);
+}
+
 // Fog mixes toward its colour by (distance - near) / (far - near), held to 0..1, the distance
 // from the eye to the surface.
 TEST_F(GlRenderBackendTest, FogMixesTowardItsColourLinearlyBetweenItsNearAndFarDistances) {
@@ -1009,9 +1054,9 @@ protected:
 TEST_F(GlAfterEffectPassTest, TheBackendDrawsTheTableWithOnePassEachButTwoForTheBlurSteps) {
     for (std::int32_t type : {34, 35, 36, 37})
         EXPECT_EQ(mpBackend->GetScreenEffectPassCount(type), 2) << type;
-    for (std::int32_t type : {31, 29, 30, 47, 48, 40, 41})
+    for (std::int32_t type : {31, 32, 29, 30, 47, 48, 40, 41})
         EXPECT_EQ(mpBackend->GetScreenEffectPassCount(type), 1) << type;
-    for (std::int32_t type : {38, 32, 33, 21, 28, 49})
+    for (std::int32_t type : {38, 33, 21, 28, 49})
         EXPECT_EQ(mpBackend->GetScreenEffectPassCount(type), 0) << type;
 }
 
@@ -1075,6 +1120,31 @@ TEST_F(GlAfterEffectPassTest, TheGlowAddsItsMapBlurredByTheFourStepsAroundABrigh
         EXPECT_EQ(At(24 - d, 24), At(39 + d, 24));
     }
     EXPECT_EQ(At(2, 2), 0xFF404040u);
+}
+
+// The frame's alpha is its sharpness s; with b = 1 - s the picture is the frame mixed toward blur
+// level 1 by 2 b up to b = 0.5, then level 1 mixed toward level 2 by 2 b - 1; alpha 1.
+TEST_F(GlAfterEffectPassTest, TheDepthOfFieldMixesTheFrameAndTheBlurLevelsByOneMinusTheFramesAlpha) {
+    const RenderTextureId level1 = Uniform(0xFF00FF00u);
+    const RenderTextureId level2 = Uniform(0xFF0000FFu);
+    RenderScreenEffect dof;
+    dof.mEffectType = 32;
+    for (std::uint32_t alpha : {255u, 191u, 128u, 64u, 0u}) {
+        SCOPED_TRACE("frame alpha " + std::to_string(alpha));
+        const RenderTextureId frame = Uniform(alpha << 24 | 0xFF0000u);
+        Pass(0, dof, 0, {{eScreenMapFrame, frame}, {eScreenMapGauss1, level1}, {eScreenMapGauss2, level2}});
+        Read();
+        const float b = 1.0f - static_cast<float>(alpha) / 255.0f;
+        const float red = b <= 0.5f ? 1.0f - 2.0f * b : 0.0f;
+        const float green = b <= 0.5f ? 2.0f * b : 2.0f - 2.0f * b;
+        const float blue = b <= 0.5f ? 0.0f : 2.0f * b - 1.0f;
+        const std::uint32_t pixel = At(kWidth / 2, kHeight / 2);
+        EXPECT_NEAR(Channel(pixel, 16), Byte(red), 2);
+        EXPECT_NEAR(Channel(pixel, 8), Byte(green), 2);
+        EXPECT_NEAR(Channel(pixel, 0), Byte(blue), 2);
+        EXPECT_EQ(Channel(pixel, 24), 255);
+        EXPECT_EQ(Count(pixel), kWidth * kHeight);
+    }
 }
 
 // Casters (the square) darken the picture around them by the contour and everywhere else by the

@@ -56,7 +56,12 @@ protected:
         SetSceneHooks(hooks);
         mpScene = CacheScene("room");
         mpScene->mbAfterEffectEnabled = true;
+        mpScene->AddAgent("Cam", Handle<PropertySet>());
         mpScene->Open();
+        Agent* camera = mpScene->FindAgentInfo(Symbol("Cam"))->mpAgent.Get();
+        mpCamera = new Camera();
+        camera->GetNode()->AddObjData(mpCamera, Symbol());
+        mpScene->PushCamera(camera);
     }
     ~FrameAfterEffectsTest() override {
         DeleteAfterEffects();
@@ -78,6 +83,7 @@ protected:
 
     AfterEffectBackend mEffects;
     Scene* mpScene = nullptr;
+    Camera* mpCamera = nullptr; // the scene's current camera's
 };
 
 TEST_F(FrameAfterEffectsTest, TheBackendsOwnEffectsStandInForTheMissingOnesOnlyWhereItDrawsThem) {
@@ -99,7 +105,8 @@ TEST_F(FrameAfterEffectsTest, TheBackendsOwnEffectsStandInForTheMissingOnesOnlyW
     RenderBackend::Set(&mEffects);
 }
 
-TEST_F(FrameAfterEffectsTest, TheScenesSwitchesQueueOutlineShadowGlowLevelsAndTintInThatOrder) {
+TEST_F(FrameAfterEffectsTest, TheSwitchesQueueOutlineShadowDepthOfFieldGlowLevelsAndTintInThatOrder) {
+    const std::vector<std::int32_t> blur2 = {34, 34, 35, 35};
     const std::vector<std::int32_t> blur3 = {34, 34, 35, 35, 36, 36};
     const auto join = [](std::initializer_list<std::vector<std::int32_t>> parts) {
         std::vector<std::int32_t> all;
@@ -111,6 +118,7 @@ TEST_F(FrameAfterEffectsTest, TheScenesSwitchesQueueOutlineShadowGlowLevelsAndTi
         const char* mName;
         std::function<void(Scene&)> mSet;
         std::vector<std::int32_t> mDrawn;
+        bool mbCameraDepthOfField = false;
     };
     const Case cases[] = {
         {"nothing switched on", [](Scene&) {}, {}},
@@ -121,6 +129,9 @@ TEST_F(FrameAfterEffectsTest, TheScenesSwitchesQueueOutlineShadowGlowLevelsAndTi
          join({blur3, {37, 37, 31}})},
         {"the 2-D shadow", [](Scene& s) { s.mb2DShadowEnabled = true; }, join({blur3, {29, 30}})},
         {"the cartoon outline", [](Scene& s) { s.mbFXCartoonActive = true; }, {47, 48}},
+        // Its sharpness comes from the meshes' passes; the blur levels 1 and 2 from their steps.
+        {"the camera's depth of field", [](Scene&) {}, join({blur2, {32}}), true},
+        {"the camera's depth of field, after effects off", [](Scene& s) { s.mbAfterEffectEnabled = false; }, {}, true},
         {"the cartoon outline at toon effect mode 2",
          [](Scene& s) {
              s.mbFXCartoonActive = true;
@@ -133,8 +144,8 @@ TEST_F(FrameAfterEffectsTest, TheScenesSwitchesQueueOutlineShadowGlowLevelsAndTi
              s.mFXColorOpacity = 0.5f;
              s.mGlowClearColor = Color(0.1f, 0.0f, 0.0f, 1.0f);
          },
-         // The blur steps run again for the glow: their targets go back after each root.
-         join({{47, 48}, blur3, {29, 30}, blur3, {37, 37, 31, 40, 41}})},
+         // The blur steps run again for each root: their targets go back after each.
+         join({{47, 48}, blur3, {29, 30}, blur2, {32}, blur3, {37, 37, 31, 40, 41}}), true},
         {"everything, after effects off",
          [](Scene& s) {
              s.mbFXCartoonActive = s.mb2DShadowEnabled = s.mFXLevelsActive = s.mFXColorActive = true;
@@ -151,9 +162,11 @@ TEST_F(FrameAfterEffectsTest, TheScenesSwitchesQueueOutlineShadowGlowLevelsAndTi
         mpScene->mFXColorOpacity = 0.0f;
         mpScene->mGlowClearColor = Color(0.0f, 0.0f, 0.0f, 1.0f);
         RenderDevice::GetState().mToonEffectMode = 0;
+        mpCamera->mbDOFEnabled = c.mbCameraDepthOfField;
         c.mSet(*mpScene);
         Frame();
         EXPECT_EQ(mEffects.Types(), c.mDrawn);
+        EXPECT_FALSE(IsFrameDepthOfFieldOn()) << "a frame's depth of field ends with it";
         // The last pass draws the picture into the back buffer.
         if (!c.mDrawn.empty())
             EXPECT_EQ(mEffects.mDrawn.back().mTarget, 0u);
@@ -201,6 +214,22 @@ TEST_F(FrameAfterEffectsTest, EachPassReadsWhatThePassBeforeWroteAndGetsTheScene
     EXPECT_EQ(drawn[9].mEffect.mGrade.mTint[1], 1.0f);
     EXPECT_EQ(drawn[9].mEffect.mGrade.mTintOpacity, 0.5f);
     EXPECT_TRUE(mEffects.mRects.empty());
+}
+
+// The depth of field mixes the frame image with blur level 1 and 2 that its steps just wrote,
+// into the picture.
+TEST_F(FrameAfterEffectsTest, TheDepthOfFieldReadsTheFrameAndTheBlurLevelsItsStepsWrote) {
+    mpCamera->mbDOFEnabled = true;
+    Frame();
+    ASSERT_EQ(mEffects.Types(), (std::vector<std::int32_t>{34, 34, 35, 35, 32}));
+    const std::vector<AfterEffectBackend::Pass>& drawn = mEffects.mDrawn;
+    const RenderScreenEffect& dof = drawn[4].mEffect;
+    EXPECT_NE(dof.mMaps[eScreenMapFrame], 0u);
+    EXPECT_EQ(dof.mMaps[eScreenMapFrame], drawn[0].mEffect.mMaps[eScreenMapFrame]);
+    EXPECT_EQ(dof.mMaps[eScreenMapGauss1], drawn[1].mTarget);
+    EXPECT_EQ(dof.mMaps[eScreenMapGauss2], drawn[3].mTarget);
+    EXPECT_NE(drawn[1].mTarget, drawn[3].mTarget);
+    EXPECT_EQ(drawn[4].mTarget, 0u);
 }
 
 // Effects that draw no pass would leave the scenes' picture in target 0: it is shown as it is.

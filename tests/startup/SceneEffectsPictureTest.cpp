@@ -28,8 +28,8 @@ protected:
 
     // The camera at z = -1 looking along +z at the crate at z = 1: the front face's centre (z
     // 0.75) is 1.75 from the eye, in the middle of the picture.
-    void StartCrate(const std::string& more = "") {
-        WriteGame(kWidth, kHeight,
+    void StartCrate(const std::string& more = "", std::int32_t width = kWidth, std::int32_t height = kHeight) {
+        WriteGame(width, height,
                   "AgentCreate('Cam', 'module_camera.prop', {x = 0, y = 0, z = -1})\n"
                   "CameraActivate('Cam')\n"
                   "AgentCreate('Crate', 'crate.prop', {x = 0, y = 0, z = 1})\n" +
@@ -55,6 +55,11 @@ protected:
             set.SetKeyValue(Symbol("Field of View"), 60.0f, true);
             set.SetKeyValue(Symbol("Clip Plane - Near"), 0.1f, true);
             set.SetKeyValue(Symbol("Clip Plane - Far"), 100.0f, true);
+            set.SetKeyValue<bool>(Symbol("Depth Of Field Enabled"), false, true);
+            set.SetKeyValue(Symbol("Depth Of Field - Near"), 2.0f, true);
+            set.SetKeyValue(Symbol("Depth Of Field - Far"), 4.0f, true);
+            set.SetKeyValue(Symbol("Depth Of Field Fall Off - Near"), 1.0f, true);
+            set.SetKeyValue(Symbol("Depth Of Field Fall Off - Far"), 4.0f, true);
             set.SetKeyValue<bool>(Symbol("FX Color Enabled"), false, true);
             set.SetKeyValue(Symbol("FX Color Tint"), Color(1.0f, 0.0f, 0.0f, 1.0f), true);
             set.SetKeyValue(Symbol("FX Color Opacity"), 0.5f, true);
@@ -189,6 +194,98 @@ TEST_F(SceneEffectsPictureTest, TheGlowClearColourAndTheTwoDimensionalShadowsBac
         {"after effects off", "AgentSetProperty('room', 'After Effects Enabled', false)", texel, {0, 0, 0}},
     };
     ExpectScriptCases(cases);
+}
+
+// Three crates seen from z = -1 along +z, their front faces 2, 3 and 6 from the eye, with the
+// camera's focus from 2.5 to 3.5, falling off over 1 before and 2.5 past: blur amounts 0.5, 0
+// and 1. Along the row through each crate's centre, outwards from it, the pixels between a tenth
+// and nine tenths of its colour show how far its edge is spread.
+class DepthOfFieldPictureTest : public SceneEffectsPictureTest {
+protected:
+    static constexpr std::int32_t kWide = 320;
+    static constexpr std::int32_t kTall = 240;
+
+    struct Crate {
+        const char* mName;
+        float mBlur;
+        int mCentreX = 0;
+        int mCentreY = 0;
+    };
+
+    void StartCrates() {
+        StartCrate("AgentSetPos('Crate', {x = 0, y = 0, z = 2.25})\n"
+                   "AgentCreate('Near', 'crate.prop', {x = -0.7, y = 0, z = 1.25})\n"
+                   "AgentCreate('Far', 'crate.prop', {x = 1.5, y = 0, z = 5.25})\n"
+                   "AgentSetProperty('room', 'After Effects Enabled', true)\n"
+                   "AgentSetProperty('Cam', 'Depth Of Field - Near', 2.5)\n"
+                   "AgentSetProperty('Cam', 'Depth Of Field - Far', 3.5)\n"
+                   "AgentSetProperty('Cam', 'Depth Of Field Fall Off - Near', 1)\n"
+                   "AgentSetProperty('Cam', 'Depth Of Field Fall Off - Far', 2.5)\n",
+                   kWide, kTall);
+        for (Crate& crate : mCrates) {
+            float x = 0.0f;
+            float y = 0.0f;
+            ASSERT_TRUE(ScreenPos(crate.mName, &x, &y)) << crate.mName;
+            crate.mCentreX = static_cast<int>(x * kWide);
+            crate.mCentreY = static_cast<int>(y * kTall);
+        }
+    }
+
+    // The pixels of the crate's row, from its centre outwards (away from the picture's middle)
+    // up to the first of the background, whose red lies strictly between a tenth and nine
+    // tenths of the crate's.
+    static int EdgeSpread(const PictureTest::Picture& picture, const Crate& crate) {
+        const int red = PictureTest::Channel(kCrateTexel, 16);
+        const int step = crate.mCentreX < kWide / 2 ? -1 : 1;
+        int spread = 0;
+        for (int x = crate.mCentreX; x >= 0 && x < kWide; x += step) {
+            const int value = PictureTest::Channel(picture.At(x, crate.mCentreY), 16);
+            if (10 * value <= red)
+                break;
+            if (10 * value < 9 * red)
+                ++spread;
+        }
+        return spread;
+    }
+
+    Crate mCrates[3] = {{"Crate", 0.0f}, {"Near", 0.5f}, {"Far", 1.0f}};
+};
+
+TEST_F(DepthOfFieldPictureTest, OnlyTheCratesOutOfFocusHaveTheirEdgesSpreadByTheirBlur) {
+    StartCrates();
+    // Without the depth of field every edge is sharp.
+    const PictureTest::Picture sharp = Read();
+    for (const Crate& crate : mCrates) {
+        SCOPED_TRACE(crate.mName);
+        ASSERT_EQ(sharp.At(crate.mCentreX, crate.mCentreY), kCrateTexel) << PictureTest::SaveForInspection(sharp);
+        EXPECT_LE(EdgeSpread(sharp, crate), 1) << PictureTest::SaveForInspection(sharp);
+    }
+
+    RunScript("AgentSetProperty('Cam', 'Depth Of Field Enabled', true)");
+    RunFrames(2);
+    const PictureTest::Picture soft = Read();
+    int spreads[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const Crate& crate = mCrates[i];
+        SCOPED_TRACE(crate.mName);
+        spreads[i] = EdgeSpread(soft, crate);
+        // A flat face stays its colour inside, however blurred.
+        EXPECT_LE(PictureTest::ColorDistance(soft.At(crate.mCentreX, crate.mCentreY), kCrateTexel), 6)
+            << PictureTest::SaveForInspection(soft);
+    }
+    EXPECT_LE(spreads[0], 1) << PictureTest::SaveForInspection(soft);
+    EXPECT_GE(spreads[1], 2) << PictureTest::SaveForInspection(soft);
+    EXPECT_GE(spreads[2], spreads[1] + 2) << PictureTest::SaveForInspection(soft);
+    // Every crate keeps its place: the in-focus one is the same picture around it.
+    for (int y = mCrates[0].mCentreY - 5; y <= mCrates[0].mCentreY + 5; ++y)
+        EXPECT_EQ(soft.At(mCrates[0].mCentreX + 40, y), sharp.At(mCrates[0].mCentreX + 40, y)) << y;
+
+    // The depth of field is an after effect: with them off the picture is sharp again.
+    RunScript("AgentSetProperty('room', 'After Effects Enabled', false)");
+    RunFrames(2);
+    const PictureTest::Picture off = Read();
+    for (const Crate& crate : mCrates)
+        EXPECT_LE(EdgeSpread(off, crate), 1) << crate.mName << " " << PictureTest::SaveForInspection(off);
 }
 
 } // namespace
