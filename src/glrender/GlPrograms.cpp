@@ -23,6 +23,11 @@ bool IsUnlitEffect(std::int32_t index) {
            index == 19;
 }
 
+// The toon effects: the sets' own (1 to 3) and the cartoon body's (46).
+bool IsToonEffect(std::int32_t index) {
+    return (index >= 1 && index <= 3) || index == 46;
+}
+
 bool IsShadowCastEffect(std::int32_t index) {
     return index == kShadowCastEffect || index == kSoftShadowCastEffect;
 }
@@ -128,6 +133,9 @@ uniform float uReflectivity;
 uniform sampler2D uAmbientMap;
 uniform vec4 uViewDepth;
 uniform vec4 uDepthOfField;
+uniform sampler2D uToonRamp;
+uniform vec3 uToonColor;
+uniform vec4 uToonPivot;
 #ifdef SHADOW_RECEIVER
 in vec4 vShadow;
 #endif
@@ -148,6 +156,15 @@ bool PassesAlpha(float alpha) {
     if (uAlphaFunction == 7) return a >= uAlphaReference;
     return true;
 }
+#ifdef TOON
+// The ramp's texel at u = max(n . l, 0) across its middle row, unfiltered: the light falls into
+// the ramp's bands.
+vec3 ToonShade(float nDotL) {
+    ivec2 size = textureSize(uToonRamp, 0);
+    int column = clamp(int(max(nDotL, 0.0) * float(size.x)), 0, size.x - 1);
+    return texelFetch(uToonRamp, ivec2(column, size.y / 2), 0).rgb;
+}
+#endif
 #ifdef BUMPED
 // The surface's own frame from the screen derivatives of its position and coordinates (exact on
 // a flat face, whichever way the rows run), and the normal bent in it: a height map by its
@@ -201,7 +218,22 @@ void main() {
 #else
     vec4 color = vColor;
 #endif
-#ifdef LIT
+#ifdef TOON
+    // Each light quantised by the ramp, the ambient as it is; the toon colour in the material's.
+    vec3 n = length(vNormal) > 0.0 ? normalize(vNormal) : vec3(0.0);
+    if (uToonPivot.w > 0.0 && length(vWorld - uToonPivot.xyz) > 0.0)
+        n = normalize(vWorld - uToonPivot.xyz);
+    vec3 light = uAmbient + uLightColor * ToonShade(dot(n, -uLightDirection));
+    for (int i = 0; i < 3; ++i) {
+        vec3 toLight = uPointPositions[i].xyz - vWorld;
+        float distance = length(toLight);
+        float range = uPointPositions[i].w;
+        float near = min(uPointNear[i], range);
+        float falloff = distance <= near ? 1.0 : range > near ? clamp((range - distance) / (range - near), 0.0, 1.0) : 0.0;
+        light += uPointColors[i] * falloff * ToonShade(dot(n, toLight / max(distance, 1e-6)));
+    }
+    color.rgb = uToonColor * min(light, vec3(1.0));
+#elif defined(LIT)
     vec3 n = length(vNormal) > 0.0 ? normalize(vNormal) : vec3(0.0);
 #ifdef BUMPED
     n = BumpedNormal(n);
@@ -375,7 +407,9 @@ std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFea
             features |= kSkinned;
         return features;
     }
-    if (IsMaterialEffect(effectIndex)) {
+    if (IsToonEffect(effectIndex) && traits.mbToonRamp) {
+        features |= kLit | kToon;
+    } else if (IsMaterialEffect(effectIndex)) {
         features |= kLit;
         if ((materialFeatures & 0x8u) != 0 && traits.mbLightMap)
             features |= kLightMapped;
@@ -455,6 +489,8 @@ const Program& Set::Get(std::uint32_t features) {
         defines += "#define AMBIENT_MAPPED\n";
     if ((features & kDepthOfField) != 0)
         defines += "#define DEPTH_OF_FIELD\n";
+    if ((features & kToon) != 0)
+        defines += "#define TOON\n";
     const bool grade = (features & kGrade) != 0;
     std::string log;
     const unsigned name = Build(grade ? std::string(kScreenQuadVertexSource) : defines + kVertexSource,
@@ -501,6 +537,9 @@ const Program& Set::Get(std::uint32_t features) {
     at.mAmbientMap = glGetUniformLocation(name, "uAmbientMap");
     at.mViewDepth = glGetUniformLocation(name, "uViewDepth");
     at.mDepthOfField = glGetUniformLocation(name, "uDepthOfField");
+    at.mToonRamp = glGetUniformLocation(name, "uToonRamp");
+    at.mToonColor = glGetUniformLocation(name, "uToonColor");
+    at.mToonPivot = glGetUniformLocation(name, "uToonPivot");
     glUseProgram(name);
     glUniform1i(at.mDiffuse, 0);
     glUniform1i(at.mLightMap, 1);
@@ -510,6 +549,7 @@ const Program& Set::Get(std::uint32_t features) {
     glUniform1i(at.mSpecularColorMap, kSpecularColorStage);
     glUniform1i(at.mEnvironmentMap, kEnvironmentStage);
     glUniform1i(at.mAmbientMap, kAmbientStage);
+    glUniform1i(at.mToonRamp, kToonRampStage);
     return program;
 }
 

@@ -27,6 +27,8 @@ inline constexpr std::uint32_t kSpecularMapped = 0x1000; // highlights times the
 inline constexpr std::uint32_t kEnvironment = 0x2000;    // mixed toward the environment map (stage 6)
 inline constexpr std::uint32_t kAmbientMapped = 0x4000;  // the ambient light times the ambient map (stage 7)
 inline constexpr std::uint32_t kDepthOfField = 0x8000;   // the sharpness by the view depth, alpha only
+// With kLit: each light quantised through the toon ramp (stage 8), times the toon colour.
+inline constexpr std::uint32_t kToon = 0x10000;
 // Not a mesh program: the colour grade of a picture copy over a screen rectangle.
 inline constexpr std::uint32_t kGrade = 0x80000000u;
 
@@ -36,6 +38,7 @@ inline constexpr int kBumpStage = kRenderStageBump;
 inline constexpr int kSpecularColorStage = kRenderStageSpecularColor;
 inline constexpr int kEnvironmentStage = kRenderStageEnvironment;
 inline constexpr int kAmbientStage = kRenderStageAmbient;
+inline constexpr int kToonRampStage = kRenderStageToonRamp;
 
 // The shadow effects by index: casters draw their depth into the light's map, receivers darken
 // the picture where it hides the light (each with its soft form).
@@ -61,7 +64,10 @@ struct DrawTraits {
     bool mbEnvironmentMap = false;
     bool mbAmbientMap = false;
     bool mbDepthOfField = false; // the frame's depth of field is on (RenderMeshDraw::mbDepthOfField)
+    bool mbToonRamp = false;
 };
+// The toon effects (1 to 3, the cartoon body's 46) with a ramp draw toon-lit: the diffuse
+// texture, bones and fog as the lit ones, no other map and no highlights.
 std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFeatures, const DrawTraits& traits,
                              bool* known);
 
@@ -120,6 +126,9 @@ struct Locations {
     int mAmbientMap = -1;
     int mViewDepth = -1;
     int mDepthOfField = -1;
+    int mToonRamp = -1;
+    int mToonColor = -1;
+    int mToonPivot = -1;
 };
 
 struct Program {

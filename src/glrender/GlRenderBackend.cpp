@@ -169,6 +169,10 @@ GLenum CompressedFormat(std::int32_t format) {
 
 constexpr GLuint kAttributeSizes[eRenderMeshAttributeCount] = {3, 3, 1, 2, 2, 3, 4};
 
+// The flat scene effect draws the cartoon silhouettes that the outline's search finds by their
+// alpha: it writes alpha whatever the record's mask (red, green and blue) says.
+constexpr std::int32_t kSilhouetteEffect = 45;
+
 } // namespace
 
 std::unique_ptr<GlRenderBackend> GlRenderBackend::CreateOffscreen(std::string* error) {
@@ -693,6 +697,8 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
     traits.mbEnvironmentMap = mapped(kRenderStageEnvironment);
     traits.mbAmbientMap = mapped(kRenderStageAmbient);
     traits.mbDepthOfField = draw.mbDepthOfField;
+    const RenderTextureId toonRamp = GetBoundTexture(kRenderStageToonRamp);
+    traits.mbToonRamp = toonRamp != 0 && mGlTextures.count(toonRamp) != 0;
     traits.mbHighlights =
         draw.mSpecularExponent > 0.0f &&
         (draw.mSpecularColor[0] > 0.0f || draw.mSpecularColor[1] > 0.0f || draw.mSpecularColor[2] > 0.0f);
@@ -719,6 +725,8 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
         (features & GlProgram::kShadowCaster) != 0 && CurrentTarget().mFramebuffer == mBackFramebuffer;
     if (!GlProgram::DrawsColor(draw.mEffectIndex, features) || casterInPicture)
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    else if (draw.mEffectIndex == kSilhouetteEffect)
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     // A fitted shadow camera's near plane may cut a caster on the light's side: such parts are
     // held at the plane instead, in front of every receiver, rather than lost from the map.
     if ((features & GlProgram::kShadowCaster) != 0)
@@ -782,6 +790,12 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
     }
     if ((features & GlProgram::kEnvironment) != 0)
         glUniform1f(at.mReflectivity, draw.mReflectivity);
+    if ((features & GlProgram::kToon) != 0) {
+        BindStage(kRenderStageToonRamp, toonRamp);
+        glUniform3fv(at.mToonColor, 1, draw.mToonColor);
+        glUniform4f(at.mToonPivot, draw.mToonPivot[0], draw.mToonPivot[1], draw.mToonPivot[2],
+                    draw.mbToonSphericalNormals ? 1.0f : 0.0f);
+    }
     if ((features & GlProgram::kShadowReceiver) != 0) {
         glUniformMatrix4fv(at.mShadowMatrix, 1, GL_FALSE, draw.mShadowMatrix);
         glUniform4f(at.mShadowColor, draw.mShadowColor[0], draw.mShadowColor[1], draw.mShadowColor[2],

@@ -8,6 +8,7 @@
 #include "meta/MathTypes.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaStream.h"
+#include "render/RenderDevice.h"
 #include "render/Z4EffectBinary.h"
 #include "render/Z4Texture.h"
 #include "rendercounters/RenderCounters.h"
@@ -195,6 +196,17 @@ Z4Texture* D3DMesh::TriangleSet::GetDiffuseMap() const {
 }
 Z4Texture* D3DMesh::TriangleSet::GetToonLightQuantizedMap() const {
     return MeshTextureObject(mhToonLightQuantized);
+}
+Z4Texture* D3DMesh::TriangleSet::GetToonRamp() const {
+    if (mToonNumShades == kNumToonShadesUseTexture) {
+        if (Z4Texture* own = MeshTexturePresent(mhToonLightQuantized) ? GetToonLightQuantizedMap() : nullptr)
+            return own;
+        return RenderDevice::GetToonTexture(4);
+    }
+    // kNumToonShades7 (0) .. kNumToonShades2 (5): 7 - value bands; the device answers others
+    // with its 4-band ramp.
+    const bool listed = mToonNumShades >= kNumToonShades7 && mToonNumShades <= kNumToonShades2;
+    return RenderDevice::GetToonTexture(listed ? 7 - mToonNumShades : 0);
 }
 const Matrix4* D3DMesh::TriangleSet::GetProjectionMatrix() const {
     return &GetCurrentProjectionMatrix();

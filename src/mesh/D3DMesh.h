@@ -143,6 +143,14 @@ public:
             eBlendAlphaTest = 3,
             eBlendInvAlphaTest = 4,
         };
+        // mToonNumShades: the bands of the toon light ramp, 7 down to 2, or the set's own ramp
+        // texture (mhToonLightQuantized).
+        static constexpr std::int32_t kNumToonShades7 = 0;
+        static constexpr std::int32_t kNumToonShades6 = 1;
+        static constexpr std::int32_t kNumToonShades5 = 2;
+        static constexpr std::int32_t kNumToonShades4 = 3;
+        static constexpr std::int32_t kNumToonShades3 = 4;
+        static constexpr std::int32_t kNumToonShades2 = 5;
         static constexpr std::int32_t kNumToonShadesUseTexture = 6;
         static constexpr std::int32_t eUVGENPositionCameraSpace = 1;
 
@@ -205,6 +213,11 @@ public:
         float GetReceiveShadowIntensity() const override { return mReceiveShadowIntensity; }
         bool GetReceiveShadows() const override { return mReceiveShadows; }
         Z4Texture* GetToonLightQuantizedMap() const override;
+        // The ramp that quantises the set's toon light: its own texture for
+        // kNumToonShadesUseTexture, else the renderer's ramp of that many bands; a value outside
+        // the enumeration, or a missing own texture, gives the 4-band ramp. Null without a
+        // device's ramps.
+        Z4Texture* GetToonRamp() const;
         Color GetToonOutlineColor() const override { return mToonOutlineColor; }
         Color GetToonMaterialColor() const override { return mToonMaterialColor; }
         float GetToonOutlineHalfSize() const override { return mToonOutlineSize * 0.5f; }

@@ -118,6 +118,8 @@ void RenderObject_Mesh::RefreshMaterials() {
         material.mSilhouetteSize = set.GetToonOutlineHalfSize();
         material.mSpecularOnAlpha = set.mSpecularOnAlpha;
         material.mUseSphericalNormals = set.mToonSphericalNormals ? 1.0f : 0.0f;
+        material.mPivotPoint = set.mToonSphericalNormalCenter;
+        material.mToonMaterialColor = set.mToonMaterialColor;
         if (mbFogOverride || scene == nullptr) {
             material.mbFog = mbFogOverride && mbFogEnabled;
             material.mFogColor = mFogColor;
@@ -468,6 +470,10 @@ void RenderObject_Mesh::AttachSetTextures(const SetDraw& draw, Z4DrawRecord& rec
     textures->mpSpecularColorMap = wants(D3DMesh::eFeatureSpecularColorMap) ? set.GetSpecularColorMap() : nullptr;
     textures->mpEnvMap = wants(D3DMesh::eFeatureEnvironment) ? set.GetEnvMap() : nullptr;
     textures->mpAmbientMap = wants(D3DMesh::eFeatureAmbientMap) ? set.GetAmbientMap() : nullptr;
+    // Toon sets and every set of a cartoon mesh (whose body the toon light draws) quantise
+    // their light through the ramp of their shade count.
+    if (set.mbToonRendering || mbFXCartoon)
+        textures->mpToonRamp = set.GetToonRamp();
     if (texture != nullptr) {
         textures->mpDiffuse = draw.mpMoviePicture != nullptr ? draw.mpMoviePicture : UsedTexture(texture->mhTexture);
         if (set.mUVGenMode == D3DMesh::TriangleSet::eUVGENPositionCameraSpace) {
@@ -601,9 +607,12 @@ void RenderObject_Mesh::SubmitSetPasses(const SetDraw& draw, const Z4DrawRecord&
                 if (draw.Requests(pass))
                     submit.Add(pass);
             }
-            if (draw.Requests(eRenderPassSphericalNormals)) {
+            if (draw.Requests(eRenderPassCartoonBody)) {
                 set.mToonSphericalNormalCenter = ToonSphericalNormalCentre(set);
-                submit.Add(eRenderPassSphericalNormals);
+                // The body's spherical normals point away from this frame's centre.
+                draw.mpMaterial->mPivotPoint = set.mToonSphericalNormalCenter;
+                draw.mpMaterial->ComputeHash();
+                submit.Add(eRenderPassCartoonBody);
             }
         }
         if (draw.mbReceiveShadows) {

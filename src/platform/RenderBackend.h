@@ -123,6 +123,7 @@ inline constexpr int kRenderStageBump = 4;
 inline constexpr int kRenderStageSpecularColor = 5;
 inline constexpr int kRenderStageEnvironment = 6;
 inline constexpr int kRenderStageAmbient = 7;
+inline constexpr int kRenderStageToonRamp = 8; // quantises the toon effects' light
 
 // What an indexed mesh draw needs besides the render state and the textures bound on the
 // kRenderStage* stages: the geometry, the effect it was made for and the values its effect
@@ -197,6 +198,13 @@ struct RenderMeshDraw {
     bool mbDepthOfField = false;
     float mViewDepth[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float mDepthOfField[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // Toon shading (the toon effects with a ramp bound on kRenderStageToonRamp): each light's
+    // colour x falloff x the ramp's texel at u = max(n . l, 0), plus the ambient, held to white,
+    // times mToonColor and the diffuse texture. With mbToonSphericalNormals the normal is the
+    // direction from mToonPivot (world) to the surface.
+    float mToonColor[3] = {1.0f, 1.0f, 1.0f};
+    bool mbToonSphericalNormals = false;
+    float mToonPivot[3] = {0.0f, 0.0f, 0.0f};
 };
 
 // A colour grade of the picture inside a rectangle, levels first, then the tint, each channel

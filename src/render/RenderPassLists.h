@@ -28,7 +28,7 @@ enum RenderPass : int {
     eRenderPassCartoonNormals = 14,
     eRenderPassOutline = 15,
     eRenderPassOutlineDepth = 16,
-    eRenderPassSphericalNormals = 17,
+    eRenderPassCartoonBody = 17, // the cartoon body, toon-lit into the frame
 };
 
 // The pass's bit in a pass mask.

@@ -27,9 +27,13 @@ constexpr std::uint32_t Bit(int pass) {
 }
 
 constexpr std::uint32_t kPassKindMasks[ePassKindCount] = {
-    Bit(0),          Bit(1) | Bit(11), Bit(14) | Bit(15) | Bit(16) | Bit(17), Bit(5), Bit(2) | Bit(6) | Bit(8),
-    Bit(3) | Bit(7), Bit(12),
+    Bit(0),  Bit(1) | Bit(17) | Bit(11), Bit(14) | Bit(15) | Bit(16), Bit(5), Bit(2) | Bit(6) | Bit(8), Bit(3) | Bit(7),
+    Bit(12),
 };
+
+// The order passes draw in, within their kinds: the cartoon bodies (17) before the received
+// shadows (11), which lie over them.
+constexpr int kPassOrder[RenderPassLists::kPassCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 11, 12, 13, 14, 15, 16};
 
 bool gbOverlayTint = false;
 
@@ -48,7 +52,6 @@ int GetPassSlot(int pass) {
     case 12:
         return 7; // 2-D shadow
     case 14:
-    case 17:
         return 19; // normals
     case 15:
         return 20; // outline
@@ -76,7 +79,7 @@ int DrawPassKindIntoTargets(RenderPassLists& lists, int kind, const RenderViewpo
                             const Z4RenderTarget** drawnTarget) {
     const std::uint32_t mask = GetPassKindMask(kind);
     int drawn = 0;
-    for (int pass = 0; pass < RenderPassLists::kPassCount; ++pass) {
+    for (const int pass : kPassOrder) {
         const int count = lists.GetDrawCount(pass);
         if ((mask & Bit(pass)) == 0 || count == 0)
             continue;
@@ -357,7 +360,7 @@ std::uint32_t GetFramePassMask() {
 int DrawPassKind(RenderPassLists& lists, int kind) {
     const std::uint32_t mask = GetPassKindMask(kind);
     int drawn = 0;
-    for (int pass = 0; pass < RenderPassLists::kPassCount; ++pass) {
+    for (const int pass : kPassOrder) {
         if ((mask & Bit(pass)) == 0)
             continue;
         RenderDrawItem* const* items = lists.GetDrawArray(pass);

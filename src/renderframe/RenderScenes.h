@@ -15,8 +15,8 @@ class RenderPassLists;
 // | kind | passes |
 // |---|---|
 // | ePassKindPreZ | 0 (depth only) |
-// | ePassKindOpaque | 1, 11 (received shadows) |
-// | ePassKindOutline | 14, 15, 16, 17 (cartoon normals, outline, depth, spherical normals) |
+// | ePassKindOpaque | 1, 17 (cartoon bodies, toon-lit), 11 (received shadows), in that order |
+// | ePassKindOutline | 14, 15, 16 (cartoon normals, outline, silhouettes) |
 // | ePassKindAlpha | 5 |
 // | ePassKindGlow | 2, 6, 8 |
 // | ePassKindDepthOfField | 3, 7 |

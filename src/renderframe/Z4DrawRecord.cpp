@@ -130,6 +130,11 @@ bool DescribeMesh(const Z4DrawRecord& record, RenderMeshDraw* draw, String* effe
         }
         draw->mBumpDepth = material->mBumpDepth;
         draw->mReflectivity = material->mReflectivity;
+        CopyColor(material->mToonMaterialColor, draw->mToonColor);
+        draw->mbToonSphericalNormals = material->mUseSphericalNormals != 0.0f;
+        draw->mToonPivot[0] = material->mPivotPoint.x;
+        draw->mToonPivot[1] = material->mPivotPoint.y;
+        draw->mToonPivot[2] = material->mPivotPoint.z;
     }
     if (const auto* textures = static_cast<const Z4EffectTexturesInterface*>(block(Z4DrawRecord::eSlotTextures)))
         draw->mbBumpAsNormalMap = textures->mbBumpAsNormalMap;

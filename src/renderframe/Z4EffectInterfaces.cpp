@@ -28,6 +28,7 @@ std::uint64_t Z4EffectMaterialInterface::ComputeHash() {
     EffectHash::Add(hash, mPivotPoint.x);
     EffectHash::Add(hash, mPivotPoint.y);
     EffectHash::Add(hash, mPivotPoint.z);
+    EffectHash::Add(hash, mToonMaterialColor);
     mParameterHash = hash | (mbFog ? kFogHashBit : 0);
     return mParameterHash;
 }

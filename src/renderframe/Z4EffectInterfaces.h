@@ -44,6 +44,9 @@ public:
     float mSpecularOnAlpha = 0.0f;
     float mUseSphericalNormals = 0.0f;
     Vector3 mPivotPoint{0.0f, 0.0f, 0.0f};
+    // The toon effects' colour: the lit and quantised light tints it (no effect value of the
+    // data's effects carries it; the GL backend's toon program reads it from the draw).
+    Color mToonMaterialColor{0.0f, 0.0f, 0.0f, 1.0f};
     std::uint32_t mEffectFeatures = 0; // the feature bits of the effect drawn (not hashed)
 };
 

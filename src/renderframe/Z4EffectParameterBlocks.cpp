@@ -312,7 +312,7 @@ std::uint64_t Z4EffectTexturesInterface::ComputeHash() {
     EffectHash::AddPointer(hash, mpDiffuse);
     EffectHash::AddPointer(hash, mpLightMap);
     EffectHash::AddPointer(hash, mpLightMapPair);
-    for (const Z4Texture* map : {mpDetailMap, mpBumpMap, mpSpecularColorMap, mpEnvMap, mpAmbientMap})
+    for (const Z4Texture* map : {mpDetailMap, mpBumpMap, mpSpecularColorMap, mpEnvMap, mpAmbientMap, mpToonRamp})
         EffectHash::AddPointer(hash, map);
     const std::uint8_t normalMap = mbBumpAsNormalMap ? 1 : 0;
     EffectHash::Add(hash, &normalMap, 1);
@@ -332,6 +332,7 @@ void Z4EffectTexturesInterface::Apply(const Z4EffectBinary*) {
     RenderDevice::SetTexture(kRenderStageSpecularColor, mpSpecularColorMap);
     RenderDevice::SetTexture(kRenderStageEnvironment, mpEnvMap);
     RenderDevice::SetTexture(kRenderStageAmbient, mpAmbientMap);
+    RenderDevice::SetTexture(kRenderStageToonRamp, mpToonRamp);
     Z4EffectValues::SetMatrix("sTextureTransform", mTransform);
     Z4EffectValues::SetFloat("sScreenSpaceUV", mbScreenSpace ? 1.0f : 0.0f);
 }

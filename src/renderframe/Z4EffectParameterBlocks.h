@@ -138,7 +138,8 @@ public:
     Z4Texture* mpSpecularColorMap = nullptr;
     Z4Texture* mpEnvMap = nullptr;
     Z4Texture* mpAmbientMap = nullptr;
-    bool mbBumpAsNormalMap = false; // the bump map holds normals, not heights
+    Z4Texture* mpToonRamp = nullptr; // the toon sets' light ramp (kRenderStageToonRamp)
+    bool mbBumpAsNormalMap = false;  // the bump map holds normals, not heights
     Matrix4 mTransform;
     bool mbScreenSpace = false;
 };

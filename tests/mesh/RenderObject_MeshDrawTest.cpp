@@ -381,6 +381,64 @@ TEST_F(RenderObject_MeshDrawTest, TheTexturesBlockCarriesTheMapsTheSetsFeaturesA
     }
 }
 
+// A cartoon mesh draws its body in pass 17 and not in pass 1; the body's record carries the light
+// ramp of the set's shade count (the set's own texture when it asks for it), the set's toon colour
+// and its spherical-normal switch and centre. A set neither toon nor of a cartoon mesh has no ramp.
+TEST_F(RenderObject_MeshDrawTest, ACartoonBodyCarriesTheRampOfTheSetsShadeCountAndItsToonColour) {
+    RenderObject_Mesh* object = Show("toon.d3dmesh", {{TS::eBlendNormal}});
+    ASSERT_NE(object, nullptr);
+    TS& set = Mesh().mTriangleSets[0];
+    set.mToonMaterialColor = Color(0.25f, 0.5f, 0.75f, 1.0f);
+    set.mToonSphericalNormals = true;
+    Render(object, Bit(1) | Bit(17));
+    EXPECT_EQ(Counts(), std::vector<std::string>{"1:1"});
+    const auto* plain =
+        static_cast<const Z4EffectTexturesInterface*>(Record(1)->mpInterfaces[Z4DrawRecord::eSlotTextures]);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->mpToonRamp, nullptr);
+
+    SetKey(object, "Render FX Cartoon", true);
+    const Handle<Z4Texture> own = CacheTexture("ramp.d3dtx");
+    const struct {
+        const char* mWhat;
+        std::int32_t mShades;
+        bool mbOwnTexture;
+        Z4Texture* mpRamp;
+    } cases[] = {
+        {"seven", TS::kNumToonShades7, false, RenderDevice::GetToonTexture(7)},
+        {"six", TS::kNumToonShades6, false, RenderDevice::GetToonTexture(6)},
+        {"five", TS::kNumToonShades5, false, RenderDevice::GetToonTexture(5)},
+        {"four", TS::kNumToonShades4, false, RenderDevice::GetToonTexture(4)},
+        {"three", TS::kNumToonShades3, false, RenderDevice::GetToonTexture(3)},
+        {"two", TS::kNumToonShades2, false, RenderDevice::GetToonTexture(2)},
+        {"its own", TS::kNumToonShadesUseTexture, true, own.GetObject()},
+        {"its own, missing", TS::kNumToonShadesUseTexture, false, RenderDevice::GetToonTexture(4)},
+        {"out of the enumeration", 9, true, RenderDevice::GetToonTexture(4)},
+        {"negative", -1, false, RenderDevice::GetToonTexture(4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        ASSERT_NE(c.mpRamp, nullptr);
+        set.mToonNumShades = c.mShades;
+        set.mhToonLightQuantized = c.mbOwnTexture ? own : Handle<Z4Texture>();
+        Render(object, Bit(1) | Bit(17));
+        EXPECT_EQ(Counts(), std::vector<std::string>{"17:1"});
+        const Z4DrawRecord* body = Record(17);
+        ASSERT_NE(body, nullptr);
+        const auto* textures =
+            static_cast<const Z4EffectTexturesInterface*>(body->mpInterfaces[Z4DrawRecord::eSlotTextures]);
+        ASSERT_NE(textures, nullptr);
+        EXPECT_EQ(textures->mpToonRamp, c.mpRamp);
+        const auto* material =
+            static_cast<const Z4EffectMaterialInterface*>(body->mpInterfaces[Z4DrawRecord::eSlotMaterial]);
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->mToonMaterialColor, Color(0.25f, 0.5f, 0.75f, 1.0f));
+        EXPECT_EQ(material->mUseSphericalNormals, 1.0f);
+        // Without a skeleton the centre is the origin.
+        EXPECT_EQ(material->mPivotPoint, Vector3(0.0f, 0.0f, 0.0f));
+    }
+}
+
 // What the shadow fitting sees of a caster: its bounding sphere placed by the node and scaled by
 // the largest of its scales; nothing while it casts no shadow or does not draw.
 TEST_F(RenderObject_MeshDrawTest, ACastersShadowSphereIsItsBoundingSpherePlacedAndScaled) {

@@ -14,6 +14,7 @@ TEST(MaterialBlock, ANewBlockHasBlackColoursTheZeroPivotAndNoHash) {
     EXPECT_EQ(block.mDiffuseColor, black);
     EXPECT_EQ(block.mSilhouetteColor, black);
     EXPECT_EQ(block.mFogColor, black);
+    EXPECT_EQ(block.mToonMaterialColor, black);
     EXPECT_EQ(block.mPivotPoint, Vector3(0.0f, 0.0f, 0.0f));
     EXPECT_FALSE(block.mbFog);
     for (float value : {block.mSpecularExponent, block.mSpecularIntensity, block.mReflectivity, block.mBumpDepth,

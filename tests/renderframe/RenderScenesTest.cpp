@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,51 @@ TEST_F(RenderScenesTest, TheRenderStepTakesTheOverlayTintFormBelowQualityThreeOr
         EXPECT_EQ(tint.mColor.b, 0.75f);
         EXPECT_EQ(tint.mColor.a, c.mOpacity);
         EXPECT_EQ(tint.mBlendMode, RenderDevice::kBlendAlpha);
+    }
+}
+
+// The passes a cartoon mesh and a shadow receiver give, drawn in the order of the frame: the
+// cartoon body (17) with the opaque kind, after the opaque pass and under the received shadows
+// (11), so it shows in the overlay-tint form too; the outline passes only in the full frame.
+TEST_F(RenderScenesTest, CartoonBodiesDrawWithTheOpaquePassesBeforeTheReceivedShadows) {
+    static std::vector<int> drawn;
+    static constexpr int kPasses[] = {11, 17, 1, 16, 14};
+    struct Item : RenderDrawItem {
+        int mPass = 0;
+    };
+    class Cartoon : public RenderObjectInterface {
+    public:
+        explicit Cartoon(Scene* scene) : RenderObjectInterface(scene) {
+            for (std::size_t i = 0; i < mItems.size(); ++i) {
+                mItems[i].mPass = kPasses[i];
+                mItems[i].mpDraw = [](const RenderDrawItem* item) {
+                    drawn.push_back(static_cast<const Item*>(item)->mPass);
+                };
+            }
+        }
+        void Prepare() override {}
+        void Collect(const RenderContext& context) override {
+            if (context.mpPassLists == &GetScene()->mPassLists) {
+                for (Item& item : mItems)
+                    context.mpPassLists->Add(item.mPass, &item);
+            }
+        }
+        std::array<Item, 5> mItems;
+    };
+    mDrawable.reset();
+    Cartoon cartoon(mScene);
+    const struct {
+        bool mbOverlay;
+        std::vector<int> mOrder;
+    } cases[] = {{false, {1, 17, 11, 14, 16}}, {true, {1, 17, 11}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mbOverlay);
+        drawn.clear();
+        NotifyEffectManagerFrame();
+        SetOverlayTintActive(c.mbOverlay);
+        RenderFrameScenes();
+        mScene->EndRender();
+        EXPECT_EQ(drawn, c.mOrder);
     }
 }
 

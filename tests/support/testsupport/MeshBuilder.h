@@ -5,6 +5,7 @@
 #include "mesh/D3DMesh.h"
 #include "testsupport/StreamTestFiles.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -125,6 +126,72 @@ inline D3DMesh TexturedBox(const char* name, const char* diffuseTexture, float h
     mesh.mBoundingBox.GetBoundingSphere(sphere);
     D3DMesh::TriangleSet& set = AddSet(mesh, 0, 12, mesh.mBoundingBox, sphere);
     set.mMaxVertIndex = 23;
+    set.mhDiffuseMap = Handle<Z4Texture>(String(diffuseTexture));
+    set.mDiffuseTextureIndex = 0;
+    mesh.mDiffuseTextureNames.AppendElement(String(diffuseTexture));
+    return mesh;
+}
+
+// A sphere of the radius around the origin in rings x segments quads (poles included), each
+// vertex's normal pointing out of its place, textured by longitude and latitude; one set drawn
+// with the diffuse texture, its triangles counter-clockwise seen from outside.
+inline D3DMesh TexturedSphere(const char* name, const char* diffuseTexture, float radius, int rings, int segments) {
+    D3DMesh mesh;
+    mesh.mName = name;
+    mesh.mBoundingBox.mMin = Vector3(-radius, -radius, -radius);
+    mesh.mBoundingBox.mMax = Vector3(radius, radius, radius);
+    std::vector<float> positions;
+    std::vector<float> normals;
+    std::vector<float> coordinates;
+    const float pi = 3.14159265358979f;
+    for (int ring = 0; ring <= rings; ++ring) {
+        const float theta = pi * static_cast<float>(ring) / static_cast<float>(rings);
+        for (int segment = 0; segment <= segments; ++segment) {
+            const float phi = 2.0f * pi * static_cast<float>(segment) / static_cast<float>(segments);
+            const float n[3] = {std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+            positions.insert(positions.end(), {radius * n[0], radius * n[1], radius * n[2]});
+            normals.insert(normals.end(), {n[0], n[1], n[2]});
+            coordinates.insert(coordinates.end(), {static_cast<float>(segment) / static_cast<float>(segments),
+                                                   static_cast<float>(ring) / static_cast<float>(rings)});
+        }
+    }
+    std::vector<std::uint32_t> indices;
+    const auto corner = [&](std::uint32_t v, int axis) { return positions[3 * v + static_cast<std::uint32_t>(axis)]; };
+    const auto add = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        // Turned so that the face's normal points away from the centre.
+        float e1[3], e2[3], centre[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            e1[axis] = corner(b, axis) - corner(a, axis);
+            e2[axis] = corner(c, axis) - corner(a, axis);
+            centre[axis] = corner(a, axis) + corner(b, axis) + corner(c, axis);
+        }
+        const float cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                e1[0] * e2[1] - e1[1] * e2[0]};
+        const float outward = cross[0] * centre[0] + cross[1] * centre[1] + cross[2] * centre[2];
+        if (outward == 0.0f)
+            return; // a pole's degenerate triangle
+        if (outward > 0.0f)
+            indices.insert(indices.end(), {a, b, c});
+        else
+            indices.insert(indices.end(), {a, c, b});
+    };
+    const auto row = static_cast<std::uint32_t>(segments + 1);
+    for (std::uint32_t ring = 0; ring < static_cast<std::uint32_t>(rings); ++ring) {
+        for (std::uint32_t segment = 0; segment < static_cast<std::uint32_t>(segments); ++segment) {
+            const std::uint32_t a = ring * row + segment;
+            add(a, a + row, a + 1);
+            add(a + 1, a + row, a + row + 1);
+        }
+    }
+    SetStream(mesh.mpPositionBuffer, 1, 3, positions);
+    SetStream(mesh.mpNormalBuffer, 2, 3, normals);
+    SetStream(mesh.mpUV0Buffer, 3, 2, coordinates);
+    SetIndices(mesh, indices);
+    Sphere sphere;
+    mesh.mBoundingBox.GetBoundingSphere(sphere);
+    D3DMesh::TriangleSet& set =
+        AddSet(mesh, 0, static_cast<std::int32_t>(indices.size() / 3), mesh.mBoundingBox, sphere);
+    set.mMaxVertIndex = static_cast<std::int32_t>(positions.size() / 3) - 1;
     set.mhDiffuseMap = Handle<Z4Texture>(String(diffuseTexture));
     set.mDiffuseTextureIndex = 0;
     mesh.mDiffuseTextureNames.AppendElement(String(diffuseTexture));
