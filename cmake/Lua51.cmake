@@ -36,9 +36,10 @@
 #   of 1 or a count run out sets, so a run under the watchdog costs what one without a hook does;
 #   a count of 1 still counts every instruction.
 # - ==, < and <= of two numbers compare in the interpreter's loop without a call;
-# - a string field of a table (found there or through __index tables) is read, and a field that
-#   exists written, in the interpreter's loop without a call; every instruction ends with its own
-#   jump through a table of the cases' labels instead of going back to the loop's switch;
+# - a table's field is read (a string key also through __index tables), and a field of a table
+#   without a metatable or one that exists written, in the interpreter's loop without going
+#   through luaV_gettable / luaV_settable; every instruction ends with its own jump through a
+#   table of the cases' labels instead of going back to the loop's switch;
 # - debug.getinfo refuses options that begin with '>' (lua_getinfo would take the top of the
 #   stack, whatever it is, as the function), and makes room on another thread's stack first;
 # - the function set with lua_setcharge (lua_getcharge answers it) is told of every so many bytes
@@ -183,8 +184,9 @@ int luaV_mixedequal (lua_State *L, const TValue *t1, const TValue *t2) {
 
 
 void luaV_concat (lua_State *L, int total, int last) {")
-        # a string field of a table read (through __index tables) or an existing one written
-        # without the call to luaV_gettable or luaV_settable: most of a method call's work
+        # a table's field read (a string key also through __index tables), or written when no
+        # __newindex can be asked, without the call to luaV_gettable or luaV_settable: most of a
+        # method call's work, and of a loop over a table
         qf_lua_edit("void luaV_settable (lua_State *L, const TValue *t, TValue *key, StkId val) {"
 "/* h[key] through __index tables, as luaV_gettable finds it; NULL when an __index that is not a
    table (or a chain too long) must decide, which luaV_gettable then does from the start */
@@ -217,8 +219,15 @@ void luaV_settable (lua_State *L, const TValue *t, TValue *key, StkId val) {")
         qf_lua_edit("        Protect(luaV_gettable(L, RB(i), RKC(i), ra));"
 "        TValue *rb = RB(i);
         TValue *rc = RKC(i);
-        if (ttistable(rb) && ttisstring(rc)) {
-          const TValue *res = getstrfast(L, hvalue(rb), rawtsvalue(rc));
+        if (ttistable(rb)) {
+          const TValue *res;
+          if (ttisstring(rc))
+            res = getstrfast(L, hvalue(rb), rawtsvalue(rc));
+          else {  /* any other key: found, or no __index to ask */
+            res = luaH_get(hvalue(rb), rc);
+            if (ttisnil(res) && fasttm(L, hvalue(rb)->metatable, TM_INDEX) != NULL)
+              res = NULL;
+          }
           if (res != NULL) {
             setobj2s(L, ra, res);
             continue;
@@ -239,10 +248,18 @@ void luaV_settable (lua_State *L, const TValue *t, TValue *key, StkId val) {")
         qf_lua_edit("        Protect(luaV_settable(L, ra, RKB(i), RKC(i)));"
 "        TValue *rb = RKB(i);
         TValue *rc = RKC(i);
-        if (ttistable(ra) && ttisstring(rb)) {  /* a field that exists is stored in place */
+        if (ttistable(ra)) {
           Table *h = hvalue(ra);
-          TValue *slot = cast(TValue *, luaH_getstr(h, rawtsvalue(rb)));
-          if (!ttisnil(slot)) {
+          TValue *slot = NULL;
+          if (h->metatable == NULL) {  /* no __newindex to ask: any key is stored (or refused) */
+            Protect(slot = luaH_set(L, h, rb));
+          }
+          else if (ttisstring(rb)) {  /* a field that exists is stored in place */
+            slot = cast(TValue *, luaH_getstr(h, rawtsvalue(rb)));
+            if (ttisnil(slot))
+              slot = NULL;
+          }
+          if (slot != NULL) {
             setobj2t(L, slot, rc);
             h->flags = 0;
             luaC_barriert(L, h, rc);

@@ -210,7 +210,24 @@ TEST_F(LuaBuildTest, FieldReadsAndWritesKeepTheirMetamethodRules) {
          "local mt = {__index = {v = 'old'}} local t = setmetatable({}, mt)"
          " local first = t.v mt.__index = {v = 'new'} return first .. t.v",
          "oldnew"},
+        {"a number key through an __index function",
+         "local t = setmetatable({}, {__index = function(_, k) return k * 2 end}) return t[21]", "42"},
+        {"a number key of a plain table", "local t = {10, 20} t[3] = 30 return t[1] + t[3]", "40"},
+        {"a nil key refused",
+         "local t, k = {} local ok, e = pcall(function() t[k] = 1 end)"
+         " return e:match('table index is nil')",
+         "table index is nil"},
+        {"a NaN key refused",
+         "local t = {} local ok, e = pcall(function() t[0/0] = 1 end)"
+         " return e:match('table index is NaN')",
+         "table index is NaN"},
+        {"a new field meets __newindex",
+         "local seen local t = setmetatable({}, {__newindex = function(_, k)"
+         " seen = k end}) t.v = 1 return seen .. tostring(rawget(t, 'v'))",
+         "vnil"},
         {"an existing field written in place", "local t = {x = 1} t.x = 2 return t.x", "2"},
+        {"an existing field of an object written in place",
+         "local o = setmetatable({x = 1}, {__newindex = error}) o.x = 2 return o.x", "2"},
         {"a field cleared and set again meets __newindex",
          "local log = {} local t = setmetatable({x = 1}, {__newindex = function(t, k, v)"
          " log[#log + 1] = k rawset(t, k, v) end}) t.x = nil t.x = 3 return #log .. log[1] .. t.x",
