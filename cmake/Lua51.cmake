@@ -251,13 +251,13 @@ void luaV_settable (lua_State *L, const TValue *t, TValue *key, StkId val) {")
         if (ttistable(ra)) {
           Table *h = hvalue(ra);
           TValue *slot = NULL;
-          if (h->metatable == NULL) {  /* no __newindex to ask: any key is stored (or refused) */
-            Protect(slot = luaH_set(L, h, rb));
-          }
-          else if (ttisstring(rb)) {  /* a field that exists is stored in place */
+          if (ttisstring(rb)) {  /* a field that exists is stored in place */
             slot = cast(TValue *, luaH_getstr(h, rawtsvalue(rb)));
             if (ttisnil(slot))
               slot = NULL;
+          }
+          if (slot == NULL && h->metatable == NULL) {  /* no __newindex to ask: stored (or refused) */
+            Protect(slot = luaH_set(L, h, rb));
           }
           if (slot != NULL) {
             setobj2t(L, slot, rc);
