@@ -36,6 +36,10 @@
 #   of 1 or a count run out sets, so a run under the watchdog costs what one without a hook does;
 #   a count of 1 still counts every instruction.
 # - ==, < and <= of two numbers compare in the interpreter's loop without a call;
+# - a table's field is read (a string key also through __index tables), and a field of a table
+#   without a metatable or one that exists written, in the interpreter's loop without going
+#   through luaV_gettable / luaV_settable; every instruction ends with its own jump through a
+#   table of the cases' labels instead of going back to the loop's switch;
 # - debug.getinfo refuses options that begin with '>' (lua_getinfo would take the top of the
 #   stack, whatever it is, as the function), and makes room on another thread's stack first;
 # - the function set with lua_setcharge (lua_getcharge answers it) is told of every so many bytes
@@ -180,6 +184,132 @@ int luaV_mixedequal (lua_State *L, const TValue *t1, const TValue *t2) {
 
 
 void luaV_concat (lua_State *L, int total, int last) {")
+        # a table's field read (a string key also through __index tables), or written when no
+        # __newindex can be asked, without the call to luaV_gettable or luaV_settable: most of a
+        # method call's work, and of a loop over a table
+        qf_lua_edit("void luaV_settable (lua_State *L, const TValue *t, TValue *key, StkId val) {"
+"/* h[key] through __index tables, as luaV_gettable finds it; NULL when an __index that is not a
+   table (or a chain too long) must decide, which luaV_gettable then does from the start */
+static const TValue *getstrfast (lua_State *L, Table *h, TString *key) {
+  int loop;
+  for (loop = 0; loop < MAXTAGLOOP; loop++) {
+    const TValue *res = luaH_getstr(h, key);
+    const TValue *tm;
+    if (!ttisnil(res) || (tm = fasttm(L, h->metatable, TM_INDEX)) == NULL)
+      return res;
+    if (!ttistable(tm))
+      return NULL;
+    h = hvalue(tm);
+  }
+  return NULL;
+}
+
+
+void luaV_settable (lua_State *L, const TValue *t, TValue *key, StkId val) {")
+        qf_lua_edit("        lua_assert(ttisstring(rb));\n        Protect(luaV_gettable(L, &g, rb, ra));"
+"        lua_assert(ttisstring(rb));
+        {
+          const TValue *res = getstrfast(L, cl->env, rawtsvalue(rb));
+          if (res != NULL) {
+            setobj2s(L, ra, res);
+            continue;
+          }
+        }
+        Protect(luaV_gettable(L, &g, rb, ra));")
+        qf_lua_edit("        Protect(luaV_gettable(L, RB(i), RKC(i), ra));"
+"        TValue *rb = RB(i);
+        TValue *rc = RKC(i);
+        if (ttistable(rb)) {
+          const TValue *res;
+          if (ttisstring(rc))
+            res = getstrfast(L, hvalue(rb), rawtsvalue(rc));
+          else {  /* any other key: found, or no __index to ask */
+            res = luaH_get(hvalue(rb), rc);
+            if (ttisnil(res) && fasttm(L, hvalue(rb)->metatable, TM_INDEX) != NULL)
+              res = NULL;
+          }
+          if (res != NULL) {
+            setobj2s(L, ra, res);
+            continue;
+          }
+        }
+        Protect(luaV_gettable(L, rb, rc, ra));")
+        qf_lua_edit("        setobjs2s(L, ra+1, rb);\n        Protect(luaV_gettable(L, rb, RKC(i), ra));"
+"        TValue *rc = RKC(i);
+        setobjs2s(L, ra+1, rb);
+        if (ttistable(rb) && ttisstring(rc)) {
+          const TValue *res = getstrfast(L, hvalue(rb), rawtsvalue(rc));
+          if (res != NULL) {
+            setobj2s(L, ra, res);
+            continue;
+          }
+        }
+        Protect(luaV_gettable(L, rb, rc, ra));")
+        qf_lua_edit("        Protect(luaV_settable(L, ra, RKB(i), RKC(i)));"
+"        TValue *rb = RKB(i);
+        TValue *rc = RKC(i);
+        if (ttistable(ra)) {
+          Table *h = hvalue(ra);
+          TValue *slot = NULL;
+          if (ttisstring(rb)) {  /* a field that exists is stored in place */
+            slot = cast(TValue *, luaH_getstr(h, rawtsvalue(rb)));
+            if (ttisnil(slot))
+              slot = NULL;
+          }
+          if (slot == NULL && h->metatable == NULL) {  /* no __newindex to ask: stored (or refused) */
+            Protect(slot = luaH_set(L, h, rb));
+          }
+          if (slot != NULL) {
+            setobj2t(L, slot, rc);
+            h->flags = 0;
+            luaC_barriert(L, h, rc);
+            continue;
+          }
+        }
+        Protect(luaV_settable(L, ra, rb, rc));")
+        # Threaded dispatch: every instruction ends with its own fetch and jump through a table
+        # of the cases' labels (GCC's labels as values) instead of going back to one switch, so
+        # the branch predictor sees each instruction's successors apart. The switch stays for the
+        # first instruction after an entry or a hook; opcodes without a case skip as before.
+        qf_lua_edit("    const Instruction i = *pc++;\n    StkId ra;\n    if (L->hookstep) {\n"
+"    Instruction i;
+    StkId ra;
+   vmfetch:
+    i = *pc++;
+    if (L->hookstep) {
+     vmhooked:
+")
+        qf_lua_edit("#define Protect(x)\t{ L->savedpc = pc; {x;}; base = L->base; }"
+"#define Protect(x)\t{ L->savedpc = pc; {x;}; base = L->base; }
+
+/* the next instruction, straight to its case (or to the hook first) */
+#define vmdispatch \\
+  { i = *pc++; if (L->hookstep) goto vmhooked; ra = RA(i); goto *vmops[GET_OPCODE(i)]; }")
+        string(FIND "${text}" "void luaV_execute (lua_State *L, int nexeccalls) {\n" execute_at)
+        string(SUBSTRING "${text}" 0 ${execute_at} before_execute)
+        string(SUBSTRING "${text}" ${execute_at} -1 execute)
+        string(REGEX MATCHALL "      case OP_[A-Z]+: {" opcode_cases "${execute}")
+        list(LENGTH opcode_cases opcode_count)
+        # every opcode has its case, and luaV_execute is the file's last function: its loop's
+        # every continue (none is in a loop of its own) becomes the dispatch
+        if(NOT opcode_count EQUAL 38)
+            message(FATAL_ERROR "Lua edit of lvm.c: ${opcode_count} opcode cases where Lua 5.1 has 38")
+        endif()
+        string(REGEX REPLACE "      case (OP_[A-Z]+): {" "      case \\1: vm_\\1: {" execute "${execute}")
+        string(REPLACE "continue;" "vmdispatch;" execute "${execute}")
+        set(opcode_labels "")
+        foreach(opcode MOVE LOADK LOADBOOL LOADNIL GETUPVAL GETGLOBAL GETTABLE SETGLOBAL SETUPVAL SETTABLE
+                       NEWTABLE SELF ADD SUB MUL DIV MOD POW UNM NOT LEN CONCAT JMP EQ LT LE TEST TESTSET
+                       CALL TAILCALL RETURN FORLOOP FORPREP TFORLOOP SETLIST CLOSE CLOSURE VARARG)
+            string(APPEND opcode_labels "    [OP_${opcode}] = &&vm_OP_${opcode},\n")
+        endforeach()
+        string(REPLACE "void luaV_execute (lua_State *L, int nexeccalls) {\n"
+"void luaV_execute (lua_State *L, int nexeccalls) {
+  static const void *const vmops[NUM_OPCODES > 64 ? -1 : 64] = {
+    [0 ... 63] = &&vmfetch,  /* no such instruction: skipped, as the switch does */
+${opcode_labels}  };
+" execute "${execute}")
+        set(text "${before_execute}${execute}")
     elseif(name STREQUAL "ldebug.h")
         qf_lua_edit("#define resethookcount(L)\t(L->hookcount = L->basehookcount)"
 "#define resethookcount(L)\t(L->hookcount = L->basehookcount)

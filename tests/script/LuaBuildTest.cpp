@@ -174,6 +174,96 @@ TEST_F(LuaBuildTest, DeepPatternsFailInsteadOfOverflowingTheStack) {
     EXPECT_EQ(Eval("string.find(string.rep('a', 5000), string.rep('a', 5000))"), "1");
 }
 
+// The interpreter reads string fields, and writes fields that exist, without a call: the answers
+// must stay those of the full lookup, __index and __newindex included.
+TEST_F(LuaBuildTest, FieldReadsAndWritesKeepTheirMetamethodRules) {
+    Init();
+    struct Case {
+        const char* mpName;
+        const char* mpBody;
+        const char* mpResult;
+    };
+    const Case cases[] = {
+        {"a field of the table itself", "local t = {x = 5} return t.x", "5"},
+        {"a field found through two __index tables",
+         "local A = {v = 'a'} local B = setmetatable({}, {__index = A})"
+         " local t = setmetatable({}, {__index = B}) return t.v",
+         "a"},
+        {"an __index function behind an __index table",
+         "local B = setmetatable({}, {__index = function(_, k) return k .. '!' end})"
+         " local t = setmetatable({}, {__index = B}) return t.v",
+         "v!"},
+        {"a method through its class table",
+         "local C = {} C.__index = C function C:get() return self.n end"
+         " local o = setmetatable({n = 7}, C) return o:get()",
+         "7"},
+        {"a field that is false hides the __index one",
+         "local t = setmetatable({v = false}, {__index = {v = true}}) return t.v", "false"},
+        {"a missing field without a metatable", "local t = {} return t.v", "nil"},
+        {"a global found through the environment's __index table",
+         "local f = function() return shown end"
+         " setfenv(f, setmetatable({}, {__index = {shown = 'seen'}})) return f()",
+         "seen"},
+        {"a method of a string", "local s = 'abc' return s:upper()", "ABC"},
+        {"a string key apart from the number", "local t = {['1'] = 's'} t[1] = 'n' return t['1'] .. t[1]", "sn"},
+        {"an __index table replaced in place",
+         "local mt = {__index = {v = 'old'}} local t = setmetatable({}, mt)"
+         " local first = t.v mt.__index = {v = 'new'} return first .. t.v",
+         "oldnew"},
+        {"a number key through an __index function",
+         "local t = setmetatable({}, {__index = function(_, k) return k * 2 end}) return t[21]", "42"},
+        {"a number key of a plain table", "local t = {10, 20} t[3] = 30 return t[1] + t[3]", "40"},
+        {"a nil key refused",
+         "local t, k = {} local ok, e = pcall(function() t[k] = 1 end)"
+         " return e:match('table index is nil')",
+         "table index is nil"},
+        {"a NaN key refused",
+         "local t = {} local ok, e = pcall(function() t[0/0] = 1 end)"
+         " return e:match('table index is NaN')",
+         "table index is NaN"},
+        {"a new field meets __newindex",
+         "local seen local t = setmetatable({}, {__newindex = function(_, k)"
+         " seen = k end}) t.v = 1 return seen .. tostring(rawget(t, 'v'))",
+         "vnil"},
+        {"an existing field written in place", "local t = {x = 1} t.x = 2 return t.x", "2"},
+        {"an existing field of an object written in place",
+         "local o = setmetatable({x = 1}, {__newindex = error}) o.x = 2 return o.x", "2"},
+        {"a field cleared and set again meets __newindex",
+         "local log = {} local t = setmetatable({x = 1}, {__newindex = function(t, k, v)"
+         " log[#log + 1] = k rawset(t, k, v) end}) t.x = nil t.x = 3 return #log .. log[1] .. t.x",
+         "1x3"},
+        {"an __index loop",
+         "local a, b = {}, {} setmetatable(a, {__index = b}) setmetatable(b, {__index = a})"
+         " local ok, e = pcall(function() return a.v end) return e:match('loop in gettable')",
+         "loop in gettable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        EXPECT_EQ(Eval(std::string("(function() ") + c.mpBody + " end)()"), c.mpResult);
+    }
+}
+
+// A new value stored in place into a table the collector has already marked must be marked too,
+// or the collector frees it while the table still holds it. The ballast keeps the marking going
+// for hundreds of steps, so the stores fall inside it, after the holder was marked.
+TEST_F(LuaBuildTest, ValueStoredInPlaceSurvivesAnIncrementalCollection) {
+    Init();
+    EXPECT_EQ(Eval("(function()"
+                   "  local ballast = {}"
+                   "  for i = 1, 20000 do ballast[i] = {i} end"
+                   "  local holder = {field = false}"
+                   "  collectgarbage('collect')"
+                   "  for round = 1, 50 do"
+                   "    collectgarbage('step', 1)"
+                   "    holder.field = {n = round, tag = 'kept' .. round}"
+                   "  end"
+                   "  repeat until collectgarbage('step', 1)"
+                   "  for j = 1, 2000 do local _ = {j, tostring(j)} end" // reuses what was freed
+                   "  return tostring(holder.field.n) .. ' ' .. tostring(holder.field.tag)"
+                   " end)()"),
+              "50 kept50");
+}
+
 int gCountHookCalls = 0;
 
 void CountHookCall(lua_State*, lua_Debug* ar) {
@@ -200,6 +290,7 @@ TEST(LuaCountHookTest, CountsJumpsBackAndCallsAndEveryInstructionForACountOfOne)
         {"100 turns of a generic for", "local t = {} for i = 1, 100 do t[i] = i end for _ in ipairs(t) do end", 25, 8},
         {"straight code with forward jumps only", straight, 10, 0},
         {"three instructions with a count of 1", "local x = 1 x = x + 1", 1, 3},
+        {"six instructions reading and writing a field with a count of 1", "local t = {x = 1} t.x = t.x + 1", 1, 6},
         {"a count of 0", "for i = 1, 100 do end", 0, 0},
     };
     for (const Case& c : cases) {
