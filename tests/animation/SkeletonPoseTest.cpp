@@ -658,7 +658,7 @@ TEST_F(SkeletonPoseTest, KeptRotationSetUpsNeverGiveAStalePose) {
         for (int key = 0; key < 5; ++key) {
             KeyframedValue<Transform>::Sample* sample = value->mSamples.AddNewElement();
             sample->mTime = static_cast<float>(key);
-            sample->mTangentMode = j == 1 ? KeyframedValueInterface::eTangentSmooth : (j + key) % 5;
+            sample->mTangentMode = j == 1 ? static_cast<int>(KeyframedValueInterface::eTangentSmooth) : (j + key) % 5;
             sample->mValue = Transform(key == 3 && j % 3 == 1 ? -rotation(j, key, 0.4f) : rotation(j, key, 0.4f),
                                        Vector3(0.1f * static_cast<float>(key), 0.0f, 0.2f));
         }
