@@ -1,5 +1,9 @@
 // Posing skeletons: a 100-joint skeleton driven by 3 keyed animations, posed once per frame,
 // for one agent and for 200 agents; and the skinning matrices of the 200 posed skeletons.
+// The one agent is posed twice over: sampled between the same keys every frame, where each track
+// reuses the set-up of its rotation spline from the frame before, and moved to other keys every
+// frame, where no track can (the peer). After the runs it prints the character's microseconds of
+// CPU a frame both ways and their ratio.
 #include "animation/AnimationMixer.h"
 #include "animation/KeyframedValue.h"
 #include "animation/Skeleton.h"
@@ -10,9 +14,12 @@
 #include "resources/ObjCacheMgr.h"
 #include "scene/Agent.h"
 
+#include "BenchRatio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,12 +98,21 @@ public:
             instance->Update();
     }
 
+    // Every controller a key further on, or back: each track then samples other keys than the
+    // frame before.
+    void CrossKeys() {
+        mbMoved = !mbMoved;
+        for (std::size_t n = 0; n < mControllers.size(); ++n)
+            mControllers[n]->SetTime(0.3f * static_cast<float>(n % kAnimations + 1) + (mbMoved ? 1.0f : 0.0f));
+    }
+
     FileSysBase mFileSystem;
     ObjCacheMgr mCache;
     Handle<Skeleton> mSkeleton;
     std::vector<SkeletonInstance*> mInstances; // owned by their agents' nodes
     std::vector<Ptr<PlaybackController>> mControllers;
     std::vector<std::unique_ptr<KeyframedValue<Transform>>> mValues;
+    bool mbMoved = false;
 };
 
 void PoseAgents(benchmark::State& state, int agents) {
@@ -110,6 +126,16 @@ void BM_PoseOneAgentOfHundredJoints(benchmark::State& state) {
     PoseAgents(state, 1);
 }
 BENCHMARK(BM_PoseOneAgentOfHundredJoints);
+
+void BM_PoseOneAgentCrossingKeysEveryFrame(benchmark::State& state) {
+    PosedCrowd crowd(1);
+    for (auto _ : state) {
+        crowd.CrossKeys();
+        crowd.PoseFrame();
+    }
+    state.SetItemsProcessed(state.iterations() * kJoints);
+}
+BENCHMARK(BM_PoseOneAgentCrossingKeysEveryFrame);
 
 void BM_PoseTwoHundredAgents(benchmark::State& state) {
     PoseAgents(state, 200);
@@ -130,4 +156,25 @@ BENCHMARK(BM_SkinningMatricesOfTwoHundredAgents)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    bench::RateRecorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    benchmark::Shutdown();
+    const std::vector<bench::RatioPair> pairs = {
+        {"BM_PoseOneAgentOfHundredJoints", "BM_PoseOneAgentCrossingKeysEveryFrame"}};
+    bench::PrintRatios(recorder, pairs);
+    // The character's time from the CPU rate of joints posed.
+    const bench::Rates* same = recorder.Find(pairs[0].mProject);
+    const bench::Rates* crossing = recorder.Find(pairs[0].mPeer);
+    if (same != nullptr && crossing != nullptr && same->mCpu > 0 && crossing->mCpu > 0) {
+        const double sameMicros = 1e6 * kJoints / same->mCpu;
+        const double crossingMicros = 1e6 * kJoints / crossing->mCpu;
+        std::printf("\nthe character (%d joints, %d animations): %.1f us of CPU a frame between the same keys, "
+                    "%.1f us crossing keys every frame (ratio %.3f)\n",
+                    kJoints, kAnimations, sameMicros, crossingMicros, sameMicros / crossingMicros);
+    }
+    return 0;
+}

@@ -6,6 +6,8 @@
 #include "animation/KeyframedValueInterface.h"
 #include "containers/DCArray.h"
 #include "core/Console.h"
+#include "core/math/QuaternionBlocks.h"
+#include "core/math/Transform.h"
 #include "meta/IntrinsicSerialize.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Long32.h"
@@ -17,6 +19,7 @@
 #include "meta/SerializedVersionInfo.h"
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 // A keyed animated value of type T: keys (time, value, tangent mode) in ascending time, from
@@ -30,7 +33,9 @@
 //
 // Evaluation uses KeyframedValueRules<T> and CatmullRomCurve<T> through
 // EvaluateKeyframeSegment; an instance exists for the value types that supply both. Main thread
-// only; evaluation keeps no state in the value, so one value serves several controllers.
+// only. ComputeValue keeps no state in the value, so one value serves several controllers; the
+// pose pass keeps the set-up of the last rotation segment it sampled (mRotationSetup), which
+// serves only the same controls again.
 template <class T> class KeyframedValue : public KeyframedValueInterface, public AnimatedValueInterface<T> {
 public:
     // One key. Its description lists "mTime", "mbInterpolateToNextKey", "mTangentMode" (int,
@@ -115,6 +120,13 @@ public:
     T mMinVal{};
     T mMaxVal{};
     DCArray<Sample> mSamples;
+
+    // Transform tracks: the first-level set-up of the rotation spline the pose pass sampled
+    // last. Not stored; main thread only. It checks the controls it is asked for, so edited keys
+    // never get a stale set-up.
+    struct NoSplineSetup {};
+    [[no_unique_address]] std::conditional_t<std::is_same_v<T, Transform>, KeptSplineSetup, NoSplineSetup>
+        mRotationSetup;
 
 private:
     // The layout the default walk writes, read without the walk: the size words are skipped

@@ -509,11 +509,23 @@ struct PoseSampling {
         int mSample;
         Vector3 mTranslation;
     };
+    // A keyed value a joint's mixer evaluates, at its controller's time, for its entry.
+    struct Pending {
+        KeyframedValue<Transform>* mpValue;
+        float mTime;
+        const AnimationMixerValueInfo* mpEntry;
+    };
     std::vector<Joint> mJoints;
+    std::vector<Pending> mPending;
     std::vector<PresampledTransform> mSamples;
     std::vector<Curve> mCurves;
-    std::vector<Quaternion> mQ0, mQ1, mQ2, mQ3, mRotations;
+    std::vector<SplineControls> mControls;
+    std::vector<Quaternion> mRotations;
     std::vector<float> mFractions;
+    // Each spline's set-up its value kept (null where it kept none for these controls), and the
+    // set-ups made for the others.
+    std::vector<const SplineSetup*> mSetups;
+    std::vector<SplineSetup> mMadeSetups;
     // The mixing of a run of sampled-only joints: each joint's mix and groups, then the slerps
     // from the blends' starts.
     std::vector<ComputedValue<Transform>> mMixes, mGroups;
@@ -521,58 +533,92 @@ struct PoseSampling {
     std::vector<int> mRooms;
     std::vector<Quaternion> mStarts, mTargets, mBlended;
     std::vector<float> mAmounts;
+    // Copied into each new sample; copying a record kept here avoids reading back one just
+    // built in parts.
+    const ComputedValue<Transform> mInitialRecord = InitialTransformRecord();
     bool mbBusy = false;
 
     void Clear() {
         mJoints.clear();
+        mPending.clear();
         mSamples.clear();
         mCurves.clear();
-        mQ0.clear();
-        mQ1.clear();
-        mQ2.clear();
-        mQ3.clear();
+        mControls.clear();
+        mSetups.clear();
         mFractions.clear();
     }
 
     // Samples every keyed transform value the joint's mixer will evaluate, as the mixer's walk
     // would, in the order of its active list.
     void Gather(SklNodeData& record, const Vector3& scale) {
-        Joint joint{&record, scale, static_cast<int>(mSamples.size()), 0, false};
+        const int first = static_cast<int>(mPending.size());
+        bool sampledOnly = false;
         AnimationValueInterfaceBase* mixerValue = record.mpMixer;
-        if (mixerValue->GetMetaClassDescription() != ::GetMetaClassDescription<AnimationMixer<Transform>>()) {
-            mJoints.push_back(joint);
-            return;
-        }
-        auto* mixer = static_cast<AnimationMixer<Transform>*>(mixerValue);
-        if ((mixer->mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
-            mixer->SortValues();
+        if (mixerValue->GetMetaClassDescription() == ::GetMetaClassDescription<AnimationMixer<Transform>>())
+            sampledOnly = GatherMix(*static_cast<AnimationMixer<Transform>*>(mixerValue));
+        // Filled in place: a record built aside and copied in reads back its parts stored
+        // moments ago, a stall per joint.
+        Joint& joint = mJoints.emplace_back();
+        joint.mpRecord = &record;
+        joint.mScale = scale;
+        joint.mFirstSample = first;
+        joint.mSampleCount = static_cast<int>(mPending.size()) - first;
+        joint.mbSampledOnly = sampledOnly;
+    }
+
+    // Gather's walk of a transform mixer: whether every value it evaluates was sampled.
+    bool GatherMix(AnimationMixer<Transform>& mixer) {
+        if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
+            mixer.SortValues();
         MetaClassDescription* keyedType = ::GetMetaClassDescription<KeyframedValue<Transform>>();
         bool sampledOnly = true;
-        for (AnimationMixerValueInfo* entry = mixer->GetActiveValues().GetHead(); entry != nullptr;
+        for (AnimationMixerValueInfo* entry = mixer.GetActiveValues().GetHead(); entry != nullptr;
              entry = LinkedList<AnimationMixerValueInfo, 0>::Next(entry)) {
             PlaybackController* controller = entry->mpController.Get();
             const float w = controller->GetActiveWeight() * entry->mWeight;
             AnimationValueInterfaceBase* value = entry->mpValue;
             if (!(w > 0.0f) ||
-                ((mixer->mFlags & AnimationValueInterfaceBase::kMixerSkipPaused) != 0 && controller->IsPaused()) ||
+                ((mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused) != 0 && controller->IsPaused()) ||
                 value == nullptr || (value->mFlags & AnimationValueInterfaceBase::kValueDisabled) != 0)
                 continue;
             if (value->GetMetaClassDescription() != keyedType) {
                 sampledOnly = false;
                 continue;
             }
-            Sample(static_cast<KeyframedValue<Transform>*>(value), controller->GetCurrentTime(), entry);
+            mPending.push_back({static_cast<KeyframedValue<Transform>*>(value), controller->GetCurrentTime(), entry});
         }
-        joint.mSampleCount = static_cast<int>(mSamples.size()) - joint.mFirstSample;
-        joint.mbSampledOnly = sampledOnly;
-        mJoints.push_back(joint);
+        return sampledOnly;
+    }
+
+    // Samples the values Gather listed, in order. The keys and kept set-ups of the values a few
+    // places ahead are fetched meanwhile: each value's keys lie in a block of their own, and
+    // waiting for them one value after another was a fifth of a pass.
+    void SampleGathered() {
+        constexpr std::size_t kAhead = 6;
+        const std::size_t count = mPending.size();
+        auto fetch = [](const void* start, std::size_t bytes) {
+            for (std::size_t at = 0; at < bytes; at += 64)
+                __builtin_prefetch(static_cast<const char*>(start) + at);
+        };
+        for (std::size_t i = 0; i < count; ++i) {
+            // Where the keys are, twice as far ahead.
+            if (i + 2 * kAhead < count)
+                __builtin_prefetch(&mPending[i + 2 * kAhead].mpValue->mSamples);
+            if (i + kAhead < count) {
+                const KeyframedValue<Transform>* ahead = mPending[i + kAhead].mpValue;
+                fetch(ahead->mSamples.begin(),
+                      static_cast<std::size_t>(ahead->mSamples.GetSize()) * sizeof(KeyframedValue<Transform>::Sample));
+                fetch(&ahead->mRotationSetup, sizeof(ahead->mRotationSetup));
+            }
+            const Pending& pending = mPending[i];
+            Sample(pending.mpValue, pending.mTime, pending.mpEntry);
+        }
     }
 
     // KeyframedValue<Transform>::ComputeValue, with the spline's rotation left for the batch.
     void Sample(KeyframedValue<Transform>* value, float time, const AnimationMixerValueInfo* entry) {
-        PresampledTransform& sample = mSamples.emplace_back();
-        sample.mpEntry = entry;
-        sample.mRecord = InitialTransformRecord();
+        mSamples.push_back(PresampledTransform{entry, mInitialRecord});
+        PresampledTransform& sample = mSamples.back();
         KeyframedValue<Transform>::Segment segment;
         if (!value->FindSegment(time, segment)) {
             value->ComputeValue(&sample.mRecord, time, 1.0f);
@@ -593,21 +639,29 @@ struct PoseSampling {
             value->WriteResult(sample.mRecord, std::move(out), false);
             return;
         }
+        mControls.push_back({before->mRot, low.mValue.mRot, high.mValue.mRot, after->mRot});
+        const SplineControls& controls = mControls.back();
         mCurves.push_back({value, static_cast<int>(mSamples.size()) - 1,
                            EvaluateVector3Spline(before->mTrans, low.mValue.mTrans, high.mValue.mTrans, after->mTrans,
                                                  segment.mFraction)});
-        mQ0.push_back(before->mRot);
-        mQ1.push_back(low.mValue.mRot);
-        mQ2.push_back(high.mValue.mRot);
-        mQ3.push_back(after->mRot);
+        mSetups.push_back(value->mRotationSetup.Find(controls));
         mFractions.push_back(segment.mFraction);
     }
 
-    // The rotations of every curve at once, normalised as the keyed value's curve does.
+    // The rotations of every curve at once, normalised as the keyed value's curve does. The
+    // values whose kept set-up did not serve keep the one made, once every spline is evaluated
+    // (a value sampled twice in a pass may be asked for two segments).
     void SampleCurves() {
         const int count = static_cast<int>(mCurves.size());
+        mMadeSetups.resize(mCurves.size());
         mRotations.resize(mCurves.size());
-        CatmullRomMany(mQ0.data(), mQ1.data(), mQ2.data(), mQ3.data(), mFractions.data(), mRotations.data(), count);
+        CatmullRomManyPrepared(mControls.data(), mSetups.data(), mFractions.data(), mRotations.data(), count,
+                               mMadeSetups.data());
+        for (int i = 0; i < count; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            if (mSetups[at] == nullptr)
+                mCurves[at].mpValue->mRotationSetup.Keep(mControls[at], mMadeSetups[at]);
+        }
         for (int i = 0; i < count; ++i) {
             const Curve& curve = mCurves[static_cast<std::size_t>(i)];
             Quaternion rotation = mRotations[static_cast<std::size_t>(i)];
@@ -707,6 +761,7 @@ void SkeletonInstance::UpdatePose(bool essentialOnly, bool solverPass) {
         if (extra->IsPosedIn(essentialOnly, solverPass))
             sampling.Gather(*extra, unit);
     }
+    sampling.SampleGathered();
     sampling.SampleCurves();
     std::size_t run = 0;
     for (std::size_t i = 0; i < sampling.mJoints.size(); ++i) {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -621,6 +622,128 @@ TEST_F(SkeletonPoseTest, APassSamplingAllTracksTogetherPosesEveryJointAsJointByJ
                 << q.x << " " << q.y << " " << q.z << " " << q.w << " against " << r.x << " " << r.y << " " << r.z
                 << " " << r.w;
             EXPECT_EQ(0, std::memcmp(&mixed->mLocalPosition, &single->mLocalPosition, sizeof(Vector3)));
+        }
+    }
+}
+
+// The pose pass keeps each track's rotation set-up from one pass to the next: poses must keep the
+// bits of the joint-by-joint pose (which keeps nothing) while the tracks stay between the same
+// keys, cross keys, return, and after their keys are set in place, given another tangent mode,
+// added, removed and replaced wholesale as a load does, none of which tells the track.
+// Some tracks are sampled twice in a pass, at times in different segments.
+TEST_F(SkeletonPoseTest, KeptRotationSetUpsNeverGiveAStalePose) {
+    constexpr int kJoints = 10;
+    std::vector<Skeleton::Entry> joints;
+    for (int i = 0; i < kJoints; ++i) {
+        const std::string name = "k" + std::to_string(i);
+        joints.push_back(Joint(name.c_str(), i - 1, Vector3(0.0f, 1.0f, 0.1f * static_cast<float>(i % 2))));
+    }
+    const Handle<Skeleton> skeleton = CacheSkeleton("kept.skl", joints);
+    SkeletonInstance* together = Instance(skeleton);
+    SkeletonInstance* alone = Instance(skeleton);
+
+    Ptr<PlaybackController> first = Controller(0.7f);
+    Ptr<PlaybackController> second = Controller(0.4f);
+    for (const Ptr<PlaybackController>& controller : {first, second})
+        controller->SetLength(6.0f);
+    auto rotation = [](int joint, int key, float turn) {
+        const float angle = turn * static_cast<float>(key + 1) + 0.07f * static_cast<float>(joint);
+        const Vector3 axis(std::sin(angle), 0.6f, std::cos(0.5f * static_cast<float>(joint)));
+        return AxisAngle(axis, angle);
+    };
+    std::vector<KeyframedValue<Transform>*> tracks;
+    for (int j = 0; j < kJoints; ++j) {
+        auto* value = Value<KeyframedValue<Transform>>();
+        value->mName = Symbol(("k" + std::to_string(j)).c_str());
+        for (int key = 0; key < 5; ++key) {
+            KeyframedValue<Transform>::Sample* sample = value->mSamples.AddNewElement();
+            sample->mTime = static_cast<float>(key);
+            sample->mTangentMode = j == 1 ? static_cast<int>(KeyframedValueInterface::eTangentSmooth) : (j + key) % 5;
+            sample->mValue = Transform(key == 3 && j % 3 == 1 ? -rotation(j, key, 0.4f) : rotation(j, key, 0.4f),
+                                       Vector3(0.1f * static_cast<float>(key), 0.0f, 0.2f));
+        }
+        value->ComputeRecipTimes();
+        tracks.push_back(value);
+        for (SkeletonInstance* instance : {together, alone}) {
+            ASSERT_TRUE(instance->AddAnimatedValue(first, value));
+            if (j % 2 == 0)
+                ASSERT_TRUE(instance->AddAnimatedValue(second, value));
+        }
+    }
+
+    auto insertKey = [](KeyframedValue<Transform>& value, int index, const KeyframedValue<Transform>::Sample& key) {
+        value.mSamples.AddNewElement();
+        for (int i = value.mSamples.GetSize() - 1; i > index; --i)
+            value.mSamples[i] = value.mSamples[i - 1];
+        value.mSamples[index] = key;
+        value.ComputeRecipTimes();
+    };
+    struct Step {
+        const char* mpWhat;
+        float mFirstTime;
+        float mSecondTime;
+        std::function<void()> mEdit;
+    };
+    const std::vector<Step> steps = {
+        {"first pose", 0.3f, 2.6f, nullptr},
+        {"between the same keys", 0.7f, 2.2f, nullptr},
+        {"across a key", 1.4f, 3.1f, nullptr},
+        {"back between the first keys", 0.5f, 2.5f, nullptr},
+        {"a key's rotation set in place", 0.5f, 2.5f,
+         [&] {
+             for (std::size_t j = 0; j < tracks.size(); ++j)
+                 tracks[j]->mSamples[j % 2 == 0 ? 0 : 3].mValue.mRot = rotation(static_cast<int>(j), 7, 0.3f);
+         }},
+        {"a key's tangent mode changed", 0.5f, 2.5f,
+         [&] {
+             for (KeyframedValue<Transform>* track : tracks)
+                 track->mSamples[1].mTangentMode = (track->mSamples[1].mTangentMode + 1) % 5;
+         }},
+        {"a key added", 0.6f, 2.5f,
+         [&] {
+             for (std::size_t j = 0; j < tracks.size(); ++j) {
+                 KeyframedValue<Transform>::Sample key = tracks[j]->mSamples[1];
+                 key.mTime = 0.5f;
+                 key.mValue.mRot = rotation(static_cast<int>(j), 9, 0.2f);
+                 insertKey(*tracks[j], 1, key);
+             }
+         }},
+        {"a key removed", 0.6f, 2.5f,
+         [&] {
+             for (KeyframedValue<Transform>* track : tracks) {
+                 track->mSamples.RemoveElement(2);
+                 track->ComputeRecipTimes();
+             }
+         }},
+        {"the keys replaced as a load replaces them", 0.6f, 2.5f,
+         [&] {
+             for (std::size_t j = 0; j < tracks.size(); ++j)
+                 tracks[j]->mSamples = tracks[(j + 1) % tracks.size()]->mSamples;
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.mpWhat);
+        if (step.mEdit)
+            step.mEdit();
+        first->SetTime(step.mFirstTime);
+        second->SetTime(step.mSecondTime);
+        together->UpdatePose(false, false);
+        for (SklNodeData& record : alone->mNodes)
+            record.UpdateNode(false, false, Vector3(1.0f, 1.0f, 1.0f));
+        for (int j = 0; j < kJoints; ++j) {
+            SCOPED_TRACE(j);
+            const Node* kept = together->mNodes[j].mpNode.Get();
+            const Node* fresh = alone->mNodes[j].mpNode.Get();
+            EXPECT_EQ(0, std::memcmp(&kept->mLocalRotation, &fresh->mLocalRotation, sizeof(Quaternion)));
+            EXPECT_EQ(0, std::memcmp(&kept->mLocalPosition, &fresh->mLocalPosition, sizeof(Vector3)));
+        }
+        if (step.mpWhat == steps[0].mpWhat) {
+            // Joint 1's smooth track, sampled once between its first keys, kept that spline's
+            // set-up.
+            const auto& keys = tracks[1]->mSamples;
+            EXPECT_NE(tracks[1]->mRotationSetup.Find(
+                          {keys[0].mValue.mRot, keys[0].mValue.mRot, keys[1].mValue.mRot, keys[2].mValue.mRot}),
+                      nullptr);
         }
     }
 }

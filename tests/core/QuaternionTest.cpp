@@ -408,48 +408,170 @@ TEST(Quaternion, CatmullRomIsWithinFloatPrecisionOfTheDoublePyramid) {
     }
 }
 
-// The splines side by side give each spline's own result to the bit, whatever the block a
-// spline falls in: random keys at every spread, keys of opposite sign, nearly equal keys, NaN,
-// and t outside [0, 1].
-TEST(Quaternion, CatmullRomManyGivesEachSplinesOwnBits) {
-    std::uint32_t state = 12345u;
-    auto uniform = [&state](float low, float high) {
-        state = state * 1664525u + 1013904223u;
-        return low + (high - low) * static_cast<float>(state >> 8) / 16777216.0f;
-    };
-    auto randomRotation = [&](float spread) {
-        Vector3 axis(uniform(-1.0f, 1.0f), uniform(-1.0f, 1.0f), uniform(-1.0f, 1.0f));
-        axis.Normalize();
-        return AxisAngle(axis, uniform(-spread, spread));
-    };
-    constexpr int kCount = 203; // not a whole number of blocks
-    std::vector<Quaternion> q0(kCount), q1(kCount), q2(kCount), q3(kCount), out(kCount);
-    std::vector<float> t(kCount);
-    for (int i = 0; i < kCount; ++i) {
-        const float spread = i % 4 == 0 ? 3.2f : i % 4 == 1 ? 0.5f : i % 4 == 2 ? 0.01f : 1e-4f;
-        q1[i] = randomRotation(kPi);
-        q0[i] = randomRotation(spread) * q1[i];
-        q2[i] = randomRotation(spread) * q1[i];
-        q3[i] = randomRotation(spread) * q2[i];
-        if (i % 7 == 3)
-            q2[i] = -q2[i];
-        if (i % 11 == 5)
-            q0[i] = q1[i];
-        t[i] = i % 13 == 0 ? -0.5f : i % 13 == 1 ? 1.5f : uniform(0.0f, 1.0f);
+// Splines of every kind for the block forms: random keys at every spread, keys of opposite
+// sign, equal and nearly equal keys, NaN, a key that is not of unit length, and t outside [0, 1].
+struct SplineCases {
+    static constexpr int kCount = 203; // not a whole number of blocks
+    std::vector<Quaternion> q0, q1, q2, q3;
+    std::vector<float> t;
+
+    SplineCases() : q0(kCount), q1(kCount), q2(kCount), q3(kCount), t(kCount) {
+        std::uint32_t state = 12345u;
+        auto uniform = [&state](float low, float high) {
+            state = state * 1664525u + 1013904223u;
+            return low + (high - low) * static_cast<float>(state >> 8) / 16777216.0f;
+        };
+        auto randomRotation = [&](float spread) {
+            Vector3 axis(uniform(-1.0f, 1.0f), uniform(-1.0f, 1.0f), uniform(-1.0f, 1.0f));
+            axis.Normalize();
+            return AxisAngle(axis, uniform(-spread, spread));
+        };
+        for (int i = 0; i < kCount; ++i) {
+            const float spread = i % 4 == 0 ? 3.2f : i % 4 == 1 ? 0.5f : i % 4 == 2 ? 0.01f : 1e-4f;
+            q1[i] = randomRotation(kPi);
+            q0[i] = randomRotation(spread) * q1[i];
+            q2[i] = randomRotation(spread) * q1[i];
+            q3[i] = randomRotation(spread) * q2[i];
+            if (i % 7 == 3)
+                q2[i] = -q2[i];
+            if (i % 11 == 5)
+                q0[i] = q1[i];
+            t[i] = i % 13 == 0 ? -0.5f : i % 13 == 1 ? 1.5f : uniform(0.0f, 1.0f);
+        }
+        q3[17] = Quaternion(std::nanf(""), 0.0f, 0.0f, 1.0f);
+        t[29] = std::nanf("");
+        q0[40] = Quaternion(0.0f, 3.0f, 0.0f, 4.0f);
     }
-    q3[17] = Quaternion(std::nanf(""), 0.0f, 0.0f, 1.0f);
-    t[29] = std::nanf("");
-    q0[40] = Quaternion(0.0f, 3.0f, 0.0f, 4.0f);
+
+    Quaternion Expected(int i, float at) const {
+        Quaternion expected;
+        Quaternion::CatmullRom(q0[i], q1[i], q2[i], q3[i], at, expected);
+        return expected;
+    }
+};
+
+// The splines side by side give each spline's own result to the bit, whatever the block a
+// spline falls in.
+TEST(Quaternion, CatmullRomManyGivesEachSplinesOwnBits) {
+    const SplineCases c;
+    const int kCount = SplineCases::kCount;
+    std::vector<Quaternion> out(kCount);
     for (LaneWidth width : {LaneWidth::eWidest, LaneWidth::eTwo}) {
         SCOPED_TRACE(width == LaneWidth::eTwo ? "two lanes" : "widest lanes");
-        CatmullRomMany(q0.data(), q1.data(), q2.data(), q3.data(), t.data(), out.data(), kCount, width);
+        CatmullRomMany(c.q0.data(), c.q1.data(), c.q2.data(), c.q3.data(), c.t.data(), out.data(), kCount, width);
         for (int i = 0; i < kCount; ++i) {
             SCOPED_TRACE(i);
-            Quaternion expected;
-            Quaternion::CatmullRom(q0[i], q1[i], q2[i], q3[i], t[i], expected);
+            const Quaternion expected = c.Expected(i, c.t[i]);
             EXPECT_EQ(0, std::memcmp(&out[i], &expected, sizeof(Quaternion))) << out[i] << " against " << expected;
         }
     }
+}
+
+// Whether two set-ups hold the same bits (their padding aside).
+bool SameSetup(const SplineSetup& a, const SplineSetup& b) {
+    for (int level = 0; level < 3; ++level) {
+        const SplineSetup::Slerp& x = a.mSlerps[level];
+        const SplineSetup::Slerp& y = b.mSlerps[level];
+        if (std::memcmp(&x.mCosTheta, &y.mCosTheta, sizeof(double)) != 0 ||
+            std::memcmp(&x.mTwoInverseSin, &y.mTwoInverseSin, sizeof(double)) != 0 ||
+            std::memcmp(&x.mHalfAcos, &y.mHalfAcos, sizeof(double)) != 0 || x.mbFlip != y.mbFlip ||
+            x.mbCurved != y.mbCurved)
+            return false;
+    }
+    return true;
+}
+
+// Set-ups made in one pass serve every t of the same controls in later passes with CatmullRom's
+// bits, in whichever lane and block a spline and its set-up fall (here three places on), at
+// either width, also where a block mixes given and missing set-ups.
+TEST(Quaternion, PreparedSplinesGiveEachSplinesOwnBitsAtEveryT) {
+    const SplineCases c;
+    const int kCount = SplineCases::kCount;
+    std::vector<SplineControls> controls(kCount);
+    for (int i = 0; i < kCount; ++i)
+        controls[i] = {c.q0[i], c.q1[i], c.q2[i], c.q3[i]};
+    auto check = [&](const std::vector<SplineControls>& order, const std::vector<int>& cases,
+                     const std::vector<const SplineSetup*>& setups, std::vector<SplineSetup>* made, float shift,
+                     LaneWidth width) {
+        std::vector<float> t(kCount);
+        for (int i = 0; i < kCount; ++i)
+            t[i] = c.t[cases[i]] + shift;
+        std::vector<Quaternion> out(kCount);
+        CatmullRomManyPrepared(order.data(), setups.data(), t.data(), out.data(), kCount,
+                               made != nullptr ? made->data() : nullptr, width);
+        for (int i = 0; i < kCount; ++i) {
+            SCOPED_TRACE(i);
+            const Quaternion expected = c.Expected(cases[i], t[i]);
+            EXPECT_EQ(0, std::memcmp(&out[i], &expected, sizeof(Quaternion))) << out[i] << " against " << expected;
+        }
+    };
+    for (LaneWidth madeWidth : {LaneWidth::eWidest, LaneWidth::eTwo}) {
+        SCOPED_TRACE(madeWidth == LaneWidth::eTwo ? "made in two lanes" : "made in the widest lanes");
+        std::vector<int> cases(kCount);
+        for (int i = 0; i < kCount; ++i)
+            cases[i] = i;
+        std::vector<SplineSetup> made(kCount);
+        check(controls, cases, std::vector<const SplineSetup*>(kCount, nullptr), &made, 0.0f, madeWidth);
+
+        // Spline i is now case (i + 3) % kCount, with its set-up from the first pass; every
+        // seventh has none, and gets one made again.
+        std::vector<SplineControls> moved(kCount);
+        std::vector<const SplineSetup*> given(kCount);
+        for (int i = 0; i < kCount; ++i) {
+            cases[i] = (i + 3) % kCount;
+            moved[i] = controls[cases[i]];
+            given[i] = &made[cases[i]];
+        }
+        for (LaneWidth width : {LaneWidth::eWidest, LaneWidth::eTwo}) {
+            for (float shift : {0.0f, 0.37f, -0.41f}) {
+                SCOPED_TRACE(testing::Message()
+                             << "shift " << shift << (width == LaneWidth::eTwo ? ", two" : ", widest") << " lanes");
+                check(moved, cases, given, nullptr, shift, width);
+                std::vector<const SplineSetup*> some = given;
+                for (int i = 0; i < kCount; i += 7)
+                    some[i] = nullptr;
+                std::vector<SplineSetup> again(kCount);
+                check(moved, cases, some, &again, shift, width);
+                for (int i = 0; i < kCount; i += 7)
+                    EXPECT_TRUE(SameSetup(again[i], made[cases[i]])) << i;
+            }
+        }
+    }
+}
+
+// A kept set-up serves only controls of the same bits: another key anywhere, a sign, a negative
+// zero or another NaN turns it away.
+TEST(Quaternion, AKeptSplineSetupServesOnlyTheSameControls) {
+    const SplineControls controls{
+        {0.1f, 0.2f, 0.3f, 0.9f}, {0.0f, 0.0f, 0.0f, 1.0f}, {0.5f, 0.5f, 0.5f, 0.5f}, {0.0f, 1.0f, 0.0f, 0.0f}};
+    SplineSetup setup;
+    const SplineSetup* none = nullptr;
+    const float t = 0.5f;
+    Quaternion out;
+    CatmullRomManyPrepared(&controls, &none, &t, &out, 1, &setup);
+    KeptSplineSetup kept;
+    EXPECT_EQ(kept.Find(controls), nullptr);
+    kept.Keep(controls, setup);
+    ASSERT_NE(kept.Find(controls), nullptr);
+    EXPECT_TRUE(SameSetup(*kept.Find(controls), setup));
+
+    const Quaternion nan(std::nanf("1"), 0.0f, 0.0f, 1.0f);
+    const SplineControls others[] = {
+        {controls.mQ1, controls.mQ1, controls.mQ2, controls.mQ3},
+        {controls.mQ0, controls.mQ1, -controls.mQ2, controls.mQ3},
+        {controls.mQ0, controls.mQ1, controls.mQ2, {0.0f, 1.0f, 0.0f, 1e-45f}},
+        {controls.mQ0, {-0.0f, 0.0f, 0.0f, 1.0f}, controls.mQ2, controls.mQ3},
+        {controls.mQ0, nan, controls.mQ2, controls.mQ3},
+    };
+    for (const SplineControls& other : others)
+        EXPECT_EQ(kept.Find(other), nullptr);
+    const SplineControls withNan = others[4];
+    kept.Keep(withNan, setup);
+    EXPECT_NE(kept.Find(withNan), nullptr);
+    const SplineControls withOtherNan{controls.mQ0, {std::nanf("2"), 0.0f, 0.0f, 1.0f}, controls.mQ2, controls.mQ3};
+    EXPECT_EQ(kept.Find(withOtherNan), nullptr);
+    kept.Forget();
+    EXPECT_EQ(kept.Find(withNan), nullptr);
 }
 
 // The slerps side by side give each slerp's own bits: every spread, opposite signs, equal and

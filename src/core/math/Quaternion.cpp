@@ -5,6 +5,7 @@
 #include "core/math/QuaternionBlocks.h"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -207,6 +208,15 @@ void Quaternion::CatmullRom(const Quaternion& q0, const Quaternion& q1, const Qu
 
 namespace {
 
+// The block code below inlines thousands of small lane operations into each block function:
+// checking each one's references for null and alignment (and its fixed-size arrays for bounds)
+// made one compile of this file take over five minutes, for arithmetic that only touches the
+// block's own arrays. Address checks stay on.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("alignment", "null", "bounds", "pointer-overflow"))),          \
+                             apply_to = function)
+#endif
+
 // The eight lanes of a block as floats, for the float steps of the slerps: each operation is the
 // scalar one on every lane.
 #if defined(__SSE2__)
@@ -300,6 +310,12 @@ struct Pair {
     static Pair Widen(const float* f) {
         return Pair(_mm_set_pd(f[1], f[0]));
     }
+    static Pair Load(const double* d) {
+        return Pair(_mm_loadu_pd(d));
+    }
+    void Store(double* d) const {
+        _mm_storeu_pd(d, v);
+    }
     friend Pair operator+(Pair a, Pair b) {
         return Pair(_mm_add_pd(a.v, b.v));
     }
@@ -335,6 +351,13 @@ struct Pair {
     Pair(double first, double second) : v0(first), v1(second) {}
     static Pair Widen(const float* f) {
         return {f[0], f[1]};
+    }
+    static Pair Load(const double* d) {
+        return {d[0], d[1]};
+    }
+    void Store(double* d) const {
+        d[0] = v0;
+        d[1] = v1;
     }
     friend Pair operator+(Pair a, Pair b) {
         return {a.v0 + b.v0, a.v1 + b.v1};
@@ -397,6 +420,8 @@ struct Quad {
     QF_AVX explicit Quad(__m256d value) : v(value) {}
     QF_AVX explicit Quad(double both) : v(_mm256_set1_pd(both)) {}
     QF_AVX static Quad Widen(const float* f) { return Quad(_mm256_cvtps_pd(_mm_loadu_ps(f))); }
+    QF_AVX static Quad Load(const double* d) { return Quad(_mm256_loadu_pd(d)); }
+    QF_AVX void Store(double* d) const { _mm256_storeu_pd(d, v); }
     QF_AVX friend Quad operator+(Quad a, Quad b) { return Quad(_mm256_add_pd(a.v, b.v)); }
     QF_AVX friend Quad operator-(Quad a, Quad b) { return Quad(_mm256_sub_pd(a.v, b.v)); }
     QF_AVX friend Quad operator*(Quad a, Quad b) { return Quad(_mm256_mul_pd(a.v, b.v)); }
@@ -436,6 +461,16 @@ template <class V, int N> struct Group {
     QF_INLINE void Narrow(float* out) const {
         for (int j = 0; j < N; ++j)
             v[j].Narrow(out + j * V::kWidth);
+    }
+    QF_INLINE static Group Load(const double* d) {
+        Group g;
+        for (int j = 0; j < N; ++j)
+            g.v[j] = V::Load(d + j * V::kWidth);
+        return g;
+    }
+    QF_INLINE void Store(double* d) const {
+        for (int j = 0; j < N; ++j)
+            v[j].Store(d + j * V::kWidth);
     }
 #define QF_GROUP_OPERATOR(op)                                                                                          \
     QF_INLINE friend Group operator op(const Group& a, const Group& b) {                                               \
@@ -478,46 +513,115 @@ struct Lanes {
     float x[kLanes], y[kLanes], z[kLanes], w[kLanes];
 };
 
+// The double steps of SlerpInto that hang on the angle alone: 2 / sin(theta) and acos(k) / 2
+// from cos(theta) = k.
+template <class V> QF_INLINE void AngleTerms(const V& cosTheta, V& twoInverseSin, V& halfAcos) {
+    const V inverseSinTheta = V(1.0) / Sqrt(V(1.0) - cosTheta * cosTheta);
+    twoInverseSin = V(2.0) * inverseSinTheta;
+    // HalfAcosOfUnit with one asin: its argument chosen, then its result.
+    const V low = cosTheta < V(0.5);
+    const V z = Select(low, cosTheta, Sqrt((V(1.0) - cosTheta) * V(0.5)));
+    const V asinZ = AsinToHalf(z);
+    halfAcos = Select(low, (V(1.5707963267948966) - asinZ) * V(0.5), asinZ);
+}
+
+// The rest of SlerpInto's curved weights: the sine and cosine of t theta, rounded to float.
+template <class V>
+QF_INLINE void CurvedWeights(const V& cosTheta, const V& twoInverseSin, const V& halfAcos, const V& t, float* wa,
+                             float* wb) {
+    const V halfAngle = t * halfAcos;
+    const V u = halfAngle * halfAngle;
+    const V sh = halfAngle + halfAngle * u * Polynomial(kSinTerms, u);
+    const V ch = V(1.0) + u * Polynomial(kCosTerms, u);
+    const V s = sh * ch * twoInverseSin;
+    const V c = V(1.0) - V(2.0) * sh * sh;
+    (c - cosTheta * s).Narrow(wa);
+    s.Narrow(wb);
+}
+
+// The float steps of SlerpInto before its angle: the sign flip, whether the weights are curved,
+// and the cosine the double steps take (a harmless one where the weights are linear: its values
+// are not used).
+template <class F>
+QF_INLINE void SlerpSigns(const Lanes& a, const Lanes& target, F& flip, F& curved, float (&cosine)[kLanes]) {
+    const F dot = F::Load(a.x) * F::Load(target.x) + F::Load(a.y) * F::Load(target.y) +
+                  F::Load(a.z) * F::Load(target.z) + F::Load(a.w) * F::Load(target.w);
+    flip = dot < F::All(0.0f);
+    const F k = NegatedWhere(flip, dot);
+    curved = F::All(1e-6f) < F::All(1.0f) - k;
+    Select(curved, k, F::All(0.5f)).Store(cosine);
+}
+
+// The weights applied: a and the (flipped) target, curved or linear weights per lane.
+template <class F>
+QF_INLINE void SlerpBlend(const Lanes& a, const Lanes& target, const float (&t)[kLanes], const F& flip, const F& curved,
+                          const float (&curvedA)[kLanes], const float (&curvedB)[kLanes], Lanes& out) {
+    const F tt = F::Load(t);
+    const F wa = Select(curved, F::Load(curvedA), F::All(1.0f) - tt);
+    const F wb = Select(curved, F::Load(curvedB), tt);
+    (wa * F::Load(a.x) + wb * NegatedWhere(flip, F::Load(target.x))).Store(out.x);
+    (wa * F::Load(a.y) + wb * NegatedWhere(flip, F::Load(target.y))).Store(out.y);
+    (wa * F::Load(a.z) + wb * NegatedWhere(flip, F::Load(target.z))).Store(out.z);
+    (wa * F::Load(a.w) + wb * NegatedWhere(flip, F::Load(target.w))).Store(out.w);
+}
+
 // SlerpInto for every lane, step for step, the double arithmetic V::kWidth lanes at a time: the
 // branches become selections of values computed either way, which changes no bit of a lane's
 // result. Every t is within [-2, 2].
 template <class V>
 QF_INLINE void SlerpLanes(const Lanes& a, const Lanes& target, const float (&t)[kLanes], Lanes& out) {
     using F = typename V::Floats;
-    const F ax = F::Load(a.x), ay = F::Load(a.y), az = F::Load(a.z), aw = F::Load(a.w);
-    const F tx = F::Load(target.x), ty = F::Load(target.y), tz = F::Load(target.z), tw = F::Load(target.w);
-    const F dot = ax * tx + ay * ty + az * tz + aw * tw;
-    const F flip = dot < F::All(0.0f);
-    const F k = NegatedWhere(flip, dot);
-    const F curved = F::All(1e-6f) < F::All(1.0f) - k;
-    // Lanes whose weights are linear take a harmless angle: their values are not used.
+    F flip, curved;
     float cosine[kLanes];
-    Select(curved, k, F::All(0.5f)).Store(cosine);
+    SlerpSigns(a, target, flip, curved, cosine);
     float curvedA[kLanes], curvedB[kLanes];
     for (int i = 0; i < kLanes; i += V::kWidth) {
         const V cosTheta = V::Widen(cosine + i);
-        const V inverseSinTheta = V(1.0) / Sqrt(V(1.0) - cosTheta * cosTheta);
-        // HalfAcosOfUnit with one asin: its argument chosen, then its result.
-        const V low = cosTheta < V(0.5);
-        const V z = Select(low, cosTheta, Sqrt((V(1.0) - cosTheta) * V(0.5)));
-        const V asinZ = AsinToHalf(z);
-        const V halfAcos = Select(low, (V(1.5707963267948966) - asinZ) * V(0.5), asinZ);
-        const V halfAngle = V::Widen(t + i) * halfAcos;
-        const V u = halfAngle * halfAngle;
-        const V sh = halfAngle + halfAngle * u * Polynomial(kSinTerms, u);
-        const V ch = V(1.0) + u * Polynomial(kCosTerms, u);
-        const V s = sh * ch * (V(2.0) * inverseSinTheta);
-        const V c = V(1.0) - V(2.0) * sh * sh;
-        (c - cosTheta * s).Narrow(curvedA + i);
-        s.Narrow(curvedB + i);
+        V twoInverseSin, halfAcos;
+        AngleTerms(cosTheta, twoInverseSin, halfAcos);
+        CurvedWeights(cosTheta, twoInverseSin, halfAcos, V::Widen(t + i), curvedA + i, curvedB + i);
     }
-    const F tt = F::Load(t);
-    const F wa = Select(curved, F::Load(curvedA), F::All(1.0f) - tt);
-    const F wb = Select(curved, F::Load(curvedB), tt);
-    (wa * ax + wb * NegatedWhere(flip, tx)).Store(out.x);
-    (wa * ay + wb * NegatedWhere(flip, ty)).Store(out.y);
-    (wa * az + wb * NegatedWhere(flip, tz)).Store(out.z);
-    (wa * aw + wb * NegatedWhere(flip, tw)).Store(out.w);
+    SlerpBlend(a, target, t, flip, curved, curvedA, curvedB, out);
+}
+
+// The set-up of a block's slerps in lanes: SplineSetup's terms of one level.
+struct SetupLanes {
+    double cosTheta[kLanes], twoInverseSin[kLanes], halfAcos[kLanes];
+    // 1 where set, else 0.
+    float flip[kLanes], curved[kLanes];
+};
+
+// SlerpLanes' steps before t, kept.
+template <class V> QF_INLINE void PrepareSlerpLanes(const Lanes& a, const Lanes& target, SetupLanes& setup) {
+    using F = typename V::Floats;
+    F flip, curved;
+    float cosine[kLanes];
+    SlerpSigns(a, target, flip, curved, cosine);
+    Select(flip, F::All(1.0f), F::All(0.0f)).Store(setup.flip);
+    Select(curved, F::All(1.0f), F::All(0.0f)).Store(setup.curved);
+    for (int i = 0; i < kLanes; i += V::kWidth) {
+        const V cosTheta = V::Widen(cosine + i);
+        V twoInverseSin, halfAcos;
+        AngleTerms(cosTheta, twoInverseSin, halfAcos);
+        cosTheta.Store(setup.cosTheta + i);
+        twoInverseSin.Store(setup.twoInverseSin + i);
+        halfAcos.Store(setup.halfAcos + i);
+    }
+}
+
+// SlerpLanes from a set-up PrepareSlerpLanes gave for the same a and target.
+template <class V>
+QF_INLINE void SlerpPreparedLanes(const Lanes& a, const Lanes& target, const SetupLanes& setup,
+                                  const float (&t)[kLanes], Lanes& out) {
+    using F = typename V::Floats;
+    const F half = F::All(0.5f);
+    const F flip = half < F::Load(setup.flip);
+    const F curved = half < F::Load(setup.curved);
+    float curvedA[kLanes], curvedB[kLanes];
+    for (int i = 0; i < kLanes; i += V::kWidth)
+        CurvedWeights(V::Load(setup.cosTheta + i), V::Load(setup.twoInverseSin + i), V::Load(setup.halfAcos + i),
+                      V::Widen(t + i), curvedA + i, curvedB + i);
+    SlerpBlend(a, target, t, flip, curved, curvedA, curvedB, out);
 }
 
 // The pyramid of Quaternion::CatmullRom over a block; t is clamped already.
@@ -526,22 +630,58 @@ struct SplineBlock {
     float t[kLanes];
 };
 
-template <class V> QF_INLINE void EvaluateSplines(const SplineBlock& block, Lanes& result) {
+// The parameters of the pyramid's slerps: t + 1, t and t - 1 on the first level, (t + 1) / 2 and
+// t / 2 on the second, t on the third.
+struct SplineParameters {
     float t1[kLanes], tm1[kLanes], tHalf1[kLanes], tHalf[kLanes];
-    for (int lane = 0; lane < kLanes; ++lane) {
-        const float ti = block.t[lane];
-        t1[lane] = ti + 1.0f;
-        tm1[lane] = ti - 1.0f;
-        tHalf1[lane] = (ti + 1.0f) / 2.0f;
-        tHalf[lane] = ti / 2.0f;
+    explicit SplineParameters(const float (&t)[kLanes]) {
+        for (int lane = 0; lane < kLanes; ++lane) {
+            const float ti = t[lane];
+            t1[lane] = ti + 1.0f;
+            tm1[lane] = ti - 1.0f;
+            tHalf1[lane] = (ti + 1.0f) / 2.0f;
+            tHalf[lane] = ti / 2.0f;
+        }
     }
+};
+
+template <class V> QF_INLINE void EvaluateSplines(const SplineBlock& block, Lanes& result) {
+    const SplineParameters p(block.t);
     Lanes l01, l12, l23, l012, l123;
-    SlerpLanes<V>(block.p0, block.p1, t1, l01);
+    SlerpLanes<V>(block.p0, block.p1, p.t1, l01);
     SlerpLanes<V>(block.p1, block.p2, block.t, l12);
-    SlerpLanes<V>(block.p2, block.p3, tm1, l23);
-    SlerpLanes<V>(l01, l12, tHalf1, l012);
-    SlerpLanes<V>(l12, l23, tHalf, l123);
+    SlerpLanes<V>(block.p2, block.p3, p.tm1, l23);
+    SlerpLanes<V>(l01, l12, p.tHalf1, l012);
+    SlerpLanes<V>(l12, l23, p.tHalf, l123);
     SlerpLanes<V>(l012, l123, block.t, result);
+}
+
+// The first level's slerps of a block, set up.
+template <class V> QF_INLINE void PrepareSplineLanes(const SplineBlock& block, SetupLanes (&setup)[3]) {
+    PrepareSlerpLanes<V>(block.p0, block.p1, setup[0]);
+    PrepareSlerpLanes<V>(block.p1, block.p2, setup[1]);
+    PrepareSlerpLanes<V>(block.p2, block.p3, setup[2]);
+}
+
+// EvaluateSplines of two blocks with their first levels set up ahead. Each level's slerps of both
+// blocks come one after another: the pyramid is a chain of three levels, and the other block's
+// work fills the waits of this one's.
+template <class V>
+QF_INLINE void EvaluatePreparedSplinePair(const SplineBlock (&block)[2], const SetupLanes (&setup)[2][3],
+                                          Lanes (&result)[2]) {
+    const SplineParameters p[2] = {SplineParameters(block[0].t), SplineParameters(block[1].t)};
+    Lanes l01[2], l12[2], l23[2], l012[2], l123[2];
+    for (int b = 0; b < 2; ++b) {
+        SlerpPreparedLanes<V>(block[b].p0, block[b].p1, setup[b][0], p[b].t1, l01[b]);
+        SlerpPreparedLanes<V>(block[b].p1, block[b].p2, setup[b][1], block[b].t, l12[b]);
+        SlerpPreparedLanes<V>(block[b].p2, block[b].p3, setup[b][2], p[b].tm1, l23[b]);
+    }
+    for (int b = 0; b < 2; ++b) {
+        SlerpLanes<V>(l01[b], l12[b], p[b].tHalf1, l012[b]);
+        SlerpLanes<V>(l12[b], l23[b], p[b].tHalf, l123[b]);
+    }
+    for (int b = 0; b < 2; ++b)
+        SlerpLanes<V>(l012[b], l123[b], block[b].t, result[b]);
 }
 
 void EvaluateSplinesNarrow(const SplineBlock& block, Lanes& result) {
@@ -550,6 +690,15 @@ void EvaluateSplinesNarrow(const SplineBlock& block, Lanes& result) {
 
 void SlerpBlockNarrow(const Lanes& a, const Lanes& b, const float (&t)[kLanes], Lanes& out) {
     SlerpLanes<Group<Pair, kLanes / Pair::kWidth>>(a, b, t, out);
+}
+
+void PrepareSplinesNarrow(const SplineBlock& block, SetupLanes (&setup)[3]) {
+    PrepareSplineLanes<Group<Pair, kLanes / Pair::kWidth>>(block, setup);
+}
+
+void EvaluatePreparedSplinePairNarrow(const SplineBlock (&block)[2], const SetupLanes (&setup)[2][3],
+                                      Lanes (&result)[2]) {
+    EvaluatePreparedSplinePair<Group<Pair, kLanes / Pair::kWidth>>(block, setup, result);
 }
 
 #if defined(QF_WIDE_LANES)
@@ -561,6 +710,15 @@ QF_AVX __attribute__((flatten)) void EvaluateSplinesWide(const SplineBlock& bloc
 QF_AVX __attribute__((flatten)) void SlerpBlockWide(const Lanes& a, const Lanes& b, const float (&t)[kLanes],
                                                     Lanes& out) {
     SlerpLanes<Group<Quad, kLanes / Quad::kWidth>>(a, b, t, out);
+}
+
+QF_AVX __attribute__((flatten)) void PrepareSplinesWide(const SplineBlock& block, SetupLanes (&setup)[3]) {
+    PrepareSplineLanes<Group<Quad, kLanes / Quad::kWidth>>(block, setup);
+}
+
+QF_AVX __attribute__((flatten)) void
+EvaluatePreparedSplinePairWide(const SplineBlock (&block)[2], const SetupLanes (&setup)[2][3], Lanes (&result)[2]) {
+    EvaluatePreparedSplinePair<Group<Quad, kLanes / Quad::kWidth>>(block, setup, result);
 }
 #endif
 
@@ -582,26 +740,42 @@ inline void Load(Lanes& lanes, int lane, const Quaternion& q) {
 
 } // namespace
 
+namespace {
+
+// Splines [start, start + n) into a block, t clamped as CatmullRom clamps it (0 without t); a
+// short block repeats its last spline in the lanes left over. controls(i) gives spline i's four.
+template <class Controls>
+void LoadSplines(const Controls& controls, const float* t, int start, int n, SplineBlock& block) {
+    for (int lane = 0; lane < kLanes; ++lane) {
+        const int i = start + (lane < n ? lane : n - 1);
+        const SplineControls& c = controls(i);
+        Load(block.p0, lane, c.mQ0);
+        Load(block.p1, lane, c.mQ1);
+        Load(block.p2, lane, c.mQ2);
+        Load(block.p3, lane, c.mQ3);
+        float ti = t != nullptr ? t[i] : 0.0f;
+        if (!(ti > 0.0f))
+            ti = 0.0f;
+        else if (!(ti < 1.0f))
+            ti = 1.0f;
+        block.t[lane] = ti;
+    }
+}
+
+void StoreResults(const Lanes& result, int start, int n, Quaternion* out) {
+    for (int lane = 0; lane < n; ++lane)
+        out[start + lane] = Quaternion(result.x[lane], result.y[lane], result.z[lane], result.w[lane]);
+}
+
+} // namespace
+
 void CatmullRomMany(const Quaternion* q0, const Quaternion* q1, const Quaternion* q2, const Quaternion* q3,
                     const float* t, Quaternion* out, int count, LaneWidth width) {
     const bool wide = UseWideLanes(width);
     for (int start = 0; start < count; start += kLanes) {
         const int n = count - start < kLanes ? count - start : kLanes;
         SplineBlock block;
-        // A short block repeats its last spline in the lanes left over.
-        for (int lane = 0; lane < kLanes; ++lane) {
-            const int i = start + (lane < n ? lane : n - 1);
-            Load(block.p0, lane, q0[i]);
-            Load(block.p1, lane, q1[i]);
-            Load(block.p2, lane, q2[i]);
-            Load(block.p3, lane, q3[i]);
-            float ti = t[i];
-            if (!(ti > 0.0f))
-                ti = 0.0f;
-            else if (!(ti < 1.0f))
-                ti = 1.0f;
-            block.t[lane] = ti;
-        }
+        LoadSplines([&](int i) { return SplineControls{q0[i], q1[i], q2[i], q3[i]}; }, t, start, n, block);
         Lanes result;
 #if defined(QF_WIDE_LANES)
         if (wide)
@@ -609,8 +783,89 @@ void CatmullRomMany(const Quaternion* q0, const Quaternion* q1, const Quaternion
         else
 #endif
             EvaluateSplinesNarrow(block, result);
-        for (int lane = 0; lane < n; ++lane)
-            out[start + lane] = Quaternion(result.x[lane], result.y[lane], result.z[lane], result.w[lane]);
+        StoreResults(result, start, n, out);
+    }
+    (void)wide;
+}
+
+namespace {
+
+// Block [start, start + n) of CatmullRomManyPrepared, loaded and set up.
+void LoadPreparedBlock(const SplineControls* controls, const SplineSetup* const* setups, const float* t, int start,
+                       int n, SplineSetup* made, bool wide, SplineBlock& block, SetupLanes (&setup)[3]) {
+    LoadSplines([controls](int i) -> const SplineControls& { return controls[i]; }, t, start, n, block);
+    bool given = true;
+    for (int lane = 0; lane < n; ++lane)
+        given = given && setups[start + lane] != nullptr;
+    if (given) {
+        for (int lane = 0; lane < kLanes; ++lane) {
+            const SplineSetup& from = *setups[start + (lane < n ? lane : n - 1)];
+            for (int level = 0; level < 3; ++level) {
+                const SplineSetup::Slerp& slerp = from.mSlerps[level];
+                SetupLanes& to = setup[level];
+                to.cosTheta[lane] = slerp.mCosTheta;
+                to.twoInverseSin[lane] = slerp.mTwoInverseSin;
+                to.halfAcos[lane] = slerp.mHalfAcos;
+                to.flip[lane] = slerp.mbFlip ? 1.0f : 0.0f;
+                to.curved[lane] = slerp.mbCurved ? 1.0f : 0.0f;
+            }
+        }
+        return;
+    }
+    // The whole block set up afresh: a given set-up has the bits this makes of its controls.
+#if defined(QF_WIDE_LANES)
+    if (wide)
+        PrepareSplinesWide(block, setup);
+    else
+#endif
+        PrepareSplinesNarrow(block, setup);
+    (void)wide;
+    for (int lane = 0; lane < n; ++lane) {
+        if (setups[start + lane] != nullptr)
+            continue;
+        for (int level = 0; level < 3; ++level) {
+            const SetupLanes& from = setup[level];
+            SplineSetup::Slerp& to = made[start + lane].mSlerps[level];
+            to.mCosTheta = from.cosTheta[lane];
+            to.mTwoInverseSin = from.twoInverseSin[lane];
+            to.mHalfAcos = from.halfAcos[lane];
+            to.mbFlip = from.flip[lane] != 0.0f;
+            to.mbCurved = from.curved[lane] != 0.0f;
+        }
+    }
+}
+
+} // namespace
+
+void CatmullRomManyPrepared(const SplineControls* controls, const SplineSetup* const* setups, const float* t,
+                            Quaternion* out, int count, SplineSetup* made, LaneWidth width) {
+    const bool wide = UseWideLanes(width);
+    // Two blocks at a time; a lone last block is evaluated twice over.
+    for (int start = 0; start < count; start += 2 * kLanes) {
+        SplineBlock block[2];
+        SetupLanes setup[2][3];
+        int n[2] = {0, 0};
+        for (int b = 0; b < 2; ++b) {
+            const int first = start + b * kLanes;
+            n[b] = count - first < kLanes ? count - first : kLanes;
+            if (n[b] > 0) {
+                LoadPreparedBlock(controls, setups, t, first, n[b], made, wide, block[b], setup[b]);
+            } else {
+                block[b] = block[0];
+                std::memcpy(setup[b], setup[0], sizeof(setup[0]));
+            }
+        }
+        Lanes result[2];
+#if defined(QF_WIDE_LANES)
+        if (wide)
+            EvaluatePreparedSplinePairWide(block, setup, result);
+        else
+#endif
+            EvaluatePreparedSplinePairNarrow(block, setup, result);
+        for (int b = 0; b < 2; ++b) {
+            if (n[b] > 0)
+                StoreResults(result[b], start + b * kLanes, n[b], out);
+        }
     }
     (void)wide;
 }
@@ -645,6 +900,10 @@ void SlerpMany(const Quaternion* from, const Quaternion* to, const float* t, Qua
     }
     (void)wide;
 }
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 // The direction grid of the rotation codes. The vector part, made non-negative and normalised,
 // is a direction in the first octant; its pitch picks a row e (0 at +Y, rows at the horizon)

@@ -2,6 +2,8 @@
 
 #include "core/math/Quaternion.h"
 
+#include <cstring>
+
 // How many lanes a block's double arithmetic takes at a time: the widest the processor offers
 // (four with AVX, else two with SSE2), or two whatever it offers. Both give the same bits.
 enum class LaneWidth { eWidest, eTwo };
@@ -17,3 +19,53 @@ void CatmullRomMany(const Quaternion* q0, const Quaternion* q1, const Quaternion
 // Slerp's bits. out may alias none of the inputs.
 void SlerpMany(const Quaternion* from, const Quaternion* to, const float* t, Quaternion* out, int count,
                LaneWidth width = LaneWidth::eWidest);
+
+// The controls of one spline: it runs through mQ1 (t = 0) and mQ2 (t = 1), shaped by mQ0 and mQ3.
+struct SplineControls {
+    Quaternion mQ0, mQ1, mQ2, mQ3;
+};
+// Kept controls are compared as bytes.
+static_assert(sizeof(SplineControls) == 16 * sizeof(float));
+
+// What the first level of Quaternion::CatmullRom's pyramid (the slerps q0 to q1, q1 to q2 and q2
+// to q3) computes before it takes t: each slerp's sign flip, whether its weights are curved, and
+// its angle's terms. It hangs on the controls alone, so samples of one key segment share it.
+struct SplineSetup {
+    struct Slerp {
+        double mCosTheta = 0.0;      // cos of the angle between the pair (0.5 where not curved)
+        double mTwoInverseSin = 0.0; // 2 / sin of that angle
+        double mHalfAcos = 0.0;      // half the angle
+        bool mbFlip = false;         // the target is negated: the pair lies on opposite sides
+        bool mbCurved = false;       // else the weights are linear (nearly equal rotations, NaN)
+    };
+    Slerp mSlerps[3];
+};
+
+// CatmullRomMany, with the first level of spline i taken from *setups[i] where that is not null:
+// a set-up this made for the same controls before (the bits of every result are then
+// CatmullRom's). Where setups[i] is null, the set-up made on the way is written to made[i]
+// (made may be null when none is). out may alias none of the inputs.
+void CatmullRomManyPrepared(const SplineControls* controls, const SplineSetup* const* setups, const float* t,
+                            Quaternion* out, int count, SplineSetup* made, LaneWidth width = LaneWidth::eWidest);
+
+// A spline set-up kept with the controls it was made for: it serves only controls of the very
+// same bits, so its keeper never has to be told that the keys changed.
+class KeptSplineSetup {
+public:
+    // The set-up, when it was made for exactly these controls; else null.
+    const SplineSetup* Find(const SplineControls& controls) const {
+        return mbKept && std::memcmp(&mControls, &controls, sizeof(SplineControls)) == 0 ? &mSetup : nullptr;
+    }
+    void Keep(const SplineControls& controls, const SplineSetup& setup) {
+        mControls = controls;
+        mSetup = setup;
+        mbKept = true;
+    }
+    void Forget() { mbKept = false; }
+
+private:
+    // The flag beside the controls: a miss reads one stretch.
+    bool mbKept = false;
+    SplineControls mControls;
+    SplineSetup mSetup;
+};
