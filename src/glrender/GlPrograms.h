@@ -12,20 +12,21 @@
 namespace GlProgram {
 
 // Feature bits of a program.
-inline constexpr std::uint32_t kTextured = 0x1;          // times the diffuse texture (stage 0)
-inline constexpr std::uint32_t kLit = 0x2;               // ambient, a directional and three point lights
-inline constexpr std::uint32_t kSkinned = 0x4;           // positions and normals posed by the bone palette
-inline constexpr std::uint32_t kLightMapped = 0x8;       // times the light map (stage 1) on coordinates 1
-inline constexpr std::uint32_t kFlat = 0x10;             // the material colour only
-inline constexpr std::uint32_t kFog = 0x20;              // linear fog by the distance from the eye
-inline constexpr std::uint32_t kSpecular = 0x40;         // highlights of the lights (with kLit)
-inline constexpr std::uint32_t kShadowCaster = 0x100;    // the light's depth (0 near .. 1 far) in red
-inline constexpr std::uint32_t kShadowReceiver = 0x200;  // the shadow colour where the map hides the light
-inline constexpr std::uint32_t kDetailMapped = 0x400;    // times twice the detail map (stage 3)
-inline constexpr std::uint32_t kBumped = 0x800;          // the normal bent by the bump map (stage 4)
-inline constexpr std::uint32_t kSpecularMapped = 0x1000; // highlights times the specular colour map (stage 5)
-inline constexpr std::uint32_t kEnvironment = 0x2000;    // mixed toward the environment map (stage 6)
-inline constexpr std::uint32_t kAmbientMapped = 0x4000;  // the ambient light times the ambient map (stage 7)
+inline constexpr std::uint32_t kTextured = 0x1;           // times the diffuse texture (stage 0)
+inline constexpr std::uint32_t kLit = 0x2;                // ambient, a directional and three point lights
+inline constexpr std::uint32_t kSkinned = 0x4;            // positions and normals posed by the bone palette
+inline constexpr std::uint32_t kLightMapped = 0x8;        // times the light map (stage 1) on coordinates 1
+inline constexpr std::uint32_t kFlat = 0x10;              // the material colour only
+inline constexpr std::uint32_t kFog = 0x20;               // linear fog by the distance from the eye
+inline constexpr std::uint32_t kSpecular = 0x40;          // highlights of the lights (with kLit)
+inline constexpr std::uint32_t kShadowCaster = 0x100;     // the light's depth (0 near .. 1 far) in red
+inline constexpr std::uint32_t kShadowReceiver = 0x200;   // the shadow colour where the map hides the light
+inline constexpr std::uint32_t kDetailMapped = 0x400;     // times twice the detail map (stage 3)
+inline constexpr std::uint32_t kBumped = 0x800;           // the normal bent by the bump map (stage 4)
+inline constexpr std::uint32_t kSpecularMapped = 0x1000;  // highlights times the specular colour map (stage 5)
+inline constexpr std::uint32_t kEnvironment = 0x2000;     // mixed toward the environment map (stage 6)
+inline constexpr std::uint32_t kAmbientMapped = 0x4000;   // the ambient light times the ambient map (stage 7)
+inline constexpr std::uint32_t kEnvironmentCube = 0x8000; // with kEnvironment: the map is a cube map
 // Not a mesh program: the colour grade of a picture copy over a screen rectangle.
 inline constexpr std::uint32_t kGrade = 0x80000000u;
 
@@ -35,6 +36,8 @@ inline constexpr int kBumpStage = kRenderStageBump;
 inline constexpr int kSpecularColorStage = kRenderStageSpecularColor;
 inline constexpr int kEnvironmentStage = kRenderStageEnvironment;
 inline constexpr int kAmbientStage = kRenderStageAmbient;
+// The receivers' shadow maps take units kFirstShadowStage .. + 7, past every device stage.
+inline constexpr int kFirstShadowStage = 8;
 
 // The shadow effects by index: casters draw their depth into the light's map, receivers darken
 // the picture where it hides the light (each with its soft form).
@@ -58,6 +61,7 @@ struct DrawTraits {
     bool mbBumpMap = false;
     bool mbSpecularColorMap = false;
     bool mbEnvironmentMap = false;
+    bool mbEnvironmentCube = false; // the environment map is a cube map
     bool mbAmbientMap = false;
 };
 std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFeatures, const DrawTraits& traits,
@@ -106,7 +110,8 @@ struct Locations {
     int mSaturation = -1;
     int mTint = -1;
     int mShadowMatrix = -1;
-    int mShadowMap = -1;
+    int mShadowMaps = -1;
+    int mShadowMapCount = -1;
     int mShadowColor = -1;
     int mDetailMap = -1;
     int mBumpMap = -1;

@@ -142,4 +142,70 @@ TEST_F(ShadowPictureTest, TheCratesShadowFallsWhereItsBoxProjectsAlongTheLightAn
     EXPECT_TRUE(Near(unlit.At(mid(left, right), mid(top, bottom)), slate, 3)) << PictureTest::SaveForInspection(unlit);
 }
 
+// Two shadow lights on either side, the moon along (-0.6, -0.8, 0): the moon's shadow is the
+// sun's mirrored about x = 0 (x -1.15 to -0.275). Each light's shadow lies where the crate's box
+// projects along that light, whichever others are on.
+TEST_F(ShadowPictureTest, EveryShadowLightCastsItsOwnShadowWhereTheBoxProjectsAlongIt) {
+    StartRoom("AgentCreate('Sun', 'sun.prop', {x = 0, y = 3, z = 0}, {x = 53.130102, y = 90, z = 0})\n"
+              "AgentCreate('Moon', 'sun.prop', {x = 0, y = 3, z = 0}, {x = 53.130102, y = -90, z = 0})\n"
+              "AgentSetProperty('room', 'Shadow Color', {r = 0, g = 0, b = 1, a = 1})\n"
+              "AgentSetProperty('Floor', 'Receive Shadow Intensity', 0.5)\n");
+    const int slate[3] = {0x30, 0x70, 0xC0};
+    const int shadowed[3] = {0x30 / 2, 0x70 / 2, (0xC0 + 0xFF) / 2};
+    struct Region {
+        float mLeft, mRight, mTop, mBottom;
+    };
+    const auto project = [&](float x0, float x1, Region* region) {
+        *region = {1e9f, -1e9f, 1e9f, -1e9f};
+        for (float x : {x0, x1}) {
+            for (float z : {-0.25f, 0.25f}) {
+                float px = 0.0f, py = 0.0f;
+                if (!Pixel(x, 0.05f, z, &px, &py))
+                    return false;
+                region->mLeft = std::min(region->mLeft, px), region->mRight = std::max(region->mRight, px);
+                region->mTop = std::min(region->mTop, py), region->mBottom = std::max(region->mBottom, py);
+            }
+        }
+        return true;
+    };
+    Region sun{}, moon{};
+    ASSERT_TRUE(project(0.275f, 1.15f, &sun)) << mLog;
+    ASSERT_TRUE(project(-1.15f, -0.275f, &moon)) << mLog;
+    const auto area = [](const Region& r) { return (r.mRight - r.mLeft) * (r.mBottom - r.mTop); };
+    const auto edge = [](const Region& r) { return (r.mRight - r.mLeft + r.mBottom - r.mTop) * 2.0f; };
+
+    struct Case {
+        const char* mName;
+        bool mbSun;
+        bool mbMoon;
+    };
+    for (const Case& c : {Case{"sun only", true, false}, Case{"moon only", false, true}, Case{"both", true, true}}) {
+        SCOPED_TRACE(c.mName);
+        RunScript(std::string("AgentSetProperty('Sun', 'Light Turned On', ") + (c.mbSun ? "true" : "false") +
+                  ")\nAgentSetProperty('Moon', 'Light Turned On', " + (c.mbMoon ? "true" : "false") + ")");
+        RunFrames(2);
+        const PictureTest::Picture picture = Read();
+        const std::string saved = PictureTest::SaveForInspection(picture);
+        // Inside each region (a pixel and a half in from its outline) every pixel is shadowed
+        // while its light is on and slate while it is off.
+        for (const auto& [region, on] : {std::pair{sun, c.mbSun}, std::pair{moon, c.mbMoon}}) {
+            int wrong = 0;
+            for (auto y = static_cast<std::int32_t>(region.mTop + 1.5f); y < region.mBottom - 1.5f; ++y) {
+                for (auto x = static_cast<std::int32_t>(region.mLeft + 1.5f); x < region.mRight - 1.5f; ++x)
+                    wrong += Near(picture.At(x, y), on ? shadowed : slate, 3) ? 0 : 1;
+            }
+            EXPECT_EQ(wrong, 0) << (on ? "shadow" : "lit") << " region at x " << region.mLeft << " " << saved;
+        }
+        // And nowhere else: the shadowed pixels are the regions' areas.
+        int count = 0;
+        for (std::int32_t y = 0; y < kHeight; ++y) {
+            for (std::int32_t x = 0; x < kWidth; ++x)
+                count += Near(picture.At(x, y), shadowed, 3) ? 1 : 0;
+        }
+        const float expected = (c.mbSun ? area(sun) : 0.0f) + (c.mbMoon ? area(moon) : 0.0f);
+        const float slack = (c.mbSun ? edge(sun) : 0.0f) + (c.mbMoon ? edge(moon) : 0.0f);
+        EXPECT_NEAR(static_cast<float>(count), expected, slack) << saved;
+    }
+}
+
 } // namespace
