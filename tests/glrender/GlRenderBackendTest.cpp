@@ -754,10 +754,10 @@ TEST_F(GlMapTest, ACubeEnvironmentMapGivesEachPixelTheFaceItsMirroredRayPointsTo
         SCOPED_TRACE(c.mName);
         // The orthographic view: x -2..2 across 64 pixels, y 2..-2 down 48 rows.
         const float offset = kRadius * std::sin(c.mLean * 3.14159265f / 180.0f);
-        const int x = static_cast<int>((offset * c.mDx + 2.0f) * kWidth / 4.0f);
-        const int y = static_cast<int>((2.0f - offset * c.mDy) * kHeight / 4.0f);
-        ExpectRgb(std::min(x, kWidth - 1), std::min(y, kHeight - 1), Channel(c.mFace, 16) / 255.0f,
-                  Channel(c.mFace, 8) / 255.0f, Channel(c.mFace, 0) / 255.0f);
+        const int x = static_cast<int>((offset * c.mDx + 2.0f) * static_cast<float>(kWidth) / 4.0f);
+        const int y = static_cast<int>((2.0f - offset * c.mDy) * static_cast<float>(kHeight) / 4.0f);
+        const auto unit = [&](int shift) { return static_cast<float>(Channel(c.mFace, shift)) / 255.0f; };
+        ExpectRgb(std::min(x, kWidth - 1), std::min(y, kHeight - 1), unit(16), unit(8), unit(0));
     }
     mpBackend->ReleaseTexture(cube);
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 #include <utility>
 
 namespace {
@@ -144,9 +145,11 @@ TEST_F(ShadowPictureTest, TheCratesShadowFallsWhereItsBoxProjectsAlongTheLightAn
 
 // Two shadow lights on either side, the moon along (-0.6, -0.8, 0): the moon's shadow is the
 // sun's mirrored about x = 0 (x -1.15 to -0.275). Each light's shadow lies where the crate's box
-// projects along that light, whichever others are on.
+// projects along that light, whichever others are on. Seen from straight above the crate, whose
+// top hides the floor next to it (to 0.36 from its middle).
 TEST_F(ShadowPictureTest, EveryShadowLightCastsItsOwnShadowWhereTheBoxProjectsAlongIt) {
-    StartRoom("AgentCreate('Sun', 'sun.prop', {x = 0, y = 3, z = 0}, {x = 53.130102, y = 90, z = 0})\n"
+    StartRoom("AgentSetPos('Cam', {x = 0, y = 4, z = 0})\n"
+              "AgentCreate('Sun', 'sun.prop', {x = 0, y = 3, z = 0}, {x = 53.130102, y = 90, z = 0})\n"
               "AgentCreate('Moon', 'sun.prop', {x = 0, y = 3, z = 0}, {x = 53.130102, y = -90, z = 0})\n"
               "AgentSetProperty('room', 'Shadow Color', {r = 0, g = 0, b = 1, a = 1})\n"
               "AgentSetProperty('Floor', 'Receive Shadow Intensity', 0.5)\n");
@@ -154,6 +157,10 @@ TEST_F(ShadowPictureTest, EveryShadowLightCastsItsOwnShadowWhereTheBoxProjectsAl
     const int shadowed[3] = {0x30 / 2, 0x70 / 2, (0xC0 + 0xFF) / 2};
     struct Region {
         float mLeft, mRight, mTop, mBottom;
+        bool Holds(std::int32_t x, std::int32_t y, float margin) const {
+            return static_cast<float>(x) + 0.5f >= mLeft - margin && static_cast<float>(x) + 0.5f <= mRight + margin &&
+                   static_cast<float>(y) + 0.5f >= mTop - margin && static_cast<float>(y) + 0.5f <= mBottom + margin;
+        }
     };
     const auto project = [&](float x0, float x1, Region* region) {
         *region = {1e9f, -1e9f, 1e9f, -1e9f};
@@ -168,11 +175,12 @@ TEST_F(ShadowPictureTest, EveryShadowLightCastsItsOwnShadowWhereTheBoxProjectsAl
         }
         return true;
     };
-    Region sun{}, moon{};
+    // Each shadow whole, and the part of it the crate leaves in sight.
+    Region sun{}, moon{}, sunSeen{}, moonSeen{};
     ASSERT_TRUE(project(0.275f, 1.15f, &sun)) << mLog;
-    ASSERT_TRUE(project(-1.15f, -0.275f, &moon)) << mLog;
-    const auto area = [](const Region& r) { return (r.mRight - r.mLeft) * (r.mBottom - r.mTop); };
-    const auto edge = [](const Region& r) { return (r.mRight - r.mLeft + r.mBottom - r.mTop) * 2.0f; };
+    ASSERT_TRUE(project(-1.15f, -0.275f, &moon));
+    ASSERT_TRUE(project(0.4f, 1.15f, &sunSeen));
+    ASSERT_TRUE(project(-1.15f, -0.4f, &moonSeen));
 
     struct Case {
         const char* mName;
@@ -186,25 +194,31 @@ TEST_F(ShadowPictureTest, EveryShadowLightCastsItsOwnShadowWhereTheBoxProjectsAl
         RunFrames(2);
         const PictureTest::Picture picture = Read();
         const std::string saved = PictureTest::SaveForInspection(picture);
-        // Inside each region (a pixel and a half in from its outline) every pixel is shadowed
-        // while its light is on and slate while it is off.
-        for (const auto& [region, on] : {std::pair{sun, c.mbSun}, std::pair{moon, c.mbMoon}}) {
+        // Inside each seen region (a pixel and a half in from its outline) every pixel is
+        // shadowed while its light is on and slate while it is off; no pixel outside the whole
+        // regions of the lights that are on is shadowed.
+        for (const auto& [region, on] : {std::pair{sunSeen, c.mbSun}, std::pair{moonSeen, c.mbMoon}}) {
             int wrong = 0;
-            for (auto y = static_cast<std::int32_t>(region.mTop + 1.5f); y < region.mBottom - 1.5f; ++y) {
-                for (auto x = static_cast<std::int32_t>(region.mLeft + 1.5f); x < region.mRight - 1.5f; ++x)
+            int seen = 0;
+            for (std::int32_t y = 0; y < kHeight; ++y) {
+                for (std::int32_t x = 0; x < kWidth; ++x) {
+                    if (!region.Holds(x, y, -1.5f))
+                        continue;
+                    ++seen;
                     wrong += Near(picture.At(x, y), on ? shadowed : slate, 3) ? 0 : 1;
+                }
             }
+            EXPECT_GT(seen, 100);
             EXPECT_EQ(wrong, 0) << (on ? "shadow" : "lit") << " region at x " << region.mLeft << " " << saved;
         }
-        // And nowhere else: the shadowed pixels are the regions' areas.
-        int count = 0;
+        int stray = 0;
         for (std::int32_t y = 0; y < kHeight; ++y) {
-            for (std::int32_t x = 0; x < kWidth; ++x)
-                count += Near(picture.At(x, y), shadowed, 3) ? 1 : 0;
+            for (std::int32_t x = 0; x < kWidth; ++x) {
+                const bool allowed = (c.mbSun && sun.Holds(x, y, 1.5f)) || (c.mbMoon && moon.Holds(x, y, 1.5f));
+                stray += !allowed && Near(picture.At(x, y), shadowed, 3) ? 1 : 0;
+            }
         }
-        const float expected = (c.mbSun ? area(sun) : 0.0f) + (c.mbMoon ? area(moon) : 0.0f);
-        const float slack = (c.mbSun ? edge(sun) : 0.0f) + (c.mbMoon ? edge(moon) : 0.0f);
-        EXPECT_NEAR(static_cast<float>(count), expected, slack) << saved;
+        EXPECT_EQ(stray, 0) << saved;
     }
 }
 
