@@ -3,12 +3,13 @@
 // image: a byte count and a DDS file, decoded into the pixel grid or kept). A texture read
 // without error is sampled (pixels, the overlap count against itself), written, read back into a
 // fresh texture and written again: the second read must succeed, both writes must be equal and
-// the grids the same.
+// the grids the same. A cube image's faces are decoded as its device texture would take them.
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription_Typed.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "record_stream_support.h"
+#include "render/DdsImage.h"
 #include "render/Z4Texture.h"
 #include "testsupport/MemoryFileSystem.h"
 #include "testsupport/StreamTestFiles.h"
@@ -74,6 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         read.GetGridPixels().size())
         std::abort();
     Sample(read);
+    // A cube's faces are decoded when its device texture is made: six square faces or nothing.
+    DdsImage cube;
+    if (read.mTextureData.mpData != nullptr &&
+        DdsImage::ReadCubeFaces(read.mTextureData.mpData, static_cast<std::size_t>(read.mTextureData.mDataSize), &cube,
+                                nullptr) &&
+        (cube.mFaces != 6 || cube.mWidth != cube.mHeight ||
+         cube.mPixels.size() != static_cast<std::size_t>(cube.mWidth) * static_cast<std::size_t>(cube.mHeight) * 6))
+        std::abort();
     const Written first = Write(read);
 
     fileSystem->mFiles["in.bin"] = StreamFile(first.mClasses, first.mBody);

@@ -50,10 +50,6 @@ uniform vec4 uMaterialColor;
 #ifdef SKINNED
 uniform mat4 uBones[64];
 #endif
-#ifdef SHADOW_RECEIVER
-uniform mat4 uShadowMatrix;
-out vec4 vShadow;
-#endif
 #ifdef SHADOW_CASTER
 out vec2 vDepth;
 #endif
@@ -77,9 +73,6 @@ void main() {
 #endif
     vec4 world = uWorld * position;
     gl_Position = uViewProjection * world;
-#ifdef SHADOW_RECEIVER
-    vShadow = uShadowMatrix * world;
-#endif
 #ifdef SHADOW_CASTER
     vDepth = gl_Position.zw;
 #endif
@@ -121,14 +114,17 @@ uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform vec3 uSpecularColor;
 uniform float uSpecularExponent;
-uniform sampler2D uShadowMap;
 uniform vec4 uShadowColor;
 uniform sampler2D uDetailMap;
 uniform sampler2D uBumpMap;
 uniform float uBumpDepth;
 uniform int uBumpAsNormalMap;
 uniform sampler2D uSpecularColorMap;
+#ifdef ENVIRONMENT_CUBE
+uniform samplerCube uEnvironmentMap;
+#else
 uniform sampler2D uEnvironmentMap;
+#endif
 uniform float uReflectivity;
 uniform sampler2D uAmbientMap;
 uniform vec4 uViewDepth;
@@ -136,11 +132,24 @@ uniform vec4 uDepthOfField;
 uniform sampler2D uToonRamp;
 uniform vec3 uToonColor;
 uniform vec4 uToonPivot;
-#ifdef SHADOW_RECEIVER
-in vec4 vShadow;
-#endif
 #ifdef SHADOW_CASTER
 in vec2 vDepth;
+#endif
+#ifdef SHADOW_RECEIVER
+uniform mat4 uShadowMatrix[8];
+uniform sampler2D uShadowMaps[8];
+uniform int uShadowMapCount;
+// 1 where the map's casters hide its light, 0 where it is lit. The map's rows are the light's
+// picture top first, its depth 0..1 from the light; a point outside it is lit. The margin keeps
+// a caster from shadowing its own surface. A surface beyond the map's far plane lies behind
+// whatever the map holds there.
+float Shade(sampler2D map, mat4 matrix) {
+    vec4 h = matrix * vec4(vWorld, 1.0);
+    vec3 p = h.xyz / h.w;
+    vec2 at = vec2(0.5 + 0.5 * p.x, 0.5 - 0.5 * p.y);
+    bool inside = h.w > 0.0 && all(greaterThanEqual(at, vec2(0.0))) && all(lessThanEqual(at, vec2(1.0)));
+    return inside && min(p.z, 1.0) - 0.001 > texture(map, at).r ? 1.0 : 0.0;
+}
 #endif
 out vec4 oColor;
 bool PassesAlpha(float alpha) {
@@ -203,14 +212,18 @@ void main() {
     return;
 #endif
 #ifdef SHADOW_RECEIVER
-    // The map's rows are the light's picture top first, its depth 0..1 from the light; a
-    // point outside it is lit. The margin keeps a caster from shadowing its own surface.
-    // A surface beyond the map's far plane lies behind whatever the map holds there.
-    vec3 p = vShadow.xyz / vShadow.w;
-    vec2 at = vec2(0.5 + 0.5 * p.x, 0.5 - 0.5 * p.y);
-    bool inside = all(greaterThanEqual(at, vec2(0.0))) && all(lessThanEqual(at, vec2(1.0)));
-    bool hidden = inside && min(p.z, 1.0) - 0.001 > texture(uShadowMap, at).r;
-    oColor = vec4(uShadowColor.rgb, hidden ? uShadowColor.a : 0.0);
+    // Each light that reaches the point leaves the part of it it lights; the shadow is what no
+    // light leaves. Sampler arrays take constant indices only, hence one line a map.
+    float lit = 1.0;
+    if (uShadowMapCount > 0) lit *= 1.0 - Shade(uShadowMaps[0], uShadowMatrix[0]);
+    if (uShadowMapCount > 1) lit *= 1.0 - Shade(uShadowMaps[1], uShadowMatrix[1]);
+    if (uShadowMapCount > 2) lit *= 1.0 - Shade(uShadowMaps[2], uShadowMatrix[2]);
+    if (uShadowMapCount > 3) lit *= 1.0 - Shade(uShadowMaps[3], uShadowMatrix[3]);
+    if (uShadowMapCount > 4) lit *= 1.0 - Shade(uShadowMaps[4], uShadowMatrix[4]);
+    if (uShadowMapCount > 5) lit *= 1.0 - Shade(uShadowMaps[5], uShadowMatrix[5]);
+    if (uShadowMapCount > 6) lit *= 1.0 - Shade(uShadowMaps[6], uShadowMatrix[6]);
+    if (uShadowMapCount > 7) lit *= 1.0 - Shade(uShadowMaps[7], uShadowMatrix[7]);
+    oColor = vec4(uShadowColor.rgb, uShadowColor.a * (1.0 - lit));
     return;
 #endif
 #ifdef FLAT
@@ -275,11 +288,17 @@ void main() {
     color.rgb = min(color.rgb * 2.0 * texture(uDetailMap, vTexCoord0).rgb, vec3(1.0));
 #endif
 #ifdef ENVIRONMENT
-    // The eye's ray mirrored about the normal reads the map by its direction: longitude
-    // atan(x, z) across, latitude from straight up (row 0) to straight down.
+    // The eye's ray mirrored about the normal reads the map by its direction: a cube map's face
+    // by its major axis; a 2-D map by longitude atan(x, z) across, latitude from straight up
+    // (row 0) to straight down.
     vec3 r = reflect(-toEye, n);
+#ifdef ENVIRONMENT_CUBE
+    vec3 reflected = textureLod(uEnvironmentMap, r, 0.0).rgb;
+#else
     vec2 polar = vec2(0.5 + atan(r.x, r.z) / 6.28318531, acos(clamp(r.y, -1.0, 1.0)) / 3.14159265);
-    color.rgb = mix(color.rgb, textureLod(uEnvironmentMap, polar, 0.0).rgb, clamp(uReflectivity, 0.0, 1.0));
+    vec3 reflected = textureLod(uEnvironmentMap, polar, 0.0).rgb;
+#endif
+    color.rgb = mix(color.rgb, reflected, clamp(uReflectivity, 0.0, 1.0));
 #endif
 #ifdef SPECULAR
 #ifdef SPECULAR_MAPPED
@@ -420,7 +439,7 @@ std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFea
         if ((materialFeatures & 0x2u) != 0 && traits.mbBumpMap)
             features |= kBumped;
         if ((materialFeatures & 0x10u) != 0 && traits.mbEnvironmentMap)
-            features |= kEnvironment;
+            features |= traits.mbEnvironmentCube ? kEnvironment | kEnvironmentCube : kEnvironment;
         if ((materialFeatures & 0x20u) != 0 && traits.mbAmbientMap)
             features |= kAmbientMapped;
         // A detail map has no feature bit of its own: the set's map decides.
@@ -485,6 +504,8 @@ const Program& Set::Get(std::uint32_t features) {
         defines += "#define SPECULAR_MAPPED\n";
     if ((features & kEnvironment) != 0)
         defines += "#define ENVIRONMENT\n";
+    if ((features & kEnvironmentCube) != 0)
+        defines += "#define ENVIRONMENT_CUBE\n";
     if ((features & kAmbientMapped) != 0)
         defines += "#define AMBIENT_MAPPED\n";
     if ((features & kDepthOfField) != 0)
@@ -525,7 +546,8 @@ const Program& Set::Get(std::uint32_t features) {
     at.mSaturation = glGetUniformLocation(name, "uSaturation");
     at.mTint = glGetUniformLocation(name, "uTint");
     at.mShadowMatrix = glGetUniformLocation(name, "uShadowMatrix");
-    at.mShadowMap = glGetUniformLocation(name, "uShadowMap");
+    at.mShadowMaps = glGetUniformLocation(name, "uShadowMaps");
+    at.mShadowMapCount = glGetUniformLocation(name, "uShadowMapCount");
     at.mShadowColor = glGetUniformLocation(name, "uShadowColor");
     at.mDetailMap = glGetUniformLocation(name, "uDetailMap");
     at.mBumpMap = glGetUniformLocation(name, "uBumpMap");
@@ -543,7 +565,11 @@ const Program& Set::Get(std::uint32_t features) {
     glUseProgram(name);
     glUniform1i(at.mDiffuse, 0);
     glUniform1i(at.mLightMap, 1);
-    glUniform1i(at.mShadowMap, 2);
+    const GLint shadowUnits[8] = {kFirstShadowStage,     kFirstShadowStage + 1, kFirstShadowStage + 2,
+                                  kFirstShadowStage + 3, kFirstShadowStage + 4, kFirstShadowStage + 5,
+                                  kFirstShadowStage + 6, kFirstShadowStage + 7};
+    if (at.mShadowMaps >= 0)
+        glUniform1iv(at.mShadowMaps, 8, shadowUnits);
     glUniform1i(at.mDetailMap, kDetailStage);
     glUniform1i(at.mBumpMap, kBumpStage);
     glUniform1i(at.mSpecularColorMap, kSpecularColorStage);

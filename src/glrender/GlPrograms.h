@@ -29,6 +29,7 @@ inline constexpr std::uint32_t kAmbientMapped = 0x4000;  // the ambient light ti
 inline constexpr std::uint32_t kDepthOfField = 0x8000;   // the sharpness by the view depth, alpha only
 // With kLit: each light quantised through the toon ramp (stage 8), times the toon colour.
 inline constexpr std::uint32_t kToon = 0x10000;
+inline constexpr std::uint32_t kEnvironmentCube = 0x20000; // with kEnvironment: the map is a cube map
 // Not a mesh program: the colour grade of a picture copy over a screen rectangle.
 inline constexpr std::uint32_t kGrade = 0x80000000u;
 
@@ -39,6 +40,9 @@ inline constexpr int kSpecularColorStage = kRenderStageSpecularColor;
 inline constexpr int kEnvironmentStage = kRenderStageEnvironment;
 inline constexpr int kAmbientStage = kRenderStageAmbient;
 inline constexpr int kToonRampStage = kRenderStageToonRamp;
+// The receivers' shadow maps take units kFirstShadowStage .. + 7, past every device stage and
+// the toon ramp: 17 units, which every GL 3.3 driver we draw with offers (Mesa's has 32).
+inline constexpr int kFirstShadowStage = kRenderStageToonRamp + 1;
 
 // The shadow effects by index: casters draw their depth into the light's map, receivers darken
 // the picture where it hides the light (each with its soft form).
@@ -62,6 +66,7 @@ struct DrawTraits {
     bool mbBumpMap = false;
     bool mbSpecularColorMap = false;
     bool mbEnvironmentMap = false;
+    bool mbEnvironmentCube = false; // the environment map is a cube map
     bool mbAmbientMap = false;
     bool mbDepthOfField = false; // the frame's depth of field is on (RenderMeshDraw::mbDepthOfField)
     bool mbToonRamp = false;
@@ -114,7 +119,8 @@ struct Locations {
     int mSaturation = -1;
     int mTint = -1;
     int mShadowMatrix = -1;
-    int mShadowMap = -1;
+    int mShadowMaps = -1;
+    int mShadowMapCount = -1;
     int mShadowColor = -1;
     int mDetailMap = -1;
     int mBumpMap = -1;

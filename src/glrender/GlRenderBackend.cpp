@@ -482,6 +482,15 @@ void GlRenderBackend::BindStage(int stage, RenderTextureId texture) {
         glBindTexture(GL_TEXTURE_2D, mWhiteTexture);
         return;
     }
+    if (found->second.mbCube) {
+        // Read by direction: no wrapping, and the faces meet without seams.
+        glBindTexture(GL_TEXTURE_CUBE_MAP, found->second.mName);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+            glTexParameteri(GL_TEXTURE_CUBE_MAP, wrap, GL_CLAMP_TO_EDGE);
+        return;
+    }
     glBindTexture(GL_TEXTURE_2D, found->second.mName);
     const auto sampler = [&](RenderBackendSamplerState which) { return GetSamplerStateValue(stage, which); };
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, AddressMode(sampler(eRenderBackendAddressU)));
@@ -515,12 +524,43 @@ RenderTextureId GlRenderBackend::CreateTexture(std::int32_t width, std::int32_t 
     return id;
 }
 
+RenderTextureId GlRenderBackend::CreateCubeTexture(std::int32_t side, const std::uint32_t* faces) {
+    const RenderTextureId id = RenderBackend::CreateCubeTexture(side, faces);
+    const auto found = mGlTextures.find(id);
+    if (id == 0 || !Gl() || found == mGlTextures.end())
+        return id;
+    // The base made a 2-D texture of the faces stacked; the same name becomes the cube.
+    glDeleteTextures(1, &found->second.mName);
+    glGenTextures(1, &found->second.mName);
+    found->second.mbCube = true;
+    UploadLevel(id, 0);
+    return id;
+}
+
 void GlRenderBackend::UploadLevel(RenderTextureId id, int level) {
     const Texture* record = FindTexture(id);
     const auto found = mGlTextures.find(id);
     if (record == nullptr || found == mGlTextures.end() || level < 0 ||
         level >= static_cast<int>(record->mLevels.size()))
         return;
+    if (found->second.mbCube) {
+        const std::int32_t side = record->mWidth;
+        const std::vector<std::uint8_t>& bytes = record->mLevels[0];
+        const std::int32_t pitch = record->mPitches[0];
+        if (level != 0 || record->mHeight != side * 6 ||
+            bytes.size() < static_cast<std::size_t>(pitch) * static_cast<std::size_t>(side) * 6)
+            return;
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, found->second.mName);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
+        for (int face = 0; face < 6; ++face)
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), 0, GL_RGBA8, side, side, 0,
+                         GL_BGRA, GL_UNSIGNED_BYTE,
+                         bytes.data() + static_cast<std::size_t>(face) * side * static_cast<std::size_t>(pitch));
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, 0);
+        return;
+    }
     const std::int32_t width = LevelSide(record->mWidth, level);
     const std::int32_t height = LevelSide(record->mHeight, level);
     const std::vector<std::uint8_t>& bytes = record->mLevels[static_cast<std::size_t>(level)];
@@ -685,7 +725,17 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
     traits.mbLightMap = lightMap != 0 && draw.mStreams[eRenderMeshTexCoord1].mBuffer != 0;
     traits.mbBones = skinnedStreams;
     traits.mbFog = draw.mbFog;
-    traits.mbShadowMap = draw.mShadowMap != 0 && mGlTextures.count(draw.mShadowMap) != 0;
+    // The maps this backend still has, in order; a map gone leaves its light out.
+    RenderTextureId shadowMaps[RenderMeshDraw::kMaxShadowMaps] = {};
+    const float* shadowMatrices[RenderMeshDraw::kMaxShadowMaps] = {};
+    int shadowMapCount = 0;
+    for (int i = 0; i < std::min(draw.mShadowMapCount, RenderMeshDraw::kMaxShadowMaps); ++i) {
+        if (draw.mShadowMaps[i] == 0 || mGlTextures.count(draw.mShadowMaps[i]) == 0)
+            continue;
+        shadowMaps[shadowMapCount] = draw.mShadowMaps[i];
+        shadowMatrices[shadowMapCount++] = draw.mShadowMatrices[i];
+    }
+    traits.mbShadowMap = shadowMapCount > 0;
     // The other maps read the first coordinates.
     const auto mapped = [&](int stage) {
         const RenderTextureId texture = GetBoundTexture(stage);
@@ -695,6 +745,7 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
     traits.mbBumpMap = mapped(kRenderStageBump);
     traits.mbSpecularColorMap = mapped(kRenderStageSpecularColor);
     traits.mbEnvironmentMap = mapped(kRenderStageEnvironment);
+    traits.mbEnvironmentCube = traits.mbEnvironmentMap && mGlTextures[GetBoundTexture(kRenderStageEnvironment)].mbCube;
     traits.mbAmbientMap = mapped(kRenderStageAmbient);
     traits.mbDepthOfField = draw.mbDepthOfField;
     const RenderTextureId toonRamp = GetBoundTexture(kRenderStageToonRamp);
@@ -797,16 +848,22 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
                     draw.mbToonSphericalNormals ? 1.0f : 0.0f);
     }
     if ((features & GlProgram::kShadowReceiver) != 0) {
-        glUniformMatrix4fv(at.mShadowMatrix, 1, GL_FALSE, draw.mShadowMatrix);
+        float matrices[RenderMeshDraw::kMaxShadowMaps][16] = {};
+        for (int i = 0; i < shadowMapCount; ++i)
+            std::memcpy(matrices[i], shadowMatrices[i], sizeof(matrices[i]));
+        glUniformMatrix4fv(at.mShadowMatrix, RenderMeshDraw::kMaxShadowMaps, GL_FALSE, &matrices[0][0]);
+        glUniform1i(at.mShadowMapCount, shadowMapCount);
         glUniform4f(at.mShadowColor, draw.mShadowColor[0], draw.mShadowColor[1], draw.mShadowColor[2],
                     std::clamp(draw.mShadowIntensity, 0.0f, 1.0f));
-        // Depths are read as they are, texel by texel.
-        glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D, mGlTextures[draw.mShadowMap].mName);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        // Depths are read as they are, texel by texel; unused units keep a white (far) texel.
+        for (int i = 0; i < RenderMeshDraw::kMaxShadowMaps; ++i) {
+            glActiveTexture(GL_TEXTURE0 + GlProgram::kFirstShadowStage + i);
+            glBindTexture(GL_TEXTURE_2D, i < shadowMapCount ? mGlTextures[shadowMaps[i]].mName : mWhiteTexture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
     }
 
     glBindVertexArray(mVertexArray);

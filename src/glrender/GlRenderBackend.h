@@ -52,6 +52,8 @@ public:
     void SetViewport(const RenderBackendViewport& viewport) override;
     RenderTextureId CreateTexture(std::int32_t width, std::int32_t height, int levels, std::int32_t format,
                                   RenderPool pool) override;
+    // A GL_TEXTURE_CUBE_MAP over the faces (the record keeps them as the base class lays them).
+    RenderTextureId CreateCubeTexture(std::int32_t side, const std::uint32_t* faces) override;
     void UnlockTexture(RenderTextureId texture, int level) override;
     void ReleaseTexture(RenderTextureId texture) override;
     bool SetRenderTarget(RenderTextureId texture) override;
@@ -75,6 +77,7 @@ private:
         unsigned mName = 0;
         unsigned mFramebuffer = 0; // made when first a render target
         unsigned mDepth = 0;
+        bool mbCube = false; // a cube map: its record holds the six faces top to bottom
     };
     struct Target {
         unsigned mFramebuffer = 0;

@@ -180,12 +180,15 @@ struct RenderMeshDraw {
     bool mbBumpAsNormalMap = false;
     float mReflectivity = 0.0f;
 
-    // Shadows. The shadow-casting effect (10) writes the depth it draws at (0 near .. 1 far
-    // in the view-projection given) into red; the shadow-receiving one (11) reads mShadowMap
-    // (such a picture) through mShadowMatrix and, where a caster is nearer the light, blends
-    // mShadowColor over the picture by mShadowIntensity. Without a map it draws nothing.
-    RenderTextureId mShadowMap = 0;
-    float mShadowMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // Shadows. The shadow-casting effect (13) writes the depth it draws at (0 near .. 1 far
+    // in the view-projection given) into red; the shadow-receiving one (10) reads each of the
+    // first mShadowMapCount maps (such pictures) through its own matrix, and blends mShadowColor
+    // over the picture by mShadowIntensity times the combined shade 1 - (1 - s0)(1 - s1)...,
+    // s k being 1 where a caster of map k is nearer its light. Without a map it draws nothing.
+    static constexpr int kMaxShadowMaps = 8;
+    RenderTextureId mShadowMaps[kMaxShadowMaps] = {};
+    float mShadowMatrices[kMaxShadowMaps][16] = {};
+    int mShadowMapCount = 0;
     float mShadowColor[3] = {0.0f, 0.0f, 0.0f};
     float mShadowIntensity = 0.0f;
 
@@ -336,6 +339,11 @@ public:
     virtual RenderTextureId CreateTexture(std::int32_t width, std::int32_t height, int levels, std::int32_t format,
                                           RenderPool pool) = 0;
     virtual bool LockTexture(RenderTextureId texture, int level, void** bits, std::int32_t* pitch) = 0;
+    // A cube texture of six square faces of side x side 32-bit ARGB pixels, top row first, one
+    // after another in the order +x, -x, +y, -y, +z, -z; read by a direction (the major axis
+    // picks the face). 0 when it cannot be made. By default a one-level texture of side x
+    // 6 side holding the faces top to bottom, for backends that draw none.
+    virtual RenderTextureId CreateCubeTexture(std::int32_t side, const std::uint32_t* faces);
     virtual void UnlockTexture(RenderTextureId texture, int level) = 0;
     virtual void ReleaseTexture(RenderTextureId texture) = 0;
     // Drops the managed textures' device copies; they come back when next used.

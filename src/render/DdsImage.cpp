@@ -29,6 +29,7 @@ constexpr std::uint32_t kPfLuminance = 0x20000;
 constexpr std::uint32_t kCapsTexture = 0x1000;
 constexpr std::uint32_t kCaps2CubeMap = 0x200;
 constexpr std::uint32_t kCaps2Volume = 0x200000;
+constexpr std::uint32_t kCaps2AllFaces = 0xFC00; // +x, -x, +y, -y, +z, -z
 
 // a * b, false when it does not fit.
 bool Multiply(std::uint64_t a, std::uint64_t b, std::uint64_t* out) {
@@ -94,6 +95,25 @@ std::uint64_t DdsImage::GetCompressedLevelBytes(std::int32_t format, std::int32_
 }
 
 bool DdsImage::Read(const std::uint8_t* data, std::size_t size, DdsImage* image, const char** reason) {
+    return ReadFaces(data, size, image, reason, false);
+}
+
+bool DdsImage::ReadCubeFaces(const std::uint8_t* data, std::size_t size, DdsImage* image, const char** reason) {
+    const char* unused = nullptr;
+    if (reason == nullptr)
+        reason = &unused;
+    if (!ReadFaces(data, size, image, reason, true))
+        return false;
+    if (image->mFaces != 6) {
+        *image = DdsImage();
+        *reason = "not a whole cube of uncompressed faces";
+        return false;
+    }
+    return true;
+}
+
+bool DdsImage::ReadFaces(const std::uint8_t* data, std::size_t size, DdsImage* image, const char** reason,
+                         bool cubeFaces) {
     const char* unused = nullptr;
     if (reason == nullptr)
         reason = &unused;
@@ -129,9 +149,15 @@ bool DdsImage::Read(const std::uint8_t* data, std::size_t size, DdsImage* image,
     image->mHeight = static_cast<std::int32_t>(height);
     const std::uint64_t left = size - kHeaderBytes;
 
-    // Cube and volume maps, and formats we have no decoder for, travel as they are.
-    if ((caps2 & (kCaps2CubeMap | kCaps2Volume)) != 0)
+    // Cube and volume maps, and formats we have no decoder for, travel as they are; a whole
+    // square cube of uncompressed faces is marked, and its faces are decoded only when asked.
+    const bool cube = (caps2 & kCaps2CubeMap) != 0 && (caps2 & kCaps2Volume) == 0 &&
+                      (caps2 & kCaps2AllFaces) == kCaps2AllFaces && width == height && (pfFlags & kPfFourCC) == 0;
+    if ((caps2 & (kCaps2CubeMap | kCaps2Volume)) != 0 && !(cube && cubeFaces)) {
+        image->mbCube = cube;
         return true;
+    }
+    const std::uint64_t faces = cube ? 6 : 1;
 
     const int levels = static_cast<int>(std::max<std::uint32_t>(mipCount, 1));
     if (mipCount > static_cast<std::uint32_t>(MaxLevels(image->mWidth, image->mHeight))) {
@@ -184,7 +210,7 @@ bool DdsImage::Read(const std::uint8_t* data, std::size_t size, DdsImage* image,
     std::uint64_t rowBytes = 0;
     std::uint64_t pixelCount = 0;
     if (!Multiply(width, bytesPerPixel, &rowBytes) || !Multiply(width, height, &pixelCount) ||
-        pixelCount > kMaxGridPixels) {
+        !Multiply(pixelCount, faces, &pixelCount) || pixelCount > kMaxGridPixels) {
         *reason = "too many pixels";
         return false;
     }
@@ -207,31 +233,39 @@ bool DdsImage::Read(const std::uint8_t* data, std::size_t size, DdsImage* image,
             return false;
         }
     }
+    // A cube's faces follow one another, each with all its levels (total bytes a face).
+    const std::uint64_t faceBytes = total;
+    if (faces > 1 && (!Multiply(faceBytes, faces, &total) || total > left)) {
+        *reason = "faces that run past the data";
+        return false;
+    }
 
     image->mPixels.resize(static_cast<std::size_t>(pixelCount));
-    const std::uint8_t* top = data + kHeaderBytes;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint8_t* row = top + y * rowPitch;
-        std::uint32_t* out = image->mPixels.data() + static_cast<std::size_t>(y) * width;
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const auto pixel = static_cast<std::uint32_t>(
-                LoadLEBytes(row + x * bytesPerPixel, static_cast<std::size_t>(bytesPerPixel)));
-            std::uint32_t r = 0;
-            std::uint32_t g = 0;
-            std::uint32_t bl = 0;
-            if (luminance) {
-                r = g = bl = red.Get(pixel, 0);
-            } else if (hasColour) {
-                r = red.Get(pixel, 0);
-                g = green.Get(pixel, 0);
-                bl = blue.Get(pixel, 0);
+    for (std::uint64_t face = 0; face < faces; ++face)
+        for (std::uint32_t y = 0; y < height; ++y) {
+            const std::uint8_t* row = data + kHeaderBytes + face * faceBytes + y * rowPitch;
+            std::uint32_t* out = image->mPixels.data() + static_cast<std::size_t>(face * height + y) * width;
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const auto pixel = static_cast<std::uint32_t>(
+                    LoadLEBytes(row + x * bytesPerPixel, static_cast<std::size_t>(bytesPerPixel)));
+                std::uint32_t r = 0;
+                std::uint32_t g = 0;
+                std::uint32_t bl = 0;
+                if (luminance) {
+                    r = g = bl = red.Get(pixel, 0);
+                } else if (hasColour) {
+                    r = red.Get(pixel, 0);
+                    g = green.Get(pixel, 0);
+                    bl = blue.Get(pixel, 0);
+                }
+                const std::uint32_t a = alpha.Get(pixel, 255);
+                out[x] = a << 24 | r << 16 | g << 8 | bl;
             }
-            const std::uint32_t a = alpha.Get(pixel, 255);
-            out[x] = a << 24 | r << 16 | g << 8 | bl;
         }
-    }
     image->mLevels = levels;
     image->mDataBytes = total;
+    image->mbCube = cube;
+    image->mFaces = static_cast<int>(faces);
     return true;
 }
 

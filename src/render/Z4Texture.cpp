@@ -51,7 +51,7 @@ Z4Texture::Z4Texture(const Z4Texture& other)
       mWiiTextureFormat(other.mWiiTextureFormat), mDetailMapBrightness(other.mDetailMapBrightness),
       mNormalMapFmt(other.mNormalMapFmt), mTextureData(other.mTextureData), mGridWidth(other.mGridWidth),
       mGridHeight(other.mGridHeight), mGridPixels(other.mGridPixels), mImageFormat(other.mImageFormat),
-      mImageLevels(other.mImageLevels) {}
+      mImageLevels(other.mImageLevels), mbCubeImage(other.mbCubeImage) {}
 
 Z4Texture::~Z4Texture() {
     ReleaseDeviceObjects();
@@ -68,6 +68,8 @@ RenderTextureId Z4Texture::GetDeviceTexture() {
         MakeDeviceTextureFromGrid();
     else if (mImageFormat != 0)
         MakeDeviceTextureFromImage();
+    else if (mbCubeImage)
+        MakeDeviceTextureFromCube();
     return mDeviceTexture;
 }
 
@@ -86,6 +88,7 @@ void Z4Texture::ReleaseData() {
     ClearGrid();
     mImageFormat = 0;
     mImageLevels = 0;
+    mbCubeImage = false;
     mbHasTextureData = false;
 }
 
@@ -161,10 +164,27 @@ bool Z4Texture::MakeDeviceTextureFromImage() {
     return true;
 }
 
+bool Z4Texture::MakeDeviceTextureFromCube() {
+    // The faces are decoded only here: the texture keeps its stored bytes, not six grids.
+    DdsImage image;
+    if (mTextureData.mpData == nullptr ||
+        !DdsImage::ReadCubeFaces(mTextureData.mpData, static_cast<std::size_t>(mTextureData.mDataSize), &image,
+                                 nullptr))
+        return false;
+    const RenderTextureId id = RenderBackend::Get().CreateCubeTexture(image.mWidth, image.mPixels.data());
+    if (id == 0)
+        return false;
+    mDeviceTexture = id;
+    JoinResourceList(eRenderPoolManaged);
+    SetSize(std::int64_t{image.mWidth} * image.mHeight * 4 * 6);
+    return true;
+}
+
 bool Z4Texture::DecodeImage(const char** reason) {
     ClearGrid();
     mImageFormat = 0;
     mImageLevels = 0;
+    mbCubeImage = false;
     DdsImage image;
     const std::size_t size = mTextureData.mpData != nullptr && mTextureData.mDataSize > 0
                                  ? static_cast<std::size_t>(mTextureData.mDataSize)
@@ -178,6 +198,7 @@ bool Z4Texture::DecodeImage(const char** reason) {
     } else {
         mImageFormat = image.mFormat;
         mImageLevels = image.mLevels;
+        mbCubeImage = image.mbCube;
     }
     return true;
 }

@@ -171,6 +171,8 @@ private:
     // Fills a new one-level 32-bit device texture from the grid; false when it cannot.
     bool MakeDeviceTextureFromGrid();
     bool MakeDeviceTextureFromImage();
+    // A cube device texture of the six faces (RenderBackend::CreateCubeTexture).
+    bool MakeDeviceTextureFromCube();
 
     std::int32_t mGridWidth = 0;
     std::int32_t mGridHeight = 0;
@@ -180,5 +182,7 @@ private:
     // The image is a block-compressed one the device takes as it is (see DdsImage).
     std::int32_t mImageFormat = 0;
     int mImageLevels = 0;
+    // The image is a whole cube of uncompressed faces (DdsImage::mbCube).
+    bool mbCubeImage = false;
 };
 META_TYPE_NAME(Z4Texture, "class Z4Texture");

@@ -166,9 +166,16 @@ bool DescribeMesh(const Z4DrawRecord& record, RenderMeshDraw* draw, String* effe
         draw->mAmbient[0] = draw->mAmbient[1] = draw->mAmbient[2] = 1.0f;
     }
     if (const auto* shadows = static_cast<const Z4EffectShadowInterface*>(block(Z4DrawRecord::eSlotShadows));
-        shadows != nullptr && shadows->mpShadowMap != nullptr) {
-        draw->mShadowMap = shadows->mpShadowMap->mTexture;
-        CopyMatrix(shadows->mShadowMatrix, draw->mShadowMatrix);
+        shadows != nullptr && shadows->mShadowMapCount > 0) {
+        int count = 0;
+        for (int i = 0; i < shadows->mShadowMapCount && i < RenderMeshDraw::kMaxShadowMaps; ++i) {
+            if (shadows->mpShadowMaps[i] == nullptr)
+                continue;
+            draw->mShadowMaps[count] = shadows->mpShadowMaps[i]->mTexture;
+            CopyMatrix(shadows->mShadowMatrices[i], draw->mShadowMatrices[count]);
+            ++count;
+        }
+        draw->mShadowMapCount = count;
         CopyColor(shadows->mShadowColor, draw->mShadowColor);
         const auto* material = static_cast<const Z4EffectMaterialInterface*>(block(Z4DrawRecord::eSlotMaterial));
         draw->mShadowIntensity = material != nullptr ? material->mShadowIntensity : 1.0f;

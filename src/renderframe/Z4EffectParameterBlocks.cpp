@@ -344,22 +344,32 @@ bool Z4EffectShadowInterface::Set(Agent* agent, Camera*, bool deformable) {
     ShadowLightMap* map = scene != nullptr ? scene->GetShadowLightMap() : nullptr;
     if (map == nullptr)
         return false;
+    int count = 0;
     for (const ShadowLightMap::Entry& entry : map->GetEntries()) {
-        if (entry.second.mTextures.empty())
-            continue;
-        mpShadowMap = entry.second.mTextures.front();
-        mShadowMatrix = entry.second.mMatrices.front();
-        mShadowColor = scene->mShadowColor;
-        mbDeformable = deformable;
-        return true;
+        for (std::size_t i = 0; i < entry.second.mTextures.size() && count < kMaxShadowMaps; ++i, ++count) {
+            mpShadowMaps[count] = entry.second.mTextures[i];
+            mShadowMatrices[count] = entry.second.mMatrices[i];
+        }
     }
-    return false;
+    if (count == 0)
+        return false;
+    for (int i = count; i < kMaxShadowMaps; ++i) {
+        mpShadowMaps[i] = nullptr;
+        mShadowMatrices[i] = Matrix4();
+    }
+    mShadowMapCount = count;
+    mShadowColor = scene->mShadowColor;
+    mbDeformable = deformable;
+    return true;
 }
 
 std::uint64_t Z4EffectShadowInterface::ComputeHash() {
     std::uint32_t hash = EffectHash::kOffset;
-    EffectHash::AddPointer(hash, mpShadowMap);
-    EffectHash::Add(hash, mShadowMatrix);
+    for (int i = 0; i < mShadowMapCount; ++i) {
+        EffectHash::AddPointer(hash, mpShadowMaps[i]);
+        EffectHash::Add(hash, mShadowMatrices[i]);
+    }
+    EffectHash::Add(hash, &mShadowMapCount, sizeof(mShadowMapCount));
     EffectHash::Add(hash, mShadowColor);
     const std::uint8_t deformable = mbDeformable ? 1 : 0;
     EffectHash::Add(hash, &deformable, 1);
@@ -368,8 +378,9 @@ std::uint64_t Z4EffectShadowInterface::ComputeHash() {
 }
 
 void Z4EffectShadowInterface::Apply(const Z4EffectBinary*) {
-    Z4EffectValues::SetTarget("sShadowMap", mpShadowMap);
-    Z4EffectValues::SetMatrix("sShadowMatrix", mShadowMatrix);
+    Z4EffectValues::SetTarget("sShadowMap", mpShadowMaps[0]);
+    Z4EffectValues::SetMatrix("sShadowMatrix", mShadowMatrices[0]);
+    Z4EffectValues::SetFloat("sShadowMapCount", static_cast<float>(mShadowMapCount));
     Z4EffectValues::SetColor("sShadowColor", mShadowColor);
     Z4EffectValues::SetFloat("sShadowDeformable", mbDeformable ? 1.0f : 0.0f);
 }

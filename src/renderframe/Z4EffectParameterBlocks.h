@@ -144,21 +144,26 @@ public:
     bool mbScreenSpace = false;
 };
 
-// The shadow received by one draw. Apply sets "sShadowMap" (the texture), "sShadowMatrix" (the
-// shadow camera's view x projection), "sShadowColor" (the scene's) and "sShadowDeformable".
+// The shadows received by one draw. Apply sets "sShadowMap" and "sShadowMatrix" (the first
+// texture and its shadow camera's view x projection), "sShadowMapCount", "sShadowColor" (the
+// scene's) and "sShadowDeformable".
 class Z4EffectShadowInterface : public Z4EffectParameterInterface {
 public:
-    // From the shadow-light map of the agent's scene: the first light with a shadow texture
-    // this frame gives its first texture and shadow camera. False (the block unchanged) when
-    // the agent's scene has no shadow texture this frame; the camera is the viewer's and is not
-    // needed for the choice.
+    static constexpr int kMaxShadowMaps = 8;
+
+    // From the shadow-light map of the agent's scene: its shadow textures this frame in gathered
+    // order (every light's, lights in map order; at most kMaxShadowMaps), each with its shadow
+    // camera's view x projection. A receiver outside a map's view is not shadowed by it, so every
+    // light reaches what its camera sees. False (the block unchanged) when the agent's scene
+    // has no shadow texture this frame; the camera is the viewer's and is not needed.
     bool Set(Agent* agent, Camera* camera, bool deformable);
 
     std::uint64_t ComputeHash() override;
     void Apply(const Z4EffectBinary* effect) override;
 
-    const Z4RenderTarget* mpShadowMap = nullptr;
-    Matrix4 mShadowMatrix;
+    const Z4RenderTarget* mpShadowMaps[kMaxShadowMaps] = {};
+    Matrix4 mShadowMatrices[kMaxShadowMaps];
+    int mShadowMapCount = 0;
     Color mShadowColor{0.0f, 0.0f, 0.0f, 1.0f};
     bool mbDeformable = false;
 };

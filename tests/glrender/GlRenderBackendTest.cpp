@@ -565,8 +565,9 @@ TEST_F(GlRenderBackendTest, AShadowMapDarkensTheReceiverWhereACasterIsNearerTheL
     // The receiver ("SceneShadowBuffer").
     RenderMeshDraw receiver = FacingSquare(floats, shorts, 10);
     receiver.mWorld[14] = -1.0f;
-    receiver.mShadowMap = map;
-    std::memcpy(receiver.mShadowMatrix, caster.mViewProjection, sizeof(receiver.mShadowMatrix));
+    receiver.mShadowMaps[0] = map;
+    receiver.mShadowMapCount = 1;
+    std::memcpy(receiver.mShadowMatrices[0], caster.mViewProjection, sizeof(receiver.mShadowMatrices[0]));
     receiver.mShadowColor[0] = 0.2f; // a red-brown shadow colour
     receiver.mShadowColor[1] = 0.1f;
     receiver.mShadowIntensity = 0.5f;
@@ -723,6 +724,87 @@ TEST_F(GlMapTest, AnEnvironmentMapIsMixedInByTheReflectivityWhereTheMirroredRayP
     draw.mReflectivity = 0.0f;
     DrawWithMap(draw, kRenderStageEnvironment, map);
     ExpectRgb(32, 24, 0.8f, 0.8f, 0.8f);
+}
+
+// A cube environment map (six flat faces) on a sphere of radius 1.5 seen from far along +z:
+// where the normal leans t from the view, the mirrored ray leans 2 t, and the pixel takes the
+// colour of the face its major axis points to: +z at the centre, the side faces at 40 degrees,
+// the face behind (-z) near the rim at 75 degrees.
+TEST_F(GlMapTest, ACubeEnvironmentMapGivesEachPixelTheFaceItsMirroredRayPointsTo) {
+    const std::uint32_t faces[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu,
+                                    0xFFFFFF00u, 0xFFFF00FFu, 0xFF00FFFFu}; // +x, -x, +y, -y, +z, -z
+    constexpr std::int32_t kSide = 4;
+    std::vector<std::uint32_t> texels;
+    for (std::uint32_t face : faces)
+        texels.insert(texels.end(), kSide * kSide, face);
+    const RenderTextureId cube = mpBackend->CreateCubeTexture(kSide, texels.data());
+    ASSERT_NE(cube, 0u);
+
+    constexpr float kRadius = 1.5f;
+    constexpr int kRings = 32;
+    constexpr int kSegments = 64;
+    std::vector<float> positions;
+    std::vector<float> normals;
+    std::vector<std::uint16_t> indices;
+    for (int i = 0; i <= kRings; ++i) {
+        const float polar = 3.14159265f * static_cast<float>(i) / kRings;
+        for (int j = 0; j <= kSegments; ++j) {
+            const float around = 6.28318531f * static_cast<float>(j) / kSegments;
+            const float n[3] = {std::sin(polar) * std::cos(around), std::cos(polar),
+                                std::sin(polar) * std::sin(around)};
+            for (float c : n) {
+                normals.push_back(c);
+                positions.push_back(c * kRadius);
+            }
+        }
+    }
+    for (int i = 0; i < kRings; ++i) {
+        for (int j = 0; j < kSegments; ++j) {
+            const auto a = static_cast<std::uint16_t>(i * (kSegments + 1) + j);
+            const auto b = static_cast<std::uint16_t>(a + kSegments + 1);
+            indices.insert(indices.end(), {a, b, static_cast<std::uint16_t>(a + 1), static_cast<std::uint16_t>(a + 1),
+                                           b, static_cast<std::uint16_t>(b + 1)});
+        }
+    }
+    RenderMeshDraw draw = Square(0x10);
+    draw.mStreams[eRenderMeshPosition] = {Buffer(positions), 12, static_cast<std::uint32_t>(positions.size() / 3)};
+    draw.mStreams[eRenderMeshNormal] = {Buffer(normals), 12, static_cast<std::uint32_t>(normals.size() / 3)};
+    draw.mStreams[eRenderMeshTexCoord0] = {Buffer(std::vector<float>(positions.size() / 3 * 2, 0.0f)), 8,
+                                           static_cast<std::uint32_t>(positions.size() / 3)};
+    draw.mIndexBuffer = Buffer(indices);
+    draw.mIndexCount = static_cast<std::uint32_t>(indices.size());
+    Light(draw, 1.0f, 0.0f, kAtViewer);
+    draw.mReflectivity = 1.0f;
+    mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kBlack, 1.0f, 0);
+    // The near half hides the far one.
+    mpBackend->SetRenderState(eRenderBackendCullMode, 1);
+    mpBackend->SetRenderState(eRenderBackendDepthTest, 1);
+    mpBackend->SetRenderState(eRenderBackendDepthWrite, 1);
+    mpBackend->SetRenderState(eRenderBackendDepthFunction, 4);
+    mpBackend->SetTexture(kRenderStageEnvironment, cube);
+    DrawAndRead(draw, static_cast<std::uint32_t>(indices.size() / 3));
+    mpBackend->SetTexture(kRenderStageEnvironment, 0);
+
+    struct Case {
+        const char* mName;
+        float mLean;         // degrees from the view
+        float mDx, mDy;      // the side it leans to
+        std::uint32_t mFace; // the face the mirrored ray reads
+    };
+    const Case cases[] = {{"centre", 0.0f, 1.0f, 0.0f, faces[4]},   {"right", 40.0f, 1.0f, 0.0f, faces[0]},
+                          {"left", 40.0f, -1.0f, 0.0f, faces[1]},   {"top", 40.0f, 0.0f, 1.0f, faces[2]},
+                          {"bottom", 40.0f, 0.0f, -1.0f, faces[3]}, {"right rim", 75.0f, 1.0f, 0.0f, faces[5]},
+                          {"top rim", 75.0f, 0.0f, 1.0f, faces[5]}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        // The orthographic view: x -2..2 across 64 pixels, y 2..-2 down 48 rows.
+        const float offset = kRadius * std::sin(c.mLean * 3.14159265f / 180.0f);
+        const int x = static_cast<int>((offset * c.mDx + 2.0f) * static_cast<float>(kWidth) / 4.0f);
+        const int y = static_cast<int>((2.0f - offset * c.mDy) * static_cast<float>(kHeight) / 4.0f);
+        const auto unit = [&](int shift) { return static_cast<float>(Channel(c.mFace, shift)) / 255.0f; };
+        ExpectRgb(std::min(x, kWidth - 1), std::min(y, kHeight - 1), unit(16), unit(8), unit(0));
+    }
+    mpBackend->ReleaseTexture(cube);
 }
 
 // Bump (feature 0x2): a height map rising by 16 / 255 a texel along u bends the normal to

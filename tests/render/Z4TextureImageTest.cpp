@@ -387,6 +387,102 @@ TEST_F(Z4TextureDevice, TheDeviceTextureHoldsTheGridOrTheCompressedBlocks) {
     EXPECT_EQ(compressed.GetSize(), 80);
 }
 
+// A cube of six 2 x 2 faces, face f's pixels 0xFF0000f0 + f * 16 + texel (24-bit RGB), with a
+// second level of one texel a face after each face's top.
+DdsBuilder CubeImage(std::uint32_t caps2 = 0x200 | 0xFC00) {
+    DdsBuilder cube = DdsBuilder::Uncompressed(2, 2, 24, {});
+    cube.mMasks[3] = 0;
+    cube.mPixelFlags = 0x40;
+    cube.mMipCount = 2;
+    cube.mCaps2 = caps2;
+    for (std::uint32_t face = 0; face < 6; ++face) {
+        for (std::uint32_t texel = 0; texel < 4; ++texel)
+            cube.mData += DdsBuilder::U32(0xF0u + face * 16u + texel).substr(0, 3);
+        cube.mData += DdsBuilder::U32(0xABCDEFu).substr(0, 3);
+    }
+    return cube;
+}
+
+TEST(DdsImageCube, AWholeCubeIsMarkedAndItsSixFacesDecodeInOrderSkippingEachFacesLevels) {
+    const std::string bytes = CubeImage().Bytes();
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    DdsImage image;
+    ASSERT_TRUE(DdsImage::Read(data, bytes.size(), &image, nullptr));
+    EXPECT_TRUE(image.mbCube);
+    EXPECT_FALSE(image.HasGrid()); // kept as it is for every reader but the cube's own
+
+    const char* reason = nullptr;
+    ASSERT_TRUE(DdsImage::ReadCubeFaces(data, bytes.size(), &image, &reason)) << reason;
+    EXPECT_EQ(image.mFaces, 6);
+    EXPECT_EQ(image.mWidth, 2);
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t face = 0; face < 6; ++face) {
+        for (std::uint32_t texel = 0; texel < 4; ++texel)
+            expected.push_back(0xFF0000F0u + face * 16u + texel);
+    }
+    EXPECT_EQ(image.mPixels, expected);
+}
+
+TEST(DdsImageCube, ImagesThatAreNotWholeUncompressedCubesAreRefusedAsCubes) {
+    DdsBuilder missingFace = CubeImage(0x200 | 0x7C00);
+    DdsBuilder flat = CubeImage(0);
+    flat.mData.resize(4 * 3 + 3);
+    DdsBuilder wide = CubeImage();
+    wide.mWidth = 4;
+    DdsBuilder short_ = CubeImage();
+    short_.mData.resize(short_.mData.size() - 1);
+    DdsBuilder compressed = DdsBuilder::Compressed("DXT1", 4, 4, std::string(6 * 8, 'd'));
+    compressed.mCaps2 = 0x200 | 0xFC00;
+    struct Case {
+        const char* mName;
+        DdsBuilder mDds;
+        bool mbMarked; // as a cube by Read, which looks no further than the header
+        const char* mReason;
+    };
+    const Case cases[] = {
+        {"five faces", missingFace, false, "not a whole cube of uncompressed faces"},
+        {"a flat image", flat, false, "not a whole cube of uncompressed faces"},
+        {"faces that are not square", wide, false, "not a whole cube of uncompressed faces"},
+        {"a compressed cube", compressed, false, "not a whole cube of uncompressed faces"},
+        {"the last face short", short_, true, "faces that run past the data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const std::string bytes = c.mDds.Bytes();
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        DdsImage image;
+        EXPECT_TRUE(DdsImage::Read(data, bytes.size(), &image, nullptr));
+        EXPECT_EQ(image.mbCube, c.mbMarked);
+        const char* reason = nullptr;
+        EXPECT_FALSE(DdsImage::ReadCubeFaces(data, bytes.size(), &image, &reason));
+        EXPECT_STREQ(reason, c.mReason);
+        EXPECT_TRUE(image.mPixels.empty());
+    }
+}
+
+TEST_F(Z4TextureDevice, ACubeImageMakesACubeDeviceTextureOfItsSixFaces) {
+    Create();
+    ObjectStreams streams;
+    Z4Texture cube;
+    ASSERT_EQ(ReadImage(streams, CubeImage().Bytes(), cube).mResult, eMetaOp_Succeed);
+    EXPECT_EQ(cube.GetGridWidth(), 0);
+    const RenderTextureId id = cube.GetDeviceTexture();
+    // The headless backend keeps a cube as its faces stacked top to bottom.
+    const HeadlessRenderBackend::Texture* made = mBackend.FindTexture(id);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->mWidth, 2);
+    EXPECT_EQ(made->mHeight, 12);
+    ASSERT_GE(made->mLevels[0].size(), 12u * 2u * 4u);
+    for (int face = 0; face < 6; ++face) {
+        const std::size_t at = static_cast<std::size_t>(face) * 2 * static_cast<std::size_t>(made->mPitches[0]);
+        EXPECT_EQ(made->mLevels[0][at], static_cast<std::uint8_t>(0xF0 + face * 16)) << face;
+        EXPECT_EQ(made->mLevels[0][at + 3], 0xFF) << face;
+    }
+    EXPECT_EQ(cube.GetSize(), 6 * 2 * 2 * 4);
+    // Written again byte for byte.
+    EXPECT_EQ(streams.Write(cube).mFile.mBody, Stored(streams, CubeImage().Bytes()).mBody);
+}
+
 TEST_F(Z4TextureDevice, TheVideoMemoryTotalIsTheSumOfTheLiveResources) {
     Create();
     const std::int64_t before = RenderCounters::GetVideoMemoryInUse();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -198,30 +199,53 @@ TEST_F(ParameterBlocksTest, TheTextureTransformTurnsAboutTheCentreAndApplyBindsT
     EXPECT_NE(block.ComputeHash(), hash);
 }
 
-TEST_F(ParameterBlocksTest, AShadowIsReceivedFromTheScenesFirstShadowMapOfTheFrame) {
+TEST_F(ParameterBlocksTest, AReceiverTakesEveryShadowMapOfTheFrameInGatheredOrderUpToEight) {
     Agent* rock = MakeAgent("Rock", Vector3());
     Z4EffectShadowInterface block;
     EXPECT_FALSE(block.Set(rock, nullptr, false)); // no shadow light
     MakeLight("Lamp", LightType::ePoint);
     LightInstance* sun = MakeLight("Sun", LightType::eDirectionalShadows);
+    MakeLight("Off", LightType::eDirectionalShadows, false);
+    LightInstance* bulb = MakeLight("Bulb", LightType::ePointShadows, true, Vector3(1.0f, 2.0f, 0.0f));
     mScene->mShadowColor = Color(0.2f, 0.2f, 0.4f, 1.0f);
     ASSERT_TRUE(RenderDevice::BeginScene());
     ASSERT_TRUE(RenderSceneShadowMaps(mScene));
 
     ASSERT_TRUE(block.Set(rock, nullptr, true));
     const Z4ShadowLight* entry = mScene->GetShadowLightMap()->Find(sun);
+    const Z4ShadowLight* second = mScene->GetShadowLightMap()->Find(bulb);
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(block.mpShadowMap, entry->mTextures[0]);
-    EXPECT_EQ(block.mShadowMatrix, entry->mMatrices[0]);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(block.mShadowMapCount, 2);
+    EXPECT_EQ(block.mpShadowMaps[0], entry->mTextures[0]);
+    EXPECT_EQ(block.mShadowMatrices[0], entry->mMatrices[0]);
+    EXPECT_EQ(block.mpShadowMaps[1], second->mTextures[0]);
+    EXPECT_EQ(block.mShadowMatrices[1], second->mMatrices[0]);
+    EXPECT_NE(block.mpShadowMaps[0], block.mpShadowMaps[1]);
+    EXPECT_EQ(block.mpShadowMaps[2], nullptr);
     EXPECT_EQ(block.mShadowColor, Color(0.2f, 0.2f, 0.4f, 1.0f));
+    const std::uint64_t twoLights = block.ComputeHash();
     block.Apply(nullptr);
     EXPECT_EQ(Z4EffectValues::Find("sShadowMap")->mpTarget, entry->mTextures[0]);
+    EXPECT_EQ(Z4EffectValues::Find("sShadowMapCount")->mFloats[0], 2.0f);
     EXPECT_EQ(Z4EffectValues::Find("sShadowDeformable")->mFloats[0], 1.0f);
+
+    // Past eight textures the first eight are taken.
+    for (int i = 0; i < 8; ++i)
+        MakeLight(("Extra" + std::to_string(i)).c_str(), LightType::eDirectionalShadows);
+    ReleaseShadowMaps(mScene);
+    ASSERT_TRUE(RenderSceneShadowMaps(mScene));
+    ASSERT_EQ(mScene->GetShadowLightMap()->GetShadowTextureCount(), 10);
+    ASSERT_TRUE(block.Set(rock, nullptr, true));
+    EXPECT_EQ(block.mShadowMapCount, Z4EffectShadowInterface::kMaxShadowMaps);
+    for (int i = 0; i < Z4EffectShadowInterface::kMaxShadowMaps; ++i)
+        EXPECT_EQ(block.mpShadowMaps[i], mScene->GetShadowLightMap()->GetShadowTexture(i)) << i;
+    EXPECT_NE(block.ComputeHash(), twoLights);
 
     ReleaseShadowMaps(mScene);
     RenderDevice::EndScene();
-    const Z4RenderTarget* kept = block.mpShadowMap;
+    const Z4RenderTarget* kept = block.mpShadowMaps[0];
     EXPECT_FALSE(block.Set(rock, nullptr, false));
-    EXPECT_EQ(block.mpShadowMap, kept);
+    EXPECT_EQ(block.mpShadowMaps[0], kept);
     mScene->EndRender();
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 #include <utility>
 
 namespace {
@@ -140,6 +141,85 @@ TEST_F(ShadowPictureTest, TheCratesShadowFallsWhereItsBoxProjectsAlongTheLightAn
     RunFrames(2);
     const PictureTest::Picture unlit = Read();
     EXPECT_TRUE(Near(unlit.At(mid(left, right), mid(top, bottom)), slate, 3)) << PictureTest::SaveForInspection(unlit);
+}
+
+// Two shadow lights on either side, the moon along (-0.6, -0.8, 0): the moon's shadow is the
+// sun's mirrored about x = 0 (x -1.15 to -0.275). Each light's shadow lies where the crate's box
+// projects along that light, whichever others are on. Seen from straight above the crate, whose
+// top hides the floor next to it (to 0.36 from its middle).
+TEST_F(ShadowPictureTest, EveryShadowLightCastsItsOwnShadowWhereTheBoxProjectsAlongIt) {
+    StartRoom("AgentSetPos('Cam', {x = 0, y = 4, z = 0})\n"
+              "AgentCreate('Sun', 'sun.prop', {x = 0, y = 3, z = 0}, {x = 53.130102, y = 90, z = 0})\n"
+              "AgentCreate('Moon', 'sun.prop', {x = 0, y = 3, z = 0}, {x = 53.130102, y = -90, z = 0})\n"
+              "AgentSetProperty('room', 'Shadow Color', {r = 0, g = 0, b = 1, a = 1})\n"
+              "AgentSetProperty('Floor', 'Receive Shadow Intensity', 0.5)\n");
+    const int slate[3] = {0x30, 0x70, 0xC0};
+    const int shadowed[3] = {0x30 / 2, 0x70 / 2, (0xC0 + 0xFF) / 2};
+    struct Region {
+        float mLeft, mRight, mTop, mBottom;
+        bool Holds(std::int32_t x, std::int32_t y, float margin) const {
+            return static_cast<float>(x) + 0.5f >= mLeft - margin && static_cast<float>(x) + 0.5f <= mRight + margin &&
+                   static_cast<float>(y) + 0.5f >= mTop - margin && static_cast<float>(y) + 0.5f <= mBottom + margin;
+        }
+    };
+    const auto project = [&](float x0, float x1, Region* region) {
+        *region = {1e9f, -1e9f, 1e9f, -1e9f};
+        for (float x : {x0, x1}) {
+            for (float z : {-0.25f, 0.25f}) {
+                float px = 0.0f, py = 0.0f;
+                if (!Pixel(x, 0.05f, z, &px, &py))
+                    return false;
+                region->mLeft = std::min(region->mLeft, px), region->mRight = std::max(region->mRight, px);
+                region->mTop = std::min(region->mTop, py), region->mBottom = std::max(region->mBottom, py);
+            }
+        }
+        return true;
+    };
+    // Each shadow whole, and the part of it the crate leaves in sight.
+    Region sun{}, moon{}, sunSeen{}, moonSeen{};
+    ASSERT_TRUE(project(0.275f, 1.15f, &sun)) << mLog;
+    ASSERT_TRUE(project(-1.15f, -0.275f, &moon));
+    ASSERT_TRUE(project(0.4f, 1.15f, &sunSeen));
+    ASSERT_TRUE(project(-1.15f, -0.4f, &moonSeen));
+
+    struct Case {
+        const char* mName;
+        bool mbSun;
+        bool mbMoon;
+    };
+    for (const Case& c : {Case{"sun only", true, false}, Case{"moon only", false, true}, Case{"both", true, true}}) {
+        SCOPED_TRACE(c.mName);
+        RunScript(std::string("AgentSetProperty('Sun', 'Light Turned On', ") + (c.mbSun ? "true" : "false") +
+                  ")\nAgentSetProperty('Moon', 'Light Turned On', " + (c.mbMoon ? "true" : "false") + ")");
+        RunFrames(2);
+        const PictureTest::Picture picture = Read();
+        const std::string saved = PictureTest::SaveForInspection(picture);
+        // Inside each seen region (a pixel and a half in from its outline) every pixel is
+        // shadowed while its light is on and slate while it is off; no pixel outside the whole
+        // regions of the lights that are on is shadowed.
+        for (const auto& [region, on] : {std::pair{sunSeen, c.mbSun}, std::pair{moonSeen, c.mbMoon}}) {
+            int wrong = 0;
+            int seen = 0;
+            for (std::int32_t y = 0; y < kHeight; ++y) {
+                for (std::int32_t x = 0; x < kWidth; ++x) {
+                    if (!region.Holds(x, y, -1.5f))
+                        continue;
+                    ++seen;
+                    wrong += Near(picture.At(x, y), on ? shadowed : slate, 3) ? 0 : 1;
+                }
+            }
+            EXPECT_GT(seen, 100);
+            EXPECT_EQ(wrong, 0) << (on ? "shadow" : "lit") << " region at x " << region.mLeft << " " << saved;
+        }
+        int stray = 0;
+        for (std::int32_t y = 0; y < kHeight; ++y) {
+            for (std::int32_t x = 0; x < kWidth; ++x) {
+                const bool allowed = (c.mbSun && sun.Holds(x, y, 1.5f)) || (c.mbMoon && moon.Holds(x, y, 1.5f));
+                stray += !allowed && Near(picture.At(x, y), shadowed, 3) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(stray, 0) << saved;
+    }
 }
 
 } // namespace
