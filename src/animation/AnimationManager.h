@@ -7,6 +7,8 @@
 #include "core/LinkedList.h"
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "core/memory/MemoryPool.h"
+#include "core/memory/PoolFigures.h"
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"
 #include "playback/PlaybackController.h"
@@ -15,6 +17,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 class Agent;
 class AnimatedValueTarget;
@@ -27,6 +31,9 @@ class MetaClassDescription;
 class Node;
 class PropertyKeyFunction;
 class SkeletonInstance;
+
+// The nodes of the managers' property maps, in the order they were made.
+inline constexpr PoolFigures kAnimatedPropertyMapPool = {"AnimationManager::AnimatedPropertyMap", 0, 256, 256, -2};
 
 // Binds animations to one agent. Whoever plays an animation on an agent hands it, with the
 // controller that times it, to the agent's manager (object data of the agent's node under the
@@ -104,8 +111,10 @@ public:
         const void* mpValueHint = nullptr;
     };
     // Key to record, ordered by the Symbol's value; the manager owns the records (the map's own
-    // element operations never delete one).
-    using AnimatedPropertyMap = Map<Symbol, AnimatedPropertyValue*>;
+    // element operations never delete one). Its nodes come from the pool of their kind.
+    using AnimatedPropertyMap =
+        Map<Symbol, AnimatedPropertyValue*, std::less<Symbol>,
+            PoolAllocator<std::pair<const Symbol, AnimatedPropertyValue*>, kAnimatedPropertyMapPool>>;
 
     // Empty, at the tail of the global list.
     AnimationManager();

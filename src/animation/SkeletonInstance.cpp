@@ -11,6 +11,7 @@
 #include "core/FrameTimer.h"
 #include "core/GameEngineCore.h"
 #include "core/math/QuaternionBlocks.h"
+#include "core/memory/EngineHeap.h"
 #include "core/memory/MemoryPool.h"
 #include "meta/MetaClassBuilder.h"
 #include "meta/MetaClassDescription_Typed.h"
@@ -204,6 +205,73 @@ void SkeletonSolver::Detach() {
 }
 
 // Life ----------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kJointClassCount = 6; // 4, 8, 16, 32, 64 and 128 joints
+
+constexpr int JointClassBytes(int index) {
+    return (4 << index) * static_cast<int>(sizeof(SklNodeData));
+}
+
+// A block of each class holds about 64 KB of joints, and at least four arrays.
+constexpr int JointClassGrowCount(int index) {
+    return JointClassBytes(index) * 4 > 65536 ? 4 : 65536 / JointClassBytes(index);
+}
+
+constexpr PoolFigures JointClassFigures(const char* name, int index) {
+    return {name, JointClassBytes(index), JointClassGrowCount(index), JointClassGrowCount(index), -2};
+}
+
+constexpr PoolFigures kJointArrayPools[kJointClassCount] = {
+    JointClassFigures("SklNodeData[4]", 0),  JointClassFigures("SklNodeData[8]", 1),
+    JointClassFigures("SklNodeData[16]", 2), JointClassFigures("SklNodeData[32]", 3),
+    JointClassFigures("SklNodeData[64]", 4), JointClassFigures("SklNodeData[128]", 5),
+};
+static_assert(4 << (kJointClassCount - 1) == DCArrayStorage<SklNodeData>::kPooledJoints);
+
+// Made on first use, like the class pools.
+MemoryPool& JointArrayPool(int index) {
+    static MemoryPool sPools[kJointClassCount] = {
+        MemoryPool(kJointArrayPools[0], kJointArrayPools[0].mElementSize),
+        MemoryPool(kJointArrayPools[1], kJointArrayPools[1].mElementSize),
+        MemoryPool(kJointArrayPools[2], kJointArrayPools[2].mElementSize),
+        MemoryPool(kJointArrayPools[3], kJointArrayPools[3].mElementSize),
+        MemoryPool(kJointArrayPools[4], kJointArrayPools[4].mElementSize),
+        MemoryPool(kJointArrayPools[5], kJointArrayPools[5].mElementSize),
+    };
+    return sPools[index];
+}
+
+} // namespace
+
+MemoryPool* DCArrayStorage<SklNodeData>::PoolFor(int count) {
+    for (int index = 0; index < kJointClassCount; ++index) {
+        if (count <= (4 << index))
+            return &JointArrayPool(index);
+    }
+    return nullptr;
+}
+
+void* DCArrayStorage<SklNodeData>::Alloc(std::size_t bytes) {
+    const std::size_t count = (bytes + sizeof(SklNodeData) - 1) / sizeof(SklNodeData);
+    if (count <= static_cast<std::size_t>(kPooledJoints)) {
+        if (MemoryPool* pool = PoolFor(static_cast<int>(count)))
+            return pool->Alloc();
+    }
+    return EngineHeap::Alloc(bytes);
+}
+
+void DCArrayStorage<SklNodeData>::Free(void* block) {
+    if (block == nullptr)
+        return;
+    // The classes' pools all grow, so each answers false for a block it does not hold.
+    for (int index = 0; index < kJointClassCount; ++index) {
+        if (JointArrayPool(index).Free(block))
+            return;
+    }
+    EngineHeap::Free(block);
+}
 
 MemoryPool& SkeletonInstance::GetPool() {
     return GetClassPool<SkeletonInstance, kSkeletonInstancePool>();

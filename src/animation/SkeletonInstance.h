@@ -80,6 +80,18 @@ public:
 };
 META_TYPE_NAME(SklNodeData, "class SklNodeData");
 
+// Joint arrays of up to kPooledJoints records come from pools of their kind, one per capacity
+// class (4, 8, ... joints), in the order they were made, so a frame that poses skeleton after
+// skeleton walks their joints in order; longer arrays come from the engine heap. Main thread
+// only, as the instances are.
+template <> struct DCArrayStorage<SklNodeData> {
+    static constexpr int kPooledJoints = 128;
+    static void* Alloc(std::size_t bytes);
+    static void Free(void* block);
+    // The pool of the class holding count joints; null past kPooledJoints.
+    static MemoryPool* PoolFor(int count);
+};
+
 // A named node that another subsystem inserts into the joint hierarchy (look-at puts one
 // between a joint and its parent). Owned by the instance's list of extra nodes.
 class SklExtraNodeData : public SklNodeData, public ListNode<SklExtraNodeData, 0> {

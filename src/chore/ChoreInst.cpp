@@ -5,6 +5,7 @@
 #include "chore/ChoreHooks.h"
 #include "core/Console.h"
 #include "core/ConsoleChannels.h"
+#include "core/memory/EngineHeap.h"
 #include "core/memory/MemoryPool.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassBuilder.h"
@@ -81,6 +82,7 @@ void ApplyToAgent(Agent* agent, ChoreAgentInst* instance, PlaybackController* co
 // One pool per kind of record the frame walks: a kind's records lie in the order they were made.
 constexpr PoolFigures kChoreInstPool = {"ChoreInst", 0, 256, 256, -2};
 constexpr PoolFigures kChoreAgentInstPool = {"ChoreAgentInst", 0, 256, 256, -2};
+constexpr PoolFigures kChoreLanePool = {"ChoreInst::Lane", 0, 256, 256, -2};
 
 } // namespace
 
@@ -95,6 +97,23 @@ void* ChoreAgentInst::operator new(std::size_t) noexcept {
 void ChoreAgentInst::operator delete(void* memory) noexcept {
     if (memory != nullptr)
         GetPool().Free(memory);
+}
+
+MemoryPool& ChoreInst::GetLanePool() {
+    return GetClassPool<Lane[kPooledLanes], kChoreLanePool>();
+}
+
+void* ChoreInst::AllocLanes(std::size_t bytes) {
+    if (bytes <= sizeof(Lane) * kPooledLanes)
+        return GetLanePool().Alloc();
+    return EngineHeap::Alloc(bytes);
+}
+
+void ChoreInst::FreeLanes(void* lanes, std::size_t bytes) noexcept {
+    if (bytes <= sizeof(Lane) * kPooledLanes)
+        GetLanePool().Free(lanes);
+    else
+        EngineHeap::Free(lanes);
 }
 
 MemoryPool& ChoreInst::GetPool() {
@@ -498,6 +517,9 @@ PlaybackController* ChoreInst::LaneFor(int resourceIndex) {
     lane->SetLength(chore->mLength);
     if (!lane->SetParent(mpController))
         return nullptr;
+    // One array of the pool's size from the start: a chore's few lanes never move.
+    if (mLanes.capacity() == 0)
+        mLanes.reserve(kPooledLanes);
     mLanes.push_back({resourceIndex, resource, lane});
     return lane.Get();
 }
@@ -522,7 +544,7 @@ void ChoreInst::EndAll() {
         for (Lane& lane : mLanes)
             instance->RemoveAnimatedValues(lane.mpController.Get());
     }
-    std::vector<Lane> lanes;
+    Lanes lanes;
     lanes.swap(mLanes);
     for (Lane& lane : lanes) {
         if (lane.mpController && !lane.mpController->TestFlags(PlaybackFlags::kKilled))

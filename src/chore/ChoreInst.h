@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 class ChoreAgentInst;
@@ -143,6 +144,8 @@ public:
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* memory) noexcept;
     static MemoryPool& GetPool();
+    // The pool of lane arrays (see mLanes).
+    static MemoryPool& GetLanePool();
 
     // The chore instance of controller (object data under the empty Symbol), or null.
     static ChoreInst* FromController(PlaybackController* controller);
@@ -182,6 +185,25 @@ private:
         Ptr<ChoreResource> mpResource;
         Ptr<PlaybackController> mpController;
     };
+    // Lane arrays of up to kPooledLanes come from the pool "ChoreInst::Lane", in the order they
+    // were made, so the frame's walk over the instances finds their lanes in order; longer
+    // arrays come from the engine heap.
+    static constexpr std::size_t kPooledLanes = 4;
+    template <class T> struct LaneAllocator {
+        using value_type = T;
+        LaneAllocator() = default;
+        template <class U> LaneAllocator(const LaneAllocator<U>&) {}
+        T* allocate(std::size_t count) {
+            if (void* lanes = AllocLanes(count * sizeof(T)))
+                return static_cast<T*>(lanes);
+            throw std::bad_alloc();
+        }
+        void deallocate(T* lanes, std::size_t count) noexcept { FreeLanes(lanes, count * sizeof(T)); }
+        bool operator==(const LaneAllocator&) const = default;
+    };
+    using Lanes = std::vector<Lane, LaneAllocator<Lane>>;
+    static void* AllocLanes(std::size_t bytes);
+    static void FreeLanes(void* lanes, std::size_t bytes) noexcept;
 
     // The steps of Chore::CreateInstance after the instance is attached.
     void Build(Chore& chore, const Map<String, String>& remap);
@@ -196,7 +218,7 @@ private:
     std::uint32_t mChoreFlags = 0;
     Handle<Chore> mhChore;
     Chore* mpChore = nullptr; // the chore built from, when it has no cache record
-    std::vector<Lane> mLanes;
+    Lanes mLanes;
     std::vector<Ptr<ChoreAgentInst>> mAgentInsts;
     bool mbEnded = false;
     // The instance's place in the frame's array of every instance, in creation order.

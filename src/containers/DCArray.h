@@ -18,7 +18,15 @@
 #include <type_traits>
 #include <utility>
 
-// The engine's growable array: one engine-heap block of mCapacity slots whose first mSize hold
+// Where a DCArray<T> keeps its storage: the engine heap, unless the records of a kind that a
+// frame walks name an arena of their own. A specialisation must be seen before the array type is
+// first used; Free takes null and every block its Alloc gave.
+template <class T> struct DCArrayStorage {
+    static void* Alloc(std::size_t bytes) { return EngineHeap::Alloc(bytes); }
+    static void Free(void* block) { EngineHeap::Free(block); }
+};
+
+// The engine's growable array: one engine-heap block (see DCArrayStorage) of mCapacity slots whose first mSize hold
 // constructed elements. Capacities follow fixed rules that stored data and callers see:
 // AddNewElement and AddElement grow a full array by max(capacity, 4) (4, 8, 16, ...),
 // AppendElement by max(capacity, 10) (10, 20, 40, ...); a copy keeps the source's capacity.
@@ -52,7 +60,7 @@ public:
             return *this;
         DestroyElements(0);
         if (mpStorage != nullptr && mCapacity < other.mCapacity) {
-            EngineHeap::Free(mpStorage);
+            DCArrayStorage<T>::Free(mpStorage);
             mpStorage = nullptr;
             mCapacity = 0;
         }
@@ -73,7 +81,7 @@ public:
     DCArray& operator=(DCArray&& other) noexcept {
         if (this != &other) {
             DestroyElements(0);
-            EngineHeap::Free(mpStorage);
+            DCArrayStorage<T>::Free(mpStorage);
             mSize = std::exchange(other.mSize, 0);
             mCapacity = std::exchange(other.mCapacity, 0);
             mpStorage = std::exchange(other.mpStorage, nullptr);
@@ -83,7 +91,7 @@ public:
 
     ~DCArray() override {
         DestroyElements(0);
-        EngineHeap::Free(mpStorage);
+        DCArrayStorage<T>::Free(mpStorage);
     }
 
     int GetSize() const { return mSize; }
@@ -159,7 +167,7 @@ public:
         for (int i = 0; i < kept; ++i)
             ::new (static_cast<void*>(storage + i)) T(std::move_if_noexcept(mpStorage[i]));
         DestroyElements(0);
-        EngineHeap::Free(mpStorage);
+        DCArrayStorage<T>::Free(mpStorage);
         mpStorage = storage;
         mSize = kept;
         mCapacity = capacity;
@@ -333,7 +341,7 @@ private:
         static_assert(alignof(T) <= alignof(std::max_align_t), "the engine heap does not over-align");
         if (static_cast<std::size_t>(capacity) > std::numeric_limits<std::size_t>::max() / sizeof(T))
             return nullptr;
-        return static_cast<T*>(EngineHeap::Alloc(static_cast<std::size_t>(capacity) * sizeof(T)));
+        return static_cast<T*>(DCArrayStorage<T>::Alloc(static_cast<std::size_t>(capacity) * sizeof(T)));
     }
 
     // A full array grows by max(capacity, minimumStep).

@@ -25,11 +25,12 @@
 // an empty name or null. Keys order by Less: integers by value, String byte-wise as unsigned
 // bytes (a prefix first), Symbol as an unsigned 64-bit value, pointers by address.
 //
-// The standard map's own interface is public. Main thread only.
-template <class K, class V, class Less = std::less<K>>
-class Map : public ContainerInterface, public std::map<K, V, Less, StdAllocator<std::pair<const K, V>>> {
+// The standard map's own interface is public. Main thread only. A map whose nodes a frame walks
+// may take them from a pool of their kind (PoolAllocator); the type name is the same.
+template <class K, class V, class Less = std::less<K>, class Alloc = StdAllocator<std::pair<const K, V>>>
+class Map : public ContainerInterface, public std::map<K, V, Less, Alloc> {
 public:
-    using Base = std::map<K, V, Less, StdAllocator<std::pair<const K, V>>>;
+    using Base = std::map<K, V, Less, Alloc>;
     using Base::Base;
 
     Map() = default;
@@ -250,7 +251,7 @@ private:
     }
 };
 
-template <class K, class V, class Less> struct MetaTypeName<Map<K, V, Less>> {
+template <class K, class V, class Less, class Alloc> struct MetaTypeName<Map<K, V, Less, Alloc>> {
     static constexpr auto kName =
         MetaTemplateName("class Map", MetaTypeName<K>::kName, MetaTypeName<V>::kName, MetaTypeName<Less>::kName);
 };

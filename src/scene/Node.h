@@ -43,7 +43,7 @@ public:
 // mLocalPosition or mLocalRotation calls Invalidate afterwards; world transforms are computed
 // on request only.
 //
-// Life: from the pool "Node" (heap beyond it); counted by Ptr<Node>, deleted when the count
+// Life: from the pool "Node" (5,120 in its first block, growing by 1,024); counted by Ptr<Node>, deleted when the count
 // drops to 0. Main thread only; nothing locks.
 class Node : public ObjOwner {
 public:

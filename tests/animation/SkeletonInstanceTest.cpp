@@ -4,10 +4,13 @@
 
 #include "animation/AnimationHooks.h"
 #include "containers/WeakPtr.h"
+#include "core/memory/MemoryPool.h"
+#include "testsupport/FreshPoolSlots.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <vector>
@@ -315,4 +318,81 @@ TEST_F(SkeletonTest, ACopyLocksTheSkeletonAndCountsTheRootOnceMoreAndKeepsNothin
         EXPECT_EQ(watcher.Get(), source);
         EXPECT_EQ(source->mExtraNodes.GetCount(), 1);
     }
+}
+
+// The frame poses skeleton after skeleton: their joint arrays lie in the pool of their size in
+// the order they were made, a freed array's place is taken first, and every array goes back with
+// its instance. Arrays too long for the pools live on the heap (ASan checks each goes back there).
+TEST_F(SkeletonTest, JointArraysLieInThePoolOfTheirSizeInCreationOrderAndGoBackWithTheInstance) {
+    using Storage = DCArrayStorage<SklNodeData>;
+    // The class boundaries: an array takes the smallest class that holds it.
+    const struct {
+        int mJoints;
+        int mClass; // 0: the heap
+    } kClasses[] = {{1, 4}, {4, 4}, {5, 8}, {8, 8}, {9, 16}, {33, 64}, {128, 128}, {129, 0}};
+    for (const auto& entry : kClasses) {
+        SCOPED_TRACE(entry.mJoints);
+        MemoryPool* pool = Storage::PoolFor(entry.mJoints);
+        if (entry.mClass == 0) {
+            EXPECT_EQ(pool, nullptr);
+        } else {
+            ASSERT_NE(pool, nullptr);
+            EXPECT_EQ(pool->GetElementSize(), entry.mClass * static_cast<int>(sizeof(SklNodeData)));
+        }
+    }
+
+    auto chain = [](const char* prefix, int count) {
+        std::vector<Skeleton::Entry> joints;
+        for (int i = 0; i < count; ++i)
+            joints.push_back(Joint((std::string(prefix) + std::to_string(i)).c_str(), i - 1, Vector3(0, 1, 0)));
+        return joints;
+    };
+    MemoryPool& four = *Storage::PoolFor(4);
+    MemoryPool& eight = *Storage::PoolFor(8);
+    const std::int64_t fourBefore = four.GetUsedBytes();
+    const std::int64_t eightBefore = eight.GetUsedBytes();
+    {
+        const FreshPoolSlots freshFour(four);
+        const FreshPoolSlots freshEight(eight);
+        // What the held slots count as used.
+        const std::int64_t fourHeld = four.GetUsedBytes();
+        const std::int64_t eightHeld = eight.GetUsedBytes();
+        const Handle<Skeleton> small = CacheSkeleton("small.skl", chain("s", 3));
+        const Handle<Skeleton> medium = CacheSkeleton("medium.skl", chain("m", 5));
+        const Handle<Skeleton> large = CacheSkeleton("large.skl", chain("l", 130));
+
+        std::vector<SkeletonInstance*> smalls;
+        std::vector<const void*> arrays;
+        for (int i = 0; i < 3; ++i) {
+            smalls.push_back(Instance(small));
+            ASSERT_NE(smalls.back(), nullptr);
+            arrays.push_back(smalls.back()->mNodes.begin());
+            // Made between them, the other sizes do not come between them.
+            ASSERT_NE(Instance(i == 1 ? large : medium), nullptr);
+        }
+        EXPECT_TRUE(freshFour.AreSideBySide(arrays));
+        EXPECT_EQ(four.GetUsedBytes(), fourHeld + 3 * four.GetElementSize());
+        EXPECT_EQ(eight.GetUsedBytes(), eightHeld + 2 * eight.GetElementSize());
+        EXPECT_EQ(mInstances[3]->GetJointCount(), 130);
+        EXPECT_EQ(mInstances[3]->mNodes[129].mpNode->mName, Symbol("l129"));
+
+        // The middle one goes; the next instance of its size takes its place.
+        mInstances[2].reset();
+        EXPECT_EQ(four.GetUsedBytes(), fourHeld + 2 * four.GetElementSize());
+        SkeletonInstance* again = Instance(small);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(static_cast<const void*>(again->mNodes.begin()), arrays[1]);
+        EXPECT_EQ(again->mNodes[2].mpNode->mName, Symbol("s2"));
+
+        // A copy keeps the source's capacity, in the same pool, until it goes.
+        {
+            const SkeletonInstance copy(*smalls[0]);
+            EXPECT_EQ(four.GetUsedBytes(), fourHeld + 4 * four.GetElementSize());
+            EXPECT_EQ(copy.mNodes[1].mpNode.Get(), smalls[0]->mNodes[1].mpNode.Get());
+        }
+        EXPECT_EQ(four.GetUsedBytes(), fourHeld + 3 * four.GetElementSize());
+        mInstances.clear();
+    }
+    EXPECT_EQ(four.GetUsedBytes(), fourBefore);
+    EXPECT_EQ(eight.GetUsedBytes(), eightBefore);
 }

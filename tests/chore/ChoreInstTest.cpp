@@ -25,11 +25,14 @@
 #include "scene/Scene.h"
 #include "testsupport/FreshPoolSlots.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -348,16 +351,23 @@ TEST_F(ChoreInstTest, TheAgentsMixersHoldTheChoreUnderItsControllerUntilItIsKill
     EXPECT_EQ(alpha->mpBaseMixer->GetInactiveValues().GetCount() + alpha->mpBaseMixer->GetActiveValues().GetCount(), 0);
 }
 
-// Chore instances and their agents' instances lie in pools of their kinds in the order they were
-// made, and go back there when the chores die; the registry makes and frees them there too.
+// Chore instances, their agents' instances and their lane arrays lie in pools of their kinds in
+// the order they were made, and go back there when the chores die; the registry makes and frees
+// instances there too. More lanes than a pooled array holds move to the heap (ASan checks each
+// array goes back where it came from).
 TEST_F(ChoreInstTest, InstancesLieInTheirKindsPoolsInCreationOrderUntilTheChoresDie) {
     MemoryPool& chores = ChoreInst::GetPool();
     MemoryPool& agents = ChoreAgentInst::GetPool();
+    MemoryPool& lanes = ChoreInst::GetLanePool();
     const std::int64_t choresBefore = chores.GetUsedBytes();
     const std::int64_t agentsBefore = agents.GetUsedBytes();
+    const std::int64_t lanesBefore = lanes.GetUsedBytes();
     {
         const FreshPoolSlots freshChores(chores);
         const FreshPoolSlots freshAgents(agents);
+        const FreshPoolSlots freshLanes(lanes);
+        // What the held slots count as used.
+        const std::int64_t lanesHeld = lanes.GetUsedBytes();
         const Handle<Animation> wave = CacheAnimation(
             "wave.anm", {Animation::NewValue<TimeValue>("Alpha", AnimationValueInterfaceBase::kValuePropertyTarget)});
         Chore chore;
@@ -385,6 +395,24 @@ TEST_F(ChoreInstTest, InstancesLieInTheirKindsPoolsInCreationOrderUntilTheChores
         }
         EXPECT_TRUE(freshChores.AreSideBySide(instances));
         EXPECT_TRUE(freshAgents.AreSideBySide(agentInstances));
+        // Three lanes each, in one pooled array each.
+        EXPECT_EQ(static_cast<const ChoreInst*>(instances[1])->GetLaneCount(), 3);
+        EXPECT_EQ(lanes.GetUsedBytes(), lanesHeld + 2 * lanes.GetElementSize());
+
+        // Five resources on one agent: the lanes outgrow the pooled array and move to the heap.
+        Chore wide;
+        wide.mName = "wide.chore";
+        wide.mLength = 4.0f;
+        ChoreAgent* x = wide.AddAgent();
+        x->mAgentName = "X";
+        for (int i = 0; i < 5; ++i)
+            AddResource(wide, *x, wave, {{0.0f, 4.0f, false, 1.0f}});
+        ChoreInst* wideInstance = wide.CreateInstance(10, nullptr, NewController());
+        ASSERT_NE(wideInstance, nullptr);
+        ASSERT_EQ(wideInstance->GetLaneCount(), 5);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NE(wideInstance->GetLane(i), nullptr) << i;
+        EXPECT_EQ(lanes.GetUsedBytes(), lanesHeld + 2 * lanes.GetElementSize());
 
         MetaClassDescription* description = GetMetaClassDescription<ChoreInst>();
         const std::int64_t live = chores.GetUsedBytes();
@@ -401,6 +429,7 @@ TEST_F(ChoreInstTest, InstancesLieInTheirKindsPoolsInCreationOrderUntilTheChores
     }
     EXPECT_EQ(chores.GetUsedBytes(), choresBefore);
     EXPECT_EQ(agents.GetUsedBytes(), agentsBefore);
+    EXPECT_EQ(lanes.GetUsedBytes(), lanesBefore);
 }
 
 TEST_F(ChoreInstTest, EveryValueIsMixedAsItsOwnFlagsSayWhateverTheOrderOfTheResources) {
@@ -520,6 +549,100 @@ TEST_F(ChoreInstTest, AnAgentsJointMovesWithTheChoreOverTheFrames) {
                 ->GetInactiveValues()
                 .GetCount(),
         0);
+    GameEngineCore::GetFrameTimer() = FrameTimer();
+}
+
+// Agents made, partly deleted and made again take the freed places of every kind of record
+// (nodes, joint arrays, managers, mixers, chore instances, lanes): each frames the same pose and
+// property at the same chore time as any other agent did.
+TEST_F(ChoreInstTest, AWorldMadePartlyDeletedAndMadeAgainFramesTheSameResults) {
+    RegisterMixerCreator<Transform>();
+    GetMetaClassDescription<Skeleton>();
+    GetMetaClassDescription<SkeletonInstance>();
+    auto* skeleton = static_cast<Skeleton*>(MetaClassDescription_Typed<Skeleton>::New());
+    for (const auto& [name, parent] : {std::pair{"root", -1}, std::pair{"arm", 0}}) {
+        Skeleton::Entry joint;
+        joint.mJointName = Symbol(name);
+        joint.mParentIndex = parent;
+        skeleton->mEntries.AppendElement(joint);
+    }
+    const Handle<Skeleton> body = mpCache->AddCachedObject<Skeleton>(String("body.skl"), skeleton);
+    const Handle<PropertySet> module =
+        mpCache->AddCachedObject<PropertySet>(String("module_skeleton.prop"), new PropertySet());
+    const Handle<Animation> slide = CacheAnimation(
+        "slide.anm", {Animation::NewValue<SlidingJoint>("arm"),
+                      Animation::NewValue<TimeValue>("Alpha", AnimationValueInterfaceBase::kValuePropertyTarget)});
+    Chore chore;
+    chore.mLength = 8.0f;
+    ChoreAgent* actor = chore.AddAgent();
+    actor->mAgentName = "Actor";
+    AddResource(chore, *actor, slide, {{0.0f, 8.0f, false, 1.0f}});
+
+    struct Member {
+        Ptr<Agent> mpAgent;
+        PlaybackController* mpController;
+    };
+    std::vector<Member> world;
+    auto make = [&](int id) {
+        const String name((std::string("A") + std::to_string(id)).c_str());
+        const Handle<PropertySet> props = mpCache->AddCachedObject<PropertySet>(name + ".prop", new PropertySet());
+        props.GetObject()->AddParent(module, false);
+        props.GetObject()->SetKeyValue(Symbol(SkeletonInstance::kSkeletonFileKey), body, true);
+        props.GetObject()->SetKeyValue(Symbol("Alpha"), -1.0f, true);
+        Ptr<Agent> agent = MakeAgent(name.c_str());
+        agent->SetRuntimeProperties(props);
+        SkeletonInstance::SetupAgent(agent, module);
+        ASSERT_NE(SkeletonInstance::FindOnAgent(agent.Get()), nullptr);
+        Map<String, String> remap;
+        remap[String("Actor")] = name;
+        PlaybackController* controller = NewController();
+        ASSERT_NE(chore.CreateInstance(0, &remap, controller), nullptr);
+        controller->Play();
+        world.push_back({agent, controller});
+    };
+    // What every agent shows at each chore time: the first one seen at a time sets it.
+    std::map<float, std::pair<float, float>> seen;
+    auto frame = [&] {
+        PlaybackController::UpdateAll(0.5f, 0.5f);
+        ChoreInst::UpdateAll();
+        GameEngineCore::UpdateFrameTimer(0.0f);
+        AnimationManager::UpdateAll(AnimationManager::kTargetProperties | AnimationManager::kTargetSkeleton);
+        for (const Member& member : world) {
+            const float time = member.mpController->GetTime();
+            SCOPED_TRACE(std::string(member.mpAgent->GetName().c_str()) + " at " + std::to_string(time));
+            SkeletonInstance* instance = SkeletonInstance::FindOnAgent(member.mpAgent.Get());
+            ASSERT_NE(instance, nullptr);
+            float alpha = 0.0f;
+            ASSERT_TRUE(member.mpAgent->GetRuntimeProperties()->GetKeyValue(Symbol("Alpha"), alpha, false));
+            const std::pair<float, float> shown(instance->FindNode(Symbol("arm"))->mpNode->mLocalPosition.x, alpha);
+            const auto [place, first] = seen.emplace(time, shown);
+            EXPECT_EQ(place->second, shown);
+        }
+    };
+
+    for (int id = 0; id < 8; ++id)
+        make(id);
+    for (int i = 0; i < 3; ++i)
+        frame();
+    // Every other agent goes with its chore; new ones take their places and start their chores.
+    for (std::size_t i = 1; i < world.size(); ++i) {
+        world[i].mpController->Kill();
+        Agent::DeleteAgent(world[i].mpAgent);
+        world.erase(world.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    PlaybackController::DeleteUnreferenced();
+    for (int id = 8; id < 12; ++id)
+        make(id);
+    for (int i = 0; i < 4; ++i)
+        frame();
+
+    // The chore moved the arm and keyed the property at every time seen.
+    ASSERT_GE(seen.size(), 6u);
+    for (const auto& [time, shown] : seen) {
+        SCOPED_TRACE(time);
+        EXPECT_FLOAT_EQ(shown.first, time);
+        EXPECT_FLOAT_EQ(shown.second, time);
+    }
     GameEngineCore::GetFrameTimer() = FrameTimer();
 }
 

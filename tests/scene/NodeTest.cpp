@@ -1,10 +1,14 @@
 #include "scene/Node.h"
 
 #include "TransformMath.h"
+#include "core/memory/MemoryPool.h"
+#include "core/memory/PoolFigures.h"
 #include "scene/LightType.h"
+#include "testsupport/FreshPoolSlots.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -313,4 +317,31 @@ TEST(Node, ALookupWithoutCreateFindsNothingAndAddsNothing) {
     Ptr<Node> node = MakeNode();
     EXPECT_EQ(node->GetObjData<LightType>(Symbol(), false), nullptr);
     EXPECT_EQ(node->GetObjDataCount(), 0);
+}
+
+// A world past the pool's first block keeps its nodes in the pool's grown blocks, side by side
+// in the order they were made, and a freed node's place is taken first; nothing goes to the heap.
+TEST(Node, NodesPastTheFirstBlockLieSideBySideInGrownBlocksAndGoBack) {
+    MemoryPool& pool = GetClassPool<Node, kNodePool>();
+    const std::int64_t before = pool.GetUsedBytes();
+    {
+        // Every slot of the first block (and any grown one) is taken: the nodes below need more.
+        const FreshPoolSlots fresh(pool);
+        const int blocks = pool.GetBlockCount();
+        std::vector<Ptr<Node>> nodes;
+        std::vector<const void*> places;
+        for (int i = 0; i < 4; ++i) {
+            nodes.push_back(Node::Create());
+            ASSERT_TRUE(nodes.back());
+            places.push_back(nodes.back().Get());
+        }
+        EXPECT_EQ(pool.GetBlockCount(), blocks + 1);
+        EXPECT_TRUE(fresh.AreSideBySide(places));
+        EXPECT_EQ(pool.GetUsedBytes(), pool.GetTotalBytes() - (kNodePool.mGrowCount - 4) * pool.GetElementSize());
+
+        nodes[1].Reset();
+        const Ptr<Node> again = Node::Create();
+        EXPECT_EQ(static_cast<const void*>(again.Get()), places[1]);
+    }
+    EXPECT_EQ(pool.GetUsedBytes(), before);
 }

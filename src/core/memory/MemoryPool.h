@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/LinkedList.h"
+#include "core/memory/EngineHeap.h"
 #include "core/memory/PoolFigures.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 // A fixed-size object pool: elements of one size, carved from blocks taken from the engine
 // heap. Every pool is on the global list (walked by ReleaseAllEmptyBlocks); size-class pools
@@ -198,3 +200,34 @@ template <class T, const PoolFigures& kFigures> MemoryPool& GetClassPool() {
     static MemoryPool pool(kFigures, static_cast<int>(sizeof(T)));
     return pool;
 }
+
+// A standard container's allocator whose single elements (a map's or a list's nodes) come from
+// the pool of their type with the given figures, so a kind's nodes lie together in the order they
+// were made; arrays of several come from the engine heap. Failure throws std::bad_alloc, as the
+// containers expect. Main thread only, as the pools are.
+template <class T, const PoolFigures& kFigures> struct PoolAllocator {
+    using value_type = T;
+    template <class U> struct rebind { using other = PoolAllocator<U, kFigures>; };
+
+    PoolAllocator() noexcept = default;
+    template <class U> PoolAllocator(const PoolAllocator<U, kFigures>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        void* block = nullptr;
+        if (n == 1)
+            block = GetClassPool<T, kFigures>().Alloc();
+        else if (n <= static_cast<std::size_t>(-1) / sizeof(T))
+            block = EngineHeap::Alloc(n * sizeof(T));
+        if (block == nullptr)
+            throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t n) noexcept {
+        if (n == 1)
+            GetClassPool<T, kFigures>().Free(block);
+        else
+            EngineHeap::Free(block);
+    }
+
+    template <class U> bool operator==(const PoolAllocator<U, kFigures>&) const noexcept { return true; }
+};

@@ -36,7 +36,9 @@ inline constexpr PoolFigures kRenderObjectMeshPool = {"RenderObject_Mesh", 0, 51
 inline constexpr PoolFigures kScriptObjectPool = {"ScriptObject", 0, 3072, 512, -2};
 inline constexpr PoolFigures kSelectablePool = {"Selectable", 0, 1024, 128, -2};
 inline constexpr PoolFigures kNavCamPool = {"NavCam", 0, 64, 0, -2};
-inline constexpr PoolFigures kNodePool = {"Node", 0, 5120, 0, -3};
+// The first 5,120 nodes in one block, then blocks of 1,024: a world past the first block keeps its
+// nodes together in creation order, where the heap would scatter them among other blocks.
+inline constexpr PoolFigures kNodePool = {"Node", 0, 5120, 1024, -3};
 inline constexpr PoolFigures kLightGroupPool = {"LightGroup", 0, 128, 0, -2};
 inline constexpr PoolFigures kSceneCameraLayerPool = {"Scene::CameraLayer", 0, 32, 0, -2};
 inline constexpr PoolFigures kZ4VertexSampleDataBasePool = {"Z4VertexSampleDataBase", 0, 512, 512, -2};
