@@ -51,9 +51,11 @@ Z4RenderTarget* FindSceneShadowTexture(int index) {
 
 Z4RenderTarget* Z4RenderTarget::AcquirePooled(std::int32_t width, std::int32_t height, bool isFloat, bool texture,
                                               bool wide) {
+    // A float target's format follows the wide flag, so it must match too: a half-float target
+    // handed out as a 32-bit depth map would lose its precision.
     for (const std::unique_ptr<Z4RenderTarget>& target : Pool()) {
         if (!target->mbInUse && !target->mbDefault && target->mWidth == width && target->mHeight == height &&
-            target->mbFloat == isFloat && target->mbTexture == texture) {
+            target->mbFloat == isFloat && target->mbTexture == texture && (!isFloat || target->mbWide == wide)) {
             target->mbInUse = true;
             return target.get();
         }

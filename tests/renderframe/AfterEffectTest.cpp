@@ -170,7 +170,7 @@ TEST_F(AfterEffectTest, SlotSizesFollowTheLargerSideOfTheBackBuffer) {
     EXPECT_EQ(GetSlotReadTexture(22), nullptr);
 }
 
-TEST_F(AfterEffectTest, APooledTargetIsReusedOnlyForEqualSizeAndFlagsOnceGivenBack) {
+TEST_F(AfterEffectTest, APooledTargetIsReusedOnlyForEqualSizeFlagsAndFormatOnceGivenBack) {
     CreateDevice();
     Z4RenderTarget* first = Z4RenderTarget::AcquirePooled(256, 256, false, true, false);
     ASSERT_NE(first, nullptr);
@@ -197,6 +197,12 @@ TEST_F(AfterEffectTest, APooledTargetIsReusedOnlyForEqualSizeAndFlagsOnceGivenBa
     EXPECT_EQ(wide->mFormat, eRenderFormatA16B16G16R16F);
     EXPECT_EQ(narrow->mFormat, eRenderFormatR32F);
     EXPECT_TRUE(narrow->mbBorder);
+    // Given back, each float target comes back only for its own format.
+    EXPECT_TRUE(Z4RenderTarget::TakeDirtyFlag(wide));
+    Z4RenderTarget* narrowAgain = Z4RenderTarget::AcquirePooled(64, 64, true, true, false);
+    EXPECT_NE(narrowAgain, wide);
+    EXPECT_EQ(narrowAgain->mFormat, eRenderFormatR32F);
+    EXPECT_EQ(Z4RenderTarget::AcquirePooled(64, 64, true, true, true), wide);
 
     // The device's release takes the pool and its textures, so a reset is possible.
     const int textures = mBackend.GetLiveTextureCount();
