@@ -165,6 +165,14 @@ bool PassesAlpha(float alpha) {
     if (uAlphaFunction == 7) return a >= uAlphaReference;
     return true;
 }
+#ifdef LIT
+// Full light up to the point light's near distance, none past its range, linear between.
+float PointFalloff(int i, float distance) {
+    float range = uPointPositions[i].w;
+    float near = min(uPointNear[i], range);
+    return distance <= near ? 1.0 : range > near ? clamp((range - distance) / (range - near), 0.0, 1.0) : 0.0;
+}
+#endif
 #ifdef TOON
 // The ramp's texel at u = max(n . l, 0) across its middle row, unfiltered: the light falls into
 // the ramp's bands.
@@ -240,9 +248,7 @@ void main() {
     for (int i = 0; i < 3; ++i) {
         vec3 toLight = uPointPositions[i].xyz - vWorld;
         float distance = length(toLight);
-        float range = uPointPositions[i].w;
-        float near = min(uPointNear[i], range);
-        float falloff = distance <= near ? 1.0 : range > near ? clamp((range - distance) / (range - near), 0.0, 1.0) : 0.0;
+        float falloff = PointFalloff(i, distance);
         light += uPointColors[i] * falloff * ToonShade(dot(n, toLight / max(distance, 1e-6)));
     }
     color.rgb = uToonColor * min(light, vec3(1.0));
@@ -266,9 +272,7 @@ void main() {
     for (int i = 0; i < 3; ++i) {
         vec3 toLight = uPointPositions[i].xyz - vWorld;
         float distance = length(toLight);
-        float range = uPointPositions[i].w;
-        float near = min(uPointNear[i], range);
-        float falloff = distance <= near ? 1.0 : range > near ? clamp((range - distance) / (range - near), 0.0, 1.0) : 0.0;
+        float falloff = PointFalloff(i, distance);
         vec3 direction = toLight / max(distance, 1e-6);
         light += uPointColors[i] * falloff * max(dot(n, direction), 0.0);
 #ifdef SPECULAR

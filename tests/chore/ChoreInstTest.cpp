@@ -151,6 +151,21 @@ protected:
         return mpCache->AddCachedObject<Animation>(String(name), animation);
     }
 
+    // A skeleton of a root and its arm, cached as "body.skl", with the types its agents need.
+    Handle<Skeleton> CacheArmSkeleton() {
+        RegisterMixerCreator<Transform>();
+        GetMetaClassDescription<Skeleton>();
+        GetMetaClassDescription<SkeletonInstance>();
+        auto* skeleton = static_cast<Skeleton*>(MetaClassDescription_Typed<Skeleton>::New());
+        for (const auto& [name, parent] : {std::pair{"root", -1}, std::pair{"arm", 0}}) {
+            Skeleton::Entry joint;
+            joint.mJointName = Symbol(name);
+            joint.mParentIndex = parent;
+            skeleton->mEntries.AppendElement(joint);
+        }
+        return mpCache->AddCachedObject<Skeleton>(String("body.skl"), skeleton);
+    }
+
     // A resource of the chore playing handle in the given blocks, listed by agent.
     static ChoreResource* AddResource(Chore& chore, ChoreAgent& agent, const HandleBase& handle,
                                       std::vector<ChoreResource::Block> blocks, std::uint32_t flags = 0) {
@@ -495,17 +510,7 @@ TEST_F(ChoreInstTest, EveryValueIsMixedAsItsOwnFlagsSayWhateverTheOrderOfTheReso
 }
 
 TEST_F(ChoreInstTest, AnAgentsJointMovesWithTheChoreOverTheFrames) {
-    RegisterMixerCreator<Transform>();
-    GetMetaClassDescription<Skeleton>();
-    GetMetaClassDescription<SkeletonInstance>();
-    auto* skeleton = static_cast<Skeleton*>(MetaClassDescription_Typed<Skeleton>::New());
-    for (const auto& [name, parent] : {std::pair{"root", -1}, std::pair{"arm", 0}}) {
-        Skeleton::Entry joint;
-        joint.mJointName = Symbol(name);
-        joint.mParentIndex = parent;
-        skeleton->mEntries.AppendElement(joint);
-    }
-    const Handle<Skeleton> body = mpCache->AddCachedObject<Skeleton>(String("body.skl"), skeleton);
+    const Handle<Skeleton> body = CacheArmSkeleton();
     const Handle<PropertySet> module =
         mpCache->AddCachedObject<PropertySet>(String("module_skeleton.prop"), new PropertySet());
     const Handle<PropertySet> props = mpCache->AddCachedObject<PropertySet>(String("x.prop"), new PropertySet());
@@ -556,17 +561,7 @@ TEST_F(ChoreInstTest, AnAgentsJointMovesWithTheChoreOverTheFrames) {
 // (nodes, joint arrays, managers, mixers, chore instances, lanes): each frames the same pose and
 // property at the same chore time as any other agent did.
 TEST_F(ChoreInstTest, AWorldMadePartlyDeletedAndMadeAgainFramesTheSameResults) {
-    RegisterMixerCreator<Transform>();
-    GetMetaClassDescription<Skeleton>();
-    GetMetaClassDescription<SkeletonInstance>();
-    auto* skeleton = static_cast<Skeleton*>(MetaClassDescription_Typed<Skeleton>::New());
-    for (const auto& [name, parent] : {std::pair{"root", -1}, std::pair{"arm", 0}}) {
-        Skeleton::Entry joint;
-        joint.mJointName = Symbol(name);
-        joint.mParentIndex = parent;
-        skeleton->mEntries.AppendElement(joint);
-    }
-    const Handle<Skeleton> body = mpCache->AddCachedObject<Skeleton>(String("body.skl"), skeleton);
+    const Handle<Skeleton> body = CacheArmSkeleton();
     const Handle<PropertySet> module =
         mpCache->AddCachedObject<PropertySet>(String("module_skeleton.prop"), new PropertySet());
     const Handle<Animation> slide = CacheAnimation(

@@ -84,6 +84,25 @@ inline D3DMesh::TriangleSet& AddSet(D3DMesh& mesh, std::int32_t start, std::int3
     return set;
 }
 
+// The streams of a mesh with positions, normals and one set of coordinates, and its one set of
+// all the triangles drawn with the diffuse texture.
+inline void FinishTexturedSet(D3DMesh& mesh, const char* diffuseTexture, const std::vector<float>& positions,
+                              const std::vector<float>& normals, const std::vector<float>& coordinates,
+                              const std::vector<std::uint32_t>& indices) {
+    SetStream(mesh.mpPositionBuffer, 1, 3, positions);
+    SetStream(mesh.mpNormalBuffer, 2, 3, normals);
+    SetStream(mesh.mpUV0Buffer, 3, 2, coordinates);
+    SetIndices(mesh, indices);
+    Sphere sphere;
+    mesh.mBoundingBox.GetBoundingSphere(sphere);
+    D3DMesh::TriangleSet& set =
+        AddSet(mesh, 0, static_cast<std::int32_t>(indices.size() / 3), mesh.mBoundingBox, sphere);
+    set.mMaxVertIndex = static_cast<std::int32_t>(positions.size() / 3) - 1;
+    set.mhDiffuseMap = Handle<Z4Texture>(String(diffuseTexture));
+    set.mDiffuseTextureIndex = 0;
+    mesh.mDiffuseTextureNames.AppendElement(String(diffuseTexture));
+}
+
 // A box of half size `half` around the origin: four vertices per face with the face's normal
 // and the texture's corners, two triangles per face in one set drawn with the diffuse texture.
 inline D3DMesh TexturedBox(const char* name, const char* diffuseTexture, float half) {
@@ -118,17 +137,7 @@ inline D3DMesh TexturedBox(const char* name, const char* diffuseTexture, float h
         else
             indices.insert(indices.end(), {first, first + 2, first + 1, first, first + 3, first + 2});
     }
-    SetStream(mesh.mpPositionBuffer, 1, 3, positions);
-    SetStream(mesh.mpNormalBuffer, 2, 3, normals);
-    SetStream(mesh.mpUV0Buffer, 3, 2, coordinates);
-    SetIndices(mesh, indices);
-    Sphere sphere;
-    mesh.mBoundingBox.GetBoundingSphere(sphere);
-    D3DMesh::TriangleSet& set = AddSet(mesh, 0, 12, mesh.mBoundingBox, sphere);
-    set.mMaxVertIndex = 23;
-    set.mhDiffuseMap = Handle<Z4Texture>(String(diffuseTexture));
-    set.mDiffuseTextureIndex = 0;
-    mesh.mDiffuseTextureNames.AppendElement(String(diffuseTexture));
+    FinishTexturedSet(mesh, diffuseTexture, positions, normals, coordinates, indices);
     return mesh;
 }
 
@@ -183,18 +192,7 @@ inline D3DMesh TexturedSphere(const char* name, const char* diffuseTexture, floa
             add(a + 1, a + row, a + row + 1);
         }
     }
-    SetStream(mesh.mpPositionBuffer, 1, 3, positions);
-    SetStream(mesh.mpNormalBuffer, 2, 3, normals);
-    SetStream(mesh.mpUV0Buffer, 3, 2, coordinates);
-    SetIndices(mesh, indices);
-    Sphere sphere;
-    mesh.mBoundingBox.GetBoundingSphere(sphere);
-    D3DMesh::TriangleSet& set =
-        AddSet(mesh, 0, static_cast<std::int32_t>(indices.size() / 3), mesh.mBoundingBox, sphere);
-    set.mMaxVertIndex = static_cast<std::int32_t>(positions.size() / 3) - 1;
-    set.mhDiffuseMap = Handle<Z4Texture>(String(diffuseTexture));
-    set.mDiffuseTextureIndex = 0;
-    mesh.mDiffuseTextureNames.AppendElement(String(diffuseTexture));
+    FinishTexturedSet(mesh, diffuseTexture, positions, normals, coordinates, indices);
     return mesh;
 }
 
