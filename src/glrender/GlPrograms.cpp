@@ -4,6 +4,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <string>
 
 namespace GlProgram {
@@ -138,7 +139,6 @@ in vec2 vDepth;
 #ifdef SHADOW_RECEIVER
 uniform mat4 uShadowMatrix[8];
 uniform sampler2D uShadowMaps[8];
-uniform int uShadowMapCount;
 // 1 where the map's casters hide its light, 0 where it is lit. The map's rows are the light's
 // picture top first, its depth 0..1 from the light; a point outside it is lit. The margin keeps
 // a caster from shadowing its own surface. A surface beyond the map's far plane lies behind
@@ -223,14 +223,28 @@ void main() {
     // Each light that reaches the point leaves the part of it it lights; the shadow is what no
     // light leaves. Sampler arrays take constant indices only, hence one line a map.
     float lit = 1.0;
-    if (uShadowMapCount > 0) lit *= 1.0 - Shade(uShadowMaps[0], uShadowMatrix[0]);
-    if (uShadowMapCount > 1) lit *= 1.0 - Shade(uShadowMaps[1], uShadowMatrix[1]);
-    if (uShadowMapCount > 2) lit *= 1.0 - Shade(uShadowMaps[2], uShadowMatrix[2]);
-    if (uShadowMapCount > 3) lit *= 1.0 - Shade(uShadowMaps[3], uShadowMatrix[3]);
-    if (uShadowMapCount > 4) lit *= 1.0 - Shade(uShadowMaps[4], uShadowMatrix[4]);
-    if (uShadowMapCount > 5) lit *= 1.0 - Shade(uShadowMaps[5], uShadowMatrix[5]);
-    if (uShadowMapCount > 6) lit *= 1.0 - Shade(uShadowMaps[6], uShadowMatrix[6]);
-    if (uShadowMapCount > 7) lit *= 1.0 - Shade(uShadowMaps[7], uShadowMatrix[7]);
+    lit *= 1.0 - Shade(uShadowMaps[0], uShadowMatrix[0]);
+#if SHADOW_MAPS > 1
+    lit *= 1.0 - Shade(uShadowMaps[1], uShadowMatrix[1]);
+#endif
+#if SHADOW_MAPS > 2
+    lit *= 1.0 - Shade(uShadowMaps[2], uShadowMatrix[2]);
+#endif
+#if SHADOW_MAPS > 3
+    lit *= 1.0 - Shade(uShadowMaps[3], uShadowMatrix[3]);
+#endif
+#if SHADOW_MAPS > 4
+    lit *= 1.0 - Shade(uShadowMaps[4], uShadowMatrix[4]);
+#endif
+#if SHADOW_MAPS > 5
+    lit *= 1.0 - Shade(uShadowMaps[5], uShadowMatrix[5]);
+#endif
+#if SHADOW_MAPS > 6
+    lit *= 1.0 - Shade(uShadowMaps[6], uShadowMatrix[6]);
+#endif
+#if SHADOW_MAPS > 7
+    lit *= 1.0 - Shade(uShadowMaps[7], uShadowMatrix[7]);
+#endif
     oColor = vec4(uShadowColor.rgb, uShadowColor.a * (1.0 - lit));
     return;
 #endif
@@ -425,7 +439,11 @@ std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFea
     std::uint32_t features = 0;
     if (IsShadowCastEffect(effectIndex) || IsShadowReceiveEffect(effectIndex)) {
         // The casters' depth from the light; the receivers' shadow, with a map to read.
-        features |= IsShadowCastEffect(effectIndex) ? kShadowCaster : traits.mbShadowMap ? kShadowReceiver : 0;
+        if (IsShadowCastEffect(effectIndex))
+            features |= kShadowCaster;
+        else if (traits.mShadowMapCount > 0)
+            features |= kShadowReceiver |
+                        (static_cast<std::uint32_t>(std::min(traits.mShadowMapCount, 8) - 1) << kShadowMapsShift);
         if ((materialFeatures & 0x1u) != 0 && traits.mbBones)
             features |= kSkinned;
         return features;
@@ -499,7 +517,8 @@ const Program& Set::Get(std::uint32_t features) {
     if ((features & kShadowCaster) != 0)
         defines += "#define SHADOW_CASTER\n";
     if ((features & kShadowReceiver) != 0)
-        defines += "#define SHADOW_RECEIVER\n";
+        defines += "#define SHADOW_RECEIVER\n#define SHADOW_MAPS " +
+                   std::to_string(((features & kShadowMapsMask) >> kShadowMapsShift) + 1) + "\n";
     if ((features & kDetailMapped) != 0)
         defines += "#define DETAIL_MAPPED\n";
     if ((features & kBumped) != 0)
@@ -551,7 +570,6 @@ const Program& Set::Get(std::uint32_t features) {
     at.mTint = glGetUniformLocation(name, "uTint");
     at.mShadowMatrix = glGetUniformLocation(name, "uShadowMatrix");
     at.mShadowMaps = glGetUniformLocation(name, "uShadowMaps");
-    at.mShadowMapCount = glGetUniformLocation(name, "uShadowMapCount");
     at.mShadowColor = glGetUniformLocation(name, "uShadowColor");
     at.mDetailMap = glGetUniformLocation(name, "uDetailMap");
     at.mBumpMap = glGetUniformLocation(name, "uBumpMap");

@@ -30,6 +30,10 @@ inline constexpr std::uint32_t kDepthOfField = 0x8000;   // the sharpness by the
 // With kLit: each light quantised through the toon ramp (stage 8), times the toon colour.
 inline constexpr std::uint32_t kToon = 0x10000;
 inline constexpr std::uint32_t kEnvironmentCube = 0x20000; // with kEnvironment: the map is a cube map
+// With kShadowReceiver: the number of maps read less one, so each program samples only the
+// maps it has (a software rasteriser runs every branch of a uniform test).
+inline constexpr int kShadowMapsShift = 18;
+inline constexpr std::uint32_t kShadowMapsMask = 0x7u << kShadowMapsShift;
 // Not a mesh program: the colour grade of a picture copy over a screen rectangle.
 inline constexpr std::uint32_t kGrade = 0x80000000u;
 
@@ -61,7 +65,7 @@ struct DrawTraits {
     bool mbBones = false;
     bool mbFog = false;
     bool mbHighlights = false;
-    bool mbShadowMap = false;
+    int mShadowMapCount = 0; // the receiver's maps, 0 to 8
     bool mbDetailMap = false;
     bool mbBumpMap = false;
     bool mbSpecularColorMap = false;
@@ -120,7 +124,6 @@ struct Locations {
     int mTint = -1;
     int mShadowMatrix = -1;
     int mShadowMaps = -1;
-    int mShadowMapCount = -1;
     int mShadowColor = -1;
     int mDetailMap = -1;
     int mBumpMap = -1;

@@ -735,7 +735,7 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
         shadowMaps[shadowMapCount] = draw.mShadowMaps[i];
         shadowMatrices[shadowMapCount++] = draw.mShadowMatrices[i];
     }
-    traits.mbShadowMap = shadowMapCount > 0;
+    traits.mShadowMapCount = shadowMapCount;
     // The other maps read the first coordinates.
     const auto mapped = [&](int stage) {
         const RenderTextureId texture = GetBoundTexture(stage);
@@ -852,7 +852,6 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
         for (int i = 0; i < shadowMapCount; ++i)
             std::memcpy(matrices[i], shadowMatrices[i], sizeof(matrices[i]));
         glUniformMatrix4fv(at.mShadowMatrix, RenderMeshDraw::kMaxShadowMaps, GL_FALSE, &matrices[0][0]);
-        glUniform1i(at.mShadowMapCount, shadowMapCount);
         glUniform4f(at.mShadowColor, draw.mShadowColor[0], draw.mShadowColor[1], draw.mShadowColor[2],
                     std::clamp(draw.mShadowIntensity, 0.0f, 1.0f));
         // Depths are read as they are, texel by texel; unused units keep a white (far) texel.

@@ -1,4 +1,5 @@
 #include "glrender/GlRenderBackend.h"
+#include "glrender/GlPrograms.h"
 #include "platform/DebugOutput.h"
 #include "platform/SdlWindowSystem.h"
 #include "testsupport/PictureTest.h"
@@ -1288,3 +1289,22 @@ TEST_F(GlAfterEffectPassTest, AnOutlineSurroundsTheSilhouetteInItsColourByItsSiz
 }
 
 } // namespace
+
+// A receiver's program is made for the number of maps it reads, so it samples no map it lacks.
+TEST(GlProgramFeatures, AReceiversProgramIsChosenByTheNumberOfItsShadowMaps) {
+    struct Case {
+        int mMaps;
+        bool mbReceiver;
+        std::uint32_t mMapsLessOne;
+    };
+    for (const Case& c : {Case{0, false, 0}, Case{1, true, 0}, Case{2, true, 1}, Case{8, true, 7}, Case{9, true, 7}}) {
+        SCOPED_TRACE(c.mMaps);
+        GlProgram::DrawTraits traits;
+        traits.mShadowMapCount = c.mMaps;
+        bool known = false;
+        const std::uint32_t features = GlProgram::ChooseFeatures(GlProgram::kShadowReceiveEffect, 0, traits, &known);
+        EXPECT_TRUE(known);
+        EXPECT_EQ((features & GlProgram::kShadowReceiver) != 0, c.mbReceiver);
+        EXPECT_EQ((features & GlProgram::kShadowMapsMask) >> GlProgram::kShadowMapsShift, c.mMapsLessOne);
+    }
+}
