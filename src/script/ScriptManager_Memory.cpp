@@ -17,8 +17,12 @@ namespace {
 // Kept until the process ends: blocks of a state that was never shut down still point into it.
 struct LuaPool {
     ~LuaPool() { EngineHeap::Free(mpBlock); }
+    // The heap's own Contains, without a call: every free asks it.
+    bool Contains(const void* p) const { return reinterpret_cast<std::uintptr_t>(p) - mRegionStart < mRegionBytes; }
     TlsfHeap mHeap;
     void* mpBlock = nullptr;
+    std::uintptr_t mRegionStart = 0;
+    std::uintptr_t mRegionBytes = 0;
 };
 
 LuaPool gLuaPool;
@@ -159,23 +163,37 @@ bool ScriptManager::CreateLuaPool() {
         return false;
     }
     gLuaPool.mpBlock = block;
+    gLuaPool.mRegionStart = reinterpret_cast<std::uintptr_t>(start);
+    gLuaPool.mRegionBytes = reinterpret_cast<std::uintptr_t>(block) + kLuaPoolSize - gLuaPool.mRegionStart;
     return true;
 }
 
 namespace {
 
-// Bytes of Lua's blocks as Lua counts them (its osize is exact), and the limit on them.
-std::size_t gLuaBytes = 0;
+// The limit and the room left under it: the limit less the bytes of the counted state's blocks
+// as Lua counts them (its osize is exact). One signed figure, so that a call checks a growth
+// with one compare and counts with one add; below zero when blocks made outside every run took
+// the state past the limit.
 std::size_t gLuaMemoryLimit = static_cast<std::size_t>(ScriptManager::kDefaultLuaMemoryLimit) * 1024 * 1024;
+std::ptrdiff_t gLuaRoom = static_cast<std::ptrdiff_t>(gLuaMemoryLimit);
+// What blocks of other allocator data (no state of the engine's, a wrapper's tests) count
+// against instead: so far from zero that no growth reaches it, so both take the same path.
+constexpr std::ptrdiff_t kUncountedRoom = PTRDIFF_MAX / 2;
+std::ptrdiff_t gUncountedRoom = kUncountedRoom;
 bool gbMemoryLimitReported = false;
 // A refusal since the last full collection (TakeLuaMemoryLimitRefusal).
 bool gbRefusedSinceCollection = false;
 
-// Whether a growth by the bytes is refused: only past the limit, and only while script code
-// runs on the main state, where the error ends in a pcall or the run's own end.
-bool RefusedByLimit(std::size_t growth) {
-    if (growth <= gLuaMemoryLimit - std::min(gLuaBytes, gLuaMemoryLimit))
+// Whether a growth larger than the room is refused: only a growth of the counted state, and
+// only while script code runs on the main state, where the error ends in a pcall or the run's
+// own end. A shrink or an unchanged size comes here too when the state is past the limit.
+[[gnu::noinline, gnu::cold]] bool RefusedByLimit(std::ptrdiff_t& room, std::ptrdiff_t growth) {
+    if (growth <= 0)
         return false;
+    if (&room != &gLuaRoom) {
+        room = kUncountedRoom;
+        return false;
+    }
     lua_State* L = ScriptManager::GetState();
     if (L == nullptr || lua_runlevel(L) == 0)
         return false;
@@ -186,37 +204,54 @@ bool RefusedByLimit(std::size_t growth) {
         ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError,
                    "Scripts hold %zu bytes, at the Lua memory limit of %zu: blocks past it are refused (\"not enough "
                    "memory\")\n",
-                   gLuaBytes, gLuaMemoryLimit);
+                   ScriptManager::GetLuaBytes(), gLuaMemoryLimit);
     }
     return true;
+}
+
+// A block of LuaAlloc freed wherever it lies; null is ignored.
+inline void FreeBlock(void* ptr) {
+    if (gLuaPool.Contains(ptr)) {
+        FreePoolBlock(ptr);
+        return;
+    }
+    if (ptr == nullptr)
+        return;
+    gLuaInMainHeap -= static_cast<std::int64_t>(EngineHeap::GetSize(ptr));
+    EngineHeap::Free(ptr);
 }
 
 } // namespace
 
 void* ScriptManager::LuaAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
-    if (nsize == osize)
-        return ptr;
-    const bool counted = ud == GetCountedAllocatorData();
+    std::ptrdiff_t& room = ud == &gLuaRoom ? gLuaRoom : gUncountedRoom;
     if (nsize == 0) {
-        LuaFree(ptr);
-        if (counted)
-            gLuaBytes -= std::min(gLuaBytes, osize);
+        room += static_cast<std::ptrdiff_t>(osize);
+        FreeBlock(ptr);
         return nullptr;
     }
-    if (counted && nsize > osize && RefusedByLimit(nsize - osize))
+    // Negative for a shrink; the limit is checked only when it is near.
+    const auto growth = static_cast<std::ptrdiff_t>(nsize - osize);
+    if (growth > room && RefusedByLimit(room, growth))
         return nullptr;
-    void* block = LuaAllocBlock(ptr, osize, nsize);
-    if (counted && block != nullptr)
-        gLuaBytes = gLuaBytes - std::min(gLuaBytes, osize) + nsize;
+    // A new small block: the free lists first.
+    void* block = ptr == nullptr && nsize < kLuaPoolBlockLimit ? TakeListed(PoolRequest(nsize)) : nullptr;
+    if (block == nullptr) {
+        block = LuaAllocBlock(ptr, osize, nsize);
+        if (block == nullptr)
+            return nullptr;
+    }
+    room -= growth;
     return block;
 }
 
 void* ScriptManager::GetCountedAllocatorData() {
-    return &gLuaBytes;
+    return &gLuaRoom;
 }
 
 std::size_t ScriptManager::GetLuaBytes() {
-    return gLuaBytes;
+    const std::ptrdiff_t bytes = static_cast<std::ptrdiff_t>(gLuaMemoryLimit) - gLuaRoom;
+    return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
 }
 
 std::size_t ScriptManager::GetLuaMemoryLimit() {
@@ -230,17 +265,17 @@ bool ScriptManager::TakeLuaMemoryLimitRefusal() {
 }
 
 void ScriptManager::SetLuaMemoryLimit(std::size_t bytes) {
+    // The room moves with the limit; the bytes held stay.
+    bytes = std::min(bytes, static_cast<std::size_t>(kUncountedRoom));
+    gLuaRoom += static_cast<std::ptrdiff_t>(bytes) - static_cast<std::ptrdiff_t>(gLuaMemoryLimit);
     gLuaMemoryLimit = bytes;
     gbMemoryLimitReported = false;
 }
 
 void* ScriptManager::LuaAllocBlock(void* ptr, std::size_t osize, std::size_t nsize) {
-    if (ptr == nullptr && nsize < kLuaPoolBlockLimit) {
-        // A new block: the free lists first.
-        if (void* block = TakeListed(PoolRequest(nsize)))
-            return block;
-    }
-    if (ptr == nullptr || gLuaPool.mHeap.Contains(ptr)) {
+    if (nsize == osize)
+        return ptr;
+    if (ptr == nullptr || gLuaPool.Contains(ptr)) {
         if (ptr != nullptr && nsize < kLuaPoolBlockLimit) {
             // A table's parts grow and shrink by whole sizes: a listed block of the new size
             // is cheaper than TLSF's split and merge.
@@ -304,14 +339,7 @@ void* ScriptManager::LuaAllocBlock(void* ptr, std::size_t osize, std::size_t nsi
 }
 
 void ScriptManager::LuaFree(void* ptr) {
-    if (ptr == nullptr)
-        return;
-    if (gLuaPool.mHeap.Contains(ptr)) {
-        FreePoolBlock(ptr);
-        return;
-    }
-    gLuaInMainHeap -= static_cast<std::int64_t>(EngineHeap::GetSize(ptr));
-    EngineHeap::Free(ptr);
+    FreeBlock(ptr);
 }
 
 bool ScriptManager::IsLuaMemoryLow() {

@@ -267,6 +267,87 @@ TEST_F(ScriptMemoryLimitTest, AllocationsPastTheLimitFailWithOneLineAndTheStateG
     EXPECT_NE(lines[0].find("at the Lua memory limit of 16777216"), std::string::npos) << lines[0];
 }
 
+// The limit's edges, asked of the state's allocator as Lua asks it in a run: a block grows up to
+// the limit's last byte and not one byte further (the old block stays); at the limit an
+// unchanged size, a shrink and a free succeed and give their bytes back, and blocks of other
+// allocator data are not held to it. Blocks the engine makes outside every run may pass the
+// limit; a run's shrink is granted even then.
+TEST_F(ScriptMemoryLimitTest, GrowthIsRefusedPastTheLastByteWhileShrinksAndFreesAlwaysSucceed) {
+    lua_State* L = Init();
+    void* const ud = ScriptManager::GetCountedAllocatorData();
+    const std::size_t limit = ScriptManager::GetLuaMemoryLimit();
+    ASSERT_FALSE(ScriptManager::TakeLuaMemoryLimitRefusal());
+    // Called with lua_pcall, which (unlike lua_cpcall) allocates nothing in the run.
+    lua_pushcfunction(L, [](lua_State*) -> int {
+        void* const ud = ScriptManager::GetCountedAllocatorData();
+        const std::size_t limit = ScriptManager::GetLuaMemoryLimit();
+        const std::size_t room = limit - ScriptManager::GetLuaBytes();
+        auto* block = static_cast<unsigned char*>(ScriptManager::LuaAlloc(ud, nullptr, 0, 64));
+        EXPECT_NE(block, nullptr);
+        std::memset(block, 0x5A, 64);
+        block = static_cast<unsigned char*>(ScriptManager::LuaAlloc(ud, block, 64, room));
+        EXPECT_NE(block, nullptr);
+        EXPECT_EQ(ScriptManager::GetLuaBytes(), limit);
+        EXPECT_FALSE(ScriptManager::TakeLuaMemoryLimitRefusal());
+        // One byte more, as a new block or as the block's growth.
+        EXPECT_EQ(ScriptManager::LuaAlloc(ud, nullptr, 0, 1), nullptr);
+        EXPECT_TRUE(ScriptManager::TakeLuaMemoryLimitRefusal());
+        EXPECT_EQ(ScriptManager::LuaAlloc(ud, block, room, room + 1), nullptr);
+        EXPECT_TRUE(ScriptManager::TakeLuaMemoryLimitRefusal());
+        EXPECT_EQ(block[63], 0x5A);
+        EXPECT_EQ(ScriptManager::GetLuaBytes(), limit);
+        // Not held to the limit: a block of no state's allocator data.
+        void* other = ScriptManager::LuaAlloc(nullptr, nullptr, 0, 100);
+        EXPECT_NE(other, nullptr);
+        ScriptManager::LuaAlloc(nullptr, other, 100, 0);
+        EXPECT_EQ(ScriptManager::LuaAlloc(ud, block, room, room), block);
+        block = static_cast<unsigned char*>(ScriptManager::LuaAlloc(ud, block, room, room - 100));
+        EXPECT_NE(block, nullptr);
+        EXPECT_EQ(block[63], 0x5A);
+        EXPECT_EQ(ScriptManager::GetLuaBytes(), limit - 100);
+        void* last = ScriptManager::LuaAlloc(ud, nullptr, 0, 100);
+        EXPECT_NE(last, nullptr);
+        EXPECT_EQ(ScriptManager::GetLuaBytes(), limit);
+        EXPECT_EQ(ScriptManager::LuaAlloc(ud, last, 100, 0), nullptr);
+        EXPECT_EQ(ScriptManager::LuaAlloc(ud, block, room - 100, 0), nullptr);
+        EXPECT_EQ(ScriptManager::GetLuaBytes(), limit - room);
+        EXPECT_FALSE(ScriptManager::TakeLuaMemoryLimitRefusal());
+        return 0;
+    });
+    const std::size_t held = ScriptManager::GetLuaBytes();
+    ASSERT_LT(held, limit);
+    EXPECT_EQ(lua_pcall(L, 0, 0, 0), 0);
+    EXPECT_EQ(ScriptManager::GetLuaBytes(), held);
+
+    // Outside every run the engine's block passes the limit; a run then shrinks it a little.
+    struct Past {
+        void* mpBlock;
+        std::size_t mSize;
+    } past{nullptr, 0};
+    lua_pushcfunction(L, [](lua_State* L) -> int {
+        auto& past = *static_cast<Past*>(lua_touserdata(L, 1));
+        void* const ud = ScriptManager::GetCountedAllocatorData();
+        EXPECT_EQ(ScriptManager::LuaAlloc(ud, nullptr, 0, 8), nullptr);
+        past.mpBlock = ScriptManager::LuaAlloc(ud, past.mpBlock, past.mSize, past.mSize - 10);
+        past.mSize -= 10;
+        return 0;
+    });
+    past.mSize = limit - ScriptManager::GetLuaBytes() + 1000;
+    past.mpBlock = ScriptManager::LuaAlloc(ud, nullptr, 0, past.mSize);
+    ASSERT_NE(past.mpBlock, nullptr);
+    EXPECT_EQ(ScriptManager::GetLuaBytes(), limit + 1000);
+    lua_pushlightuserdata(L, &past);
+    EXPECT_EQ(lua_pcall(L, 1, 0, 0), 0);
+    ASSERT_NE(past.mpBlock, nullptr);
+    EXPECT_EQ(ScriptManager::GetLuaBytes(), limit + 990);
+    EXPECT_TRUE(ScriptManager::TakeLuaMemoryLimitRefusal());
+    ScriptManager::LuaAlloc(ud, past.mpBlock, past.mSize, 0);
+    EXPECT_LT(ScriptManager::GetLuaBytes(), limit);
+    const std::vector<std::string> lines = LinesOn("ScriptError");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Scripts hold " + std::to_string(limit) + " bytes"), std::string::npos) << lines[0];
+}
+
 TEST_F(ScriptMemoryLimitTest, TheLimitComesFromTheUsersOwnFileWithinItsBoundsAndNotFromScripts) {
     ScriptManager::SetLuaMemoryLimitOverride(0.0f);
     struct Case {
