@@ -40,6 +40,11 @@
 #   without a metatable or one that exists written, in the interpreter's loop without going
 #   through luaV_gettable / luaV_settable; every instruction ends with its own jump through a
 #   table of the cases' labels instead of going back to the loop's switch;
+# - a call of a Lua function of fixed arity with no call hook set, and a return to a Lua caller
+#   of the same loop with no return hook set, are done in the interpreter's loop without
+#   luaD_precall and luaD_poscall (which take every other call and return, hooks included);
+#   an integer key reaches a table's array part without a call, and a new key of a table
+#   without a metatable is looked up once;
 # - debug.getinfo refuses options that begin with '>' (lua_getinfo would take the top of the
 #   stack, whatever it is, as the function), and makes room on another thread's stack first;
 # - the function set with lua_setcharge (lua_getcharge answers it) is told of every so many bytes
