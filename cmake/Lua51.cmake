@@ -40,6 +40,11 @@
 #   without a metatable or one that exists written, in the interpreter's loop without going
 #   through luaV_gettable / luaV_settable; every instruction ends with its own jump through a
 #   table of the cases' labels instead of going back to the loop's switch;
+# - a call of a Lua function of fixed arity with no call hook set, and a return to a Lua caller
+#   of the same loop with no return hook set, are done in the interpreter's loop without
+#   luaD_precall and luaD_poscall (which take every other call and return, hooks included);
+#   an integer key reaches a table's array part without a call, and a new key of a table
+#   without a metatable is looked up once;
 # - debug.getinfo refuses options that begin with '>' (lua_getinfo would take the top of the
 #   stack, whatever it is, as the function), and makes room on another thread's stack first;
 # - the function set with lua_setcharge (lua_getcharge answers it) is told of every so many bytes
@@ -171,6 +176,63 @@ LUAI_FUNC int luaV_mixedequal (lua_State *L, const TValue *t1, const TValue *t2)
                     "      case OP_CALL: {\n        int b = GETARG_B(i);\n        luaG_countpoint(L);")
         qf_lua_edit("      case OP_TAILCALL: {\n        int b = GETARG_B(i);"
                     "      case OP_TAILCALL: {\n        int b = GETARG_B(i);\n        luaG_countpoint(L);")
+        # A call of a Lua function of fixed arity enters it here, and a return to a Lua caller of
+        # this loop goes back here, doing luaD_precall's and luaD_poscall's work without the calls
+        # and without the switch after reentry. Anything else (a C function, varargs, a call or
+        # return hook, a stack or CallInfo array to grow) goes through them as before.
+        qf_lua_edit("        L->savedpc = pc;\n        switch (luaD_precall(L, ra, nresults)) {"
+"        L->savedpc = pc;
+        if (ttisfunction(ra) && !clvalue(ra)->c.isC && !(L->hookmask & LUA_MASKCALL) &&
+            L->ci != L->end_ci) {
+          LClosure *ncl = &clvalue(ra)->l;
+          Proto *p = ncl->p;
+          if (!p->is_vararg &&
+              (char *)L->stack_last - (char *)L->top > p->maxstacksize * (int)sizeof(TValue)) {
+            CallInfo *ci;
+            StkId st;
+            StkId nbase = ra + 1;
+            if (L->top > nbase + p->numparams)  /* extra arguments are dropped */
+              L->top = nbase + p->numparams;
+            L->ci->savedpc = pc;
+            ci = ++L->ci;
+            ci->func = ra;
+            L->base = ci->base = nbase;
+            ci->top = nbase + p->maxstacksize;
+            ci->tailcalls = 0;
+            ci->nresults = nresults;
+            for (st = L->top; st < ci->top; st++)  /* missing arguments and locals are nil */
+              setnilvalue(st);
+            L->top = ci->top;
+            L->savedpc = pc = p->code;
+            cl = ncl;
+            base = nbase;
+            k = p->k;
+            nexeccalls++;
+            continue;
+          }
+        }
+        switch (luaD_precall(L, ra, nresults)) {")
+        qf_lua_edit("        L->savedpc = pc;\n        b = luaD_poscall(L, ra);"
+"        L->savedpc = pc;
+        if (nexeccalls > 1 && !(L->hookmask & LUA_MASKRET)) {  /* a Lua caller of this loop */
+          CallInfo *ci = L->ci--;
+          StkId res = ci->func;
+          StkId first = ra;
+          int wanted = ci->nresults;
+          int n;
+          for (n = wanted; n != 0 && first < L->top; n--)
+            setobjs2s(L, res++, first++);
+          while (n-- > 0)
+            setnilvalue(res++);
+          L->top = (wanted != LUA_MULTRET) ? L->ci->top : res;
+          L->base = base = L->ci->base;
+          L->savedpc = pc = L->ci->savedpc;
+          cl = &clvalue(L->ci->func)->l;
+          k = cl->p->k;
+          nexeccalls--;
+          continue;
+        }
+        b = luaD_poscall(L, ra);")
         qf_lua_edit("\n\nvoid luaV_concat (lua_State *L, int total, int last) {"
 "
 
@@ -205,6 +267,12 @@ static const TValue *getstrfast (lua_State *L, Table *h, TString *key) {
 }
 
 
+/* h[n] as luaH_getnum finds it, the array part without a call */
+#define getintfast(h,n) \\
+  ((cast(unsigned int, (n)) - 1u < cast(unsigned int, (h)->sizearray)) ? \\
+   cast(const TValue *, &(h)->array[(n) - 1]) : luaH_getnum((h), (n)))
+
+
 void luaV_settable (lua_State *L, const TValue *t, TValue *key, StkId val) {")
         qf_lua_edit("        lua_assert(ttisstring(rb));\n        Protect(luaV_gettable(L, &g, rb, ra));"
 "        lua_assert(ttisstring(rb));
@@ -224,7 +292,12 @@ void luaV_settable (lua_State *L, const TValue *t, TValue *key, StkId val) {")
           if (ttisstring(rc))
             res = getstrfast(L, hvalue(rb), rawtsvalue(rc));
           else {  /* any other key: found, or no __index to ask */
-            res = luaH_get(hvalue(rb), rc);
+            int n;
+            lua_Number d;
+            if (ttisnumber(rc) && (d = nvalue(rc), lua_number2int(n, d), luai_numeq(cast_num(n), d)))
+              res = getintfast(hvalue(rb), n);
+            else
+              res = luaH_get(hvalue(rb), rc);
             if (ttisnil(res) && fasttm(L, hvalue(rb)->metatable, TM_INDEX) != NULL)
               res = NULL;
           }
@@ -253,8 +326,24 @@ void luaV_settable (lua_State *L, const TValue *t, TValue *key, StkId val) {")
           TValue *slot = NULL;
           if (ttisstring(rb)) {  /* a field that exists is stored in place */
             slot = cast(TValue *, luaH_getstr(h, rawtsvalue(rb)));
-            if (ttisnil(slot))
+            if (slot == luaO_nilobject && h->metatable == NULL) {  /* a new key, looked up once */
+              Protect(slot = luaH_newkey(L, h, rb));
+            }
+            else if (ttisnil(slot) && h->metatable != NULL)
               slot = NULL;
+          }
+          else if (ttisnumber(rb)) {  /* so is an integer key's */
+            int n;
+            lua_Number d = nvalue(rb);
+            lua_number2int(n, d);
+            if (luai_numeq(cast_num(n), d)) {
+              slot = cast(TValue *, getintfast(h, n));
+              if (slot == luaO_nilobject && h->metatable == NULL) {
+                Protect(slot = luaH_newkey(L, h, rb));
+              }
+              else if (ttisnil(slot) && h->metatable != NULL)
+                slot = NULL;
+            }
           }
           if (slot == NULL && h->metatable == NULL) {  /* no __newindex to ask: stored (or refused) */
             Protect(slot = luaH_set(L, h, rb));
@@ -739,8 +828,20 @@ static int db_getlocal (lua_State *L) {")
     return 1;
   }")
     elseif(name STREQUAL "ltable.c")
+        qf_lua_edit("TValue *luaH_setstr (lua_State *L, Table *t, TString *key) {"
+"/* t[key] for a key known to be absent from t */
+TValue *luaH_newkey (lua_State *L, Table *t, const TValue *key) {
+  return newkey(L, t, key);
+}
+
+
+TValue *luaH_setstr (lua_State *L, Table *t, TString *key) {")
         qf_lua_edit("  if (cast(unsigned int, key-1) < cast(unsigned int, t->sizearray))"
                     "  if (cast(unsigned int, key)-1u < cast(unsigned int, t->sizearray))  /* INT_MIN-1 overflows */")
+    elseif(name STREQUAL "ltable.h")
+        qf_lua_edit("LUAI_FUNC TValue *luaH_set (lua_State *L, Table *t, const TValue *key);"
+"LUAI_FUNC TValue *luaH_set (lua_State *L, Table *t, const TValue *key);
+LUAI_FUNC TValue *luaH_newkey (lua_State *L, Table *t, const TValue *key);")
     elseif(name STREQUAL "ltablib.c")
         # loops over a whole table meet the count hook as a script's own loop would
         qf_lua_edit("static int foreachi (lua_State *L) {\n  int i;" "static int foreachi (lua_State *L) {\n  int i;\n  size_t work = 0;")

@@ -3,6 +3,7 @@
 // breaking the VM.
 #include "testsupport/ScriptFixture.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -232,6 +233,22 @@ TEST_F(LuaBuildTest, FieldReadsAndWritesKeepTheirMetamethodRules) {
          "local log = {} local t = setmetatable({x = 1}, {__newindex = function(t, k, v)"
          " log[#log + 1] = k rawset(t, k, v) end}) t.x = nil t.x = 3 return #log .. log[1] .. t.x",
          "1x3"},
+        {"a hole of the array part read through __index",
+         "local t = setmetatable({1, nil, 3}, {__index = function(_, k) return k * 10 end}) return t[2] + t[3]", "23"},
+        {"a hole of the array part written through __newindex",
+         "local log = '' local t = setmetatable({1, 2, 3}, {__newindex = function(t, k, v)"
+         " log = log .. k rawset(t, k, v) end}) t[2] = nil t[2] = 5 t[3] = 6 return log .. t[2] .. t[3]",
+         "256"},
+        {"new number keys outside the array part",
+         "local t = {} t[100] = 'a' t[-1] = 'b' t[1.5] = 'c' t[-0] = 'd' t[2^40] = 'e'"
+         " return t[100] .. t[-1] .. t[1.5] .. t[0] .. t[2^40]",
+         "abcde"},
+        {"new fields growing the table",
+         "local t = {} for i = 1, 100 do t['k' .. i] = i end t.k1 = nil t.k1 = 5 return t.k1 + t.k100", "105"},
+        {"a new number key meets __newindex",
+         "local seen local t = setmetatable({}, {__newindex = function(_, k) seen = k end})"
+         " t[1] = true t[7] = true return seen .. tostring(rawget(t, 1))",
+         "7nil"},
         {"an __index loop",
          "local a, b = {}, {} setmetatable(a, {__index = b}) setmetatable(b, {__index = a})"
          " local ok, e = pcall(function() return a.v end) return e:match('loop in gettable')",
@@ -304,6 +321,157 @@ TEST(LuaCountHookTest, CountsJumpsBackAndCallsAndEveryInstructionForACountOfOne)
         ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
         EXPECT_EQ(gCountHookCalls, c.mCalls);
     }
+}
+
+// Lua functions called and returned to without the hooks' events on a separate path: under each
+// hook setting every shape of call gives the same answer, and the call and return hooks see every
+// Lua call and its return.
+struct LuaTrace {
+    int mCalls = 0;
+    int mReturns = 0;
+};
+LuaTrace gTrace;
+
+void TraceHook(lua_State* L, lua_Debug* ar) {
+    if (ar->event == LUA_HOOKTAILRET) {
+        ++gTrace.mReturns;
+        return;
+    }
+    if (ar->event != LUA_HOOKCALL && ar->event != LUA_HOOKRET)
+        return;
+    lua_getinfo(L, "S", ar);
+    if (std::strcmp(ar->what, "Lua") == 0) // not the chunk itself, nor C functions
+        ++(ar->event == LUA_HOOKCALL ? gTrace.mCalls : gTrace.mReturns);
+}
+
+void NoHook(lua_State*, lua_Debug*) {}
+
+int SetReturnHook(lua_State* L) {
+    lua_sethook(L, &TraceHook, LUA_MASKRET, 0);
+    return 0;
+}
+
+TEST(LuaCallTest, EveryCallShapeGivesItsResultAndTheHooksSeeEachCallAndReturn) {
+    struct Case {
+        const char* mpName;
+        const char* mpCode;
+        const char* mpResult;
+        int mLuaCalls; // as the call hook counts them; -1 where a call never returns
+    };
+    const Case cases[] = {
+        {"fewer arguments than parameters",
+         "local function f(a, b, c) return tostring(a) .. tostring(b) .. tostring(c) end return (f(1))", "1nilnil", 1},
+        {"more arguments than parameters leave the locals nil",
+         "local function f(a) local x, y return tostring(x) .. tostring(y) .. a end return (f(1, 2, 3))", "nilnil1", 1},
+        {"varargs", "local function f(a, ...) local b, c = ... return a + b + select('#', ...) end return f(1, 2, 3)",
+         "5", 1},
+        {"several results, fewer and more than wanted",
+         "local function f() return 1, 2, 3 end local a, b = f() local p, q, r, s = f()"
+         " return a + b + p + q + r .. tostring(s)",
+         "9nil", 2},
+        {"all results into a table and into a call",
+         "local function f() return 1, 2, 3 end local t = {f()} return #t + select('#', f())", "6", 2},
+        {"no result wanted", "local n = 0 local function f() n = n + 1 return 1, 2 end f() f() return n", "2", 2},
+        {"no result given", "local function f() end local a, b = f() return tostring(a) .. tostring(b)", "nilnil", 1},
+        {"tail calls",
+         "local function f(n, s) if n == 0 then return s end return f(n - 1, s + n) end return f(1000, 0)", "500500",
+         1001},
+        {"a tail call of several results",
+         "local function f() return 1, 2, 3 end local function g() return f() end return select('#', g())", "3", 2},
+        {"recursion across stack reallocations",
+         "local function deep(n) local a, b, c, d, e, f, g, h = n, 1, 2, 3, 4, 5, 6, 7"
+         " if n == 0 then return 0 end local r = deep(n - 1) return r + a + h - g - b end return deep(3000)",
+         "4501500", 3001},
+        {"closures over the parameters of returned calls",
+         "local function mk(n) return function() return n end end local f1, f3 = mk(1), mk(3)"
+         " return f1() + f3()",
+         "4", 4},
+        {"a table called through __call",
+         "local t = setmetatable({}, {__call = function(self, a) return a * 2 end}) return t(21)", "42", 1},
+        {"a Lua function called from C and calling Lua",
+         "local function g(x) return x + 1 end local ok, v = pcall(function(x) return g(x) * 2 end, 4)"
+         " return tostring(ok) .. v",
+         "true10", 2},
+        {"an error raised two calls deep and caught",
+         "local function bad(x) error('boom' .. x, 0) end local function mid() return 1 + bad(7) end"
+         " local ok, e = pcall(function() local v = mid() return v end) return e",
+         "boom7", -1},
+        {"calls inside a coroutine that yields from them",
+         "local co = coroutine.wrap(function(a) local function g(x) return coroutine.yield(x) + 1 end"
+         " local v = g(a) return g(v) end) return co(1) + co(10) + co(100)",
+         "113", 3},
+        {"a collection while frames are half filled",
+         "local function f(n) local t = {n} if n == 0 then return 0 end collectgarbage('step')"
+         " local r = f(n - 1) return r + t[1] end return f(200)",
+         "20100", 201},
+        {"unbounded recursion fails cleanly",
+         "local function f(n) return 1 + f(n + 1) end local ok, e = pcall(f, 0)"
+         " return tostring(ok) .. ' ' .. e:match('stack overflow')",
+         "false stack overflow", -1},
+        {"unbounded recursion with varargs fails cleanly",
+         "local function f(...) return 1 + f(...) end local ok, e = pcall(f, 1)"
+         " return tostring(ok) .. ' ' .. tostring(e:match('stack overflow'))",
+         "false stack overflow", -1},
+    };
+    struct Hooks {
+        const char* mpName;
+        lua_Hook mpHook;
+        int mMask;
+        int mCount;
+    };
+    const Hooks settings[] = {
+        {"no hook", nullptr, 0, 0},
+        {"a count hook", &NoHook, LUA_MASKCOUNT, 100},
+        {"a count hook of 1", &NoHook, LUA_MASKCOUNT, 1},
+        {"a line hook", &NoHook, LUA_MASKLINE, 0},
+        {"call and return hooks", &TraceHook, LUA_MASKCALL | LUA_MASKRET, 0},
+    };
+    for (const Case& c : cases) {
+        for (const Hooks& hooks : settings) {
+            SCOPED_TRACE(std::string(c.mpName) + " with " + hooks.mpName);
+            std::unique_ptr<lua_State, void (*)(lua_State*)> state(luaL_newstate(), &lua_close);
+            lua_State* L = state.get();
+            luaL_openlibs(L);
+            // Inside a function of its own, so that a tail call in the case replaces that
+            // function's frame and not the chunk's (which the trace leaves out).
+            const std::string code = std::string("local r = (function() ") + c.mpCode + " end)() return r";
+            ASSERT_EQ(luaL_loadstring(L, code.c_str()), 0) << lua_tostring(L, -1);
+            gTrace = LuaTrace();
+            lua_sethook(L, hooks.mpHook, hooks.mMask, hooks.mCount);
+            ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+            lua_sethook(L, nullptr, 0, 0);
+            const char* result = lua_tostring(L, -1);
+            EXPECT_STREQ(result == nullptr ? "(no string)" : result, c.mpResult);
+            if (hooks.mpHook != &TraceHook)
+                continue;
+            if (c.mLuaCalls >= 0) { // and the case's own function
+                EXPECT_EQ(gTrace.mCalls, c.mLuaCalls + 1);
+                EXPECT_EQ(gTrace.mReturns, c.mLuaCalls + 1);
+            } else {
+                EXPECT_GT(gTrace.mCalls, gTrace.mReturns);
+            }
+        }
+    }
+}
+
+// A return hook set by a function three Lua calls deep sees the returns of the three frames
+// entered before it was set.
+TEST(LuaCallTest, AReturnHookSetInsideNestedCallsSeesTheirReturns) {
+    std::unique_ptr<lua_State, void (*)(lua_State*)> state(luaL_newstate(), &lua_close);
+    lua_State* L = state.get();
+    luaL_openlibs(L);
+    lua_register(L, "sethook", &SetReturnHook);
+    ASSERT_EQ(luaL_loadstring(L, "local function inner() sethook() return 1 end"
+                                 " local function mid() return inner() + 1 end"
+                                 " local function outer() local r = mid() return r + 1 end"
+                                 " local v = outer() return v"),
+              0);
+    gTrace = LuaTrace();
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+    lua_sethook(L, nullptr, 0, 0);
+    EXPECT_EQ(lua_tonumber(L, -1), 3);
+    EXPECT_EQ(gTrace.mCalls, 0);
+    EXPECT_EQ(gTrace.mReturns, 3);
 }
 
 } // namespace

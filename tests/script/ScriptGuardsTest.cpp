@@ -66,6 +66,8 @@ TEST_F(ScriptWatchdogTest, ARunPastTheTimeLimitIsStoppedWithOneLineAndTheStateGo
         {"a loop of if and else branches",
          "local n = 0 while true do if n % 2 == 0 then n = n + 1 else n = n - 1 end end"},
         {"endless tail calls", "local function f(n) return f(n + 1) end f(0)"},
+        {"a recursion of calls without a loop",
+         "local function f(n) if n == 0 then return 0 end return f(n - 1) + f(n - 1) end f(60)"},
         {"a generic for over an endless iterator", "for _ in function() return 1 end do end"},
         {"a loop of calls to a C function", "while true do math.floor(1) end"},
         {"a sort whose comparator has no branch",
