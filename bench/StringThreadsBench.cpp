@@ -71,8 +71,8 @@ void BM_StdStringMixed(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_EngineStringMixed)->Threads(1)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_StdStringMixed)->Threads(1)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_EngineStringMixed)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_StdStringMixed)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_EngineString)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_StdString)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
 
@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
                              {"BM_EngineString/real_time/threads:4", "BM_StdString/real_time/threads:4"},
                              {"BM_EngineString/real_time/threads:8", "BM_StdString/real_time/threads:8"},
                              {"BM_EngineStringMixed/real_time/threads:1", "BM_StdStringMixed/real_time/threads:1"},
+                             {"BM_EngineStringMixed/real_time/threads:2", "BM_StdStringMixed/real_time/threads:2"},
+                             {"BM_EngineStringMixed/real_time/threads:4", "BM_StdStringMixed/real_time/threads:4"},
                              {"BM_EngineStringMixed/real_time/threads:8", "BM_StdStringMixed/real_time/threads:8"},
                              {"BM_EngineStringMixed/real_time/threads:8", "BM_EngineStringMixed/real_time/threads:1"}});
 }
