@@ -195,8 +195,8 @@ TEST(StdAllocator, StringsMayBeMadeAndReleasedOnSeveralThreads) {
 
 TEST(StdAllocator, StringsReleasedOnOtherThreadsServeTheirNextRequestsAndKeepTheAccounting) {
     // Each thread makes strings of many sizes, then releases the ones another thread made while
-    // making more: the blocks pass between thread caches (through the depot, and through TLSF
-    // when it is full), and every string keeps its own bytes.
+    // making more: each block goes back to the thread that made it and serves that thread's
+    // next requests, and every string keeps its own bytes.
     ASSERT_NE(Region(), nullptr);
     const std::int32_t before = SmallBlockHeap::GetBytesInUse();
     constexpr int kThreads = 6;
@@ -219,7 +219,7 @@ TEST(StdAllocator, StringsReleasedOnOtherThreadsServeTheirNextRequestsAndKeepThe
             for (int i = 0; i < kStrings; ++i) {
                 EngineString& text = made[other][static_cast<std::size_t>(i)];
                 EXPECT_EQ(text.find_first_not_of(static_cast<char>('a' + other)), EngineString::npos);
-                text = EngineString();
+                EngineString().swap(text); // releases its block
                 remade[t].emplace_back(static_cast<std::size_t>(16 + (i * 53 + t) % 481), static_cast<char>('A' + t));
             }
         });
