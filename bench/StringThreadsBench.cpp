@@ -123,12 +123,13 @@ void BM_StdStringHandOff(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_EngineStringHandOff)->Threads(2)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_StdStringHandOff)->Threads(2)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_EngineStringMixed)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_StdStringMixed)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_EngineString)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_StdString)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
+// Last, so the blocks it leaves in the threads' caches do not change the rows above.
+BENCHMARK(BM_EngineStringHandOff)->Threads(2)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_StdStringHandOff)->Threads(2)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
 
 int main(int argc, char** argv) {
     return peer_ratio::Main(
