@@ -8,72 +8,79 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <new>
 
-// Small blocks released by a thread wait in that thread's cache, binned by size class, and
-// serve its next requests of that class. A request up to kCachedMax bytes is rounded up to its
-// class, so blocks of nearby sizes serve each other: with exact sizes a thread making strings of
-// many lengths seldom found a cached block of the one it wanted. Between the caches and TLSF
-// sits a depot per class: a few slots, each holding a batch of blocks, that a bin too full hands
-// a batch to and an empty bin takes one from, with one atomic exchange and no lock. Cached and
-// depot blocks stay allocated in TLSF: the peak counts them, bytes in use does not. Each thread
-// counts the bytes it hands out and takes back.
+// Blocks of up to kCachedMax bytes come from spans: kSpanBytes pieces of the region, aligned to
+// their size, each carved by one thread (its owner) into blocks of the size classes. A span's
+// owner is found from a block's address through the span table and the block's class from the
+// size its release is given, so no block carries a header. Since only the owner carves a span
+// and takes its blocks back, the blocks of two threads never share a cache line: with blocks of
+// all threads side by side in one heap, their stores stalled each other.
 //
-// TLSF itself is behind a mutex, but no string operation waits for it: a thread that finds it
-// taken (its holder may have been preempted) serves the request from the engine heap, keeps the
-// blocks it meant to trim, or leaves a block to free on a pending list that the next holder
+// A thread keeps the free blocks of its spans in bins, one per class. A block released by
+// another thread goes to its owner's remote list (one atomic exchange, no lock), which the owner
+// empties into its bins when a bin runs dry. A thread that ends gives back the spans all of whose
+// blocks are free; its record, with the spans that still have live blocks, waits for the next
+// thread to take it over.
+//
+// TLSF serves the spans and the larger blocks. It is behind a mutex, but no string operation
+// waits for it: a thread that finds it taken (its holder may have been preempted) serves the
+// request from the engine heap, or leaves a block to free on a pending list that the next holder
 // empties. Only a thread's first and last use of the heap and the totals wait for the lock.
 namespace {
 
 constexpr std::size_t kCachedMax = 512; // larger blocks always go through the lock
-// The class sizes: multiples of 4 (TLSF's granule), at most an eighth larger than a request
-// beyond 64 bytes.
-constexpr std::uint32_t kClassBytes[] = {0,   12,  16,  24,  32,  40,  48,  56,  64,  80, 96,
-                                         112, 128, 160, 192, 224, 256, 320, 384, 448, 512};
-constexpr int kBinCount = static_cast<int>(std::size(kClassBytes)); // bin 0: not cached
-constexpr int kBinMax = 32;                                         // blocks a bin keeps before it is trimmed
-constexpr std::uint32_t kBinMaxBytes = 8 * 1024;                    // ... and bytes
-constexpr int kRefillCount = 8;                                     // blocks a refill takes at once
-constexpr std::int64_t kCacheMaxBytes = 64 * 1024;                  // so idle threads cannot hoard the region
-constexpr int kBatchCount = 8;                                      // blocks a trim hands to the depot at once
-constexpr int kDepotSlots = 8;                                      // batches the depot keeps per class
+constexpr std::size_t kSpanShift = 15;
+constexpr std::size_t kSpanBytes = std::size_t{1} << kSpanShift;
+// The last line of a span is never carved: the header of the TLSF block after it lies there.
+constexpr std::size_t kSpanTail = 64;
+constexpr std::size_t kSpanSlots = SmallBlockHeap::kRegionBytes / kSpanBytes + 1;
+// The class sizes: multiples of 16, so every block keeps the alignment of the span's start, and
+// at most an eighth larger than a request beyond 128 bytes.
+constexpr std::uint32_t kClassBytes[] = {0, 16, 32, 48, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512};
+constexpr int kBinCount = static_cast<int>(std::size(kClassBytes)); // bin 0: not a class
+// A block on a remote list holds the next one in its first bytes and its bin at this offset.
+constexpr std::size_t kRemoteBinOffset = sizeof(void*);
 
-// The bin of each request size in 4-byte steps, (bytes + 3) / 4 for 0..kCachedMax bytes.
-constexpr auto kBinOfQuarter = [] {
-    std::array<std::uint8_t, kCachedMax / 4 + 1> bins{};
+// The bin of each request size in 16-byte steps, (bytes + 15) / 16 for 0..kCachedMax bytes.
+constexpr auto kBinOfSixteenth = [] {
+    std::array<std::uint8_t, kCachedMax / 16 + 1> bins{};
     int bin = 1;
-    for (std::size_t quarter = 0; quarter < bins.size(); ++quarter) {
-        while (kClassBytes[bin] < quarter * 4)
+    for (std::size_t sixteenth = 0; sixteenth < bins.size(); ++sixteenth) {
+        while (kClassBytes[bin] < sixteenth * 16)
             ++bin;
-        bins[quarter] = static_cast<std::uint8_t>(bin);
+        bins[sixteenth] = static_cast<std::uint8_t>(bin);
     }
     return bins;
 }();
 
-struct ThreadCache {
-    // Bytes of region blocks this thread handed out minus those it took back; only the owner
-    // writes it, the totals read it.
+// A thread's share of the small-block heap. Records are never freed: a thread that ends leaves
+// its record for the next thread to take over, with whatever spans still have live blocks.
+struct alignas(64) ThreadHeap {
+    // Written by the owner only.
+    void* mpBins[kBinCount]; // each free block holds the next one in its first bytes
+    unsigned char* mpCarve;  // the next block of the current span
+    unsigned char* mpCarveEnd;
+    int mCurrentSpan; // slot of the span being carved; -1 for none
+    std::uint32_t mGeneration;
+    // Bytes of region blocks this thread handed out minus those it took back; the totals read it.
     std::atomic<std::int64_t> mLive;
-    std::int64_t mCachedBytes;
-    std::uint32_t mGeneration; // the heap the cached blocks belong to
-    bool mbRegistered;
-    bool mbRetired; // the thread is ending: its blocks go through the lock
-    ThreadCache* mpPrev;
-    ThreadCache* mpNext;
-    void* mpBins[kBinCount]; // each cached block holds the next one in its first bytes
-    int mBinCounts[kBinCount];
+    // Written under the lock; a release reads it without.
+    std::atomic<bool> mbInUse; // a thread owns the record
+    ThreadHeap* mpNextRecord;  // the lock guards it
+    // Blocks of this record's spans released by other threads; on a line of its own.
+    alignas(64) std::atomic<void*> mpRemote;
 };
 
 // A word alone on its cache line.
 template <class T> struct alignas(64) OwnLine { T mValue; };
 
-// Every allocation and release reads gpRegion or gGeneration: each has a cache line of its own,
-// so the writes to the lock and the other shared words do not evict them from every core.
 OwnLine<std::mutex> gMutexLine;
 std::mutex& gMutex = gMutexLine.mValue;
 // Published only once the heap over it exists; Free reads it without the lock.
 OwnLine<std::atomic<unsigned char*>> gRegionLine{nullptr};
 std::atomic<unsigned char*>& gpRegion = gRegionLine.mValue;
-// Changes when the heap is shut down, so caches drop blocks of the old region.
+// Changes when the heap is shut down, so records drop blocks of the old region.
 OwnLine<std::atomic<std::uint32_t>> gGenerationLine{1};
 std::atomic<std::uint32_t>& gGeneration = gGenerationLine.mValue;
 // The smallest request TLSF refused since it last got a block back: larger ones fail too, so
@@ -84,36 +91,49 @@ std::atomic<std::size_t>& gSmallestRefused = gSmallestRefusedLine.mValue;
 // are no longer counted in use. Emptied by whoever takes the lock next.
 OwnLine<std::atomic<void*>> gPendingLine{nullptr};
 std::atomic<void*>& gpPending = gPendingLine.mValue;
-
-// The lock guards these.
-tlsf_t gHeap = nullptr;
-std::int64_t gHeldBytes = 0; // TLSF blocks not free: handed out, cached or in the depot
-std::int32_t gPeakBytes = 0; // the largest gHeldBytes
-ThreadCache* gpThreads = nullptr;
-// Live bytes counted outside the registered threads.
+// Bytes of TLSF blocks handed out directly plus the bytes carved from spans, and its peak.
+OwnLine<std::atomic<std::int64_t>> gHeldLine{0};
+std::atomic<std::int64_t>& gHeldBytes = gHeldLine.mValue;
+OwnLine<std::atomic<std::int32_t>> gPeakLine{0};
+std::atomic<std::int32_t>& gPeakBytes = gPeakLine.mValue;
+// Live bytes counted outside the records in use.
 OwnLine<std::atomic<std::int64_t>> gLiveOffsetLine{0};
 std::atomic<std::int64_t>& gLiveOffset = gLiveOffsetLine.mValue;
 
-// Each slot holds null or a batch: kBatchCount blocks of the slot's class linked through their
-// first bytes. A slot is filled by compare-exchange from null and emptied by exchange, so no
-// thread reads a block it does not own. One cache line per class.
-struct alignas(64) DepotClass {
-    std::atomic<void*> mSlots[kDepotSlots];
+// The owner of each span-aligned piece of the region (from the region's start rounded down to
+// kSpanBytes), null where no span lies. Written under the lock, read by every release.
+struct alignas(64) SpanTable {
+    std::atomic<ThreadHeap*> mpOwners[kSpanSlots];
 };
-DepotClass gDepot[kBinCount];
+SpanTable gSpans;
+// Bytes carved from each span, kept by its owner for when it gives spans back.
+std::uint32_t gSpanCarved[kSpanSlots];
 
-constinit thread_local ThreadCache tCache{};
+// The lock guards these.
+tlsf_t gHeap = nullptr;
+std::uintptr_t gSpanBase = 0; // the region's start rounded down to kSpanBytes
+std::int64_t gSpanHeldBytes = 0;
+ThreadHeap* gpRecords = nullptr;
 
-struct CacheRetirer {
+constinit thread_local ThreadHeap* tpHeap = nullptr;
+constinit thread_local bool tbRetired = false;
+
+struct HeapRetirer {
     bool mbArmed = false;
-    ~CacheRetirer();
+    ~HeapRetirer();
 };
-thread_local CacheRetirer tRetirer;
+thread_local HeapRetirer tRetirer;
 
 bool InRegion(const unsigned char* region, const void* p) {
     auto address = reinterpret_cast<std::uintptr_t>(p);
     auto start = reinterpret_cast<std::uintptr_t>(region);
     return region != nullptr && address >= start && address - start < SmallBlockHeap::kRegionBytes;
+}
+
+// Only for a pointer inside the region.
+std::size_t SpanSlotOf(const unsigned char* region, const void* p) {
+    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(region) & ~std::uintptr_t{kSpanBytes - 1};
+    return (reinterpret_cast<std::uintptr_t>(p) - base) >> kSpanShift;
 }
 
 void* NextOf(void* block) {
@@ -126,6 +146,18 @@ void SetNext(void* block, void* next) {
     std::memcpy(block, &next, sizeof next);
 }
 
+void AddHeld(std::int64_t bytes) {
+    const std::int64_t held = gHeldBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    std::int32_t peak = gPeakBytes.load(std::memory_order_relaxed);
+    while (held > peak && !gPeakBytes.compare_exchange_weak(peak, static_cast<std::int32_t>(held),
+                                                            std::memory_order_relaxed, std::memory_order_relaxed)) {
+    }
+}
+
+void AddLive(ThreadHeap& heap, std::int64_t bytes) {
+    heap.mLive.store(heap.mLive.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+}
+
 // Called with the lock held.
 void CreateHeap() {
     auto* region = static_cast<unsigned char*>(EngineHeap::Alloc(SmallBlockHeap::kRegionBytes));
@@ -136,15 +168,20 @@ void CreateHeap() {
         EngineHeap::Free(region);
         return;
     }
+    gSpanBase = reinterpret_cast<std::uintptr_t>(region) & ~std::uintptr_t{kSpanBytes - 1};
     gpRegion.store(region, std::memory_order_release);
 }
 
-// Called with the lock held.
-void HeapFree(void* block) {
-    gHeldBytes -= static_cast<std::int64_t>(tlsf_block_size(block));
-    tlsf_free(gHeap, block);
+void BlockCameBack() {
     if (gSmallestRefused.load(std::memory_order_relaxed) != std::numeric_limits<std::size_t>::max())
         gSmallestRefused.store(std::numeric_limits<std::size_t>::max(), std::memory_order_relaxed);
+}
+
+// Called with the lock held. Frees a block TLSF handed out directly.
+void HeapFree(void* block) {
+    gHeldBytes.fetch_sub(static_cast<std::int64_t>(tlsf_block_size(block)), std::memory_order_relaxed);
+    tlsf_free(gHeap, block);
+    BlockCameBack();
 }
 
 // Called with the lock held. Frees the blocks whose free found the lock taken.
@@ -159,42 +196,19 @@ void DrainPending() {
     }
 }
 
-// Called with the lock held. Gives every batch of the depot back to TLSF, or forgets them when
-// the heap is gone; true when there was any.
-bool DrainDepot(bool heapAlive) {
-    bool any = false;
-    for (DepotClass& depot : gDepot) {
-        for (std::atomic<void*>& slot : depot.mSlots) {
-            void* block = slot.exchange(nullptr, std::memory_order_acquire);
-            any |= block != nullptr;
-            while (heapAlive && block != nullptr) {
-                void* next = NextOf(block);
-                HeapFree(block);
-                block = next;
-            }
-        }
-    }
-    return any;
-}
-
-// Called with the lock held.
+// Called with the lock held. A block straight from TLSF, counted as held.
 void* HeapAlloc(std::size_t bytes) {
     if (gHeap == nullptr)
         CreateHeap();
     if (gHeap == nullptr)
         return nullptr;
     void* block = tlsf_malloc(gHeap, bytes);
-    // A nearly full region first takes back what the depot holds.
-    if (block == nullptr && DrainDepot(true))
-        block = tlsf_malloc(gHeap, bytes);
     if (block == nullptr) {
         if (bytes < gSmallestRefused.load(std::memory_order_relaxed))
             gSmallestRefused.store(bytes, std::memory_order_relaxed);
         return nullptr;
     }
-    gHeldBytes += static_cast<std::int64_t>(tlsf_block_size(block));
-    if (gHeldBytes >= gPeakBytes)
-        gPeakBytes = static_cast<std::int32_t>(gHeldBytes);
+    AddHeld(static_cast<std::int64_t>(tlsf_block_size(block)));
     return block;
 }
 
@@ -219,219 +233,9 @@ bool Refused(std::size_t bytes) {
     return bytes >= gSmallestRefused.load(std::memory_order_relaxed);
 }
 
-// Called with the lock held. Gives a bin's blocks beyond keep back to TLSF.
-void TrimBin(ThreadCache& cache, int bin, int keep) {
-    void* block = cache.mpBins[bin];
-    while (cache.mBinCounts[bin] > keep) {
-        void* next = NextOf(block);
-        HeapFree(block);
-        cache.mCachedBytes -= kClassBytes[bin];
-        --cache.mBinCounts[bin];
-        block = next;
-    }
-    cache.mpBins[bin] = block;
-}
-
-// Called with the lock held. Empties every bin into TLSF, or just forgets the blocks when they
-// belong to a heap that is gone.
-void FlushAll(ThreadCache& cache, bool heapAlive) {
-    for (int bin = 0; bin < kBinCount; ++bin) {
-        if (heapAlive)
-            TrimBin(cache, bin, 0);
-        cache.mpBins[bin] = nullptr;
-        cache.mBinCounts[bin] = 0;
-    }
-    cache.mCachedBytes = 0;
-}
-
-// The calling thread's cache, ready for use, or null once the thread is ending.
-// The slow paths are kept out of line, so the calls that a thread's cache serves save and
-// restore few registers.
-#if defined(__GNUC__)
-#define QF_NOINLINE __attribute__((noinline))
-#else
-#define QF_NOINLINE
-#endif
-
-// Registers the calling thread's cache, or drops its blocks of a heap that was shut down; null
-// once the thread is ending.
-QF_NOINLINE ThreadCache* PrepareCache() {
-    ThreadCache& cache = tCache;
-    if (cache.mbRetired)
-        return nullptr;
-    std::lock_guard<std::mutex> lock(gMutex);
-    const std::uint32_t generation = gGeneration.load(std::memory_order_acquire);
-    if (!cache.mbRegistered) {
-        cache.mbRegistered = true;
-        cache.mpNext = gpThreads;
-        if (gpThreads != nullptr)
-            gpThreads->mpPrev = &cache;
-        gpThreads = &cache;
-        tRetirer.mbArmed = true; // so the thread's end retires the cache
-    }
-    if (cache.mGeneration != generation)
-        FlushAll(cache, false);
-    cache.mGeneration = generation;
-    return &cache;
-}
-
-// The calling thread's cache, ready for use, or null once the thread is ending.
-inline ThreadCache* UsableCache() {
-    ThreadCache& cache = tCache;
-    if (cache.mbRegistered && cache.mGeneration == gGeneration.load(std::memory_order_acquire))
-        return &cache;
-    return PrepareCache();
-}
-
-CacheRetirer::~CacheRetirer() {
-    ThreadCache& cache = tCache;
-    if (!cache.mbRegistered)
-        return;
-    std::lock_guard<std::mutex> lock(gMutex);
-    FlushAll(cache, cache.mGeneration == gGeneration.load(std::memory_order_relaxed) && gHeap != nullptr);
-    gLiveOffset.fetch_add(cache.mLive.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    cache.mLive.store(0, std::memory_order_relaxed);
-    if (cache.mpPrev != nullptr)
-        cache.mpPrev->mpNext = cache.mpNext;
-    else
-        gpThreads = cache.mpNext;
-    if (cache.mpNext != nullptr)
-        cache.mpNext->mpPrev = cache.mpPrev;
-    cache.mbRegistered = false;
-    cache.mbRetired = true;
-}
-
-void AddLive(ThreadCache& cache, std::int64_t bytes) {
-    cache.mLive.store(cache.mLive.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
-}
-
-// The bin of a request; 0 when the request is not cached.
-int BinFor(std::size_t bytes) {
-    return bytes > kCachedMax ? 0 : kBinOfQuarter[(bytes + 3) / 4];
-}
-
-// The bin a block of TLSF size size belongs in; 0 when it is no class's size.
-int BinOfBlock(std::size_t size) {
-    if (size > kCachedMax || size % 4 != 0)
-        return 0;
-    const int bin = kBinOfQuarter[size / 4];
-    return kClassBytes[bin] == size ? bin : 0;
-}
-
-// Called with the lock held. A block of the request's class, else (the region is nearly full)
-// one of its own size.
-void* ClassAlloc(int bin, std::size_t bytes) {
-    if (void* block = HeapAlloc(kClassBytes[bin]))
-        return block;
-    return HeapAlloc(bytes);
-}
-
-// Puts a chain of count blocks of the bin's class on top of the bin.
-void PushChain(ThreadCache& cache, int bin, void* first, int count) {
-    void* last = first;
-    for (int i = 1; i < count; ++i)
-        last = NextOf(last);
-    SetNext(last, cache.mpBins[bin]);
-    cache.mpBins[bin] = first;
-    cache.mBinCounts[bin] += count;
-    cache.mCachedBytes += static_cast<std::int64_t>(count) * kClassBytes[bin];
-}
-
-// A batch of the bin's class from the depot into the empty bin; false when the depot has none.
-bool RefillFromDepot(ThreadCache& cache, int bin) {
-    for (std::atomic<void*>& slot : gDepot[bin].mSlots) {
-        if (slot.load(std::memory_order_relaxed) == nullptr)
-            continue;
-        if (void* batch = slot.exchange(nullptr, std::memory_order_acquire)) {
-            PushChain(cache, bin, batch, kBatchCount);
-            return true;
-        }
-    }
-    return false;
-}
-
-// The bin is empty: a batch from the depot, else blocks from TLSF; null when neither serves.
-QF_NOINLINE void* RefillAlloc(ThreadCache& cache, int bin, std::size_t bytes) {
-    const std::uint32_t classBytes = kClassBytes[bin];
-    if (RefillFromDepot(cache, bin)) {
-        void* block = cache.mpBins[bin];
-        cache.mpBins[bin] = NextOf(block);
-        --cache.mBinCounts[bin];
-        cache.mCachedBytes -= classBytes;
-        AddLive(cache, classBytes);
-        return block;
-    }
-    if (Refused(bytes))
-        return nullptr;
-    std::unique_lock<std::mutex> lock = TryLock();
-    if (!lock.owns_lock())
-        return nullptr;
-    void* first = ClassAlloc(bin, bytes);
-    if (first == nullptr)
-        return nullptr;
-    const std::size_t firstSize = tlsf_block_size(first);
-    // More of the same class for the next requests; a block TLSF gives larger goes back.
-    for (int i = 1; i < kRefillCount && firstSize == classBytes && cache.mCachedBytes + classBytes <= kCacheMaxBytes &&
-                    !Refused(classBytes);
-         ++i) {
-        void* block = HeapAlloc(classBytes);
-        if (block == nullptr)
-            break;
-        if (tlsf_block_size(block) != classBytes) {
-            HeapFree(block);
-            break;
-        }
-        SetNext(block, cache.mpBins[bin]);
-        cache.mpBins[bin] = block;
-        ++cache.mBinCounts[bin];
-        cache.mCachedBytes += classBytes;
-    }
-    lock.unlock();
-    AddLive(cache, static_cast<std::int64_t>(firstSize));
-    return first;
-}
-
-inline void* CachedAlloc(ThreadCache& cache, int bin, std::size_t bytes) {
-    void* block = cache.mpBins[bin];
-    if (block == nullptr)
-        return RefillAlloc(cache, bin, bytes);
-    const std::uint32_t classBytes = kClassBytes[bin];
-    cache.mpBins[bin] = NextOf(block);
-    --cache.mBinCounts[bin];
-    cache.mCachedBytes -= classBytes;
-    AddLive(cache, classBytes);
-    return block;
-}
-
-// The bin is over its limits: a batch from its top goes to the depot, or, with the depot's slots
-// all taken, back to TLSF; with the lock taken too, the bin stays as it is until its next free.
-QF_NOINLINE void TrimToDepot(ThreadCache& cache, int bin) {
-    if (cache.mBinCounts[bin] >= kBatchCount) {
-        void* first = cache.mpBins[bin];
-        void* last = first;
-        for (int i = 1; i < kBatchCount; ++i)
-            last = NextOf(last);
-        void* rest = NextOf(last);
-        SetNext(last, nullptr);
-        for (std::atomic<void*>& slot : gDepot[bin].mSlots) {
-            void* empty = nullptr;
-            if (slot.load(std::memory_order_relaxed) == nullptr &&
-                slot.compare_exchange_strong(empty, first, std::memory_order_release, std::memory_order_relaxed)) {
-                cache.mpBins[bin] = rest;
-                cache.mBinCounts[bin] -= kBatchCount;
-                cache.mCachedBytes -= static_cast<std::int64_t>(kBatchCount) * kClassBytes[bin];
-                return;
-            }
-        }
-        SetNext(last, rest);
-    }
-    std::unique_lock<std::mutex> lock = TryLock();
-    if (lock.owns_lock())
-        TrimBin(cache, bin, cache.mBinCounts[bin] / 2);
-}
-
-// Frees a region block whose bytes are no longer counted, now or, with the lock taken, later.
-QF_NOINLINE void FreeToHeap(void* block) {
+// Frees a region block TLSF handed out directly, whose bytes are no longer counted, now or, with
+// the lock taken, later.
+void FreeToHeap(void* block) {
     std::unique_lock<std::mutex> lock = TryLock();
     if (lock.owns_lock())
         HeapFree(block);
@@ -439,29 +243,187 @@ QF_NOINLINE void FreeToHeap(void* block) {
         FreeLater(block);
 }
 
-inline void CachedFree(ThreadCache& cache, void* block, std::size_t size) {
-    const int bin = BinOfBlock(size);
-    AddLive(cache, -static_cast<std::int64_t>(size));
-    if (bin == 0) {
-        // A block TLSF gave larger than its class, or one made when the region was nearly full.
-        FreeToHeap(block);
-        return;
-    }
-    SetNext(block, cache.mpBins[bin]);
-    cache.mpBins[bin] = block;
-    ++cache.mBinCounts[bin];
-    cache.mCachedBytes += static_cast<std::int64_t>(size);
-    if (cache.mBinCounts[bin] > kBinMax || static_cast<std::uint32_t>(cache.mBinCounts[bin]) * size > kBinMaxBytes ||
-        cache.mCachedBytes > kCacheMaxBytes)
-        TrimToDepot(cache, bin);
+// Forgets every block and span of a record whose region is gone.
+void ResetRecord(ThreadHeap& heap) {
+    for (void*& bin : heap.mpBins)
+        bin = nullptr;
+    heap.mpCarve = nullptr;
+    heap.mpCarveEnd = nullptr;
+    heap.mCurrentSpan = -1;
+    heap.mpRemote.store(nullptr, std::memory_order_relaxed);
 }
 
-// A request no thread cache serves: too large for one, or made while the thread is ending.
+// Moves the blocks other threads released into the bins.
+void DrainRemote(ThreadHeap& heap) {
+    void* block = heap.mpRemote.exchange(nullptr, std::memory_order_acquire);
+    while (block != nullptr) {
+        void* next = NextOf(block);
+        const int bin = static_cast<unsigned char*>(block)[kRemoteBinOffset];
+        SetNext(block, heap.mpBins[bin]);
+        heap.mpBins[bin] = block;
+        block = next;
+    }
+}
+
+// Called with the lock held, by the record's owner or for a record no thread owns. Gives back to
+// TLSF every span of the record all of whose carved blocks are free; true when there was one.
+bool ReleaseFreeSpans(ThreadHeap& heap) {
+    DrainRemote(heap);
+    const unsigned char* region = gpRegion.load(std::memory_order_relaxed);
+    if (heap.mCurrentSpan >= 0) {
+        const auto start = gSpanBase + (static_cast<std::uintptr_t>(heap.mCurrentSpan) << kSpanShift);
+        gSpanCarved[heap.mCurrentSpan] =
+            static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(heap.mpCarve) - start);
+    }
+    std::array<std::uint32_t, kSpanSlots> freeBytes{};
+    for (int bin = 1; bin < kBinCount; ++bin) {
+        for (void* block = heap.mpBins[bin]; block != nullptr; block = NextOf(block))
+            freeBytes[SpanSlotOf(region, block)] += kClassBytes[bin];
+    }
+    std::array<bool, kSpanSlots> released{};
+    bool any = false;
+    for (std::size_t slot = 0; slot < kSpanSlots; ++slot) {
+        if (gSpans.mpOwners[slot].load(std::memory_order_relaxed) != &heap || freeBytes[slot] != gSpanCarved[slot])
+            continue;
+        released[slot] = true;
+        any = true;
+    }
+    if (!any)
+        return false;
+    for (int bin = 1; bin < kBinCount; ++bin) {
+        void** link = &heap.mpBins[bin];
+        while (*link != nullptr) {
+            void* block = *link;
+            if (released[SpanSlotOf(region, block)])
+                *link = NextOf(block);
+            else
+                link = static_cast<void**>(block);
+        }
+    }
+    for (std::size_t slot = 0; slot < kSpanSlots; ++slot) {
+        if (!released[slot])
+            continue;
+        gSpans.mpOwners[slot].store(nullptr, std::memory_order_relaxed);
+        gHeldBytes.fetch_sub(gSpanCarved[slot], std::memory_order_relaxed);
+        gSpanCarved[slot] = 0;
+        gSpanHeldBytes -= kSpanBytes;
+        tlsf_free(gHeap, reinterpret_cast<void*>(gSpanBase + (slot << kSpanShift)));
+        if (static_cast<int>(slot) == heap.mCurrentSpan) {
+            heap.mCurrentSpan = -1;
+            heap.mpCarve = nullptr;
+            heap.mpCarveEnd = nullptr;
+        }
+    }
+    BlockCameBack();
+    return true;
+}
+
+// Called with the lock held. A new span for the record to carve; false when the region has no
+// room for one even after the record gave back its free spans.
+bool TakeSpan(ThreadHeap& heap) {
+    if (gHeap == nullptr)
+        CreateHeap();
+    if (gHeap == nullptr || Refused(kSpanBytes * 2))
+        return false;
+    void* span = tlsf_memalign(gHeap, kSpanBytes, kSpanBytes);
+    if (span == nullptr && ReleaseFreeSpans(heap))
+        span = tlsf_memalign(gHeap, kSpanBytes, kSpanBytes);
+    if (span == nullptr)
+        return false;
+    if (heap.mCurrentSpan >= 0) {
+        const auto start = gSpanBase + (static_cast<std::uintptr_t>(heap.mCurrentSpan) << kSpanShift);
+        gSpanCarved[heap.mCurrentSpan] =
+            static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(heap.mpCarve) - start);
+    }
+    const std::size_t slot = SpanSlotOf(gpRegion.load(std::memory_order_relaxed), span);
+    gSpans.mpOwners[slot].store(&heap, std::memory_order_relaxed);
+    gSpanCarved[slot] = 0;
+    gSpanHeldBytes += kSpanBytes;
+    heap.mCurrentSpan = static_cast<int>(slot);
+    heap.mpCarve = static_cast<unsigned char*>(span);
+    heap.mpCarveEnd = heap.mpCarve + kSpanBytes - kSpanTail;
+    return true;
+}
+
+#if defined(__GNUC__)
+#define QF_NOINLINE __attribute__((noinline))
+#else
+#define QF_NOINLINE
+#endif
+
+// The calling thread's record, taken over from an ended thread or made, and cleared of blocks of
+// a heap that was shut down; null once the thread is ending or no record can be had.
+QF_NOINLINE ThreadHeap* PrepareHeap() {
+    if (tbRetired)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(gMutex);
+    const std::uint32_t generation = gGeneration.load(std::memory_order_acquire);
+    ThreadHeap* heap = tpHeap;
+    if (heap == nullptr) {
+        for (ThreadHeap* record = gpRecords; record != nullptr && heap == nullptr; record = record->mpNextRecord) {
+            if (!record->mbInUse.load(std::memory_order_relaxed))
+                heap = record;
+        }
+        if (heap == nullptr) {
+            void* memory = EngineHeap::AllocAligned(sizeof(ThreadHeap), alignof(ThreadHeap));
+            if (memory == nullptr)
+                return nullptr;
+            heap = new (memory) ThreadHeap{};
+            heap->mCurrentSpan = -1;
+            heap->mGeneration = 0;
+            heap->mpNextRecord = gpRecords;
+            gpRecords = heap;
+        }
+        heap->mbInUse.store(true, std::memory_order_relaxed);
+        tpHeap = heap;
+        tRetirer.mbArmed = true; // so the thread's end gives the record back
+    }
+    if (heap->mGeneration != generation)
+        ResetRecord(*heap);
+    heap->mGeneration = generation;
+    return heap;
+}
+
+// The calling thread's record, ready for use, or null.
+inline ThreadHeap* UsableHeap() {
+    ThreadHeap* heap = tpHeap;
+    if (heap != nullptr && heap->mGeneration == gGeneration.load(std::memory_order_acquire)) [[likely]]
+        return heap;
+    return PrepareHeap();
+}
+
+HeapRetirer::~HeapRetirer() {
+    ThreadHeap* heap = tpHeap;
+    if (heap == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (heap->mGeneration == gGeneration.load(std::memory_order_relaxed) && gHeap != nullptr)
+        ReleaseFreeSpans(*heap);
+    gLiveOffset.fetch_add(heap->mLive.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    heap->mLive.store(0, std::memory_order_relaxed);
+    heap->mbInUse.store(false, std::memory_order_relaxed);
+    tpHeap = nullptr;
+    tbRetired = true;
+}
+
+// The bin of a request; 0 when the request is larger than every class.
+int BinFor(std::size_t bytes) {
+    return bytes > kCachedMax ? 0 : kBinOfSixteenth[(bytes + 15) / 16];
+}
+
+// A request no span serves: too large for the classes, made while the thread is ending, or made
+// when no span could be had. The block comes straight from TLSF, else from the engine heap.
 QF_NOINLINE void* UncachedAlloc(std::size_t bytes) {
     if (bytes < SmallBlockHeap::kRegionBytes && !Refused(bytes)) {
         std::unique_lock<std::mutex> lock = TryLock();
         if (lock.owns_lock()) {
-            if (void* block = HeapAlloc(bytes)) {
+            void* block = HeapAlloc(bytes);
+            // A full region first takes back the calling thread's spans whose blocks are all free.
+            ThreadHeap* heap = tpHeap;
+            if (block == nullptr && heap != nullptr &&
+                heap->mGeneration == gGeneration.load(std::memory_order_relaxed) && ReleaseFreeSpans(*heap))
+                block = HeapAlloc(bytes);
+            if (block != nullptr) {
                 gLiveOffset.fetch_add(static_cast<std::int64_t>(tlsf_block_size(block)), std::memory_order_relaxed);
                 return block;
             }
@@ -470,37 +432,109 @@ QF_NOINLINE void* UncachedAlloc(std::size_t bytes) {
     return EngineHeap::Alloc(bytes);
 }
 
+// The bin is empty: blocks other threads gave back, else a block carved from the current span or
+// a new one, else a block from TLSF or the engine heap.
+QF_NOINLINE void* RefillAlloc(ThreadHeap& heap, int bin, std::size_t bytes) {
+    const std::uint32_t classBytes = kClassBytes[bin];
+    if (heap.mpRemote.load(std::memory_order_relaxed) != nullptr) {
+        DrainRemote(heap);
+        if (void* block = heap.mpBins[bin]) {
+            heap.mpBins[bin] = NextOf(block);
+            AddLive(heap, classBytes);
+            return block;
+        }
+    }
+    if (heap.mpCarve == nullptr || static_cast<std::size_t>(heap.mpCarveEnd - heap.mpCarve) < classBytes) {
+        std::unique_lock<std::mutex> lock = TryLock();
+        // Not a block straight from TLSF: it could share a line with another thread's.
+        if (!lock.owns_lock())
+            return EngineHeap::Alloc(bytes);
+        if (!TakeSpan(heap)) {
+            // The region has no room for a span: a block straight from TLSF while it has any.
+            lock.unlock();
+            return UncachedAlloc(bytes);
+        }
+    }
+    void* block = heap.mpCarve;
+    heap.mpCarve += classBytes;
+    AddHeld(classBytes);
+    AddLive(heap, classBytes);
+    return block;
+}
+
+// A block of another thread's span goes to that thread's remote list. When the thread has
+// ended, its spans whose blocks are now all free go back to TLSF at once if the lock is free, so
+// they do not wait for the next thread to take the record over.
+QF_NOINLINE void FreeRemote(ThreadHeap& owner, void* block, int bin) {
+    static_cast<unsigned char*>(block)[kRemoteBinOffset] = static_cast<unsigned char>(bin);
+    void* head = owner.mpRemote.load(std::memory_order_relaxed);
+    do
+        SetNext(block, head);
+    while (!owner.mpRemote.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
+    if (ThreadHeap* heap = tpHeap)
+        AddLive(*heap, -static_cast<std::int64_t>(kClassBytes[bin]));
+    else
+        gLiveOffset.fetch_sub(kClassBytes[bin], std::memory_order_relaxed);
+    if (!owner.mbInUse.load(std::memory_order_relaxed)) {
+        std::unique_lock<std::mutex> lock = TryLock();
+        if (lock.owns_lock() && !owner.mbInUse.load(std::memory_order_relaxed) &&
+            owner.mGeneration == gGeneration.load(std::memory_order_relaxed) && gHeap != nullptr)
+            ReleaseFreeSpans(owner);
+    }
+}
+
 } // namespace
 
 namespace SmallBlockHeap {
 
 void* Alloc(std::size_t bytes) {
     if (const int bin = BinFor(bytes); bin != 0) {
-        if (ThreadCache* cache = UsableCache()) {
-            if (void* block = CachedAlloc(*cache, bin, bytes))
+        if (ThreadHeap* heap = UsableHeap()) [[likely]] {
+            if (void* block = heap->mpBins[bin]) [[likely]] {
+                heap->mpBins[bin] = NextOf(block);
+                AddLive(*heap, kClassBytes[bin]);
                 return block;
-            return EngineHeap::Alloc(bytes);
+            }
+            return RefillAlloc(*heap, bin, bytes);
         }
     }
     return UncachedAlloc(bytes);
 }
 
-void Free(void* block) {
+void Free(void* block, std::size_t bytes) {
     if (block == nullptr)
         return;
-    if (!InRegion(gpRegion.load(std::memory_order_acquire), block)) {
+    const unsigned char* region = gpRegion.load(std::memory_order_acquire);
+    if (!InRegion(region, block)) {
         EngineHeap::Free(block);
         return;
     }
-    const std::size_t size = tlsf_block_size(block);
-    if (size <= kCachedMax) {
-        if (ThreadCache* cache = UsableCache()) {
-            CachedFree(*cache, block, size);
+    if (ThreadHeap* owner = gSpans.mpOwners[SpanSlotOf(region, block)].load(std::memory_order_relaxed)) {
+        const int bin = BinFor(bytes);
+        // A size no class has cannot be a span block's: the block is left alone rather than
+        // filed under a class it may be smaller than.
+        if (bin == 0)
+            return;
+        if (owner == tpHeap) [[likely]] {
+            SetNext(block, owner->mpBins[bin]);
+            owner->mpBins[bin] = block;
+            AddLive(*owner, -static_cast<std::int64_t>(kClassBytes[bin]));
             return;
         }
+        FreeRemote(*owner, block, bin);
+        return;
     }
-    gLiveOffset.fetch_sub(static_cast<std::int64_t>(size), std::memory_order_relaxed);
+    gLiveOffset.fetch_sub(static_cast<std::int64_t>(tlsf_block_size(block)), std::memory_order_relaxed);
     FreeToHeap(block);
+}
+
+std::size_t GetUsableSize(const void* block, std::size_t bytes) {
+    const unsigned char* region = gpRegion.load(std::memory_order_acquire);
+    if (!InRegion(region, block))
+        return 0;
+    if (gSpans.mpOwners[SpanSlotOf(region, block)].load(std::memory_order_relaxed) != nullptr)
+        return kClassBytes[BinFor(bytes)];
+    return tlsf_block_size(const_cast<void*>(block));
 }
 
 bool Contains(const void* p) {
@@ -514,39 +548,52 @@ const void* GetRegion() {
 std::int32_t GetBytesInUse() {
     std::lock_guard<std::mutex> lock(gMutex);
     std::int64_t total = gLiveOffset.load(std::memory_order_relaxed);
-    for (const ThreadCache* cache = gpThreads; cache != nullptr; cache = cache->mpNext)
-        total += cache->mLive.load(std::memory_order_relaxed);
+    for (const ThreadHeap* heap = gpRecords; heap != nullptr; heap = heap->mpNextRecord)
+        total += heap->mLive.load(std::memory_order_relaxed);
     return static_cast<std::int32_t>(total);
 }
 
 std::int32_t GetPeakBytes() {
+    return gPeakBytes.load(std::memory_order_relaxed);
+}
+
+std::int32_t GetSpanBytes() {
     std::lock_guard<std::mutex> lock(gMutex);
-    return gPeakBytes;
+    return static_cast<std::int32_t>(gSpanHeldBytes);
 }
 
 } // namespace SmallBlockHeap
 
 void ShutdownSmallBlockHeap() {
     std::lock_guard<std::mutex> lock(gMutex);
-    if (tCache.mbRegistered)
-        FlushAll(tCache, tCache.mGeneration == gGeneration.load(std::memory_order_relaxed) && gHeap != nullptr);
-    // The depot's and the pending blocks go with the region.
-    DrainDepot(false);
+    // The spans and the pending blocks go with the region.
     gpPending.store(nullptr, std::memory_order_relaxed);
+    for (std::atomic<ThreadHeap*>& owner : gSpans.mpOwners)
+        owner.store(nullptr, std::memory_order_relaxed);
+    for (std::uint32_t& carved : gSpanCarved)
+        carved = 0;
     unsigned char* region = gpRegion.exchange(nullptr, std::memory_order_acq_rel);
     if (gHeap != nullptr)
         tlsf_destroy(gHeap);
     gHeap = nullptr;
     EngineHeap::Free(region);
-    // Every thread's count starts again from 0; their cached blocks went with the region.
+    gSpanBase = 0;
+    gSpanHeldBytes = 0;
+    // Every record's count starts again from 0.
     std::int64_t live = 0;
-    for (const ThreadCache* cache = gpThreads; cache != nullptr; cache = cache->mpNext)
-        live += cache->mLive.load(std::memory_order_relaxed);
+    for (ThreadHeap* heap = gpRecords; heap != nullptr; heap = heap->mpNextRecord)
+        live += heap->mLive.load(std::memory_order_relaxed);
     gLiveOffset.store(-live, std::memory_order_relaxed);
-    gHeldBytes = 0;
-    gPeakBytes = 0;
+    gHeldBytes.store(0, std::memory_order_relaxed);
+    gPeakBytes.store(0, std::memory_order_relaxed);
     gSmallestRefused.store(std::numeric_limits<std::size_t>::max(), std::memory_order_relaxed);
     gGeneration.fetch_add(1, std::memory_order_acq_rel);
-    if (tCache.mbRegistered)
-        tCache.mGeneration = gGeneration.load(std::memory_order_relaxed);
+    // Records no thread owns and the caller's own start afresh now; the others on their next use.
+    const std::uint32_t generation = gGeneration.load(std::memory_order_relaxed);
+    for (ThreadHeap* heap = gpRecords; heap != nullptr; heap = heap->mpNextRecord) {
+        if (!heap->mbInUse.load(std::memory_order_relaxed) || heap == tpHeap) {
+            ResetRecord(*heap);
+            heap->mGeneration = generation;
+        }
+    }
 }
