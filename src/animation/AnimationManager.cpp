@@ -23,6 +23,7 @@
 #include "scene/Scene.h"
 
 #include <cfloat>
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -54,6 +55,16 @@ AnimationMixerBase* CreateMixer(MetaClassDescription* type) {
 // One pool per kind of record the frame walks: a kind's records lie in the order they were made.
 constexpr PoolFigures kAnimationManagerPool = {"AnimationManager", 0, 256, 256, -2};
 constexpr PoolFigures kAnimatedPropertyValuePool = {"AnimationManager::AnimatedPropertyValue", 0, 256, 256, -2};
+
+// Fetches every cache line of the record at start (none without one).
+void FetchRecord(const void* start, std::size_t bytes) {
+    if (start == nullptr)
+        return;
+    const auto* first = static_cast<const char*>(start);
+    for (std::size_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch(first + at);
+    __builtin_prefetch(first + bytes - 1);
+}
 
 const char* TypeName(MetaClassDescription* type) {
     return type != nullptr && type->mpTypeInfoName != nullptr ? type->mpTypeInfoName : "(no type)";
@@ -482,16 +493,20 @@ void AnimationManager::UpdateAll(int mask) {
             __builtin_prefetch(&far->mAnimatedProperties);
         }
         if (const AnimationManager* m = ahead(i + 5)) {
-            __builtin_prefetch(m->mpAgent.Get());
+            // Its node, scene, flags and properties lie across the agent.
+            if (const Agent* agent = m->mpAgent.Get())
+                FetchRecord(agent, sizeof(Agent));
             if (properties && !m->mAnimatedProperties.empty())
                 __builtin_prefetch(&*m->mAnimatedProperties.begin());
         }
         if (const AnimationManager* m = ahead(i + 4)) {
-            // The node answers the skeleton and mesh look-ups.
-            if (const Agent* agent = m->mpAgent.Get())
+            // The node answers the skeleton and mesh look-ups; the pose asks for its parent.
+            if (const Agent* agent = m->mpAgent.Get(); agent != nullptr && agent->GetNode() != nullptr) {
                 __builtin_prefetch(agent->GetNode());
-            if ((mask & kTargetSkeleton) != 0)
-                __builtin_prefetch(m->mpSkeletonHint);
+                __builtin_prefetch(&agent->GetNode()->mpParent);
+            }
+            if ((mask & kTargetSkeleton) != 0 && m->mpSkeletonHint != nullptr)
+                FetchRecord(m->mpSkeletonHint, sizeof(SkeletonInstance));
             if (const AnimatedPropertyValue* record = first(m))
                 __builtin_prefetch(record);
         }
@@ -511,7 +526,7 @@ void AnimationManager::UpdateAll(int mask) {
             __builtin_prefetch(record->mpBaseMixer->GetActiveValues().GetHead());
         if (const AnimatedPropertyValue* record = first(ahead(i + 1)); record != nullptr && record->mpBaseMixer) {
             if (const AnimationMixerValueInfo* entry = record->mpBaseMixer->GetActiveValues().GetHead()) {
-                __builtin_prefetch(entry->mpController.Get());
+                PlaybackController::Prefetch(entry->mpController.Get());
                 __builtin_prefetch(entry->mpValue);
             }
         }

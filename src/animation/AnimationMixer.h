@@ -99,11 +99,13 @@ private:
     void MakeInactive(AnimationMixerValueInfo* entry);
     static void Release(AnimationMixerValueInfo* entry);
 
-    LinkedList<AnimationMixerValueInfo, 0> mInactiveValues;
+    // What a frame's computation reads lies together from the flags on: the active list, then
+    // the entry that is most often its only one.
     LinkedList<AnimationMixerValueInfo, 0> mActiveValues;
-    // Most mixers hold one contribution: it lives here, beside the lists the frame walks, and
+    // Most mixers hold one contribution: it lives here, beside the list the frame walks, and
     // only further ones come from the entry pool.
     alignas(AnimationMixerValueInfo) unsigned char mInlineEntry[sizeof(AnimationMixerValueInfo)];
+    LinkedList<AnimationMixerValueInfo, 0> mInactiveValues;
     bool mbInlineEntryUsed = false;
 };
 

@@ -357,11 +357,11 @@ void ChoreInst::UpdateAll() {
             __builtin_prefetch(reinterpret_cast<const char*>(far) + 64);
         }
         if (const ChoreInst* near = ahead(i + 3)) {
-            __builtin_prefetch(near->mpController);
+            PlaybackController::Prefetch(near->mpController);
             __builtin_prefetch(near->mLanes.data());
         }
         if (const ChoreInst* next = ahead(i + 1); next != nullptr && !next->mLanes.empty())
-            __builtin_prefetch(next->mLanes.front().mpController.Get());
+            PlaybackController::Prefetch(next->mLanes.front().mpController.Get());
         if (ChoreInst* instance = instances[i])
             instance->Update();
     }

@@ -8,7 +8,10 @@
 #include "resources/HandleObjectInfo.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -16,6 +19,23 @@ LinkedList<PlaybackController, 0>& ControllerList() {
     static LinkedList<PlaybackController, 0> sList;
     return sList;
 }
+
+// The pass's copy of the list: the same controllers in the same order, in an array, so the
+// pass fetches the controllers some places ahead instead of chasing one link per controller. A
+// deleted controller leaves a hole (null); the outermost pass closes the holes as it goes.
+struct PassOrder {
+    std::vector<PlaybackController*> mElements;
+    int mPasses = 0;
+};
+
+PassOrder& ControllerOrder() {
+    static PassOrder sOrder;
+    return sOrder;
+}
+
+// How many controllers ahead the pass fetches: a frame's work on a controller is shorter than
+// a fetch from memory.
+constexpr std::size_t kPassFetchAhead = 8;
 
 MemoryPool& ControllerPool() {
     return GetClassPool<PlaybackController, kPlaybackControllerPool>();
@@ -45,6 +65,9 @@ void PlaybackController::operator delete(void* memory) noexcept {
 
 PlaybackController::PlaybackController() {
     ControllerList().AddTail(this);
+    std::vector<PlaybackController*>& order = ControllerOrder().mElements;
+    mOrderIndex = static_cast<std::uint32_t>(order.size());
+    order.push_back(this);
 }
 
 PlaybackController::~PlaybackController() {
@@ -62,6 +85,7 @@ PlaybackController::~PlaybackController() {
     }
     mLockedResources.clear();
     ControllerList().Remove(this);
+    ControllerOrder().mElements[mOrderIndex] = nullptr;
 }
 
 void PlaybackController::RegisterMetaClass(MetaClassDescription* description) {
@@ -105,27 +129,46 @@ PlaybackController* PlaybackController::GetNextController(const PlaybackControll
 }
 
 int PlaybackController::Pass(bool update, float scaledStep, float unscaledStep) {
+    PassOrder& order = ControllerOrder();
+    std::vector<PlaybackController*>& elements = order.mElements;
+    // A pass run from inside another (a callback's teardown) leaves the holes to the outer one,
+    // whose place in the array must not move.
+    const bool compact = order.mPasses++ == 0;
     int deleted = 0;
-    // The pass holds the controller it works on and the next one, so nothing called from here
-    // can delete either; controllers appended meanwhile are reached too.
-    Ptr<PlaybackController> current(ControllerList().GetHead());
-    while (current) {
-        Ptr<PlaybackController> next(GetNextController(current.Get()));
-        // Controllers lie where each was made: the one after next is fetched while this works.
-        if (next)
-            __builtin_prefetch(GetNextController(next.Get()));
-        PlaybackController* controller = current.Get();
-        current.Reset();
+    std::size_t kept = 0;
+    // The size is read each step: controllers appended meanwhile are reached too.
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (i + kPassFetchAhead < elements.size())
+            Prefetch(elements[i + kPassFetchAhead]);
+        PlaybackController* controller = elements[i];
+        if (controller == nullptr)
+            continue;
         if (controller->mRefCount == 0) {
             delete controller;
             ++deleted;
-        } else if (update) {
-            current = controller;
-            controller->Update(scaledStep, unscaledStep);
-            current.Reset();
+            continue;
         }
-        current = std::move(next);
+        if (compact && kept != i) {
+            elements[kept] = controller;
+            elements[i] = nullptr;
+            controller->mOrderIndex = static_cast<std::uint32_t>(kept);
+        }
+        if (compact)
+            ++kept;
+        if (!update)
+            continue;
+        // The pass holds the controller it works on and the next one, so nothing called from
+        // here can delete either.
+        std::size_t after = i + 1;
+        while (after < elements.size() && elements[after] == nullptr)
+            ++after;
+        const Ptr<PlaybackController> next(after < elements.size() ? elements[after] : nullptr);
+        const Ptr<PlaybackController> current(controller);
+        controller->Update(scaledStep, unscaledStep);
     }
+    if (compact)
+        elements.resize(kept);
+    --order.mPasses;
     return deleted;
 }
 

@@ -198,13 +198,14 @@ public:
     int GetRefCount() const { return mRefCount; }
     int GetScriptObjectCount() const { return mScriptObjectCount; }
 
-    // Each called with the controller (a PlaybackController*, with its description).
-    Callbacks mCompletionCallbacks; // the end, or CallCompletionCallbacks
-    Callbacks mKillCallbacks;       // Kill, after deactivation
-    Callbacks mStateCallbacks;      // each change of the active state
-    Callbacks mFadeEndCallbacks;    // a fade reached its target
-
-    float mAdditiveMix = 1.0f; // read by the mixers; playback does not use it
+    // Fetches ahead the members that every frame reads (the pass, the chore lanes, the mixers): a
+    // walk over controllers calls it some records ahead of its work. Null does nothing.
+    static void Prefetch(const PlaybackController* controller) {
+        if (controller == nullptr)
+            return;
+        __builtin_prefetch(&controller->mFlags);
+        __builtin_prefetch(&controller->mScene);
+    }
 
 private:
     friend void PtrModifyRefCount(PlaybackController* controller, int delta);
@@ -235,23 +236,41 @@ private:
     void CallStateCallbacks();
     void DetachChild(PlaybackController* child);
 
-    Symbol mName;
+    // What a frame reads of every controller comes first, together, in at most two cache lines
+    // (72 bytes after the bases' 56): the pass, the lanes' update and the mixers touch nothing
+    // else of a playing controller that is not fading.
+    std::uint32_t mFlags = 0;
+    int mRefCount = 0;
     float mLength = 0.0f;
     float mTime = 0.0f;
     float mCurrentTime = 0.0f;
     float mTimeScale = 1.0f;
-    float mContribution = 1.0f;
-    float mEffectiveContribution = 1.0f;
     float mActiveWeight = 0.0f;
-    int mPriority = 0;
-    std::uint32_t mFlags = 0;
-    int mLoops = 0;
-    int mRefCount = 0;
+    float mEffectiveContribution = 1.0f;
+    // The controller's place in the pass's array (creation order): written as the pass walks.
+    std::uint32_t mOrderIndex = 0;
 
+public:
+    float mAdditiveMix = 1.0f; // read by the mixers; playback does not use it
+
+private:
     Ptr<PlaybackController> mpParent;
     Ptr<PlaybackController> mpFirstChild;
     Ptr<PlaybackController> mpNextSibling;
     WeakPtr<WeakPointerID> mScene; // only the root's is used
+
+public:
+    // Each called with the controller (a PlaybackController*, with its description).
+    Callbacks mCompletionCallbacks; // the end, or CallCompletionCallbacks
+    Callbacks mKillCallbacks;       // Kill, after deactivation
+    Callbacks mStateCallbacks;      // each change of the active state
+    Callbacks mFadeEndCallbacks;    // a fade reached its target
+
+private:
+    Symbol mName;
+    float mContribution = 1.0f;
+    int mPriority = 0;
+    int mLoops = 0;
 
     // The running fade.
     float mFadeDuration = 0.0f;

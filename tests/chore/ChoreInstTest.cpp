@@ -558,8 +558,8 @@ TEST_F(ChoreInstTest, AnAgentsJointMovesWithTheChoreOverTheFrames) {
 }
 
 // Agents made, partly deleted and made again take the freed places of every kind of record
-// (nodes, joint arrays, managers, mixers, chore instances, lanes): each frames the same pose and
-// property at the same chore time as any other agent did.
+// (nodes, joint arrays, managers, mixers, chore instances, lanes, controllers): each frames the
+// same pose and property at the same chore time as any other agent did.
 TEST_F(ChoreInstTest, AWorldMadePartlyDeletedAndMadeAgainFramesTheSameResults) {
     const Handle<Skeleton> body = CacheArmSkeleton();
     const Handle<PropertySet> module =
@@ -629,6 +629,19 @@ TEST_F(ChoreInstTest, AWorldMadePartlyDeletedAndMadeAgainFramesTheSameResults) {
     for (int id = 8; id < 12; ++id)
         make(id);
     for (int i = 0; i < 4; ++i)
+        frame();
+    // Again, with the dead controllers left to the frame's pass, which deletes them among the
+    // live ones and those made since.
+    for (std::size_t i = 0; i < world.size(); ++i) {
+        world[i].mpController->Kill();
+        std::erase_if(mControllers,
+                      [&](const Ptr<PlaybackController>& held) { return held.Get() == world[i].mpController; });
+        Agent::DeleteAgent(world[i].mpAgent);
+        world.erase(world.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    for (int id = 12; id < 15; ++id)
+        make(id);
+    for (int i = 0; i < 3; ++i)
         frame();
 
     // The chore moved the arm and keyed the property at every time seen.

@@ -1,11 +1,17 @@
 #include "playback/PlaybackController.h"
 
 #include "PlaybackTestSupport.h"
+#include "core/memory/MemoryPool.h"
+#include "core/memory/PoolFigures.h"
+#include "testsupport/FreshPoolSlots.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -207,6 +213,78 @@ TEST_F(PlaybackUpdateTest, ControllerIsNotDeletedDuringItsOwnPass) {
 
     Pass(0.25f);
     EXPECT_FALSE(IsListed(raw));
+}
+
+// The pass works on controllers in the order they were made while they come and go: one
+// released before it is deleted at its turn, one made by a callback is reached in the same pass,
+// the one after the current whose count goes meanwhile is deleted when reached, and one deleted
+// by a pass run from a callback leaves no gap. Made together, they lie side by side in their
+// pool, and each goes back there when deleted.
+TEST_F(PlaybackUpdateTest, PassWorksInCreationOrderAsControllersComeAndGo) {
+    MemoryPool& pool = GetClassPool<PlaybackController, kPlaybackControllerPool>();
+    const std::int64_t before = pool.GetUsedBytes();
+    {
+        const FreshPoolSlots fresh(pool);
+        const std::int64_t held = pool.GetUsedBytes();
+        std::map<std::string, Ptr<PlaybackController>> live;
+        std::vector<const void*> made;
+        // Each logs its name when the pass finds it at its end.
+        auto make = [&](const std::string& name, std::function<void()> action = {}) {
+            Ptr<PlaybackController> c = Make();
+            c->mCompletionCallbacks.Add(Log(name, std::move(action)));
+            c->SetFlags(kEndReached);
+            live[name] = c;
+            made.push_back(c.Get());
+        };
+        auto pass = [&] {
+            mCalls.clear();
+            for (auto& [name, c] : live)
+                c->SetFlags(kEndReached);
+            Pass(0.0f);
+            std::string order;
+            for (const std::string& call : mCalls)
+                order += call;
+            return order;
+        };
+        auto listed = [] {
+            std::vector<PlaybackController*> controllers;
+            for (PlaybackController* c = PlaybackController::GetFirstController(); c != nullptr;
+                 c = PlaybackController::GetNextController(c))
+                controllers.push_back(c);
+            return controllers;
+        };
+
+        make("a", [&] {
+            if (live.count("e") == 0)
+                make("e");
+        });
+        make("b");
+        make("c", [&] {
+            live.erase("d");
+            live.erase("x");
+            PlaybackController::DeleteUnreferenced();
+        });
+        make("d");
+        make("x");
+        live.erase("b");
+        EXPECT_EQ(pass(), "ace");
+        EXPECT_TRUE(fresh.AreSideBySide(made));
+        EXPECT_EQ(pool.GetUsedBytes(), held + 3 * pool.GetElementSize());
+
+        make("g");
+        EXPECT_EQ(pass(), "aceg");
+        const std::vector<PlaybackController*> order = {live["a"].Get(), live["c"].Get(), live["e"].Get(),
+                                                        live["g"].Get()};
+        // The list the other walks follow holds them in the same order.
+        const std::vector<PlaybackController*> all = listed();
+        ASSERT_GE(all.size(), order.size());
+        EXPECT_EQ(std::vector<PlaybackController*>(all.end() - 4, all.end()), order);
+
+        live.clear();
+        PlaybackController::DeleteUnreferenced();
+        EXPECT_EQ(pool.GetUsedBytes(), held);
+    }
+    EXPECT_EQ(pool.GetUsedBytes(), before);
 }
 
 TEST_F(PlaybackUpdateTest, FadeOutWithoutContributionOrDurationStopsAndKillsAtOnce) {
