@@ -324,27 +324,21 @@ void luaV_settable (lua_State *L, const TValue *t, TValue *key, StkId val) {")
         if (ttistable(ra)) {
           Table *h = hvalue(ra);
           TValue *slot = NULL;
-          if (ttisstring(rb)) {  /* a field that exists is stored in place */
-            slot = cast(TValue *, luaH_getstr(h, rawtsvalue(rb)));
-            if (slot == luaO_nilobject && h->metatable == NULL) {  /* a new key, looked up once */
-              Protect(slot = luaH_newkey(L, h, rb));
-            }
-            else if (ttisnil(slot) && h->metatable != NULL)
-              slot = NULL;
-          }
+          const TValue *found = NULL;
+          if (ttisstring(rb))  /* a field that exists is stored in place */
+            found = luaH_getstr(h, rawtsvalue(rb));
           else if (ttisnumber(rb)) {  /* so is an integer key's */
             int n;
             lua_Number d = nvalue(rb);
             lua_number2int(n, d);
-            if (luai_numeq(cast_num(n), d)) {
-              slot = cast(TValue *, getintfast(h, n));
-              if (slot == luaO_nilobject && h->metatable == NULL) {
-                Protect(slot = luaH_newkey(L, h, rb));
-              }
-              else if (ttisnil(slot) && h->metatable != NULL)
-                slot = NULL;
-            }
+            if (luai_numeq(cast_num(n), d))
+              found = getintfast(h, n);
           }
+          if (found == luaO_nilobject && h->metatable == NULL) {  /* a new key, looked up once */
+            Protect(slot = luaH_newkey(L, h, rb));
+          }
+          else if (found != NULL && (!ttisnil(found) || h->metatable == NULL))
+            slot = cast(TValue *, found);
           if (slot == NULL && h->metatable == NULL) {  /* no __newindex to ask: stored (or refused) */
             Protect(slot = luaH_set(L, h, rb));
           }
