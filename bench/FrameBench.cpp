@@ -240,6 +240,10 @@ void BM_Frame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * agents);
     state.counters["per agent"] = benchmark::Counter(
         static_cast<double>(agents), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // The world makes no garbage once running: what scripts hold is its objects. Past
+    // ScriptManager::kLuaPoolLowUsage of the pool, the frames pace the collector.
+    state.counters["script B/agent"] = static_cast<double>(ScriptManager::GetLuaBytes()) / agents;
+    state.counters["pool used"] = ScriptManager::GetLuaPoolUsage();
 }
 BENCHMARK(BM_Frame)
     ->Args({10, 1})
