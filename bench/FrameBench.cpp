@@ -240,6 +240,10 @@ void BM_Frame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * agents);
     state.counters["per agent"] = benchmark::Counter(
         static_cast<double>(agents), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // The world makes no garbage once running: what scripts hold is its objects. Past
+    // ScriptManager::kLuaPoolLowUsage of the pool, the frames pace the collector.
+    state.counters["script B/agent"] = static_cast<double>(ScriptManager::GetLuaBytes()) / agents;
+    state.counters["pool used"] = ScriptManager::GetLuaPoolUsage();
 }
 BENCHMARK(BM_Frame)
     ->Args({10, 1})
@@ -249,5 +253,39 @@ BENCHMARK(BM_Frame)
     ->Args({10000, 1000})
     ->Args({30000, 3000})
     ->Unit(benchmark::kMicrosecond);
+
+// One whole collection cycle of the script state, stepped as the frame's pacing steps it when
+// memory is low, on the world's heap as a frame leaves it (the frame runs outside the timing).
+void BM_CollectionCycle(benchmark::State& state) {
+    const int agents = static_cast<int>(state.range(0));
+    FrameWorld world;
+    if (!world.IsStarted()) {
+        state.SkipWithError("the engine did not start");
+        return;
+    }
+    if (std::string error = world.Populate(agents, agents / 10); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    lua_State* L = ScriptManager::GetState();
+    int steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // From the start of a cycle, with no pacing in the frame.
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        ScriptManager::ResetPacingStamp();
+        GameEngine::Loop();
+        AnimationManager::UpdateAll(AnimationManager::kTargetSkeleton);
+        world.ClearLog();
+        state.ResumeTiming();
+        do
+            ++steps;
+        while (lua_gc(L, LUA_GCSTEP, 1) != 1);
+    }
+    state.counters["per agent"] = benchmark::Counter(
+        static_cast<double>(agents), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CollectionCycle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

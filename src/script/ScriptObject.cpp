@@ -46,6 +46,23 @@ struct UserdataTag {
 };
 constexpr std::uint64_t kUserdataMark = 0x5146'5343'5249'5054; // "QFSCRIPT"
 
+// A record the engine keeps (an agent, a resource's record, a thread) tags its table with a light
+// userdata instead: its serial under a mark no address carries (x86-64 user addresses stay below
+// 2^47). Scripts see a userdata either way, while the state holds one block and the collector one
+// object less per record. Only a record whose lifetime Lua decides needs the full one, the holder
+// of the "__gc" that deletes it.
+constexpr std::uint64_t kLightTagMark = std::uint64_t{0x5146} << 48;
+constexpr std::uint64_t kLightTagSerialMask = (std::uint64_t{1} << 48) - 1;
+// Room under the script memory limit that a full tag made on release must find: the engine makes
+// it, where a refused block would raise through the caller.
+constexpr std::size_t kFullTagRoom = 256;
+
+void PushFullTag(lua_State* L, std::uint64_t serial) {
+    auto* tag = static_cast<UserdataTag*>(lua_newuserdata(L, sizeof(UserdataTag)));
+    tag->mMark = kUserdataMark;
+    tag->mSerial = serial;
+}
+
 bool IsHandleRecordType(MetaClassDescription* type) {
     return type != nullptr && type == GetMetaClassDescription<HandleObjectInfo>();
 }
@@ -66,12 +83,22 @@ ScriptObject* ScriptObject::Create(void* object, MetaClassDescription* type) {
 
 ScriptObject* ScriptObject::FromUserdata(lua_State* L, int index, UserdataMatch* match) {
     *match = UserdataMatch::eForeign;
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(UserdataTag))
-        return nullptr;
-    const auto* tag = static_cast<const UserdataTag*>(lua_touserdata(L, index));
-    if (tag == nullptr || tag->mMark != kUserdataMark)
-        return nullptr;
-    auto found = gRegistry.mBySerial.find(tag->mSerial);
+    std::uint64_t serial = 0;
+    const int type = lua_type(L, index);
+    if (type == LUA_TLIGHTUSERDATA) {
+        const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(lua_touserdata(L, index)));
+        if ((bits & ~kLightTagSerialMask) != kLightTagMark)
+            return nullptr;
+        serial = bits & kLightTagSerialMask;
+    } else {
+        if (type != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(UserdataTag))
+            return nullptr;
+        const auto* tag = static_cast<const UserdataTag*>(lua_touserdata(L, index));
+        if (tag == nullptr || tag->mMark != kUserdataMark)
+            return nullptr;
+        serial = tag->mSerial;
+    }
+    auto found = gRegistry.mBySerial.find(serial);
     if (found == gRegistry.mBySerial.end()) {
         *match = UserdataMatch::eGone;
         return nullptr;
@@ -189,6 +216,12 @@ void ScriptObject::SetKind(Kind kind) {
     meKind = kind;
 }
 
+bool ScriptObject::IsReleasedOnPush() const {
+    // Symbol values and containers are released as they are pushed; other types by their flag.
+    return meKind == SymbolValue || mpObjectDescription == GetMetaClassDescription<ContainerInterface>() ||
+           (mpObjectDescription != nullptr && (mpObjectDescription->mFlags & kMetaClassRefreshScriptTable) != 0);
+}
+
 bool ScriptObject::HasTable() const {
     return mTableRef >= 0 && mTableGeneration == gRegistry.mGeneration && ScriptManager::GetState() != nullptr;
 }
@@ -196,15 +229,21 @@ bool ScriptObject::HasTable() const {
 void ScriptObject::CreateTable() {
     DetachTable(false);
     lua_State* L = ScriptManager::GetState();
-    lua_createtable(L, 0, 0);
-    ScriptManager::PushScriptObjectKey(L);
-    auto* tag = static_cast<UserdataTag*>(lua_newuserdata(L, sizeof(UserdataTag)));
-    tag->mMark = kUserdataMark;
-    tag->mSerial = mSerial;
-    lua_rawset(L, -3);
-    if (IsAgentType(mpObjectDescription)) {
+    const bool agent = IsAgentType(mpObjectDescription);
+    HandleObjectInfo* props = nullptr;
+    if (agent) {
         auto getProps = GetScriptHooks().mpGetAgentProperties;
-        HandleObjectInfo* props = getProps != nullptr ? getProps(mpObject) : nullptr;
+        props = getProps != nullptr ? getProps(mpObject) : nullptr;
+    }
+    // Made with room for its fields: no rehash as they arrive.
+    lua_createtable(L, 0, props != nullptr ? 2 : 1);
+    ScriptManager::PushScriptObjectKey(L);
+    if (IsReleasedOnPush() || mSerial > kLightTagSerialMask)
+        PushFullTag(L, mSerial);
+    else
+        lua_pushlightuserdata(L, reinterpret_cast<void*>(static_cast<std::uintptr_t>(kLightTagMark | mSerial)));
+    lua_rawset(L, -3);
+    if (agent) {
         if (props != nullptr) {
             lua_pushstring(L, "mProps");
             if (PushForHandle(L, HandleBase(props), PropertySetHandle) != 0) {
@@ -318,8 +357,20 @@ void ScriptObject::ReleaseToLua(lua_State* L, bool tableOnTop) {
         // Only its own userdata: a script may have put any value in the field.
         UserdataMatch match;
         if (FromUserdata(L, -1, &match) == this) {
-            ScriptManager::PushRef(L, eScriptRefGarbageCollectedMetaTable);
-            lua_setmetatable(L, -2);
+            if (lua_islightuserdata(L, -1) &&
+                ScriptManager::GetLuaBytes() + kFullTagRoom <= ScriptManager::GetLuaMemoryLimit()) {
+                // The collector needs a full userdata to finalize. Without room the record stays
+                // with the released ones until the state closes.
+                lua_pop(L, 1);
+                PushFullTag(L, mSerial);
+                ScriptManager::PushScriptObjectKey(L);
+                lua_pushvalue(L, -2);
+                lua_rawset(L, table);
+            }
+            if (lua_type(L, -1) == LUA_TUSERDATA) {
+                ScriptManager::PushRef(L, eScriptRefGarbageCollectedMetaTable);
+                lua_setmetatable(L, -2);
+            }
         }
         lua_pop(L, 1);
         if (!tableOnTop)

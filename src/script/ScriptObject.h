@@ -14,7 +14,8 @@ class PlaybackController;
 
 // The engine-side record of one engine object, script thread or Symbol value that scripts
 // hold as a table. Its table carries the field "__ScriptObject", a userdata the runtime made
-// that leads back to the record while it exists (FromUserdata).
+// that leads back to the record while it exists (FromUserdata): a light one while the engine
+// keeps the record, a full one (with the collecting metatable) once Lua decides its lifetime.
 //
 // So far what print shows of it (the kind, the bound object and the symbol), a table to hand
 // to scripts, and what a script thread needs (ScriptManager's thread functions): the count of
@@ -57,7 +58,7 @@ public:
         eRecord,
         // A userdata the runtime made for a record that is gone.
         eGone,
-        // Anything else: another library's userdata, a light userdata, no userdata at all.
+        // Anything else: another library's userdata or light userdata, no userdata at all.
         eForeign,
     };
 
@@ -166,6 +167,8 @@ public:
 
 private:
     void CreateTable();
+    // Whether Lua gets the record's lifetime as soon as its table is pushed.
+    bool IsReleasedOnPush() const;
     bool HasTable() const;
     void MoveToList(std::uint32_t listFlag);
 };

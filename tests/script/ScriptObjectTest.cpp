@@ -163,6 +163,58 @@ TEST_F(ScriptObjectTest, OneObjectIsOneTableUntilReleasedToLua) {
     EXPECT_EQ(Eval("fresh.Count"), "4");
 }
 
+// What scripts see of a kept record's table and of its "__ScriptObject", before and after Lua is
+// given the record: the same table, a userdata without a metatable that stands for the record
+// wherever it goes, then one whose metatable is hidden.
+TEST_F(ScriptObjectTest, ATablesUserdataStandsForItsRecordBeforeAndAfterRelease) {
+    PushGlobal("again");
+    ASSERT_EQ(Run("tag = rawget(hero, '__ScriptObject') keys = {} for k in pairs(hero) do keys[#keys + 1] = k end"),
+              "");
+    EXPECT_EQ(Eval("type(tag)"), "userdata");
+    EXPECT_EQ(Eval("getmetatable(tag)"), "nil");
+    EXPECT_EQ(Eval("rawequal(tag, rawget(again, '__ScriptObject'))"), "true");
+    EXPECT_EQ(Eval("#keys .. ' ' .. keys[1]"), "1 __ScriptObject");
+    // The set's metatable, the one every property-set table shares.
+    lua_State* L = ScriptManager::GetState();
+    lua_getglobal(L, "hero");
+    ASSERT_NE(lua_getmetatable(L, -1), 0);
+    luaL_getmetatable(L, "PropertySetMetaTable");
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+    lua_settop(L, 0);
+    // A key of a script's own table, and a field of another, like the table itself.
+    EXPECT_EQ(Eval("({[tag] = 'found'})[rawget(again, '__ScriptObject')]"), "found");
+    EXPECT_EQ(Eval("PropName({__ScriptObject = tag})"), "hero.prop");
+
+    ScriptObject* record = HeroObject();
+    record->ReleaseToLua(L, false);
+    EXPECT_EQ(Eval("getmetatable(rawget(hero, '__ScriptObject'))"), "false");
+    EXPECT_EQ(Eval("type(rawget(hero, '__ScriptObject'))"), "userdata");
+    EXPECT_EQ(Eval("rawequal(hero, again)"), "true");
+    EXPECT_EQ(Eval("hero.Count"), "4");
+    // The tag taken before still leads to the record while it lives.
+    EXPECT_EQ(Eval("PropName({__ScriptObject = tag})"), "hero.prop");
+    EXPECT_EQ(Run("hero = nil again = nil collectgarbage('collect')"), "");
+    EXPECT_EQ(ScriptObject::GetReleasedCount(), 0);
+    mpConsole->Clear();
+    EXPECT_EQ(Eval("IsScriptObject({__ScriptObject = tag})"), "false");
+    EXPECT_TRUE(ErrorLines().empty());
+}
+
+// Released at the script memory limit, a record is not collected with its table (that would take a
+// block past the limit, raised through the engine's caller): it waits for the state's end.
+TEST_F(ScriptObjectTest, ARecordReleasedAtTheMemoryLimitWaitsForTheStatesEnd) {
+    const std::size_t limit = ScriptManager::GetLuaMemoryLimit();
+    ScriptManager::SetLuaMemoryLimit(ScriptManager::GetLuaBytes());
+    HeroObject()->ReleaseToLua(ScriptManager::GetState(), false);
+    ScriptManager::SetLuaMemoryLimit(limit);
+    EXPECT_EQ(ScriptObject::GetReleasedCount(), 1);
+    EXPECT_EQ(Eval("hero.Count"), "4");
+    EXPECT_EQ(Run("hero = nil collectgarbage('collect')"), "");
+    EXPECT_EQ(ScriptObject::GetReleasedCount(), 1);
+    ScriptManager::Shutdown();
+    EXPECT_EQ(ScriptObject::GetReleasedCount(), 0);
+}
+
 TEST_F(ScriptObjectTest, BoundRecordHoldsAHandleCountUntilShutdown) {
     HandleObjectInfo* record = mHero.GetObjectInfo();
     const int counted = record->ModifyHandleCount(0);
@@ -532,6 +584,18 @@ TEST_F(ScriptObjectTest, ADeletedControllersTableLeadsNowhere) {
         lua_setglobal(ScriptManager::GetState(), "c");
         EXPECT_EQ(controller->GetScriptObjectCount(), 1);
         EXPECT_EQ(Eval("IsObject(c)"), "true");
+        // Lua holds the record from its first push: its userdata's metatable is hidden, and every
+        // push is a new table that equals the others through the shared "__eq".
+        EXPECT_EQ(Eval("getmetatable(rawget(c, '__ScriptObject'))"), "false");
+        ScriptManager::PushValue(ScriptManager::GetState(), *controller);
+        lua_setglobal(ScriptManager::GetState(), "d");
+        EXPECT_EQ(Eval("rawequal(c, d)"), "false");
+        EXPECT_EQ(Eval("c == d"), "true");
+        EXPECT_EQ(Eval("rawequal(getmetatable(c), getmetatable(d))"), "true");
+        EXPECT_EQ(Eval("rawequal(rawget(c, '__ScriptObject'), rawget(d, '__ScriptObject'))"), "false");
+        EXPECT_EQ(controller->GetScriptObjectCount(), 2);
+        EXPECT_EQ(Run("d = nil collectgarbage('collect')"), "");
+        EXPECT_EQ(controller->GetScriptObjectCount(), 1);
     }
     PlaybackController::DeleteUnreferenced();
     EXPECT_EQ(Eval("IsObject(c)"), "false");

@@ -132,6 +132,23 @@ TEST_F(ScriptArgumentsTest, OneAgentIsOneTableUntilReleasedToLua) {
     EXPECT_TRUE(ErrorLines().empty());
 }
 
+// All scripts see of an agent's table: no metatable, the fields "__ScriptObject" (a userdata
+// without a metatable, its own, kept across pushes) and "mProps" (the runtime set's one table).
+TEST_F(ScriptArgumentsTest, AnAgentsTableHoldsItsUserdataAndItsSetsTable) {
+    ASSERT_EQ(Run("a = AgentObject('Hero') keys = {} for k in pairs(a) do keys[#keys + 1] = k end table.sort(keys)"),
+              "");
+    EXPECT_EQ(Eval("table.concat(keys, ' ')"), "__ScriptObject mProps");
+    EXPECT_EQ(Eval("getmetatable(a)"), "nil");
+    EXPECT_EQ(Eval("type(a.__ScriptObject) .. ' ' .. tostring(getmetatable(a.__ScriptObject))"), "userdata nil");
+    EXPECT_EQ(Eval("rawequal(a.__ScriptObject, AgentObject('Hero').__ScriptObject)"), "true");
+    EXPECT_EQ(Eval("rawequal(a.__ScriptObject, a.mProps.__ScriptObject)"), "false");
+    EXPECT_EQ(Eval("rawequal(a.mProps, HandleObject('hero.prop'))"), "true");
+    EXPECT_EQ(Eval("rawequal(getmetatable(a.mProps), getmetatable(HandleObject('hero_scene.prop')))"), "true");
+    EXPECT_EQ(Eval("({[a.__ScriptObject] = 'hero'})[AgentObject('Hero').__ScriptObject]"), "hero");
+    EXPECT_EQ(Eval("AgentName({__ScriptObject = a.__ScriptObject})"), "Hero");
+    EXPECT_TRUE(ErrorLines().empty());
+}
+
 TEST_F(ScriptArgumentsTest, ADeletedAgentsTableLeadsNowhere) {
     ASSERT_EQ(Run("a = AgentObject('Hero') props = a.mProps"), "");
     Agent::DeleteAgent(mHero);
