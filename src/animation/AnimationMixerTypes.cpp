@@ -120,7 +120,10 @@ int WalkOneTransform(std::uint32_t mixerFlags, AnimationMixerValueInfo& entry, C
             passThrough = pass;
         if (w > 0.00001f) {
             const Quaternion& a = record.mAdditiveValue.mRot;
-            additiveTrans += (record.mAdditiveValue.mTrans * w) * additiveRot;
+            // Most layers carry no additive shift; additiveTrans starts at +0.
+            const Vector3 shift = record.mAdditiveValue.mTrans * w;
+            if (!RotatesToZero(shift, additiveRot))
+                additiveTrans += shift * additiveRot;
             additiveRot = additiveRot * AdditiveStep(a, w);
         }
         BlendTransformGroup(&record, 1, &group, 0.0f + record.mTransContribution, 0.0f + record.mRotContribution);
@@ -205,7 +208,9 @@ int WalkTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& r
             const Vector3 shift = record.mAdditiveValue.mTrans * e;
             const Quaternion& a = record.mAdditiveValue.mRot;
             const Quaternion step = AdditiveStep(a, e);
-            additiveTrans += shift * additiveRot;
+            // Most layers carry no additive shift; additiveTrans starts at +0.
+            if (!RotatesToZero(shift, additiveRot))
+                additiveTrans += shift * additiveRot;
             additiveRot = additiveRot * step;
         }
     }
@@ -332,7 +337,8 @@ void ComposeTransformMixes(const WalkedTransformMix* mixes, int count) {
             sT.push_back(group.mRotContribution * open.mRotScale);
         }
         more = !sFrom.empty();
-        sOut.resize(sFrom.size());
+        if (sOut.size() < sFrom.size())
+            sOut.resize(sFrom.size());
         SlerpMany(sFrom.data(), sTo.data(), sT.data(), sOut.data(), static_cast<int>(sFrom.size()));
         std::size_t slerp = 0;
         for (Open& open : sOpen) {

@@ -38,6 +38,10 @@ Vector3 DivideByScale(const Vector3& v, const Vector3& scale) {
             scale.z != 0.0f ? v.z / scale.z : v.z};
 }
 
+bool HasNoZeroOrNaN(const Vector3& v) {
+    return v.x != 0.0f && v.x == v.x && v.y != 0.0f && v.y == v.y && v.z != 0.0f && v.z == v.z;
+}
+
 Vector3 MultiplyByScale(const Vector3& v, const Vector3& scale) {
     return {v.x * scale.x, v.y * scale.y, v.z * scale.z};
 }
@@ -149,7 +153,11 @@ void PoseFromMix(SklNodeData& record, const ComputedValue<Transform>& mixed, con
     if (solverPass || (record.mFlags & SklNodeData::eSolverDriven) == 0)
         record.mBaseXform = local;
 
-    local.mTrans = local.mTrans + mixed.mAdditiveValue.mTrans * local.mRot;
+    // Without an additive shift the sum is the translation itself, but for the sign of a zero
+    // (or a NaN's quieting) that adding a rotated zero may change.
+    const Vector3& shift = mixed.mAdditiveValue.mTrans;
+    if (!RotatesToZero(shift, local.mRot) || !HasNoZeroOrNaN(local.mTrans))
+        local.mTrans = local.mTrans + shift * local.mRot;
     local.mRot = local.mRot * mixed.mAdditiveValue.mRot;
 
     if ((record.mFlags & SklNodeData::eNonHomogenous) != 0)
@@ -721,8 +729,12 @@ struct PoseSampling {
     // (a value sampled twice in a pass may be asked for two segments).
     void SampleCurves() {
         const int count = static_cast<int>(mCurves.size());
-        mMadeSetups.resize(mCurves.size());
-        mRotations.resize(mCurves.size());
+        // Grown only: a pass without curves (the solver pass of a skeleton without solvers)
+        // would otherwise shrink them, and the next pass clear them all again.
+        if (mMadeSetups.size() < mCurves.size()) {
+            mMadeSetups.resize(mCurves.size());
+            mRotations.resize(mCurves.size());
+        }
         CatmullRomManyPrepared(mControls.data(), mSetups.data(), mFractions.data(), mRotations.data(), count,
                                mMadeSetups.data());
         for (int i = 0; i < count; ++i) {
