@@ -225,9 +225,10 @@ int WalkTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& r
 }
 
 // The walk of Compute into groups (room for the active count); answers how many. result's value
-// is left for the composition.
+// is left for the composition. records, when not null, is the walk's scratch (room for the active
+// count); else it takes its own.
 int WalkMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, TransformSamples& samples,
-            TransformRecord* groups) {
+            TransformRecord* groups, TransformRecord* records = nullptr) {
     if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
         mixer.SortValues();
     const LinkedList<AnimationMixerValueInfo, 0>& active = mixer.GetActiveValues();
@@ -239,6 +240,8 @@ int WalkMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, 
     const int count = active.GetCount();
     if (count == 1)
         return WalkOneTransform(mixer.mFlags, *active.GetHead(), result, samples, groups[0]);
+    if (records != nullptr)
+        return WalkTransforms(mixer, result, samples, groups, records);
     MixerScratchArray<TransformRecord> scratch(count);
     if (scratch.Get() == nullptr) {
         result.mTransContribution = 0.0f;
@@ -296,9 +299,10 @@ int PrepareTransformMix(AnimationMixer<Transform>& mixer) {
 }
 
 int WalkTransformMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result,
-                     const PresampledTransform* samples, int count, ComputedValue<Transform>* groups) {
+                     const PresampledTransform* samples, int count, ComputedValue<Transform>* groups,
+                     ComputedValue<Transform>* records) {
     TransformSamples source(samples, count);
-    return WalkMix(mixer, result, source, groups);
+    return WalkMix(mixer, result, source, groups, records);
 }
 
 void ComposeTransformMixes(const WalkedTransformMix* mixes, int count) {

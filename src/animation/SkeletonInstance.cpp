@@ -604,7 +604,7 @@ struct PoseSampling {
     std::vector<SplineSetup> mMadeSetups;
     // The mixing of a run of sampled-only joints: each joint's mix and groups, then the slerps
     // from the blends' starts.
-    std::vector<ComputedValue<Transform>> mMixes, mGroups;
+    std::vector<ComputedValue<Transform>> mMixes, mGroups, mScratch;
     std::vector<WalkedTransformMix> mWalked;
     std::vector<int> mRooms;
     std::vector<Quaternion> mStarts, mTargets, mBlended;
@@ -766,15 +766,19 @@ struct PoseSampling {
             room += static_cast<std::size_t>(mRooms[i]);
         }
         mMixes.assign(count, InitialMix());
-        mGroups.resize(room);
+        // Grown only: their records are written before they are read.
+        if (mGroups.size() < room) {
+            mGroups.resize(room);
+            mScratch.resize(room);
+        }
         mWalked.resize(count);
         std::size_t offset = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const Joint& joint = mJoints[first + i];
             auto* mixer = static_cast<AnimationMixer<Transform>*>(joint.mpRecord->mpMixer);
             ComputedValue<Transform>* groups = mGroups.data() + offset;
-            const int walked =
-                WalkTransformMix(*mixer, mMixes[i], mSamples.data() + joint.mFirstSample, joint.mSampleCount, groups);
+            const int walked = WalkTransformMix(*mixer, mMixes[i], mSamples.data() + joint.mFirstSample,
+                                                joint.mSampleCount, groups, mScratch.data() + offset);
             mWalked[i] = {&mMixes[i], groups, walked};
             offset += static_cast<std::size_t>(mRooms[i]);
         }
