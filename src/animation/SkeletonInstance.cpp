@@ -22,6 +22,7 @@
 #include "scene/Scene.h"
 
 #include <cfloat>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -38,8 +39,11 @@ Vector3 DivideByScale(const Vector3& v, const Vector3& scale) {
             scale.z != 0.0f ? v.z / scale.z : v.z};
 }
 
-bool HasNoZeroOrNaN(const Vector3& v) {
-    return v.x != 0.0f && v.x == v.x && v.y != 0.0f && v.y == v.y && v.z != 0.0f && v.z == v.z;
+// Whether adding zeros of either sign keeps every bit of v: +0 plus -0 is +0, so only a -0 (which
+// becomes +0) or a NaN (which is quieted) may change.
+bool KeepsBitsAddingZeros(const Vector3& v) {
+    auto keeps = [](float c) { return c == c && !(c == 0.0f && std::signbit(c)); };
+    return keeps(v.x) && keeps(v.y) && keeps(v.z);
 }
 
 Vector3 MultiplyByScale(const Vector3& v, const Vector3& scale) {
@@ -156,7 +160,7 @@ void PoseFromMix(SklNodeData& record, const ComputedValue<Transform>& mixed, con
     // Without an additive shift the sum is the translation itself, but for the sign of a zero
     // (or a NaN's quieting) that adding a rotated zero may change.
     const Vector3& shift = mixed.mAdditiveValue.mTrans;
-    if (!RotatesToZero(shift, local.mRot) || !HasNoZeroOrNaN(local.mTrans))
+    if (!RotatesToZero(shift, local.mRot) || !KeepsBitsAddingZeros(local.mTrans))
         local.mTrans = local.mTrans + shift * local.mRot;
     local.mRot = local.mRot * mixed.mAdditiveValue.mRot;
 
