@@ -303,10 +303,12 @@ void ComputeTransformMix(AnimationMixer<Transform>& mixer, ComputedValue<Transfo
 // PrepareTransformMix sorts the mixer when a sort is pending and answers its active count: the
 // room WalkTransformMix needs in groups. WalkTransformMix gives everything of result but its
 // value (the contributions, pass-through and additive value) and writes the groups into groups;
-// it answers how many.
+// it answers how many. records, when not null, is scratch the walk may use (room for the same
+// count), so that a pass over many mixes takes none of its own for each.
 int PrepareTransformMix(AnimationMixer<Transform>& mixer);
 int WalkTransformMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result,
-                     const PresampledTransform* samples, int count, ComputedValue<Transform>* groups);
+                     const PresampledTransform* samples, int count, ComputedValue<Transform>* groups,
+                     ComputedValue<Transform>* records = nullptr);
 // A walked mix: its result and the groups the walk wrote.
 struct WalkedTransformMix {
     ComputedValue<Transform>* mpResult = nullptr;

@@ -120,7 +120,10 @@ int WalkOneTransform(std::uint32_t mixerFlags, AnimationMixerValueInfo& entry, C
             passThrough = pass;
         if (w > 0.00001f) {
             const Quaternion& a = record.mAdditiveValue.mRot;
-            additiveTrans += (record.mAdditiveValue.mTrans * w) * additiveRot;
+            // Most layers carry no additive shift; additiveTrans starts at +0.
+            const Vector3 shift = record.mAdditiveValue.mTrans * w;
+            if (!RotatesToZero(shift, additiveRot))
+                additiveTrans += shift * additiveRot;
             additiveRot = additiveRot * AdditiveStep(a, w);
         }
         BlendTransformGroup(&record, 1, &group, 0.0f + record.mTransContribution, 0.0f + record.mRotContribution);
@@ -205,7 +208,9 @@ int WalkTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& r
             const Vector3 shift = record.mAdditiveValue.mTrans * e;
             const Quaternion& a = record.mAdditiveValue.mRot;
             const Quaternion step = AdditiveStep(a, e);
-            additiveTrans += shift * additiveRot;
+            // Most layers carry no additive shift; additiveTrans starts at +0.
+            if (!RotatesToZero(shift, additiveRot))
+                additiveTrans += shift * additiveRot;
             additiveRot = additiveRot * step;
         }
     }
@@ -220,9 +225,10 @@ int WalkTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& r
 }
 
 // The walk of Compute into groups (room for the active count); answers how many. result's value
-// is left for the composition.
+// is left for the composition. records, when not null, is the walk's scratch (room for the active
+// count); else it takes its own.
 int WalkMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, TransformSamples& samples,
-            TransformRecord* groups) {
+            TransformRecord* groups, TransformRecord* records = nullptr) {
     if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
         mixer.SortValues();
     const LinkedList<AnimationMixerValueInfo, 0>& active = mixer.GetActiveValues();
@@ -234,6 +240,8 @@ int WalkMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, 
     const int count = active.GetCount();
     if (count == 1)
         return WalkOneTransform(mixer.mFlags, *active.GetHead(), result, samples, groups[0]);
+    if (records != nullptr)
+        return WalkTransforms(mixer, result, samples, groups, records);
     MixerScratchArray<TransformRecord> scratch(count);
     if (scratch.Get() == nullptr) {
         result.mTransContribution = 0.0f;
@@ -291,9 +299,10 @@ int PrepareTransformMix(AnimationMixer<Transform>& mixer) {
 }
 
 int WalkTransformMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result,
-                     const PresampledTransform* samples, int count, ComputedValue<Transform>* groups) {
+                     const PresampledTransform* samples, int count, ComputedValue<Transform>* groups,
+                     ComputedValue<Transform>* records) {
     TransformSamples source(samples, count);
-    return WalkMix(mixer, result, source, groups);
+    return WalkMix(mixer, result, source, groups, records);
 }
 
 void ComposeTransformMixes(const WalkedTransformMix* mixes, int count) {
@@ -332,7 +341,8 @@ void ComposeTransformMixes(const WalkedTransformMix* mixes, int count) {
             sT.push_back(group.mRotContribution * open.mRotScale);
         }
         more = !sFrom.empty();
-        sOut.resize(sFrom.size());
+        if (sOut.size() < sFrom.size())
+            sOut.resize(sFrom.size());
         SlerpMany(sFrom.data(), sTo.data(), sT.data(), sOut.data(), static_cast<int>(sFrom.size()));
         std::size_t slerp = 0;
         for (Open& open : sOpen) {

@@ -20,10 +20,12 @@
 // takes no curve (a knot blend or a stepped key); else true with before and after pointing at
 // the outer curve points (keys, or the reflections written into reflectedBefore and
 // reflectedAfter).
+// Inlined: the pose pass calls it for every keyed track, and a call passes twelve arguments.
 template <class T>
-bool KeyframeSegmentCurve(const T& previous, const T& low, const T& high, const T& next, std::int32_t lowMode,
-                          std::int32_t highMode, float t, T& out, T& reflectedBefore, T& reflectedAfter,
-                          const T*& before, const T*& after) {
+[[gnu::always_inline]] inline bool KeyframeSegmentCurve(const T& previous, const T& low, const T& high, const T& next,
+                                                        std::int32_t lowMode, std::int32_t highMode, float t, T& out,
+                                                        T& reflectedBefore, T& reflectedAfter, const T*& before,
+                                                        const T*& after) {
     using ValueRules = KeyframedValueRules<T>;
     if (lowMode == KeyframedValueInterface::eTangentKnot && highMode == KeyframedValueInterface::eTangentKnot) {
         ValueRules::Blend(low, high, t, out);

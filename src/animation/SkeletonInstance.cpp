@@ -22,6 +22,7 @@
 #include "scene/Scene.h"
 
 #include <cfloat>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,13 @@ constexpr float kBoneLengthEpsilon = 1e-6f;
 Vector3 DivideByScale(const Vector3& v, const Vector3& scale) {
     return {scale.x != 0.0f ? v.x / scale.x : v.x, scale.y != 0.0f ? v.y / scale.y : v.y,
             scale.z != 0.0f ? v.z / scale.z : v.z};
+}
+
+// Whether adding zeros of either sign keeps every bit of v: +0 plus -0 is +0, so only a -0 (which
+// becomes +0) or a NaN (which is quieted) may change.
+bool KeepsBitsAddingZeros(const Vector3& v) {
+    auto keeps = [](float c) { return c == c && !(c == 0.0f && std::signbit(c)); };
+    return keeps(v.x) && keeps(v.y) && keeps(v.z);
 }
 
 Vector3 MultiplyByScale(const Vector3& v, const Vector3& scale) {
@@ -149,7 +157,11 @@ void PoseFromMix(SklNodeData& record, const ComputedValue<Transform>& mixed, con
     if (solverPass || (record.mFlags & SklNodeData::eSolverDriven) == 0)
         record.mBaseXform = local;
 
-    local.mTrans = local.mTrans + mixed.mAdditiveValue.mTrans * local.mRot;
+    // Without an additive shift the sum is the translation itself, but for the sign of a zero
+    // (or a NaN's quieting) that adding a rotated zero may change.
+    const Vector3& shift = mixed.mAdditiveValue.mTrans;
+    if (!RotatesToZero(shift, local.mRot) || !KeepsBitsAddingZeros(local.mTrans))
+        local.mTrans = local.mTrans + shift * local.mRot;
     local.mRot = local.mRot * mixed.mAdditiveValue.mRot;
 
     if ((record.mFlags & SklNodeData::eNonHomogenous) != 0)
@@ -596,7 +608,7 @@ struct PoseSampling {
     std::vector<SplineSetup> mMadeSetups;
     // The mixing of a run of sampled-only joints: each joint's mix and groups, then the slerps
     // from the blends' starts.
-    std::vector<ComputedValue<Transform>> mMixes, mGroups;
+    std::vector<ComputedValue<Transform>> mMixes, mGroups, mScratch;
     std::vector<WalkedTransformMix> mWalked;
     std::vector<int> mRooms;
     std::vector<Quaternion> mStarts, mTargets, mBlended;
@@ -721,8 +733,12 @@ struct PoseSampling {
     // (a value sampled twice in a pass may be asked for two segments).
     void SampleCurves() {
         const int count = static_cast<int>(mCurves.size());
-        mMadeSetups.resize(mCurves.size());
-        mRotations.resize(mCurves.size());
+        // Grown only: a pass without curves (the solver pass of a skeleton without solvers)
+        // would otherwise shrink them, and the next pass clear them all again.
+        if (mMadeSetups.size() < mCurves.size()) {
+            mMadeSetups.resize(mCurves.size());
+            mRotations.resize(mCurves.size());
+        }
         CatmullRomManyPrepared(mControls.data(), mSetups.data(), mFractions.data(), mRotations.data(), count,
                                mMadeSetups.data());
         for (int i = 0; i < count; ++i) {
@@ -754,15 +770,19 @@ struct PoseSampling {
             room += static_cast<std::size_t>(mRooms[i]);
         }
         mMixes.assign(count, InitialMix());
-        mGroups.resize(room);
+        // Grown only: their records are written before they are read.
+        if (mGroups.size() < room) {
+            mGroups.resize(room);
+            mScratch.resize(room);
+        }
         mWalked.resize(count);
         std::size_t offset = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const Joint& joint = mJoints[first + i];
             auto* mixer = static_cast<AnimationMixer<Transform>*>(joint.mpRecord->mpMixer);
             ComputedValue<Transform>* groups = mGroups.data() + offset;
-            const int walked =
-                WalkTransformMix(*mixer, mMixes[i], mSamples.data() + joint.mFirstSample, joint.mSampleCount, groups);
+            const int walked = WalkTransformMix(*mixer, mMixes[i], mSamples.data() + joint.mFirstSample,
+                                                joint.mSampleCount, groups, mScratch.data() + offset);
             mWalked[i] = {&mMixes[i], groups, walked};
             offset += static_cast<std::size_t>(mRooms[i]);
         }

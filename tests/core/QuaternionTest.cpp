@@ -227,6 +227,41 @@ TEST(Quaternion, CatmullRomPassesThroughInnerControlsAndClampsT) {
     }
 }
 
+// Where RotatesToZero answers true, adding the rotated vector to a sum started at +0, or to one
+// without zero or NaN components, keeps every bit; where a product could overflow or a
+// component is NaN it answers false.
+TEST(Quaternion, RotatesToZeroOnlyWhereAddingTheRotationKeepsEveryBit) {
+    const float nan = std::nanf("");
+    struct Case {
+        const char* name;
+        Vector3 v;
+        Quaternion q;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"zero by the identity", Vector3(), Quaternion::Identity, true},
+        {"negative zeros by a turn", Vector3(-0.0f, -0.0f, -0.0f), AxisAngle(Vector3(0.6f, 0.0f, -0.8f), 2.5f), true},
+        {"zero by a rotation whose terms are all negative", Vector3(), Quaternion(-0.7f, -0.7f, 0.1f, 0.1f), true},
+        {"zero by an unnormalised quaternion", Vector3(), Quaternion(3e17f, -2e17f, 1.0f, 5.0f), true},
+        {"a small shift", Vector3(0.0f, 1e-30f, 0.0f), Quaternion::Identity, false},
+        {"zero by a quaternion whose squares overflow", Vector3(), Quaternion(2e19f, 0.0f, 0.0f, 1.0f), false},
+        {"zero by an infinite quaternion", Vector3(), Quaternion(0.0f, INFINITY, 0.0f, 1.0f), false},
+        {"zero by a NaN quaternion", Vector3(), Quaternion(0.0f, 0.0f, nan, 1.0f), false},
+        {"a NaN shift", Vector3(nan, 0.0f, 0.0f), Quaternion::Identity, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RotatesToZero(c.v, c.q), c.expected);
+        if (!c.expected)
+            continue;
+        const Vector3 rotated = c.v * c.q;
+        const Vector3 sums[] = {Vector3() + rotated, Vector3(-2.5f, 1e-38f, 7.0f) + rotated};
+        const Vector3 kept[] = {Vector3(), Vector3(-2.5f, 1e-38f, 7.0f)};
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(std::memcmp(&sums[i], &kept[i], sizeof(Vector3)), 0) << i;
+    }
+}
+
 // The weights come from one angle and a sine-cosine pair; they must match the textbook
 // sin((1 - t) theta) / sin(theta) and sin(t theta) / sin(theta), also for the unnormalised
 // operands the spline pyramid feeds in and for t outside [0, 1].

@@ -93,6 +93,16 @@ inline float Dot(const Quaternion& a, const Quaternion& b) {
 // Slerp of the two rotations by t, as Quaternion::Slerp.
 Quaternion Slerp(const Quaternion& from, const Quaternion& to, float t);
 
+// Whether v * q (below) is for certain a vector of zeros, of either sign: v is zero and no
+// component of q is NaN or so large that the rotation's products overflow. Adding such a vector
+// changes no bit of a sum that started at +0 (no sum of floats gives -0 from +0), nor of a
+// vector without zero or NaN components, so callers may skip the rotation.
+inline bool RotatesToZero(const Vector3& v, const Quaternion& q) {
+    constexpr float kLarge = 1e18f; // its square, doubled, is far below the float range
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f && std::fabs(q.x) < kLarge && std::fabs(q.y) < kLarge &&
+           std::fabs(q.z) < kLarge && std::fabs(q.w) < kLarge;
+}
+
 // Rotates v by q. q is not normalised first, so a non-unit quaternion also scales and skews.
 inline Vector3 operator*(const Vector3& v, const Quaternion& q) {
     float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
