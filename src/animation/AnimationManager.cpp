@@ -502,9 +502,15 @@ void AnimationManager::UpdateAll(int mask) {
     };
     for (std::size_t i = 0; i < count; ++i) {
         int jointCount = 0;
-        if (const SklNodeData* records = joints(ahead(i + 3), jointCount))
+        if (skeletons) {
+            if (const AnimationManager* m = ahead(i + 6))
+                __builtin_prefetch(m->mSkeleton.GetSlot());
+            if (const AnimationManager* m = ahead(i + 5))
+                FetchRecord(m->mSkeleton.Get(), sizeof(SkeletonInstance));
+        }
+        if (const SklNodeData* records = joints(ahead(i + 4), jointCount))
             FetchRecord(records, static_cast<std::size_t>(jointCount) * sizeof(SklNodeData));
-        if (const SklNodeData* records = joints(ahead(i + 2), jointCount)) {
+        if (const SklNodeData* records = joints(ahead(i + 3), jointCount)) {
             for (int j = 0; j < jointCount; ++j) {
                 if (records[j].mpMixer == nullptr)
                     continue;
@@ -514,7 +520,7 @@ void AnimationManager::UpdateAll(int mask) {
                     __builtin_prefetch(&node->mLocalRotation);
             }
         }
-        if (const SklNodeData* records = joints(ahead(i + 1), jointCount)) {
+        if (const SklNodeData* records = joints(ahead(i + 2), jointCount)) {
             for (int j = 0; j < jointCount; ++j) {
                 // A joint's mixer is always one the value type's creator made.
                 if (const auto* mixer = static_cast<const AnimationMixerBase*>(records[j].mpMixer)) {
@@ -523,7 +529,14 @@ void AnimationManager::UpdateAll(int mask) {
                 }
             }
         }
-        if (const AnimationManager* far = ahead(i + 6)) {
+        if (const SklNodeData* records = joints(ahead(i + 1), jointCount)) {
+            for (int j = 0; j < jointCount; ++j) {
+                const auto* mixer = static_cast<const AnimationMixerBase*>(records[j].mpMixer);
+                if (const AnimationMixerBase* inner = mixer != nullptr ? mixer->GetSoleMixer() : nullptr)
+                    PlaybackController::Prefetch(inner->GetSoleController());
+            }
+        }
+        if (const AnimationManager* far = ahead(i + 7)) {
             __builtin_prefetch(far);
             __builtin_prefetch(&far->mAnimatedProperties);
         }
@@ -533,8 +546,6 @@ void AnimationManager::UpdateAll(int mask) {
                 FetchRecord(agent, sizeof(Agent));
             if (properties && !m->mAnimatedProperties.empty())
                 __builtin_prefetch(&*m->mAnimatedProperties.begin());
-            if (skeletons)
-                __builtin_prefetch(m->mSkeleton.GetSlot());
         }
         if (const AnimationManager* m = ahead(i + 4)) {
             // The node answers the skeleton and mesh look-ups; the pose asks for its parent.
@@ -542,8 +553,6 @@ void AnimationManager::UpdateAll(int mask) {
                 __builtin_prefetch(agent->GetNode());
                 __builtin_prefetch(&agent->GetNode()->mpParent);
             }
-            if (skeletons)
-                FetchRecord(m->mSkeleton.Get(), sizeof(SkeletonInstance));
             if (const AnimatedPropertyValue* record = first(m))
                 __builtin_prefetch(record);
         }
@@ -563,6 +572,11 @@ void AnimationManager::UpdateAll(int mask) {
             // A mixer of one entry holds what its computation reads of it.
             PlaybackController::Prefetch(record->mpBaseMixer->GetSoleController());
             __builtin_prefetch(record->mpBaseMixer->GetSoleValue());
+        }
+        if (const AnimatedPropertyValue* record = first(ahead(i + 1)); record != nullptr && record->mpBaseMixer) {
+            // The chore's mixer under the agent's, and its controller.
+            if (const AnimationMixerBase* inner = record->mpBaseMixer->GetSoleMixer())
+                PlaybackController::Prefetch(inner->GetSoleController());
         }
         if (AnimationManager* manager = managers[i])
             manager->Update(mask);

@@ -101,6 +101,10 @@ public:
     PlaybackController* GetSoleController() const { return mpSoleController; }
     AnimationValueInterfaceBase* GetSoleValue() const { return mpSoleValue; }
     float GetSoleWeight() const { return mSoleWeight; }
+    // The sole value when it is a float or transform mixer itself (a chore's mixer under an
+    // agent's), else null: a walk fetching ahead follows the chain one link further. Reads only
+    // the value's first bytes.
+    const AnimationMixerBase* GetSoleMixer() const;
 
 private:
     friend class AnimationMixerValueInfo;

@@ -5,6 +5,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MathTypes.h"
 
+#include <typeinfo>
 #include <vector>
 
 static_assert(sizeof(AnimationMixer<float>) % 64 == 0 && sizeof(AnimationMixer<Transform>) % 64 == 0,
@@ -356,6 +357,16 @@ void ComposeTransformMixes(const WalkedTransformMix* mixes, int count) {
         open.mValue.mRot.Normalize();
         open.mpMix->mpResult->mValue = open.mValue;
     }
+}
+
+const AnimationMixerBase* AnimationMixerBase::GetSoleMixer() const {
+    const AnimationValueInterfaceBase* value = mpSoleValue;
+    if (value == nullptr)
+        return nullptr;
+    const std::type_info& type = typeid(*value);
+    if (type == typeid(AnimationMixer<float>) || type == typeid(AnimationMixer<Transform>))
+        return static_cast<const AnimationMixerBase*>(value);
+    return nullptr;
 }
 
 ComputedValue<Transform> InitialTransformRecord() {

@@ -328,6 +328,39 @@ TEST_F(AnimationManagerTest, TheSkeletonPosedIsTheOneOnTheAgentsNodeNow) {
     EXPECT_EQ(others->mLastUpdateFrame, frame);
 }
 
+// The walk over every manager looks at the skeletons of the agents ahead of the one it poses: a
+// skeleton destroyed since the last frame is skipped there too, and each remaining one is posed
+// from its own animation.
+TEST_F(AnimationManagerTest, TheWalkPosesEachLivingSkeletonAfterOthersWereDestroyed) {
+    Handle<Skeleton> skeleton = CacheSkeleton("body.skl", {Joint("root", -1), Joint("arm", 0, Vector3(1, 0, 0))});
+    constexpr int kAgents = 12; // more than the walk looks ahead
+    std::vector<Ptr<Agent>> agents;
+    std::vector<Handle<Animation>> animations;
+    for (int i = 0; i < kAgents; ++i) {
+        const std::string name = "Walker" + std::to_string(i);
+        agents.push_back(AgentWithSkeleton(name.c_str(), skeleton));
+        const Transform pose(Quaternion::Identity, Vector3(static_cast<float>(i), 0.0f, 0.0f));
+        auto* value = Animation::NewValue<FixedTransformValue>("arm", pose, KindBits(AnimationManager::kKindSkeleton));
+        animations.push_back(CacheAnimation(name + ".anm", {value}));
+        Ptr<PlaybackController> controller = Controller();
+        AnimationManager::FromAgent(agents.back().Get(), true)
+            ->ApplyAnimation(controller, animations.back().GetObject());
+    }
+    AnimationManager::UpdateAll(AnimationManager::kTargetSkeleton);
+    for (int i = 0; i < kAgents; i += 2)
+        agents[static_cast<std::size_t>(i)]->GetNode()->RemoveObjData<SkeletonInstance>(Symbol());
+
+    NextFrame();
+    AnimationManager::UpdateAll(AnimationManager::kTargetSkeleton);
+    for (int i = 1; i < kAgents; i += 2) {
+        SCOPED_TRACE(i);
+        SkeletonInstance* instance = SkeletonInstance::FindOnAgent(agents[static_cast<std::size_t>(i)].Get());
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->mLastUpdateFrame, GameEngineCore::GetFrameNumber());
+        EXPECT_FLOAT_EQ(instance->FindNodeData(Symbol("arm"))->mpNode->mLocalPosition.x, static_cast<float>(i));
+    }
+}
+
 TEST_F(AnimationManagerTest, ValuesGoToTheTargetsTheirKindAndTheMaskName) {
     InstallRecordingTargets();
     std::vector<std::string>& log = mLog;
