@@ -139,6 +139,7 @@ AnimationManager::~AnimationManager() {
 }
 
 void AnimationManager::DeleteAnimatedProperties() {
+    mpFirstProperty = nullptr;
     for (auto& [key, record] : mAnimatedProperties)
         delete record;
     mAnimatedProperties.clear();
@@ -310,6 +311,7 @@ void AnimationManager::BindProperty(PropertySet* props, Ptr<PlaybackController>&
         record->mpAdditiveMixer = additive;
         record->mpSetter = setter;
         mAnimatedProperties[key] = record;
+        mpFirstProperty = mAnimatedProperties.begin()->second;
     } else if (record->mpBaseMixer->GetValueType() != type) {
         // A mixer computes into records of its own type: a value of another would be written
         // over a record it does not fit.
@@ -387,8 +389,13 @@ void AnimationManager::Update(int mask) {
     }
     if ((mask & kTargetProperties) != 0 && !mAnimatedProperties.empty()) {
         if (PropertySet* props = agent->GetRuntimeProperties()) {
-            for (auto& [key, record] : mAnimatedProperties)
-                UpdateProperty(props, *record);
+            // Most agents animate one property: its record is at hand, not in the map's node.
+            if (mAnimatedProperties.size() == 1) {
+                UpdateProperty(props, *mpFirstProperty);
+            } else {
+                for (auto& [key, record] : mAnimatedProperties)
+                    UpdateProperty(props, *record);
+            }
         }
     }
 }
@@ -475,19 +482,17 @@ void AnimationManager::UpdateAll(int mask) {
     // Managers made meanwhile wait for the next frame, as on the list.
     const std::size_t count = managers.size();
     // The managers ahead are fetched one link deeper the nearer they are, each link from a
-    // record fetched at least one manager earlier: the manager, its agent and first property,
-    // the agent's node, skeleton and that property's record, its mixer, computed record, set
-    // (and the set's cache record) and value, and the controller and value of the mixer's sole
-    // entry.
+    // record fetched at least one manager earlier: the manager, its agent and first property's
+    // record, the agent's node and skeleton, the property's mixer, computed record, set (and the
+    // set's cache record) and value, and the controller and value of the mixer's sole entry.
+    // Fetching further ahead asks for more lines at once than the core keeps in flight.
     const bool properties = (mask & kTargetProperties) != 0;
     auto ahead = [&](std::size_t index) -> const AnimationManager* {
         return index < count ? managers[index] : nullptr;
     };
     // The first property's record of a manager fetched ahead, when the walk writes properties.
     auto first = [&](const AnimationManager* manager) -> const AnimatedPropertyValue* {
-        return properties && manager != nullptr && !manager->mAnimatedProperties.empty()
-                   ? manager->mAnimatedProperties.begin()->second
-                   : nullptr;
+        return properties && manager != nullptr ? manager->mpFirstProperty : nullptr;
     };
     // The skeleton's first joints ahead, when the walk poses: their records, then their mixers,
     // then what a mixer of one entry computes from (its controller and value).
@@ -544,8 +549,7 @@ void AnimationManager::UpdateAll(int mask) {
             // Its node, scene, flags and properties lie across the agent.
             if (const Agent* agent = m->mpAgent.Get())
                 FetchRecord(agent, sizeof(Agent));
-            if (properties && !m->mAnimatedProperties.empty())
-                __builtin_prefetch(&*m->mAnimatedProperties.begin());
+            __builtin_prefetch(first(m));
         }
         if (const AnimationManager* m = ahead(i + 4)) {
             // The node answers the skeleton and mesh look-ups; the pose asks for its parent.
@@ -553,8 +557,6 @@ void AnimationManager::UpdateAll(int mask) {
                 __builtin_prefetch(agent->GetNode());
                 __builtin_prefetch(&agent->GetNode()->mpParent);
             }
-            if (const AnimatedPropertyValue* record = first(m))
-                __builtin_prefetch(record);
         }
         if (const AnimatedPropertyValue* record = first(ahead(i + 3))) {
             __builtin_prefetch(record->mpBaseMixer);

@@ -201,6 +201,8 @@ private:
     // What the frame's walk reads follows the agent, so that a manager costs it few cache lines:
     // the property map's head, and the skeleton remembered with its node.
     AnimatedPropertyMap mAnimatedProperties;
+    // The record of the map's first key, kept with the map (null when empty).
+    AnimatedPropertyValue* mpFirstProperty = nullptr;
     WeakPtr<SkeletonInstance> mSkeleton;
     const Node* mpSkeletonNode = nullptr;
     // The manager's place in the frame's array of every manager, in creation order.

@@ -615,6 +615,38 @@ TEST_F(AnimationManagerTest, TheHigherPriorityWinsAndAfterItsKillTheLowerOneIsWr
     EXPECT_EQ(FloatKey(props, "Alpha"), 4.0f);
 }
 
+// The frame finds a manager's one property without its map; each key bound later, whether it sorts
+// before or after the first, is written by the same walk, and every manager's by UpdateAll.
+TEST_F(AnimationManagerTest, EveryPropertyBoundIsWrittenWhateverTheOrderOfItsKey) {
+    const std::vector<const char*> keys = {"Alpha", "Beta", "Gamma", "Delta", "Epsilon"};
+    constexpr int kManagers = 9; // more than the walk looks ahead
+    std::vector<Handle<PropertySet>> sets(kManagers);
+    std::vector<AnimationManager*> managers;
+    std::vector<Ptr<PlaybackController>> controllers;
+    for (int m = 0; m < kManagers; ++m) {
+        managers.push_back(ManagedAgent(("Walker" + std::to_string(m)).c_str(), sets[static_cast<std::size_t>(m)]));
+        for (const char* key : keys)
+            Of(sets[static_cast<std::size_t>(m)]).SetKeyValue(Symbol(key), 0.0f, true);
+    }
+    for (std::size_t bound = 0; bound < keys.size(); ++bound) {
+        SCOPED_TRACE(keys[bound]);
+        for (int m = 0; m < kManagers; ++m) {
+            const float value = static_cast<float>(100 * m + static_cast<int>(bound) + 1);
+            Handle<Animation> animation = CacheAnimation("walker" + std::to_string(m) + "_" + keys[bound] + ".anm",
+                                                         {Constant<float>(keys[bound], value)});
+            controllers.push_back(Controller());
+            managers[static_cast<std::size_t>(m)]->ApplyAnimation(controllers.back(), animation.GetObject());
+        }
+        AnimationManager::UpdateAll(AnimationManager::kTargetProperties);
+        for (int m = 0; m < kManagers; ++m) {
+            for (std::size_t k = 0; k <= bound; ++k)
+                EXPECT_EQ(FloatKey(sets[static_cast<std::size_t>(m)], keys[k]),
+                          static_cast<float>(100 * m + static_cast<int>(k) + 1))
+                    << "manager " << m << ", key " << keys[k];
+        }
+    }
+}
+
 TEST_F(AnimationManagerTest, AnUnchangedValueIsWrittenOnlyWhenAContributionArrivedSinceTheLastWrite) {
     Handle<PropertySet> props;
     AnimationManager* manager = ManagedAgent("Fay", props);
