@@ -542,14 +542,16 @@ void AnimationManager::UpdateAll(int mask) {
             }
         }
         if (const AnimationManager* far = ahead(i + 7)) {
-            __builtin_prefetch(far);
-            __builtin_prefetch(&far->mAnimatedProperties);
+            // What the walk reads of a manager spans two lines.
+            __builtin_prefetch(&far->mpAgent);
+            __builtin_prefetch(&far->mOrderIndex);
         }
+        if (const AnimationManager* m = ahead(i + 6))
+            __builtin_prefetch(first(m));
         if (const AnimationManager* m = ahead(i + 5)) {
             // Its node, scene, flags and properties lie across the agent.
             if (const Agent* agent = m->mpAgent.Get())
                 FetchRecord(agent, sizeof(Agent));
-            __builtin_prefetch(first(m));
         }
         if (const AnimationManager* m = ahead(i + 4)) {
             // The node answers the skeleton and mesh look-ups; the pose asks for its parent.

@@ -258,10 +258,12 @@ public:
     float mAdditiveMix = 1.0f; // read by the mixers; playback does not use it
 
 private:
+    // The links of the tree end the line: the way to the root, and the walk over the children
+    // that each change of the time takes.
     Ptr<PlaybackController> mpParent;
-    WeakPtr<WeakPointerID> mScene; // only the root's is used
     Ptr<PlaybackController> mpFirstChild;
     Ptr<PlaybackController> mpNextSibling;
+    WeakPtr<WeakPointerID> mScene; // only the root's is used
 
 public:
     // Each called with the controller (a PlaybackController*, with its description).
