@@ -22,6 +22,7 @@
 #include "scene/Node.h"
 #include "scene/Scene.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstddef>
 #include <vector>
@@ -55,6 +56,10 @@ AnimationMixerBase* CreateMixer(MetaClassDescription* type) {
 // One pool per kind of record the frame walks: a kind's records lie in the order they were made.
 constexpr PoolFigures kAnimationManagerPool = {"AnimationManager", 0, 256, 256, -2};
 constexpr PoolFigures kAnimatedPropertyValuePool = {"AnimationManager::AnimatedPropertyValue", 0, 256, 256, -2};
+
+// How many of a skeleton's joints the frame's walk fetches ahead, with their mixers and what
+// those compute from: an agent of a few joints is posed without waiting on them.
+constexpr int kJointsFetchedAhead = 4;
 
 // Fetches every cache line of the record at start (none without one).
 void FetchRecord(const void* start, std::size_t bytes) {
@@ -134,6 +139,7 @@ AnimationManager::~AnimationManager() {
 }
 
 void AnimationManager::DeleteAnimatedProperties() {
+    mpFirstProperty = nullptr;
     for (auto& [key, record] : mAnimatedProperties)
         delete record;
     mAnimatedProperties.clear();
@@ -305,6 +311,7 @@ void AnimationManager::BindProperty(PropertySet* props, Ptr<PlaybackController>&
         record->mpAdditiveMixer = additive;
         record->mpSetter = setter;
         mAnimatedProperties[key] = record;
+        mpFirstProperty = mAnimatedProperties.begin()->second;
     } else if (record->mpBaseMixer->GetValueType() != type) {
         // A mixer computes into records of its own type: a value of another would be written
         // over a record it does not fit.
@@ -382,8 +389,13 @@ void AnimationManager::Update(int mask) {
     }
     if ((mask & kTargetProperties) != 0 && !mAnimatedProperties.empty()) {
         if (PropertySet* props = agent->GetRuntimeProperties()) {
-            for (auto& [key, record] : mAnimatedProperties)
-                UpdateProperty(props, *record);
+            // Most agents animate one property: its record is at hand, not in the map's node.
+            if (mAnimatedProperties.size() == 1) {
+                UpdateProperty(props, *mpFirstProperty);
+            } else {
+                for (auto& [key, record] : mAnimatedProperties)
+                    UpdateProperty(props, *record);
+            }
         }
     }
 }
@@ -449,16 +461,13 @@ SkeletonInstance* AnimationManager::FindSkeleton(Agent* agent) {
     if (node == nullptr)
         return nullptr;
     if (node == mpSkeletonNode) {
-        if (SkeletonInstance* skeleton = mSkeleton.Get()) {
-            mpSkeletonHint = skeleton;
+        if (SkeletonInstance* skeleton = mSkeleton.Get())
             return skeleton;
-        }
     }
     // A destroyed instance reads null: the next one made on the node is found here.
     SkeletonInstance* skeleton = node->GetObjData<SkeletonInstance>(Symbol(), false);
     mSkeleton = skeleton;
     mpSkeletonNode = node;
-    mpSkeletonHint = skeleton;
     return skeleton;
 }
 
@@ -473,31 +482,76 @@ void AnimationManager::UpdateAll(int mask) {
     // Managers made meanwhile wait for the next frame, as on the list.
     const std::size_t count = managers.size();
     // The managers ahead are fetched one link deeper the nearer they are, each link from a
-    // record fetched at least one manager earlier: the manager, its agent and first property,
-    // the agent's node, skeleton and that property's record, its mixer, computed record, set
-    // (and the set's cache record) and value, the mixer's first entry, and that entry's
-    // controller and value.
+    // record fetched at least one manager earlier: the manager, its agent and first property's
+    // record, the agent's node and skeleton, the property's mixer, computed record, set (and the
+    // set's cache record) and value, and the controller and value of the mixer's sole entry.
+    // Fetching further ahead asks for more lines at once than the core keeps in flight.
     const bool properties = (mask & kTargetProperties) != 0;
     auto ahead = [&](std::size_t index) -> const AnimationManager* {
         return index < count ? managers[index] : nullptr;
     };
     // The first property's record of a manager fetched ahead, when the walk writes properties.
     auto first = [&](const AnimationManager* manager) -> const AnimatedPropertyValue* {
-        return properties && manager != nullptr && !manager->mAnimatedProperties.empty()
-                   ? manager->mAnimatedProperties.begin()->second
-                   : nullptr;
+        return properties && manager != nullptr ? manager->mpFirstProperty : nullptr;
+    };
+    // The skeleton's first joints ahead, when the walk poses: their records, then their mixers,
+    // then what a mixer of one entry computes from (its controller and value).
+    const bool skeletons = (mask & kTargetSkeleton) != 0;
+    auto joints = [&](const AnimationManager* manager, int& jointCount) -> const SklNodeData* {
+        // Read through the weak pointer: an instance destroyed meanwhile reads null.
+        const SkeletonInstance* skeleton = skeletons && manager != nullptr ? manager->mSkeleton.Get() : nullptr;
+        if (skeleton == nullptr)
+            return nullptr;
+        jointCount = std::min(skeleton->mNodes.GetSize(), kJointsFetchedAhead);
+        return skeleton->mNodes.begin();
     };
     for (std::size_t i = 0; i < count; ++i) {
-        if (const AnimationManager* far = ahead(i + 6)) {
-            __builtin_prefetch(far);
-            __builtin_prefetch(&far->mAnimatedProperties);
+        int jointCount = 0;
+        if (skeletons) {
+            if (const AnimationManager* m = ahead(i + 6))
+                __builtin_prefetch(m->mSkeleton.GetSlot());
+            if (const AnimationManager* m = ahead(i + 5))
+                FetchRecord(m->mSkeleton.Get(), sizeof(SkeletonInstance));
         }
+        if (const SklNodeData* records = joints(ahead(i + 4), jointCount))
+            FetchRecord(records, static_cast<std::size_t>(jointCount) * sizeof(SklNodeData));
+        if (const SklNodeData* records = joints(ahead(i + 3), jointCount)) {
+            for (int j = 0; j < jointCount; ++j) {
+                if (records[j].mpMixer == nullptr)
+                    continue;
+                __builtin_prefetch(records[j].mpMixer);
+                // The pose writes the joint's node.
+                if (const Node* node = records[j].mpNode.Get())
+                    __builtin_prefetch(&node->mLocalRotation);
+            }
+        }
+        if (const SklNodeData* records = joints(ahead(i + 2), jointCount)) {
+            for (int j = 0; j < jointCount; ++j) {
+                // A joint's mixer is always one the value type's creator made.
+                if (const auto* mixer = static_cast<const AnimationMixerBase*>(records[j].mpMixer)) {
+                    PlaybackController::Prefetch(mixer->GetSoleController());
+                    __builtin_prefetch(mixer->GetSoleValue());
+                }
+            }
+        }
+        if (const SklNodeData* records = joints(ahead(i + 1), jointCount)) {
+            for (int j = 0; j < jointCount; ++j) {
+                const auto* mixer = static_cast<const AnimationMixerBase*>(records[j].mpMixer);
+                if (const AnimationMixerBase* inner = mixer != nullptr ? mixer->GetSoleMixer() : nullptr)
+                    PlaybackController::Prefetch(inner->GetSoleController());
+            }
+        }
+        if (const AnimationManager* far = ahead(i + 7)) {
+            // What the walk reads of a manager spans two lines.
+            __builtin_prefetch(&far->mpAgent);
+            __builtin_prefetch(&far->mOrderIndex);
+        }
+        if (const AnimationManager* m = ahead(i + 6))
+            __builtin_prefetch(first(m));
         if (const AnimationManager* m = ahead(i + 5)) {
             // Its node, scene, flags and properties lie across the agent.
             if (const Agent* agent = m->mpAgent.Get())
                 FetchRecord(agent, sizeof(Agent));
-            if (properties && !m->mAnimatedProperties.empty())
-                __builtin_prefetch(&*m->mAnimatedProperties.begin());
         }
         if (const AnimationManager* m = ahead(i + 4)) {
             // The node answers the skeleton and mesh look-ups; the pose asks for its parent.
@@ -505,10 +559,6 @@ void AnimationManager::UpdateAll(int mask) {
                 __builtin_prefetch(agent->GetNode());
                 __builtin_prefetch(&agent->GetNode()->mpParent);
             }
-            if ((mask & kTargetSkeleton) != 0 && m->mpSkeletonHint != nullptr)
-                FetchRecord(m->mpSkeletonHint, sizeof(SkeletonInstance));
-            if (const AnimatedPropertyValue* record = first(m))
-                __builtin_prefetch(record);
         }
         if (const AnimatedPropertyValue* record = first(ahead(i + 3))) {
             __builtin_prefetch(record->mpBaseMixer);
@@ -522,13 +572,15 @@ void AnimationManager::UpdateAll(int mask) {
             __builtin_prefetch(record->mpSetRecordHint);
             __builtin_prefetch(record->mpValueHint);
         }
-        if (const AnimatedPropertyValue* record = first(ahead(i + 2)); record != nullptr && record->mpBaseMixer)
-            __builtin_prefetch(record->mpBaseMixer->GetActiveValues().GetHead());
+        if (const AnimatedPropertyValue* record = first(ahead(i + 2)); record != nullptr && record->mpBaseMixer) {
+            // A mixer of one entry holds what its computation reads of it.
+            PlaybackController::Prefetch(record->mpBaseMixer->GetSoleController());
+            __builtin_prefetch(record->mpBaseMixer->GetSoleValue());
+        }
         if (const AnimatedPropertyValue* record = first(ahead(i + 1)); record != nullptr && record->mpBaseMixer) {
-            if (const AnimationMixerValueInfo* entry = record->mpBaseMixer->GetActiveValues().GetHead()) {
-                PlaybackController::Prefetch(entry->mpController.Get());
-                __builtin_prefetch(entry->mpValue);
-            }
+            // The chore's mixer under the agent's, and its controller.
+            if (const AnimationMixerBase* inner = record->mpBaseMixer->GetSoleMixer())
+                PlaybackController::Prefetch(inner->GetSoleController());
         }
         if (AnimationManager* manager = managers[i])
             manager->Update(mask);

@@ -187,11 +187,6 @@ public:
     static void RegisterMetaClass(MetaClassDescription* description);
 
     Ptr<Agent> mpAgent; // counts nothing
-    // Companion prefixes; the walk animator keeps them equal to the agent's
-    // "Walk Animation - Animation Set".
-    Set<String> mAnimationSetPrefixes;
-    std::int32_t mNumAnimations = 0;
-    Set<Ptr<PlaybackController>> mpControllers;
 
 private:
     // The property rule of ApplyAnimation for one value.
@@ -203,14 +198,23 @@ private:
     // frame does not search the node's object data.
     SkeletonInstance* FindSkeleton(Agent* agent);
 
+    // What the frame's walk reads follows the agent, so that a manager costs it few cache lines:
+    // the property map's head, and the skeleton remembered with its node.
     AnimatedPropertyMap mAnimatedProperties;
+    // The record of the map's first key, kept with the map (null when empty).
+    AnimatedPropertyValue* mpFirstProperty = nullptr;
+    WeakPtr<SkeletonInstance> mSkeleton;
+    const Node* mpSkeletonNode = nullptr;
     // The manager's place in the frame's array of every manager, in creation order.
     std::size_t mOrderIndex = 0;
     static WalkOrder<AnimationManager, &AnimationManager::mOrderIndex>& FrameOrder();
-    WeakPtr<SkeletonInstance> mSkeleton;
-    const Node* mpSkeletonNode = nullptr;
-    // The instance FindSkeleton last answered: only fetched ahead by the frame's walk.
-    const void* mpSkeletonHint = nullptr;
+
+public:
+    // Companion prefixes; the walk animator keeps them equal to the agent's
+    // "Walk Animation - Animation Set".
+    Set<String> mAnimationSetPrefixes;
+    std::int32_t mNumAnimations = 0;
+    Set<Ptr<PlaybackController>> mpControllers;
 };
 META_TYPE_NAME(AnimationManager, "class AnimationManager");
 META_TYPE_NAME(AnimationManager::AnimatedPropertyValue, "class AnimationManager::AnimatedPropertyValue");

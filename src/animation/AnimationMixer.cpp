@@ -98,6 +98,7 @@ void AnimationMixerBase::RemoveValues(PlaybackController* controller) {
             entry = next;
         }
     }
+    NoteActiveChanged();
 }
 
 void AnimationMixerBase::Release(AnimationMixerValueInfo* entry) {
@@ -124,6 +125,7 @@ void AnimationMixerBase::InsertActive(AnimationMixerValueInfo* entry) {
         position = LinkedList<AnimationMixerValueInfo, 0>::Next(position);
     mActiveValues.Insert(position, entry);
     entry->mbActive = true;
+    NoteActiveChanged();
 }
 
 void AnimationMixerBase::SortValues() {
@@ -143,6 +145,15 @@ void AnimationMixerBase::MakeInactive(AnimationMixerValueInfo* entry) {
     mActiveValues.Remove(entry);
     entry->mbActive = false;
     mInactiveValues.AddTail(entry);
+    NoteActiveChanged();
+}
+
+void AnimationMixerBase::NoteActiveChanged() {
+    AnimationMixerValueInfo* head = mActiveValues.GetHead();
+    const bool sole = head != nullptr && LinkedList<AnimationMixerValueInfo, 0>::Next(head) == nullptr;
+    mpSoleController = sole ? head->mpController.Get() : nullptr;
+    mpSoleValue = sole ? head->mpValue : nullptr;
+    mSoleWeight = sole ? head->mWeight : 0.0f;
 }
 
 // Scratch records -------------------------------------------------------------------------------------

@@ -93,20 +93,42 @@ public:
     const LinkedList<AnimationMixerValueInfo, 0>& GetActiveValues() const { return mActiveValues; }
     const LinkedList<AnimationMixerValueInfo, 0>& GetInactiveValues() const { return mInactiveValues; }
 
+    // The entry of an active list that holds exactly one, else null; with it, its controller,
+    // value and weight as copies that the mixer keeps beside its flags.
+    AnimationMixerValueInfo* GetSoleEntry() const {
+        return mpSoleController != nullptr ? mActiveValues.GetHead() : nullptr;
+    }
+    PlaybackController* GetSoleController() const { return mpSoleController; }
+    AnimationValueInterfaceBase* GetSoleValue() const { return mpSoleValue; }
+    float GetSoleWeight() const { return mSoleWeight; }
+    // The sole value when it is a float or transform mixer itself (a chore's mixer under an
+    // agent's), else null: a walk fetching ahead follows the chain one link further. Reads only
+    // the value's first bytes.
+    const AnimationMixerBase* GetSoleMixer() const;
+
 private:
     friend class AnimationMixerValueInfo;
 
     void MakeInactive(AnimationMixerValueInfo* entry);
     static void Release(AnimationMixerValueInfo* entry);
+    // Refreshes the sole entry's copies after any change of the active list.
+    void NoteActiveChanged();
 
-    // What a frame's computation reads lies together from the flags on: the active list, then
-    // the entry that is most often its only one.
+    // A computation of a mixer with one active entry (most of them) reads one cache line: the
+    // flags and, right after them, the copies of that entry's fields and the list's head. An
+    // entry's controller, value and weight do not change while it is listed.
+    float mSoleWeight = 0.0f;
+    PlaybackController* mpSoleController = nullptr;
+    AnimationValueInterfaceBase* mpSoleValue = nullptr;
     LinkedList<AnimationMixerValueInfo, 0> mActiveValues;
     // Most mixers hold one contribution: it lives here, beside the list the frame walks, and
     // only further ones come from the entry pool.
     alignas(AnimationMixerValueInfo) unsigned char mInlineEntry[sizeof(AnimationMixerValueInfo)];
     LinkedList<AnimationMixerValueInfo, 0> mInactiveValues;
     bool mbInlineEntryUsed = false;
+    // Rounds the size up to a multiple of 64 bytes, so that a pool of mixers keeps each one's
+    // first line aligned (checked beside the typed mixers).
+    [[maybe_unused]] unsigned char mPadding[31];
 };
 
 // Working records of one computation: count records from the calling thread's scratch buffer
@@ -239,8 +261,8 @@ private:
             static_cast<AnimationMixer*>(object)->~AnimationMixer();
     }
 
-    // Compute of a mixer whose active list holds only entry.
-    void ComputeOne(AnimationMixerValueInfo& entry, Record& result);
+    // Compute of a mixer whose active list holds one entry (the sole entry's copies).
+    void ComputeOne(Record& result);
 
     // Writes the group record of the kept records and empties them; the group weight.
     static float CloseGroup(Record* records, int kept, float sum, Record& group) {
@@ -279,8 +301,7 @@ void RegisterMixerCreators();
 MetaOpResult CreateHandleMixer(MetaClassDescription* handleDescription, void* request);
 
 template <> void AnimationMixer<Transform>::Compute(ComputedValue<Transform>& result);
-template <>
-void AnimationMixer<Transform>::ComputeOne(AnimationMixerValueInfo& entry, ComputedValue<Transform>& result);
+template <> void AnimationMixer<Transform>::ComputeOne(ComputedValue<Transform>& result);
 
 // The record a transform mixer hands each value to compute into: no contributions, a zero
 // rotation, an identity additive part.
@@ -340,6 +361,10 @@ template <class MixRules, class T> void MixerTake(T& r, const T& v) {
 template <class T> void AnimationMixer<T>::Compute(Record& result) {
     if ((mFlags & kMixerResortPending) != 0)
         SortValues();
+    if (GetSoleController() != nullptr) {
+        ComputeOne(result);
+        return;
+    }
     const LinkedList<AnimationMixerValueInfo, 0>& active = GetActiveValues();
     if (active.IsEmpty()) {
         result.mContribution = 0.0f;
@@ -347,10 +372,6 @@ template <class T> void AnimationMixer<T>::Compute(Record& result) {
     }
     [[maybe_unused]] const typename MixerScopeOf<MixRules>::type scope;
     const int count = active.GetCount();
-    if (count == 1) {
-        ComputeOne(*active.GetHead(), result);
-        return;
-    }
     MixerScratchArray<Record> scratch(2 * count);
     if (scratch.Get() == nullptr) {
         result.mContribution = 0.0f;
@@ -434,12 +455,12 @@ template <class T> void AnimationMixer<T>::Compute(Record& result) {
 // The walk above with one entry, without working records. Every step that touches the value
 // is the walk's own, so the result is the same to the bit; at full weight the plain averaged
 // types take the child's value as it is (x * 1 is x).
-template <class T> void AnimationMixer<T>::ComputeOne(AnimationMixerValueInfo& entry, Record& result) {
+template <class T> void AnimationMixer<T>::ComputeOne(Record& result) {
     [[maybe_unused]] const typename MixerScopeOf<MixRules>::type scope;
-    PlaybackController* controller = entry.mpController.Get();
+    PlaybackController* controller = GetSoleController();
     const float activeWeight = controller->GetActiveWeight();
-    const float w = activeWeight * entry.mWeight;
-    AnimationValueInterfaceBase* value = entry.mpValue;
+    const float w = activeWeight * GetSoleWeight();
+    AnimationValueInterfaceBase* value = GetSoleValue();
     if (!(w > 0.0f) || ((mFlags & kMixerSkipPaused) != 0 && controller->IsPaused()) || value == nullptr ||
         (value->mFlags & kValueDisabled) != 0) {
         result.mContribution = 0.0f;

@@ -5,7 +5,11 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MathTypes.h"
 
+#include <typeinfo>
 #include <vector>
+
+static_assert(sizeof(AnimationMixer<float>) % 64 == 0 && sizeof(AnimationMixer<Transform>) % 64 == 0,
+              "a pool of mixers keeps each mixer's first cache line aligned");
 
 namespace {
 
@@ -80,16 +84,16 @@ class TransformSamples {
 public:
     TransformSamples(const PresampledTransform* samples, int count) : mpNext(samples), mpEnd(samples + count) {}
 
-    void Evaluate(AnimationMixerValueInfo& entry, PlaybackController* controller, float activeWeight,
-                  TransformRecord& record) {
-        while (mpNext != mpEnd && mpNext->mpEntry != &entry)
+    void Evaluate(const AnimationMixerValueInfo* entry, AnimationValueInterfaceBase* value,
+                  PlaybackController* controller, float activeWeight, TransformRecord& record) {
+        while (mpNext != mpEnd && mpNext->mpEntry != entry)
             ++mpNext;
         if (mpNext != mpEnd) {
             record = (mpNext++)->mRecord;
             return;
         }
         record = InitialTransformRecord();
-        entry.mpValue->ComputeValue(&record, controller->GetCurrentTime(), activeWeight);
+        value->ComputeValue(&record, controller->GetCurrentTime(), activeWeight);
     }
 
 private:
@@ -97,14 +101,15 @@ private:
     const PresampledTransform* mpEnd;
 };
 
-// The walk of Compute with one entry, step for step, without working records: the group's
-// record into group; answers how many groups (0 or 1).
-int WalkOneTransform(std::uint32_t mixerFlags, AnimationMixerValueInfo& entry, ComputedValue<Transform>& result,
+// The walk of Compute with one entry (the mixer's sole entry), step for step, without working
+// records: the group's record into group; answers how many groups (0 or 1).
+int WalkOneTransform(const AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result,
                      TransformSamples& samples, TransformRecord& group) {
-    PlaybackController* controller = entry.mpController.Get();
+    const std::uint32_t mixerFlags = mixer.mFlags;
+    PlaybackController* controller = mixer.GetSoleController();
     const float activeWeight = controller->GetActiveWeight();
-    const float w = activeWeight * entry.mWeight;
-    AnimationValueInterfaceBase* value = entry.mpValue;
+    const float w = activeWeight * mixer.GetSoleWeight();
+    AnimationValueInterfaceBase* value = mixer.GetSoleValue();
     Quaternion additiveRot = Quaternion::Identity;
     Vector3 additiveTrans;
     float passThrough = 1.0f;
@@ -112,7 +117,7 @@ int WalkOneTransform(std::uint32_t mixerFlags, AnimationMixerValueInfo& entry, C
     if (w > 0.0f && ((mixerFlags & AnimationValueInterfaceBase::kMixerSkipPaused) == 0 || !controller->IsPaused()) &&
         value != nullptr && (value->mFlags & AnimationValueInterfaceBase::kValueDisabled) == 0) {
         TransformRecord record;
-        samples.Evaluate(entry, controller, activeWeight, record);
+        samples.Evaluate(mixer.GetSoleEntry(), value, controller, activeWeight, record);
         record.mTransContribution *= w;
         record.mRotContribution *= w;
         const float pass = record.mPassThrough * controller->mAdditiveMix;
@@ -195,7 +200,7 @@ int WalkTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& r
         if (entry->mpValue == nullptr || (entry->mpValue->mFlags & AnimationValueInterfaceBase::kValueDisabled) != 0)
             continue;
         TransformRecord& record = records[kept++];
-        samples.Evaluate(*entry, controller, activeWeight, record);
+        samples.Evaluate(entry, entry->mpValue, controller, activeWeight, record);
         record.mTransContribution *= w;
         record.mRotContribution *= w;
         transSum += record.mTransContribution;
@@ -231,6 +236,8 @@ int WalkMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, 
             TransformRecord* groups, TransformRecord* records = nullptr) {
     if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
         mixer.SortValues();
+    if (mixer.GetSoleController() != nullptr)
+        return WalkOneTransform(mixer, result, samples, groups[0]);
     const LinkedList<AnimationMixerValueInfo, 0>& active = mixer.GetActiveValues();
     if (active.IsEmpty()) {
         result.mTransContribution = 0.0f;
@@ -238,8 +245,6 @@ int WalkMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, 
         return 0;
     }
     const int count = active.GetCount();
-    if (count == 1)
-        return WalkOneTransform(mixer.mFlags, *active.GetHead(), result, samples, groups[0]);
     if (records != nullptr)
         return WalkTransforms(mixer, result, samples, groups, records);
     MixerScratchArray<TransformRecord> scratch(count);
@@ -254,6 +259,13 @@ int WalkMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, 
 void MixTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, TransformSamples& samples) {
     if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
         mixer.SortValues();
+    // One entry: its one group needs no working records.
+    if (mixer.GetSoleController() != nullptr) {
+        TransformRecord group;
+        if (WalkOneTransform(mixer, result, samples, group) > 0)
+            ComposeTransformGroups(result, &group, 1, result.mTransContribution, result.mRotContribution);
+        return;
+    }
     const int count = mixer.GetActiveValues().GetCount();
     if (count == 0) {
         result.mTransContribution = 0.0f;
@@ -278,11 +290,10 @@ template <> void AnimationMixer<Transform>::Compute(ComputedValue<Transform>& re
     MixTransforms(*this, result, none);
 }
 
-template <>
-void AnimationMixer<Transform>::ComputeOne(AnimationMixerValueInfo& entry, ComputedValue<Transform>& result) {
+template <> void AnimationMixer<Transform>::ComputeOne(ComputedValue<Transform>& result) {
     TransformSamples none(nullptr, 0);
     TransformRecord group;
-    if (WalkOneTransform(mFlags, entry, result, none, group) > 0)
+    if (WalkOneTransform(*this, result, none, group) > 0)
         ComposeTransformGroups(result, &group, 1, result.mTransContribution, result.mRotContribution);
 }
 
@@ -295,7 +306,7 @@ void ComputeTransformMix(AnimationMixer<Transform>& mixer, ComputedValue<Transfo
 int PrepareTransformMix(AnimationMixer<Transform>& mixer) {
     if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
         mixer.SortValues();
-    return mixer.GetActiveValues().GetCount();
+    return mixer.GetSoleController() != nullptr ? 1 : mixer.GetActiveValues().GetCount();
 }
 
 int WalkTransformMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result,
@@ -356,6 +367,16 @@ void ComposeTransformMixes(const WalkedTransformMix* mixes, int count) {
         open.mValue.mRot.Normalize();
         open.mpMix->mpResult->mValue = open.mValue;
     }
+}
+
+const AnimationMixerBase* AnimationMixerBase::GetSoleMixer() const {
+    const AnimationValueInterfaceBase* value = mpSoleValue;
+    if (value == nullptr)
+        return nullptr;
+    const std::type_info& type = typeid(*value);
+    if (type == typeid(AnimationMixer<float>) || type == typeid(AnimationMixer<Transform>))
+        return static_cast<const AnimationMixerBase*>(value);
+    return nullptr;
 }
 
 ComputedValue<Transform> InitialTransformRecord() {

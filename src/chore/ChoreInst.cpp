@@ -350,18 +350,22 @@ void ChoreInst::UpdateAll() {
     };
     // The size is read each time: instances made meanwhile are reached, as on the list. The
     // instances ahead are fetched a link deeper the nearer they are: the instance, then its
-    // controller and lanes, then its first lane's controller.
+    // controller and lanes, then its first lanes' controllers; an instance's update is short, so
+    // each link is fetched several instances before it is read.
     for (std::size_t i = 0; i < instances.size(); ++i) {
-        if (const ChoreInst* far = ahead(i + 6)) {
+        if (const ChoreInst* far = ahead(i + 12)) {
             __builtin_prefetch(far);
             __builtin_prefetch(reinterpret_cast<const char*>(far) + 64);
         }
-        if (const ChoreInst* near = ahead(i + 3)) {
+        if (const ChoreInst* near = ahead(i + 8)) {
             PlaybackController::Prefetch(near->mpController);
             __builtin_prefetch(near->mLanes.data());
         }
-        if (const ChoreInst* next = ahead(i + 1); next != nullptr && !next->mLanes.empty())
-            PlaybackController::Prefetch(next->mLanes.front().mpController.Get());
+        if (const ChoreInst* next = ahead(i + 4)) {
+            const std::size_t lanes = std::min<std::size_t>(next->mLanes.size(), 2);
+            for (std::size_t lane = 0; lane < lanes; ++lane)
+                PlaybackController::Prefetch(next->mLanes[lane].mpController.Get());
+        }
         if (ChoreInst* instance = instances[i])
             instance->Update();
     }

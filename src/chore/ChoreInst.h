@@ -213,14 +213,15 @@ private:
     void OnStateChanged(PlaybackController* controller);
     void EndAll();
 
+    // What the frame's update reads comes first, in one cache line.
     PlaybackController* mpController = nullptr; // the owner
+    bool mbEnded = false;
+    Lanes mLanes;
     String mChoreName;
     std::uint32_t mChoreFlags = 0;
     Handle<Chore> mhChore;
     Chore* mpChore = nullptr; // the chore built from, when it has no cache record
-    Lanes mLanes;
     std::vector<Ptr<ChoreAgentInst>> mAgentInsts;
-    bool mbEnded = false;
     // The instance's place in the frame's array of every instance, in creation order.
     std::size_t mOrderIndex = 0;
     static WalkOrder<ChoreInst, &ChoreInst::mOrderIndex>& FrameOrder();

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+static_assert(sizeof(PlaybackController) % 64 == 0, "the pool keeps each controller's frame line aligned");
+
 namespace {
 
 LinkedList<PlaybackController, 0>& ControllerList() {

@@ -204,10 +204,12 @@ public:
         if (controller == nullptr)
             return;
         __builtin_prefetch(&controller->mFlags);
-        __builtin_prefetch(&controller->mScene);
     }
 
 private:
+    // Rounds the size up to a multiple of 64 bytes (checked where the pool is).
+    static constexpr std::size_t kPaddingBytes = 24;
+
     friend void PtrModifyRefCount(PlaybackController* controller, int delta);
 
     static MetaOpResult MetaOperation_ScriptLock(void* object, MetaClassDescription* description,
@@ -236,9 +238,11 @@ private:
     void CallStateCallbacks();
     void DetachChild(PlaybackController* child);
 
-    // What a frame reads of every controller comes first, together, in at most two cache lines
-    // (72 bytes after the bases' 56): the pass, the lanes' update and the mixers touch nothing
-    // else of a playing controller that is not fading.
+    // The name fills the bases' 56 bytes up to a cache line, so that what a frame reads of every
+    // controller lies in the next line alone (controllers are 64-byte multiples, so a pool
+    // keeps that line aligned): the pass, the lanes' update and the mixers touch nothing else of
+    // a playing controller that is not fading, but the parent link on the way to the root.
+    Symbol mName;
     std::uint32_t mFlags = 0;
     int mRefCount = 0;
     float mLength = 0.0f;
@@ -254,6 +258,8 @@ public:
     float mAdditiveMix = 1.0f; // read by the mixers; playback does not use it
 
 private:
+    // The links of the tree end the line: the way to the root, and the walk over the children
+    // that each change of the time takes.
     Ptr<PlaybackController> mpParent;
     Ptr<PlaybackController> mpFirstChild;
     Ptr<PlaybackController> mpNextSibling;
@@ -267,7 +273,6 @@ public:
     Callbacks mFadeEndCallbacks;    // a fade reached its target
 
 private:
-    Symbol mName;
     float mContribution = 1.0f;
     int mPriority = 0;
     int mLoops = 0;
@@ -283,6 +288,7 @@ private:
     List<HandleBase> mLockedResources;
     int mScriptObjectCount = 0;
     bool mbDestroying = false;
+    [[maybe_unused]] unsigned char mPadding[kPaddingBytes];
 };
 META_TYPE_NAME(PlaybackController, "class PlaybackController");
 

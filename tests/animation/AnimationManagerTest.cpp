@@ -328,6 +328,39 @@ TEST_F(AnimationManagerTest, TheSkeletonPosedIsTheOneOnTheAgentsNodeNow) {
     EXPECT_EQ(others->mLastUpdateFrame, frame);
 }
 
+// The walk over every manager looks at the skeletons of the agents ahead of the one it poses: a
+// skeleton destroyed since the last frame is skipped there too, and each remaining one is posed
+// from its own animation.
+TEST_F(AnimationManagerTest, TheWalkPosesEachLivingSkeletonAfterOthersWereDestroyed) {
+    Handle<Skeleton> skeleton = CacheSkeleton("body.skl", {Joint("root", -1), Joint("arm", 0, Vector3(1, 0, 0))});
+    constexpr int kAgents = 12; // more than the walk looks ahead
+    std::vector<Ptr<Agent>> agents;
+    std::vector<Handle<Animation>> animations;
+    for (int i = 0; i < kAgents; ++i) {
+        const std::string name = "Walker" + std::to_string(i);
+        agents.push_back(AgentWithSkeleton(name.c_str(), skeleton));
+        const Transform pose(Quaternion::Identity, Vector3(static_cast<float>(i), 0.0f, 0.0f));
+        auto* value = Animation::NewValue<FixedTransformValue>("arm", pose, KindBits(AnimationManager::kKindSkeleton));
+        animations.push_back(CacheAnimation(name + ".anm", {value}));
+        Ptr<PlaybackController> controller = Controller();
+        AnimationManager::FromAgent(agents.back().Get(), true)
+            ->ApplyAnimation(controller, animations.back().GetObject());
+    }
+    AnimationManager::UpdateAll(AnimationManager::kTargetSkeleton);
+    for (int i = 0; i < kAgents; i += 2)
+        agents[static_cast<std::size_t>(i)]->GetNode()->RemoveObjData<SkeletonInstance>(Symbol());
+
+    NextFrame();
+    AnimationManager::UpdateAll(AnimationManager::kTargetSkeleton);
+    for (int i = 1; i < kAgents; i += 2) {
+        SCOPED_TRACE(i);
+        SkeletonInstance* instance = SkeletonInstance::FindOnAgent(agents[static_cast<std::size_t>(i)].Get());
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->mLastUpdateFrame, GameEngineCore::GetFrameNumber());
+        EXPECT_FLOAT_EQ(instance->FindNodeData(Symbol("arm"))->mpNode->mLocalPosition.x, static_cast<float>(i));
+    }
+}
+
 TEST_F(AnimationManagerTest, ValuesGoToTheTargetsTheirKindAndTheMaskName) {
     InstallRecordingTargets();
     std::vector<std::string>& log = mLog;
@@ -580,6 +613,38 @@ TEST_F(AnimationManagerTest, TheHigherPriorityWinsAndAfterItsKillTheLowerOneIsWr
     Of(props).SetKeyValue(Symbol("Alpha"), 4.0f, true);
     manager->Update(AnimationManager::kTargetProperties);
     EXPECT_EQ(FloatKey(props, "Alpha"), 4.0f);
+}
+
+// The frame finds a manager's one property without its map; each key bound later, whether it sorts
+// before or after the first, is written by the same walk, and every manager's by UpdateAll.
+TEST_F(AnimationManagerTest, EveryPropertyBoundIsWrittenWhateverTheOrderOfItsKey) {
+    const std::vector<const char*> keys = {"Alpha", "Beta", "Gamma", "Delta", "Epsilon"};
+    constexpr int kManagers = 9; // more than the walk looks ahead
+    std::vector<Handle<PropertySet>> sets(kManagers);
+    std::vector<AnimationManager*> managers;
+    std::vector<Ptr<PlaybackController>> controllers;
+    for (int m = 0; m < kManagers; ++m) {
+        managers.push_back(ManagedAgent(("Walker" + std::to_string(m)).c_str(), sets[static_cast<std::size_t>(m)]));
+        for (const char* key : keys)
+            Of(sets[static_cast<std::size_t>(m)]).SetKeyValue(Symbol(key), 0.0f, true);
+    }
+    for (std::size_t bound = 0; bound < keys.size(); ++bound) {
+        SCOPED_TRACE(keys[bound]);
+        for (int m = 0; m < kManagers; ++m) {
+            const float value = static_cast<float>(100 * m + static_cast<int>(bound) + 1);
+            Handle<Animation> animation = CacheAnimation("walker" + std::to_string(m) + "_" + keys[bound] + ".anm",
+                                                         {Constant<float>(keys[bound], value)});
+            controllers.push_back(Controller());
+            managers[static_cast<std::size_t>(m)]->ApplyAnimation(controllers.back(), animation.GetObject());
+        }
+        AnimationManager::UpdateAll(AnimationManager::kTargetProperties);
+        for (int m = 0; m < kManagers; ++m) {
+            for (std::size_t k = 0; k <= bound; ++k)
+                EXPECT_EQ(FloatKey(sets[static_cast<std::size_t>(m)], keys[k]),
+                          static_cast<float>(100 * m + static_cast<int>(k) + 1))
+                    << "manager " << m << ", key " << keys[k];
+        }
+    }
 }
 
 TEST_F(AnimationManagerTest, AnUnchangedValueIsWrittenOnlyWhenAContributionArrivedSinceTheLastWrite) {

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -621,6 +622,77 @@ TEST_F(OneContributionTest, TransformGivesWhatTheWalkGivesToTheBit) {
     start.mPassThrough = 0.5f;
     for (const OneContribution<Transform>& c : cases)
         ExpectAsWalked(c, start);
+}
+
+// A mixer computes from copies of its sole active entry's fields: every change of the active list
+// (an entry added, faded out and in, moved by priority, removed, a freed room reused) shows in
+// the very next result, for the plain walk (float) and the transform one alike.
+template <class T> ComputedValue<T> ValueRecord(float value) {
+    if constexpr (std::is_same_v<T, Transform>)
+        return TransformRecord(Quaternion::Identity, Vector3(value, 0.0f, 0.0f), 1.0f, 1.0f);
+    else
+        return Plain(value);
+}
+
+// The blended value and whether anything contributed.
+template <class T> std::pair<float, bool> Blended(AnimationMixer<T>& mixer) {
+    ComputedValue<T> result = ValueRecord<T>(-1.0f);
+    mixer.Compute(result);
+    if constexpr (std::is_same_v<T, Transform>)
+        return {result.mValue.mTrans.x, result.mTransContribution > 0.0f};
+    else
+        return {result.mValue, result.mContribution > 0.0f};
+}
+
+template <class T>
+void ExpectEveryChangeShows(std::vector<Ptr<PlaybackController>>& controllers,
+                            std::vector<std::unique_ptr<AnimationValueInterfaceBase>>& values) {
+    AnimationMixer<T> mixer;
+    auto add = [&](int priority, float value) {
+        Ptr<PlaybackController> controller(new PlaybackController());
+        controller->SetPriority(priority);
+        controller->SetActiveWeight(1.0f);
+        controllers.push_back(controller);
+        values.emplace_back(new StubValue<T>(ValueRecord<T>(value)));
+        mixer.AddValue(controller.Get(), values.back().get(), 1.0f, -1.0f, 1.0f);
+        return controller.Get();
+    };
+    PlaybackController* low = add(0, 2.0f);
+    PlaybackController* high = nullptr;
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        float expected; // NaN: nothing contributes
+    };
+    const Step steps[] = {
+        {"one entry", [] {}, 2.0f},
+        {"a full entry of a higher priority joins", [&] { high = add(5, 8.0f); }, 8.0f},
+        {"the higher one fades out", [&] { high->SetActiveWeight(0.0f); }, 2.0f},
+        {"it fades back in", [&] { high->SetActiveWeight(1.0f); }, 8.0f},
+        {"its priority drops below the other", [&] { high->SetPriority(-1); }, 2.0f},
+        {"the other is removed", [&] { mixer.RemoveValues(low); }, 8.0f},
+        {"the last one is removed", [&] { mixer.RemoveValues(high); }, std::nanf("")},
+        {"a new entry takes the freed room", [&] { add(3, 5.0f); }, 5.0f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const auto [value, contributes] = Blended(mixer);
+        EXPECT_EQ(contributes, !std::isnan(step.expected));
+        if (contributes)
+            EXPECT_EQ(value, step.expected);
+    }
+}
+
+TEST_F(MixerTest, EveryChangeOfTheActiveListShowsInTheNextResult) {
+    {
+        SCOPED_TRACE("float");
+        ExpectEveryChangeShows<float>(mControllers, mValues);
+    }
+    {
+        SCOPED_TRACE("Transform");
+        ExpectEveryChangeShows<Transform>(mControllers, mValues);
+    }
 }
 
 TEST_F(MixerTest, TransformWeighsTranslationAndRotationApart) {
