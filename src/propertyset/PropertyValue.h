@@ -51,7 +51,9 @@ private:
         alignas(std::max_align_t) unsigned char mBytes[kInlineSize];
     };
 
-    Storage mStorage{};
+    // The type first: with a small value it shares a line with what the holder's owner puts
+    // before it.
     MetaClassDescription* mpDataDescription = nullptr;
+    Storage mStorage{};
 };
 META_TYPE_NAME(PropertyValue, "class PropertyValue");
