@@ -82,10 +82,7 @@ bool PropertySet::KeyInfo::SetValue(PropertySet* set, const void* value, MetaCla
                    record->GetObjectName().c_str());
         record->SetPersistent(true);
     }
-    // A key without callbacks in a set without children tells nobody: the change ends here
-    // without reaching the records or the key's name.
-    if ((mFlags & kFlagHasCallbacks) != 0 || !set->mChildren.empty())
-        set->KeyChanged(set, mKeyName);
+    set->KeyChanged(set, mKeyName);
     return stored;
 }
 
@@ -235,8 +232,6 @@ PropertySet::KeyInfo* PropertySet::GetKeyInfo(Symbol key, bool create, bool sear
         if (info == nullptr)
             return nullptr;
         info->mKeyName = key;
-        if (FindKeyCallbacks(key) != nullptr)
-            info->mFlags |= KeyInfo::kFlagHasCallbacks;
         mKeyMap.insert_unique(*info);
         KeyChanged(this, key);
         return info;
@@ -254,8 +249,6 @@ void PropertySet::AddKey(Symbol key, MetaClassDescription* type) {
         if (auto* info = new KeyInfo()) {
             info->mKeyName = key;
             info->mValue.SetValue(nullptr, type);
-            if (FindKeyCallbacks(key) != nullptr)
-                info->mFlags |= KeyInfo::kFlagHasCallbacks;
             mKeyMap.insert_unique(*info);
         }
     }

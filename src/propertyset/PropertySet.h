@@ -76,16 +76,12 @@ public:
         // Scripts were handed the value by its address: the value unbinds its script objects
         // (PropertySetHooks::mpUnbindValue) before it is replaced or freed. Main thread only.
         static constexpr std::uint32_t kFlagScriptBound = 0x4;
-        // The set holds a callback record of the key. Kept by the set (records made, keys made,
-        // records freed), so a change of a key nobody watches in a set without children is
-        // settled here, without a search of the records.
-        static constexpr std::uint32_t kFlagHasCallbacks = 0x8;
 
         KeyInfo() = default;
         ~KeyInfo() { UnbindScriptObjects(); }
         // The key and a copy of the value; the copy is in no map and has no flags.
         KeyInfo(const KeyInfo& other)
-            : IntrusiveSetHook<TagPropertyKeyInfoSet>(), mValue(other.mValue), mKeyName(other.mKeyName) {}
+            : IntrusiveSetHook<TagPropertyKeyInfoSet>(), mKeyName(other.mKeyName), mValue(other.mValue) {}
         KeyInfo& operator=(const KeyInfo&) = delete;
 
         // From the pool "PropertySet::KeyInfo"; null when it gives nothing.
@@ -98,8 +94,7 @@ public:
         // Replaces the value (a copy of value, or a default one when value is null; a null type
         // empties it). When set's record is a cache entry that is not persistent, it is made
         // persistent, with a console line, so the change is not purged. Then the key counts as
-        // changed in set, which must be the set holding this record. False when the value could
-        // not be stored (the key is then empty).
+        // changed in set. False when the value could not be stored (the key is then empty).
         bool SetValue(PropertySet* set, const void* value, MetaClassDescription* type);
 
         void* GetValuePtr() { return mValue.GetValuePtr(); }
@@ -110,10 +105,9 @@ public:
         // Members "mKeyName" and "mValue"; operation eMetaOpObjectState; typed New and Delete use the pool.
         static void RegisterMetaClass(MetaClassDescription* description);
 
-        // What a write reads and writes (the flags, the value and its type) comes first, together.
         std::uint32_t mFlags = 0;
-        PropertyValue mValue;
         Symbol mKeyName;
+        PropertyValue mValue;
 
     private:
         void UnbindScriptObjects();
@@ -364,6 +358,9 @@ public:
     static MetaOpResult MetaOperation_Load(void* object, MetaClassDescription* description,
                                            MetaMemberDescription* member, void* userData);
 
+    std::int32_t mPropVersion = 0;
+    Flags mPropertyFlags;
+
 private:
     class Walk;
     class PostLoadQueue;
@@ -424,25 +421,20 @@ private:
 
     static std::uint64_t NextKeyGeneration();
 
-    // What a key's change reads each frame (an animated property) lies together at the start.
-    std::uint64_t mKeyGeneration = NextKeyGeneration();
-    HandleObjectInfo* mpObjectInfo = nullptr;
-    ChildList mChildren;
     std::uint32_t mModifiedFlags = 0;
-    bool mbHoldsRecordReference = false; // a handle reference on mpObjectInfo
-    bool mbHoldsChildLock = false;       // a lock on mpObjectInfo for the children
+    std::uint64_t mKeyGeneration = NextKeyGeneration();
     LinkedList<KeyCallbacks, 0> mKeyCallbacks;
     ParentList mParentList;
+    ChildList mChildren;
     KeyMap mKeyMap;
+    HandleObjectInfo* mpObjectInfo = nullptr;
+    bool mbHoldsRecordReference = false; // a handle reference on mpObjectInfo
+    bool mbHoldsChildLock = false;       // a lock on mpObjectInfo for the children
     // UpdateModifiedSets: the call that last passed over the set, and how often it did.
     std::uint64_t mUpdateSerial = 0;
     int mUpdatePasses = 0;
 
     friend class KeyInfo;
-
-public:
-    std::int32_t mPropVersion = 0;
-    Flags mPropertyFlags;
 };
 META_TYPE_NAME(PropertySet, "class PropertySet");
 

@@ -70,8 +70,6 @@ bool PropertySet::AddKeyCallback(Symbol key, FunctionBase* callback) {
             return false;
         }
         mKeyCallbacks.AddTail(record);
-        if (KeyInfo* local = FindLocalKey(key))
-            local->mFlags |= KeyInfo::kFlagHasCallbacks;
     }
     record->mCallbacks.AddTail(callback);
     return true;
@@ -95,10 +93,6 @@ void PropertySet::FreeRecord(KeyCallbacks* record) {
     if (record->mbDetached)
         return;
     mKeyCallbacks.Remove(record);
-    if (FindKeyCallbacks(record->mKey) == nullptr) {
-        if (KeyInfo* local = FindLocalKey(record->mKey))
-            local->mFlags &= ~KeyInfo::kFlagHasCallbacks;
-    }
     if (record->mCallDepth > 0)
         record->mbDetached = true;
     else

@@ -51,9 +51,7 @@ private:
         alignas(std::max_align_t) unsigned char mBytes[kInlineSize];
     };
 
-    // The type first: with a small value it shares a line with what the holder's owner puts
-    // before it.
-    MetaClassDescription* mpDataDescription = nullptr;
     Storage mStorage{};
+    MetaClassDescription* mpDataDescription = nullptr;
 };
 META_TYPE_NAME(PropertyValue, "class PropertyValue");
