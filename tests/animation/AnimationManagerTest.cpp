@@ -676,6 +676,42 @@ TEST_F(AnimationManagerTest, AnUnchangedValueIsWrittenOnlyWhenAContributionArriv
     EXPECT_EQ(FloatKey(props, "Alpha"), 3.0f);
 }
 
+TEST_F(AnimationManagerTest, AnAnimatedKeyTellsACallbackAddedWhileItIsMixedAndNoneAfterItsRemoval) {
+    Handle<PropertySet> props;
+    AnimationManager* manager = ManagedAgent("Ida", props);
+    Of(props).SetKeyValue(Symbol("Alpha"), 0.0f, true);
+    Handle<Animation> animation = CacheAnimation("ida.anm", {Constant<float>("Alpha", 2.0f)});
+    Ptr<PlaybackController> controller = Controller();
+    manager->ApplyAnimation(controller, animation.GetObject());
+    manager->Update(AnimationManager::kTargetProperties);
+    PropertySet::UpdateModifiedSets();
+    ASSERT_EQ(FloatKey(props, "Alpha"), 2.0f);
+
+    // Each frame moves the key off the animated value first, so every frame writes it.
+    auto frame = [&] {
+        Of(props).SetKeyValue(Symbol("Alpha"), 5.0f, true);
+        PropertySet::UpdateModifiedSets();
+        manager->Update(AnimationManager::kTargetProperties);
+        const int pending = PropertySet::GetModifiedSetCount();
+        PropertySet::UpdateModifiedSets();
+        EXPECT_EQ(FloatKey(props, "Alpha"), 2.0f);
+        return pending;
+    };
+    gFloatChanges = 0;
+    EXPECT_EQ(frame(), 0);
+    EXPECT_EQ(gFloatChanges, 0);
+
+    Of(props).AddKeyCallback<float>(Symbol("Alpha"), &CountFloatChange);
+    EXPECT_EQ(frame(), 1);
+    EXPECT_EQ(gFloatChanges, 2); // the setter's 5, then the mixer's 2
+    EXPECT_EQ(frame(), 1);
+    EXPECT_EQ(gFloatChanges, 4);
+
+    ASSERT_TRUE(Of(props).RemoveKeyCallback(Symbol("Alpha"), Function1<float>(&CountFloatChange)));
+    EXPECT_EQ(frame(), 0);
+    EXPECT_EQ(gFloatChanges, 4);
+}
+
 TEST_F(AnimationManagerTest, WritesFollowTheKeyWhenItsRecordDiesAndWhenTheAgentGetsAnotherSet) {
     Handle<PropertySet> props;
     AnimationManager* manager = ManagedAgent("Gil", props);

@@ -297,4 +297,132 @@ TEST_F(PropertySetCallbacksTest, CallbacksAreCheckedAndRemovedByPattern) {
     EXPECT_FALSE(set.AddKeyCallback(kKey, nullptr));
 }
 
+// Each step orders the making and freeing of the key and its callback record differently; a
+// write through the key's record (as an animated property writes) must then reach the
+// callback exactly when the set holds a record of the key, with each value written.
+TEST_F(PropertySetCallbacksTest, AWriteThroughTheKeysRecordCallsItsCallbacksWheneverTheSetHoldsThem) {
+    struct Step {
+        const char* mName;
+        void (*mArrange)(PropertySet& set, Recorder& recorder);
+        bool mCalled;
+    };
+    const Step steps[] = {
+        {"key set after the callback",
+         [](PropertySet& set, Recorder& r) {
+             set.AddKeyCallback(kKey, IntCallback(r));
+             set.SetKeyValue<int>(kKey, 0, true);
+         },
+         true},
+        {"callback after the key",
+         [](PropertySet& set, Recorder& r) {
+             set.SetKeyValue<int>(kKey, 0, true);
+             set.AddKeyCallback(kKey, IntCallback(r));
+         },
+         true},
+        {"key added after the callback",
+         [](PropertySet& set, Recorder& r) {
+             set.AddKeyCallback(kKey, IntCallback(r));
+             set.AddKey(kKey, GetMetaClassDescription<int>());
+         },
+         true},
+        {"only another key watched",
+         [](PropertySet& set, Recorder& r) {
+             set.SetKeyValue<int>(kKey, 0, true);
+             set.AddKeyCallback(kA, IntCallback(r));
+         },
+         false},
+        {"callback removed by pattern",
+         [](PropertySet& set, Recorder& r) {
+             set.SetKeyValue<int>(kKey, 0, true);
+             set.AddKeyCallback(kKey, IntCallback(r));
+             set.RemoveKeyCallback(kKey, Method1<Recorder, int>(&r, &Recorder::TakeInt));
+         },
+         false},
+        {"callback removed and added again",
+         [](PropertySet& set, Recorder& r) {
+             set.SetKeyValue<int>(kKey, 0, true);
+             set.AddKeyCallback(kKey, IntCallback(r));
+             set.RemoveCallbacksForOwner(&r);
+             set.AddKeyCallback(kKey, IntCallback(r));
+         },
+         true},
+        {"one of two callbacks removed",
+         [](PropertySet& set, Recorder& r) {
+             set.SetKeyValue<int>(kKey, 0, true);
+             set.AddKeyCallback(kKey, IntCallback(r));
+             set.AddKeyCallback(kKey, new Method1<Recorder, int>(&r, &Recorder::TakeOther));
+             set.RemoveKeyCallback(kKey, Method1<Recorder, int>(&r, &Recorder::TakeOther));
+         },
+         true},
+        {"key freed and made again",
+         [](PropertySet& set, Recorder& r) {
+             set.SetKeyValue<int>(kKey, 0, true);
+             set.AddKeyCallback(kKey, IntCallback(r));
+             set.RemoveKey(kKey);
+             PropertySet::UpdateModifiedSets();
+             set.SetKeyValue<int>(kKey, 0, true);
+             // The record waited, pending, while no set provided the key; a pass delivers it.
+             set.MarkModified(0);
+         },
+         true},
+        {"keys cleared, callbacks kept",
+         [](PropertySet& set, Recorder& r) {
+             set.SetKeyValue<int>(kKey, 0, true);
+             set.AddKeyCallback(kKey, IntCallback(r));
+             set.ClearKeys(false);
+             set.SetKeyValue<int>(kKey, 0, true);
+         },
+         true},
+        {"keys and callbacks cleared",
+         [](PropertySet& set, Recorder& r) {
+             set.SetKeyValue<int>(kKey, 0, true);
+             set.AddKeyCallback(kKey, IntCallback(r));
+             set.ClearKeys(true);
+             set.SetKeyValue<int>(kKey, 0, true);
+         },
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.mName);
+        PropertySet set;
+        Recorder recorder;
+        step.mArrange(set, recorder);
+        PropertySet::UpdateModifiedSets();
+        recorder.mValues.clear();
+        PropertySet::KeySlot slot(kKey);
+        std::vector<int> expected;
+        for (int value : {3, 4, 5}) {
+            PropertySet::KeyInfo* info = set.GetLocalKeyInfo(slot);
+            ASSERT_NE(info, nullptr);
+            ASSERT_TRUE(info->SetValue(&set, &value, GetMetaClassDescription<int>()));
+            EXPECT_EQ(PropertySet::GetModifiedSetCount(), step.mCalled ? 1 : 0);
+            PropertySet::UpdateModifiedSets();
+            if (step.mCalled)
+                expected.push_back(value);
+        }
+        EXPECT_EQ(recorder.mValues, expected);
+        EXPECT_TRUE(recorder.mOthers.empty());
+        EXPECT_EQ(*set.GetKeyValuePtr<int>(kKey, false), 5);
+    }
+}
+
+// A set without callbacks of its own still passes a change to the children that inherit it.
+TEST_F(PropertySetCallbacksTest, AnUnwatchedWriteStillReachesTheChildrenThatInheritTheKey) {
+    Handle<PropertySet> parent = MakeSet("parent.prop");
+    Of(parent).SetKeyValue<int>(kKey, 1, true);
+    PropertySet child;
+    ASSERT_TRUE(child.AddParent(parent, false));
+    Recorder recorder;
+    child.AddKeyCallback(kKey, IntCallback(recorder));
+    PropertySet::UpdateModifiedSets();
+    recorder.mValues.clear();
+
+    const int value = 7;
+    PropertySet::KeyInfo* info = Of(parent).GetKeyInfo(kKey, false, false);
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(info->SetValue(&Of(parent), &value, GetMetaClassDescription<int>()));
+    PropertySet::UpdateModifiedSets();
+    EXPECT_EQ(recorder.mValues, std::vector<int>{7});
+}
+
 } // namespace
