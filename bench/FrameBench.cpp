@@ -37,6 +37,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -63,14 +64,15 @@ public:
     bool IsStarted() const { return mbStarted; }
     void ClearLog() { mEngine.ClearLog(); }
 
-    // Runs the script that makes the world; the error text when it fails.
+    // Runs the scripts that make the world; the error text when it fails. The agents are made
+    // in batches, each its own call, so that a run under a profiler stays within the script
+    // time limit.
     std::string Populate(int agents, int threads) {
-        lua_State* L = ScriptManager::GetState();
-        static constexpr const char* kWorld = R"(
-local agents, threads = ...
+        static constexpr const char* kAgents = R"(
+local first, last = ...
 -- Held: a looping controller whose table is collected is stopped as leaked.
-BenchControllers = {}
-for i = 1, agents do
+BenchControllers = BenchControllers or {}
+for i = first, last do
   local name = "Villager" .. i
   if AgentCreate(name, "villager.prop", {x = i % 100, y = 0, z = i / 100}, nil, "town") == nil then
     error("no agent " .. name)
@@ -79,24 +81,22 @@ for i = 1, agents do
   ControllerSetLooping(controller, true)
   BenchControllers[i] = controller
 end
+)";
+        static constexpr const char* kThreads = R"(
+local threads = ...
 local function Sleeper() while true do Sleep(0.25) end end
 local function Yielder() while true do Yield() end end
 for i = 1, threads do
   ThreadStart(i % 2 == 0 and Sleeper or Yielder)
 end
 )";
-        if (luaL_loadstring(L, kWorld) != 0) {
-            std::string error = lua_tostring(L, -1);
-            lua_settop(L, 0);
-            return error;
+        static constexpr int kBatch = 250;
+        for (int first = 1; first <= agents; first += kBatch) {
+            if (std::string error = RunScript(kAgents, first, std::min(agents, first + kBatch - 1)); !error.empty())
+                return error;
         }
-        lua_pushnumber(L, static_cast<lua_Number>(agents));
-        lua_pushnumber(L, static_cast<lua_Number>(threads));
-        if (lua_pcall(L, 2, 0, 0) != 0) {
-            std::string error = lua_tostring(L, -1);
-            lua_settop(L, 0);
+        if (std::string error = RunScript(kThreads, threads, 0); !error.empty())
             return error;
-        }
         // The agents are set up, the chores and threads make their first moves.
         GameEngine::Loop();
         int posed = 0;
@@ -123,6 +123,21 @@ end
     }
 
 private:
+    // Runs a chunk with two numbers; the error text when it fails.
+    static std::string RunScript(const char* chunk, int a, int b) {
+        lua_State* L = ScriptManager::GetState();
+        std::string error;
+        if (luaL_loadstring(L, chunk) == 0) {
+            lua_pushnumber(L, static_cast<lua_Number>(a));
+            lua_pushnumber(L, static_cast<lua_Number>(b));
+            if (lua_pcall(L, 2, 0, 0) == 0)
+                return error;
+        }
+        error = lua_tostring(L, -1);
+        lua_settop(L, 0);
+        return error;
+    }
+
     bool CacheResources() {
         ObjCacheMgr* cache = ObjCacheMgr::Get();
         auto* skeleton = static_cast<Skeleton*>(MetaClassDescription_Typed<Skeleton>::New());
