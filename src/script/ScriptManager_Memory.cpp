@@ -6,6 +6,7 @@
 #include "core/Console.h"
 #include "core/memory/EngineHeap.h"
 #include "core/memory/TlsfHeap.h"
+#include "platform/PageMemory.h"
 #include "script/ScriptManager.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace {
 
 // Kept until the process ends: blocks of a state that was never shut down still point into it.
 struct LuaPool {
-    ~LuaPool() { EngineHeap::Free(mpBlock); }
+    ~LuaPool() { PageMemory::UnmapRegion(mpBlock, ScriptManager::kLuaPoolSize); }
     // The heap's own Contains, without a call: every free asks it.
     bool Contains(const void* p) const { return reinterpret_cast<std::uintptr_t>(p) - mRegionStart < mRegionBytes; }
     TlsfHeap mHeap;
@@ -146,7 +147,8 @@ void* AllocNew(std::size_t nsize) {
 bool ScriptManager::CreateLuaPool() {
     if (gLuaPool.mpBlock != nullptr)
         return true;
-    void* block = EngineHeap::Alloc(kLuaPoolSize);
+    // On large pages, as the pools' blocks: a large world's scripts walk all of it.
+    void* block = PageMemory::MapRegion(kLuaPoolSize);
     if (block == nullptr) {
         ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kMemory,
                    "The script pool (%zu bytes) cannot be allocated; scripts use the engine heap\n", kLuaPoolSize);
@@ -155,7 +157,7 @@ bool ScriptManager::CreateLuaPool() {
     auto* start = static_cast<unsigned char*>(block);
     start += (kLuaAlignment - reinterpret_cast<std::uintptr_t>(start) % kLuaAlignment) % kLuaAlignment;
     if (!gLuaPool.mHeap.Init(-1, start, static_cast<unsigned char*>(block) + kLuaPoolSize)) {
-        EngineHeap::Free(block);
+        PageMemory::UnmapRegion(block, kLuaPoolSize);
         // Forget the region, so that no engine-heap block is taken for one of the pool's.
         gLuaPool.mHeap.Init(-1, nullptr, nullptr);
         ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kMemory,

@@ -1,6 +1,7 @@
 #include "core/memory/MemoryPool.h"
 
 #include "core/Console.h"
+#include "core/memory/BlockArena.h"
 #include "core/memory/EngineHeap.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ MemoryPool::Block::~Block() {
     if (mbOwnsLiveBits)
         EngineHeap::Free(mpLiveBits);
     if (mbOwnsStorage)
-        EngineHeap::Free(mpStorage);
+        BlockArena::Free(mpStorage);
 }
 
 std::size_t MemoryPool::Block::GetStorageAlignment(int elementSize, int count) {
@@ -85,8 +86,8 @@ bool MemoryPool::Block::Init(int count, std::size_t alignment) {
     std::memset(bits, 0, words * sizeof(std::uint64_t));
     if (mpStorage == nullptr) {
         mpStorage = static_cast<unsigned char*>(
-            EngineHeap::AllocAligned(static_cast<std::size_t>(count) * mElementSize,
-                                     std::max(GetStorageAlignment(mElementSize, count), alignment)));
+            BlockArena::Alloc(static_cast<std::size_t>(count) * mElementSize,
+                              std::max(GetStorageAlignment(mElementSize, count), alignment)));
         if (mpStorage == nullptr)
             return false;
     }
