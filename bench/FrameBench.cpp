@@ -33,17 +33,20 @@
 #include "script/ScriptManager.h"
 #include "startup/Startup.h"
 
+#include "BenchRatio.h"
 #include "HeadlessBenchEngine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -304,3 +307,14 @@ void BM_CollectionCycle(benchmark::State& state) {
 BENCHMARK(BM_CollectionCycle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// The agents' frame per second among 100 agents against that in larger worlds: how many times an
+// agent costs more as the world grows (1 is flat).
+int main(int argc, char** argv) {
+    const int result = bench::RunWithRatios(
+        argc, argv, {{"BM_Frame/100/10", "BM_Frame/1000/100"}, {"BM_Frame/100/10", "BM_Frame/10000/1000"}});
+    if (result == 0)
+        std::printf("\nratio: an agent's frame among 100 agents per second / in the peer's world: how many times "
+                    "an\nagent costs more as the world grows (1 is flat)\n");
+    return result;
+}
