@@ -8,7 +8,9 @@
 #include "animation/KeyframedValue.h"
 #include "animation/Skeleton.h"
 #include "animation/SkeletonInstance.h"
+#include "animation/Vector3Spline.h"
 #include "core/GameEngineCore.h"
+#include "core/math/QuaternionBlocks.h"
 #include "playback/PlaybackHooks.h"
 #include "resources/FileSysBase.h"
 #include "resources/ObjCacheMgr.h"
@@ -18,10 +20,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -137,6 +143,131 @@ void BM_PoseOneAgentCrossingKeysEveryFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PoseOneAgentCrossingKeysEveryFrame);
 
+// The character's work over flat arrays with the project's own maths, as the measure of what its
+// objects cost: for each animation and joint the key segment at the animation's time, the
+// rotation spline (all at once, set-ups kept from frame to frame) and the translation spline;
+// then each joint's three samples blended (the two animations of priority 0 by their weights,
+// the one of priority 1 over them by its weight), and its world transform from its parent's.
+// The same keys as the crowd's tracks; the end keys' outer controls are the end keys themselves.
+class FlatCharacter {
+public:
+    FlatCharacter() {
+        constexpr int kTracks = kJoints * kAnimations;
+        mKeys.resize(kTracks);
+        for (int n = 0; n < kAnimations; ++n) {
+            mTimes[n] = 0.3f * static_cast<float>(n + 1);
+            for (int j = 0; j < kJoints; ++j) {
+                std::unique_ptr<KeyframedValue<Transform>> value(KeyedJoint(j, n));
+                for (int key = 0; key < 4; ++key)
+                    mKeys[static_cast<std::size_t>(n * kJoints + j)][key] = value->mSamples[key].mValue;
+            }
+        }
+        for (int j = 0; j < kJoints; ++j) {
+            mParents[j] = j == 0 ? -1 : (j - 1) / 2;
+            mLocalPositions[j] = Vector3(0.0f, 1.0f, 0.1f * static_cast<float>(j % 3));
+        }
+        mControls.resize(kTracks);
+        mSetups.resize(kTracks);
+        mKept.resize(kTracks);
+        mbKept.assign(kTracks, false);
+        mMade.resize(kTracks);
+        mFractions.resize(kTracks);
+        mRotations.resize(kTracks);
+        mTranslations.resize(kTracks);
+        mFrom.resize(kJoints);
+        mTo.resize(kJoints);
+        mAmounts.resize(kJoints);
+        mGroup.resize(kJoints);
+        mBlended.resize(kJoints);
+    }
+
+    void Frame() {
+        for (int n = 0; n < kAnimations; ++n) {
+            const int key = std::clamp(static_cast<int>(mTimes[n]), 0, 2);
+            const float fraction = mTimes[n] - static_cast<float>(key);
+            const int before = std::max(key - 1, 0), after = std::min(key + 2, 3);
+            for (int j = 0; j < kJoints; ++j) {
+                const auto i = static_cast<std::size_t>(n * kJoints + j);
+                const Transform* keys = mKeys[i].data();
+                SplineControls& controls = mControls[i];
+                controls = {keys[before].mRot, keys[key].mRot, keys[key + 1].mRot, keys[after].mRot};
+                mSetups[i] = mbKept[i] && std::memcmp(&mKept[i].first, &controls, sizeof controls) == 0
+                                 ? &mKept[i].second
+                                 : nullptr;
+                mFractions[i] = fraction;
+                mTranslations[i] = EvaluateVector3Spline(keys[before].mTrans, keys[key].mTrans, keys[key + 1].mTrans,
+                                                         keys[after].mTrans, fraction);
+            }
+        }
+        const int tracks = kJoints * kAnimations;
+        CatmullRomManyPrepared(mControls.data(), mSetups.data(), mFractions.data(), mRotations.data(), tracks,
+                               mMade.data());
+        for (std::size_t i = 0; i < static_cast<std::size_t>(tracks); ++i) {
+            if (mSetups[i] == nullptr) {
+                mKept[i] = {mControls[i], mMade[i]};
+                mbKept[i] = true;
+            }
+            mRotations[i].Normalize();
+        }
+        // Priority 0 (animations 0 and 2) at equal weights, then priority 1 (animation 1) over it.
+        auto rotation = [&](int n, int j) { return mRotations[static_cast<std::size_t>(n * kJoints + j)]; };
+        auto translation = [&](int n, int j) { return mTranslations[static_cast<std::size_t>(n * kJoints + j)]; };
+        for (int j = 0; j < kJoints; ++j) {
+            mFrom[static_cast<std::size_t>(j)] = rotation(0, j);
+            mTo[static_cast<std::size_t>(j)] = rotation(2, j);
+            mAmounts[static_cast<std::size_t>(j)] = 0.5f;
+        }
+        SlerpMany(mFrom.data(), mTo.data(), mAmounts.data(), mGroup.data(), kJoints);
+        for (int j = 0; j < kJoints; ++j) {
+            mTo[static_cast<std::size_t>(j)] = rotation(1, j);
+            mAmounts[static_cast<std::size_t>(j)] = 0.6f;
+        }
+        SlerpMany(mGroup.data(), mTo.data(), mAmounts.data(), mBlended.data(), kJoints);
+        for (int j = 0; j < kJoints; ++j) {
+            const Vector3 group = (translation(0, j) + translation(2, j)) * 0.5f;
+            const Vector3 local = mLocalPositions[j] + group + (translation(1, j) - group) * 0.6f;
+            Quaternion rotationHere = mBlended[static_cast<std::size_t>(j)];
+            rotationHere.Normalize();
+            const int parent = mParents[j];
+            if (parent < 0) {
+                mWorldRotations[j] = rotationHere;
+                mWorldPositions[j] = local;
+            } else {
+                mWorldRotations[j] = rotationHere * mWorldRotations[parent];
+                mWorldPositions[j] = local * mWorldRotations[parent] + mWorldPositions[parent];
+            }
+        }
+        benchmark::DoNotOptimize(mWorldPositions);
+        benchmark::DoNotOptimize(mWorldRotations);
+    }
+
+private:
+    float mTimes[kAnimations] = {};
+    std::vector<std::array<Transform, 4>> mKeys;
+    int mParents[kJoints] = {};
+    Vector3 mLocalPositions[kJoints];
+    std::vector<SplineControls> mControls;
+    std::vector<const SplineSetup*> mSetups;
+    std::vector<std::pair<SplineControls, SplineSetup>> mKept;
+    std::vector<bool> mbKept;
+    std::vector<SplineSetup> mMade;
+    std::vector<float> mFractions;
+    std::vector<Quaternion> mRotations;
+    std::vector<Vector3> mTranslations;
+    std::vector<Quaternion> mFrom, mTo, mGroup, mBlended;
+    std::vector<float> mAmounts;
+    Quaternion mWorldRotations[kJoints];
+    Vector3 mWorldPositions[kJoints];
+};
+
+void BM_PoseOneCharacterOverFlatArrays(benchmark::State& state) {
+    FlatCharacter character;
+    for (auto _ : state)
+        character.Frame();
+    state.SetItemsProcessed(state.iterations() * kJoints);
+}
+BENCHMARK(BM_PoseOneCharacterOverFlatArrays);
+
 void BM_PoseTwoHundredAgents(benchmark::State& state) {
     PoseAgents(state, 200);
 }
@@ -164,7 +295,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
     const std::vector<bench::RatioPair> pairs = {
-        {"BM_PoseOneAgentOfHundredJoints", "BM_PoseOneAgentCrossingKeysEveryFrame"}};
+        {"BM_PoseOneAgentOfHundredJoints", "BM_PoseOneAgentCrossingKeysEveryFrame"},
+        {"BM_PoseOneAgentOfHundredJoints", "BM_PoseOneCharacterOverFlatArrays"}};
     bench::PrintRatios(recorder, pairs);
     // The character's time from the CPU rate of joints posed.
     const bench::Rates* same = recorder.Find(pairs[0].mProject);
@@ -176,5 +308,7 @@ int main(int argc, char** argv) {
                     "%.1f us crossing keys every frame (ratio %.3f)\n",
                     kJoints, kAnimations, sameMicros, crossingMicros, sameMicros / crossingMicros);
     }
+    if (const bench::Rates* flat = recorder.Find(pairs[1].mPeer); flat != nullptr && flat->mCpu > 0)
+        std::printf("the same work over flat arrays: %.1f us of CPU a frame\n", 1e6 * kJoints / flat->mCpu);
     return 0;
 }
