@@ -88,8 +88,9 @@ Quaternion AdditiveStep(const Quaternion& a, float e) {
 
 // The additive parts summed down a walk: each layer's shift turned by the rotation summed before
 // it, then its rotation's step taken. While every layer's rotation is the identity (most layers
-// are not additive), the sum is (+0, +0, +0, w) with w within a few ulps of 1, and the product
-// with the layer's step changes no bit but w's: its other terms are all zeros of the sum's sign.
+// are not additive), the sum stays exactly the identity: AdditiveStep then gives a, whose w is 1,
+// or (0, 0, 0, (1 - e) + e), and (1 - e) + e rounds to 1 for every float e in (0.00001, 0.99999);
+// the product's other terms are all zeros of the sum's sign.
 struct AdditiveSum {
     Quaternion mRot = Quaternion::Identity;
     Vector3 mTrans;
@@ -97,25 +98,18 @@ struct AdditiveSum {
 
     void Add(const TransformRecord& record, float e) {
         static constexpr Transform kNone(Quaternion::Identity, Vector3());
-        const Quaternion& a = record.mAdditiveValue.mRot;
         // A layer with neither shift nor turn (exactly the initial record's) at a finite e: its
         // shift is +0, which the plain sum does not turn.
         if (mbPlain && e <= std::numeric_limits<float>::max() &&
-            std::memcmp(&record.mAdditiveValue, &kNone, sizeof(Transform)) == 0) {
-            if (e < 0.99999)
-                mRot.w *= (1.0f - e) + e;
+            std::memcmp(&record.mAdditiveValue, &kNone, sizeof(Transform)) == 0)
             return;
-        }
+        const Quaternion& a = record.mAdditiveValue.mRot;
         // Most layers carry no additive shift; mTrans starts at +0.
         const Vector3 shift = record.mAdditiveValue.mTrans * e;
         if (!RotatesToZero(shift, mRot))
             mTrans += shift * mRot;
-        if (mbPlain && a == Quaternion::Identity) {
-            // AdditiveStep's (0, 0, 0, (1 - e) + e), or a itself, whose w is 1.
-            if (e < 0.99999)
-                mRot.w *= (1.0f - e) + e;
+        if (mbPlain && a == Quaternion::Identity)
             return;
-        }
         mRot = mRot * AdditiveStep(a, e);
         mbPlain = false;
     }
