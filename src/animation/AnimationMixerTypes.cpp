@@ -5,6 +5,8 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MathTypes.h"
 
+#include <cstring>
+#include <limits>
 #include <typeinfo>
 #include <vector>
 
@@ -19,9 +21,15 @@ float Floored(float x) {
     return x > 1e-6f ? x : 1e-6f;
 }
 
+// A record a group keeps: where it lies and its contributions scaled by its entry's weight.
+struct KeptRecord {
+    const TransformRecord* mpRecord;
+    float mTrans;
+    float mRot;
+};
+
 // One group's record from its records (every evaluated one, whatever its weights).
-void BlendTransformGroup(const TransformRecord* records, int count, TransformRecord* group, float transSum,
-                         float rotSum) {
+void BlendTransformGroup(const KeptRecord* kept, int count, TransformRecord& group, float transSum, float rotSum) {
     const float invT = 1.0f / Floored(transSum);
     const float invR = 1.0f / Floored(rotSum);
     Vector3 translation;
@@ -29,23 +37,27 @@ void BlendTransformGroup(const TransformRecord* records, int count, TransformRec
     float bestTrans = 0.0f;
     float bestRot = 0.0f;
     for (int i = 0; i < count; ++i) {
-        const TransformRecord& record = records[i];
-        translation += record.mValue.mTrans * (record.mTransContribution * invT);
-        MixerRules<Quaternion>::AddAligned(rotation, record.mValue.mRot, record.mRotContribution * invR);
-        if (record.mTransContribution > bestTrans)
-            bestTrans = record.mTransContribution;
-        if (record.mRotContribution > bestRot)
-            bestRot = record.mRotContribution;
+        const KeptRecord& record = kept[i];
+        const Quaternion& q = record.mpRecord->mValue.mRot;
+        const float s = record.mRot * invR;
+        translation += record.mpRecord->mValue.mTrans * (record.mTrans * invT);
+        // The first term is added to zeros, so it is never turned to align with them.
+        if (i == 0)
+            rotation = Quaternion(0.0f + q.x * s, 0.0f + q.y * s, 0.0f + q.z * s, 0.0f + q.w * s);
+        else
+            MixerRules<Quaternion>::AddAligned(rotation, q, s);
+        if (record.mTrans > bestTrans)
+            bestTrans = record.mTrans;
+        if (record.mRot > bestRot)
+            bestRot = record.mRot;
     }
-    if (group == nullptr)
-        return;
-    group->mValue.mRot = rotation;
-    group->mValue.mTrans = translation;
-    group->mAdditiveValue.mRot = Quaternion::Identity;
-    group->mAdditiveValue.mTrans = Vector3();
-    group->mTransContribution = bestTrans;
-    group->mRotContribution = bestRot;
-    group->mPassThrough = 1.0f;
+    group.mValue.mRot = rotation;
+    group.mValue.mTrans = translation;
+    group.mAdditiveValue.mRot = Quaternion::Identity;
+    group.mAdditiveValue.mTrans = Vector3();
+    group.mTransContribution = bestTrans;
+    group.mRotContribution = bestRot;
+    group.mPassThrough = 1.0f;
 }
 
 // The lowest group reached, then each higher one folded in by its share of the best weights.
@@ -74,26 +86,55 @@ Quaternion AdditiveStep(const Quaternion& a, float e) {
     return Slerp(Quaternion::Identity, a, e);
 }
 
+// The additive parts summed down a walk: each layer's shift turned by the rotation summed before
+// it, then its rotation's step taken. While every layer's rotation is the identity (most layers
+// are not additive), the sum stays exactly the identity: AdditiveStep then gives a, whose w is 1,
+// or (0, 0, 0, (1 - e) + e), and (1 - e) + e rounds to 1 for every float e in (0.00001, 0.99999);
+// the product's other terms are all zeros of the sum's sign.
+struct AdditiveSum {
+    Quaternion mRot = Quaternion::Identity;
+    Vector3 mTrans;
+    bool mbPlain = true;
+
+    void Add(const TransformRecord& record, float e) {
+        static constexpr Transform kNone(Quaternion::Identity, Vector3());
+        // A layer with neither shift nor turn (exactly the initial record's) at a finite e: its
+        // shift is +0, which the plain sum does not turn.
+        if (mbPlain && e <= std::numeric_limits<float>::max() &&
+            std::memcmp(&record.mAdditiveValue, &kNone, sizeof(Transform)) == 0)
+            return;
+        const Quaternion& a = record.mAdditiveValue.mRot;
+        // Most layers carry no additive shift; mTrans starts at +0.
+        const Vector3 shift = record.mAdditiveValue.mTrans * e;
+        if (!RotatesToZero(shift, mRot))
+            mTrans += shift * mRot;
+        if (mbPlain && a == Quaternion::Identity)
+            return;
+        mRot = mRot * AdditiveStep(a, e);
+        mbPlain = false;
+    }
+};
+
 } // namespace
 
 namespace {
 
 // Where a transform mix takes each entry's record from: the records evaluated ahead, in the
-// order of the active list, for the entries they name; the entry's value otherwise.
+// order of the active list, for the entries they name; the entry's value otherwise, evaluated
+// into room.
 class TransformSamples {
 public:
     TransformSamples(const PresampledTransform* samples, int count) : mpNext(samples), mpEnd(samples + count) {}
 
-    void Evaluate(const AnimationMixerValueInfo* entry, AnimationValueInterfaceBase* value,
-                  PlaybackController* controller, float activeWeight, TransformRecord& record) {
+    const TransformRecord& Evaluate(const AnimationMixerValueInfo* entry, AnimationValueInterfaceBase* value,
+                                    PlaybackController* controller, float activeWeight, TransformRecord& room) {
         while (mpNext != mpEnd && mpNext->mpEntry != entry)
             ++mpNext;
-        if (mpNext != mpEnd) {
-            record = (mpNext++)->mRecord;
-            return;
-        }
-        record = InitialTransformRecord();
-        value->ComputeValue(&record, controller->GetCurrentTime(), activeWeight);
+        if (mpNext != mpEnd)
+            return (mpNext++)->mRecord;
+        room = InitialTransformRecord();
+        value->ComputeValue(&room, controller->GetCurrentTime(), activeWeight);
+        return room;
     }
 
 private:
@@ -110,28 +151,20 @@ int WalkOneTransform(const AnimationMixer<Transform>& mixer, ComputedValue<Trans
     const float activeWeight = controller->GetActiveWeight();
     const float w = activeWeight * mixer.GetSoleWeight();
     AnimationValueInterfaceBase* value = mixer.GetSoleValue();
-    Quaternion additiveRot = Quaternion::Identity;
-    Vector3 additiveTrans;
+    AdditiveSum additive;
     float passThrough = 1.0f;
     int groups = 0;
     if (w > 0.0f && ((mixerFlags & AnimationValueInterfaceBase::kMixerSkipPaused) == 0 || !controller->IsPaused()) &&
         value != nullptr && (value->mFlags & AnimationValueInterfaceBase::kValueDisabled) == 0) {
-        TransformRecord record;
-        samples.Evaluate(mixer.GetSoleEntry(), value, controller, activeWeight, record);
-        record.mTransContribution *= w;
-        record.mRotContribution *= w;
+        TransformRecord room;
+        const TransformRecord& record = samples.Evaluate(mixer.GetSoleEntry(), value, controller, activeWeight, room);
+        const KeptRecord kept = {&record, record.mTransContribution * w, record.mRotContribution * w};
         const float pass = record.mPassThrough * controller->mAdditiveMix;
         if (pass <= 1.0f)
             passThrough = pass;
-        if (w > 0.00001f) {
-            const Quaternion& a = record.mAdditiveValue.mRot;
-            // Most layers carry no additive shift; additiveTrans starts at +0.
-            const Vector3 shift = record.mAdditiveValue.mTrans * w;
-            if (!RotatesToZero(shift, additiveRot))
-                additiveTrans += shift * additiveRot;
-            additiveRot = additiveRot * AdditiveStep(a, w);
-        }
-        BlendTransformGroup(&record, 1, &group, 0.0f + record.mTransContribution, 0.0f + record.mRotContribution);
+        if (w > 0.00001f)
+            additive.Add(record, w);
+        BlendTransformGroup(&kept, 1, group, 0.0f + kept.mTrans, 0.0f + kept.mRot);
         result.mTransContribution = group.mTransContribution >= 0.0f ? group.mTransContribution : 0.0f;
         result.mRotContribution = group.mRotContribution >= 0.0f ? group.mRotContribution : 0.0f;
         groups = 1;
@@ -140,16 +173,16 @@ int WalkOneTransform(const AnimationMixer<Transform>& mixer, ComputedValue<Trans
         result.mRotContribution = 0.0f;
     }
     result.mPassThrough = passThrough;
-    result.mAdditiveValue.mRot = additiveRot;
-    result.mAdditiveValue.mTrans = additiveTrans;
+    result.mAdditiveValue.mRot = additive.mRot;
+    result.mAdditiveValue.mTrans = additive.mTrans;
     return groups;
 }
 
 // The walk of Compute over an active list of more than one entry: result's contributions,
 // pass-through and additive value, and the groups' records into groups; answers how many groups.
-// groups and records each have room for the active count.
+// groups, rooms (for the records evaluated here) and kept each have room for the active count.
 int WalkTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, TransformSamples& samples,
-                   TransformRecord* groups, TransformRecord* records) {
+                   TransformRecord* groups, TransformRecord* rooms, KeptRecord* kept) {
     const LinkedList<AnimationMixerValueInfo, 0>& active = mixer.GetActiveValues();
     float bestTrans = 0.0f;
     float bestRot = 0.0f;
@@ -157,16 +190,15 @@ int WalkTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& r
     float groupMinimum = 1.0f;
     float transSum = 0.0f;
     float rotSum = 0.0f;
-    int kept = 0;
+    int keptCount = 0;
     int groupCount = 0;
     bool stopped = false;
-    Quaternion additiveRot = Quaternion::Identity;
-    Vector3 additiveTrans;
+    AdditiveSum additive;
     int priority = active.GetHead()->mpController->GetPriority();
 
     auto closeGroup = [&]() {
         TransformRecord& group = groups[groupCount++];
-        BlendTransformGroup(records, kept, &group, transSum, rotSum);
+        BlendTransformGroup(kept, keptCount, group, transSum, rotSum);
         if (group.mTransContribution >= bestTrans)
             bestTrans = group.mTransContribution;
         if (group.mRotContribution >= bestRot)
@@ -179,7 +211,7 @@ int WalkTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& r
         if (controller->GetPriority() != priority) {
             pass *= groupMinimum;
             groupMinimum = 1.0f;
-            if (kept > 0) {
+            if (keptCount > 0) {
                 closeGroup();
                 if (bestTrans > 0.99999f && bestRot > 0.99999f && pass < 0.00001f) {
                     stopped = true;
@@ -188,7 +220,7 @@ int WalkTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& r
             }
             transSum = 0.0f;
             rotSum = 0.0f;
-            kept = 0;
+            keptCount = 0;
             priority = controller->GetPriority();
         }
         const float activeWeight = controller->GetActiveWeight();
@@ -197,43 +229,55 @@ int WalkTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& r
             continue;
         if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused) != 0 && controller->IsPaused())
             continue;
-        if (entry->mpValue == nullptr || (entry->mpValue->mFlags & AnimationValueInterfaceBase::kValueDisabled) != 0)
+        AnimationValueInterfaceBase* value = entry->mpValue;
+        if (value == nullptr || (value->mFlags & AnimationValueInterfaceBase::kValueDisabled) != 0)
             continue;
-        TransformRecord& record = records[kept++];
-        samples.Evaluate(entry, entry->mpValue, controller, activeWeight, record);
-        record.mTransContribution *= w;
-        record.mRotContribution *= w;
-        transSum += record.mTransContribution;
-        rotSum += record.mRotContribution;
+        const TransformRecord& record = samples.Evaluate(entry, value, controller, activeWeight, rooms[keptCount]);
+        KeptRecord& keep = kept[keptCount++];
+        keep.mpRecord = &record;
+        keep.mTrans = record.mTransContribution * w;
+        keep.mRot = record.mRotContribution * w;
+        transSum += keep.mTrans;
+        rotSum += keep.mRot;
         const float passThrough = record.mPassThrough * controller->mAdditiveMix;
         if (passThrough <= groupMinimum)
             groupMinimum = passThrough;
         const float e = w * pass;
-        if (e > 0.00001f) {
-            const Vector3 shift = record.mAdditiveValue.mTrans * e;
-            const Quaternion& a = record.mAdditiveValue.mRot;
-            const Quaternion step = AdditiveStep(a, e);
-            // Most layers carry no additive shift; additiveTrans starts at +0.
-            if (!RotatesToZero(shift, additiveRot))
-                additiveTrans += shift * additiveRot;
-            additiveRot = additiveRot * step;
-        }
+        if (e > 0.00001f)
+            additive.Add(record, e);
     }
-    if (!stopped && kept > 0)
+    if (!stopped && keptCount > 0)
         closeGroup();
     result.mTransContribution = bestTrans;
     result.mRotContribution = bestRot;
     result.mPassThrough = pass * groupMinimum;
-    result.mAdditiveValue.mRot = additiveRot;
-    result.mAdditiveValue.mTrans = additiveTrans;
+    result.mAdditiveValue.mRot = additive.mRot;
+    result.mAdditiveValue.mTrans = additive.mTrans;
     return groupCount;
 }
 
+// The groups of most mixes keep a few records each: those are kept on the stack.
+constexpr int kKeptOnStack = 16;
+
+// WalkTransforms in rooms, or in rooms of its own when rooms is null.
+int WalkTransformsWithin(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, TransformSamples& samples,
+                         TransformRecord* groups, TransformRecord* rooms, KeptRecord* kept, int count) {
+    if (rooms != nullptr)
+        return WalkTransforms(mixer, result, samples, groups, rooms, kept);
+    MixerScratchArray<TransformRecord> ownRooms(count);
+    if (ownRooms.Get() == nullptr) {
+        result.mTransContribution = 0.0f;
+        result.mRotContribution = 0.0f;
+        return 0;
+    }
+    return WalkTransforms(mixer, result, samples, groups, ownRooms.Get(), kept);
+}
+
 // The walk of Compute into groups (room for the active count); answers how many. result's value
-// is left for the composition. records, when not null, is the walk's scratch (room for the active
+// is left for the composition. rooms, when not null, is the walk's scratch (room for the active
 // count); else it takes its own.
 int WalkMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, TransformSamples& samples,
-            TransformRecord* groups, TransformRecord* records = nullptr) {
+            TransformRecord* groups, TransformRecord* rooms = nullptr) {
     if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
         mixer.SortValues();
     if (mixer.GetSoleController() != nullptr)
@@ -245,15 +289,17 @@ int WalkMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, 
         return 0;
     }
     const int count = active.GetCount();
-    if (records != nullptr)
-        return WalkTransforms(mixer, result, samples, groups, records);
-    MixerScratchArray<TransformRecord> scratch(count);
-    if (scratch.Get() == nullptr) {
+    if (count <= kKeptOnStack) {
+        KeptRecord kept[kKeptOnStack];
+        return WalkTransformsWithin(mixer, result, samples, groups, rooms, kept, count);
+    }
+    MixerScratchArray<KeptRecord> kept(count);
+    if (kept.Get() == nullptr) {
         result.mTransContribution = 0.0f;
         result.mRotContribution = 0.0f;
         return 0;
     }
-    return WalkTransforms(mixer, result, samples, groups, scratch.Get());
+    return WalkTransformsWithin(mixer, result, samples, groups, rooms, kept.Get(), count);
 }
 
 void MixTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, TransformSamples& samples) {
@@ -317,13 +363,12 @@ int WalkTransformMix(AnimationMixer<Transform>& mixer, ComputedValue<Transform>&
 }
 
 void ComposeTransformMixes(const WalkedTransformMix* mixes, int count) {
-    // ComposeTransformGroups of each mix, one group of every mix at a time.
+    // ComposeTransformGroups of each mix, one group of every mix at a time: each result's value
+    // starts as its lowest group's, and the mixes with groups left fold in the next one up.
     struct Open {
         const WalkedTransformMix* mpMix;
-        Transform mValue;
         float mTransScale;
         float mRotScale;
-        int mNext;
     };
     thread_local std::vector<Open> sOpen;
     thread_local std::vector<Quaternion> sFrom, sTo, sOut;
@@ -333,39 +378,47 @@ void ComposeTransformMixes(const WalkedTransformMix* mixes, int count) {
         const WalkedTransformMix& mix = mixes[i];
         if (mix.mGroupCount <= 0)
             continue;
-        sOpen.push_back({&mix, mix.mpGroups[mix.mGroupCount - 1].mValue,
-                         1.0f / Floored(mix.mpResult->mTransContribution),
-                         1.0f / Floored(mix.mpResult->mRotContribution), mix.mGroupCount - 2});
-    }
-    for (bool more = true; more;) {
-        sFrom.clear();
-        sTo.clear();
-        sT.clear();
-        for (Open& open : sOpen) {
-            if (open.mNext < 0)
-                continue;
-            const TransformRecord& group = open.mpMix->mpGroups[open.mNext];
-            open.mValue.mTrans = open.mValue.mTrans + (group.mValue.mTrans - open.mValue.mTrans) *
-                                                          (group.mTransContribution * open.mTransScale);
-            sFrom.push_back(open.mValue.mRot);
-            sTo.push_back(group.mValue.mRot);
-            sT.push_back(group.mRotContribution * open.mRotScale);
+        TransformRecord& result = *mix.mpResult;
+        if (mix.mGroupCount == 1) {
+            result.mValue = mix.mpGroups[0].mValue;
+            result.mValue.mRot.Normalize();
+            continue;
         }
-        more = !sFrom.empty();
-        if (sOut.size() < sFrom.size())
-            sOut.resize(sFrom.size());
-        SlerpMany(sFrom.data(), sTo.data(), sT.data(), sOut.data(), static_cast<int>(sFrom.size()));
-        std::size_t slerp = 0;
-        for (Open& open : sOpen) {
-            if (open.mNext < 0)
-                continue;
-            open.mValue.mRot = sOut[slerp++];
-            --open.mNext;
-        }
+        sOpen.push_back({&mix, 1.0f / Floored(result.mTransContribution), 1.0f / Floored(result.mRotContribution)});
+        result.mValue = mix.mpGroups[mix.mGroupCount - 1].mValue;
     }
-    for (Open& open : sOpen) {
-        open.mValue.mRot.Normalize();
-        open.mpMix->mpResult->mValue = open.mValue;
+    // At depth d every open mix folds in its group d places above its lowest.
+    for (int depth = 1; !sOpen.empty(); ++depth) {
+        const std::size_t open = sOpen.size();
+        if (sFrom.size() < open) {
+            sFrom.resize(open);
+            sTo.resize(open);
+            sT.resize(open);
+            sOut.resize(open);
+        }
+        for (std::size_t k = 0; k < open; ++k) {
+            const Open& mix = sOpen[k];
+            const TransformRecord& group = mix.mpMix->mpGroups[mix.mpMix->mGroupCount - 1 - depth];
+            Transform& value = mix.mpMix->mpResult->mValue;
+            value.mTrans =
+                value.mTrans + (group.mValue.mTrans - value.mTrans) * (group.mTransContribution * mix.mTransScale);
+            sFrom[k] = value.mRot;
+            sTo[k] = group.mValue.mRot;
+            sT[k] = group.mRotContribution * mix.mRotScale;
+        }
+        SlerpMany(sFrom.data(), sTo.data(), sT.data(), sOut.data(), static_cast<int>(open));
+        // The mixes whose highest group this was are done; the others stay open, in order.
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < open; ++k) {
+            const Open& mix = sOpen[k];
+            Quaternion& rotation = mix.mpMix->mpResult->mValue.mRot;
+            rotation = sOut[k];
+            if (mix.mpMix->mGroupCount - 1 - depth == 0)
+                rotation.Normalize();
+            else
+                sOpen[kept++] = mix;
+        }
+        sOpen.resize(kept);
     }
 }
 

@@ -842,6 +842,60 @@ TEST_F(MixerTest, AdditiveTransformsRotateLaterTranslations) {
     EXPECT_NEAR(result.mAdditiveValue.mRot.w, halfway.w, 1e-5f);
 }
 
+// A transform mixer turns and blends rotations as a quaternion mixer of the same layers does: the
+// additive product (identity steps, identities with negative zeros, turns at part and full
+// weight, in every order) and, within one priority, the blended rotation, to the bit.
+TEST_F(MixerTest, TransformRotationsAreTheQuaternionMixersToTheBit) {
+    struct Layer {
+        int priority;
+        float weight;
+        Quaternion rot;
+        Quaternion additive;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Layer> layers;
+    };
+    const Quaternion none = Quaternion::Identity;
+    const Quaternion signedNone(-0.0f, 0.0f, -0.0f, 1.0f);
+    const Quaternion turn(0.0f, 0.0f, 0.38268343f, 0.92387953f);
+    const Quaternion tilt(0.28734789f, 0.0f, 0.0f, 0.95782629f);
+    const Quaternion a(0.1f, 0.7f, -0.2f, 0.67823300f);
+    const Quaternion b(-0.3f, 0.1f, 0.5f, -0.80622577f);
+    const std::vector<Case> cases = {
+        {"one plain layer", {{0, 0.6f, a, none}}},
+        {"one turning layer", {{0, 0.6f, a, turn}}},
+        {"plain layers", {{1, 0.6f, a, none}, {0, 0.6f, b, none}, {0, 0.6f, a, none}}},
+        {"signed zeros then a turn", {{2, 0.5f, a, signedNone}, {1, 0.6f, b, none}, {0, 0.3f, a, turn}}},
+        {"a turn then plain layers", {{2, 0.5f, a, tilt}, {1, 0.6f, b, none}, {1, 0.4f, a, signedNone}}},
+        {"turns at part and full weight", {{1, 0.6f, a, turn}, {0, 1.0f, b, tilt}, {0, 1.0f, a, none}}},
+        {"opposite rotations in one group", {{0, 0.5f, b, none}, {0, 0.5f, -b, signedNone}, {0, 0.2f, a, none}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnimationMixer<Transform> transforms;
+        AnimationMixer<Quaternion> rotations;
+        bool onePriority = true;
+        for (const Layer& layer : c.layers) {
+            onePriority = onePriority && layer.priority == c.layers.front().priority;
+            ComputedValue<Transform> transform = TransformRecord(layer.rot, Vector3(1.0f, 2.0f, 3.0f), 1.0f, 1.0f);
+            transform.mAdditiveValue.mRot = layer.additive;
+            ComputedValue<Quaternion> rotation = Plain(layer.rot);
+            rotation.mAdditiveValue = layer.additive;
+            PlaybackController* controller = Controller(layer.priority, layer.weight);
+            transforms.AddValue(controller, Value(transform), 1.0f, -1.0f, 1.0f);
+            rotations.AddValue(controller, Value(rotation), 1.0f, -1.0f, 1.0f);
+        }
+        ComputedValue<Transform> transformed;
+        transforms.Compute(transformed);
+        ComputedValue<Quaternion> rotated;
+        rotations.Compute(rotated);
+        EXPECT_TRUE(SameBits(transformed.mAdditiveValue.mRot, rotated.mAdditiveValue));
+        if (onePriority)
+            EXPECT_TRUE(SameBits(transformed.mValue.mRot, rotated.mValue));
+    }
+}
+
 // Creation -------------------------------------------------------------------------------------------
 
 TEST_F(MixerTest, OperationSevenMakesAnEmptyMixerUnlessAskedForNone) {
