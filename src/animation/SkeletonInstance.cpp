@@ -700,13 +700,13 @@ struct PoseSampling {
                 fetch(&ahead->mRotationSetup, sizeof(ahead->mRotationSetup));
             }
             const Pending& pending = mPending[i];
-            Sample(mSamples[i], pending.mpValue, pending.mTime, pending.mpEntry);
+            Sample(i, pending.mpValue, pending.mTime, pending.mpEntry);
         }
     }
 
     // KeyframedValue<Transform>::ComputeValue, with the spline's rotation left for the batch.
-    void Sample(PresampledTransform& sample, KeyframedValue<Transform>* value, float time,
-                const AnimationMixerValueInfo* entry) {
+    void Sample(std::size_t at, KeyframedValue<Transform>* value, float time, const AnimationMixerValueInfo* entry) {
+        PresampledTransform& sample = mSamples[at];
         sample.mpEntry = entry;
         sample.mRecord = mInitialRecord;
         KeyframedValue<Transform>::Segment segment;
@@ -731,7 +731,7 @@ struct PoseSampling {
         const std::size_t curve = mCurveCount++;
         SplineControls& controls = mControls[curve];
         controls = {before->mRot, low.mValue.mRot, high.mValue.mRot, after->mRot};
-        mCurves[curve] = {value, static_cast<int>(&sample - mSamples.data()),
+        mCurves[curve] = {value, static_cast<int>(at),
                           EvaluateVector3Spline(before->mTrans, low.mValue.mTrans, high.mValue.mTrans, after->mTrans,
                                                 segment.mFraction)};
         mSetups[curve] = value->mRotationSetup.Find(controls);
@@ -753,12 +753,10 @@ struct PoseSampling {
                                mMadeSetups.data());
         for (int i = 0; i < count; ++i) {
             const auto at = static_cast<std::size_t>(i);
+            const Curve& curve = mCurves[at];
             if (mSetups[at] == nullptr)
-                mCurves[at].mpValue->mRotationSetup.Keep(mControls[at], mMadeSetups[at]);
-        }
-        for (int i = 0; i < count; ++i) {
-            const Curve& curve = mCurves[static_cast<std::size_t>(i)];
-            Quaternion rotation = mRotations[static_cast<std::size_t>(i)];
+                curve.mpValue->mRotationSetup.Keep(mControls[at], mMadeSetups[at]);
+            Quaternion rotation = mRotations[at];
             rotation.Normalize();
             curve.mpValue->WriteResult(mSamples[static_cast<std::size_t>(curve.mSample)].mRecord,
                                        Transform(rotation, curve.mTranslation), false);
