@@ -155,7 +155,8 @@ template <class T> bool KeyframedValue<T>::FindSegment(float time, Segment& segm
         std::int32_t lo = 0;
         std::int32_t hi = count - 1;
         while (hi - lo > 1) {
-            const std::int32_t mid = (lo + hi) / 2;
+            // Both are non-negative: a shift halves without the signed division's rounding fix.
+            const std::int32_t mid = (lo + hi) >> 1;
             if (keys[mid].mTime > time)
                 hi = mid;
             else

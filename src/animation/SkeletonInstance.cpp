@@ -597,6 +597,8 @@ struct PoseSampling {
     };
     std::vector<Joint> mJoints;
     std::vector<Pending> mPending;
+    // Sized for every pending value once a pass, grown only, and written by index: a pass holds
+    // one sample per pending value and at most as many curves (mCurveCount of them).
     std::vector<PresampledTransform> mSamples;
     std::vector<Curve> mCurves;
     std::vector<SplineControls> mControls;
@@ -605,6 +607,7 @@ struct PoseSampling {
     // Each spline's set-up its value kept (null where it kept none for these controls), and the
     // set-ups made for the others.
     std::vector<const SplineSetup*> mSetups;
+    std::size_t mCurveCount = 0;
     std::vector<SplineSetup> mMadeSetups;
     // The mixing of a run of sampled-only joints: each joint's mix and groups, then the slerps
     // from the blends' starts.
@@ -616,16 +619,15 @@ struct PoseSampling {
     // Copied into each new sample; copying a record kept here avoids reading back one just
     // built in parts.
     const ComputedValue<Transform> mInitialRecord = InitialTransformRecord();
+    // Where a segment's curve points and knot blends are written: kept here, as locals they
+    // were made afresh for every sample though few segments need them.
+    Transform mOut, mReflectedBefore, mReflectedAfter;
     bool mbBusy = false;
 
     void Clear() {
         mJoints.clear();
         mPending.clear();
-        mSamples.clear();
-        mCurves.clear();
-        mControls.clear();
-        mSetups.clear();
-        mFractions.clear();
+        mCurveCount = 0;
     }
 
     // Samples every keyed transform value the joint's mixer will evaluate, as the mixer's walk
@@ -676,6 +678,13 @@ struct PoseSampling {
     void SampleGathered() {
         constexpr std::size_t kAhead = 6;
         const std::size_t count = mPending.size();
+        if (mSamples.size() < count) {
+            mSamples.resize(count);
+            mCurves.resize(count);
+            mControls.resize(count);
+            mSetups.resize(count);
+            mFractions.resize(count);
+        }
         auto fetch = [](const void* start, std::size_t bytes) {
             for (std::size_t at = 0; at < bytes; at += 64)
                 __builtin_prefetch(static_cast<const char*>(start) + at);
@@ -691,14 +700,15 @@ struct PoseSampling {
                 fetch(&ahead->mRotationSetup, sizeof(ahead->mRotationSetup));
             }
             const Pending& pending = mPending[i];
-            Sample(pending.mpValue, pending.mTime, pending.mpEntry);
+            Sample(i, pending.mpValue, pending.mTime, pending.mpEntry);
         }
     }
 
     // KeyframedValue<Transform>::ComputeValue, with the spline's rotation left for the batch.
-    void Sample(KeyframedValue<Transform>* value, float time, const AnimationMixerValueInfo* entry) {
-        mSamples.push_back(PresampledTransform{entry, mInitialRecord});
-        PresampledTransform& sample = mSamples.back();
+    void Sample(std::size_t at, KeyframedValue<Transform>* value, float time, const AnimationMixerValueInfo* entry) {
+        PresampledTransform& sample = mSamples[at];
+        sample.mpEntry = entry;
+        sample.mRecord = mInitialRecord;
         KeyframedValue<Transform>::Segment segment;
         if (!value->FindSegment(time, segment)) {
             value->ComputeValue(&sample.mRecord, time, 1.0f);
@@ -710,45 +720,43 @@ struct PoseSampling {
         }
         const auto& low = *segment.mpLow;
         const auto& high = *segment.mpHigh;
-        Transform out, reflectedBefore, reflectedAfter;
         const Transform* before = nullptr;
         const Transform* after = nullptr;
         if (!KeyframeSegmentCurve(segment.mpPrevious->mValue, low.mValue, high.mValue, segment.mpNext->mValue,
-                                  low.mTangentMode, high.mTangentMode, segment.mFraction, out, reflectedBefore,
-                                  reflectedAfter, before, after)) {
-            value->WriteResult(sample.mRecord, std::move(out), false);
+                                  low.mTangentMode, high.mTangentMode, segment.mFraction, mOut, mReflectedBefore,
+                                  mReflectedAfter, before, after)) {
+            value->WriteResult(sample.mRecord, Transform(mOut), false);
             return;
         }
-        mControls.push_back({before->mRot, low.mValue.mRot, high.mValue.mRot, after->mRot});
-        const SplineControls& controls = mControls.back();
-        mCurves.push_back({value, static_cast<int>(mSamples.size()) - 1,
-                           EvaluateVector3Spline(before->mTrans, low.mValue.mTrans, high.mValue.mTrans, after->mTrans,
-                                                 segment.mFraction)});
-        mSetups.push_back(value->mRotationSetup.Find(controls));
-        mFractions.push_back(segment.mFraction);
+        const std::size_t curve = mCurveCount++;
+        SplineControls& controls = mControls[curve];
+        controls = {before->mRot, low.mValue.mRot, high.mValue.mRot, after->mRot};
+        mCurves[curve] = {value, static_cast<int>(at),
+                          EvaluateVector3Spline(before->mTrans, low.mValue.mTrans, high.mValue.mTrans, after->mTrans,
+                                                segment.mFraction)};
+        mSetups[curve] = value->mRotationSetup.Find(controls);
+        mFractions[curve] = segment.mFraction;
     }
 
     // The rotations of every curve at once, normalised as the keyed value's curve does. The
     // values whose kept set-up did not serve keep the one made, once every spline is evaluated
     // (a value sampled twice in a pass may be asked for two segments).
     void SampleCurves() {
-        const int count = static_cast<int>(mCurves.size());
+        const int count = static_cast<int>(mCurveCount);
         // Grown only: a pass without curves (the solver pass of a skeleton without solvers)
         // would otherwise shrink them, and the next pass clear them all again.
-        if (mMadeSetups.size() < mCurves.size()) {
-            mMadeSetups.resize(mCurves.size());
-            mRotations.resize(mCurves.size());
+        if (mMadeSetups.size() < mCurveCount) {
+            mMadeSetups.resize(mCurveCount);
+            mRotations.resize(mCurveCount);
         }
         CatmullRomManyPrepared(mControls.data(), mSetups.data(), mFractions.data(), mRotations.data(), count,
                                mMadeSetups.data());
         for (int i = 0; i < count; ++i) {
             const auto at = static_cast<std::size_t>(i);
+            const Curve& curve = mCurves[at];
             if (mSetups[at] == nullptr)
-                mCurves[at].mpValue->mRotationSetup.Keep(mControls[at], mMadeSetups[at]);
-        }
-        for (int i = 0; i < count; ++i) {
-            const Curve& curve = mCurves[static_cast<std::size_t>(i)];
-            Quaternion rotation = mRotations[static_cast<std::size_t>(i)];
+                curve.mpValue->mRotationSetup.Keep(mControls[at], mMadeSetups[at]);
+            Quaternion rotation = mRotations[at];
             rotation.Normalize();
             curve.mpValue->WriteResult(mSamples[static_cast<std::size_t>(curve.mSample)].mRecord,
                                        Transform(rotation, curve.mTranslation), false);
