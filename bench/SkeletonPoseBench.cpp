@@ -24,10 +24,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -169,7 +167,6 @@ public:
         mControls.resize(kTracks);
         mSetups.resize(kTracks);
         mKept.resize(kTracks);
-        mbKept.assign(kTracks, false);
         mMade.resize(kTracks);
         mFractions.resize(kTracks);
         mRotations.resize(kTracks);
@@ -191,9 +188,7 @@ public:
                 const Transform* keys = mKeys[i].data();
                 SplineControls& controls = mControls[i];
                 controls = {keys[before].mRot, keys[key].mRot, keys[key + 1].mRot, keys[after].mRot};
-                mSetups[i] = mbKept[i] && std::memcmp(&mKept[i].first, &controls, sizeof controls) == 0
-                                 ? &mKept[i].second
-                                 : nullptr;
+                mSetups[i] = mKept[i].Find(controls);
                 mFractions[i] = fraction;
                 mTranslations[i] = EvaluateVector3Spline(keys[before].mTrans, keys[key].mTrans, keys[key + 1].mTrans,
                                                          keys[after].mTrans, fraction);
@@ -203,10 +198,8 @@ public:
         CatmullRomManyPrepared(mControls.data(), mSetups.data(), mFractions.data(), mRotations.data(), tracks,
                                mMade.data());
         for (std::size_t i = 0; i < static_cast<std::size_t>(tracks); ++i) {
-            if (mSetups[i] == nullptr) {
-                mKept[i] = {mControls[i], mMade[i]};
-                mbKept[i] = true;
-            }
+            if (mSetups[i] == nullptr)
+                mKept[i].Keep(mControls[i], mMade[i]);
             mRotations[i].Normalize();
         }
         // Priority 0 (animations 0 and 2) at equal weights, then priority 1 (animation 1) over it.
@@ -248,8 +241,7 @@ private:
     Vector3 mLocalPositions[kJoints];
     std::vector<SplineControls> mControls;
     std::vector<const SplineSetup*> mSetups;
-    std::vector<std::pair<SplineControls, SplineSetup>> mKept;
-    std::vector<bool> mbKept;
+    std::vector<KeptSplineSetup> mKept;
     std::vector<SplineSetup> mMade;
     std::vector<float> mFractions;
     std::vector<Quaternion> mRotations;
