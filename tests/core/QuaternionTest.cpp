@@ -443,6 +443,167 @@ TEST(Quaternion, CatmullRomIsWithinFloatPrecisionOfTheDoublePyramid) {
     }
 }
 
+namespace {
+
+// The slerp pyramid in long double with the library's acos and sin: the spline's reference.
+struct LongQuaternion {
+    long double x, y, z, w;
+};
+
+LongQuaternion Long(const Quaternion& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+
+// As WideSlerp, with linear weights within 1e-6 of equal rotations.
+LongQuaternion LongSlerp(const LongQuaternion& a, LongQuaternion b, long double t) {
+    long double k = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    if (k < 0.0L) {
+        b = {-b.x, -b.y, -b.z, -b.w};
+        k = -k;
+    }
+    long double wa = 1.0L - t, wb = t;
+    if (1.0L - k > 1e-6L) {
+        const long double theta = std::acos(k);
+        wa = std::sin((1.0L - t) * theta) / std::sin(theta);
+        wb = std::sin(t * theta) / std::sin(theta);
+    }
+    return {wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z, wa * a.w + wb * b.w};
+}
+
+LongQuaternion LongCatmullRom(const std::array<Quaternion, 4>& q, float t) {
+    const long double u = t > 0.0f ? (t < 1.0f ? t : 1.0L) : 0.0L;
+    const LongQuaternion l01 = LongSlerp(Long(q[0]), Long(q[1]), u + 1.0L);
+    const LongQuaternion l12 = LongSlerp(Long(q[1]), Long(q[2]), u);
+    const LongQuaternion l23 = LongSlerp(Long(q[2]), Long(q[3]), u - 1.0L);
+    return LongSlerp(LongSlerp(l01, l12, (u + 1.0L) / 2.0L), LongSlerp(l12, l23, u / 2.0L), u);
+}
+
+double LongWorstDifference(const Quaternion& actual, const LongQuaternion& expected) {
+    return WorstDifference(actual, {static_cast<double>(expected.x), static_cast<double>(expected.y),
+                                    static_cast<double>(expected.z), static_cast<double>(expected.w)});
+}
+
+} // namespace
+
+// The spline runs in float. For unit controls at any spread (nearly equal, at animation steps,
+// up to nearly opposite, either sign) and t at its ends, near them and between, every component
+// is within three float steps at 1 (3 * 2^-23) of the long double pyramid. (The pyramid in
+// double with float results between its levels is within about 2.4 steps.)
+TEST(Quaternion, CatmullRomIsWithinThreeFloatStepsOfTheLongDoublePyramid) {
+    std::uint32_t state = 4242u;
+    auto uniform = [&state](float low, float high) {
+        state = state * 1664525u + 1013904223u;
+        return low + (high - low) * static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    auto rotation = [&](float angle) {
+        Vector3 axis(uniform(-1.0f, 1.0f), uniform(-1.0f, 1.0f), uniform(-1.0f, 1.0f));
+        axis.Normalize();
+        Quaternion q = AxisAngle(axis, angle);
+        q.Normalize();
+        return q;
+    };
+    // Angles between neighbouring keys: linear weights, animation steps, nearly opposite.
+    const float spreads[] = {1e-4f, 0.01f, 0.05f, 0.2f, 0.5f, 1.0f, 2.0f, 3.0f, 3.13f};
+    const float ends[] = {0.0f, 1.0f, 1e-7f, 1e-4f, 0.99999994f, 0.9999f};
+    constexpr int kCount = 3000;
+    double worst = 0.0;
+    int worstCase = -1;
+    for (int i = 0; i < kCount; ++i) {
+        float spread[3];
+        for (float& s : spread)
+            s = spreads[static_cast<int>(uniform(0.0f, 9.0f)) % 9];
+        if (i % 5 == 0)
+            spread[0] = spread[1] = spread[2];
+        std::array<Quaternion, 4> q;
+        q[1] = rotation(uniform(-kPi, kPi));
+        q[0] = rotation(spread[0] * uniform(0.5f, 1.0f)) * q[1];
+        q[2] = rotation(spread[1] * uniform(0.5f, 1.0f)) * q[1];
+        q[3] = rotation(spread[2] * uniform(0.5f, 1.0f)) * q[2];
+        for (Quaternion& key : q) {
+            key.Normalize();
+            if (uniform(0.0f, 1.0f) < 0.2f)
+                key = -key;
+        }
+        const float t = i % 3 == 0 ? ends[(i / 3) % 6] : uniform(0.0f, 1.0f);
+        Quaternion out;
+        Quaternion::CatmullRom(q[0], q[1], q[2], q[3], t, out);
+        const double difference = LongWorstDifference(out, LongCatmullRom(q, t));
+        if (!(difference <= worst))
+            worst = difference, worstCase = i;
+    }
+    EXPECT_LE(worst, 3.0 * 0x1p-23) << "case " << worstCase;
+}
+
+// t is clamped (NaN to 0); equal and nearly equal controls take linear weights; a control
+// opposite to its neighbour is the same rotation; controls off the unit sphere give finite
+// results and a NaN component of the controls a NaN one; every form of the spline agrees.
+TEST(Quaternion, CatmullRomEdgeCasesHoldInEveryForm) {
+    const Vector3 axis(0.48f, 0.6f, -0.64f);
+    const Quaternion a = AxisAngle(axis, 0.4f), b = AxisAngle(axis, 0.9f), c = AxisAngle(axis, 1.3f),
+                     d = AxisAngle(axis, 1.6f);
+    const Quaternion nearA = AxisAngle(axis, 0.4001f), nearB = AxisAngle(axis, 0.4002f),
+                     nearC = AxisAngle(axis, 0.4003f);
+    const float kNaN = std::nanf("");
+    struct Case {
+        const char* name;
+        SplineControls controls;
+        enum { eUnit, eOffTheSphere, eNaN } kind;
+    };
+    const Case cases[] = {
+        {"keys", {a, b, c, d}, Case::eUnit},
+        {"equal keys", {a, a, a, a}, Case::eUnit},
+        {"nearly equal keys", {a, nearA, nearB, nearC}, Case::eUnit},
+        {"a key opposite its neighbour", {a, -b, c, d}, Case::eUnit},
+        {"keys of opposite sign, equal", {a, -a, a, -a}, Case::eUnit},
+        {"a key of length 5", {a, b, Quaternion(0.0f, 3.0f, 0.0f, 4.0f), d}, Case::eOffTheSphere},
+        {"a zero key", {a, b, Quaternion(0.0f, 0.0f, 0.0f, 0.0f), d}, Case::eOffTheSphere},
+        {"a NaN key", {a, Quaternion(kNaN, 0.0f, 0.0f, 1.0f), c, d}, Case::eNaN},
+    };
+    const float ts[] = {0.0f, 0.3f, 1.0f, -0.5f, 1.5f, kNaN, -kNaN, 1e30f};
+    for (const Case& k : cases) {
+        const SplineControls& s = k.controls;
+        for (float t : ts) {
+            SCOPED_TRACE(testing::Message() << k.name << ", t " << t);
+            Quaternion out;
+            Quaternion::CatmullRom(s.mQ0, s.mQ1, s.mQ2, s.mQ3, t, out);
+            const float clamped = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+            Quaternion atClamped;
+            Quaternion::CatmullRom(s.mQ0, s.mQ1, s.mQ2, s.mQ3, clamped, atClamped);
+            EXPECT_EQ(0, std::memcmp(&out, &atClamped, sizeof(Quaternion))) << out << " against " << atClamped;
+            if (k.kind != Case::eNaN)
+                EXPECT_TRUE(std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.z) &&
+                            std::isfinite(out.w))
+                    << out;
+            else
+                EXPECT_TRUE(std::isnan(out.x)) << out;
+            if (k.kind == Case::eUnit) {
+                EXPECT_LE(LongWorstDifference(out, LongCatmullRom({s.mQ0, s.mQ1, s.mQ2, s.mQ3}, t)), 3.0 * 0x1p-23)
+                    << out;
+            }
+            Quaternion many;
+            CatmullRomMany(&s.mQ0, &s.mQ1, &s.mQ2, &s.mQ3, &t, &many, 1);
+            EXPECT_EQ(0, std::memcmp(&out, &many, sizeof(Quaternion))) << many;
+            const SplineSetup* none = nullptr;
+            SplineSetup made;
+            Quaternion prepared;
+            CatmullRomManyPrepared(&s, &none, &t, &prepared, 1, &made);
+            EXPECT_EQ(0, std::memcmp(&out, &prepared, sizeof(Quaternion))) << prepared;
+        }
+    }
+    // Nearly equal keys are the linear pyramid: slerps with weights 1 - t and t.
+    const SplineControls linear{a, nearA, nearB, nearC};
+    Quaternion out;
+    Quaternion::CatmullRom(linear.mQ0, linear.mQ1, linear.mQ2, linear.mQ3, 0.25f, out);
+    auto lerp = [](const LongQuaternion& p, const LongQuaternion& q, long double t) {
+        return LongQuaternion{(1 - t) * p.x + t * q.x, (1 - t) * p.y + t * q.y, (1 - t) * p.z + t * q.z,
+                              (1 - t) * p.w + t * q.w};
+    };
+    const LongQuaternion l12 = lerp(Long(nearA), Long(nearB), 0.25L);
+    const LongQuaternion expected = lerp(lerp(lerp(Long(a), Long(nearA), 1.25L), l12, 0.625L),
+                                         lerp(l12, lerp(Long(nearB), Long(nearC), -0.75L), 0.125L), 0.25L);
+    EXPECT_LE(LongWorstDifference(out, expected), 0x1p-23) << out;
+}
+
 // Splines of every kind for the block forms: random keys at every spread, keys of opposite
 // sign, equal and nearly equal keys, NaN, a key that is not of unit length, and t outside [0, 1].
 struct SplineCases {
@@ -502,18 +663,9 @@ TEST(Quaternion, CatmullRomManyGivesEachSplinesOwnBits) {
     }
 }
 
-// Whether two set-ups hold the same bits (their padding aside).
+// Whether two set-ups hold the same bits.
 bool SameSetup(const SplineSetup& a, const SplineSetup& b) {
-    for (int level = 0; level < 3; ++level) {
-        const SplineSetup::Slerp& x = a.mSlerps[level];
-        const SplineSetup::Slerp& y = b.mSlerps[level];
-        if (std::memcmp(&x.mCosTheta, &y.mCosTheta, sizeof(double)) != 0 ||
-            std::memcmp(&x.mTwoInverseSin, &y.mTwoInverseSin, sizeof(double)) != 0 ||
-            std::memcmp(&x.mHalfAcos, &y.mHalfAcos, sizeof(double)) != 0 || x.mbFlip != y.mbFlip ||
-            x.mbCurved != y.mbCurved)
-            return false;
-    }
-    return true;
+    return std::memcmp(&a, &b, sizeof(SplineSetup)) == 0;
 }
 
 // Set-ups made in one pass serve every t of the same controls in later passes with CatmullRom's

@@ -190,22 +190,6 @@ void Quaternion::SetDirection(const Vector3& direction) {
     SetEuler(-MathF::Asin(Clamp(direction.y, -1.0f, 1.0f)), MathF::Atan2(direction.x, direction.z), 0.0f);
 }
 
-void Quaternion::CatmullRom(const Quaternion& q0, const Quaternion& q1, const Quaternion& q2, const Quaternion& q3,
-                            float t, Quaternion& out) {
-    if (!(t > 0.0f))
-        t = 0.0f;
-    else if (!(t < 1.0f))
-        t = 1.0f;
-    // Each level's slerps are independent of one another, so their arithmetic overlaps.
-    Quaternion l01, l12, l23, l012, l123;
-    SlerpInto(q0, q1, t + 1.0f, l01);
-    SlerpInto(q1, q2, t, l12);
-    SlerpInto(q2, q3, t - 1.0f, l23);
-    SlerpInto(l01, l12, (t + 1.0f) / 2.0f, l012);
-    SlerpInto(l12, l23, t / 2.0f, l123);
-    SlerpInto(l012, l123, t, out);
-}
-
 namespace {
 
 // The block code below inlines thousands of small lane operations into each block function:
@@ -231,6 +215,8 @@ struct Eight {
     friend Eight operator+(Eight a, Eight b) { return {_mm_add_ps(a.lo, b.lo), _mm_add_ps(a.hi, b.hi)}; }
     friend Eight operator-(Eight a, Eight b) { return {_mm_sub_ps(a.lo, b.lo), _mm_sub_ps(a.hi, b.hi)}; }
     friend Eight operator*(Eight a, Eight b) { return {_mm_mul_ps(a.lo, b.lo), _mm_mul_ps(a.hi, b.hi)}; }
+    friend Eight operator/(Eight a, Eight b) { return {_mm_div_ps(a.lo, b.lo), _mm_div_ps(a.hi, b.hi)}; }
+    friend Eight Sqrt(Eight a) { return {_mm_sqrt_ps(a.lo), _mm_sqrt_ps(a.hi)}; }
     // All bits set in a lane where a < b.
     friend Eight operator<(Eight a, Eight b) { return {_mm_cmplt_ps(a.lo, b.lo), _mm_cmplt_ps(a.hi, b.hi)}; }
     friend Eight Select(Eight mask, Eight ifSet, Eight ifClear) {
@@ -276,6 +262,12 @@ struct Eight {
     }
     friend Eight operator*(Eight a, Eight b) {
         return Each(a, b, [](float x, float y) { return x * y; });
+    }
+    friend Eight operator/(Eight a, Eight b) {
+        return Each(a, b, [](float x, float y) { return x / y; });
+    }
+    friend Eight Sqrt(Eight a) {
+        return Each(a, a, [](float x, float) { return std::sqrt(x); });
     }
     friend Eight operator<(Eight a, Eight b) {
         return Each(a, b, [](float x, float y) { return x < y ? 1.0f : 0.0f; });
@@ -402,6 +394,8 @@ struct WideEight {
     QF_AVX friend WideEight operator+(WideEight a, WideEight b) { return {_mm256_add_ps(a.v, b.v)}; }
     QF_AVX friend WideEight operator-(WideEight a, WideEight b) { return {_mm256_sub_ps(a.v, b.v)}; }
     QF_AVX friend WideEight operator*(WideEight a, WideEight b) { return {_mm256_mul_ps(a.v, b.v)}; }
+    QF_AVX friend WideEight operator/(WideEight a, WideEight b) { return {_mm256_div_ps(a.v, b.v)}; }
+    QF_AVX friend WideEight Sqrt(WideEight a) { return {_mm256_sqrt_ps(a.v)}; }
     QF_AVX friend WideEight operator<(WideEight a, WideEight b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LT_OQ)}; }
     QF_AVX friend WideEight Select(WideEight mask, WideEight ifSet, WideEight ifClear) {
         return {_mm256_or_ps(_mm256_and_ps(mask.v, ifSet.v), _mm256_andnot_ps(mask.v, ifClear.v))};
@@ -584,108 +578,172 @@ QF_INLINE void SlerpLanes(const Lanes& a, const Lanes& target, const float (&t)[
     SlerpBlend(a, target, t, flip, curved, curvedA, curvedB, out);
 }
 
-// The set-up of a block's slerps in lanes: SplineSetup's terms of one level.
-struct SetupLanes {
-    double cosTheta[kLanes], twoInverseSin[kLanes], halfAcos[kLanes];
-    // 1 where set, else 0.
-    float flip[kLanes], curved[kLanes];
+// The spline's slerps run in float: its results are floats, and float lanes are twice as many
+// per register as double ones. Every lane takes the same IEEE float steps whatever holds it (One,
+// Eight, WideEight), so the scalar spline and the blocks agree to the bit.
+
+// One float with Eight's operations, for the scalar spline.
+struct One {
+    float v;
+    static One Load(const float* f) { return {*f}; }
+    static One All(float x) { return {x}; }
+    void Store(float* f) const { *f = v; }
+    friend One operator+(One a, One b) { return {a.v + b.v}; }
+    friend One operator-(One a, One b) { return {a.v - b.v}; }
+    friend One operator*(One a, One b) { return {a.v * b.v}; }
+    friend One operator/(One a, One b) { return {a.v / b.v}; }
+    friend One operator<(One a, One b) { return {a.v < b.v ? 1.0f : 0.0f}; }
+    friend One Select(One mask, One ifSet, One ifClear) { return mask.v != 0.0f ? ifSet : ifClear; }
+    friend One Sqrt(One a) { return {std::sqrt(a.v)}; }
 };
 
-// SlerpLanes' steps before t, kept.
-template <class V> QF_INLINE void PrepareSlerpLanes(const Lanes& a, const Lanes& target, SetupLanes& setup) {
-    using F = typename V::Floats;
-    F flip, curved;
-    float cosine[kLanes];
-    SlerpSigns(a, target, flip, curved, cosine);
-    Select(flip, F::All(1.0f), F::All(0.0f)).Store(setup.flip);
-    Select(curved, F::All(1.0f), F::All(0.0f)).Store(setup.curved);
-    for (int i = 0; i < kLanes; i += V::kWidth) {
-        const V cosTheta = V::Widen(cosine + i);
-        V twoInverseSin, halfAcos;
-        AngleTerms(cosTheta, twoInverseSin, halfAcos);
-        cosTheta.Store(setup.cosTheta + i);
-        twoInverseSin.Store(setup.twoInverseSin + i);
-        halfAcos.Store(setup.halfAcos + i);
-    }
+// Near-minimax polynomials for float results on the ranges the slerps take: asin on [0, 0.5]
+// within 1e-8, sin and cos on [0, pi/2] within 2e-8 and 6e-9, before the rounding of their steps.
+// asin(z) = z + z u A(u) with u = z^2.
+constexpr float kFloatAsinTerms[] = {0.166666728f, 0.0749880918f, 0.0450107001f, 0.0264942768f, 0.0382064521f};
+// sin(x) = x (1 + u S(u)) and cos(x) = 1 + u C(u) with u = x^2.
+constexpr float kFloatSinTerms[] = {-0.166666667f, 0.00833333277f, -0.000198410868f, 2.75364775e-06f, -2.40804723e-08f};
+constexpr float kFloatCosTerms[] = {-0.5f, 0.0416666594f, -0.0013888652f, 2.47746005e-05f, -2.62979384e-07f};
+// pi/2 as a float and the rest, so that pi/2 - asin(k) keeps float precision.
+constexpr float kHalfPiHigh = 1.57079637f;
+constexpr float kHalfPiLow = -4.37113883e-08f;
+
+// c[0] + c[1] u + ... + c[4] u^4, in pairs (Estrin's scheme).
+template <class F> QF_INLINE F FloatPolynomial(const float (&c)[5], const F& u, const F& u2, const F& u4) {
+    return (F::All(c[0]) + F::All(c[1]) * u) + (F::All(c[2]) + F::All(c[3]) * u) * u2 + F::All(c[4]) * u4;
 }
 
-// SlerpLanes from a set-up PrepareSlerpLanes gave for the same a and target.
-template <class V>
-QF_INLINE void SlerpPreparedLanes(const Lanes& a, const Lanes& target, const SetupLanes& setup,
-                                  const float (&t)[kLanes], Lanes& out) {
-    using F = typename V::Floats;
-    const F half = F::All(0.5f);
-    const F flip = half < F::Load(setup.flip);
-    const F curved = half < F::Load(setup.curved);
-    float curvedA[kLanes], curvedB[kLanes];
-    for (int i = 0; i < kLanes; i += V::kWidth)
-        CurvedWeights(V::Load(setup.cosTheta + i), V::Load(setup.twoInverseSin + i), V::Load(setup.halfAcos + i),
-                      V::Widen(t + i), curvedA + i, curvedB + i);
-    SlerpBlend(a, target, t, flip, curved, curvedA, curvedB, out);
+template <class F> struct FloatQuaternion { F x, y, z, w; };
+
+// A slerp's terms before t, lane by lane: SplineSetup::Slerp's.
+template <class F> struct FloatSlerpTerms { F cosTheta, theta, thetaOverSin, sign; };
+
+template <class F> QF_INLINE FloatSlerpTerms<F> FloatTerms(const FloatQuaternion<F>& a, const FloatQuaternion<F>& b) {
+    const F one = F::All(1.0f);
+    const F dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    const F sign = Select(dot < F::All(0.0f), F::All(-1.0f), one);
+    const F k = dot * sign;
+    // As Slerp: linear weights within 1e-6 of equal rotations, and for NaN.
+    const F curved = F::All(1e-6f) < one - k;
+    // acos(k): pi/2 - asin(k) below 1/2, else 2 asin(sqrt((1 - k) / 2)), where 1 - k is exact.
+    const F low = k < F::All(0.5f);
+    const F z = Select(low, k, Sqrt((one - k) * F::All(0.5f)));
+    const F u = z * z, u2 = u * u;
+    const F asinZ = z + z * u * FloatPolynomial(kFloatAsinTerms, u, u2, u2 * u2);
+    const F theta = Select(low, (F::All(kHalfPiHigh) - asinZ) + F::All(kHalfPiLow), asinZ + asinZ);
+    // sin(theta) as sqrt((1 - k)(1 + k)), which does not cancel as 1 - k^2 does.
+    const F thetaOverSin = theta / Sqrt((one - k) * (one + k));
+    return {Select(curved, k, one), Select(curved, theta, F::All(0.0f)), Select(curved, thetaOverSin, one), sign};
 }
 
-// The pyramid of Quaternion::CatmullRom over a block; t is clamped already.
+// s = sin(tau theta) / sin(theta) and c = cos(tau theta), for tau theta within [0, pi/2]; the
+// terms of linear weights give tau and 1.
+template <class F> QF_INLINE void FloatSineCosine(const F& tau, const FloatSlerpTerms<F>& terms, F& s, F& c) {
+    const F one = F::All(1.0f);
+    const F x = tau * terms.theta;
+    const F u = x * x, u2 = u * u, u4 = u2 * u2;
+    s = (tau * terms.thetaOverSin) * (one + u * FloatPolynomial(kFloatSinTerms, u, u2, u4));
+    c = one + u * FloatPolynomial(kFloatCosTerms, u, u2, u4);
+}
+
+template <class F>
+QF_INLINE FloatQuaternion<F> FloatBlend(const FloatQuaternion<F>& a, const FloatQuaternion<F>& b, const F& wa,
+                                        const F& wb) {
+    return {wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z, wa * a.w + wb * b.w};
+}
+
+// The slerp from a to b by tau within [0, 1]: sin((1 - tau) theta) / sin(theta) is
+// cos(tau theta) - cos(theta) sin(tau theta) / sin(theta).
+template <class F>
+QF_INLINE FloatQuaternion<F> FloatSlerp(const FloatQuaternion<F>& a, const FloatQuaternion<F>& b, const F& tau) {
+    const FloatSlerpTerms<F> terms = FloatTerms(a, b);
+    F s, c;
+    FloatSineCosine(tau, terms, s, c);
+    return FloatBlend(a, b, c - terms.cosTheta * s, s * terms.sign);
+}
+
+// The pyramid of Quaternion::CatmullRom from its first level's terms, t within [0, 1]. The first
+// level's t + 1 and t - 1 lie beyond [0, 1]; by angle addition the weights at t + 1 are
+// -sin(t theta) / sin(theta) and cos(t theta) + cos(theta) sin(t theta) / sin(theta), and those
+// at t - 1 the same of (1 - t) theta, swapped. So every sine and cosine is of an angle within
+// [0, theta], and no sum of the weights cancels.
+template <class F>
+QF_INLINE FloatQuaternion<F> FloatPyramid(const FloatQuaternion<F> (&p)[4], const FloatSlerpTerms<F> (&first)[3],
+                                          const F& t) {
+    const F one = F::All(1.0f), zero = F::All(0.0f);
+    F s, c;
+    FloatSineCosine(t, first[0], s, c);
+    const FloatQuaternion<F> l01 = FloatBlend(p[0], p[1], zero - s, (c + first[0].cosTheta * s) * first[0].sign);
+    FloatSineCosine(t, first[1], s, c);
+    const FloatQuaternion<F> l12 = FloatBlend(p[1], p[2], c - first[1].cosTheta * s, s * first[1].sign);
+    FloatSineCosine(one - t, first[2], s, c);
+    const FloatQuaternion<F> l23 = FloatBlend(p[2], p[3], c + first[2].cosTheta * s, (zero - s) * first[2].sign);
+    const FloatQuaternion<F> l012 = FloatSlerp(l01, l12, (t + one) * F::All(0.5f));
+    const FloatQuaternion<F> l123 = FloatSlerp(l12, l23, t * F::All(0.5f));
+    return FloatSlerp(l012, l123, t);
+}
+
+// A block of splines; t is clamped already.
 struct SplineBlock {
     Lanes p0, p1, p2, p3;
     float t[kLanes];
 };
 
-// The parameters of the pyramid's slerps: t + 1, t and t - 1 on the first level, (t + 1) / 2 and
-// t / 2 on the second, t on the third.
-struct SplineParameters {
-    float t1[kLanes], tm1[kLanes], tHalf1[kLanes], tHalf[kLanes];
-    explicit SplineParameters(const float (&t)[kLanes]) {
-        for (int lane = 0; lane < kLanes; ++lane) {
-            const float ti = t[lane];
-            t1[lane] = ti + 1.0f;
-            tm1[lane] = ti - 1.0f;
-            tHalf1[lane] = (ti + 1.0f) / 2.0f;
-            tHalf[lane] = ti / 2.0f;
-        }
-    }
+// The first level's terms of a block: per slerp, SplineSetup::Slerp's four members as lanes.
+struct SetupLanes {
+    float cosTheta[kLanes], theta[kLanes], thetaOverSin[kLanes], sign[kLanes];
 };
 
-template <class V> QF_INLINE void EvaluateSplines(const SplineBlock& block, Lanes& result) {
-    const SplineParameters p(block.t);
-    Lanes l01, l12, l23, l012, l123;
-    SlerpLanes<V>(block.p0, block.p1, p.t1, l01);
-    SlerpLanes<V>(block.p1, block.p2, block.t, l12);
-    SlerpLanes<V>(block.p2, block.p3, p.tm1, l23);
-    SlerpLanes<V>(l01, l12, p.tHalf1, l012);
-    SlerpLanes<V>(l12, l23, p.tHalf, l123);
-    SlerpLanes<V>(l012, l123, block.t, result);
+template <class F> QF_INLINE FloatQuaternion<F> LoadFloat(const Lanes& lanes) {
+    return {F::Load(lanes.x), F::Load(lanes.y), F::Load(lanes.z), F::Load(lanes.w)};
 }
 
-// The first level's slerps of a block, set up.
-template <class V> QF_INLINE void PrepareSplineLanes(const SplineBlock& block, SetupLanes (&setup)[3]) {
-    PrepareSlerpLanes<V>(block.p0, block.p1, setup[0]);
-    PrepareSlerpLanes<V>(block.p1, block.p2, setup[1]);
-    PrepareSlerpLanes<V>(block.p2, block.p3, setup[2]);
+template <class F> QF_INLINE void LoadControls(const SplineBlock& block, FloatQuaternion<F> (&p)[4]) {
+    p[0] = LoadFloat<F>(block.p0);
+    p[1] = LoadFloat<F>(block.p1);
+    p[2] = LoadFloat<F>(block.p2);
+    p[3] = LoadFloat<F>(block.p3);
 }
 
-// EvaluateSplines of two blocks with their first levels set up ahead. Each level's slerps of both
-// blocks come one after another: the pyramid is a chain of three levels, and the other block's
-// work fills the waits of this one's.
-template <class V>
-QF_INLINE void EvaluatePreparedSplinePair(const SplineBlock (&block)[2], const SetupLanes (&setup)[2][3],
-                                          Lanes (&result)[2]) {
-    const SplineParameters p[2] = {SplineParameters(block[0].t), SplineParameters(block[1].t)};
-    Lanes l01[2], l12[2], l23[2], l012[2], l123[2];
-    for (int b = 0; b < 2; ++b) {
-        SlerpPreparedLanes<V>(block[b].p0, block[b].p1, setup[b][0], p[b].t1, l01[b]);
-        SlerpPreparedLanes<V>(block[b].p1, block[b].p2, setup[b][1], block[b].t, l12[b]);
-        SlerpPreparedLanes<V>(block[b].p2, block[b].p3, setup[b][2], p[b].tm1, l23[b]);
+template <class F> QF_INLINE void StoreFloat(const FloatQuaternion<F>& q, Lanes& lanes) {
+    q.x.Store(lanes.x);
+    q.y.Store(lanes.y);
+    q.z.Store(lanes.z);
+    q.w.Store(lanes.w);
+}
+
+template <class F> QF_INLINE void EvaluateSplines(const SplineBlock& block, Lanes& result) {
+    FloatQuaternion<F> p[4];
+    LoadControls(block, p);
+    const FloatSlerpTerms<F> first[3] = {FloatTerms(p[0], p[1]), FloatTerms(p[1], p[2]), FloatTerms(p[2], p[3])};
+    StoreFloat(FloatPyramid(p, first, F::Load(block.t)), result);
+}
+
+template <class F> QF_INLINE void PrepareSplines(const SplineBlock& block, SetupLanes (&setup)[3]) {
+    FloatQuaternion<F> p[4];
+    LoadControls(block, p);
+    for (int level = 0; level < 3; ++level) {
+        const FloatSlerpTerms<F> terms = FloatTerms(p[level], p[level + 1]);
+        terms.cosTheta.Store(setup[level].cosTheta);
+        terms.theta.Store(setup[level].theta);
+        terms.thetaOverSin.Store(setup[level].thetaOverSin);
+        terms.sign.Store(setup[level].sign);
     }
-    for (int b = 0; b < 2; ++b) {
-        SlerpLanes<V>(l01[b], l12[b], p[b].tHalf1, l012[b]);
-        SlerpLanes<V>(l12[b], l23[b], p[b].tHalf, l123[b]);
-    }
-    for (int b = 0; b < 2; ++b)
-        SlerpLanes<V>(l012[b], l123[b], block[b].t, result[b]);
+}
+
+template <class F>
+QF_INLINE void EvaluatePreparedSplines(const SplineBlock& block, const SetupLanes (&setup)[3], Lanes& result) {
+    FloatQuaternion<F> p[4];
+    LoadControls(block, p);
+    FloatSlerpTerms<F> first[3];
+    for (int level = 0; level < 3; ++level)
+        first[level] = {F::Load(setup[level].cosTheta), F::Load(setup[level].theta), F::Load(setup[level].thetaOverSin),
+                        F::Load(setup[level].sign)};
+    StoreFloat(FloatPyramid(p, first, F::Load(block.t)), result);
 }
 
 void EvaluateSplinesNarrow(const SplineBlock& block, Lanes& result) {
-    EvaluateSplines<Group<Pair, kLanes / Pair::kWidth>>(block, result);
+    EvaluateSplines<Eight>(block, result);
 }
 
 void SlerpBlockNarrow(const Lanes& a, const Lanes& b, const float (&t)[kLanes], Lanes& out) {
@@ -693,18 +751,17 @@ void SlerpBlockNarrow(const Lanes& a, const Lanes& b, const float (&t)[kLanes], 
 }
 
 void PrepareSplinesNarrow(const SplineBlock& block, SetupLanes (&setup)[3]) {
-    PrepareSplineLanes<Group<Pair, kLanes / Pair::kWidth>>(block, setup);
+    PrepareSplines<Eight>(block, setup);
 }
 
-void EvaluatePreparedSplinePairNarrow(const SplineBlock (&block)[2], const SetupLanes (&setup)[2][3],
-                                      Lanes (&result)[2]) {
-    EvaluatePreparedSplinePair<Group<Pair, kLanes / Pair::kWidth>>(block, setup, result);
+void EvaluatePreparedSplinesNarrow(const SplineBlock& block, const SetupLanes (&setup)[3], Lanes& result) {
+    EvaluatePreparedSplines<Eight>(block, setup, result);
 }
 
 #if defined(QF_WIDE_LANES)
 // flatten: every step inlined here, where AVX is allowed.
 QF_AVX __attribute__((flatten)) void EvaluateSplinesWide(const SplineBlock& block, Lanes& result) {
-    EvaluateSplines<Group<Quad, kLanes / Quad::kWidth>>(block, result);
+    EvaluateSplines<WideEight>(block, result);
 }
 
 QF_AVX __attribute__((flatten)) void SlerpBlockWide(const Lanes& a, const Lanes& b, const float (&t)[kLanes],
@@ -713,12 +770,12 @@ QF_AVX __attribute__((flatten)) void SlerpBlockWide(const Lanes& a, const Lanes&
 }
 
 QF_AVX __attribute__((flatten)) void PrepareSplinesWide(const SplineBlock& block, SetupLanes (&setup)[3]) {
-    PrepareSplineLanes<Group<Quad, kLanes / Quad::kWidth>>(block, setup);
+    PrepareSplines<WideEight>(block, setup);
 }
 
-QF_AVX __attribute__((flatten)) void
-EvaluatePreparedSplinePairWide(const SplineBlock (&block)[2], const SetupLanes (&setup)[2][3], Lanes (&result)[2]) {
-    EvaluatePreparedSplinePair<Group<Quad, kLanes / Quad::kWidth>>(block, setup, result);
+QF_AVX __attribute__((flatten)) void EvaluatePreparedSplinesWide(const SplineBlock& block, const SetupLanes (&setup)[3],
+                                                                 Lanes& result) {
+    EvaluatePreparedSplines<WideEight>(block, setup, result);
 }
 #endif
 
@@ -742,18 +799,55 @@ inline void Load(Lanes& lanes, int lane, const Quaternion& q) {
 
 namespace {
 
-// Splines [start, start + n) into a block, t clamped as CatmullRom clamps it (0 without t); a
-// short block repeats its last spline in the lanes left over. controls(i) gives spline i's four.
-template <class Controls>
-void LoadSplines(const Controls& controls, const float* t, int start, int n, SplineBlock& block) {
+// Four runs of four floats (a, b, c, d) into four lanes of four arrays: lane j of out[i] is
+// the ith float of the jth run. The loads and stores of a block are this, four lanes at a time.
+inline void Transpose(const float* a, const float* b, const float* c, const float* d, float* const (&out)[4]) {
+#if defined(__SSE2__)
+    __m128 r0 = _mm_loadu_ps(a), r1 = _mm_loadu_ps(b), r2 = _mm_loadu_ps(c), r3 = _mm_loadu_ps(d);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_storeu_ps(out[0], r0);
+    _mm_storeu_ps(out[1], r1);
+    _mm_storeu_ps(out[2], r2);
+    _mm_storeu_ps(out[3], r3);
+#else
+    const float* const runs[4] = {a, b, c, d};
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j)
+            out[i][j] = runs[j][i];
+    }
+#endif
+}
+
+inline const float* Floats(const Quaternion& q) {
+    static_assert(sizeof(Quaternion) == 4 * sizeof(float));
+    return &q.x;
+}
+
+// The splines of a block's lanes: [start, start + n), the last repeated in the lanes left over.
+struct BlockIndex {
+    int i[kLanes];
+    BlockIndex(int start, int n) {
+        for (int lane = 0; lane < kLanes; ++lane)
+            i[lane] = start + (lane < n ? lane : n - 1);
+    }
+};
+
+// Splines [start, start + n) into a block, t clamped as CatmullRom clamps it (0 without t).
+// control(i, j) gives control j (0 to 3) of spline i.
+template <class Control>
+void LoadSplines(const Control& control, const float* t, int start, int n, SplineBlock& block) {
+    const BlockIndex index(start, n);
+    Lanes* const points[4] = {&block.p0, &block.p1, &block.p2, &block.p3};
+    for (int j = 0; j < 4; ++j) {
+        for (int lane = 0; lane < kLanes; lane += 4) {
+            Lanes& to = *points[j];
+            Transpose(Floats(control(index.i[lane], j)), Floats(control(index.i[lane + 1], j)),
+                      Floats(control(index.i[lane + 2], j)), Floats(control(index.i[lane + 3], j)),
+                      {to.x + lane, to.y + lane, to.z + lane, to.w + lane});
+        }
+    }
     for (int lane = 0; lane < kLanes; ++lane) {
-        const int i = start + (lane < n ? lane : n - 1);
-        const SplineControls& c = controls(i);
-        Load(block.p0, lane, c.mQ0);
-        Load(block.p1, lane, c.mQ1);
-        Load(block.p2, lane, c.mQ2);
-        Load(block.p3, lane, c.mQ3);
-        float ti = t != nullptr ? t[i] : 0.0f;
+        float ti = t != nullptr ? t[index.i[lane]] : 0.0f;
         if (!(ti > 0.0f))
             ti = 0.0f;
         else if (!(ti < 1.0f))
@@ -763,11 +857,31 @@ void LoadSplines(const Controls& controls, const float* t, int start, int n, Spl
 }
 
 void StoreResults(const Lanes& result, int start, int n, Quaternion* out) {
-    for (int lane = 0; lane < n; ++lane)
-        out[start + lane] = Quaternion(result.x[lane], result.y[lane], result.z[lane], result.w[lane]);
+    for (int lane = 0; lane < kLanes; lane += 4) {
+        float q[4][4];
+        Transpose(result.x + lane, result.y + lane, result.z + lane, result.w + lane, {q[0], q[1], q[2], q[3]});
+        for (int j = 0; j < 4 && lane + j < n; ++j)
+            out[start + lane + j] = Quaternion(q[j][0], q[j][1], q[j][2], q[j][3]);
+    }
 }
 
 } // namespace
+
+void Quaternion::CatmullRom(const Quaternion& q0, const Quaternion& q1, const Quaternion& q2, const Quaternion& q3,
+                            float t, Quaternion& out) {
+    if (!(t > 0.0f))
+        t = 0.0f;
+    else if (!(t < 1.0f))
+        t = 1.0f;
+    using Q = FloatQuaternion<One>;
+    const Q p[4] = {{{q0.x}, {q0.y}, {q0.z}, {q0.w}},
+                    {{q1.x}, {q1.y}, {q1.z}, {q1.w}},
+                    {{q2.x}, {q2.y}, {q2.z}, {q2.w}},
+                    {{q3.x}, {q3.y}, {q3.z}, {q3.w}}};
+    const FloatSlerpTerms<One> first[3] = {FloatTerms(p[0], p[1]), FloatTerms(p[1], p[2]), FloatTerms(p[2], p[3])};
+    const Q r = FloatPyramid(p, first, One{t});
+    out = Quaternion(r.x.v, r.y.v, r.z.v, r.w.v);
+}
 
 void CatmullRomMany(const Quaternion* q0, const Quaternion* q1, const Quaternion* q2, const Quaternion* q3,
                     const float* t, Quaternion* out, int count, LaneWidth width) {
@@ -775,7 +889,8 @@ void CatmullRomMany(const Quaternion* q0, const Quaternion* q1, const Quaternion
     for (int start = 0; start < count; start += kLanes) {
         const int n = count - start < kLanes ? count - start : kLanes;
         SplineBlock block;
-        LoadSplines([&](int i) { return SplineControls{q0[i], q1[i], q2[i], q3[i]}; }, t, start, n, block);
+        const Quaternion* const controls[4] = {q0, q1, q2, q3};
+        LoadSplines([&controls](int i, int j) -> const Quaternion& { return controls[j][i]; }, t, start, n, block);
         Lanes result;
 #if defined(QF_WIDE_LANES)
         if (wide)
@@ -793,21 +908,21 @@ namespace {
 // Block [start, start + n) of CatmullRomManyPrepared, loaded and set up.
 void LoadPreparedBlock(const SplineControls* controls, const SplineSetup* const* setups, const float* t, int start,
                        int n, SplineSetup* made, bool wide, SplineBlock& block, SetupLanes (&setup)[3]) {
-    LoadSplines([controls](int i) -> const SplineControls& { return controls[i]; }, t, start, n, block);
+    static constexpr Quaternion SplineControls::*kControls[4] = {&SplineControls::mQ0, &SplineControls::mQ1,
+                                                                 &SplineControls::mQ2, &SplineControls::mQ3};
+    LoadSplines([controls](int i, int j) -> const Quaternion& { return controls[i].*kControls[j]; }, t, start, n,
+                block);
     bool given = true;
     for (int lane = 0; lane < n; ++lane)
         given = given && setups[start + lane] != nullptr;
     if (given) {
-        for (int lane = 0; lane < kLanes; ++lane) {
-            const SplineSetup& from = *setups[start + (lane < n ? lane : n - 1)];
-            for (int level = 0; level < 3; ++level) {
-                const SplineSetup::Slerp& slerp = from.mSlerps[level];
-                SetupLanes& to = setup[level];
-                to.cosTheta[lane] = slerp.mCosTheta;
-                to.twoInverseSin[lane] = slerp.mTwoInverseSin;
-                to.halfAcos[lane] = slerp.mHalfAcos;
-                to.flip[lane] = slerp.mbFlip ? 1.0f : 0.0f;
-                to.curved[lane] = slerp.mbCurved ? 1.0f : 0.0f;
+        const BlockIndex index(start, n);
+        for (int level = 0; level < 3; ++level) {
+            SetupLanes& to = setup[level];
+            for (int lane = 0; lane < kLanes; lane += 4) {
+                auto from = [&](int j) { return &setups[index.i[lane + j]]->mSlerps[level].mCosTheta; };
+                Transpose(from(0), from(1), from(2), from(3),
+                          {to.cosTheta + lane, to.theta + lane, to.thetaOverSin + lane, to.sign + lane});
             }
         }
         return;
@@ -825,12 +940,8 @@ void LoadPreparedBlock(const SplineControls* controls, const SplineSetup* const*
             continue;
         for (int level = 0; level < 3; ++level) {
             const SetupLanes& from = setup[level];
-            SplineSetup::Slerp& to = made[start + lane].mSlerps[level];
-            to.mCosTheta = from.cosTheta[lane];
-            to.mTwoInverseSin = from.twoInverseSin[lane];
-            to.mHalfAcos = from.halfAcos[lane];
-            to.mbFlip = from.flip[lane] != 0.0f;
-            to.mbCurved = from.curved[lane] != 0.0f;
+            made[start + lane].mSlerps[level] = {from.cosTheta[lane], from.theta[lane], from.thetaOverSin[lane],
+                                                 from.sign[lane]};
         }
     }
 }
@@ -840,32 +951,19 @@ void LoadPreparedBlock(const SplineControls* controls, const SplineSetup* const*
 void CatmullRomManyPrepared(const SplineControls* controls, const SplineSetup* const* setups, const float* t,
                             Quaternion* out, int count, SplineSetup* made, LaneWidth width) {
     const bool wide = UseWideLanes(width);
-    // Two blocks at a time; a lone last block is evaluated twice over.
-    for (int start = 0; start < count; start += 2 * kLanes) {
-        SplineBlock block[2];
-        SetupLanes setup[2][3];
-        int n[2] = {0, 0};
-        for (int b = 0; b < 2; ++b) {
-            const int first = start + b * kLanes;
-            n[b] = count - first < kLanes ? count - first : kLanes;
-            if (n[b] > 0) {
-                LoadPreparedBlock(controls, setups, t, first, n[b], made, wide, block[b], setup[b]);
-            } else {
-                block[b] = block[0];
-                std::memcpy(setup[b], setup[0], sizeof(setup[0]));
-            }
-        }
-        Lanes result[2];
+    for (int start = 0; start < count; start += kLanes) {
+        const int n = count - start < kLanes ? count - start : kLanes;
+        SplineBlock block;
+        SetupLanes setup[3];
+        LoadPreparedBlock(controls, setups, t, start, n, made, wide, block, setup);
+        Lanes result;
 #if defined(QF_WIDE_LANES)
         if (wide)
-            EvaluatePreparedSplinePairWide(block, setup, result);
+            EvaluatePreparedSplinesWide(block, setup, result);
         else
 #endif
-            EvaluatePreparedSplinePairNarrow(block, setup, result);
-        for (int b = 0; b < 2; ++b) {
-            if (n[b] > 0)
-                StoreResults(result[b], start + b * kLanes, n[b], out);
-        }
+            EvaluatePreparedSplinesNarrow(block, setup, result);
+        StoreResults(result, start, n, out);
     }
     (void)wide;
 }

@@ -70,7 +70,8 @@ struct Quaternion {
     void SetDirection(const Vector3& direction);
 
     // Catmull-Rom spline through q1 (t = 0) and q2 (t = 1) built from slerps; t is clamped to
-    // [0, 1]. out may alias none of the control rotations.
+    // [0, 1] (NaN counts as 0). Its slerps run in float, within a few float steps of the exact
+    // pyramid for unit controls (not Slerp's bits). out may alias none of the control rotations.
     static void CatmullRom(const Quaternion& q0, const Quaternion& q1, const Quaternion& q2, const Quaternion& q3,
                            float t, Quaternion& out);
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-// How many lanes a block's double arithmetic takes at a time: the widest the processor offers
-// (four with AVX, else two with SSE2), or two whatever it offers. Both give the same bits.
+// How many lanes a block's arithmetic takes at a time: the widest the processor offers (AVX,
+// else SSE2), or the narrower SSE2 form whatever it offers. Both give the same bits.
 enum class LaneWidth { eWidest, eTwo };
 
 // Quaternion::CatmullRom of count splines at once: spline i runs through q1[i] and q2[i], shaped
@@ -28,18 +28,20 @@ struct SplineControls {
 static_assert(sizeof(SplineControls) == 16 * sizeof(float));
 
 // What the first level of Quaternion::CatmullRom's pyramid (the slerps q0 to q1, q1 to q2 and q2
-// to q3) computes before it takes t: each slerp's sign flip, whether its weights are curved, and
-// its angle's terms. It hangs on the controls alone, so samples of one key segment share it.
+// to q3) computes before it takes t: each slerp's angle terms and sign. It hangs on the controls
+// alone, so samples of one key segment share it. Linear weights (nearly equal rotations, NaN)
+// are the angle 0 with cosine and ratio 1, which the curved weights turn into 1 - t and t.
 struct SplineSetup {
+    // Four floats in the order a lane loads them.
     struct Slerp {
-        double mCosTheta = 0.0;      // cos of the angle between the pair (0.5 where not curved)
-        double mTwoInverseSin = 0.0; // 2 / sin of that angle
-        double mHalfAcos = 0.0;      // half the angle
-        bool mbFlip = false;         // the target is negated: the pair lies on opposite sides
-        bool mbCurved = false;       // else the weights are linear (nearly equal rotations, NaN)
+        float mCosTheta = 1.0f;     // cos of the angle between the pair
+        float mTheta = 0.0f;        // the angle
+        float mThetaOverSin = 1.0f; // the angle / its sine
+        float mSign = 1.0f;         // -1 where the target is negated: the pair lies on opposite sides
     };
     Slerp mSlerps[3];
 };
+static_assert(sizeof(SplineSetup) == 12 * sizeof(float));
 
 // CatmullRomMany, with the first level of spline i taken from *setups[i] where that is not null:
 // a set-up this made for the same controls before (the bits of every result are then
