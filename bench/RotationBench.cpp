@@ -1,8 +1,10 @@
 // The rotation arithmetic of a keyed pose, one operation at a time over a ring of rotations
 // (so the inputs are not constants the compiler can fold): slerps between neighbours at the
 // spread the pose evaluation uses (nearly equal keys, keys 40 degrees apart, extrapolated t),
-// the Catmull-Rom spline of four keys, normalising, and the products that compose a pose.
+// the Catmull-Rom spline of four keys (alone and a character's frame of them at once),
+// normalising, and the products that compose a pose.
 #include "core/math/Quaternion.h"
+#include "core/math/QuaternionBlocks.h"
 #include "core/math/Transform.h"
 
 #include <benchmark/benchmark.h>
@@ -70,6 +72,33 @@ void BM_CatmullRom(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CatmullRom);
+
+// A character's frame of splines: 300 key segments in one call, their set-ups kept from an
+// earlier frame, as a pose evaluates them.
+void BM_CatmullRomManyPrepared(benchmark::State& state) {
+    constexpr int kSplines = 300;
+    const std::vector<Quaternion> ring = Ring(0.2f);
+    std::vector<SplineControls> controls(kSplines);
+    std::vector<float> t(kSplines);
+    for (int i = 0; i < kSplines; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        controls[at] = {ring[at % kRing], ring[(at + 1) % kRing], ring[(at + 2) % kRing], ring[(at + 3) % kRing]};
+        t[at] = 0.003f * static_cast<float>(i);
+    }
+    std::vector<Quaternion> out(kSplines);
+    std::vector<SplineSetup> made(kSplines);
+    std::vector<const SplineSetup*> setups(kSplines, nullptr);
+    CatmullRomManyPrepared(controls.data(), setups.data(), t.data(), out.data(), kSplines, made.data());
+    for (int i = 0; i < kSplines; ++i)
+        setups[static_cast<std::size_t>(i)] = &made[static_cast<std::size_t>(i)];
+    for (auto _ : state) {
+        CatmullRomManyPrepared(controls.data(), setups.data(), t.data(), out.data(), kSplines, nullptr);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kSplines);
+}
+BENCHMARK(BM_CatmullRomManyPrepared);
 
 void BM_Normalize(benchmark::State& state) {
     std::vector<Quaternion> ring = Ring(0.2f);

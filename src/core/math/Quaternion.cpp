@@ -832,6 +832,9 @@ struct BlockIndex {
     }
 };
 
+constexpr Quaternion SplineControls::*kControls[4] = {&SplineControls::mQ0, &SplineControls::mQ1, &SplineControls::mQ2,
+                                                      &SplineControls::mQ3};
+
 // Splines [start, start + n) into a block, t clamped as CatmullRom clamps it (0 without t).
 // control(i, j) gives control j (0 to 3) of spline i.
 template <class Control>
@@ -864,6 +867,79 @@ void StoreResults(const Lanes& result, int start, int n, Quaternion* out) {
             out[start + lane + j] = Quaternion(q[j][0], q[j][1], q[j][2], q[j][3]);
     }
 }
+
+#if defined(QF_WIDE_LANES)
+// Eight runs of four floats as four vectors of eight: lane i of out[j] is float j of runs[i].
+QF_AVX inline void TransposeEight(const float* const (&runs)[kLanes], WideEight (&out)[4]) {
+    __m256 r[4];
+    for (int i = 0; i < 4; ++i)
+        r[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(runs[i])), _mm_loadu_ps(runs[i + 4]), 1);
+    const __m256 low01 = _mm256_unpacklo_ps(r[0], r[1]), high01 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 low23 = _mm256_unpacklo_ps(r[2], r[3]), high23 = _mm256_unpackhi_ps(r[2], r[3]);
+    out[0] = {_mm256_shuffle_ps(low01, low23, 0x44)};
+    out[1] = {_mm256_shuffle_ps(low01, low23, 0xEE)};
+    out[2] = {_mm256_shuffle_ps(high01, high23, 0x44)};
+    out[3] = {_mm256_shuffle_ps(high01, high23, 0xEE)};
+}
+
+// Splines [start, start + n) of CatmullRomManyPrepared whose set-ups are all given: controls and
+// set-ups go straight into registers, with the steps of the block forms. A whole block (kWhole)
+// takes its splines at fixed offsets; a short one repeats its last.
+template <bool kWhole>
+QF_AVX QF_INLINE void EvaluateKeptSplines(const SplineControls* controls, const SplineSetup* const* setups,
+                                          const float* t, int start, int n, Quaternion* out) {
+    auto at = [start, n](int lane) { return start + (kWhole || lane < n ? lane : n - 1); };
+    const float* runs[kLanes];
+    WideEight v[4];
+    FloatQuaternion<WideEight> p[4];
+    for (int j = 0; j < 4; ++j) {
+        for (int lane = 0; lane < kLanes; ++lane)
+            runs[lane] = Floats(controls[at(lane)].*kControls[j]);
+        TransposeEight(runs, v);
+        p[j] = {v[0], v[1], v[2], v[3]};
+    }
+    FloatSlerpTerms<WideEight> first[3];
+    for (int level = 0; level < 3; ++level) {
+        for (int lane = 0; lane < kLanes; ++lane)
+            runs[lane] = &setups[at(lane)]->mSlerps[level].mCosTheta;
+        TransposeEight(runs, v);
+        first[level] = {v[0], v[1], v[2], v[3]};
+    }
+    __m256 ts = _mm256_setzero_ps();
+    if (t != nullptr) {
+        if (kWhole) {
+            ts = _mm256_loadu_ps(t + start);
+        } else {
+            float given[kLanes];
+            for (int lane = 0; lane < kLanes; ++lane)
+                given[lane] = t[at(lane)];
+            ts = _mm256_loadu_ps(given);
+        }
+    }
+    // CatmullRom's clamp: max gives its second operand for NaN, and +0 for -0.
+    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(ts, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+    const FloatQuaternion<WideEight> r = FloatPyramid(p, first, WideEight{clamped});
+    const __m256 low01 = _mm256_unpacklo_ps(r.x.v, r.y.v), high01 = _mm256_unpackhi_ps(r.x.v, r.y.v);
+    const __m256 low23 = _mm256_unpacklo_ps(r.z.v, r.w.v), high23 = _mm256_unpackhi_ps(r.z.v, r.w.v);
+    const __m256 q[4] = {_mm256_shuffle_ps(low01, low23, 0x44), _mm256_shuffle_ps(low01, low23, 0xEE),
+                         _mm256_shuffle_ps(high01, high23, 0x44), _mm256_shuffle_ps(high01, high23, 0xEE)};
+    for (int i = 0; i < 4; ++i) {
+        if (kWhole || i < n)
+            _mm_storeu_ps(&out[start + i].x, _mm256_castps256_ps128(q[i]));
+        if (kWhole || i + 4 < n)
+            _mm_storeu_ps(&out[start + i + 4].x, _mm256_extractf128_ps(q[i], 1));
+    }
+}
+
+QF_AVX __attribute__((flatten)) void EvaluateKeptSplinesWide(const SplineControls* controls,
+                                                             const SplineSetup* const* setups, const float* t,
+                                                             int start, int n, Quaternion* out) {
+    if (n == kLanes)
+        EvaluateKeptSplines<true>(controls, setups, t, start, n, out);
+    else
+        EvaluateKeptSplines<false>(controls, setups, t, start, n, out);
+}
+#endif
 
 } // namespace
 
@@ -907,14 +983,9 @@ namespace {
 
 // Block [start, start + n) of CatmullRomManyPrepared, loaded and set up.
 void LoadPreparedBlock(const SplineControls* controls, const SplineSetup* const* setups, const float* t, int start,
-                       int n, SplineSetup* made, bool wide, SplineBlock& block, SetupLanes (&setup)[3]) {
-    static constexpr Quaternion SplineControls::*kControls[4] = {&SplineControls::mQ0, &SplineControls::mQ1,
-                                                                 &SplineControls::mQ2, &SplineControls::mQ3};
+                       int n, bool given, SplineSetup* made, bool wide, SplineBlock& block, SetupLanes (&setup)[3]) {
     LoadSplines([controls](int i, int j) -> const Quaternion& { return controls[i].*kControls[j]; }, t, start, n,
                 block);
-    bool given = true;
-    for (int lane = 0; lane < n; ++lane)
-        given = given && setups[start + lane] != nullptr;
     if (given) {
         const BlockIndex index(start, n);
         for (int level = 0; level < 3; ++level) {
@@ -953,9 +1024,18 @@ void CatmullRomManyPrepared(const SplineControls* controls, const SplineSetup* c
     const bool wide = UseWideLanes(width);
     for (int start = 0; start < count; start += kLanes) {
         const int n = count - start < kLanes ? count - start : kLanes;
+        bool given = true;
+        for (int lane = 0; lane < n; ++lane)
+            given = given && setups[start + lane] != nullptr;
+#if defined(QF_WIDE_LANES)
+        if (wide && given) {
+            EvaluateKeptSplinesWide(controls, setups, t, start, n, out);
+            continue;
+        }
+#endif
         SplineBlock block;
         SetupLanes setup[3];
-        LoadPreparedBlock(controls, setups, t, start, n, made, wide, block, setup);
+        LoadPreparedBlock(controls, setups, t, start, n, given, made, wide, block, setup);
         Lanes result;
 #if defined(QF_WIDE_LANES)
         if (wide)
