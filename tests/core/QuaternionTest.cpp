@@ -588,6 +588,9 @@ TEST(Quaternion, CatmullRomEdgeCasesHoldInEveryForm) {
             Quaternion prepared;
             CatmullRomManyPrepared(&s, &none, &t, &prepared, 1, &made);
             EXPECT_EQ(0, std::memcmp(&out, &prepared, sizeof(Quaternion))) << prepared;
+            const SplineSetup* kept = &made;
+            CatmullRomManyPrepared(&s, &kept, &t, &prepared, 1, nullptr);
+            EXPECT_EQ(0, std::memcmp(&out, &prepared, sizeof(Quaternion))) << prepared;
         }
     }
     // Nearly equal keys are the linear pyramid: slerps with weights 1 - t and t.

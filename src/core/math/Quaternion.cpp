@@ -597,6 +597,22 @@ struct One {
     friend One Sqrt(One a) { return {std::sqrt(a.v)}; }
 };
 
+// Two vectors of lanes side by side, each step done on both: two blocks' steps interleave, so
+// that the long chain of one block's pyramid hides behind the other's.
+template <class V> struct Twice {
+    V a, b;
+    QF_INLINE static Twice All(float x) { return {V::All(x), V::All(x)}; }
+    QF_INLINE friend Twice operator+(const Twice& p, const Twice& q) { return {p.a + q.a, p.b + q.b}; }
+    QF_INLINE friend Twice operator-(const Twice& p, const Twice& q) { return {p.a - q.a, p.b - q.b}; }
+    QF_INLINE friend Twice operator*(const Twice& p, const Twice& q) { return {p.a * q.a, p.b * q.b}; }
+    QF_INLINE friend Twice operator/(const Twice& p, const Twice& q) { return {p.a / q.a, p.b / q.b}; }
+    QF_INLINE friend Twice operator<(const Twice& p, const Twice& q) { return {p.a < q.a, p.b < q.b}; }
+    QF_INLINE friend Twice Select(const Twice& mask, const Twice& ifSet, const Twice& ifClear) {
+        return {Select(mask.a, ifSet.a, ifClear.a), Select(mask.b, ifSet.b, ifClear.b)};
+    }
+    QF_INLINE friend Twice Sqrt(const Twice& p) { return {Sqrt(p.a), Sqrt(p.b)}; }
+};
+
 // Near-minimax polynomials for float results on the ranges the slerps take: asin on [0, 0.5]
 // within 1e-8, sin and cos on [0, pi/2] within 2e-8 and 6e-9, before the rounding of their steps.
 // asin(z) = z + z u A(u) with u = z^2.
@@ -882,59 +898,83 @@ QF_AVX inline void TransposeEight(const float* const (&runs)[kLanes], WideEight 
     out[3] = {_mm256_shuffle_ps(high01, high23, 0xEE)};
 }
 
-// Splines [start, start + n) of CatmullRomManyPrepared whose set-ups are all given: controls and
-// set-ups go straight into registers, with the steps of the block forms. A whole block (kWhole)
-// takes its splines at fixed offsets; a short one repeats its last.
-template <bool kWhole>
-QF_AVX QF_INLINE void EvaluateKeptSplines(const SplineControls* controls, const SplineSetup* const* setups,
-                                          const float* t, int start, int n, Quaternion* out) {
-    auto at = [start, n](int lane) { return start + (kWhole || lane < n ? lane : n - 1); };
+// One block's controls, set-ups and clamped t from memory, straight into registers; lane i holds
+// spline at(i).
+template <class At>
+QF_AVX QF_INLINE void LoadKeptBlock(const SplineControls* controls, const SplineSetup* const* setups, const float* t,
+                                    const At& at, FloatQuaternion<WideEight> (&p)[4],
+                                    FloatSlerpTerms<WideEight> (&first)[3], WideEight& tt) {
     const float* runs[kLanes];
     WideEight v[4];
-    FloatQuaternion<WideEight> p[4];
     for (int j = 0; j < 4; ++j) {
         for (int lane = 0; lane < kLanes; ++lane)
             runs[lane] = Floats(controls[at(lane)].*kControls[j]);
         TransposeEight(runs, v);
         p[j] = {v[0], v[1], v[2], v[3]};
     }
-    FloatSlerpTerms<WideEight> first[3];
     for (int level = 0; level < 3; ++level) {
         for (int lane = 0; lane < kLanes; ++lane)
             runs[lane] = &setups[at(lane)]->mSlerps[level].mCosTheta;
         TransposeEight(runs, v);
         first[level] = {v[0], v[1], v[2], v[3]};
     }
-    __m256 ts = _mm256_setzero_ps();
-    if (t != nullptr) {
-        if (kWhole) {
-            ts = _mm256_loadu_ps(t + start);
-        } else {
-            float given[kLanes];
-            for (int lane = 0; lane < kLanes; ++lane)
-                given[lane] = t[at(lane)];
-            ts = _mm256_loadu_ps(given);
-        }
-    }
+    float ts[kLanes];
+    for (int lane = 0; lane < kLanes; ++lane)
+        ts[lane] = t != nullptr ? t[at(lane)] : 0.0f;
     // CatmullRom's clamp: max gives its second operand for NaN, and +0 for -0.
-    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(ts, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
-    const FloatQuaternion<WideEight> r = FloatPyramid(p, first, WideEight{clamped});
+    tt = {_mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(ts), _mm256_setzero_ps()), _mm256_set1_ps(1.0f))};
+}
+
+// Lanes [0, n) of a block's results to out.
+QF_AVX QF_INLINE void StoreKeptBlock(const FloatQuaternion<WideEight>& r, int n, Quaternion* out) {
     const __m256 low01 = _mm256_unpacklo_ps(r.x.v, r.y.v), high01 = _mm256_unpackhi_ps(r.x.v, r.y.v);
     const __m256 low23 = _mm256_unpacklo_ps(r.z.v, r.w.v), high23 = _mm256_unpackhi_ps(r.z.v, r.w.v);
     const __m256 q[4] = {_mm256_shuffle_ps(low01, low23, 0x44), _mm256_shuffle_ps(low01, low23, 0xEE),
                          _mm256_shuffle_ps(high01, high23, 0x44), _mm256_shuffle_ps(high01, high23, 0xEE)};
     for (int i = 0; i < 4; ++i) {
-        if (kWhole || i < n)
-            _mm_storeu_ps(&out[start + i].x, _mm256_castps256_ps128(q[i]));
-        if (kWhole || i + 4 < n)
-            _mm_storeu_ps(&out[start + i + 4].x, _mm256_extractf128_ps(q[i], 1));
+        if (i < n)
+            _mm_storeu_ps(&out[i].x, _mm256_castps256_ps128(q[i]));
+        if (i + 4 < n)
+            _mm_storeu_ps(&out[i + 4].x, _mm256_extractf128_ps(q[i], 1));
     }
+}
+
+// Splines [start, start + n) of CatmullRomManyPrepared, n at most two blocks, whose set-ups are
+// all given: two blocks side by side, with the steps of the block forms. Whole blocks (kWhole)
+// take their splines at fixed offsets; lanes beyond n repeat the last spline.
+template <bool kWhole>
+QF_AVX QF_INLINE void EvaluateKeptSplines(const SplineControls* controls, const SplineSetup* const* setups,
+                                          const float* t, int start, int n, Quaternion* out) {
+    FloatQuaternion<WideEight> p[2][4];
+    FloatSlerpTerms<WideEight> first[2][3];
+    WideEight tt[2];
+    for (int b = 0; b < 2; ++b) {
+        auto at = [start, n, b](int lane) {
+            const int i = b * kLanes + lane;
+            return start + (kWhole || i < n ? i : n - 1);
+        };
+        LoadKeptBlock(controls, setups, t, at, p[b], first[b], tt[b]);
+    }
+    using T = Twice<WideEight>;
+    FloatQuaternion<T> both[4];
+    for (int j = 0; j < 4; ++j)
+        both[j] = {{p[0][j].x, p[1][j].x}, {p[0][j].y, p[1][j].y}, {p[0][j].z, p[1][j].z}, {p[0][j].w, p[1][j].w}};
+    FloatSlerpTerms<T> bothFirst[3];
+    for (int level = 0; level < 3; ++level) {
+        const FloatSlerpTerms<WideEight>&f0 = first[0][level], &f1 = first[1][level];
+        bothFirst[level] = {
+            {f0.cosTheta, f1.cosTheta}, {f0.theta, f1.theta}, {f0.thetaOverSin, f1.thetaOverSin}, {f0.sign, f1.sign}};
+    }
+    const FloatQuaternion<T> r = FloatPyramid(both, bothFirst, T{tt[0], tt[1]});
+    StoreKeptBlock({r.x.a, r.y.a, r.z.a, r.w.a}, kWhole ? kLanes : n, out + start);
+    if (kWhole || n > kLanes)
+        StoreKeptBlock({r.x.b, r.y.b, r.z.b, r.w.b}, kWhole ? kLanes : n - kLanes, out + start + kLanes);
 }
 
 QF_AVX __attribute__((flatten)) void EvaluateKeptSplinesWide(const SplineControls* controls,
                                                              const SplineSetup* const* setups, const float* t,
                                                              int start, int n, Quaternion* out) {
-    if (n == kLanes)
+    if (n == 2 * kLanes)
         EvaluateKeptSplines<true>(controls, setups, t, start, n, out);
     else
         EvaluateKeptSplines<false>(controls, setups, t, start, n, out);
@@ -1022,17 +1062,23 @@ void LoadPreparedBlock(const SplineControls* controls, const SplineSetup* const*
 void CatmullRomManyPrepared(const SplineControls* controls, const SplineSetup* const* setups, const float* t,
                             Quaternion* out, int count, SplineSetup* made, LaneWidth width) {
     const bool wide = UseWideLanes(width);
-    for (int start = 0; start < count; start += kLanes) {
-        const int n = count - start < kLanes ? count - start : kLanes;
+    auto allGiven = [setups](int start, int n) {
         bool given = true;
-        for (int lane = 0; lane < n; ++lane)
-            given = given && setups[start + lane] != nullptr;
+        for (int i = start; i < start + n; ++i)
+            given = given && setups[i] != nullptr;
+        return given;
+    };
+    for (int start = 0, n = 0; start < count; start += n) {
 #if defined(QF_WIDE_LANES)
-        if (wide && given) {
+        // Two blocks at a time where every set-up is given.
+        n = count - start < 2 * kLanes ? count - start : 2 * kLanes;
+        if (wide && allGiven(start, n)) {
             EvaluateKeptSplinesWide(controls, setups, t, start, n, out);
             continue;
         }
 #endif
+        n = count - start < kLanes ? count - start : kLanes;
+        const bool given = allGiven(start, n);
         SplineBlock block;
         SetupLanes setup[3];
         LoadPreparedBlock(controls, setups, t, start, n, given, made, wide, block, setup);
