@@ -901,7 +901,7 @@ QF_AVX inline void TransposeEight(const float* const (&runs)[kLanes], WideEight 
 // One block's controls, set-ups and clamped t from memory, straight into registers; lane i holds
 // spline at(i).
 template <class At>
-QF_AVX QF_INLINE void LoadKeptBlock(const SplineControls* controls, const SplineSetup* const* setups, const float* t,
+QF_INLINE QF_AVX void LoadKeptBlock(const SplineControls* controls, const SplineSetup* const* setups, const float* t,
                                     const At& at, FloatQuaternion<WideEight> (&p)[4],
                                     FloatSlerpTerms<WideEight> (&first)[3], WideEight& tt) {
     const float* runs[kLanes];
@@ -926,7 +926,7 @@ QF_AVX QF_INLINE void LoadKeptBlock(const SplineControls* controls, const Spline
 }
 
 // Lanes [0, n) of a block's results to out.
-QF_AVX QF_INLINE void StoreKeptBlock(const FloatQuaternion<WideEight>& r, int n, Quaternion* out) {
+QF_INLINE QF_AVX void StoreKeptBlock(const FloatQuaternion<WideEight>& r, int n, Quaternion* out) {
     const __m256 low01 = _mm256_unpacklo_ps(r.x.v, r.y.v), high01 = _mm256_unpackhi_ps(r.x.v, r.y.v);
     const __m256 low23 = _mm256_unpacklo_ps(r.z.v, r.w.v), high23 = _mm256_unpackhi_ps(r.z.v, r.w.v);
     const __m256 q[4] = {_mm256_shuffle_ps(low01, low23, 0x44), _mm256_shuffle_ps(low01, low23, 0xEE),
@@ -943,7 +943,7 @@ QF_AVX QF_INLINE void StoreKeptBlock(const FloatQuaternion<WideEight>& r, int n,
 // all given: two blocks side by side, with the steps of the block forms. Whole blocks (kWhole)
 // take their splines at fixed offsets; lanes beyond n repeat the last spline.
 template <bool kWhole>
-QF_AVX QF_INLINE void EvaluateKeptSplines(const SplineControls* controls, const SplineSetup* const* setups,
+QF_INLINE QF_AVX void EvaluateKeptSplines(const SplineControls* controls, const SplineSetup* const* setups,
                                           const float* t, int start, int n, Quaternion* out) {
     FloatQuaternion<WideEight> p[2][4];
     FloatSlerpTerms<WideEight> first[2][3];
