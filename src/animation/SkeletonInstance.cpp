@@ -704,18 +704,30 @@ struct PoseSampling {
         }
     }
 
-    // KeyframedValue<Transform>::ComputeValue, with the spline's rotation left for the batch.
+    // What ComputeValue leaves in the initial record for a value found, written whole: copying
+    // the initial record first and then the value stored most of it twice.
+    void WriteRecord(const KeyframedValue<Transform>& value, ComputedValue<Transform>& record,
+                     const Transform& found) const {
+        const bool additive = value.IsAdditive();
+        record.mValue = additive ? mInitialRecord.mValue : found;
+        record.mAdditiveValue = additive ? found : mInitialRecord.mAdditiveValue;
+        SetComputedContribution(record, additive ? 0.0f : 1.0f);
+        record.mPassThrough = mInitialRecord.mPassThrough;
+    }
+
+    // KeyframedValue<Transform>::ComputeValue, with the spline's rotation left for the batch; a
+    // curve's record is written once its rotation is known.
     void Sample(std::size_t at, KeyframedValue<Transform>* value, float time, const AnimationMixerValueInfo* entry) {
         PresampledTransform& sample = mSamples[at];
         sample.mpEntry = entry;
-        sample.mRecord = mInitialRecord;
         KeyframedValue<Transform>::Segment segment;
         if (!value->FindSegment(time, segment)) {
+            sample.mRecord = mInitialRecord;
             value->ComputeValue(&sample.mRecord, time, 1.0f);
             return;
         }
         if (segment.mpHeld != nullptr) {
-            value->WriteResult(sample.mRecord, Transform(*segment.mpHeld), false);
+            WriteRecord(*value, sample.mRecord, *segment.mpHeld);
             return;
         }
         const auto& low = *segment.mpLow;
@@ -725,7 +737,7 @@ struct PoseSampling {
         if (!KeyframeSegmentCurve(segment.mpPrevious->mValue, low.mValue, high.mValue, segment.mpNext->mValue,
                                   low.mTangentMode, high.mTangentMode, segment.mFraction, mOut, mReflectedBefore,
                                   mReflectedAfter, before, after)) {
-            value->WriteResult(sample.mRecord, Transform(mOut), false);
+            WriteRecord(*value, sample.mRecord, mOut);
             return;
         }
         const std::size_t curve = mCurveCount++;
@@ -758,8 +770,8 @@ struct PoseSampling {
                 curve.mpValue->mRotationSetup.Keep(mControls[at], mMadeSetups[at]);
             Quaternion rotation = mRotations[at];
             rotation.Normalize();
-            curve.mpValue->WriteResult(mSamples[static_cast<std::size_t>(curve.mSample)].mRecord,
-                                       Transform(rotation, curve.mTranslation), false);
+            WriteRecord(*curve.mpValue, mSamples[static_cast<std::size_t>(curve.mSample)].mRecord,
+                        Transform(rotation, curve.mTranslation));
         }
     }
 
