@@ -23,6 +23,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -568,6 +569,12 @@ void SkeletonInstance::RemoveValues(PlaybackController* controller) {
 
 namespace {
 
+// Whether value is a T itself, not a class made from it: its type record answers without the
+// call per value that its virtual description costs.
+template <class T> bool IsExactly(const AnimationValueInterfaceBase& value) {
+    return typeid(value) == typeid(T);
+}
+
 // The records a pose pass evaluates ahead, kept from pass to pass so that a pass allocates only
 // while poses grow. A pass that starts while another runs (a node listener posing another
 // skeleton) poses joint by joint instead.
@@ -636,7 +643,7 @@ struct PoseSampling {
         const int first = static_cast<int>(mPending.size());
         bool sampledOnly = false;
         AnimationValueInterfaceBase* mixerValue = record.mpMixer;
-        if (mixerValue->GetMetaClassDescription() == ::GetMetaClassDescription<AnimationMixer<Transform>>())
+        if (IsExactly<AnimationMixer<Transform>>(*mixerValue))
             sampledOnly = GatherMix(*static_cast<AnimationMixer<Transform>*>(mixerValue));
         // Filled in place: a record built aside and copied in reads back its parts stored
         // moments ago, a stall per joint.
@@ -652,7 +659,6 @@ struct PoseSampling {
     bool GatherMix(AnimationMixer<Transform>& mixer) {
         if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
             mixer.SortValues();
-        MetaClassDescription* keyedType = ::GetMetaClassDescription<KeyframedValue<Transform>>();
         bool sampledOnly = true;
         for (AnimationMixerValueInfo* entry = mixer.GetActiveValues().GetHead(); entry != nullptr;
              entry = LinkedList<AnimationMixerValueInfo, 0>::Next(entry)) {
@@ -663,7 +669,7 @@ struct PoseSampling {
                 ((mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused) != 0 && controller->IsPaused()) ||
                 value == nullptr || (value->mFlags & AnimationValueInterfaceBase::kValueDisabled) != 0)
                 continue;
-            if (value->GetMetaClassDescription() != keyedType) {
+            if (!IsExactly<KeyframedValue<Transform>>(*value)) {
                 sampledOnly = false;
                 continue;
             }
