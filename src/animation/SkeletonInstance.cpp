@@ -27,6 +27,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using KillCallback = Method1<SkeletonInstance, PlaybackController>;
@@ -49,6 +53,29 @@ bool KeepsBitsAddingZeros(const Vector3& v) {
 
 Vector3 MultiplyByScale(const Vector3& v, const Vector3& scale) {
     return {v.x * scale.x, v.y * scale.y, v.z * scale.z};
+}
+
+// Quaternion::Normalize, with its bits: the squares summed in double in the same order, the
+// components converted and scaled side by side.
+void NormalizeRotation(Quaternion& q) {
+#if defined(__SSE2__)
+    const __m128 v = _mm_loadu_ps(&q.x);
+    const __m128d xy = _mm_cvtps_pd(v);
+    const __m128d zw = _mm_cvtps_pd(_mm_movehl_ps(v, v));
+    const __m128d xy2 = _mm_mul_pd(xy, xy);
+    const __m128d zw2 = _mm_mul_pd(zw, zw);
+    __m128d sum = _mm_add_sd(xy2, _mm_unpackhi_pd(xy2, xy2));
+    sum = _mm_add_sd(sum, zw2);
+    sum = _mm_add_sd(sum, _mm_unpackhi_pd(zw2, zw2));
+    const float len = _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_sqrt_sd(sum, sum)));
+    if (len < 1e-20f) {
+        q = Quaternion::Identity;
+        return;
+    }
+    _mm_storeu_ps(&q.x, _mm_mul_ps(v, _mm_set1_ps(1.0f / len)));
+#else
+    q.Normalize();
+#endif
 }
 
 // Instances lie in the order they were made, as the frame poses them.
@@ -775,7 +802,7 @@ struct PoseSampling {
             if (mSetups[at] == nullptr)
                 curve.mpValue->mRotationSetup.Keep(mControls[at], mMadeSetups[at]);
             Quaternion rotation = mRotations[at];
-            rotation.Normalize();
+            NormalizeRotation(rotation);
             WriteRecord(*curve.mpValue, mSamples[static_cast<std::size_t>(curve.mSample)].mRecord,
                         Transform(rotation, curve.mTranslation));
         }
