@@ -28,7 +28,8 @@ struct KeptRecord {
     float mRot;
 };
 
-// One group's record from its records (every evaluated one, whatever its weights).
+// One group's value and contributions from its records (every evaluated one, whatever its
+// weights). The group's other fields are left as they are: the composition reads none of them.
 void BlendTransformGroup(const KeptRecord* kept, int count, TransformRecord& group, float transSum, float rotSum) {
     const float invT = 1.0f / Floored(transSum);
     const float invR = 1.0f / Floored(rotSum);
@@ -53,11 +54,8 @@ void BlendTransformGroup(const KeptRecord* kept, int count, TransformRecord& gro
     }
     group.mValue.mRot = rotation;
     group.mValue.mTrans = translation;
-    group.mAdditiveValue.mRot = Quaternion::Identity;
-    group.mAdditiveValue.mTrans = Vector3();
     group.mTransContribution = bestTrans;
     group.mRotContribution = bestRot;
-    group.mPassThrough = 1.0f;
 }
 
 // The lowest group reached, then each higher one folded in by its share of the best weights.

@@ -23,8 +23,13 @@
 
 #include <cfloat>
 #include <cmath>
+#include <typeinfo>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -48,6 +53,29 @@ bool KeepsBitsAddingZeros(const Vector3& v) {
 
 Vector3 MultiplyByScale(const Vector3& v, const Vector3& scale) {
     return {v.x * scale.x, v.y * scale.y, v.z * scale.z};
+}
+
+// Quaternion::Normalize, with its bits: the squares summed in double in the same order, the
+// components converted and scaled side by side.
+void NormalizeRotation(Quaternion& q) {
+#if defined(__SSE2__)
+    const __m128 v = _mm_loadu_ps(&q.x);
+    const __m128d xy = _mm_cvtps_pd(v);
+    const __m128d zw = _mm_cvtps_pd(_mm_movehl_ps(v, v));
+    const __m128d xy2 = _mm_mul_pd(xy, xy);
+    const __m128d zw2 = _mm_mul_pd(zw, zw);
+    __m128d sum = _mm_add_sd(xy2, _mm_unpackhi_pd(xy2, xy2));
+    sum = _mm_add_sd(sum, zw2);
+    sum = _mm_add_sd(sum, _mm_unpackhi_pd(zw2, zw2));
+    const float len = _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_sqrt_sd(sum, sum)));
+    if (len < 1e-20f) {
+        q = Quaternion::Identity;
+        return;
+    }
+    _mm_storeu_ps(&q.x, _mm_mul_ps(v, _mm_set1_ps(1.0f / len)));
+#else
+    q.Normalize();
+#endif
 }
 
 // Instances lie in the order they were made, as the frame poses them.
@@ -568,6 +596,12 @@ void SkeletonInstance::RemoveValues(PlaybackController* controller) {
 
 namespace {
 
+// Whether value is a T itself, not a class made from it: its type record answers without the
+// call per value that its virtual description costs.
+template <class T> bool IsExactly(const AnimationValueInterfaceBase& value) {
+    return typeid(value) == typeid(T);
+}
+
 // The records a pose pass evaluates ahead, kept from pass to pass so that a pass allocates only
 // while poses grow. A pass that starts while another runs (a node listener posing another
 // skeleton) poses joint by joint instead.
@@ -636,7 +670,7 @@ struct PoseSampling {
         const int first = static_cast<int>(mPending.size());
         bool sampledOnly = false;
         AnimationValueInterfaceBase* mixerValue = record.mpMixer;
-        if (mixerValue->GetMetaClassDescription() == ::GetMetaClassDescription<AnimationMixer<Transform>>())
+        if (IsExactly<AnimationMixer<Transform>>(*mixerValue))
             sampledOnly = GatherMix(*static_cast<AnimationMixer<Transform>*>(mixerValue));
         // Filled in place: a record built aside and copied in reads back its parts stored
         // moments ago, a stall per joint.
@@ -652,7 +686,6 @@ struct PoseSampling {
     bool GatherMix(AnimationMixer<Transform>& mixer) {
         if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
             mixer.SortValues();
-        MetaClassDescription* keyedType = ::GetMetaClassDescription<KeyframedValue<Transform>>();
         bool sampledOnly = true;
         for (AnimationMixerValueInfo* entry = mixer.GetActiveValues().GetHead(); entry != nullptr;
              entry = LinkedList<AnimationMixerValueInfo, 0>::Next(entry)) {
@@ -663,7 +696,7 @@ struct PoseSampling {
                 ((mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused) != 0 && controller->IsPaused()) ||
                 value == nullptr || (value->mFlags & AnimationValueInterfaceBase::kValueDisabled) != 0)
                 continue;
-            if (value->GetMetaClassDescription() != keyedType) {
+            if (!IsExactly<KeyframedValue<Transform>>(*value)) {
                 sampledOnly = false;
                 continue;
             }
@@ -704,18 +737,30 @@ struct PoseSampling {
         }
     }
 
-    // KeyframedValue<Transform>::ComputeValue, with the spline's rotation left for the batch.
+    // What ComputeValue leaves in the initial record for a value found, written whole: copying
+    // the initial record first and then the value stored most of it twice.
+    void WriteRecord(const KeyframedValue<Transform>& value, ComputedValue<Transform>& record,
+                     const Transform& found) const {
+        const bool additive = value.IsAdditive();
+        record.mValue = additive ? mInitialRecord.mValue : found;
+        record.mAdditiveValue = additive ? found : mInitialRecord.mAdditiveValue;
+        SetComputedContribution(record, additive ? 0.0f : 1.0f);
+        record.mPassThrough = mInitialRecord.mPassThrough;
+    }
+
+    // KeyframedValue<Transform>::ComputeValue, with the spline's rotation left for the batch; a
+    // curve's record is written once its rotation is known.
     void Sample(std::size_t at, KeyframedValue<Transform>* value, float time, const AnimationMixerValueInfo* entry) {
         PresampledTransform& sample = mSamples[at];
         sample.mpEntry = entry;
-        sample.mRecord = mInitialRecord;
         KeyframedValue<Transform>::Segment segment;
         if (!value->FindSegment(time, segment)) {
+            sample.mRecord = mInitialRecord;
             value->ComputeValue(&sample.mRecord, time, 1.0f);
             return;
         }
         if (segment.mpHeld != nullptr) {
-            value->WriteResult(sample.mRecord, Transform(*segment.mpHeld), false);
+            WriteRecord(*value, sample.mRecord, *segment.mpHeld);
             return;
         }
         const auto& low = *segment.mpLow;
@@ -725,7 +770,7 @@ struct PoseSampling {
         if (!KeyframeSegmentCurve(segment.mpPrevious->mValue, low.mValue, high.mValue, segment.mpNext->mValue,
                                   low.mTangentMode, high.mTangentMode, segment.mFraction, mOut, mReflectedBefore,
                                   mReflectedAfter, before, after)) {
-            value->WriteResult(sample.mRecord, Transform(mOut), false);
+            WriteRecord(*value, sample.mRecord, mOut);
             return;
         }
         const std::size_t curve = mCurveCount++;
@@ -757,9 +802,9 @@ struct PoseSampling {
             if (mSetups[at] == nullptr)
                 curve.mpValue->mRotationSetup.Keep(mControls[at], mMadeSetups[at]);
             Quaternion rotation = mRotations[at];
-            rotation.Normalize();
-            curve.mpValue->WriteResult(mSamples[static_cast<std::size_t>(curve.mSample)].mRecord,
-                                       Transform(rotation, curve.mTranslation), false);
+            NormalizeRotation(rotation);
+            WriteRecord(*curve.mpValue, mSamples[static_cast<std::size_t>(curve.mSample)].mRecord,
+                        Transform(rotation, curve.mTranslation));
         }
     }
 

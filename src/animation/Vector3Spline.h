@@ -64,8 +64,11 @@ inline Vector3 Vector3Spline::Evaluate(float t) const {
 inline Vector3 EvaluateVector3Spline(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3,
                                      float t) {
 #if defined(__SSE__)
-    const __m128 v0 = _mm_setr_ps(p0.x, p0.y, p0.z, 0.0f), v1 = _mm_setr_ps(p1.x, p1.y, p1.z, 0.0f);
-    const __m128 v2 = _mm_setr_ps(p2.x, p2.y, p2.z, 0.0f), v3 = _mm_setr_ps(p3.x, p3.y, p3.z, 0.0f);
+    // x and y in one load, z in another: a lane at a time took twice the instructions.
+    auto load = [](const Vector3& p) {
+        return _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&p.x)), _mm_load_ss(&p.z));
+    };
+    const __m128 v0 = load(p0), v1 = load(p1), v2 = load(p2), v3 = load(p3);
     auto combine = [&](float w0, float w1, float w2, float w3) {
         __m128 sum = _mm_mul_ps(_mm_set1_ps(w0), v0);
         sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w1), v1));
@@ -78,9 +81,10 @@ inline Vector3 EvaluateVector3Spline(const Vector3& p0, const Vector3& p1, const
     const __m128 c0 = combine(0.0f, 1.0f, 0.0f, 0.0f);
     const __m128 u = _mm_set1_ps(ClampSegmentParameter(t));
     const __m128 r = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, u), c2), u), c1), u), c0);
-    alignas(16) float out[4];
-    _mm_store_ps(out, r);
-    return {out[0], out[1], out[2]};
+    Vector3 out;
+    _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), r);
+    _mm_store_ss(&out.z, _mm_movehl_ps(r, r));
+    return out;
 #else
     Vector3Spline spline;
     spline.Init(p0, p1, p2, p3);

@@ -34,6 +34,17 @@ public:
     int mCalls = 0;
 };
 
+// A keyed track whose own evaluation moves the keys' place along x.
+class ShiftedKeyedValue : public KeyframedValue<Transform> {
+public:
+    void ComputeValue(void* result, float time, float weight) override {
+        ++mCalls;
+        KeyframedValue<Transform>::ComputeValue(result, time, weight);
+        static_cast<ComputedValue<Transform>*>(result)->mValue.mTrans.x += 1.0f;
+    }
+    int mCalls = 0;
+};
+
 ComputedValue<Transform> MixResult(const Transform& value, float transContribution, float rotContribution) {
     ComputedValue<Transform> record;
     record.mValue = value;
@@ -745,5 +756,53 @@ TEST_F(SkeletonPoseTest, KeptRotationSetUpsNeverGiveAStalePose) {
                           {keys[0].mValue.mRot, keys[0].mValue.mRot, keys[1].mValue.mRot, keys[2].mValue.mRot}),
                       nullptr);
         }
+    }
+}
+
+// The pass samples the keys of plain keyed tracks itself; a class made from one keeps its own
+// evaluation, so its joint is posed as joint by joint.
+TEST_F(SkeletonPoseTest, AClassMadeFromAKeyedTrackIsAskedForItsOwnValue) {
+    constexpr int kJoints = 9;
+    constexpr int kShifted = 4;
+    std::vector<Skeleton::Entry> joints;
+    for (int i = 0; i < kJoints; ++i)
+        joints.push_back(Joint(("m" + std::to_string(i)).c_str(), i - 1, Vector3(0.0f, 1.0f, 0.0f)));
+    const Handle<Skeleton> skeleton = CacheSkeleton("derived.skl", joints);
+    SkeletonInstance* together = Instance(skeleton);
+    SkeletonInstance* alone = Instance(skeleton);
+    Ptr<PlaybackController> controller = Controller(0.8f);
+    controller->SetLength(4.0f);
+    controller->SetTime(1.5f);
+    ShiftedKeyedValue* shifted = nullptr;
+    for (int j = 0; j < kJoints; ++j) {
+        KeyframedValue<Transform>* value = nullptr;
+        if (j == kShifted)
+            value = shifted = Value<ShiftedKeyedValue>();
+        else
+            value = Value<KeyframedValue<Transform>>();
+        value->mName = Symbol(("m" + std::to_string(j)).c_str());
+        for (int key = 0; key < 3; ++key) {
+            KeyframedValue<Transform>::Sample* sample = value->mSamples.AddNewElement();
+            sample->mTime = static_cast<float>(key);
+            sample->mTangentMode = KeyframedValueInterface::eTangentSmooth;
+            sample->mValue = Transform(AxisAngle(Vector3(0.0f, 1.0f, 0.0f), 0.2f * static_cast<float>(key + j)),
+                                       Vector3(0.0f, 0.5f * static_cast<float>(key), 0.0f));
+        }
+        value->ComputeRecipTimes();
+        for (SkeletonInstance* instance : {together, alone})
+            ASSERT_TRUE(instance->AddAnimatedValue(controller, value));
+    }
+
+    together->UpdatePose(false, false);
+    EXPECT_EQ(shifted->mCalls, 1);
+    for (SklNodeData& record : alone->mNodes)
+        record.UpdateNode(false, false, Vector3(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(shifted->mCalls, 2);
+    for (int j = 0; j < kJoints; ++j) {
+        SCOPED_TRACE(j);
+        const Node* mixed = together->mNodes[j].mpNode.Get();
+        const Node* single = alone->mNodes[j].mpNode.Get();
+        EXPECT_EQ(0, std::memcmp(&mixed->mLocalRotation, &single->mLocalRotation, sizeof(Quaternion)));
+        EXPECT_EQ(0, std::memcmp(&mixed->mLocalPosition, &single->mLocalPosition, sizeof(Vector3)));
     }
 }
