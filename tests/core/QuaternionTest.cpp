@@ -302,6 +302,27 @@ TEST(Quaternion, SlerpMatchesTheThreeSineWeights) {
 
 namespace {
 
+// A repeatable stream of floats, each uniform in [low, high), and of random unit axes.
+class RandomStream {
+public:
+    explicit RandomStream(std::uint32_t seed) : mState(seed) {}
+    float operator()(float low, float high) {
+        mState = mState * 1664525u + 1013904223u;
+        return low + (high - low) * static_cast<float>(mState >> 8) / 16777216.0f;
+    }
+    Vector3 Axis() {
+        const float x = (*this)(-1.0f, 1.0f);
+        const float y = (*this)(-1.0f, 1.0f);
+        const float z = (*this)(-1.0f, 1.0f);
+        Vector3 axis(x, y, z);
+        axis.Normalize();
+        return axis;
+    }
+
+private:
+    std::uint32_t mState;
+};
+
 // Quaternions and the slerp in double, written from the definition: the shorter arc, weights
 // sin((1 - t) theta) / sin(theta) and sin(t theta) / sin(theta) with cos(theta) the dot product,
 // and linear weights where the rotations are within 1e-6 of equal.
@@ -491,14 +512,9 @@ double LongWorstDifference(const Quaternion& actual, const LongQuaternion& expec
 // splines the worst was 3.05 steps, and 2.77 for the same pyramid of double slerps with float
 // results between its levels, so at most one step more.
 TEST(Quaternion, CatmullRomIsWithinFourFloatStepsOfTheLongDoublePyramid) {
-    std::uint32_t state = 4242u;
-    auto uniform = [&state](float low, float high) {
-        state = state * 1664525u + 1013904223u;
-        return low + (high - low) * static_cast<float>(state >> 8) / 16777216.0f;
-    };
+    RandomStream uniform(4242u);
     auto rotation = [&](float angle) {
-        Vector3 axis(uniform(-1.0f, 1.0f), uniform(-1.0f, 1.0f), uniform(-1.0f, 1.0f));
-        axis.Normalize();
+        const Vector3 axis = uniform.Axis();
         Quaternion q = AxisAngle(axis, angle);
         q.Normalize();
         return q;
@@ -616,14 +632,9 @@ struct SplineCases {
     std::vector<float> t;
 
     SplineCases() : q0(kCount), q1(kCount), q2(kCount), q3(kCount), t(kCount) {
-        std::uint32_t state = 12345u;
-        auto uniform = [&state](float low, float high) {
-            state = state * 1664525u + 1013904223u;
-            return low + (high - low) * static_cast<float>(state >> 8) / 16777216.0f;
-        };
+        RandomStream uniform(12345u);
         auto randomRotation = [&](float spread) {
-            Vector3 axis(uniform(-1.0f, 1.0f), uniform(-1.0f, 1.0f), uniform(-1.0f, 1.0f));
-            axis.Normalize();
+            const Vector3 axis = uniform.Axis();
             return AxisAngle(axis, uniform(-spread, spread));
         };
         for (int i = 0; i < kCount; ++i) {
@@ -768,17 +779,12 @@ TEST(Quaternion, AKeptSplineSetupServesOnlyTheSameControls) {
 // The slerps side by side give each slerp's own bits: every spread, opposite signs, equal and
 // nearly equal rotations, NaN, and t within and beyond [-2, 2] (those go one by one).
 TEST(Quaternion, SlerpManyGivesEachSlerpsOwnBits) {
-    std::uint32_t state = 777u;
-    auto uniform = [&state](float low, float high) {
-        state = state * 1664525u + 1013904223u;
-        return low + (high - low) * static_cast<float>(state >> 8) / 16777216.0f;
-    };
+    RandomStream uniform(777u);
     constexpr int kCount = 101;
     std::vector<Quaternion> from(kCount), to(kCount), out(kCount);
     std::vector<float> t(kCount);
     for (int i = 0; i < kCount; ++i) {
-        Vector3 axis(uniform(-1.0f, 1.0f), uniform(-1.0f, 1.0f), uniform(-1.0f, 1.0f));
-        axis.Normalize();
+        const Vector3 axis = uniform.Axis();
         const float spread = i % 4 == 0 ? 3.2f : i % 4 == 1 ? 0.5f : i % 4 == 2 ? 1e-3f : 0.0f;
         from[i] = AxisAngle(axis, uniform(-kPi, kPi));
         to[i] = AxisAngle(Vector3(axis.y, axis.z, axis.x), uniform(-spread, spread)) * from[i];
