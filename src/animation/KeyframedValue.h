@@ -4,6 +4,7 @@
 #include "animation/ComputedValue.h"
 #include "animation/KeyframeSegment.h"
 #include "animation/KeyframedValueInterface.h"
+#include "animation/Vector3Spline.h"
 #include "containers/DCArray.h"
 #include "core/Console.h"
 #include "core/math/QuaternionBlocks.h"
@@ -33,9 +34,9 @@
 //
 // Evaluation uses KeyframedValueRules<T> and CatmullRomCurve<T> through
 // EvaluateKeyframeSegment; an instance exists for the value types that supply both. Main thread
-// only. ComputeValue keeps no state in the value, so one value serves several controllers; the
-// pose pass keeps the set-up of the last rotation segment it sampled (mRotationSetup), which
-// serves only the same controls again.
+// only. A transform track keeps the set-up of the last rotation segment it sampled
+// (mRotationSetup), which serves only the same controls again, so one value still serves several
+// controllers.
 template <class T> class KeyframedValue : public KeyframedValueInterface, public AnimatedValueInterface<T> {
 public:
     // One key. Its description lists "mTime", "mbInterpolateToNextKey", "mTangentMode" (int,
@@ -121,7 +122,7 @@ public:
     T mMaxVal{};
     DCArray<Sample> mSamples;
 
-    // Transform tracks: the first-level set-up of the rotation spline the pose pass sampled
+    // Transform tracks: the first-level set-up of the rotation spline sampled
     // last. Not stored; main thread only. It checks the controls it is asked for, so edited keys
     // never get a stale set-up.
     struct NoSplineSetup {};
@@ -129,6 +130,10 @@ public:
         mRotationSetup;
 
 private:
+    // A transform segment's curve as EvaluateKeyframeSegment's, its rotation spline through the
+    // kept set-up.
+    void EvaluateTransformSegment(const Segment& segment, Transform& out);
+
     // The layout the default walk writes, read without the walk: the size words are skipped
     // (when the stream has them), the name, flags, range and keys read in order and each key's
     // mRecipTimeToNextSample derived on the way. A count that the data left cannot hold fails the
@@ -186,10 +191,31 @@ template <class T> void KeyframedValue<T>::ComputeValue(void* result, float time
     } else {
         const Sample& low = *segment.mpLow;
         const Sample& high = *segment.mpHigh;
-        EvaluateKeyframeSegment(segment.mpPrevious->mValue, low.mValue, high.mValue, segment.mpNext->mValue,
-                                low.mTangentMode, high.mTangentMode, segment.mFraction, value);
+        if constexpr (std::is_same_v<T, Transform>)
+            EvaluateTransformSegment(segment, value);
+        else
+            EvaluateKeyframeSegment(segment.mpPrevious->mValue, low.mValue, high.mValue, segment.mpNext->mValue,
+                                    low.mTangentMode, high.mTangentMode, segment.mFraction, value);
     }
     WriteResult(record, std::move(value), false);
+}
+
+template <class T> void KeyframedValue<T>::EvaluateTransformSegment(const Segment& segment, Transform& out) {
+    const Transform& low = segment.mpLow->mValue;
+    const Transform& high = segment.mpHigh->mValue;
+    Transform reflectedBefore;
+    Transform reflectedAfter;
+    const Transform* before = nullptr;
+    const Transform* after = nullptr;
+    if (!KeyframeSegmentCurve(segment.mpPrevious->mValue, low, high, segment.mpNext->mValue,
+                              segment.mpLow->mTangentMode, segment.mpHigh->mTangentMode, segment.mFraction, out,
+                              reflectedBefore, reflectedAfter, before, after))
+        return;
+    Quaternion rotation;
+    CatmullRomKept({before->mRot, low.mRot, high.mRot, after->mRot}, mRotationSetup, segment.mFraction, rotation);
+    rotation.Normalize();
+    out = Transform(rotation,
+                    EvaluateVector3Spline(before->mTrans, low.mTrans, high.mTrans, after->mTrans, segment.mFraction));
 }
 
 template <class T> void KeyframedValue<T>::WriteResult(ComputedValue<T>& record, T&& value, bool empty) const {

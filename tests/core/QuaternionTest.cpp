@@ -661,6 +661,29 @@ struct SplineCases {
     }
 };
 
+// One spline through a kept set-up has CatmullRom's bits whether the set-up is made there, served
+// again at another t, or replaced because another spline's controls came in between.
+TEST(Quaternion, AKeptSplineGivesCatmullRomsBitsWhetherItsSetUpIsMadeOrKept) {
+    const SplineCases c;
+    KeptSplineSetup shared;
+    for (int i = 0; i < SplineCases::kCount; ++i) {
+        SCOPED_TRACE(i);
+        const SplineControls controls{c.q0[i], c.q1[i], c.q2[i], c.q3[i]};
+        KeptSplineSetup own;
+        for (const float at : {c.t[i], 0.25f, 1.0f}) {
+            Quaternion out;
+            CatmullRomKept(controls, own, at, out);
+            const Quaternion expected = c.Expected(i, at);
+            EXPECT_EQ(0, std::memcmp(&out, &expected, sizeof(Quaternion))) << out << " against " << expected;
+            EXPECT_NE(own.Find(controls), nullptr);
+        }
+        Quaternion out;
+        CatmullRomKept(controls, shared, c.t[i], out);
+        const Quaternion expected = c.Expected(i, c.t[i]);
+        EXPECT_EQ(0, std::memcmp(&out, &expected, sizeof(Quaternion))) << out << " against " << expected;
+    }
+}
+
 // The splines side by side give each spline's own result to the bit, whatever the block a
 // spline falls in.
 TEST(Quaternion, CatmullRomManyGivesEachSplinesOwnBits) {

@@ -999,6 +999,33 @@ void Quaternion::CatmullRom(const Quaternion& q0, const Quaternion& q1, const Qu
     out = Quaternion(r.x.v, r.y.v, r.z.v, r.w.v);
 }
 
+void CatmullRomKept(const SplineControls& controls, KeptSplineSetup& kept, float t, Quaternion& out) {
+    if (!(t > 0.0f))
+        t = 0.0f;
+    else if (!(t < 1.0f))
+        t = 1.0f;
+    using Q = FloatQuaternion<One>;
+    auto lanes = [](const Quaternion& q) { return Q{{q.x}, {q.y}, {q.z}, {q.w}}; };
+    const Q p[4] = {lanes(controls.mQ0), lanes(controls.mQ1), lanes(controls.mQ2), lanes(controls.mQ3)};
+    FloatSlerpTerms<One> first[3];
+    if (const SplineSetup* setup = kept.Find(controls)) {
+        for (int level = 0; level < 3; ++level) {
+            const SplineSetup::Slerp& slerp = setup->mSlerps[level];
+            first[level] = {{slerp.mCosTheta}, {slerp.mTheta}, {slerp.mThetaOverSin}, {slerp.mSign}};
+        }
+    } else {
+        SplineSetup made;
+        for (int level = 0; level < 3; ++level) {
+            first[level] = FloatTerms(p[level], p[level + 1]);
+            made.mSlerps[level] = {first[level].cosTheta.v, first[level].theta.v, first[level].thetaOverSin.v,
+                                   first[level].sign.v};
+        }
+        kept.Keep(controls, made);
+    }
+    const Q r = FloatPyramid(p, first, One{t});
+    out = Quaternion(r.x.v, r.y.v, r.z.v, r.w.v);
+}
+
 void CatmullRomMany(const Quaternion* q0, const Quaternion* q1, const Quaternion* q2, const Quaternion* q3,
                     const float* t, Quaternion* out, int count, LaneWidth width) {
     const bool wide = UseWideLanes(width);

@@ -71,3 +71,8 @@ private:
     SplineControls mControls;
     SplineSetup mSetup;
 };
+
+// Quaternion::CatmullRom of one spline, to the bit, with its first level taken from kept where
+// that was made for these controls, else made here and kept: a track sampled again between the
+// same keys does only the sines.
+void CatmullRomKept(const SplineControls& controls, KeptSplineSetup& kept, float t, Quaternion& out);
