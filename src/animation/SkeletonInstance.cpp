@@ -21,8 +21,10 @@
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -170,37 +172,75 @@ bool TakesMixedRotation(const ComputedValue<Transform>& mixed) {
     return mixed.mRotContribution > 0.999999f;
 }
 
+// What a mix without additive layers carries: exactly the initial record's additive part.
+constexpr Transform kNoAdditive(Quaternion::Identity, Vector3());
+
+// Whether the additive layers can be skipped without changing a bit: the additive part is
+// exactly kNoAdditive, every component of the rotation is finite (within RotatesToZero's bound)
+// and none is -0, and no component of the translation is -0 or NaN. Then q * identity is q (each
+// product's other terms are zeros that a finite nonzero or +0 term absorbs), and the zero shift
+// is skipped by the rule of the general path.
+bool AddsNothing(const ComputedValue<Transform>& mixed, const Quaternion& rotation, const Vector3& translation) {
+    if (std::memcmp(&mixed.mAdditiveValue, &kNoAdditive, sizeof(Transform)) != 0)
+        return false;
+#if defined(__SSE2__)
+    const __m128i negativeZero = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    const __m128i magnitude = _mm_set1_epi32(0x7fffffff);
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&rotation.x));
+    // |c| >= 1e18 (NaN and infinity too) compares as bits: magnitudes order as their bits do.
+    const __m128i large =
+        _mm_cmpgt_epi32(_mm_and_si128(q, magnitude), _mm_set1_epi32(std::bit_cast<std::int32_t>(1e18f) - 1));
+    const __m128i t =
+        _mm_set_epi32(0, std::bit_cast<std::int32_t>(translation.z), std::bit_cast<std::int32_t>(translation.y),
+                      std::bit_cast<std::int32_t>(translation.x));
+    const __m128i nan = _mm_cmpgt_epi32(_mm_and_si128(t, magnitude), _mm_set1_epi32(0x7f800000));
+    const __m128i bad = _mm_or_si128(_mm_or_si128(large, nan),
+                                     _mm_or_si128(_mm_cmpeq_epi32(q, negativeZero), _mm_cmpeq_epi32(t, negativeZero)));
+    return _mm_movemask_epi8(bad) == 0;
+#else
+    auto plain = [](float c) { return std::fabs(c) < 1e18f && !(c == 0.0f && std::signbit(c)); };
+    return plain(rotation.x) && plain(rotation.y) && plain(rotation.z) && plain(rotation.w) &&
+           KeepsBitsAddingZeros(translation);
+#endif
+}
+
 // Poses the joint's node from its mix; rotation is the blend's rotation (the mixed one, or the
 // start's slerped toward it by the rotation contribution).
 void PoseFromMix(SklNodeData& record, const ComputedValue<Transform>& mixed, const Quaternion& rotation,
                  bool solverPass, const Vector3& translationScale) {
-    const Transform start = BlendStart(record);
-    Transform local = record.mBaseXform;
-    if (mixed.mTransContribution > 0.0f)
-        local.mTrans = start.mTrans + (mixed.mValue.mTrans - start.mTrans) * mixed.mTransContribution;
-    local.mRot = rotation;
+    const std::uint32_t flags = record.mFlags;
+    Vector3 translation = record.mBaseXform.mTrans;
+    if (mixed.mTransContribution > 0.0f) {
+        const Vector3 start = (flags & SklNodeData::eBlendFromBase) != 0 ? translation : Vector3();
+        translation = start + (mixed.mValue.mTrans - start) * mixed.mTransContribution;
+    }
 
     // A solver-driven joint keeps its base through the first pass, so the solver pass blends
     // again from the same base.
-    if (solverPass || (record.mFlags & SklNodeData::eSolverDriven) == 0)
-        record.mBaseXform = local;
+    if (solverPass || (flags & SklNodeData::eSolverDriven) == 0)
+        record.mBaseXform = Transform(rotation, translation);
 
-    // Without an additive shift the sum is the translation itself, but for the sign of a zero
-    // (or a NaN's quieting) that adding a rotated zero may change.
-    const Vector3& shift = mixed.mAdditiveValue.mTrans;
-    if (!RotatesToZero(shift, local.mRot) || !KeepsBitsAddingZeros(local.mTrans))
-        local.mTrans = local.mTrans + shift * local.mRot;
-    local.mRot = local.mRot * mixed.mAdditiveValue.mRot;
+    Quaternion turned = rotation;
+    if (!AddsNothing(mixed, rotation, translation)) {
+        // Without an additive shift the sum is the translation itself, but for the sign of a zero
+        // (or a NaN's quieting) that adding a rotated zero may change.
+        const Vector3& shift = mixed.mAdditiveValue.mTrans;
+        if (!RotatesToZero(shift, rotation) || !KeepsBitsAddingZeros(translation))
+            translation = translation + shift * rotation;
+        turned = rotation * mixed.mAdditiveValue.mRot;
+    }
 
-    if ((record.mFlags & SklNodeData::eNonHomogenous) != 0)
-        local.mTrans = MultiplyByScale(local.mTrans, translationScale);
+    if ((flags & SklNodeData::eNonHomogenous) != 0)
+        translation = MultiplyByScale(translation, translationScale);
     else if (record.mBoneLength > kBoneLengthEpsilon)
-        local.mTrans = (local.mTrans * record.mBoneLength) * record.mHomogenousRot;
+        translation = (translation * record.mBoneLength) * record.mHomogenousRot;
 
     Node* node = record.mpNode.Get();
-    node->mLocalRotation = local.mRot;
-    node->mLocalPosition = local.mTrans;
-    node->Invalidate();
+    node->mLocalRotation = turned;
+    node->mLocalPosition = translation;
+    // A stale node's subtree is stale already.
+    if (node->IsGlobalValid())
+        node->Invalidate();
 }
 
 } // namespace
@@ -841,19 +881,24 @@ struct PoseSampling {
         }
         ComposeTransformMixes(mWalked.data(), static_cast<int>(count));
 
-        mStarts.clear();
-        mTargets.clear();
-        mAmounts.clear();
+        // Grown only, and written by index: a run slerps at most once a joint.
+        if (mStarts.size() < count) {
+            mStarts.resize(count);
+            mTargets.resize(count);
+            mAmounts.resize(count);
+            mBlended.resize(count);
+        }
+        std::size_t slerps = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const ComputedValue<Transform>& mixed = mMixes[i];
             if (TakesMixedRotation(mixed))
                 continue;
-            mStarts.push_back(BlendStart(*mJoints[first + i].mpRecord).mRot);
-            mTargets.push_back(mixed.mValue.mRot);
-            mAmounts.push_back(mixed.mRotContribution);
+            mStarts[slerps] = BlendStart(*mJoints[first + i].mpRecord).mRot;
+            mTargets[slerps] = mixed.mValue.mRot;
+            mAmounts[slerps] = mixed.mRotContribution;
+            ++slerps;
         }
-        mBlended.resize(mStarts.size());
-        SlerpMany(mStarts.data(), mTargets.data(), mAmounts.data(), mBlended.data(), static_cast<int>(mStarts.size()));
+        SlerpMany(mStarts.data(), mTargets.data(), mAmounts.data(), mBlended.data(), static_cast<int>(slerps));
         std::size_t slerp = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const Joint& joint = mJoints[first + i];

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,108 @@ TEST_F(SkeletonPoseTest, AnAdditiveLayerTurnsAndShiftsThePoseInItsOwnFrame) {
     ExpectSameRotation(record.mpNode->mLocalRotation, turn * turn);
     // The base is the blend before the additive layer.
     ExpectNear(record.mBaseXform.mTrans, Vector3(2.0f, 0.0f, 0.0f));
+}
+
+// The pose is the rules' arithmetic to the bit, also where rotations or translations hold a -0,
+// a NaN, an infinity or huge components, and whether or not an additive layer adds anything: the
+// blend from the base, the additive shift turned by the blended rotation and added, the additive
+// rotation multiplied on, then the joint's convention.
+TEST_F(SkeletonPoseTest, PosesKeepTheBitsOfThePoseRulesForEveryKindOfComponent) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Quaternion turn = AxisAngle(Vector3(1.0f, 2.0f, 0.5f), 0.7f);
+    struct Rotation {
+        const char* name;
+        Quaternion target;
+        float contribution;
+    };
+    const Rotation rotations[] = {
+        {"unit", turn, 1.0f},
+        {"slerped", turn, 0.35f},
+        {"-0 in x and z", Quaternion(-0.0f, 0.6f, -0.0f, 0.8f), 1.0f},
+        {"-0 in w", Quaternion(0.6f, 0.0f, 0.8f, -0.0f), 1.0f},
+        {"all +0", Quaternion(0.0f, 0.0f, 0.0f, 0.0f), 1.0f},
+        {"NaN", Quaternion(nan, 0.0f, 0.0f, 1.0f), 1.0f},
+        {"infinite", Quaternion(0.0f, inf, 0.0f, 1.0f), 1.0f},
+        {"huge", Quaternion(0.0f, 0.0f, 3e18f, 1.0f), 1.0f},
+        {"just below huge", Quaternion(0.0f, 0.0f, 9e17f, 1.0f), 1.0f},
+        {"subnormal", Quaternion(1e-40f, 0.0f, 0.0f, 1.0f), 1.0f},
+    };
+    // The base's translation is the blended one where nothing translates.
+    struct Translation {
+        const char* name;
+        Vector3 base;
+        Vector3 target;
+        float contribution;
+    };
+    const Translation translations[] = {
+        {"blended", Vector3(0.5f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 3.0f), 0.4f},
+        {"-0 kept", Vector3(-0.0f, 1.0f, 2.0f), Vector3(), 0.0f},
+        {"NaN kept", Vector3(1.0f, nan, 2.0f), Vector3(), 0.0f},
+        {"+0", Vector3(0.0f, 0.0f, 0.0f), Vector3(), 0.0f},
+    };
+    struct Additive {
+        const char* name;
+        Transform value;
+    };
+    const Additive additives[] = {
+        {"none", Transform()},
+        {"-0 shift", Transform(Quaternion(), Vector3(-0.0f, 0.0f, 0.0f))},
+        {"-0 in the turn", Transform(Quaternion(-0.0f, 0.0f, 0.0f, 1.0f), Vector3())},
+        {"turned and shifted", Transform(AxisAngle(Vector3(0.0f, 0.0f, 1.0f), 0.3f), Vector3(0.0f, 1.0f, 0.0f))},
+    };
+    const Vector3 scale(2.0f, -0.5f, 1.0f);
+    const Quaternion homogenousRot = AxisAngle(Vector3(0.0f, 1.0f, 0.0f), 0.9f);
+    const Quaternion baseRot = AxisAngle(Vector3(0.0f, 0.0f, 1.0f), 0.4f);
+
+    SkeletonInstance* instance = Instance(CacheSkeleton("bits.skl", {Joint("bone", -1, Vector3(0.0f, 2.0f, 0.0f))}));
+    SklNodeData& record = instance->mNodes[0];
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    for (const std::uint32_t convention : {SklNodeData::eNonHomogenous, SklNodeData::eHomogenous}) {
+        for (const Rotation& r : rotations) {
+            for (const Translation& t : translations) {
+                for (const Additive& a : additives) {
+                    SCOPED_TRACE(testing::Message()
+                                 << (convention == SklNodeData::eHomogenous ? "homogenous" : "scaled") << ", rotation "
+                                 << r.name << ", translation " << t.name << ", additive " << a.name);
+                    ComputedValue<Transform> mix =
+                        MixResult(Transform(r.target, t.target), t.contribution, r.contribution);
+                    mix.mAdditiveValue = a.value;
+                    delete record.mpMixer;
+                    record.mpMixer = new FixedMixResult(mix);
+                    record.mFlags = SklNodeData::eBlendFromBase | convention;
+                    record.mBaseXform = Transform(baseRot, t.base);
+                    record.mBoneLength = 2.0f;
+                    record.mHomogenousRot = homogenousRot;
+                    record.UpdateNode(false, false, scale);
+
+                    Quaternion rotation = r.target;
+                    if (r.contribution <= 0.999999f)
+                        baseRot.Slerp(r.target, r.contribution, rotation);
+                    Vector3 translation = t.base;
+                    if (t.contribution > 0.0f)
+                        translation = t.base + (t.target - t.base) * t.contribution;
+                    const Transform base(rotation, translation);
+                    translation = translation + a.value.mTrans * rotation;
+                    rotation = rotation * a.value.mRot;
+                    translation =
+                        convention == SklNodeData::eHomogenous
+                            ? (translation * 2.0f) * homogenousRot
+                            : Vector3(translation.x * scale.x, translation.y * scale.y, translation.z * scale.z);
+
+                    const Node* node = record.mpNode.Get();
+                    const Quaternion& q = node->mLocalRotation;
+                    const Vector3& p = node->mLocalPosition;
+                    EXPECT_TRUE(same(q, rotation))
+                        << q.x << " " << q.y << " " << q.z << " " << q.w << " against " << rotation.x << " "
+                        << rotation.y << " " << rotation.z << " " << rotation.w;
+                    EXPECT_TRUE(same(p, translation)) << p.x << " " << p.y << " " << p.z << " against " << translation.x
+                                                      << " " << translation.y << " " << translation.z;
+                    EXPECT_TRUE(same(record.mBaseXform, base));
+                }
+            }
+        }
+    }
 }
 
 // Binding captures the node's pose in the value's convention, so a pose in which nothing
