@@ -804,13 +804,6 @@ bool UseWideLanes(LaneWidth width) {
 #endif
 }
 
-inline void Load(Lanes& lanes, int lane, const Quaternion& q) {
-    lanes.x[lane] = q.x;
-    lanes.y[lane] = q.y;
-    lanes.z[lane] = q.z;
-    lanes.w[lane] = q.w;
-}
-
 } // namespace
 
 namespace {
@@ -1126,14 +1119,23 @@ void SlerpMany(const Quaternion* from, const Quaternion* to, const float* t, Qua
     const bool wide = UseWideLanes(width);
     for (int start = 0; start < count; start += kLanes) {
         const int n = count - start < kLanes ? count - start : kLanes;
+        const BlockIndex index(start, n);
         Lanes a, b, result;
+        for (int lane = 0; lane < kLanes; lane += 4) {
+            const int* i = index.i + lane;
+            Transpose(Floats(from[i[0]]), Floats(from[i[1]]), Floats(from[i[2]]), Floats(from[i[3]]),
+                      {a.x + lane, a.y + lane, a.z + lane, a.w + lane});
+            Transpose(Floats(to[i[0]]), Floats(to[i[1]]), Floats(to[i[2]]), Floats(to[i[3]]),
+                      {b.x + lane, b.y + lane, b.z + lane, b.w + lane});
+        }
+        // The lanes take t within [-2, 2]; the slerps of other t (NaN too) go one by one.
         float tc[kLanes];
+        bool allInRange = true;
         for (int lane = 0; lane < kLanes; ++lane) {
-            const int i = start + (lane < n ? lane : n - 1);
-            Load(a, lane, from[i]);
-            Load(b, lane, to[i]);
-            // The lanes take t within [-2, 2]; the slerps of other t (NaN too) go one by one.
-            tc[lane] = t[i] >= -2.0f && t[i] <= 2.0f ? t[i] : 0.0f;
+            const float ti = t[index.i[lane]];
+            const bool inRange = ti >= -2.0f && ti <= 2.0f;
+            tc[lane] = inRange ? ti : 0.0f;
+            allInRange = allInRange && inRange;
         }
 #if defined(QF_WIDE_LANES)
         if (wide)
@@ -1141,11 +1143,12 @@ void SlerpMany(const Quaternion* from, const Quaternion* to, const float* t, Qua
         else
 #endif
             SlerpBlockNarrow(a, b, tc, result);
+        StoreResults(result, start, n, out);
+        if (allInRange)
+            continue;
         for (int lane = 0; lane < n; ++lane) {
             const int i = start + lane;
-            if (t[i] >= -2.0f && t[i] <= 2.0f)
-                out[i] = Quaternion(result.x[lane], result.y[lane], result.z[lane], result.w[lane]);
-            else
+            if (!(t[i] >= -2.0f && t[i] <= 2.0f))
                 SlerpInto(from[i], to[i], t[i], out[i]);
         }
     }
