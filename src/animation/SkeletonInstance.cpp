@@ -206,8 +206,9 @@ bool AddsNothing(const ComputedValue<Transform>& mixed, const Quaternion& rotati
 
 // Poses the joint's node from its mix; rotation is the blend's rotation (the mixed one, or the
 // start's slerped toward it by the rotation contribution).
-void PoseFromMix(SklNodeData& record, const ComputedValue<Transform>& mixed, const Quaternion& rotation,
-                 bool solverPass, const Vector3& translationScale) {
+[[gnu::always_inline]] inline void PoseFromMix(SklNodeData& record, const ComputedValue<Transform>& mixed,
+                                               const Quaternion& rotation, bool solverPass,
+                                               const Vector3& translationScale) {
     const std::uint32_t flags = record.mFlags;
     Vector3 translation = record.mBaseXform.mTrans;
     if (mixed.mTransContribution > 0.0f) {
