@@ -204,6 +204,45 @@ bool AddsNothing(const ComputedValue<Transform>& mixed, const Quaternion& rotati
 #endif
 }
 
+// (v * length) * q, with the bits of Vector3's rotation by a quaternion: each lane takes the scalar
+// form's operations, on the same operands in the same order, and each column of the rotation
+// picks its sums and differences from lanes that computed both.
+Vector3 ScaleAndTurn(const Vector3& v, float length, const Quaternion& q) {
+#if defined(__SSE2__)
+    const __m128 r = _mm_loadu_ps(&q.x);
+    const __m128 two = _mm_set1_ps(2.0f);
+    // The doubled products: (xx, yy, zz), (xy, xz, yz) and (wz, wy, wx), each times 2.
+    const __m128 squares = _mm_mul_ps(two, _mm_mul_ps(r, r));
+    const __m128 cross = _mm_mul_ps(
+        two, _mm_mul_ps(_mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 1, 0, 0)), _mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 2, 2, 1))));
+    const __m128 turn = _mm_mul_ps(
+        two, _mm_mul_ps(_mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 3, 3, 3)), _mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 0, 1, 2))));
+    // 1 - 2 yy - 2 zz, 1 - 2 xx - 2 zz, 1 - 2 xx - 2 yy.
+    const __m128 diagonal =
+        _mm_sub_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(3, 0, 0, 1))),
+                   _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(3, 1, 2, 2)));
+    // 2 xy + 2 wz, 2 xz + 2 wy, 2 yz + 2 wx, and the differences.
+    const __m128 sums = _mm_add_ps(cross, turn);
+    const __m128 differences = _mm_sub_ps(cross, turn);
+    // The columns: (diagonal, sum xy, difference xz), (difference xy, diagonal, sum yz),
+    // (sum xz, difference yz, diagonal).
+    const __m128 column0 =
+        _mm_shuffle_ps(_mm_shuffle_ps(diagonal, sums, _MM_SHUFFLE(0, 0, 0, 0)), differences, _MM_SHUFFLE(1, 1, 2, 0));
+    const __m128 column1 =
+        _mm_shuffle_ps(_mm_shuffle_ps(differences, diagonal, _MM_SHUFFLE(1, 1, 0, 0)), sums, _MM_SHUFFLE(2, 2, 2, 0));
+    const __m128 column2 =
+        _mm_shuffle_ps(_mm_shuffle_ps(sums, differences, _MM_SHUFFLE(2, 2, 1, 1)), diagonal, _MM_SHUFFLE(2, 2, 2, 0));
+    const __m128 rotated = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(column0, _mm_set1_ps(v.x * length)), _mm_mul_ps(column1, _mm_set1_ps(v.y * length))),
+        _mm_mul_ps(column2, _mm_set1_ps(v.z * length)));
+    float out[4];
+    _mm_storeu_ps(out, rotated);
+    return {out[0], out[1], out[2]};
+#else
+    return (v * length) * q;
+#endif
+}
+
 // Poses the joint's node from its mix; rotation is the blend's rotation (the mixed one, or the
 // start's slerped toward it by the rotation contribution).
 [[gnu::always_inline]] inline void PoseFromMix(SklNodeData& record, const ComputedValue<Transform>& mixed,
@@ -234,7 +273,7 @@ bool AddsNothing(const ComputedValue<Transform>& mixed, const Quaternion& rotati
     if ((flags & SklNodeData::eNonHomogenous) != 0)
         translation = MultiplyByScale(translation, translationScale);
     else if (record.mBoneLength > kBoneLengthEpsilon)
-        translation = (translation * record.mBoneLength) * record.mHomogenousRot;
+        translation = ScaleAndTurn(translation, record.mBoneLength, record.mHomogenousRot);
 
     Node* node = record.mpNode.Get();
     node->mLocalRotation = turned;

@@ -196,7 +196,9 @@ TEST_F(SkeletonPoseTest, AnAdditiveLayerTurnsAndShiftsThePoseInItsOwnFrame) {
 // blend from the base, the additive shift turned by the blended rotation and added, the additive
 // rotation multiplied on, then the joint's convention.
 TEST_F(SkeletonPoseTest, PosesKeepTheBitsOfThePoseRulesForEveryKindOfComponent) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // The processor's own NaN: where an infinity times 0 makes one beside it, the sum of the two
+    // has the same bits whichever operand it takes.
+    const float nan = -std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const Quaternion turn = AxisAngle(Vector3(1.0f, 2.0f, 0.5f), 0.7f);
     struct Rotation {
@@ -239,29 +241,42 @@ TEST_F(SkeletonPoseTest, PosesKeepTheBitsOfThePoseRulesForEveryKindOfComponent) 
         {"-0 in the turn", Transform(Quaternion(-0.0f, 0.0f, 0.0f, 1.0f), Vector3())},
         {"turned and shifted", Transform(AxisAngle(Vector3(0.0f, 0.0f, 1.0f), 0.3f), Vector3(0.0f, 1.0f, 0.0f))},
     };
+    struct Convention {
+        const char* name;
+        std::uint32_t flag;
+        Quaternion homogenousRot;
+        float boneLength;
+    };
+    const Convention conventions[] = {
+        {"scaled", SklNodeData::eNonHomogenous, Quaternion(), 2.0f},
+        {"homogenous", SklNodeData::eHomogenous, AxisAngle(Vector3(0.0f, 1.0f, 0.0f), 0.9f), 2.0f},
+        {"homogenous, -0 in the turn", SklNodeData::eHomogenous, Quaternion(-0.0f, 0.6f, -0.0f, 0.8f), 1.5f},
+        {"homogenous, turn not of unit length", SklNodeData::eHomogenous, Quaternion(0.3f, -1.7f, 2.5f, 0.2f), 0.75f},
+        {"homogenous, NaN in the turn", SklNodeData::eHomogenous, Quaternion(0.0f, nan, 0.0f, 1.0f), 2.0f},
+        {"homogenous, infinite turn", SklNodeData::eHomogenous, Quaternion(inf, 0.0f, 0.0f, 1.0f), 2.0f},
+        {"homogenous, no bone", SklNodeData::eHomogenous, AxisAngle(Vector3(0.0f, 1.0f, 0.0f), 0.9f), 1e-7f},
+    };
     const Vector3 scale(2.0f, -0.5f, 1.0f);
-    const Quaternion homogenousRot = AxisAngle(Vector3(0.0f, 1.0f, 0.0f), 0.9f);
     const Quaternion baseRot = AxisAngle(Vector3(0.0f, 0.0f, 1.0f), 0.4f);
 
     SkeletonInstance* instance = Instance(CacheSkeleton("bits.skl", {Joint("bone", -1, Vector3(0.0f, 2.0f, 0.0f))}));
     SklNodeData& record = instance->mNodes[0];
     auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
-    for (const std::uint32_t convention : {SklNodeData::eNonHomogenous, SklNodeData::eHomogenous}) {
+    for (const Convention& c : conventions) {
         for (const Rotation& r : rotations) {
             for (const Translation& t : translations) {
                 for (const Additive& a : additives) {
-                    SCOPED_TRACE(testing::Message()
-                                 << (convention == SklNodeData::eHomogenous ? "homogenous" : "scaled") << ", rotation "
-                                 << r.name << ", translation " << t.name << ", additive " << a.name);
+                    SCOPED_TRACE(testing::Message() << c.name << ", rotation " << r.name << ", translation " << t.name
+                                                    << ", additive " << a.name);
                     ComputedValue<Transform> mix =
                         MixResult(Transform(r.target, t.target), t.contribution, r.contribution);
                     mix.mAdditiveValue = a.value;
                     delete record.mpMixer;
                     record.mpMixer = new FixedMixResult(mix);
-                    record.mFlags = SklNodeData::eBlendFromBase | convention;
+                    record.mFlags = SklNodeData::eBlendFromBase | c.flag;
                     record.mBaseXform = Transform(baseRot, t.base);
-                    record.mBoneLength = 2.0f;
-                    record.mHomogenousRot = homogenousRot;
+                    record.mBoneLength = c.boneLength;
+                    record.mHomogenousRot = c.homogenousRot;
                     record.UpdateNode(false, false, scale);
 
                     Quaternion rotation = r.target;
@@ -273,10 +288,11 @@ TEST_F(SkeletonPoseTest, PosesKeepTheBitsOfThePoseRulesForEveryKindOfComponent) 
                     const Transform base(rotation, translation);
                     translation = translation + a.value.mTrans * rotation;
                     rotation = rotation * a.value.mRot;
-                    translation =
-                        convention == SklNodeData::eHomogenous
-                            ? (translation * 2.0f) * homogenousRot
-                            : Vector3(translation.x * scale.x, translation.y * scale.y, translation.z * scale.z);
+                    if (c.flag == SklNodeData::eNonHomogenous)
+                        translation =
+                            Vector3(translation.x * scale.x, translation.y * scale.y, translation.z * scale.z);
+                    else if (c.boneLength > 1e-6f)
+                        translation = (translation * c.boneLength) * c.homogenousRot;
 
                     const Node* node = record.mpNode.Get();
                     const Quaternion& q = node->mLocalRotation;
