@@ -1131,11 +1131,26 @@ void SlerpMany(const Quaternion* from, const Quaternion* to, const float* t, Qua
         // The lanes take t within [-2, 2]; the slerps of other t (NaN too) go one by one.
         float tc[kLanes];
         bool allInRange = true;
-        for (int lane = 0; lane < kLanes; ++lane) {
-            const float ti = t[index.i[lane]];
-            const bool inRange = ti >= -2.0f && ti <= 2.0f;
-            tc[lane] = inRange ? ti : 0.0f;
-            allInRange = allInRange && inRange;
+#if defined(__SSE2__)
+        if (n == kLanes) {
+            int inRange = 0;
+            for (int lane = 0; lane < kLanes; lane += 4) {
+                const __m128 ti = _mm_loadu_ps(t + start + lane);
+                const __m128 within =
+                    _mm_and_ps(_mm_cmpge_ps(ti, _mm_set1_ps(-2.0f)), _mm_cmple_ps(ti, _mm_set1_ps(2.0f)));
+                _mm_storeu_ps(tc + lane, _mm_and_ps(within, ti));
+                inRange |= _mm_movemask_ps(within) << lane;
+            }
+            allInRange = inRange == 0xFF;
+        } else
+#endif
+        {
+            for (int lane = 0; lane < kLanes; ++lane) {
+                const float ti = t[index.i[lane]];
+                const bool inRange = ti >= -2.0f && ti <= 2.0f;
+                tc[lane] = inRange ? ti : 0.0f;
+                allInRange = allInRange && inRange;
+            }
         }
 #if defined(QF_WIDE_LANES)
         if (wide)
