@@ -553,18 +553,20 @@ void BlendPlannedTransformMixes(const TransformMixPlan& plan, const PlannedTrans
     const TransformMixPlan::Group* groups = plan.mGroups.data();
     const int groupCount = plan.GetGroupCount();
     // BlendTransformGroup's value of the next group's records, by the plan's factors.
+    // A group keeps one record at least.
     auto blend = [](const PresampledTransform*& sample, const Term*& term, int records, Transform& out) {
-        Vector3 translation;
-        Quaternion rotation(0.0f, 0.0f, 0.0f, 0.0f);
-        for (int k = 0; k < records; ++k, ++sample, ++term) {
+        const Transform& first = sample->mRecord.mValue;
+        const Quaternion& q = first.mRot;
+        const float s = term->mRot;
+        // The first term is added to zeros, so it is never turned to align with them.
+        Vector3 translation = Vector3() + first.mTrans * term->mTrans;
+        Quaternion rotation(0.0f + q.x * s, 0.0f + q.y * s, 0.0f + q.z * s, 0.0f + q.w * s);
+        ++sample;
+        ++term;
+        for (int k = 1; k < records; ++k, ++sample, ++term) {
             const Transform& record = sample->mRecord.mValue;
-            const Quaternion& q = record.mRot;
-            const float s = term->mRot;
             translation += record.mTrans * term->mTrans;
-            if (k == 0)
-                rotation = Quaternion(0.0f + q.x * s, 0.0f + q.y * s, 0.0f + q.z * s, 0.0f + q.w * s);
-            else
-                MixerRules<Quaternion>::AddAligned(rotation, q, s);
+            MixerRules<Quaternion>::AddAligned(rotation, record.mRot, term->mRot);
         }
         out.mRot = rotation;
         out.mTrans = translation;

@@ -677,7 +677,7 @@ struct PoseSampling {
     std::vector<WalkedTransformMix> mWalked;
     std::vector<std::size_t> mWalkedAt;
     // Each key's plan in a run, whether it is made, and the mixes blended by it.
-    enum PlanState : unsigned char { kUnplanned, kPlanned, kWalked };
+    enum PlanState : unsigned char { kUnplanned, kPlanned, kPlannedEmpty, kWalked };
     std::vector<TransformMixPlan> mPlans;
     std::vector<PlanState> mPlanState;
     std::vector<std::vector<PlannedTransformMix>> mPlanned;
@@ -934,12 +934,14 @@ struct PoseSampling {
             if (joint.mKey != kNoKey) {
                 const auto key = static_cast<std::size_t>(joint.mKey);
                 if (mPlanState[key] == kUnplanned) {
-                    mPlanState[key] = mPlans[key].Make(*mixer, samples, joint.mSampleCount) ? kPlanned : kWalked;
+                    mPlanState[key] = !mPlans[key].Make(*mixer, samples, joint.mSampleCount) ? kWalked
+                                      : mPlans[key].GetGroupCount() == 0                     ? kPlannedEmpty
+                                                                                             : kPlanned;
                     mPlanned[key].clear();
                 }
-                if (mPlanState[key] == kPlanned) {
+                if (mPlanState[key] != kWalked) {
                     // A plan without groups leaves the value as it is.
-                    if (mPlans[key].GetGroupCount() == 0)
+                    if (mPlanState[key] == kPlannedEmpty)
                         mix.mValue = InitialMix().mValue;
                     mPlanned[key].push_back({&mix, samples});
                     continue;
@@ -962,7 +964,7 @@ struct PoseSampling {
             mWalked[w].mpGroups = mGroups.data() + mWalkedAt[w];
         ComposeTransformMixes(mWalked.data(), static_cast<int>(mWalked.size()));
         for (std::size_t key = 0; key < mPlanState.size(); ++key) {
-            if (mPlanState[key] == kPlanned)
+            if (mPlanState[key] == kPlanned || mPlanState[key] == kPlannedEmpty)
                 BlendPlannedTransformMixes(mPlans[key], mPlanned[key].data(), static_cast<int>(mPlanned[key].size()));
         }
 
