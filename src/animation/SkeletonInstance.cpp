@@ -625,11 +625,15 @@ struct PoseSampling {
     };
     // What a mixer's walk decides from, but for the records: each active entry's controller,
     // weight and whether its value may be evaluated, and the mixer's flags. The records are
-    // plain keyed ones (both contributions 1, pass-through 1, no additive part) and alike.
+    // plain keyed ones (both contributions 1, pass-through 1, no additive part) and alike. With
+    // them, what the entry's controller gives within a pass: whether the value is evaluated and
+    // at what time.
     struct KeyEntry {
         const PlaybackController* mpController;
         std::uint32_t mWeight; // the bits
+        float mTime;
         std::uint32_t mbMayEvaluate;
+        std::uint32_t mbEvaluated;
     };
     struct Key {
         std::size_t mFirst;
@@ -729,8 +733,11 @@ struct PoseSampling {
         const LinkedList<AnimationMixerValueInfo, 0>& active = mixer.GetActiveValues();
         const int count = active.GetCount();
         const std::uint32_t skipPaused = mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused;
-        // Most mixers have the key of the one before: it is checked on the way.
-        const KeyEntry* expected = count == mExpectedCount && skipPaused == mExpectedFlags ? mpExpected : nullptr;
+        // Most mixers have the key of the one before.
+        if (count == mExpectedCount && skipPaused == mExpectedFlags && GatherAsExpected(active)) {
+            key = static_cast<int>(mLastKey);
+            return true;
+        }
         bool sampledOnly = true;
         // Non-zero once a track is additive or has no keys: its record is not a plain one.
         std::uint32_t notPlain = 0;
@@ -739,16 +746,8 @@ struct PoseSampling {
             PlaybackController* controller = entry->mpController.Get();
             const float w = controller->GetActiveWeight() * entry->mWeight;
             AnimationValueInterfaceBase* value = entry->mpValue;
-            const bool mayEvaluate =
-                value != nullptr && (value->mFlags & AnimationValueInterfaceBase::kValueDisabled) == 0;
-            if (expected != nullptr) {
-                expected = expected->mpController == controller &&
-                                   expected->mWeight == std::bit_cast<std::uint32_t>(entry->mWeight) &&
-                                   expected->mbMayEvaluate == static_cast<std::uint32_t>(mayEvaluate)
-                               ? expected + 1
-                               : nullptr;
-            }
-            if (!(w > 0.0f) || (skipPaused != 0 && controller->IsPaused()) || !mayEvaluate)
+            if (!(w > 0.0f) || (skipPaused != 0 && controller->IsPaused()) || value == nullptr ||
+                (value->mFlags & AnimationValueInterfaceBase::kValueDisabled) != 0)
                 continue;
             if (!IsExactly<KeyframedValue<Transform>>(*value)) {
                 sampledOnly = false;
@@ -759,13 +758,38 @@ struct PoseSampling {
                         static_cast<std::uint32_t>(keyed->mSamples.IsEmpty());
             mPending.push_back({keyed, controller->GetCurrentTime(), entry});
         }
-        if (!sampledOnly || notPlain != 0 || count < 2)
-            key = kNoKey;
-        else if (expected != nullptr)
-            key = static_cast<int>(mLastKey);
-        else
-            key = FindKey(mixer);
+        key = sampledOnly && notPlain == 0 && count > 1 ? FindKey(mixer) : kNoKey;
         return sampledOnly;
+    }
+
+    // GatherMix of an active list with the entries of the last key, found afresh for each entry
+    // but what its controller gives, when each value evaluated is a plain keyed track; else
+    // false, and nothing gathered.
+    bool GatherAsExpected(const LinkedList<AnimationMixerValueInfo, 0>& active) {
+        const std::size_t start = mPending.size();
+        const KeyEntry* expected = mpExpected;
+        for (AnimationMixerValueInfo* entry = active.GetHead(); entry != nullptr;
+             entry = LinkedList<AnimationMixerValueInfo, 0>::Next(entry), ++expected) {
+            AnimationValueInterfaceBase* value = entry->mpValue;
+            const std::uint32_t flags = value != nullptr ? value->mFlags : AnimationValueInterfaceBase::kValueDisabled;
+            const std::uint32_t mayEvaluate = (flags & AnimationValueInterfaceBase::kValueDisabled) == 0;
+            if (entry->mpController.Get() != expected->mpController ||
+                std::bit_cast<std::uint32_t>(entry->mWeight) != expected->mWeight ||
+                mayEvaluate != expected->mbMayEvaluate) {
+                mPending.resize(start);
+                return false;
+            }
+            if (expected->mbEvaluated == 0)
+                continue;
+            if ((flags & AnimationValueInterfaceBase::kValueAdditive) != 0 ||
+                !IsExactly<KeyframedValue<Transform>>(*value) ||
+                static_cast<KeyframedValue<Transform>*>(value)->mSamples.IsEmpty()) {
+                mPending.resize(start);
+                return false;
+            }
+            mPending.push_back({static_cast<KeyframedValue<Transform>*>(value), expected->mTime, entry});
+        }
+        return true;
     }
 
     // The key of mixer's walk, added when new and there is room.
@@ -774,9 +798,15 @@ struct PoseSampling {
         for (const AnimationMixerValueInfo* entry = mixer.GetActiveValues().GetHead(); entry != nullptr;
              entry = LinkedList<AnimationMixerValueInfo, 0>::Next(entry)) {
             const AnimationValueInterfaceBase* value = entry->mpValue;
-            mKeyEntries.push_back(
-                {entry->mpController.Get(), std::bit_cast<std::uint32_t>(entry->mWeight),
-                 value != nullptr && (value->mFlags & AnimationValueInterfaceBase::kValueDisabled) == 0});
+            PlaybackController* controller = entry->mpController.Get();
+            const bool mayEvaluate =
+                value != nullptr && (value->mFlags & AnimationValueInterfaceBase::kValueDisabled) == 0;
+            const bool evaluated =
+                controller->GetActiveWeight() * entry->mWeight > 0.0f &&
+                ((mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused) == 0 || !controller->IsPaused()) &&
+                mayEvaluate;
+            mKeyEntries.push_back({controller, std::bit_cast<std::uint32_t>(entry->mWeight),
+                                   controller->GetCurrentTime(), mayEvaluate, evaluated});
         }
         const Key made = {first, mKeyEntries.size() - first,
                           mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused};
