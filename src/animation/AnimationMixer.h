@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 class AnimationMixerBase;
 
@@ -339,6 +340,76 @@ struct WalkedTransformMix {
 // The value of every walked mix that has groups, with the bits ComputeTransformMix gives it; the
 // slerps of all the mixes run side by side. Mixes without groups keep their value.
 void ComposeTransformMixes(const WalkedTransformMix* mixes, int count);
+
+struct PlannedTransformMix;
+
+// A transform mix's walk, kept to blend other mixes by. What the walk decides (which entries
+// count and their weights, the groups and their sums, the pass-through, the additive sum, where
+// it stops) follows from the mixer's flags, its active list (the controllers, the entry weights,
+// which values may be evaluated) and every field of the records but their values. The joints of
+// a skeleton are mostly driven by the same controllers alike: their mixes, fitting one plan,
+// only blend their records' values by its weights. Main thread only; a plan holds while no
+// controller it names changes.
+class TransformMixPlan {
+public:
+    // Walks mixer over samples as WalkTransformMix would (sorting it when a sort is pending; no
+    // value is evaluated) and keeps the walk; false when it keeps none: an active list of one
+    // entry or none, or an entry evaluated without the next sample for it.
+    bool Make(AnimationMixer<Transform>& mixer, const PresampledTransform* samples, int count);
+    // Whether the walk of mixer over samples is the one kept: no sort pending, the same flags and
+    // active list, and for the entries evaluated, in order, the next samples, for those entries,
+    // with the kept records' fields to the bit but for the values.
+    bool Fits(const AnimationMixer<Transform>& mixer, const PresampledTransform* samples, int count) const;
+    int GetGroupCount() const { return static_cast<int>(mGroups.size()); }
+
+private:
+    friend void BlendPlannedTransformMixes(const TransformMixPlan&, const PlannedTransformMix*, int);
+
+    struct Entry {
+        const PlaybackController* mpController;
+        float mWeight;
+        bool mbValue;     // the value may be evaluated: it is there and not disabled
+        bool mbEvaluated; // the walk evaluated it
+    };
+    // A record's fields but its value, as they lie in it.
+    struct Fields {
+        Transform mAdditiveValue;
+        float mTransContribution;
+        float mRotContribution;
+        float mPassThrough;
+    };
+    // A record's factors in its group's blend.
+    struct Term {
+        float mTrans;
+        float mRot;
+    };
+    struct Group {
+        int mCount;
+        // The group's contributions scaled by the best ones: its weights composed over the lower.
+        float mTransShare;
+        float mRotShare;
+    };
+
+    std::vector<Entry> mEntries;
+    std::vector<Fields> mFields; // of each record evaluated
+    std::vector<Term> mTerms;    // of each record evaluated
+    std::vector<Group> mGroups;  // highest priority first
+    std::uint32_t mMixerFlags = 0;
+    ComputedValue<Transform> mResult; // all but the value
+    // Where Make walks.
+    std::vector<ComputedValue<Transform>> mWalkGroups, mWalkRooms;
+};
+
+// A mix that fits a plan: where its result goes and its samples.
+struct PlannedTransformMix {
+    ComputedValue<Transform>* mpResult = nullptr;
+    const PresampledTransform* mpSamples = nullptr;
+};
+// The result of every mix, each of which fits plan, with the bits ComputeTransformMix gives it:
+// the plan's contributions, pass-through and additive value and, when the plan has groups, the
+// value of the mix's records blended by the plan's weights; the compositions' slerps side by
+// side. A plan without groups leaves the values as they are.
+void BlendPlannedTransformMixes(const TransformMixPlan& plan, const PlannedTransformMix* mixes, int count);
 
 // The optional parts of MixerRules (MixerRules.h).
 template <class MixRules> struct MixerScopeOf {

@@ -5,6 +5,8 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MathTypes.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <typeinfo>
@@ -176,11 +178,19 @@ int WalkOneTransform(const AnimationMixer<Transform>& mixer, ComputedValue<Trans
     return groups;
 }
 
+// Told nothing of the groups.
+struct IgnoreGroups {
+    void operator()(const KeptRecord* /*kept*/, int /*count*/, float /*transSum*/, float /*rotSum*/,
+                    const TransformRecord& /*group*/) const {}
+};
+
 // The walk of Compute over an active list of more than one entry: result's contributions,
 // pass-through and additive value, and the groups' records into groups; answers how many groups.
 // groups, rooms (for the records evaluated here) and kept each have room for the active count.
-int WalkTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, TransformSamples& samples,
-                   TransformRecord* groups, TransformRecord* rooms, KeptRecord* kept) {
+// observe sees each group's kept records, sums and record as it closes.
+template <class Samples, class Observer = IgnoreGroups>
+int WalkTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& result, Samples& samples,
+                   TransformRecord* groups, TransformRecord* rooms, KeptRecord* kept, Observer observe = {}) {
     const LinkedList<AnimationMixerValueInfo, 0>& active = mixer.GetActiveValues();
     float bestTrans = 0.0f;
     float bestRot = 0.0f;
@@ -197,6 +207,7 @@ int WalkTransforms(AnimationMixer<Transform>& mixer, ComputedValue<Transform>& r
     auto closeGroup = [&]() {
         TransformRecord& group = groups[groupCount++];
         BlendTransformGroup(kept, keptCount, group, transSum, rotSum);
+        observe(kept, keptCount, transSum, rotSum, group);
         if (group.mTransContribution >= bestTrans)
             bestTrans = group.mTransContribution;
         if (group.mRotContribution >= bestRot)
@@ -417,6 +428,230 @@ void ComposeTransformMixes(const WalkedTransformMix* mixes, int count) {
                 sOpen[kept++] = mix;
         }
         sOpen.resize(kept);
+    }
+}
+
+namespace {
+
+// The samples a plan is made over: each entry evaluated takes the next sample, made for it. No
+// value is evaluated: an entry without one spoils the plan.
+class PlanSamples {
+public:
+    PlanSamples(const PresampledTransform* samples, int count) : mpSamples(samples), mCount(count) {}
+
+    const TransformRecord& Evaluate(const AnimationMixerValueInfo* entry, AnimationValueInterfaceBase* /*value*/,
+                                    PlaybackController* /*controller*/, float /*activeWeight*/, TransformRecord& room) {
+        if (mNext < mCount && mpSamples[mNext].mpEntry == entry)
+            return mpSamples[mNext++].mRecord;
+        mbMissed = true;
+        room = InitialTransformRecord();
+        return room;
+    }
+
+    const PresampledTransform* mpSamples;
+    int mCount;
+    int mNext = 0;
+    bool mbMissed = false;
+};
+
+bool SameWeight(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+bool MayEvaluate(const AnimationValueInterfaceBase* value) {
+    return value != nullptr && (value->mFlags & AnimationValueInterfaceBase::kValueDisabled) == 0;
+}
+
+} // namespace
+
+bool TransformMixPlan::Make(AnimationMixer<Transform>& mixer, const PresampledTransform* samples, int count) {
+    static_assert(sizeof(Fields) == sizeof(TransformRecord) - offsetof(TransformRecord, mAdditiveValue),
+                  "a record's fields but its value lie together at its end, as Fields lays them out");
+    if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
+        mixer.SortValues();
+    const LinkedList<AnimationMixerValueInfo, 0>& active = mixer.GetActiveValues();
+    const int entries = active.GetCount();
+    if (mixer.GetSoleController() != nullptr || entries < 2)
+        return false;
+    mEntries.clear();
+    mFields.clear();
+    mTerms.clear();
+    mGroups.clear();
+    if (mWalkGroups.size() < static_cast<std::size_t>(entries)) {
+        mWalkGroups.resize(static_cast<std::size_t>(entries));
+        mWalkRooms.resize(static_cast<std::size_t>(entries));
+    }
+    MixerScratchArray<KeptRecord> kept(entries);
+    if (kept.Get() == nullptr)
+        return false;
+    auto observe = [this](const KeptRecord* records, int keptCount, float transSum, float rotSum,
+                          const TransformRecord& group) {
+        // BlendTransformGroup's factors, to the bit.
+        const float invT = 1.0f / Floored(transSum);
+        const float invR = 1.0f / Floored(rotSum);
+        for (int i = 0; i < keptCount; ++i)
+            mTerms.push_back({records[i].mTrans * invT, records[i].mRot * invR});
+        mGroups.push_back({keptCount, group.mTransContribution, group.mRotContribution});
+    };
+    PlanSamples source(samples, count);
+    mResult = InitialTransformRecord();
+    WalkTransforms(mixer, mResult, source, mWalkGroups.data(), mWalkRooms.data(), kept.Get(), observe);
+    if (source.mbMissed)
+        return false;
+
+    mMixerFlags = mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused;
+    int next = 0;
+    for (const AnimationMixerValueInfo* entry = active.GetHead(); entry != nullptr;
+         entry = LinkedList<AnimationMixerValueInfo, 0>::Next(entry)) {
+        const bool evaluated = next < source.mNext && samples[next].mpEntry == entry;
+        mEntries.push_back({entry->mpController.Get(), entry->mWeight, MayEvaluate(entry->mpValue), evaluated});
+        if (evaluated) {
+            const TransformRecord& record = samples[next].mRecord;
+            mFields.push_back(
+                {record.mAdditiveValue, record.mTransContribution, record.mRotContribution, record.mPassThrough});
+            ++next;
+        }
+    }
+    // ComposeTransformMixes' weights, to the bit.
+    const float transScale = 1.0f / Floored(mResult.mTransContribution);
+    const float rotScale = 1.0f / Floored(mResult.mRotContribution);
+    for (Group& group : mGroups) {
+        group.mTransShare = group.mTransShare * transScale;
+        group.mRotShare = group.mRotShare * rotScale;
+    }
+    return true;
+}
+
+bool TransformMixPlan::Fits(const AnimationMixer<Transform>& mixer, const PresampledTransform* samples,
+                            int count) const {
+    const std::uint32_t flags =
+        AnimationValueInterfaceBase::kMixerResortPending | AnimationValueInterfaceBase::kMixerSkipPaused;
+    const LinkedList<AnimationMixerValueInfo, 0>& active = mixer.GetActiveValues();
+    if ((mixer.mFlags & flags) != mMixerFlags || active.GetCount() != static_cast<int>(mEntries.size()) ||
+        count < static_cast<int>(mFields.size()))
+        return false;
+    const Entry* planned = mEntries.data();
+    const Fields* fields = mFields.data();
+    for (const AnimationMixerValueInfo* entry = active.GetHead(); entry != nullptr;
+         entry = LinkedList<AnimationMixerValueInfo, 0>::Next(entry), ++planned) {
+        if (entry->mpController.Get() != planned->mpController || !SameWeight(entry->mWeight, planned->mWeight) ||
+            MayEvaluate(entry->mpValue) != planned->mbValue)
+            return false;
+        if (planned->mbEvaluated) {
+            if (samples->mpEntry != entry || std::memcmp(&samples->mRecord.mAdditiveValue, fields, sizeof(Fields)) != 0)
+                return false;
+            ++samples;
+            ++fields;
+        }
+    }
+    return true;
+}
+
+void BlendPlannedTransformMixes(const TransformMixPlan& plan, const PlannedTransformMix* mixes, int count) {
+    using Term = TransformMixPlan::Term;
+    const TransformRecord& planned = plan.mResult;
+    const TransformMixPlan::Group* groups = plan.mGroups.data();
+    const int groupCount = plan.GetGroupCount();
+    // BlendTransformGroup's value of the next group's records, by the plan's factors.
+    // A group keeps one record at least.
+    auto blend = [](const PresampledTransform*& sample, const Term*& term, int records, Transform& out) {
+        const Transform& first = sample->mRecord.mValue;
+        const Quaternion& q = first.mRot;
+        const float s = term->mRot;
+        // The first term is added to zeros, so it is never turned to align with them.
+        Vector3 translation = Vector3() + first.mTrans * term->mTrans;
+        Quaternion rotation(0.0f + q.x * s, 0.0f + q.y * s, 0.0f + q.z * s, 0.0f + q.w * s);
+        ++sample;
+        ++term;
+        for (int k = 1; k < records; ++k, ++sample, ++term) {
+            const Transform& record = sample->mRecord.mValue;
+            translation += record.mTrans * term->mTrans;
+            MixerRules<Quaternion>::AddAligned(rotation, record.mRot, term->mRot);
+        }
+        out.mRot = rotation;
+        out.mTrans = translation;
+    };
+    auto fields = [&planned](TransformRecord& result) {
+        result.mAdditiveValue = planned.mAdditiveValue;
+        result.mTransContribution = planned.mTransContribution;
+        result.mRotContribution = planned.mRotContribution;
+        result.mPassThrough = planned.mPassThrough;
+    };
+    // ComposeTransformMixes over the groups, the slerps of each depth side by side.
+    thread_local std::vector<Quaternion> sFrom, sTo, sOut;
+    thread_local std::vector<float> sT;
+    if (sFrom.size() < static_cast<std::size_t>(count)) {
+        sFrom.resize(static_cast<std::size_t>(count));
+        sTo.resize(static_cast<std::size_t>(count));
+        sOut.resize(static_cast<std::size_t>(count));
+        sT.resize(static_cast<std::size_t>(count));
+    }
+    if (groupCount <= 2) {
+        // Most plans: both groups blended and the composition's slerp set up in one go.
+        for (int i = 0; i < count; ++i) {
+            TransformRecord& result = *mixes[i].mpResult;
+            fields(result);
+            if (groupCount == 0)
+                continue;
+            const PresampledTransform* sample = mixes[i].mpSamples;
+            const Term* term = plan.mTerms.data();
+            Transform high;
+            blend(sample, term, groups[0].mCount, high);
+            if (groupCount == 1) {
+                result.mValue = high;
+                result.mValue.mRot.Normalize();
+                continue;
+            }
+            Transform low;
+            blend(sample, term, groups[1].mCount, low);
+            const auto k = static_cast<std::size_t>(i);
+            result.mValue.mTrans = low.mTrans + (high.mTrans - low.mTrans) * groups[0].mTransShare;
+            sFrom[k] = low.mRot;
+            sTo[k] = high.mRot;
+            sT[k] = groups[0].mRotShare;
+        }
+        if (groupCount == 2) {
+            SlerpMany(sFrom.data(), sTo.data(), sT.data(), sOut.data(), count);
+            for (int i = 0; i < count; ++i) {
+                Quaternion rotation = sOut[static_cast<std::size_t>(i)];
+                rotation.Normalize();
+                mixes[i].mpResult->mValue.mRot = rotation;
+            }
+        }
+        return;
+    }
+    // Deeper plans: every mix's groups first.
+    thread_local std::vector<Transform> sValues;
+    const auto stride = static_cast<std::size_t>(groupCount);
+    if (sValues.size() < stride * static_cast<std::size_t>(count))
+        sValues.resize(stride * static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        fields(*mixes[i].mpResult);
+        const PresampledTransform* sample = mixes[i].mpSamples;
+        const Term* term = plan.mTerms.data();
+        Transform* value = sValues.data() + static_cast<std::size_t>(i) * stride;
+        for (int g = 0; g < groupCount; ++g)
+            blend(sample, term, groups[g].mCount, value[g]);
+        mixes[i].mpResult->mValue = value[groupCount - 1];
+    }
+    for (int g = groupCount - 2; g >= 0; --g) {
+        const TransformMixPlan::Group& group = groups[g];
+        for (int i = 0; i < count; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            Transform& value = mixes[i].mpResult->mValue;
+            const Transform& higher = sValues[k * stride + static_cast<std::size_t>(g)];
+            value.mTrans = value.mTrans + (higher.mTrans - value.mTrans) * group.mTransShare;
+            sFrom[k] = value.mRot;
+            sTo[k] = higher.mRot;
+            sT[k] = group.mRotShare;
+        }
+        SlerpMany(sFrom.data(), sTo.data(), sT.data(), sOut.data(), count);
+        for (int i = 0; i < count; ++i) {
+            Quaternion& rotation = mixes[i].mpResult->mValue.mRot;
+            rotation = sOut[static_cast<std::size_t>(i)];
+            if (g == 0)
+                rotation.Normalize();
+        }
     }
 }
 

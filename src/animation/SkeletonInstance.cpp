@@ -682,6 +682,9 @@ template <class T> bool IsExactly(const AnimationValueInterfaceBase& value) {
     return typeid(value) == typeid(T);
 }
 
+// A pass shares the walks of mixers of this many kinds: a skeleton's joints are mostly driven alike.
+constexpr std::size_t kMostPlans = 4;
+
 // The records a pose pass evaluates ahead, kept from pass to pass so that a pass allocates only
 // while poses grow. A pass that starts while another runs (a node listener posing another
 // skeleton) poses joint by joint instead.
@@ -695,7 +698,27 @@ struct PoseSampling {
         // with the other such joints before any of them is posed. Else it is mixed and posed in
         // its turn: a value of another kind may read the nodes posed before it.
         bool mbSampledOnly;
+        // The mixers of joints with the same key walk alike (kNoKey: its mixer walks alone).
+        int mKey;
     };
+    // What a mixer's walk decides from, but for the records: each active entry's controller,
+    // weight and whether its value may be evaluated, and the mixer's flags. The records are
+    // plain keyed ones (both contributions 1, pass-through 1, no additive part) and alike. With
+    // them, what the entry's controller gives within a pass: whether the value is evaluated and
+    // at what time.
+    struct KeyEntry {
+        const PlaybackController* mpController;
+        std::uint32_t mWeight; // the bits
+        float mTime;
+        std::uint32_t mbMayEvaluate;
+        std::uint32_t mbEvaluated;
+    };
+    struct Key {
+        std::size_t mFirst;
+        std::size_t mCount;
+        std::uint32_t mMixerFlags;
+    };
+    static constexpr int kNoKey = -1;
     // A keyed track whose segment takes the curve: the record it is written into, and the
     // translation (the rotation comes from the batch).
     struct Curve {
@@ -711,6 +734,13 @@ struct PoseSampling {
     };
     std::vector<Joint> mJoints;
     std::vector<Pending> mPending;
+    std::vector<KeyEntry> mKeyEntries;
+    std::vector<Key> mKeys;
+    // The key found last, and its entries, count and mixer flags (no count: none yet).
+    std::size_t mLastKey = 0;
+    const KeyEntry* mpExpected = nullptr;
+    int mExpectedCount = -1;
+    std::uint32_t mExpectedFlags = 0;
     // Sized for every pending value once a pass, grown only, and written by index: a pass holds
     // one sample per pending value and at most as many curves (mCurveCount of them).
     std::vector<PresampledTransform> mSamples;
@@ -727,7 +757,12 @@ struct PoseSampling {
     // from the blends' starts.
     std::vector<ComputedValue<Transform>> mMixes, mGroups, mScratch;
     std::vector<WalkedTransformMix> mWalked;
-    std::vector<int> mRooms;
+    std::vector<std::size_t> mWalkedAt;
+    // Each key's plan in a run, whether it is made, and the mixes blended by it.
+    enum PlanState : unsigned char { kUnplanned, kPlanned, kPlannedEmpty, kWalked };
+    std::vector<TransformMixPlan> mPlans;
+    std::vector<PlanState> mPlanState;
+    std::vector<std::vector<PlannedTransformMix>> mPlanned;
     std::vector<Quaternion> mStarts, mTargets, mBlended;
     std::vector<float> mAmounts;
     // Copied into each new sample; copying a record kept here avoids reading back one just
@@ -741,6 +776,9 @@ struct PoseSampling {
     void Clear() {
         mJoints.clear();
         mPending.clear();
+        mKeyEntries.clear();
+        mKeys.clear();
+        mExpectedCount = -1;
         mCurveCount = 0;
     }
 
@@ -749,9 +787,10 @@ struct PoseSampling {
     void Gather(SklNodeData& record, const Vector3& scale) {
         const int first = static_cast<int>(mPending.size());
         bool sampledOnly = false;
+        int key = kNoKey;
         AnimationValueInterfaceBase* mixerValue = record.mpMixer;
         if (IsExactly<AnimationMixer<Transform>>(*mixerValue))
-            sampledOnly = GatherMix(*static_cast<AnimationMixer<Transform>*>(mixerValue));
+            sampledOnly = GatherMix(*static_cast<AnimationMixer<Transform>*>(mixerValue), key);
         // Filled in place: a record built aside and copied in reads back its parts stored
         // moments ago, a stall per joint.
         Joint& joint = mJoints.emplace_back();
@@ -760,29 +799,116 @@ struct PoseSampling {
         joint.mFirstSample = first;
         joint.mSampleCount = static_cast<int>(mPending.size()) - first;
         joint.mbSampledOnly = sampledOnly;
+        joint.mKey = key;
     }
 
-    // Gather's walk of a transform mixer: whether every value it evaluates was sampled.
-    bool GatherMix(AnimationMixer<Transform>& mixer) {
+    // Gather's walk of a transform mixer: whether every value it evaluates was sampled; key, the
+    // mixer's key when its walk may be shared (more than one active entry, every value evaluated
+    // a plain keyed track), else kNoKey.
+    bool GatherMix(AnimationMixer<Transform>& mixer, int& key) {
         if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
             mixer.SortValues();
+        const LinkedList<AnimationMixerValueInfo, 0>& active = mixer.GetActiveValues();
+        const int count = active.GetCount();
+        const std::uint32_t skipPaused = mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused;
+        // Most mixers have the key of the one before.
+        if (count == mExpectedCount && skipPaused == mExpectedFlags && GatherAsExpected(active)) {
+            key = static_cast<int>(mLastKey);
+            return true;
+        }
         bool sampledOnly = true;
-        for (AnimationMixerValueInfo* entry = mixer.GetActiveValues().GetHead(); entry != nullptr;
+        // Non-zero once a track is additive or has no keys: its record is not a plain one.
+        std::uint32_t notPlain = 0;
+        for (AnimationMixerValueInfo* entry = active.GetHead(); entry != nullptr;
              entry = LinkedList<AnimationMixerValueInfo, 0>::Next(entry)) {
             PlaybackController* controller = entry->mpController.Get();
             const float w = controller->GetActiveWeight() * entry->mWeight;
             AnimationValueInterfaceBase* value = entry->mpValue;
-            if (!(w > 0.0f) ||
-                ((mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused) != 0 && controller->IsPaused()) ||
-                value == nullptr || (value->mFlags & AnimationValueInterfaceBase::kValueDisabled) != 0)
+            if (!(w > 0.0f) || (skipPaused != 0 && controller->IsPaused()) || value == nullptr ||
+                (value->mFlags & AnimationValueInterfaceBase::kValueDisabled) != 0)
                 continue;
             if (!IsExactly<KeyframedValue<Transform>>(*value)) {
                 sampledOnly = false;
                 continue;
             }
-            mPending.push_back({static_cast<KeyframedValue<Transform>*>(value), controller->GetCurrentTime(), entry});
+            auto* keyed = static_cast<KeyframedValue<Transform>*>(value);
+            notPlain |= (keyed->mFlags & AnimationValueInterfaceBase::kValueAdditive) |
+                        static_cast<std::uint32_t>(keyed->mSamples.IsEmpty());
+            mPending.push_back({keyed, controller->GetCurrentTime(), entry});
         }
+        key = sampledOnly && notPlain == 0 && count > 1 ? FindKey(mixer) : kNoKey;
         return sampledOnly;
+    }
+
+    // GatherMix of an active list with the entries of the last key, found afresh for each entry
+    // but what its controller gives, when each value evaluated is a plain keyed track; else
+    // false, and nothing gathered.
+    bool GatherAsExpected(const LinkedList<AnimationMixerValueInfo, 0>& active) {
+        const std::size_t start = mPending.size();
+        const KeyEntry* expected = mpExpected;
+        for (AnimationMixerValueInfo* entry = active.GetHead(); entry != nullptr;
+             entry = LinkedList<AnimationMixerValueInfo, 0>::Next(entry), ++expected) {
+            AnimationValueInterfaceBase* value = entry->mpValue;
+            const std::uint32_t flags = value != nullptr ? value->mFlags : AnimationValueInterfaceBase::kValueDisabled;
+            const std::uint32_t mayEvaluate = (flags & AnimationValueInterfaceBase::kValueDisabled) == 0;
+            if (entry->mpController.Get() != expected->mpController ||
+                std::bit_cast<std::uint32_t>(entry->mWeight) != expected->mWeight ||
+                mayEvaluate != expected->mbMayEvaluate) {
+                mPending.resize(start);
+                return false;
+            }
+            if (expected->mbEvaluated == 0)
+                continue;
+            if ((flags & AnimationValueInterfaceBase::kValueAdditive) != 0 ||
+                !IsExactly<KeyframedValue<Transform>>(*value) ||
+                static_cast<KeyframedValue<Transform>*>(value)->mSamples.IsEmpty()) {
+                mPending.resize(start);
+                return false;
+            }
+            mPending.push_back({static_cast<KeyframedValue<Transform>*>(value), expected->mTime, entry});
+        }
+        return true;
+    }
+
+    // The key of mixer's walk, added when new and there is room.
+    int FindKey(const AnimationMixer<Transform>& mixer) {
+        const std::size_t first = mKeyEntries.size();
+        for (const AnimationMixerValueInfo* entry = mixer.GetActiveValues().GetHead(); entry != nullptr;
+             entry = LinkedList<AnimationMixerValueInfo, 0>::Next(entry)) {
+            const AnimationValueInterfaceBase* value = entry->mpValue;
+            PlaybackController* controller = entry->mpController.Get();
+            const bool mayEvaluate =
+                value != nullptr && (value->mFlags & AnimationValueInterfaceBase::kValueDisabled) == 0;
+            const bool evaluated =
+                controller->GetActiveWeight() * entry->mWeight > 0.0f &&
+                ((mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused) == 0 || !controller->IsPaused()) &&
+                mayEvaluate;
+            mKeyEntries.push_back({controller, std::bit_cast<std::uint32_t>(entry->mWeight),
+                                   controller->GetCurrentTime(), mayEvaluate, evaluated});
+        }
+        const Key made = {first, mKeyEntries.size() - first,
+                          mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused};
+        int found = kNoKey;
+        for (std::size_t k = 0; k < mKeys.size() && found == kNoKey; ++k) {
+            const Key& key = mKeys[k];
+            if (key.mCount == made.mCount && key.mMixerFlags == made.mMixerFlags &&
+                std::memcmp(&mKeyEntries[key.mFirst], &mKeyEntries[first], made.mCount * sizeof(KeyEntry)) == 0)
+                found = static_cast<int>(k);
+        }
+        if (found == kNoKey && mKeys.size() < kMostPlans) {
+            found = static_cast<int>(mKeys.size());
+            mKeys.push_back(made);
+        } else {
+            mKeyEntries.resize(first);
+        }
+        if (found != kNoKey)
+            mLastKey = static_cast<std::size_t>(found);
+        // The entries may have moved.
+        const Key& expected = mKeys[mLastKey];
+        mpExpected = &mKeyEntries[expected.mFirst];
+        mExpectedCount = static_cast<int>(expected.mCount);
+        mExpectedFlags = expected.mMixerFlags;
+        return found;
     }
 
     // Samples the values Gather listed, in order. The keys and kept set-ups of the values a few
@@ -895,31 +1021,60 @@ struct PoseSampling {
         if (first >= last)
             return;
         const std::size_t count = last - first;
-        mRooms.resize(count);
-        std::size_t room = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            auto* mixer = static_cast<AnimationMixer<Transform>*>(mJoints[first + i].mpRecord->mpMixer);
-            mRooms[i] = PrepareTransformMix(*mixer);
-            room += static_cast<std::size_t>(mRooms[i]);
+        // Grown only: each record is written before it is read.
+        if (mMixes.size() < count)
+            mMixes.resize(count);
+        // The first mixer of each key in the run makes its plan, and the others blend by it. No
+        // value is evaluated within a run, so no controller changes.
+        if (mPlans.size() < mKeys.size()) {
+            mPlans.resize(mKeys.size());
+            mPlanned.resize(mKeys.size());
         }
-        mMixes.assign(count, InitialMix());
-        // Grown only: their records are written before they are read.
-        if (mGroups.size() < room) {
-            mGroups.resize(room);
-            mScratch.resize(room);
-        }
-        mWalked.resize(count);
+        mPlanState.assign(mKeys.size(), kUnplanned);
+        mWalked.clear();
+        mWalkedAt.clear();
         std::size_t offset = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const Joint& joint = mJoints[first + i];
             auto* mixer = static_cast<AnimationMixer<Transform>*>(joint.mpRecord->mpMixer);
-            ComputedValue<Transform>* groups = mGroups.data() + offset;
-            const int walked = WalkTransformMix(*mixer, mMixes[i], mSamples.data() + joint.mFirstSample,
-                                                joint.mSampleCount, groups, mScratch.data() + offset);
-            mWalked[i] = {&mMixes[i], groups, walked};
-            offset += static_cast<std::size_t>(mRooms[i]);
+            const PresampledTransform* samples = mSamples.data() + joint.mFirstSample;
+            ComputedValue<Transform>& mix = mMixes[i];
+            if (joint.mKey != kNoKey) {
+                const auto key = static_cast<std::size_t>(joint.mKey);
+                if (mPlanState[key] == kUnplanned) {
+                    mPlanState[key] = !mPlans[key].Make(*mixer, samples, joint.mSampleCount) ? kWalked
+                                      : mPlans[key].GetGroupCount() == 0                     ? kPlannedEmpty
+                                                                                             : kPlanned;
+                    mPlanned[key].clear();
+                }
+                if (mPlanState[key] != kWalked) {
+                    // A plan without groups leaves the value as it is.
+                    if (mPlanState[key] == kPlannedEmpty)
+                        mix.mValue = InitialMix().mValue;
+                    mPlanned[key].push_back({&mix, samples});
+                    continue;
+                }
+            }
+            mix = InitialMix();
+            const auto room = static_cast<std::size_t>(PrepareTransformMix(*mixer));
+            // Grown only: their records are written before they are read.
+            if (mGroups.size() < offset + room) {
+                mGroups.resize(offset + room);
+                mScratch.resize(offset + room);
+            }
+            const int walked = WalkTransformMix(*mixer, mix, samples, joint.mSampleCount, mGroups.data() + offset,
+                                                mScratch.data() + offset);
+            mWalked.push_back({&mix, nullptr, walked});
+            mWalkedAt.push_back(offset);
+            offset += room;
         }
-        ComposeTransformMixes(mWalked.data(), static_cast<int>(count));
+        for (std::size_t w = 0; w < mWalked.size(); ++w)
+            mWalked[w].mpGroups = mGroups.data() + mWalkedAt[w];
+        ComposeTransformMixes(mWalked.data(), static_cast<int>(mWalked.size()));
+        for (std::size_t key = 0; key < mPlanState.size(); ++key) {
+            if (mPlanState[key] == kPlanned || mPlanState[key] == kPlannedEmpty)
+                BlendPlannedTransformMixes(mPlans[key], mPlanned[key].data(), static_cast<int>(mPlanned[key].size()));
+        }
 
         // Grown only, and written by index: a run slerps at most once a joint.
         if (mStarts.size() < count) {

@@ -772,6 +772,217 @@ TEST_F(MixerTest, TransformMixesComposedTogetherGiveEachMixItsOwnBits) {
     }
 }
 
+// Plans -----------------------------------------------------------------------------------------------
+
+// A controller of a planned case and an entry: which controller it is added with, its weight,
+// whether its value is disabled, and its record's fields but the value (alike in every mix).
+struct PlannedController {
+    int priority;
+    float activeWeight;
+    bool paused = false;
+    float additiveMix = 1.0f;
+};
+struct PlannedEntry {
+    int controller;
+    float entryWeight = 1.0f;
+    bool disabled = false;
+    float transContribution = 1.0f;
+    float rotContribution = 1.0f;
+    float passThrough = 1.0f;
+    Transform additive = Transform(Quaternion::Identity, Vector3());
+};
+
+// Mixers driven alike: each has an entry of the same controllers, weights and record fields, with
+// values of its own. A mix's samples are its records for the entries its walk may evaluate.
+class TransformPlanTest : public MixerTest {
+protected:
+    struct Mix {
+        AnimationMixer<Transform> mixer;
+        std::vector<StubValue<Transform>*> values;
+        std::vector<PresampledTransform> samples;
+        ComputedValue<Transform> result;
+    };
+
+    static ComputedValue<Transform> Start() {
+        ComputedValue<Transform> start =
+            TransformRecord(Quaternion(1.0f, 0.0f, 0.0f, 0.0f), Vector3(4.0f, 4.0f, 4.0f), 0.75f, 0.5f);
+        start.mPassThrough = 0.5f;
+        start.mAdditiveValue = Transform(Quaternion(0.0f, 0.6f, 0.0f, 0.8f), Vector3(1.0f, 1.0f, 1.0f));
+        return start;
+    }
+
+    std::vector<PlaybackController*> Controllers(const std::vector<PlannedController>& setups) {
+        std::vector<PlaybackController*> controllers;
+        for (const PlannedController& setup : setups) {
+            PlaybackController* controller = Controller(setup.priority, setup.activeWeight);
+            if (setup.paused)
+                controller->SetFlags(PlaybackFlags::kPaused);
+            controller->mAdditiveMix = setup.additiveMix;
+            controllers.push_back(controller);
+        }
+        return controllers;
+    }
+
+    // A mix of the entries whose values differ with seed: rotations not of unit length, some
+    // pointing away from the others of their group.
+    std::unique_ptr<Mix> MakeMix(const std::vector<PlaybackController*>& controllers,
+                                 const std::vector<PlannedEntry>& entries, int seed, bool skipPaused) {
+        auto mix = std::make_unique<Mix>();
+        if (skipPaused)
+            mix->mixer.mFlags |= ValueFlags::kMixerSkipPaused;
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            const PlannedEntry& entry = entries[e];
+            const float angle = 0.37f * static_cast<float>(seed) + 0.9f * static_cast<float>(e);
+            const float sign = (seed + static_cast<int>(e)) % 3 == 1 ? -1.0f : 1.0f;
+            const Quaternion rot(sign * std::sin(angle), 0.3f * std::cos(1.7f * angle), 0.2f,
+                                 sign * 1.1f * std::cos(angle));
+            ComputedValue<Transform> record =
+                TransformRecord(rot,
+                                Vector3(0.5f * static_cast<float>(e) - static_cast<float>(seed),
+                                        0.25f * static_cast<float>(seed), -1.0f + static_cast<float>(e)),
+                                entry.transContribution, entry.rotContribution);
+            record.mPassThrough = entry.passThrough;
+            record.mAdditiveValue = entry.additive;
+            StubValue<Transform>* value = Value(record);
+            if (entry.disabled)
+                value->mFlags |= ValueFlags::kValueDisabled;
+            mix->values.push_back(value);
+            mix->mixer.AddValue(controllers[static_cast<std::size_t>(entry.controller)], value, entry.entryWeight,
+                                -1.0f, 1.0f);
+        }
+        mix->mixer.SortValues();
+        for (const AnimationMixerValueInfo* entry = mix->mixer.GetActiveValues().GetHead(); entry != nullptr;
+             entry = LinkedList<AnimationMixerValueInfo, 0>::Next(entry)) {
+            const PlaybackController* controller = entry->mpController.Get();
+            if (controller->GetActiveWeight() * entry->mWeight > 0.0f && !(skipPaused && controller->IsPaused()) &&
+                (entry->mpValue->mFlags & ValueFlags::kValueDisabled) == 0)
+                mix->samples.push_back({entry, static_cast<StubValue<Transform>*>(entry->mpValue)->mRecord});
+        }
+        mix->result = Start();
+        return mix;
+    }
+
+    static int SampleCount(const Mix& mix) { return static_cast<int>(mix.samples.size()); }
+};
+
+// A plan made from one mix's walk blends every mix driven alike to the bits its own walk gives:
+// every field of its result (a plan without groups leaves the values as they were). The cases
+// cover priorities, part, tiny and full weights, a paused controller skipped or not, disabled
+// values, additive records, records passing less through, a stop after a full group, and more
+// mixes than a block of slerps.
+TEST_F(TransformPlanTest, MixesDrivenAlikeBlendByOnePlanToTheBitsOfTheirOwnWalks) {
+    constexpr int kMixes = 11;
+    const Transform turned(Quaternion(0.0f, 0.0f, 0.38268343f, 0.92387953f), Vector3(0.5f, -0.0f, 2.0f));
+    struct Case {
+        const char* name;
+        std::vector<PlannedController> controllers;
+        std::vector<PlannedEntry> entries;
+        bool skipPaused;
+        int groups;
+    };
+    const Case cases[] = {
+        {"two priorities at part weights", {{0, 0.6f}, {1, 0.6f}, {0, 0.6f}}, {{0}, {1}, {2}}, false, 2},
+        {"tiny and full weights",
+         {{1, 0.00002f}, {1, 1.0f}, {0, 0.3f}, {0, 1.0f}},
+         {{0}, {1, 0.7f}, {2}, {3, 0.0000101f}},
+         false,
+         2},
+        {"a paused controller skipped", {{1, 0.6f, true}, {0, 0.5f}, {0, 0.5f}}, {{0}, {1}, {2}}, true, 1},
+        {"a paused controller not skipped", {{1, 0.6f, true}, {0, 0.5f}, {0, 0.5f}}, {{0}, {1}, {2}}, false, 2},
+        {"disabled values", {{2, 0.6f}, {1, 0.8f}, {1, 0.4f}}, {{0, 1.0f, true}, {1}, {2, 1.0f, true}, {2}}, false, 1},
+        {"additive records",
+         {{1, 0.6f}, {0, 0.7f}, {0, 1.0f}},
+         {{0, 1.0f, false, 0.0f, 0.0f, 1.0f, turned}, {1}, {2, 0.5f, false, 0.0f, 0.0f, 1.0f, turned}},
+         false,
+         2},
+        {"records passing less through",
+         {{1, 1.0f, false, 0.25f}, {0, 0.5f}, {0, 0.5f}},
+         {{0, 1.0f, false, 1.0f, 1.0f, 0.5f}, {1, 1.0f, false, 0.625f, 0.25f, 0.75f}, {2}},
+         false,
+         2},
+        {"a stop after a full group", {{2, 1.0f, false, 0.0f}, {1, 0.6f}, {0, 0.6f}}, {{0}, {1}, {2}}, false, 1},
+        {"three priorities", {{2, 0.3f}, {1, 0.6f}, {0, 0.9f}, {1, 0.5f}}, {{0}, {1}, {2}, {3}}, false, 3},
+        {"every value disabled", {{1, 0.6f}, {0, 0.6f}}, {{0, 1.0f, true}, {1, 1.0f, true}}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<PlaybackController*> controllers = Controllers(c.controllers);
+        std::vector<std::unique_ptr<Mix>> mixes;
+        for (int m = 0; m < kMixes; ++m)
+            mixes.push_back(MakeMix(controllers, c.entries, m, c.skipPaused));
+        std::vector<ComputedValue<Transform>> expected(kMixes, Start());
+        for (int m = 0; m < kMixes; ++m)
+            mixes[static_cast<std::size_t>(m)]->mixer.Compute(expected[static_cast<std::size_t>(m)]);
+
+        TransformMixPlan plan;
+        ASSERT_TRUE(plan.Make(mixes[0]->mixer, mixes[0]->samples.data(), SampleCount(*mixes[0])));
+        EXPECT_EQ(plan.GetGroupCount(), c.groups);
+        std::vector<PlannedTransformMix> planned;
+        for (const std::unique_ptr<Mix>& mix : mixes) {
+            EXPECT_TRUE(plan.Fits(mix->mixer, mix->samples.data(), SampleCount(*mix)));
+            planned.push_back({&mix->result, mix->samples.data()});
+        }
+        BlendPlannedTransformMixes(plan, planned.data(), kMixes);
+        for (int m = 0; m < kMixes; ++m) {
+            SCOPED_TRACE(m);
+            const ComputedValue<Transform>& result = mixes[static_cast<std::size_t>(m)]->result;
+            EXPECT_EQ(0, std::memcmp(&result, &expected[static_cast<std::size_t>(m)], sizeof(result)))
+                << result.mValue.mRot.x << " " << result.mValue.mRot.w << " " << result.mValue.mTrans.x;
+        }
+    }
+}
+
+// A mix fits a plan only while its walk would decide the same: one difference in the controllers,
+// entry weights, values that may be evaluated, mixer flags or the records' fields, or samples
+// that are not the next ones for the entries evaluated, and it does not. A plan is made without
+// evaluating any value, and not for a single entry or an entry evaluated without a sample.
+TEST_F(TransformPlanTest, AMixFitsAPlanOnlyWhenItsWalkWouldDecideAlike) {
+    const std::vector<PlaybackController*> controllers = Controllers({{1, 0.6f}, {0, 0.6f}, {0, 0.6f}, {0, 0.6f}});
+    const std::vector<PlannedEntry> entries = {{0}, {1}, {2}};
+    const std::unique_ptr<Mix> made = MakeMix(controllers, entries, 0, false);
+    TransformMixPlan plan;
+    ASSERT_TRUE(plan.Make(made->mixer, made->samples.data(), SampleCount(*made)));
+    for (const StubValue<Transform>* value : made->values)
+        EXPECT_EQ(value->mCalls, 0);
+
+    struct Variant {
+        const char* name;
+        std::function<void(std::vector<PlannedEntry>&)> entries;
+        std::function<void(Mix&)> after; // applied once the mix is sampled
+        bool fits;
+    };
+    const Variant variants[] = {
+        {"driven alike", [](auto&) {}, [](Mix&) {}, true},
+        {"another controller of the same priority and weight", [](auto& e) { e[2].controller = 3; }, [](Mix&) {},
+         false},
+        {"another entry weight", [](auto& e) { e[1].entryWeight = 0.5f; }, [](Mix&) {}, false},
+        {"a disabled value", [](auto& e) { e[1].disabled = true; }, [](Mix&) {}, false},
+        {"a record passing less through", [](auto& e) { e[0].passThrough = 0.5f; }, [](Mix&) {}, false},
+        {"a record with an additive part", [](auto& e) { e[2].additive.mTrans = Vector3(0.0f, 0.0f, 1.0f); },
+         [](Mix&) {}, false},
+        {"a mixer skipping paused controllers", [](auto&) {},
+         [](Mix& m) { m.mixer.mFlags |= ValueFlags::kMixerSkipPaused; }, false},
+        {"a sort pending", [](auto&) {}, [](Mix& m) { m.mixer.mFlags |= ValueFlags::kMixerResortPending; }, false},
+        {"a sample for another entry", [](auto&) {}, [](Mix& m) { std::swap(m.samples[0], m.samples[1]); }, false},
+        {"a sample missing", [](auto&) {}, [](Mix& m) { m.samples.pop_back(); }, false},
+    };
+    for (const Variant& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        std::vector<PlannedEntry> changed = entries;
+        variant.entries(changed);
+        const std::unique_ptr<Mix> mix = MakeMix(controllers, changed, 1, false);
+        variant.after(*mix);
+        EXPECT_EQ(plan.Fits(mix->mixer, mix->samples.data(), SampleCount(*mix)), variant.fits);
+    }
+
+    const std::unique_ptr<Mix> single = MakeMix(controllers, {{0}}, 2, false);
+    EXPECT_FALSE(TransformMixPlan().Make(single->mixer, single->samples.data(), SampleCount(*single)));
+    const std::unique_ptr<Mix> unsampled = MakeMix(controllers, entries, 3, false);
+    EXPECT_FALSE(TransformMixPlan().Make(unsampled->mixer, unsampled->samples.data(), 2));
+    for (const StubValue<Transform>* value : unsampled->values)
+        EXPECT_EQ(value->mCalls, 0);
+}
+
 TEST_F(MixerTest, TransformWalkStopsOnlyWhenNothingPassesThrough) {
     for (const float additiveMix : {1.0f, 0.0f}) {
         SCOPED_TRACE(additiveMix);

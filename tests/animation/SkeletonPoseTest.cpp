@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -751,6 +752,117 @@ TEST_F(SkeletonPoseTest, APassSamplingAllTracksTogetherPosesEveryJointAsJointByJ
             EXPECT_EQ(0, std::memcmp(&q, &r, sizeof(Quaternion)))
                 << q.x << " " << q.y << " " << q.z << " " << q.w << " against " << r.x << " " << r.y << " " << r.z
                 << " " << r.w;
+            EXPECT_EQ(0, std::memcmp(&mixed->mLocalPosition, &single->mLocalPosition, sizeof(Vector3)));
+        }
+    }
+}
+
+// Joints driven by the same controllers alike share one walk of their mixers; a joint that
+// differs in one thing from the joints before it (a track additive, without keys or disabled, an
+// entry of another weight, a mixer skipping a paused controller, a track fewer, a value of
+// another kind) must still get the bits of the joint-by-joint pose, as must the alike joints
+// after it.
+TEST_F(SkeletonPoseTest, JointsDrivenAlikePoseAsJointByJointAroundOnesThatDiffer) {
+    constexpr int kJoints = 27;
+    constexpr int kTracks = 4; // the last on a paused controller, for some joints only
+    std::vector<Skeleton::Entry> joints;
+    for (int i = 0; i < kJoints; ++i) {
+        const std::string name = "a" + std::to_string(i);
+        joints.push_back(
+            Joint(name.c_str(), i == 0 ? -1 : i - 1, Vector3(0.1f, 1.0f, 0.2f * static_cast<float>(i % 3))));
+    }
+    const Handle<Skeleton> skeleton = CacheSkeleton("alike.skl", joints);
+    SkeletonInstance* together = Instance(skeleton);
+    SkeletonInstance* alone = Instance(skeleton);
+    std::vector<Ptr<PlaybackController>> controllers;
+    for (int n = 0; n < kTracks; ++n) {
+        // The higher priority at part weight, so that the lower one shows.
+        Ptr<PlaybackController> controller = Controller(n % 2 == 1 ? 0.4f : 0.8f);
+        controller->SetPriority(n % 2);
+        controller->SetLength(5.0f);
+        controllers.push_back(controller);
+    }
+    controllers[3]->Pause();
+
+    enum Difference { kNone, kAdditive, kNoKeys, kDisabled, kHalfWeight, kSkipsPaused, kTrackFewer, kOtherKind };
+    auto differenceOf = [](int joint) {
+        switch (joint) {
+        case 4:
+        case 5:
+        case 6:
+            return kSkipsPaused;
+        case 9:
+            return kAdditive;
+        case 12:
+            return kNoKeys;
+        case 15:
+            return kDisabled;
+        case 18:
+            return kHalfWeight;
+        case 21:
+            return kTrackFewer;
+        case 24:
+            return kOtherKind;
+        default:
+            return kNone;
+        }
+    };
+    for (int j = 0; j < kJoints; ++j) {
+        const Difference difference = differenceOf(j);
+        const std::string name = "a" + std::to_string(j);
+        // Joints 3 to 7 also play the paused controller's track.
+        const int tracks = j >= 3 && j <= 7 ? kTracks : kTracks - 1;
+        for (int n = 0; n < tracks; ++n) {
+            if (difference == kTrackFewer && n == 1)
+                continue;
+            AnimationValueInterfaceBase* value = nullptr;
+            if (difference == kOtherKind && n == 0) {
+                value = Value<FixedTransformValue>(name.c_str(), Transform(Quaternion(), Vector3(0.0f, 1.0f, 0.0f)),
+                                                   kHomogenized);
+            } else {
+                auto* keyed = Value<KeyframedValue<Transform>>();
+                keyed->mName = Symbol(name.c_str());
+                keyed->mFlags = kHomogenized |
+                                (difference == kAdditive && n == 1 ? AnimationValueInterfaceBase::kValueAdditive : 0);
+                for (int key = 0; key < 4 && !(difference == kNoKeys && n == 2); ++key) {
+                    KeyframedValue<Transform>::Sample* sample = keyed->mSamples.AddNewElement();
+                    sample->mTime = static_cast<float>(key);
+                    sample->mTangentMode = KeyframedValueInterface::eTangentSmooth;
+                    const float angle = 0.2f * static_cast<float>(key + n) + 0.07f * static_cast<float>(j);
+                    sample->mValue =
+                        Transform(AxisAngle(Vector3(std::sin(angle), 0.6f, 0.3f), angle),
+                                  Vector3(0.1f * static_cast<float>(key), 0.2f * static_cast<float>(n), 0.3f));
+                }
+                keyed->ComputeRecipTimes();
+                value = keyed;
+            }
+            for (SkeletonInstance* instance : {together, alone}) {
+                if (difference == kHalfWeight && n == 2)
+                    instance->mNodes[j].mpMixer->AddValue(controllers[2].Get(), value, 0.5f, -FLT_MAX, FLT_MAX);
+                else
+                    ASSERT_TRUE(instance->AddAnimatedValue(controllers[static_cast<std::size_t>(n)], value));
+            }
+            if (difference == kDisabled && n == 0)
+                value->mFlags |= AnimationValueInterfaceBase::kValueDisabled;
+        }
+        if (difference == kSkipsPaused) {
+            together->mNodes[j].mpMixer->mFlags |= AnimationValueInterfaceBase::kMixerSkipPaused;
+            alone->mNodes[j].mpMixer->mFlags |= AnimationValueInterfaceBase::kMixerSkipPaused;
+        }
+    }
+
+    for (float time : {0.3f, 1.45f, 2.9f}) {
+        SCOPED_TRACE(testing::Message() << "time " << time);
+        for (int n = 0; n < kTracks; ++n)
+            controllers[static_cast<std::size_t>(n)]->SetTime(time + 0.2f * static_cast<float>(n));
+        together->UpdatePose(false, false);
+        for (SklNodeData& record : alone->mNodes)
+            record.UpdateNode(false, false, Vector3(1.0f, 1.0f, 1.0f));
+        for (int j = 0; j < kJoints; ++j) {
+            SCOPED_TRACE(j);
+            const Node* mixed = together->mNodes[j].mpNode.Get();
+            const Node* single = alone->mNodes[j].mpNode.Get();
+            EXPECT_EQ(0, std::memcmp(&mixed->mLocalRotation, &single->mLocalRotation, sizeof(Quaternion)));
             EXPECT_EQ(0, std::memcmp(&mixed->mLocalPosition, &single->mLocalPosition, sizeof(Vector3)));
         }
     }
