@@ -5,7 +5,7 @@
 #include "animation/KeyframeSegment.h"
 #include "animation/KeyframedValue.h"
 #include "animation/TransformType.h"
-#include "animation/Vector3Spline.h"
+#include "animation/Vector3SplineBlock.h"
 #include "core/Console.h"
 #include "core/ConsoleChannels.h"
 #include "core/FrameTimer.h"
@@ -616,12 +616,11 @@ struct PoseSampling {
         // its turn: a value of another kind may read the nodes posed before it.
         bool mbSampledOnly;
     };
-    // A keyed track whose segment takes the curve: the record it is written into, and the
-    // translation (the rotation comes from the batch).
+    // A keyed track whose segment takes the curve, and the record it is written into once its
+    // splines are evaluated.
     struct Curve {
         KeyframedValue<Transform>* mpValue;
         int mSample;
-        Vector3 mTranslation;
     };
     // A keyed value a joint's mixer evaluates, at its controller's time, for its entry.
     struct Pending {
@@ -636,7 +635,9 @@ struct PoseSampling {
     std::vector<PresampledTransform> mSamples;
     std::vector<Curve> mCurves;
     std::vector<SplineControls> mControls;
+    std::vector<Vector3SplineControls> mTranslationControls;
     std::vector<Quaternion> mRotations;
+    std::vector<Vector3> mTranslations;
     std::vector<float> mFractions;
     // Each spline's set-up its value kept (null where it kept none for these controls), and the
     // set-ups made for the others.
@@ -715,6 +716,7 @@ struct PoseSampling {
             mSamples.resize(count);
             mCurves.resize(count);
             mControls.resize(count);
+            mTranslationControls.resize(count);
             mSetups.resize(count);
             mFractions.resize(count);
         }
@@ -748,8 +750,8 @@ struct PoseSampling {
         record.mPassThrough = mInitialRecord.mPassThrough;
     }
 
-    // KeyframedValue<Transform>::ComputeValue, with the spline's rotation left for the batch; a
-    // curve's record is written once its rotation is known.
+    // KeyframedValue<Transform>::ComputeValue, with the spline left for the batch; a curve's
+    // record is written once its rotation and translation are known.
     void Sample(std::size_t at, KeyframedValue<Transform>* value, float time, const AnimationMixerValueInfo* entry) {
         PresampledTransform& sample = mSamples[at];
         sample.mpEntry = entry;
@@ -776,16 +778,19 @@ struct PoseSampling {
         const std::size_t curve = mCurveCount++;
         SplineControls& controls = mControls[curve];
         controls = {before->mRot, low.mValue.mRot, high.mValue.mRot, after->mRot};
-        mCurves[curve] = {value, static_cast<int>(at),
-                          EvaluateVector3Spline(before->mTrans, low.mValue.mTrans, high.mValue.mTrans, after->mTrans,
-                                                segment.mFraction)};
+        Vector3SplineControls& translation = mTranslationControls[curve];
+        translation.Take(0, *before);
+        translation.Take(1, low.mValue);
+        translation.Take(2, high.mValue);
+        translation.Take(3, *after);
+        mCurves[curve] = {value, static_cast<int>(at)};
         mSetups[curve] = value->mRotationSetup.Find(controls);
         mFractions[curve] = segment.mFraction;
     }
 
-    // The rotations of every curve at once, normalised as the keyed value's curve does. The
-    // values whose kept set-up did not serve keep the one made, once every spline is evaluated
-    // (a value sampled twice in a pass may be asked for two segments).
+    // The rotations and translations of every curve at once, the rotations normalised as the
+    // keyed value's curve does. The values whose kept set-up did not serve keep the one made, once
+    // every spline is evaluated (a value sampled twice in a pass may be asked for two segments).
     void SampleCurves() {
         const int count = static_cast<int>(mCurveCount);
         // Grown only: a pass without curves (the solver pass of a skeleton without solvers)
@@ -793,9 +798,11 @@ struct PoseSampling {
         if (mMadeSetups.size() < mCurveCount) {
             mMadeSetups.resize(mCurveCount);
             mRotations.resize(mCurveCount);
+            mTranslations.resize(mCurveCount);
         }
         CatmullRomManyPrepared(mControls.data(), mSetups.data(), mFractions.data(), mRotations.data(), count,
                                mMadeSetups.data());
+        EvaluateVector3Splines(mTranslationControls.data(), mFractions.data(), mTranslations.data(), count);
         for (int i = 0; i < count; ++i) {
             const auto at = static_cast<std::size_t>(i);
             const Curve& curve = mCurves[at];
@@ -804,7 +811,7 @@ struct PoseSampling {
             Quaternion rotation = mRotations[at];
             NormalizeRotation(rotation);
             WriteRecord(*curve.mpValue, mSamples[static_cast<std::size_t>(curve.mSample)].mRecord,
-                        Transform(rotation, curve.mTranslation));
+                        Transform(rotation, mTranslations[at]));
         }
     }
 
