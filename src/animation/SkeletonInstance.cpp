@@ -23,6 +23,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -76,6 +77,39 @@ void NormalizeRotation(Quaternion& q) {
 #else
     q.Normalize();
 #endif
+}
+
+// NormalizeRotation of count rotations in place, two at a time: each pair's squares are summed
+// side by side in the same order, so every rotation keeps the bits of the one-at-a-time form.
+void NormalizeRotations(Quaternion* rotations, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 2 <= count; i += 2) {
+        const __m128 a = _mm_loadu_ps(&rotations[i].x);
+        const __m128 b = _mm_loadu_ps(&rotations[i + 1].x);
+        const __m128d xyA = _mm_cvtps_pd(a), zwA = _mm_cvtps_pd(_mm_movehl_ps(a, a));
+        const __m128d xyB = _mm_cvtps_pd(b), zwB = _mm_cvtps_pd(_mm_movehl_ps(b, b));
+        const __m128d x = _mm_unpacklo_pd(xyA, xyB), y = _mm_unpackhi_pd(xyA, xyB);
+        const __m128d z = _mm_unpacklo_pd(zwA, zwB), w = _mm_unpackhi_pd(zwA, zwB);
+        __m128d sum = _mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y));
+        sum = _mm_add_pd(sum, _mm_mul_pd(z, z));
+        sum = _mm_add_pd(sum, _mm_mul_pd(w, w));
+        // The lengths in lanes 0 and 1; the upper lanes are 0 and their quotients unused.
+        const __m128 len = _mm_cvtpd_ps(_mm_sqrt_pd(sum));
+        const __m128 scale = _mm_div_ps(_mm_set1_ps(1.0f), len);
+        _mm_storeu_ps(&rotations[i].x, _mm_mul_ps(a, _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(0, 0, 0, 0))));
+        _mm_storeu_ps(&rotations[i + 1].x, _mm_mul_ps(b, _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(1, 1, 1, 1))));
+        const int tiny = _mm_movemask_ps(_mm_cmplt_ps(len, _mm_set1_ps(1e-20f)));
+        if ((tiny & 3) != 0) {
+            if ((tiny & 1) != 0)
+                rotations[i] = Quaternion::Identity;
+            if ((tiny & 2) != 0)
+                rotations[i + 1] = Quaternion::Identity;
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        NormalizeRotation(rotations[i]);
 }
 
 // Instances lie in the order they were made, as the frame poses them.
@@ -724,14 +758,25 @@ struct PoseSampling {
             for (std::size_t at = 0; at < bytes; at += 64)
                 __builtin_prefetch(static_cast<const char*>(start) + at);
         };
+        // The first three lines of a value's keys and the last key's line, without a loop: the
+        // search reads both ends first, and a track of a few keys lies in them whole. Counted in
+        // integers, as the keys may be none.
+        auto fetchKeys = [](const KeyframedValue<Transform>& value) {
+            const auto first = reinterpret_cast<std::uintptr_t>(value.mSamples.begin());
+            const std::uintptr_t end = first + static_cast<std::uintptr_t>(value.mSamples.GetSize()) *
+                                                   sizeof(KeyframedValue<Transform>::Sample);
+            __builtin_prefetch(reinterpret_cast<const void*>(first));
+            __builtin_prefetch(reinterpret_cast<const void*>(first + 64));
+            __builtin_prefetch(reinterpret_cast<const void*>(first + 128));
+            __builtin_prefetch(reinterpret_cast<const void*>(end - 1));
+        };
         for (std::size_t i = 0; i < count; ++i) {
             // Where the keys are, twice as far ahead.
             if (i + 2 * kAhead < count)
                 __builtin_prefetch(&mPending[i + 2 * kAhead].mpValue->mSamples);
             if (i + kAhead < count) {
                 const KeyframedValue<Transform>* ahead = mPending[i + kAhead].mpValue;
-                fetch(ahead->mSamples.begin(),
-                      static_cast<std::size_t>(ahead->mSamples.GetSize()) * sizeof(KeyframedValue<Transform>::Sample));
+                fetchKeys(*ahead);
                 fetch(&ahead->mRotationSetup, sizeof(ahead->mRotationSetup));
             }
             const Pending& pending = mPending[i];
@@ -803,15 +848,14 @@ struct PoseSampling {
         CatmullRomManyPrepared(mControls.data(), mSetups.data(), mFractions.data(), mRotations.data(), count,
                                mMadeSetups.data());
         EvaluateVector3Splines(mTranslationControls.data(), mFractions.data(), mTranslations.data(), count);
+        NormalizeRotations(mRotations.data(), count);
         for (int i = 0; i < count; ++i) {
             const auto at = static_cast<std::size_t>(i);
             const Curve& curve = mCurves[at];
             if (mSetups[at] == nullptr)
                 curve.mpValue->mRotationSetup.Keep(mControls[at], mMadeSetups[at]);
-            Quaternion rotation = mRotations[at];
-            NormalizeRotation(rotation);
             WriteRecord(*curve.mpValue, mSamples[static_cast<std::size_t>(curve.mSample)].mRecord,
-                        Transform(rotation, mTranslations[at]));
+                        Transform(mRotations[at], mTranslations[at]));
         }
     }
 
