@@ -27,6 +27,12 @@ template <class T>
                                                         T& reflectedBefore, T& reflectedAfter, const T*& before,
                                                         const T*& after) {
     using ValueRules = KeyframedValueRules<T>;
+    // The usual segment first: two smooth keys take the keys around them as they are.
+    if (lowMode == KeyframedValueInterface::eTangentSmooth && highMode == KeyframedValueInterface::eTangentSmooth) {
+        before = &previous;
+        after = &next;
+        return true;
+    }
     if (lowMode == KeyframedValueInterface::eTangentKnot && highMode == KeyframedValueInterface::eTangentKnot) {
         ValueRules::Blend(low, high, t, out);
         return false;

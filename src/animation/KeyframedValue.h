@@ -151,28 +151,33 @@ template <class T> bool KeyframedValue<T>::FindSegment(float time, Segment& segm
     if (count == 0)
         return false;
     const Sample* keys = mSamples.begin();
+    const Sample* last = keys + (count - 1);
     if (count == 1 || keys[0].mTime > time) {
         segment.mpHeld = &keys[0].mValue;
-    } else if (time >= keys[count - 1].mTime) {
-        segment.mpHeld = &keys[count - 1].mValue;
+    } else if (time >= last->mTime) {
+        segment.mpHeld = &last->mValue;
     } else {
-        // keys[lo].mTime <= time < keys[hi].mTime; among keys of equal time lo is the last.
-        std::int32_t lo = 0;
-        std::int32_t hi = count - 1;
-        while (hi - lo > 1) {
-            // Both are non-negative: a shift halves without the signed division's rounding fix.
-            const std::int32_t mid = (lo + hi) >> 1;
-            if (keys[mid].mTime > time)
-                hi = mid;
-            else
-                lo = mid;
+        // low->mTime <= time < low[span].mTime; among keys of equal time low is the last. The
+        // halving of the keys between, as the midpoint (lo + hi) / 2 of their indices would, kept
+        // as a key and a count: no index is scaled by the key's size in the loop.
+        const Sample* low = keys;
+        std::int32_t span = count - 1;
+        while (span > 1) {
+            const std::int32_t half = span >> 1;
+            if (low[half].mTime > time) {
+                span = half;
+            } else {
+                low += half;
+                span -= half;
+            }
         }
+        const Sample* high = low + 1;
         segment.mpHeld = nullptr;
-        segment.mpLow = &keys[lo];
-        segment.mpHigh = &keys[hi];
-        segment.mpPrevious = lo > 0 ? &keys[lo - 1] : segment.mpLow;
-        segment.mpNext = hi + 1 < count ? &keys[hi + 1] : segment.mpHigh;
-        segment.mFraction = (time - keys[lo].mTime) * keys[lo].mRecipTimeToNextSample;
+        segment.mpLow = low;
+        segment.mpHigh = high;
+        segment.mpPrevious = low > keys ? low - 1 : low;
+        segment.mpNext = high < last ? high + 1 : high;
+        segment.mFraction = (time - low->mTime) * low->mRecipTimeToNextSample;
     }
     return true;
 }

@@ -5,7 +5,7 @@
 #include "animation/KeyframeSegment.h"
 #include "animation/KeyframedValue.h"
 #include "animation/TransformType.h"
-#include "animation/Vector3Spline.h"
+#include "animation/Vector3SplineBlock.h"
 #include "core/Console.h"
 #include "core/ConsoleChannels.h"
 #include "core/FrameTimer.h"
@@ -24,6 +24,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <typeinfo>
 #include <utility>
@@ -78,6 +79,39 @@ void NormalizeRotation(Quaternion& q) {
 #else
     q.Normalize();
 #endif
+}
+
+// NormalizeRotation of count rotations in place, two at a time: each pair's squares are summed
+// side by side in the same order, so every rotation keeps the bits of the one-at-a-time form.
+void NormalizeRotations(Quaternion* rotations, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 2 <= count; i += 2) {
+        const __m128 a = _mm_loadu_ps(&rotations[i].x);
+        const __m128 b = _mm_loadu_ps(&rotations[i + 1].x);
+        const __m128d xyA = _mm_cvtps_pd(a), zwA = _mm_cvtps_pd(_mm_movehl_ps(a, a));
+        const __m128d xyB = _mm_cvtps_pd(b), zwB = _mm_cvtps_pd(_mm_movehl_ps(b, b));
+        const __m128d x = _mm_unpacklo_pd(xyA, xyB), y = _mm_unpackhi_pd(xyA, xyB);
+        const __m128d z = _mm_unpacklo_pd(zwA, zwB), w = _mm_unpackhi_pd(zwA, zwB);
+        __m128d sum = _mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y));
+        sum = _mm_add_pd(sum, _mm_mul_pd(z, z));
+        sum = _mm_add_pd(sum, _mm_mul_pd(w, w));
+        // The lengths in lanes 0 and 1; the upper lanes are 0 and their quotients unused.
+        const __m128 len = _mm_cvtpd_ps(_mm_sqrt_pd(sum));
+        const __m128 scale = _mm_div_ps(_mm_set1_ps(1.0f), len);
+        _mm_storeu_ps(&rotations[i].x, _mm_mul_ps(a, _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(0, 0, 0, 0))));
+        _mm_storeu_ps(&rotations[i + 1].x, _mm_mul_ps(b, _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(1, 1, 1, 1))));
+        const int tiny = _mm_movemask_ps(_mm_cmplt_ps(len, _mm_set1_ps(1e-20f)));
+        if ((tiny & 3) != 0) {
+            if ((tiny & 1) != 0)
+                rotations[i] = Quaternion::Identity;
+            if ((tiny & 2) != 0)
+                rotations[i + 1] = Quaternion::Identity;
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        NormalizeRotation(rotations[i]);
 }
 
 // Instances lie in the order they were made, as the frame poses them.
@@ -719,12 +753,11 @@ struct PoseSampling {
         std::uint32_t mMixerFlags;
     };
     static constexpr int kNoKey = -1;
-    // A keyed track whose segment takes the curve: the record it is written into, and the
-    // translation (the rotation comes from the batch).
+    // A keyed track whose segment takes the curve, and the record it is written into once its
+    // splines are evaluated.
     struct Curve {
         KeyframedValue<Transform>* mpValue;
         int mSample;
-        Vector3 mTranslation;
     };
     // A keyed value a joint's mixer evaluates, at its controller's time, for its entry.
     struct Pending {
@@ -746,7 +779,9 @@ struct PoseSampling {
     std::vector<PresampledTransform> mSamples;
     std::vector<Curve> mCurves;
     std::vector<SplineControls> mControls;
+    std::vector<Vector3SplineControls> mTranslationControls;
     std::vector<Quaternion> mRotations;
+    std::vector<Vector3> mTranslations;
     std::vector<float> mFractions;
     // Each spline's set-up its value kept (null where it kept none for these controls), and the
     // set-ups made for the others.
@@ -921,6 +956,7 @@ struct PoseSampling {
             mSamples.resize(count);
             mCurves.resize(count);
             mControls.resize(count);
+            mTranslationControls.resize(count);
             mSetups.resize(count);
             mFractions.resize(count);
         }
@@ -928,14 +964,25 @@ struct PoseSampling {
             for (std::size_t at = 0; at < bytes; at += 64)
                 __builtin_prefetch(static_cast<const char*>(start) + at);
         };
+        // The first three lines of a value's keys and the last key's line, without a loop: the
+        // search reads both ends first, and a track of a few keys lies in them whole. Counted in
+        // integers, as the keys may be none.
+        auto fetchKeys = [](const KeyframedValue<Transform>& value) {
+            const auto first = reinterpret_cast<std::uintptr_t>(value.mSamples.begin());
+            const std::uintptr_t end = first + static_cast<std::uintptr_t>(value.mSamples.GetSize()) *
+                                                   sizeof(KeyframedValue<Transform>::Sample);
+            __builtin_prefetch(reinterpret_cast<const void*>(first));
+            __builtin_prefetch(reinterpret_cast<const void*>(first + 64));
+            __builtin_prefetch(reinterpret_cast<const void*>(first + 128));
+            __builtin_prefetch(reinterpret_cast<const void*>(end - 1));
+        };
         for (std::size_t i = 0; i < count; ++i) {
             // Where the keys are, twice as far ahead.
             if (i + 2 * kAhead < count)
                 __builtin_prefetch(&mPending[i + 2 * kAhead].mpValue->mSamples);
             if (i + kAhead < count) {
                 const KeyframedValue<Transform>* ahead = mPending[i + kAhead].mpValue;
-                fetch(ahead->mSamples.begin(),
-                      static_cast<std::size_t>(ahead->mSamples.GetSize()) * sizeof(KeyframedValue<Transform>::Sample));
+                fetchKeys(*ahead);
                 fetch(&ahead->mRotationSetup, sizeof(ahead->mRotationSetup));
             }
             const Pending& pending = mPending[i];
@@ -954,8 +1001,8 @@ struct PoseSampling {
         record.mPassThrough = mInitialRecord.mPassThrough;
     }
 
-    // KeyframedValue<Transform>::ComputeValue, with the spline's rotation left for the batch; a
-    // curve's record is written once its rotation is known.
+    // KeyframedValue<Transform>::ComputeValue, with the spline left for the batch; a curve's
+    // record is written once its rotation and translation are known.
     void Sample(std::size_t at, KeyframedValue<Transform>* value, float time, const AnimationMixerValueInfo* entry) {
         PresampledTransform& sample = mSamples[at];
         sample.mpEntry = entry;
@@ -982,16 +1029,19 @@ struct PoseSampling {
         const std::size_t curve = mCurveCount++;
         SplineControls& controls = mControls[curve];
         controls = {before->mRot, low.mValue.mRot, high.mValue.mRot, after->mRot};
-        mCurves[curve] = {value, static_cast<int>(at),
-                          EvaluateVector3Spline(before->mTrans, low.mValue.mTrans, high.mValue.mTrans, after->mTrans,
-                                                segment.mFraction)};
+        Vector3SplineControls& translation = mTranslationControls[curve];
+        translation.Take(0, *before);
+        translation.Take(1, low.mValue);
+        translation.Take(2, high.mValue);
+        translation.Take(3, *after);
+        mCurves[curve] = {value, static_cast<int>(at)};
         mSetups[curve] = value->mRotationSetup.Find(controls);
         mFractions[curve] = segment.mFraction;
     }
 
-    // The rotations of every curve at once, normalised as the keyed value's curve does. The
-    // values whose kept set-up did not serve keep the one made, once every spline is evaluated
-    // (a value sampled twice in a pass may be asked for two segments).
+    // The rotations and translations of every curve at once, the rotations normalised as the
+    // keyed value's curve does. The values whose kept set-up did not serve keep the one made, once
+    // every spline is evaluated (a value sampled twice in a pass may be asked for two segments).
     void SampleCurves() {
         const int count = static_cast<int>(mCurveCount);
         // Grown only: a pass without curves (the solver pass of a skeleton without solvers)
@@ -999,18 +1049,19 @@ struct PoseSampling {
         if (mMadeSetups.size() < mCurveCount) {
             mMadeSetups.resize(mCurveCount);
             mRotations.resize(mCurveCount);
+            mTranslations.resize(mCurveCount);
         }
         CatmullRomManyPrepared(mControls.data(), mSetups.data(), mFractions.data(), mRotations.data(), count,
                                mMadeSetups.data());
+        EvaluateVector3Splines(mTranslationControls.data(), mFractions.data(), mTranslations.data(), count);
+        NormalizeRotations(mRotations.data(), count);
         for (int i = 0; i < count; ++i) {
             const auto at = static_cast<std::size_t>(i);
             const Curve& curve = mCurves[at];
             if (mSetups[at] == nullptr)
                 curve.mpValue->mRotationSetup.Keep(mControls[at], mMadeSetups[at]);
-            Quaternion rotation = mRotations[at];
-            NormalizeRotation(rotation);
             WriteRecord(*curve.mpValue, mSamples[static_cast<std::size_t>(curve.mSample)].mRecord,
-                        Transform(rotation, curve.mTranslation));
+                        Transform(mRotations[at], mTranslations[at]));
         }
     }
 

@@ -675,8 +675,9 @@ TEST(SkeletonEntryArray, CopiesOwnTheirResourceGroupsAndRemovalDestroysTheJoint)
 // A pass samples every keyed track of every joint first, the splines' rotations side by side,
 // then blends each joint: every node must come out with the bits the joint-by-joint pose gives.
 // The tracks cover each tangent mode, times before, between and after the keys, additive
-// layers, priorities, part and zero weights, paused controllers in a mixer that skips them, and
-// values of other kinds mixed in among keyed ones; the joints are more than a block.
+// layers, priorities, part and zero weights, paused controllers in a mixer that skips them,
+// values of other kinds mixed in among keyed ones, and keys of zero rotation; the joints are more
+// than a block.
 TEST_F(SkeletonPoseTest, APassSamplingAllTracksTogetherPosesEveryJointAsJointByJoint) {
     constexpr int kJoints = 21;
     std::vector<Skeleton::Entry> joints;
@@ -709,9 +710,12 @@ TEST_F(SkeletonPoseTest, APassSamplingAllTracksTogetherPosesEveryJointAsJointByJ
             sample->mTangentMode = (joint + track + key) % 5;
             const float angle = 0.3f * static_cast<float>(key + track) + 0.11f * static_cast<float>(joint);
             const Vector3 axis(std::sin(angle), 0.5f, std::cos(static_cast<float>(joint)));
+            Quaternion rotation = joint % 6 == 1 && key == 2 ? -AxisAngle(axis, 2.5f * angle) : AxisAngle(axis, angle);
+            // Zero rotations: a curve through them has no length, which normalises to the identity.
+            if (joint % 8 == 5 && track != 0)
+                rotation = Quaternion(0.0f, 0.0f, 0.0f, 0.0f);
             sample->mValue =
-                Transform(joint % 6 == 1 && key == 2 ? -AxisAngle(axis, 2.5f * angle) : AxisAngle(axis, angle),
-                          Vector3(0.1f * static_cast<float>(key), 0.2f * static_cast<float>(track), 0.3f));
+                Transform(rotation, Vector3(0.1f * static_cast<float>(key), 0.2f * static_cast<float>(track), 0.3f));
         }
         value->ComputeRecipTimes();
         return value;

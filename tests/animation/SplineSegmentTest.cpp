@@ -2,12 +2,15 @@
 #include "animation/QuaternionSpline.h"
 #include "animation/TransformSpline.h"
 #include "animation/Vector3Spline.h"
+#include "animation/Vector3SplineBlock.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -106,6 +109,61 @@ TEST(Vector3Spline, TheOneCallFormGivesTheRecordsBits) {
             const Vector3 expected = spline.Evaluate(t);
             const Vector3 got = EvaluateVector3Spline(p[0], p[1], p[2], p[3], t);
             EXPECT_EQ(0, std::memcmp(&got, &expected, sizeof(Vector3)));
+        }
+    }
+}
+
+// Many splines at once, at either width, in runs that fill whole blocks and leave a part block:
+// every result has the one-call form's bits, each control is the translation of the transform it
+// was taken from (whatever the rotation before it holds), and nothing past the count is written.
+// The controls hold no NaN (which NaN comes out of two would hang on the operands' order), but
+// infinities whose products and sums make NaNs.
+TEST(Vector3SplineBlock, EverySplineHasTheOneCallFormsBitsAndNothingPastTheCountIsWritten) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float special[] = {0.0f, -0.0f, inf, -inf, 1e-20f, 1e30f, -1e-30f, 1e-45f};
+    const float times[] = {0.0f, -0.0f, 0.37f, 0.999f, 1.0f, -0.5f, 1.5f, nan};
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> spread(-50.0f, 50.0f);
+    std::uniform_int_distribution<int> pick(0, 15);
+    auto component = [&]() {
+        const int chosen = pick(random);
+        return chosen < 8 ? special[chosen] : spread(random);
+    };
+    constexpr int kMost = 35;
+    std::vector<Transform> keys(4 * kMost);
+    std::vector<Vector3SplineControls> controls(kMost);
+    std::vector<float> t(kMost);
+    for (int i = 0; i < kMost; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            Transform& key = keys[static_cast<std::size_t>(4 * i + j)];
+            key = Transform(Quaternion(spread(random), spread(random), spread(random), j % 2 == 0 ? nan : inf),
+                            Vector3(component(), component(), component()));
+            controls[static_cast<std::size_t>(i)].Take(j, key);
+        }
+        t[static_cast<std::size_t>(i)] = pick(random) < 8 ? times[pick(random) % 8] : spread(random) / 40.0f;
+    }
+    const Vector3 sentinel(-7.0f, 8.0f, -9.0f);
+    for (LaneWidth width : {LaneWidth::eWidest, LaneWidth::eTwo}) {
+        for (int count : {0, 1, 7, 8, 9, 16, 19, kMost}) {
+            SCOPED_TRACE(testing::Message() << "count " << count << " width " << static_cast<int>(width));
+            std::vector<Vector3> out(static_cast<std::size_t>(count) + 1, sentinel);
+            EvaluateVector3Splines(controls.data(), t.data(), out.data(), count, width);
+            for (int i = 0; i < count; ++i) {
+                SCOPED_TRACE(i);
+                const Transform* p = &keys[static_cast<std::size_t>(4 * i)];
+                for (int j = 0; j < 4; ++j) {
+                    const Vector3 taken = controls[static_cast<std::size_t>(i)].Control(j);
+                    EXPECT_EQ(0, std::memcmp(&taken, &p[j].mTrans, sizeof(Vector3)));
+                }
+                const Vector3 expected = EvaluateVector3Spline(p[0].mTrans, p[1].mTrans, p[2].mTrans, p[3].mTrans,
+                                                               t[static_cast<std::size_t>(i)]);
+                const Vector3& got = out[static_cast<std::size_t>(i)];
+                EXPECT_EQ(0, std::memcmp(&got, &expected, sizeof(Vector3)))
+                    << got.x << " " << got.y << " " << got.z << " against " << expected.x << " " << expected.y << " "
+                    << expected.z;
+            }
+            EXPECT_EQ(out[static_cast<std::size_t>(count)], sentinel);
         }
     }
 }
