@@ -56,6 +56,25 @@ ComputedValue<Transform> MixResult(const Transform& value, float transContributi
     return record;
 }
 
+// Poses together through the pass and alone joint by joint; every joint's node must have the
+// same bits in both.
+void ExpectThePassPosesAsJointByJoint(SkeletonInstance* together, SkeletonInstance* alone, int joints) {
+    together->UpdatePose(false, false);
+    for (SklNodeData& record : alone->mNodes)
+        record.UpdateNode(false, false, Vector3(1.0f, 1.0f, 1.0f));
+    for (int j = 0; j < joints; ++j) {
+        SCOPED_TRACE(j);
+        const Node* mixed = together->mNodes[j].mpNode.Get();
+        const Node* single = alone->mNodes[j].mpNode.Get();
+        const Quaternion& q = mixed->mLocalRotation;
+        const Quaternion& r = single->mLocalRotation;
+        EXPECT_EQ(0, std::memcmp(&q, &r, sizeof(Quaternion)))
+            << q.x << " " << q.y << " " << q.z << " " << q.w << " against " << r.x << " " << r.y << " " << r.z << " "
+            << r.w;
+        EXPECT_EQ(0, std::memcmp(&mixed->mLocalPosition, &single->mLocalPosition, sizeof(Vector3)));
+    }
+}
+
 } // namespace
 
 class SkeletonPoseTest : public SkeletonTest {
@@ -744,20 +763,7 @@ TEST_F(SkeletonPoseTest, APassSamplingAllTracksTogetherPosesEveryJointAsJointByJ
         SCOPED_TRACE(testing::Message() << "time " << time);
         for (const Ptr<PlaybackController>& controller : controllers)
             controller->SetTime(time + 0.13f * static_cast<float>(controller->GetPriority()));
-        together->UpdatePose(false, false);
-        for (SklNodeData& record : alone->mNodes)
-            record.UpdateNode(false, false, Vector3(1.0f, 1.0f, 1.0f));
-        for (int j = 0; j < kJoints; ++j) {
-            SCOPED_TRACE(j);
-            const Node* mixed = together->mNodes[j].mpNode.Get();
-            const Node* single = alone->mNodes[j].mpNode.Get();
-            const Quaternion& q = mixed->mLocalRotation;
-            const Quaternion& r = single->mLocalRotation;
-            EXPECT_EQ(0, std::memcmp(&q, &r, sizeof(Quaternion)))
-                << q.x << " " << q.y << " " << q.z << " " << q.w << " against " << r.x << " " << r.y << " " << r.z
-                << " " << r.w;
-            EXPECT_EQ(0, std::memcmp(&mixed->mLocalPosition, &single->mLocalPosition, sizeof(Vector3)));
-        }
+        ExpectThePassPosesAsJointByJoint(together, alone, kJoints);
     }
 }
 
@@ -859,16 +865,7 @@ TEST_F(SkeletonPoseTest, JointsDrivenAlikePoseAsJointByJointAroundOnesThatDiffer
         SCOPED_TRACE(testing::Message() << "time " << time);
         for (int n = 0; n < kTracks; ++n)
             controllers[static_cast<std::size_t>(n)]->SetTime(time + 0.2f * static_cast<float>(n));
-        together->UpdatePose(false, false);
-        for (SklNodeData& record : alone->mNodes)
-            record.UpdateNode(false, false, Vector3(1.0f, 1.0f, 1.0f));
-        for (int j = 0; j < kJoints; ++j) {
-            SCOPED_TRACE(j);
-            const Node* mixed = together->mNodes[j].mpNode.Get();
-            const Node* single = alone->mNodes[j].mpNode.Get();
-            EXPECT_EQ(0, std::memcmp(&mixed->mLocalRotation, &single->mLocalRotation, sizeof(Quaternion)));
-            EXPECT_EQ(0, std::memcmp(&mixed->mLocalPosition, &single->mLocalPosition, sizeof(Vector3)));
-        }
+        ExpectThePassPosesAsJointByJoint(together, alone, kJoints);
     }
 }
 
@@ -973,16 +970,7 @@ TEST_F(SkeletonPoseTest, KeptRotationSetUpsNeverGiveAStalePose) {
             step.mEdit();
         first->SetTime(step.mFirstTime);
         second->SetTime(step.mSecondTime);
-        together->UpdatePose(false, false);
-        for (SklNodeData& record : alone->mNodes)
-            record.UpdateNode(false, false, Vector3(1.0f, 1.0f, 1.0f));
-        for (int j = 0; j < kJoints; ++j) {
-            SCOPED_TRACE(j);
-            const Node* kept = together->mNodes[j].mpNode.Get();
-            const Node* fresh = alone->mNodes[j].mpNode.Get();
-            EXPECT_EQ(0, std::memcmp(&kept->mLocalRotation, &fresh->mLocalRotation, sizeof(Quaternion)));
-            EXPECT_EQ(0, std::memcmp(&kept->mLocalPosition, &fresh->mLocalPosition, sizeof(Vector3)));
-        }
+        ExpectThePassPosesAsJointByJoint(together, alone, kJoints);
         if (step.mpWhat == steps[0].mpWhat) {
             // Joint 1's smooth track, sampled once between its first keys, kept that spline's
             // set-up.
