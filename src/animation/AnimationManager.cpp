@@ -55,6 +55,7 @@ AnimationMixerBase* CreateMixer(MetaClassDescription* type) {
 
 // One pool per kind of record the frame walks: a kind's records lie in the order they were made.
 constexpr PoolFigures kAnimationManagerPool = {"AnimationManager", 0, 256, 256, -2};
+static_assert(sizeof(AnimationManager) % 64 == 0, "the pool keeps each manager's frame line aligned");
 constexpr PoolFigures kAnimatedPropertyValuePool = {"AnimationManager::AnimatedPropertyValue", 0, 256, 256, -2};
 
 // How many of a skeleton's joints the frame's walk fetches ahead, with their mixers and what
@@ -140,6 +141,7 @@ AnimationManager::~AnimationManager() {
 
 void AnimationManager::DeleteAnimatedProperties() {
     mpFirstProperty = nullptr;
+    mPropertyCount = 0;
     for (auto& [key, record] : mAnimatedProperties)
         delete record;
     mAnimatedProperties.clear();
@@ -312,6 +314,7 @@ void AnimationManager::BindProperty(PropertySet* props, Ptr<PlaybackController>&
         record->mpSetter = setter;
         mAnimatedProperties[key] = record;
         mpFirstProperty = mAnimatedProperties.begin()->second;
+        mPropertyCount = static_cast<std::uint32_t>(mAnimatedProperties.size());
     } else if (record->mpBaseMixer->GetValueType() != type) {
         // A mixer computes into records of its own type: a value of another would be written
         // over a record it does not fit.
@@ -387,10 +390,10 @@ void AnimationManager::Update(int mask) {
         if (AnimatedValueTarget* mesh = FindMesh(agent))
             mesh->UpdateAnimatedValues();
     }
-    if ((mask & kTargetProperties) != 0 && !mAnimatedProperties.empty()) {
+    if ((mask & kTargetProperties) != 0 && mPropertyCount != 0) {
         if (PropertySet* props = agent->GetRuntimeProperties()) {
             // Most agents animate one property: its record is at hand, not in the map's node.
-            if (mAnimatedProperties.size() == 1) {
+            if (mPropertyCount == 1) {
                 UpdateProperty(props, *mpFirstProperty);
             } else {
                 for (auto& [key, record] : mAnimatedProperties)
@@ -405,9 +408,13 @@ void AnimationManager::UpdateProperty(PropertySet* props, AnimatedPropertyValue&
     // and falls back to the parents once the key is gone from the set.
     PropertySet::KeyInfo* local = props->GetLocalKeyInfo(record.mSlot);
     void* current = local != nullptr ? local->GetValuePtr() : props->GetKeyValuePtr(record.mSlot, true);
-    record.mpSetHint = props;
-    record.mpSetRecordHint = props->GetObjectInfo();
-    record.mpValueHint = current;
+    // Written only when they moved: a record left clean is not written back when the walk's
+    // lines leave the cache.
+    if (record.mpSetHint != props || record.mpValueHint != current) {
+        record.mpSetHint = props;
+        record.mpSetRecordHint = props->GetObjectInfo();
+        record.mpValueHint = current;
+    }
     if (current == nullptr)
         return;
     AnimationMixerBase* mixer = record.mpBaseMixer;
@@ -542,9 +549,8 @@ void AnimationManager::UpdateAll(int mask) {
             }
         }
         if (const AnimationManager* far = ahead(i + 7)) {
-            // What the walk reads of a manager spans two lines.
-            __builtin_prefetch(&far->mpAgent);
-            __builtin_prefetch(&far->mOrderIndex);
+            // What the walk reads of a manager lies in its first line.
+            __builtin_prefetch(far);
         }
         if (const AnimationManager* m = ahead(i + 6))
             __builtin_prefetch(first(m));

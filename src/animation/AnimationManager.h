@@ -189,6 +189,17 @@ public:
     Ptr<Agent> mpAgent; // counts nothing
 
 private:
+    // What the frame's walk reads of a manager follows the agent in its first cache line (the
+    // pool keeps managers aligned): the record of the map's first key (null when empty) and the
+    // map's size, kept with the map, and the skeleton remembered with its node.
+    AnimatedPropertyValue* mpFirstProperty = nullptr;
+    std::uint32_t mPropertyCount = 0;
+    WeakPtr<SkeletonInstance> mSkeleton;
+    const Node* mpSkeletonNode = nullptr;
+    // The manager's place in the frame's array of every manager, in creation order.
+    std::size_t mOrderIndex = 0;
+    AnimatedPropertyMap mAnimatedProperties;
+
     // The property rule of ApplyAnimation for one value.
     void BindProperty(PropertySet* props, Ptr<PlaybackController>& controller, AnimationValueInterfaceBase* value);
     // Computes and, when due, writes one property.
@@ -198,15 +209,6 @@ private:
     // frame does not search the node's object data.
     SkeletonInstance* FindSkeleton(Agent* agent);
 
-    // What the frame's walk reads follows the agent, so that a manager costs it few cache lines:
-    // the property map's head, and the skeleton remembered with its node.
-    AnimatedPropertyMap mAnimatedProperties;
-    // The record of the map's first key, kept with the map (null when empty).
-    AnimatedPropertyValue* mpFirstProperty = nullptr;
-    WeakPtr<SkeletonInstance> mSkeleton;
-    const Node* mpSkeletonNode = nullptr;
-    // The manager's place in the frame's array of every manager, in creation order.
-    std::size_t mOrderIndex = 0;
     static WalkOrder<AnimationManager, &AnimationManager::mOrderIndex>& FrameOrder();
 
 public:
@@ -215,6 +217,10 @@ public:
     Set<String> mAnimationSetPrefixes;
     std::int32_t mNumAnimations = 0;
     Set<Ptr<PlaybackController>> mpControllers;
+
+private:
+    // Rounds the size up to a multiple of 64 bytes (checked where the pool is).
+    [[maybe_unused]] unsigned char mPadding[16];
 };
 META_TYPE_NAME(AnimationManager, "class AnimationManager");
 META_TYPE_NAME(AnimationManager::AnimatedPropertyValue, "class AnimationManager::AnimatedPropertyValue");

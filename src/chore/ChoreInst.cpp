@@ -81,6 +81,7 @@ void ApplyToAgent(Agent* agent, ChoreAgentInst* instance, PlaybackController* co
 
 // One pool per kind of record the frame walks: a kind's records lie in the order they were made.
 constexpr PoolFigures kChoreInstPool = {"ChoreInst", 0, 256, 256, -2};
+static_assert(sizeof(ChoreInst) % 64 == 0, "the pool keeps each instance's frame line aligned");
 constexpr PoolFigures kChoreAgentInstPool = {"ChoreAgentInst", 0, 256, 256, -2};
 constexpr PoolFigures kChoreLanePool = {"ChoreInst::Lane", 0, 256, 256, -2};
 
@@ -353,10 +354,8 @@ void ChoreInst::UpdateAll() {
     // controller and lanes, then its first lanes' controllers; an instance's update is short, so
     // each link is fetched several instances before it is read.
     for (std::size_t i = 0; i < instances.size(); ++i) {
-        if (const ChoreInst* far = ahead(i + 12)) {
+        if (const ChoreInst* far = ahead(i + 12))
             __builtin_prefetch(far);
-            __builtin_prefetch(reinterpret_cast<const char*>(far) + 64);
-        }
         if (const ChoreInst* near = ahead(i + 8)) {
             PlaybackController::Prefetch(near->mpController);
             __builtin_prefetch(near->mLanes.data());

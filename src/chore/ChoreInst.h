@@ -224,6 +224,9 @@ private:
     std::vector<Ptr<ChoreAgentInst>> mAgentInsts;
     // The instance's place in the frame's array of every instance, in creation order.
     std::size_t mOrderIndex = 0;
+    // Rounds the size up to a multiple of 64 bytes, so that the pool keeps each instance's first
+    // line aligned (checked where the pool is).
+    [[maybe_unused]] unsigned char mPadding[48];
     static WalkOrder<ChoreInst, &ChoreInst::mOrderIndex>& FrameOrder();
 };
 META_TYPE_NAME(ChoreInst, "class ChoreInst");
