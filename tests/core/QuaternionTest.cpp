@@ -790,6 +790,17 @@ TEST(Quaternion, AKeptSplineSetupServesOnlyTheSameControls) {
     };
     for (const SplineControls& other : others)
         EXPECT_EQ(kept.Find(other), nullptr);
+    // The lowest or the highest bit of any one of the sixteen floats is enough.
+    for (int word = 0; word < 16; ++word) {
+        for (const std::uint32_t bit : {1u, 0x80000000u}) {
+            SplineControls flipped = controls;
+            std::uint32_t bits;
+            std::memcpy(&bits, reinterpret_cast<const char*>(&flipped) + word * 4, 4);
+            bits ^= bit;
+            std::memcpy(reinterpret_cast<char*>(&flipped) + word * 4, &bits, 4);
+            EXPECT_EQ(kept.Find(flipped), nullptr) << "float " << word << " bit " << bit;
+        }
+    }
     const SplineControls withNan = others[4];
     kept.Keep(withNan, setup);
     EXPECT_NE(kept.Find(withNan), nullptr);

@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // How many lanes a block's arithmetic takes at a time: the widest the processor offers (AVX,
 // else SSE2), or the narrower SSE2 form whatever it offers. Both give the same bits.
 enum class LaneWidth { eWidest, eTwo };
@@ -56,14 +60,29 @@ class KeptSplineSetup {
 public:
     // The set-up, when it was made for exactly these controls; else null.
     const SplineSetup* Find(const SplineControls& controls) const {
-        return mbKept && std::memcmp(&mControls, &controls, sizeof(SplineControls)) == 0 ? &mSetup : nullptr;
+        if (!mbKept)
+            return nullptr;
+#if defined(__SSE2__)
+        // memcmp's answer in four integer compares: bits, so -0 is not +0 and NaNs match by payload.
+        const auto* kept = reinterpret_cast<const __m128i*>(&mControls);
+        const auto* asked = reinterpret_cast<const __m128i*>(&controls);
+        const __m128i equal01 = _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(kept), _mm_loadu_si128(asked)),
+                                              _mm_cmpeq_epi32(_mm_loadu_si128(kept + 1), _mm_loadu_si128(asked + 1)));
+        const __m128i equal23 = _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(kept + 2), _mm_loadu_si128(asked + 2)),
+                                              _mm_cmpeq_epi32(_mm_loadu_si128(kept + 3), _mm_loadu_si128(asked + 3)));
+        return _mm_movemask_epi8(_mm_and_si128(equal01, equal23)) == 0xFFFF ? &mSetup : nullptr;
+#else
+        return std::memcmp(&mControls, &controls, sizeof(SplineControls)) == 0 ? &mSetup : nullptr;
+#endif
     }
     void Keep(const SplineControls& controls, const SplineSetup& setup) {
         mControls = controls;
         mSetup = setup;
         mbKept = true;
     }
-    void Forget() { mbKept = false; }
+    void Forget() {
+        mbKept = false;
+    }
 
 private:
     // The flag beside the controls: a miss reads one stretch.
