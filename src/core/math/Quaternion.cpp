@@ -594,7 +594,15 @@ struct One {
     friend One operator/(One a, One b) { return {a.v / b.v}; }
     friend One operator<(One a, One b) { return {a.v < b.v ? 1.0f : 0.0f}; }
     friend One Select(One mask, One ifSet, One ifClear) { return mask.v != 0.0f ? ifSet : ifClear; }
-    friend One Sqrt(One a) { return {std::sqrt(a.v)}; }
+    // The instruction, not the library's call: below zero (1 - k of nearly equal rotations) the
+    // library takes its slow path to set errno, for a lane the selects drop anyway.
+    friend One Sqrt(One a) {
+#if defined(__SSE2__)
+        return {_mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(a.v)))};
+#else
+        return {std::sqrt(a.v)};
+#endif
+    }
 };
 
 // Two vectors of lanes side by side, each step done on both: two blocks' steps interleave, so
