@@ -669,19 +669,25 @@ void BlendPlannedTransforms(const TransformMixPlan& plan, const PresampledTransf
         // Most plans: both groups blended and the composition's slerp set up in one go.
         const Four transShare = Four::All(groups[0].mTransShare);
         const float rotShare = groups[0].mRotShare;
+        const int highCount = groups[0].mCount;
+        const int lowCount = groups[1].mCount;
+        // Held in locals: the thread's arrays are otherwise found again for every mix.
+        const TermLanes* const terms = sTerms.data();
+        Quaternion* const from = sFrom.data();
+        Quaternion* const to = sTo.data();
+        float* const t = sT.data();
         for (int i = 0; i < count; ++i) {
             const PresampledTransform* sample = samples[i];
-            const TermLanes* term = sTerms.data();
+            const TermLanes* term = terms;
             Four high, highTrans, low, lowTrans;
-            BlendPlannedGroup(sample, term, groups[0].mCount, high, highTrans);
-            BlendPlannedGroup(sample, term, groups[1].mCount, low, lowTrans);
+            BlendPlannedGroup(sample, term, highCount, high, highTrans);
+            BlendPlannedGroup(sample, term, lowCount, low, lowTrans);
             (lowTrans + (highTrans - lowTrans) * transShare).Store(translations[i]);
-            const auto k = static_cast<std::size_t>(i);
-            low.Store(sFrom[k]);
-            high.Store(sTo[k]);
-            sT[k] = rotShare;
+            low.Store(from[i]);
+            high.Store(to[i]);
+            t[i] = rotShare;
         }
-        SlerpMany(sFrom.data(), sTo.data(), sT.data(), rotations, count);
+        SlerpMany(from, to, t, rotations, count);
         return;
     }
     // Deeper plans: every mix's groups first.
