@@ -361,9 +361,13 @@ public:
     // with the kept records' fields to the bit but for the values.
     bool Fits(const AnimationMixer<Transform>& mixer, const PresampledTransform* samples, int count) const;
     int GetGroupCount() const { return static_cast<int>(mGroups.size()); }
+    // What every mix that fits gets but its value: the contributions, pass-through and additive
+    // value (the value is the initial record's).
+    const ComputedValue<Transform>& GetResult() const { return mResult; }
 
 private:
-    friend void BlendPlannedTransformMixes(const TransformMixPlan&, const PlannedTransformMix*, int);
+    friend void BlendPlannedTransforms(const TransformMixPlan&, const PresampledTransform* const*, int, Quaternion*,
+                                       Vector3*);
 
     struct Entry {
         const PlaybackController* mpController;
@@ -410,6 +414,12 @@ struct PlannedTransformMix {
 // value of the mix's records blended by the plan's weights; the compositions' slerps side by
 // side. A plan without groups leaves the values as they are.
 void BlendPlannedTransformMixes(const TransformMixPlan& plan, const PlannedTransformMix* mixes, int count);
+// The values BlendPlannedTransformMixes gives, for a plan with groups, straight where a caller
+// takes them: for the mix whose samples start at samples[i], rotations[i] (before
+// Quaternion::Normalize, which the caller applies) and translations[i]. Nothing for a plan
+// without groups.
+void BlendPlannedTransforms(const TransformMixPlan& plan, const PresampledTransform* const* samples, int count,
+                            Quaternion* rotations, Vector3* translations);
 
 // The optional parts of MixerRules (MixerRules.h).
 template <class MixRules> struct MixerScopeOf {

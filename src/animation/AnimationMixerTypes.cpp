@@ -12,6 +12,10 @@
 #include <typeinfo>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 static_assert(sizeof(AnimationMixer<float>) % 64 == 0 && sizeof(AnimationMixer<Transform>) % 64 == 0,
               "a pool of mixers keeps each mixer's first cache line aligned");
 
@@ -547,77 +551,143 @@ bool TransformMixPlan::Fits(const AnimationMixer<Transform>& mixer, const Presam
     return true;
 }
 
-void BlendPlannedTransformMixes(const TransformMixPlan& plan, const PlannedTransformMix* mixes, int count) {
-    using Term = TransformMixPlan::Term;
-    const TransformRecord& planned = plan.mResult;
-    const TransformMixPlan::Group* groups = plan.mGroups.data();
+namespace {
+
+// Four floats side by side, each operation the scalar one on every lane: a quaternion, or a
+// vector with a zero fourth lane. A planned mix's blend keeps its whole value in two of these.
+#if defined(__SSE2__)
+struct Four {
+    __m128 v;
+    static Four Load(const Quaternion& q) { return {_mm_loadu_ps(&q.x)}; }
+    static Four Load(const Vector3& t) {
+        const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&t.x));
+        return {_mm_movelh_ps(xy, _mm_load_ss(&t.z))};
+    }
+    static Four All(float s) { return {_mm_set1_ps(s)}; }
+    static Four Zero() { return {_mm_setzero_ps()}; }
+    void Store(Quaternion& q) const { _mm_storeu_ps(&q.x, v); }
+    void Store(Vector3& t) const {
+        _mm_storel_pi(reinterpret_cast<__m64*>(&t.x), v);
+        _mm_store_ss(&t.z, _mm_movehl_ps(v, v));
+    }
+    friend Four operator+(Four a, Four b) { return {_mm_add_ps(a.v, b.v)}; }
+    friend Four operator-(Four a, Four b) { return {_mm_sub_ps(a.v, b.v)}; }
+    friend Four operator*(Four a, Four b) { return {_mm_mul_ps(a.v, b.v)}; }
+    // MixerRules<Quaternion>::AddAligned: the term negated when Dot, summed left to right as Dot
+    // sums, finds it pointing away from the sum.
+    static Four AddAligned(Four sum, Four q, Four s) {
+        const __m128 term = _mm_mul_ps(q.v, s.v);
+        const __m128 p = _mm_mul_ps(term, sum.v);
+        __m128 dot = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
+        dot = _mm_add_ss(dot, _mm_movehl_ps(p, p));
+        dot = _mm_add_ss(dot, _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)));
+        const __m128 away = _mm_cmplt_ss(dot, _mm_setzero_ps());
+        const __m128 flip = _mm_and_ps(_mm_shuffle_ps(away, away, _MM_SHUFFLE(0, 0, 0, 0)), _mm_set1_ps(-0.0f));
+        return {_mm_add_ps(sum.v, _mm_xor_ps(term, flip))};
+    }
+};
+#else
+struct Four {
+    float v[4];
+    static Four Load(const Quaternion& q) { return {{q.x, q.y, q.z, q.w}}; }
+    static Four Load(const Vector3& t) { return {{t.x, t.y, t.z, 0.0f}}; }
+    static Four All(float s) { return {{s, s, s, s}}; }
+    static Four Zero() { return All(0.0f); }
+    void Store(Quaternion& q) const { q = Quaternion(v[0], v[1], v[2], v[3]); }
+    void Store(Vector3& t) const { t = Vector3(v[0], v[1], v[2]); }
+    friend Four operator+(Four a, Four b) {
+        return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}};
+    }
+    friend Four operator-(Four a, Four b) {
+        return {{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]}};
+    }
+    friend Four operator*(Four a, Four b) {
+        return {{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}};
+    }
+    static Four AddAligned(Four sum, Four q, Four s) {
+        Quaternion r(sum.v[0], sum.v[1], sum.v[2], sum.v[3]);
+        MixerRules<Quaternion>::AddAligned(r, Quaternion(q.v[0], q.v[1], q.v[2], q.v[3]), s.v[0]);
+        return Load(r);
+    }
+};
+#endif
+
+// A record's factors in its group's blend, on every lane.
+struct TermLanes {
+    Four mTrans;
+    Four mRot;
+};
+
+// BlendTransformGroup's value of the next group's records, by the plan's factors. A group keeps
+// one record at least.
+inline void BlendPlannedGroup(const PresampledTransform*& sample, const TermLanes*& term, int records, Four& rotation,
+                              Four& translation) {
+    // The first term is added to zeros, so it is never turned to align with them.
+    rotation = Four::Zero() + Four::Load(sample->mRecord.mValue.mRot) * term->mRot;
+    translation = Four::Zero() + Four::Load(sample->mRecord.mValue.mTrans) * term->mTrans;
+    ++sample;
+    ++term;
+    for (int k = 1; k < records; ++k, ++sample, ++term) {
+        translation = translation + Four::Load(sample->mRecord.mValue.mTrans) * term->mTrans;
+        rotation = Four::AddAligned(rotation, Four::Load(sample->mRecord.mValue.mRot), term->mRot);
+    }
+}
+
+} // namespace
+
+void BlendPlannedTransforms(const TransformMixPlan& plan, const PresampledTransform* const* samples, int count,
+                            Quaternion* rotations, Vector3* translations) {
+    using Group = TransformMixPlan::Group;
+    const Group* groups = plan.mGroups.data();
     const int groupCount = plan.GetGroupCount();
-    // BlendTransformGroup's value of the next group's records, by the plan's factors.
-    // A group keeps one record at least.
-    auto blend = [](const PresampledTransform*& sample, const Term*& term, int records, Transform& out) {
-        const Transform& first = sample->mRecord.mValue;
-        const Quaternion& q = first.mRot;
-        const float s = term->mRot;
-        // The first term is added to zeros, so it is never turned to align with them.
-        Vector3 translation = Vector3() + first.mTrans * term->mTrans;
-        Quaternion rotation(0.0f + q.x * s, 0.0f + q.y * s, 0.0f + q.z * s, 0.0f + q.w * s);
-        ++sample;
-        ++term;
-        for (int k = 1; k < records; ++k, ++sample, ++term) {
-            const Transform& record = sample->mRecord.mValue;
-            translation += record.mTrans * term->mTrans;
-            MixerRules<Quaternion>::AddAligned(rotation, record.mRot, term->mRot);
-        }
-        out.mRot = rotation;
-        out.mTrans = translation;
-    };
-    auto fields = [&planned](TransformRecord& result) {
-        result.mAdditiveValue = planned.mAdditiveValue;
-        result.mTransContribution = planned.mTransContribution;
-        result.mRotContribution = planned.mRotContribution;
-        result.mPassThrough = planned.mPassThrough;
-    };
+    if (groupCount == 0 || count <= 0)
+        return;
+    thread_local std::vector<TermLanes> sTerms;
+    sTerms.clear();
+    for (const TransformMixPlan::Term& term : plan.mTerms)
+        sTerms.push_back({Four::All(term.mTrans), Four::All(term.mRot)});
     // ComposeTransformMixes over the groups, the slerps of each depth side by side.
-    thread_local std::vector<Quaternion> sFrom, sTo, sOut;
+    thread_local std::vector<Quaternion> sFrom, sTo;
     thread_local std::vector<float> sT;
     if (sFrom.size() < static_cast<std::size_t>(count)) {
         sFrom.resize(static_cast<std::size_t>(count));
         sTo.resize(static_cast<std::size_t>(count));
-        sOut.resize(static_cast<std::size_t>(count));
         sT.resize(static_cast<std::size_t>(count));
     }
-    if (groupCount <= 2) {
-        // Most plans: both groups blended and the composition's slerp set up in one go.
+    if (groupCount == 1) {
         for (int i = 0; i < count; ++i) {
-            TransformRecord& result = *mixes[i].mpResult;
-            fields(result);
-            if (groupCount == 0)
-                continue;
-            const PresampledTransform* sample = mixes[i].mpSamples;
-            const Term* term = plan.mTerms.data();
-            Transform high;
-            blend(sample, term, groups[0].mCount, high);
-            if (groupCount == 1) {
-                result.mValue = high;
-                result.mValue.mRot.Normalize();
-                continue;
-            }
-            Transform low;
-            blend(sample, term, groups[1].mCount, low);
-            const auto k = static_cast<std::size_t>(i);
-            result.mValue.mTrans = low.mTrans + (high.mTrans - low.mTrans) * groups[0].mTransShare;
-            sFrom[k] = low.mRot;
-            sTo[k] = high.mRot;
-            sT[k] = groups[0].mRotShare;
+            const PresampledTransform* sample = samples[i];
+            const TermLanes* term = sTerms.data();
+            Four rotation, translation;
+            BlendPlannedGroup(sample, term, groups[0].mCount, rotation, translation);
+            rotation.Store(rotations[i]);
+            translation.Store(translations[i]);
         }
-        if (groupCount == 2) {
-            SlerpMany(sFrom.data(), sTo.data(), sT.data(), sOut.data(), count);
-            for (int i = 0; i < count; ++i) {
-                Quaternion rotation = sOut[static_cast<std::size_t>(i)];
-                rotation.Normalize();
-                mixes[i].mpResult->mValue.mRot = rotation;
-            }
+        return;
+    }
+    if (groupCount == 2) {
+        // Most plans: both groups blended and the composition's slerp set up in one go.
+        const Four transShare = Four::All(groups[0].mTransShare);
+        const float rotShare = groups[0].mRotShare;
+        const int highCount = groups[0].mCount;
+        const int lowCount = groups[1].mCount;
+        // Held in locals: the thread's arrays are otherwise found again for every mix.
+        const TermLanes* const terms = sTerms.data();
+        Quaternion* const from = sFrom.data();
+        Quaternion* const to = sTo.data();
+        float* const t = sT.data();
+        for (int i = 0; i < count; ++i) {
+            const PresampledTransform* sample = samples[i];
+            const TermLanes* term = terms;
+            Four high, highTrans, low, lowTrans;
+            BlendPlannedGroup(sample, term, highCount, high, highTrans);
+            BlendPlannedGroup(sample, term, lowCount, low, lowTrans);
+            (lowTrans + (highTrans - lowTrans) * transShare).Store(translations[i]);
+            low.Store(from[i]);
+            high.Store(to[i]);
+            t[i] = rotShare;
         }
+        SlerpMany(from, to, t, rotations, count);
         return;
     }
     // Deeper plans: every mix's groups first.
@@ -626,32 +696,59 @@ void BlendPlannedTransformMixes(const TransformMixPlan& plan, const PlannedTrans
     if (sValues.size() < stride * static_cast<std::size_t>(count))
         sValues.resize(stride * static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        fields(*mixes[i].mpResult);
-        const PresampledTransform* sample = mixes[i].mpSamples;
-        const Term* term = plan.mTerms.data();
+        const PresampledTransform* sample = samples[i];
+        const TermLanes* term = sTerms.data();
         Transform* value = sValues.data() + static_cast<std::size_t>(i) * stride;
-        for (int g = 0; g < groupCount; ++g)
-            blend(sample, term, groups[g].mCount, value[g]);
-        mixes[i].mpResult->mValue = value[groupCount - 1];
+        for (int g = 0; g < groupCount; ++g) {
+            Four rotation, translation;
+            BlendPlannedGroup(sample, term, groups[g].mCount, rotation, translation);
+            rotation.Store(value[g].mRot);
+            translation.Store(value[g].mTrans);
+        }
+        rotations[i] = value[groupCount - 1].mRot;
+        translations[i] = value[groupCount - 1].mTrans;
     }
     for (int g = groupCount - 2; g >= 0; --g) {
-        const TransformMixPlan::Group& group = groups[g];
+        const Group& group = groups[g];
         for (int i = 0; i < count; ++i) {
             const auto k = static_cast<std::size_t>(i);
-            Transform& value = mixes[i].mpResult->mValue;
+            Vector3& translation = translations[i];
             const Transform& higher = sValues[k * stride + static_cast<std::size_t>(g)];
-            value.mTrans = value.mTrans + (higher.mTrans - value.mTrans) * group.mTransShare;
-            sFrom[k] = value.mRot;
+            translation = translation + (higher.mTrans - translation) * group.mTransShare;
+            sFrom[k] = rotations[i];
             sTo[k] = higher.mRot;
             sT[k] = group.mRotShare;
         }
-        SlerpMany(sFrom.data(), sTo.data(), sT.data(), sOut.data(), count);
-        for (int i = 0; i < count; ++i) {
-            Quaternion& rotation = mixes[i].mpResult->mValue.mRot;
-            rotation = sOut[static_cast<std::size_t>(i)];
-            if (g == 0)
-                rotation.Normalize();
-        }
+        SlerpMany(sFrom.data(), sTo.data(), sT.data(), rotations, count);
+    }
+}
+
+void BlendPlannedTransformMixes(const TransformMixPlan& plan, const PlannedTransformMix* mixes, int count) {
+    const TransformRecord& planned = plan.GetResult();
+    for (int i = 0; i < count; ++i) {
+        TransformRecord& result = *mixes[i].mpResult;
+        result.mAdditiveValue = planned.mAdditiveValue;
+        result.mTransContribution = planned.mTransContribution;
+        result.mRotContribution = planned.mRotContribution;
+        result.mPassThrough = planned.mPassThrough;
+    }
+    // A plan without groups leaves the values as they are.
+    if (plan.GetGroupCount() == 0 || count <= 0)
+        return;
+    thread_local std::vector<const PresampledTransform*> sSamples;
+    thread_local std::vector<Quaternion> sRotations;
+    thread_local std::vector<Vector3> sTranslations;
+    sSamples.resize(static_cast<std::size_t>(count));
+    sRotations.resize(static_cast<std::size_t>(count));
+    sTranslations.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        sSamples[static_cast<std::size_t>(i)] = mixes[i].mpSamples;
+    BlendPlannedTransforms(plan, sSamples.data(), count, sRotations.data(), sTranslations.data());
+    for (int i = 0; i < count; ++i) {
+        Transform& value = mixes[i].mpResult->mValue;
+        value.mRot = sRotations[static_cast<std::size_t>(i)];
+        value.mRot.Normalize();
+        value.mTrans = sTranslations[static_cast<std::size_t>(i)];
     }
 }
 

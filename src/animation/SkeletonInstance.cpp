@@ -21,6 +21,7 @@
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -209,28 +210,48 @@ bool TakesMixedRotation(const ComputedValue<Transform>& mixed) {
 // What a mix without additive layers carries: exactly the initial record's additive part.
 constexpr Transform kNoAdditive(Quaternion::Identity, Vector3());
 
-// Whether the additive layers can be skipped without changing a bit: the additive part is
-// exactly kNoAdditive, every component of the rotation is finite (within RotatesToZero's bound)
-// and none is -0, and no component of the translation is -0 or NaN. Then q * identity is q (each
-// product's other terms are zeros that a finite nonzero or +0 term absorbs), and the zero shift
-// is skipped by the rule of the general path.
-bool AddsNothing(const ComputedValue<Transform>& mixed, const Quaternion& rotation, const Vector3& translation) {
-    if (std::memcmp(&mixed.mAdditiveValue, &kNoAdditive, sizeof(Transform)) != 0)
-        return false;
+// Whether the mix carries exactly kNoAdditive.
+bool HasNoAdditive(const ComputedValue<Transform>& mixed) {
+    return std::memcmp(&mixed.mAdditiveValue, &kNoAdditive, sizeof(Transform)) == 0;
+}
+
 #if defined(__SSE2__)
+// A Vector3 in a register's first three lanes, the fourth +0.
+inline __m128 LoadTranslation(const Vector3& v) {
+    const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x));
+    return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
+}
+
+inline void StoreTranslation(Vector3& v, __m128 r) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(&v.x), r);
+    _mm_store_ss(&v.z, _mm_movehl_ps(r, r));
+}
+
+// AddsNothing of the rotation in r and the translation in t's first three lanes.
+inline bool AddsNothingIn(__m128 r, __m128 t) {
     const __m128i negativeZero = _mm_set1_epi32(static_cast<int>(0x80000000u));
     const __m128i magnitude = _mm_set1_epi32(0x7fffffff);
-    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&rotation.x));
+    const __m128i q = _mm_castps_si128(r);
+    const __m128i v = _mm_castps_si128(t);
     // |c| >= 1e18 (NaN and infinity too) compares as bits: magnitudes order as their bits do.
     const __m128i large =
         _mm_cmpgt_epi32(_mm_and_si128(q, magnitude), _mm_set1_epi32(std::bit_cast<std::int32_t>(1e18f) - 1));
-    const __m128i t =
-        _mm_set_epi32(0, std::bit_cast<std::int32_t>(translation.z), std::bit_cast<std::int32_t>(translation.y),
-                      std::bit_cast<std::int32_t>(translation.x));
-    const __m128i nan = _mm_cmpgt_epi32(_mm_and_si128(t, magnitude), _mm_set1_epi32(0x7f800000));
-    const __m128i bad = _mm_or_si128(_mm_or_si128(large, nan),
-                                     _mm_or_si128(_mm_cmpeq_epi32(q, negativeZero), _mm_cmpeq_epi32(t, negativeZero)));
-    return _mm_movemask_epi8(bad) == 0;
+    const __m128i nan = _mm_cmpgt_epi32(_mm_and_si128(v, magnitude), _mm_set1_epi32(0x7f800000));
+    const __m128i badRotation = _mm_or_si128(large, _mm_cmpeq_epi32(q, negativeZero));
+    const __m128i badTranslation = _mm_or_si128(nan, _mm_cmpeq_epi32(v, negativeZero));
+    return (_mm_movemask_ps(_mm_castsi128_ps(badRotation)) | (_mm_movemask_ps(_mm_castsi128_ps(badTranslation)) & 7)) ==
+           0;
+}
+#endif
+
+// Whether the additive layers of a mix without any (HasNoAdditive) can be skipped without
+// changing a bit: every component of the rotation is finite (within RotatesToZero's bound) and
+// none is -0, and no component of the translation is -0 or NaN. Then q * identity is q (each
+// product's other terms are zeros that a finite nonzero or +0 term absorbs), and the zero shift
+// is skipped by the rule of the general path.
+bool AddsNothing(const Quaternion& rotation, const Vector3& translation) {
+#if defined(__SSE2__)
+    return AddsNothingIn(_mm_loadu_ps(&rotation.x), LoadTranslation(translation));
 #else
     auto plain = [](float c) { return std::fabs(c) < 1e18f && !(c == 0.0f && std::signbit(c)); };
     return plain(rotation.x) && plain(rotation.y) && plain(rotation.z) && plain(rotation.w) &&
@@ -238,11 +259,9 @@ bool AddsNothing(const ComputedValue<Transform>& mixed, const Quaternion& rotati
 #endif
 }
 
-// (v * length) * q, with the bits of Vector3's rotation by a quaternion: each lane takes the scalar
-// form's operations, on the same operands in the same order, and each column of the rotation
-// picks its sums and differences from lanes that computed both.
-Vector3 ScaleAndTurn(const Vector3& v, float length, const Quaternion& q) {
 #if defined(__SSE2__)
+// ScaleAndTurn of the vector in v's first three lanes.
+inline __m128 TurnScaled(__m128 v, float length, const Quaternion& q) {
     const __m128 r = _mm_loadu_ps(&q.x);
     const __m128 two = _mm_set1_ps(2.0f);
     // The doubled products: (xx, yy, zz), (xy, xz, yz) and (wz, wy, wx), each times 2.
@@ -266,27 +285,60 @@ Vector3 ScaleAndTurn(const Vector3& v, float length, const Quaternion& q) {
         _mm_shuffle_ps(_mm_shuffle_ps(differences, diagonal, _MM_SHUFFLE(1, 1, 0, 0)), sums, _MM_SHUFFLE(2, 2, 2, 0));
     const __m128 column2 =
         _mm_shuffle_ps(_mm_shuffle_ps(sums, differences, _MM_SHUFFLE(2, 2, 1, 1)), diagonal, _MM_SHUFFLE(2, 2, 2, 0));
-    const __m128 rotated = _mm_add_ps(
-        _mm_add_ps(_mm_mul_ps(column0, _mm_set1_ps(v.x * length)), _mm_mul_ps(column1, _mm_set1_ps(v.y * length))),
-        _mm_mul_ps(column2, _mm_set1_ps(v.z * length)));
-    float out[4];
-    _mm_storeu_ps(out, rotated);
-    return {out[0], out[1], out[2]};
+    const __m128 scaled = _mm_mul_ps(v, _mm_set1_ps(length));
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(column0, _mm_shuffle_ps(scaled, scaled, _MM_SHUFFLE(0, 0, 0, 0))),
+                                 _mm_mul_ps(column1, _mm_shuffle_ps(scaled, scaled, _MM_SHUFFLE(1, 1, 1, 1)))),
+                      _mm_mul_ps(column2, _mm_shuffle_ps(scaled, scaled, _MM_SHUFFLE(2, 2, 2, 2))));
+}
+#endif
+
+// (v * length) * q, with the bits of Vector3's rotation by a quaternion: each lane takes the scalar
+// form's operations, on the same operands in the same order, and each column of the rotation
+// picks its sums and differences from lanes that computed both.
+Vector3 ScaleAndTurn(const Vector3& v, float length, const Quaternion& q) {
+#if defined(__SSE2__)
+    Vector3 turned;
+    StoreTranslation(turned, TurnScaled(LoadTranslation(v), length, q));
+    return turned;
 #else
     return (v * length) * q;
 #endif
 }
 
-// Poses the joint's node from its mix; rotation is the blend's rotation (the mixed one, or the
-// start's slerped toward it by the rotation contribution).
-[[gnu::always_inline]] inline void PoseFromMix(SklNodeData& record, const ComputedValue<Transform>& mixed,
-                                               const Quaternion& rotation, bool solverPass,
-                                               const Vector3& translationScale) {
+// The additive layers on the blend: the shift turned by the rotation and added, the additive
+// rotation multiplied on (into turned).
+inline void AddAdditive(const ComputedValue<Transform>& mixed, const Quaternion& rotation, Vector3& translation,
+                        Quaternion& turned) {
+    // Without an additive shift the sum is the translation itself, but for the sign of a zero
+    // (or a NaN's quieting) that adding a rotated zero may change.
+    const Vector3& shift = mixed.mAdditiveValue.mTrans;
+    if (!RotatesToZero(shift, rotation) || !KeepsBitsAddingZeros(translation))
+        translation = translation + shift * rotation;
+    turned = rotation * mixed.mAdditiveValue.mRot;
+}
+
+// The joint's convention: the per-axis translation scale, or the bone length and homogenous turn.
+inline Vector3 Convention(const SklNodeData& record, const Vector3& translation, const Vector3& translationScale) {
+    if ((record.mFlags & SklNodeData::eNonHomogenous) != 0)
+        return MultiplyByScale(translation, translationScale);
+    if (record.mBoneLength > kBoneLengthEpsilon)
+        return ScaleAndTurn(translation, record.mBoneLength, record.mHomogenousRot);
+    return translation;
+}
+
+// The joint's pose from its mix, the base committed as the pass asks; rotation is the blend's
+// rotation (the mixed one, or the start's slerped toward it by the rotation contribution).
+// mixedTrans stands for the mix's value's translation, noAdditive for the additive part being
+// exactly kNoAdditive.
+[[gnu::always_inline]] inline Transform PoseOfMix(SklNodeData& record, const ComputedValue<Transform>& mixed,
+                                                  const Vector3& mixedTrans, bool noAdditive,
+                                                  const Quaternion& rotation, bool solverPass,
+                                                  const Vector3& translationScale) {
     const std::uint32_t flags = record.mFlags;
     Vector3 translation = record.mBaseXform.mTrans;
     if (mixed.mTransContribution > 0.0f) {
         const Vector3 start = (flags & SklNodeData::eBlendFromBase) != 0 ? translation : Vector3();
-        translation = start + (mixed.mValue.mTrans - start) * mixed.mTransContribution;
+        translation = start + (mixedTrans - start) * mixed.mTransContribution;
     }
 
     // A solver-driven joint keeps its base through the first pass, so the solver pass blends
@@ -295,26 +347,70 @@ Vector3 ScaleAndTurn(const Vector3& v, float length, const Quaternion& q) {
         record.mBaseXform = Transform(rotation, translation);
 
     Quaternion turned = rotation;
-    if (!AddsNothing(mixed, rotation, translation)) {
-        // Without an additive shift the sum is the translation itself, but for the sign of a zero
-        // (or a NaN's quieting) that adding a rotated zero may change.
-        const Vector3& shift = mixed.mAdditiveValue.mTrans;
-        if (!RotatesToZero(shift, rotation) || !KeepsBitsAddingZeros(translation))
-            translation = translation + shift * rotation;
-        turned = rotation * mixed.mAdditiveValue.mRot;
-    }
+    if (!noAdditive || !AddsNothing(rotation, translation))
+        AddAdditive(mixed, rotation, translation, turned);
+    return Transform(turned, Convention(record, translation, translationScale));
+}
 
-    if ((flags & SklNodeData::eNonHomogenous) != 0)
-        translation = MultiplyByScale(translation, translationScale);
-    else if (record.mBoneLength > kBoneLengthEpsilon)
-        translation = ScaleAndTurn(translation, record.mBoneLength, record.mHomogenousRot);
-
+[[gnu::always_inline]] inline void PlaceNode(SklNodeData& record, const Transform& pose) {
     Node* node = record.mpNode.Get();
-    node->mLocalRotation = turned;
-    node->mLocalPosition = translation;
+    node->mLocalRotation = pose.mRot;
+    node->mLocalPosition = pose.mTrans;
     // A stale node's subtree is stale already.
     if (node->IsGlobalValid())
         node->Invalidate();
+}
+
+// Poses the joint's node from its mix; rotation is as PoseOfMix takes it.
+[[gnu::always_inline]] inline void PoseFromMix(SklNodeData& record, const ComputedValue<Transform>& mixed,
+                                               const Quaternion& rotation, bool solverPass,
+                                               const Vector3& translationScale) {
+    PlaceNode(record, PoseOfMix(record, mixed, mixed.mValue.mTrans, HasNoAdditive(mixed), rotation, solverPass,
+                                translationScale));
+}
+
+// PoseOfMix of a joint blended by a plan into rotationOut and translationOut, in registers where
+// there are SSE2's: each component takes the same operations in the same order.
+[[gnu::always_inline]] inline void PoseOfPlan(SklNodeData& record, const ComputedValue<Transform>& mixed,
+                                              const Vector3& mixedTrans, bool noAdditive, const Quaternion& rotation,
+                                              bool solverPass, const Vector3& translationScale, Quaternion& rotationOut,
+                                              Vector3& translationOut) {
+#if defined(__SSE2__)
+    const std::uint32_t flags = record.mFlags;
+    const __m128 base = LoadTranslation(record.mBaseXform.mTrans);
+    __m128 t = base;
+    if (mixed.mTransContribution > 0.0f) {
+        const __m128 start = (flags & SklNodeData::eBlendFromBase) != 0 ? base : _mm_setzero_ps();
+        t = _mm_add_ps(
+            start, _mm_mul_ps(_mm_sub_ps(LoadTranslation(mixedTrans), start), _mm_set1_ps(mixed.mTransContribution)));
+    }
+    const __m128 r = _mm_loadu_ps(&rotation.x);
+    // A solver-driven joint keeps its base through the first pass, so the solver pass blends
+    // again from the same base.
+    if (solverPass || (flags & SklNodeData::eSolverDriven) == 0) {
+        _mm_storeu_ps(&record.mBaseXform.mRot.x, r);
+        StoreTranslation(record.mBaseXform.mTrans, t);
+    }
+    if (!noAdditive || !AddsNothingIn(r, t)) {
+        Vector3 translation;
+        StoreTranslation(translation, t);
+        Quaternion turned = rotation;
+        AddAdditive(mixed, rotation, translation, turned);
+        rotationOut = turned;
+        translationOut = Convention(record, translation, translationScale);
+        return;
+    }
+    if ((flags & SklNodeData::eNonHomogenous) != 0)
+        t = _mm_mul_ps(t, LoadTranslation(translationScale));
+    else if (record.mBoneLength > kBoneLengthEpsilon)
+        t = TurnScaled(t, record.mBoneLength, record.mHomogenousRot);
+    _mm_storeu_ps(&rotationOut.x, r);
+    StoreTranslation(translationOut, t);
+#else
+    const Transform pose = PoseOfMix(record, mixed, mixedTrans, noAdditive, rotation, solverPass, translationScale);
+    rotationOut = pose.mRot;
+    translationOut = pose.mTrans;
+#endif
 }
 
 } // namespace
@@ -793,13 +889,20 @@ struct PoseSampling {
     std::vector<ComputedValue<Transform>> mMixes, mGroups, mScratch;
     std::vector<WalkedTransformMix> mWalked;
     std::vector<std::size_t> mWalkedAt;
-    // Each key's plan in a run, whether it is made, and the mixes blended by it.
+    // Each key's plan in a run, whether it is made, and the joints blended by it: their places
+    // in the run and their samples.
     enum PlanState : unsigned char { kUnplanned, kPlanned, kPlannedEmpty, kWalked };
     std::vector<TransformMixPlan> mPlans;
     std::vector<PlanState> mPlanState;
-    std::vector<std::vector<PlannedTransformMix>> mPlanned;
+    std::vector<std::size_t> mPlannedCount;
+    std::vector<std::uint32_t> mPlaces;
+    std::vector<const PresampledTransform*> mPlaceSamples;
     std::vector<Quaternion> mStarts, mTargets, mBlended;
     std::vector<float> mAmounts;
+    // The mixed translations of a plan's joints, and the pose of each planned joint of a run by
+    // its place, until the nodes are placed in order.
+    std::vector<Vector3> mMixedTranslations;
+    std::vector<Transform> mPosed;
     // Copied into each new sample; copying a record kept here avoids reading back one just
     // built in parts.
     const ComputedValue<Transform> mInitialRecord = InitialTransformRecord();
@@ -1067,45 +1170,52 @@ struct PoseSampling {
 
     // Poses the sampled-only joints [first, last) in order, as UpdateNode would: every mix is
     // walked, their groups composed side by side, then each blend's slerp from its start side
-    // by side.
+    // by side. The joints of a plan are blended by it straight into their poses.
     void PoseRun(std::size_t first, std::size_t last, bool solverPass) {
         if (first >= last)
             return;
         const std::size_t count = last - first;
+        const std::size_t keys = mKeys.size();
         // Grown only: each record is written before it is read.
-        if (mMixes.size() < count)
+        if (mMixes.size() < count) {
             mMixes.resize(count);
-        // The first mixer of each key in the run makes its plan, and the others blend by it. No
-        // value is evaluated within a run, so no controller changes.
-        if (mPlans.size() < mKeys.size()) {
-            mPlans.resize(mKeys.size());
-            mPlanned.resize(mKeys.size());
+            mPosed.resize(count);
         }
-        mPlanState.assign(mKeys.size(), kUnplanned);
+        // Each key's joints in a stretch of count places.
+        if (mPlaces.size() < keys * count) {
+            mPlaces.resize(keys * count);
+            mPlaceSamples.resize(keys * count);
+        }
+        // The first mixer of each key in the run makes its plan, and the others blend by it. No
+        // value is evaluated within a run, so no controller changes. A joint that follows a plan
+        // leaves its mixer alone.
+        if (mPlans.size() < keys)
+            mPlans.resize(keys);
+        mPlanState.assign(keys, kUnplanned);
+        mPlannedCount.assign(keys, 0);
         mWalked.clear();
         mWalkedAt.clear();
         std::size_t offset = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const Joint& joint = mJoints[first + i];
-            auto* mixer = static_cast<AnimationMixer<Transform>*>(joint.mpRecord->mpMixer);
             const PresampledTransform* samples = mSamples.data() + joint.mFirstSample;
-            ComputedValue<Transform>& mix = mMixes[i];
             if (joint.mKey != kNoKey) {
                 const auto key = static_cast<std::size_t>(joint.mKey);
                 if (mPlanState[key] == kUnplanned) {
+                    auto* mixer = static_cast<AnimationMixer<Transform>*>(joint.mpRecord->mpMixer);
                     mPlanState[key] = !mPlans[key].Make(*mixer, samples, joint.mSampleCount) ? kWalked
                                       : mPlans[key].GetGroupCount() == 0                     ? kPlannedEmpty
                                                                                              : kPlanned;
-                    mPlanned[key].clear();
                 }
                 if (mPlanState[key] != kWalked) {
-                    // A plan without groups leaves the value as it is.
-                    if (mPlanState[key] == kPlannedEmpty)
-                        mix.mValue = InitialMix().mValue;
-                    mPlanned[key].push_back({&mix, samples});
+                    const std::size_t at = key * count + mPlannedCount[key]++;
+                    mPlaces[at] = static_cast<std::uint32_t>(i);
+                    mPlaceSamples[at] = samples;
                     continue;
                 }
             }
+            auto* mixer = static_cast<AnimationMixer<Transform>*>(joint.mpRecord->mpMixer);
+            ComputedValue<Transform>& mix = mMixes[i];
             mix = InitialMix();
             const auto room = static_cast<std::size_t>(PrepareTransformMix(*mixer));
             // Grown only: their records are written before they are read.
@@ -1119,27 +1229,41 @@ struct PoseSampling {
             mWalkedAt.push_back(offset);
             offset += room;
         }
+        // A plan holding every joint of the run places their nodes as it poses them, in order.
+        for (std::size_t key = 0; key < keys; ++key) {
+            if (mPlannedCount[key] == count) {
+                PosePlanned(key, first, count, solverPass, true);
+                return;
+            }
+        }
+        for (std::size_t key = 0; key < keys; ++key) {
+            if (mPlannedCount[key] > 0)
+                PosePlanned(key, first, count, solverPass, false);
+        }
         for (std::size_t w = 0; w < mWalked.size(); ++w)
             mWalked[w].mpGroups = mGroups.data() + mWalkedAt[w];
         ComposeTransformMixes(mWalked.data(), static_cast<int>(mWalked.size()));
-        for (std::size_t key = 0; key < mPlanState.size(); ++key) {
-            if (mPlanState[key] == kPlanned || mPlanState[key] == kPlannedEmpty)
-                BlendPlannedTransformMixes(mPlans[key], mPlanned[key].data(), static_cast<int>(mPlanned[key].size()));
-        }
 
-        // Grown only, and written by index: a run slerps at most once a joint.
+        // The walked joints' slerps from their starts. Grown only, and written by index: a run
+        // slerps at most once a joint.
         if (mStarts.size() < count) {
             mStarts.resize(count);
             mTargets.resize(count);
             mAmounts.resize(count);
             mBlended.resize(count);
         }
+        auto isPlanned = [this](const Joint& joint) {
+            return joint.mKey != kNoKey && mPlanState[static_cast<std::size_t>(joint.mKey)] != kWalked;
+        };
         std::size_t slerps = 0;
         for (std::size_t i = 0; i < count; ++i) {
+            const Joint& joint = mJoints[first + i];
+            if (isPlanned(joint))
+                continue;
             const ComputedValue<Transform>& mixed = mMixes[i];
             if (TakesMixedRotation(mixed))
                 continue;
-            mStarts[slerps] = BlendStart(*mJoints[first + i].mpRecord).mRot;
+            mStarts[slerps] = BlendStart(*joint.mpRecord).mRot;
             mTargets[slerps] = mixed.mValue.mRot;
             mAmounts[slerps] = mixed.mRotContribution;
             ++slerps;
@@ -1148,9 +1272,65 @@ struct PoseSampling {
         std::size_t slerp = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const Joint& joint = mJoints[first + i];
+            if (isPlanned(joint)) {
+                PlaceNode(*joint.mpRecord, mPosed[i]);
+                continue;
+            }
             const ComputedValue<Transform>& mixed = mMixes[i];
             const Quaternion& rotation = TakesMixedRotation(mixed) ? mixed.mValue.mRot : mBlended[slerp++];
             PoseFromMix(*joint.mpRecord, mixed, rotation, solverPass, joint.mScale);
+        }
+    }
+
+    // Poses the joints of the key's plan in the run of count joints from first: their nodes
+    // when place is set, else into mPosed by their places.
+    void PosePlanned(std::size_t key, std::size_t first, std::size_t count, bool solverPass, bool place) {
+        const TransformMixPlan& plan = mPlans[key];
+        const std::uint32_t* places = mPlaces.data() + key * count;
+        const std::size_t planned = mPlannedCount[key];
+        const ComputedValue<Transform>& mixed = plan.GetResult();
+        if (mTargets.size() < planned) {
+            mStarts.resize(planned);
+            mTargets.resize(planned);
+            mAmounts.resize(planned);
+            mBlended.resize(planned);
+        }
+        if (mMixedTranslations.size() < planned)
+            mMixedTranslations.resize(planned);
+        if (plan.GetGroupCount() > 0) {
+            BlendPlannedTransforms(plan, mPlaceSamples.data() + key * count, static_cast<int>(planned), mTargets.data(),
+                                   mMixedTranslations.data());
+            NormalizeRotations(mTargets.data(), static_cast<int>(planned));
+        } else {
+            // A plan without groups leaves the initial value.
+            std::fill_n(mTargets.begin(), planned, mixed.mValue.mRot);
+            std::fill_n(mMixedTranslations.begin(), planned, mixed.mValue.mTrans);
+        }
+        const Quaternion* rotations = mTargets.data();
+        if (!TakesMixedRotation(mixed)) {
+            for (std::size_t k = 0; k < planned; ++k) {
+                mStarts[k] = BlendStart(*mJoints[first + places[k]].mpRecord).mRot;
+                mAmounts[k] = mixed.mRotContribution;
+            }
+            SlerpMany(mStarts.data(), mTargets.data(), mAmounts.data(), mBlended.data(), static_cast<int>(planned));
+            rotations = mBlended.data();
+        }
+        const bool noAdditive = HasNoAdditive(mixed);
+        for (std::size_t k = 0; k < planned; ++k) {
+            const Joint& joint = mJoints[first + places[k]];
+            SklNodeData& record = *joint.mpRecord;
+            if (place) {
+                Node* node = record.mpNode.Get();
+                PoseOfPlan(record, mixed, mMixedTranslations[k], noAdditive, rotations[k], solverPass, joint.mScale,
+                           node->mLocalRotation, node->mLocalPosition);
+                // A stale node's subtree is stale already.
+                if (node->IsGlobalValid())
+                    node->Invalidate();
+            } else {
+                Transform& pose = mPosed[places[k]];
+                PoseOfPlan(record, mixed, mMixedTranslations[k], noAdditive, rotations[k], solverPass, joint.mScale,
+                           pose.mRot, pose.mTrans);
+            }
         }
     }
 };

@@ -1029,3 +1029,124 @@ TEST_F(SkeletonPoseTest, AClassMadeFromAKeyedTrackIsAskedForItsOwnValue) {
         EXPECT_EQ(0, std::memcmp(&mixed->mLocalPosition, &single->mLocalPosition, sizeof(Vector3)));
     }
 }
+
+// Joints driven alike blend by one plan, straight into their poses, and a plan that holds a whole
+// run of joints places their nodes as it poses them. Every joint must keep the bits of the
+// joint-by-joint pose (and the nodes' world transforms go stale) whatever the plan's groups and
+// weights, the joints' convention, joints the solvers drive, and runs of every length across the
+// lanes of the slerps: cut by a joint of another kind, or holding a joint that walks its mixer
+// alone.
+TEST_F(SkeletonPoseTest, JointsOfOnePlanPoseAsJointByJointInRunsOfEveryLength) {
+    constexpr int kJoints = 19;
+    struct Track {
+        int priority;
+        float weight;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Track> tracks;
+    };
+    const Case cases[] = {
+        {"one group at part weight", {{0, 0.5f}, {0, 0.3f}}},
+        {"two priorities at part weights", {{1, 0.6f}, {0, 0.6f}, {0, 0.6f}}},
+        {"three priorities", {{2, 0.3f}, {1, 0.6f}, {0, 0.9f}, {1, 0.2f}}},
+        {"full weights take the mixed rotation", {{1, 1.0f}, {0, 1.0f}}},
+        {"no weight leaves every joint at its base", {{1, 0.0f}, {0, 0.0f}}},
+    };
+    // Where a joint of another kind cuts the joints into runs (none at -1), and where a joint
+    // plays only the first track, so that it walks its mixer alone within its run.
+    struct Layout {
+        int cut;
+        int alone;
+    };
+    const Layout layouts[] = {{-1, -1}, {1, -1}, {8, -1}, {9, 3}, {12, 14}, {-1, 17}};
+    int made = 0;
+    for (const Case& c : cases) {
+        for (const bool homogenous : {false, true}) {
+            for (const Layout& layout : layouts) {
+                SCOPED_TRACE(testing::Message() << c.name << (homogenous ? ", homogenous" : ", scaled") << ", cut at "
+                                                << layout.cut << ", alone at " << layout.alone);
+                std::vector<Skeleton::Entry> joints;
+                for (int i = 0; i < kJoints; ++i) {
+                    // Some rest places hold a -0, which a pose without weight keeps.
+                    const float side = i % 4 == 2 ? -0.0f : 0.1f * static_cast<float>(i % 3);
+                    joints.push_back(Joint(("r" + std::to_string(i)).c_str(), i == 0 ? -1 : (i - 1) / 2,
+                                           Vector3(side, 1.0f, 0.2f),
+                                           AxisAngle(Vector3(0.0f, 1.0f, 0.0f), 0.1f * static_cast<float>(i))));
+                }
+                const Handle<Skeleton> skeleton = CacheSkeleton("runs" + std::to_string(++made) + ".skl", joints);
+                SkeletonInstance* together = Instance(skeleton);
+                SkeletonInstance* alone = Instance(skeleton);
+                std::vector<Ptr<PlaybackController>> controllers;
+                for (std::size_t n = 0; n < c.tracks.size(); ++n) {
+                    Ptr<PlaybackController> controller = Controller(c.tracks[n].weight);
+                    controller->SetPriority(c.tracks[n].priority);
+                    controller->SetLength(4.0f);
+                    controller->SetTime(0.4f + 0.7f * static_cast<float>(n));
+                    controllers.push_back(controller);
+                }
+                for (int j = 0; j < kJoints; ++j) {
+                    const std::string name = "r" + std::to_string(j);
+                    const std::size_t tracks = j == layout.alone ? 1 : c.tracks.size();
+                    for (std::size_t n = 0; n < tracks; ++n) {
+                        AnimationValueInterfaceBase* value = nullptr;
+                        const std::uint32_t flags = homogenous ? kHomogenized : 0;
+                        if (j == layout.cut && n == 0) {
+                            value = Value<FixedTransformValue>(
+                                name.c_str(), Transform(Quaternion(), Vector3(0.0f, 1.0f, 0.0f)), flags);
+                        } else {
+                            auto* keyed = Value<KeyframedValue<Transform>>();
+                            keyed->mName = Symbol(name.c_str());
+                            keyed->mFlags = flags;
+                            for (int key = 0; key < 4; ++key) {
+                                KeyframedValue<Transform>::Sample* sample = keyed->mSamples.AddNewElement();
+                                sample->mTime = static_cast<float>(key);
+                                sample->mTangentMode = KeyframedValueInterface::eTangentSmooth;
+                                const float angle = 0.3f * static_cast<float>(key) + 0.9f * static_cast<float>(n) +
+                                                    0.05f * static_cast<float>(j);
+                                // Some tracks point away from the others of their group.
+                                const Quaternion turn = AxisAngle(Vector3(std::sin(angle), 0.4f, 0.3f), angle);
+                                sample->mValue =
+                                    Transform((j + static_cast<int>(n)) % 3 == 1 ? -turn : turn,
+                                              Vector3(0.1f * static_cast<float>(key), -0.2f * static_cast<float>(n),
+                                                      0.05f * static_cast<float>(j)));
+                            }
+                            keyed->ComputeRecipTimes();
+                            value = keyed;
+                        }
+                        for (SkeletonInstance* instance : {together, alone})
+                            ASSERT_TRUE(instance->AddAnimatedValue(controllers[n], value));
+                    }
+                    if (j % 5 == 1) {
+                        together->mNodes[j].mFlags |= SklNodeData::eSolverDriven;
+                        alone->mNodes[j].mFlags |= SklNodeData::eSolverDriven;
+                    }
+                }
+
+                for (const bool solverPass : {false, true}) {
+                    SCOPED_TRACE(solverPass ? "solver pass" : "first pass");
+                    // Every world transform up to date, so that posing must make each stale.
+                    for (SkeletonInstance* instance : {together, alone}) {
+                        for (SklNodeData& record : instance->mNodes)
+                            record.mpNode->GetGlobalTransform();
+                    }
+                    together->UpdatePose(false, solverPass);
+                    for (SklNodeData& record : alone->mNodes)
+                        record.UpdateNode(false, solverPass, Vector3(1.0f, 1.0f, 1.0f));
+                    for (int j = 0; j < kJoints; ++j) {
+                        SCOPED_TRACE(j);
+                        SklNodeData& mixed = together->mNodes[j];
+                        SklNodeData& single = alone->mNodes[j];
+                        EXPECT_EQ(0, std::memcmp(&mixed.mpNode->mLocalRotation, &single.mpNode->mLocalRotation,
+                                                 sizeof(Quaternion)));
+                        EXPECT_EQ(0, std::memcmp(&mixed.mpNode->mLocalPosition, &single.mpNode->mLocalPosition,
+                                                 sizeof(Vector3)));
+                        EXPECT_EQ(0, std::memcmp(&mixed.mBaseXform, &single.mBaseXform, sizeof(Transform)));
+                        EXPECT_EQ(0, std::memcmp(&mixed.mpNode->GetGlobalTransform(),
+                                                 &single.mpNode->GetGlobalTransform(), sizeof(Transform)));
+                    }
+                }
+            }
+        }
+    }
+}
