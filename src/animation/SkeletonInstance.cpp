@@ -21,11 +21,13 @@
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -719,6 +721,36 @@ template <class T> bool IsExactly(const AnimationValueInterfaceBase& value) {
 // A pass shares the walks of mixers of this many kinds: a skeleton's joints are mostly driven alike.
 constexpr std::size_t kMostPlans = 4;
 
+// Records a pass appends, kept from pass to pass and grown only. Room is made once for a joint's
+// records (Reserve), which are then written in place and taken with SetEnd: a push per record
+// kept the size and capacity in memory, to be read back for the next one.
+template <class T> class PassRecords {
+public:
+    std::size_t size() const { return mSize; }
+    T* data() { return mpItems.get(); }
+    T* end() { return mpItems.get() + mSize; }
+    T& operator[](std::size_t index) { return mpItems[index]; }
+    const T& operator[](std::size_t index) const { return mpItems[index]; }
+    void clear() { mSize = 0; }
+    // Room for count records in all, the records held kept.
+    void Reserve(std::size_t count) {
+        if (count <= mCapacity)
+            return;
+        const std::size_t capacity = count > 2 * mCapacity ? count : 2 * mCapacity;
+        auto items = std::make_unique<T[]>(capacity);
+        std::copy(mpItems.get(), mpItems.get() + mSize, items.get());
+        mpItems = std::move(items);
+        mCapacity = capacity;
+    }
+    // The records up to end, written in the room made, are held.
+    void SetEnd(const T* end) { mSize = static_cast<std::size_t>(end - mpItems.get()); }
+
+private:
+    std::unique_ptr<T[]> mpItems;
+    std::size_t mSize = 0;
+    std::size_t mCapacity = 0;
+};
+
 // The records a pose pass evaluates ahead, kept from pass to pass so that a pass allocates only
 // while poses grow. A pass that starts while another runs (a node listener posing another
 // skeleton) poses joint by joint instead.
@@ -765,12 +797,12 @@ struct PoseSampling {
         float mTime;
         const AnimationMixerValueInfo* mpEntry;
     };
-    std::vector<Joint> mJoints;
-    std::vector<Pending> mPending;
+    PassRecords<Joint> mJoints;
+    PassRecords<Pending> mPending;
     std::vector<KeyEntry> mKeyEntries;
     std::vector<Key> mKeys;
     // The key found last, and its entries, count and mixer flags (no count: none yet).
-    std::size_t mLastKey = 0;
+    int mLastKey = 0;
     const KeyEntry* mpExpected = nullptr;
     int mExpectedCount = -1;
     std::uint32_t mExpectedFlags = 0;
@@ -818,7 +850,7 @@ struct PoseSampling {
     }
 
     // Samples every keyed transform value the joint's mixer will evaluate, as the mixer's walk
-    // would, in the order of its active list.
+    // would, in the order of its active list. The caller made room for the joint.
     void Gather(SklNodeData& record, const Vector3& scale) {
         const int first = static_cast<int>(mPending.size());
         bool sampledOnly = false;
@@ -828,34 +860,64 @@ struct PoseSampling {
             sampledOnly = GatherMix(*static_cast<AnimationMixer<Transform>*>(mixerValue), key);
         // Filled in place: a record built aside and copied in reads back its parts stored
         // moments ago, a stall per joint.
-        Joint& joint = mJoints.emplace_back();
-        joint.mpRecord = &record;
-        joint.mScale = scale;
-        joint.mFirstSample = first;
-        joint.mSampleCount = static_cast<int>(mPending.size()) - first;
-        joint.mbSampledOnly = sampledOnly;
-        joint.mKey = key;
+        Joint* joint = mJoints.end();
+        joint->mpRecord = &record;
+        joint->mScale = scale;
+        joint->mFirstSample = first;
+        joint->mSampleCount = static_cast<int>(mPending.size()) - first;
+        joint->mbSampledOnly = sampledOnly;
+        joint->mKey = key;
+        mJoints.SetEnd(joint + 1);
     }
 
     // Gather's walk of a transform mixer: whether every value it evaluates was sampled; key, the
     // mixer's key when its walk may be shared (more than one active entry, every value evaluated
     // a plain keyed track), else kNoKey.
     bool GatherMix(AnimationMixer<Transform>& mixer, int& key) {
+        using Entries = LinkedList<AnimationMixerValueInfo, 0>;
         if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
             mixer.SortValues();
-        const LinkedList<AnimationMixerValueInfo, 0>& active = mixer.GetActiveValues();
+        const Entries& active = mixer.GetActiveValues();
         const int count = active.GetCount();
         const std::uint32_t skipPaused = mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused;
-        // Most mixers have the key of the one before.
-        if (count == mExpectedCount && skipPaused == mExpectedFlags && GatherAsExpected(active)) {
-            key = static_cast<int>(mLastKey);
-            return true;
+        mPending.Reserve(mPending.size() + static_cast<std::size_t>(count));
+        Pending* const start = mPending.end();
+        Pending* out = start;
+        // Most mixers have the key of the one before: each entry is matched with the key's, which
+        // holds what its controller gives, while each value evaluated is a plain keyed track.
+        if (count == mExpectedCount && skipPaused == mExpectedFlags) {
+            const KeyEntry* expected = mpExpected;
+            AnimationMixerValueInfo* entry = active.GetHead();
+            for (; entry != nullptr; entry = Entries::Next(entry), ++expected) {
+                AnimationValueInterfaceBase* value = entry->mpValue;
+                const std::uint32_t flags =
+                    value != nullptr ? value->mFlags : AnimationValueInterfaceBase::kValueDisabled;
+                const std::uint32_t mayEvaluate = (flags & AnimationValueInterfaceBase::kValueDisabled) == 0;
+                if (entry->mpController.Get() != expected->mpController ||
+                    std::bit_cast<std::uint32_t>(entry->mWeight) != expected->mWeight ||
+                    mayEvaluate != expected->mbMayEvaluate)
+                    break;
+                if (expected->mbEvaluated == 0)
+                    continue;
+                if ((flags & AnimationValueInterfaceBase::kValueAdditive) != 0 ||
+                    !IsExactly<KeyframedValue<Transform>>(*value))
+                    break;
+                auto* keyed = static_cast<KeyframedValue<Transform>*>(value);
+                if (keyed->mSamples.IsEmpty())
+                    break;
+                *out++ = {keyed, expected->mTime, entry};
+            }
+            if (entry == nullptr) {
+                mPending.SetEnd(out);
+                key = mLastKey;
+                return true;
+            }
+            out = start;
         }
         bool sampledOnly = true;
         // Non-zero once a track is additive or has no keys: its record is not a plain one.
         std::uint32_t notPlain = 0;
-        for (AnimationMixerValueInfo* entry = active.GetHead(); entry != nullptr;
-             entry = LinkedList<AnimationMixerValueInfo, 0>::Next(entry)) {
+        for (AnimationMixerValueInfo* entry = active.GetHead(); entry != nullptr; entry = Entries::Next(entry)) {
             PlaybackController* controller = entry->mpController.Get();
             const float w = controller->GetActiveWeight() * entry->mWeight;
             AnimationValueInterfaceBase* value = entry->mpValue;
@@ -869,40 +931,11 @@ struct PoseSampling {
             auto* keyed = static_cast<KeyframedValue<Transform>*>(value);
             notPlain |= (keyed->mFlags & AnimationValueInterfaceBase::kValueAdditive) |
                         static_cast<std::uint32_t>(keyed->mSamples.IsEmpty());
-            mPending.push_back({keyed, controller->GetCurrentTime(), entry});
+            *out++ = {keyed, controller->GetCurrentTime(), entry};
         }
+        mPending.SetEnd(out);
         key = sampledOnly && notPlain == 0 && count > 1 ? FindKey(mixer) : kNoKey;
         return sampledOnly;
-    }
-
-    // GatherMix of an active list with the entries of the last key, found afresh for each entry
-    // but what its controller gives, when each value evaluated is a plain keyed track; else
-    // false, and nothing gathered.
-    bool GatherAsExpected(const LinkedList<AnimationMixerValueInfo, 0>& active) {
-        const std::size_t start = mPending.size();
-        const KeyEntry* expected = mpExpected;
-        for (AnimationMixerValueInfo* entry = active.GetHead(); entry != nullptr;
-             entry = LinkedList<AnimationMixerValueInfo, 0>::Next(entry), ++expected) {
-            AnimationValueInterfaceBase* value = entry->mpValue;
-            const std::uint32_t flags = value != nullptr ? value->mFlags : AnimationValueInterfaceBase::kValueDisabled;
-            const std::uint32_t mayEvaluate = (flags & AnimationValueInterfaceBase::kValueDisabled) == 0;
-            if (entry->mpController.Get() != expected->mpController ||
-                std::bit_cast<std::uint32_t>(entry->mWeight) != expected->mWeight ||
-                mayEvaluate != expected->mbMayEvaluate) {
-                mPending.resize(start);
-                return false;
-            }
-            if (expected->mbEvaluated == 0)
-                continue;
-            if ((flags & AnimationValueInterfaceBase::kValueAdditive) != 0 ||
-                !IsExactly<KeyframedValue<Transform>>(*value) ||
-                static_cast<KeyframedValue<Transform>*>(value)->mSamples.IsEmpty()) {
-                mPending.resize(start);
-                return false;
-            }
-            mPending.push_back({static_cast<KeyframedValue<Transform>*>(value), expected->mTime, entry});
-        }
-        return true;
     }
 
     // The key of mixer's walk, added when new and there is room.
@@ -937,9 +970,9 @@ struct PoseSampling {
             mKeyEntries.resize(first);
         }
         if (found != kNoKey)
-            mLastKey = static_cast<std::size_t>(found);
+            mLastKey = found;
         // The entries may have moved.
-        const Key& expected = mKeys[mLastKey];
+        const Key& expected = mKeys[static_cast<std::size_t>(mLastKey)];
         mpExpected = &mKeyEntries[expected.mFirst];
         mExpectedCount = static_cast<int>(expected.mCount);
         mExpectedFlags = expected.mMixerFlags;
@@ -976,18 +1009,22 @@ struct PoseSampling {
             __builtin_prefetch(reinterpret_cast<const void*>(first + 128));
             __builtin_prefetch(reinterpret_cast<const void*>(end - 1));
         };
+        const Pending* pending = mPending.data();
+        SampleOut out = {mSamples.data(), mControls.data(), mTranslationControls.data(),
+                         mCurves.data(),  mSetups.data(),   mFractions.data(),
+                         mCurveCount};
         for (std::size_t i = 0; i < count; ++i) {
             // Where the keys are, twice as far ahead.
             if (i + 2 * kAhead < count)
-                __builtin_prefetch(&mPending[i + 2 * kAhead].mpValue->mSamples);
+                __builtin_prefetch(&pending[i + 2 * kAhead].mpValue->mSamples);
             if (i + kAhead < count) {
-                const KeyframedValue<Transform>* ahead = mPending[i + kAhead].mpValue;
+                const KeyframedValue<Transform>* ahead = pending[i + kAhead].mpValue;
                 fetchKeys(*ahead);
                 fetch(&ahead->mRotationSetup, sizeof(ahead->mRotationSetup));
             }
-            const Pending& pending = mPending[i];
-            Sample(i, pending.mpValue, pending.mTime, pending.mpEntry);
+            Sample(out, i, pending[i].mpValue, pending[i].mTime, pending[i].mpEntry);
         }
+        mCurveCount = out.mCurveCount;
     }
 
     // What ComputeValue leaves in the initial record for a value found, written whole: copying
@@ -1001,10 +1038,23 @@ struct PoseSampling {
         record.mPassThrough = mInitialRecord.mPassThrough;
     }
 
+    // Where Sample writes, taken once a pass: each record holds pointers, and a store of one
+    // made the arrays' starts be read again for the next.
+    struct SampleOut {
+        PresampledTransform* mpSamples;
+        SplineControls* mpControls;
+        Vector3SplineControls* mpTranslationControls;
+        Curve* mpCurves;
+        const SplineSetup** mpSetups;
+        float* mpFractions;
+        std::size_t mCurveCount;
+    };
+
     // KeyframedValue<Transform>::ComputeValue, with the spline left for the batch; a curve's
     // record is written once its rotation and translation are known.
-    void Sample(std::size_t at, KeyframedValue<Transform>* value, float time, const AnimationMixerValueInfo* entry) {
-        PresampledTransform& sample = mSamples[at];
+    void Sample(SampleOut& out, std::size_t at, KeyframedValue<Transform>* value, float time,
+                const AnimationMixerValueInfo* entry) {
+        PresampledTransform& sample = out.mpSamples[at];
         sample.mpEntry = entry;
         KeyframedValue<Transform>::Segment segment;
         if (!value->FindSegment(time, segment)) {
@@ -1026,17 +1076,17 @@ struct PoseSampling {
             WriteRecord(*value, sample.mRecord, mOut);
             return;
         }
-        const std::size_t curve = mCurveCount++;
-        SplineControls& controls = mControls[curve];
+        const std::size_t curve = out.mCurveCount++;
+        SplineControls& controls = out.mpControls[curve];
         controls = {before->mRot, low.mValue.mRot, high.mValue.mRot, after->mRot};
-        Vector3SplineControls& translation = mTranslationControls[curve];
+        Vector3SplineControls& translation = out.mpTranslationControls[curve];
         translation.Take(0, *before);
         translation.Take(1, low.mValue);
         translation.Take(2, high.mValue);
         translation.Take(3, *after);
-        mCurves[curve] = {value, static_cast<int>(at)};
-        mSetups[curve] = value->mRotationSetup.Find(controls);
-        mFractions[curve] = segment.mFraction;
+        out.mpCurves[curve] = {value, static_cast<int>(at)};
+        out.mpSetups[curve] = value->mRotationSetup.Find(controls);
+        out.mpFractions[curve] = segment.mFraction;
     }
 
     // The rotations and translations of every curve at once, the rotations normalised as the
@@ -1184,9 +1234,17 @@ void SkeletonInstance::UpdatePose(bool essentialOnly, bool solverPass) {
     // then the joints blend their records and are posed, in the joints' order.
     sampling.mbBusy = true;
     sampling.Clear();
-    for (int i = 0; i < mNodes.GetSize(); ++i) {
+    const int nodes = mNodes.GetSize();
+    sampling.mJoints.Reserve(static_cast<std::size_t>(nodes) + static_cast<std::size_t>(mExtraNodes.GetCount()));
+    // The joints with a skeleton entry, then those without: no choice of scale per joint.
+    const int scaled = entries < nodes ? entries : nodes;
+    for (int i = 0; i < scaled; ++i) {
         if (mNodes[i].IsPosedIn(essentialOnly, solverPass))
-            sampling.Gather(mNodes[i], i < entries ? skeleton->mEntries[i].mAnimTranslationScale : unit);
+            sampling.Gather(mNodes[i], skeleton->mEntries[i].mAnimTranslationScale);
+    }
+    for (int i = scaled; i < nodes; ++i) {
+        if (mNodes[i].IsPosedIn(essentialOnly, solverPass))
+            sampling.Gather(mNodes[i], unit);
     }
     for (SklExtraNodeData* extra = mExtraNodes.GetHead(); extra != nullptr;
          extra = LinkedList<SklExtraNodeData, 0>::Next(extra)) {
