@@ -83,23 +83,51 @@ void NormalizeRotation(Quaternion& q) {
 #endif
 }
 
-// NormalizeRotation of count rotations in place, two at a time: each pair's squares are summed
-// side by side in the same order, so every rotation keeps the bits of the one-at-a-time form.
+#if defined(__SSE2__)
+// The squared lengths of rotations a and b in double lanes, summed in NormalizeRotation's order.
+inline __m128d SquaredLengths(__m128 a, __m128 b) {
+    const __m128d xyA = _mm_cvtps_pd(a), zwA = _mm_cvtps_pd(_mm_movehl_ps(a, a));
+    const __m128d xyB = _mm_cvtps_pd(b), zwB = _mm_cvtps_pd(_mm_movehl_ps(b, b));
+    const __m128d x = _mm_unpacklo_pd(xyA, xyB), y = _mm_unpackhi_pd(xyA, xyB);
+    const __m128d z = _mm_unpacklo_pd(zwA, zwB), w = _mm_unpackhi_pd(zwA, zwB);
+    __m128d sum = _mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y));
+    sum = _mm_add_pd(sum, _mm_mul_pd(z, z));
+    return _mm_add_pd(sum, _mm_mul_pd(w, w));
+}
+#endif
+
+// NormalizeRotation of count rotations in place, four and then two at a time: each rotation's
+// squares are summed side by side in the same order, so every rotation keeps the bits of the
+// one-at-a-time form.
 void NormalizeRotations(Quaternion* rotations, int count) {
     int i = 0;
 #if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        const __m128 a = _mm_loadu_ps(&rotations[i].x);
+        const __m128 b = _mm_loadu_ps(&rotations[i + 1].x);
+        const __m128 c = _mm_loadu_ps(&rotations[i + 2].x);
+        const __m128 d = _mm_loadu_ps(&rotations[i + 3].x);
+        // One division for the four: the lengths of a and b in lanes 0 and 1, of c and d above.
+        const __m128 len = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sqrt_pd(SquaredLengths(a, b))),
+                                         _mm_cvtpd_ps(_mm_sqrt_pd(SquaredLengths(c, d))));
+        const __m128 scale = _mm_div_ps(_mm_set1_ps(1.0f), len);
+        _mm_storeu_ps(&rotations[i].x, _mm_mul_ps(a, _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(0, 0, 0, 0))));
+        _mm_storeu_ps(&rotations[i + 1].x, _mm_mul_ps(b, _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(1, 1, 1, 1))));
+        _mm_storeu_ps(&rotations[i + 2].x, _mm_mul_ps(c, _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(2, 2, 2, 2))));
+        _mm_storeu_ps(&rotations[i + 3].x, _mm_mul_ps(d, _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(3, 3, 3, 3))));
+        const int tiny = _mm_movemask_ps(_mm_cmplt_ps(len, _mm_set1_ps(1e-20f)));
+        if (tiny != 0) {
+            for (int lane = 0; lane < 4; ++lane) {
+                if ((tiny & (1 << lane)) != 0)
+                    rotations[i + lane] = Quaternion::Identity;
+            }
+        }
+    }
     for (; i + 2 <= count; i += 2) {
         const __m128 a = _mm_loadu_ps(&rotations[i].x);
         const __m128 b = _mm_loadu_ps(&rotations[i + 1].x);
-        const __m128d xyA = _mm_cvtps_pd(a), zwA = _mm_cvtps_pd(_mm_movehl_ps(a, a));
-        const __m128d xyB = _mm_cvtps_pd(b), zwB = _mm_cvtps_pd(_mm_movehl_ps(b, b));
-        const __m128d x = _mm_unpacklo_pd(xyA, xyB), y = _mm_unpackhi_pd(xyA, xyB);
-        const __m128d z = _mm_unpacklo_pd(zwA, zwB), w = _mm_unpackhi_pd(zwA, zwB);
-        __m128d sum = _mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y));
-        sum = _mm_add_pd(sum, _mm_mul_pd(z, z));
-        sum = _mm_add_pd(sum, _mm_mul_pd(w, w));
         // The lengths in lanes 0 and 1; the upper lanes are 0 and their quotients unused.
-        const __m128 len = _mm_cvtpd_ps(_mm_sqrt_pd(sum));
+        const __m128 len = _mm_cvtpd_ps(_mm_sqrt_pd(SquaredLengths(a, b)));
         const __m128 scale = _mm_div_ps(_mm_set1_ps(1.0f), len);
         _mm_storeu_ps(&rotations[i].x, _mm_mul_ps(a, _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(0, 0, 0, 0))));
         _mm_storeu_ps(&rotations[i + 1].x, _mm_mul_ps(b, _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(1, 1, 1, 1))));
@@ -771,13 +799,15 @@ struct PoseSampling {
     // weight and whether its value may be evaluated, and the mixer's flags. The records are
     // plain keyed ones (both contributions 1, pass-through 1, no additive part) and alike. With
     // them, what the entry's controller gives within a pass: whether the value is evaluated and
-    // at what time.
+    // at what time. Whether the value may be evaluated is its flags' test: its flags (those of
+    // kValueDisabled for no value) masked with mTestedFlags are mWantedFlags. The value is
+    // evaluated when kValueAdditive is among the flags tested, and must not be additive.
     struct KeyEntry {
         const PlaybackController* mpController;
         std::uint32_t mWeight; // the bits
         float mTime;
-        std::uint32_t mbMayEvaluate;
-        std::uint32_t mbEvaluated;
+        std::uint32_t mTestedFlags;
+        std::uint32_t mWantedFlags;
     };
     struct Key {
         std::size_t mFirst;
@@ -850,71 +880,78 @@ struct PoseSampling {
     }
 
     // Samples every keyed transform value the joint's mixer will evaluate, as the mixer's walk
-    // would, in the order of its active list. The caller made room for the joint.
-    void Gather(SklNodeData& record, const Vector3& scale) {
-        const int first = static_cast<int>(mPending.size());
+    // would, in the order of its active list. The caller made room for the joint. Inlined in
+    // the gather loops: a call per joint cost more than the walk of a mixer of the last key.
+    [[gnu::always_inline]] void Gather(SklNodeData& record, const Vector3& scale) {
+        using Entries = LinkedList<AnimationMixerValueInfo, 0>;
+        const std::size_t first = mPending.size();
+        Pending* out = nullptr;
         bool sampledOnly = false;
         int key = kNoKey;
         AnimationValueInterfaceBase* mixerValue = record.mpMixer;
-        if (IsExactly<AnimationMixer<Transform>>(*mixerValue))
-            sampledOnly = GatherMix(*static_cast<AnimationMixer<Transform>*>(mixerValue), key);
+        if (IsExactly<AnimationMixer<Transform>>(*mixerValue)) {
+            auto& mixer = *static_cast<AnimationMixer<Transform>*>(mixerValue);
+            if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
+                mixer.SortValues();
+            const Entries& active = mixer.GetActiveValues();
+            const int count = active.GetCount();
+            mPending.Reserve(first + static_cast<std::size_t>(count));
+            out = mPending.end();
+            // Most mixers have the key of the one before: each entry is matched with the key's,
+            // which holds what its controller gives, while each value evaluated is a plain
+            // keyed track.
+            AnimationMixerValueInfo* entry = active.GetHead();
+            if (count == mExpectedCount &&
+                (mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused) == mExpectedFlags) {
+                for (const KeyEntry* expected = mpExpected; entry != nullptr;
+                     entry = Entries::Next(entry), ++expected) {
+                    AnimationValueInterfaceBase* value = entry->mpValue;
+                    const std::uint32_t flags =
+                        value != nullptr ? value->mFlags : AnimationValueInterfaceBase::kValueDisabled;
+                    if (entry->mpController.Get() != expected->mpController ||
+                        std::bit_cast<std::uint32_t>(entry->mWeight) != expected->mWeight ||
+                        (flags & expected->mTestedFlags) != expected->mWantedFlags)
+                        break;
+                    if ((expected->mTestedFlags & AnimationValueInterfaceBase::kValueAdditive) == 0)
+                        continue;
+                    if (!IsExactly<KeyframedValue<Transform>>(*value))
+                        break;
+                    auto* keyed = static_cast<KeyframedValue<Transform>*>(value);
+                    if (keyed->mSamples.IsEmpty())
+                        break;
+                    *out++ = {keyed, expected->mTime, entry};
+                }
+            }
+            if (entry == nullptr && count == mExpectedCount) {
+                sampledOnly = true;
+                key = mLastKey;
+            } else {
+                out = GatherMix(mixer, mPending.end(), sampledOnly, key);
+            }
+            mPending.SetEnd(out);
+        }
         // Filled in place: a record built aside and copied in reads back its parts stored
         // moments ago, a stall per joint.
         Joint* joint = mJoints.end();
         joint->mpRecord = &record;
         joint->mScale = scale;
-        joint->mFirstSample = first;
-        joint->mSampleCount = static_cast<int>(mPending.size()) - first;
+        joint->mFirstSample = static_cast<int>(first);
+        joint->mSampleCount = static_cast<int>(mPending.size() - first);
         joint->mbSampledOnly = sampledOnly;
         joint->mKey = key;
         mJoints.SetEnd(joint + 1);
     }
 
-    // Gather's walk of a transform mixer: whether every value it evaluates was sampled; key, the
-    // mixer's key when its walk may be shared (more than one active entry, every value evaluated
-    // a plain keyed track), else kNoKey.
-    bool GatherMix(AnimationMixer<Transform>& mixer, int& key) {
+    // Gather's walk of a transform mixer whose entries are not the last key's, the records
+    // written from out on; answers their end. sampledOnly, whether every value it evaluates was
+    // sampled; key, the mixer's key when its walk may be shared (more than one active entry,
+    // every value evaluated a plain keyed track), else kNoKey.
+    [[gnu::noinline]] Pending* GatherMix(AnimationMixer<Transform>& mixer, Pending* out, bool& sampledOnly, int& key) {
         using Entries = LinkedList<AnimationMixerValueInfo, 0>;
-        if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
-            mixer.SortValues();
         const Entries& active = mixer.GetActiveValues();
         const int count = active.GetCount();
         const std::uint32_t skipPaused = mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused;
-        mPending.Reserve(mPending.size() + static_cast<std::size_t>(count));
-        Pending* const start = mPending.end();
-        Pending* out = start;
-        // Most mixers have the key of the one before: each entry is matched with the key's, which
-        // holds what its controller gives, while each value evaluated is a plain keyed track.
-        if (count == mExpectedCount && skipPaused == mExpectedFlags) {
-            const KeyEntry* expected = mpExpected;
-            AnimationMixerValueInfo* entry = active.GetHead();
-            for (; entry != nullptr; entry = Entries::Next(entry), ++expected) {
-                AnimationValueInterfaceBase* value = entry->mpValue;
-                const std::uint32_t flags =
-                    value != nullptr ? value->mFlags : AnimationValueInterfaceBase::kValueDisabled;
-                const std::uint32_t mayEvaluate = (flags & AnimationValueInterfaceBase::kValueDisabled) == 0;
-                if (entry->mpController.Get() != expected->mpController ||
-                    std::bit_cast<std::uint32_t>(entry->mWeight) != expected->mWeight ||
-                    mayEvaluate != expected->mbMayEvaluate)
-                    break;
-                if (expected->mbEvaluated == 0)
-                    continue;
-                if ((flags & AnimationValueInterfaceBase::kValueAdditive) != 0 ||
-                    !IsExactly<KeyframedValue<Transform>>(*value))
-                    break;
-                auto* keyed = static_cast<KeyframedValue<Transform>*>(value);
-                if (keyed->mSamples.IsEmpty())
-                    break;
-                *out++ = {keyed, expected->mTime, entry};
-            }
-            if (entry == nullptr) {
-                mPending.SetEnd(out);
-                key = mLastKey;
-                return true;
-            }
-            out = start;
-        }
-        bool sampledOnly = true;
+        sampledOnly = true;
         // Non-zero once a track is additive or has no keys: its record is not a plain one.
         std::uint32_t notPlain = 0;
         for (AnimationMixerValueInfo* entry = active.GetHead(); entry != nullptr; entry = Entries::Next(entry)) {
@@ -933,9 +970,8 @@ struct PoseSampling {
                         static_cast<std::uint32_t>(keyed->mSamples.IsEmpty());
             *out++ = {keyed, controller->GetCurrentTime(), entry};
         }
-        mPending.SetEnd(out);
         key = sampledOnly && notPlain == 0 && count > 1 ? FindKey(mixer) : kNoKey;
-        return sampledOnly;
+        return out;
     }
 
     // The key of mixer's walk, added when new and there is room.
@@ -951,8 +987,11 @@ struct PoseSampling {
                 controller->GetActiveWeight() * entry->mWeight > 0.0f &&
                 ((mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused) == 0 || !controller->IsPaused()) &&
                 mayEvaluate;
+            const std::uint32_t tested = AnimationValueInterfaceBase::kValueDisabled |
+                                         (evaluated ? AnimationValueInterfaceBase::kValueAdditive : 0u);
+            const std::uint32_t wanted = mayEvaluate ? 0u : AnimationValueInterfaceBase::kValueDisabled;
             mKeyEntries.push_back({controller, std::bit_cast<std::uint32_t>(entry->mWeight),
-                                   controller->GetCurrentTime(), mayEvaluate, evaluated});
+                                   controller->GetCurrentTime(), tested, wanted});
         }
         const Key made = {first, mKeyEntries.size() - first,
                           mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused};
