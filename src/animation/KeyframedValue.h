@@ -161,14 +161,24 @@ template <class T> bool KeyframedValue<T>::FindSegment(float time, Segment& segm
         // halving of the keys between, as the midpoint (lo + hi) / 2 of their indices would, kept
         // as a key and a count: no index is scaled by the key's size in the loop.
         const Sample* low = keys;
-        std::int32_t span = count - 1;
-        while (span > 1) {
-            const std::int32_t half = span >> 1;
-            if (low[half].mTime > time) {
-                span = half;
-            } else {
-                low += half;
-                span -= half;
+        if (count <= 4) {
+            // The halving's own compares for a short track: of 3 keys the middle one; of 4 the
+            // second, then the third.
+            if (count > 2 && !(keys[1].mTime > time)) {
+                low = keys + 1;
+                if (count == 4 && !(keys[2].mTime > time))
+                    low = keys + 2;
+            }
+        } else {
+            std::int32_t span = count - 1;
+            while (span > 1) {
+                const std::int32_t half = span >> 1;
+                if (low[half].mTime > time) {
+                    span = half;
+                } else {
+                    low += half;
+                    span -= half;
+                }
             }
         }
         const Sample* high = low + 1;

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -82,23 +83,51 @@ void NormalizeRotation(Quaternion& q) {
 #endif
 }
 
-// NormalizeRotation of count rotations in place, two at a time: each pair's squares are summed
-// side by side in the same order, so every rotation keeps the bits of the one-at-a-time form.
+#if defined(__SSE2__)
+// The squared lengths of rotations a and b in double lanes, summed in NormalizeRotation's order.
+inline __m128d SquaredLengths(__m128 a, __m128 b) {
+    const __m128d xyA = _mm_cvtps_pd(a), zwA = _mm_cvtps_pd(_mm_movehl_ps(a, a));
+    const __m128d xyB = _mm_cvtps_pd(b), zwB = _mm_cvtps_pd(_mm_movehl_ps(b, b));
+    const __m128d x = _mm_unpacklo_pd(xyA, xyB), y = _mm_unpackhi_pd(xyA, xyB);
+    const __m128d z = _mm_unpacklo_pd(zwA, zwB), w = _mm_unpackhi_pd(zwA, zwB);
+    __m128d sum = _mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y));
+    sum = _mm_add_pd(sum, _mm_mul_pd(z, z));
+    return _mm_add_pd(sum, _mm_mul_pd(w, w));
+}
+#endif
+
+// NormalizeRotation of count rotations in place, four and then two at a time: each rotation's
+// squares are summed side by side in the same order, so every rotation keeps the bits of the
+// one-at-a-time form.
 void NormalizeRotations(Quaternion* rotations, int count) {
     int i = 0;
 #if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        const __m128 a = _mm_loadu_ps(&rotations[i].x);
+        const __m128 b = _mm_loadu_ps(&rotations[i + 1].x);
+        const __m128 c = _mm_loadu_ps(&rotations[i + 2].x);
+        const __m128 d = _mm_loadu_ps(&rotations[i + 3].x);
+        // One division for the four: the lengths of a and b in lanes 0 and 1, of c and d above.
+        const __m128 len = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sqrt_pd(SquaredLengths(a, b))),
+                                         _mm_cvtpd_ps(_mm_sqrt_pd(SquaredLengths(c, d))));
+        const __m128 scale = _mm_div_ps(_mm_set1_ps(1.0f), len);
+        _mm_storeu_ps(&rotations[i].x, _mm_mul_ps(a, _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(0, 0, 0, 0))));
+        _mm_storeu_ps(&rotations[i + 1].x, _mm_mul_ps(b, _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(1, 1, 1, 1))));
+        _mm_storeu_ps(&rotations[i + 2].x, _mm_mul_ps(c, _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(2, 2, 2, 2))));
+        _mm_storeu_ps(&rotations[i + 3].x, _mm_mul_ps(d, _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(3, 3, 3, 3))));
+        const int tiny = _mm_movemask_ps(_mm_cmplt_ps(len, _mm_set1_ps(1e-20f)));
+        if (tiny != 0) {
+            for (int lane = 0; lane < 4; ++lane) {
+                if ((tiny & (1 << lane)) != 0)
+                    rotations[i + lane] = Quaternion::Identity;
+            }
+        }
+    }
     for (; i + 2 <= count; i += 2) {
         const __m128 a = _mm_loadu_ps(&rotations[i].x);
         const __m128 b = _mm_loadu_ps(&rotations[i + 1].x);
-        const __m128d xyA = _mm_cvtps_pd(a), zwA = _mm_cvtps_pd(_mm_movehl_ps(a, a));
-        const __m128d xyB = _mm_cvtps_pd(b), zwB = _mm_cvtps_pd(_mm_movehl_ps(b, b));
-        const __m128d x = _mm_unpacklo_pd(xyA, xyB), y = _mm_unpackhi_pd(xyA, xyB);
-        const __m128d z = _mm_unpacklo_pd(zwA, zwB), w = _mm_unpackhi_pd(zwA, zwB);
-        __m128d sum = _mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y));
-        sum = _mm_add_pd(sum, _mm_mul_pd(z, z));
-        sum = _mm_add_pd(sum, _mm_mul_pd(w, w));
         // The lengths in lanes 0 and 1; the upper lanes are 0 and their quotients unused.
-        const __m128 len = _mm_cvtpd_ps(_mm_sqrt_pd(sum));
+        const __m128 len = _mm_cvtpd_ps(_mm_sqrt_pd(SquaredLengths(a, b)));
         const __m128 scale = _mm_div_ps(_mm_set1_ps(1.0f), len);
         _mm_storeu_ps(&rotations[i].x, _mm_mul_ps(a, _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(0, 0, 0, 0))));
         _mm_storeu_ps(&rotations[i + 1].x, _mm_mul_ps(b, _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(1, 1, 1, 1))));
@@ -815,6 +844,36 @@ template <class T> bool IsExactly(const AnimationValueInterfaceBase& value) {
 // A pass shares the walks of mixers of this many kinds: a skeleton's joints are mostly driven alike.
 constexpr std::size_t kMostPlans = 4;
 
+// Records a pass appends, kept from pass to pass and grown only. Room is made once for a joint's
+// records (Reserve), which are then written in place and taken with SetEnd: a push per record
+// kept the size and capacity in memory, to be read back for the next one.
+template <class T> class PassRecords {
+public:
+    std::size_t size() const { return mSize; }
+    T* data() { return mpItems.get(); }
+    T* end() { return mpItems.get() + mSize; }
+    T& operator[](std::size_t index) { return mpItems[index]; }
+    const T& operator[](std::size_t index) const { return mpItems[index]; }
+    void clear() { mSize = 0; }
+    // Room for count records in all, the records held kept.
+    void Reserve(std::size_t count) {
+        if (count <= mCapacity)
+            return;
+        const std::size_t capacity = count > 2 * mCapacity ? count : 2 * mCapacity;
+        auto items = std::make_unique<T[]>(capacity);
+        std::copy(mpItems.get(), mpItems.get() + mSize, items.get());
+        mpItems = std::move(items);
+        mCapacity = capacity;
+    }
+    // The records up to end, written in the room made, are held.
+    void SetEnd(const T* end) { mSize = static_cast<std::size_t>(end - mpItems.get()); }
+
+private:
+    std::unique_ptr<T[]> mpItems;
+    std::size_t mSize = 0;
+    std::size_t mCapacity = 0;
+};
+
 // The records a pose pass evaluates ahead, kept from pass to pass so that a pass allocates only
 // while poses grow. A pass that starts while another runs (a node listener posing another
 // skeleton) poses joint by joint instead.
@@ -835,13 +894,15 @@ struct PoseSampling {
     // weight and whether its value may be evaluated, and the mixer's flags. The records are
     // plain keyed ones (both contributions 1, pass-through 1, no additive part) and alike. With
     // them, what the entry's controller gives within a pass: whether the value is evaluated and
-    // at what time.
+    // at what time. Whether the value may be evaluated is its flags' test: its flags (those of
+    // kValueDisabled for no value) masked with mTestedFlags are mWantedFlags. The value is
+    // evaluated when kValueAdditive is among the flags tested, and must not be additive.
     struct KeyEntry {
         const PlaybackController* mpController;
         std::uint32_t mWeight; // the bits
         float mTime;
-        std::uint32_t mbMayEvaluate;
-        std::uint32_t mbEvaluated;
+        std::uint32_t mTestedFlags;
+        std::uint32_t mWantedFlags;
     };
     struct Key {
         std::size_t mFirst;
@@ -861,12 +922,12 @@ struct PoseSampling {
         float mTime;
         const AnimationMixerValueInfo* mpEntry;
     };
-    std::vector<Joint> mJoints;
-    std::vector<Pending> mPending;
+    PassRecords<Joint> mJoints;
+    PassRecords<Pending> mPending;
     std::vector<KeyEntry> mKeyEntries;
     std::vector<Key> mKeys;
     // The key found last, and its entries, count and mixer flags (no count: none yet).
-    std::size_t mLastKey = 0;
+    int mLastKey = 0;
     const KeyEntry* mpExpected = nullptr;
     int mExpectedCount = -1;
     std::uint32_t mExpectedFlags = 0;
@@ -921,44 +982,81 @@ struct PoseSampling {
     }
 
     // Samples every keyed transform value the joint's mixer will evaluate, as the mixer's walk
-    // would, in the order of its active list.
-    void Gather(SklNodeData& record, const Vector3& scale) {
-        const int first = static_cast<int>(mPending.size());
+    // would, in the order of its active list. The caller made room for the joint. Inlined in
+    // the gather loops: a call per joint cost more than the walk of a mixer of the last key.
+    [[gnu::always_inline]] void Gather(SklNodeData& record, const Vector3& scale) {
+        using Entries = LinkedList<AnimationMixerValueInfo, 0>;
+        const std::size_t first = mPending.size();
+        Pending* out = nullptr;
         bool sampledOnly = false;
         int key = kNoKey;
         AnimationValueInterfaceBase* mixerValue = record.mpMixer;
-        if (IsExactly<AnimationMixer<Transform>>(*mixerValue))
-            sampledOnly = GatherMix(*static_cast<AnimationMixer<Transform>*>(mixerValue), key);
+        if (IsExactly<AnimationMixer<Transform>>(*mixerValue)) {
+            auto& mixer = *static_cast<AnimationMixer<Transform>*>(mixerValue);
+            if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
+                mixer.SortValues();
+            const Entries& active = mixer.GetActiveValues();
+            const int count = active.GetCount();
+            mPending.Reserve(first + static_cast<std::size_t>(count));
+            out = mPending.end();
+            // Most mixers have the key of the one before: each entry is matched with the key's,
+            // which holds what its controller gives, while each value evaluated is a plain
+            // keyed track.
+            AnimationMixerValueInfo* entry = active.GetHead();
+            if (count == mExpectedCount &&
+                (mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused) == mExpectedFlags) {
+                for (const KeyEntry* expected = mpExpected; entry != nullptr;
+                     entry = Entries::Next(entry), ++expected) {
+                    AnimationValueInterfaceBase* value = entry->mpValue;
+                    const std::uint32_t flags =
+                        value != nullptr ? value->mFlags : AnimationValueInterfaceBase::kValueDisabled;
+                    if (entry->mpController.Get() != expected->mpController ||
+                        std::bit_cast<std::uint32_t>(entry->mWeight) != expected->mWeight ||
+                        (flags & expected->mTestedFlags) != expected->mWantedFlags)
+                        break;
+                    if ((expected->mTestedFlags & AnimationValueInterfaceBase::kValueAdditive) == 0)
+                        continue;
+                    if (!IsExactly<KeyframedValue<Transform>>(*value))
+                        break;
+                    auto* keyed = static_cast<KeyframedValue<Transform>*>(value);
+                    if (keyed->mSamples.IsEmpty())
+                        break;
+                    *out++ = {keyed, expected->mTime, entry};
+                }
+            }
+            if (entry == nullptr && count == mExpectedCount) {
+                sampledOnly = true;
+                key = mLastKey;
+            } else {
+                out = GatherMix(mixer, mPending.end(), sampledOnly, key);
+            }
+            mPending.SetEnd(out);
+        }
         // Filled in place: a record built aside and copied in reads back its parts stored
         // moments ago, a stall per joint.
-        Joint& joint = mJoints.emplace_back();
-        joint.mpRecord = &record;
-        joint.mScale = scale;
-        joint.mFirstSample = first;
-        joint.mSampleCount = static_cast<int>(mPending.size()) - first;
-        joint.mbSampledOnly = sampledOnly;
-        joint.mKey = key;
+        Joint* joint = mJoints.end();
+        joint->mpRecord = &record;
+        joint->mScale = scale;
+        joint->mFirstSample = static_cast<int>(first);
+        joint->mSampleCount = static_cast<int>(mPending.size() - first);
+        joint->mbSampledOnly = sampledOnly;
+        joint->mKey = key;
+        mJoints.SetEnd(joint + 1);
     }
 
-    // Gather's walk of a transform mixer: whether every value it evaluates was sampled; key, the
-    // mixer's key when its walk may be shared (more than one active entry, every value evaluated
-    // a plain keyed track), else kNoKey.
-    bool GatherMix(AnimationMixer<Transform>& mixer, int& key) {
-        if ((mixer.mFlags & AnimationValueInterfaceBase::kMixerResortPending) != 0)
-            mixer.SortValues();
-        const LinkedList<AnimationMixerValueInfo, 0>& active = mixer.GetActiveValues();
+    // Gather's walk of a transform mixer whose entries are not the last key's, the records
+    // written from out on; answers their end. sampledOnly, whether every value it evaluates was
+    // sampled; key, the mixer's key when its walk may be shared (more than one active entry,
+    // every value evaluated a plain keyed track), else kNoKey.
+    [[gnu::noinline]] Pending* GatherMix(AnimationMixer<Transform>& mixer, Pending* out, bool& sampledOnly, int& key) {
+        using Entries = LinkedList<AnimationMixerValueInfo, 0>;
+        const Entries& active = mixer.GetActiveValues();
         const int count = active.GetCount();
         const std::uint32_t skipPaused = mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused;
-        // Most mixers have the key of the one before.
-        if (count == mExpectedCount && skipPaused == mExpectedFlags && GatherAsExpected(active)) {
-            key = static_cast<int>(mLastKey);
-            return true;
-        }
-        bool sampledOnly = true;
+        sampledOnly = true;
         // Non-zero once a track is additive or has no keys: its record is not a plain one.
         std::uint32_t notPlain = 0;
-        for (AnimationMixerValueInfo* entry = active.GetHead(); entry != nullptr;
-             entry = LinkedList<AnimationMixerValueInfo, 0>::Next(entry)) {
+        for (AnimationMixerValueInfo* entry = active.GetHead(); entry != nullptr; entry = Entries::Next(entry)) {
             PlaybackController* controller = entry->mpController.Get();
             const float w = controller->GetActiveWeight() * entry->mWeight;
             AnimationValueInterfaceBase* value = entry->mpValue;
@@ -972,40 +1070,10 @@ struct PoseSampling {
             auto* keyed = static_cast<KeyframedValue<Transform>*>(value);
             notPlain |= (keyed->mFlags & AnimationValueInterfaceBase::kValueAdditive) |
                         static_cast<std::uint32_t>(keyed->mSamples.IsEmpty());
-            mPending.push_back({keyed, controller->GetCurrentTime(), entry});
+            *out++ = {keyed, controller->GetCurrentTime(), entry};
         }
         key = sampledOnly && notPlain == 0 && count > 1 ? FindKey(mixer) : kNoKey;
-        return sampledOnly;
-    }
-
-    // GatherMix of an active list with the entries of the last key, found afresh for each entry
-    // but what its controller gives, when each value evaluated is a plain keyed track; else
-    // false, and nothing gathered.
-    bool GatherAsExpected(const LinkedList<AnimationMixerValueInfo, 0>& active) {
-        const std::size_t start = mPending.size();
-        const KeyEntry* expected = mpExpected;
-        for (AnimationMixerValueInfo* entry = active.GetHead(); entry != nullptr;
-             entry = LinkedList<AnimationMixerValueInfo, 0>::Next(entry), ++expected) {
-            AnimationValueInterfaceBase* value = entry->mpValue;
-            const std::uint32_t flags = value != nullptr ? value->mFlags : AnimationValueInterfaceBase::kValueDisabled;
-            const std::uint32_t mayEvaluate = (flags & AnimationValueInterfaceBase::kValueDisabled) == 0;
-            if (entry->mpController.Get() != expected->mpController ||
-                std::bit_cast<std::uint32_t>(entry->mWeight) != expected->mWeight ||
-                mayEvaluate != expected->mbMayEvaluate) {
-                mPending.resize(start);
-                return false;
-            }
-            if (expected->mbEvaluated == 0)
-                continue;
-            if ((flags & AnimationValueInterfaceBase::kValueAdditive) != 0 ||
-                !IsExactly<KeyframedValue<Transform>>(*value) ||
-                static_cast<KeyframedValue<Transform>*>(value)->mSamples.IsEmpty()) {
-                mPending.resize(start);
-                return false;
-            }
-            mPending.push_back({static_cast<KeyframedValue<Transform>*>(value), expected->mTime, entry});
-        }
-        return true;
+        return out;
     }
 
     // The key of mixer's walk, added when new and there is room.
@@ -1021,8 +1089,11 @@ struct PoseSampling {
                 controller->GetActiveWeight() * entry->mWeight > 0.0f &&
                 ((mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused) == 0 || !controller->IsPaused()) &&
                 mayEvaluate;
+            const std::uint32_t tested = AnimationValueInterfaceBase::kValueDisabled |
+                                         (evaluated ? AnimationValueInterfaceBase::kValueAdditive : 0u);
+            const std::uint32_t wanted = mayEvaluate ? 0u : AnimationValueInterfaceBase::kValueDisabled;
             mKeyEntries.push_back({controller, std::bit_cast<std::uint32_t>(entry->mWeight),
-                                   controller->GetCurrentTime(), mayEvaluate, evaluated});
+                                   controller->GetCurrentTime(), tested, wanted});
         }
         const Key made = {first, mKeyEntries.size() - first,
                           mixer.mFlags & AnimationValueInterfaceBase::kMixerSkipPaused};
@@ -1040,9 +1111,9 @@ struct PoseSampling {
             mKeyEntries.resize(first);
         }
         if (found != kNoKey)
-            mLastKey = static_cast<std::size_t>(found);
+            mLastKey = found;
         // The entries may have moved.
-        const Key& expected = mKeys[mLastKey];
+        const Key& expected = mKeys[static_cast<std::size_t>(mLastKey)];
         mpExpected = &mKeyEntries[expected.mFirst];
         mExpectedCount = static_cast<int>(expected.mCount);
         mExpectedFlags = expected.mMixerFlags;
@@ -1079,18 +1150,22 @@ struct PoseSampling {
             __builtin_prefetch(reinterpret_cast<const void*>(first + 128));
             __builtin_prefetch(reinterpret_cast<const void*>(end - 1));
         };
+        const Pending* pending = mPending.data();
+        SampleOut out = {mSamples.data(), mControls.data(), mTranslationControls.data(),
+                         mCurves.data(),  mSetups.data(),   mFractions.data(),
+                         mCurveCount};
         for (std::size_t i = 0; i < count; ++i) {
             // Where the keys are, twice as far ahead.
             if (i + 2 * kAhead < count)
-                __builtin_prefetch(&mPending[i + 2 * kAhead].mpValue->mSamples);
+                __builtin_prefetch(&pending[i + 2 * kAhead].mpValue->mSamples);
             if (i + kAhead < count) {
-                const KeyframedValue<Transform>* ahead = mPending[i + kAhead].mpValue;
+                const KeyframedValue<Transform>* ahead = pending[i + kAhead].mpValue;
                 fetchKeys(*ahead);
                 fetch(&ahead->mRotationSetup, sizeof(ahead->mRotationSetup));
             }
-            const Pending& pending = mPending[i];
-            Sample(i, pending.mpValue, pending.mTime, pending.mpEntry);
+            Sample(out, i, pending[i].mpValue, pending[i].mTime, pending[i].mpEntry);
         }
+        mCurveCount = out.mCurveCount;
     }
 
     // What ComputeValue leaves in the initial record for a value found, written whole: copying
@@ -1104,10 +1179,23 @@ struct PoseSampling {
         record.mPassThrough = mInitialRecord.mPassThrough;
     }
 
+    // Where Sample writes, taken once a pass: each record holds pointers, and a store of one
+    // made the arrays' starts be read again for the next.
+    struct SampleOut {
+        PresampledTransform* mpSamples;
+        SplineControls* mpControls;
+        Vector3SplineControls* mpTranslationControls;
+        Curve* mpCurves;
+        const SplineSetup** mpSetups;
+        float* mpFractions;
+        std::size_t mCurveCount;
+    };
+
     // KeyframedValue<Transform>::ComputeValue, with the spline left for the batch; a curve's
     // record is written once its rotation and translation are known.
-    void Sample(std::size_t at, KeyframedValue<Transform>* value, float time, const AnimationMixerValueInfo* entry) {
-        PresampledTransform& sample = mSamples[at];
+    void Sample(SampleOut& out, std::size_t at, KeyframedValue<Transform>* value, float time,
+                const AnimationMixerValueInfo* entry) {
+        PresampledTransform& sample = out.mpSamples[at];
         sample.mpEntry = entry;
         KeyframedValue<Transform>::Segment segment;
         if (!value->FindSegment(time, segment)) {
@@ -1129,17 +1217,17 @@ struct PoseSampling {
             WriteRecord(*value, sample.mRecord, mOut);
             return;
         }
-        const std::size_t curve = mCurveCount++;
-        SplineControls& controls = mControls[curve];
+        const std::size_t curve = out.mCurveCount++;
+        SplineControls& controls = out.mpControls[curve];
         controls = {before->mRot, low.mValue.mRot, high.mValue.mRot, after->mRot};
-        Vector3SplineControls& translation = mTranslationControls[curve];
+        Vector3SplineControls& translation = out.mpTranslationControls[curve];
         translation.Take(0, *before);
         translation.Take(1, low.mValue);
         translation.Take(2, high.mValue);
         translation.Take(3, *after);
-        mCurves[curve] = {value, static_cast<int>(at)};
-        mSetups[curve] = value->mRotationSetup.Find(controls);
-        mFractions[curve] = segment.mFraction;
+        out.mpCurves[curve] = {value, static_cast<int>(at)};
+        out.mpSetups[curve] = value->mRotationSetup.Find(controls);
+        out.mpFractions[curve] = segment.mFraction;
     }
 
     // The rotations and translations of every curve at once, the rotations normalised as the
@@ -1364,9 +1452,17 @@ void SkeletonInstance::UpdatePose(bool essentialOnly, bool solverPass) {
     // then the joints blend their records and are posed, in the joints' order.
     sampling.mbBusy = true;
     sampling.Clear();
-    for (int i = 0; i < mNodes.GetSize(); ++i) {
+    const int nodes = mNodes.GetSize();
+    sampling.mJoints.Reserve(static_cast<std::size_t>(nodes) + static_cast<std::size_t>(mExtraNodes.GetCount()));
+    // The joints with a skeleton entry, then those without: no choice of scale per joint.
+    const int scaled = entries < nodes ? entries : nodes;
+    for (int i = 0; i < scaled; ++i) {
         if (mNodes[i].IsPosedIn(essentialOnly, solverPass))
-            sampling.Gather(mNodes[i], i < entries ? skeleton->mEntries[i].mAnimTranslationScale : unit);
+            sampling.Gather(mNodes[i], skeleton->mEntries[i].mAnimTranslationScale);
+    }
+    for (int i = scaled; i < nodes; ++i) {
+        if (mNodes[i].IsPosedIn(essentialOnly, solverPass))
+            sampling.Gather(mNodes[i], unit);
     }
     for (SklExtraNodeData* extra = mExtraNodes.GetHead(); extra != nullptr;
          extra = LinkedList<SklExtraNodeData, 0>::Next(extra)) {

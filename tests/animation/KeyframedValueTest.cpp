@@ -80,29 +80,42 @@ TEST(KeyframedValue, OutsideTheKeysHoldsTheFirstOrLastKey) {
 }
 
 TEST(KeyframedValue, ATimeOnAKeyStartsTheSegmentAtThatKey) {
-    // Stepped keys hold their own value, so the segment chosen shows directly.
-    KeyedPositions value;
-    for (int i = 0; i < 5; ++i) {
-        const auto f = static_cast<float>(i);
-        AddKey(value, f, Key::eTangentStepped, MakeSample<PositionSample>({{f, f, f}}));
-    }
-    value.ComputeRecipTimes();
-    for (int i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(EvaluatePositions(value, static_cast<float>(i)).mValue, value.mSamples[i].mValue);
-        EXPECT_EQ(EvaluatePositions(value, static_cast<float>(i) + 0.999f).mValue, value.mSamples[i].mValue);
+    // Stepped keys hold their own value, so the segment chosen shows directly. Tracks of up to
+    // four keys are searched without the halving.
+    for (int count : {2, 3, 4, 5, 8}) {
+        KeyedPositions value;
+        for (int i = 0; i < count; ++i) {
+            const auto f = static_cast<float>(i);
+            AddKey(value, f, Key::eTangentStepped, MakeSample<PositionSample>({{f, f, f}}));
+        }
+        value.ComputeRecipTimes();
+        for (int i = 0; i + 1 < count; ++i) {
+            SCOPED_TRACE(testing::Message() << count << " keys, key " << i);
+            EXPECT_EQ(EvaluatePositions(value, static_cast<float>(i)).mValue, value.mSamples[i].mValue);
+            EXPECT_EQ(EvaluatePositions(value, static_cast<float>(i) + 0.999f).mValue, value.mSamples[i].mValue);
+        }
     }
 }
 
 TEST(KeyframedValue, KeysAtTheSameTimeStartTheSegmentAtTheLastOfThem) {
-    KeyedPositions value;
-    AddKey(value, 0.0f, Key::eTangentStepped, MakeSample<PositionSample>({{0.0f, 0.0f, 0.0f}}));
-    AddKey(value, 1.0f, Key::eTangentStepped, MakeSample<PositionSample>({{1.0f, 0.0f, 0.0f}}));
-    AddKey(value, 1.0f, Key::eTangentStepped, MakeSample<PositionSample>({{2.0f, 0.0f, 0.0f}}));
-    AddKey(value, 3.0f, Key::eTangentStepped, MakeSample<PositionSample>({{3.0f, 0.0f, 0.0f}}));
-    value.ComputeRecipTimes();
-    EXPECT_EQ(EvaluatePositions(value, 1.0f).mValue, value.mSamples[2].mValue);
-    EXPECT_EQ(EvaluatePositions(value, 2.0f).mValue, value.mSamples[2].mValue);
+    // Key times, and the key whose segment holds at time 1 (a short track and a long one).
+    struct Case {
+        std::vector<float> mTimes;
+        int mLow;
+    };
+    const Case cases[] = {
+        {{0.0f, 1.0f, 1.0f, 3.0f}, 2}, {{1.0f, 1.0f, 3.0f}, 1}, {{0.0f, 1.0f, 1.0f, 1.0f, 3.0f, 4.0f}, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mTimes.size());
+        KeyedPositions value;
+        for (std::size_t i = 0; i < c.mTimes.size(); ++i) {
+            const auto f = static_cast<float>(i);
+            AddKey(value, c.mTimes[i], Key::eTangentStepped, MakeSample<PositionSample>({{f, 0.0f, 0.0f}}));
+        }
+        value.ComputeRecipTimes();
+        EXPECT_EQ(EvaluatePositions(value, 1.0f).mValue, value.mSamples[c.mLow].mValue);
+        EXPECT_EQ(EvaluatePositions(value, 2.0f).mValue, value.mSamples[c.mLow].mValue);
+    }
 }
 
 TEST(KeyframedValue, TwoKnotsInterpolateLinearlyIntoABlockOfTheResultsOwn) {

@@ -770,8 +770,8 @@ TEST_F(SkeletonPoseTest, APassSamplingAllTracksTogetherPosesEveryJointAsJointByJ
 // Joints driven by the same controllers alike share one walk of their mixers; a joint that
 // differs in one thing from the joints before it (a track additive, without keys or disabled, an
 // entry of another weight, a mixer skipping a paused controller, a track fewer, a value of
-// another kind) must still get the bits of the joint-by-joint pose, as must the alike joints
-// after it.
+// another kind, a track played by a controller no other joint has) must still get the bits of
+// the joint-by-joint pose, as must the alike joints after it.
 TEST_F(SkeletonPoseTest, JointsDrivenAlikePoseAsJointByJointAroundOnesThatDiffer) {
     constexpr int kJoints = 27;
     constexpr int kTracks = 4; // the last on a paused controller, for some joints only
@@ -793,8 +793,22 @@ TEST_F(SkeletonPoseTest, JointsDrivenAlikePoseAsJointByJointAroundOnesThatDiffer
         controllers.push_back(controller);
     }
     controllers[3]->Pause();
+    // Of the second track's priority and weight, at another time.
+    Ptr<PlaybackController> spare = Controller(0.4f);
+    spare->SetPriority(1);
+    spare->SetLength(5.0f);
 
-    enum Difference { kNone, kAdditive, kNoKeys, kDisabled, kHalfWeight, kSkipsPaused, kTrackFewer, kOtherKind };
+    enum Difference {
+        kNone,
+        kAdditive,
+        kNoKeys,
+        kDisabled,
+        kHalfWeight,
+        kSkipsPaused,
+        kTrackFewer,
+        kOtherKind,
+        kSpareController
+    };
     auto differenceOf = [](int joint) {
         switch (joint) {
         case 4:
@@ -813,6 +827,8 @@ TEST_F(SkeletonPoseTest, JointsDrivenAlikePoseAsJointByJointAroundOnesThatDiffer
             return kTrackFewer;
         case 24:
             return kOtherKind;
+        case 10:
+            return kSpareController;
         default:
             return kNone;
         }
@@ -849,6 +865,8 @@ TEST_F(SkeletonPoseTest, JointsDrivenAlikePoseAsJointByJointAroundOnesThatDiffer
             for (SkeletonInstance* instance : {together, alone}) {
                 if (difference == kHalfWeight && n == 2)
                     instance->mNodes[j].mpMixer->AddValue(controllers[2].Get(), value, 0.5f, -FLT_MAX, FLT_MAX);
+                else if (difference == kSpareController && n == 1)
+                    ASSERT_TRUE(instance->AddAnimatedValue(spare, value));
                 else
                     ASSERT_TRUE(instance->AddAnimatedValue(controllers[static_cast<std::size_t>(n)], value));
             }
@@ -865,6 +883,7 @@ TEST_F(SkeletonPoseTest, JointsDrivenAlikePoseAsJointByJointAroundOnesThatDiffer
         SCOPED_TRACE(testing::Message() << "time " << time);
         for (int n = 0; n < kTracks; ++n)
             controllers[static_cast<std::size_t>(n)]->SetTime(time + 0.2f * static_cast<float>(n));
+        spare->SetTime(time + 0.9f);
         ExpectThePassPosesAsJointByJoint(together, alone, kJoints);
     }
 }
@@ -978,6 +997,47 @@ TEST_F(SkeletonPoseTest, KeptRotationSetUpsNeverGiveAStalePose) {
             EXPECT_NE(tracks[1]->mRotationSetup.Find(
                           {keys[0].mValue.mRot, keys[0].mValue.mRot, keys[1].mValue.mRot, keys[2].mValue.mRot}),
                       nullptr);
+        }
+    }
+}
+
+// The pass normalises its curves' rotations several at a time: a rotation of no length becomes
+// the identity, as joint by joint, in whichever place among the curves it falls and however many
+// curves there are.
+TEST_F(SkeletonPoseTest, ARotationOfNoLengthBecomesTheIdentityWhereverItFallsAmongTheCurves) {
+    constexpr int kJoints = 12;
+    std::vector<Skeleton::Entry> joints;
+    for (int i = 0; i < kJoints; ++i)
+        joints.push_back(Joint(("z" + std::to_string(i)).c_str(), i - 1, Vector3(0.0f, 1.0f, 0.0f)));
+    const Handle<Skeleton> skeleton = CacheSkeleton("lanes.skl", joints);
+    Ptr<PlaybackController> controller = Controller(1.0f);
+    controller->SetLength(4.0f);
+    controller->SetTime(0.5f);
+    for (int curves = 1; curves <= 9; ++curves) {
+        for (int zero = 0; zero < curves; ++zero) {
+            SCOPED_TRACE(testing::Message() << curves << " curves, no length at " << zero);
+            SkeletonInstance* together = Instance(skeleton);
+            SkeletonInstance* alone = Instance(skeleton);
+            for (int j = 0; j < curves; ++j) {
+                auto* value = Value<KeyframedValue<Transform>>();
+                value->mName = Symbol(("z" + std::to_string(j)).c_str());
+                for (int key = 0; key < 3; ++key) {
+                    KeyframedValue<Transform>::Sample* sample = value->mSamples.AddNewElement();
+                    sample->mTime = static_cast<float>(key);
+                    sample->mTangentMode = KeyframedValueInterface::eTangentSmooth;
+                    const float angle = 0.3f * static_cast<float>(key + 1) + 0.1f * static_cast<float>(j);
+                    sample->mValue =
+                        Transform(j == zero ? Quaternion(0.0f, 0.0f, 0.0f, 0.0f)
+                                            : AxisAngle(Vector3(0.2f, 1.0f, 0.1f * static_cast<float>(j)), angle),
+                                  Vector3(0.1f * static_cast<float>(key), 0.0f, 0.0f));
+                }
+                value->ComputeRecipTimes();
+                for (SkeletonInstance* instance : {together, alone})
+                    ASSERT_TRUE(instance->AddAnimatedValue(controller, value));
+            }
+            ExpectThePassPosesAsJointByJoint(together, alone, curves);
+            EXPECT_EQ(0, std::memcmp(&together->mNodes[zero].mpNode->mLocalRotation, &Quaternion::Identity,
+                                     sizeof(Quaternion)));
         }
     }
 }
