@@ -379,6 +379,22 @@ void AnimationManager::RemoveAllAnimations() {
 
 // The frame -----------------------------------------------------------------------------------------
 
+// Inlined into the frame's update, which asks once a frame.
+inline SkeletonInstance* AnimationManager::FindSkeleton(Agent* agent) {
+    Node* node = agent->GetNode();
+    if (node == nullptr)
+        return nullptr;
+    if (node == mpSkeletonNode) {
+        if (SkeletonInstance* skeleton = mSkeleton.Get())
+            return skeleton;
+    }
+    // A destroyed instance reads null: the next one made on the node is found here.
+    SkeletonInstance* skeleton = node->GetObjData<SkeletonInstance>(Symbol(), false);
+    mSkeleton = skeleton;
+    mpSkeletonNode = node;
+    return skeleton;
+}
+
 void AnimationManager::Update(int mask) {
     Agent* agent = mpAgent.Get();
     if (agent == nullptr)
@@ -431,7 +447,9 @@ void AnimationManager::UpdateProperty(PropertySet* props, AnimatedPropertyValue&
             record.mpEquivalence = Meta::GetDefaultOperation(eMetaOpEquivalence);
     }
 
-    mixer->ComputeValue(computed->GetValue(), 0.0f, 1.0f);
+    // The record's own storage: asked once, not at each use.
+    void* result = computed->GetValue();
+    mixer->ComputeValue(result, 0.0f, 1.0f);
     if (computed->HasContribution()) {
         bool write = (mixer->mFlags & AnimationValueInterfaceBase::kValueApplyPending) != 0;
         if (!write) {
@@ -441,7 +459,7 @@ void AnimationManager::UpdateProperty(PropertySet* props, AnimatedPropertyValue&
                 write = true;
             } else {
                 Meta::Equivalence equivalence;
-                equivalence.mpOther = computed->GetValue();
+                equivalence.mpOther = result;
                 if (record.mpEquivalence != nullptr)
                     record.mpEquivalence(current, type, nullptr, &equivalence);
                 write = !equivalence.mbEqual;
@@ -451,32 +469,17 @@ void AnimationManager::UpdateProperty(PropertySet* props, AnimatedPropertyValue&
             if (local != nullptr) {
                 // What the setter's store does, through the record the slot already holds.
                 local->mFlags &= ~PropertySet::KeyInfo::kFlagRemoved;
-                local->SetValue(props, computed->GetValue(), type);
+                local->SetValue(props, result, type);
             } else {
                 // The agent may have been given another set since the record was made.
                 record.mpSetter->mpPropertySet = props;
-                record.mpSetter->Call1(computed->GetValue(), type);
+                record.mpSetter->Call1(result, type);
             }
             mixer->mFlags &= ~AnimationValueInterfaceBase::kValueApplyPending;
         }
     }
     // What the value referenced goes now, as it went with the record that each frame made.
     computed->Reset();
-}
-
-SkeletonInstance* AnimationManager::FindSkeleton(Agent* agent) {
-    Node* node = agent->GetNode();
-    if (node == nullptr)
-        return nullptr;
-    if (node == mpSkeletonNode) {
-        if (SkeletonInstance* skeleton = mSkeleton.Get())
-            return skeleton;
-    }
-    // A destroyed instance reads null: the next one made on the node is found here.
-    SkeletonInstance* skeleton = node->GetObjData<SkeletonInstance>(Symbol(), false);
-    mSkeleton = skeleton;
-    mpSkeletonNode = node;
-    return skeleton;
 }
 
 WalkOrder<AnimationManager, &AnimationManager::mOrderIndex>& AnimationManager::FrameOrder() {
