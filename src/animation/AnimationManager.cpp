@@ -62,8 +62,9 @@ constexpr PoolFigures kAnimatedPropertyValuePool = {"AnimationManager::AnimatedP
 // those compute from: an agent of a few joints is posed without waiting on them.
 constexpr int kJointsFetchedAhead = 4;
 
-// Fetches every cache line of the record at start (none without one).
-void FetchRecord(const void* start, std::size_t bytes) {
+// Fetches every cache line of the record at start (none without one). Inlined where it is
+// used: a call that only reads and fetches counts as pure to the optimiser, which drops it.
+[[gnu::always_inline]] inline void FetchRecord(const void* start, std::size_t bytes) {
     if (start == nullptr)
         return;
     const auto* first = static_cast<const char*>(start);
@@ -378,6 +379,22 @@ void AnimationManager::RemoveAllAnimations() {
 
 // The frame -----------------------------------------------------------------------------------------
 
+// Inlined into the frame's update, which asks once a frame.
+inline SkeletonInstance* AnimationManager::FindSkeleton(Agent* agent) {
+    Node* node = agent->GetNode();
+    if (node == nullptr)
+        return nullptr;
+    if (node == mpSkeletonNode) {
+        if (SkeletonInstance* skeleton = mSkeleton.Get())
+            return skeleton;
+    }
+    // A destroyed instance reads null: the next one made on the node is found here.
+    SkeletonInstance* skeleton = node->GetObjData<SkeletonInstance>(Symbol(), false);
+    mSkeleton = skeleton;
+    mpSkeletonNode = node;
+    return skeleton;
+}
+
 void AnimationManager::Update(int mask) {
     Agent* agent = mpAgent.Get();
     if (agent == nullptr)
@@ -430,7 +447,9 @@ void AnimationManager::UpdateProperty(PropertySet* props, AnimatedPropertyValue&
             record.mpEquivalence = Meta::GetDefaultOperation(eMetaOpEquivalence);
     }
 
-    mixer->ComputeValue(computed->GetValue(), 0.0f, 1.0f);
+    // The record's own storage: asked once, not at each use.
+    void* result = computed->GetValue();
+    mixer->ComputeValue(result, 0.0f, 1.0f);
     if (computed->HasContribution()) {
         bool write = (mixer->mFlags & AnimationValueInterfaceBase::kValueApplyPending) != 0;
         if (!write) {
@@ -440,7 +459,7 @@ void AnimationManager::UpdateProperty(PropertySet* props, AnimatedPropertyValue&
                 write = true;
             } else {
                 Meta::Equivalence equivalence;
-                equivalence.mpOther = computed->GetValue();
+                equivalence.mpOther = result;
                 if (record.mpEquivalence != nullptr)
                     record.mpEquivalence(current, type, nullptr, &equivalence);
                 write = !equivalence.mbEqual;
@@ -450,11 +469,11 @@ void AnimationManager::UpdateProperty(PropertySet* props, AnimatedPropertyValue&
             if (local != nullptr) {
                 // What the setter's store does, through the record the slot already holds.
                 local->mFlags &= ~PropertySet::KeyInfo::kFlagRemoved;
-                local->SetValue(props, computed->GetValue(), type);
+                local->SetValue(props, result, type);
             } else {
                 // The agent may have been given another set since the record was made.
                 record.mpSetter->mpPropertySet = props;
-                record.mpSetter->Call1(computed->GetValue(), type);
+                record.mpSetter->Call1(result, type);
             }
             mixer->mFlags &= ~AnimationValueInterfaceBase::kValueApplyPending;
         }
@@ -463,24 +482,130 @@ void AnimationManager::UpdateProperty(PropertySet* props, AnimatedPropertyValue&
     computed->Reset();
 }
 
-SkeletonInstance* AnimationManager::FindSkeleton(Agent* agent) {
-    Node* node = agent->GetNode();
-    if (node == nullptr)
-        return nullptr;
-    if (node == mpSkeletonNode) {
-        if (SkeletonInstance* skeleton = mSkeleton.Get())
-            return skeleton;
-    }
-    // A destroyed instance reads null: the next one made on the node is found here.
-    SkeletonInstance* skeleton = node->GetObjData<SkeletonInstance>(Symbol(), false);
-    mSkeleton = skeleton;
-    mpSkeletonNode = node;
-    return skeleton;
-}
-
 WalkOrder<AnimationManager, &AnimationManager::mOrderIndex>& AnimationManager::FrameOrder() {
     static WalkOrder<AnimationManager, &AnimationManager::mOrderIndex> sOrder;
     return sOrder;
+}
+
+// One step of the frame's walk: the managers ahead (at[1] to at[available - 1]; at[0] is the one
+// updated next) are fetched one link deeper the nearer they are, each link from a record
+// fetched at least one manager earlier: the manager, its agent and first property's record, the
+// agent's node and skeleton, the property's mixer, computed record, set (and the set's cache
+// record) and value, and the controller and value of the mixer's sole entry. Fetching further
+// ahead asks for more lines at once than the core keeps in flight. Holes (managers deleted
+// meanwhile) read null.
+// Inlined into the walk for the same reason as FetchRecord.
+template <bool kSkeletons, bool kProperties>
+[[gnu::always_inline]] inline void AnimationManager::FetchAhead(AnimationManager* const* at, std::size_t available) {
+    auto ahead = [&](std::size_t distance) -> const AnimationManager* {
+        return distance < available ? at[distance] : nullptr;
+    };
+    // The first property's record of a manager fetched ahead.
+    auto first = [](const AnimationManager* manager) -> const AnimatedPropertyValue* {
+        return kProperties && manager != nullptr ? manager->mpFirstProperty : nullptr;
+    };
+    // The skeleton's first joints ahead: their records, then their mixers, then what a mixer of
+    // one entry computes from (its controller and value).
+    auto joints = [](const AnimationManager* manager, int& jointCount) -> const SklNodeData* {
+        // Read through the weak pointer: an instance destroyed meanwhile reads null.
+        const SkeletonInstance* skeleton = kSkeletons && manager != nullptr ? manager->mSkeleton.Get() : nullptr;
+        if (skeleton == nullptr)
+            return nullptr;
+        jointCount = std::min(skeleton->mNodes.GetSize(), kJointsFetchedAhead);
+        return skeleton->mNodes.begin();
+    };
+    if (const AnimationManager* far = ahead(7)) {
+        // What the walk reads of a manager lies in its first line.
+        __builtin_prefetch(far);
+    }
+    if (const AnimationManager* m = ahead(6)) {
+        if constexpr (kSkeletons)
+            __builtin_prefetch(m->mSkeleton.GetSlot());
+        if constexpr (kProperties)
+            __builtin_prefetch(first(m));
+    }
+    if (const AnimationManager* m = ahead(5)) {
+        if constexpr (kSkeletons)
+            FetchRecord(m->mSkeleton.Get(), sizeof(SkeletonInstance));
+        // Its node, scene, flags and properties lie across the agent.
+        if (const Agent* agent = m->mpAgent.Get())
+            FetchRecord(agent, sizeof(Agent));
+    }
+    int jointCount = 0;
+    if (const AnimationManager* m = ahead(4)) {
+        if (const SklNodeData* records = joints(m, jointCount))
+            FetchRecord(records, static_cast<std::size_t>(jointCount) * sizeof(SklNodeData));
+        // The node answers the skeleton and mesh look-ups; the pose asks for its parent.
+        if (const Agent* agent = m->mpAgent.Get(); agent != nullptr && agent->GetNode() != nullptr) {
+            __builtin_prefetch(agent->GetNode());
+            __builtin_prefetch(&agent->GetNode()->mpParent);
+        }
+    }
+    if (const SklNodeData* records = joints(ahead(3), jointCount)) {
+        for (int j = 0; j < jointCount; ++j) {
+            if (records[j].mpMixer == nullptr)
+                continue;
+            __builtin_prefetch(records[j].mpMixer);
+            // The pose writes the joint's node.
+            if (const Node* node = records[j].mpNode.Get())
+                __builtin_prefetch(&node->mLocalRotation);
+        }
+    }
+    if (const AnimatedPropertyValue* record = first(ahead(3))) {
+        __builtin_prefetch(record->mpBaseMixer);
+        __builtin_prefetch(record->mpComputed);
+        // The set's key generation, children, callbacks and cache record span three lines.
+        if (const char* set = static_cast<const char*>(record->mpSetHint)) {
+            __builtin_prefetch(set);
+            __builtin_prefetch(set + 64);
+            __builtin_prefetch(set + 128);
+        }
+        __builtin_prefetch(record->mpSetRecordHint);
+        __builtin_prefetch(record->mpValueHint);
+    }
+    if (const SklNodeData* records = joints(ahead(2), jointCount)) {
+        for (int j = 0; j < jointCount; ++j) {
+            // A joint's mixer is always one the value type's creator made.
+            if (const auto* mixer = static_cast<const AnimationMixerBase*>(records[j].mpMixer)) {
+                PlaybackController::Prefetch(mixer->GetSoleController());
+                __builtin_prefetch(mixer->GetSoleValue());
+            }
+        }
+    }
+    if (const AnimatedPropertyValue* record = first(ahead(2)); record != nullptr && record->mpBaseMixer) {
+        // A mixer of one entry holds what its computation reads of it.
+        PlaybackController::Prefetch(record->mpBaseMixer->GetSoleController());
+        __builtin_prefetch(record->mpBaseMixer->GetSoleValue());
+    }
+    if (const SklNodeData* records = joints(ahead(1), jointCount)) {
+        for (int j = 0; j < jointCount; ++j) {
+            const auto* mixer = static_cast<const AnimationMixerBase*>(records[j].mpMixer);
+            if (const AnimationMixerBase* inner = mixer != nullptr ? mixer->GetSoleMixerSeen() : nullptr)
+                PlaybackController::Prefetch(inner->GetSoleController());
+        }
+    }
+    if (const AnimatedPropertyValue* record = first(ahead(1)); record != nullptr && record->mpBaseMixer) {
+        // The chore's mixer under the agent's, and its controller.
+        if (const AnimationMixerBase* inner = record->mpBaseMixer->GetSoleMixerSeen())
+            PlaybackController::Prefetch(inner->GetSoleController());
+    }
+}
+
+template <bool kSkeletons, bool kProperties>
+void AnimationManager::Walk(std::vector<AnimationManager*>& managers, std::size_t count, int mask) {
+    std::size_t i = 0;
+    // While the farthest manager fetched lies within the walk, nothing is bounded. The array is
+    // read afresh each step: a manager made meanwhile may move it.
+    for (; i + kWalkAhead < count; ++i) {
+        FetchAhead<kSkeletons, kProperties>(managers.data() + i, kWalkAhead + 1);
+        if (AnimationManager* manager = managers[i])
+            manager->Update(mask);
+    }
+    for (; i < count; ++i) {
+        FetchAhead<kSkeletons, kProperties>(managers.data() + i, count - i);
+        if (AnimationManager* manager = managers[i])
+            manager->Update(mask);
+    }
 }
 
 void AnimationManager::UpdateAll(int mask) {
@@ -488,109 +613,16 @@ void AnimationManager::UpdateAll(int mask) {
     std::vector<AnimationManager*>& managers = walk.Elements();
     // Managers made meanwhile wait for the next frame, as on the list.
     const std::size_t count = managers.size();
-    // The managers ahead are fetched one link deeper the nearer they are, each link from a
-    // record fetched at least one manager earlier: the manager, its agent and first property's
-    // record, the agent's node and skeleton, the property's mixer, computed record, set (and the
-    // set's cache record) and value, and the controller and value of the mixer's sole entry.
-    // Fetching further ahead asks for more lines at once than the core keeps in flight.
-    const bool properties = (mask & kTargetProperties) != 0;
-    auto ahead = [&](std::size_t index) -> const AnimationManager* {
-        return index < count ? managers[index] : nullptr;
-    };
-    // The first property's record of a manager fetched ahead, when the walk writes properties.
-    auto first = [&](const AnimationManager* manager) -> const AnimatedPropertyValue* {
-        return properties && manager != nullptr ? manager->mpFirstProperty : nullptr;
-    };
-    // The skeleton's first joints ahead, when the walk poses: their records, then their mixers,
-    // then what a mixer of one entry computes from (its controller and value).
     const bool skeletons = (mask & kTargetSkeleton) != 0;
-    auto joints = [&](const AnimationManager* manager, int& jointCount) -> const SklNodeData* {
-        // Read through the weak pointer: an instance destroyed meanwhile reads null.
-        const SkeletonInstance* skeleton = skeletons && manager != nullptr ? manager->mSkeleton.Get() : nullptr;
-        if (skeleton == nullptr)
-            return nullptr;
-        jointCount = std::min(skeleton->mNodes.GetSize(), kJointsFetchedAhead);
-        return skeleton->mNodes.begin();
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-        int jointCount = 0;
-        if (skeletons) {
-            if (const AnimationManager* m = ahead(i + 6))
-                __builtin_prefetch(m->mSkeleton.GetSlot());
-            if (const AnimationManager* m = ahead(i + 5))
-                FetchRecord(m->mSkeleton.Get(), sizeof(SkeletonInstance));
-        }
-        if (const SklNodeData* records = joints(ahead(i + 4), jointCount))
-            FetchRecord(records, static_cast<std::size_t>(jointCount) * sizeof(SklNodeData));
-        if (const SklNodeData* records = joints(ahead(i + 3), jointCount)) {
-            for (int j = 0; j < jointCount; ++j) {
-                if (records[j].mpMixer == nullptr)
-                    continue;
-                __builtin_prefetch(records[j].mpMixer);
-                // The pose writes the joint's node.
-                if (const Node* node = records[j].mpNode.Get())
-                    __builtin_prefetch(&node->mLocalRotation);
-            }
-        }
-        if (const SklNodeData* records = joints(ahead(i + 2), jointCount)) {
-            for (int j = 0; j < jointCount; ++j) {
-                // A joint's mixer is always one the value type's creator made.
-                if (const auto* mixer = static_cast<const AnimationMixerBase*>(records[j].mpMixer)) {
-                    PlaybackController::Prefetch(mixer->GetSoleController());
-                    __builtin_prefetch(mixer->GetSoleValue());
-                }
-            }
-        }
-        if (const SklNodeData* records = joints(ahead(i + 1), jointCount)) {
-            for (int j = 0; j < jointCount; ++j) {
-                const auto* mixer = static_cast<const AnimationMixerBase*>(records[j].mpMixer);
-                if (const AnimationMixerBase* inner = mixer != nullptr ? mixer->GetSoleMixer() : nullptr)
-                    PlaybackController::Prefetch(inner->GetSoleController());
-            }
-        }
-        if (const AnimationManager* far = ahead(i + 7)) {
-            // What the walk reads of a manager lies in its first line.
-            __builtin_prefetch(far);
-        }
-        if (const AnimationManager* m = ahead(i + 6))
-            __builtin_prefetch(first(m));
-        if (const AnimationManager* m = ahead(i + 5)) {
-            // Its node, scene, flags and properties lie across the agent.
-            if (const Agent* agent = m->mpAgent.Get())
-                FetchRecord(agent, sizeof(Agent));
-        }
-        if (const AnimationManager* m = ahead(i + 4)) {
-            // The node answers the skeleton and mesh look-ups; the pose asks for its parent.
-            if (const Agent* agent = m->mpAgent.Get(); agent != nullptr && agent->GetNode() != nullptr) {
-                __builtin_prefetch(agent->GetNode());
-                __builtin_prefetch(&agent->GetNode()->mpParent);
-            }
-        }
-        if (const AnimatedPropertyValue* record = first(ahead(i + 3))) {
-            __builtin_prefetch(record->mpBaseMixer);
-            __builtin_prefetch(record->mpComputed);
-            // The set's key generation, children, callbacks and cache record span three lines.
-            if (const char* set = static_cast<const char*>(record->mpSetHint)) {
-                __builtin_prefetch(set);
-                __builtin_prefetch(set + 64);
-                __builtin_prefetch(set + 128);
-            }
-            __builtin_prefetch(record->mpSetRecordHint);
-            __builtin_prefetch(record->mpValueHint);
-        }
-        if (const AnimatedPropertyValue* record = first(ahead(i + 2)); record != nullptr && record->mpBaseMixer) {
-            // A mixer of one entry holds what its computation reads of it.
-            PlaybackController::Prefetch(record->mpBaseMixer->GetSoleController());
-            __builtin_prefetch(record->mpBaseMixer->GetSoleValue());
-        }
-        if (const AnimatedPropertyValue* record = first(ahead(i + 1)); record != nullptr && record->mpBaseMixer) {
-            // The chore's mixer under the agent's, and its controller.
-            if (const AnimationMixerBase* inner = record->mpBaseMixer->GetSoleMixer())
-                PlaybackController::Prefetch(inner->GetSoleController());
-        }
-        if (AnimationManager* manager = managers[i])
-            manager->Update(mask);
-    }
+    const bool properties = (mask & kTargetProperties) != 0;
+    if (skeletons && properties)
+        Walk<true, true>(managers, count, mask);
+    else if (skeletons)
+        Walk<true, false>(managers, count, mask);
+    else if (properties)
+        Walk<false, true>(managers, count, mask);
+    else
+        Walk<false, false>(managers, count, mask);
 }
 
 // Queries -------------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 class Agent;
 class AnimatedValueTarget;
@@ -210,6 +211,13 @@ private:
     SkeletonInstance* FindSkeleton(Agent* agent);
 
     static WalkOrder<AnimationManager, &AnimationManager::mOrderIndex>& FrameOrder();
+    // How many managers ahead of its work the frame's walk fetches.
+    static constexpr std::size_t kWalkAhead = 7;
+    // UpdateAll's walk over count managers, with the fetches ahead that the mask's work reads.
+    template <bool kSkeletons, bool kProperties>
+    static void Walk(std::vector<AnimationManager*>& managers, std::size_t count, int mask);
+    template <bool kSkeletons, bool kProperties>
+    static void FetchAhead(AnimationManager* const* at, std::size_t available);
 
 public:
     // Companion prefixes; the walk animator keeps them equal to the agent's

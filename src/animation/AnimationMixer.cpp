@@ -154,6 +154,10 @@ void AnimationMixerBase::NoteActiveChanged() {
     mpSoleController = sole ? head->mpController.Get() : nullptr;
     mpSoleValue = sole ? head->mpValue : nullptr;
     mSoleWeight = sole ? head->mWeight : 0.0f;
+    if (GetSoleMixer() != nullptr)
+        mFlags |= kMixerSoleIsMixer;
+    else
+        mFlags &= ~kMixerSoleIsMixer;
 }
 
 // Scratch records -------------------------------------------------------------------------------------

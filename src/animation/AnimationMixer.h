@@ -71,10 +71,15 @@ struct MixerRequest {
 class AnimationMixerBase : public AnimationValueInterfaceBase {
 public:
     static constexpr float kActiveThreshold = 0.00001f;
+    // Set while the sole value is a float or transform mixer itself (GetSoleMixer): a walk
+    // fetching ahead follows the chain from the flags without asking the value its type.
+    static constexpr std::uint32_t kMixerSoleIsMixer = 0x80000;
 
     AnimationMixerBase() = default;
     // Two mixers never share entries: a copy takes the name and flags and starts empty.
-    AnimationMixerBase(const AnimationMixerBase& other) : AnimationValueInterfaceBase(other) {}
+    AnimationMixerBase(const AnimationMixerBase& other) : AnimationValueInterfaceBase(other) {
+        mFlags &= ~kMixerSoleIsMixer;
+    }
     AnimationMixerBase& operator=(const AnimationMixerBase&) = delete;
     // Releases every contribution, as RemoveValues does.
     ~AnimationMixerBase() override;
@@ -106,6 +111,10 @@ public:
     // agent's), else null: a walk fetching ahead follows the chain one link further. Reads only
     // the value's first bytes.
     const AnimationMixerBase* GetSoleMixer() const;
+    // GetSoleMixer as the last change of the active list found it: reads only the flags.
+    const AnimationMixerBase* GetSoleMixerSeen() const {
+        return (mFlags & kMixerSoleIsMixer) != 0 ? static_cast<const AnimationMixerBase*>(mpSoleValue) : nullptr;
+    }
 
 private:
     friend class AnimationMixerValueInfo;

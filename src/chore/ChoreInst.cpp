@@ -343,28 +343,42 @@ WalkOrder<ChoreInst, &ChoreInst::mOrderIndex>& ChoreInst::FrameOrder() {
     return sOrder;
 }
 
+// One step of the frame's update: the instances ahead (at[1] to at[available - 1]; at[0] is the
+// one updated next) are fetched a link deeper the nearer they are: the instance, then its
+// controller and lanes, then its first lanes' controllers; an instance's update is short, so
+// each link is fetched several instances before it is read. Holes read null. Inlined: a call
+// that only reads and fetches counts as pure to the optimiser, which drops it.
+[[gnu::always_inline]] inline void ChoreInst::FetchAhead(ChoreInst* const* at, std::size_t available) {
+    auto ahead = [&](std::size_t distance) -> const ChoreInst* {
+        return distance < available ? at[distance] : nullptr;
+    };
+    if (const ChoreInst* far = ahead(12))
+        __builtin_prefetch(far);
+    if (const ChoreInst* near = ahead(8)) {
+        PlaybackController::Prefetch(near->mpController);
+        __builtin_prefetch(near->mLanes.data());
+    }
+    if (const ChoreInst* next = ahead(4)) {
+        const std::size_t lanes = std::min<std::size_t>(next->mLanes.size(), 2);
+        for (std::size_t lane = 0; lane < lanes; ++lane)
+            PlaybackController::Prefetch(next->mLanes[lane].mpController.Get());
+    }
+}
+
 void ChoreInst::UpdateAll() {
     const WalkOrder<ChoreInst, &ChoreInst::mOrderIndex>::Walk walk(FrameOrder());
     std::vector<ChoreInst*>& instances = walk.Elements();
-    auto ahead = [&](std::size_t index) -> const ChoreInst* {
-        return index < instances.size() ? instances[index] : nullptr;
-    };
-    // The size is read each time: instances made meanwhile are reached, as on the list. The
-    // instances ahead are fetched a link deeper the nearer they are: the instance, then its
-    // controller and lanes, then its first lanes' controllers; an instance's update is short, so
-    // each link is fetched several instances before it is read.
-    for (std::size_t i = 0; i < instances.size(); ++i) {
-        if (const ChoreInst* far = ahead(i + 12))
-            __builtin_prefetch(far);
-        if (const ChoreInst* near = ahead(i + 8)) {
-            PlaybackController::Prefetch(near->mpController);
-            __builtin_prefetch(near->mLanes.data());
-        }
-        if (const ChoreInst* next = ahead(i + 4)) {
-            const std::size_t lanes = std::min<std::size_t>(next->mLanes.size(), 2);
-            for (std::size_t lane = 0; lane < lanes; ++lane)
-                PlaybackController::Prefetch(next->mLanes[lane].mpController.Get());
-        }
+    // The size and the array are read each step: instances made meanwhile are reached, as on the
+    // list, and may move the array. While the farthest instance fetched lies within it, nothing
+    // is bounded.
+    std::size_t i = 0;
+    for (; i + kUpdateAhead < instances.size(); ++i) {
+        FetchAhead(instances.data() + i, kUpdateAhead + 1);
+        if (ChoreInst* instance = instances[i])
+            instance->Update();
+    }
+    for (; i < instances.size(); ++i) {
+        FetchAhead(instances.data() + i, instances.size() - i);
         if (ChoreInst* instance = instances[i])
             instance->Update();
     }

@@ -228,5 +228,8 @@ private:
     // line aligned (checked where the pool is).
     [[maybe_unused]] unsigned char mPadding[48];
     static WalkOrder<ChoreInst, &ChoreInst::mOrderIndex>& FrameOrder();
+    // How many instances ahead of its work the frame's update fetches.
+    static constexpr std::size_t kUpdateAhead = 12;
+    static void FetchAhead(ChoreInst* const* at, std::size_t available);
 };
 META_TYPE_NAME(ChoreInst, "class ChoreInst");

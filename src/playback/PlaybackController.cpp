@@ -159,6 +159,11 @@ int PlaybackController::Pass(bool update, float scaledStep, float unscaledStep) 
             ++kept;
         if (!update)
             continue;
+        // Nothing to do for a controller that neither plays nor has a start or an end to note
+        // (a chore's lanes, timed by their chore): its update would change nothing.
+        if ((controller->mFlags &
+             (PlaybackFlags::kEndReached | PlaybackFlags::kJustStarted | PlaybackFlags::kPlaying)) == 0)
+            continue;
         // The pass holds the controller it works on and the next one, so nothing called from
         // here can delete either.
         std::size_t after = i + 1;

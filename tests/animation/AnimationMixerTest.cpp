@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -127,6 +128,63 @@ TEST_F(MixerTest, ActiveListIsByPriorityWithTheLatestOfEqualsFirst) {
             Add(mixer, c.priorities[i], 1.0f, static_cast<float>(i + 1));
         EXPECT_EQ(ActiveOrder(mixer), c.expected);
         EXPECT_TRUE(mixer.GetInactiveValues().IsEmpty());
+    }
+}
+
+// The sole mixer kept in the flags follows every change of the active list (adding, removing,
+// a weight that leaves or rejoins it) and always names what GetSoleMixer finds; a copy keeps none.
+TEST_F(MixerTest, TheSoleMixerSeenFollowsEveryChangeOfTheActiveList) {
+    AnimationMixer<float> inner;
+    AnimationMixer<Transform> innerTransform;
+    AnimationMixer<float> mixer;
+    auto seen = [&](const AnimationMixerBase* expected) {
+        EXPECT_EQ(mixer.GetSoleMixerSeen(), expected);
+        EXPECT_EQ(mixer.GetSoleMixerSeen(), mixer.GetSoleMixer());
+    };
+    seen(nullptr);
+
+    PlaybackController* chore = Controller(5, 1.0f);
+    mixer.AddValue(chore, &inner, 1.0f, -1.0f, 1.0f);
+    {
+        SCOPED_TRACE("a float mixer alone");
+        seen(&inner);
+    }
+    PlaybackController* plain = Controller(5, 1.0f);
+    mixer.AddValue(plain, Value(Plain(2.0f)), 1.0f, -1.0f, 1.0f);
+    {
+        SCOPED_TRACE("beside a plain value");
+        seen(nullptr);
+    }
+    plain->SetActiveWeight(0.0f);
+    {
+        SCOPED_TRACE("the plain value left the active list");
+        seen(&inner);
+    }
+    alignas(AnimationMixer<float>) unsigned char place[sizeof(AnimationMixer<float>)];
+    auto* copy = ::new (static_cast<void*>(place)) AnimationMixer<float>(mixer);
+    EXPECT_EQ(copy->mFlags & AnimationMixerBase::kMixerSoleIsMixer, 0u);
+    EXPECT_EQ(copy->GetSoleMixerSeen(), nullptr);
+    copy->~AnimationMixer<float>();
+
+    mixer.RemoveValues(chore);
+    {
+        SCOPED_TRACE("nothing active");
+        seen(nullptr);
+    }
+    PlaybackController* pose = Controller(5, 1.0f);
+    mixer.AddValue(pose, &innerTransform, 1.0f, -1.0f, 1.0f);
+    {
+        SCOPED_TRACE("a transform mixer alone");
+        seen(&innerTransform);
+    }
+    // Gone before the float mixer computes: it writes a record of another type.
+    mixer.RemoveValues(pose);
+    plain->SetActiveWeight(1.0f);
+    ComputedValue<float> result;
+    mixer.Compute(result); // the plain value rejoins the list
+    {
+        SCOPED_TRACE("the plain value rejoined");
+        seen(nullptr);
     }
 }
 
