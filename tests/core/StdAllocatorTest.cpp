@@ -288,7 +288,7 @@ TEST(StdAllocator, BlocksOfTwoThreadsNeverShareACacheLine) {
     // thread releases now and then lets the other's next requests look for reuse.
     std::set<std::uintptr_t> lines[2];
     std::vector<EngineString> kept[2];
-    std::atomic<int> arrived{0};
+    std::atomic<int> arrived{0}, done{0};
     auto make = [&](int t) {
         Meet(arrived, 2);
         for (int i = 0; i < 1000; ++i) { // about a quarter of the region together
@@ -296,6 +296,9 @@ TEST(StdAllocator, BlocksOfTwoThreadsNeverShareACacheLine) {
             if (i % 5 == 4)
                 EngineString().swap(kept[t][static_cast<std::size_t>(i) / 2]); // releases its block
         }
+        // Neither thread ends before the other is done: a thread starting late takes over the
+        // record of one that ended, and rightly carves on beside the strings it left.
+        Meet(done, 2);
         for (const EngineString& text : kept[t]) {
             if (SmallBlockHeap::Contains(text.data()))
                 AddLines(lines[t], text.data(), SmallBlockHeap::GetUsableSize(text.data(), text.capacity() + 1));
