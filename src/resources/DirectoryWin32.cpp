@@ -3,6 +3,7 @@
 #include "core/Console.h"
 #include "files/FileWin32.h"
 #include "files/LogWindowsError.h"
+#include "platform/BeneathFolder.h"
 #include "platform/DirectoryEntry.h"
 #include "platform/FolderIdentity.h"
 #include "platform/PlatformCurrentDirectory.h"
@@ -227,11 +228,14 @@ FileSys_Directory* DirectoryWin32::CreateSubdirectory(const String& name) {
     // An existing folder of that name in another case is the one meant.
     if (!ResolveName(name, PathResolver::eForWriting, &disk))
         return nullptr;
-    PlatformDisk::MakeDirectoryBeneath(GetWriteBound(), disk); // fails when it exists already, which is fine
+    const std::string bound = GetWriteBound();
+    PlatformDisk::MakeDirectoryBeneath(bound, disk); // fails when it exists already, which is fine
     const String path = SubfolderPath(std::string(PlatformPath::FileNamePart(disk)));
     if (FileSys_Directory* existing = FindDirectory(path))
         return existing;
-    if (!PlatformDisk::IsDirectory(disk))
+    // A folder that lies outside the bound now (a link swapped in) is not mounted as one of ours.
+    BeneathFolder::Place place;
+    if (!BeneathFolder::Locate(bound, disk, true, &place) || !PlatformDisk::IsDirectory(disk))
         return nullptr;
     auto child = std::make_unique<DirectoryWin32>(path, true);
     child->SetDisabled(IsDisabled(), true, String());

@@ -617,7 +617,7 @@ TEST_F(DirectoryWin32Test, ALinkSwappedInLeadsNoChangeOutOfTheFolder) {
 
 // Changes stay in the innermost root that holds the folder: a user folder inside the game's
 // folder keeps its writes in itself, even through the game folder's own tree, and a link from it
-// into the rest of the game's folder leads no write there.
+// into the rest of the game's folder leads no write there, nor becomes a new folder of its own.
 TEST_F(DirectoryWin32Test, WritesStayInTheUserFolderInsideTheGameFolder) {
     MakeFolder("data/user/saves");
     MakeFolder("data/levels");
@@ -630,8 +630,11 @@ TEST_F(DirectoryWin32Test, WritesStayInTheUserFolderInsideTheGameFolder) {
     FileSys_Directory* fromUser = user->FindDirectory(String((mFolder / "data/user/saves/").c_str()));
     ASSERT_NE(fromData, nullptr);
     ASSERT_NE(fromUser, nullptr);
+    // Made after the folders mounted: asked for as a new sub-folder, it is not one of the user's.
+    fs::create_directory_symlink(mFolder / "data/levels", mFolder / "data/user/saves/maps");
     for (FileSys_Directory* saves : {fromData, fromUser}) {
         SCOPED_TRACE(saves == fromData ? "the game folder's tree" : "the user folder's tree");
+        EXPECT_EQ(saves->CreateSubdirectory("maps"), nullptr);
         EXPECT_EQ(saves->OpenFile("levels/made.txt", FileInterface::kModeWrite), nullptr);
         FileInterface* file = saves->OpenFile("slot.txt", FileInterface::kModeWrite);
         EXPECT_NE(file, nullptr);
