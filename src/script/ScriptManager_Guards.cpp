@@ -413,13 +413,14 @@ FILE* OpenLuaFileAt(const char* path, const char* mode) {
         return nullptr;
     }
     if (!PlatformFile::PrepareOpened(file, writing, truncate)) {
+        const int systemError = errno;
         const uint32_t code = WindowsError::GetLast();
         ReportNotOpened(path, code);
         close(file);
         errno = code == WindowsError::kErrorHardLinked       ? EMLINK
                 : code == WindowsError::kErrorNotRegularFile ? ENXIO
                 : code == WindowsError::kErrorAccessDenied   ? EISDIR
-                                                             : EIO;
+                                                             : systemError;
         return nullptr;
     }
     FILE* stream = fdopen(file, mode);
