@@ -323,7 +323,6 @@ TEST_F(BeneathBoundTest, ALinkSwappedInMeanwhileLeadsNoOperationOutOfTheBound) {
     for (bool walk : {false, true}) {
         SCOPED_TRACE(walk ? "walk" : "openat2");
         BeneathFolder::ForceWalkForTesting(walk);
-        int written = 0;
         long swaps = 0;
         {
             LinkSwapper swapper(In("swap"), In("other"), 1000000);
@@ -337,9 +336,7 @@ TEST_F(BeneathBoundTest, ALinkSwappedInMeanwhileLeadsNoOperationOutOfTheBound) {
                 if (out != PlatformFile::kNoHandle) {
                     PlatformFile::Write(out, "new", 3, nullptr);
                     PlatformFile::Close(out);
-                    if (PlatformFile::RenameBeneath(Bound(), temp.c_str(), file.c_str()))
-                        ++written;
-                    else
+                    if (!PlatformFile::RenameBeneath(Bound(), temp.c_str(), file.c_str()))
                         PlatformDisk::DeleteFileBeneath(Bound(), temp);
                 }
                 PlatformDisk::CopyFileBeneath(Bound(), In("in.txt"), In("swap/c") + n, false);
@@ -350,9 +347,14 @@ TEST_F(BeneathBoundTest, ALinkSwappedInMeanwhileLeadsNoOperationOutOfTheBound) {
         }
         BeneathFolder::ForceWalkForTesting(false);
         EXPECT_GT(swaps, 0);
-        EXPECT_GT(written, 0);
         ExpectOutsideIntact();
         EXPECT_TRUE(fs::is_directory(mFolder / "bound/swap"));
+        // Left alone, the same calls work.
+        const std::string last = In(walk ? "swap/lastw" : "swap/lastk");
+        EXPECT_TRUE(PlatformDisk::MakeDirectories(Bound(), last + "/e"));
+        EXPECT_TRUE(PlatformDisk::CopyFileBeneath(Bound(), In("in.txt"), last + "/copy", false));
+        EXPECT_TRUE(PlatformFile::RenameBeneath(Bound(), (last + "/copy").c_str(), (last + "/moved").c_str()));
+        EXPECT_EQ(mFolder.ReadFile(std::string("bound/swap/") + (walk ? "lastw" : "lastk") + "/moved"), "in");
     }
 }
 

@@ -586,7 +586,6 @@ TEST_F(DirectoryWin32Test, ALinkSwappedInLeadsNoChangeOutOfTheFolder) {
     for (bool walk : {false, true}) {
         SCOPED_TRACE(walk ? "walk" : "openat2");
         BeneathFolder::ForceWalkForTesting(walk);
-        int replaced = 0;
         long swaps = 0;
         {
             LinkSwapper swapper(mFolder / "user/swap", mFolder / "user/other", 1000000);
@@ -595,8 +594,7 @@ TEST_F(DirectoryWin32Test, ALinkSwappedInLeadsNoChangeOutOfTheFolder) {
                 if (FileInterface* out = swap->OpenFile("f.tmp", FileInterface::kModeWrite)) {
                     out->Write("new", 3);
                     FileSysBase::CloseFileGlobal(out);
-                    if (swap->ReplaceFile("f.tmp", "f" + n))
-                        ++replaced;
+                    swap->ReplaceFile("f.tmp", "f" + n);
                 }
                 swap->CreateSubdirectory("d" + n);
                 swap->CopyFile("in.txt", "c" + n);
@@ -607,8 +605,13 @@ TEST_F(DirectoryWin32Test, ALinkSwappedInLeadsNoChangeOutOfTheFolder) {
         }
         BeneathFolder::ForceWalkForTesting(false);
         EXPECT_GT(swaps, 0);
-        EXPECT_GT(replaced, 0);
         EXPECT_EQ(TreeOf(outside.Path()), std::vector<std::string>{"keep.txt"});
+        // Left alone, the folder is written as ever.
+        FileInterface* out = swap->OpenFile("f.tmp", FileInterface::kModeWrite);
+        ASSERT_NE(out, nullptr);
+        FileSysBase::CloseFileGlobal(out);
+        EXPECT_TRUE(swap->ReplaceFile("f.tmp", walk ? "lastw" : "lastk"));
+        EXPECT_TRUE(mFolder.Exists(walk ? "user/swap/lastw" : "user/swap/lastk"));
         EXPECT_EQ(outside.ReadFile("keep.txt"), "keep");
         EXPECT_EQ(fs::status(outside / "keep.txt").permissions(), keepPerms);
     }

@@ -301,7 +301,21 @@ leaked=$(find "$written" -mindepth 1 | wc -l)
 made=$(find "$user/swap/" -mindepth 1 | wc -l)
 echo "engine writers under link swapping: $made files and folders in the user folder, $leaked outside"
 [ "$leaked" -eq 0 ] || fail "the engine's writers left $leaked files or folders outside the user folder: $(find "$written" -mindepth 1 | head -20)"
-[ "$made" -gt 0 ] || fail "the engine's writers wrote nothing in the user folder: $output"
+# Left alone, each writes where it is told.
+boot 0 "[ScriptOutput] after swapping" "
+Create('base.prop', false, true)
+SceneCreate('swap/after', 'base.prop')
+SceneCreate('swap/newafter/deeper/s', 'base.prop')
+Create('swap/after.prop')
+AnimationCreate('swap/after')
+LanguageCreateDatabase('swap/after')
+ResourceSaveManifest('swap/after.manifest')
+print('after swapping')
+EngineQuit()"
+for made in after newafter/deeper/s after.prop after.anm after.langdb after.manifest; do
+    [ -f "$user/swap/$made" ] || fail "left alone, a writer did not write $user/swap/$made: $output"
+done
+[ -z "$(find "$written" -mindepth 1)" ] || fail "a writer wrote outside the user folder after the swapping"
 rm -rf "$user/swap" "$user/other"
 
 # A boot script a script writes into the user folder never replaces the game's.
