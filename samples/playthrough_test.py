@@ -54,6 +54,7 @@ FRAME_LIMIT = "6000"
 EXPECTED = [
     r"Welcome to the Quillfen demo \(Dialog 2\.0\)",
     r"Entered the reading room at 0\.5, -1\.0; the lamp is lit: false",
+    r"Playthrough: floor of the reading room ends at 2\.5, 0\.0, 0\.0",
     r"Key frame: the reading room",
     r"Playthrough: click the floor",
     r"Walking to -0\.5, 0\.2",
