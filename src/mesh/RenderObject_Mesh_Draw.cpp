@@ -5,6 +5,7 @@
 #include "animation/SkeletonInstance.h"
 #include "core/math/Matrix4.h"
 #include "mesh/MeshHooks.h"
+#include "mesh/Octree_Triangles.h"
 #include "render/LinearHeap.h"
 #include "render/RenderDevice.h"
 #include "render/RenderHooks.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -220,12 +222,9 @@ void RenderObject_Mesh::Render(const RenderContext& context) {
             SubmitTriangleSet(RenderPassBit(eRenderPassAlphaDepthSweep), base, camera, skeleton, i,
                               *context.mpPassLists, shadowVisible);
     }
-    for (int i = 0; i < count; ++i) {
-        // Static sets with an octree are drawn by their visible ranges, not whole.
-        if (!mesh->mbDeformable && mesh->mTriangleSets[i].mpOctree)
-            continue;
-        SubmitTriangleSet(context.mPassMask, base, camera, skeleton, i, *context.mpPassLists, shadowVisible);
-    }
+    // Static sets with an octree draw the ranges of its nodes in view.
+    for (int i = 0; i < count; ++i)
+        SubmitTriangleSet(context.mPassMask, base, camera, skeleton, i, *context.mpPassLists, shadowVisible, true);
 }
 
 // What one triangle set draws this time: the passes it takes and the texture instance it shows.
@@ -249,8 +248,17 @@ struct RenderObject_Mesh::SetDraw {
     Symbol mLightGroup;
     bool mbMirrored = false;
     Z4Texture* mpMoviePicture = nullptr;
+    // The octree's runs in view and their indices, when the set draws through its octree; the
+    // set's own geometry then stays here for the passes that draw it whole.
+    const Z4IndexBuffer* mpOctreeIndices = nullptr;
+    const Z4DrawRecord::DrawRange* mpOctreeRanges = nullptr;
+    int mOctreeRangeCount = 0;
+    const Z4IndexBuffer* mpWholeIndices = nullptr;
+    const Z4DrawRecord::DrawRange* mpWholeRanges = nullptr;
+    int mWholeRangeCount = 0;
 
     bool Requests(int pass) const { return (mPassMask & RenderPassBit(pass)) != 0; }
+    bool ThroughOctree() const { return mpOctreeRanges != nullptr; }
 };
 
 namespace {
@@ -259,9 +267,16 @@ namespace {
 // its own state changes. The main passes of a set that shows a movie draw with the movie effect.
 class SetPassSubmitter {
 public:
+    // The set's own geometry, for the passes of a set drawn through its octree that draw it whole.
+    struct Whole {
+        const Z4IndexBuffer* mpIndices = nullptr;
+        const Z4DrawRecord::DrawRange* mpRanges = nullptr;
+        int mRangeCount = 0;
+    };
+
     SetPassSubmitter(const Z4DrawRecord& record, D3DMesh::TriangleSet& set, Z4Texture* moviePicture,
-                     RenderPassLists& lists)
-        : mRecord(record), mSet(set), mpMoviePicture(moviePicture), mLists(lists) {}
+                     RenderPassLists& lists, const Whole* whole = nullptr)
+        : mRecord(record), mSet(set), mpMoviePicture(moviePicture), mLists(lists), mpWhole(whole) {}
 
     template <class Change> void Add(int effect, int pass, Change&& change) const {
         Z4DrawRecord* copy = mHeap.New<Z4DrawRecord>(mRecord);
@@ -294,6 +309,14 @@ private:
         copy.mEffectFeatures = mSet.mEffectFeatures;
         copy.mPass = effect;
         change(copy.mRenderState);
+        // Neighbouring nodes share the triangles that cross their boxes: a pass that blends (the
+        // received shadows always do) would lay those twice, so it draws the set whole.
+        if (mpWhole != nullptr &&
+            (copy.mRenderState.GetValue(eRenderStateBlend) != 0 || pass == eRenderPassShadowReceive)) {
+            copy.mpIndexBuffer = mpWhole->mpIndices;
+            copy.mpRanges = mpWhole->mpRanges;
+            copy.mRangeCount = mpWhole->mRangeCount;
+        }
         copy.UpdateSortKey();
         mLists.Add(pass, &copy);
     }
@@ -303,13 +326,14 @@ private:
     D3DMesh::TriangleSet& mSet;
     Z4Texture* mpMoviePicture;
     RenderPassLists& mLists;
+    const Whole* mpWhole;
 };
 
 } // namespace
 
 bool RenderObject_Mesh::SubmitTriangleSet(std::uint32_t passMask, const Z4DrawRecord& base, Camera* camera,
                                           SkeletonInstance* skeleton, int setIndex, RenderPassLists& lists,
-                                          bool shadowVisible) {
+                                          bool shadowVisible, bool walkOctree) {
     D3DMesh* mesh = mpMesh != nullptr ? mpMesh : GetLoadableMesh();
     if (mesh == nullptr || setIndex < 0 || setIndex >= mesh->mTriangleSets.GetSize() ||
         setIndex >= mTriangleSetInstances.GetSize())
@@ -319,7 +343,8 @@ bool RenderObject_Mesh::SubmitTriangleSet(std::uint32_t passMask, const Z4DrawRe
     draw.mpSet = &mesh->mTriangleSets[setIndex];
     draw.mpMaterial = &mTriangleSetInstances[setIndex];
     draw.mPassMask = passMask;
-    if (!ChooseSetPasses(draw, camera, shadowVisible) || !ChooseSetTexture(draw))
+    if (!ChooseSetPasses(draw, camera, shadowVisible) || !ChooseSetTexture(draw) ||
+        (walkOctree && !ChooseSetRanges(draw, camera)))
         return false;
 
     Z4DrawRecord* record = LinearHeap::GetRenderHeap().New<Z4DrawRecord>(base);
@@ -382,6 +407,80 @@ bool RenderObject_Mesh::ChooseSetTexture(SetDraw& draw) {
     // main passes; until its first frame the entry's own texture shows.
     if (texture->mpMoviePlayer != nullptr && GetMeshHooks().mpGetMoviePicture != nullptr)
         draw.mpMoviePicture = GetMeshHooks().mpGetMoviePicture(texture->mpMoviePlayer);
+    return true;
+}
+
+bool RenderObject_Mesh::ChooseSetRanges(SetDraw& draw, Camera* camera) {
+    D3DMesh& mesh = *draw.mpMesh;
+    D3DMesh::TriangleSet& set = *draw.mpSet;
+    // The tree knows where the set's triangles rest: a deformable mesh moves them, a
+    // camera-facing or bone-carried set is not where its node puts it, and a blending set would
+    // blend twice the triangles its nodes share. Those, and objects that are not culled, draw
+    // the set whole.
+    if (!set.mpOctree || mesh.mbDeformable || (mesh.mFlags.mFlags & D3DMesh::kRigidBones) != 0 || mbCameraFacing ||
+        !mbCulling || draw.mbAlpha || camera == nullptr || draw.mpNode == nullptr)
+        return true;
+    Octree_Triangles& octree = *set.mpOctree;
+    const Z4IndexBuffer* indices = octree.GetDrawIndices(mesh.GetNumVerts(), set.mNumPrimitives, mesh.mName.c_str());
+    if (indices == nullptr)
+        return true;
+
+    // Reused from frame to frame (main thread only).
+    static std::vector<OctreeDrawRange> sVisible;
+    static std::vector<const BoundingBox*> sBoxes;
+    sBoxes.clear();
+    std::int32_t culledNodes = 0;
+    std::int32_t culledTriangles = 0;
+    octree.CollectVisible(*camera, sVisible, sBoxes, culledNodes, culledTriangles, draw.mpNode->GetGlobalTransform(),
+                          draw.mScale);
+    RenderDevice::OctreeStatistics figures;
+    figures.mNodesCulled = static_cast<std::uint32_t>(culledNodes);
+    figures.mTrianglesCulled = static_cast<std::uint32_t>(culledTriangles);
+
+    // The root's own range stands for the set whole; it comes alone.
+    const bool whole = !sVisible.empty() && sVisible.front().mpIndexBuffer == nullptr;
+    auto* ranges = whole || sVisible.empty()
+                       ? nullptr
+                       : static_cast<Z4DrawRecord::DrawRange*>(LinearHeap::GetRenderHeap().Alloc(
+                             sizeof(Z4DrawRecord::DrawRange) * sVisible.size(), alignof(Z4DrawRecord::DrawRange)));
+    int rangeCount = 0;
+    if (ranges != nullptr) {
+        for (const OctreeDrawRange& visible : sVisible) {
+            const std::int32_t start = octree.GetDrawStart(visible);
+            if (start < 0 || visible.mNumPrimitives <= 0)
+                continue;
+            ranges[rangeCount++] = {kRenderPrimitiveTriangleList, static_cast<std::uint32_t>(start),
+                                    static_cast<std::uint32_t>(visible.mNumPrimitives)};
+        }
+        // Nodes stored one after another merge into one draw.
+        std::sort(ranges, ranges + rangeCount, [](const Z4DrawRecord::DrawRange& a, const Z4DrawRecord::DrawRange& b) {
+            return a.mStartIndex < b.mStartIndex;
+        });
+        int merged = 0;
+        for (int i = 0; i < rangeCount; ++i) {
+            Z4DrawRecord::DrawRange& last = ranges[merged > 0 ? merged - 1 : 0];
+            if (merged > 0 &&
+                std::uint64_t{last.mStartIndex} + 3 * std::uint64_t{last.mPrimitiveCount} == ranges[i].mStartIndex) {
+                last.mPrimitiveCount += ranges[i].mPrimitiveCount;
+                continue;
+            }
+            ranges[merged++] = ranges[i];
+        }
+        rangeCount = merged;
+    }
+    figures.mNodesDrawn = static_cast<std::uint32_t>(sVisible.size());
+    for (const OctreeDrawRange& visible : sVisible)
+        figures.mTrianglesDrawn += static_cast<std::uint32_t>(
+            visible.mpIndexBuffer == nullptr ? std::max(set.mNumPrimitives, 0) : std::max(visible.mNumPrimitives, 0));
+    figures.mRuns = whole ? 1u : static_cast<std::uint32_t>(rangeCount);
+    RenderDevice::CountOctreeWalk(figures);
+    if (whole)
+        return true;
+    if (rangeCount == 0)
+        return false;
+    draw.mpOctreeIndices = indices;
+    draw.mpOctreeRanges = ranges;
+    draw.mOctreeRangeCount = rangeCount;
     return true;
 }
 
@@ -518,7 +617,7 @@ void RenderObject_Mesh::FillSetState(SetDraw& draw, Z4DrawRecord& record, Camera
     state.SetValue(eRenderStateColorWriteMask, 7u);
 }
 
-void RenderObject_Mesh::FillSetGeometry(const SetDraw& draw, Z4DrawRecord& record) {
+void RenderObject_Mesh::FillSetGeometry(SetDraw& draw, Z4DrawRecord& record) {
     const D3DMesh& mesh = *draw.mpMesh;
     const D3DMesh::TriangleSet& set = *draw.mpSet;
     // Animated streams where the set is animated and the blend ran this frame.
@@ -562,11 +661,20 @@ void RenderObject_Mesh::FillSetGeometry(const SetDraw& draw, Z4DrawRecord& recor
     }
     record.mpRanges = ranges;
     record.mRangeCount = rangeCount;
+    if (draw.ThroughOctree()) {
+        draw.mpWholeIndices = record.mpIndexBuffer;
+        draw.mpWholeRanges = ranges;
+        draw.mWholeRangeCount = rangeCount;
+        record.mpIndexBuffer = draw.mpOctreeIndices;
+        record.mpRanges = draw.mpOctreeRanges;
+        record.mRangeCount = draw.mOctreeRangeCount;
+    }
 }
 
 void RenderObject_Mesh::SubmitSetPasses(const SetDraw& draw, const Z4DrawRecord& record, RenderPassLists& lists) {
     D3DMesh::TriangleSet& set = *draw.mpSet;
-    const SetPassSubmitter submit(record, set, draw.mpMoviePicture, lists);
+    const SetPassSubmitter::Whole whole{draw.mpWholeIndices, draw.mpWholeRanges, draw.mWholeRangeCount};
+    const SetPassSubmitter submit(record, set, draw.mpMoviePicture, lists, draw.ThroughOctree() ? &whole : nullptr);
     const bool alphaDepthWrite = draw.mbAlphaDepthWrite;
     const auto asIs = [](Z4RenderStateBlock&) {};
     const auto alphaDepth = [alphaDepthWrite](Z4RenderStateBlock& s) {
