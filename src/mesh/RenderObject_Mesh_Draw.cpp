@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -66,6 +67,71 @@ std::uint32_t PackColor(const Color& color) {
 
 Vector3 Scaled(const Vector3& a, const Vector3& b) {
     return Vector3(a.x * b.x, a.y * b.y, a.z * b.z);
+}
+
+bool BoxBefore(const BoundingBox& a, const BoundingBox& b) {
+    const float ka[] = {a.mMin.x, a.mMin.y, a.mMin.z, a.mMax.x, a.mMax.y, a.mMax.z};
+    const float kb[] = {b.mMin.x, b.mMin.y, b.mMin.z, b.mMax.x, b.mMax.y, b.mMax.z};
+    return std::lexicographical_compare(std::begin(ka), std::end(ka), std::begin(kb), std::end(kb));
+}
+
+// The draw runs of the nodes in view, in the frame heap: each node's range of the octree's
+// draw indices, sorted, and merged where one ends as the next begins. Of nodes with the same
+// box only one is drawn: a node flat along an axis (a floor's height) splits into twin octants
+// of the same box, which hold the same triangles, and so on below them. The figures get the
+// nodes and triangles drawn and the runs. Answers the number of runs.
+int OctreeRuns(const Octree_Triangles& octree, const std::vector<OctreeDrawRange>& visible,
+               const std::vector<const BoundingBox*>& boxes, Z4DrawRecord::DrawRange** out,
+               RenderDevice::OctreeStatistics& figures) {
+    // Reused from frame to frame (main thread only).
+    static std::vector<std::size_t> sOrder;
+    sOrder.clear();
+    for (std::size_t i = 0; i < visible.size() && i < boxes.size(); ++i) {
+        if (visible[i].mNumPrimitives > 0 && boxes[i] != nullptr && octree.GetDrawStart(visible[i]) >= 0)
+            sOrder.push_back(i);
+    }
+    std::sort(sOrder.begin(), sOrder.end(), [&](std::size_t a, std::size_t b) {
+        if (BoxBefore(*boxes[a], *boxes[b]))
+            return true;
+        if (BoxBefore(*boxes[b], *boxes[a]))
+            return false;
+        return a < b;
+    });
+    const auto same = [&](std::size_t a, std::size_t b) {
+        return !BoxBefore(*boxes[a], *boxes[b]) && !BoxBefore(*boxes[b], *boxes[a]) &&
+               visible[a].mNumPrimitives == visible[b].mNumPrimitives;
+    };
+    sOrder.erase(std::unique(sOrder.begin(), sOrder.end(), same), sOrder.end());
+    if (sOrder.empty())
+        return 0;
+    auto* ranges = static_cast<Z4DrawRecord::DrawRange*>(LinearHeap::GetRenderHeap().Alloc(
+        sizeof(Z4DrawRecord::DrawRange) * sOrder.size(), alignof(Z4DrawRecord::DrawRange)));
+    if (ranges == nullptr)
+        return 0;
+    int count = 0;
+    for (std::size_t i : sOrder) {
+        ranges[count++] = {kRenderPrimitiveTriangleList, static_cast<std::uint32_t>(octree.GetDrawStart(visible[i])),
+                           static_cast<std::uint32_t>(visible[i].mNumPrimitives)};
+        figures.mNodesDrawn += 1;
+        figures.mTrianglesDrawn += static_cast<std::uint32_t>(visible[i].mNumPrimitives);
+    }
+    std::sort(ranges, ranges + count, [](const Z4DrawRecord::DrawRange& a, const Z4DrawRecord::DrawRange& b) {
+        return a.mStartIndex < b.mStartIndex;
+    });
+    int merged = 0;
+    for (int i = 0; i < count; ++i) {
+        if (merged > 0) {
+            Z4DrawRecord::DrawRange& last = ranges[merged - 1];
+            if (std::uint64_t{last.mStartIndex} + 3 * std::uint64_t{last.mPrimitiveCount} == ranges[i].mStartIndex) {
+                last.mPrimitiveCount += ranges[i].mPrimitiveCount;
+                continue;
+            }
+        }
+        ranges[merged++] = ranges[i];
+    }
+    figures.mRuns = static_cast<std::uint32_t>(merged);
+    *out = ranges;
+    return merged;
 }
 
 } // namespace
@@ -438,44 +504,16 @@ bool RenderObject_Mesh::ChooseSetRanges(SetDraw& draw, Camera* camera) {
     figures.mTrianglesCulled = static_cast<std::uint32_t>(culledTriangles);
 
     // The root's own range stands for the set whole; it comes alone.
-    const bool whole = !sVisible.empty() && sVisible.front().mpIndexBuffer == nullptr;
-    auto* ranges = whole || sVisible.empty()
-                       ? nullptr
-                       : static_cast<Z4DrawRecord::DrawRange*>(LinearHeap::GetRenderHeap().Alloc(
-                             sizeof(Z4DrawRecord::DrawRange) * sVisible.size(), alignof(Z4DrawRecord::DrawRange)));
-    int rangeCount = 0;
-    if (ranges != nullptr) {
-        for (const OctreeDrawRange& visible : sVisible) {
-            const std::int32_t start = octree.GetDrawStart(visible);
-            if (start < 0 || visible.mNumPrimitives <= 0)
-                continue;
-            ranges[rangeCount++] = {kRenderPrimitiveTriangleList, static_cast<std::uint32_t>(start),
-                                    static_cast<std::uint32_t>(visible.mNumPrimitives)};
-        }
-        // Nodes stored one after another merge into one draw.
-        std::sort(ranges, ranges + rangeCount, [](const Z4DrawRecord::DrawRange& a, const Z4DrawRecord::DrawRange& b) {
-            return a.mStartIndex < b.mStartIndex;
-        });
-        int merged = 0;
-        for (int i = 0; i < rangeCount; ++i) {
-            Z4DrawRecord::DrawRange& last = ranges[merged > 0 ? merged - 1 : 0];
-            if (merged > 0 &&
-                std::uint64_t{last.mStartIndex} + 3 * std::uint64_t{last.mPrimitiveCount} == ranges[i].mStartIndex) {
-                last.mPrimitiveCount += ranges[i].mPrimitiveCount;
-                continue;
-            }
-            ranges[merged++] = ranges[i];
-        }
-        rangeCount = merged;
-    }
-    figures.mNodesDrawn = static_cast<std::uint32_t>(sVisible.size());
-    for (const OctreeDrawRange& visible : sVisible)
-        figures.mTrianglesDrawn += static_cast<std::uint32_t>(
-            visible.mpIndexBuffer == nullptr ? std::max(set.mNumPrimitives, 0) : std::max(visible.mNumPrimitives, 0));
-    figures.mRuns = whole ? 1u : static_cast<std::uint32_t>(rangeCount);
-    RenderDevice::CountOctreeWalk(figures);
-    if (whole)
+    if (!sVisible.empty() && sVisible.front().mpIndexBuffer == nullptr) {
+        figures.mNodesDrawn = 1;
+        figures.mTrianglesDrawn = static_cast<std::uint32_t>(std::max(set.mNumPrimitives, 0));
+        figures.mRuns = 1;
+        RenderDevice::CountOctreeWalk(figures);
         return true;
+    }
+    Z4DrawRecord::DrawRange* ranges = nullptr;
+    const int rangeCount = OctreeRuns(octree, sVisible, sBoxes, &ranges, figures);
+    RenderDevice::CountOctreeWalk(figures);
     if (rangeCount == 0)
         return false;
     draw.mpOctreeIndices = indices;

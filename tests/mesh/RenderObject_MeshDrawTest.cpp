@@ -357,9 +357,13 @@ TEST_F(RenderObject_MeshDrawTest, AStaticSetDrawsTheRunsOfTheOctreeNodesItsCamer
     // Each culled octant counts itself and its eight leaves.
     EXPECT_EQ(figures.mNodesCulled, 4u * 9u);
     EXPECT_GE(figures.mTrianglesCulled, 64u);
+    // The floor is flat: its octants come in twins of one box (above and below its height) that
+    // hold the same triangles, and one of each is drawn: two of the four octants in part in
+    // view, four of the eight leaves of each.
+    EXPECT_EQ(figures.mNodesDrawn, 2u * 4u);
     EXPECT_GE(figures.mTrianglesDrawn, 64u);
-    // An octant's leaves are stored one after another: its eight are drawn as one run.
-    EXPECT_EQ(figures.mNodesDrawn, 4u * 8u);
+    // Leaves stored one after another are drawn as one run: the kept four of an octant's
+    // eight are its octants 0, 1, 4 and 5.
     EXPECT_EQ(figures.mRuns, 4u);
     EXPECT_EQ(Record(1)->mRangeCount, 4);
 }
