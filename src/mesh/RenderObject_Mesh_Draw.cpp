@@ -12,6 +12,7 @@
 #include "render/RenderPassLists.h"
 #include "rendercounters/RenderCounters.h"
 #include "renderframe/AfterEffect.h"
+#include "renderframe/ShadowMaps.h"
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4DrawRecord.h"
 #include "renderframe/Z4EffectManager.h"
@@ -288,9 +289,13 @@ void RenderObject_Mesh::Render(const RenderContext& context) {
             SubmitTriangleSet(RenderPassBit(eRenderPassAlphaDepthSweep), base, camera, skeleton, i,
                               *context.mpPassLists, shadowVisible);
     }
-    // Static sets with an octree draw the ranges of its nodes in view.
+    // Static sets with an octree draw the ranges of its nodes in view. A shadow camera is fitted
+    // around the casters, whose parts before its near plane the map still takes (held at the
+    // plane): its walk would cull only those, so casters are drawn whole.
+    const bool walkOctrees = context.mCullingMode != kShadowCullingMode;
     for (int i = 0; i < count; ++i)
-        SubmitTriangleSet(context.mPassMask, base, camera, skeleton, i, *context.mpPassLists, shadowVisible, true);
+        SubmitTriangleSet(context.mPassMask, base, camera, skeleton, i, *context.mpPassLists, shadowVisible,
+                          walkOctrees);
 }
 
 // What one triangle set draws this time: the passes it takes and the texture instance it shows.

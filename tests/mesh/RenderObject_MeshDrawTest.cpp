@@ -10,6 +10,7 @@
 #include "render/RenderDevice.h"
 #include "render/RenderPassLists.h"
 #include "renderframe/AfterEffect.h"
+#include "renderframe/ShadowMaps.h"
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4DrawRecord.h"
 #include "renderframe/Z4EffectParameterBlocks.h"
@@ -67,12 +68,13 @@ protected:
     }
     D3DMesh& Mesh() { return *mMesh.GetObject(); }
 
-    void Render(RenderObject_Mesh* object, std::uint32_t mask, Agent* camera = nullptr) {
+    void Render(RenderObject_Mesh* object, std::uint32_t mask, Agent* camera = nullptr, std::int32_t cullingMode = 0) {
         mLists.Reset();
         RenderContext context;
         context.mpPassLists = &mLists;
         context.mPassMask = mask;
         context.mpCamera = camera;
+        context.mCullingMode = cullingMode;
         object->Render(context);
     }
 
@@ -371,11 +373,13 @@ TEST_F(RenderObject_MeshDrawTest, AStaticSetDrawsTheRunsOfTheOctreeNodesItsCamer
 TEST_F(RenderObject_MeshDrawTest, OnlyAnOpaqueSetOfAStaticMeshThatCullsDrawsThroughItsOctree) {
     RenderObject_Mesh* object = ShowFloor("floor.d3dmesh");
     ASSERT_NE(object, nullptr);
+    SetKey(object, "Cast Shadow", true);
     struct Case {
         const char* mName;
         std::function<void()> mChange;
         int mPass;
         bool mbThroughOctree;
+        std::int32_t mCullingMode = 0;
     };
     const Case cases[] = {
         {"as it is", [] {}, 1, true},
@@ -383,11 +387,12 @@ TEST_F(RenderObject_MeshDrawTest, OnlyAnOpaqueSetOfAStaticMeshThatCullsDrawsThro
         {"culling off", [&] { SetKey(object, "Render Cull", false); }, 1, false},
         {"facing the camera", [&] { SetKey(object, "Camera Facing", true); }, 1, false},
         {"half transparent", [&] { SetKey(object, "Render Constant Alpha", 0.5f); }, 5, false},
+        {"casting shadows for a shadow camera", [] {}, 10, false, kShadowCullingMode},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
         c.mChange();
-        Render(object, Bit(1) | Bit(5), Eye(0.0f));
+        Render(object, Bit(1) | Bit(5) | Bit(10), Eye(0.0f), c.mCullingMode);
         const Z4DrawRecord* record = Record(c.mPass);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->mpIndexBuffer != Mesh().mpIndexBuffer.get(), c.mbThroughOctree);
