@@ -57,7 +57,7 @@ protected:
         for (const char* other : {"box", "box_tree", "floor", "floor_tree"})
             script << "AgentHide('" << other << "', " << (shape == other ? "false" : "true") << ")\n";
         RunScript(script.str());
-        RunFrames(1);
+        RunDrawnFrames(1);
         return Read();
     }
 

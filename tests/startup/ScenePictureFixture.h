@@ -16,6 +16,7 @@
 #include "platform/RenderBackend.h"
 #include "propertyset/PropertySet.h"
 #include "render/Z4Texture.h"
+#include "rendercounters/RenderCounters.h"
 #include "resources/ObjCacheMgr.h"
 #include "scene/RenderObject_Viewport.h"
 #include "scene/Scene.h"
@@ -152,6 +153,15 @@ protected:
 
     void RunFrames(int frames) {
         for (int i = 0; i < frames; ++i)
+            GameEngine::Loop();
+    }
+
+    // Runs frames until that many were drawn, the last one run among them: a resource that
+    // loads slowly (a busy machine) raises the render delay, and the frames it holds back draw
+    // nothing. At most 200 frames.
+    void RunDrawnFrames(int frames) {
+        const std::int32_t first = RenderCounters::GetRenderFrameNumber();
+        for (int i = 0; i < 200 && RenderCounters::GetRenderFrameNumber() - first < frames; ++i)
             GameEngine::Loop();
     }
 

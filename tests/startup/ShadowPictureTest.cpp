@@ -235,12 +235,13 @@ TEST_F(ShadowPictureTest, AFloorWithAnOctreeTakesTheSameShadowAsWithoutOne) {
               "AgentSetProperty('FloorTree', 'Render Axis Scale', Vector(8, 0.2, 8))\n"
               "AgentSetProperty('FloorTree', 'Receive Shadow Intensity', 0.5)\n"
               "AgentHide('FloorTree', true)\n");
-    RunFrames(2);
+    RunDrawnFrames(2);
     const PictureTest::Picture plain = Read();
     RunScript("AgentHide('Floor', true)\nAgentHide('FloorTree', false)");
-    RunFrames(2);
+    RunDrawnFrames(2);
     const PictureTest::Picture tree = Read();
-    EXPECT_GT(RenderDevice::GetDrawStatistics().mOctrees.mNodesCulled, 0u);
+    // Drawn by its nodes in view, not whole (the root alone).
+    EXPECT_GT(RenderDevice::GetDrawStatistics().mOctrees.mNodesDrawn, 1u);
     const PictureTest::Difference difference = PictureTest::Compare(tree, plain, 0);
     EXPECT_EQ(difference.mDifferent, 0) << "without the octree " << PictureTest::SaveForInspection(plain, ".plain")
                                         << ", with it " << PictureTest::SaveForInspection(tree, ".tree")
