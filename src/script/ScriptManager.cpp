@@ -274,10 +274,14 @@ bool ScriptManager::EngineEntry(void (*body)(void*), void* data) {
         return true;
     }
     std::jmp_buf jump;
+    // A Lua error raised in the body on a state that was inside a protected call unwinds
+    // through here as an exception: the return point goes with this frame.
+    struct EntryScope {
+        ~EntryScope() { gpEntryJump = nullptr; }
+    } scope;
     gpEntryJump = &jump;
     if (setjmp(jump) == 0) {
         body(data);
-        gpEntryJump = nullptr;
         return true;
     }
     gpEntryJump = nullptr;

@@ -82,9 +82,12 @@ struct ScriptInputEvent {
 // Engine entries. Every way the engine enters Lua is protected: Initialize runs its Lua work
 // inside lua_cpcall; Shutdown, FunctionExists and EngineEntry are engine entries.
 // An error raised outside every protected call reaches LuaPanic, which logs it and jumps back
-// to the outermost engine entry; that entry returns false and the engine goes on. Lua never
-// resumes after a panic. When the panic jumped over Lua calls still in progress (their C
+// (longjmp) to the outermost engine entry; that entry returns false and the engine goes on. Lua
+// never resumes after a panic. When the panic jumped over Lua calls still in progress (their C
 // frames are gone), the state is closed at the entry: the next Initialize builds a new one.
+// Unlike a Lua error, which unwinds as a C++ exception (script/Lua.h), the jump runs no
+// destructor: only engine code that calls Lua outside every protected call gets there, and a
+// body keeps nothing with a destructor alive across such a call.
 class ScriptManager {
 public:
     // The script pool: one block of the engine heap, taken once and kept.

@@ -13,9 +13,7 @@
 #include <cstdint>
 
 // The call depths of a coroutine, which tell whether it may yield here; no API function tells.
-extern "C" {
 #include <lstate.h>
-}
 
 namespace {
 
