@@ -334,15 +334,16 @@ int AgentAddOnDestroyCallback(lua_State* L) {
     const Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
     if (args.Type(2) != LUA_TFUNCTION)
         ScriptPlainError("Invalid Function\n");
-    lua_State* main = ScriptManager::GetState();
-    if (agent && main != nullptr && lua_checkstack(main, 1)) {
-        // The callback references the value on the main state, which L may not be.
+    if (agent && ScriptManager::GetState() != nullptr) {
+        // Referenced before the callback exists: a memory error raises with nothing made.
         lua_pushvalue(L, 2);
-        lua_xmove(L, main, 1);
-        if (auto* callback = new LUAFunction(-1))
+        const int reference = ScriptManager::TakeRef(L);
+        if (auto* callback = new LUAFunction()) {
+            callback->TakeReference(reference);
             agent->mOnDestroyCallbacks.Add(callback);
-        else
-            lua_pop(main, 1); // no callback took it
+        } else {
+            ScriptManager::ReleaseRef(reference);
+        }
     }
     lua_settop(L, 0);
     return 0;

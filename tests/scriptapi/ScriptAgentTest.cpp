@@ -155,6 +155,52 @@ TEST_F(ScriptAgentTest, AgentDestroyDeletesAtTheNextSceneStepAndCallsEachCallbac
     ExpectCases({{"return #calls", {"2"}, {}}});
 }
 
+// Agents a script makes and destroys frame after frame leave nothing behind: no record of the
+// script runtime, no table or reference in Lua, no cached runtime set, no handle record.
+TEST_F(ScriptAgentTest, AgentsMadeAndDestroyedLeaveNoRecordsTablesOrSetsBehind) {
+    ASSERT_EQ(Run(R"(
+        made = 0
+        function MakeAndDestroy(count)
+            for i = 1, count do
+                made = made + 1
+                local agent = AgentCreate('Temp' .. made, 'a.prop')
+                local props = agent.mProps
+                AgentDestroy(agent)
+            end
+        end)"),
+              "");
+    struct Counts {
+        int mLive;
+        int mReleased;
+        int mCached;
+        int mRecords;
+        bool operator==(const Counts&) const = default;
+    };
+    ObjCacheMgr* cache = mpApplication->mpObjCache.get();
+    auto round = [&] {
+        EXPECT_EQ(Run("MakeAndDestroy(200)"), "");
+        Scene::UpdateAll();
+        EXPECT_EQ(Run("collectgarbage() collectgarbage()"), "");
+        cache->Purge();
+        int records = 0;
+        for (HandleObjectInfo* record = HandleObjectInfo::GetFirstRecord(); record != nullptr;
+             record = HandleObjectInfo::GetNextRecord(record))
+            ++records;
+        return Counts{ScriptObject::GetLiveCount(), ScriptObject::GetReleasedCount(), cache->GetCachedObjectCount(),
+                      records};
+    };
+    // The first round grows what is made once (the globals table, the string table).
+    const Counts first = round();
+    const std::size_t firstBytes = ScriptManager::GetLuaBytes();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(round(), first);
+    }
+    EXPECT_EQ(Eval("made"), "1000");
+    // Each agent used to leave about 130 bytes in Lua: 100 KB over these rounds.
+    EXPECT_LT(ScriptManager::GetLuaBytes(), firstBytes + 16 * 1024);
+}
+
 TEST_F(ScriptAgentTest, AgentAddOnDestroyCallbackReportsANonFunctionAndKeepsIt) {
     ASSERT_EQ(Run(kCreateTom), "");
     ExpectCases({
