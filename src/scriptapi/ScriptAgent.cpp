@@ -165,6 +165,11 @@ int AgentCreate(lua_State* L) {
         if (args.IsTable(3))
             ScriptManager::ToVector3(L, 3, position);
     }
+    if (!ScriptApi::CheckAgentName(L, "AgentCreate", name)) {
+        lua_settop(L, 0);
+        lua_pushnil(L);
+        return 1;
+    }
     lua_settop(L, 0);
 
     Scene* target = scene ? scene.Get() : Scene::GetBottomScene();
@@ -191,6 +196,11 @@ int AgentDuplicate(lua_State* L) {
     const bool named = args.IsText(1);
     const String name = args.Text(1);
     const Ptr<Agent> source = ScriptApi::ToAgent(L, 2);
+    if (!ScriptApi::CheckAgentName(L, "AgentDuplicate", name)) {
+        lua_settop(L, 0);
+        lua_pushnil(L);
+        return 1;
+    }
     lua_settop(L, 0);
 
     Ptr<Agent> copy;
@@ -293,12 +303,15 @@ int AgentGetName(lua_State* L) {
 int AgentSetName(lua_State* L) {
     const Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
     const String name = ScriptArgs(L).Text(2);
+    const bool allowed = ScriptApi::CheckAgentName(L, "AgentSetName", name);
     lua_settop(L, 0);
     if (!agent) {
         // Ended here, so the line is not held back until some later message ends it.
         ScriptPlainError("AgentSetName() -- agent is invalid or nil.\n");
         return 0;
     }
+    if (!allowed)
+        return 0;
     if (Scene* scene = agent->GetScene())
         scene->RenameAgent(agent, name);
     return 0;

@@ -201,6 +201,24 @@ TEST_F(ScriptAgentTest, AgentsMadeAndDestroyedLeaveNoRecordsTablesOrSetsBehind) 
     EXPECT_LT(ScriptManager::GetLuaBytes(), firstBytes + 16 * 1024);
 }
 
+// An agent name up to 1024 bytes is taken; one byte more is refused with one line that gives its
+// length, and nothing is made or renamed.
+TEST_F(ScriptAgentTest, AgentNamesLongerThanTheLimitAreRefusedWithTheirLength) {
+    ASSERT_EQ(Run(kCreateTom + "long = string.rep('n', 1024) longer = long .. 'n'"), "");
+    auto refused = [](const char* function) {
+        return Error(std::string("test:1: ") + function +
+                     ": an agent name of 1025 bytes is longer than the 1024 allowed");
+    };
+    ExpectCases({
+        {"return #AgentGetName(AgentCreate(long, 'a.prop'))", {"1024"}, {}},
+        {"return AgentCreate(longer, 'a.prop'), AgentExists(longer)", {"nil", "false"}, {refused("AgentCreate")}},
+        {"return AgentDuplicate(longer, tom), AgentExists(longer)", {"nil", "false"}, {refused("AgentDuplicate")}},
+        {"AgentSetName(tom, longer) return AgentGetName(tom)", {"\"Tom\""}, {refused("AgentSetName")}},
+        {"SceneAddAgent('room', longer, 'a.prop')", {}, {refused("SceneAddAgent")}},
+    });
+    EXPECT_EQ(Room()->FindAgentInfo(Symbol(std::string(1025, 'n').c_str())), nullptr);
+}
+
 TEST_F(ScriptAgentTest, AgentAddOnDestroyCallbackReportsANonFunctionAndKeepsIt) {
     ASSERT_EQ(Run(kCreateTom), "");
     ExpectCases({
