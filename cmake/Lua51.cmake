@@ -52,7 +52,11 @@
 #   loops (sort, insert, remove, maxn, foreach, concat, rep, plain and pattern searches by the
 #   length they scan) call the count hook by their work (luaL_addwork), so a run's time limit
 #   also bounds C work;
-# - the io library opens files through the function set with luaL_setfopenhook when there is one.
+# - the io library opens files through the function set with luaL_setfopenhook when there is one;
+# - the library is compiled as C++ (the last block of edits): an error is a C++ exception that
+#   runs the destructors of the C++ frames it unwinds; an error meant for another thread's run
+#   passes this run on its way there, and an exception that is not Lua's (std::bad_alloc: a
+#   memory error) is the innermost run's error.
 
 set(QF_LUA_TARBALL "${PROJECT_SOURCE_DIR}/third_party/lua5.1/lua5.1_5.1.5.orig.tar.gz"
     CACHE FILEPATH "Original tarball of Debian's lua5.1 source package (scripts/setup fetches it)")
@@ -380,16 +384,26 @@ void luaV_settable (lua_State *L, const TValue *t, TValue *key, StkId val) {")
         endif()
         string(REGEX REPLACE "      case (OP_[A-Z]+): {" "      case \\1: vm_\\1: {" execute "${execute}")
         string(REPLACE "continue;" "vmdispatch;" execute "${execute}")
+        # The table lists the labels by position, in the order lopcodes.h declares the opcodes
+        # (C++ has no designated array elements); the free codes up to 63 skip the instruction,
+        # as the switch does.
+        file(READ "${lua_original}/lopcodes.h" opcodes_header)
+        string(REGEX MATCHALL "\nOP_[A-Z]+" opcode_names "${opcodes_header}")
+        list(LENGTH opcode_names opcode_name_count)
+        if(NOT opcode_name_count EQUAL 38)
+            message(FATAL_ERROR "Lua edit of lvm.c: lopcodes.h declares ${opcode_name_count} opcodes, not 38")
+        endif()
         set(opcode_labels "")
-        foreach(opcode MOVE LOADK LOADBOOL LOADNIL GETUPVAL GETGLOBAL GETTABLE SETGLOBAL SETUPVAL SETTABLE
-                       NEWTABLE SELF ADD SUB MUL DIV MOD POW UNM NOT LEN CONCAT JMP EQ LT LE TEST TESTSET
-                       CALL TAILCALL RETURN FORLOOP FORPREP TFORLOOP SETLIST CLOSE CLOSURE VARARG)
-            string(APPEND opcode_labels "    [OP_${opcode}] = &&vm_OP_${opcode},\n")
+        foreach(opcode IN LISTS opcode_names)
+            string(STRIP "${opcode}" opcode)
+            string(APPEND opcode_labels "    &&vm_${opcode},\n")
+        endforeach()
+        foreach(unused RANGE 38 63)
+            string(APPEND opcode_labels "    &&vmfetch,\n")
         endforeach()
         string(REPLACE "void luaV_execute (lua_State *L, int nexeccalls) {\n"
 "void luaV_execute (lua_State *L, int nexeccalls) {
-  static const void *const vmops[NUM_OPCODES > 64 ? -1 : 64] = {
-    [0 ... 63] = &&vmfetch,  /* no such instruction: skipped, as the switch does */
+  static const void *const vmops[64] = {
 ${opcode_labels}  };
 " execute "${execute}")
         set(text "${before_execute}${execute}")
@@ -883,14 +897,96 @@ extern void EngineSrand (unsigned int seed);
     lua_rawgeti(L, 1, i);
   lua_rawgeti(L, 1, e);  /* push last element (i == e cannot overflow) */")
     endif()
+    # Built as C++ (the sources' language is set below), so a Lua error is a C++ exception: it
+    # unwinds the C++ frames between the raise and the protected run that catches it and runs
+    # their destructors. The innermost run catches whatever passes. An error thrown for another
+    # thread's run goes on to it once this run is undone (a pcall's stack put back, a coroutine
+    # it cuts off dead). An exception that is not Lua's is this run's error: a std::bad_alloc is
+    # Lua's memory error, anything else a run error with a fixed message; neither allocates.
+    if(name STREQUAL "luaconf.h")
+        qf_lua_edit("#define LUAI_TRY(L,c,a)\ttry { a } catch(...) \\\n\t{ if ((c)->status == 0) (c)->status = -1; }"
+"#define LUAI_TRY(L,c,a)\ttry { a } \\
+\tcatch (struct lua_longjmp *e_) { if (e_ != (c)) (c)->passon = e_; } \\
+\tcatch (...) { luaD_foreignerror(L, c); }")
+    elseif(name STREQUAL "lmem.h")
+        qf_lua_edit("#define MEMERRMSG\t\"not enough memory\"\n"
+"#define MEMERRMSG\t\"not enough memory\"
+/* the error of an exception that is not Lua's; fixed in the state, as MEMERRMSG is */
+#define FOREIGNERRMSG\t\"C++ exception\"
+")
+    elseif(name STREQUAL "lstate.c")
+        qf_lua_edit("  luaS_fix(luaS_newliteral(L, MEMERRMSG));"
+                    "  luaS_fix(luaS_newliteral(L, MEMERRMSG));\n  luaS_fix(luaS_newliteral(L, FOREIGNERRMSG));")
+    elseif(name STREQUAL "ldo.c")
+        qf_lua_edit("#include <setjmp.h>\n" "#include <setjmp.h>\n#include <new>\n")
+        qf_lua_edit("  volatile int status;  /* error code */\n};"
+"  volatile int status;  /* error code */
+  struct lua_longjmp *passon;  /* another run's error, caught on its way there */
+};
+
+
+/* an exception that is not Lua's, caught by the innermost run; nothing is allocated here */
+static void luaD_foreignerror (lua_State *L, struct lua_longjmp *c) {
+  try {
+    throw;
+  }
+  catch (const std::bad_alloc &) {
+    c->status = LUA_ERRMEM;
+  }
+  catch (...) {
+    setsvalue2s(L, L->top, luaS_newliteral(L, FOREIGNERRMSG));
+    L->top++;  /* into EXTRA_STACK at worst */
+    c->status = LUA_ERRRUN;
+  }
+}")
+        qf_lua_edit("  lj.status = 0;\n" "  lj.status = 0;\n  lj.passon = NULL;\n")
+        qf_lua_edit("  return lj.status;\n}"
+"  if (lj.passon != NULL)  /* on to the run it belongs to */
+    throw lj.passon;
+  return lj.status;
+}")
+        qf_lua_edit("  L->errfunc = ef;\n  status = luaD_rawrunprotected(L, func, u);\n"
+"  L->errfunc = ef;
+  try {
+    status = luaD_rawrunprotected(L, func, u);
+  }
+  catch (struct lua_longjmp *) {  /* another run's error: this call ends too */
+    StkId oldtop = restorestack(L, old_top);
+    luaF_close(L, oldtop);
+    L->top = oldtop;
+    L->nCcalls = oldnCcalls;
+    L->ci = restoreci(L, old_ci);
+    L->base = L->ci->base;
+    L->savedpc = L->ci->savedpc;
+    L->allowhook = old_allowhooks;
+    L->errfunc = old_errfunc;
+    throw;
+  }
+")
+        qf_lua_edit("  status = luaD_rawrunprotected(L, resume, L->top - nargs);\n"
+"  try {
+    status = luaD_rawrunprotected(L, resume, L->top - nargs);
+  }
+  catch (struct lua_longjmp *) {  /* another run's error: the coroutine is cut off */
+    L->status = LUA_ERRRUN;  /* mark thread as `dead' */
+    --L->nCcalls;
+    throw;
+  }
+")
+    elseif(name STREQUAL "lmathlib.c")
+        qf_lua_edit("extern int EngineRand (void);\nextern void EngineSrand (unsigned int seed);"
+                    "extern \"C\" int EngineRand (void);\nextern \"C\" void EngineSrand (unsigned int seed);")
+    endif()
     file(WRITE "${lua_work}/staged/${name}" "${text}")
     # Rewrites the build's copy only when its text changed, so a new configure rebuilds nothing.
     configure_file("${lua_work}/staged/${name}" "${lua_src}/${name}" COPYONLY)
 endforeach()
 
 list(TRANSFORM lua_library_sources PREPEND "${lua_src}/")
+# C++, whose exceptions carry Lua's errors (the edits above).
+set_source_files_properties(${lua_library_sources} PROPERTIES LANGUAGE CXX)
 add_library(lua51 STATIC ${lua_library_sources})
-# The headers are C without C++ guards: C++ includes them through script/Lua.h.
+# The headers have no C linkage guards: they are C++ declarations, as the library is.
 target_include_directories(lua51 SYSTEM PUBLIC "${lua_src}")
 target_compile_definitions(lua51 PRIVATE LUA_USE_LINUX)
 # Lua's own code is kept as it is written; our warning set is for our code. -O2 as Lua's own

@@ -30,6 +30,7 @@ constexpr int kHookInstructions = 10000;
 
 bool gbNativeCallsFlag = false;
 float gTimeLimitOverride = 0.0f;
+// The command line's, set before the first state and read by every state's guards.
 float gMemoryLimitOverride = 0.0f;
 float gTimeLimit = ScriptManager::kDefaultScriptTimeLimit;
 

@@ -489,7 +489,7 @@ void ScriptManager::CallAgentSetupCallbacks(void (*pushAgent)(lua_State* L, void
     lua_State* L = GetState();
     if (L == nullptr)
         return;
-    EngineEntry([&] {
+    MainStateEntry([&] {
         const int top = lua_gettop(L);
         // A callback may add callbacks; they run too.
         for (int i = 0; i < gAgentSetupCallbacks.GetSize(); ++i) {

@@ -348,8 +348,9 @@ int SceneAddAgent(lua_State* L) {
     Ptr<Scene> scene = ScriptApi::ToScene(L, 1);
     const String name = ScriptArgs(L).Text(2);
     const Handle<PropertySet> props = ScriptManager::ToHandle<PropertySet>(L, 3);
+    const bool allowed = ScriptApi::CheckAgentName(L, "SceneAddAgent", name);
     lua_settop(L, 0);
-    if (scene != nullptr && props.GetObject() != nullptr)
+    if (allowed && scene != nullptr && props.GetObject() != nullptr)
         scene->AddAgent(name, props);
     return 0;
 }

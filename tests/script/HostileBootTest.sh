@@ -90,6 +90,46 @@ case "$output" in
 *) fail "the game did not go on past the memory limit: $output" ;;
 esac
 
+# At the memory limit a script function's copy of its argument goes when its result cannot be
+# pushed: fifty calls with an 8 MiB name leave nothing behind (LeakSanitizer would end the run
+# with its report).
+boot 0 "[ScriptOutput] copies not enough memory" "
+local name = 'folder/' .. string.rep('n', 2^23)
+local fill, size = {}, 65536
+local function add() fill[#fill + 1] = string.rep('x', size) .. #fill end
+for _, s in ipairs({65536, 1024, 16}) do size = s while pcall(add) do end end
+local ok, message
+for i = 1, 50 do ok, message = pcall(FileGetFileName, name) end
+fill = nil collectgarbage()
+print('copies ' .. tostring(message))
+EngineQuit()" --lua-memory-limit 64
+
+# A thread at the memory limit asks for objects' tables: each call fails into the thread's own
+# pcall, the thread goes on, a thread that yields every frame is not stopped, and the quit closes
+# the state.
+boot 0 "[ScriptOutput] thread survived" "
+ThreadStart(function() for i = 1, 30 do Yield() end print('yielder done') end)
+ThreadStart(function()
+  Yield()
+  local fill, size = {}, 65536
+  local function add() fill[#fill + 1] = string.rep('x', size) .. #fill end
+  for _, s in ipairs({65536, 1024, 16}) do size = s while pcall(add) do end end
+  pcall(GetPreferences)
+  pcall(GameLogicGet)
+  pcall(SaveLoadGetRuntimeProperties, 'limit_runtime.prop')
+  fill = nil collectgarbage()
+  print('thread survived')
+  for i = 1, 40 do Yield() end
+  EngineQuit()
+end)" --lua-memory-limit 16 --frames 200
+case "$output" in
+*"[ScriptOutput] yielder done"*) ;;
+*) fail "the yielding thread did not go on: $output" ;;
+esac
+case "$output" in
+*"Script thread failed"* | *"without yielding"* | *"Shutdown refused"*) fail "a thread was cut off: $output" ;;
+esac
+
 # A "__gc" that calls engine functions while the state closes at the quit leaves nothing behind
 # (LeakSanitizer would end the run with its report).
 boot 0 "[ScriptOutput] closing" "

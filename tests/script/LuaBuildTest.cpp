@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -472,6 +474,117 @@ TEST(LuaCallTest, AReturnHookSetInsideNestedCallsSeesTheirReturns) {
     EXPECT_EQ(lua_tonumber(L, -1), 3);
     EXPECT_EQ(gTrace.mCalls, 0);
     EXPECT_EQ(gTrace.mReturns, 3);
+}
+
+// Counts the objects of C functions that a Lua error or an exception destroyed.
+int gUnwound = 0;
+struct Unwound {
+    ~Unwound() { ++gUnwound; }
+};
+
+// (what) raises, with an object alive in the frame: 0 a Lua error, 1 std::bad_alloc, 2 another
+// std::exception, 3 an exception of no class at all.
+int RaiseWithObject(lua_State* L) {
+    const Unwound alive;
+    switch (static_cast<int>(luaL_checkinteger(L, 1))) {
+    case 0:
+        return luaL_error(L, "raised");
+    case 1:
+        throw std::bad_alloc();
+    case 2:
+        throw std::runtime_error("not Lua's");
+    default:
+        throw 42;
+    }
+}
+
+// The library is C++: a Lua error and any exception unwind the C function's frame (its objects
+// are destroyed) into the innermost protected call, which answers it as Lua's own error. The
+// state goes on, and no protected run is left counted.
+TEST(LuaErrorTest, ErrorsAndExceptionsUnwindTheFunctionsObjectsIntoTheInnermostPcall) {
+    std::unique_ptr<lua_State, void (*)(lua_State*)> state(luaL_newstate(), &lua_close);
+    lua_State* L = state.get();
+    luaL_openlibs(L);
+    lua_register(L, "raise", &RaiseWithObject);
+    struct Case {
+        int mWhat;
+        int mStatus;
+        const char* mMessage;
+    };
+    const Case cases[] = {
+        {0, LUA_ERRRUN, "raised"},
+        {1, LUA_ERRMEM, "not enough memory"},
+        {2, LUA_ERRRUN, "C++ exception"},
+        {3, LUA_ERRRUN, "C++ exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        gUnwound = 0;
+        lua_getglobal(L, "raise");
+        lua_pushinteger(L, c.mWhat);
+        EXPECT_EQ(lua_pcall(L, 1, 0, 0), c.mStatus);
+        EXPECT_STREQ(lua_tostring(L, -1), c.mMessage);
+        lua_pop(L, 1);
+        EXPECT_EQ(gUnwound, 1);
+        EXPECT_EQ(lua_gettop(L), 0);
+        EXPECT_EQ(lua_runlevel(L), 0);
+        // Inside a coroutine the coroutine's own pcall takes it; the coroutine goes on.
+        gUnwound = 0;
+        lua_pushinteger(L, c.mWhat);
+        lua_setglobal(L, "what");
+        ASSERT_EQ(luaL_dostring(L, "local co = coroutine.create(function() "
+                                   "  local ok, message = pcall(raise, what) coroutine.yield(message) return 'on' end) "
+                                   "local _, first = coroutine.resume(co) local _, second = coroutine.resume(co) "
+                                   "return first .. ' ' .. second"),
+                  0)
+            << lua_tostring(L, -1);
+        EXPECT_EQ(std::string(lua_tostring(L, -1)), std::string(c.mMessage) + " on");
+        lua_pop(L, 1);
+        EXPECT_EQ(gUnwound, 1);
+        EXPECT_EQ(lua_runlevel(L), 0);
+    }
+}
+
+// Raises on the main state from a C function the coroutine runs: the error belongs to the main
+// state's pcall.
+int RaiseOnMain(lua_State* L) {
+    const Unwound alive;
+    lua_State* main = static_cast<lua_State*>(lua_touserdata(L, lua_upvalueindex(1)));
+    lua_pushliteral(main, "the main state's error");
+    return lua_error(main);
+}
+
+// An error raised for another thread's protected call goes to that call: the coroutine's pcall
+// it passes does not take it, the coroutine it cuts off is dead, the main state's pcall answers
+// it with its stack put back, and every run it passed is counted off.
+TEST(LuaErrorTest, AnErrorForTheMainStatesPcallPassesTheCoroutineAndEndsIt) {
+    std::unique_ptr<lua_State, void (*)(lua_State*)> state(luaL_newstate(), &lua_close);
+    lua_State* L = state.get();
+    luaL_openlibs(L);
+    lua_pushlightuserdata(L, L);
+    lua_pushcclosure(L, &RaiseOnMain, 1);
+    lua_setglobal(L, "raiseonmain");
+    ASSERT_EQ(luaL_dostring(L, "co = coroutine.create(function() caught = pcall(raiseonmain) reached = true end) "
+                               "function run() local kept = {} coroutine.resume(co) end"),
+              0);
+    gUnwound = 0;
+    lua_pushinteger(L, 7);
+    lua_getglobal(L, "run");
+    EXPECT_EQ(lua_pcall(L, 0, 0, 0), LUA_ERRRUN);
+    EXPECT_STREQ(lua_tostring(L, -1), "the main state's error");
+    EXPECT_EQ(lua_gettop(L), 2);
+    EXPECT_EQ(lua_tointeger(L, 1), 7);
+    lua_settop(L, 0);
+    EXPECT_EQ(gUnwound, 1);
+    EXPECT_EQ(lua_runlevel(L), 0);
+    ASSERT_EQ(luaL_dostring(L, "return coroutine.status(co), tostring(caught), tostring(reached)"), 0);
+    EXPECT_STREQ(lua_tostring(L, -3), "dead");
+    EXPECT_STREQ(lua_tostring(L, -2), "nil");
+    EXPECT_STREQ(lua_tostring(L, -1), "nil");
+    lua_settop(L, 0);
+    // The state goes on.
+    ASSERT_EQ(luaL_dostring(L, "return 1 + 1"), 0);
+    EXPECT_EQ(lua_tointeger(L, -1), 2);
 }
 
 } // namespace

@@ -103,7 +103,7 @@ void SetObjectTable(lua_State* L, ScriptObject* object, Holder holder) {
 TEST_F(ScriptGlobalsTest, PrintShowsEngineObjectsInDoubleQuotesAndSymbolsAsSymbol) {
     lua_State* L = Init();
     ScriptObject symbol;
-    symbol.SetSymbol(Symbol("Hello"));
+    symbol.SetSymbol(L, Symbol("Hello"));
     ScriptObject bound;
     PropertySet set;
     bound.SetObject(&set, GetMetaClassDescription<PropertySet>());
