@@ -59,7 +59,8 @@
 #   expression copies, the empty slots next passes over, a string compare by its length, a load by
 #   its tokens and a collection a script asks for by its steps (the hook may run inside the last
 #   three); a resumed coroutine counts on from its resumer's count and gives back what is left;
-#   lua_addwork charges work done in C; a plain search is charged by what memchr goes over; a
+#   lua_addwork charges work done in C; a plain search is charged by what memchr goes over, a
+#   file write by its length, and io.read's "*n" skips blanks where the hook sees them; a
 #   string longer than 200 characters is no number (a conversion scans all of it), and arithmetic
 #   on one says so; a jump list grows by linking the shorter list to the longer, so a chain of
 #   elseifs or a loop's breaks no longer parse in quadratic time.
@@ -1187,6 +1188,23 @@ void luaC_fullgccounted (lua_State *L) {
         # parsing runs no instruction: one load of a long chunk meets the count hook by its tokens
         qf_lua_edit("    ls->t.token = llex(ls, &ls->t.seminfo);  /* read next token */\n}"
                     "    ls->t.token = llex(ls, &ls->t.seminfo);  /* read next token */\n  luaG_workpoint(ls->L, 1);\n}")
+    elseif(name STREQUAL "liolib.c")
+        qf_lua_edit("#include <errno.h>\n" "#include <ctype.h>\n#include <errno.h>\n")
+        # a write is charged by its length: one call can write thousands of long strings
+        qf_lua_edit("  int nargs = lua_gettop(L) - 1;\n  int status = 1;\n"
+                    "  int nargs = lua_gettop(L) - 1;\n  int status = 1;\n  size_t work = 0;\n")
+        qf_lua_edit("      status = status && (fwrite(s, sizeof(char), l, f) == l);"
+                    "      luaL_addwork(L, work, 1 + l / 16);\n      status = status && (fwrite(s, sizeof(char), l, f) == l);")
+        # the blanks before a number are skipped where the hook sees them (as fscanf skips them)
+        qf_lua_edit("  lua_Number d;\n  if (fscanf(f, LUA_NUMBER_SCAN, &d) == 1) {"
+"  lua_Number d;
+  size_t work = 0;
+  int c;
+  while ((c = getc(f)) != EOF && isspace(c))
+    luaL_addwork(L, work, 1);
+  if (c != EOF)
+    ungetc(c, f);
+  if (fscanf(f, LUA_NUMBER_SCAN, &d) == 1) {")
     elseif(name STREQUAL "lstrlib.c")
         # a plain search is charged by what memchr goes over, also when it finds nothing
         qf_lua_edit("      luaL_addwork(L, work, 1 + l2 / 16);"

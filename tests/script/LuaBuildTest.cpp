@@ -480,6 +480,9 @@ TEST(LuaCountHookTest, LongWorkInCMeetsTheCountHookByItsSize) {
         {"a full collection of 100,000 tables", "keep = {} for i = 1, 100000 do keep[i] = {} end", "collectgarbage()",
          100},
         {"a load of 20,000 tokens", "source = string.rep('x = 1; ', 5000)", "loadstring(source)", 20},
+        {"writes of 1 MiB", "f = io.tmpfile() s = string.rep('a', 2^20)", "for i = 1, 10 do f:write(s) end", 10},
+        {"a number read after 1 MiB of blanks", "f = io.tmpfile() f:write(string.rep(' ', 2^20), '5 6') f:seek('set')",
+         "assert(f:read('*n') == 5 and f:read('*n') == 6)", 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mpName);
