@@ -5,7 +5,8 @@
 // left of == consults its "__eq" against any type, luaL_loadfile reads only through the loader
 // set with luaL_setloadfilehook, io opens files through luaL_setfopenhook's function,
 // precompiled chunks are refused, lua_runlevel counts the protected runs in progress, and
-// lua_setcharge and luaL_addwork let the count hook bound work done in C.
+// lua_setcharge, luaL_addwork and lua_addwork (which never raises) let the count hook bound
+// work done in C.
 //
 // The library is compiled as C++: an error is a C++ exception that unwinds to the protected call
 // that catches it and runs the destructors of the frames between, so an object a C function

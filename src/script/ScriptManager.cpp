@@ -93,17 +93,28 @@ void CloseState() {
     ScriptObject::OnStateClosed();
 }
 
+// Values of table.find's walk per count of the time limit's hook (a count is about 64 of a
+// script's instructions).
+constexpr int kValuesPerCount = 8;
+
 // Walks t with lua_next and leaves the first key whose value equals v (lua_equal, so "__eq"
 // applies) on the stack; false, with nothing pushed, when there is none.
 bool FindValue(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     lua_pushnil(L);
+    // A walk of a long table is a loop that runs no instruction: its values are charged to the
+    // time limit as a script's own loop over them would be.
+    int walked = 0;
     while (lua_next(L, 1) != 0) {
         if (lua_equal(L, -1, 2)) {
             lua_pop(L, 1);
             return true;
         }
         lua_pop(L, 1);
+        if (++walked == kValuesPerCount) {
+            lua_addwork(L, 1);
+            walked = 0;
+        }
     }
     return false;
 }

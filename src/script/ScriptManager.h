@@ -405,6 +405,14 @@ public:
     static void LogLocated(lua_State* L, const char* channel, const char* format, ...)
         __attribute__((format(printf, 3, 4)));
 
+    // The most of a script's text (a print, an error message) that one console line takes: a
+    // longer text is cut there, so that it costs the console and the engine's memory at most
+    // this much per call. The console keeps less of a line than this (its ring's size): what
+    // it shows of a line stays the same.
+    static constexpr std::size_t kMaxConsoleText = 64 * 1024;
+    // The length of a script's text of this many bytes that a console line takes, for "%.*s".
+    static int ConsoleTextLength(std::size_t length);
+
     // Runs body(data) as an engine entry. True when it returned; false when a Lua panic
     // returned control here instead. A body keeps no object with a destructor alive across a
     // Lua call that can raise.
@@ -458,9 +466,10 @@ public:
     // The state's panic function: logs "PANIC: unprotected error in call to Lua API" followed
     // by the error text, then returns control to the outermost engine entry.
     static int LuaPanic(lua_State* L);
-    // "_ALERT" and "error": writes every string argument as a line on "ScriptError"; returns
-    // nothing and never raises, so the script goes on. Inside a script's pcall or xpcall it
-    // writes nothing: the script handles its errors there.
+    // "_ALERT" and "error": writes every string argument as a line on "ScriptError" (a longer
+    // one cut to kMaxConsoleText, and a located line telling its length); returns nothing and
+    // never raises, so the script goes on. Inside a script's pcall or xpcall it writes nothing:
+    // the script handles its errors there.
     static int LuaAlert(lua_State* L);
     // Whether a pcall or xpcall of a script is in progress.
     static bool IsInScriptProtectedCall();
@@ -469,7 +478,9 @@ public:
     // (IsScriptGrantKey); the caller then writes nothing.
     static bool RefuseGrantKey(lua_State* L, const char* function, const Symbol& key);
     // "print": one line of all arguments, no separator, on "ScriptOutput". Engine objects
-    // print as their text in double quotes, Symbol objects as symbol: "".
+    // print as their text in double quotes, Symbol objects as symbol: "". A text longer than
+    // kMaxConsoleText is cut there, and a located line on "ScriptError" tells its length. The
+    // console's work is charged to the time limit (lua_addwork).
     static int LuaPrint(lua_State* L);
     // Initialize's: the watchdog's hook and its "__gc" reports, os.exit as a quit request, the
     // path policy (FileSysBase::ResolveScriptPath) on Lua's io and os libraries, and the native

@@ -368,9 +368,11 @@ void ScriptManager::CallEngineCallback(const String& name, bool logErrors) {
             return;
         lua_getglobal(L, name.c_str());
         if (lua_pcall(L, 0, 0, 0) != 0) {
-            const char* message = lua_tostring(L, -1);
+            std::size_t length = 0;
+            const char* message = lua_tolstring(L, -1, &length);
             if (logErrors)
-                ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%s\n",
+                ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%.*s\n",
+                           message != nullptr ? ConsoleTextLength(length) : 31,
                            message != nullptr ? message : "(an error that is not a string)");
             lua_pop(L, 1);
         }

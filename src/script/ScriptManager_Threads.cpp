@@ -200,9 +200,10 @@ void ScriptManager::ResumeThread(ScriptObject* thread, int n) {
             // A thread the watchdog stopped has had its line.
             if (failed && !WasRunStopped(main)) {
                 const int message = status != 0 ? lua_gettop(main) : first + 1;
-                const char* text = lua_gettop(main) >= message ? lua_tostring(main, message) : nullptr;
-                ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "Script thread failed: %s\n",
-                           text != nullptr ? text : "?");
+                std::size_t length = 0;
+                const char* text = lua_gettop(main) >= message ? lua_tolstring(main, message, &length) : nullptr;
+                ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "Script thread failed: %.*s\n",
+                           text != nullptr ? ConsoleTextLength(length) : 1, text != nullptr ? text : "?");
             }
         }
         lua_settop(main, top);

@@ -71,6 +71,21 @@ for loop in "while true do local s = string.rep('x', 2^24) end" \
     [ "$took" -le 60 ] || fail "the loop of C work ran for $took s: $loop"
 done
 
+# Work that no jump back or call of the loop shows, a metamethod of long straight code, is
+# stopped as any loop is; print writes 64 KiB of a 64 MiB text with a line saying so. (The
+# other kinds of such work are in ScriptWatchdogTest.)
+started=$(date +%s)
+boot 0 "the script ran for more than 5 seconds without yielding; it is stopped" "
+local f = loadstring(string.rep('x = 1; ', 200000))
+local t = setmetatable({}, {__index = f})
+while true do for i = 1, 2000 do local v = t.a end end" --frames 10
+took=$(($(date +%s) - started))
+[ "$took" -le 60 ] || fail "the reads through a metamethod ran for $took s"
+boot 0 "print: the text is 67108864 bytes; its first 65536 are written" "
+local s = '\\1' for i = 1, 26 do s = s .. s end
+print(s)
+EngineQuit()"
+
 # Threads that yield and keep adding strings meet the memory limit: one line, the run goes on to
 # its frame limit and quits normally.
 boot 0 "at the Lua memory limit of 67108864" "
