@@ -29,8 +29,10 @@ boot() {
     text="$2"
     printf '%s\n' "$3" >"$game/_boot.lua"
     shift 3
-    output=$(cd "$workdir" && "$quillfen" --data "$game" --headless "$@" 2>&1)
+    # A boot that never quits is a failure, not a hung test.
+    output=$(cd "$workdir" && timeout 300 "$quillfen" --data "$game" --headless "$@" 2>&1)
     status=$?
+    [ "$status" -ne 124 ] || fail "the run did not end within 300 s: $output"
     [ "$status" -eq "$code" ] || fail "boot script exit $status, expected $code: $output"
     case "$output" in
     *"$text"*) ;;
@@ -106,10 +108,11 @@ case "$output" in
 esac
 
 # At the memory limit a script function's copy of its argument goes when its result cannot be
-# pushed: fifty calls with an 8 MiB name leave nothing behind (LeakSanitizer would end the run
-# with its report).
+# pushed: fifty calls with a 1 MiB name leave nothing behind (LeakSanitizer would end the run
+# with its report). The name is kept small enough that the calls end well inside the time limit
+# in the sanitised build, whose collection afterwards the time limit watches.
 boot 0 "[ScriptOutput] copies not enough memory" "
-local name = 'folder/' .. string.rep('n', 2^23)
+local name = 'folder/' .. string.rep('n', 2^20)
 local fill, size = {}, 65536
 local function add() fill[#fill + 1] = string.rep('x', size) .. #fill end
 for _, s in ipairs({65536, 1024, 16}) do size = s while pcall(add) do end end
