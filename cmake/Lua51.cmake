@@ -1,4 +1,4 @@
-# Lua 5.1.5 as the engine runs it: the original tarball of Debian's lua5.1 source package
+# Lua 5.1.5 as the engine runs it: Debian's lua5.1 source tarball
 # (fetched by scripts/setup into third_party/lua5.1/, never committed), its src/ copied into
 # the build tree with our edits applied, built as the static library `lua51`.
 #
@@ -70,7 +70,7 @@
 #   elseifs or a loop's breaks no longer parse in quadratic time.
 
 set(QF_LUA_TARBALL "${PROJECT_SOURCE_DIR}/third_party/lua5.1/lua5.1_5.1.5.orig.tar.gz"
-    CACHE FILEPATH "Original tarball of Debian's lua5.1 source package (scripts/setup fetches it)")
+    CACHE FILEPATH "Debian's lua5.1 source tarball (scripts/setup fetches it)")
 set(QF_LUA_TARBALL_SHA256 "2640fc56a795f29d28ef15e13c34a47e223960b0240e8cb0a82d9b0738695333")
 
 if(NOT EXISTS "${QF_LUA_TARBALL}")

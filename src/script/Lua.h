@@ -1,6 +1,6 @@
 #pragma once
 
-// The engine's Lua 5.1, built from the original source with our configuration
+// The engine's Lua 5.1, built from Debian's lua5.1 source with our configuration
 // (cmake/Lua51.cmake): lua_Number is a 32-bit float whose text form is "%.14g", a table on the
 // left of == consults its "__eq" against any type, luaL_loadfile reads only through the loader
 // set with luaL_setloadfilehook, io opens files through luaL_setfopenhook's function,
