@@ -1,4 +1,4 @@
-# Lua 5.1.5 as the engine runs it: the original tarball of Debian's lua5.1 source package
+# Lua 5.1.5 as the engine runs it: Debian's lua5.1 source tarball
 # (fetched by scripts/setup into third_party/lua5.1/, never committed), its src/ copied into
 # the build tree with our edits applied, built as the static library `lua51`.
 #
@@ -52,10 +52,25 @@
 #   loops (sort, insert, remove, maxn, foreach, concat, rep, plain and pattern searches by the
 #   length they scan) call the count hook by their work (luaL_addwork), so a run's time limit
 #   also bounds C work;
-# - the io library opens files through the function set with luaL_setfopenhook when there is one.
+# - the io library opens files through the function set with luaL_setfopenhook when there is one;
+# - the library is compiled as C++ (the last block of edits): an error is a C++ exception that
+#   runs the destructors of the C++ frames it unwinds; an error meant for another thread's run
+#   passes this run on its way there, and an exception that is not Lua's (std::bad_alloc: a
+#   memory error) is the innermost run's error.
+# - the time limit sees all work (the second list of edits): the count hook counts a function's
+#   entry (from C, a metamethod's and a coroutine's start included) by the function's length and
+#   a jump back by its distance, one count per 64 instructions at most, the values a vararg
+#   expression copies, the empty slots next passes over, a string compare by its length, a load by
+#   its tokens and a collection a script asks for by its steps (the hook may run inside the last
+#   three); a resumed coroutine counts on from its resumer's count and gives back what is left;
+#   lua_addwork charges work done in C; a plain search is charged by what memchr goes over, a
+#   file write by its length, and io.read's "*n" skips blanks where the hook sees them; a
+#   string longer than 200 characters is no number (a conversion scans all of it), and arithmetic
+#   on one says so; a jump list grows by linking the shorter list to the longer, so a chain of
+#   elseifs or a loop's breaks no longer parse in quadratic time.
 
 set(QF_LUA_TARBALL "${PROJECT_SOURCE_DIR}/third_party/lua5.1/lua5.1_5.1.5.orig.tar.gz"
-    CACHE FILEPATH "Original tarball of Debian's lua5.1 source package (scripts/setup fetches it)")
+    CACHE FILEPATH "Debian's lua5.1 source tarball (scripts/setup fetches it)")
 set(QF_LUA_TARBALL_SHA256 "2640fc56a795f29d28ef15e13c34a47e223960b0240e8cb0a82d9b0738695333")
 
 if(NOT EXISTS "${QF_LUA_TARBALL}")
@@ -380,16 +395,26 @@ void luaV_settable (lua_State *L, const TValue *t, TValue *key, StkId val) {")
         endif()
         string(REGEX REPLACE "      case (OP_[A-Z]+): {" "      case \\1: vm_\\1: {" execute "${execute}")
         string(REPLACE "continue;" "vmdispatch;" execute "${execute}")
+        # The table lists the labels by position, in the order lopcodes.h declares the opcodes
+        # (C++ has no designated array elements); the free codes up to 63 skip the instruction,
+        # as the switch does.
+        file(READ "${lua_original}/lopcodes.h" opcodes_header)
+        string(REGEX MATCHALL "\nOP_[A-Z]+" opcode_names "${opcodes_header}")
+        list(LENGTH opcode_names opcode_name_count)
+        if(NOT opcode_name_count EQUAL 38)
+            message(FATAL_ERROR "Lua edit of lvm.c: lopcodes.h declares ${opcode_name_count} opcodes, not 38")
+        endif()
         set(opcode_labels "")
-        foreach(opcode MOVE LOADK LOADBOOL LOADNIL GETUPVAL GETGLOBAL GETTABLE SETGLOBAL SETUPVAL SETTABLE
-                       NEWTABLE SELF ADD SUB MUL DIV MOD POW UNM NOT LEN CONCAT JMP EQ LT LE TEST TESTSET
-                       CALL TAILCALL RETURN FORLOOP FORPREP TFORLOOP SETLIST CLOSE CLOSURE VARARG)
-            string(APPEND opcode_labels "    [OP_${opcode}] = &&vm_OP_${opcode},\n")
+        foreach(opcode IN LISTS opcode_names)
+            string(STRIP "${opcode}" opcode)
+            string(APPEND opcode_labels "    &&vm_${opcode},\n")
+        endforeach()
+        foreach(unused RANGE 38 63)
+            string(APPEND opcode_labels "    &&vmfetch,\n")
         endforeach()
         string(REPLACE "void luaV_execute (lua_State *L, int nexeccalls) {\n"
 "void luaV_execute (lua_State *L, int nexeccalls) {
-  static const void *const vmops[NUM_OPCODES > 64 ? -1 : 64] = {
-    [0 ... 63] = &&vmfetch,  /* no such instruction: skipped, as the switch does */
+  static const void *const vmops[64] = {
 ${opcode_labels}  };
 " execute "${execute}")
         set(text "${before_execute}${execute}")
@@ -883,14 +908,414 @@ extern void EngineSrand (unsigned int seed);
     lua_rawgeti(L, 1, i);
   lua_rawgeti(L, 1, e);  /* push last element (i == e cannot overflow) */")
     endif()
+    # Built as C++ (the sources' language is set below), so a Lua error is a C++ exception: it
+    # unwinds the C++ frames between the raise and the protected run that catches it and runs
+    # their destructors. The innermost run catches whatever passes. An error thrown for another
+    # thread's run goes on to it once this run is undone (a pcall's stack put back, a coroutine
+    # it cuts off dead). An exception that is not Lua's is this run's error: a std::bad_alloc is
+    # Lua's memory error, anything else a run error with a fixed message; neither allocates.
+    if(name STREQUAL "luaconf.h")
+        qf_lua_edit("#define LUAI_TRY(L,c,a)\ttry { a } catch(...) \\\n\t{ if ((c)->status == 0) (c)->status = -1; }"
+"#define LUAI_TRY(L,c,a)\ttry { a } \\
+\tcatch (struct lua_longjmp *e_) { if (e_ != (c)) (c)->passon = e_; } \\
+\tcatch (...) { luaD_foreignerror(L, c); }")
+    elseif(name STREQUAL "lmem.h")
+        qf_lua_edit("#define MEMERRMSG\t\"not enough memory\"\n"
+"#define MEMERRMSG\t\"not enough memory\"
+/* the error of an exception that is not Lua's; fixed in the state, as MEMERRMSG is */
+#define FOREIGNERRMSG\t\"C++ exception\"
+")
+    elseif(name STREQUAL "lstate.c")
+        qf_lua_edit("  luaS_fix(luaS_newliteral(L, MEMERRMSG));"
+                    "  luaS_fix(luaS_newliteral(L, MEMERRMSG));\n  luaS_fix(luaS_newliteral(L, FOREIGNERRMSG));")
+    elseif(name STREQUAL "ldo.c")
+        qf_lua_edit("#include <setjmp.h>\n" "#include <setjmp.h>\n#include <new>\n")
+        qf_lua_edit("  volatile int status;  /* error code */\n};"
+"  volatile int status;  /* error code */
+  struct lua_longjmp *passon;  /* another run's error, caught on its way there */
+};
+
+
+/* an exception that is not Lua's, caught by the innermost run; nothing is allocated here */
+static void luaD_foreignerror (lua_State *L, struct lua_longjmp *c) {
+  try {
+    throw;
+  }
+  catch (const std::bad_alloc &) {
+    c->status = LUA_ERRMEM;
+  }
+  catch (...) {
+    setsvalue2s(L, L->top, luaS_newliteral(L, FOREIGNERRMSG));
+    L->top++;  /* into EXTRA_STACK at worst */
+    c->status = LUA_ERRRUN;
+  }
+}")
+        qf_lua_edit("  lj.status = 0;\n" "  lj.status = 0;\n  lj.passon = NULL;\n")
+        qf_lua_edit("  return lj.status;\n}"
+"  if (lj.passon != NULL)  /* on to the run it belongs to */
+    throw lj.passon;
+  return lj.status;
+}")
+        qf_lua_edit("  L->errfunc = ef;\n  status = luaD_rawrunprotected(L, func, u);\n"
+"  L->errfunc = ef;
+  try {
+    status = luaD_rawrunprotected(L, func, u);
+  }
+  catch (struct lua_longjmp *) {  /* another run's error: this call ends too */
+    StkId oldtop = restorestack(L, old_top);
+    luaF_close(L, oldtop);
+    L->top = oldtop;
+    L->nCcalls = oldnCcalls;
+    L->ci = restoreci(L, old_ci);
+    L->base = L->ci->base;
+    L->savedpc = L->ci->savedpc;
+    L->allowhook = old_allowhooks;
+    L->errfunc = old_errfunc;
+    throw;
+  }
+")
+        qf_lua_edit("  status = luaD_rawrunprotected(L, resume, L->top - nargs);\n"
+"  try {
+    status = luaD_rawrunprotected(L, resume, L->top - nargs);
+  }
+  catch (struct lua_longjmp *) {  /* another run's error: the coroutine is cut off */
+    L->status = LUA_ERRRUN;  /* mark thread as `dead' */
+    --L->nCcalls;
+    throw;
+  }
+")
+    elseif(name STREQUAL "lmathlib.c")
+        qf_lua_edit("extern int EngineRand (void);\nextern void EngineSrand (unsigned int seed);"
+                    "extern \"C\" int EngineRand (void);\nextern \"C\" void EngineSrand (unsigned int seed);")
+    endif()
+    # The time limit sees all work. Each entry applies on top of the edits above.
+    if(name STREQUAL "luaconf.h")
+        qf_lua_edit("#define LUAI_MAXCCALLS\t\t200\n"
+"#define LUAI_MAXCCALLS\t\t200
+
+/* the count hook's unit: one count per 2^LUAI_WORKSHIFT instructions of a function's length or
+   of a jump back, or per as many bytes (slots, steps) a loop in C goes over */
+#define LUAI_WORKSHIFT\t6
+
+/* a string longer than this is no number: converting one scans all of it, padding included, and
+   a C function given thousands of such arguments would scan for minutes in one call */
+#define LUAI_MAXNUMERAL\t200
+")
+    elseif(name STREQUAL "lua.h")
+        qf_lua_edit("#define LUA_GCSETSTEPMUL\t7\n"
+"#define LUA_GCSETSTEPMUL\t7
+
+/* or'ed into LUA_GCCOLLECT or LUA_GCSTEP: the collection's work is charged to the count hook,
+   which may run, and raise, between its steps (the collections a script asks for) */
+#define LUA_GCCOUNTED\t0x100
+")
+        qf_lua_edit("LUA_API int lua_gethookcount (lua_State *L);"
+"LUA_API int lua_gethookcount (lua_State *L);
+/* work done in C on the thread's behalf, in counts: when the count runs out the hook runs at the
+   thread's next instruction, never inside this call */
+LUA_API void lua_addwork (lua_State *L, int work);
+/* to's count goes on from what from's has left (before a resume, and back after it) */
+LUA_API void lua_passcount (lua_State *from, lua_State *to);")
+    elseif(name STREQUAL "ldebug.h")
+        qf_lua_edit("LUAI_FUNC void luaG_counted (lua_State *L);"
+"LUAI_FUNC void luaG_counted (lua_State *L);
+/* n counts of work; when the count runs out the next instruction calls the hook */
+#define luaG_countwork(L,n) { if (((L)->hookcount -= (n)) <= 0) luaG_counted(L); }
+/* a function's entry is charged by its length and a jump back by its distance, so no stream of
+   instructions runs more than 2^LUAI_WORKSHIFT of them per count, whoever called the function */
+#define luaG_entrywork(p) (1 + ((p)->sizecode >> LUAI_WORKSHIFT))
+/* n counts of work in C that no instruction follows soon: when the count runs out the hook runs
+   here, and it may raise */
+LUAI_FUNC void luaG_workpoint (lua_State *L, int n);")
+    elseif(name STREQUAL "ldebug.c")
+        qf_lua_edit("  if (L->hookmask & LUA_MASKCOUNT)\n    L->hookstep = 1;  /* the next instruction calls the hook */\n  else"
+"  if (L->hookmask & LUA_MASKCOUNT) {
+    L->hookstep = 1;  /* the next instruction calls the hook */
+    L->hookcount = 0;  /* so that charges until then cannot wrap it */
+  }
+  else")
+        qf_lua_edit("LUA_API lua_Hook lua_gethook (lua_State *L) {"
+"void luaG_workpoint (lua_State *L, int n) {
+  if ((L->hookcount -= n) > 0)
+    return;
+  if ((L->hookmask & LUA_MASKCOUNT) && L->hook && L->allowhook) {
+    resethookcount(L);
+    L->hookstep = hookstepof(L);
+    luaD_callhook(L, LUA_HOOKCOUNT, -1);
+  }
+  else
+    luaG_counted(L);
+}
+
+
+LUA_API void lua_addwork (lua_State *L, int work) {
+  if (work > 0)
+    luaG_countwork(L, work);
+}
+
+
+LUA_API void lua_passcount (lua_State *from, lua_State *to) {
+  if ((from->hookmask & LUA_MASKCOUNT) && (to->hookmask & LUA_MASKCOUNT)) {
+    to->hookcount = (from->hookcount < to->basehookcount) ? from->hookcount : to->basehookcount;
+    if (to->hookcount <= 0)
+      luaG_counted(to);
+  }
+}
+
+
+LUA_API lua_Hook lua_gethook (lua_State *L) {")
+        qf_lua_edit("    p2 = p1;  /* first operand is wrong */\n  luaG_typeerror(L, p2, \"perform arithmetic on\");"
+"    p2 = p1;  /* first operand is wrong */
+  if (ttisstring(p2) && tsvalue(p2)->len > LUAI_MAXNUMERAL)
+    luaG_runerror(L, \"attempt to perform arithmetic on a string of more than %d characters \"
+                  \"(too long to be a number)\", LUAI_MAXNUMERAL);
+  luaG_typeerror(L, p2, \"perform arithmetic on\");")
+    elseif(name STREQUAL "lobject.c")
+        qf_lua_edit("int luaO_str2d (const char *s, lua_Number *result) {\n  char *endptr;"
+"int luaO_str2d (const char *s, lua_Number *result) {
+  char *endptr;
+  if (memchr(s, '\\0', LUAI_MAXNUMERAL + 1) == NULL)  /* too long to be a number */
+    return 0;")
+    elseif(name STREQUAL "lvm.c")
+        # calls are charged where functions are entered (here and in luaD_precall), metamethods
+        # and functions called from C included
+        set(call_point "        luaG_countpoint(L);\n")
+        string(REPLACE "${call_point}" "" edited "${text}")
+        string(LENGTH "${text}" before_length)
+        string(LENGTH "${edited}" after_length)
+        string(LENGTH "${call_point}" point_length)
+        math(EXPR removed "(${before_length} - ${after_length}) / ${point_length}")
+        if(NOT removed EQUAL 2)
+            message(FATAL_ERROR "Lua edit of lvm.c: ${removed} count points of calls where OP_CALL and OP_TAILCALL have 2")
+        endif()
+        set(text "${edited}")
+        qf_lua_edit("if (j_ < 0) luaG_countpoint(L);" "if (j_ < 0) luaG_countwork(L, 1 + (-j_ >> LUAI_WORKSHIFT));")
+        qf_lua_edit("            k = p->k;\n            nexeccalls++;"
+                    "            k = p->k;\n            nexeccalls++;\n            luaG_countwork(L, luaG_entrywork(p));")
+        # the values copied here are copied again by the call or return they feed
+        qf_lua_edit("          b = n;\n          L->top = ra + n;"
+                    "          b = n;\n          L->top = ra + n;\n          luaG_countwork(L, n >> (LUAI_WORKSHIFT - 1));")
+        qf_lua_edit("static int l_strcmp (const TString *ls, const TString *rs) {
+  const char *l = getstr(ls);
+  size_t ll = ls->tsv.len;
+  const char *r = getstr(rs);
+  size_t lr = rs->tsv.len;
+  for (;;) {"
+"/* one compare of long strings runs no instruction: its work, by the length it may go over and
+   by the segments between zeros, meets the count hook here */
+static int l_strcmp (lua_State *L, const TString *ls, const TString *rs) {
+  const char *l = getstr(ls);
+  size_t ll = ls->tsv.len;
+  const char *r = getstr(rs);
+  size_t lr = rs->tsv.len;
+  size_t shorter = (ll < lr) ? ll : lr;
+  if (ls == rs)
+    return 0;
+  if ((shorter >> LUAI_WORKSHIFT) > 0)
+    luaG_workpoint(L, cast_int(shorter >> LUAI_WORKSHIFT));
+  for (;;) {")
+        qf_lua_edit("      len++;\n      l += len; ll -= len; r += len; lr -= len;"
+                    "      len++;\n      l += len; ll -= len; r += len; lr -= len;\n      luaG_workpoint(L, 1);")
+        qf_lua_edit("return l_strcmp(rawtsvalue(l), rawtsvalue(r)) < 0;" "return l_strcmp(L, rawtsvalue(l), rawtsvalue(r)) < 0;")
+        qf_lua_edit("return l_strcmp(rawtsvalue(l), rawtsvalue(r)) <= 0;" "return l_strcmp(L, rawtsvalue(l), rawtsvalue(r)) <= 0;")
+    elseif(name STREQUAL "ldo.c")
+        qf_lua_edit("    Proto *p = cl->p;\n    luaD_checkstack(L, p->maxstacksize);"
+                    "    Proto *p = cl->p;\n    luaG_countwork(L, luaG_entrywork(p));\n    luaD_checkstack(L, p->maxstacksize);")
+        qf_lua_edit("    luaD_checkstack(L, LUA_MINSTACK);  /* ensure minimum stack size */\n    ci = inc_ci(L);"
+                    "    luaG_countwork(L, 1);\n    luaD_checkstack(L, LUA_MINSTACK);  /* ensure minimum stack size */\n    ci = inc_ci(L);")
+    elseif(name STREQUAL "ltable.c")
+        qf_lua_edit("int luaH_next (lua_State *L, Table *t, StkId key) {
+  int i = findindex(L, t, key);  /* find original element */
+  for (i++; i < t->sizearray; i++) {  /* try first array part */
+    if (!ttisnil(&t->array[i])) {  /* a non-nil value? */
+      setnvalue(key, cast_num(i+1));
+      setobj2s(L, key+1, &t->array[i]);
+      return 1;
+    }
+  }
+  for (i -= t->sizearray; i < sizenode(t); i++) {  /* then hash part */
+    if (!ttisnil(gval(gnode(t, i)))) {  /* a non-nil value? */
+      setobj2s(L, key, key2tval(gnode(t, i)));
+      setobj2s(L, key+1, gval(gnode(t, i)));
+      return 1;
+    }
+  }
+  return 0;  /* no more elements */
+}"
+"/* the empty slots passed over are charged: a table emptied of many keys makes one next a loop */
+#define nextwork(L,n)\tluaG_countwork(L, (n) >> LUAI_WORKSHIFT)
+
+int luaH_next (lua_State *L, Table *t, StkId key) {
+  int i = findindex(L, t, key);  /* find original element */
+  int from = i;
+  for (i++; i < t->sizearray; i++) {  /* try first array part */
+    if (!ttisnil(&t->array[i])) {  /* a non-nil value? */
+      setnvalue(key, cast_num(i+1));
+      setobj2s(L, key+1, &t->array[i]);
+      nextwork(L, i - from);
+      return 1;
+    }
+  }
+  for (i -= t->sizearray; i < sizenode(t); i++) {  /* then hash part */
+    if (!ttisnil(gval(gnode(t, i)))) {  /* a non-nil value? */
+      setobj2s(L, key, key2tval(gnode(t, i)));
+      setobj2s(L, key+1, gval(gnode(t, i)));
+      nextwork(L, t->sizearray + i - from);
+      return 1;
+    }
+  }
+  nextwork(L, t->sizearray + sizenode(t) - from);
+  return 0;  /* no more elements */
+}")
+    elseif(name STREQUAL "lgc.h")
+        qf_lua_edit("LUAI_FUNC void luaC_fullgc (lua_State *L);"
+"LUAI_FUNC void luaC_fullgc (lua_State *L);
+LUAI_FUNC void luaC_stepcounted (lua_State *L);
+LUAI_FUNC void luaC_fullgccounted (lua_State *L);")
+    elseif(name STREQUAL "lgc.c")
+        qf_lua_edit("void luaC_step (lua_State *L) {\n  global_State *g = G(L);"
+"/* a counted step (a collection a script asked for) charges its work to the count hook, which
+   may raise between steps: the collector is left where the next step goes on from */
+static l_mem countedstep (lua_State *L, int counted) {
+  l_mem work = singlestep(L);
+  if (counted)
+    luaG_workpoint(L, 1 + cast_int(work >> LUAI_WORKSHIFT));
+  return work;
+}
+
+
+static void step (lua_State *L, int counted) {
+  global_State *g = G(L);")
+        qf_lua_edit("    lim -= singlestep(L);" "    lim -= countedstep(L, counted);")
+        qf_lua_edit("void luaC_fullgc (lua_State *L) {" "static void fullgc (lua_State *L, int counted) {")
+        qf_lua_edit("    singlestep(L);
+  }
+  markroot(L);
+  while (g->gcstate != GCSpause) {
+    singlestep(L);
+  }
+  setthreshold(g);
+}"
+"    countedstep(L, counted);
+  }
+  markroot(L);
+  while (g->gcstate != GCSpause) {
+    countedstep(L, counted);
+  }
+  setthreshold(g);
+}
+
+
+void luaC_step (lua_State *L) {
+  step(L, 0);
+}
+
+
+void luaC_stepcounted (lua_State *L) {
+  step(L, 1);
+}
+
+
+void luaC_fullgc (lua_State *L) {
+  fullgc(L, 0);
+}
+
+
+void luaC_fullgccounted (lua_State *L) {
+  fullgc(L, 1);
+}")
+    elseif(name STREQUAL "lapi.c")
+        qf_lua_edit("  global_State *g;\n  lua_lock(L);\n  g = G(L);\n  switch (what) {"
+"  global_State *g;
+  int counted = (what & LUA_GCCOUNTED) != 0;
+  lua_lock(L);
+  g = G(L);
+  switch (what & ~LUA_GCCOUNTED) {")
+        qf_lua_edit("      luaC_fullgc(L);" "      if (counted) luaC_fullgccounted(L);\n      else luaC_fullgc(L);")
+        qf_lua_edit("        luaC_step(L);\n        if (g->gcstate == GCSpause) {"
+                    "        if (counted) luaC_stepcounted(L);\n        else luaC_step(L);\n        if (g->gcstate == GCSpause) {")
+    elseif(name STREQUAL "lbaselib.c")
+        qf_lua_edit("  int res = lua_gc(L, optsnum[o], ex);"
+"  int counted = (optsnum[o] == LUA_GCCOLLECT || optsnum[o] == LUA_GCSTEP) ? LUA_GCCOUNTED : 0;
+  int res = lua_gc(L, optsnum[o] | counted, ex);")
+        qf_lua_edit("    luaL_argcheck(L, 2 <= base && base <= 36, 2, \"base out of range\");\n"
+"    luaL_argcheck(L, 2 <= base && base <= 36, 2, \"base out of range\");
+    if (lua_objlen(L, 1) > LUAI_MAXNUMERAL) {  /* no number, and not scanned */
+      lua_pushnil(L);
+      return 1;
+    }
+")
+        # the coroutine's work counts as its resumer's: many short coroutines meet the hook too
+        qf_lua_edit("  lua_setlevel(L, co);\n  status = lua_resume(co, narg);"
+                    "  lua_setlevel(L, co);\n  lua_passcount(L, co);\n  status = lua_resume(co, narg);\n  lua_passcount(co, L);")
+    elseif(name STREQUAL "lcode.c")
+        qf_lua_edit("  else {
+    int list = *l1;
+    int next;
+    while ((next = getjump(fs, list)) != NO_JUMP)  /* find last element */
+      list = next;
+    fixjump(fs, list, l2);
+  }"
+"  else {
+    /* a list's order does not matter: the shorter list is linked to the head of the longer, its
+       end found by walking both in step, so that adding one jump to a long list (an elseif
+       chain's exits, a loop's breaks) does not walk the long one */
+    int a = *l1, b = l2;
+    for (;;) {
+      int nexta = getjump(fs, a);
+      int nextb = getjump(fs, b);
+      if (nexta == NO_JUMP) {
+        fixjump(fs, a, l2);
+        return;
+      }
+      if (nextb == NO_JUMP) {
+        fixjump(fs, b, *l1);
+        *l1 = l2;
+        return;
+      }
+      a = nexta;
+      b = nextb;
+    }
+  }")
+    elseif(name STREQUAL "llex.c")
+        qf_lua_edit("#include \"ldo.h\"\n" "#include \"ldebug.h\"\n#include \"ldo.h\"\n")
+        # parsing runs no instruction: one load of a long chunk meets the count hook by its tokens
+        qf_lua_edit("    ls->t.token = llex(ls, &ls->t.seminfo);  /* read next token */\n}"
+                    "    ls->t.token = llex(ls, &ls->t.seminfo);  /* read next token */\n  luaG_workpoint(ls->L, 1);\n}")
+    elseif(name STREQUAL "liolib.c")
+        qf_lua_edit("#include <errno.h>\n" "#include <ctype.h>\n#include <errno.h>\n")
+        # a write is charged by its length: one call can write thousands of long strings
+        qf_lua_edit("  int nargs = lua_gettop(L) - 1;\n  int status = 1;\n"
+                    "  int nargs = lua_gettop(L) - 1;\n  int status = 1;\n  size_t work = 0;\n")
+        qf_lua_edit("      status = status && (fwrite(s, sizeof(char), l, f) == l);"
+                    "      luaL_addwork(L, work, 1 + l / 16);\n      status = status && (fwrite(s, sizeof(char), l, f) == l);")
+        # the blanks before a number are skipped where the hook sees them (as fscanf skips them)
+        qf_lua_edit("  lua_Number d;\n  if (fscanf(f, LUA_NUMBER_SCAN, &d) == 1) {"
+"  lua_Number d;
+  size_t work = 0;
+  int c;
+  while ((c = getc(f)) != EOF && isspace(c))
+    luaL_addwork(L, work, 1);
+  if (c != EOF)
+    ungetc(c, f);
+  if (fscanf(f, LUA_NUMBER_SCAN, &d) == 1) {")
+    elseif(name STREQUAL "lstrlib.c")
+        # a plain search is charged by what memchr goes over, also when it finds nothing
+        qf_lua_edit("      luaL_addwork(L, work, 1 + l2 / 16);"
+                    "      luaL_addwork(L, work, 1 + l2 / 16 + (size_t)(init - s1) / 16);")
+        qf_lua_edit("    return NULL;  /* not found */\n  }\n}"
+                    "    luaL_addwork(L, work, l1 / 16);\n    return NULL;  /* not found */\n  }\n}")
+    endif()
     file(WRITE "${lua_work}/staged/${name}" "${text}")
     # Rewrites the build's copy only when its text changed, so a new configure rebuilds nothing.
     configure_file("${lua_work}/staged/${name}" "${lua_src}/${name}" COPYONLY)
 endforeach()
 
 list(TRANSFORM lua_library_sources PREPEND "${lua_src}/")
+# C++, whose exceptions carry Lua's errors (the edits above).
+set_source_files_properties(${lua_library_sources} PROPERTIES LANGUAGE CXX)
 add_library(lua51 STATIC ${lua_library_sources})
-# The headers are C without C++ guards: C++ includes them through script/Lua.h.
+# The headers have no C linkage guards: they are C++ declarations, as the library is.
 target_include_directories(lua51 SYSTEM PUBLIC "${lua_src}")
 target_compile_definitions(lua51 PRIVATE LUA_USE_LINUX)
 # Lua's own code is kept as it is written; our warning set is for our code. -O2 as Lua's own

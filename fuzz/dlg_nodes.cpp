@@ -7,7 +7,7 @@
 //
 // The first round may change the stored form: a text stored with a length but a leading zero
 // byte reads as empty and is written as an empty text, which reads back as the default of its
-// holder (a logic group's name "0"), as in files of the original tools.
+// holder (a logic group's name "0"), as in files the data's tools wrote.
 #include "dlg_nodes_support.h"
 #include "meta/MetaHooks.h"
 

@@ -372,11 +372,11 @@ int Release(lua_State* L) {
 int Call(lua_State* L) {
     const int kind = ScriptArgs(L).Int(2);
     lua_settop(L, 1);
-    lua_State* main = ScriptManager::GetState();
-    if (main == nullptr)
+    if (ScriptManager::GetState() == nullptr)
         return 0;
-    lua_xmove(L, main, 1);
-    auto* callback = new LUAFunction(-1);
+    const int reference = ScriptManager::TakeRef(L);
+    auto* callback = new LUAFunction();
+    callback->TakeReference(reference);
     const int number = 7;
     const String text("text");
     const Symbol symbol("hero");
@@ -421,8 +421,9 @@ int Call(lua_State* L) {
 int Watch(lua_State* L) {
     const Symbol key(ScriptArgs(L).Text(1));
     lua_settop(L, 2);
+    const int reference = ScriptManager::TakeRef(L);
     auto* callback = new LUAPropertyKeyCallback();
-    callback->SetFunctionFromStack(L, 1);
+    callback->TakeReference(reference);
     callback->Attach(gpWorld->mHeroProps.GetObject(), key);
     lua_settop(L, 0);
     return 0;

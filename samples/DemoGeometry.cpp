@@ -32,6 +32,36 @@ void MeshMaker::AddQuad(const Vector3& corner, const Vector3& u, const Vector3& 
     mFaces.push_back({mTexture, first});
 }
 
+void MeshMaker::AddGrid(const Vector3& corner, const Vector3& u, const Vector3& v, int cellsU, int cellsV) {
+    Vector3 normal = Cross(u, v);
+    normal.Normalize();
+    const float su = Length(u) * mTextureScale;
+    const float sv = Length(v) * mTextureScale;
+    for (int j = 0; j < cellsV; ++j) {
+        for (int i = 0; i < cellsU; ++i) {
+            const float u0 = static_cast<float>(i) / static_cast<float>(cellsU);
+            const float u1 = static_cast<float>(i + 1) / static_cast<float>(cellsU);
+            const float v0 = static_cast<float>(j) / static_cast<float>(cellsV);
+            const float v1 = static_cast<float>(j + 1) / static_cast<float>(cellsV);
+            const auto first = static_cast<std::uint32_t>(mVertices.size());
+            // As AddQuad's corners, each at its place on the whole quad.
+            mVertices.push_back({corner + u * u0 + v * v0, normal, su * u0, sv * (1.0f - v0), mBone});
+            mVertices.push_back({corner + u * u1 + v * v0, normal, su * u1, sv * (1.0f - v0), mBone});
+            mVertices.push_back({corner + u * u1 + v * v1, normal, su * u1, sv * (1.0f - v1), mBone});
+            mVertices.push_back({corner + u * u0 + v * v1, normal, su * u0, sv * (1.0f - v1), mBone});
+            mFaces.push_back({mTexture, first});
+        }
+    }
+}
+
+bool MeshMaker::AddOctrees(D3DMesh& mesh) {
+    for (int set = 0; set < mesh.mTriangleSets.GetSize(); ++set) {
+        if (!MeshBuilder::BuildOctree(mesh, set))
+            return false;
+    }
+    return true;
+}
+
 void MeshMaker::AddBox(const Vector3& min, const Vector3& max, unsigned faces) {
     const Vector3 size = max - min;
     const Vector3 x(size.x, 0.0f, 0.0f);

@@ -22,11 +22,17 @@ public:
     // A quad from corner along u and v (outward normal u x v), its texture over (0,0)-(1,1)
     // when stretch is set, else by the texture scale.
     void AddQuad(const Vector3& corner, const Vector3& u, const Vector3& v, bool stretch = false);
+    // The quad of AddQuad (by the texture scale) cut into cellsU x cellsV quads, its texture
+    // running on across them as over the whole: small triangles an octree can sort.
+    void AddGrid(const Vector3& corner, const Vector3& u, const Vector3& v, int cellsU, int cellsV);
     // An axis-aligned box; faces listed in mask (bit 0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z) only.
     void AddBox(const Vector3& min, const Vector3& max, unsigned faces = 0x3F);
 
     // The mesh: one set per texture; with bones, blend streams and one palette naming the joints.
     D3DMesh Build(const char* name, const std::vector<std::string>& jointNames = {}) const;
+    // A static mesh whose every triangle set carries a triangle octree; false when one cannot be
+    // built (32-bit indices among them).
+    static bool AddOctrees(D3DMesh& mesh);
 
 private:
     struct Vertex {

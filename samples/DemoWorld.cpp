@@ -220,13 +220,23 @@ std::string DoorMesh() {
 }
 
 // The hall: x from -1.5 to 1.5 and z up to 3; floor and walls run on past the camera (its walk
-// boxes end at z = -2).
+// boxes end at z = -2). The floor is a room's big static surface: half-unit tiles of one set
+// with a triangle octree, so that only the part of it in view is drawn.
 std::string HallFloorMesh() {
     MeshMaker maker;
     maker.UseTexture("demo_tiles.d3dtx");
     maker.UseTextureScale(1.0f);
-    maker.AddQuad(Vector3(-1.5f, 0.0f, -6.0f), Vector3(0.0f, 0.0f, 9.0f), Vector3(3.0f, 0.0f, 0.0f));
-    return MeshFile(maker, "demo_hall_floor", 1);
+    maker.AddGrid(Vector3(-1.5f, 0.0f, -6.0f), Vector3(0.0f, 0.0f, 9.0f), Vector3(3.0f, 0.0f, 0.0f), 18, 6);
+    ObjCacheMgr cache; // the textures are named through a cache
+    bool built = false;
+    const std::string bytes = StoredFileBytes<D3DMesh>([&](D3DMesh& mesh) {
+        mesh = maker.Build("demo_hall_floor");
+        built = MeshMaker::AddOctrees(mesh);
+    });
+    return CheckedReadBack<D3DMesh>(built ? bytes : std::string(), [](D3DMesh& back) {
+        return back.mTriangleSets.GetSize() == 1 && back.mTriangleSets[0].mpOctree &&
+               back.mTriangleSets[0].mpOctree->KeepsEveryTriangle(back.mTriangleSets[0].mNumPrimitives);
+    });
 }
 
 std::string HallWallsMesh() {

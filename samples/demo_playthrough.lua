@@ -292,5 +292,16 @@ local function ThirdPart()
     Key(kKeyEscape)
 end
 
+-- A room's walk boxes answer in the frame the room sets them: on entering the reading room, the
+-- floor's east edge (x = 3) for a walker half a unit wide.
+local roomOpened = DemoRoomOpened
+function DemoRoomOpened(...)
+    roomOpened(...)
+    if Game.room == "demo_room" then
+        local at = WalkBoxesPosOnWalkBoxes({x = 2.9, y = 0, z = 0}, 0.5)
+        Print(string.format("Playthrough: floor of the reading room ends at %.1f, %.1f, %.1f", at.x, at.y, at.z))
+    end
+end
+
 local stages = {FirstPart, SecondPart, ThirdPart}
 ThreadStart(stages[loaded and Stage() or 1] or FirstPart)

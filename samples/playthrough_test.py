@@ -21,7 +21,8 @@ what a player gets:
     (--capture-audio), in step with the frames whatever the machine's load, is silent before the
     first room, has the room's loop under everything after it, and a sound louder than the loop
     where the chime rings, a step falls or a line is spoken, at the second the capture marks
-    for the console's line; SDL's disk audio driver, which plays the same mix as the wall clock
+    for the console's line, no line's loudest 50 ms above twice the lines' median and the mix
+    never at full scale; SDL's disk audio driver, which plays the same mix as the wall clock
     allows, must have received some of it.
 
 Exit code 0 when everything holds, 1 otherwise, 77 when --window is asked for but no X server,
@@ -53,6 +54,7 @@ FRAME_LIMIT = "6000"
 EXPECTED = [
     r"Welcome to the Quillfen demo \(Dialog 2\.0\)",
     r"Entered the reading room at 0\.5, -1\.0; the lamp is lit: false",
+    r"Playthrough: floor of the reading room ends at 2\.5, 0\.0, 0\.0",
     r"Key frame: the reading room",
     r"Playthrough: click the floor",
     r"Walking to -0\.5, 0\.2",
@@ -570,6 +572,7 @@ def check_sound(data, marks, failures):
         following = next((u for later, u in marks[i + 1:] if later.startswith(starts)), end)
         events.append((what, t, min(t + 3.0, following + 0.1) - t))
     check_reverb(samples, marks, loop, failures)
+    check_voice_loudness(samples, marks, end, failures)
     print("sound: %.1f s written, the loops' level at %.0f (the tenth-quietest quarter second)" % (length, floor))
     for line, t in marks:
         print("sound: %6.1f s: %s" % (t, line))
@@ -578,6 +581,29 @@ def check_sound(data, marks, failures):
         print("sound: %s at %.1f s peaks at %.0f" % (what, t, peak))
         failures.check(peak > 2.0 * loop, "%s is not heard over the loop (%.0f against %.0f) %.1f s into the sound"
                        % (what, peak, loop, t))
+
+
+def check_voice_loudness(samples, marks, end, failures):
+    """Each line is heard at the loudness it was recorded: the sample's voices give every syllable
+    the same loudness, so no line's loudest 50 ms stands far above the other lines' (a syllable
+    decoded wrong played several times louder), and the mix never reaches full scale."""
+    starts = ("Entered ", "The lamp is lit", "Saved the game", "Walking to", "Subtitle: ", "Key frame: ",
+              "Switching to", "Loading ", "Goodbye")
+    peaks = []
+    for i, (line, t) in enumerate(marks):
+        if line.startswith("Subtitle: "):
+            following = next((u for later, u in marks[i + 1:] if later.startswith(starts)), end)
+            peaks.append((loudness(samples, t, following + 0.1 - t), line[len("Subtitle: "):], t))
+    if not failures.check(len(peaks) >= 3, "only %d spoken lines in the sound" % len(peaks)):
+        return
+    typical = sorted(peak for peak, _, _ in peaks)[len(peaks) // 2]
+    print("sound: the lines' loudest 50 ms range from %.0f to %.0f, their median %.0f"
+          % (min(peaks)[0], max(peaks)[0], typical))
+    for peak, said, t in peaks:
+        failures.check(peak <= 2.0 * typical, "the voice of \"%s\" at %.1f s peaks at %.0f, %.1f times the lines' "
+                       "median (%.0f)" % (said, t, peak, peak / typical, typical))
+    loudest = max(max(samples), -min(samples))
+    failures.check(loudest < 32767, "the mix reaches full scale (%d)" % loudest)
 
 
 def check_reverb(samples, marks, loop, failures):

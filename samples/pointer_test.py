@@ -4,7 +4,9 @@ test's own (Xvfb, Mesa), its pointer moved and clicked through X (xdotool), at t
 and shapes in full screen and in a window resized while the game runs. For each it checks what a
 player sees: the game's cursor drawn where the pointer is (within 2 pixels, the picture's edge
 when the pointer is over the black bars beside the picture), the rollover naming the thing under
-the pointer, a click on the floor walking there, and CursorSetPos moving the user's pointer.
+the pointer, a click on the floor walking there, and CursorSetPos moving the user's pointer. First,
+with the pointer resting at the middle of the screen before the game starts, the cursor is drawn
+under it in the pictures of the game's loading colour, before the first scene.
 
 Each run copies the game with pointer_check.lua as its playthrough, which says where things are
 on the screen ("Pointer target: ...") and waits for a P between steps.
@@ -14,6 +16,8 @@ Exit code 0 when everything holds, 1 otherwise, 77 when Xvfb, xwd, xwininfo or x
 Usage: pointer_test.py --quillfen EXE --source DIR --work DIR
 """
 import argparse
+import ctypes
+import ctypes.util
 import os
 import queue
 import re
@@ -23,7 +27,8 @@ import sys
 import threading
 import time
 
-from playthrough_test import XServer, read_xwd, write_png
+from playthrough_test import (X_ERROR_HANDLER, X_IS_VIEWABLE, X_Z_PIXMAP, XImage, XServer, XWindowAttributes, read_xwd,
+                              write_png)
 
 # Wall-clock limits: generous, so a loaded machine only runs slower.
 LINE_TIMEOUT = 240.0
@@ -359,6 +364,168 @@ def run(args, screen, full_screen, sizes, failures):
             failures.append("%s: a line reports a failure: %s" % (label, line))
 
 
+class LoadingWatch:
+    """Reads the game window's pixels straight from the X server (Xlib, a few milliseconds a look)
+    from the launch until a look sees the scene drawn (many colours): the different pictures
+    before that (few colours: black, the game's loading colour, the cursor) are kept."""
+
+    def __init__(self, display):
+        self.pictures = []
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                      ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                      ctypes.POINTER(ctypes.c_uint)]
+        self.x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
+        self.x.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                     ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+        self.x.XFree.argtypes = [ctypes.c_void_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x.XSetErrorHandler(X_ERROR_HANDLER)
+        self.display = self.x.XOpenDisplay(display.encode())
+        self.stopped = threading.Event()
+        self.scene = threading.Event()
+        self.thread = threading.Thread(target=self.run)
+        self.thread.start()
+
+    def look(self):
+        """(x, y, width, height, RGB bytes) of the shown top-level window, or None."""
+        root = self.x.XDefaultRootWindow(self.display)
+        children = ctypes.POINTER(ctypes.c_ulong)()
+        count = ctypes.c_uint()
+        if not self.x.XQueryTree(self.display, root, ctypes.byref(ctypes.c_ulong()), ctypes.byref(ctypes.c_ulong()),
+                                 ctypes.byref(children), ctypes.byref(count)):
+            return None
+        found = None
+        for i in range(count.value):
+            attributes = XWindowAttributes()
+            if self.x.XGetWindowAttributes(self.display, children[i], ctypes.byref(attributes)) and \
+                    attributes.map_state == X_IS_VIEWABLE and attributes.width > 1:
+                found = (children[i], attributes.x, attributes.y, attributes.width, attributes.height)
+        if children:
+            self.x.XFree(children)
+        if found is None:
+            return None
+        window, x, y, width, height = found
+        image = self.x.XGetImage(self.display, window, 0, 0, width, height, ctypes.c_ulong(-1).value, X_Z_PIXMAP)
+        if not image:
+            return None
+        try:
+            picture = image.contents
+            # A window resized since its size was asked gives a picture of another size.
+            if picture.bits_per_pixel != 32 or (picture.width, picture.height) != (width, height):
+                return None
+            stride = picture.bytes_per_line
+            data = ctypes.string_at(picture.data, stride * picture.height)
+        finally:
+            self.x.XDestroyImage(image)
+        rows = b"".join(data[row * stride:row * stride + 4 * width] for row in range(height))
+        rgb = bytearray(3 * width * height)
+        rgb[0::3] = rows[2::4]
+        rgb[1::3] = rows[1::4]
+        rgb[2::3] = rows[0::4]
+        return x, y, width, height, bytes(rgb)
+
+    def run(self):
+        kept = set()
+        while not self.stopped.is_set():
+            look = self.look()
+            if look is not None:
+                if len(set(look[4][0::3 * 97])) > 16:
+                    self.scene.set()
+                    break
+                # The same picture stays up for many looks: each is kept once.
+                if hash(look) not in kept:
+                    kept.add(hash(look))
+                    self.pictures.append(look)
+            self.stopped.wait(0.02)
+
+    def stop(self):
+        self.stopped.set()
+        self.thread.join()
+        self.x.XCloseDisplay(self.display)
+
+
+def check_cursor_while_loading(args, failures):
+    """The pointer rests at the middle of the screen when the game starts: from the first frame
+    that draws the game's cursor, while the window still shows the game's colour for loading, the
+    cursor is under the pointer (not at the picture's corner, where the window system put it
+    before any event told it of the pointer)."""
+    label = "while loading"
+    work = os.path.join(args.work, "while_loading")
+    shutil.rmtree(work, ignore_errors=True)
+    game_folder = os.path.join(work, "game")
+    home = os.path.join(work, "home")
+    shutil.copytree(os.path.join(args.source, "demo"), game_folder)
+    # Loading that takes a while: a frame after the first works two seconds before it draws, so
+    # the picture before it stays up to be looked at.
+    with open(os.path.join(game_folder, "demo_playthrough.lua"), "w") as script:
+        script.write('ThreadStart(function()\n'
+                     '    Yield()\n'
+                     '    Yield()\n'
+                     '    local start = os.clock()\n'
+                     '    while os.clock() - start < 2 do end\n'
+                     '    local size = GetDeviceDimensions()\n'
+                     '    Print(string.format("Pointer test: ready %d %d", size.x, size.y))\n'
+                     'end)\n')
+    os.makedirs(home)
+    server = XServer("1280x1024x24")
+    if server.display is None:
+        failures.append("%s: Xvfb did not start" % label)
+        return
+    env = dict(os.environ)
+    for name in ("XDG_DOCUMENTS_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"):
+        env.pop(name, None)
+    env.update(HOME=home, LC_ALL="C", DISPLAY=server.display, LIBGL_ALWAYS_SOFTWARE="1", SDL_AUDIODRIVER="dummy",
+               ASAN_OPTIONS=env.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+    pointer = (640, 512)
+    subprocess.run(["xdotool", "mousemove", str(pointer[0]), str(pointer[1])], env=env)
+    watch = LoadingWatch(server.display)
+    log = []
+    game = Game([args.quillfen, "--data", game_folder, "--fixed-step", "0.05"], env, server.display, log)
+    try:
+        ready = game.wait_line(r"Pointer test: ready (\d+) (\d+)")
+        if not watch.scene.wait(PICTURE_TIMEOUT):
+            failures.append("%s: the window never showed the scene" % label)
+    finally:
+        watch.stop()
+        game.stop()
+        server.stop()
+    if ready is None:
+        failures.append("%s: the game never said it was ready" % label)
+        return
+    size = (int(ready.group(1)), int(ready.group(2)))
+    # The pictures in the loading colour that show the cursor at all: near the pointer or at
+    # the corner of the picture.
+    seen = []
+    for x, y, width, height, rgb in watch.pictures:
+        shown = fit(width, height, size[0], size[1])
+        expected = picture_pixel(shown, size, (pointer[0] - x, pointer[1] - y))
+        under, share = find_cursor((width, height, rgb), shown, size, expected)
+        corner, corner_share = find_cursor((width, height, rgb), shown, size, (0, 0), reach=3)
+        if share > 0.8 or corner_share > 0.8:
+            seen.append((under if share > 0.8 else corner, expected, shown[2] / size[0], (width, height, rgb)))
+    print("pointer: %s: %d pictures before the scene, %d of them with the cursor, at %s (under the pointer: %s)"
+          % (label, len(watch.pictures), len(seen), sorted(set(found for found, _, _, _ in seen)),
+             seen[0][1] if seen else None), flush=True)
+    if not seen:
+        failures.append("%s: no picture in the loading colour showed the cursor" % label)
+    for found, expected, scale, picture in seen:
+        if abs(found[0] - expected[0]) * scale > 2.0 or abs(found[1] - expected[1]) * scale > 2.0:
+            failures.append("%s: the cursor is drawn at picture pixel %s, not under the pointer at %s"
+                            % (label, found, expected))
+            write_png(os.path.join(work, "loading.png"), *picture)
+            break
+    for line in log:
+        if re.search(r"Error|ScriptError|refused|Failed|cannot|could not", line):
+            failures.append("%s: a line reports a failure: %s" % (label, line))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--quillfen", required=True)
@@ -369,6 +536,7 @@ def main():
         print("pointer_test: Xvfb, xwd, xwininfo or xdotool is missing (scripts/setup installs them): skipped")
         return 77
     failures = []
+    check_cursor_while_loading(args, failures)
     for screen, full_screen, sizes in RUNS:
         run(args, screen, full_screen, sizes, failures)
     for message in failures:

@@ -4,6 +4,8 @@
 #include "app/GameEngine.h"
 #include "app/GameEngineState.h"
 #include "app/GameWindow.h"
+#include "core/Console.h"
+#include "core/ConsoleChannels.h"
 #include "core/CycleTimer.h"
 #include "core/FrameTimer.h"
 #include "platform/Clock.h"
@@ -46,6 +48,21 @@ bool IsGameWindowShown() {
            WindowSystem::Get().IsWindowVisible(window->GetHWND());
 }
 
+// The frame's octree figures at kDetail on "Render" whenever they differ from the last frame
+// drawn (--verbose shows them): how much of the static geometry the camera's walks culled.
+void ReportOctreeFigures() {
+    static RenderDevice::OctreeStatistics sLast;
+    const RenderDevice::OctreeStatistics& now = RenderDevice::GetDrawStatistics().mOctrees;
+    if (now == sLast)
+        return;
+    sLast = now;
+    ConsoleLog(ConsoleLevel::kDetail, ConsoleChannel::kRender,
+               "Octrees: %u nodes in view (%u triangles) drawn in %u runs, %u nodes culled (%u triangles)\n",
+               static_cast<unsigned>(now.mNodesDrawn), static_cast<unsigned>(now.mTrianglesDrawn),
+               static_cast<unsigned>(now.mRuns), static_cast<unsigned>(now.mNodesCulled),
+               static_cast<unsigned>(now.mTrianglesCulled));
+}
+
 bool Render(bool prepareScenes) {
     RenderDevice::ResetDrawStatistics();
     if (prepareScenes)
@@ -74,6 +91,7 @@ bool Render(bool prepareScenes) {
         RenderDevice::EnterFrame();
         RunEngineStep(eEngineStepNotifyEffectManagerFrame);
         RunEngineStep(eEngineStepRenderScenes);
+        ReportOctreeFigures();
         // Black above and below a letterboxed picture, whatever the scenes left there.
         DrawLetterboxBars();
         if (RenderDevice::BeginScene()) {

@@ -45,7 +45,7 @@ bool IsSafeFolderName(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
-// The text as the old calls saw it: up to its first zero byte.
+// The text as C text: up to its first zero byte.
 std::string CText(const String& text) {
     return std::string(text.c_str());
 }

@@ -20,7 +20,7 @@ public:
     static constexpr const char* kUserFolderName = "Quillfen Games";
     // Below the freedesktop data folder, where the user folder goes without a documents folder.
     static constexpr const char* kDataFolderName = "quillfen";
-    // Install values longer than this are not taken, as the old 1024-byte buffer refused them.
+    // Install values longer than this are not taken: a value is read into 1024 bytes.
     static constexpr size_t kMaxInstallValueLength = 1022;
 
     // startFolder: the game's data folder, absolute and plain

@@ -179,7 +179,7 @@ bool GetProcessorName(String& out) {
     std::string name;
     if (!ProcessorInfo::GetProcessorName(&name))
         return false;
-    // The old lookup read at most 512 bytes, terminator included.
+    // The name is read into 512 bytes, terminator included.
     out = String(name.substr(0, 511));
     return true;
 }

@@ -78,7 +78,7 @@ int32_t FormatOSDescription(const OSVersionRecord& record, String& out);
 // The record of this machine from /etc/os-release and uname; false when they cannot be read.
 bool ReadOSVersionRecord(OSVersionRecord* record);
 // FormatOSDescription of this machine. When the record cannot be read: 1, out untouched. When
-// the record is not supported: the old notice on standard output, and 0.
+// the record is not supported: a notice on standard output, and 0.
 int32_t GetOSDescriptionText(String& out);
 
 // The assertion box: answers 1 when a start-up command is running (and ignores every later

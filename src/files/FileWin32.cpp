@@ -27,7 +27,7 @@ std::string FileWin32::GetRefusalReason(uint32_t error) {
 }
 
 FileWin32::~FileWin32() {
-    // The old objects leaked the handle here; nothing can reach it once the object is gone.
+    // Closed here: nothing can reach the handle once the object is gone.
     if (IsOpen())
         PlatformFile::Close(mHandle);
 }
@@ -61,7 +61,7 @@ bool FileWin32::OpenIn(std::string_view bound, const String& name, int mode, uin
     }
     if (handle == PlatformFile::kNoHandle) {
         const uint32_t error = WindowsError::GetLast();
-        // What the old system could not meet gets one line that says what it is, rather
+        // A refusal the error codes have no name for gets one line that says what it is, rather
         // than a system error text that would mislead.
         if (const std::string reason = GetRefusalReason(error); !reason.empty()) {
             ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem,

@@ -28,18 +28,6 @@
 
 namespace {
 
-// The decode buffer every voice shares, and which voice's packet it holds.
-struct VoiceSharedCache {
-    std::int16_t mSamples[VoiceData::kSharedBufferSamples] = {};
-    const VoiceData* mpOwner = nullptr;
-    int mPacket = -1;
-};
-
-VoiceSharedCache& SharedCache() {
-    static VoiceSharedCache sCache;
-    return sCache;
-}
-
 std::atomic<std::uint64_t> sVoiceDecodeCount{0};
 
 // Raw files beyond this are refused: positions and sizes are 32-bit, and the library's
@@ -77,12 +65,6 @@ VoiceData::~VoiceData() {
     mpPacketFile = nullptr;
     EngineHeap::Free(mpPacketBuffer);
     mpPacketBuffer = nullptr;
-    // A later voice may be made at this address: its packets are not these.
-    VoiceSharedCache& cache = SharedCache();
-    if (cache.mpOwner == this) {
-        cache.mpOwner = nullptr;
-        cache.mPacket = -1;
-    }
 }
 
 std::recursive_mutex& VoiceData::GetLock() {
@@ -195,6 +177,24 @@ void VoiceData::Decipher(int index, std::uint8_t* bytes, std::int32_t length, bo
         cipher.Decrypt(bytes, whole);
 }
 
+int VoiceData::StartCodec(VoiceDecoder& decoder) const {
+    // A new state, not the codec's reset request: the wideband decoder's reset clears only its
+    // upper band and leaves the narrowband decoder inside it as it was.
+    if (decoder.mpState != nullptr)
+        speex_decoder_destroy(decoder.mpState);
+    decoder.mpState = speex_decoder_init(speex_lib_get_mode(mMode));
+    decoder.mLastPacket = -1;
+    if (decoder.mpState == nullptr)
+        return 0;
+    int enhance = 1;
+    speex_decoder_ctl(decoder.mpState, SPEEX_SET_ENH, &enhance);
+    int frameSize = 0;
+    speex_decoder_ctl(decoder.mpState, SPEEX_GET_FRAME_SIZE, &frameSize);
+    int rate = mSampleRate;
+    speex_decoder_ctl(decoder.mpState, SPEEX_SET_SAMPLING_RATE, &rate);
+    return frameSize;
+}
+
 bool VoiceData::InitDecoder(VoiceDecoder& decoder) {
     std::lock_guard<std::recursive_mutex> lock(GetLock());
     decoder.Free();
@@ -207,30 +207,19 @@ bool VoiceData::InitDecoder(VoiceDecoder& decoder) {
     if (decoder.mpBits == nullptr)
         return false;
     speex_bits_init(decoder.mpBits);
-    decoder.mpState = speex_decoder_init(speex_lib_get_mode(mMode));
-    if (decoder.mpState == nullptr) {
-        decoder.Free();
-        return false;
-    }
-    int enhance = 1;
-    speex_decoder_ctl(decoder.mpState, SPEEX_SET_ENH, &enhance);
-    int frameSize = 0;
-    speex_decoder_ctl(decoder.mpState, SPEEX_GET_FRAME_SIZE, &frameSize);
-    if (frameSize <= 0 || frameSize > kSharedBufferSamples) {
+    const int frameSize = StartCodec(decoder);
+    if (frameSize <= 0 || frameSize > kVoiceMaxPacketSamples) {
         decoder.Free();
         return false;
     }
     mPacketSamples = frameSize;
-    int rate = mSampleRate;
-    speex_decoder_ctl(decoder.mpState, SPEEX_SET_SAMPLING_RATE, &rate);
-    decoder.mLastPacket = -1;
     OpenPacketFile();
     return true;
 }
 
 int VoiceData::DecodePacket(VoiceDecoder& decoder, int index, std::int16_t* out) {
     std::lock_guard<std::recursive_mutex> lock(GetLock());
-    if (!decoder.IsReady() || mPacketSamples <= 0 || mPacketSamples > kSharedBufferSamples)
+    if (!decoder.IsReady() || mPacketSamples <= 0 || mPacketSamples > kVoiceMaxPacketSamples)
         return 0;
     const std::size_t outBytes = static_cast<std::size_t>(mPacketSamples) * sizeof(std::int16_t);
     std::int32_t start = 0;
@@ -255,17 +244,20 @@ int VoiceData::DecodePacket(VoiceDecoder& decoder, int index, std::int16_t* out)
     return static_cast<int>(outBytes);
 }
 
-bool VoiceData::DecodeShared(VoiceDecoder& decoder, int index) {
-    VoiceSharedCache& cache = SharedCache();
-    if (cache.mpOwner == this && cache.mPacket == index)
-        return true;
-    if (index != decoder.mLastPacket + 1 || cache.mpOwner != this)
-        speex_decoder_ctl(decoder.mpState, SPEEX_RESET_STATE, nullptr);
-    const bool ok = DecodePacket(decoder, index, cache.mSamples) != 0;
-    decoder.mLastPacket = index;
-    cache.mpOwner = this;
-    cache.mPacket = index;
-    return ok;
+const std::int16_t* VoiceData::PacketSamples(VoiceDecoder& decoder, int index) {
+    if (!decoder.IsReady() || index < 0 || index >= GetPacketCount())
+        return nullptr;
+    // The codec cannot go back: an earlier packet is reached again from the first one.
+    if (index < decoder.mLastPacket && StartCodec(decoder) != mPacketSamples) {
+        decoder.Free();
+        return nullptr;
+    }
+    // Skipped packets are decoded too: each one's state carries into the next.
+    while (decoder.mLastPacket < index) {
+        DecodePacket(decoder, decoder.mLastPacket + 1, decoder.mLastSamples);
+        ++decoder.mLastPacket;
+    }
+    return decoder.mLastSamples;
 }
 
 void VoiceData::DecodeBytes(VoiceDecoder& decoder, std::uint32_t position, void* out, std::uint32_t bytes) {
@@ -295,30 +287,18 @@ void VoiceData::DecodeSpan(VoiceDecoder& decoder, std::uint64_t startByte, std::
     endByte = std::min(endByte, startByte + bytes);
     std::uint64_t written = 0; // bytes of out filled, from its start
     const int count = mPacketPositions.GetSize();
-    if (decoder.IsReady() && count > 0 && mPacketSamples > 0 && mPacketSamples <= kSharedBufferSamples &&
+    if (decoder.IsReady() && count > 0 && mPacketSamples > 0 && mPacketSamples <= kVoiceMaxPacketSamples &&
         endByte > startByte) {
         const std::uint64_t packetBytes = static_cast<std::uint64_t>(mPacketSamples) * sizeof(std::int16_t);
         const std::uint64_t firstPacket = startByte / packetBytes;
         const std::uint64_t lastPacket = std::min<std::uint64_t>((endByte - 1) / packetBytes, count - 1);
         for (std::uint64_t d = firstPacket; d <= lastPacket; ++d) {
-            const int index = static_cast<int>(d);
+            const auto* samples = reinterpret_cast<const std::uint8_t*>(PacketSamples(decoder, static_cast<int>(d)));
+            if (samples == nullptr)
+                break;
             const std::uint64_t o = d * packetBytes;
             const std::uint64_t from = std::max(o, startByte);
             const std::uint64_t to = std::min(o + packetBytes, endByte);
-            const std::uint8_t* samples = nullptr;
-            std::int16_t whole[kSharedBufferSamples];
-            if (from == o && to == o + packetBytes) {
-                // A packet the read covers whole goes past the shared buffer, which keeps the
-                // packet a read that starts inside it will want.
-                if (index != decoder.mLastPacket + 1)
-                    speex_decoder_ctl(decoder.mpState, SPEEX_RESET_STATE, nullptr);
-                DecodePacket(decoder, index, whole);
-                decoder.mLastPacket = index;
-                samples = reinterpret_cast<const std::uint8_t*>(whole);
-            } else {
-                DecodeShared(decoder, index);
-                samples = reinterpret_cast<const std::uint8_t*>(SharedCache().mSamples);
-            }
             std::memcpy(target + (from - startByte), samples + (from - o), static_cast<std::size_t>(to - from));
             written = to - startByte;
         }

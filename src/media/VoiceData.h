@@ -14,9 +14,14 @@ class FileInterface;
 class HandleObjectInfo;
 struct SpeexBits;
 
-// What one reader of a voice keeps between reads: the codec's bit buffer and decoder state, and
-// the packet it decoded last (consecutive packets decode without a reset). Owned by one voice
-// back end; used under the voice-data lock.
+// Samples one packet may give at most (and so the room a reader keeps for one).
+inline constexpr int kVoiceMaxPacketSamples = 1024;
+
+// What one reader of a voice keeps between reads: the codec's bit buffer and decoder state, the
+// packet it decoded last and that packet's samples. The codec's state carries what came before
+// into every packet (a held vowel for seconds), so a packet sounds as recorded only after every
+// packet before it: reads go forward through the packets, and one that goes back starts the
+// decoder afresh at the first packet. Owned by one voice back end; used under the voice-data lock.
 struct VoiceDecoder {
     VoiceDecoder() = default;
     VoiceDecoder(const VoiceDecoder&) = delete;
@@ -28,6 +33,7 @@ struct VoiceDecoder {
     SpeexBits* mpBits = nullptr;
     void* mpState = nullptr;
     int mLastPacket = -1;
+    std::int16_t mLastSamples[kVoiceMaxPacketSamples] = {}; // of mLastPacket
 };
 
 // The header of a voice file: a meta stream holding one VoiceData, followed by the speech
@@ -42,8 +48,6 @@ struct VoiceDecoder {
 class VoiceData {
 public:
     static constexpr int kCipherPacketPeriod = 64;
-    // Samples of the decode buffer shared by every voice (and so the most a packet may give).
-    static constexpr int kSharedBufferSamples = 1024;
     // A packet longer than this is damaged: the codec's frames are a few hundred bytes at most.
     static constexpr int kMaxPacketBytes = 4096;
     static constexpr int kMaxSampleRate = 192000;
@@ -60,7 +64,7 @@ public:
 
     static void RegisterMetaClass(MetaClassDescription* description);
 
-    // Every voice object and the shared decode buffer. Taken after the raw-voice lock of the
+    // Every voice object and its readers' decoders. Taken after the raw-voice lock of the
     // library's callbacks and before any file's or archive's lock.
     static std::recursive_mutex& GetLock();
 
@@ -68,12 +72,16 @@ public:
     // becomes the decoder's frame size and the decoder runs at mSampleRate. Opens the packet
     // file by name when none is open. False, with a console line, for a mode or rate out of range.
     bool InitDecoder(VoiceDecoder& decoder);
-    // Decodes one packet into out (room for mPacketSamples samples); the bytes written
+    // Decodes one packet into out (room for mPacketSamples samples), going on from the decoder's
+    // state as it stands (the reads below keep packets in order); the bytes written
     // (mPacketSamples x 2), or 0 when the index, the file or the decoder fails (then out is
     // silence and the console says "Failed to decode <file>").
     int DecodePacket(VoiceDecoder& decoder, int index, std::int16_t* out);
     // Fills bytes of out with the samples from start seconds for duration seconds, the rest with
     // silence (reads past the last packet give silence). Never writes past bytes. Answers 0.
+    // Every sample is what decoding the packets in order from the first gives, wherever the read
+    // starts: a read ahead decodes the packets it skips, one that goes back decodes again from
+    // the first packet, and one inside the packet decoded last decodes nothing.
     int DecodeRange(VoiceDecoder& decoder, double start, double duration, void* out, std::uint32_t bytes);
     // The same range in bytes of the raw 16-bit sample file the library reads: bytes from byte
     // position on. Exact for any position (seconds are not).
@@ -88,7 +96,7 @@ public:
     // length or rate that is negative or gives more than 2 GiB.
     std::uint32_t GetRawFileSize() const;
     int GetPacketCount() const { return mPacketPositions.GetSize(); }
-    // Packets decoded by every voice since start (the shared cache saves decodes).
+    // Packets decoded by every voice since start.
     static std::uint64_t GetDecodeCount();
 
     // Operation eMetaOpSerialize (user data: the MetaStream). The default walk of the stored
@@ -123,8 +131,12 @@ private:
     // Bytes [startByte, endByte) of the raw sample file into out, the rest of its bytes silence.
     void DecodeSpan(VoiceDecoder& decoder, std::uint64_t startByte, std::uint64_t endByte, void* out,
                     std::uint32_t bytes);
-    // Decodes packet index into the shared buffer unless it holds it already.
-    bool DecodeShared(VoiceDecoder& decoder, int index);
+    // The codec's state for mMode made anew (the enhancer on, at mSampleRate); its frame size, 0
+    // when it cannot be made.
+    int StartCodec(VoiceDecoder& decoder) const;
+    // The samples of packet index as recorded (see DecodeRange), kept in decoder; null without a
+    // decoder or for an index out of range.
+    const std::int16_t* PacketSamples(VoiceDecoder& decoder, int index);
     bool OpenPacketFile();
     bool ReadPacketBytes(std::int32_t start, std::int32_t length, std::uint8_t* out);
     void Decipher(int index, std::uint8_t* bytes, std::int32_t length, bool encipher) const;

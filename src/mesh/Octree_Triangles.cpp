@@ -10,6 +10,7 @@
 #include "scene/Camera.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -85,7 +86,7 @@ Octree_Triangles::Octree_Triangles(Octree_Triangles&& other) noexcept
     : mNumIndexBuffers(std::exchange(other.mNumIndexBuffers, 0)), mpSourceIndices(other.mpSourceIndices),
       mSourceStart(other.mSourceStart), mSourceCount(other.mSourceCount), mpSourcePositions(other.mpSourcePositions),
       mSourceVertexCount(other.mSourceVertexCount), mpRoot(std::move(other.mpRoot)),
-      mpIndexBuffers(std::move(other.mpIndexBuffers)) {
+      mpIndexBuffers(std::move(other.mpIndexBuffers)), mpDrawIndices(std::move(other.mpDrawIndices)) {
     if (mpRoot != nullptr)
         AdoptNodes(*mpRoot);
 }
@@ -100,6 +101,7 @@ Octree_Triangles& Octree_Triangles::operator=(Octree_Triangles&& other) noexcept
         mSourceVertexCount = other.mSourceVertexCount;
         mpRoot = std::move(other.mpRoot);
         mpIndexBuffers = std::move(other.mpIndexBuffers);
+        mpDrawIndices = std::move(other.mpDrawIndices);
         if (mpRoot != nullptr)
             AdoptNodes(*mpRoot);
     }
@@ -118,6 +120,7 @@ void Octree_Triangles::Clear() {
     for (auto& buffer : mpIndexBuffers)
         buffer.reset();
     mNumIndexBuffers = 0;
+    mpDrawIndices.reset();
 }
 
 void Octree_Triangles::SetSource(const std::uint16_t* indices, std::int32_t start, std::int32_t count,
@@ -326,6 +329,92 @@ void Octree_Triangles::Visit(Camera& camera, const OTNode& node, bool isRoot, bo
         culledNodes += 1;
         culledTriangles += node.mNumPrimitives;
     }
+}
+
+bool Octree_Triangles::KeepsEveryTriangle(std::int32_t rootTriangles) const {
+    return mpRoot == nullptr || ChildrenKeepTriangles(*mpRoot, rootTriangles);
+}
+
+bool Octree_Triangles::ChildrenKeepTriangles(const OTNode& node, std::int32_t ownTriangles) const {
+    if (!node.mbHasChildren)
+        return true;
+    std::int64_t kept = 0;
+    for (const auto& child : node.mpChildren)
+        if (child != nullptr && child->mbHasIndexBuffer)
+            kept += child->mNumPrimitives;
+    if (kept != std::int64_t{ownTriangles} + node.mNumDuplicatedTrianges)
+        return false;
+    for (const auto& child : node.mpChildren)
+        if (child != nullptr && child->mbHasIndexBuffer && !ChildrenKeepTriangles(*child, child->mNumPrimitives))
+            return false;
+    return true;
+}
+
+const Z4IndexBuffer* Octree_Triangles::GetDrawIndices(std::int32_t vertexCount, std::int32_t rootTriangles,
+                                                      const char* source) {
+    if (mpRoot == nullptr)
+        return nullptr;
+    if (mpDrawIndices != nullptr && mpDrawIndices->mVertexCount == vertexCount &&
+        mpDrawIndices->mRootTriangles == rootTriangles)
+        return mpDrawIndices->mbUsable ? &mpDrawIndices->mIndices : nullptr;
+    try {
+        mpDrawIndices = std::make_unique<DrawIndices>();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    DrawIndices& made = *mpDrawIndices;
+    made.mVertexCount = vertexCount;
+    made.mRootTriangles = rootTriangles;
+    std::int32_t total = 0;
+    for (std::int32_t slot = 0; slot < mNumIndexBuffers && slot < kMaxIndexBuffers; ++slot) {
+        made.mStarts[static_cast<std::size_t>(slot)] = total;
+        if (const SWIndexBuffer* buffer = GetIndexBuffer(slot)) {
+            const std::int32_t used =
+                std::clamp<std::int32_t>(buffer->mNumIndex, 0, static_cast<std::int32_t>(buffer->mData.size()));
+            for (std::int32_t i = 0; i < used; ++i) {
+                if (buffer->mData[static_cast<std::size_t>(i)] >= vertexCount) {
+                    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kRender,
+                               "Octree_Triangles: \"%s\": index %u of buffer %d names none of the %d vertices: "
+                               "the set is drawn whole.\n",
+                               source, static_cast<unsigned>(buffer->mData[static_cast<std::size_t>(i)]),
+                               static_cast<int>(slot), static_cast<int>(vertexCount));
+                    return nullptr;
+                }
+            }
+            total += used;
+        }
+    }
+    if (!KeepsEveryTriangle(rootTriangles)) {
+        ConsoleLog(ConsoleLevel::kDetail, ConsoleChannel::kRender,
+                   "Octree_Triangles: \"%s\": a node's range did not fit its buffers, so its triangles are in "
+                   "no range: the set is drawn whole.\n",
+                   source);
+        return nullptr;
+    }
+    if (!made.mIndices.Create(total, Z4IndexBuffer::kFormat16))
+        return nullptr;
+    for (std::int32_t slot = 0; slot < mNumIndexBuffers && slot < kMaxIndexBuffers; ++slot) {
+        if (const SWIndexBuffer* buffer = GetIndexBuffer(slot)) {
+            const std::int32_t used =
+                std::clamp<std::int32_t>(buffer->mNumIndex, 0, static_cast<std::int32_t>(buffer->mData.size()));
+            if (used > 0)
+                std::memcpy(made.mIndices.mData.data() +
+                                2 * static_cast<std::size_t>(made.mStarts[static_cast<std::size_t>(slot)]),
+                            buffer->mData.data(), 2 * static_cast<std::size_t>(used));
+        }
+    }
+    made.mbUsable = true;
+    return &made.mIndices;
+}
+
+std::int32_t Octree_Triangles::GetDrawStart(const OctreeDrawRange& range) const {
+    if (range.mpIndexBuffer == nullptr || mpDrawIndices == nullptr || !mpDrawIndices->mbUsable)
+        return -1;
+    for (std::int32_t slot = 0; slot < mNumIndexBuffers && slot < kMaxIndexBuffers; ++slot) {
+        if (mpIndexBuffers[static_cast<std::size_t>(slot)].get() == range.mpIndexBuffer)
+            return mpDrawIndices->mStarts[static_cast<std::size_t>(slot)] + range.mBeginIndex;
+    }
+    return -1;
 }
 
 bool Octree_Triangles::RangesFitBuffers(const OTNode& node) const {

@@ -6,6 +6,7 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaName.h"
 #include "meta/MetaOperation.h"
+#include "renderframe/Z4Buffers.h"
 
 #include <array>
 #include <cstdint>
@@ -105,6 +106,22 @@ public:
                         std::int32_t& culledNodes, std::int32_t& culledTriangles, const Transform& world,
                         const Vector3& scale);
 
+    // Drawing through the tree: the used part of every index buffer, slot after slot, in one
+    // 16-bit device buffer, so that each range CollectVisible gives is one run of it
+    // (GetDrawStart). Null, and the set is to be drawn whole, when the tree cannot stand in for
+    // it: an index names a vertex at or past vertexCount (the device would read outside its
+    // streams; one line on "Render", once), or a split node's children with a range hold fewer
+    // triangles than were handed to them (a child whose range did not fit is passed over by the
+    // walk, its triangles with it). rootTriangles: the set's own triangle count, which the root
+    // does not store; source names the mesh in the line. Made once per tree and those two values.
+    const Z4IndexBuffer* GetDrawIndices(std::int32_t vertexCount, std::int32_t rootTriangles, const char* source);
+    // The range's first index in GetDrawIndices' buffer; -1 for the root's own range (no buffer:
+    // the whole set) or a buffer of another tree.
+    std::int32_t GetDrawStart(const OctreeDrawRange& range) const;
+    // Whether every split node's children with a stored range hold all the triangles handed to
+    // them (the node's own count plus mNumDuplicatedTrianges).
+    bool KeepsEveryTriangle(std::int32_t rootTriangles) const;
+
     const OTNode* GetRoot() const { return mpRoot.get(); }
     SWIndexBuffer* GetIndexBuffer(std::int32_t slot) const;
     std::int32_t GetNumIndexBuffers() const { return mNumIndexBuffers; }
@@ -124,6 +141,7 @@ private:
                std::vector<OctreeDrawRange>& ranges, std::vector<const BoundingBox*>& boxes, std::int32_t& culledNodes,
                std::int32_t& culledTriangles);
     bool RangesFitBuffers(const OTNode& node) const;
+    bool ChildrenKeepTriangles(const OTNode& node, std::int32_t ownTriangles) const;
     void Clear();
     void AdoptNodes(OTNode& node);
 
@@ -134,6 +152,16 @@ private:
     std::int32_t mSourceVertexCount = 0;
     std::unique_ptr<OTNode> mpRoot;
     std::array<std::unique_ptr<SWIndexBuffer>, kMaxIndexBuffers> mpIndexBuffers;
+
+    // What GetDrawIndices made; dropped with the tree (a copy makes its own).
+    struct DrawIndices {
+        std::int32_t mVertexCount = -1;
+        std::int32_t mRootTriangles = -1;
+        bool mbUsable = false;
+        std::array<std::int32_t, kMaxIndexBuffers> mStarts{};
+        Z4IndexBuffer mIndices;
+    };
+    std::unique_ptr<DrawIndices> mpDrawIndices;
 };
 META_TYPE_NAME(Octree_Triangles, "class Octree_Triangles");
 META_TYPE_NAME(Octree_Triangles::OTNode, "class Octree_Triangles::OTNode");

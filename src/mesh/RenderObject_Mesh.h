@@ -185,9 +185,12 @@ public:
     // requested pass to the context's pass lists (records and blocks from the frame heap).
     // Nothing while mbDraw is off, without a render device or a loadable mesh.
     void Render(const RenderContext& context);
-    // The records of one triangle set; false when the set was culled or hidden.
+    // The records of one triangle set; false when the set was culled or hidden. With
+    // walkOctree, a set with an octree on a static mesh draws the ranges of the tree's nodes
+    // that the camera sees (none: culled; all: the set whole), the walk's figures going to the
+    // device's draw statistics; otherwise, and for sets that blend, the set is drawn whole.
     bool SubmitTriangleSet(std::uint32_t passMask, const Z4DrawRecord& base, Camera* camera, SkeletonInstance* skeleton,
-                           int setIndex, RenderPassLists& lists, bool shadowCulled);
+                           int setIndex, RenderPassLists& lists, bool shadowVisible, bool walkOctree = false);
     // Every set's material from the set and this object's fog and shadow settings.
     void RefreshMaterials();
     // Whether the object draws in the 3-D alpha way (depth sweep before the alpha pass); whether
@@ -338,16 +341,18 @@ public:
 
 private:
     // The steps of SubmitTriangleSet, in their order: which passes the set takes (false when it
-    // is culled) and its texture instance (false when hidden); then the record's skinning,
-    // material and lights, textures, state and geometry; then one copy per pass.
+    // is culled), its texture instance (false when hidden) and the octree's ranges in view (false
+    // when none is); then the record's skinning, material and lights, textures, state and
+    // geometry; then one copy per pass.
     struct SetDraw;
     bool ChooseSetPasses(SetDraw& draw, Camera* camera, bool shadowVisible);
     bool ChooseSetTexture(SetDraw& draw);
+    bool ChooseSetRanges(SetDraw& draw, Camera* camera);
     void AttachSetSkinning(const SetDraw& draw, Z4DrawRecord& record, Camera* camera, SkeletonInstance* skeleton);
     void AttachSetMaterial(SetDraw& draw, Z4DrawRecord& record, Camera* camera);
     void AttachSetTextures(const SetDraw& draw, Z4DrawRecord& record);
     void FillSetState(SetDraw& draw, Z4DrawRecord& record, Camera* camera);
-    void FillSetGeometry(const SetDraw& draw, Z4DrawRecord& record);
+    void FillSetGeometry(SetDraw& draw, Z4DrawRecord& record);
     void SubmitSetPasses(const SetDraw& draw, const Z4DrawRecord& record, RenderPassLists& lists);
     // The world position of the agent's skeleton joint the set names for spherical normals.
     Vector3 ToonSphericalNormalCentre(const D3DMesh::TriangleSet& set);

@@ -5,12 +5,14 @@
 #include "animation/SkeletonInstance.h"
 #include "core/math/Matrix4.h"
 #include "mesh/MeshHooks.h"
+#include "mesh/Octree_Triangles.h"
 #include "render/LinearHeap.h"
 #include "render/RenderDevice.h"
 #include "render/RenderHooks.h"
 #include "render/RenderPassLists.h"
 #include "rendercounters/RenderCounters.h"
 #include "renderframe/AfterEffect.h"
+#include "renderframe/ShadowMaps.h"
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4DrawRecord.h"
 #include "renderframe/Z4EffectManager.h"
@@ -22,6 +24,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -64,6 +68,71 @@ std::uint32_t PackColor(const Color& color) {
 
 Vector3 Scaled(const Vector3& a, const Vector3& b) {
     return Vector3(a.x * b.x, a.y * b.y, a.z * b.z);
+}
+
+bool BoxBefore(const BoundingBox& a, const BoundingBox& b) {
+    const float ka[] = {a.mMin.x, a.mMin.y, a.mMin.z, a.mMax.x, a.mMax.y, a.mMax.z};
+    const float kb[] = {b.mMin.x, b.mMin.y, b.mMin.z, b.mMax.x, b.mMax.y, b.mMax.z};
+    return std::lexicographical_compare(std::begin(ka), std::end(ka), std::begin(kb), std::end(kb));
+}
+
+// The draw runs of the nodes in view, in the frame heap: each node's range of the octree's
+// draw indices, sorted, and merged where one ends as the next begins. Of nodes with the same
+// box only one is drawn: a node flat along an axis (a floor's height) splits into twin octants
+// of the same box, which hold the same triangles, and so on below them. The figures get the
+// nodes and triangles drawn and the runs. Answers the number of runs.
+int OctreeRuns(const Octree_Triangles& octree, const std::vector<OctreeDrawRange>& visible,
+               const std::vector<const BoundingBox*>& boxes, Z4DrawRecord::DrawRange** out,
+               RenderDevice::OctreeStatistics& figures) {
+    // Reused from frame to frame (main thread only).
+    static std::vector<std::size_t> sOrder;
+    sOrder.clear();
+    for (std::size_t i = 0; i < visible.size() && i < boxes.size(); ++i) {
+        if (visible[i].mNumPrimitives > 0 && boxes[i] != nullptr && octree.GetDrawStart(visible[i]) >= 0)
+            sOrder.push_back(i);
+    }
+    std::sort(sOrder.begin(), sOrder.end(), [&](std::size_t a, std::size_t b) {
+        if (BoxBefore(*boxes[a], *boxes[b]))
+            return true;
+        if (BoxBefore(*boxes[b], *boxes[a]))
+            return false;
+        return a < b;
+    });
+    const auto same = [&](std::size_t a, std::size_t b) {
+        return !BoxBefore(*boxes[a], *boxes[b]) && !BoxBefore(*boxes[b], *boxes[a]) &&
+               visible[a].mNumPrimitives == visible[b].mNumPrimitives;
+    };
+    sOrder.erase(std::unique(sOrder.begin(), sOrder.end(), same), sOrder.end());
+    if (sOrder.empty())
+        return 0;
+    auto* ranges = static_cast<Z4DrawRecord::DrawRange*>(LinearHeap::GetRenderHeap().Alloc(
+        sizeof(Z4DrawRecord::DrawRange) * sOrder.size(), alignof(Z4DrawRecord::DrawRange)));
+    if (ranges == nullptr)
+        return 0;
+    int count = 0;
+    for (std::size_t i : sOrder) {
+        ranges[count++] = {kRenderPrimitiveTriangleList, static_cast<std::uint32_t>(octree.GetDrawStart(visible[i])),
+                           static_cast<std::uint32_t>(visible[i].mNumPrimitives)};
+        figures.mNodesDrawn += 1;
+        figures.mTrianglesDrawn += static_cast<std::uint32_t>(visible[i].mNumPrimitives);
+    }
+    std::sort(ranges, ranges + count, [](const Z4DrawRecord::DrawRange& a, const Z4DrawRecord::DrawRange& b) {
+        return a.mStartIndex < b.mStartIndex;
+    });
+    int merged = 0;
+    for (int i = 0; i < count; ++i) {
+        if (merged > 0) {
+            Z4DrawRecord::DrawRange& last = ranges[merged - 1];
+            if (std::uint64_t{last.mStartIndex} + 3 * std::uint64_t{last.mPrimitiveCount} == ranges[i].mStartIndex) {
+                last.mPrimitiveCount += ranges[i].mPrimitiveCount;
+                continue;
+            }
+        }
+        ranges[merged++] = ranges[i];
+    }
+    figures.mRuns = static_cast<std::uint32_t>(merged);
+    *out = ranges;
+    return merged;
 }
 
 } // namespace
@@ -220,12 +289,13 @@ void RenderObject_Mesh::Render(const RenderContext& context) {
             SubmitTriangleSet(RenderPassBit(eRenderPassAlphaDepthSweep), base, camera, skeleton, i,
                               *context.mpPassLists, shadowVisible);
     }
-    for (int i = 0; i < count; ++i) {
-        // Static sets with an octree are drawn by their visible ranges, not whole.
-        if (!mesh->mbDeformable && mesh->mTriangleSets[i].mpOctree)
-            continue;
-        SubmitTriangleSet(context.mPassMask, base, camera, skeleton, i, *context.mpPassLists, shadowVisible);
-    }
+    // Static sets with an octree draw the ranges of its nodes in view. A shadow camera is fitted
+    // around the casters, whose parts before its near plane the map still takes (held at the
+    // plane): its walk would cull only those, so casters are drawn whole.
+    const bool walkOctrees = context.mCullingMode != kShadowCullingMode;
+    for (int i = 0; i < count; ++i)
+        SubmitTriangleSet(context.mPassMask, base, camera, skeleton, i, *context.mpPassLists, shadowVisible,
+                          walkOctrees);
 }
 
 // What one triangle set draws this time: the passes it takes and the texture instance it shows.
@@ -249,8 +319,17 @@ struct RenderObject_Mesh::SetDraw {
     Symbol mLightGroup;
     bool mbMirrored = false;
     Z4Texture* mpMoviePicture = nullptr;
+    // The octree's runs in view and their indices, when the set draws through its octree; the
+    // set's own geometry then stays here for the passes that draw it whole.
+    const Z4IndexBuffer* mpOctreeIndices = nullptr;
+    const Z4DrawRecord::DrawRange* mpOctreeRanges = nullptr;
+    int mOctreeRangeCount = 0;
+    const Z4IndexBuffer* mpWholeIndices = nullptr;
+    const Z4DrawRecord::DrawRange* mpWholeRanges = nullptr;
+    int mWholeRangeCount = 0;
 
     bool Requests(int pass) const { return (mPassMask & RenderPassBit(pass)) != 0; }
+    bool ThroughOctree() const { return mpOctreeRanges != nullptr; }
 };
 
 namespace {
@@ -259,9 +338,16 @@ namespace {
 // its own state changes. The main passes of a set that shows a movie draw with the movie effect.
 class SetPassSubmitter {
 public:
+    // The set's own geometry, for the passes of a set drawn through its octree that draw it whole.
+    struct Whole {
+        const Z4IndexBuffer* mpIndices = nullptr;
+        const Z4DrawRecord::DrawRange* mpRanges = nullptr;
+        int mRangeCount = 0;
+    };
+
     SetPassSubmitter(const Z4DrawRecord& record, D3DMesh::TriangleSet& set, Z4Texture* moviePicture,
-                     RenderPassLists& lists)
-        : mRecord(record), mSet(set), mpMoviePicture(moviePicture), mLists(lists) {}
+                     RenderPassLists& lists, const Whole* whole = nullptr)
+        : mRecord(record), mSet(set), mpMoviePicture(moviePicture), mLists(lists), mpWhole(whole) {}
 
     template <class Change> void Add(int effect, int pass, Change&& change) const {
         Z4DrawRecord* copy = mHeap.New<Z4DrawRecord>(mRecord);
@@ -294,6 +380,14 @@ private:
         copy.mEffectFeatures = mSet.mEffectFeatures;
         copy.mPass = effect;
         change(copy.mRenderState);
+        // Neighbouring nodes share the triangles that cross their boxes: a pass that blends (the
+        // received shadows always do) would lay those twice, so it draws the set whole.
+        if (mpWhole != nullptr &&
+            (copy.mRenderState.GetValue(eRenderStateBlend) != 0 || pass == eRenderPassShadowReceive)) {
+            copy.mpIndexBuffer = mpWhole->mpIndices;
+            copy.mpRanges = mpWhole->mpRanges;
+            copy.mRangeCount = mpWhole->mRangeCount;
+        }
         copy.UpdateSortKey();
         mLists.Add(pass, &copy);
     }
@@ -303,13 +397,14 @@ private:
     D3DMesh::TriangleSet& mSet;
     Z4Texture* mpMoviePicture;
     RenderPassLists& mLists;
+    const Whole* mpWhole;
 };
 
 } // namespace
 
 bool RenderObject_Mesh::SubmitTriangleSet(std::uint32_t passMask, const Z4DrawRecord& base, Camera* camera,
                                           SkeletonInstance* skeleton, int setIndex, RenderPassLists& lists,
-                                          bool shadowVisible) {
+                                          bool shadowVisible, bool walkOctree) {
     D3DMesh* mesh = mpMesh != nullptr ? mpMesh : GetLoadableMesh();
     if (mesh == nullptr || setIndex < 0 || setIndex >= mesh->mTriangleSets.GetSize() ||
         setIndex >= mTriangleSetInstances.GetSize())
@@ -319,7 +414,8 @@ bool RenderObject_Mesh::SubmitTriangleSet(std::uint32_t passMask, const Z4DrawRe
     draw.mpSet = &mesh->mTriangleSets[setIndex];
     draw.mpMaterial = &mTriangleSetInstances[setIndex];
     draw.mPassMask = passMask;
-    if (!ChooseSetPasses(draw, camera, shadowVisible) || !ChooseSetTexture(draw))
+    if (!ChooseSetPasses(draw, camera, shadowVisible) || !ChooseSetTexture(draw) ||
+        (walkOctree && !ChooseSetRanges(draw, camera)))
         return false;
 
     Z4DrawRecord* record = LinearHeap::GetRenderHeap().New<Z4DrawRecord>(base);
@@ -382,6 +478,52 @@ bool RenderObject_Mesh::ChooseSetTexture(SetDraw& draw) {
     // main passes; until its first frame the entry's own texture shows.
     if (texture->mpMoviePlayer != nullptr && GetMeshHooks().mpGetMoviePicture != nullptr)
         draw.mpMoviePicture = GetMeshHooks().mpGetMoviePicture(texture->mpMoviePlayer);
+    return true;
+}
+
+bool RenderObject_Mesh::ChooseSetRanges(SetDraw& draw, Camera* camera) {
+    D3DMesh& mesh = *draw.mpMesh;
+    D3DMesh::TriangleSet& set = *draw.mpSet;
+    // The tree knows where the set's triangles rest: a deformable mesh moves them, a
+    // camera-facing or bone-carried set is not where its node puts it, and a blending set would
+    // blend twice the triangles its nodes share. Those, and objects that are not culled, draw
+    // the set whole.
+    if (!set.mpOctree || mesh.mbDeformable || (mesh.mFlags.mFlags & D3DMesh::kRigidBones) != 0 || mbCameraFacing ||
+        !mbCulling || draw.mbAlpha || camera == nullptr || draw.mpNode == nullptr)
+        return true;
+    Octree_Triangles& octree = *set.mpOctree;
+    const Z4IndexBuffer* indices = octree.GetDrawIndices(mesh.GetNumVerts(), set.mNumPrimitives, mesh.mName.c_str());
+    if (indices == nullptr)
+        return true;
+
+    // Reused from frame to frame (main thread only).
+    static std::vector<OctreeDrawRange> sVisible;
+    static std::vector<const BoundingBox*> sBoxes;
+    sBoxes.clear();
+    std::int32_t culledNodes = 0;
+    std::int32_t culledTriangles = 0;
+    octree.CollectVisible(*camera, sVisible, sBoxes, culledNodes, culledTriangles, draw.mpNode->GetGlobalTransform(),
+                          draw.mScale);
+    RenderDevice::OctreeStatistics figures;
+    figures.mNodesCulled = static_cast<std::uint32_t>(culledNodes);
+    figures.mTrianglesCulled = static_cast<std::uint32_t>(culledTriangles);
+
+    // The root's own range stands for the set whole; it comes alone.
+    if (!sVisible.empty() && sVisible.front().mpIndexBuffer == nullptr) {
+        figures.mNodesDrawn = 1;
+        figures.mTrianglesDrawn = static_cast<std::uint32_t>(std::max(set.mNumPrimitives, 0));
+        figures.mRuns = 1;
+        RenderDevice::CountOctreeWalk(figures);
+        return true;
+    }
+    Z4DrawRecord::DrawRange* ranges = nullptr;
+    const int rangeCount = OctreeRuns(octree, sVisible, sBoxes, &ranges, figures);
+    RenderDevice::CountOctreeWalk(figures);
+    if (rangeCount == 0)
+        return false;
+    draw.mpOctreeIndices = indices;
+    draw.mpOctreeRanges = ranges;
+    draw.mOctreeRangeCount = rangeCount;
     return true;
 }
 
@@ -518,7 +660,7 @@ void RenderObject_Mesh::FillSetState(SetDraw& draw, Z4DrawRecord& record, Camera
     state.SetValue(eRenderStateColorWriteMask, 7u);
 }
 
-void RenderObject_Mesh::FillSetGeometry(const SetDraw& draw, Z4DrawRecord& record) {
+void RenderObject_Mesh::FillSetGeometry(SetDraw& draw, Z4DrawRecord& record) {
     const D3DMesh& mesh = *draw.mpMesh;
     const D3DMesh::TriangleSet& set = *draw.mpSet;
     // Animated streams where the set is animated and the blend ran this frame.
@@ -562,11 +704,20 @@ void RenderObject_Mesh::FillSetGeometry(const SetDraw& draw, Z4DrawRecord& recor
     }
     record.mpRanges = ranges;
     record.mRangeCount = rangeCount;
+    if (draw.ThroughOctree()) {
+        draw.mpWholeIndices = record.mpIndexBuffer;
+        draw.mpWholeRanges = ranges;
+        draw.mWholeRangeCount = rangeCount;
+        record.mpIndexBuffer = draw.mpOctreeIndices;
+        record.mpRanges = draw.mpOctreeRanges;
+        record.mRangeCount = draw.mOctreeRangeCount;
+    }
 }
 
 void RenderObject_Mesh::SubmitSetPasses(const SetDraw& draw, const Z4DrawRecord& record, RenderPassLists& lists) {
     D3DMesh::TriangleSet& set = *draw.mpSet;
-    const SetPassSubmitter submit(record, set, draw.mpMoviePicture, lists);
+    const SetPassSubmitter::Whole whole{draw.mpWholeIndices, draw.mpWholeRanges, draw.mWholeRangeCount};
+    const SetPassSubmitter submit(record, set, draw.mpMoviePicture, lists, draw.ThroughOctree() ? &whole : nullptr);
     const bool alphaDepthWrite = draw.mbAlphaDepthWrite;
     const auto asIs = [](Z4RenderStateBlock&) {};
     const auto alphaDepth = [alphaDepthWrite](Z4RenderStateBlock& s) {

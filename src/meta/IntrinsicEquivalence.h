@@ -2,8 +2,8 @@
 
 #include "meta/MetaOperation.h"
 
-// Operations eMetaOpEquivalence (equivalence, user data: Meta::Equivalence) and 15 (object state, user data:
-// Meta::ObjectState) of the intrinsic types: what makes two values the same, and what a value
+// Operations eMetaOpEquivalence (user data: Meta::Equivalence) and eMetaOpObjectState (user
+// data: Meta::ObjectState) of the intrinsic types: what makes two values the same, and what a value
 // adds to a checksum. Both return 1.
 namespace Intrinsic {
 

@@ -12,7 +12,7 @@
 //       long32 mWatts; // a stored long is 32 bits: long32 / ulong32, never the C++ long
 //       float mIntensity;
 //   };
-//   META_TYPE_NAME(Lamp, "class Lamp"); // the original compiler's spelling; the hash derives from it
+//   META_TYPE_NAME(Lamp, "class Lamp"); // the name as stored files spell it; the hash derives from it
 //
 //   // Lamp.cpp: members in serialised order, bases where the layout lists them (usually first).
 //   void Lamp::RegisterMetaClass(MetaClassDescription* description) {

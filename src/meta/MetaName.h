@@ -5,7 +5,7 @@
 #include <type_traits>
 
 // Type names are file-format values: a type's hash is the Symbol of its normalised name, so
-// every registered type states its name, in the original compiler's spelling, through the trait
+// every registered type states its full name, as the data spells it, through the trait
 // MetaTypeName<T> ("int", "unsigned __int64", "char const *", "class PropertySet",
 // "class Set<class String,struct std::less<class String> >"). Names are never taken from typeid.
 // They are built at compile time and live in static storage for the whole process.

@@ -34,8 +34,8 @@ public:
     // Version files: the layout a type had under an older version CRC, one small meta stream
     // per type and CRC, looked for in the mounted directories by name.
 
-    // "Name(crc).vers": the type's normalised name (or, with useCompilerName, the name in the
-    // original compiler's spelling) and the CRC in base 36, lower case, without padding; every
+    // "Name(crc).vers": the type's normalised name (or, with useCompilerName, the name as stored
+    // files spell it) and the CRC in base 36, lower case, without padding; every
     // "class " removed and ':', '"', '<', '>', ' ', '*', '?' made '_'. Empty when no registered
     // type has the hash.
     static String GetFileName(std::uint32_t hashLow, std::uint32_t hashHigh, std::uint32_t versionCrc,

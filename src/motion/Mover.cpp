@@ -14,17 +14,25 @@ namespace {
 
 using MoverKillCallback = Method1<Mover, PlaybackController>;
 
+// Every mover, the ones with mixers, and the count that numbers them in creation order.
+struct MoverRegistry {
+    LinkedList<Mover, 0> mAll;
+    LinkedList<Mover, 1> mMixing;
+    std::uint64_t mLastSerial = 0;
+};
+
+MoverRegistry& Registry() {
+    static MoverRegistry registry;
+    return registry;
+}
+
 LinkedList<Mover, 0>& Movers() {
-    static LinkedList<Mover, 0> movers;
-    return movers;
+    return Registry().mAll;
 }
 
 LinkedList<Mover, 1>& MixingMovers() {
-    static LinkedList<Mover, 1> movers;
-    return movers;
+    return Registry().mMixing;
 }
-
-std::uint64_t gMoverSerial = 0;
 
 const Symbol& AbsoluteNodeName() {
     static const Symbol name("absoluteNode");
@@ -55,7 +63,7 @@ ComputedValue<Transform> EvaluateMoverMixer(AnimationMixer<Transform>& mixer) {
 
 } // namespace
 
-Mover::Mover() : mSerial(++gMoverSerial) {
+Mover::Mover() : mSerial(++Registry().mLastSerial) {
     Movers().AddTail(this);
 }
 

@@ -14,7 +14,9 @@ constexpr uint32_t kFrameBytes = 4; // 16-bit stereo
 // The RIFF sizes are 32-bit: the capture stops short of them.
 constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - kHeaderBytes;
 
-std::atomic<AudioCapture*> gpInstalledCapture{nullptr};
+// Installed by main for the run; global because the console writes its lines on any thread,
+// with no path to main's objects.
+constinit std::atomic<AudioCapture*> gpInstalledCapture{nullptr};
 
 void PutU32(unsigned char* at, uint32_t value) {
     for (int i = 0; i < 4; ++i)

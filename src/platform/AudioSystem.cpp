@@ -1238,22 +1238,54 @@ bool System::FetchFrameLocked(Sound& sound, uint64_t frame, float* left, float* 
                 sound.mbDecoderFailed = true;
                 return false;
             }
-            const uint32_t got = decoder.Read(sound.mpWindow, sound.mWindowCapacity);
+            // Read on from where the decoder stands, the window's last frame kept at its front:
+            // the interpolation looks one frame ahead and then comes back for the frame before,
+            // which would otherwise send the decoder back to read the whole window again.
+            const uint64_t frameBytes = static_cast<uint64_t>(sound.mChannels) * sizeof(int16_t);
+            uint32_t kept = 0;
+            if (frame == sound.mDecoderFrame && frame > 0 && sound.mWindowFrames > 0 &&
+                sound.mWindowStart + sound.mWindowFrames == frame && sound.mWindowCapacity > 1) {
+                std::memmove(sound.mpWindow, sound.mpWindow + (sound.mWindowFrames - 1) * sound.mChannels, frameBytes);
+                kept = 1;
+            }
+            const uint32_t got = decoder.Read(sound.mpWindow + kept * sound.mChannels, sound.mWindowCapacity - kept);
             if (decoder.GetError() != eOk) {
                 DebugOutput::Printf("Audio: reading \"%s\" failed\n", sound.mName.c_str());
                 sound.mbDecoderFailed = true;
             }
-            sound.mWindowStart = frame;
-            sound.mWindowFrames = got;
+            sound.mWindowStart = frame - kept;
+            sound.mWindowFrames = got + kept;
             sound.mDecoderFrame = frame + got;
             if (got == 0) {
                 return false;
+            }
+            if (sound.mWindowStart == 0) {
+                sound.mbHeadKnown = true;
+                sound.mHeadLeft = sound.mpWindow[0];
+                sound.mHeadRight = sound.mChannels > 1 ? sound.mpWindow[1] : sound.mpWindow[0];
             }
         }
         samples = sound.mpWindow + (frame - sound.mWindowStart) * static_cast<uint64_t>(sound.mChannels);
     }
     *left = samples[0];
     *right = sound.mChannels > 1 ? samples[1] : samples[0];
+    return true;
+}
+
+bool System::HeadFrameLocked(const Sound& sound, float* left, float* right) const {
+    if (sound.mbStream) {
+        if (!sound.mbHeadKnown) {
+            return false;
+        }
+        *left = sound.mHeadLeft;
+        *right = sound.mHeadRight;
+        return true;
+    }
+    if (sound.mFrames == 0 || sound.mpData == nullptr) {
+        return false;
+    }
+    *left = sound.mpData[0];
+    *right = sound.mChannels > 1 ? sound.mpData[1] : sound.mpData[0];
     return true;
 }
 
@@ -1299,12 +1331,15 @@ void System::MixChannelLocked(ChannelSlot& slot, uint32_t id, float* accumulator
             const uint32_t fraction = static_cast<uint32_t>(slot.position);
             if (fraction != 0) {
                 uint64_t next = index + 1;
+                bool seam = false;
                 if (next >= sound.mFrames && AudioLoops(slot)) {
                     next = 0;
+                    seam = true;
                 }
                 float left1 = left0;
                 float right1 = right0;
-                if (next < sound.mFrames && FetchFrameLocked(sound, next, &left1, &right1)) {
+                if (next < sound.mFrames &&
+                    (seam ? HeadFrameLocked(sound, &left1, &right1) : FetchFrameLocked(sound, next, &left1, &right1))) {
                     const float t = static_cast<float>(fraction / kAudioFixedOne);
                     left0 += (left1 - left0) * t;
                     right0 += (right1 - right0) * t;

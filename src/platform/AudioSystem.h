@@ -155,6 +155,11 @@ private:
     uint32_t mWindowFrames = 0;
     uint64_t mDecoderFrame = 0;
     bool mbDecoderFailed = false;
+    // A stream's first frame, kept from the window that began there: a loop's seam blends into
+    // it without sending the decoder back.
+    bool mbHeadKnown = false;
+    float mHeadLeft = 0.0f;
+    float mHeadRight = 0.0f;
 };
 
 class System {
@@ -250,6 +255,8 @@ private:
     // send: where the channel's reverb send goes; null while the reverb is off.
     void MixChannelLocked(ChannelSlot& slot, uint32_t id, float* accumulator, float* send, uint32_t frames);
     bool FetchFrameLocked(Sound& sound, uint64_t frame, float* left, float* right);
+    // The sound's first frame without reading: false for a stream whose start was never read.
+    bool HeadFrameLocked(const Sound& sound, float* left, float* right) const;
     void EndChannelLocked(ChannelSlot& slot, uint32_t id);
     void FreeSlotLocked(ChannelSlot& slot);
     float AudibilityLocked(const ChannelSlot& slot) const;

@@ -23,7 +23,9 @@ void Set(std::string Drivers::*field, const std::string& name) {
     state.*field = name;
 }
 
-std::atomic<bool> sbLogVerbose{false};
+// Not in Drivers: the libraries' log callbacks may ask after that object is destroyed at exit,
+// and a trivial global outlives every caller.
+constinit std::atomic<bool> sbLogVerbose{false};
 
 const char* OrNone(const std::string& name) {
     return name.empty() ? "none" : name.c_str();

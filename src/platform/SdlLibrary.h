@@ -29,6 +29,7 @@
     X(GetDisplayBounds)                                                                                                \
     X(GetDisplayMode)                                                                                                  \
     X(GetError)                                                                                                        \
+    X(GetGlobalMouseState)                                                                                             \
     X(GetKeyboardFocus)                                                                                                \
     X(GetMouseFocus)                                                                                                   \
     X(GetNumDisplayModes)                                                                                              \

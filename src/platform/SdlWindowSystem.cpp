@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -285,11 +286,32 @@ void SdlWindowSystem::OnWindowChanged(const WindowRecord& record) {
             Sdl().SetWindowSize(window, width, height);
     }
     const bool shown = (Sdl().GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
-    if (record.mbVisible && !shown)
+    if (record.mbVisible && !shown) {
         Sdl().ShowWindow(window);
-    else if (!record.mbVisible && shown)
+        FindRestingPointer(record.mHandle);
+    } else if (!record.mbVisible && shown) {
         Sdl().HideWindow(window);
+    }
     UpdateScreenRect();
+}
+
+void SdlWindowSystem::FindRestingPointer(WindowHandle window) {
+    // Only X reports the pointer itself; other drivers answer what their events said so far.
+    const char* driver = Sdl().GetCurrentVideoDriver();
+    SDL_Window* sdl = GetSdlWindow(window);
+    if (sdl == nullptr || driver == nullptr || std::strcmp(driver, "x11") != 0)
+        return;
+    int screenX = 0;
+    int screenY = 0;
+    Sdl().GetGlobalMouseState(&screenX, &screenY);
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    Sdl().GetWindowPosition(sdl, &x, &y);
+    Sdl().GetWindowSize(sdl, &width, &height);
+    if (screenX >= x && screenX < x + width && screenY >= y && screenY < y + height)
+        MoveCursorTo(window, screenX - x, screenY - y);
 }
 
 void SdlWindowSystem::OnWindowDestroyed(WindowHandle window) {

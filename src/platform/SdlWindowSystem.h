@@ -19,9 +19,10 @@ union SDL_Event;
 // reported in the picture's pixels: the window's point is taken to its drawable's pixels (a
 // high-density display has more of them), then into the picture's rectangle, clamped to its edge
 // over the bars. The client area of a record is the picture. A size or display change moves the
-// cursor to what is now under the resting pointer. SetCursorPos moves the user's pointer (only
-// over a window that has the pointer or the keyboard), and the cursor's display counter shows or
-// hides it. A full-screen record makes the screen its own size, as a display mode would.
+// cursor to what is now under the resting pointer, and a window shown under it (on X) takes it.
+// SetCursorPos moves the user's pointer (only over a window that has the pointer or the
+// keyboard), and the cursor's display counter shows or hides it. A full-screen record makes the
+// screen its own size, as a display mode would.
 //
 // Open first; while it is not open (no video driver) it behaves as the headless system.
 // SDL_VIDEODRIVER chooses the driver ("dummy" and "offscreen" need no display). Main thread only.
@@ -64,6 +65,10 @@ private:
     void MoveCursorTo(WindowHandle window, int32_t x, int32_t y);
     // The cursor to what now lies under the pointer resting over the window.
     void RemapPointer(WindowHandle window);
+    // A window just shown under a resting pointer hears of it only with the events the next pump
+    // brings, after the frame drawn first: the cursor goes where the pointer is now, when the
+    // driver knows it.
+    void FindRestingPointer(WindowHandle window);
     // The picture's rectangle in the drawable, the picture's size and the drawable's pixels per
     // window unit.
     struct Layout {

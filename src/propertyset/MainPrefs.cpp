@@ -4,30 +4,35 @@
 
 namespace {
 
-Handle<PropertySet>* gpMainPrefs = nullptr;
-Handle<PropertySet>* gpUserGamePrefs = nullptr;
-UserFileGrants gUserFileGrants;
+// What the application installed for its lifetime. Global because libraries below the
+// application reach it without a path to the application.
+struct InstalledPrefs {
+    Handle<PropertySet>* mpMainPrefs = nullptr;
+    Handle<PropertySet>* mpUserGamePrefs = nullptr;
+    UserFileGrants mUserFileGrants;
+};
+constinit InstalledPrefs gInstalled;
 
 } // namespace
 
 void SetMainPrefs(Handle<PropertySet>* prefs) {
-    gpMainPrefs = prefs;
+    gInstalled.mpMainPrefs = prefs;
 }
 
 Handle<PropertySet>* GetMainPrefs() {
-    return gpMainPrefs;
+    return gInstalled.mpMainPrefs;
 }
 
 PropertySet* GetLoadedMainPrefs() {
-    return gpMainPrefs != nullptr ? gpMainPrefs->GetObject() : nullptr;
+    return gInstalled.mpMainPrefs != nullptr ? gInstalled.mpMainPrefs->GetObject() : nullptr;
 }
 
 void SetUserGamePrefs(Handle<PropertySet>* prefs) {
-    gpUserGamePrefs = prefs;
+    gInstalled.mpUserGamePrefs = prefs;
 }
 
 Handle<PropertySet>* GetUserGamePrefs() {
-    return gpUserGamePrefs;
+    return gInstalled.mpUserGamePrefs;
 }
 
 bool IsScriptGrantKey(const Symbol& key) {
@@ -39,9 +44,9 @@ bool IsScriptGrantKey(const Symbol& key) {
 }
 
 void SetUserFileGrants(const UserFileGrants& grants) {
-    gUserFileGrants = grants;
+    gInstalled.mUserFileGrants = grants;
 }
 
 const UserFileGrants& GetUserFileGrants() {
-    return gUserFileGrants;
+    return gInstalled.mUserFileGrants;
 }

@@ -840,6 +840,15 @@ const RenderDevice::DrawStatistics& RenderDevice::GetDrawStatistics() {
     return D().mStatistics;
 }
 
+void RenderDevice::CountOctreeWalk(const OctreeStatistics& walk) {
+    OctreeStatistics& total = D().mStatistics.mOctrees;
+    total.mNodesDrawn += walk.mNodesDrawn;
+    total.mTrianglesDrawn += walk.mTrianglesDrawn;
+    total.mRuns += walk.mRuns;
+    total.mNodesCulled += walk.mNodesCulled;
+    total.mTrianglesCulled += walk.mTrianglesCulled;
+}
+
 void RenderDevice::SetBackgroundColor(const Color& color) {
     Color& background = D().mBackground;
     background.r = color.r;

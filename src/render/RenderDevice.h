@@ -46,11 +46,25 @@ public:
     static constexpr int kToonShadesMax = 7;
     static constexpr int kToonTextureSize = 64;
 
-    // Draws since the last reset.
+    // What the octrees of static triangle sets gave their walks: the nodes in view (a set
+    // wholly in view counts its root, drawn whole) with their triangles, the draw runs those
+    // merged into, and the nodes and triangles culled (a culled node with children counts 1 + 8).
+    struct OctreeStatistics {
+        std::uint32_t mNodesDrawn = 0;
+        std::uint32_t mTrianglesDrawn = 0;
+        std::uint32_t mRuns = 0;
+        std::uint32_t mNodesCulled = 0;
+        std::uint32_t mTrianglesCulled = 0;
+
+        bool operator==(const OctreeStatistics&) const = default;
+    };
+
+    // Draws since the last reset (the engine resets them as each frame's rendering begins).
     struct DrawStatistics {
         std::uint32_t mDrawCalls = 0;
         std::uint32_t mPrimitives = 0;
         std::uint32_t mIndexedVertices = 0;
+        OctreeStatistics mOctrees;
     };
 
     // The renderer state scripts read and set.
@@ -188,6 +202,8 @@ public:
     static void SetMeshDraw(const RenderMeshDraw* draw);
     static void ResetDrawStatistics();
     static const DrawStatistics& GetDrawStatistics();
+    // Adds one octree walk's figures.
+    static void CountOctreeWalk(const OctreeStatistics& walk);
 
     // Settings.
     // The clear colour's r, g and b; its alpha stays (1 at start).

@@ -12,7 +12,7 @@
 // A compiled effect resource ("z4fxb"): the effect's type number, by which the effect manager
 // hands out its handle, and its compiled forms, one per platform kind.
 //
-// Stored form (ours: no stored effect of the original is read yet): "mEffectType" (int), then
+// Stored form (our own: no effect file of the data is read yet): "mEffectType" (int), then
 // "mEffectData", the compiled forms as a DCArray of Direct3D records, by the default walk.
 class Z4EffectBinary : public Z4RenderResource {
 public:

@@ -132,18 +132,29 @@ Handle<Z4EffectBinary> GetBuiltInAfterEffect(std::int32_t type) {
     return handle;
 }
 
-void QueueFrameAfterEffects() {
-    gFrame = FrameValues();
+Scene* FindAfterEffectScene() {
     LinkedList<Scene, 0>& scenes = Scene::ActiveScenes();
     Scene* chosen = nullptr;
     for (Scene* scene = scenes.GetHead(); scene != nullptr; scene = scenes.Next(scene)) {
         if (!scene->IsHidden() && scene->mbAfterEffectEnabled)
             chosen = scene;
     }
+    return chosen;
+}
+
+bool IsSceneTintOn(Scene& scene) {
+    const Camera* camera = SceneCameraOf(&scene);
+    return (scene.mFXColorActive || (camera != nullptr && camera->mFXColorActive)) &&
+           RenderPostEffects::Get().mTintOpacity > 0.0f;
+}
+
+void QueueFrameAfterEffects() {
+    gFrame = FrameValues();
+    LinkedList<Scene, 0>& scenes = Scene::ActiveScenes();
+    Scene* chosen = FindAfterEffectScene();
     if (chosen == nullptr)
         return;
     const Camera* camera = SceneCameraOf(chosen);
-    const RenderPostEffects& effects = RenderPostEffects::Get();
     // The outline's target is written by a root of its own before the one that reads it.
     if (chosen->mbFXCartoonActive && RenderDevice::GetState().mToonEffectMode != 2 &&
         FindAfterEffectOfType(kOutlineFind) != nullptr && FindAfterEffectOfType(kOutlineOver) != nullptr) {
@@ -164,7 +175,7 @@ void QueueFrameAfterEffects() {
     }
     if (chosen->mFXLevelsActive || (camera != nullptr && camera->mFXLevelsActive))
         Queue(kLevels);
-    if ((chosen->mFXColorActive || (camera != nullptr && camera->mFXColorActive)) && effects.mTintOpacity > 0.0f)
+    if (IsSceneTintOn(*chosen))
         Queue(kTint);
 }
 

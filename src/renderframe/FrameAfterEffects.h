@@ -30,6 +30,16 @@ Z4AfterEffect* FindAfterEffectOfType(std::int32_t type);
 // Empty when the backend draws no after effects (the headless one) or there is no cache.
 Handle<Z4EffectBinary> GetBuiltInAfterEffect(std::int32_t type);
 
+class Scene;
+
+// The last shown active scene with "After Effects Enabled": its switches (and its camera's)
+// decide the frame's after effects, colour grade and overlay tint. Null when no shown scene has
+// its after effects on.
+Scene* FindAfterEffectScene();
+// Whether the scene's tint is on: its own or its camera's "FX Color Enabled", with the opacity
+// the scenes handed over above 0.
+bool IsSceneTintOn(Scene& scene);
+
 // The frame's choice, after the scenes have collected their draw items and before they draw:
 // the last shown active scene with "After Effects Enabled" decides. Queued in this order:
 // the outline (47, then 48) while its "FX Cartoon Enabled" is on and the toon effect mode is not

@@ -133,10 +133,14 @@ void DrawKindForScene(Scene* scene, int kind, bool frameImage) {
     SetCurrentRenderTarget(nullptr);
 }
 
+// The tint of the lower render qualities, one blended quad, under the same switches as the
+// colour grade's: the scene whose after effects decide, and its or its camera's "FX Color
+// Enabled". The opacity a scene handed over stays when the switches go off; it shows nothing then.
 void DrawOverlayTint() {
-    const RenderPostEffects& effects = RenderPostEffects::Get();
-    if (!(effects.mTintOpacity > 0.0f))
+    Scene* chosen = FindAfterEffectScene();
+    if (chosen == nullptr || !IsSceneTintOn(*chosen))
         return;
+    const RenderPostEffects& effects = RenderPostEffects::Get();
     std::int32_t width = 0;
     std::int32_t height = 0;
     RenderDevice::GetScreenSize(&width, &height);
@@ -243,19 +247,14 @@ const Camera* CameraOf(Scene* scene) {
 // The tint and levels of the last shown scene with after effects on, switched on by its own
 // flags or its camera's, over the whole picture (the values are what that scene's Render handed
 // over). Nothing is drawn when neither is on.
-void DrawColorGrade(LinkedList<Scene, 0>& scenes) {
-    Scene* chosen = nullptr;
-    for (Scene* scene = scenes.GetHead(); scene != nullptr; scene = scenes.Next(scene)) {
-        if (!scene->IsHidden() && scene->mbAfterEffectEnabled)
-            chosen = scene;
-    }
+void DrawColorGrade() {
+    Scene* chosen = FindAfterEffectScene();
     // The levels and the tint are after effects where the table has them.
     if (chosen == nullptr || IsColorGradeInChain())
         return;
     const Camera* camera = CameraOf(chosen);
     const RenderPostEffects& effects = RenderPostEffects::Get();
-    const bool tint =
-        (chosen->mFXColorActive || (camera != nullptr && camera->mFXColorActive)) && effects.mTintOpacity > 0.0f;
+    const bool tint = IsSceneTintOn(*chosen);
     const bool levels = chosen->mFXLevelsActive || (camera != nullptr && camera->mFXLevelsActive);
     if (!tint && !levels)
         return;
@@ -327,7 +326,7 @@ void RenderScenePasses(const int* kinds, int kindCount, bool overlayTint) {
         RenderDevice::SetLetterboxEnabled(true);
     }
     if (!overlayTint)
-        DrawColorGrade(scenes);
+        DrawColorGrade();
     DrawSelectionDimOverlay(scenes);
     if (overlayTint)
         DrawOverlayTint();

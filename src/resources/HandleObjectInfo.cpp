@@ -72,7 +72,7 @@ Ptr<HandleObjectInfo> HandleObjectInfo::Create(const String& name, MetaClassDesc
 
 std::int32_t HandleObjectInfo::ModifyHandleCount(std::int32_t delta) {
     mHandleCount += delta;
-    if (mHandleCount == 1 && delta < 0 && IsCacheEntry() && !TestFlags(kFlagPersistent | kFlagLoaded))
+    if (mHandleCount == 1 && delta < 0 && IsFlushedWhenUnreferenced())
         ++gPendingFlushCount;
     if (mHandleCount == 0)
         ++gDeadCount;
@@ -113,6 +113,12 @@ void HandleObjectInfo::SetPersistent(bool persistent) {
 
 void HandleObjectInfo::SetUnloadable(bool unloadable) {
     unloadable ? SetFlags(kFlagCacheEntry) : ClearFlags(kFlagCacheEntry);
+}
+
+void HandleObjectInfo::SetFlushWhenUnreferenced() {
+    mbFlushWhenUnreferenced = true;
+    if (mHandleCount == 1 && IsFlushedWhenUnreferenced())
+        ++gPendingFlushCount;
 }
 
 void HandleObjectInfo::MarkForReload() {
@@ -281,8 +287,7 @@ int HandleObjectInfo::FlushUnreferencedObjects(bool evenWithNothingPending) {
     int flushed = 0;
     for (HandleObjectInfo* record = GlobalList().GetHead(); record != nullptr;) {
         HandleObjectInfo* next = GlobalList().Next(record);
-        if (record->IsCacheEntry() && !record->TestFlags(kFlagPersistent | kFlagLoaded) && record->mHandleCount == 1 &&
-            cache->FlushCachedObject(record))
+        if (record->IsFlushedWhenUnreferenced() && record->mHandleCount == 1 && cache->FlushCachedObject(record))
             ++flushed;
         record = next;
     }

@@ -64,8 +64,9 @@ public:
     HandleObjectInfo& operator=(const HandleObjectInfo&) = delete;
 
     // Adds delta and returns the new count. A decrease to 1 of a cache entry that is neither
-    // persistent nor loaded (a release that leaves the cache as the only holder) raises the
-    // pending-flush count; a count of 0 raises the dead count.
+    // persistent nor loaded, or that is to be flushed once unreferenced (a release that leaves
+    // the cache as the only holder), raises the pending-flush count; a count of 0 raises the
+    // dead count.
     std::int32_t ModifyHandleCount(std::int32_t delta);
     // Adds delta and returns the new count. With the object in memory, leaving 0 applies the
     // type's operation eMetaOpLock (lock) and returning to 0 operation eMetaOpUnlock (unlock).
@@ -78,6 +79,9 @@ public:
     void SetObjectName(const String& name);
     void SetPersistent(bool persistent);
     void SetUnloadable(bool unloadable);
+    // Marks a loaded object nothing will ask for again (the runtime set of a transient agent that
+    // is gone): the pending-flush pass flushes it, object and all, once the cache alone holds it.
+    void SetFlushWhenUnreferenced();
     // Clears the load state; the next access loads.
     void MarkForReload();
     // Kilobytes rounded up, 0xFFFF for 65535 KB or more.
@@ -105,7 +109,8 @@ public:
 
     // The pending-flush pass: when records became held by the cache alone since the last pass
     // (or always, with evenWithNothingPending), flushes every cache entry that is neither
-    // persistent nor loaded and held by the cache alone. Returns the number flushed.
+    // persistent nor loaded (or is to be flushed once unreferenced) and held by the cache alone.
+    // Returns the number flushed.
     static int FlushUnreferencedObjects(bool evenWithNothingPending = false);
     // The sweep: when handle counts reached 0 since the last sweep, frees every record of the
     // list whose count is 0, deleting an object it still holds. Returns the number freed.
@@ -179,5 +184,14 @@ public:
     std::int32_t mLockCount = 0;
     std::uint16_t mHeapSizeKB = 0;
     std::uint16_t mVramSizeKB = 0;
+
+private:
+    // Not one of mFlags' bits: those are the stored layout's.
+    bool mbFlushWhenUnreferenced = false;
+
+    // Whether the pending-flush pass may flush the record when the cache alone holds it.
+    bool IsFlushedWhenUnreferenced() const {
+        return IsCacheEntry() && !TestFlags(kFlagPersistent) && (!TestFlags(kFlagLoaded) || mbFlushWhenUnreferenced);
+    }
 };
 META_TYPE_NAME(HandleObjectInfo, "class HandleObjectInfo");

@@ -368,6 +368,12 @@ void Scene::AgentInfo::ReleaseRuntimeProperties(Scene* scene) {
         runtime->ClearParents();
     if (release) {
         ReleaseCachedObject(mhRuntimeProps);
+        // A transient agent's set, emptied above, is of no use to anyone once the agent is gone:
+        // it leaves the cache when nothing else holds it, so agents made and destroyed by the
+        // thousand leave no sets behind.
+        HandleObjectInfo* record = mhRuntimeProps.GetObjectInfo();
+        if (transient && record != nullptr && record != ObjCacheMgr::GetNullObjectInfo())
+            record->SetFlushWhenUnreferenced();
         mhRuntimeProps.Clear();
     }
 }

@@ -84,19 +84,6 @@ LUAFunction::LUAFunction(const String& functionName) : LUAFunction() {
     SetFunctionName(functionName);
 }
 
-LUAFunction::LUAFunction(int stackIndex) : LUAFunction() {
-    lua_State* L = ScriptManager::GetState();
-    if (L == nullptr)
-        return;
-    ScriptManager::EngineEntry([&] {
-        lua_pushvalue(L, stackIndex);
-        mReference = luaL_ref(L, LUA_GLOBALSINDEX);
-        if (mReference == LUA_REFNIL)
-            mReference = -1;
-        lua_pop(L, 1);
-    });
-}
-
 LUAFunction::~LUAFunction() {
     gFunctions.Remove(this);
 }
@@ -149,12 +136,20 @@ void LUAFunction::SetFunctionName(const String& name) {
     lua_State* L = ScriptManager::GetState();
     if (name.empty() || L == nullptr)
         return;
-    ScriptManager::EngineEntry([&] {
-        lua_getfield(L, LUA_GLOBALSINDEX, name.c_str());
-        mReference = luaL_ref(L, LUA_GLOBALSINDEX);
-        if (mReference == LUA_REFNIL)
-            mReference = -1;
+    // Script functions make these while a thread may be running: an error raised on the main
+    // state there would cut the thread off.
+    int reference = LUA_REFNIL;
+    ScriptManager::ProtectedCall(L, [&](lua_State* state) {
+        lua_getfield(state, LUA_GLOBALSINDEX, name.c_str());
+        reference = ScriptManager::TakeRef(state);
     });
+    TakeReference(reference);
+}
+
+void LUAFunction::TakeReference(int reference) {
+    // Not the virtual one: a key callback's would take it off its set.
+    LUAFunction::ReleaseReference();
+    mReference = reference >= 0 ? reference : -1;
 }
 
 void LUAFunction::ReleaseReference() {
@@ -210,20 +205,6 @@ void* LUAPropertyKeyCallback::operator new(std::size_t) noexcept {
 
 void LUAPropertyKeyCallback::operator delete(void* object) noexcept {
     SizeClassAllocation<LUAPropertyKeyCallback>::Free(object);
-}
-
-void LUAPropertyKeyCallback::SetFunctionFromStack(lua_State* L, int count) {
-    lua_State* main = ScriptManager::GetState();
-    if (main == nullptr || L == nullptr || count < 1)
-        return;
-    LUAFunction::ReleaseReference();
-    ScriptManager::EngineEntry([&] {
-        if (L != main)
-            lua_xmove(L, main, count);
-        mReference = luaL_ref(main, LUA_GLOBALSINDEX);
-        if (mReference == LUA_REFNIL)
-            mReference = -1;
-    });
 }
 
 void LUAPropertyKeyCallback::Bind(PropertySet* set, Symbol key) {

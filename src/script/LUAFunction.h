@@ -26,9 +26,6 @@ public:
     LUAFunction();
     // The global of that name (SetFunctionName).
     explicit LUAFunction(const String& functionName);
-    // The value at index of the main state is referenced, then one value is popped from the
-    // main state: a caller that pushed the function and passes -1 thereby hands it over.
-    explicit LUAFunction(int stackIndex);
     ~LUAFunction() override;
     LUAFunction(const LUAFunction&) = delete;
     LUAFunction& operator=(const LUAFunction&) = delete;
@@ -49,8 +46,13 @@ public:
     void Call1(const void* value, MetaClassDescription* type) override;
 
     // Releases the old reference, then references the global of that name: none for an empty
-    // name or a nil global; any other value, function or not.
+    // name or a nil global; any other value, function or not. The lookup runs protected on the
+    // main state (a strict globals table may raise): what fails there leaves no reference.
     virtual void SetFunctionName(const String& name);
+    // Releases the old reference and keeps this one (ScriptManager::TakeRef's), which the
+    // callback now owns: a script function takes the reference first, so a memory error raised
+    // on its state leaves no callback behind.
+    void TakeReference(int reference);
     // Releases the reference; it becomes -1.
     virtual void ReleaseReference();
 
@@ -103,9 +105,6 @@ public:
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* object) noexcept;
 
-    // References the top count values of L as the function (moved to the main state when L is
-    // another thread), releasing the old reference; luaL_ref pops it.
-    void SetFunctionFromStack(lua_State* L, int count);
     // Records the set, the key and the key's type without attaching: a callback so bound can be
     // compared with the attached ones (Equals). Discard, not delete, lets go of one never attached.
     void Bind(PropertySet* set, Symbol key);

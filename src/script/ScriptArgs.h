@@ -9,9 +9,9 @@
 // How every script function (and every metamethod of the runtime) reads its arguments: without
 // ever raising a Lua error.
 //
-// Lua is built as C, so an error unwinds with longjmp to the protected call that catches it and
-// skips the destructors of every C++ frame in between: a Ptr, a handle or a String alive in a
-// script function would keep its count or its memory for good. No read of this class can raise:
+// A Lua error unwinds as a C++ exception (script/Lua.h), so what a script function holds is
+// destroyed on the way; still, an argument is no reason for a raise: a wrong one is a line and a
+// default, and the script goes on. No read of this class can raise:
 // - a table's field is read as the script's t.key would read it, but a metamethod (__index,
 //   which may raise, yield or never end) runs only under lua_pcall: the field is read raw first,
 //   and only a field missing from a table with a metatable is looked up again through
@@ -32,9 +32,8 @@
 // leave their output as it was.
 //
 // So a script function reads all its arguments first, through this class and those conversions,
-// and may hold objects with destructors while it does; then it clears the stack and pushes its
-// results. Pushing allocates, so a memory error can still unwind from a push: nothing whose
-// destructor matters should be alive across one.
+// then clears the stack and pushes its results. Pushing allocates, so a memory error can still
+// raise from a push; it unwinds the function's objects with it and ends in the script's pcall.
 //
 // Main thread only, like the state.
 class ScriptArgs {

@@ -22,15 +22,20 @@ void UnbindController(PlaybackController* controller) {
     Ptr<ScriptObject> object = ScriptObject::UnbindAll(controller);
     if (object == nullptr)
         return;
-    if (object->mTableRef >= 0 && ScriptManager::GetState() != nullptr) {
-        ScriptObject* released = object.Get();
-        object = nullptr;
-        released->ReleaseToLua(ScriptManager::GetState(), false);
-    } else {
-        ScriptObject* unused = object.Get();
-        object = nullptr;
-        delete unused;
+    ScriptObject* record = object.Get();
+    object = nullptr;
+    // Protected: a controller may go inside a destructor, or under a thread's script function.
+    // A release that fails (the memory limit) deletes the record instead: its table's userdata
+    // then leads nowhere.
+    bool released = false;
+    if (lua_State* main = ScriptManager::GetState(); main != nullptr && record->mTableRef >= 0) {
+        ScriptManager::ProtectedCall(main, [&](lua_State* L) {
+            record->ReleaseToLua(L, false);
+            released = true;
+        });
     }
+    if (!released)
+        delete record;
 }
 
 // A key's value scripts hold by address is going: its tables lead nowhere from now on.

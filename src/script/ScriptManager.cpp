@@ -34,8 +34,8 @@ bool gbPanicCutRuns = false;
 
 // In the order of their references, eScriptRef__ScriptObject first.
 constexpr const char* kInternedStrings[] = {
-    "__ScriptObject", "x",    "y",          "z",     "w",         "r",   "g",     "b",   "a",
-    "code",           "type", "controller", "agent", "agentName", "yaw", "pitch", "min", "max"};
+    "__ScriptObject", "x",          "y",     "z",         "w",   "r",     "g",   "b",   "a",     "code",
+    "type",           "controller", "agent", "agentName", "yaw", "pitch", "min", "max", "mProps"};
 static_assert(sizeof(kInternedStrings) / sizeof(kInternedStrings[0]) == eScriptRefCoroutineResume);
 
 // The names of the metatables, in the order of their references.
@@ -64,6 +64,21 @@ function krFixupLua50Script(t)
 end
 )";
 
+// ProtectedCall's runner, kept in the registry under this key's address.
+const char kProtectedRunnerKey = 0;
+
+struct ProtectedBody {
+    void (*mpBody)(lua_State*, void*);
+    void* mpData;
+};
+
+int RunProtectedBody(lua_State* L) {
+    const auto* body = static_cast<const ProtectedBody*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    body->mpBody(L, body->mpData);
+    return 0;
+}
+
 void ClearRefs() {
     gRefs = kNoRefs;
 }
@@ -78,17 +93,28 @@ void CloseState() {
     ScriptObject::OnStateClosed();
 }
 
+// Values of table.find's walk per count of the time limit's hook (a count is about 64 of a
+// script's instructions).
+constexpr int kValuesPerCount = 8;
+
 // Walks t with lua_next and leaves the first key whose value equals v (lua_equal, so "__eq"
 // applies) on the stack; false, with nothing pushed, when there is none.
 bool FindValue(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     lua_pushnil(L);
+    // A walk of a long table is a loop that runs no instruction: its values are charged to the
+    // time limit as a script's own loop over them would be.
+    int walked = 0;
     while (lua_next(L, 1) != 0) {
         if (lua_equal(L, -1, 2)) {
             lua_pop(L, 1);
             return true;
         }
         lua_pop(L, 1);
+        if (++walked == kValuesPerCount) {
+            lua_addwork(L, 1);
+            walked = 0;
+        }
     }
     return false;
 }
@@ -133,6 +159,13 @@ void TakeGlobalRef(lua_State* L, ScriptRef ref, const char* name) {
 int OpenState(lua_State* L) {
     const bool loaded = *static_cast<const bool*>(lua_touserdata(L, 1));
     lua_settop(L, 0);
+    // The references' free list (luaL_ref's slot 0) exists from the start: releasing a reference
+    // then never makes a block (ReleaseRef).
+    lua_pushinteger(L, 0);
+    lua_rawseti(L, LUA_GLOBALSINDEX, 0);
+    lua_pushlightuserdata(L, const_cast<char*>(&kProtectedRunnerKey));
+    lua_pushcfunction(L, &RunProtectedBody);
+    lua_rawset(L, LUA_REGISTRYINDEX);
     luaL_openlibs(L);
     ScriptManager::InstallGuards(L);
     ScriptArgs::InstallFieldReader(L);
@@ -274,10 +307,14 @@ bool ScriptManager::EngineEntry(void (*body)(void*), void* data) {
         return true;
     }
     std::jmp_buf jump;
+    // A Lua error raised in the body on a state that was inside a protected call unwinds
+    // through here as an exception: the return point goes with this frame.
+    struct EntryScope {
+        ~EntryScope() { gpEntryJump = nullptr; }
+    } scope;
     gpEntryJump = &jump;
     if (setjmp(jump) == 0) {
         body(data);
-        gpEntryJump = nullptr;
         return true;
     }
     gpEntryJump = nullptr;
@@ -289,6 +326,24 @@ bool ScriptManager::EngineEntry(void (*body)(void*), void* data) {
     }
     gbPanicCutRuns = false;
     return false;
+}
+
+bool ScriptManager::ProtectedCall(lua_State* L, void (*body)(lua_State* L, void* data), void* data) {
+    if (L == nullptr)
+        return false;
+    ProtectedBody call{body, data};
+    const int top = lua_gettop(L);
+    // The runner OpenState made, called with a light userdata: nothing is allocated before the
+    // protected call begins (lua_cpcall would make a closure first).
+    lua_pushlightuserdata(L, const_cast<char*>(&kProtectedRunnerKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool done = false;
+    if (lua_iscfunction(L, -1)) {
+        lua_pushlightuserdata(L, &call);
+        done = lua_pcall(L, 1, 0, 0) == 0;
+    }
+    lua_settop(L, top);
+    return done;
 }
 
 int ScriptManager::LuaPanic(lua_State* L) {
@@ -322,39 +377,92 @@ int ScriptManager::GetRef(ScriptRef ref) {
 }
 
 void ScriptManager::PushRef(lua_State* L, ScriptRef ref) {
-    if (gpMainState == nullptr) {
+    PushRefSlot(L, GetRef(ref));
+    // The references live on the globals table, where a script may have written over them: what
+    // the engine relies on (a string key, a metatable) is pushed all the same.
+    if (ref < eScriptRefCoroutineResume && lua_type(L, -1) != LUA_TSTRING) {
+        lua_pop(L, 1);
+        lua_pushstring(L, kInternedStrings[ref]);
+    } else if (ref >= eScriptRefPropertySetMetaTable && ref < eScriptRefCreateCoroutine && !lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        luaL_getmetatable(L, kMetaTableNames[ref - eScriptRefPropertySetMetaTable]);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+        }
+    }
+}
+
+bool ScriptManager::PushInternedRef(lua_State* L, ScriptRef ref) {
+    if (ref >= eScriptRefCoroutineResume)
+        return false;
+    PushRefSlot(L, GetRef(ref));
+    if (lua_type(L, -1) == LUA_TSTRING)
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+void ScriptManager::PushRefSlot(lua_State* L, int reference) {
+    lua_State* main = gpMainState;
+    if (main == nullptr) {
         lua_pushnil(L);
         return;
     }
-    lua_State* main = gpMainState;
-    lua_rawgeti(main, LUA_GLOBALSINDEX, GetRef(ref));
-    // The references live on the globals table, where a script may have written over them: what
-    // the engine relies on (a string key, a metatable) is pushed all the same.
-    if (ref < eScriptRefCoroutineResume && lua_type(main, -1) != LUA_TSTRING) {
-        lua_pop(main, 1);
-        lua_pushstring(main, kInternedStrings[ref]);
-    } else if (ref >= eScriptRefPropertySetMetaTable && ref < eScriptRefCreateCoroutine && !lua_istable(main, -1)) {
-        lua_pop(main, 1);
-        luaL_getmetatable(main, kMetaTableNames[ref - eScriptRefPropertySetMetaTable]);
-        if (!lua_istable(main, -1)) {
-            lua_pop(main, 1);
-            lua_pushnil(main);
-        }
-    }
+    lua_rawgeti(main, LUA_GLOBALSINDEX, reference);
     if (L != main)
         lua_xmove(main, L, 1);
 }
 
+void ScriptManager::PushRefTable(lua_State* L) {
+    lua_State* main = gpMainState;
+    if (main == nullptr) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_pushvalue(main, LUA_GLOBALSINDEX);
+    if (L != main)
+        lua_xmove(main, L, 1);
+}
+
+int ScriptManager::TakeRef(lua_State* L) {
+    if (gpMainState == nullptr) {
+        lua_pop(L, 1);
+        return LUA_REFNIL;
+    }
+    // The table, and luaL_ref's look at its free list.
+    luaL_checkstack(L, 2, "no room to reference a value");
+    PushRefTable(L);
+    lua_insert(L, -2);
+    const int reference = luaL_ref(L, -2);
+    lua_pop(L, 1);
+    return reference;
+}
+
 void ScriptManager::ReleaseRef(int reference) {
-    if (gpMainState != nullptr && reference >= 0)
-        luaL_unref(gpMainState, LUA_GLOBALSINDEX, reference);
+    lua_State* L = gpMainState;
+    if (L == nullptr || reference < 0)
+        return;
+    // luaL_unref, storing only into slots that exist: the free list's (made with the state) and
+    // the reference's own while it holds a value. Neither store then makes a block.
+    lua_rawgeti(L, LUA_GLOBALSINDEX, 0);
+    lua_rawgeti(L, LUA_GLOBALSINDEX, reference);
+    const bool held = lua_type(L, -2) == LUA_TNUMBER && !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!held) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_rawseti(L, LUA_GLOBALSINDEX, reference);
+    lua_pushinteger(L, reference);
+    lua_rawseti(L, LUA_GLOBALSINDEX, 0);
 }
 
 bool ScriptManager::FunctionExists(const String& name) {
     if (gpMainState == nullptr || name.empty())
         return false;
     bool exists = false;
-    EngineEntry([&] {
+    MainStateEntry([&] {
         lua_State* L = gpMainState;
         lua_pushlstring(L, name.data(), name.size());
         lua_rawget(L, LUA_GLOBALSINDEX);

@@ -49,6 +49,7 @@ enum ScriptRef {
     eScriptRefPitch,
     eScriptRefMin,
     eScriptRefMax,
+    eScriptRefMProps,
     eScriptRefCoroutineResume,
     eScriptRefPropertySetMetaTable,
     eScriptRefSymbolMetaTable,
@@ -82,9 +83,12 @@ struct ScriptInputEvent {
 // Engine entries. Every way the engine enters Lua is protected: Initialize runs its Lua work
 // inside lua_cpcall; Shutdown, FunctionExists and EngineEntry are engine entries.
 // An error raised outside every protected call reaches LuaPanic, which logs it and jumps back
-// to the outermost engine entry; that entry returns false and the engine goes on. Lua never
-// resumes after a panic. When the panic jumped over Lua calls still in progress (their C
+// (longjmp) to the outermost engine entry; that entry returns false and the engine goes on. Lua
+// never resumes after a panic. When the panic jumped over Lua calls still in progress (their C
 // frames are gone), the state is closed at the entry: the next Initialize builds a new one.
+// Unlike a Lua error, which unwinds as a C++ exception (script/Lua.h), the jump runs no
+// destructor: only engine code that calls Lua outside every protected call gets there, and a
+// body keeps nothing with a destructor alive across such a call.
 class ScriptManager {
 public:
     // The script pool: one block of the engine heap, taken once and kept.
@@ -401,12 +405,41 @@ public:
     static void LogLocated(lua_State* L, const char* channel, const char* format, ...)
         __attribute__((format(printf, 3, 4)));
 
+    // The most of a script's text (a print, an error message) that one console line takes: a
+    // longer text is cut there, so that it costs the console and the engine's memory at most
+    // this much per call. The console keeps less of a line than this (its ring's size): what
+    // it shows of a line stays the same.
+    static constexpr std::size_t kMaxConsoleText = 64 * 1024;
+    // The length of a script's text of this many bytes that a console line takes, for "%.*s".
+    static int ConsoleTextLength(std::size_t length);
+
     // Runs body(data) as an engine entry. True when it returned; false when a Lua panic
     // returned control here instead. A body keeps no object with a destructor alive across a
     // Lua call that can raise.
     static bool EngineEntry(void (*body)(void*), void* data);
     template <class F> static bool EngineEntry(F&& body) {
         return EngineEntry([](void* data) { (*static_cast<std::remove_reference_t<F>*>(data))(); }, &body);
+    }
+    // Runs body(L, data) as a C function under lua_pcall on L: what it raises ends there (false,
+    // the error dropped) instead of reaching the caller, who may be a destructor (a raise there
+    // ends the process) or a thread's script function working on the main state. Never raises,
+    // and allocates nothing before the protected call begins. The body balances L's stack.
+    static bool ProtectedCall(lua_State* L, void (*body)(lua_State* L, void* data), void* data);
+    template <class F> static bool ProtectedCall(lua_State* L, F&& body) {
+        return ProtectedCall(
+            L, [](lua_State* state, void* data) { (*static_cast<std::remove_reference_t<F>*>(data))(state); }, &body);
+    }
+    // Engine work on the main state (a lookup, a call into scripts): an engine entry outside
+    // every run of script code. Inside one (a script function whose work calls back into
+    // scripts, perhaps from a thread) it runs protected instead: an error raised on the main
+    // state would otherwise end in whatever protected call of the main state the run is inside,
+    // cutting off the threads between. The body balances the main state's stack; false when it
+    // did not return.
+    template <class F> static bool MainStateEntry(F&& body) {
+        lua_State* main = GetState();
+        if (main != nullptr && lua_runlevel(main) > 0)
+            return ProtectedCall(main, [&](lua_State*) { body(); });
+        return EngineEntry(body);
     }
 
     // The lua_Alloc of the state (ud GetCountedAllocatorData: counted and limited). Blocks below
@@ -433,9 +466,10 @@ public:
     // The state's panic function: logs "PANIC: unprotected error in call to Lua API" followed
     // by the error text, then returns control to the outermost engine entry.
     static int LuaPanic(lua_State* L);
-    // "_ALERT" and "error": writes every string argument as a line on "ScriptError"; returns
-    // nothing and never raises, so the script goes on. Inside a script's pcall or xpcall it
-    // writes nothing: the script handles its errors there.
+    // "_ALERT" and "error": writes every string argument as a line on "ScriptError" (a longer
+    // one cut to kMaxConsoleText, and a located line telling its length); returns nothing and
+    // never raises, so the script goes on. Inside a script's pcall or xpcall it writes nothing:
+    // the script handles its errors there.
     static int LuaAlert(lua_State* L);
     // Whether a pcall or xpcall of a script is in progress.
     static bool IsInScriptProtectedCall();
@@ -444,7 +478,9 @@ public:
     // (IsScriptGrantKey); the caller then writes nothing.
     static bool RefuseGrantKey(lua_State* L, const char* function, const Symbol& key);
     // "print": one line of all arguments, no separator, on "ScriptOutput". Engine objects
-    // print as their text in double quotes, Symbol objects as symbol: "".
+    // print as their text in double quotes, Symbol objects as symbol: "". A text longer than
+    // kMaxConsoleText is cut there, and a located line on "ScriptError" tells its length. The
+    // console's work is charged to the time limit (lua_addwork).
     static int LuaPrint(lua_State* L);
     // Initialize's: the watchdog's hook and its "__gc" reports, os.exit as a quit request, the
     // path policy (FileSysBase::ResolveScriptPath) on Lua's io and os libraries, and the native
@@ -479,11 +515,30 @@ public:
     static void PushScriptObjectKey(lua_State* L);
     // Whether the global of that name is a function; false without a state or with an empty name.
     static bool FunctionExists(const String& name);
-    // Pushes a referenced value onto L (the main state or a thread of it); nil without a state.
+
+    // References. They live on the main state's globals table, and every function below works
+    // on the caller's state L (the main state or a thread of it): what can raise raises on L, so
+    // a memory error in a script function ends in the script's own pcall, never in a protected
+    // call of the main state that the thread runs inside (which would cut the thread off).
+    // Pushes a referenced value onto L; nil without a state. An interned string or metatable a
+    // script wrote over is pushed all the same (made again on L).
     static void PushRef(lua_State* L, ScriptRef ref);
     static int GetRef(ScriptRef ref);
-    // luaL_unref on the globals table; negative references and no state are ignored.
+    // The value of a reference onto L; nil without a state.
+    static void PushRefSlot(lua_State* L, int reference);
+    // The table the references live on (the main state's globals) onto L: a thread's own
+    // globals may be another table. Raises nothing; L needs one free slot.
+    static void PushRefTable(lua_State* L);
+    // Pops L's top value and references it: luaL_ref on PushRefTable's table, LUA_REFNIL for
+    // nil (and without a state, the value popped all the same).
+    static int TakeRef(lua_State* L);
+    // luaL_unref on the globals table; negative references and no state are ignored. Never
+    // raises (destructors call it): a reference whose slot a script emptied, or whose free list
+    // a script broke, is left as it is rather than given a new block.
     static void ReleaseRef(int reference);
+    // An interned string (eScriptRef__ScriptObject .. eScriptRefMProps) onto L, only when its slot
+    // still holds it; false, nothing pushed, when a script wrote over it. Never raises.
+    static bool PushInternedRef(lua_State* L, ScriptRef ref);
     // Sets the console's level and channel ("ScriptOutput" or "ScriptError") for the next message.
     // Without a console the text goes to a disabled one.
     static ConsoleBase& OutputStream(int level);

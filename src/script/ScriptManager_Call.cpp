@@ -79,7 +79,7 @@ int ScriptManager::GetFunctionRef(const String& name) {
     if (L == nullptr || name.empty())
         return 0;
     int reference = LUA_REFNIL;
-    EngineEntry([&] {
+    MainStateEntry([&] {
         lua_pushlstring(L, name.data(), name.size());
         lua_rawget(L, LUA_GLOBALSINDEX);
         if (!lua_isfunction(L, -1))
@@ -146,7 +146,7 @@ void ScriptManager::CallFunctionWithObjects(const String& name, ScriptObject* fi
     lua_State* L = GetState();
     if (L == nullptr)
         return;
-    EngineEntry([&] {
+    MainStateEntry([&] {
         const int top = lua_gettop(L);
         int function = 0;
         if (GetGlobalFunction(L, name, &function)) {
@@ -164,7 +164,7 @@ void ScriptManager::CallFunctionNoThread(const String& name) {
     lua_State* L = GetState();
     if (L == nullptr)
         return;
-    EngineEntry([&] {
+    MainStateEntry([&] {
         const int top = lua_gettop(L);
         int function = 0;
         if (GetGlobalFunction(L, name, &function))
@@ -177,7 +177,7 @@ void ScriptManager::CallRef(int reference, const String& text) {
     lua_State* L = GetState();
     if (L == nullptr)
         return;
-    EngineEntry([&] {
+    MainStateEntry([&] {
         const int top = lua_gettop(L);
         lua_rawgeti(L, LUA_GLOBALSINDEX, reference);
         lua_pushlstring(L, text.data(), text.size());
@@ -190,7 +190,7 @@ void ScriptManager::CallRef(int reference, const String& first, const String& se
     lua_State* L = GetState();
     if (L == nullptr)
         return;
-    EngineEntry([&] {
+    MainStateEntry([&] {
         const int top = lua_gettop(L);
         lua_rawgeti(L, LUA_GLOBALSINDEX, reference);
         lua_pushlstring(L, first.data(), first.size());
@@ -204,7 +204,7 @@ void ScriptManager::CallRefNoThread(int reference, const String& text) {
     lua_State* L = GetState();
     if (L == nullptr)
         return;
-    EngineEntry([&] {
+    MainStateEntry([&] {
         const int top = lua_gettop(L);
         lua_rawgeti(L, LUA_GLOBALSINDEX, reference);
         lua_pushlstring(L, text.data(), text.size());
@@ -222,7 +222,7 @@ bool ScriptManager::CallFunctionWithString(const char* function, const String& t
         return false;
     }
     bool found = false;
-    EngineEntry([&] {
+    MainStateEntry([&] {
         const int top = lua_gettop(L);
         int index = 0;
         found = GetGlobalFunction(L, name, &index);
@@ -349,7 +349,7 @@ void ScriptManager::CallRawGlobalNoThread(const char* function, const String& te
     lua_State* L = GetState();
     if (L == nullptr)
         return;
-    EngineEntry([&] {
+    MainStateEntry([&] {
         const int top = lua_gettop(L);
         lua_pushstring(L, function);
         lua_rawget(L, LUA_GLOBALSINDEX);
@@ -362,15 +362,17 @@ void ScriptManager::CallRawGlobalNoThread(const char* function, const String& te
 void ScriptManager::CallEngineCallback(const String& name, bool logErrors) {
     if (!FunctionExists(name))
         return;
-    EngineEntry([&] {
+    MainStateEntry([&] {
         lua_State* L = GetState();
         if (L == nullptr)
             return;
         lua_getglobal(L, name.c_str());
         if (lua_pcall(L, 0, 0, 0) != 0) {
-            const char* message = lua_tostring(L, -1);
+            std::size_t length = 0;
+            const char* message = lua_tolstring(L, -1, &length);
             if (logErrors)
-                ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%s\n",
+                ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%.*s\n",
+                           message != nullptr ? ConsoleTextLength(length) : 31,
                            message != nullptr ? message : "(an error that is not a string)");
             lua_pop(L, 1);
         }

@@ -74,6 +74,22 @@ String HandleTargetName(MetaClassDescription* handleType) {
     return String(name.substr(open + 1, name.size() - open - 2));
 }
 
+// A record Lua owns from its first push (a Symbol value, a container's): made, pushed and
+// released to the collector. A memory error on the way deletes it with the unwinding, so no
+// failed push leaves a record (and a referenced table) behind.
+void PushReleasedRecord(lua_State* L, void* object, MetaClassDescription* type, const Symbol* symbol) {
+    struct Unreleased {
+        ScriptObject* mpRecord;
+        ~Unreleased() { delete mpRecord; }
+    } unreleased{ScriptObject::Create(object, type)};
+    ScriptObject* record = unreleased.mpRecord;
+    if (symbol != nullptr)
+        record->SetSymbol(L, *symbol);
+    record->PushTable(L, true);
+    record->ReleaseToLua(L, true);
+    unreleased.mpRecord = nullptr;
+}
+
 } // namespace
 
 Symbol ScriptManager::ToSymbol(lua_State* L, int index) {
@@ -179,10 +195,7 @@ void ScriptManager::PushValue(lua_State* L, const void* value, MetaClassDescript
     } else if (type == GetMetaClassDescription<Quaternion>()) {
         PushQuaternion(L, *static_cast<const Quaternion*>(value));
     } else if (type == GetMetaClassDescription<Symbol>()) {
-        ScriptObject* object = ScriptObject::Create(nullptr, nullptr);
-        object->SetSymbol(*static_cast<const Symbol*>(value));
-        object->PushTable(L, true);
-        object->ReleaseToLua(L, true);
+        PushReleasedRecord(L, nullptr, nullptr, static_cast<const Symbol*>(value));
     } else if (auto push = GetScriptHooks().mpPushValue; push != nullptr && push(L, value, type)) {
         // A type of a library above this one.
     } else if ((type->mFlags & kMetaClassContainer) != 0) {
@@ -191,9 +204,7 @@ void ScriptManager::PushValue(lua_State* L, const void* value, MetaClassDescript
             lua_pushnil(L);
             return;
         }
-        ScriptObject* object = ScriptObject::Create(base, GetMetaClassDescription<ContainerInterface>());
-        object->PushTable(L, true);
-        object->ReleaseToLua(L, true);
+        PushReleasedRecord(L, base, GetMetaClassDescription<ContainerInterface>(), nullptr);
     } else if ((type->mFlags & kMetaClassScriptText) != 0) {
         String text;
         Meta::PerformOperation(const_cast<void*>(value), type, nullptr, eMetaOpToString, &text);

@@ -32,6 +32,7 @@ constexpr int kHookInstructions = 10000;
 
 bool gbNativeCallsFlag = false;
 float gTimeLimitOverride = 0.0f;
+// The command line's, set before the first state and read by every state's guards.
 float gMemoryLimitOverride = 0.0f;
 float gTimeLimit = ScriptManager::kDefaultScriptTimeLimit;
 
@@ -140,8 +141,15 @@ void ChargeAllocation(lua_State* L) {
 int ReportCollectorError(lua_State* L) {
     if (ScriptManager::WasRunStopped(L))
         return 0; // the watchdog said so already
-    const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : lua_typename(L, lua_type(L, -1));
-    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "A __gc metamethod failed: %s\n", text);
+    // Only a string is read as text: converting a number would allocate, and this must not raise.
+    std::size_t length = 0;
+    const char* text = lua_typename(L, lua_type(L, -1));
+    if (lua_type(L, -1) == LUA_TSTRING)
+        text = lua_tolstring(L, -1, &length);
+    else
+        length = std::strlen(text);
+    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "A __gc metamethod failed: %.*s\n",
+               ScriptManager::ConsoleTextLength(length), text);
     return 0;
 }
 

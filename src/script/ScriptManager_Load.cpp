@@ -217,9 +217,10 @@ int RunTitleFile(lua_State* L, const char* file) {
     if (status == 0) {
         status = lua_pcall(L, 0, LUA_MULTRET, 0);
         if (status != 0) {
-            const char* message = lua_tostring(L, -1);
-            ConsoleLog(ConsoleLevel::kMessage, nullptr, "ScriptManager::ReturnToTitle( '%s' ) Error: %s\n", file,
-                       message != nullptr ? message : "");
+            std::size_t length = 0;
+            const char* message = lua_tolstring(L, -1, &length);
+            ConsoleLog(ConsoleLevel::kMessage, nullptr, "ScriptManager::ReturnToTitle( '%s' ) Error: %.*s\n", file,
+                       ScriptManager::ConsoleTextLength(length), message != nullptr ? message : "");
         }
     }
     lua_settop(L, top);
@@ -268,15 +269,17 @@ bool ScriptManager::DoLoad(const String& file) {
                 gCurrentScriptName = file;
                 status = lua_pcall(L, 0, LUA_MULTRET, 0);
                 if (status != 0) {
-                    const char* message = lua_tostring(L, -1);
-                    ConsoleLog(ConsoleLevel::kMessage, nullptr, "ScriptManager::DoLoad( %s ) Error: %s\n", name,
-                               message != nullptr ? message : "");
+                    std::size_t length = 0;
+                    const char* message = lua_tolstring(L, -1, &length);
+                    ConsoleLog(ConsoleLevel::kMessage, nullptr, "ScriptManager::DoLoad( %s ) Error: %.*s\n", name,
+                               ConsoleTextLength(length), message != nullptr ? message : "");
                 }
             } else {
                 // The line below is all a user sees by default; why is detail.
-                const char* message = lua_tostring(L, -1);
-                ConsoleLog(ConsoleLevel::kNotice, ConsoleChannel::kScriptOutput, "ScriptManager::DoLoad( %s ): %s\n",
-                           name, message != nullptr ? message : "");
+                std::size_t length = 0;
+                const char* message = lua_tolstring(L, -1, &length);
+                ConsoleLog(ConsoleLevel::kNotice, ConsoleChannel::kScriptOutput, "ScriptManager::DoLoad( %s ): %.*s\n",
+                           name, ConsoleTextLength(length), message != nullptr ? message : "");
             }
             lua_settop(L, top);
             // Each file contributes the set-up function as it stands right after it ran.
@@ -489,7 +492,7 @@ void ScriptManager::CallAgentSetupCallbacks(void (*pushAgent)(lua_State* L, void
     lua_State* L = GetState();
     if (L == nullptr)
         return;
-    EngineEntry([&] {
+    MainStateEntry([&] {
         const int top = lua_gettop(L);
         // A callback may add callbacks; they run too.
         for (int i = 0; i < gAgentSetupCallbacks.GetSize(); ++i) {

@@ -44,6 +44,7 @@ struct FreeLists {
     std::uint32_t mCachedBytes = 0;
 };
 
+// Global with the pool whose blocks it lists: freed blocks outlive the state that freed them.
 FreeLists gFreeLists;
 
 void* NextListed(void* block) {
@@ -103,7 +104,8 @@ void* PoolAlloc(std::size_t request) {
     return block;
 }
 // Bytes of script blocks on the engine heap, counted with the heap's block size; 64-bit, since
-// the heap can hold more than 2 GiB of them.
+// the heap can hold more than 2 GiB of them. Global, as the allocator that moves it is a plain
+// function Lua calls.
 std::int64_t gLuaInMainHeap = 0;
 
 // Lua stores pointers in its blocks: they need 8-byte alignment, where TLSF aligns to 4. A TLSF
@@ -172,19 +174,28 @@ bool ScriptManager::CreateLuaPool() {
 
 namespace {
 
-// The limit and the room left under it: the limit less the bytes of the counted state's blocks
-// as Lua counts them (its osize is exact). One signed figure, so that a call checks a growth
-// with one compare and counts with one add; below zero when blocks made outside every run took
-// the state past the limit.
-std::size_t gLuaMemoryLimit = static_cast<std::size_t>(ScriptManager::kDefaultLuaMemoryLimit) * 1024 * 1024;
-std::ptrdiff_t gLuaRoom = static_cast<std::ptrdiff_t>(gLuaMemoryLimit);
 // What blocks of other allocator data (no state of the engine's, a wrapper's tests) count
-// against instead: so far from zero that no growth reaches it, so both take the same path.
+// against: so far from zero that no growth reaches it, so both take the same path.
 constexpr std::ptrdiff_t kUncountedRoom = PTRDIFF_MAX / 2;
-std::ptrdiff_t gUncountedRoom = kUncountedRoom;
-bool gbMemoryLimitReported = false;
-// A refusal since the last full collection (TakeLuaMemoryLimitRefusal).
-bool gbRefusedSinceCollection = false;
+
+// The memory limit's figures. At file scope, as the pool is: Lua hands LuaAlloc nothing but its
+// allocator data, which points at mRoom, and the limit outlives every state.
+struct MemoryLimit {
+    // The limit and the room left under it: the limit less the bytes of the counted state's
+    // blocks as Lua counts them (its osize is exact). One signed figure, so that a call checks a
+    // growth with one compare and counts with one add; below zero when blocks made outside every
+    // run took the state past the limit.
+    std::size_t mLimit = static_cast<std::size_t>(ScriptManager::kDefaultLuaMemoryLimit) * 1024 * 1024;
+    std::ptrdiff_t mRoom = static_cast<std::ptrdiff_t>(mLimit);
+    // The room of other allocator data; any growth there resets it.
+    std::ptrdiff_t mUncountedRoom = kUncountedRoom;
+    // The state's one line about the limit was written.
+    bool mbReported = false;
+    // A refusal since the last full collection (TakeLuaMemoryLimitRefusal).
+    bool mbRefusedSinceCollection = false;
+};
+
+MemoryLimit gLimit;
 
 // Whether a growth larger than the room is refused: only a growth of the counted state, and
 // only while script code runs on the main state, where the error ends in a pcall or the run's
@@ -192,21 +203,21 @@ bool gbRefusedSinceCollection = false;
 [[gnu::noinline, gnu::cold]] bool RefusedByLimit(std::ptrdiff_t& room, std::ptrdiff_t growth) {
     if (growth <= 0)
         return false;
-    if (&room != &gLuaRoom) {
+    if (&room != &gLimit.mRoom) {
         room = kUncountedRoom;
         return false;
     }
     lua_State* L = ScriptManager::GetState();
     if (L == nullptr || lua_runlevel(L) == 0)
         return false;
-    gbRefusedSinceCollection = true;
-    if (!gbMemoryLimitReported) {
+    gLimit.mbRefusedSinceCollection = true;
+    if (!gLimit.mbReported) {
         // The console calls no script: a line is safe in the middle of an allocation.
-        gbMemoryLimitReported = true;
+        gLimit.mbReported = true;
         ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError,
                    "Scripts hold %zu bytes, at the Lua memory limit of %zu: blocks past it are refused (\"not enough "
                    "memory\")\n",
-                   ScriptManager::GetLuaBytes(), gLuaMemoryLimit);
+                   ScriptManager::GetLuaBytes(), gLimit.mLimit);
     }
     return true;
 }
@@ -226,7 +237,7 @@ inline void FreeBlock(void* ptr) {
 } // namespace
 
 void* ScriptManager::LuaAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
-    std::ptrdiff_t& room = ud == &gLuaRoom ? gLuaRoom : gUncountedRoom;
+    std::ptrdiff_t& room = ud == &gLimit.mRoom ? gLimit.mRoom : gLimit.mUncountedRoom;
     if (nsize == 0) {
         room += static_cast<std::ptrdiff_t>(osize);
         FreeBlock(ptr);
@@ -248,30 +259,30 @@ void* ScriptManager::LuaAlloc(void* ud, void* ptr, std::size_t osize, std::size_
 }
 
 void* ScriptManager::GetCountedAllocatorData() {
-    return &gLuaRoom;
+    return &gLimit.mRoom;
 }
 
 std::size_t ScriptManager::GetLuaBytes() {
-    const std::ptrdiff_t bytes = static_cast<std::ptrdiff_t>(gLuaMemoryLimit) - gLuaRoom;
+    const std::ptrdiff_t bytes = static_cast<std::ptrdiff_t>(gLimit.mLimit) - gLimit.mRoom;
     return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
 }
 
 std::size_t ScriptManager::GetLuaMemoryLimit() {
-    return gLuaMemoryLimit;
+    return gLimit.mLimit;
 }
 
 bool ScriptManager::TakeLuaMemoryLimitRefusal() {
-    const bool refused = gbRefusedSinceCollection;
-    gbRefusedSinceCollection = false;
+    const bool refused = gLimit.mbRefusedSinceCollection;
+    gLimit.mbRefusedSinceCollection = false;
     return refused;
 }
 
 void ScriptManager::SetLuaMemoryLimit(std::size_t bytes) {
     // The room moves with the limit; the bytes held stay.
     bytes = std::min(bytes, static_cast<std::size_t>(kUncountedRoom));
-    gLuaRoom += static_cast<std::ptrdiff_t>(bytes) - static_cast<std::ptrdiff_t>(gLuaMemoryLimit);
-    gLuaMemoryLimit = bytes;
-    gbMemoryLimitReported = false;
+    gLimit.mRoom += static_cast<std::ptrdiff_t>(bytes) - static_cast<std::ptrdiff_t>(gLimit.mLimit);
+    gLimit.mLimit = bytes;
+    gLimit.mbReported = false;
 }
 
 void* ScriptManager::LuaAllocBlock(void* ptr, std::size_t osize, std::size_t nsize) {

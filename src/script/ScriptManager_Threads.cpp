@@ -13,9 +13,7 @@
 #include <cstdint>
 
 // The call depths of a coroutine, which tell whether it may yield here; no API function tells.
-extern "C" {
 #include <lstate.h>
-}
 
 namespace {
 
@@ -125,14 +123,13 @@ Ptr<ScriptObject> ScriptManager::StartThread(lua_State* L, int index) {
             return;
         }
         lua_State* coroutine = lua_tothread(L, -1);
-        lua_State* main = GetState();
+        // Referenced before the record exists: a memory error raises on L, the caller's state.
+        lua_pushvalue(L, -1);
+        const int coroutineRef = TakeRef(L);
         thread = new ScriptObject;
         thread->meKind = ScriptObject::ExecutingThread;
         AddToList(thread);
-        lua_pushvalue(L, -1);
-        if (L != main)
-            lua_xmove(L, main, 1);
-        thread->mCoroutineRef = luaL_ref(main, LUA_GLOBALSINDEX);
+        thread->mCoroutineRef = coroutineRef;
         // Below everything: keeps the coroutine alive until its status is read.
         lua_insert(L, index);
         // From index + 1: coroutine.resume, the coroutine and copies of the arguments, with the
@@ -203,9 +200,10 @@ void ScriptManager::ResumeThread(ScriptObject* thread, int n) {
             // A thread the watchdog stopped has had its line.
             if (failed && !WasRunStopped(main)) {
                 const int message = status != 0 ? lua_gettop(main) : first + 1;
-                const char* text = lua_gettop(main) >= message ? lua_tostring(main, message) : nullptr;
-                ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "Script thread failed: %s\n",
-                           text != nullptr ? text : "?");
+                std::size_t length = 0;
+                const char* text = lua_gettop(main) >= message ? lua_tolstring(main, message, &length) : nullptr;
+                ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "Script thread failed: %.*s\n",
+                           text != nullptr ? ConsoleTextLength(length) : 1, text != nullptr ? text : "?");
             }
         }
         lua_settop(main, top);

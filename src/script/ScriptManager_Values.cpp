@@ -11,6 +11,7 @@
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -70,14 +71,26 @@ int PushFields(lua_State* L, std::initializer_list<std::pair<ScriptRef, float>> 
 
 } // namespace
 
+int ScriptManager::ConsoleTextLength(std::size_t length) {
+    return static_cast<int>(std::min(length, kMaxConsoleText));
+}
+
 int ScriptManager::LuaAlert(lua_State* L) {
     if (IsInScriptProtectedCall())
         return 0;
     const int count = lua_gettop(L);
     for (int i = 1; i <= count; ++i) {
         // Numbers are skipped: only true strings are messages.
-        if (lua_type(L, i) == LUA_TSTRING)
-            ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%s\n", lua_tostring(L, i));
+        if (lua_type(L, i) != LUA_TSTRING)
+            continue;
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, i, &length);
+        const int written = ConsoleTextLength(length);
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptError, "%.*s\n", written, text);
+        if (length > kMaxConsoleText)
+            LogLocated(L, ConsoleChannel::kScriptError, ": the message is %zu bytes; its first %zu are written\n",
+                       length, kMaxConsoleText);
+        lua_addwork(L, written / 2);
     }
     return 0;
 }
@@ -88,6 +101,9 @@ int ScriptManager::LuaPrint(lua_State* L) {
     const int tostring = count + 1;
     luaL_Buffer line;
     luaL_buffinit(L, &line);
+    // Only the first kMaxConsoleText bytes are gathered: the rest is counted, never copied.
+    std::size_t gathered = 0;
+    std::size_t dropped = 0;
     for (int i = 1; i <= count; ++i) {
         if (IsScriptObjectTable(L, i)) {
             AddScriptObjectText(&line, GetScriptObjectOfTable(L, i));
@@ -97,45 +113,69 @@ int ScriptManager::LuaPrint(lua_State* L) {
         lua_pushvalue(L, i);
         // A failed call adds its error message.
         lua_pcall(L, 1, 1, 0);
-        if (lua_isstring(L, -1))
-            luaL_addvalue(&line);
-        else
+        if (!lua_isstring(L, -1)) {
             lua_pop(L, 1);
+            continue;
+        }
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        const std::size_t room = gathered < kMaxConsoleText ? kMaxConsoleText - gathered : 0;
+        if (length > room) {
+            dropped += length - room;
+            length = room;
+            lua_pushlstring(L, text, length);
+            lua_remove(L, -2);
+        }
+        gathered += length;
+        luaL_addvalue(&line);
     }
     luaL_pushresult(&line);
     std::size_t length = 0;
     const char* text = lua_tolstring(L, -1, &length);
-    // Escaped, so that a script cannot end its line and forge one of the engine's.
-    std::string escaped;
-    escaped.reserve(length + 1);
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-        case '\n':
-            escaped += "\\n";
-            break;
-        case '\r':
-            escaped += "\\r";
-            break;
-        case '\t':
-            escaped += "\\t";
-            break;
-        case '\0':
-            escaped += "\\0";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char code[8];
-                std::snprintf(code, sizeof(code), "\\x%02X", c);
-                escaped += code;
-            } else {
-                escaped += static_cast<char>(c);
+    // Engine objects' texts are gathered whole: the line is cut once more.
+    const std::size_t total = length + dropped;
+    length = std::min(length, kMaxConsoleText);
+    std::size_t written = 0;
+    {
+        // Escaped, so that a script cannot end its line and forge one of the engine's.
+        std::string escaped;
+        escaped.reserve(length + 1);
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            switch (c) {
+            case '\n':
+                escaped += "\\n";
+                break;
+            case '\r':
+                escaped += "\\r";
+                break;
+            case '\t':
+                escaped += "\\t";
+                break;
+            case '\0':
+                escaped += "\\0";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    char code[8];
+                    std::snprintf(code, sizeof(code), "\\x%02X", c);
+                    escaped += code;
+                } else {
+                    escaped += static_cast<char>(c);
+                }
             }
         }
+        escaped += '\n';
+        written = escaped.size();
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptOutput, "%s", escaped.c_str());
     }
-    escaped += '\n';
     lua_pop(L, 1);
-    ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kScriptOutput, "%s", escaped.c_str());
+    if (total > kMaxConsoleText)
+        LogLocated(L, ConsoleChannel::kScriptError, ": print: the text is %zu bytes; its first %zu are written\n",
+                   total, kMaxConsoleText);
+    // The console takes the line a character at a time: a loop of long prints meets the time
+    // limit by that work.
+    lua_addwork(L, static_cast<int>(written / 2));
     return 0;
 }
 

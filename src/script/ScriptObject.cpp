@@ -161,17 +161,8 @@ void ScriptObject::MoveToList(std::uint32_t listFlag) {
 
 void ScriptObject::SetObject(void* object, MetaClassDescription* type) {
     if (mpObject != nullptr) {
-        lua_State* L = ScriptManager::GetState();
-        if (HasTable() && L != nullptr && IsAgentType(mpObjectDescription)) {
-            lua_rawgeti(L, LUA_GLOBALSINDEX, mTableRef);
-            // The slot is on the globals table, where a script may have written over it.
-            if (lua_istable(L, -1)) {
-                lua_pushstring(L, "mProps");
-                lua_pushnil(L);
-                lua_rawset(L, -3);
-            }
-            lua_pop(L, 1);
-        }
+        if (IsAgentType(mpObjectDescription))
+            ForgetAgentProperties();
         void* old = mpObject;
         MetaClassDescription* oldType = mpObjectDescription;
         mpObject = nullptr;
@@ -198,11 +189,10 @@ void ScriptObject::SetObject(void* object, MetaClassDescription* type) {
     gRegistry.mBoundMap.emplace(object, this);
 }
 
-void ScriptObject::SetSymbol(const Symbol& symbol) {
+void ScriptObject::SetSymbol(lua_State* L, const Symbol& symbol) {
     meKind = SymbolValue;
     mSymbol = symbol;
-    lua_State* L = ScriptManager::GetState();
-    if (L == nullptr)
+    if (ScriptManager::GetState() == nullptr)
         return;
     PushTable(L, true);
     ScriptManager::PushRef(L, eScriptRefSymbolMetaTable);
@@ -226,9 +216,10 @@ bool ScriptObject::HasTable() const {
     return mTableRef >= 0 && mTableGeneration == gRegistry.mGeneration && ScriptManager::GetState() != nullptr;
 }
 
-void ScriptObject::CreateTable() {
+void ScriptObject::CreateTable(lua_State* L) {
     DetachTable(false);
-    lua_State* L = ScriptManager::GetState();
+    // The table, its fields' keys and values, a metatable, and what TakeRef needs.
+    luaL_checkstack(L, 6, "no room for an object's table");
     const bool agent = IsAgentType(mpObjectDescription);
     HandleObjectInfo* props = nullptr;
     if (agent) {
@@ -245,7 +236,7 @@ void ScriptObject::CreateTable() {
     lua_rawset(L, -3);
     if (agent) {
         if (props != nullptr) {
-            lua_pushstring(L, "mProps");
+            ScriptManager::PushRef(L, eScriptRefMProps);
             if (PushForHandle(L, HandleBase(props), PropertySetHandle) != 0) {
                 ScriptManager::PushRef(L, eScriptRefPropertySetMetaTable);
                 lua_setmetatable(L, -2);
@@ -266,8 +257,53 @@ void ScriptObject::CreateTable() {
         else
             lua_pop(L, 1);
     }
-    mTableRef = luaL_ref(L, LUA_GLOBALSINDEX);
+    lua_pushvalue(L, -1);
+    mTableRef = ScriptManager::TakeRef(L);
     mTableGeneration = gRegistry.mGeneration;
+}
+
+bool ScriptObject::PushOwnTable(lua_State* L) {
+    if (!HasTable())
+        return false;
+    ScriptManager::PushRefSlot(L, mTableRef);
+    if (lua_istable(L, -1))
+        return true;
+    // A script wrote over the slot on the globals table: the slot is given up (it may be another
+    // reference's now) and the record gets a new table.
+    lua_pop(L, 1);
+    mTableRef = -1;
+    return false;
+}
+
+void ScriptObject::ForgetAgentProperties() {
+    lua_State* main = ScriptManager::GetState();
+    if (!HasTable() || main == nullptr)
+        return;
+    // The agent's table and its "mProps" field (the runtime set's table), read raw: nothing here
+    // may raise, since the agent is being deleted.
+    lua_rawgeti(main, LUA_GLOBALSINDEX, mTableRef);
+    const int table = lua_gettop(main);
+    ScriptObject* propsRecord = nullptr;
+    if (lua_istable(main, table) && ScriptManager::PushInternedRef(main, eScriptRefMProps)) {
+        lua_pushvalue(main, -1);
+        lua_rawget(main, table);
+        if (lua_istable(main, -1) && ScriptManager::PushInternedRef(main, eScriptRef__ScriptObject)) {
+            lua_rawget(main, -2);
+            UserdataMatch match;
+            propsRecord = FromUserdata(main, -1, &match);
+        }
+        // A field that exists is cleared in place; an absent one is not made.
+        if (!lua_isnil(main, -1)) {
+            lua_settop(main, table + 1);
+            lua_pushnil(main);
+            lua_rawset(main, table);
+        }
+    }
+    lua_settop(main, table - 1);
+    // The set's record held the set for the scripts (a script lock) and lived as long as the
+    // set: once the agent goes, the collector decides, so a set no script holds can go too.
+    if (propsRecord != nullptr && propsRecord != this && (propsRecord->mFlags & kFlagReleased) == 0)
+        ScriptManager::ProtectedCall(main, [&](lua_State* L) { propsRecord->ReleaseToLua(L, false); });
 }
 
 Ptr<ScriptObject> ScriptObject::GetForHandle(const HandleBase& handle, Kind kind) {
@@ -321,24 +357,13 @@ void ScriptObject::GiveUp() {
 }
 
 int ScriptObject::PushTable(lua_State* L, bool keepOwnership) {
-    lua_State* main = ScriptManager::GetState();
-    if (main == nullptr) {
+    if (ScriptManager::GetState() == nullptr) {
         lua_pushnil(L);
         return lua_gettop(L);
     }
-    if (!HasTable())
-        CreateTable();
-    lua_rawgeti(main, LUA_GLOBALSINDEX, mTableRef);
-    if (!lua_istable(main, -1)) {
-        // A script wrote over the slot on the globals table: the slot is given up (it may be
-        // another reference's now) and the record gets a new table.
-        lua_pop(main, 1);
-        mTableRef = -1;
-        CreateTable();
-        lua_rawgeti(main, LUA_GLOBALSINDEX, mTableRef);
-    }
-    if (L != main)
-        lua_xmove(main, L, 1);
+    // Made on L, the caller's state: a memory error raises where the caller can catch it.
+    if (!PushOwnTable(L))
+        CreateTable(L);
     if (!keepOwnership && mpObject != nullptr && mpObjectDescription != nullptr &&
         (mpObjectDescription->mFlags & kMetaClassRefreshScriptTable) != 0)
         ReleaseToLua(L, true);
@@ -384,7 +409,7 @@ void ScriptObject::ReleaseToLua(lua_State* L, bool tableOnTop) {
     }
     MoveToList(kFlagInReleased);
     if (HasTable())
-        luaL_unref(ScriptManager::GetState(), LUA_GLOBALSINDEX, mTableRef);
+        ScriptManager::ReleaseRef(mTableRef);
     mTableRef = -1;
 }
 
@@ -392,17 +417,21 @@ void ScriptObject::DetachTable(bool clearField) {
     if (HasTable()) {
         lua_State* L = ScriptManager::GetState();
         if (clearField) {
+            // Raw reads, and a store only into a field that exists: destructors come here.
+            const int top = lua_gettop(L);
             lua_rawgeti(L, LUA_GLOBALSINDEX, mTableRef);
-            ScriptManager::PushScriptObjectKey(L);
-            if (lua_istable(L, -2) && lua_isstring(L, -1)) {
-                lua_pushnil(L);
-                lua_rawset(L, -3);
-                lua_pop(L, 1);
-            } else {
-                lua_pop(L, 2);
+            if (lua_istable(L, -1) && ScriptManager::PushInternedRef(L, eScriptRef__ScriptObject)) {
+                lua_pushvalue(L, -1);
+                lua_rawget(L, top + 1);
+                if (!lua_isnil(L, -1)) {
+                    lua_pop(L, 1);
+                    lua_pushnil(L);
+                    lua_rawset(L, top + 1);
+                }
             }
+            lua_settop(L, top);
         }
-        luaL_unref(L, LUA_GLOBALSINDEX, mTableRef);
+        ScriptManager::ReleaseRef(mTableRef);
     }
     mTableRef = -1;
 }

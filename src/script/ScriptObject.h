@@ -111,24 +111,26 @@ public:
     // GetForHandle, then its table pushed onto L; returns the table's index, or 0 without
     // pushing anything for an empty handle.
     static int PushForHandle(lua_State* L, const HandleBase& handle, Kind kind);
-    // Makes the record a Symbol value; its table gets "SymbolMetaTable".
-    void SetSymbol(const Symbol& symbol);
+    // Makes the record a Symbol value; its table, made on L, gets "SymbolMetaTable".
+    void SetSymbol(lua_State* L, const Symbol& symbol);
 
     // Changes the kind; a thread made DeadThread lets go of its waits first, so no callback
     // list keeps a wake for it.
     void SetKind(Kind kind);
     bool IsThread() const { return meKind == SleepingThread || meKind == ExecutingThread || meKind == DeadThread; }
 
-    // Pushes the record's table onto L (made on the main state on first use and kept by a
-    // reference) and returns its stack index. Without keepOwnership a type flagged
-    // kMetaClassRefreshScriptTable is released to Lua on its first push. Without a state nil.
+    // Pushes the record's table onto L and returns its stack index. The table is made on first
+    // use on L itself (the caller's state, the main state or a thread: a memory error raises
+    // there) and kept by a reference on the main state's globals. Without keepOwnership a type
+    // flagged kMetaClassRefreshScriptTable is released to Lua on its first push. Without a
+    // state nil.
     int PushTable(lua_State* L, bool keepOwnership = false);
     // Hands the record's lifetime to Lua's collector: the table's userdata gets the collecting
     // metatable, the reference and the map entry go, so the next push of the object makes a
     // new record. tableOnTop: the table is at the top of L.
     void ReleaseToLua(lua_State* L, bool tableOnTop);
     // Drops the table reference; clearField first removes "__ScriptObject" from the table, so
-    // a table Lua still holds no longer leads here.
+    // a table Lua still holds no longer leads here. Never raises (the destructor calls it).
     void DetachTable(bool clearField);
     // The type name scripts see: the thread kinds and "Symbol", else the bound type's name
     // ("Handle<T>" for a cache record of type T).
@@ -166,7 +168,15 @@ public:
     const std::uint64_t mSerial;
 
 private:
-    void CreateTable();
+    // Makes the table on L and leaves it on top.
+    void CreateTable(lua_State* L);
+    // The referenced table onto L; false, nothing pushed, when there is none (or a script
+    // wrote over its slot, which is then given up).
+    bool PushOwnTable(lua_State* L);
+    // An agent's record being unbound: its table's "mProps" field is cleared, and the runtime
+    // set's record it held is released to Lua, so the set is no longer kept for scripts once no
+    // script holds that table. Never raises.
+    void ForgetAgentProperties();
     // Whether Lua gets the record's lifetime as soon as its table is pushed.
     bool IsReleasedOnPush() const;
     bool HasTable() const;

@@ -165,6 +165,11 @@ int AgentCreate(lua_State* L) {
         if (args.IsTable(3))
             ScriptManager::ToVector3(L, 3, position);
     }
+    if (!ScriptApi::CheckAgentName(L, "AgentCreate", name)) {
+        lua_settop(L, 0);
+        lua_pushnil(L);
+        return 1;
+    }
     lua_settop(L, 0);
 
     Scene* target = scene ? scene.Get() : Scene::GetBottomScene();
@@ -191,6 +196,11 @@ int AgentDuplicate(lua_State* L) {
     const bool named = args.IsText(1);
     const String name = args.Text(1);
     const Ptr<Agent> source = ScriptApi::ToAgent(L, 2);
+    if (!ScriptApi::CheckAgentName(L, "AgentDuplicate", name)) {
+        lua_settop(L, 0);
+        lua_pushnil(L);
+        return 1;
+    }
     lua_settop(L, 0);
 
     Ptr<Agent> copy;
@@ -293,12 +303,15 @@ int AgentGetName(lua_State* L) {
 int AgentSetName(lua_State* L) {
     const Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
     const String name = ScriptArgs(L).Text(2);
+    const bool allowed = ScriptApi::CheckAgentName(L, "AgentSetName", name);
     lua_settop(L, 0);
     if (!agent) {
         // Ended here, so the line is not held back until some later message ends it.
         ScriptPlainError("AgentSetName() -- agent is invalid or nil.\n");
         return 0;
     }
+    if (!allowed)
+        return 0;
     if (Scene* scene = agent->GetScene())
         scene->RenameAgent(agent, name);
     return 0;
@@ -334,15 +347,16 @@ int AgentAddOnDestroyCallback(lua_State* L) {
     const Ptr<Agent> agent = ScriptApi::ToAgent(L, 1);
     if (args.Type(2) != LUA_TFUNCTION)
         ScriptPlainError("Invalid Function\n");
-    lua_State* main = ScriptManager::GetState();
-    if (agent && main != nullptr && lua_checkstack(main, 1)) {
-        // The callback references the value on the main state, which L may not be.
+    if (agent && ScriptManager::GetState() != nullptr) {
+        // Referenced before the callback exists: a memory error raises with nothing made.
         lua_pushvalue(L, 2);
-        lua_xmove(L, main, 1);
-        if (auto* callback = new LUAFunction(-1))
+        const int reference = ScriptManager::TakeRef(L);
+        if (auto* callback = new LUAFunction()) {
+            callback->TakeReference(reference);
             agent->mOnDestroyCallbacks.Add(callback);
-        else
-            lua_pop(main, 1); // no callback took it
+        } else {
+            ScriptManager::ReleaseRef(reference);
+        }
     }
     lua_settop(L, 0);
     return 0;

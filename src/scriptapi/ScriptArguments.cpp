@@ -2,6 +2,7 @@
 // of this layer about agents and the value types of the libraries above the script runtime.
 #include "scriptapi/ScriptArguments.h"
 #include "chore/AnimOrChore.h"
+#include "core/Console.h"
 #include "language/LanguageResProxy.h"
 #include "meta/Meta.h"
 #include "meta/MetaOperation.h"
@@ -150,6 +151,15 @@ void ScriptApi::PushController(lua_State* L, PlaybackController* controller) {
         lua_pushnil(L);
     else
         ScriptManager::PushValue(L, *controller);
+}
+
+bool ScriptApi::CheckAgentName(lua_State* L, const char* function, const String& name) {
+    if (name.size() <= kMaxAgentNameLength)
+        return true;
+    ScriptManager::LogLocated(L, ConsoleChannel::kScriptError,
+                              ": %s: an agent name of %zu bytes is longer than the %zu allowed\n", function,
+                              name.size(), kMaxAgentNameLength);
+    return false;
 }
 
 void InstallScriptApiHooks() {

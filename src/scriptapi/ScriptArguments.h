@@ -6,6 +6,8 @@
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 
+#include <cstddef>
+
 class Agent;
 class PlaybackController;
 class Scene;
@@ -42,5 +44,15 @@ template <class T> T* ToLoadedResource(const Handle<T>& handle) {
 }
 // The controller as an engine object (a fresh table, which does not keep it alive); nil for null.
 void PushController(lua_State* L, PlaybackController* controller);
+
+// The longest agent name a script may give (AgentCreate, AgentDuplicate, AgentSetName,
+// SceneAddAgent). An agent keeps several copies of its name (its own, its scene record's, its
+// runtime set's name and cache record), none of them counted by the script memory limit, so a
+// script making agents of long names would grow the engine heap without bound.
+constexpr std::size_t kMaxAgentNameLength = 1024;
+// Whether a script's agent name is short enough; false, with one located "ScriptError" line
+// naming the function and the length (the name itself is not written), when it is longer than
+// kMaxAgentNameLength.
+bool CheckAgentName(lua_State* L, const char* function, const String& name);
 
 } // namespace ScriptApi

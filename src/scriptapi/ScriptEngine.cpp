@@ -23,7 +23,7 @@ int EngineGetFrameNumber(lua_State* L) {
 // The last argument, whatever it is, joins the callbacks every new agent's set-up calls; with
 // no argument nothing is referenced (a reference of nil, which is never called).
 int EngineAddOnAgentSetupCallback(lua_State* L) {
-    const int reference = lua_gettop(L) > 0 ? luaL_ref(L, LUA_GLOBALSINDEX) : LUA_REFNIL;
+    const int reference = lua_gettop(L) > 0 ? ScriptManager::TakeRef(L) : LUA_REFNIL;
     lua_settop(L, 0);
     ScriptManager::AddAgentSetupCallback(reference);
     return 0;

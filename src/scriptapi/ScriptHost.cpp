@@ -27,9 +27,13 @@ namespace {
 // A name no geographical id is known for.
 constexpr int32_t kGeoIdNotAvailable = -1;
 
-// The network error status; nothing in the engine sets it, scripts read and clear it.
-bool gNetworkErrorOccurred = false;
-String gNetworkErrorText;
+// The network error status, kept between script calls; nothing in the engine sets it, scripts
+// read and clear it.
+struct NetworkErrorStatus {
+    bool mbOccurred = false;
+    String mText;
+};
+NetworkErrorStatus gNetworkError;
 
 // Leaves the stack: its caller's arguments come back ahead of the result.
 int PushTextAfterArguments(lua_State* L, const char* text) {
@@ -244,16 +248,16 @@ int ResetSystemHardware(lua_State* L) {
 }
 
 int NetworkErrorOccurred(lua_State* L) {
-    return PushBoolAfterArguments(L, gNetworkErrorOccurred);
+    return PushBoolAfterArguments(L, gNetworkError.mbOccurred);
 }
 
 int NetworkGetLastErrorText(lua_State* L) {
-    return PushTextAfterArguments(L, gNetworkErrorText.c_str());
+    return PushTextAfterArguments(L, gNetworkError.mText.c_str());
 }
 
 int NetworkResetErrorStatus(lua_State* L) {
-    gNetworkErrorOccurred = false;
-    gNetworkErrorText.clear();
+    gNetworkError.mbOccurred = false;
+    gNetworkError.mText.clear();
     return lua_gettop(L);
 }
 

@@ -87,7 +87,7 @@ int InputMapperAddHandler(lua_State* L) {
         return 0;
     }
     lua_settop(L, 2);
-    const int reference = luaL_ref(L, LUA_GLOBALSINDEX);
+    const int reference = ScriptManager::TakeRef(L);
     lua_settop(L, 0);
     mapper->AddHandler(reference);
     return 0;
@@ -103,7 +103,7 @@ int InputMapperRemoveHandler(lua_State* L) {
     lua_settop(L, 2);
     int found = 0;
     for (int reference : mapper->GetHandlers()) {
-        lua_rawgeti(L, LUA_GLOBALSINDEX, reference);
+        ScriptManager::PushRefSlot(L, reference);
         const bool same = lua_rawequal(L, -1, 2) != 0;
         lua_pop(L, 1);
         if (same) {

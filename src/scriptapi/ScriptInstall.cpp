@@ -16,7 +16,7 @@
 
 namespace {
 
-// What one setting holds: the old 1024-byte read buffer less its terminating zero.
+// What one setting holds: it is read into 1024 bytes, its terminating zero among them.
 constexpr size_t kMaxSettingLength = 1023;
 // The longest key name the registry took.
 constexpr size_t kMaxKeyNameLength = 255;
@@ -66,7 +66,7 @@ String ReadInstallValue(const String& key, const char* name) {
         !platform->GetSettings().GetInstallValue(key.c_str(), name, &value) ||
         value.size() > Platform_PC::kMaxInstallValueLength)
         return String();
-    // As the old calls saw it: up to its first zero byte.
+    // As C text: up to its first zero byte.
     return String(std::string(value.c_str()));
 }
 
@@ -126,7 +126,7 @@ int RegistryKeyExists(lua_State* L) {
     return 1;
 }
 
-// A number's text read as the old atoi did, saturated instead of overflowing.
+// A number's text read as atoi reads it, saturated instead of overflowing.
 lua_Number IntegerOf(const String& text) {
     const long long value = std::strtoll(text.c_str(), nullptr, 10);
     if (value > std::numeric_limits<int32_t>::max())

@@ -93,15 +93,21 @@ void PropertyPushParentTable(lua_State* L, void* data) {
 // A callback made from a function argument: a global's name (a string), else a reference to
 // the value itself. Made before the stack is cleared; null when the pool gives nothing.
 LUAPropertyKeyCallback* PropertyMakeCallback(lua_State* L, int index) {
-    auto* callback = new LUAPropertyKeyCallback();
-    if (callback == nullptr)
-        return nullptr;
     if (lua_type(L, index) == LUA_TSTRING) {
-        callback->SetFunctionName(ScriptArgs(L).Text(index));
-    } else {
-        lua_pushvalue(L, index);
-        callback->SetFunctionFromStack(L, 1);
+        auto* callback = new LUAPropertyKeyCallback();
+        if (callback != nullptr)
+            callback->SetFunctionName(ScriptArgs(L).Text(index));
+        return callback;
     }
+    // Referenced before the callback exists: a memory error raises with nothing made.
+    lua_pushvalue(L, index);
+    const int reference = ScriptManager::TakeRef(L);
+    auto* callback = new LUAPropertyKeyCallback();
+    if (callback == nullptr) {
+        ScriptManager::ReleaseRef(reference);
+        return nullptr;
+    }
+    callback->TakeReference(reference);
     return callback;
 }
 

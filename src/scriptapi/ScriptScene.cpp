@@ -306,7 +306,8 @@ int SceneSetRenderPriority(lua_State* L) {
     return 0;
 }
 
-// The scene's own key callback takes the walk boxes up when the key's change is delivered.
+// The scene's key callback hears of the key only when the frame's changes are delivered: the
+// scene takes the walk boxes at once too, so the script's next query in this frame walks on them.
 int SceneSetWalkBoxes(lua_State* L) {
     Ptr<Scene> scene = ScriptApi::ToScene(L, 1);
     const Handle<WalkBoxes> walkBoxes = ScriptApi::ToResource<WalkBoxes>(L, 2);
@@ -314,8 +315,10 @@ int SceneSetWalkBoxes(lua_State* L) {
     if (scene == nullptr || ScriptApi::ToLoadedResource(walkBoxes) == nullptr)
         return 0;
     Ptr<Agent> agent = scene->GetSceneAgent();
-    if (PropertySet* props = agent != nullptr ? agent->GetRuntimeProperties() : nullptr)
+    if (PropertySet* props = agent != nullptr ? agent->GetRuntimeProperties() : nullptr) {
         props->SetKeyValue<Handle<WalkBoxes>>(Symbol(kWalkBoxesKey), walkBoxes, true);
+        scene->SetWalkBoxes(walkBoxes);
+    }
     return 0;
 }
 
@@ -345,8 +348,9 @@ int SceneAddAgent(lua_State* L) {
     Ptr<Scene> scene = ScriptApi::ToScene(L, 1);
     const String name = ScriptArgs(L).Text(2);
     const Handle<PropertySet> props = ScriptManager::ToHandle<PropertySet>(L, 3);
+    const bool allowed = ScriptApi::CheckAgentName(L, "SceneAddAgent", name);
     lua_settop(L, 0);
-    if (scene != nullptr && props.GetObject() != nullptr)
+    if (allowed && scene != nullptr && props.GetObject() != nullptr)
         scene->AddAgent(name, props);
     return 0;
 }

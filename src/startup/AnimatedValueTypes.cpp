@@ -55,7 +55,7 @@ using NormalSample = Z4VertexBufferSample<Z4NormalSampleData, Z4HeapAllocator>;
 } // namespace
 
 void RegisterAnimatedValueTypes() {
-    // ActorAgentMapper joins this list when its library defines it.
+    // Not listed, so their handles get no mixer: ActorAgentMapper, Font, SaveGame, VoiceData.
     RegisterResources<Animation, AnimOrChore, AudioData, SoundData, Chore, D3DMesh, DialogResource, Dlg, InputMapper,
                       LanguageDatabase, LanguageResource, PhonemeTable, PropertySet, Rule, Rules, Scene, Skeleton,
                       StyleGuide, StyleGuideRef, Z4EffectBinary, Z4Texture>();

@@ -158,4 +158,18 @@ expect 0 "The start-up command \"LoadScript\" is not run" --data "$sample" --hea
 expect 0 "Drivers: video headless, renderer headless, audio null" --data "$sample" --headless --frames 3 LoadScript --verbose
 expect 2 "quillfen: a start-up command cannot carry the argument:  padded" --data "$sample" LoadScript " padded"
 
+# The README's paragraph on the options names every option --help lists.
+paragraph=$(sed -n '/^`quillfen --help` lists the options/,/^$/p' "$sample/../../README.md")
+options=$("$quillfen" --help | sed -n '/^Options:/,/^$/p' | grep -E '^  -' | grep -oE -- '-{1,2}[a-z][a-z-]*')
+[ -n "$options" ] || { echo "FAIL: quillfen --help lists no options"; failures=$((failures + 1)); }
+for option in $options; do
+    case "$paragraph" in
+    *"\`$option"*) ;;
+    *)
+        echo "FAIL: the README's paragraph on the options does not name $option"
+        failures=$((failures + 1))
+        ;;
+    esac
+done
+
 [ "$failures" -eq 0 ]

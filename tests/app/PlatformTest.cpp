@@ -384,7 +384,7 @@ TEST_F(PlatformTest, AnInstallKeyDecidesTheLanguageNameEvenWithoutALanguage) {
         EXPECT_EQ(PathText(name), c.name);
         Platform::Destroy();
     }
-    // A value the old buffer could not hold is not taken.
+    // A value too long for the 1024 bytes it is read into is not taken.
     WriteInstallValues("quillfen\tLanguage\t" + std::string(Platform_PC::kMaxInstallValueLength + 1, 'x') + "\n");
     String name = "unchanged";
     Start(mRoot.Path()).GetLanguageName(name);

@@ -88,7 +88,7 @@ TEST_F(GamepadTest, FirstPollLogsNotAcquiredAcquiresAndRefillsTheRememberedState
     EXPECT_EQ(Poll(0.0f), std::vector<PadEvent>{});
     EXPECT_EQ(mConsole.Lines(), (std::vector<ConsoleLine>{{2, "", "DIERR_NOTACQUIRED"}}));
     EXPECT_TRUE(mSource.IsAcquired());
-    // No D-pad release: only the resting trigger's value (127 / 255 on the old scale).
+    // No D-pad release: only the resting trigger's value (127 on the 0..255 scale).
     EXPECT_EQ(Poll(0.1f), (std::vector<PadEvent>{{0x402, 0, -((127 / 255.0f) - 0.5f) * 2.0f, 0.0f}}));
     EXPECT_EQ(Poll(0.2f), std::vector<PadEvent>{});
 }

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +63,28 @@ std::vector<ConsoleLine> Messages(const std::vector<ConsoleLine>& lines) {
 bool HasLineStarting(const std::vector<ConsoleLine>& lines, const std::string& start) {
     return std::any_of(lines.begin(), lines.end(),
                        [&](const ConsoleLine& line) { return line.text.rfind(start, 0) == 0; });
+}
+
+// The checkout's root, found from this program's own place (the build names it relative to the
+// program's folder, so the compiled test is the same in every checkout).
+std::filesystem::path SourceDir() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / QF_SOURCE_FROM_TESTS).lexically_normal();
+}
+
+std::string ReadDiskFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The packets of a plain voice file, as its header places them.
+std::vector<std::string> StoredPackets(const VoiceData& data, const std::string& file) {
+    std::vector<std::string> packets;
+    for (int i = 0; i < data.GetPacketCount(); ++i) {
+        const std::int32_t end = i + 1 < data.GetPacketCount() ? data.mPacketPositions[i + 1] : data.mAllPacketsSize;
+        packets.push_back(file.substr(static_cast<std::size_t>(data.mPacketDataOffset + data.mPacketPositions[i]),
+                                      static_cast<std::size_t>(end - data.mPacketPositions[i])));
+    }
+    return packets;
 }
 
 // Twenty narrowband packets of speech at 8 kHz (0.4 s).
@@ -167,7 +191,7 @@ TEST_F(VoiceDataTest, TheDecoderSetsThePacketSamplesOfItsModeWhateverTheFileSays
     }
 }
 
-TEST_F(VoiceDataTest, AReadInsideAPacketIsServedFromTheSharedCacheAndReadsPastTheEndAreSilence) {
+TEST_F(VoiceDataTest, AReadInsideThePacketDecodedLastDecodesNothingAndReadsPastTheEndAreSilence) {
     const VoiceTestFiles::Voice voice = NarrowbandVoice();
     const std::vector<std::int16_t> expected = VoiceTestFiles::DecodeAll(0, voice.mPackets);
     LoadedVoice data = Ready("speech.vox", voice);
@@ -176,21 +200,21 @@ TEST_F(VoiceDataTest, AReadInsideAPacketIsServedFromTheSharedCacheAndReadsPastTh
     const std::uint64_t before = VoiceData::GetDecodeCount();
     EXPECT_EQ(Samples(Read(*data, 0, 100)), Slice(expected, 0, 50));
     EXPECT_EQ(VoiceData::GetDecodeCount(), before + 1);
-    // The next 100 bytes lie in packet 0 too: copied from the cache, nothing decoded.
+    // The next 100 bytes lie in packet 0 too: copied from the reader's last packet.
     EXPECT_EQ(Samples(Read(*data, 100, 100)), Slice(expected, 50, 100));
     EXPECT_EQ(VoiceData::GetDecodeCount(), before + 1);
 
-    // On through whole packets: consecutive packets decode without a reset, as one decoder would.
+    // On through whole packets, as one decoder would.
     EXPECT_EQ(Samples(Read(*data, 200, 1080)), Slice(expected, 100, 640));
     EXPECT_EQ(VoiceData::GetDecodeCount(), before + 4);
 
-    // The last 40 bytes of the data, then silence; the whole size is always delivered. A read
-    // that jumps resets the decoder first.
+    // The last 40 bytes of the data (the packets between decoded on the way), then silence; the
+    // whole size is always delivered.
     const std::uint32_t end = 20 * 320;
-    std::vector<std::int16_t> tail =
-        Slice(VoiceTestFiles::DecodeSequence(0, voice.mPackets, {0, 1, 2, 3, 19}), 800 - 20, 800);
+    std::vector<std::int16_t> tail = Slice(expected, end / 2 - 20, end / 2);
     tail.resize(70, 0);
     EXPECT_EQ(Samples(Read(*data, end - 40, 140)), tail);
+    EXPECT_EQ(VoiceData::GetDecodeCount(), before + 20);
     EXPECT_EQ(Read(*data, end + 1000, 300), std::vector<std::uint8_t>(300, 0));
 }
 
@@ -198,13 +222,12 @@ TEST_F(VoiceDataTest, ARangeInsideOnePacketCopiesOnlyItsSamplesAndSilenceAfterTh
     const VoiceTestFiles::Voice voice = NarrowbandVoice();
     LoadedVoice data = Ready("speech.vox", voice);
     ASSERT_NE(data, nullptr);
-    // Packet 7 alone, after a reset: what a fresh decoder makes of it.
-    const std::vector<std::int16_t> packet7 = VoiceTestFiles::DecodeAll(0, {voice.mPackets[7]});
+    const std::vector<std::int16_t> expected = VoiceTestFiles::DecodeAll(0, voice.mPackets);
 
     std::vector<std::uint8_t> out(100, 0xCD);
     const double start = (7 * 160 + 10) / 8000.0;
     EXPECT_EQ(data->DecodeRange(mDecoder, start, 20 / 8000.0, out.data(), 100), 0);
-    std::vector<std::int16_t> wanted = Slice(packet7, 10, 30);
+    std::vector<std::int16_t> wanted = Slice(expected, 7 * 160 + 10, 7 * 160 + 30);
     wanted.resize(50, 0);
     EXPECT_EQ(Samples(out), wanted);
 
@@ -213,6 +236,61 @@ TEST_F(VoiceDataTest, ARangeInsideOnePacketCopiesOnlyItsSamplesAndSilenceAfterTh
     small.resize(16, 0xEE);
     data->DecodeRange(mDecoder, start, 1.0, small.data(), 13);
     EXPECT_EQ(std::vector<std::uint8_t>(small.begin() + 13, small.end()), std::vector<std::uint8_t>(3, 0xEE));
+}
+
+// The codec's state carries each packet into the next for seconds (a held tone longest), so a
+// packet decoded after anything but the packets before it sounds wrong: the sample's line 4 had
+// a syllable five times too loud where the mixer stepped back a sample between its reads.
+TEST_F(VoiceDataTest, EveryReadGivesThePacketsDecodedInOrderHoweverTheReadsJump) {
+    struct Case {
+        const char* what;
+        int mode;
+        std::string file; // empty: a held tone of 200 packets made here
+    };
+    const Case cases[] = {
+        {"the sample's line 4 (wideband)", 1, ReadDiskFile(SourceDir() / "samples/demo/Voices/demo_line_4.vox")},
+        {"a narrowband held tone", 0, ""},
+        {"a wideband held tone", 1, ""},
+        {"an ultra-wideband held tone", 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = c.file;
+        if (file.empty()) {
+            VoiceTestFiles::Voice voice;
+            voice.mMode = c.mode;
+            voice.mRate = 8000 << c.mode;
+            const int frame = VoiceTestFiles::FrameSamples(c.mode);
+            voice.mPackets = VoiceTestFiles::EncodePackets(c.mode, VoiceTestFiles::Speech(200 * frame, voice.mRate));
+            file = VoiceTestFiles::VoxFile(voice);
+        }
+        ASSERT_FALSE(file.empty());
+        AddVoiceFile("held.vox", file);
+        LoadedVoice data = LoadVoice("held.vox");
+        ASSERT_NE(data, nullptr);
+        ASSERT_EQ(data->mMode, c.mode);
+        ASSERT_FALSE(data->mbEncrypted);
+        ASSERT_TRUE(data->InitDecoder(mDecoder));
+        const std::vector<std::int16_t> recorded = VoiceTestFiles::DecodeAll(c.mode, StoredPackets(*data, file));
+        const auto size = static_cast<std::uint32_t>(recorded.size() * 2);
+        const auto expect = [&](std::uint32_t position, std::uint32_t bytes) {
+            std::vector<std::int16_t> wanted =
+                Slice(recorded, std::min(position, size) / 2, std::min<std::uint32_t>(position + bytes, size) / 2);
+            wanted.resize(bytes / 2, 0);
+            EXPECT_EQ(Samples(Read(*data, position, bytes)), wanted) << "the read of " << bytes << " from " << position;
+        };
+        // Windows of 4096 samples, each read again from one sample before its end.
+        expect(0, 8192);
+        for (std::uint32_t at = 8192; at < size; at += 8190) {
+            expect(at, 8192);
+            expect(at - 2, 8192);
+        }
+        // Seeks: a key frame in the middle, back to a quarter, on past three quarters, the start.
+        for (std::uint32_t at : {size / 4 * 2 + 6, size / 8 * 2, size / 8 * 6 + 2, 0u})
+            expect(at, 3000);
+        mDecoder.Free();
+    }
+    EXPECT_EQ(Messages(mConsole.Lines()), std::vector<ConsoleLine>{});
 }
 
 TEST_F(VoiceDataTest, EveryPacketAtAMultipleOf64LongerThanOneBlockIsDecipheredOverItsWholeBlocks) {

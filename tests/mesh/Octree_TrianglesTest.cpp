@@ -401,4 +401,89 @@ TEST(Octree_Triangles, StoredTreesThatWouldReadOutsideTheirBuffersAreRefused) {
     EXPECT_EQ(streams.ReadInto(deep, LE32(0) + StoredChain(32), written.mFile.mClasses).mResult, eMetaOp_Succeed);
 }
 
+// A stored tree whose two children with ranges lie in two buffers: octant 0 takes indices 0 to 2
+// of buffer 1, octant 1 indices 3 to 5 of buffer 0 (no duplicates), the other octants are empty.
+std::string TwoBufferTree() {
+    std::string body =
+        LE32(2) + StoredNode(false, true) + StoredNode(true, false, 0, 1, 1) + StoredNode(true, false, 3, 1, 0);
+    for (int octant = 2; octant < 8; ++octant)
+        body += StoredNode(false, false);
+    const auto indices = [](std::initializer_list<std::uint16_t> values) {
+        std::string bytes = LE32(static_cast<std::uint32_t>(values.size()));
+        for (std::uint16_t value : values)
+            bytes += std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+        return bytes;
+    };
+    return body + indices({0, 1, 2, 3, 4, 5}) + indices({6, 7, 8});
+}
+
+TEST(Octree_Triangles, DrawIndicesHoldTheBuffersInSlotOrderAndEachRangeIsOneRunOfThem) {
+    const OctreeStrip strip;
+    Octree_Triangles model;
+    strip.SetSourceOf(model);
+    ASSERT_TRUE(model.Build());
+    ObjectStreams streams;
+    const ObjectStreams::Written written = streams.Write(model);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    Octree_Triangles octree;
+    ASSERT_EQ(streams.ReadInto(octree, TwoBufferTree(), written.mFile.mClasses).mResult, eMetaOp_Succeed);
+
+    const Z4IndexBuffer* indices = octree.GetDrawIndices(9, 2, "stored");
+    ASSERT_NE(indices, nullptr);
+    EXPECT_EQ(indices->mFormat, Z4IndexBuffer::kFormat16);
+    std::vector<std::uint32_t> all;
+    for (std::int32_t i = 0; i < indices->mNumIndicies; ++i)
+        all.push_back(indices->GetIndex(i));
+    EXPECT_EQ(all, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    // Octant 0's range is buffer 1's first triangle, behind buffer 0's six indices.
+    EXPECT_EQ(octree.GetDrawStart(OctreeDrawRange{octree.GetIndexBuffer(1), 0, 1}), 6);
+    EXPECT_EQ(octree.GetDrawStart(OctreeDrawRange{octree.GetIndexBuffer(0), 3, 1}), 3);
+    // The root's own range is the set whole, in no buffer of the tree.
+    EXPECT_EQ(octree.GetDrawStart(OctreeDrawRange{nullptr, 0, 2}), -1);
+    Octree_Triangles::SWIndexBuffer foreign;
+    EXPECT_EQ(octree.GetDrawStart(OctreeDrawRange{&foreign, 0, 1}), -1);
+    // Made once for the same values.
+    EXPECT_EQ(octree.GetDrawIndices(9, 2, "stored"), indices);
+}
+
+TEST(Octree_Triangles, ATreeThatLosesTrianglesOrNamesMissingVerticesGivesNoDrawIndices) {
+    const OctreeStrip strip;
+    Octree_Triangles model;
+    strip.SetSourceOf(model);
+    ASSERT_TRUE(model.Build());
+    EXPECT_TRUE(model.KeepsEveryTriangle(16));
+    ObjectStreams streams;
+    const ObjectStreams::Written written = streams.Write(model);
+    ASSERT_EQ(written.mResult, eMetaOp_Succeed);
+    Octree_Triangles octree;
+    ASSERT_EQ(streams.ReadInto(octree, TwoBufferTree(), written.mFile.mClasses).mResult, eMetaOp_Succeed);
+    {
+        // Index 8 of buffer 1 would be read past a mesh of eight vertices.
+        ConsoleRecorder console;
+        EXPECT_EQ(octree.GetDrawIndices(8, 2, "short.d3dmesh"), nullptr);
+        ASSERT_EQ(console.Lines().size(), 1u);
+        EXPECT_EQ(console.Lines()[0].level, ConsoleLevel::kMessage);
+        EXPECT_THAT(console.Lines()[0].text,
+                    HasSubstr("\"short.d3dmesh\": index 8 of buffer 1 names none of the 8 vertices"));
+    }
+    {
+        // A set of three triangles, of which the children keep two.
+        ConsoleRecorder console;
+        EXPECT_FALSE(octree.KeepsEveryTriangle(3));
+        EXPECT_EQ(octree.GetDrawIndices(9, 3, "lost.d3dmesh"), nullptr);
+        ASSERT_EQ(console.Lines().size(), 1u);
+        EXPECT_THAT(console.Lines()[0].text, HasSubstr("\"lost.d3dmesh\": a node's range did not fit its buffers"));
+    }
+
+    // The octant of 21846 triangles could not store its range: the walk would pass over them.
+    const Vector3 positions[] = {Vector3(0, 0, 0), Vector3(1, 1, 1), Vector3(1, 0, 0)};
+    std::vector<std::uint16_t> indices;
+    for (int i = 0; i < 21846; ++i)
+        indices.insert(indices.end(), {0, 1, 2});
+    Octree_Triangles crowded;
+    crowded.SetSource(indices.data(), 0, static_cast<std::int32_t>(indices.size()), positions, 3);
+    ASSERT_TRUE(crowded.Build());
+    EXPECT_FALSE(crowded.KeepsEveryTriangle(21846));
+}
+
 } // namespace

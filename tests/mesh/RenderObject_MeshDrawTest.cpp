@@ -10,13 +10,19 @@
 #include "render/RenderDevice.h"
 #include "render/RenderPassLists.h"
 #include "renderframe/AfterEffect.h"
+#include "renderframe/ShadowMaps.h"
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4DrawRecord.h"
 #include "renderframe/Z4EffectParameterBlocks.h"
+#include "scene/Camera.h"
+#include "testsupport/MeshBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,12 +68,70 @@ protected:
     }
     D3DMesh& Mesh() { return *mMesh.GetObject(); }
 
-    void Render(RenderObject_Mesh* object, std::uint32_t mask) {
+    void Render(RenderObject_Mesh* object, std::uint32_t mask, Agent* camera = nullptr, std::int32_t cullingMode = 0) {
         mLists.Reset();
         RenderContext context;
         context.mpPassLists = &mLists;
         context.mPassMask = mask;
+        context.mpCamera = camera;
+        context.mCullingMode = cullingMode;
         object->Render(context);
+    }
+
+    // A floor of 8 x 8 unit quads (x and z from -4 to 4; quad q's triangles are 4q, 4q+1, 4q+2
+    // and 4q, 4q+2, 4q+3, row by row along z, columns along x) with an octree over its one set,
+    // shown by an object that culls.
+    RenderObject_Mesh* ShowFloor(const char* name) {
+        if (!mCache.ExistObject(String("tiles.d3dtx")))
+            CacheTexture("tiles.d3dtx");
+        auto* mesh = static_cast<D3DMesh*>(GetMetaClassDescription<D3DMesh>()->New());
+        *mesh = MeshBuilder::TexturedGrid(name, "tiles.d3dtx", 4.0f, 8);
+        mesh->mTriangleSets[0].mAlphaMode = TS::eBlendNormal;
+        EXPECT_TRUE(MeshBuilder::BuildOctree(*mesh, 0));
+        mMesh = mCache.AddCachedObject<D3DMesh>(String(name), mesh);
+        RenderObject_Mesh* object = MakeObject(name, mBoxClass);
+        if (object != nullptr)
+            SetKey(object, "D3D Mesh", mMesh);
+        return object;
+    }
+
+    // A camera agent of the room that sees the half-space x <= edge (its planes all alike).
+    Agent* Eye(float edge) {
+        if (mpEye == nullptr) {
+            mpEye = CreateAndSetUp(mRoom, "Eye", mPlainClass).Get();
+            mpEye->GetNode()->AddObjData(new Camera(), Symbol());
+        }
+        auto* camera = mpEye->GetNode()->GetObjData<Camera>(Symbol(), false);
+        for (CameraPlane& plane : camera->mLocalPlanes)
+            plane = CameraPlane{Vector3(-1.0f, 0.0f, 0.0f), edge};
+        camera->mbViewDirty = true;
+        return mpEye;
+    }
+
+    // The triangles a record draws from its index buffer (lists only), each as its three indices.
+    static std::set<std::vector<std::uint32_t>> DrawnTriangles(const Z4DrawRecord& record) {
+        std::set<std::vector<std::uint32_t>> triangles;
+        for (int r = 0; r < record.mRangeCount; ++r) {
+            const Z4DrawRecord::DrawRange& range = record.mpRanges[r];
+            for (std::uint32_t t = 0; t < range.mPrimitiveCount; ++t) {
+                const auto at = static_cast<std::int32_t>(range.mStartIndex + 3 * t);
+                triangles.insert({record.mpIndexBuffer->GetIndex(at), record.mpIndexBuffer->GetIndex(at + 1),
+                                  record.mpIndexBuffer->GetIndex(at + 2)});
+            }
+        }
+        return triangles;
+    }
+    // The floor's triangles in the columns [first, last].
+    static std::set<std::vector<std::uint32_t>> FloorColumns(std::uint32_t first, std::uint32_t last) {
+        std::set<std::vector<std::uint32_t>> triangles;
+        for (std::uint32_t row = 0; row < 8; ++row) {
+            for (std::uint32_t column = first; column <= last; ++column) {
+                const std::uint32_t v = 4 * (8 * row + column);
+                triangles.insert({v, v + 1, v + 2});
+                triangles.insert({v, v + 2, v + 3});
+            }
+        }
+        return triangles;
     }
 
     // Items per pass, passes without items left out: "pass:count".
@@ -109,6 +173,7 @@ protected:
     Handle<D3DMesh> mMesh;
     std::vector<Ptr<PlaybackController>> mControllers;
     std::vector<std::unique_ptr<AnimationValueInterfaceBase>> mValues;
+    Agent* mpEye = nullptr;
 };
 
 Ptr<Z4VertexSampleDataBase> Samples(const std::vector<Vector3>& vectors) {
@@ -233,11 +298,11 @@ TEST_F(RenderObject_MeshDrawTest, HiddenTexturesOctreesAndTheDrawSwitchDecideWhi
     EXPECT_EQ(Counts(), (std::vector<std::string>{"1:1"}));
     EXPECT_EQ(object->SubmitTriangleSet(Bit(1), Z4DrawRecord(), nullptr, nullptr, 0, mLists, false), false);
 
-    // A set with an octree is drawn by its visible ranges on a static mesh, whole on a deformable one.
+    // A set with an octree is drawn too: whole, where nothing culls it (no camera, culling off).
     object->mTextureInstances[0].mbHidden = false;
     Mesh().mTriangleSets[1].mpOctree.emplace();
     Render(object, Bit(1));
-    EXPECT_EQ(Counts(), (std::vector<std::string>{"1:2"}));
+    EXPECT_EQ(Counts(), (std::vector<std::string>{"1:3"}));
     Mesh().mbDeformable = true;
     Render(object, Bit(1));
     EXPECT_EQ(Counts(), (std::vector<std::string>{"1:3"}));
@@ -248,6 +313,139 @@ TEST_F(RenderObject_MeshDrawTest, HiddenTexturesOctreesAndTheDrawSwitchDecideWhi
     Render(object, Bit(1));
     EXPECT_TRUE(Counts().empty());
     EXPECT_FALSE(object->mbPreparedToDraw);
+}
+
+// The floor's octree against an eye that sees x <= edge. Wholly in view the set is drawn whole:
+// one run of the mesh's own indices. In part in view it is drawn by the runs of the octree's
+// nodes there (leaves two units wide), which hold every triangle of the left half and none of
+// the two columns at the right. Each walk's figures add up in the device's draw statistics.
+TEST_F(RenderObject_MeshDrawTest, AStaticSetDrawsTheRunsOfTheOctreeNodesItsCameraSees) {
+    RenderObject_Mesh* object = ShowFloor("floor.d3dmesh");
+    ASSERT_NE(object, nullptr);
+
+    RenderDevice::ResetDrawStatistics();
+    Render(object, Bit(0) | Bit(1), Eye(100.0f));
+    EXPECT_EQ(Counts(), (std::vector<std::string>{"0:1", "1:1"}));
+    const Z4DrawRecord* whole = Record(1);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->mpIndexBuffer, Mesh().mpIndexBuffer.get());
+    ASSERT_EQ(whole->mRangeCount, 1);
+    EXPECT_EQ(whole->mpRanges[0].mStartIndex, 0u);
+    EXPECT_EQ(whole->mpRanges[0].mPrimitiveCount, 128u);
+    RenderDevice::OctreeStatistics wholeFigures;
+    wholeFigures.mNodesDrawn = 1;
+    wholeFigures.mTrianglesDrawn = 128;
+    wholeFigures.mRuns = 1;
+    EXPECT_EQ(RenderDevice::GetDrawStatistics().mOctrees, wholeFigures);
+
+    // The eye sees x <= -1: the four octants below x = 0 are in part in view, and so are all
+    // eight leaves of each (x from -4 to -2 wholly, -2 to 0 in part); the four above are culled.
+    RenderDevice::ResetDrawStatistics();
+    Render(object, Bit(0) | Bit(1), Eye(-1.0f));
+    EXPECT_EQ(Counts(), (std::vector<std::string>{"0:1", "1:1"}));
+    for (int pass : {0, 1}) {
+        SCOPED_TRACE(pass);
+        const Z4DrawRecord* half = Record(pass);
+        ASSERT_NE(half, nullptr);
+        ASSERT_NE(half->mpIndexBuffer, nullptr);
+        EXPECT_NE(half->mpIndexBuffer, Mesh().mpIndexBuffer.get());
+        const std::set<std::vector<std::uint32_t>> drawn = DrawnTriangles(*half);
+        const std::set<std::vector<std::uint32_t>> left = FloorColumns(0, 3);
+        EXPECT_TRUE(std::includes(drawn.begin(), drawn.end(), left.begin(), left.end()));
+        for (const std::vector<std::uint32_t>& far : FloorColumns(6, 7))
+            EXPECT_EQ(drawn.count(far), 0u);
+    }
+    const RenderDevice::OctreeStatistics& figures = RenderDevice::GetDrawStatistics().mOctrees;
+    // Each culled octant counts itself and its eight leaves.
+    EXPECT_EQ(figures.mNodesCulled, 4u * 9u);
+    EXPECT_GE(figures.mTrianglesCulled, 64u);
+    // The floor is flat: its octants come in twins of one box (above and below its height) that
+    // hold the same triangles, and one of each is drawn: two of the four octants in part in
+    // view, four of the eight leaves of each.
+    EXPECT_EQ(figures.mNodesDrawn, 2u * 4u);
+    EXPECT_GE(figures.mTrianglesDrawn, 64u);
+    // Leaves stored one after another are drawn as one run: the kept four of an octant's
+    // eight are its octants 0, 1, 4 and 5.
+    EXPECT_EQ(figures.mRuns, 4u);
+    EXPECT_EQ(Record(1)->mRangeCount, 4);
+}
+
+TEST_F(RenderObject_MeshDrawTest, OnlyAnOpaqueSetOfAStaticMeshThatCullsDrawsThroughItsOctree) {
+    RenderObject_Mesh* object = ShowFloor("floor.d3dmesh");
+    ASSERT_NE(object, nullptr);
+    SetKey(object, "Cast Shadow", true);
+    struct Case {
+        const char* mName;
+        std::function<void()> mChange;
+        int mPass;
+        bool mbThroughOctree;
+        std::int32_t mCullingMode = 0;
+    };
+    const Case cases[] = {
+        {"as it is", [] {}, 1, true},
+        {"deformable", [&] { Mesh().mbDeformable = true; }, 1, false},
+        {"culling off", [&] { SetKey(object, "Render Cull", false); }, 1, false},
+        {"facing the camera", [&] { SetKey(object, "Camera Facing", true); }, 1, false},
+        {"half transparent", [&] { SetKey(object, "Render Constant Alpha", 0.5f); }, 5, false},
+        {"casting shadows for a shadow camera", [] {}, 10, false, kShadowCullingMode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        c.mChange();
+        Render(object, Bit(1) | Bit(5) | Bit(10), Eye(0.0f), c.mCullingMode);
+        const Z4DrawRecord* record = Record(c.mPass);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->mpIndexBuffer != Mesh().mpIndexBuffer.get(), c.mbThroughOctree);
+        if (!c.mbThroughOctree)
+            EXPECT_EQ(DrawnTriangles(*record), FloorColumns(0, 7));
+        Mesh().mbDeformable = false;
+        SetKey(object, "Render Cull", true);
+        SetKey(object, "Camera Facing", false);
+        SetKey(object, "Render Constant Alpha", -1.0f);
+    }
+}
+
+// A stored octree is outside input: one whose indices name vertices the mesh lacks, or whose
+// nodes lost triangles (a child's range that did not fit), is passed over and the set drawn
+// whole, every triangle of it.
+TEST_F(RenderObject_MeshDrawTest, AnOctreeThatCannotStandInForItsSetLeavesTheSetDrawnWhole) {
+    struct Case {
+        const char* mMesh;
+        std::function<void(Octree_Triangles&)> mDamage;
+        const char* mLine; // null: none on level kMessage
+    };
+    const Case cases[] = {
+        {"far.d3dmesh", [](Octree_Triangles& octree) { octree.GetIndexBuffer(0)->mData[4] = 256; },
+         "\"far.d3dmesh\": index 256 of buffer 0 names none of the 256 vertices: the set is drawn whole."},
+        {"lost.d3dmesh",
+         [](Octree_Triangles& octree) {
+             const_cast<Octree_Triangles::OTNode&>(*octree.GetRoot()->mpChildren[0]).mbHasIndexBuffer = false;
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mMesh);
+        RenderObject_Mesh* object = ShowFloor(c.mMesh);
+        ASSERT_NE(object, nullptr);
+        c.mDamage(*Mesh().mTriangleSets[0].mpOctree);
+        mConsole.Clear();
+        Render(object, Bit(1), Eye(0.0f));
+        const Z4DrawRecord* record = Record(1);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->mpIndexBuffer, Mesh().mpIndexBuffer.get());
+        EXPECT_EQ(DrawnTriangles(*record), FloorColumns(0, 7));
+        const std::vector<std::string> lines = LinesAtLevel(ConsoleLevel::kMessage);
+        if (c.mLine == nullptr) {
+            EXPECT_TRUE(lines.empty());
+        } else {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_THAT(lines[0], testing::HasSubstr(c.mLine));
+        }
+        // Asked again, the verdict stands without another line.
+        mConsole.Clear();
+        Render(object, Bit(1), Eye(0.0f));
+        EXPECT_TRUE(LinesAtLevel(ConsoleLevel::kMessage).empty());
+    }
 }
 
 // Preparation applies the override keys again; only what an override hid is shown by their

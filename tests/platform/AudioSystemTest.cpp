@@ -628,6 +628,36 @@ TEST_F(AudioSystemTest, LoopCountDecidesHowOftenASoundPlays) {
     }
 }
 
+// The mix blends each frame into the next, so at a rate other than the output's it looks one
+// frame ahead: past a stream's window that must not send the decoder back to read the window
+// again (a voice's codec can only go forward), nor at the loop's seam.
+TEST_F(AudioSystemTest, AStreamAtAnotherRateIsReadOnceInOrderAndMixesAsTheWholeSound) {
+    const std::vector<int16_t> ramp = AudioRamp(20000, 1);
+    std::vector<std::vector<int16_t>> heard;
+    for (uint32_t mode : {0u, uint32_t{eModeCreateStream}}) {
+        Sound* sound = nullptr;
+        ASSERT_EQ(CreateRaw("ramp.raw", ramp, 16000, 1, mode, &sound), eOk);
+        ASSERT_EQ(sound->setMode(eModeLoopNormal), eOk);
+        const uint64_t readBefore = AudioTestFiles::BytesRead();
+        const int seeksBefore = AudioTestFiles::Seeks();
+        Channel channel;
+        ASSERT_EQ(mpSystem->playSound(-1, sound, true, &channel), eOk);
+        ASSERT_EQ(channel.setLoopCount(1), eOk);
+        ASSERT_EQ(mpSystem->update(), eOk);
+        ASSERT_EQ(channel.setPaused(false), eOk);
+        // Two passes of 1.25 s, then silence.
+        heard.push_back(RunLeft(28, 100));
+        if (mode == eModeCreateStream) {
+            // Each pass once, and no seek but the opening's and the return to the start.
+            EXPECT_EQ(AudioTestFiles::BytesRead() - readBefore, 2u * ramp.size() * sizeof(int16_t));
+            EXPECT_LE(AudioTestFiles::Seeks() - seeksBefore, 2);
+        }
+        ASSERT_EQ(sound->release(), eOk);
+    }
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1], heard[0]);
+}
+
 TEST_F(AudioSystemTest, FrequencyAndPositionFollowTheSoundsOwnRate) {
     Sound* sound = nullptr;
     ASSERT_EQ(CreateRaw("voice.raw", std::vector<int16_t>(22050 * 2, 0), 22050, 1, 0, &sound), eOk);

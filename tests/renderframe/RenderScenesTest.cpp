@@ -133,6 +133,9 @@ TEST_F(RenderScenesTest, HiddenScenesAndViewportsAreNotDrawnAndForcedAspectLette
     EXPECT_EQ(mBackend.GetCounters().mDraws, 1);
 }
 
+// Below render quality 3, or with an overlay tint, the step takes the overlay-tint form: the
+// pre-depth, opaque and alpha kinds, then the scene's tint as one blended quad (its "After Effects
+// Enabled" and "FX Color Enabled" on here).
 TEST_F(RenderScenesTest, TheRenderStepTakesTheOverlayTintFormBelowQualityThreeOrWithAnOverlayTint) {
     struct Case {
         int mQuality;
@@ -148,13 +151,15 @@ TEST_F(RenderScenesTest, TheRenderStepTakesTheOverlayTintFormBelowQualityThreeOr
         {9, true, 0.5f, 3, 1},
         {9, true, 0.0f, 3, 0},
     };
+    mScene->mbAfterEffectEnabled = true;
+    mScene->mFXColorActive = true;
+    mScene->mFXColor = Color(0.25f, 0.5f, 0.75f, 1.0f);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.mQuality << " " << c.mbOverlay << " " << c.mOpacity);
         NotifyEffectManagerFrame();
         RenderDevice::GetState().mCurrentQualityLevel = c.mQuality;
         SetOverlayTintActive(c.mbOverlay);
-        RenderPostEffects::Get().mTintOpacity = c.mOpacity;
-        RenderPostEffects::Get().mTintColor = Color(0.25f, 0.5f, 0.75f, 1.0f);
+        mScene->mFXColorOpacity = c.mOpacity;
         RenderFrameScenes();
         mScene->EndRender();
         EXPECT_EQ(RenderFrameLog::Count(eRecordScenePass), c.mKinds);
@@ -167,6 +172,54 @@ TEST_F(RenderScenesTest, TheRenderStepTakesTheOverlayTintFormBelowQualityThreeOr
         EXPECT_EQ(tint.mColor.a, c.mOpacity);
         EXPECT_EQ(tint.mBlendMode, RenderDevice::kBlendAlpha);
     }
+}
+
+// At quality 2 the tint quad follows the same switches as the full frame's colour grade: the
+// scene's or its camera's "FX Color Enabled" under the scene's "After Effects Enabled". The
+// opacity a scene handed over stays with the renderer when a switch goes off; no tint shows then.
+TEST_F(RenderScenesTest, TheOverlayTintShowsOnlyWhileTheSceneOrItsCameraSwitchesItOn) {
+    Camera* camera = Find("Cam")->GetNode()->GetObjData<Camera>(Symbol(), false);
+    ASSERT_NE(camera, nullptr);
+    mScene->mFXColor = Color(0.25f, 0.5f, 0.75f, 1.0f);
+    mScene->mFXColorOpacity = 0.4f;
+    camera->mFXColor = Color(1.0f, 0.0f, 0.0f, 1.0f);
+    camera->mFXColorOpacity = 0.6f;
+    RenderDevice::GetState().mCurrentQualityLevel = 2;
+    struct Step {
+        const char* mName;
+        bool mbAfterEffects;
+        bool mbSceneTint;
+        bool mbCameraTint;
+        float mTint; // the quad's opacity; 0: no quad
+    };
+    const Step steps[] = {
+        {"after effects on, no tint switched on", true, false, false, 0.0f},
+        {"the scene's tint", true, true, false, 0.4f},
+        {"the scene's tint switched off", true, false, false, 0.0f},
+        {"the camera's tint, its own values", true, false, true, 0.6f},
+        {"after effects switched off", false, false, true, 0.0f},
+        {"no after effects, the scene's tint on", false, true, false, 0.0f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.mName);
+        NotifyEffectManagerFrame();
+        mScene->mbAfterEffectEnabled = step.mbAfterEffects;
+        mScene->mFXColorActive = step.mbSceneTint;
+        camera->mFXColorActive = step.mbCameraTint;
+        RenderFrameScenes();
+        mScene->EndRender();
+        if (step.mTint == 0.0f) {
+            EXPECT_EQ(RenderFrameLog::Count(eRecordOverlayTint), 0);
+            continue;
+        }
+        ASSERT_EQ(RenderFrameLog::Count(eRecordOverlayTint), 1);
+        const std::vector<RenderFrameRecord>& records = RenderFrameLog::GetRecords();
+        const RenderFrameRecord& tint = *std::find_if(
+            records.begin(), records.end(), [](const RenderFrameRecord& r) { return r.mKind == eRecordOverlayTint; });
+        EXPECT_EQ(tint.mColor.a, step.mTint);
+    }
+    // The camera's opacity was handed over last and is still there, unused.
+    EXPECT_EQ(RenderPostEffects::Get().mTintOpacity, 0.6f);
 }
 
 // The passes a cartoon mesh and a shadow receiver give, drawn in the order of the frame: the

@@ -100,7 +100,7 @@ TEST_F(DirectoryZipTest, KeysAreTheLowerCasedFileNamesAndFoldersTheEntriesFolder
     ZipBuilder builder;
     builder.Add("Data/Textures/Wood.D3DTX", "wood texture");
     builder.Add("ReadMe.txt", "read me first");
-    // Opened by its bare name, as the original mounting did.
+    // Opened by its bare name: its path is that name and a separator.
     auto zip = Open("wood.zip", builder.Build(), "wood.zip");
 
     EXPECT_EQ(Keys(*zip), (std::vector<String>{"readme.txt", "wood.d3dtx"}));

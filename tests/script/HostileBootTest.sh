@@ -31,8 +31,10 @@ boot() {
     text="$2"
     printf '%s\n' "$3" >"$game/_boot.lua"
     shift 3
-    output=$(cd "$workdir" && "$quillfen" --data "$game" --headless "$@" 2>&1)
+    # A boot that never quits is a failure, not a hung test.
+    output=$(cd "$workdir" && timeout 300 "$quillfen" --data "$game" --headless "$@" 2>&1)
     status=$?
+    [ "$status" -ne 124 ] || fail "the run did not end within 300 s: $output"
     [ "$status" -eq "$code" ] || fail "boot script exit $status, expected $code: $output"
     case "$output" in
     *"$text"*) ;;
@@ -73,6 +75,21 @@ for loop in "while true do local s = string.rep('x', 2^24) end" \
     [ "$took" -le 60 ] || fail "the loop of C work ran for $took s: $loop"
 done
 
+# Work that no jump back or call of the loop shows, a metamethod of long straight code, is
+# stopped as any loop is; print writes 64 KiB of a 64 MiB text with a line saying so. (The
+# other kinds of such work are in ScriptWatchdogTest.)
+started=$(date +%s)
+boot 0 "the script ran for more than 5 seconds without yielding; it is stopped" "
+local f = loadstring(string.rep('x = 1; ', 200000))
+local t = setmetatable({}, {__index = f})
+while true do for i = 1, 2000 do local v = t.a end end" --frames 10
+took=$(($(date +%s) - started))
+[ "$took" -le 60 ] || fail "the reads through a metamethod ran for $took s"
+boot 0 "print: the text is 67108864 bytes; its first 65536 are written" "
+local s = '\\1' for i = 1, 26 do s = s .. s end
+print(s)
+EngineQuit()"
+
 # Threads that yield and keep adding strings meet the memory limit: one line, the run goes on to
 # its frame limit and quits normally.
 boot 0 "at the Lua memory limit of 67108864" "
@@ -90,6 +107,47 @@ ThreadStart(function() for i = 1, 200 do Yield() end print('still running') end)
 case "$output" in
 *"[ScriptOutput] still running"*) ;;
 *) fail "the game did not go on past the memory limit: $output" ;;
+esac
+
+# At the memory limit a script function's copy of its argument goes when its result cannot be
+# pushed: fifty calls with a 1 MiB name leave nothing behind (LeakSanitizer would end the run
+# with its report). The name is kept small enough that the calls end well inside the time limit
+# in the sanitised build, whose collection afterwards the time limit watches.
+boot 0 "[ScriptOutput] copies not enough memory" "
+local name = 'folder/' .. string.rep('n', 2^20)
+local fill, size = {}, 65536
+local function add() fill[#fill + 1] = string.rep('x', size) .. #fill end
+for _, s in ipairs({65536, 1024, 16}) do size = s while pcall(add) do end end
+local ok, message
+for i = 1, 50 do ok, message = pcall(FileGetFileName, name) end
+fill = nil collectgarbage()
+print('copies ' .. tostring(message))
+EngineQuit()" --lua-memory-limit 64
+
+# A thread at the memory limit asks for objects' tables: each call fails into the thread's own
+# pcall, the thread goes on, a thread that yields every frame is not stopped, and the quit closes
+# the state.
+boot 0 "[ScriptOutput] thread survived" "
+ThreadStart(function() for i = 1, 30 do Yield() end print('yielder done') end)
+ThreadStart(function()
+  Yield()
+  local fill, size = {}, 65536
+  local function add() fill[#fill + 1] = string.rep('x', size) .. #fill end
+  for _, s in ipairs({65536, 1024, 16}) do size = s while pcall(add) do end end
+  pcall(GetPreferences)
+  pcall(GameLogicGet)
+  pcall(SaveLoadGetRuntimeProperties, 'limit_runtime.prop')
+  fill = nil collectgarbage()
+  print('thread survived')
+  for i = 1, 40 do Yield() end
+  EngineQuit()
+end)" --lua-memory-limit 16 --frames 200
+case "$output" in
+*"[ScriptOutput] yielder done"*) ;;
+*) fail "the yielding thread did not go on: $output" ;;
+esac
+case "$output" in
+*"Script thread failed"* | *"without yielding"* | *"Shutdown refused"*) fail "a thread was cut off: $output" ;;
 esac
 
 # A "__gc" that calls engine functions while the state closes at the quit leaves nothing behind

@@ -75,7 +75,7 @@ TEST_F(LUAFunctionTest, CallPassesTheArgumentAndAnEmptyNameMakesItInert) {
     callback.SetFunctionName("");
     EXPECT_EQ(callback.GetReference(), -1);
     lua_rawgeti(ScriptManager::GetState(), LUA_GLOBALSINDEX, reference);
-    EXPECT_TRUE(lua_isnil(ScriptManager::GetState(), -1)); // released
+    EXPECT_FALSE(lua_isfunction(ScriptManager::GetState(), -1)); // released: a link of the free list
     lua_settop(ScriptManager::GetState(), 0);
     callback.Call1(&number, GetMetaClassDescription<int>());
     EXPECT_EQ(Eval("#got"), "3");
@@ -114,7 +114,7 @@ TEST_F(LUAFunctionTest, AKeyCallbackGetsTheKeyAsASymbolAndTheValueAsTheSetHasIt)
     set.SetKeyValue<DCArray<int>>(key, DCArray<int>(), true);
     auto* callback = new LUAPropertyKeyCallback();
     lua_getglobal(ScriptManager::GetState(), "watch");
-    callback->SetFunctionFromStack(ScriptManager::GetState(), 1);
+    callback->TakeReference(ScriptManager::TakeRef(ScriptManager::GetState()));
     ASSERT_TRUE(callback->Attach(&set, key));
     const int counted = handle.GetObjectInfo()->ModifyHandleCount(0);
 
@@ -135,10 +135,11 @@ TEST_F(LUAFunctionTest, AKeyCallbackGetsTheKeyAsASymbolAndTheValueAsTheSetHasIt)
     LUAFunction::ReleaseAll();
 }
 
-TEST_F(LUAFunctionTest, AStackConstructorTakesTheValueAndPopsIt) {
+TEST_F(LUAFunctionTest, ATakenReferenceOfTheStackTopPopsItAndEqualsTheGlobal) {
     lua_State* L = ScriptManager::GetState();
     lua_getglobal(L, "print");
-    LUAFunction callback(-1);
+    LUAFunction callback;
+    callback.TakeReference(ScriptManager::TakeRef(L));
     EXPECT_EQ(lua_gettop(L), 0);
     LUAFunction print("print");
     EXPECT_TRUE(callback.Equals(print));
@@ -154,7 +155,7 @@ TEST_F(LUAFunctionTest, PropertyKeyCallbacksDifferBySetAndGoWithReleaseAll) {
     auto make = [](PropertySet* set, Symbol on) {
         auto* callback = new LUAPropertyKeyCallback();
         lua_getglobal(ScriptManager::GetState(), "watch");
-        callback->SetFunctionFromStack(ScriptManager::GetState(), 1);
+        callback->TakeReference(ScriptManager::TakeRef(ScriptManager::GetState()));
         EXPECT_TRUE(callback->Attach(set, on));
         return callback;
     };

@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -175,6 +177,80 @@ TEST_F(LuaBuildTest, DeepPatternsFailInsteadOfOverflowingTheStack) {
     EXPECT_EQ(Eval("string.find(string.rep('a', 5000), string.rep('a', 5000))"), "1");
 }
 
+// A conversion scans the whole string, padding included: a string of more than 200 characters
+// is no number, so that one call given thousands of long strings cannot scan for minutes.
+TEST_F(LuaBuildTest, NumbersAreReadFromStringsOfAtMost200Characters) {
+    Init();
+    struct Case {
+        const char* expression;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"tonumber(string.rep(' ', 199) .. '1')", "1"},
+        {"tonumber(string.rep(' ', 200) .. '1')", "nil"},
+        {"tonumber('2' .. string.rep(' ', 199))", "2"},
+        {"tonumber('2' .. string.rep(' ', 200))", "nil"},
+        {"tonumber(string.rep('0', 199) .. '3')", "3"},
+        {"tonumber(string.rep('0', 200) .. '3')", "nil"},
+        {"(string.rep(' ', 199) .. '4') + 1", "5"},
+        {"(select(2, pcall(function() return (string.rep(' ', 200) .. '4') + 1 end)):gsub('^.-:1: ', ''))",
+         "attempt to perform arithmetic on a string of more than 200 characters (too long to be a number)"},
+        {"select(2, pcall(math.floor, string.rep(' ', 300) .. '2'))",
+         "bad argument #1 to '?' (number expected, got string)"},
+        {"tonumber(string.rep('f', 5), 16)", "1048575"},
+        {"tonumber(string.rep(' ', 200) .. 'f', 16)", "nil"},
+        {"loadstring('return ' .. string.rep('0', 199) .. '5')()", "5"},
+        {"select(2, loadstring('return ' .. string.rep('1', 201), 'long'))",
+         "[string \"long\"]:1: malformed number near '" + std::string(201, '1') + "'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(Eval(c.expression), c.text);
+    }
+}
+
+// A chain of elseifs, a loop's breaks and a chain of ands or ors each grow one list of jumps:
+// they load in time linear in their length (200,000 elseifs took a minute), and their lists,
+// linked in another order, keep their meaning.
+TEST_F(LuaBuildTest, LongJumpListsLoadAndKeepTheirMeaning) {
+    Init();
+    ASSERT_EQ(Run("local parts = {'local x = ... local r = \"none\" if x == 1 then r = 1'}\n"
+                  "for k = 2, 25000 do parts[#parts + 1] = 'elseif x == ' .. k .. ' then r = ' .. k end\n"
+                  "parts[#parts + 1] = 'end return r'\n"
+                  "chain = assert(loadstring(table.concat(parts, ' ')))\n"
+                  "parts = {'local step = ... local n = 0 for i = 1, 100 do n = n + 1'}\n"
+                  "for k = 1, 20000 do parts[#parts + 1] = 'if i == step * ' .. k .. ' then break end' end\n"
+                  "parts[#parts + 1] = 'end return n'\n"
+                  "breaks = assert(loadstring(table.concat(parts, ' ')))\n"
+                  "ands = assert(loadstring('local a, b = ... return a' .. string.rep(' and a', 25000) .. ' and b'))\n"
+                  "ors = assert(loadstring('local a, b = ... return a' .. string.rep(' or a', 25000) .. ' or b'))\n"),
+              "");
+    struct Case {
+        const char* expression;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"chain(1)", "1"},
+        {"chain(12345)", "12345"},
+        {"chain(25000)", "25000"},
+        {"chain(0)", "none"},
+        {"breaks(7)", "7"},
+        {"breaks(1000)", "100"},
+        {"ands(true, 'b')", "b"},
+        {"ands(false, 'b')", "false"},
+        {"ors(false, 'b')", "b"},
+        {"ors(1, 'b')", "1"},
+        {"ors(nil, nil)", "nil"},
+        // Its exits would jump over more than an instruction can: refused, and quickly.
+        {"select(2, loadstring('if x then' .. string.rep(' elseif x then', 200000) .. ' end', 'long'))",
+         "[string \"long\"]:1: control structure too long near '<eof>'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(Eval(c.expression), c.text);
+    }
+}
+
 // The interpreter reads string fields, and writes fields that exist, without a call: the answers
 // must stay those of the full lookup, __index and __newindex included.
 TEST_F(LuaBuildTest, FieldReadsAndWritesKeepTheirMetamethodRules) {
@@ -288,12 +364,26 @@ void CountHookCall(lua_State*, lua_Debug* ar) {
         ++gCountHookCalls;
 }
 
-// The watchdog's hook costs nothing on straight-line code: it counts jumps back and calls, which
-// every loop and every recursion pass, and a count of 1 still stops at every instruction.
-TEST(LuaCountHookTest, CountsJumpsBackAndCallsAndEveryInstructionForACountOfOne) {
-    std::string straight = "local x = 0";
+// "x = x + 1" on a local is one instruction: a chunk of n of them after "local x = 0" is n + 2
+// instructions long, its return included.
+std::string StraightChunk(int statements) {
+    std::string code = "local x = 0";
+    for (int i = 0; i < statements; ++i)
+        code += " x = x + 1";
+    return code;
+}
+
+// The watchdog's count hook counts calls, jumps back and work in C: a function's entry (a
+// metamethod's and one called from C included) costs 1 and 1 more per 64 instructions of its
+// length, a jump back 1 and 1 more per 64 instructions it goes back over. So every stream of
+// instructions meets the hook, while the interpreter's one test per instruction stays that of
+// the hook's step flag; a count of 1 still stops at every instruction.
+TEST(LuaCountHookTest, CountsCallsAndJumpsBackByTheirLengthAndEveryInstructionForACountOfOne) {
+    std::string forwardOnly = "local x = 0";
     for (int i = 0; i < 200; ++i)
-        straight += " if x < 0 then x = 1 end x = x + 1";
+        forwardOnly += " if x < 0 then x = 1 end x = x + 1";
+    // 10 turns of a body of 640 instructions: the loop's jump goes back over 641, counting 11.
+    const std::string longBody = "local x = 0 for i = 1, 10 do" + StraightChunk(640).substr(11) + " end";
     struct Case {
         const char* mpName;
         std::string mCode;
@@ -301,11 +391,23 @@ TEST(LuaCountHookTest, CountsJumpsBackAndCallsAndEveryInstructionForACountOfOne)
         int mCalls;
     };
     const Case cases[] = {
+        // the chunk's entry 1, the loop's 100 jumps back
         {"100 turns of a for loop", "for i = 1, 100 do end", 10, 10},
+        // the chunk 1, 50 entries of f, 50 jumps back
         {"50 calls in a loop of 50 turns", "local function f() end for i = 1, 50 do f() end", 10, 10},
         {"100 turns back of a repeat loop", "local i = 0 repeat i = i + 1 until i > 100", 10, 10},
-        {"100 turns of a generic for", "local t = {} for i = 1, 100 do t[i] = i end for _ in ipairs(t) do end", 25, 8},
-        {"straight code with forward jumps only", straight, 10, 0},
+        // the chunk 1, 100 jumps, ipairs 1, 101 calls of its iterator from the loop, 100 jumps
+        {"100 turns of a generic for", "local t = {} for i = 1, 100 do t[i] = i end for _ in ipairs(t) do end", 26, 11},
+        // the chunk 1, setmetatable 1, 100 jumps back, 100 entries of the metamethod
+        {"100 reads through an __index function",
+         "local t = setmetatable({}, {__index = function() return 1 end}) for i = 1, 100 do local v = t.a end", 10, 20},
+        // 802 instructions, counted 13 at the entry: once for a count of 13, never for 14
+        {"straight code with forward jumps only, a count of 13", forwardOnly, 13, 1},
+        {"straight code with forward jumps only, a count of 14", forwardOnly, 14, 0},
+        {"6400 straight instructions, a count of 101", StraightChunk(6398), 101, 1},
+        {"6400 straight instructions, a count of 102", StraightChunk(6398), 102, 0},
+        // the chunk 11 and 10 jumps of 11
+        {"10 turns of a long loop body", longBody, 11, 11},
         {"three instructions with a count of 1", "local x = 1 x = x + 1", 1, 3},
         {"six instructions reading and writing a field with a count of 1", "local t = {x = 1} t.x = t.x + 1", 1, 6},
         {"a count of 0", "for i = 1, 100 do end", 0, 0},
@@ -321,6 +423,162 @@ TEST(LuaCountHookTest, CountsJumpsBackAndCallsAndEveryInstructionForACountOfOne)
         ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
         EXPECT_EQ(gCountHookCalls, c.mCalls);
     }
+}
+
+// A state whose count hook is CountHookCall; the setup runs before the hook is set.
+struct CountedState {
+    CountedState(const char* setup, int count) : mState(luaL_newstate(), &lua_close) {
+        luaL_openlibs(mState.get());
+        EXPECT_EQ(luaL_dostring(mState.get(), setup), 0) << lua_tostring(mState.get(), -1);
+        gCountHookCalls = 0;
+        lua_sethook(mState.get(), &CountHookCall, LUA_MASKCOUNT, count);
+    }
+    // The hook's calls while the code ran; -1 when it failed.
+    int Run(const char* code) {
+        gCountHookCalls = 0;
+        if (luaL_dostring(mState.get(), code) != 0) {
+            ADD_FAILURE() << lua_tostring(mState.get(), -1);
+            return -1;
+        }
+        return gCountHookCalls;
+    }
+
+    std::unique_ptr<lua_State, void (*)(lua_State*)> mState;
+};
+
+// Work spread over many short coroutines meets the hook as often as the same work in one thread:
+// a coroutine counts on from its resumer's count and gives back what it leaves.
+TEST(LuaCountHookTest, CoroutinesCountOnFromTheirResumersCount) {
+    CountedState inOneThread("", 1000);
+    const int inline_ = inOneThread.Run("for n = 1, 100 do for i = 1, 50 do end end");
+    CountedState inCoroutines("", 1000);
+    const int spread = inCoroutines.Run("for n = 1, 100 do coroutine.wrap(function() for i = 1, 50 do end end)() end");
+    EXPECT_EQ(inline_, 5);
+    EXPECT_GE(spread, inline_);
+}
+
+// Loops in C that run no instruction meet the hook by the size of what they go over: 10 calls
+// of each, 20 counts of calls and jumps back, would not reach a count of 1000 by themselves.
+TEST(LuaCountHookTest, LongWorkInCMeetsTheCountHookByItsSize) {
+    struct Case {
+        const char* mpName;
+        const char* mpSetup;
+        const char* mpCode;
+        int mAtLeast;
+    };
+    const Case cases[] = {
+        {"next over a table emptied of 2^16 keys",
+         "t = {} for i = 1, 2^16 do t[i] = true end for i = 1, 2^16 - 1 do t[i] = nil end",
+         "for i = 1, 10 do next(t) end", 10},
+        {"a plain search of 1 MiB for a character it lacks", "s = string.rep('a', 2^20)",
+         "for i = 1, 10 do string.find(s, 'b', 1, true) end", 10},
+        {"a compare of strings of 1 MiB", "a = string.rep('a', 2^20) b = string.rep('a', 2^20 - 1) .. 'b'",
+         "for i = 1, 10 do local x = a < b end", 10},
+        {"a compare of strings of 2^16 zeros", "a = string.rep('\\0', 2^16) b = a .. 'b'",
+         "for i = 1, 10 do local x = a <= b end", 10},
+        // 7990 values copied, and copied again into select's call
+        {"a vararg expression of 7990 values", "t = {} for i = 1, 7990 do t[i] = i end",
+         "local function f(...) for i = 1, 10 do local n = select('#', ...) end end f(unpack(t))", 2},
+        {"a full collection of 100,000 tables", "keep = {} for i = 1, 100000 do keep[i] = {} end", "collectgarbage()",
+         100},
+        {"a load of 20,000 tokens", "source = string.rep('x = 1; ', 5000)", "loadstring(source)", 20},
+        {"writes of 1 MiB", "f = io.tmpfile() s = string.rep('a', 2^20)", "for i = 1, 10 do f:write(s) end", 10},
+        {"a number read after 1 MiB of blanks", "f = io.tmpfile() f:write(string.rep(' ', 2^20), '5 6') f:seek('set')",
+         "assert(f:read('*n') == 5 and f:read('*n') == 6)", 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        CountedState state(c.mpSetup, 1000);
+        EXPECT_GE(state.Run(c.mpCode), c.mAtLeast);
+    }
+}
+
+// The count hook of the watchdog raises: work in C that could run long lets it do so from
+// inside. A collection so cut off leaves the collector where its next steps go on from, with
+// nothing reachable lost.
+int gRaiseOnCall = 0;
+
+void RaisingHook(lua_State* L, lua_Debug* ar) {
+    if (ar->event != LUA_HOOKCOUNT || ++gCountHookCalls != gRaiseOnCall)
+        return;
+    lua_pushliteral(L, "stopped");
+    lua_error(L);
+}
+
+TEST(LuaCountHookTest, AHookThatRaisesStopsACollectionACompareAndALoadFromInside) {
+    struct Case {
+        const char* mpName;
+        const char* mpSetup;
+        const char* mpCode;
+    };
+    const Case cases[] = {
+        {"a collection", "", "return select(2, pcall(collectgarbage))"},
+        {"a compare", "a = string.rep('\\0', 2^16) b = a .. 'b'",
+         "return select(2, pcall(function() return a < b end))"},
+        // the load answers as for any failure
+        {"a load", "source = string.rep('x = 1; ', 5000)", "return select(2, loadstring(source))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        std::unique_ptr<lua_State, void (*)(lua_State*)> state(luaL_newstate(), &lua_close);
+        lua_State* L = state.get();
+        luaL_openlibs(L);
+        ASSERT_EQ(luaL_dostring(L, "keep = {} for i = 1, 50000 do keep[i] = {i} end"), 0);
+        ASSERT_EQ(luaL_dostring(L, c.mpSetup), 0);
+        gCountHookCalls = 0;
+        gRaiseOnCall = 3;
+        lua_sethook(L, &RaisingHook, LUA_MASKCOUNT, 1000);
+        ASSERT_EQ(luaL_dostring(L, c.mpCode), 0) << lua_tostring(L, -1);
+        EXPECT_STREQ(lua_tostring(L, -1), "stopped");
+        EXPECT_EQ(gCountHookCalls, 3);
+        lua_settop(L, 0);
+        lua_sethook(L, nullptr, 0, 0);
+        // The collector goes on from where it was cut off; every table is still whole.
+        ASSERT_EQ(luaL_dostring(L,
+                                "for i = 1, 3 do collectgarbage() local t = {} for j = 1, 10000 do t[j] = {} end end\n"
+                                "local n = 0 for i = 1, 50000 do if keep[i][1] == i then n = n + 1 end end return n"),
+                  0)
+            << lua_tostring(L, -1);
+        EXPECT_EQ(lua_tonumber(L, -1), 50000.0f);
+    }
+}
+
+// Only the collections a script asks for meet the hook inside: the engine's own never raise.
+TEST(LuaCountHookTest, OnlyCountedCollectionsCallTheHookInside) {
+    std::unique_ptr<lua_State, void (*)(lua_State*)> state(luaL_newstate(), &lua_close);
+    lua_State* L = state.get();
+    luaL_openlibs(L);
+    ASSERT_EQ(luaL_dostring(L, "keep = {} for i = 1, 50000 do keep[i] = {} end"), 0);
+    lua_sethook(L, &CountHookCall, LUA_MASKCOUNT, 1000);
+    gCountHookCalls = 0;
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_gc(L, LUA_GCSTEP, 1 << 20);
+    EXPECT_EQ(gCountHookCalls, 0);
+    lua_gc(L, LUA_GCCOLLECT | LUA_GCCOUNTED, 0);
+    EXPECT_GE(gCountHookCalls, 50);
+}
+
+int gCallsInsideAddWork = -1;
+
+int AddWork(lua_State* L) {
+    const int before = gCountHookCalls;
+    lua_addwork(L, static_cast<int>(luaL_checkinteger(L, 1)));
+    gCallsInsideAddWork = gCountHookCalls - before;
+    return 0;
+}
+
+// lua_addwork never raises: engine code keeps objects with destructors alive around it.
+TEST(LuaCountHookTest, AddedWorkRunsTheHookAtTheNextInstructionNeverInside) {
+    std::unique_ptr<lua_State, void (*)(lua_State*)> state(luaL_newstate(), &lua_close);
+    lua_State* L = state.get();
+    lua_register(L, "addwork", &AddWork);
+    ASSERT_EQ(luaL_loadstring(L, "addwork(999) addwork(1000) addwork(1000)"), 0);
+    gCountHookCalls = 0;
+    lua_sethook(L, &CountHookCall, LUA_MASKCOUNT, 1000);
+    ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
+    EXPECT_EQ(gCallsInsideAddWork, 0);
+    // the chunk's entry and the three calls' 3 counts with the work: 3002 counts
+    EXPECT_EQ(gCountHookCalls, 3);
 }
 
 // Lua functions called and returned to without the hooks' events on a separate path: under each
@@ -472,6 +730,117 @@ TEST(LuaCallTest, AReturnHookSetInsideNestedCallsSeesTheirReturns) {
     EXPECT_EQ(lua_tonumber(L, -1), 3);
     EXPECT_EQ(gTrace.mCalls, 0);
     EXPECT_EQ(gTrace.mReturns, 3);
+}
+
+// Counts the objects of C functions that a Lua error or an exception destroyed.
+int gUnwound = 0;
+struct Unwound {
+    ~Unwound() { ++gUnwound; }
+};
+
+// (what) raises, with an object alive in the frame: 0 a Lua error, 1 std::bad_alloc, 2 another
+// std::exception, 3 an exception of no class at all.
+int RaiseWithObject(lua_State* L) {
+    const Unwound alive;
+    switch (static_cast<int>(luaL_checkinteger(L, 1))) {
+    case 0:
+        return luaL_error(L, "raised");
+    case 1:
+        throw std::bad_alloc();
+    case 2:
+        throw std::runtime_error("not Lua's");
+    default:
+        throw 42;
+    }
+}
+
+// The library is C++: a Lua error and any exception unwind the C function's frame (its objects
+// are destroyed) into the innermost protected call, which answers it as Lua's own error. The
+// state goes on, and no protected run is left counted.
+TEST(LuaErrorTest, ErrorsAndExceptionsUnwindTheFunctionsObjectsIntoTheInnermostPcall) {
+    std::unique_ptr<lua_State, void (*)(lua_State*)> state(luaL_newstate(), &lua_close);
+    lua_State* L = state.get();
+    luaL_openlibs(L);
+    lua_register(L, "raise", &RaiseWithObject);
+    struct Case {
+        int mWhat;
+        int mStatus;
+        const char* mMessage;
+    };
+    const Case cases[] = {
+        {0, LUA_ERRRUN, "raised"},
+        {1, LUA_ERRMEM, "not enough memory"},
+        {2, LUA_ERRRUN, "C++ exception"},
+        {3, LUA_ERRRUN, "C++ exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        gUnwound = 0;
+        lua_getglobal(L, "raise");
+        lua_pushinteger(L, c.mWhat);
+        EXPECT_EQ(lua_pcall(L, 1, 0, 0), c.mStatus);
+        EXPECT_STREQ(lua_tostring(L, -1), c.mMessage);
+        lua_pop(L, 1);
+        EXPECT_EQ(gUnwound, 1);
+        EXPECT_EQ(lua_gettop(L), 0);
+        EXPECT_EQ(lua_runlevel(L), 0);
+        // Inside a coroutine the coroutine's own pcall takes it; the coroutine goes on.
+        gUnwound = 0;
+        lua_pushinteger(L, c.mWhat);
+        lua_setglobal(L, "what");
+        ASSERT_EQ(luaL_dostring(L, "local co = coroutine.create(function() "
+                                   "  local ok, message = pcall(raise, what) coroutine.yield(message) return 'on' end) "
+                                   "local _, first = coroutine.resume(co) local _, second = coroutine.resume(co) "
+                                   "return first .. ' ' .. second"),
+                  0)
+            << lua_tostring(L, -1);
+        EXPECT_EQ(std::string(lua_tostring(L, -1)), std::string(c.mMessage) + " on");
+        lua_pop(L, 1);
+        EXPECT_EQ(gUnwound, 1);
+        EXPECT_EQ(lua_runlevel(L), 0);
+    }
+}
+
+// Raises on the main state from a C function the coroutine runs: the error belongs to the main
+// state's pcall.
+int RaiseOnMain(lua_State* L) {
+    const Unwound alive;
+    lua_State* main = static_cast<lua_State*>(lua_touserdata(L, lua_upvalueindex(1)));
+    lua_pushliteral(main, "the main state's error");
+    return lua_error(main);
+}
+
+// An error raised for another thread's protected call goes to that call: the coroutine's pcall
+// it passes does not take it, the coroutine it cuts off is dead, the main state's pcall answers
+// it with its stack put back, and every run it passed is counted off.
+TEST(LuaErrorTest, AnErrorForTheMainStatesPcallPassesTheCoroutineAndEndsIt) {
+    std::unique_ptr<lua_State, void (*)(lua_State*)> state(luaL_newstate(), &lua_close);
+    lua_State* L = state.get();
+    luaL_openlibs(L);
+    lua_pushlightuserdata(L, L);
+    lua_pushcclosure(L, &RaiseOnMain, 1);
+    lua_setglobal(L, "raiseonmain");
+    ASSERT_EQ(luaL_dostring(L, "co = coroutine.create(function() caught = pcall(raiseonmain) reached = true end) "
+                               "function run() local kept = {} coroutine.resume(co) end"),
+              0);
+    gUnwound = 0;
+    lua_pushinteger(L, 7);
+    lua_getglobal(L, "run");
+    EXPECT_EQ(lua_pcall(L, 0, 0, 0), LUA_ERRRUN);
+    EXPECT_STREQ(lua_tostring(L, -1), "the main state's error");
+    EXPECT_EQ(lua_gettop(L), 2);
+    EXPECT_EQ(lua_tointeger(L, 1), 7);
+    lua_settop(L, 0);
+    EXPECT_EQ(gUnwound, 1);
+    EXPECT_EQ(lua_runlevel(L), 0);
+    ASSERT_EQ(luaL_dostring(L, "return coroutine.status(co), tostring(caught), tostring(reached)"), 0);
+    EXPECT_STREQ(lua_tostring(L, -3), "dead");
+    EXPECT_STREQ(lua_tostring(L, -2), "nil");
+    EXPECT_STREQ(lua_tostring(L, -1), "nil");
+    lua_settop(L, 0);
+    // The state goes on.
+    ASSERT_EQ(luaL_dostring(L, "return 1 + 1"), 0);
+    EXPECT_EQ(lua_tointeger(L, -1), 2);
 }
 
 } // namespace

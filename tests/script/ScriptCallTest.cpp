@@ -274,7 +274,7 @@ TEST_F(ScriptCallTest, EngineObjectsArePassedAsTheirTables) {
     Run("function show(a, b) print(a, b); count = select('#', a, b) end");
     ScriptObject plain;
     ScriptObject symbol;
-    symbol.SetSymbol(Symbol("anything"));
+    symbol.SetSymbol(ScriptManager::GetState(), Symbol("anything"));
     mpConsole->Clear();
     ScriptManager::CallFunctionWithObjects("show", &plain, &symbol);
     EXPECT_EQ(mpConsole->Lines(), (std::vector<ConsoleLine>{{0, "ScriptOutput", "\"\"symbol: \"\""}}));

@@ -73,6 +73,48 @@ TEST_F(ScriptGlobalsTest, PrintWritesOneLineOfAllArgumentsOnScriptOutput) {
     }
 }
 
+// A script's text costs the console at most 64 KiB a call: a longer text is cut there, and a
+// located line tells its length. (The console's ring keeps the first 2 KB of a line.)
+TEST_F(ScriptGlobalsTest, PrintAndErrorWriteAtMost64KiBOfAScriptsTextPerCall) {
+    Init();
+    const std::string xs(1000, 'x');
+    std::string newlines;
+    for (int i = 0; i < 500; ++i)
+        newlines += "\\n";
+    struct Case {
+        const char* code;
+        const char* channel;
+        std::string start; // of the line written
+        std::string cut;   // the line telling the cut; empty for none
+    };
+    const Case cases[] = {
+        {"print(string.rep('x', 65536))", "ScriptOutput", xs, ""},
+        {"print(string.rep('x', 65537))", "ScriptOutput", xs,
+         "[string \"print(string.rep('x', 65537))\"]:1: print: the text is 65537 bytes; its first 65536 are written"},
+        {"print(string.rep('x', 65530), string.rep('x', 10), 'y')", "ScriptOutput", xs,
+         "[string \"print(string.rep('x', 65530), string.rep('x...\"]:1: print: the text is 65541 bytes; its first "
+         "65536 are written"},
+        // cut before it is escaped
+        {"print(string.rep('\\n', 2^20))", "ScriptOutput", newlines,
+         "[string \"print(string.rep('\\n', 2^20))\"]:1: print: the text is 1048576 bytes; its first 65536 are "
+         "written"},
+        {"error(string.rep('x', 65536))", "ScriptError", xs, ""},
+        {"error(string.rep('x', 65537))", "ScriptError", xs,
+         "[string \"error(string.rep('x', 65537))\"]:1: the message is 65537 bytes; its first 65536 are written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        mpConsole->Clear();
+        EXPECT_EQ(Run(c.code), "");
+        const std::vector<ConsoleLine>& lines = mpConsole->Lines();
+        ASSERT_EQ(lines.size(), c.cut.empty() ? 1u : 2u);
+        EXPECT_EQ(lines[0].channel, c.channel);
+        EXPECT_EQ(lines[0].text.substr(0, c.start.size()), c.start);
+        if (!c.cut.empty())
+            EXPECT_EQ(lines[1], (ConsoleLine{0, "ScriptError", c.cut}));
+    }
+}
+
 // How the global "obj" is made from a record.
 enum class Holder {
     // The record's own table.
@@ -103,7 +145,7 @@ void SetObjectTable(lua_State* L, ScriptObject* object, Holder holder) {
 TEST_F(ScriptGlobalsTest, PrintShowsEngineObjectsInDoubleQuotesAndSymbolsAsSymbol) {
     lua_State* L = Init();
     ScriptObject symbol;
-    symbol.SetSymbol(Symbol("Hello"));
+    symbol.SetSymbol(L, Symbol("Hello"));
     ScriptObject bound;
     PropertySet set;
     bound.SetObject(&set, GetMetaClassDescription<PropertySet>());

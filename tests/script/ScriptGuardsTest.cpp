@@ -125,6 +125,52 @@ TEST_F(ScriptWatchdogTest, CWorkIsStoppedWithinASecondOfTheLimit) {
     EXPECT_LT(seconds, static_cast<double>(kLimit) + 1.0);
 }
 
+// Work between the instructions the count used to see (jumps back and calls): functions
+// called from C, long straight code, long loops in C. Each loop below ran from seconds to
+// minutes past the limit; each is stopped within a second of processor time past it, its setup
+// included.
+TEST_F(ScriptWatchdogTest, WorkBetweenCountedInstructionsIsStoppedWithinASecondOfTheLimit) {
+    // 100,000 statements of two instructions each, no jump
+    const std::string straight = "straight = loadstring(string.rep('x = 1; ', 100000)) ";
+    struct Case {
+        const char* mpName;
+        std::string mCode;
+    };
+    const Case cases[] = {
+        {"reads through an __index of straight code",
+         straight + "local t = setmetatable({}, {__index = straight}) while true do local v = t.a end"},
+        {"a function of straight code called in a loop", straight + "while true do straight() end"},
+        {"tonumber of 4 MiB of blanks", "local s = string.rep(' ', 2^22) while true do local x = tonumber(s) end"},
+        {"full collections of 200,000 tables",
+         "local keep = {} for i = 1, 200000 do keep[i] = {} end while true do collectgarbage() end"},
+        {"compares of strings of 4 MiB", "local a = string.rep('a', 2^22) local b = string.rep('a', 2^22 - 1) .. 'b' "
+                                         "while true do local x = a < b end"},
+        {"plain searches of 8 MiB for a character it lacks",
+         "local s = string.rep('a', 2^23) while true do string.find(s, 'b', 1, true) end"},
+        {"next over 2^20 emptied slots", "local t = {} for i = 1, 2^20 do t[i] = true end "
+                                         "for i = 1, 2^20 - 1 do t[i] = nil end while true do local k = next(t) end"},
+        {"table.find over 2^18 values",
+         "local t = {} for i = 1, 2^18 do t[i] = i end while true do local x = table.find(t, -1) end"},
+        {"loads of 100,000 statements",
+         "local source = string.rep('x = 1; ', 100000) while true do loadstring(source) end"},
+        {"prints of 64 KiB", "local s = string.rep('\\1', 65536) while true do print(s) end"},
+        {"short coroutines of straight code",
+         straight + "while true do coroutine.wrap(function() straight() end)() end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        Init();
+        mpConsole->Clear();
+        const std::uint64_t start = Clock::GetThreadCpuNanoseconds();
+        const std::string error = Run(c.mCode + " done = true");
+        const double seconds = static_cast<double>(Clock::GetThreadCpuNanoseconds() - start) * 1e-9;
+        EXPECT_NE(error.find(kStopped), std::string::npos) << error;
+        EXPECT_EQ(LinesOn("ScriptError").size(), 1u);
+        EXPECT_LT(seconds, static_cast<double>(kLimit) + 1.0);
+        EXPECT_EQ(Eval("done"), "nil");
+    }
+}
+
 TEST_F(ScriptWatchdogTest, ScriptsCannotTakeTheHookAway) {
     Init();
     EXPECT_EQ(Eval("debug.sethook"), "nil");

@@ -57,9 +57,9 @@ TEST_F(ScriptManagerTest, NativeCallsAreOffUnlessAllowed) {
 
 TEST_F(ScriptManagerTest, ReferencesAreKeysOfTheGlobalsTable) {
     lua_State* L = Init();
-    const char* strings[] = {
-        "__ScriptObject", "x",    "y",          "z",     "w",         "r",   "g",     "b",   "a",
-        "code",           "type", "controller", "agent", "agentName", "yaw", "pitch", "min", "max"};
+    const char* strings[] = {"__ScriptObject", "x",    "y",          "z",     "w",         "r",   "g",     "b",   "a",
+                             "code",           "type", "controller", "agent", "agentName", "yaw", "pitch", "min", "max",
+                             "mProps"};
     std::set<int> seen;
     ScriptManager::EngineEntry([&] {
         for (int ref = 0; ref < eScriptRefCount; ++ref) {

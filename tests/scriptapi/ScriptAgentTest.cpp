@@ -155,6 +155,70 @@ TEST_F(ScriptAgentTest, AgentDestroyDeletesAtTheNextSceneStepAndCallsEachCallbac
     ExpectCases({{"return #calls", {"2"}, {}}});
 }
 
+// Agents a script makes and destroys frame after frame leave nothing behind: no record of the
+// script runtime, no table or reference in Lua, no cached runtime set, no handle record.
+TEST_F(ScriptAgentTest, AgentsMadeAndDestroyedLeaveNoRecordsTablesOrSetsBehind) {
+    ASSERT_EQ(Run(R"(
+        made = 0
+        function MakeAndDestroy(count)
+            for i = 1, count do
+                made = made + 1
+                local agent = AgentCreate('Temp' .. made, 'a.prop')
+                local props = agent.mProps
+                AgentDestroy(agent)
+            end
+        end)"),
+              "");
+    struct Counts {
+        int mLive;
+        int mReleased;
+        int mCached;
+        int mRecords;
+        bool operator==(const Counts&) const = default;
+    };
+    ObjCacheMgr* cache = mpApplication->mpObjCache.get();
+    auto round = [&] {
+        EXPECT_EQ(Run("MakeAndDestroy(200)"), "");
+        Scene::UpdateAll();
+        EXPECT_EQ(Run("collectgarbage() collectgarbage()"), "");
+        cache->Purge();
+        int records = 0;
+        for (HandleObjectInfo* record = HandleObjectInfo::GetFirstRecord(); record != nullptr;
+             record = HandleObjectInfo::GetNextRecord(record))
+            ++records;
+        return Counts{ScriptObject::GetLiveCount(), ScriptObject::GetReleasedCount(), cache->GetCachedObjectCount(),
+                      records};
+    };
+    // The first round grows what is made once (the globals table, the string table).
+    const Counts first = round();
+    const std::size_t firstBytes = ScriptManager::GetLuaBytes();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(round(), first);
+    }
+    EXPECT_EQ(Eval("made"), "1000");
+    // Each agent used to leave about 130 bytes in Lua: 100 KB over these rounds.
+    EXPECT_LT(ScriptManager::GetLuaBytes(), firstBytes + 16 * 1024);
+}
+
+// An agent name up to 1024 bytes is taken; one byte more is refused with one line that gives its
+// length, and nothing is made or renamed.
+TEST_F(ScriptAgentTest, AgentNamesLongerThanTheLimitAreRefusedWithTheirLength) {
+    ASSERT_EQ(Run(kCreateTom + "long = string.rep('n', 1024) longer = long .. 'n'"), "");
+    auto refused = [](const char* function) {
+        return Error(std::string("test:1: ") + function +
+                     ": an agent name of 1025 bytes is longer than the 1024 allowed");
+    };
+    ExpectCases({
+        {"return #AgentGetName(AgentCreate(long, 'a.prop'))", {"1024"}, {}},
+        {"return AgentCreate(longer, 'a.prop'), AgentExists(longer)", {"nil", "false"}, {refused("AgentCreate")}},
+        {"return AgentDuplicate(longer, tom), AgentExists(longer)", {"nil", "false"}, {refused("AgentDuplicate")}},
+        {"AgentSetName(tom, longer) return AgentGetName(tom)", {"\"Tom\""}, {refused("AgentSetName")}},
+        {"SceneAddAgent('room', longer, 'a.prop')", {}, {refused("SceneAddAgent")}},
+    });
+    EXPECT_EQ(Room()->FindAgentInfo(Symbol(std::string(1025, 'n').c_str())), nullptr);
+}
+
 TEST_F(ScriptAgentTest, AgentAddOnDestroyCallbackReportsANonFunctionAndKeepsIt) {
     ASSERT_EQ(Run(kCreateTom), "");
     ExpectCases({

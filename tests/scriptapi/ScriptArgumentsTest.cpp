@@ -149,16 +149,24 @@ TEST_F(ScriptArgumentsTest, AnAgentsTableHoldsItsUserdataAndItsSetsTable) {
     EXPECT_TRUE(ErrorLines().empty());
 }
 
-TEST_F(ScriptArgumentsTest, ADeletedAgentsTableLeadsNowhere) {
+// The agent's table leads nowhere once the agent is deleted; the runtime set's table a script
+// kept still reads the set, and once no script holds it the set is no longer held for scripts.
+TEST_F(ScriptArgumentsTest, ADeletedAgentsTableLeadsNowhereAndItsSetGoesWithItsLastTable) {
+    HandleObjectInfo* runtime = mRuntime.GetObjectInfo();
+    const int handles = runtime->ModifyHandleCount(0);
     ASSERT_EQ(Run("a = AgentObject('Hero') props = a.mProps"), "");
+    EXPECT_EQ(runtime->ModifyHandleCount(0), handles + 1);
     Agent::DeleteAgent(mHero);
-    EXPECT_EQ(ScriptManager::FindScriptObject(mRuntime.GetObjectInfo())->meKind, ScriptObject::PropertySetHandle);
+    // Lua decides the set's record now: the engine keeps none.
+    EXPECT_EQ(ScriptManager::FindScriptObject(runtime), nullptr);
     EXPECT_EQ(Eval("AgentName(a)"), "nil");
     EXPECT_EQ(Eval("a.mProps"), "nil");
     EXPECT_THAT(ErrorLines(),
                 ElementsAre(EndsWith(": Parameter at index 1 is not a valid Z4 object! (no script object)")));
-    // The runtime set outlives the agent, and so does its table.
     EXPECT_EQ(Eval("props.Count"), "4");
+    EXPECT_EQ(Run("a = nil props = nil collectgarbage() collectgarbage()"), "");
+    // The agent's handle and the scripts' are gone.
+    EXPECT_EQ(runtime->ModifyHandleCount(0), handles - 1);
 }
 
 TEST_F(ScriptArgumentsTest, EveryHolderOfADeletedAgentsUserdataLeadsNowhere) {
@@ -182,10 +190,13 @@ TEST_F(ScriptArgumentsTest, ADeletedAgentsCountedObjectGoesWithItsLastReference)
     ASSERT_EQ(Run("a = AgentObject('Hero')"), "");
     Ptr<ScriptObject> held = ScriptManager::FindScriptObject(mHero.Get());
     const int live = ScriptObject::GetLiveCount();
+    const int released = ScriptObject::GetReleasedCount();
     Agent::DeleteAgent(mHero);
-    // Unbound but kept: the table leads to an object of nothing.
+    // Unbound but kept: the table leads to an object of nothing. Its runtime set's record went
+    // to the collector.
     EXPECT_EQ(held->mpObject, nullptr);
-    EXPECT_EQ(ScriptObject::GetLiveCount(), live - 1);
+    EXPECT_EQ(ScriptObject::GetLiveCount(), live - 2);
+    EXPECT_EQ(ScriptObject::GetReleasedCount(), released + 1);
     EXPECT_EQ(Eval("AgentName(a)"), "nil");
     EXPECT_TRUE(ErrorLines().empty());
     // Shut-down leaves it to its holder.

@@ -18,6 +18,22 @@ protected:
         w.AddTri(Vector3(0.7f, 0.0f, 0.0f), Vector3(0.7f, 0.0f, 0.2f), Vector3(0.9f, 0.0f, 0.0f), true);
         w.AddTri(Vector3(3.0f, 0.0f, 0.0f), Vector3(3.0f, 0.0f, 1.0f), Vector3(4.0f, 0.0f, 0.0f), true);
     }
+    // The sample game's floor: five by five unit cells from (-2, 0, -2.5), cached as "grid.wbox"
+    // and read back as the file gives it (its quads become triangles).
+    void CacheGrid() {
+        ObjectStreams streams;
+        WalkBoxes written = WalkBoxShapes::Grid(5, 5, 1.0f, Vector3(-2.0f, 0.0f, -2.5f));
+        const ObjectStreams::Written file = streams.Write(written);
+        auto* grid = static_cast<WalkBoxes*>(GetMetaClassDescription<WalkBoxes>()->New());
+        ASSERT_EQ(streams.ReadBack(*grid, file, "grid.wbox").mResult, eMetaOp_Succeed);
+        mGrid = ObjCacheMgr::Get()->AddCachedObject<WalkBoxes>(String("grid.wbox"), grid);
+    }
+    // An open scene whose own agent has the scene module, so its scene keys reach the scene.
+    Scene* OpenRoom() {
+        Scene* room = CacheScene("room", {{"room.scene", ClassOf("room_class.prop", mSceneModuleFile)}}, false);
+        room->Open();
+        return room;
+    }
     std::vector<bool> Disabled() const {
         std::vector<bool> flags;
         for (const WalkBoxes::Tri& tri : mWalkBoxes.GetObject()->mTris)
@@ -122,20 +138,9 @@ TEST_F(ScriptWalkBoxesTest, PosOnWalkBoxesSnapsOntoUsableTriangles) {
         2);
 }
 
-// The sample game's floor: five by five unit cells from (-2, 0, -2.5), cached as "grid.wbox"
-// and read back as the file gives it (its quads become triangles).
 TEST_F(ScriptWalkBoxesTest, SceneWalkBoxesSetByScriptAnswerTheNearestPointOffTheFloor) {
-    {
-        ObjectStreams streams;
-        WalkBoxes written = WalkBoxShapes::Grid(5, 5, 1.0f, Vector3(-2.0f, 0.0f, -2.5f));
-        const ObjectStreams::Written file = streams.Write(written);
-        auto* grid = static_cast<WalkBoxes*>(GetMetaClassDescription<WalkBoxes>()->New());
-        ASSERT_EQ(streams.ReadBack(*grid, file, "grid.wbox").mResult, eMetaOp_Succeed);
-        mGrid = ObjCacheMgr::Get()->AddCachedObject<WalkBoxes>(String("grid.wbox"), grid);
-    }
-    // A scene whose own agent has the scene module, so its scene keys reach the scene.
-    Scene* room = CacheScene("room", {{"room.scene", ClassOf("room_class.prop", mSceneModuleFile)}}, false);
-    room->Open();
+    CacheGrid();
+    Scene* room = OpenRoom();
     ASSERT_TRUE(room->GetWalkBoxes().GetObjectInfo() == nullptr);
     Returns(kTextHelpers);
 
@@ -176,6 +181,31 @@ TEST_F(ScriptWalkBoxesTest, SceneWalkBoxesSetByScriptAnswerTheNearestPointOffThe
             {"return V(WalkBoxesPosOnWalkBoxes({x=0, y=3, z=0.5}, 0.3))", {"\"0.000,0.000,0.500\""}, {}},
         },
         2);
+}
+
+// A scene's key reaches the scene only when the frame's changes are delivered; a script that sets
+// a room's walk boxes and places things on them in the same frame must find them there.
+TEST_F(ScriptWalkBoxesTest, QueriesWalkOnTheWalkBoxesAScriptGaveTheSceneInTheSameFrame) {
+    CacheGrid();
+    Scene* room = OpenRoom();
+    Returns(kTextHelpers);
+    ExpectCasesUpToLevel(
+        {
+            {"SceneSetWalkBoxes('room', 'grid') return V(WalkBoxesPosOnWalkBoxes({x=2.9, y=0, z=0}, 0.5))",
+             {"\"2.500,0.000,0.000\""},
+             {}},
+            // Others given in the same frame replace them at once.
+            {"SceneSetWalkBoxes('room', 'floor') return V(WalkBoxesPosOnWalkBoxes({x=3.2, y=5, z=0.2}, 0))",
+             {"\"3.200,0.000,0.200\""},
+             {}},
+        },
+        2);
+    EXPECT_EQ(room->GetWalkBoxes().GetObjectInfo(), mWalkBoxes.GetObjectInfo());
+    // The key's delivery later agrees.
+    PropertySet::UpdateModifiedSets();
+    EXPECT_EQ(room->GetWalkBoxes().GetObjectInfo(), mWalkBoxes.GetObjectInfo());
+    EXPECT_EQ(Returns("return V(WalkBoxesPosOnWalkBoxes({x=3.2, y=5, z=0.2}, 0))"),
+              std::vector<std::string>{"\"3.200,0.000,0.200\""});
 }
 
 TEST_F(ScriptWalkBoxesTest, GetClickPosWithoutVisibleSceneFailsLocated) {

@@ -138,7 +138,7 @@ TEST_F(LogicGroupTest, EmptyStoredNamesLeaveTheNameTheGroupHeld) {
     const ObjectStreams::Written written = mStreams.Write(group);
     ASSERT_EQ(written.mResult, eMetaOp_Succeed);
 
-    // Data written by the original tools relies on the default name "0" surviving an empty
+    // Files the data's tools wrote rely on the default name "0" surviving an empty
     // stored one, and a name held before the read survives it as well.
     LogicGroup back;
     back.mName = "held";

@@ -2,6 +2,8 @@
 // the crate's colour at its face's centre compared with the formula the renderer states.
 #include "ScenePictureFixture.h"
 
+#include "render/RenderDevice.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -164,6 +166,34 @@ TEST_F(SceneEffectsPictureTest, TheScenesOrTheCamerasTintAndLevelsGradeThePictur
          Mix(levels(texel), {1, 1, 1}, 0.25f),
          {0.25f, 0.25f, 0.25f}},
         {"after effects off", "AgentSetProperty('room', 'After Effects Enabled', false)", texel, {0, 0, 0}},
+    };
+    ExpectScriptCases(cases);
+}
+
+// Below render quality 3 the tint is one blended quad over the picture, under the same switches:
+// the scene's "After Effects Enabled" and its "FX Color Enabled"; switched off, it goes.
+TEST_F(SceneEffectsPictureTest, AtALowRenderQualityTheTintShowsOnlyWhileItsSwitchesAreOn) {
+    // The quality level is the process's: later tests get it back.
+    struct QualityKept {
+        int mLevel = RenderDevice::GetState().mCurrentQualityLevel;
+        ~QualityKept() { SetEffectQualityLevel(mLevel); }
+    } kept;
+    StartCrate("RenderSetCurQualityLevel(2)\n"
+               "AgentSetProperty('room', 'FX Color Tint', {r = 0, g = 1, b = 0, a = 1})\n"
+               "AgentSetProperty('room', 'FX Color Opacity', 0.5)\n");
+    const Rgb texel = TexelOf(kCrateTexel);
+    const ScriptCase cases[] = {
+        {"nothing switched on", "", texel, {0, 0, 0}},
+        {"after effects without the tint", "AgentSetProperty('room', 'After Effects Enabled', true)", texel, {0, 0, 0}},
+        {"the scene's tint",
+         "AgentSetProperty('room', 'FX Color Enabled', true)",
+         Mix(texel, {0, 1, 0}, 0.5f),
+         {0, 0.5f, 0}},
+        {"the tint switched off", "AgentSetProperty('room', 'FX Color Enabled', false)", texel, {0, 0, 0}},
+        {"the after effects switched off under the tint",
+         "AgentSetProperty('room', 'FX Color Enabled', true)\nAgentSetProperty('room', 'After Effects Enabled', false)",
+         texel,
+         {0, 0, 0}},
     };
     ExpectScriptCases(cases);
 }

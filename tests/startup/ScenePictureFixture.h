@@ -16,6 +16,7 @@
 #include "platform/RenderBackend.h"
 #include "propertyset/PropertySet.h"
 #include "render/Z4Texture.h"
+#include "rendercounters/RenderCounters.h"
 #include "resources/ObjCacheMgr.h"
 #include "scene/RenderObject_Viewport.h"
 #include "scene/Scene.h"
@@ -32,6 +33,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ScenePictureFixture : public EngineCycleFixture {
 protected:
@@ -88,20 +90,33 @@ protected:
     }
 
     // "<name>.prop": a box of half size 0.25 ("<name>.d3dmesh") textured in one colour
-    // ("<name>.d3dtx").
-    void WriteCrate(const std::string& name, std::uint32_t texel) {
-        const std::string mesh = name + ".d3dmesh";
+    // ("<name>.d3dtx"); with octree, its set carries a triangle octree.
+    void WriteCrate(const std::string& name, std::uint32_t texel, bool octree = false) {
         const std::string texture = name + ".d3dtx";
-        Write(mesh, StoredFileBytes<D3DMesh>(
-                        [&](D3DMesh& box) { box = MeshBuilder::TexturedBox(name.c_str(), texture.c_str(), 0.25f); }));
-        Write(texture, StoredFileBytes<Z4Texture>([&](Z4Texture& out) {
-                  const std::string image = DdsBuilder::Uncompressed(1, 1, 32, {texel}).Bytes();
-                  out.mName = texture;
+        D3DMesh box = MeshBuilder::TexturedBox(name.c_str(), texture.c_str(), 0.25f);
+        if (octree)
+            EXPECT_TRUE(MeshBuilder::BuildOctree(box, 0));
+        WriteTexture(texture, 1, 1, {texel});
+        WriteMeshClass(name, box);
+    }
+
+    // "<name>.d3dtx": width x height 32-bit texels (0xAARRGGBB, rows top first).
+    void WriteTexture(const std::string& name, std::uint32_t width, std::uint32_t height,
+                      const std::vector<std::uint32_t>& texels) {
+        Write(name, StoredFileBytes<Z4Texture>([&](Z4Texture& out) {
+                  const std::string image = DdsBuilder::Uncompressed(width, height, 32, texels).Bytes();
+                  out.mName = name;
                   out.mbHasTextureData = true;
                   out.mTextureData.SetData(static_cast<std::int32_t>(image.size()), image.data());
               }));
+    }
+
+    // "<name>.d3dmesh" holding the mesh and "<name>.prop", the renderable class that shows it.
+    void WriteMeshClass(const std::string& name, const D3DMesh& mesh) {
+        const std::string file = name + ".d3dmesh";
+        Write(file, StoredFileBytes<D3DMesh>([&](D3DMesh& out) { out = mesh; }));
         WriteClass((name + ".prop").c_str(), RenderObject_Mesh::kModuleFile, [&](PropertySet& set) {
-            set.SetKeyValue<Handle<D3DMesh>>(Symbol("D3D Mesh"), Handle<D3DMesh>(String(mesh)), true);
+            set.SetKeyValue<Handle<D3DMesh>>(Symbol("D3D Mesh"), Handle<D3DMesh>(String(file)), true);
         });
     }
 
@@ -138,6 +153,15 @@ protected:
 
     void RunFrames(int frames) {
         for (int i = 0; i < frames; ++i)
+            GameEngine::Loop();
+    }
+
+    // Runs frames until that many were drawn, the last one run among them: a resource that
+    // loads slowly (a busy machine) raises the render delay, and the frames it holds back draw
+    // nothing. At most 200 frames.
+    void RunDrawnFrames(int frames) {
+        const std::int32_t first = RenderCounters::GetRenderFrameNumber();
+        for (int i = 0; i < 200 && RenderCounters::GetRenderFrameNumber() - first < frames; ++i)
             GameEngine::Loop();
     }
 

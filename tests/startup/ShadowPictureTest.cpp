@@ -4,6 +4,7 @@
 // Intensity".
 #include "ScenePictureFixture.h"
 
+#include "render/RenderDevice.h"
 #include "scene/LightInstance.h"
 #include "scene/LightType.h"
 
@@ -220,6 +221,32 @@ TEST_F(ShadowPictureTest, EveryShadowLightCastsItsOwnShadowWhereTheBoxProjectsAl
         }
         EXPECT_EQ(stray, 0) << saved;
     }
+}
+
+// The floor slab reaches past the top and bottom of the picture, so a floor with an octree is
+// drawn by the nodes in view; its received shadow blends over the set whole, not over the nodes'
+// shared triangles once per node: the picture is the one the floor without an octree gives.
+TEST_F(ShadowPictureTest, AFloorWithAnOctreeTakesTheSameShadowAsWithoutOne) {
+    WriteCrate("slate_tree", kSlateTexel, true);
+    StartRoom("AgentCreate('Sun', 'sun.prop', {x = 0, y = 3, z = 0}, {x = 53.130102, y = 90, z = 0})\n"
+              "AgentSetProperty('room', 'Shadow Color', {r = 0, g = 0, b = 1, a = 1})\n"
+              "AgentSetProperty('Floor', 'Receive Shadow Intensity', 0.5)\n"
+              "AgentCreate('FloorTree', 'slate_tree.prop', {x = 0.5, y = 0, z = 0})\n"
+              "AgentSetProperty('FloorTree', 'Render Axis Scale', Vector(8, 0.2, 8))\n"
+              "AgentSetProperty('FloorTree', 'Receive Shadow Intensity', 0.5)\n"
+              "AgentHide('FloorTree', true)\n");
+    RunDrawnFrames(2);
+    const PictureTest::Picture plain = Read();
+    RunScript("AgentHide('Floor', true)\nAgentHide('FloorTree', false)");
+    RunDrawnFrames(2);
+    const PictureTest::Picture tree = Read();
+    // Drawn by its nodes in view, not whole (the root alone).
+    EXPECT_GT(RenderDevice::GetDrawStatistics().mOctrees.mNodesDrawn, 1u);
+    const PictureTest::Difference difference = PictureTest::Compare(tree, plain, 0);
+    EXPECT_EQ(difference.mDifferent, 0) << "without the octree " << PictureTest::SaveForInspection(plain, ".plain")
+                                        << ", with it " << PictureTest::SaveForInspection(tree, ".tree")
+                                        << ", the difference "
+                                        << PictureTest::SaveForInspection(difference.mImage, ".diff");
 }
 
 } // namespace

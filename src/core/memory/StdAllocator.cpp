@@ -72,56 +72,55 @@ struct alignas(64) ThreadHeap {
     alignas(64) std::atomic<void*> mpRemote;
 };
 
-// A word alone on its cache line.
-template <class T> struct alignas(64) OwnLine { T mValue; };
+// Everything the threads share, in one object. A word that some threads write while others
+// read it on every string operation has a cache line of its own.
+struct SharedHeap {
+    // The owner of each span-aligned piece of the region (from the region's start rounded down
+    // to kSpanBytes), null where no span lies. Written under the lock, read by every release;
+    // first, so a release indexes it from the object's own address.
+    alignas(64) std::atomic<ThreadHeap*> mpOwners[kSpanSlots]{};
+    alignas(64) std::mutex mMutex;
+    // Published only once the heap over it exists; Free reads it without the lock.
+    alignas(64) std::atomic<unsigned char*> mpRegion{nullptr};
+    // Changes when the heap is shut down, so records drop blocks of the old region.
+    alignas(64) std::atomic<std::uint32_t> mGeneration{1};
+    // The smallest request TLSF refused since it last got a block back: larger ones fail too, so
+    // they go straight to the engine heap.
+    alignas(64) std::atomic<std::size_t> mSmallestRefused{std::numeric_limits<std::size_t>::max()};
+    // Region blocks whose free found the lock taken, linked through their first bytes; their
+    // bytes are no longer counted in use. Emptied by whoever takes the lock next.
+    alignas(64) std::atomic<void*> mpPending{nullptr};
+    // Bytes of TLSF blocks handed out directly plus the bytes carved from spans, and its peak.
+    alignas(64) std::atomic<std::int64_t> mHeldBytes{0};
+    alignas(64) std::atomic<std::int32_t> mPeakBytes{0};
+    // Live bytes counted outside the records in use.
+    alignas(64) std::atomic<std::int64_t> mLiveOffset{0};
 
-OwnLine<std::mutex> gMutexLine;
-std::mutex& gMutex = gMutexLine.mValue;
-// Published only once the heap over it exists; Free reads it without the lock.
-OwnLine<std::atomic<unsigned char*>> gRegionLine{nullptr};
-std::atomic<unsigned char*>& gpRegion = gRegionLine.mValue;
-// Changes when the heap is shut down, so records drop blocks of the old region.
-OwnLine<std::atomic<std::uint32_t>> gGenerationLine{1};
-std::atomic<std::uint32_t>& gGeneration = gGenerationLine.mValue;
-// The smallest request TLSF refused since it last got a block back: larger ones fail too, so
-// they go straight to the engine heap.
-OwnLine<std::atomic<std::size_t>> gSmallestRefusedLine{std::numeric_limits<std::size_t>::max()};
-std::atomic<std::size_t>& gSmallestRefused = gSmallestRefusedLine.mValue;
-// Region blocks whose free found the lock taken, linked through their first bytes; their bytes
-// are no longer counted in use. Emptied by whoever takes the lock next.
-OwnLine<std::atomic<void*>> gPendingLine{nullptr};
-std::atomic<void*>& gpPending = gPendingLine.mValue;
-// Bytes of TLSF blocks handed out directly plus the bytes carved from spans, and its peak.
-OwnLine<std::atomic<std::int64_t>> gHeldLine{0};
-std::atomic<std::int64_t>& gHeldBytes = gHeldLine.mValue;
-OwnLine<std::atomic<std::int32_t>> gPeakLine{0};
-std::atomic<std::int32_t>& gPeakBytes = gPeakLine.mValue;
-// Live bytes counted outside the records in use.
-OwnLine<std::atomic<std::int64_t>> gLiveOffsetLine{0};
-std::atomic<std::int64_t>& gLiveOffset = gLiveOffsetLine.mValue;
-
-// The owner of each span-aligned piece of the region (from the region's start rounded down to
-// kSpanBytes), null where no span lies. Written under the lock, read by every release.
-struct alignas(64) SpanTable {
-    std::atomic<ThreadHeap*> mpOwners[kSpanSlots];
+    // The lock guards the rest.
+    // Bytes carved from each span, kept by its owner for when it gives spans back.
+    alignas(64) std::uint32_t mSpanCarved[kSpanSlots]{};
+    tlsf_t mTlsf = nullptr;
+    std::uintptr_t mSpanBase = 0; // the region's start rounded down to kSpanBytes
+    std::int64_t mSpanHeldBytes = 0;
+    ThreadHeap* mpRecords = nullptr;
 };
-SpanTable gSpans;
-// Bytes carved from each span, kept by its owner for when it gives spans back.
-std::uint32_t gSpanCarved[kSpanSlots];
+// Global because strings are made before main and after it, from any thread; constant
+// initialised, so no string finds it unmade.
+constinit SharedHeap gShared;
 
-// The lock guards these.
-tlsf_t gHeap = nullptr;
-std::uintptr_t gSpanBase = 0; // the region's start rounded down to kSpanBytes
-std::int64_t gSpanHeldBytes = 0;
-ThreadHeap* gpRecords = nullptr;
-
-constinit thread_local ThreadHeap* tpHeap = nullptr;
-constinit thread_local bool tbRetired = false;
+// The calling thread's record. Trivial, so reading it costs no first-use check.
+struct ThreadSlot {
+    ThreadHeap* mpHeap = nullptr;
+    bool mbRetired = false; // the thread's end gave its record back: it takes no other
+};
+constinit thread_local ThreadSlot tThread;
 
 struct HeapRetirer {
     bool mbArmed = false;
     ~HeapRetirer();
 };
+// Apart from tThread: its destructor, the one hook at a thread's end, would put a first-use
+// check on every read of the record.
 thread_local HeapRetirer tRetirer;
 
 bool InRegion(const unsigned char* region, const void* p) {
@@ -147,10 +146,11 @@ void SetNext(void* block, void* next) {
 }
 
 void AddHeld(std::int64_t bytes) {
-    const std::int64_t held = gHeldBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-    std::int32_t peak = gPeakBytes.load(std::memory_order_relaxed);
-    while (held > peak && !gPeakBytes.compare_exchange_weak(peak, static_cast<std::int32_t>(held),
-                                                            std::memory_order_relaxed, std::memory_order_relaxed)) {
+    const std::int64_t held = gShared.mHeldBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    std::int32_t peak = gShared.mPeakBytes.load(std::memory_order_relaxed);
+    while (held > peak &&
+           !gShared.mPeakBytes.compare_exchange_weak(peak, static_cast<std::int32_t>(held), std::memory_order_relaxed,
+                                                     std::memory_order_relaxed)) {
     }
 }
 
@@ -163,32 +163,32 @@ void CreateHeap() {
     auto* region = static_cast<unsigned char*>(EngineHeap::Alloc(SmallBlockHeap::kRegionBytes));
     if (region == nullptr)
         return;
-    gHeap = tlsf_create(region, SmallBlockHeap::kRegionBytes);
-    if (gHeap == nullptr) {
+    gShared.mTlsf = tlsf_create(region, SmallBlockHeap::kRegionBytes);
+    if (gShared.mTlsf == nullptr) {
         EngineHeap::Free(region);
         return;
     }
-    gSpanBase = reinterpret_cast<std::uintptr_t>(region) & ~std::uintptr_t{kSpanBytes - 1};
-    gpRegion.store(region, std::memory_order_release);
+    gShared.mSpanBase = reinterpret_cast<std::uintptr_t>(region) & ~std::uintptr_t{kSpanBytes - 1};
+    gShared.mpRegion.store(region, std::memory_order_release);
 }
 
 void BlockCameBack() {
-    if (gSmallestRefused.load(std::memory_order_relaxed) != std::numeric_limits<std::size_t>::max())
-        gSmallestRefused.store(std::numeric_limits<std::size_t>::max(), std::memory_order_relaxed);
+    if (gShared.mSmallestRefused.load(std::memory_order_relaxed) != std::numeric_limits<std::size_t>::max())
+        gShared.mSmallestRefused.store(std::numeric_limits<std::size_t>::max(), std::memory_order_relaxed);
 }
 
 // Called with the lock held. Frees a block TLSF handed out directly.
 void HeapFree(void* block) {
-    gHeldBytes.fetch_sub(static_cast<std::int64_t>(tlsf_block_size(block)), std::memory_order_relaxed);
-    tlsf_free(gHeap, block);
+    gShared.mHeldBytes.fetch_sub(static_cast<std::int64_t>(tlsf_block_size(block)), std::memory_order_relaxed);
+    tlsf_free(gShared.mTlsf, block);
     BlockCameBack();
 }
 
 // Called with the lock held. Frees the blocks whose free found the lock taken.
 void DrainPending() {
-    if (gpPending.load(std::memory_order_relaxed) == nullptr)
+    if (gShared.mpPending.load(std::memory_order_relaxed) == nullptr)
         return;
-    void* block = gpPending.exchange(nullptr, std::memory_order_acquire);
+    void* block = gShared.mpPending.exchange(nullptr, std::memory_order_acquire);
     while (block != nullptr) {
         void* next = NextOf(block);
         HeapFree(block);
@@ -198,14 +198,14 @@ void DrainPending() {
 
 // Called with the lock held. A block straight from TLSF, counted as held.
 void* HeapAlloc(std::size_t bytes) {
-    if (gHeap == nullptr)
+    if (gShared.mTlsf == nullptr)
         CreateHeap();
-    if (gHeap == nullptr)
+    if (gShared.mTlsf == nullptr)
         return nullptr;
-    void* block = tlsf_malloc(gHeap, bytes);
+    void* block = tlsf_malloc(gShared.mTlsf, bytes);
     if (block == nullptr) {
-        if (bytes < gSmallestRefused.load(std::memory_order_relaxed))
-            gSmallestRefused.store(bytes, std::memory_order_relaxed);
+        if (bytes < gShared.mSmallestRefused.load(std::memory_order_relaxed))
+            gShared.mSmallestRefused.store(bytes, std::memory_order_relaxed);
         return nullptr;
     }
     AddHeld(static_cast<std::int64_t>(tlsf_block_size(block)));
@@ -215,7 +215,7 @@ void* HeapAlloc(std::size_t bytes) {
 // The lock if it is free at once (having emptied the pending list), else an empty lock: string
 // operations never wait for a holder that may not be running.
 std::unique_lock<std::mutex> TryLock() {
-    std::unique_lock<std::mutex> lock(gMutex, std::try_to_lock);
+    std::unique_lock<std::mutex> lock(gShared.mMutex, std::try_to_lock);
     if (lock.owns_lock())
         DrainPending();
     return lock;
@@ -223,14 +223,14 @@ std::unique_lock<std::mutex> TryLock() {
 
 // Leaves a region block for the next holder of the lock to free.
 void FreeLater(void* block) {
-    void* head = gpPending.load(std::memory_order_relaxed);
+    void* head = gShared.mpPending.load(std::memory_order_relaxed);
     do
         SetNext(block, head);
-    while (!gpPending.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
+    while (!gShared.mpPending.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
 }
 
 bool Refused(std::size_t bytes) {
-    return bytes >= gSmallestRefused.load(std::memory_order_relaxed);
+    return bytes >= gShared.mSmallestRefused.load(std::memory_order_relaxed);
 }
 
 // Frees a region block TLSF handed out directly, whose bytes are no longer counted, now or, with
@@ -269,10 +269,10 @@ void DrainRemote(ThreadHeap& heap) {
 // TLSF every span of the record all of whose carved blocks are free; true when there was one.
 bool ReleaseFreeSpans(ThreadHeap& heap) {
     DrainRemote(heap);
-    const unsigned char* region = gpRegion.load(std::memory_order_relaxed);
+    const unsigned char* region = gShared.mpRegion.load(std::memory_order_relaxed);
     if (heap.mCurrentSpan >= 0) {
-        const auto start = gSpanBase + (static_cast<std::uintptr_t>(heap.mCurrentSpan) << kSpanShift);
-        gSpanCarved[heap.mCurrentSpan] =
+        const auto start = gShared.mSpanBase + (static_cast<std::uintptr_t>(heap.mCurrentSpan) << kSpanShift);
+        gShared.mSpanCarved[heap.mCurrentSpan] =
             static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(heap.mpCarve) - start);
     }
     std::array<std::uint32_t, kSpanSlots> freeBytes{};
@@ -283,7 +283,8 @@ bool ReleaseFreeSpans(ThreadHeap& heap) {
     std::array<bool, kSpanSlots> released{};
     bool any = false;
     for (std::size_t slot = 0; slot < kSpanSlots; ++slot) {
-        if (gSpans.mpOwners[slot].load(std::memory_order_relaxed) != &heap || freeBytes[slot] != gSpanCarved[slot])
+        if (gShared.mpOwners[slot].load(std::memory_order_relaxed) != &heap ||
+            freeBytes[slot] != gShared.mSpanCarved[slot])
             continue;
         released[slot] = true;
         any = true;
@@ -303,11 +304,11 @@ bool ReleaseFreeSpans(ThreadHeap& heap) {
     for (std::size_t slot = 0; slot < kSpanSlots; ++slot) {
         if (!released[slot])
             continue;
-        gSpans.mpOwners[slot].store(nullptr, std::memory_order_relaxed);
-        gHeldBytes.fetch_sub(gSpanCarved[slot], std::memory_order_relaxed);
-        gSpanCarved[slot] = 0;
-        gSpanHeldBytes -= kSpanBytes;
-        tlsf_free(gHeap, reinterpret_cast<void*>(gSpanBase + (slot << kSpanShift)));
+        gShared.mpOwners[slot].store(nullptr, std::memory_order_relaxed);
+        gShared.mHeldBytes.fetch_sub(gShared.mSpanCarved[slot], std::memory_order_relaxed);
+        gShared.mSpanCarved[slot] = 0;
+        gShared.mSpanHeldBytes -= kSpanBytes;
+        tlsf_free(gShared.mTlsf, reinterpret_cast<void*>(gShared.mSpanBase + (slot << kSpanShift)));
         if (static_cast<int>(slot) == heap.mCurrentSpan) {
             heap.mCurrentSpan = -1;
             heap.mpCarve = nullptr;
@@ -321,24 +322,24 @@ bool ReleaseFreeSpans(ThreadHeap& heap) {
 // Called with the lock held. A new span for the record to carve; false when the region has no
 // room for one even after the record gave back its free spans.
 bool TakeSpan(ThreadHeap& heap) {
-    if (gHeap == nullptr)
+    if (gShared.mTlsf == nullptr)
         CreateHeap();
-    if (gHeap == nullptr || Refused(kSpanBytes * 2))
+    if (gShared.mTlsf == nullptr || Refused(kSpanBytes * 2))
         return false;
-    void* span = tlsf_memalign(gHeap, kSpanBytes, kSpanBytes);
+    void* span = tlsf_memalign(gShared.mTlsf, kSpanBytes, kSpanBytes);
     if (span == nullptr && ReleaseFreeSpans(heap))
-        span = tlsf_memalign(gHeap, kSpanBytes, kSpanBytes);
+        span = tlsf_memalign(gShared.mTlsf, kSpanBytes, kSpanBytes);
     if (span == nullptr)
         return false;
     if (heap.mCurrentSpan >= 0) {
-        const auto start = gSpanBase + (static_cast<std::uintptr_t>(heap.mCurrentSpan) << kSpanShift);
-        gSpanCarved[heap.mCurrentSpan] =
+        const auto start = gShared.mSpanBase + (static_cast<std::uintptr_t>(heap.mCurrentSpan) << kSpanShift);
+        gShared.mSpanCarved[heap.mCurrentSpan] =
             static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(heap.mpCarve) - start);
     }
-    const std::size_t slot = SpanSlotOf(gpRegion.load(std::memory_order_relaxed), span);
-    gSpans.mpOwners[slot].store(&heap, std::memory_order_relaxed);
-    gSpanCarved[slot] = 0;
-    gSpanHeldBytes += kSpanBytes;
+    const std::size_t slot = SpanSlotOf(gShared.mpRegion.load(std::memory_order_relaxed), span);
+    gShared.mpOwners[slot].store(&heap, std::memory_order_relaxed);
+    gShared.mSpanCarved[slot] = 0;
+    gShared.mSpanHeldBytes += kSpanBytes;
     heap.mCurrentSpan = static_cast<int>(slot);
     heap.mpCarve = static_cast<unsigned char*>(span);
     heap.mpCarveEnd = heap.mpCarve + kSpanBytes - kSpanTail;
@@ -354,13 +355,14 @@ bool TakeSpan(ThreadHeap& heap) {
 // The calling thread's record, taken over from an ended thread or made, and cleared of blocks of
 // a heap that was shut down; null once the thread is ending or no record can be had.
 QF_NOINLINE ThreadHeap* PrepareHeap() {
-    if (tbRetired)
+    if (tThread.mbRetired)
         return nullptr;
-    std::lock_guard<std::mutex> lock(gMutex);
-    const std::uint32_t generation = gGeneration.load(std::memory_order_acquire);
-    ThreadHeap* heap = tpHeap;
+    std::lock_guard<std::mutex> lock(gShared.mMutex);
+    const std::uint32_t generation = gShared.mGeneration.load(std::memory_order_acquire);
+    ThreadHeap* heap = tThread.mpHeap;
     if (heap == nullptr) {
-        for (ThreadHeap* record = gpRecords; record != nullptr && heap == nullptr; record = record->mpNextRecord) {
+        for (ThreadHeap* record = gShared.mpRecords; record != nullptr && heap == nullptr;
+             record = record->mpNextRecord) {
             if (!record->mbInUse.load(std::memory_order_relaxed))
                 heap = record;
         }
@@ -371,11 +373,11 @@ QF_NOINLINE ThreadHeap* PrepareHeap() {
             heap = new (memory) ThreadHeap{};
             heap->mCurrentSpan = -1;
             heap->mGeneration = 0;
-            heap->mpNextRecord = gpRecords;
-            gpRecords = heap;
+            heap->mpNextRecord = gShared.mpRecords;
+            gShared.mpRecords = heap;
         }
         heap->mbInUse.store(true, std::memory_order_relaxed);
-        tpHeap = heap;
+        tThread.mpHeap = heap;
         tRetirer.mbArmed = true; // so the thread's end gives the record back
     }
     if (heap->mGeneration != generation)
@@ -386,24 +388,24 @@ QF_NOINLINE ThreadHeap* PrepareHeap() {
 
 // The calling thread's record, ready for use, or null.
 inline ThreadHeap* UsableHeap() {
-    ThreadHeap* heap = tpHeap;
-    if (heap != nullptr && heap->mGeneration == gGeneration.load(std::memory_order_acquire)) [[likely]]
+    ThreadHeap* heap = tThread.mpHeap;
+    if (heap != nullptr && heap->mGeneration == gShared.mGeneration.load(std::memory_order_acquire)) [[likely]]
         return heap;
     return PrepareHeap();
 }
 
 HeapRetirer::~HeapRetirer() {
-    ThreadHeap* heap = tpHeap;
+    ThreadHeap* heap = tThread.mpHeap;
     if (heap == nullptr)
         return;
-    std::lock_guard<std::mutex> lock(gMutex);
-    if (heap->mGeneration == gGeneration.load(std::memory_order_relaxed) && gHeap != nullptr)
+    std::lock_guard<std::mutex> lock(gShared.mMutex);
+    if (heap->mGeneration == gShared.mGeneration.load(std::memory_order_relaxed) && gShared.mTlsf != nullptr)
         ReleaseFreeSpans(*heap);
-    gLiveOffset.fetch_add(heap->mLive.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    gShared.mLiveOffset.fetch_add(heap->mLive.load(std::memory_order_relaxed), std::memory_order_relaxed);
     heap->mLive.store(0, std::memory_order_relaxed);
     heap->mbInUse.store(false, std::memory_order_relaxed);
-    tpHeap = nullptr;
-    tbRetired = true;
+    tThread.mpHeap = nullptr;
+    tThread.mbRetired = true;
 }
 
 // The bin of a request; 0 when the request is larger than every class.
@@ -419,12 +421,13 @@ QF_NOINLINE void* UncachedAlloc(std::size_t bytes) {
         if (lock.owns_lock()) {
             void* block = HeapAlloc(bytes);
             // A full region first takes back the calling thread's spans whose blocks are all free.
-            ThreadHeap* heap = tpHeap;
+            ThreadHeap* heap = tThread.mpHeap;
             if (block == nullptr && heap != nullptr &&
-                heap->mGeneration == gGeneration.load(std::memory_order_relaxed) && ReleaseFreeSpans(*heap))
+                heap->mGeneration == gShared.mGeneration.load(std::memory_order_relaxed) && ReleaseFreeSpans(*heap))
                 block = HeapAlloc(bytes);
             if (block != nullptr) {
-                gLiveOffset.fetch_add(static_cast<std::int64_t>(tlsf_block_size(block)), std::memory_order_relaxed);
+                gShared.mLiveOffset.fetch_add(static_cast<std::int64_t>(tlsf_block_size(block)),
+                                              std::memory_order_relaxed);
                 return block;
             }
         }
@@ -471,14 +474,14 @@ QF_NOINLINE void FreeRemote(ThreadHeap& owner, void* block, int bin) {
     do
         SetNext(block, head);
     while (!owner.mpRemote.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
-    if (ThreadHeap* heap = tpHeap)
+    if (ThreadHeap* heap = tThread.mpHeap)
         AddLive(*heap, -static_cast<std::int64_t>(kClassBytes[bin]));
     else
-        gLiveOffset.fetch_sub(kClassBytes[bin], std::memory_order_relaxed);
+        gShared.mLiveOffset.fetch_sub(kClassBytes[bin], std::memory_order_relaxed);
     if (!owner.mbInUse.load(std::memory_order_relaxed)) {
         std::unique_lock<std::mutex> lock = TryLock();
         if (lock.owns_lock() && !owner.mbInUse.load(std::memory_order_relaxed) &&
-            owner.mGeneration == gGeneration.load(std::memory_order_relaxed) && gHeap != nullptr)
+            owner.mGeneration == gShared.mGeneration.load(std::memory_order_relaxed) && gShared.mTlsf != nullptr)
             ReleaseFreeSpans(owner);
     }
 }
@@ -504,18 +507,18 @@ void* Alloc(std::size_t bytes) {
 void Free(void* block, std::size_t bytes) {
     if (block == nullptr)
         return;
-    const unsigned char* region = gpRegion.load(std::memory_order_acquire);
+    const unsigned char* region = gShared.mpRegion.load(std::memory_order_acquire);
     if (!InRegion(region, block)) {
         EngineHeap::Free(block);
         return;
     }
-    if (ThreadHeap* owner = gSpans.mpOwners[SpanSlotOf(region, block)].load(std::memory_order_relaxed)) {
+    if (ThreadHeap* owner = gShared.mpOwners[SpanSlotOf(region, block)].load(std::memory_order_relaxed)) {
         const int bin = BinFor(bytes);
         // A size no class has cannot be a span block's: the block is left alone rather than
         // filed under a class it may be smaller than.
         if (bin == 0)
             return;
-        if (owner == tpHeap) [[likely]] {
+        if (owner == tThread.mpHeap) [[likely]] {
             SetNext(block, owner->mpBins[bin]);
             owner->mpBins[bin] = block;
             AddLive(*owner, -static_cast<std::int64_t>(kClassBytes[bin]));
@@ -524,74 +527,74 @@ void Free(void* block, std::size_t bytes) {
         FreeRemote(*owner, block, bin);
         return;
     }
-    gLiveOffset.fetch_sub(static_cast<std::int64_t>(tlsf_block_size(block)), std::memory_order_relaxed);
+    gShared.mLiveOffset.fetch_sub(static_cast<std::int64_t>(tlsf_block_size(block)), std::memory_order_relaxed);
     FreeToHeap(block);
 }
 
 std::size_t GetUsableSize(const void* block, std::size_t bytes) {
-    const unsigned char* region = gpRegion.load(std::memory_order_acquire);
+    const unsigned char* region = gShared.mpRegion.load(std::memory_order_acquire);
     if (!InRegion(region, block))
         return 0;
-    if (gSpans.mpOwners[SpanSlotOf(region, block)].load(std::memory_order_relaxed) != nullptr)
+    if (gShared.mpOwners[SpanSlotOf(region, block)].load(std::memory_order_relaxed) != nullptr)
         return kClassBytes[BinFor(bytes)];
     return tlsf_block_size(const_cast<void*>(block));
 }
 
 bool Contains(const void* p) {
-    return InRegion(gpRegion.load(std::memory_order_acquire), p);
+    return InRegion(gShared.mpRegion.load(std::memory_order_acquire), p);
 }
 
 const void* GetRegion() {
-    return gpRegion.load(std::memory_order_acquire);
+    return gShared.mpRegion.load(std::memory_order_acquire);
 }
 
 std::int32_t GetBytesInUse() {
-    std::lock_guard<std::mutex> lock(gMutex);
-    std::int64_t total = gLiveOffset.load(std::memory_order_relaxed);
-    for (const ThreadHeap* heap = gpRecords; heap != nullptr; heap = heap->mpNextRecord)
+    std::lock_guard<std::mutex> lock(gShared.mMutex);
+    std::int64_t total = gShared.mLiveOffset.load(std::memory_order_relaxed);
+    for (const ThreadHeap* heap = gShared.mpRecords; heap != nullptr; heap = heap->mpNextRecord)
         total += heap->mLive.load(std::memory_order_relaxed);
     return static_cast<std::int32_t>(total);
 }
 
 std::int32_t GetPeakBytes() {
-    return gPeakBytes.load(std::memory_order_relaxed);
+    return gShared.mPeakBytes.load(std::memory_order_relaxed);
 }
 
 std::int32_t GetSpanBytes() {
-    std::lock_guard<std::mutex> lock(gMutex);
-    return static_cast<std::int32_t>(gSpanHeldBytes);
+    std::lock_guard<std::mutex> lock(gShared.mMutex);
+    return static_cast<std::int32_t>(gShared.mSpanHeldBytes);
 }
 
 } // namespace SmallBlockHeap
 
 void ShutdownSmallBlockHeap() {
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::lock_guard<std::mutex> lock(gShared.mMutex);
     // The spans and the pending blocks go with the region.
-    gpPending.store(nullptr, std::memory_order_relaxed);
-    for (std::atomic<ThreadHeap*>& owner : gSpans.mpOwners)
+    gShared.mpPending.store(nullptr, std::memory_order_relaxed);
+    for (std::atomic<ThreadHeap*>& owner : gShared.mpOwners)
         owner.store(nullptr, std::memory_order_relaxed);
-    for (std::uint32_t& carved : gSpanCarved)
+    for (std::uint32_t& carved : gShared.mSpanCarved)
         carved = 0;
-    unsigned char* region = gpRegion.exchange(nullptr, std::memory_order_acq_rel);
-    if (gHeap != nullptr)
-        tlsf_destroy(gHeap);
-    gHeap = nullptr;
+    unsigned char* region = gShared.mpRegion.exchange(nullptr, std::memory_order_acq_rel);
+    if (gShared.mTlsf != nullptr)
+        tlsf_destroy(gShared.mTlsf);
+    gShared.mTlsf = nullptr;
     EngineHeap::Free(region);
-    gSpanBase = 0;
-    gSpanHeldBytes = 0;
+    gShared.mSpanBase = 0;
+    gShared.mSpanHeldBytes = 0;
     // Every record's count starts again from 0.
     std::int64_t live = 0;
-    for (ThreadHeap* heap = gpRecords; heap != nullptr; heap = heap->mpNextRecord)
+    for (ThreadHeap* heap = gShared.mpRecords; heap != nullptr; heap = heap->mpNextRecord)
         live += heap->mLive.load(std::memory_order_relaxed);
-    gLiveOffset.store(-live, std::memory_order_relaxed);
-    gHeldBytes.store(0, std::memory_order_relaxed);
-    gPeakBytes.store(0, std::memory_order_relaxed);
-    gSmallestRefused.store(std::numeric_limits<std::size_t>::max(), std::memory_order_relaxed);
-    gGeneration.fetch_add(1, std::memory_order_acq_rel);
+    gShared.mLiveOffset.store(-live, std::memory_order_relaxed);
+    gShared.mHeldBytes.store(0, std::memory_order_relaxed);
+    gShared.mPeakBytes.store(0, std::memory_order_relaxed);
+    gShared.mSmallestRefused.store(std::numeric_limits<std::size_t>::max(), std::memory_order_relaxed);
+    gShared.mGeneration.fetch_add(1, std::memory_order_acq_rel);
     // Records no thread owns and the caller's own start afresh now; the others on their next use.
-    const std::uint32_t generation = gGeneration.load(std::memory_order_relaxed);
-    for (ThreadHeap* heap = gpRecords; heap != nullptr; heap = heap->mpNextRecord) {
-        if (!heap->mbInUse.load(std::memory_order_relaxed) || heap == tpHeap) {
+    const std::uint32_t generation = gShared.mGeneration.load(std::memory_order_relaxed);
+    for (ThreadHeap* heap = gShared.mpRecords; heap != nullptr; heap = heap->mpNextRecord) {
+        if (!heap->mbInUse.load(std::memory_order_relaxed) || heap == tThread.mpHeap) {
             ResetRecord(*heap);
             heap->mGeneration = generation;
         }

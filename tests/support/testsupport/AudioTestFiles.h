@@ -91,6 +91,9 @@ struct Table {
     std::map<std::string, std::pair<std::vector<uint8_t>, Faults>> files;
     int opens = 0;
     int closes = 0;
+    // Over every file since Clear: bytes handed out by reads, and seeks.
+    uint64_t bytesRead = 0;
+    int seeks = 0;
 };
 
 inline Table& Files() {
@@ -108,6 +111,8 @@ inline void Clear() {
     Files().files.clear();
     Files().opens = 0;
     Files().closes = 0;
+    Files().bytesRead = 0;
+    Files().seeks = 0;
 }
 
 struct OpenFile {
@@ -154,12 +159,28 @@ inline Audio::Result Read(void* handle, void* buffer, uint32_t size, uint32_t* b
     std::memcpy(buffer, file->bytes.data() + file->position, n);
     file->position += n;
     *bytesRead = n;
+    {
+        std::lock_guard<std::mutex> lock(Files().mutex);
+        Files().bytesRead += n;
+    }
     return n < size ? Audio::eErrFileEof : Audio::eOk;
 }
 
 inline Audio::Result Seek(void* handle, uint32_t position) {
     static_cast<OpenFile*>(handle)->position = position;
+    std::lock_guard<std::mutex> lock(Files().mutex);
+    ++Files().seeks;
     return Audio::eOk;
+}
+
+inline uint64_t BytesRead() {
+    std::lock_guard<std::mutex> lock(Files().mutex);
+    return Files().bytesRead;
+}
+
+inline int Seeks() {
+    std::lock_guard<std::mutex> lock(Files().mutex);
+    return Files().seeks;
 }
 
 inline int OpenCount() {

@@ -246,6 +246,71 @@ inline D3DMesh EveryStream(const char* name) {
     return mesh;
 }
 
+// The set's octree, built from the mesh's 16-bit indices over its range and the mesh's
+// positions; mbHasOctree says whether it was built. False (no octree) for 32-bit indices, a
+// missing stream or a set outside the indices.
+inline bool BuildOctree(D3DMesh& mesh, int setIndex) {
+    if (setIndex < 0 || setIndex >= mesh.mTriangleSets.GetSize() || !mesh.mpIndexBuffer || !mesh.mpPositionBuffer ||
+        mesh.mpIndexBuffer->mFormat != Z4IndexBuffer::kFormat16 || mesh.mpPositionBuffer->mVertSize < 12)
+        return false;
+    D3DMesh::TriangleSet& set = mesh.mTriangleSets[setIndex];
+    const Z4IndexBuffer& indexBuffer = *mesh.mpIndexBuffer;
+    const Z4VertexBuffer& positionBuffer = *mesh.mpPositionBuffer;
+    const auto indexCount = static_cast<std::int64_t>(indexBuffer.mData.size() / 2);
+    if (set.mStartIndex < 0 || set.mNumPrimitives < 0 ||
+        std::int64_t{set.mStartIndex} + 3 * std::int64_t{set.mNumPrimitives} > indexCount)
+        return false;
+    std::vector<std::uint16_t> indices(static_cast<std::size_t>(indexCount));
+    if (!indices.empty())
+        std::memcpy(indices.data(), indexBuffer.mData.data(), indices.size() * 2);
+    const std::size_t stride = static_cast<std::size_t>(positionBuffer.mVertSize);
+    std::vector<Vector3> positions(positionBuffer.mData.size() / stride);
+    for (std::size_t v = 0; v < positions.size(); ++v) {
+        float p[3];
+        std::memcpy(p, positionBuffer.mData.data() + v * stride, 12);
+        positions[v] = Vector3(p[0], p[1], p[2]);
+    }
+    Octree_Triangles& octree = set.mpOctree.emplace();
+    octree.SetSource(indices.data(), set.mStartIndex, 3 * set.mNumPrimitives, positions.data(),
+                     static_cast<std::int32_t>(positions.size()));
+    set.mbHasOctree = octree.Build();
+    if (!set.mbHasOctree)
+        set.mpOctree.reset();
+    return set.mbHasOctree;
+}
+
+// A floor in the x-z plane at height 0 from -half to half on both axes, cells x cells quads
+// facing up (+y), each textured over the whole texture; one set drawn with the diffuse texture.
+inline D3DMesh TexturedGrid(const char* name, const char* diffuseTexture, float half, int cells) {
+    D3DMesh mesh;
+    mesh.mName = name;
+    mesh.mBoundingBox.mMin = Vector3(-half, 0.0f, -half);
+    mesh.mBoundingBox.mMax = Vector3(half, 0.0f, half);
+    std::vector<float> positions;
+    std::vector<float> normals;
+    std::vector<float> coordinates;
+    std::vector<std::uint32_t> indices;
+    const float step = 2.0f * half / static_cast<float>(cells);
+    for (int row = 0; row < cells; ++row) {
+        for (int column = 0; column < cells; ++column) {
+            const float x0 = -half + step * static_cast<float>(column);
+            const float z0 = -half + step * static_cast<float>(row);
+            const auto first = static_cast<std::uint32_t>(positions.size() / 3);
+            // Round the quad counter-clockwise seen from above: -x -z, -x +z, +x +z, +x -z.
+            const float corners[4][2] = {{x0, z0}, {x0, z0 + step}, {x0 + step, z0 + step}, {x0 + step, z0}};
+            const float uv[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+            for (int k = 0; k < 4; ++k) {
+                positions.insert(positions.end(), {corners[k][0], 0.0f, corners[k][1]});
+                normals.insert(normals.end(), {0.0f, 1.0f, 0.0f});
+                coordinates.insert(coordinates.end(), {uv[k][0], uv[k][1]});
+            }
+            indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+        }
+    }
+    FinishTexturedSet(mesh, diffuseTexture, positions, normals, coordinates, indices);
+    return mesh;
+}
+
 // The triangle (0,0,0), (1,0,0), (0,0,1), indexed 0 1 2 in the format given, in one set.
 inline D3DMesh OneTriangle(std::int32_t format = Z4IndexBuffer::kFormat16) {
     D3DMesh mesh;
