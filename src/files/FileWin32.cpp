@@ -14,6 +14,10 @@ std::string FileWin32::GetRefusalReason(uint32_t error) {
         return "it is a socket, not a regular file";
     case WindowsError::kErrorFileTooLarge:
         return "it is 4 GB or larger, beyond the 32-bit sizes of the engine's files";
+    case WindowsError::kErrorHardLinked:
+        return "it has other names (hard links) that a write would change too";
+    case WindowsError::kErrorLeadsOutside:
+        return "it leads through a symbolic link out of the folder it is written in";
     case WindowsError::kErrorTooManyOpenFiles:
         return "the process has no file descriptor left (limit " + std::to_string(PlatformFile::GetDescriptorLimit()) +
                ")";
@@ -29,6 +33,14 @@ FileWin32::~FileWin32() {
 }
 
 bool FileWin32::Open(const String& name, int mode, uint32_t flags) {
+    return OpenIn(std::string_view(), name, mode, flags);
+}
+
+bool FileWin32::OpenBeneath(std::string_view bound, const String& name, int mode, uint32_t flags) {
+    return OpenIn(bound, name, mode, flags);
+}
+
+bool FileWin32::OpenIn(std::string_view bound, const String& name, int mode, uint32_t flags) {
     if (IsOpen())
         Close();
     mName = name;
@@ -42,7 +54,8 @@ bool FileWin32::Open(const String& name, int mode, uint32_t flags) {
     path.ToForwardSlashes();
     PlatformFile::Handle handle = PlatformFile::kNoHandle;
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
-        handle = PlatformFile::Open(path.c_str(), mode);
+        handle = bound.empty() ? PlatformFile::Open(path.c_str(), mode)
+                               : PlatformFile::OpenBeneath(bound, path.c_str(), mode);
         if (handle != PlatformFile::kNoHandle || !ShouldRetryAfterError())
             break;
     }

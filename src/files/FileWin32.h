@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // A file on disk. The name it is opened with is the full path; '\' and '/' both separate.
 //
@@ -23,9 +24,14 @@ public:
     // Modes 1, 2 and 4 (see FileInterface); any other fails. An open file is closed first.
     // A failure writes three console lines (the call, the system error, and the path on the
     // "FileSystem" channel) and leaves the object closed and usable. What is not a regular
-    // file, a file of 4 GB or more and a process out of descriptors get one line each on
-    // "FileSystem" that says so instead. WindowsError::GetLast holds the failure's code.
+    // file, a file of 4 GB or more, a process out of descriptors, a file with other names
+    // opened for writing and a link out of the bound get one line each on "FileSystem" that
+    // says so instead. WindowsError::GetLast holds the failure's code.
     bool Open(const String& name, int mode, uint32_t flags) override;
+    // Open for a full path inside the bound folder, opened from the bound's descriptor
+    // (PlatformFile::OpenBeneath): a name that leads out of the bound, through a link there or
+    // one swapped in meanwhile, opens nothing. How folders open the files they write.
+    bool OpenBeneath(std::string_view bound, const String& name, int mode, uint32_t flags);
     // False when not open; the handle is released whatever the system answers.
     bool Close() override;
     // Origin 0 is from the start (also for unknown origins), 1 from the position, 2 from the
@@ -46,10 +52,14 @@ public:
     bool IsOpen() const { return mHandle != PlatformFile::kNoHandle; }
 
     // What a failed open's code means when it is one of the refusals that get their own line
-    // (not a regular file, 4 GB or more, no descriptor left); empty for any other code.
+    // (not a regular file, 4 GB or more, no descriptor left, other names, a link out of the
+    // folder); empty for any other code.
     static std::string GetRefusalReason(uint32_t error);
 
 private:
+    // By path when the bound is empty.
+    bool OpenIn(std::string_view bound, const String& name, int mode, uint32_t flags);
+
     PlatformFile::Handle mHandle = PlatformFile::kNoHandle;
     uint32_t mPosition = 0;
 };

@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <stdio.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -100,7 +103,12 @@ int Walk(int folder, std::string_view relative, int flags, int mode) {
     }
     const std::string last(relative.substr(at));
     const int fd = openat(current, last.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
-    const int saved = errno;
+    int saved = errno;
+    struct stat info;
+    // As above for a last component opened as a folder: a link is ELOOP, as openat2 says.
+    if (fd < 0 && saved == ENOTDIR && (flags & O_DIRECTORY) != 0 &&
+        fstatat(current, last.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+        saved = ELOOP;
     close(current);
     errno = saved;
     return fd;
@@ -150,7 +158,7 @@ bool Unlink(std::string_view folder, std::string_view relative) {
 }
 
 bool Rename(std::string_view fromFolder, std::string_view fromRelative, std::string_view toFolder,
-            std::string_view toRelative) {
+            std::string_view toRelative, unsigned flags) {
     if (!CheckName(fromRelative) || !CheckName(toRelative))
         return false;
     const Descriptor fromRoot(OpenFolder(fromFolder));
@@ -165,7 +173,65 @@ bool Rename(std::string_view fromFolder, std::string_view fromRelative, std::str
     if (from.mFd < 0)
         return false;
     const Descriptor to(OpenParent(toRoot.mFd, toRelative, &toLast));
-    return to.mFd >= 0 && renameat(from.mFd, fromLast.c_str(), to.mFd, toLast.c_str()) == 0;
+    return to.mFd >= 0 && renameat2(from.mFd, fromLast.c_str(), to.mFd, toLast.c_str(), flags) == 0;
+}
+
+bool MakeFolder(std::string_view folder, std::string_view relative, int mode) {
+    if (!CheckName(relative))
+        return false;
+    const Descriptor root(OpenFolder(folder));
+    if (root.mFd < 0)
+        return false;
+    std::string last;
+    const Descriptor parent(OpenParent(root.mFd, relative, &last));
+    return parent.mFd >= 0 && mkdirat(parent.mFd, last.c_str(), static_cast<mode_t>(mode)) == 0;
+}
+
+namespace {
+
+bool RealPathOf(const std::string& path, std::string* real) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return false;
+    *real = resolved;
+    std::free(resolved);
+    return true;
+}
+
+} // namespace
+
+bool Locate(std::string_view bound, std::string_view diskPath, bool followLast, Place* place) {
+    std::string path(diskPath);
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    const std::string_view last =
+        slash == std::string::npos ? std::string_view() : std::string_view(path).substr(slash + 1);
+    if (path.empty() || path.front() != '/' || IsBadComponent(last)) {
+        errno = EINVAL;
+        return false;
+    }
+    std::string realBound;
+    if (!RealPathOf(std::string(bound), &realBound))
+        return false;
+    std::string real;
+    if (!followLast || !RealPathOf(path, &real)) {
+        if (followLast && errno != ENOENT)
+            return false;
+        // A new name, or one whose link is not followed: its folder's real place and the name.
+        std::string realFolder;
+        if (!RealPathOf(slash == 0 ? std::string("/") : path.substr(0, slash), &realFolder))
+            return false;
+        real = realFolder == "/" ? "/" + std::string(last) : realFolder + "/" + std::string(last);
+    }
+    const std::size_t start = realBound == "/" ? 1 : realBound.size() + 1;
+    if (real.size() <= start || real.compare(0, realBound.size(), realBound) != 0 || real[start - 1] != '/') {
+        errno = EXDEV;
+        return false;
+    }
+    place->mFolder = std::move(realBound);
+    place->mRelative = real.substr(start);
+    return true;
 }
 
 bool HasResolveBeneath() {

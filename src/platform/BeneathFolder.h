@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Opens, removes and renames a file by a name relative to a folder, without following any
@@ -17,9 +18,24 @@ namespace BeneathFolder {
 int Open(std::string_view folder, std::string_view relative, int flags, int mode);
 // unlink(2) of the name under the folder (the last component is never followed).
 bool Unlink(std::string_view folder, std::string_view relative);
-// rename(2) from one name under a folder to one under another (or the same) folder.
+// renameat2(2) from one name under a folder to one under another (or the same) folder; flags
+// as renameat2's (RENAME_NOREPLACE).
 bool Rename(std::string_view fromFolder, std::string_view fromRelative, std::string_view toFolder,
-            std::string_view toRelative);
+            std::string_view toRelative, unsigned flags = 0);
+// mkdir(2) of the name under the folder.
+bool MakeFolder(std::string_view folder, std::string_view relative, int mode);
+
+// Where an absolute disk path lies below a bound folder, as the system finds it now: the
+// bound's real path and the path's real form below it, for the operations above. Every link is
+// resolved, the last component's only with followLast; a missing last component is kept as
+// given. The bound's own path may hold links. False with errno: EXDEV when the path leads out of
+// the bound or is the bound itself, ENOENT when its folder is missing, EINVAL for a path without
+// a last component.
+struct Place {
+    std::string mFolder;
+    std::string mRelative;
+};
+bool Locate(std::string_view bound, std::string_view diskPath, bool followLast, Place* place);
 // Whether the kernel resolves names with openat2 (the walk is used otherwise).
 bool HasResolveBeneath();
 // Tests: the walk even where openat2 is there.

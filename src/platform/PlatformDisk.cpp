@@ -1,5 +1,6 @@
 #include "platform/PlatformDisk.h"
 
+#include "platform/BeneathFolder.h"
 #include "platform/PlatformFile.h"
 #include "platform/PlatformPath.h"
 #include "platform/WindowsError.h"
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <random>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +107,100 @@ bool IsInsideOrSame(const std::string& path, const std::string& root) {
            (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
+// Closes a descriptor when it goes.
+struct HeldDescriptor {
+    explicit HeldDescriptor(int fd) : mFd(fd) {}
+    ~HeldDescriptor() {
+        if (mFd >= 0)
+            close(mFd);
+    }
+    HeldDescriptor(const HeldDescriptor&) = delete;
+    HeldDescriptor& operator=(const HeldDescriptor&) = delete;
+    int mFd;
+};
+
+// A failure of an operation beneath a bound folder: a link on the way (ELOOP) or a place out of
+// the bound (EXDEV) is named as that.
+void RecordErrorBeneath(int error, std::string_view path) {
+    if (error == ELOOP || error == EXDEV)
+        WindowsError::SetLast(WindowsError::kErrorLeadsOutside);
+    else
+        RecordError(error, path);
+}
+
+// The entry at a path inside the bound as it is now, its last component followed only when asked;
+// a descriptor for its path alone (-1 with errno).
+int OpenEntryBeneath(std::string_view bound, const std::string& path, bool followLast) {
+    BeneathFolder::Place place;
+    if (!BeneathFolder::Locate(bound, path, followLast, &place))
+        return -1;
+    return BeneathFolder::Open(place.mFolder, place.mRelative, O_PATH | O_NOFOLLOW, 0);
+}
+
+// Where a copy writes: by path, or beneath a bound folder when one is given.
+class CopyTarget {
+public:
+    explicit CopyTarget(const std::string_view* bound) : mpBound(bound) {}
+
+    // stat(2) of the target, its last component followed.
+    bool Stat(const std::string& path, struct stat* info) const {
+        if (mpBound == nullptr)
+            return stat(path.c_str(), info) == 0;
+        const HeldDescriptor fd(OpenEntryBeneath(*mpBound, path, true));
+        return fd.mFd >= 0 && fstat(fd.mFd, info) == 0;
+    }
+    // A new temporary file beside the target; *temp gets its path. -1 with errno.
+    int CreateTemporary(const std::string& target, std::string* temp) const {
+        std::string base(PlatformPath::FolderPart(target));
+        base += '.';
+        base += PlatformPath::FileNamePart(target).substr(0, kMaxTempBaseName);
+        base += ".copy-";
+        if (mpBound == nullptr) {
+            *temp = base + "XXXXXX";
+            return mkostemp(temp->data(), O_CLOEXEC);
+        }
+        static thread_local std::mt19937 random{std::random_device{}()};
+        BeneathFolder::Place place;
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            *temp = base + std::to_string(random() % 1000000000u);
+            if (!BeneathFolder::Locate(*mpBound, *temp, false, &place))
+                return -1;
+            const int fd = BeneathFolder::Open(place.mFolder, place.mRelative, O_RDWR | O_CREAT | O_EXCL, 0600);
+            if (fd >= 0 || errno != EEXIST)
+                return fd;
+        }
+        return -1;
+    }
+    // rename(2) with renameat2's flags; errno as the system's.
+    bool Rename(const std::string& from, const std::string& to, unsigned flags) const {
+        if (mpBound == nullptr)
+            return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) == 0;
+        BeneathFolder::Place source;
+        BeneathFolder::Place target;
+        return BeneathFolder::Locate(*mpBound, from, false, &source) &&
+               BeneathFolder::Locate(*mpBound, to, false, &target) &&
+               BeneathFolder::Rename(source.mFolder, source.mRelative, target.mFolder, target.mRelative, flags);
+    }
+    void Remove(const std::string& path) const {
+        BeneathFolder::Place place;
+        if (mpBound == nullptr)
+            unlink(path.c_str());
+        else if (BeneathFolder::Locate(*mpBound, path, false, &place))
+            BeneathFolder::Unlink(place.mFolder, place.mRelative);
+    }
+    void RecordFailure(int error, std::string_view path) const {
+        if (mpBound == nullptr)
+            RecordError(error, path);
+        else
+            RecordErrorBeneath(error, path);
+    }
+
+private:
+    const std::string_view* mpBound;
+};
+
+bool CopyFileTo(std::string_view source, std::string_view target, bool failIfExists, const CopyTarget& side);
+
 } // namespace
 
 void RecordError(int error, std::string_view path) {
@@ -195,10 +292,20 @@ bool SetAccess(std::string_view path, int mode) {
 }
 
 bool CopyFile(std::string_view source, std::string_view target, bool failIfExists) {
+    return CopyFileTo(source, target, failIfExists, CopyTarget(nullptr));
+}
+
+bool CopyFileBeneath(std::string_view bound, std::string_view source, std::string_view target, bool failIfExists) {
+    return CopyFileTo(source, target, failIfExists, CopyTarget(&bound));
+}
+
+namespace {
+
+bool CopyFileTo(std::string_view source, std::string_view target, bool failIfExists, const CopyTarget& side) {
     const std::string sourcePath(source);
     const std::string targetPath(target);
     struct stat targetInfo;
-    if (stat(targetPath.c_str(), &targetInfo) == 0) {
+    if (side.Stat(targetPath, &targetInfo)) {
         if (failIfExists) {
             WindowsError::SetLast(WindowsError::kErrorFileExists);
             return false;
@@ -218,13 +325,10 @@ bool CopyFile(std::string_view source, std::string_view target, bool failIfExist
         return false;
     }
 
-    std::string temp(PlatformPath::FolderPart(targetPath));
-    temp += '.';
-    temp += PlatformPath::FileNamePart(targetPath).substr(0, kMaxTempBaseName);
-    temp += ".copy-XXXXXX";
-    const PlatformFile::Handle out = mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp;
+    const PlatformFile::Handle out = side.CreateTemporary(targetPath, &temp);
     if (out < 0) {
-        RecordError(errno, targetPath);
+        side.RecordFailure(errno, targetPath);
         PlatformFile::Close(in);
         return false;
     }
@@ -264,23 +368,29 @@ bool CopyFile(std::string_view source, std::string_view target, bool failIfExist
         fail();
     if (error == WindowsError::kErrorSuccess) {
         if (!failIfExists) {
-            if (!PlatformFile::Rename(temp.c_str(), targetPath.c_str()))
+            if (!side.Rename(temp, targetPath, 0)) {
+                side.RecordFailure(errno, targetPath);
                 fail();
-        } else if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, targetPath.c_str(), RENAME_NOREPLACE) != 0) {
+            }
+        } else if (!side.Rename(temp, targetPath, RENAME_NOREPLACE)) {
             // Another writer may have made the target since the check above. A file system that
             // cannot refuse to replace leaves only that check.
-            if (errno != EINVAL)
+            if (errno != EINVAL) {
                 KeepFirst(&error, errno == EEXIST ? WindowsError::kErrorFileExists : WindowsError::FromErrno(errno));
-            else if (!PlatformFile::Rename(temp.c_str(), targetPath.c_str()))
+            } else if (!side.Rename(temp, targetPath, 0)) {
+                side.RecordFailure(errno, targetPath);
                 fail();
+            }
         }
     }
     if (error == WindowsError::kErrorSuccess)
         return true;
-    unlink(temp.c_str());
+    side.Remove(temp);
     WindowsError::SetLast(error);
     return false;
 }
+
+} // namespace
 
 bool RealPath(std::string_view path, std::string* real) {
     const std::string diskPath(path);
@@ -314,6 +424,70 @@ bool DeleteFile(std::string_view path) {
     return PlatformFile::Delete(diskPath.c_str());
 }
 
+bool DeleteFileBeneath(std::string_view bound, std::string_view path) {
+    const std::string diskPath(path);
+    BeneathFolder::Place place;
+    if (!BeneathFolder::Locate(bound, diskPath, false, &place)) {
+        RecordErrorBeneath(errno, diskPath);
+        return false;
+    }
+    const HeldDescriptor entry(BeneathFolder::Open(place.mFolder, place.mRelative, O_PATH | O_NOFOLLOW, 0));
+    struct stat info;
+    if (entry.mFd < 0 || fstat(entry.mFd, &info) != 0) {
+        RecordErrorBeneath(errno, diskPath);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode) || (!S_ISLNK(info.st_mode) && IsReadOnly(info))) {
+        WindowsError::SetLast(WindowsError::kErrorAccessDenied);
+        return false;
+    }
+    if (!BeneathFolder::Unlink(place.mFolder, place.mRelative)) {
+        RecordErrorBeneath(errno, diskPath);
+        return false;
+    }
+    return true;
+}
+
+bool SetAccessBeneath(std::string_view bound, std::string_view path, int mode) {
+    const std::string diskPath(path);
+    const HeldDescriptor entry(OpenEntryBeneath(bound, diskPath, true));
+    struct stat info;
+    if (entry.mFd < 0 || fstat(entry.mFd, &info) != 0) {
+        RecordErrorBeneath(errno, diskPath);
+        return false;
+    }
+    // The mode belongs to the file, not the name: other names elsewhere would change with it.
+    if (S_ISREG(info.st_mode) && info.st_nlink > 1) {
+        WindowsError::SetLast(WindowsError::kErrorHardLinked);
+        return false;
+    }
+    mode_t permissions = info.st_mode & 07777;
+    if ((mode & kModeWrite) != 0)
+        permissions |= S_IWUSR;
+    else
+        permissions &= ~kAnyWrite;
+    if ((mode & kModeRead) != 0)
+        permissions |= S_IRUSR;
+    // A descriptor opened for its path alone changes the mode through its entry under /proc.
+    const std::string self = "/proc/self/fd/" + std::to_string(entry.mFd);
+    if (chmod(self.c_str(), permissions) != 0) {
+        RecordError(errno, diskPath);
+        return false;
+    }
+    return true;
+}
+
+bool MakeDirectoryBeneath(std::string_view bound, std::string_view path) {
+    const std::string diskPath(path);
+    BeneathFolder::Place place;
+    if (!BeneathFolder::Locate(bound, diskPath, false, &place) ||
+        !BeneathFolder::MakeFolder(place.mFolder, place.mRelative, 0777)) {
+        RecordErrorBeneath(errno, diskPath);
+        return false;
+    }
+    return true;
+}
+
 bool MakeDirectory(std::string_view path) {
     const std::string diskPath(path);
     if (mkdir(diskPath.c_str(), 0777) != 0) {
@@ -343,26 +517,33 @@ bool MakeDirectories(std::string_view root, std::string_view path) {
         WindowsError::SetLast(WindowsError::kErrorPathNotFound);
         return false;
     }
+    // Each folder is made in the one before it, opened from the root's descriptor without
+    // following a link: a link swapped in on the way makes the rest fail instead of leading out.
     std::string current = rootPath;
-    std::string realRoot;
     for (std::string_view component : PlatformPath::SplitComponents(rest)) {
         if (current.back() != '/')
             current += '/';
         current += component;
-        if (mkdir(current.c_str(), 0777) == 0)
+        BeneathFolder::Place place;
+        if (BeneathFolder::Locate(rootPath, current, false, &place) &&
+            BeneathFolder::MakeFolder(place.mFolder, place.mRelative, 0777))
             continue;
-        const int error = errno;
-        struct stat info;
-        if (error == EEXIST && stat(current.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        int error = errno;
+        if (error == EEXIST) {
             // A folder that is a link must lead inside the root: folders are made below it.
-            std::string real;
-            if (IsSymbolicLink(current) &&
-                (!RealPath(current, &real) || (realRoot.empty() && !RealPath(rootPath, &realRoot)) ||
-                 !PlatformPath::IsInsideFolder(realRoot, real))) {
-                WindowsError::SetLast(WindowsError::kErrorAccessDenied);
+            const HeldDescriptor existing(OpenEntryBeneath(rootPath, current, true));
+            struct stat info;
+            if (existing.mFd >= 0 && fstat(existing.mFd, &info) == 0 && S_ISDIR(info.st_mode))
+                continue;
+            if (existing.mFd >= 0) {
+                WindowsError::SetLast(WindowsError::kErrorAlreadyExists);
                 return false;
             }
-            continue;
+            error = errno;
+        }
+        if (error == ELOOP || error == EXDEV) {
+            WindowsError::SetLast(WindowsError::kErrorAccessDenied);
+            return false;
         }
         RecordError(error, current);
         return false;
@@ -387,18 +568,24 @@ bool DeleteContents(std::string_view folder, const std::vector<std::string>& all
                                                                   : WindowsError::FromErrno(error));
         return false;
     }
-    bool allowed = false;
+    std::string allowedRoot;
     for (const std::string& root : allowedRoots) {
-        if (!root.empty() && IsInsideOrSame(canonical, Canonical(NormalizeDiskPath(root)))) {
-            allowed = true;
+        const std::string realRoot = root.empty() ? std::string() : Canonical(NormalizeDiskPath(root));
+        if (IsInsideOrSame(canonical, realRoot)) {
+            allowedRoot = realRoot;
             break;
         }
     }
-    if (!allowed || canonical == "/") {
+    if (allowedRoot.empty() || canonical == "/") {
         WindowsError::SetLast(WindowsError::kErrorAccessDenied);
         return false;
     }
-    const int fd = open(canonical.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Opened from the root's descriptor following no link: one swapped in since the check
+    // cannot turn the deletion on a folder elsewhere.
+    const int fd = canonical == allowedRoot
+                       ? open(canonical.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                       : BeneathFolder::Open(allowedRoot, std::string_view(canonical).substr(allowedRoot.size() + 1),
+                                             O_RDONLY | O_DIRECTORY, 0);
     if (fd < 0) {
         RecordError(errno, canonical);
         return false;

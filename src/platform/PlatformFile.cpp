@@ -1,6 +1,8 @@
 #include "platform/PlatformFile.h"
 #include "platform/PlatformFileFaults.h"
 
+#include "platform/BeneathFolder.h"
+
 #include "platform/WindowsError.h"
 
 #include <cerrno>
@@ -59,73 +61,43 @@ void RecordMissing(const char* path) {
 
 } // namespace
 
-Handle Open(const char* path, int mode) {
-    if (TakeInjectedFailure(eOperationOpen))
-        return kNoHandle;
-    int flags = O_CLOEXEC;
+namespace {
+
+// open(2)'s flags for a mode, without O_TRUNC: a file is emptied only once it is known to be one
+// the engine may write. -1 for an unknown mode.
+int OpenFlags(int mode) {
+    // Non-blocking, so that a pipe cannot hold the open until a writer comes; cleared once the
+    // file is known to be regular. No terminal becomes the controlling one.
+    const int common = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     switch (mode) {
     case eModeWrite:
-        flags |= O_RDWR | O_CREAT | O_TRUNC;
-        break;
-    case eModeRead:
-        flags |= O_RDONLY;
-        break;
     case eModeAppend:
-        flags |= O_RDWR | O_CREAT;
-        break;
+        return common | O_RDWR | O_CREAT;
+    case eModeRead:
+        return common | O_RDONLY;
     default:
-        WindowsError::SetLast(WindowsError::kErrorInvalidParameter);
-        return kNoHandle;
+        return -1;
     }
-    if (path == nullptr) {
-        WindowsError::SetLast(WindowsError::kErrorInvalidParameter);
-        return kNoHandle;
-    }
-    // Non-blocking, so that a pipe cannot hold the open until a writer comes; cleared below
-    // for the regular file that is all this opens. No terminal becomes the controlling one.
-    flags |= O_NONBLOCK | O_NOCTTY;
-    int fd;
-    do {
-        fd = open(path, flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        const int error = errno;
-        struct stat info;
-        if (error == ENOENT)
-            RecordMissing(path);
-        else if (error == ENXIO && stat(path, &info) == 0 && S_ISSOCK(info.st_mode))
-            WindowsError::SetLast(WindowsError::kErrorIsSocket);
-        else
-            RecordErrno(error);
-        return kNoHandle;
-    }
-    // A folder opens read-only on POSIX; the engine must see it refused like any other.
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        RecordErrno(errno);
+}
+
+// The checks of an opened descriptor and what the mode asks then (size limit, truncation, the
+// end for appending); closes it on failure.
+Handle FinishOpen(int fd, int mode) {
+    const bool writing = mode != eModeRead;
+    if (!PrepareOpened(fd, writing, mode == eModeWrite)) {
         close(fd);
-        return kNoHandle;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        close(fd);
-        WindowsError::SetLast(WindowsError::kErrorAccessDenied);
-        return kNoHandle;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        close(fd);
-        WindowsError::SetLast(WindowsError::kErrorNotRegularFile);
         return kNoHandle;
     }
     // Sizes and positions are 32 bits: a larger file would be read as its low bits.
+    struct stat info;
+    if (mode != eModeWrite && fstat(fd, &info) != 0) {
+        RecordErrno(errno);
+        close(fd);
+        return kNoHandle;
+    }
     if (mode != eModeWrite && static_cast<uint64_t>(info.st_size) >= kInvalidSize) {
         close(fd);
         WindowsError::SetLast(WindowsError::kErrorFileTooLarge);
-        return kNoHandle;
-    }
-    const int statusFlags = fcntl(fd, F_GETFL);
-    if (statusFlags < 0 || fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) != 0) {
-        RecordErrno(errno);
-        close(fd);
         return kNoHandle;
     }
     if (mode == eModeAppend && lseek(fd, 0, SEEK_END) < 0) {
@@ -134,6 +106,98 @@ Handle Open(const char* path, int mode) {
         return kNoHandle;
     }
     return fd;
+}
+
+// A failed open's code: a missing file in a missing folder is "path not found", a socket says
+// so, and a link out of the folder written in is named as that.
+void RecordOpenError(int error, const char* path) {
+    struct stat info;
+    if (error == ENOENT)
+        RecordMissing(path);
+    else if (error == ENXIO && stat(path, &info) == 0 && S_ISSOCK(info.st_mode))
+        WindowsError::SetLast(WindowsError::kErrorIsSocket);
+    else if (error == ENXIO && stat(path, &info) == 0 && !S_ISREG(info.st_mode))
+        WindowsError::SetLast(WindowsError::kErrorNotRegularFile); // a pipe without a reader
+    else
+        RecordErrno(error);
+}
+
+void RecordBeneathError(int error, const char* path) {
+    if (error == ELOOP || error == EXDEV)
+        WindowsError::SetLast(WindowsError::kErrorLeadsOutside);
+    else
+        RecordOpenError(error, path);
+}
+
+} // namespace
+
+bool PrepareOpened(Handle fd, bool writing, bool truncate) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        RecordErrno(errno);
+        return false;
+    }
+    // A folder opens read-only on POSIX; the engine must see it refused like any other.
+    if (S_ISDIR(info.st_mode)) {
+        WindowsError::SetLast(WindowsError::kErrorAccessDenied);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        WindowsError::SetLast(WindowsError::kErrorNotRegularFile);
+        return false;
+    }
+    if (writing && info.st_nlink > 1) {
+        WindowsError::SetLast(WindowsError::kErrorHardLinked);
+        return false;
+    }
+    const int statusFlags = fcntl(fd, F_GETFL);
+    if (statusFlags < 0 || fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) != 0 ||
+        (truncate && info.st_size != 0 && ftruncate(fd, 0) != 0)) {
+        RecordErrno(errno);
+        return false;
+    }
+    return true;
+}
+
+Handle Open(const char* path, int mode) {
+    if (TakeInjectedFailure(eOperationOpen))
+        return kNoHandle;
+    const int flags = OpenFlags(mode);
+    if (flags < 0 || path == nullptr) {
+        WindowsError::SetLast(WindowsError::kErrorInvalidParameter);
+        return kNoHandle;
+    }
+    int fd;
+    do {
+        fd = open(path, flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        RecordOpenError(errno, path);
+        return kNoHandle;
+    }
+    return FinishOpen(fd, mode);
+}
+
+Handle OpenBeneath(std::string_view bound, const char* path, int mode) {
+    if (TakeInjectedFailure(eOperationOpen))
+        return kNoHandle;
+    const int flags = OpenFlags(mode);
+    if (flags < 0 || path == nullptr) {
+        WindowsError::SetLast(WindowsError::kErrorInvalidParameter);
+        return kNoHandle;
+    }
+    BeneathFolder::Place place;
+    int fd = -1;
+    if (BeneathFolder::Locate(bound, path, true, &place)) {
+        do {
+            fd = BeneathFolder::Open(place.mFolder, place.mRelative, flags, 0666);
+        } while (fd < 0 && errno == EINTR);
+    }
+    if (fd < 0) {
+        RecordBeneathError(errno, path);
+        return kNoHandle;
+    }
+    return FinishOpen(fd, mode);
 }
 
 bool Close(Handle handle) {
@@ -278,6 +342,24 @@ bool Rename(const char* from, const char* to) {
             RecordMissing(access(from, F_OK) != 0 ? from : to);
         else
             RecordErrno(errno);
+        return false;
+    }
+    return true;
+}
+
+bool RenameBeneath(std::string_view bound, const char* from, const char* to) {
+    if (from == nullptr || to == nullptr) {
+        WindowsError::SetLast(WindowsError::kErrorInvalidParameter);
+        return false;
+    }
+    BeneathFolder::Place source;
+    BeneathFolder::Place target;
+    if (!BeneathFolder::Locate(bound, from, false, &source) || !BeneathFolder::Locate(bound, to, false, &target) ||
+        !BeneathFolder::Rename(source.mFolder, source.mRelative, target.mFolder, target.mRelative)) {
+        if (errno == ENOENT)
+            RecordMissing(access(from, F_OK) != 0 ? from : to);
+        else
+            RecordBeneathError(errno, to);
         return false;
     }
     return true;

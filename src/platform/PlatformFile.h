@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // Files on disk, shaped like the system calls the engine's file objects were written against:
 // three open modes, 32-bit positions with the old seek rules, whole-count reads and writes,
@@ -33,10 +34,23 @@ enum SeekMethod {
 // kErrorNotRegularFile, at once (a pipe without a writer would block the open for ever); a
 // socket with kErrorIsSocket.
 // A file of kInvalidSize bytes or more fails to open for reading or appending with
-// kErrorFileTooLarge: its size and positions do not fit 32 bits. Running out of descriptors
-// is kErrorTooManyOpenFiles. While open for writing, the file may still be read and written by
+// kErrorFileTooLarge: its size and positions do not fit 32 bits. Writing and appending refuse a
+// file with other names (hard links) with kErrorHardLinked, before anything of it changes: the
+// write would change the file they name too. Running out of descriptors is
+// kErrorTooManyOpenFiles. While open for writing, the file may still be read and written by
 // others: POSIX has no share modes.
 Handle Open(const char* path, int mode);
+// The same for an absolute path inside the bound folder, placed there now (the folders' links
+// and a last component that is a link resolved, BeneathFolder::Locate) and opened from the
+// bound's descriptor following no link: a path that leads out of the bound, or a link swapped
+// into it meanwhile, fails with kErrorLeadsOutside instead of opening anything outside.
+Handle OpenBeneath(std::string_view bound, const char* path, int mode);
+// What a descriptor the engine opened non-blocking (O_NONBLOCK, so a pipe or device never holds
+// the open) and without O_TRUNC must be before it is used: a regular file (kErrorAccessDenied
+// for a folder, kErrorNotRegularFile otherwise) and, for writing, one without other names
+// (kErrorHardLinked). It is then made blocking and, with truncate, emptied. False with the code
+// recorded; the caller closes the descriptor either way.
+bool PrepareOpened(Handle fd, bool writing, bool truncate);
 // Releases the handle whatever the outcome; false (kErrorInvalidHandle) for an unknown one.
 bool Close(Handle handle);
 
@@ -61,6 +75,9 @@ bool Flush(Handle handle);
 // Renames a file, replacing a file that has the new name, in one step when both lie in the
 // same folder: a reader sees the old file or the new one, never a mixture.
 bool Rename(const char* from, const char* to);
+// The same for absolute paths inside the bound folder, neither last component followed (see
+// OpenBeneath).
+bool RenameBeneath(std::string_view bound, const char* from, const char* to);
 // Deletes a file (not a folder).
 bool Delete(const char* path);
 

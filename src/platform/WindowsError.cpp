@@ -45,6 +45,8 @@ constexpr CodeText kTexts[] = {
     {kErrorCantResolveFilename, "The name of the file cannot be resolved by the system."},
     {kErrorNotRegularFile, "The name is not a regular file but a pipe, socket or device."},
     {kErrorIsSocket, "The name is a socket, not a regular file."},
+    {kErrorHardLinked, "The file has other names (hard links); writing it would change them too."},
+    {kErrorLeadsOutside, "The name leads through a symbolic link out of the folder it is written in."},
 };
 
 } // namespace

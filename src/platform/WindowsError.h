@@ -46,6 +46,12 @@ constexpr uint32_t kErrorNotRegularFile = kErrnoCodeBit | 0x10000;
 // A socket where a file was expected: it cannot even be opened, and the system's answer
 // (no such device) would send the reader looking for hardware.
 constexpr uint32_t kErrorIsSocket = kErrnoCodeBit | 0x10001;
+// A regular file with more names than the one written (hard links): a write would change the
+// file those other names show too, wherever they are.
+constexpr uint32_t kErrorHardLinked = kErrnoCodeBit | 0x10002;
+// A name that leads out of the folder it is written in, through a symbolic link (one swapped in
+// after the name was checked, too).
+constexpr uint32_t kErrorLeadsOutside = kErrnoCodeBit | 0x10003;
 
 // The calling thread's recorded code; 0 until a platform call fails.
 uint32_t GetLast();

@@ -3,6 +3,7 @@
 #include "core/Console.h"
 #include "files/FileWin32.h"
 #include "files/LogWindowsError.h"
+#include "platform/BeneathFolder.h"
 #include "platform/DirectoryEntry.h"
 #include "platform/FolderIdentity.h"
 #include "platform/PlatformCurrentDirectory.h"
@@ -131,6 +132,30 @@ bool DirectoryWin32::ResolveName(const String& name, PathResolver::Purpose purpo
     return Resolver().ResolveIndexed(GetDiskFolder(), name, purpose, diskPath);
 }
 
+std::string DirectoryWin32::GetWriteBound() {
+    const std::string disk = GetDiskFolder();
+    // The top folder of this directory's own tree, then any root of the file system closer to it.
+    std::string bound = disk;
+    for (FileSys_Directory* level = GetParent(); level != nullptr; level = level->GetParent()) {
+        auto* folder = dynamic_cast<DirectoryWin32*>(level);
+        std::string_view rest;
+        if (folder != nullptr && !folder->mPath.empty()) {
+            std::string above = folder->GetDiskFolder();
+            if (PlatformPath::StripRoot(above, disk, &rest))
+                bound = std::move(above);
+        }
+    }
+    if (const FileSysBase* fileSystem = FileSysBase::Get()) {
+        for (int number = 0; number < FileSysBase::kRootCount; ++number) {
+            std::string root = fileSystem->GetRootDiskPath(number);
+            std::string_view rest;
+            if (root.size() > bound.size() && PlatformPath::StripRoot(root, disk, &rest))
+                bound = std::move(root);
+        }
+    }
+    return bound;
+}
+
 String DirectoryWin32::SubfolderPath(const std::string& name) const {
     return mPath + String(name) + mPath.back();
 }
@@ -203,11 +228,14 @@ FileSys_Directory* DirectoryWin32::CreateSubdirectory(const String& name) {
     // An existing folder of that name in another case is the one meant.
     if (!ResolveName(name, PathResolver::eForWriting, &disk))
         return nullptr;
-    PlatformDisk::MakeDirectory(disk); // fails when it exists already, which is fine
+    const std::string bound = GetWriteBound();
+    PlatformDisk::MakeDirectoryBeneath(bound, disk); // fails when it exists already, which is fine
     const String path = SubfolderPath(std::string(PlatformPath::FileNamePart(disk)));
     if (FileSys_Directory* existing = FindDirectory(path))
         return existing;
-    if (!PlatformDisk::IsDirectory(disk))
+    // A folder that lies outside the bound now (a link swapped in) is not mounted as one of ours.
+    BeneathFolder::Place place;
+    if (!BeneathFolder::Locate(bound, disk, true, &place) || !PlatformDisk::IsDirectory(disk))
         return nullptr;
     auto child = std::make_unique<DirectoryWin32>(path, true);
     child->SetDisabled(IsDisabled(), true, String());
@@ -313,7 +341,12 @@ FileInterface* DirectoryWin32::OpenFile(const String& name, int mode) {
         disk = GetDiskFolder() + "/" + PlatformPath::ToDiskSeparators(name);
     }
     auto file = std::make_unique<FileWin32>();
-    if (!file->Open(String(disk), mode, GetMediaKind())) {
+    // Files are written beneath the folder's bound: no link, however it came to be in the name,
+    // leads a write out of it.
+    const bool opened = purpose == PathResolver::eForReading
+                            ? file->Open(String(disk), mode, GetMediaKind())
+                            : file->OpenBeneath(GetWriteBound(), String(disk), mode, GetMediaKind());
+    if (!opened) {
         CloseFile(file.release());
         return nullptr;
     }
@@ -332,7 +365,11 @@ FileInterface* DirectoryWin32::OpenFileBySymbol(const Symbol& symbol, int mode) 
     if (lookup.mpDirectory != this)
         return lookup.mpDirectory->OpenFileBySymbol(symbol, mode);
     auto file = std::make_unique<FileWin32>();
-    if (!file->Open(String(GetDiskFolder() + "/" + std::string(lookup.mName)), mode, GetMediaKind())) {
+    const String disk(GetDiskFolder() + "/" + std::string(lookup.mName));
+    const bool opened = mode == FileInterface::kModeRead
+                            ? file->Open(disk, mode, GetMediaKind())
+                            : file->OpenBeneath(GetWriteBound(), disk, mode, GetMediaKind());
+    if (!opened) {
         CloseFile(file.release());
         return nullptr;
     }
@@ -403,7 +440,7 @@ bool DirectoryWin32::CopyFile(const String& source, const String& destination) {
     std::string to;
     const bool copied = ResolveName(source, PathResolver::eForReading, &from) &&
                         ResolveName(destination, PathResolver::eForWriting, &to) &&
-                        PlatformDisk::CopyFile(from, to, false);
+                        PlatformDisk::CopyFileBeneath(GetWriteBound(), from, to, false);
     if (!copied)
         ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "Failed to copy file: %s\n", source.c_str());
     return copied;
@@ -411,7 +448,7 @@ bool DirectoryWin32::CopyFile(const String& source, const String& destination) {
 
 bool DirectoryWin32::DeleteFile(const String& name) {
     std::string disk;
-    if (ResolveName(name, PathResolver::eForReading, &disk) && PlatformDisk::DeleteFile(disk))
+    if (ResolveName(name, PathResolver::eForReading, &disk) && PlatformDisk::DeleteFileBeneath(GetWriteBound(), disk))
         return true;
     const uint32_t code = WindowsError::GetLast();
     ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "Unable to delete file: %s%s\n", mPath.c_str(),
@@ -525,7 +562,7 @@ bool DirectoryWin32::SetFileAccess(const String& name, int access) {
         mode |= PlatformDisk::kModeWrite;
     if ((access & kAccessReadable) != 0)
         mode |= PlatformDisk::kModeRead;
-    return PlatformDisk::SetAccess(disk, mode);
+    return PlatformDisk::SetAccessBeneath(GetWriteBound(), disk, mode);
 }
 
 void DirectoryWin32::EndFind() {
@@ -543,5 +580,5 @@ bool DirectoryWin32::ReplaceFile(const String& source, const String& target) {
         WindowsError::SetLast(WindowsError::kErrorAccessDenied);
         return false;
     }
-    return PlatformFile::Rename(from.c_str(), to.c_str());
+    return PlatformFile::RenameBeneath(GetWriteBound(), from.c_str(), to.c_str());
 }

@@ -24,6 +24,14 @@ class PathResolver;
 // case replaces that file. A name that could leave the folder ("..", a leading separator, a
 // drive prefix) is never found and never written (PlatformPath::IsContainedName).
 //
+// Everything that changes the disk (writing and appending, replacing, deleting, copying over,
+// access changes, new sub-folders) happens beneath the folder's write bound (GetWriteBound), from
+// its descriptor and following no link (the Beneath operations of PlatformFile and
+// PlatformDisk): a link in the name, or one another program swaps in after the name was
+// checked, that leads out of the bound makes the operation fail and changes nothing outside.
+// Writes also refuse a file with other names (hard links). Reads follow links within the
+// resolver's bounds.
+//
 // Making a folder current changes only the calling thread's logical current folder.
 class DirectoryWin32 : public FileSys_Directory {
 public:
@@ -92,6 +100,10 @@ public:
     // The folder as the disk knows it: '/' separators, no trailing one, each component in the
     // case it has on disk when the folder exists. Any thread.
     std::string GetDiskFolder();
+    // The disk folder every change this directory makes stays beneath: of the top folder of its
+    // own tree and the file system's roots, the innermost that holds this folder (the user
+    // folder for everything below it, even when it lies inside the game's folder).
+    std::string GetWriteBound();
     // Not while other threads resolve Symbols here.
     const NameMap& GetNameMap() const { return mNameMap; }
     // Calls visit with the lower case of every name HasFile answers yes for when given it bare,

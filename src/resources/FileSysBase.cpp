@@ -796,13 +796,17 @@ bool FileSysBase::ExtractFileFromArchive(const String& name, const String& diskP
     } else if (PlatformDisk::Exists(target) && (PlatformDisk::GetAccess(target) & PlatformDisk::kAccessWritable) == 0) {
         WindowsError::SetLast(WindowsError::kErrorAccessDenied);
     } else if (PlatformDisk::MakeDirectories(root, PlatformPath::FolderPart(target))) {
-        const PlatformFile::Handle out = PlatformFile::Open(temporary.c_str(), PlatformFile::eModeWrite);
+        // Beneath the root, so a link in the target's folders cannot lead the file out of it.
+        const PlatformFile::Handle out = PlatformFile::OpenBeneath(root, temporary.c_str(), PlatformFile::eModeWrite);
         if (out != PlatformFile::kNoHandle) {
             const bool complete = PlatformFile::Write(out, buffer, size, nullptr) && PlatformFile::Flush(out);
             const bool closed = PlatformFile::Close(out);
-            written = complete && closed && PlatformFile::Rename(temporary.c_str(), target.c_str());
-            if (!written)
-                PlatformFile::Delete(temporary.c_str());
+            written = complete && closed && PlatformFile::RenameBeneath(root, temporary.c_str(), target.c_str());
+            if (!written) {
+                const uint32_t code = WindowsError::GetLast();
+                PlatformDisk::DeleteFileBeneath(root, temporary);
+                WindowsError::SetLast(code);
+            }
         }
     }
     EngineHeap::Free(buffer);

@@ -155,11 +155,12 @@ public:
     // Makes the folders and an empty file; false when the file exists or cannot be made.
     bool CreateEmptyFile(const String& path);
     // Makes every folder of a disk path up to its last separator, within the user, project or
-    // tool root (a relative path is taken from the thread's current folder). False outside
-    // them or when a folder cannot be made.
+    // tool root (a relative path is taken from the thread's current folder), each beneath the
+    // root (PlatformDisk::MakeDirectories). False outside them, when a link leads a level out of
+    // the root, or when a folder cannot be made.
     bool MakeParentFolders(const String& diskPath);
     // Copies a file found inside an archive to a disk path within the user or tool root,
-    // through a temporary file renamed over the target. False when there is no such file in an
+    // through a temporary file renamed over the target, both beneath the root. False when there is no such file in an
     // archive, it is empty, or the target is refused or cannot be written.
     bool ExtractFileFromArchive(const String& name, const String& diskPath);
 

@@ -489,7 +489,9 @@ public:
     // Lua's io library opens files through this (luaL_setfopenhook, set by the start-up): the
     // paths are the disk paths the guards resolved, opened by FileSysBase::OpenScriptFile (a
     // write only in the folders scripts write), so a link swapped in after the check leads
-    // nowhere. fopen's modes; null with errno on failure.
+    // nowhere; non-blocking, then only a regular file, and for writing one without other names
+    // (hard links), truncated only then. fopen's modes; null with errno on failure (ENXIO for a
+    // pipe or device, EMLINK for a file with other names, each with a line on "FileSystem").
     static FILE* OpenLuaFile(const char* path, const char* mode);
 
     // Whether a script function called on L may suspend the current thread: L is the current

@@ -4,7 +4,9 @@
 #include "core/Console.h"
 #include "core/Symbol.h"
 #include "platform/Clock.h"
+#include "platform/PlatformFile.h"
 #include "platform/WindowSystem.h"
+#include "platform/WindowsError.h"
 #include "propertyset/MainPrefs.h"
 #include "resources/FileSysBase.h"
 #include "script/ScriptManager.h"
@@ -367,6 +369,17 @@ int ScriptTempFile(lua_State* L) {
     return 1;
 }
 
+// One line on "FileSystem" for a file io.open refuses for what it is.
+void ReportNotOpened(const char* path, uint32_t code) {
+    const char* reason =
+        code == WindowsError::kErrorHardLinked       ? "it has other names (hard links) that a write would change too"
+        : code == WindowsError::kErrorNotRegularFile ? "it is not a regular file but a pipe, socket or device"
+                                                     : nullptr;
+    if (reason != nullptr)
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kFileSystem, "io.open: \"%s\" is not opened: %s\n", path,
+                   reason);
+}
+
 // Lua's io opens its files here (luaL_setfopenhook), by the disk paths the guards resolved; see
 // ScriptManager::OpenLuaFile.
 FILE* OpenLuaFileAt(const char* path, const char* mode) {
@@ -392,10 +405,32 @@ FILE* OpenLuaFileAt(const char* path, const char* mode) {
         errno = EACCES;
         return nullptr;
     }
-    const auto use = (flags & O_ACCMODE) == O_RDONLY ? FileSysBase::eScriptPathRead : FileSysBase::eScriptPathWrite;
-    const int file = files->OpenScriptFile(path, use, flags, 0666);
-    if (file < 0)
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    const auto use = writing ? FileSysBase::eScriptPathWrite : FileSysBase::eScriptPathRead;
+    // Non-blocking and without truncation until the file is known to be a regular one the
+    // script may write: a pipe or device would hold the open (and the engine) for ever, and a
+    // file with other names would be emptied or changed wherever those lie.
+    const bool truncate = (flags & O_TRUNC) != 0;
+    const int file = files->OpenScriptFile(path, use, (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY, 0666);
+    if (file < 0) {
+        const int error = errno;
+        // A pipe opened for writing without a reader answers ENXIO.
+        if (error == ENXIO)
+            ReportNotOpened(path, WindowsError::kErrorNotRegularFile);
+        errno = error;
         return nullptr;
+    }
+    if (!PlatformFile::PrepareOpened(file, writing, truncate)) {
+        const int systemError = errno;
+        const uint32_t code = WindowsError::GetLast();
+        ReportNotOpened(path, code);
+        close(file);
+        errno = code == WindowsError::kErrorHardLinked       ? EMLINK
+                : code == WindowsError::kErrorNotRegularFile ? ENXIO
+                : code == WindowsError::kErrorAccessDenied   ? EISDIR
+                                                             : systemError;
+        return nullptr;
+    }
     FILE* stream = fdopen(file, mode);
     if (stream == nullptr) {
         const int error = errno;

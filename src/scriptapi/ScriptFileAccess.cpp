@@ -159,6 +159,11 @@ bool SetHeldFileAccess(const FileSysBase& files, const std::string& disk, int ac
     struct stat info;
     if (fd.mFd < 0 || fstat(fd.mFd, &info) != 0 || S_ISLNK(info.st_mode))
         return false;
+    // The mode belongs to the file: its other names (hard links) elsewhere would change too.
+    if (S_ISREG(info.st_mode) && info.st_nlink > 1) {
+        WindowsError::SetLast(WindowsError::kErrorHardLinked);
+        return false;
+    }
     mode_t permissions = info.st_mode & 07777;
     if ((access & FileSys_Directory::kAccessWritable) != 0)
         permissions |= S_IWUSR;

@@ -82,6 +82,63 @@ TEST_P(BeneathFolderTest, RemovalsAndRenamesFollowNoLink) {
     EXPECT_EQ(mFolder.ReadFile("outside/secret.txt"), "secret");
 }
 
+TEST_P(BeneathFolderTest, FoldersAreMadeOnlyWhereNoLinkLeads) {
+    EXPECT_TRUE(BeneathFolder::MakeFolder(Root(), "sub/new", 0777));
+    EXPECT_TRUE(BeneathFolder::MakeFolder(Root(), "top", 0777));
+    EXPECT_TRUE(std::filesystem::is_directory(mFolder / "root/sub/new"));
+    EXPECT_TRUE(std::filesystem::is_directory(mFolder / "root/top"));
+    EXPECT_FALSE(BeneathFolder::MakeFolder(Root(), "out/made", 0777));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_FALSE(BeneathFolder::MakeFolder(Root(), "sub/a.txt", 0777));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_FALSE(std::filesystem::exists(mFolder / "outside/made"));
+}
+
+// Where a path lies below a bound now: links that stay inside are resolved, the last one only
+// when asked; anything that leads out of the bound, or is the bound itself, is refused.
+TEST_P(BeneathFolderTest, APathIsPlacedWhereItReallyLiesBelowTheBound) {
+    namespace fs = std::filesystem;
+    fs::create_directory_symlink(mFolder / "root/sub", mFolder / "root/inlink");
+    fs::create_directory_symlink(mFolder / "root", mFolder / "rootlink");
+    struct Case {
+        std::string mPath;
+        bool mbFollowLast;
+        const char* mpRelative; // null: refused with mError
+        int mError;
+    };
+    const std::string root = Root();
+    const Case cases[] = {
+        {root + "/sub/a.txt", true, "sub/a.txt", 0},
+        {root + "/sub/new.txt", true, "sub/new.txt", 0},
+        {root + "/inlink/a.txt", false, "sub/a.txt", 0},
+        {root + "/alias", true, "sub/a.txt", 0},
+        {root + "/alias", false, "alias", 0},
+        {root + "/out", false, "out", 0},
+        {root + "/out", true, nullptr, EXDEV},
+        {root + "/out/secret.txt", false, nullptr, EXDEV},
+        {root + "/out/new.txt", true, nullptr, EXDEV},
+        {root + "/missing/new.txt", false, nullptr, ENOENT},
+        {root, false, nullptr, EXDEV},
+        {root + "/sub/..", false, nullptr, EINVAL},
+        {"sub/a.txt", false, nullptr, EINVAL},
+    };
+    for (const std::string& bound : {root, std::string(mFolder / "rootlink")}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(bound + " " + c.mPath + (c.mbFollowLast ? ", last followed" : ""));
+            BeneathFolder::Place place;
+            errno = 0;
+            const bool placed = BeneathFolder::Locate(bound, c.mPath, c.mbFollowLast, &place);
+            EXPECT_EQ(placed, c.mpRelative != nullptr);
+            if (placed) {
+                EXPECT_EQ(place.mFolder, fs::canonical(mFolder / "root").string());
+                EXPECT_EQ(place.mRelative, c.mpRelative);
+            } else {
+                EXPECT_EQ(errno, c.mError);
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Resolvers, BeneathFolderTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Walk" : "Kernel"; });
 

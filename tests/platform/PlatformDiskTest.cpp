@@ -1,7 +1,9 @@
 #include "platform/PlatformDisk.h"
 
+#include "platform/BeneathFolder.h"
 #include "platform/PlatformFile.h"
 #include "platform/WindowsError.h"
+#include "testsupport/LinkSwapper.h"
 #include "testsupport/ScopedPermissionChecks.h"
 #include "testsupport/TestTempFolder.h"
 
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -231,6 +234,128 @@ TEST_F(PlatformDiskTest, MakeDirectoriesMakesEveryLevelBelowTheRootOnly) {
     EXPECT_EQ(List(), (std::vector<std::string>{"other", "root"}));
     EXPECT_EQ(List("other"), std::vector<std::string>{});
     EXPECT_EQ(List("root"), (std::vector<std::string>{"a", "away", "file", "near"}));
+}
+
+// "bound" holds "in.txt", "gone.txt", the link "out" to the folder "outside" (with "keep.txt")
+// and "twin.txt", a second name of "outside/twin.txt".
+class BeneathBoundTest : public PlatformDiskTest {
+protected:
+    void SetUp() override {
+        PlatformDiskTest::SetUp();
+        fs::create_directories(mFolder / "bound");
+        fs::create_directories(mFolder / "outside");
+        mFolder.WriteFile("bound/in.txt", "in");
+        mFolder.WriteFile("bound/gone.txt", "gone");
+        mFolder.WriteFile("outside/keep.txt", "keep");
+        mFolder.WriteFile("outside/twin.txt", "twin");
+        fs::create_directory_symlink(mFolder / "outside", mFolder / "bound/out");
+        ASSERT_EQ(link((mFolder / "outside/twin.txt").c_str(), (mFolder / "bound/twin.txt").c_str()), 0);
+        mOutsidePerms = fs::status(mFolder / "outside/keep.txt").permissions();
+    }
+
+    std::string Bound() const { return mFolder / "bound"; }
+    std::string In(const char* name) const { return Bound() + "/" + name; }
+
+    void ExpectOutsideIntact() {
+        EXPECT_EQ(List("outside"), (std::vector<std::string>{"keep.txt", "twin.txt"}));
+        EXPECT_EQ(mFolder.ReadFile("outside/keep.txt"), "keep");
+        EXPECT_EQ(mFolder.ReadFile("outside/twin.txt"), "twin");
+        EXPECT_EQ(fs::status(mFolder / "outside/keep.txt").permissions(), mOutsidePerms);
+        EXPECT_EQ(fs::status(mFolder / "outside/twin.txt").permissions(), mOutsidePerms);
+    }
+
+    fs::perms mOutsidePerms{};
+};
+
+TEST_F(BeneathBoundTest, NothingOutsideTheBoundIsDeletedMadeCopiedOrChanged) {
+    struct Case {
+        const char* mpWhat;
+        std::function<bool()> mCall;
+        uint32_t mError;
+    };
+    const Case refused[] = {
+        {"delete through the link", [&] { return PlatformDisk::DeleteFileBeneath(Bound(), In("out/keep.txt")); },
+         WindowsError::kErrorLeadsOutside},
+        {"access through the link", [&] { return PlatformDisk::SetAccessBeneath(Bound(), In("out/keep.txt"), 0); },
+         WindowsError::kErrorLeadsOutside},
+        {"access of a second name", [&] { return PlatformDisk::SetAccessBeneath(Bound(), In("twin.txt"), 0); },
+         WindowsError::kErrorHardLinked},
+        {"folder through the link", [&] { return PlatformDisk::MakeDirectoryBeneath(Bound(), In("out/made")); },
+         WindowsError::kErrorLeadsOutside},
+        {"copy through the link",
+         [&] { return PlatformDisk::CopyFileBeneath(Bound(), In("in.txt"), In("out/copy.txt"), false); },
+         WindowsError::kErrorLeadsOutside},
+        {"copy over a read-only file",
+         [&] { return PlatformDisk::CopyFileBeneath(Bound(), In("in.txt"), In("in.txt"), false); },
+         WindowsError::kErrorAccessDenied},
+    };
+    ASSERT_TRUE(PlatformDisk::SetAccess(In("in.txt"), PlatformDisk::kModeRead));
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.mpWhat);
+        WindowsError::SetLast(0);
+        EXPECT_FALSE(c.mCall());
+        EXPECT_EQ(WindowsError::GetLast(), c.mError);
+    }
+    ExpectOutsideIntact();
+    EXPECT_EQ(fs::status(mFolder / "bound/in.txt").permissions() & fs::perms::owner_write, fs::perms::none);
+
+    // Inside the bound each does what its path-taking form does; the link "out" itself is a
+    // name of the bound, deleted without its target.
+    EXPECT_TRUE(PlatformDisk::SetAccessBeneath(Bound(), In("in.txt"), PlatformDisk::kModeWrite));
+    EXPECT_TRUE(PlatformDisk::CopyFileBeneath(Bound(), In("in.txt"), In("copy.txt"), false));
+    EXPECT_FALSE(PlatformDisk::CopyFileBeneath(Bound(), In("in.txt"), In("copy.txt"), true));
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorFileExists);
+    EXPECT_TRUE(PlatformDisk::MakeDirectoryBeneath(Bound(), In("made")));
+    EXPECT_TRUE(PlatformDisk::DeleteFileBeneath(Bound(), In("gone.txt")));
+    EXPECT_TRUE(PlatformDisk::DeleteFileBeneath(Bound(), In("out")));
+    EXPECT_EQ(List("bound"), (std::vector<std::string>{"copy.txt", "in.txt", "made", "twin.txt"}));
+    EXPECT_EQ(mFolder.ReadFile("bound/copy.txt"), "in");
+    ExpectOutsideIntact();
+}
+
+// Another program swaps the folder "swap" for a link out of the bound while folders are made,
+// files written, renamed, copied, changed and deleted through it, with the kernel's openat2 and
+// with the walk that stands in for it: whatever each call placed, nothing outside changes.
+TEST_F(BeneathBoundTest, ALinkSwappedInMeanwhileLeadsNoOperationOutOfTheBound) {
+    fs::create_directories(mFolder / "bound/swap");
+    fs::create_directory_symlink(mFolder / "outside", mFolder / "bound/other");
+    constexpr int kRounds = 150;
+    for (bool walk : {false, true}) {
+        SCOPED_TRACE(walk ? "walk" : "openat2");
+        BeneathFolder::ForceWalkForTesting(walk);
+        long swaps = 0;
+        {
+            LinkSwapper swapper(In("swap"), In("other"), 1000000);
+            for (int round = 0; round < kRounds; ++round) {
+                const std::string n = std::to_string(round) + (walk ? "w" : "k");
+                PlatformDisk::MakeDirectories(Bound(), In("swap/d") + n + "/e");
+                const std::string temp = In("swap/f") + n + ".tmp";
+                const std::string file = In("swap/f") + n;
+                const PlatformFile::Handle out =
+                    PlatformFile::OpenBeneath(Bound(), temp.c_str(), PlatformFile::eModeWrite);
+                if (out != PlatformFile::kNoHandle) {
+                    PlatformFile::Write(out, "new", 3, nullptr);
+                    PlatformFile::Close(out);
+                    if (!PlatformFile::RenameBeneath(Bound(), temp.c_str(), file.c_str()))
+                        PlatformDisk::DeleteFileBeneath(Bound(), temp);
+                }
+                PlatformDisk::CopyFileBeneath(Bound(), In("in.txt"), In("swap/c") + n, false);
+                PlatformDisk::SetAccessBeneath(Bound(), In("swap/keep.txt"), 0);
+                PlatformDisk::DeleteFileBeneath(Bound(), In("swap/keep.txt"));
+            }
+            swaps = swapper.Stop();
+        }
+        BeneathFolder::ForceWalkForTesting(false);
+        EXPECT_GT(swaps, 0);
+        ExpectOutsideIntact();
+        EXPECT_TRUE(fs::is_directory(mFolder / "bound/swap"));
+        // Left alone, the same calls work.
+        const std::string last = In(walk ? "swap/lastw" : "swap/lastk");
+        EXPECT_TRUE(PlatformDisk::MakeDirectories(Bound(), last + "/e"));
+        EXPECT_TRUE(PlatformDisk::CopyFileBeneath(Bound(), In("in.txt"), last + "/copy", false));
+        EXPECT_TRUE(PlatformFile::RenameBeneath(Bound(), (last + "/copy").c_str(), (last + "/moved").c_str()));
+        EXPECT_EQ(mFolder.ReadFile(std::string("bound/swap/") + (walk ? "lastw" : "lastk") + "/moved"), "in");
+    }
 }
 
 class DeleteContentsTest : public PlatformDiskTest {

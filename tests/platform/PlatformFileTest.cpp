@@ -215,15 +215,19 @@ TEST_F(PlatformFileTest, OnlyRegularFilesOpenAndAPipeWithoutAWriterDoesNotBlock)
     const std::string paths[] = {mFolder / "pipe.krarch", socketPath, "/dev/null"};
     for (const std::string& path : paths) {
         for (int mode : {PlatformFile::eModeRead, PlatformFile::eModeWrite, PlatformFile::eModeAppend}) {
-            SCOPED_TRACE(testing::Message() << path << " mode " << mode);
-            WindowsError::SetLast(0);
-            const Handle handle = PlatformFile::Open(path.c_str(), mode);
-            EXPECT_EQ(handle, kNoHandle);
-            if (handle != kNoHandle)
-                PlatformFile::Close(handle);
-            // A socket cannot even be opened; it is named as what it is.
-            EXPECT_EQ(WindowsError::GetLast(),
-                      path == socketPath ? WindowsError::kErrorIsSocket : WindowsError::kErrorNotRegularFile);
+            for (bool beneath : {false, true}) {
+                SCOPED_TRACE(testing::Message() << path << " mode " << mode << (beneath ? " beneath its folder" : ""));
+                WindowsError::SetLast(0);
+                const std::string folder(std::filesystem::path(path).parent_path());
+                const Handle handle = beneath ? PlatformFile::OpenBeneath(folder, path.c_str(), mode)
+                                              : PlatformFile::Open(path.c_str(), mode);
+                EXPECT_EQ(handle, kNoHandle);
+                if (handle != kNoHandle)
+                    PlatformFile::Close(handle);
+                // A socket cannot even be opened; it is named as what it is.
+                EXPECT_EQ(WindowsError::GetLast(),
+                          path == socketPath ? WindowsError::kErrorIsSocket : WindowsError::kErrorNotRegularFile);
+            }
         }
     }
     EXPECT_FALSE(watchdog.Released()) << "an open waited for a writer of the pipe";
@@ -308,6 +312,94 @@ TEST_F(PlatformFileTest, AnUnknownHandleIsInvalid) {
     WindowsError::SetLast(0);
     EXPECT_FALSE(PlatformFile::Close(kNoHandle));
     EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorInvalidHandle);
+}
+
+// Another program may give a file the engine writes a second name anywhere (a hard link):
+// writing through the engine's name would change that file too. It is read, never written, and
+// nothing of it changes on the refused open (no truncation).
+TEST_F(PlatformFileTest, AFileWithOtherNamesIsReadButNeverWritten) {
+    mFolder.WriteFile("elsewhere.txt", "kept");
+    ASSERT_EQ(link((mFolder / "elsewhere.txt").c_str(), (mFolder / "mine.txt").c_str()), 0);
+    const std::string path = mFolder / "mine.txt";
+    for (int mode : {PlatformFile::eModeWrite, PlatformFile::eModeAppend}) {
+        for (bool beneath : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << (beneath ? " beneath" : ""));
+            WindowsError::SetLast(0);
+            const Handle handle = beneath ? PlatformFile::OpenBeneath(mFolder.Path(), path.c_str(), mode)
+                                          : PlatformFile::Open(path.c_str(), mode);
+            EXPECT_EQ(handle, kNoHandle);
+            if (handle != kNoHandle)
+                PlatformFile::Close(handle);
+            EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorHardLinked);
+        }
+    }
+    EXPECT_EQ(mFolder.ReadFile("elsewhere.txt"), "kept");
+    ASSERT_NE(OpenHere("mine.txt", PlatformFile::eModeRead), kNoHandle);
+    // Once the other name is gone the file is the engine's alone, and is written (emptied first).
+    PlatformFile::Close(mHandle);
+    std::filesystem::remove(mFolder / "elsewhere.txt");
+    ASSERT_NE(mHandle = PlatformFile::OpenBeneath(mFolder.Path(), path.c_str(), PlatformFile::eModeWrite), kNoHandle);
+    EXPECT_EQ(PlatformFile::GetSize(mHandle), 0u);
+}
+
+// Beneath a bound, links that stay inside are followed as the system would; a link out of the
+// bound, one leading nowhere, and a rename into a folder out of it are refused, and nothing is
+// made, emptied or moved outside.
+TEST_F(PlatformFileTest, OpensAndRenamesBeneathABoundStayInsideIt) {
+    namespace fs = std::filesystem;
+    fs::create_directories(mFolder / "bound/sub");
+    fs::create_directories(mFolder / "outside");
+    mFolder.WriteFile("bound/sub/in.txt", "in");
+    mFolder.WriteFile("outside/secret.txt", "secret");
+    fs::create_directory_symlink(mFolder / "bound/sub", mFolder / "bound/inside");
+    fs::create_symlink(mFolder / "bound/sub/in.txt", mFolder / "bound/alias.txt");
+    fs::create_directory_symlink(mFolder / "outside", mFolder / "bound/out");
+    fs::create_symlink(mFolder / "outside/secret.txt", mFolder / "bound/secret.txt");
+    fs::create_symlink(mFolder / "outside/none.txt", mFolder / "bound/dangling.txt");
+    const std::string bound = mFolder / "bound";
+    struct Case {
+        const char* mpName;
+        int mMode;
+        uint32_t mError; // 0: opens
+    };
+    const Case cases[] = {
+        {"sub/in.txt", PlatformFile::eModeAppend, 0},
+        {"inside/new.txt", PlatformFile::eModeWrite, 0},
+        {"alias.txt", PlatformFile::eModeAppend, 0},
+        {"out/secret.txt", PlatformFile::eModeRead, WindowsError::kErrorLeadsOutside},
+        {"out/made.txt", PlatformFile::eModeWrite, WindowsError::kErrorLeadsOutside},
+        {"secret.txt", PlatformFile::eModeWrite, WindowsError::kErrorLeadsOutside},
+        {"dangling.txt", PlatformFile::eModeWrite, WindowsError::kErrorLeadsOutside},
+        {"missing/new.txt", PlatformFile::eModeWrite, WindowsError::kErrorPathNotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        WindowsError::SetLast(0);
+        const std::string path = bound + "/" + c.mpName;
+        const Handle handle = PlatformFile::OpenBeneath(bound, path.c_str(), c.mMode);
+        EXPECT_EQ(handle != kNoHandle, c.mError == 0);
+        if (handle != kNoHandle)
+            PlatformFile::Close(handle);
+        else
+            EXPECT_EQ(WindowsError::GetLast(), c.mError);
+    }
+    EXPECT_TRUE(mFolder.Exists("bound/sub/new.txt"));
+    EXPECT_EQ(mFolder.ReadFile("bound/sub/in.txt"), "in");
+
+    WindowsError::SetLast(0);
+    EXPECT_FALSE(PlatformFile::RenameBeneath(bound, (bound + "/sub/in.txt").c_str(), (bound + "/out/in.txt").c_str()));
+    EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorLeadsOutside);
+    EXPECT_FALSE(
+        PlatformFile::RenameBeneath(bound, (bound + "/out/secret.txt").c_str(), (bound + "/sub/taken.txt").c_str()));
+    // The link itself is renamed, not what it leads to.
+    EXPECT_TRUE(PlatformFile::RenameBeneath(bound, (bound + "/secret.txt").c_str(), (bound + "/moved.txt").c_str()));
+    EXPECT_TRUE(fs::is_symlink(mFolder / "bound/moved.txt"));
+    EXPECT_TRUE(PlatformFile::RenameBeneath(bound, (bound + "/inside/new.txt").c_str(), (bound + "/new.txt").c_str()));
+    std::vector<std::string> outside;
+    for (const auto& entry : fs::directory_iterator(mFolder / "outside"))
+        outside.push_back(entry.path().filename().string());
+    EXPECT_EQ(outside, std::vector<std::string>{"secret.txt"});
+    EXPECT_EQ(mFolder.ReadFile("outside/secret.txt"), "secret");
 }
 
 TEST_F(PlatformFileTest, RenameReplacesTheTargetInOneStep) {

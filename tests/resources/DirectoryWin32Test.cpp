@@ -2,14 +2,17 @@
 
 #include "StringComparison.h"
 #include "files/FileInterface.h"
+#include "platform/BeneathFolder.h"
 #include "platform/PlatformCurrentDirectory.h"
 #include "platform/WindowsError.h"
 #include "resources/FileSysBase.h"
 #include "testsupport/ConsoleRecorder.h"
+#include "testsupport/LinkSwapper.h"
 #include "testsupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -549,6 +552,130 @@ TEST_F(DirectoryWin32Test, ReplaceFileSwapsInOneStepButNotOverAReadOnlyFile) {
     EXPECT_EQ(mFolder.ReadFile("Target.dat"), "new");
     EXPECT_FALSE(folder->ReplaceFile("missing.tmp", "Target.dat"));
     EXPECT_FALSE(folder->ReplaceFile("other.tmp", "../escaped"));
+}
+
+namespace {
+
+// The names in a folder and below it, sorted.
+std::vector<std::string> TreeOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.push_back(entry.path().lexically_relative(folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// Another program swaps a folder of the user folder for a link out of it while the folder is
+// written as the engine's writers write (a temporary file renamed over the target), given new
+// sub-folders, copied into, and has files deleted and their access changed, with the kernel's
+// openat2 and with the walk: nothing outside is made, removed or changed.
+TEST_F(DirectoryWin32Test, ALinkSwappedInLeadsNoChangeOutOfTheFolder) {
+    TestTempFolder outside;
+    outside.WriteFile("keep.txt", "keep");
+    const fs::perms keepPerms = fs::status(outside / "keep.txt").permissions();
+    MakeFolder("user/swap");
+    mFolder.WriteFile("user/swap/in.txt", "in");
+    auto user = Folder("user", true);
+    mFileSystem.SetDirectory(FileSysBase::kRootUser, user.get());
+    ASSERT_EQ(user->GetChildCount(), 1);
+    FileSys_Directory* swap = user->GetChild(0);
+    fs::create_directory_symlink(outside.Path(), mFolder / "user/other");
+    constexpr int kRounds = 100;
+    for (bool walk : {false, true}) {
+        SCOPED_TRACE(walk ? "walk" : "openat2");
+        BeneathFolder::ForceWalkForTesting(walk);
+        long swaps = 0;
+        {
+            LinkSwapper swapper(mFolder / "user/swap", mFolder / "user/other", 1000000);
+            for (int round = 0; round < kRounds; ++round) {
+                const String n((std::to_string(round) + (walk ? "w" : "k")).c_str());
+                if (FileInterface* out = swap->OpenFile("f.tmp", FileInterface::kModeWrite)) {
+                    out->Write("new", 3);
+                    FileSysBase::CloseFileGlobal(out);
+                    swap->ReplaceFile("f.tmp", "f" + n);
+                }
+                swap->CreateSubdirectory("d" + n);
+                swap->CopyFile("in.txt", "c" + n);
+                swap->SetFileAccess("keep.txt", FileSys_Directory::kAccessReadable);
+                swap->DeleteFile("keep.txt");
+            }
+            swaps = swapper.Stop();
+        }
+        BeneathFolder::ForceWalkForTesting(false);
+        EXPECT_GT(swaps, 0);
+        EXPECT_EQ(TreeOf(outside.Path()), std::vector<std::string>{"keep.txt"});
+        // Left alone, the folder is written as ever.
+        FileInterface* out = swap->OpenFile("f.tmp", FileInterface::kModeWrite);
+        ASSERT_NE(out, nullptr);
+        FileSysBase::CloseFileGlobal(out);
+        EXPECT_TRUE(swap->ReplaceFile("f.tmp", walk ? "lastw" : "lastk"));
+        EXPECT_TRUE(mFolder.Exists(walk ? "user/swap/lastw" : "user/swap/lastk"));
+        EXPECT_EQ(outside.ReadFile("keep.txt"), "keep");
+        EXPECT_EQ(fs::status(outside / "keep.txt").permissions(), keepPerms);
+    }
+    mFileSystem.ClearRoots();
+}
+
+// Changes stay in the innermost root that holds the folder: a user folder inside the game's
+// folder keeps its writes in itself, even through the game folder's own tree, and a link from it
+// into the rest of the game's folder leads no write there, nor becomes a new folder of its own.
+TEST_F(DirectoryWin32Test, WritesStayInTheUserFolderInsideTheGameFolder) {
+    MakeFolder("data/user/saves");
+    MakeFolder("data/levels");
+    fs::create_directory_symlink(mFolder / "data/levels", mFolder / "data/user/saves/levels");
+    auto data = Folder("data", true);
+    auto user = Folder("data/user", true);
+    mFileSystem.SetDirectory(FileSysBase::kRootGameData, data.get());
+    mFileSystem.SetDirectory(FileSysBase::kRootUser, user.get());
+    FileSys_Directory* fromData = data->FindDirectory(String((mFolder / "data/user/saves/").c_str()));
+    FileSys_Directory* fromUser = user->FindDirectory(String((mFolder / "data/user/saves/").c_str()));
+    ASSERT_NE(fromData, nullptr);
+    ASSERT_NE(fromUser, nullptr);
+    // Made after the folders mounted: asked for as a new sub-folder, it is not one of the user's.
+    fs::create_directory_symlink(mFolder / "data/levels", mFolder / "data/user/saves/maps");
+    for (FileSys_Directory* saves : {fromData, fromUser}) {
+        SCOPED_TRACE(saves == fromData ? "the game folder's tree" : "the user folder's tree");
+        EXPECT_EQ(saves->CreateSubdirectory("maps"), nullptr);
+        EXPECT_EQ(saves->OpenFile("levels/made.txt", FileInterface::kModeWrite), nullptr);
+        FileInterface* file = saves->OpenFile("slot.txt", FileInterface::kModeWrite);
+        EXPECT_NE(file, nullptr);
+        FileSysBase::CloseFileGlobal(file);
+    }
+    EXPECT_TRUE(TreeOf(mFolder / "data/levels").empty());
+    EXPECT_TRUE(mFolder.Exists("data/user/saves/slot.txt"));
+    const std::string refusal = "FileWin32::Open: \"" + (mFolder / "data/user/saves/levels/made.txt") +
+                                "\" is not opened: it leads through a symbolic link out of the folder it is written in";
+    EXPECT_EQ(mConsole.LinesOn("FileSystem"),
+              (std::vector<ConsoleLine>{{0, "FileSystem", refusal}, {0, "FileSystem", refusal}}));
+    mFileSystem.ClearRoots();
+}
+
+// Another program's second name (a hard link) of a file elsewhere, planted in the folder: a
+// write through the folder would change that file, so it is refused with one line, and so is an
+// access change; the file stays as it was.
+TEST_F(DirectoryWin32Test, AFileWithOtherNamesIsNeitherWrittenNorChanged) {
+    TestTempFolder outside;
+    outside.WriteFile("secret.txt", "secret");
+    const fs::perms perms = fs::status(outside / "secret.txt").permissions();
+    ASSERT_EQ(link((outside / "secret.txt").c_str(), (mFolder / "planted.txt").c_str()), 0);
+    auto folder = Folder();
+    EXPECT_EQ(folder->OpenFile("planted.txt", FileInterface::kModeWrite), nullptr);
+    EXPECT_EQ(folder->OpenFile("planted.txt", FileInterface::kModeAppend), nullptr);
+    EXPECT_FALSE(folder->SetFileAccess("planted.txt", FileSys_Directory::kAccessReadable));
+    EXPECT_EQ(ReadThrough(*folder, "planted.txt"), "secret");
+    EXPECT_EQ(outside.ReadFile("secret.txt"), "secret");
+    EXPECT_EQ(fs::status(outside / "secret.txt").permissions(), perms);
+    const std::string refusal = "FileWin32::Open: \"" + (mFolder / "planted.txt") +
+                                "\" is not opened: it has other names (hard links) that a write would change too";
+    EXPECT_EQ(mConsole.LinesOn("FileSystem"),
+              (std::vector<ConsoleLine>{{0, "FileSystem", refusal}, {0, "FileSystem", refusal}}));
+    // A temporary file renamed over it replaces the name alone, as every writer of the engine does.
+    mFolder.WriteFile("planted.tmp", "mine");
+    EXPECT_TRUE(folder->ReplaceFile("planted.tmp", "planted.txt"));
+    EXPECT_EQ(mFolder.ReadFile("planted.txt"), "mine");
+    EXPECT_EQ(outside.ReadFile("secret.txt"), "secret");
 }
 
 TEST(DirectoryWin32NameMap, IsTheSymbolToStringMapInstance) {

@@ -9,7 +9,9 @@ failures=0
 home=$(mktemp -d)
 game=$(mktemp -d)
 outside=$(mktemp -d)
-trap 'rm -rf "$home" "$game" "$outside"' EXIT
+# Where a folder link of the user folder leads while the engine's writers run.
+written=$(mktemp -d)
+trap 'rm -rf "$home" "$game" "$outside" "$written"' EXIT
 export HOME="$home"
 unset XDG_DOCUMENTS_DIR XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
 
@@ -309,6 +311,70 @@ outside_intact keep.txt "the user's own"
 [ ! -e "$outside/made.txt" ] || fail "a write through a swapped link made a file outside the user folder"
 [ ! -e "$user/taken.txt" ] || fail "a rename through a swapped link took a file from outside"
 rm -rf "$user/swap" "$user/swap.d"
+
+# The engine's own writers that scripts name files for (scenes, property sets, animations,
+# language databases, manifests, saves over a file, and the folders they make) under the same
+# swapping: not one file, temporary or folder lands outside the user folder.
+mkdir -p "$user/swap"
+ln -s "$written" "$user/other"
+# Another program exchanging the folder and the link as fast as the system lets it (renameat2's
+# RENAME_EXCHANGE: the name is always one or the other).
+python3 - "$user/swap" "$user/other" "$home/stop-swapping" <<'SWAPPER' &
+import ctypes, os, sys
+first, second, stop = (name.encode() for name in sys.argv[1:4])
+libc = ctypes.CDLL(None, use_errno=True)
+at_fdcwd, rename_exchange = -100, 2
+swaps = 0
+while swaps % 256 != 0 or not os.path.exists(stop):
+    if libc.renameat2(at_fdcwd, first, at_fdcwd, second, rename_exchange) != 0:
+        sys.exit("renameat2: " + os.strerror(ctypes.get_errno()))
+    swaps += 1
+SWAPPER
+swapper=$!
+boot 0 "[ScriptOutput] writers done" "
+ThreadStart(function()
+  local started = os.time()
+  local n = 0
+  Create('base.prop', false, true)
+  while os.time() - started < $swap_seconds do
+    for i = 1, 10 do
+      n = n + 1
+      SceneCreate('swap/s' .. n, 'base.prop')
+      SceneCreate('swap/new' .. n .. '/deeper/s', 'base.prop')
+      Create('swap/p' .. n .. '.prop')
+      Save('p' .. n .. '.prop')
+      AnimationCreate('swap/a' .. n)
+      LanguageCreateDatabase('swap/l' .. n)
+      ResourceSaveManifest('swap/m' .. n .. '.manifest')
+    end
+    Yield()
+  end
+  print('writers done ' .. n)
+  EngineQuit()
+end)"
+touch "$home/stop-swapping"
+wait "$swapper" || fail "the link swapper stopped early"
+rm -f "$home/stop-swapping"
+leaked=$(find "$written" -mindepth 1 | wc -l)
+made=$(find "$user/swap/" -mindepth 1 | wc -l)
+echo "engine writers under link swapping: $made files and folders in the user folder, $leaked outside"
+[ "$leaked" -eq 0 ] || fail "the engine's writers left $leaked files or folders outside the user folder: $(find "$written" -mindepth 1 | head -20)"
+# Left alone, each writes where it is told.
+boot 0 "[ScriptOutput] after swapping" "
+Create('base.prop', false, true)
+SceneCreate('swap/after', 'base.prop')
+SceneCreate('swap/newafter/deeper/s', 'base.prop')
+Create('swap/after.prop')
+AnimationCreate('swap/after')
+LanguageCreateDatabase('swap/after')
+ResourceSaveManifest('swap/after.manifest')
+print('after swapping')
+EngineQuit()"
+for made in after newafter/deeper/s after.prop after.anm after.langdb after.manifest; do
+    [ -f "$user/swap/$made" ] || fail "left alone, a writer did not write $user/swap/$made: $output"
+done
+[ -z "$(find "$written" -mindepth 1)" ] || fail "a writer wrote outside the user folder after the swapping"
+rm -rf "$user/swap" "$user/other"
 
 # A boot script a script writes into the user folder never replaces the game's.
 boot 0 "[ScriptOutput] module nil" "

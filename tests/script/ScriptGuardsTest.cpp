@@ -8,6 +8,7 @@
 #include "resources/DirectoryWin32.h"
 #include "resources/FileSysBase.h"
 #include "testsupport/MemoryDirectory.h"
+#include "testsupport/PipeWatchdog.h"
 #include "testsupport/ScriptFixture.h"
 #include "testsupport/TestTempFolder.h"
 
@@ -24,7 +25,9 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -803,6 +806,51 @@ TEST_F(ScriptFilesTest, ALinkSwappedInDuringTheCheckLeadsNowhere) {
         EXPECT_FALSE(Exists("user/taken.txt"));
         ScriptManager::Shutdown();
     }
+}
+
+// Another program may plant a pipe in the user folder (an open would wait for its other end for
+// ever, and the engine with it) or a second name of a file elsewhere (a hard link: a write
+// would change that file). Neither is opened for what a script asks; a read of the second name
+// is a read of a file like any other.
+TEST_F(ScriptFilesTest, APipeOrAFileWithOtherNamesIsNeitherOpenedNorChanged) {
+    std::filesystem::create_directories(mFolder / "outside");
+    mFolder.WriteFile("outside/secret.txt", "secret");
+    ASSERT_EQ(link((mFolder / "outside/secret.txt").c_str(), (mFolder / "user/twin.txt").c_str()), 0);
+    ASSERT_EQ(mkfifo((mFolder / "user/pipe").c_str(), 0666), 0);
+    // On a fault an open waits for the pipe's other end; this one comes after a while.
+    PipeWatchdog watchdog({mFolder / "user/pipe"});
+    Init();
+    const std::string pipe = mFolder / "user/pipe";
+    const std::string twin = mFolder / "user/twin.txt";
+    struct Case {
+        const char* mpExpression;
+        std::string mValue;
+    };
+    const Case cases[] = {
+        {"select(2, io.open('pipe'))", pipe + ": No such device or address"},
+        {"select(2, io.open('pipe', 'w'))", pipe + ": No such device or address"},
+        {"select(2, io.open('pipe', 'r+'))", pipe + ": No such device or address"},
+        {"select(2, pcall(io.lines, 'pipe'))", "bad argument #1 to '?' (" + pipe + ": No such device or address)"},
+        {"select(2, io.open('twin.txt', 'w'))", twin + ": Too many links"},
+        {"select(2, io.open('twin.txt', 'a'))", twin + ": Too many links"},
+        {"select(2, io.open('twin.txt', 'r+'))", twin + ": Too many links"},
+        {"io.open('twin.txt'):read('*a')", "secret"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpExpression);
+        EXPECT_EQ(Eval(c.mpExpression), c.mValue);
+    }
+    EXPECT_FALSE(watchdog.Released()) << "an open waited for the pipe's other end";
+    EXPECT_EQ(Contents("outside/secret.txt"), "secret");
+    const std::string notRegular = "\" is not opened: it is not a regular file but a pipe, socket or device";
+    const std::string linked = "\" is not opened: it has other names (hard links) that a write would change too";
+    const std::vector<ConsoleLine> expected = {
+        {0, "FileSystem", "io.open: \"" + pipe + notRegular}, {0, "FileSystem", "io.open: \"" + pipe + notRegular},
+        {0, "FileSystem", "io.open: \"" + pipe + notRegular}, {0, "FileSystem", "io.open: \"" + pipe + notRegular},
+        {0, "FileSystem", "io.open: \"" + twin + linked},     {0, "FileSystem", "io.open: \"" + twin + linked},
+        {0, "FileSystem", "io.open: \"" + twin + linked},
+    };
+    EXPECT_EQ(mpConsole->LinesOn("FileSystem"), expected);
 }
 
 // The engine writes the user's preference file, keeping what only the user may set in it.
