@@ -20,7 +20,7 @@ inline constexpr std::uint32_t kFlat = 0x10;             // the material colour 
 inline constexpr std::uint32_t kFog = 0x20;              // linear fog by the distance from the eye
 inline constexpr std::uint32_t kSpecular = 0x40;         // highlights of the lights (with kLit)
 inline constexpr std::uint32_t kShadowCaster = 0x100;    // the light's depth (0 near .. 1 far) in red
-inline constexpr std::uint32_t kShadowReceiver = 0x200;  // the shadow colour where the map hides the light
+inline constexpr std::uint32_t kShadowReceiver = 0x200;  // with kLit: the shadows take their lights away
 inline constexpr std::uint32_t kDetailMapped = 0x400;    // times twice the detail map (stage 3)
 inline constexpr std::uint32_t kBumped = 0x800;          // the normal bent by the bump map (stage 4)
 inline constexpr std::uint32_t kSpecularMapped = 0x1000; // highlights times the specular colour map (stage 5)
@@ -82,9 +82,15 @@ std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFea
 
 // Whether draws of the effect with the features reach the colour target: the pre-depth
 // effects (17, 18) write depth only; the depth-of-field one (19) writes its sharpness only while
-// the frame's depth of field is on (kDepthOfField), else depth only; the shadow ones (10, 11, 13, 14) draw only with
-// their shadow programs (a receiver without a shadow map this frame leaves the lit colour as it is).
+// the frame's depth of field is on (kDepthOfField), else depth only; the shadow-casting ones
+// (13, 14) draw only with their caster program.
 bool DrawsColor(std::int32_t effectIndex, std::uint32_t features);
+// Whether draws of the effect are left out altogether: the shadow-receiving ones (10, 11), whose
+// shadows the receiver's own lit passes draw (kShadowReceiver).
+bool DrawsNothing(std::int32_t effectIndex);
+
+// The identity, as the coordinates' transform of a draw that does not move its texture.
+inline constexpr float kIdentityTransform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // Compiles the two sources (each with its own #version line) and links them: the program's
 // name, or 0 with the compiler's or linker's words in *log.
@@ -102,6 +108,7 @@ struct Locations {
     int mWorld = -1;
     int mViewProjection = -1;
     int mMaterialColor = -1;
+    int mTextureTransform = -1;
     int mAmbient = -1;
     int mLightDirection = -1;
     int mLightColor = -1;
@@ -125,6 +132,10 @@ struct Locations {
     int mShadowMatrix = -1;
     int mShadowMaps = -1;
     int mShadowColor = -1;
+    int mShadowLightOfMap = -1;
+    int mShadowLightPlaces = -1;
+    int mShadowLightColors = -1;
+    int mShadowLightNear = -1;
     int mDetailMap = -1;
     int mBumpMap = -1;
     int mBumpDepth = -1;

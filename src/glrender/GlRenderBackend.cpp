@@ -715,13 +715,17 @@ bool GlRenderBackend::PrepareRun(const RenderMeshDraw& draw, int primitiveType, 
     return mGlBuffers.count(draw.mStreams[eRenderMeshPosition].mBuffer) != 0;
 }
 
-// The maps this backend still has, in order; a map gone leaves its light out.
+// The maps this backend still has, in order, each with its light; a map gone (or without a
+// light) leaves its shadow out.
 GlRenderBackend::DrawShadowMaps GlRenderBackend::GatherShadowMaps(const RenderMeshDraw& draw) const {
     DrawShadowMaps maps;
+    const int lights = std::clamp(draw.mShadowLightCount, 0, RenderMeshDraw::kMaxShadowMaps);
     for (int i = 0; i < std::min(draw.mShadowMapCount, RenderMeshDraw::kMaxShadowMaps); ++i) {
-        if (draw.mShadowMaps[i] == 0 || mGlTextures.count(draw.mShadowMaps[i]) == 0)
+        const int light = draw.mShadowLightOfMap[i];
+        if (draw.mShadowMaps[i] == 0 || mGlTextures.count(draw.mShadowMaps[i]) == 0 || light < 0 || light >= lights)
             continue;
         maps.mMaps[maps.mCount] = draw.mShadowMaps[i];
+        maps.mLightOf[maps.mCount] = light;
         maps.mpMatrices[maps.mCount++] = draw.mShadowMatrices[i];
     }
     return maps;
@@ -797,14 +801,6 @@ void GlRenderBackend::ApplyMeshStates(const RenderMeshDraw& draw, std::uint32_t 
         glEnable(GL_DEPTH_CLAMP);
     else
         glDisable(GL_DEPTH_CLAMP);
-    if ((features & GlProgram::kShadowReceiver) != 0) {
-        // The shadow lies over the lit picture by its alpha; the surface's depth is there already.
-        glEnable(GL_BLEND);
-        glBlendEquation(GL_FUNC_ADD);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-    }
     if ((features & GlProgram::kDepthOfField) != 0) {
         // The sharpness replaces the frame's alpha whatever the set's blend mode.
         glDisable(GL_BLEND);
@@ -818,6 +814,7 @@ void GlRenderBackend::SetMeshUniforms(const GlProgram::Locations& at, const Rend
     glUniformMatrix4fv(at.mWorld, 1, GL_FALSE, draw.mWorld);
     glUniformMatrix4fv(at.mViewProjection, 1, GL_FALSE, draw.mViewProjection);
     glUniform4fv(at.mMaterialColor, 1, draw.mMaterialColor);
+    glUniformMatrix4fv(at.mTextureTransform, 1, GL_FALSE, draw.mTextureTransform);
     glUniform3fv(at.mAmbient, 1, draw.mAmbient);
     glUniform3fv(at.mLightDirection, 1, draw.mLightDirection);
     glUniform3fv(at.mLightColor, 1, draw.mLightColor);
@@ -867,13 +864,30 @@ void GlRenderBackend::BindMeshMaps(std::uint32_t features) {
     }
 }
 
-// A receiver's maps on their units with their matrices, the shadow colour and the intensity.
+// A receiver's maps on their units with their matrices and lights, the shadow colour and the
+// intensity.
 void GlRenderBackend::BindShadowMaps(const GlProgram::Locations& at, const RenderMeshDraw& draw,
                                      const DrawShadowMaps& maps) {
     float matrices[RenderMeshDraw::kMaxShadowMaps][16] = {};
     for (int i = 0; i < maps.mCount; ++i)
         std::memcpy(matrices[i], maps.mpMatrices[i], sizeof(matrices[i]));
     glUniformMatrix4fv(at.mShadowMatrix, RenderMeshDraw::kMaxShadowMaps, GL_FALSE, &matrices[0][0]);
+    glUniform1iv(at.mShadowLightOfMap, RenderMeshDraw::kMaxShadowMaps, maps.mLightOf);
+    float places[RenderMeshDraw::kMaxShadowMaps][4] = {};
+    float colors[RenderMeshDraw::kMaxShadowMaps][4] = {};
+    float near[RenderMeshDraw::kMaxShadowMaps] = {};
+    for (int i = 0; i < std::clamp(draw.mShadowLightCount, 0, RenderMeshDraw::kMaxShadowMaps); ++i) {
+        const RenderMeshDraw::ShadowLight& light = draw.mShadowLights[i];
+        const float* place = light.mbPoint ? light.mPosition : light.mDirection;
+        places[i][0] = place[0], places[i][1] = place[1], places[i][2] = place[2];
+        places[i][3] = light.mbPoint ? 1.0f : 0.0f;
+        colors[i][0] = light.mColor[0], colors[i][1] = light.mColor[1], colors[i][2] = light.mColor[2];
+        colors[i][3] = light.mRange;
+        near[i] = light.mNear;
+    }
+    glUniform4fv(at.mShadowLightPlaces, RenderMeshDraw::kMaxShadowMaps, &places[0][0]);
+    glUniform4fv(at.mShadowLightColors, RenderMeshDraw::kMaxShadowMaps, &colors[0][0]);
+    glUniform1fv(at.mShadowLightNear, RenderMeshDraw::kMaxShadowMaps, near);
     glUniform4f(at.mShadowColor, draw.mShadowColor[0], draw.mShadowColor[1], draw.mShadowColor[2],
                 std::clamp(draw.mShadowIntensity, 0.0f, 1.0f));
     // Depths are read as they are, texel by texel; unused units keep a white (far) texel.
@@ -919,7 +933,8 @@ void GlRenderBackend::BindMeshStreams(const RenderMeshDraw& draw) {
 void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType, std::uint32_t startIndex,
                                   std::uint32_t primitiveCount) {
     MeshRun run;
-    if (!PrepareRun(draw, primitiveType, startIndex, primitiveCount, &run))
+    if (GlProgram::DrawsNothing(draw.mEffectIndex) ||
+        !PrepareRun(draw, primitiveType, startIndex, primitiveCount, &run))
         return;
     const DrawShadowMaps shadowMaps = GatherShadowMaps(draw);
     std::uint32_t features = 0;
@@ -987,6 +1002,7 @@ void GlRenderBackend::DrawTexturedRect(RenderTextureId texture, std::int32_t x, 
     static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     glUniformMatrix4fv(at.mWorld, 1, GL_FALSE, kIdentity);
     glUniformMatrix4fv(at.mViewProjection, 1, GL_FALSE, kIdentity);
+    glUniformMatrix4fv(at.mTextureTransform, 1, GL_FALSE, kIdentity);
     float color[4];
     Unpack(tint, color);
     glUniform4fv(at.mMaterialColor, 1, color);

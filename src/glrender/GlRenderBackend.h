@@ -116,6 +116,7 @@ private:
     struct DrawShadowMaps {
         RenderTextureId mMaps[RenderMeshDraw::kMaxShadowMaps] = {};
         const float* mpMatrices[RenderMeshDraw::kMaxShadowMaps] = {};
+        int mLightOf[RenderMeshDraw::kMaxShadowMaps] = {}; // the draw's shadow light of each
         int mCount = 0;
     };
     void DrawMeshRun(const RenderMeshDraw& draw, int primitiveType, std::uint32_t startIndex,

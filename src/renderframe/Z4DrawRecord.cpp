@@ -11,6 +11,7 @@
 #include "renderframe/Z4RenderTarget.h"
 #include "scene/LightGroup.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -57,6 +58,12 @@ constexpr int kStreamOfAttribute[eRenderMeshAttributeCount] = {0, 1, 2, 3, 4, 7,
 
 void CopyMatrix(const Matrix4& matrix, float out[16]) {
     std::memcpy(out, &matrix.m[0][0], sizeof(float) * 16);
+}
+
+void CopyVector(const Vector3& v, float out[3]) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
 }
 
 void CopyColor(const Color& color, float out[3]) {
@@ -152,9 +159,13 @@ void DescribeMaterial(const Z4EffectMaterialInterface* material, std::uint32_t f
     draw->mToonPivot[2] = material->mPivotPoint.z;
 }
 
+// Whether the bump map holds normals, and the coordinates' transform (move, scale and turn of
+// the texture) that every map on the first coordinates takes.
 void DescribeTextures(const Z4EffectTexturesInterface* textures, RenderMeshDraw* draw) {
-    if (textures != nullptr)
-        draw->mbBumpAsNormalMap = textures->mbBumpAsNormalMap;
+    if (textures == nullptr)
+        return;
+    draw->mbBumpAsNormalMap = textures->mbBumpAsNormalMap;
+    CopyMatrix(textures->mTransform, draw->mTextureTransform);
 }
 
 void DescribeLights(const Z4EffectLightsInterface* lights, RenderMeshDraw* draw) {
@@ -197,9 +208,21 @@ void DescribeShadows(const Z4EffectShadowInterface* shadows, const Z4EffectMater
             continue;
         draw->mShadowMaps[count] = shadows->mpShadowMaps[i]->mTexture;
         CopyMatrix(shadows->mShadowMatrices[i], draw->mShadowMatrices[count]);
+        draw->mShadowLightOfMap[count] = shadows->mLightOfMap[i];
         ++count;
     }
     draw->mShadowMapCount = count;
+    draw->mShadowLightCount = std::clamp(shadows->mShadowLightCount, 0, RenderMeshDraw::kMaxShadowMaps);
+    for (int i = 0; i < draw->mShadowLightCount; ++i) {
+        const Z4EffectShadowInterface::ShadowLight& light = shadows->mShadowLights[i];
+        RenderMeshDraw::ShadowLight& out = draw->mShadowLights[i];
+        out.mbPoint = light.mbPoint;
+        CopyVector(light.mPosition, out.mPosition);
+        CopyVector(light.mDirection, out.mDirection);
+        CopyColor(light.mColor, out.mColor);
+        out.mNear = light.mMinDistance;
+        out.mRange = light.mMaxDistance;
+    }
     CopyColor(shadows->mShadowColor, draw->mShadowColor);
     draw->mShadowIntensity = material != nullptr ? material->mShadowIntensity : 1.0f;
 }
