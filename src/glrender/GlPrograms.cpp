@@ -142,10 +142,11 @@ in vec2 vDepth;
 #ifdef SHADOW_RECEIVER
 uniform mat4 uShadowMatrix[8];
 uniform sampler2D uShadowMaps[8];
-// The shadow light of each map, and each light: xyz a point light's position or where a
-// directional one shines to, w 1 for a point light; its colour and a point light's range; its
-// near distance.
-uniform int uShadowLightOfMap[8];
+// The shadow light of each map: xyz a point light's position or where a directional one shines
+// to, w 1 for a point light; its colour and a point light's range; its near distance. Each map
+// holds its own copy, so every index is a constant one (a software rasteriser reads a varying
+// index lane by lane).
+uniform vec2 uShadowMapSpans[8];
 uniform vec4 uShadowLightPlaces[8];
 uniform vec4 uShadowLightColors[8];
 uniform float uShadowLightNear[8];
@@ -203,7 +204,7 @@ vec3 Response(vec3 color, vec3 n, vec3 toLight) {
 #endif
 }
 
-// The light shadow light i would bring here, with the point lights' falloff.
+// The light the shadow light of map i would bring here, with the point lights' falloff.
 vec3 ShadowLightAt(int i, vec3 n) {
     vec4 place = uShadowLightPlaces[i];
     if (place.w <= 0.0)
@@ -217,16 +218,15 @@ vec3 ShadowLightAt(int i, vec3 n) {
 }
 
 // The light the shadows take from this point: each shadow light's light here times its shade
-// (1 - (1 - s)(1 - s')... over its maps), all but what passes through the shadow colour, by the
-// receive intensity. Sampler arrays take constant indices only, hence one line a map.
-int LightOf(int map) {
-    return clamp(uShadowLightOfMap[map], 0, SHADOW_MAPS - 1);
-}
-#define SHADE_MAP(k) { int j = LightOf(k); shade[j] = 1.0 - (1.0 - shade[j]) * (1.0 - Shade(uShadowMaps[k], uShadowMatrix[k])); }
+// (1 - (1 - s)(1 - s')... over its maps, which follow one another), all but what passes through
+// the shadow colour, by the receive intensity. Each map says whether it starts its light's maps
+// (uShadowMapSpans[k].x 1) and whether it ends them (.y 1), so no branch is needed (a software
+// rasteriser runs both sides of one). Sampler arrays take constant indices only, hence one line
+// a map.
+#define SHADE_MAP(k) shade = 1.0 - (1.0 - shade * (1.0 - uShadowMapSpans[k].x)) * (1.0 - Shade(uShadowMaps[k], uShadowMatrix[k])); taken += ShadowLightAt(k, n) * (shade * uShadowMapSpans[k].y);
 vec3 ShadowedLight(vec3 n) {
-    float shade[SHADOW_MAPS];
-    for (int i = 0; i < SHADOW_MAPS; ++i)
-        shade[i] = 0.0;
+    vec3 taken = vec3(0.0);
+    float shade = 0.0;
     SHADE_MAP(0)
 #if SHADOW_MAPS > 1
     SHADE_MAP(1)
@@ -249,9 +249,6 @@ vec3 ShadowedLight(vec3 n) {
 #if SHADOW_MAPS > 7
     SHADE_MAP(7)
 #endif
-    vec3 taken = vec3(0.0);
-    for (int i = 0; i < SHADOW_MAPS; ++i)
-        taken += ShadowLightAt(i, n) * shade[i];
     return taken * (1.0 - uShadowColor.rgb) * uShadowColor.a;
 }
 #endif
@@ -317,7 +314,7 @@ void main() {
     if (uToonPivot.w > 0.0 && length(vWorld - uToonPivot.xyz) > 0.0)
         n = normalize(vWorld - uToonPivot.xyz);
     vec3 direct = uLightColor * ToonShade(dot(n, -uLightDirection));
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < POINT_LIGHTS; ++i) {
         vec3 toLight = uPointPositions[i].xyz - vWorld;
         float distance = length(toLight);
         float falloff = PointFalloff(i, distance);
@@ -342,7 +339,7 @@ void main() {
     if (dot(n, -uLightDirection) > 0.0)
         shine += uLightColor * pow(max(dot(n, normalize(toEye - uLightDirection)), 0.0), uSpecularExponent);
 #endif
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < POINT_LIGHTS; ++i) {
         vec3 toLight = uPointPositions[i].xyz - vWorld;
         float distance = length(toLight);
         float falloff = PointFalloff(i, distance);
@@ -544,6 +541,9 @@ std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFea
     if (traits.mbFog && (features & (kFlat | kDepthOfField)) == 0 && DrawsColor(effectIndex, features))
         features |= kFog;
     // A lit surface in shadow loses the shadows' lights where its maps hide them.
+    // Lit programs light only the point lights the draw has.
+    if ((features & kLit) != 0)
+        features |= static_cast<std::uint32_t>(std::clamp(traits.mPointLightCount, 0, 3)) << kPointLightsShift;
     if ((features & kLit) != 0 && traits.mShadowMapCount > 0)
         features |=
             kShadowReceiver | (static_cast<std::uint32_t>(std::min(traits.mShadowMapCount, 8) - 1) << kShadowMapsShift);
@@ -590,7 +590,8 @@ constexpr std::pair<std::uint32_t, const char*> kDefines[] = {
 };
 
 std::string Defines(std::uint32_t features) {
-    std::string defines = "#version 330 core\n";
+    std::string defines = "#version 330 core\n#define POINT_LIGHTS " +
+                          std::to_string((features & kPointLightsMask) >> kPointLightsShift) + "\n";
     for (const auto& [bit, name] : kDefines) {
         if ((features & bit) != 0)
             defines += std::string("#define ") + name + "\n";
@@ -629,7 +630,7 @@ constexpr std::pair<int Locations::*, const char*> kUniforms[] = {
     {&Locations::mShadowMatrix, "uShadowMatrix"},
     {&Locations::mShadowMaps, "uShadowMaps"},
     {&Locations::mShadowColor, "uShadowColor"},
-    {&Locations::mShadowLightOfMap, "uShadowLightOfMap"},
+    {&Locations::mShadowMapSpans, "uShadowMapSpans"},
     {&Locations::mShadowLightPlaces, "uShadowLightPlaces"},
     {&Locations::mShadowLightColors, "uShadowLightColors"},
     {&Locations::mShadowLightNear, "uShadowLightNear"},

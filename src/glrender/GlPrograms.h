@@ -13,7 +13,7 @@ namespace GlProgram {
 
 // Feature bits of a program.
 inline constexpr std::uint32_t kTextured = 0x1;          // times the diffuse texture (stage 0)
-inline constexpr std::uint32_t kLit = 0x2;               // ambient, a directional and three point lights
+inline constexpr std::uint32_t kLit = 0x2;               // ambient, a directional and the point lights
 inline constexpr std::uint32_t kSkinned = 0x4;           // positions and normals posed by the bone palette
 inline constexpr std::uint32_t kLightMapped = 0x8;       // times the light map (stage 1) on coordinates 1
 inline constexpr std::uint32_t kFlat = 0x10;             // the material colour only
@@ -34,6 +34,10 @@ inline constexpr std::uint32_t kEnvironmentCube = 0x20000; // with kEnvironment:
 // maps it has (a software rasteriser runs every branch of a uniform test).
 inline constexpr int kShadowMapsShift = 18;
 inline constexpr std::uint32_t kShadowMapsMask = 0x7u << kShadowMapsShift;
+// With kLit: the number of point lights lit (0 to 3), from the first of the draw's slots, so each
+// program evaluates only the lights it has.
+inline constexpr int kPointLightsShift = 21;
+inline constexpr std::uint32_t kPointLightsMask = 0x3u << kPointLightsShift;
 // Not a mesh program: the colour grade of a picture copy over a screen rectangle.
 inline constexpr std::uint32_t kGrade = 0x80000000u;
 
@@ -65,7 +69,8 @@ struct DrawTraits {
     bool mbBones = false;
     bool mbFog = false;
     bool mbHighlights = false;
-    int mShadowMapCount = 0; // the receiver's maps, 0 to 8
+    int mShadowMapCount = 0;  // the receiver's maps, 0 to 8
+    int mPointLightCount = 0; // the point light slots up to the last one that shines
     bool mbDetailMap = false;
     bool mbBumpMap = false;
     bool mbSpecularColorMap = false;
@@ -132,7 +137,7 @@ struct Locations {
     int mShadowMatrix = -1;
     int mShadowMaps = -1;
     int mShadowColor = -1;
-    int mShadowLightOfMap = -1;
+    int mShadowMapSpans = -1;
     int mShadowLightPlaces = -1;
     int mShadowLightColors = -1;
     int mShadowLightNear = -1;

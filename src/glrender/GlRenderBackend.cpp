@@ -747,6 +747,11 @@ GlProgram::DrawTraits GlRenderBackend::DescribeTraits(const RenderMeshDraw& draw
                      draw.mStreams[eRenderMeshBlendIndices].mBuffer != 0;
     traits.mbFog = draw.mbFog;
     traits.mShadowMapCount = shadowMapCount;
+    for (int i = 0; i < RenderMeshDraw::kPointLights; ++i) {
+        const float* color = draw.mPointColors[i];
+        if (color[0] > 0.0f || color[1] > 0.0f || color[2] > 0.0f)
+            traits.mPointLightCount = i + 1;
+    }
     traits.mbDetailMap = mapped(kRenderStageDetail);
     traits.mbBumpMap = mapped(kRenderStageBump);
     traits.mbSpecularColorMap = mapped(kRenderStageSpecularColor);
@@ -872,19 +877,25 @@ void GlRenderBackend::BindShadowMaps(const GlProgram::Locations& at, const Rende
     for (int i = 0; i < maps.mCount; ++i)
         std::memcpy(matrices[i], maps.mpMatrices[i], sizeof(matrices[i]));
     glUniformMatrix4fv(at.mShadowMatrix, RenderMeshDraw::kMaxShadowMaps, GL_FALSE, &matrices[0][0]);
-    glUniform1iv(at.mShadowLightOfMap, RenderMeshDraw::kMaxShadowMaps, maps.mLightOf);
+    // Each map with its light's place, colour and range, and whether it starts and ends the run
+    // of its light's maps.
+    float spans[RenderMeshDraw::kMaxShadowMaps][2] = {};
     float places[RenderMeshDraw::kMaxShadowMaps][4] = {};
     float colors[RenderMeshDraw::kMaxShadowMaps][4] = {};
     float near[RenderMeshDraw::kMaxShadowMaps] = {};
-    for (int i = 0; i < std::clamp(draw.mShadowLightCount, 0, RenderMeshDraw::kMaxShadowMaps); ++i) {
-        const RenderMeshDraw::ShadowLight& light = draw.mShadowLights[i];
-        const float* place = light.mbPoint ? light.mPosition : light.mDirection;
+    for (int i = 0; i < maps.mCount; ++i) {
+        const int light = maps.mLightOf[i];
+        spans[i][0] = i == 0 || maps.mLightOf[i - 1] != light ? 1.0f : 0.0f;
+        spans[i][1] = i + 1 == maps.mCount || maps.mLightOf[i + 1] != light ? 1.0f : 0.0f;
+        const RenderMeshDraw::ShadowLight& shadowLight = draw.mShadowLights[light];
+        const float* place = shadowLight.mbPoint ? shadowLight.mPosition : shadowLight.mDirection;
         places[i][0] = place[0], places[i][1] = place[1], places[i][2] = place[2];
-        places[i][3] = light.mbPoint ? 1.0f : 0.0f;
-        colors[i][0] = light.mColor[0], colors[i][1] = light.mColor[1], colors[i][2] = light.mColor[2];
-        colors[i][3] = light.mRange;
-        near[i] = light.mNear;
+        places[i][3] = shadowLight.mbPoint ? 1.0f : 0.0f;
+        colors[i][0] = shadowLight.mColor[0], colors[i][1] = shadowLight.mColor[1];
+        colors[i][2] = shadowLight.mColor[2], colors[i][3] = shadowLight.mRange;
+        near[i] = shadowLight.mNear;
     }
+    glUniform2fv(at.mShadowMapSpans, RenderMeshDraw::kMaxShadowMaps, &spans[0][0]);
     glUniform4fv(at.mShadowLightPlaces, RenderMeshDraw::kMaxShadowMaps, &places[0][0]);
     glUniform4fv(at.mShadowLightColors, RenderMeshDraw::kMaxShadowMaps, &colors[0][0]);
     glUniform1fv(at.mShadowLightNear, RenderMeshDraw::kMaxShadowMaps, near);

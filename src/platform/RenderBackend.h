@@ -188,11 +188,12 @@ struct RenderMeshDraw {
     // in the view-projection given) into red. A receiver's lit effects read each of the first
     // mShadowMapCount maps (such pictures) through its own matrix: s k is 1 where a caster of map
     // k is nearer its light. The shadow takes away the light of the map's shadow light
-    // (mShadowLights[mShadowLightOfMap[k]], shade combined over its maps as 1 - (1 - s)(1 - s')...)
-    // but what passes through mShadowColor: the light E it would bring there (its colour x
-    // falloff x max(n . l, 0)) times (1 - mShadowColor) x mShadowIntensity x shade is taken from
-    // the receiver's direct lights, never more than they give; the ambient light, the texture
-    // and the other lights stay. The shadow-receiving effects (10, 11) themselves draw nothing.
+    // (mShadowLights[mShadowLightOfMap[k]]; the maps of one light follow one another, its shade
+    // combined over them as 1 - (1 - s)(1 - s')...) but what passes through mShadowColor: the
+    // light E it would bring there (its colour x falloff x max(n . l, 0)) times
+    // (1 - mShadowColor) x mShadowIntensity x shade is taken from the receiver's direct lights,
+    // never more than they give; the ambient light, the texture and the other lights stay. The
+    // shadow-receiving effects (10, 11) themselves draw nothing.
     static constexpr int kMaxShadowMaps = 8;
     struct ShadowLight {
         bool mbPoint = false;            // else directional

@@ -260,20 +260,25 @@ TEST_F(GlRenderBackendTest, PointLightsShineFullyToTheirMinDistanceAndFadeLinear
         {0.4f, 0.5f, 2.0f, 1.0f}, {0.5f, 0.5f, 2.0f, 1.0f}, {1.25f, 0.5f, 2.0f, 0.5f}, {1.7f, 0.5f, 2.0f, 0.2f},
         {2.0f, 0.5f, 2.0f, 0.0f}, {3.0f, 0.5f, 2.0f, 0.0f}, {1.0f, 0.0f, 4.0f, 0.75f}, {1.0f, 2.0f, 2.0f, 1.0f},
     };
+    // Each in the first slot and in the last (the slots before it dark): a program lights every
+    // slot up to the last that shines.
     for (const Case& c : cases) {
-        RenderMeshDraw draw = FacingSquare([this](const std::vector<float>& v) { return Buffer(v); },
-                                           [this](const std::vector<std::uint16_t>& v) { return Buffer(v); }, 0);
-        draw.mPointPositions[0][2] = c.mDistance;
-        draw.mPointPositions[0][3] = c.mMax;
-        draw.mPointNear[0] = c.mMin;
-        draw.mPointColors[0][0] = draw.mPointColors[0][1] = draw.mPointColors[0][2] = 1.0f;
-        mpBackend->SetRenderState(eRenderBackendCullMode, 1);
-        mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kBlack, 1.0f, 0);
-        DrawAndRead(draw, 2);
-        const int expected = static_cast<int>(std::lround(255.0f * c.mLight));
-        const std::uint32_t centre = At(kWidth / 2, kHeight / 2);
-        EXPECT_NEAR(static_cast<int>(centre & 0xFF), expected, 2)
-            << "light " << c.mDistance << " from the surface, min " << c.mMin << ", max " << c.mMax;
+        for (const int slot : {0, RenderMeshDraw::kPointLights - 1}) {
+            RenderMeshDraw draw = FacingSquare([this](const std::vector<float>& v) { return Buffer(v); },
+                                               [this](const std::vector<std::uint16_t>& v) { return Buffer(v); }, 0);
+            draw.mPointPositions[slot][2] = c.mDistance;
+            draw.mPointPositions[slot][3] = c.mMax;
+            draw.mPointNear[slot] = c.mMin;
+            draw.mPointColors[slot][0] = draw.mPointColors[slot][1] = draw.mPointColors[slot][2] = 1.0f;
+            mpBackend->SetRenderState(eRenderBackendCullMode, 1);
+            mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kBlack, 1.0f, 0);
+            DrawAndRead(draw, 2);
+            const int expected = static_cast<int>(std::lround(255.0f * c.mLight));
+            const std::uint32_t centre = At(kWidth / 2, kHeight / 2);
+            EXPECT_NEAR(static_cast<int>(centre & 0xFF), expected, 2)
+                << "light " << c.mDistance << " from the surface, min " << c.mMin << ", max " << c.mMax << ", slot "
+                << slot;
+        }
     }
 }
 
