@@ -1,7 +1,7 @@
 // Writes the seed corpus of the texture fuzz target: stored textures (members, then the image)
 // with an image of each kind the reader knows (32-, 24-, 16- and 8-bit, padded rows, mip levels,
-// DXT1 and DXT5 blocks, a cube map, an unknown code), a texture without image, and refused ones
-// (a cut header, hostile sizes, levels past the data).
+// DXT1 and DXT5 blocks, a cube map and one of DXT1 faces, an unknown code), a texture without
+// image, and refused ones (a cut header, hostile sizes, levels past the data).
 // Usage: texture_seeds <folder>   (fuzz/corpus/texture/)
 #include "record_stream_support.h"
 #include "render/Z4Texture.h"
@@ -74,6 +74,11 @@ int main(int argc, char** argv) {
     cube.mCaps2 = 0xFE00;
     cube.mData = std::string(96, 'c');
     seeds.emplace_back("cube", Body(cube.Bytes()));
+    // Six DXT1 faces of 8 x 8 with their 4 x 4 levels.
+    DdsBuilder dxtCube = DdsBuilder::Compressed("DXT1", 8, 8, std::string(6 * (32 + 8), 'x'));
+    dxtCube.mMipCount = 2;
+    dxtCube.mCaps2 = 0xFE00;
+    seeds.emplace_back("dxt1_cube", Body(dxtCube.Bytes()));
     seeds.emplace_back("other_code", Body(DdsBuilder::Compressed("ATI2", 4, 4, std::string(16, 'a')).Bytes()));
     seeds.emplace_back("no_image", Body("", false));
     const std::string whole = DdsBuilder::Uncompressed(2, 2, 32, {1, 2, 3, 4}).Bytes();

@@ -37,7 +37,12 @@ Quaternion DemoTurn(const Vector3& axis, float degrees) {
     return Quaternion(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
 }
 
-std::string DemoAnimationBytes(const char* name, float length, const std::vector<DemoTrack>& tracks) {
+namespace {
+
+// The animation of the tracks, all of the one keyed type: the engine writes its members, and
+// the values block after them is written here. addKeys(track, keyed) fills a track's keys.
+template <class Keyed, class Track, class AddKeys>
+std::string KeyedAnimationBytes(const char* name, float length, const std::vector<Track>& tracks, AddKeys addKeys) {
     ObjectStreams streams;
     Animation animation;
     animation.mName = Symbol(name);
@@ -51,14 +56,37 @@ std::string DemoAnimationBytes(const char* name, float length, const std::vector
         return std::string();
     std::vector<StreamClass> classes = head.mFile.mClasses;
 
-    // One type: every track is a keyed transform.
+    // One type for every track.
     const auto count = static_cast<std::uint32_t>(tracks.size());
-    MetaClassDescription* type = GetMetaClassDescription<KeyedTransform>();
+    MetaClassDescription* type = GetMetaClassDescription<Keyed>();
     std::string values = LE32(count) + LE32(0) + LE32(1) + LE64(type->GetTypeSymbol().GetCRC()) +
                          LE16(static_cast<std::uint16_t>(count)) + LE16(0);
-    for (const DemoTrack& track : tracks) {
-        KeyedTransform keyed;
+    for (const Track& track : tracks) {
+        Keyed keyed;
         keyed.mName = Symbol(track.mName.c_str());
+        addKeys(track, keyed);
+        const ObjectStreams::Written form = streams.Write(keyed);
+        if (form.mResult == eMetaOp_Fail)
+            return std::string();
+        values += form.mFile.mBody;
+        AddClasses(classes, form.mFile.mClasses);
+    }
+    for (const Track& track : tracks)
+        values += LE32(track.mFlags);
+    values += LE16(0); // names as symbols, not packed
+    for (const Track& track : tracks)
+        values += LE64(Symbol(track.mName.c_str()).GetCRC());
+
+    const std::string bytes = StreamFile(classes, body.substr(0, body.size() - emptyBlock.size()) + Block(values));
+    return CheckedReadBack<Animation>(bytes, [&](Animation& back) {
+        return back.mValues.GetSize() == static_cast<int>(count) && back.mLength == length;
+    });
+}
+
+} // namespace
+
+std::string DemoAnimationBytes(const char* name, float length, const std::vector<DemoTrack>& tracks) {
+    return KeyedAnimationBytes<KeyedTransform>(name, length, tracks, [](const DemoTrack& track, KeyedTransform& keyed) {
         for (const DemoTrackKey& key : track.mKeys) {
             auto* sample = keyed.mSamples.AddNewElement();
             sample->mTime = key.mTime;
@@ -66,20 +94,19 @@ std::string DemoAnimationBytes(const char* name, float length, const std::vector
             sample->mbInterpolateToNextKey = true;
             sample->mValue = Transform(key.mRot, key.mTrans);
         }
-        const ObjectStreams::Written form = streams.Write(keyed);
-        if (form.mResult == eMetaOp_Fail)
-            return std::string();
-        values += form.mFile.mBody;
-        AddClasses(classes, form.mFile.mClasses);
-    }
-    for (const DemoTrack& track : tracks)
-        values += LE32(track.mFlags);
-    values += LE16(0); // names as symbols, not packed
-    for (const DemoTrack& track : tracks)
-        values += LE64(Symbol(track.mName.c_str()).GetCRC());
-
-    const std::string bytes = StreamFile(classes, body.substr(0, body.size() - emptyBlock.size()) + Block(values));
-    return CheckedReadBack<Animation>(bytes, [&](Animation& back) {
-        return back.mValues.GetSize() == static_cast<int>(count) && back.mLength == length;
     });
+}
+
+std::string DemoFloatAnimationBytes(const char* name, float length, const std::vector<DemoFloatTrack>& tracks) {
+    return KeyedAnimationBytes<KeyframedValue<float>>(
+        name, length, tracks, [](const DemoFloatTrack& track, KeyframedValue<float>& keyed) {
+            for (const DemoFloatKey& key : track.mKeys) {
+                auto* sample = keyed.mSamples.AddNewElement();
+                sample->mTime = key.mTime;
+                // Knots on both sides of a segment blend straight from one to the next.
+                sample->mTangentMode = KeyframedValueInterface::eTangentKnot;
+                sample->mbInterpolateToNextKey = true;
+                sample->mValue = key.mValue;
+            }
+        });
 }

@@ -1,5 +1,6 @@
 // The two rooms: textures, meshes, the agents' classes (property sets over the module files),
 // lights, cameras, walk boxes and the scene files that place them.
+#include "DemoAnimation.h"
 #include "DemoFiles.h"
 #include "DemoGeometry.h"
 
@@ -23,6 +24,8 @@
 #include "testsupport/ObjectStreams.h"
 #include "testsupport/WalkBoxShapes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <initializer_list>
 
@@ -307,6 +310,69 @@ std::string FollowCameraClass() {
     });
 }
 
+// --- The window's sky ---------------------------------------------------------------------------
+
+// A sky with clouds, 32 x 16: deeper blue at the top, paler toward the horizon, the clouds' white
+// a sum of waves that repeat across it, so the picture joins itself where it wraps.
+std::string SkyTexture() {
+    constexpr int kWide = 32;
+    constexpr int kHigh = 16;
+    constexpr float kTurn = 6.28318531f;
+    std::vector<std::uint32_t> texels;
+    for (int y = 0; y < kHigh; ++y) {
+        const float v = (static_cast<float>(y) + 0.5f) / kHigh;
+        for (int x = 0; x < kWide; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / kWide;
+            const float wave = 0.55f * std::sin(kTurn * (u + 0.12f * std::sin(kTurn * v))) +
+                               0.35f * std::sin(kTurn * (3.0f * u + 0.3f + 0.5f * v)) +
+                               0.25f * std::sin(kTurn * (5.0f * u + 0.7f));
+            const float cloud = std::clamp((wave + 0.1f) * 1.4f * (1.0f - std::fabs(v - 0.45f)), 0.0f, 1.0f);
+            const auto channel = [&](float top, float horizon) {
+                const float sky = top + (horizon - top) * v;
+                return static_cast<std::uint32_t>(std::lround(255.0f * (sky + (1.0f - sky) * cloud)));
+            };
+            texels.push_back(0xFF000000u | channel(0.30f, 0.62f) << 16 | channel(0.55f, 0.78f) << 8 |
+                             channel(0.86f, 0.93f));
+        }
+    }
+    return DemoTextureBytes("demo_sky.d3dtx", kWide, kHigh, texels);
+}
+
+// A window on the back wall, facing the room: the sky over a pane of 1.2 x 0.9 around its origin
+// (its texture once across, running toward -x, the screen's right as the room sees it) in a dark
+// wooden frame.
+std::string WindowMesh() {
+    MeshMaker maker;
+    maker.UseTexture("demo_sky.d3dtx");
+    maker.AddQuad(Vector3(0.6f, -0.45f, 0.0f), Vector3(-1.2f, 0.0f, 0.0f), Vector3(0.0f, 0.9f, 0.0f), true);
+    maker.UseTexture("demo_wood_dark.d3dtx");
+    maker.UseTextureScale(4.0f);
+    maker.AddBox(Vector3(-0.66f, 0.45f, -0.04f), Vector3(0.66f, 0.51f, 0.0f), 0x24);
+    maker.AddBox(Vector3(-0.66f, -0.51f, -0.04f), Vector3(0.66f, -0.45f, 0.0f), 0x24);
+    maker.AddBox(Vector3(-0.66f, -0.45f, -0.04f), Vector3(-0.6f, 0.45f, 0.0f), 0x21);
+    maker.AddBox(Vector3(0.6f, -0.45f, -0.04f), Vector3(0.66f, 0.45f, 0.0f), 0x21);
+    return MeshFile(maker, "demo_window", 2);
+}
+
+// How long the clouds take to drift once across the window.
+constexpr float kSkyDriftSeconds = 12.0f;
+
+// The clouds drift: the sky's move U from 0 to 1 over the drift, straight on, played looping by
+// the game (a move of 1 shows the sky as a move of 0 does).
+std::string SkyDriftAnimation() {
+    const DemoFloatTrack drift{"demo_sky.d3dtx", kDemoTextureMoveUTrack, {{0.0f, 0.0f}, {kSkyDriftSeconds, 1.0f}}};
+    return DemoFloatAnimationBytes("demo_sky_drift.anm", kSkyDriftSeconds, {drift});
+}
+
+// The window's files: its sky, its mesh and class, and the drift of its clouds.
+void AddWindowFiles(DemoFiles& files) {
+    files.emplace_back("demo_sky.d3dtx", SkyTexture());
+    files.emplace_back("demo_window.d3dmesh", WindowMesh());
+    files.emplace_back("demo_window.prop",
+                       ClassFile({kRenderable}, [](PropertySet& set) { SetMesh(set, "demo_window.d3dmesh"); }));
+    files.emplace_back("demo_sky_drift.anm", SkyDriftAnimation());
+}
+
 // --- Scenes ---------------------------------------------------------------------------------
 
 Quaternion Facing(const Vector3& direction) {
@@ -396,6 +462,7 @@ std::string ReadingRoomScene() {
             {"Chair", "demo_chair.prop", Vector3(-1.2f, 0.0f, 1.7f)},
             {"Crate", "demo_crate.prop", Vector3(0.3f, 0.25f, 2.0f)},
             {"Screen", "demo_screen.prop", Vector3(0.5f, 1.45f, 2.42f)},
+            {"Window", "demo_window.prop", Vector3(-1.25f, 1.9f, 2.48f)},
             {"Door", "demo_door.prop", Vector3(-1.98f, 0.0f, 0.0f), Facing(Vector3(1.0f, 0.0f, 0.0f))},
             {"Hero", "demo_hero.prop", Vector3(0.5f, 0.0f, -1.0f), Facing(Vector3(0.0f, 0.0f, -1.0f))},
         },
@@ -542,9 +609,10 @@ void AddWorldFiles(DemoFiles& files) {
                        LightClass(LightType::eDirectional, Color(0.45f, 0.45f, 0.5f, 1.0f), 1.0f, 50.0f, true));
     files.emplace_back("demo_light_lamp.prop",
                        LightClass(LightType::ePoint, Color(1.0f, 0.85f, 0.55f, 1.0f), 1.5f, 4.5f, false));
-    // The bulb's shadows come from a light of their own: shadow-casting lights light nothing.
+    // The bulb's shadows come from a light of their own: shadow-casting lights light nothing. Its
+    // light is the bulb's, which its shadows take away.
     files.emplace_back("demo_light_lamp_shadow.prop",
-                       LightClass(LightType::ePointShadows, Color(1.0f, 0.85f, 0.55f, 1.0f), 1.0f, 4.5f, false));
+                       LightClass(LightType::ePointShadows, Color(1.0f, 0.85f, 0.55f, 1.0f), 1.5f, 4.5f, false));
     files.emplace_back("demo_light_hall_ambient.prop",
                        LightClass(LightType::eLocalAmbient, Color(0.35f, 0.4f, 0.5f, 1.0f), 1.0f, 20.0f, true));
     files.emplace_back("demo_light_hall.prop",
@@ -560,6 +628,8 @@ void AddWorldFiles(DemoFiles& files) {
     files.emplace_back("demo_subtitle.prop", TextClass(Color(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, true));
     files.emplace_back("demo_choices.prop", TextClass(Color(0.7f, 0.9f, 1.0f, 1.0f), 1.0f, true));
     files.emplace_back("demo_hint.prop", TextClass(Color(0.8f, 0.8f, 0.8f, 1.0f), 0.75f, false, 9.0f));
+
+    AddWindowFiles(files);
 
     // Scenes and their floors.
     files.emplace_back("demo_room.scene", ReadingRoomScene());

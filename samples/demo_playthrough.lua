@@ -151,6 +151,35 @@ local function PrintHazePoints()
     end
 end
 
+-- Where the window's sky is on the screen, "Window: left, top, right, bottom" (its pane, 1.2 x 0.9
+-- around the window's place: the ends of its middle row, the top and bottom of its corners),
+-- and how far its clouds have drifted, "Sky: moved u" (the share of the sky's width its drift,
+-- looping, has moved it).
+local function PrintWindow()
+    local camera = SceneGetCamera(Game.room)
+    local at = AgentGetWorldPos("Window")
+    if camera == nil or at == nil then
+        return
+    end
+    local function Screen(dx, dy)
+        return CameraGetScreenPosFromWorldPos(camera, {x = at.x + dx, y = at.y + dy, z = at.z})
+    end
+    local left, right = Screen(0.6, 0), Screen(-0.6, 0)
+    local top, bottom = 1, 0
+    for _, corner in ipairs({{-0.6, -0.45}, {0.6, -0.45}, {-0.6, 0.45}, {0.6, 0.45}}) do
+        local screen = Screen(corner[1], corner[2])
+        if screen == nil or left == nil or right == nil then
+            return
+        end
+        top, bottom = math.min(top, screen.y), math.max(bottom, screen.y)
+    end
+    Print(string.format("Window: %.4f, %.4f, %.4f, %.4f", math.min(left.x, right.x), top, math.max(left.x, right.x),
+        bottom))
+    if Game.sky ~= nil then
+        Print(string.format("Sky: moved %.4f", ControllerGetTime(Game.sky) / ControllerGetLength(Game.sky)))
+    end
+end
+
 -- The scene settles for a second (a room just opened is drawn, the camera has turned), then
 -- stands nearly still for forty frames: game time crawls, so whenever the picture is taken it
 -- shows the same moment.
@@ -164,6 +193,12 @@ local function KeyFrame(name)
         if screen ~= nil then
             Print(string.format("Television: %.3f, %.3f", screen.x, screen.y))
         end
+    end
+    -- Where the clouds are at a key frame hangs on how long the waits for the pointer took: the
+    -- window test leaves the sky out of the comparison with the reference pictures and checks
+    -- its drift between the sky's own two pictures.
+    if Game.room == "demo_room" and AgentExists("Window") then
+        PrintWindow()
     end
     if Game.room == "demo_hall" then
         PrintHazePoints()
@@ -184,6 +219,10 @@ local kKeyEscape = 0x1B
 local function FirstPart()
     WaitFor(function() return Game.room == "demo_room" and Idle() end, 5)
     KeyFrame("the reading room")
+    -- The clouds drift across the window: the sky twice, three seconds of drift apart.
+    KeyFrame("the sky in the window")
+    Sleep(2)
+    KeyFrame("the sky a little later")
 
     Step("click the floor")
     ClickPoint({x = -0.5, y = 0, z = 0.2})

@@ -10,7 +10,8 @@ what a player gets:
     rasteriser): the playthrough's clicks go through the player's pointer, moved and clicked
     through X (xdotool) where the playthrough asks ("Pointer: ..."); a picture of every "Key
     frame:" the playthrough announces, checked for what the game shows there (the television's
-    film; while the character remarks on the film, the picture after the remark put through the
+    film; the window's sky drifted between its two pictures by the share of the pane its drift
+    gives; while the character remarks on the film, the picture after the remark put through the
     reading room's tint, and no tint after it; the hall's haze at points whose distance the
     playthrough gives, against the hall with its fog off for a moment) and against the reference
     pictures in samples/reference/ (a failed comparison leaves the picture and the difference in
@@ -56,6 +57,8 @@ EXPECTED = [
     r"Entered the reading room at 0\.5, -1\.0; the lamp is lit: false",
     r"Playthrough: floor of the reading room ends at 2\.5, 0\.0, 0\.0",
     r"Key frame: the reading room",
+    r"Key frame: the sky in the window",
+    r"Key frame: the sky a little later",
     r"Playthrough: click the floor",
     r"Walking to -0\.5, 0\.2",
     r"Rollover: Lamp: A tall floor lamp",
@@ -262,31 +265,36 @@ def mean_colour(picture, box=(0.0, 0.0, 1.0, 1.0)):
 TELEVISION_BOX = (0.11, 0.09)
 
 
-def outside(width, height, box):
-    """The cells of a width x height picture outside the box (centre x, y in fractions), or all."""
+def outside(width, height, box, sky=None):
+    """The cells of a width x height picture outside the box (centre x, y in fractions) and the
+    sky's rectangle (left, top, right, bottom in fractions), either of them None."""
     cells = []
     for y in range(height):
         for x in range(width):
-            if box is None or abs((x + 0.5) / width - box[0]) > TELEVISION_BOX[0] or \
-                    abs((y + 0.5) / height - box[1]) > TELEVISION_BOX[1]:
-                cells.append(y * width + x)
+            cx, cy = (x + 0.5) / width, (y + 0.5) / height
+            if box is not None and abs(cx - box[0]) <= TELEVISION_BOX[0] and abs(cy - box[1]) <= TELEVISION_BOX[1]:
+                continue
+            if sky is not None and sky[0] - 0.01 <= cx <= sky[2] + 0.01 and sky[1] - 0.01 <= cy <= sky[3] + 0.01:
+                continue
+            cells.append(y * width + x)
     return cells
 
 
-def compare(actual, reference, television=None):
+def compare(actual, reference, television=None, sky=None):
     """The share of 160 x 120 cells that differ from the reference by more than 24 levels. The
     television's film runs on the machine's clock, so the frame it shows at a key frame is the
-    machine's: the box around the television (centre in fractions) is left out."""
+    machine's: the box around the television (centre in fractions) is left out; so is the
+    window's sky (its rectangle in fractions of the picture), whose clouds drift on."""
     width, height, a = actual
     _, _, b = reference
     if len(a) != len(b):
         return 1.0
-    cells = outside(width, height, television)
+    cells = outside(width, height, television, sky)
     off = sum(1 for c in cells if max(abs(a[3 * c + k] - b[3 * c + k]) for k in range(3)) > 24)
     return off / len(cells)
 
 
-KEY_FRAMES = ["the reading room", "the lamp's greeting", "the lamp's choices", "the lamp is lit", "the old film",
+KEY_FRAMES = ["the reading room", "the sky in the window", "the sky a little later", "the lamp's greeting", "the lamp's choices", "the lamp is lit", "the old film",
               "after the old film", "the hall", "the hall without its haze", "after loading", "the chair's choices"]
 
 # The reading room's sepia tint while the character remarks on the television's film: its "FX
@@ -318,17 +326,17 @@ def tinted(colour):
     return tuple(c + (255.0 * t - c) * TINT_OPACITY for c, t in zip(colour, TINT))
 
 
-def check_tint(during, after, television, area, failures):
+def check_tint(during, after, television, sky, area, failures):
     """During the line the game's picture (area: its part of the window, without the bars) is the
     one after it put through the tint's formula, cell by cell (160 x 120), but for the
-    television's film, the subtitle's panel at the bottom and the few cells where the character's
-    idle pose moves an edge; after the line the tint is gone: the picture holds colours the tint
-    cannot make."""
+    television's film, the window's drifting sky, the subtitle's panel at the bottom and the few
+    cells where the character's idle pose moves an edge; after the line the tint is gone: the
+    picture holds colours the tint cannot make."""
     width, height, a = during
     _, _, b = after
     left, top, right, bottom = area
     bottom = top + (bottom - top) * 0.8
-    cells = [c for c in outside(width, height, television)
+    cells = [c for c in outside(width, height, television, sky)
              if left < (c % width) / width and (c % width + 1) / width < right and
              top < (c // width) / height and (c // width + 1) / height < bottom]
     worst = []
@@ -388,9 +396,75 @@ def check_haze(hazed, clear, points, area, failures):
     failures.check(moved > 20.0, "the haze hardly changes the hall (%.0f levels at most)" % moved)
 
 
-def check_pictures(pictures, televisions, hazes, size, work, references, update, failures):
+def in_picture(rectangle, area):
+    """A rectangle (left, top, right, bottom) in fractions of the game's picture, in fractions of
+    the window (area: the picture's part of it)."""
+    if rectangle is None or area is None:
+        return None
+    left, top, right, bottom = area
+    return (left + rectangle[0] * (right - left), top + rectangle[1] * (bottom - top),
+            left + rectangle[2] * (right - left), top + rectangle[3] * (bottom - top))
+
+
+def sky_profile(picture, rectangle, columns):
+    """The brightness of the given columns of the window's sky (rectangle in fractions of the
+    window), over its middle rows."""
+    width, height, rgb = picture
+    top = int((rectangle[1] + (rectangle[3] - rectangle[1]) * 0.3) * height)
+    bottom = int((rectangle[3] - (rectangle[3] - rectangle[1]) * 0.3) * height)
+    profile = []
+    for x in columns:
+        total = 0
+        for y in range(top, bottom):
+            at = (y * width + x) * 3
+            total += rgb[at] + rgb[at + 1] + rgb[at + 2]
+        profile.append(total / max(3 * (bottom - top), 1))
+    return profile
+
+
+def check_sky(first, later, rectangle, moved, failures):
+    """The window's clouds drift by the share of the sky's width the drift gives between its two
+    pictures (the sky's texture runs once across the pane): the later sky is the first one moved
+    left by that share of the pane's width, within three columns (the pane's frame and edges
+    left out)."""
+    if not failures.check(rectangle is not None and moved[0] is not None and moved[1] is not None,
+                          "the playthrough gave no place or drift of the window's sky"):
+        return
+    width = first[0]
+    pane = (rectangle[2] - rectangle[0]) * width
+    columns = range(int(rectangle[0] * width + 0.08 * pane), int(rectangle[2] * width - 0.08 * pane))
+    a = sky_profile(first, rectangle, columns)
+    b = sky_profile(later, rectangle, columns)
+    if not failures.check(len(a) > 40, "the window's sky is %d columns wide" % len(a)):
+        return
+    failures.check(max(a) - min(a) > 20, "the window's sky shows no clouds (its columns %.0f to %.0f)"
+                   % (min(a), max(a)))
+    expected = ((moved[1] - moved[0]) % 1.0) * pane
+
+    def mismatch(shift):
+        pairs = [(b[x], a[x + shift]) for x in range(len(a) - shift)]
+        return sum(abs(p - q) for p, q in pairs) / len(pairs)
+
+    best = min(range(int(len(a) * 0.6)), key=mismatch)
+    print("picture: the clouds drifted %d of the pane's %.0f columns (%.1f expected), %.1f levels off there, %.1f "
+          "where they were" % (best, pane, expected, mismatch(best), mismatch(0)))
+    failures.check(abs(best - expected) <= 3.0, "the clouds drifted %d columns where the drift of %.4f gives %.1f"
+                   % (best, moved[1] - moved[0], expected))
+    failures.check(mismatch(best) < 6.0 and mismatch(0) > 2.0 * mismatch(best),
+                   "the later sky is not the first one moved by its drift (%.1f levels off, %.1f unmoved)"
+                   % (mismatch(best), mismatch(0)))
+
+
+def check_pictures(pictures, televisions, skies, hazes, size, work, references, update, failures):
     """What each key frame must show, and how far it may stray from its reference. televisions:
-    where the television is (centre in fractions) in the key frames that see it."""
+    where the television is (centre in fractions) in the key frames that see it; skies: where the
+    window's sky is (left, top, right, bottom in fractions of the game's picture) and how far its
+    clouds have drifted, in the key frames that see it."""
+    area = None
+    if size is not None and pictures:
+        width, height, _ = next(iter(pictures.values()))
+        area = picture_area(width, height, size)
+    window = {name: in_picture(rectangle, area) for name, (rectangle, _) in skies.items()}
     small = {}
     for name, picture in pictures.items():
         slug = re.sub(r"[^a-z0-9]+", "_", name.lower()).strip("_")
@@ -404,7 +478,7 @@ def check_pictures(pictures, televisions, hazes, size, work, references, update,
         if not failures.check(os.path.exists(reference), "no reference picture %s (make it with --update-references)"
                               % reference):
             continue
-        share = compare(small[name], read_png(reference), televisions.get(name))
+        share = compare(small[name], read_png(reference), televisions.get(name), window.get(name))
         print("picture: \"%s\" differs from its reference in %.1f%% of its cells" % (name, 100 * share))
         if not failures.check(share <= 0.05, "key frame \"%s\": %.1f%% of the picture differs from %s; see %s"
                               % (name, 100 * share, reference, os.path.join(work, slug + "_diff.png"))):
@@ -470,9 +544,16 @@ def check_pictures(pictures, televisions, hazes, size, work, references, update,
                        % (name, letters))
     if not failures.check(size is not None, "the playthrough never gave the size of the game's picture"):
         return
+    # The clouds drift; the sky's pictures see the window from one place.
+    first, later = "the sky in the window", "the sky a little later"
+    failures.check(skies.get(first, (None,))[0] == skies.get(later, (None,))[0],
+                   "the window moved between the sky's two pictures")
+    check_sky(pictures[first], pictures[later], window.get(first),
+              (skies.get(first, (None, None))[1], skies.get(later, (None, None))[1]), failures)
     width, height, _ = pictures["the old film"]
     area = picture_area(width, height, size)
-    check_tint(small["the old film"], small["after the old film"], televisions.get("the old film"), area, failures)
+    check_tint(small["the old film"], small["after the old film"], televisions.get("the old film"),
+               window.get("after the old film"), area, failures)
     # Both pictures of the hall see it from the same place, or the points would not match.
     if not failures.check(hazes.get("the hall") == hazes.get("the hall without its haze"),
                           "the hall's points moved between its pictures with and without the haze"):
@@ -1031,27 +1112,40 @@ def main():
 
     if args.window:
         televisions = {}
+        skies = {}
         hazes = {}
         place = None
+        window = None
+        drift = None
         points = []
         for line in said:
             found = re.match(r"Television: ([-0-9.]+), ([-0-9.]+)$", line)
+            pane = re.match(r"Window: ([-0-9.]+), ([-0-9.]+), ([-0-9.]+), ([-0-9.]+)$", line)
+            moved = re.match(r"Sky: moved ([-0-9.]+)$", line)
             haze = re.match(r"Haze: (.*) at ([-0-9.]+), ([-0-9.]+), ([0-9.]+) units away$", line)
             if found:
                 place = (float(found.group(1)), float(found.group(2)))
+            elif pane:
+                window = tuple(float(pane.group(k)) for k in range(1, 5))
+            elif moved:
+                drift = float(moved.group(1))
             elif haze:
                 points.append((haze.group(1), float(haze.group(2)), float(haze.group(3)), float(haze.group(4))))
             elif line.startswith("Key frame: "):
                 if place is not None:
                     televisions[line[len("Key frame: "):]] = place
+                if window is not None:
+                    skies[line[len("Key frame: "):]] = (window, drift)
                 if points:
                     hazes[line[len("Key frame: "):]] = points
                 place = None
+                window = None
+                drift = None
                 points = []
         # The game's picture keeps the size it asks the pointer to be moved in.
         size = next(((int(m.group(1)), int(m.group(2))) for m in
                      (re.match(r"Pointer: move to .* of (\d+) x (\d+)$", line) for line in said) if m), None)
-        check_pictures(pictures, televisions, hazes, size, args.work, os.path.join(args.source, "reference"),
+        check_pictures(pictures, televisions, skies, hazes, size, args.work, os.path.join(args.source, "reference"),
                        args.update_references, failures)
         check_window_watch(watch.looks, scene, failures)
         for line in said:

@@ -15,6 +15,7 @@ local Game = {
     walk = nil,        -- the controller of the current walk
     subtitle = nil,    -- the line on screen
     subtitleId = nil,  -- its subtitle's id
+    sky = nil,         -- the controller of the clouds' drift in the reading room's window
 }
 
 -- Where each room keeps its floor, its camera and its loop, and where the character stands
@@ -411,6 +412,8 @@ function DemoRoomOpened()
     if scene == "demo_room" then
         ApplyLamp(Logic("Demo Lamp Lit", false))
         AgentSetProperty("Screen", "Movie playing", true)
+        -- The clouds drift across the window's sky, round and round.
+        Game.sky = PlayAnimationLooping("Window", "demo_sky_drift.anm")
     end
     PlayAmbience(room.loop)
     SceneAdd("demo_ui", "DemoOverlayAdded")

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace GlProgram {
 
@@ -48,6 +49,8 @@ layout(location = 6) in vec4 aBlendIndices;
 uniform mat4 uWorld;
 uniform mat4 uViewProjection;
 uniform vec4 uMaterialColor;
+// The texture's move, scale and turn: every map on the first coordinates reads through it.
+uniform mat4 uTextureTransform;
 #ifdef SKINNED
 uniform mat4 uBones[64];
 #endif
@@ -84,7 +87,7 @@ void main() {
     vNormal = mat3(uWorld) * normal;
     vColor = uMaterialColor;
     vColor.a *= aAlpha;
-    vTexCoord0 = aTexCoord0;
+    vTexCoord0 = (uTextureTransform * vec4(aTexCoord0, 0.0, 1.0)).xy;
     vTexCoord1 = aTexCoord1;
 }
 )";
@@ -139,6 +142,14 @@ in vec2 vDepth;
 #ifdef SHADOW_RECEIVER
 uniform mat4 uShadowMatrix[8];
 uniform sampler2D uShadowMaps[8];
+// The shadow light of each map: xyz a point light's position or where a directional one shines
+// to, w 1 for a point light; its colour and a point light's range; its near distance. Each map
+// holds its own copy, so every index is a constant one (a software rasteriser reads a varying
+// index lane by lane).
+uniform vec2 uShadowMapSpans[8];
+uniform vec4 uShadowLightPlaces[8];
+uniform vec4 uShadowLightColors[8];
+uniform float uShadowLightNear[8];
 // 1 where the map's casters hide its light, 0 where it is lit. The map's rows are the light's
 // picture top first, its depth 0..1 from the light; a point outside it is lit. The margin keeps
 // a caster from shadowing its own surface. A surface beyond the map's far plane lies behind
@@ -182,6 +193,79 @@ vec3 ToonShade(float nDotL) {
     return texelFetch(uToonRamp, ivec2(column, size.y / 2), 0).rgb;
 }
 #endif
+#ifdef SHADOW_RECEIVER
+// What a light of that colour from that direction gives the surface: by the angle, or the toon
+// ramp's band of it.
+vec3 Response(vec3 color, vec3 n, vec3 toLight) {
+#ifdef TOON
+    return color * ToonShade(dot(n, toLight));
+#else
+    return color * max(dot(n, toLight), 0.0);
+#endif
+}
+
+// The light the shadow light of map i would bring here, with the point lights' falloff.
+vec3 ShadowLightAt(int i, vec3 n) {
+    vec4 place = uShadowLightPlaces[i];
+    if (place.w <= 0.0)
+        return Response(uShadowLightColors[i].rgb, n, -place.xyz);
+    vec3 toLight = place.xyz - vWorld;
+    float distance = length(toLight);
+    float range = uShadowLightColors[i].w;
+    float near = min(uShadowLightNear[i], range);
+    float falloff = distance <= near ? 1.0 : range > near ? clamp((range - distance) / (range - near), 0.0, 1.0) : 0.0;
+    return Response(uShadowLightColors[i].rgb * falloff, n, toLight / max(distance, 1e-6));
+}
+
+// The light the shadows take from this point: each shadow light's light here times its shade
+// (1 - (1 - s)(1 - s')... over its maps, which follow one another), all but what passes through
+// the shadow colour, by the receive intensity. Each map says whether it starts its light's maps
+// (uShadowMapSpans[k].x 1) and whether it ends them (.y 1), so no branch is needed (a software
+// rasteriser runs both sides of one). Sampler arrays take constant indices only, hence one line
+// a map.
+#define SHADE_MAP(k) shade = 1.0 - (1.0 - shade * (1.0 - uShadowMapSpans[k].x)) * (1.0 - Shade(uShadowMaps[k], uShadowMatrix[k])); taken += ShadowLightAt(k, n) * (shade * uShadowMapSpans[k].y);
+vec3 ShadowedLight(vec3 n) {
+    vec3 taken = vec3(0.0);
+    float shade = 0.0;
+    SHADE_MAP(0)
+#if SHADOW_MAPS > 1
+    SHADE_MAP(1)
+#endif
+#if SHADOW_MAPS > 2
+    SHADE_MAP(2)
+#endif
+#if SHADOW_MAPS > 3
+    SHADE_MAP(3)
+#endif
+#if SHADOW_MAPS > 4
+    SHADE_MAP(4)
+#endif
+#if SHADOW_MAPS > 5
+    SHADE_MAP(5)
+#endif
+#if SHADOW_MAPS > 6
+    SHADE_MAP(6)
+#endif
+#if SHADOW_MAPS > 7
+    SHADE_MAP(7)
+#endif
+    return taken * (1.0 - uShadowColor.rgb) * uShadowColor.a;
+}
+#endif
+// The light the surface shows, ambient and direct held to white; where shadows fall, the share
+// of it they leave (they take from the direct light only, never more than it gives, so the
+// ambient light stays). *directShare: the share of the direct light left.
+vec3 ShownLight(vec3 ambient, vec3 direct, vec3 n, out vec3 directShare) {
+    vec3 total = ambient + direct;
+#ifdef SHADOW_RECEIVER
+    vec3 kept = max(direct - ShadowedLight(n), vec3(0.0));
+    directShare = mix(vec3(1.0), kept / max(direct, vec3(1e-6)), step(vec3(1e-6), direct));
+    return min(total, vec3(1.0)) * (ambient + kept) / max(total, vec3(1e-6));
+#else
+    directShare = vec3(1.0);
+    return min(total, vec3(1.0));
+#endif
+}
 #ifdef BUMPED
 // The surface's own frame from the screen derivatives of its position and coordinates (exact on
 // a flat face, whichever way the rows run), and the normal bent in it: a height map by its
@@ -219,35 +303,6 @@ void main() {
     oColor = vec4(vDepth.x / vDepth.y, 0.0, 0.0, 1.0);
     return;
 #endif
-#ifdef SHADOW_RECEIVER
-    // Each light that reaches the point leaves the part of it it lights; the shadow is what no
-    // light leaves. Sampler arrays take constant indices only, hence one line a map.
-    float lit = 1.0;
-    lit *= 1.0 - Shade(uShadowMaps[0], uShadowMatrix[0]);
-#if SHADOW_MAPS > 1
-    lit *= 1.0 - Shade(uShadowMaps[1], uShadowMatrix[1]);
-#endif
-#if SHADOW_MAPS > 2
-    lit *= 1.0 - Shade(uShadowMaps[2], uShadowMatrix[2]);
-#endif
-#if SHADOW_MAPS > 3
-    lit *= 1.0 - Shade(uShadowMaps[3], uShadowMatrix[3]);
-#endif
-#if SHADOW_MAPS > 4
-    lit *= 1.0 - Shade(uShadowMaps[4], uShadowMatrix[4]);
-#endif
-#if SHADOW_MAPS > 5
-    lit *= 1.0 - Shade(uShadowMaps[5], uShadowMatrix[5]);
-#endif
-#if SHADOW_MAPS > 6
-    lit *= 1.0 - Shade(uShadowMaps[6], uShadowMatrix[6]);
-#endif
-#if SHADOW_MAPS > 7
-    lit *= 1.0 - Shade(uShadowMaps[7], uShadowMatrix[7]);
-#endif
-    oColor = vec4(uShadowColor.rgb, uShadowColor.a * (1.0 - lit));
-    return;
-#endif
 #ifdef FLAT
     vec4 color = uMaterialColor;
 #else
@@ -258,14 +313,15 @@ void main() {
     vec3 n = length(vNormal) > 0.0 ? normalize(vNormal) : vec3(0.0);
     if (uToonPivot.w > 0.0 && length(vWorld - uToonPivot.xyz) > 0.0)
         n = normalize(vWorld - uToonPivot.xyz);
-    vec3 light = uAmbient + uLightColor * ToonShade(dot(n, -uLightDirection));
-    for (int i = 0; i < 3; ++i) {
+    vec3 direct = uLightColor * ToonShade(dot(n, -uLightDirection));
+    for (int i = 0; i < POINT_LIGHTS; ++i) {
         vec3 toLight = uPointPositions[i].xyz - vWorld;
         float distance = length(toLight);
         float falloff = PointFalloff(i, distance);
-        light += uPointColors[i] * falloff * ToonShade(dot(n, toLight / max(distance, 1e-6)));
+        direct += uPointColors[i] * falloff * ToonShade(dot(n, toLight / max(distance, 1e-6)));
     }
-    color.rgb = uToonColor * min(light, vec3(1.0));
+    vec3 directShare;
+    color.rgb = uToonColor * ShownLight(uAmbient, direct, n, directShare);
 #elif defined(LIT)
     vec3 n = length(vNormal) > 0.0 ? normalize(vNormal) : vec3(0.0);
 #ifdef BUMPED
@@ -276,25 +332,30 @@ void main() {
 #ifdef AMBIENT_MAPPED
     ambient *= texture(uAmbientMap, vTexCoord0).rgb;
 #endif
-    vec3 light = ambient + uLightColor * max(dot(n, -uLightDirection), 0.0);
+    vec3 direct = uLightColor * max(dot(n, -uLightDirection), 0.0);
 #ifdef SPECULAR
     // Blinn's half vector per light, the highlight added over the texture.
     vec3 shine = vec3(0.0);
     if (dot(n, -uLightDirection) > 0.0)
         shine += uLightColor * pow(max(dot(n, normalize(toEye - uLightDirection)), 0.0), uSpecularExponent);
 #endif
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < POINT_LIGHTS; ++i) {
         vec3 toLight = uPointPositions[i].xyz - vWorld;
         float distance = length(toLight);
         float falloff = PointFalloff(i, distance);
         vec3 direction = toLight / max(distance, 1e-6);
-        light += uPointColors[i] * falloff * max(dot(n, direction), 0.0);
+        direct += uPointColors[i] * falloff * max(dot(n, direction), 0.0);
 #ifdef SPECULAR
         if (dot(n, direction) > 0.0)
             shine += uPointColors[i] * falloff * pow(max(dot(n, normalize(toEye + direction)), 0.0), uSpecularExponent);
 #endif
     }
-    color.rgb *= min(light, vec3(1.0));
+    vec3 directShare;
+    color.rgb *= ShownLight(ambient, direct, n, directShare);
+#ifdef SPECULAR
+    // Highlights fade by the share of the direct light a shadow takes.
+    shine *= directShare;
+#endif
 #endif
 #ifdef TEXTURED
     color *= texture(uDiffuse, vTexCoord0);
@@ -437,13 +498,11 @@ std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFea
                              bool* known) {
     *known = true;
     std::uint32_t features = 0;
-    if (IsShadowCastEffect(effectIndex) || IsShadowReceiveEffect(effectIndex)) {
-        // The casters' depth from the light; the receivers' shadow, with a map to read.
-        if (IsShadowCastEffect(effectIndex))
-            features |= kShadowCaster;
-        else if (traits.mShadowMapCount > 0)
-            features |= kShadowReceiver |
-                        (static_cast<std::uint32_t>(std::min(traits.mShadowMapCount, 8) - 1) << kShadowMapsShift);
+    if (IsShadowReceiveEffect(effectIndex))
+        return features; // the receivers' own lit programs take the light
+    if (IsShadowCastEffect(effectIndex)) {
+        // The casters' depth from the light.
+        features |= kShadowCaster;
         if ((materialFeatures & 0x1u) != 0 && traits.mbBones)
             features |= kSkinned;
         return features;
@@ -481,12 +540,25 @@ std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFea
         features |= kSkinned;
     if (traits.mbFog && (features & (kFlat | kDepthOfField)) == 0 && DrawsColor(effectIndex, features))
         features |= kFog;
+    // A lit surface in shadow loses the shadows' lights where its maps hide them.
+    // Lit programs light only the point lights the draw has.
+    if ((features & kLit) != 0)
+        features |= static_cast<std::uint32_t>(std::clamp(traits.mPointLightCount, 0, 3)) << kPointLightsShift;
+    if ((features & kLit) != 0 && traits.mShadowMapCount > 0)
+        features |=
+            kShadowReceiver | (static_cast<std::uint32_t>(std::min(traits.mShadowMapCount, 8) - 1) << kShadowMapsShift);
     return features;
 }
 
+bool DrawsNothing(std::int32_t effectIndex) {
+    return IsShadowReceiveEffect(effectIndex);
+}
+
 bool DrawsColor(std::int32_t effectIndex, std::uint32_t features) {
-    if (IsShadowCastEffect(effectIndex) || IsShadowReceiveEffect(effectIndex))
-        return (features & (kShadowCaster | kShadowReceiver)) != 0;
+    if (IsShadowReceiveEffect(effectIndex))
+        return false;
+    if (IsShadowCastEffect(effectIndex))
+        return (features & kShadowCaster) != 0;
     if (effectIndex == 19)
         return (features & kDepthOfField) != 0;
     return effectIndex != 17 && effectIndex != 18;
@@ -494,97 +566,92 @@ bool DrawsColor(std::int32_t effectIndex, std::uint32_t features) {
 
 Set::~Set() = default;
 
-const Program& Set::Get(std::uint32_t features) {
-    const auto found = mPrograms.find(features);
-    if (found != mPrograms.end())
-        return found->second;
-    Program& program = mPrograms[features];
-    std::string defines = "#version 330 core\n";
-    if ((features & kTextured) != 0)
-        defines += "#define TEXTURED\n";
-    if ((features & kLit) != 0)
-        defines += "#define LIT\n";
-    if ((features & kSkinned) != 0)
-        defines += "#define SKINNED\n";
-    if ((features & kLightMapped) != 0)
-        defines += "#define LIGHT_MAPPED\n";
-    if ((features & kFlat) != 0)
-        defines += "#define FLAT\n";
-    if ((features & kFog) != 0)
-        defines += "#define FOG\n";
-    if ((features & kSpecular) != 0)
-        defines += "#define SPECULAR\n";
-    if ((features & kShadowCaster) != 0)
-        defines += "#define SHADOW_CASTER\n";
-    if ((features & kShadowReceiver) != 0)
-        defines += "#define SHADOW_RECEIVER\n#define SHADOW_MAPS " +
-                   std::to_string(((features & kShadowMapsMask) >> kShadowMapsShift) + 1) + "\n";
-    if ((features & kDetailMapped) != 0)
-        defines += "#define DETAIL_MAPPED\n";
-    if ((features & kBumped) != 0)
-        defines += "#define BUMPED\n";
-    if ((features & kSpecularMapped) != 0)
-        defines += "#define SPECULAR_MAPPED\n";
-    if ((features & kEnvironment) != 0)
-        defines += "#define ENVIRONMENT\n";
-    if ((features & kEnvironmentCube) != 0)
-        defines += "#define ENVIRONMENT_CUBE\n";
-    if ((features & kAmbientMapped) != 0)
-        defines += "#define AMBIENT_MAPPED\n";
-    if ((features & kDepthOfField) != 0)
-        defines += "#define DEPTH_OF_FIELD\n";
-    if ((features & kToon) != 0)
-        defines += "#define TOON\n";
-    const bool grade = (features & kGrade) != 0;
-    std::string log;
-    const unsigned name = Build(grade ? std::string(kScreenQuadVertexSource) : defines + kVertexSource,
-                                defines + (grade ? kGradeFragmentSource : kFragmentSource), &log);
-    if (name == 0) {
-        DebugOutput::Printf("GlRenderBackend: the program of features 0x%x does not build: %s\n", features,
-                            log.c_str());
-        return program;
+namespace {
+
+// The define of each feature bit the sources test.
+constexpr std::pair<std::uint32_t, const char*> kDefines[] = {
+    {kTextured, "TEXTURED"},
+    {kLit, "LIT"},
+    {kSkinned, "SKINNED"},
+    {kLightMapped, "LIGHT_MAPPED"},
+    {kFlat, "FLAT"},
+    {kFog, "FOG"},
+    {kSpecular, "SPECULAR"},
+    {kShadowCaster, "SHADOW_CASTER"},
+    {kShadowReceiver, "SHADOW_RECEIVER"},
+    {kDetailMapped, "DETAIL_MAPPED"},
+    {kBumped, "BUMPED"},
+    {kSpecularMapped, "SPECULAR_MAPPED"},
+    {kEnvironment, "ENVIRONMENT"},
+    {kEnvironmentCube, "ENVIRONMENT_CUBE"},
+    {kAmbientMapped, "AMBIENT_MAPPED"},
+    {kDepthOfField, "DEPTH_OF_FIELD"},
+    {kToon, "TOON"},
+};
+
+std::string Defines(std::uint32_t features) {
+    std::string defines = "#version 330 core\n#define POINT_LIGHTS " +
+                          std::to_string((features & kPointLightsMask) >> kPointLightsShift) + "\n";
+    for (const auto& [bit, name] : kDefines) {
+        if ((features & bit) != 0)
+            defines += std::string("#define ") + name + "\n";
     }
-    program.mName = name;
-    Locations& at = program.mLocations;
-    at.mWorld = glGetUniformLocation(name, "uWorld");
-    at.mViewProjection = glGetUniformLocation(name, "uViewProjection");
-    at.mMaterialColor = glGetUniformLocation(name, "uMaterialColor");
-    at.mAmbient = glGetUniformLocation(name, "uAmbient");
-    at.mLightDirection = glGetUniformLocation(name, "uLightDirection");
-    at.mLightColor = glGetUniformLocation(name, "uLightColor");
-    at.mPointPositions = glGetUniformLocation(name, "uPointPositions");
-    at.mPointNear = glGetUniformLocation(name, "uPointNear");
-    at.mPointColors = glGetUniformLocation(name, "uPointColors");
-    at.mBones = glGetUniformLocation(name, "uBones");
-    at.mDiffuse = glGetUniformLocation(name, "uDiffuse");
-    at.mLightMap = glGetUniformLocation(name, "uLightMap");
-    at.mAlphaFunction = glGetUniformLocation(name, "uAlphaFunction");
-    at.mAlphaReference = glGetUniformLocation(name, "uAlphaReference");
-    at.mEye = glGetUniformLocation(name, "uEye");
-    at.mFogColor = glGetUniformLocation(name, "uFogColor");
-    at.mFogRange = glGetUniformLocation(name, "uFogRange");
-    at.mSpecularColor = glGetUniformLocation(name, "uSpecularColor");
-    at.mSpecularExponent = glGetUniformLocation(name, "uSpecularExponent");
-    at.mLevels = glGetUniformLocation(name, "uLevels");
-    at.mSaturation = glGetUniformLocation(name, "uSaturation");
-    at.mTint = glGetUniformLocation(name, "uTint");
-    at.mShadowMatrix = glGetUniformLocation(name, "uShadowMatrix");
-    at.mShadowMaps = glGetUniformLocation(name, "uShadowMaps");
-    at.mShadowColor = glGetUniformLocation(name, "uShadowColor");
-    at.mDetailMap = glGetUniformLocation(name, "uDetailMap");
-    at.mBumpMap = glGetUniformLocation(name, "uBumpMap");
-    at.mBumpDepth = glGetUniformLocation(name, "uBumpDepth");
-    at.mBumpAsNormalMap = glGetUniformLocation(name, "uBumpAsNormalMap");
-    at.mSpecularColorMap = glGetUniformLocation(name, "uSpecularColorMap");
-    at.mEnvironmentMap = glGetUniformLocation(name, "uEnvironmentMap");
-    at.mReflectivity = glGetUniformLocation(name, "uReflectivity");
-    at.mAmbientMap = glGetUniformLocation(name, "uAmbientMap");
-    at.mViewDepth = glGetUniformLocation(name, "uViewDepth");
-    at.mDepthOfField = glGetUniformLocation(name, "uDepthOfField");
-    at.mToonRamp = glGetUniformLocation(name, "uToonRamp");
-    at.mToonColor = glGetUniformLocation(name, "uToonColor");
-    at.mToonPivot = glGetUniformLocation(name, "uToonPivot");
-    glUseProgram(name);
+    if ((features & kShadowReceiver) != 0)
+        defines +=
+            "#define SHADOW_MAPS " + std::to_string(((features & kShadowMapsMask) >> kShadowMapsShift) + 1) + "\n";
+    return defines;
+}
+
+// Each uniform's location by its name in the sources.
+constexpr std::pair<int Locations::*, const char*> kUniforms[] = {
+    {&Locations::mWorld, "uWorld"},
+    {&Locations::mViewProjection, "uViewProjection"},
+    {&Locations::mMaterialColor, "uMaterialColor"},
+    {&Locations::mTextureTransform, "uTextureTransform"},
+    {&Locations::mAmbient, "uAmbient"},
+    {&Locations::mLightDirection, "uLightDirection"},
+    {&Locations::mLightColor, "uLightColor"},
+    {&Locations::mPointPositions, "uPointPositions"},
+    {&Locations::mPointNear, "uPointNear"},
+    {&Locations::mPointColors, "uPointColors"},
+    {&Locations::mBones, "uBones"},
+    {&Locations::mDiffuse, "uDiffuse"},
+    {&Locations::mLightMap, "uLightMap"},
+    {&Locations::mAlphaFunction, "uAlphaFunction"},
+    {&Locations::mAlphaReference, "uAlphaReference"},
+    {&Locations::mEye, "uEye"},
+    {&Locations::mFogColor, "uFogColor"},
+    {&Locations::mFogRange, "uFogRange"},
+    {&Locations::mSpecularColor, "uSpecularColor"},
+    {&Locations::mSpecularExponent, "uSpecularExponent"},
+    {&Locations::mLevels, "uLevels"},
+    {&Locations::mSaturation, "uSaturation"},
+    {&Locations::mTint, "uTint"},
+    {&Locations::mShadowMatrix, "uShadowMatrix"},
+    {&Locations::mShadowMaps, "uShadowMaps"},
+    {&Locations::mShadowColor, "uShadowColor"},
+    {&Locations::mShadowMapSpans, "uShadowMapSpans"},
+    {&Locations::mShadowLightPlaces, "uShadowLightPlaces"},
+    {&Locations::mShadowLightColors, "uShadowLightColors"},
+    {&Locations::mShadowLightNear, "uShadowLightNear"},
+    {&Locations::mDetailMap, "uDetailMap"},
+    {&Locations::mBumpMap, "uBumpMap"},
+    {&Locations::mBumpDepth, "uBumpDepth"},
+    {&Locations::mBumpAsNormalMap, "uBumpAsNormalMap"},
+    {&Locations::mSpecularColorMap, "uSpecularColorMap"},
+    {&Locations::mEnvironmentMap, "uEnvironmentMap"},
+    {&Locations::mReflectivity, "uReflectivity"},
+    {&Locations::mAmbientMap, "uAmbientMap"},
+    {&Locations::mViewDepth, "uViewDepth"},
+    {&Locations::mDepthOfField, "uDepthOfField"},
+    {&Locations::mToonRamp, "uToonRamp"},
+    {&Locations::mToonColor, "uToonColor"},
+    {&Locations::mToonPivot, "uToonPivot"},
+};
+
+// The samplers' units, and the coordinates' transform at rest (a quad drawn with the program
+// before any mesh reads its texture as it is).
+void SetFixedUniforms(const Locations& at) {
     glUniform1i(at.mDiffuse, 0);
     glUniform1i(at.mLightMap, 1);
     const GLint shadowUnits[8] = {kFirstShadowStage,     kFirstShadowStage + 1, kFirstShadowStage + 2,
@@ -598,6 +665,31 @@ const Program& Set::Get(std::uint32_t features) {
     glUniform1i(at.mEnvironmentMap, kEnvironmentStage);
     glUniform1i(at.mAmbientMap, kAmbientStage);
     glUniform1i(at.mToonRamp, kToonRampStage);
+    glUniformMatrix4fv(at.mTextureTransform, 1, GL_FALSE, kIdentityTransform);
+}
+
+} // namespace
+
+const Program& Set::Get(std::uint32_t features) {
+    const auto found = mPrograms.find(features);
+    if (found != mPrograms.end())
+        return found->second;
+    Program& program = mPrograms[features];
+    const std::string defines = Defines(features);
+    const bool grade = (features & kGrade) != 0;
+    std::string log;
+    const unsigned name = Build(grade ? std::string(kScreenQuadVertexSource) : defines + kVertexSource,
+                                defines + (grade ? kGradeFragmentSource : kFragmentSource), &log);
+    if (name == 0) {
+        DebugOutput::Printf("GlRenderBackend: the program of features 0x%x does not build: %s\n", features,
+                            log.c_str());
+        return program;
+    }
+    program.mName = name;
+    for (const auto& [member, uniform] : kUniforms)
+        program.mLocations.*member = glGetUniformLocation(name, uniform);
+    glUseProgram(name);
+    SetFixedUniforms(program.mLocations);
     return program;
 }
 

@@ -13,14 +13,14 @@ namespace GlProgram {
 
 // Feature bits of a program.
 inline constexpr std::uint32_t kTextured = 0x1;          // times the diffuse texture (stage 0)
-inline constexpr std::uint32_t kLit = 0x2;               // ambient, a directional and three point lights
+inline constexpr std::uint32_t kLit = 0x2;               // ambient, a directional and the point lights
 inline constexpr std::uint32_t kSkinned = 0x4;           // positions and normals posed by the bone palette
 inline constexpr std::uint32_t kLightMapped = 0x8;       // times the light map (stage 1) on coordinates 1
 inline constexpr std::uint32_t kFlat = 0x10;             // the material colour only
 inline constexpr std::uint32_t kFog = 0x20;              // linear fog by the distance from the eye
 inline constexpr std::uint32_t kSpecular = 0x40;         // highlights of the lights (with kLit)
 inline constexpr std::uint32_t kShadowCaster = 0x100;    // the light's depth (0 near .. 1 far) in red
-inline constexpr std::uint32_t kShadowReceiver = 0x200;  // the shadow colour where the map hides the light
+inline constexpr std::uint32_t kShadowReceiver = 0x200;  // with kLit: the shadows take their lights away
 inline constexpr std::uint32_t kDetailMapped = 0x400;    // times twice the detail map (stage 3)
 inline constexpr std::uint32_t kBumped = 0x800;          // the normal bent by the bump map (stage 4)
 inline constexpr std::uint32_t kSpecularMapped = 0x1000; // highlights times the specular colour map (stage 5)
@@ -34,6 +34,10 @@ inline constexpr std::uint32_t kEnvironmentCube = 0x20000; // with kEnvironment:
 // maps it has (a software rasteriser runs every branch of a uniform test).
 inline constexpr int kShadowMapsShift = 18;
 inline constexpr std::uint32_t kShadowMapsMask = 0x7u << kShadowMapsShift;
+// With kLit: the number of point lights lit (0 to 3), from the first of the draw's slots, so each
+// program evaluates only the lights it has.
+inline constexpr int kPointLightsShift = 21;
+inline constexpr std::uint32_t kPointLightsMask = 0x3u << kPointLightsShift;
 // Not a mesh program: the colour grade of a picture copy over a screen rectangle.
 inline constexpr std::uint32_t kGrade = 0x80000000u;
 
@@ -65,7 +69,8 @@ struct DrawTraits {
     bool mbBones = false;
     bool mbFog = false;
     bool mbHighlights = false;
-    int mShadowMapCount = 0; // the receiver's maps, 0 to 8
+    int mShadowMapCount = 0;  // the receiver's maps, 0 to 8
+    int mPointLightCount = 0; // the point light slots up to the last one that shines
     bool mbDetailMap = false;
     bool mbBumpMap = false;
     bool mbSpecularColorMap = false;
@@ -82,9 +87,15 @@ std::uint32_t ChooseFeatures(std::int32_t effectIndex, std::uint32_t materialFea
 
 // Whether draws of the effect with the features reach the colour target: the pre-depth
 // effects (17, 18) write depth only; the depth-of-field one (19) writes its sharpness only while
-// the frame's depth of field is on (kDepthOfField), else depth only; the shadow ones (10, 11, 13, 14) draw only with
-// their shadow programs (a receiver without a shadow map this frame leaves the lit colour as it is).
+// the frame's depth of field is on (kDepthOfField), else depth only; the shadow-casting ones
+// (13, 14) draw only with their caster program.
 bool DrawsColor(std::int32_t effectIndex, std::uint32_t features);
+// Whether draws of the effect are left out altogether: the shadow-receiving ones (10, 11), whose
+// shadows the receiver's own lit passes draw (kShadowReceiver).
+bool DrawsNothing(std::int32_t effectIndex);
+
+// The identity, as the coordinates' transform of a draw that does not move its texture.
+inline constexpr float kIdentityTransform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // Compiles the two sources (each with its own #version line) and links them: the program's
 // name, or 0 with the compiler's or linker's words in *log.
@@ -102,6 +113,7 @@ struct Locations {
     int mWorld = -1;
     int mViewProjection = -1;
     int mMaterialColor = -1;
+    int mTextureTransform = -1;
     int mAmbient = -1;
     int mLightDirection = -1;
     int mLightColor = -1;
@@ -125,6 +137,10 @@ struct Locations {
     int mShadowMatrix = -1;
     int mShadowMaps = -1;
     int mShadowColor = -1;
+    int mShadowMapSpans = -1;
+    int mShadowLightPlaces = -1;
+    int mShadowLightColors = -1;
+    int mShadowLightNear = -1;
     int mDetailMap = -1;
     int mBumpMap = -1;
     int mBumpDepth = -1;

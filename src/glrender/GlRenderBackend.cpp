@@ -693,54 +693,65 @@ void GlRenderBackend::DrawPrimitive(int primitiveType, std::uint32_t startVertex
         DrawMeshRun(*mpMeshDraw, primitiveType, startVertex, primitiveCount);
 }
 
-void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType, std::uint32_t startIndex,
-                                  std::uint32_t primitiveCount) {
-    GLenum mode = GL_TRIANGLES;
-    std::uint64_t indexCount = std::uint64_t{primitiveCount} * 3;
+// A run draws only whole: its indices inside the index buffer and a position stream on the GPU.
+bool GlRenderBackend::PrepareRun(const RenderMeshDraw& draw, int primitiveType, std::uint32_t startIndex,
+                                 std::uint32_t primitiveCount, MeshRun* run) {
+    run->mMode = GL_TRIANGLES;
+    run->mIndexCount = std::uint64_t{primitiveCount} * 3;
     if (primitiveType == kRenderPrimitiveTriangleStrip) {
-        mode = GL_TRIANGLE_STRIP;
-        indexCount = std::uint64_t{primitiveCount} + 2;
+        run->mMode = GL_TRIANGLE_STRIP;
+        run->mIndexCount = std::uint64_t{primitiveCount} + 2;
     } else if (primitiveType != kRenderPrimitiveTriangleList) {
-        return;
+        return false;
     }
-    // Runs past the indices, or a vertex stream shorter than the positions, draw nothing.
     const auto indexBuffer = mGlBuffers.find(draw.mIndexBuffer);
     const std::vector<std::uint8_t>* indexBytes = FindBuffer(draw.mIndexBuffer);
-    const std::uint32_t indexSize = draw.mIndexSize == 4 ? 4 : 2;
+    run->mIndexSize = draw.mIndexSize == 4 ? 4 : 2;
+    run->mStartIndex = startIndex;
     if (indexBuffer == mGlBuffers.end() || indexBytes == nullptr || primitiveCount == 0 ||
-        std::uint64_t{startIndex} + indexCount > indexBytes->size() / indexSize)
-        return;
-    const RenderMeshStream& positions = draw.mStreams[eRenderMeshPosition];
-    if (mGlBuffers.find(positions.mBuffer) == mGlBuffers.end())
-        return;
+        std::uint64_t{startIndex} + run->mIndexCount > indexBytes->size() / run->mIndexSize)
+        return false;
+    run->mIndexBuffer = indexBuffer->second;
+    return mGlBuffers.count(draw.mStreams[eRenderMeshPosition].mBuffer) != 0;
+}
 
-    const RenderTextureId diffuse = GetBoundTexture(kRenderStageDiffuse);
-    const RenderTextureId lightMap = GetBoundTexture(kRenderStageLightMap);
-    const bool skinnedStreams = draw.mpBones != nullptr && draw.mBoneCount > 0 &&
-                                draw.mStreams[eRenderMeshBlendWeights].mBuffer != 0 &&
-                                draw.mStreams[eRenderMeshBlendIndices].mBuffer != 0;
-    bool known = true;
-    GlProgram::DrawTraits traits;
-    traits.mbDiffuse = diffuse != 0 && draw.mStreams[eRenderMeshTexCoord0].mBuffer != 0;
-    traits.mbLightMap = lightMap != 0 && draw.mStreams[eRenderMeshTexCoord1].mBuffer != 0;
-    traits.mbBones = skinnedStreams;
-    traits.mbFog = draw.mbFog;
-    // The maps this backend still has, in order; a map gone leaves its light out.
-    RenderTextureId shadowMaps[RenderMeshDraw::kMaxShadowMaps] = {};
-    const float* shadowMatrices[RenderMeshDraw::kMaxShadowMaps] = {};
-    int shadowMapCount = 0;
+// The maps this backend still has, in order, each with its light; a map gone (or without a
+// light) leaves its shadow out.
+GlRenderBackend::DrawShadowMaps GlRenderBackend::GatherShadowMaps(const RenderMeshDraw& draw) const {
+    DrawShadowMaps maps;
+    const int lights = std::clamp(draw.mShadowLightCount, 0, RenderMeshDraw::kMaxShadowMaps);
     for (int i = 0; i < std::min(draw.mShadowMapCount, RenderMeshDraw::kMaxShadowMaps); ++i) {
-        if (draw.mShadowMaps[i] == 0 || mGlTextures.count(draw.mShadowMaps[i]) == 0)
+        const int light = draw.mShadowLightOfMap[i];
+        if (draw.mShadowMaps[i] == 0 || mGlTextures.count(draw.mShadowMaps[i]) == 0 || light < 0 || light >= lights)
             continue;
-        shadowMaps[shadowMapCount] = draw.mShadowMaps[i];
-        shadowMatrices[shadowMapCount++] = draw.mShadowMatrices[i];
+        maps.mMaps[maps.mCount] = draw.mShadowMaps[i];
+        maps.mLightOf[maps.mCount] = light;
+        maps.mpMatrices[maps.mCount++] = draw.mShadowMatrices[i];
     }
-    traits.mShadowMapCount = shadowMapCount;
-    // The other maps read the first coordinates.
+    return maps;
+}
+
+// What the draw has for the program's choice: the textures bound on its stages (the maps read
+// the first coordinates), bones, fog, highlights and shadow maps.
+GlProgram::DrawTraits GlRenderBackend::DescribeTraits(const RenderMeshDraw& draw, int shadowMapCount) {
+    const bool coordinates0 = draw.mStreams[eRenderMeshTexCoord0].mBuffer != 0;
     const auto mapped = [&](int stage) {
         const RenderTextureId texture = GetBoundTexture(stage);
-        return texture != 0 && mGlTextures.count(texture) != 0 && draw.mStreams[eRenderMeshTexCoord0].mBuffer != 0;
+        return texture != 0 && mGlTextures.count(texture) != 0 && coordinates0;
     };
+    GlProgram::DrawTraits traits;
+    traits.mbDiffuse = GetBoundTexture(kRenderStageDiffuse) != 0 && coordinates0;
+    traits.mbLightMap = GetBoundTexture(kRenderStageLightMap) != 0 && draw.mStreams[eRenderMeshTexCoord1].mBuffer != 0;
+    traits.mbBones = draw.mpBones != nullptr && draw.mBoneCount > 0 &&
+                     draw.mStreams[eRenderMeshBlendWeights].mBuffer != 0 &&
+                     draw.mStreams[eRenderMeshBlendIndices].mBuffer != 0;
+    traits.mbFog = draw.mbFog;
+    traits.mShadowMapCount = shadowMapCount;
+    for (int i = 0; i < RenderMeshDraw::kPointLights; ++i) {
+        const float* color = draw.mPointColors[i];
+        if (color[0] > 0.0f || color[1] > 0.0f || color[2] > 0.0f)
+            traits.mPointLightCount = i + 1;
+    }
     traits.mbDetailMap = mapped(kRenderStageDetail);
     traits.mbBumpMap = mapped(kRenderStageBump);
     traits.mbSpecularColorMap = mapped(kRenderStageSpecularColor);
@@ -753,7 +764,16 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
     traits.mbHighlights =
         draw.mSpecularExponent > 0.0f &&
         (draw.mSpecularColor[0] > 0.0f || draw.mSpecularColor[1] > 0.0f || draw.mSpecularColor[2] > 0.0f);
-    const std::uint32_t features = GlProgram::ChooseFeatures(draw.mEffectIndex, draw.mFeatures, traits, &known);
+    return traits;
+}
+
+// The program of the draw's effect and traits (its features in *features); null when it does not
+// build. An effect without a program of its own is named once.
+const GlProgram::Program* GlRenderBackend::ChooseMeshProgram(const RenderMeshDraw& draw,
+                                                             const GlProgram::DrawTraits& traits,
+                                                             std::uint32_t* features) {
+    bool known = true;
+    *features = GlProgram::ChooseFeatures(draw.mEffectIndex, draw.mFeatures, traits, &known);
     if (!known) {
         const std::string name = draw.mpEffectName != nullptr && draw.mpEffectName[0] != '\0'
                                      ? draw.mpEffectName
@@ -762,10 +782,12 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
             DebugOutput::Printf("GlRenderBackend: no program for the effect \"%s\": it draws in flat colour\n",
                                 name.c_str());
     }
-    const GlProgram::Program& program = mPrograms.Get(features);
-    if (program.mName == 0)
-        return;
+    const GlProgram::Program& program = mPrograms.Get(*features);
+    return program.mName != 0 ? &program : nullptr;
+}
 
+// The target, the viewport and the device's states, then what the program's kind overrides.
+void GlRenderBackend::ApplyMeshStates(const RenderMeshDraw& draw, std::uint32_t features) {
     BindTarget();
     ApplyViewport();
     glEnable(GL_SCISSOR_TEST);
@@ -784,24 +806,20 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
         glEnable(GL_DEPTH_CLAMP);
     else
         glDisable(GL_DEPTH_CLAMP);
-    if ((features & GlProgram::kShadowReceiver) != 0) {
-        // The shadow lies over the lit picture by its alpha; the surface's depth is there already.
-        glEnable(GL_BLEND);
-        glBlendEquation(GL_FUNC_ADD);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-    }
     if ((features & GlProgram::kDepthOfField) != 0) {
         // The sharpness replaces the frame's alpha whatever the set's blend mode.
         glDisable(GL_BLEND);
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     }
-    glUseProgram(program.mName);
-    const GlProgram::Locations& at = program.mLocations;
+}
+
+// Transforms, material, lights, the eye and the values of the program's features.
+void GlRenderBackend::SetMeshUniforms(const GlProgram::Locations& at, const RenderMeshDraw& draw,
+                                      std::uint32_t features) {
     glUniformMatrix4fv(at.mWorld, 1, GL_FALSE, draw.mWorld);
     glUniformMatrix4fv(at.mViewProjection, 1, GL_FALSE, draw.mViewProjection);
     glUniform4fv(at.mMaterialColor, 1, draw.mMaterialColor);
+    glUniformMatrix4fv(at.mTextureTransform, 1, GL_FALSE, draw.mTextureTransform);
     glUniform3fv(at.mAmbient, 1, draw.mAmbient);
     glUniform3fv(at.mLightDirection, 1, draw.mLightDirection);
     glUniform3fv(at.mLightColor, 1, draw.mLightColor);
@@ -823,18 +841,6 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
     }
     if ((features & GlProgram::kSkinned) != 0)
         glUniformMatrix4fv(at.mBones, std::min(draw.mBoneCount, RenderMeshDraw::kMaxBones), GL_FALSE, draw.mpBones);
-    SetAlphaTest(at);
-    BindStage(kRenderStageDiffuse, (features & GlProgram::kTextured) != 0 ? diffuse : 0);
-    BindStage(kRenderStageLightMap, (features & GlProgram::kLightMapped) != 0 ? lightMap : 0);
-    static constexpr std::pair<std::uint32_t, int> kMaps[] = {{GlProgram::kDetailMapped, kRenderStageDetail},
-                                                              {GlProgram::kBumped, kRenderStageBump},
-                                                              {GlProgram::kSpecularMapped, kRenderStageSpecularColor},
-                                                              {GlProgram::kEnvironment, kRenderStageEnvironment},
-                                                              {GlProgram::kAmbientMapped, kRenderStageAmbient}};
-    for (const auto& [feature, stage] : kMaps) {
-        if ((features & feature) != 0)
-            BindStage(stage, GetBoundTexture(stage));
-    }
     if ((features & GlProgram::kBumped) != 0) {
         glUniform1f(at.mBumpDepth, draw.mBumpDepth);
         glUniform1i(at.mBumpAsNormalMap, draw.mbBumpAsNormalMap ? 1 : 0);
@@ -842,31 +848,75 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
     if ((features & GlProgram::kEnvironment) != 0)
         glUniform1f(at.mReflectivity, draw.mReflectivity);
     if ((features & GlProgram::kToon) != 0) {
-        BindStage(kRenderStageToonRamp, toonRamp);
         glUniform3fv(at.mToonColor, 1, draw.mToonColor);
         glUniform4f(at.mToonPivot, draw.mToonPivot[0], draw.mToonPivot[1], draw.mToonPivot[2],
                     draw.mbToonSphericalNormals ? 1.0f : 0.0f);
     }
-    if ((features & GlProgram::kShadowReceiver) != 0) {
-        float matrices[RenderMeshDraw::kMaxShadowMaps][16] = {};
-        for (int i = 0; i < shadowMapCount; ++i)
-            std::memcpy(matrices[i], shadowMatrices[i], sizeof(matrices[i]));
-        glUniformMatrix4fv(at.mShadowMatrix, RenderMeshDraw::kMaxShadowMaps, GL_FALSE, &matrices[0][0]);
-        glUniform4f(at.mShadowColor, draw.mShadowColor[0], draw.mShadowColor[1], draw.mShadowColor[2],
-                    std::clamp(draw.mShadowIntensity, 0.0f, 1.0f));
-        // Depths are read as they are, texel by texel; unused units keep a white (far) texel.
-        for (int i = 0; i < RenderMeshDraw::kMaxShadowMaps; ++i) {
-            glActiveTexture(GL_TEXTURE0 + GlProgram::kFirstShadowStage + i);
-            glBindTexture(GL_TEXTURE_2D, i < shadowMapCount ? mGlTextures[shadowMaps[i]].mName : mWhiteTexture);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        }
-    }
+}
 
+// The textures of the stages the program reads; the others keep what they hold.
+void GlRenderBackend::BindMeshMaps(std::uint32_t features) {
+    BindStage(kRenderStageDiffuse, (features & GlProgram::kTextured) != 0 ? GetBoundTexture(kRenderStageDiffuse) : 0);
+    BindStage(kRenderStageLightMap,
+              (features & GlProgram::kLightMapped) != 0 ? GetBoundTexture(kRenderStageLightMap) : 0);
+    static constexpr std::pair<std::uint32_t, int> kMaps[] = {
+        {GlProgram::kDetailMapped, kRenderStageDetail},          {GlProgram::kBumped, kRenderStageBump},
+        {GlProgram::kSpecularMapped, kRenderStageSpecularColor}, {GlProgram::kEnvironment, kRenderStageEnvironment},
+        {GlProgram::kAmbientMapped, kRenderStageAmbient},        {GlProgram::kToon, kRenderStageToonRamp}};
+    for (const auto& [feature, stage] : kMaps) {
+        if ((features & feature) != 0)
+            BindStage(stage, GetBoundTexture(stage));
+    }
+}
+
+// A receiver's maps on their units with their matrices and lights, the shadow colour and the
+// intensity.
+void GlRenderBackend::BindShadowMaps(const GlProgram::Locations& at, const RenderMeshDraw& draw,
+                                     const DrawShadowMaps& maps) {
+    float matrices[RenderMeshDraw::kMaxShadowMaps][16] = {};
+    for (int i = 0; i < maps.mCount; ++i)
+        std::memcpy(matrices[i], maps.mpMatrices[i], sizeof(matrices[i]));
+    glUniformMatrix4fv(at.mShadowMatrix, RenderMeshDraw::kMaxShadowMaps, GL_FALSE, &matrices[0][0]);
+    // Each map with its light's place, colour and range, and whether it starts and ends the run
+    // of its light's maps.
+    float spans[RenderMeshDraw::kMaxShadowMaps][2] = {};
+    float places[RenderMeshDraw::kMaxShadowMaps][4] = {};
+    float colors[RenderMeshDraw::kMaxShadowMaps][4] = {};
+    float near[RenderMeshDraw::kMaxShadowMaps] = {};
+    for (int i = 0; i < maps.mCount; ++i) {
+        const int light = maps.mLightOf[i];
+        spans[i][0] = i == 0 || maps.mLightOf[i - 1] != light ? 1.0f : 0.0f;
+        spans[i][1] = i + 1 == maps.mCount || maps.mLightOf[i + 1] != light ? 1.0f : 0.0f;
+        const RenderMeshDraw::ShadowLight& shadowLight = draw.mShadowLights[light];
+        const float* place = shadowLight.mbPoint ? shadowLight.mPosition : shadowLight.mDirection;
+        places[i][0] = place[0], places[i][1] = place[1], places[i][2] = place[2];
+        places[i][3] = shadowLight.mbPoint ? 1.0f : 0.0f;
+        colors[i][0] = shadowLight.mColor[0], colors[i][1] = shadowLight.mColor[1];
+        colors[i][2] = shadowLight.mColor[2], colors[i][3] = shadowLight.mRange;
+        near[i] = shadowLight.mNear;
+    }
+    glUniform2fv(at.mShadowMapSpans, RenderMeshDraw::kMaxShadowMaps, &spans[0][0]);
+    glUniform4fv(at.mShadowLightPlaces, RenderMeshDraw::kMaxShadowMaps, &places[0][0]);
+    glUniform4fv(at.mShadowLightColors, RenderMeshDraw::kMaxShadowMaps, &colors[0][0]);
+    glUniform1fv(at.mShadowLightNear, RenderMeshDraw::kMaxShadowMaps, near);
+    glUniform4f(at.mShadowColor, draw.mShadowColor[0], draw.mShadowColor[1], draw.mShadowColor[2],
+                std::clamp(draw.mShadowIntensity, 0.0f, 1.0f));
+    // Depths are read as they are, texel by texel; unused units keep a white (far) texel.
+    for (int i = 0; i < RenderMeshDraw::kMaxShadowMaps; ++i) {
+        glActiveTexture(GL_TEXTURE0 + GlProgram::kFirstShadowStage + i);
+        glBindTexture(GL_TEXTURE_2D, i < maps.mCount ? mGlTextures[maps.mMaps[i]].mName : mWhiteTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+}
+
+// Each attribute from its stream when the stream holds every vertex the positions have, else a
+// constant default.
+void GlRenderBackend::BindMeshStreams(const RenderMeshDraw& draw) {
     glBindVertexArray(mVertexArray);
-    const std::uint32_t vertexCount = positions.mVertexCount;
+    const std::uint32_t vertexCount = draw.mStreams[eRenderMeshPosition].mVertexCount;
     for (int i = 0; i < eRenderMeshAttributeCount; ++i) {
         const RenderMeshStream& stream = draw.mStreams[i];
         const auto buffer = mGlBuffers.find(stream.mBuffer);
@@ -889,9 +939,31 @@ void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType,
         glVertexAttribPointer(index, static_cast<GLint>(kAttributeSizes[i]), blendIndices ? GL_UNSIGNED_BYTE : GL_FLOAT,
                               GL_FALSE, static_cast<GLsizei>(stream.mStride), nullptr);
     }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer->second);
-    glDrawElements(mode, static_cast<GLsizei>(indexCount), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * indexSize));
+}
+
+void GlRenderBackend::DrawMeshRun(const RenderMeshDraw& draw, int primitiveType, std::uint32_t startIndex,
+                                  std::uint32_t primitiveCount) {
+    MeshRun run;
+    if (GlProgram::DrawsNothing(draw.mEffectIndex) ||
+        !PrepareRun(draw, primitiveType, startIndex, primitiveCount, &run))
+        return;
+    const DrawShadowMaps shadowMaps = GatherShadowMaps(draw);
+    std::uint32_t features = 0;
+    const GlProgram::Program* program = ChooseMeshProgram(draw, DescribeTraits(draw, shadowMaps.mCount), &features);
+    if (program == nullptr)
+        return;
+    ApplyMeshStates(draw, features);
+    glUseProgram(program->mName);
+    SetMeshUniforms(program->mLocations, draw, features);
+    SetAlphaTest(program->mLocations);
+    BindMeshMaps(features);
+    if ((features & GlProgram::kShadowReceiver) != 0)
+        BindShadowMaps(program->mLocations, draw, shadowMaps);
+    BindMeshStreams(draw);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, run.mIndexBuffer);
+    glDrawElements(run.mMode, static_cast<GLsizei>(run.mIndexCount),
+                   run.mIndexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(run.mStartIndex) * run.mIndexSize));
 }
 
 // The quad buffer takes a strip of four corners, each a position (3) and texture coordinates (2);
@@ -941,6 +1013,7 @@ void GlRenderBackend::DrawTexturedRect(RenderTextureId texture, std::int32_t x, 
     static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     glUniformMatrix4fv(at.mWorld, 1, GL_FALSE, kIdentity);
     glUniformMatrix4fv(at.mViewProjection, 1, GL_FALSE, kIdentity);
+    glUniformMatrix4fv(at.mTextureTransform, 1, GL_FALSE, kIdentity);
     float color[4];
     Unpack(tint, color);
     glUniform4fv(at.mMaterialColor, 1, color);

@@ -104,8 +104,34 @@ private:
     void SetAlphaTest(const GlProgram::Locations& at);
     void BindStage(int stage, RenderTextureId texture);
     void UploadLevel(RenderTextureId texture, int level);
+    // An indexed run of a mesh draw, in its steps: the run checked, the shadow maps still here,
+    // the program chosen by what the draw has, the states, uniforms, textures and streams bound.
+    struct MeshRun {
+        unsigned mMode = 0; // GL's primitive
+        std::uint64_t mIndexCount = 0;
+        std::uint32_t mStartIndex = 0;
+        std::uint32_t mIndexSize = 2;
+        unsigned mIndexBuffer = 0;
+    };
+    struct DrawShadowMaps {
+        RenderTextureId mMaps[RenderMeshDraw::kMaxShadowMaps] = {};
+        const float* mpMatrices[RenderMeshDraw::kMaxShadowMaps] = {};
+        int mLightOf[RenderMeshDraw::kMaxShadowMaps] = {}; // the draw's shadow light of each
+        int mCount = 0;
+    };
     void DrawMeshRun(const RenderMeshDraw& draw, int primitiveType, std::uint32_t startIndex,
                      std::uint32_t primitiveCount);
+    bool PrepareRun(const RenderMeshDraw& draw, int primitiveType, std::uint32_t startIndex,
+                    std::uint32_t primitiveCount, MeshRun* run);
+    DrawShadowMaps GatherShadowMaps(const RenderMeshDraw& draw) const;
+    GlProgram::DrawTraits DescribeTraits(const RenderMeshDraw& draw, int shadowMapCount);
+    const GlProgram::Program* ChooseMeshProgram(const RenderMeshDraw& draw, const GlProgram::DrawTraits& traits,
+                                                std::uint32_t* features);
+    void ApplyMeshStates(const RenderMeshDraw& draw, std::uint32_t features);
+    void SetMeshUniforms(const GlProgram::Locations& at, const RenderMeshDraw& draw, std::uint32_t features);
+    void BindMeshMaps(std::uint32_t features);
+    void BindShadowMaps(const GlProgram::Locations& at, const RenderMeshDraw& draw, const DrawShadowMaps& maps);
+    void BindMeshStreams(const RenderMeshDraw& draw);
     bool ReadTarget(std::vector<std::uint32_t>* pixels, std::int32_t* width, std::int32_t* height);
 
     SdlWindowSystem* mpWindows = nullptr;

@@ -147,6 +147,10 @@ struct RenderMeshDraw {
     float mWorld[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float mViewProjection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float mMaterialColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    // The first texture coordinates' transform, (u, v, 0, 1) times it (rows as mWorld's): the
+    // texture's move, scale and turn, which the diffuse texture and every map on those
+    // coordinates take in every pass.
+    float mTextureTransform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
     // Lights (colours already scaled by intensity); unlit effects ignore them.
     float mAmbient[3] = {0.0f, 0.0f, 0.0f};
@@ -181,14 +185,30 @@ struct RenderMeshDraw {
     float mReflectivity = 0.0f;
 
     // Shadows. The shadow-casting effect (13) writes the depth it draws at (0 near .. 1 far
-    // in the view-projection given) into red; the shadow-receiving one (10) reads each of the
-    // first mShadowMapCount maps (such pictures) through its own matrix, and blends mShadowColor
-    // over the picture by mShadowIntensity times the combined shade 1 - (1 - s0)(1 - s1)...,
-    // s k being 1 where a caster of map k is nearer its light. Without a map it draws nothing.
+    // in the view-projection given) into red. A receiver's lit effects read each of the first
+    // mShadowMapCount maps (such pictures) through its own matrix: s k is 1 where a caster of map
+    // k is nearer its light. The shadow takes away the light of the map's shadow light
+    // (mShadowLights[mShadowLightOfMap[k]]; the maps of one light follow one another, its shade
+    // combined over them as 1 - (1 - s)(1 - s')...) but what passes through mShadowColor: the
+    // light E it would bring there (its colour x falloff x max(n . l, 0)) times
+    // (1 - mShadowColor) x mShadowIntensity x shade is taken from the receiver's direct lights,
+    // never more than they give; the ambient light, the texture and the other lights stay. The
+    // shadow-receiving effects (10, 11) themselves draw nothing.
     static constexpr int kMaxShadowMaps = 8;
+    struct ShadowLight {
+        bool mbPoint = false;            // else directional
+        float mPosition[3] = {0, 0, 0};  // a point light's
+        float mDirection[3] = {0, 0, 0}; // a directional light's: where it shines to
+        float mColor[3] = {0, 0, 0};     // colour x intensity
+        float mNear = 0.0f;              // a point light's full light up to here,
+        float mRange = 0.0f;             // none past here
+    };
     RenderTextureId mShadowMaps[kMaxShadowMaps] = {};
     float mShadowMatrices[kMaxShadowMaps][16] = {};
     int mShadowMapCount = 0;
+    int mShadowLightOfMap[kMaxShadowMaps] = {};
+    ShadowLight mShadowLights[kMaxShadowMaps] = {};
+    int mShadowLightCount = 0;
     float mShadowColor[3] = {0.0f, 0.0f, 0.0f};
     float mShadowIntensity = 0.0f;
 

@@ -2,6 +2,7 @@
 
 #include "core/ByteOrder.h"
 #include "platform/RenderBackend.h"
+#include "render/DxtBlocks.h"
 
 #include <algorithm>
 #include <bit>
@@ -106,7 +107,7 @@ bool DdsImage::ReadCubeFaces(const std::uint8_t* data, std::size_t size, DdsImag
         return false;
     if (image->mFaces != 6) {
         *image = DdsImage();
-        *reason = "not a whole cube of uncompressed faces";
+        *reason = "not a whole cube of square faces";
         return false;
     }
     return true;
@@ -150,9 +151,12 @@ bool DdsImage::ReadFaces(const std::uint8_t* data, std::size_t size, DdsImage* i
     const std::uint64_t left = size - kHeaderBytes;
 
     // Cube and volume maps, and formats we have no decoder for, travel as they are; a whole
-    // square cube of uncompressed faces is marked, and its faces are decoded only when asked.
+    // square cube of uncompressed or block-compressed faces is marked, and its faces are decoded
+    // only when asked.
+    const bool compressed = (pfFlags & kPfFourCC) != 0;
     const bool cube = (caps2 & kCaps2CubeMap) != 0 && (caps2 & kCaps2Volume) == 0 &&
-                      (caps2 & kCaps2AllFaces) == kCaps2AllFaces && width == height && (pfFlags & kPfFourCC) == 0;
+                      (caps2 & kCaps2AllFaces) == kCaps2AllFaces && width == height &&
+                      (!compressed || CompressedBlockBytes(static_cast<std::int32_t>(fourCC)) != 0);
     if ((caps2 & (kCaps2CubeMap | kCaps2Volume)) != 0 && !(cube && cubeFaces)) {
         image->mbCube = cube;
         return true;
@@ -178,6 +182,8 @@ bool DdsImage::ReadFaces(const std::uint8_t* data, std::size_t size, DdsImage* i
                 return false;
             }
         }
+        if (faces > 1)
+            return DecodeCompressedFaces(data + kHeaderBytes, left, format, total, levels, image, reason);
         image->mFormat = format;
         image->mLevels = levels;
         image->mDataBytes = total;
@@ -266,6 +272,36 @@ bool DdsImage::ReadFaces(const std::uint8_t* data, std::size_t size, DdsImage* i
     image->mDataBytes = total;
     image->mbCube = cube;
     image->mFaces = static_cast<int>(faces);
+    return true;
+}
+
+bool DdsImage::DecodeCompressedFaces(const std::uint8_t* faces, std::uint64_t size, std::int32_t format,
+                                     std::uint64_t faceBytes, int levels, DdsImage* image, const char** reason) {
+    std::uint64_t total = 0;
+    std::uint64_t pixelCount = 0;
+    if (!Multiply(faceBytes, 6, &total) || total > size) {
+        *reason = "faces that run past the data";
+        return false;
+    }
+    const auto side = static_cast<std::uint64_t>(image->mWidth);
+    if (!Multiply(side * side, 6, &pixelCount) || pixelCount > kMaxGridPixels) {
+        *reason = "too many pixels";
+        return false;
+    }
+    // Each face holds all its levels; only the top one is drawn.
+    image->mPixels.resize(static_cast<std::size_t>(pixelCount));
+    for (std::uint64_t face = 0; face < 6; ++face) {
+        if (!DxtBlocks::Decode(format, faces + face * faceBytes, static_cast<std::size_t>(faceBytes), image->mWidth,
+                               image->mHeight, image->mPixels.data() + face * side * side)) {
+            *image = DdsImage();
+            *reason = "faces that run past the data";
+            return false;
+        }
+    }
+    image->mLevels = levels;
+    image->mDataBytes = total;
+    image->mbCube = true;
+    image->mFaces = 6;
     return true;
 }
 

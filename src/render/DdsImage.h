@@ -10,8 +10,9 @@
 // first). Uncompressed 8- to 32-bit images (RGB, luminance, alpha, by their channel masks) are
 // decoded into a grid of 32-bit ARGB pixels, top row first; block-compressed images (DXT1, DXT3,
 // DXT5) are checked and kept as their bytes; any other format (cube and volume maps, other
-// four-letter codes) is kept opaque, unchecked past the header. A cube map of six square
-// uncompressed faces is marked (mbCube) and its faces decoded only by ReadCubeFaces.
+// four-letter codes) is kept opaque, unchecked past the header. A cube map of six square faces,
+// uncompressed or block-compressed, is marked (mbCube) and its faces decoded only by
+// ReadCubeFaces.
 //
 // Every size is checked against the bytes there are before anything is allocated: sides of
 // 1 .. kMaxSide, products computed without wrapping, every level inside the data.
@@ -33,7 +34,7 @@ struct DdsImage {
     // The decoded top level; empty unless the image is uncompressed. After ReadCubeFaces the
     // six faces' top levels one after another, in the order +x, -x, +y, -y, +z, -z.
     std::vector<std::uint32_t> mPixels;
-    // A whole cube of square uncompressed faces, and the faces decoded.
+    // A whole cube of square faces (uncompressed or block-compressed), and the faces decoded.
     bool mbCube = false;
     int mFaces = 1;
 
@@ -41,8 +42,9 @@ struct DdsImage {
 
     // Reads the image in data[0, size). False, with the reason, for a malformed one.
     static bool Read(const std::uint8_t* data, std::size_t size, DdsImage* image, const char** reason);
-    // Reads a cube map's six faces into mPixels (mFaces 6); false, with the reason, for any
-    // image that is not a whole cube of square uncompressed faces or is malformed.
+    // Reads a cube map's six faces into mPixels (mFaces 6; compressed faces decoded, their top
+    // level); false, with the reason, for any image that is not a whole cube of square faces of
+    // a format read here or is malformed.
     static bool ReadCubeFaces(const std::uint8_t* data, std::size_t size, DdsImage* image, const char** reason);
     // Bytes of one level of a block-compressed format; 0 for another format.
     static std::uint64_t GetCompressedLevelBytes(std::int32_t format, std::int32_t width, std::int32_t height);
@@ -52,6 +54,9 @@ struct DdsImage {
                       BinaryBuffer* out);
 
 private:
+    // The top levels of six compressed faces of faceBytes each (all their levels) at faces[0, size).
+    static bool DecodeCompressedFaces(const std::uint8_t* faces, std::uint64_t size, std::int32_t format,
+                                      std::uint64_t faceBytes, int levels, DdsImage* image, const char** reason);
     static bool ReadFaces(const std::uint8_t* data, std::size_t size, DdsImage* image, const char** reason,
                           bool cubeFaces);
 };

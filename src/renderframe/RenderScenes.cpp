@@ -23,17 +23,35 @@
 namespace {
 
 constexpr std::uint32_t Bit(int pass) {
-    return 1u << pass;
+    return RenderPassBit(pass);
 }
 
 constexpr std::uint32_t kPassKindMasks[ePassKindCount] = {
-    Bit(0),  Bit(1) | Bit(17) | Bit(11), Bit(14) | Bit(15) | Bit(16), Bit(5), Bit(2) | Bit(6) | Bit(8), Bit(3) | Bit(7),
-    Bit(12),
+    Bit(eRenderPassPreZ),
+    Bit(eRenderPassOpaque) | Bit(eRenderPassCartoonBody) | Bit(eRenderPassShadowReceive),
+    Bit(eRenderPassCartoonNormals) | Bit(eRenderPassOutline) | Bit(eRenderPassOutlineDepth),
+    Bit(eRenderPassAlpha),
+    Bit(eRenderPassOpaqueGlow) | Bit(eRenderPassAlphaGlow) | Bit(eRenderPassGlow),
+    Bit(eRenderPassDepthOfField) | Bit(eRenderPassAlphaDepthOfField),
+    Bit(eRenderPass2DShadow),
 };
 
-// The order passes draw in, within their kinds: the cartoon bodies (17) before the received
-// shadows (11), which lie over them.
-constexpr int kPassOrder[RenderPassLists::kPassCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 11, 12, 13, 14, 15, 16};
+// The order passes draw in, within their kinds: the cartoon bodies before the received
+// shadows, which lie over them.
+constexpr int kPassOrder[] = {
+    eRenderPassPreZ,        eRenderPassOpaque,        eRenderPassOpaqueGlow,        eRenderPassDepthOfField,
+    eRenderPassAlpha,       eRenderPassAlphaGlow,     eRenderPassAlphaDepthOfField, eRenderPassGlow,
+    eRenderPassCartoonBody, eRenderPassShadowReceive, eRenderPass2DShadow,          eRenderPassCartoonNormals,
+    eRenderPassOutline,     eRenderPassOutlineDepth,
+};
+
+// The render-target slots the scene passes write besides the frame image (slot 0).
+constexpr std::int32_t kFrameImageSlot = 0;
+constexpr std::int32_t kGlowSlot = 6;
+constexpr std::int32_t k2DShadowSlot = 7;
+constexpr std::int32_t kNormalsSlot = 19;
+constexpr std::int32_t kOutlineSlot = 20;
+constexpr std::int32_t kOutlineDepthSlot = 21;
 
 bool gbOverlayTint = false;
 
@@ -45,30 +63,29 @@ bool IsShown(const Agent* agent) {
 // back buffer).
 int GetPassSlot(int pass) {
     switch (pass) {
-    case 2:
-    case 6:
-    case 8:
-        return 6; // glow
-    case 12:
-        return 7; // 2-D shadow
-    case 14:
-        return 19; // normals
-    case 15:
-        return 20; // outline
-    case 16:
-        return 21; // depth
+    case eRenderPassOpaqueGlow:
+    case eRenderPassAlphaGlow:
+    case eRenderPassGlow:
+        return kGlowSlot;
+    case eRenderPass2DShadow:
+        return k2DShadowSlot;
+    case eRenderPassCartoonNormals:
+        return kNormalsSlot;
+    case eRenderPassOutline:
+        return kOutlineSlot;
+    case eRenderPassOutlineDepth:
+        return kOutlineDepthSlot;
     default:
         return -1;
     }
 }
 
-// The slots the scene passes write besides the frame image.
-constexpr std::int32_t kPassSlots[] = {6, 7, 19, 20, 21};
+constexpr std::int32_t kPassSlots[] = {kGlowSlot, k2DShadowSlot, kNormalsSlot, kOutlineSlot, kOutlineDepthSlot};
 
 Z4RenderTarget* GetPassTarget(int pass, bool frameImage) {
     const int slot = GetPassSlot(pass);
     if (slot < 0)
-        return frameImage ? GetRenderTargetSlot(0)->mpPrimary : nullptr;
+        return frameImage ? GetRenderTargetSlot(kFrameImageSlot)->mpPrimary : nullptr;
     return GetSlotWriteTexture(slot);
 }
 
@@ -278,7 +295,7 @@ void DrawColorGrade() {
 // The frame image as it is, into the back buffer: the after effects drew no pass there, and
 // the picture must not be lost with target 0.
 void ShowFrameImage() {
-    const Z4RenderTarget* image = GetSlotReadTexture(0);
+    const Z4RenderTarget* image = GetSlotReadTexture(kFrameImageSlot);
     if (image == nullptr)
         return;
     std::int32_t width = 0;

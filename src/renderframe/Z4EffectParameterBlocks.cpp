@@ -339,25 +339,52 @@ void Z4EffectTexturesInterface::Apply(const Z4EffectBinary*) {
 
 // Shadows ------------------------------------------------------------------------------------------
 
+namespace {
+
+Z4EffectShadowInterface::ShadowLight DescribeShadowLight(LightInstance* light) {
+    Z4EffectShadowInterface::ShadowLight out;
+    if (light == nullptr)
+        return out;
+    out.mbPoint = light->GetType() == LightType::ePointShadows;
+    // The light's own place (its light position answers none for the shadow kinds).
+    out.mPosition = light->GetWorldTransform().mTrans;
+    out.mDirection = light->GetDirection();
+    out.mColor = LightColor(light);
+    out.mMinDistance = light->mMinDistance;
+    out.mMaxDistance = light->mMaxDistance;
+    return out;
+}
+
+} // namespace
+
 bool Z4EffectShadowInterface::Set(Agent* agent, Camera*, bool deformable) {
     Scene* scene = agent != nullptr ? agent->GetScene() : nullptr;
     ShadowLightMap* map = scene != nullptr ? scene->GetShadowLightMap() : nullptr;
     if (map == nullptr)
         return false;
     int count = 0;
+    int lights = 0;
     for (const ShadowLightMap::Entry& entry : map->GetEntries()) {
+        if (count == kMaxShadowMaps || entry.second.mTextures.empty())
+            continue;
         for (std::size_t i = 0; i < entry.second.mTextures.size() && count < kMaxShadowMaps; ++i, ++count) {
             mpShadowMaps[count] = entry.second.mTextures[i];
-            mShadowMatrices[count] = entry.second.mMatrices[i];
+            mShadowMatrices[count] = i < entry.second.mMatrices.size() ? entry.second.mMatrices[i] : Matrix4();
+            mLightOfMap[count] = lights;
         }
+        mShadowLights[lights++] = DescribeShadowLight(entry.first);
     }
     if (count == 0)
         return false;
     for (int i = count; i < kMaxShadowMaps; ++i) {
         mpShadowMaps[i] = nullptr;
         mShadowMatrices[i] = Matrix4();
+        mLightOfMap[i] = 0;
     }
+    for (int i = lights; i < kMaxShadowMaps; ++i)
+        mShadowLights[i] = ShadowLight();
     mShadowMapCount = count;
+    mShadowLightCount = lights;
     mShadowColor = scene->mShadowColor;
     mbDeformable = deformable;
     return true;
@@ -370,6 +397,17 @@ std::uint64_t Z4EffectShadowInterface::ComputeHash() {
         EffectHash::Add(hash, mShadowMatrices[i]);
     }
     EffectHash::Add(hash, &mShadowMapCount, sizeof(mShadowMapCount));
+    EffectHash::Add(hash, mLightOfMap, sizeof(mLightOfMap));
+    for (int i = 0; i < mShadowLightCount; ++i) {
+        const ShadowLight& light = mShadowLights[i];
+        const std::uint8_t point = light.mbPoint ? 1 : 0;
+        EffectHash::Add(hash, &point, 1);
+        EffectHash::Add(hash, light.mPosition);
+        EffectHash::Add(hash, light.mDirection);
+        EffectHash::Add(hash, light.mColor);
+        EffectHash::Add(hash, light.mMinDistance);
+        EffectHash::Add(hash, light.mMaxDistance);
+    }
     EffectHash::Add(hash, mShadowColor);
     const std::uint8_t deformable = mbDeformable ? 1 : 0;
     EffectHash::Add(hash, &deformable, 1);

@@ -151,9 +151,20 @@ class Z4EffectShadowInterface : public Z4EffectParameterInterface {
 public:
     static constexpr int kMaxShadowMaps = 8;
 
+    // A light that casts the maps' shadows: the light its shadow takes away from what it falls
+    // on (shadow-casting lights light nothing themselves).
+    struct ShadowLight {
+        bool mbPoint = false;                 // else directional
+        Vector3 mPosition;                    // a point light's
+        Vector3 mDirection;                   // a directional light's: where it shines to
+        Color mColor{0.0f, 0.0f, 0.0f, 1.0f}; // colour x intensity x dimmer
+        float mMinDistance = 0.0f;            // a point light's: full up to here, none past the max
+        float mMaxDistance = 0.0f;
+    };
+
     // From the shadow-light map of the agent's scene: its shadow textures this frame in gathered
     // order (every light's, lights in map order; at most kMaxShadowMaps), each with its shadow
-    // camera's view x projection. A receiver outside a map's view is not shadowed by it, so every
+    // camera's view x projection and its light. A receiver outside a map's view is not shadowed by it, so every
     // light reaches what its camera sees. False (the block unchanged) when the agent's scene
     // has no shadow texture this frame; the camera is the viewer's and is not needed.
     bool Set(Agent* agent, Camera* camera, bool deformable);
@@ -164,6 +175,10 @@ public:
     const Z4RenderTarget* mpShadowMaps[kMaxShadowMaps] = {};
     Matrix4 mShadowMatrices[kMaxShadowMaps];
     int mShadowMapCount = 0;
+    // The lights of the maps, in map order, and which of them casts each map's shadow.
+    ShadowLight mShadowLights[kMaxShadowMaps];
+    int mShadowLightCount = 0;
+    int mLightOfMap[kMaxShadowMaps] = {};
     Color mShadowColor{0.0f, 0.0f, 0.0f, 1.0f};
     bool mbDeformable = false;
 };

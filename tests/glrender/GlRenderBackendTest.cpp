@@ -260,20 +260,25 @@ TEST_F(GlRenderBackendTest, PointLightsShineFullyToTheirMinDistanceAndFadeLinear
         {0.4f, 0.5f, 2.0f, 1.0f}, {0.5f, 0.5f, 2.0f, 1.0f}, {1.25f, 0.5f, 2.0f, 0.5f}, {1.7f, 0.5f, 2.0f, 0.2f},
         {2.0f, 0.5f, 2.0f, 0.0f}, {3.0f, 0.5f, 2.0f, 0.0f}, {1.0f, 0.0f, 4.0f, 0.75f}, {1.0f, 2.0f, 2.0f, 1.0f},
     };
+    // Each in the first slot and in the last (the slots before it dark): a program lights every
+    // slot up to the last that shines.
     for (const Case& c : cases) {
-        RenderMeshDraw draw = FacingSquare([this](const std::vector<float>& v) { return Buffer(v); },
-                                           [this](const std::vector<std::uint16_t>& v) { return Buffer(v); }, 0);
-        draw.mPointPositions[0][2] = c.mDistance;
-        draw.mPointPositions[0][3] = c.mMax;
-        draw.mPointNear[0] = c.mMin;
-        draw.mPointColors[0][0] = draw.mPointColors[0][1] = draw.mPointColors[0][2] = 1.0f;
-        mpBackend->SetRenderState(eRenderBackendCullMode, 1);
-        mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kBlack, 1.0f, 0);
-        DrawAndRead(draw, 2);
-        const int expected = static_cast<int>(std::lround(255.0f * c.mLight));
-        const std::uint32_t centre = At(kWidth / 2, kHeight / 2);
-        EXPECT_NEAR(static_cast<int>(centre & 0xFF), expected, 2)
-            << "light " << c.mDistance << " from the surface, min " << c.mMin << ", max " << c.mMax;
+        for (const int slot : {0, RenderMeshDraw::kPointLights - 1}) {
+            RenderMeshDraw draw = FacingSquare([this](const std::vector<float>& v) { return Buffer(v); },
+                                               [this](const std::vector<std::uint16_t>& v) { return Buffer(v); }, 0);
+            draw.mPointPositions[slot][2] = c.mDistance;
+            draw.mPointPositions[slot][3] = c.mMax;
+            draw.mPointNear[slot] = c.mMin;
+            draw.mPointColors[slot][0] = draw.mPointColors[slot][1] = draw.mPointColors[slot][2] = 1.0f;
+            mpBackend->SetRenderState(eRenderBackendCullMode, 1);
+            mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kBlack, 1.0f, 0);
+            DrawAndRead(draw, 2);
+            const int expected = static_cast<int>(std::lround(255.0f * c.mLight));
+            const std::uint32_t centre = At(kWidth / 2, kHeight / 2);
+            EXPECT_NEAR(static_cast<int>(centre & 0xFF), expected, 2)
+                << "light " << c.mDistance << " from the surface, min " << c.mMin << ", max " << c.mMax << ", slot "
+                << slot;
+        }
     }
 }
 
@@ -536,10 +541,13 @@ TEST_F(GlRenderBackendTest, TintAndLevelsGradeAGradientByTheirFormula) {
     }
 }
 
-// A caster drawn with the shadow-casting effect into a float map leaves its depth there; a
-// receiver behind it, drawn with the shadow-receiving effect through the same view, takes the
-// shadow colour by the intensity exactly where the caster hides it.
-TEST_F(GlRenderBackendTest, AShadowMapDarkensTheReceiverWhereACasterIsNearerTheLight) {
+// A caster drawn with the shadow-casting effect into a float map leaves its depth there (a
+// square of half size 1 at depth 0.5: the middle 32 x 24 pixels). A lit receiver behind it
+// reading that map through the same view loses, where the caster hides it, the light of the
+// map's shadow light, but what passes through the shadow colour: E (1 - C) i is taken from its
+// direct light, never more than that light gives, and its texture and ambient light stay. Light
+// beyond white loses its share: min(a + d, 1) (a + d') / (a + d).
+TEST_F(GlRenderBackendTest, AShadowTakesItsLightFromTheReceiverWhereACasterIsNearerTheLight) {
     const auto floats = [this](const std::vector<float>& v) { return Buffer(v); };
     const auto shorts = [this](const std::vector<std::uint16_t>& v) { return Buffer(v); };
     const RenderTextureId map = mpBackend->CreateTexture(kWidth, kHeight, 1, eRenderFormatR32F, eRenderPoolDefault);
@@ -549,8 +557,6 @@ TEST_F(GlRenderBackendTest, AShadowMapDarkensTheReceiverWhereACasterIsNearerTheL
     mpBackend->SetRenderState(eRenderBackendDepthTest, 1);
     mpBackend->SetRenderState(eRenderBackendDepthWrite, 1);
     mpBackend->SetRenderState(eRenderBackendDepthFunction, 4);
-    // The caster ("SceneShadowMap"): a square of half size 1 (a quarter of the picture's area)
-    // at depth 0.5.
     RenderMeshDraw caster = FacingSquare(floats, shorts, 13);
     caster.mStreams[eRenderMeshPosition] = {floats({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0}), 12, 4};
     mpBackend->SetMeshDraw(&caster);
@@ -558,53 +564,120 @@ TEST_F(GlRenderBackendTest, AShadowMapDarkensTheReceiverWhereACasterIsNearerTheL
     mpBackend->SetMeshDraw(nullptr);
     ASSERT_TRUE(mpBackend->SetRenderTarget(0));
 
-    // The receiver: white over the whole picture at depth 0.75, then its shadow pass.
-    RenderMeshDraw lit = FacingSquare(floats, shorts, 45);
-    lit.mWorld[14] = -1.0f;
-    DrawAndRead(lit, 2);
-    ASSERT_EQ(Count(0xFFFFFFFFu), kWidth * kHeight);
-    // The receiver ("SceneShadowBuffer").
-    RenderMeshDraw receiver = FacingSquare(floats, shorts, 10);
+    // The receiver at depth 0.75, textured (1, 0.5, 0.25) | (0.5, 0.75, 1) across, lit by an
+    // ambient 0.3 and a light of 0.5 straight at it; the shadow light (0.8) shines the same way.
+    const float texels[2][3] = {{1.0f, 0.502f, 0.251f}, {0.502f, 0.753f, 1.0f}};
+    const RenderTextureId texture =
+        Texture(2, 1, eRenderFormatA8R8G8B8, std::vector<std::uint32_t>{0xFFFF8040u, 0xFF80C0FFu}.data(), 8);
+    mpBackend->SetTexture(kRenderStageDiffuse, texture);
+    RenderMeshDraw receiver = FacingSquare(floats, shorts, 0);
+    receiver.mStreams[eRenderMeshTexCoord0] = {floats({0, 1, 1, 1, 1, 0, 0, 0}), 8, 4};
     receiver.mWorld[14] = -1.0f;
+    for (int i = 0; i < 3; ++i) {
+        receiver.mAmbient[i] = 0.3f;
+        receiver.mLightColor[i] = 0.5f;
+        receiver.mShadowLights[0].mColor[i] = 0.8f;
+    }
+    receiver.mLightDirection[2] = -1.0f;
+    receiver.mShadowLights[0].mDirection[2] = -1.0f;
+    receiver.mShadowLightCount = 1;
     receiver.mShadowMaps[0] = map;
     receiver.mShadowMapCount = 1;
     std::memcpy(receiver.mShadowMatrices[0], caster.mViewProjection, sizeof(receiver.mShadowMatrices[0]));
     receiver.mShadowColor[0] = 0.2f; // a red-brown shadow colour
     receiver.mShadowColor[1] = 0.1f;
+    // Each pixel against the texel under it times the light: shadowed inside the caster's
+    // square, lit outside (0.8 unless said).
+    const auto wrongPixels = [&](const float(&shadowed)[3], float lit = 0.8f) {
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const bool inside = x >= 16 && x < 48 && y >= 12 && y < 36;
+                const float* texel = texels[x < kWidth / 2 ? 0 : 1];
+                for (int k = 0; k < 3; ++k) {
+                    const float light = inside ? shadowed[k] : lit;
+                    wrong += std::abs(Channel(At(x, y), 16 - 8 * k) - Byte(texel[k] * light)) > 2 ? 1 : 0;
+                }
+            }
+        }
+        return wrong;
+    };
+    struct Case {
+        const char* mName;
+        float mIntensity;
+        float mShadowLight; // of white
+        float mShadowed[3]; // the light left in the shadow
+        float mLight = 0.5f;
+        float mLit = 0.8f; // outside the shadow
+    };
+    const Case cases[] = {
+        // 0.5 - 0.8 (1 - C): nothing of the direct light is left; the ambient light stays.
+        {"intensity 1", 1.0f, 0.8f, {0.3f, 0.3f, 0.3f}},
+        // 0.5 - 0.4 (1 - C) = (0.18, 0.14, 0.1), over the ambient 0.3.
+        {"intensity 0.5", 0.5f, 0.8f, {0.48f, 0.44f, 0.4f}},
+        {"intensity 0", 0.0f, 0.8f, {0.8f, 0.8f, 0.8f}},
+        // A weaker shadow light takes less: 0.5 - 0.25 (1 - C).
+        {"a shadow light of 0.25", 1.0f, 0.25f, {0.6f, 0.575f, 0.55f}},
+        // 0.3 + 1.2 is white; the shadow leaves 0.3 + 1.2 - 0.5 (1 - C) of the 1.5.
+        {"light beyond white", 1.0f, 0.5f, {1.1f / 1.5f, 1.05f / 1.5f, 1.0f / 1.5f}, 1.2f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        receiver.mShadowIntensity = c.mIntensity;
+        for (int k = 0; k < 3; ++k) {
+            receiver.mShadowLights[0].mColor[k] = c.mShadowLight;
+            receiver.mLightColor[k] = c.mLight;
+        }
+        mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kBlack, 1.0f, 0);
+        DrawAndRead(receiver, 2);
+        EXPECT_EQ(wrongPixels(c.mShadowed, c.mLit), 0) << std::hex << At(20, 20) << " " << At(40, 20);
+    }
+    receiver.mShadowIntensity = 1.0f;
+    for (int k = 0; k < 3; ++k) {
+        receiver.mShadowLights[0].mColor[k] = 0.8f;
+        receiver.mLightColor[k] = 0.5f;
+    }
+    const float fullShadow[3] = {0.3f, 0.3f, 0.3f};
+    const float lit[3] = {0.8f, 0.8f, 0.8f};
+
+    // Two maps of the one light hide it once, not twice: the same as one map.
+    receiver.mShadowMaps[1] = map;
+    receiver.mShadowMapCount = 2;
+    std::memcpy(receiver.mShadowMatrices[1], caster.mViewProjection, sizeof(receiver.mShadowMatrices[1]));
     receiver.mShadowIntensity = 0.5f;
+    mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kBlack, 1.0f, 0);
     DrawAndRead(receiver, 2);
-    // White moved half way to (0.2, 0.1, 0): (0.6, 0.55, 0.5) over the caster's 32 x 24 pixels.
-    const std::uint32_t shadowed = 0xFF998C80u;
-    int inShadow = 0;
-    for (std::uint32_t pixel : mPixels)
-        inShadow += std::abs(Channel(pixel, 16) - 0x99) <= 1 && std::abs(Channel(pixel, 8) - 0x8C) <= 1 &&
-                            std::abs(Channel(pixel, 0) - 0x80) <= 1
-                        ? 1
-                        : 0;
-    EXPECT_EQ(inShadow, 32 * 24) << std::hex << At(kWidth / 2, kHeight / 2) << " for " << shadowed;
-    EXPECT_EQ(Count(0xFFFFFFFFu), kWidth * kHeight - 32 * 24);
-    EXPECT_NE(At(16, 12), 0xFFFFFFFFu);
-    EXPECT_NE(At(47, 35), 0xFFFFFFFFu);
-    EXPECT_EQ(At(15, 12), 0xFFFFFFFFu);
-    EXPECT_EQ(At(48, 35), 0xFFFFFFFFu);
+    const float halfShadow[3] = {0.48f, 0.44f, 0.4f};
+    EXPECT_EQ(wrongPixels(halfShadow), 0);
+    receiver.mShadowMapCount = 1;
+    receiver.mShadowIntensity = 1.0f;
+
+    // A point shadow light takes its light by its falloff: out of its range, nothing.
+    receiver.mShadowLights[0].mbPoint = true;
+    receiver.mShadowLights[0].mPosition[2] = 10.0f;
+    receiver.mShadowLights[0].mRange = 2.0f;
+    mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kBlack, 1.0f, 0);
+    DrawAndRead(receiver, 2);
+    EXPECT_EQ(wrongPixels(lit), 0);
+    receiver.mShadowLights[0] = {};
+    receiver.mShadowLights[0].mDirection[2] = -1.0f;
+    for (float& channel : receiver.mShadowLights[0].mColor)
+        channel = 0.8f;
 
     // A receiver in front of the caster is lit.
-    DrawAndRead(lit, 2);
     receiver.mWorld[14] = 0.5f;
-    lit.mWorld[14] = 0.5f;
     mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kBlack, 1.0f, 0);
-    DrawAndRead(lit, 2);
     DrawAndRead(receiver, 2);
-    EXPECT_EQ(Count(0xFFFFFFFFu), kWidth * kHeight);
+    EXPECT_EQ(wrongPixels(lit), 0);
 
     // A receiver beyond the map's far plane (depth 1.25 through the map's view, seen through a
     // deeper one) lies behind the caster all the same.
+    receiver.mWorld[14] = -3.0f;
+    receiver.mViewProjection[10] = -0.125f; // depth 0.5 - z / 8
     mpBackend->Clear(kRenderClearTarget | kRenderClearDepth, kBlack, 1.0f, 0);
-    lit.mWorld[14] = receiver.mWorld[14] = -3.0f;
-    lit.mViewProjection[10] = receiver.mViewProjection[10] = -0.125f; // depth 0.5 - z / 8
-    DrawAndRead(lit, 2);
     DrawAndRead(receiver, 2);
-    EXPECT_EQ(Count(0xFFFFFFFFu), kWidth * kHeight - 32 * 24);
+    EXPECT_EQ(wrongPixels(fullShadow), 0);
+    mpBackend->SetTexture(kRenderStageDiffuse, 0);
     mpBackend->ReleaseTexture(map);
 }
 
@@ -841,6 +914,62 @@ TEST_F(GlMapTest, ABumpMapBendsTheNormalByItsSlopeTimesTheBumpDepth) {
     draw.mBumpDepth = 0.0f;
     DrawWithMap(draw, kRenderStageBump, normals);
     ExpectRgb(32, 24, 0.8f, 0.8f, 0.8f);
+}
+
+// The texture's transform (rows as the world's: (u, v, 0, 1) times it) on a 2 x 2 texture, red
+// green over blue white, read at columns 8, 24, 40, 56 of rows 12 and 36 (u 0.13 to 0.88, v 0.25
+// and 0.75): move U 0.5 swaps the halves; scale U 2 about the centre (u' = 2 u - 0.5) shows the
+// texture twice across; a quarter turn about the centre (u' = 1 - v, v' = u) turns it. Every
+// map on the first coordinates takes it (a detail map); the light map on the second does not.
+TEST_F(GlMapTest, TheTextureTransformMovesScalesAndTurnsEveryMapOnTheFirstCoordinates) {
+    constexpr std::uint32_t R = 0xFFFF0000u, G = 0xFF00FF00u, B = 0xFF0000FFu, W = 0xFFFFFFFFu;
+    const RenderTextureId texture = Texels(2, 2, {R, G, B, W});
+    struct Case {
+        const char* mName;
+        float mTransform[16];
+        std::uint32_t mRows[2][4];
+    };
+    const Case cases[] = {
+        {"as it is", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {{R, R, G, G}, {B, B, W, W}}},
+        {"move U 0.5", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1}, {{G, G, R, R}, {W, W, B, B}}},
+        {"scale U 2", {2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.5f, 0, 0, 1}, {{G, R, G, R}, {W, B, W, B}}},
+        {"a quarter turn", {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1}, {{G, G, W, W}, {R, R, B, B}}},
+    };
+    RenderMeshDraw draw = Square(0);
+    Light(draw, 1.0f, 0.0f, kAtViewer);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::memcpy(draw.mTextureTransform, c.mTransform, sizeof(c.mTransform));
+        DrawWithMap(draw, kRenderStageDiffuse, texture);
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 0; column < 4; ++column)
+                EXPECT_EQ(At(8 + 16 * column, 12 + 24 * row), c.mRows[row][column]) << row << ", " << column;
+        }
+    }
+
+    // A white texture with a detail map of 0.25 | 0.5 grey (twice: 0.5 | 1) and a light map of
+    // red | green on the second coordinates, the same as the first: moved by half, the detail
+    // swaps its halves and the light map stays.
+    std::memcpy(draw.mTextureTransform, cases[1].mTransform, sizeof(cases[1].mTransform));
+    draw.mFeatures = 0x8;
+    draw.mStreams[eRenderMeshTexCoord1] = draw.mStreams[eRenderMeshTexCoord0];
+    mpBackend->SetTexture(kRenderStageDiffuse, Texels(1, 1, {W}));
+    mpBackend->SetTexture(kRenderStageLightMap, Texels(2, 1, {R, G}));
+    DrawWithMap(draw, kRenderStageDetail, Texels(2, 1, {0xFF404040u, 0xFF808080u}));
+    ExpectRgb(16, 24, 1.0f, 0.0f, 0.0f);
+    ExpectRgb(48, 24, 0.0f, 0.502f, 0.0f);
+
+    // The movie effect's unlit program, moved, and then a screen quad of the same program: the
+    // quad shows its texture as it is.
+    mpBackend->SetTexture(kRenderStageLightMap, 0);
+    draw.mEffectIndex = 6;
+    draw.mFeatures = 0;
+    DrawWithMap(draw, kRenderStageDiffuse, texture);
+    EXPECT_EQ(At(8, 12), G);
+    mpBackend->DrawTexturedRect(texture, 0, 0, kWidth, kHeight, 0xFFFFFFFFu);
+    Read();
+    EXPECT_EQ(At(8, 12), R);
+    EXPECT_EQ(At(56, 36), W);
 }
 
 TEST_F(GlRenderBackendTest, CullModesKeepTheFacesTheOldDeviceKept) {
@@ -1290,21 +1419,29 @@ TEST_F(GlAfterEffectPassTest, AnOutlineSurroundsTheSilhouetteInItsColourByItsSiz
 
 } // namespace
 
-// A receiver's program is made for the number of maps it reads, so it samples no map it lacks.
-TEST(GlProgramFeatures, AReceiversProgramIsChosenByTheNumberOfItsShadowMaps) {
+// A receiver's lit program is made for the number of maps it reads, so it samples no map it
+// lacks; the toon-lit ones receive as well, the unlit ones do not, and the shadow-receiving
+// effects draw nothing of their own.
+TEST(GlProgramFeatures, ALitReceiversProgramIsChosenByTheNumberOfItsShadowMaps) {
     struct Case {
+        std::int32_t mEffect;
         int mMaps;
         bool mbReceiver;
         std::uint32_t mMapsLessOne;
     };
-    for (const Case& c : {Case{0, false, 0}, Case{1, true, 0}, Case{2, true, 1}, Case{8, true, 7}, Case{9, true, 7}}) {
-        SCOPED_TRACE(c.mMaps);
+    const Case cases[] = {
+        {0, 0, false, 0}, {0, 1, true, 0}, {0, 2, true, 1},  {0, 8, true, 7},
+        {0, 9, true, 7},  {1, 3, true, 2}, {7, 1, false, 0}, {GlProgram::kShadowReceiveEffect, 2, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("effect " + std::to_string(c.mEffect) + ", maps " + std::to_string(c.mMaps));
         GlProgram::DrawTraits traits;
         traits.mShadowMapCount = c.mMaps;
+        traits.mbToonRamp = true;
         bool known = false;
-        const std::uint32_t features = GlProgram::ChooseFeatures(GlProgram::kShadowReceiveEffect, 0, traits, &known);
+        const std::uint32_t features = GlProgram::ChooseFeatures(c.mEffect, 0, traits, &known);
         EXPECT_TRUE(known);
         EXPECT_EQ((features & GlProgram::kShadowReceiver) != 0, c.mbReceiver);
         EXPECT_EQ((features & GlProgram::kShadowMapsMask) >> GlProgram::kShadowMapsShift, c.mMapsLessOne);
+        EXPECT_EQ(GlProgram::DrawsNothing(c.mEffect), c.mEffect == GlProgram::kShadowReceiveEffect);
     }
 }

@@ -817,6 +817,38 @@ TEST_F(RenderObject_MeshDrawTest, TextureValuesShareOneMixerPerParameterAndLeave
     EXPECT_FLOAT_EQ(instance.mUVExtra2.x, 2.0f);
 }
 
+// What the animated values and the instance's own fields give is the transform of the set's
+// textures block in every pass it draws: move, the scale times the mesh's coordinate factors,
+// the turn, about the texture's centre.
+TEST_F(RenderObject_MeshDrawTest, AnInstancesMoveScaleAndTurnBecomeItsSetsTextureTransform) {
+    RenderObject_Mesh* object = Show("water.d3dmesh", {{TS::eBlendNormal}}, {"water.d3dtx"});
+    ASSERT_NE(object, nullptr);
+    Mesh().mTriangleSets[0].mDiffuseTextureIndex = 0;
+    Mesh().mTexCoordFactors[0] = 2.0f;
+    object->PrepareToDraw();
+    Ptr<PlaybackController> controller = Controller(1.0f);
+    ASSERT_TRUE(object->AddAnimatedTextureValue(controller, Value("water.d3dtx", 17, 0.25f)));
+    object->ApplyAnimatedTextureValues();
+    RenderObject_Mesh::TextureInstance& instance = object->mTextureInstances[0];
+    instance.mScaleU = 1.5f;
+    instance.mRotate = 90.0f;
+    object->mbCastShadows = true;
+    Render(object, Bit(0) | Bit(1) | Bit(10));
+    for (int pass : {0, 1, 10}) {
+        SCOPED_TRACE(pass);
+        const Z4DrawRecord* record = Record(pass);
+        ASSERT_NE(record, nullptr);
+        const auto* textures =
+            static_cast<const Z4EffectTexturesInterface*>(record->mpInterfaces[Z4DrawRecord::eSlotTextures]);
+        ASSERT_NE(textures, nullptr);
+        // (1, 0.5): from the centre (0.5, 0), scaled by 1.5 x 2 (1.5, 0), turned (0, 1.5), back
+        // (0.5, 2) and moved (0.75, 2).
+        const Vector3 moved = TransformPoint(Vector3(1.0f, 0.5f, 0.0f), textures->mTransform);
+        EXPECT_NEAR(moved.x, 0.75f, 1e-5f);
+        EXPECT_NEAR(moved.y, 2.0f, 1e-5f);
+    }
+}
+
 TEST_F(RenderObject_MeshDrawTest, TextureValuesThatFitNoParameterAreRefused) {
     RenderObject_Mesh* object = Show("sign2.d3dmesh", {{TS::eBlendNormal}}, {"sign.d3dtx"});
     ASSERT_NE(object, nullptr);

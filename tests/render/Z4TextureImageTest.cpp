@@ -423,7 +423,52 @@ TEST(DdsImageCube, AWholeCubeIsMarkedAndItsSixFacesDecodeInOrderSkippingEachFace
     EXPECT_EQ(image.mPixels, expected);
 }
 
-TEST(DdsImageCube, ImagesThatAreNotWholeUncompressedCubesAreRefusedAsCubes) {
+// A cube of six DXT1 faces of 4 x 4, face f one colour (5:6:5 0x0841 times f + 1), each with
+// its 2 x 2 level behind it.
+DdsBuilder CompressedCubeImage() {
+    std::string faces;
+    for (std::uint32_t face = 0; face < 6; ++face) {
+        const auto colour = static_cast<std::uint16_t>(0x0841u * (face + 1));
+        const std::string block = {static_cast<char>(colour),
+                                   static_cast<char>(colour >> 8),
+                                   static_cast<char>(colour),
+                                   static_cast<char>(colour >> 8),
+                                   0,
+                                   0,
+                                   0,
+                                   0};
+        faces += block + block;
+    }
+    DdsBuilder cube = DdsBuilder::Compressed("DXT1", 4, 4, faces);
+    cube.mMipCount = 2;
+    cube.mCaps2 = 0x200 | 0xFC00;
+    return cube;
+}
+
+// Compressed faces are read like uncompressed ones: each face's top level decoded, its other
+// levels passed over.
+TEST(DdsImageCube, ACubeOfCompressedFacesDecodesItsSixFacesInOrder) {
+    const std::string bytes = CompressedCubeImage().Bytes();
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    DdsImage image;
+    ASSERT_TRUE(DdsImage::Read(data, bytes.size(), &image, nullptr));
+    EXPECT_TRUE(image.mbCube);
+    const char* reason = nullptr;
+    ASSERT_TRUE(DdsImage::ReadCubeFaces(data, bytes.size(), &image, &reason)) << reason;
+    EXPECT_EQ(image.mFaces, 6);
+    EXPECT_EQ(image.mWidth, 4);
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t face = 0; face < 6; ++face) {
+        // Red and blue f + 1, green 2 (f + 1), widened: 5 bits as x 8 + x / 4, 6 bits as
+        // x 4 + x / 16.
+        const std::uint32_t five = (face + 1) * 8 + (face + 1) / 4;
+        const std::uint32_t six = 2 * (face + 1) * 4 + 2 * (face + 1) / 16;
+        expected.insert(expected.end(), 16, 0xFF000000u | five << 16 | six << 8 | five);
+    }
+    EXPECT_EQ(image.mPixels, expected);
+}
+
+TEST(DdsImageCube, ImagesThatAreNotWholeSquareCubesAreRefusedAsCubes) {
     DdsBuilder missingFace = CubeImage(0x200 | 0x7C00);
     DdsBuilder flat = CubeImage(0);
     flat.mData.resize(4 * 3 + 3);
@@ -431,8 +476,10 @@ TEST(DdsImageCube, ImagesThatAreNotWholeUncompressedCubesAreRefusedAsCubes) {
     wide.mWidth = 4;
     DdsBuilder short_ = CubeImage();
     short_.mData.resize(short_.mData.size() - 1);
-    DdsBuilder compressed = DdsBuilder::Compressed("DXT1", 4, 4, std::string(6 * 8, 'd'));
-    compressed.mCaps2 = 0x200 | 0xFC00;
+    DdsBuilder otherCode = DdsBuilder::Compressed("ATI2", 4, 4, std::string(6 * 16, 'a'));
+    otherCode.mCaps2 = 0x200 | 0xFC00;
+    DdsBuilder compressedShort = CompressedCubeImage();
+    compressedShort.mData.resize(compressedShort.mData.size() - 1);
     struct Case {
         const char* mName;
         DdsBuilder mDds;
@@ -440,11 +487,12 @@ TEST(DdsImageCube, ImagesThatAreNotWholeUncompressedCubesAreRefusedAsCubes) {
         const char* mReason;
     };
     const Case cases[] = {
-        {"five faces", missingFace, false, "not a whole cube of uncompressed faces"},
-        {"a flat image", flat, false, "not a whole cube of uncompressed faces"},
-        {"faces that are not square", wide, false, "not a whole cube of uncompressed faces"},
-        {"a compressed cube", compressed, false, "not a whole cube of uncompressed faces"},
+        {"five faces", missingFace, false, "not a whole cube of square faces"},
+        {"a flat image", flat, false, "not a whole cube of square faces"},
+        {"faces that are not square", wide, false, "not a whole cube of square faces"},
+        {"faces of a code we have no decoder for", otherCode, false, "not a whole cube of square faces"},
         {"the last face short", short_, true, "faces that run past the data"},
+        {"the last compressed face short", compressedShort, true, "faces that run past the data"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -463,6 +511,16 @@ TEST(DdsImageCube, ImagesThatAreNotWholeUncompressedCubesAreRefusedAsCubes) {
 TEST_F(Z4TextureDevice, ACubeImageMakesACubeDeviceTextureOfItsSixFaces) {
     Create();
     ObjectStreams streams;
+    // Compressed faces make the same kind of texture, decoded.
+    Z4Texture compressed;
+    ASSERT_EQ(ReadImage(streams, CompressedCubeImage().Bytes(), compressed).mResult, eMetaOp_Succeed);
+    const HeadlessRenderBackend::Texture* decoded = mBackend.FindTexture(compressed.GetDeviceTexture());
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->mWidth, 4);
+    EXPECT_EQ(decoded->mHeight, 24);
+    EXPECT_EQ(decoded->mFormat, eRenderFormatA8R8G8B8);
+    EXPECT_EQ(compressed.GetSize(), 6 * 4 * 4 * 4);
+
     Z4Texture cube;
     ASSERT_EQ(ReadImage(streams, CubeImage().Bytes(), cube).mResult, eMetaOp_Succeed);
     EXPECT_EQ(cube.GetGridWidth(), 0);

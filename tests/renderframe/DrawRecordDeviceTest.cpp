@@ -3,6 +3,7 @@
 #include "renderframe/Z4DrawRecord.h"
 #include "renderframe/Z4EffectInterfaces.h"
 #include "renderframe/Z4EffectParameterBlocks.h"
+#include "renderframe/Z4RenderTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,60 @@ TEST_F(DrawRecordDeviceTest, MeshesShowTheirTextureUnderTheLightsAndFullyLitWith
         EXPECT_FLOAT_EQ(capture.mLast.mAmbient[0], c.mExpectedAmbient) << c.mName;
         EXPECT_FLOAT_EQ(capture.mLast.mMaterialColor[0], c.mExpectedRed) << c.mName;
     }
+}
+
+// The textures block's coordinate transform reaches the device as it is; the shadow block's maps
+// (a missing one left out) each with its light, and the lights with their kind, place, colour
+// and range.
+TEST_F(DrawRecordDeviceTest, TheTextureTransformAndEachShadowMapsLightReachTheDevice) {
+    Triangle triangle;
+    Z4EffectTexturesInterface textures;
+    textures.SetTransform(Vector2(0.5f, 0.0f), Vector2(2.0f, 1.0f), 0.0f);
+    Z4RenderTarget first;
+    Z4RenderTarget third;
+    first.mTexture = 11;
+    third.mTexture = 13;
+    Z4EffectShadowInterface shadows;
+    shadows.mpShadowMaps[0] = &first;
+    shadows.mpShadowMaps[2] = &third;
+    shadows.mShadowMapCount = 3;
+    shadows.mLightOfMap[0] = 0;
+    shadows.mLightOfMap[1] = 0;
+    shadows.mLightOfMap[2] = 1;
+    shadows.mShadowLights[0].mDirection = Vector3(0.0f, -1.0f, 0.0f);
+    shadows.mShadowLights[0].mColor = Color(0.5f, 0.5f, 0.5f, 1.0f);
+    shadows.mShadowLights[1].mbPoint = true;
+    shadows.mShadowLights[1].mPosition = Vector3(1.0f, 2.0f, 3.0f);
+    shadows.mShadowLights[1].mColor = Color(1.0f, 0.8f, 0.6f, 1.0f);
+    shadows.mShadowLights[1].mMinDistance = 1.5f;
+    shadows.mShadowLights[1].mMaxDistance = 4.5f;
+    shadows.mShadowLightCount = 2;
+    triangle.mRecord.mpInterfaces[Z4DrawRecord::eSlotTextures] = &textures;
+    triangle.mRecord.mpInterfaces[Z4DrawRecord::eSlotShadows] = &shadows;
+    MeshDrawCapture capture;
+    RenderBackend::Set(&capture);
+    Z4DrawRecord::Draw(&triangle.mRecord);
+    RenderBackend::Set(&mBackend);
+    const RenderMeshDraw& draw = capture.mLast;
+
+    // u' = 2 (u - 0.5) + 0.5 + 0.5: (0, 0) to (0, 0), (1, 0) to (2, 0).
+    EXPECT_EQ(std::memcmp(draw.mTextureTransform, &textures.mTransform.m[0][0], sizeof(draw.mTextureTransform)), 0);
+    EXPECT_FLOAT_EQ(draw.mTextureTransform[0], 2.0f);
+    EXPECT_FLOAT_EQ(draw.mTextureTransform[12], 0.0f);
+    ASSERT_EQ(draw.mShadowMapCount, 2);
+    EXPECT_EQ(draw.mShadowMaps[0], 11u);
+    EXPECT_EQ(draw.mShadowMaps[1], 13u);
+    EXPECT_EQ(draw.mShadowLightOfMap[0], 0);
+    EXPECT_EQ(draw.mShadowLightOfMap[1], 1);
+    ASSERT_EQ(draw.mShadowLightCount, 2);
+    EXPECT_FALSE(draw.mShadowLights[0].mbPoint);
+    EXPECT_FLOAT_EQ(draw.mShadowLights[0].mDirection[1], -1.0f);
+    EXPECT_FLOAT_EQ(draw.mShadowLights[0].mColor[2], 0.5f);
+    EXPECT_TRUE(draw.mShadowLights[1].mbPoint);
+    EXPECT_FLOAT_EQ(draw.mShadowLights[1].mPosition[2], 3.0f);
+    EXPECT_FLOAT_EQ(draw.mShadowLights[1].mColor[1], 0.8f);
+    EXPECT_FLOAT_EQ(draw.mShadowLights[1].mNear, 1.5f);
+    EXPECT_FLOAT_EQ(draw.mShadowLights[1].mRange, 4.5f);
 }
 
 } // namespace

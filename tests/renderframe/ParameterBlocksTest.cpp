@@ -199,7 +199,7 @@ TEST_F(ParameterBlocksTest, TheTextureTransformTurnsAboutTheCentreAndApplyBindsT
     EXPECT_NE(block.ComputeHash(), hash);
 }
 
-TEST_F(ParameterBlocksTest, AReceiverTakesEveryShadowMapOfTheFrameInGatheredOrderUpToEight) {
+TEST_F(ParameterBlocksTest, AReceiverTakesEveryShadowMapOfTheFrameInGatheredOrderUpToEightWithItsLight) {
     Agent* rock = MakeAgent("Rock", Vector3());
     Z4EffectShadowInterface block;
     EXPECT_FALSE(block.Set(rock, nullptr, false)); // no shadow light
@@ -207,6 +207,8 @@ TEST_F(ParameterBlocksTest, AReceiverTakesEveryShadowMapOfTheFrameInGatheredOrde
     LightInstance* sun = MakeLight("Sun", LightType::eDirectionalShadows);
     MakeLight("Off", LightType::eDirectionalShadows, false);
     LightInstance* bulb = MakeLight("Bulb", LightType::ePointShadows, true, Vector3(1.0f, 2.0f, 0.0f));
+    bulb->mColor = Color(1.0f, 0.5f, 0.25f, 1.0f);
+    bulb->mDimmer = 0.5f;
     mScene->mShadowColor = Color(0.2f, 0.2f, 0.4f, 1.0f);
     ASSERT_TRUE(RenderDevice::BeginScene());
     ASSERT_TRUE(RenderSceneShadowMaps(mScene));
@@ -224,7 +226,23 @@ TEST_F(ParameterBlocksTest, AReceiverTakesEveryShadowMapOfTheFrameInGatheredOrde
     EXPECT_NE(block.mpShadowMaps[0], block.mpShadowMaps[1]);
     EXPECT_EQ(block.mpShadowMaps[2], nullptr);
     EXPECT_EQ(block.mShadowColor, Color(0.2f, 0.2f, 0.4f, 1.0f));
+    // Each map's light, and the lights' kinds, places and light (colour x intensity x dimmer).
+    ASSERT_EQ(block.mShadowLightCount, 2);
+    EXPECT_EQ(block.mLightOfMap[0], 0);
+    EXPECT_EQ(block.mLightOfMap[1], 1);
+    EXPECT_FALSE(block.mShadowLights[0].mbPoint);
+    ExpectNear(block.mShadowLights[0].mDirection, sun->GetDirection());
+    EXPECT_TRUE(block.mShadowLights[1].mbPoint);
+    ExpectNear(block.mShadowLights[1].mPosition, Vector3(1.0f, 2.0f, 0.0f));
+    EXPECT_EQ(block.mShadowLights[1].mColor, Color(0.5f, 0.25f, 0.125f, 1.0f));
+    EXPECT_EQ(block.mShadowLights[1].mMinDistance, bulb->mMinDistance);
+    EXPECT_EQ(block.mShadowLights[1].mMaxDistance, bulb->mMaxDistance);
     const std::uint64_t twoLights = block.ComputeHash();
+    bulb->mIntensity = 0.5f;
+    ASSERT_TRUE(block.Set(rock, nullptr, true));
+    EXPECT_NE(block.ComputeHash(), twoLights);
+    bulb->mIntensity = 1.0f;
+    ASSERT_TRUE(block.Set(rock, nullptr, true));
     block.Apply(nullptr);
     EXPECT_EQ(Z4EffectValues::Find("sShadowMap")->mpTarget, entry->mTextures[0]);
     EXPECT_EQ(Z4EffectValues::Find("sShadowMapCount")->mFloats[0], 2.0f);

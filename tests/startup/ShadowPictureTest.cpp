@@ -1,7 +1,7 @@
 // A shadow-casting light in a scene, as the player sees it: the crate's shadow on the floor
 // slab lies where the crate's box projected along the light meets the floor, and there the
-// floor's colour moves toward the scene's "Shadow Color" by the floor's "Receive Shadow
-// Intensity".
+// floor loses the shadow light's light but what passes through the scene's "Shadow Color", by
+// the floor's "Receive Shadow Intensity"; its texture and ambient light stay.
 #include "ScenePictureFixture.h"
 
 #include "render/RenderDevice.h"
@@ -24,20 +24,22 @@ protected:
 
     void StartRoom(const std::string& more) {
         WriteModuleFile(LightInstance::kModuleFile, [](PropertySet& set) { LightInstance::AddModuleKeys(set); });
-        const auto light = [this](const char* name, int type) {
+        const auto light = [this](const char* name, int type, float grey) {
             WriteClass(name, LightInstance::kModuleFile, [&](PropertySet& set) {
                 LightType kind;
                 kind.mLightType = type;
                 set.SetKeyValue(Symbol("Light Type"), kind, true);
-                set.SetKeyValue(Symbol("Light Color"), Color(1.0f, 1.0f, 1.0f, 1.0f), true);
+                set.SetKeyValue(Symbol("Light Color"), Color(grey, grey, grey, 1.0f), true);
                 set.SetKeyValue(Symbol("Light Max Distance"), 20.0f, true);
             });
         };
-        light("sun.prop", LightType::eDirectionalShadows);
-        light("glow.prop", LightType::eLocalAmbient);
+        light("sun.prop", LightType::eDirectionalShadows, 1.0f);
+        light("sunlight.prop", LightType::eDirectional, 0.6f);
+        light("glow.prop", LightType::eLocalAmbient, 0.4f);
         // The camera 4 above the floor looking straight down; the floor a slab of half size
-        // (2, 0.05, 2) at the origin's height, the crate (half size 0.25) 1 above it, lit
-        // fully by a white ambient light; the sun shines along (0.6, -0.8, 0).
+        // (2, 0.05, 2) at the origin's height, the crate (half size 0.25) 1 above it; an ambient
+        // light of 0.4 and sunlight of 0.6 along (0.6, -0.8, 0), which the floor takes at 0.8:
+        // 0.88 of the texel in all. The sun's shadow lights shine that way (or mirrored), white.
         WriteGame(kWidth, kHeight,
                   "AgentCreate('Cam', 'module_camera.prop', {x = 0.5, y = 4, z = 0}, {x = 90, y = 0, z = 0})\n"
                   "CameraActivate('Cam')\n"
@@ -45,7 +47,8 @@ protected:
                   "AgentSetProperty('Floor', 'Render Axis Scale', Vector(8, 0.2, 8))\n"
                   "AgentCreate('Crate', 'crate.prop', {x = 0, y = 1, z = 0})\n"
                   "AgentSetProperty('Crate', 'Cast Shadow', true)\n"
-                  "AgentCreate('Glow', 'glow.prop', {x = 0, y = 2, z = 0})\n" +
+                  "AgentCreate('Glow', 'glow.prop', {x = 0, y = 2, z = 0})\n"
+                  "AgentCreate('Sunlight', 'sunlight.prop', {x = 0, y = 3, z = 0}, {x = 53.130102, y = 90, z = 0})\n" +
                       more);
         WriteModuleFile("module_scene.prop", [](PropertySet& set) {
             set.SetKeyValue(Symbol("Shadow Color"), Color(0.0f, 0.0f, 0.0f, 1.0f), true);
@@ -75,6 +78,11 @@ protected:
     }
 };
 
+// A texel's channel under a light.
+int Lit(int channel, float light) {
+    return static_cast<int>(std::lround(static_cast<float>(channel) * light));
+}
+
 bool Near(std::uint32_t pixel, const int (&rgb)[3], int tolerance) {
     return std::abs(PictureTest::Channel(pixel, 16) - rgb[0]) <= tolerance &&
            std::abs(PictureTest::Channel(pixel, 8) - rgb[1]) <= tolerance &&
@@ -84,7 +92,7 @@ bool Near(std::uint32_t pixel, const int (&rgb)[3], int tolerance) {
 // The crate's box spans y 0.75 to 1.25 above the floor's top at 0.05; along (0.6, -0.8, 0) a
 // point of height y lands 0.75 (y - 0.05) further along x: the shadow covers x 0.275 to 1.15
 // and z -0.25 to 0.25 of the floor's top.
-TEST_F(ShadowPictureTest, TheCratesShadowFallsWhereItsBoxProjectsAlongTheLightAndTakesTheShadowColour) {
+TEST_F(ShadowPictureTest, TheCratesShadowFallsWhereItsBoxProjectsAlongTheLightAndTakesItsLight) {
     StartRoom("AgentCreate('Sun', 'sun.prop', {x = 0, y = 3, z = 0}, {x = 53.130102, y = 90, z = 0})\n"
               "AgentSetProperty('room', 'Shadow Color', {r = 0, g = 0, b = 1, a = 1})\n"
               "AgentSetProperty('Floor', 'Receive Shadow Intensity', 0.5)\n");
@@ -100,9 +108,11 @@ TEST_F(ShadowPictureTest, TheCratesShadowFallsWhereItsBoxProjectsAlongTheLightAn
             top = std::min(top, py), bottom = std::max(bottom, py);
         }
     }
-    // The slate's texel half way to blue, and the slate's texel as it is.
-    const int slate[3] = {0x30, 0x70, 0xC0};
-    const int shadowed[3] = {0x30 / 2, 0x70 / 2, (0xC0 + 0xFF) / 2};
+    // The slate's texel lit, and in the shadow: the sun's 0.8 less the blue the shadow colour
+    // lets through, at intensity 0.5, is (0.4, 0.4, 0), taken from the sunlight's 0.48, over
+    // the ambient 0.4.
+    const int slate[3] = {Lit(0x30, 0.88f), Lit(0x70, 0.88f), Lit(0xC0, 0.88f)};
+    const int shadowed[3] = {Lit(0x30, 0.48f), Lit(0x70, 0.48f), Lit(0xC0, 0.88f)};
     int shadowLeft = kWidth, shadowRight = -1, shadowTop = kHeight, shadowBottom = -1, count = 0;
     for (std::int32_t y = 0; y < kHeight; ++y) {
         for (std::int32_t x = 0; x < kWidth; ++x) {
@@ -154,8 +164,9 @@ TEST_F(ShadowPictureTest, EveryShadowLightCastsItsOwnShadowWhereTheBoxProjectsAl
               "AgentCreate('Moon', 'sun.prop', {x = 0, y = 3, z = 0}, {x = 53.130102, y = -90, z = 0})\n"
               "AgentSetProperty('room', 'Shadow Color', {r = 0, g = 0, b = 1, a = 1})\n"
               "AgentSetProperty('Floor', 'Receive Shadow Intensity', 0.5)\n");
-    const int slate[3] = {0x30, 0x70, 0xC0};
-    const int shadowed[3] = {0x30 / 2, 0x70 / 2, (0xC0 + 0xFF) / 2};
+    // Each shadow light takes the same light from the sunlight, whichever way it shines.
+    const int slate[3] = {Lit(0x30, 0.88f), Lit(0x70, 0.88f), Lit(0xC0, 0.88f)};
+    const int shadowed[3] = {Lit(0x30, 0.48f), Lit(0x70, 0.48f), Lit(0xC0, 0.88f)};
     struct Region {
         float mLeft, mRight, mTop, mBottom;
         bool Holds(std::int32_t x, std::int32_t y, float margin) const {
