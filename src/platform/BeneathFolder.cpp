@@ -16,6 +16,8 @@ namespace BeneathFolder {
 
 namespace {
 
+// One switch for the process: tests take the step-by-step walk that kernels without openat2
+// take.
 std::atomic<bool> gbForceWalk{false};
 
 // Closes a descriptor on scope exit, keeping errno.

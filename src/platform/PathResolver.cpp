@@ -17,7 +17,8 @@ namespace {
 
 // The resolver whose reported changes the calling thread has taken in for its current scope.
 thread_local const PathResolver* tSyncedBy = nullptr;
-// Whether the calling thread's last lookup was refused for a link.
+// Whether the calling thread's last lookup was refused for a link: kept per thread, as errno
+// is, so a caller of a lookup that answers only yes or no can say why.
 thread_local bool tLinkRefused = false;
 
 std::string NormalizeFolder(std::string_view folder) {

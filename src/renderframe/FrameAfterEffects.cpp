@@ -38,6 +38,8 @@ struct FrameValues {
     bool mbOutline = false;
     float mOutlineSize = 0.0f;
 };
+// Chosen when the frame's effects are queued and read by its passes later in the same frame,
+// on the main thread: one frame renders at a time.
 FrameValues gFrame;
 
 bool IsViewportAgentShown(const Agent* agent) {

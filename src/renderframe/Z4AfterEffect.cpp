@@ -35,7 +35,8 @@ const AfterEffectRow kTable[] = {
 
 namespace {
 
-// Whether a pass of the frame's step drew into the back buffer.
+// Whether a pass of the frame's step drew into the back buffer: set by the chains
+// RenderAfterEffects runs and answered by it; main thread only, as the after effects are.
 bool gbBackBufferDrawn = false;
 
 std::vector<Z4AfterEffect*>& Queue() {

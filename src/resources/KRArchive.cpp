@@ -78,6 +78,8 @@ bool InflateExactly(const uint8_t* source, uint32_t sourceLength, uint32_t expec
     return exact;
 }
 
+// The process's job manager for inflating blocks, set by its owner for its lifetime
+// (KRArchive::SetJobManager); held for each read, as a restart may take it away meanwhile.
 JobManagerSlot gJobManager;
 
 } // namespace

@@ -169,7 +169,7 @@ TEST_F(GlRenderBackendTest, QuadsBlendAndAlphaTestByTheStates) {
 }
 
 // A unit cube, 0.5 from its centre on each side, four vertices a face with the face's normal;
-// each face's triangles turn clockwise seen from outside, the front faces the old device keeps.
+// each face's triangles turn clockwise seen from outside, the front faces the device keeps.
 struct Cube {
     std::vector<float> mPositions;
     std::vector<float> mNormals;
