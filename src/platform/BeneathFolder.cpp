@@ -14,26 +14,19 @@
 
 namespace BeneathFolder {
 
+HeldDescriptor::~HeldDescriptor() {
+    if (mFd >= 0) {
+        const int saved = errno;
+        close(mFd);
+        errno = saved;
+    }
+}
+
 namespace {
 
 // One switch for the process: tests take the step-by-step walk that kernels without openat2
 // take.
 std::atomic<bool> gbForceWalk{false};
-
-// Closes a descriptor on scope exit, keeping errno.
-struct Descriptor {
-    explicit Descriptor(int fd) : mFd(fd) {}
-    ~Descriptor() {
-        if (mFd >= 0) {
-            const int saved = errno;
-            close(mFd);
-            errno = saved;
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int mFd;
-};
 
 bool IsBadComponent(std::string_view part) {
     return part.empty() || part == "." || part == ".." || part.find('\0') != std::string_view::npos;
@@ -142,51 +135,55 @@ int OpenParent(int folder, std::string_view relative, std::string* last) {
 int Open(std::string_view folder, std::string_view relative, int flags, int mode) {
     if (!CheckName(relative))
         return -1;
-    const Descriptor root(OpenFolder(folder));
+    const HeldDescriptor root(OpenFolder(folder));
     if (root.mFd < 0)
         return -1;
     return OpenUnder(root.mFd, relative, flags, mode);
 }
 
-bool Unlink(std::string_view folder, std::string_view relative) {
+namespace {
+
+// Runs an operation on the name's last component from its parent folder's descriptor.
+template <typename Operation> bool AtParent(std::string_view folder, std::string_view relative, Operation operation) {
     if (!CheckName(relative))
         return false;
-    const Descriptor root(OpenFolder(folder));
+    const HeldDescriptor root(OpenFolder(folder));
     if (root.mFd < 0)
         return false;
     std::string last;
-    const Descriptor parent(OpenParent(root.mFd, relative, &last));
-    return parent.mFd >= 0 && unlinkat(parent.mFd, last.c_str(), 0) == 0;
+    const HeldDescriptor parent(OpenParent(root.mFd, relative, &last));
+    return parent.mFd >= 0 && operation(parent.mFd, last.c_str());
+}
+
+} // namespace
+
+bool Unlink(std::string_view folder, std::string_view relative) {
+    return AtParent(folder, relative, [](int parent, const char* last) { return unlinkat(parent, last, 0) == 0; });
 }
 
 bool Rename(std::string_view fromFolder, std::string_view fromRelative, std::string_view toFolder,
             std::string_view toRelative, unsigned flags) {
     if (!CheckName(fromRelative) || !CheckName(toRelative))
         return false;
-    const Descriptor fromRoot(OpenFolder(fromFolder));
+    const HeldDescriptor fromRoot(OpenFolder(fromFolder));
     if (fromRoot.mFd < 0)
         return false;
-    const Descriptor toRoot(OpenFolder(toFolder));
+    const HeldDescriptor toRoot(OpenFolder(toFolder));
     if (toRoot.mFd < 0)
         return false;
     std::string fromLast;
     std::string toLast;
-    const Descriptor from(OpenParent(fromRoot.mFd, fromRelative, &fromLast));
+    const HeldDescriptor from(OpenParent(fromRoot.mFd, fromRelative, &fromLast));
     if (from.mFd < 0)
         return false;
-    const Descriptor to(OpenParent(toRoot.mFd, toRelative, &toLast));
+    const HeldDescriptor to(OpenParent(toRoot.mFd, toRelative, &toLast));
     return to.mFd >= 0 && renameat2(from.mFd, fromLast.c_str(), to.mFd, toLast.c_str(), flags) == 0;
 }
 
 bool MakeFolder(std::string_view folder, std::string_view relative, int mode) {
-    if (!CheckName(relative))
-        return false;
-    const Descriptor root(OpenFolder(folder));
-    if (root.mFd < 0)
-        return false;
-    std::string last;
-    const Descriptor parent(OpenParent(root.mFd, relative, &last));
-    return parent.mFd >= 0 && mkdirat(parent.mFd, last.c_str(), static_cast<mode_t>(mode)) == 0;
+    return AtParent(folder, relative, [mode](int parent, const char* last) {
+        return mkdirat(parent, last, static_cast<mode_t>(mode)) == 0;
+    });
 }
 
 namespace {

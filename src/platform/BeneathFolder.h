@@ -13,6 +13,15 @@
 // leading out, EINVAL for a bad name). Safe from any thread.
 namespace BeneathFolder {
 
+// Closes a descriptor when it goes, keeping errno for the caller's report.
+struct HeldDescriptor {
+    explicit HeldDescriptor(int fd) : mFd(fd) {}
+    ~HeldDescriptor();
+    HeldDescriptor(const HeldDescriptor&) = delete;
+    HeldDescriptor& operator=(const HeldDescriptor&) = delete;
+    int mFd;
+};
+
 // A descriptor (O_CLOEXEC added) for the file under the folder, opened with open(2)'s flags and
 // mode; -1 with errno on failure. The caller closes it.
 int Open(std::string_view folder, std::string_view relative, int flags, int mode);

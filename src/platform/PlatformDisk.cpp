@@ -107,17 +107,7 @@ bool IsInsideOrSame(const std::string& path, const std::string& root) {
            (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
-// Closes a descriptor when it goes.
-struct HeldDescriptor {
-    explicit HeldDescriptor(int fd) : mFd(fd) {}
-    ~HeldDescriptor() {
-        if (mFd >= 0)
-            close(mFd);
-    }
-    HeldDescriptor(const HeldDescriptor&) = delete;
-    HeldDescriptor& operator=(const HeldDescriptor&) = delete;
-    int mFd;
-};
+using BeneathFolder::HeldDescriptor;
 
 // A failure of an operation beneath a bound folder: a link on the way (ELOOP) or a place out of
 // the bound (EXDEV) is named as that.
@@ -201,6 +191,19 @@ private:
 
 bool CopyFileTo(std::string_view source, std::string_view target, bool failIfExists, const CopyTarget& side);
 
+// The permissions a file of this mode takes for the access asked: the owner's read and write
+// bits added, every write bit taken away for a read-only file.
+mode_t AccessPermissions(mode_t current, int mode) {
+    mode_t permissions = current & 07777;
+    if ((mode & kModeWrite) != 0)
+        permissions |= S_IWUSR;
+    else
+        permissions &= ~kAnyWrite;
+    if ((mode & kModeRead) != 0)
+        permissions |= S_IRUSR;
+    return permissions;
+}
+
 } // namespace
 
 void RecordError(int error, std::string_view path) {
@@ -277,13 +280,7 @@ bool SetAccess(std::string_view path, int mode) {
         RecordError(errno, diskPath);
         return false;
     }
-    mode_t permissions = info.st_mode & 07777;
-    if ((mode & kModeWrite) != 0)
-        permissions |= S_IWUSR;
-    else
-        permissions &= ~kAnyWrite;
-    if ((mode & kModeRead) != 0)
-        permissions |= S_IRUSR;
+    const mode_t permissions = AccessPermissions(info.st_mode, mode);
     if (chmod(diskPath.c_str(), permissions) != 0) {
         RecordError(errno, diskPath);
         return false;
@@ -461,13 +458,7 @@ bool SetAccessBeneath(std::string_view bound, std::string_view path, int mode) {
         WindowsError::SetLast(WindowsError::kErrorHardLinked);
         return false;
     }
-    mode_t permissions = info.st_mode & 07777;
-    if ((mode & kModeWrite) != 0)
-        permissions |= S_IWUSR;
-    else
-        permissions &= ~kAnyWrite;
-    if ((mode & kModeRead) != 0)
-        permissions |= S_IRUSR;
+    const mode_t permissions = AccessPermissions(info.st_mode, mode);
     // A descriptor opened for its path alone changes the mode through its entry under /proc.
     const std::string self = "/proc/self/fd/" + std::to_string(entry.mFd);
     if (chmod(self.c_str(), permissions) != 0) {

@@ -7,6 +7,7 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "platform/BeneathFolder.h"
 #include "platform/PlatformPath.h"
 #include "platform/WindowsError.h"
 #include "resources/DirectoryWin32.h"
@@ -38,17 +39,7 @@ void RefuseScriptName(lua_State* L, const char* function, const String& name, co
     ScriptManager::LogLocated(L, ConsoleChannel::kScriptError, ": %s: \"%s\": %s\n", function, name.c_str(), why);
 }
 
-// Closes a descriptor when it goes.
-struct HeldDescriptor {
-    explicit HeldDescriptor(int fd) : mFd(fd) {}
-    ~HeldDescriptor() {
-        if (mFd >= 0)
-            close(mFd);
-    }
-    HeldDescriptor(const HeldDescriptor&) = delete;
-    HeldDescriptor& operator=(const HeldDescriptor&) = delete;
-    int mFd;
-};
+using BeneathFolder::HeldDescriptor;
 
 // The disk path of a name a folder on disk holds (or would hold, for writing).
 bool HeldDiskPath(DirectoryWin32* folder, const String& name, PathResolver::Purpose purpose, std::string* disk) {
