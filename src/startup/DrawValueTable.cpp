@@ -1,0 +1,61 @@
+#include "startup/Startup.h"
+
+#include "glrender/GlDrawReads.h"
+#include "platform/RenderDrawInputs.h"
+#include "renderframe/DrawValues.h"
+
+namespace {
+
+std::string Quoted(const char* text) {
+    return std::string("`") + text + "`";
+}
+
+} // namespace
+
+namespace Startup {
+
+std::vector<DrawValueState> ListDrawValues() {
+    std::vector<DrawValueState> values;
+    for (const EffectValueHandOver& handOver : GetEffectValueHandOvers()) {
+        DrawValueState value{Quoted(handOver.mpName), std::string("renderframe: ") + handOver.mpSetBy, {}, {}};
+        if (handOver.mpNotCarried != nullptr)
+            value.mNotRead = std::string("not handed to the device: ") + handOver.mpNotCarried;
+        // Read through any carrier the GL path reads; else each carrier's reason.
+        std::string reasons;
+        for (int i = 0; i < handOver.mCarrierCount; ++i) {
+            const RenderDrawInput carrier = handOver.mCarriers[i];
+            const std::string reader = GlDrawReads::GetReader(carrier);
+            const char* reason = GlDrawReads::GetReasonNotRead(carrier);
+            std::string& into = reader.empty() ? reasons : value.mReadBy;
+            if (reader.empty() && reason == nullptr)
+                continue;
+            if (!into.empty())
+                into += "; ";
+            into += Quoted(GetRenderDrawInputName(carrier)) + ": " + (reader.empty() ? reason : reader);
+        }
+        if (value.mReadBy.empty() && value.mNotRead.empty() && !reasons.empty())
+            value.mNotRead = "its carriers are not read: " + reasons;
+        values.push_back(std::move(value));
+    }
+    for (int i = 0; i < eDrawInputCount; ++i) {
+        const auto input = static_cast<RenderDrawInput>(i);
+        const char* reason = GlDrawReads::GetReasonNotRead(input);
+        values.push_back({Quoted(GetRenderDrawInputName(input)),
+                          std::string("renderframe: ") + GetDrawInputFiller(input), GlDrawReads::GetReader(input),
+                          reason != nullptr ? reason : ""});
+    }
+    return values;
+}
+
+std::string FormatDrawValueTable(const std::vector<DrawValueState>& values) {
+    std::string table = "| Value | Handed by | Read by the GL path |\n|---|---|---|\n";
+    for (const DrawValueState& value : values) {
+        std::string read = value.mReadBy;
+        if (read.empty())
+            read = value.mNotRead.empty() ? "not read" : "not read: " + value.mNotRead;
+        table += "| " + value.mValue + " | " + value.mHandedBy + " | " + read + " |\n";
+    }
+    return table;
+}
+
+} // namespace Startup
