@@ -37,6 +37,7 @@ constexpr Read kReads[] = {
     {eDrawInputIndexBuffer, {}, "PrepareRun, DrawMeshRun", nullptr},
     {eDrawInputIndexSize, {}, "PrepareRun", nullptr},
     {eDrawInputIndexCount, {}, nullptr, "a run is checked against the index buffer's own bytes"},
+    {eDrawInputMeshRuns, {}, "DrawPrimitive, PrepareRun, DrawMeshRun", nullptr},
     {eDrawInputWorld, {&L::mWorld}, kUniforms, nullptr},
     {eDrawInputViewProjection, {&L::mViewProjection}, kUniforms, nullptr},
     {eDrawInputMaterialColor, {&L::mMaterialColor}, kUniforms, nullptr},

@@ -18,6 +18,7 @@ constexpr const char* kNames[] = {
     "RenderMeshDraw::mIndexBuffer",
     "RenderMeshDraw::mIndexSize",
     "RenderMeshDraw::mIndexCount",
+    "RenderBackend::DrawPrimitive (the mesh draw's runs)",
     "RenderMeshDraw::mWorld",
     "RenderMeshDraw::mViewProjection",
     "RenderMeshDraw::mMaterialColor",

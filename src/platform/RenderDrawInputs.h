@@ -20,6 +20,7 @@ enum RenderDrawInput : int {
     eDrawInputIndexBuffer,
     eDrawInputIndexSize,
     eDrawInputIndexCount,
+    eDrawInputMeshRuns, // the DrawPrimitive calls that draw runs of the mesh draw
     eDrawInputWorld,
     eDrawInputViewProjection,
     eDrawInputMaterialColor,

@@ -1,5 +1,7 @@
 #include "renderframe/DrawValues.h"
 
+#include "renderframe/Z4DrawRecord.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -25,18 +27,21 @@ namespace {
 
 namespace N = EffectValueName;
 
-constexpr EffectValueHandOver Carried(const char* name, const char* setBy, RenderDrawInput a) {
-    return {name, setBy, {a, a, a}, 1, nullptr};
+constexpr DrawValueHandOver Carried(const char* name, const char* setBy, RenderDrawInput a) {
+    return {name, setBy, {a, a, a}, 1, nullptr, nullptr};
 }
-constexpr EffectValueHandOver Carried(const char* name, const char* setBy, RenderDrawInput a, RenderDrawInput b) {
-    return {name, setBy, {a, b, b}, 2, nullptr};
+constexpr DrawValueHandOver Carried(const char* name, const char* setBy, RenderDrawInput a, RenderDrawInput b) {
+    return {name, setBy, {a, b, b}, 2, nullptr, nullptr};
 }
-constexpr EffectValueHandOver Carried(const char* name, const char* setBy, RenderDrawInput a, RenderDrawInput b,
-                                      RenderDrawInput c) {
-    return {name, setBy, {a, b, c}, 3, nullptr};
+constexpr DrawValueHandOver Carried(const char* name, const char* setBy, RenderDrawInput a, RenderDrawInput b,
+                                    RenderDrawInput c) {
+    return {name, setBy, {a, b, c}, 3, nullptr, nullptr};
 }
-constexpr EffectValueHandOver NotCarried(const char* name, const char* setBy, const char* reason) {
-    return {name, setBy, {eDrawInputCount, eDrawInputCount, eDrawInputCount}, 0, reason};
+constexpr DrawValueHandOver NotCarried(const char* name, const char* setBy, const char* reason) {
+    return {name, setBy, {eDrawInputCount, eDrawInputCount, eDrawInputCount}, 0, nullptr, reason};
+}
+constexpr DrawValueHandOver ReadBefore(const char* name, const char* setBy, const char* reader) {
+    return {name, setBy, {eDrawInputCount, eDrawInputCount, eDrawInputCount}, 0, reader, nullptr};
 }
 
 constexpr char kMatrices[] = "Z4EffectMatrixInterface";
@@ -49,7 +54,7 @@ constexpr char kScreen[] = "Z4EffectAEScreenSpaceInterface";
 constexpr char kTexelSize[] = "SetAfterEffectTexelSize";
 constexpr char kBoneRow[] = "sBoneMatrix<n>";
 
-constexpr EffectValueHandOver kHandOvers[] = {
+constexpr DrawValueHandOver kHandOvers[] = {
     Carried(N::kWorld, kMatrices, eDrawInputWorld),
     Carried(N::kView, kMatrices, eDrawInputViewProjection, eDrawInputEye, eDrawInputViewDepth),
     Carried(N::kProjection, kMatrices, eDrawInputViewProjection),
@@ -115,6 +120,91 @@ constexpr EffectValueHandOver kHandOvers[] = {
     NotCarried(N::kDeltaV, kTexelSize, "a backend's pass knows the size of the target it draws into"),
 };
 
+constexpr char kMakers[] = "mesh, language (text)";
+constexpr char kMesh[] = "mesh";
+
+// The stream slots: those of an attribute carry it; the others say why not.
+constexpr const char* kStreamSlotNames[Z4DrawRecord::kStreamSlots] = {
+    "Z4DrawRecord::mpStreams[0]", "Z4DrawRecord::mpStreams[1]", "Z4DrawRecord::mpStreams[2]",
+    "Z4DrawRecord::mpStreams[3]", "Z4DrawRecord::mpStreams[4]", "Z4DrawRecord::mpStreams[5]",
+    "Z4DrawRecord::mpStreams[6]", "Z4DrawRecord::mpStreams[7]", "Z4DrawRecord::mpStreams[8]",
+    "Z4DrawRecord::mpStreams[9]"};
+constexpr const char* kStreamSlotReasons[Z4DrawRecord::kStreamSlots] = {
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    "a mesh's tangents: the device's mesh draw has no attribute for them (a backend bends normals in the "
+    "surface's own frame)",
+    "a mesh's smooth normals: the device's mesh draw has no attribute for them (the outline is found in the "
+    "silhouettes' target)",
+    nullptr,
+    nullptr,
+    "no maker fills it",
+};
+
+constexpr DrawValueHandOver StreamSlot(int slot) {
+    for (int attribute = 0; attribute < eRenderMeshAttributeCount; ++attribute) {
+        if (Z4DrawRecord::kStreamOfAttribute[attribute] == slot)
+            return Carried(kStreamSlotNames[slot], kMakers,
+                           static_cast<RenderDrawInput>(eDrawInputPositions + attribute));
+    }
+    return NotCarried(kStreamSlotNames[slot], kMakers, kStreamSlotReasons[slot]);
+}
+
+constexpr DrawValueHandOver kRecordHandOvers[] = {
+    ReadBefore("RenderDrawItem::mpDraw", kMakers, "the pass lists draw each item through it"),
+    ReadBefore("RenderDrawItem::mSortDepth", kMakers, "RenderPassLists: the pass's order"),
+    ReadBefore("RenderDrawItem::mSortKey", kMakers, "RenderPassLists: the order within a depth"),
+    NotCarried("Z4DrawRecord::mpObject", kMesh, "no step asks a record which object made it"),
+    Carried("Z4DrawRecord::mpEffect", kMakers, eDrawInputEffectIndex, eDrawInputEffectName),
+    Carried("Z4DrawRecord::mEffectIndex", kMakers, eDrawInputEffectIndex, eDrawInputEffectName),
+    Carried("Z4DrawRecord::mEffectFeatures", kMakers, eDrawInputFeatures),
+    NotCarried("Z4DrawRecord::mPass", kMakers,
+               "the pass of a compiled effect's technique: a backend draws each effect with one program"),
+    ReadBefore("Z4DrawRecord::mpInterfaces", kMakers,
+               "Z4DrawRecord::Draw: each block's effect values and the device values it fills (the rows above)"),
+    ReadBefore("Z4DrawRecord::mRenderState", kMakers,
+               "Z4DrawRecord::Draw: RenderDevice::ApplyRenderState, the `eRenderBackend*` rows below"),
+    NotCarried("Z4DrawRecord::mVertexFormat", kMakers, "no maker sets it: a mesh draw binds its streams"),
+    NotCarried("Z4DrawRecord::mPrimitiveType", kMakers,
+               "no maker draws a plain primitive range with a record: draws are runs of indexed geometry"),
+    NotCarried("Z4DrawRecord::mStartVertex", kMakers,
+               "no maker draws a plain primitive range with a record: draws are runs of indexed geometry"),
+    NotCarried("Z4DrawRecord::mPrimitiveCount", kMakers,
+               "no maker draws a plain primitive range with a record: draws are runs of indexed geometry"),
+    StreamSlot(0),
+    StreamSlot(1),
+    StreamSlot(2),
+    StreamSlot(3),
+    StreamSlot(4),
+    StreamSlot(5),
+    StreamSlot(6),
+    StreamSlot(7),
+    StreamSlot(8),
+    StreamSlot(9),
+    Carried("Z4DrawRecord::mpIndexBuffer", kMakers, eDrawInputIndexBuffer, eDrawInputIndexSize, eDrawInputIndexCount),
+    NotCarried("Z4DrawRecord::mMinVertex", kMakers,
+               "a backend draws the indices as they are: the range of vertices they name is only a hint"),
+    NotCarried("Z4DrawRecord::mMaxVertex", kMakers,
+               "a backend draws the indices as they are: the range of vertices they name is only a hint"),
+    Carried("Z4DrawRecord::mpRanges", kMakers, eDrawInputMeshRuns),
+    Carried("Z4DrawRecord::mRangeCount", kMakers, eDrawInputMeshRuns),
+    Carried("Z4DrawRecord::mbDepthOfField", kMesh, eDrawInputDepthOfFieldOn),
+};
+
+// Every slot has a row that carries it or says why not.
+constexpr bool StreamSlotsAccounted() {
+    for (int slot = 0; slot < Z4DrawRecord::kStreamSlots; ++slot) {
+        const DrawValueHandOver row = StreamSlot(slot);
+        if (row.mCarrierCount == 0 && row.mpNotCarried == nullptr)
+            return false;
+    }
+    return true;
+}
+static_assert(StreamSlotsAccounted(), "each stream slot carries an attribute or gives the reason it does not");
+
 struct Filler {
     RenderDrawInput mInput;
     const char* mpFilledBy;
@@ -134,6 +224,7 @@ constexpr Filler kFillers[] = {
     {eDrawInputIndexBuffer, "Z4DrawRecord::Draw from the record's index buffer"},
     {eDrawInputIndexSize, "Z4DrawRecord::Draw from the record's index buffer"},
     {eDrawInputIndexCount, "Z4DrawRecord::Draw from the record's index buffer"},
+    {eDrawInputMeshRuns, "Z4DrawRecord::Draw from the record's draw ranges"},
     {eDrawInputWorld, "Z4DrawRecord::Draw from the current transforms (matrices block)"},
     {eDrawInputViewProjection, "Z4DrawRecord::Draw from the current transforms (matrices block)"},
     {eDrawInputMaterialColor, "Z4DrawRecord::Draw from the material and lights blocks"},
@@ -227,18 +318,22 @@ static_assert(FillersInOrder(), "one filler per input, in RenderDrawInput's orde
 
 } // namespace
 
-std::span<const EffectValueHandOver> GetEffectValueHandOvers() {
+std::span<const DrawValueHandOver> GetEffectValueHandOvers() {
     return kHandOvers;
 }
 
-const EffectValueHandOver* FindEffectValueHandOver(const char* name) {
+std::span<const DrawValueHandOver> GetDrawRecordHandOvers() {
+    return kRecordHandOvers;
+}
+
+const DrawValueHandOver* FindEffectValueHandOver(const char* name) {
     if (name == nullptr)
         return nullptr;
     for (const char* bone : EffectValueName::kBoneMatrices) {
         if (std::strcmp(bone, name) == 0)
             name = kBoneRow;
     }
-    for (const EffectValueHandOver& row : kHandOvers) {
+    for (const DrawValueHandOver& row : kHandOvers) {
         if (std::string_view(row.mpName) == name)
             return &row;
     }

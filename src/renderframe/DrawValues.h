@@ -71,21 +71,25 @@ inline constexpr char kDeltaU[] = "sDeltaU";
 inline constexpr char kDeltaV[] = "sDeltaV";
 } // namespace EffectValueName
 
-// An effect value and how it reaches a backend: the device inputs Z4DrawRecord::Draw (mesh
-// draws) or the after-effect pass (DrawAfterEffectPass) fill from the block's fields, or none
-// with the reason. Values are set for a game's compiled effects; a backend draws by the inputs.
-struct EffectValueHandOver {
+// A value handed to drawing (an effect value or a draw record's field) and how it reaches a
+// backend: the device inputs Z4DrawRecord::Draw (mesh draws) or the after-effect pass
+// (DrawAfterEffectPass) fill from it, what reads it on the way, or the reason nothing does.
+// Effect values are set for a game's compiled effects; a backend draws by the inputs.
+struct DrawValueHandOver {
     const char* mpName; // the bone matrices' row: "sBoneMatrix<n>"
     const char* mpSetBy;
     RenderDrawInput mCarriers[3];
     int mCarrierCount;
-    const char* mpNotCarried; // null when carried
+    const char* mpReadBefore; // what reads it before the device; null: nothing
+    const char* mpNotCarried; // null when carried or read before the device
 };
 // Every value the blocks set, block by block.
-std::span<const EffectValueHandOver> GetEffectValueHandOvers();
+std::span<const DrawValueHandOver> GetEffectValueHandOvers();
+// Every field of a draw record (Z4DrawRecord), the stream slots one by one.
+std::span<const DrawValueHandOver> GetDrawRecordHandOvers();
 // The row of a name the blocks set (each bone matrix finds the bones' row); null for a name no
 // row lists.
-const EffectValueHandOver* FindEffectValueHandOver(const char* name);
+const DrawValueHandOver* FindEffectValueHandOver(const char* name);
 
 // What fills a device input on the way to a backend; "" out of range.
 const char* GetDrawInputFiller(RenderDrawInput input);

@@ -10,33 +10,42 @@ std::string Quoted(const char* text) {
     return std::string("`") + text + "`";
 }
 
+// A handed-over value's row: read before the device, or through any device value that carries
+// it and the GL path reads; else the reason it is not carried, or each carrier's.
+void AddHandOver(std::vector<Startup::DrawValueState>& values, const DrawValueHandOver& handOver,
+                 const char* handedBy) {
+    Startup::DrawValueState value{Quoted(handOver.mpName), handedBy + std::string(handOver.mpSetBy), {}, {}};
+    if (handOver.mpReadBefore != nullptr)
+        value.mReadBy = std::string("before the device: ") + handOver.mpReadBefore;
+    if (handOver.mpNotCarried != nullptr)
+        value.mNotRead = std::string("not handed to the device: ") + handOver.mpNotCarried;
+    std::string reasons;
+    for (int i = 0; i < handOver.mCarrierCount; ++i) {
+        const RenderDrawInput carrier = handOver.mCarriers[i];
+        const std::string reader = GlDrawReads::GetReader(carrier);
+        const char* reason = GlDrawReads::GetReasonNotRead(carrier);
+        std::string& into = reader.empty() ? reasons : value.mReadBy;
+        if (reader.empty() && reason == nullptr)
+            continue;
+        if (!into.empty())
+            into += "; ";
+        into += Quoted(GetRenderDrawInputName(carrier)) + ": " + (reader.empty() ? reason : reader);
+    }
+    if (value.mReadBy.empty() && value.mNotRead.empty() && !reasons.empty())
+        value.mNotRead = "its carriers are not read: " + reasons;
+    values.push_back(std::move(value));
+}
+
 } // namespace
 
 namespace Startup {
 
 std::vector<DrawValueState> ListDrawValues() {
     std::vector<DrawValueState> values;
-    for (const EffectValueHandOver& handOver : GetEffectValueHandOvers()) {
-        DrawValueState value{Quoted(handOver.mpName), std::string("renderframe: ") + handOver.mpSetBy, {}, {}};
-        if (handOver.mpNotCarried != nullptr)
-            value.mNotRead = std::string("not handed to the device: ") + handOver.mpNotCarried;
-        // Read through any carrier the GL path reads; else each carrier's reason.
-        std::string reasons;
-        for (int i = 0; i < handOver.mCarrierCount; ++i) {
-            const RenderDrawInput carrier = handOver.mCarriers[i];
-            const std::string reader = GlDrawReads::GetReader(carrier);
-            const char* reason = GlDrawReads::GetReasonNotRead(carrier);
-            std::string& into = reader.empty() ? reasons : value.mReadBy;
-            if (reader.empty() && reason == nullptr)
-                continue;
-            if (!into.empty())
-                into += "; ";
-            into += Quoted(GetRenderDrawInputName(carrier)) + ": " + (reader.empty() ? reason : reader);
-        }
-        if (value.mReadBy.empty() && value.mNotRead.empty() && !reasons.empty())
-            value.mNotRead = "its carriers are not read: " + reasons;
-        values.push_back(std::move(value));
-    }
+    for (const DrawValueHandOver& handOver : GetEffectValueHandOvers())
+        AddHandOver(values, handOver, "renderframe: ");
+    for (const DrawValueHandOver& handOver : GetDrawRecordHandOvers())
+        AddHandOver(values, handOver, "");
     for (int i = 0; i < eDrawInputCount; ++i) {
         const auto input = static_cast<RenderDrawInput>(i);
         const char* reason = GlDrawReads::GetReasonNotRead(input);

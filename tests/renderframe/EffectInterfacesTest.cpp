@@ -130,7 +130,7 @@ TEST_F(EffectInterfacesTest, TheBlocksSetExactlyTheEffectValuesTheHandOverListNa
     const std::vector<std::string> set = Z4EffectValues::GetNames();
     for (const std::string& name : set)
         EXPECT_NE(FindEffectValueHandOver(name.c_str()), nullptr) << name << " is set but not listed";
-    for (const EffectValueHandOver& row : GetEffectValueHandOvers()) {
+    for (const DrawValueHandOver& row : GetEffectValueHandOvers()) {
         const bool boneRow = std::string_view(row.mpName) == "sBoneMatrix<n>";
         for (int i = 0; i < (boneRow ? EffectValueName::kBoneMatrixCount : 1); ++i) {
             const char* name = boneRow ? EffectValueName::kBoneMatrices[i] : row.mpName;
