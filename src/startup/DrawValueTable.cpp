@@ -1,8 +1,11 @@
 #include "startup/Startup.h"
 
 #include "glrender/GlDrawReads.h"
+#include "mesh/RenderObject_Mesh.h"
 #include "platform/RenderDrawInputs.h"
 #include "renderframe/DrawValues.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +39,35 @@ void AddHandOver(std::vector<Startup::DrawValueState>& values, const DrawValueHa
     values.push_back(std::move(value));
 }
 
+// A key's row: read through the rows it feeds that are read, or before the device; else the
+// reasons of the rows it feeds. A fed name that names no row shows as such.
+Startup::DrawValueState KeyRow(const RenderObject_Mesh::KeyHandOver& key,
+                               const std::vector<Startup::DrawValueState>& values) {
+    Startup::DrawValueState row{Quoted(key.mpKey),
+                                "mesh: key of \"" + std::string(RenderObject_Mesh::kModuleFile) + "\"",
+                                {},
+                                key.mpNotRead != nullptr ? key.mpNotRead : ""};
+    if (key.mpReadBefore != nullptr)
+        row.mReadBy = std::string("before the device: ") + key.mpReadBefore;
+    std::string reasons;
+    for (const char* fed : key.mpFeeds) {
+        if (fed == nullptr)
+            break;
+        const auto found = std::find_if(values.begin(), values.end(), [&](const Startup::DrawValueState& value) {
+            return value.mValue == Quoted(fed);
+        });
+        std::string& into = found != values.end() && !found->mReadBy.empty() ? row.mReadBy : reasons;
+        if (!into.empty())
+            into += "; ";
+        into += "through " + Quoted(fed);
+        if (found == values.end())
+            into += " (no such value)";
+    }
+    if (row.mReadBy.empty() && row.mNotRead.empty() && !reasons.empty())
+        row.mNotRead = "what it feeds is not read: " + reasons;
+    return row;
+}
+
 } // namespace
 
 namespace Startup {
@@ -53,6 +85,10 @@ std::vector<DrawValueState> ListDrawValues() {
                           std::string("renderframe: ") + GetDrawInputFiller(input), GlDrawReads::GetReader(input),
                           reason != nullptr ? reason : ""});
     }
+    std::vector<DrawValueState> keys;
+    for (const RenderObject_Mesh::KeyHandOver& key : RenderObject_Mesh::GetKeyHandOvers())
+        keys.push_back(KeyRow(key, values));
+    values.insert(values.begin(), keys.begin(), keys.end());
     return values;
 }
 

@@ -1,8 +1,10 @@
 #include "StartupTestPaths.h"
+#include "mesh/RenderObject_Mesh.h"
 #include "startup/Startup.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,6 +55,22 @@ TEST(DrawValueTable, AnEffectValueIsReadThroughTheDeviceValuesThatCarryIt) {
         } else {
             EXPECT_TRUE(value->mReadBy.empty());
             EXPECT_FALSE(value->mNotRead.empty());
+        }
+    }
+}
+
+// The mesh's keys name values of the table: a name that names no row would hide where the key
+// goes.
+TEST(DrawValueTable, EveryValueAKeyFeedsIsARowOfTheTable) {
+    const std::vector<Startup::DrawValueState> values = Startup::ListDrawValues();
+    for (const RenderObject_Mesh::KeyHandOver& key : RenderObject_Mesh::GetKeyHandOvers()) {
+        for (const char* fed : key.mpFeeds) {
+            if (fed == nullptr)
+                break;
+            const bool found = std::any_of(values.begin(), values.end(), [fed](const Startup::DrawValueState& value) {
+                return value.mValue == "`" + std::string(fed) + "`";
+            });
+            EXPECT_TRUE(found) << key.mpKey << " feeds " << fed << ", which the table does not list";
         }
     }
 }
