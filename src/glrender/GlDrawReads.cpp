@@ -119,7 +119,7 @@ constexpr Read kReads[] = {
     {eDrawInputScreenDepth, {}, kAfterEffects, nullptr},
     {eDrawInputScreenEffectType, {}, "GlAfterEffects::Draw (the program)", nullptr},
     {eDrawInputScreenPass, {}, "GlAfterEffects::Draw (the blur's direction and source)", nullptr},
-    {eDrawInputScreenGrade, {}, "GlAfterEffects::Draw: uniforms `uLevels`, `uSaturation`, `uTint`", nullptr},
+    {eDrawInputScreenGrade, {&L::mLevels, &L::mSaturation, &L::mTint}, "GlAfterEffects::Draw", nullptr},
     {eDrawInputScreen2DShadowSize, {}, "GlAfterEffects::Draw: uniform `uValues` of type 29", nullptr},
     {eDrawInputScreen2DShadowContour, {}, "GlAfterEffects::Draw: uniform `uValues` of type 30", nullptr},
     {eDrawInputScreen2DShadowBackground, {}, "GlAfterEffects::Draw: uniform `uValues` of type 30", nullptr},
@@ -150,9 +150,7 @@ std::string GetReader(RenderDrawInput input) {
         return std::string();
     const Read& read = kReads[input];
     std::string uniforms;
-    for (int L::*member : read.mUniforms) {
-        if (member == nullptr)
-            continue;
+    for (int L::*member : GetUniforms(input)) {
         uniforms += uniforms.empty() ? "uniform `" : ", `";
         uniforms += GlProgram::GetUniformName(member);
         uniforms += "`";
@@ -167,6 +165,17 @@ std::string GetReader(RenderDrawInput input) {
             text += (i == 0 ? "" : ", ") + std::to_string(types[i]);
     }
     return text;
+}
+
+std::vector<int GlProgram::Locations::*> GetUniforms(RenderDrawInput input) {
+    std::vector<int L::*> uniforms;
+    if (input < 0 || input >= eDrawInputCount)
+        return uniforms;
+    for (int L::*member : kReads[input].mUniforms) {
+        if (member != nullptr)
+            uniforms.push_back(member);
+    }
+    return uniforms;
 }
 
 const char* GetReasonNotRead(RenderDrawInput input) {

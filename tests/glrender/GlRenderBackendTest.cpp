@@ -974,6 +974,37 @@ TEST_F(GlMapTest, TheTextureTransformMovesScalesAndTurnsEveryMapOnTheFirstCoordi
     EXPECT_EQ(At(56, 36), W);
 }
 
+// What the read list says the programs read, they read: every uniform it names is active (has a
+// location) in the program of at least one feature set, so a value set into a uniform no
+// program uses cannot pass for read.
+TEST_F(GlRenderBackendTest, EveryUniformTheReadListNamesIsActiveInSomeProgram) {
+    using namespace GlProgram;
+    const std::uint32_t pointLights = 3u << kPointLightsShift;
+    const std::uint32_t featureSets[] = {
+        kLit | kTextured | kFog | kSpecular | kSkinned | kLightMapped | kShadowReceiver | (7u << kShadowMapsShift) |
+            kBumped | kEnvironment | kAmbientMapped | kDetailMapped | kSpecularMapped | pointLights,
+        kLit | kToon | kTextured | pointLights,
+        kDepthOfField,
+        kFlat,
+        kGrade,
+    };
+    Set programs;
+    for (int i = 0; i < eDrawInputCount; ++i) {
+        const auto input = static_cast<RenderDrawInput>(i);
+        for (int Locations::*uniform : GlDrawReads::GetUniforms(input)) {
+            SCOPED_TRACE(std::string(GetRenderDrawInputName(input)) + ": " + GetUniformName(uniform));
+            bool active = false;
+            for (std::uint32_t features : featureSets) {
+                const Program& program = programs.Get(features);
+                ASSERT_NE(program.mName, 0u);
+                active = active || program.mLocations.*uniform >= 0;
+            }
+            EXPECT_TRUE(active);
+        }
+    }
+    programs.Release();
+}
+
 TEST_F(GlRenderBackendTest, CullModesKeepTheFacesTheOldDeviceKept) {
     const Cube cube = MakeCube();
     RenderMeshDraw draw;
