@@ -273,6 +273,24 @@ void GlAfterEffects::Draw(const RenderScreenEffect& effect, std::int32_t width, 
     glActiveTexture(GL_TEXTURE0);
 }
 
+std::vector<std::int32_t> GlAfterEffects::GetTypesReading(RenderScreenMap map) {
+    std::vector<std::int32_t> types;
+    for (std::int32_t type = 0; type < 64; ++type) {
+        bool reads = false;
+        for (std::int32_t pass = 0; pass < GetPassCount(type) && !reads; ++pass) {
+            RenderScreenEffect effect;
+            effect.mEffectType = type;
+            effect.mPass = pass;
+            PassInputs inputs;
+            if (ChooseInputs(effect, &inputs))
+                reads = std::find(std::begin(inputs.mMaps), std::end(inputs.mMaps), map) != std::end(inputs.mMaps);
+        }
+        if (reads)
+            types.push_back(type);
+    }
+    return types;
+}
+
 void GlAfterEffects::Release() {
     for (auto& [kind, program] : mPrograms) {
         if (program != 0)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 // The GLSL programs that stand in for the after effects, one pass each, over a full-screen quad
 // into the bound framebuffer. What each draws (c a colour in 0..1, uv the pixel's place in the
@@ -35,6 +36,8 @@ public:
     // The passes of the type: 2 for the blur steps, 1 for the other types above, 0 for the
     // others of the renderer's table.
     static int GetPassCount(std::int32_t type);
+    // The types (below 64) whose passes read the map, in type order.
+    static std::vector<std::int32_t> GetTypesReading(RenderScreenMap map);
 
     // Draws the pass into the bound framebuffer of width x height. textureName gives the GL name
     // of a device texture (0: none; such a map reads black).

@@ -670,6 +670,14 @@ void SetFixedUniforms(const Locations& at) {
 
 } // namespace
 
+const char* GetUniformName(int Locations::*member) {
+    for (const auto& [location, uniform] : kUniforms) {
+        if (location == member)
+            return uniform;
+    }
+    return "";
+}
+
 const Program& Set::Get(std::uint32_t features) {
     const auto found = mPrograms.find(features);
     if (found != mPrograms.end())

@@ -156,6 +156,9 @@ struct Locations {
     int mToonPivot = -1;
 };
 
+// The name in the sources of the uniform whose location the member holds; "" for none.
+const char* GetUniformName(int Locations::*member);
+
 struct Program {
     unsigned mName = 0; // 0: it did not compile
     Locations mLocations;

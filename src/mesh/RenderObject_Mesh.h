@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 class Agent;
 class Camera;
@@ -145,6 +146,18 @@ public:
     static void RegisterMetaClass(MetaClassDescription* description);
     // The module file's keys with their defaults, in the file's order.
     static void AddModuleKeys(PropertySet& file);
+
+    // A key of the module file and how it reaches drawing: the values handed to drawing it
+    // feeds (names of the start-up's draw value table: effect values, draw-record fields, device
+    // values), what of this object reads it before the device, or why nothing does.
+    struct KeyHandOver {
+        const char* mpKey;
+        const char* mpFeeds[3]; // null past the last
+        const char* mpReadBefore;
+        const char* mpNotRead;
+    };
+    // Every key of the module file, in the file's order.
+    static std::span<const KeyHandOver> GetKeyHandOvers();
     // Writes "module_renderable.prop" with its defaults under the game data folder
     // ("Properties\\Modules\\"), read-only afterwards. False, with one console line, when it cannot
     // be written (no game data folder, a read-only folder); attaching never depends on it.

@@ -4,6 +4,7 @@
 #include "render/RenderDevice.h"
 #include "render/RenderPassLists.h"
 #include "render/RenderPostEffects.h"
+#include "renderframe/DrawValues.h"
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4EffectManager.h"
 #include "renderframe/Z4EffectValues.h"
@@ -217,9 +218,10 @@ bool IsColorGradeInChain() {
 
 void DrawAfterEffectPass(std::int32_t type, std::int32_t pass) {
     static constexpr const char* kMapNames[eScreenMapCount] = {
-        "sRenderTargetMap", "sGaussX1Map",      "sGaussX2Map",       "sGaussX3Map",
-        "sGaussX4Map",      "sGlowMap",         "s2DShadowTexture",  "s2DShadowMaskTexture",
-        "sTempTextureMap",  "sNormalTargetMap", "sOutlineTargetMap", "sDepthtTargetMap"};
+        EffectValueName::kRenderTargetMap, EffectValueName::kGaussX1Map,          EffectValueName::kGaussX2Map,
+        EffectValueName::kGaussX3Map,      EffectValueName::kGaussX4Map,          EffectValueName::kGlowMap,
+        EffectValueName::k2DShadowTexture, EffectValueName::k2DShadowMaskTexture, EffectValueName::kTempTextureMap,
+        EffectValueName::kNormalTargetMap, EffectValueName::kOutlineTargetMap,    EffectValueName::kDepthtTargetMap};
     RenderScreenEffect effect;
     effect.mEffectType = type;
     effect.mPass = pass;

@@ -53,9 +53,6 @@ namespace {
 // The meshes' depth-of-field passes (3, 7) draw with it.
 constexpr std::int32_t kDepthOfFieldEffect = 19;
 
-// Record stream slots of each mesh attribute, as meshes and texts bind them.
-constexpr int kStreamOfAttribute[eRenderMeshAttributeCount] = {0, 1, 2, 3, 4, 7, 8};
-
 void CopyMatrix(const Matrix4& matrix, float out[16]) {
     std::memcpy(out, &matrix.m[0][0], sizeof(float) * 16);
 }
@@ -102,8 +99,8 @@ bool DescribeGeometry(const Z4DrawRecord& record, RenderMeshDraw* draw) {
     draw->mIndexSize = indices->GetIndexSize();
     draw->mIndexCount = static_cast<std::uint32_t>(indices->mData.size() / static_cast<std::size_t>(draw->mIndexSize));
     for (int attribute = 0; attribute < eRenderMeshAttributeCount; ++attribute) {
-        auto* stream =
-            const_cast<Z4VertexBuffer*>(record.mpStreams[static_cast<std::size_t>(kStreamOfAttribute[attribute])]);
+        auto* stream = const_cast<Z4VertexBuffer*>(
+            record.mpStreams[static_cast<std::size_t>(Z4DrawRecord::kStreamOfAttribute[attribute])]);
         if (stream == nullptr || stream->mVertSize <= 0)
             continue;
         RenderMeshStream& out = draw->mStreams[attribute];
@@ -234,10 +231,12 @@ void DescribeSkinning(const Z4EffectSkinningInterface* skinning, RenderMeshDraw*
     draw->mBoneCount = skinning->mBoneCount;
 }
 
-// The depth-of-field pass writes its sharpness only while the frame's depth of field runs.
-void DescribeDepthOfField(const Z4EffectAEScreenSpaceInterface* screen, RenderMeshDraw* draw) {
-    if (draw->mEffectIndex != kDepthOfFieldEffect || screen == nullptr || !screen->mbDepthOfField ||
-        !IsFrameDepthOfFieldOn())
+// The depth-of-field pass writes its sharpness only for a record made for the camera's depth of
+// field while the frame's runs.
+void DescribeDepthOfField(const Z4DrawRecord& record, const Z4EffectAEScreenSpaceInterface* screen,
+                          RenderMeshDraw* draw) {
+    if (draw->mEffectIndex != kDepthOfFieldEffect || !record.mbDepthOfField || screen == nullptr ||
+        !screen->mbDepthOfField || !IsFrameDepthOfFieldOn())
         return;
     draw->mbDepthOfField = true;
     // The view's rows are the engine's, looking down -z: the depth is -(p V).z.
@@ -263,7 +262,7 @@ bool DescribeMesh(const Z4DrawRecord& record, RenderMeshDraw* draw, String* effe
     DescribeShadows(BlockOf<Z4EffectShadowInterface>(record, Z4DrawRecord::eSlotShadows), material, draw);
     DescribeSkinning(BlockOf<Z4EffectSkinningInterface>(record, Z4DrawRecord::eSlotSkinning), draw);
     DescribeAfterEffectInput(material, draw);
-    DescribeDepthOfField(BlockOf<Z4EffectAEScreenSpaceInterface>(record, Z4DrawRecord::eSlotScreenSpace), draw);
+    DescribeDepthOfField(record, BlockOf<Z4EffectAEScreenSpaceInterface>(record, Z4DrawRecord::eSlotScreenSpace), draw);
     return true;
 }
 

@@ -33,6 +33,9 @@ public:
     };
     // Vertex streams of indexed geometry, in binding order.
     static constexpr int kStreamSlots = 10;
+    // The stream slot of each mesh attribute (RenderMeshAttribute), as meshes and texts bind
+    // them; slots 5 and 6 hold a mesh's tangents and smooth normals.
+    static constexpr int kStreamOfAttribute[eRenderMeshAttributeCount] = {0, 1, 2, 3, 4, 7, 8};
 
     // One primitive run of the index buffer.
     struct DrawRange {
@@ -80,5 +83,6 @@ public:
     std::uint32_t mMaxVertex = 0;
     const DrawRange* mpRanges = nullptr;
     int mRangeCount = 0;
+    // Made while the camera's depth of field is on: its depth-of-field effect writes sharpness.
     bool mbDepthOfField = false;
 };

@@ -1,5 +1,6 @@
 #include "renderframe/Z4EffectInterfaces.h"
 
+#include "renderframe/DrawValues.h"
 #include "renderframe/EffectHash.h"
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4EffectValues.h"
@@ -34,29 +35,30 @@ std::uint64_t Z4EffectMaterialInterface::ComputeHash() {
 }
 
 void Z4EffectMaterialInterface::Apply(const Z4EffectBinary*) {
-    Z4EffectValues::SetFloat("sMaterialShadowIntensity", mShadowIntensity);
-    Z4EffectValues::SetFloat("sGlowIntensity", mGlowIntensity);
-    Z4EffectValues::SetFloat("sMaterialReflectivity", mReflectivity);
-    Z4EffectValues::SetColor("sMaterialDiffuseColor", mDiffuseColor);
-    Z4EffectValues::SetFloat("sMaterialSpecularOnAlpha", mSpecularOnAlpha);
-    Z4EffectValues::SetVector("sMaterialBumpDepth", mBumpDepth, mBumpDepth, 1.0f, 0.0f);
+    Z4EffectValues::SetFloat(EffectValueName::kMaterialShadowIntensity, mShadowIntensity);
+    Z4EffectValues::SetFloat(EffectValueName::kGlowIntensity, mGlowIntensity);
+    Z4EffectValues::SetFloat(EffectValueName::kMaterialReflectivity, mReflectivity);
+    Z4EffectValues::SetColor(EffectValueName::kMaterialDiffuseColor, mDiffuseColor);
+    Z4EffectValues::SetFloat(EffectValueName::kMaterialSpecularOnAlpha, mSpecularOnAlpha);
+    Z4EffectValues::SetVector(EffectValueName::kMaterialBumpDepth, mBumpDepth, mBumpDepth, 1.0f, 0.0f);
     if ((mEffectFeatures & kFeatureSpecular) != 0) {
-        Z4EffectValues::SetFloat("sMaterialSpecularExp", mSpecularExponent);
-        Z4EffectValues::SetFloat("sMaterialSpecularIntensity", mSpecularIntensity);
-        Z4EffectValues::SetColor("sMaterialSpecularColor", mSpecularColor);
+        Z4EffectValues::SetFloat(EffectValueName::kMaterialSpecularExp, mSpecularExponent);
+        Z4EffectValues::SetFloat(EffectValueName::kMaterialSpecularIntensity, mSpecularIntensity);
+        Z4EffectValues::SetColor(EffectValueName::kMaterialSpecularColor, mSpecularColor);
     }
     if ((mEffectFeatures & kFeatureSilhouette) != 0) {
-        Z4EffectValues::SetColor("sMaterialSilhouetteColor", mSilhouetteColor);
-        Z4EffectValues::SetFloat("sMaterialSilhouetteSize", mSilhouetteSize);
+        Z4EffectValues::SetColor(EffectValueName::kMaterialSilhouetteColor, mSilhouetteColor);
+        Z4EffectValues::SetFloat(EffectValueName::kMaterialSilhouetteSize, mSilhouetteSize);
     }
     if (mbFog) {
-        Z4EffectValues::SetColor("sFogColor", mFogColor);
-        Z4EffectValues::SetFloat("sMinFogDistance", mMinFogDistance);
-        Z4EffectValues::SetFloat("sMaxFogDistance", mMaxFogDistance);
+        Z4EffectValues::SetColor(EffectValueName::kFogColor, mFogColor);
+        Z4EffectValues::SetFloat(EffectValueName::kMinFogDistance, mMinFogDistance);
+        Z4EffectValues::SetFloat(EffectValueName::kMaxFogDistance, mMaxFogDistance);
     }
     if ((mEffectFeatures & kFeatureEnvironment) != 0) {
-        Z4EffectValues::SetFloat("sEnvLightUseSphericalNormals", mUseSphericalNormals);
-        Z4EffectValues::SetVector("sEnvLightPivotPoint", mPivotPoint.x, mPivotPoint.y, mPivotPoint.z, 0.0f);
+        Z4EffectValues::SetFloat(EffectValueName::kEnvLightUseSphericalNormals, mUseSphericalNormals);
+        Z4EffectValues::SetVector(EffectValueName::kEnvLightPivotPoint, mPivotPoint.x, mPivotPoint.y, mPivotPoint.z,
+                                  0.0f);
     }
 }
 
@@ -84,14 +86,17 @@ void Z4EffectAEScreenSpaceInterface::Apply(const Z4EffectBinary*) {
         const char* mName;
         std::int32_t mTarget;
     };
-    static constexpr Binding kBindings[] = {{"sRenderTargetMap", 0}, {"sGaussX1Map", 1},         {"sGaussX2Map", 2},
-                                            {"sGaussX3Map", 3},      {"sGaussX4Map", 4},         {"sGlowMap", 6},
-                                            {"s2DShadowTexture", 7}, {"s2DShadowMaskTexture", 8}};
-    static constexpr Binding kOutline[] = {
-        {"sNormalTargetMap", 19}, {"sOutlineTargetMap", 20}, {"sDepthtTargetMap", 21}};
+    static constexpr Binding kBindings[] = {
+        {EffectValueName::kRenderTargetMap, 0}, {EffectValueName::kGaussX1Map, 1},
+        {EffectValueName::kGaussX2Map, 2},      {EffectValueName::kGaussX3Map, 3},
+        {EffectValueName::kGaussX4Map, 4},      {EffectValueName::kGlowMap, 6},
+        {EffectValueName::k2DShadowTexture, 7}, {EffectValueName::k2DShadowMaskTexture, 8}};
+    static constexpr Binding kOutline[] = {{EffectValueName::kNormalTargetMap, 19},
+                                           {EffectValueName::kOutlineTargetMap, 20},
+                                           {EffectValueName::kDepthtTargetMap, 21}};
     for (const Binding& binding : kBindings)
         Z4EffectValues::SetTarget(binding.mName, GetSlotReadTexture(binding.mTarget));
-    Z4EffectValues::SetTarget("sTempTextureMap", GetSlotReadTexture(Z4AfterEffect::CurrentOutput));
+    Z4EffectValues::SetTarget(EffectValueName::kTempTextureMap, GetSlotReadTexture(Z4AfterEffect::CurrentOutput));
     if (mbOutline) {
         for (const Binding& binding : kOutline)
             Z4EffectValues::SetTarget(binding.mName, GetSlotReadTexture(binding.mTarget));
@@ -105,10 +110,10 @@ void SetAfterEffectTexelSize(std::int32_t number) {
         return;
     const float u = 1.0f / static_cast<float>(current->mWidth);
     if (number == 0) {
-        Z4EffectValues::SetFloat("sDeltaU", u);
-        Z4EffectValues::SetFloat("sDeltaV", 1.0f / static_cast<float>(current->mHeight));
+        Z4EffectValues::SetFloat(EffectValueName::kDeltaU, u);
+        Z4EffectValues::SetFloat(EffectValueName::kDeltaV, 1.0f / static_cast<float>(current->mHeight));
     } else if ((number >= 1 && number <= 4) || (number >= 11 && number <= 18)) {
-        Z4EffectValues::SetFloat("sDeltaU", u);
-        Z4EffectValues::SetFloat("sDeltaV", u);
+        Z4EffectValues::SetFloat(EffectValueName::kDeltaU, u);
+        Z4EffectValues::SetFloat(EffectValueName::kDeltaV, u);
     }
 }

@@ -3,6 +3,7 @@
 #include "core/math/Transform.h"
 #include "render/RenderDevice.h"
 #include "render/ShadowLightMap.h"
+#include "renderframe/DrawValues.h"
 #include "renderframe/EffectHash.h"
 #include "renderframe/Z4EffectValues.h"
 #include "scene/Agent.h"
@@ -77,22 +78,12 @@ std::map<SkinningKey, std::unique_ptr<Z4EffectSkinningInterface>>& SkinningCache
     return cache;
 }
 
-const char* const kBoneNames[Z4EffectSkinningInterface::kMaxBones] = {
-    "sBoneMatrix0",  "sBoneMatrix1",  "sBoneMatrix2",  "sBoneMatrix3",  "sBoneMatrix4",  "sBoneMatrix5",
-    "sBoneMatrix6",  "sBoneMatrix7",  "sBoneMatrix8",  "sBoneMatrix9",  "sBoneMatrix10", "sBoneMatrix11",
-    "sBoneMatrix12", "sBoneMatrix13", "sBoneMatrix14", "sBoneMatrix15", "sBoneMatrix16", "sBoneMatrix17",
-    "sBoneMatrix18", "sBoneMatrix19", "sBoneMatrix20", "sBoneMatrix21", "sBoneMatrix22", "sBoneMatrix23",
-    "sBoneMatrix24", "sBoneMatrix25", "sBoneMatrix26", "sBoneMatrix27", "sBoneMatrix28", "sBoneMatrix29",
-    "sBoneMatrix30", "sBoneMatrix31", "sBoneMatrix32", "sBoneMatrix33", "sBoneMatrix34", "sBoneMatrix35",
-    "sBoneMatrix36", "sBoneMatrix37", "sBoneMatrix38", "sBoneMatrix39", "sBoneMatrix40", "sBoneMatrix41",
-    "sBoneMatrix42", "sBoneMatrix43", "sBoneMatrix44", "sBoneMatrix45", "sBoneMatrix46", "sBoneMatrix47",
-    "sBoneMatrix48", "sBoneMatrix49", "sBoneMatrix50", "sBoneMatrix51", "sBoneMatrix52", "sBoneMatrix53",
-    "sBoneMatrix54", "sBoneMatrix55", "sBoneMatrix56", "sBoneMatrix57", "sBoneMatrix58", "sBoneMatrix59",
-    "sBoneMatrix60", "sBoneMatrix61", "sBoneMatrix62", "sBoneMatrix63",
-};
+static_assert(EffectValueName::kBoneMatrixCount == Z4EffectSkinningInterface::kMaxBones);
 
-const char* const kPointPositionNames[] = {"sPointLightPosition0", "sPointLightPosition1", "sPointLightPosition2"};
-const char* const kPointColorNames[] = {"sPointLightColor0", "sPointLightColor1", "sPointLightColor2"};
+const char* const kPointPositionNames[] = {EffectValueName::kPointLightPosition0, EffectValueName::kPointLightPosition1,
+                                           EffectValueName::kPointLightPosition2};
+const char* const kPointColorNames[] = {EffectValueName::kPointLightColor0, EffectValueName::kPointLightColor1,
+                                        EffectValueName::kPointLightColor2};
 
 } // namespace
 
@@ -158,10 +149,10 @@ std::uint64_t Z4EffectMatrixInterface::ComputeHash() {
 
 void Z4EffectMatrixInterface::Apply(const Z4EffectBinary*) {
     Current() = {mWorld, mView, mProjection};
-    Z4EffectValues::SetMatrix("sWorld", mWorld);
-    Z4EffectValues::SetMatrix("sView", mView);
-    Z4EffectValues::SetMatrix("sProjection", mProjection);
-    Z4EffectValues::SetMatrix("sWorldViewProjection", mWorld * mView * mProjection);
+    Z4EffectValues::SetMatrix(EffectValueName::kWorld, mWorld);
+    Z4EffectValues::SetMatrix(EffectValueName::kView, mView);
+    Z4EffectValues::SetMatrix(EffectValueName::kProjection, mProjection);
+    Z4EffectValues::SetMatrix(EffectValueName::kWorldViewProjection, mWorld * mView * mProjection);
 }
 
 // Skinning -----------------------------------------------------------------------------------------
@@ -187,9 +178,9 @@ std::uint64_t Z4EffectSkinningInterface::ComputeHash() {
 }
 
 void Z4EffectSkinningInterface::Apply(const Z4EffectBinary*) {
-    Z4EffectValues::SetFloat("sBoneCount", static_cast<float>(mBoneCount));
+    Z4EffectValues::SetFloat(EffectValueName::kBoneCount, static_cast<float>(mBoneCount));
     for (int i = 0; i < mBoneCount; ++i)
-        Z4EffectValues::SetMatrix(kBoneNames[i], mBones[i]);
+        Z4EffectValues::SetMatrix(EffectValueName::kBoneMatrices[i], mBones[i]);
 }
 
 Z4EffectSkinningInterface* FindOrAddSkinningParameters(const void* skeletonInstance, const void* mesh,
@@ -274,16 +265,16 @@ std::uint64_t Z4EffectLightsInterface::ComputeHash() {
 }
 
 void Z4EffectLightsInterface::Apply(const Z4EffectBinary*) {
-    Z4EffectValues::SetColor("sAmbientColor", mAmbient);
-    Z4EffectValues::SetVector("sLightDirection", mDirection.x, mDirection.y, mDirection.z, 0.0f);
-    Z4EffectValues::SetColor("sLightDirectionColor", mDirectionColor);
+    Z4EffectValues::SetColor(EffectValueName::kAmbientColor, mAmbient);
+    Z4EffectValues::SetVector(EffectValueName::kLightDirection, mDirection.x, mDirection.y, mDirection.z, 0.0f);
+    Z4EffectValues::SetColor(EffectValueName::kLightDirectionColor, mDirectionColor);
     for (int i = 0; i < kPointLights; ++i) {
         const Vector3& p = mPointPositions[i];
         Z4EffectValues::SetVector(kPointPositionNames[i], p.x, p.y, p.z, mPointRanges[i]);
         Z4EffectValues::SetColor(kPointColorNames[i], mPointColors[i]);
     }
-    Z4EffectValues::SetColor("sLocalAmbientColor", mLocalAmbient);
-    Z4EffectValues::SetFloat("sLightAlpha", mAlpha);
+    Z4EffectValues::SetColor(EffectValueName::kLocalAmbientColor, mLocalAmbient);
+    Z4EffectValues::SetFloat(EffectValueName::kLightAlpha, mAlpha);
 }
 
 // Textures -----------------------------------------------------------------------------------------
@@ -333,8 +324,8 @@ void Z4EffectTexturesInterface::Apply(const Z4EffectBinary*) {
     RenderDevice::SetTexture(kRenderStageEnvironment, mpEnvMap);
     RenderDevice::SetTexture(kRenderStageAmbient, mpAmbientMap);
     RenderDevice::SetTexture(kRenderStageToonRamp, mpToonRamp);
-    Z4EffectValues::SetMatrix("sTextureTransform", mTransform);
-    Z4EffectValues::SetFloat("sScreenSpaceUV", mbScreenSpace ? 1.0f : 0.0f);
+    Z4EffectValues::SetMatrix(EffectValueName::kTextureTransform, mTransform);
+    Z4EffectValues::SetFloat(EffectValueName::kScreenSpaceUV, mbScreenSpace ? 1.0f : 0.0f);
 }
 
 // Shadows ------------------------------------------------------------------------------------------
@@ -416,9 +407,9 @@ std::uint64_t Z4EffectShadowInterface::ComputeHash() {
 }
 
 void Z4EffectShadowInterface::Apply(const Z4EffectBinary*) {
-    Z4EffectValues::SetTarget("sShadowMap", mpShadowMaps[0]);
-    Z4EffectValues::SetMatrix("sShadowMatrix", mShadowMatrices[0]);
-    Z4EffectValues::SetFloat("sShadowMapCount", static_cast<float>(mShadowMapCount));
-    Z4EffectValues::SetColor("sShadowColor", mShadowColor);
-    Z4EffectValues::SetFloat("sShadowDeformable", mbDeformable ? 1.0f : 0.0f);
+    Z4EffectValues::SetTarget(EffectValueName::kShadowMap, mpShadowMaps[0]);
+    Z4EffectValues::SetMatrix(EffectValueName::kShadowMatrix, mShadowMatrices[0]);
+    Z4EffectValues::SetFloat(EffectValueName::kShadowMapCount, static_cast<float>(mShadowMapCount));
+    Z4EffectValues::SetColor(EffectValueName::kShadowColor, mShadowColor);
+    Z4EffectValues::SetFloat(EffectValueName::kShadowDeformable, mbDeformable ? 1.0f : 0.0f);
 }

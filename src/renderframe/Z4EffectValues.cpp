@@ -44,3 +44,10 @@ const Z4EffectValues::Value* Z4EffectValues::Find(const char* name) {
 void Z4EffectValues::Clear() {
     Values().clear();
 }
+
+std::vector<std::string> Z4EffectValues::GetNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : Values())
+        names.push_back(name);
+    return names;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class Z4RenderTarget;
 
@@ -30,6 +31,8 @@ public:
     // Null when the name was never set since the last Clear.
     static const Value* Find(const char* name);
     static void Clear();
+    // The names set since the last Clear, in name order.
+    static std::vector<std::string> GetNames();
 
 private:
     static std::map<std::string, Value>& Values();

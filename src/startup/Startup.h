@@ -26,6 +26,23 @@ std::vector<HookState> ListHooks();
 // and state ("set" or "not yet") naming its hooks in order; rows in the list's order.
 std::string FormatHookTable(const std::vector<HookState>& hooks);
 
+// One value handed to drawing: a key of the mesh module, an effect value the parameter blocks
+// set, a draw record's field or a value the device is handed (RenderDrawInput), who hands it,
+// and where the GL backend reads it (the first three through the values they feed) or why
+// nothing does.
+struct DrawValueState {
+    std::string mValue;
+    std::string mHandedBy;
+    std::string mReadBy;  // empty: not read
+    std::string mNotRead; // the reason it is not read; empty when read
+};
+// The mesh module's keys in its file's order, the effect values in the blocks' order, the draw
+// record's fields, then the device's values in RenderDrawInput's order.
+std::vector<DrawValueState> ListDrawValues();
+// The values as the start-up README's table shows them: a Markdown table, one row per value in
+// the list's order; an unread value reads "not read: " and its reason.
+std::string FormatDrawValueTable(const std::vector<DrawValueState>& values);
+
 } // namespace Startup
 
 namespace Meta {

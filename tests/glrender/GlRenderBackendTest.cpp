@@ -1,4 +1,6 @@
 #include "glrender/GlRenderBackend.h"
+#include "glrender/GlAfterEffects.h"
+#include "glrender/GlDrawReads.h"
 #include "glrender/GlPrograms.h"
 #include "platform/DebugOutput.h"
 #include "platform/SdlWindowSystem.h"
@@ -972,6 +974,37 @@ TEST_F(GlMapTest, TheTextureTransformMovesScalesAndTurnsEveryMapOnTheFirstCoordi
     EXPECT_EQ(At(56, 36), W);
 }
 
+// What the read list says the programs read, they read: every uniform it names is active (has a
+// location) in the program of at least one feature set, so a value set into a uniform no
+// program uses cannot pass for read.
+TEST_F(GlRenderBackendTest, EveryUniformTheReadListNamesIsActiveInSomeProgram) {
+    using namespace GlProgram;
+    const std::uint32_t pointLights = 3u << kPointLightsShift;
+    const std::uint32_t featureSets[] = {
+        kLit | kTextured | kFog | kSpecular | kSkinned | kLightMapped | kShadowReceiver | (7u << kShadowMapsShift) |
+            kBumped | kEnvironment | kAmbientMapped | kDetailMapped | kSpecularMapped | pointLights,
+        kLit | kToon | kTextured | pointLights,
+        kDepthOfField,
+        kFlat,
+        kGrade,
+    };
+    Set programs;
+    for (int i = 0; i < eDrawInputCount; ++i) {
+        const auto input = static_cast<RenderDrawInput>(i);
+        for (int Locations::*uniform : GlDrawReads::GetUniforms(input)) {
+            SCOPED_TRACE(std::string(GetRenderDrawInputName(input)) + ": " + GetUniformName(uniform));
+            bool active = false;
+            for (std::uint32_t features : featureSets) {
+                const Program& program = programs.Get(features);
+                ASSERT_NE(program.mName, 0u);
+                active = active || program.mLocations.*uniform >= 0;
+            }
+            EXPECT_TRUE(active);
+        }
+    }
+    programs.Release();
+}
+
 TEST_F(GlRenderBackendTest, CullModesKeepTheFacesTheOldDeviceKept) {
     const Cube cube = MakeCube();
     RenderMeshDraw draw;
@@ -1444,4 +1477,49 @@ TEST(GlProgramFeatures, ALitReceiversProgramIsChosenByTheNumberOfItsShadowMaps) 
         EXPECT_EQ((features & GlProgram::kShadowMapsMask) >> GlProgram::kShadowMapsShift, c.mMapsLessOne);
         EXPECT_EQ(GlProgram::DrawsNothing(c.mEffect), c.mEffect == GlProgram::kShadowReceiveEffect);
     }
+}
+
+// The maps an after effect reads are the ones its passes choose: the blur steps read their
+// source in the first pass and what it wrote in the second, the glow adds the last blur step to
+// the frame, and no pass reads the glow or normal map itself (the glow's first blur reads the
+// glow map through the frame map's redirect).
+TEST(GlAfterEffects, EachScreenMapIsReadByTheTypesWhosePassesChooseIt) {
+    const struct {
+        RenderScreenMap mMap;
+        std::vector<std::int32_t> mTypes;
+    } cases[] = {
+        {eScreenMapFrame, {30, 31, 32, 34, 40, 41, 48}},
+        {eScreenMapGauss1, {32, 35}},
+        {eScreenMapGauss2, {32, 36}},
+        {eScreenMapGauss3, {29, 37}},
+        {eScreenMapGauss4, {31}},
+        {eScreenMapGlow, {}},
+        {eScreenMap2DShadow, {29}},
+        {eScreenMap2DShadowMask, {30}},
+        {eScreenMapTemp, {34, 35, 36, 37}},
+        {eScreenMapNormal, {}},
+        {eScreenMapOutline, {48}},
+        {eScreenMapDepth, {47}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("map " + std::to_string(c.mMap));
+        EXPECT_EQ(GlAfterEffects::GetTypesReading(c.mMap), c.mTypes);
+    }
+}
+
+// A device value is read under the programs' own uniform names, an after-effect map by the
+// types that read it; one nothing reads gives its reason instead.
+TEST(GlDrawReads, EachDeviceValueNamesItsReaderOrTheReasonNothingReadsIt) {
+    EXPECT_EQ(GlDrawReads::GetReader(eDrawInputTextureTransform), "uniform `uTextureTransform` (SetMeshUniforms)");
+    EXPECT_EQ(GlDrawReads::GetReader(eDrawInputShadowLights),
+              "uniform `uShadowLightPlaces`, `uShadowLightColors`, `uShadowLightNear` (BindShadowMaps)");
+    EXPECT_EQ(GlDrawReads::GetReader(eDrawInputScreenGauss4), "GlAfterEffects::Draw, after effect 31");
+    EXPECT_EQ(GlDrawReads::GetReasonNotRead(eDrawInputTextureTransform), nullptr);
+    for (RenderDrawInput unread : {eDrawInputIndexCount, eDrawInputStageLightMapPair, eDrawInputScreenNormal}) {
+        SCOPED_TRACE(GetRenderDrawInputName(unread));
+        EXPECT_EQ(GlDrawReads::GetReader(unread), "");
+        EXPECT_NE(GlDrawReads::GetReasonNotRead(unread), nullptr);
+    }
+    EXPECT_EQ(GlDrawReads::GetReader(eDrawInputCount), "");
+    EXPECT_EQ(GlDrawReads::GetReasonNotRead(eDrawInputCount), nullptr);
 }

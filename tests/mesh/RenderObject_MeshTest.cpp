@@ -62,6 +62,18 @@ TEST(RenderObject_MeshDescription, TheStoredMembersFollowTheRenderObjectBaseInSt
     EXPECT_EQ(description->New(), nullptr);
 }
 
+// The list of what each key drives names exactly the module file's keys, each once.
+TEST_F(RenderObject_MeshTest, TheKeyHandOversNameEachKeyOfTheModuleFileOnce) {
+    Set<Symbol> keys;
+    Of(mModuleFile).GetKeys(keys, false);
+    Set<Symbol> listed;
+    for (const RenderObject_Mesh::KeyHandOver& key : RenderObject_Mesh::GetKeyHandOvers()) {
+        EXPECT_TRUE(listed.insert(Symbol(key.mpKey)).second) << key.mpKey << " is listed twice";
+        EXPECT_EQ(keys.count(Symbol(key.mpKey)), 1u) << key.mpKey << " is not a key of the module file";
+    }
+    EXPECT_EQ(listed.size(), keys.size());
+}
+
 TEST_F(RenderObject_MeshTest, OnlyAgentsInheritingTheModuleFileGetAMeshObjectInTheirSceneList) {
     RenderObject_Mesh* object = MakeObject();
     ASSERT_NE(object, nullptr);

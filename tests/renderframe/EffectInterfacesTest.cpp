@@ -1,10 +1,17 @@
 #include "RenderFrameTestSupport.h"
+#include "renderframe/DrawValues.h"
 #include "renderframe/Z4AfterEffect.h"
 #include "renderframe/Z4EffectInterfaces.h"
+#include "renderframe/Z4EffectParameterBlocks.h"
 #include "renderframe/Z4EffectValues.h"
 #include "renderframe/Z4RenderTarget.h"
 
 #include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -93,6 +100,45 @@ TEST_F(EffectInterfacesTest, ScreenSpaceValuesBindTheReadTexturesAndTexelSizesFo
     SetAfterEffectTexelSize(20);
     SetAfterEffectTexelSize(22);
     EXPECT_EQ(Floats("sDeltaV")[0], 1.0f / 256.0f);
+}
+
+// The list of what reaches a backend names exactly the values the blocks set: every block
+// applied with everything it can set on (all bones, every optional material value, fog, the
+// outline's maps, the texel sizes) sets each listed name, and no name that the list lacks.
+TEST_F(EffectInterfacesTest, TheBlocksSetExactlyTheEffectValuesTheHandOverListNames) {
+    SetRenderTargetSlotSizes(1024, 768);
+    GetSlotWriteTexture(0);
+    Z4EffectMatrixInterface matrices;
+    Z4EffectSkinningInterface skinning;
+    Matrix4 bones[Z4EffectSkinningInterface::kMaxBones];
+    ASSERT_TRUE(skinning.SetBones(bones, Z4EffectSkinningInterface::kMaxBones, 1.0f));
+    Z4EffectLightsInterface lights;
+    Z4EffectTexturesInterface textures;
+    Z4EffectShadowInterface shadows;
+    Z4EffectMaterialInterface material;
+    material.mEffectFeatures = Z4EffectMaterialInterface::kFeatureSpecular |
+                               Z4EffectMaterialInterface::kFeatureSilhouette |
+                               Z4EffectMaterialInterface::kFeatureEnvironment;
+    material.mbFog = true;
+    Z4EffectAEScreenSpaceInterface screen;
+    screen.mbOutline = true;
+    for (Z4EffectParameterInterface* block : std::initializer_list<Z4EffectParameterInterface*>{
+             &matrices, &skinning, &lights, &textures, &shadows, &material, &screen})
+        block->Apply(nullptr);
+    SetAfterEffectTexelSize(0);
+
+    const std::vector<std::string> set = Z4EffectValues::GetNames();
+    for (const std::string& name : set)
+        EXPECT_NE(FindEffectValueHandOver(name.c_str()), nullptr) << name << " is set but not listed";
+    for (const DrawValueHandOver& row : GetEffectValueHandOvers()) {
+        const bool boneRow = std::string_view(row.mpName) == "sBoneMatrix<n>";
+        for (int i = 0; i < (boneRow ? EffectValueName::kBoneMatrixCount : 1); ++i) {
+            const char* name = boneRow ? EffectValueName::kBoneMatrices[i] : row.mpName;
+            EXPECT_NE(Z4EffectValues::Find(name), nullptr) << name << " is listed but no block sets it";
+        }
+        // A row either names the device values that carry it or says why there are none.
+        EXPECT_NE(row.mCarrierCount > 0, row.mpNotCarried != nullptr) << row.mpName;
+    }
 }
 
 } // namespace

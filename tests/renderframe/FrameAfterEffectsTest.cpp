@@ -5,10 +5,14 @@
 #include "render/RenderPostEffects.h"
 #include "renderframe/RenderScenes.h"
 #include "renderframe/Z4AfterEffect.h"
+#include "renderframe/Z4Buffers.h"
+#include "renderframe/Z4DrawRecord.h"
+#include "renderframe/Z4EffectInterfaces.h"
 #include "renderframe/Z4RenderTarget.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +33,10 @@ public:
         return type >= 34 && type <= 37 ? 2 : 1;
     }
     void DrawScreenEffect(const RenderScreenEffect& effect) override { mDrawn.push_back({effect, GetRenderTarget()}); }
+    void SetMeshDraw(const RenderMeshDraw* draw) override {
+        if (draw != nullptr)
+            mLastMesh = *draw;
+    }
     void DrawTexturedRect(RenderTextureId texture, std::int32_t x, std::int32_t y, std::int32_t width,
                           std::int32_t height, std::uint32_t tint) override {
         HeadlessRenderBackend::DrawTexturedRect(texture, x, y, width, height, tint);
@@ -44,6 +52,7 @@ public:
     std::map<std::int32_t, int> mPasses;
     std::vector<Pass> mDrawn;
     std::vector<RenderTextureId> mRects;
+    RenderMeshDraw mLastMesh;
 };
 
 class FrameAfterEffectsTest : public RenderFrameTest {
@@ -230,6 +239,39 @@ TEST_F(FrameAfterEffectsTest, TheDepthOfFieldReadsTheFrameAndTheBlurLevelsItsSte
     EXPECT_EQ(dof.mMaps[eScreenMapGauss2], drawn[3].mTarget);
     EXPECT_NE(drawn[1].mTarget, drawn[3].mTarget);
     EXPECT_EQ(drawn[4].mTarget, 0u);
+}
+
+// While the frame's depth of field runs, a depth-of-field draw writes its sharpness only when its
+// record was made for the camera's depth of field.
+TEST_F(FrameAfterEffectsTest, TheDepthOfFieldEffectWritesSharpnessOnlyForARecordMadeForIt) {
+    mpCamera->mbDOFEnabled = true;
+    QueueFrameAfterEffects();
+    ASSERT_TRUE(IsFrameDepthOfFieldOn());
+    Z4VertexBuffer positions;
+    positions.Create(3, 12, eVertexStreamPosition, 0);
+    Z4IndexBuffer indices;
+    indices.Create(3, Z4IndexBuffer::kFormat16);
+    const std::uint16_t order[3] = {0, 1, 2};
+    std::memcpy(indices.mData.data(), order, sizeof(order));
+    const Z4DrawRecord::DrawRange range{kRenderPrimitiveTriangleList, 0, 1};
+    Z4EffectAEScreenSpaceInterface screen;
+    screen.SetDepthOfField(mpCamera);
+    for (const bool madeForIt : {true, false}) {
+        SCOPED_TRACE(madeForIt ? "made for it" : "not made for it");
+        Z4DrawRecord record;
+        record.mEffectIndex = 19;
+        record.mpStreams[0] = &positions;
+        record.mpIndexBuffer = &indices;
+        record.mpRanges = &range;
+        record.mRangeCount = 1;
+        record.mpInterfaces[Z4DrawRecord::eSlotScreenSpace] = &screen;
+        record.mbDepthOfField = madeForIt;
+        mEffects.mLastMesh = RenderMeshDraw();
+        Z4DrawRecord::Draw(&record);
+        EXPECT_EQ(mEffects.mLastMesh.mEffectIndex, 19);
+        EXPECT_EQ(mEffects.mLastMesh.mbDepthOfField, madeForIt);
+    }
+    EndFrameAfterEffects();
 }
 
 // Effects that draw no pass would leave the scenes' picture in target 0: it is shown as it is.

@@ -1,0 +1,112 @@
+#include "platform/RenderDrawInputs.h"
+
+#include "platform/RenderBackend.h"
+
+namespace {
+
+constexpr const char* kNames[] = {
+    "RenderMeshDraw::mEffectIndex",
+    "RenderMeshDraw::mpEffectName",
+    "RenderMeshDraw::mFeatures",
+    "RenderMeshDraw::mStreams[eRenderMeshPosition]",
+    "RenderMeshDraw::mStreams[eRenderMeshNormal]",
+    "RenderMeshDraw::mStreams[eRenderMeshAlpha]",
+    "RenderMeshDraw::mStreams[eRenderMeshTexCoord0]",
+    "RenderMeshDraw::mStreams[eRenderMeshTexCoord1]",
+    "RenderMeshDraw::mStreams[eRenderMeshBlendWeights]",
+    "RenderMeshDraw::mStreams[eRenderMeshBlendIndices]",
+    "RenderMeshDraw::mIndexBuffer",
+    "RenderMeshDraw::mIndexSize",
+    "RenderMeshDraw::mIndexCount",
+    "RenderBackend::DrawPrimitive (the mesh draw's runs)",
+    "RenderMeshDraw::mWorld",
+    "RenderMeshDraw::mViewProjection",
+    "RenderMeshDraw::mMaterialColor",
+    "RenderMeshDraw::mTextureTransform",
+    "RenderMeshDraw::mAmbient",
+    "RenderMeshDraw::mLightDirection",
+    "RenderMeshDraw::mLightColor",
+    "RenderMeshDraw::mPointPositions",
+    "RenderMeshDraw::mPointNear",
+    "RenderMeshDraw::mPointColors",
+    "RenderMeshDraw::mpBones",
+    "RenderMeshDraw::mBoneCount",
+    "RenderMeshDraw::mEye",
+    "RenderMeshDraw::mbFog",
+    "RenderMeshDraw::mFogColor",
+    "RenderMeshDraw::mFogNear",
+    "RenderMeshDraw::mFogFar",
+    "RenderMeshDraw::mSpecularColor",
+    "RenderMeshDraw::mSpecularExponent",
+    "RenderMeshDraw::mBumpDepth",
+    "RenderMeshDraw::mbBumpAsNormalMap",
+    "RenderMeshDraw::mReflectivity",
+    "RenderMeshDraw::mShadowMaps",
+    "RenderMeshDraw::mShadowMatrices",
+    "RenderMeshDraw::mShadowMapCount",
+    "RenderMeshDraw::mShadowLightOfMap",
+    "RenderMeshDraw::mShadowLights",
+    "RenderMeshDraw::mShadowLightCount",
+    "RenderMeshDraw::mShadowColor",
+    "RenderMeshDraw::mShadowIntensity",
+    "RenderMeshDraw::mbDepthOfField",
+    "RenderMeshDraw::mViewDepth",
+    "RenderMeshDraw::mDepthOfField",
+    "RenderMeshDraw::mToonColor",
+    "RenderMeshDraw::mbToonSphericalNormals",
+    "RenderMeshDraw::mToonPivot",
+    "kRenderStageDiffuse",
+    "kRenderStageLightMap",
+    "kRenderStageLightMapPair",
+    "kRenderStageDetail",
+    "kRenderStageBump",
+    "kRenderStageSpecularColor",
+    "kRenderStageEnvironment",
+    "kRenderStageAmbient",
+    "kRenderStageToonRamp",
+    "eRenderBackendDepthTest",
+    "eRenderBackendDepthWrite",
+    "eRenderBackendDepthFunction",
+    "eRenderBackendCullMode",
+    "eRenderBackendAlphaTest",
+    "eRenderBackendAlphaFunction",
+    "eRenderBackendAlphaReference",
+    "eRenderBackendBlend",
+    "eRenderBackendBlendOperation",
+    "eRenderBackendSourceBlend",
+    "eRenderBackendDestinationBlend",
+    "eRenderBackendColorWriteMask",
+    "eRenderBackendBlendFactor",
+    "RenderScreenEffect::mMaps[eScreenMapFrame]",
+    "RenderScreenEffect::mMaps[eScreenMapGauss1]",
+    "RenderScreenEffect::mMaps[eScreenMapGauss2]",
+    "RenderScreenEffect::mMaps[eScreenMapGauss3]",
+    "RenderScreenEffect::mMaps[eScreenMapGauss4]",
+    "RenderScreenEffect::mMaps[eScreenMapGlow]",
+    "RenderScreenEffect::mMaps[eScreenMap2DShadow]",
+    "RenderScreenEffect::mMaps[eScreenMap2DShadowMask]",
+    "RenderScreenEffect::mMaps[eScreenMapTemp]",
+    "RenderScreenEffect::mMaps[eScreenMapNormal]",
+    "RenderScreenEffect::mMaps[eScreenMapOutline]",
+    "RenderScreenEffect::mMaps[eScreenMapDepth]",
+    "RenderScreenEffect::mEffectType",
+    "RenderScreenEffect::mPass",
+    "RenderScreenEffect::mGrade",
+    "RenderScreenEffect::m2DShadowSize",
+    "RenderScreenEffect::m2DShadowContour",
+    "RenderScreenEffect::m2DShadowBackground",
+    "RenderScreenEffect::mOutlineSize",
+};
+static_assert(sizeof(kNames) / sizeof(kNames[0]) == eDrawInputCount, "one name per input");
+// The blocks of inputs that follow the device's own enumerations keep their order.
+static_assert(eDrawInputStageToonRamp - eDrawInputStageDiffuse == kRenderStageToonRamp - kRenderStageDiffuse);
+static_assert(eDrawInputStateBlendFactor - eDrawInputStateDepthTest ==
+              eRenderBackendBlendFactor - eRenderBackendDepthTest);
+static_assert(eDrawInputScreenDepth - eDrawInputScreenFrame == eScreenMapDepth - eScreenMapFrame);
+static_assert(eDrawInputBlendIndices - eDrawInputPositions == eRenderMeshBlendIndices - eRenderMeshPosition);
+
+} // namespace
+
+const char* GetRenderDrawInputName(RenderDrawInput input) {
+    return input >= 0 && input < eDrawInputCount ? kNames[input] : "";
+}
