@@ -139,11 +139,12 @@ public:
     // when the engine heap fails.
     void* Alloc(std::size_t = 0, const char* = nullptr) {
         // The block last freed into hands out the element just freed, still in the cache; only
-        // a new block's never-used elements go before it. Inline: a churn of one kind of record
-        // costs no call here.
+        // a new block's never-used elements go before it, and a block's own free list goes before
+        // its never-used ones. Inline: a churn of one kind of record costs no call here.
         Block* recent = mpRecent;
         const Block* head = mHasFree.GetHead();
-        if (recent != nullptr && recent->mFreeHead != 0 && head != nullptr && head->mNextUnused == head->mCapacity) {
+        if (recent != nullptr && recent->mFreeHead != 0 && head != nullptr &&
+            (head == recent || head->mNextUnused == head->mCapacity)) {
             if (recent->mFreeCount == recent->mCapacity)
                 --mEmptyBlocks;
             --mFreeElements;
