@@ -21,6 +21,7 @@
 #include "core/FrameTimer.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Transform.h"
+#include "core/memory/TlsfHeap.h"
 #include "platform/DebugOutput.h"
 #include "platform/WindowsConstants.h"
 #include "propertyset/PropertySet.h"
@@ -262,6 +263,9 @@ void BM_Frame(benchmark::State& state) {
     // before it reaches ScriptManager::kLuaPoolLowUsage, past which the frames pace the collector.
     state.counters["script B/agent"] = static_cast<double>(ScriptManager::GetLuaBytes()) / agents;
     state.counters["pool used"] = ScriptManager::GetLuaPoolUsage();
+    state.counters["pool MB"] = static_cast<double>(ScriptManager::GetLuaHeap().GetSize()) / (1024 * 1024);
+    // Low memory makes the frames pace the collector.
+    state.counters["memory low"] = ScriptManager::IsLuaMemoryLow() ? 1 : 0;
 }
 BENCHMARK(BM_Frame)
     ->Args({10, 1})

@@ -2,8 +2,8 @@
 // them), in insertion order and strided, against the two ordinary layouts of a hash map of
 // lower-cased names that lower-cases each query into a reused buffer: keys copied into the map
 // (each node's key bytes allocated right after the node) and keys moved into it (the bytes
-// allocated before the node, apart from the node's other neighbours); then loading many new
-// resources one after another, the purge of a frame in which nothing changed, and handle copies.
+// allocated before the node); then loading many new resources one after another, the purge of
+// a frame in which nothing changed, and handle copies.
 #include "BenchRatio.h"
 #include "core/memory/MemoryPool.h"
 #include "meta/MetaClassBuilder.h"
@@ -101,10 +101,10 @@ void LowerCaseAscii(std::string& text) {
 
 // The peers: what a cache keyed by std::string would do for the same query, lower-casing each
 // query into a reused buffer. How the keys go in decides where their bytes lie: copied, the
-// node is allocated first and its key's bytes right after it, so a lookup that reaches the node
-// finds them in the next cache line; moved, the bytes were allocated before the node, on the
-// far side of it from the neighbour node the bucket leads through, and a lookup touches a line
-// more. Both are ordinary uses of the map; the faster is the one to beat.
+// node is allocated first and its key's bytes right after it, in the node's line or the next,
+// which the core fetches along with it; moved, the bytes were allocated before the node, and a
+// lookup that compares them touches more lines. Both are ordinary uses of the map; the faster
+// is the one to beat.
 enum class PeerKeys { kCopied, kMoved };
 
 void FindInLowerCasedHashMap(benchmark::State& state, std::size_t stride, PeerKeys keys) {
