@@ -1,9 +1,8 @@
 // The script pool: Lua's many small blocks come from one TLSF heap, which grows within its
 // reservation before it fills; large blocks and what the pool cannot hold go to the engine heap,
-// counted for the collector's pacing. Small
-// blocks Lua frees wait in free lists by exact block size and serve its next requests of that
-// size: a closure, its upvalues and their frames are made and dropped far more often than
-// TLSF's search and merge are worth.
+// counted for the collector's pacing. Small blocks Lua frees wait in free lists by exact block
+// size and serve its next requests of that size: a closure, its upvalues and their frames are
+// made and dropped far more often than TLSF's search and merge are worth.
 #include "core/Console.h"
 #include "core/memory/EngineHeap.h"
 #include "core/memory/TlsfHeap.h"
